@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/arena.h"
 #include "model/names.h"
 #include "model/perceptual.h"
 #include "sound/preset_holds.h"
@@ -51,29 +52,6 @@ std::string namingMessage(std::string_view text) {
 
 std::string macroName(const Macro& m) { return nameText(m.name); }
 
-// Removes a Lane's points from the arena (later points close up) and frees the Lane.
-void clearLane(Project& p, int lane) {
-    AutomationLane& l = p.lanes[lane];
-    const int pointCount = std::min<int>(p.pointCount, kMaxLanePoints);
-    const int first = std::min<int>(l.first, pointCount);
-    const int end = std::min<int>(l.first + l.count, pointCount);
-    const int removed = end - first;
-    if (removed > 0) {
-        auto* points = p.lanePoints.data();
-        std::copy(points + end, points + pointCount, points + first);
-        std::fill(points + pointCount - removed, points + pointCount, LanePoint{});
-        p.pointCount = static_cast<std::uint16_t>(pointCount - removed);
-    }
-    l.enabled = false;
-    l.target = 0;
-    l.count = 0;
-    int sum = 0;
-    for (auto& each : p.lanes) {
-        each.first = static_cast<std::uint16_t>(sum);
-        sum += each.count;
-    }
-}
-
 // Rebuilds a Note's Lock list when it holds a Macro Lock: `repoint` gives a Macro Lock's new
 // Macro index or -1 to drop it; kept Locks move to the front in order.
 template <typename Repoint>
@@ -112,7 +90,7 @@ void rebuildTrackLanes(Project& p, int track, Repoint repoint) {
         if (!isMacroByte(target)) continue;
         const int index = repoint(target - kFirstMacroLockByte);
         if (index < 0) {
-            clearLane(p, lane);
+            kelvo::clearLane(p, lane);
         } else {
             p.lanes[lane].target = static_cast<std::uint8_t>(kFirstMacroLockByte + index);
         }
