@@ -1111,8 +1111,6 @@ static_assert(masterEqRows());
 
 int count() { return kRowCount; }
 
-const Info* rows() { return kTable; }
-
 const Info& info(int index) { return kTable[std::clamp(index, 0, kRowCount - 1)]; }
 
 const Info* find(std::uint16_t id) {

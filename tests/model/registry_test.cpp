@@ -46,7 +46,6 @@ TEST(RegistryTable, RowCountsByScopeAndOrder) {
         ++counts[static_cast<int>(r.scope)];
         Scope want = i < 130 ? Scope::PROJECT : i < 243 ? Scope::TRACK : Scope::PAD;
         EXPECT_EQ(r.scope, want) << r.key;
-        EXPECT_EQ(&r, &rows()[i]);
     }
     EXPECT_EQ(counts[0], 130);
     EXPECT_EQ(counts[1], 113);
