@@ -202,6 +202,18 @@ TEST(RegistryTable, FindEdges) {
     for (int band = 0; band < 10; ++band) EXPECT_EQ(masterEq(band).id, 46 + band);
 }
 
+// Looked up while this file's globals are initialised, before main: the rows and indexes are
+// constants, so no other file's initialisation has to run first.
+const Info* const kFoundBeforeMain = find("fx2_type");
+const Info* const kFoundByIdBeforeMain = find(std::uint16_t{239});
+
+TEST(RegistryTable, AvailableDuringStaticInitialisation) {
+    ASSERT_NE(kFoundBeforeMain, nullptr);
+    EXPECT_EQ(kFoundBeforeMain->id, 500);
+    ASSERT_NE(kFoundByIdBeforeMain, nullptr);
+    EXPECT_STREQ(kFoundByIdBeforeMain->key, "visual");
+}
+
 TEST(RegistryTable, LookupsDoNotAllocate) {
     kelvo::test::AllocationScope scope;
     const Info* a = find("fx2_shimmer_low_cut");
