@@ -12,6 +12,7 @@
 #include "model/defaults.h"
 #include "model/names.h"
 #include "model/perceptual.h"
+#include "model/validate.h"
 #include "model/registry.h"
 #include "sound/pins.h"
 
@@ -535,6 +536,45 @@ TEST(MacroValid, DrumsPadTargets) {
     EXPECT_FALSE(macros::valid(p->tracks[1], m));
     EXPECT_EQ(m, "Invalid Macro target of SNAP");
     EXPECT_TRUE(macros::valid(Track{}, m));
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// Edits that renumber and re-express keep the whole Project valid.
+TEST(MacroEdits, EditsKeepTheProjectValid) {
+    auto p = melodicProject();
+    std::string m;
+    ASSERT_TRUE(validateProject(*p, m)) << m;
+    for (const char* n : {"ONE", "TWO", "THREE"}) macros::add(*p, 2, n, true, -0.25f, m);
+    ASSERT_TRUE(macros::map(*p, 2, 0, row("cutoff"), 0, 1, std::nanf(""), 0, 1, m)) << m;
+    ASSERT_TRUE(macros::map(*p, 2, 2, row("send_2"), 0, 0.5f, -0.1f, 0.2f, 0.8f, m)) << m;
+    addLane(*p, 16, macroByte(0), {0, 65535});
+    addLane(*p, 17, macroByte(2), {16384, 32768, 49151});
+    addLane(*p, 18, 5, {100});
+    pins::setKeys(p->tracks[2], {"THREE", "cutoff", "ONE"});
+    ASSERT_TRUE(validateProject(*p, m)) << m;
+
+    ASSERT_TRUE(macros::setBipolar(*p, 2, 2, false));
+    ASSERT_TRUE(validateProject(*p, m)) << m;
+    ASSERT_TRUE(macros::remove(*p, 2, 0));
+    ASSERT_TRUE(validateProject(*p, m)) << m;
+    EXPECT_EQ(p->lanes[16].target, 0);
+    EXPECT_EQ(p->lanes[17].target, macroByte(1));
+    EXPECT_EQ(p->lanes[17].first, 0);
+    EXPECT_EQ(p->lanes[18].first, 3);
+
+    const Track before = p->tracks[2];
+    Track& now = p->tracks[2];
+    now.macros = {};
+    now.macroCount = 0;
+    macros::follow(*p, 2, before);
+    pins::clear(now);
+    ASSERT_TRUE(validateProject(*p, m)) << m;
+    EXPECT_EQ(p->pointCount, 1);
 }
 
 }  // namespace
