@@ -205,7 +205,7 @@ TEST_F(SampleHostTest, ANewEngineIgnoresLoadsInFlight) {
     project->tracks[0].sampleHash = e.hash;
     FakeSlots other;
     host.sync(&slots, *project);
-    host.sync(&other, *project);  // the load for the first engine is now stale
+    host.sync(nullptr, *project);  // the audio stopped: the load in flight is now stale
     dispatch::runMainUntil([] { return false; }, 0.2);
     host.place(other, *project);  // the stale result was dropped, not kept for the new engine
     EXPECT_EQ(other.publishes, 0);
@@ -215,7 +215,6 @@ TEST_F(SampleHostTest, ANewEngineIgnoresLoadsInFlight) {
         return other.sampleSlot(e.hash) >= 0;
     }));
     EXPECT_EQ(slots.publishes, 0);
-    host.sync(nullptr, *project);
 }
 
 TEST_F(SampleHostTest, FullSlotsAreRetiredAndTheLoadWaits) {
