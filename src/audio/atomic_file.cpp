@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <vector>
 
 namespace kelvo::sample {
@@ -52,6 +53,8 @@ AtomicWrite writeAtomically(const std::string& destination, const void* data, st
     syncFolderOf(destination);
     return result;
 }
+
+std::string systemError(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 void syncFolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');

@@ -18,6 +18,9 @@ struct AtomicWrite {
 // destination is either the old file or the complete new one; the temporary is removed on failure.
 AtomicWrite writeAtomically(const std::string& destination, const void* data, std::size_t size);
 
+// The system's text for an errno value; unlike strerror, safe on any thread.
+std::string systemError(int error);
+
 // Syncs a folder so a rename inside it survives a crash; errors are ignored (best effort).
 void syncFolderOf(const std::string& path);
 

@@ -293,7 +293,7 @@ bool Library::add(const sample::Processed& p, const std::string& name, LibraryEn
     }
     int error = 0;
     if (!makeFolders(directory_, error)) {
-        message = "Cannot create " + directory_ + ": " + std::strerror(error);
+        message = "Cannot create " + directory_ + ": " + sample::systemError(error);
         return false;
     }
     const std::string file = path(p.hash);
@@ -328,6 +328,7 @@ bool Library::add(const sample::Processed& p, const std::string& name, LibraryEn
         message = "Cannot append to " + indexPath();
         return false;
     }
+    sample::syncFolderOf(indexPath());  // the first append creates the index
     current.push_back(fresh);
     entries_ = std::move(current);
     entry = fresh;
@@ -369,11 +370,11 @@ bool Library::rename(const sample::Hash& hash, const std::string& name, std::str
     }
     const sample::AtomicWrite w = sample::writeAtomically(indexPath(), text.data(), text.size());
     if (w.failed == sample::AtomicWrite::Step::Create || w.failed == sample::AtomicWrite::Step::Write) {
-        message = "Cannot write " + w.temporary + ": " + std::strerror(w.error);
+        message = "Cannot write " + w.temporary + ": " + sample::systemError(w.error);
         return false;
     }
     if (w.failed == sample::AtomicWrite::Step::Replace) {
-        message = "Cannot replace " + indexPath() + ": " + std::strerror(w.error);
+        message = "Cannot replace " + indexPath() + ": " + sample::systemError(w.error);
         return false;
     }
     entries_ = std::move(current);
@@ -408,6 +409,12 @@ bool Library::load(const sample::Hash& hash, std::vector<float>& samples, std::s
     }
     if (samples.size() > sample::kMaxFrames) {
         message = file + ": longer than 300 s";
+        samples.clear();
+        return false;
+    }
+    // A file whose samples are not the ones its name promises would play the wrong sound.
+    if (sample::hashPcm(samples.data(), samples.size()) != hash) {
+        message = file + ": samples do not match the Sample's identity";
         samples.clear();
         return false;
     }

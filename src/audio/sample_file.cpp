@@ -32,8 +32,6 @@ std::uint32_t u32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
-std::string systemError(int error) { return std::strerror(error); }
-
 }  // namespace
 
 bool writeWav(const std::string& path, const float* samples, std::size_t frames, std::string& message) {

@@ -155,7 +155,8 @@ void SampleHost::request(const sample::Hash& hash) {
         double rate = 0;
         std::string message;
         loaded->ok = sample::readWav(path, loaded->samples, rate, message) && rate == sample::kRate &&
-                     !loaded->samples.empty() && loaded->samples.size() <= sample::kMaxFrames;
+                     !loaded->samples.empty() && loaded->samples.size() <= sample::kMaxFrames &&
+                     sample::hashPcm(loaded->samples.data(), loaded->samples.size()) == hash;
         if (!loaded->ok) loaded->samples.clear();
         auto view = std::make_shared<display::SampleView>(
             loaded->ok ? outline(loaded->samples.data(), loaded->samples.size()) : display::SampleView{});

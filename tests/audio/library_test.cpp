@@ -319,6 +319,12 @@ TEST(Library, LoadChecksTheFile) {
     ASSERT_TRUE(sample::writeWav(library.path(named), s, 2, message));
     EXPECT_TRUE(library.load(named, samples, message)) << message;
     EXPECT_EQ(samples.size(), 2u);
+
+    // Samples that are not the ones the name promises are refused.
+    ASSERT_TRUE(sample::writeWav(library.path(h), s, 2, message));
+    EXPECT_FALSE(library.load(h, samples, message));
+    EXPECT_EQ(message, library.path(h) + ": samples do not match the Sample's identity");
+    EXPECT_TRUE(samples.empty());
 }
 
 TEST(Library, LoadIntoFillsSlotsAndReportsMissing) {

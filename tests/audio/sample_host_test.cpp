@@ -198,6 +198,19 @@ TEST_F(SampleHostTest, WrongRateIsMissingUntilTheIndexChanges) {
     EXPECT_EQ(host.view(&slots, *project, 0)->status, 2);
 }
 
+TEST_F(SampleHostTest, AFileThatDoesNotMatchItsNameIsMissing) {
+    const std::vector<float> x = tone(440, 4800);
+    sample::Hash hash = sample::hashPcm(x.data(), x.size());
+    hash[0] ^= 1;
+    std::string message;
+    ASSERT_TRUE(sample::writeWav(host.library().path(hash), x.data(), x.size(), message));
+    auto project = samplerProject(1);
+    project->tracks[0].sampleHash = hash;
+    host.sync(&slots, *project);
+    ASSERT_TRUE(waitFor([&] { return host.view(&slots, *project, 0)->status == 3; }));
+    EXPECT_EQ(slots.publishes, 0);
+}
+
 TEST_F(SampleHostTest, ANewEngineIgnoresLoadsInFlight) {
     const LibraryEntry e = storeElsewhere(folder.path(), 440);
     host.refresh(true);
