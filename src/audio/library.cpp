@@ -154,15 +154,16 @@ bool makeFolders(const std::string& folder, int& error) {
     return true;
 }
 
-// An exclusive flock on the Library folder, held while the index is read and changed. flock on
+// A flock on the Library folder: exclusive while the index is changed, shared while it is read
+// (so a reader never sees half of an append). flock on
 // the folder rather than on index.tsv: a rewrite renames a new file over the index, and a lock on
 // the old inode would no longer exclude anyone.
 class FolderLock {
 public:
-    explicit FolderLock(const std::string& folder)
+    explicit FolderLock(const std::string& folder, int mode = LOCK_EX)
         : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         if (fd_ < 0) return;
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        while (::flock(fd_, mode) != 0 && errno == EINTR) {
         }
     }
     ~FolderLock() {
@@ -235,6 +236,7 @@ std::string Library::indexPath() const { return joinPath(directory_, "index.tsv"
 bool Library::reload(std::string& message) {
     message.clear();
     entries_.clear();
+    FolderLock lock(directory_, LOCK_SH);
     if (readIndex(indexPath(), entries_) == IndexRead::Unreadable) {
         message = "Cannot read " + indexPath();
         return false;
