@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -263,6 +264,34 @@ TEST(SampleFile, ReaderRefusals) {
     std::string message;
     EXPECT_FALSE(readWav(folder / "missing.wav", samples, rate, message));
     EXPECT_EQ(message, "Cannot read " + folder / "missing.wav");
+}
+
+TEST(SampleFile, DamagedHeadersNeverReadOutOfBounds) {
+    // Under AddressSanitizer: mutate valid files of every encoding and read them back.
+    TempFolder folder;
+    const std::string p = folder / "m.wav";
+    std::mt19937 rng(11);
+    std::vector<std::vector<std::uint8_t>> seeds = {
+        wav(fmtChunk(1, 2, 44100, 16, 4), std::vector<std::uint8_t>(64, 3)),
+        wav(fmtChunk(1, 3, 48000, 24, 9), std::vector<std::uint8_t>(63, 5), {1, 2, 3}),
+        wav(fmtChunk(3, 1, 48000, 32, 4), std::vector<std::uint8_t>(40, 0)),
+    };
+    for (int round = 0; round < 600; ++round) {
+        std::vector<std::uint8_t> bytes = seeds[std::size_t(round) % seeds.size()];
+        const int edits = 1 + int(rng() % 6);
+        for (int e = 0; e < edits; ++e) bytes[rng() % bytes.size()] = std::uint8_t(rng());
+        if (rng() % 4 == 0) bytes.resize(rng() % bytes.size());
+        writeBytes(p, bytes);
+        std::vector<float> samples;
+        double rate = 0;
+        std::string message;
+        if (readWav(p, samples, rate, message)) {
+            EXPECT_GT(rate, 0);
+            EXPECT_LE(samples.size(), bytes.size() / 2);
+        } else {
+            EXPECT_FALSE(message.empty());
+        }
+    }
 }
 
 }  // namespace

@@ -37,6 +37,28 @@ TEST(Resample, ConstantStaysConstantIncludingTheEdges) {
     for (std::size_t i = 0; i < y.size(); ++i) ASSERT_NEAR(y[i], 0.3f, 1e-6f) << i;
 }
 
+TEST(Resample, SinesLandOnTheNewGridAndAliasesAreRemoved) {
+    struct Case {
+        double from, hz, tolerance;
+    };
+    for (const Case& c : {Case{44100, 440, 1e-4}, Case{96000, 1000, 1e-4}, Case{8000, 300, 1e-4}}) {
+        const std::vector<float> x = sine(c.hz, c.from, std::size_t(c.from));
+        const std::vector<float> y = resample(x.data(), x.size(), c.from, 48000);
+        ASSERT_EQ(y.size(), 48000u);
+        double worst = 0;
+        for (std::size_t i = 1000; i < 47000; ++i) {
+            worst = std::max(worst, std::fabs(double(y[i]) - 0.5 * std::sin(2 * M_PI * c.hz * double(i) / 48000)));
+        }
+        EXPECT_LT(worst, c.tolerance) << c.from;
+    }
+    // 30 kHz at 96 kHz lies above the new Nyquist frequency and must not fold back.
+    const std::vector<float> high = sine(30000, 96000, 96000);
+    const std::vector<float> y = resample(high.data(), high.size(), 96000, 48000);
+    double peak = 0;
+    for (std::size_t i = 1000; i < 47000; ++i) peak = std::max(peak, std::fabs(double(y[i])));
+    EXPECT_LT(peak, 0.01);
+}
+
 TEST(Resample, HostileRatesAreBounded) {
     const std::vector<float> x(1000, 0.3f);
     // Downsampling by more than 64 would need a kernel table of unbounded size.
