@@ -372,7 +372,7 @@ bool Library::rename(const sample::Hash& hash, const std::string& name, std::str
     }
     const sample::AtomicWrite w = sample::writeAtomically(indexPath(), text.data(), text.size());
     if (w.failed == sample::AtomicWrite::Step::Create || w.failed == sample::AtomicWrite::Step::Write) {
-        message = "Cannot write " + w.temporary + ": " + sample::systemError(w.error);
+        message = "Cannot write " + w.temporary;
         return false;
     }
     if (w.failed == sample::AtomicWrite::Step::Replace) {
