@@ -138,17 +138,12 @@ void TapeEchoCore::updateCoefficients() {
     const float farthest = mask >= 4 ? 3.0f : on[1] ? 2.0f : 1.0f;
     spacingTarget_ = std::min((4.0f * rate_ - 4.0f) / farthest, rate_ * target_.timeSeconds / target_.speed / farthest);
 
-    lowGain_ = std::pow(10.0f, -0.3f * target_.tone);
-    highGain_ = std::pow(10.0f, 0.3f * target_.tone);
+    lowGainTarget_ = std::pow(10.0f, -0.3f * target_.tone);
+    highGainTarget_ = std::pow(10.0f, 0.3f * target_.tone);
     const float limit = 0.45f * rate_;
     feedbackHighPass_.design(std::min(120.0f, limit), rate_);
     crossover_.design(std::min(800.0f, limit), rate_);
     ageLowPass_.design(std::clamp(9000.0f * std::pow(0.3f, target_.age), 5.0f, limit), rate_);
-    preGain_ = 0.5f + 2.5f * target_.age;
-    postGain_ = 1.0f / preGain_;
-    bias_ = 0.1f * target_.age;
-    biasShape_ = dsp::softClip(bias_);
-    hiss_ = 0.0012f * target_.age;
 
     const bool draw = driftCounter_ <= 16;
     driftCounter_ -= 16;
@@ -163,6 +158,9 @@ void TapeEchoCore::snap() {
     feedbackNow_ = target_.intensity;
     wowNow_ = target_.wow;
     springNow_ = target_.spring;
+    ageNow_ = target_.age;
+    lowGain_ = lowGainTarget_;
+    highGain_ = highGainTarget_;
     std::copy(std::begin(headTarget_), std::end(headTarget_), headNow_);
     spacingSmooth_ = spacingNow_ = spacingTarget_;
     counter16_ = 15;
@@ -183,6 +181,13 @@ void TapeEchoCore::frame(float inLeft, float inRight, float& outLeft, float& out
     feedbackNow_ += paramCoef_ * (target_.intensity - feedbackNow_);
     wowNow_ += paramCoef_ * (target_.wow - wowNow_);
     springNow_ += paramCoef_ * (target_.spring - springNow_);
+    // Age and tone act inside the loop, so a jump would step every echo: they glide too.
+    ageNow_ += paramCoef_ * (target_.age - ageNow_);
+    lowGain_ += paramCoef_ * (lowGainTarget_ - lowGain_);
+    highGain_ += paramCoef_ * (highGainTarget_ - highGain_);
+    const float preGain = 0.5f + 2.5f * ageNow_;
+    const float bias = 0.1f * ageNow_;
+    const float hiss = 0.0012f * ageNow_;
     for (int h = 0; h < 3; ++h) headNow_[h] += paramCoef_ * (headTarget_[h] - headNow_[h]);
     drift_ += driftCoef_ * (driftTarget_ - drift_);
 
@@ -211,8 +216,8 @@ void TapeEchoCore::frame(float inLeft, float inRight, float& outLeft, float& out
     envelope_ = dsp::flush(envelope_ + envelopeCoef_ * (std::fabs(sum) - envelope_));
     const float n = random_.bipolar();
     // Hiss rides on the echoes' envelope, so it vanishes with them.
-    const float v = bias_ + preGain_ * (y + std::min(30.0f * envelope_, 1.0f) * hiss_ * n);
-    tape_.write(postGain_ * (dsp::softClip(v) - biasShape_));
+    const float v = bias + preGain * (y + std::min(30.0f * envelope_, 1.0f) * hiss * n);
+    tape_.write((dsp::softClip(v) - dsp::softClip(bias)) / preGain);
 
     float sl = 0, sr = 0;
     if (springNow_ > 1e-4f) spring_.frame(0.5f * (inLeft + inRight) * 0.5f + 0.5f * sum * headScale_, sl, sr);

@@ -84,9 +84,9 @@ private:
     float headScale_ = 1;
     float spacingTarget_ = 0, spacingSmooth_ = 0, spacingNow_ = 0;  // frames
     float feedbackNow_ = 0, wowNow_ = 0, springNow_ = 0;
-    float lowGain_ = 1, highGain_ = 1;
+    float lowGainTarget_ = 1, highGainTarget_ = 1, lowGain_ = 1, highGain_ = 1;
     dsp::Svf feedbackHighPass_{}, crossover_{}, ageLowPass_{};
-    float preGain_ = 0.5f, postGain_ = 2, bias_ = 0, biasShape_ = 0, hiss_ = 0;
+    float ageNow_ = 0;  // pre-gain, bias and hiss follow it per frame
     float envelope_ = 0;
     float wowPhase_ = 0, flutterPhase_ = 0.41f;
     float drift_ = 0, driftTarget_ = 0;
