@@ -122,7 +122,10 @@ void PlateCore::frame(float inLeft, float inRight, float& outLeft, float& outRig
     }
     if (open > gateGain_) gateGain_ += (open - gateGain_) * attackCoef_;
     else gateGain_ = std::max(gateGain_ - gateRelease_, 0.0f);
-    gateOn_ += releaseCoef_ * ((target_.gateSeconds > 0 ? 1.0f : 0.0f) - gateOn_);
+    // In float the smoother would stall about 3e-5 short of 1 and leak the tail at -90 dB.
+    const float gateTarget = target_.gateSeconds > 0 ? 1.0f : 0.0f;
+    gateOn_ += releaseCoef_ * (gateTarget - gateOn_);
+    if (std::fabs(gateTarget - gateOn_) < 1e-4f) gateOn_ = gateTarget;
 
     predelay_.write(m);
     predelaySmooth_ += predelayCoef_ * (rate_ * target_.predelay - predelaySmooth_);
