@@ -178,6 +178,14 @@ public:
     OwnedStorage(const OwnedStorage&) = delete;
     OwnedStorage& operator=(const OwnedStorage&) = delete;
 
+    // Construction time only: replaces the storage with `count` zeroed floats.
+    void allocate(std::size_t count) {
+        delete[] data_;
+        data_ = nullptr;
+        count_ = 0;
+        data_ = count ? new float[count]() : nullptr;
+        count_ = count;
+    }
     FloatArena arena() const { return FloatArena{data_, count_, 0}; }
     std::size_t count() const { return count_; }
 
