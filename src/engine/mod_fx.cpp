@@ -25,6 +25,7 @@ void control(ModFx& fx, const float phases[2]) {
     const float R = fx.R;
     fx.wetCoef = 1.0f - std::exp(-kTwoPi * std::min(2500.0f * std::pow(6.4f, fx.toneNow), 0.45f * R) / R);
     fx.longest = 0.002f + 0.006f * fx.toneNow;
+    fx.flangerSpan = std::log(fx.longest / kShortest);
     if (fx.runningType != static_cast<std::uint8_t>(ModFxType::PHASER)) return;
     const float s = 8.0f * lfoRate(fx) / R;
     for (int ch = 0; ch < 2; ++ch) {
@@ -144,7 +145,7 @@ void modFxFrame(ModFx& fx, float& left, float& right) {
             }
             case ModFxType::FLANGER: {
                 const float k = 0.5f - 0.5f * psin(p + 0.25f);  // 0.5 - 0.5 cos(2π p)
-                const float t = kShortest * std::pow(fx.longest / kShortest, (k - 0.5f) * fx.depthNow + 0.5f);
+                const float t = kShortest * std::exp(fx.flangerSpan * ((k - 0.5f) * fx.depthNow + 0.5f));
                 wet[ch] = line.read(std::max(t * R, 2.0f) - 1.0f);
                 line.write(2.0f * softClip((in[ch] + fx.feedbackNow * wet[ch]) * 0.5f));
                 break;

@@ -38,6 +38,7 @@ struct ModFx {
     float wetState[2] = {0, 0};
     float wetCoef = 1;
     float longest = 0.005f;  // seconds, the flanger's longest delay
+    float flangerSpan = 2.8f;  // ln(longest / shortest), so the sweep needs one exp a frame
     float allpassCoef[2] = {0, 0}, allpassStep[2] = {0, 0};
     float allpassState[2][kMaxStages] = {};
     float phaserLast[2] = {0, 0};

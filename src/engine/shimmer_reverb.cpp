@@ -138,6 +138,8 @@ void ShimmerCore::frame(float inLeft, float inRight, float& outLeft, float& outR
     shimmer_ += paramCoef_ * (shimmerTarget_ - shimmer_);
     bloom_ += paramCoef_ * (bloomTarget_ - bloom_);
     freeze_ += freezeCoef_ * (freezeTarget_ - freeze_);
+    // In float the smoother stalls about 7e-5 short of its target; a full freeze must shut the input.
+    if (std::fabs(freezeTarget_ - freeze_) < 1e-4f) freeze_ = freezeTarget_;
 
     const float mono = (inLeft + inRight) * 0.5f;
     float u = lowCut_.highPass(mono);
