@@ -249,6 +249,104 @@ TEST(ProjectFile, SizeLimitAdmitsTheLargestFile) {
     EXPECT_LT(maxProjectFileSize(), kProjectSizeLimit);
 }
 
+// A valid Project with every arena full, every name at its longest, every note with eight Locks
+// and every Macro with all its targets: the file saveProject writes is the largest the layout
+// allows, and it opens again under the size limit.
+std::unique_ptr<Project> fullestProject() {
+    auto p = std::make_unique<Project>();
+    setProjectName(*p, std::string(63, 'P'));
+    std::vector<std::uint16_t> trackIds, projectIds;
+    for (int i = 0; i < param::count(); ++i) {
+        const param::Info& row = param::info(i);
+        if (row.scope == param::Scope::TRACK && row.applies != param::Applies::PADS) trackIds.push_back(row.id);
+        if (row.scope == param::Scope::PROJECT) projectIds.push_back(row.id);
+    }
+    const auto name12 = [](const char* prefix, int i) {
+        std::string s = prefix + std::to_string(i);
+        return s + std::string(12 - s.size(), 'X');
+    };
+    for (int t = 0; t < kMaxTracks; ++t) {
+        Track& track = p->tracks[t];
+        setName(track.name, name12("TRACK", t));
+        setName(track.presetName, std::string(18, 'R') + std::to_string(10 + t));
+        track.ownPins = 1;
+        track.pinCount = kMaxPins;
+        for (int i = 0; i < kMaxPins; ++i) track.pins[i] = trackIds.at(static_cast<std::size_t>(i));
+        track.sampleHash.fill(static_cast<std::uint8_t>(t + 1));
+        setName(track.sampleName, name12("SAMPLE", t));
+        track.macroCount = kMaxMacros;
+        for (int m = 0; m < kMaxMacros; ++m) {
+            Macro& macro = track.macros[m];
+            setName(macro.name, name12("MACRO", m));
+            macro.bipolar = 1;
+            macro.value = 0.5f;
+            macro.targetCount = kMaxMacroTargets;
+            for (int k = 0; k < kMaxMacroTargets; ++k)
+                macro.targets[k] = {.param = trackIds.at(static_cast<std::size_t>(k)), .amount = 0.1f,
+                                    .amountDown = -0.1f};
+        }
+    }
+    for (Project::BusPins& bus : p->busPins) {
+        bus.ownPins = 1;
+        bus.pinCount = kMaxPins;
+        for (int i = 0; i < kMaxPins; ++i) bus.pins[i] = projectIds.at(static_cast<std::size_t>(i));
+    }
+    constexpr int patternsPerTrack = kMaxPatterns / kMaxTracks;
+    for (int i = 0; i < kMaxPatterns; ++i)
+        p->patterns[i] = {.track = static_cast<std::uint8_t>(i / patternsPerTrack),
+                          .id = static_cast<std::uint16_t>(i % patternsPerTrack), .length = kMaxPatternLength};
+    p->patternCount = kMaxPatterns;
+    constexpr int notesPerPattern = kMaxNotes / kMaxPatterns;
+    for (int i = 0; i < kMaxNotes; ++i) {
+        PatternNote& n = p->notes[i];
+        const Pattern& pattern = p->patterns[i / notesPerPattern];
+        n.track = pattern.track;
+        n.pattern = pattern.id;
+        n.step = static_cast<std::uint16_t>(i % notesPerPattern);
+        n.note.velocity = 100;
+        for (int k = 0; k < kLocksPerNote; ++k) n.note.locks[k] = {.target = static_cast<std::uint8_t>(k + 1), .value = 1000};
+    }
+    p->noteCount = kMaxNotes;
+    constexpr int clipsPerTrack = kMaxClips / kMaxTracks;
+    for (int i = 0; i < kMaxClips; ++i) {
+        const int j = i % clipsPerTrack;
+        p->clips[i] = {.track = static_cast<std::uint8_t>(i / clipsPerTrack), .repeats = 1,
+                       .pattern = static_cast<std::uint16_t>(j % patternsPerTrack),
+                       .start = static_cast<std::uint32_t>(j * kMaxPatternLength), .length = kMaxPatternLength};
+    }
+    p->clipCount = kMaxClips;
+    int point = 0;
+    for (int l = 0; l < kLaneCount; ++l) {
+        AutomationLane& lane = p->lanes[l];
+        lane.enabled = true;
+        lane.target = l < 128 ? 1 : l < 136 ? 80 : l < 144 ? 122 : l < 152 ? 65 : 1;
+        lane.first = static_cast<std::uint16_t>(point);
+        lane.count = static_cast<std::uint16_t>(kMaxLanePoints / kLaneCount + (l < kMaxLanePoints % kLaneCount));
+        for (int k = 0; k < lane.count; ++k)
+            p->lanePoints[point++] = {.time = static_cast<std::uint32_t>(16 * k), .value = 30000};
+    }
+    p->pointCount = static_cast<std::uint16_t>(point);
+    for (int i = 0; i < kMaxMarkers; ++i) {
+        p->markers[i].at = static_cast<std::uint32_t>(64 * i);
+        setName(p->markers[i].name, name12("MARK", i));
+    }
+    p->markerCount = kMaxMarkers;
+    return p;
+}
+
+TEST(ProjectFile, FullestProjectRoundTripsUnderTheLimit) {
+    test::TempDir dir;
+    auto p = fullestProject();
+    ASSERT_EQ(p->pointCount, kMaxLanePoints);
+    const fs::path path = dir.path / "full.tarvel";
+    std::string error;
+    ASSERT_TRUE(saveProject(*p, path.string(), error)) << error;
+    EXPECT_EQ(fs::file_size(path), maxProjectFileSize());
+    auto loaded = std::make_unique<Project>();
+    ASSERT_TRUE(loadProject(path.string(), *loaded, error)) << error;
+    EXPECT_EQ(projectBytes(*loaded), projectBytes(*p));
+}
+
 TEST(ProjectFile, PayloadRefusals) {
     test::TempDir dir;
     auto project = std::make_unique<Project>();
