@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -47,14 +46,6 @@ void slotTrackPad(param::Scope scope, int slot, int& track, int& pad) {
         track = slot / kPadCount;
         pad = slot % kPadCount;
     }
-}
-
-// Until the registry's own range check is on this branch: finite, within min..max, and whole on
-// integer and option rows.
-bool valueInRange(const param::Info& row, float v) {
-    if (!std::isfinite(v) || v < row.min || v > row.max) return false;
-    const bool whole = row.curve == param::Curve::INTEGER || row.curve == param::Curve::OPTIONS;
-    return !whole || v == std::floor(v);
 }
 
 std::string systemText(int error) { return std::strerror(error); }
@@ -174,7 +165,7 @@ void readParameters(Reader& r, Project& p) {
         const param::Info* row = param::find(id);
         if (!row) throw std::runtime_error("Unknown parameter id " + std::to_string(id));
         if (slot >= slotCount(row->scope)) throw std::runtime_error("Parameter index out of range");
-        if (!valueInRange(*row, value)) throw std::runtime_error(std::string("Parameter out of range: ") + row->key);
+        if (!param::inRange(*row, value)) throw std::runtime_error(std::string("Parameter out of range: ") + row->key);
         int track, pad;
         slotTrackPad(row->scope, slot, track, pad);
         row->set(p, track, pad, value);
