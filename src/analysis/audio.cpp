@@ -121,44 +121,50 @@ Audio decodeWav(const std::string& path, const std::vector<unsigned char>& file)
     throw std::runtime_error(path + ": unsupported WAV encoding (format " + std::to_string(formatTag) +
                              ", " + std::to_string(bits) + " bit)");
 
-  if (framesAt48k(count / channels, static_cast<int>(rate)) > kMaxAudioFrames)
+  const std::size_t frames = count / channels;
+  if (framesAt48k(frames, static_cast<int>(rate)) > kMaxAudioFrames)
     fail(path, ": audio longer than 60 minutes");
 
-  std::vector<float> samples(count);
-  const unsigned char* p = file.data() + dataStart;
-  for (std::size_t i = 0; i < count; ++i, p += stride) {
-    switch (kind) {
-      case Kind::f32: {
-        float v;
-        std::memcpy(&v, p, 4);  // little-endian host
-        samples[i] = v;
-        break;
+  // Only channels 0 and 1 are ever used, so only they are converted: a header naming thousands
+  // of channels cannot make the sample buffer larger than two channels' worth.
+  const unsigned kept = std::min(channels, 2u);
+  std::vector<float> samples(frames * kept);
+  for (std::size_t frame = 0; frame < frames; ++frame) {
+    for (unsigned c = 0; c < kept; ++c) {
+      const unsigned char* p = file.data() + dataStart + (frame * channels + c) * stride;
+      float& sample = samples[frame * kept + c];
+      switch (kind) {
+        case Kind::f32: {
+          float v;
+          std::memcpy(&v, p, 4);  // little-endian host
+          sample = v;
+          break;
+        }
+        case Kind::f64: {
+          double v;
+          std::memcpy(&v, p, 8);
+          sample = static_cast<float>(v);
+          break;
+        }
+        case Kind::s16:
+          sample = static_cast<float>(static_cast<std::int16_t>(u16(p))) / 32768.0f;
+          break;
+        case Kind::s24: {
+          std::int32_t v = static_cast<std::int32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
+          if (v & 0x800000) v -= 0x1000000;
+          sample = static_cast<float>(v) / 8388608.0f;
+          break;
+        }
+        case Kind::s32:
+          sample = static_cast<float>(static_cast<double>(static_cast<std::int32_t>(u32(p))) / 2147483648.0);
+          break;
+        case Kind::u8:
+          sample = static_cast<float>(static_cast<int>(p[0]) - 128) / 128.0f;
+          break;
       }
-      case Kind::f64: {
-        double v;
-        std::memcpy(&v, p, 8);
-        samples[i] = static_cast<float>(v);
-        break;
-      }
-      case Kind::s16:
-        samples[i] = static_cast<float>(static_cast<std::int16_t>(u16(p))) / 32768.0f;
-        break;
-      case Kind::s24: {
-        std::int32_t v = static_cast<std::int32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
-        if (v & 0x800000) v -= 0x1000000;
-        samples[i] = static_cast<float>(v) / 8388608.0f;
-        break;
-      }
-      case Kind::s32:
-        samples[i] = static_cast<float>(static_cast<double>(static_cast<std::int32_t>(u32(p))) /
-                                        2147483648.0);
-        break;
-      case Kind::u8:
-        samples[i] = static_cast<float>(static_cast<int>(p[0]) - 128) / 128.0f;
-        break;
     }
   }
-  return interleavedToAudio(samples, channels, static_cast<int>(rate));
+  return interleavedToAudio(samples, kept, static_cast<int>(rate));
 }
 
 }  // namespace

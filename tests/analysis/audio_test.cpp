@@ -9,6 +9,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "platform/audio_codec.h"
 #include "test_files.h"
 
 namespace kelvo::analysis {
@@ -129,6 +130,40 @@ TEST(ReadAudio, MonoFeedsBothChannelsAndSixChannelsKeepTheFirstTwo) {
   ASSERT_EQ(s.left.size(), 10u);
   EXPECT_EQ(s.left[9], 0.125f);
   EXPECT_EQ(s.right[9], 0.25f);
+}
+
+TEST(ReadAudio, DecoderFeedsMonoToBothChannelsAndBoundsItsOutput) {
+  TempDir dir;
+  const std::string wav = dir.file("mono.wav");
+  const std::string flac = dir.file("mono.flac");
+  ASSERT_EQ(runProgram({"sox", "-V1", "-n", "-r", "48000", "-c", "1", "-b", "16", wav, "synth", "0.1", "sine", "440"}), 0);
+  ASSERT_EQ(runProgram({"sox", "-V1", wav, flac}), 0);
+  const Audio fromWav = readAudio(wav);
+  const Audio fromFlac = readAudio(flac);
+  EXPECT_EQ(fromFlac.left, fromWav.left);
+  EXPECT_EQ(fromFlac.right, fromWav.left);
+
+  platform::DecodedAudio decoded;
+  EXPECT_EQ(platform::decodeAudioFile(flac, 0.05, decoded), platform::DecodeStatus::tooLong);
+  EXPECT_TRUE(decoded.interleaved.empty());
+  EXPECT_EQ(platform::decodeAudioFile(flac, 1.0, decoded), platform::DecodeStatus::ok);
+  EXPECT_EQ(decoded.rate, 48000);
+  EXPECT_EQ(decoded.interleaved.size(), 9600u);
+}
+
+TEST(ReadAudio, PlaylistsThatPointElsewhereAreRefused) {
+  // A playlist would make the decoder open other files (or, with another protocol, hosts).
+  TempDir dir;
+  const std::string flac = dir.file("part.flac");
+  ASSERT_EQ(runProgram({"sox", "-V1", "-n", "-r", "48000", "-c", "1", "-b", "16", flac, "synth", "0.1", "sine", "440"}), 0);
+  const std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:0.1,\n" + flac + "\n#EXT-X-ENDLIST\n";
+  const std::string playlist = dir.file("list.m3u8");
+  test::writeBytes(playlist, std::vector<unsigned char>(text.begin(), text.end()));
+  EXPECT_EQ(errorOf(playlist), playlist + ": not an audio file this system can decode");
+  const std::string concat = "ffconcat version 1.0\nfile '" + flac + "'\n";
+  const std::string list = dir.file("list.ffconcat");
+  test::writeBytes(list, std::vector<unsigned char>(concat.begin(), concat.end()));
+  EXPECT_EQ(errorOf(list), list + ": not an audio file this system can decode");
 }
 
 TEST(ReadAudio, SineAt44100ResamplesToTheRightLengthAndFrequency) {
@@ -275,6 +310,15 @@ TEST(ReadAudio, AHeaderCannotAskForMoreThanAnHourOfAudio) {
   const std::string path = dir.file("long.wav");
   test::writeBytes(path, w.bytes);
   EXPECT_EQ(errorOf(path), path + ": audio longer than 60 minutes");
+
+  // Thousands of channels: only two are converted, so this stays small (and 16 frames long).
+  WavBytes many;
+  many.fmt(1, 65535, 48000, 8);
+  many.chunk("data", std::vector<unsigned char>(65535 * 16, 192));
+  test::writeBytes(path, many.bytes);
+  const Audio a = readAudio(path);
+  ASSERT_EQ(a.left.size(), 16u);
+  EXPECT_EQ(a.right[15], 0.5f);
 }
 
 TEST(Resample, KeepsConstantsAndLengths) {
