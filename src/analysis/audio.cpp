@@ -23,31 +23,40 @@ namespace {
   throw std::runtime_error(path + what);
 }
 
-// Reads the whole file, refusing anything that is not a regular file (a FIFO or device could
-// block forever or never end) and files beyond the memory bound.
-std::vector<unsigned char> readRegularFile(const std::string& path) {
+// Reads a whole RIFF/WAVE file, or only its first 12 bytes when it is something else (the
+// platform decoder reads those from the path). Anything that is not a regular file is refused:
+// a FIFO or device could block forever or never end.
+std::vector<unsigned char> readRegularFile(const std::string& path, bool& isWav) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) throw std::runtime_error("Cannot read " + path);
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-      static_cast<std::uint64_t>(st.st_size) > kMaxAudioFileBytes) {
-    ::close(fd);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
     throw std::runtime_error("Cannot read " + path);
-  }
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      throw std::runtime_error("Cannot read " + path);
+
+  std::vector<unsigned char> bytes;
+  auto readUpTo = [&](std::size_t size) {
+    std::size_t got = bytes.size();
+    bytes.resize(size);
+    while (got < size) {
+      const ssize_t n = ::read(fd, bytes.data() + got, size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::runtime_error("Cannot read " + path);
+      if (n == 0) break;  // the file shrank while we read it
+      got += static_cast<std::size_t>(n);
     }
-    if (n == 0) break;  // the file shrank while we read it
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  bytes.resize(got);
+    bytes.resize(got);
+  };
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  readUpTo(static_cast<std::size_t>(std::min<std::uint64_t>(size, 12)));
+  isWav = bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+          std::memcmp(bytes.data() + 8, "WAVE", 4) == 0;
+  if (!isWav) return bytes;
+  if (size > kMaxAudioFileBytes) throw std::runtime_error(path + ": WAV file larger than 2 GiB");
+  readUpTo(static_cast<std::size_t>(size));
   return bytes;
 }
 
@@ -170,11 +179,9 @@ Audio decodeWav(const std::string& path, const std::vector<unsigned char>& file)
 }  // namespace
 
 Audio readAudio(const std::string& path) {
-  std::vector<unsigned char> file = readRegularFile(path);
-  if (file.size() >= 12 && std::memcmp(file.data(), "RIFF", 4) == 0 &&
-      std::memcmp(file.data() + 8, "WAVE", 4) == 0)
-    return decodeWav(path, file);
-  std::vector<unsigned char>().swap(file);
+  bool isWav = false;
+  const std::vector<unsigned char> file = readRegularFile(path, isWav);
+  if (isWav) return decodeWav(path, file);
 
   platform::DecodedAudio decoded;
   const double maxSeconds = static_cast<double>(kMaxAudioFrames) / kAnalysisRate;

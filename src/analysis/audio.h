@@ -20,7 +20,7 @@ inline constexpr int kAnalysisRate = 48000;
 // and length; this bound keeps a hostile file from making us allocate gigabytes.
 inline constexpr std::size_t kMaxAudioFrames = std::size_t{60} * 60 * kAnalysisRate;
 
-// Largest file read into memory, in bytes (2 GiB).
+// Largest WAV file read into memory, in bytes (2 GiB).
 inline constexpr std::size_t kMaxAudioFileBytes = std::size_t{2} << 30;
 
 // Reads a regular file: RIFF/WAVE by our own reader, anything else through the platform decoder.

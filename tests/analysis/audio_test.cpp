@@ -311,6 +311,13 @@ TEST(ReadAudio, AHeaderCannotAskForMoreThanAnHourOfAudio) {
   test::writeBytes(path, w.bytes);
   EXPECT_EQ(errorOf(path), path + ": audio longer than 60 minutes");
 
+  // A WAV beyond 2 GiB (sparse here) is refused before anything is read into memory.
+  WavBytes big;
+  big.fmt(1, 2, 48000, 16);
+  test::writeBytes(path, big.bytes);
+  std::filesystem::resize_file(path, (std::uintmax_t{2} << 30) + 1);
+  EXPECT_EQ(errorOf(path), path + ": WAV file larger than 2 GiB");
+
   // Thousands of channels: only two are converted, so this stays small (and 16 frames long).
   WavBytes many;
   many.fmt(1, 65535, 48000, 8);
