@@ -163,10 +163,14 @@ void measureRhythm(const Measure& m, const Score& score, Features& out) {
   const std::vector<double>& refs = scored ? noteOns : out.onsetTimes;
 
   // The first reference time strictly after afterMs, as a limit in ms; msCount without one.
+  // Ascending lists (detected onsets always are) are searched by bisection, so a long
+  // recording with many hits stays linear; any other order keeps the first-in-list rule.
+  const bool ascending = std::is_sorted(refs.begin(), refs.end());
   auto limitAfter = [&](long long afterMs) {
-    for (double t : refs)
-      if (t * 1000.0 > static_cast<double>(afterMs)) return std::min(truncIndex(t, 1000.0), msCount);
-    return msCount;
+    const auto later = [&](double t) { return t * 1000.0 > static_cast<double>(afterMs); };
+    const auto it = ascending ? std::partition_point(refs.begin(), refs.end(), [&](double t) { return !later(t); })
+                              : std::find_if(refs.begin(), refs.end(), later);
+    return it == refs.end() ? msCount : std::min(truncIndex(*it, 1000.0), msCount);
   };
 
   std::vector<double> attacks, decays20, decays40, decays60;

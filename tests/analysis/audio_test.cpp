@@ -97,11 +97,15 @@ TEST(ReadAudio, SoxFilesOfEveryEncodingReadExactly) {
 TEST(ReadAudio, FlacAndAiffDecodeLikeTheirWav) {
   TempDir dir;
   const std::string raw = writeRawSource(dir);
-  const Audio wav = readAudio(soxFrom(dir, raw, "s16.wav", {"-e", "signed-integer", "-b", "16"}));
-  for (const char* name : {"s16.flac", "s16.aiff"}) {
-    const Audio other = readAudio(soxFrom(dir, raw, name, {"-e", "signed-integer", "-b", "16"}));
-    EXPECT_EQ(other.left, wav.left) << name;
-    EXPECT_EQ(other.right, wav.right) << name;
+  for (const char* bits : {"16", "24"}) {
+    const std::string base = std::string("s") + bits;
+    const Audio wav = readAudio(soxFrom(dir, raw, base + ".wav", {"-e", "signed-integer", "-b", bits}));
+    ASSERT_EQ(wav.left.size(), kFrames);
+    for (const std::string ext : {".flac", ".aiff"}) {
+      const Audio other = readAudio(soxFrom(dir, raw, base + ext, {"-e", "signed-integer", "-b", bits}));
+      EXPECT_EQ(other.left, wav.left) << base << ext;
+      EXPECT_EQ(other.right, wav.right) << base << ext;
+    }
   }
 }
 

@@ -334,6 +334,25 @@ TEST(Analyze, HitWithoutContrastIsNotMeasured) {
   EXPECT_EQ(f.measuredDecays, 0);
 }
 
+TEST(Analyze, DecayCutShortByTheNextNoteKeepsOnlyItsMinus20Db) {
+  // Exponential decays reaching -20 dB after 300 ms and -40 dB after 600 ms; the next note comes
+  // 500 ms after the first, so only the second note reaches -40 and -60 dB (at 900 ms).
+  const double tau = 0.3 / std::log(10.0);
+  const Audio a = generate(2.5, [&](double t) {
+    const double on = t >= 1.0 ? 1.0 : 0.5;
+    if (t < 0.5) return 0.0;
+    return 0.5 * std::exp(-(t - on) / tau) * std::sin(2 * kPi * 800 * t);
+  });
+  Score score;
+  score.noteOns = {0.5, 1.0};
+  const Features f = measure(a, score);
+  EXPECT_EQ(f.measuredHits, 2);
+  EXPECT_NEAR(f.decayMs, 300, 15);
+  EXPECT_EQ(f.measuredDecays, 1);
+  EXPECT_NEAR(f.decay40Ms, 600, 20);
+  EXPECT_NEAR(f.decay60Ms, 900, 25);
+}
+
 TEST(TrendResiduals, StraightLinesLeaveNothingAndShortStretchesCountNothing) {
   std::vector<double> c, l;
   double rc = 0, rl = 0;
