@@ -24,14 +24,19 @@ void fft(std::vector<Complex>& data, bool inverse) {
     const double a = (inverse ? 2.0 : -2.0) * std::numbers::pi / static_cast<double>(len);
     const Complex wLen(std::cos(a), std::sin(a));
     const std::size_t half = len / 2;
+    // Plain products: std::complex's multiply guards against infinities at several times
+    // the cost, and callers hand over finite samples.
+    auto times = [](Complex a, Complex b) {
+      return Complex(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+    };
     for (std::size_t s = 0; s < n; s += len) {
       Complex w(1.0, 0.0);
       for (std::size_t k = 0; k < half; ++k) {
         const Complex u = data[s + k];
-        const Complex v = data[s + k + half] * w;
+        const Complex v = times(data[s + k + half], w);
         data[s + k] = u + v;
         data[s + k + half] = u - v;
-        w *= wLen;
+        w = times(w, wLen);
       }
     }
   }
