@@ -1,0 +1,16 @@
+// The `commands` and `version` commands: the registry as JSON, and the versions and model limits.
+#pragma once
+
+#include "cli/command.h"
+
+namespace kelvo::cli {
+
+// The project file's format version and the parameter registry's size, as `version` reports them.
+inline constexpr int kProjectFormatVersion = 30;
+inline constexpr int kParamCount = 264;
+
+json::Json commandsJson();
+json::Json runCommands(const Args& args);
+json::Json runVersion(const Args& args);
+
+}  // namespace kelvo::cli
