@@ -3,6 +3,7 @@
 
 #include "cli/help_text.h"
 #include "model/names.h"
+#include "model/registry.h"
 #include "model/project.h"
 
 namespace kelvo::cli {
@@ -56,7 +57,7 @@ json::Json runVersion(const Args&) {
     json::Json out = json::Json::object();
     out.set("cli", kCliVersion);
     out.set("format_version", kProjectFormatVersion);
-    out.set("params", kParamCount);
+    out.set("params", param::count());
     out.set("tracks", kMaxTracks);
     out.set("max_pattern_length", kMaxPatternLength);
     out.set("patterns", kMaxPatterns);

@@ -5,9 +5,8 @@
 
 namespace kelvo::cli {
 
-// The project file's format version and the parameter registry's size, as `version` reports them.
+// The project file's format version, as `version` reports it.
 inline constexpr int kProjectFormatVersion = 30;
-inline constexpr int kParamCount = 264;
 
 json::Json commandsJson();
 json::Json runCommands(const Args& args);
