@@ -1,5 +1,8 @@
 // The indented printer: one-line containers, the 110-byte rule for objects, the layout.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "cli/json_output.h"
 
@@ -84,6 +87,25 @@ TEST(JsonOutput, InlineTextEscapesLikeTheCompactWriter) {
     std::string out;
     writeInlineJson(out, o);
     EXPECT_EQ(out, R"({"a\"b": "line\nfeed\u0009"})");
+}
+
+TEST(JsonOutput, MessageLineIsOneCompactLine) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::fflush(stdout);
+    const int saved = dup(1);
+    dup2(fds[1], 1);
+    Json o = Json::object();
+    o.set("text", "two\nlines").set("n", Json::array().append(1).append(2));
+    writeMessageLine(o);
+    dup2(saved, 1);
+    close(saved);
+    close(fds[1]);
+    std::string got;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    EXPECT_EQ(got, "{\"text\":\"two\\nlines\",\"n\":[1,2]}\n");
 }
 
 }  // namespace
