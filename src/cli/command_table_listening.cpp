@@ -268,14 +268,14 @@ constexpr EntryDef kListeningEntries[] = {
                 "record the attempt in plan.json; marks the stage done when its targets are met, best_effort after "
                 "4 attempts without a 3-point gain.",
      .args = {required(positional("dir", "dir", "session folder")),
-              required(option("stage", "grid|notes|timbre|mix|final", "the stage this attempt worked on")),
+              required(option("stage", "analysis|draft|parts|details", "the stage this attempt worked on")),
               option("note", "text", "what changed in this attempt"),
               repeatable(option("stem", "NAME=REF=RENDER", "also compare a stem (as in tarvel compare)")),
               option("range", "FROM:TO", "loop Song steps [FROM, TO) instead of the whole Song"),
               option("section", "NAME", "loop a Marker's Section instead of the whole Song")},
      .output = "{stage, status, scores, missing, top_issues, renders, also_done?, next: {complete, stage?, "
                "renders_left, instruction}}",
-     .examples = {"tarvel session record .tarvel-agent/remake --stage notes --note \"bass line from transcribe\""}},
+     .examples = {"tarvel session record .tarvel-agent/remake --stage draft --note \"bass line from transcribe\""}},
     {.name = "separate",
      .summary = "Split audio into stems with Demucs when it is installed (htdemucs_6s, --shifts 5: single passes "
                 "swap parts between stems). Tarvel reads the 44.1 kHz stems at their own rate.",

@@ -35,6 +35,12 @@ TEST(HelpText, UsageLines) {
     }
 }
 
+TEST(HelpText, SessionRecordNamesTheSessionsOwnStages) {
+    const std::string text = help("session record");
+    EXPECT_NE(text.find("--stage ANALYSIS|DRAFT|PARTS|DETAILS [--note TEXT]"), std::string::npos);
+    EXPECT_NE(text.find("--stage draft --note"), std::string::npos);
+}
+
 TEST(HelpText, ACommandWithoutArguments) {
     EXPECT_EQ(help("version"),
               "tarvel version\n\nVersions of the CLI, the project format and the model, with the model's limits "
