@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/arg_parser.h"
+#include "cli/command_table.h"
 #include "cli/failure.h"
 #include "registered.h"
 
@@ -102,6 +103,18 @@ std::vector<std::string> argNames(const std::string& name) {
     std::vector<std::string> out;
     for (const ArgSpec& arg : entry(name).args) out.push_back(arg.name);
     return out;
+}
+
+TEST(Registry, EveryDefinitionIsRegisteredOnce) {
+    EXPECT_EQ(coreEntries().size(), 19u);
+    EXPECT_EQ(projectEntries().size(), 27u);
+    EXPECT_EQ(listeningEntries().size(), 19u);
+    test::ensureRegistered();
+    for (auto family : {coreEntries(), projectEntries(), listeningEntries()})
+        for (const EntryDef& def : family) {
+            const auto names = commandNames();
+            EXPECT_EQ(std::count(names.begin(), names.end(), def.name), 1) << def.name;
+        }
 }
 
 TEST(Registry, ComposedTables) {
