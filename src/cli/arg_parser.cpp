@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "cli/did_you_mean.h"
+#include "files/spec_error.h"
 #include "cli/failure.h"
 #include "cli/help_text.h"
 

@@ -2,6 +2,7 @@
 #include "cli/reference_commands.h"
 
 #include "cli/help_text.h"
+#include "files/project_file.h"
 #include "model/names.h"
 #include "model/registry.h"
 #include "model/project.h"
@@ -56,7 +57,7 @@ json::Json runVersion(const Args&) {
     for (int k = 0; k < kSynthKindCount; ++k) engines.append(synthKindName(static_cast<SynthKind>(k)));
     json::Json out = json::Json::object();
     out.set("cli", kCliVersion);
-    out.set("format_version", kProjectFormatVersion);
+    out.set("format_version", projectFormatVersion());
     out.set("params", param::count());
     out.set("tracks", kMaxTracks);
     out.set("max_pattern_length", kMaxPatternLength);

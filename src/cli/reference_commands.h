@@ -5,9 +5,6 @@
 
 namespace kelvo::cli {
 
-// The project file's format version, as `version` reports it.
-inline constexpr int kProjectFormatVersion = 30;
-
 json::Json commandsJson();
 json::Json runCommands(const Args& args);
 json::Json runVersion(const Args& args);

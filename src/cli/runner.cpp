@@ -6,7 +6,7 @@
 
 #include "cli/arg_parser.h"
 #include "cli/command.h"
-#include "cli/did_you_mean.h"
+#include "files/spec_error.h"
 #include "cli/failure.h"
 #include "cli/guides.h"
 #include "cli/help_text.h"

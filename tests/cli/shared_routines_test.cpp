@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/did_you_mean.h"
+#include "files/spec_error.h"
 #include "cli/failure.h"
 #include "cli/run_state.h"
 #include "cli/runner.h"
