@@ -9,6 +9,7 @@
 #include "model/arena.h"
 #include "model/arena_sort.h"
 #include "model/names.h"
+#include "model/registry.h"
 
 namespace kelvo {
 namespace {
@@ -65,9 +66,52 @@ bool checkSong(const Project& p, std::string& message) {
 }
 
 // Registry-backed checks.
-bool pinAllowed(const Track&, std::uint16_t) { return true; }
-bool projectParameter(std::uint16_t) { return true; }
-bool checkRegistryRanges(const Project&, std::string&) { return true; }
+bool pinAllowed(const Track&, std::uint16_t pin) { return param::find(pin) != nullptr; }
+
+bool projectParameter(std::uint16_t pin) {
+    const param::Info* row = param::find(pin);
+    return row != nullptr && row->scope == param::Scope::PROJECT;
+}
+
+// A bool field read through its getter must hold 0 or 1, or the read itself is undefined; the
+// byte is looked at first and a bad one fails with the row's key like any other bad value.
+bool boolFieldReadable(const param::Info& row, const Track& track) {
+    if (std::strcmp(row.key, "mute") == 0) return byteOf(track.mute) <= 1;
+    if (std::strcmp(row.key, "solo") == 0) return byteOf(track.solo) <= 1;
+    return true;
+}
+
+// The registry's range rule: finite, within min..max, whole on integer and option rows.
+bool inRowRange(const param::Info& row, float v) {
+    if (!within(v, row.min, row.max)) return false;
+    bool whole = row.curve == param::Curve::INTEGER || row.curve == param::Curve::OPTIONS;
+    return !whole || std::round(v) == v;
+}
+
+bool checkRegistryRanges(const Project& p, std::string& message) {
+    for (int i = 0; i < param::count(); ++i) {
+        const param::Info& row = param::info(i);
+        bool ok = true;
+        switch (row.scope) {
+            case param::Scope::PROJECT:
+                ok = inRowRange(row, row.get(p, 0, 0));
+                break;
+            case param::Scope::TRACK:
+                for (int t = 0; t < kMaxTracks && ok; ++t)
+                    ok = boolFieldReadable(row, p.tracks[t]) && inRowRange(row, row.get(p, t, 0));
+                break;
+            case param::Scope::PAD:
+                for (int t = 0; t < kMaxTracks && ok; ++t)
+                    for (int pad = 0; pad < kPadCount && ok; ++pad) ok = inRowRange(row, row.get(p, t, pad));
+                break;
+        }
+        if (!ok) {
+            message = row.key;
+            return false;
+        }
+    }
+    return true;
+}
 
 // The Macro set; beyond the Macro rules, the reserved bytes of the Macros in use and after the count.
 bool macrosValid(const Track& t, std::string& message) {
