@@ -242,7 +242,10 @@ bool checkFronts(const Project& p, std::string& message) {
         ++owners[f];
     }
     std::array<bool, kMaxPatterns> played{};
-    for (int i = 0; i < p.clipCount; ++i) played[patternIndex(p, p.clips[i].track, p.clips[i].pattern)] = true;
+    for (int i = 0; i < p.clipCount; ++i) {
+        int pattern = patternIndex(p, p.clips[i].track, p.clips[i].pattern);
+        if (pattern >= 0) played[pattern] = true;
+    }
     for (int i = 0; i < p.patternCount; ++i) {
         if (p.patterns[i].isFront) {
             if (owners[i] != 1) return fail(message, "A front without its Pattern");
