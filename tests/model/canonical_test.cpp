@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/validate.h"
+#include "support/alloc_counter.h"
 #include "small_song.h"
 
 namespace kelvo {
@@ -34,6 +35,23 @@ TEST(Canonical, CanonicalProjectKeepsEveryByte) {
     auto freshBefore = std::make_unique<Project>(*fresh);
     canonical(*fresh);
     EXPECT_TRUE(sameBytes(*fresh, *freshBefore));
+}
+
+TEST(Canonical, SortedArenasNeedNoScratchMemory) {
+    // canonical runs after nearly every edit: on arenas already in order it sorts nothing.
+    auto p = smallSong();
+    test::fillNotes(*p, 1, 0);
+    for (int i = 0; i < p->patternCount; ++i) {
+        const Pattern& q = p->patterns[i];
+        if (q.track == 1 && q.id >= 2) {
+            ASSERT_TRUE(addClip(*p, {.track = 1, .pattern = q.id, .start = q.id * 1024u, .length = 1024}));
+        }
+    }
+    canonical(*p);
+    ASSERT_EQ(p->noteCount, kMaxNotes);
+    test::AllocationScope scope;
+    canonical(*p);
+    EXPECT_EQ(scope.count(), 0u);
 }
 
 TEST(Canonical, OffsetWrapsIntoItsPatternAndSetsRepeats) {
