@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "model/names.h"
 #include "model/project.h"
 #include "model/registry.h"
 
@@ -18,9 +19,9 @@ const char* engineMeaning(SynthKind kind, int index);
 namespace detail {
 
 // Source s = track × 9 + k: k 0 the whole track ("BASS"), k 1..8 its Pad k ("BASS PAD 1").
-constexpr std::array<std::array<char, 20>, 144> makeDuckSourceText() {
-    std::array<std::array<char, 20>, 144> text{};
-    for (int s = 0; s < 144; ++s) {
+constexpr std::array<std::array<char, 20>, kDuckSourceCount> makeDuckSourceText() {
+    std::array<std::array<char, 20>, kDuckSourceCount> text{};
+    for (int s = 0; s < kDuckSourceCount; ++s) {
         int track = s / 9, k = s % 9;
         const char* starter = track == 0 ? "DRUMS" : track == 1 ? "BASS" : "SYNTH ";
         auto& out = text[s];
@@ -35,17 +36,17 @@ constexpr std::array<std::array<char, 20>, 144> makeDuckSourceText() {
     return text;
 }
 
-inline constexpr std::array<std::array<char, 20>, 144> kDuckSourceText = makeDuckSourceText();
+inline constexpr std::array<std::array<char, 20>, kDuckSourceCount> kDuckSourceText = makeDuckSourceText();
 
-constexpr std::array<const char*, 144> makeDuckSourceLabels() {
-    std::array<const char*, 144> labels{};
-    for (int s = 0; s < 144; ++s) labels[s] = kDuckSourceText[s].data();
+constexpr std::array<const char*, kDuckSourceCount> makeDuckSourceLabels() {
+    std::array<const char*, kDuckSourceCount> labels{};
+    for (int s = 0; s < kDuckSourceCount; ++s) labels[s] = kDuckSourceText[s].data();
     return labels;
 }
 
 }  // namespace detail
 
 // The duck_source row's option labels: starter names of the track slots, with their Pads.
-inline constexpr std::array<const char*, 144> kDuckSourceLabels = detail::makeDuckSourceLabels();
+inline constexpr std::array<const char*, kDuckSourceCount> kDuckSourceLabels = detail::makeDuckSourceLabels();
 
 }  // namespace kelvo::param

@@ -70,7 +70,4 @@ const char* optionLabel(const Info& row, int index, const Project* project, int 
 // Independent of the process locale.
 void format(const Info& row, float value, char* buffer, int size, const Project* project, int track);
 
-// The constant row table in table order, kRowCount rows.
-const Info* rows();
-
 }  // namespace kelvo::param

@@ -55,7 +55,8 @@ void store(F& field, float value) {
         field = value;
     } else {
         if (!std::isfinite(value)) return;
-        double whole = S == Store::ROUND ? std::round(static_cast<double>(value)) : std::trunc(static_cast<double>(value));
+        double v = static_cast<double>(value);
+        double whole = S == Store::ROUND ? std::round(v) : std::trunc(v);
         if constexpr (std::is_same_v<F, bool>) field = whole != 0;
         else field = lowByte(whole);
     }
@@ -152,19 +153,29 @@ constexpr const char* kChorusModes[] = {"CHORUS", "ENSEMBLE"};
 static_assert(std::size(kChorusModes) == 2);
 constexpr const char* kDriveTypes[] = {"SOFT", "TUBE", "HARD", "FOLD"};
 static_assert(std::size(kDriveTypes) == 4);
-constexpr const char* kDrumModels[] = {"KICK", "SNARE", "CLAP", "CLOSED HAT", "OPEN HAT", "TOM", "RIM", "COWBELL", "SHAKER", "CYMBAL", "ZAP", "CONGA", "NOISE"};
+constexpr const char* kDrumModels[] = {
+    "KICK", "SNARE", "CLAP", "CLOSED HAT", "OPEN HAT", "TOM", "RIM", "COWBELL", "SHAKER", "CYMBAL", "ZAP", "CONGA",
+    "NOISE",
+};
 static_assert(std::size(kDrumModels) == 13);
-constexpr const char* kEngines[] = {"ANALOG", "FM", "TINE", "ORGAN", "WAVETABLE", "SWARM", "VOICE", "MACHINE", "RIFT", "PERC", "SAMPLER"};
+constexpr const char* kEngines[] = {
+    "ANALOG", "FM", "TINE", "ORGAN", "WAVETABLE", "SWARM", "VOICE", "MACHINE", "RIFT", "PERC", "SAMPLER",
+};
 static_assert(std::size(kEngines) == 11);
 constexpr const char* kFilterTypes[] = {"LADDER", "LOWPASS", "HIGHPASS", "BANDPASS", "NOTCH"};
 static_assert(std::size(kFilterTypes) == 5);
 constexpr const char* kKeyRoots[] = {"AUTO", "OFF", "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 static_assert(std::size(kKeyRoots) == 14);
-constexpr const char* kKeyScales[] = {"MAJOR", "MINOR", "DORIAN", "MINOR PENTATONIC", "PHRYGIAN", "LYDIAN", "MIXOLYDIAN", "LOCRIAN", "HARMONIC MINOR", "MELODIC MINOR", "MAJOR PENTATONIC"};
+constexpr const char* kKeyScales[] = {
+    "MAJOR", "MINOR", "DORIAN", "MINOR PENTATONIC", "PHRYGIAN", "LYDIAN", "MIXOLYDIAN", "LOCRIAN", "HARMONIC MINOR",
+    "MELODIC MINOR", "MAJOR PENTATONIC",
+};
 static_assert(std::size(kKeyScales) == 11);
 constexpr const char* kLfoShapes[] = {"SINE", "TRIANGLE", "SAW DOWN", "SAW UP", "SQUARE", "S&H", "SMOOTH RND"};
 static_assert(std::size(kLfoShapes) == 7);
-constexpr const char* kLfoTargets[] = {"CUTOFF", "PITCH", "AMP", "PAN", "ENGINE 1", "ENGINE 2", "ENGINE 3", "ENGINE 4", "RESONANCE"};
+constexpr const char* kLfoTargets[] = {
+    "CUTOFF", "PITCH", "AMP", "PAN", "ENGINE 1", "ENGINE 2", "ENGINE 3", "ENGINE 4", "RESONANCE",
+};
 static_assert(std::size(kLfoTargets) == 9);
 constexpr const char* kMovementTypes[] = {"OFF", "CHORUS", "ENSEMBLE", "FLANGER", "PHASER", "VINYL"};
 static_assert(std::size(kMovementTypes) == 6);
@@ -174,7 +185,10 @@ constexpr const char* kSampleModes[] = {"ONE-SHOT", "KEYS"};
 static_assert(std::size(kSampleModes) == 2);
 constexpr const char* kShimmerPitches[] = {"+12", "+7", "+19", "+24", "-12"};
 static_assert(std::size(kShimmerPitches) == 5);
-constexpr const char* kSyncDivisions[] = {"FREE", "4 BARS", "2 BARS", "1 BAR", "1/2", "1/4", "1/4T", "1/8", "1/8T", "1/16", "1/16T", "1/32", "1/2D", "1/4D", "1/8D", "1/16D"};
+constexpr const char* kSyncDivisions[] = {
+    "FREE", "4 BARS", "2 BARS", "1 BAR", "1/2", "1/4", "1/4T", "1/8", "1/8T", "1/16", "1/16T", "1/32", "1/2D",
+    "1/4D", "1/8D", "1/16D",
+};
 static_assert(std::size(kSyncDivisions) == 16);
 constexpr const char* kTapeHeads[] = {"1", "2", "3", "1+2", "1+3", "2+3", "1+2+3"};
 static_assert(std::size(kTapeHeads) == 7);
@@ -182,7 +196,10 @@ constexpr const char* kTimbreTargets[] = {"ENGINE 1", "ENGINE 2", "ENGINE 3", "E
 static_assert(std::size(kTimbreTargets) == 4);
 constexpr const char* kTrackKinds[] = {"MELODIC", "DRUMS"};
 static_assert(std::size(kTrackKinds) == 2);
-constexpr const char* kVisuals[] = {"AUTO", "PRISM", "PILE DRIVER", "PUMP JACK", "PINBALL", "ROCKET", "TESLA COIL", "LEAD ORGAN", "SPIROGRAPH", "BELLS", "WIND MACHINE", "WAVETABLE PRISM", "MURMURATION", "MOUTH", "FORGE", "FILM REEL", "DRUM", "ARCADE"};
+constexpr const char* kVisuals[] = {
+    "AUTO", "PRISM", "PILE DRIVER", "PUMP JACK", "PINBALL", "ROCKET", "TESLA COIL", "LEAD ORGAN", "SPIROGRAPH",
+    "BELLS", "WIND MACHINE", "WAVETABLE PRISM", "MURMURATION", "MOUTH", "FORGE", "FILM REEL", "DRUM", "ARCADE",
+};
 static_assert(std::size(kVisuals) == 18);
 constexpr const char* kVoiceModes[] = {"POLY", "RETRIGGER", "LEGATO", "POLY LEGATO"};
 static_assert(std::size(kVoiceModes) == 4);
@@ -204,16 +221,19 @@ constexpr Info kTable[] = {
         .curve = LINEAR, .applies = ANY, .min = 0, .max = 1},
         project<&Project::fxChain>),
     row({.id = 400, .key = "fx1_type", .label = "TYPE", .group = "SEND FX", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 6, .options = sendfx::kTypeNames, .optionCount = countOf(sendfx::kTypeNames)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 6,
+        .options = sendfx::kTypeNames, .optionCount = countOf(sendfx::kTypeNames)},
         project<&Project::sends, 0, &SendEffect::type>),
     row({.id = 401, .key = "fx1_return", .label = "RETURN", .group = "SEND FX", .unit = "%", .scope = PROJECT,
         .curve = LINEAR, .applies = ANY, .min = 0, .max = 2},
         project<&Project::sends, 0, &SendEffect::ret>),
     row({.id = 402, .key = "fx1_delay_preset", .label = "PRESET", .group = "DELAY", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::DELAY), .options = sendfx::presetNames(FxType::DELAY), .optionCount = presetCount(FxType::DELAY)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::DELAY),
+        .options = sendfx::presetNames(FxType::DELAY), .optionCount = presetCount(FxType::DELAY)},
         project<&Project::sends, 0, &SendEffect::delay, &DelayValues::preset>),
     row({.id = 403, .key = "fx1_delay_sync", .label = "SYNC", .group = "DELAY", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 15, .options = kSyncDivisions, .optionCount = countOf(kSyncDivisions)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 15,
+        .options = kSyncDivisions, .optionCount = countOf(kSyncDivisions)},
         project<&Project::sends, 0, &SendEffect::delay, &DelayValues::sync>),
     row({.id = 404, .key = "fx1_delay_time", .label = "TIME", .group = "DELAY", .unit = "beat", .scope = PROJECT,
         .curve = LINEAR, .applies = ANY, .min = 0.0625f, .max = 2},
@@ -237,7 +257,8 @@ constexpr Info kTable[] = {
         .curve = LINEAR, .applies = ANY, .min = 0, .max = 1},
         project<&Project::sends, 0, &SendEffect::delay, &DelayValues::duck>),
     row({.id = 411, .key = "fx1_hall_preset", .label = "PRESET", .group = "HALL", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::HALL), .options = sendfx::presetNames(FxType::HALL), .optionCount = presetCount(FxType::HALL)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::HALL),
+        .options = sendfx::presetNames(FxType::HALL), .optionCount = presetCount(FxType::HALL)},
         project<&Project::sends, 0, &SendEffect::hall, &HallValues::preset>),
     row({.id = 412, .key = "fx1_hall_decay", .label = "DECAY", .group = "HALL", .unit = "%", .scope = PROJECT,
         .curve = LINEAR, .applies = ANY, .min = 0, .max = 1},
@@ -264,10 +285,12 @@ constexpr Info kTable[] = {
         .curve = LOG, .applies = ANY, .min = 1000, .max = 20000},
         project<&Project::sends, 0, &SendEffect::hall, &HallValues::highCut>),
     row({.id = 420, .key = "fx1_chorus_preset", .label = "PRESET", .group = "CHORUS", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::CHORUS), .options = sendfx::presetNames(FxType::CHORUS), .optionCount = presetCount(FxType::CHORUS)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::CHORUS),
+        .options = sendfx::presetNames(FxType::CHORUS), .optionCount = presetCount(FxType::CHORUS)},
         project<&Project::sends, 0, &SendEffect::chorus, &ChorusValues::preset>),
     row({.id = 421, .key = "fx1_chorus_mode", .label = "MODE", .group = "CHORUS", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 1, .options = kChorusModes, .optionCount = countOf(kChorusModes)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 1,
+        .options = kChorusModes, .optionCount = countOf(kChorusModes)},
         project<&Project::sends, 0, &SendEffect::chorus, &ChorusValues::mode>),
     row({.id = 422, .key = "fx1_chorus_rate", .label = "RATE", .group = "CHORUS", .unit = "Hz", .scope = PROJECT,
         .curve = LOG, .applies = ANY, .min = 0.02f, .max = 10},
@@ -285,13 +308,16 @@ constexpr Info kTable[] = {
         .curve = LOG, .applies = ANY, .min = 20, .max = 1000},
         project<&Project::sends, 0, &SendEffect::chorus, &ChorusValues::lowCut>),
     row({.id = 427, .key = "fx1_tape_preset", .label = "PRESET", .group = "TAPE ECHO", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::TAPE_ECHO), .options = sendfx::presetNames(FxType::TAPE_ECHO), .optionCount = presetCount(FxType::TAPE_ECHO)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::TAPE_ECHO),
+        .options = sendfx::presetNames(FxType::TAPE_ECHO), .optionCount = presetCount(FxType::TAPE_ECHO)},
         project<&Project::sends, 0, &SendEffect::tape, &TapeValues::preset>),
     row({.id = 428, .key = "fx1_tape_heads", .label = "HEADS", .group = "TAPE ECHO", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 6, .options = kTapeHeads, .optionCount = countOf(kTapeHeads)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 6,
+        .options = kTapeHeads, .optionCount = countOf(kTapeHeads)},
         project<&Project::sends, 0, &SendEffect::tape, &TapeValues::heads>),
     row({.id = 429, .key = "fx1_tape_sync", .label = "SYNC", .group = "TAPE ECHO", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 15, .options = kSyncDivisions, .optionCount = countOf(kSyncDivisions)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 15,
+        .options = kSyncDivisions, .optionCount = countOf(kSyncDivisions)},
         project<&Project::sends, 0, &SendEffect::tape, &TapeValues::sync>),
     row({.id = 430, .key = "fx1_tape_rate", .label = "RATE", .group = "TAPE ECHO", .unit = "", .scope = PROJECT,
         .curve = LOG, .applies = ANY, .min = 0.5f, .max = 2},
@@ -312,7 +338,8 @@ constexpr Info kTable[] = {
         .curve = LINEAR, .applies = ANY, .min = 0, .max = 1},
         project<&Project::sends, 0, &SendEffect::tape, &TapeValues::spring>),
     row({.id = 436, .key = "fx1_plate_preset", .label = "PRESET", .group = "PLATE", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::PLATE), .options = sendfx::presetNames(FxType::PLATE), .optionCount = presetCount(FxType::PLATE)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::PLATE),
+        .options = sendfx::presetNames(FxType::PLATE), .optionCount = presetCount(FxType::PLATE)},
         project<&Project::sends, 0, &SendEffect::plate, &PlateValues::preset>),
     row({.id = 437, .key = "fx1_plate_decay", .label = "DECAY", .group = "PLATE", .unit = "s", .scope = PROJECT,
         .curve = LOG, .applies = ANY, .min = 0.3f, .max = 10},
@@ -339,13 +366,15 @@ constexpr Info kTable[] = {
         .curve = LINEAR, .applies = ANY, .min = 0, .max = 0.6f},
         project<&Project::sends, 0, &SendEffect::plate, &PlateValues::gate>),
     row({.id = 445, .key = "fx1_shimmer_preset", .label = "PRESET", .group = "SHIMMER", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::SHIMMER), .options = sendfx::presetNames(FxType::SHIMMER), .optionCount = presetCount(FxType::SHIMMER)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::SHIMMER),
+        .options = sendfx::presetNames(FxType::SHIMMER), .optionCount = presetCount(FxType::SHIMMER)},
         project<&Project::sends, 0, &SendEffect::shimmer, &ShimmerValues::preset>),
     row({.id = 446, .key = "fx1_shimmer_decay", .label = "DECAY", .group = "SHIMMER", .unit = "s", .scope = PROJECT,
         .curve = LOG, .applies = ANY, .min = 1, .max = 30},
         project<&Project::sends, 0, &SendEffect::shimmer, &ShimmerValues::decay>),
     row({.id = 447, .key = "fx1_shimmer_pitch", .label = "PITCH", .group = "SHIMMER", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 4, .options = kShimmerPitches, .optionCount = countOf(kShimmerPitches)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 4,
+        .options = kShimmerPitches, .optionCount = countOf(kShimmerPitches)},
         project<&Project::sends, 0, &SendEffect::shimmer, &ShimmerValues::pitch>),
     row({.id = 448, .key = "fx1_shimmer_amount", .label = "SHIMMER", .group = "SHIMMER", .unit = "%", .scope = PROJECT,
         .curve = LINEAR, .applies = ANY, .min = 0, .max = 1},
@@ -366,16 +395,19 @@ constexpr Info kTable[] = {
         .curve = LINEAR, .applies = ANY, .min = 0, .max = 1},
         project<&Project::sends, 0, &SendEffect::shimmer, &ShimmerValues::freeze>),
     row({.id = 500, .key = "fx2_type", .label = "TYPE", .group = "SEND FX", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 6, .options = sendfx::kTypeNames, .optionCount = countOf(sendfx::kTypeNames)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 6,
+        .options = sendfx::kTypeNames, .optionCount = countOf(sendfx::kTypeNames)},
         project<&Project::sends, 1, &SendEffect::type>),
     row({.id = 501, .key = "fx2_return", .label = "RETURN", .group = "SEND FX", .unit = "%", .scope = PROJECT,
         .curve = LINEAR, .applies = ANY, .min = 0, .max = 2},
         project<&Project::sends, 1, &SendEffect::ret>),
     row({.id = 502, .key = "fx2_delay_preset", .label = "PRESET", .group = "DELAY", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::DELAY), .options = sendfx::presetNames(FxType::DELAY), .optionCount = presetCount(FxType::DELAY)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::DELAY),
+        .options = sendfx::presetNames(FxType::DELAY), .optionCount = presetCount(FxType::DELAY)},
         project<&Project::sends, 1, &SendEffect::delay, &DelayValues::preset>),
     row({.id = 503, .key = "fx2_delay_sync", .label = "SYNC", .group = "DELAY", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 15, .options = kSyncDivisions, .optionCount = countOf(kSyncDivisions)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 15,
+        .options = kSyncDivisions, .optionCount = countOf(kSyncDivisions)},
         project<&Project::sends, 1, &SendEffect::delay, &DelayValues::sync>),
     row({.id = 504, .key = "fx2_delay_time", .label = "TIME", .group = "DELAY", .unit = "beat", .scope = PROJECT,
         .curve = LINEAR, .applies = ANY, .min = 0.0625f, .max = 2},
@@ -399,7 +431,8 @@ constexpr Info kTable[] = {
         .curve = LINEAR, .applies = ANY, .min = 0, .max = 1},
         project<&Project::sends, 1, &SendEffect::delay, &DelayValues::duck>),
     row({.id = 511, .key = "fx2_hall_preset", .label = "PRESET", .group = "HALL", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::HALL), .options = sendfx::presetNames(FxType::HALL), .optionCount = presetCount(FxType::HALL)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::HALL),
+        .options = sendfx::presetNames(FxType::HALL), .optionCount = presetCount(FxType::HALL)},
         project<&Project::sends, 1, &SendEffect::hall, &HallValues::preset>),
     row({.id = 512, .key = "fx2_hall_decay", .label = "DECAY", .group = "HALL", .unit = "%", .scope = PROJECT,
         .curve = LINEAR, .applies = ANY, .min = 0, .max = 1},
@@ -426,10 +459,12 @@ constexpr Info kTable[] = {
         .curve = LOG, .applies = ANY, .min = 1000, .max = 20000},
         project<&Project::sends, 1, &SendEffect::hall, &HallValues::highCut>),
     row({.id = 520, .key = "fx2_chorus_preset", .label = "PRESET", .group = "CHORUS", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::CHORUS), .options = sendfx::presetNames(FxType::CHORUS), .optionCount = presetCount(FxType::CHORUS)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::CHORUS),
+        .options = sendfx::presetNames(FxType::CHORUS), .optionCount = presetCount(FxType::CHORUS)},
         project<&Project::sends, 1, &SendEffect::chorus, &ChorusValues::preset>),
     row({.id = 521, .key = "fx2_chorus_mode", .label = "MODE", .group = "CHORUS", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 1, .options = kChorusModes, .optionCount = countOf(kChorusModes)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 1,
+        .options = kChorusModes, .optionCount = countOf(kChorusModes)},
         project<&Project::sends, 1, &SendEffect::chorus, &ChorusValues::mode>),
     row({.id = 522, .key = "fx2_chorus_rate", .label = "RATE", .group = "CHORUS", .unit = "Hz", .scope = PROJECT,
         .curve = LOG, .applies = ANY, .min = 0.02f, .max = 10},
@@ -447,13 +482,16 @@ constexpr Info kTable[] = {
         .curve = LOG, .applies = ANY, .min = 20, .max = 1000},
         project<&Project::sends, 1, &SendEffect::chorus, &ChorusValues::lowCut>),
     row({.id = 527, .key = "fx2_tape_preset", .label = "PRESET", .group = "TAPE ECHO", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::TAPE_ECHO), .options = sendfx::presetNames(FxType::TAPE_ECHO), .optionCount = presetCount(FxType::TAPE_ECHO)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::TAPE_ECHO),
+        .options = sendfx::presetNames(FxType::TAPE_ECHO), .optionCount = presetCount(FxType::TAPE_ECHO)},
         project<&Project::sends, 1, &SendEffect::tape, &TapeValues::preset>),
     row({.id = 528, .key = "fx2_tape_heads", .label = "HEADS", .group = "TAPE ECHO", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 6, .options = kTapeHeads, .optionCount = countOf(kTapeHeads)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 6,
+        .options = kTapeHeads, .optionCount = countOf(kTapeHeads)},
         project<&Project::sends, 1, &SendEffect::tape, &TapeValues::heads>),
     row({.id = 529, .key = "fx2_tape_sync", .label = "SYNC", .group = "TAPE ECHO", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 15, .options = kSyncDivisions, .optionCount = countOf(kSyncDivisions)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 15,
+        .options = kSyncDivisions, .optionCount = countOf(kSyncDivisions)},
         project<&Project::sends, 1, &SendEffect::tape, &TapeValues::sync>),
     row({.id = 530, .key = "fx2_tape_rate", .label = "RATE", .group = "TAPE ECHO", .unit = "", .scope = PROJECT,
         .curve = LOG, .applies = ANY, .min = 0.5f, .max = 2},
@@ -474,7 +512,8 @@ constexpr Info kTable[] = {
         .curve = LINEAR, .applies = ANY, .min = 0, .max = 1},
         project<&Project::sends, 1, &SendEffect::tape, &TapeValues::spring>),
     row({.id = 536, .key = "fx2_plate_preset", .label = "PRESET", .group = "PLATE", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::PLATE), .options = sendfx::presetNames(FxType::PLATE), .optionCount = presetCount(FxType::PLATE)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::PLATE),
+        .options = sendfx::presetNames(FxType::PLATE), .optionCount = presetCount(FxType::PLATE)},
         project<&Project::sends, 1, &SendEffect::plate, &PlateValues::preset>),
     row({.id = 537, .key = "fx2_plate_decay", .label = "DECAY", .group = "PLATE", .unit = "s", .scope = PROJECT,
         .curve = LOG, .applies = ANY, .min = 0.3f, .max = 10},
@@ -501,13 +540,15 @@ constexpr Info kTable[] = {
         .curve = LINEAR, .applies = ANY, .min = 0, .max = 0.6f},
         project<&Project::sends, 1, &SendEffect::plate, &PlateValues::gate>),
     row({.id = 545, .key = "fx2_shimmer_preset", .label = "PRESET", .group = "SHIMMER", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::SHIMMER), .options = sendfx::presetNames(FxType::SHIMMER), .optionCount = presetCount(FxType::SHIMMER)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = presetMax(FxType::SHIMMER),
+        .options = sendfx::presetNames(FxType::SHIMMER), .optionCount = presetCount(FxType::SHIMMER)},
         project<&Project::sends, 1, &SendEffect::shimmer, &ShimmerValues::preset>),
     row({.id = 546, .key = "fx2_shimmer_decay", .label = "DECAY", .group = "SHIMMER", .unit = "s", .scope = PROJECT,
         .curve = LOG, .applies = ANY, .min = 1, .max = 30},
         project<&Project::sends, 1, &SendEffect::shimmer, &ShimmerValues::decay>),
     row({.id = 547, .key = "fx2_shimmer_pitch", .label = "PITCH", .group = "SHIMMER", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 4, .options = kShimmerPitches, .optionCount = countOf(kShimmerPitches)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 4,
+        .options = kShimmerPitches, .optionCount = countOf(kShimmerPitches)},
         project<&Project::sends, 1, &SendEffect::shimmer, &ShimmerValues::pitch>),
     row({.id = 548, .key = "fx2_shimmer_amount", .label = "SHIMMER", .group = "SHIMMER", .unit = "%", .scope = PROJECT,
         .curve = LINEAR, .applies = ANY, .min = 0, .max = 1},
@@ -576,14 +617,17 @@ constexpr Info kTable[] = {
         .curve = OPTIONS, .applies = ANY, .min = 0, .max = 13, .options = kKeyRoots, .optionCount = countOf(kKeyRoots)},
         project<&Project::keyRoot>),
     row({.id = 57, .key = "key_scale", .label = "SCALE", .group = "TRANSPORT", .unit = "", .scope = PROJECT,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 10, .options = kKeyScales, .optionCount = countOf(kKeyScales)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 10,
+        .options = kKeyScales, .optionCount = countOf(kKeyScales)},
         project<&Project::keyScale>),
 
     row({.id = 214, .key = "track_kind", .label = "KIND", .group = "TRACK", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 1, .options = kTrackKinds, .optionCount = countOf(kTrackKinds)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 1,
+        .options = kTrackKinds, .optionCount = countOf(kTrackKinds)},
         trackResetting<&Track::kind>),
     row({.id = 100, .key = "engine", .label = "ENGINE", .group = "ENGINE", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 10, .options = kEngines, .optionCount = countOf(kEngines)},
+        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 10,
+        .options = kEngines, .optionCount = countOf(kEngines)},
         trackResetting<&Track::engine>),
     row({.id = 101, .key = "engine1", .label = "ENGINE 1", .group = "ENGINE", .unit = "%", .scope = TRACK,
         .curve = LINEAR, .applies = MELODIC, .min = 0, .max = 1},
@@ -643,10 +687,12 @@ constexpr Info kTable[] = {
         .curve = LINEAR, .applies = MELODIC, .min = 0, .max = 1},
         track<&Track::lfoDepth>),
     row({.id = 126, .key = "voice_mode", .label = "VOICE MODE", .group = "VOICE", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 3, .options = kVoiceModes, .optionCount = countOf(kVoiceModes)},
+        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 3,
+        .options = kVoiceModes, .optionCount = countOf(kVoiceModes)},
         trackTruncated<&Track::voiceMode>),
     row({.id = 127, .key = "timbre_target", .label = "TIMBRE TARGET", .group = "TIMBRE", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 3, .options = kTimbreTargets, .optionCount = countOf(kTimbreTargets)},
+        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 3,
+        .options = kTimbreTargets, .optionCount = countOf(kTimbreTargets)},
         track<&Track::timbreTarget>),
     row({.id = 128, .key = "glide", .label = "GLIDE", .group = "VOICE", .unit = "s", .scope = TRACK,
         .curve = LINEAR, .applies = MELODIC, .min = 0, .max = 5},
@@ -703,10 +749,12 @@ constexpr Info kTable[] = {
         .curve = LINEAR, .applies = MELODIC, .min = 0, .max = 1},
         track<&Track::velocityAmp>),
     row({.id = 151, .key = "perc_model", .label = "PERC MODEL", .group = "ENGINE", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 12, .options = kDrumModels, .optionCount = countOf(kDrumModels)},
+        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 12,
+        .options = kDrumModels, .optionCount = countOf(kDrumModels)},
         track<&Track::percModel>),
     row({.id = 152, .key = "filter_type", .label = "TYPE", .group = "FILTER", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 4, .options = kFilterTypes, .optionCount = countOf(kFilterTypes)},
+        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 4,
+        .options = kFilterTypes, .optionCount = countOf(kFilterTypes)},
         track<&Track::filterType>),
     row({.id = 153, .key = "filter_adsr", .label = "ADSR", .group = "FILTER ENV", .unit = "", .scope = TRACK,
         .curve = INTEGER, .applies = MELODIC, .min = 0, .max = 1},
@@ -733,25 +781,31 @@ constexpr Info kTable[] = {
         .curve = LOG, .applies = MELODIC, .min = 0.01f, .max = 8},
         track<&Track::filterRelease>),
     row({.id = 161, .key = "lfo_shape", .label = "SHAPE", .group = "LFO 1", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 6, .options = kLfoShapes, .optionCount = countOf(kLfoShapes)},
+        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 6,
+        .options = kLfoShapes, .optionCount = countOf(kLfoShapes)},
         track<&Track::lfoShape>),
     row({.id = 162, .key = "lfo_sync", .label = "SYNC", .group = "LFO 1", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 15, .options = kSyncDivisions, .optionCount = countOf(kSyncDivisions)},
+        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 15,
+        .options = kSyncDivisions, .optionCount = countOf(kSyncDivisions)},
         track<&Track::lfoSync>),
     row({.id = 163, .key = "lfo_target", .label = "TARGET", .group = "LFO 1", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 8, .options = kLfoTargets, .optionCount = countOf(kLfoTargets)},
+        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 8,
+        .options = kLfoTargets, .optionCount = countOf(kLfoTargets)},
         track<&Track::lfoTarget>),
     row({.id = 164, .key = "lfo_retrigger", .label = "RETRIGGER", .group = "LFO 1", .unit = "", .scope = TRACK,
         .curve = INTEGER, .applies = MELODIC, .min = 0, .max = 1},
         track<&Track::lfoRetrigger>),
     row({.id = 165, .key = "lfo2_shape", .label = "SHAPE", .group = "LFO 2", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 6, .options = kLfoShapes, .optionCount = countOf(kLfoShapes)},
+        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 6,
+        .options = kLfoShapes, .optionCount = countOf(kLfoShapes)},
         track<&Track::lfo2Shape>),
     row({.id = 166, .key = "lfo2_sync", .label = "SYNC", .group = "LFO 2", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 15, .options = kSyncDivisions, .optionCount = countOf(kSyncDivisions)},
+        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 15,
+        .options = kSyncDivisions, .optionCount = countOf(kSyncDivisions)},
         track<&Track::lfo2Sync>),
     row({.id = 167, .key = "lfo2_target", .label = "TARGET", .group = "LFO 2", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 8, .options = kLfoTargets, .optionCount = countOf(kLfoTargets)},
+        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 8,
+        .options = kLfoTargets, .optionCount = countOf(kLfoTargets)},
         track<&Track::lfo2Target>),
     row({.id = 168, .key = "lfo2_retrigger", .label = "RETRIGGER", .group = "LFO 2", .unit = "", .scope = TRACK,
         .curve = INTEGER, .applies = MELODIC, .min = 0, .max = 1},
@@ -766,7 +820,8 @@ constexpr Info kTable[] = {
         .curve = LINEAR, .applies = MELODIC, .min = 0, .max = 4},
         track<&Track::lfo2Fade>),
     row({.id = 172, .key = "insert_drive_type", .label = "DRIVE TYPE", .group = "INSERT", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 3, .options = kDriveTypes, .optionCount = countOf(kDriveTypes)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 3,
+        .options = kDriveTypes, .optionCount = countOf(kDriveTypes)},
         track<&Track::driveType>),
     row({.id = 173, .key = "insert_drive", .label = "DRIVE", .group = "INSERT", .unit = "%", .scope = TRACK,
         .curve = LINEAR, .applies = ANY, .min = 0, .max = 1},
@@ -790,7 +845,8 @@ constexpr Info kTable[] = {
         .curve = LINEAR, .applies = ANY, .min = -18, .max = 18},
         track<&Track::eqHigh>),
     row({.id = 180, .key = "mod_type", .label = "TYPE", .group = "MOD FX", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 5, .options = kMovementTypes, .optionCount = countOf(kMovementTypes)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 5,
+        .options = kMovementTypes, .optionCount = countOf(kMovementTypes)},
         track<&Track::modType>),
     row({.id = 181, .key = "mod_rate", .label = "RATE", .group = "MOD FX", .unit = "Hz", .scope = TRACK,
         .curve = LOG, .applies = ANY, .min = 0.02f, .max = 10},
@@ -823,7 +879,8 @@ constexpr Info kTable[] = {
         .curve = LINEAR, .applies = ANY, .min = 0, .max = 1},
         track<&Track::roomMix>),
     row({.id = 239, .key = "visual", .label = "VISUAL", .group = "VISUAL", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 17, .options = kVisuals, .optionCount = countOf(kVisuals)},
+        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 17,
+        .options = kVisuals, .optionCount = countOf(kVisuals)},
         trackTruncated<&Track::scene>),
     row({.id = 187, .key = "duck_amount", .label = "DUCK", .group = "DUCK", .unit = "%", .scope = TRACK,
         .curve = LINEAR, .applies = ANY, .min = 0, .max = 1, .mix = true},
@@ -832,7 +889,8 @@ constexpr Info kTable[] = {
         .curve = LOG, .applies = ANY, .min = 0.02f, .max = 1.5f, .mix = true},
         track<&Track::duckRelease>),
     row({.id = 189, .key = "duck_source", .label = "DUCK SOURCE", .group = "DUCK", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 143, .options = kDuckSourceLabels.data(), .optionCount = countOf(kDuckSourceLabels), .mix = true},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 143,
+        .options = kDuckSourceLabels.data(), .optionCount = countOf(kDuckSourceLabels), .mix = true},
         track<&Track::duckSource>),
     row({.id = 190, .key = "drawbar_custom", .label = "CUSTOM BARS", .group = "DRAWBARS", .unit = "", .scope = TRACK,
         .curve = INTEGER, .applies = MELODIC, .min = 0, .max = 1},
@@ -865,10 +923,12 @@ constexpr Info kTable[] = {
         .curve = LINEAR, .applies = MELODIC, .min = 0, .max = 1},
         track<&Track::noiseMix>),
     row({.id = 201, .key = "poly_glide_mode", .label = "POLY GLIDE", .group = "VOICE", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 1, .options = kPolyGlideModes, .optionCount = countOf(kPolyGlideModes)},
+        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 1,
+        .options = kPolyGlideModes, .optionCount = countOf(kPolyGlideModes)},
         track<&Track::polyGlideMode>),
     row({.id = 202, .key = "mod_sync", .label = "SYNC", .group = "MOD FX", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 15, .options = kSyncDivisions, .optionCount = countOf(kSyncDivisions)},
+        .curve = OPTIONS, .applies = ANY, .min = 0, .max = 15,
+        .options = kSyncDivisions, .optionCount = countOf(kSyncDivisions)},
         track<&Track::modSync>),
     row({.id = 203, .key = "trim", .label = "TRIM", .group = "MIX", .unit = "dB", .scope = TRACK,
         .curve = LINEAR, .applies = ANY, .min = -24, .max = 24},
@@ -901,10 +961,12 @@ constexpr Info kTable[] = {
         .curve = LINEAR, .applies = MELODIC, .min = 0, .max = 1},
         track<&Track::oscLevel>),
     row({.id = 213, .key = "analog_mode", .label = "MODE", .group = "ENGINE", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 1, .options = kAnalogModes, .optionCount = countOf(kAnalogModes)},
+        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 1,
+        .options = kAnalogModes, .optionCount = countOf(kAnalogModes)},
         trackTruncated<&Track::analogMode>),
     row({.id = 215, .key = "sample_mode", .label = "MODE", .group = "SAMPLE", .unit = "", .scope = TRACK,
-        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 1, .options = kSampleModes, .optionCount = countOf(kSampleModes)},
+        .curve = OPTIONS, .applies = MELODIC, .min = 0, .max = 1,
+        .options = kSampleModes, .optionCount = countOf(kSampleModes)},
         track<&Track::sampleMode>),
     row({.id = 216, .key = "sample_root", .label = "ROOT", .group = "SAMPLE", .unit = "note", .scope = TRACK,
         .curve = INTEGER, .applies = MELODIC, .min = 0, .max = 127},
@@ -932,10 +994,12 @@ constexpr Info kTable[] = {
         .curve = LINEAR, .applies = PADS, .min = 0, .max = 1},
         pad<&Track::drumLevel>),
     row({.id = 304, .key = "pad_model", .label = "MODEL", .group = "PAD", .unit = "", .scope = PAD,
-        .curve = OPTIONS, .applies = PADS, .min = 0, .max = 12, .options = kDrumModels, .optionCount = countOf(kDrumModels)},
+        .curve = OPTIONS, .applies = PADS, .min = 0, .max = 12,
+        .options = kDrumModels, .optionCount = countOf(kDrumModels)},
         pad<&Track::drumModel>),
     row({.id = 305, .key = "pad_choke", .label = "CHOKE", .group = "PAD", .unit = "", .scope = PAD,
-        .curve = OPTIONS, .applies = PADS, .min = 0, .max = 4, .options = kChokeGroups, .optionCount = countOf(kChokeGroups)},
+        .curve = OPTIONS, .applies = PADS, .min = 0, .max = 4,
+        .options = kChokeGroups, .optionCount = countOf(kChokeGroups)},
         pad<&Track::drumChoke>),
     row({.id = 306, .key = "pad_sweep", .label = "SWEEP", .group = "PAD", .unit = "%", .scope = PAD,
         .curve = LINEAR, .applies = PADS, .min = 0, .max = 1},
@@ -1046,8 +1110,6 @@ static_assert(masterEqRows());
 }  // namespace
 
 int count() { return kRowCount; }
-
-const Info* rows() { return kTable; }
 
 const Info& info(int index) { return kTable[std::clamp(index, 0, kRowCount - 1)]; }
 
