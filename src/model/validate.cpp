@@ -8,8 +8,9 @@
 
 #include "model/arena.h"
 #include "model/arena_sort.h"
-#include "model/names.h"
 #include "model/registry.h"
+#include "sound/macros.h"
+#include "sound/pins.h"
 
 namespace kelvo {
 namespace {
@@ -65,8 +66,11 @@ bool checkSong(const Project& p, std::string& message) {
     return true;
 }
 
-// Registry-backed checks.
-bool pinAllowed(const Track&, std::uint16_t pin) { return param::find(pin) != nullptr; }
+// A Pin below 1000 names a registry row the Track's parameter list shows.
+bool pinAllowed(const Track& t, std::uint16_t pin) {
+    const param::Info* row = param::find(pin);
+    return row != nullptr && pins::valid(static_cast<TrackKind>(t.kind), static_cast<SynthKind>(t.engine), row->key);
+}
 
 bool projectParameter(std::uint16_t pin) {
     const param::Info* row = param::find(pin);
@@ -81,28 +85,21 @@ bool boolFieldReadable(const param::Info& row, const Track& track) {
     return true;
 }
 
-// The registry's range rule: finite, within min..max, whole on integer and option rows.
-bool inRowRange(const param::Info& row, float v) {
-    if (!within(v, row.min, row.max)) return false;
-    bool whole = row.curve == param::Curve::INTEGER || row.curve == param::Curve::OPTIONS;
-    return !whole || std::round(v) == v;
-}
-
 bool checkRegistryRanges(const Project& p, std::string& message) {
     for (int i = 0; i < param::count(); ++i) {
         const param::Info& row = param::info(i);
         bool ok = true;
         switch (row.scope) {
             case param::Scope::PROJECT:
-                ok = inRowRange(row, row.get(p, 0, 0));
+                ok = param::inRange(row, row.get(p, 0, 0));
                 break;
             case param::Scope::TRACK:
                 for (int t = 0; t < kMaxTracks && ok; ++t)
-                    ok = boolFieldReadable(row, p.tracks[t]) && inRowRange(row, row.get(p, t, 0));
+                    ok = boolFieldReadable(row, p.tracks[t]) && param::inRange(row, row.get(p, t, 0));
                 break;
             case param::Scope::PAD:
                 for (int t = 0; t < kMaxTracks && ok; ++t)
-                    for (int pad = 0; pad < kPadCount && ok; ++pad) ok = inRowRange(row, row.get(p, t, pad));
+                    for (int pad = 0; pad < kPadCount && ok; ++pad) ok = param::inRange(row, row.get(p, t, pad));
                 break;
         }
         if (!ok) {
@@ -110,17 +107,6 @@ bool checkRegistryRanges(const Project& p, std::string& message) {
             return false;
         }
     }
-    return true;
-}
-
-// The Macro set; beyond the Macro rules, the reserved bytes of the Macros in use and after the count.
-bool macrosValid(const Track& t, std::string& message) {
-    if (!zero(t.reserved9)) return fail(message, "Invalid Macros");
-    for (int m = 0; m < std::min<int>(t.macroCount, kMaxMacros); ++m)
-        if (!zero(t.macros[m].reserved)) {
-            message = "Invalid Macro " + nameText(t.macros[m].name);
-            return false;
-        }
     return true;
 }
 
@@ -150,7 +136,7 @@ bool checkTrack(const Project& p, int index, std::string& message) {
             if (t.pins[j] == pin) return fail(message, "Invalid Pins");
     }
 
-    if (!macrosValid(t, message)) return false;
+    if (!macros::valid(t, message)) return false;
 
     if (!terminatedWithin(t.sampleName, 13) || !zero(t.reserved7)) return fail(message, "Invalid sample reference");
     if (t.voiceMode > 3 || t.timbreTarget > 7 || !within(t.glideSeconds, 0, 5) || !within(t.velocityBrightness, 0, 1) ||

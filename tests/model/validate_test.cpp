@@ -9,6 +9,7 @@
 
 #include "model/registry.h"
 #include "model/validate.h"
+#include "sound/macros.h"
 #include "small_song.h"
 
 namespace kelvo {
@@ -76,6 +77,18 @@ const Mutation kMutations[] = {
          p.tracks[3].pins[0] = p.tracks[3].pins[1] = 109;
      },
      "Invalid Pins"},
+    {"Pin of a parameter the Drums kit does not show",
+     [](Project& p) { p.tracks[0].ownPins = 1; p.tracks[0].pinCount = 1; p.tracks[0].pins[0] = param::find("cutoff")->id; },
+     "Invalid Pins"},
+    {"macroCount 17", [](Project& p) { p.tracks[3].macroCount = 17; }, "Invalid Macros"},
+    {"Macro name in lower case",
+     [](Project& p) {
+         std::string message;
+         macros::add(p, 3, "WARM", false, 0, message);
+         p.tracks[3].macros[0].name[1] = 'a';
+     },
+     "Invalid Macro name"},
+    {"Macro slot past the count", [](Project& p) { p.tracks[3].macros[4].value = 1; }, "Macro arena tail not zero"},
     {"bytes after macroCount", [](Project& p) { p.tracks[3].reserved9[2] = 1; }, "Invalid Macros"},
     {"reserved bytes of a Macro",
      [](Project& p) {
@@ -254,6 +267,15 @@ TEST(Validation, ValuesAtTheirEdgesAreValid) {
              p.tracks[3].ownPins = 1;
              p.tracks[3].pinCount = 1;
              p.tracks[3].pins[0] = 109;
+         },
+         ""},
+        {"Pin of a Macro",
+         [](Project& p) {
+             std::string message;
+             macros::add(p, 3, "WARM", true, 0.5f, message);
+             p.tracks[3].ownPins = 1;
+             p.tracks[3].pinCount = 1;
+             p.tracks[3].pins[0] = 1000;
          },
          ""},
         {"own Pins, none set", [](Project& p) { p.tracks[3].ownPins = 1; }, ""},
