@@ -201,6 +201,7 @@ const Mutation kMutations[] = {
     {"trackCount 0", [](Project& p) { p.trackCount = 0; }, "track_count"},
     {"trackCount 17", [](Project& p) { p.trackCount = 17; }, "track_count"},
     {"mute 2", [](Project& p) { storeByte(p.tracks[2].mute, 2); }, "mute"},
+    {"solo 3 on an inactive Track", [](Project& p) { storeByte(p.tracks[14].solo, 3); }, "solo"},
     {"timbreTarget 5", [](Project& p) { p.tracks[3].timbreTarget = 5; }, "timbre_target"},
     {"hall preset 9 on bus II", [](Project& p) { p.sends[1].hall.preset = 9; }, "fx2_hall_preset"},
     {"master EQ 13 dB", [](Project& p) { p.eq[0] = 13; }, "master_eq_31"},
