@@ -134,7 +134,9 @@ Result Editor::copy(const Project& project) {
     if (!state.range && ids.empty()) return Result::refused(kNothingSelected);
     int first = state.range ? state.begin : kMaxPatternLength;
     int end = state.range ? state.end : 0;
-    clipboard = Clipboard{};
+    // Field by field: a Clipboard temporary would put 350 KB on the stack.
+    std::fill(clipboard.notes.begin(), clipboard.notes.end(), Clipboard::Entry{});
+    clipboard.count = 0;
     for (int id : ids) {
         int step = id / kSlotsPerStep;
         const Note& n = noteAt(read, id);

@@ -177,7 +177,6 @@ TEST(EditorClipboard, PasteRefusals) {
 
     // Every entry past the end: refused for a note clipboard.
     Song late(4);
-    late.e().clipboard = Clipboard{};
     late.e().clipboard.valid = true;
     late.e().clipboard.count = 1;
     late.e().clipboard.duration = 6;
