@@ -70,7 +70,7 @@ void applyTo(Track& track, const Preset& preset);
 // Whether the track sounds exactly as the Preset would make it; false for an index above 15.
 bool matches(const Project& project, int track, const Preset& preset);
 
-// Pieces shared with the reader.
+// Helpers shared with the reader.
 
 // Family not empty, one of the Role's, and KIT exactly on a kit.
 bool familyValid(const Preset& preset);

@@ -63,11 +63,13 @@ ReadResult readSmallFile(const std::string& path, std::size_t limit, std::string
         ::close(fd);
         return ReadResult::TooLarge;
     }
-    // One byte beyond the limit tells a file that grew since fstat.
-    text.assign(limit + 1, '\0');
+    // Room for one byte more than fstat saw tells a file that grew since; it may grow up to
+    // one byte beyond the limit, which tells a file too large.
+    text.assign(static_cast<std::size_t>(info.st_size) + 1, '\0');
     std::size_t got = 0;
     ReadResult result = ReadResult::Ok;
-    while (got < text.size()) {
+    while (got <= limit) {
+        if (got == text.size()) text.resize(std::min(text.size() * 2, limit + 1));
         const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {

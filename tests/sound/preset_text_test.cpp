@@ -362,3 +362,46 @@ TEST(PresetText, ReaderLineRules) {
 
 }  // namespace
 }  // namespace kelvo::preset
+
+namespace kelvo::preset {
+namespace {
+
+// Values and time amounts written by the writer read back to the same 32-bit floats.
+TEST(PresetText, NumbersReadBackBitForBit) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    Preset p;
+    p.name = "NUMBERS";
+    Macro m{};
+    setName(m.name, "TIME");
+    m.bipolar = 1;
+    const std::uint16_t timeRows[] = {param::find("decay")->id, param::find("release")->id, param::find("attack")->id};
+    for (int round = 0; round < 300; ++round) {
+        const float unit = static_cast<float>(next() >> 8) / 16777216.0f;
+        const float cutoff = 20.0f + unit * 19980.0f;
+        const float engine = unit * static_cast<float>(std::pow(10.0, -static_cast<int>(next() % 8)));
+        p.values = {{"engine1", -1, engine}, {"cutoff", -1, cutoff}};
+        m.targetCount = 3;
+        for (int i = 0; i < 3; ++i) {
+            const float a = (static_cast<float>(next() >> 8) / 16777216.0f - 0.5f) * 12.0f;
+            m.targets[i] = {.param = timeRows[i], .pad = 0, .reserved = 0, .amount = a, .amountDown = a * -0.7f,
+                            .from = 0, .to = 1};
+        }
+        p.macros = {m};
+        const Preset back = parsed(write(p));
+        ASSERT_EQ(back.values.size(), 2u) << write(p);
+        EXPECT_EQ(back.values[0].value, engine) << valueText(engine);
+        EXPECT_EQ(back.values[1].value, cutoff) << valueText(cutoff);
+        ASSERT_EQ(back.macros.size(), 1u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(back.macros[0].targets[i].amount, m.targets[i].amount) << write(p);
+            EXPECT_EQ(back.macros[0].targets[i].amountDown, m.targets[i].amountDown) << write(p);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kelvo::preset
