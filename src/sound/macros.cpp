@@ -8,7 +8,7 @@
 #include "model/arena.h"
 #include "model/names.h"
 #include "model/perceptual.h"
-#include "sound/preset_holds.h"
+#include "sound/preset.h"
 #include "sound/track_targets.h"
 
 namespace kelvo::macros {
