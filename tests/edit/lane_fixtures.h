@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@ struct P {
     std::uint16_t value;
     bool rest = false;
 };
+
+// A value 0..1 as Lane and Lock units.
+inline std::uint16_t toUnits(double v) { return static_cast<std::uint16_t>(std::lround(v * 65535.0)); }
 
 inline std::vector<LanePoint> lane(const Project& p, int l) {
     Range r = lanePoints(p, l);
