@@ -144,9 +144,9 @@ TimePlan cutPlan(std::int64_t from, std::int64_t to) {
 TimePlan restrictPlan(std::span<const TimePiece> plan, std::int64_t a, std::int64_t b, std::int64_t s) {
     TimePlan out;
     for (TimePiece piece : plan) {
-        if (piece.from >= b || piece.to <= a) continue;
         piece.from = std::max(piece.from, a);
         piece.to = std::min(piece.to, b);
+        if (piece.from >= piece.to) continue;
         out.push_back(moved(piece, s));
     }
     return out;
