@@ -1,0 +1,197 @@
+// The engine's small DSP building blocks: filters, delay lines, generator, sine, soft clip, arenas.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+namespace kelvo::dsp {
+
+inline constexpr float kPi = 3.14159265358979f;
+inline constexpr float kTwoPi = 6.28318530717959f;
+
+// Magnitudes below 1e-20 are stored as 0 so feedback loops never crawl through denormals.
+inline float flush(float x) { return std::fabs(x) < 1e-20f ? 0.0f : x; }
+
+// Clamps a value where it enters; NaN and -inf go to the lower bound, +inf to the upper.
+inline float bounded(float x, float lo, float hi) {
+    if (!(x >= lo)) return lo;  // also catches NaN
+    return x > hi ? hi : x;
+}
+
+// An audio sample entering an effect: a non-finite value becomes silence and anything beyond
+// ±1000 (60 dB above full scale) is limited, so one bad sample cannot poison a feedback loop.
+inline float sample(float x) {
+    if (!std::isfinite(x)) return 0.0f;
+    return std::clamp(x, -1000.0f, 1000.0f);
+}
+
+// The rate a core runs at: finite, limited to 8 kHz..384 kHz; NaN or infinite reads as 48 kHz.
+inline float coreRate(double rate) {
+    if (!std::isfinite(rate)) return 48000.0f;
+    return static_cast<float>(std::clamp(rate, 8000.0, 384000.0));
+}
+
+// One-pole coefficient for a time constant of `seconds` at `rate`, applied every `frames` frames.
+inline float onePole(float seconds, float rate, float frames = 1.0f) {
+    return 1.0f - std::exp(-frames / (seconds * rate));
+}
+
+// Polynomial sine of a phase in cycles (error below 4e-6 over the whole cycle).
+inline float psin(float p) {
+    float t = p - std::floor(p + 0.5f);
+    if (t > 0.25f) t = 0.5f - t;
+    else if (t < -0.25f) t = -0.5f - t;
+    const float x = kTwoPi * t;
+    const float x2 = x * x;
+    return x * (1.0f - x2 / 6.0f * (1.0f - x2 / 20.0f * (1.0f - x2 / 42.0f * (1.0f - x2 / 72.0f))));
+}
+
+// Soft saturator; reaches ±1 at ±3 and stays there.
+inline float softClip(float x) {
+    x = std::clamp(x, -3.0f, 3.0f);
+    const float x2 = x * x;
+    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
+inline float wrap01(float p) { return p >= 1.0f ? p - std::floor(p) : p; }
+
+// 32-bit xorshift (13, 17, 5); effect cores each own one with a fixed seed.
+struct Xorshift {
+    std::uint32_t state = 0x9e3779b9u;
+
+    std::uint32_t next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    float uniform() { return static_cast<float>(next() >> 8) * (1.0f / 16777216.0f); }
+    float bipolar() { return 2.0f * uniform() - 1.0f; }
+};
+
+// Trapezoidal state-variable filter. Callers limit f (most to 5 Hz..0.45 fs) before design.
+struct Svf {
+    float k = 1.4142135f;
+    float a1 = 0, a2 = 0, a3 = 0;
+    float s1 = 0, s2 = 0;
+    float lp = 0, bp = 0, hp = 0;  // outputs of the last tick
+
+    void design(float hz, float rate, float damping = 1.4142135f) {
+        const float g = std::tan(kPi * hz / rate);
+        k = damping;
+        a1 = 1.0f / (g * (g + k) + 1.0f);
+        a2 = g * a1;
+        a3 = g * a2;
+    }
+    void tick(float x) {
+        const float t = x - s2;
+        bp = a1 * s1 + a2 * t;
+        lp = s2 + a2 * s1 + a3 * t;
+        s1 = flush(2.0f * bp - s1);
+        s2 = flush(2.0f * lp - s2);
+        hp = x - k * bp - lp;
+    }
+    float lowPass(float x) { tick(x); return lp; }
+    float highPass(float x) { tick(x); return hp; }
+    void reset() { s1 = s2 = lp = bp = hp = 0; }
+};
+
+// Storage that cores carve their lines from. With no base it only counts, so a caller can size
+// one shared block for several cores before building them against it.
+struct FloatArena {
+    float* base = nullptr;
+    std::size_t capacity = 0;
+    std::size_t used = 0;
+
+    float* take(std::size_t count) {
+        float* p = base ? base + used : nullptr;
+        used += count;
+        if (base && used > capacity) throw std::length_error("effect arena too small");
+        return p;
+    }
+};
+
+inline std::size_t nextPowerOfTwo(std::size_t n) {
+    std::size_t p = 16;
+    while (p < n) p <<= 1;
+    return p;
+}
+
+// Ring of a power-of-two number of floats with 4-point Hermite reads.
+struct DelayLine {
+    float* data = nullptr;
+    std::uint32_t size = 0;
+    std::uint32_t mask = 0;
+    std::uint32_t writeIndex = 0;
+
+    // Takes the smallest power of two, at least 16, not below `minLength`.
+    void carve(FloatArena& arena, std::size_t minLength) {
+        size = static_cast<std::uint32_t>(nextPowerOfTwo(minLength));
+        mask = size - 1;
+        data = arena.take(size);
+        writeIndex = 0;
+    }
+    void clear() {
+        if (data) std::memset(data, 0, sizeof(float) * size);
+        writeIndex = 0;
+    }
+    void write(float x) {
+        data[writeIndex] = flush(x);
+        writeIndex = (writeIndex + 1) & mask;
+    }
+    // The sample written `back` writes ago (0 is the newest).
+    float at(std::uint32_t back) const { return data[(writeIndex - 1 - back) & mask]; }
+    float maxPosition() const { return static_cast<float>(size) - 5.0f; }
+
+    // Position g in samples back from the newest, limited to 1..size - 5.
+    float read(float g) const {
+        g = std::clamp(g, 1.0f, maxPosition());
+        const float fi = std::floor(g);
+        const float t = g - fi;
+        const auto i = static_cast<std::uint32_t>(fi);
+        const float ym1 = at(i - 1), y0 = at(i), y1 = at(i + 1), y2 = at(i + 2);
+        return y0 + t * ((y1 - ym1) * 0.5f +
+                         t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 +
+                              t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
+    }
+    // Linear read at position g, limited to 0..size - 5 (0 is the newest sample).
+    float readLinear(float g) const {
+        g = std::clamp(g, 0.0f, maxPosition());
+        const float fi = std::floor(g);
+        const float t = g - fi;
+        const auto i = static_cast<std::uint32_t>(fi);
+        const float y0 = at(i);
+        return y0 + t * (at(i + 1) - y0);
+    }
+};
+
+// Heap storage of one core when it does not share an arena; allocated once, at construction.
+class OwnedStorage {
+public:
+    OwnedStorage() = default;
+    explicit OwnedStorage(std::size_t count) : data_(count ? new float[count]() : nullptr), count_(count) {}
+    ~OwnedStorage() { delete[] data_; }
+    OwnedStorage(const OwnedStorage&) = delete;
+    OwnedStorage& operator=(const OwnedStorage&) = delete;
+
+    // Construction time only: replaces the storage with `count` zeroed floats.
+    void allocate(std::size_t count) {
+        delete[] data_;
+        data_ = nullptr;
+        count_ = 0;
+        data_ = count ? new float[count]() : nullptr;
+        count_ = count;
+    }
+    FloatArena arena() const { return FloatArena{data_, count_, 0}; }
+    std::size_t count() const { return count_; }
+
+private:
+    float* data_ = nullptr;
+    std::size_t count_ = 0;
+};
+
+}  // namespace kelvo::dsp

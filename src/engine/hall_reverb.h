@@ -1,0 +1,87 @@
+// The send bus's HALL: diffusers, early reflections and a modulated 16-line feedback delay network.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/dsp.h"
+#include "model/project.h"
+
+namespace kelvo {
+
+// What the bus hands the hall; every field is clamped where it enters.
+struct HallParams {
+    float size = 0.55f;       // 0..1
+    float decay = 0.4f;       // 0..1 (0.25 s .. 18 s)
+    float damping = 0.55f;    // 0..1
+    float predelay = 0.02f;   // seconds, 0..0.25
+    float mod = 0.35f;        // 0..1
+    float diffusion = 0.75f;  // 0..1; the send always passes 0.75
+    float width = 0.85f;      // 0..1
+    float lowCutHz = 250;     // 10..0.45 rate
+    float highCutHz = 9000;   // 200..0.45 rate
+};
+
+HallParams hallParams(const HallValues& values);
+
+class HallCore {
+public:
+    static constexpr int kLines = 16;
+
+    explicit HallCore(double sampleRate);
+    HallCore(double sampleRate, dsp::FloatArena& arena);
+    HallCore(const HallCore&) = delete;
+    HallCore& operator=(const HallCore&) = delete;
+
+    static std::size_t floatsNeeded(double sampleRate);
+
+    // Render thread only; never allocates.
+    void setParams(const HallParams& params);
+    void setValues(const HallValues& values) { setParams(hallParams(values)); }
+    void process(const HallValues& values, const float* inLeft, const float* inRight, float* outLeft,
+                 float* outRight, std::uint32_t frames);
+    void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                std::uint32_t frames);
+    void frame(float inLeft, float inRight, float& outLeft, float& outRight);
+
+    // Zeroes every line and state and re-seeds the line modulators: the same tail after every reset.
+    void clear();
+    void requestSnap() { needsSnap_ = true; }
+    float rate() const { return rate_; }
+
+private:
+    void build(dsp::FloatArena& arena);
+    void update(bool snap);
+
+    dsp::OwnedStorage storage_;
+    float rate_;
+    HallParams target_{};
+    float sizeNow_ = 0, decayNow_ = 0, dampingNow_ = 0, modNow_ = 0, diffusionNow_ = 0, widthNow_ = 0;
+    float logLowCut_ = 0, logHighCut_ = 0;
+    float designed_[6] = {};  // size, decay, damping, both log cuts and depth of the last design
+    dsp::Svf highPassL_{}, lowPassL_{}, highPassR_{}, lowPassR_{};
+    dsp::DelayLine predelayL_{}, predelayR_{};
+    float predelaySmooth_ = 0, predelayNow_ = 0;
+    dsp::DelayLine diffuser_[8]{};  // left 0..3, right 4..7
+    float diffLength_[8] = {}, diffTarget_[8] = {}, diffStep_[8] = {};
+    float diffGain_[4] = {};
+    dsp::DelayLine earlyL_{}, earlyR_{};
+    float earlyLength_ = 0, earlyTarget_ = 0, earlyStep_ = 0;
+    dsp::DelayLine line_[kLines]{};
+    float length_[kLines] = {}, lengthStep_[kLines] = {}, base_[kLines] = {};
+    float lowGain_[kLines] = {}, lowStep_[kLines] = {}, lowTarget_[kLines] = {};
+    float highGain_[kLines] = {}, highStep_[kLines] = {}, highTarget_[kLines] = {};
+    float damp_[kLines] = {};
+    float sinePhase_[kLines] = {}, lineRate_[kLines] = {};
+    float randomPrev_[kLines] = {}, randomNext_[kLines] = {}, randomPhase_[kLines] = {};
+    float depth_ = 0, modRate_ = 0;  // frames, Hz
+    float dampCoef_ = 0;
+    float outGain_ = 0;
+    dsp::Xorshift lineRandom_{0xa4e6c942u};
+    std::int32_t counter16_ = 0;
+    float smoothCoef_, predelayCoef_;
+    static constexpr float kPredelaySlew = 0.5f;  // frames per frame
+    bool needsSnap_ = true;
+};
+
+}  // namespace kelvo

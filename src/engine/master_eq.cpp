@@ -1,0 +1,174 @@
+// The ten-band master EQ.
+#include "engine/master_eq.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace kelvo::dsp {
+namespace {
+
+using Section = MasterEqDesign::Section;
+
+// A 1.7-octave peaking section (the constant is ln 2 / 2 × 1.7).
+Section peaking(double centreHz, double gainDb, double rate) {
+    const double w = 2.0 * M_PI * std::min(0.45 * rate, centreHz) / rate;
+    const double a = std::pow(10.0, gainDb / 40.0);
+    const double sw = std::sin(w);
+    const double alpha = sw * std::sinh(0.5891751034759535 * w / sw);
+    const double a0 = 1.0 + alpha / a;
+    Section s;
+    s.b0 = (1.0 + alpha * a) / a0;
+    s.b1 = s.a1 = -2.0 * std::cos(w) / a0;
+    s.b2 = (1.0 - alpha * a) / a0;
+    s.a2 = (1.0 - alpha / a) / a0;
+    return s;
+}
+
+double responseDb(const Section& s, double w) {
+    const std::complex<double> z1 = std::polar(1.0, -w), z2 = z1 * z1;
+    const std::complex<double> h = (s.b0 + s.b1 * z1 + s.b2 * z2) / (1.0 + s.a1 * z1 + s.a2 * z2);
+    return 20.0 * std::log10(std::abs(h));
+}
+
+// Solves m × x = b in place by Gaussian elimination with partial pivoting.
+void solve(double m[kMasterEqBands][kMasterEqBands], double b[kMasterEqBands], double x[kMasterEqBands]) {
+    constexpr int n = kMasterEqBands;
+    for (int col = 0; col < n; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < n; ++r)
+            if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
+        if (pivot != col) {
+            std::swap_ranges(m[col], m[col] + n, m[pivot]);
+            std::swap(b[col], b[pivot]);
+        }
+        for (int r = col + 1; r < n; ++r) {
+            const double f = m[r][col] / m[col][col];
+            for (int c = col; c < n; ++c) m[r][c] -= f * m[col][c];
+            b[r] -= f * b[col];
+        }
+    }
+    for (int r = n - 1; r >= 0; --r) {
+        double sum = b[r];
+        for (int c = r + 1; c < n; ++c) sum -= m[r][c] * x[c];
+        x[r] = sum / m[r][r];
+    }
+}
+
+}  // namespace
+
+MasterEqDesign designMasterEq(const float gains[kMasterEqBands], double rate) {
+    MasterEqDesign design;
+    double targets[kMasterEqBands];
+    bool allZero = true;
+    for (int k = 0; k < kMasterEqBands; ++k) {
+        const double g = std::isfinite(gains[k]) ? static_cast<double>(gains[k]) : 0.0;
+        targets[k] = std::clamp(g, -24.0, 24.0);
+        allZero = allZero && targets[k] == 0.0;
+    }
+    if (allZero) return design;
+    design.flat = false;
+
+    double g[kMasterEqBands];
+    std::copy(std::begin(targets), std::end(targets), g);
+    for (int pass = 0; pass < 4; ++pass) {
+        double m[kMasterEqBands][kMasterEqBands];
+        for (int band = 0; band < kMasterEqBands; ++band) {
+            // A unit response needs a gain to divide by: tiny gains stand in as ±0.5 dB.
+            const double used = std::fabs(g[band]) < 0.5 ? (g[band] < 0 ? -0.5 : 0.5) : g[band];
+            const Section s = peaking(kMasterEqCentres[band], used, rate);
+            for (int r = 0; r < kMasterEqBands; ++r)
+                m[r][band] = responseDb(s, 2.0 * M_PI * kMasterEqCentres[r] / rate) / used;
+        }
+        double b[kMasterEqBands];
+        std::copy(std::begin(targets), std::end(targets), b);
+        double next[kMasterEqBands];
+        solve(m, b, next);
+        for (int band = 0; band < kMasterEqBands; ++band)
+            g[band] = std::isfinite(next[band]) ? std::clamp(next[band], -40.0, 40.0) : 0.0;
+    }
+    for (int band = 0; band < kMasterEqBands; ++band) {
+        design.sections[band] = peaking(kMasterEqCentres[band], g[band], rate);
+        design.gains[band] = g[band];
+    }
+    return design;
+}
+
+double masterEqResponseDb(const MasterEqDesign& design, double hz, double rate) {
+    double db = 0;
+    for (const Section& s : design.sections) db += responseDb(s, 2.0 * M_PI * hz / rate);
+    return db;
+}
+
+namespace {
+
+void coefficientsOf(const MasterEqDesign& design, std::array<double, 5 * kMasterEqBands>& out) {
+    for (int k = 0; k < kMasterEqBands; ++k) {
+        const Section& s = design.sections[k];
+        out[5 * k + 0] = s.b0;
+        out[5 * k + 1] = s.b1;
+        out[5 * k + 2] = s.b2;
+        out[5 * k + 3] = s.a1;
+        out[5 * k + 4] = s.a2;
+    }
+}
+
+void identity(std::array<double, 5 * kMasterEqBands>& c) {
+    c.fill(0.0);
+    for (int k = 0; k < kMasterEqBands; ++k) c[5 * k] = 1.0;
+}
+
+}  // namespace
+
+void loadMasterEq(RunningMasterEq& eq, const MasterEqDesign& design, bool atOnce) {
+    eq.target = design;
+    if (atOnce) {
+        coefficientsOf(design, eq.current);
+        eq.increment.fill(0.0);
+        eq.rampCount = 0;
+        eq.active = !design.flat;
+        if (design.flat) eq.state.fill(0.0);
+        return;
+    }
+    if (!eq.active && design.flat) return;
+    if (!eq.active) {
+        identity(eq.current);
+        eq.active = true;
+    }
+    std::array<double, 5 * kMasterEqBands> goal;
+    coefficientsOf(design, goal);
+    for (std::size_t i = 0; i < goal.size(); ++i)
+        eq.increment[i] = (goal[i] - eq.current[i]) / RunningMasterEq::kRampFrames;
+    eq.rampCount = RunningMasterEq::kRampFrames;
+}
+
+void masterEqFrame(RunningMasterEq& eq, float& left, float& right) {
+    if (!eq.active) return;
+    if (eq.rampCount > 0) {
+        if (--eq.rampCount == 0) coefficientsOf(eq.target, eq.current);
+        else
+            for (std::size_t i = 0; i < eq.current.size(); ++i) eq.current[i] += eq.increment[i];
+    }
+    const auto flushed = [](double v) { return std::fabs(v) < 1e-30 ? 0.0 : v; };
+    double channel[2] = {left, right};
+    for (int ch = 0; ch < 2; ++ch) {
+        double x = channel[ch];
+        double* z = &eq.state[2 * kMasterEqBands * ch];
+        for (int k = 0; k < kMasterEqBands; ++k) {
+            const double* c = &eq.current[5 * k];
+            const double y = c[0] * x + z[2 * k];
+            z[2 * k] = flushed(z[2 * k + 1] + c[1] * x - c[3] * y);
+            z[2 * k + 1] = flushed(c[2] * x - c[4] * y);
+            x = y;
+        }
+        channel[ch] = x;
+    }
+    left = static_cast<float>(channel[0]);
+    right = static_cast<float>(channel[1]);
+    if (eq.rampCount == 0 && eq.target.flat) {
+        eq.active = false;
+        eq.state.fill(0.0);
+    }
+}
+
+}  // namespace kelvo::dsp

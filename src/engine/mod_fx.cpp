@@ -1,0 +1,173 @@
+// The modulation kernel: chorus, ensemble, flanger and phaser.
+#include "engine/mod_fx.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvo::dsp {
+namespace {
+
+constexpr float kShortest = 0.0003f;  // seconds, the flanger's shortest delay
+
+void clearStates(ModFx& fx) {
+    for (auto& l : fx.lines) l.clear();
+    fx.wetState[0] = fx.wetState[1] = 0;
+    for (auto& ch : fx.allpassState) std::fill(std::begin(ch), std::end(ch), 0.0f);
+    fx.phaserLast[0] = fx.phaserLast[1] = 0;
+    fx.allpassStep[0] = fx.allpassStep[1] = 0;
+    fx.countdown = 0;
+    fx.coefficientsSet = false;
+}
+
+float lfoRate(const ModFx& fx) { return bounded(fx.rate, 0.02f, 10.0f); }
+
+void control(ModFx& fx, const float phases[2]) {
+    const float R = fx.R;
+    fx.wetCoef = 1.0f - std::exp(-kTwoPi * std::min(2500.0f * std::pow(6.4f, fx.toneNow), 0.45f * R) / R);
+    fx.longest = 0.002f + 0.006f * fx.toneNow;
+    fx.flangerSpan = std::log(fx.longest / kShortest);
+    if (fx.runningType != static_cast<std::uint8_t>(ModFxType::PHASER)) return;
+    const float s = 8.0f * lfoRate(fx) / R;
+    for (int ch = 0; ch < 2; ++ch) {
+        const float f = std::min(80.0f * std::pow(50.0f, fx.toneNow) *
+                                     std::exp2(2.5f * fx.depthNow * psin(phases[ch] + s)),
+                                 0.45f * R);
+        const float t = std::tan(kPi * f / R);
+        const float target = (t - 1.0f) / (t + 1.0f);
+        if (!fx.coefficientsSet) fx.allpassCoef[ch] = target;
+        fx.allpassStep[ch] = (target - fx.allpassCoef[ch]) / 8.0f;
+    }
+    fx.coefficientsSet = true;
+}
+
+}  // namespace
+
+void modFxPrepare(ModFx& fx, double rate, FloatArena* arena) {
+    fx.R = coreRate(rate);
+    const auto length = static_cast<std::size_t>(std::ceil(0.03 * fx.R)) + 16;
+    if (arena) {
+        for (auto& l : fx.lines) l.carve(*arena, length);
+    } else {
+        fx.storage.allocate(2 * nextPowerOfTwo(length));
+        FloatArena own = fx.storage.arena();
+        for (auto& l : fx.lines) l.carve(own, length);
+    }
+    fx.smoothing = onePole(0.015f, fx.R);
+    fx.fadeStep = 1.0f / (0.008f * fx.R);
+    modFxClear(fx);
+    fx.ready = true;
+}
+
+void modFxClear(ModFx& fx) {
+    clearStates(fx);
+    fx.runningType = 0;
+    fx.runningStages = 0;
+    fx.fade = 0;
+    fx.phase = fx.phase2 = 0;
+    fx.wake = true;
+}
+
+void modFxFrame(ModFx& fx, float& left, float& right) {
+    if (!fx.ready) return;
+    const float inL = sample(left), inR = sample(right);
+    const float targetDepth = bounded(fx.depth, 0.0f, 1.0f);
+    const float targetMix = bounded(fx.mix, 0.0f, 1.0f);
+    const float targetFeedback = bounded(fx.feedback, -0.95f, 0.95f);
+    const float targetTone = bounded(fx.tone, 0.0f, 1.0f);
+    const float targetHalfWidth = bounded(fx.width, 0.0f, 1.0f) * 0.5f;
+    if (fx.wake) {
+        fx.depthNow = targetDepth;
+        fx.mixNow = targetMix;
+        fx.feedbackNow = targetFeedback;
+        fx.toneNow = targetTone;
+        fx.halfWidthNow = targetHalfWidth;
+        fx.wake = false;
+    }
+    const std::int32_t n = std::clamp(fx.stages & ~1, 2, ModFx::kMaxStages);
+    const std::uint8_t type = fx.type > 4 ? 0 : fx.type;
+
+    if (type == fx.runningType && n == fx.runningStages) {
+        fx.fade = std::min(fx.fade + fx.fadeStep, 1.0f);
+        if (type == 0) return;
+    } else if (fx.runningType == 0 || fx.fade <= 0) {
+        fx.runningType = type;
+        fx.runningStages = n;
+        fx.fade = 0;
+        clearStates(fx);
+        if (type == 0) return;
+    } else {
+        fx.fade = std::max(fx.fade - fx.fadeStep, 0.0f);
+    }
+
+    fx.depthNow += fx.smoothing * (targetDepth - fx.depthNow);
+    fx.mixNow += fx.smoothing * (targetMix - fx.mixNow);
+    fx.feedbackNow += fx.smoothing * (targetFeedback - fx.feedbackNow);
+    fx.toneNow += fx.smoothing * (targetTone - fx.toneNow);
+    fx.halfWidthNow += fx.smoothing * (targetHalfWidth - fx.halfWidthNow);
+
+    const float R = fx.R;
+    fx.phase = wrap01(fx.phase + lfoRate(fx) / R);
+    const float phases[2] = {fx.phase, fx.phase + fx.halfWidthNow};
+    if (fx.countdown <= 0) {
+        control(fx, phases);
+        fx.countdown = 7;
+    } else {
+        --fx.countdown;
+    }
+
+    const float in[2] = {inL, inR};
+    float wet[2];
+    const auto mode = static_cast<ModFxType>(fx.runningType);
+    if (mode == ModFxType::ENSEMBLE) fx.phase2 = wrap01(fx.phase2 + std::min(14.0f * lfoRate(fx), 20.0f) / R);
+    for (int ch = 0; ch < 2; ++ch) {
+        DelayLine& line = fx.lines[ch];
+        const float p = phases[ch];
+        switch (mode) {
+            case ModFxType::CHORUS: {
+                line.write(in[ch]);
+                const float d = R * 0.001f * (7.0f + (0.3f + 3.2f * fx.depthNow) * psin(p));
+                fx.wetState[ch] = flush(fx.wetState[ch] + fx.wetCoef * (line.read(d) - fx.wetState[ch]));
+                wet[ch] = fx.wetState[ch];
+                break;
+            }
+            case ModFxType::ENSEMBLE: {
+                line.write(in[ch]);
+                float sum = 0;
+                for (int j = 0; j < 3; ++j) {
+                    const float third = static_cast<float>(j) / 3.0f;
+                    const float d = R * 0.001f * (6.0f + 1.9f * fx.depthNow * psin(p + third) +
+                                                  0.22f * fx.depthNow * psin(fx.phase2 + third + (p - fx.phase)));
+                    sum += line.read(d);
+                }
+                fx.wetState[ch] = flush(fx.wetState[ch] + fx.wetCoef * (0.5f * sum - fx.wetState[ch]));
+                wet[ch] = fx.wetState[ch];
+                break;
+            }
+            case ModFxType::FLANGER: {
+                const float k = 0.5f - 0.5f * psin(p + 0.25f);  // 0.5 - 0.5 cos(2π p)
+                const float t = kShortest * std::exp(fx.flangerSpan * ((k - 0.5f) * fx.depthNow + 0.5f));
+                wet[ch] = line.read(std::max(t * R, 2.0f) - 1.0f);
+                line.write(2.0f * softClip((in[ch] + fx.feedbackNow * wet[ch]) * 0.5f));
+                break;
+            }
+            default: {  // PHASER
+                fx.allpassCoef[ch] += fx.allpassStep[ch];
+                const float a = fx.allpassCoef[ch];
+                float x = in[ch] + fx.feedbackNow * fx.phaserLast[ch];
+                for (int s = 0; s < fx.runningStages; ++s) {
+                    const float y = a * x + fx.allpassState[ch][s];
+                    fx.allpassState[ch][s] = flush(x - a * y);
+                    x = y;
+                }
+                wet[ch] = x;
+                fx.phaserLast[ch] = flush(2.0f * softClip(x * 0.5f));
+                break;
+            }
+        }
+    }
+    const float g = fx.fade * fx.mixNow;
+    left = inL + g * (wet[0] - inL);
+    right = inR + g * (wet[1] - inR);
+}
+
+}  // namespace kelvo::dsp

@@ -1,0 +1,189 @@
+// The track strips' ROOM.
+#include "engine/room.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvo::dsp {
+namespace {
+
+constexpr float kLengths[Room::kLines] = {907, 1013, 1151, 1297, 1459, 1657, 1867, 2099};
+constexpr float kLn1000 = 6.9077554f;  // -60 dB
+constexpr float kInjection[Room::kLines][2] = {{1, 0}, {0, -1}, {0, 1}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {-1, 0}};
+constexpr float kNetLeft[Room::kLines] = {1, 1, -1, -1, 1, -1, 1, -1};
+constexpr float kNetRight[Room::kLines] = {-1, 1, 1, -1, -1, 1, 1, 1};
+
+float approach(float now, float target, float w) {
+    now += w * (target - now);
+    return std::fabs(target - now) < 1e-5f ? target : now;
+}
+
+}  // namespace
+
+void roomPrepare(Room& room, double rate, FloatArena* arena) {
+    room.R = coreRate(rate);
+    std::size_t lengths[Room::kLines + 2];
+    for (int i = 0; i < Room::kLines; ++i)
+        lengths[i] = static_cast<std::size_t>(std::ceil(room.R / 48000.0 * kLengths[i])) + 16;
+    lengths[8] = lengths[9] = static_cast<std::size_t>(std::ceil(0.025 * room.R)) + 16;
+    FloatArena own;
+    if (!arena) {
+        std::size_t total = 0;
+        for (std::size_t n : lengths) total += nextPowerOfTwo(n);
+        room.storage.allocate(total);
+        own = room.storage.arena();
+        arena = &own;
+    }
+    for (int i = 0; i < Room::kLines; ++i) room.lines[i].carve(*arena, lengths[i]);
+    room.reflections[0].carve(*arena, lengths[8]);
+    room.reflections[1].carve(*arena, lengths[9]);
+    room.smoothing = onePole(0.02f, room.R, 16.0f);
+    room.highPassCoef = 1.0f - std::exp(-kTwoPi * 120.0f / room.R);
+    roomClear(room);
+    room.ready = true;
+}
+
+void roomClear(Room& room) {
+    for (auto& l : room.lines) l.clear();
+    for (auto& l : room.reflections) l.clear();
+    std::fill(std::begin(room.damp), std::end(room.damp), 0.0f);
+    room.inputState[0] = room.inputState[1] = 0;
+    std::fill(std::begin(room.delayStep), std::end(room.delayStep), 0.0f);
+    std::fill(std::begin(room.gainAStep), std::end(room.gainAStep), 0.0f);
+    std::fill(std::begin(room.gainBStep), std::end(room.gainBStep), 0.0f);
+    room.spanStep = 0;
+    room.mixNow = 0;
+    room.dry = room.dryTarget = 1;
+    room.wet = room.wetTarget = 0;
+    room.dryStep = room.wetStep = 0;
+    room.snap = true;
+    room.ringing = false;
+}
+
+void roomDesign(Room& room, bool snap) {
+    const float w = snap ? 1.0f : room.smoothing;
+    room.sizeNow = approach(room.sizeNow, bounded(room.size, 0.0f, 1.0f), w);
+    room.decayNow = approach(room.decayNow, bounded(room.decay, 0.1f, 2.0f), w);
+    room.dampingNow = approach(room.dampingNow, bounded(room.damping, 0.0f, 1.0f), w);
+    room.mixNow = approach(room.mixNow, bounded(room.mix, 0.0f, 1.0f), room.smoothing);
+
+    if (snap || room.sizeNow != room.designedSize || room.decayNow != room.designedDecay ||
+        room.dampingNow != room.designedDamping) {
+        room.designedSize = room.sizeNow;
+        room.designedDecay = room.decayNow;
+        room.designedDamping = room.dampingNow;
+        const float R = room.R, s = room.sizeNow, p = room.dampingNow;
+        const float t = 0.45f * std::pow(2.2222223f, std::min(s, 1.0f)) * R / 48000.0f;
+        const float tLow = R * room.decayNow;
+        const float tHigh = tLow * (0.95f - 0.75f * std::min(p, 1.0f));
+        float delays[Room::kLines], a[Room::kLines], b[Room::kLines], sumSquares = 0;
+        for (int i = 0; i < Room::kLines; ++i) {
+            delays[i] = std::max(std::round(t * kLengths[i]), 2.0f);
+            a[i] = std::exp(-kLn1000 * delays[i] / tLow);
+            b[i] = std::exp(-kLn1000 * delays[i] / tHigh);
+            sumSquares += a[i] * a[i];
+        }
+        room.dampCoef = 1.0f - std::exp(-kTwoPi * std::min(9000.0f * std::pow(0.2f, p), 0.45f * R) / R);
+        room.normalisation = 0.62f * std::sqrt(std::max(1.0f - sumSquares / 8.0f, 0.02f));
+        const float span = R * (0.003f + 0.022f * std::min(s, 1.0f));
+        if (snap) {
+            for (int i = 0; i < Room::kLines; ++i) {
+                room.delay[i] = delays[i];
+                room.gainA[i] = a[i];
+                room.gainB[i] = b[i];
+                room.delayStep[i] = room.gainAStep[i] = room.gainBStep[i] = 0;
+            }
+            room.span = span;
+            room.spanStep = 0;
+        } else {
+            for (int i = 0; i < Room::kLines; ++i) {
+                room.delayStep[i] = (delays[i] - room.delay[i]) / 16.0f;
+                room.gainAStep[i] = (a[i] - room.gainA[i]) / 16.0f;
+                room.gainBStep[i] = (b[i] - room.gainB[i]) / 16.0f;
+            }
+            room.spanStep = (span - room.span) / 16.0f;
+        }
+    }
+
+    // Equal-power mix; a mix of exactly 0 is exactly dry.
+    room.dryTarget = room.mixNow == 0 ? 1.0f : std::cos(room.mixNow * kPi * 0.5f);
+    room.wetTarget = room.mixNow == 0 ? 0.0f : std::sin(room.mixNow * kPi * 0.5f);
+    // A finished ramp lands exactly, so a room faded to dry can be seen to be dry and clear itself.
+    if (std::fabs(room.dryTarget - room.dry) < 1e-6f) room.dry = room.dryTarget;
+    if (std::fabs(room.wetTarget - room.wet) < 1e-6f) room.wet = room.wetTarget;
+    room.dryStep = (room.dryTarget - room.dry) / 16.0f;
+    room.wetStep = (room.wetTarget - room.wet) / 16.0f;
+}
+
+void roomFrame(Room& room, float& left, float& right) {
+    if (!room.ready) return;
+    const float dryLeft = sample(left), dryRight = sample(right);
+    float in[2] = {dryLeft, dryRight};
+    if (!(room.mix > 0)) {
+        if (!room.ringing) return;
+        in[0] = in[1] = 0;
+    } else {
+        room.ringing = true;
+    }
+
+    if (room.snap) {
+        roomDesign(room, true);
+        room.snap = false;
+        room.countdown = 15;
+    } else if (room.countdown-- < 1) {
+        room.countdown = 15;
+        roomDesign(room, false);
+    }
+
+    for (int ch = 0; ch < 2; ++ch) {
+        room.inputState[ch] = flush(room.inputState[ch] + room.highPassCoef * (in[ch] - room.inputState[ch]));
+        room.reflections[ch].write(in[ch] - room.inputState[ch]);
+    }
+    room.span += room.spanStep;
+    const DelayLine &L = room.reflections[0], &Rl = room.reflections[1];
+    const float P = room.span;
+    const float leftSum = 0.85f * L.readLinear(0.12f * P) - 0.72f * Rl.readLinear(0.27f * P) +
+                          0.64f * L.readLinear(0.39f * P) - 0.55f * Rl.readLinear(0.56f * P) +
+                          0.47f * L.readLinear(0.73f * P) - 0.40f * Rl.readLinear(0.95f * P);
+    const float rightSum = 0.85f * Rl.readLinear(0.15f * P) - 0.72f * L.readLinear(0.22f * P) +
+                           0.64f * Rl.readLinear(0.46f * P) - 0.55f * L.readLinear(0.61f * P) +
+                           0.47f * Rl.readLinear(0.84f * P) - 0.40f * L.readLinear(1.00f * P);
+
+    float y[Room::kLines];
+    for (int i = 0; i < Room::kLines; ++i) {
+        room.delay[i] += room.delayStep[i];
+        room.gainA[i] += room.gainAStep[i];
+        room.gainB[i] += room.gainBStep[i];
+        const float x = room.lines[i].readLinear(room.delay[i] - 1.0f);
+        room.damp[i] = flush(room.damp[i] + room.dampCoef * (x - room.damp[i]));
+        y[i] = room.gainA[i] * room.damp[i] + room.gainB[i] * (x - room.damp[i]);
+    }
+    float h[Room::kLines];
+    std::copy(std::begin(y), std::end(y), h);
+    for (int span = 1; span < Room::kLines; span <<= 1)
+        for (int i = 0; i < Room::kLines; i += 2 * span)
+            for (int j = i; j < i + span; ++j) {
+                const float a = h[j], b = h[j + span];
+                h[j] = a + b;
+                h[j + span] = a - b;
+            }
+    const float E = 0.35f * (leftSum + rightSum), e = 0.35f * (leftSum - rightSum);
+    for (int i = 0; i < Room::kLines; ++i) {
+        const float v = 0.35355338f * h[i] + kInjection[i][0] * E + kInjection[i][1] * e;
+        room.lines[i].write(std::clamp(v, -10000.0f, 10000.0f));
+    }
+
+    float netLeft = 0, netRight = 0;
+    for (int i = 0; i < Room::kLines; ++i) {
+        netLeft += kNetLeft[i] * y[i];
+        netRight += kNetRight[i] * y[i];
+    }
+    room.dry += room.dryStep;
+    room.wet += room.wetStep;
+    left = dryLeft * room.dry + (0.42f * leftSum + room.normalisation * netLeft) * room.wet;
+    right = dryRight * room.dry + (0.42f * rightSum + room.normalisation * netRight) * room.wet;
+
+    if (!(room.mix > 0) && room.mixNow == 0 && room.wet <= 0 && room.dry >= 1) roomClear(room);
+}
+
+}  // namespace kelvo::dsp

@@ -1,0 +1,47 @@
+// The track strips' ROOM: an eight-line feedback delay network with early reflections.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/dsp.h"
+
+namespace kelvo::dsp {
+
+struct Room {
+    static constexpr int kLines = 8;
+
+    // Inputs, filled by the caller.
+    float size = 0.5f;     // 0..1
+    float decay = 0.8f;    // seconds, used 0.1..2
+    float damping = 0.5f;  // 0..1
+    float mix = 0;         // 0..1; 0 lets the tail fade and then costs nothing
+
+    OwnedStorage storage;
+    float R = 48000;
+    DelayLine lines[kLines]{};
+    DelayLine reflections[2]{};
+    float smoothing = 0;  // per 16-frame update
+    float sizeNow = 0, decayNow = 0.1f, dampingNow = 0, mixNow = 0;
+    float delay[kLines] = {}, delayStep[kLines] = {};
+    float gainA[kLines] = {}, gainAStep[kLines] = {};
+    float gainB[kLines] = {}, gainBStep[kLines] = {};
+    float damp[kLines] = {};
+    float span = 0, spanStep = 0;  // pre-delay span P in samples
+    float dampCoef = 0, normalisation = 0;
+    float dry = 1, dryTarget = 1, dryStep = 0;
+    float wet = 0, wetTarget = 0, wetStep = 0;
+    float inputState[2] = {0, 0};
+    float highPassCoef = 0;
+    std::int32_t countdown = 0;
+    bool snap = true, ringing = false, ready = false;
+    float designedSize = -1, designedDecay = -1, designedDamping = -1;
+};
+
+// Construction time: sizes the lines for the rate (own storage, or carved from `arena`), clears.
+void roomPrepare(Room& room, double rate, FloatArena* arena = nullptr);
+void roomClear(Room& room);
+// Render thread only.
+void roomDesign(Room& room, bool snap);
+void roomFrame(Room& room, float& left, float& right);
+
+}  // namespace kelvo::dsp

@@ -1,0 +1,78 @@
+// The send bus's stereo DELAY: gliding time, wow and flutter, filters and a saturator in the loop.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/dsp.h"
+#include "model/project.h"
+
+namespace kelvo {
+
+// What the bus hands the delay; every field is clamped where it enters.
+struct DelayParams {
+    float timeSeconds = 0.25f;  // 0.001..maxTime
+    float feedback = 0.32f;     // 0..0.95
+    float pingPong = 0.5f;      // 0..1
+    float lowCutHz = 300;       // 10..0.45 rate
+    float highCutHz = 5500;     // 100..0.45 rate
+    float wow = 0.1f;           // 0..1
+};
+
+// The bus's derivation for DELAY: a synced division of the Step, else `time` in beats; at most
+// 3.9 s. bpm is used clamped to 40..240.
+DelayParams delayParams(const DelayValues& values, float bpm);
+
+class DelayCore {
+public:
+    static constexpr float kSendMaxTime = 4.0f;
+
+    // Owns its lines, allocated here once.
+    explicit DelayCore(double sampleRate, float maxTimeSeconds = kSendMaxTime);
+    // Carves its lines from `arena` (starting where the arena stands); a counting arena sizes only.
+    DelayCore(double sampleRate, float maxTimeSeconds, dsp::FloatArena& arena);
+    DelayCore(const DelayCore&) = delete;
+    DelayCore& operator=(const DelayCore&) = delete;
+
+    static std::size_t floatsNeeded(double sampleRate, float maxTimeSeconds = kSendMaxTime);
+
+    // Render thread only; never allocates.
+    void setParams(const DelayParams& params);
+    void setValues(const DelayValues& values, float bpm) { setParams(delayParams(values, bpm)); }
+    void process(const DelayValues& values, float bpm, const float* inLeft, const float* inRight,
+                 float* outLeft, float* outRight, std::uint32_t frames);
+    void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                std::uint32_t frames);
+    void frame(float inLeft, float inRight, float& outLeft, float& outRight);
+
+    // Empties the lines and restarts every state, as a type change to DELAY does.
+    void clear();
+    void requestSnap() { needsSnap_ = true; }
+    bool needsSnap() const { return needsSnap_; }
+    float rate() const { return rate_; }
+    std::uint32_t lineSize() const { return left_.size; }
+
+private:
+    void build(dsp::FloatArena& arena);
+    void snap();
+    void updateCoefficients(float weight);
+
+    dsp::OwnedStorage storage_;
+    float rate_;
+    float maxTime_;  // seconds, 0.01..60
+    DelayParams target_{};
+    dsp::DelayLine left_{}, right_{};
+    dsp::Svf lowCutL_{}, lowCutR_{}, highCutL_{}, highCutR_{};
+    float delaySmooth_[2] = {0, 0}, delayNow_[2] = {0, 0};  // frames
+    float feedbackNow_ = 0, pingPongNow_ = 0, wowNow_ = 0;
+    float logLowCut_ = 0, logHighCut_ = 0;
+    float wowPhase_ = 0, flutterPhase_ = 0.37f;
+    float drift_ = 0, driftTarget_ = 0;
+    dsp::Xorshift random_{0x6c8e9cf5u};
+    std::int32_t counter16_ = 0, driftCounter_ = 0;
+    float timeCoef_, filterCoef_, paramCoef_, driftCoef_;
+    static constexpr float kTimeSlew = 0.5f;  // frames per frame
+    bool needsSnap_ = true;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,125 @@
+// The master's time effects REPEAT, TAPE_STOP and SPIN_BACK.
+#include "engine/time_effects.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvo {
+namespace {
+
+constexpr float kRepeatSteps[7] = {8, 4, 2, 4.0f / 3.0f, 1, 2.0f / 3.0f, 0.5f};
+constexpr float kTapeDamping = 1.706f;
+
+}  // namespace
+
+MasterTimeEffects::MasterTimeEffects(double sampleRate)
+    : rate_(dsp::coreRate(sampleRate)),
+      length_(static_cast<std::int32_t>(std::floor(4.0 * rate_))),
+      releaseStep_(1.0f / (0.01f * rate_)) {
+    for (auto& h : history_) h.reset(new float[static_cast<std::size_t>(length_)]());
+}
+
+double MasterTimeEffects::behind(double position) const {
+    double d = static_cast<double>(write_) - position;
+    if (d < 0) d += length_;
+    return d;
+}
+
+float MasterTimeEffects::readAt(double position, int channel) const {
+    const double fi = std::floor(position);
+    const auto t = static_cast<float>(position - fi);
+    const auto i = static_cast<std::int32_t>(fi) % length_;
+    const std::int32_t j = (i + 1) % length_;
+    const float* h = history_[channel].get();
+    return h[i] + t * (h[j] - h[i]);
+}
+
+void MasterTimeEffects::frame(float& left, float& right, float repeat, float tapeStop, float spinBack, float bpm) {
+    left = dsp::sample(left);
+    right = dsp::sample(right);
+    history_[0][write_] = left;
+    history_[1][write_] = right;
+    const float liveLeft = left, liveRight = right;
+    float outLeft = left, outRight = right;
+
+    if (repeat >= 0.05f) {
+        const int zone = std::min(static_cast<int>(std::floor((std::min(repeat, 1.0f) - 0.05f) / 0.13571428f)), 6);
+        const float tempo = dsp::bounded(bpm, 40.0f, 240.0f);
+        const auto g = std::clamp(static_cast<std::int32_t>(kRepeatSteps[zone] * rate_ * 15.0f / tempo), 64,
+                                  length_ - 1);
+        if (!repeatActive_ || g != repeatLength_) {
+            repeatActive_ = true;
+            repeatLength_ = g;
+            repeatStart_ = (write_ - g + length_) % length_;
+            repeatPosition_ = 0;
+        }
+        // A 96-frame fade at both ends of every pass hides the loop's seam.
+        const float fade = std::min(static_cast<float>(std::min(g - repeatPosition_, repeatPosition_)) / 96.0f, 1.0f);
+        const std::int32_t at = (repeatStart_ + repeatPosition_) % length_;
+        outLeft = history_[0][at] * fade;
+        outRight = history_[1][at] * fade;
+        if (++repeatPosition_ >= g) repeatPosition_ = 0;
+    } else if (repeatActive_) {
+        repeatActive_ = false;
+        releaseGain_ = 1;
+    }
+
+    if (tapeStop > 0.001f) {
+        const float u = 1.0f - std::min(tapeStop, 1.0f);
+        const bool starting = !tapeActive_;
+        if (starting) {
+            tapeActive_ = true;
+            tapeLowPass_[0].reset();
+            tapeLowPass_[1].reset();
+            readPosition_ = write_;
+        } else {
+            readPosition_ += u;
+            if (readPosition_ >= length_) readPosition_ -= length_;
+            if (behind(readPosition_) > length_ - 4) readPosition_ = write_;
+        }
+        if (starting || write_ % 16 == 0) {
+            const float hz = std::min(200.0f + 19800.0f * u * u, 0.45f * rate_);
+            tapeLowPass_[0].design(hz, rate_, kTapeDamping);
+            tapeLowPass_[1].design(hz, rate_, kTapeDamping);
+        }
+        const float level = std::min(1.5f * u, 1.0f);
+        outLeft = tapeLowPass_[0].lowPass(level * readAt(readPosition_, 0));
+        outRight = tapeLowPass_[1].lowPass(level * readAt(readPosition_, 1));
+    } else if (tapeActive_) {
+        tapeActive_ = false;
+        releaseGain_ = 1;
+    }
+
+    if (spinBack > 0.001f) {
+        if (!spinActive_) {
+            spinActive_ = true;
+            readPosition_ = write_;
+        } else {
+            readPosition_ -= std::min(spinBack, 1.0f) * 2.5 + 0.5;
+            if (readPosition_ < 0) readPosition_ += length_;
+        }
+        const double room = length_ - behind(readPosition_);
+        const auto fade = static_cast<float>(std::clamp(room / (0.05 * rate_), 0.0, 1.0));
+        outLeft = fade * readAt(readPosition_, 0);
+        outRight = fade * readAt(readPosition_, 1);
+        // Start over from the present once the fade has run out of history.
+        if (room <= 4.0) readPosition_ = write_;
+    } else if (spinActive_) {
+        spinActive_ = false;
+        releaseGain_ = 1;
+    }
+
+    if (repeatActive_ || tapeActive_ || spinActive_) {
+        lastLeft_ = outLeft;
+        lastRight_ = outRight;
+    } else if (releaseGain_ > 0) {
+        releaseGain_ = std::max(releaseGain_ - releaseStep_, 0.0f);
+        outLeft = liveLeft + releaseGain_ * (lastLeft_ - liveLeft);
+        outRight = liveRight + releaseGain_ * (lastRight_ - liveRight);
+    }
+    left = outLeft;
+    right = outRight;
+    write_ = (write_ + 1) % length_;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,43 @@
+// The master's time effects REPEAT, TAPE_STOP and SPIN_BACK over a four-second history.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/dsp.h"
+
+namespace kelvo {
+
+class MasterTimeEffects {
+public:
+    // Allocates the two history rings of floor(4 × rate) samples, once.
+    explicit MasterTimeEffects(double sampleRate);
+
+    // One master frame. Values are the performance values (NaN or below the thresholds: off):
+    // repeat 0..1 picks a loop length from 8 to 1/2 Step, tapeStop 0..1 slows to a stop,
+    // spinBack 0..1 plays backwards. bpm is used clamped to 40..240. Render thread only.
+    void frame(float& left, float& right, float repeat, float tapeStop, float spinBack, float bpm);
+
+    // Whether an effect plays or its release still fades (the master stage may skip the call otherwise).
+    bool busy() const { return repeatActive_ || tapeActive_ || spinActive_ || releaseGain_ > 0; }
+    std::int32_t historyFrames() const { return length_; }
+    std::int32_t repeatLength() const { return repeatActive_ ? repeatLength_ : 0; }
+
+private:
+    float readAt(double position, int channel) const;
+    double behind(double position) const;  // samples from position back to the write index
+
+    float rate_;
+    std::int32_t length_;
+    std::unique_ptr<float[]> history_[2];
+    std::int32_t write_ = 0;
+    bool repeatActive_ = false;
+    std::int32_t repeatStart_ = 0, repeatLength_ = 0, repeatPosition_ = 0;
+    bool tapeActive_ = false, spinActive_ = false;
+    double readPosition_ = 0;
+    dsp::Svf tapeLowPass_[2]{};
+    float releaseGain_ = 0, releaseStep_;
+    float lastLeft_ = 0, lastRight_ = 0;
+};
+
+}  // namespace kelvo
