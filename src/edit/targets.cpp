@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "model/names.h"
+#include "sound/macros.h"
 #include "sound/sendfx_names.h"
 
 namespace kelvo::automation {
@@ -188,12 +189,8 @@ const char* targetName(int target) {
 
 std::string targetName(const Project& project, int track, int target) {
     if (target >= kFirstMacroTarget && target <= kLastMacroTarget && validTrack(track)) {
-        const Track& t = project.tracks[track];
-        int macro = target - kFirstMacroTarget;
-        if (macro < std::min<int>(t.macroCount, kMaxMacros)) {
-            std::string own = nameText(t.macros[macro].name);
-            if (!own.empty()) return own;
-        }
+        std::string own = macros::name(project.tracks[track], target - kFirstMacroTarget);
+        if (!own.empty()) return own;
     }
     const char* name = targetName(target);
     return name ? name : "";
