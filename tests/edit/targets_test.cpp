@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "edit/targets.h"
 #include "lane_fixtures.h"
+#include "support/alloc_counter.h"
 #include "model/defaults.h"
 #include "model/names.h"
 
@@ -149,6 +151,20 @@ TEST(AutomationTargets, QueriesFromManyThreadsAgree) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(AutomationTargets, RenderThreadQueriesDoNotAllocate) {
+    auto p = test::newProject();
+    targetInfo(0);  // the table is built on first use
+    test::AllocationScope scope;
+    float sum = 0;
+    for (int t = -1; t < 200; ++t) {
+        if (const param::Info* row = targetInfo(t)) sum += row->min;
+        sum += targetBaseline(*p, 2, t) + baseline(p->tracks[2], t & 3) + masterBaseline(t);
+        if (targetName(t)) sum += 1;
+    }
+    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_TRUE(std::isfinite(sum));
 }
 
 TEST(AutomationTargets, NamesWithTheProjectUseTheTracksMacros) {
