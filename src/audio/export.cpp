@@ -95,7 +95,7 @@ public:
             break;
         case AudioFormat::FLAC: encoded = platform::EncodedFormat::Flac; break;
         case AudioFormat::AAC: encoded = platform::EncodedFormat::Aac; break;
-        default: throw std::runtime_error("Not an AudioToolbox format");
+        default: throw std::runtime_error("Not an FFmpeg format");
         }
         file_.reset();
         output_.reset();
