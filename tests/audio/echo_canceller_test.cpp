@@ -136,3 +136,33 @@ TEST(EchoCanceller, RecoversFromNonFiniteInput) {
 
 }  // namespace
 }  // namespace kelvo::dsp
+
+namespace kelvo::dsp {
+namespace {
+
+// The near talker survives while the echo is removed: a voice that starts after the filter has
+// converged keeps most of its level.
+TEST(EchoCanceller, KeepsTheNearTalker) {
+    const double rate = 48000;
+    const std::size_t total = std::size_t(rate * 10), voiceFrom = std::size_t(rate * 6);
+    const std::vector<float> far = noise(total, 21, 0.5f);
+    std::vector<float> near(total, 0.0f), voice(total, 0.0f);
+    for (std::size_t i = voiceFrom; i < total; ++i) voice[i] = 0.1f * float(std::sin(2 * M_PI * 330 * double(i) / rate));
+    for (std::size_t i = 800; i < total; ++i) near[i] = 0.4f * far[i - 800] + voice[i];
+
+    EchoCanceller canceller(recorderConfig(rate));
+    const std::vector<float> out = run(canceller, near, far);
+    const uint32_t latency = canceller.latency();
+    double voiceEnergy = 0, outEnergy = 0;
+    for (std::size_t i = voiceFrom + std::size_t(rate); i + latency < total; ++i) {
+        voiceEnergy += double(voice[i]) * voice[i];
+        outEnergy += double(out[i + latency]) * out[i + latency];
+    }
+    const double keptDb = 10 * std::log10(outEnergy / voiceEnergy);
+    std::printf("near talker level after cancelling: %.1f dB\n", keptDb);
+    EXPECT_GT(keptDb, -6.0);
+    EXPECT_LT(keptDb, 1.0);
+}
+
+}  // namespace
+}  // namespace kelvo::dsp
