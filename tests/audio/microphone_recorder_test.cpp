@@ -197,11 +197,12 @@ TEST_F(RecorderTest, CancellingTakeDrainsThroughTheCancellerLatency) {
     const std::vector<float> take = recorder->finish();
     ASSERT_GT(take.size(), 20000u);
     const auto last = uint64_t(std::lround(take.back() * 16384));
-    // The newest sample heard before finish lies within one device buffer of `before`.
-    bool near = false;
-    for (uint64_t heard = before - 1024; heard <= before + 512; ++heard)
-        if ((heard - 1) % 8192 == last) near = true;
-    EXPECT_TRUE(near) << "last " << last << " before " << before;
+    // The take ends with the input sample just before the drain point, which is the stream count
+    // at finish: a whole number of 512-frame device buffers. Without the drain it would end
+    // 1471 samples earlier, off that grid.
+    EXPECT_EQ((last + 1) % 512, 0u) << "last " << last;
+    const uint64_t distance = (last + 1 + 8192 - before % 8192) % 8192;
+    EXPECT_TRUE(distance <= 2048 || distance >= 8192 - 2048) << "last " << last << " before " << before;
     EXPECT_EQ(AudioHost::speakers().listeners, 1);
     recorder->stop();
     EXPECT_EQ(AudioHost::speakers().listeners, 0);
