@@ -59,19 +59,16 @@ void makeFolders(const std::string& folder) {
     }
 }
 
-// Nobody else may replace the socket file: the folder must be this user's, and is made owner-only.
+// Nobody else may replace the socket file: the folder must be this user's and writable by no one
+// else. Existing folders are never changed.
 bool checkFolder(const std::string& folder, std::string& error) {
     struct stat status {};
     if (::stat(folder.c_str(), &status) != 0) {
         error = folder + ": " + systemError(errno);
         return false;
     }
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
-        error = "The socket's folder is not this user's: " + folder;
-        return false;
-    }
-    if ((status.st_mode & 077) != 0 && ::chmod(folder.c_str(), status.st_mode & 0700) != 0) {
-        error = folder + ": " + systemError(errno);
+    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 022) != 0) {
+        error = "The socket's folder must belong to this user and be writable by no one else: " + folder;
         return false;
     }
     return true;
@@ -119,9 +116,10 @@ bool readLine(int fd, std::string& line, int timeoutMs, std::size_t limit, std::
     }
 }
 
-bool writeAll(int fd, const std::string& bytes) {
+bool writeAll(int fd, const std::string& bytes, std::optional<Clock::time_point> deadline) {
     std::size_t done = 0;
     while (done < bytes.size()) {
+        if (deadline && Clock::now() >= *deadline) return false;
         const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -167,7 +165,7 @@ void serveAgent(int fd, const AgentExecutor& executor) {
         errorReply(reply, "forbidden", "Only the user running Tarvel may connect", "");
     } else {
         std::string line;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kServerRequestDeadlineMs);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kServerConnectionDeadlineMs);
         if (!readLine(fd, line, kServerReadTimeoutMs, kMaxLineBytes, deadline)) return;
         json::Json request;
         bool parsed = true;
@@ -187,7 +185,8 @@ void serveAgent(int fd, const AgentExecutor& executor) {
             }
         }
     }
-    writeAll(fd, json::write(reply) + "\n");
+    // The method's own time does not count against the peer.
+    writeAll(fd, json::write(reply) + "\n", Clock::now() + std::chrono::milliseconds(kServerConnectionDeadlineMs));
 }
 
 void acceptConnections(int listener, const AgentExecutor& executor) {

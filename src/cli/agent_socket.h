@@ -24,8 +24,8 @@ namespace kelvo::live {
 
 inline constexpr std::size_t kMaxLineBytes = 67108864;  // 64 MiB, both sides
 inline constexpr int kServerReadTimeoutMs = 5000;       // each wait for request bytes
-// A request must arrive whole within this, however it trickles in.
-inline constexpr int kServerRequestDeadlineMs = 30000;
+// Reading the request, and writing the reply, each end within this however slowly the peer goes.
+inline constexpr int kServerConnectionDeadlineMs = 30000;
 inline constexpr std::size_t kReadChunkBytes = 65536;
 
 using Clock = std::chrono::steady_clock;
@@ -42,8 +42,9 @@ std::string pathTooLongMessage(const std::string& path);
 bool readLine(int fd, std::string& line, int timeoutMs, std::size_t limit,
               std::optional<Clock::time_point> deadline = std::nullopt);
 
-// Writes all bytes; EINTR is repeated, any other error gives false. Never raises SIGPIPE.
-bool writeAll(int fd, const std::string& bytes);
+// Writes all bytes; EINTR is repeated, any other error or passing the deadline gives false.
+// Never raises SIGPIPE.
+bool writeAll(int fd, const std::string& bytes, std::optional<Clock::time_point> deadline = std::nullopt);
 
 // Sets the reply's `error`: code, message and, when not empty, hint.
 void errorReply(json::Json& reply, const std::string& code, const std::string& message, const std::string& hint);
@@ -64,7 +65,7 @@ void acceptConnections(int listener, const AgentExecutor& executor);
 
 // Makes the listening socket at `path`, or -1 with the reason in `error`. Refuses when another
 // server answers there; removes a stale socket file (never anything else); the socket is 0600
-// and its folder must be one only this user may change.
+// and its folder must be this user's and writable by no one else.
 int listenOn(const std::string& path, std::string& error);
 
 // The server: one thread running the accept loop over the socket.
@@ -75,7 +76,7 @@ public:
     AgentServer& operator=(const AgentServer&) = delete;
     ~AgentServer() { stop(); }
 
-    // Creates the socket's folder (owner-only) and starts serving; false with the reason when it
+    // Creates the socket's missing folders (owner-only) and starts serving; false with the reason when it
     // cannot. Main thread only.
     bool start(const std::string& path, AgentExecutor executor, std::string& error);
 

@@ -20,7 +20,7 @@ json::Json transport(const char* action) {
 
 json::Json runAppStatus(const Args&) {
     json::Json report = callApp("hello", json::Json::object());
-    report.set("socket", agentSocketPath());
+    if (report.isObject()) report.set("socket", agentSocketPath());
     return report;
 }
 

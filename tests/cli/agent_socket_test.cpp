@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -372,10 +373,56 @@ TEST(AgentServer, PathLimits) {
     EXPECT_EQ(error, "Socket path too long: " + fits + "s");
 }
 
-TEST(AgentServer, RefusesAFolderOfAnotherUser) {
+TEST(AgentServer, RefusesAFolderOthersMayWrite) {
+    TempFolder folder;
+    const std::string shared = folder.path() + "/shared";
+    ::mkdir(shared.c_str(), 0700);
+    ::chmod(shared.c_str(), 01777);
     std::string error;
-    EXPECT_EQ(live::listenOn("/proc/tarvel.sock", error), -1);  // /proc is not ours to hold a socket
-    EXPECT_NE(error, "");
+    EXPECT_EQ(live::listenOn(shared + "/agent.sock", error), -1);
+    EXPECT_EQ(error, "The socket's folder must belong to this user and be writable by no one else: " + shared);
+    struct stat status {};
+    ::stat(shared.c_str(), &status);
+    EXPECT_EQ(status.st_mode & 07777, 01777u) << "an existing folder is never changed";
+    EXPECT_FALSE(std::filesystem::exists(shared + "/agent.sock"));
+
+    // A folder the server makes itself is owner-only.
+    live::AgentServer server;
+    const std::string made = folder.path() + "/a/b";
+    ASSERT_TRUE(server.start(made + "/agent.sock", [](const std::string&, const json::Json&) { return json::Json(); },
+                             error))
+        << error;
+    ::stat(made.c_str(), &status);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// A peer that trickles bytes, each well inside the per-read wait, is still cut off at the deadline.
+TEST(AgentReadLine, TricklingPeerMeetsTheDeadline) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        while (!done) {
+            (void)!::send(pair[1], "a", 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const auto start = live::Clock::now();
+    std::string line;
+    EXPECT_FALSE(live::readLine(pair[0], line, 1000, live::kMaxLineBytes, start + std::chrono::milliseconds(400)));
+    const auto took = live::Clock::now() - start;
+    done = true;
+    trickle.join();
+    EXPECT_GE(took, std::chrono::milliseconds(350));
+    EXPECT_LT(took, std::chrono::milliseconds(900));
+    ::close(pair[0]);
+    ::close(pair[1]);
 }
 
 }  // namespace
