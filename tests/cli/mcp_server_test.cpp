@@ -157,7 +157,8 @@ TEST(McpConformance, OfficialClientOverStdio) {
         std::ofstream(folder / "package.json") << R"({"name":"tarvel-mcp-conformance","private":true,"type":"module"})";
         const test::ProcessResult npm =
             test::runProcess({"/usr/bin/env", "npm", "install", "--prefix", folder.string(), "--no-audit", "--no-fund",
-                              "--loglevel=error", "@modelcontextprotocol/sdk", "ajv"});
+                              "--loglevel=error", "--fetch-timeout=60000", "--fetch-retries=1",
+                              "@modelcontextprotocol/sdk", "ajv"});
         if (npm.exitCode != 0) GTEST_SKIP() << "npm install of @modelcontextprotocol/sdk and ajv failed:\n" << npm.err;
     }
     std::filesystem::copy_file(std::string(TARVEL_SOURCE_DIR) + "/tests/cli/mcp_client/conformance.mjs",
