@@ -52,8 +52,12 @@ std::string helpText(const Command* command) {
         return out;
     }
 
-    out += "tarvel " + command->name;
-    for (const ArgSpec& arg : command->args) out += " " + usageToken(arg);
+    out += "tarvel ";
+    out += command->name;
+    for (const ArgSpec& arg : command->args) {
+        out += ' ';
+        out += usageToken(arg);
+    }
     out += "\n\n";
     out += command->summary;
     out += '\n';
