@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "cli/agent_socket.h"
 #include "cli/guides.h"
 #include "cli/shared_routines.h"
 #include "files/json.h"
@@ -261,6 +262,24 @@ TEST_F(Agents, DoctorReportsEachCheck) {
     if (!checks->items[4].find("ok")->boolean) {
         EXPECT_EQ(json::write(checks->items[4]), R"({"name":"claude","ok":false,"detail":"not installed"})");
     }
+}
+
+TEST_F(Agents, DoctorAsksTheRunningApp) {
+    const std::string socketPath = root + "/agent.sock";
+    live::AgentServer app;
+    std::string error;
+    ASSERT_TRUE(app.start(socketPath,
+                          [](const std::string& method, const json::Json&) {
+                              json::Json hello = json::Json::object();
+                              hello.set("method", method).set("version", "0.1.0").set("path", "");
+                              return hello;
+                          },
+                          error))
+        << error;
+    const test::ScopedEnv socket("TARVEL_AGENT_SOCKET", socketPath);
+    const json::Json report = run({"agents", "doctor", "--home", home});
+    EXPECT_EQ(json::write(report.find("data")->find("checks")->items[3]),
+              R"x({"name":"app","ok":true,"detail":"Tarvel 0.1.0, project (unsaved)"})x");
 }
 
 }  // namespace
