@@ -2,7 +2,9 @@
 #include "model/new_song.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "model/arena.h"
@@ -14,31 +16,31 @@ namespace kelvo {
 namespace {
 
 struct Starter {
-    const char* preset;  // null: no factory sound
-    float level;
-    float pan;
-    float send1;
-    float send2;
-    float duckAmount;  // negative: the Track's own
+    const char* preset = nullptr;  // null: the kind's default sound
+    float level = 0;
+    float pan = 0;
+    float send1 = 0;
+    float send2 = 0;
+    float duckAmount = -1;  // negative: the Track's own
 };
 
 constexpr Starter kStarters[] = {
-    {nullptr, 0.82f, 0, 0.04f, 0.05f, -1},
-    {"BEDROCK", 0.3f, 0, 0, 0.03f, 0.12f},
-    {"PAPER KEYS", 0.2f, -0.2f, 0.12f, 0.2f, -1},
-    {"GLASS", 0.29f, 0.22f, 0.28f, 0.3f, -1},
-    {"AFTERGLOW", 0.36f, -0.3f, 0.12f, 0.38f, -1},
-    {"NEON", 0.36f, 0.3f, 0.32f, 0.16f, -1},
-    {"ORBIT", 0.34f, -0.15f, 0.38f, 0.32f, -1},
-    {"DRIFT", 0.25f, 0.15f, 0.12f, 0.5f, -1},
-    {"TINE EP", 0.3f, -0.25f, 0.14f, 0.24f, -1},
-    {"STRING MACHINE", 0.3f, 0.25f, 0.1f, 0.36f, -1},
-    {"FM BELL", 0.3f, -0.35f, 0.26f, 0.3f, -1},
-    {"SUPERSAW", 0.3f, 0.1f, 0.22f, 0.2f, -1},
-    {"MARIMBA", 0.3f, 0.35f, 0.18f, 0.22f, -1},
-    {"VOWEL LEAD", 0.3f, -0.1f, 0.28f, 0.2f, -1},
-    {"WARM SUB", 0.3f, 0, 0, 0.02f, -1},
-    {"SHIMMER PAD", 0.3f, 0.2f, 0.1f, 0.42f, -1},
+    {.level = 0.82f, .pan = 0, .send1 = 0.04f, .send2 = 0.05f},
+    {.preset = "BEDROCK", .level = 0.3f, .pan = 0, .send1 = 0, .send2 = 0.03f, .duckAmount = 0.12f},
+    {.preset = "PAPER KEYS", .level = 0.2f, .pan = -0.2f, .send1 = 0.12f, .send2 = 0.2f},
+    {.preset = "GLASS", .level = 0.29f, .pan = 0.22f, .send1 = 0.28f, .send2 = 0.3f},
+    {.preset = "AFTERGLOW", .level = 0.36f, .pan = -0.3f, .send1 = 0.12f, .send2 = 0.38f},
+    {.preset = "NEON", .level = 0.36f, .pan = 0.3f, .send1 = 0.32f, .send2 = 0.16f},
+    {.preset = "ORBIT", .level = 0.34f, .pan = -0.15f, .send1 = 0.38f, .send2 = 0.32f},
+    {.preset = "DRIFT", .level = 0.25f, .pan = 0.15f, .send1 = 0.12f, .send2 = 0.5f},
+    {.preset = "TINE EP", .level = 0.3f, .pan = -0.25f, .send1 = 0.14f, .send2 = 0.24f},
+    {.preset = "STRING MACHINE", .level = 0.3f, .pan = 0.25f, .send1 = 0.1f, .send2 = 0.36f},
+    {.preset = "FM BELL", .level = 0.3f, .pan = -0.35f, .send1 = 0.26f, .send2 = 0.3f},
+    {.preset = "SUPERSAW", .level = 0.3f, .pan = 0.1f, .send1 = 0.22f, .send2 = 0.2f},
+    {.preset = "MARIMBA", .level = 0.3f, .pan = 0.35f, .send1 = 0.18f, .send2 = 0.22f},
+    {.preset = "VOWEL LEAD", .level = 0.3f, .pan = -0.1f, .send1 = 0.28f, .send2 = 0.2f},
+    {.preset = "WARM SUB", .level = 0.3f, .pan = 0, .send1 = 0, .send2 = 0.02f},
+    {.preset = "SHIMMER PAD", .level = 0.3f, .pan = 0.2f, .send1 = 0.1f, .send2 = 0.42f},
 };
 static_assert(std::size(kStarters) == kMaxTracks);
 

@@ -4,7 +4,8 @@
 namespace kelvo::preset {
 
 const FactoryText kFactoryTexts[] = {
-    {"afterglow.preset", R"(# Tarvel Preset
+    {.file = "afterglow.preset",
+     .text = R"(# Tarvel Preset
 name = AFTERGLOW
 role = PAD
 family = WARM
@@ -28,7 +29,8 @@ unison_detune = 0.25
 width = 1.4
 visual = SPIROGRAPH
 )"},
-    {"bedrock.preset", R"(# Tarvel Preset
+    {.file = "bedrock.preset",
+     .text = R"(# Tarvel Preset
 name = BEDROCK
 role = BASS
 family = MONO
@@ -52,7 +54,8 @@ visual = PILE DRIVER
 trim = 6
 mono_below = 120
 )"},
-    {"drift.preset", R"(# Tarvel Preset
+    {.file = "drift.preset",
+     .text = R"(# Tarvel Preset
 name = DRIFT
 role = PAD
 family = AIRY
@@ -76,7 +79,8 @@ width = 1.5
 visual = WIND MACHINE
 noise_mix = 0.12
 )"},
-    {"fm-bell.preset", R"(# Tarvel Preset
+    {.file = "fm-bell.preset",
+     .text = R"(# Tarvel Preset
 name = FM BELL
 role = KEYS
 family = BELL
@@ -96,7 +100,8 @@ release = 1.5
 filter_env = 0
 visual = BELLS
 )"},
-    {"foundation.preset", R"(# Tarvel Preset
+    {.file = "foundation.preset",
+     .text = R"(# Tarvel Preset
 name = FOUNDATION
 role = BASS
 family = MONO
@@ -118,7 +123,8 @@ trim = 9
 osc_b_level = 0.33
 osc_b_shape = 0.667
 )"},
-    {"glass.preset", R"(# Tarvel Preset
+    {.file = "glass.preset",
+     .text = R"(# Tarvel Preset
 name = GLASS
 role = KEYS
 family = BELL
@@ -137,7 +143,8 @@ release = 0.9
 filter_env = 0.2
 visual = PRISM
 )"},
-    {"house-kit.preset", R"(# Tarvel Preset
+    {.file = "house-kit.preset",
+     .text = R"(# Tarvel Preset
 name = HOUSE KIT
 role = PERC
 family = KIT
@@ -235,7 +242,8 @@ pad_snap[7] = 0.3
 pad_pan[7] = 0.25
 pad_highpass[7] = 2000
 )"},
-    {"loop-bass.preset", R"(# Tarvel Preset
+    {.file = "loop-bass.preset",
+     .text = R"(# Tarvel Preset
 name = LOOP BASS
 role = BASS
 family = MONO
@@ -255,7 +263,8 @@ sub_level = 0.35
 mono_below = 120
 sample_mode = KEYS
 )"},
-    {"marimba.preset", R"(# Tarvel Preset
+    {.file = "marimba.preset",
+     .text = R"(# Tarvel Preset
 name = MARIMBA
 role = KEYS
 family = MALLET
@@ -272,7 +281,8 @@ release = 0.3
 filter_env = 0
 visual = BELLS
 )"},
-    {"neon.preset", R"(# Tarvel Preset
+    {.file = "neon.preset",
+     .text = R"(# Tarvel Preset
 name = NEON
 role = KEYS
 family = POLY
@@ -292,7 +302,8 @@ filter_env = 0.45
 unison = 2
 visual = ARCADE
 )"},
-    {"orbit.preset", R"(# Tarvel Preset
+    {.file = "orbit.preset",
+     .text = R"(# Tarvel Preset
 name = ORBIT
 role = KEYS
 family = MALLET
@@ -313,7 +324,8 @@ lfo_depth = 0.15
 width = 1.6
 visual = SPIROGRAPH
 )"},
-    {"paper-keys.preset", R"(# Tarvel Preset
+    {.file = "paper-keys.preset",
+     .text = R"(# Tarvel Preset
 name = PAPER KEYS
 role = KEYS
 family = POLY
@@ -332,7 +344,8 @@ filter_env = 0.25
 velocity_brightness = 0.3
 visual = FILM REEL
 )"},
-    {"plucked-wire.preset", R"(# Tarvel Preset
+    {.file = "plucked-wire.preset",
+     .text = R"(# Tarvel Preset
 name = PLUCKED WIRE
 role = PLUCK
 family = STRING
@@ -357,7 +370,8 @@ highpass = 150
 visual = FORGE
 trim = 3.4
 )"},
-    {"shimmer-pad.preset", R"(# Tarvel Preset
+    {.file = "shimmer-pad.preset",
+     .text = R"(# Tarvel Preset
 name = SHIMMER PAD
 role = PAD
 family = SHIMMER
@@ -382,7 +396,8 @@ width = 1.5
 room_mix = 0.3
 visual = PRISM
 )"},
-    {"string-machine.preset", R"(# Tarvel Preset
+    {.file = "string-machine.preset",
+     .text = R"(# Tarvel Preset
 name = STRING MACHINE
 role = PAD
 family = STRINGS
@@ -405,7 +420,8 @@ mod_mix = 0.4
 width = 1.4
 visual = FILM REEL
 )"},
-    {"supersaw.preset", R"(# Tarvel Preset
+    {.file = "supersaw.preset",
+     .text = R"(# Tarvel Preset
 name = SUPERSAW
 role = LEAD
 family = SAW
@@ -429,7 +445,8 @@ unison_spread = 0.9
 width = 1.6
 visual = ROCKET
 )"},
-    {"tine-ep.preset", R"(# Tarvel Preset
+    {.file = "tine-ep.preset",
+     .text = R"(# Tarvel Preset
 name = TINE EP
 role = KEYS
 family = EP
@@ -455,7 +472,8 @@ lfo_rate = 4.5
 velocity_brightness = 0.4
 visual = BELLS
 )"},
-    {"vowel-lead.preset", R"(# Tarvel Preset
+    {.file = "vowel-lead.preset",
+     .text = R"(# Tarvel Preset
 name = VOWEL LEAD
 role = LEAD
 family = VOX
@@ -494,7 +512,8 @@ lfo_target = ENGINE 2
 visual = MOUTH
 trim = 2.5
 )"},
-    {"warm-sub.preset", R"(# Tarvel Preset
+    {.file = "warm-sub.preset",
+     .text = R"(# Tarvel Preset
 name = WARM SUB
 role = BASS
 family = SUB
@@ -522,7 +541,7 @@ sub_level = 0.6
 visual = PILE DRIVER
 mono_below = 120
 )"},
-    {nullptr, nullptr},
+    {.file = nullptr, .text = nullptr},
 };
 
 }  // namespace kelvo::preset
