@@ -67,6 +67,61 @@ TEST(FactoryTexts, GivenPresetsAreTheSharedTexts) {
     }
 }
 
+std::string joined(const std::vector<std::string>& words) {
+    std::string out;
+    for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+TEST(FactoryList, ClassificationOfEachSound) {
+    const struct {
+        const char* name;
+        Role role;
+        const char* family;
+        const char* engine;  // SynthKind name, or DRUMS
+        const char* tags;
+        const char* styles;
+        bool macros;
+    } rows[] = {
+        {"AFTERGLOW", Role::PAD, "WARM", "ANALOG", "WARM SOFT WIDE", "", false},
+        {"BEDROCK", Role::BASS, "MONO", "ANALOG", "DARK PUNCHY MONO", "", false},
+        {"DRIFT", Role::PAD, "AIRY", "ANALOG", "AIRY SOFT WIDE", "", false},
+        {"FM BELL", Role::KEYS, "BELL", "FM", "BRIGHT GLASSY", "", false},
+        {"FOUNDATION", Role::BASS, "MONO", "ANALOG", "WARM PUNCHY", "", false},
+        {"GLASS", Role::KEYS, "BELL", "ANALOG", "CLEAN GLASSY", "", false},
+        {"HOUSE KIT", Role::PERC, "KIT", "DRUMS", "BRIGHT PUNCHY", "HOUSE", true},
+        {"LOOP BASS", Role::BASS, "MONO", "SAMPLER", "WARM MONO", "", false},
+        {"MARIMBA", Role::KEYS, "MALLET", "TINE", "WARM SHORT", "", false},
+        {"NEON", Role::KEYS, "POLY", "ANALOG", "BRIGHT VINTAGE", "", false},
+        {"ORBIT", Role::KEYS, "MALLET", "ANALOG", "SOFT WIDE", "", false},
+        {"PAPER KEYS", Role::KEYS, "POLY", "ANALOG", "WARM SOFT", "", false},
+        {"PLUCKED WIRE", Role::PLUCK, "STRING", "MACHINE", "METAL SHORT", "", true},
+        {"SHIMMER PAD", Role::PAD, "SHIMMER", "ANALOG", "AIRY GLASSY", "", false},
+        {"STRING MACHINE", Role::PAD, "STRINGS", "ANALOG", "WIDE VINTAGE", "", false},
+        {"SUPERSAW", Role::LEAD, "SAW", "ANALOG", "BRIGHT WIDE", "TRANCE", false},
+        {"TINE EP", Role::KEYS, "EP", "TINE", "WARM VINTAGE", "", true},
+        {"VOWEL LEAD", Role::LEAD, "VOX", "VOICE", "WARM MONO", "", true},
+        {"WARM SUB", Role::BASS, "SUB", "ANALOG", "WARM MONO", "", true},
+    };
+    const auto list = factory();
+    ASSERT_EQ(list.size(), std::size(rows));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Preset& p = list[i];
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(p.name, rows[i].name);
+        EXPECT_EQ(p.role, rows[i].role);
+        EXPECT_EQ(p.family, rows[i].family);
+        const bool kit = p.kind == TrackKind::DRUMS;
+        EXPECT_EQ(kit ? "DRUMS" : std::string(synthKindName(p.engine)), rows[i].engine);
+        EXPECT_EQ(joined(p.tags), rows[i].tags);
+        EXPECT_EQ(joined(p.styles), rows[i].styles);
+        EXPECT_EQ(!p.macros.empty(), rows[i].macros);
+        if (p.engine == SynthKind::SAMPLER) {
+            EXPECT_TRUE(settingsOnly(p));
+        }
+    }
+}
+
 TEST(FactoryList, HoldsEveryTextInTableOrder) {
     const auto list = factory();
     ASSERT_EQ(static_cast<int>(list.size()), tableSize());
