@@ -151,6 +151,16 @@ TEST(FactoryList, FirstCallsFromManyThreadsSeeOneList) {
     ASSERT_NE(seen[0], nullptr);
 }
 
+TEST(FactoryList, ServesAsTheLibrarysBuiltInList) {
+    PresetLibrary library("/nonexistent/tarvel-factory-test", factory);
+    std::string error;
+    ASSERT_TRUE(library.reload(error)) << error;
+    EXPECT_EQ(library.resolve(" bedrock "), findFactory("BEDROCK"));
+    const auto listing = library.listing();
+    ASSERT_EQ(listing.size(), factory().size());
+    for (const Entry& e : listing) EXPECT_TRUE(e.factory) << e.preset.name;
+}
+
 TEST(FindFactory, NameRules) {
     const struct {
         const char* name;
