@@ -295,7 +295,7 @@ bool Library::add(const sample::Processed& p, const std::string& name, LibraryEn
     }
     int error = 0;
     if (!makeFolders(directory_, error)) {
-        message = "Cannot create " + directory_ + ": " + sample::systemError(error);
+        message = "Cannot create " + directory_ + ": " + systemError(error);
         return false;
     }
     const std::string file = path(p.hash);
@@ -330,7 +330,7 @@ bool Library::add(const sample::Processed& p, const std::string& name, LibraryEn
         message = "Cannot append to " + indexPath();
         return false;
     }
-    sample::syncFolderOf(indexPath());  // the first append creates the index
+    syncFolderOf(indexPath());  // the first append creates the index
     current.push_back(fresh);
     entries_ = std::move(current);
     entry = fresh;
@@ -376,7 +376,7 @@ bool Library::rename(const sample::Hash& hash, const std::string& name, std::str
         return false;
     }
     if (w.failed == sample::AtomicWrite::Step::Replace) {
-        message = "Cannot replace " + indexPath() + ": " + sample::systemError(w.error);
+        message = "Cannot replace " + indexPath() + ": " + systemError(w.error);
         return false;
     }
     entries_ = std::move(current);

@@ -236,7 +236,7 @@ bool PresetLibrary::writeFile(const std::string& path, const Preset& preset, std
     const std::string text = write(preset);
     const sample::AtomicWrite result = sample::writeAtomically(path, text.data(), text.size());
     if (result.failed != sample::AtomicWrite::Step::Done) {
-        error = "Cannot write " + path + ": " + sample::systemError(result.error);
+        error = "Cannot write " + path + ": " + systemError(result.error);
         return false;
     }
     return true;
@@ -306,7 +306,7 @@ bool PresetLibrary::rename(const std::string& from, const std::string& to, std::
     const int unlinkError = destination != oldPath && ::unlink(oldPath.c_str()) != 0 ? errno : 0;
     if (unlinkError != 0 && unlinkError != ENOENT) {
         // Keeping both files would list the Preset under two names: undo the new one.
-        const std::string message = "Cannot delete " + oldPath + ": " + sample::systemError(unlinkError);
+        const std::string message = "Cannot delete " + oldPath + ": " + systemError(unlinkError);
         ::unlink(destination.c_str());
         std::string ignored;
         reload(ignored);
@@ -327,7 +327,7 @@ bool PresetLibrary::remove(const std::string& name, std::string& error) {
     }
     const int unlinkError = ::unlink(entry->path.c_str()) != 0 ? errno : 0;
     if (unlinkError != 0 && unlinkError != ENOENT) {
-        error = "Cannot delete " + entry->path + ": " + sample::systemError(unlinkError);
+        error = "Cannot delete " + entry->path + ": " + systemError(unlinkError);
         return false;
     }
     return reload(error);
