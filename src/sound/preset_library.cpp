@@ -2,7 +2,6 @@
 #include "sound/preset_library.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,33 +12,18 @@
 #include <system_error>
 
 #include "audio/atomic_file.h"
+#include "platform/folders.h"
 #include "sound/preset_text.h"
 
 namespace kelvo::preset {
 
 namespace {
 
+using platform::joinPath;
+
 namespace fs = std::filesystem;
 
 constexpr const char* kExtension = ".preset";
-
-std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0') return home;
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr) {
-        return found->pw_dir;
-    }
-    return "";
-}
-
-std::string joinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 bool isSlugByte(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
@@ -92,18 +76,7 @@ bool nameBefore(const Entry& a, const Entry& b) { return a.preset.name < b.prese
 PresetLibrary::PresetLibrary(std::string directory, FactoryList factory)
     : directory(std::move(directory)), factory_(std::move(factory)) {}
 
-std::string PresetLibrary::defaultDirectory() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    // Relative values are ignored, as the base-directory rules ask.
-    if (data != nullptr && *data == '/') {
-        base = data;
-    } else {
-        const std::string home = homeFolder();
-        base = home.empty() ? ".local/share" : joinPath(home, ".local/share");
-    }
-    return joinPath(joinPath(base, "Tarvel"), "Presets");
-}
+std::string PresetLibrary::defaultDirectory() { return joinPath(platform::dataFolder(), "Presets"); }
 
 std::string PresetLibrary::slug(const std::string& name) {
     std::string out;
