@@ -1,11 +1,13 @@
 // Seeded random board edits on valid songs: each refuses with the Project unchanged or leaves it valid.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
 
 #include "board_support.h"
+#include "edit/board_edges.h"
 #include "edit/board_move.h"
 #include "edit/board_repeat.h"
 
@@ -30,9 +32,16 @@ std::unique_ptr<Project> randomSong(Random& r) {
         std::uint32_t start = r.below(4) == 0 ? kSongEnd - 1 - static_cast<std::uint32_t>(r.below(200))
                                               : static_cast<std::uint32_t>(r.below(400));
         std::uint32_t length = 1 + static_cast<std::uint32_t>(r.below(64));
-        int id = place(*p, track, start, length, 1 + r.below(32));
-        if (id >= 0 && r.below(2) == 0)
-            setNote(*p, track, id, 0, 0, Note{.pitch = static_cast<std::uint8_t>(r.below(8)), .velocity = 100});
+        int patternLength = 1 + r.below(32);
+        int id = place(*p, track, start, length, patternLength);
+        for (int n = 0; id >= 0 && n < 3; ++n)
+            setNote(*p, track, id, r.below(patternLength), r.below(8),
+                    Note{.pitch = static_cast<std::uint8_t>(r.below(8)), .velocity = 100});
+        if (id >= 0 && r.below(3) == 0) {
+            Clip& c = p->clips[clipAt(*p, track, start)];
+            c.offset = static_cast<std::uint16_t>(r.below(patternLength));
+            c.repeats = c.offset + c.length > static_cast<std::uint32_t>(patternLength) ? 1 : 0;
+        }
         if (id >= 0 && r.below(3) == 0) placeOn(*p, track, id, start + 500, length);  // a linked Clip
     }
     return p;
@@ -53,9 +62,10 @@ workspace::Selection randomSelection(const Project& p, Random& r) {
 }
 
 TEST(BoardProperty, RandomEditsRefuseCleanlyOrStayValid) {
-    Random r(20261215);
+    // BOARD_SEED reruns the test with another seed.
+    Random r(static_cast<unsigned>(std::getenv("BOARD_SEED") ? std::atoi(std::getenv("BOARD_SEED")) : 20261215));
     int applied = 0;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 400; ++round) {
         auto p = randomSong(r);
         std::string message;
         ASSERT_TRUE(validateProject(*p, message)) << message;
@@ -64,7 +74,8 @@ TEST(BoardProperty, RandomEditsRefuseCleanlyOrStayValid) {
             workspace::Selection sel = randomSelection(*p, r);
             int track = r.below(8) - 1;
             edit::Result result;
-            switch (r.below(5)) {
+            workspace::ClipKey key = sel.clips.empty() ? workspace::ClipKey{0, 0} : sel.clips.front();
+            switch (r.below(9)) {
                 case 0:
                     result = createAt(*p, track, static_cast<double>(r.between(-10, kSongEnd + 10)), r.below(33),
                                       nullptr);
@@ -81,8 +92,24 @@ TEST(BoardProperty, RandomEditsRefuseCleanlyOrStayValid) {
                 case 3:
                     result = repeat(*p, sel);
                     break;
-                default:
+                case 4:
                     result = merge(*p, sel);
+                    break;
+                case 5:
+                    result = setEnd(*p, key, static_cast<std::uint32_t>(key.start + r.between(-40, 2000)),
+                                    r.below(2) == 0, r.below(2) == 0);
+                    break;
+                case 6:
+                    result = setStart(*p, key, static_cast<std::uint32_t>(std::max<std::int64_t>(
+                                                   0, key.start + r.between(-1100, 60))),
+                                      r.below(2) == 0);
+                    break;
+                case 7:
+                    result = setEdges(*p, sel, r.below(2) == 0, r.between(-1100, 1100), r.below(2) == 0,
+                                      r.below(2) == 0);
+                    break;
+                default:
+                    result = extend(*p, key, r.below(2) == 0);
                     break;
             }
             if (!result.ok) {
