@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board_support.h"
+#include "edit/board_clipboard.h"
 #include "edit/board_edges.h"
 #include "edit/board_move.h"
 #include "edit/board_repeat.h"
@@ -75,7 +76,7 @@ TEST(BoardProperty, RandomEditsRefuseCleanlyOrStayValid) {
             int track = r.below(8) - 1;
             edit::Result result;
             workspace::ClipKey key = sel.clips.empty() ? workspace::ClipKey{0, 0} : sel.clips.front();
-            switch (r.below(9)) {
+            switch (r.below(12)) {
                 case 0:
                     result = createAt(*p, track, static_cast<double>(r.between(-10, kSongEnd + 10)), r.below(33),
                                       nullptr);
@@ -108,8 +109,22 @@ TEST(BoardProperty, RandomEditsRefuseCleanlyOrStayValid) {
                     result = setEdges(*p, sel, r.below(2) == 0, r.between(-1100, 1100), r.below(2) == 0,
                                       r.below(2) == 0);
                     break;
-                default:
+                case 8:
                     result = extend(*p, key, r.below(2) == 0);
+                    break;
+                case 9: {
+                    Clipboard board;
+                    copy(*p, randomSelection(*p, r), board);
+                    result = paste(*p, board, r.below(8) - 1,
+                                   static_cast<std::uint32_t>(r.below(4) == 0 ? r.between(0, kSongEnd) : r.below(600)),
+                                   r.below(2) == 0, sel);
+                    break;
+                }
+                case 10:
+                    result = makeUnique(*p, sel);
+                    break;
+                default:
+                    result = erase(*p, sel);
                     break;
             }
             if (!result.ok) {
