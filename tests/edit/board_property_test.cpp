@@ -9,6 +9,7 @@
 #include "board_support.h"
 #include "edit/board_clipboard.h"
 #include "edit/board_edges.h"
+#include "edit/board_lengths.h"
 #include "edit/board_move.h"
 #include "edit/board_repeat.h"
 
@@ -76,7 +77,7 @@ TEST(BoardProperty, RandomEditsRefuseCleanlyOrStayValid) {
             int track = r.below(8) - 1;
             edit::Result result;
             workspace::ClipKey key = sel.clips.empty() ? workspace::ClipKey{0, 0} : sel.clips.front();
-            switch (r.below(12)) {
+            switch (r.below(16)) {
                 case 0:
                     result = createAt(*p, track, static_cast<double>(r.between(-10, kSongEnd + 10)), r.below(33),
                                       nullptr);
@@ -123,8 +124,26 @@ TEST(BoardProperty, RandomEditsRefuseCleanlyOrStayValid) {
                 case 10:
                     result = makeUnique(*p, sel);
                     break;
-                default:
+                case 11:
                     result = erase(*p, sel);
+                    break;
+                case 12:
+                    result = setLength(*p, sel, static_cast<int>(r.between(-1100, 1100)), r.below(2) == 0);
+                    break;
+                case 13:
+                    result = trimPattern(*p, key, r.below(2) == 0,
+                                         static_cast<std::uint32_t>(std::max<std::int64_t>(
+                                             0, key.start + r.between(-1100, 1100))),
+                                         r.below(2) == 0);
+                    break;
+                case 14: {
+                    int pattern = p->patternCount > 0 ? p->patterns[r.below(p->patternCount)].id : 0;
+                    result = setPatternLength(*p, track, pattern, static_cast<int>(r.between(-2, 1030)),
+                                              r.below(2) == 0);
+                    break;
+                }
+                default:
+                    result = setRepeats(*p, sel, r.below(2) == 0);
                     break;
             }
             if (!result.ok) {
