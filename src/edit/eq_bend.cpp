@@ -2,6 +2,7 @@
 #include "edit/eq_bend.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -35,11 +36,14 @@ void bendSide(float* out, const float* start, const bool* locked, int band, int 
 
 void bendEq(float* out, const float* start, const bool* locked, int band, float gain) {
     if (band < 0 || band >= kEqBands || !std::isfinite(gain)) return;
-    std::copy(start, start + kEqBands, out);
+    // A copy of the start values lets a caller bend its gains in place (out == start).
+    std::array<float, kEqBands> from;
+    std::copy(start, start + kEqBands, from.begin());
+    std::copy(from.begin(), from.end(), out);
     out[band] = clampGain(gain);
-    double delta = double{out[band]} - start[band];
-    bendSide(out, start, locked, band, -1, delta);
-    bendSide(out, start, locked, band, +1, delta);
+    double delta = double{out[band]} - from[band];
+    bendSide(out, from.data(), locked, band, -1, delta);
+    bendSide(out, from.data(), locked, band, +1, delta);
 }
 
 }  // namespace kelvo::workspace

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <limits>
 
 #include "edit/eq_bend.h"
@@ -49,6 +48,12 @@ TEST(EqBend, LocksStopTheBend) {
     expectGains(bend({}, locked, 5, 6), {0, 0, 0.88f, 3, 5.12f, 6, 0, 0, 0, 0});
 }
 
+TEST(EqBend, AFarLockWidensTheReach) {
+    Locks locked{};
+    locked[9] = true;
+    expectGains(bend({}, locked, 3, 4), {0.59f, 2, 3.41f, 4, 3.73f, 3, 2, 1, 0.27f, 0});
+}
+
 TEST(EqBend, EdgeBandsBendOneWay) {
     expectGains(bend({}, {}, 0, 4), {4, 3.41f, 2, 0.59f, 0, 0, 0, 0, 0, 0});
     expectGains(bend({}, {}, 9, -4), {0, 0, 0, 0, 0, 0, -0.59f, -2, -3.41f, -4});
@@ -61,6 +66,13 @@ TEST(EqBend, GainsStayWithinTwelveDecibels) {
     Gains out = bend(start, {}, 5, -12);
     EXPECT_FLOAT_EQ(out[5], -12);
     EXPECT_FLOAT_EQ(out[4], -12);
+}
+
+TEST(EqBend, BendsInPlace) {
+    Gains gains{};
+    Locks locked{};
+    bendEq(gains.data(), gains.data(), locked.data(), 5, 6);
+    expectGains(gains, {0, 0, 0.88f, 3, 5.12f, 6, 5.12f, 3, 0.88f, 0});
 }
 
 TEST(EqBend, BadDragsWriteNothing) {
