@@ -2,6 +2,7 @@
 #include "edit/track_ops.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@ namespace {
 constexpr int kLanesPerTrack = 8;
 constexpr int kDuckSourcesPerTrack = 9;  // the whole track, then its eight Pads
 constexpr int kLastDuckSource = kMaxTracks * kDuckSourcesPerTrack - 1;
+constexpr int kNewTrackSteps = 16;  // a new track starts with one bar looped from Step 0
 
 // One entry per resulting slot: an old track index, or -1 for a new empty track.
 struct TrackOrder {
@@ -57,7 +59,7 @@ bool rebuildTracks(Project& project, const TrackOrder& order, const TrackMap& ma
     for (int i = 0; i < order.count; ++i) {
         int from = order.entries[i];
         if (from < 0) {
-            if (addLoop(*p, i, 16, 0, 0) < 0) return false;
+            if (addLoop(*p, i, kNewTrackSteps, 0, 0) < 0) return false;
         } else if (map[from] != i) {
             if (!copyTrack(*p, map[from], i)) return false;
         }
