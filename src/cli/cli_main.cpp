@@ -1,9 +1,41 @@
-// Placeholder entry until the command runner lands: every command answers not_built.
+// The command-line role's entry: fills the registry, then runs one command line.
 #include "cli/cli_main.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
-int kelvo::cliMain(int, char**) {
-    std::puts(R"({"ok": false, "command": "", "error": {"code": "not_built", "message": "The command line is not built yet", "hint": ""}})");
-    return 1;
+#include "cli/command.h"
+#include "cli/failure.h"
+#include "cli/json_output.h"
+#include "cli/run_state.h"
+#include "cli/runner.h"
+
+namespace kelvo {
+
+int cliMain(int argc, char** argv) {
+    cli::registerCommands();
+    cli::initGlobals();
+
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+    bool helpGiven = false;
+    for (const std::string& arg : args) helpGiven = helpGiven || arg == "--help";
+    if (args.size() >= 2 && args[0] == "mcp" && args[1] == "serve" && !helpGiven) {
+        // The MCP server is not part of this build: say so in an envelope rather than serve nothing.
+        json::Json error = json::Json::object();
+        error.set("code", "not_built").set("message", "mcp serve is not built yet");
+        json::Json envelope = json::Json::object();
+        envelope.set("ok", false).set("command", "mcp serve").set("error", std::move(error));
+        const std::string text = cli::formatJson(envelope, true) + "\n";
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return cli::kExitInternal;
+    }
+
+    const cli::RunResult result = cli::run(std::move(args));
+    std::fwrite(result.text.data(), 1, result.text.size(), stdout);
+    return result.exitCode;
 }
+
+}  // namespace kelvo

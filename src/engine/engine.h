@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "audio/audio_host.h"
 #include "audio/sample_slots.h"
 #include "engine/hand_overs.h"
 #include "engine/telemetry.h"
@@ -15,7 +16,7 @@ struct EngineState;
 
 // One thread renders; every other operation is called from one other thread (the main thread in the
 // application; sampleData and publishSample also from the loader) and never blocks the renderer.
-class Engine : public SampleSlots {
+class Engine : public AudioRenderer, public SampleSlots {
 public:
     using Loop = EngineLoop;
     using Audition = EngineAudition;
@@ -30,7 +31,7 @@ public:
     double sampleRate() const;
 
     // False for an invalid Project, four busy slots or a full ring; nothing changes then.
-    bool submitProject(const Project& project);
+    bool submitProject(const Project& project) override;
 
     void setPlaying(bool playing);
     void stopPlayback();
@@ -58,7 +59,7 @@ public:
     void panic();
 
     // Render thread only: `frames` stereo frames into the two buffers; nothing for a null buffer.
-    void render(float* left, float* right, std::uint32_t frames);
+    void render(float* left, float* right, std::uint32_t frames) override;
 
     bool readTelemetry(Telemetry& out);
     bool pollRecorded(RecordedNote& out);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "edit/targets.h"
 #include "model/arena.h"
 
 namespace kelvo {
@@ -156,6 +157,9 @@ void constructState(EngineState& s, double rate) {
     s.call = CallValues{};
     s.sums = FrameSums{};
     s.nextPublishFrame = std::uint64_t(std::floor(s.rate / 60.0));
+
+    // The target table builds itself on first use; build it here, off the render thread.
+    automation::targetInfo(0);
 
     // The heap temporary keeps a megabyte Project off the caller's stack.
     std::unique_ptr<Project> song = newSong();

@@ -87,10 +87,10 @@ struct FrameSums {
 
 // Touches of the knobs, as command 9 leaves them for the playback modulation.
 struct Touches {
-    std::array<std::array<float, kTrackTargets>, kMaxTracks> track{};  // normalized 0..1, NaN when off
+    std::array<std::array<float, kTrackTargets>, kMaxTracks> track{};  // target's unit (0..3 normalized), NaN when off
     std::array<std::uint64_t, kMaxTracks> trackMask{};                  // bit t: target t touched
-    std::array<std::array<float, kMaxMacros>, kMaxTracks> macro{};      // normalized, NaN when off
-    std::array<float, kBusTargets> bus{};                               // normalized, NaN when off
+    std::array<std::array<float, kMaxMacros>, kMaxTracks> macro{};      // Macro value, NaN when off
+    std::array<float, kBusTargets> bus{};                               // target's unit, NaN when off
 };
 
 struct alignas(64) EngineState {

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "edit/targets.h"
 #include "engine/engine_state.h"
+#include "model/registry.h"
 #include "sound/macros.h"
 
 namespace kelvo {
@@ -153,6 +155,15 @@ void takeProject(EngineState& s, int slot) {
     if (t.heldMarker >= after.markerCount) t.heldMarker = -1;
 }
 
+// A track touch in its target's unit: the engine controls 0..3 stay normalized, PITCH is +-24
+// semitones, the rest go through the target's registry row (NaN without one).
+float touchValue(int target, float normalized) {
+    if (target < 4) return normalized;
+    if (target == automation::kPitchTarget) return (normalized - 0.5f) * 48.0f;
+    const param::Info* row = automation::targetInfo(target);
+    return row != nullptr ? param::fromNormalized(*row, normalized) : kNaN;
+}
+
 void applyTouch(EngineState& s, const Command& c) {
     const int owner = c.a, target = c.b;
     const bool on = c.c == 1;
@@ -160,7 +171,7 @@ void applyTouch(EngineState& s, const Command& c) {
     Touches& touches = s.touches;
     if (owner >= 0 && owner < kMaxTracks) {
         if (target >= 0 && target < kTrackTargets) {
-            touches.track[owner][target] = on ? value : kNaN;
+            touches.track[owner][target] = on ? touchValue(target, value) : kNaN;
             if (on) touches.trackMask[owner] |= std::uint64_t(1) << target;
         } else if (target >= 176 && target <= 191) {
             const int m = target - 176;
@@ -168,7 +179,8 @@ void applyTouch(EngineState& s, const Command& c) {
             touches.macro[owner][m] = on && m < plan.macroCount ? macros::fromNormalized(plan.bipolar[m] != 0, value) : kNaN;
         }
     } else if (owner >= 16 && owner <= 18 && target >= 64 && target <= 161) {
-        touches.bus[target - 64] = on ? value : kNaN;
+        const param::Info* row = automation::targetInfo(target);
+        touches.bus[target - 64] = on && row != nullptr ? param::fromNormalized(*row, value) : kNaN;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -164,6 +165,15 @@ int patternIndex(const Project& p, int track, int id) {
     if (i < patternsInUse(p) && p.patterns[i].track == track && p.patterns[i].id == id) return i;
     return -1;
 }
+
+namespace {
+// A Pattern the caller has already found; a missing one is a broken invariant, not a refusal.
+Pattern& existingPattern(Project& p, int track, int id) {
+    int i = patternIndex(p, track, id);
+    if (i < 0) std::abort();
+    return p.patterns[static_cast<std::size_t>(i)];
+}
+}  // namespace
 
 std::uint16_t patternLength(const Project& p, int track, int id) {
     int i = patternIndex(p, track, id);
@@ -417,7 +427,7 @@ int clonePattern(Project& p, int track, int id) {
                              .id = static_cast<std::uint16_t>(newId), .length = length, .front = 0});
     copyNotes(p, track, id, newId);
     if (frontIndex >= 0) {
-        std::uint16_t frontLength = std::min<std::uint16_t>(p.patterns[patternIndex(p, track, front)].length,
+        std::uint16_t frontLength = std::min<std::uint16_t>(existingPattern(p, track, front).length,
                                                             kMaxPatternLength);
         int frontId = freePatternId(p, track);
         insertPattern(p, Pattern{.track = static_cast<std::uint8_t>(track), .isFront = 1,
@@ -433,7 +443,7 @@ bool parkFront(Project& p, int track, int id, int steps) {
     int owner = patternIndex(p, track, id);
     if (owner < 0) return false;
     int front = frontOf(p, track, id);
-    int h = front >= 0 ? p.patterns[patternIndex(p, track, front)].length : 0;
+    int h = front >= 0 ? existingPattern(p, track, front).length : 0;
     // The room test comes before a new front copy is made, so a refusal changes nothing.
     if (h + steps > kMaxPatternLength) return false;
     if (front < 0) {
@@ -441,9 +451,9 @@ bool parkFront(Project& p, int track, int id, int steps) {
         front = freePatternId(p, track);
         insertPattern(p, Pattern{.track = static_cast<std::uint8_t>(track), .isFront = 1,
                                  .id = static_cast<std::uint16_t>(front), .length = 0, .front = 0});
-        p.patterns[patternIndex(p, track, id)].front = static_cast<std::uint16_t>(front + 1);
+        existingPattern(p, track, id).front = static_cast<std::uint16_t>(front + 1);
     }
-    p.patterns[patternIndex(p, track, front)].length = static_cast<std::uint16_t>(h + steps);
+    existingPattern(p, track, front).length = static_cast<std::uint16_t>(h + steps);
     Range r = patternNotes(p, track, id);
     for (int i = r.first; i < r.second; ++i) {
         PatternNote& n = p.notes[i];
@@ -465,7 +475,7 @@ void unparkFront(Project& p, int track, int id, int steps) {
         p.notes[i].step = static_cast<std::uint16_t>(p.notes[i].step + steps);
     int front = frontOf(p, track, id);
     if (front >= 0) {
-        int g = p.patterns[patternIndex(p, track, front)].length;
+        int g = existingPattern(p, track, front).length;
         int back = std::min(steps, g);
         Range fr = patternNotes(p, track, front);
         for (int i = fr.first; i < fr.second; ++i) {
@@ -475,8 +485,8 @@ void unparkFront(Project& p, int track, int id, int steps) {
                 n.step = static_cast<std::uint16_t>(n.step + steps - g);
             }
         }
-        p.patterns[patternIndex(p, track, front)].length = static_cast<std::uint16_t>(g - back);
-        if (g - back == 0) p.patterns[patternIndex(p, track, id)].front = 0;
+        existingPattern(p, track, front).length = static_cast<std::uint16_t>(g - back);
+        if (g - back == 0) existingPattern(p, track, id).front = 0;
     }
     sortTrackNotes(p, track);
 }

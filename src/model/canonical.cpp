@@ -236,10 +236,10 @@ bool remapTracks(Project& p, const std::array<int, kMaxTracks>& map) {
     std::vector<LanePoint> points;
     points.reserve(std::min<int>(p.pointCount, kMaxLanePoints));
     for (int l = 0; l < kLaneCount; ++l) {
+        if (from[l] >= 0) lanes[l] = p.lanes[from[l]];  // copied whole: enabled is not read as a bool
         lanes[l].first = static_cast<std::uint16_t>(points.size());
+        lanes[l].count = 0;
         if (from[l] < 0) continue;
-        lanes[l].enabled = p.lanes[from[l]].enabled;
-        lanes[l].target = p.lanes[from[l]].target;
         appendLane(p, from[l], points);
         lanes[l].count = static_cast<std::uint16_t>(points.size() - lanes[l].first);
     }
@@ -281,9 +281,8 @@ bool copyTrack(Project& p, int from, int to) {
     std::vector<LanePoint> points;
     for (int l = 0; l < kLaneCount; ++l) {
         int source = (l >= laneIndex(to, 0) && l < laneIndex(to + 1, 0)) ? laneIndex(from, l % 8) : l;
+        lanes[l] = p.lanes[source];
         lanes[l].first = static_cast<std::uint16_t>(std::min<std::size_t>(points.size(), kMaxLanePoints));
-        lanes[l].enabled = p.lanes[source].enabled;
-        lanes[l].target = p.lanes[source].target;
         appendLane(p, source, points);
         if (points.size() > kMaxLanePoints) {
             p = *rollback;

@@ -8,7 +8,9 @@
 
 #include "model/arena.h"
 #include "model/arena_sort.h"
-#include "model/names.h"
+#include "model/registry.h"
+#include "sound/macros.h"
+#include "sound/pins.h"
 
 namespace kelvo {
 namespace {
@@ -64,19 +66,47 @@ bool checkSong(const Project& p, std::string& message) {
     return true;
 }
 
-// Registry-backed checks.
-bool pinAllowed(const Track&, std::uint16_t) { return true; }
-bool projectParameter(std::uint16_t) { return true; }
-bool checkRegistryRanges(const Project&, std::string&) { return true; }
+// A Pin below 1000 names a registry row the Track's parameter list shows.
+bool pinAllowed(const Track& t, std::uint16_t pin) {
+    const param::Info* row = param::find(pin);
+    return row != nullptr && pins::valid(static_cast<TrackKind>(t.kind), static_cast<SynthKind>(t.engine), row->key);
+}
 
-// The Macro set; beyond the Macro rules, the reserved bytes of the Macros in use and after the count.
-bool macrosValid(const Track& t, std::string& message) {
-    if (!zero(t.reserved9)) return fail(message, "Invalid Macros");
-    for (int m = 0; m < std::min<int>(t.macroCount, kMaxMacros); ++m)
-        if (!zero(t.macros[m].reserved)) {
-            message = "Invalid Macro " + nameText(t.macros[m].name);
+bool projectParameter(std::uint16_t pin) {
+    const param::Info* row = param::find(pin);
+    return row != nullptr && row->scope == param::Scope::PROJECT;
+}
+
+// A bool field read through its getter must hold 0 or 1, or the read itself is undefined; the
+// byte is looked at first and a bad one fails with the row's key like any other bad value.
+bool boolFieldReadable(const param::Info& row, const Track& track) {
+    if (std::strcmp(row.key, "mute") == 0) return byteOf(track.mute) <= 1;
+    if (std::strcmp(row.key, "solo") == 0) return byteOf(track.solo) <= 1;
+    return true;
+}
+
+bool checkRegistryRanges(const Project& p, std::string& message) {
+    for (int i = 0; i < param::count(); ++i) {
+        const param::Info& row = param::info(i);
+        bool ok = true;
+        switch (row.scope) {
+            case param::Scope::PROJECT:
+                ok = param::inRange(row, row.get(p, 0, 0));
+                break;
+            case param::Scope::TRACK:
+                for (int t = 0; t < kMaxTracks && ok; ++t)
+                    ok = boolFieldReadable(row, p.tracks[t]) && param::inRange(row, row.get(p, t, 0));
+                break;
+            case param::Scope::PAD:
+                for (int t = 0; t < kMaxTracks && ok; ++t)
+                    for (int pad = 0; pad < kPadCount && ok; ++pad) ok = param::inRange(row, row.get(p, t, pad));
+                break;
+        }
+        if (!ok) {
+            message = row.key;
             return false;
         }
+    }
     return true;
 }
 
@@ -106,7 +136,7 @@ bool checkTrack(const Project& p, int index, std::string& message) {
             if (t.pins[j] == pin) return fail(message, "Invalid Pins");
     }
 
-    if (!macrosValid(t, message)) return false;
+    if (!macros::valid(t, message)) return false;
 
     if (!terminatedWithin(t.sampleName, 13) || !zero(t.reserved7)) return fail(message, "Invalid sample reference");
     if (t.voiceMode > 3 || t.timbreTarget > 7 || !within(t.glideSeconds, 0, 5) || !within(t.velocityBrightness, 0, 1) ||
@@ -198,7 +228,10 @@ bool checkFronts(const Project& p, std::string& message) {
         ++owners[f];
     }
     std::array<bool, kMaxPatterns> played{};
-    for (int i = 0; i < p.clipCount; ++i) played[patternIndex(p, p.clips[i].track, p.clips[i].pattern)] = true;
+    for (int i = 0; i < p.clipCount; ++i) {
+        int pattern = patternIndex(p, p.clips[i].track, p.clips[i].pattern);
+        if (pattern >= 0) played[pattern] = true;
+    }
     for (int i = 0; i < p.patternCount; ++i) {
         if (p.patterns[i].isFront) {
             if (owners[i] != 1) return fail(message, "A front without its Pattern");

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "sound/track_targets.h"
+#include "edit/targets.h"
 
 namespace kelvo::macros {
 
@@ -28,7 +28,7 @@ void buildPlan(const Project& project, int track, Plan& plan) {
             int e = 0;
             while (e < plan.entryCount && !(plan.entries[e].info == info && plan.entries[e].pad == target.pad)) ++e;
             if (e == plan.entryCount) {
-                const int automation = info->scope == param::Scope::TRACK ? sound_targets::trackTargetOf(info) : -1;
+                const int automation = info->scope == param::Scope::TRACK ? automation::targetOf(info) : -1;
                 plan.entries[e] = Plan::Entry{
                     .info = info, .pad = target.pad, .target = static_cast<std::int8_t>(automation), .mask = 0};
                 ++plan.entryCount;

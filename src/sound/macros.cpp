@@ -8,8 +8,8 @@
 #include "model/arena.h"
 #include "model/names.h"
 #include "model/perceptual.h"
-#include "sound/preset_holds.h"
-#include "sound/track_targets.h"
+#include "sound/preset.h"
+#include "edit/targets.h"
 
 namespace kelvo::macros {
 
@@ -142,8 +142,8 @@ std::string cleanName(std::string_view text) {
         const char* key = param::info(i).key;
         if (key != nullptr && equalsUpper(key, name)) return {};
     }
-    for (const auto& target : sound_targets::kTrackTargets) {
-        if (name == target.name) return {};
+    for (int t = 0; t < automation::kTrackTargetCount; ++t) {
+        if (name == automation::targetName(t)) return {};
     }
     for (int m = 0; m < kMaxMacros; ++m) {
         if (name == "MACRO_" + std::to_string(m + 1)) return {};

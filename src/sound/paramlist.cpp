@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "sound/preset_holds.h"
+#include "sound/preset.h"
 
 namespace kelvo::paramlist {
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "edit/targets.h"
 #include "model/registry.h"
 #include "sound/macros.h"
 #include "sound/paramlist.h"
@@ -33,26 +34,6 @@ bool moveWithin(Keys& list, int from, int to) {
 }
 
 bool validBusNumber(int bus) { return bus >= 0 && bus <= 2; }
-
-// Whether a bus holds a project parameter: the master its level, dynamics and EQ; a send its
-// type, return and the parameters of its current effect (send I also the chain amount).
-bool busHolds(const Project& project, int bus, const param::Info& info) {
-    if (info.scope != param::Scope::PROJECT || info.key == nullptr) return false;
-    const std::string_view key = info.key;
-    if (bus == 2) {
-        return key == "master" || key == "comp_amount" || key == "comp_release" || key == "saturation" ||
-               key == "limiter_ceiling" || key.starts_with("master_eq_");
-    }
-    if (bus != 0 && bus != 1) return false;
-    if (bus == 0 && key == "fx_chain") return true;
-    const std::string_view prefix = bus == 0 ? "fx1_" : "fx2_";
-    if (!key.starts_with(prefix)) return false;
-    const std::string_view rest = key.substr(prefix.size());
-    if (rest == "type" || rest == "return") return true;
-    static constexpr const char* kKindPrefix[] = {"delay_", "tape_", "hall_", "plate_", "shimmer_", "chorus_"};
-    const auto type = static_cast<int>(sendfx::typeOf(project, bus));
-    return type < 6 && rest.starts_with(kKindPrefix[type]);
-}
 
 }  // namespace
 
@@ -170,7 +151,7 @@ bool validBus(const Project& project, int bus, std::string_view key) {
     if (!validBusNumber(bus)) return false;
     const param::Info* info = row(key);
     if (info == nullptr || key == "fx1_type" || key == "fx2_type" || key.ends_with("_preset")) return false;
-    return busHolds(project, bus, *info);
+    return automation::busHolds(project, bus, *info);
 }
 
 Keys busKeys(const Project& project, int bus) {

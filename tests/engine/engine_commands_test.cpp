@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "edit/targets.h"
 #include "engine/engine_state.h"
 #include "engine_harness.h"
 
@@ -152,12 +153,18 @@ TEST(EngineCommands, TouchesReachTheirOwnersAndReleaseToNaN) {
     auto engine = std::make_unique<Engine>(48000);
     Renderer render(*engine);
     engine->setTouch(3, 7, 0.25f, true);
+    engine->setTouch(3, 11, 0.75f, true);
+    engine->setTouch(3, 2, 0.75f, true);
     engine->setTouch(17, 100, 0.75f, true);
     render.drain();
     const Touches& touches = engine->state().touches;
-    EXPECT_FLOAT_EQ(touches.track[3][7], 0.25f);
+    ASSERT_NE(automation::targetInfo(7), nullptr);
+    ASSERT_NE(automation::targetInfo(100), nullptr);
+    EXPECT_FLOAT_EQ(touches.track[3][7], param::fromNormalized(*automation::targetInfo(7), 0.25f)) << "in the target's unit";
+    EXPECT_FLOAT_EQ(touches.track[3][11], 12.0f) << "PITCH: +-24 semitones";
+    EXPECT_FLOAT_EQ(touches.track[3][2], 0.75f) << "engine controls stay normalized";
     EXPECT_TRUE(touches.trackMask[3] & (1ull << 7));
-    EXPECT_FLOAT_EQ(touches.bus[100 - 64], 0.75f);
+    EXPECT_FLOAT_EQ(touches.bus[100 - 64], param::fromNormalized(*automation::targetInfo(100), 0.75f));
     engine->setTouch(3, 7, 0, false);
     engine->setTouch(17, 100, 0, false);
     engine->setTouch(3, 176, 0.5f, true);  // Macro 0 of a track without Macros

@@ -16,6 +16,8 @@
 #include "model/arena.h"
 #include "model/names.h"
 #include "model/registry.h"
+#include "sound/macros.h"
+#include "sound/pins.h"
 
 namespace kelvo {
 namespace {
@@ -255,10 +257,12 @@ TEST(ProjectFile, SizeLimitAdmitsTheLargestFile) {
 std::unique_ptr<Project> fullestProject() {
     auto p = std::make_unique<Project>();
     setProjectName(*p, std::string(63, 'P'));
-    std::vector<std::uint16_t> trackIds, projectIds;
+    std::vector<std::uint16_t> trackIds, targetIds, projectIds;
     for (int i = 0; i < param::count(); ++i) {
         const param::Info& row = param::info(i);
-        if (row.scope == param::Scope::TRACK && row.applies != param::Applies::PADS) trackIds.push_back(row.id);
+        if (row.scope == param::Scope::TRACK && pins::valid(TrackKind::MELODIC, SynthKind::ANALOG, row.key))
+            trackIds.push_back(row.id);
+        if (macros::targetable(row, TrackKind::MELODIC, SynthKind::ANALOG)) targetIds.push_back(row.id);
         if (row.scope == param::Scope::PROJECT) projectIds.push_back(row.id);
     }
     const auto name12 = [](const char* prefix, int i) {
@@ -282,7 +286,7 @@ std::unique_ptr<Project> fullestProject() {
             macro.value = 0.5f;
             macro.targetCount = kMaxMacroTargets;
             for (int k = 0; k < kMaxMacroTargets; ++k)
-                macro.targets[k] = {.param = trackIds.at(static_cast<std::size_t>(k)), .amount = 0.1f,
+                macro.targets[k] = {.param = targetIds.at(static_cast<std::size_t>(k)), .amount = 0.1f,
                                     .amountDown = -0.1f};
         }
     }

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "model/registry.h"
-#include "sound/preset_holds.h"
+#include "sound/preset.h"
 
 namespace kelvo {
 namespace {

@@ -1,0 +1,45 @@
+// The common audio buffer (two float channels at 48 kHz) and the operations that make or combine it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kelvo::analysis {
+
+// Always 48000 Hz; the rate is not stored. Both channels have the same length; full scale is
+// -1..1 and values beyond are kept.
+struct Audio {
+  std::vector<float> left;
+  std::vector<float> right;
+};
+
+inline constexpr int kAnalysisRate = 48000;
+
+// Longest audio a file may yield, in 48 kHz frames (60 minutes). A header can claim any rate
+// and length; this bound keeps a hostile file from making us allocate gigabytes.
+inline constexpr std::size_t kMaxAudioFrames = std::size_t{60} * 60 * kAnalysisRate;
+
+// Largest WAV file read into memory, in bytes (2 GiB).
+inline constexpr std::size_t kMaxAudioFileBytes = std::size_t{2} << 30;
+
+// Reads a regular file: RIFF/WAVE by our own reader, anything else through the platform decoder.
+// Throws std::runtime_error with the user-facing text.
+Audio readAudio(const std::string& path);
+
+// Windowed-sinc conversion of one channel between rates; pure.
+std::vector<float> resample(const std::vector<float>& samples, int fromRate, int toRate);
+
+// Exactly `frames` frames; a positive offset delays, what falls outside is silence.
+Audio shifted(const Audio& audio, double offsetSeconds, std::size_t frames);
+
+// Sample-by-sample sum, as long as the longest input; no scaling or clipping.
+Audio mixed(const std::vector<Audio>& audios);
+
+// How much of `full` differs from `dry`, dB relative to `full`, at least -120.
+double wetShareDb(const Audio& full, const Audio& dry);
+
+// Mono feeds both channels; with more channels, 0 and 1 are kept. Resamples to 48 kHz.
+Audio interleavedToAudio(const std::vector<float>& samples, unsigned channels, int rate);
+
+}  // namespace kelvo::analysis

@@ -1,0 +1,32 @@
+// The receiver of rendered stereo audio, and the float to 24-bit conversion every 24-bit file shares.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace kelvo {
+
+// Every render target implements this. Failures are std::runtime_error with the user-facing text.
+class AudioSink {
+public:
+    virtual ~AudioSink() = default;
+    // Called once before any audio; `totalFrames` is the length the render will deliver.
+    virtual void open(uint32_t sampleRate, uint64_t totalFrames) = 0;
+    // Called for every block in order; the offline render passes at most 256 frames in -1..1.
+    virtual void write(const float* left, const float* right, uint32_t frames) = 0;
+    // Called once after the last block: completes the file and puts it in place.
+    virtual void finish() = 0;
+};
+
+// One float sample as a signed 24-bit integer: -1 becomes -8388608 and 1 becomes 8388607 (the
+// nearest integer, halves away from zero, in double). Values beyond -1..1 are clamped and NaN is
+// silence, so no out-of-range value reaches the integer conversion. WAV, AIFF and FLAC all use it.
+inline int32_t pcm24(float sample) {
+    const double x = double(sample);
+    if (!(x == x)) return 0;
+    if (x <= -1.0) return -8388608;
+    if (x >= 1.0) return 8388607;
+    return int32_t(std::round(x < 0 ? x * 8388608.0 : x * 8388607.0));
+}
+
+}  // namespace kelvo

@@ -1,0 +1,19 @@
+// Start-of-process and start-of-run values of the run state.
+#include "cli/run_state.h"
+
+namespace kelvo::cli {
+
+void initGlobals() {
+    ifRevisionGiven = false;
+    ifRevision = 0;
+    appEditLabel.clear();
+    presetFolderOverride.clear();
+}
+
+void resetRunState() {
+    ifRevisionGiven = false;
+    appEditLabel.clear();
+    presetFolderOverride.clear();
+}
+
+}  // namespace kelvo::cli

@@ -1,0 +1,257 @@
+// FFmpeg and LAME behind the export encoders.
+#include "platform/audio_encoder.h"
+
+#include "audio/audio_sink.h"
+#include "audio/export.h"
+
+extern "C" {
+#include <lame/lame.h>
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
+}
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+
+namespace kelvo::platform {
+
+namespace {
+
+constexpr int kIoBufferBytes = 1 << 16;
+// Frames per encoded frame for codecs that take any length (PCM).
+constexpr int kVariableFrameSize = 4096;
+
+int writeAll(void* opaque, uint8_t* bytes, int size) {
+    const int fd = *static_cast<int*>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, std::size_t(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? AVERROR(errno) : AVERROR(EIO);
+        done += int(n);
+    }
+    return done;
+}
+
+int64_t seekTo(void* opaque, int64_t offset, int whence) {
+    const int fd = *static_cast<int*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat info;
+        return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+// FFmpeg's notes go to standard error; the export reports its own failures.
+void quietLogs() {
+    static const bool once = [] {
+        if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
+        return true;
+    }();
+    (void)once;
+}
+
+[[noreturn]] void fail(const char* message, int status) { throw std::runtime_error(statusText(message, status)); }
+
+}  // namespace
+
+struct FileEncoder::State {
+    int descriptor = -1;
+    AVFormatContext* container = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    int frameSize = 0;
+    int filled = 0;       // frames waiting in `frame`
+    int64_t position = 0; // frames handed to the encoder
+    bool planar = false;
+    bool finished = false;
+
+    ~State() {
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        if (container) {
+            if (container->pb) {
+                av_freep(&container->pb->buffer);
+                avio_context_free(&container->pb);
+            }
+            avformat_free_context(container);
+        }
+    }
+
+    void drainPackets() {
+        for (;;) {
+            const int status = avcodec_receive_packet(codec, packet);
+            if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return;
+            if (status < 0) fail("Encoding failed", status);
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            const int written = av_write_frame(container, packet);
+            av_packet_unref(packet);
+            if (written < 0) fail("Encoding failed", written);
+        }
+    }
+
+    void sendFrame() {
+        frame->nb_samples = filled;
+        frame->pts = position;
+        position += filled;
+        filled = 0;
+        const int status = avcodec_send_frame(codec, frame);
+        if (status < 0) fail("Encoding failed", status);
+        drainPackets();
+    }
+};
+
+FileEncoder::FileEncoder(EncodedFormat format, int descriptor, uint32_t sampleRate) : state_(std::make_unique<State>()) {
+    quietLogs();
+    State& s = *state_;
+    s.descriptor = descriptor;
+    const char* muxer = format == EncodedFormat::Aiff ? "aiff" : format == EncodedFormat::Flac ? "flac" : "ipod";
+    const AVCodecID codecId = format == EncodedFormat::Aiff   ? AV_CODEC_ID_PCM_S24BE
+                              : format == EncodedFormat::Flac ? AV_CODEC_ID_FLAC
+                                                              : AV_CODEC_ID_AAC;
+    const AVCodec* encoder = avcodec_find_encoder(codecId);
+    if (!encoder) fail("This system cannot encode the format", AVERROR_ENCODER_NOT_FOUND);
+
+    int status = avformat_alloc_output_context2(&s.container, nullptr, muxer, nullptr);
+    if (status < 0 || !s.container) fail("Cannot create the file", status < 0 ? status : AVERROR(ENOMEM));
+    auto* ioBuffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+    if (!ioBuffer) fail("Cannot create the file", AVERROR(ENOMEM));
+    s.container->pb = avio_alloc_context(ioBuffer, kIoBufferBytes, 1, &s.descriptor, nullptr, writeAll, seekTo);
+    if (!s.container->pb) {
+        av_free(ioBuffer);
+        fail("Cannot create the file", AVERROR(ENOMEM));
+    }
+    s.container->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
+
+    s.codec = avcodec_alloc_context3(encoder);
+    if (!s.codec) fail("Cannot set up the encoder", AVERROR(ENOMEM));
+    s.codec->sample_rate = int(sampleRate);
+    av_channel_layout_default(&s.codec->ch_layout, 2);
+    s.codec->time_base = AVRational{1, int(sampleRate)};
+    if (format == EncodedFormat::Aac) {
+        s.codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        s.codec->bit_rate = 256000;
+        s.planar = true;
+    } else {
+        // 24-bit samples left-justified in 32 bits, as FFmpeg's PCM and FLAC encoders take them.
+        s.codec->sample_fmt = AV_SAMPLE_FMT_S32;
+        s.codec->bits_per_raw_sample = 24;
+    }
+    if (s.container->oformat->flags & AVFMT_GLOBALHEADER) s.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    s.codec->flags |= AV_CODEC_FLAG_BITEXACT;
+    status = avcodec_open2(s.codec, encoder, nullptr);
+    if (status < 0) fail("Cannot set up the encoder", status);
+
+    s.stream = avformat_new_stream(s.container, nullptr);
+    if (!s.stream) fail("Cannot create the file", AVERROR(ENOMEM));
+    s.stream->time_base = s.codec->time_base;
+    status = avcodec_parameters_from_context(s.stream->codecpar, s.codec);
+    if (status < 0) fail("Cannot set up the encoder", status);
+    status = avformat_write_header(s.container, nullptr);
+    if (status < 0) fail("Cannot create the file", status);
+
+    s.frameSize = (encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) || s.codec->frame_size <= 0
+                      ? kVariableFrameSize
+                      : s.codec->frame_size;
+    s.frame = av_frame_alloc();
+    s.packet = av_packet_alloc();
+    if (!s.frame || !s.packet) fail("Cannot set up the encoder", AVERROR(ENOMEM));
+    s.frame->format = s.codec->sample_fmt;
+    s.frame->sample_rate = s.codec->sample_rate;
+    s.frame->nb_samples = s.frameSize;
+    status = av_channel_layout_copy(&s.frame->ch_layout, &s.codec->ch_layout);
+    if (status >= 0) status = av_frame_get_buffer(s.frame, 0);
+    if (status < 0) fail("Cannot set up the encoder", status);
+}
+
+FileEncoder::~FileEncoder() = default;
+
+void FileEncoder::write(const float* left, const float* right, uint32_t frames) {
+    State& s = *state_;
+    uint32_t at = 0;
+    while (at < frames) {
+        if (s.filled == 0) {
+            const int status = av_frame_make_writable(s.frame);
+            if (status < 0) fail("Encoding failed", status);
+        }
+        const uint32_t take = std::min(frames - at, uint32_t(s.frameSize - s.filled));
+        if (s.planar) {
+            float* l = reinterpret_cast<float*>(s.frame->data[0]) + s.filled;
+            float* r = reinterpret_cast<float*>(s.frame->data[1]) + s.filled;
+            std::copy_n(left + at, take, l);
+            std::copy_n(right + at, take, r);
+        } else {
+            int32_t* out = reinterpret_cast<int32_t*>(s.frame->data[0]) + 2 * s.filled;
+            for (uint32_t i = 0; i < take; ++i) {
+                out[2 * i] = int32_t(uint32_t(pcm24(left[at + i])) << 8);
+                out[2 * i + 1] = int32_t(uint32_t(pcm24(right[at + i])) << 8);
+            }
+        }
+        s.filled += int(take);
+        at += take;
+        if (s.filled == s.frameSize) s.sendFrame();
+    }
+}
+
+void FileEncoder::finish() {
+    State& s = *state_;
+    if (s.finished) return;
+    s.finished = true;
+    if (s.filled > 0) s.sendFrame();
+    int status = avcodec_send_frame(s.codec, nullptr);
+    if (status < 0) fail("Cannot finish the file", status);
+    s.drainPackets();
+    status = av_write_trailer(s.container);
+    if (status < 0) fail("Cannot finish the file", status);
+    avio_flush(s.container->pb);
+    if (s.container->pb->error < 0) fail("Cannot finish the file", s.container->pb->error);
+}
+
+Mp3Encoder::Mp3Encoder(uint32_t sampleRate) {
+    lame_global_flags* lame = lame_init();
+    if (!lame) throw std::runtime_error("Cannot start the MP3 encoder");
+    lame_ = lame;
+    lame_set_in_samplerate(lame, int(sampleRate));
+    lame_set_out_samplerate(lame, int(sampleRate));
+    lame_set_num_channels(lame, 2);
+    lame_set_mode(lame, JOINT_STEREO);
+    lame_set_VBR(lame, vbr_off);
+    lame_set_brate(lame, 320);
+    lame_set_quality(lame, 2);
+    lame_set_bWriteVbrTag(lame, 1);
+    if (lame_init_params(lame) < 0) {
+        lame_close(lame);
+        lame_ = nullptr;
+        throw std::runtime_error("Cannot set up the MP3 encoder");
+    }
+}
+
+Mp3Encoder::~Mp3Encoder() {
+    if (lame_) lame_close(static_cast<lame_global_flags*>(lame_));
+}
+
+int Mp3Encoder::encode(const float* left, const float* right, uint32_t frames, std::vector<unsigned char>& buffer) {
+    return lame_encode_buffer_ieee_float(static_cast<lame_global_flags*>(lame_), left, right, int(frames),
+                                         buffer.data(), int(buffer.size()));
+}
+
+int Mp3Encoder::flush(std::vector<unsigned char>& buffer) {
+    return lame_encode_flush(static_cast<lame_global_flags*>(lame_), buffer.data(), int(buffer.size()));
+}
+
+std::size_t Mp3Encoder::lameTag(std::vector<unsigned char>& buffer) {
+    return lame_get_lametag_frame(static_cast<lame_global_flags*>(lame_), buffer.data(), buffer.size());
+}
+
+}  // namespace kelvo::platform
