@@ -91,22 +91,31 @@ std::uint32_t lowbias32(std::uint32_t x) {
     return x;
 }
 
-bool notesAtStep(const EngineState& s, int track, std::int64_t songStep, std::array<Note, kSlotsPerStep>& slots) {
-    if (songStep < 0 || track < 0 || track >= kMaxTracks) return false;
+int clipPlaying(const EngineState& s, int track, std::int64_t songStep, std::int64_t& patternStep) {
+    patternStep = 0;
+    if (songStep < 0 || track < 0 || track >= kMaxTracks) return -1;
     const Project& p = s.project();
     const SongIndex& index = s.song();
-    const int lo = index.clipStart[track], hi = index.clipStart[track + 1];
-    const auto* first = p.clips.data() + lo;
-    const auto* last = p.clips.data() + hi;
+    const auto* first = p.clips.data() + index.clipStart[track];
+    const auto* last = p.clips.data() + index.clipStart[track + 1];
     const auto* after = std::upper_bound(first, last, songStep, [](std::int64_t at, const Clip& c) { return at < std::int64_t(c.start); });
-    if (after == first) return false;
+    if (after == first) return -1;
     const Clip& clip = *(after - 1);
-    if (songStep >= std::int64_t(clip.start) + clip.length) return false;
+    if (songStep >= std::int64_t(clip.start) + clip.length) return -1;
     const int clipIndex = int(after - 1 - p.clips.data());
-    const int pattern = index.clipPattern[clipIndex];
-    const std::int64_t length = std::max<std::int64_t>(p.patterns[pattern].length, 1);
-    std::int64_t patternStep = (songStep + clip.offset - std::int64_t(clip.start)) % length;
+    const std::int64_t length = std::max<std::int64_t>(p.patterns[index.clipPattern[clipIndex]].length, 1);
+    patternStep = (songStep + clip.offset - std::int64_t(clip.start)) % length;
     if (patternStep < 0) patternStep += length;
+    return clipIndex;
+}
+
+bool notesAtStep(const EngineState& s, int track, std::int64_t songStep, std::array<Note, kSlotsPerStep>& slots) {
+    std::int64_t patternStep = 0;
+    const int clipIndex = clipPlaying(s, track, songStep, patternStep);
+    if (clipIndex < 0) return false;
+    const Project& p = s.project();
+    const SongIndex& index = s.song();
+    const int pattern = index.clipPattern[clipIndex];
 
     const auto* notesBegin = p.notes.data() + index.patternFirst[pattern];
     const auto* notesEnd = p.notes.data() + index.patternEnd[pattern];

@@ -26,6 +26,10 @@ struct PendingNotes {
 // The published integer hash (lowbias32) that Chance and humanize draw from.
 std::uint32_t lowbias32(std::uint32_t x);
 
+// Index of the Clip of `track` that plays Song step `songStep`, -1 for none; `patternStep` gets
+// the Pattern step it plays there.
+int clipPlaying(const EngineState& s, int track, std::int64_t songStep, std::int64_t& patternStep);
+
 // Fills the eight slots of `track` at Song step `songStep`; false when no Note is stored there.
 bool notesAtStep(const EngineState& s, int track, std::int64_t songStep, std::array<Note, kSlotsPerStep>& slots);
 
