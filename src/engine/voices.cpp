@@ -85,6 +85,12 @@ void voiceRelease(EngineState& s, Voice& v) {
 void releaseAudition(EngineState& s) {
     Transport& t = s.transport;
     if (t.auditionRunning) {
+        for (int i = 0; i < t.audition.count; ++i) {
+            if (t.auditionState[i] != 1) continue;
+            keyUp(s, t.auditionTrack, t.audition.notes[i].pitch);
+            t.auditionState[i] = 2;
+        }
+        resetKeyStack(s, t.auditionTrack);
         for (Voice& v : s.voices) {
             if (!v.active || v.track != t.auditionTrack) continue;
             if (!v.released) voiceRelease(s, v);
@@ -92,6 +98,7 @@ void releaseAudition(EngineState& s) {
         }
     }
     t.auditionRunning = false;
+    t.auditionTrack = -1;
 }
 
 void resetKeyStack(EngineState&, int) {}
