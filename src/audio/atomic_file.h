@@ -1,9 +1,11 @@
-// Atomic replacement of a file (temporary beside it, sync, rename, sync the folder), for Sample
-// files and the Library index.
+// Atomic replacement of a file as one step reporting which part failed, for Sample files, the
+// Library index and Presets; the writing itself is the replace-by-rename writer's.
 #pragma once
 
 #include <cstddef>
 #include <string>
+
+#include "files/atomic_file.h"
 
 namespace kelvo::sample {
 
@@ -16,12 +18,7 @@ struct AtomicWrite {
 
 // Writes `size` bytes to `destination` through destination + ".tmp.XXXXXX" (mode 0600), so the
 // destination is either the old file or the complete new one; the temporary is removed on failure.
+// The folder is synced afterwards, best effort.
 AtomicWrite writeAtomically(const std::string& destination, const void* data, std::size_t size);
-
-// The system's text for an errno value; unlike strerror, safe on any thread.
-std::string systemError(int error);
-
-// Syncs a folder so a rename inside it survives a crash; errors are ignored (best effort).
-void syncFolderOf(const std::string& path);
 
 }  // namespace kelvo::sample

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "audio/atomic_file.h"
+#include "files/atomic_file.h"
 #include "platform/audio_encoder.h"
 
 namespace kelvo {
@@ -26,18 +26,6 @@ constexpr std::array<AudioFormatInfo, kAudioFormatCount> kFormats{{
 static_assert(kFormats.size() == std::size_t(AudioFormat::AAC) + 1, "one row per AudioFormat");
 
 constexpr std::size_t kMp3BufferBytes = 16384;
-
-// Writes all of `size` bytes at the descriptor's position; false on a short or failed write.
-bool writeAll(int fd, const unsigned char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
 
 class Mp3Sink final : public AudioSink {
 public:
@@ -71,7 +59,7 @@ public:
 private:
     void handle(int n) {
         if (n < 0) throw std::runtime_error("MP3 encoding failed (LAME error " + std::to_string(n) + ")");
-        if (n > 0 && !writeAll(output_->descriptor, buffer_.data(), std::size_t(n)))
+        if (n > 0 && writeAllTo(output_->descriptor, buffer_.data(), std::size_t(n)) != 0)
             throw std::runtime_error("Output write failed");
     }
 
@@ -156,15 +144,9 @@ TempOutput::~TempOutput() {
 }
 
 std::unique_ptr<TempOutput> openTempOutput(const std::string& destination) {
-    if (destination.empty() || destination.find('\0') != std::string::npos)
-        throw std::runtime_error("Invalid destination path");
-    std::string name = destination + ".tmp.XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) throw std::runtime_error("Cannot create temporary output: " + sample::systemError(errno));
     auto output = std::make_unique<TempOutput>();
+    output->descriptor = openTemporaryOutput(destination, output->temporary);
     output->destination = destination;
-    output->temporary = name;
-    output->descriptor = fd;
     return output;
 }
 
@@ -173,10 +155,9 @@ void commitTempOutput(TempOutput& output) {
     const int fd = output.descriptor;
     output.descriptor = -1;
     if (::close(fd) != 0) throw std::runtime_error("Output close failed");
-    if (std::rename(output.temporary.c_str(), output.destination.c_str()) != 0)
-        throw std::runtime_error("Cannot replace destination: " + sample::systemError(errno));
+    replaceWithTemporary(output.temporary, output.destination);
     output.temporary.clear();
-    sample::syncFolderOf(output.destination);
+    syncFolderOf(output.destination);  // best effort: the file is in place already
 }
 
 }  // namespace kelvo

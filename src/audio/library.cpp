@@ -2,7 +2,6 @@
 #include "audio/library.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,17 +21,15 @@
 
 #include "audio/atomic_file.h"
 #include "audio/sample_file.h"
+#include "platform/folders.h"
 
 namespace kelvo {
 namespace {
 
+using platform::joinPath;
+
 constexpr std::uint64_t kStampSizeSalt = 0x632BE59BD9B4E019ull;
 constexpr std::uint64_t kStampTimeMix = 0x9E3779B97F4A7C15ull;
-
-std::string joinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 float roundTune(float tune) {
     const float r = float(std::round(double(tune) * 100.0)) / 100.0f;
@@ -202,14 +199,6 @@ bool appendLine(const std::string& path, const std::string& text) {
     return ok;
 }
 
-std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0') return home;
-    const passwd* pw = ::getpwuid(::getuid());
-    if (pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
-    return "";
-}
-
 bool trackUsesSample(const Track& t) {
     return t.kind != std::uint8_t(TrackKind::DRUMS) && t.engine == std::uint8_t(SynthKind::SAMPLER) &&
            !sample::isZero(t.sampleHash);
@@ -219,17 +208,7 @@ bool trackUsesSample(const Track& t) {
 
 Library::Library(std::string directory) : directory_(std::move(directory)) {}
 
-std::string Library::defaultDirectory() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (data != nullptr && *data == '/') {
-        base = data;
-    } else {
-        const std::string home = homeFolder();
-        base = home.empty() ? ".local/share" : joinPath(home, ".local/share");
-    }
-    return joinPath(joinPath(base, "Tarvel"), "Samples");
-}
+std::string Library::defaultDirectory() { return joinPath(platform::dataFolder(), "Samples"); }
 
 std::string Library::indexPath() const { return joinPath(directory_, "index.tsv"); }
 
@@ -295,7 +274,7 @@ bool Library::add(const sample::Processed& p, const std::string& name, LibraryEn
     }
     int error = 0;
     if (!makeFolders(directory_, error)) {
-        message = "Cannot create " + directory_ + ": " + sample::systemError(error);
+        message = "Cannot create " + directory_ + ": " + systemError(error);
         return false;
     }
     const std::string file = path(p.hash);
@@ -330,7 +309,7 @@ bool Library::add(const sample::Processed& p, const std::string& name, LibraryEn
         message = "Cannot append to " + indexPath();
         return false;
     }
-    sample::syncFolderOf(indexPath());  // the first append creates the index
+    syncFolderOf(indexPath());  // the first append creates the index
     current.push_back(fresh);
     entries_ = std::move(current);
     entry = fresh;
@@ -376,7 +355,7 @@ bool Library::rename(const sample::Hash& hash, const std::string& name, std::str
         return false;
     }
     if (w.failed == sample::AtomicWrite::Step::Replace) {
-        message = "Cannot replace " + indexPath() + ": " + sample::systemError(w.error);
+        message = "Cannot replace " + indexPath() + ": " + systemError(w.error);
         return false;
     }
     entries_ = std::move(current);

@@ -6,39 +6,17 @@
 #include <complex>
 #include <vector>
 
+#include "analysis/spectral.h"
+
 namespace kelvo::sample {
 namespace {
 
-using Complex = std::complex<double>;
+using analysis::Complex;
 
 constexpr int kMaxFrames = 32;
 constexpr double kDipThreshold = 0.12;
 constexpr double kInlierCents = 50;
 constexpr double kMaxMeanDip = 0.2;
-
-// Radix-2 iterative transform; `twiddle` holds e^(-2πik/T) for k < T/2.
-void fft(std::vector<Complex>& a, const std::vector<Complex>& twiddle, bool inverse) {
-    const std::size_t n = a.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const std::size_t half = len / 2;
-        const std::size_t stride = n / len;
-        for (std::size_t start = 0; start < n; start += len) {
-            for (std::size_t k = 0; k < half; ++k) {
-                const Complex w = inverse ? std::conj(twiddle[k * stride]) : twiddle[k * stride];
-                const Complex u = a[start + k];
-                const Complex v = a[start + k + half] * w;
-                a[start + k] = u + v;
-                a[start + k + half] = u - v;
-            }
-        }
-    }
-}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -95,11 +73,6 @@ Pitch detectPitch(const float* x, std::size_t count, double rate) {
         frames = qualifying;
     }
 
-    std::vector<Complex> twiddle(size / 2);
-    for (std::size_t k = 0; k < size / 2; ++k) {
-        const double angle = -2.0 * M_PI * double(k) / double(size);
-        twiddle[k] = Complex(std::cos(angle), std::sin(angle));
-    }
     std::vector<Complex> a(size), b(size);
     std::vector<double> q(frameLength + 1), d(longest + 1), dn(longest + 1);
     std::vector<Candidate> candidates;
@@ -109,10 +82,10 @@ Pitch detectPitch(const float* x, std::size_t count, double rate) {
         std::fill(b.begin(), b.end(), Complex());
         for (std::size_t j = 0; j < window; ++j) a[j] = double(y[j]);
         for (std::size_t j = 0; j < frameLength; ++j) b[j] = double(y[j]);
-        fft(a, twiddle, false);
-        fft(b, twiddle, false);
+        analysis::fft(a, false);
+        analysis::fft(b, false);
         for (std::size_t j = 0; j < size; ++j) a[j] = std::conj(a[j]) * b[j];
-        fft(a, twiddle, true);
+        analysis::fft(a, true);  // scaled by 1 / size
 
         q[0] = 0;
         for (std::size_t j = 0; j < frameLength; ++j) q[j + 1] = q[j] + double(y[j]) * double(y[j]);
@@ -120,7 +93,7 @@ Pitch detectPitch(const float* x, std::size_t count, double rate) {
         double running = 0;
         dn[0] = 1;
         for (std::size_t tau = 1; tau <= longest; ++tau) {
-            const double r = a[tau].real() / double(size);
+            const double r = a[tau].real();
             const double et = q[window + tau] - q[tau];
             d[tau] = std::max(0.0, e0 + et - 2 * r);
             running += d[tau];

@@ -7,7 +7,7 @@
 
 #include "cli/command.h"
 #include "cli/failure.h"
-#include "cli/json_output.h"
+#include "cli/mcp_server.h"
 #include "cli/run_state.h"
 #include "cli/runner.h"
 
@@ -23,14 +23,8 @@ int cliMain(int argc, char** argv) {
     bool helpGiven = false;
     for (const std::string& arg : args) helpGiven = helpGiven || arg == "--help";
     if (args.size() >= 2 && args[0] == "mcp" && args[1] == "serve" && !helpGiven) {
-        // The MCP server is not part of this build: say so in an envelope rather than serve nothing.
-        json::Json error = json::Json::object();
-        error.set("code", "not_built").set("message", "mcp serve is not built yet");
-        json::Json envelope = json::Json::object();
-        envelope.set("ok", false).set("command", "mcp serve").set("error", std::move(error));
-        const std::string text = cli::formatJson(envelope, true) + "\n";
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return cli::kExitInternal;
+        cli::serveMcp();
+        return cli::kExitOk;
     }
 
     const cli::RunResult result = cli::run(std::move(args));

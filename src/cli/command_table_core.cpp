@@ -1,4 +1,7 @@
 // Registry entries of the core commands: help, guides, references, app, agents and mcp serve.
+#include "cli/agents_install.h"
+#include "cli/agents_setup.h"
+#include "cli/app_commands.h"
 #include "cli/command_table.h"
 #include "cli/reference_commands.h"
 
@@ -69,27 +72,32 @@ constexpr EntryDef kCoreEntries[] = {
     {.name = "app status",
      .summary = "Is Tarvel running, which project is open (path, unsaved changes, revision), is it playing.",
      .output = "{app, version, revision, path, dirty, name, playing, busy}",
-     .examples = {"tarvel app status"}},
+     .examples = {"tarvel app status"},
+     .handler = runAppStatus},
     {.name = "app undo",
      .summary = "Undo the last change in Tarvel (the same as Ctrl-Z there): reverts an agent's write into @app.",
      .output = "{revision, ...}",
      .writes = true,
-     .examples = {"tarvel app undo"}},
+     .examples = {"tarvel app undo"},
+     .handler = runAppUndo},
     {.name = "app play",
      .summary = "Start playback in Tarvel so the user hears the open project.",
      .output = "{playing, ...}",
-     .examples = {"tarvel app play"}},
+     .examples = {"tarvel app play"},
+     .handler = runAppPlay},
     {.name = "app stop",
      .summary = "Stop playback in Tarvel.",
      .output = "{playing, ...}",
-     .examples = {"tarvel app stop"}},
+     .examples = {"tarvel app stop"},
+     .handler = runAppStop},
     {.name = "app save",
      .summary = "Save the project open in Tarvel to its file (or --path, which becomes its file). Ask the user "
                 "before saving over their file.",
      .args = {option("path", "path.tarvel", "save here instead")},
      .output = "{path, dirty, ...}",
      .writes = true,
-     .examples = {"tarvel app save", "tarvel app save --path song.tarvel"}},
+     .examples = {"tarvel app save", "tarvel app save --path song.tarvel"},
+     .handler = runAppSave},
     {.name = "agents install",
      .summary = "Set up coding agents: link this tarvel into PATH (--cli), write the tarvel skill for Claude Code "
                 "and other agents (--skills), register the MCP server (--mcp claude|codex). Default: --cli "
@@ -104,20 +112,23 @@ constexpr EntryDef kCoreEntries[] = {
      .output = "{actions: [...], next}",
      .writes = true,
      .examples = {"tarvel agents install", "tarvel agents install --skills --mcp claude",
-                  "tarvel agents install --dry-run"}},
+                  "tarvel agents install --dry-run"},
+     .handler = runAgentsInstall},
     {.name = "agents init",
      .summary = "Put the agent rules into a folder of Tarvel projects: AGENTS.md (Codex, Cursor and others) and "
                 "CLAUDE.md importing it (Claude Code).",
      .args = {required(positional("dir", "dir", "the music folder")), flag("force", "replace existing files")},
      .output = "{wrote: [...]}",
      .writes = true,
-     .examples = {"tarvel agents init ~/Music/Tarvel"}},
+     .examples = {"tarvel agents init ~/Music/Tarvel"},
+     .handler = runAgentsInit},
     {.name = "agents doctor",
      .summary = "Check the agent setup: tarvel on PATH, the skill installed and current, the app reachable, Claude "
                 "Code and Codex present.",
      .args = {option("home", "dir", "check this home (tests)")},
      .output = "{ok, checks: [{name, ok, detail, fix}]}",
-     .examples = {"tarvel agents doctor"}},
+     .examples = {"tarvel agents doctor"},
+     .handler = runAgentsDoctor},
     {.name = "mcp serve",
      .summary = "Serve the tarvel commands to an agent over MCP (stdio): tarvel_guide, tarvel_inspect, tarvel_set, "
                 "tarvel_build, tarvel_render, tarvel_analyze, tarvel_compare, tarvel_app and tarvel (any command).",

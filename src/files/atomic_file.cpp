@@ -6,36 +6,75 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 namespace kelvo {
-namespace {
 
-std::string systemText(int error) { return std::strerror(error); }
-
-std::string parentFolder(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+int createTemporaryFor(const std::string& destination, std::string& temporary, int& descriptor) {
+    const std::string pattern = destination + ".tmp.XXXXXX";
+    std::string name = pattern;
+    // Close-on-exec, so children that the command line starts never inherit the descriptor.
+    descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        temporary = pattern;
+        return errno;
+    }
+    temporary = std::move(name);
+    return 0;
 }
 
-}  // namespace
+int writeAllTo(int descriptor, const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(descriptor, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        bytes += n;
+        size -= std::size_t(n);
+    }
+    return 0;
+}
+
+int syncFolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const int synced = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (synced != 0 && error != EINVAL && error != ENOTSUP) return error;
+    return 0;
+}
+
+std::string systemError(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+int openTemporaryOutput(const std::string& destination, std::string& temporary) {
+    if (destination.empty() || destination.find('\0') != std::string::npos)
+        throw std::runtime_error("Invalid destination path");
+    int fd = -1;
+    if (const int error = createTemporaryFor(destination, temporary, fd); error != 0) {
+        temporary.clear();
+        throw std::runtime_error("Cannot create temporary output: " + systemError(error));
+    }
+    return fd;
+}
+
+void replaceWithTemporary(const std::string& temporary, const std::string& destination) {
+    if (std::rename(temporary.c_str(), destination.c_str()) != 0)
+        throw std::runtime_error("Cannot replace destination: " + systemError(errno));
+}
 
 AtomicFile::AtomicFile(std::string destinationPath) : destination_(std::move(destinationPath)) {
-    if (destination_.empty() || destination_.find('\0') != std::string::npos)
-        throw std::runtime_error("Invalid destination path");
-    std::string name = destination_ + ".tmp.XXXXXX";
-    // Close-on-exec, so children that the command line starts never inherit the descriptor.
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("Cannot create temporary output: " + systemText(errno));
+    std::string name;
+    const int fd = openTemporaryOutput(destination_, name);
     std::FILE* stream = ::fdopen(fd, "wb");
     if (!stream) {
         const int error = errno;
         ::close(fd);
         ::unlink(name.c_str());
-        throw std::runtime_error(systemText(error));
+        throw std::runtime_error(systemError(error));
     }
     temporary_ = std::move(name);
     file_ = stream;
@@ -57,16 +96,9 @@ void AtomicFile::commit() {
     descriptor_ = -1;
     // fclose releases the stream even when it fails, so it is never closed twice.
     if (std::fclose(stream) != 0) throw std::runtime_error("Output close failed");
-    if (std::rename(temporary_.c_str(), destination_.c_str()) != 0)
-        throw std::runtime_error("Cannot replace destination: " + systemText(errno));
+    replaceWithTemporary(temporary_, destination_);
     temporary_.clear();
-    const int folder = ::open(parentFolder(destination_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return;
-    const int synced = ::fsync(folder);
-    const int error = errno;
-    ::close(folder);
-    if (synced != 0 && error != EINVAL && error != ENOTSUP)
-        throw std::runtime_error("Directory flush failed after replacement");
+    if (syncFolderOf(destination_) != 0) throw std::runtime_error("Directory flush failed after replacement");
 }
 
 void appendU32(std::vector<std::uint8_t>& buffer, std::uint32_t value) {

@@ -1,12 +1,35 @@
 // Replace-by-rename file writing: the destination holds the old content or the complete new one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace kelvo {
+
+// The steps every replace-by-rename writer takes. Each returns 0 or the errno of its failure, so
+// callers can word their own messages.
+
+// Makes destination + ".tmp.XXXXXX" beside it (owner-only, close-on-exec, made by mkostemp).
+// `temporary` receives its path, or the template when creation fails.
+int createTemporaryFor(const std::string& destination, std::string& temporary, int& descriptor);
+// Writes all of the bytes at the descriptor's position; a write that stores nothing is EIO.
+int writeAllTo(int descriptor, const void* data, std::size_t size);
+// Syncs a folder holding `path`, so a rename inside it survives a crash. A folder that cannot be
+// opened, or a file system that cannot sync folders, counts as done.
+int syncFolderOf(const std::string& path);
+
+// The system's text for an errno value; unlike strerror, safe on any thread.
+std::string systemError(int error);
+
+// Throws "Invalid destination path" or "Cannot create temporary output: " + the system's text;
+// returns the descriptor and sets `temporary`.
+int openTemporaryOutput(const std::string& destination, std::string& temporary);
+// Renames the temporary over the destination; throws "Cannot replace destination: " + the
+// system's text.
+void replaceWithTemporary(const std::string& temporary, const std::string& destination);
 
 // Writes to destination + ".tmp.XXXXXX" beside it (owner-only, made by mkstemp) and moves that
 // over the destination on commit. One object belongs to one thread.

@@ -48,8 +48,6 @@ void slotTrackPad(param::Scope scope, int slot, int& track, int& pad) {
     }
 }
 
-std::string systemText(int error) { return std::strerror(error); }
-
 // ---- Writing ----
 
 struct Writer {
@@ -337,7 +335,7 @@ void readPayload(Reader& r, Project& p) {
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) throw std::runtime_error("Cannot open project: " + systemText(errno));
+    if (!f) throw std::runtime_error("Cannot open project: " + systemError(errno));
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);
     std::vector<std::uint8_t> bytes;
     std::array<std::uint8_t, 4096> chunk;

@@ -2,7 +2,6 @@
 #include "sound/preset_library.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,33 +12,18 @@
 #include <system_error>
 
 #include "audio/atomic_file.h"
+#include "platform/folders.h"
 #include "sound/preset_text.h"
 
 namespace kelvo::preset {
 
 namespace {
 
+using platform::joinPath;
+
 namespace fs = std::filesystem;
 
 constexpr const char* kExtension = ".preset";
-
-std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0') return home;
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr) {
-        return found->pw_dir;
-    }
-    return "";
-}
-
-std::string joinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 bool isSlugByte(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
@@ -92,18 +76,7 @@ bool nameBefore(const Entry& a, const Entry& b) { return a.preset.name < b.prese
 PresetLibrary::PresetLibrary(std::string directory, FactoryList factory)
     : directory(std::move(directory)), factory_(std::move(factory)) {}
 
-std::string PresetLibrary::defaultDirectory() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    // Relative values are ignored, as the base-directory rules ask.
-    if (data != nullptr && *data == '/') {
-        base = data;
-    } else {
-        const std::string home = homeFolder();
-        base = home.empty() ? ".local/share" : joinPath(home, ".local/share");
-    }
-    return joinPath(joinPath(base, "Tarvel"), "Presets");
-}
+std::string PresetLibrary::defaultDirectory() { return joinPath(platform::dataFolder(), "Presets"); }
 
 std::string PresetLibrary::slug(const std::string& name) {
     std::string out;
@@ -236,7 +209,7 @@ bool PresetLibrary::writeFile(const std::string& path, const Preset& preset, std
     const std::string text = write(preset);
     const sample::AtomicWrite result = sample::writeAtomically(path, text.data(), text.size());
     if (result.failed != sample::AtomicWrite::Step::Done) {
-        error = "Cannot write " + path + ": " + sample::systemError(result.error);
+        error = "Cannot write " + path + ": " + systemError(result.error);
         return false;
     }
     return true;
@@ -306,7 +279,7 @@ bool PresetLibrary::rename(const std::string& from, const std::string& to, std::
     const int unlinkError = destination != oldPath && ::unlink(oldPath.c_str()) != 0 ? errno : 0;
     if (unlinkError != 0 && unlinkError != ENOENT) {
         // Keeping both files would list the Preset under two names: undo the new one.
-        const std::string message = "Cannot delete " + oldPath + ": " + sample::systemError(unlinkError);
+        const std::string message = "Cannot delete " + oldPath + ": " + systemError(unlinkError);
         ::unlink(destination.c_str());
         std::string ignored;
         reload(ignored);
@@ -327,7 +300,7 @@ bool PresetLibrary::remove(const std::string& name, std::string& error) {
     }
     const int unlinkError = ::unlink(entry->path.c_str()) != 0 ? errno : 0;
     if (unlinkError != 0 && unlinkError != ENOENT) {
-        error = "Cannot delete " + entry->path + ": " + sample::systemError(unlinkError);
+        error = "Cannot delete " + entry->path + ": " + systemError(unlinkError);
         return false;
     }
     return reload(error);

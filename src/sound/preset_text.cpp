@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -537,7 +538,12 @@ private:
             v = std::round(v);
             warn(line, k + " is a whole number; " + p.value + " rounded");
         }
-        if (v < row->min || v > row->max) {
+        // Compare as the float the Track will hold: the writer's text of a float limit such as
+        // 0.001 reads back as a double just below it. Beyond the float range is plainly outside.
+        const float stored = std::abs(v) > double(std::numeric_limits<float>::max())
+                                 ? (v > 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity()
+                                 : static_cast<float>(v);
+        if (stored < row->min || stored > row->max) {
             v = std::clamp(v, double(row->min), double(row->max));
             warn(line, k + " = " + p.value + " is outside " + valueText(row->min) + " .. " + valueText(row->max) +
                            ", clamped to " + valueText(static_cast<float>(v)));

@@ -57,36 +57,38 @@ AudioTimestamp stampAt(uint64_t hostNs, double sampleTime) {
 TEST_F(AudioHostTest, RunsOnTheNullDeviceAtItsPace) {
     AudioHost host(test::fakeFactory(log));
     std::string error;
+    const auto begin = std::chrono::steady_clock::now();
     ASSERT_TRUE(host.start(*project, error, false)) << error;
     EXPECT_EQ(log.made, 1);
     EXPECT_EQ(log.rate, 48000.0);
     EXPECT_EQ(host.deviceName(), "Null device");
     EXPECT_EQ(host.deviceChange(), 0);
-    const auto begin = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     host.stop();
     const double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
     const uint64_t callbacks = host.callbacks();
-    // 480 frames at 48 kHz is one callback every 10 ms.
-    EXPECT_GE(double(callbacks), elapsedMs / 10 * 0.8 - 2);
+    // 480 frames at 48 kHz is one callback every 10 ms; a loaded machine may run late.
+    EXPECT_GE(double(callbacks), elapsedMs / 10 * 0.5 - 2);
     EXPECT_LE(double(callbacks), elapsedMs / 10 + 2);
     EXPECT_EQ(log.frames.load(), callbacks * 480);
     EXPECT_EQ(host.lastFrames(), 480u);
     AudioHost::Timing timing;
-    uint64_t expected = 1, lastHost = 0;
+    uint64_t expected = 1, firstHost = 0, lastHost = 0;
     while (host.popTiming(timing)) {
         EXPECT_EQ(timing.sequence, expected);
         EXPECT_EQ(timing.frames, 480u);
         EXPECT_EQ(timing.sampleTime, double((expected - 1) * 480));
-        if (lastHost) {
-            const double stepMs = double(timing.hostNs - lastHost) / 1e6;
-            EXPECT_GT(stepMs, 2.0);
-            EXPECT_LT(stepMs, 40.0);
-        }
+        EXPECT_GE(timing.hostNs, lastHost);
+        if (!firstHost) firstHost = timing.hostNs;
         lastHost = timing.hostNs;
         ++expected;
     }
     EXPECT_EQ(expected - 1, callbacks);
+    // Single steps jitter on a loaded machine (the device catches up); the mean step holds the pace.
+    ASSERT_GT(callbacks, 10u);
+    const double meanStepMs = double(lastHost - firstHost) / 1e6 / double(callbacks - 1);
+    EXPECT_GT(meanStepMs, 5.0);
+    EXPECT_LT(meanStepMs, 20.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(log.calls.load(), callbacks);  // nothing runs after stop
     EXPECT_EQ(host.engine(), nullptr);

@@ -107,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt},
         ErrorCase{{"phrase", "hum.wav"}, 1, "phrase", "not_built", "phrase is not built yet", std::nullopt},
         ErrorCase{{"preset", "list", "--tag", "DARK", "--tag", "LONG"}, 1, "preset list", "not_built",
-                  "preset list is not built yet", std::nullopt},
-        ErrorCase{{"mcp", "serve"}, 1, "mcp serve", "not_built", "mcp serve is not built yet", std::nullopt}));
+                  "preset list is not built yet", std::nullopt}));
 
 std::string guideText(const char* topic) { return cli::findGuide(topic)->text; }
 

@@ -183,6 +183,8 @@ TEST(PresetText, ReaderWarnings) {
         std::vector<std::string> warnings;
     } cases[] = {
         {melodic("cutoff = 30000"), {"line 4: cutoff = 30000 is outside 20 .. 20000, clamped to 20000"}},
+        {melodic("attack = 0.001"), {}},  // a float limit's own text is inside its range
+        {melodic("cutoff = 1e300"), {"line 4: cutoff = 1e300 is outside 20 .. 20000, clamped to 20000"}},
         {melodic("level = 0.5"), {"line 4: level belongs to the mix, not a Preset; skipped"}},
         {melodic("bpm = 120"), {"line 4: bpm belongs to the project, not a Preset; skipped"}},
         {melodic("foo = 1"), {"line 4: unknown parameter foo, skipped"}},
