@@ -8,6 +8,7 @@
 
 #include "edit/targets.h"
 #include "model/arena.h"
+#include "model/new_song.h"
 
 namespace kelvo {
 
@@ -84,7 +85,7 @@ Telemetry initialTelemetry() {
 }
 
 // The Project a new Engine plays until one is submitted.
-std::unique_ptr<Project> newSong() { return std::make_unique<Project>(); }
+std::unique_ptr<Project> newSong() { return makeProject(); }
 
 }  // namespace
 

@@ -170,7 +170,10 @@ TEST(StateConstruction, NewEnginePlaysTheNewSongFromSlotZero) {
     EXPECT_EQ(s.activeSlot, 0);
     EXPECT_EQ(s.slotState[0].load(), kProjectReady);
     for (int i = 1; i < kProjectSlots; ++i) EXPECT_EQ(s.slotState[i].load(), kSlotFree);
+    EXPECT_EQ(s.project().trackCount, 4) << "the new song";
     EXPECT_EQ(s.song().clipStart[kMaxTracks], s.project().clipCount);
+    EXPECT_GT(s.project().clipCount, 0);
+    EXPECT_EQ(s.song().songEnd, std::int32_t(songEnd(s.project())));
     for (int lane = 0; lane < kLaneCount; ++lane) ASSERT_EQ(s.laneCursors[lane], -1);
     EXPECT_TRUE(s.transport.paused && s.transport.parked && !s.transport.playing);
     EXPECT_TRUE(s.transport.loopOn);
