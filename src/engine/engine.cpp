@@ -1,0 +1,221 @@
+// kelvo::Engine: the posting side of the hand-overs and the render frame loop.
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "engine/engine_state.h"
+#include "model/validate.h"
+#include "sound/macro_plan.h"
+
+namespace kelvo {
+
+namespace {
+
+constexpr std::uint32_t kMaxSampleFrames = 14'400'000;  // five minutes at 48 kHz
+constexpr std::int32_t kMaxStep = 1048575;
+
+bool validSampleSlot(int slot) { return slot >= 0 && slot < kSampleSlots; }
+
+}  // namespace
+
+void Engine::StateDeleter::operator()(EngineState* s) const {
+    releaseState(*s);
+    delete s;
+}
+
+Engine::Engine(double sampleRate) {
+    // Aligned new gives the 64-byte block; a throwing construction frees it through the unique_ptr
+    // only after the construction itself freed its own buffers.
+    auto* block = new EngineState;
+    try {
+        constructState(*block, sampleRate);
+    } catch (...) {
+        delete block;
+        throw;
+    }
+    state_.reset(block);
+}
+
+Engine::~Engine() = default;
+
+double Engine::sampleRate() const { return state_->rate; }
+
+bool Engine::post(std::uint8_t type, std::int32_t a, std::int32_t b, std::int32_t c, double value) {
+    if (state_->commands.push(Command{.type = type, .a = a, .b = b, .c = c, .value = value})) return true;
+    state_->droppedCommands.fetch_add(1);
+    return false;
+}
+
+bool Engine::submitProject(const Project& project) {
+    EngineState& s = *state_;
+    std::string message;
+    if (!validateProject(project, message)) return false;
+    int slot = -1;
+    for (int i = 0; i < kProjectSlots; ++i) {
+        std::int32_t expected = kSlotFree;
+        if (s.slotState[i].compare_exchange_strong(expected, kProjectWriting)) {
+            slot = i;
+            break;
+        }
+    }
+    if (slot < 0) return false;
+    s.projects[slot] = project;
+    buildSongIndex(s.projects[slot], s.songIndex[slot]);
+    for (int t = 0; t < kMaxTracks; ++t) macros::buildPlan(s.projects[slot], t, s.plans[slot][t]);
+    s.eqDesigns[slot] = dsp::designMasterEq(s.projects[slot].eq.data(), s.rate);
+    s.slotState[slot].store(kProjectReady);
+    if (!post(0, slot)) {
+        s.slotState[slot].store(kSlotFree);
+        return false;
+    }
+    return true;
+}
+
+void Engine::setPlaying(bool playing) {
+    if (!post(1, playing ? 1 : 0)) state_->flags.fetch_or(playing ? kFlagAllNotesOff : kFlagAllNotesOff | kFlagStop);
+}
+
+void Engine::stopPlayback() {
+    if (!post(2)) state_->flags.fetch_or(kFlagAllNotesOff | kFlagStop);
+}
+
+void Engine::setRecording(bool on) { post(3, on ? 1 : 0); }
+void Engine::setMetronome(bool on) { post(4, on ? 1 : 0); }
+void Engine::setCountIn(bool on) { post(5, on ? 1 : 0); }
+void Engine::jumpTo(int marker) { post(6, marker); }
+void Engine::holdMarker(int marker, bool held) { post(12, marker, held ? 1 : 0); }
+
+void Engine::setLoop(const Loop& loop) {
+    const std::int32_t begin = std::clamp(loop.begin, 0, kMaxStep);
+    const std::int32_t end = std::clamp(loop.end, 0, kMaxStep + 1);
+    post(13, loop.enabled ? 1 : 0, begin, end);
+}
+
+void Engine::setTick(bool on) { post(17, on ? 1 : 0); }
+void Engine::countIn(int steps, bool click) { post(16, std::clamp(steps, 0, 64), click ? 0 : 1); }
+void Engine::stopAt(int step) { post(18, step); }
+void Engine::playFrom(int step) { post(14, std::clamp(step, 0, kMaxStep)); }
+
+void Engine::restorePausedTransport(double step) {
+    if (!std::isfinite(step) || step < 0 || step >= 1048576.0) return;
+    post(11, 0, 0, 0, step);
+}
+
+void Engine::noteOn(int track, int pitch, int velocity) {
+    if (track < 0 || track >= kMaxTracks || pitch < 0 || pitch > 127) return;
+    if (velocity <= 0) {
+        noteOff(track, pitch);
+        return;
+    }
+    post(7, track, pitch, std::min(velocity, 127));
+}
+
+void Engine::noteOff(int track, int pitch) {
+    if (track < 0 || track >= kMaxTracks || pitch < 0 || pitch > 127) return;
+    if (!post(8, track, pitch, 0)) state_->flags.fetch_or(kFlagAllNotesOff);
+}
+
+void Engine::retireSample(int slot) {
+    if (validSampleSlot(slot)) post(15, slot);
+}
+
+void Engine::stopAudition() { post(20); }
+
+bool Engine::setTouch(int owner, int target, float value, bool on) {
+    if (owner >= 0 && owner < kMaxTracks) {
+        const bool trackTarget = (target >= 0 && target <= 45) || (target >= 176 && target <= 191);
+        // The comparisons are false for NaN, so NaN is refused; -0 passes as 0.
+        if (!trackTarget || !(value >= 0.0f && value <= 1.0f)) return false;
+    } else if (owner >= 16 && owner <= 18) {
+        if (target < 64 || target > 161) return false;
+    } else {
+        return false;
+    }
+    return post(9, owner, target, on ? 1 : 0, value);
+}
+
+bool Engine::setAutomationPlayback(bool on) { return post(10, on ? 1 : 0); }
+
+bool Engine::audition(const Audition& audition) {
+    if (audition.track < 0 || audition.track >= kMaxTracks || audition.count < 1) return false;
+    EngineState& s = *state_;
+    int slot = -1;
+    for (int i = 0; i < kAuditionSlots; ++i) {
+        std::int32_t expected = kSlotFree;
+        if (s.auditions[i].state.compare_exchange_strong(expected, kAuditionWriting)) {
+            slot = i;
+            break;
+        }
+    }
+    if (slot < 0) return false;
+    EngineAudition& copy = s.auditions[slot].audition;
+    copy = audition;
+    copy.count = std::min(audition.count, EngineAudition::kMaxNotes);
+    for (int i = 0; i < copy.count; ++i) copy.notes[i].pitch = std::min<std::uint8_t>(copy.notes[i].pitch, 127);
+    s.auditions[slot].state.store(kAuditionPosted);
+    if (!post(19, slot)) {
+        s.auditions[slot].state.store(kSlotFree);
+        return false;
+    }
+    return true;
+}
+
+void Engine::panic() { state_->flags.fetch_or(kFlagAllNotesOff); }
+
+bool Engine::readTelemetry(Telemetry& out) { return state_->telemetry.read(out); }
+
+bool Engine::pollRecorded(RecordedNote& out) { return state_->recorded.pop(out); }
+
+bool Engine::sampleSlotFree(int slot) const {
+    return validSampleSlot(slot) && state_->samples[slot].live.load(std::memory_order_acquire) == 0;
+}
+
+float* Engine::sampleData(int slot, std::uint32_t frames) {
+    if (!validSampleSlot(slot) || frames < 1 || frames > kMaxSampleFrames) return nullptr;
+    SampleSlot& ss = state_->samples[slot];
+    if (ss.live.load(std::memory_order_acquire) != 0) return nullptr;
+    if (ss.capacity < frames || frames < ss.capacity / 2) {
+        delete[] ss.data;
+        ss.data = nullptr;
+        ss.capacity = 0;
+        ss.frames = 0;
+        ss.data = new float[frames];
+        ss.capacity = frames;
+    }
+    return ss.data;
+}
+
+bool Engine::publishSample(int slot, const sample::Hash& hash, std::uint32_t frames) {
+    if (!validSampleSlot(slot) || sample::isZero(hash)) return false;
+    SampleSlot& ss = state_->samples[slot];
+    if (ss.live.load(std::memory_order_acquire) != 0 || frames < 1 || frames > ss.capacity) return false;
+    ss.hash = hash;
+    ss.frames = frames;
+    ss.live.store(1);
+    return true;
+}
+
+int Engine::sampleSlot(const sample::Hash& hash) const {
+    if (sample::isZero(hash)) return -1;
+    for (int i = 0; i < kSampleSlots; ++i) {
+        const SampleSlot& ss = state_->samples[i];
+        if (ss.live.load(std::memory_order_acquire) == 1 && ss.hash == hash) return i;
+    }
+    return -1;
+}
+
+const sample::Hash& Engine::sampleSlotHash(int slot) const {
+    return state_->samples[std::clamp(slot, 0, kSampleSlots - 1)].hash;
+}
+
+std::uint64_t Engine::memoryBytes() const {
+    std::uint64_t bytes = sizeof(Engine) + sizeof(EngineState);
+    for (const SampleSlot& ss : state_->samples) bytes += std::uint64_t(ss.capacity) * sizeof(float);
+    return bytes;
+}
+
+}  // namespace kelvo

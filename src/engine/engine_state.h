@@ -1,0 +1,148 @@
+// The engine's one state block: tables, Project slots, hand-overs and all playback state.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "engine/hand_overs.h"
+#include "engine/master_eq.h"
+#include "engine/sequencer.h"
+#include "engine/telemetry.h"
+#include "engine/transport.h"
+#include "engine/voices.h"
+#include "model/project.h"
+#include "sound/macro_plan.h"
+
+namespace kelvo {
+
+inline constexpr int kProjectSlots = 4;
+inline constexpr int kAuditionSlots = 3;
+inline constexpr int kSampleSlots = 17;
+inline constexpr int kTrackTargets = 46;  // track automation targets 0..45
+inline constexpr int kBusTargets = 98;    // bus and master targets 64..161
+inline constexpr int kWavetables = 4;
+inline constexpr int kWavetableFrames = 4;
+inline constexpr int kWavetableLevels = 6;
+inline constexpr int kWavetableLength = 257;  // one cycle of 256 and a copy of sample 0
+
+// Slot states of the Project and audition hand-overs.
+inline constexpr std::int32_t kSlotFree = 0;
+inline constexpr std::int32_t kProjectWriting = 1;
+inline constexpr std::int32_t kProjectReady = 2;
+inline constexpr std::int32_t kAuditionWriting = 2;
+inline constexpr std::int32_t kAuditionPosted = 1;
+
+// Bits of the flags word, set by callers when the ring is full.
+inline constexpr std::int32_t kFlagAllNotesOff = 1;
+inline constexpr std::int32_t kFlagStop = 2;
+
+// The Song of one Project slot laid out for binary searches on the render thread.
+struct SongIndex {
+    std::int32_t songEnd = 0;                                   // Song length in Steps
+    std::array<std::uint16_t, kMaxTracks + 1> clipStart{};      // Clips of t: [clipStart[t], clipStart[t+1])
+    std::array<std::uint16_t, kMaxClips> clipPattern{};         // Pattern arena index per Clip (0 when missing)
+    std::array<std::uint16_t, kMaxPatterns> patternFirst{};     // first stored note per Pattern
+    std::array<std::uint16_t, kMaxPatterns> patternEnd{};       // one past the last
+};
+
+// Builds the index of a Project. Main thread (or state construction).
+void buildSongIndex(const Project& p, SongIndex& index);
+
+struct SampleSlot {
+    float* data = nullptr;        // mono 48 kHz samples, owned by the Engine
+    std::uint32_t capacity = 0;   // frames the buffer holds
+    std::uint32_t frames = 0;     // frames published
+    std::array<std::uint8_t, 32> hash{};
+    std::atomic<std::int32_t> live{0};  // 0 free (the loader may write), 1 published
+};
+
+struct AuditionSlot {
+    EngineAudition audition{};
+    std::atomic<std::int32_t> state{kSlotFree};
+};
+
+// Values computed once per render call, from the active Project after the drain.
+struct CallValues {
+    std::array<float, kMaxTracks> blockGain{};
+    std::array<float, kMaxTracks> panLeft{};
+    std::array<float, kMaxTracks> panRight{};
+    std::array<float, kMaxTracks> timbreAttackStep{};
+    std::array<float, kMaxTracks> timbreDecayFactor{};
+    std::array<float, kMaxTracks> timbreReleaseFactor{};
+    double secondsPerStep = 0.125;
+    double evenStepFrames = 6000;
+    double oddStepFrames = 6000;
+    float tickDecay = 0;
+};
+
+// Per-frame sums, cleared at the start of every frame.
+struct FrameSums {
+    std::array<float, kMaxTracks> mid{};
+    std::array<float, kMaxTracks> side{};
+    std::array<std::array<float, kPadCount>, kMaxTracks> pad{};
+    float dryLeft = 0, dryRight = 0;
+    float sendILeft = 0, sendIRight = 0, sendIILeft = 0, sendIIRight = 0;
+};
+
+// Touches of the knobs, as command 9 leaves them for the playback modulation.
+struct Touches {
+    std::array<std::array<float, kTrackTargets>, kMaxTracks> track{};  // target's unit (0..3 normalized), NaN when off
+    std::array<std::uint64_t, kMaxTracks> trackMask{};                  // bit t: target t touched
+    std::array<std::array<float, kMaxMacros>, kMaxTracks> macro{};      // Macro value, NaN when off
+    std::array<float, kBusTargets> bus{};                               // target's unit, NaN when off
+};
+
+struct alignas(64) EngineState {
+    // Tables.
+    std::array<float, 2049> sine{};
+    std::array<float, kWavetables * kWavetableFrames * kWavetableLevels * kWavetableLength> wavetables{};
+    float paramSmoothing = 0;  // 10 ms one-pole per frame
+    float fastSmoothing = 0;   // 1 ms one-pole per frame
+    float stealFade = 0;       // per-frame factor, about -60 dB in 30 ms
+
+    // Hand-over areas.
+    double rate = 48000;
+    std::array<Project, kProjectSlots> projects;
+    std::array<SongIndex, kProjectSlots> songIndex{};
+    std::array<std::atomic<std::int32_t>, kProjectSlots> slotState{};
+    std::int32_t activeSlot = 0;
+    std::array<std::int32_t, kLaneCount> laneCursors{};  // -1: searched from the lane's start
+    CommandRing commands;
+    RecordedNoteRing recorded;
+    TripleBuffer<Telemetry> telemetry;
+    std::atomic<std::int32_t> flags{0};
+    std::atomic<std::uint32_t> droppedCommands{0};
+    std::uint32_t droppedRecorded = 0;  // render thread's
+
+    // Playback state.
+    std::array<Voice, kVoiceCount> voices{};
+    std::array<std::array<RecordSlot, 128>, kMaxTracks> recordSlots{};
+    bool automationPlayback = true;
+    Touches touches{};
+    std::array<std::array<macros::Plan, kMaxTracks>, kProjectSlots> plans{};
+    std::array<SampleSlot, kSampleSlots> samples{};
+    PendingNotes pending{};
+    Transport transport{};
+    std::array<std::array<double, 2>, kMaxTracks> lfoOffset{};  // cycles, LFO 1 and 2
+    std::array<AuditionSlot, kAuditionSlots> auditions{};
+    std::array<dsp::MasterEqDesign, kProjectSlots> eqDesigns{};
+    dsp::RunningMasterEq masterEq{};
+    CallValues call{};
+    FrameSums sums{};
+    std::uint64_t nextPublishFrame = 0;
+
+    const Project& project() const { return projects[activeSlot]; }
+    const SongIndex& song() const { return songIndex[activeSlot]; }
+};
+
+// Fills a freshly allocated block for the given rate and allocates every buffer rendering needs.
+// Throws only on allocation failure, after freeing what it allocated.
+void constructState(EngineState& s, double rate);
+// Frees every heap buffer the state holds (not the block itself).
+void releaseState(EngineState& s);
+
+// Frames of one step of the given parity; a count-in takes its parity from 16 - countSteps.
+double stepFrames(const EngineState& s);
+
+}  // namespace kelvo
