@@ -148,6 +148,25 @@ TEST(TimeMove, OneNewPatternPerSourcePatternAndTrack) {
     expectValid(*p);
 }
 
+TEST(TimeMove, InsertSplitsTheClipAtTheDestinationAndPushesTheRest) {
+    auto p = board();
+    int a = place(*p, 0, 0, 64, 16);
+    ASSERT_TRUE(addMarker(*p, 30, "LATER"));
+    kelvo::test::setLane(*p, 0, {{0, 100}, {30 * 16, 200}});
+    TimeRange range{0, 16};
+    ASSERT_TRUE(moveTime(*p, range, 24, 6).changed);
+    EXPECT_EQ(range.from, 24u);
+    EXPECT_EQ(range.to, 40u);
+    EXPECT_EQ(spans(*p, 0), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 24}, {24, 40}, {40, 80}}));
+    EXPECT_EQ(clipOf(*p, 0, 24)->pattern, a);
+    EXPECT_EQ(clipOf(*p, 0, 24)->offset, 0);
+    EXPECT_EQ(clipOf(*p, 0, 40)->offset, 8);
+    EXPECT_EQ(markerSteps(*p), (std::vector<std::uint32_t>{46}));
+    EXPECT_EQ(kelvo::test::shape(*p, 0).back(), (kelvo::test::P{46 * 16, 200}));
+    expectLoopKept(*p);
+    expectValid(*p);
+}
+
 TEST(TimeRepeat, InsertsACopyAfterTheRangeAndSelectsIt) {
     auto p = board();
     int a = place(*p, 0, 0, 16, 16);
