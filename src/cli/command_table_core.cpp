@@ -3,7 +3,10 @@
 #include "cli/agents_setup.h"
 #include "cli/app_commands.h"
 #include "cli/command_table.h"
+#include "cli/engine_reference.h"
+#include "cli/param_reference.h"
 #include "cli/reference_commands.h"
+#include "cli/target_reference.h"
 
 namespace kelvo::cli {
 
@@ -44,11 +47,13 @@ constexpr EntryDef kCoreEntries[] = {
               option("key", "string", "one parameter"),
               option("applies", "drums|melodic", "only parameters that work on this kind of track")},
      .output = "{count, params: [...]}",
-     .examples = {"tarvel params --scope track --group FILTER", "tarvel params --key cutoff"}},
+     .examples = {"tarvel params --scope track --group FILTER", "tarvel params --key cutoff"},
+     .handler = runParams},
     {.name = "targets",
      .summary = "List Lock and Lane targets (track), bus row Lane targets and Performance effects (master lanes).",
      .output = "{track_targets, bus_targets, master_targets}",
-     .examples = {"tarvel targets"}},
+     .examples = {"tarvel targets"},
+     .handler = runTargets},
     {.name = "schema",
      .summary = "Print the spec format as JSON Schema, with every parameter's range and options.",
      .output = "JSON Schema",
@@ -61,7 +66,8 @@ constexpr EntryDef kCoreEntries[] = {
      .summary = "List the engines (concept, description, the names of engine1..engine4), the factory Presets and "
                 "drum pad models.",
      .output = "{engines, factory_presets, pad_models}",
-     .examples = {"tarvel engines"}},
+     .examples = {"tarvel engines"},
+     .handler = runEngines},
     {.name = "docs",
      .summary = "Write Markdown references generated from this binary: commands.md, params.md, targets.md, "
                 "engines.md (for agent skills).",
