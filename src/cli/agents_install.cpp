@@ -278,7 +278,7 @@ std::string searchPath(const std::string& name) {
     for (;;) {
         const std::size_t colon = entries.find(':', start);
         std::string entry = entries.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        if (entry.empty()) entry = ".";
+        if (entry.empty()) entry.assign(1, '.');
         const std::string candidate = joinPath(entry, name);
         if (::access(candidate.c_str(), X_OK) == 0) return candidate;
         if (colon == std::string::npos) return "";

@@ -27,6 +27,14 @@ std::string commandsMarkdown() {
 
 namespace {
 
+std::string inlineCode(const std::string& text) {
+    std::string out(1, '`');
+    out += text;
+    out += '`';
+    return out;
+}
+
+
 void tableRow(std::ostringstream& out, const std::vector<std::string>& cells) {
     out << "| ";
     for (std::size_t i = 0; i < cells.size(); ++i) out << (i ? " | " : "") << cells[i];
@@ -130,7 +138,7 @@ std::string targetsMarkdown() {
     out << "\n## Bus row targets (Lanes of Send effect I, II and the Master)\n\n";
     tableHeader(out, {"name", "parameter", "unit", "range", "rows"});
     for (const json::Json& t : targets.find("bus_targets")->items)
-        tableRow(out, {memberText(t, "name"), "`" + memberText(t, "param") + "`", memberText(t, "unit"),
+        tableRow(out, {memberText(t, "name"), inlineCode(memberText(t, "param")), memberText(t, "unit"),
                        memberText(t, "min") + " .. " + memberText(t, "max"), joined(t.find("buses"), ", ")});
     out << "\n## Master lane targets (Performance effects)\n\n";
     for (const json::Json& name : targets.find("master_targets")->items) out << "- " << name.text << "\n";

@@ -72,7 +72,10 @@ std::string serveHelp(const std::string& name, const Command& entry, const std::
             hint = word + " commands:";
             const std::string prefix = word + " ";
             for (const Command& command : commandRegistry())
-                if (command.name.compare(0, prefix.size(), prefix) == 0) hint += " " + command.name.substr(prefix.size());
+                if (command.name.compare(0, prefix.size(), prefix) == 0) {
+                    hint += ' ';
+                    hint.append(command.name, prefix.size());
+                }
         }
     } else {
         hint = didYouMean(name, commandNames());

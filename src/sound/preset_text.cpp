@@ -120,7 +120,7 @@ void writeTarget(std::string& out, const Macro& macro, const MacroTarget& target
     if (row == nullptr) return;
     out += "  ";
     out += row->key;
-    if (row->scope == param::Scope::PAD) out += "[" + std::to_string(target.pad) + "]";
+    if (row->scope == param::Scope::PAD) out += std::string("[") + std::to_string(target.pad) + "]";
     out += ' ';
     out += amountText(*row, target.amount);
     if (macro.bipolar != 0 && std::bit_cast<std::uint32_t>(target.amountDown) != std::bit_cast<std::uint32_t>(-target.amount)) {
@@ -632,7 +632,7 @@ std::string write(const Preset& original) {
         std::string key = v.key;
         if (v.pad >= 0 && v.pad < kPadCount) {
             if (v.pad != previousPad) out += "\n# Pad " + std::to_string(v.pad) + "\n";
-            key += "[" + std::to_string(v.pad) + "]";
+            key += std::string("[") + std::to_string(v.pad) + "]";
         }
         previousPad = v.pad;
         out += key + " = " + valueLineText(*row, v.value) + "\n";
