@@ -1,0 +1,62 @@
+// What the voice frame hands an engine kind's oscillator, and the helpers every oscillator uses.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace kelvo {
+
+// One frame's inputs to an oscillator, after the voice frame's control update, smoothing,
+// timbre envelope and LFO offsets.
+struct OscillatorInput {
+    std::array<float, 4> engine{};  // working engine values E1..E4, 0..1
+    float increment = 0;            // P: cycles per sample, at most 0.45
+    float brightness = 1;           // b: brightness limit 0..1
+    float velocityBrightness = 1;   // Q
+    float frequency = 0;            // Hz, with unison ratio and pitch factor
+    float velocity = 1;
+    double rate = 48000;
+};
+
+namespace osc {
+
+// The engine's 2,049-entry sine table read at a phase in cycles, with linear interpolation.
+inline float sine(const float* table, float phase) {
+    const float x = (phase - std::floor(phase)) * 2048.0f;
+    const auto i = std::uint32_t(x) & 2047u;
+    const float f = x - float(i);
+    return table[i] + f * (table[i + 1] - table[i]);
+}
+
+// The two-sample band-limiting correction at a wave's edge.
+inline float polyBlep(float t, float dt) {
+    if (dt <= 0) return 0;
+    if (t < dt) {
+        const float u = t / dt;
+        return 2 * u - u * u - 1;
+    }
+    if (t > 1 - dt) {
+        const float u = (t - 1) / dt;
+        return u * u + 2 * u + 1;
+    }
+    return 0;
+}
+
+// A phase after one step, wrapped to 0..1 (a result of exactly 1 becomes 0).
+inline float advance(float phase, float increment) {
+    phase += increment;
+    if (phase >= 1.0f) phase -= std::floor(phase);
+    return phase >= 1.0f ? 0.0f : phase;
+}
+
+// The voices' white noise: steps the state and returns a sample in -1..1.
+inline float white(std::uint32_t& s) {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return float(s >> 8) * 0x1p-23f - 1.0f;
+}
+
+}  // namespace osc
+}  // namespace kelvo
