@@ -157,6 +157,8 @@ void constructState(EngineState& s, double rate) {
     s.masterEq = dsp::RunningMasterEq{};
     s.call = CallValues{};
     s.sums = FrameSums{};
+    for (TrackPlayback& p : s.playback) clearPlayback(p);
+    s.hasEffectiveTrack.fill(false);
     s.nextPublishFrame = std::uint64_t(std::floor(s.rate / 60.0));
 
     // The target table builds itself on first use; build it here, off the render thread.

@@ -7,6 +7,7 @@
 
 #include "engine/hand_overs.h"
 #include "engine/master_eq.h"
+#include "engine/playback_values.h"
 #include "engine/sequencer.h"
 #include "engine/telemetry.h"
 #include "engine/transport.h"
@@ -19,7 +20,6 @@ namespace kelvo {
 inline constexpr int kProjectSlots = 4;
 inline constexpr int kAuditionSlots = 3;
 inline constexpr int kSampleSlots = 17;
-inline constexpr int kTrackTargets = 46;  // track automation targets 0..45
 inline constexpr int kBusTargets = 98;    // bus and master targets 64..161
 inline constexpr int kWavetables = 4;
 inline constexpr int kWavetableFrames = 4;
@@ -130,10 +130,19 @@ struct alignas(64) EngineState {
     dsp::RunningMasterEq masterEq{};
     CallValues call{};
     FrameSums sums{};
+
+    // Playback values per track, and the Macro-moved copy of a Track when it has one this call.
+    std::array<TrackPlayback, kMaxTracks> playback{};
+    std::array<Track, kMaxTracks> effectiveTrack{};
+    std::array<bool, kMaxTracks> hasEffectiveTrack{};
     std::uint64_t nextPublishFrame = 0;
 
     const Project& project() const { return projects[activeSlot]; }
     const SongIndex& song() const { return songIndex[activeSlot]; }
+    // The Track values a track plays with: its Macro-moved copy when it has one, else the Project's.
+    const Track& playingTrack(int track) const {
+        return hasEffectiveTrack[track] ? effectiveTrack[track] : project().tracks[track];
+    }
 };
 
 // Fills a freshly allocated block for the given rate and allocates every buffer rendering needs.

@@ -1,0 +1,22 @@
+// Clearing the playback values.
+#include "engine/playback_values.h"
+
+#include <limits>
+
+namespace kelvo {
+
+void clearPlayback(TrackPlayback& p) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    p.touch.fill(kNaN);
+    p.lock.fill(kNaN);
+    p.automation.fill(kNaN);
+    p.macroValue.fill(kNaN);
+    p.macroOffset.fill(0);
+    p.macroMask = 0;
+    p.macroTouch.fill(kNaN);
+    p.macroPlain.fill(kNaN);
+    p.engine.fill(0);
+    p.engineTouched.fill(false);
+}
+
+}  // namespace kelvo

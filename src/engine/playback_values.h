@@ -1,0 +1,30 @@
+// What the modulation stage leaves for each track, as the voices, strips and buses read it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "model/project.h"
+
+namespace kelvo {
+
+inline constexpr int kTrackTargets = 46;  // track automation targets 0..45
+
+// One track's playback values for the current frame. NaN means the source holds no value.
+struct TrackPlayback {
+    std::array<float, kTrackTargets> touch{};       // touch of each target, in the target's units
+    std::array<float, kTrackTargets> lock{};        // track-wide Lock value
+    std::array<float, kTrackTargets> automation{};  // the Lane's value
+    std::array<float, kTrackTargets> macroValue{};  // the Track value with the Macro offsets applied
+    std::array<float, kTrackTargets> macroOffset{}; // summed Macro offset (0 when none)
+    std::uint64_t macroMask = 0;                        // bit t: target t is moved by a Macro
+    std::array<float, kMaxMacros> macroTouch{};         // touch of each Macro, in Macro units
+    std::array<float, kMaxMacros> macroPlain{};         // each Macro's value without Locks
+    std::array<float, 4> engine{};                      // effective engine-control values 0..1
+    std::array<bool, 4> engineTouched{};
+};
+
+// Every value absent, engine controls at 0: the state after construction and a new Project.
+void clearPlayback(TrackPlayback& p);
+
+}  // namespace kelvo
