@@ -20,7 +20,6 @@ namespace kelvo {
 inline constexpr int kProjectSlots = 4;
 inline constexpr int kAuditionSlots = 3;
 inline constexpr int kSampleSlots = 17;
-inline constexpr int kBusTargets = 98;    // bus and master targets 64..161
 inline constexpr int kWavetables = 4;
 inline constexpr int kWavetableFrames = 4;
 inline constexpr int kWavetableLevels = 6;
@@ -135,6 +134,7 @@ struct alignas(64) EngineState {
     std::array<TrackPlayback, kMaxTracks> playback{};
     std::array<Track, kMaxTracks> effectiveTrack{};
     std::array<bool, kMaxTracks> hasEffectiveTrack{};
+    BusPlayback busPlayback{};
     std::uint64_t nextPublishFrame = 0;
 
     const Project& project() const { return projects[activeSlot]; }

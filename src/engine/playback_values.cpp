@@ -5,8 +5,11 @@
 
 namespace kelvo {
 
+namespace {
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+}
+
 void clearPlayback(TrackPlayback& p) {
-    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     p.touch.fill(kNaN);
     p.lock.fill(kNaN);
     p.automation.fill(kNaN);
@@ -17,6 +20,12 @@ void clearPlayback(TrackPlayback& p) {
     p.macroPlain.fill(kNaN);
     p.engine.fill(0);
     p.engineTouched.fill(false);
+}
+
+void clearPlayback(BusPlayback& p) {
+    p.automation.fill(kNaN);
+    p.touch.fill(kNaN);
+    p.performance.fill(kNaN);
 }
 
 }  // namespace kelvo

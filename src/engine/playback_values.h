@@ -24,7 +24,18 @@ struct TrackPlayback {
     std::array<bool, 4> engineTouched{};
 };
 
+inline constexpr int kBusTargets = 98;         // bus and master targets 64..161, as index 0..97
+inline constexpr int kPerformanceEffects = 12;  // the master performance row
+
+// The buses' and master's playback values. NaN means the source holds no value.
+struct BusPlayback {
+    std::array<float, kBusTargets> automation{};  // the Lane's value, in the target's units
+    std::array<float, kBusTargets> touch{};       // the touch, in the target's units
+    std::array<float, kPerformanceEffects> performance{};  // the Lane's value 0..1 of each effect
+};
+
 // Every value absent, engine controls at 0: the state after construction and a new Project.
 void clearPlayback(TrackPlayback& p);
+void clearPlayback(BusPlayback& p);
 
 }  // namespace kelvo
