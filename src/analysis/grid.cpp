@@ -22,11 +22,6 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kMelLow = 47.29340817558667;
 constexpr double kMelSpan = 3527.6264206153955;
 
-double melCentreHz(int band) {
-  const double mel = kMelLow + (band + 1) * kMelSpan / 65.0;
-  return 700.0 * (std::pow(10.0, mel / 2595.0) - 1.0);
-}
-
 struct Phasor {
   double cosSum = 0;
   double sinSum = 0;
@@ -188,12 +183,19 @@ Onsets preciseOnsets(const Features& f) {
   return out;
 }
 
+double melCentreHz(int band) {
+  const double mel = kMelLow + (band + 1) * kMelSpan / 65.0;
+  return 700.0 * (std::pow(10.0, mel / 2595.0) - 1.0);
+}
+
+int onsetBandOf(int melBand) {
+  const double fc = melCentreHz(melBand);
+  return fc < 130 ? 0 : (fc >= 150 && fc < 700) ? 1 : fc > 6000 ? 2 : -1;
+}
+
 std::array<std::vector<float>, 3> bandOnsetCurves(const Features& f) {
   std::array<int, kMelBands> curveOf{};
-  for (int k = 0; k < kMelBands; ++k) {
-    const double fc = melCentreHz(k);
-    curveOf[k] = fc < 130 ? 0 : (fc >= 150 && fc < 700) ? 1 : fc > 6000 ? 2 : -1;
-  }
+  for (int k = 0; k < kMelBands; ++k) curveOf[k] = onsetBandOf(k);
   double largest = -200;
   for (const auto& frame : f.frameMelDb)
     for (float v : frame) largest = std::max(largest, static_cast<double>(v));

@@ -26,6 +26,12 @@ struct Grid {
 // Onset times refined to 1 ms on the envelope, with the onset strength; needs a non-empty onset curve.
 std::vector<std::pair<double, double>> preciseOnsets(const Features& features);
 
+// Which onset band a mel band feeds: 0 low (< 130 Hz), 1 mid (150..700 Hz), 2 high (> 6 kHz), -1 none.
+int onsetBandOf(int melBand);
+
+// Centre of a mel band in Hz.
+double melCentreHz(int band);
+
 // Rectified level rises of the low, mid and high mel bands, one value per frame.
 std::array<std::vector<float>, 3> bandOnsetCurves(const Features& features);
 
