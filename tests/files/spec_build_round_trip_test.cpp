@@ -44,20 +44,20 @@ void expectRoundTrip(const Project& project, bool all) {
     EXPECT_EQ(projectBytes(*rebuilt), projectBytes(project)) << json::write(written);
 }
 
-TEST(SpecRoundTrip, BuiltSongWritesBackToItself) {
+TEST(SpecBuildRoundTrip, BuiltSongWritesBackToItself) {
     std::unique_ptr<Project> song = spec::build(json::parse(kSong));
     expectRoundTrip(*song, false);
     expectRoundTrip(*song, true);
 }
 
-TEST(SpecRoundTrip, V5BaseWritesWithoutTheBase) {
+TEST(SpecBuildRoundTrip, V5BaseWritesWithoutTheBase) {
     std::unique_ptr<Project> song = spec::build(json::parse(R"({"base": "v5", "tracks": [{"index": 6, "v5_slot": 1},
                                                                  {"index": 7, "engine_defaults": "ANALOG"}]})"));
     expectRoundTrip(*song, false);
     expectRoundTrip(*song, true);
 }
 
-TEST(SpecRoundTrip, NewSong) {
+TEST(SpecBuildRoundTrip, NewSong) {
     std::unique_ptr<Project> song = makeProject();
     expectRoundTrip(*song, false);
     expectRoundTrip(*song, true);
