@@ -177,7 +177,7 @@ TEST(SpecWrite, RichSongKeepsEveryKeyInItsPlace) {
               "{\"track\":1,\"at\":16,\"pattern\":1,\"length\":64,\"offset\":4,\"repeats\":true},"
               "{\"track\":2,\"at\":0,\"pattern\":0,\"length\":16},{\"track\":3,\"at\":0,\"pattern\":0,\"length\":16}]");
     EXPECT_EQ(text(doc.find("lanes")),
-              "[{\"track\":2,\"lane\":0,\"target\":\"CUTOFF\",\"points\":[[0,0],[4.5,0.50001],[40,null]]},"
+              "[{\"track\":2,\"lane\":0,\"target\":\"CUTOFF\",\"points\":[[0,0],[4.5,0.5],[40,null]]},"
               "{\"bus\":\"I\",\"lane\":1,\"target\":\"FX1_RETURN\",\"points\":[[1,1]]}]");
     EXPECT_EQ(text(doc.find("master")), "[{\"lane\":0,\"target\":\"LOWPASS\",\"enabled\":false,\"points\":[]}]");
     EXPECT_EQ(text(doc.find("markers")), "[{\"at\":0,\"name\":\"INTRO\"},{\"at\":32,\"name\":\"DROP\"}]");
