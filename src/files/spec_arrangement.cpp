@@ -61,7 +61,9 @@ double pointValue(std::uint16_t v) {
 json::Json noteJson(const Project& project, int track, int step, const Note& note, int slot) {
     json::Json entry = json::Json::object();
     entry.set("step", step);
-    const Track& t = project.tracks[track];
+    // The writer takes any Project: a note on a track number past the last slot reads as melodic.
+    static const Track kNoTrack{};
+    const Track& t = track >= 0 && track < kMaxTracks ? project.tracks[track] : kNoTrack;
     if (isDrums(t) && note.pitch < kPadCount) {
         entry.set("pad", static_cast<int>(note.pitch));
     } else {
@@ -94,7 +96,7 @@ json::Json patternJson(const Project& project, const Pattern& pattern) {
     entry.set("track", static_cast<int>(pattern.track));
     entry.set("id", static_cast<int>(pattern.id));
     entry.set("length", static_cast<int>(pattern.length));
-    const bool drums = isDrums(project.tracks[pattern.track % kMaxTracks]);
+    const bool drums = pattern.track < kMaxTracks && isDrums(project.tracks[pattern.track]);
     const Range range = patternNotes(project, pattern.track, pattern.id);
     json::Json notes = json::Json::array();
     // The slots of the current Step as the builder fills them, to tell which slots it would choose.
