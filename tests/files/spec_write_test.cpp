@@ -184,6 +184,27 @@ TEST(SpecWrite, RichSongKeepsEveryKeyInItsPlace) {
     EXPECT_EQ(text(doc.find("buses")), "[{\"bus\":\"MASTER\",\"pins\":[\"master\",\"comp_amount\"]}]");
 }
 
+TEST(SpecWrite, FullWriteOfTheRichSong) {
+    auto song = test::richSong();
+    const json::Json full = spec::write(*song, true);
+    const json::Json diffOnly = spec::write(*song, false);
+    EXPECT_EQ(keysOf(full), keysOf(diffOnly));
+    EXPECT_EQ(full.find("tracks")->items.size(), 16u);
+    EXPECT_EQ(text(full.find("buses")),
+              "[{\"bus\":\"I\",\"pins\":null},{\"bus\":\"II\",\"pins\":null},"
+              "{\"bus\":\"MASTER\",\"pins\":[\"master\",\"comp_amount\"]}]");
+    // Both Drums kits write all their Pads; the arrangement is the same either way.
+    EXPECT_EQ(full.find("pads")->items.size(), 16u);
+    for (const char* key : {"patterns", "clips", "lanes", "master", "markers"}) {
+        EXPECT_EQ(text(full.find(key)), text(diffOnly.find(key))) << key;
+    }
+    // Kind, engine defaults and preset still name each track's starting sound.
+    const json::Json& kit = full.find("tracks")->items[4];
+    EXPECT_EQ(text(kit.find("kind")), "\"DRUMS\"");
+    EXPECT_EQ(text(full.find("tracks")->items[5].find("preset")), "\"FM BELL\"");
+    EXPECT_EQ(text(full.find("tracks")->items[7].find("macros")), json::write(spec::macrosJson(song->tracks[7])));
+}
+
 TEST(SpecWrite, ParkedFrontCopiesAreLeftOut) {
     auto song = makeProject();
     ASSERT_TRUE(parkFront(*song, 0, 0, 4));
