@@ -29,12 +29,41 @@ double roundTo(double x, double scale) { return std::round(x * scale) / scale; }
 // Stored 16-bit form of a position: rounded half away from zero.
 long storedOf(double position) { return std::lround(position * 65535.0); }
 
+// "%.*f" of a value, read back, independent of the process locale.
+double fixedText(double value, int places) {
+    char text[64];
+    const auto printed = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, places);
+    if (printed.ec != std::errc()) return std::nan("");
+    double back = 0;
+    std::from_chars(text, printed.ptr, back);
+    return back;
+}
+
+// The shortest decimal that the lane reader (times 65535, rounded half away from zero) takes back
+// to v. The interval of shortestDecimal keeps a 1e-12 margin from both half-way points, which
+// would write 32768 as 0.50001 although 0.5 reads back to it; so the lower half-way point itself
+// is tried first, and the interval is the fallback.
+double pointValue(std::uint16_t v) {
+    if (v == 0) return 0;
+    if (v == 65535) return 1;
+    const double lo = (v - 0.5) / 65535;
+    double scale = 1;
+    for (int places = 1; places <= 12; ++places) {
+        scale *= 10;
+        const double candidate = fixedText(std::ceil(lo * scale) / scale, places);
+        if (std::round(candidate * 65535.0) == v) return candidate;
+    }
+    return shortestDecimal(lo + 1e-12, (v + 0.5) / 65535 - 1e-12);
+}
+
 }  // namespace
 
 json::Json noteJson(const Project& project, int track, int step, const Note& note, int slot) {
     json::Json entry = json::Json::object();
     entry.set("step", step);
-    const Track& t = project.tracks[track];
+    // The writer takes any Project: a note on a track number past the last slot reads as melodic.
+    static const Track kNoTrack{};
+    const Track& t = track >= 0 && track < kMaxTracks ? project.tracks[track] : kNoTrack;
     if (isDrums(t) && note.pitch < kPadCount) {
         entry.set("pad", static_cast<int>(note.pitch));
     } else {
@@ -67,7 +96,7 @@ json::Json patternJson(const Project& project, const Pattern& pattern) {
     entry.set("track", static_cast<int>(pattern.track));
     entry.set("id", static_cast<int>(pattern.id));
     entry.set("length", static_cast<int>(pattern.length));
-    const bool drums = isDrums(project.tracks[pattern.track % kMaxTracks]);
+    const bool drums = pattern.track < kMaxTracks && isDrums(project.tracks[pattern.track]);
     const Range range = patternNotes(project, pattern.track, pattern.id);
     json::Json notes = json::Json::array();
     // The slots of the current Step as the builder fills them, to tell which slots it would choose.
@@ -212,10 +241,7 @@ json::Json pointsJson(const Project& project, int lane) {
         if (point.flags & 1) {
             pair.append(json::Json());
         } else {
-            const double v = point.value;
-            const double lo = point.value == 0 ? 0 : (v - 0.5) / 65535 + 1e-12;
-            const double hi = point.value == 65535 ? 1 : (v + 0.5) / 65535 - 1e-12;
-            pair.append(shortestDecimal(lo, hi));
+            pair.append(pointValue(point.value));
         }
         list.append(std::move(pair));
     }
@@ -226,13 +252,7 @@ double shortestDecimal(double lo, double hi) {
     double scale = 1;
     for (int places = 1; places <= 12; ++places) {
         scale *= 10;
-        const double candidate = std::ceil(lo * scale) / scale;
-        // Printed and read back as "%.*f" would, independent of the process locale.
-        char text[64];
-        const auto printed = std::to_chars(text, text + sizeof text, candidate, std::chars_format::fixed, places);
-        if (printed.ec != std::errc()) continue;
-        double back = 0;
-        std::from_chars(text, printed.ptr, back);
+        const double back = fixedText(std::ceil(lo * scale) / scale, places);
         if (back >= lo && back <= hi) return back;
     }
     return (lo + hi) / 2;

@@ -23,7 +23,8 @@ json::Json clipJson(const Clip& clip);
 bool lanePresent(const Project& project, int lane);
 // {track | bus, lane, target, enabled, points} of lane 0..163 (master lanes have no owner key).
 json::Json laneJson(const Project& project, int lane);
-// [[Song step, value or null for a rest], ...] in time order.
+// [[Song step, value or null for a rest], ...] in time order; each value the shortest decimal
+// that reads back (times 65535, rounded) to the stored value.
 json::Json pointsJson(const Project& project, int lane);
 // The decimal with the fewest places (1..12) within [lo, hi]; the midpoint when none is.
 double shortestDecimal(double lo, double hi);
