@@ -295,6 +295,15 @@ TEST(SpecBuild, BusLaneTakesAnyFullBusTargetName) {
     EXPECT_FALSE(validateProject(*p, message));
 }
 
+TEST(SpecBuild, TrackLaneTargetNames) {
+    auto p = buildText(R"({"lanes": [{"track": 3, "lane": 0, "target": "lowpass", "points": []},
+                                      {"track": 3, "lane": 1, "target": null, "points": [[0, 0.5]]}]})");
+    EXPECT_EQ(p->lanes[laneIndex(3, 0)].target, 30);  // the track target LOWPASS is 29
+    EXPECT_TRUE(p->lanes[laneIndex(3, 0)].enabled);
+    EXPECT_EQ(p->lanes[laneIndex(3, 1)].target, 0);
+    EXPECT_EQ(lanePoints(*p, laneIndex(3, 1)).second - lanePoints(*p, laneIndex(3, 1)).first, 1);
+}
+
 TEST(SpecBuild, KeyOrderInsideTheDocumentDoesNotMatter) {
     // Sections are read in a fixed order, so clips listed before their patterns still find them.
     auto p = buildText(R"({"clips": [{"track": 1, "at": 0, "pattern": 0}], "patterns": [{"track": 1, "notes": [[0, 60, 100]]}],
