@@ -10,11 +10,16 @@
 #include "cli/mcp_server.h"
 #include "cli/run_state.h"
 #include "cli/runner.h"
+#include "cli/shared_routines.h"
+#include "files/spec_build.h"
 
 namespace kelvo {
 
 int cliMain(int argc, char** argv) {
     cli::registerCommands();
+    // Specs built by the command line find the user's Presets too; the application keeps the
+    // factory-only default.
+    spec::presetResolver() = cli::resolveRunPreset;
     cli::initGlobals();
 
     std::vector<std::string> args;

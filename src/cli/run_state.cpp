@@ -8,12 +8,14 @@ void initGlobals() {
     ifRevision = 0;
     appEditLabel.clear();
     presetFolderOverride.clear();
+    presetLibraryCache.reset();
 }
 
 void resetRunState() {
     ifRevisionGiven = false;
     appEditLabel.clear();
     presetFolderOverride.clear();
+    presetLibraryCache.reset();
 }
 
 }  // namespace kelvo::cli

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "sound/preset_library.h"
 
 namespace kelvo::cli {
 
@@ -14,6 +17,8 @@ inline std::uint64_t ifRevision = 0;
 inline std::string appEditLabel;
 // The Preset folder given with --library.
 inline std::string presetFolderOverride;
+// The run's Preset library, opened on first use (presetLibrary()); empty until then.
+inline std::unique_ptr<preset::PresetLibrary> presetLibraryCache;
 
 // The starting values, set once when the process starts.
 void initGlobals();

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "cli/failure.h"
 #include "cli/guides.h"
+#include "cli/run_state.h"
+#include "sound/factory_presets.h"
 
 namespace kelvo::cli {
 
@@ -22,6 +25,21 @@ void refuseOverwrite(const std::string& output, bool force) {
     if (::stat(output.c_str(), &status) == 0)
         throw fileError("exists", output + " exists", "Pass --force to replace it (or write to another path)");
 }
+
+preset::PresetLibrary& presetLibrary() {
+    if (presetLibraryCache) return *presetLibraryCache;
+    const std::string folder =
+        presetFolderOverride.empty() ? preset::PresetLibrary::defaultDirectory() : presetFolderOverride;
+    auto library = std::make_unique<preset::PresetLibrary>(folder, [] { return preset::factory(); });
+    std::string error;
+    // Only a library that was read is kept: a later call of the same run tries again and fails
+    // again, instead of handing out an empty library as if the folder had been read.
+    if (!library->reload(error)) throw fileError("read_failed", "Cannot read the Preset library: " + error, "");
+    presetLibraryCache = std::move(library);
+    return *presetLibraryCache;
+}
+
+const preset::Preset* resolveRunPreset(const std::string& name) { return presetLibrary().resolve(name); }
 
 std::string rulesGuide() {
     const Guide* guide = findGuide("rules");

@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "sound/preset.h"
+#include "sound/preset_library.h"
+
 namespace kelvo::cli {
 
 // Returns when `force` is set or nothing exists at `output`; refuses "@app" and any existing entry
@@ -11,6 +14,15 @@ void refuseOverwrite(const std::string& output, bool force);
 
 // The Markdown of the rules guide, written as AGENTS.md; empty when there is none.
 std::string rulesGuide();
+
+// The run's Preset library over --library's folder or the default one, read on the first call of
+// a run and kept in the run state; throws a "read_failed" file error when the folder cannot be
+// read. Callers never keep it beyond the run.
+preset::PresetLibrary& presetLibrary();
+
+// The command line's Preset resolver: the user's Preset of that name, then the factory one, or
+// null. Opens the run's library on first use, so it may throw presetLibrary()'s failure.
+const preset::Preset* resolveRunPreset(const std::string& name);
 
 // Removes a folder and everything in it, links not followed; every error is ignored.
 void removeTree(const std::string& path);

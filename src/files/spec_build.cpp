@@ -2,7 +2,7 @@
 // markers and buses, and the Preset resolver.
 #include "files/spec_build.h"
 
-#include <mutex>
+#include <stdexcept>
 #include <string>
 
 #include "files/spec_build_lanes.h"
@@ -13,7 +13,6 @@
 #include "files/spec_write.h"
 #include "model/arena.h"
 #include "model/canonical.h"
-#include "model/defaults.h"
 #include "model/names.h"
 #include "model/new_song.h"
 #include "model/registry.h"

@@ -295,6 +295,15 @@ TEST(SpecBuild, BusLaneTakesAnyFullBusTargetName) {
     EXPECT_FALSE(validateProject(*p, message));
 }
 
+TEST(SpecBuild, TrackLaneTargetNames) {
+    auto p = buildText(R"({"lanes": [{"track": 3, "lane": 0, "target": "lowpass", "points": []},
+                                      {"track": 3, "lane": 1, "target": null, "points": [[0, 0.5]]}]})");
+    EXPECT_EQ(p->lanes[laneIndex(3, 0)].target, 30);  // the track target LOWPASS is 29
+    EXPECT_TRUE(p->lanes[laneIndex(3, 0)].enabled);
+    EXPECT_EQ(p->lanes[laneIndex(3, 1)].target, 0);
+    EXPECT_EQ(lanePoints(*p, laneIndex(3, 1)).second - lanePoints(*p, laneIndex(3, 1)).first, 1);
+}
+
 TEST(SpecBuild, KeyOrderInsideTheDocumentDoesNotMatter) {
     // Sections are read in a fixed order, so clips listed before their patterns still find them.
     auto p = buildText(R"({"clips": [{"track": 1, "at": 0, "pattern": 0}], "patterns": [{"track": 1, "notes": [[0, 60, 100]]}],
@@ -402,6 +411,32 @@ TEST(SpecBuild, PatternIdsFillGapsAndLimitsHold) {
         EXPECT_STREQ(e.what(), "Too many Patterns");
         EXPECT_EQ(e.hint, "A Project holds 256");
     }
+}
+
+TEST(SpecBuild, NoteAndLockValues) {
+    auto p = buildText(R"({"patterns": [
+        {"track": 1, "notes": [{"step": 0, "pitch": 60, "velocity": 20, "locks": [{"target": "CUTOFF", "value01": 0.5}]},
+                               {"step": 0, "pitch": 60, "chance": 16, "locks": [{"target": "PITCH", "value": -24}]},
+                               [1, 62, 100, 192, 0, 15, 1], [2, 62, 100, 192, 0, 0, 16]]},
+        {"track": 0, "notes": [{"step": 0, "pad": 2, "locks": [{"target": "DECAY", "value": 0.5},
+                                                               {"target": "PITCH", "value": 0}]}]}],
+      "clips": [{"track": 1, "at": 0, "pattern": 0}, {"track": 0, "at": 0, "pattern": 0}]})");
+    // The second note of the same pitch replaces the first, Locks included.
+    const Note* same = noteAt(*p, 1, 0, 0, 0);
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(noteAt(*p, 1, 0, 0, 1), nullptr);
+    EXPECT_EQ(same->velocity, 100);
+    EXPECT_EQ(same->flags, 0);  // Chance 16 is stored as 0
+    EXPECT_EQ(same->locks[0].target, 12);
+    EXPECT_EQ(same->locks[0].value, 0);
+    EXPECT_EQ(same->locks[1].target, 0);
+    EXPECT_EQ(noteAt(*p, 1, 0, 1, 0)->flags, 15 | (1 << 4));  // Slide, Accent, four hits, Chance 1
+    EXPECT_EQ(noteAt(*p, 1, 0, 2, 0)->flags, 0);
+    const Note* hit = noteAt(*p, 0, 0, 0, 2);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->locks[0].target, 18);  // a hit's DECAY in 0..1
+    EXPECT_EQ(hit->locks[0].value, 32768);
+    EXPECT_EQ(hit->locks[1].value, 32768);  // PITCH 0 is the middle of -24..24
 }
 
 TEST(SpecBuild, LocksAtTheirLimit) {
