@@ -1,0 +1,27 @@
+// ORGAN: eight drawbars of tonewheels, a rotor with horn and drum, and key click.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/oscillator.h"
+
+namespace kelvo {
+
+struct OrganSettings {
+    bool custom = false;                // drawbarCustom
+    std::array<float, 8> drawbars{};    // 16' .. 1 1/3', used when custom
+    std::uint64_t frames = 0;           // the transport's frames, so every voice's rotor turns together
+};
+
+struct OrganState {
+    bool started = false;
+    double horn = 0, drum = 0;  // rotor phases in cycles
+    float clickSlow = 1, clickFast = 1;
+};
+
+// Phases 0..7 are the tonewheels 16' .. 1 1/3'. Render thread only.
+float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
+                  float* phases, std::uint32_t& noise, float& side);
+
+}  // namespace kelvo
