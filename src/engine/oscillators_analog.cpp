@@ -26,6 +26,13 @@ float analogShape(const float* sine, float a, float d, float c) {
     return wave + std::clamp((d - 0.08f) / 0.3f, 0.0f, 1.0f) * (sn - wave);
 }
 
+float analogSyncRatio(float increment, float e2, float velocityBrightness) {
+    const float room = increment > 0 ? std::max(0.4f / increment - 1.0f, 0.0f) : 7.0f * e2;
+    float r = std::min(room, 7.0f * e2) + 1.0f;
+    if (velocityBrightness < 1) r = velocityBrightness * (r - 1.0f) + 1.0f;
+    return r;
+}
+
 float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, const float* sine, float* phases, float& side) {
     const float P = in.increment;
     const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
@@ -40,10 +47,7 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
         aAside = analogShape(sine, frac(phaseA + 0.17f), P, e1);
         dB = std::min(detune * P * (0.5f + 2.5f * e2), 0.45f);
     } else {
-        // The slave ratio stays low enough that r P remains below 0.4.
-        const float room = P > 0 ? std::max(0.4f / P - 1.0f, 0.0f) : 7.0f * e2;
-        float r = std::min(room, 7.0f * e2) + 1.0f;
-        if (Q < 1) r = Q * (r - 1.0f) + 1.0f;
+        const float r = analogSyncRatio(P, e2, Q);
         const float slave = frac(r * phaseA);
         const float slaveIncrement = std::min(P * r, 0.45f);
         const float fr = frac(r);

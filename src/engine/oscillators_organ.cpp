@@ -10,6 +10,8 @@ namespace {
 constexpr float kMultiple[8] = {0.5f, 1, 1.5f, 2, 3, 4, 5, 6};
 }  // namespace
 
+double organRotorHz(float e3) { return e3 < 0.01f ? 0.0 : 0.55 + 6.3 * std::pow(double(e3), 1.7); }
+
 float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
                   float* phases, std::uint32_t& noise, float& side) {
     const float P = in.increment;
@@ -26,7 +28,7 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
                  0.58f * e1 + 0.22f, 0.46f * e1 + 0.04f, 0.48f * e1 + 0.07f, 0.26f * e1 + 0.02f, 0.28f * e1 + 0.02f};
     }
 
-    const double speed = e3 < 0.01f ? 0.0 : 0.55 + 6.3 * std::pow(double(e3), 1.7);
+    const double speed = organRotorHz(e3);
     const float depth = std::min(4.0f * e3, 1.0f);
     if (!state.started) {
         const double t = double(settings.frames) / rate;

@@ -20,6 +20,9 @@ struct OrganState {
     float clickSlow = 1, clickFast = 1;
 };
 
+// The horn's speed in Hz for ROTOR e3: still below 0.01, else 0.55 + 6.3 e3^1.7 (the drum turns at 0.83 of it).
+double organRotorHz(float e3);
+
 // Phases 0..7 are the tonewheels 16' .. 1 1/3'. Render thread only.
 float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
                   float* phases, std::uint32_t& noise, float& side);
