@@ -39,13 +39,14 @@ float lockWithOffset(const EngineState& s, const Voice& v, int target) {
     return row != nullptr ? perceptual::offset(*row, value, offset) : value;
 }
 
-}  // namespace
-
-float trackPlaybackValue(const EngineState& s, int track, int target) {
+// The track's value without any Note: the Macro-offset value, else touch, track-wide Lock, automation.
+float trackOnly(const EngineState& s, int track, int target) {
     const TrackPlayback& pb = s.playback[track];
     if (((pb.macroMask >> target) & 1) && present(pb.macroValue[target])) return pb.macroValue[target];
     return trackSources(pb, target);
 }
+
+}  // namespace
 
 float addMacroTravel(const EngineState& s, const Voice& v, int target, float value) {
     const macros::Plan& plan = s.plans[s.activeSlot][v.track];
@@ -75,7 +76,7 @@ float paramFor(const EngineState& s, const Voice& v, int target, float base) {
     const bool touched = present(pb.touch[target]);
     if (!macroLocked(s, v, target)) {
         if (locked && !touched) return lockWithOffset(s, v, target);
-        const float value = trackPlaybackValue(s, v.track, target);
+        const float value = trackOnly(s, v.track, target);
         return present(value) ? value : base;
     }
     float start = locked && !touched ? lockWithOffset(s, v, target) : trackSources(pb, target);

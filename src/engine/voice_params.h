@@ -8,7 +8,7 @@ namespace kelvo {
 struct EngineState;
 
 // Track targets the voices read.
-namespace target {
+namespace voiceTarget {
 inline constexpr int kCutoff = 4;
 inline constexpr int kResonance = 5;
 inline constexpr int kFilterEnv = 10;
@@ -24,10 +24,7 @@ inline constexpr int kPitchEnvTime = 26;
 inline constexpr int kAttack = 27;
 inline constexpr int kRelease = 28;
 inline constexpr int kNoiseMix = 30;
-}  // namespace target
-
-// Targets the track applies as a whole (LEVEL, PAN, sends, inserts, EQ, duck, ROOM).
-inline constexpr std::uint64_t kTrackLevelTargets = 0x3FFFA1C533C0ull;
+}  // namespace voiceTarget
 
 // Render thread only; never allocates. `base` is the caller's fallback, normally the Track field.
 float paramFor(const EngineState& s, const Voice& v, int target, float base);
@@ -36,8 +33,5 @@ float engineValueFor(const EngineState& s, const Voice& v, int k);
 // The value moved by the travel of the track's Macros that target it (the voice's Macro Locks
 // standing in for the Macros they lock).
 float addMacroTravel(const EngineState& s, const Voice& v, int target, float value);
-// The track's playback value of a track target without any Note (Macro-offset value, touch,
-// track-wide Lock, automation); NaN when none holds one.
-float trackPlaybackValue(const EngineState& s, int track, int target);
 
 }  // namespace kelvo

@@ -136,35 +136,35 @@ void applyLfo(LfoSums& sums, int target, float depth, float w) {
 
 void controlUpdate(EngineState& s, Voice& v, const Track& t) {
     const double rate = s.rate;
-    const float decay = seconds(paramFor(s, v, target::kDecay, t.decay), t.decay);
+    const float decay = seconds(paramFor(s, v, voiceTarget::kDecay, t.decay), t.decay);
     v.decayFactor = boundFactor(float(std::exp(-1.0 / (rate * decay))));
     v.transientFactor = boundFactor(float(std::exp(-3.0 / (rate * decay))));
-    const float release = seconds(paramFor(s, v, target::kRelease, t.release), t.release);
+    const float release = seconds(paramFor(s, v, voiceTarget::kRelease, t.release), t.release);
     v.releaseFactor = boundFactor(float(std::exp(-7.0 / (rate * release))));
     if (v.stolen || v.fastStopped) v.releaseFactor = std::min(v.releaseFactor, s.stealFade);
     v.timbreDecayFactor = boundFactor(s.call.timbreDecayFactor[v.track]);
     v.timbreReleaseFactor = boundFactor(s.call.timbreReleaseFactor[v.track]);
 
-    const float attack = finiteOr(paramFor(s, v, target::kAttack, t.attack), t.attack);
+    const float attack = finiteOr(paramFor(s, v, voiceTarget::kAttack, t.attack), t.attack);
     if (attack != v.attackSeconds) {
         v.attackSeconds = attack;
         // A zero attack is an instant one.
         v.attackStep = attack > kShortestSeconds ? float(1.0 / (rate * attack)) : 1.0f;
     }
-    v.noiseMix = finiteOr(paramFor(s, v, target::kNoiseMix, t.noiseMix), 0);
+    v.noiseMix = finiteOr(paramFor(s, v, voiceTarget::kNoiseMix, t.noiseMix), 0);
 
-    float cutoff = finiteOr(paramFor(s, v, target::kCutoff, t.cutoff), t.cutoff);
+    float cutoff = finiteOr(paramFor(s, v, voiceTarget::kCutoff, t.cutoff), t.cutoff);
     if (t.velocityBrightness > 0) cutoff *= std::exp2(4.0f * t.velocityBrightness * (v.velocity - 1.0f));
     if (t.keyTrack > 0 && v.frequency > 0) cutoff *= std::pow(v.frequency / 261.63f, t.keyTrack);
 
     LfoSums sums;
-    const float depth1 = finiteOr(paramFor(s, v, target::kLfoDepth, t.lfoDepth), 0);
+    const float depth1 = finiteOr(paramFor(s, v, voiceTarget::kLfoDepth, t.lfoDepth), 0);
     if (depth1 > 0) {
         const LfoResult r = lfo(s, v, t, 0);
         v.lfoPhases[0] = r.phase;
         applyLfo(sums, t.lfoTarget, depth1, r.value);
     }
-    float depth2 = finiteOr(paramFor(s, v, target::kLfo2Depth, t.lfo2Depth), 0);
+    float depth2 = finiteOr(paramFor(s, v, voiceTarget::kLfo2Depth, t.lfo2Depth), 0);
     if (depth2 > 0) {
         if (t.lfo2Fade > 0) depth2 *= float(std::min(secondsSinceStart(s, v) / double(t.lfo2Fade), 1.0));
         const LfoResult r = lfo(s, v, t, 1);
@@ -175,32 +175,30 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
     v.lfoPan = sums.pan;
     v.modOffsets = sums.engine;
 
-    const float envAmount = finiteOr(paramFor(s, v, target::kFilterEnv, t.filterEnv), 0);
+    const float envAmount = finiteOr(paramFor(s, v, voiceTarget::kFilterEnv, t.filterEnv), 0);
     const float env = t.filterAdsr ? v.filterEnv : std::fabs(v.transient);
     cutoff *= std::exp2(std::clamp(sums.cutoffOctaves + 4.0f * envAmount * env, -40.0f, 40.0f));
     const float top = float(0.42 * rate);
     const float aim = std::isfinite(cutoff) ? std::clamp(cutoff, 20.0f, top) : (cutoff > 0 ? top : 20.0f);
     v.cutoff += 0.22f * (aim - v.cutoff);
 
-    const float resonance = std::clamp(finiteOr(paramFor(s, v, target::kResonance, t.resonance), 0) + sums.resonance, 0.0f, 1.0f);
+    const float resonance = std::clamp(finiteOr(paramFor(s, v, voiceTarget::kResonance, t.resonance), 0) + sums.resonance, 0.0f, 1.0f);
     const float f = std::clamp(v.cutoff, 10.0f, float(0.45 * rate));
     const float g = float(std::tan(M_PI * f / rate));
-    if (t.filterType == 0) {
-        v.ladderG = g / (1.0f + g);
-        v.ladderG4 = v.ladderG * v.ladderG * v.ladderG * v.ladderG;
-        v.ladderK = 4.2f * resonance;
-    } else {
-        v.filterK = 2.0f - 1.96f * resonance;
-        v.filterA1 = 1.0f / (g * (g + v.filterK) + 1.0f);
-        v.filterA2 = g * v.filterA1;
-        v.filterA3 = g * v.filterA2;
-    }
+    // Both designs, so a filter type changed between two updates runs with valid coefficients.
+    v.ladderG = g / (1.0f + g);
+    v.ladderG4 = v.ladderG * v.ladderG * v.ladderG * v.ladderG;
+    v.ladderK = 4.2f * resonance;
+    v.filterK = 2.0f - 1.96f * resonance;
+    v.filterA1 = 1.0f / (g * (g + v.filterK) + 1.0f);
+    v.filterA2 = g * v.filterA1;
+    v.filterA3 = g * v.filterA2;
     if (t.filterAdsr) {
         v.filterDecayFactor = boundFactor(float(std::exp(-3.0 / (rate * seconds(t.filterDecay, 0.3f)))));
         v.filterReleaseFactor = boundFactor(float(std::exp(-5.0 / (rate * seconds(t.filterRelease, 0.25f)))));
     }
 
-    float semitones = finiteOr(paramFor(s, v, target::kPitch, 0), 0) + sums.semitones + t.transpose + t.fine / 100.0f;
+    float semitones = finiteOr(paramFor(s, v, voiceTarget::kPitch, 0), 0) + sums.semitones + t.transpose + t.fine / 100.0f;
     if (v.pitchEnvAmount != 0) {
         const double time = seconds(v.pitchEnvTime, 0.04f);
         semitones += v.pitchEnvAmount * float(std::exp(-secondsSinceStart(s, v) / time));

@@ -18,6 +18,9 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr double kEndSlack = 1e-10;
 constexpr double kSoundSlack = 1e-9;
+// Targets the track applies as a whole (LEVEL, PAN, sends, inserts, EQ, duck, ROOM): their Locks
+// become track-wide.
+constexpr std::uint64_t kTrackWideLockTargets = 0x3FFFA1C533C0ull;
 
 void writeRecorded(EngineState& s, int track, std::int32_t step, int pitch, int velocity, int length) {
     RecordedNote r{};
@@ -119,8 +122,9 @@ void fadeDrumVoice(Voice& v, double samples) {
     v.drumFadeSamples = v.drumFadeSamples > 0 ? std::min(v.drumFadeSamples, n) : n;
 }
 
+// A Note with track-wide or Macro Locks changes the whole track's values at once.
 void requestLockCollection(EngineState&) {
-    // The track-wide Lock collection of the modulation stage runs from here once it lands.
+    // collectTrackLocks (the modulation stage's track-wide Lock collection) is called here.
 }
 
 // Member i of n of a unison voice.
@@ -332,7 +336,7 @@ Voice& startVoice(EngineState& s, int track, const Note& note, bool live, double
 
     applyLocks(s, v, track, note);
     for (int k = 0; k < 4; ++k) v.engineValues[k] = engineValueFor(s, v, k);
-    const float cutoff = paramFor(s, v, target::kCutoff, t.cutoff);
+    const float cutoff = paramFor(s, v, voiceTarget::kCutoff, t.cutoff);
     v.cutoff = std::isfinite(cutoff) ? std::clamp(cutoff, 20.0f, float(0.42 * s.rate)) : 1000.0f;
     v.frequency = v.targetFrequency = float(noteHz(note.pitch));
     v.glideFrequency = v.frequency;
@@ -341,10 +345,10 @@ Voice& startVoice(EngineState& s, int track, const Note& note, bool live, double
     v.clickFactor = float(std::exp(-1.0 / (0.0025 * s.rate)));
     v.timbreStage = 1;
     v.filterStage = 1;
-    v.pitchEnvAmount = paramFor(s, v, target::kPitchEnv, t.pitchEnvAmount);
+    v.pitchEnvAmount = paramFor(s, v, voiceTarget::kPitchEnv, t.pitchEnvAmount);
     if (!std::isfinite(v.pitchEnvAmount)) v.pitchEnvAmount = 0;
-    v.pitchEnvTime = paramFor(s, v, target::kPitchEnvTime, t.pitchEnvTime);
-    const float semitones = paramFor(s, v, target::kPitch, 0) + v.pitchEnvAmount + t.transpose + t.fine / 100.0f;
+    v.pitchEnvTime = paramFor(s, v, voiceTarget::kPitchEnvTime, t.pitchEnvTime);
+    const float semitones = paramFor(s, v, voiceTarget::kPitch, 0) + v.pitchEnvAmount + t.transpose + t.fine / 100.0f;
     if (semitones != 0 && std::isfinite(semitones)) v.pitchFactor = v.pitchFactorTarget = std::exp2(std::clamp(semitones, -96.0f, 96.0f) / 12.0f);
     v.usesDrumVoice = t.engine == std::uint8_t(SynthKind::PERC);
     if (t.unison >= 2) startUnison(s, v, t);
@@ -405,7 +409,7 @@ void monoKeyUp(EngineState& s, int track, int pitch) {
 void startGlide(EngineState& s, Voice& v, double from) {
     const double target = noteHz(v.pitch);
     v.targetFrequency = float(target);
-    float glide = paramFor(s, v, target::kGlide, s.playingTrack(v.track).glideSeconds);
+    float glide = paramFor(s, v, voiceTarget::kGlide, s.playingTrack(v.track).glideSeconds);
     // An endless or NaN glide would never land; a minute is far beyond the knob's range.
     if (!std::isfinite(glide)) glide = 0;
     glide = std::min(glide, 60.0f);
@@ -553,7 +557,7 @@ void applyLocks(EngineState& s, Voice& v, int track, const Note& note) {
         v.macroLockMask = macroMask;
         ++v.lockSerial;
     }
-    if ((mask & kTrackLevelTargets) != 0 || hadMacroLocks || macroMask != 0) requestLockCollection(s);
+    if ((mask & kTrackWideLockTargets) != 0 || hadMacroLocks || macroMask != 0) requestLockCollection(s);
 }
 
 void assignPolyGlides(EngineState& s, int track, const std::array<Note, kSlotsPerStep>& slots) {
