@@ -278,7 +278,8 @@ void timbreEnvelope(const EngineState& s, Voice& v, const Track& t) {
 
 // Step 15: the engine kind's oscillator. Each kind keeps its state in the voice's engine scratch,
 // started at its first sample (`scratchReady` false after a voice start or a kind change).
-float oscillate(EngineState& s, Voice& v, const Track& t, const OscillatorInput& in, float& side) {
+// `finished` ends the voice here (a SAMPLER whose Sample ended).
+float oscillate(EngineState& s, Voice& v, const Track& t, const OscillatorInput& in, float& side, bool& finished) {
     const float* sine = s.sine.data();
     const bool fresh = !v.scratchReady;
     v.scratchReady = true;
@@ -310,7 +311,9 @@ float oscillate(EngineState& s, Voice& v, const Track& t, const OscillatorInput&
         case SynthKind::MACHINE:  // renderMachine
         case SynthKind::RIFT:     // renderRift
         case SynthKind::PERC:     // the drum voice in v.drum, tuned by the voice's frequency
-        case SynthKind::SAMPLER:  // the sample player; a finished Sample ends the voice
+            return 0;
+        case SynthKind::SAMPLER:  // the sample player; until it plays, no Sample is found
+            finished = true;
             return 0;
     }
     return 0;  // a kind above 10 is silent
@@ -432,7 +435,8 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
 
     const float phaseBefore = v.phases[0];
     float sideOut = 0;
-    float m = oscillate(s, v, t, in, sideOut);
+    bool finished = false;
+    float m = oscillate(s, v, t, in, sideOut, finished);
     float sd = sideOut;
 
     const auto kind = SynthKind(v.engineKind);
@@ -443,6 +447,10 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     const float gain = v.engineKind < kSynthKindCount ? kEngineGain[v.engineKind] : 0.0f;
     m *= gain;
     sd *= gain;
+    if (finished) {
+        endVoice(v, mid, side);
+        return;
+    }
     if (t.oscLevel != 1) {
         m *= t.oscLevel;
         sd *= t.oscLevel;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/sequencer.h"
+#include "engine/voice_params.h"
 #include "voice_fixture.h"
 
 namespace kelvo {
@@ -281,6 +282,82 @@ TEST_F(VoicesTest, StopOfAllSoundAndAuditionStopReleaseEverything) {
     engine->stopPlayback();
     render.drain();
     for (const Voice& v : s().voices) EXPECT_TRUE(!v.active || (v.released && v.cut));
+}
+
+TEST_F(VoicesTest, AParameterTakesTouchOverLockOverTrackValuesAndTheLockMovesWithTheMacroOffset) {
+    submit();
+    Note n = noteOf(60, 100);
+    n.locks[0] = Lock{.target = 17 + 1, .reserved = 0, .value = 0};  // DECAY at its minimum
+    playNote(s(), 0, n, false, 0);
+    Voice& v = *newest(0);
+    TrackPlayback& pb = s().playback[0];
+    const float lockedDecay = v.lockValues[17];
+    EXPECT_FLOAT_EQ(paramFor(s(), v, 17, 0.3f), lockedDecay) << "the Note's Lock beats the Track";
+    pb.automation[17] = 2.0f;
+    EXPECT_FLOAT_EQ(paramFor(s(), v, 17, 0.3f), lockedDecay) << "and the Lane";
+    pb.macroOffset[17] = 1.0f;  // one perceptual unit: a doubling of the time
+    EXPECT_GT(paramFor(s(), v, 17, 0.3f), lockedDecay * 1.5f);
+    pb.touch[17] = 1.5f;
+    EXPECT_FLOAT_EQ(paramFor(s(), v, 17, 0.3f), 1.5f) << "a touch beats the Lock";
+    EXPECT_FLOAT_EQ(paramFor(s(), v, 28, 0.25f), 0.25f) << "nothing holds RELEASE: the caller's base";
+    pb.lock[28] = 0.7f;
+    EXPECT_FLOAT_EQ(paramFor(s(), v, 28, 0.25f), 0.7f);
+    pb.macroMask |= 1ull << 28;
+    pb.macroValue[28] = 0.9f;
+    EXPECT_FLOAT_EQ(paramFor(s(), v, 28, 0.25f), 0.9f) << "the Macro-offset value comes first";
+
+    pb.engine[2] = 0.25f;
+    EXPECT_FLOAT_EQ(engineValueFor(s(), v, 2), 0.25f);
+    Note e = noteOf(62, 100);
+    e.locks[0] = Lock{.target = 2 + 1, .reserved = 0, .value = 65535};
+    playNote(s(), 0, e, false, 0);
+    EXPECT_FLOAT_EQ(engineValueFor(s(), *newest(0), 2), 1.0f);
+    pb.engineTouched[2] = true;
+    EXPECT_FLOAT_EQ(engineValueFor(s(), *newest(0), 2), 0.25f) << "a touch beats the Lock";
+}
+
+TEST_F(VoicesTest, AOneShotSamplerIgnoresNoteOffsAndNoteEnds) {
+    song->tracks[0].engine = std::uint8_t(SynthKind::SAMPLER);
+    song->tracks[0].sampleMode = 0;
+    submit();
+    Voice& v = key(0, 60);
+    keyUp(s(), 0, 60);
+    EXPECT_FALSE(v.released);
+    EXPECT_TRUE(v.oneShotReleased);
+    playNote(s(), 0, noteOf(64, 100), false, 0);
+    s().transport.playing = true;
+    s().transport.stepCount = 4;
+    float mid = 0, side = 0;
+    Voice& sequenced = *newest(0);
+    renderVoice(s(), sequenced, mid, side);
+    EXPECT_FALSE(sequenced.released) << "a Note end only marks it";
+}
+
+TEST_F(VoicesTest, AVoiceModeChangeKeepsOneVoiceAndAuditionStopFadesFast) {
+    submit();
+    Voice& a = key(0, 60);
+    a.mid = 0.25f;
+    Voice& b = key(0, 64);
+    b.mid = 0.5f;
+    b.crossFade = 0;
+    resetMonoTrack(s(), 0);
+    EXPECT_FALSE(a.active) << "the older voice ends at once";
+    EXPECT_TRUE(b.active && b.released);
+    EXPECT_FLOAT_EQ(b.midResidual, 0.75f) << "its sound is handed to the kept voice's cross-fade";
+    EXPECT_EQ(b.crossFade, 64);
+
+    EngineAudition audition{};
+    audition.track = 0;
+    audition.count = 1;
+    audition.notes[0] = EngineAuditionNote{.step = 0, .length = 4096, .pitch = 67, .velocity = 100};
+    ASSERT_TRUE(engine->audition(audition));
+    render.frames(64);
+    Voice* heard = newest(0);
+    ASSERT_TRUE(heard && heard->pitch == 67 && !heard->released);
+    engine->stopAudition();
+    render.frames(1);
+    EXPECT_TRUE(heard->released && heard->cut && heard->fastStopped);
+    EXPECT_LE(heard->releaseFactor, s().stealFade);
 }
 
 }  // namespace
