@@ -304,15 +304,15 @@ float oscillate(EngineState& s, Voice& v, const Track& t, const OscillatorInput&
         }
         case SynthKind::WAVETABLE:
             return renderWavetable(in, sine, s.wavetables.data(), v.phases.data(), side);
-        // The kinds below land as their own kernels; each starts its state in v.engine (or, for
-        // PERC, the drum voice in v.drum) when `fresh` is set, as the cases above do.
-        case SynthKind::SWARM:    // renderSwarm
-        case SynthKind::VOICE:    // renderVoiceEngine
-        case SynthKind::MACHINE:  // renderMachine
-        case SynthKind::RIFT:     // renderRift
-        case SynthKind::PERC:     // the drum voice in v.drum, tuned by the voice's frequency
+        // The kinds below land as their own kernels; each starts its state in v.engine (PERC: the
+        // drum voice in v.drum) when `fresh` is set, as the cases above do, and is silent until then.
+        case SynthKind::SWARM:    // SwarmState, renderSwarm(state, in, sine, v.noise, side)
+        case SynthKind::VOICE:    // VoiceEngineState, renderVoiceEngine
+        case SynthKind::MACHINE:  // MachineState, renderMachine
+        case SynthKind::RIFT:     // RiftState, renderRift(state, in, sine, v.noise, side)
+        case SynthKind::PERC:     // DrumVoice set up by percDrumFrame, then renderPerc(drum, in, v.pitch, t.transpose)
             return 0;
-        case SynthKind::SAMPLER:  // the sample player; until it plays, no Sample is found
+        case SynthKind::SAMPLER:  // SamplerState, renderSampler; its slot goes to v.sampleSlot, its end to `finished`
             finished = true;
             return 0;
     }
@@ -362,7 +362,8 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     mid = side = 0;
     if (!v.active) return;
     if (v.padVoice) {
-        // The Pad path of the drum voice runs here once it lands; until then a Pad is silent.
+        // The Pad path (padDrumFrame and setUpDrum at the first sample, with the Note's Locks in
+        // v.noteLocks, then renderPad) runs here once the drum voice lands; until then a Pad is silent.
         endVoice(v, mid, side);
         return;
     }

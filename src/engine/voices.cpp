@@ -116,11 +116,14 @@ void resetVoice(Voice& v) {
     static_cast<VoiceCore&>(v) = VoiceCore{};
 }
 
-// The drum voice of a choked or audition-stopped voice fades over `samples`.
-void fadeDrumVoice(Voice& v, double samples) {
-    const float n = float(std::max(samples, 1.0));
-    v.drumFadeSamples = v.drumFadeSamples > 0 ? std::min(v.drumFadeSamples, n) : n;
+// The one place the note paths reach the drum voice: a fade-out (choke 6 ms, audition stop 30 ms)
+// and a release (-60 dB in `seconds`), the faster winning; the drum voice kernel applies them.
+float faster(float current, double seconds) {
+    const float x = float(std::max(seconds, 0.0005));
+    return current > 0 ? std::min(current, x) : x;
 }
+void fadeDrumVoice(Voice& v, double seconds) { v.drumFadeSeconds = faster(v.drumFadeSeconds, seconds); }
+void releaseDrumVoice(Voice& v, double seconds) { v.drumReleaseSeconds = faster(v.drumReleaseSeconds, seconds); }
 
 // A Note with track-wide or Macro Locks changes the whole track's values at once.
 void requestLockCollection(EngineState&) {
@@ -277,7 +280,7 @@ Voice& startVoice(EngineState& s, int track, const Note& note, bool live, double
                 if (!v.active || !v.padVoice || v.track != track || t.drumChoke[v.pad & (kPadCount - 1)] != group) continue;
                 if (!v.released) voiceRelease(s, v);
                 v.cut = true;
-                fadeDrumVoice(v, 0.006 * s.rate);
+                fadeDrumVoice(v, 0.006);
             }
         }
         taken = &pickVoice(s, track);
@@ -459,9 +462,8 @@ void voiceRelease(EngineState& s, Voice& v) {
     v.timbreStage = 4;
     v.filterStage = 4;
     if (v.usesDrumVoice && !v.padVoice) {
-        const Track& t = s.playingTrack(v.track);
-        const double seconds = std::isfinite(t.release) ? std::max(double(t.release), 0.02) : 0.02;
-        v.drumReleaseFactor = std::min(v.drumReleaseFactor, float(std::exp(std::log(0.001) / (s.rate * seconds))));
+        const float release = s.playingTrack(v.track).release;
+        releaseDrumVoice(v, std::isfinite(release) ? std::max(double(release), 0.02) : 0.02);
     }
 }
 
@@ -491,7 +493,7 @@ void releaseAudition(EngineState& s) {
             v.cut = true;
             v.fastStopped = true;
             v.releaseFactor = std::min(v.releaseFactor, s.stealFade);
-            if (v.usesDrumVoice) fadeDrumVoice(v, 0.03 * s.rate);
+            if (v.usesDrumVoice) fadeDrumVoice(v, 0.03);
         }
     }
     t.auditionRunning = false;

@@ -148,10 +148,10 @@ struct VoiceCore {
     float midResidual = 0, sideResidual = 0;
     std::int32_t crossFade = 0;    // samples left of the 64-sample cross-fade
 
-    // Requests the drum voice applies: its release factor (1 none; the smaller wins) and the
-    // samples its fade-out takes (0 none; the shorter wins).
-    float drumReleaseFactor = 1;
-    float drumFadeSamples = 0;
+    // Requests the drum voice applies: a release to -60 dB and a linear fade-out, each in seconds
+    // (0 none; the faster wins).
+    float drumReleaseSeconds = 0;
+    float drumFadeSeconds = 0;
 
     // Locks of the Note.
     std::array<Lock, kLocksPerNote> noteLocks{};  // as the Note carried them (the Pad set-up reads them)

@@ -90,7 +90,7 @@ TEST_F(VoicesTest, ANinthDrumHitStealsThatTracksLowestPadAndAChokeGroupCutsItsel
     Voice* first = newest(1);
     playNote(s(), 1, noteOf(2, 100), false, 0);
     EXPECT_TRUE(first->released && first->cut) << "a Pad in a group cuts itself too";
-    EXPECT_FLOAT_EQ(first->drumFadeSamples, float(0.006 * 48000));
+    EXPECT_FLOAT_EQ(first->drumFadeSeconds, 0.006f) << "the cut Pad fades in 6 ms";
     playNote(s(), 1, noteOf(3, 100), false, 0);
     EXPECT_EQ(newest(1)->pad, 3);
     int ringing = 0;
