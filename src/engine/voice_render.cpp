@@ -28,6 +28,7 @@ float flush(float x) { return std::fabs(x) < kDenormal ? 0.0f : x; }
 // A time in seconds fit for a division: NaN takes the fallback, anything below 0.1 ms is 0.1 ms.
 float seconds(float x, float fallback) {
     if (!std::isfinite(x)) x = fallback;
+    if (!std::isfinite(x)) return kShortestSeconds;
     return std::max(x, kShortestSeconds);
 }
 

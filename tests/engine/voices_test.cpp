@@ -235,6 +235,9 @@ TEST_F(VoicesTest, PolyLegatoGlidesTheNearestHeldVoicesAndReleasesNothing) {
     EXPECT_EQ(e4->pitch, 67) << "E4 glides to G4";
     EXPECT_EQ(c4->pitch, 71) << "C4 glides to B4";
     EXPECT_FALSE(c4->released || e4->released);
+    EXPECT_GT(e4->glideSamples, 0u) << "still on its way";
+    EXPECT_GT(e4->frequency, float(440 * std::exp2(-5 / 12.0)));
+    EXPECT_LT(e4->frequency, float(440 * std::exp2(-2 / 12.0)));
     EXPECT_EQ(activeOn(0), 2);
 }
 
