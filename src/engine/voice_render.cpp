@@ -172,6 +172,8 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
         v.lfoPhases[1] = r.phase;
         applyLfo(sums, t.lfo2Target, depth2, r.value);
     }
+    v.lfoCutoffOctaves = sums.cutoffOctaves;
+    v.lfoResonance = sums.resonance;
     v.lfoGain = sums.gain;
     v.lfoPan = sums.pan;
     v.modOffsets = sums.engine;

@@ -151,6 +151,49 @@ TEST_F(VoiceRenderTest, AnLfoOnPitchAtDepthHalfSwingsThreeSemitones) {
     EXPECT_NEAR(12 * std::log2(low), -3.0, 1e-4);
 }
 
+TEST_F(VoiceRenderTest, EachLfoTargetMovesItsValueAndLfoTwoFadesIn) {
+    submit();
+    struct Case {
+        int target;
+        float cutoffOctaves, gain, pan, resonance, engine2, semitones;
+    };
+    // A square LFO at depth 0.5 starts at +1: x = 0.5.
+    const Case cases[] = {
+        {0, 1.0f, 1, 0, 0, 0, 0},     {1, 0, 1, 0, 0, 0, 3.0f},    {2, 0, 0.5f, 0, 0, 0, 0},
+        {3, 0, 1, 0.5f, 0, 0, 0},     {5, 0, 1, 0, 0, 0.25f, 0},   {8, 0, 1, 0, 0.25f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Track& t = track(0);
+        t.lfoShape = 4;
+        t.lfoRate = 0.5f;
+        t.lfoDepth = 0.5f;
+        t.lfoTarget = std::uint8_t(c.target);
+        s().transport.frames = 0;
+        Voice& v = key(0, 60);
+        frame(v);
+        EXPECT_FLOAT_EQ(v.lfoCutoffOctaves, c.cutoffOctaves) << c.target;
+        EXPECT_FLOAT_EQ(v.lfoGain, c.gain) << c.target;
+        EXPECT_FLOAT_EQ(v.lfoPan, c.pan) << c.target;
+        EXPECT_FLOAT_EQ(v.lfoResonance, c.resonance) << c.target;
+        EXPECT_FLOAT_EQ(v.modOffsets[1], c.engine2) << c.target;
+        EXPECT_NEAR(12 * std::log2(v.pitchFactorTarget), c.semitones, 1e-4) << c.target;
+        v.active = false;
+    }
+    Track& t = track(0);
+    t.lfoDepth = 0;
+    t.lfo2Shape = 4;
+    t.lfo2Rate = 0.1f;
+    t.lfo2Depth = 1;
+    t.lfo2Target = 3;
+    t.lfo2Fade = 1;
+    s().transport.frames = 0;
+    Voice& v = key(0, 60);
+    frame(v);
+    EXPECT_FLOAT_EQ(v.lfoPan, 0.0f) << "LFO 2 fades in from nothing";
+    for (int i = 0; i < 24000; ++i) frame(v);
+    EXPECT_NEAR(v.lfoPan, 0.5f, 0.001f) << "half way after half the fade";
+}
+
 TEST_F(VoiceRenderTest, AUnisonMemberAtPositionPlusOneHasSideMinus085TimesMid) {
     song->tracks[0].unison = 2;
     song->tracks[0].unisonSpread = 1;
@@ -173,6 +216,69 @@ TEST_F(VoiceRenderTest, AUnisonMemberAtPositionPlusOneHasSideMinus085TimesMid) {
         }
     }
     EXPECT_GT(checked, 1000);
+}
+
+// RMS of a held voice's mid output after its envelopes and cutoff have settled.
+double settledRms(test::VoiceFixture& f, int filterType, float cutoff, int pitch) {
+    Track& t = f.track(0);
+    t.filterType = std::uint8_t(filterType);
+    t.cutoff = cutoff;
+    t.resonance = 0;
+    t.filterEnv = 0;
+    t.oscBLevel = 0;
+    t.sustain = 1;
+    f.s().playback[0].engine = {0, 0.2f, 0, 0};  // a plain sine
+    Voice& v = f.key(0, pitch);
+    for (int i = 0; i < 9600; ++i) f.frame(v);
+    double energy = 0;
+    for (int i = 0; i < 4800; ++i) {
+        const double x = f.frame(v);
+        energy += x * x;
+    }
+    keyUp(f.s(), 0, pitch);
+    v.active = false;
+    return std::sqrt(energy / 4800);
+}
+
+TEST_F(VoiceRenderTest, EachFilterTypePassesAndStopsWhatItShould) {
+    submit();
+    const double open = settledRms(*this, 1, 20000, 96);  // LOWPASS wide open: the 2093 Hz sine itself
+    ASSERT_GT(open, 0.05);
+    struct Case {
+        int type;
+        float cutoff;
+        double low, high;  // expected RMS relative to the open filter
+        const char* what;
+    };
+    const Case cases[] = {
+        {1, 200, 0.0, 0.03, "LOWPASS two octaves below stops the tone"},
+        {0, 200, 0.0, 0.03, "LADDER two octaves below stops it harder still"},
+        {2, 200, 0.9, 1.1, "HIGHPASS far below passes it"},
+        {2, 18000, 0.0, 0.05, "HIGHPASS far above stops it"},
+        {3, 2093, 0.5, 1.1, "BANDPASS on the tone passes it"},
+        {3, 200, 0.0, 0.25, "BANDPASS far away stops it"},
+        {4, 2093, 0.0, 0.15, "NOTCH on the tone stops it"},
+        {4, 200, 0.9, 1.1, "NOTCH far away passes it"},
+    };
+    for (const Case& c : cases) {
+        const double r = settledRms(*this, c.type, c.cutoff, 96) / open;
+        EXPECT_GE(r, c.low) << c.what;
+        EXPECT_LE(r, c.high) << c.what;
+    }
+}
+
+TEST_F(VoiceRenderTest, AnEngineChangeWhileSoundingCrossFadesFromTheOldOutput) {
+    submit();
+    Voice& v = key(0, 60);
+    for (int i = 0; i < 2000; ++i) frame(v);
+    const float last = v.mid;
+    track(0).engine = std::uint8_t(SynthKind::FM);
+    const float next = frame(v);
+    EXPECT_EQ(v.engineKind, std::uint8_t(SynthKind::FM));
+    EXPECT_EQ(v.crossFade, 63);
+    EXPECT_NEAR(next, last, 0.05f) << "the first sample still sounds mostly like the old one";
+    for (int i = 0; i < 63; ++i) frame(v);
+    EXPECT_EQ(v.crossFade, 0);
 }
 
 // Every sample of the first track's voices over `frames`, one frame per render call.
