@@ -427,6 +427,7 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
         if (t.timbreTarget == k) w += t.timbreAmount * v.timbreEnv;
         in.engine[k] = std::clamp(finiteOr(w, 0.5f), 0.0f, 1.0f);
     }
+    v.workingValues = in.engine;
 
     const float f = v.unisonRatio * v.frequency * v.pitchFactor;
     const float P = std::isfinite(f) && f > 0 ? std::min(float(f / rate), 0.45f) : 0.0f;

@@ -104,6 +104,7 @@ struct VoiceCore {
     // Engine.
     std::array<float, 4> engineValues{0.5f, 0.5f, 0.5f, 0.5f};  // ENGINE 1..4, smoothed
     std::array<float, 4> modOffsets{};                          // LFO offsets of the engine values
+    std::array<float, 4> workingValues{0.5f, 0.5f, 0.5f, 0.5f}; // E1..E4 the oscillator got last
     std::array<float, 8> phases{};                              // oscillator phases 0..1
     std::array<float, 2> sparePhases{0.0f, 0.13f};
     float subPhase = 0;
