@@ -41,10 +41,9 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
     const float lB = settings.levelB;
     const float sB = settings.shapeB < 0 ? 1.0f - e1 : settings.shapeB;
     const float phaseA = phases[0];
-    float a = 0, aAside = 0, dB = 0;
+    float a = 0, dB = 0;
     if (settings.mode == 0) {
         a = analogShape(sine, phaseA, P, e1);
-        aAside = analogShape(sine, frac(phaseA + 0.17f), P, e1);
         dB = std::min(detune * P * (0.5f + 2.5f * e2), 0.45f);
     } else {
         const float r = analogSyncRatio(P, e2, Q);
@@ -55,7 +54,6 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
         const float k = std::clamp(1.5f * e1, 0.0f, 1.0f);
         const float saw = (2.0f * slave - 1.0f - osc::polyBlep(slave, slaveIncrement) - fr * osc::polyBlep(phaseA, P)) * -0.8f;
         a += k * (saw - a);
-        aAside = osc::sine(sine, phaseA + 0.17f);
         dB = std::min(detune * P, 0.45f);
     }
     const float b = lB > 0 ? analogShape(sine, phases[1], dB, sB) : 0.0f;
@@ -63,7 +61,14 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
     side = 0;
     if (e4 > 0) {
         const float j = std::min(4.0f * lB, 1.0f);
-        side = e4 * (j * 0.42f * (a - lB * b) + (j < 1 ? (1.0f - j) * 0.32f * (aAside - a) : 0.0f));
+        float spread = j * 0.42f * (a - lB * b);
+        if (j < 1) {
+            // Oscillator A a little further on: DUAL's shape morph, SYNC's plain sine.
+            const float ahead = settings.mode == 0 ? analogShape(sine, frac(phaseA + 0.17f), P, e1)
+                                                   : osc::sine(sine, phaseA + 0.17f);
+            spread += (1.0f - j) * 0.32f * (ahead - a);
+        }
+        side = e4 * spread;
     }
     phases[0] = osc::advance(phaseA, P);
     phases[1] = osc::advance(phases[1], dB);

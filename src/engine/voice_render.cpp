@@ -192,6 +192,7 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
     v.ladderG = g / (1.0f + g);
     v.ladderG4 = v.ladderG * v.ladderG * v.ladderG * v.ladderG;
     v.ladderK = 4.2f * resonance;
+    v.ladderNorm = 1.0f / (v.ladderK * v.ladderG4 + 1.0f);
     v.filterK = 2.0f - 1.96f * resonance;
     v.filterA1 = 1.0f / (g * (g + v.filterK) + 1.0f);
     v.filterA2 = g * v.filterA1;
@@ -341,7 +342,7 @@ float ladder(const Voice& v, std::array<float, 4>& st, float x, float drive) {
     const float G = v.ladderG, K = v.ladderK;
     const float h = 1.0f - G;
     const float S = G * G * G * h * st[0] + G * G * h * st[1] + G * h * st[2] + h * st[3];
-    float u = (x * (3.0f * drive + 1.0f) - K * S) / (K * v.ladderG4 + 1.0f);
+    float u = (x * (3.0f * drive + 1.0f) - K * S) * v.ladderNorm;
     u = voiceSat(std::clamp(u, -4.5f, 4.5f));
     float y = u;
     for (float& s : st) {

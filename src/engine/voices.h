@@ -114,7 +114,7 @@ struct VoiceCore {
     float cutoff = 1000;           // Hz, at most 0.42 x rate
     float filterK = 1.4142135f;    // SVF damping
     float filterA1 = 0, filterA2 = 0, filterA3 = 0;
-    float ladderG = 0, ladderG4 = 0, ladderK = 0;
+    float ladderG = 0, ladderG4 = 0, ladderK = 0, ladderNorm = 1;  // ladderNorm = 1 / (K G^4 + 1)
     std::array<float, 2> svfMid{}, svfSide{};
     std::array<float, 4> ladderMid{}, ladderSide{};
     float ladderSideOut = 0;
