@@ -7,6 +7,9 @@
 #include <limits>
 #include <vector>
 
+#include "engine/dsp.h"
+#include "model/registry.h"
+#include "model/validate.h"
 #include "support/alloc_counter.h"
 #include "voice_fixture.h"
 
@@ -352,6 +355,46 @@ TEST(VoiceRenderSong, EveryOscillatorAtExtremeEngineValuesStaysFiniteAndBounded)
                 ASSERT_TRUE(std::isfinite(x)) << int(kind) << " at " << value;
                 ASSERT_LT(std::fabs(x), 4.0f) << int(kind) << " at " << value;
             }
+        }
+    }
+}
+
+// Every track parameter of track 0 at a seeded random value in its range (whole on integer and
+// option rows), the engine kind and melodic kind fixed.
+void randomTrack(Project& p, std::uint32_t seed, SynthKind kind) {
+    dsp::Xorshift random{seed};
+    for (int i = 0; i < param::count(); ++i) {
+        const param::Info& row = param::info(i);
+        if (row.scope != param::Scope::TRACK || row.set == nullptr) continue;
+        float value = row.min + random.uniform() * (row.max - row.min);
+        if (row.curve == param::Curve::INTEGER || row.curve == param::Curve::OPTIONS) value = std::round(value);
+        row.set(p, 0, 0, value);
+    }
+    p.tracks[0].engine = std::uint8_t(kind);
+    p.tracks[0].kind = std::uint8_t(TrackKind::MELODIC);
+    p.tracks[0].mute = false;
+}
+
+TEST(VoiceRenderSong, RandomTrackValuesStayFiniteBoundedAndDeterministic) {
+    const SynthKind kinds[] = {SynthKind::ANALOG, SynthKind::FM, SynthKind::TINE, SynthKind::ORGAN, SynthKind::WAVETABLE};
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        for (SynthKind kind : kinds) {
+            std::vector<float> runs[2];
+            for (auto& run : runs) {
+                auto engine = std::make_unique<Engine>(48000);
+                auto song = analogSong();
+                randomTrack(*song, seed * 7919u + std::uint32_t(kind), kind);
+                std::string message;
+                ASSERT_TRUE(validateProject(*song, message)) << message;
+                ASSERT_TRUE(engine->submitProject(*song));
+                engine->setPlaying(true);
+                run = trackSums(*engine, 9000);
+            }
+            for (float x : runs[0]) {
+                ASSERT_TRUE(std::isfinite(x)) << "seed " << seed << " kind " << int(kind);
+                ASSERT_LT(std::fabs(x), 8.0f) << "seed " << seed << " kind " << int(kind);
+            }
+            EXPECT_EQ(runs[0], runs[1]) << "seed " << seed << " kind " << int(kind);
         }
     }
 }
