@@ -104,6 +104,23 @@ TEST_F(VoiceRenderTest, ZeroAndNegativeTimesNeitherDivideByZeroNorRingForever) {
     }
 }
 
+TEST_F(VoiceRenderTest, TheClickSoundsAtTheStartAndFadesIn2point5Milliseconds) {
+    song->tracks[0].click = 1;
+    song->tracks[0].attack = 1;  // the tone itself is still near silent
+    submit();
+    Voice& v = key(0, 60);
+    EXPECT_FLOAT_EQ(v.clickLevel, 1.0f);
+    float early = 0;
+    for (int i = 0; i < 48; ++i) early = std::max(early, std::fabs(frame(v)));
+    EXPECT_NEAR(v.clickLevel, std::exp(-48.0 / 120.0), 1e-4);
+    EXPECT_GT(early, 0.05f) << "the click is heard before the slow attack";
+    for (int i = 0; i < 2000; ++i) frame(v);
+    EXPECT_LT(v.clickLevel, 1e-4f);
+
+    track(0).click = 0;
+    EXPECT_EQ(key(0, 62).clickLevel, 0.0f);
+}
+
 TEST_F(VoiceRenderTest, CutoffIsHeldBetween20HzAnd042OfTheRate) {
     song->tracks[0].filterEnv = 0;
     submit();

@@ -172,6 +172,27 @@ TEST_F(VoicesTest, LegatoGlidesOnTheSameVoiceAndRetriggerAttacksAgainButStillGli
     EXPECT_EQ(newest(0)->pitch, 74);
 }
 
+TEST_F(VoicesTest, LegatoWithKeySyncRestartsPhasesAndTheVelocityGlidesToItsTarget) {
+    song->tracks[0].voiceMode = 2;
+    song->tracks[0].keySync = 1;
+    submit();
+    playNote(s(), 0, noteOf(60, 127, 0, 0, 1024), false, 0);
+    Voice& v = *newest(0);
+    for (int i = 0; i < 300; ++i) frame(v);
+    ASSERT_NE(v.phases[0], 0.0f);
+    v.sparePhases = {0.5f, 0.5f};
+    playNote(s(), 0, noteOf(64, 27), false, 0);
+    EXPECT_EQ(newest(0), &v);
+    EXPECT_EQ(v.phases[0], 0.0f);
+    EXPECT_EQ(v.sparePhases[0], 0.0f);
+    EXPECT_EQ(v.sparePhases[1], 0.13f);
+    EXPECT_FLOAT_EQ(v.targetVelocity, 27 / 127.0f);
+    frame(v);
+    EXPECT_NEAR(v.velocity, 1.0f - (1.0f - 27 / 127.0f) * s().paramSmoothing, 1e-6) << "one step of the 10 ms factor";
+    for (int i = 0; i < 4800; ++i) frame(v);
+    EXPECT_NEAR(v.velocity, 27 / 127.0f, 1e-3);
+}
+
 TEST_F(VoicesTest, ZeroGlideJumpsAndAnEndlessGlideIsBounded) {
     song->tracks[0].voiceMode = 2;
     submit();
