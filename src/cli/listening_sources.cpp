@@ -140,13 +140,18 @@ analysis::Audio renderOffline(const Project& project, SongSpan span, int loops, 
     engine->setPlaying(false);
     renderInto(*engine, audio, beforePause, total);
 
-    const std::uint64_t faded = std::min<std::uint64_t>(total, 960);
-    for (std::uint64_t k = total - faded; k < total; ++k) {
+    fadeOutEnd(audio);
+    return audio;
+}
+
+void fadeOutEnd(analysis::Audio& audio) {
+    const std::size_t total = std::min(audio.left.size(), audio.right.size());
+    const std::size_t faded = std::min<std::size_t>(total, 960);
+    for (std::size_t k = total - faded; k < total; ++k) {
         const auto gain = float(double(total - 1 - k) / 959.0);
         audio.left[k] *= gain;
         audio.right[k] *= gain;
     }
-    return audio;
 }
 
 void selectTracks(Project& project, const std::vector<int>& tracks, int pad) {

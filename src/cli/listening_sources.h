@@ -41,6 +41,11 @@ inline constexpr std::uint64_t kMaxOfflineFrames = analysis::kMaxAudioFrames;
 analysis::Audio renderOffline(const Project& project, SongSpan span, int loops, const Library& library,
                               double tailSeconds);
 
+// The span render's closing fade: frame k of the last min(total, 960) is scaled by
+// (total - 1 - k) / 959, so the last frame is silent and a render of 960 frames or more starts
+// its fade at full level.
+void fadeOutEnd(analysis::Audio& audio);
+
 // Only the listed Tracks sound (muted or not before; solo cleared on all 16); with exactly one
 // Track and `pad` 0..7, only that Pad of it. An empty list changes nothing.
 void selectTracks(Project& project, const std::vector<int>& tracks, int pad);

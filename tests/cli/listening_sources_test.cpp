@@ -219,6 +219,30 @@ TEST(ListeningSources, OfflineRenderLengthsAndFade) {
     EXPECT_EQ(one.left.back(), 0.0f);
 }
 
+TEST(ListeningSources, SpanFade) {
+    analysis::Audio audio;
+    audio.left.assign(2000, 0.5f);
+    audio.right.assign(2000, -1.0f);
+    fadeOutEnd(audio);
+    EXPECT_EQ(audio.left[1039], 0.5f);
+    EXPECT_EQ(audio.left[1040], 0.5f);  // the first faded frame keeps its level
+    EXPECT_EQ(audio.right[1040], -1.0f);
+    EXPECT_EQ(audio.left[1999], 0.0f);
+    EXPECT_EQ(audio.right[1999], 0.0f);
+    EXPECT_EQ(audio.right[1998], -float(1.0 / 959.0));
+    for (std::size_t k = 1040; k + 1 < 2000; ++k) ASSERT_GT(audio.left[k], audio.left[k + 1]) << k;
+
+    // Shorter than the fade: faded over its whole length, starting below full level.
+    analysis::Audio brief;
+    brief.left.assign(100, 1.0f);
+    brief.right.assign(100, 1.0f);
+    fadeOutEnd(brief);
+    EXPECT_EQ(brief.left[0], float(99.0 / 959.0));
+    EXPECT_EQ(brief.left[99], 0.0f);
+    analysis::Audio none;
+    fadeOutEnd(none);
+}
+
 TEST(ListeningSources, WholeSongRendersGoThroughNumberedWavs) {
     const TempDir dir = makeTempDir();
     const Library library(dir.path() + "/lib");
