@@ -31,6 +31,12 @@ struct Voice {
     double endTime = 0;            // Song position (Steps) at which a sequenced note releases
     float level = 0;               // amplitude envelope 0..1
     float releaseLevel = 0;
+    // The Note's Locks as the note paths load them; the track-wide Lock collection reads them.
+    std::uint64_t lockMask = 0;                       // bit t: a Lock on track target t (0..45)
+    std::int32_t lockSerial = 0;                      // counts changes of the Locks
+    std::array<float, 46> lockValues{};               // by track target, in the target's units
+    std::uint16_t macroLockMask = 0;                  // bit m: a Lock on Macro m
+    std::array<float, kMaxMacros> macroLockValues{};  // Macro units (-1..1 bipolar, else 0..1)
 };
 
 // A key's recording in progress (one per track and pitch).
