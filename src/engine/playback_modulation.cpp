@@ -396,6 +396,10 @@ float trackPlaybackValue(const EngineState& s, int track, int target) {
     if (track < 0 || track >= kMaxTracks || target < 0 || target >= kTrackTargets) return kNaN;
     const TrackPlayback& pb = s.playback[track];
     const std::uint64_t b = bit(target);
+    if (target < kFirstListed) {
+        const bool driven = ((pb.macroMask | pb.playbackMask) & b) != 0 || pb.engineTouched[target];
+        return driven ? pb.engine[target] : kNaN;
+    }
     if (((pb.macroMask | pb.playbackMask | pb.lockMask) & b) == 0) return kNaN;
     if ((pb.macroMask & b) != 0) return pb.macroValue[target];
     if (present(pb.touch[target])) return pb.touch[target];

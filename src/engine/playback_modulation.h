@@ -98,6 +98,7 @@ float lanePlaybackValue(EngineState& s, int lane, float fallback);
 
 // The value track target t (0..45) plays with on the whole track, NaN when no playback source
 // holds one: the Macro-offset value, else the touch, else the track-wide Lock, else the Lane.
+// ENGINE1..4 give their effective engine-control value while something drives them.
 float trackPlaybackValue(const EngineState& s, int track, int target);
 // The same, falling back to `field` (the playing Track's own value).
 float trackValue(const EngineState& s, int track, int target, float field);

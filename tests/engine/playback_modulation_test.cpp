@@ -285,6 +285,8 @@ TEST(PlaybackModulation, TheSwitchTurnsLanesOffButNotTouches) {
     EXPECT_FLOAT_EQ(pb.engine[0], 0.5f) << "ENGINE1 back at its resting value";
     EXPECT_FLOAT_EQ(pb.engine[1], 0.3f) << "the ENGINE2 touch still holds";
     EXPECT_TRUE(pb.engineTouched[1]);
+    EXPECT_FLOAT_EQ(trackPlaybackValue(s, 0, 1), 0.3f);
+    EXPECT_TRUE(std::isnan(trackPlaybackValue(s, 0, 3))) << "nothing drives ENGINE4";
     EXPECT_FLOAT_EQ(trackValue(s, 0, kDrive, 0), unitsOf(kDrive, 0.5f));
     EXPECT_TRUE(std::isnan(s.busPlayback.performance[0])) << "performance effects off";
     EXPECT_TRUE(std::isnan(s.busPlayback.automation[74 - 64]));
