@@ -44,7 +44,7 @@ float macroBase(EngineState& s, int k, int target, float stored) {
     return present(base) ? base : stored;
 }
 
-void designLowShelf(EqBiquad& q, float gainDb, float hz, float rate) {
+void designLowShelf(TrackEqBiquad& q, float gainDb, float hz, float rate) {
     const float a = std::pow(10.0f, gainDb / 40.0f);
     const float w = 2.0f * float(M_PI) * hz / rate;
     const float c = std::cos(w), sn = std::sin(w);
@@ -57,7 +57,7 @@ void designLowShelf(EqBiquad& q, float gainDb, float hz, float rate) {
     q.a2 = ((a + 1) + (a - 1) * c - r) / a0;
 }
 
-void designPeak(EqBiquad& q, float gainDb, float hz, float rate) {
+void designPeak(TrackEqBiquad& q, float gainDb, float hz, float rate) {
     const float a = std::pow(10.0f, gainDb / 40.0f);
     const float w = 2.0f * float(M_PI) * hz / rate;
     const float alpha = std::sin(w) / 1.6f;  // Q 0.8
@@ -69,7 +69,7 @@ void designPeak(EqBiquad& q, float gainDb, float hz, float rate) {
     q.a2 = (1 - alpha / a) / a0;
 }
 
-void designHighShelf(EqBiquad& q, float gainDb, float hz, float rate) {
+void designHighShelf(TrackEqBiquad& q, float gainDb, float hz, float rate) {
     const float a = std::pow(10.0f, gainDb / 40.0f);
     const float w = 2.0f * float(M_PI) * hz / rate;
     const float c = std::cos(w), sn = std::sin(w);

@@ -23,7 +23,7 @@ inline constexpr int kEqMidFreqTarget = 35;
 inline constexpr int kEqHighTarget = 36;
 
 // One biquad normalised to a0 = 1, with the two states of its transposed direct form II.
-struct EqBiquad {
+struct TrackEqBiquad {
     float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     float s1 = 0, s2 = 0;
 };
@@ -31,7 +31,7 @@ struct EqBiquad {
 // One channel of a track's three-band EQ: low shelf, peak, high shelf in series. Starts as the
 // identity filter. The strip runs the biquads while `active` is set.
 struct TrackEqSection {
-    std::array<EqBiquad, 3> bands{};  // low shelf, peak, high shelf
+    std::array<TrackEqBiquad, 3> bands{};  // low shelf, peak, high shelf
     float lastLowDb = 0;              // gains and frequency the bands were designed for
     float lastMidDb = 0;
     float lastMidHz = 0;

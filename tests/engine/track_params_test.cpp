@@ -272,7 +272,7 @@ TEST(TrackLocks, MacroLocksMoveTrackTargetsButLeaveVoiceLevelOnesToTheVoice) {
 double responseDb(const TrackEqSection& section, double hz, double rate) {
     const std::complex<double> z = std::polar(1.0, -2 * M_PI * hz / rate);
     std::complex<double> h = 1;
-    for (const EqBiquad& q : section.bands)
+    for (const TrackEqBiquad& q : section.bands)
         h *= (double(q.b0) + double(q.b1) * z + double(q.b2) * z * z) / (1.0 + double(q.a1) * z + double(q.a2) * z * z);
     return 20 * std::log10(std::abs(h));
 }
@@ -327,7 +327,7 @@ TEST(TrackEq, LimitsThePeakAndShelfFrequenciesAndRedesignsOnlyWhatChanged) {
 
     TrackEqSection bad;
     designTrackEq(bad, NAN, INFINITY, NAN, 2, 48000);
-    for (const EqBiquad& q : bad.bands) EXPECT_TRUE(std::isfinite(q.b0) && std::isfinite(q.a1) && std::isfinite(q.a2));
+    for (const TrackEqBiquad& q : bad.bands) EXPECT_TRUE(std::isfinite(q.b0) && std::isfinite(q.a1) && std::isfinite(q.a2));
 }
 
 TEST(TrackEq, RefreshTakesThePlaybackValuesOfItsTargets) {
