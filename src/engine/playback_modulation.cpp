@@ -3,6 +3,7 @@
 #include "engine/playback_modulation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -31,13 +32,43 @@ double playhead(const EngineState& s) { return playheadPosition(s.transport); }
 
 const macros::Plan& planOf(const EngineState& s, int track) { return s.plans[s.activeSlot][track]; }
 
-// A track target's value in its units: ENGINE controls stay normalized, PITCH is +-24 semitones.
-float trackUnits(int target, float n) {
+// A listed track target's value in its units: PITCH is +-24 semitones, the rest go through the
+// target's registry row (NaN without one).
+float trackUnits(int target, const param::Info* row, float n) {
     if (std::isnan(n)) return kNaN;
-    if (target < kFirstListed) return n;
     if (target == automation::kPitchTarget) return (n - 0.5f) * 48.0f;
-    const param::Info* row = automation::targetInfo(target);
     return row != nullptr ? param::fromNormalized(*row, n) : kNaN;
+}
+
+// The Lane's value at `at` (1/16 Step); the cursor keeps the last point at or before it.
+float laneValueAt(const Project& p, std::int32_t& cursor, int lane, double at, float fallback) {
+    const AutomationLane& l = p.lanes[lane];
+    const int first = l.first;
+    const int end = std::min(first + int(l.count), kMaxLanePoints);
+    if (l.count == 0 || first >= end) return std::clamp(fallback, 0.0f, 1.0f);
+
+    const auto time = [&](int i) { return double(p.lanePoints[i].time); };
+    int c = cursor;
+    if (c < first - 1 || c >= end || (c >= first && at < time(c))) {
+        int lo = first, hi = end;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (at >= time(mid)) lo = mid + 1;
+            else hi = mid;
+        }
+        c = lo - 1;
+    }
+    while (c + 1 < end && at >= time(c + 1)) ++c;
+    cursor = c;
+
+    const auto value = [&](int i) { return float(p.lanePoints[i].value) / 65535.0f; };
+    const auto gap = [&](int i) { return (p.lanePoints[i].flags & kGapPoint) != 0; };
+    if (c < first) return gap(first) ? kNaN : value(first);
+    if (c == end - 1) return gap(c) ? kNaN : value(c);
+    if (gap(c)) return kNaN;
+    if (gap(c + 1)) return value(c);  // no slope into a gap point
+    const double r = (at - time(c)) / (time(c + 1) - time(c));
+    return value(c) + (value(c + 1) - value(c)) * float(r);
 }
 
 // The knob touches as the command drain left them, into the values the readers see.
@@ -116,17 +147,19 @@ void trackSummaries(EngineState& s) {
     m.touched = false;
     for (int k = 0; k < kMaxTracks; ++k) {
         TrackPlayback& pb = s.playback[k];
-        std::uint64_t mask = 0;
+        std::uint64_t mask = 0, touches = 0;
         for (int t = 0; t < kTrackTargets; ++t) {
             const bool lane = m.trackLane[k][t] >= 0;
             const bool touch = t >= kFirstListed && present(pb.touch[t]);
             if (lane || touch) mask |= bit(t);
+            if (touch) touches |= bit(t);
             if (t < kFirstListed) continue;
             if (!lane || !s.automationPlayback) pb.automation[t] = kNaN;
             m.trackLanes = m.trackLanes || lane;
             m.touched = m.touched || touch;
         }
         pb.playbackMask = mask;
+        m.touchMask[k] = touches;
     }
 }
 
@@ -157,7 +190,8 @@ void buildLists(EngineState& s) {
         for (int t = kFirstListed; t < kTrackTargets && n < kLanesPerOwner; ++t) {
             if (m.trackLane[k][t] < 0) continue;
             m.lists[k][n++] = TrackLaneEntry{.target = std::int8_t(t), .slot = m.trackLane[k][t],
-                                             .lastNormalized = kNaN, .lastValue = kNaN};
+                                             .lastNormalized = kNaN, .lastValue = kNaN,
+                                             .row = automation::targetInfo(t)};
         }
         m.listCount[k] = std::uint8_t(n);
     }
@@ -167,7 +201,8 @@ void buildLists(EngineState& s) {
         if (ref.owner < 0) continue;
         m.busList[n++] = BusLaneEntry{.index = std::uint8_t(i),
                                       .lane = std::uint8_t(ref.owner * kLanesPerOwner + ref.slot),
-                                      .lastNormalized = kNaN, .lastValue = kNaN};
+                                      .lastNormalized = kNaN, .lastValue = kNaN,
+                                      .row = automation::targetInfo(automation::kFirstMasterTarget + i)};
     }
     m.busListCount = n;
 }
@@ -189,15 +224,18 @@ void commonSteps(EngineState& s, bool full) {
         refreshEngineControls(s, k);
     }
 
+    const Project& p = s.project();
+    const double at = 16.0 * playhead(s);
     if (on && m.trackLanes) {
         for (int k = 0; k < kMaxTracks; ++k) {
             TrackPlayback& pb = s.playback[k];
             for (int i = 0; i < m.listCount[k]; ++i) {
                 TrackLaneEntry& e = m.lists[k][i];
-                const float n = lanePlaybackValue(s, k * kLanesPerOwner + e.slot, 0.5f);
+                const int lane = k * kLanesPerOwner + e.slot;
+                const float n = laneValueAt(p, s.laneCursors[lane], lane, at, 0.5f);
                 if (!(n == e.lastNormalized)) {
                     e.lastNormalized = n;
-                    e.lastValue = trackUnits(e.target, n);
+                    e.lastValue = trackUnits(e.target, e.row, n);
                 }
                 pb.automation[e.target] = e.lastValue;
             }
@@ -205,19 +243,20 @@ void commonSteps(EngineState& s, bool full) {
     }
 
     if (on && m.performanceLanes) {
-        for (int e = 0; e < kPerformanceEffects; ++e)
-            if (m.performanceLane[e] >= 0)
-                s.busPlayback.performance[e] = lanePlaybackValue(s, kFirstPerformanceLane + m.performanceLane[e], 0);
+        for (int e = 0; e < kPerformanceEffects; ++e) {
+            if (m.performanceLane[e] < 0) continue;
+            const int lane = kFirstPerformanceLane + m.performanceLane[e];
+            s.busPlayback.performance[e] = laneValueAt(p, s.laneCursors[lane], lane, at, 0);
+        }
     }
 
     if (on && m.busDriven) {
         for (int i = 0; i < m.busListCount; ++i) {
             BusLaneEntry& e = m.busList[i];
-            const float n = lanePlaybackValue(s, e.lane, 0.5f);
+            const float n = laneValueAt(p, s.laneCursors[e.lane], e.lane, at, 0.5f);
             if (!(n == e.lastNormalized)) {
                 e.lastNormalized = n;
-                const param::Info* row = automation::targetInfo(automation::kFirstMasterTarget + e.index);
-                e.lastValue = present(n) && row != nullptr ? param::fromNormalized(*row, n) : kNaN;
+                e.lastValue = present(n) && e.row != nullptr ? param::fromNormalized(*e.row, n) : kNaN;
             }
             s.busPlayback.automation[e.index] = e.lastValue;
         }
@@ -225,9 +264,13 @@ void commonSteps(EngineState& s, bool full) {
 
     // Readers that look only at the automation value see the touch as well.
     if (m.touched) {
-        for (TrackPlayback& pb : s.playback)
-            for (int t = kFirstListed; t < kTrackTargets; ++t)
-                if (present(pb.touch[t])) pb.automation[t] = pb.touch[t];
+        for (int k = 0; k < kMaxTracks; ++k) {
+            TrackPlayback& pb = s.playback[k];
+            for (std::uint64_t mask = m.touchMask[k]; mask != 0; mask &= mask - 1) {
+                const int t = std::countr_zero(mask);
+                pb.automation[t] = pb.touch[t];
+            }
+        }
     }
 }
 
@@ -262,36 +305,7 @@ void constructModulation(ModulationState& m) {
 
 float lanePlaybackValue(EngineState& s, int lane, float fallback) {
     if (lane < 0 || lane >= kLaneCount) return kNaN;
-    const Project& p = s.project();
-    const AutomationLane& l = p.lanes[lane];
-    const int first = l.first;
-    const int end = std::min(first + int(l.count), kMaxLanePoints);
-    if (l.count == 0 || first >= end) return std::clamp(fallback, 0.0f, 1.0f);
-
-    const double at = 16.0 * playhead(s);
-    const auto time = [&](int i) { return double(p.lanePoints[i].time); };
-    std::int32_t& cursor = s.laneCursors[lane];
-    int c = cursor;
-    if (c < first - 1 || c >= end || (c >= first && at < time(c))) {
-        int lo = first, hi = end;
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (at >= time(mid)) lo = mid + 1;
-            else hi = mid;
-        }
-        c = lo - 1;
-    }
-    while (c + 1 < end && at >= time(c + 1)) ++c;
-    cursor = c;
-
-    const auto value = [&](int i) { return float(p.lanePoints[i].value) / 65535.0f; };
-    const auto gap = [&](int i) { return (p.lanePoints[i].flags & kGapPoint) != 0; };
-    if (c < first) return gap(first) ? kNaN : value(first);
-    if (c == end - 1) return gap(c) ? kNaN : value(c);
-    if (gap(c)) return kNaN;
-    if (gap(c + 1)) return value(c);  // no slope into a gap point
-    const double r = (at - time(c)) / (time(c + 1) - time(c));
-    return value(c) + (value(c + 1) - value(c)) * float(r);
+    return laneValueAt(s.project(), s.laneCursors[lane], lane, 16.0 * playhead(s), fallback);
 }
 
 void refreshEngineControls(EngineState& s, int k) {

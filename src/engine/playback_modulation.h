@@ -7,6 +7,7 @@
 #include "engine/playback_values.h"
 #include "engine/track_params.h"
 #include "model/project.h"
+#include "model/registry.h"
 
 namespace kelvo {
 
@@ -24,6 +25,7 @@ struct TrackLaneEntry {
     std::int8_t slot = 0;
     float lastNormalized = 0;  // NaN before the first evaluation
     float lastValue = 0;       // in the target's units
+    const param::Info* row = nullptr;  // the target's registry row; null for PITCH
 };
 
 struct BusLaneEntry {
@@ -31,6 +33,7 @@ struct BusLaneEntry {
     std::uint8_t lane = 0;     // owner x 8 + slot
     float lastNormalized = 0;
     float lastValue = 0;
+    const param::Info* row = nullptr;
 };
 
 // Which lane plays a bus target: owner 16..18 and slot, -1 for none.
@@ -52,6 +55,7 @@ struct ModulationState {
     std::array<BusLaneEntry, kBusTargets> busList{};
     std::int32_t busListCount = 0;
 
+    std::array<std::uint64_t, kMaxTracks> touchMask{};  // bit t: a touch on target 4..45
     std::array<bool, kMaxTracks> engineDriven{};   // some ENGINE control has a touch or a playing lane
     std::array<bool, kMaxTracks> macroRefresh{};   // the Macros follow time on control frames
     bool anyMacroRefresh = false;

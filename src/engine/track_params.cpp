@@ -107,6 +107,8 @@ void applyMacros(EngineState& s, int k) {
 
     const int macroCount = std::clamp(plan.macroCount, 0, kMaxMacros);
     if (macroCount == 0) {
+        pb.macroPlain.fill(kNaN);
+        pb.macroLocked.fill(kNaN);
         if (s.hasEffectiveTrack[k]) clearMacros(s, k);
         return;
     }
