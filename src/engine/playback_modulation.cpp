@@ -300,7 +300,10 @@ void constructModulation(ModulationState& m) {
     m.busLane.fill(BusLaneRef{});
     m.performanceLane.fill(-1);
     m.listCount.fill(0);
+    m.busLane.fill(BusLaneRef{});
     m.busListCount = 0;
+    m.performanceLane.fill(-1);
+    m.performanceLanes = false;
 }
 
 float lanePlaybackValue(EngineState& s, int lane, float fallback) {
@@ -399,11 +402,13 @@ void modulationProjectTaken(EngineState& s) {
     // The maps name the old Project's lanes; the full evaluation of this call rebuilds them.
     for (auto& map : m.trackLane) map.fill(-1);
     for (auto& map : m.macroLane) map.fill(-1);
-    for (int k = 0; k < kMaxTracks; ++k) {
-        m.listCount[k] = 0;
-        if (s.hasEffectiveTrack[k] || planOf(s, k).macroCount > 0) applyMacros(s, k);
-    }
+    m.listCount.fill(0);
+    m.busLane.fill(BusLaneRef{});
     m.busListCount = 0;
+    m.performanceLane.fill(-1);
+    m.performanceLanes = false;
+    for (int k = 0; k < kMaxTracks; ++k)
+        if (s.hasEffectiveTrack[k] || planOf(s, k).macroCount > 0) applyMacros(s, k);
 }
 
 float trackPlaybackValue(const EngineState& s, int track, int target) {

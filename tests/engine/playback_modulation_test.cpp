@@ -347,6 +347,21 @@ TEST(PlaybackModulation, TheFramePassFollowsThePlayheadAndRestsWhileItStands) {
     EXPECT_FLOAT_EQ(s.playback[0].automation[kCutoff], held);
 }
 
+TEST(PlaybackModulation, AJumpBackFindsTheLaneAgain) {
+    auto p = test::songOf(64);
+    laneOf(*p, 0, kDrive, {0, 4, 8, 12, 16}, {0, 0.25, 0.5, 0.75, 1});
+    Rig rig(*p);
+    EngineState& s = rig.s();
+    rig.engine->setPlaying(true);
+    rig.renderer.frames(12 * 6000 + 100);
+    EXPECT_EQ(s.laneCursors[0], p->lanes[0].first + 3);
+    EXPECT_NEAR(s.playback[0].automation[kDrive], unitsOf(kDrive, 0.75f), 5e-3);
+    rig.engine->playFrom(1);
+    rig.renderer.frames(1);
+    EXPECT_EQ(s.laneCursors[0], p->lanes[0].first);
+    EXPECT_NEAR(s.playback[0].automation[kDrive], unitsOf(kDrive, 1 / 16.0f), 1e-3);
+}
+
 TEST(PlaybackModulation, AnAutomatedMasterEqAsksForARedesignAndHandsBackWithARamp) {
     auto p = std::make_unique<Project>();
     laneOf(*p, 144, 74, {0}, {0.75});
