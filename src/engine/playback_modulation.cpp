@@ -300,10 +300,10 @@ void constructModulation(ModulationState& m) {
     m.busLane.fill(BusLaneRef{});
     m.performanceLane.fill(-1);
     m.listCount.fill(0);
-    m.busLane.fill(BusLaneRef{});
     m.busListCount = 0;
-    m.performanceLane.fill(-1);
-    m.performanceLanes = false;
+    // Not a position, so the first pass evaluates whatever the playhead says.
+    m.lastEvaluation = kNaN;
+    m.lastMacroRefresh = kNaN;
 }
 
 float lanePlaybackValue(EngineState& s, int lane, float fallback) {

@@ -60,8 +60,8 @@ struct ModulationState {
     std::array<bool, kMaxTracks> macroRefresh{};   // the Macros follow time on control frames
     bool anyMacroRefresh = false;
 
-    double lastEvaluation = 0;    // playhead position in Steps
-    double lastMacroRefresh = 0;  // playhead position in Steps
+    double lastEvaluation = 0;    // playhead position in Steps; NaN before the first evaluation
+    double lastMacroRefresh = 0;  // playhead position in Steps; NaN before the first refresh
 
     bool trackLanes = false;        // some track target 4..45 has a lane
     bool performanceLanes = false;  // some master performance lane plays
