@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,61 @@ TEST(TrackEq, RefreshTakesThePlaybackValuesOfItsTargets) {
     }
     refreshTrackEq(s, 1, s.playingTrack(1));
     EXPECT_FALSE(s.modulation.trackEq[1][0].active);
+}
+
+// Random Lanes, touches and Macros on every track target: what the track plays stays within each
+// parameter's range, the engine controls within 0..1, and the EQ finite.
+TEST(TrackParams, PlaybackValuesStayInRangeUnderRandomModulation) {
+    std::mt19937 random(11);
+    const auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * float(random() % 10001) / 10000.0f; };
+    auto p = test::songOf(64);
+    std::string message;
+    for (int m = 0; m < 4; ++m) {
+        const int macro = macros::add(*p, 0, std::string("KNOB") + char('A' + m), m % 2 == 1, uniform(0, 1), message);
+        ASSERT_GE(macro, 0) << message;
+        for (int t = 0, mapped = 0; t < kMaxTracks * 3 && mapped < 6; ++t) {
+            const param::Info* r = automation::targetInfo(int(random() % 46));
+            if (r == nullptr || !macros::targetable(*r, TrackKind::MELODIC, SynthKind(p->tracks[0].engine))) continue;
+            if (macros::map(*p, 0, macro, *r, 0, uniform(-4, 4), uniform(-4, 4), 0, 1, message)) ++mapped;
+        }
+    }
+    for (int slot = 0; slot < 8; ++slot) {
+        std::vector<double> times, values;
+        for (int i = 0; i < 12; ++i) {
+            times.push_back(i * 1.5);
+            values.push_back(random() % 9 == 0 ? NAN : uniform(0, 1));
+        }
+        ASSERT_TRUE(automation::setBreakpoints(*p, slot, times.data(), values.data(), int(times.size())));
+        p->lanes[slot].target = std::uint8_t(slot < 4 ? slot * 11 + 1 : automation::kFirstMacroTarget + slot - 3);
+    }
+    Rig rig(*p);
+    EngineState& s = rig.s();
+    for (int i = 0; i < 12; ++i) {
+        const int t = int(random() % 46);
+        rig.engine->setTouch(0, t, uniform(0, 1), true);
+    }
+    rig.engine->setTouch(0, automation::kFirstMacroTarget + 1, 1.0f, true);
+    rig.engine->setPlaying(true);
+    int moved = 0;
+    for (int call = 0; call < 60; ++call) {
+        rig.renderer.frames(1024);
+        moved += s.playback[0].macroMask != 0;
+        for (int t = 0; t < kTrackTargets; ++t) {
+            const float v = trackPlaybackValue(s, 0, t);
+            const param::Info* r = automation::targetInfo(t);
+            if (std::isnan(v) || t == 11) continue;
+            ASSERT_TRUE(std::isfinite(v)) << "target " << t;
+            if (t < 4) ASSERT_TRUE(v >= 0 && v <= 1) << "ENGINE" << t + 1 << " " << v;
+            else ASSERT_TRUE(r != nullptr && v >= r->min && v <= r->max) << r->key << " " << v;
+        }
+        for (const float e : s.playback[0].engine) ASSERT_TRUE(e >= 0 && e <= 1);
+        refreshTrackEq(s, 0, s.playingTrack(0));
+        for (const TrackEqSection& section : s.modulation.trackEq[0])
+            for (const TrackEqBiquad& q : section.bands)
+                ASSERT_TRUE(std::isfinite(q.b0) && std::isfinite(q.b1) && std::isfinite(q.b2) && std::isfinite(q.a1) &&
+                            std::isfinite(q.a2));
+    }
+    EXPECT_GT(moved, 0) << "the Macros moved something";
 }
 
 TEST(TrackParams, RefreshesWithoutAllocating) {
