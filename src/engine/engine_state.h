@@ -7,6 +7,7 @@
 
 #include "engine/hand_overs.h"
 #include "engine/master_eq.h"
+#include "engine/playback_modulation.h"
 #include "engine/playback_values.h"
 #include "engine/sequencer.h"
 #include "engine/telemetry.h"
@@ -136,6 +137,7 @@ struct alignas(64) EngineState {
     std::array<Track, kMaxTracks> effectiveTrack{};
     std::array<bool, kMaxTracks> hasEffectiveTrack{};
     BusPlayback busPlayback{};
+    ModulationState modulation{};
     std::uint64_t nextPublishFrame = 0;
 
     const Project& project() const { return projects[activeSlot]; }

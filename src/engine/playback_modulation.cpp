@@ -1,14 +1,442 @@
-// Playback modulation entry points; the values they will compute stay NaN (absent) for now.
+// Playback modulation: the lane maps and lists, Lane evaluation with cursors, touches over Lanes,
+// the engine-control values and LFO phase drift.
 #include "engine/playback_modulation.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "edit/targets.h"
 #include "engine/engine_state.h"
+#include "model/names.h"
+#include "model/registry.h"
+#include "sound/macros.h"
 
 namespace kelvo {
 
-void evaluateModulation(EngineState&) {}
-void evaluateModulationAtStep(EngineState&) {}
-void modulationFrame(EngineState&) {}
-void controlFrame(EngineState&, unsigned) {}
-void lfoPhaseDrift(EngineState&) {}
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr int kFirstListed = 4;        // ENGINE1..4 go through the engine-control values instead
+constexpr int kFirstEqBandIndex = 5;   // EQ_31 (target 69) - 64
+constexpr int kLastEqBandIndex = 14;   // EQ_16K (target 78) - 64
+constexpr std::uint8_t kGapPoint = 1;
+
+bool present(float v) { return !std::isnan(v); }
+std::uint64_t bit(int t) { return std::uint64_t(1) << t; }
+
+bool lanePlays(const AutomationLane& lane) { return lane.enabled && lane.target != 0 && lane.count != 0; }
+
+double playhead(const EngineState& s) { return playheadPosition(s.transport); }
+
+const macros::Plan& planOf(const EngineState& s, int track) { return s.plans[s.activeSlot][track]; }
+
+// A listed track target's value in its units: PITCH is +-24 semitones, the rest go through the
+// target's registry row (NaN without one).
+float trackUnits(int target, const param::Info* row, float n) {
+    if (std::isnan(n)) return kNaN;
+    if (target == automation::kPitchTarget) return (n - 0.5f) * 48.0f;
+    return row != nullptr ? param::fromNormalized(*row, n) : kNaN;
+}
+
+// The Lane's value at `at` (1/16 Step); the cursor keeps the last point at or before it.
+float laneValueAt(const Project& p, std::int32_t& cursor, int lane, double at, float fallback) {
+    const AutomationLane& l = p.lanes[lane];
+    const int first = l.first;
+    const int end = std::min(first + int(l.count), kMaxLanePoints);
+    if (l.count == 0 || first >= end) return std::clamp(fallback, 0.0f, 1.0f);
+
+    const auto time = [&](int i) { return double(p.lanePoints[i].time); };
+    int c = cursor;
+    if (c < first - 1 || c >= end || (c >= first && at < time(c))) {
+        int lo = first, hi = end;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (at >= time(mid)) lo = mid + 1;
+            else hi = mid;
+        }
+        c = lo - 1;
+    }
+    while (c + 1 < end && at >= time(c + 1)) ++c;
+    cursor = c;
+
+    const auto value = [&](int i) { return float(p.lanePoints[i].value) / 65535.0f; };
+    const auto gap = [&](int i) { return (p.lanePoints[i].flags & kGapPoint) != 0; };
+    if (c < first) return gap(first) ? kNaN : value(first);
+    if (c == end - 1) return gap(c) ? kNaN : value(c);
+    if (gap(c)) return kNaN;
+    if (gap(c + 1)) return value(c);  // no slope into a gap point
+    const double r = (at - time(c)) / (time(c + 1) - time(c));
+    return value(c) + (value(c + 1) - value(c)) * float(r);
+}
+
+// The knob touches as the command drain left them, into the values the readers see.
+void copyTouches(EngineState& s) {
+    for (int k = 0; k < kMaxTracks; ++k) {
+        TrackPlayback& pb = s.playback[k];
+        pb.touch = s.touches.track[k];
+        for (int c = 0; c < 4; ++c) pb.engineTouched[c] = present(pb.touch[c]);
+        pb.macroTouch = s.touches.macro[k];
+    }
+    s.busPlayback.touch = s.touches.bus;
+}
+
+void buildTrackMaps(EngineState& s) {
+    ModulationState& m = s.modulation;
+    const Project& p = s.project();
+    for (int k = 0; k < kMaxTracks; ++k) {
+        m.trackLane[k].fill(-1);
+        m.macroLane[k].fill(-1);
+        const int macroCount = planOf(s, k).macroCount;
+        for (int slot = 0; slot < kLanesPerOwner; ++slot) {
+            const AutomationLane& lane = p.lanes[k * kLanesPerOwner + slot];
+            if (!lanePlays(lane)) continue;
+            const int target = lane.target - 1;
+            if (target < kTrackTargets) {
+                if (m.trackLane[k][target] < 0) m.trackLane[k][target] = std::int8_t(slot);
+            } else if (target >= automation::kFirstMacroTarget && target <= automation::kLastMacroTarget) {
+                const int macro = target - automation::kFirstMacroTarget;
+                if (macro < macroCount && m.macroLane[k][macro] < 0) m.macroLane[k][macro] = std::int8_t(slot);
+            }
+        }
+    }
+}
+
+void buildPerformanceMap(EngineState& s) {
+    ModulationState& m = s.modulation;
+    const Project& p = s.project();
+    m.performanceLane.fill(-1);
+    for (int slot = 0; slot < kPerformanceEffects; ++slot) {
+        const AutomationLane& lane = p.lanes[kFirstPerformanceLane + slot];
+        if (!lanePlays(lane) || lane.target > kPerformanceEffects) continue;
+        if (m.performanceLane[lane.target - 1] < 0) m.performanceLane[lane.target - 1] = std::int8_t(slot);
+    }
+    m.performanceLanes = false;
+    for (int e = 0; e < kPerformanceEffects; ++e) {
+        if (m.performanceLane[e] >= 0) m.performanceLanes = true;
+        if (m.performanceLane[e] < 0 || !s.automationPlayback) s.busPlayback.performance[e] = kNaN;
+    }
+}
+
+void buildBusMap(EngineState& s) {
+    ModulationState& m = s.modulation;
+    const Project& p = s.project();
+    m.busLane.fill(BusLaneRef{});
+    if (!s.automationPlayback) return;
+    for (int b = 0; b < 3; ++b) {
+        for (int slot = 0; slot < kLanesPerOwner; ++slot) {
+            const AutomationLane& lane = p.lanes[kFirstBusLane + b * kLanesPerOwner + slot];
+            if (!lanePlays(lane)) continue;
+            const int target = lane.target - 1;
+            if (target < automation::kFirstMasterTarget || target > automation::kLastBusTarget) continue;
+            BusLaneRef& ref = m.busLane[target - automation::kFirstMasterTarget];
+            if (ref.owner >= 0) continue;
+            const param::Info* row = automation::targetInfo(target);
+            if (row == nullptr || !automation::busHolds(p, b, *row)) continue;
+            ref.owner = std::int8_t(kBusOwnerBase + b);
+            ref.slot = std::int8_t(slot);
+        }
+    }
+}
+
+// Summary flags and masks of the tracks, and the automation values no lane will write.
+void trackSummaries(EngineState& s) {
+    ModulationState& m = s.modulation;
+    m.trackLanes = false;
+    m.touched = false;
+    for (int k = 0; k < kMaxTracks; ++k) {
+        TrackPlayback& pb = s.playback[k];
+        std::uint64_t mask = 0, touches = 0;
+        for (int t = 0; t < kTrackTargets; ++t) {
+            const bool lane = m.trackLane[k][t] >= 0;
+            const bool touch = t >= kFirstListed && present(pb.touch[t]);
+            if (lane || touch) mask |= bit(t);
+            if (touch) touches |= bit(t);
+            if (t < kFirstListed) continue;
+            if (!lane || !s.automationPlayback) pb.automation[t] = kNaN;
+            m.trackLanes = m.trackLanes || lane;
+            m.touched = m.touched || touch;
+        }
+        pb.playbackMask = mask;
+        m.touchMask[k] = touches;
+    }
+}
+
+void busSummaries(EngineState& s) {
+    ModulationState& m = s.modulation;
+    BusPlayback& bus = s.busPlayback;
+    m.busDriven = false;
+    bool eq = false;
+    for (int i = 0; i < kBusTargets; ++i) {
+        const bool lane = m.busLane[i].owner >= 0;
+        if (!lane) bus.automation[i] = kNaN;
+        const bool driven = lane || present(bus.touch[i]);
+        m.busDriven = m.busDriven || driven;
+        if (driven && i >= kFirstEqBandIndex && i <= kLastEqBandIndex) eq = true;
+    }
+    // Leaving automation hands the Project's own design back with a ramp; entering it makes the
+    // next EQ refresh redesign, whatever gains it saw before.
+    if (bus.eqWasAutomated && !eq) dsp::loadMasterEq(s.masterEq, s.eqDesigns[s.activeSlot], false);
+    if (eq && !bus.eqWasAutomated) bus.lastEqGains.fill(1e9f);
+    bus.eqAutomated = eq;
+    bus.eqWasAutomated = eq;
+}
+
+void buildLists(EngineState& s) {
+    ModulationState& m = s.modulation;
+    for (int k = 0; k < kMaxTracks; ++k) {
+        int n = 0;
+        for (int t = kFirstListed; t < kTrackTargets && n < kLanesPerOwner; ++t) {
+            if (m.trackLane[k][t] < 0) continue;
+            m.lists[k][n++] = TrackLaneEntry{.target = std::int8_t(t), .slot = m.trackLane[k][t],
+                                             .lastNormalized = kNaN, .lastValue = kNaN,
+                                             .row = automation::targetInfo(t)};
+        }
+        m.listCount[k] = std::uint8_t(n);
+    }
+    int n = 0;
+    for (int i = 0; i < kBusTargets; ++i) {
+        const BusLaneRef& ref = m.busLane[i];
+        if (ref.owner < 0) continue;
+        m.busList[n++] = BusLaneEntry{.index = std::uint8_t(i),
+                                      .lane = std::uint8_t(ref.owner * kLanesPerOwner + ref.slot),
+                                      .lastNormalized = kNaN, .lastValue = kNaN,
+                                      .row = automation::targetInfo(automation::kFirstMasterTarget + i)};
+    }
+    m.busListCount = n;
+}
+
+// Steps shared by the full evaluation and the frame pass.
+void commonSteps(EngineState& s, bool full) {
+    ModulationState& m = s.modulation;
+    const bool on = s.automationPlayback;
+
+    for (int k = 0; k < kMaxTracks; ++k) {
+        if (full) {
+            bool driven = false;
+            for (int c = 0; c < 4; ++c)
+                driven = driven || s.playback[k].engineTouched[c] || (on && m.trackLane[k][c] >= 0);
+            m.engineDriven[k] = driven;
+        } else if (!m.engineDriven[k]) {
+            continue;
+        }
+        refreshEngineControls(s, k);
+    }
+
+    const Project& p = s.project();
+    const double at = 16.0 * playhead(s);
+    if (on && m.trackLanes) {
+        for (int k = 0; k < kMaxTracks; ++k) {
+            TrackPlayback& pb = s.playback[k];
+            for (int i = 0; i < m.listCount[k]; ++i) {
+                TrackLaneEntry& e = m.lists[k][i];
+                const int lane = k * kLanesPerOwner + e.slot;
+                const float n = laneValueAt(p, s.laneCursors[lane], lane, at, 0.5f);
+                if (!(n == e.lastNormalized)) {
+                    e.lastNormalized = n;
+                    e.lastValue = trackUnits(e.target, e.row, n);
+                }
+                pb.automation[e.target] = e.lastValue;
+            }
+        }
+    }
+
+    if (on && m.performanceLanes) {
+        for (int e = 0; e < kPerformanceEffects; ++e) {
+            if (m.performanceLane[e] < 0) continue;
+            const int lane = kFirstPerformanceLane + m.performanceLane[e];
+            s.busPlayback.performance[e] = laneValueAt(p, s.laneCursors[lane], lane, at, 0);
+        }
+    }
+
+    if (on && m.busDriven) {
+        for (int i = 0; i < m.busListCount; ++i) {
+            BusLaneEntry& e = m.busList[i];
+            const float n = laneValueAt(p, s.laneCursors[e.lane], e.lane, at, 0.5f);
+            if (!(n == e.lastNormalized)) {
+                e.lastNormalized = n;
+                e.lastValue = present(n) && e.row != nullptr ? param::fromNormalized(*e.row, n) : kNaN;
+            }
+            s.busPlayback.automation[e.index] = e.lastValue;
+        }
+    }
+
+    // Readers that look only at the automation value see the touch as well.
+    if (m.touched) {
+        for (int k = 0; k < kMaxTracks; ++k) {
+            TrackPlayback& pb = s.playback[k];
+            for (std::uint64_t mask = m.touchMask[k]; mask != 0; mask &= mask - 1) {
+                const int t = std::countr_zero(mask);
+                pb.automation[t] = pb.touch[t];
+            }
+        }
+    }
+}
+
+bool macroRefreshWanted(const EngineState& s, int k) {
+    const ModulationState& m = s.modulation;
+    const macros::Plan& plan = planOf(s, k);
+    const TrackPlayback& pb = s.playback[k];
+    const bool on = s.automationPlayback;
+    const int count = std::min(plan.macroCount, kMaxMacros);
+    for (int i = 0; i < count; ++i)
+        if ((on && m.macroLane[k][i] >= 0) || present(pb.macroTouch[i])) return true;
+    if (plan.termCount <= 0) return false;
+    for (int t = 0; t < kTrackTargets; ++t) {
+        if (plan.targetMacros[t] == 0) continue;
+        if (on && m.trackLane[k][t] >= 0) return true;
+        if (t < kFirstListed ? pb.engineTouched[t] : present(pb.touch[t])) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void constructModulation(ModulationState& m) {
+    m = ModulationState{};
+    for (auto& map : m.trackLane) map.fill(-1);
+    for (auto& map : m.macroLane) map.fill(-1);
+    m.busLane.fill(BusLaneRef{});
+    m.performanceLane.fill(-1);
+    m.listCount.fill(0);
+    m.busListCount = 0;
+    // Not a position, so the first pass evaluates whatever the playhead says.
+    m.lastEvaluation = kNaN;
+    m.lastMacroRefresh = kNaN;
+}
+
+float lanePlaybackValue(EngineState& s, int lane, float fallback) {
+    if (lane < 0 || lane >= kLaneCount) return kNaN;
+    return laneValueAt(s.project(), s.laneCursors[lane], lane, 16.0 * playhead(s), fallback);
+}
+
+void refreshEngineControls(EngineState& s, int k) {
+    const ModulationState& m = s.modulation;
+    TrackPlayback& pb = s.playback[k];
+    const Track& track = s.project().tracks[k];
+    const bool on = s.automationPlayback;
+    for (int c = 0; c < 4; ++c) {
+        const float baseline = automation::baseline(track, c);
+        float lane = kNaN;
+        if (on && m.trackLane[k][c] >= 0) lane = lanePlaybackValue(s, k * kLanesPerOwner + m.trackLane[k][c], baseline);
+        pb.automation[c] = lane;
+        if ((pb.macroMask & bit(c)) != 0) pb.engine[c] = pb.macroValue[c];
+        else if (pb.engineTouched[c]) pb.engine[c] = pb.touch[c];
+        else pb.engine[c] = present(lane) ? lane : baseline;
+    }
+}
+
+void evaluateModulation(EngineState& s) {
+    ModulationState& m = s.modulation;
+    copyTouches(s);
+    buildTrackMaps(s);
+    buildPerformanceMap(s);
+    trackSummaries(s);
+    buildBusMap(s);
+    busSummaries(s);
+    buildLists(s);
+    const double position = playhead(s);
+    m.lastEvaluation = position;
+    m.lastMacroRefresh = position;
+    commonSteps(s, true);
+
+    m.anyMacroRefresh = false;
+    for (int k = 0; k < kMaxTracks; ++k) {
+        m.macroRefresh[k] = false;
+        if (planOf(s, k).macroCount <= 0) continue;
+        m.macroRefresh[k] = macroRefreshWanted(s, k);
+        m.anyMacroRefresh = m.anyMacroRefresh || m.macroRefresh[k];
+        applyMacros(s, k);
+    }
+}
+
+void modulationFrame(EngineState& s) {
+    ModulationState& m = s.modulation;
+    const double position = playhead(s);
+    if (position == m.lastEvaluation) return;
+    m.lastEvaluation = position;
+    commonSteps(s, false);
+}
+
+// A new step starts: its notes see the values of its own position.
+void evaluateModulationAtStep(EngineState& s) { modulationFrame(s); }
+
+void controlFrame(EngineState& s, unsigned) {
+    ModulationState& m = s.modulation;
+    if (m.lockCollection) collectTrackLocks(s);
+    if (!m.anyMacroRefresh) return;
+    const double position = playhead(s);
+    if (position == m.lastMacroRefresh) return;
+    m.lastMacroRefresh = position;
+    for (int k = 0; k < kMaxTracks; ++k)
+        if (m.macroRefresh[k]) applyMacros(s, k);
+}
+
+void lfoPhaseDrift(EngineState& s) {
+    constexpr std::uint64_t kRates = (std::uint64_t(1) << kLfoRateTarget) | (std::uint64_t(1) << kLfo2RateTarget);
+    const Project& p = s.project();
+    for (int k = 0; k < kMaxTracks; ++k) {
+        const TrackPlayback& pb = s.playback[k];
+        if (((pb.macroMask | pb.playbackMask) & kRates) == 0) continue;
+        const Track& track = p.tracks[k];
+        for (int lfo = 0; lfo < 2; ++lfo) {
+            const int t = lfo == 0 ? kLfoRateTarget : kLfo2RateTarget;
+            float rate = kNaN;
+            if ((pb.macroMask & bit(t)) != 0) rate = pb.macroValue[t];
+            else if (present(pb.touch[t])) rate = pb.touch[t];
+            else rate = pb.automation[t];
+            if (!std::isfinite(rate)) continue;
+            const int sync = lfo == 0 ? track.lfoSync : track.lfo2Sync;
+            const float stored = lfo == 0 ? track.lfoRate : track.lfo2Rate;
+            const double cyclesPerStep = syncCyclesPerStep(sync);
+            const double base = cyclesPerStep > 0 ? cyclesPerStep * p.bpm / 15.0 : double(stored);
+            s.lfoOffset[k][lfo] += (double(rate) - base) / s.rate;
+        }
+    }
+}
+
+void modulationProjectTaken(EngineState& s) {
+    ModulationState& m = s.modulation;
+    m.copyMade.fill(false);
+    // The maps name the old Project's lanes; the full evaluation of this call rebuilds them.
+    for (auto& map : m.trackLane) map.fill(-1);
+    for (auto& map : m.macroLane) map.fill(-1);
+    m.listCount.fill(0);
+    m.busLane.fill(BusLaneRef{});
+    m.busListCount = 0;
+    m.performanceLane.fill(-1);
+    m.performanceLanes = false;
+    for (int k = 0; k < kMaxTracks; ++k)
+        if (s.hasEffectiveTrack[k] || planOf(s, k).macroCount > 0) applyMacros(s, k);
+}
+
+float trackPlaybackValue(const EngineState& s, int track, int target) {
+    if (track < 0 || track >= kMaxTracks || target < 0 || target >= kTrackTargets) return kNaN;
+    const TrackPlayback& pb = s.playback[track];
+    const std::uint64_t b = bit(target);
+    if (target < kFirstListed) {
+        const bool driven = ((pb.macroMask | pb.playbackMask) & b) != 0 || pb.engineTouched[target];
+        return driven ? pb.engine[target] : kNaN;
+    }
+    if (((pb.macroMask | pb.playbackMask | pb.lockMask) & b) == 0) return kNaN;
+    if ((pb.macroMask & b) != 0) return pb.macroValue[target];
+    if (present(pb.touch[target])) return pb.touch[target];
+    if (present(pb.lock[target])) return pb.lock[target];
+    return pb.automation[target];
+}
+
+float trackValue(const EngineState& s, int track, int target, float field) {
+    const float v = trackPlaybackValue(s, track, target);
+    return present(v) ? v : field;
+}
+
+float busValue(const EngineState& s, int target, float field) {
+    const int i = target - automation::kFirstMasterTarget;
+    if (i < 0 || i >= kBusTargets) return field;
+    if (present(s.busPlayback.touch[i])) return s.busPlayback.touch[i];
+    if (present(s.busPlayback.automation[i])) return s.busPlayback.automation[i];
+    return field;
+}
 
 }  // namespace kelvo

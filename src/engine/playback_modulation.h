@@ -1,16 +1,112 @@
 // Playback modulation as the frame loop and the sequencer call it: automation, touches, Locks, Macros.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
+#include "engine/playback_values.h"
+#include "engine/track_params.h"
+#include "model/project.h"
+#include "model/registry.h"
+
 namespace kelvo {
 
 struct EngineState;
+
+inline constexpr int kLanesPerOwner = 8;
+inline constexpr int kFirstBusLane = 128;          // 8 per bus: send I, send II, master
+inline constexpr int kFirstPerformanceLane = 152;  // 12 master performance lanes
+inline constexpr int kBusOwnerBase = 16;           // owners 16 send I, 17 send II, 18 master
+
+// One lane of a track that plays a target 4..45, with the cache that spares the conversion to
+// units while the Lane holds still.
+struct TrackLaneEntry {
+    std::int8_t target = 0;
+    std::int8_t slot = 0;
+    float lastNormalized = 0;  // NaN before the first evaluation
+    float lastValue = 0;       // in the target's units
+    const param::Info* row = nullptr;  // the target's registry row; null for PITCH
+};
+
+struct BusLaneEntry {
+    std::uint8_t index = 0;    // bus target - 64
+    std::uint8_t lane = 0;     // owner x 8 + slot
+    float lastNormalized = 0;
+    float lastValue = 0;
+    const param::Info* row = nullptr;
+};
+
+// Which lane plays a bus target: owner 16..18 and slot, -1 for none.
+struct BusLaneRef {
+    std::int8_t owner = -1;
+    std::int8_t slot = -1;
+};
+
+// The maps, lists and flags the evaluation rebuilds; the values themselves live in
+// EngineState::playback and busPlayback. Render thread only.
+struct ModulationState {
+    std::array<std::array<std::int8_t, kTrackTargets>, kMaxTracks> trackLane{};  // slot per target, -1
+    std::array<std::array<std::int8_t, kMaxMacros>, kMaxTracks> macroLane{};     // slot per Macro, -1
+    std::array<BusLaneRef, kBusTargets> busLane{};
+    std::array<std::int8_t, kPerformanceEffects> performanceLane{};              // slot 0..11, -1
+
+    std::array<std::array<TrackLaneEntry, kLanesPerOwner>, kMaxTracks> lists{};
+    std::array<std::uint8_t, kMaxTracks> listCount{};
+    std::array<BusLaneEntry, kBusTargets> busList{};
+    std::int32_t busListCount = 0;
+
+    std::array<std::uint64_t, kMaxTracks> touchMask{};  // bit t: a touch on target 4..45
+    std::array<bool, kMaxTracks> engineDriven{};   // some ENGINE control has a touch or a playing lane
+    std::array<bool, kMaxTracks> macroRefresh{};   // the Macros follow time on control frames
+    bool anyMacroRefresh = false;
+
+    double lastEvaluation = 0;    // playhead position in Steps; NaN before the first evaluation
+    double lastMacroRefresh = 0;  // playhead position in Steps; NaN before the first refresh
+
+    bool trackLanes = false;        // some track target 4..45 has a lane
+    bool performanceLanes = false;  // some master performance lane plays
+    bool touched = false;           // some touch on a track target 4..45
+    bool busDriven = false;         // some bus lane or bus touch
+
+    // Track parameters.
+    std::array<bool, kMaxTracks> copyMade{};  // effective Track copied since the Project was taken
+    bool lockCollection = false;              // some voice carried Locks at the last collection
+    std::array<std::array<TrackEqSection, 2>, kMaxTracks> trackEq{};  // left, right
+
+    // Scratch of the Lock collection, kept here rather than on the render thread's stack.
+    std::array<std::array<float, kTrackTargets>, kMaxTracks> lockCandidate{};
+    std::array<std::array<std::uint64_t, kTrackTargets>, kMaxTracks> lockSerial{};
+    std::array<std::array<float, kMaxMacros>, kMaxTracks> macroLockCandidate{};
+    std::array<std::array<std::uint64_t, kMaxMacros>, kMaxTracks> macroLockSerial{};
+};
+
+// Every map empty, every flag clear, the EQ sections the identity. State construction.
+void constructModulation(ModulationState& m);
 
 // Render thread only; never blocks or allocates. Until the playback values are evaluated the
 // Project's own values play: these leave every override at NaN.
 void evaluateModulation(EngineState& s);        // in full, at the start of a render call
 void evaluateModulationAtStep(EngineState& s);  // at each played step
 void modulationFrame(EngineState& s);           // the per-frame pass
-void controlFrame(EngineState& s, unsigned frameInCall);  // Lock collection, Macro refresh, bus refresh
+void controlFrame(EngineState& s, unsigned frameInCall);  // Lock collection, Macro refresh
 void lfoPhaseDrift(EngineState& s);             // keeps modulated LFO rates continuous
+// Makes the track's effective engine-control values again: the Macro-offset value, else the
+// touch, else the Lane with automation on, else the Track's resting value.
+void refreshEngineControls(EngineState& s, int track);
+// The command drain took a new Project: cursors and caches restart, the Macros follow it.
+void modulationProjectTaken(EngineState& s);
+
+// The value 0..1 of lane 0..163 at the playhead, NaN inside a gap, `fallback` clamped to 0..1
+// when the lane has no points. Moves the lane's cursor.
+float lanePlaybackValue(EngineState& s, int lane, float fallback);
+
+// The value track target t (0..45) plays with on the whole track, NaN when no playback source
+// holds one: the Macro-offset value, else the touch, else the track-wide Lock, else the Lane.
+// ENGINE1..4 give their effective engine-control value while something drives them.
+float trackPlaybackValue(const EngineState& s, int track, int target);
+// The same, falling back to `field` (the playing Track's own value).
+float trackValue(const EngineState& s, int track, int target, float field);
+// A bus target's value 64..161: the touch, else the Lane, else `field`.
+float busValue(const EngineState& s, int target, float field);
 
 }  // namespace kelvo

@@ -22,7 +22,7 @@ void prepareCall(EngineState& s) {
     bool anySolo = false;
     for (int track = 0; track < count; ++track) anySolo = anySolo || p.tracks[track].solo;
     for (int track = 0; track < kMaxTracks; ++track) {
-        const Track& tr = p.tracks[track];
+        const Track& tr = s.playingTrack(track);
         const bool audition = t.auditionRunning && t.auditionTrack == track;
         const bool silenced = tr.mute || (anySolo && !tr.solo);
         if (track >= count || (silenced && !audition)) call.blockGain[track] = 0;

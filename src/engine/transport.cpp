@@ -7,6 +7,7 @@
 
 #include "edit/targets.h"
 #include "engine/engine_state.h"
+#include "engine/playback_modulation.h"
 #include "model/registry.h"
 #include "sound/macros.h"
 
@@ -151,6 +152,7 @@ void takeProject(EngineState& s, int slot) {
         if (!stillOneShot) voiceRelease(s, v);
     }
     s.laneCursors.fill(-1);
+    modulationProjectTaken(s);
     if (t.pendingMarker >= after.markerCount) t.pendingMarker = -1;
     if (t.heldMarker >= after.markerCount) t.heldMarker = -1;
 }

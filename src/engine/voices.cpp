@@ -8,6 +8,7 @@
 
 #include "edit/targets.h"
 #include "engine/engine_state.h"
+#include "engine/track_params.h"
 #include "engine/voice_params.h"
 #include "sound/macros.h"
 
@@ -126,9 +127,7 @@ void fadeDrumVoice(Voice& v, double seconds) { v.drumFadeSeconds = faster(v.drum
 void releaseDrumVoice(Voice& v, double seconds) { v.drumReleaseSeconds = faster(v.drumReleaseSeconds, seconds); }
 
 // A Note with track-wide or Macro Locks changes the whole track's values at once.
-void requestLockCollection(EngineState&) {
-    // collectTrackLocks (the modulation stage's track-wide Lock collection) is called here.
-}
+void requestLockCollection(EngineState& s) { collectTrackLocks(s); }
 
 // Member i of n of a unison voice.
 void placeMember(Voice& v, const Track& t, int i, int n) {

@@ -1,0 +1,61 @@
+// Track parameters as a track plays them: the Macro refresh, track-wide Locks and the track EQ design.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "model/project.h"
+
+namespace kelvo {
+
+struct EngineState;
+
+// Track targets whose Locks act on the whole track (the strip's values): LEVEL, PAN, the Sends,
+// DRIVE, MOD_MIX, HIGHPASS, WIDTH, the MOD FX values, LOWPASS and CRUSH_BITS .. ROOM_MIX.
+inline constexpr std::uint64_t kTrackLevelTargets = 0x3FFFA1C533C0ull;
+// Voice-level targets a voice resolves for itself, without LFO_RATE and LFO2_RATE.
+inline constexpr std::uint64_t kVoiceLevelTargets = 0x5E0ACC3Full;
+inline constexpr int kLfoRateTarget = 20;
+inline constexpr int kLfo2RateTarget = 21;
+inline constexpr int kEqLowTarget = 33;
+inline constexpr int kEqMidTarget = 34;
+inline constexpr int kEqMidFreqTarget = 35;
+inline constexpr int kEqHighTarget = 36;
+
+// One biquad normalised to a0 = 1, with the two states of its transposed direct form II.
+struct TrackEqBiquad {
+    float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    float s1 = 0, s2 = 0;
+};
+
+// One channel of a track's three-band EQ: low shelf, peak, high shelf in series. Starts as the
+// identity filter. The strip runs the biquads while `active` is set.
+struct TrackEqSection {
+    std::array<TrackEqBiquad, 3> bands{};  // low shelf, peak, high shelf
+    float lastLowDb = 0;              // gains and frequency the bands were designed for
+    float lastMidDb = 0;
+    float lastMidHz = 0;
+    float lastHighDb = 0;
+    bool active = false;              // some gain is not 0 dB
+};
+
+inline constexpr float kTrackEqLowHz = 110;
+inline constexpr float kTrackEqHighHz = 6000;
+
+// Render thread only; never blocks or allocates.
+
+// Re-applies the track's Macros through its plan: the Macro values, the Macro-offset values and
+// the effective Track.
+void applyMacros(EngineState& s, int track);
+// Ends the track's Macro effect: readers go back to the Project's Track.
+void clearMacros(EngineState& s, int track);
+// Gathers the track-wide Lock values from the newest locking voice of every track.
+void collectTrackLocks(EngineState& s);
+// Designs both channels' EQ of a track from the effective values of its EQ targets, falling
+// back to `track`'s fields (the effective Track, else the Project's).
+void refreshTrackEq(EngineState& s, int trackIndex, const Track& track);
+// Designs one channel's three sections; a band is recomputed only when its own values changed.
+void designTrackEq(TrackEqSection& section, float lowDb, float midDb, float midHz, float highDb, double rate,
+                   float lowHz = kTrackEqLowHz, float highHz = kTrackEqHighHz);
+
+}  // namespace kelvo

@@ -1,0 +1,446 @@
+// Playback modulation: Lanes against the playhead, cursors, lane maps, touches, the switch and the
+// order in which the sources win.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "edit/lane_points.h"
+#include "edit/targets.h"
+#include "engine/engine.h"
+#include "engine/engine_state.h"
+#include "engine/playback_modulation.h"
+#include "engine/track_params.h"
+#include "engine_harness.h"
+#include "model/registry.h"
+#include "support/alloc_counter.h"
+
+namespace kelvo {
+namespace {
+
+using test::Renderer;
+
+constexpr int kCutoff = 4, kLevel = 6, kPitch = 11, kDrive = 12, kEngine1 = 0;
+
+// Lane `lane` plays `target` through points at `times` (Steps) with `values` (NaN: a gap point).
+void laneOf(Project& p, int lane, int target, const std::vector<double>& times, const std::vector<double>& values) {
+    ASSERT_TRUE(automation::setBreakpoints(p, lane, times.data(), values.data(), int(times.size())));
+    p.lanes[lane].target = std::uint8_t(target + 1);
+}
+
+// An Engine playing `p`, its transport standing at `position` Steps.
+struct Rig {
+    std::unique_ptr<Engine> engine = std::make_unique<Engine>(48000);
+    Renderer renderer{*engine, 256};
+
+    explicit Rig(const Project& p) {
+        EXPECT_TRUE(engine->submitProject(p));
+        renderer.drain();
+    }
+    EngineState& s() { return engine->state(); }
+    void place(double position) {
+        s().transport.step = std::int32_t(std::floor(position));
+        s().transport.stepPhase = position - std::floor(position);
+        s().transport.ended = false;
+    }
+    // A new render call at the standing position: drain and full evaluation.
+    void evaluateAt(double position) {
+        place(position);
+        renderer.drain();
+    }
+};
+
+// A value as a Lane point stores it, in 1/65535.
+float stored(double v) { return float(std::lround(v * 65535)) / 65535.0f; }
+float unitsOf(int target, float n) { return param::fromNormalized(*automation::targetInfo(target), n); }
+float laneUnits(int target, double v) { return unitsOf(target, stored(v)); }
+
+TEST(LanePlayback, InterpolatesBetweenPointsAndHoldsOutside) {
+    auto p = std::make_unique<Project>();
+    laneOf(*p, 0, kCutoff, {0, 16}, {0, 1});  // times 0 and 256
+    Rig rig(*p);
+    struct Case {
+        double position;
+        float value;
+    };
+    for (const Case c : {Case{0, 0}, Case{4, 0.25f}, Case{8, 0.5f}, Case{15.9375, 0.99609375f}, Case{16, 1}, Case{20, 1}}) {
+        rig.place(c.position);
+        EXPECT_NEAR(lanePlaybackValue(rig.s(), 0, 0.3f), c.value, 1e-6) << "at " << c.position;
+    }
+}
+
+TEST(LanePlayback, GapPointsHoldTheValueBeforeThemAndThenGiveNothing) {
+    auto p = std::make_unique<Project>();
+    // Time 64 at full value, a gap point at 128, a point again at 192.
+    laneOf(*p, 0, kDrive, {4, 8, 12}, {1, NAN, 0.5});
+    Rig rig(*p);
+    ASSERT_EQ(p->lanePoints[p->lanes[0].first + 1].flags & 1, 1);
+    for (const double at : {2.0, 4.0, 6.0, 7.99}) {
+        rig.place(at);
+        EXPECT_FLOAT_EQ(lanePlaybackValue(rig.s(), 0, 0), 1.0f) << "no slope into the gap point, at " << at;
+    }
+    for (const double at : {8.0, 10.0, 11.99}) {
+        rig.place(at);
+        EXPECT_TRUE(std::isnan(lanePlaybackValue(rig.s(), 0, 0))) << "inside the gap, at " << at;
+    }
+    rig.place(13);
+    EXPECT_FLOAT_EQ(lanePlaybackValue(rig.s(), 0, 0), stored(0.5));
+
+    // The target falls back to the Track's value inside the gap.
+    rig.evaluateAt(9);
+    EXPECT_TRUE(std::isnan(rig.s().playback[0].automation[kDrive]));
+    EXPECT_FLOAT_EQ(trackValue(rig.s(), 0, kDrive, 0.125f), 0.125f);
+    rig.evaluateAt(5);
+    EXPECT_FLOAT_EQ(trackValue(rig.s(), 0, kDrive, 0.125f), unitsOf(kDrive, 1.0f));
+}
+
+TEST(LanePlayback, EmptyLanesGiveTheFallbackAndPointsAtOneTimeJump) {
+    auto p = std::make_unique<Project>();
+    laneOf(*p, 1, kCutoff, {0, 4, 4, 8}, {0, 0.2, 0.8, 1});
+    Rig rig(*p);
+    rig.place(4);
+    EXPECT_NEAR(lanePlaybackValue(rig.s(), 1, 0), 0.8f, 1e-4) << "the later point holds at the jump";
+    rig.place(3.999);
+    EXPECT_NEAR(lanePlaybackValue(rig.s(), 1, 0), 0.2f * 3.999f / 4.0f, 1e-4);
+    EXPECT_FLOAT_EQ(lanePlaybackValue(rig.s(), 2, 0.25f), 0.25f);
+    EXPECT_FLOAT_EQ(lanePlaybackValue(rig.s(), 2, 7.0f), 1.0f) << "fallback clamped";
+    EXPECT_FLOAT_EQ(lanePlaybackValue(rig.s(), 2, -3.0f), 0.0f);
+    EXPECT_TRUE(std::isnan(lanePlaybackValue(rig.s(), 164, 0.5f)));
+}
+
+// The value by a plain scan of the points, to check the cursors against.
+float referenceValue(const Project& p, int lane, double position) {
+    const AutomationLane& l = p.lanes[lane];
+    const double at = 16 * position;
+    int c = l.first - 1;
+    for (int i = l.first; i < l.first + l.count; ++i)
+        if (at >= p.lanePoints[i].time) c = i;
+    const auto v = [&](int i) { return float(p.lanePoints[i].value) / 65535.0f; };
+    const auto gap = [&](int i) { return (p.lanePoints[i].flags & 1) != 0; };
+    if (c < l.first) return gap(l.first) ? NAN : v(l.first);
+    if (c == l.first + l.count - 1) return gap(c) ? NAN : v(c);
+    if (gap(c)) return NAN;
+    if (gap(c + 1)) return v(c);
+    const double r = (at - p.lanePoints[c].time) / double(p.lanePoints[c + 1].time - p.lanePoints[c].time);
+    return v(c) + (v(c + 1) - v(c)) * float(r);
+}
+
+TEST(LanePlayback, CursorsScanForwardAndSearchAfterJumps) {
+    auto p = std::make_unique<Project>();
+    std::mt19937 random(7);
+    std::vector<double> times, values;
+    double t = 0.5;
+    for (int i = 0; i < 60; ++i) {
+        t += (random() % 4) * 0.25;  // some points share a time
+        times.push_back(t);
+        values.push_back(random() % 7 == 0 ? NAN : (random() % 1000) / 999.0);
+    }
+    laneOf(*p, 3, kCutoff, times, values);
+    Rig rig(*p);
+    const Project& q = rig.s().project();
+    const int first = q.lanes[3].first;
+
+    // Playing forward the cursor moves point by point.
+    int last = first - 1;
+    for (double at = 0; at < t + 2; at += 0.0625) {
+        rig.place(at);
+        const float got = lanePlaybackValue(rig.s(), 3, 0);
+        const float want = referenceValue(q, 3, at);
+        ASSERT_TRUE(std::isnan(want) ? std::isnan(got) : std::fabs(got - want) < 1e-6) << "at " << at;
+        const int cursor = rig.s().laneCursors[3];
+        ASSERT_GE(cursor, last);
+        ASSERT_TRUE(cursor == first - 1 || q.lanePoints[cursor].time <= 16 * at);
+        last = cursor;
+    }
+    EXPECT_EQ(last, first + q.lanes[3].count - 1);
+
+    // Jumps in any order, and cursors that point anywhere, find the same values.
+    for (int i = 0; i < 400; ++i) {
+        const double at = (random() % 4000) / 4000.0 * (t + 3) - 1;
+        if (i % 5 == 0) rig.s().laneCursors[3] = std::int32_t(random() % 200) - 50;
+        rig.place(std::max(at, 0.0));
+        const float got = lanePlaybackValue(rig.s(), 3, 0);
+        const float want = referenceValue(q, 3, std::max(at, 0.0));
+        ASSERT_TRUE(std::isnan(want) ? std::isnan(got) : std::fabs(got - want) < 1e-6) << "jump to " << at;
+    }
+}
+
+TEST(LanePlayback, FollowsTheEndedPositionAndTheStartAgain) {
+    auto p = std::make_unique<Project>();
+    laneOf(*p, 0, kCutoff, {0, 16}, {0, 1});
+    Rig rig(*p);
+    rig.place(12);
+    EXPECT_FLOAT_EQ(lanePlaybackValue(rig.s(), 0, 0), 0.75f);
+    rig.s().transport.ended = true;
+    rig.s().transport.endedAt = 8 - 0.000001;
+    EXPECT_NEAR(lanePlaybackValue(rig.s(), 0, 0), (8 - 0.000001) / 16, 1e-6);
+    rig.place(0);
+    EXPECT_FLOAT_EQ(lanePlaybackValue(rig.s(), 0, 0), 0.0f);
+}
+
+TEST(PlaybackModulation, ConvertsLaneValuesIntoUnits) {
+    auto p = std::make_unique<Project>();
+    laneOf(*p, 0, kPitch, {0, 8}, {0.75, 0});
+    laneOf(*p, 1, kCutoff, {0}, {0.5});
+    Rig rig(*p);
+    const TrackPlayback& pb = rig.s().playback[0];
+    EXPECT_NEAR(pb.automation[kPitch], 12.0f, 1e-3);
+    EXPECT_FLOAT_EQ(pb.automation[kCutoff], laneUnits(kCutoff, 0.5));
+    EXPECT_TRUE(std::isnan(pb.automation[kLevel]));
+    EXPECT_EQ(pb.playbackMask, (std::uint64_t(1) << kPitch) | (std::uint64_t(1) << kCutoff));
+    rig.evaluateAt(9);
+    EXPECT_NEAR(rig.s().playback[0].automation[kPitch], -24.0f, 1e-4);
+    EXPECT_TRUE(rig.s().modulation.trackLanes);
+}
+
+TEST(PlaybackModulation, TheLowerSlotWinsForOneTargetAndStrangersAreIgnored) {
+    auto p = std::make_unique<Project>();
+    laneOf(*p, 2, kCutoff, {0}, {0.2});
+    laneOf(*p, 5, kCutoff, {0}, {0.8});
+    laneOf(*p, 8 + 1, kLevel, {0}, {0.9});           // track 1, slot 1
+    laneOf(*p, 8 + 0, kLevel, {0}, {0.1});           // slot 0 beats it
+    laneOf(*p, 3, automation::kFirstMacroTarget, {0}, {1});  // no Macro on the track
+    // Master bus: two lanes on the 1 kHz band.
+    laneOf(*p, 144 + 6, 74, {0}, {0.25});
+    laneOf(*p, 144 + 7, 74, {0}, {0.75});
+    // Performance row: slots 3 and 1 both play effect 2; slot 1 wins.
+    laneOf(*p, 152 + 3, 0, {0}, {0.9});
+    p->lanes[152 + 3].target = 3;
+    laneOf(*p, 152 + 1, 0, {0}, {0.4});
+    p->lanes[152 + 1].target = 3;
+    Rig rig(*p);
+    const EngineState& s = rig.s();
+    EXPECT_EQ(s.modulation.trackLane[0][kCutoff], 2);
+    EXPECT_FLOAT_EQ(s.playback[0].automation[kCutoff], laneUnits(kCutoff, 0.2));
+    EXPECT_FLOAT_EQ(s.playback[1].automation[kLevel], laneUnits(kLevel, 0.1));
+    EXPECT_EQ(s.modulation.macroLane[0][0], -1);
+    EXPECT_EQ(s.modulation.listCount[0], 1) << "one entry per target, none for strangers";
+    EXPECT_FLOAT_EQ(s.busPlayback.automation[74 - 64], laneUnits(74, 0.25));
+    EXPECT_EQ(s.modulation.busLane[74 - 64].owner, 18);
+    EXPECT_EQ(s.modulation.busLane[74 - 64].slot, 6);
+    EXPECT_FLOAT_EQ(s.busPlayback.performance[2], stored(0.4));
+    EXPECT_TRUE(std::isnan(s.busPlayback.performance[0]));
+    EXPECT_TRUE(s.busPlayback.eqAutomated);
+}
+
+TEST(PlaybackModulation, TouchesBeatLocksBeatAutomation) {
+    auto p = std::make_unique<Project>();
+    laneOf(*p, 0, kLevel, {0}, {0.25});
+    Rig rig(*p);
+    EngineState& s = rig.s();
+    const float lane = laneUnits(kLevel, 0.25), lock = 0.5f, touch = unitsOf(kLevel, 0.75f), field = 0.7f;
+    EXPECT_FLOAT_EQ(trackValue(s, 0, kLevel, field), lane);
+
+    Voice& v = s.voices[0];
+    v.active = true;
+    v.track = 0;
+    v.serial = 1;
+    v.lockMask = std::uint64_t(1) << kLevel;
+    v.lockValues[kLevel] = lock;
+    collectTrackLocks(s);
+    EXPECT_FLOAT_EQ(trackValue(s, 0, kLevel, field), lock);
+    EXPECT_FLOAT_EQ(s.playback[0].automation[kLevel], lane) << "the Lane's value stays beneath";
+
+    ASSERT_TRUE(rig.engine->setTouch(0, kLevel, 0.75f, true));
+    rig.renderer.drain();
+    EXPECT_FLOAT_EQ(trackValue(s, 0, kLevel, field), touch);
+    EXPECT_FLOAT_EQ(s.playback[0].automation[kLevel], touch) << "touches show through the automation value";
+    EXPECT_TRUE(s.modulation.touched);
+
+    ASSERT_TRUE(rig.engine->setTouch(0, kLevel, 0.75f, false));
+    rig.renderer.drain();
+    EXPECT_FLOAT_EQ(trackValue(s, 0, kLevel, field), lock);
+    v.active = false;
+    collectTrackLocks(s);
+    EXPECT_FLOAT_EQ(trackValue(s, 0, kLevel, field), lane);
+    ASSERT_TRUE(rig.engine->setAutomationPlayback(false));
+    rig.renderer.drain();
+    EXPECT_FLOAT_EQ(trackValue(s, 0, kLevel, field), field);
+}
+
+TEST(PlaybackModulation, TheSwitchTurnsLanesOffButNotTouches) {
+    auto p = std::make_unique<Project>();
+    laneOf(*p, 0, kCutoff, {0}, {0.25});
+    laneOf(*p, 1, kEngine1, {0}, {0.9});
+    laneOf(*p, 144, 74, {0}, {0.25});
+    laneOf(*p, 152, 0, {0}, {0.6});
+    p->lanes[152].target = 1;
+    Rig rig(*p);
+    EngineState& s = rig.s();
+    EXPECT_FLOAT_EQ(s.playback[0].engine[0], stored(0.9));
+    EXPECT_FLOAT_EQ(s.busPlayback.performance[0], stored(0.6));
+    ASSERT_TRUE(rig.engine->setTouch(0, kDrive, 0.5f, true));
+    ASSERT_TRUE(rig.engine->setTouch(0, 1, 0.3f, true));  // ENGINE2
+    ASSERT_TRUE(rig.engine->setTouch(18, 75, 0.5f, true));
+    ASSERT_TRUE(rig.engine->setAutomationPlayback(false));
+    rig.renderer.drain();
+
+    const TrackPlayback& pb = s.playback[0];
+    EXPECT_TRUE(std::isnan(pb.automation[kCutoff]));
+    EXPECT_FLOAT_EQ(trackValue(s, 0, kCutoff, 3000), 3000);
+    EXPECT_FLOAT_EQ(pb.engine[0], 0.5f) << "ENGINE1 back at its resting value";
+    EXPECT_FLOAT_EQ(pb.engine[1], 0.3f) << "the ENGINE2 touch still holds";
+    EXPECT_TRUE(pb.engineTouched[1]);
+    EXPECT_FLOAT_EQ(trackPlaybackValue(s, 0, 1), 0.3f);
+    EXPECT_TRUE(std::isnan(trackPlaybackValue(s, 0, 3))) << "nothing drives ENGINE4";
+    EXPECT_FLOAT_EQ(trackValue(s, 0, kDrive, 0), unitsOf(kDrive, 0.5f));
+    EXPECT_TRUE(std::isnan(s.busPlayback.performance[0])) << "performance effects off";
+    EXPECT_TRUE(std::isnan(s.busPlayback.automation[74 - 64]));
+    EXPECT_FLOAT_EQ(busValue(s, 75, 0), unitsOf(75, 0.5f)) << "bus touches still hold";
+    EXPECT_FLOAT_EQ(busValue(s, 74, -2), -2);
+    EXPECT_EQ(pb.playbackMask & (std::uint64_t(1) << kCutoff), std::uint64_t(1) << kCutoff)
+        << "a lane sets its bit whether or not automation plays";
+
+    ASSERT_TRUE(rig.engine->setAutomationPlayback(true));
+    ASSERT_TRUE(rig.engine->setTouch(0, 1, 0.3f, false));
+    rig.renderer.drain();
+    EXPECT_FLOAT_EQ(pb.engine[0], stored(0.9));
+    EXPECT_FLOAT_EQ(pb.engine[1], 0.5f);
+    EXPECT_FLOAT_EQ(s.playback[0].automation[kCutoff], laneUnits(kCutoff, 0.25));
+}
+
+TEST(PlaybackModulation, AReleasedTouchFallsBackToTheLaneOrTheTrack) {
+    auto p = std::make_unique<Project>();
+    laneOf(*p, 0, kCutoff, {0}, {0.25});
+    Rig rig(*p);
+    EngineState& s = rig.s();
+    for (const int target : {kCutoff, kDrive}) ASSERT_TRUE(rig.engine->setTouch(0, target, 1.0f, true));
+    rig.renderer.drain();
+    EXPECT_FLOAT_EQ(s.playback[0].automation[kDrive], unitsOf(kDrive, 1.0f));
+    for (const int target : {kCutoff, kDrive}) ASSERT_TRUE(rig.engine->setTouch(0, target, 1.0f, false));
+    rig.renderer.drain();
+    EXPECT_FLOAT_EQ(trackValue(s, 0, kCutoff, 3000), laneUnits(kCutoff, 0.25));
+    EXPECT_FLOAT_EQ(trackValue(s, 0, kDrive, 0.125f), 0.125f);
+    EXPECT_EQ(s.playback[0].playbackMask, std::uint64_t(1) << kCutoff);
+    EXPECT_FALSE(s.modulation.touched);
+}
+
+TEST(PlaybackModulation, TheFramePassFollowsThePlayheadAndRestsWhileItStands) {
+    auto p = test::songOf(64);
+    laneOf(*p, 0, kCutoff, {0, 16}, {0, 1});
+    laneOf(*p, 1, kEngine1, {0, 16}, {1, 0});
+    Rig rig(*p);
+    EngineState& s = rig.s();
+    rig.engine->setPlaying(true);
+    rig.renderer.frames(256);
+    float previous = s.playback[0].automation[kCutoff];
+    for (int call = 0; call < 40; ++call) {
+        rig.renderer.frames(256);
+        // The last frame pass saw the position of the call's last frame before its advance.
+        const double seen = playheadPosition(s.transport) - 1.0 / 6000.0;
+        const float now = s.playback[0].automation[kCutoff];
+        EXPECT_GT(now, previous);
+        EXPECT_NEAR(now, unitsOf(kCutoff, float(seen / 16)), 0.5f);
+        EXPECT_NEAR(s.playback[0].engine[0], 1 - seen / 16, 1e-4);
+        previous = now;
+    }
+    rig.engine->setPlaying(false);
+    rig.renderer.frames(256);
+    const double stood = s.modulation.lastEvaluation;
+    const float held = s.playback[0].automation[kCutoff];
+    rig.renderer.frames(256);
+    EXPECT_EQ(s.modulation.lastEvaluation, stood);
+    EXPECT_FLOAT_EQ(s.playback[0].automation[kCutoff], held);
+}
+
+TEST(PlaybackModulation, AJumpBackFindsTheLaneAgain) {
+    auto p = test::songOf(64);
+    laneOf(*p, 0, kDrive, {0, 4, 8, 12, 16}, {0, 0.25, 0.5, 0.75, 1});
+    Rig rig(*p);
+    EngineState& s = rig.s();
+    rig.engine->setPlaying(true);
+    rig.renderer.frames(12 * 6000 + 100);
+    EXPECT_EQ(s.laneCursors[0], p->lanes[0].first + 3);
+    EXPECT_NEAR(s.playback[0].automation[kDrive], unitsOf(kDrive, 0.75f), 5e-3);
+    rig.engine->playFrom(1);
+    rig.renderer.frames(1);
+    EXPECT_EQ(s.laneCursors[0], p->lanes[0].first);
+    EXPECT_NEAR(s.playback[0].automation[kDrive], unitsOf(kDrive, 1 / 16.0f), 1e-3);
+}
+
+TEST(PlaybackModulation, AnAutomatedMasterEqAsksForARedesignAndHandsBackWithARamp) {
+    auto p = std::make_unique<Project>();
+    laneOf(*p, 144, 74, {0}, {0.75});
+    Rig rig(*p);
+    EngineState& s = rig.s();
+    EXPECT_TRUE(s.busPlayback.eqAutomated);
+    for (const float g : s.busPlayback.lastEqGains) EXPECT_EQ(g, 1e9f);
+    s.busPlayback.lastEqGains.fill(3);  // the master's refresh designed the EQ
+    rig.renderer.drain();
+    EXPECT_EQ(s.busPlayback.lastEqGains[0], 3) << "only the change into automation asks again";
+
+    auto plain = std::make_unique<Project>();
+    plain->eq[5] = 4;
+    ASSERT_TRUE(rig.engine->submitProject(*plain));
+    rig.renderer.frames(1);
+    s.masterEq.rampCount = 0;
+    s.busPlayback.eqWasAutomated = true;
+    evaluateModulation(s);
+    EXPECT_FALSE(s.busPlayback.eqAutomated);
+    EXPECT_FALSE(s.busPlayback.eqWasAutomated);
+    EXPECT_EQ(s.masterEq.rampCount, dsp::RunningMasterEq::kRampFrames);
+    EXPECT_EQ(s.masterEq.target.gains[5], s.eqDesigns[s.activeSlot].gains[5]);
+
+    // A touch on a band counts as automation too.
+    ASSERT_TRUE(rig.engine->setTouch(18, 70, 0.5f, true));
+    rig.renderer.drain();
+    EXPECT_TRUE(s.busPlayback.eqAutomated);
+}
+
+TEST(PlaybackModulation, BusLanesPlayOnlyWhatTheirBusHolds) {
+    auto p = std::make_unique<Project>();
+    p->sends[0].type = 2;  // HALL on send I
+    int hallTarget = -1, delayTarget = -1;
+    for (int t = automation::kFirstSendITarget + 1; t < automation::kFirstSendIITarget; ++t) {
+        const char* key = automation::targetInfo(t)->key;
+        if (hallTarget < 0 && std::strncmp(key, "fx1_hall_", 9) == 0) hallTarget = t;
+        if (delayTarget < 0 && std::strncmp(key, "fx1_delay_", 10) == 0) delayTarget = t;
+    }
+    int delayTargetII = -1;
+    for (int t = automation::kFirstSendIITarget + 1; t <= automation::kLastBusTarget && delayTargetII < 0; ++t)
+        if (std::strncmp(automation::targetInfo(t)->key, "fx2_delay_", 10) == 0) delayTargetII = t;
+    ASSERT_GE(hallTarget, 0);
+    ASSERT_GE(delayTarget, 0);
+    ASSERT_GE(delayTargetII, 0);
+    laneOf(*p, 128, delayTarget, {0}, {0.5});
+    laneOf(*p, 129, hallTarget, {0}, {0.5});
+    laneOf(*p, 136, delayTargetII, {0}, {0.5});  // send II runs a HALL
+    Rig rig(*p);
+    const BusPlayback& bus = rig.s().busPlayback;
+    EXPECT_TRUE(std::isnan(bus.automation[delayTarget - 64]));
+    EXPECT_FLOAT_EQ(bus.automation[hallTarget - 64], laneUnits(hallTarget, 0.5));
+    EXPECT_TRUE(std::isnan(bus.automation[delayTargetII - 64]));
+    EXPECT_EQ(rig.s().modulation.busListCount, 1);
+}
+
+TEST(PlaybackModulation, RendersWithoutAllocatingWhileLanesAndTouchesPlay) {
+    auto p = test::songOf(64);
+    for (int k = 0; k < 4; ++k) {
+        laneOf(*p, k * 8, kCutoff, {0, 4, 8, 12, 16}, {0, 1, NAN, 0.5, 1});
+        laneOf(*p, k * 8 + 1, kEngine1, {0, 16}, {0, 1});
+        laneOf(*p, k * 8 + 2, kLevel, {0, 16}, {0.2, 0.9});
+        laneOf(*p, k * 8 + 3, 20, {0, 16}, {0.2, 0.9});  // LFO_RATE drifts the LFO
+    }
+    laneOf(*p, 144, 74, {0, 16}, {0, 1});
+    laneOf(*p, 152, 0, {0, 16}, {0, 1});
+    p->lanes[152].target = 6;
+    Rig rig(*p);
+    rig.engine->setTouch(1, kDrive, 0.4f, true);
+    rig.engine->setTouch(2, 2, 0.4f, true);
+    rig.engine->setTouch(18, 66, 0.4f, true);
+    rig.engine->setPlaying(true);
+    rig.renderer.frames(256);
+    test::AllocationScope scope;
+    rig.renderer.frames(4096);
+    rig.engine->playFrom(2);
+    rig.renderer.frames(4096);
+    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_NE(rig.s().lfoOffset[0][0], 0.0);
+}
+
+}  // namespace
+}  // namespace kelvo
