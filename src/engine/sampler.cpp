@@ -138,7 +138,7 @@ float lofi(SamplerState& st, float x, float amount) {
 float hermiteRead(const float* data, std::uint32_t n, double p) {
     if (n == 0) return 0;
     const double last = double(n - 1);
-    p = std::clamp(p, 0.0, last);
+    p = p >= 0 ? std::min(p, last) : 0.0;  // NaN reads the first frame
     const double k = std::floor(p);
     const float x = float(p - k);
     const auto at = [&](double i) { return data[std::size_t(std::clamp(i, 0.0, last))]; };
