@@ -461,7 +461,7 @@ float modelSample(DrumVoice& dv, float ramp) {
                 b3.tick(x);
                 tone += 0.9f * env[1] * b3.k * b3.bp;
             }
-            return ramp * tone + 0.2f * dv.clickLevel * dv.clickEnv * n;
+            return ramp * (tone + 0.2f * dv.clickLevel * dv.clickEnv * n);
         }
         case DrumModel::NOISE: {
             if (dv.counter % 8 == 0) followSweep(dv);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/kind_input.h"
+
 namespace kelvo {
 namespace {
 
@@ -35,8 +37,9 @@ void refresh(MachineState& st, const OscillatorInput& in, float rate) {
 
 void resetMachine(MachineState& st) { st = MachineState{}; }
 
-float renderMachine(MachineState& st, const OscillatorInput& in, const float* /*sineTable*/,
+float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /*sineTable*/,
                     std::uint32_t& noise, float& side) {
+    const OscillatorInput in = boundedInput(raw);
     const float rate = dsp::coreRate(in.rate);
     if (st.refresh <= 0) {
         refresh(st, in, rate);

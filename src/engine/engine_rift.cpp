@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/dsp.h"
+#include "engine/kind_input.h"
 
 namespace kelvo {
 namespace {
@@ -46,8 +47,9 @@ float shardRead(const RiftState& st) {
 
 void resetRift(RiftState& st) { st = RiftState{}; }
 
-float renderRift(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise,
+float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
                  float& side) {
+    const OscillatorInput in = boundedInput(raw);
     const float rate = dsp::coreRate(in.rate);
     const float e1 = std::clamp(in.engine[0], 0.0f, 1.0f);
     const float e2 = std::clamp(in.engine[1], 0.0f, 1.0f);

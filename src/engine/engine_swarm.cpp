@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/kind_input.h"
+
 namespace kelvo {
 
 void resetSwarm(SwarmState& st) { st = SwarmState{}; }
 
-float renderSwarm(SwarmState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise,
+float renderSwarm(SwarmState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
                   float& side) {
+    const OscillatorInput in = boundedInput(raw);
     const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
     const float p = in.increment;
     const float x = osc::white(noise);

@@ -6,6 +6,7 @@
 
 #include "engine/dsp.h"
 #include "engine/engine_state.h"
+#include "engine/kind_input.h"
 
 namespace kelvo {
 namespace {
@@ -149,7 +150,8 @@ float hermiteRead(const float* data, std::uint32_t n, double p) {
 
 void resetSampler(SamplerState& st) { st = SamplerState{}; }
 
-float renderSampler(SamplerState& st, const OscillatorInput& in, const SamplerInput& sampler, float& side) {
+float renderSampler(SamplerState& st, const OscillatorInput& raw, const SamplerInput& sampler, float& side) {
+    const OscillatorInput in = boundedInput(raw);
     side = 0;
     if (st.finished) return 0;
     if (!st.lookedUp) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -91,6 +92,32 @@ TEST(EngineKinds, EveryKindStaysFiniteBoundedAndDeterministicAtTheEdges) {
                     }
                 }
             }
+        }
+    }
+}
+
+TEST(EngineKinds, BadInputsFromTheFrameGiveFiniteOutput) {
+    auto states = std::make_unique<States>();
+    const auto all = kinds(*states);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Kind& kind : all) {
+        kind.reset();
+        std::uint32_t noise = 12345;
+        for (int k = 0; k < 3000; ++k) {
+            OscillatorInput in = inputAt(440, {0.5f, 0.5f, 0.5f, 0.5f});
+            // A burst of bad values in the middle of a note, then good ones again.
+            if (k >= 1000 && k < 1100) {
+                in.engine = {nan, inf, -inf, nan};
+                in.increment = nan;
+                in.brightness = inf;
+                in.velocityBrightness = nan;
+                in.frequency = k % 2 ? nan : inf;
+                in.rate = nan;
+            }
+            float side = 0;
+            const float m = kind.render(in, noise, side);
+            ASSERT_TRUE(std::isfinite(m) && std::isfinite(side)) << kind.name << " at sample " << k;
         }
     }
 }

@@ -264,6 +264,17 @@ TEST(Sampler, TheStretchLoopsAndStaysBounded) {
     }
 }
 
+TEST(Sampler, BadEngineValuesStillEndTheRegion) {
+    const Slots slots(ramp(4801));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    SamplerState st;
+    const OscillatorInput osc = at(nan, nan, nan, 1);
+    const std::vector<float> out = play(st, osc, slots.input(1), 20000);
+    EXPECT_TRUE(st.finished);  // NaN START reads as 0: the region is the whole Sample, played once
+    EXPECT_EQ(out.size(), 4799u);
+    for (float x : out) ASSERT_TRUE(std::isfinite(x));
+}
+
 TEST(Sampler, LoFiHoldsAndQuantises) {
     const Slots slots(sineOf(48000, 1.0 / 480, 0.9f));
     SamplerState st;
