@@ -100,6 +100,11 @@ inline constexpr std::array<DrumModelInfo, kDrumModelCount> kDrumModels{{
 }};
 static_assert(kDrumModels.size() == kDrumModelCount);
 
+// How the voice layer drives it: a PERC voice released by a note-off or its Note's end calls
+// releaseDrum(max(Track::release, 0.02 s)); a choke calls fadeDrum(0.006) and an audition stop
+// fadeDrum(0.03); a Pad voice's release touches the drum voice only through its gate (renderPad).
+// The voice's level for the Telemetry and the stealing score is drumLevel (PadOutput::level).
+
 // Sets the drum voice up for a hit. Render thread; never allocates.
 void setUpDrum(DrumVoice& dv, const DrumFrame& frame);
 // One sample of the drum voice; 0 once it has stopped.

@@ -13,7 +13,8 @@ inline constexpr int kRiftShard = 2048;  // longest shard
 
 // What the voice frame passes: OscillatorInput (E1 MATTER, E2 TEAR, E3 SHARDS, E4 STRETCH, the
 // voice's frequency in Hz and the rate) and the voice's noise state. No Track field is read.
-// The Telemetry's RIFT cut reads `events`, `shardRate` and `tear`.
+// The Telemetry's RIFT cut reads `events`, `shardRate` and `tear`. About 24 KB, the ring and the
+// shard being fixed buffers inside the state.
 struct RiftState {
     std::array<float, kRiftRing> ring{};
     std::uint32_t writeIndex = 0;

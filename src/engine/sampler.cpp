@@ -234,7 +234,7 @@ float renderSampler(SamplerState& st, const OscillatorInput& raw, const SamplerI
     }
 
     if (r.looping) {
-        while (st.position >= r.length) st.position -= r.loopLength;
+        st.position = wrapInLoop(r, st.position);
     } else if (st.position >= r.length) {
         st.finished = true;
     }
