@@ -512,6 +512,15 @@ bool heard(const DrumVoice& dv) {
     return loudness >= kEndLevel;  // NaN counts as silent, so a bad value cannot ring forever
 }
 
+void setUpPadFilters(PadFilters& pf, float highpassHz, float lowpassHz, float r) {
+    pf = PadFilters{};
+    constexpr float k = 1.804f;
+    pf.highpass = highpassHz > 20.5f;
+    pf.lowpass = lowpassHz < 19999;
+    if (pf.highpass) pf.high.design(std::clamp(highpassHz, 10.0f, 0.45f * r), r, k);
+    if (pf.lowpass) pf.low.design(dsp::bounded(lowpassHz, 10.0f, 0.45f * r), r, k);
+}
+
 }  // namespace
 
 void setUpDrum(DrumVoice& dv, const DrumFrame& frame) {
@@ -572,6 +581,7 @@ void setUpDrum(DrumVoice& dv, const DrumFrame& frame) {
     dv.attackCount = r * 0.0002f + 1;
     dv.tick32 = 32;
     setUpModel(dv, c);
+    setUpPadFilters(dv.pad, frame.highpassHz, frame.lowpassHz, r);
 }
 
 float renderDrum(DrumVoice& dv) {
@@ -639,14 +649,14 @@ float drumLevel(const DrumVoice& dv) {
     return dsp::bounded(amp * dv.releaseLevel * dv.fadeLevel, 0, 1);
 }
 
-DrumFrame padDrumFrame(const Track& track, int pad, const Note& note, float velocity, std::uint32_t seed,
-                       double rate, const PadMacroOffsets& macros) {
+DrumFrame padDrumFrame(const Track& track, int pad, const std::array<Lock, kLocksPerNote>& locks,
+                       float velocity, std::uint32_t seed, double rate, const PadMacroOffsets& macros) {
     const auto p = std::size_t(std::clamp(pad, 0, kPadCount - 1));
     DrumFrame f{};
     f.model = std::min<std::uint8_t>(track.drumModel[p], kDrumModelCount - 1);
     f.pitch = track.drumPitch[p];
     f.decay = track.drumDecay[p];
-    for (const Lock& lock : note.locks) {
+    for (const Lock& lock : locks) {
         if (lock.target == 0) break;
         const float v = float(lock.value) / 65535.0f;
         if (lock.target == 11 + 1) f.pitch = std::round((v * 48 - 24) * 100) / 100;
@@ -668,6 +678,8 @@ DrumFrame padDrumFrame(const Track& track, int pad, const Note& note, float velo
     f.sweepTime = track.drumSweepTime[p];
     const float drumNote = track.drumNote[p];
     f.note = std::isfinite(drumNote) && drumNote >= 0 ? std::round(drumNote) : -1;
+    f.highpassHz = track.drumHighpass[p];
+    f.lowpassHz = track.drumLowpass[p];
     f.velocity = velocity;
     f.seed = seed;
     f.rate = rate;
@@ -711,17 +723,8 @@ float renderPerc(DrumVoice& dv, const OscillatorInput& in, int pitch, float tran
     return renderDrum(dv);
 }
 
-void setUpPadFilters(PadFilters& pf, float highpassHz, float lowpassHz, double rate) {
-    const float r = dsp::coreRate(rate);
-    pf = PadFilters{};
-    constexpr float k = 1.804f;
-    pf.highpass = highpassHz > 20.5f;
-    pf.lowpass = lowpassHz < 19999;
-    if (pf.highpass) pf.high.design(std::clamp(highpassHz, 10.0f, 0.45f * r), r, k);
-    if (pf.lowpass) pf.low.design(dsp::bounded(lowpassHz, 10.0f, 0.45f * r), r, k);
-}
-
-PadOutput renderPad(DrumVoice& dv, PadFilters& pf, const PadInput& in) {
+PadOutput renderPad(DrumVoice& dv, const PadInput& in) {
+    PadFilters& pf = dv.pad;
     PadOutput out{};
     if (in.gate > 0 && in.playing && !in.keyHeld && in.now >= in.endTime) {
         out.gateReleased = !in.released;

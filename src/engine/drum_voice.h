@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/dsp.h"
 #include "engine/oscillator.h"
@@ -35,9 +36,17 @@ struct DrumFrame {
     float velocity = 1;       // 0..1
     std::uint32_t seed = 0;
     double rate = 48000;
+    float highpassHz = 0;     // the Pad's high-pass, used above 20.5 Hz (0: none)
+    float lowpassHz = 20000;  // the Pad's low-pass, used below 19,999 Hz
 };
 
-// The drum voice's running state: plain data, kept in the voice.
+// A Pad's high-pass and low-pass after the drum voice, set once at the start.
+struct PadFilters {
+    bool highpass = false, lowpass = false;
+    dsp::Svf high{}, low{};
+};
+
+// The drum voice's running state: plain data, kept in the voice (copied bytewise for unison).
 struct DrumVoice {
     std::uint8_t model = 0;
     bool active = false;             // gate; false once the voice stopped
@@ -75,7 +84,9 @@ struct DrumVoice {
     std::array<float, 6> burstTime{};          // CLAP, samples
     std::int32_t burstCount = 0, nextBurst = 0;
     float lastHz = 0;                          // body frequency of the last sample
+    PadFilters pad{};                          // the Pad path's filters
 };
+static_assert(std::is_trivially_copyable_v<DrumVoice>);  // voices are copied bytewise for unison
 
 struct DrumModelInfo {
     DrumModel model;
@@ -118,8 +129,9 @@ float drumLevel(const DrumVoice& dv);
 
 // The Pad set-up. The voice frame passes: the playing Track (Track::drumModel, drumPitch, drumDecay,
 // drumTone, drumSweep, drumSnap, drumDrive, drumTailDrift, drumTailTime, drumHold, drumSweepHold,
-// drumDrop, drumDropTime, drumSweepTime, drumNote of the Pad), the Note (its PITCH and DECAY Locks,
-// automation targets 11 and 17), the voice's velocity and noise seed, the engine's rate, and the
+// drumDrop, drumDropTime, drumSweepTime, drumNote, drumHighpass, drumLowpass of the Pad), the Note's
+// Locks (its PITCH and DECAY Locks, automation targets 11 and 17, are read), the voice's velocity
+// and noise seed, the engine's rate, and the
 // summed Macro offsets of the track's plan entries naming this Pad's pad_pitch and pad_decay (0 when
 // none) with those two registry rows (null: no offset).
 struct PadMacroOffsets {
@@ -127,8 +139,8 @@ struct PadMacroOffsets {
     const param::Info* pitchRow = nullptr;
     const param::Info* decayRow = nullptr;
 };
-DrumFrame padDrumFrame(const Track& track, int pad, const Note& note, float velocity, std::uint32_t seed,
-                       double rate, const PadMacroOffsets& macros = {});
+DrumFrame padDrumFrame(const Track& track, int pad, const std::array<Lock, kLocksPerNote>& locks,
+                       float velocity, std::uint32_t seed, double rate, const PadMacroOffsets& macros = {});
 
 // The PERC set-up, at the voice's first sample and again after an engine change. The voice frame
 // passes: the working engine values E1..E4 (TONE, SWEEP, SNAP, DRIVE), Track::percModel, the
@@ -142,15 +154,10 @@ DrumFrame percDrumFrame(const std::array<float, 4>& engine, std::uint8_t percMod
 // clamp(f / f0, 1/16, 16).
 float renderPerc(DrumVoice& dv, const OscillatorInput& in, int pitch, float transpose);
 
-// The Pad path of the voice frame (in place of the melodic steps 3 to 16). The voice frame passes:
-// Track::drumLevel, drumPan, drumGate, drumHighpass and drumLowpass of the Pad (filters set once at
-// the start with setUpPadFilters), the voice's velocity, whether the transport plays, the voice's
-// key-held, released, cut and fast-stopped flags, now and the voice's end time (Steps).
-struct PadFilters {
-    bool highpass = false, lowpass = false;
-    dsp::Svf high{}, low{};
-};
-void setUpPadFilters(PadFilters& pf, float highpassHz, float lowpassHz, double rate);
+// The Pad path of the voice frame (in place of the melodic steps 3 to 16), after setUpDrum with the
+// padDrumFrame. The voice frame passes: Track::drumLevel, drumPan and drumGate of the Pad, the
+// voice's velocity, whether the transport plays, the voice's key-held, released, cut and
+// fast-stopped flags, now and the voice's end time (Steps).
 
 struct PadInput {
     float level = 1, pan = 0, gate = 0;  // drumLevel, drumPan, drumGate (s) of the Pad
@@ -164,6 +171,6 @@ struct PadOutput {
     bool gateReleased = false; // the gate released the drum voice; the frame releases the voice
     bool ended = false;        // the voice ends (output 0)
 };
-PadOutput renderPad(DrumVoice& dv, PadFilters& pf, const PadInput& in);
+PadOutput renderPad(DrumVoice& dv, const PadInput& in);
 
 }  // namespace kelvo

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/dsp.h"
 #include "engine/oscillator.h"
@@ -24,6 +25,7 @@ struct MachineState {
     float scale = 0;                        // output scale of the modes
     std::int32_t refresh = 0;               // samples until the next mode set-up (every 16)
 };
+static_assert(std::is_trivially_copyable_v<MachineState>);  // voices are copied bytewise for unison
 
 inline constexpr std::array<float, 6> kMachineRatios{1.0f, 1.58f, 2.13f, 2.72f, 3.51f, 4.63f};
 

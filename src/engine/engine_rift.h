@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/oscillator.h"
 
@@ -34,6 +35,7 @@ struct RiftState {
     float carrierPhase = 0, modulatorPhase = 0;
     float mix = 0;                      // shard mix 0..1
 };
+static_assert(std::is_trivially_copyable_v<RiftState>);  // voices are copied bytewise for unison
 
 void resetRift(RiftState& st);
 // Render thread only. Returns the mid sample and sets the side sample.

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/oscillator.h"
 
@@ -16,6 +17,7 @@ struct SwarmState {
     std::array<float, 3> phase{};    // cycles 0..1
     float previousPhase = 0;         // oscillator 1's phase one sample back
 };
+static_assert(std::is_trivially_copyable_v<SwarmState>);  // voices are copied bytewise for unison
 
 void resetSwarm(SwarmState& st);
 // Render thread only. Returns the mid sample; SWARM has no side signal (side = 0).

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/dsp.h"
 #include "engine/oscillator.h"
@@ -20,6 +21,7 @@ struct VoiceEngineState {
     float bite = 0;                         // B = clamp(Q E3, 0, 1) of the last refresh
     std::int32_t refresh = 0;               // samples until the next formant set-up (every 8)
 };
+static_assert(std::is_trivially_copyable_v<VoiceEngineState>);  // voices are copied bytewise for unison
 
 // F1, F2, F3 in Hz, in VOWEL order.
 inline constexpr std::array<std::array<float, 3>, 5> kVowels{{

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/oscillator.h"
 
@@ -39,6 +40,7 @@ struct SamplerState {
     std::int32_t activeHead = 0;
     std::int32_t grainCount = 0;
 };
+static_assert(std::is_trivially_copyable_v<SamplerState>);  // voices are copied bytewise for unison
 
 void resetSampler(SamplerState& st);
 // Render thread only; never allocates. Returns the sample (no side signal: side = 0); 0 once

@@ -259,9 +259,7 @@ TEST(PadPath, AGateReleasesAfterTheNoteWhilePlayingAndWithoutOneThePadRingsOn) {
 
     for (const float gate : {0.1f, 0.0f}) {
         DrumVoice dv;
-        setUpDrum(dv, padDrumFrame(*track, 0, note, 1, 9, 48000));
-        PadFilters pf;
-        setUpPadFilters(pf, 20, 20000, 48000);
+        setUpDrum(dv, padDrumFrame(*track, 0, note.locks, 1, 9, 48000));
         PadInput in{};
         in.gate = gate;
         in.playing = true;
@@ -269,7 +267,7 @@ TEST(PadPath, AGateReleasesAfterTheNoteWhilePlayingAndWithoutOneThePadRingsOn) {
         long releasedAt = -1, endedAt = -1;
         for (long k = 0; k < 48000L * 4 && endedAt < 0; ++k) {
             in.now = double(k) / 6000;  // a Step is 6000 frames
-            const PadOutput out = renderPad(dv, pf, in);
+            const PadOutput out = renderPad(dv, in);
             if (out.gateReleased) {
                 EXPECT_LT(releasedAt, 0) << "the gate released twice";
                 releasedAt = k;
@@ -292,13 +290,9 @@ TEST(PadPath, LevelPanFiltersAndTheEndBelowTheFloorOnceReleased) {
     auto track = std::make_unique<Track>();
     Note note{};
     DrumVoice a, b;
-    setUpDrum(a, padDrumFrame(*track, 1, note, 1, 9, 48000));
-    setUpDrum(b, padDrumFrame(*track, 1, note, 1, 9, 48000));
-    PadFilters open, filtered;
-    setUpPadFilters(open, 20, 20000, 48000);
-    setUpPadFilters(filtered, 2000, 20000, 48000);
-    EXPECT_FALSE(open.highpass || open.lowpass);
-    EXPECT_TRUE(filtered.highpass);
+    setUpDrum(a, padDrumFrame(*track, 1, note.locks, 1, 9, 48000));
+    setUpDrum(b, padDrumFrame(*track, 1, note.locks, 1, 9, 48000));
+    EXPECT_FALSE(a.pad.highpass || a.pad.lowpass);  // 20 Hz and 20 kHz: no filters
     PadInput in{};
     in.level = 0.5f;
     in.velocity = 0.8f;
@@ -306,25 +300,28 @@ TEST(PadPath, LevelPanFiltersAndTheEndBelowTheFloorOnceReleased) {
     double low = 0, high = 0;
     for (int k = 0; k < 4800; ++k) {
         const float raw = renderDrum(b) * 0.5f * 0.8f * 0.66f;
-        const PadOutput out = renderPad(a, open, in);
+        const PadOutput out = renderPad(a, in);
         ASSERT_FLOAT_EQ(out.mid, raw);
         ASSERT_FLOAT_EQ(out.side, -0.85f * out.mid);
         ASSERT_GE(out.level, 0.0f);
         ASSERT_LE(out.level, 1.0f);
         low += std::fabs(out.mid);
     }
+    track->drumHighpass[1] = 2000;
     DrumVoice c;
-    setUpDrum(c, padDrumFrame(*track, 1, note, 1, 9, 48000));
-    for (int k = 0; k < 4800; ++k) high += std::fabs(renderPad(c, filtered, in).mid);
+    setUpDrum(c, padDrumFrame(*track, 1, note.locks, 1, 9, 48000));
+    EXPECT_TRUE(c.pad.highpass);
+    EXPECT_FALSE(c.pad.lowpass);
+    for (int k = 0; k < 4800; ++k) high += std::fabs(renderPad(c, in).mid);
     EXPECT_LT(high, 0.8 * low);  // a 2 kHz high-pass takes the snare's body away
 
     // A released (or cut) Pad ends once its level is below 2e-5, before the drum voice's own end.
     DrumVoice d;
-    setUpDrum(d, padDrumFrame(*track, 0, note, 1, 9, 48000));
+    setUpDrum(d, padDrumFrame(*track, 0, note.locks, 1, 9, 48000));
     in.cut = true;
     fadeDrum(d, 0.006f);
     long k = 0;
-    while (!renderPad(d, open, in).ended && k < 48000) ++k;
+    while (!renderPad(d, in).ended && k < 48000) ++k;
     EXPECT_LE(k, 290);
 }
 
@@ -334,7 +331,7 @@ TEST(PadPath, LocksAndMacroOffsetsMoveThePadsPitchAndDecay) {
     track->drumDecay[2] = 0.3f;
     track->drumNote[2] = 40.4f;
     Note note{};
-    DrumFrame plain = padDrumFrame(*track, 2, note, 0.7f, 1, 48000);
+    DrumFrame plain = padDrumFrame(*track, 2, note.locks, 0.7f, 1, 48000);
     EXPECT_EQ(plain.model, track->drumModel[2]);
     EXPECT_FLOAT_EQ(plain.pitch, 5);
     EXPECT_FLOAT_EQ(plain.decay, 0.3f);
@@ -344,11 +341,11 @@ TEST(PadPath, LocksAndMacroOffsetsMoveThePadsPitchAndDecay) {
     note.locks[0] = Lock{12, 0, 65535};  // PITCH: +24 semitones
     note.locks[1] = Lock{18, 0, 0};      // DECAY: 0
     note.locks[3] = Lock{12, 0, 0};      // after the empty Lock: not read
-    const DrumFrame locked = padDrumFrame(*track, 2, note, 1, 1, 48000);
+    const DrumFrame locked = padDrumFrame(*track, 2, note.locks, 1, 1, 48000);
     EXPECT_FLOAT_EQ(locked.pitch, 24);
     EXPECT_FLOAT_EQ(locked.decay, 0);
     note.locks[0] = Lock{12, 0, 32775};  // +0.0055 semitones
-    EXPECT_FLOAT_EQ(padDrumFrame(*track, 2, note, 1, 1, 48000).pitch, 0.01f);  // rounded to 0.01
+    EXPECT_FLOAT_EQ(padDrumFrame(*track, 2, note.locks, 1, 1, 48000).pitch, 0.01f);  // rounded to 0.01
 
     PadMacroOffsets macros;
     macros.pitchRow = param::find("pad_pitch");
@@ -358,9 +355,9 @@ TEST(PadPath, LocksAndMacroOffsetsMoveThePadsPitchAndDecay) {
     macros.pitch = 0;
     macros.decay = 0;
     Note none{};
-    EXPECT_FLOAT_EQ(padDrumFrame(*track, 2, none, 1, 1, 48000, macros).pitch, 5);
+    EXPECT_FLOAT_EQ(padDrumFrame(*track, 2, none.locks, 1, 1, 48000, macros).pitch, 5);
     macros.pitch = 3;
-    EXPECT_GT(padDrumFrame(*track, 2, none, 1, 1, 48000, macros).pitch, 5.0f);
+    EXPECT_GT(padDrumFrame(*track, 2, none.locks, 1, 1, 48000, macros).pitch, 5.0f);
 }
 
 TEST(Perc, NoteSixtyNineIsFourFortyAndTheGlideRatioIsBounded) {
@@ -409,20 +406,23 @@ TEST(Perc, DecayAtOrBelowZeroIsTheShortestDecayAndTheVoiceEnds) {
     EXPECT_FLOAT_EQ(percDrumFrame({}, 99, 5, 60, 0, 1, 7, 48000).model, 12);
 }
 
+// The voice keeps a kind's state in a 26 KB scratch and the drum voice in 2 KB of its own.
+static_assert(sizeof(DrumVoice) <= 2 * 1024);
+
 TEST(DrumVoice, RenderingAllocatesNothing) {
     auto track = std::make_unique<Track>();
     Note note{};
     std::array<DrumVoice, kDrumModelCount> voices{};
     for (int m = 0; m < kDrumModelCount; ++m) setUpDrum(voices[std::size_t(m)], frameOf(DrumModel(m)));
-    PadFilters pf;
-    setUpPadFilters(pf, 300, 8000, 48000);
+    track->drumHighpass[0] = 300;
+    track->drumLowpass[0] = 8000;
     DrumVoice pad;
-    setUpDrum(pad, padDrumFrame(*track, 0, note, 1, 1, 48000));
+    setUpDrum(pad, padDrumFrame(*track, 0, note.locks, 1, 1, 48000));
     test::AllocationScope scope;
     float sum = 0;
     for (int k = 0; k < 4000; ++k) {
         for (DrumVoice& dv : voices) sum += renderDrum(dv);
-        sum += renderPad(pad, pf, PadInput{}).mid;
+        sum += renderPad(pad, PadInput{}).mid;
     }
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_TRUE(std::isfinite(sum));

@@ -57,6 +57,10 @@ std::vector<Kind> kinds(States& s) {
     };
 }
 
+// The voice keeps one kind's state at a time in a 26 KB scratch area.
+static_assert(sizeof(SwarmState) <= 26 * 1024 && sizeof(VoiceEngineState) <= 26 * 1024 &&
+              sizeof(MachineState) <= 26 * 1024 && sizeof(RiftState) <= 26 * 1024);
+
 TEST(EngineKinds, EveryKindStaysFiniteBoundedAndDeterministicAtTheEdges) {
     auto states = std::make_unique<States>();
     const auto all = kinds(*states);

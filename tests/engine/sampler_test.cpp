@@ -69,6 +69,8 @@ std::vector<float> play(SamplerState& st, const OscillatorInput& in, const Sampl
     return out;
 }
 
+static_assert(sizeof(SamplerState) <= 26 * 1024);  // the voice's engine scratch
+
 TEST(SamplerRead, HermiteIsExactForQuadraticsAndClampsAtTheEnds) {
     std::vector<float> q(32);
     for (std::size_t i = 0; i < q.size(); ++i) q[i] = 0.01f * float(i) * float(i) - 0.1f * float(i);
