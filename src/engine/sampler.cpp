@@ -173,9 +173,9 @@ float renderSampler(SamplerState& st, const OscillatorInput& raw, const SamplerI
     const double rate = dsp::coreRate(in.rate);
     const double rootHz = 440 * std::exp2((double(sampler.root) - 69) / 12);
     const double tune = std::isfinite(sampler.tune) ? sampler.tune : 0.0;
-    double a = std::exp2(tune / 1200) * double(in.frequency) / rootHz * (48000 / rate);
-    // A read rate beyond six octaves either way (or none) would stall or skip the whole Sample.
-    a = std::isfinite(a) ? std::clamp(a, 1.0 / 64, 64.0) : 1.0;
+    // A voice without a usable frequency plays at the root rather than standing still.
+    const double hz = in.frequency > 0 ? double(in.frequency) : rootHz;
+    const double a = std::clamp(std::exp2(tune / 1200) * hz / rootHz * (48000 / rate), 0x1p-16, 0x1p16);
 
     const double last = n > 0 ? double(n - 1) : 0;
     const double s = last * std::clamp(double(in.engine[0]), 0.0, 1.0);

@@ -270,7 +270,8 @@ TEST(Sampler, BadEngineValuesStillEndTheRegion) {
     const Slots slots(ramp(4801));
     const float nan = std::numeric_limits<float>::quiet_NaN();
     SamplerState st;
-    const OscillatorInput osc = at(nan, nan, nan, 1);
+    OscillatorInput osc = at(nan, nan, nan, 1);
+    osc.frequency = nan;  // played at the root
     const std::vector<float> out = play(st, osc, slots.input(1), 20000);
     EXPECT_TRUE(st.finished);  // NaN START reads as 0: the region is the whole Sample, played once
     EXPECT_EQ(out.size(), 4799u);
