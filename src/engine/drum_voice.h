@@ -131,9 +131,8 @@ float drumLevel(const DrumVoice& dv);
 // drumTone, drumSweep, drumSnap, drumDrive, drumTailDrift, drumTailTime, drumHold, drumSweepHold,
 // drumDrop, drumDropTime, drumSweepTime, drumNote, drumHighpass, drumLowpass of the Pad), the Note's
 // Locks (its PITCH and DECAY Locks, automation targets 11 and 17, are read), the voice's velocity
-// and noise seed, the engine's rate, and the
-// summed Macro offsets of the track's plan entries naming this Pad's pad_pitch and pad_decay (0 when
-// none) with those two registry rows (null: no offset).
+// and noise seed, the engine's rate, and the summed Macro offsets of the track's plan entries naming
+// this Pad's pad_pitch and pad_decay (0 when none) with those two registry rows (null: no offset).
 struct PadMacroOffsets {
     float pitch = 0, decay = 0;
     const param::Info* pitchRow = nullptr;
@@ -158,7 +157,6 @@ float renderPerc(DrumVoice& dv, const OscillatorInput& in, int pitch, float tran
 // padDrumFrame. The voice frame passes: Track::drumLevel, drumPan and drumGate of the Pad, the
 // voice's velocity, whether the transport plays, the voice's key-held, released, cut and
 // fast-stopped flags, now and the voice's end time (Steps).
-
 struct PadInput {
     float level = 1, pan = 0, gate = 0;  // drumLevel, drumPan, drumGate (s) of the Pad
     float velocity = 1;
