@@ -1,0 +1,746 @@
+// The drum voice: thirteen drum models for the Pads of Drums tracks and the PERC engine, with the
+// Pad path of the voice frame.
+#include "engine/drum_voice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "model/perceptual.h"
+
+namespace kelvo {
+namespace {
+
+constexpr float kEndLevel = 3.1622778e-5f;  // -90 dB
+constexpr float kLn001 = -6.9077553f;        // ln 0.001
+
+float sat(float x) { return dsp::softClip(x); }
+
+float finiteOr(float x, float fallback) { return std::isfinite(x) ? x : fallback; }
+
+// 2^x from the exponent bits and a fifth-order polynomial for the fraction; cheap enough per sample.
+float fastExp2(float x) {
+    x = std::clamp(finiteOr(x, 0.0f), -30.0f, 30.0f);
+    const float fl = std::floor(x);
+    const float u = x - fl;
+    const std::int32_t e = std::int32_t(fl) + 127;
+    const std::uint32_t bits = std::uint32_t(e) << 23;
+    float whole;
+    std::memcpy(&whole, &bits, sizeof whole);
+    const float poly =
+        1 + u * (0.6931472f + u * (0.2402265f + u * (0.05550411f + u * (0.00961813f + u * 0.00133336f))));
+    return whole * poly;
+}
+
+// -60 dB in `seconds`.
+float t60(float seconds, float rate) { return std::exp(kLn001 / (rate * seconds)); }
+float tau(float seconds, float rate) { return std::exp(-1 / (rate * seconds)); }
+
+void design(dsp::Svf& f, float hz, float rate, float damping) {
+    hz = finiteOr(hz, 8.0f);
+    f.design(std::clamp(hz, 8.0f, 0.45f * rate), rate, damping);
+}
+
+float kOfQ(float q) { return 1 / std::max(q, 0.05f); }
+
+// The drum voice's noise: the new xorshift state read as a signed 32-bit number.
+float drumNoise(std::uint32_t& s) {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return float(std::int32_t(s)) * 0x1p-31f;
+}
+float drumUniform(std::uint32_t& s) { return 0.5f * (drumNoise(s) + 1); }
+
+float sine(float phase) { return dsp::psin(phase); }
+
+float square(float t, float dt) {
+    float sq = t < 0.5f ? 1.0f : -1.0f;
+    sq += osc::polyBlep(t, dt);
+    float h = t + 0.5f;
+    if (h >= 1) h -= 1;
+    return sq - osc::polyBlep(h, dt);
+}
+
+// Everything the models share, from the hit's values.
+struct Shared {
+    float r, v, S, W, T, sw, st, d, Z, U, V;
+};
+
+void setUpModel(DrumVoice& dv, const Shared& c) {
+    const float r = c.r, S = c.S, W = c.W, T = c.T, d = c.d, Z = c.Z, U = c.U, V = c.V, st = c.st;
+    auto& env = dv.env;
+    auto& factor = dv.envFactor;
+    auto& weight = dv.envWeight;
+    switch (DrumModel(dv.model)) {
+        case DrumModel::KICK: {
+            dv.pitchDepth = fastExp2(4 * Z) - 1;
+            dv.pitchEnv = 1;
+            dv.pitchFactor = tau(0.005f * std::pow(16.0f, st), r);
+            dv.blipEnv = 1;
+            dv.blipLevel = 1.3f * S * S;
+            dv.blipFactor = tau(0.0014f, r);
+            dv.toneDrive = T > 0.5f ? (T - 0.5f) * 5 : 0;
+            dv.toneNormaliser = 1 / sat(dv.toneDrive + 1);
+            dv.clickEnv = 1;
+            dv.clickFactor = tau((3 * (1 - T) + 1) * 0.001f, r);
+            dv.clickLevel = 0.55f * std::pow(S, 1.5f);
+            env[0] = 1;
+            factor[0] = t60(0.08f * std::pow(50.0f, d), r);
+            dv.attackCount = r * (0.01f * W * W * W * W + 0.0002f) + 1;
+            dv.increment[1] = std::min((1600 * T + 900) / r, 0.45f);
+            design(dv.filter[0], 1800 * fastExp2(2.2f * T), r, 0.7f);
+            weight[0] = 1.2f;
+            dv.clickWeight = 1.1f * std::pow(S, 1.5f);
+            break;
+        }
+        case DrumModel::SNARE: {
+            dv.pitchDepth = 0.55f * Z + 0.12f;
+            dv.pitchEnv = 1;
+            dv.pitchFactor = tau(0.009f, r);
+            dv.levelA = 1 - 0.85f * T;
+            dv.levelB = 0.75f * T + 0.25f;
+            const float o = 0.06f * std::pow(18.333334f, d);
+            env[0] = 1;
+            factor[0] = t60(std::max(o * (1 - 0.85f * S), 0.025f), r);
+            env[1] = 1;
+            factor[1] = t60(o, r);
+            dv.envStart[1] = r * std::min(0.15f * o, 0.04f);
+            dv.clickEnv = 1;
+            dv.clickFactor = tau(0.0035f, r);
+            dv.clickLevel = 0.7f * S;
+            dv.filterHz = 1800 * fastExp2(1.2f * (T - 0.5f)) * std::sqrt(V);
+            dv.sweepDepth = 2 * Z;
+            dv.sweepEnv = 1;
+            dv.sweepFactor = tau(0.022f, r);
+            design(dv.filter[0], dv.filterHz * fastExp2(dv.sweepDepth), r, 0.7f);
+            design(dv.filter[1], 380 * std::sqrt(V), r, 0.7f);
+            weight[0] = 1.6f * (1 - 0.85f * T);
+            weight[1] = 2.5f * (0.7f * S + 1) * (0.75f * T + 0.25f);
+            break;
+        }
+        case DrumModel::CLAP: {
+            const float band = U * fastExp2(T - 0.5f);
+            design(dv.filter[0], band, r, 1 / 1.5f);
+            design(dv.filter[1], 2.2f * band, r, 1 / 0.6f);
+            dv.burstCount = S > 0.4f ? 4 : 3;
+            float at = 0;
+            for (int i = 0; i < dv.burstCount; ++i) {
+                dv.burstTime[std::size_t(i)] = at;
+                at += r * (0.009f * Z + 0.006f) * (0.8f + 0.4f * drumUniform(dv.noise));
+            }
+            dv.nextBurst = 0;
+            dv.clickFactor = tau((3.4f - 1.6f * S) * 0.001f, r);
+            env[0] = 1;
+            factor[0] = t60(0.08f * std::pow(15.0f, d), r);
+            weight[0] = 1;
+            dv.clickWeight = 2;
+            break;
+        }
+        case DrumModel::TOM: {
+            dv.pitchDepth = fastExp2(3.5f * Z * Z) - 1;
+            dv.pitchEnv = 1;
+            dv.pitchFactor = tau(0.01f * std::pow(15.0f, st), r);
+            dv.blipEnv = 1;
+            dv.blipLevel = 0.7f * S;
+            dv.blipFactor = tau(0.002f, r);
+            const float b = 0.1f * std::pow(25.0f, d);
+            env[0] = 1;
+            factor[0] = t60(b, r);
+            env[1] = 1;
+            factor[1] = t60(0.45f * b, r);
+            dv.levelA = 0.28f * T;
+            dv.clickEnv = 1;
+            dv.clickFactor = tau(0.0016f, r);
+            dv.clickLevel = 0.35f * S;
+            env[2] = 1;
+            factor[2] = tau((20 * T + 6) * 0.001f, r);
+            dv.levelB = 0.2f * T + 0.12f;
+            design(dv.filter[0], 2500 * fastExp2(T), r, 0.7f);
+            design(dv.filter[1], std::min(6 * U, 8000.0f), r, 1.25f);
+            weight[0] = 1.2f;
+            weight[1] = 0.28f * T;
+            weight[2] = 2 * (0.2f * T + 0.12f);
+            dv.clickWeight = 0.7f * S;
+            break;
+        }
+        case DrumModel::RIM: {
+            dv.levelA = 0.5f * T + 0.5f;
+            dv.levelB = 1 - 0.6f * T;
+            const float D = 0.012f * std::pow(20.833334f, d);
+            env[0] = 1;
+            factor[0] = t60(D, r);
+            env[1] = 1;
+            factor[1] = t60(0.7f * D, r);
+            dv.clickEnv = 1;
+            dv.clickFactor = tau(0.00045f, r);
+            dv.clickLevel = 0.9f * S;
+            design(dv.filter[0], 3200 * std::sqrt(V), r, 0.7f);
+            dv.increment[0] = std::min(3.664f * U / r, 0.45f);
+            dv.increment[1] = std::min(U / r, 0.45f);
+            weight[0] = 0.5f * T + 0.5f;
+            weight[1] = 1 - 0.6f * T;
+            dv.clickWeight = 1.8f * S;
+            break;
+        }
+        case DrumModel::COWBELL: {
+            dv.increment[0] = std::min(540 * V / r, 0.45f);
+            dv.increment[1] = std::min(800 * V / r, 0.45f);
+            design(dv.filter[0], 800 * fastExp2(2.1f * T) * V, r, 1 / 2.2f);
+            design(dv.filter[1], 250 * V, r, 0.7f);
+            dv.clickEnv = 1;
+            dv.clickFactor = t60(0.02f * S + 0.04f, r);
+            dv.clickLevel = 0.8f * S + 0.4f;
+            dv.levelA = 1 / (0.6f * dv.clickLevel + 1);
+            env[0] = 1;
+            factor[0] = t60(0.05f * std::pow(30.0f, d), r);
+            weight[0] = 2;
+            dv.clickWeight = 2 * (0.8f * S + 0.4f);
+            break;
+        }
+        case DrumModel::SHAKER: {
+            dv.attackCount = r * (0.03f * W + 0.002f) + 1;
+            dv.filterHz = fastExp2(1.2f * (T - 0.5f)) * U;
+            dv.sweepDepth = -1.2f * Z;
+            dv.sweepEnv = 1;
+            dv.sweepFactor = tau(dv.attackCount / r, r);
+            design(dv.filter[0], dv.filterHz * fastExp2(dv.sweepDepth), r, kOfQ(0.8f));
+            design(dv.filter[1], 0.5f * dv.filterHz * fastExp2(dv.sweepDepth), r, kOfQ(0.7f));
+            env[0] = 1;
+            factor[0] = t60(0.03f * std::pow(20.0f, d), r);
+            dv.envStart[0] = dv.attackCount;
+            weight[0] = 2.5f;
+            break;
+        }
+        case DrumModel::ZAP: {
+            dv.pitchDepth = 4 * Z + 3;
+            dv.pitchEnv = 1;
+            dv.pitchFactor = tau(0.0025f * std::pow(10.0f, st), r);
+            dv.toneDrive = 5 * T;
+            env[0] = 1;
+            factor[0] = t60(0.05f * std::pow(30.0f, d), r);
+            dv.clickEnv = 1;
+            dv.clickFactor = tau(0.0005f, r);
+            dv.clickLevel = 0.5f * S;
+            weight[0] = 1.2f;
+            dv.clickWeight = S;
+            break;
+        }
+        case DrumModel::CONGA: {
+            dv.pitchDepth = 0.6f * Z + 0.05f;
+            dv.pitchEnv = 1;
+            dv.pitchFactor = tau(0.008f * std::pow(5.0f, st), r);
+            const float a = 0.7f * T + 0.3f;
+            dv.clickEnv = 1;
+            dv.clickFactor = tau((3 * W + 2) * 0.001f, r);
+            dv.clickLevel = 0.6f * S;
+            design(dv.filter[0], 1800 * std::sqrt(V), r, 1 / 1.2f);
+            const float L = 0.06f * std::pow(20.0f, d);
+            env[0] = 1;
+            factor[0] = t60(L, r);
+            env[1] = 1;
+            factor[1] = t60(0.45f * L, r);
+            env[3] = 1;
+            factor[3] = t60(0.3f * L, r);
+            dv.levelA = 0.45f * a;
+            dv.levelB = 0.3f * a;
+            weight[0] = 1;
+            weight[1] = 0.45f * a;
+            weight[3] = 0.3f * a;
+            dv.clickWeight = 1.2f * S;
+            break;
+        }
+        case DrumModel::CLOSED_HAT:
+        case DrumModel::OPEN_HAT:
+        case DrumModel::CYMBAL: {
+            const auto m = DrumModel(dv.model);
+            constexpr std::array<float, 6> partials{205.3f, 304.4f, 369.6f, 522.7f, 540.0f, 800.0f};
+            for (std::size_t i = 0; i < 6; ++i) {
+                dv.increment[i] = std::min(partials[i] * V / r, 0.45f);
+                dv.phase[i] = drumUniform(dv.noise);
+            }
+            const bool cymbal = m == DrumModel::CYMBAL;
+            const float base = m == DrumModel::CLOSED_HAT ? 4300.0f : m == DrumModel::OPEN_HAT ? 4000.0f : 3000.0f;
+            dv.filterHz = base * fastExp2((cymbal ? 1.3f : 1.1f) * (T - 0.5f));
+            dv.sweepDepth = 1.5f * Z;
+            dv.sweepEnv = 1;
+            dv.sweepFactor = tau(m == DrumModel::CLOSED_HAT ? 0.012f : 0.035f, r);
+            dv.levelA = m == DrumModel::CLOSED_HAT ? 0.3f : m == DrumModel::OPEN_HAT ? 0.25f : 0.2f;
+            dv.levelB = cymbal ? 0.5f : 0.72f;  // the high-pass as a part of the band
+            const float swept = dv.filterHz * fastExp2(dv.sweepDepth);
+            design(dv.filter[0], swept, r, 1 / 0.9f);
+            design(dv.filter[1], dv.levelB * swept, r, 0.7f);
+            const float decaySeconds = m == DrumModel::CLOSED_HAT ? 0.02f * std::pow(22.5f, d)
+                                       : m == DrumModel::OPEN_HAT ? 0.15f * std::pow(16.666666f, d)
+                                                                  : 0.4f * std::pow(15.0f, d);
+            env[0] = 1;
+            factor[0] = t60(decaySeconds, r);
+            dv.envStart[0] = r * (1 - 0.6f * S) * std::min(0.2f * decaySeconds, 0.04f);
+            dv.clickEnv = 1;
+            dv.clickFactor = tau(0.0022f, r);
+            dv.clickLevel = 1.6f * S;
+            weight[0] = 3;
+            dv.clickWeight = 4.8f * S;
+            if (cymbal) {
+                dv.attackCount = r * 0.0012f + 1;
+                env[1] = 1;
+                factor[1] = t60(0.55f * decaySeconds, r);
+                dv.envStart[1] = dv.envStart[0];
+                design(dv.filter[2], 0.42f * swept, r, 1 / 1.4f);
+                weight[1] = 1.5f;
+            }
+            break;
+        }
+        case DrumModel::NOISE: {
+            dv.filterHz = std::clamp(std::pow(200.0f, T) * 80 * V, 20.0f, 0.45f * r);
+            dv.sweepDepth = 8 * (c.sw - 0.5f);
+            const float decaySeconds = 0.02f * std::pow(200.0f, d);
+            dv.sweepEnv = 1;
+            dv.sweepFactor = tau(0.3f * decaySeconds, r);
+            env[0] = 1;
+            factor[0] = t60(decaySeconds, r);
+            dv.attackCount = r * (0.02f * W + 0.0002f) + 1;
+            dv.envStart[0] = dv.attackCount;
+            const float hz = std::clamp(dv.filterHz * fastExp2(dv.sweepDepth), 8.0f, 0.45f * r);
+            design(dv.filter[0], hz, r, kOfQ(1.1f));
+            dv.levelA = std::clamp(std::sqrt(4000 / hz), 0.5f, 3.0f);
+            weight[0] = 2.5f;
+            break;
+        }
+    }
+}
+
+// Filters that follow a sweep, every 8 samples.
+void followSweep(DrumVoice& dv) {
+    const float r = dv.rate;
+    const float hz = dv.filterHz * fastExp2(dv.sweepDepth * dv.sweepEnv);
+    switch (DrumModel(dv.model)) {
+        case DrumModel::SNARE: design(dv.filter[0], hz, r, 0.7f); break;
+        case DrumModel::SHAKER:
+            design(dv.filter[0], hz, r, kOfQ(0.8f));
+            design(dv.filter[1], 0.5f * hz, r, kOfQ(0.7f));
+            break;
+        case DrumModel::CLOSED_HAT:
+        case DrumModel::OPEN_HAT:
+        case DrumModel::CYMBAL:
+            design(dv.filter[0], hz, r, 1 / 0.9f);
+            design(dv.filter[1], dv.levelB * hz, r, 0.7f);
+            if (dv.model == std::uint8_t(DrumModel::CYMBAL)) design(dv.filter[2], 0.42f * hz, r, 1 / 1.4f);
+            break;
+        case DrumModel::NOISE: {
+            const float clamped = std::clamp(hz, 20.0f, 0.45f * r);
+            design(dv.filter[0], clamped, r, kOfQ(1.1f));
+            dv.levelA = std::clamp(std::sqrt(4000 / clamped), 0.5f, 3.0f);
+            break;
+        }
+        default: break;
+    }
+}
+
+float advancePhase(DrumVoice& dv, std::size_t i, float increment) {
+    const float p = dv.phase[i];
+    dv.phase[i] = osc::advance(p, std::clamp(increment, 0.0f, 0.45f));
+    return p;
+}
+
+// The body frequency of KICK and TOM: pitch envelope, blip and tail drift.
+float kickHz(DrumVoice& dv) {
+    return dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * dv.pitchEnv) *
+           fastExp2(dv.blipEnv * dv.blipLevel + (1 - dv.tailEnv) * dv.tailDrift);
+}
+
+float modelSample(DrumVoice& dv, float ramp) {
+    const float r = dv.rate;
+    const auto& env = dv.env;
+    switch (DrumModel(dv.model)) {
+        case DrumModel::KICK: {
+            const float f = kickHz(dv);
+            dv.lastHz = f;
+            const float body = sat((dv.toneDrive + 1) * sine(advancePhase(dv, 0, f / r))) * dv.toneNormaliser;
+            dsp::Svf& noiseBand = dv.filter[0];
+            noiseBand.tick(drumNoise(dv.noise));
+            const float band = noiseBand.k * noiseBand.bp;
+            const float click = sine(advancePhase(dv, 1, dv.increment[1]));
+            return ramp * env[0] * body + dv.clickLevel * dv.clickEnv * (1.4f * band + 0.6f * click);
+        }
+        case DrumModel::SNARE: {
+            if (dv.counter % 8 == 0) followSweep(dv);
+            const float ratio = dv.pitchRatio * fastExp2(dv.pitchEnv * dv.pitchDepth);
+            dv.lastHz = dv.baseHz * ratio;
+            const float s1 = sine(advancePhase(dv, 0, std::min(dv.baseHz * ratio / r, 0.3f)));
+            const float s2 = sine(advancePhase(dv, 1, std::min(1.58f * dv.baseHz * ratio / r, 0.45f)));
+            const float body = dv.levelA * env[0] * (s1 + 0.55f * s2) * 0.75f;
+            dsp::Svf& band = dv.filter[0];
+            band.tick(drumNoise(dv.noise));
+            const float shaped = dv.filter[1].highPass(band.lp + 0.5f * band.k * band.bp);
+            const float noisePart = dv.levelB * env[1] * (1 + dv.clickLevel * dv.clickEnv) * shaped;
+            return ramp * (body + noisePart);
+        }
+        case DrumModel::CLAP: {
+            while (dv.nextBurst < dv.burstCount && float(dv.counter) >= dv.burstTime[std::size_t(dv.nextBurst)]) {
+                dv.clickEnv = 1;
+                ++dv.nextBurst;
+                if (dv.nextBurst == dv.burstCount) dv.env[0] = 1;
+            }
+            dsp::Svf& b1 = dv.filter[0];
+            dsp::Svf& b2 = dv.filter[1];
+            b1.tick(drumNoise(dv.noise));
+            b2.tick(drumNoise(dv.noise));
+            return (1.6f * b1.k * b1.bp + 0.25f * b2.k * b2.bp) * std::max(dv.clickEnv, 0.5f * env[0]);
+        }
+        case DrumModel::TOM: {
+            const float f = kickHz(dv);
+            dv.lastHz = f;
+            const float n1 = drumNoise(dv.noise);
+            dsp::Svf& band = dv.filter[0];
+            band.tick(n1);
+            const float low = dv.filter[1].lowPass(n1);
+            const float body = sine(advancePhase(dv, 0, f / r));
+            const float partial = sine(advancePhase(dv, 1, 1.5f * f / r));
+            return 1.4f * dv.clickLevel * dv.clickEnv * band.k * band.bp +
+                   ramp * (env[2] * dv.levelB * low + env[0] * body + dv.levelA * env[1] * partial);
+        }
+        case DrumModel::RIM: {
+            dv.lastHz = dv.baseHz;
+            const float high = dv.filter[0].highPass(drumNoise(dv.noise));
+            const float upper = sine(advancePhase(dv, 0, dv.increment[0] * dv.pitchRatio));
+            const float lower = sine(advancePhase(dv, 1, dv.increment[1] * dv.pitchRatio));
+            return dv.clickEnv * dv.clickLevel * high + dv.levelA * env[0] * upper + dv.levelB * env[1] * lower;
+        }
+        case DrumModel::COWBELL: {
+            const float d0 = dv.increment[0] * dv.pitchRatio, d1 = dv.increment[1] * dv.pitchRatio;
+            const float x = square(advancePhase(dv, 0, d0), d0) + square(advancePhase(dv, 1, d1), d1);
+            dsp::Svf& band = dv.filter[0];
+            band.tick(x);
+            const float y = dv.filter[1].highPass(band.k * band.bp);
+            return ramp * dv.levelA * y * (env[0] + dv.clickLevel * dv.clickEnv);
+        }
+        case DrumModel::SHAKER: {
+            if (dv.counter % 8 == 0) followSweep(dv);
+            dsp::Svf& band = dv.filter[0];
+            band.tick(drumNoise(dv.noise));
+            const float y = dv.filter[1].highPass(band.k * band.bp);
+            const float smooth = ramp * ramp * (3 - 2 * ramp);
+            return 2.2f * smooth * env[0] * y;
+        }
+        case DrumModel::ZAP: {
+            const float f = dv.baseHz * dv.pitchRatio * fastExp2(dv.pitchEnv * dv.pitchDepth);
+            dv.lastHz = f;
+            const float drive = 1 + dv.toneDrive * std::clamp(1 - f / (0.12f * r), 0.0f, 1.0f);
+            const float body = sat(sine(advancePhase(dv, 0, f / r)) * drive) / sat(drive);
+            return ramp * env[0] * body + dv.clickLevel * dv.clickEnv * drumNoise(dv.noise);
+        }
+        case DrumModel::CONGA: {
+            const float f = dv.baseHz * dv.pitchRatio * fastExp2(dv.pitchEnv * dv.pitchDepth);
+            dv.lastHz = f;
+            dsp::Svf& band = dv.filter[0];
+            band.tick(drumNoise(dv.noise));
+            const float s1 = sine(advancePhase(dv, 0, f / r));
+            const float s2 = sine(advancePhase(dv, 1, 1.594f * f / r));
+            const float s3 = sine(advancePhase(dv, 2, 2.136f * f / r));
+            return dv.clickLevel * dv.clickEnv * band.k * band.bp +
+                   ramp * (env[0] * s1 + dv.levelA * env[1] * s2 + dv.levelB * env[3] * s3);
+        }
+        case DrumModel::CLOSED_HAT:
+        case DrumModel::OPEN_HAT:
+        case DrumModel::CYMBAL: {
+            if (dv.counter % 8 == 0) followSweep(dv);
+            float squares = 0;
+            for (std::size_t i = 0; i < 6; ++i) {
+                const float inc = std::min(dv.increment[i] * dv.pitchRatio, 0.45f);
+                squares += square(advancePhase(dv, i, inc), inc);
+            }
+            const float n = drumNoise(dv.noise);
+            const float x = (1 - dv.levelA) * squares / 6 + dv.levelA * n;
+            dsp::Svf& band = dv.filter[0];
+            band.tick(x);
+            const float y = dv.filter[1].highPass(band.k * band.bp);
+            float tone = 1.8f * env[0] * y;
+            if (dv.model == std::uint8_t(DrumModel::CYMBAL)) {
+                dsp::Svf& b3 = dv.filter[2];
+                b3.tick(x);
+                tone += 0.9f * env[1] * b3.k * b3.bp;
+            }
+            return ramp * (tone + 0.2f * dv.clickLevel * dv.clickEnv * n);
+        }
+        case DrumModel::NOISE: {
+            if (dv.counter % 8 == 0) followSweep(dv);
+            dsp::Svf& band = dv.filter[0];
+            band.tick(drumNoise(dv.noise));
+            return dv.levelA * ramp * env[0] * (band.lp + 0.5f * band.bp);
+        }
+    }
+    return 0;
+}
+
+void stepEnvelopes(DrumVoice& dv) {
+    const float n = float(dv.counter);
+    const bool held = n < dv.holdSamples;
+    for (std::size_t i = 0; i < 4; ++i) {
+        // The hold freezes amp and the second and fourth envelopes; a model's own hold any of them.
+        if (held && i != 2) continue;
+        if (n < dv.envStart[i]) continue;
+        dv.env[i] *= dv.envFactor[i];
+    }
+    if (n >= dv.sweepHoldSamples) dv.pitchEnv *= dv.pitchFactor;
+    dv.clickEnv *= dv.clickFactor;
+    dv.blipEnv *= dv.blipFactor;
+    dv.tailEnv *= dv.tailFactor;
+    dv.sweepEnv *= dv.sweepFactor;
+}
+
+void flushStates(DrumVoice& dv) {
+    for (float& e : dv.env) e = dsp::flush(e);
+    dv.clickEnv = dsp::flush(dv.clickEnv);
+    dv.blipEnv = dsp::flush(dv.blipEnv);
+    dv.pitchEnv = dsp::flush(dv.pitchEnv);
+    dv.sweepEnv = dsp::flush(dv.sweepEnv);
+    dv.tailEnv = dsp::flush(dv.tailEnv);
+    dv.dcIn = dsp::flush(dv.dcIn);
+    dv.dcOut = dsp::flush(dv.dcOut);
+    for (dsp::Svf& f : dv.filter) {
+        f.s1 = dsp::flush(f.s1);
+        f.s2 = dsp::flush(f.s2);
+    }
+}
+
+bool heard(const DrumVoice& dv) {
+    float sum = dv.clickWeight * dv.clickEnv;
+    for (std::size_t i = 0; i < 4; ++i) sum += dv.envWeight[i] * dv.env[i];
+    const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
+    const float loudness = dv.fadeLevel * dv.releaseLevel * dv.gain * sum * drive * 1.5f;
+    return loudness >= kEndLevel;  // NaN counts as silent, so a bad value cannot ring forever
+}
+
+void setUpPadFilters(PadFilters& pf, float highpassHz, float lowpassHz, float r) {
+    pf = PadFilters{};
+    constexpr float k = 1.804f;
+    pf.highpass = highpassHz > 20.5f;
+    pf.lowpass = lowpassHz < 19999;
+    if (pf.highpass) pf.high.design(std::clamp(highpassHz, 10.0f, 0.45f * r), r, k);
+    if (pf.lowpass) pf.low.design(dsp::bounded(lowpassHz, 10.0f, 0.45f * r), r, k);
+}
+
+}  // namespace
+
+void setUpDrum(DrumVoice& dv, const DrumFrame& frame) {
+    dv = DrumVoice{};
+    const float r = std::isfinite(frame.rate) ? float(std::clamp(frame.rate, 8000.0, 384000.0)) : 48000.0f;
+    dv.rate = r;
+    dv.model = std::min<std::uint8_t>(frame.model, kDrumModelCount - 1);
+    dv.noise = frame.seed ^ 0x9e3779b9u;
+    if (dv.noise == 0) dv.noise = 1831565813u;
+    for (int i = 0; i < 4; ++i) drumNoise(dv.noise);
+
+    Shared c{};
+    c.r = r;
+    c.v = dsp::bounded(frame.velocity, 0, 1);
+    c.S = (0.55f * c.v + 0.45f) * dsp::bounded(frame.snap, 0, 1);
+    c.W = 1 - c.S;
+    c.T = std::clamp(dsp::bounded(frame.tone, 0, 1) + 0.16f * (c.v - 0.75f), 0.0f, 1.0f);
+    c.sw = dsp::bounded(frame.sweep, 0, 1);
+    c.st = frame.sweepTime < 0 ? c.sw : dsp::bounded(frame.sweepTime, 0, 1);
+    c.d = dsp::bounded(frame.decay, 0, 1);
+    c.Z = (0.2f * c.v + 0.8f) * c.sw;
+
+    const DrumModelInfo& info = kDrumModels[dv.model];
+    float u = info.baseHz;
+    if (frame.note >= 0) u = 440 * std::exp2((std::min(frame.note, 127.0f) - 69) / 12);
+    const float pitch = finiteOr(frame.pitch, 0);
+    u *= pitch <= -48 ? 1.0f / 16 : std::exp2(std::min(pitch, 48.0f) / 12);
+    c.U = u;
+    c.V = u / info.baseHz;
+    dv.baseHz = u;
+
+    dv.gain = info.level * c.v * (0.7f * c.v + 0.3f) * dsp::bounded(frame.level, 0, 1);
+    dv.active = dv.gain > 0;
+
+    const float hold = finiteOr(frame.hold, 0), sweepHold = finiteOr(frame.sweepHold, 0);
+    dv.holdSamples = hold > 0 ? std::min(hold, 0.1f) * r : 0;
+    dv.sweepHoldSamples = sweepHold > 0 ? std::min(sweepHold, 0.05f) * r : 0;
+    dv.dropLevel = 1 - dsp::bounded(frame.drop, 0, 1);
+    dv.dropValue = 1;
+    dv.dropFactor = std::exp(-1 / (r * (std::isfinite(frame.dropTime) ? std::clamp(frame.dropTime, 0.001f, 1.0f)
+                                                                      : 0.03f)));
+    dv.tailEnv = 1;
+    dv.tailDrift = std::clamp(finiteOr(frame.tailDrift, 0), -12.0f, 12.0f) / 12;
+    dv.tailFactor = std::exp(-1 / (r * (std::isfinite(frame.tailTime) ? std::clamp(frame.tailTime, 0.01f, 4.0f)
+                                                                      : 0.4f)));
+
+    const float drive = dsp::bounded(frame.drive, 0, 1);
+    const auto model = DrumModel(dv.model);
+    if (drive > 0) {
+        dv.driveGain = 14 * drive * drive + 1;
+        dv.bias = model == DrumModel::KICK || model == DrumModel::TOM ? 0.18f * drive : 0.0f;
+        dv.driveNormaliser = 1 / (sat(dv.driveGain + dv.bias) - sat(dv.bias));
+    } else if (model == DrumModel::RIM) {
+        dv.driveGain = 2;
+        dv.driveNormaliser = 1.016129f;
+    }
+    dv.dcFactor = std::exp(-1 / (r * 0.026525823f));
+    dv.attackCount = r * 0.0002f + 1;
+    dv.tick32 = 32;
+    setUpModel(dv, c);
+    setUpPadFilters(dv.pad, frame.highpassHz, frame.lowpassHz, r);
+}
+
+float renderDrum(DrumVoice& dv) {
+    if (!dv.active) return 0;
+    const float n = float(dv.counter);
+    const float ramp = n < dv.attackCount ? std::min((n + 1) / dv.attackCount, 1.0f) : 1.0f;
+    float out = modelSample(dv, ramp);
+
+    stepEnvelopes(dv);
+    if (n >= dv.holdSamples && dv.dropLevel < 1) {
+        dv.dropValue = dv.dropLevel + (dv.dropValue - dv.dropLevel) * dv.dropFactor;
+        out *= dv.dropValue;
+    }
+
+    if (dv.driveGain > 1)
+        out = dv.driveNormaliser * (sat(out * dv.driveGain + dv.bias) - sat(dv.bias));
+
+    const auto model = DrumModel(dv.model);
+    if (model == DrumModel::KICK || model == DrumModel::TOM || model == DrumModel::ZAP) {
+        const float y = out - dv.dcIn + dv.dcFactor * dv.dcOut;
+        dv.dcIn = out;
+        dv.dcOut = y;
+        out = y;
+    }
+
+    out *= dv.gain * dv.releaseLevel * dv.fadeLevel;
+    if (dv.releaseSet) dv.releaseLevel *= dv.releaseFactor;
+    if (dv.fadeSet) {
+        dv.fadeLevel -= dv.fadeStep;
+        if (dv.fadeLevel <= 0) {
+            dv.fadeLevel = 0;
+            dv.active = false;
+        }
+    }
+    if (!std::isfinite(out)) out = 0;
+    out = std::clamp(out, -4.0f, 4.0f);
+
+    ++dv.counter;
+    if (--dv.tick32 <= 0) {
+        dv.tick32 = 32;
+        flushStates(dv);
+        const bool attackOver = float(dv.counter) >= dv.attackCount &&
+                                (model != DrumModel::CLAP || dv.nextBurst >= dv.burstCount);
+        if (attackOver && !heard(dv)) dv.active = false;
+    }
+    return out;
+}
+
+void releaseDrum(DrumVoice& dv, float seconds) {
+    const float factor = t60(std::max(finiteOr(seconds, 0.0005f), 0.0005f), dv.rate);
+    dv.releaseFactor = dv.releaseSet ? std::min(dv.releaseFactor, factor) : factor;
+    dv.releaseSet = true;
+}
+
+void fadeDrum(DrumVoice& dv, float seconds) {
+    const float step = dv.fadeLevel / std::max(seconds * dv.rate, 1.0f);
+    dv.fadeStep = dv.fadeSet ? std::max(dv.fadeStep, step) : step;
+    dv.fadeSet = true;
+}
+
+float drumLevel(const DrumVoice& dv) {
+    if (!dv.active) return 0;
+    float amp = dv.env[0];
+    if (dv.model == std::uint8_t(DrumModel::CLAP)) amp = std::max(dv.clickEnv, 0.5f * dv.env[0]);
+    return dsp::bounded(amp * dv.releaseLevel * dv.fadeLevel, 0, 1);
+}
+
+DrumFrame padDrumFrame(const Track& track, int pad, const std::array<Lock, kLocksPerNote>& locks,
+                       float velocity, std::uint32_t seed, double rate, const PadMacroOffsets& macros) {
+    const auto p = std::size_t(std::clamp(pad, 0, kPadCount - 1));
+    DrumFrame f{};
+    f.model = std::min<std::uint8_t>(track.drumModel[p], kDrumModelCount - 1);
+    f.pitch = track.drumPitch[p];
+    f.decay = track.drumDecay[p];
+    for (const Lock& lock : locks) {
+        if (lock.target == 0) break;
+        const float v = float(lock.value) / 65535.0f;
+        if (lock.target == 11 + 1) f.pitch = std::round((v * 48 - 24) * 100) / 100;
+        if (lock.target == 17 + 1) f.decay = v;
+    }
+    if (macros.pitchRow != nullptr && macros.pitch != 0) f.pitch = perceptual::offset(*macros.pitchRow, f.pitch, macros.pitch);
+    if (macros.decayRow != nullptr && macros.decay != 0) f.decay = perceptual::offset(*macros.decayRow, f.decay, macros.decay);
+    f.tone = track.drumTone[p];
+    f.sweep = track.drumSweep[p];
+    f.snap = track.drumSnap[p];
+    f.drive = track.drumDrive[p];
+    f.level = 1;
+    f.tailDrift = track.drumTailDrift[p];
+    f.tailTime = track.drumTailTime[p];
+    f.hold = track.drumHold[p];
+    f.sweepHold = track.drumSweepHold[p];
+    f.drop = track.drumDrop[p];
+    f.dropTime = track.drumDropTime[p];
+    f.sweepTime = track.drumSweepTime[p];
+    const float drumNote = track.drumNote[p];
+    f.note = std::isfinite(drumNote) && drumNote >= 0 ? std::round(drumNote) : -1;
+    f.highpassHz = track.drumHighpass[p];
+    f.lowpassHz = track.drumLowpass[p];
+    f.velocity = velocity;
+    f.seed = seed;
+    f.rate = rate;
+    return f;
+}
+
+DrumFrame percDrumFrame(const std::array<float, 4>& engine, std::uint8_t percModel, float decaySeconds,
+                        int pitch, float transpose, float velocity, std::uint32_t seed, double rate) {
+    DrumFrame f{};
+    f.model = std::min<std::uint8_t>(percModel, kDrumModelCount - 1);
+    f.pitch = 0;
+    // 0.01 s..5 s onto 0..1. A decay at or below 0.01 s (or not finite) is the shortest: ln of a
+    // non-positive value would give NaN, and a NaN decay a voice that never ends.
+    f.decay = std::isfinite(decaySeconds) && decaySeconds > 0.01f
+                  ? std::clamp(std::log(decaySeconds / 0.01f) / std::log(500.0f), 0.0f, 1.0f)
+                  : 0.0f;
+    f.tone = engine[0];
+    f.sweep = engine[1];
+    f.snap = engine[2];
+    f.drive = engine[3];
+    f.tailDrift = 0;
+    f.tailTime = 0.4f;
+    f.hold = 0;
+    f.sweepHold = 0;
+    f.drop = 0;
+    f.dropTime = 0.03f;
+    f.sweepTime = -1;
+    const float shift = std::isfinite(transpose) ? std::round(transpose) : 0.0f;
+    f.note = std::clamp(float(pitch) + shift, 0.0f, 127.0f);
+    f.velocity = velocity;
+    f.seed = seed;
+    f.rate = rate;
+    return f;
+}
+
+float renderPerc(DrumVoice& dv, const OscillatorInput& in, int pitch, float transpose) {
+    const float shift = std::isfinite(transpose) ? std::round(transpose) : 0.0f;
+    const float f0 = 440 * std::exp2((float(pitch) - 69) / 12) * std::exp2(shift / 12);
+    const float ratio = in.frequency / f0;
+    dv.pitchRatio = std::isfinite(ratio) ? std::clamp(ratio, 1.0f / 16, 16.0f) : 1.0f;
+    return renderDrum(dv);
+}
+
+PadOutput renderPad(DrumVoice& dv, const PadInput& in) {
+    PadFilters& pf = dv.pad;
+    PadOutput out{};
+    if (in.gate > 0 && in.playing && !in.keyHeld && in.now >= in.endTime) {
+        out.gateReleased = !in.released;
+        releaseDrum(dv, in.gate);
+    }
+    float m = renderDrum(dv) * in.level * in.velocity * 0.66f;
+    if (pf.highpass) m = pf.high.highPass(m);
+    if (pf.lowpass) m = pf.low.lowPass(m);
+    out.level = drumLevel(dv);
+    if (!dv.active || ((in.released || out.gateReleased || in.cut || in.fastStopped) && out.level < 2e-5f)) {
+        out.ended = true;
+        return out;
+    }
+    out.mid = m;
+    out.side = -0.85f * in.pan * m;
+    return out;
+}
+
+}  // namespace kelvo

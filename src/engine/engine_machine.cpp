@@ -1,0 +1,94 @@
+// The MACHINE engine: six resonant modes in stereo pairs, struck and scraped.
+#include "engine/engine_machine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/kind_input.h"
+
+namespace kelvo {
+namespace {
+
+void refresh(MachineState& st, const OscillatorInput& in, float rate) {
+    const float f = std::isfinite(in.frequency) ? std::clamp(in.frequency, 0.0f, 0.5f * rate) : 0.0f;
+    const float c = std::clamp(in.engine[0], 0.0f, 1.0f);
+    const float d = 0.035f * std::clamp(in.engine[3], 0.0f, 1.0f);
+    constexpr std::array<float, 6> detune{-1.0f, 1.3f, -1.6f, 1.9f, -2.2f, 2.5f};
+    constexpr std::array<float, 6> weight{1.0f, 0.8f, 0.7f, 0.55f, 0.45f, 0.35f};
+    const float damping = 1 / (260 * c * c + 2.5f);  // METAL rings longer
+    const float edge = 0.45f * rate;
+    const float metal = 0.65f * c + 0.35f;
+    for (std::size_t i = 0; i < 6; ++i) {
+        for (std::size_t side = 0; side < 2; ++side) {
+            const float hz = f * kMachineRatios[i] * (side == 0 ? 1.0f : 1 + detune[i] * d);
+            const std::size_t r = i + 6 * side;
+            st.modeHz[r] = hz;
+            // Modes at or past 0.45 x rate fade to silence instead of folding back.
+            float gain = std::clamp((edge - hz) / (0.15f * edge), 0.0f, 1.0f);
+            if (i > 0) gain *= weight[i] * metal;
+            st.modeGain[r] = gain * damping;
+            st.modes[r].design(std::clamp(hz, 1.0f, edge), rate, damping);
+        }
+    }
+    st.scale = std::sqrt(rate * (260 * c * c + 2.5f) / (dsp::kPi * std::max(f, 20.0f))) * 0.35f;
+}
+
+}  // namespace
+
+void resetMachine(MachineState& st) { st = MachineState{}; }
+
+float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /*sineTable*/,
+                    std::uint32_t& noise, float& side) {
+    const OscillatorInput in = boundedInput(raw);
+    const float rate = dsp::coreRate(in.rate);
+    if (st.refresh <= 0) {
+        refresh(st, in, rate);
+        st.refresh = 16;
+    }
+    --st.refresh;
+
+    const float e2 = in.engine[1], e3 = in.engine[2];
+    const float e4 = std::clamp(in.engine[3], 0.0f, 1.0f);
+    const float f = std::isfinite(in.frequency) ? std::max(in.frequency, 0.0f) : 0.0f;
+
+    // Scraping: grains at a rate that follows the pitch and the scrape amount.
+    const auto nextGrainRate = [&](float x) {
+        return std::max(f * (0.45f * e2 * e2 + 0.025f) * (1 + 0.35f * x), 0.5f);
+    };
+    if (st.grainRate <= 0) st.grainRate = nextGrainRate(0);
+    st.grainClock += st.grainRate / rate;
+    if (st.grainClock > 1) {
+        st.grainClock -= std::floor(st.grainClock);
+        const float x = osc::white(noise);
+        st.grainLevel = 0.45f + 0.55f * std::fabs(x);
+        st.grainEnvelope = 1;
+        st.grainRate = nextGrainRate(x);
+    }
+    st.grainEnvelope = dsp::flush(st.grainEnvelope * (1 - std::min(5 * st.grainRate / rate, 1.0f)));
+    st.strike = dsp::flush(st.strike * (1 - std::min((900 * e3 + 160) / rate, 1.0f)));
+
+    const float w1 = osc::white(noise);
+    const float w2 = osc::white(noise);
+    const std::array<float, 2> white{w1, w1 + e4 * (w2 - w1)};
+    const float follow = 0.96f * e3 * e3 + 0.04f;
+    const float strikeTerm = in.velocityBrightness * (0.9f * e3 + 0.55f) * 6.4f * st.strike;
+    const float scrape = e2 * (1.3f * st.grainLevel * st.grainEnvelope + 0.22f);
+
+    std::array<float, 2> out{};
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+        float& low = st.noiseMemory[ch];
+        low = dsp::flush(low + (white[ch] - low) * follow);
+        const float x = low * strikeTerm + white[ch] * scrape;
+        float sum = 0;
+        for (std::size_t i = 0; i < 6; ++i) {
+            dsp::Svf& mode = st.modes[i + 6 * ch];
+            mode.tick(x);
+            sum += st.modeGain[i + 6 * ch] * mode.bp;
+        }
+        out[ch] = dsp::softClip(0.12f * e3 * low * strikeTerm + st.scale * sum);
+    }
+    side = (out[0] - out[1]) * 0.5f;
+    return (out[0] + out[1]) * 0.5f;
+}
+
+}  // namespace kelvo

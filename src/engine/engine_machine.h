@@ -1,0 +1,37 @@
+// The MACHINE engine: six resonant modes in stereo pairs, struck and scraped.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <type_traits>
+
+#include "engine/dsp.h"
+#include "engine/oscillator.h"
+
+namespace kelvo {
+
+// What the voice frame passes: OscillatorInput (E1 METAL, E2 SCRAPE, E3 STRIKE, E4 STEREO, Q, the
+// voice's frequency in Hz and the rate) and the voice's noise state. No Track field is read.
+struct MachineState {
+    std::array<float, 2> noiseMemory{};     // L: the low-passed stereo noise
+    float strike = 1;                       // strike envelope, 1 at the start
+    float grainClock = 0;                   // cycles of the grain clock
+    float grainRate = 0;                    // Hz; 0 until the first sample sets it
+    float grainLevel = 0;
+    float grainEnvelope = 0;
+    std::array<dsp::Svf, 12> modes{};       // left members 0..5, right members 6..11
+    std::array<float, 12> modeGain{};       // gain x damping of each resonator
+    std::array<float, 12> modeHz{};
+    float scale = 0;                        // output scale of the modes
+    std::int32_t refresh = 0;               // samples until the next mode set-up (every 16)
+};
+static_assert(std::is_trivially_copyable_v<MachineState>);  // voices are copied bytewise for unison
+
+inline constexpr std::array<float, 6> kMachineRatios{1.0f, 1.58f, 2.13f, 2.72f, 3.51f, 4.63f};
+
+void resetMachine(MachineState& st);
+// Render thread only. Returns the mid sample and sets the side sample.
+float renderMachine(MachineState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise,
+                    float& side);
+
+}  // namespace kelvo

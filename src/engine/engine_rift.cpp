@@ -1,0 +1,108 @@
+// The RIFT engine: torn noise and tone, decimated, with shards replayed from a short recording.
+#include "engine/engine_rift.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dsp.h"
+#include "engine/kind_input.h"
+
+namespace kelvo {
+namespace {
+
+// A new event: a tear target, the time to the next event and a fresh shard cut from the ring.
+void event(RiftState& st, const OscillatorInput& in, float rate, std::uint32_t& noise) {
+    const float e2 = std::clamp(in.engine[1], 0.0f, 1.0f);
+    const float e3 = std::clamp(in.engine[2], 0.0f, 1.0f);
+    const float e4 = std::clamp(in.engine[3], 0.0f, 1.0f);
+    const float x = osc::white(noise);
+    const float ax = std::fabs(x);
+    st.tearTarget = e2 * e2 * x;
+    st.countdown = std::max(int(std::floor(((1 - e2) * 0.23f + 0.024f) * rate * (0.65f * ax + 0.65f))), 16);
+    const int n = std::clamp(int(std::floor(((1 - e3) * 0.061f + 0.009f) * rate * (0.35f * ax + 0.65f))), 32,
+                             kRiftShard);
+    for (int i = 0; i < n; ++i) {
+        // Oldest first: sample i of the shard was written n - i writes ago.
+        const std::uint32_t at = (st.writeIndex - std::uint32_t(n - i)) & std::uint32_t(kRiftRing - 1);
+        st.shard[std::size_t(i)] = st.ring[at];
+    }
+    st.shardLength = n;
+    st.shardWhole = st.filled >= std::uint32_t(n);
+    st.shardPosition = 0;
+    st.shardRate = std::exp2(2.3f * e4 * x);
+    const float u = 0.5f * (osc::white(noise) + 1);
+    if (u < std::min(e4, 0.5f)) st.shardRate = -st.shardRate;
+    ++st.events;
+}
+
+float shardRead(const RiftState& st) {
+    const double pos = st.shardPosition;
+    const auto i = std::size_t(pos);
+    const float t = float(pos - double(i));
+    const std::size_t j = i + 1 < std::size_t(st.shardLength) ? i + 1 : 0;
+    return st.shard[i] + t * (st.shard[j] - st.shard[i]);
+}
+
+}  // namespace
+
+void resetRift(RiftState& st) { st = RiftState{}; }
+
+float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
+                 float& side) {
+    const OscillatorInput in = boundedInput(raw);
+    const float rate = dsp::coreRate(in.rate);
+    const float e1 = std::clamp(in.engine[0], 0.0f, 1.0f);
+    const float e2 = std::clamp(in.engine[1], 0.0f, 1.0f);
+    const float e3 = std::clamp(in.engine[2], 0.0f, 1.0f);
+    const float f = std::isfinite(in.frequency) ? in.frequency : 0.0f;
+
+    if (st.countdown <= 0) event(st, in, rate, noise);
+    --st.countdown;
+
+    st.tear += (st.tearTarget - st.tear) * std::min(90 / rate, 1.0f);
+    const float inc = std::clamp(f * std::exp2(1.7f * st.tear) / rate, 1e-6f, 0.31f);
+    const float modInc = std::min((5.73f * e2 + 1.4142f) * inc, 0.43f);
+
+    const float a = std::clamp((16 * e1 + 2) * inc, 0.003f, 0.65f);
+    st.noiseFast = dsp::flush(st.noiseFast + (osc::white(noise) - st.noiseFast) * a);
+    st.noiseSlow = dsp::flush(st.noiseSlow + 0.18f * a * (st.noiseFast - st.noiseSlow));
+    const float band = (st.noiseFast - st.noiseSlow) * (e1 + 1.6f);
+
+    const float index = std::clamp((0.42f - inc) / (8 * inc + 0.06f), 0.0f, 1.0f) * (0.36f * e1 + 0.05f) * e2;
+    const float carrier = osc::sine(sineTable, st.carrierPhase + index * osc::sine(sineTable, st.modulatorPhase));
+    float y = (1.1f * e1 + 0.12f) * band + (0.78f - 0.61f * e1) * carrier;
+
+    st.clock += 1 - 0.965f * e3;
+    if (st.clock >= 1) {
+        const float levels = 496 * (1 - e3) * (1 - e3) + 16;
+        st.held = std::round(y * levels) / levels;
+        st.clock -= 1;
+    }
+    y += 0.8f * e3 * (st.held - y);
+
+    st.ring[st.writeIndex] = dsp::flush(y);
+    st.writeIndex = (st.writeIndex + 1) & std::uint32_t(kRiftRing - 1);
+    if (st.filled < std::uint32_t(kRiftRing)) ++st.filled;
+
+    float shard = 0, window = 1;
+    if (st.shardLength > 0) {
+        const double length = st.shardLength;
+        st.shardPosition += st.shardRate;
+        st.shardPosition -= std::floor(st.shardPosition / length) * length;
+        if (!(st.shardPosition >= 0 && st.shardPosition < length)) st.shardPosition = 0;
+        shard = shardRead(st);
+        window = std::fabs(osc::sine(sineTable, float(st.shardPosition / length * 0.5))) * 0.72f + 0.28f;
+    }
+    const float mixTarget = st.shardWhole ? 0.92f * e3 : 0.0f;
+    st.mix += (mixTarget - st.mix) * std::min(500 / rate, 1.0f);
+
+    side = 0.16f * e2 * band + 0.34f * st.mix * (shard - y);
+    float m = y * (1 - st.mix) + st.mix * shard * window;
+    m = m / (1 + 0.5f * std::fabs(m));
+
+    st.carrierPhase = osc::advance(st.carrierPhase, inc);
+    st.modulatorPhase = osc::advance(st.modulatorPhase, modInc);
+    return m;
+}
+
+}  // namespace kelvo

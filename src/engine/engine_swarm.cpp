@@ -1,0 +1,41 @@
+// The SWARM engine: three detuned sines shaped by a colony of smoothed noise.
+#include "engine/engine_swarm.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/kind_input.h"
+
+namespace kelvo {
+
+void resetSwarm(SwarmState& st) { st = SwarmState{}; }
+
+float renderSwarm(SwarmState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
+                  float& side) {
+    const OscillatorInput in = boundedInput(raw);
+    const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
+    const float p = in.increment;
+    const float x = osc::white(noise);
+    st.fastNoise += (x - st.fastNoise) * (0.12f * e1 + 0.003f);
+    st.slowNoise += (x - st.slowNoise) * 0.001f;
+    const float q1 = st.fastNoise;
+
+    // The colony detunes the lower sine and lets the slow noise drag it about.
+    const float d = 0.026f * e4 + 3e-4f;
+    const float inc2 = std::clamp(p * (1 - d) + 0.2f * e1 * p * st.slowNoise, 1e-6f, 0.45f);
+    const float inc3 = std::min(p * (1 + d), 0.45f);
+
+    const float s1 = osc::sine(sineTable, st.phase[0] + in.brightness * e3 * q1);
+    const float s2 = osc::sine(sineTable, st.phase[1]);
+    const float s3 = osc::sine(sineTable, st.phase[2]);
+    const float m = 0.6f * e1 * q1 + (1 - 0.7f * e2 + 2 * e2 * std::fabs(q1)) * 0.26f * (s1 + s2 + s3);
+
+    st.previousPhase = st.phase[0];
+    st.phase[0] = osc::advance(st.phase[0], p);
+    st.phase[1] = osc::advance(st.phase[1], inc2);
+    st.phase[2] = osc::advance(st.phase[2], inc3);
+    side = 0;
+    return m;
+}
+
+}  // namespace kelvo

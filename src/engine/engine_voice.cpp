@@ -1,0 +1,81 @@
+// The VOICE engine: a glottal saw and breath through three vowel formants, bite and a body.
+#include "engine/engine_voice.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/kind_input.h"
+
+namespace kelvo {
+namespace {
+
+constexpr float kSqrt2 = 1.4142135f;
+
+void designBand(dsp::Svf& f, float hz, float rate, float damping) {
+    f.design(std::clamp(hz, 1.0f, 0.45f * rate), rate, damping);
+}
+
+void refresh(VoiceEngineState& st, const OscillatorInput& in, float rate) {
+    const float v = 4 * std::clamp(in.engine[1], 0.0f, 1.0f);
+    const int i = std::min(int(std::floor(v)), 3);
+    const float u = v - float(i);
+    st.bite = std::clamp(in.velocityBrightness * in.engine[2], 0.0f, 1.0f);
+    const float h = 0.8f * st.bite + 0.7f;
+    const std::array<float, 3> damping{1 / (5.5f * h), 1 / (8 * h), 1 / (9 * h)};
+    for (int k = 0; k < 3; ++k) {
+        // Geometric steps between neighbouring vowels, as the ear hears formant moves.
+        const float a = kVowels[std::size_t(i)][std::size_t(k)];
+        const float b = kVowels[std::size_t(i + 1)][std::size_t(k)];
+        st.formantHz[std::size_t(k)] = a * std::pow(b / a, u);
+        designBand(st.formant[std::size_t(k)], st.formantHz[std::size_t(k)], rate, damping[std::size_t(k)]);
+    }
+    const float bodyHz = std::isfinite(in.frequency) ? std::clamp(2.5f * in.frequency, 90.0f, 600.0f) : 90.0f;
+    designBand(st.body, bodyHz, rate, kSqrt2);
+}
+
+}  // namespace
+
+void resetVoiceEngine(VoiceEngineState& st) { st = VoiceEngineState{}; }
+
+float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable,
+                        std::uint32_t& noise, float& side) {
+    const OscillatorInput in = boundedInput(raw);
+    const float rate = dsp::coreRate(in.rate);
+    if (st.refresh <= 0) {
+        refresh(st, in, rate);
+        st.refresh = 8;
+    }
+    --st.refresh;
+
+    const float p = in.increment;
+    const float breathAmount = std::clamp(in.engine[0], 0.0f, 1.0f);
+    const float saw = 2 * st.phase - 1 - osc::polyBlep(st.phase, p);
+    st.breath += (osc::white(noise) - st.breath) * 0.35f;
+    const float e = 1.1f * breathAmount * st.breath + (1 - 0.55f * breathAmount) * saw;
+
+    float y = 0;
+    constexpr std::array<float, 3> weights{1.0f, 0.75f, 0.35f};
+    for (std::size_t k = 0; k < 3; ++k) {
+        dsp::Svf& f = st.formant[k];
+        f.tick(e);
+        y += weights[k] * f.k * f.bp;
+    }
+
+    // Bite drives the mouth; the bias's own saturation is taken back out so it adds no offset.
+    const float b = st.bite;
+    const float drive = 6 * b * b + 1.2f;
+    const float a = drive * (3 * (0.04f * e + y) + 0.15f * b);
+    const float c = 0.15f * b * drive;
+    const float d = 1.3f * (dsp::softClip(a) - dsp::softClip(c)) / std::sqrt(drive);
+
+    st.body.tick(d);
+    const float high = d - kSqrt2 * st.body.bp - st.body.lp;
+    const float m = 0.85f * std::clamp(in.engine[3], 0.0f, 1.0f) * osc::sine(sineTable, st.phase) +
+                    (0.65f * in.velocityBrightness + 0.35f) * 0.9f * (d + b * (high - d));
+
+    st.phase = osc::advance(st.phase, p);
+    side = 0;
+    return m;
+}
+
+}  // namespace kelvo

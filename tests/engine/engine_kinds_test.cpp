@@ -1,0 +1,274 @@
+// The SWARM, VOICE, MACHINE and RIFT engines: their documented numbers and a bounds sweep.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/engine_machine.h"
+#include "engine/engine_rift.h"
+#include "engine/engine_swarm.h"
+#include "engine/engine_voice.h"
+#include "kinds_support.h"
+#include "support/alloc_counter.h"
+
+namespace kelvo {
+namespace {
+
+using test::inputAt;
+using test::sineTable;
+
+// One kernel behind a common face, so the sweep covers every kind without new test code.
+struct Kind {
+    const char* name;
+    std::function<void()> reset;
+    std::function<float(const OscillatorInput&, std::uint32_t&, float&)> render;
+};
+
+struct States {
+    SwarmState swarm;
+    VoiceEngineState voice;
+    MachineState machine;
+    RiftState rift;
+};
+
+std::vector<Kind> kinds(States& s) {
+    const float* table = sineTable().data();
+    return {
+        {"SWARM", [&] { resetSwarm(s.swarm); },
+         [&, table](const OscillatorInput& in, std::uint32_t& n, float& side) {
+             return renderSwarm(s.swarm, in, table, n, side);
+         }},
+        {"VOICE", [&] { resetVoiceEngine(s.voice); },
+         [&, table](const OscillatorInput& in, std::uint32_t& n, float& side) {
+             return renderVoiceEngine(s.voice, in, table, n, side);
+         }},
+        {"MACHINE", [&] { resetMachine(s.machine); },
+         [&, table](const OscillatorInput& in, std::uint32_t& n, float& side) {
+             return renderMachine(s.machine, in, table, n, side);
+         }},
+        {"RIFT", [&] { resetRift(s.rift); },
+         [&, table](const OscillatorInput& in, std::uint32_t& n, float& side) {
+             return renderRift(s.rift, in, table, n, side);
+         }},
+    };
+}
+
+// The voice keeps one kind's state at a time in a 26 KB scratch area.
+static_assert(sizeof(SwarmState) <= 26 * 1024 && sizeof(VoiceEngineState) <= 26 * 1024 &&
+              sizeof(MachineState) <= 26 * 1024 && sizeof(RiftState) <= 26 * 1024);
+
+TEST(EngineKinds, EveryKindStaysFiniteBoundedAndDeterministicAtTheEdges) {
+    auto states = std::make_unique<States>();
+    const auto all = kinds(*states);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(0, 1);
+    std::vector<std::array<float, 4>> settings{{0, 0, 0, 0}, {1, 1, 1, 1}, {0.5f, 0.5f, 0.5f, 0.5f},
+                                               {1, 0, 1, 0}, {0, 1, 0, 1}};
+    for (int i = 0; i < 4; ++i) settings.push_back({unit(random), unit(random), unit(random), unit(random)});
+    const std::array<double, 3> rates{8000, 48000, 384000};
+    const std::array<float, 4> pitches{8, 261.63f, 9000, 30000};
+
+    for (const Kind& kind : all) {
+        for (const auto& engine : settings) {
+            for (double rate : rates) {
+                for (float hz : pitches) {
+                    OscillatorInput in = inputAt(hz, engine, rate);
+                    in.velocityBrightness = engine[0] > 0.5f ? 1.0f : 0.2f;
+                    std::vector<float> first;
+                    for (int pass = 0; pass < 2; ++pass) {
+                        kind.reset();
+                        std::uint32_t noise = 12345;
+                        float peak = 0;
+                        for (int k = 0; k < 6000; ++k) {
+                            float side = 0;
+                            const float m = kind.render(in, noise, side);
+                            ASSERT_TRUE(std::isfinite(m) && std::isfinite(side))
+                                << kind.name << " at " << hz << " Hz, rate " << rate << ", sample " << k;
+                            peak = std::max({peak, std::fabs(m), std::fabs(side)});
+                            if (pass == 0) first.push_back(m);
+                            else ASSERT_EQ(first[std::size_t(k)], m) << kind.name << " is not deterministic";
+                        }
+                        EXPECT_LT(peak, 8.0f) << kind.name << " at " << hz << " Hz, rate " << rate;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(EngineKinds, BadInputsFromTheFrameGiveFiniteOutput) {
+    auto states = std::make_unique<States>();
+    const auto all = kinds(*states);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Kind& kind : all) {
+        kind.reset();
+        std::uint32_t noise = 12345;
+        for (int k = 0; k < 3000; ++k) {
+            OscillatorInput in = inputAt(440, {0.5f, 0.5f, 0.5f, 0.5f});
+            // A burst of bad values in the middle of a note, then good ones again.
+            if (k >= 1000 && k < 1100) {
+                in.engine = {nan, inf, -inf, nan};
+                in.increment = nan;
+                in.brightness = inf;
+                in.velocityBrightness = nan;
+                in.frequency = k % 2 ? nan : inf;
+                in.rate = nan;
+            }
+            float side = 0;
+            const float m = kind.render(in, noise, side);
+            ASSERT_TRUE(std::isfinite(m) && std::isfinite(side)) << kind.name << " at sample " << k;
+        }
+    }
+}
+
+TEST(EngineKinds, RenderingAllocatesNothing) {
+    auto states = std::make_unique<States>();
+    const auto all = kinds(*states);
+    const OscillatorInput in = inputAt(220, {0.6f, 0.4f, 0.7f, 0.3f});
+    for (const Kind& kind : all) kind.reset();
+    test::AllocationScope scope;
+    float sum = 0;
+    for (const Kind& kind : all) {
+        std::uint32_t noise = 99;
+        for (int k = 0; k < 4000; ++k) {
+            float side = 0;
+            sum += kind.render(in, noise, side);
+        }
+    }
+    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_TRUE(std::isfinite(sum));
+}
+
+TEST(Swarm, WithoutSwarmAmOrFmItIsThreeSinesDetunedByThreeHundredthsOfAPercent) {
+    SwarmState a, b;
+    const OscillatorInput in = inputAt(440, {0, 0, 0, 0});
+    std::uint32_t na = 1, nb = 0xdeadbeef;
+    float peak = 0;
+    for (int k = 0; k < 48000; ++k) {
+        float side = 0;
+        const float ma = renderSwarm(a, in, sineTable().data(), na, side);
+        const float mb = renderSwarm(b, in, sineTable().data(), nb, side);
+        ASSERT_EQ(ma, mb) << "the noise reached the sound at sample " << k;
+        peak = std::max(peak, std::fabs(ma));
+    }
+    EXPECT_LE(peak, 0.78f + 1e-4f);
+    EXPECT_GT(peak, 0.7f);  // the three sines line up within the second
+    // After one second oscillator 2 lags and 3 leads by 0.03 % of 440 cycles.
+    const double cycles = 440.0 * 3e-4;
+    const auto frac = [](double x) { return x - std::floor(x); };
+    EXPECT_NEAR(a.phase[1], frac(frac(double(a.phase[0])) - cycles), 2e-3);
+    EXPECT_NEAR(a.phase[2], frac(frac(double(a.phase[0])) + cycles), 2e-3);
+}
+
+TEST(VoiceEngine, VowelPositionsPickTheTableGeometrically) {
+    struct Case {
+        float vowel;
+        std::array<float, 3> hz;
+    };
+    const Case cases[] = {
+        {0.0f, {300, 870, 2240}},
+        {0.5f, {750, 1150, 2500}},
+        {1.0f, {300, 2250, 3000}},
+        {0.125f, {std::sqrt(300.0f * 500), std::sqrt(870.0f * 900), std::sqrt(2240.0f * 2400)}},
+    };
+    for (const Case& c : cases) {
+        VoiceEngineState st;
+        std::uint32_t noise = 5;
+        float side = 0;
+        renderVoiceEngine(st, inputAt(110, {0.2f, c.vowel, 0.4f, 0.5f}), sineTable().data(), noise, side);
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(st.formantHz[k], c.hz[k], c.hz[k] * 1e-5f) << c.vowel;
+    }
+}
+
+TEST(VoiceEngine, FormantsFollowTheVowelEveryEightSamples) {
+    VoiceEngineState st;
+    std::uint32_t noise = 5;
+    float side = 0;
+    for (int k = 0; k < 8; ++k)
+        renderVoiceEngine(st, inputAt(110, {0, 0, 0, 0}), sineTable().data(), noise, side);
+    EXPECT_FLOAT_EQ(st.formantHz[0], 300);
+    renderVoiceEngine(st, inputAt(110, {0, 0.5f, 0, 0}), sineTable().data(), noise, side);
+    EXPECT_FLOAT_EQ(st.formantHz[0], 750);
+}
+
+TEST(Machine, ModesAtOrAboveTheEdgeFallSilent) {
+    MachineState st;
+    std::uint32_t noise = 3;
+    float side = 0;
+    renderMachine(st, inputAt(10000, {0.5f, 0.5f, 0.5f, 1}), sineTable().data(), noise, side);
+    const float edge = 0.45f * 48000;
+    int silent = 0;
+    for (std::size_t r = 0; r < 12; ++r) {
+        if (st.modeHz[r] >= edge) {
+            EXPECT_EQ(st.modeGain[r], 0.0f) << "mode " << r << " at " << st.modeHz[r] << " Hz";
+            ++silent;
+        }
+    }
+    EXPECT_GE(silent, 6);  // modes 4 to 6 of both sides at 27 kHz and more
+    EXPECT_GT(st.modeGain[0], 0.0f);
+    // The right member of the first pair is detuned down by 3.5 % at full STEREO.
+    EXPECT_NEAR(st.modeHz[6], 10000 * (1 - 0.035f), 0.5f);
+}
+
+TEST(Machine, TheStrikeDecaysAndStereoSpreadsTheSides) {
+    MachineState st;
+    std::uint32_t noise = 3;
+    float mono = 0, stereo = 0;
+    for (int k = 0; k < 4800; ++k) {
+        float side = 0;
+        renderMachine(st, inputAt(220, {0.5f, 0, 0.8f, 0}), sineTable().data(), noise, side);
+        mono = std::max(mono, std::fabs(side));
+    }
+    EXPECT_LT(st.strike, 1e-6f);
+    resetMachine(st);
+    for (int k = 0; k < 4800; ++k) {
+        float side = 0;
+        renderMachine(st, inputAt(220, {0.5f, 0, 0.8f, 1}), sineTable().data(), noise, side);
+        stereo = std::max(stereo, std::fabs(side));
+    }
+    EXPECT_LT(mono, 1e-6f);
+    EXPECT_GT(stereo, 1e-3f);
+}
+
+TEST(Rift, FullShardsGiveSixteenLevelsAndShardsOfAtMostNineMilliseconds) {
+    auto st = std::make_unique<RiftState>();
+    std::uint32_t noise = 77;
+    const OscillatorInput in = inputAt(220, {0.7f, 0.8f, 1, 0.6f});
+    std::int32_t longest = 0, shortest = kRiftShard;
+    for (int k = 0; k < 48000 * 3; ++k) {
+        float side = 0;
+        renderRift(*st, in, sineTable().data(), noise, side);
+        longest = std::max(longest, st->shardLength);
+        shortest = std::min(shortest, st->shardLength);
+        const float levels = st->held * 16;
+        ASSERT_NEAR(levels, std::round(levels), 1e-4f) << "sample " << k;
+    }
+    EXPECT_GT(st->events, 20u);
+    EXPECT_LE(longest, 432);
+    EXPECT_GE(shortest, 32);
+    EXPECT_GT(st->mix, 0.5f);  // shards cut from a full ring are whole and mixed in
+}
+
+TEST(Rift, EventsCutFreshShardsAndTearWithinItsBounds) {
+    auto st = std::make_unique<RiftState>();
+    std::uint32_t noise = 1;
+    const OscillatorInput in = inputAt(110, {0.3f, 1, 0, 1});
+    float side = 0;
+    renderRift(*st, in, sineTable().data(), noise, side);
+    EXPECT_EQ(st->events, 1u);
+    EXPECT_FALSE(st->shardWhole);  // the ring was empty at the first event
+    for (int k = 0; k < 48000; ++k) {
+        renderRift(*st, in, sineTable().data(), noise, side);
+        ASSERT_LE(std::fabs(st->tear), 1.0f);
+        ASSERT_LE(std::fabs(st->shardRate), std::exp2(2.3f) + 1e-4f);
+    }
+    EXPECT_GT(st->events, 3u);
+}
+
+}  // namespace
+}  // namespace kelvo
