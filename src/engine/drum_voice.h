@@ -8,6 +8,7 @@
 
 #include "engine/dsp.h"
 #include "engine/oscillator.h"
+#include "model/names.h"
 #include "model/project.h"
 #include "model/registry.h"
 
@@ -16,7 +17,7 @@ namespace kelvo {
 enum class DrumModel : std::uint8_t {
     KICK = 0, SNARE, CLAP, CLOSED_HAT, OPEN_HAT, TOM, RIM, COWBELL, SHAKER, CYMBAL, ZAP, CONGA, NOISE
 };
-inline constexpr int kDrumModelCount = 13;
+static_assert(kDrumModelCount == 13, "the drum models below");
 
 // What a drum voice is set up from.
 struct DrumFrame {

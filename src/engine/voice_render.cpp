@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/drum_voice.h"
+#include "engine/engine_machine.h"
+#include "engine/engine_rift.h"
 #include "engine/engine_state.h"
+#include "engine/engine_swarm.h"
+#include "engine/engine_voice.h"
 #include "engine/lfo_wave.h"
 #include "engine/oscillator.h"
 #include "engine/oscillators_analog.h"
@@ -12,6 +17,7 @@
 #include "engine/oscillators_organ.h"
 #include "engine/oscillators_tine.h"
 #include "engine/oscillators_wavetable.h"
+#include "engine/sampler.h"
 #include "engine/voice_params.h"
 #include "engine/voices.h"
 #include "model/names.h"
@@ -22,6 +28,9 @@ namespace {
 
 constexpr float kDenormal = 1e-20f;
 constexpr float kShortestSeconds = 1e-4f;  // envelope times below this count as instant
+// Registry ids of the Pad rows a Pad's Macros can move at its set-up.
+constexpr std::uint16_t kPadPitchId = 300;  // pad_pitch
+constexpr std::uint16_t kPadDecayId = 301;  // pad_decay
 
 float flush(float x) { return std::fabs(x) < kDenormal ? 0.0f : x; }
 
@@ -280,14 +289,37 @@ void timbreEnvelope(const EngineState& s, Voice& v, const Track& t) {
     }
 }
 
+// The requests of the note paths (a choke's or an audition stop's fade, a PERC release) reach the
+// drum voice at its next sample, once it has been set up.
+void applyDrumRequests(Voice& v, DrumVoice& dv) {
+    if (v.drumReleaseSeconds > 0) {
+        releaseDrum(dv, v.drumReleaseSeconds);
+        v.drumReleaseSeconds = 0;
+    }
+    if (v.drumFadeSeconds > 0) {
+        fadeDrum(dv, v.drumFadeSeconds);
+        v.drumFadeSeconds = 0;
+    }
+}
+
+// The tuning a PERC drum voice was set up at, kept in the engine scratch (PERC has no other
+// engine state): a glide or a legato pitch change moves the drum by the ratio to it.
+struct PercTuning {
+    std::int32_t pitch = 60;
+    float transpose = 0;
+};
+
 // Step 15: the engine kind's oscillator. Each kind keeps its state in the voice's engine scratch,
 // started at its first sample (`scratchReady` false after a voice start or a kind change).
-// `finished` ends the voice here (a SAMPLER whose Sample ended).
-float oscillate(EngineState& s, Voice& v, const Track& t, const OscillatorInput& in, float& side, bool& finished) {
+// `finished` ends the voice here (a SAMPLER whose Sample ended, a PERC drum voice that stopped);
+// `firstPhase` is the first oscillator's phase one sample back, for the velocity-brightness blend.
+float oscillate(EngineState& s, Voice& v, const Track& t, const OscillatorInput& in, float& side, bool& finished,
+                float& firstPhase) {
     const float* sine = s.sine.data();
     const bool fresh = !v.scratchReady;
     v.scratchReady = true;
     side = 0;
+    firstPhase = v.phases[0];
     switch (SynthKind(v.engineKind)) {
         case SynthKind::ANALOG: {
             const AnalogSettings settings{.mode = t.analogMode, .levelB = t.oscBLevel, .shapeB = t.oscBShape};
@@ -308,17 +340,53 @@ float oscillate(EngineState& s, Voice& v, const Track& t, const OscillatorInput&
         }
         case SynthKind::WAVETABLE:
             return renderWavetable(in, sine, s.wavetables.data(), v.phases.data(), side);
-        // The kinds below land as their own kernels; each starts its state in v.engine (PERC: the
-        // drum voice in v.drum) when `fresh` is set, as the cases above do, and is silent until then.
-        case SynthKind::SWARM:    // SwarmState, renderSwarm(state, in, sine, v.noise, side)
-        case SynthKind::VOICE:    // VoiceEngineState, renderVoiceEngine
-        case SynthKind::MACHINE:  // MachineState, renderMachine
-        case SynthKind::RIFT:     // RiftState, renderRift(state, in, sine, v.noise, side)
-        case SynthKind::PERC:     // DrumVoice set up by percDrumFrame, then renderPerc(drum, in, v.pitch, t.transpose)
-            return 0;
-        case SynthKind::SAMPLER:  // SamplerState, renderSampler; its slot goes to v.sampleSlot, its end to `finished`
-            finished = true;
-            return 0;
+        case SynthKind::SWARM: {
+            SwarmState& state = fresh ? startScratch<SwarmState>(v.engine) : scratchOf<SwarmState>(v.engine);
+            const float m = renderSwarm(state, in, sine, v.noise, side);
+            firstPhase = state.previousPhase;
+            return m;
+        }
+        case SynthKind::VOICE: {
+            VoiceEngineState& state = fresh ? startScratch<VoiceEngineState>(v.engine) : scratchOf<VoiceEngineState>(v.engine);
+            return renderVoiceEngine(state, in, sine, v.noise, side);
+        }
+        case SynthKind::MACHINE: {
+            MachineState& state = fresh ? startScratch<MachineState>(v.engine) : scratchOf<MachineState>(v.engine);
+            return renderMachine(state, in, sine, v.noise, side);
+        }
+        case SynthKind::RIFT: {
+            RiftState& state = fresh ? startScratch<RiftState>(v.engine) : scratchOf<RiftState>(v.engine);
+            return renderRift(state, in, sine, v.noise, side);
+        }
+        case SynthKind::PERC: {
+            if (fresh || !v.drumSetUp) {
+                PercTuning& tuning = startScratch<PercTuning>(v.engine);
+                tuning.pitch = v.pitch;
+                tuning.transpose = t.transpose;
+                const float decay = paramFor(s, v, voiceTarget::kDecay, t.decay);
+                DrumVoice& dv = startScratch<DrumVoice>(v.drum);
+                setUpDrum(dv, percDrumFrame(in.engine, t.percModel, decay, v.pitch, t.transpose, v.velocity, v.noise, s.rate));
+                v.usesDrumVoice = true;
+                v.drumSetUp = true;
+            }
+            const PercTuning& tuning = scratchOf<PercTuning>(v.engine);
+            DrumVoice& dv = scratchOf<DrumVoice>(v.drum);
+            applyDrumRequests(v, dv);
+            const float m = renderPerc(dv, in, tuning.pitch, tuning.transpose);
+            finished = !dv.active;
+            return m;
+        }
+        case SynthKind::SAMPLER: {
+            SamplerState& state = fresh ? startScratch<SamplerState>(v.engine) : scratchOf<SamplerState>(v.engine);
+            const SamplerInput sampler{.slots = s.samples.data(), .hash = &t.sampleHash, .mode = t.sampleMode,
+                                       .root = t.sampleRoot, .tune = t.sampleTune, .speed = t.sampleSpeed,
+                                       .lofi = t.sampleLofi};
+            const float m = renderSampler(state, in, sampler, side);
+            // The sample host retires no slot a voice still reads.
+            v.sampleSlot = state.finished ? -1 : state.slot;
+            finished = state.finished;
+            return m;
+        }
     }
     return 0;  // a kind above 10 is silent
 }
@@ -360,15 +428,86 @@ void endVoice(Voice& v, float& mid, float& side) {
     mid = side = 0;
 }
 
+// The summed Macro offsets of the track's plan entries that move this Pad's pitch or decay.
+PadMacroOffsets padMacroOffsets(const EngineState& s, int track, int pad) {
+    PadMacroOffsets o;
+    if (!s.hasEffectiveTrack[track]) return o;  // no Macro moves anything on this track now
+    const macros::Plan& plan = s.plans[s.activeSlot][track];
+    const TrackPlayback& pb = s.playback[track];
+    const int count = std::clamp(plan.entryCount, 0, macros::kPlanCapacity);
+    for (int j = 0; j < count; ++j) {
+        const macros::Plan::Entry& e = plan.entries[j];
+        if (e.info == nullptr || e.pad != pad) continue;
+        if (e.info->id == kPadPitchId) {
+            o.pitch += pb.entryOffset[j];
+            o.pitchRow = e.info;
+        } else if (e.info->id == kPadDecayId) {
+            o.decay += pb.entryOffset[j];
+            o.decayRow = e.info;
+        }
+    }
+    return o;
+}
+
+// Sets the Pad's drum voice up at the voice's first sample. Every Pad value comes from the
+// Macro-moved copy, except pitch and decay: the copy holds them moved from the stored values, but
+// a Note's Lock replaces the stored value before the Macros move it, so they are made again from
+// the Project's Track (or the Lock) and moved once.
+DrumVoice& setUpPadVoice(EngineState& s, Voice& v, const Track& t, int track, int pad) {
+    DrumFrame frame = padDrumFrame(t, pad, v.noteLocks, v.velocity, v.noise, s.rate);
+    if (s.hasEffectiveTrack[track]) {
+        const DrumFrame stored = padDrumFrame(s.project().tracks[track], pad, v.noteLocks, v.velocity, v.noise,
+                                              s.rate, padMacroOffsets(s, track, pad));
+        frame.pitch = stored.pitch;
+        frame.decay = stored.decay;
+    }
+    DrumVoice& dv = startScratch<DrumVoice>(v.drum);
+    setUpDrum(dv, frame);
+    v.drumSetUp = true;
+    return dv;
+}
+
+// A Pad voice's frame, in place of the melodic steps from the control update to the output stage.
+void renderPadVoice(EngineState& s, Voice& v, float& mid, float& side) {
+    const int track = v.track & (kMaxTracks - 1);
+    const int pad = std::clamp(v.pad, 0, kPadCount - 1);
+    const Track& t = s.playingTrack(track);
+    const bool playing = s.transport.playing;
+    const double now = songPosition(s.transport);
+    if (!v.keyHeld && !v.released && playing && now >= v.endTime) voiceRelease(s, v);
+
+    DrumVoice& dv = v.drumSetUp ? scratchOf<DrumVoice>(v.drum) : setUpPadVoice(s, v, t, track, pad);
+    applyDrumRequests(v, dv);
+    v.padPan = t.drumPan[pad];
+    const PadInput in{.level = t.drumLevel[pad], .pan = v.padPan, .gate = t.drumGate[pad], .velocity = v.velocity,
+                      .playing = playing, .keyHeld = v.keyHeld, .released = v.released, .cut = v.cut,
+                      .fastStopped = v.fastStopped, .now = now, .endTime = v.endTime};
+    const PadOutput out = renderPad(dv, in);
+    if (out.gateReleased) voiceRelease(s, v);
+    v.level = out.level;
+    if (out.ended) {
+        endVoice(v, mid, side);
+        return;
+    }
+    float m = out.mid, sd = out.side;
+    if (v.crossFade > 0) {
+        const float c = float(v.crossFade) / 64.0f;
+        m = (1.0f - c) * m + c * v.midResidual;
+        sd = (1.0f - c) * sd + c * v.sideResidual;
+        --v.crossFade;
+    }
+    if (!std::isfinite(m) || !std::isfinite(sd)) m = sd = 0;
+    v.mid = mid = m;
+    v.side = side = sd;
+}
+
 }  // namespace
 
 void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     mid = side = 0;
     if (!v.active) return;
     if (v.padVoice) {
-        // The Pad path (padDrumFrame and setUpDrum at the first sample, with the Note's Locks in
-        // v.noteLocks, then renderPad) runs here once the drum voice lands; until then a Pad is silent.
-        endVoice(v, mid, side);
+        renderPadVoice(s, v, mid, side);
         return;
     }
     const Track& t = s.playingTrack(v.track & (kMaxTracks - 1));
@@ -410,6 +549,7 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
         v.scratchReady = false;
         v.usesDrumVoice = t.engine == std::uint8_t(SynthKind::PERC);
         v.drumSetUp = false;
+        v.sampleSlot = -1;
         v.midResidual = v.mid;
         v.sideResidual = v.side;
         v.crossFade = 64;
@@ -439,10 +579,10 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     in.velocity = v.velocity;
     in.rate = rate;
 
-    const float phaseBefore = v.phases[0];
+    float phaseBefore = 0;
     float sideOut = 0;
     bool finished = false;
-    float m = oscillate(s, v, t, in, sideOut, finished);
+    float m = oscillate(s, v, t, in, sideOut, finished, phaseBefore);
     float sd = sideOut;
 
     const auto kind = SynthKind(v.engineKind);
