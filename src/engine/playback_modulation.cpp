@@ -407,8 +407,12 @@ void modulationProjectTaken(EngineState& s) {
     m.busListCount = 0;
     m.performanceLane.fill(-1);
     m.performanceLanes = false;
-    for (int k = 0; k < kMaxTracks; ++k)
+    for (int k = 0; k < kMaxTracks; ++k) {
         if (s.hasEffectiveTrack[k] || planOf(s, k).macroCount > 0) applyMacros(s, k);
+        // Keys drained after the Project in the same call start from its engine values, not the
+        // old Project's (or the cleared 0s of a fresh engine).
+        refreshEngineControls(s, k);
+    }
 }
 
 float trackPlaybackValue(const EngineState& s, int track, int target) {
