@@ -158,7 +158,7 @@ TEST(PresetDemo, Loadable) {
   EXPECT_TRUE(loadable(*p, emptyMelodic, preset(Role::LEAD)));
 
   // The same track once it holds a note takes only melodic sounds.
-  const int pattern = addLoop(*p, emptyMelodic, 16, 0, 0);
+  const int pattern = addLoop(*p, emptyMelodic, 16, 4096, 0);  // past the new song's own Clips
   ASSERT_GE(pattern, 0);
   std::vector<Step> steps(16);
   steps[0].notes[0] = Note{60, 100, 256};
