@@ -160,6 +160,8 @@ void constructState(EngineState& s, double rate) {
     for (TrackPlayback& p : s.playback) clearPlayback(p);
     s.hasEffectiveTrack.fill(false);
     clearPlayback(s.busPlayback);
+    constructSendBuses(s.buses, s.rate);
+    constructStrips(s.strips, s.rate);
     s.nextPublishFrame = std::uint64_t(std::floor(s.rate / 60.0));
 
     // The target table builds itself on first use; build it here, off the render thread.

@@ -8,8 +8,10 @@
 #include "engine/hand_overs.h"
 #include "engine/master_eq.h"
 #include "engine/playback_values.h"
+#include "engine/send_buses.h"
 #include "engine/sequencer.h"
 #include "engine/telemetry.h"
+#include "engine/track_strip.h"
 #include "engine/transport.h"
 #include "engine/voices.h"
 #include "model/project.h"
@@ -135,6 +137,8 @@ struct alignas(64) EngineState {
     std::array<Track, kMaxTracks> effectiveTrack{};
     std::array<bool, kMaxTracks> hasEffectiveTrack{};
     BusPlayback busPlayback{};
+    StripState strips;
+    SendBusState buses;
     std::uint64_t nextPublishFrame = 0;
 
     const Project& project() const { return projects[activeSlot]; }
