@@ -117,6 +117,12 @@ void constructSendBuses(SendBusState& st, double rate) {
     }
 }
 
+std::uint64_t sendBusMemoryBytes(const SendBusState& st) {
+    std::uint64_t floats = 0;
+    for (const SendBus& bus : st.buses) floats += bus.arena.count();
+    return floats * sizeof(float);
+}
+
 void deriveSendParams(EngineState& s, int b) {
     const Project& project = s.project();
     const SendEffect& fx = project.sends[b];

@@ -53,6 +53,8 @@ struct SendBusState {
 // Construction time: sizes one arena per bus for the largest core, builds every core against it.
 // Throws on allocation failure; what was allocated is freed with the state.
 void constructSendBuses(SendBusState& buses, double rate);
+// Bytes of the buses' arenas.
+std::uint64_t sendBusMemoryBytes(const SendBusState& buses);
 
 // Turns the resolved bus values of the Project's type into the core's parameters.
 void deriveSendParams(EngineState& s, int bus);

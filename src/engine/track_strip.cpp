@@ -256,6 +256,13 @@ void constructStrips(StripState& st, double rate) {
     }
 }
 
+std::uint64_t stripMemoryBytes(const StripState& st) {
+    std::uint64_t floats = 0;
+    for (const TrackStrip& strip : st.strips)
+        floats += strip.mod.storage.count() + strip.vinyl.storage.count() + strip.room.storage.count();
+    return floats * sizeof(float);
+}
+
 void prepareTrackStrips(EngineState& s) {
     s.strips.frameInCall = 0;
     for (int track = 0; track < kMaxTracks; ++track) {

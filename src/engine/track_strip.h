@@ -75,6 +75,8 @@ struct StripState {
 
 // Construction time: prepares every strip's kernels for the rate (allocates their lines).
 void constructStrips(StripState& strips, double rate);
+// Bytes of the strips' heap lines.
+std::uint64_t stripMemoryBytes(const StripState& strips);
 
 // The value the playback sources give a track-level target, NaN when none holds one: the Macro-moved
 // value, else the touch, else the track-wide Lock, else the automation.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/dsp.h"
+#include "engine_harness.h"
 #include "strip_rig.h"
 #include "support/alloc_counter.h"
 
@@ -384,6 +385,35 @@ TEST(TrackStrip, EveryInsertAndBothBusesRenderWithoutAllocating) {
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_GT(maxOut, 0.01f);
     EXPECT_LT(maxOut, 200.0f);
+}
+
+TEST(TrackStrip, EngineHoldsTheStripAndBusLinesAndRendersThemWithoutAllocating) {
+    auto engine = std::make_unique<Engine>(48000);
+    // Two 524,288-float bus arenas (the DELAY's 4 s) and sixteen strips' lines.
+    EXPECT_GE(engine->memoryBytes(), 2u * 524288u * 4u + 16u * (2u * 2048u + 484u) * 4u);
+
+    auto p = songOf(64);
+    for (int t = 0; t < kMaxTracks; ++t) {
+        Track& tr = p->tracks[t];
+        tr.drive = 0.5f;
+        tr.crushBits = 0.2f;
+        tr.eqLow = 6;
+        tr.modType = std::uint8_t(1 + t % 5);
+        tr.modMix = 0.5f;
+        tr.roomMix = 0.3f;
+        tr.width = 0.5f;
+        tr.monoBelow = 100;
+        tr.duckAmount = 0.5f;
+    }
+    p->sends[0].type = 1;
+    p->sends[1].type = 3;
+    ASSERT_TRUE(engine->submitProject(*p));
+    Renderer renderer(*engine, 256);
+    engine->setPlaying(true);
+    renderer.frames(512);
+    AllocationScope scope;
+    renderer.frames(4096);
+    EXPECT_EQ(scope.count(), 0u);
 }
 
 }  // namespace
