@@ -55,11 +55,11 @@ constexpr float kSilence = 1e-7f;
 constexpr std::uint8_t kVinyl = 5;
 
 float valueOr(const TrackPlayback& p, int target, float field) {
-    const float v = trackPlaybackValue(p, target);
+    const float v = stripPlaybackValue(p, target);
     return std::isnan(v) ? field : v;
 }
 
-bool hasPlaybackValue(const TrackPlayback& p, int target) { return !std::isnan(trackPlaybackValue(p, target)); }
+bool hasPlaybackValue(const TrackPlayback& p, int target) { return !std::isnan(stripPlaybackValue(p, target)); }
 
 // Automation (touches are copied into it) or a Macro offset; a track-wide Lock does not count here.
 bool automatedOrMoved(const TrackPlayback& p, int target) {
@@ -144,7 +144,7 @@ void decayPeak(TrackStrip& strip, float level) { strip.peak = dsp::flush(std::ma
 
 }  // namespace
 
-float trackPlaybackValue(const TrackPlayback& p, int target) {
+float stripPlaybackValue(const TrackPlayback& p, int target) {
     if ((p.macroMask >> target) & 1) return p.macroValue[target];
     if (!std::isnan(p.touch[target])) return p.touch[target];
     if (!std::isnan(p.lock[target])) return p.lock[target];
@@ -251,7 +251,7 @@ void constructStrips(StripState& st, double rate) {
         strip.silentFrames = 0;
         strip.sleeping = false;
         strip.previousMono = 0;
-        strip.toneEnergy = strip.toneDifference = 0;
+        strip.toneSquares = strip.toneDiffs = 0;
         strip.peak = 0;
     }
 }
@@ -288,13 +288,13 @@ void trackStripFrame(EngineState& s, int track) {
     // 1-2. Gain and pan targets, smoothed.
     const float block = s.call.blockGain[track];
     float gain = block;
-    const float level = trackPlaybackValue(p, kLevel);
+    const float level = stripPlaybackValue(p, kLevel);
     if (level >= 0 && block != 0) gain = tr.trim == 0 ? level : level * std::pow(10.0f, tr.trim / 20.0f);
-    const float trim = trackPlaybackValue(p, kTrim);
+    const float trim = stripPlaybackValue(p, kTrim);
     if (!std::isnan(trim) && trim != tr.trim && gain > 0) gain *= std::pow(10.0f, (trim - tr.trim) / 20.0f);
     strip.gain = dsp::flush(strip.gain + kSmoothing * (gain - strip.gain));
     float panLeft = s.call.panLeft[track], panRight = s.call.panRight[track];
-    const float pan = trackPlaybackValue(p, kPan);
+    const float pan = stripPlaybackValue(p, kPan);
     if (!std::isnan(pan)) {
         const float angle = (pan + 1.0f) * dsp::kPi / 4.0f;
         panLeft = std::cos(angle);
@@ -438,8 +438,8 @@ void trackStripFrame(EngineState& s, int track) {
     // 14. Meters.
     const float mono = (L + R) * 0.5f;
     const double difference = double(mono) - double(strip.previousMono);
-    strip.toneEnergy += double(mono) * double(mono);
-    strip.toneDifference += difference * difference;
+    strip.toneSquares += double(mono) * double(mono);
+    strip.toneDiffs += difference * difference;
     strip.previousMono = mono;
     decayPeak(strip, std::fabs(mid));
 

@@ -63,7 +63,7 @@ struct TrackStrip {
     std::int32_t silentFrames = 0;
     bool sleeping = false;
     float previousMono = 0;
-    double toneEnergy = 0, toneDifference = 0;  // sums of mono² and of its first difference², for the tone estimate
+    double toneSquares = 0, toneDiffs = 0;  // sums of mono² and of its first difference², for the tone estimate
     float peak = 0;  // track peak, decaying
 };
 
@@ -80,7 +80,7 @@ std::uint64_t stripMemoryBytes(const StripState& strips);
 
 // The value the playback sources give a track-level target, NaN when none holds one: the Macro-moved
 // value, else the touch, else the track-wide Lock, else the automation.
-float trackPlaybackValue(const TrackPlayback& playback, int target);
+float stripPlaybackValue(const TrackPlayback& playback, int target);
 // The ROOM inputs from the playback values, else the Track's own.
 RoomInputs roomParams(const EngineState& s, int track, const Track& values);
 
