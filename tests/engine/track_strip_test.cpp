@@ -387,6 +387,90 @@ TEST(TrackStrip, EveryInsertAndBothBusesRenderWithoutAllocating) {
     EXPECT_LT(maxOut, 200.0f);
 }
 
+// Every strip value at its minimum, maximum, default and seeded random points, with every MOD FX
+// kind and both buses: output finite, bounded and the same on every run.
+std::vector<float> sweepRun(int setting, std::uint8_t busI, std::uint8_t busII) {
+    StripRig rig;
+    dsp::Xorshift random{0xc0ffeeu + std::uint32_t(setting)};
+    for (int t = 0; t < kMaxTracks; ++t) {
+        Track& tr = rig.track(t);
+        if (setting == 2) continue;  // defaults
+        const auto v = [&](float lo, float hi) {
+            const float u = setting == 0 ? 0.0f : setting == 1 ? 1.0f : random.uniform();
+            return lo + (hi - lo) * u;
+        };
+        tr.level = v(0, 1);
+        tr.pan = v(-1, 1);
+        tr.trim = v(-24, 24);
+        tr.highpass = v(20, 4000);
+        tr.lowpass = v(200, 20000);
+        tr.drive = v(0, 1);
+        tr.driveType = std::uint8_t(t % 4);
+        tr.crushBits = v(0, 1);
+        tr.crushRate = v(0, 1);
+        tr.eqLow = v(-18, 18);
+        tr.eqMid = v(-18, 18);
+        tr.eqMidFreq = v(100, 8000);
+        tr.eqHigh = v(-18, 18);
+        tr.modType = std::uint8_t(t % 6);
+        tr.modRate = v(0.02f, 10);
+        tr.modDepth = v(0, 1);
+        tr.modFeedback = v(-0.95f, 0.95f);
+        tr.modMix = v(0, 1);
+        tr.modTone = v(0, 1);
+        tr.modSide = std::uint8_t(t % 2);
+        tr.modSync = std::uint8_t(t % 3 == 0 ? 5 : 0);
+        tr.width = v(0, 2);
+        tr.monoBelow = v(20, 1000);
+        tr.roomSize = v(0, 1);
+        tr.roomDecay = v(0.1f, 2);
+        tr.roomDamp = v(0, 1);
+        tr.roomMix = v(0, 1);
+        tr.duckAmount = v(0, 1);
+        tr.duckRelease = v(0.02f, 1.5f);
+        tr.send1 = v(0, 1);
+        tr.send2 = v(0, 1);
+    }
+    rig.project().sends[0].type = busI;
+    rig.project().sends[1].type = busII;
+    rig.project().sends[0].ret = 2;
+    rig.project().sends[1].ret = 2;
+    rig.project().fxChain = 1;
+    rig.prepare();
+    EngineState& s = rig.state();
+    dsp::Xorshift noise{0x51u};
+    std::vector<float> out;
+    for (int i = 0; i < 3000; ++i) {
+        s.sums = FrameSums{};
+        for (int t = 0; t < kMaxTracks; ++t) {
+            s.sums.mid[t] = i < 1500 ? 0.5f * noise.bipolar() : 0.0f;
+            s.sums.side[t] = i < 1500 ? 0.2f * noise.bipolar() : 0.0f;
+        }
+        if (i % 500 == 0) triggerDuck(s, i % kMaxTracks);
+        for (int t = 0; t < kMaxTracks; ++t) trackStripFrame(s, t);
+        float left = s.sums.dryLeft, right = s.sums.dryRight;
+        sendBusesFrame(s, left, right);
+        out.push_back(left);
+        out.push_back(right);
+    }
+    return out;
+}
+
+TEST(TrackStrip, SweepAtMinimumMaximumDefaultAndRandomValues) {
+    const std::uint8_t busTypes[][2] = {{0, 2}, {1, 3}, {4, 5}, {6, 0}};
+    for (int setting = 0; setting < 6; ++setting) {
+        for (const auto& types : busTypes) {
+            const std::vector<float> a = sweepRun(setting, types[0], types[1]);
+            const std::vector<float> b = sweepRun(setting, types[0], types[1]);
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                ASSERT_TRUE(std::isfinite(a[i])) << setting << " " << i;
+                ASSERT_LT(std::fabs(a[i]), 1000.0f) << setting << " " << i;
+                ASSERT_EQ(a[i], b[i]) << setting << " " << i;
+            }
+        }
+    }
+}
+
 TEST(TrackStrip, EngineHoldsTheStripAndBusLinesAndRendersThemWithoutAllocating) {
     auto engine = std::make_unique<Engine>(48000);
     // Two 524,288-float bus arenas (the DELAY's 4 s) and sixteen strips' lines.
