@@ -157,11 +157,11 @@ void constructState(EngineState& s, double rate) {
     s.masterEq = dsp::RunningMasterEq{};
     s.call = CallValues{};
     s.sums = FrameSums{};
+    constructSendBuses(s.buses, s.rate);
+    constructStrips(s.strips, s.rate);
     for (TrackPlayback& p : s.playback) clearPlayback(p);
     s.hasEffectiveTrack.fill(false);
     clearPlayback(s.busPlayback);
-    constructSendBuses(s.buses, s.rate);
-    constructStrips(s.strips, s.rate);
     s.nextPublishFrame = std::uint64_t(std::floor(s.rate / 60.0));
 
     // The target table builds itself on first use; build it here, off the render thread.

@@ -131,14 +131,14 @@ struct alignas(64) EngineState {
     dsp::RunningMasterEq masterEq{};
     CallValues call{};
     FrameSums sums{};
+    StripState strips;    // the sixteen track strips
+    SendBusState buses;   // send buses I and II
 
     // Playback values per track, and the Macro-moved copy of a Track when it has one this call.
     std::array<TrackPlayback, kMaxTracks> playback{};
     std::array<Track, kMaxTracks> effectiveTrack{};
     std::array<bool, kMaxTracks> hasEffectiveTrack{};
     BusPlayback busPlayback{};
-    StripState strips;
-    SendBusState buses;
     std::uint64_t nextPublishFrame = 0;
 
     const Project& project() const { return projects[activeSlot]; }
