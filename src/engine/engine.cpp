@@ -215,7 +215,6 @@ const sample::Hash& Engine::sampleSlotHash(int slot) const {
 std::uint64_t Engine::memoryBytes() const {
     std::uint64_t bytes = sizeof(Engine) + sizeof(EngineState);
     for (const SampleSlot& ss : state_->samples) bytes += std::uint64_t(ss.capacity) * sizeof(float);
-    bytes += stripMemoryBytes(state_->strips) + sendBusMemoryBytes(state_->buses);
     return bytes;
 }
 

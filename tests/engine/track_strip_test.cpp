@@ -472,9 +472,13 @@ TEST(TrackStrip, SweepAtMinimumMaximumDefaultAndRandomValues) {
 }
 
 TEST(TrackStrip, EngineHoldsTheStripAndBusLinesAndRendersThemWithoutAllocating) {
+    {
+        StripRig rig;
+        // Two 524,288-float bus arenas (the DELAY's 4 s) and sixteen strips' lines.
+        EXPECT_EQ(sendBusMemoryBytes(rig.state().buses), 2u * 524288u * 4u);
+        EXPECT_GE(stripMemoryBytes(rig.state().strips), 16u * (2u * 2048u + 484u) * 4u);
+    }
     auto engine = std::make_unique<Engine>(48000);
-    // Two 524,288-float bus arenas (the DELAY's 4 s) and sixteen strips' lines.
-    EXPECT_GE(engine->memoryBytes(), 2u * 524288u * 4u + 16u * (2u * 2048u + 484u) * 4u);
 
     auto p = songOf(64);
     for (int t = 0; t < kMaxTracks; ++t) {
