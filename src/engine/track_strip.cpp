@@ -242,6 +242,7 @@ void constructStrips(StripState& st, double rate) {
             strip.crushHeld[ch] = 0;
         }
         strip.highPassHz = strip.lowPassHz = -1;
+        strip.crushRateFor = -1;
         strip.eq = {};
         strip.monoState = 0;
         strip.monoHz = -1;
@@ -357,9 +358,12 @@ void trackStripFrame(EngineState& s, int track) {
     if (bits > 0 || rateAmount > 0) {
         float io[2] = {L, R};
         if (rateAmount > 0) {
-            const double step = std::max(std::pow(1.0 - rateAmount, 2.2) * s.rate, 400.0) / s.rate;
+            if (rateAmount != strip.crushRateFor) {
+                strip.crushRateFor = rateAmount;
+                strip.crushStep = std::max(std::pow(1.0 - rateAmount, 2.2) * s.rate, 400.0) / s.rate;
+            }
             for (int ch = 0; ch < 2; ++ch) {
-                strip.crushPhase[ch] += step;
+                strip.crushPhase[ch] += strip.crushStep;
                 if (strip.crushPhase[ch] >= 1.0) {
                     strip.crushPhase[ch] -= 1.0;
                     strip.crushHeld[ch] = io[ch];

@@ -51,6 +51,8 @@ struct TrackStrip {
     dsp::Svf highPass[2]{}, lowPass[2]{};
     float highPassHz = -1, lowPassHz = -1;  // cutoffs the filters were designed for
     double crushPhase[2] = {0, 0};
+    float crushRateFor = -1;  // CRUSH_RATE the hold step was made for
+    double crushStep = 0;     // accumulator growth per frame
     float crushHeld[2] = {0, 0};
     std::array<TrackEqChannel, 2> eq{};
     dsp::ModFx mod{};
