@@ -182,8 +182,8 @@ void deriveSendParams(EngineState& s, int b) {
             if (v.lowCut != bus.chorusLowCut) {
                 bus.chorusLowCut = v.lowCut;
                 const float fs = float(s.rate);
-                const float hz = v.lowCut < 10.0f ? 10.0f : std::min(v.lowCut, 0.45f * fs);
-                for (dsp::Svf& f : bus.chorusHighPass) f.design(dsp::bounded(hz, 10.0f, 0.45f * fs), fs, 1.706f);
+                const float hz = dsp::bounded(v.lowCut, 10.0f, 0.45f * fs);  // NaN reads as 10 Hz
+                for (dsp::Svf& f : bus.chorusHighPass) f.design(hz, fs, 1.706f);
             }
             break;
         }
