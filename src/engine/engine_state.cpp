@@ -157,6 +157,8 @@ void constructState(EngineState& s, double rate) {
     s.masterEq = dsp::RunningMasterEq{};
     s.call = CallValues{};
     s.sums = FrameSums{};
+    constructSendBuses(s.buses, s.rate);
+    constructStrips(s.strips, s.rate);
     for (TrackPlayback& p : s.playback) clearPlayback(p);
     s.hasEffectiveTrack.fill(false);
     clearPlayback(s.busPlayback);

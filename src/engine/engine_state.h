@@ -9,8 +9,10 @@
 #include "engine/master_eq.h"
 #include "engine/playback_modulation.h"
 #include "engine/playback_values.h"
+#include "engine/send_buses.h"
 #include "engine/sequencer.h"
 #include "engine/telemetry.h"
+#include "engine/track_strip.h"
 #include "engine/transport.h"
 #include "engine/voices.h"
 #include "model/project.h"
@@ -131,6 +133,8 @@ struct alignas(64) EngineState {
     dsp::RunningMasterEq masterEq{};
     CallValues call{};
     FrameSums sums{};
+    StripState strips;    // the sixteen track strips
+    SendBusState buses;   // send buses I and II
 
     // Playback values per track, and the Macro-moved copy of a Track when it has one this call.
     std::array<TrackPlayback, kMaxTracks> playback{};
