@@ -81,6 +81,7 @@ Telemetry initialTelemetry() {
     t.pendingMarker = -1;
     t.heldMarker = -1;
     t.auditionTrack = -1;
+    for (auto& playheads : t.samplePlayheads) playheads.fill(0);
     return t;
 }
 
@@ -161,6 +162,8 @@ void constructState(EngineState& s, double rate) {
     s.hasEffectiveTrack.fill(false);
     clearPlayback(s.busPlayback);
     s.nextPublishFrame = std::uint64_t(std::floor(s.rate / 60.0));
+    constructMaster(s.master, s.rate);
+    constructMeters(s.meters);
 
     // The target table builds itself on first use; build it here, off the render thread.
     automation::targetInfo(0);
@@ -184,6 +187,12 @@ void releaseState(EngineState& s) {
         ss.capacity = 0;
         ss.frames = 0;
     }
+}
+
+std::uint64_t stateHeapBytes(const EngineState& s) {
+    std::uint64_t bytes = masterHeapBytes(s.master);
+    for (const SampleSlot& ss : s.samples) bytes += std::uint64_t(ss.capacity) * sizeof(float);
+    return bytes;
 }
 
 double stepFrames(const EngineState& s) {

@@ -7,6 +7,8 @@
 
 #include "engine/hand_overs.h"
 #include "engine/master_eq.h"
+#include "engine/master_stage.h"
+#include "engine/meters.h"
 #include "engine/playback_values.h"
 #include "engine/sequencer.h"
 #include "engine/telemetry.h"
@@ -137,6 +139,9 @@ struct alignas(64) EngineState {
     BusPlayback busPlayback{};
     std::uint64_t nextPublishFrame = 0;
 
+    MasterState master;  // the master chain after the send buses
+    MeterState meters;   // meters between Telemetry records
+
     const Project& project() const { return projects[activeSlot]; }
     const SongIndex& song() const { return songIndex[activeSlot]; }
     // The Track values a track plays with: its Macro-moved copy when it has one, else the Project's.
@@ -150,6 +155,8 @@ struct alignas(64) EngineState {
 void constructState(EngineState& s, double rate);
 // Frees every heap buffer the state holds (not the block itself).
 void releaseState(EngineState& s);
+// Bytes of every heap buffer the state holds, at capacity.
+std::uint64_t stateHeapBytes(const EngineState& s);
 
 // Frames of one step of the given parity; a count-in takes its parity from 16 - countSteps.
 double stepFrames(const EngineState& s);

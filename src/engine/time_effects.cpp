@@ -12,11 +12,20 @@ constexpr float kTapeDamping = 1.706f;
 
 }  // namespace
 
-MasterTimeEffects::MasterTimeEffects(double sampleRate)
-    : rate_(dsp::coreRate(sampleRate)),
-      length_(static_cast<std::int32_t>(std::floor(4.0 * rate_))),
-      releaseStep_(1.0f / (0.01f * rate_)) {
+MasterTimeEffects::MasterTimeEffects(double sampleRate) { prepare(sampleRate); }
+
+void MasterTimeEffects::prepare(double sampleRate) {
+    rate_ = dsp::coreRate(sampleRate);
+    length_ = static_cast<std::int32_t>(std::floor(4.0 * rate_));
+    releaseStep_ = 1.0f / (0.01f * rate_);
     for (auto& h : history_) h.reset(new float[static_cast<std::size_t>(length_)]());
+    write_ = 0;
+    repeatActive_ = tapeActive_ = spinActive_ = false;
+    repeatStart_ = repeatLength_ = repeatPosition_ = 0;
+    readPosition_ = 0;
+    for (dsp::Svf& f : tapeLowPass_) f.reset();
+    releaseGain_ = 0;
+    lastLeft_ = lastRight_ = 0;
 }
 
 double MasterTimeEffects::behind(double position) const {
