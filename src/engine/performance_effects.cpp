@@ -81,6 +81,7 @@ void MasterCrush::prepare(float sampleRate) {
     rate = sampleRate;
     rampStep = 1.0f / (0.01f * rate);
     mix = 0;
+    amount = 0;
     phase = {};
     held = {};
     for (dsp::Svf& f : highpass) {
@@ -92,7 +93,6 @@ void MasterCrush::prepare(float sampleRate) {
 void MasterCrush::frame(float value, bool redesign, float& left, float& right) {
     const bool off = value != value;
     if (off && mix == 0.0f) return;
-    const float p = unit(value);
     if (mix == 0.0f) {
         // Starting from silence of the effect: no stale filter state or held sample.
         for (dsp::Svf& f : highpass) f.reset();
@@ -100,7 +100,10 @@ void MasterCrush::frame(float value, bool redesign, float& left, float& right) {
         held = {};
         redesign = true;
     }
-    mix = ramped(mix, p > 0.001f, rampStep);
+    // Switched off, it fades out with the amount it had, so the crushed sound does not jump back to clean.
+    if (!off) amount = dsp::bounded(value, 0.0f, 1.0f);
+    const float p = amount;
+    mix = ramped(mix, !off && p > 0.001f, rampStep);
     if (redesign) {
         const float hz = 20.0f * std::pow(15.0f, p);
         for (dsp::Svf& f : highpass) designMasterFilter(f, hz, rate, kNoiseDamping);
@@ -130,9 +133,10 @@ void SweepFilter::prepare(float sampleRate, bool highpass) {
     rate = sampleRate;
     rampStep = 1.0f / (0.01f * rate);
     mix = 0;
+    cutoffHz = high ? 20.0f : 20000.0f;
     for (dsp::Svf& f : filter) {
         f.reset();
-        designMasterFilter(f, high ? 20.0f : 20000.0f, rate, kSweepDamping);
+        designMasterFilter(f, cutoffHz, rate, kSweepDamping);
     }
 }
 
@@ -147,9 +151,10 @@ void SweepFilter::frame(float value, bool redesign, float& left, float& right) {
     // LOWPASS opens fully at its top, HIGHPASS at its bottom: there the effect fades out.
     const bool engaged = !off && (high ? v > 0.005f : v < 0.995f);
     mix = ramped(mix, engaged, rampStep);
-    if (redesign) {
-        const float hz = off ? (high ? 20.0f : 20000.0f) : 20.0f * std::pow(1000.0f, v);
-        for (dsp::Svf& f : filter) designMasterFilter(f, hz, rate, kSweepDamping);
+    // Switched off, the filter keeps its last cutoff while it fades out: opening it at once would click.
+    if (redesign && !off) {
+        cutoffHz = 20.0f * std::pow(1000.0f, v);
+        for (dsp::Svf& f : filter) designMasterFilter(f, cutoffHz, rate, kSweepDamping);
     }
     const float l = high ? filter[0].highPass(left) : filter[0].lowPass(left);
     const float r = high ? filter[1].highPass(right) : filter[1].lowPass(right);
@@ -170,8 +175,10 @@ void Gate::frame(float value, double position, double evenStepFrames, float rate
     } else if (gain >= 1.0f) {
         return;
     }
-    // Switched off while closed, the gate still opens along its own edge instead of jumping.
-    gain += 0.3f * (target - gain);
+    // The gate's own edges take 2 ms; switching it on in a closed half, off while closed or to
+    // another division moves no faster, so the change never clicks.
+    const float edge = 1.0f / (0.002f * rate);
+    gain += std::clamp(0.3f * (target - gain), -edge, edge);
     if (!(value >= 0.05f) && gain > 0.99999f) gain = 1.0f;
     left *= gain;
     right *= gain;

@@ -63,6 +63,7 @@ struct MasterCrush {
     float rate = 48000;
     float rampStep = 0;  // mix change per frame, 10 ms from 0 to 1
     float mix = 0;
+    float amount = 0;              // the value it plays with; kept while it fades out
     std::array<float, 2> phase{};  // sample-and-hold accumulators
     std::array<float, 2> held{};
     std::array<dsp::Svf, 2> highpass{};
@@ -77,6 +78,7 @@ struct SweepFilter {
     float rate = 48000;
     float rampStep = 0;
     float mix = 0;
+    float cutoffHz = 0;  // kept while it fades out
     std::array<dsp::Svf, 2> filter{};
 
     void prepare(float sampleRate, bool highpass);

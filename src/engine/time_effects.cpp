@@ -25,7 +25,9 @@ void MasterTimeEffects::prepare(double sampleRate) {
     readPosition_ = 0;
     for (dsp::Svf& f : tapeLowPass_) f.reset();
     releaseGain_ = 0;
-    lastLeft_ = lastRight_ = 0;
+    entryGain_ = 1;
+    releaseUnder_ = false;
+    lastLeft_ = lastRight_ = releaseLeft_ = releaseRight_ = 0;
 }
 
 double MasterTimeEffects::behind(double position) const {
@@ -50,6 +52,7 @@ void MasterTimeEffects::frame(float& left, float& right, float repeat, float tap
     history_[1][write_] = right;
     const float liveLeft = left, liveRight = right;
     float outLeft = left, outRight = right;
+    const bool wasActive = repeatActive_ || tapeActive_ || spinActive_;
 
     if (repeat >= 0.05f) {
         const int zone = std::min(static_cast<int>(std::floor((std::min(repeat, 1.0f) - 0.05f) / 0.13571428f)), 6);
@@ -119,12 +122,38 @@ void MasterTimeEffects::frame(float& left, float& right, float repeat, float tap
     }
 
     if (repeatActive_ || tapeActive_ || spinActive_) {
+        // Entering from the live signal takes 10 ms, like the release back to it; a release still
+        // fading goes on beneath the entry.
+        if (!wasActive) {
+            entryGain_ = 0;
+            releaseUnder_ = releaseGain_ > 0;
+        }
+        float baseLeft = liveLeft, baseRight = liveRight;
+        if (releaseUnder_) {
+            releaseGain_ = std::max(releaseGain_ - releaseStep_, 0.0f);
+            baseLeft = liveLeft + releaseGain_ * (releaseLeft_ - liveLeft);
+            baseRight = liveRight + releaseGain_ * (releaseRight_ - liveRight);
+            releaseUnder_ = releaseGain_ > 0;
+        }
+        if (entryGain_ < 1.0f) {
+            entryGain_ = std::min(entryGain_ + releaseStep_, 1.0f);
+            outLeft = baseLeft + entryGain_ * (outLeft - baseLeft);
+            outRight = baseRight + entryGain_ * (outRight - baseRight);
+        }
         lastLeft_ = outLeft;
         lastRight_ = outRight;
-    } else if (releaseGain_ > 0) {
-        releaseGain_ = std::max(releaseGain_ - releaseStep_, 0.0f);
-        outLeft = liveLeft + releaseGain_ * (lastLeft_ - liveLeft);
-        outRight = liveRight + releaseGain_ * (lastRight_ - liveRight);
+    } else {
+        if (wasActive) {
+            releaseGain_ = 1;
+            releaseLeft_ = lastLeft_;
+            releaseRight_ = lastRight_;
+            releaseUnder_ = false;
+        }
+        if (releaseGain_ > 0) {
+            releaseGain_ = std::max(releaseGain_ - releaseStep_, 0.0f);
+            outLeft = liveLeft + releaseGain_ * (releaseLeft_ - liveLeft);
+            outRight = liveRight + releaseGain_ * (releaseRight_ - liveRight);
+        }
     }
     left = outLeft;
     right = outRight;
