@@ -254,6 +254,22 @@ TEST_F(TelemetryTest, HeldNotesCountInAndSongFields) {
     EXPECT_EQ(t.songSteps, std::max(s.song().songEnd, 16));
 }
 
+TEST_F(TelemetryTest, TheClipPlayingTheStepOnEveryTrack) {
+    ASSERT_TRUE(engine->submitProject(*test::songOf(64, 16)));
+    test::Renderer(*engine).drain();
+    s.transport.step = 20;
+    s.transport.startStep = 3;
+    const Telemetry& t = publish();
+    EXPECT_EQ(t.clipStart[0], 0);
+    EXPECT_EQ(t.patternStep[0], 4) << "a 16-Step Pattern looped in its Clip";
+    EXPECT_EQ(t.clipStart[1], -1);
+    EXPECT_EQ(t.patternStep[1], 0);
+    EXPECT_EQ(t.step, 20);
+    EXPECT_EQ(t.startStep, 3);
+    EXPECT_EQ(t.xruns, 0u);
+    EXPECT_EQ(t.songSteps, 64);
+}
+
 TEST_F(TelemetryTest, EngineAndMacroValues) {
     s.playback[1].engine = {0.1f, 0.2f, 0.3f, 0.4f};
     macros::Plan& plan = s.plans[s.activeSlot][1];
