@@ -82,6 +82,7 @@ void MasterCrush::prepare(float sampleRate) {
     rampStep = 1.0f / (0.01f * rate);
     mix = 0;
     amount = 0;
+    stepsFor = -1;
     phase = {};
     held = {};
     for (dsp::Svf& f : highpass) {
@@ -104,13 +105,17 @@ void MasterCrush::frame(float value, bool redesign, float& left, float& right) {
     if (!off) amount = dsp::bounded(value, 0.0f, 1.0f);
     const float p = amount;
     mix = ramped(mix, !off && p > 0.001f, rampStep);
+    const float rateAmount = 0.716f * p, bitsAmount = 0.857f * p;
     if (redesign) {
         const float hz = 20.0f * std::pow(15.0f, p);
         for (dsp::Svf& f : highpass) designMasterFilter(f, hz, rate, kNoiseDamping);
     }
-    const float rateAmount = 0.716f * p, bitsAmount = 0.857f * p;
-    const float holdStep = std::max(std::pow(1.0f - rateAmount, 2.2f) * rate, 400.0f) / rate;
-    const float q = std::exp2(16.0f - 14.0f * bitsAmount);
+    if (redesign || p != stepsFor) {
+        stepsFor = p;
+        holdStep = std::max(std::pow(1.0f - rateAmount, 2.2f) * rate, 400.0f) / rate;
+        levels = std::exp2(16.0f - 14.0f * bitsAmount);
+    }
+    const float q = levels;
     float* channel[2] = {&left, &right};
     for (int ch = 0; ch < 2; ++ch) {
         float x = *channel[ch];
@@ -168,8 +173,8 @@ void Gate::frame(float value, double position, double evenStepFrames, float rate
         constexpr double kDivisions[5] = {4, 2, 1, 0.5, 0.25};  // Steps
         const int zone = std::min(static_cast<int>((std::min(value, 1.0f) - 0.05f) / 0.19f), 4);
         const double d = kDivisions[zone];
-        const double cycles = position / d;
-        const double f = cycles - std::floor(cycles);
+        const double cycles = std::max(position, 0.0) / d;
+        const double f = cycles - static_cast<double>(static_cast<std::int64_t>(cycles));
         const double r = std::max(0.002 * rate / (std::max(evenStepFrames, 1.0) * d), 0.0001);
         target = static_cast<float>(std::clamp(std::min(f, 0.5 - f) / r, 0.0, 1.0));
     } else if (gain >= 1.0f) {

@@ -64,6 +64,9 @@ struct MasterCrush {
     float rampStep = 0;  // mix change per frame, 10 ms from 0 to 1
     float mix = 0;
     float amount = 0;              // the value it plays with; kept while it fades out
+    float stepsFor = -1;           // the amount holdStep and levels were made for
+    float holdStep = 1;            // sample-and-hold advance per frame
+    float levels = 65536;          // quantiser steps per unit
     std::array<float, 2> phase{};  // sample-and-hold accumulators
     std::array<float, 2> held{};
     std::array<dsp::Svf, 2> highpass{};
