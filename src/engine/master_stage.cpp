@@ -64,6 +64,19 @@ bool masterEqAutomated(const EngineState& s) {
     return false;
 }
 
+// Band automation starting (or a new Project under it) forces a design at the next check; when it
+// ends, the Project's own design comes back through the ramp. The full modulation evaluation makes
+// the same hand-over before this runs; then the flags already agree and nothing happens twice.
+void followEqAutomation(EngineState& s) {
+    BusPlayback& bus = s.busPlayback;
+    MasterState& m = s.master;
+    const bool automated = masterEqAutomated(s);
+    if (bus.eqWasAutomated && !automated) dsp::loadMasterEq(s.masterEq, s.eqDesigns[s.activeSlot], false);
+    if (automated && (!bus.eqWasAutomated || m.eqSlot != s.activeSlot)) bus.lastEqGains.fill(1e9f);
+    bus.eqAutomated = bus.eqWasAutomated = automated;
+    m.eqSlot = s.activeSlot;
+}
+
 // The metronome's and the count-in's click: a decaying beep, or with the tick a noise tick.
 void clickFrame(EngineState& s, float& left, float& right) {
     Transport& t = s.transport;
@@ -111,10 +124,7 @@ void constructMaster(MasterState& m, double rate) {
     m.sleeping = false;
     m.frameInCall = 0;
     m.hasLane.fill(false);
-    m.eqAutomated = false;
-    m.eqWasAutomated = false;
     m.eqSlot = 0;
-    m.eqGains.fill(0);
 }
 
 std::size_t masterHeapBytes(const MasterState& m) { return m.time.heapBytes(); }
@@ -123,15 +133,16 @@ void refreshMaster(EngineState& s, std::uint32_t frameInCall) {
     MasterState& m = s.master;
     const Project& p = s.project();
     m.compressor.refresh(s.rate, masterValue(s, kCompRelease, p.compRelease));
-    if (frameInCall % 512 != 0 || !m.eqAutomated) return;
+    BusPlayback& bus = s.busPlayback;
+    if (frameInCall % 512 != 0 || !bus.eqAutomated) return;
     std::array<float, dsp::kMasterEqBands> gains{};
     bool moved = false;
     for (int band = 0; band < dsp::kMasterEqBands; ++band) {
         gains[band] = masterValue(s, kFirstEqBand + band, p.eq[band]);
-        moved = moved || !(std::fabs(gains[band] - m.eqGains[band]) <= 0.05f);
+        moved = moved || !(std::fabs(gains[band] - bus.lastEqGains[band]) <= 0.05f);
     }
     if (!moved) return;
-    m.eqGains = gains;
+    bus.lastEqGains = gains;
     dsp::loadMasterEq(s.masterEq, dsp::designMasterEq(gains.data(), s.rate), false);
 }
 
@@ -139,13 +150,7 @@ void prepareMasterStage(EngineState& s) {
     MasterState& m = s.master;
     m.frameInCall = 0;
     findPerformanceLanes(s);
-    // Band automation starting (or a new Project under it) forces a design at the next check; when
-    // it ends, the Project's own design comes back through the ramp.
-    const bool automated = masterEqAutomated(s);
-    if (m.eqWasAutomated && !automated) dsp::loadMasterEq(s.masterEq, s.eqDesigns[s.activeSlot], false);
-    if (automated && (!m.eqWasAutomated || m.eqSlot != s.activeSlot)) m.eqGains.fill(1e9f);
-    m.eqAutomated = m.eqWasAutomated = automated;
-    m.eqSlot = s.activeSlot;
+    followEqAutomation(s);
     prepareSendBuses(s);
     refreshMaster(s, 0);
 }

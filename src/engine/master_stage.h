@@ -45,10 +45,7 @@ struct MasterState {
     // Per render call.
     std::uint32_t frameInCall = 0;
     std::array<bool, kPerformanceEffectTotal> hasLane{};  // the effect has a playing Lane
-    bool eqAutomated = false;      // a master EQ band has a Lane or a touch
-    bool eqWasAutomated = false;   // the same at the previous call
-    std::int32_t eqSlot = 0;       // the Project slot whose EQ the automation last saw
-    std::array<float, 10> eqGains{};  // band gains of the last automated design; 1e9 forces one
+    std::int32_t eqSlot = 0;  // the Project slot whose EQ the band automation last saw
 };
 
 // Construction time only: sizes and clears the master for the rate (allocates the time effects' history).

@@ -15,18 +15,31 @@ float seconds(std::uint64_t now, std::uint64_t since, double rate) {
 
 float flushed(float x) { return std::fabs(x) < 1e-20f ? 0.0f : x; }
 
+// What the track strips and the send buses leave for the meters: read only through these.
+StripMeters& stripMeters(EngineState& s, int track) { return s.meters.strips[track]; }
+float busOutputPeak(const EngineState& s, int bus) { return s.meters.sendPeaks[bus]; }
+float busInputLevel(const EngineState& s, int bus) { return s.meters.sendInputs[bus]; }
+
+// The track's current Macro value as it plays, Locks included.
+float macroValue(const EngineState& s, int track, int macro) {
+    const TrackPlayback& pb = s.playback[track];
+    for (float v : {pb.macroLocked[macro], pb.macroTouch[macro], pb.macroPlain[macro]})
+        if (v == v) return v;
+    return s.plans[s.activeSlot][track].value[macro];
+}
+
 // The meters of the master and the strips, and the values of the playback modulation.
 void fillLevels(EngineState& s, Telemetry& out, int count) {
     MasterState& master = s.master;
     MeterState& meters = s.meters;
     for (int t = 0; t < count; ++t) {
-        out.peaks[t] = meters.strips[t].peak;
-        out.duckLevels[t] = meters.strips[t].duck;
+        out.peaks[t] = stripMeters(s, t).peak;
+        out.duckLevels[t] = stripMeters(s, t).duck;
     }
     out.masterPeak = master.outputPeak;
-    out.delayPeak = meters.sendPeaks[0];
-    out.reverbPeak = meters.sendPeaks[1];
-    out.sendInputs = meters.sendInputs;
+    out.delayPeak = busOutputPeak(s, 0);
+    out.reverbPeak = busOutputPeak(s, 1);
+    out.sendInputs = {busInputLevel(s, 0), busInputLevel(s, 1)};
     out.compGain = master.lowestCompGain;
     out.limitGain = master.lowestLimitGain;
     master.lowestCompGain = 1;
@@ -34,13 +47,8 @@ void fillLevels(EngineState& s, Telemetry& out, int count) {
     out.drumPeaks = meters.padPeaks;
     for (int t = 0; t < kMaxTracks; ++t) {
         out.engineValues[t] = s.playback[t].engine;
-        const macros::Plan& plan = s.plans[s.activeSlot][t];
-        const TrackPlayback& pb = s.playback[t];
-        for (int k = 0; k < std::min<int>(plan.macroCount, kMaxMacros); ++k) {
-            float v = pb.macroTouch[k];
-            if (v != v) v = pb.macroPlain[k];
-            out.macroValues[t][k] = v != v ? plan.value[k] : v;
-        }
+        const int macroCount = std::clamp<int>(s.plans[s.activeSlot][t].macroCount, 0, kMaxMacros);
+        for (int k = 0; k < macroCount; ++k) out.macroValues[t][k] = macroValue(s, t, k);
     }
 }
 
@@ -175,7 +183,7 @@ void fillVoices(EngineState& s, Telemetry& out, int count) {
             }
         } else {
             float& energy = out.pitchEnergies[track][std::clamp(v.pitch, 0, 127) % 12];
-            energy = std::min(energy + v.level * r.velocity * s.meters.strips[track].gain, 1.0f);
+            energy = std::min(energy + v.level * r.velocity * stripMeters(s, track).gain, 1.0f);
             listNote(out, listed[track], track, v, r, v.level, now, s.rate);
         }
         if (!seen[track] || v.serial >= newest[track]) {
@@ -205,14 +213,14 @@ VoiceReport voiceReport(const EngineState&, const Voice&) {
 void meterFrame(EngineState& s) {
     MeterState& m = s.meters;
     for (int t = 0; t < kMaxTracks; ++t) {
-        const float gain = m.strips[t].gain;
+        const float gain = stripMeters(s, t).gain;
         for (int pad = 0; pad < kPadCount; ++pad) {
             float& peak = m.padPeaks[t][pad];
             peak = flushed(std::max(peak * 0.9995f, std::fabs(s.sums.pad[t][pad] * gain)));
         }
     }
     if (s.transport.frames % 8 != 0) return;
-    for (int t = 0; t < kMaxTracks; ++t) m.traces[t][m.traceIndex] = s.sums.mid[t] * m.strips[t].gain;
+    for (int t = 0; t < kMaxTracks; ++t) m.traces[t][m.traceIndex] = s.sums.mid[t] * stripMeters(s, t).gain;
     m.traceIndex = m.traceIndex + 1 == kTraceLength ? 0 : m.traceIndex + 1;
 }
 
@@ -256,10 +264,11 @@ void publishTelemetry(EngineState& s) {
         for (int i = 0; i < kTraceLength; ++i)
             out.trackTraces[track][i] = m.traces[track][(m.traceIndex + i) % kTraceLength];
 
-    for (StripMeters& strip : s.meters.strips) {
+    for (int track = 0; track < kMaxTracks; ++track) {
+        StripMeters& strip = stripMeters(s, track);
         if (strip.toneSquares > 1e-9) {
             const double ratio = std::min(0.5 * std::sqrt(strip.toneDiffs / strip.toneSquares), 1.0);
-            out.toneFrequencies[&strip - s.meters.strips.data()] = float(s.rate / M_PI * std::asin(ratio));
+            out.toneFrequencies[track] = float(s.rate / M_PI * std::asin(ratio));
         }
         strip.toneSquares = 0;
         strip.toneDiffs = 0;

@@ -20,12 +20,20 @@ void clearPlayback(TrackPlayback& p) {
     p.macroPlain.fill(kNaN);
     p.engine.fill(0);
     p.engineTouched.fill(false);
+    p.playbackMask = 0;
+    p.lockMask = 0;
+    p.macroLock.fill(kNaN);
+    p.macroLocked.fill(kNaN);
+    p.entryOffset.fill(0);
 }
 
 void clearPlayback(BusPlayback& p) {
     p.automation.fill(kNaN);
     p.touch.fill(kNaN);
     p.performance.fill(kNaN);
+    p.eqAutomated = false;
+    p.eqWasAutomated = false;
+    p.lastEqGains.fill(0);
 }
 
 }  // namespace kelvo

@@ -239,7 +239,7 @@ TEST(MasterDcBlocker, StepDecaysAndTinyStatesFlush) {
 TEST_F(MasterStageTest, AutomatedEqRedesignsOnlyForMovesAbove005Db) {
     s.touches.bus[69 + 5 - 64] = 6;  // EQ_1K touched to +6 dB
     prepare();
-    EXPECT_TRUE(s.master.eqAutomated);
+    EXPECT_TRUE(s.busPlayback.eqAutomated);
     EXPECT_EQ(s.masterEq.rampCount, 1024) << "designed at frame 0 and ramping";
     EXPECT_NEAR(s.masterEq.target.gains[5], 8.8, 0.15);
     for (int i = 0; i < 600; ++i) frame(0.1f, 0.1f);
@@ -255,12 +255,12 @@ TEST_F(MasterStageTest, AutomatedEqRedesignsOnlyForMovesAbove005Db) {
         if (restartedAt < 0 && s.masterEq.rampCount == 1023) restartedAt = i;
     }
     EXPECT_EQ(restartedAt, 1536);
-    EXPECT_FLOAT_EQ(s.master.eqGains[5], 6.06f);
+    EXPECT_FLOAT_EQ(s.busPlayback.lastEqGains[5], 6.06f);
 
     // The touch released: the Project's own (flat) design comes back through the ramp.
     s.touches.bus[69 + 5 - 64] = kNaN;
     prepare();
-    EXPECT_FALSE(s.master.eqAutomated);
+    EXPECT_FALSE(s.busPlayback.eqAutomated);
     EXPECT_TRUE(s.masterEq.target.flat);
     EXPECT_EQ(s.masterEq.rampCount, 1024);
     for (int i = 0; i < 1024; ++i) frame(0.1f, 0.1f);
@@ -538,7 +538,7 @@ TEST(MasterStageRender, EveryEffectActiveAllocatesNothing) {
     EXPECT_GT(s.master.noise.level, 0.3f);
     EXPECT_LT(s.master.washout.dryGain, 0.9f);
     EXPECT_TRUE(s.master.time.busy());
-    EXPECT_TRUE(s.master.eqAutomated);
+    EXPECT_TRUE(s.busPlayback.eqAutomated);
     s.busPlayback.performance[int(PerformanceEffect::TAPE_STOP)] = 0.5f;
     render.frames(6000);
     s.busPlayback.performance[int(PerformanceEffect::SPIN_BACK)] = 0.8f;

@@ -287,6 +287,8 @@ TEST_F(TelemetryTest, EngineAndMacroValues) {
     EXPECT_EQ(t.macroValues[1][1], 0.6f) << "the Lane's";
     EXPECT_EQ(t.macroValues[1][2], -0.5f) << "the touch";
     EXPECT_EQ(t.macroValues[1][3], 0.0f);
+    s.playback[1].macroLocked[1] = 0.8f;  // a track-wide Macro Lock
+    EXPECT_EQ(publish().macroValues[1][1], 0.8f) << "the value with Locks";
 }
 
 TEST_F(TelemetryTest, PublishingAllocatesNothing) {
