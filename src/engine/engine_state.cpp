@@ -156,14 +156,14 @@ void constructState(EngineState& s, double rate) {
 
     for (auto& design : s.eqDesigns) design = dsp::MasterEqDesign{};
     s.masterEq = dsp::RunningMasterEq{};
+    constructMaster(s.master, s.rate);
+    constructMeters(s.meters);
     s.call = CallValues{};
     s.sums = FrameSums{};
     for (TrackPlayback& p : s.playback) clearPlayback(p);
     s.hasEffectiveTrack.fill(false);
     clearPlayback(s.busPlayback);
     s.nextPublishFrame = std::uint64_t(std::floor(s.rate / 60.0));
-    constructMaster(s.master, s.rate);
-    constructMeters(s.meters);
 
     // The target table builds itself on first use; build it here, off the render thread.
     automation::targetInfo(0);

@@ -129,6 +129,8 @@ struct alignas(64) EngineState {
     std::array<AuditionSlot, kAuditionSlots> auditions{};
     std::array<dsp::MasterEqDesign, kProjectSlots> eqDesigns{};
     dsp::RunningMasterEq masterEq{};
+    MasterState master;  // the master chain after the send buses
+    MeterState meters;   // meters between Telemetry records
     CallValues call{};
     FrameSums sums{};
 
@@ -138,9 +140,6 @@ struct alignas(64) EngineState {
     std::array<bool, kMaxTracks> hasEffectiveTrack{};
     BusPlayback busPlayback{};
     std::uint64_t nextPublishFrame = 0;
-
-    MasterState master;  // the master chain after the send buses
-    MeterState meters;   // meters between Telemetry records
 
     const Project& project() const { return projects[activeSlot]; }
     const SongIndex& song() const { return songIndex[activeSlot]; }
