@@ -15,11 +15,6 @@ float seconds(std::uint64_t now, std::uint64_t since, double rate) {
 
 float flushed(float x) { return std::fabs(x) < 1e-20f ? 0.0f : x; }
 
-// What the track strips and the send buses leave for the meters: read only through these.
-StripMeters& stripMeters(EngineState& s, int track) { return s.meters.strips[track]; }
-float busOutputPeak(const EngineState& s, int bus) { return s.meters.sendPeaks[bus]; }
-float busInputLevel(const EngineState& s, int bus) { return s.meters.sendInputs[bus]; }
-
 // The track's current Macro value as it plays, Locks included.
 float macroValue(const EngineState& s, int track, int macro) {
     const TrackPlayback& pb = s.playback[track];
@@ -195,6 +190,10 @@ void fillVoices(EngineState& s, Telemetry& out, int count) {
 }
 
 }  // namespace
+
+StripMeters& stripMeters(EngineState& s, int track) { return s.meters.strips[track]; }
+float& busOutputPeak(EngineState& s, int bus) { return s.meters.sendPeaks[bus]; }
+float& busInputLevel(EngineState& s, int bus) { return s.meters.sendInputs[bus]; }
 
 void constructMeters(MeterState& m) {
     for (StripMeters& strip : m.strips) strip = StripMeters{};

@@ -53,6 +53,11 @@ struct VoiceReport {
 // Construction time only.
 void constructMeters(MeterState& m);
 
+// What the track strips and the send buses leave for the meters; the meters read them only here.
+StripMeters& stripMeters(EngineState& s, int track);
+float& busOutputPeak(EngineState& s, int bus);  // send bus I (0) or II (1)
+float& busInputLevel(EngineState& s, int bus);
+
 // Render thread only; never allocates.
 VoiceReport voiceReport(const EngineState& s, const Voice& v);
 // After the strips: the Drum Pad peaks and, every 8th frame, the track traces.

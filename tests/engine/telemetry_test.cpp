@@ -94,12 +94,14 @@ TEST_F(TelemetryTest, LowestCompressorAndLimiterGainsThenResetToOne) {
 TEST_F(TelemetryTest, TrackAndSendMetersComeFromTheStrips) {
     ASSERT_EQ(activeTrackCount(project()), 4);
     for (int t = 0; t < kMaxTracks; ++t) {
-        s.meters.strips[t].peak = 0.1f * float(t + 1);
-        s.meters.strips[t].duck = 0.05f * float(t + 1);
+        stripMeters(s, t).peak = 0.1f * float(t + 1);
+        stripMeters(s, t).duck = 0.05f * float(t + 1);
         project().tracks[t].lfoRate = 0.3f + 0.1f * float(t);
     }
-    s.meters.sendPeaks = {0.25f, 0.5f};
-    s.meters.sendInputs = {0.125f, 0.375f};
+    busOutputPeak(s, 0) = 0.25f;
+    busOutputPeak(s, 1) = 0.5f;
+    busInputLevel(s, 0) = 0.125f;
+    busInputLevel(s, 1) = 0.375f;
     s.transport.frames = 100000;
     const Telemetry& t = publish();
     for (int track = 0; track < kMaxTracks; ++track) {
@@ -119,8 +121,8 @@ TEST_F(TelemetryTest, TrackAndSendMetersComeFromTheStrips) {
 }
 
 TEST_F(TelemetryTest, PadPeaksAndTracesFollowTheVoiceSums) {
-    s.meters.strips[1].gain = 0.5f;
-    s.meters.strips[2].gain = 1.0f;
+    stripMeters(s, 1).gain = 0.5f;
+    stripMeters(s, 2).gain = 1.0f;
     for (int i = 0; i <= 4680; ++i) {  // ends on a crest of the sine
         s.transport.frames = std::uint64_t(i);
         s.sums = FrameSums{};
@@ -138,7 +140,7 @@ TEST_F(TelemetryTest, PadPeaksAndTracesFollowTheVoiceSums) {
 }
 
 TEST_F(TelemetryTest, ToneEstimateOfA1kHzSineAndItsReset) {
-    StripMeters& m = s.meters.strips[0];
+    auto& m = stripMeters(s, 0);
     double previous = 0;
     for (int i = 0; i < 4800; ++i) {
         const double mono = 0.7 * std::sin(2 * M_PI * 1000 * i / kRate);
@@ -148,7 +150,7 @@ TEST_F(TelemetryTest, ToneEstimateOfA1kHzSineAndItsReset) {
     }
     EXPECT_NEAR(publish().toneFrequencies[0], 1000.0f, 5.0f);
     EXPECT_EQ(out->toneFrequencies[1], 0.0f) << "silent";
-    EXPECT_EQ(s.meters.strips[0].toneSquares, 0.0);
+    EXPECT_EQ(stripMeters(s, 0).toneSquares, 0.0);
     EXPECT_EQ(publish().toneFrequencies[0], 0.0f) << "the sums restart with every record";
 }
 
