@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/atomic_file.h"
+#include "files/offline_render.h"
 #include "platform/audio_encoder.h"
 
 namespace kelvo {
@@ -124,6 +125,17 @@ std::unique_ptr<AudioSink> makeExportSink(const std::string& path, AudioFormat f
     case AudioFormat::MP3: return std::make_unique<Mp3Sink>(path);
     default: return nullptr;
     }
+}
+
+bool exportAudio(const Project& project, const std::string& path, AudioFormat format, int loops, std::string& message,
+                 double tailSeconds, const Library* library) {
+    if (format == AudioFormat::WAV) return exportWav(project, path, loops, message, tailSeconds, library);
+    std::unique_ptr<AudioSink> sink = makeExportSink(path, format);
+    if (!sink) {
+        message = "Unknown format";
+        return false;
+    }
+    return renderSong(project, loops, *sink, message, tailSeconds, library);
 }
 
 std::string statusText(const std::string& message, int32_t status) {

@@ -11,6 +11,9 @@
 
 namespace kelvo {
 
+class Library;
+struct Project;
+
 enum class AudioFormat : uint8_t { WAV = 0, AIFF = 1, FLAC = 2, MP3 = 3, AAC = 4 };
 
 struct AudioFormatInfo {
@@ -29,6 +32,12 @@ const AudioFormatInfo& audioFormatInfo(AudioFormat format);
 // The sink that writes `format` to `path` (AIFF, FLAC, MP3 or AAC); null for WAV, whose writer is
 // the render's own, and for unknown values.
 std::unique_ptr<AudioSink> makeExportSink(const std::string& path, AudioFormat format);
+
+// Renders the Song into `path` in `format`: WAV through the render's own WAV writer, the others
+// through their sinks. Loops (1..64), tail (0..12 s) and Library go to the render unchanged. False
+// with `message` set on failure ("Unknown format" for a value outside the table, touching nothing).
+bool exportAudio(const Project& project, const std::string& path, AudioFormat format, int loops, std::string& message,
+                 double tailSeconds, const Library* library);
 
 // `message` + " (error " + status + ")".
 std::string statusText(const std::string& message, int32_t status);

@@ -1,5 +1,6 @@
 // Registry entries of the listening, phrase and session commands.
 #include "cli/command_table.h"
+#include "cli/render_command.h"
 
 namespace kelvo::cli {
 
@@ -328,7 +329,8 @@ constexpr EntryDef kListeningEntries[] = {
      .writes = true,
      .examples = {"tarvel render song.tarvel song.wav",
                   "tarvel render song.tarvel mix.wav --range 0:64 --loops 2 --stems stems/",
-                  "tarvel render song.tarvel chorus.wav --section CHORUS"}},
+                  "tarvel render song.tarvel chorus.wav --section CHORUS"},
+     .handler = runRender},
 };
 
 }  // namespace

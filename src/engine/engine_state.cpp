@@ -129,7 +129,7 @@ void constructState(EngineState& s, double rate) {
     s.droppedCommands.store(0);
     s.droppedRecorded = 0;
 
-    s.voices.fill(Voice{});
+    constructVoicing(s);
     for (auto& track : s.recordSlots) track.fill(RecordSlot{});
     s.automationPlayback = true;
     for (auto& track : s.touches.track) track.fill(kNaN);

@@ -116,6 +116,7 @@ struct alignas(64) EngineState {
 
     // Playback state.
     std::array<Voice, kVoiceCount> voices{};
+    VoicingState voicing{};
     std::array<std::array<RecordSlot, 128>, kMaxTracks> recordSlots{};
     bool automationPlayback = true;
     Touches touches{};

@@ -520,30 +520,51 @@ bool saveProject(const Project& project, const std::string& path, std::string& e
     }
 }
 
+namespace {
+
+// The header checks, the payload and the validation; `out` is overwritten only on success.
+void checkAndRead(const std::vector<std::uint8_t>& file, Project& out) {
+    for (std::size_t i = 0; i < sizeof kMagic; ++i) {
+        if (i >= file.size()) throw std::runtime_error("Truncated project");
+        if (file[i] != static_cast<std::uint8_t>(kMagic[i])) throw std::runtime_error("Invalid project signature");
+    }
+    if (file.size() < 12) throw std::runtime_error("Truncated project");
+    if (readU32(file, 8) != kVersion) throw std::runtime_error("Unsupported project version (made by another build)");
+    if (file.size() < kHeaderSize) throw std::runtime_error("Truncated project");
+    const std::uint32_t length = readU32(file, 12);
+    const std::uint32_t checksum = readU32(file, 16);
+    if (kHeaderSize + std::size_t{length} != file.size()) throw std::runtime_error("Project payload length mismatch");
+    if (crc32(file.data() + kHeaderSize, length) != checksum) throw std::runtime_error("Project checksum mismatch");
+
+    auto project = std::make_unique<Project>();
+    Reader reader{file.data() + kHeaderSize, length};
+    readPayload(reader, *project);
+    if (reader.pos != reader.size) throw std::runtime_error("Unexpected trailing project data");
+    std::string invalid;
+    if (!validateProject(*project, invalid)) throw std::runtime_error(invalid);
+    out = *project;
+}
+
+}  // namespace
+
+bool loadProjectBytes(const std::uint8_t* data, std::size_t size, Project& out, std::string& error) {
+    error.clear();
+    try {
+        if (size > kProjectSizeLimit)
+            throw std::runtime_error("Project exceeds " + std::to_string(kProjectSizeLimit >> 20) + " MiB limit");
+        checkAndRead(std::vector<std::uint8_t>(data, data + size), out);
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
 bool loadProject(const std::string& path, Project& out, std::string& error) {
     error.clear();
     try {
         if (path.empty() || path.find('\0') != std::string::npos) throw std::runtime_error("Invalid project path");
-        const std::vector<std::uint8_t> file = readFile(path);
-        for (std::size_t i = 0; i < sizeof kMagic; ++i) {
-            if (i >= file.size()) throw std::runtime_error("Truncated project");
-            if (file[i] != static_cast<std::uint8_t>(kMagic[i])) throw std::runtime_error("Invalid project signature");
-        }
-        if (file.size() < 12) throw std::runtime_error("Truncated project");
-        if (readU32(file, 8) != kVersion) throw std::runtime_error("Unsupported project version (made by another build)");
-        if (file.size() < kHeaderSize) throw std::runtime_error("Truncated project");
-        const std::uint32_t length = readU32(file, 12);
-        const std::uint32_t checksum = readU32(file, 16);
-        if (kHeaderSize + std::size_t{length} != file.size()) throw std::runtime_error("Project payload length mismatch");
-        if (crc32(file.data() + kHeaderSize, length) != checksum) throw std::runtime_error("Project checksum mismatch");
-
-        auto project = std::make_unique<Project>();
-        Reader reader{file.data() + kHeaderSize, length};
-        readPayload(reader, *project);
-        if (reader.pos != reader.size) throw std::runtime_error("Unexpected trailing project data");
-        std::string invalid;
-        if (!validateProject(*project, invalid)) throw std::runtime_error(invalid);
-        out = *project;
+        checkAndRead(readFile(path), out);
         return true;
     } catch (const std::exception& e) {
         error = e.what();

@@ -18,6 +18,8 @@ inline constexpr std::size_t kProjectSizeLimit = 16u << 20;
 bool saveProject(const Project& project, const std::string& path, std::string& error);
 // Reads, checks and validates a file; only on success is `out` overwritten.
 bool loadProject(const std::string& path, Project& out, std::string& error);
+// The same checks on a whole file already in memory.
+bool loadProjectBytes(const std::uint8_t* data, std::size_t size, Project& out, std::string& error);
 // The payload saveProject would write, without the header: the canonical byte image of a song.
 std::vector<std::uint8_t> projectBytes(const Project& project);
 // 30, the only version written and read.

@@ -2,7 +2,9 @@
 // a Sample, Patterns with notes and Locks, Clips, lanes and Markers.
 #pragma once
 
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "audio/sample.h"

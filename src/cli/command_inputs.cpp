@@ -1,0 +1,126 @@
+// The project argument, text files and number options every command family reads.
+#include "cli/command_inputs.h"
+
+#include <locale.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "cli/agent_client.h"
+#include "cli/failure.h"
+#include "cli/run_state.h"
+#include "files/json.h"
+#include "files/project_file.h"
+#include "files/spec_build.h"
+#include "files/spec_error.h"
+#include "model/validate.h"
+
+namespace kelvo::cli {
+
+namespace {
+
+constexpr char kSignature[8] = {'K', 'E', 'L', 'V', 'O', 'P', 'R', 'J'};
+
+// strtod in the C locale, whatever locale the process runs in.
+double readDouble(const char* text, char** end) {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return strtod_l(text, end, c);
+}
+
+}  // namespace
+
+std::unique_ptr<Project> loadInput(const std::string& input) {
+    if (input == "@app") return loadFromApp();
+    struct stat status;
+    if (::stat(input.c_str(), &status) != 0) throw fileError("not_found", "No such file: " + input, "");
+    if (isSpecSource(input)) {
+        std::unique_ptr<Project> project = buildSpecText(readTextFile(input));
+        std::string message;
+        if (!validateProject(*project, message))
+            throw Failure("invalid_project", "The spec builds an invalid project: " + message, "", kExitInvalid);
+        return project;
+    }
+    auto project = std::make_unique<Project>();
+    std::string error;
+    if (!loadProject(input, *project, error))
+        throw Failure("invalid_project", "Cannot load " + input + ": " + error,
+                      "Projects must be format version " + std::to_string(projectFormatVersion()), kExitInvalid);
+    return project;
+}
+
+bool isSpecSource(const std::string& input) {
+    if (input == "@app") return false;
+    if (std::filesystem::path(input).extension() == ".json") return true;
+    std::ifstream in(input, std::ios::binary);
+    char head[8];
+    if (!in || !in.read(head, sizeof head)) return false;
+    return !std::equal(head, head + 8, kSignature);
+}
+
+std::unique_ptr<Project> loadFromApp() {
+    const json::Json reply = callApp("project.get", json::Json::object());
+    const json::Json* revision = reply.find("revision");
+    const double value = revision ? revision->asNumber() : json::Json().asNumber();
+    // A revision the client cannot hold is no revision at all: the write that follows is refused.
+    const std::optional<std::int64_t> whole = json::truncatedNumber(value, 0);
+    ifRevision = whole ? std::uint64_t(*whole) : 0;
+    ifRevisionGiven = true;
+    const json::Json* spec = reply.find("spec");
+    try {
+        if (spec == nullptr) throw std::runtime_error("the reply holds no spec");
+        return spec::build(*spec);
+    } catch (const std::exception& e) {
+        throw Failure("bad_reply", std::string("The app sent a project this CLI cannot read: ") + e.what(),
+                      "Update the CLI to the app's version (tarvel agents install)", kExitInternal);
+    }
+}
+
+std::unique_ptr<Project> buildSpecText(const std::string& text) {
+    try {
+        return spec::build(json::parse(text));
+    } catch (const spec::Error& e) {
+        throw Failure(e.code, e.what(), e.hint, kExitInvalid);
+    } catch (const std::exception& e) {
+        throw Failure("invalid_spec", e.what(), "`tarvel schema` prints the spec format", kExitInvalid);
+    }
+}
+
+std::string readTextFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw fileError("not_found", "Cannot read " + path, "Check the path; projects are .tarvel files, specs .json");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+long intOption(const Args& args, const std::string& name, long fallback, int lo, int hi) {
+    const auto it = args.options.find(name);
+    if (it == args.options.end()) return fallback;
+    const std::string& text = it->second;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || errno == ERANGE || end != text.c_str() + text.size() || value < lo || value > hi)
+        throw usageError("--" + name + " must be an integer " + std::to_string(lo) + ".." + std::to_string(hi) +
+                             ", got " + text,
+                         "");
+    return value;
+}
+
+double numberOption(const Args& args, const std::string& name, double fallback, double lo, double hi) {
+    const auto it = args.options.find(name);
+    if (it == args.options.end()) return fallback;
+    const std::string& text = it->second;
+    char* end = nullptr;
+    const double value = readDouble(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || std::isnan(value) || value < lo || value > hi)
+        throw usageError("--" + name + " must be a number " + json::numberText(false, lo) + ".." +
+                             json::numberText(false, hi) + ", got " + text,
+                         "");
+    return value;
+}
+
+}  // namespace kelvo::cli

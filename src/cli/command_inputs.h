@@ -1,0 +1,35 @@
+// How commands read what they are given: the project argument (file, spec or @app), text files and
+// number options.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cli/command.h"
+#include "model/project.h"
+
+namespace kelvo::cli {
+
+// A new Project from "@app", a JSON spec (built and validated) or a project file. Throws a Failure:
+// "not_found" (4), "invalid_project" (3), the spec's own codes (3) or the app link's errors.
+std::unique_ptr<Project> loadInput(const std::string& input);
+
+// True when the input is read as a JSON spec: a ".json" name, or a readable file of at least 8
+// bytes that does not begin with the project signature. "@app" is not a spec.
+bool isSpecSource(const std::string& input);
+
+// The project open in the running application; records its revision for a later write.
+std::unique_ptr<Project> loadFromApp();
+
+// Reads one JSON value (only white space and comments after it) and builds it, not validated.
+std::unique_ptr<Project> buildSpecText(const std::string& text);
+
+// Every byte of the file; "not_found" "Cannot read " + path (4) when it cannot be opened.
+std::string readTextFile(const std::string& path);
+
+// The option as a base-10 integer within lo..hi, or `fallback` (unchecked) when it is absent.
+long intOption(const Args& args, const std::string& name, long fallback, int lo, int hi);
+// The option as a decimal number within lo..hi (NaN refused), or `fallback` when it is absent.
+double numberOption(const Args& args, const std::string& name, double fallback, double lo, double hi);
+
+}  // namespace kelvo::cli

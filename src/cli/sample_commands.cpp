@@ -1,0 +1,76 @@
+// Audio-file input, the command line's Library and the measure of a written render.
+#include "cli/sample_commands.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <memory>
+
+#include "cli/command_inputs.h"
+#include "cli/failure.h"
+
+namespace kelvo::cli {
+
+namespace {
+
+// Kept until the process ends; the MCP server's later commands reuse it as it is.
+std::unique_ptr<Library>& cliLibrary() {
+    static std::unique_ptr<Library> library;
+    return library;
+}
+
+double roundedTo(double value, double scale) { return std::round(value * scale) / scale; }
+
+double dbfs(double linear) { return linear > 0 ? roundedTo(20 * std::log10(linear), 10) : -200; }
+
+}  // namespace
+
+analysis::Audio readAudioFile(const std::string& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) throw fileError("not_found", "No such file: " + path, "");
+    try {
+        return analysis::readAudio(path);
+    } catch (const std::runtime_error& e) {
+        throw Failure("invalid_audio", e.what(), "WAV works everywhere; MP3, AAC, AIFF and FLAC here", kExitInvalid);
+    }
+}
+
+Library& openLibrary(const Args& args) {
+    std::unique_ptr<Library>& library = cliLibrary();
+    if (library) return *library;
+    const auto given = args.options.find("library");
+    library = std::make_unique<Library>(given != args.options.end() ? given->second : Library::defaultDirectory());
+    std::string message;
+    if (!library->reload(message)) throw fileError("read_failed", "Cannot read the Library: " + message, "");
+    return *library;
+}
+
+WavMeasure measureWav(const std::string& path) {
+    const std::string bytes = readTextFile(path);
+    WavMeasure measure;
+    if (bytes.size() < 44 + 6) return measure;
+    const std::size_t frames = (bytes.size() - 44) / 6;
+    double peak = 0, sum = 0;
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data()) + 44;
+    for (std::size_t i = 0; i < frames * 2; ++i, at += 3) {
+        const auto raw = std::uint32_t(at[0]) | (std::uint32_t(at[1]) << 8) | (std::uint32_t(at[2]) << 16);
+        const double value = double(std::int32_t(raw << 8) >> 8) / 8388608.0;
+        peak = std::max(peak, std::fabs(value));
+        sum += value * value;
+    }
+    measure.seconds = double(frames) / 48000.0;
+    measure.peak = peak;
+    measure.rms = std::sqrt(sum / double(frames * 2));
+    return measure;
+}
+
+json::Json addWavSummary(const std::string& path, const WavMeasure& measure) {
+    json::Json result = json::Json::object();
+    result.set("wav", path);
+    result.set("seconds", roundedTo(measure.seconds, 1000));
+    result.set("peak_dbfs", dbfs(measure.peak));
+    result.set("rms_dbfs", dbfs(measure.rms));
+    return result;
+}
+
+}  // namespace kelvo::cli

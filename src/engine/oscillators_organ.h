@@ -1,0 +1,30 @@
+// ORGAN: eight drawbars of tonewheels, a rotor with horn and drum, and key click.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/oscillator.h"
+
+namespace kelvo {
+
+struct OrganSettings {
+    bool custom = false;                // drawbarCustom
+    std::array<float, 8> drawbars{};    // 16' .. 1 1/3', used when custom
+    std::uint64_t frames = 0;           // the transport's frames, so every voice's rotor turns together
+};
+
+struct OrganState {
+    bool started = false;
+    double horn = 0, drum = 0;  // rotor phases in cycles
+    float clickSlow = 1, clickFast = 1;
+};
+
+// The horn's speed in Hz for ROTOR e3: still below 0.01, else 0.55 + 6.3 e3^1.7 (the drum turns at 0.83 of it).
+double organRotorHz(float e3);
+
+// Phases 0..7 are the tonewheels 16' .. 1 1/3'. Render thread only.
+float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
+                  float* phases, std::uint32_t& noise, float& side);
+
+}  // namespace kelvo

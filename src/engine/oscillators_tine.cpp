@@ -1,0 +1,41 @@
+// TINE oscillator.
+#include "engine/oscillators_tine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvo {
+
+namespace {
+// Partials near the band edge fade out instead of aliasing.
+float edgeFade(float increment) { return std::clamp((0.46f - increment) / 0.08f, 0.0f, 1.0f); }
+}  // namespace
+
+float renderTine(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
+    const float P = in.increment;
+    const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
+    const float Q = in.velocityBrightness, b = in.brightness;
+    const float D = state.decay;
+    const float incC = std::min(P, 0.48f);
+    const float incM = std::min(P * (2.0f + 0.76f * e2), 0.48f);
+    const float inc1 = std::min(P * (4.03f + 1.1f * e4), 0.48f);
+    const float inc2 = std::min(P * 6.79f, 0.48f);
+    const float q = osc::sine(sine, phases[1]) * Q * D;
+    const float carrier = osc::sine(sine, phases[0] + 0.25f * b * (1.2f * e3 + 0.05f) * q);
+    const float partials = (0.09f * e4 * osc::sine(sine, phases[2]) * edgeFade(inc1) +
+                            0.06f * e4 * osc::sine(sine, phases[3]) * edgeFade(inc2)) * Q * D;
+    const float m = 0.74f * carrier + 0.25f * e1 * edgeFade(incM) * q + partials;
+    // TONE slows the decay of the metal: 9.5 per second at 0, 2.5 at 1.
+    const double rate = in.rate > 0 ? in.rate : 48000.0;
+    float next = D * float(1.0 - ((1.0 - e1) * 7.0 + 2.5) / rate);
+    if (std::fabs(next) < 1e-20f || !(next > 0)) next = 0;
+    state.decay = next;
+    phases[0] = osc::advance(phases[0], incC);
+    phases[1] = osc::advance(phases[1], incM);
+    phases[2] = osc::advance(phases[2], inc1);
+    phases[3] = osc::advance(phases[3], inc2);
+    side = 0;
+    return m;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,534 @@
+// The voice frame: one sample of one voice, from its control update to the cross-fade.
+#include "engine/voice_render.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine_state.h"
+#include "engine/lfo_wave.h"
+#include "engine/oscillator.h"
+#include "engine/oscillators_analog.h"
+#include "engine/oscillators_fm.h"
+#include "engine/oscillators_organ.h"
+#include "engine/oscillators_tine.h"
+#include "engine/oscillators_wavetable.h"
+#include "engine/voice_params.h"
+#include "engine/voices.h"
+#include "model/names.h"
+
+namespace kelvo {
+
+namespace {
+
+constexpr float kDenormal = 1e-20f;
+constexpr float kShortestSeconds = 1e-4f;  // envelope times below this count as instant
+
+float flush(float x) { return std::fabs(x) < kDenormal ? 0.0f : x; }
+
+// A time in seconds fit for a division: NaN takes the fallback, anything below 0.1 ms is 0.1 ms.
+float seconds(float x, float fallback) {
+    if (!std::isfinite(x)) x = fallback;
+    if (!std::isfinite(x)) return kShortestSeconds;
+    return std::max(x, kShortestSeconds);
+}
+
+// A per-sample decay factor kept below 1 so that nothing grows or rings forever.
+float boundFactor(float f) {
+    if (!(f >= 0)) return 0;
+    return std::min(f, 0.99999994f);
+}
+
+float finiteOr(float x, float fallback) { return std::isfinite(x) ? x : fallback; }
+
+double secondsSinceStart(const EngineState& s, const Voice& v) {
+    return double(s.transport.frames - std::min(v.startFrame, s.transport.frames)) / s.rate;
+}
+
+// The unison member follows its parent, or releases when the parent is gone.
+void followParent(EngineState& s, Voice& v) {
+    Voice& p = s.voices[std::clamp(v.parent, 0, kVoiceCount - 1)];
+    if (!p.active || p.serial != v.parentSerial) {
+        if (!v.released) voiceRelease(s, v);
+        return;
+    }
+    if (p.lockSerial != v.lockSerial) {
+        v.lockSerial = p.lockSerial;
+        v.lockMask = p.lockMask;
+        v.lockValues = p.lockValues;
+        v.macroLockMask = p.macroLockMask;
+        v.macroLockValues = p.macroLockValues;
+        v.noteLocks = p.noteLocks;
+    }
+    v.frequency = p.frequency;
+    v.targetFrequency = p.targetFrequency;
+    v.glideSamples = 0;
+    v.pitch = p.pitch;
+    v.endTime = p.endTime;
+    v.keyHeld = p.keyHeld;
+    v.targetVelocity = p.targetVelocity;
+    v.fastStopped = p.fastStopped;
+    if (p.stolen) v.stolen = true;
+    if (p.released && !v.released) {
+        voiceRelease(s, v);
+    } else if (!p.released && v.released && !v.stolen) {
+        v.released = false;
+        v.transient = -std::max(std::fabs(v.transient), 1e-6f);
+        v.timbreStage = 2;
+        v.filterStage = 2;
+    }
+    v.oneShotReleased = p.oneShotReleased;
+}
+
+struct LfoResult {
+    double phase = 0;
+    float value = 0;
+};
+
+// The phase and value of LFO `which` (0 or 1) for the voice.
+LfoResult lfo(const EngineState& s, const Voice& v, const Track& t, int which) {
+    const int sync = which == 0 ? t.lfoSync : t.lfo2Sync;
+    const bool retrigger = (which == 0 ? t.lfoRetrigger : t.lfo2Retrigger) != 0;
+    const float rate = which == 0 ? t.lfoRate : t.lfo2Rate;
+    const float phaseKnob = which == 0 ? t.lfoPhase : t.lfo2Phase;
+    const int shape = which == 0 ? t.lfoShape : t.lfo2Shape;
+    const std::uint32_t seed = std::uint32_t(v.track) + (which == 0 ? 0x1234u : 0x5678u);
+    const double bpm = s.project().bpm;
+    const double since = secondsSinceStart(s, v);
+    const double clock = double(s.transport.frames) / s.rate;
+    double cycles;
+    if (sync != 0) {
+        double steps;
+        if (retrigger) steps = since * bpm / 15.0;
+        else steps = s.transport.playing ? songPosition(s.transport) : clock * bpm / 15.0;
+        cycles = double(syncCyclesPerStep(sync)) * steps;
+    } else {
+        cycles = double(rate) * (retrigger ? since : clock);
+    }
+    const double offset = s.lfoOffset[v.track][which] - (retrigger ? v.lfoStart[which] : 0.0);
+    LfoResult r;
+    r.phase = cycles + offset + double(phaseKnob);
+    if (shape == 0 && sync == 0 && !retrigger && phaseKnob == 0 && offset == 0) {
+        // The free sine keeps its phase exact over long runs.
+        const double x = double(s.transport.frames) * double(rate) / s.rate;
+        r.value = float(std::sin(2.0 * M_PI * (x - std::floor(x))));
+    } else {
+        r.value = lfoWave(shape, seed, r.phase);
+    }
+    return r;
+}
+
+struct LfoSums {
+    float cutoffOctaves = 0, semitones = 0, gain = 1, pan = 0, resonance = 0;
+    std::array<float, 4> engine{};
+};
+
+void applyLfo(LfoSums& sums, int target, float depth, float w) {
+    const float x = depth * w;
+    switch (target) {
+        case 0: sums.cutoffOctaves += 2.0f * x; break;
+        case 1: sums.semitones += 12.0f * depth * x; break;
+        case 2: sums.gain *= 1.0f - depth * (0.5f * w + 0.5f); break;
+        case 3: sums.pan += x; break;
+        case 4: case 5: case 6: case 7: sums.engine[target - 4] += 0.5f * x; break;
+        case 8: sums.resonance += 0.5f * x; break;
+        default: break;
+    }
+}
+
+void controlUpdate(EngineState& s, Voice& v, const Track& t) {
+    const double rate = s.rate;
+    const float decay = seconds(paramFor(s, v, voiceTarget::kDecay, t.decay), t.decay);
+    v.decayFactor = boundFactor(float(std::exp(-1.0 / (rate * decay))));
+    v.transientFactor = boundFactor(float(std::exp(-3.0 / (rate * decay))));
+    const float release = seconds(paramFor(s, v, voiceTarget::kRelease, t.release), t.release);
+    v.releaseFactor = boundFactor(float(std::exp(-7.0 / (rate * release))));
+    if (v.stolen || v.fastStopped) v.releaseFactor = std::min(v.releaseFactor, s.stealFade);
+    v.timbreDecayFactor = boundFactor(s.call.timbreDecayFactor[v.track]);
+    v.timbreReleaseFactor = boundFactor(s.call.timbreReleaseFactor[v.track]);
+
+    const float attack = finiteOr(paramFor(s, v, voiceTarget::kAttack, t.attack), t.attack);
+    if (attack != v.attackSeconds) {
+        v.attackSeconds = attack;
+        // A zero attack is an instant one.
+        v.attackStep = attack > kShortestSeconds ? float(1.0 / (rate * attack)) : 1.0f;
+    }
+    v.noiseMix = finiteOr(paramFor(s, v, voiceTarget::kNoiseMix, t.noiseMix), 0);
+
+    float cutoff = finiteOr(paramFor(s, v, voiceTarget::kCutoff, t.cutoff), t.cutoff);
+    if (t.velocityBrightness > 0) cutoff *= std::exp2(4.0f * t.velocityBrightness * (v.velocity - 1.0f));
+    if (t.keyTrack > 0 && v.frequency > 0) cutoff *= std::pow(v.frequency / 261.63f, t.keyTrack);
+
+    LfoSums sums;
+    const float depth1 = finiteOr(paramFor(s, v, voiceTarget::kLfoDepth, t.lfoDepth), 0);
+    if (depth1 > 0) {
+        const LfoResult r = lfo(s, v, t, 0);
+        v.lfoPhases[0] = r.phase;
+        applyLfo(sums, t.lfoTarget, depth1, r.value);
+    }
+    float depth2 = finiteOr(paramFor(s, v, voiceTarget::kLfo2Depth, t.lfo2Depth), 0);
+    if (depth2 > 0) {
+        if (t.lfo2Fade > 0) depth2 *= float(std::min(secondsSinceStart(s, v) / double(t.lfo2Fade), 1.0));
+        const LfoResult r = lfo(s, v, t, 1);
+        v.lfoPhases[1] = r.phase;
+        applyLfo(sums, t.lfo2Target, depth2, r.value);
+    }
+    v.lfoCutoffOctaves = sums.cutoffOctaves;
+    v.lfoResonance = sums.resonance;
+    v.lfoGain = sums.gain;
+    v.lfoPan = sums.pan;
+    v.modOffsets = sums.engine;
+
+    const float envAmount = finiteOr(paramFor(s, v, voiceTarget::kFilterEnv, t.filterEnv), 0);
+    const float env = t.filterAdsr ? v.filterEnv : std::fabs(v.transient);
+    cutoff *= std::exp2(std::clamp(sums.cutoffOctaves + 4.0f * envAmount * env, -40.0f, 40.0f));
+    const float top = float(0.42 * rate);
+    const float aim = std::isfinite(cutoff) ? std::clamp(cutoff, 20.0f, top) : (cutoff > 0 ? top : 20.0f);
+    v.cutoff += 0.22f * (aim - v.cutoff);
+
+    const float resonance = std::clamp(finiteOr(paramFor(s, v, voiceTarget::kResonance, t.resonance), 0) + sums.resonance, 0.0f, 1.0f);
+    const float f = std::clamp(v.cutoff, 10.0f, float(0.45 * rate));
+    const float g = float(std::tan(M_PI * f / rate));
+    // Both designs, so a filter type changed between two updates runs with valid coefficients.
+    v.ladderG = g / (1.0f + g);
+    v.ladderG4 = v.ladderG * v.ladderG * v.ladderG * v.ladderG;
+    v.ladderK = 4.2f * resonance;
+    v.ladderNorm = 1.0f / (v.ladderK * v.ladderG4 + 1.0f);
+    v.filterK = 2.0f - 1.96f * resonance;
+    v.filterA1 = 1.0f / (g * (g + v.filterK) + 1.0f);
+    v.filterA2 = g * v.filterA1;
+    v.filterA3 = g * v.filterA2;
+    if (t.filterAdsr) {
+        v.filterDecayFactor = boundFactor(float(std::exp(-3.0 / (rate * seconds(t.filterDecay, 0.3f)))));
+        v.filterReleaseFactor = boundFactor(float(std::exp(-5.0 / (rate * seconds(t.filterRelease, 0.25f)))));
+    }
+
+    float semitones = finiteOr(paramFor(s, v, voiceTarget::kPitch, 0), 0) + sums.semitones + t.transpose + t.fine / 100.0f;
+    if (v.pitchEnvAmount != 0) {
+        const double time = seconds(v.pitchEnvTime, 0.04f);
+        semitones += v.pitchEnvAmount * float(std::exp(-secondsSinceStart(s, v) / time));
+    }
+    semitones = std::clamp(finiteOr(semitones, 0), -96.0f, 96.0f);
+    v.pitchFactorTarget = semitones == 0 ? 1.0f : std::exp2(semitones / 12.0f);
+}
+
+void amplitudeAndTransient(EngineState& s, Voice& v, const Track& t) {
+    if (v.released) {
+        v.level *= v.releaseFactor;
+    } else if (v.transient < 0) {
+        const float sustain = std::clamp(finiteOr(t.sustain, 0), 0.0f, 1.0f);
+        v.level = sustain + (v.level - sustain) * v.decayFactor;
+    } else {
+        v.level += v.attackStep;
+        // Float steps of 1/n add up to a hair below 1 after n samples; n samples are the attack.
+        if (v.level >= 0.99999f) {
+            v.level = 1;
+            v.transient = -1;
+        }
+    }
+    v.level = flush(v.level);
+    if (v.transient >= 0 && !v.released) {
+        const float attack = std::min(v.attackSeconds, 0.03f);
+        const float step = attack > kShortestSeconds ? float(1.0 / (s.rate * attack)) : 1.0f;
+        v.transient = std::min(v.transient + step, 0.9999f);
+    } else if (v.transient < 0) {
+        v.transient = std::min(v.transient * v.transientFactor, -1e-6f);
+    }
+}
+
+void filterEnvelope(const EngineState& s, Voice& v, const Track& t) {
+    if (!t.filterAdsr) return;
+    if (v.filterStage == 1) {
+        const float attack = t.filterAttack;
+        v.filterEnv += attack > kShortestSeconds ? float(1.0 / (s.rate * attack)) : 1.0f;
+        if (v.filterEnv >= 1) {
+            v.filterEnv = 1;
+            v.filterStage = 2;
+        }
+    } else if (v.filterStage == 2) {
+        const float sustain = finiteOr(t.filterSustain, 0);
+        v.filterEnv = sustain + (v.filterEnv - sustain) * v.filterDecayFactor;
+    } else if (v.filterStage == 4) {
+        v.filterEnv = flush(v.filterEnv * v.filterReleaseFactor);
+    }
+}
+
+void timbreEnvelope(const EngineState& s, Voice& v, const Track& t) {
+    const float sustain = finiteOr(t.timbreSustain, 0);
+    switch (v.timbreStage) {
+        case 1: {
+            const float step = s.call.timbreAttackStep[v.track];
+            v.timbreEnv += std::isfinite(step) && step > 0 ? step : 1.0f;
+            if (v.timbreEnv >= 1) {
+                v.timbreEnv = 1;
+                v.timbreStage = 2;
+            }
+            break;
+        }
+        case 2:
+            v.timbreEnv = sustain + (v.timbreEnv - sustain) * v.timbreDecayFactor;
+            if (std::fabs(v.timbreEnv - sustain) < 1e-5f) v.timbreStage = 3;
+            break;
+        case 3: v.timbreEnv = sustain; break;
+        case 4:
+            v.timbreEnv *= v.timbreReleaseFactor;
+            if (std::fabs(v.timbreEnv) < 1e-6f) {
+                v.timbreEnv = 0;
+                v.timbreStage = 0;
+            }
+            break;
+        default: break;
+    }
+}
+
+// Step 15: the engine kind's oscillator. Each kind keeps its state in the voice's engine scratch,
+// started at its first sample (`scratchReady` false after a voice start or a kind change).
+// `finished` ends the voice here (a SAMPLER whose Sample ended).
+float oscillate(EngineState& s, Voice& v, const Track& t, const OscillatorInput& in, float& side, bool& finished) {
+    const float* sine = s.sine.data();
+    const bool fresh = !v.scratchReady;
+    v.scratchReady = true;
+    side = 0;
+    switch (SynthKind(v.engineKind)) {
+        case SynthKind::ANALOG: {
+            const AnalogSettings settings{.mode = t.analogMode, .levelB = t.oscBLevel, .shapeB = t.oscBShape};
+            return renderAnalog(settings, in, sine, v.phases.data(), side);
+        }
+        case SynthKind::FM: {
+            FmState& state = fresh ? startScratch<FmState>(v.engine) : scratchOf<FmState>(v.engine);
+            return renderFm(state, in, sine, v.phases.data(), side);
+        }
+        case SynthKind::TINE: {
+            TineState& state = fresh ? startScratch<TineState>(v.engine) : scratchOf<TineState>(v.engine);
+            return renderTine(state, in, sine, v.phases.data(), side);
+        }
+        case SynthKind::ORGAN: {
+            OrganState& state = fresh ? startScratch<OrganState>(v.engine) : scratchOf<OrganState>(v.engine);
+            const OrganSettings settings{.custom = t.drawbarCustom != 0, .drawbars = t.drawbars, .frames = s.transport.frames};
+            return renderOrgan(state, settings, in, sine, v.phases.data(), v.noise, side);
+        }
+        case SynthKind::WAVETABLE:
+            return renderWavetable(in, sine, s.wavetables.data(), v.phases.data(), side);
+        // The kinds below land as their own kernels; each starts its state in v.engine (PERC: the
+        // drum voice in v.drum) when `fresh` is set, as the cases above do, and is silent until then.
+        case SynthKind::SWARM:    // SwarmState, renderSwarm(state, in, sine, v.noise, side)
+        case SynthKind::VOICE:    // VoiceEngineState, renderVoiceEngine
+        case SynthKind::MACHINE:  // MachineState, renderMachine
+        case SynthKind::RIFT:     // RiftState, renderRift(state, in, sine, v.noise, side)
+        case SynthKind::PERC:     // DrumVoice set up by percDrumFrame, then renderPerc(drum, in, v.pitch, t.transpose)
+            return 0;
+        case SynthKind::SAMPLER:  // SamplerState, renderSampler; its slot goes to v.sampleSlot, its end to `finished`
+            finished = true;
+            return 0;
+    }
+    return 0;  // a kind above 10 is silent
+}
+
+// Step 16's Track filter on the mid (with drive) or the side (without).
+float svf(const Voice& v, std::array<float, 2>& state, int type, float x) {
+    const float z3 = x - state[1];
+    const float z1 = v.filterA1 * state[0] + v.filterA2 * z3;
+    const float z2 = state[1] + v.filterA2 * state[0] + v.filterA3 * z3;
+    state[0] = flush(2.0f * z1 - state[0]);
+    state[1] = flush(2.0f * z2 - state[1]);
+    switch (type) {
+        case 1: return z2;
+        case 2: return x - v.filterK * z1 - z2;
+        case 3: return v.filterK * z1;
+        default: return x - v.filterK * z1;
+    }
+}
+
+float ladder(const Voice& v, std::array<float, 4>& st, float x, float drive) {
+    const float G = v.ladderG, K = v.ladderK;
+    const float h = 1.0f - G;
+    const float S = G * G * G * h * st[0] + G * G * h * st[1] + G * h * st[2] + h * st[3];
+    float u = (x * (3.0f * drive + 1.0f) - K * S) * v.ladderNorm;
+    u = voiceSat(std::clamp(u, -4.5f, 4.5f));
+    float y = u;
+    for (float& s : st) {
+        const float out = s + G * (y - s);
+        s = flush(2.0f * out - s);
+        y = out;
+    }
+    return (0.35f * K + 1.0f) * y / (1.5f * drive + 1.0f);
+}
+
+// Ends the voice: it sounds nothing from here.
+void endVoice(Voice& v, float& mid, float& side) {
+    v.active = false;
+    v.mid = v.side = 0;
+    mid = side = 0;
+}
+
+}  // namespace
+
+void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
+    mid = side = 0;
+    if (!v.active) return;
+    if (v.padVoice) {
+        // The Pad path (padDrumFrame and setUpDrum at the first sample, with the Note's Locks in
+        // v.noteLocks, then renderPad) runs here once the drum voice lands; until then a Pad is silent.
+        endVoice(v, mid, side);
+        return;
+    }
+    const Track& t = s.playingTrack(v.track & (kMaxTracks - 1));
+    const double rate = s.rate;
+
+    if (v.parent >= 0) followParent(s, v);
+    if (!v.keyHeld && !v.released && s.transport.playing && songPosition(s.transport) >= v.endTime) {
+        if (t.engine == std::uint8_t(SynthKind::SAMPLER) && t.sampleMode == 0) v.oneShotReleased = true;
+        else voiceRelease(s, v);
+    }
+
+    if (v.controlCount < 1) {
+        controlUpdate(s, v, t);
+        v.controlCount = 15;
+    } else {
+        --v.controlCount;
+    }
+
+    amplitudeAndTransient(s, v, t);
+    filterEnvelope(s, v, t);
+    if (v.released && v.level < 1e-5f) {
+        endVoice(v, mid, side);
+        return;
+    }
+    if (v.released) v.timbreStage = v.timbreStage == 0 ? 0 : 4;
+    timbreEnvelope(s, v, t);
+
+    if (t.voiceMode != 0 || v.parent >= 0) v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
+
+    if (v.glideSamples > 0) {
+        v.glideFrequency *= v.glideRatio;
+        --v.glideSamples;
+        v.frequency = v.glideSamples == 0 ? v.targetFrequency : float(v.glideFrequency);
+    }
+    v.pitchFactor += (v.pitchFactorTarget - v.pitchFactor) / 16.0f;
+
+    if (t.engine != v.engineKind) {
+        v.engineKind = t.engine;
+        v.scratchReady = false;
+        v.usesDrumVoice = t.engine == std::uint8_t(SynthKind::PERC);
+        v.drumSetUp = false;
+        v.midResidual = v.mid;
+        v.sideResidual = v.side;
+        v.crossFade = 64;
+    }
+
+    const float Q = t.velocityBrightness > 0 ? 1.0f - t.velocityBrightness * (1.0f - v.velocity) : 1.0f;
+
+    const TrackPlayback& pb = s.playback[v.track];
+    const macros::Plan& plan = s.plans[s.activeSlot][v.track];
+    OscillatorInput in;
+    for (int k = 0; k < 4; ++k) {
+        const bool locked = ((v.lockMask >> k) & 1) || (plan.targetMacros[k] & v.macroLockMask) != 0;
+        const float aim = locked ? engineValueFor(s, v, k) : finiteOr(pb.engine[k], 0.5f);
+        v.engineValues[k] += (aim - v.engineValues[k]) * s.paramSmoothing;
+        float w = v.engineValues[k] + v.modOffsets[k];
+        if (t.timbreTarget == k) w += t.timbreAmount * v.timbreEnv;
+        in.engine[k] = std::clamp(finiteOr(w, 0.5f), 0.0f, 1.0f);
+    }
+    v.workingValues = in.engine;
+
+    const float f = v.unisonRatio * v.frequency * v.pitchFactor;
+    const float P = std::isfinite(f) && f > 0 ? std::min(float(f / rate), 0.45f) : 0.0f;
+    in.increment = P;
+    in.brightness = std::clamp((0.42f - P) / (10.0f * P + 0.08f), 0.0f, 1.0f);
+    in.velocityBrightness = Q;
+    in.frequency = std::isfinite(f) ? f : 0.0f;
+    in.velocity = v.velocity;
+    in.rate = rate;
+
+    const float phaseBefore = v.phases[0];
+    float sideOut = 0;
+    bool finished = false;
+    float m = oscillate(s, v, t, in, sideOut, finished);
+    float sd = sideOut;
+
+    const auto kind = SynthKind(v.engineKind);
+    if (Q < 1 && (kind == SynthKind::ANALOG || kind == SynthKind::WAVETABLE || kind == SynthKind::SWARM)) {
+        m = Q * m + (1.0f - Q) * 0.55f * osc::sine(s.sine.data(), phaseBefore);
+        sd *= Q;
+    }
+    const float gain = v.engineKind < kSynthKindCount ? kEngineGain[v.engineKind] : 0.0f;
+    m *= gain;
+    sd *= gain;
+    if (finished) {
+        endVoice(v, mid, side);
+        return;
+    }
+    if (t.oscLevel != 1) {
+        m *= t.oscLevel;
+        sd *= t.oscLevel;
+    }
+    if (t.subLevel > 0) {
+        m += 0.6f * t.subLevel * osc::sine(s.sine.data(), v.subPhase);
+        v.subPhase = osc::advance(v.subPhase, 0.5f * P);
+    }
+    if (v.noiseMix > 0) m += 0.5f * v.noiseMix * osc::white(v.noise);
+
+    const float drive = std::max(finiteOr(t.filterDrive, 0), 0.0f);
+    if (t.filterType == 0) {
+        m = ladder(v, v.ladderMid, m, drive);
+        if (sd != 0 || v.ladderSideOut != 0) {
+            v.ladderSideOut = ladder(v, v.ladderSide, sd, 0);
+            sd = v.ladderSideOut;
+        }
+    } else {
+        if (drive > 0) m = voiceSat(std::clamp(m * (4.0f * drive + 1.0f), -4.5f, 4.5f)) / (1.5f * drive + 1.0f);
+        m = svf(v, v.svfMid, t.filterType, m);
+        sd = svf(v, v.svfSide, t.filterType, sd);
+    }
+
+    const float amp = v.level * v.velocity * 0.43f;
+    m *= amp;
+    sd *= amp;
+    if (t.velocityAmp != 1) {
+        const float va = t.velocityAmp;
+        const float scale = (1.0f - va * (1.0f - v.velocity)) / std::max(v.velocity, 1e-4f);
+        m *= scale;
+        sd *= scale;
+    }
+    if (v.clickLevel > 1e-4f) {
+        const float tone = 0.35f * osc::white(v.noise) + 0.65f * osc::sine(s.sine.data(), v.clickPhase);
+        m += v.clickLevel * t.click * tone * 0.5f * (0.6f * v.velocity + 0.4f);
+        v.clickPhase = osc::advance(v.clickPhase, float(2600.0 / rate));
+        v.clickLevel *= v.clickFactor;
+    }
+
+    v.gainSmooth[0] += (v.lfoGain - v.gainSmooth[0]) * s.fastSmoothing;
+    v.gainSmooth[1] += (v.gainSmooth[0] - v.gainSmooth[1]) * s.fastSmoothing;
+    v.panSmooth[0] += (v.lfoPan - v.panSmooth[0]) * s.fastSmoothing;
+    v.panSmooth[1] += (v.panSmooth[0] - v.panSmooth[1]) * s.fastSmoothing;
+    if (v.gainSmooth[1] != 1) {
+        m *= v.gainSmooth[1];
+        sd *= v.gainSmooth[1];
+    }
+    if (v.unisonGain != 1) {
+        m *= v.unisonGain;
+        sd *= v.unisonGain;
+    }
+    const float pan = v.panSmooth[1] + v.unisonPosition;
+    if (pan != 0) sd += m * std::clamp(pan, -1.0f, 1.0f) * -0.85f;
+
+    if (v.crossFade > 0) {
+        const float c = float(v.crossFade) / 64.0f;
+        m = (1.0f - c) * m + c * v.midResidual;
+        sd = (1.0f - c) * sd + c * v.sideResidual;
+        --v.crossFade;
+    }
+
+    if (!std::isfinite(m) || !std::isfinite(sd)) {
+        // A kernel that blew up starts its filters afresh instead of poisoning the track.
+        v.svfMid = v.svfSide = {};
+        v.ladderMid = v.ladderSide = {};
+        v.ladderSideOut = 0;
+        m = sd = 0;
+    }
+    v.mid = m;
+    v.side = sd;
+    mid = m;
+    side = sd;
+}
+
+}  // namespace kelvo
