@@ -213,9 +213,7 @@ const sample::Hash& Engine::sampleSlotHash(int slot) const {
 }
 
 std::uint64_t Engine::memoryBytes() const {
-    std::uint64_t bytes = sizeof(Engine) + sizeof(EngineState);
-    for (const SampleSlot& ss : state_->samples) bytes += std::uint64_t(ss.capacity) * sizeof(float);
-    return bytes;
+    return sizeof(Engine) + sizeof(EngineState) + stateHeapBytes(*state_);
 }
 
 }  // namespace kelvo

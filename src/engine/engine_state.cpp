@@ -81,6 +81,7 @@ Telemetry initialTelemetry() {
     t.pendingMarker = -1;
     t.heldMarker = -1;
     t.auditionTrack = -1;
+    for (auto& playheads : t.samplePlayheads) playheads.fill(0);
     return t;
 }
 
@@ -155,8 +156,12 @@ void constructState(EngineState& s, double rate) {
 
     for (auto& design : s.eqDesigns) design = dsp::MasterEqDesign{};
     s.masterEq = dsp::RunningMasterEq{};
+    constructMaster(s.master, s.rate);
+    constructMeters(s.meters);
     s.call = CallValues{};
     s.sums = FrameSums{};
+    constructSendBuses(s.buses, s.rate);
+    constructStrips(s.strips, s.rate);
     for (TrackPlayback& p : s.playback) clearPlayback(p);
     s.hasEffectiveTrack.fill(false);
     clearPlayback(s.busPlayback);
@@ -185,6 +190,12 @@ void releaseState(EngineState& s) {
         ss.capacity = 0;
         ss.frames = 0;
     }
+}
+
+std::uint64_t stateHeapBytes(const EngineState& s) {
+    std::uint64_t bytes = masterHeapBytes(s.master);
+    for (const SampleSlot& ss : s.samples) bytes += std::uint64_t(ss.capacity) * sizeof(float);
+    return bytes;
 }
 
 double stepFrames(const EngineState& s) {

@@ -7,10 +7,14 @@
 
 #include "engine/hand_overs.h"
 #include "engine/master_eq.h"
+#include "engine/master_stage.h"
+#include "engine/meters.h"
 #include "engine/playback_modulation.h"
 #include "engine/playback_values.h"
+#include "engine/send_buses.h"
 #include "engine/sequencer.h"
 #include "engine/telemetry.h"
+#include "engine/track_strip.h"
 #include "engine/transport.h"
 #include "engine/voices.h"
 #include "model/project.h"
@@ -129,8 +133,12 @@ struct alignas(64) EngineState {
     std::array<AuditionSlot, kAuditionSlots> auditions{};
     std::array<dsp::MasterEqDesign, kProjectSlots> eqDesigns{};
     dsp::RunningMasterEq masterEq{};
+    MasterState master;  // the master chain after the send buses
+    MeterState meters;   // meters between Telemetry records
     CallValues call{};
     FrameSums sums{};
+    StripState strips;    // the sixteen track strips
+    SendBusState buses;   // send buses I and II
 
     // Playback values per track, and the Macro-moved copy of a Track when it has one this call.
     std::array<TrackPlayback, kMaxTracks> playback{};
@@ -153,6 +161,8 @@ struct alignas(64) EngineState {
 void constructState(EngineState& s, double rate);
 // Frees every heap buffer the state holds (not the block itself).
 void releaseState(EngineState& s);
+// Bytes of every heap buffer the state holds, at capacity.
+std::uint64_t stateHeapBytes(const EngineState& s);
 
 // Frames of one step of the given parity; a count-in takes its parity from 16 - countSteps.
 double stepFrames(const EngineState& s);

@@ -101,8 +101,7 @@ void HallCore::clear() {
         randomPhase_[k] = seeder.uniform();
     }
     lineRandom_.state = 0xa4e6c942u;
-    counter16_ = 0;
-    needsSnap_ = true;
+    tick_.restart();
 }
 
 void HallCore::setParams(const HallParams& p) {
@@ -116,7 +115,7 @@ void HallCore::setParams(const HallParams& p) {
     target_.width = dsp::bounded(p.width, 0.0f, 1.0f);
     target_.lowCutHz = dsp::bounded(p.lowCutHz, 10.0f, limit);
     target_.highCutHz = dsp::bounded(p.highCutHz, 200.0f, limit);
-    if (needsSnap_) update(true);
+    if (tick_.snapPending) update(true);
 }
 
 void HallCore::update(bool snap) {
@@ -193,8 +192,7 @@ void HallCore::update(bool snap) {
             diffLength_[i] = diffTarget_[i];
             diffStep_[i] = 0;
         }
-        needsSnap_ = false;
-        counter16_ = 15;
+        tick_.snapped();
     } else {
         constexpr float kRamp = 1.0f / 16.0f;
         for (int k = 0; k < kLines; ++k) {
@@ -210,14 +208,7 @@ void HallCore::update(bool snap) {
 void HallCore::frame(float inLeft, float inRight, float& outLeft, float& outRight) {
     inLeft = dsp::sample(inLeft);
     inRight = dsp::sample(inRight);
-    if (needsSnap_) {
-        update(true);
-    } else if (counter16_ <= 0) {
-        update(false);
-        counter16_ = 15;
-    } else {
-        --counter16_;
-    }
+    tick_.frame([this] { update(true); }, [this] { update(false); });
 
     predelayL_.write(lowPassL_.lowPass(highPassL_.highPass(inLeft)));
     predelayR_.write(lowPassR_.lowPass(highPassR_.highPass(inRight)));

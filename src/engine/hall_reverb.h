@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/control_tick.h"
 #include "engine/dsp.h"
 #include "model/project.h"
 
@@ -46,7 +47,7 @@ public:
 
     // Zeroes every line and state and re-seeds the line modulators: the same tail after every reset.
     void clear();
-    void requestSnap() { needsSnap_ = true; }
+    void requestSnap() { tick_.snapPending = true; }
     float rate() const { return rate_; }
 
 private:
@@ -78,10 +79,9 @@ private:
     float dampCoef_ = 0;
     float outGain_ = 0;
     dsp::Xorshift lineRandom_{0xa4e6c942u};
-    std::int32_t counter16_ = 0;
+    dsp::ControlTick tick_{};
     float smoothCoef_, predelayCoef_;
     static constexpr float kPredelaySlew = 0.5f;  // frames per frame
-    bool needsSnap_ = true;
 };
 
 }  // namespace kelvo

@@ -23,4 +23,8 @@ struct Limiter {
 // Render thread only. The output is late by lookAhead - 1 frames and never beyond ±ceiling.
 void limiterFrame(Limiter& limiter, float& left, float& right, float ceiling);
 
+// Nothing audible is still inside the look-ahead window (the held maximum covers every sample
+// waiting to leave).
+inline bool holdsNothing(const Limiter& limiter) { return limiter.heldMax < 1e-7f; }
+
 }  // namespace kelvo::dsp

@@ -1,15 +1,251 @@
-// Master stage entry points: until the buses and the master chain are built the stage writes silence.
+// The master stage: NOISE, the send buses and their returns, clicks, the performance effects and
+// the master chain (EQ, saturation, compressor, level, limiter, DC blocker), then sleep.
 #include "engine/master_stage.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "engine/engine_state.h"
+#include "engine/send_buses.h"
 
 namespace kelvo {
+namespace {
 
-void prepareMasterStage(EngineState&) {}
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-void masterStageFrame(EngineState&, float& left, float& right) {
-    left = 0;
-    right = 0;
+// Master targets; the bus values are indexed by target - 64.
+constexpr int kFirstMasterTarget = 64;
+constexpr int kMasterLevel = 64;
+constexpr int kCompAmount = 65;
+constexpr int kCompRelease = 66;
+constexpr int kSaturation = 67;
+constexpr int kLimiterCeiling = 68;
+constexpr int kFirstEqBand = 69;  // EQ_31 .. EQ_16K = 69..78
+
+constexpr int effect(PerformanceEffect e) { return static_cast<int>(e); }
+
+// A master value: the touch, else the Lane, else the Project's own.
+float masterValue(const EngineState& s, int target, float projectValue) {
+    const int i = target - kFirstMasterTarget;
+    float v = s.touches.bus[i];
+    if (v != v) v = s.busPlayback.touch[i];
+    if (v != v) v = s.busPlayback.automation[i];
+    return v != v ? projectValue : v;
+}
+
+bool lanePlays(const AutomationLane& lane) { return lane.enabled && lane.target != 0 && lane.count != 0; }
+
+// Which performance effects have a playing Lane (the lower slot wins a doubled effect, which
+// changes nothing here).
+void findPerformanceLanes(EngineState& s) {
+    MasterState& m = s.master;
+    m.hasLane.fill(false);
+    const Project& p = s.project();
+    for (int slot = 0; slot < kPerformanceEffectTotal; ++slot) {
+        const AutomationLane& lane = p.lanes[kPerformanceLaneFirst + slot];
+        if (lanePlays(lane) && lane.target <= kPerformanceEffectTotal) m.hasLane[lane.target - 1] = true;
+    }
+}
+
+// A master EQ band has a touch, or a playing master Lane while automation plays.
+bool masterEqAutomated(const EngineState& s) {
+    for (int band = 0; band < dsp::kMasterEqBands; ++band) {
+        const int i = kFirstEqBand + band - kFirstMasterTarget;
+        if (s.touches.bus[i] == s.touches.bus[i] || s.busPlayback.touch[i] == s.busPlayback.touch[i]) return true;
+    }
+    if (!s.automationPlayback) return false;
+    const Project& p = s.project();
+    for (int slot = 0; slot < 8; ++slot) {
+        const AutomationLane& lane = p.lanes[laneIndex(kMasterLaneOwner, slot)];
+        const int target = lane.target - 1;
+        if (lanePlays(lane) && target >= kFirstEqBand && target < kFirstEqBand + dsp::kMasterEqBands) return true;
+    }
+    return false;
+}
+
+// Band automation starting (or a new Project under it) forces a design at the next check; when it
+// ends, the Project's own design comes back through the ramp. The full modulation evaluation makes
+// the same hand-over before this runs; then the flags already agree and nothing happens twice.
+void followEqAutomation(EngineState& s) {
+    BusPlayback& bus = s.busPlayback;
+    MasterState& m = s.master;
+    const bool automated = masterEqAutomated(s);
+    if (bus.eqWasAutomated && !automated) dsp::loadMasterEq(s.masterEq, s.eqDesigns[s.activeSlot], false);
+    if (automated && (!bus.eqWasAutomated || m.eqSlot != s.activeSlot)) bus.lastEqGains.fill(1e9f);
+    bus.eqAutomated = bus.eqWasAutomated = automated;
+    m.eqSlot = s.activeSlot;
+}
+
+// The metronome's and the count-in's click: a decaying beep, or with the tick a noise tick.
+void clickFrame(EngineState& s, float& left, float& right) {
+    Transport& t = s.transport;
+    if (!(t.clickLevel > 0.00001f)) return;
+    float c;
+    if (t.tick) {
+        auto x = static_cast<std::uint32_t>(t.tickSeed);
+        x = x * 1664525u + 1013904223u;
+        t.tickSeed = static_cast<std::int32_t>(x);
+        const float n = static_cast<float>(static_cast<std::int32_t>(x)) / 2147483648.0f;
+        c = t.clickLevel * (n - t.tickLast);
+        t.tickLast = n;
+        t.clickLevel *= s.call.tickDecay;
+    } else {
+        c = t.clickLevel * std::sin(t.clickPhase);
+        t.clickPhase += t.clickFrequency * dsp::kTwoPi / static_cast<float>(s.rate);
+        if (t.clickPhase >= dsp::kTwoPi) t.clickPhase -= dsp::kTwoPi;  // keeps the phase precise
+        t.clickLevel *= 0.995f;
+    }
+    left += c;
+    right += c;
+}
+
+bool silent(float left, float right) { return std::fabs(left) < 1e-7f && std::fabs(right) < 1e-7f; }
+
+}  // namespace
+
+void constructMaster(MasterState& m, double rate) {
+    m.rate = static_cast<float>(rate);
+    m.noise.prepare(m.rate);
+    m.washout.prepare(m.rate);
+    m.crush.prepare(m.rate);
+    m.lowpass.prepare(m.rate, false);
+    m.highpass.prepare(m.rate, true);
+    m.time.prepare(rate);
+    m.gate = Gate{};
+    m.compressor.prepare(rate);
+    m.limiter.prepare(rate);
+    m.dcBlocker = DcBlocker{};
+    m.level = 1;
+    m.outputPeak = 0;
+    m.lowestCompGain = 1;
+    m.lowestLimitGain = 1;
+    m.silentFrames = 0;
+    m.sleeping = false;
+    m.frameInCall = 0;
+    m.hasLane.fill(false);
+    m.eqSlot = 0;
+}
+
+std::size_t masterHeapBytes(const MasterState& m) { return m.time.heapBytes(); }
+
+void refreshMaster(EngineState& s, std::uint32_t frameInCall) {
+    MasterState& m = s.master;
+    const Project& p = s.project();
+    m.compressor.refresh(s.rate, masterValue(s, kCompRelease, p.compRelease));
+    BusPlayback& bus = s.busPlayback;
+    if (frameInCall % 512 != 0 || !bus.eqAutomated) return;
+    std::array<float, dsp::kMasterEqBands> gains{};
+    bool moved = false;
+    for (int band = 0; band < dsp::kMasterEqBands; ++band) {
+        gains[band] = masterValue(s, kFirstEqBand + band, p.eq[band]);
+        moved = moved || !(std::fabs(gains[band] - bus.lastEqGains[band]) <= 0.05f);
+    }
+    if (!moved) return;
+    bus.lastEqGains = gains;
+    dsp::loadMasterEq(s.masterEq, dsp::designMasterEq(gains.data(), s.rate), false);
+}
+
+void prepareMasterStage(EngineState& s) {
+    MasterState& m = s.master;
+    m.frameInCall = 0;
+    findPerformanceLanes(s);
+    followEqAutomation(s);
+    prepareSendBuses(s);
+    refreshMaster(s, 0);
+}
+
+void masterStageFrame(EngineState& s, float& outLeft, float& outRight) {
+    MasterState& m = s.master;
+    const Project& p = s.project();
+    const auto& perf = s.busPlayback.performance;
+    FrameSums& sums = s.sums;
+    const std::uint32_t frame = m.frameInCall++;
+    if (frame != 0 && frame % 32 == 0) refreshMaster(s, frame);
+    const bool redesign = frame % 16 == 0;
+
+    // NOISE rises in the dry mix and, softer, in both sends.
+    float noiseLeft = 0, noiseRight = 0;
+    if (m.noise.running(m.hasLane[effect(PerformanceEffect::NOISE)])) {
+        m.noise.frame(perf[effect(PerformanceEffect::NOISE)], redesign, noiseLeft, noiseRight);
+        sums.sendILeft += 0.3f * noiseLeft;
+        sums.sendIRight += 0.3f * noiseRight;
+        sums.sendIILeft += 0.3f * noiseLeft;
+        sums.sendIIRight += 0.3f * noiseRight;
+    }
+
+    // The send buses (bus II takes FX_CHAIN × bus I inside) return the wet pair.
+    float wetLeft = 0, wetRight = 0;
+    sendBusesFrame(s, wetLeft, wetRight);
+    // One non-finite sample must not poison the EQ and compressor states for good.
+    float dryLeft = dsp::sample(sums.dryLeft), dryRight = dsp::sample(sums.dryRight);
+    wetLeft = dsp::sample(wetLeft);
+    wetRight = dsp::sample(wetRight);
+    m.washout.frame(m.hasLane[effect(PerformanceEffect::WASHOUT)], perf[effect(PerformanceEffect::WASHOUT)],
+                    redesign, dryLeft, dryRight, wetLeft, wetRight);
+    float left = dryLeft + noiseLeft + wetLeft;
+    float right = dryRight + noiseRight + wetRight;
+
+    clickFrame(s, left, right);
+
+    m.crush.frame(perf[effect(PerformanceEffect::CRUSH)], redesign, left, right);
+    m.lowpass.frame(perf[effect(PerformanceEffect::LOWPASS)], redesign, left, right);
+    m.highpass.frame(perf[effect(PerformanceEffect::HIGHPASS)], redesign, left, right);
+
+    const bool repeatLane = m.hasLane[effect(PerformanceEffect::REPEAT)];
+    const bool tapeLane = m.hasLane[effect(PerformanceEffect::TAPE_STOP)];
+    const bool spinLane = m.hasLane[effect(PerformanceEffect::SPIN_BACK)];
+    if (repeatLane || tapeLane || spinLane || m.time.busy()) {
+        m.time.frame(left, right, repeatLane ? perf[effect(PerformanceEffect::REPEAT)] : kNaN,
+                     tapeLane ? perf[effect(PerformanceEffect::TAPE_STOP)] : kNaN,
+                     spinLane ? perf[effect(PerformanceEffect::SPIN_BACK)] : kNaN, p.bpm);
+    }
+
+    m.gate.frame(perf[effect(PerformanceEffect::GATE)], songPosition(s.transport), s.call.evenStepFrames, m.rate,
+                 left, right);
+    gainEffect(perf[effect(PerformanceEffect::GAIN)], left, right);
+
+    m.level += 0.003f * (dsp::bounded(masterValue(s, kMasterLevel, p.master), 0.0f, 1.0f) - m.level);
+
+    const bool mixSilent = silent(left, right);
+    if (m.sleeping && mixSilent && holdsNothing(m.limiter)) {
+        outLeft = 0;
+        outRight = 0;
+        m.outputPeak = dsp::flush(m.outputPeak * 0.9995f);
+        return;
+    }
+    m.sleeping = false;
+
+    dsp::masterEqFrame(s.masterEq, left, right);
+
+    const float saturation = masterValue(s, kSaturation, p.saturation);
+    left = saturate(left, saturation);
+    right = saturate(right, saturation);
+
+    const float g = m.compressor.frame(left, right, masterValue(s, kCompAmount, p.compAmount));
+    m.lowestCompGain = std::min(m.lowestCompGain, g);
+
+    left *= m.level * 1.25f;
+    right *= m.level * 1.25f;
+
+    const float ceiling = dsp::bounded(masterValue(s, kLimiterCeiling, p.limiterCeiling), 1e-6f, 1000.0f);
+    dsp::limiterFrame(m.limiter, left, right, ceiling);
+    m.lowestLimitGain = std::min(m.lowestLimitGain, m.limiter.gain);
+
+    m.dcBlocker.frame(left, right);
+
+    const float bound = std::min(ceiling, 1.0f);
+    outLeft = std::clamp(left, -bound, bound);
+    outRight = std::clamp(right, -bound, bound);
+    m.outputPeak = dsp::flush(std::max({m.outputPeak * 0.9995f, std::fabs(left), std::fabs(right)}));
+
+    if (s.transport.playing || !mixSilent) {
+        m.silentFrames = 0;
+    } else if (silent(left, right) && holdsNothing(m.limiter)) {
+        if (++m.silentFrames >= static_cast<std::int32_t>(std::floor(s.rate))) m.sleeping = true;
+    } else {
+        m.silentFrames = 0;
+    }
 }
 
 }  // namespace kelvo

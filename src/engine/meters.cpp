@@ -1,32 +1,54 @@
-// Telemetry publication: the transport, Song bounds and Audition fields of every record.
+// Telemetry publication: transport, Song bounds, meters, the newest voices, sounding notes and held notes.
 #include "engine/meters.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/engine_state.h"
 
 namespace kelvo {
+namespace {
 
-void publishTelemetry(EngineState& s) {
-    Telemetry& out = s.telemetry.writeSlot();
-    out = Telemetry{};
+float seconds(std::uint64_t now, std::uint64_t since, double rate) {
+    return now > since ? static_cast<float>(static_cast<double>(now - since) / rate) : 0.0f;
+}
+
+float flushed(float x) { return std::fabs(x) < 1e-20f ? 0.0f : x; }
+
+// The track's current Macro value as it plays, Locks included.
+float macroValue(const EngineState& s, int track, int macro) {
+    const TrackPlayback& pb = s.playback[track];
+    for (float v : {pb.macroLocked[macro], pb.macroTouch[macro], pb.macroPlain[macro]})
+        if (v == v) return v;
+    return s.plans[s.activeSlot][track].value[macro];
+}
+
+// The meters of the master and the strips, and the values of the playback modulation.
+void fillLevels(EngineState& s, Telemetry& out, int count) {
+    MasterState& master = s.master;
+    MeterState& meters = s.meters;
+    for (int t = 0; t < count; ++t) {
+        out.peaks[t] = stripMeters(s, t).peak;
+        out.duckLevels[t] = stripMeters(s, t).duck;
+    }
+    out.masterPeak = master.outputPeak;
+    out.delayPeak = busOutputPeak(s, 0);
+    out.reverbPeak = busOutputPeak(s, 1);
+    out.sendInputs = {busInputLevel(s, 0), busInputLevel(s, 1)};
+    out.compGain = master.lowestCompGain;
+    out.limitGain = master.lowestLimitGain;
+    master.lowestCompGain = 1;
+    master.lowestLimitGain = 1;
+    out.drumPeaks = meters.padPeaks;
+    for (int t = 0; t < kMaxTracks; ++t) {
+        out.engineValues[t] = s.playback[t].engine;
+        const int macroCount = std::clamp<int>(s.plans[s.activeSlot][t].macroCount, 0, kMaxMacros);
+        for (int k = 0; k < macroCount; ++k) out.macroValues[t][k] = macroValue(s, t, k);
+    }
+}
+
+void fillSong(const EngineState& s, Telemetry& out) {
     const Transport& t = s.transport;
-    out.frames = t.frames;
-    out.seconds = double(t.frames) / s.rate;
-    out.stepPhase = t.stepPhase;
-    out.transportStep = songPosition(t);
-    out.droppedCommands = s.droppedCommands.load() + s.droppedRecorded;
-    out.step = t.step;
-    for (const Voice& v : s.voices) out.voices += v.active ? 1 : 0;
-    out.countIn = (t.countSteps + 3) / 4;
-    out.countSteps = t.countSteps;
-    out.startStep = t.startStep;
-    out.playing = t.playing;
-    out.recording = t.recording;
-    out.paused = t.paused;
-    out.parked = t.parked;
-    out.sampleRate = float(s.rate);
-
     out.songSteps = std::max(s.song().songEnd, 16);
     const PlaySpan span = playSpan(s);
     out.loopBegin = span.begin;
@@ -41,9 +63,216 @@ void publishTelemetry(EngineState& s) {
         out.clipStart[track] = clip < 0 ? -1 : std::int32_t(p.clips[clip].start);
         out.patternStep[track] = std::int32_t(patternStep);
     }
+}
 
+void fillHeld(const EngineState& s, Telemetry& out) {
+    const double position = songPosition(s.transport);
+    for (int track = 0; track < kMaxTracks && out.heldCount < Telemetry::kHeldNotes; ++track) {
+        for (int pitch = 0; pitch < 128 && out.heldCount < Telemetry::kHeldNotes; ++pitch) {
+            const RecordSlot& r = s.recordSlots[track][pitch];
+            if (!r.open) continue;
+            Telemetry::HeldNote& h = out.held[out.heldCount++];
+            h.track = std::uint8_t(track);
+            h.pitch = std::uint8_t(pitch);
+            h.step = std::uint32_t(std::max(r.step, 0));
+            h.length = float(std::clamp(position - r.start, 0.0, double(std::max(r.longest, 1))));
+        }
+    }
+}
+
+bool isSampler(const Track& track) {
+    return track.kind == std::uint8_t(TrackKind::MELODIC) && track.engine == std::uint8_t(SynthKind::SAMPLER);
+}
+
+// Up to four playheads per track: a newer voice replaces the oldest entry.
+void fillPlayheads(const EngineState& s, Telemetry& out) {
+    std::array<std::array<std::uint64_t, Telemetry::kPlayheads>, kMaxTracks> serials{};
+    for (const Voice& v : s.voices) {
+        if (!v.active || v.parent >= 0 || v.sampleSlot < 0) continue;
+        const int track = v.track & (kMaxTracks - 1);
+        if (!isSampler(s.project().tracks[track])) continue;
+        const float playhead = voiceReport(s, v).samplePlayhead;
+        if (!(playhead >= 0.0f)) continue;
+        auto& entry = serials[track];
+        const auto oldest = std::min_element(entry.begin(), entry.end()) - entry.begin();
+        if (v.serial > entry[oldest]) {
+            entry[oldest] = v.serial;
+            out.samplePlayheads[track][oldest] = playhead;
+        }
+    }
+}
+
+// The note list keeps the six newest note voices of a track, newest first.
+void listNote(Telemetry& out, std::array<std::uint64_t, Telemetry::kListedNotes>& serials, int track,
+              const Voice& v, const VoiceReport& r, float level, std::uint64_t now, double rate) {
+    int count = out.noteCount[track];
+    int at = 0;
+    while (at < count && serials[at] >= v.serial) ++at;
+    if (at >= Telemetry::kListedNotes) return;
+    const int last = std::min(count, Telemetry::kListedNotes - 1);
+    for (int i = last; i > at; --i) {
+        serials[i] = serials[i - 1];
+        out.notePitches[track][i] = out.notePitches[track][i - 1];
+        out.noteReleasing[track][i] = out.noteReleasing[track][i - 1];
+        out.noteLevels[track][i] = out.noteLevels[track][i - 1];
+        out.noteVelocities[track][i] = out.noteVelocities[track][i - 1];
+        out.noteSeconds[track][i] = out.noteSeconds[track][i - 1];
+    }
+    serials[at] = v.serial;
+    out.notePitches[track][at] = std::uint8_t(std::clamp(v.pitch, 0, 127));
+    out.noteReleasing[track][at] = v.released ? 1 : 0;
+    out.noteLevels[track][at] = flushed(level * r.velocity);
+    out.noteVelocities[track][at] = r.velocity;
+    out.noteSeconds[track][at] = seconds(now, v.startFrame, rate);
+    out.noteCount[track] = std::uint8_t(std::min(count + 1, Telemetry::kListedNotes));
+}
+
+void fillNewest(const EngineState& s, Telemetry& out, int track, const Voice& v, const VoiceReport& r) {
+    const std::uint64_t now = s.transport.frames;
+    out.envelopes[track] = v.level;
+    out.lfoPositions[track] = r.lfo;
+    out.filterCutoffs[track] = r.cutoff;
+    out.voiceSeconds[track] = seconds(now, v.startFrame, s.rate);
+    out.voiceVelocities[track] = r.velocity;
+    out.releaseSeconds[track] = v.released ? seconds(now, v.releaseFrame, s.rate) : 0.0f;
+    out.releaseLevels[track] = v.releaseLevel;
+    out.voicePitches[track] = v.pitch;
+    std::uint8_t stage = 2;
+    if (v.released) stage = 4;
+    else if (v.padVoice) stage = 2;
+    else if (r.rising) stage = 1;
+    else if (std::fabs(v.level - s.playingTrack(track).sustain) <= 0.01f) stage = 3;
+    out.envelopeStages[track] = stage;
+    out.envelopeVoices[track] = std::uint32_t(v.serial);
+    out.voiceFrequencies[track] = r.frequency;
+    out.timbreEnvelopes[track] = r.timbreLevel;
+    out.voiceBends[track] = 12.0f * std::log2(std::max(r.pitchFactor, 0.000001f));
+    out.timbreStages[track] = r.timbreStage;
+    out.riftCuts[track] = r.rift ? Telemetry::RiftCut{r.riftCount, r.riftSpeed, r.riftTear * 1.7f} : Telemetry::RiftCut{};
+    out.effectiveEngineParams[track] = r.engineParams;
+}
+
+void fillVoices(EngineState& s, Telemetry& out, int count) {
+    const std::uint64_t now = s.transport.frames;
+    std::array<std::uint64_t, kMaxTracks> newest{};
+    std::array<bool, kMaxTracks> seen{};
+    std::array<std::array<std::uint64_t, kPadCount>, kMaxTracks> newestPad{};
+    std::array<std::array<bool, kPadCount>, kMaxTracks> seenPad{};
+    std::array<std::array<std::uint64_t, Telemetry::kListedNotes>, kMaxTracks> listed{};
+    for (const Voice& v : s.voices) {
+        if (!v.active) continue;
+        ++out.voices;
+        const int track = v.track;
+        if (track < 0 || track >= count) continue;
+        out.envelope = std::max(out.envelope, v.level);
+        if (v.parent >= 0) continue;  // unison members follow their note voice
+        const VoiceReport r = voiceReport(s, v);
+        if (v.padVoice) {
+            if (v.pad >= 0 && v.pad < kPadCount && (!seenPad[track][v.pad] || v.serial >= newestPad[track][v.pad])) {
+                seenPad[track][v.pad] = true;
+                newestPad[track][v.pad] = v.serial;
+                out.drumEnvelopes[track][v.pad] = v.level;
+                out.drumSeconds[track][v.pad] = seconds(now, v.startFrame, s.rate);
+                out.drumVelocities[track][v.pad] = r.velocity;
+                out.drumVoices[track][v.pad] = std::uint32_t(v.serial);
+            }
+        } else {
+            float& energy = out.pitchEnergies[track][std::clamp(v.pitch, 0, 127) % 12];
+            energy = std::min(energy + v.level * r.velocity * stripMeters(s, track).gain, 1.0f);
+            listNote(out, listed[track], track, v, r, v.level, now, s.rate);
+        }
+        if (!seen[track] || v.serial >= newest[track]) {
+            seen[track] = true;
+            newest[track] = v.serial;
+            fillNewest(s, out, track, v, r);
+        }
+    }
+}
+
+}  // namespace
+
+StripMeters& stripMeters(EngineState& s, int track) { return s.meters.strips[track]; }
+float& busOutputPeak(EngineState& s, int bus) { return s.meters.sendPeaks[bus]; }
+float& busInputLevel(EngineState& s, int bus) { return s.meters.sendInputs[bus]; }
+
+void constructMeters(MeterState& m) {
+    for (StripMeters& strip : m.strips) strip = StripMeters{};
+    for (auto& pads : m.padPeaks) pads.fill(0);
+    for (auto& trace : m.traces) trace.fill(0);
+    m.traceIndex = 0;
+    m.sendPeaks.fill(0);
+    m.sendInputs.fill(0);
+}
+
+VoiceReport voiceReport(const EngineState&, const Voice&) {
+    // The pool holds no more than level, pitch, serial and the start and release frames so far.
+    return VoiceReport{};
+}
+
+void meterFrame(EngineState& s) {
+    MeterState& m = s.meters;
+    for (int t = 0; t < kMaxTracks; ++t) {
+        const float gain = stripMeters(s, t).gain;
+        for (int pad = 0; pad < kPadCount; ++pad) {
+            float& peak = m.padPeaks[t][pad];
+            peak = flushed(std::max(peak * 0.9995f, std::fabs(s.sums.pad[t][pad] * gain)));
+        }
+    }
+    if (s.transport.frames % 8 != 0) return;
+    for (int t = 0; t < kMaxTracks; ++t) m.traces[t][m.traceIndex] = s.sums.mid[t] * stripMeters(s, t).gain;
+    m.traceIndex = m.traceIndex + 1 == kTraceLength ? 0 : m.traceIndex + 1;
+}
+
+void publishTelemetry(EngineState& s) {
+    Telemetry& out = s.telemetry.writeSlot();
+    out = Telemetry{};
+    const Transport& t = s.transport;
+    const Project& p = s.project();
+    const int count = activeTrackCount(p);
+
+    out.frames = t.frames;
+    out.seconds = double(t.frames) / s.rate;
+    out.stepPhase = t.stepPhase;
+    out.transportStep = songPosition(t);
+    out.droppedCommands = s.droppedCommands.load() + s.droppedRecorded;
+    out.step = t.step;
+    out.countIn = (t.countSteps + 3) / 4;
+    out.countSteps = t.countSteps;
+    out.startStep = t.startStep;
+    out.playing = t.playing;
+    out.recording = t.recording;
+    out.paused = t.paused;
+    out.parked = t.parked;
+    out.sampleRate = float(s.rate);
+    fillLevels(s, out, count);
+
+    fillSong(s, out);
+    fillHeld(s, out);
     out.auditionTrack = t.auditionRunning ? t.auditionTrack : -1;
     out.auditionStarted = t.auditionStarted;
+
+    fillPlayheads(s, out);
+    fillVoices(s, out, count);
+
+    for (int track = 0; track < count; ++track) {
+        const double cycles = double(t.frames) * p.tracks[track].lfoRate / s.rate;
+        out.lfoPhases[track] = float(cycles - std::floor(cycles));
+    }
+    const MeterState& m = s.meters;
+    for (int track = 0; track < kMaxTracks; ++track)
+        for (int i = 0; i < kTraceLength; ++i)
+            out.trackTraces[track][i] = m.traces[track][(m.traceIndex + i) % kTraceLength];
+
+    for (int track = 0; track < kMaxTracks; ++track) {
+        StripMeters& strip = stripMeters(s, track);
+        if (strip.toneSquares > 1e-9) {
+            const double ratio = std::min(0.5 * std::sqrt(strip.toneDiffs / strip.toneSquares), 1.0);
+            out.toneFrequencies[track] = float(s.rate / M_PI * std::asin(ratio));
+        }
+        strip.toneSquares = 0;
+        strip.toneDiffs = 0;
+    }
+    out.lfoPhase = out.lfoPhases[2];
     s.telemetry.publish();
 }
 

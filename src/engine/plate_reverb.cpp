@@ -50,8 +50,7 @@ void PlateCore::clear() {
     predelaySmooth_ = predelayNow_ = 0;
     envelope_ = gateGain_ = gateOn_ = 0;
     holdCounter_ = 0;
-    counter16_ = 0;
-    needsSnap_ = true;
+    tick_.restart();
 }
 
 void PlateCore::setParams(const PlateParams& p) {
@@ -63,7 +62,7 @@ void PlateCore::setParams(const PlateParams& p) {
     target_.width = dsp::bounded(p.width, 0.0f, 1.0f);
     target_.lowCutHz = dsp::bounded(p.lowCutHz, 10.0f, 0.45f * rate_);
     target_.gateSeconds = dsp::bounded(p.gateSeconds, 0.0f, 0.6f);
-    if (needsSnap_) snap();
+    if (tick_.snapPending) snap();
 }
 
 void PlateCore::updateCoefficients() {
@@ -86,21 +85,13 @@ void PlateCore::snap() {
     mod_ = modTarget_;
     width_ = widthTarget_;
     predelaySmooth_ = predelayNow_ = rate_ * target_.predelay;
-    counter16_ = 15;
-    needsSnap_ = false;
+    tick_.snapped();
 }
 
 void PlateCore::frame(float inLeft, float inRight, float& outLeft, float& outRight) {
     inLeft = dsp::sample(inLeft);
     inRight = dsp::sample(inRight);
-    if (needsSnap_) {
-        snap();
-    } else if (counter16_ <= 0) {
-        updateCoefficients();
-        counter16_ = 15;
-    } else {
-        --counter16_;
-    }
+    tick_.frame([this] { snap(); }, [this] { updateCoefficients(); });
 
     decayGain_ += paramCoef_ * (decayGainTarget_ - decayGain_);
     diffusion_ += paramCoef_ * (diffusionTarget_ - diffusion_);

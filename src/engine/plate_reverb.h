@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/control_tick.h"
 #include "engine/dsp.h"
 #include "engine/reverb_tank.h"
 #include "model/project.h"
@@ -43,7 +44,7 @@ public:
     void frame(float inLeft, float inRight, float& outLeft, float& outRight);
 
     void clear();
-    void requestSnap() { needsSnap_ = true; }
+    void requestSnap() { tick_.snapPending = true; }
     float rate() const { return rate_; }
 
 private:
@@ -63,10 +64,9 @@ private:
     float predelaySmooth_ = 0, predelayNow_ = 0;
     float envelope_ = 0, gateGain_ = 0, gateOn_ = 0;
     std::int32_t holdFrames_ = 0, holdCounter_ = 0;
-    std::int32_t counter16_ = 0;
+    dsp::ControlTick tick_{};
     float predelayCoef_, paramCoef_, attackCoef_, gateRelease_, releaseCoef_;
     static constexpr float kPredelaySlew = 0.5f;  // frames per frame
-    bool needsSnap_ = true;
 };
 
 }  // namespace kelvo

@@ -76,6 +76,7 @@ void Engine::render(float* left, float* right, std::uint32_t frames) {
         s.sums = FrameSums{};
         renderVoices(s);
         for (int track = 0; track < kMaxTracks; ++track) trackStripFrame(s, track);
+        meterFrame(s);
         masterStageFrame(s, left[i], right[i]);
         advanceStepPhase(s);
         ++s.transport.frames;

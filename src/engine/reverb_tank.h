@@ -36,29 +36,32 @@ public:
         dampA_ = dsp::flush(dampA_ + d * (s + b * m - dampA_));
         float y = allpassNegative(4, dampA_, c);
         y = allpass(5, y, 0.8f * c);
-        line_[6].write(y);
+        write(6, y);
         outLeft = y;
 
         m = line_[6].read(length_[6] - 1.0f + e * x_ * 16.0f * dsp::psin(phaseA_));
         dampB_ = dsp::flush(dampB_ + d * (s + b * m - dampB_));
         y = allpassNegative(7, dampB_, c);
         y = allpass(8, y, 0.8f * c);
-        line_[9].write(y);
+        write(9, y);
         outRight = y;
     }
 
 private:
+    // Every tank write is limited like the hall's and the room's, so a loop gain of 1 (a full
+    // freeze) or a runaway cannot grow without bound; the line flushes denormals.
+    void write(int i, float v) { line_[i].write(std::clamp(v, -10000.0f, 10000.0f)); }
     float allpass(int i, float in, float g) {
         const float t = line_[i].read(length_[i] - 1.0f);
         const float v = in + g * t;
-        line_[i].write(v);
+        write(i, v);
         return t - g * v;
     }
     // The tank halves open with an allpass of gain -c.
     float allpassNegative(int i, float in, float c) {
         const float t = line_[i].read(length_[i] - 1.0f);
         const float v = in - c * t;
-        line_[i].write(v);
+        write(i, v);
         return t + c * v;
     }
 

@@ -80,8 +80,7 @@ void ShimmerCore::clear() {
     tone_.reset();
     lowCut_.reset();
     envelope_ = swell_ = 0;
-    counter16_ = 0;
-    needsSnap_ = true;
+    tick_.restart();
 }
 
 void ShimmerCore::setParams(const ShimmerParams& p) {
@@ -93,7 +92,7 @@ void ShimmerCore::setParams(const ShimmerParams& p) {
     target_.mod = dsp::bounded(p.mod, 0.0f, 1.0f);
     target_.lowCutHz = dsp::bounded(p.lowCutHz, 10.0f, 0.45f * rate_);
     target_.freeze = dsp::bounded(p.freeze, 0.0f, 1.0f);
-    if (needsSnap_) snap();
+    if (tick_.snapPending) snap();
 }
 
 void ShimmerCore::updateCoefficients() {
@@ -116,21 +115,13 @@ void ShimmerCore::snap() {
     shimmer_ = shimmerTarget_;
     bloom_ = bloomTarget_;
     freeze_ = freezeTarget_;
-    counter16_ = 15;
-    needsSnap_ = false;
+    tick_.snapped();
 }
 
 void ShimmerCore::frame(float inLeft, float inRight, float& outLeft, float& outRight) {
     inLeft = dsp::sample(inLeft);
     inRight = dsp::sample(inRight);
-    if (needsSnap_) {
-        snap();
-    } else if (counter16_ <= 0) {
-        updateCoefficients();
-        counter16_ = 15;
-    } else {
-        --counter16_;
-    }
+    tick_.frame([this] { snap(); }, [this] { updateCoefficients(); });
 
     decayGain_ += paramCoef_ * (decayGainTarget_ - decayGain_);
     damp_ += paramCoef_ * (dampTarget_ - damp_);

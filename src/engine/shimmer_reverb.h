@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/control_tick.h"
 #include "engine/dsp.h"
 #include "engine/reverb_tank.h"
 #include "model/project.h"
@@ -57,7 +58,7 @@ public:
     void frame(float inLeft, float inRight, float& outLeft, float& outRight);
 
     void clear();
-    void requestSnap() { needsSnap_ = true; }
+    void requestSnap() { tick_.snapPending = true; }
     float rate() const { return rate_; }
 
 private:
@@ -78,9 +79,8 @@ private:
     dsp::DelayLine bloomLine_[3]{};
     float bloomLength_[3] = {};
     float envelope_ = 0, swell_ = 0;
-    std::int32_t counter16_ = 0;
+    dsp::ControlTick tick_{};
     float paramCoef_, freezeCoef_, envelopeCoef_;
-    bool needsSnap_ = true;
 };
 
 }  // namespace kelvo

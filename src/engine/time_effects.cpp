@@ -12,11 +12,22 @@ constexpr float kTapeDamping = 1.706f;
 
 }  // namespace
 
-MasterTimeEffects::MasterTimeEffects(double sampleRate)
-    : rate_(dsp::coreRate(sampleRate)),
-      length_(static_cast<std::int32_t>(std::floor(4.0 * rate_))),
-      releaseStep_(1.0f / (0.01f * rate_)) {
+MasterTimeEffects::MasterTimeEffects(double sampleRate) { prepare(sampleRate); }
+
+void MasterTimeEffects::prepare(double sampleRate) {
+    rate_ = dsp::coreRate(sampleRate);
+    length_ = static_cast<std::int32_t>(std::floor(4.0 * rate_));
+    releaseStep_ = 1.0f / (0.01f * rate_);
     for (auto& h : history_) h.reset(new float[static_cast<std::size_t>(length_)]());
+    write_ = 0;
+    repeatActive_ = tapeActive_ = spinActive_ = false;
+    repeatStart_ = repeatLength_ = repeatPosition_ = 0;
+    readPosition_ = 0;
+    for (dsp::Svf& f : tapeLowPass_) f.reset();
+    releaseGain_ = 0;
+    entryGain_ = 1;
+    releaseUnder_ = false;
+    lastLeft_ = lastRight_ = releaseLeft_ = releaseRight_ = 0;
 }
 
 double MasterTimeEffects::behind(double position) const {
@@ -41,6 +52,7 @@ void MasterTimeEffects::frame(float& left, float& right, float repeat, float tap
     history_[1][write_] = right;
     const float liveLeft = left, liveRight = right;
     float outLeft = left, outRight = right;
+    const bool wasActive = repeatActive_ || tapeActive_ || spinActive_;
 
     if (repeat >= 0.05f) {
         const int zone = std::min(static_cast<int>(std::floor((std::min(repeat, 1.0f) - 0.05f) / 0.13571428f)), 6);
@@ -110,12 +122,38 @@ void MasterTimeEffects::frame(float& left, float& right, float repeat, float tap
     }
 
     if (repeatActive_ || tapeActive_ || spinActive_) {
+        // Entering from the live signal takes 10 ms, like the release back to it; a release still
+        // fading goes on beneath the entry.
+        if (!wasActive) {
+            entryGain_ = 0;
+            releaseUnder_ = releaseGain_ > 0;
+        }
+        float baseLeft = liveLeft, baseRight = liveRight;
+        if (releaseUnder_) {
+            releaseGain_ = std::max(releaseGain_ - releaseStep_, 0.0f);
+            baseLeft = liveLeft + releaseGain_ * (releaseLeft_ - liveLeft);
+            baseRight = liveRight + releaseGain_ * (releaseRight_ - liveRight);
+            releaseUnder_ = releaseGain_ > 0;
+        }
+        if (entryGain_ < 1.0f) {
+            entryGain_ = std::min(entryGain_ + releaseStep_, 1.0f);
+            outLeft = baseLeft + entryGain_ * (outLeft - baseLeft);
+            outRight = baseRight + entryGain_ * (outRight - baseRight);
+        }
         lastLeft_ = outLeft;
         lastRight_ = outRight;
-    } else if (releaseGain_ > 0) {
-        releaseGain_ = std::max(releaseGain_ - releaseStep_, 0.0f);
-        outLeft = liveLeft + releaseGain_ * (lastLeft_ - liveLeft);
-        outRight = liveRight + releaseGain_ * (lastRight_ - liveRight);
+    } else {
+        if (wasActive) {
+            releaseGain_ = 1;
+            releaseLeft_ = lastLeft_;
+            releaseRight_ = lastRight_;
+            releaseUnder_ = false;
+        }
+        if (releaseGain_ > 0) {
+            releaseGain_ = std::max(releaseGain_ - releaseStep_, 0.0f);
+            outLeft = liveLeft + releaseGain_ * (releaseLeft_ - liveLeft);
+            outRight = liveRight + releaseGain_ * (releaseRight_ - liveRight);
+        }
     }
     left = outLeft;
     right = outRight;

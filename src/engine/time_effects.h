@@ -1,6 +1,7 @@
 // The master's time effects REPEAT, TAPE_STOP and SPIN_BACK over a four-second history.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -10,8 +11,12 @@ namespace kelvo {
 
 class MasterTimeEffects {
 public:
+    // Empty until prepared; frame() needs the history.
+    MasterTimeEffects() = default;
     // Allocates the two history rings of floor(4 × rate) samples, once.
     explicit MasterTimeEffects(double sampleRate);
+    // Construction time only: allocates the history for the rate and clears every effect.
+    void prepare(double sampleRate);
 
     // One master frame. Values are the performance values (NaN or below the thresholds: off):
     // repeat 0..1 picks a loop length from 8 to 1/2 Step, tapeStop 0..1 slows to a stop,
@@ -21,14 +26,16 @@ public:
     // Whether an effect plays or its release still fades (the master stage may skip the call otherwise).
     bool busy() const { return repeatActive_ || tapeActive_ || spinActive_ || releaseGain_ > 0; }
     std::int32_t historyFrames() const { return length_; }
+    // Bytes of the two history rings.
+    std::size_t heapBytes() const { return 2 * static_cast<std::size_t>(length_) * sizeof(float); }
     std::int32_t repeatLength() const { return repeatActive_ ? repeatLength_ : 0; }
 
 private:
     float readAt(double position, int channel) const;
     double behind(double position) const;  // samples from position back to the write index
 
-    float rate_;
-    std::int32_t length_;
+    float rate_ = 48000;
+    std::int32_t length_ = 0;
     std::unique_ptr<float[]> history_[2];
     std::int32_t write_ = 0;
     bool repeatActive_ = false;
@@ -36,7 +43,10 @@ private:
     bool tapeActive_ = false, spinActive_ = false;
     double readPosition_ = 0;
     dsp::Svf tapeLowPass_[2]{};
-    float releaseGain_ = 0, releaseStep_;
+    float releaseGain_ = 0, releaseStep_ = 0;
+    float entryGain_ = 1;  // cross-fade from the live signal into an effect that starts
+    bool releaseUnder_ = false;  // a release goes on beneath an entry
+    float releaseLeft_ = 0, releaseRight_ = 0;  // the output the release fades from
     float lastLeft_ = 0, lastRight_ = 0;
 };
 

@@ -1,12 +1,477 @@
-// Track strip entry points: until the strip chain is built a strip passes nothing to the master.
+// The track strips: every track's voice sums through its insert chain into the dry pair and the sends.
 #include "engine/track_strip.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/engine_state.h"
+#include "engine/playback_values.h"
+#include "model/names.h"
 
 namespace kelvo {
 
-void prepareTrackStrips(EngineState&) {}
-void trackStripFrame(EngineState&, int) {}
-void triggerDuck(EngineState&, int) {}
+namespace {
+
+// Track targets the strip reads.
+enum StripTarget : int {
+    kLevel = 6,
+    kPan = 7,
+    kSend1 = 8,
+    kSend2 = 9,
+    kDrive = 12,
+    kModMix = 13,
+    kHighpass = 16,
+    kWidth = 18,
+    kModRate = 22,
+    kModDepth = 23,
+    kModFeedback = 24,
+    kLowpass = 29,
+    kCrushBits = 31,
+    kCrushRate = 32,
+    kEqLow = 33,
+    kEqMid = 34,
+    kEqMidFreq = 35,
+    kEqHigh = 36,
+    kModTone = 37,
+    kTrim = 38,
+    kMonoBelow = 39,
+    kDuckAmount = 40,
+    kDuckRelease = 41,
+    kRoomSize = 42,
+    kRoomDecay = 43,
+    kRoomDamp = 44,
+    kRoomMix = 45,
+};
+
+// Master performance effects that feed the sends.
+constexpr int kBoostI = 7;
+constexpr int kBoostII = 8;
+constexpr int kWashout = 9;
+
+constexpr int kControlInterval = 32;
+constexpr float kStripDamping = 1.706f;
+constexpr float kSmoothing = 0.004f;  // per frame, gain and pan
+constexpr float kSilence = 1e-7f;
+constexpr std::uint8_t kVinyl = 5;
+
+float valueOr(const TrackPlayback& p, int target, float field) {
+    const float v = stripPlaybackValue(p, target);
+    return std::isnan(v) ? field : v;
+}
+
+bool hasPlaybackValue(const TrackPlayback& p, int target) { return !std::isnan(stripPlaybackValue(p, target)); }
+
+// Automation (touches are copied into it) or a Macro offset; a track-wide Lock does not count here.
+bool automatedOrMoved(const TrackPlayback& p, int target) {
+    return !std::isnan(p.automation[target]) || !std::isnan(p.touch[target]) || ((p.macroMask >> target) & 1) != 0;
+}
+
+float filterHz(float hz, double rate) { return dsp::bounded(hz, 10.0f, float(0.45 * rate)); }
+
+// The tone function of the drive curves; not limited like the soft clip.
+float shape(float y) { return y * (y * y + 27.0f) / (9.0f * y * y + 27.0f); }
+
+// The track EQ design of the track's effective values. Runs the same formula as the track-parameter
+// EQ refresh; it is the one place the strip designs its EQ.
+void refreshStripEq(EngineState& s, int track, const Track& tr) {
+    const TrackPlayback& p = s.playback[track];
+    const float low = valueOr(p, kEqLow, tr.eqLow);
+    const float mid = valueOr(p, kEqMid, tr.eqMid);
+    const float midHz = valueOr(p, kEqMidFreq, tr.eqMidFreq);
+    const float high = valueOr(p, kEqHigh, tr.eqHigh);
+    for (TrackEqChannel& channel : s.strips.strips[track].eq) designTrackEqChannel(channel, low, mid, midHz, high, s.rate);
+}
+
+void setRoomInputs(dsp::Room& room, const RoomInputs& in) {
+    room.size = in.size;
+    room.decay = in.decay;
+    room.damping = in.damping;
+    room.mix = in.mix;
+}
+
+// MOD FX (or VINYL) inputs from the effective values.
+void deriveModParams(EngineState& s, int track, const Track& tr) {
+    TrackStrip& strip = s.strips.strips[track];
+    const TrackPlayback& p = s.playback[track];
+    const float rate = tr.modSync != 0 ? syncCyclesPerStep(tr.modSync) * s.project().bpm * 4.0f / 60.0f
+                                       : valueOr(p, kModRate, tr.modRate);
+    const float depth = valueOr(p, kModDepth, tr.modDepth);
+    const float feedback = valueOr(p, kModFeedback, tr.modFeedback);
+    const float tone = valueOr(p, kModTone, tr.modTone);
+    const float mix = valueOr(p, kModMix, tr.modMix);
+    if (tr.modType == kVinyl) {
+        dsp::Vinyl& v = strip.vinyl;
+        v.rate = rate;
+        v.depth = depth;
+        v.crackle = std::min(std::fabs(feedback) / 0.95f, 1.0f);
+        v.tone = tone;
+        v.mix = mix;
+        return;
+    }
+    dsp::ModFx& fx = strip.mod;
+    fx.type = tr.modType;
+    fx.rate = rate;
+    fx.depth = depth;
+    fx.feedback = feedback;
+    fx.mix = tr.modSide != 0 ? 1.0f : mix;
+    fx.width = 1;
+    fx.tone = tone;
+    fx.stages = 12;
+}
+
+// One frame of the duck envelope; returns the factor it applies with amount `amount`.
+float duckFrame(TrackStrip& strip, float amount, float release, double rate) {
+    if (!(amount > 0)) {
+        strip.duck = 0;
+        strip.duckAttack = false;
+        return 1.0f;
+    }
+    if (strip.duckAttack) {
+        strip.duck += 0.02f * (1.0f - strip.duck);
+        if (strip.duck > 0.98f) strip.duckAttack = false;
+    } else {
+        if (release != strip.duckRelease) {
+            strip.duckRelease = release;
+            // A release of 0 or less (or NaN) drops at once instead of growing.
+            strip.duckFactor = release > 0 ? float(std::exp(-1.0 / (double(release) * rate))) : 0.0f;
+        }
+        strip.duck = dsp::flush(strip.duck * strip.duckFactor);
+    }
+    return 1.0f - std::min(amount, 1.0f) * strip.duck;
+}
+
+void decayPeak(TrackStrip& strip, float level) { strip.peak = dsp::flush(std::max(strip.peak * 0.9995f, level)); }
+
+}  // namespace
+
+float stripPlaybackValue(const TrackPlayback& p, int target) {
+    if ((p.macroMask >> target) & 1) return p.macroValue[target];
+    if (!std::isnan(p.touch[target])) return p.touch[target];
+    if (!std::isnan(p.lock[target])) return p.lock[target];
+    return p.automation[target];
+}
+
+RoomInputs roomParams(const EngineState& s, int track, const Track& tr) {
+    const TrackPlayback& p = s.playback[track];
+    return RoomInputs{.size = valueOr(p, kRoomSize, tr.roomSize),
+                      .decay = valueOr(p, kRoomDecay, tr.roomDecay),
+                      .damping = valueOr(p, kRoomDamp, tr.roomDamp),
+                      .mix = valueOr(p, kRoomMix, tr.roomMix)};
+}
+
+void designTrackEqChannel(TrackEqChannel& eq, float low, float mid, float midHz, float high, double rate) {
+    eq.active = low != 0 || mid != 0 || high != 0;
+    if (!eq.active) return;
+    const float fs = float(rate);
+    if (low != eq.lastLow) {
+        const float A = std::pow(10.0f, low / 40.0f);
+        const float w = dsp::kTwoPi * 110.0f / fs;
+        const float c = std::cos(w), q = std::sin(w) / 2.0f * 1.4142135f, r = 2.0f * std::sqrt(A) * q;
+        const float a0 = (A + 1) + (A - 1) * c + r;
+        EqBiquad& b = eq.bands[0];
+        b.b0 = A * ((A + 1) - (A - 1) * c + r) / a0;
+        b.b1 = 2 * A * ((A - 1) - (A + 1) * c) / a0;
+        b.b2 = A * ((A + 1) - (A - 1) * c - r) / a0;
+        b.a1 = -2 * ((A - 1) + (A + 1) * c) / a0;
+        b.a2 = ((A + 1) + (A - 1) * c - r) / a0;
+        eq.lastLow = low;
+    }
+    if (mid != eq.lastMid || midHz != eq.lastMidHz) {
+        const float A = std::pow(10.0f, mid / 40.0f);
+        const float f = dsp::bounded(midHz, 10.0f, 0.45f * fs);
+        const float w = dsp::kTwoPi * f / fs;
+        const float alpha = std::sin(w) / 1.6f;
+        const float a0 = 1 + alpha / A;
+        EqBiquad& b = eq.bands[1];
+        b.b0 = (1 + alpha * A) / a0;
+        b.b1 = b.a1 = -2 * std::cos(w) / a0;
+        b.b2 = (1 - alpha * A) / a0;
+        b.a2 = (1 - alpha / A) / a0;
+        eq.lastMid = mid;
+        eq.lastMidHz = midHz;
+    }
+    if (high != eq.lastHigh) {
+        const float A = std::pow(10.0f, high / 40.0f);
+        const float f = std::min(6000.0f, 0.4f * fs);
+        const float w = dsp::kTwoPi * f / fs;
+        const float c = std::cos(w), q = std::sin(w) / 2.0f * 1.4142135f, r = 2.0f * std::sqrt(A) * q;
+        const float a0 = (A + 1) - (A - 1) * c + r;
+        EqBiquad& b = eq.bands[2];
+        b.b0 = A * ((A + 1) + (A - 1) * c + r) / a0;
+        b.b1 = -2 * A * ((A - 1) + (A + 1) * c) / a0;
+        b.b2 = A * ((A + 1) + (A - 1) * c - r) / a0;
+        b.a1 = 2 * ((A - 1) - (A + 1) * c) / a0;
+        b.a2 = ((A + 1) - (A - 1) * c - r) / a0;
+        eq.lastHigh = high;
+    }
+}
+
+float driveSample(float x, float d, int type) {
+    if (type == 3) return 0.8f * std::sin((6.0f * d + 1.0f) * x * dsp::kPi * 0.5f);  // FOLD
+    const float G = 24.0f * d * d + 1.0f;
+    const float y = G * x;
+    switch (type) {
+        case 2: return std::clamp(y, -1.0f, 1.0f) / (0.1f * std::min(G, 4.0f) + 0.6f);  // HARD
+        case 1: {                                                                     // TUBE
+            const float t = y >= 0 ? shape(std::min(y, 4.5f)) : 1.1f * shape(std::clamp(0.8f * y, -4.5f, 4.5f));
+            return t / std::sqrt(G) * 1.1f;
+        }
+        default:  // SOFT
+            return shape(std::clamp(y, -4.5f, 4.5f)) / shape(std::clamp(std::min(G, 4.0f), -4.5f, 4.5f)) *
+                   std::min(1.4f / std::sqrt(G) + 0.3f, 1.0f);
+    }
+}
+
+float crushBitsSample(float x, float bits) {
+    const float q = std::exp2(16.0f - 14.0f * bits);
+    return std::round(q * x) / q;
+}
+
+void constructStrips(StripState& st, double rate) {
+    st.frameInCall = 0;
+    st.sleepLimit = std::int32_t(std::floor(0.5 * rate));
+    for (TrackStrip& strip : st.strips) {
+        dsp::modFxPrepare(strip.mod, rate);
+        dsp::vinylPrepare(strip.vinyl, rate);
+        dsp::roomPrepare(strip.room, rate);
+        strip.gain = strip.panLeft = strip.panRight = 0;
+        for (int ch = 0; ch < 2; ++ch) {
+            strip.highPass[ch].reset();
+            strip.lowPass[ch].reset();
+            strip.crushPhase[ch] = 0;
+            strip.crushHeld[ch] = 0;
+        }
+        strip.highPassHz = strip.lowPassHz = -1;
+        strip.crushRateFor = -1;
+        strip.eq = {};
+        strip.monoState = 0;
+        strip.monoHz = -1;
+        strip.duck = 0;
+        strip.duckAttack = false;
+        strip.duckRelease = -1;
+        strip.silentFrames = 0;
+        strip.sleeping = false;
+        strip.previousMono = 0;
+        strip.toneSquares = strip.toneDiffs = 0;
+        strip.peak = 0;
+    }
+}
+
+std::uint64_t stripMemoryBytes(const StripState& st) {
+    std::uint64_t floats = 0;
+    for (const TrackStrip& strip : st.strips)
+        floats += strip.mod.storage.count() + strip.vinyl.storage.count() + strip.room.storage.count();
+    return floats * sizeof(float);
+}
+
+void prepareTrackStrips(EngineState& s) {
+    s.strips.frameInCall = 0;
+    for (int track = 0; track < kMaxTracks; ++track) {
+        const Track& tr = s.playingTrack(track);
+        refreshStripEq(s, track, tr);
+        setRoomInputs(s.strips.strips[track].room, roomParams(s, track, tr));
+        deriveModParams(s, track, tr);
+    }
+}
+
+void triggerDuck(EngineState& s, int track) {
+    if (track >= 0 && track < kMaxTracks) s.strips.strips[track].duckAttack = true;
+}
+
+void trackStripFrame(EngineState& s, int track) {
+    StripState& st = s.strips;
+    TrackStrip& strip = st.strips[track];
+    const TrackPlayback& p = s.playback[track];
+    const Track& tr = s.playingTrack(track);
+    const bool control = st.frameInCall % kControlInterval == 0;
+    if (track == kMaxTracks - 1) ++st.frameInCall;
+
+    // 1-2. Gain and pan targets, smoothed.
+    const float block = s.call.blockGain[track];
+    float gain = block;
+    const float level = stripPlaybackValue(p, kLevel);
+    if (level >= 0 && block != 0) gain = tr.trim == 0 ? level : level * std::pow(10.0f, tr.trim / 20.0f);
+    const float trim = stripPlaybackValue(p, kTrim);
+    if (!std::isnan(trim) && trim != tr.trim && gain > 0) gain *= std::pow(10.0f, (trim - tr.trim) / 20.0f);
+    strip.gain = dsp::flush(strip.gain + kSmoothing * (gain - strip.gain));
+    float panLeft = s.call.panLeft[track], panRight = s.call.panRight[track];
+    const float pan = stripPlaybackValue(p, kPan);
+    if (!std::isnan(pan)) {
+        const float angle = (pan + 1.0f) * dsp::kPi / 4.0f;
+        panLeft = std::cos(angle);
+        panRight = std::sin(angle);
+    }
+    strip.panLeft += kSmoothing * (panLeft - strip.panLeft);
+    strip.panRight += kSmoothing * (panRight - strip.panRight);
+
+    // 3. Input; a non-finite voice sum is silenced here so it cannot poison the strip's filters.
+    const float mid = strip.gain * dsp::sample(s.sums.mid[track]);
+    const float side = strip.gain * dsp::sample(s.sums.side[track]);
+    const float inputPeak = std::max(std::fabs(mid), std::fabs(side));
+    float L = mid + side, R = mid - side;
+
+    const float duckAmount = valueOr(p, kDuckAmount, tr.duckAmount);
+    const float duckRelease = valueOr(p, kDuckRelease, tr.duckRelease);
+
+    // 4. Sleep.
+    if (strip.sleeping) {
+        if (inputPeak < kSilence) {
+            duckFrame(strip, duckAmount, duckRelease, s.rate);
+            decayPeak(strip, std::fabs(mid));
+            return;
+        }
+        strip.sleeping = false;
+        strip.silentFrames = 0;
+        strip.mod.wake = true;
+    }
+
+    // 5-6. Filters, redesigned when their cutoff moves.
+    const float highHz = valueOr(p, kHighpass, tr.highpass);
+    if (highHz > 20.5f) {
+        if (highHz != strip.highPassHz) {
+            strip.highPassHz = highHz;
+            for (dsp::Svf& f : strip.highPass) f.design(filterHz(highHz, s.rate), float(s.rate), kStripDamping);
+        }
+        L = strip.highPass[0].highPass(L);
+        R = strip.highPass[1].highPass(R);
+    }
+    const float lowHz = valueOr(p, kLowpass, tr.lowpass);
+    if (lowHz < 19999.0f) {
+        if (lowHz != strip.lowPassHz) {
+            strip.lowPassHz = lowHz;
+            for (dsp::Svf& f : strip.lowPass) f.design(filterHz(lowHz, s.rate), float(s.rate), kStripDamping);
+        }
+        L = strip.lowPass[0].lowPass(L);
+        R = strip.lowPass[1].lowPass(R);
+    }
+
+    // 7. DRIVE.
+    const float drive = dsp::bounded(valueOr(p, kDrive, tr.drive), 0.0f, 1.0f);
+    if (drive > 0) {
+        L = driveSample(L, drive, tr.driveType);
+        R = driveSample(R, drive, tr.driveType);
+    }
+
+    // 8. CRUSH.
+    const float bits = dsp::bounded(valueOr(p, kCrushBits, tr.crushBits), 0.0f, 1.0f);
+    const float rateAmount = dsp::bounded(valueOr(p, kCrushRate, tr.crushRate), 0.0f, 1.0f);
+    if (bits > 0 || rateAmount > 0) {
+        float io[2] = {L, R};
+        if (rateAmount > 0) {
+            if (rateAmount != strip.crushRateFor) {
+                strip.crushRateFor = rateAmount;
+                strip.crushStep = std::max(std::pow(1.0 - rateAmount, 2.2) * s.rate, 400.0) / s.rate;
+            }
+            for (int ch = 0; ch < 2; ++ch) {
+                strip.crushPhase[ch] += strip.crushStep;
+                if (strip.crushPhase[ch] >= 1.0) {
+                    strip.crushPhase[ch] -= 1.0;
+                    strip.crushHeld[ch] = io[ch];
+                }
+                io[ch] = strip.crushHeld[ch];
+            }
+        }
+        if (bits > 0) {
+            io[0] = crushBitsSample(io[0], bits);
+            io[1] = crushBitsSample(io[1], bits);
+        }
+        L = io[0];
+        R = io[1];
+    }
+
+    // 9. EQ.
+    if (control && (hasPlaybackValue(p, kEqLow) || hasPlaybackValue(p, kEqMid) || hasPlaybackValue(p, kEqMidFreq) ||
+                    hasPlaybackValue(p, kEqHigh)))
+        refreshStripEq(s, track, tr);
+    if (strip.eq[0].active) {
+        for (EqBiquad& b : strip.eq[0].bands) L = b.process(L);
+        for (EqBiquad& b : strip.eq[1].bands) R = b.process(R);
+    }
+
+    // 10. MOD FX.
+    if (tr.modType == kVinyl) {
+        if (control) deriveModParams(s, track, tr);
+        dsp::vinylFrame(strip.vinyl, L, R, strip.gain);
+    } else if (tr.modType != 0) {
+        const float mix = valueOr(p, kModMix, tr.modMix);
+        if (mix > 0) {
+            if (control && (mix != tr.modMix || automatedOrMoved(p, kModRate) || automatedOrMoved(p, kModDepth) ||
+                            automatedOrMoved(p, kModFeedback) || hasPlaybackValue(p, kModTone)))
+                deriveModParams(s, track, tr);
+            if (tr.modSide != 0) {
+                float wetL = L, wetR = R;
+                dsp::modFxFrame(strip.mod, wetL, wetR);
+                const float centre = (wetL + wetR) * 0.5f;
+                L += mix * (wetL - centre);
+                R += mix * (wetR - centre);
+            } else {
+                dsp::modFxFrame(strip.mod, L, R);
+            }
+        }
+    }
+
+    // 11. ROOM.
+    if (control && (hasPlaybackValue(p, kRoomSize) || hasPlaybackValue(p, kRoomDecay) ||
+                    hasPlaybackValue(p, kRoomDamp) || hasPlaybackValue(p, kRoomMix)))
+        setRoomInputs(strip.room, roomParams(s, track, tr));
+    dsp::roomFrame(strip.room, L, R);
+
+    // 12. Width and mono bass.
+    const float width = valueOr(p, kWidth, tr.width);
+    const float monoHz = valueOr(p, kMonoBelow, tr.monoBelow);
+    if (width != 1 || monoHz > 20.5f) {
+        float sideOut = width * (L - R) * 0.5f;
+        if (monoHz > 20.5f) {
+            if (monoHz != strip.monoHz) {
+                strip.monoHz = monoHz;
+                strip.monoCoef = float(1.0 - std::exp(-2.0 * M_PI * std::min<double>(monoHz, 0.45 * s.rate) / s.rate));
+            }
+            strip.monoState = dsp::flush(strip.monoState + strip.monoCoef * (sideOut - strip.monoState));
+            sideOut -= strip.monoState;
+        }
+        const float centre = (L + R) * 0.5f;
+        L = centre + sideOut;
+        R = centre - sideOut;
+    }
+
+    // 13. Duck.
+    const float duck = duckFrame(strip, duckAmount, duckRelease, s.rate);
+    L *= duck;
+    R *= duck;
+
+    // 14. Meters.
+    const float mono = (L + R) * 0.5f;
+    const double difference = double(mono) - double(strip.previousMono);
+    strip.toneSquares += double(mono) * double(mono);
+    strip.toneDiffs += difference * difference;
+    strip.previousMono = mono;
+    decayPeak(strip, std::fabs(mid));
+
+    // 15. Pan and mix.
+    L *= strip.panLeft;
+    R *= strip.panRight;
+    s.sums.dryLeft += L;
+    s.sums.dryRight += R;
+
+    // 16. Sleep counting.
+    if (!s.transport.playing && inputPeak < kSilence && std::fabs(L) < kSilence && std::fabs(R) < kSilence) {
+        if (++strip.silentFrames >= st.sleepLimit) strip.sleeping = true;
+    } else {
+        strip.silentFrames = 0;
+    }
+
+    // 17. Sends, after pan.
+    const auto performance = [&s](int effect) {
+        const float v = s.busPlayback.performance[effect];
+        return std::isnan(v) ? 0.0f : v;
+    };
+    const float washout = dsp::bounded(performance(kWashout), 0.0f, 1.0f);
+    const float send1 = valueOr(p, kSend1, tr.send1) + performance(kBoostI) + washout;
+    const float send2 = valueOr(p, kSend2, tr.send2) + performance(kBoostII) + washout;
+    s.sums.sendILeft += L * send1;
+    s.sums.sendIRight += R * send1;
+    s.sums.sendIILeft += L * send2;
+    s.sums.sendIIRight += R * send2;
+}
 
 }  // namespace kelvo

@@ -155,11 +155,13 @@ TEST(MasterTimeEffects, RepeatLoopsTheLastStepsWithFades) {
         fx->frame(l, r, i >= 10000 ? 1.0f : kOff, kOff, kOff, 120);
         out.push_back(l * 65536.0f);
     }
-    // 0.5 Step at 120 BPM is 3000 frames: the loop replays frames 7000.. with a 96-frame fade in.
-    EXPECT_EQ(out[10000], 0.0f);
+    // 0.5 Step at 120 BPM is 3000 frames: the loop replays frames 7000.. with a 96-frame fade in,
+    // entered from the live signal over 10 ms.
+    EXPECT_NEAR(out[10000], 10000.0f * (1.0f - 1.0f / 480.0f), 0.05f);
+    for (int i = 10001; i < 10480; ++i) EXPECT_LT(std::fabs(out[i] - out[i - 1]), 80.0f) << i;
     EXPECT_FLOAT_EQ(out[10000 + 500], 7500.0f);
     EXPECT_FLOAT_EQ(out[13000 + 500], 7500.0f);
-    EXPECT_FLOAT_EQ(out[10000 + 48], 7048.0f * 0.5f);
+    EXPECT_FLOAT_EQ(out[13000 + 48], 7048.0f * 0.5f);
 }
 
 TEST(MasterTimeEffects, TapeStopSlowsAndSilences) {
@@ -171,7 +173,7 @@ TEST(MasterTimeEffects, TapeStopSlowsAndSilences) {
         float l = x, r = x, l2 = x, r2 = x;
         full->frame(l, r, kOff, i >= 24000 ? 1.0f : kOff, kOff, 120);
         half->frame(l2, r2, kOff, i >= 24000 ? 0.5f : kOff, kOff, 120);
-        if (i > 24000) {
+        if (i > 24480) {  // after the 10 ms entry
             peakFull = std::max(peakFull, std::fabs(l));
             if (i > 30000) peakHalf = std::max(peakHalf, std::fabs(l2));
         }
@@ -192,8 +194,9 @@ TEST(MasterTimeEffects, SpinBackPlaysBackwardsAndReleasesSmoothly) {
         out.push_back(l);
     }
     EXPECT_EQ(scope.count(), 0u);
-    // Three samples back per frame from frame 20000.
-    EXPECT_NEAR(out[20100] * 60000.0f, 20000.0f - 300.0f, 1.0f);
+    // Three samples back per frame from frame 20000, entered over 10 ms without a jump.
+    for (int i = 20001; i < 20480; ++i) EXPECT_LT(std::fabs(out[i] - out[i - 1]), 0.0015f) << i;
+    EXPECT_NEAR(out[20600] * 60000.0f, 20000.0f - 3 * 600.0f, 1.0f);
     // After the stop the output glides back to the live signal within 10 ms.
     for (int i = 40001; i < 40480; ++i) EXPECT_LT(std::fabs(out[i] - out[i - 1]), 0.0015f) << i;
     EXPECT_NEAR(out[40490], 40490.0f / 60000.0f, 1e-6f);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/engine.h"
@@ -238,7 +239,8 @@ TEST_F(TransportTest, CountInOf16ClicksEveryFourStepsThenPlays) {
         t().clickLevel = 0;
         render.frames(kStepFrames * 4 + (beat == 1 ? 1 : 0));
         EXPECT_EQ(t().countSteps, 16 - 4 * beat);
-        EXPECT_FLOAT_EQ(t().clickLevel, 0.13f) << beat;
+        // The click started on the last frame rendered, which the master stage already sounded.
+        EXPECT_FLOAT_EQ(t().clickLevel, 0.13f * 0.995f) << beat;
         EXPECT_FLOAT_EQ(t().clickFrequency, 1200.0f) << beat;
         EXPECT_EQ(latest(*engine).countIn, (16 - 4 * beat + 3) / 4);
     }
@@ -287,11 +289,13 @@ TEST_F(TransportTest, MetronomeClicksOnBeatsWithTheBarAccented) {
     engine->setTick(true);
     engine->setPlaying(true);
     render.frames(1);
-    EXPECT_FLOAT_EQ(t().clickLevel, 0.1f) << "bar start: accented tick";
+    // Each tick starts on the last frame rendered, which the master stage already sounded.
+    const float decay = float(std::exp(-1.0 / (48000 * 0.0015)));
+    EXPECT_FLOAT_EQ(t().clickLevel, 0.1f * decay) << "bar start: accented tick";
     for (int step = 1; step <= 16; ++step) {
         t().clickLevel = 0;
         render.frames(kStepFrames);
-        const float expected = step % 16 == 0 ? 0.1f : (step % 4 == 0 ? 0.06f : 0.0f);
+        const float expected = (step % 16 == 0 ? 0.1f : (step % 4 == 0 ? 0.06f : 0.0f)) * decay;
         EXPECT_FLOAT_EQ(t().clickLevel, expected) << step;
     }
 }

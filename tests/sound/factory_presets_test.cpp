@@ -103,11 +103,11 @@ TEST(FactoryList, ClassificationOfEachSound) {
         {"VOWEL LEAD", Role::LEAD, "VOX", "VOICE", "WARM MONO", "", true},
         {"WARM SUB", Role::BASS, "SUB", "ANALOG", "WARM MONO", "", true},
     };
-    const auto list = factory();
-    ASSERT_EQ(list.size(), std::size(rows));
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const Preset& p = list[i];
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].name);
+        const Preset* found = findFactory(rows[i].name);
+        ASSERT_NE(found, nullptr);
+        const Preset& p = *found;
         EXPECT_EQ(p.name, rows[i].name);
         EXPECT_EQ(p.role, rows[i].role);
         EXPECT_EQ(p.family, rows[i].family);

@@ -1,0 +1,76 @@
+// The master's saturation, compressor and DC blocker.
+#include "engine/master_dynamics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dsp.h"
+
+namespace kelvo {
+namespace {
+
+// The shared saturation curve, without the softClip limit: the callers bound its input to ±4.5.
+float curve(float y) {
+    const float y2 = y * y;
+    return y * (y2 + 27.0f) / (9.0f * y2 + 27.0f);
+}
+
+}  // namespace
+
+float saturate(float x, float amount) {
+    const float s = 0.6f * dsp::bounded(amount, 0.0f, 1.0f);
+    if (!(s > 0.0f)) return x;
+    const float g = 24.0f * s * s + 1.0f;
+    const float y = g * x;
+    // Asymmetric: the negative half is driven softer and lifted, which adds even harmonics.
+    const float shaped = y >= 0.0f ? curve(std::min(y, 4.5f)) : 1.1f * curve(std::clamp(0.8f * y, -4.5f, 4.5f));
+    return shaped / std::sqrt(g) * 1.1f;
+}
+
+void Compressor::prepare(double rate) {
+    envelope = 0;
+    attack = static_cast<float>(std::exp(-1.0 / (0.01 * rate)));
+    release = static_cast<float>(std::exp(-1.0 / (0.2 * rate)));
+    releaseSeconds = -1;
+}
+
+void Compressor::refresh(double rate, float releaseTime) {
+    attack = static_cast<float>(std::exp(-1.0 / (rate * 0.012)));
+    const float seconds = dsp::bounded(releaseTime, 0.02f, 1.5f);
+    if (seconds == releaseSeconds) return;
+    releaseSeconds = seconds;
+    release = static_cast<float>(std::exp(-1.0 / (static_cast<double>(seconds) * rate)));
+}
+
+float Compressor::frame(float& left, float& right, float amount) {
+    if (!(amount > 0.0f)) return 1.0f;
+    const float c = std::min(amount, 1.0f);
+    const float peak = std::max(std::fabs(left), std::fabs(right));
+    const float f = peak > envelope ? attack : release;
+    envelope = dsp::flush(envelope * f + peak * (1.0f - f));
+    const float level = 20.0f * std::log10(std::max(envelope, 0.000001f));
+    const float threshold = compressorThreshold(c);
+    const float over = level - threshold;
+    const float m = compressorSlope(c);
+    float reduction = 0;
+    if (over > 3.0f) reduction = m * over;
+    else if (over > -3.0f) reduction = m * (over + 3.0f) * (over + 3.0f) / 12.0f;
+    const float g = std::pow(10.0f, -reduction / 20.0f);
+    const float makeup = std::pow(10.0f, -0.45f * m * threshold / 20.0f);
+    left *= g * makeup;
+    right *= g * makeup;
+    return g;
+}
+
+void DcBlocker::frame(float& left, float& right) {
+    float* channel[2] = {&left, &right};
+    for (int ch = 0; ch < 2; ++ch) {
+        const float x = *channel[ch];
+        const float y = x - previousIn[ch] + 0.9987f * previousOut[ch];
+        previousIn[ch] = x;
+        previousOut[ch] = dsp::flush(y);
+        *channel[ch] = y;
+    }
+}
+
+}  // namespace kelvo

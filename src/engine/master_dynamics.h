@@ -1,0 +1,39 @@
+// The master's saturation, compressor and DC blocker.
+#pragma once
+
+#include <array>
+
+namespace kelvo {
+
+// The tube-like saturation of the master: amount 0..1 (SATURATION); 0 leaves x alone. The output
+// never exceeds 1.23 / sqrt(24 (0.6 amount)^2 + 1) in magnitude.
+float saturate(float x, float amount);
+
+// Peak compressor with a soft knee; its threshold falls and its ratio rises with the amount.
+struct Compressor {
+    float envelope = 0;   // peak follower, linear
+    float attack = 0;     // per-frame decay factors of the follower
+    float release = 0;
+    float releaseSeconds = -1;  // the time `release` was made for
+
+    // Construction: attack 10 ms, release 200 ms until the first refresh.
+    void prepare(double rate);
+    // The refresh with the send buses: attack 12 ms, release COMP_RELEASE (0.02..1.5 s).
+    void refresh(double rate, float releaseTime);
+    // One frame at amount 0..1 (COMP_AMOUNT); returns the gain g before makeup (1 when off).
+    float frame(float& left, float& right, float amount);
+};
+
+// Threshold (dB) and slope of the compressor at an amount.
+inline float compressorThreshold(float amount) { return -22.0f * amount - 4.0f; }
+inline float compressorSlope(float amount) { return 1.0f - 1.0f / (3.0f * amount + 1.5f); }
+
+// y = x - previous x + 0.9987 previous y, per channel.
+struct DcBlocker {
+    std::array<float, 2> previousIn{};
+    std::array<float, 2> previousOut{};
+
+    void frame(float& left, float& right);
+};
+
+}  // namespace kelvo

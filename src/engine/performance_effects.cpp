@@ -1,0 +1,192 @@
+// The master performance effects NOISE, WASHOUT, CRUSH, LOWPASS, HIGHPASS and GATE.
+#include "engine/performance_effects.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvo {
+namespace {
+
+constexpr float kNoiseDamping = 1.706f;  // NOISE, WASHOUT and CRUSH filters
+constexpr float kSweepDamping = 1.51f;   // LOWPASS and HIGHPASS
+
+// A value that may be NaN, read as 0..1 with NaN as 0.
+float unit(float value) { return value != value ? 0.0f : dsp::bounded(value, 0.0f, 1.0f); }
+
+float ramped(float mix, bool up, float step) { return dsp::bounded(mix + (up ? step : -step), 0.0f, 1.0f); }
+
+// The linear congruential generator of the noise and the tick, as a bipolar value.
+float lcg(std::uint32_t& x) {
+    x = x * 1664525u + 1013904223u;
+    return static_cast<float>(static_cast<std::int32_t>(x)) / 2147483648.0f;
+}
+
+}  // namespace
+
+void designMasterFilter(dsp::Svf& filter, float hz, float rate, float damping) {
+    if (!(hz >= 10.0f)) hz = 10.0f;
+    filter.design(std::min(hz, 0.45f * rate), rate, damping);
+}
+
+void NoiseRiser::prepare(float sampleRate) {
+    rate = sampleRate;
+    level = 0;
+    smoothing = 1.0f - std::exp(-1.0f / (0.005f * rate));
+    seed = {0x01234567u, 0x07654321u};
+    for (dsp::Svf& f : band) {
+        f.reset();
+        designMasterFilter(f, 150.0f, rate, kNoiseDamping);
+    }
+}
+
+void NoiseRiser::frame(float value, bool redesign, float& left, float& right) {
+    const float p = unit(value);
+    level += smoothing * (0.65f * p * std::sqrt(p) - level);
+    if (redesign) {
+        const float hz = 150.0f * std::pow(66.666664f, p);
+        for (dsp::Svf& f : band) designMasterFilter(f, hz, rate, kNoiseDamping);
+    }
+    band[0].tick(lcg(seed[0]));
+    band[1].tick(lcg(seed[1]));
+    left = level * 1.706f * band[0].bp;
+    right = level * 1.706f * band[1].bp;
+}
+
+void Washout::prepare(float sampleRate) {
+    rate = sampleRate;
+    dryGain = 1;
+    for (dsp::Svf& f : wetHighpass) {
+        f.reset();
+        designMasterFilter(f, 20.0f, rate, kNoiseDamping);
+    }
+}
+
+void Washout::frame(bool hasLane, float value, bool redesign, float& dryLeft, float& dryRight, float& wetLeft,
+                    float& wetRight) {
+    if (!hasLane && dryGain >= 1.0f) return;
+    const float w = hasLane ? unit(value) : 0.0f;
+    dryGain += 0.004f * (std::cos(w * dsp::kPi / 2.0f) - dryGain);
+    if (w <= 0.0f && dryGain > 0.99999f) dryGain = 1.0f;
+    if (redesign) {
+        const float hz = 20.0f * std::pow(15.0f, w);
+        for (dsp::Svf& f : wetHighpass) designMasterFilter(f, hz, rate, kNoiseDamping);
+    }
+    wetLeft = wetHighpass[0].highPass(wetLeft);
+    wetRight = wetHighpass[1].highPass(wetRight);
+    dryLeft *= dryGain;
+    dryRight *= dryGain;
+}
+
+void MasterCrush::prepare(float sampleRate) {
+    rate = sampleRate;
+    rampStep = 1.0f / (0.01f * rate);
+    mix = 0;
+    amount = 0;
+    stepsFor = -1;
+    phase = {};
+    held = {};
+    for (dsp::Svf& f : highpass) {
+        f.reset();
+        designMasterFilter(f, 20.0f, rate, kNoiseDamping);
+    }
+}
+
+void MasterCrush::frame(float value, bool redesign, float& left, float& right) {
+    const bool off = value != value;
+    if (off && mix == 0.0f) return;
+    if (mix == 0.0f) {
+        // Starting from silence of the effect: no stale filter state or held sample.
+        for (dsp::Svf& f : highpass) f.reset();
+        phase = {};
+        held = {};
+        redesign = true;
+    }
+    // Switched off, it fades out with the amount it had, so the crushed sound does not jump back to clean.
+    if (!off) amount = dsp::bounded(value, 0.0f, 1.0f);
+    const float p = amount;
+    mix = ramped(mix, !off && p > 0.001f, rampStep);
+    const float rateAmount = 0.716f * p, bitsAmount = 0.857f * p;
+    if (redesign) {
+        const float hz = 20.0f * std::pow(15.0f, p);
+        for (dsp::Svf& f : highpass) designMasterFilter(f, hz, rate, kNoiseDamping);
+    }
+    if (redesign || p != stepsFor) {
+        stepsFor = p;
+        holdStep = std::max(std::pow(1.0f - rateAmount, 2.2f) * rate, 400.0f) / rate;
+        levels = std::exp2(16.0f - 14.0f * bitsAmount);
+    }
+    const float q = levels;
+    float* channel[2] = {&left, &right};
+    for (int ch = 0; ch < 2; ++ch) {
+        float x = *channel[ch];
+        if (rateAmount > 0.0f) {
+            phase[ch] += holdStep;
+            if (phase[ch] >= 1.0f) {
+                phase[ch] -= 1.0f;
+                held[ch] = x;
+            }
+            x = held[ch];
+        }
+        if (bitsAmount > 0.0f) x = std::round(q * x) / q;
+        const float filtered = highpass[ch].highPass(x);
+        if (mix > 0.0f) *channel[ch] += mix * (filtered / (1.0f + 0.3f * p) - *channel[ch]);
+    }
+}
+
+void SweepFilter::prepare(float sampleRate, bool highpass) {
+    high = highpass;
+    rate = sampleRate;
+    rampStep = 1.0f / (0.01f * rate);
+    mix = 0;
+    cutoffHz = high ? 20.0f : 20000.0f;
+    for (dsp::Svf& f : filter) {
+        f.reset();
+        designMasterFilter(f, cutoffHz, rate, kSweepDamping);
+    }
+}
+
+void SweepFilter::frame(float value, bool redesign, float& left, float& right) {
+    const bool off = value != value;
+    if (off && mix == 0.0f) return;
+    if (mix == 0.0f) {
+        for (dsp::Svf& f : filter) f.reset();
+        redesign = true;
+    }
+    const float v = off ? 0.0f : dsp::bounded(value, 0.0f, 1.0f);
+    // LOWPASS opens fully at its top, HIGHPASS at its bottom: there the effect fades out.
+    const bool engaged = !off && (high ? v > 0.005f : v < 0.995f);
+    mix = ramped(mix, engaged, rampStep);
+    // Switched off, the filter keeps its last cutoff while it fades out: opening it at once would click.
+    if (redesign && !off) {
+        cutoffHz = 20.0f * std::pow(1000.0f, v);
+        for (dsp::Svf& f : filter) designMasterFilter(f, cutoffHz, rate, kSweepDamping);
+    }
+    const float l = high ? filter[0].highPass(left) : filter[0].lowPass(left);
+    const float r = high ? filter[1].highPass(right) : filter[1].lowPass(right);
+    left += mix * (l - left);
+    right += mix * (r - right);
+}
+
+void Gate::frame(float value, double position, double evenStepFrames, float rate, float& left, float& right) {
+    float target = 1.0f;
+    if (value >= 0.05f) {
+        constexpr double kDivisions[5] = {4, 2, 1, 0.5, 0.25};  // Steps
+        const int zone = std::min(static_cast<int>((std::min(value, 1.0f) - 0.05f) / 0.19f), 4);
+        const double d = kDivisions[zone];
+        const double cycles = std::max(position, 0.0) / d;
+        const double f = cycles - static_cast<double>(static_cast<std::int64_t>(cycles));
+        const double r = std::max(0.002 * rate / (std::max(evenStepFrames, 1.0) * d), 0.0001);
+        target = static_cast<float>(std::clamp(std::min(f, 0.5 - f) / r, 0.0, 1.0));
+    } else if (gain >= 1.0f) {
+        return;
+    }
+    // The gate's own edges take 2 ms; switching it on in a closed half, off while closed or to
+    // another division moves no faster, so the change never clicks.
+    const float edge = 1.0f / (0.002f * rate);
+    gain += std::clamp(0.3f * (target - gain), -edge, edge);
+    if (!(value >= 0.05f) && gain > 0.99999f) gain = 1.0f;
+    left *= gain;
+    right *= gain;
+}
+
+}  // namespace kelvo
