@@ -431,5 +431,49 @@ TEST(KindsPlay, EveryKindAndAPadTrackPlayWithoutAllocating) {
     for (int t = 0; t < 13; ++t) EXPECT_EQ(sounding[std::size_t(t)], t != 11) << "track " << t;
 }
 
+// Through the strips and the master stage to the output, every kind and a Drums track.
+class KindReachesTheOutput : public ::testing::TestWithParam<int> {};
+
+TEST_P(KindReachesTheOutput, ASimpleSongIsHeardOnBothChannels) {
+    auto song = std::make_unique<Project>();
+    song->trackCount = 1;
+    if (GetParam() > int(SynthKind::SAMPLER)) {
+        song->tracks[0].kind = std::uint8_t(TrackKind::DRUMS);
+        addBar(*song, 0, {0, 1, 2, 4});
+    } else {
+        setKind(*song, 0, SynthKind(GetParam()));
+        addBar(*song, 0, {60, 64, 67, 72});
+    }
+    auto engine = std::make_unique<Engine>(48000);
+    if (GetParam() == int(SynthKind::SAMPLER)) loadSample(*engine, 0, song->tracks[0].sampleHash);
+    ASSERT_TRUE(engine->submitProject(*song));
+    engine->setPlaying(true);
+    std::vector<float> left(512), right(512);
+    double sumL = 0, sumR = 0;
+    float peak = 0;
+    for (int call = 0; call < 48; ++call) {
+        engine->render(left.data(), right.data(), 512);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i]));
+            sumL += double(left[i]) * left[i];
+            sumR += double(right[i]) * right[i];
+            peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
+        }
+    }
+    const double frames = 48.0 * 512;
+    EXPECT_GT(std::sqrt(sumL / frames), 1e-3);
+    EXPECT_GT(std::sqrt(sumR / frames), 1e-3);
+    EXPECT_LE(peak, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKindsAndDrums, KindReachesTheOutput, ::testing::Range(0, int(SynthKind::SAMPLER) + 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             if (info.param > int(SynthKind::SAMPLER)) return std::string("DRUMS");
+                             std::string name = synthKindName(SynthKind(info.param));
+                             for (char& c : name)
+                                 if (c == ' ') c = '_';
+                             return name;
+                         });
+
 }  // namespace
 }  // namespace kelvo
