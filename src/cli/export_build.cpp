@@ -24,9 +24,11 @@ namespace kelvo::cli {
 void writeTextFile(const std::string& path, const std::string& content) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) throw fileError("write_failed", "Cannot write " + path, "");
-    std::fwrite(content.data(), 1, content.size(), file);
-    std::fputc('\n', file);
-    std::fclose(file);
+    // A full disk must not pass for a written file.
+    bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    written = std::fputc('\n', file) != EOF && written;
+    written = std::fclose(file) == 0 && written;
+    if (!written) throw fileError("write_failed", "Cannot write " + path, "");
 }
 
 bool exportRebuilds(const Project& project, const json::Json& spec, std::string& reason) {

@@ -11,7 +11,7 @@
 namespace kelvo::cli {
 
 // Truncates or creates the file and writes the content and one "\n"; "write_failed" (4) when it
-// cannot be opened.
+// cannot be opened or written.
 void writeTextFile(const std::string& path, const std::string& content);
 
 // True when the spec builds back to the same project bytes; otherwise false with the reason.

@@ -462,6 +462,10 @@ TEST_F(ProjectCommands, ExportBuildsBackByteForByte) {
     writeBytes(out, "old");
     EXPECT_EQ(tarvel({"project", "export", song, "--out", out, "--force"}).exitCode, 0);
     EXPECT_EQ(bytesOf(out), text);
+    // A write that fails after the file opened is no success.
+    const Outcome full = tarvel({"project", "export", song, "--out", "/dev/full", "--force"});
+    EXPECT_EQ(full.exitCode, 4);
+    EXPECT_EQ(full.message(), "Cannot write /dev/full");
     const Outcome unwritable = tarvel({"project", "export", song, "--out", path("no/such/folder.json")});
     EXPECT_EQ(unwritable.exitCode, 4);
     EXPECT_EQ(unwritable.code(), "write_failed");

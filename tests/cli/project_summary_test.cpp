@@ -1,8 +1,12 @@
 // The project summary, the warnings and the change summary, read in the process.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
+#include "cli/command_inputs.h"
+#include "cli/failure.h"
+#include "cli/macro_listing.h"
 #include "cli/new_and_inspect.h"
 #include "cli/project_warnings.h"
 #include "cli/project_writes.h"
@@ -11,6 +15,7 @@
 #include "model/names.h"
 #include "model/new_song.h"
 #include "model/registry.h"
+#include "sound/macros.h"
 
 namespace kelvo::cli {
 namespace {
@@ -153,6 +158,91 @@ TEST(ChangeSummary, CutsAfterTwoHundred) {
     EXPECT_TRUE(summary.find("truncated")->boolean);
     EXPECT_EQ(summary.find("changes")->items.size(), 200u);
     EXPECT_EQ(summary.members[1].first, "truncated");
+}
+
+Failure failureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Failure& f) {
+        return f;
+    }
+    return Failure("", "", "", 0);
+}
+
+TEST(TrackArgument, NumbersAndNames) {
+    auto project = makeProject();
+    setName(project->tracks[2].name, "LEAD 2");
+    setName(project->tracks[5].name, "RUMBLE");
+    project->trackCount = 4;
+    EXPECT_EQ(trackArgument(*project, "15"), 15);  // any slot, active or not
+    EXPECT_EQ(trackArgument(*project, "+4"), 4);
+    for (const char* name : {"lead-2", "Lead_2", "LEAD2", "lead 2"}) EXPECT_EQ(trackArgument(*project, name), 2) << name;
+    EXPECT_EQ(trackArgument(*project, "rumble"), 5);
+    for (const char* text : {"16", "-1", "99999999999999999999"}) {
+        const Failure f = failureOf([&] { trackArgument(*project, text); });
+        EXPECT_EQ(f.exitCode, 2);
+        EXPECT_EQ(std::string(f.what()), std::string("Track ") + text + " is out of range 0..15");
+    }
+    const Failure close = failureOf([&] { trackArgument(*project, "RUMBLR"); });
+    EXPECT_EQ(std::string(close.what()), "No track named RUMBLR");
+    EXPECT_EQ(close.hint.rfind("Did you mean: RUMBLE", 0), 0u) << close.hint;
+    const Failure far = failureOf([&] { trackArgument(*project, "3a"); });
+    EXPECT_EQ(std::string(far.what()), "No track named 3a");
+    EXPECT_EQ(far.hint, "tarvel project inspect FILE lists the tracks");
+}
+
+TEST(InputConversions, StemAndStringArray) {
+    EXPECT_EQ(stemOf("mixes/song.tarvel"), "song");
+    EXPECT_EQ(stemOf("a.b.tarvel"), "a.b");
+    EXPECT_EQ(stemOf(".tarvel"), ".tarvel");
+    const std::vector<std::string> words = {"a", "b \"c\""};
+    EXPECT_EQ(json::write(stringArray(words)), "[\"a\",\"b \\\"c\\\"\"]");
+    EXPECT_EQ(json::write(stringArray({})), "[]");
+}
+
+TEST(MacrosJson, ValuesTargetsAndAmounts) {
+    auto project = makeProject();
+    std::string message;
+    ASSERT_EQ(macros::add(*project, 1, "WARMTH", false, 0.6f, message), 0) << message;
+    ASSERT_EQ(macros::add(*project, 1, "TILT", true, -0.35f, message), 1) << message;
+    const param::Info* cutoff = param::find("cutoff");
+    ASSERT_NE(cutoff, nullptr);
+    ASSERT_TRUE(macros::map(*project, 1, 1, *cutoff, 0, 1.5f, -1.0f, 0, 1, message)) << message;
+    const json::Json list = macrosJson(*project, 1);
+    ASSERT_EQ(list.items.size(), 2u);
+    const json::Json& warmth = list.items[0];
+    EXPECT_EQ(json::write(warmth), "{\"name\":\"WARMTH\",\"polarity\":\"uni\",\"value\":0.6,\"shown\":\"60 %\","
+                                   "\"lane_target\":\"WARMTH\",\"pinned\":false,\"targets\":[],\"inactive\":\"NO TARGETS\"}");
+    const json::Json& tilt = list.items[1];
+    EXPECT_EQ(tilt.find("shown")->text, "-35 %");
+    EXPECT_EQ(tilt.find("inactive"), nullptr);
+    ASSERT_EQ(tilt.find("targets")->items.size(), 1u);
+    const json::Json& target = tilt.find("targets")->items[0];
+    std::vector<std::string> keys;
+    for (const auto& m : target.members) keys.push_back(m.first);
+    EXPECT_EQ(keys, (std::vector<std::string>{"key", "amount", "amount_down", "unit", "window", "amount_shown", "value",
+                                              "result", "shown"}));
+    EXPECT_EQ(target.find("unit")->text, "oct");
+    EXPECT_EQ(target.find("amount_shown")->text, "+1.5 oct / -1 oct");
+    EXPECT_EQ(json::write(*target.find("window")), "[0,1]");
+    EXPECT_EQ(target.find("shown")->text.find(" -> ") != std::string::npos, true);
+    EXPECT_EQ(json::write(macrosJson(*project, 2)), "[]");
+
+    EXPECT_EQ(macroAmountText(*cutoff, 0), "+0 oct");
+    for (int i = 0; i < param::count(); ++i) {
+        const param::Info& row = param::info(i);
+        const std::string unit = macros::unitName(row);
+        if (unit == "×") {
+            EXPECT_EQ(macroAmountText(row, 1), "×2");
+            EXPECT_EQ(macroAmountText(row, -1), "×0.5");
+            EXPECT_EQ(macroAmountText(row, 0.5f), "×1.41");
+            EXPECT_EQ(macroAmountText(row, 0), "×1");
+        } else if (unit == "dB") {
+            EXPECT_EQ(macroAmountText(row, -6), "-6 dB");
+        } else if (unit.empty()) {
+            EXPECT_EQ(macroAmountText(row, 0.25f), "+0.25");
+        }
+    }
 }
 
 }  // namespace
