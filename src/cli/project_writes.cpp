@@ -80,11 +80,17 @@ std::string snapshotOf(const std::string& destination) {
     const std::filesystem::path folder = historyFolder(destination);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error || !std::filesystem::is_directory(folder))
+    if (error || !std::filesystem::is_directory(folder, error))
         throw fileError("write_failed", "Cannot create " + folder.string(), "");
     const std::string base = stemOf(destination) + "-" + timeStamp();
     std::string path = (folder / (base + ".tarvel")).string();
-    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(path)); ++n)
+    // A dangling link counts as taken; a name whose status cannot be read is tried, and the
+    // copy then fails rather than replace anything.
+    const auto taken = [](const std::string& candidate) {
+        std::error_code statusError;
+        return std::filesystem::exists(std::filesystem::symlink_status(candidate, statusError));
+    };
+    for (int n = 2; taken(path); ++n)
         path = (folder / (base + "-" + std::to_string(n) + ".tarvel")).string();
     std::string bytes;
     int failure = readWhole(destination, bytes);

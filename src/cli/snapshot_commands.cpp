@@ -36,9 +36,9 @@ std::vector<std::string> listSnapshots(const std::string& path) {
     };
     std::vector<Entry> kept;
     std::error_code error;
-    fs::directory_iterator it(folder, error);
-    if (error) return {};
-    for (const fs::directory_entry& entry : it) {
+    // A folder that cannot be listed, or stops being listable, lists what was read so far.
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const fs::directory_entry& entry = *it;
         const std::string name = entry.path().filename().string();
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
         if (entry.path().extension() != ".tarvel") continue;
