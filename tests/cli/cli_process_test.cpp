@@ -99,10 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"guide", "Start"}, 2, "guide", "usage", "No guide Start", "Did you mean: start?"},
         ErrorCase{{"guide", "qqqqqqqqqqqq"}, 2, "guide", "usage", "No guide qqqqqqqqqqqq", "tarvel guide lists them"},
         // Commands whose work is not built yet say so plainly, after their arguments were checked.
-        ErrorCase{{"project", "new", "a.tarvel"}, 1, "project new", "not_built", "project new is not built yet",
+        ErrorCase{{"macro", "list", "a.tarvel"}, 1, "macro list", "not_built", "macro list is not built yet",
                   std::nullopt},
-        ErrorCase{{"project", "set", "a.tarvel", "bpm=120", "cutoff=900", "--track", "1", "--dry-run"}, 1,
-                  "project set", "not_built", "project set is not built yet", std::nullopt},
+        ErrorCase{{"macro", "set", "a.tarvel", "WARMTH", "0.5", "--track", "1", "--dry-run"}, 1, "macro set",
+                  "not_built", "macro set is not built yet", std::nullopt},
+        // Project commands refuse before they write.
+        ErrorCase{{"project", "new", "a.tarvel", "--example", "9"}, 2, "project new", "usage",
+                  "--example must be an integer 0..5, got 9", std::nullopt},
+        ErrorCase{{"project", "set", "a.tarvel", "bpm=120", "cutoff=900", "--track", "1", "--dry-run"}, 4,
+                  "project set", "not_found", "No such file: a.tarvel", std::nullopt},
         ErrorCase{{"spectrogram", "a.wav"}, 1, "spectrogram", "not_built", "spectrogram is not built yet",
                   std::nullopt},
         ErrorCase{{"phrase", "hum.wav"}, 1, "phrase", "not_built", "phrase is not built yet", std::nullopt},
