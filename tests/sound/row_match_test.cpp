@@ -67,6 +67,42 @@ TEST(RowMatch, RulesAndSoundWords) {
     EXPECT_NE(paramlist::match(cutoff, "br"), (Match{Kind::Start, 2}));
 }
 
+TEST(RowMatch, QueriesAndTheirRankedMatches) {
+    const std::vector<paramlist::Row> rows = {
+        row("CUTOFF", "cutoff", "FILTER"),    row("RESONANCE", "resonance", "FILTER"),
+        row("ENV AMT", "filter_env", "FILTER"), row("ATTACK", "attack", "AMP ENV"),
+        row("DECAY", "decay", "AMP ENV"),
+    };
+    struct Case {
+        const char* search;
+        std::vector<std::size_t> shown;
+        bool closeOnly;
+        Match first;  // the Match of the first row shown
+    } cases[] = {
+        {"res", {1}, false, {Kind::Start, 8}},
+        {"dark", {0, 2}, false, {Kind::Start, 2}},
+        {"env", {2, 3, 4}, false, {Kind::Start, 8}},
+        {"filter", {0, 1, 2}, false, {Kind::Start, 3}},
+        {"resonanse", {1}, true, {Kind::Close, 27}},
+        {"atack", {3}, true, {Kind::Close, 15}},  // typo 13 = abbreviation 13, + 2 on the caption
+        {"punch", {3}, false, {Kind::Start, 2}},
+        {"adsr", {3, 4}, false, {Kind::Start, 2}},
+        {"tail", {4}, false, {Kind::Start, 2}},
+        {"", {0, 1, 2, 3, 4}, false, {Kind::Start, 0}},
+        {"zzzz", {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Match> matches;
+        for (const paramlist::Row& r : rows) matches.push_back(paramlist::match(r, c.search));
+        bool closeOnly = !c.closeOnly;
+        EXPECT_EQ(search::shown(matches, closeOnly, 12), c.shown) << c.search;
+        EXPECT_EQ(closeOnly, c.closeOnly) << c.search;
+        if (!c.shown.empty()) {
+            EXPECT_EQ(matches[c.shown[0]], c.first) << c.search;
+        }
+    }
+}
+
 TEST(RowMatch, RanksATrackListWithTyposAndSynonyms) {
     auto p = std::make_unique<Project>();
     for (auto& t : p->tracks) t = defaultTrack(TrackKind::MELODIC);
