@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt},
         ErrorCase{{"project", "set", "a.tarvel", "bpm=120", "cutoff=900", "--track", "1", "--dry-run"}, 1,
                   "project set", "not_built", "project set is not built yet", std::nullopt},
-        ErrorCase{{"spectrogram", "a.wav"}, 1, "spectrogram", "not_built", "spectrogram is not built yet",
+        ErrorCase{{"listen", "a.wav"}, 1, "listen", "not_built", "listen is not built yet",
                   std::nullopt},
         ErrorCase{{"phrase", "hum.wav"}, 1, "phrase", "not_built", "phrase is not built yet", std::nullopt},
         ErrorCase{{"preset", "list", "--tag", "DARK", "--tag", "LONG"}, 1, "preset list", "not_built",
