@@ -118,7 +118,7 @@ json::Json runGrid(const Args& args) {
             throw usageError("--range, --section and --track are for projects", "");
         audio = readAudioFile(input);
     }
-    const analysis::Features features = analysis::analyze(audio, bpm, analysis::Score{});
+    const analysis::Features features = measuredFeatures(audio, bpm);
     const analysis::Grid grid = fitBeatGrid(features, args, bpm);
     const analysis::StepHits hits = analysis::stepHits(features, grid);
     const int from = int(intOption(args, "from", 1, 1, 10000));
@@ -274,7 +274,7 @@ json::Json runChords(const Args& args) {
     const analysis::Audio audio = listeningInput(args, bpm, folder.path());
     const int per = int(intOption(args, "per", 1, 1, 4));
     if (per == 3) throw usageError("--per is 1, 2 or 4", "");
-    const analysis::Features features = analysis::analyze(audio, bpm, analysis::Score{});
+    const analysis::Features features = measuredFeatures(audio, bpm);
     const analysis::Grid grid = fitBeatGrid(features, args, bpm);
     const int from = int(intOption(args, "from", 1, 1, 10000));
     int bars = 1;

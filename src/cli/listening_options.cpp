@@ -37,6 +37,17 @@ bool given(const Args& args, const char* name) { return args.options.count(name)
 
 }  // namespace
 
+analysis::Features measuredFeatures(const analysis::Audio& audio, double bpm) {
+    try {
+        return analysis::analyze(audio, bpm, analysis::Score{});
+    } catch (const Failure&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        // Audio too short to measure is the user's input, not an internal fault.
+        throw Failure("invalid_audio", error.what(), "", kExitInvalid);
+    }
+}
+
 TrackChoice trackChoice(const Args& args, const Project& project) {
     TrackChoice choice;
     const auto track = args.options.find("track");
@@ -70,7 +81,7 @@ AnalysisSpan analysisSpan(const Args& args, const analysis::Audio& audio, bool w
     span.end = length;
     const bool bars = given(args, "from") || given(args, "bars");
     if (bars || wantGrid) {
-        const analysis::Features features = analysis::analyze(audio, bpm, analysis::Score{});
+        const analysis::Features features = measuredFeatures(audio, bpm);
         try {
             span.grid = fitBeatGrid(features, args, bpm);
             span.hasGrid = span.grid.bpm > 0;

@@ -38,6 +38,9 @@ std::vector<double> secondsListOption(const Args& args, const std::string& name)
 // The pieces between separators, empty ones included.
 std::vector<std::string> splitList(const std::string& text, char separator);
 
+// analyze without a Score; its refusal becomes "invalid_audio" (3).
+analysis::Features measuredFeatures(const analysis::Audio& audio, double bpm);
+
 // fitGrid with --downbeat; every refusal becomes "invalid_audio" (3).
 analysis::Grid fitBeatGrid(const analysis::Features& features, const Args& args, double bpm);
 

@@ -116,6 +116,7 @@ protected:
         for (int i = 0; i < 16; ++i) chord.push_back(d + "strike.wav");
         chord.insert(chord.end(), {d + "chord.wav", "channels", "2"});
         sox(chord);
+        sox({"-n", "-r", "48000", "-c", "2", d + "tiny.wav", "synth", "0.03", "sine", "440"});
         sox({"-n", "-r", "48000", "-c", "2", d + "noise.wav", "synth", "2", "whitenoise", "gain", "-n", "-6"});
         std::string error;
         ASSERT_TRUE(saveProject(*song(), d + "song.tarvel", error)) << error;
@@ -224,6 +225,7 @@ TEST_F(ListeningCommands, GridOfADrumLoop) {
                   "--downbeat must be a number 0..3600, got 3601"},
              Case{{path("missing.wav"), "--track", "0"}, 2, "usage", "--range, --section and --track are for projects"},
              Case{{path("strike.wav"), "--bars", "65"}, 3, "invalid_audio", "Audio too short to fit a grid (under 2 s)"},
+             Case{{path("tiny.wav")}, 3, "invalid_audio", "Audio shorter than 43 ms"},
          }) {
         std::vector<std::string> args = {"grid"};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -429,9 +431,12 @@ TEST_F(ListeningCommands, CharacterAndPitch) {
         EXPECT_EQ(bad.code(), "invalid_audio");
         EXPECT_EQ(bad.message(), message);
     }
-    const CommandRun noGrid = tarvel({"pitch", path("strike.wav"), "--from", "1"});
-    EXPECT_EQ(noGrid.exitCode, 3);
-    EXPECT_EQ(noGrid.code(), "invalid_audio");
+    for (const char* input : {"strike.wav", "tiny.wav"}) {
+        const CommandRun noGrid = tarvel({"pitch", path(input), "--from", "1"});
+        EXPECT_EQ(noGrid.exitCode, 3) << input;
+        EXPECT_EQ(noGrid.code(), "invalid_audio") << input;
+    }
+    EXPECT_EQ(tarvel({"chords", path("tiny.wav")}).message(), "Audio shorter than 43 ms");
 }
 
 TEST_F(ListeningCommands, ChordsPerBar) {
