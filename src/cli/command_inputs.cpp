@@ -18,6 +18,7 @@
 #include "files/project_file.h"
 #include "files/spec_build.h"
 #include "files/spec_error.h"
+#include "model/names.h"
 #include "model/validate.h"
 
 namespace kelvo::cli {
@@ -30,6 +31,16 @@ constexpr char kSignature[8] = {'K', 'E', 'L', 'V', 'O', 'P', 'R', 'J'};
 double readDouble(const char* text, char** end) {
     static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
     return strtod_l(text, end, c);
+}
+
+// Track names compare without spaces, "-" and "_", upper-cased.
+std::string trackKey(const std::string& text) {
+    std::string key;
+    for (const char c : text) {
+        if (c == ' ' || c == '-' || c == '_') continue;
+        key += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    }
+    return key;
 }
 
 }  // namespace
@@ -121,6 +132,34 @@ double numberOption(const Args& args, const std::string& name, double fallback, 
                              json::numberText(false, hi) + ", got " + text,
                          "");
     return value;
+}
+
+int trackArgument(const Project& project, const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (!text.empty() && end == text.c_str() + text.size()) {
+        if (errno == ERANGE || value < 0 || value > kMaxTracks - 1)
+            throw usageError("Track " + text + " is out of range 0.." + std::to_string(kMaxTracks - 1), "");
+        return int(value);
+    }
+    const std::string wanted = trackKey(text);
+    std::vector<std::string> names;
+    for (int slot = 0; slot < kMaxTracks; ++slot) {
+        names.push_back(nameText(project.tracks[std::size_t(slot)].name));
+        if (trackKey(names.back()) == wanted) return slot;
+    }
+    std::string hint = didYouMean(text, names);
+    if (hint.empty()) hint = "tarvel project inspect FILE lists the tracks";
+    throw usageError("No track named " + text, hint);
+}
+
+std::string stemOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+
+json::Json stringArray(std::span<const std::string> texts) {
+    json::Json array = json::Json::array();
+    for (const std::string& text : texts) array.append(json::Json(text));
+    return array;
 }
 
 }  // namespace kelvo::cli

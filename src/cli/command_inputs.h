@@ -1,11 +1,13 @@
-// How commands read what they are given: the project argument (file, spec or @app), text files and
-// number options.
+// How commands read what they are given: the project argument (file, spec or @app), text files,
+// number options, the track argument, and two small conversions.
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "cli/command.h"
+#include "files/json.h"
 #include "model/project.h"
 
 namespace kelvo::cli {
@@ -31,5 +33,15 @@ std::string readTextFile(const std::string& path);
 long intOption(const Args& args, const std::string& name, long fallback, int lo, int hi);
 // The option as a decimal number within lo..hi (NaN refused), or `fallback` when it is absent.
 double numberOption(const Args& args, const std::string& name, double fallback, double lo, double hi);
+
+// A track slot 0..15 from a number (any slot, active or not) or a name compared without spaces,
+// "-" and "_" and without regard to case. Usage errors otherwise.
+int trackArgument(const Project& project, const std::string& text);
+
+// The file name without its folder and last extension: song for mixes/song.tarvel.
+std::string stemOf(const std::string& path);
+
+// One JSON string per text, in order.
+json::Json stringArray(std::span<const std::string> texts);
 
 }  // namespace kelvo::cli

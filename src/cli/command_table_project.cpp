@@ -1,5 +1,9 @@
 // Registry entries of the project, Macro, Sample and Preset commands.
 #include "cli/command_table.h"
+#include "cli/export_build.h"
+#include "cli/new_and_inspect.h"
+#include "cli/project_set.h"
+#include "cli/snapshot_commands.h"
 
 namespace kelvo::cli {
 
@@ -16,12 +20,14 @@ constexpr EntryDef kProjectEntries[] = {
               flag("force", "replace an existing file")},
      .output = "{wrote, project}",
      .writes = true,
-     .examples = {"tarvel project new song.tarvel", "tarvel project new demo.tarvel --example 2"}},
+     .examples = {"tarvel project new song.tarvel", "tarvel project new demo.tarvel --example 2"},
+     .handler = runProjectNew},
     {.name = "project history",
      .summary = "List the snapshots kept before each write of a project (newest first).",
      .args = {required(positional("input", "path.tarvel", "project"))},
      .output = "{snapshots: [{path, changes}]}",
-     .examples = {"tarvel project history song.tarvel"}},
+     .examples = {"tarvel project history song.tarvel"},
+     .handler = runProjectHistory},
     {.name = "project restore",
      .summary = "Put a snapshot back (default: the newest). The current file is kept as a snapshot first, so a "
                 "restore can be undone too.",
@@ -31,13 +37,15 @@ constexpr EntryDef kProjectEntries[] = {
      .output = "{wrote?, restored, changes}",
      .writes = true,
      .examples = {"tarvel project restore song.tarvel",
-                  "tarvel project restore song.tarvel --snapshot .tarvel-history/song-20261009-120000.tarvel"}},
+                  "tarvel project restore song.tarvel --snapshot .tarvel-history/song-20261009-120000.tarvel"},
+     .handler = runProjectRestore},
     {.name = "project inspect",
      .summary = "Summarize a project or spec: tempo, the Song's length, tracks (kind, engine, notes, clips), "
                 "Patterns, Clips, Markers (with their Sections' ends), Lanes in use and warnings.",
      .args = {required(positional("input", "path.tarvel|spec.json", "project or spec"))},
      .output = "{name, bpm, song_steps, song_seconds, tracks, patterns, clips, markers, lanes, warnings}",
-     .examples = {"tarvel project inspect song.tarvel"}},
+     .examples = {"tarvel project inspect song.tarvel"},
+     .handler = runProjectInspect},
     {.name = "project export",
      .summary = "Write a project as a spec that builds back to the same file byte for byte (sparse: only what "
                 "differs from a new project).",
@@ -46,7 +54,8 @@ constexpr EntryDef kProjectEntries[] = {
               option("out", "spec.json", "write the spec to a file instead of data"),
               flag("force", "replace --out")},
      .output = "{spec} or {wrote}",
-     .examples = {"tarvel project export song.tarvel --out song.json", "tarvel project export song.tarvel --full"}},
+     .examples = {"tarvel project export song.tarvel --out song.json", "tarvel project export song.tarvel --full"},
+     .handler = runProjectExport},
     {.name = "project build",
      .summary = "Build a spec into a .tarvel project. With --dry-run nothing is written and the result lists the "
                 "changes against OUT.",
@@ -61,7 +70,8 @@ constexpr EntryDef kProjectEntries[] = {
      .output = "{wrote?, changes, warnings}",
      .writes = true,
      .examples = {"tarvel project build song.json song.tarvel --dry-run",
-                  "tarvel project build song.json song.tarvel --force"}},
+                  "tarvel project build song.json song.tarvel --force"},
+     .handler = runProjectBuild},
     {.name = "project set",
      .summary = "Set registry parameters: project keys alone, track keys with --track, pad keys with --track and "
                 "--pad. Writes --out, or the input with --in-place.",
@@ -77,18 +87,21 @@ constexpr EntryDef kProjectEntries[] = {
      .output = "{wrote?, changes}",
      .writes = true,
      .examples = {"tarvel project set song.tarvel --track 1 cutoff=900 resonance=0.4 --in-place",
-                  "tarvel project set song.tarvel bpm=128 --dry-run"}},
+                  "tarvel project set song.tarvel bpm=128 --dry-run"},
+     .handler = runProjectSet},
     {.name = "project diff",
      .summary = "List the changes from one project or spec to another in spec terms.",
      .args = {required(positional("a", "path.tarvel|spec.json", "before")),
               required(positional("b", "path.tarvel|spec.json", "after"))},
      .output = "{count, changes}",
-     .examples = {"tarvel project diff before.tarvel after.tarvel"}},
+     .examples = {"tarvel project diff before.tarvel after.tarvel"},
+     .handler = runProjectDiff},
     {.name = "project validate",
      .summary = "Check a project or spec: it loads or builds, and the editor could make it (warnings).",
      .args = {required(positional("input", "path.tarvel|spec.json", "project or spec"))},
      .output = "{valid, warnings}",
-     .examples = {"tarvel project validate song.json"}},
+     .examples = {"tarvel project validate song.json"},
+     .handler = runProjectValidate},
     {.name = "macro list",
      .summary = "List a track's Macros (every track's without --track): polarity, value, targets with their "
                 "amounts (in the target's perceptual unit: oct, dB, × for times) and windows, and what each "

@@ -193,7 +193,7 @@ void releaseState(EngineState& s) {
 }
 
 std::uint64_t stateHeapBytes(const EngineState& s) {
-    std::uint64_t bytes = masterHeapBytes(s.master);
+    std::uint64_t bytes = masterHeapBytes(s.master) + stripMemoryBytes(s.strips) + sendBusMemoryBytes(s.buses);
     for (const SampleSlot& ss : s.samples) bytes += std::uint64_t(ss.capacity) * sizeof(float);
     return bytes;
 }

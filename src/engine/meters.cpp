@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/engine_rift.h"
 #include "engine/engine_state.h"
+#include "engine/sampler.h"
 
 namespace kelvo {
 namespace {
@@ -204,9 +206,29 @@ void constructMeters(MeterState& m) {
     m.sendInputs.fill(0);
 }
 
-VoiceReport voiceReport(const EngineState&, const Voice&) {
-    // The pool holds no more than level, pitch, serial and the start and release frames so far.
-    return VoiceReport{};
+VoiceReport voiceReport(const EngineState&, const Voice& v) {
+    VoiceReport r;
+    r.velocity = v.velocity;
+    r.frequency = v.frequency;
+    r.pitchFactor = v.pitchFactor;
+    r.cutoff = v.cutoff;
+    r.lfo = v.lfoPhases;
+    r.timbreLevel = v.timbreEnv;
+    r.timbreStage = v.timbreStage;
+    r.rising = !v.released && v.transient > 0;
+    r.engineParams = v.workingValues;
+    if (!v.scratchReady) return r;
+    if (v.engineKind == std::uint8_t(SynthKind::SAMPLER)) {
+        const SamplerState& sampler = scratchOf<SamplerState>(v.engine);
+        if (!sampler.finished) r.samplePlayhead = sampler.playhead;
+    } else if (v.engineKind == std::uint8_t(SynthKind::RIFT)) {
+        const RiftState& rift = scratchOf<RiftState>(v.engine);
+        r.rift = true;
+        r.riftCount = rift.events;
+        r.riftSpeed = rift.shardRate;
+        r.riftTear = rift.tear;
+    }
+    return r;
 }
 
 void meterFrame(EngineState& s) {

@@ -232,6 +232,8 @@ void renderSendBus(EngineState& s, int b, float inLeft, float inRight, float& ou
     if (bus.sleeping) {
         if (x < kSilence && !changePending) {
             bus.outputPeak = decayedPeak(bus.outputPeak, 0);
+            s.meters.sendPeaks[b] = bus.outputPeak;
+            s.meters.sendInputs[b] = bus.inputPeak;
             return;
         }
         bus.sleeping = false;
@@ -300,6 +302,8 @@ void renderSendBus(EngineState& s, int b, float inLeft, float inRight, float& ou
 
     // 8. Output peak.
     bus.outputPeak = decayedPeak(bus.outputPeak, std::max(std::fabs(outLeft), std::fabs(outRight)));
+    s.meters.sendPeaks[b] = bus.outputPeak;
+    s.meters.sendInputs[b] = bus.inputPeak;
 }
 
 void sendBusesFrame(EngineState& s, float& left, float& right) {

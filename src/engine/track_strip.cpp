@@ -73,13 +73,13 @@ float shape(float y) { return y * (y * y + 27.0f) / (9.0f * y * y + 27.0f); }
 
 // The track EQ design of the track's effective values. Runs the same formula as the track-parameter
 // EQ refresh; it is the one place the strip designs its EQ.
-void refreshStripEq(EngineState& s, int track, const Track& tr) {
-    const TrackPlayback& p = s.playback[track];
-    const float low = valueOr(p, kEqLow, tr.eqLow);
-    const float mid = valueOr(p, kEqMid, tr.eqMid);
-    const float midHz = valueOr(p, kEqMidFreq, tr.eqMidFreq);
-    const float high = valueOr(p, kEqHigh, tr.eqHigh);
-    for (TrackEqChannel& channel : s.strips.strips[track].eq) designTrackEqChannel(channel, low, mid, midHz, high, s.rate);
+void refreshStripEq(EngineState& s, int track, const Track& tr) { refreshTrackEq(s, track, tr); }
+
+float eqProcess(TrackEqBiquad& b, float x) {
+    const float y = b.b0 * x + b.s1;
+    b.s1 = dsp::flush(b.b1 * x - b.a1 * y + b.s2);
+    b.s2 = dsp::flush(b.b2 * x - b.a2 * y);
+    return y;
 }
 
 void setRoomInputs(dsp::Room& room, const RoomInputs& in) {
@@ -141,6 +141,16 @@ float duckFrame(TrackStrip& strip, float amount, float release, double rate) {
 }
 
 void decayPeak(TrackStrip& strip, float level) { strip.peak = dsp::flush(std::max(strip.peak * 0.9995f, level)); }
+
+// What the meters read of the strip, every frame it runs (asleep too).
+void writeMeters(EngineState& s, int track, const TrackStrip& strip, double squares, double diffs) {
+    StripMeters& m = s.meters.strips[track];
+    m.peak = strip.peak;
+    m.gain = strip.gain;
+    m.duck = strip.duck;
+    m.toneSquares += squares;
+    m.toneDiffs += diffs;
+}
 
 }  // namespace
 
@@ -318,6 +328,7 @@ void trackStripFrame(EngineState& s, int track) {
         if (inputPeak < kSilence) {
             duckFrame(strip, duckAmount, duckRelease, s.rate);
             decayPeak(strip, std::fabs(mid));
+            writeMeters(s, track, strip, 0, 0);
             return;
         }
         strip.sleeping = false;
@@ -383,9 +394,10 @@ void trackStripFrame(EngineState& s, int track) {
     if (control && (hasPlaybackValue(p, kEqLow) || hasPlaybackValue(p, kEqMid) || hasPlaybackValue(p, kEqMidFreq) ||
                     hasPlaybackValue(p, kEqHigh)))
         refreshStripEq(s, track, tr);
-    if (strip.eq[0].active) {
-        for (EqBiquad& b : strip.eq[0].bands) L = b.process(L);
-        for (EqBiquad& b : strip.eq[1].bands) R = b.process(R);
+    auto& eq = s.modulation.trackEq[track];
+    if (eq[0].active) {
+        for (TrackEqBiquad& b : eq[0].bands) L = eqProcess(b, L);
+        for (TrackEqBiquad& b : eq[1].bands) R = eqProcess(b, R);
     }
 
     // 10. MOD FX.
@@ -446,6 +458,7 @@ void trackStripFrame(EngineState& s, int track) {
     strip.toneDiffs += difference * difference;
     strip.previousMono = mono;
     decayPeak(strip, std::fabs(mid));
+    writeMeters(s, track, strip, double(mono) * double(mono), difference * difference);
 
     // 15. Pan and mix.
     L *= strip.panLeft;

@@ -44,6 +44,11 @@ T& scratchOf(Scratch<N>& scratch) {
     return *std::launder(reinterpret_cast<T*>(scratch.bytes.data()));
 }
 
+template <class T, std::size_t N>
+const T& scratchOf(const Scratch<N>& scratch) {
+    return *std::launder(reinterpret_cast<const T*>(scratch.bytes.data()));
+}
+
 // Every field of a voice but the kernels' scratch. The default values are the idle values.
 struct VoiceCore {
     // What sounds.

@@ -204,6 +204,7 @@ TEST(TrackStrip, EqRunsInTheStripAndFollowsItsPlaybackValues) {
     const float unfiltered = float(std::cos(M_PI / 4)) * 0.7f * 0.5f;
     EXPECT_NEAR(sinePeaks(rig, 1000, 0.5f, 0).left / unfiltered, std::pow(10.0f, 6.0f / 20.0f), 0.01);
     rig.state().playback[0].automation[34] = -6;  // EQ_MID, redesigned on the next control frame
+    rig.state().playback[0].playbackMask |= std::uint64_t(1) << 34;
     EXPECT_NEAR(sinePeaks(rig, 1000, 0.5f, 0).left / unfiltered, std::pow(10.0f, -6.0f / 20.0f), 0.01);
 }
 

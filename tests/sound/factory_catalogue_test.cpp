@@ -479,11 +479,9 @@ TEST(FactoryCatalogue, ListFollowsTheCatalogueInFileNameOrder) {
     EXPECT_EQ(static_cast<int>(list.size()), tableSize());
 }
 
-TEST(FactoryCatalogue, BassLeadPadAndKeysArePresent) {
-    for (const Entry& e : kCatalogue) {
-        if (e.role != Role::BASS && e.role != Role::LEAD && e.role != Role::PAD && e.role != Role::KEYS) continue;
-        EXPECT_NE(findFactory(e.name), nullptr) << e.name;
-    }
+TEST(FactoryCatalogue, EverySoundIsPresent) {
+    for (const Entry& e : kCatalogue) EXPECT_NE(findFactory(e.name), nullptr) << e.name;
+    EXPECT_EQ(factory().size(), std::size(kCatalogue));
 }
 
 }  // namespace
