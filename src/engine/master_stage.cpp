@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/engine_state.h"
+#include "engine/playback_modulation.h"
 #include "engine/send_buses.h"
 
 namespace kelvo {
@@ -15,7 +16,6 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // Master targets; the bus values are indexed by target - 64.
-constexpr int kFirstMasterTarget = 64;
 constexpr int kMasterLevel = 64;
 constexpr int kCompAmount = 65;
 constexpr int kCompRelease = 66;
@@ -25,57 +25,8 @@ constexpr int kFirstEqBand = 69;  // EQ_31 .. EQ_16K = 69..78
 
 constexpr int effect(PerformanceEffect e) { return static_cast<int>(e); }
 
-// A master value: the touch, else the Lane, else the Project's own.
-float masterValue(const EngineState& s, int target, float projectValue) {
-    const int i = target - kFirstMasterTarget;
-    float v = s.touches.bus[i];
-    if (v != v) v = s.busPlayback.touch[i];
-    if (v != v) v = s.busPlayback.automation[i];
-    return v != v ? projectValue : v;
-}
-
-bool lanePlays(const AutomationLane& lane) { return lane.enabled && lane.target != 0 && lane.count != 0; }
-
-// Which performance effects have a playing Lane (the lower slot wins a doubled effect, which
-// changes nothing here).
-void findPerformanceLanes(EngineState& s) {
-    MasterState& m = s.master;
-    m.hasLane.fill(false);
-    const Project& p = s.project();
-    for (int slot = 0; slot < kPerformanceEffectTotal; ++slot) {
-        const AutomationLane& lane = p.lanes[kPerformanceLaneFirst + slot];
-        if (lanePlays(lane) && lane.target <= kPerformanceEffectTotal) m.hasLane[lane.target - 1] = true;
-    }
-}
-
-// A master EQ band has a touch, or a playing master Lane while automation plays.
-bool masterEqAutomated(const EngineState& s) {
-    for (int band = 0; band < dsp::kMasterEqBands; ++band) {
-        const int i = kFirstEqBand + band - kFirstMasterTarget;
-        if (s.touches.bus[i] == s.touches.bus[i] || s.busPlayback.touch[i] == s.busPlayback.touch[i]) return true;
-    }
-    if (!s.automationPlayback) return false;
-    const Project& p = s.project();
-    for (int slot = 0; slot < 8; ++slot) {
-        const AutomationLane& lane = p.lanes[laneIndex(kMasterLaneOwner, slot)];
-        const int target = lane.target - 1;
-        if (lanePlays(lane) && target >= kFirstEqBand && target < kFirstEqBand + dsp::kMasterEqBands) return true;
-    }
-    return false;
-}
-
-// Band automation starting (or a new Project under it) forces a design at the next check; when it
-// ends, the Project's own design comes back through the ramp. The full modulation evaluation makes
-// the same hand-over before this runs; then the flags already agree and nothing happens twice.
-void followEqAutomation(EngineState& s) {
-    BusPlayback& bus = s.busPlayback;
-    MasterState& m = s.master;
-    const bool automated = masterEqAutomated(s);
-    if (bus.eqWasAutomated && !automated) dsp::loadMasterEq(s.masterEq, s.eqDesigns[s.activeSlot], false);
-    if (automated && (!bus.eqWasAutomated || m.eqSlot != s.activeSlot)) bus.lastEqGains.fill(1e9f);
-    bus.eqAutomated = bus.eqWasAutomated = automated;
-    m.eqSlot = s.activeSlot;
-}
+// The performance effect has a playing Lane.
+bool hasLane(const EngineState& s, PerformanceEffect e) { return s.modulation.performanceLane[effect(e)] >= 0; }
 
 // The metronome's and the count-in's click: a decaying beep, or with the tick a noise tick.
 void clickFrame(EngineState& s, float& left, float& right) {
@@ -123,8 +74,6 @@ void constructMaster(MasterState& m, double rate) {
     m.silentFrames = 0;
     m.sleeping = false;
     m.frameInCall = 0;
-    m.hasLane.fill(false);
-    m.eqSlot = 0;
 }
 
 std::size_t masterHeapBytes(const MasterState& m) { return m.time.heapBytes(); }
@@ -132,13 +81,13 @@ std::size_t masterHeapBytes(const MasterState& m) { return m.time.heapBytes(); }
 void refreshMaster(EngineState& s, std::uint32_t frameInCall) {
     MasterState& m = s.master;
     const Project& p = s.project();
-    m.compressor.refresh(s.rate, masterValue(s, kCompRelease, p.compRelease));
+    m.compressor.refresh(s.rate, busValue(s, kCompRelease, p.compRelease));
     BusPlayback& bus = s.busPlayback;
     if (frameInCall % 512 != 0 || !bus.eqAutomated) return;
     std::array<float, dsp::kMasterEqBands> gains{};
     bool moved = false;
     for (int band = 0; band < dsp::kMasterEqBands; ++band) {
-        gains[band] = masterValue(s, kFirstEqBand + band, p.eq[band]);
+        gains[band] = busValue(s, kFirstEqBand + band, p.eq[band]);
         moved = moved || !(std::fabs(gains[band] - bus.lastEqGains[band]) <= 0.05f);
     }
     if (!moved) return;
@@ -149,8 +98,6 @@ void refreshMaster(EngineState& s, std::uint32_t frameInCall) {
 void prepareMasterStage(EngineState& s) {
     MasterState& m = s.master;
     m.frameInCall = 0;
-    findPerformanceLanes(s);
-    followEqAutomation(s);
     prepareSendBuses(s);
     refreshMaster(s, 0);
 }
@@ -166,7 +113,7 @@ void masterStageFrame(EngineState& s, float& outLeft, float& outRight) {
 
     // NOISE rises in the dry mix and, softer, in both sends.
     float noiseLeft = 0, noiseRight = 0;
-    if (m.noise.running(m.hasLane[effect(PerformanceEffect::NOISE)])) {
+    if (m.noise.running(hasLane(s, PerformanceEffect::NOISE))) {
         m.noise.frame(perf[effect(PerformanceEffect::NOISE)], redesign, noiseLeft, noiseRight);
         sums.sendILeft += 0.3f * noiseLeft;
         sums.sendIRight += 0.3f * noiseRight;
@@ -181,7 +128,7 @@ void masterStageFrame(EngineState& s, float& outLeft, float& outRight) {
     float dryLeft = dsp::sample(sums.dryLeft), dryRight = dsp::sample(sums.dryRight);
     wetLeft = dsp::sample(wetLeft);
     wetRight = dsp::sample(wetRight);
-    m.washout.frame(m.hasLane[effect(PerformanceEffect::WASHOUT)], perf[effect(PerformanceEffect::WASHOUT)],
+    m.washout.frame(hasLane(s, PerformanceEffect::WASHOUT), perf[effect(PerformanceEffect::WASHOUT)],
                     redesign, dryLeft, dryRight, wetLeft, wetRight);
     float left = dryLeft + noiseLeft + wetLeft;
     float right = dryRight + noiseRight + wetRight;
@@ -192,9 +139,9 @@ void masterStageFrame(EngineState& s, float& outLeft, float& outRight) {
     m.lowpass.frame(perf[effect(PerformanceEffect::LOWPASS)], redesign, left, right);
     m.highpass.frame(perf[effect(PerformanceEffect::HIGHPASS)], redesign, left, right);
 
-    const bool repeatLane = m.hasLane[effect(PerformanceEffect::REPEAT)];
-    const bool tapeLane = m.hasLane[effect(PerformanceEffect::TAPE_STOP)];
-    const bool spinLane = m.hasLane[effect(PerformanceEffect::SPIN_BACK)];
+    const bool repeatLane = hasLane(s, PerformanceEffect::REPEAT);
+    const bool tapeLane = hasLane(s, PerformanceEffect::TAPE_STOP);
+    const bool spinLane = hasLane(s, PerformanceEffect::SPIN_BACK);
     if (repeatLane || tapeLane || spinLane || m.time.busy()) {
         m.time.frame(left, right, repeatLane ? perf[effect(PerformanceEffect::REPEAT)] : kNaN,
                      tapeLane ? perf[effect(PerformanceEffect::TAPE_STOP)] : kNaN,
@@ -205,7 +152,7 @@ void masterStageFrame(EngineState& s, float& outLeft, float& outRight) {
                  left, right);
     gainEffect(perf[effect(PerformanceEffect::GAIN)], left, right);
 
-    m.level += 0.003f * (dsp::bounded(masterValue(s, kMasterLevel, p.master), 0.0f, 1.0f) - m.level);
+    m.level += 0.003f * (dsp::bounded(busValue(s, kMasterLevel, p.master), 0.0f, 1.0f) - m.level);
 
     const bool mixSilent = silent(left, right);
     if (m.sleeping && mixSilent && holdsNothing(m.limiter)) {
@@ -218,17 +165,17 @@ void masterStageFrame(EngineState& s, float& outLeft, float& outRight) {
 
     dsp::masterEqFrame(s.masterEq, left, right);
 
-    const float saturation = masterValue(s, kSaturation, p.saturation);
+    const float saturation = busValue(s, kSaturation, p.saturation);
     left = saturate(left, saturation);
     right = saturate(right, saturation);
 
-    const float g = m.compressor.frame(left, right, masterValue(s, kCompAmount, p.compAmount));
+    const float g = m.compressor.frame(left, right, busValue(s, kCompAmount, p.compAmount));
     m.lowestCompGain = std::min(m.lowestCompGain, g);
 
     left *= m.level * 1.25f;
     right *= m.level * 1.25f;
 
-    const float ceiling = dsp::bounded(masterValue(s, kLimiterCeiling, p.limiterCeiling), 1e-6f, 1000.0f);
+    const float ceiling = dsp::bounded(busValue(s, kLimiterCeiling, p.limiterCeiling), 1e-6f, 1000.0f);
     dsp::limiterFrame(m.limiter, left, right, ceiling);
     m.lowestLimitGain = std::min(m.lowestLimitGain, m.limiter.gain);
 

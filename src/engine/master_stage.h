@@ -44,8 +44,6 @@ struct MasterState {
 
     // Per render call.
     std::uint32_t frameInCall = 0;
-    std::array<bool, kPerformanceEffectTotal> hasLane{};  // the effect has a playing Lane
-    std::int32_t eqSlot = 0;  // the Project slot whose EQ the band automation last saw
 };
 
 // Construction time only: sizes and clears the master for the rate (allocates the time effects' history).

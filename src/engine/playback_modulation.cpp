@@ -435,11 +435,13 @@ float trackValue(const EngineState& s, int track, int target, float field) {
     return present(v) ? v : field;
 }
 
-float busValue(const EngineState& s, int target, float field) {
+float busValue(const EngineState& s, int target, float field) { return busValue(s.busPlayback, target, field); }
+
+float busValue(const BusPlayback& bus, int target, float field) {
     const int i = target - automation::kFirstMasterTarget;
     if (i < 0 || i >= kBusTargets) return field;
-    if (present(s.busPlayback.touch[i])) return s.busPlayback.touch[i];
-    if (present(s.busPlayback.automation[i])) return s.busPlayback.automation[i];
+    if (present(bus.touch[i])) return bus.touch[i];
+    if (present(bus.automation[i])) return bus.automation[i];
     return field;
 }
 

@@ -108,5 +108,6 @@ float trackPlaybackValue(const EngineState& s, int track, int target);
 float trackValue(const EngineState& s, int track, int target, float field);
 // A bus target's value 64..161: the touch, else the Lane, else `field`.
 float busValue(const EngineState& s, int target, float field);
+float busValue(const BusPlayback& bus, int target, float field);
 
 }  // namespace kelvo

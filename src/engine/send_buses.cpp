@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/engine_state.h"
+#include "engine/playback_modulation.h"
 #include "engine/playback_values.h"
 
 namespace kelvo {
@@ -13,7 +14,6 @@ namespace {
 
 enum BusType : std::int32_t { kDelay = 0, kTape = 1, kHall = 2, kPlate = 3, kShimmer = 4, kChorus = 5 };
 
-constexpr int kFirstBusTarget = 64;  // index 0 of the bus playback arrays
 constexpr int kFxChainTarget = 79;
 constexpr int kReturnTarget[kSendBuses] = {80, 121};  // each bus's values follow its return
 // Offsets from the return target of each type's first value.
@@ -31,18 +31,10 @@ float decayedPeak(float peak, float level) {
 
 std::int32_t storedType(const SendEffect& fx) { return std::min<std::int32_t>(fx.type, kBusOff); }
 
-// A bus target's value: its touch, else its Lane, else the Project's field.
-float resolve(const BusPlayback& p, int target, float field) {
-    const int i = target - kFirstBusTarget;
-    if (!std::isnan(p.touch[i])) return p.touch[i];
-    if (!std::isnan(p.automation[i])) return p.automation[i];
-    return field;
-}
-
 // Resolves the values of one type, in their target order.
 template <std::size_t N>
 void resolveAll(const BusPlayback& p, int first, float* const (&fields)[N]) {
-    for (std::size_t k = 0; k < N; ++k) *fields[k] = resolve(p, first + int(k), *fields[k]);
+    for (std::size_t k = 0; k < N; ++k) *fields[k] = busValue(p, first + int(k), *fields[k]);
 }
 
 void clearCore(SendBus& bus, std::int32_t type) {
@@ -247,7 +239,7 @@ void renderSendBus(EngineState& s, int b, float inLeft, float inRight, float& ou
             bus.delay->frame(inLeft, inRight, outLeft, outRight);
             outLeft *= kOutputScale[kDelay];
             outRight *= kOutputScale[kDelay];
-            const float duck = resolve(p, kReturnTarget[b] + kDelayValues + 6, fx.delay.duck);
+            const float duck = busValue(p, kReturnTarget[b] + kDelayValues + 6, fx.delay.duck);
             if (duck > 0) {
                 const float c = x > bus.duckLevel ? st.duckRise : st.duckFall;
                 bus.duckLevel = dsp::flush(bus.duckLevel + c * (x - bus.duckLevel));
@@ -296,7 +288,7 @@ void renderSendBus(EngineState& s, int b, float inLeft, float inRight, float& ou
     }
 
     // 7. Return.
-    const float ret = resolve(p, kReturnTarget[b], fx.ret) * bus.fadeGain;
+    const float ret = busValue(p, kReturnTarget[b], fx.ret) * bus.fadeGain;
     outLeft *= ret;
     outRight *= ret;
 
@@ -317,7 +309,7 @@ void sendBusesFrame(EngineState& s, float& left, float& right) {
     float iLeft = 0, iRight = 0;
     renderSendBus(s, 0, sums.sendILeft, sums.sendIRight, iLeft, iRight);
     float iiInLeft = sums.sendIILeft, iiInRight = sums.sendIIRight;
-    const float chain = resolve(s.busPlayback, kFxChainTarget, s.project().fxChain);
+    const float chain = busValue(s.busPlayback, kFxChainTarget, s.project().fxChain);
     if (chain > 0) {
         iiInLeft += chain * iLeft;
         iiInRight += chain * iRight;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/engine_state.h"
+#include "engine/playback_modulation.h"
 #include "engine/playback_values.h"
 #include "model/names.h"
 
@@ -54,12 +55,8 @@ constexpr float kSmoothing = 0.004f;  // per frame, gain and pan
 constexpr float kSilence = 1e-7f;
 constexpr std::uint8_t kVinyl = 5;
 
-float valueOr(const TrackPlayback& p, int target, float field) {
-    const float v = stripPlaybackValue(p, target);
-    return std::isnan(v) ? field : v;
-}
-
-bool hasPlaybackValue(const TrackPlayback& p, int target) { return !std::isnan(stripPlaybackValue(p, target)); }
+// Some playback source holds a value for the target.
+bool played(const EngineState& s, int track, int target) { return !std::isnan(trackPlaybackValue(s, track, target)); }
 
 // Automation (touches are copied into it) or a Macro offset; a track-wide Lock does not count here.
 bool automatedOrMoved(const TrackPlayback& p, int target) {
@@ -92,13 +89,12 @@ void setRoomInputs(dsp::Room& room, const RoomInputs& in) {
 // MOD FX (or VINYL) inputs from the effective values.
 void deriveModParams(EngineState& s, int track, const Track& tr) {
     TrackStrip& strip = s.strips.strips[track];
-    const TrackPlayback& p = s.playback[track];
     const float rate = tr.modSync != 0 ? syncCyclesPerStep(tr.modSync) * s.project().bpm * 4.0f / 60.0f
-                                       : valueOr(p, kModRate, tr.modRate);
-    const float depth = valueOr(p, kModDepth, tr.modDepth);
-    const float feedback = valueOr(p, kModFeedback, tr.modFeedback);
-    const float tone = valueOr(p, kModTone, tr.modTone);
-    const float mix = valueOr(p, kModMix, tr.modMix);
+                                       : trackValue(s, track, kModRate, tr.modRate);
+    const float depth = trackValue(s, track, kModDepth, tr.modDepth);
+    const float feedback = trackValue(s, track, kModFeedback, tr.modFeedback);
+    const float tone = trackValue(s, track, kModTone, tr.modTone);
+    const float mix = trackValue(s, track, kModMix, tr.modMix);
     if (tr.modType == kVinyl) {
         dsp::Vinyl& v = strip.vinyl;
         v.rate = rate;
@@ -154,66 +150,11 @@ void writeMeters(EngineState& s, int track, const TrackStrip& strip, double squa
 
 }  // namespace
 
-float stripPlaybackValue(const TrackPlayback& p, int target) {
-    if ((p.macroMask >> target) & 1) return p.macroValue[target];
-    if (!std::isnan(p.touch[target])) return p.touch[target];
-    if (!std::isnan(p.lock[target])) return p.lock[target];
-    return p.automation[target];
-}
-
 RoomInputs roomParams(const EngineState& s, int track, const Track& tr) {
-    const TrackPlayback& p = s.playback[track];
-    return RoomInputs{.size = valueOr(p, kRoomSize, tr.roomSize),
-                      .decay = valueOr(p, kRoomDecay, tr.roomDecay),
-                      .damping = valueOr(p, kRoomDamp, tr.roomDamp),
-                      .mix = valueOr(p, kRoomMix, tr.roomMix)};
-}
-
-void designTrackEqChannel(TrackEqChannel& eq, float low, float mid, float midHz, float high, double rate) {
-    eq.active = low != 0 || mid != 0 || high != 0;
-    if (!eq.active) return;
-    const float fs = float(rate);
-    if (low != eq.lastLow) {
-        const float A = std::pow(10.0f, low / 40.0f);
-        const float w = dsp::kTwoPi * 110.0f / fs;
-        const float c = std::cos(w), q = std::sin(w) / 2.0f * 1.4142135f, r = 2.0f * std::sqrt(A) * q;
-        const float a0 = (A + 1) + (A - 1) * c + r;
-        EqBiquad& b = eq.bands[0];
-        b.b0 = A * ((A + 1) - (A - 1) * c + r) / a0;
-        b.b1 = 2 * A * ((A - 1) - (A + 1) * c) / a0;
-        b.b2 = A * ((A + 1) - (A - 1) * c - r) / a0;
-        b.a1 = -2 * ((A - 1) + (A + 1) * c) / a0;
-        b.a2 = ((A + 1) + (A - 1) * c - r) / a0;
-        eq.lastLow = low;
-    }
-    if (mid != eq.lastMid || midHz != eq.lastMidHz) {
-        const float A = std::pow(10.0f, mid / 40.0f);
-        const float f = dsp::bounded(midHz, 10.0f, 0.45f * fs);
-        const float w = dsp::kTwoPi * f / fs;
-        const float alpha = std::sin(w) / 1.6f;
-        const float a0 = 1 + alpha / A;
-        EqBiquad& b = eq.bands[1];
-        b.b0 = (1 + alpha * A) / a0;
-        b.b1 = b.a1 = -2 * std::cos(w) / a0;
-        b.b2 = (1 - alpha * A) / a0;
-        b.a2 = (1 - alpha / A) / a0;
-        eq.lastMid = mid;
-        eq.lastMidHz = midHz;
-    }
-    if (high != eq.lastHigh) {
-        const float A = std::pow(10.0f, high / 40.0f);
-        const float f = std::min(6000.0f, 0.4f * fs);
-        const float w = dsp::kTwoPi * f / fs;
-        const float c = std::cos(w), q = std::sin(w) / 2.0f * 1.4142135f, r = 2.0f * std::sqrt(A) * q;
-        const float a0 = (A + 1) - (A - 1) * c + r;
-        EqBiquad& b = eq.bands[2];
-        b.b0 = A * ((A + 1) + (A - 1) * c + r) / a0;
-        b.b1 = -2 * A * ((A - 1) + (A + 1) * c) / a0;
-        b.b2 = A * ((A + 1) + (A - 1) * c - r) / a0;
-        b.a1 = 2 * ((A - 1) - (A + 1) * c) / a0;
-        b.a2 = ((A + 1) - (A - 1) * c - r) / a0;
-        eq.lastHigh = high;
-    }
+    return RoomInputs{.size = trackValue(s, track, kRoomSize, tr.roomSize),
+                      .decay = trackValue(s, track, kRoomDecay, tr.roomDecay),
+                      .damping = trackValue(s, track, kRoomDamp, tr.roomDamp),
+                      .mix = trackValue(s, track, kRoomMix, tr.roomMix)};
 }
 
 float driveSample(float x, float d, int type) {
@@ -253,7 +194,6 @@ void constructStrips(StripState& st, double rate) {
         }
         strip.highPassHz = strip.lowPassHz = -1;
         strip.crushRateFor = -1;
-        strip.eq = {};
         strip.monoState = 0;
         strip.monoHz = -1;
         strip.duck = 0;
@@ -299,13 +239,13 @@ void trackStripFrame(EngineState& s, int track) {
     // 1-2. Gain and pan targets, smoothed.
     const float block = s.call.blockGain[track];
     float gain = block;
-    const float level = stripPlaybackValue(p, kLevel);
+    const float level = trackPlaybackValue(s, track, kLevel);
     if (level >= 0 && block != 0) gain = tr.trim == 0 ? level : level * std::pow(10.0f, tr.trim / 20.0f);
-    const float trim = stripPlaybackValue(p, kTrim);
+    const float trim = trackPlaybackValue(s, track, kTrim);
     if (!std::isnan(trim) && trim != tr.trim && gain > 0) gain *= std::pow(10.0f, (trim - tr.trim) / 20.0f);
     strip.gain = dsp::flush(strip.gain + kSmoothing * (gain - strip.gain));
     float panLeft = s.call.panLeft[track], panRight = s.call.panRight[track];
-    const float pan = stripPlaybackValue(p, kPan);
+    const float pan = trackPlaybackValue(s, track, kPan);
     if (!std::isnan(pan)) {
         const float angle = (pan + 1.0f) * dsp::kPi / 4.0f;
         panLeft = std::cos(angle);
@@ -320,8 +260,8 @@ void trackStripFrame(EngineState& s, int track) {
     const float inputPeak = std::max(std::fabs(mid), std::fabs(side));
     float L = mid + side, R = mid - side;
 
-    const float duckAmount = valueOr(p, kDuckAmount, tr.duckAmount);
-    const float duckRelease = valueOr(p, kDuckRelease, tr.duckRelease);
+    const float duckAmount = trackValue(s, track, kDuckAmount, tr.duckAmount);
+    const float duckRelease = trackValue(s, track, kDuckRelease, tr.duckRelease);
 
     // 4. Sleep.
     if (strip.sleeping) {
@@ -337,7 +277,7 @@ void trackStripFrame(EngineState& s, int track) {
     }
 
     // 5-6. Filters, redesigned when their cutoff moves.
-    const float highHz = valueOr(p, kHighpass, tr.highpass);
+    const float highHz = trackValue(s, track, kHighpass, tr.highpass);
     if (highHz > 20.5f) {
         if (highHz != strip.highPassHz) {
             strip.highPassHz = highHz;
@@ -346,7 +286,7 @@ void trackStripFrame(EngineState& s, int track) {
         L = strip.highPass[0].highPass(L);
         R = strip.highPass[1].highPass(R);
     }
-    const float lowHz = valueOr(p, kLowpass, tr.lowpass);
+    const float lowHz = trackValue(s, track, kLowpass, tr.lowpass);
     if (lowHz < 19999.0f) {
         if (lowHz != strip.lowPassHz) {
             strip.lowPassHz = lowHz;
@@ -357,15 +297,15 @@ void trackStripFrame(EngineState& s, int track) {
     }
 
     // 7. DRIVE.
-    const float drive = dsp::bounded(valueOr(p, kDrive, tr.drive), 0.0f, 1.0f);
+    const float drive = dsp::bounded(trackValue(s, track, kDrive, tr.drive), 0.0f, 1.0f);
     if (drive > 0) {
         L = driveSample(L, drive, tr.driveType);
         R = driveSample(R, drive, tr.driveType);
     }
 
     // 8. CRUSH.
-    const float bits = dsp::bounded(valueOr(p, kCrushBits, tr.crushBits), 0.0f, 1.0f);
-    const float rateAmount = dsp::bounded(valueOr(p, kCrushRate, tr.crushRate), 0.0f, 1.0f);
+    const float bits = dsp::bounded(trackValue(s, track, kCrushBits, tr.crushBits), 0.0f, 1.0f);
+    const float rateAmount = dsp::bounded(trackValue(s, track, kCrushRate, tr.crushRate), 0.0f, 1.0f);
     if (bits > 0 || rateAmount > 0) {
         float io[2] = {L, R};
         if (rateAmount > 0) {
@@ -391,8 +331,8 @@ void trackStripFrame(EngineState& s, int track) {
     }
 
     // 9. EQ.
-    if (control && (hasPlaybackValue(p, kEqLow) || hasPlaybackValue(p, kEqMid) || hasPlaybackValue(p, kEqMidFreq) ||
-                    hasPlaybackValue(p, kEqHigh)))
+    if (control && (played(s, track, kEqLow) || played(s, track, kEqMid) || played(s, track, kEqMidFreq) ||
+                    played(s, track, kEqHigh)))
         refreshStripEq(s, track, tr);
     auto& eq = s.modulation.trackEq[track];
     if (eq[0].active) {
@@ -405,10 +345,10 @@ void trackStripFrame(EngineState& s, int track) {
         if (control) deriveModParams(s, track, tr);
         dsp::vinylFrame(strip.vinyl, L, R, strip.gain);
     } else if (tr.modType != 0) {
-        const float mix = valueOr(p, kModMix, tr.modMix);
+        const float mix = trackValue(s, track, kModMix, tr.modMix);
         if (mix > 0) {
             if (control && (mix != tr.modMix || automatedOrMoved(p, kModRate) || automatedOrMoved(p, kModDepth) ||
-                            automatedOrMoved(p, kModFeedback) || hasPlaybackValue(p, kModTone)))
+                            automatedOrMoved(p, kModFeedback) || played(s, track, kModTone)))
                 deriveModParams(s, track, tr);
             if (tr.modSide != 0) {
                 float wetL = L, wetR = R;
@@ -423,14 +363,14 @@ void trackStripFrame(EngineState& s, int track) {
     }
 
     // 11. ROOM.
-    if (control && (hasPlaybackValue(p, kRoomSize) || hasPlaybackValue(p, kRoomDecay) ||
-                    hasPlaybackValue(p, kRoomDamp) || hasPlaybackValue(p, kRoomMix)))
+    if (control && (played(s, track, kRoomSize) || played(s, track, kRoomDecay) ||
+                    played(s, track, kRoomDamp) || played(s, track, kRoomMix)))
         setRoomInputs(strip.room, roomParams(s, track, tr));
     dsp::roomFrame(strip.room, L, R);
 
     // 12. Width and mono bass.
-    const float width = valueOr(p, kWidth, tr.width);
-    const float monoHz = valueOr(p, kMonoBelow, tr.monoBelow);
+    const float width = trackValue(s, track, kWidth, tr.width);
+    const float monoHz = trackValue(s, track, kMonoBelow, tr.monoBelow);
     if (width != 1 || monoHz > 20.5f) {
         float sideOut = width * (L - R) * 0.5f;
         if (monoHz > 20.5f) {
@@ -479,8 +419,8 @@ void trackStripFrame(EngineState& s, int track) {
         return std::isnan(v) ? 0.0f : v;
     };
     const float washout = dsp::bounded(performance(kWashout), 0.0f, 1.0f);
-    const float send1 = valueOr(p, kSend1, tr.send1) + performance(kBoostI) + washout;
-    const float send2 = valueOr(p, kSend2, tr.send2) + performance(kBoostII) + washout;
+    const float send1 = trackValue(s, track, kSend1, tr.send1) + performance(kBoostI) + washout;
+    const float send2 = trackValue(s, track, kSend2, tr.send2) + performance(kBoostII) + washout;
     s.sums.sendILeft += L * send1;
     s.sums.sendIRight += R * send1;
     s.sums.sendIILeft += L * send2;

@@ -13,31 +13,6 @@
 namespace kelvo {
 
 struct EngineState;
-struct TrackPlayback;
-
-// One transposed direct form II biquad; starts as the identity.
-struct EqBiquad {
-    float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    float s1 = 0, s2 = 0;
-
-    float process(float x) {
-        const float y = b0 * x + s1;
-        s1 = dsp::flush(b1 * x - a1 * y + s2);
-        s2 = dsp::flush(b2 * x - a2 * y);
-        return y;
-    }
-};
-
-// One channel of a track's three-band EQ: low shelf, peak, high shelf.
-struct TrackEqChannel {
-    std::array<EqBiquad, 3> bands{};
-    float lastLow = 0, lastMid = 0, lastMidHz = 1000, lastHigh = 0;  // dB, Hz of the last designs
-    bool active = false;  // some gain is not 0; an inactive channel is skipped
-};
-
-// Designs one channel for low, mid and high gains in dB around the fixed 110 Hz and 6 kHz corners;
-// a band is recomputed only when its own values changed.
-void designTrackEqChannel(TrackEqChannel& eq, float lowDb, float midDb, float midHz, float highDb, double rate);
 
 // The ROOM inputs of a track.
 struct RoomInputs {
@@ -54,7 +29,6 @@ struct TrackStrip {
     float crushRateFor = -1;  // CRUSH_RATE the hold step was made for
     double crushStep = 0;     // accumulator growth per frame
     float crushHeld[2] = {0, 0};
-    std::array<TrackEqChannel, 2> eq{};
     dsp::ModFx mod{};
     dsp::Vinyl vinyl{};
     dsp::Room room{};
@@ -80,9 +54,6 @@ void constructStrips(StripState& strips, double rate);
 // Bytes of the strips' heap lines.
 std::uint64_t stripMemoryBytes(const StripState& strips);
 
-// The value the playback sources give a track-level target, NaN when none holds one: the Macro-moved
-// value, else the touch, else the track-wide Lock, else the automation.
-float stripPlaybackValue(const TrackPlayback& playback, int target);
 // The ROOM inputs from the playback values, else the Track's own.
 RoomInputs roomParams(const EngineState& s, int track, const Track& values);
 

@@ -144,6 +144,7 @@ void takeProject(EngineState& s, int slot) {
     for (Voice& v : s.voices)
         if (v.active && !v.released && v.track >= count) voiceRelease(s, v);
     dsp::loadMasterEq(s.masterEq, s.eqDesigns[slot], t.frames == 0);
+    s.busPlayback.lastEqGains.fill(1e9f);  // automated bands design again over the new Project's EQ
     for (Voice& v : s.voices) {
         if (!v.active || !v.oneShotReleased) continue;
         const Track& track = after.tracks[std::clamp(v.track, 0, kMaxTracks - 1)];

@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "engine/engine_state.h"
+#include "engine/playback_modulation.h"
 #include "engine/transport.h"
 #include "engine_harness.h"
 #include "support/alloc_counter.h"
@@ -39,12 +40,14 @@ struct MasterBench {
     Project& project() { return s.projects[s.activeSlot]; }
     void prepare() { prepareMasterStage(s); }
     float& performance(PerformanceEffect e) { return s.busPlayback.performance[int(e)]; }
-    // Gives a performance effect a playing Lane (the playback modulation is left out: the value is set directly).
+    // Gives a performance effect a playing Lane and its lane map entry (the playback modulation is
+    // left out: the value is set directly).
     void addLane(PerformanceEffect e) {
         AutomationLane& lane = project().lanes[kPerformanceLaneFirst + int(e)];
         lane.enabled = true;
         lane.target = std::uint8_t(int(e) + 1);
         lane.count = 1;
+        s.modulation.performanceLane[int(e)] = std::int8_t(int(e));
     }
 
     std::pair<float, float> frame(float left, float right) {
@@ -184,7 +187,7 @@ TEST_F(MasterStageTest, CompressorReleaseFollowsCompRelease) {
     EXPECT_FLOAT_EQ(s.master.compressor.release, float(std::exp(-1.0 / kRate)));
     EXPECT_FLOAT_EQ(s.master.compressor.attack, float(std::exp(-1.0 / (0.012 * kRate))));
     // A touch on COMP_RELEASE takes over at the next 32-frame refresh.
-    s.touches.bus[66 - 64] = 0.1f;
+    s.busPlayback.touch[66 - 64] = 0.1f;
     for (int i = 0; i < 33; ++i) frame(0, 0);
     EXPECT_FLOAT_EQ(s.master.compressor.release, float(std::exp(-1.0 / (0.1 * kRate))));
 }
@@ -210,7 +213,7 @@ TEST(MasterSaturation, BoundedAndOffAtZero) {
 }
 
 TEST_F(MasterStageTest, LimiterCeilingHoldsWhateverTheInput) {
-    s.touches.bus[68 - 64] = 0.6f;  // LIMITER_CEILING touched to 0.6
+    s.busPlayback.touch[68 - 64] = 0.6f;  // LIMITER_CEILING touched to 0.6
     float highest = 0;
     for (int i = 0; i < 24000; ++i) {
         const auto [l, r] = frame(sine(i, 200, 2.0f), sine(i, 330, 3.0f));
@@ -238,6 +241,7 @@ TEST(MasterDcBlocker, StepDecaysAndTinyStatesFlush) {
 
 TEST_F(MasterStageTest, AutomatedEqRedesignsOnlyForMovesAbove005Db) {
     s.touches.bus[69 + 5 - 64] = 6;  // EQ_1K touched to +6 dB
+    evaluateModulation(s);  // the touch makes the EQ automated
     prepare();
     EXPECT_TRUE(s.busPlayback.eqAutomated);
     EXPECT_EQ(s.masterEq.rampCount, 1024) << "designed at frame 0 and ramping";
@@ -245,10 +249,10 @@ TEST_F(MasterStageTest, AutomatedEqRedesignsOnlyForMovesAbove005Db) {
     for (int i = 0; i < 600; ++i) frame(0.1f, 0.1f);
     EXPECT_EQ(s.masterEq.rampCount, 1024 - 600);
 
-    s.touches.bus[69 + 5 - 64] = 6.04f;  // below the 0.05 dB threshold: no design at frame 1024
+    s.busPlayback.touch[69 + 5 - 64] = 6.04f;  // below the 0.05 dB threshold: no design at frame 1024
     for (int i = 600; i < 1100; ++i) frame(0.1f, 0.1f);
     EXPECT_EQ(s.masterEq.rampCount, 0);
-    s.touches.bus[69 + 5 - 64] = 6.06f;  // above: the next 512th frame (1536) designs and ramps
+    s.busPlayback.touch[69 + 5 - 64] = 6.06f;  // above: the next 512th frame (1536) designs and ramps
     int restartedAt = -1;
     for (int i = 1100; i < 1600; ++i) {
         frame(0.1f, 0.1f);
@@ -259,6 +263,7 @@ TEST_F(MasterStageTest, AutomatedEqRedesignsOnlyForMovesAbove005Db) {
 
     // The touch released: the Project's own (flat) design comes back through the ramp.
     s.touches.bus[69 + 5 - 64] = kNaN;
+    evaluateModulation(s);  // hands the Project's design back
     prepare();
     EXPECT_FALSE(s.busPlayback.eqAutomated);
     EXPECT_TRUE(s.masterEq.target.flat);
@@ -510,22 +515,35 @@ TEST(MasterStageRender, EveryEffectActiveAllocatesNothing) {
     song->compAmount = 0.9f;
     song->fxChain = 0.5f;
     song->eq[2] = 5;
+    // Each effect's Lane holds its value; TAPE_STOP and SPIN_BACK start later (the Song runs at
+    // 120 BPM, so 6000 frames a Step and 16 point times a Step).
+    const float values[kPerformanceEffectTotal] = {0.4f, 0.3f, 0.6f, 0.0f, 0.0f, 0.7f, 0.6f, 0.5f, 0.5f, 0.4f, 0.8f, 0.5f};
+    struct Point {
+        std::uint32_t time;
+        float value;
+    };
+    int points = 0;
     for (int e = 0; e < kPerformanceEffectTotal; ++e) {
+        std::vector<Point> lanePoints = {{0, values[e]}};
+        if (e == int(PerformanceEffect::TAPE_STOP)) lanePoints = {{0, 0}, {32, 0}, {33, 0.5f}};
+        if (e == int(PerformanceEffect::SPIN_BACK)) lanePoints = {{0, 0}, {48, 0}, {49, 0.8f}};
         AutomationLane& lane = song->lanes[kPerformanceLaneFirst + e];
         lane.enabled = true;
         lane.target = std::uint8_t(e + 1);
-        lane.first = std::uint16_t(e);
-        lane.count = 1;
-        song->lanePoints[e].time = 0;
-        song->lanePoints[e].value = 30000;
+        lane.first = std::uint16_t(points);
+        lane.count = std::uint16_t(lanePoints.size());
+        for (const Point& point : lanePoints) {
+            song->lanePoints[points].time = point.time;
+            song->lanePoints[points].value = std::uint16_t(std::lround(point.value * 65535));
+            ++points;
+        }
     }
-    song->pointCount = kPerformanceEffectTotal;
+    song->pointCount = std::uint16_t(points);
+    ASSERT_EQ(song->bpm, 120);
     ASSERT_TRUE(engine->submitProject(*song));
     test::Renderer render(*engine, 333);
     render.frames(1);
     EngineState& s = engine->state();
-    const float values[kPerformanceEffectTotal] = {0.4f, 0.3f, 0.6f, 0.0f, 0.0f, 0.7f, 0.6f, 0.5f, 0.5f, 0.4f, 0.8f, 0.5f};
-    for (int e = 0; e < kPerformanceEffectTotal; ++e) s.busPlayback.performance[e] = values[e];
     test::AllocationScope scope;
     engine->setMetronome(true);
     engine->setPlaying(true);
@@ -539,11 +557,11 @@ TEST(MasterStageRender, EveryEffectActiveAllocatesNothing) {
     EXPECT_LT(s.master.washout.dryGain, 0.9f);
     EXPECT_TRUE(s.master.time.busy());
     EXPECT_TRUE(s.busPlayback.eqAutomated);
-    s.busPlayback.performance[int(PerformanceEffect::TAPE_STOP)] = 0.5f;
-    render.frames(6000);
-    s.busPlayback.performance[int(PerformanceEffect::SPIN_BACK)] = 0.8f;
-    render.frames(6000);
-    s.busPlayback.performance.fill(kNaN);
+    render.frames(6000);  // TAPE_STOP's Lane rises
+    EXPECT_GT(s.busPlayback.performance[int(PerformanceEffect::TAPE_STOP)], 0.4f);
+    render.frames(6000);  // SPIN_BACK's Lane rises
+    EXPECT_GT(s.busPlayback.performance[int(PerformanceEffect::SPIN_BACK)], 0.7f);
+    engine->setAutomationPlayback(false);  // every performance effect off
     engine->setPlaying(false);
     render.frames(3 * 48000);
     EXPECT_EQ(scope.count(), 0u);

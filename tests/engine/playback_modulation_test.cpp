@@ -368,10 +368,17 @@ TEST(PlaybackModulation, AnAutomatedMasterEqAsksForARedesignAndHandsBackWithARam
     Rig rig(*p);
     EngineState& s = rig.s();
     EXPECT_TRUE(s.busPlayback.eqAutomated);
-    for (const float g : s.busPlayback.lastEqGains) EXPECT_EQ(g, 1e9f);
-    s.busPlayback.lastEqGains.fill(3);  // the master's refresh designed the EQ
+    // The stale gains made the refresh at frame 0 of the same call design from the Lane's value.
+    EXPECT_NEAR(s.busPlayback.lastEqGains[5], laneUnits(74, 0.75), 1e-4);
+    EXPECT_EQ(s.busPlayback.lastEqGains[0], 0);
+    EXPECT_NEAR(s.masterEq.target.gains[5], laneUnits(74, 0.75), 3) << "the design follows the Lane";
+    // Still automated: no new request, so gains within 0.05 dB of the last design keep it.
+    s.busPlayback.lastEqGains[5] += 0.04f;
+    const auto kept = s.busPlayback.lastEqGains;
+    s.masterEq.rampCount = 0;
     rig.renderer.drain();
-    EXPECT_EQ(s.busPlayback.lastEqGains[0], 3) << "only the change into automation asks again";
+    EXPECT_EQ(s.busPlayback.lastEqGains, kept) << "only the change into automation asks again";
+    EXPECT_EQ(s.masterEq.rampCount, 0);
 
     auto plain = std::make_unique<Project>();
     plain->eq[5] = 4;

@@ -59,10 +59,13 @@ TEST(TrackStrip, LevelTrimAndPanFollowTheirPlaybackValues) {
     EngineState& s = rig.state();
     const float centre = float(std::cos(M_PI / 4));
     s.playback[0].automation[6] = 0.25f;  // LEVEL
+    s.playback[0].playbackMask |= std::uint64_t(1) << 6;  // as the modulation marks it
     EXPECT_NEAR(sinePeaks(rig, 0, 1, 0, 10).left, 0.25f * centre, 1e-5);
     s.playback[0].touch[38] = 6;  // TRIM, the Track's trim being 0
+    s.playback[0].playbackMask |= std::uint64_t(1) << 38;  // as the modulation marks it
     EXPECT_NEAR(sinePeaks(rig, 0, 1, 0, 10).left, 0.25f * std::pow(10.0f, 6.0f / 20.0f) * centre, 1e-4);
     s.playback[0].touch[7] = -1;  // PAN full left
+    s.playback[0].playbackMask |= std::uint64_t(1) << 7;  // as the modulation marks it
     const Peaks p = sinePeaks(rig, 0, 1, 0, 10);
     EXPECT_LT(p.right, 1e-5f);
     EXPECT_GT(p.left, 0.45f);
@@ -73,6 +76,7 @@ TEST(TrackStrip, MutedTrackStaysSilentWhateverLevelAutomationSays) {
     rig.track(0).mute = true;
     rig.prepare();
     rig.state().playback[0].automation[6] = 1;
+    rig.state().playback[0].playbackMask |= std::uint64_t(1) << 6;  // as the modulation marks it
     const Peaks p = sinePeaks(rig, 0, 1, 0, 100);
     EXPECT_EQ(p.left, 0.0f);
     EXPECT_EQ(p.right, 0.0f);
@@ -106,6 +110,7 @@ TEST(TrackStrip, HighpassPlaybackValueOverridesTheTrack) {
     StripRig rig;
     rig.prepare();
     rig.state().playback[0].automation[16] = 1000;  // HIGHPASS
+    rig.state().playback[0].playbackMask |= std::uint64_t(1) << 16;  // as the modulation marks it
     const float unfiltered = float(std::cos(M_PI / 4)) * 0.7f * 0.5f;
     EXPECT_LT(sinePeaks(rig, 100, 0.5f, 0).left / unfiltered, 0.03f);
 }
@@ -166,10 +171,10 @@ TEST(TrackStrip, CrushRateOneHoldsEachSampleFor120Frames) {
 }
 
 // The response of one EQ channel at hz, in dB.
-double eqResponseDb(const TrackEqChannel& eq, double hz, double rate = 48000) {
+double eqResponseDb(const TrackEqSection& eq, double hz, double rate = 48000) {
     const std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * hz / rate);
     std::complex<double> h = 1;
-    for (const EqBiquad& b : eq.bands)
+    for (const TrackEqBiquad& b : eq.bands)
         h *= (double(b.b0) + double(b.b1) * z1 + double(b.b2) * z1 * z1) / (1.0 + double(b.a1) * z1 + double(b.a2) * z1 * z1);
     return 20.0 * std::log10(std::abs(h));
 }
@@ -186,14 +191,14 @@ TEST(TrackStrip, EqDesignShelvesAndPeak) {
         {0, 6, 30000, 0, 21600, 6, 0.01},  // the peak stops at 0.45 of the rate
     };
     for (const Case& c : cases) {
-        TrackEqChannel eq;
-        designTrackEqChannel(eq, c.low, c.mid, c.midHz, c.high, 48000);
+        TrackEqSection eq;
+        designTrackEq(eq, c.low, c.mid, c.midHz, c.high, 48000);
         EXPECT_TRUE(eq.active);
         EXPECT_NEAR(eqResponseDb(eq, c.probeHz), c.expectedDb, c.tolerance)
             << c.low << " " << c.mid << "@" << c.midHz << " " << c.high << " at " << c.probeHz;
     }
-    TrackEqChannel flat;
-    designTrackEqChannel(flat, 0, 0, 1000, 0, 48000);
+    TrackEqSection flat;
+    designTrackEq(flat, 0, 0, 1000, 0, 48000);
     EXPECT_FALSE(flat.active);
 }
 
@@ -292,6 +297,7 @@ TEST(TrackStrip, SendsTakeThePannedOutputTimesTheirAmounts) {
     EXPECT_NEAR(s.sums.sendIILeft, 0.25f, 1e-5);
     EXPECT_NEAR(s.sums.sendIRight, 0, 1e-5);  // sends come after the pan
     s.playback[0].automation[8] = 1;           // SEND_1
+    s.playback[0].playbackMask |= std::uint64_t(1) << 8;  // as the modulation marks it
     s.busPlayback.performance[7] = 0.5f;       // BOOST_I
     s.busPlayback.performance[9] = 2;          // WASHOUT, used up to 1
     rig.stripFrame(0, 1);

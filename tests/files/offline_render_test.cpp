@@ -13,6 +13,7 @@
 
 #include "files/temp_dir.h"
 #include "model/arena.h"
+#include "model/new_song.h"
 #include "model/project.h"
 #include "support/run_process.h"
 
@@ -326,6 +327,50 @@ TEST(ExportWav, OneClipSongReadBack) {
     ASSERT_TRUE(exportWav(*song, path, 2, error, 2.5)) << error;
     EXPECT_EQ(tool({"/usr/bin/soxi", "-s", path}), "312000");
     EXPECT_EQ(tool({"/usr/bin/ffprobe", "-v", "error", "-show_entries", "stream=bits_per_sample", "-of", "csv=p=0", path}), "24");
+}
+
+// The new song holds no notes, so it renders silence; with notes on its starter BASS and SYNTH A
+// Tracks it renders sound on both channels, within full scale, as sox measures it.
+TEST(ExportWav, TheNewSongRendersItsStarterSounds) {
+    test::TempDir dir;
+    const std::string path = (dir.path / "new.wav").string();
+    auto song = makeProject();
+    std::string error;
+    ASSERT_TRUE(exportWav(*song, path, 1, error, 0)) << error;
+    std::string bytes = test::slurp(path);
+    ASSERT_EQ(bytes.size(), 44u + 16u * 6000u * 6u);
+    for (std::size_t i = 0; i < 16 * 6000; i += 97) ASSERT_EQ(sampleAt(bytes, i, 0), 0) << i;
+
+    for (int step = 0; step < 16; step += 4) {
+        for (int track : {1, 2}) {
+            Note n{};
+            n.pitch = std::uint8_t(track == 1 ? 36 + step : 60 + step);
+            n.velocity = 110;
+            n.length = 384;
+            ASSERT_TRUE(setNote(*song, track, 0, step, 0, n));
+        }
+    }
+    ASSERT_TRUE(exportWav(*song, path, 1, error, 1)) << error;
+    bytes = test::slurp(path);
+    const std::size_t frames = (bytes.size() - 44) / 6;
+    ASSERT_EQ(frames, 16u * 6000u + 48000u);
+    double squares = 0;
+    std::int32_t left = 0, right = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::int32_t l = sampleAt(bytes, i, 0), r = sampleAt(bytes, i, 1);
+        squares += double(l) * l;
+        left = std::max(left, std::abs(l));
+        right = std::max(right, std::abs(r));
+    }
+    EXPECT_GT(std::sqrt(squares / double(frames)) / 8388607.0, 0.005) << "the left channel sounds";
+    EXPECT_GT(right, 8388607 / 50) << "the right channel sounds";
+    EXPECT_LT(std::max(left, right), 8388607) << "not clipped at full scale";
+
+    const test::ProcessResult stat = test::runProcess({"/usr/bin/sox", path, "-n", "stat"});
+    ASSERT_EQ(stat.exitCode, 0) << stat.err;
+    const std::size_t at = stat.err.find("RMS     amplitude:");
+    ASSERT_NE(at, std::string::npos) << stat.err;
+    EXPECT_GT(std::stod(stat.err.substr(at + 18)), 0.005) << stat.err;
 }
 
 TEST(ExportWav, FailureKeepsTheEarlierFile) {
