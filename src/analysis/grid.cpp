@@ -334,7 +334,8 @@ Grid fitGrid(const Features& f, double bpmHint, double downbeatHint) {
     downbeat = position(chosen);
     if (bar - downbeat < 0.02) downbeat -= bar;
   }
-  grid.downbeat = std::max(roundedTo(downbeat, 3), 0.0);
+  // Adding 0 turns a rounded -0 into 0, so bar 1 never reads "-0".
+  grid.downbeat = std::max(roundedTo(downbeat, 3), 0.0) + 0.0;
 
   detectLoop(f, step, grid);
   return grid;

@@ -1,5 +1,7 @@
 // Registry entries of the listening, phrase and session commands.
 #include "cli/command_table.h"
+#include "cli/listening_commands.h"
+#include "cli/project_grid.h"
 #include "cli/render_command.h"
 
 namespace kelvo::cli {
@@ -28,7 +30,8 @@ constexpr EntryDef kListeningEntries[] = {
      .output = "{seconds, loudness, bands_db, timbre, motion, stereo, space, rhythm, envelope, pitch, timeline}",
      .examples = {"tarvel analyze reference.mp3", "tarvel analyze song.tarvel --track 1",
                   "tarvel analyze song.tarvel --section CHORUS",
-                  "tarvel analyze probe.tarvel --track 2 --note-on 0,2 --note-off 1,2.5 --wet"}},
+                  "tarvel analyze probe.tarvel --track 2 --note-on 0,2 --note-off 1,2.5 --wet"},
+     .handler = runAnalyze},
     {.name = "grid",
      .summary = "Fit the beat grid of audio (tempo, bar 1 from kick and snare, loop length) and show onsets per "
                 "sixteenth Step as text rows (low/mid/high). Check bar 1 before writing notes: grid errors spread "
@@ -44,7 +47,8 @@ constexpr EntryDef kListeningEntries[] = {
               option("track", "index|name", "projects: one track")},
      .output = "{grid: {bpm, downbeat_s, bar1_confidence, loop_bars, alternatives}, steps: {bars: [{bar, low, mid, "
                "high}]}}",
-     .examples = {"tarvel grid reference.wav", "tarvel grid stems/drums.wav --bpm 128 --from 9 --bars 4"}},
+     .examples = {"tarvel grid reference.wav", "tarvel grid stems/drums.wav --bpm 128 --from 9 --bars 4"},
+     .handler = runGrid},
     {.name = "spectrogram",
      .summary = "Draw a log-frequency spectrogram as PNG for you to read: note names on the left (every C), bar "
                 "numbers on top with bar, beat and Step lines, windows long enough to resolve semitones in the "
@@ -66,7 +70,8 @@ constexpr EntryDef kListeningEntries[] = {
                   "tarvel spectrogram reference.mp3 --from 9 --bars 2 --fmax C6 --out bars9-10.png",
                   "tarvel spectrogram stems/bass.wav --fmin 30 --fmax 400 --out bass.png",
                   "tarvel spectrogram reference.mp3 --vs remake.tarvel --from 1 --bars 4 --out ab.png"},
-     .compose = Compose::Windowed},
+     .compose = Compose::Windowed,
+     .handler = runSpectrogram},
     {.name = "partials",
      .summary = "List the harmonic series of the sound in a span: each partial's level relative to the "
                 "fundamental, odd/even balance, tilt, noise between partials, inharmonicity, words, and the ORGAN "
@@ -81,7 +86,8 @@ constexpr EntryDef kListeningEntries[] = {
      .examples = {"tarvel partials stems/other.wav --time 3.2..3.9",
                   "tarvel partials stems/bass.wav --from 9 --bars 1 --f0 B1",
                   "tarvel partials reference.mp3 --time 10..11 --peaks 12"},
-     .compose = Compose::Windowed},
+     .compose = Compose::Windowed,
+     .handler = runPartials},
     {.name = "character",
      .summary = "Describe a sound in measurements and words: pitch range, glides, vibrato; attack, decay, level "
                 "after 300 ms, tremolo; brightness, tilt, noisiness, filter motion after each hit and over the span; "
@@ -92,7 +98,8 @@ constexpr EntryDef kListeningEntries[] = {
      .output = "{pitch, envelope, spectrum, partials?, stereo, words}",
      .examples = {"tarvel character stems/bass.wav", "tarvel character stems/other.wav --from 5 --bars 4",
                   "tarvel character remake.tarvel --track SYNTH-A --from 5 --bars 4"},
-     .compose = Compose::Windowed},
+     .compose = Compose::Windowed,
+     .handler = runCharacter},
     {.name = "pitch",
      .summary = "Show the pitch of one line over time as held notes (with cents) and glides with their durations: "
                 "voice leading, slides and portamento, octave jumps. One voice at a time: use a stem or narrow "
@@ -105,7 +112,8 @@ constexpr EntryDef kListeningEntries[] = {
      .output = "{segments: [\"t0-t1  note +c\" | \"t0-t1  glide A -> B (ms)\"], voiced_fraction, glides}",
      .examples = {"tarvel pitch stems/bass.wav --from 9 --bars 4",
                   "tarvel pitch stems/other.wav --time 2..8 --fmin C4 --fmax C6"},
-     .compose = Compose::Windowed},
+     .compose = Compose::Windowed,
+     .handler = runPitch},
     {.name = "chords",
      .summary = "Name the most likely chord and bass note per bar (or half bar, or beat) on the fitted grid, with "
                 "the pitch classes behind each guess: the harmony table to write before any notes.",
@@ -114,7 +122,8 @@ constexpr EntryDef kListeningEntries[] = {
               option("per", "1|2|4", "chords per bar (default 1)")},
      .output = "{key, rows: [{bar, chord, fit, or, pitch_classes, bass}]}",
      .examples = {"tarvel chords reference.mp3", "tarvel chords stems/other.wav --per 2 --bpm 130 --downbeat 0.07"},
-     .compose = Compose::Windowed},
+     .compose = Compose::Windowed,
+     .handler = runChords},
     {.name = "listen",
      .summary = "Run the whole listening battery on a reference and write it to a folder: grid and key, level and "
                 "bands per bar (section changes), a chord per bar, onsets per Step, Demucs stems with each stem's "
@@ -140,7 +149,8 @@ constexpr EntryDef kListeningEntries[] = {
                      "with --track: this Pattern of it (tarvel project inspect lists the ids; default: its first "
                      "Clip's)")},
      .output = "{legend, tracks: [{track, name, pattern, length, rows}]}",
-     .examples = {"tarvel project grid song.tarvel", "tarvel project grid @app --track DRUMS --pattern 1"}},
+     .examples = {"tarvel project grid song.tarvel", "tarvel project grid @app --track DRUMS --pattern 1"},
+     .handler = runProjectGrid},
     {.name = "transcribe",
      .summary = "Turn audio into Tarvel Notes on the fitted grid, as a spec fragment to merge or build: --drums "
                 "(kick, snare and hat from templates taken from the track, to their Pads), --mono (pitch-tracked "

@@ -108,8 +108,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "--example must be an integer 0..5, got 9", std::nullopt},
         ErrorCase{{"project", "set", "a.tarvel", "bpm=120", "cutoff=900", "--track", "1", "--dry-run"}, 4,
                   "project set", "not_found", "No such file: a.tarvel", std::nullopt},
-        ErrorCase{{"spectrogram", "a.wav"}, 1, "spectrogram", "not_built", "spectrogram is not built yet",
-                  std::nullopt},
         ErrorCase{{"phrase", "hum.wav"}, 1, "phrase", "not_built", "phrase is not built yet", std::nullopt},
         ErrorCase{{"preset", "list", "--tag", "DARK", "--tag", "LONG"}, 1, "preset list", "not_built",
                   "preset list is not built yet", std::nullopt}));
