@@ -342,8 +342,8 @@ TEST_F(OutsideTools, SeparateChecksItsInputAndShiftsFirst) {
 TEST_F(OutsideTools, SeparateReadsAndMeasuresTheStemsTheSeparatorWrote) {
     // Arguments: -n MODEL --shifts N -d DEVICE -o OUT INPUT; writes OUT/MODEL/<input stem>/.
     writeScript(tools_ / "demucs" / "bin" / "demucs",
-                "echo \"$@\" > \"$8/args.txt\"\n"
                 "d=\"$8/$2/drums mix\"\n/bin/mkdir -p \"$d\"\n"
+                "printf '%s|' \"$@\" > \"$8/args.txt\"\n"
                 "/bin/cp \"$9\" \"$d/drums.wav\"\n/bin/cp \"$9\" \"$d/bass.wav\"\n"
                 ": > \"$d/notes.txt\"\nexit 0\n");
     fs::copy_file(dir_ / "drums.wav", dir_ / "drums mix.wav", fs::copy_options::overwrite_existing);
@@ -364,7 +364,7 @@ TEST_F(OutsideTools, SeparateReadsAndMeasuresTheStemsTheSeparatorWrote) {
     std::ifstream args(out + "/args.txt");
     std::string line;
     std::getline(args, line);
-    EXPECT_EQ(line, "-n htdemucs_6s --shifts 2 -d odd one -o " + out + " " + at("drums mix.wav"));
+    EXPECT_EQ(line, "-n|htdemucs_6s|--shifts|2|-d|odd one|-o|" + out + "|" + at("drums mix.wav") + "|");
     EXPECT_EQ(run.data().find("note")->text,
               "Stems carry bleed: use them for timing and balance; judge layered melodic parts on the full mix.");
     fs::remove_all(out);
@@ -380,7 +380,7 @@ TEST_F(OutsideTools, FailingToolsReportTheEndOfTheirOutput) {
     const std::string message = separate.field("message");
     ASSERT_EQ(message.size(), std::string("Demucs failed: ").size() + 600);
     EXPECT_EQ(message.substr(message.size() - 5), "oops\n");
-    EXPECT_EQ(separate.field("hint").rfind("ToolResult it yourself: '", 0), 0u);
+    EXPECT_EQ(separate.field("hint").rfind("Run it yourself: '", 0), 0u);
 
     // Basic Pitch that succeeds without a MIDI file, then one that writes it.
     writeScript(tools_ / "basic-pitch" / "bin" / "basic-pitch", "exit 0\n");
@@ -388,7 +388,7 @@ TEST_F(OutsideTools, FailingToolsReportTheEndOfTheirOutput) {
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_EQ(none.field("code"), "transcription_failed");
     EXPECT_EQ(none.field("hint"),
-              "ToolResult it yourself: basic-pitch OUTDIR " + at("mono.wav") + ", then --midi OUTDIR/mono_basic_pitch.mid");
+              "Run it yourself: basic-pitch OUTDIR " + at("mono.wav") + ", then --midi OUTDIR/mono_basic_pitch.mid");
     writeScript(tools_ / "basic-pitch" / "bin" / "basic-pitch",
                 "/bin/cp '" + at("line.mid") + "' \"$1/$(/usr/bin/basename \"$2\" .wav)_basic_pitch.mid\"\n");
     const ToolResult poly = tarvel({"transcribe", at("drums.wav"), "--poly"});
