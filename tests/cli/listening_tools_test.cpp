@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/compare_command.h"
 #include "files/json.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"
@@ -169,6 +170,16 @@ TEST_F(ListeningTools, CompareOfAFileWithItselfScoresFullAndAChangedCopyLess) {
     std::vector<std::string> keys;
     for (const auto& m : stem.find("differences")->members) keys.push_back(m.first);
     EXPECT_EQ(keys, (std::vector<std::string>{"bands_db", "loudness_lu", "onset_f1", "attack_ms"}));
+}
+
+TEST(ComparePasses, CoverTheReferenceWithinOneToSixtyFour) {
+    struct Case {
+        double reference, span;
+        int passes;
+    };
+    for (const Case c : {Case{30, 8, 4}, Case{8.08, 8, 1}, Case{8, 8, 1}, Case{8.4, 8, 2}, Case{1000, 8, 64},
+                         Case{10, 0, 64}, Case{0, 8, 1}, Case{1e300, 1e-300, 64}})
+        EXPECT_EQ(renderPasses(c.reference, c.span), c.passes) << c.reference << " / " << c.span;
 }
 
 TEST_F(ListeningTools, CompareRefusals) {
