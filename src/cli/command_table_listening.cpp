@@ -1,8 +1,11 @@
 // Registry entries of the listening, phrase and session commands.
 #include "cli/command_table.h"
+#include "cli/compare_command.h"
 #include "cli/listening_commands.h"
 #include "cli/project_grid.h"
 #include "cli/render_command.h"
+#include "cli/separate_command.h"
+#include "cli/transcribe_command.h"
 
 namespace kelvo::cli {
 
@@ -177,7 +180,8 @@ constexpr EntryDef kListeningEntries[] = {
      .examples = {"tarvel transcribe stems/drums.wav --drums --bars 2",
                   "tarvel transcribe stems/bass.wav --mono --track 1 --from 5 --bars 4",
                   "tarvel transcribe stems/other.wav --poly --track 2 --bars 4",
-                  "tarvel transcribe stems/other.wav --midi other_basic_pitch.mid --track 2"}},
+                  "tarvel transcribe stems/other.wav --midi other_basic_pitch.mid --track 2"},
+     .handler = runTranscribe},
     {.name = "match",
      .summary = "Search a Track's sound (or one Drums Pad's) so its solo render matches a target stem: CMA-ES over "
                 "the parameters' ranges, scored on 1/3-octave balance, band envelopes and attack at equal loudness. "
@@ -297,7 +301,8 @@ constexpr EntryDef kListeningEntries[] = {
               option("device", "cpu|mps|cuda", "where Demucs runs (default cpu: about 1 minute for a 30 s clip)")},
      .output = "{stems: [{name, wav, lufs}], command}",
      .writes = true,
-     .examples = {"tarvel separate reference.mp3 --out stems"}},
+     .examples = {"tarvel separate reference.mp3 --out stems"},
+     .handler = runSeparate},
     {.name = "compare",
      .summary = "Measure a render against a reference: alignment, sub-scores (0-100), differences in dB/ms/Hz and "
                 "the top issues phrased as edits; per stem with --stem. Projects play as many passes as the "
@@ -321,7 +326,8 @@ constexpr EntryDef kListeningEntries[] = {
      .examples = {"tarvel compare ref.mp3 song.tarvel", "tarvel compare ref.wav mix.wav --png diff.png",
                   "tarvel compare ref.wav song.tarvel --stem drums=stems/drums.wav=0 --stem bass=stems/bass.wav=1 "
                   "--stem other=stems/other.wav=2+3",
-                  "tarvel compare ref.mp3 song.tarvel --per-bar", "tarvel compare chorus.wav song.tarvel --section CHORUS"}},
+                  "tarvel compare ref.mp3 song.tarvel --per-bar", "tarvel compare chorus.wav song.tarvel --section CHORUS"},
+     .handler = runCompare},
     {.name = "render",
      .summary = "Render a project or spec to 48 kHz 24-bit WAV with the app's engine: the whole Song (from Step 0 "
                 "to the end of its last Clip), or a range or Marker's Section of it looped; optionally one stem per "
