@@ -14,6 +14,7 @@
 #include "files/spec_arrangement.h"
 #include "files/spec_tracks.h"
 #include "model/arena.h"
+#include "model/example_songs.h"
 #include "model/names.h"
 #include "model/new_song.h"
 #include "sound/factory_presets.h"
@@ -176,13 +177,7 @@ json::Json runProjectNew(const Args& args) {
     const bool example = args.options.count("example") != 0;
     appEditLabel = example ? "NEW FROM EXAMPLE" : "NEW PROJECT";
     std::unique_ptr<Project> project;
-    if (example) {
-        intOption(args, "example", 0, 0, kExampleCount - 1);
-        // The example songs' tables are not part of this build yet.
-        throw Failure("not_built", "The example songs are not built yet", "tarvel project new FILE makes the blank song",
-                      kExitInternal);
-    }
-    project = makeProject();
+    project = example ? makeExample(static_cast<int>(intOption(args, "example", 0, 0, kExampleCount - 1))) : makeProject();
     if (const auto it = args.options.find("name"); it != args.options.end()) {
         if (it->second.size() > kNameBytes) throw usageError("--name is up to 63 bytes", "");
         setProjectName(*project, it->second);

@@ -18,6 +18,7 @@
 #include "files/spec_error.h"
 #include "files/spec_write.h"
 #include "model/arena.h"
+#include "model/example_songs.h"
 #include "model/names.h"
 #include "model/new_song.h"
 #include "sound/macros.h"
@@ -147,6 +148,22 @@ TEST_F(ProjectCommands, NewWritesAndKeepsSnapshotsOfWhatItReplaces) {
     const std::string second0 = fs::path(previous[1]).stem().string();
     if (first0.substr(0, 20) == second0.substr(0, 20)) {
         EXPECT_EQ(second0, first0 + "-2");
+    }
+}
+
+TEST_F(ProjectCommands, NewFromAnExampleWritesThatSong) {
+    const std::string song = path("song.tarvel");
+    for (int i : {0, 5}) {
+        const Outcome run = tarvel({"project", "new", song, "--example", std::to_string(i), "--force"});
+        ASSERT_EQ(run.exitCode, 0) << json::write(run.envelope);
+        EXPECT_EQ(member(*member(run.data(), "project"), "name")->text, exampleInfo(i)->name);
+        const auto written = load(song);
+        const auto expected = makeExample(i);
+        EXPECT_EQ(projectNameText(*written), projectNameText(*expected));
+        EXPECT_EQ(written->noteCount, expected->noteCount);
+        EXPECT_EQ(written->clipCount, expected->clipCount);
+        EXPECT_EQ(written->pointCount, expected->pointCount);
+        EXPECT_EQ(songEnd(*written), songEnd(*expected));
     }
 }
 
