@@ -1,8 +1,11 @@
 // Registry entries of the project, Macro, Sample and Preset commands.
 #include "cli/command_table.h"
 #include "cli/export_build.h"
+#include "cli/macro_commands.h"
 #include "cli/new_and_inspect.h"
+#include "cli/preset_commands.h"
 #include "cli/project_set.h"
+#include "cli/sample_commands.h"
 #include "cli/snapshot_commands.h"
 
 namespace kelvo::cli {
@@ -109,7 +112,8 @@ constexpr EntryDef kProjectEntries[] = {
      .args = {required(positional("input", "path.tarvel|spec.json|@app", "project or spec")),
               option("track", "index|name", "one track")},
      .output = "{tracks: [{index, name, macros}]}",
-     .examples = {"tarvel macro list song.tarvel --track BASS"}},
+     .examples = {"tarvel macro list song.tarvel --track BASS"},
+     .handler = runMacroList},
     {.name = "macro add",
      .summary = "Add a Macro to a track's sound: a one-word name unique in the sound (DISTANCE, BITE), unipolar "
                 "(0..100 %) or --bipolar (-100..+100 %), at --value (default 0: its targets as they are). Then map "
@@ -121,7 +125,8 @@ constexpr EntryDef kProjectEntries[] = {
      .output = "{wrote?, changes, macros}",
      .writes = true,
      .examples = {"tarvel macro add song.tarvel DISTANCE --track LEAD --in-place"},
-     .compose = Compose::MacroEdit},
+     .compose = Compose::MacroEdit,
+     .handler = runMacroAdd},
     {.name = "macro rename",
      .summary = "Rename a Macro (Pins, Lanes and Locks follow it: they name it by its place).",
      .args = {required(positional("name", "NAME", "the Macro")),
@@ -129,14 +134,16 @@ constexpr EntryDef kProjectEntries[] = {
      .output = "{wrote?, changes, macros}",
      .writes = true,
      .examples = {"tarvel macro rename song.tarvel DISTANCE FAR --track LEAD --in-place"},
-     .compose = Compose::MacroEdit},
+     .compose = Compose::MacroEdit,
+     .handler = runMacroRename},
     {.name = "macro remove",
      .summary = "Delete a Macro with its Lanes, Locks and Pin; its targets play their own values again.",
      .args = {required(positional("name", "NAME", "the Macro"))},
      .output = "{wrote?, changes, macros}",
      .writes = true,
      .examples = {"tarvel macro remove song.tarvel DISTANCE --track LEAD --in-place"},
-     .compose = Compose::MacroEdit},
+     .compose = Compose::MacroEdit,
+     .handler = runMacroRemove},
     {.name = "macro map",
      .summary = "Make a parameter a target of a Macro, or change its amount: the offset at +100 % in the target's "
                 "perceptual unit (octaves for frequencies, dB for levels, ×N for times, the parameter's own "
@@ -153,7 +160,8 @@ constexpr EntryDef kProjectEntries[] = {
      .examples = {"tarvel macro map song.tarvel DISTANCE cutoff -1.5 --track LEAD --in-place",
                   "tarvel macro map song.tarvel DISTANCE room_mix 0.6 --window 0.4..1 --track LEAD --in-place",
                   "tarvel macro map kit.tarvel TIGHT pad_decay -0.3 --pad 3 --track DRUMS --in-place"},
-     .compose = Compose::MacroEdit},
+     .compose = Compose::MacroEdit,
+     .handler = runMacroMap},
     {.name = "macro unmap",
      .summary = "Remove a target from a Macro.",
      .args = {required(positional("name", "NAME", "the Macro")),
@@ -162,7 +170,8 @@ constexpr EntryDef kProjectEntries[] = {
      .output = "{wrote?, changes, macros}",
      .writes = true,
      .examples = {"tarvel macro unmap song.tarvel DISTANCE cutoff --track LEAD --in-place"},
-     .compose = Compose::MacroEdit},
+     .compose = Compose::MacroEdit,
+     .handler = runMacroUnmap},
     {.name = "macro set",
      .summary = "Turn a Macro: its value (0..1, a bipolar one -1..1) is part of the sound, saved with it. Also: "
                 "tarvel project set FILE --track T NAME=VALUE.",
@@ -171,7 +180,8 @@ constexpr EntryDef kProjectEntries[] = {
      .output = "{wrote?, changes, macros}",
      .writes = true,
      .examples = {"tarvel macro set song.tarvel DISTANCE 0.6 --track LEAD --in-place"},
-     .compose = Compose::MacroEdit},
+     .compose = Compose::MacroEdit,
+     .handler = runMacroSet},
     {.name = "sample import",
      .summary = "Put an audio file into the Library as a SAMPLER Sample: mono, 48 kHz, silence trimmed, faded, "
                 "peak at -1 dBFS, at most 20 s; detects ROOT and TUNE. Prints the hash a spec's track \"sample\" "
@@ -182,12 +192,14 @@ constexpr EntryDef kProjectEntries[] = {
               flag("keep-silence", "do not trim silence at the ends")},
      .output = "{hash, name, frames, seconds, root, tune_cents, pitched, file, new}",
      .writes = true,
-     .examples = {"tarvel sample import vox.wav --name VOX", "tarvel sample import loop.wav --library samples/"}},
+     .examples = {"tarvel sample import vox.wav --name VOX", "tarvel sample import loop.wav --library samples/"},
+     .handler = runSampleImport},
     {.name = "sample list",
      .summary = "List the Library's Samples, oldest first.",
      .args = {option("library", "dir", "the Library (default: the app's)")},
      .output = "{directory, samples: [{hash, name, root, tune_cents, pitched, created, file}]}",
-     .examples = {"tarvel sample list"}},
+     .examples = {"tarvel sample list"},
+     .handler = runSampleList},
     {.name = "preset list",
      .summary = "List Presets: the user's (the Preset library) and the factory ones, by Role, then Family in the "
                 "Role's order (none first), the user's first within a Family, then by name. Filters combine: any "
@@ -201,13 +213,15 @@ constexpr EntryDef kProjectEntries[] = {
      .output = "{directory, presets: [{name, role, family, tags, style, engine, factory, file?, value_count}], "
                "problems}",
      .examples = {"tarvel preset list", "tarvel preset list --role BASS --family SUB",
-                  "tarvel preset list --tag DARK --tag LONG", "tarvel preset list --engine DRUMS"}},
+                  "tarvel preset list --tag DARK --tag LONG", "tarvel preset list --engine DRUMS"},
+     .handler = runPresetList},
     {.name = "preset families",
      .summary = "The Preset vocabularies: each Role's Families in browser order, the Character tags (up to four a "
                 "Preset) and the Styles (up to two). Factory Presets have a Family of their Role; KIT holds the "
                 "Drums kits only.",
      .output = "{roles: [{role, families}], tags, styles}",
-     .examples = {"tarvel preset families"}},
+     .examples = {"tarvel preset families"},
+     .handler = runPresetFamilies},
     {.name = "preset demo",
      .summary = "The Preset demo: what a Preset plays in the app's Preset browser while the transport is stopped "
                 "(docs/presets/README.md, Demo). A pattern by Role and Family (a bass line, slow notes for BASS > "
@@ -235,7 +249,8 @@ constexpr EntryDef kProjectEntries[] = {
                "notes: [{step, length, pitch, note|pad, velocity}], wav?, peak_dbfs?, rms_dbfs?}",
      .writes = true,
      .examples = {"tarvel preset demo BEDROCK", "tarvel preset demo \"MELODIC TECHNO KIT\" --render kit.wav",
-                  "tarvel preset demo GLASS --project song.tarvel --track 3 --render glass.wav"}},
+                  "tarvel preset demo GLASS --project song.tarvel --track 3 --render glass.wav"},
+     .handler = runPresetDemo},
     {.name = "preset show",
      .summary = "Show one Preset: header, every value it holds (in the parameter's unit and as shown) and its "
                 "text. A .preset file is read and its warnings listed.",
@@ -244,7 +259,8 @@ constexpr EntryDef kProjectEntries[] = {
               option("library", "dir", "the Preset library (default: the app's)")},
      .output = "{name, role, family, tags, style, engine, pins, factory?, values: [{key, pad?, value, shown}], "
                "text, warnings?}",
-     .examples = {"tarvel preset show FOUNDATION", "tarvel preset show my-lead.preset"}},
+     .examples = {"tarvel preset show FOUNDATION", "tarvel preset show my-lead.preset"},
+     .handler = runPresetShow},
     {.name = "preset save",
      .summary = "Save a Track's sound as a Preset in the Preset library: its Engine (or Drums kit), sound values "
                 "that differ from that Engine's INIT, its Sample and its own Pins; not its mix, name, Notes, Locks "
@@ -262,7 +278,8 @@ constexpr EntryDef kProjectEntries[] = {
      .writes = true,
      .examples = {"tarvel preset save song.tarvel --track BASS --name \"RUBBER BASS\" --role BASS",
                   "tarvel preset save song.tarvel --track 3 --name \"DUB FOG\" --role PAD --family DARK --tag DARK "
-                  "--tag LONG --style TECHNO"}},
+                  "--tag LONG --style TECHNO"},
+     .handler = runPresetSave},
     {.name = "preset apply",
      .summary = "Load a Preset onto a track: its sound values return to the Preset's Engine INIT and take the "
                 "Preset's; mix (mute, solo, level, pan, sends, duck), name, Locks and Lanes stay. A kit onto a "
@@ -279,7 +296,8 @@ constexpr EntryDef kProjectEntries[] = {
      .output = "{wrote?, changes, warnings}",
      .writes = true,
      .examples = {"tarvel preset apply song.tarvel FOUNDATION --track BASS --in-place",
-                  "tarvel preset apply song.tarvel GLASS --track 3 --dry-run"}},
+                  "tarvel preset apply song.tarvel GLASS --track 3 --dry-run"},
+     .handler = runPresetApply},
     {.name = "preset import",
      .summary = "Copy a .preset file into the Preset library (checked and rewritten in the current format, its "
                 "Family, tags and Style kept; --name, --role, --family, --tag and --style override its header).",
@@ -293,7 +311,8 @@ constexpr EntryDef kProjectEntries[] = {
               flag("force", "replace your Preset of that name")},
      .output = "{wrote, preset, warnings}",
      .writes = true,
-     .examples = {"tarvel preset import ~/Downloads/acid-lead.preset"}},
+     .examples = {"tarvel preset import ~/Downloads/acid-lead.preset"},
+     .handler = runPresetImport},
     {.name = "preset rename",
      .summary = "Rename one of your Presets (factory Presets keep their names). Tracks that loaded it keep the old "
                 "name.",
@@ -301,7 +320,8 @@ constexpr EntryDef kProjectEntries[] = {
               option("library", "dir", "the Preset library (default: the app's)")},
      .output = "{renamed, preset}",
      .writes = true,
-     .examples = {"tarvel preset rename \"MY LEAD\" \"ACID LEAD\""}},
+     .examples = {"tarvel preset rename \"MY LEAD\" \"ACID LEAD\""},
+     .handler = runPresetRename},
     {.name = "preset delete",
      .summary = "Delete one of your Presets from the Preset library (its file). Factory Presets cannot be deleted; "
                 "tracks that loaded it keep their sound.",
@@ -309,7 +329,8 @@ constexpr EntryDef kProjectEntries[] = {
               option("library", "dir", "the Preset library (default: the app's)")},
      .output = "{deleted}",
      .writes = true,
-     .examples = {"tarvel preset delete \"OLD LEAD\""}},
+     .examples = {"tarvel preset delete \"OLD LEAD\""},
+     .handler = runPresetDelete},
 };
 
 }  // namespace

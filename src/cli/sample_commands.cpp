@@ -8,6 +8,9 @@
 
 #include "cli/command_inputs.h"
 #include "cli/failure.h"
+#include "model/names.h"
+#include "model/project.h"
+#include "model/registry.h"
 
 namespace kelvo::cli {
 
@@ -70,6 +73,71 @@ json::Json addWavSummary(const std::string& path, const WavMeasure& measure) {
     result.set("seconds", roundedTo(measure.seconds, 1000));
     result.set("peak_dbfs", dbfs(measure.peak));
     result.set("rms_dbfs", dbfs(measure.rms));
+    return result;
+}
+
+json::Json librarySampleJson(const LibraryEntry& entry, const Library& library) {
+    json::Json sample = json::Json::object();
+    sample.set("hash", sample::hex(entry.hash));
+    sample.set("name", entry.name);
+    std::string root = "-";
+    if (entry.pitched) {
+        char buffer[8] = {};
+        if (const param::Info* row = param::find("sample_root"))
+            param::format(*row, float(entry.root), buffer, int(sizeof buffer), nullptr, -1);
+        root = buffer;
+    }
+    sample.set("root", root);
+    sample.set("tune_cents", roundedTo(double(entry.tune), 100));
+    sample.set("pitched", entry.pitched);
+    sample.set("created", entry.added);
+    sample.set("file", library.path(entry.hash));
+    return sample;
+}
+
+json::Json runSampleImport(const Args& args) {
+    const std::string& file = args.positionals.at(0);
+    const analysis::Audio audio = readAudioFile(file);
+    std::vector<float> mono(audio.left.size());
+    for (std::size_t i = 0; i < mono.size(); ++i)
+        mono[i] = (audio.left[i] + (i < audio.right.size() ? audio.right[i] : audio.left[i])) * 0.5f;
+    sample::ProcessOptions options;
+    options.trim = args.flags.count("keep-silence") == 0;
+    options.thresholdDb = -50;
+    options.marginSeconds = 0.01f;
+    options.fadeSeconds = 0.003f;
+    options.normalizeDb = -1;
+    options.detect = true;
+    const sample::Processed processed = sample::process(mono.data(), mono.size(), 48000, options);
+    if (processed.samples.empty())
+        throw Failure("invalid_audio", "Nothing above -50 dBFS in " + file, "Record louder, or pass --keep-silence",
+                      kExitInvalid);
+    const auto given = args.options.find("name");
+    Name16 field{};
+    setName(field, given != args.options.end() ? given->second : stemOf(file));
+    const std::string name = nameText(field);
+    Library& library = openLibrary(args);
+    const bool fresh = library.find(processed.hash) == nullptr;
+    LibraryEntry entry;
+    entry.root = 60;
+    std::string message;
+    if (!library.add(processed, name, entry, message))
+        throw fileError("write_failed", "Cannot add to the Library: " + message, "");
+    json::Json result = librarySampleJson(entry, library);
+    const std::size_t frames = processed.samples.size();
+    result.set("frames", frames);
+    result.set("seconds", roundedTo(double(frames) / 48000.0, 1000));
+    result.set("new", fresh);
+    return result;
+}
+
+json::Json runSampleList(const Args& args) {
+    Library& library = openLibrary(args);
+    json::Json samples = json::Json::array();
+    for (const LibraryEntry& entry : library.entries()) samples.append(librarySampleJson(entry, library));
+    json::Json result = json::Json::object();
+    result.set("directory", library.directory());
+    result.set("samples", std::move(samples));
     return result;
 }
 

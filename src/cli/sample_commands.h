@@ -31,4 +31,10 @@ WavMeasure measureWav(const std::string& path);
 // {wav, seconds (3 decimals), peak_dbfs, rms_dbfs (0.1 dB, -200 for silence)}.
 json::Json addWavSummary(const std::string& path, const WavMeasure& measure);
 
+// The Sample object: hash, name, root ("-" unpitched), tune_cents, pitched, created, file.
+json::Json librarySampleJson(const LibraryEntry& entry, const Library& library);
+
+json::Json runSampleImport(const Args& args);
+json::Json runSampleList(const Args& args);
+
 }  // namespace kelvo::cli

@@ -98,11 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"guide", "--start"}, 2, "guide", "usage", "No guide --start", "Did you mean: start?"},
         ErrorCase{{"guide", "Start"}, 2, "guide", "usage", "No guide Start", "Did you mean: start?"},
         ErrorCase{{"guide", "qqqqqqqqqqqq"}, 2, "guide", "usage", "No guide qqqqqqqqqqqq", "tarvel guide lists them"},
-        // Commands whose work is not built yet say so plainly, after their arguments were checked.
-        ErrorCase{{"macro", "list", "a.tarvel"}, 1, "macro list", "not_built", "macro list is not built yet",
+        // The Macro commands read their input before anything else.
+        ErrorCase{{"macro", "list", "a.tarvel"}, 4, "macro list", "not_found", "No such file: a.tarvel",
                   std::nullopt},
-        ErrorCase{{"macro", "set", "a.tarvel", "WARMTH", "0.5", "--track", "1", "--dry-run"}, 1, "macro set",
-                  "not_built", "macro set is not built yet", std::nullopt},
+        ErrorCase{{"macro", "set", "a.tarvel", "WARMTH", "0.5", "--track", "1", "--dry-run"}, 4, "macro set",
+                  "not_found", "No such file: a.tarvel", std::nullopt},
         // Project commands refuse before they write.
         ErrorCase{{"project", "new", "a.tarvel", "--example", "9"}, 2, "project new", "usage",
                   "--example must be an integer 0..5, got 9", std::nullopt},
@@ -111,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"listen", "a.wav"}, 1, "listen", "not_built", "listen is not built yet",
                   std::nullopt},
         ErrorCase{{"phrase", "hum.wav"}, 1, "phrase", "not_built", "phrase is not built yet", std::nullopt},
-        ErrorCase{{"preset", "list", "--tag", "DARK", "--tag", "LONG"}, 1, "preset list", "not_built",
-                  "preset list is not built yet", std::nullopt}));
+        ErrorCase{{"preset", "list", "--role", "boss", "--tag", "MUDDY"}, 2, "preset list", "usage",
+                  "Unknown role boss", "Roles: BASS, LEAD, PAD, KEYS, PLUCK, PERC, TEXTURE, FX"}));
 
 std::string guideText(const char* topic) { return cli::findGuide(topic)->text; }
 
