@@ -17,8 +17,8 @@
 #include "cli/guides.h"
 #include "model/registry.h"
 #include "sound/factory_presets.h"
-#include "support/registered.h"
 #include "support/run_process.h"
+#include "registered.h"
 
 namespace kelvo {
 namespace {
@@ -124,7 +124,8 @@ std::string checkCommandLine(const std::string& line) {
     if (tokens.size() < 2) return "";  // the bare command
     std::vector<const cli::Command*> commands;
     std::size_t rest = 2;
-    if (tokens.size() > 2 && isCommand(tokens[1] + " " + tokens[2])) {
+    const bool alternatives = tokens.size() > 3 && tokens[3] == "|";
+    if (!alternatives && tokens.size() > 2 && isCommand(tokens[1] + " " + tokens[2])) {
         commands.push_back(cli::findCommand(tokens[1] + " " + tokens[2]));
         rest = 3;
     } else if (isCommand(tokens[1])) {
@@ -175,7 +176,7 @@ const std::set<std::string> kNotParameters = {
     "bar1_confidence", "low", "mid", "sub", "bass", "low_mid", "high_mid", "presence", "air",
     "centroid_hz", "crest_db", "lra_lu", "peak_dbfs", "flatness_db", "side_mid_db", "side_mid_db_by_band",
     "level_db", "loudness_lu", "lossy_reference", "best_effort", "rhythm", "onset_f1", "onsets_missing",
-    "onsets_per_s", "spectral_balance", "envelope", "centroid_pct", "bands_db", "null",
+    "onsets_per_s", "spectral_balance", "envelope", "centroid_pct", "bands_db", "null", "tarvel",
 };
 
 TEST(Guides, EveryGuidePrintsItsWrittenText) {
@@ -226,7 +227,9 @@ TEST(Guides, EachTextHasItsTitleAsTheOnlyTopHeadingAndEndsWithOneLineFeed) {
         bool inBlock = false;
         bool inFront = topic == "skill";
         std::vector<std::string> all = lines(text);
-        if (inFront) EXPECT_EQ(all.front(), "---");
+        if (inFront) {
+            EXPECT_EQ(all.front(), "---");
+        }
         for (std::size_t i = inFront ? 1 : 0; i < all.size(); ++i) {
             if (inFront) {
                 if (all[i] == "---") inFront = false;
