@@ -250,6 +250,28 @@ TEST(Guides, FencedBlocksAreMarkedShOrJson) {
             EXPECT_TRUE(info == "sh" || info == "json") << guide.topic << ": ```" << info;
 }
 
+TEST(Guides, EveryTechniqueSaysWhenHowAndWhatToCheck) {
+    const std::string text = cli::findGuide("techniques")->text;
+    std::vector<std::string> sections;
+    for (std::size_t at = text.find("\n### "); at != std::string::npos;) {
+        const std::size_t next = text.find("\n### ", at + 1);
+        const std::size_t end = std::min(next, text.find("\n## ", at + 1));
+        sections.push_back(text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
+        at = next;
+    }
+    EXPECT_GE(sections.size(), 40u);
+    for (const std::string& section : sections) {
+        const std::string name = section.substr(4, section.find('\n') - 4);
+        const std::size_t use = section.find("\n**Use when:**");
+        const std::size_t how = section.find("\n**In Tarvel:**");
+        const std::size_t check = section.find("\n**Check:**");
+        EXPECT_NE(use, std::string::npos) << name;
+        EXPECT_LT(use, how) << name;
+        EXPECT_LT(how, check) << name;
+        EXPECT_NE(check, std::string::npos) << name;
+    }
+}
+
 TEST(Guides, QuotedCommandLinesNameRealCommandsAndOptions) {
     test::ensureRegistered();
     int checked = 0;
