@@ -1,4 +1,4 @@
-// The Markdown texts of the built-in guides.
+// The Markdown texts of the built-in guides, embedded from docs/guides/*.md at build time.
 #pragma once
 
 namespace kelvo::cli {

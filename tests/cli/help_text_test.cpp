@@ -82,15 +82,17 @@ TEST(Guides, Table) {
         const std::string text = guide.text;
         EXPECT_EQ(text.back(), '\n');
         EXPECT_NE(text.substr(text.size() - 2), "\n\n");
-        EXPECT_EQ(text.rfind("# ", 0), 0u);
-        EXPECT_EQ(text.find("\n# "), std::string::npos);
+        // The skill guide opens with its front matter, the title right after it.
+        const std::size_t title = guide.topic == std::string("skill") ? text.find("\n---\n\n# ") + 6 : 0;
+        EXPECT_EQ(text.rfind("# ", title), title);
+        EXPECT_EQ(text.find("\n# ", title), std::string::npos);
         EXPECT_EQ(std::string(guide.skillPath).rfind("skills/tarvel/", 0) == 0, guide.topic != std::string("rules"));
     }
     EXPECT_EQ(findGuide("Start"), nullptr);
     EXPECT_EQ(rulesGuide(), findGuide("rules")->text);
     EXPECT_EQ(rulesGuide().rfind("# Tarvel projects: rules for coding agents\n", 0), 0u);
     EXPECT_EQ(std::string(findGuide("start")->text).rfind("# kelvo: start here\n", 0), 0u);
-    EXPECT_NE(std::string(findGuide("spec")->text).find("not written yet"), std::string::npos);
+    EXPECT_EQ(std::string(findGuide("skill")->text).rfind("---\nname: tarvel\n", 0), 0u);
 }
 
 }  // namespace
