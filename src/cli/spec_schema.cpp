@@ -98,8 +98,8 @@ Json points() {
     point.set("minItems", 2);
     point.set("maxItems", 2);
     point.set("prefixItems", std::move(prefix));
+    // No minItems: the writer keeps a lane without points (a drawn target, or a disabled one) as [].
     Json out = typed("array");
-    out.set("minItems", 1);
     out.set("items", std::move(point));
     out.set("description",
             "[[step, value01], ...] in Song steps (fractions round to 1/16), going forward; linear between, the first "
@@ -474,6 +474,8 @@ Json clipItem() {
     properties.set("length", integerRange(1, 1048576, "Steps it plays (default: one pass of its Pattern); longer "
                                                       "repeats the Pattern"));
     properties.set("offset", integerRange(0, 1023, "the Step of its Pattern it begins on (default 0)"));
+    // The writer marks a repeating Clip so; without it an export of such a song would not validate.
+    properties.set("repeats", typed("boolean"));
     return item(std::move(properties), {"track", "at", "pattern"},
                 "Clips of one Track never overlap; the Song ends with the last Clip");
 }
