@@ -32,6 +32,10 @@ json::Json runDocs(const Args& args) {
     for (const auto& [name, text] : documents) {
         const std::string path = folder + (folder.ends_with('/') ? "" : "/") + name;
         refuseOverwrite(path, force);
+        // A dangling link is in the way too: writing through it would land outside the folder.
+        if (!force && std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)))
+            throw Failure("exists", path + " exists", "Pass --force to replace it (or write to another path)",
+                          kExitFile);
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         if (!file) throw Failure("write_failed", "Cannot write " + path, "", kExitFile);
         file << header << text;

@@ -214,6 +214,12 @@ TEST(ReferenceCommandsProcess, DocsWritesFourReferencesBehindTheGuard) {
     EXPECT_EQ(test::slurp(partial / "params.md"), "mine");
     EXPECT_FALSE(fs::exists(partial / "targets.md"));
 
+    const fs::path linked = temp.path / "linked";
+    fs::create_directories(linked);
+    fs::create_symlink(temp.path / "nowhere", linked / "commands.md");
+    EXPECT_EQ(test::runTarvel({"docs", linked.string()}).exitCode, 4);
+    EXPECT_FALSE(fs::exists(temp.path / "nowhere"));
+
     test::spit(temp.path / "file", "x");
     const auto blocked = test::runTarvel({"docs", (temp.path / "file" / "sub").string()});
     EXPECT_EQ(blocked.exitCode, 4);
