@@ -3,9 +3,12 @@
 #include "cli/agents_setup.h"
 #include "cli/app_commands.h"
 #include "cli/command_table.h"
+#include "cli/docs_command.h"
 #include "cli/engine_reference.h"
+#include "cli/examples_command.h"
 #include "cli/param_reference.h"
 #include "cli/reference_commands.h"
+#include "cli/spec_schema.h"
 #include "cli/target_reference.h"
 
 namespace kelvo::cli {
@@ -57,11 +60,13 @@ constexpr EntryDef kCoreEntries[] = {
     {.name = "schema",
      .summary = "Print the spec format as JSON Schema, with every parameter's range and options.",
      .output = "JSON Schema",
-     .examples = {"tarvel schema"}},
+     .examples = {"tarvel schema"},
+     .handler = runSchema},
     {.name = "examples",
      .summary = "List the built-in example projects.",
      .output = "{examples: [...]}",
-     .examples = {"tarvel examples"}},
+     .examples = {"tarvel examples"},
+     .handler = runExamples},
     {.name = "engines",
      .summary = "List the engines (concept, description, the names of engine1..engine4), the factory Presets and "
                 "drum pad models.",
@@ -74,7 +79,8 @@ constexpr EntryDef kCoreEntries[] = {
      .args = {required(positional("dir", "dir", "where to write")), flag("force", "replace existing files")},
      .output = "{wrote: [...]}",
      .writes = true,
-     .examples = {"tarvel docs agents/skills/tarvel/references"}},
+     .examples = {"tarvel docs agents/skills/tarvel/references"},
+     .handler = runDocs},
     {.name = "app status",
      .summary = "Is Tarvel running, which project is open (path, unsaved changes, revision), is it playing.",
      .output = "{app, version, revision, path, dirty, name, playing, busy}",

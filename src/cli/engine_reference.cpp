@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_inputs.h"
 #include "model/names.h"
 #include "model/registry.h"
 #include "sound/factory_presets.h"
@@ -17,12 +18,6 @@ constexpr const char* kAbout =
     "(timbre controls), named here per engine. Drums tracks play eight Pads, each a synthesized pad_model. A "
     "Preset is a saved Track sound (Engine or Drums kit and its sound values, not the mix): `tarvel preset apply` "
     "or a spec track's \"preset\" loads one.";
-
-json::Json texts(const std::vector<std::string>& words) {
-    json::Json out = json::Json::array();
-    for (const std::string& word : words) out.append(word);
-    return out;
-}
 
 }  // namespace
 
@@ -46,8 +41,8 @@ json::Json enginesJson() {
         entry.set("name", p.name);
         entry.set("role", preset::roleName(p.role));
         entry.set("family", p.family);
-        entry.set("tags", texts(p.tags));
-        entry.set("style", texts(p.styles));
+        entry.set("tags", stringArray(p.tags));
+        entry.set("style", stringArray(p.styles));
         entry.set("engine", preset::engineName(p));
         presets.append(std::move(entry));
     }

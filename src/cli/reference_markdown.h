@@ -5,6 +5,9 @@
 
 namespace kelvo::cli {
 
+// The one-line generated-by comment and its empty line that open every written reference.
+std::string referenceHeader();
+
 std::string commandsMarkdown();
 std::string paramsMarkdown();
 std::string targetsMarkdown();
