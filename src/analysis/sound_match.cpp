@@ -236,7 +236,7 @@ Result run(const Project& project, const analysis::Audio& target, const std::vec
         return values;
     };
     // Measures by slot of the generation being evaluated; each job writes only its own.
-    std::vector<Measures> slots(std::size_t(populationSize(int(n))));
+    std::vector<Measures> slots(static_cast<std::size_t>(populationSize(int(n))));
     const PointLoss loss = [&](const std::vector<double>& point, int i) {
         slots[std::size_t(i)] = evaluate(context, valuesOf(point));
         return slots[std::size_t(i)].loss;

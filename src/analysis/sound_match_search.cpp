@@ -161,7 +161,7 @@ std::vector<SearchPoint> searchSeparable(const std::vector<double>& start, std::
     if (n == 0) return history;
     const int lambda = populationSize(n);
     const int mu = lambda / 2;
-    std::vector<double> w(std::size_t(mu));
+    std::vector<double> w(static_cast<std::size_t>(mu));
     for (int k = 1; k <= mu; ++k) w[std::size_t(k - 1)] = std::log(mu + 0.5) - std::log(double(k));
     const double wsum = std::accumulate(w.begin(), w.end(), 0.0);
     double w2 = 0;
@@ -189,9 +189,9 @@ std::vector<SearchPoint> searchSeparable(const std::vector<double>& start, std::
     // The caller helps in every batch, so one thread fewer is made.
     Pool pool(std::min(lambda, cores) - 1);
 
-    std::vector<std::vector<double>> x(std::size_t(lambda), std::vector<double>(std::size_t(n)));
-    std::vector<double> losses(std::size_t(lambda));
-    std::vector<std::string> errors(std::size_t(lambda));
+    std::vector<std::vector<double>> x(static_cast<std::size_t>(lambda), std::vector<double>(static_cast<std::size_t>(n)));
+    std::vector<double> losses(static_cast<std::size_t>(lambda));
+    std::vector<std::string> errors(static_cast<std::size_t>(lambda));
     const std::function<void(int)> job = [&](int i) {
         try {
             losses[std::size_t(i)] = loss(x[std::size_t(i)], i);
@@ -217,7 +217,7 @@ std::vector<SearchPoint> searchSeparable(const std::vector<double>& start, std::
         spent += lambda;
         if (generationDone) generationDone();
 
-        std::vector<int> order(std::size_t(lambda));
+        std::vector<int> order(static_cast<std::size_t>(lambda));
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(),
                          [&](int a, int b) { return losses[std::size_t(a)] < losses[std::size_t(b)]; });
