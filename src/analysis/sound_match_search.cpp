@@ -4,7 +4,6 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
@@ -96,21 +95,21 @@ public:
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
 
-    // Runs job(0..count-1); the calling thread helps, so no worker at all still finishes.
+    // Runs job(0..count-1) on the workers; when none could be made, on the calling thread.
     void run(int count, const std::function<void(int)>& job) {
-        {
-            std::lock_guard lock(mutex_);
-            job_ = &job;
-            count_ = count;
-            next_.store(0);
-            done_ = 0;
-            ++batch_;
+        if (threads_.empty()) {
+            for (int i = 0; i < count; ++i) job(i);
+            return;
         }
-        wake_.notify_all();
-        work();
         std::unique_lock lock(mutex_);
+        job_ = &job;
+        count_ = count;
+        next_ = 0;
+        done_ = 0;
+        wake_.notify_all();
         finished_.wait(lock, [&] { return done_ == count_; });
         job_ = nullptr;
+        count_ = next_ = done_ = 0;
     }
 
 private:
@@ -118,24 +117,18 @@ private:
         static_cast<Pool*>(self)->loop();
         return nullptr;
     }
+    // Indexes are handed out under the lock, so a worker waking late never takes a job of the
+    // next batch with the state of the last.
     void loop() {
-        std::uint64_t seen = 0;
+        std::unique_lock lock(mutex_);
         for (;;) {
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return quit_ || batch_ != seen; });
-                if (quit_) return;
-                seen = batch_;
-            }
-            work();
-        }
-    }
-    void work() {
-        for (;;) {
-            const int i = next_.fetch_add(1);
-            if (i >= count_) return;
-            (*job_)(i);
-            std::lock_guard lock(mutex_);
+            wake_.wait(lock, [&] { return quit_ || next_ < count_; });
+            if (quit_) return;
+            const int i = next_++;
+            const std::function<void(int)>* job = job_;
+            lock.unlock();
+            (*job)(i);
+            lock.lock();
             if (++done_ == count_) finished_.notify_all();
         }
     }
@@ -145,9 +138,8 @@ private:
     std::condition_variable wake_, finished_;
     const std::function<void(int)>* job_ = nullptr;
     int count_ = 0;
-    std::atomic<int> next_{0};
+    int next_ = 0;
     int done_ = 0;
-    std::uint64_t batch_ = 0;
     bool quit_ = false;
 };
 
@@ -186,8 +178,7 @@ std::vector<SearchPoint> searchSeparable(const std::vector<double>& start, std::
 
     if (spent + lambda > budget) return history;
     const int cores = threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency()));
-    // The caller helps in every batch, so one thread fewer is made.
-    Pool pool(std::min(lambda, cores) - 1);
+    Pool pool(std::min(lambda, cores));
 
     std::vector<std::vector<double>> x(static_cast<std::size_t>(lambda), std::vector<double>(static_cast<std::size_t>(n)));
     std::vector<double> losses(static_cast<std::size_t>(lambda));
