@@ -100,30 +100,30 @@ TEST(SoundMatch, RefusalsAndSkips) {
     ASSERT_GE(cutoffTarget, 0);
     p->lanes[std::size_t(laneIndex(1, 0))] = AutomationLane{.enabled = false, .target = std::uint8_t(cutoffTarget + 1)};
     p->lanes[std::size_t(laneIndex(2, 0))] = AutomationLane{.enabled = true, .target = std::uint8_t(cutoffTarget + 1)};
-    Result r = run(*p, target, {"pad_tone", "bpm", "engine", "cutoff", "drive"}, quick(1, -1, 12), 1);
+    Result r = run(*p, target, {"pad_tone", "bpm", "engine", "cutoff", "drive"}, quick(1, -1, 7), 1);
     EXPECT_EQ(r.skipped, (std::vector<std::string>{"pad_tone: not a track parameter", "bpm: not a track parameter",
                                                    "engine: a choice, not a range (set it yourself)"}));
     ASSERT_EQ(r.params.size(), 2u);
     EXPECT_STREQ(r.params[1].info->key, "insert_drive");
-    EXPECT_EQ(r.renders, 2);  // 2 + 5 > 12: no generation
+    EXPECT_EQ(r.renders, 2);  // 2 + 6 > 7: no generation
     ASSERT_EQ(r.candidates.size(), 1u);
     EXPECT_EQ(r.candidates[0].values, r.start);
 
     p->lanes[std::size_t(laneIndex(1, 0))].enabled = true;
-    r = run(*p, target, {"cutoff", "level"}, quick(1, -1, 12), 1);
+    r = run(*p, target, {"cutoff", "level"}, quick(1, -1, 5), 1);
     EXPECT_EQ(r.skipped, std::vector<std::string>{"cutoff: a CUTOFF Lane or Lock overrides it in this song"});
-    r = run(*p, target, {"cutoff", "level"}, quick(0, -1, 12), 1);
+    r = run(*p, target, {"cutoff", "level"}, quick(0, -1, 5), 1);
     EXPECT_EQ(r.skipped, std::vector<std::string>{"cutoff: melodic tracks only"});
-    r = run(*p, target, {"level", "pad_tone"}, quick(0, 1, 12), 1);
+    r = run(*p, target, {"level", "pad_tone"}, quick(0, 1, 5), 1);
     EXPECT_EQ(r.skipped, std::vector<std::string>{"level: not a pad parameter"});
 }
 
 TEST(SoundMatch, RunsAreTheSameForAnyThreadCount) {
     const auto p = song();
     const analysis::Audio target = tone(1);
-    const Result one = run(*p, target, {"cutoff", "resonance"}, quick(1, -1, 28), 1);
-    const Result four = run(*p, target, {"cutoff", "resonance"}, quick(1, -1, 28), 4);
-    EXPECT_EQ(one.renders, 2 + 5 * 5);
+    const Result one = run(*p, target, {"cutoff", "resonance"}, quick(1, -1, 14), 1);
+    const Result four = run(*p, target, {"cutoff", "resonance"}, quick(1, -1, 14), 4);
+    EXPECT_EQ(one.renders, 2 + 2 * 6);
     ASSERT_EQ(one.candidates.size(), four.candidates.size());
     ASSERT_FALSE(one.candidates.empty());
     for (std::size_t i = 0; i < one.candidates.size(); ++i) {
