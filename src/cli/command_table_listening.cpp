@@ -2,6 +2,7 @@
 #include "cli/command_table.h"
 #include "cli/compare_command.h"
 #include "cli/listening_commands.h"
+#include "cli/match_command.h"
 #include "cli/project_grid.h"
 #include "cli/render_command.h"
 #include "cli/separate_command.h"
@@ -205,7 +206,8 @@ constexpr EntryDef kListeningEntries[] = {
      .examples = {"tarvel match stems/bass.wav song.tarvel --track BASS",
                   "tarvel match stems/bass.wav song.tarvel --track BASS --section VERSE",
                   "tarvel match stems/drums.wav song.tarvel --track DRUMS --pad 0 --params pad_tone,pad_decay,pad_pitch "
-                  "--apply"}},
+                  "--apply"},
+     .handler = runMatch},
     {.name = "phrase",
      .summary = "Turn a monophonic phrase (hummed, whistled, sung or played) into Notes and suggest a sound for it "
                 "from the twelve BASIC Presets (held or short, register, brightness of the voice). Without a "
