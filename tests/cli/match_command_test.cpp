@@ -83,7 +83,7 @@ TEST_F(MatchCommand, ResultMembersAndTheSetLine) {
     const json::Json& d = *e.find("data");
     EXPECT_EQ(keys(d), (std::vector<std::string>{"params", "before", "after", "offset_s", "renders", "alternatives",
                                                  "skipped", "command", "note"}));
-    EXPECT_EQ(d.find("renders")->number, 2 + 4 * 4);
+    EXPECT_EQ(d.find("renders")->number, 2 + 3 * 6);  // two Params: 6 a generation
     EXPECT_EQ(keys(*d.find("before")), (std::vector<std::string>{"loss", "third_octave_rms_db",
                                                                  "envelope_correlation", "attack_ms", "centroid_pct"}));
     const json::Json& params = *d.find("params");
