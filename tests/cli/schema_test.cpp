@@ -168,8 +168,8 @@ TEST(ReferenceCommandsProcess, ExamplesListsTheSongs) {
         EXPECT_EQ(keys(list.items[i]), (std::vector<std::string>{"index", "name", "style", "bpm"}));
         EXPECT_EQ(at(list.items[i], "index").number, static_cast<double>(i));
     }
-    EXPECT_NE(run.out.find("119.9,"), std::string::npos);
-    EXPECT_NE(run.out.find("130.06,"), std::string::npos);
+    EXPECT_NE(run.out.find("\"bpm\": 119.9}"), std::string::npos);
+    EXPECT_NE(run.out.find("\"bpm\": 130.06}"), std::string::npos);
 }
 
 TEST(ReferenceCommandsProcess, DocsWritesFourReferencesBehindTheGuard) {
