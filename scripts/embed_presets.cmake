@@ -1,5 +1,6 @@
 # Writes the factory Preset table: every src/sound/factory/*.preset as one entry, by file name.
 # Called at build time with -DSOURCE_DIR=<folder of .preset files> -DOUTPUT=<generated .cpp>.
+include("${CMAKE_CURRENT_LIST_DIR}/embed_common.cmake")
 file(GLOB files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.preset")
 list(SORT files)
 set(body "// Generated from src/sound/factory/*.preset at build time; edit those files instead.\n")
@@ -7,19 +8,8 @@ string(APPEND body "#include \"sound/factory_presets.h\"\n\nnamespace kelvo::pre
 string(APPEND body "const FactoryText kFactoryTexts[] = {\n")
 foreach(name IN LISTS files)
   file(READ "${SOURCE_DIR}/${name}" text)
-  string(FIND "${text}" ")tarvel\"" clash)
-  if(NOT clash EQUAL -1)
-    message(FATAL_ERROR "${name} holds the raw string delimiter")
-  endif()
+  refuse_delimiter("${text}" "tarvel" "${name}")
   string(APPEND body "    {.file = \"${name}\",\n     .text = R\"tarvel(${text})tarvel\"},\n")
 endforeach()
 string(APPEND body "    {.file = nullptr, .text = nullptr},\n};\n\n}  // namespace kelvo::preset\n")
-# Only a changed table touches the file, so an unchanged tree rebuilds nothing.
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" old)
-else()
-  set(old "")
-endif()
-if(NOT old STREQUAL body)
-  file(WRITE "${OUTPUT}" "${body}")
-endif()
+write_if_changed("${OUTPUT}" "${body}")

@@ -17,6 +17,13 @@
 #include "platform/audio_codec.h"
 
 namespace kelvo::analysis {
+
+std::vector<float> monoMix(const Audio& audio) {
+  std::vector<float> mono(audio.left.size());
+  const bool stereo = audio.right.size() == audio.left.size();
+  for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = stereo ? (audio.left[i] + audio.right[i]) * 0.5f : audio.left[i];
+  return mono;
+}
 namespace {
 
 [[noreturn]] void fail(const std::string& path, const char* what) {

@@ -27,6 +27,9 @@ inline constexpr std::size_t kMaxAudioFileBytes = std::size_t{2} << 30;
 // Throws std::runtime_error with the user-facing text.
 Audio readAudio(const std::string& path);
 
+// (left + right) x 0.5 per sample; the left channel alone when the right one does not match it.
+std::vector<float> monoMix(const Audio& audio);
+
 // Windowed-sinc conversion of one channel between rates; pure.
 std::vector<float> resample(const std::vector<float>& samples, int fromRate, int toRate);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/features.h"
+#include "analysis/measure.h"
 #include "analysis/number_text.h"
 #include "analysis/partials.h"
 #include "analysis/pitch_contour.h"
@@ -17,11 +18,6 @@
 namespace kelvo::analysis {
 
 namespace {
-
-double upperMedian(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 std::string pitchName(double hz) { return noteName(12.0 * std::log2(hz / 440.0) + 69.0, false); }
 
@@ -98,7 +94,7 @@ json::Json character(const Audio& audio, double from, double to) {
     for (const auto& w : windows)
       if (w.first > loudest - 20) counts.push_back(w.second);
     if (counts.empty()) counts.push_back(countPitchClasses(spectrumPeaks(span, 0, 0, 12, 40, 4000)));
-    polyphonic = upperMedian(counts) >= 2;
+    polyphonic = medianOf(counts) >= 2;
   }
 
   json::Json pitch = json::Json::object();
@@ -124,7 +120,7 @@ json::Json character(const Audio& audio, double from, double to) {
     pitch.set("range", noteName(sorted[std::size_t(double(n - 1) * 0.05)], false) + " - " +
                            noteName(sorted[std::size_t(double(n - 1) * 0.95)], false));
     pitch.set("glides", static_cast<double>(glideMs.size()));
-    if (!glideMs.empty()) pitch.set("glide_median_ms", roundedTo(upperMedian(glideMs), 0));
+    if (!glideMs.empty()) pitch.set("glide_median_ms", roundedTo(medianOf(glideMs), 0));
     if (glideMs.size() >= 2 && glideMs.size() >= segments.size() / 8)
       word("gliding (portamento between notes: glide, LEGATO / POLY LEGATO with SLIDE NOTES, GLIDE Locks)");
 
@@ -151,8 +147,8 @@ json::Json character(const Audio& audio, double from, double to) {
       }
     }
     if (!rates.empty()) {
-      pitch.set("vibrato_hz", roundedTo(upperMedian(rates), 1));
-      pitch.set("vibrato_cents", roundedTo(upperMedian(depths), 0));
+      pitch.set("vibrato_hz", roundedTo(medianOf(rates), 1));
+      pitch.set("vibrato_cents", roundedTo(medianOf(depths), 0));
       word("vibrato (LFO to PITCH: lfo2_target PITCH, lfo2_rate, lfo2_depth, lfo2_fade)");
     }
   } else {
@@ -181,7 +177,7 @@ json::Json character(const Audio& audio, double from, double to) {
       after300.push_back(20.0 * std::log10(env[m + 300] / peak + 1e-9));
   }
   if (!after300.empty()) {
-    const double level = upperMedian(after300);
+    const double level = medianOf(after300);
     envelope.set("level_300ms_db", roundedTo(level, 1));
     if (level < -20) word("plucky / percussive (gone within 300 ms: short decay, low sustain)");
     else if (level > -6) word("sustained (holds its level: high sustain, organ, pad)");
@@ -198,21 +194,10 @@ json::Json character(const Audio& audio, double from, double to) {
     std::vector<double> levels;
     for (long long at = a + 80; at < b; at += 5) levels.push_back(20.0 * std::log10(env[at] + 1e-9));
     // Take out the straight-line trend, leaving the wobble.
-    const double n = double(levels.size());
-    double mx = 0, my = 0;
-    for (std::size_t k = 0; k < levels.size(); ++k) {
-      mx += double(k);
-      my += levels[k];
-    }
-    mx /= n;
-    my /= n;
-    double num = 0, den = 0;
-    for (std::size_t k = 0; k < levels.size(); ++k) {
-      num += (double(k) - mx) * (levels[k] - my);
-      den += (double(k) - mx) * (double(k) - mx);
-    }
-    const double slope = den > 0 ? num / den : 0;
-    for (std::size_t k = 0; k < levels.size(); ++k) levels[k] -= my + slope * (double(k) - mx);
+    std::vector<double> index(levels.size());
+    for (std::size_t k = 0; k < index.size(); ++k) index[k] = double(k);
+    const LineFit trend = fitLine(index, levels);
+    for (std::size_t k = 0; k < levels.size(); ++k) levels[k] -= trend.at(index[k]);
     const Wobble w = wobble(levels, 0.005);
     const double depth = w.rms * 2 * 1.41;
     if (w.rate >= 2 && w.rate <= 12 && depth >= 1.5) {
@@ -221,34 +206,22 @@ json::Json character(const Audio& audio, double from, double to) {
     }
   }
   if (!tremoloRates.empty()) {
-    envelope.set("tremolo_hz", roundedTo(upperMedian(tremoloRates), 1));
-    envelope.set("tremolo_db", roundedTo(upperMedian(tremoloDepths), 1));
+    envelope.set("tremolo_hz", roundedTo(medianOf(tremoloRates), 1));
+    envelope.set("tremolo_db", roundedTo(medianOf(tremoloDepths), 1));
     word("tremolo or rotary movement (LFO to AMP, ORGAN rotor, ENSEMBLE)");
   }
   if (f.measuredHits >= 2 && f.attackMs > 40) word("soft attack (swells in: longer attack)");
   if (f.measuredHits >= 2 && f.attackMs < 6) word("hard attack (click, short attack, pitch or filter envelope)");
 
   // Spectrum.
-  std::vector<std::pair<double, double>> tiltPoints;
-  for (std::size_t b = 0; b < ThirdOctaves.size() && b < f.thirdOctaveDb.size(); ++b)
-    if (ThirdOctaves[b] >= 100 && ThirdOctaves[b] <= 10000 && f.thirdOctaveDb[b] > -90)
-      tiltPoints.emplace_back(std::log2(ThirdOctaves[b]), f.thirdOctaveDb[b]);
-  double tilt = 0;
-  if (tiltPoints.size() >= 4) {
-    double mx = 0, my = 0;
-    for (const auto& [x, y] : tiltPoints) {
-      mx += x;
-      my += y;
+  std::vector<double> octaves, levelsDb;
+  for (std::size_t b = 0; b < ThirdOctaves.size() && b < f.thirdOctaveDb.size(); ++b) {
+    if (ThirdOctaves[b] >= 100 && ThirdOctaves[b] <= 10000 && f.thirdOctaveDb[b] > -90) {
+      octaves.push_back(std::log2(ThirdOctaves[b]));
+      levelsDb.push_back(f.thirdOctaveDb[b]);
     }
-    mx /= double(tiltPoints.size());
-    my /= double(tiltPoints.size());
-    double num = 0, den = 0;
-    for (const auto& [x, y] : tiltPoints) {
-      num += (x - mx) * (y - my);
-      den += (x - mx) * (x - mx);
-    }
-    tilt = den > 0 ? num / den : 0;
   }
+  const double tilt = octaves.size() >= 4 ? fitLine(octaves, levelsDb).slope : 0.0;
   json::Json spectrum = json::Json::object();
   spectrum.set("centroid_hz", roundedTo(f.centroidHz, 0));
   spectrum.set("rolloff_hz", roundedTo(f.rolloffHz, 0));
@@ -271,7 +244,7 @@ json::Json character(const Audio& audio, double from, double to) {
     if (c1 > 0 && c2 > 0) ratios.push_back(c2 / c1);
   }
   if (ratios.size() >= 2) {
-    const double ratio = upperMedian(ratios);
+    const double ratio = medianOf(ratios);
     spectrum.set("brightness_after_250ms", roundedTo(ratio, 2));
     if (ratio < 0.75) word("filter closes after each hit (filter_env with a short filter_decay, or a decaying source)");
     else if (ratio > 1.3) word("filter opens after each hit (slow filter_attack, swell)");
@@ -282,8 +255,8 @@ json::Json character(const Audio& audio, double from, double to) {
       if (c > 0) active.push_back(c);
     const std::size_t split = 2 * active.size() / 3;
     if (split > 0 && split < active.size()) {
-      const double ratio = upperMedian({active.begin() + std::ptrdiff_t(split), active.end()}) /
-                           upperMedian({active.begin(), active.begin() + std::ptrdiff_t(split)});
+      const double ratio = medianOf({active.begin() + std::ptrdiff_t(split), active.end()}) /
+                           medianOf({active.begin(), active.begin() + std::ptrdiff_t(split)});
       spectrum.set("brightness_last_vs_first_third", roundedTo(ratio, 2));
       if (ratio > 1.4) word("opens up over the span (a rising CUTOFF Lane or brighter section)");
       else if (ratio < 0.7) word("darkens over the span (a falling CUTOFF Lane)");

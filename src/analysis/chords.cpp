@@ -75,9 +75,7 @@ int bassClass(const std::vector<float>& mono, long long first, long long end) {
 json::Json chords(const Audio& audio, const Features& features, const Grid& grid, int firstBar, int barCount,
                   int perBar) {
   const bool flats = flatKey(features.key);
-  std::vector<float> mono(audio.left.size());
-  const bool stereo = audio.right.size() == audio.left.size();
-  for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = stereo ? (audio.left[i] + audio.right[i]) * 0.5f : audio.left[i];
+  const std::vector<float> mono = monoMix(audio);
   const auto samples = static_cast<long long>(mono.size());
   const auto frames = static_cast<long long>(std::min(features.frameLevelDb.size(), features.frameChroma.size()));
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "analysis/compare_measures.h"
+#include "analysis/measure.h"
 #include "analysis/spectral.h"
 
 namespace kelvo::analysis {
@@ -34,22 +35,7 @@ double envelopeCorrelation(const Features& R, const Features& M, int band) {
     x.push_back(std::max(a, -100.0));
     y.push_back(std::max(b, -100.0));
   }
-  if (x.size() < 3) return 0;
-  const auto count = static_cast<double>(x.size());
-  double mx = 0, my = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    mx += x[i];
-    my += y[i];
-  }
-  mx /= count;
-  my /= count;
-  double sxy = 0, sxx = 0, syy = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    sxy += (x[i] - mx) * (y[i] - my);
-    sxx += (x[i] - mx) * (x[i] - mx);
-    syy += (y[i] - my) * (y[i] - my);
-  }
-  return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0.0;
+  return x.size() < 3 ? 0.0 : pearson(x, y);
 }
 
 void matchOnsets(const Features& R, const Features& M, ComparisonMeasures& d) {

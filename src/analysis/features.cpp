@@ -18,6 +18,36 @@ double medianOf(std::vector<double> values) {
   return *mid;
 }
 
+double pearson(const std::vector<double>& x, const std::vector<double>& y) {
+  const LineFit line = fitLine(x, y);
+  double sxy = 0, sxx = 0, syy = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    sxy += (x[i] - line.meanX) * (y[i] - line.meanY);
+    sxx += (x[i] - line.meanX) * (x[i] - line.meanX);
+    syy += (y[i] - line.meanY) * (y[i] - line.meanY);
+  }
+  return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0.0;
+}
+
+LineFit fitLine(const std::vector<double>& x, const std::vector<double>& y) {
+  LineFit line;
+  if (x.empty()) return line;
+  const auto n = static_cast<double>(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    line.meanX += x[i];
+    line.meanY += y[i];
+  }
+  line.meanX /= n;
+  line.meanY /= n;
+  double sxy = 0, sxx = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    sxy += (x[i] - line.meanX) * (y[i] - line.meanY);
+    sxx += (x[i] - line.meanX) * (x[i] - line.meanX);
+  }
+  line.slope = sxx != 0 ? sxy / sxx : 0;
+  return line;
+}
+
 double percentileOf(std::vector<double> values, double p) {
   if (values.empty()) return 0.0;
   const auto at = values.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(values.size() - 1) * p);

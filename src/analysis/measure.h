@@ -28,6 +28,15 @@ double dB(double x);
 double medianOf(std::vector<double> values);
 // The element at trunc((n - 1) p) of the sorted values; 0 when empty.
 double percentileOf(std::vector<double> values, double p);
+// Pearson correlation of two lists of one length; 0 when either does not vary.
+double pearson(const std::vector<double>& x, const std::vector<double>& y);
+
+// The least-squares straight line through the points (x[i], y[i]); slope 0 when x does not vary.
+struct LineFit {
+  double slope = 0, meanX = 0, meanY = 0;
+  double at(double x) const { return meanY + slope * (x - meanX); }
+};
+LineFit fitLine(const std::vector<double>& x, const std::vector<double>& y);
 
 // Mel levels, centroids, flatness, spread, roll-off and cepstrum, then their summaries.
 void measureFrames(const Measure& m, Features& out);

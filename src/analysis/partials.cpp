@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "analysis/measure.h"
 #include "analysis/number_text.h"
 #include "analysis/pitch_track.h"
 #include "analysis/spectral.h"
@@ -51,13 +52,6 @@ Span clampedSpan(const Audio& audio, double from, double to) {
   return {start, end};
 }
 
-std::vector<float> monoMix(const Audio& audio) {
-  std::vector<float> mono(audio.left.size());
-  const bool stereo = audio.right.size() == audio.left.size();
-  for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = stereo ? (audio.left[i] + audio.right[i]) * 0.5f : audio.left[i];
-  return mono;
-}
-
 struct Peak {
   double power = 0, hz = 0;
 };
@@ -80,11 +74,6 @@ std::optional<Peak> search(const std::vector<double>& s, double f, double tolera
 }
 
 double db(double ratio) { return ratio > 1e-30 ? 10.0 * std::log10(ratio) : -300.0; }
-
-double upperMedian(std::vector<double> v) {
-  std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -165,7 +154,7 @@ Partials partials(const Audio& audio, double from, double to, double f0) {
     for (const PitchFrame& f : frames)
       if (f.hz > 0 && f.db > loudest - 30) pitches.push_back(12.0 * std::log2(f.hz / 440.0) + 69.0);
     if (pitches.size() < 3) return out;
-    guess = 440.0 * std::pow(2.0, (upperMedian(pitches) - 69.0) / 12.0);
+    guess = 440.0 * std::pow(2.0, (medianOf(pitches) - 69.0) / 12.0);
   }
 
   double weight = 0, weighted = 0;
@@ -183,13 +172,13 @@ Partials partials(const Audio& audio, double from, double to, double f0) {
     const double bin = std::trunc(F * (j + 0.5) / kLongBinHz);
     if (bin >= 1 && bin <= 8192) halfway.push_back(s[std::size_t(bin)]);
   }
-  const double floor = halfway.empty() ? 0.0 : 4.0 * upperMedian(halfway);
+  const double floor = halfway.empty() ? 0.0 : 4.0 * medianOf(halfway);
   const auto reference = search(s, F, 0.03);
   const double R = std::max(reference ? reference->power : 0.0, 1e-30);
 
   double odd = 0, even = 0, harmonic = 0, inharmonic = 0;
   int inharmonicCount = 0, examined = 0;
-  std::vector<std::pair<double, double>> tilt;
+  std::vector<double> tiltX, tiltY;
   for (int k = 1; k <= 16 && k * F < 16000; ++k, ++examined) {
     const auto found = search(s, k * F, 0.03);
     if (found && found->power > floor) {
@@ -199,7 +188,8 @@ Partials partials(const Audio& audio, double from, double to, double f0) {
       if (k % 2 == 1 && k >= 3) odd += found->power;
       if (k % 2 == 0) even += found->power;
       harmonic += found->power;
-      tilt.emplace_back(std::log2(double(k)), level);
+      tiltX.push_back(std::log2(double(k)));
+      tiltY.push_back(level);
       if (level > -40) {
         inharmonic += std::fabs(1200.0 * std::log2(found->hz / (k * F)));
         ++inharmonicCount;
@@ -215,21 +205,7 @@ Partials partials(const Audio& audio, double from, double to, double f0) {
   if (odd > 0 && even > 0) out.oddMinusEvenDb = db(odd) - db(even);
   else out.oddMinusEvenDb = odd > 0 ? 30 : even > 0 ? -30 : 0;
 
-  if (tilt.size() >= 3) {
-    double mx = 0, my = 0;
-    for (const auto& [x, y] : tilt) {
-      mx += x;
-      my += y;
-    }
-    mx /= double(tilt.size());
-    my /= double(tilt.size());
-    double num = 0, den = 0;
-    for (const auto& [x, y] : tilt) {
-      num += (x - mx) * (y - my);
-      den += (x - mx) * (x - mx);
-    }
-    out.tiltDbPerOctave = den != 0 ? num / den : 0;
-  }
+  if (tiltX.size() >= 3) out.tiltDbPerOctave = fitLine(tiltX, tiltY).slope;
 
   double halfwaySum = 0;
   for (double v : halfway) halfwaySum += v;

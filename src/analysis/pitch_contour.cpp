@@ -5,17 +5,13 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "analysis/measure.h"
 #include "analysis/number_text.h"
 #include "analysis/spectrogram.h"
 
 namespace kelvo::analysis {
 
 namespace {
-
-double upperMedian(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 double frameTime(double t0, std::size_t k) { return t0 + (120.0 * double(k) + 384.0) / 12000.0; }
 
@@ -45,7 +41,7 @@ std::vector<PitchSegment> pitchSegments(const std::vector<PitchFrame>& frames, d
       std::vector<double> near;
       for (std::size_t j = k - 2; j <= k + 2; ++j)
         if (raw[j] > 0) near.push_back(raw[j]);
-      if (near.size() >= 3) p[k] = upperMedian(near);
+      if (near.size() >= 3) p[k] = medianOf(near);
     }
   }
   auto t = [&](std::size_t k) { return frameTime(t0, k); };
@@ -61,9 +57,9 @@ std::vector<PitchSegment> pitchSegments(const std::vector<PitchFrame>& frames, d
     }
     std::vector<double> run{p[i]};
     std::size_t e = i + 1;
-    while (e < n && p[e] != 0 && std::fabs(p[e] - upperMedian(run)) < 0.4) run.push_back(p[e++]);
+    while (e < n && p[e] != 0 && std::fabs(p[e] - medianOf(run)) < 0.4) run.push_back(p[e++]);
     if (run.size() >= 3) {
-      pieces.push_back({t(i), t(e), upperMedian(run), 0, false, true});
+      pieces.push_back({t(i), t(e), medianOf(run), 0, false, true});
       i = e;
       continue;
     }
@@ -139,7 +135,7 @@ json::Json pitchContour(const Audio& audio, double from, double to, double fmin,
   out.set("total", static_cast<double>(segments.size()));
   out.set("voiced_fraction", roundedTo(voiced / seconds, 2));
   out.set("glides", static_cast<double>(glideMs.size()));
-  if (!glideMs.empty()) out.set("glide_median_ms", roundedTo(upperMedian(glideMs), 0));
+  if (!glideMs.empty()) out.set("glide_median_ms", roundedTo(medianOf(glideMs), 0));
   out.set("about",
           "One line at a time (YIN, 10 ms): on chords or a full mix it follows the strongest voice and jumps between "
           "voices; use a stem or a narrow --fmin/--fmax. Glides are steady pitch motion of more than 0.7 semitone.");

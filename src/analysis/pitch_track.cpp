@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "analysis/measure.h"
 #include "analysis/spectral.h"
 
 namespace kelvo::analysis {
@@ -39,11 +40,6 @@ struct OpenNote {
   std::vector<double> pitches;
   float top = -200;
 };
-
-double medianOf(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 

@@ -63,10 +63,7 @@ void tint(Picture& p, int x, int y, double weight, int r, int g, int b) {
 // One panel's level grid: rows (highest pitch first) by columns, in dB.
 std::vector<float> levels(const Audio& audio, double from, double span, int columns, int rows, double pHi, int s) {
   std::vector<float> grid(std::size_t(columns) * std::size_t(rows), kSilent);
-  std::vector<float> mix(audio.left.size());
-  const bool stereo = audio.right.size() == audio.left.size();
-  for (std::size_t i = 0; i < mix.size(); ++i)
-    mix[i] = stereo ? (audio.left[i] + audio.right[i]) * 0.5f : audio.left[i];
+  const std::vector<float> mix = monoMix(audio);
 
   std::array<std::vector<double>, 4> windows;
   std::array<std::vector<Complex>, 4> buffers;

@@ -27,12 +27,6 @@ namespace {
 
 constexpr char kSignature[8] = {'K', 'E', 'L', 'V', 'O', 'P', 'R', 'J'};
 
-// strtod in the C locale, whatever locale the process runs in.
-double readDouble(const char* text, char** end) {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return strtod_l(text, end, c);
-}
-
 // Track names compare without spaces, "-" and "_", upper-cased.
 std::string trackKey(const std::string& text) {
     std::string key;
@@ -160,6 +154,18 @@ json::Json stringArray(std::span<const std::string> texts) {
     json::Json array = json::Json::array();
     for (const std::string& text : texts) array.append(json::Json(text));
     return array;
+}
+
+double readDouble(const char* text, char** end) {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return strtod_l(text, end, c);
+}
+
+bool readWholeNumber(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = readDouble(text.c_str(), &end);
+    return end == text.c_str() + text.size();
 }
 
 }  // namespace kelvo::cli

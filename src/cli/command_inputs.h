@@ -30,6 +30,11 @@ std::unique_ptr<Project> buildSpecText(const std::string& text);
 std::string readTextFile(const std::string& path);
 
 // The option as a base-10 integer within lo..hi, or `fallback` (unchecked) when it is absent.
+// strtod in the C locale, whatever locale the process runs in.
+double readDouble(const char* text, char** end);
+// The whole text as a number in the C locale; false when it is empty or anything is left over.
+bool readWholeNumber(const std::string& text, double& value);
+
 long intOption(const Args& args, const std::string& name, long fallback, int lo, int hi);
 // The option as a decimal number within lo..hi (NaN refused), or `fallback` when it is absent.
 double numberOption(const Args& args, const std::string& name, double fallback, double lo, double hi);

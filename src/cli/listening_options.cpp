@@ -21,12 +21,6 @@ namespace kelvo::cli {
 
 namespace {
 
-// strtod in the C locale, whatever locale the process runs in.
-double readNumber(const char* text, char** end) {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return strtod_l(text, end, c);
-}
-
 // Semitones above C of the note letters A..G.
 int letterSemitones(char upper) {
     static const std::array<int, 7> table = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
@@ -95,13 +89,13 @@ AnalysisSpan analysisSpan(const Args& args, const analysis::Audio& audio, bool w
         const std::string& text = time->second;
         const auto format = [&] { return usageError("--time is A..B, got " + text, ""); };
         char* stop = nullptr;
-        const double a = readNumber(text.c_str(), &stop);
+        const double a = readDouble(text.c_str(), &stop);
         if (stop == text.c_str()) throw format();
         span.start = a;
         const std::size_t dots = text.find("..");
         if (dots != std::string::npos) {
             const char* from = text.c_str() + dots + 2;
-            const double b = readNumber(from, &stop);
+            const double b = readDouble(from, &stop);
             if (stop == from || stop != text.c_str() + text.size()) throw format();
             if (!(b > a)) throw usageError("--time: B must be greater than A", "");
             span.end = b;
@@ -134,7 +128,7 @@ double frequencyOption(const Args& args, const std::string& name, double fallbac
     const std::string& text = it->second;
     if (!text.empty() && text[0] >= '0' && text[0] <= '9') {
         char* stop = nullptr;
-        const double f = readNumber(text.c_str(), &stop);
+        const double f = readDouble(text.c_str(), &stop);
         if (stop != text.c_str() + text.size() || !(f >= 10 && f <= 20000))
             throw usageError("--" + name + " is Hz (10-20000) or a note like C#3, got " + text, "");
         return f;
@@ -164,7 +158,7 @@ std::vector<double> secondsListOption(const Args& args, const std::string& name)
     std::vector<double> seconds;
     for (const std::string& piece : splitList(it->second, ',')) {
         char* stop = nullptr;
-        const double value = piece.empty() ? 0 : readNumber(piece.c_str(), &stop);
+        const double value = piece.empty() ? 0 : readDouble(piece.c_str(), &stop);
         if (piece.empty() || stop != piece.c_str() + piece.size() || !(value >= 0) || !std::isfinite(value))
             throw usageError("--" + name + " takes seconds separated by commas, e.g. 0,2.5", "");
         seconds.push_back(value);

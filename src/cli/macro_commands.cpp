@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/arg_parser.h"
 #include "cli/command_inputs.h"
 #include "cli/failure.h"
 #include "cli/macro_listing.h"
@@ -25,20 +26,6 @@
 namespace kelvo::cli {
 
 namespace {
-
-// The whole text as a strtod number in the C locale.
-bool readWholeNumber(const std::string& text, double& value) {
-    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
-    if (text.empty()) return false;
-    char* end = nullptr;
-    value = ::strtod_l(text.c_str(), &end, c);
-    return end == text.c_str() + text.size();
-}
-
-std::string optionText(const Args& args, const char* name) {
-    const auto it = args.options.find(name);
-    return it == args.options.end() ? std::string() : it->second;
-}
 
 bool has(const Args& args, const char* flag) { return args.flags.count(flag) != 0; }
 
@@ -104,7 +91,7 @@ json::Json editMacros(const Args& args, const std::string& label, const MacroEdi
                          "");
     const std::unique_ptr<Project> loaded = loadInput(input);
     auto working = std::make_unique<Project>(*loaded);
-    const int track = trackArgument(*working, optionText(args, "track"));
+    const int track = trackArgument(*working, optionValue(args, "track", ""));
     appEditLabel = "MACRO " + label + " ON " + nameText(trackOf(*working, track).name);
     edit(*working, track);
     std::string message;
@@ -115,17 +102,7 @@ json::Json editMacros(const Args& args, const std::string& label, const MacroEdi
     if (has(args, "dry-run")) {
         result.set("dry_run", true);
     } else {
-        std::string destination;
-        if (has(args, "in-place")) {
-            if (args.options.count("out")) throw usageError("--in-place or --out, not both", "");
-            destination = input;
-        } else {
-            if (args.options.count("out") == 0)
-                throw usageError("Choose where to write: --out FILE, or --in-place to overwrite the input",
-                                 "--dry-run shows the change without writing");
-            destination = optionText(args, "out");
-            refuseOverwrite(destination, has(args, "force"));
-        }
+        const std::string destination = chosenDestination(args, input);
         const std::string snapshot = writeProject(*working, destination);
         result = addWriteResult(std::move(result), destination, snapshot);
     }
@@ -136,7 +113,7 @@ json::Json editMacros(const Args& args, const std::string& label, const MacroEdi
 json::Json runMacroList(const Args& args) {
     const std::unique_ptr<Project> project = loadInput(args.positionals.at(0));
     const bool one = args.options.count("track") != 0;
-    const int chosen = one ? trackArgument(*project, optionText(args, "track")) : -1;
+    const int chosen = one ? trackArgument(*project, optionValue(args, "track", "")) : -1;
     const int active = activeTracks(*project);
     json::Json tracks = json::Json::array();
     for (int t = 0; t < kMaxTracks; ++t) {
@@ -190,14 +167,14 @@ json::Json runMacroMap(const Args& args) {
         const float amount = parseMacroAmount(row, amountText, "amount");
         float down = std::numeric_limits<float>::quiet_NaN();
         if (args.options.count("down")) {
-            down = parseMacroAmount(row, optionText(args, "down"), "--down");
+            down = parseMacroAmount(row, optionValue(args, "down", ""), "--down");
             if (trackOf(project, track).macros[std::size_t(index)].bipolar == 0)
                 throw usageError("--down is for bipolar Macros", "");
         }
         float from = 0.0f;
         float to = 1.0f;
         if (args.options.count("window")) {
-            const std::string window = optionText(args, "window");
+            const std::string window = optionValue(args, "window", "");
             const std::size_t dots = window.find("..");
             double a = 0;
             double b = 0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/arg_parser.h"
 #include "cli/failure.h"
 #include "edit/targets.h"
 #include "files/spec_error.h"
@@ -39,11 +40,6 @@ const char* curveName(param::Curve curve) {
     case param::Curve::OPTIONS: return "enum";
     default: return "linear";
     }
-}
-
-std::string option(const Args& args, const char* name) {
-    auto it = args.options.find(name);
-    return it == args.options.end() ? std::string() : it->second;
 }
 
 json::Json defaultValue(const param::Info& row) {
@@ -86,10 +82,10 @@ json::Json paramJson(const param::Info& row) {
 }
 
 json::Json runParams(const Args& args) {
-    const std::string scope = option(args, "scope");
-    std::string group = option(args, "group");
-    const std::string key = option(args, "key");
-    const std::string applies = option(args, "applies");
+    const std::string scope = optionValue(args, "scope", "");
+    std::string group = optionValue(args, "group", "");
+    const std::string key = optionValue(args, "key", "");
+    const std::string applies = optionValue(args, "applies", "");
     for (char& c : group)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 

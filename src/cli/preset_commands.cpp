@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/arg_parser.h"
 #include "cli/command_inputs.h"
 #include "cli/failure.h"
 #include "cli/project_warnings.h"
@@ -38,11 +39,6 @@ namespace kelvo::cli {
 namespace {
 
 constexpr int kRoleCount = 8;
-
-std::string optionText(const Args& args, const char* name) {
-    const auto it = args.options.find(name);
-    return it == args.options.end() ? std::string() : it->second;
-}
 
 bool has(const Args& args, const char* flag) { return args.flags.count(flag) != 0; }
 
@@ -86,7 +82,7 @@ json::Json valueJson(const param::Info& row, float value) {
 }  // namespace
 
 preset::Role roleOption(const Args& args) {
-    const std::string text = optionText(args, "role");
+    const std::string text = optionValue(args, "role", "");
     preset::Role role = preset::Role::LEAD;
     if (!preset::parseRole(text, role))
         throw usageError("Unknown role " + text, "Roles: BASS, LEAD, PAD, KEYS, PLUCK, PERC, TEXTURE, FX");
@@ -234,14 +230,14 @@ json::Json runPresetList(const Args& args) {
     preset::PresetLibrary& library = presetLibrary();
     const bool byRole = args.options.count("role") != 0;
     const preset::Role role = byRole ? roleOption(args) : preset::Role::LEAD;
-    std::string engine = optionText(args, "engine");
+    std::string engine = optionValue(args, "engine", "");
     for (char& c : engine)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     if (!engine.empty()) {
         bool known = engine == "DRUMS";
         for (int k = 0; k <= 10 && !known; ++k) known = engine == synthKindName(SynthKind(k));
         if (!known)
-            throw usageError("Unknown engine " + optionText(args, "engine"),
+            throw usageError("Unknown engine " + optionValue(args, "engine", ""),
                              "ANALOG, FM, TINE, ORGAN, WAVETABLE, SWARM, VOICE, MACHINE, RIFT, PERC, SAMPLER or DRUMS");
     }
     const std::vector<std::string> families =
@@ -346,11 +342,11 @@ json::Json runPresetDemo(const Args& args) {
     usePresetFolder(args);
     const preset::Preset& p = findPreset(args.positionals.at(0));
     const bool withProject = args.options.count("project") != 0;
-    std::unique_ptr<Project> project = withProject ? loadInput(optionText(args, "project")) : makeProject();
+    std::unique_ptr<Project> project = withProject ? loadInput(optionValue(args, "project", "")) : makeProject();
     std::int32_t root = 0;
     compose::Scale scale = compose::Scale::MINOR;
     preset::demoKey(*project, root, scale);
-    if (args.options.count("key")) readKey(optionText(args, "key"), root, scale);
+    if (args.options.count("key")) readKey(optionValue(args, "key", ""), root, scale);
     const bool kit = p.kind == TrackKind::DRUMS;
     if (kit) {
         root = 0;
@@ -395,7 +391,7 @@ json::Json runPresetDemo(const Args& args) {
     if (withProject) {
         if (args.options.count("track") == 0)
             throw usageError("--render with --project needs --track: the track the demo plays on", "");
-        track = trackArgument(*project, optionText(args, "track"));
+        track = trackArgument(*project, optionValue(args, "track", ""));
         if (track >= activeTracks(*project))
             throw usageError("Track " + std::to_string(track) + " is not active", "");
     } else {
@@ -404,11 +400,11 @@ json::Json runPresetDemo(const Args& args) {
         dry.send2 = 0;
         if (!kit) dry.level = 0.64f;
     }
-    Library library(args.options.count("samples") ? optionText(args, "samples") : Library::defaultDirectory());
+    Library library(args.options.count("samples") ? optionValue(args, "samples", "") : Library::defaultDirectory());
     std::string message;
     if (!library.reload(message)) throw fileError("read_failed", "Cannot read the Library: " + message, "");
     if (args.options.count("sample")) {
-        const std::string given = optionText(args, "sample");
+        const std::string given = optionValue(args, "sample", "");
         sample::Hash hash{};
         if (!sample::parseHex(given, hash) || sample::isZero(hash))
             throw usageError("A sample hash is 64 hex characters", "tarvel sample list");
@@ -445,7 +441,7 @@ json::Json runPresetDemo(const Args& args) {
         throw Failure("internal", "The demo does not fit the project", "", kExitInternal);
     if (!validateProject(*project, message))
         throw Failure("invalid_project", "The demo project is invalid: " + message, "", kExitInvalid);
-    const std::string wav = optionText(args, "render");
+    const std::string wav = optionValue(args, "render", "");
     refuseOverwrite(wav, has(args, "force"));
     const double tail = numberOption(args, "tail", 2, 0, 12);
     if (!exportWav(*project, wav, 1, message, tail, &library))
@@ -516,9 +512,9 @@ json::Json savePreset(const Args& args, const preset::Preset& p, bool import) {
 json::Json runPresetSave(const Args& args) {
     usePresetFolder(args);
     const std::unique_ptr<Project> project = loadInput(args.positionals.at(0));
-    const int track = trackArgument(*project, optionText(args, "track"));
+    const int track = trackArgument(*project, optionValue(args, "track", ""));
     preset::Preset p = preset::capture(*project, track);
-    const std::string name = optionText(args, "name");
+    const std::string name = optionValue(args, "name", "");
     p.name = name;
     p.role = roleOption(args);
     checkPresetWords(args, p);
@@ -554,7 +550,7 @@ json::Json runPresetApply(const Args& args) {
     const preset::Preset& p = findPreset(args.positionals.at(1));
     const std::unique_ptr<Project> before = loadInput(input);
     auto after = std::make_unique<Project>(*before);
-    const int track = trackArgument(*after, optionText(args, "track"));
+    const int track = trackArgument(*after, optionValue(args, "track", ""));
     const int active = activeTracks(*after);
     if (track >= active)
         throw usageError("Track " + std::to_string(track) + " is not active (the project has " + std::to_string(active) + ")",
@@ -572,17 +568,7 @@ json::Json runPresetApply(const Args& args) {
         result.set("dry_run", true);
         return result;
     }
-    std::string destination;
-    if (has(args, "in-place")) {
-        if (args.options.count("out")) throw usageError("--in-place or --out, not both", "");
-        destination = input;
-    } else {
-        if (args.options.count("out") == 0)
-            throw usageError("Choose where to write: --out FILE, or --in-place to overwrite the input",
-                             "--dry-run shows the change without writing");
-        destination = optionText(args, "out");
-        refuseOverwrite(destination, has(args, "force"));
-    }
+    const std::string destination = chosenDestination(args, input);
     const std::string snapshot = writeProject(*after, destination);
     return addWriteResult(std::move(result), destination, snapshot);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/arg_parser.h"
 #include "cli/command_inputs.h"
 #include "cli/failure.h"
 #include "cli/project_warnings.h"
@@ -25,15 +26,6 @@ namespace kelvo::cli {
 
 namespace {
 
-// The whole text as a strtod number in the C locale.
-bool readWholeNumber(const std::string& text, double& value) {
-    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
-    if (text.empty()) return false;
-    char* end = nullptr;
-    value = ::strtod_l(text.c_str(), &end, c);
-    return end == text.c_str() + text.size();
-}
-
 const std::vector<std::string>& registryKeys() {
     static const std::vector<std::string> keys = [] {
         std::vector<std::string> all;
@@ -41,11 +33,6 @@ const std::vector<std::string>& registryKeys() {
         return all;
     }();
     return keys;
-}
-
-std::string optionText(const Args& args, const char* name) {
-    const auto it = args.options.find(name);
-    return it == args.options.end() ? std::string() : it->second;
 }
 
 int firstDrumsTrack(const Project& project) {
@@ -73,7 +60,7 @@ void apply(Project& project, const Args& args, const std::string& assignment) {
     const param::Info* row = param::find(key.c_str());
     if (row == nullptr && hasTrack) row = param::find(("insert_" + key).c_str());
     if (row == nullptr && hasTrack) {
-        const int track = trackArgument(project, optionText(args, "track"));
+        const int track = trackArgument(project, optionValue(args, "track", ""));
         const int macro = macros::find(project.tracks[std::size_t(track)], key);
         if (macro >= 0) {
             setMacro(project, track, macro, key, value);
@@ -90,10 +77,10 @@ void apply(Project& project, const Args& args, const std::string& assignment) {
     if (row->scope == param::Scope::TRACK) {
         if (!hasTrack)
             throw usageError(key + " is a track parameter; pass --track N", "tarvel project inspect FILE lists the tracks");
-        track = trackArgument(project, optionText(args, "track"));
+        track = trackArgument(project, optionValue(args, "track", ""));
     } else if (row->scope == param::Scope::PAD) {
         if (hasTrack) {
-            track = trackArgument(project, optionText(args, "track"));
+            track = trackArgument(project, optionValue(args, "track", ""));
         } else {
             track = firstDrumsTrack(project);
             if (track < 0) throw usageError("No Drums track for pad parameter " + key, "");
@@ -121,7 +108,7 @@ json::Json applyAssignments(const Args& args) {
     const std::vector<std::string> assignments(args.positionals.begin() + 1, args.positionals.end());
     appEditLabel = "SET";
     for (const std::string& assignment : assignments) appEditLabel += " " + assignment;
-    if (args.options.count("track")) appEditLabel += " ON " + optionText(args, "track");
+    if (args.options.count("track")) appEditLabel += " ON " + optionValue(args, "track", "");
     const std::unique_ptr<Project> loaded = loadInput(input);
     auto working = std::make_unique<Project>(*loaded);
     if (assignments.empty())
@@ -136,17 +123,7 @@ json::Json applyAssignments(const Args& args) {
         result.set("dry_run", true);
         return result;
     }
-    std::string destination;
-    if (args.flags.count("in-place")) {
-        if (args.options.count("out")) throw usageError("--in-place or --out, not both", "");
-        destination = input;
-    } else {
-        if (args.options.count("out") == 0)
-            throw usageError("Choose where to write: --out FILE, or --in-place to overwrite the input",
-                             "--dry-run shows the change without writing");
-        destination = optionText(args, "out");
-        refuseOverwrite(destination, args.flags.count("force") != 0);
-    }
+    const std::string destination = chosenDestination(args, input);
     const std::string snapshot = writeProject(*working, destination);
     return addWriteResult(std::move(result), destination, snapshot);
 }

@@ -12,9 +12,11 @@
 #include <iterator>
 
 #include "cli/agent_client.h"
+#include "cli/arg_parser.h"
 #include "cli/command_inputs.h"
 #include "cli/failure.h"
 #include "cli/run_state.h"
+#include "cli/shared_routines.h"
 #include "files/atomic_file.h"
 #include "files/project_file.h"
 #include "files/spec_diff.h"
@@ -154,6 +156,19 @@ json::Json changeSummary(const Project& before, const Project& after) {
     }
     summary.set("changes", std::move(changes));
     return summary;
+}
+
+std::string chosenDestination(const Args& args, const std::string& input) {
+    if (args.flags.count("in-place")) {
+        if (args.options.count("out")) throw usageError("--in-place or --out, not both", "");
+        return input;
+    }
+    if (args.options.count("out") == 0)
+        throw usageError("Choose where to write: --out FILE, or --in-place to overwrite the input",
+                         "--dry-run shows the change without writing");
+    const std::string destination = optionValue(args, "out", "");
+    refuseOverwrite(destination, args.flags.count("force") != 0);
+    return destination;
 }
 
 }  // namespace kelvo::cli

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command.h"
 #include "files/json.h"
 #include "model/project.h"
 
@@ -17,6 +18,10 @@ std::string historyFolder(const std::string& path);
 // or to a file, copying an existing file into the snapshot folder first. Returns the snapshot's
 // path, or "" when none was kept. Throws "write_failed" (4) or the app link's errors.
 std::string writeProject(const Project& project, const std::string& destination);
+
+// Where a changed input goes: the input itself with --in-place, else --out (refused when the file
+// exists and --force is not given). Usage errors for both or neither.
+std::string chosenDestination(const Args& args, const std::string& input);
 
 // Appends {applied_to, revision, undo} for "@app", else {wrote [, previous, undo]}.
 json::Json addWriteResult(json::Json result, const std::string& destination, const std::string& snapshot);
