@@ -23,7 +23,9 @@ std::string generalText(double value) {
 
 double roundedTo(double value, int decimals) {
   const double scale = std::pow(10.0, decimals);
-  return std::round(value * scale) / scale;
+  const double rounded = std::round(value * scale) / scale;
+  // A tiny negative measurement rounds to -0, which reads as a sign that means nothing.
+  return rounded == 0 ? 0.0 : rounded;
 }
 
 }  // namespace kelvo::analysis

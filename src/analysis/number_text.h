@@ -11,7 +11,7 @@ std::string fixedText(double value, int decimals, bool sign = false);
 // Like "%g" in the "C" locale.
 std::string generalText(double value);
 
-// Rounded half away from zero to `decimals` decimals.
+// Rounded half away from zero to `decimals` decimals; a result of zero is always +0.
 double roundedTo(double value, int decimals);
 
 }  // namespace kelvo::analysis
