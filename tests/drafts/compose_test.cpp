@@ -521,6 +521,104 @@ TEST(Compose, ChosenDrumHitsTakeTheMeanWithTheWrittenHit) {
   }
 }
 
+TEST(Compose, LinesKeepClearOfTheOtherTracksRanges) {
+  // A PAD outside the Scope topping at 72: the lead's range starts at 74 and ends at 91.
+  auto p = song("MM");
+  const int lead = addLoop(*p, 0, 32, 0, 0);
+  const int pad = addLoop(*p, 1, 32, 0, 0);
+  for (int pitch : {60, 64, 72}) put(*p, 1, pad, 0, note(pitch, 80, 16));
+  auto o = optionsOn(0, lead);
+  o->roles[0] = std::uint8_t(Role::LEAD);
+  o->roles[1] = std::uint8_t(Role::PAD);
+  auto d = std::make_unique<Project>();
+  for (std::uint32_t seed = 1; seed < 8; ++seed) {
+    o->seed = seed;
+    ASSERT_TRUE(make(*p, *d, *o).valid);
+    int notes = 0;
+    eachNote(*d, 0, lead, [&](int, int, const Note& n) {
+      ++notes;
+      EXPECT_GE(n.pitch, 74);
+      EXPECT_LE(n.pitch, 91);
+    });
+    EXPECT_GT(notes, 0);
+  }
+  // A lead outside the Scope whose lowest Note is 70: the pad's voices stay at or below 68.
+  auto q = song("MM");
+  const int padHere = addLoop(*q, 0, 32, 0, 0);
+  const int leadThere = addLoop(*q, 1, 32, 0, 0);
+  for (int s = 0; s < 32; s += 4) put(*q, 1, leadThere, s, note(s == 0 ? 70 : 76, 90, 2));
+  o = optionsOn(0, padHere);
+  o->roles[0] = std::uint8_t(Role::PAD);
+  o->roles[1] = std::uint8_t(Role::LEAD);
+  for (std::uint32_t seed = 1; seed < 8; ++seed) {
+    o->seed = seed;
+    ASSERT_TRUE(make(*q, *d, *o).valid);
+    int notes = 0;
+    eachNote(*d, 0, padHere, [&](int, int, const Note& n) {
+      ++notes;
+      EXPECT_GE(n.pitch, 52);
+      EXPECT_LE(n.pitch, 68);
+    });
+    EXPECT_GT(notes, 0);
+  }
+}
+
+TEST(Compose, LowChangeOnDrumsTouchesOnlyTheHatsOutsideTheFills) {
+  auto p = song("D");
+  const int pattern = addLoop(*p, 0, 64, 0, 0);
+  const Track& kit = p->tracks[0];
+  const int kick = padForVoice(kit, kKick), snare = padForVoice(kit, kSnare);
+  for (int s = 0; s < 64; ++s) {
+    Step st;
+    if (s % 8 == 3) st.notes[std::size_t(kick)] = note(kick, 33, 1);
+    if (s % 8 == 6) st.notes[std::size_t(snare)] = note(snare, 33, 1);
+    setStep(*p, 0, pattern, s, st);
+  }
+  auto o = optionsOn(0, pattern);
+  o->amount = 0.2f;
+  auto d = std::make_unique<Project>();
+  for (std::uint32_t seed = 1; seed < 10; ++seed) {
+    o->seed = seed;
+    ASSERT_TRUE(make(*p, *d, *o).valid);
+    // Sections of 16: only the last ends the phrase; its fill zone is its last 4 Steps.
+    for (int s = 0; s < 60; ++s) {
+      const Step before = stepAt(*p, 0, pattern, s), after = stepAt(*d, 0, pattern, s);
+      for (int pad : {kick, snare}) {
+        EXPECT_EQ(before.notes[std::size_t(pad)].velocity, after.notes[std::size_t(pad)].velocity) << s;
+      }
+    }
+  }
+  // CHANGE 1 replaces every tier: no old hit (a whole Step long; written hits are shorter) stays.
+  o->amount = 1;
+  ASSERT_TRUE(make(*p, *d, *o).valid);
+  eachNote(*d, 0, pattern, [](int, int, const Note& n) { EXPECT_NE(n.length, 256); });
+}
+
+TEST(Compose, DrumsDecideTheGrooveOfTheOtherLines) {
+  // Drums heard but outside the Scope: the bass follows the groove they play.
+  auto p = song("DM");
+  p->bpm = 124;
+  const int drums = addLoop(*p, 0, 16, 0, 0);
+  const int bass = addLoop(*p, 1, 16, 0, 0);
+  for (int s = 0; s < 16; s += 4) put(*p, 0, drums, s, note(0, 110));
+  for (int s : {4, 12}) {
+    Step st = stepAt(*p, 0, drums, s);
+    st.notes[4] = note(4, 110);
+    setStep(*p, 0, drums, s, st);
+  }
+  auto o = optionsOn(1, bass);
+  o->roles[1] = std::uint8_t(Role::BASS);
+  auto d = std::make_unique<Project>();
+  for (std::uint32_t seed = 1; seed < 5; ++seed) {
+    o->seed = seed;
+    const SmartResult r = make(*p, *d, *o);
+    ASSERT_TRUE(r.valid);
+    EXPECT_EQ(r.groove, std::uint8_t(Groove::FOUR_ON_THE_FLOOR));
+    EXPECT_EQ(r.trackMask, 0b10);
+    EXPECT_EQ(countNotes(*d, 0, drums), countNotes(*p, 0, drums));  // outside the Scope: untouched
+  }
+}
+
 TEST(Compose, AFullArenaIsRefusedAfterWriting) {
   // Track 1, outside the Scope, holds all but 100 of the arena's notes; the beat needs more.
   auto p = song("DM");
