@@ -1,6 +1,7 @@
 // Laying a written line into the destination as CHANGE decides, tidying lengths, and storing.
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "drafts/compose_lines.h"
 #include "model/arena.h"
@@ -80,34 +81,28 @@ void tidyLengths(LineContext& x) {
     Timeline& t = *x.timeline;
     Project& d = *x.destination;
     const bool legato = x.own().voiceMode == 2;
+    // The Pattern copies never grow while they are read here, so the Steps stay where they are.
+    std::vector<Step*> steps(std::size_t(t.length));
+    for (int p = 0; p < t.length; ++p) steps[std::size_t(p)] = &timelineStep(d, t, x.track, p);
     for (int p = t.first; p <= t.last; ++p) {
-        for (int k = 0; k < kSlotsPerStep; ++k) {
-            const Note n = timelineStep(d, t, x.track, p).notes[std::size_t(k)];
+        for (Note& n : steps[std::size_t(p)]->notes) {
             if (n.velocity == 0) continue;
             int limit = 1 << 30;
-            for (int ahead = 1; ahead <= t.length; ++ahead) {
-                const Step& next = timelineStep(d, t, x.track, (p + ahead) % t.length);
-                bool found = false;
-                for (const Note& m : next.notes) {
+            for (int ahead = 1; ahead <= t.length && limit == 1 << 30; ++ahead) {
+                for (const Note& m : steps[std::size_t((p + ahead) % t.length)]->notes) {
                     if (m.velocity == 0) continue;
                     if (x.voices == 1) {
                         limit = ahead * 256 + ((legato && m.pitch != n.pitch) ? 8 : 0);
-                        found = true;
-                        if (!legato) break;
-                    } else if (m.pitch == n.pitch) {
-                        limit = ahead * 256;
-                        found = true;
+                        break;
                     }
-                    if (found) break;
+                    if (m.pitch == n.pitch) {
+                        limit = ahead * 256;
+                        break;
+                    }
                 }
-                if (found) break;
             }
-            // The Step handed out may have moved while looking ahead; read it again.
-            Note& again = timelineStep(d, t, x.track, p).notes[std::size_t(k)];
             if (t.last < t.length - 1) limit = std::min(limit, (t.last - p + 1) * 256);
-            int length = std::min<int>(again.length, limit);
-            if (length <= 0) length = 1;
-            again.length = std::uint16_t(length);
+            n.length = std::uint16_t(std::max(std::min<int>(n.length, limit), 1));
         }
     }
 }

@@ -619,6 +619,38 @@ TEST(Compose, DrumsDecideTheGrooveOfTheOtherLines) {
   }
 }
 
+TEST(Compose, LengthsAreTidiedAgainstTheNextNoteAndTheRangeEnd) {
+  auto p = song("M");
+  const int pattern = addLoop(*p, 0, 32, 0, 0);
+  for (int s = 16; s < 32; s += 2) put(*p, 0, pattern, s, note(50, 77, 1));  // after the range: kept
+  auto o = optionsOn(0, pattern, 1);
+  o->scope.first = 0;
+  o->scope.last = 15;
+  o->roles[0] = std::uint8_t(Role::LEAD);
+  auto d = std::make_unique<Project>();
+  for (int legato : {0, 2}) {
+    p->tracks[0].voiceMode = std::uint8_t(legato);
+    for (std::uint32_t seed = 1; seed < 10; ++seed) {
+      o->seed = seed;
+      ASSERT_TRUE(make(*p, *d, *o).valid);
+      const std::vector<Step> steps = patternSteps(*d, 0, pattern);
+      for (int s = 16; s < 32; s += 2) {
+        EXPECT_EQ(steps[std::size_t(s)].notes[0].pitch, 50);
+        EXPECT_EQ(steps[std::size_t(s)].notes[0].velocity, 77);
+      }
+      for (int s = 0; s < 16; ++s) {
+        const Note& n = steps[std::size_t(s)].notes[0];
+        if (n.velocity == 0) continue;
+        EXPECT_LE(n.length, (16 - s) * 256) << s;
+        int next = s + 1;
+        while (steps[std::size_t(next % 32)].notes[0].velocity == 0) ++next;
+        const Note& m = steps[std::size_t(next % 32)].notes[0];
+        EXPECT_LE(n.length, (next - s) * 256 + (legato == 2 && m.pitch != n.pitch ? 8 : 0)) << s;
+      }
+    }
+  }
+}
+
 TEST(Compose, AFullArenaIsRefusedAfterWriting) {
   // Track 1, outside the Scope, holds all but 100 of the arena's notes; the beat needs more.
   auto p = song("DM");
