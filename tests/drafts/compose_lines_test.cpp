@@ -194,6 +194,43 @@ TEST(ComposeLines, LeadAndArpOneVoiceInTheKey) {
   }
 }
 
+TEST(ComposeLines, ALeadWithNotesOfItsOwnKeepsToTheirRange) {
+  Writer w("M", 0, 32, Role::LEAD, 0, -1);
+  int count = 0;
+  for (int p = 0; p < 32; ++p) {
+    w.x->source[std::size_t(p)].notes[0] = test::note(67 + (p % 7), 90, 1);  // 67..73
+    ++count;
+  }
+  w.x->sourceCount = count;
+  w.x->sourceLow = 67;
+  w.x->sourceHigh = 73;
+  w.x->sourceMean = 70;
+  writeLine(*w.x, false);
+  int notes = 0;
+  for (int p = 0; p < 32; ++p) {
+    const Note& n = w.at(p).notes[0];
+    if (n.velocity == 0) continue;
+    ++notes;
+    EXPECT_GE(n.pitch, 64);
+    EXPECT_LE(n.pitch, 78);  // max(64 + 14, 73 + 4)
+    EXPECT_EQ(p % 2, 0) << p;  // at density -1 a motif read from the source loses every odd onset
+  }
+  EXPECT_GT(notes, 0);
+}
+
+TEST(ComposeLines, AnArpAtTheLowestDensityPlaysEvenSteps) {
+  Writer w("M", 0, 32, Role::ARP, 0, -1);
+  writeLine(*w.x, true);
+  int notes = 0;
+  for (int p = 0; p < 32; ++p)
+    if (w.at(p).notes[0].velocity > 0) {
+      ++notes;
+      EXPECT_EQ(p % 2, 0) << p;
+      EXPECT_NE(p % 4, 3);
+    }
+  EXPECT_GT(notes, 0);
+}
+
 TEST(ComposeLines, PlaceNoteRules) {
   Step s;
   EXPECT_TRUE(placeNote(s, test::note(60), 1));
