@@ -16,8 +16,6 @@
 namespace kelvo::compose {
 namespace {
 
-std::uint16_t lowBits(int n) { return std::uint16_t((1u << std::clamp(n, 1, kMaxTracks)) - 1); }
-
 int voicesOf(const Track& t, Role role) {
     if (isDrums(t)) return 8;
     if (isMono(t) || role == Role::BASS || role == Role::LEAD || role == Role::ARP) return 1;
@@ -28,7 +26,7 @@ int voicesOf(const Track& t, Role role) {
 int grooveFromMelodic(const Project& d, Timeline& t, std::uint16_t tracks, std::array<int, 4> candidates,
                       int pick, float tempo) {
     int busy = 0, offbeat = 0;
-    for (int track = 0; track < trackCount(d); ++track) {
+    for (int track = 0; track < activeTrackCount(d); ++track) {
         if ((tracks >> track & 1) || isDrums(d.tracks[std::size_t(track)])) continue;
         for (int p = 0; p < t.length; ++p) {
             const Step& s = timelineStep(d, t, track, p);
@@ -71,7 +69,7 @@ SmartResult make(const Project& source, Project& destination, const SmartOptions
         r.error = "Invalid scope pattern or range";
         return r;
     }
-    const int n = trackCount(source);
+    const int n = activeTrackCount(source);
     const std::uint16_t tracks = timelineTracks(n, o.scope, t);
     if (tracks == 0) {
         r.valid = false;
@@ -80,7 +78,7 @@ SmartResult make(const Project& source, Project& destination, const SmartOptions
     }
     destination = source;
     Project& d = destination;
-    const std::uint16_t active = lowBits(n);
+    const std::uint16_t active = activeMask(source);
 
     const KeyGuess detected = guessKey(d, t, active, -1, Scale::AUTO);
     KeyGuess key = guessKey(d, t, active, o.root, Scale(o.scale));

@@ -238,7 +238,7 @@ void buildOthers(const Project& d, Timeline& t, int track, const std::array<std:
     o = Others{};
     const int length = t.length;
     o.at.assign(std::size_t(length), Others::At{});
-    for (int other = 0; other < trackCount(d); ++other) {
+    for (int other = 0; other < activeTrackCount(d); ++other) {
         if (other == track) continue;
         const Track& tr = d.tracks[std::size_t(other)];
         const Role role = Role(roles[std::size_t(other)]);

@@ -69,7 +69,7 @@ void writeBass(LineContext& x) {
     const Project& d = *x.destination;
     const int length = x.length();
     bool boom = false;
-    for (int t = 0; t < trackCount(d); ++t) {
+    for (int t = 0; t < activeTrackCount(d); ++t) {
         const Track& tr = d.tracks[std::size_t(t)];
         if (!isDrums(tr)) continue;
         const int pad = padForVoice(tr, kKick);

@@ -43,7 +43,7 @@ bool transplant(const Project& draft, const Project& base, Project& result, cons
     if (&result == &draft || &result == &base) return false;
     auto t = std::make_unique<Timeline>();
     if (!buildTimeline(base, scope, *t)) return false;
-    const std::uint16_t tracks = timelineTracks(trackCount(base), scope, *t);
+    const std::uint16_t tracks = timelineTracks(activeTrackCount(base), scope, *t);
     result = base;
     for (int track = 0; track < kMaxTracks; ++track) {
         if (!(tracks >> track & 1)) continue;
@@ -65,7 +65,7 @@ bool transplant(const Project& draft, const Project& base, Project& result, cons
 float niceAmount(const Project& p, const Scope& scope) {
     auto t = std::make_unique<Timeline>();
     if (!buildTimeline(p, scope, *t)) return 1.0f;
-    const std::uint16_t tracks = timelineTracks(trackCount(p), scope, *t);
+    const std::uint16_t tracks = timelineTracks(activeTrackCount(p), scope, *t);
     int notes = 0;
     for (int track = 0; track < kMaxTracks; ++track) {
         if (!(tracks >> track & 1)) continue;

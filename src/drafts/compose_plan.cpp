@@ -228,7 +228,7 @@ std::array<int, 4> grooveCandidates(int g, bool guessed, float tempo, float swin
 
 std::uint16_t drumTrackMask(const Project& p) {
     unsigned mask = 0;
-    for (int t = 0; t < trackCount(p); ++t)
+    for (int t = 0; t < activeTrackCount(p); ++t)
         if (isDrums(p.tracks[std::size_t(t)])) mask |= 1u << t;
     return std::uint16_t(mask);
 }

@@ -8,11 +8,11 @@
 
 namespace kelvo::compose {
 
-int trackCount(const Project& p) { return activeTrackCount(p); }
+std::uint16_t activeMask(const Project& p) { return std::uint16_t((1u << activeTrackCount(p)) - 1); }
 
 Scope resolveScope(const Project& p, const SelectionHint& hint, ScopeChoice choice) {
     Scope s;
-    const int n = trackCount(p);
+    const int n = activeTrackCount(p);
     s.track = std::clamp(hint.track, 0, n - 1);
     s.pattern = hint.pattern;
     s.origin = hint.origin;
@@ -151,7 +151,7 @@ Step& timelineStep(const Project& p, Timeline& t, int track, int position) {
 std::uint16_t scopeTracks(const Project& p, const Scope& scope) {
     auto t = std::make_unique<Timeline>();
     if (!buildTimeline(p, scope, *t)) return 0;
-    return timelineTracks(trackCount(p), scope, *t);
+    return timelineTracks(activeTrackCount(p), scope, *t);
 }
 
 int scopeLength(const Project& p, const Scope& scope) {

@@ -56,8 +56,8 @@ struct Timeline {
 
 using TimelineMap = std::array<std::array<std::int16_t, kMaxPatternLength>, kMaxTracks>;
 
-// Clamps a Project's track count to 1..16.
-int trackCount(const Project& project);
+// Bit t set for each active Track (the track count read as 1..16).
+std::uint16_t activeMask(const Project& project);
 
 Scope resolveScope(const Project& project, const SelectionHint& hint, ScopeChoice choice);
 std::uint16_t scopeTracks(const Project& project, const Scope& scope);

@@ -69,8 +69,6 @@ Profile templateAt(int g, int k) {
     }
 }
 
-std::uint16_t lowBits(int n) { return std::uint16_t((1u << std::clamp(n, 1, kMaxTracks)) - 1); }
-
 }  // namespace
 
 KeyGuess guessKey(const Project& p, Timeline& t, std::uint16_t mask, int rootHint, Scale scaleHint) {
@@ -146,10 +144,10 @@ ProjectKey projectKey(const Project& p, int track, int pattern, int origin) {
     scope.track = track;
     scope.pattern = pattern;
     scope.origin = origin;
-    scope.trackMask = lowBits(trackCount(p));
+    scope.trackMask = activeMask(p);
     auto t = std::make_unique<Timeline>();
     if (!buildTimeline(p, scope, *t)) return key;
-    const KeyGuess g = guessKey(p, *t, lowBits(trackCount(p)), -1, Scale::AUTO);
+    const KeyGuess g = guessKey(p, *t, activeMask(p), -1, Scale::AUTO);
     key.root = g.root;
     key.scale = std::uint8_t(g.scale);
     return key;
@@ -158,7 +156,7 @@ ProjectKey projectKey(const Project& p, int track, int pattern, int origin) {
 std::uint8_t guessGroove(const Project& p, Timeline& t, float tempo, bool& drums) {
     drums = false;
     std::array<float, 16> kick{}, snare{}, hat{};
-    const int n = trackCount(p);
+    const int n = activeTrackCount(p);
     for (int track = 0; track < n; ++track) {
         const Track& tr = p.tracks[std::size_t(track)];
         if (!isDrums(tr)) continue;
@@ -252,7 +250,7 @@ Analysis analyze(const Project& p, const Scope& scope, int rootHint, Scale scale
     Analysis a;
     auto t = std::make_unique<Timeline>();
     if (!buildTimeline(p, scope, *t)) return a;
-    const std::uint16_t mask = lowBits(trackCount(p));
+    const std::uint16_t mask = activeMask(p);
     const KeyGuess key = guessKey(p, *t, mask, rootHint, scaleHint);
     a.root = key.root;
     a.scale = std::int32_t(key.scale);

@@ -24,7 +24,7 @@ Read readOf(const Project& p, int pattern) {
   r.scope->kind = 3;
   r.scope->track = 0;
   r.scope->pattern = pattern;
-  r.scope->trackMask = std::uint16_t((1u << trackCount(p)) - 1);
+  r.scope->trackMask = activeMask(p);
   EXPECT_TRUE(buildTimeline(p, *r.scope, *r.timeline));
   return r;
 }
