@@ -120,7 +120,7 @@ KeyGuess guessKey(const Project& p, Timeline& t, std::uint16_t mask, int rootHin
             if (m >> k & 1) in += hist[std::size_t(k)];
         answer.confidence = in / total;
     } else {
-        // A lone candidate (both hints given is the other branch) has no runner-up to be ahead of.
+        // With a single candidate there is no runner-up to be ahead of.
         const float ahead = runner == lowest ? 0 : best - runner;
         answer.confidence = std::clamp(ahead / (0.35f * total), 0.0f, 1.0f) * std::min(total / 12.0f, 1.0f);
     }
