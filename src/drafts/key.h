@@ -1,35 +1,46 @@
-// The composer's key analysis: the key of a Project, set by the user or heard in its notes.
+// Key detection and the reading of a Scope: key, groove and the part each Track plays.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "drafts/compose_options.h"
+#include "drafts/compose_plan.h"
+#include "drafts/compose_scope.h"
 #include "edit/scales.h"
 #include "model/project.h"
 
 namespace kelvo::compose {
 
-// The stretch of a Project the analysis reads. Kind 3: one Pattern of one track over its
-// length, heard with what the other tracks of the mask play at the same Song Steps.
-struct Scope {
-    std::uint8_t kind = 0;
-    std::int32_t track = 0;
-    std::int32_t pattern = 0;
-    std::int32_t at = 0;          // Song Step of the Pattern's Step 0 (a Clip's start minus its offset)
-    std::uint16_t mask = 0;       // bit t: track t is heard
-    std::int32_t first = 0;       // selection block: unused by kind 3
-    std::int32_t last = -1;
+// The Project's effective key.
+struct ProjectKey {
+    bool off = false;        // the Project's Key is Off
+    bool guessed = false;    // guessed from the notes
+    std::int32_t root = 0;   // 0 C .. 11 B
+    std::uint8_t scale = 2;  // a Scale 1..11
 };
 
-struct Key {
-    std::int32_t root = 0;  // 0 C .. 11 B
-    Scale scale = Scale::MINOR;
+struct Analysis {
+    std::int32_t root = 0;
+    std::int32_t scale = 2;  // MINOR
+    float confidence = 0;
+    std::uint8_t groove = 0;
+    bool drums = false;
+    std::int32_t length = 16;
+    std::int32_t chordSteps = 16;
+    std::array<Role, kMaxTracks> roles{};
+    std::array<std::uint8_t, kMaxTracks> lowest{};
+    std::array<std::uint8_t, kMaxTracks> highest{};
+    std::array<std::uint8_t, kMaxTracks> density{};
 };
 
-// The analysed key of a Scope (root 0 and MINOR when it holds nothing to analyse); `forced`
-// other than AUTO keeps that Scale and only looks for the root.
-Key analyze(const Project& project, const Scope& scope, int hint, Scale forced);
-
-// The Project's key: a set key as it stands, OFF as C MINOR, AUTO analysed over one Pattern.
-Key projectKey(const Project& project, int track, int pattern, int step);
+// rootHint -1 free, else 0..11; scaleHint AUTO free, else 1..11.
+KeyGuess guessKey(const Project& project, Timeline& timeline, std::uint16_t mask, int rootHint, Scale scaleHint);
+ProjectKey projectKey(const Project& project, int track, int pattern, int origin);
+Analysis analyze(const Project& project, const Scope& scope, int rootHint, Scale scaleHint);
+// The groove index 0..9; drums is set when any Drums note sounds.
+std::uint8_t guessGroove(const Project& project, Timeline& timeline, float tempo, bool& drums);
+Role guessRole(const Project& project, Timeline& timeline, int track, std::uint8_t& lowest, std::uint8_t& highest,
+               std::uint8_t& density);
 
 }  // namespace kelvo::compose

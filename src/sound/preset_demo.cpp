@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "drafts/key.h"
@@ -147,30 +148,26 @@ void demoKey(const Project& project, std::int32_t& root, compose::Scale& scale) 
     root = 0;
     scale = Scale::MINOR;
     if (project.keyRoot >= 2 && project.keyRoot <= 13) {
-        const compose::Key key = compose::projectKey(project, 0, -1, 0);
+        const compose::ProjectKey key = compose::projectKey(project, 0, -1, 0);
         root = key.root;
-        scale = key.scale == Scale::AUTO ? Scale::MINOR : key.scale;
+        scale = key.scale == 0 ? Scale::MINOR : Scale(key.scale);
         return;
     }
     const int active = activeTrackCount(project);
-    std::uint16_t mask = 0;
-    for (int t = 0; t < active; ++t) mask = std::uint16_t(mask | (1u << t));
     for (int c = 0; c < project.clipCount; ++c) {
         const Clip& clip = project.clips[c];
         if (clip.track >= active || project.tracks[clip.track].kind == std::uint8_t(TrackKind::DRUMS)) continue;
         const kelvo::Range notes = patternNotes(project, clip.track, clip.pattern);
         if (notes.second <= notes.first) continue;
-        compose::Scope scope;
-        scope.kind = 3;
-        scope.track = clip.track;
-        scope.pattern = clip.pattern;
-        scope.at = std::int32_t(clip.start) - clip.offset;
-        scope.mask = mask;
-        scope.first = 0;
-        scope.last = -1;
-        const compose::Key key = compose::analyze(project, scope, -1, Scale::AUTO);
+        auto scope = std::make_unique<compose::Scope>();
+        scope->kind = 3;
+        scope->track = clip.track;
+        scope->pattern = clip.pattern;
+        scope->origin = std::int32_t(clip.start) - clip.offset;
+        scope->trackMask = std::uint16_t((1u << active) - 1);
+        const compose::Analysis key = compose::analyze(project, *scope, -1, Scale::AUTO);
         root = std::clamp(key.root, 0, 11);
-        scale = key.scale == Scale::AUTO ? Scale::MINOR : key.scale;
+        scale = key.scale == 0 ? Scale::MINOR : Scale(key.scale);
         return;
     }
 }
