@@ -33,31 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One bar of the fitted grid, as the bars table shows it.
-struct BarRow {
-    double start = 0;     // s
-    double level = 0;     // dB, rounded to 0.1
-    double low = 0;       // dB, rounded to 0.1
-    double mid = 0;
-    double high = 0;
-    double centroid = 0;  // Hz, 0 when no frame has one
-    int onsets = 0;
-};
-
-// What the notes are made from.
-struct NotesInput {
-    std::string inputPath;
-    const analysis::Grid* grid = nullptr;
-    const analysis::Features* features = nullptr;
-    const std::vector<BarRow>* bars = nullptr;
-    const json::Json* chords = nullptr;
-    const json::Json* mixSteps = nullptr;
-    const json::Json* stems = nullptr;
-    std::string stemsNote;
-    std::vector<std::string> pictures;
-    std::string folder;
-};
-
 constexpr const char* kFence = "```";
 
 Failure invalidAudio(const std::exception& error) { return Failure("invalid_audio", error.what(), "", kExitInvalid); }
@@ -65,7 +40,9 @@ Failure invalidAudio(const std::exception& error) { return Failure("invalid_audi
 std::string joined(const std::string& folder, const std::string& name) { return (fs::path(folder) / name).string(); }
 
 // Rounded to `decimals`, whole values without a decimal point; a negative zero reads as 0.
-std::string number(double value, int decimals) { return json::numberText(false, analysis::roundedTo(value, decimals) + 0.0); }
+std::string number(double value, int decimals) {
+    return json::numberText(false, analysis::roundedTo(value, decimals) + 0.0);
+}
 
 std::string integerText(long long value) {
     char buffer[24];
@@ -88,8 +65,8 @@ long long wholeOf(double value) {
 
 double meanDb(double powerSum, int n) { return 10.0 * std::log10(powerSum / n + 1e-20); }
 
-std::vector<BarRow> barRows(const analysis::Features& features, const analysis::Grid& grid) {
-    std::vector<BarRow> rows;
+std::vector<ListenBar> barRows(const analysis::Features& features, const analysis::Grid& grid) {
+    std::vector<ListenBar> rows;
     const double bar = 240.0 / grid.bpm;
     if (!(bar > 0) || !std::isfinite(bar) || !std::isfinite(grid.downbeat)) return rows;
     const long long frames =
@@ -98,7 +75,7 @@ std::vector<BarRow> barRows(const analysis::Features& features, const analysis::
     for (double t = grid.downbeat; t < features.seconds - 0.25; t += bar) {
         const long long i0 = static_cast<long long>(std::floor(std::max(t, 0.0) * 100));
         const long long i1 = std::min(frames, static_cast<long long>(std::floor((t + bar) * 100)));
-        BarRow row;
+        ListenBar row;
         row.start = t;
         const int n = int(std::max(i1 - i0, 0LL));
         if (n == 0) {
@@ -129,8 +106,10 @@ std::vector<BarRow> barRows(const analysis::Features& features, const analysis::
     return rows;
 }
 
-// The jumps against the bar before: bands moving 4 dB or more, the centroid moving by over 35 %.
-std::string changeText(const BarRow& current, const BarRow& previous) {
+}  // namespace
+
+// Bands moving 4 dB or more, the centroid moving by over 35 %.
+std::string barChangeText(const ListenBar& current, const ListenBar& previous) {
     std::string text;
     const auto add = [&](const std::string& piece) {
         if (!text.empty()) text += ", ";
@@ -150,6 +129,8 @@ std::string changeText(const BarRow& current, const BarRow& previous) {
     if (current.centroid > 0 && previous.centroid / current.centroid > 1.35) add("darker");
     return text;
 }
+
+namespace {
 
 std::string stepRowsText(const json::Json& stepGrid) {
     std::string text;
@@ -193,9 +174,11 @@ std::string stemText(const json::Json& stem) {
     return text + "\n";
 }
 
-std::string notesText(const NotesInput& in) {
-    const analysis::Grid& grid = *in.grid;
-    const std::vector<BarRow>& bars = *in.bars;
+}  // namespace
+
+std::string listenNotesText(const ListenNotes& in) {
+    const analysis::Grid& grid = in.grid;
+    const std::vector<ListenBar>& bars = in.bars;
     std::string text = "# Listening notes: " + fs::path(in.inputPath).filename().string();
     text += "\n\nMeasured by `tarvel listen`. Facts, not interpretation: confirm or correct them in the brief.\n\n";
 
@@ -205,7 +188,7 @@ std::string notesText(const NotesInput& in) {
     text += "), " + integerText(static_cast<long long>(bars.size())) + " bars";
     if (grid.tripletFeel) text += ", triplet or swing feel";
     if (grid.loopBars >= 1) text += ", repeats every " + integerText(grid.loopBars) + " bar(s)";
-    text += ".\n- Key estimate: " + in.features->key + " (strength " + number(in.features->keyStrength, 2) + ").\n";
+    text += ".\n- Key estimate: " + in.key + " (strength " + number(in.keyStrength, 2) + ").\n";
     if (!grid.alternatives.empty()) {
         text += "- Other tempi that fit: ";
         for (std::size_t i = 0; i < grid.alternatives.size(); ++i)
@@ -217,29 +200,29 @@ std::string notesText(const NotesInput& in) {
             "change, an entry or a drop.\n\n| Bar | Start s | Level | <250 Hz | 250 Hz-4 kHz | >4 kHz | Centroid | "
             "Onsets | Change |\n|---|---|---|---|---|---|---|---|---|\n";
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        const BarRow& row = bars[i];
+        const ListenBar& row = bars[i];
         text += "| " + integerText(static_cast<long long>(i + 1)) + " | " + number(row.start, 2) + " | " +
                 number(row.level, 1) + " | " + number(row.low, 1) + " | " + number(row.mid, 1) + " | " +
                 number(row.high, 1) + " | " + number(row.centroid, 0) + " | " + integerText(row.onsets) + " | " +
-                (i == 0 ? std::string() : changeText(row, bars[i - 1])) + " |\n";
+                (i == 0 ? std::string() : barChangeText(row, bars[i - 1])) + " |\n";
     }
 
     text += "\n## Harmony: chord per bar (a guess to check)\n\n| Bar | Chord | Or | Bass | Pitch classes |\n"
             "|---|---|---|---|---|\n";
-    if (const json::Json* rows = in.chords->find("rows"))
+    if (const json::Json* rows = in.chords.find("rows"))
         for (const json::Json& row : rows->items)
             text += "| " + stringMember(row, "bar") + " | " + stringMember(row, "chord") + " | " +
                     stringMember(row, "or") + " | " + stringMember(row, "bass") + " | " +
                     stringMember(row, "pitch_classes") + " |\n";
 
     text += "\n## Onsets per Step (mix): X strong, x soft\n\n" + std::string(kFence) + "\n" +
-            stepRowsText(*in.mixSteps) + kFence + "\n\n## Stems\n\n";
-    if (in.stems->items.empty()) {
+            stepRowsText(in.mixSteps) + kFence + "\n\n## Stems\n\n";
+    if (in.stems.items.empty()) {
         text += (in.stemsNote.empty() ? std::string("No stems.") : in.stemsNote) + "\n";
     } else {
         text += "Demucs stems (htdemucs_6s, 44.1 kHz, bleed between them; labels can swap between lead and chords). "
                 "Silent stems are left out.\n\n";
-        for (const json::Json& stem : in.stems->items) text += stemText(stem);
+        for (const json::Json& stem : in.stems.items) text += stemText(stem);
     }
 
     text += "## Pictures to read\n\nOpen each with your image reader: rows are pitch (C lines labelled), columns "
@@ -256,10 +239,7 @@ std::string notesText(const NotesInput& in) {
     return text;
 }
 
-// The stretch where a stem plays, in whole seconds: the one-second windows within 15 dB of the
-// loudest; under half a second of it counts as the whole stem.
-std::pair<double, double> playingStretch(const analysis::Features& features, double length) {
-    const std::vector<float>& levels = features.frameLevelDb;
+std::pair<double, double> playingStretch(const std::vector<float>& levels, double length) {
     std::vector<double> windows;
     for (std::size_t from = 0; from < levels.size(); from += 100) {
         const std::size_t to = std::min(levels.size(), from + 100);
@@ -291,13 +271,15 @@ std::pair<double, double> playingStretch(const analysis::Features& features, dou
     return {from, to};
 }
 
+namespace {
+
 // Adds what can be measured of a kept stem; a stem that cannot be read or measured keeps what it has.
 void measureStem(json::Json& stem, const analysis::Grid& grid, int barCount) {
     try {
         const analysis::Audio audio = analysis::readAudio(stringMember(stem, "wav"));
         const analysis::Features features = analysis::analyze(audio, 0, analysis::Score{});
         const double length = double(audio.left.size()) / analysis::kAnalysisRate;
-        const auto [start, end] = playingStretch(features, length);
+        const auto [start, end] = playingStretch(features.frameLevelDb, length);
         json::Json plays = json::Json::array();
         plays.append(analysis::roundedTo(start, 1));
         plays.append(analysis::roundedTo(end, 1));
@@ -344,7 +326,7 @@ void writeListenFolder(json::Json& result, const analysis::Audio& audio, const s
     const analysis::Features features = measuredFeatures(audio, tempo);
     const analysis::Grid grid = fitBeatGrid(features, args, tempo);
     const double bar = 240.0 / grid.bpm;
-    const std::vector<BarRow> bars = barRows(features, grid);
+    const std::vector<ListenBar> bars = barRows(features, grid);
     const int barCount = int(bars.size());
 
     json::Json files = json::Json::array();
@@ -418,18 +400,18 @@ void writeListenFolder(json::Json& result, const analysis::Audio& audio, const s
     }
     if (!stems.items.empty()) writeJson("stems.json", stems);
 
-    const json::Json mixSteps = analysis::stepGridJson(analysis::stepHits(features, grid), 1, std::min(barCount, 16));
-    NotesInput notes{.inputPath = inputPath,
-                     .grid = &grid,
-                     .features = &features,
-                     .bars = &bars,
-                     .chords = &chords,
-                     .mixSteps = &mixSteps,
-                     .stems = &stems,
-                     .stemsNote = stemsNote,
-                     .pictures = pictures,
-                     .folder = folder};
-    listenText = notesText(notes);
+    ListenNotes notes{.inputPath = inputPath,
+                      .grid = grid,
+                      .key = features.key,
+                      .keyStrength = features.keyStrength,
+                      .bars = bars,
+                      .chords = std::move(chords),
+                      .mixSteps = analysis::stepGridJson(analysis::stepHits(features, grid), 1, std::min(barCount, 16)),
+                      .stems = stems,
+                      .stemsNote = stemsNote,
+                      .pictures = pictures,
+                      .folder = folder};
+    listenText = listenNotesText(notes);
     const std::string notesPath = joined(folder, "listen.md");
     writeTextFile(notesPath, listenText);
     files.append(notesPath);
