@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -24,7 +26,9 @@
 #include "cli/failure.h"
 #include "cli/json_output.h"
 #include "cli/listening_options.h"
+#include "cli/listening_sources.h"
 #include "cli/outside_tools.h"
+#include "cli/render_command.h"
 #include "cli/shared_routines.h"
 
 namespace kelvo::cli {
@@ -295,6 +299,13 @@ void measureStem(json::Json& stem, const analysis::Grid& grid, int barCount) {
     }
 }
 
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) throw fileError("write_failed", "Cannot write " + path, "");
+}
+
 void drawPicture(const std::string& path, const analysis::Audio& audio, const std::string& label,
                  const analysis::SpectrogramOptions& options) {
     try {
@@ -384,8 +395,15 @@ void writeListenFolder(json::Json& result, const analysis::Audio& audio, const s
         stemsNote = "Separation skipped (--no-separate).";
     } else {
         try {
-            found = runDemucs(fs::absolute(inputPath).string(), joined(folder, "stems"), "htdemucs_6s", 5, "cpu",
-                              nullptr);
+            std::optional<TempDir> renderFolder;
+            std::string separated = fs::absolute(inputPath).string();
+            if (isProjectSource(inputPath)) {
+                // The separator cannot read a project: it gets the render, named after the project.
+                renderFolder.emplace(makeTempDir());
+                separated = joined(renderFolder->path(), stemOf(inputPath) + ".wav");
+                writeBytes(separated, spanWavBytes(audio));
+            }
+            found = runDemucs(separated, joined(folder, "stems"), "htdemucs_6s", 5, "cpu", nullptr);
         } catch (const Failure& failure) {
             stemsNote = failure.what();
             if (!failure.hint.empty()) stemsNote += " (" + failure.hint + ")";

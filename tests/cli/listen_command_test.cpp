@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "files/json.h"
+#include "files/project_file.h"
+#include "model/arena.h"
+#include "model/project.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"
 
@@ -384,6 +387,49 @@ TEST_F(ListenCommand, AMissingOrFailingSeparatorBecomesTheStemsNote) {
     EXPECT_FALSE(fs::exists(failed + "/stems.json"));
     EXPECT_NE(readFile(failed + "/listen.md").find("\n## Stems\n\nDemucs failed: no model here\n (Run it yourself: "),
               std::string::npos);
+    expectNoTemporaryFiles();
+}
+
+// Track 0 plays Pad 0 on every beat of a 64-Step Clip: 8 s at the default tempo.
+std::unique_ptr<Project> kickSong() {
+    auto p = std::make_unique<Project>();
+    const int id = addPattern(*p, 0, 64);
+    Clip clip{};
+    clip.track = 0;
+    clip.repeats = 1;
+    clip.pattern = std::uint16_t(id);
+    clip.length = 64;
+    EXPECT_TRUE(addClip(*p, clip));
+    for (int step = 0; step < 64; step += 4) {
+        Note note{};
+        note.pitch = 0;
+        note.velocity = 110;
+        EXPECT_TRUE(setNote(*p, 0, id, step, 0, note));
+    }
+    return p;
+}
+
+TEST_F(ListenCommand, AProjectIsRenderedAndItsRenderSeparated) {
+    const test::ScopedEnv data{"XDG_DATA_HOME", at("data")};
+    const std::string song = at("song.tarvel");
+    std::string error;
+    ASSERT_TRUE(saveProject(*kickSong(), song, error)) << error;
+    writeScript(tools_ / "demucs" / "bin" / "demucs",
+                "d=\"$8/$2/song\"\n/bin/mkdir -p \"$d\"\n"
+                "printf '%s|' \"$@\" > \"$8/args.txt\"\n"
+                "/bin/cp \"$9\" \"$d/drums.wav\"\nexit 0\n");
+    const std::string out = at("project");
+    const ListenRun run = tarvel({"listen", song, "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << json::write(run.envelope);
+    EXPECT_NEAR(run.data().find("grid")->find("bpm")->number, 120, 1.5);
+    EXPECT_EQ(run.data().find("stems")->number, 1);
+    const std::string args = readFile(out + "/stems/args.txt");
+    const std::string input = args.substr(args.rfind('|', args.size() - 2) + 1);
+    EXPECT_EQ(input.rfind(temp_.string() + "/", 0), 0u) << input;
+    EXPECT_EQ(input.substr(input.size() - 10), "/song.wav|") << input;
+    EXPECT_TRUE(fs::is_regular_file(out + "/stems/htdemucs_6s/song/drums.wav"));
+    EXPECT_EQ(readFile(out + "/listen.md").rfind("# Listening notes: song.tarvel\n", 0), 0u);
+    EXPECT_FALSE(fs::exists(input.substr(0, input.size() - 1)));
     expectNoTemporaryFiles();
 }
 
