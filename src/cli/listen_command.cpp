@@ -103,8 +103,10 @@ std::vector<ListenBar> barRows(const analysis::Features& features, const analysi
             std::sort(bright.begin(), bright.end());
             row.centroid = bright[bright.size() / 2];
         }
-        for (double onset : features.onsetTimes)
-            if (onset >= t && onset < t + bar) ++row.onsets;
+        // The onset times ascend: count those in [t, t + bar) by bisection.
+        const auto& onsets = features.onsetTimes;
+        row.onsets = int(std::lower_bound(onsets.begin(), onsets.end(), t + bar) -
+                         std::lower_bound(onsets.begin(), onsets.end(), t));
         rows.push_back(row);
     }
     return rows;
