@@ -18,6 +18,7 @@
 #include "analysis/features_json.h"
 #include "analysis/grid.h"
 #include "analysis/hits.h"
+#include "analysis/measure.h"
 #include "analysis/number_text.h"
 #include "analysis/pitch_contour.h"
 #include "analysis/spectrogram.h"
@@ -96,13 +97,10 @@ std::vector<ListenBar> barRows(const analysis::Features& features, const analysi
             row.mid = analysis::roundedTo(meanDb(bands[1], n), 1);
             row.high = analysis::roundedTo(meanDb(bands[2], n), 1);
         }
-        std::vector<float> bright;
+        std::vector<double> bright;
         for (long long i = i0; i < std::min(i1, centroids); ++i)
             if (features.frameCentroidHz[i] > 0) bright.push_back(features.frameCentroidHz[i]);
-        if (!bright.empty()) {
-            std::sort(bright.begin(), bright.end());
-            row.centroid = bright[bright.size() / 2];
-        }
+        row.centroid = analysis::medianOf(std::move(bright));
         // The onset times ascend: count those in [t, t + bar) by bisection.
         const auto& onsets = features.onsetTimes;
         row.onsets = int(std::lower_bound(onsets.begin(), onsets.end(), t + bar) -
