@@ -3,6 +3,7 @@
 #include "cli/compare_command.h"
 #include "cli/listening_commands.h"
 #include "cli/match_command.h"
+#include "cli/phrase_fixtures.h"
 #include "cli/project_grid.h"
 #include "cli/render_command.h"
 #include "cli/separate_command.h"
@@ -255,7 +256,8 @@ constexpr EntryDef kListeningEntries[] = {
               flag("force", "write into an existing folder")},
      .output = "{dir, files: [{file, notes}]}",
      .writes = true,
-     .examples = {"tarvel phrase fixtures demo/", "tarvel phrase demo/hum.wav"}},
+     .examples = {"tarvel phrase fixtures demo/", "tarvel phrase demo/hum.wav"},
+     .handler = runPhraseFixtures},
     {.name = "session init",
      .summary = "Start recreating a reference: runs the listening battery (tarvel listen) into DIR/listen, writes "
                 "brief.md (the analysis to fill before any note), plan.json (stages, targets, budget) and "
