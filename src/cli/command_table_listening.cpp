@@ -3,6 +3,7 @@
 #include "cli/compare_command.h"
 #include "cli/listening_commands.h"
 #include "cli/match_command.h"
+#include "cli/phrase_command.h"
 #include "cli/phrase_fixtures.h"
 #include "cli/project_grid.h"
 #include "cli/render_command.h"
@@ -247,7 +248,8 @@ constexpr EntryDef kListeningEntries[] = {
      .writes = true,
      .examples = {"tarvel phrase hum.wav", "tarvel phrase hum.wav song.tarvel --track SYNTH-A --sound best --dry-run",
                   "tarvel phrase whistle.m4a @app --track new --sound REED --timing 1/16 --in-place",
-                  "tarvel phrase fixtures demo/"}},
+                  "tarvel phrase fixtures demo/"},
+     .handler = runPhrase},
     {.name = "phrase fixtures",
      .summary = "Write the synthetic phrases Phrase to Notes is tested on, with their true Notes: flute-like, "
                 "hummed, whistled, repeated, vibrato, rests, out of tune, noisy, ambiguous, long, noise and silence. "
