@@ -17,8 +17,6 @@ namespace {
 // The reader's settings, the same as the application's Voice mode.
 constexpr phrase::AnalyzeOptions kReaderSettings{.minHz = 55, .maxHz = 2400, .minSeconds = 0.05, .joinBelow = 0.07};
 
-using analysis::roundedTo;
-
 json::Json noteFlags(const phrase::PhraseNote& note) {
     json::Json flags = json::Json::array();
     if (note.uncertain) flags.append("uncertain");
@@ -32,18 +30,18 @@ json::Json noteFlags(const phrase::PhraseNote& note) {
 json::Json noteJson(const phrase::PhraseNote& note, std::size_t index) {
     json::Json out = json::Json::object();
     out.set("index", json::Json(index));
-    out.set("start_s", roundedTo(note.start, 3));
-    out.set("end_s", roundedTo(note.end, 3));
+    out.set("start_s", phraseRounded(note.start, 3));
+    out.set("end_s", phraseRounded(note.end, 3));
     out.set("pitch", note.pitch);
     out.set("note", pitchName(note.pitch));
-    out.set("cents", roundedTo(note.cents, 0));
-    out.set("confidence", roundedTo(note.confidence, 2));
+    out.set("cents", phraseRounded(note.cents, 0));
+    out.set("confidence", phraseRounded(note.confidence, 2));
     out.set("velocity", note.velocity);
     out.set("flags", noteFlags(note));
     if (note.vibrato) {
         json::Json vibrato = json::Json::object();
-        vibrato.set("hz", roundedTo(note.vibratoRate, 1));
-        vibrato.set("cents", roundedTo(note.vibratoDepth, 0));
+        vibrato.set("hz", phraseRounded(note.vibratoRate, 1));
+        vibrato.set("cents", phraseRounded(note.vibratoDepth, 0));
         out.set("vibrato", std::move(vibrato));
     }
     return out;
@@ -51,15 +49,18 @@ json::Json noteJson(const phrase::PhraseNote& note, std::size_t index) {
 
 }  // namespace
 
+// Adding 0.0 turns -0 into 0: a tuning of -0.2 cents reads 0.
+double phraseRounded(double value, int decimals) { return analysis::roundedTo(value, decimals) + 0.0; }
+
 json::Json analysisJson(const phrase::Analysis& analysis) {
     json::Json out = json::Json::object();
-    out.set("seconds", roundedTo(analysis.seconds, 3));
+    out.set("seconds", phraseRounded(analysis.seconds, 3));
     out.set("notes_found", json::Json(analysis.notes.size()));
     out.set("uncertain", analysis.uncertain);
     out.set("transitions_joined", analysis.joined);
-    out.set("tuning_cents", roundedTo(analysis.tuningCents, 0));
-    out.set("peak_dbfs", roundedTo(analysis.peakDb, 0));
-    out.set("unclear_s", roundedTo(analysis.unclearSeconds, 3));
+    out.set("tuning_cents", phraseRounded(analysis.tuningCents, 0));
+    out.set("peak_dbfs", phraseRounded(analysis.peakDb, 0));
+    out.set("unclear_s", phraseRounded(analysis.unclearSeconds, 3));
     json::Json notes = json::Json::array();
     for (std::size_t i = 0; i < analysis.notes.size(); ++i) notes.append(noteJson(analysis.notes[i], i));
     out.set("notes", std::move(notes));

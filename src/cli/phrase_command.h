@@ -32,13 +32,17 @@ json::Json phrase(const Args& args);
 // warnings}: what the reader found in the take.
 json::Json analysisJson(const phrase::Analysis& analysis);
 
+// Rounded half away from zero to `decimals` decimals; -0 becomes 0.
+double phraseRounded(double value, int decimals);
+
 // Ranks the BASIC Presets for the take into run.suggestions; adds `presets` and `presets_note`.
 void rankSounds(PhraseRun& run, json::Json& result);
 
 // Writes phrase.wav and one level-matched preview per listed Preset; adds `previews`.
 void writePreviews(const PhraseRun& run, json::Json& result);
 
-// "01-basic-flute.wav" for rank 1 and "BASIC FLUTE": spaces as "-", lower case, at most 95 bytes.
+// "01-basic-flute.wav" for rank 1 and "BASIC FLUTE": spaces (and "/") as "-", lower case, at most
+// 95 bytes.
 std::string previewFileName(std::size_t rank, const std::string& presetName);
 
 // Writes mono 48 kHz samples as folder/name; returns that path. "write_failed" (4).

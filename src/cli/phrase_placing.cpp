@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "analysis/audio.h"
-#include "analysis/number_text.h"
 #include "cli/arg_parser.h"
 #include "cli/command_inputs.h"
 #include "cli/failure.h"
@@ -88,7 +87,7 @@ json::Json placementJson(const Project& project, const phrase::ApplyResult& appl
     out.set("new_track", options.track < 0);
     out.set("pattern", patternId);
     out.set("timing", phrase::timingName(phrase::Timing(options.timing)));
-    out.set("sung_bpm", analysis::roundedTo(placed.tempo, 1));
+    out.set("sung_bpm", phraseRounded(placed.tempo, 1));
     out.set("transpose", options.transpose);
     out.set("sound", sound ? sound->name : std::string("kept"));
     json::Json length = json::Json::object();

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "analysis/number_text.h"
 #include "audio/sample_file.h"
 #include "cli/failure.h"
 #include "cli/phrase_command.h"
@@ -36,7 +35,7 @@ void rankSounds(PhraseRun& run, json::Json& result) {
         entry.set("name", suggestion.preset.name);
         entry.set("role", preset::roleName(suggestion.preset.role));
         entry.set("engine", preset::engineName(suggestion.preset));
-        entry.set("score", analysis::roundedTo(suggestion.score, 0));
+        entry.set("score", phraseRounded(suggestion.score, 0));
         entry.set("character", suggestion.reasons);
         presets.append(std::move(entry));
     }
@@ -47,7 +46,8 @@ void rankSounds(PhraseRun& run, json::Json& result) {
 std::string previewFileName(std::size_t rank, const std::string& presetName) {
     std::string name = presetName;
     for (char& c : name) {
-        if (c == ' ')
+        // A separator would put the file outside the preview folder.
+        if (c == ' ' || c == '/')
             c = '-';
         else if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
