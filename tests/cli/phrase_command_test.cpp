@@ -281,6 +281,9 @@ TEST_F(PhraseCommand, Refusals) {
     removeClips(*bare, indices.data(), int(indices.size()));
     std::string error;
     ASSERT_TRUE(saveProject(*bare, path("bare.tarvel"), error)) << error;
+    auto full = makeProject();
+    full->trackCount = 16;
+    ASSERT_TRUE(saveProject(*full, path("full.tarvel"), error)) << error;
     { std::ofstream(path("song.json")) << "{}"; }
     { std::ofstream(path("taken.tarvel")) << "x"; }
 
@@ -318,6 +321,13 @@ TEST_F(PhraseCommand, Refusals) {
         {{flute, file, "--start", "20", "--no-extend", "--dry-run"}, 3, "cannot_place",
          "No Note fits in the Pattern: move the start or let the Pattern grow", ""},
         {{flute, path("none.tarvel"), "--dry-run"}, 4, "not_found", "", ""},
+        {{flute, file, "--sound", "afro kit", "--dry-run"}, 3, "cannot_place",
+         "A kit cannot play the phrase: choose a melodic Preset", ""},
+        {{flute, file, "--sound", "LOOP BASS", "--dry-run"}, 3, "cannot_place",
+         "A SAMPLER Preset plays a Sample, not a synthesized sound: choose another Preset", ""},
+        {{flute, file, "--track", "9", "--dry-run"}, 3, "cannot_place", "There is no Track 10", ""},
+        {{flute, path("full.tarvel"), "--dry-run"}, 3, "cannot_place",
+         "All sixteen Tracks are in use: choose a Track for the Notes", ""},
     };
     const std::string before = bytesOf(file);
     for (const Case& c : cases) {
@@ -454,6 +464,25 @@ TEST_F(PhraseCommand, AddsToOrReplacesAnExistingPattern) {
     EXPECT_EQ(replaced.data().find("placement")->find("kept")->number, 0);
     const Range only = patternNotes(*load(path("replaced.tarvel")), 2, id);
     EXPECT_EQ(only.second - only.first, 4);
+}
+
+TEST_F(PhraseCommand, ANamedSoundComesFromTheLibraryGiven) {
+    const std::string file = song();
+    const std::string library = path("presets");
+    const test::ProcessResult saved = test::runTarvel(
+        {"preset", "save", file, "--track", "BASS", "--name", "MY HUM", "--role", "LEAD", "--library", library});
+    ASSERT_EQ(saved.exitCode, 0) << saved.out;
+    const Outcome mine =
+        tarvel({"phrase", take("hum"), file, "--sound", "MY HUM", "--library", library, "--dry-run", "--top", "0"});
+    ASSERT_EQ(mine.exitCode, 0) << json::write(mine.envelope);
+    EXPECT_EQ(mine.data().find("placement")->find("sound")->text, "MY HUM");
+    EXPECT_EQ(tarvel({"phrase", take("hum"), file, "--sound", "MY HUM", "--dry-run", "--top", "0"}).code(),
+              "unknown_preset");
+    { std::ofstream(path("not-a-folder")) << "x"; }
+    const Outcome unreadable = tarvel({"phrase", take("hum"), file, "--sound", "MY HUM", "--library",
+                                       path("not-a-folder"), "--dry-run", "--top", "0"});
+    EXPECT_EQ(unreadable.exitCode, 4);
+    EXPECT_EQ(unreadable.code(), "read_failed");
 }
 
 TEST_F(PhraseCommand, TimingAndWhatDoesNotFit) {
