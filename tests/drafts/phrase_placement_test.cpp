@@ -369,3 +369,36 @@ TEST_F(PhrasePlacement, ApplyRefusesKitsSamplersAndEmptyPlacements) {
 
 }  // namespace
 }  // namespace kelvo::phrase
+
+namespace kelvo::phrase {
+namespace {
+
+// Times and Steps far outside any Pattern only drop notes; nothing overflows on the way.
+TEST(PhrasePlacementBounds, FarAwayInputsAreDropped) {
+    auto project = makeProject();
+    Analysis a;
+    for (double start : {0.0, 1e12, std::nan("")}) {
+        PhraseNote n;
+        n.start = start;
+        n.end = start + 1e12;
+        a.notes.push_back(n);
+    }
+    for (std::uint8_t timing : {std::uint8_t{0}, std::uint8_t{2}}) {
+        PlaceOptions o;
+        o.track = 1;
+        o.timing = timing;
+        o.fitTempo = false;
+        o.from = 0;
+        o.speed = 1e-300;
+        const Placement p = place(*project, a, o);
+        EXPECT_TRUE(p.message.empty());
+        EXPECT_LE(p.length, 64);
+        o.start = 2'000'000'000;
+        o.offset = 2'000'000'000;
+        o.length = 2'000'000'000;
+        EXPECT_TRUE(place(*project, a, o).placed.empty());
+    }
+}
+
+}  // namespace
+}  // namespace kelvo::phrase
