@@ -75,6 +75,8 @@ Measures measure(const std::vector<float>& samples, const std::vector<NoteTime>&
         const NoteTime& note = notes[n];
         const double duration = note.end - note.start;
         if (!(duration >= 0.05) || !(note.hz > 0)) continue;
+        // Times far outside any take cannot hold a spectrum (and would overflow the frame index).
+        if (!(std::abs(note.start) < 1e6) || !(std::abs(note.end) < 1e6) || !std::isfinite(note.hz)) continue;
         double a = note.start + std::min(0.3 * duration, 0.06);
         double b = note.end - std::min(0.2 * duration, 0.03);
         if (b - a < 0.04) {

@@ -37,7 +37,14 @@ struct Entry {
     std::int32_t nudge = 0;   // 1/128 Step
 };
 
-std::int32_t roundHalfUp(double x) { return static_cast<std::int32_t>(std::floor(x + 0.5)); }
+// Positions as whole numbers, bounded so that a note far outside any Pattern (or a time that is
+// not finite) cannot overflow the conversion; such notes are dropped as beyond the Pattern.
+std::int32_t bounded(double x) {
+    if (!std::isfinite(x)) return x > 0 ? 1 << 24 : -(1 << 24);
+    return static_cast<std::int32_t>(std::clamp(x, -16777216.0, 16777216.0));
+}
+std::int32_t nearest(double x) { return bounded(std::round(x)); }
+std::int32_t roundHalfUp(double x) { return bounded(std::floor(x + 0.5)); }
 
 Step emptyStep() { return Step{}; }
 
@@ -107,7 +114,13 @@ int chooseSlot(const Step& step, int pitch, const std::array<bool, kSlotsPerStep
     return -1;
 }
 
-Placement place(const Project& project, const Analysis& analysis, const PlaceOptions& options) {
+Placement place(const Project& project, const Analysis& analysis, const PlaceOptions& given) {
+    // Steps far outside the song only ever drop notes; bounding them keeps the sums below in range.
+    PlaceOptions options = given;
+    constexpr auto kFar = static_cast<std::int32_t>(kSongEnd);
+    options.start = std::clamp(options.start, -kFar, kFar);
+    options.offset = std::clamp(options.offset, -kFar, kFar);
+    options.length = std::clamp(options.length, -kFar, kFar);
     Placement out;
     out.track = options.track;
     const bool newTrack = options.track < 0;
@@ -191,10 +204,10 @@ Placement place(const Project& project, const Analysis& analysis, const PlaceOpt
             Entry entry;
             entry.source = i;
             entry.step = options.offset + roundHalfUp(d);
-            entry.nudge = std::clamp(static_cast<std::int32_t>(std::lround((d + options.offset - entry.step) * 128)), -64, 63);
-            entry.length = static_cast<std::int32_t>(std::lround((e - d) * 256));
+            entry.nudge = std::clamp(nearest((d + options.offset - entry.step) * 128), -64, 63);
+            entry.length = nearest((e - d) * 256);
             entry.endPosition = e + options.offset;
-            out.reach = std::max(out.reach, static_cast<std::int32_t>(std::ceil(e + options.offset - 1e-9)) - options.start);
+            out.reach = std::max(out.reach, bounded(std::ceil(e + options.offset - 1e-9)) - options.start);
             entries.push_back(entry);
         }
     } else {
@@ -220,8 +233,8 @@ Placement place(const Project& project, const Analysis& analysis, const PlaceOpt
                 entry.from = (stepAt(project, m + (note.start - origin) / speed) - options.start) / grid;
                 entry.to = (stepAt(project, m + (note.end - origin) / speed) - options.start) / grid;
             }
-            entry.g = static_cast<std::int32_t>(std::lround(entry.from));
-            entry.h = static_cast<std::int32_t>(std::lround(entry.to));
+            entry.g = nearest(entry.from);
+            entry.h = nearest(entry.to);
             if (!entries.empty() && entries.back().g == entry.g) {
                 ++out.merged;
                 if (entry.to - entry.from > entries.back().to - entries.back().from) entries.back() = entry;
@@ -241,7 +254,7 @@ Placement place(const Project& project, const Analysis& analysis, const PlaceOpt
                 if (!(gap >= 0.75 && entry.g + n < next.g - 1)) n = next.g - entry.g;
             }
             entry.step = options.start + options.offset + entry.g * grid;
-            entry.length = n * grid * 256;
+            entry.length = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{n} * grid * 256, 1 << 30));
             entry.nudge = 0;
             entry.endPosition = entry.step + n * grid;
             out.reach = std::max(out.reach, n * grid + entry.step - options.start);
@@ -257,7 +270,7 @@ Placement place(const Project& project, const Analysis& analysis, const PlaceOpt
         int need = 0;
         for (const Entry& entry : entries)
             if (entry.step <= kWorkSteps - 1)
-                need = std::max({need, entry.step + 1, static_cast<int>(std::ceil(entry.endPosition - 1e-9))});
+                need = std::max({need, entry.step + 1, bounded(std::ceil(entry.endPosition - 1e-9))});
         const int grown = need < 49 ? (need + 15) / 16 * 16 : kWorkSteps;
         out.length = std::max(out.oldLength, grown);
         limit = out.length;
