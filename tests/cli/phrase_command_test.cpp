@@ -352,7 +352,7 @@ TEST_F(PhraseCommand, Refusals) {
 TEST_F(PhraseCommand, PlacesIntoANewTrackOnADryRunWithoutWriting) {
     const std::string file = song();
     const std::string before = bytesOf(file);
-    const Outcome run = tarvel({"phrase", take("flute"), file, "--dry-run", "--top", "1"});
+    const Outcome run = tarvel({"phrase", take("flute"), file, "--track", "NEW", "--dry-run", "--top", "1"});
     ASSERT_EQ(run.exitCode, 0) << json::write(run.envelope);
     EXPECT_EQ(keys(run.data()), (std::vector<std::string>{"analysis", "presets", "presets_note", "placement", "preview",
                                                           "changes", "dry_run"}));
