@@ -100,6 +100,11 @@ public:
         std::lock_guard lock(mutex_);
         return spec::build(spec_);
     }
+    // Every read is followed by an edit in the app, so a write guarded by the read revision conflicts.
+    void editAfterEachRead() {
+        std::lock_guard lock(mutex_);
+        editAfterRead_ = true;
+    }
 
 private:
     json::Json serve(const std::string& method, const json::Json& params) {
@@ -108,9 +113,12 @@ private:
         if (method == "project.get") {
             result.set("revision", json::Json(revision_));
             result.set("spec", spec_);
+            if (editAfterRead_) ++revision_;
             return result;
         }
         if (method != "project.apply") throw live::Error("unknown_method", "No method " + method, "");
+        if (const json::Json* wanted = params.find("if_revision"); wanted && wanted->number != double(revision_))
+            throw live::Error("conflict", "The project changed since revision " + json::write(*wanted), "Read it again");
         lastApply_ = params;
         ++applies_;
         spec_ = *params.find("spec");
@@ -123,6 +131,7 @@ private:
     std::mutex mutex_;
     json::Json spec_;
     std::uint64_t revision_ = 7;
+    bool editAfterRead_ = false;
     json::Json lastApply_;
     int applies_ = 0;
     live::AgentServer server_;
@@ -601,6 +610,13 @@ TEST_F(PhraseCommand, WritesIntoTheRunningAppAsOneUndoStep) {
     const std::string name = run.data().find("placement")->find("track_name")->text;
     EXPECT_EQ(apply.find("label")->text, "PHRASE ON " + name);
     EXPECT_EQ(apply.find("if_revision")->number, 7);
+    EXPECT_EQ(app.project()->trackCount, 5);
+
+    app.editAfterEachRead();
+    const Outcome conflict = tarvel({"phrase", take("flute"), "@app", "--in-place", "--top", "0"});
+    EXPECT_EQ(conflict.exitCode, 5);
+    EXPECT_EQ(conflict.code(), "conflict");
+    EXPECT_EQ(app.applies(), 1);
     EXPECT_EQ(app.project()->trackCount, 5);
 }
 

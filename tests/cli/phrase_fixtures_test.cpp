@@ -269,6 +269,21 @@ TEST_F(PhraseFixturesCommand, AnExistingFolderWithoutTruthIsWrittenInto) {
     EXPECT_TRUE(std::filesystem::exists(folder + "/truth.json"));
 }
 
+TEST_F(PhraseFixturesCommand, AFailedWavKeepsTheEarlierOnesAndWritesNoTruth) {
+    const std::string folder = dir.path() + "/f";
+    std::filesystem::create_directories(folder + "/hum.wav/inside");  // a folder cannot be replaced by a file
+    const test::ProcessResult r = fixtures({folder, "--compact"});
+    EXPECT_EQ(r.exitCode, 4);
+    const json::Json error = *json::parse(r.out).find("error");
+    EXPECT_EQ(error.find("code")->text, "write_failed");
+    const std::string message = error.find("message")->text;
+    EXPECT_EQ(message.rfind("Cannot write " + folder + "/hum.wav: ", 0), 0u) << message;
+    EXPECT_GT(message.size(), ("Cannot write " + folder + "/hum.wav: ").size());
+    EXPECT_EQ(tool({"/usr/bin/soxi", "-s", folder + "/flute.wav"}), "124800");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/whistle.wav"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/truth.json"));
+}
+
 TEST_F(PhraseFixturesCommand, AFolderThatCannotBeMadeIsAWriteFailure) {
     const std::string file = dir.path() + "/plain";
     { std::ofstream(file) << "x"; }
