@@ -340,8 +340,8 @@ EnvelopeSpan smoothEnvelope(const std::vector<float>& raw, double from, double t
 Analysis analyze(const std::vector<float>& input, const AnalyzeOptions& options, Progress* progress) {
     Analysis out;
     if (progress != nullptr) {
-        progress->stage = 1;
-        progress->fraction = 0;
+        progress->stage.store(1, std::memory_order_relaxed);
+        progress->fraction.store(0, std::memory_order_relaxed);
     }
     std::size_t n = input.size();
     if (n > kMaxSamples) {
@@ -379,8 +379,8 @@ Analysis analyze(const std::vector<float>& input, const AnalyzeOptions& options,
                 return out;
             }
             if (progress != nullptr) {
-                progress->stage = 1;
-                progress->fraction = std::min(1.0f, static_cast<float>(k) / static_cast<float>(frameCount));
+                progress->stage.store(1, std::memory_order_relaxed);
+                progress->fraction.store(std::min(1.0f, static_cast<float>(k) / static_cast<float>(frameCount)), std::memory_order_relaxed);
             }
         }
         PitchFrame frame = detector.detect(half.data(), half.size(), static_cast<std::int64_t>(k) * kFrameHop - kWindow / 2);
@@ -389,8 +389,8 @@ Analysis analyze(const std::vector<float>& input, const AnalyzeOptions& options,
         out.frames[k] = frame;
     }
     if (progress != nullptr) {
-        progress->stage = 2;
-        progress->fraction = 0;
+        progress->stage.store(2, std::memory_order_relaxed);
+        progress->fraction.store(0, std::memory_order_relaxed);
     }
 
     std::vector<float> levels(frameCount);
