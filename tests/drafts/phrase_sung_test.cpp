@@ -112,5 +112,29 @@ TEST(PhraseSungLines, RepeatedNotesAreReattacks) {
     for (std::size_t i = 1; i < 4; ++i) EXPECT_TRUE(a.notes[i].reattack) << i << " " << describe(a);
 }
 
+TEST(PhraseSungLines, NoteBetweenTwoSemitonesIsUncertain) {
+    SungPhrase p = rests();
+    p.tones[1].pitch = 64.5;
+    const Analysis a = analyze(test::sing(p), AnalyzeOptions{});
+    ASSERT_TRUE(a.ok) << describe(a);
+    ASSERT_EQ(a.notes.size(), 3u) << describe(a);
+    EXPECT_FALSE(a.notes[0].uncertain);
+    EXPECT_TRUE(a.notes[1].uncertain);
+    EXPECT_TRUE(a.notes[1].pitch == 64 || a.notes[1].pitch == 65);
+    EXPECT_EQ(a.uncertain, 1);
+    ASSERT_FALSE(a.warnings.empty());
+    EXPECT_EQ(a.warnings.back(), "1 Note is uncertain: check them or leave them out");
+}
+
+TEST(PhraseSungLines, GaussianNoiseHasNoClearPitch) {
+    std::mt19937 random(3);
+    std::normal_distribution<float> gauss(0.0f, 0.1f);
+    std::vector<float> noise(96000);
+    for (float& x : noise) x = gauss(random);
+    const Analysis a = analyze(noise, AnalyzeOptions{});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.error, "No clear pitch: the sound is noise, breath or several voices at once");
+}
+
 }  // namespace
 }  // namespace kelvo::phrase
