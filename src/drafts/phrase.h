@@ -36,9 +36,11 @@ struct AnalyzeOptions {
 };
 
 // Shared by the reading thread (writes fraction and stage) and the waiting one (writes cancel).
+// Every field is atomic, so the two threads never race; fraction and stage are stored relaxed
+// and only shown, cancel is set with release order and polled relaxed by the reader.
 struct Progress {
-    float fraction = 0;        // 0..1 within the stage
-    std::int32_t stage = 0;    // 1 reading pitch frames, 2 finding notes, 4 finished
+    std::atomic<float> fraction{0};       // 0..1 within the stage
+    std::atomic<std::int32_t> stage{0};   // 1 reading pitch frames, 2 finding notes, 4 finished
     std::atomic<bool> cancel{false};
 };
 

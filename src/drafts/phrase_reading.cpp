@@ -325,13 +325,16 @@ EnvelopeSpan smoothEnvelope(const std::vector<float>& raw, double from, double t
     const double period = hz > 0 ? 2 / hz : 0.01;
     const auto h = std::max<std::int64_t>(3, static_cast<std::int64_t>(std::ceil(period / 0.002 * 0.5)));
     const auto count = static_cast<std::int64_t>(raw.size());
+    // Powers of the blocks the windows reach, each computed once, summed as a running window.
+    const std::int64_t lo = std::max<std::int64_t>(0, i0 - h), hi = std::min(count - 1, i1 + h);
+    std::vector<double> power(static_cast<std::size_t>(std::max<std::int64_t>(0, hi - lo + 1)));
+    for (std::int64_t j = lo; j <= hi; ++j) power[static_cast<std::size_t>(j - lo)] = std::pow(10.0, raw[static_cast<std::size_t>(j)] / 10.0);
     span.levels.reserve(static_cast<std::size_t>(i1 - i0 + 1));
     for (std::int64_t i = i0; i <= i1; ++i) {
+        const std::int64_t a = std::max(lo, i - h), b = std::min(hi, i + h);
         double sum = 0;
-        int used = 0;
-        for (std::int64_t j = std::max<std::int64_t>(0, i - h); j <= std::min(count - 1, i + h); ++j, ++used)
-            sum += std::pow(10.0, raw[static_cast<std::size_t>(j)] / 10.0);
-        const double mean = used > 0 ? sum / used : 0.0;
+        for (std::int64_t j = a; j <= b; ++j) sum += power[static_cast<std::size_t>(j - lo)];
+        const double mean = b >= a ? sum / static_cast<double>(b - a + 1) : 0.0;
         span.levels.push_back(static_cast<float>(10 * std::log10(mean + 1e-20)));
     }
     return span;
@@ -340,8 +343,8 @@ EnvelopeSpan smoothEnvelope(const std::vector<float>& raw, double from, double t
 Analysis analyze(const std::vector<float>& input, const AnalyzeOptions& options, Progress* progress) {
     Analysis out;
     if (progress != nullptr) {
-        progress->stage = 1;
-        progress->fraction = 0;
+        progress->stage.store(1, std::memory_order_relaxed);
+        progress->fraction.store(0, std::memory_order_relaxed);
     }
     std::size_t n = input.size();
     if (n > kMaxSamples) {
@@ -379,8 +382,8 @@ Analysis analyze(const std::vector<float>& input, const AnalyzeOptions& options,
                 return out;
             }
             if (progress != nullptr) {
-                progress->stage = 1;
-                progress->fraction = std::min(1.0f, static_cast<float>(k) / static_cast<float>(frameCount));
+                progress->stage.store(1, std::memory_order_relaxed);
+                progress->fraction.store(std::min(1.0f, static_cast<float>(k) / static_cast<float>(frameCount)), std::memory_order_relaxed);
             }
         }
         PitchFrame frame = detector.detect(half.data(), half.size(), static_cast<std::int64_t>(k) * kFrameHop - kWindow / 2);
@@ -389,8 +392,8 @@ Analysis analyze(const std::vector<float>& input, const AnalyzeOptions& options,
         out.frames[k] = frame;
     }
     if (progress != nullptr) {
-        progress->stage = 2;
-        progress->fraction = 0;
+        progress->stage.store(2, std::memory_order_relaxed);
+        progress->fraction.store(0, std::memory_order_relaxed);
     }
 
     std::vector<float> levels(frameCount);

@@ -397,8 +397,8 @@ void finish(Analysis& out, Progress* progress) {
         out.ok = true;
     }
     if (progress != nullptr) {
-        progress->stage = 4;
-        progress->fraction = 1;
+        progress->stage.store(4, std::memory_order_relaxed);
+        progress->fraction.store(1, std::memory_order_relaxed);
     }
 }
 

@@ -402,3 +402,84 @@ TEST(PhrasePlacementBounds, FarAwayInputsAreDropped) {
 
 }  // namespace
 }  // namespace kelvo::phrase
+
+namespace kelvo::phrase {
+namespace {
+
+Analysis notesAt(const std::vector<double>& starts, double length) {
+    Analysis a;
+    a.ok = true;
+    for (double s : starts) {
+        PhraseNote n;
+        n.start = s;
+        n.end = s + length;
+        n.confidence = 0.9f;
+        a.notes.push_back(n);
+        a.seconds = s + length;
+    }
+    return a;
+}
+
+TEST(PhrasePlacementSwing, KeepTempoFollowsTheSwungGrid) {
+    auto project = makeProject();
+    project->swing = 0.75f;
+    // At 120 BPM a pair lasts 0.25 s and its second Step starts 0.1875 s in.
+    const Analysis a = notesAt({1.0, 1.1875, 1.25, 1.4375}, 0.05);
+    PlaceOptions o;
+    o.track = 1;
+    o.fitTempo = false;
+    const Placement grid = place(*project, a, o);
+    ASSERT_EQ(grid.placed.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(grid.placed[static_cast<std::size_t>(i)].step, i);
+    o.timing = static_cast<std::uint8_t>(Timing::EXPRESSIVE);
+    const Placement exact = place(*project, a, o);
+    ASSERT_EQ(exact.placed.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(exact.placed[static_cast<std::size_t>(i)].step, i);
+        EXPECT_EQ(exact.placed[static_cast<std::size_t>(i)].note.nudge, 0);
+    }
+    // 0.05 s is 0.05 / 0.1875 of a long Step and 0.05 / 0.0625 of a short one.
+    EXPECT_EQ(exact.placed[0].note.length, static_cast<int>(std::lround(0.05 / 0.1875 * 256)));
+    EXPECT_EQ(exact.placed[1].note.length, static_cast<int>(std::lround(0.05 / 0.0625 * 256)));
+}
+
+TEST(PhrasePlacementApply, ReplaceClearsThePatternInTheProject) {
+    auto project = makeProject();
+    const int id = firstPattern(*project, 1);
+    Step old;
+    old.notes[0] = Note{.pitch = 40, .velocity = 90};
+    ASSERT_TRUE(setStep(*project, 1, id, 9, old));
+    PlaceOptions o;
+    o.track = 1;
+    o.clear = true;
+    o.fitTempo = false;
+    const ApplyResult r = apply(*project, notesAt({0, 0.5}, 0.2), o, nullptr);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.placement.replaced, 1);
+    EXPECT_EQ(kelvo::stepAt(*project, 1, id, 9).notes[0].velocity, 0);
+    const Range notes = patternNotes(*project, 1, id);
+    EXPECT_EQ(notes.second - notes.first, 2);
+}
+
+TEST(PhrasePlacementApply, AFullNoteStoreIsRefused) {
+    auto project = makeProject();
+    // Two Patterns of 1024 Steps with every slot taken fill the store.
+    for (int track : {2, 3}) {
+        const int id = firstPattern(*project, track);
+        ASSERT_TRUE(setPatternLengthKeepingPasses(*project, track, id, kMaxPatternLength));
+        std::vector<Step> steps(kMaxPatternLength);
+        for (Step& step : steps)
+            for (int s = 0; s < kSlotsPerStep; ++s) step.notes[static_cast<std::size_t>(s)] = Note{.pitch = static_cast<std::uint8_t>(30 + s), .velocity = 80};
+        ASSERT_TRUE(setSteps(*project, track, id, steps.data(), kMaxPatternLength));
+    }
+    ASSERT_EQ(project->noteCount, kMaxNotes);
+    PlaceOptions o;
+    o.track = 1;
+    o.fitTempo = false;
+    const ApplyResult r = apply(*project, notesAt({0, 0.5}, 0.2), o, nullptr);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "Project full");
+}
+
+}  // namespace
+}  // namespace kelvo::phrase

@@ -249,15 +249,29 @@ TEST(PhraseReading, ProgressEndsFinishedAndCancelStops) {
     Progress progress;
     const Analysis a = analyze(samples, kOptions, &progress);
     EXPECT_TRUE(a.ok);
-    EXPECT_EQ(progress.stage, 4);
-    EXPECT_FLOAT_EQ(progress.fraction, 1);
+    EXPECT_EQ(progress.stage.load(), 4);
+    EXPECT_FLOAT_EQ(progress.fraction.load(), 1);
 
     Progress cancelled;
     cancelled.cancel.store(true, std::memory_order_release);
     const Analysis stopped = analyze(samples, kOptions, &cancelled);
     EXPECT_FALSE(stopped.ok);
     EXPECT_EQ(stopped.error, "Cancelled");
-    EXPECT_NE(cancelled.stage, 4);
+    EXPECT_NE(cancelled.stage.load(), 4);
+}
+
+TEST(PhraseReading, CancelFromAnotherThreadStopsTheReading) {
+    const std::vector<float> samples = test::tones({{.start = 1, .end = 50, .midi = 60}}, 60);
+    Progress progress;
+    std::thread watcher([&] {
+        while (!(progress.stage.load() == 1 && progress.fraction.load() > 0.05f)) std::this_thread::yield();
+        progress.cancel.store(true, std::memory_order_release);
+    });
+    const Analysis a = analyze(samples, kOptions, &progress);
+    watcher.join();
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.error, "Cancelled");
+    EXPECT_TRUE(a.notes.empty());
 }
 
 TEST(PhraseReading, OctaveSlipIsPulledBack) {

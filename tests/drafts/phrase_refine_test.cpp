@@ -123,7 +123,7 @@ TEST(PhraseRefine, ReadingTexts) {
         if (c.notes) a.notes.push_back(PhraseNote{});
         Progress progress;
         reading::finish(a, &progress);
-        EXPECT_EQ(progress.stage, 4);
+        EXPECT_EQ(progress.stage.load(), 4);
         EXPECT_EQ(a.ok, c.notes);
         if (c.notes) {
             EXPECT_EQ(a.warnings, c.texts);

@@ -29,7 +29,7 @@ TEST(PhraseTypes, FreshRecords) {
     const Analysis analysis;
     EXPECT_FLOAT_EQ(analysis.floorDb, -120);
     const Progress progress;
-    EXPECT_EQ(progress.stage, 0);
+    EXPECT_EQ(progress.stage.load(), 0);
     EXPECT_FALSE(progress.cancel.load());
 }
 
