@@ -4,6 +4,8 @@
 #include "cli/listen_command.h"
 #include "cli/listening_commands.h"
 #include "cli/match_command.h"
+#include "cli/phrase_command.h"
+#include "cli/phrase_fixtures.h"
 #include "cli/project_grid.h"
 #include "cli/render_command.h"
 #include "cli/separate_command.h"
@@ -248,7 +250,8 @@ constexpr EntryDef kListeningEntries[] = {
      .writes = true,
      .examples = {"tarvel phrase hum.wav", "tarvel phrase hum.wav song.tarvel --track SYNTH-A --sound best --dry-run",
                   "tarvel phrase whistle.m4a @app --track new --sound REED --timing 1/16 --in-place",
-                  "tarvel phrase fixtures demo/"}},
+                  "tarvel phrase fixtures demo/"},
+     .handler = runPhrase},
     {.name = "phrase fixtures",
      .summary = "Write the synthetic phrases Phrase to Notes is tested on, with their true Notes: flute-like, "
                 "hummed, whistled, repeated, vibrato, rests, out of tune, noisy, ambiguous, long, noise and silence. "
@@ -257,7 +260,8 @@ constexpr EntryDef kListeningEntries[] = {
               flag("force", "write into an existing folder")},
      .output = "{dir, files: [{file, notes}]}",
      .writes = true,
-     .examples = {"tarvel phrase fixtures demo/", "tarvel phrase demo/hum.wav"}},
+     .examples = {"tarvel phrase fixtures demo/", "tarvel phrase demo/hum.wav"},
+     .handler = runPhraseFixtures},
     {.name = "session init",
      .summary = "Start recreating a reference: runs the listening battery (tarvel listen) into DIR/listen, writes "
                 "brief.md (the analysis to fill before any note), plan.json (stages, targets, budget) and "

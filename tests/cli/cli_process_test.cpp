@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "project set", "not_found", "No such file: a.tarvel", std::nullopt},
         ErrorCase{{"listen", "a.wav"}, 2, "listen", "usage", "--out is required: the listening folder",
                   std::nullopt},
-        ErrorCase{{"phrase", "hum.wav"}, 1, "phrase", "not_built", "phrase is not built yet", std::nullopt},
+        ErrorCase{{"phrase", "hum.wav"}, 4, "phrase", "not_found", "No such file: hum.wav", std::nullopt},
         ErrorCase{{"preset", "list", "--role", "boss", "--tag", "MUDDY"}, 2, "preset list", "usage",
                   "Unknown role boss", "Roles: BASS, LEAD, PAD, KEYS, PLUCK, PERC, TEXTURE, FX"}));
 
