@@ -89,7 +89,7 @@ void drawSongPage(Surface& s, const ArrangeSnapshot& a, bool pictureOnly, bool n
         drawHeader(s, "ARR", "SONG", subtitle, right, 8);
         const int step = l.b <= 9 ? 4 : 1;
         for (int k = 0; k < l.lanes; k += step) {
-            char number[8];
+            char number[16];
             std::snprintf(number, sizeof number, "%02d", k + 1);
             s.fitText(typeface::small, 12, l.lanesTop + (l.h - 8) / 2 + k * l.b, number, 6, 1000);
         }

@@ -1,6 +1,7 @@
 // The COMPOSE page's frames: gathering, thinning, heights, morphing, activity and the scope label.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
