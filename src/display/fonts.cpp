@@ -1,32 +1,29 @@
 // The screen faces' descriptors and text measuring; the glyph tables live in fonts_*.cpp.
 #include "display/fonts.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace kelvo::display {
 
 namespace typeface {
-const Glyph smallGlyphs[kGlyphCount] = {}, headerGlyphs[kGlyphCount] = {}, valueGlyphs[kGlyphCount] = {},
-            largeGlyphs[kGlyphCount] = {};
-const std::uint8_t smallCoverage[1] = {}, headerCoverage[1] = {}, valueCoverage[1] = {}, largeCoverage[1] = {};
-const Face header{headerGlyphs, headerCoverage, 10, 15, 5};
-const Face small{smallGlyphs, smallCoverage, 8, 12, 4};
-const Face value{valueGlyphs, valueCoverage, 16, 23, 7};
-const Face large{largeGlyphs, largeCoverage, 26, 37, 11};
+const Face header{.glyphs = headerGlyphs, .coverage = headerCoverage, .size = 10, .lineHeight = 15, .third = 5};
+const Face small{.glyphs = smallGlyphs, .coverage = smallCoverage, .size = 8, .lineHeight = 12, .third = 4};
+const Face value{.glyphs = valueGlyphs, .coverage = valueCoverage, .size = 16, .lineHeight = 23, .third = 7};
+const Face large{.glyphs = largeGlyphs, .coverage = largeCoverage, .size = 26, .lineHeight = 37, .third = 11};
 }  // namespace typeface
 
 namespace typeface2x {
-const Glyph smallGlyphs[kGlyphCount] = {}, headerGlyphs[kGlyphCount] = {}, valueGlyphs[kGlyphCount] = {},
-            largeGlyphs[kGlyphCount] = {};
-const std::uint8_t smallCoverage[1] = {}, headerCoverage[1] = {}, valueCoverage[1] = {}, largeCoverage[1] = {};
-const Face header{headerGlyphs, headerCoverage, 20, 29, 9};
-const Face small{smallGlyphs, smallCoverage, 16, 23, 7};
-const Face value{valueGlyphs, valueCoverage, 32, 45, 14};
-const Face large{largeGlyphs, largeCoverage, 52, 73, 22};
+const Face header{.glyphs = headerGlyphs, .coverage = headerCoverage, .size = 20, .lineHeight = 29, .third = 9};
+const Face small{.glyphs = smallGlyphs, .coverage = smallCoverage, .size = 16, .lineHeight = 23, .third = 7};
+const Face value{.glyphs = valueGlyphs, .coverage = valueCoverage, .size = 32, .lineHeight = 45, .third = 14};
+const Face large{.glyphs = largeGlyphs, .coverage = largeCoverage, .size = 52, .lineHeight = 73, .third = 22};
 }  // namespace typeface2x
 
 int textWidth(const Face& face, std::string_view text) {
-  int quarters = 0;
+  long long quarters = 0;
   for (char c : text) quarters += advanceOf(face, static_cast<unsigned char>(c));
-  return (quarters + 2) / 4;
+  return static_cast<int>(std::min<long long>((quarters + 2) / 4, std::numeric_limits<int>::max()));
 }
 
 const Face* face2x(const Face& face) {
