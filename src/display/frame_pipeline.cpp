@@ -1,4 +1,6 @@
 // The frame pipeline: preparation, signature check, drawing, tile hashes and dirty rectangles.
+#include "display/frame_pipeline.h"
+
 #include <cmath>
 
 #include "display/display.h"
@@ -8,15 +10,38 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
-namespace {
-
 std::uint32_t tileHash(const std::uint8_t* pixels, int row, int column) {
     Fnv f;
     for (int y = 0; y < 16; ++y) f.bytes(pixels + (row * 16 + y) * 240 + column * 8, 8);
     return static_cast<std::uint32_t>(f.h >> 32) ^ static_cast<std::uint32_t>(f.h);
 }
 
-}  // namespace
+int updateTiles(const std::uint8_t* pixels, std::uint32_t* hashes, bool compare, Rect* dirty) {
+    int count = 0;
+    for (int r = 0; r < kTileRows; ++r) {
+        int first = -1, last = -1;
+        for (int c = 0; c < kTileColumns; ++c) {
+            const std::uint32_t h = tileHash(pixels, r, c);
+            std::uint32_t& stored = hashes[r * kTileColumns + c];
+            if (!compare || h != stored) {
+                if (first < 0) first = c;
+                last = c;
+            }
+            stored = h;
+        }
+        if (first < 0) continue;
+        const Rect rect{first * 16, r * 16, (last - first + 1) * 16, 16};
+        if (count > 0) {
+            Rect& above = dirty[count - 1];
+            if (above.x == rect.x && above.w == rect.w && above.y + above.h == rect.y) {
+                above.h += 16;
+                continue;
+            }
+        }
+        dirty[count++] = rect;
+    }
+    return count;
+}
 
 void liveEngineValues(const State& in, State& out, Track& shown) {
     shown = shownTrack(in);
@@ -58,28 +83,7 @@ bool Display::render(const State& state) {
     if (initialized_ && signature == signature_) return false;
     Surface surface = screenSurface(pixels_.data(), 1);
     draw(surface, prepared);
-    for (int r = 0; r < kTileRows; ++r) {
-        int first = -1, last = -1;
-        for (int c = 0; c < kTileColumns; ++c) {
-            const std::uint32_t h = tileHash(pixels_.data(), r, c);
-            std::uint32_t& stored = tileHashes_[r * kTileColumns + c];
-            if (!initialized_ || h != stored) {
-                if (first < 0) first = c;
-                last = c;
-            }
-            stored = h;
-        }
-        if (first < 0) continue;
-        const Rect rect{first * 16, r * 16, (last - first + 1) * 16, 16};
-        if (dirtyCount_ > 0) {
-            Rect& above = dirty_[dirtyCount_ - 1];
-            if (above.x == rect.x && above.w == rect.w && above.y + above.h == rect.y) {
-                above.h += 16;
-                continue;
-            }
-        }
-        dirty_[dirtyCount_++] = rect;
-    }
+    dirtyCount_ = updateTiles(pixels_.data(), tileHashes_.data(), initialized_, dirty_.data());
     signature_ = signature;
     initialized_ = true;
     return dirtyCount_ > 0;
