@@ -43,11 +43,31 @@ Layout layoutOf(const ArrangeSnapshot& a, bool pictureOnly, bool noText) {
 
 float F(int v) { return static_cast<float>(v); }
 
-void barsText(std::uint32_t steps, bool whole, char* text) {
-    fixedText(steps / 16.0, whole ? 0 : 2, " BARS", text);
+}  // namespace
+
+void arrangeBarsText(std::uint32_t steps, bool whole, char* text) { fixedText(steps / 16.0, whole ? 0 : 2, " BARS", text); }
+
+void arrangeSubtitle(const ArrangeSnapshot& a, char* text, int size) {
+    const std::uint32_t n = std::min<std::uint32_t>(a.songSteps, kLimit);
+    std::snprintf(text, size, "%d %s  %u %s", arrangeClipCount(a), a.clipCount == 1 ? "CLIP" : "CLIPS", (n + 15) / 16,
+                  n >= 1 && n <= 16 ? "BAR" : "BARS");
 }
 
-}  // namespace
+void arrangeSectionText(const ArrangeSnapshot& a, char* text, int size) {
+    const int clips = arrangeClipCount(a);
+    const bool hasPlayhead = std::isfinite(a.playhead) && a.playhead >= 0;
+    const double reference = hasPlayhead ? a.playhead
+                             : (a.selected >= 0 && a.selected < clips ? a.clips[a.selected].start : 0.0);
+    const char* fallback = a.loopOn ? "LOOP" : "ONCE";
+    std::snprintf(text, size, "%s", fallback);
+    const int sections = arrangeSectionCount(a);
+    for (int i = 0; i < sections; ++i) {
+        if (a.sections[i].step > reference) continue;
+        char name[17] = {};
+        for (int k = 0; k < 16 && a.sections[i].name[k]; ++k) name[k] = a.sections[i].name[k];
+        std::snprintf(text, size, "%s", name[0] ? name : fallback);
+    }
+}
 
 int arrangeClipCount(const ArrangeSnapshot& a) { return std::clamp(a.clipCount, 0, 128); }
 int arrangeSectionCount(const ArrangeSnapshot& a) { return std::clamp(a.sectionCount, 0, 16); }
@@ -72,20 +92,10 @@ void drawSongPage(Surface& s, const ArrangeSnapshot& a, bool pictureOnly, bool n
     const int sections = arrangeSectionCount(a);
     const bool hasPlayhead = std::isfinite(a.playhead) && a.playhead >= 0;
     if (!noText) {
-        const double reference = hasPlayhead ? a.playhead
-                                 : (a.selected >= 0 && a.selected < clips ? a.clips[a.selected].start : 0.0);
-        const std::uint32_t n = std::min<std::uint32_t>(a.songSteps, kLimit);
         char subtitle[64];
-        std::snprintf(subtitle, sizeof subtitle, "%d %s  %u %s", clips, a.clipCount == 1 ? "CLIP" : "CLIPS",
-                      (n + 15) / 16, n >= 1 && n <= 16 ? "BAR" : "BARS");
+        arrangeSubtitle(a, subtitle, sizeof subtitle);
         char right[24];
-        std::snprintf(right, sizeof right, "%s", a.loopOn ? "LOOP" : "ONCE");
-        for (int i = 0; i < sections; ++i) {
-            if (a.sections[i].step > reference) continue;
-            char name[17] = {};
-            for (int k = 0; k < 16 && a.sections[i].name[k]; ++k) name[k] = a.sections[i].name[k];
-            std::snprintf(right, sizeof right, "%s", name[0] ? name : (a.loopOn ? "LOOP" : "ONCE"));
-        }
+        arrangeSectionText(a, right, sizeof right);
         drawHeader(s, "ARR", "SONG", subtitle, right, 8);
         const int step = l.b <= 9 ? 4 : 1;
         for (int k = 0; k < l.lanes; k += step) {
@@ -161,9 +171,9 @@ void drawSongKnobs(Surface& s, const ArrangeSnapshot& a) {
         drawKnobCell(s, 0, "TRACK", text, false);
         std::snprintf(text, sizeof text, "%u.%u", c.start / 16 + 1, c.start % 16 + 1);
         drawKnobCell(s, 1, "START", text, false);
-        barsText(c.length, c.length % 16 == 0, text);
+        arrangeBarsText(c.length, c.length % 16 == 0, text);
         drawKnobCell(s, 2, "LENGTH", text, false);
-        barsText(std::max<std::uint16_t>(c.loop, 1), c.loop % 16 == 0, text);
+        arrangeBarsText(std::max<std::uint16_t>(c.loop, 1), c.loop % 16 == 0, text);
         drawKnobCell(s, 3, "LOOP", text, false);
         return;
     }

@@ -47,6 +47,12 @@ int arrangeSectionCount(const ArrangeSnapshot& a);
 // The shown extent in steps, rounded up to a multiple of 16.
 std::uint32_t arrangeExtent(const ArrangeSnapshot& a);
 
+// The header's subtitle ("3 CLIPS  4 BARS") and right text (the section at the playhead, or
+// "LOOP" / "ONCE"), and a LENGTH or LOOP cell's "1.50 BARS".
+void arrangeSubtitle(const ArrangeSnapshot& a, char* text, int size);
+void arrangeSectionText(const ArrangeSnapshot& a, char* text, int size);
+void arrangeBarsText(std::uint32_t steps, bool whole, char* text);
+
 void drawSongPage(Surface& surface, const ArrangeSnapshot& a, bool pictureOnly, bool noText);
 void drawSongKnobs(Surface& surface, const ArrangeSnapshot& a);
 
