@@ -9,6 +9,7 @@
 #include "display/display.h"
 #include "display/fnv.h"
 #include "display/page_header.h"
+#include "display/page_insets.h"
 #include "display/surface.h"
 #include "engine/telemetry.h"
 #include "model/arena.h"
@@ -376,23 +377,6 @@ void drawOrbitNote(Surface& s, const State& state, const OrbitNote& note, bool g
     }
 }
 
-// Sets the clip to a picture-unit box intersected with the current clip.
-void clipInside(Surface& s, int x, int y, int w, int h) {
-    const int x0 = s.clipX0, y0 = s.clipY0, x1 = s.clipX1, y1 = s.clipY1;
-    if (s.scaled) {
-        s.clip(x, y, w, h);
-    } else {
-        s.clipX0 = x;
-        s.clipY0 = y;
-        s.clipX1 = x + w;
-        s.clipY1 = y + h;
-    }
-    s.clipX0 = std::max(s.clipX0, x0);
-    s.clipY0 = std::max(s.clipY0, y0);
-    s.clipX1 = std::max(s.clipX0, std::min(s.clipX1, x1));
-    s.clipY1 = std::max(s.clipY0, std::min(s.clipY1, y1));
-}
-
 }  // namespace
 
 void drawKeyboard(Surface& s, int x, int y, int width, int height, int root, std::uint16_t scale, bool notAuto) {
@@ -435,7 +419,7 @@ void drawComposePage(Surface& s, const State& state, const OrbitFrame& from, con
     const ComposeSnapshot& c = *state.compose;
     char label[32];
     scopeLabel(c, label, sizeof label);
-    const int savedX0 = s.clipX0, savedY0 = s.clipY0, savedX1 = s.clipX1, savedY1 = s.clipY1;
+    const SavedClip saved(s);
     const float L = s.lineWidth;
     if (state.noText) {
         s.boundsX0 = 0;
@@ -495,20 +479,11 @@ void drawComposePage(Surface& s, const State& state, const OrbitFrame& from, con
         el.point(playhead, x, y);
         s.circle(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), 3, 15, true);
     }
-    if (state.noText) {
-        s.scaled = L != 1;
-        s.scale = L;
-        s.offsetX = 0;
-        s.offsetY = 0;
-        s.boundsX0 = 0;
-        s.boundsY0 = 0;
-        s.boundsX1 = s.width;
-        s.boundsY1 = s.height;
-    }
-    s.clipX0 = savedX0;
-    s.clipY0 = savedY0;
-    s.clipX1 = savedX1;
-    s.clipY1 = savedY1;
+    if (state.noText) plainTransform(s);
+    s.clipX0 = saved.x0;
+    s.clipY0 = saved.y0;
+    s.clipX1 = saved.x1;
+    s.clipY1 = saved.y1;
     if (c.key >= 0 && c.scale != 0) {
         const int root = std::min(c.key, 11);
         if (state.noText) drawKeyboard(s, 10, 10, 84, 30, root, c.scale, !c.autoKey);

@@ -77,25 +77,7 @@ bool Display::paint(const State& state, std::uint8_t* rgba, int width, int heigh
             visuals::drawSendEffect(canvas, visuals::sendFrame(local));
             return true;
         }
-        visuals::MasterPicture picture = visuals::masterDefaults();
-        if (local.project) picture.marks = visuals::masterPinMarks(*local.project);
-        picture.focusedKnob = local.focusedKnob >= 0 && local.focusedKnob < 4 ? local.focusedKnob : -1;
-        picture.colourMask = local.colourMask;
-        if (local.motion->master.primed) {
-            const MasterMotion& m = local.motion->master;
-            picture.values = m.values;
-            picture.peak = m.peak, picture.squeeze = m.squeeze, picture.limit = m.limit, picture.phase = m.phase;
-        } else if (local.project) {
-            const MasterValues v = masterShape(masterValues(*local.project, local.telemetry));
-            picture.values = v.values;
-            picture.peak = v.peak;
-        }
-        visuals::drawMasterInput(canvas, picture);
-        visuals::drawMasterEq(canvas, picture);
-        visuals::drawMasterCompressor(canvas, picture);
-        visuals::drawMasterSaturation(canvas, picture);
-        visuals::drawMasterLimiter(canvas, picture);
-        visuals::drawMasterOutput(canvas, picture);
+        drawMasterPicture(canvas, masterPictureOf(local));
         return true;
     }
     default: break;

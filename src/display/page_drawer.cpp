@@ -81,6 +81,30 @@ void rowCell(Surface& s, int knob, const Project& p, std::uint16_t id) {
     cell(s, knob, row->label, text);
 }
 
+// The send's or the master's picture, placed in the picture box (the whole screen without text).
+void drawFxPicture(Surface& s, const State& state, const visuals::SendFrame& frame, bool master) {
+    const SavedClip saved(s);
+    float scale = 1, ox = 0, oy = 0;
+    if (!state.noText) {
+        clipInside(s, 12, 38, 456, 153);
+        scale = 153.0f / 240.0f;
+        ox = 87;
+        oy = 38;
+    }
+    GrayTarget target(s);
+    Canvas canvas;
+    canvas.target = &target;
+    const float surfaceScale = s.scaled ? (s.scale > 0 ? s.scale : 1.0f) : 1.0f;
+    const float sox = s.scaled && std::isfinite(s.offsetX) ? s.offsetX : 0.0f;
+    const float soy = s.scaled && std::isfinite(s.offsetY) ? s.offsetY : 0.0f;
+    canvas.scale = scale * surfaceScale;
+    canvas.offsetX = ox * surfaceScale + sox;
+    canvas.offsetY = oy * surfaceScale + soy;
+    canvas.widthScale = s.scaled ? (s.lineWidth > 0 ? s.lineWidth : surfaceScale) : 1.0f;
+    if (master) drawMasterPicture(canvas, masterPictureOf(state));
+    else visuals::drawSendEffect(canvas, frame);
+}
+
 void fxPicturePage(Surface& s, const State& state) {
     const FxSnapshot& fx = *state.fx;
     const visuals::SendFrame frame = visuals::sendFrame(state);
@@ -96,57 +120,7 @@ void fxPicturePage(Surface& s, const State& state) {
             drawHeader(s, "FX", name, "SEND EFFECT", nullptr, 8);
         }
     }
-    const int x0 = s.clipX0, y0 = s.clipY0, x1 = s.clipX1, y1 = s.clipY1;
-    float scale = 1, ox = 0, oy = 0;
-    if (!state.noText) {
-        if (s.scaled) {
-            s.clip(12, 38, 456, 153);
-        } else {
-            s.clipX0 = std::max(s.clipX0, 12);
-            s.clipY0 = std::max(s.clipY0, 38);
-            s.clipX1 = std::max(s.clipX0, std::min(s.clipX1, 468));
-            s.clipY1 = std::max(s.clipY0, std::min(s.clipY1, 191));
-        }
-        scale = 153.0f / 240.0f;
-        ox = 87;
-        oy = 38;
-    }
-    {
-        GrayTarget target(s);
-        Canvas canvas;
-        canvas.target = &target;
-        const float surfaceScale = s.scaled ? (s.scale > 0 ? s.scale : 1.0f) : 1.0f;
-        const float sox = s.scaled && std::isfinite(s.offsetX) ? s.offsetX : 0.0f;
-        const float soy = s.scaled && std::isfinite(s.offsetY) ? s.offsetY : 0.0f;
-        canvas.scale = scale * surfaceScale;
-        canvas.offsetX = ox * surfaceScale + sox;
-        canvas.offsetY = oy * surfaceScale + soy;
-        canvas.widthScale = s.scaled ? (s.lineWidth > 0 ? s.lineWidth : surfaceScale) : 1.0f;
-        if (master) {
-            visuals::MasterPicture picture = visuals::masterDefaults();
-            if (state.project) picture.marks = visuals::masterPinMarks(*state.project);
-            picture.focusedKnob = state.focusedKnob >= 0 && state.focusedKnob <= 3 ? state.focusedKnob : -1;
-            picture.colourMask = state.colourMask;
-            if (state.motion && state.motion->master.primed) {
-                const MasterMotion& mm = state.motion->master;
-                picture.values = mm.values;
-                picture.peak = mm.peak, picture.squeeze = mm.squeeze, picture.limit = mm.limit, picture.phase = mm.phase;
-            } else if (state.project) {
-                const MasterValues v = masterShape(masterValues(*state.project, state.telemetry));
-                picture.values = v.values;
-                picture.peak = v.peak;
-            }
-            visuals::drawMasterInput(canvas, picture);
-            visuals::drawMasterEq(canvas, picture);
-            visuals::drawMasterCompressor(canvas, picture);
-            visuals::drawMasterSaturation(canvas, picture);
-            visuals::drawMasterLimiter(canvas, picture);
-            visuals::drawMasterOutput(canvas, picture);
-        } else {
-            visuals::drawSendEffect(canvas, frame);
-        }
-    }
-    s.clipX0 = x0, s.clipY0 = y0, s.clipX1 = x1, s.clipY1 = y1;
+    drawFxPicture(s, state, frame, master);
     if (state.pictureOnly || !state.project) return;
     const Project& p = *state.project;
     if (master) {
@@ -170,6 +144,35 @@ void fxPicturePage(Surface& s, const State& state) {
 }
 
 }  // namespace
+
+int delaySend(const Project& p) { return p.sends[1].type == 0 && p.sends[0].type != 0 ? 1 : 0; }
+int reverbSend(const Project& p) { return p.sends[0].type == 2 && p.sends[1].type != 2 ? 0 : 1; }
+
+visuals::MasterPicture masterPictureOf(const State& state) {
+    visuals::MasterPicture picture = visuals::masterDefaults();
+    if (state.project) picture.marks = visuals::masterPinMarks(*state.project);
+    picture.focusedKnob = state.focusedKnob >= 0 && state.focusedKnob <= 3 ? state.focusedKnob : -1;
+    picture.colourMask = state.colourMask;
+    if (state.motion && state.motion->master.primed) {
+        const MasterMotion& mm = state.motion->master;
+        picture.values = mm.values;
+        picture.peak = mm.peak, picture.squeeze = mm.squeeze, picture.limit = mm.limit, picture.phase = mm.phase;
+    } else if (state.project) {
+        const MasterValues v = masterShape(masterValues(*state.project, state.telemetry));
+        picture.values = v.values;
+        picture.peak = v.peak;
+    }
+    return picture;
+}
+
+void drawMasterPicture(Canvas& canvas, const visuals::MasterPicture& picture) {
+    visuals::drawMasterInput(canvas, picture);
+    visuals::drawMasterEq(canvas, picture);
+    visuals::drawMasterCompressor(canvas, picture);
+    visuals::drawMasterSaturation(canvas, picture);
+    visuals::drawMasterLimiter(canvas, picture);
+    visuals::drawMasterOutput(canvas, picture);
+}
 
 Step shownStep(const State& state) {
     if (!state.project || !state.lockMode) return Step{};
@@ -262,8 +265,8 @@ void drawFxReadout(Surface& s, const State& state) {
     if (state.pictureOnly) return;
     float time = 0.5f, feedback = 0.32f, decay = 0.55f, saturation = 0;
     if (const Project* p = state.project) {
-        const SendEffect& delay = p->sends[p->sends[1].type == 0 && p->sends[0].type != 0 ? 1 : 0];
-        const SendEffect& reverb = p->sends[p->sends[0].type == 2 && p->sends[1].type != 2 ? 0 : 1];
+        const SendEffect& delay = p->sends[delaySend(*p)];
+        const SendEffect& reverb = p->sends[reverbSend(*p)];
         time = delay.delay.time;
         feedback = delay.delay.feedback;
         decay = reverb.hall.decay;

@@ -3,11 +3,13 @@
 
 #include <cstdint>
 
+#include "display/page_visuals.h"
 #include "display/state.h"
 
 namespace kelvo::display {
 
 struct Surface;
+struct Canvas;
 
 // What the FX page shows: a send effect or the master chain.
 struct FxSnapshot {
@@ -19,6 +21,14 @@ struct FxSnapshot {
 };
 
 enum class LockedValue : std::uint8_t { CUTOFF = 0, DECAY = 1 };
+
+// The FX page's delay send (II when only II is a DELAY) and reverb send (I when only I is a HALL).
+int delaySend(const Project& project);
+int reverbSend(const Project& project);
+
+// The MASTER picture's input for the State, and its six painters in order.
+visuals::MasterPicture masterPictureOf(const State& state);
+void drawMasterPicture(Canvas& canvas, const visuals::MasterPicture& picture);
 
 // The Step the screen shows (eight empty slots unless a Project in lock mode has one).
 Step shownStep(const State& state);

@@ -8,6 +8,7 @@
 #include "display/ink.h"
 #include "display/line_visuals.h"
 #include "display/motion.h"
+#include "display/page_drawer.h"
 #include "display/page_visuals.h"
 #include "display/sample_view.h"
 #include "display/surface.h"
@@ -16,43 +17,6 @@
 
 namespace kelvo::display {
 namespace {
-
-struct SavedClip {
-    Surface& s;
-    int x0, y0, x1, y1;
-    explicit SavedClip(Surface& surface)
-        : s(surface), x0(surface.clipX0), y0(surface.clipY0), x1(surface.clipX1), y1(surface.clipY1) {}
-    ~SavedClip() {
-        s.clipX0 = x0;
-        s.clipY0 = y0;
-        s.clipX1 = x1;
-        s.clipY1 = y1;
-    }
-};
-
-// A scaled Surface takes the box in picture units; an unscaled one intersects its clip with it.
-void clipToBox(Surface& s, int x, int y, int w, int h) {
-    if (s.scaled) {
-        s.clip(x, y, w, h);
-        return;
-    }
-    s.clipX0 = std::max(s.clipX0, x);
-    s.clipY0 = std::max(s.clipY0, y);
-    s.clipX1 = std::max(s.clipX0, std::min(s.clipX1, x + w));
-    s.clipY1 = std::max(s.clipY0, std::min(s.clipY1, y + h));
-}
-
-void plainTransform(Surface& s) {
-    const float L = s.lineWidth;
-    s.scaled = L != 1;
-    s.scale = L;
-    s.offsetX = 0;
-    s.offsetY = 0;
-    s.boundsX0 = 0;
-    s.boundsY0 = 0;
-    s.boundsX1 = s.width;
-    s.boundsY1 = s.height;
-}
 
 float dbScale(float v, float rangeDb, float floor) {
     const float c = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
@@ -70,7 +34,7 @@ void drawPicture(Surface& s, const State& state, Picture picture, int kind) {
         zoomed = s.scale != s.lineWidth || s.offsetX != 0 || s.offsetY != 0;
         s.clip(12, 38, 456, 153);
     } else {
-        clipToBox(s, 12, 38, 456, 153);
+        clipInside(s, 12, 38, 456, 153);
     }
     visuals::line::DrumFrame drums;
     visuals::line::LineFrame line;
@@ -129,6 +93,43 @@ std::uint32_t bellKey(const visuals::line::BellSet& set) {
 float boundedOr(float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; }
 
 }  // namespace
+
+SavedClip::SavedClip(Surface& s) : surface(s), x0(s.clipX0), y0(s.clipY0), x1(s.clipX1), y1(s.clipY1) {}
+
+SavedClip::~SavedClip() {
+    surface.clipX0 = x0;
+    surface.clipY0 = y0;
+    surface.clipX1 = x1;
+    surface.clipY1 = y1;
+}
+
+void clipInside(Surface& s, int x, int y, int w, int h) {
+    const int x0 = s.clipX0, y0 = s.clipY0, x1 = s.clipX1, y1 = s.clipY1;
+    if (s.scaled) {
+        s.clip(x, y, w, h);
+    } else {
+        s.clipX0 = x;
+        s.clipY0 = y;
+        s.clipX1 = x + w;
+        s.clipY1 = y + h;
+    }
+    s.clipX0 = std::max(s.clipX0, x0);
+    s.clipY0 = std::max(s.clipY0, y0);
+    s.clipX1 = std::max(s.clipX0, std::min(s.clipX1, x1));
+    s.clipY1 = std::max(s.clipY0, std::min(s.clipY1, y1));
+}
+
+void plainTransform(Surface& s) {
+    const float L = s.lineWidth;
+    s.scaled = L != 1;
+    s.scale = L;
+    s.offsetX = 0;
+    s.offsetY = 0;
+    s.boundsX0 = 0;
+    s.boundsY0 = 0;
+    s.boundsX1 = s.width;
+    s.boundsY1 = s.height;
+}
 
 void surfaceCanvas(Surface& s, GrayTarget& target, Canvas& canvas) {
     target = GrayTarget(s);
@@ -305,7 +306,7 @@ void drawPageInset(Surface& s, const State& state) {
     SavedClip saved(s);
     const float x = state.noText ? 0.0f : 12.0f, y = state.noText ? 0.0f : 38.0f;
     const float w = state.noText ? 480.0f : 456.0f, h = state.noText ? 240.0f : 153.0f;
-    clipToBox(s, static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h));
+    clipInside(s, static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h));
     GrayTarget target;
     Canvas canvas;
     surfaceCanvas(s, target, canvas);
@@ -354,8 +355,8 @@ void drawFxGraphs(Surface& s, const State& state) {
     }
     float time = 0.5f, feedback = 0.32f, length = 50.85f, saturation = -1;
     if (const Project* p = state.project) {
-        const SendEffect& delay = p->sends[p->sends[1].type == 0 && p->sends[0].type != 0 ? 1 : 0];
-        const SendEffect& reverb = p->sends[p->sends[0].type == 2 && p->sends[1].type != 2 ? 0 : 1];
+        const SendEffect& delay = p->sends[delaySend(*p)];
+        const SendEffect& reverb = p->sends[reverbSend(*p)];
         time = std::isfinite(delay.delay.time) ? std::clamp(delay.delay.time, 0.0625f, 2.0f) : 0.0625f;
         feedback = std::isfinite(delay.delay.feedback) ? std::clamp(delay.delay.feedback, 0.0f, 0.95f) : 0.0f;
         const float decay = reverb.hall.decay;

@@ -9,6 +9,18 @@ struct Surface;
 struct Canvas;
 struct GrayTarget;
 
+// Restores the Surface's clip rectangle when it goes out of scope.
+struct SavedClip {
+    Surface& surface;
+    int x0, y0, x1, y1;
+    explicit SavedClip(Surface& s);
+    ~SavedClip();
+};
+// The clip becomes a picture-unit box (mapped on a scaled Surface) intersected with the clip.
+void clipInside(Surface& surface, int x, int y, int w, int h);
+// The Surface's own device transform: scale lineWidth, no offsets, bounds the whole Surface.
+void plainTransform(Surface& surface);
+
 // A Canvas over a GrayTarget of the Surface with its current clip and transform.
 void surfaceCanvas(Surface& surface, GrayTarget& target, Canvas& canvas);
 

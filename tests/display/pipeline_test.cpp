@@ -122,6 +122,29 @@ TEST(Pipeline, ASignatureChangeWithoutNewPixelsReportsNothing) {
     EXPECT_EQ(d->dirtyCount(), 0);
 }
 
+TEST(Pipeline, AStillScreenSettlesWhileTheClockRuns) {
+    auto p = newSong();
+    auto t = std::make_unique<Telemetry>();
+    t->frames = 480;
+    t->envelopeStages[1] = 3;  // a held note at a steady level
+    t->envelopes[1] = 0.6f;
+    t->peaks[1] = 0.4f;
+    auto d = std::make_unique<Display>();
+    for (int page = 0; page < 6; ++page) {
+        State s;
+        s.project = p.get();
+        s.telemetry = t.get();
+        s.track = 1;
+        s.page = static_cast<std::uint8_t>(page);
+        int drawn = 0;
+        for (int frame = 0; frame < 240; ++frame) {
+            s.clock = page * 10 + frame / 60.0;
+            if (d->render(s) && frame > 120) ++drawn;
+        }
+        EXPECT_EQ(drawn, 0) << page;
+    }
+}
+
 TEST(Pipeline, ScaledRendersDrawOncePerBufferScaleAndPicture) {
     auto p = newSong();
     auto d = std::make_unique<Display>();
