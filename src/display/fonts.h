@@ -33,6 +33,7 @@ namespace typeface {
 extern const Glyph smallGlyphs[kGlyphCount], headerGlyphs[kGlyphCount], valueGlyphs[kGlyphCount],
     largeGlyphs[kGlyphCount];
 extern const std::uint8_t smallCoverage[], headerCoverage[], valueCoverage[], largeCoverage[];
+extern const std::uint32_t smallNibbles, headerNibbles, valueNibbles, largeNibbles;  // sizes of the coverage data
 extern const Face header, small, value, large;
 }  // namespace typeface
 
@@ -40,6 +41,7 @@ namespace typeface2x {
 extern const Glyph smallGlyphs[kGlyphCount], headerGlyphs[kGlyphCount], valueGlyphs[kGlyphCount],
     largeGlyphs[kGlyphCount];
 extern const std::uint8_t smallCoverage[], headerCoverage[], valueCoverage[], largeCoverage[];
+extern const std::uint32_t smallNibbles, headerNibbles, valueNibbles, largeNibbles;  // sizes of the coverage data
 extern const Face header, small, value, large;
 }  // namespace typeface2x
 

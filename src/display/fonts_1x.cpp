@@ -68,7 +68,7 @@ const Glyph smallGlyphs[kGlyphCount] = {
     {.offset = 3044, .width = 4, .height = 10, .xOffset = 0, .top = 8, .advance = 18, .pad = {}},  // ']'
     {.offset = 3084, .width = 7, .height = 3, .xOffset = 1, .top = 8, .advance = 34, .pad = {}},  // '^'
     {.offset = 3105, .width = 5, .height = 1, .xOffset = 0, .top = -2, .advance = 20, .pad = {}},  // '_'
-    {.offset = 3110, .width = 3, .height = 2, .xOffset = 0, .top = 9, .advance = 20, .pad = {}},  // '`'
+    {.offset = 3110, .width = 3, .height = 2, .xOffset = 0, .top = 8, .advance = 20, .pad = {}},  // '`'
     {.offset = 3116, .width = 6, .height = 6, .xOffset = 0, .top = 6, .advance = 27, .pad = {}},  // 'a'
     {.offset = 3152, .width = 7, .height = 8, .xOffset = 0, .top = 8, .advance = 29, .pad = {}},  // 'b'
     {.offset = 3208, .width = 6, .height = 6, .xOffset = 0, .top = 6, .advance = 24, .pad = {}},  // 'c'
@@ -214,6 +214,7 @@ const std::uint8_t smallCoverage[2213] = {
     0x4f, 0x70, 0x03, 0xfa, 0x00, 0x0b, 0xff, 0x02, 0xfc, 0x30, 0x4f, 0x70, 0x04, 0xf7, 0x00, 0x7f, 0x60, 0xbf, 0xd1, 0x02,
     0x20, 0x00, 0x5d, 0xd7, 0x15, 0x6b, 0x46, 0xdf, 0xd2, 0x10, 0x00, 0x20, 0x00,
 };
+const std::uint32_t smallNibbles = 4425;
 
 const Glyph headerGlyphs[kGlyphCount] = {
     {.offset = 0, .width = 0, .height = 0, .xOffset = 0, .top = 0, .advance = 17, .pad = {}},  // ' '
@@ -280,7 +281,7 @@ const Glyph headerGlyphs[kGlyphCount] = {
     {.offset = 4132, .width = 5, .height = 12, .xOffset = 0, .top = 10, .advance = 23, .pad = {}},  // ']'
     {.offset = 4192, .width = 8, .height = 4, .xOffset = 1, .top = 10, .advance = 42, .pad = {}},  // '^'
     {.offset = 4224, .width = 7, .height = 2, .xOffset = 0, .top = -2, .advance = 25, .pad = {}},  // '_'
-    {.offset = 4238, .width = 4, .height = 3, .xOffset = 0, .top = 11, .advance = 25, .pad = {}},  // '`'
+    {.offset = 4238, .width = 4, .height = 3, .xOffset = 0, .top = 10, .advance = 25, .pad = {}},  // '`'
     {.offset = 4250, .width = 8, .height = 7, .xOffset = 0, .top = 7, .advance = 34, .pad = {}},  // 'a'
     {.offset = 4306, .width = 8, .height = 10, .xOffset = 1, .top = 10, .advance = 36, .pad = {}},  // 'b'
     {.offset = 4386, .width = 7, .height = 7, .xOffset = 0, .top = 7, .advance = 30, .pad = {}},  // 'c'
@@ -468,6 +469,7 @@ const std::uint8_t headerCoverage[3046] = {
     0x06, 0xff, 0xd2, 0x00, 0x24, 0x30, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x3c, 0xfe, 0x83, 0x3b, 0x3a, 0x95, 0x8e, 0xff,
     0xb1, 0x20, 0x00, 0x04, 0x20, 0x00,
 };
+const std::uint32_t headerNibbles = 6091;
 
 const Glyph valueGlyphs[kGlyphCount] = {
     {.offset = 0, .width = 0, .height = 0, .xOffset = 0, .top = 0, .advance = 24, .pad = {}},  // ' '
@@ -534,7 +536,7 @@ const Glyph valueGlyphs[kGlyphCount] = {
     {.offset = 10393, .width = 6, .height = 19, .xOffset = 1, .top = 16, .advance = 34, .pad = {}},  // ']'
     {.offset = 10507, .width = 12, .height = 6, .xOffset = 2, .top = 16, .advance = 63, .pad = {}},  // '^'
     {.offset = 10579, .width = 10, .height = 2, .xOffset = 0, .top = -3, .advance = 37, .pad = {}},  // '_'
-    {.offset = 10599, .width = 5, .height = 4, .xOffset = 1, .top = 17, .advance = 37, .pad = {}},  // '`'
+    {.offset = 10599, .width = 5, .height = 4, .xOffset = 1, .top = 16, .advance = 37, .pad = {}},  // '`'
     {.offset = 10619, .width = 12, .height = 12, .xOffset = 0, .top = 12, .advance = 51, .pad = {}},  // 'a'
     {.offset = 10763, .width = 12, .height = 16, .xOffset = 1, .top = 16, .advance = 54, .pad = {}},  // 'b'
     {.offset = 10955, .width = 10, .height = 12, .xOffset = 0, .top = 12, .advance = 44, .pad = {}},  // 'c'
@@ -945,6 +947,7 @@ const std::uint8_t valueCoverage[7506] = {
     0x00, 0x00, 0x07, 0xdf, 0xc7, 0x10, 0x00, 0x3a, 0xbf, 0xff, 0xff, 0xea, 0x7a, 0xfc, 0xfe, 0x97, 0xbf, 0xff, 0xff, 0xf7,
     0xb1, 0x00, 0x02, 0x8d, 0xfc, 0x50,
 };
+const std::uint32_t valueNibbles = 15012;
 
 const Glyph largeGlyphs[kGlyphCount] = {
     {.offset = 0, .width = 0, .height = 0, .xOffset = 0, .top = 0, .advance = 38, .pad = {}},  // ' '
@@ -1011,7 +1014,7 @@ const Glyph largeGlyphs[kGlyphCount] = {
     {.offset = 25942, .width = 10, .height = 30, .xOffset = 2, .top = 26, .advance = 56, .pad = {}},  // ']'
     {.offset = 26242, .width = 20, .height = 9, .xOffset = 3, .top = 25, .advance = 102, .pad = {}},  // '^'
     {.offset = 26422, .width = 16, .height = 4, .xOffset = 0, .top = -4, .advance = 61, .pad = {}},  // '_'
-    {.offset = 26486, .width = 9, .height = 6, .xOffset = 1, .top = 27, .advance = 61, .pad = {}},  // '`'
+    {.offset = 26486, .width = 9, .height = 6, .xOffset = 1, .top = 26, .advance = 61, .pad = {}},  // '`'
     {.offset = 26540, .width = 18, .height = 19, .xOffset = 1, .top = 19, .advance = 82, .pad = {}},  // 'a'
     {.offset = 26882, .width = 19, .height = 26, .xOffset = 2, .top = 26, .advance = 87, .pad = {}},  // 'b'
     {.offset = 27376, .width = 15, .height = 19, .xOffset = 1, .top = 19, .advance = 72, .pad = {}},  // 'c'
@@ -1989,5 +1992,6 @@ const std::uint8_t largeCoverage[18849] = {
     0x40, 0x00, 0x38, 0xdf, 0xff, 0xff, 0xff, 0xd3, 0x0b, 0x50, 0x00, 0x00, 0x00, 0x04, 0x9d, 0xfe, 0xb6, 0x00, 0x01, 0x00,
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
+const std::uint32_t largeNibbles = 37697;
 
 }  // namespace kelvo::display::typeface

@@ -68,7 +68,7 @@ const Glyph smallGlyphs[kGlyphCount] = {
     {.offset = 11167, .width = 7, .height = 19, .xOffset = 1, .top = 16, .advance = 0, .pad = {}},  // ']'
     {.offset = 11300, .width = 13, .height = 6, .xOffset = 2, .top = 16, .advance = 0, .pad = {}},  // '^'
     {.offset = 11378, .width = 10, .height = 2, .xOffset = 0, .top = -3, .advance = 0, .pad = {}},  // '_'
-    {.offset = 11398, .width = 6, .height = 4, .xOffset = 1, .top = 17, .advance = 0, .pad = {}},  // '`'
+    {.offset = 11398, .width = 6, .height = 4, .xOffset = 1, .top = 16, .advance = 0, .pad = {}},  // '`'
     {.offset = 11422, .width = 12, .height = 12, .xOffset = 0, .top = 12, .advance = 0, .pad = {}},  // 'a'
     {.offset = 11566, .width = 13, .height = 16, .xOffset = 1, .top = 16, .advance = 0, .pad = {}},  // 'b'
     {.offset = 11774, .width = 11, .height = 12, .xOffset = 0, .top = 12, .advance = 0, .pad = {}},  // 'c'
@@ -508,6 +508,7 @@ const std::uint8_t smallCoverage[8093] = {
     0x40, 0x00, 0x7f, 0xfe, 0xb4, 0x00, 0x00, 0x04, 0xbe, 0xea, 0x40, 0x00, 0x03, 0xb8, 0xff, 0xff, 0xff, 0xd9, 0x7a, 0xfd,
     0xdf, 0xa7, 0x9d, 0xff, 0xff, 0xff, 0x9b, 0x30, 0x00, 0x04, 0xae, 0xeb, 0x40,
 };
+const std::uint32_t smallNibbles = 16186;
 
 const Glyph headerGlyphs[kGlyphCount] = {
     {.offset = 0, .width = 0, .height = 0, .xOffset = 0, .top = 0, .advance = 0, .pad = {}},  // ' '
@@ -1175,6 +1176,7 @@ const std::uint8_t headerCoverage[11309] = {
     0xfe, 0xef, 0xff, 0x55, 0xfc, 0x51, 0x14, 0xaf, 0xff, 0xff, 0xff, 0x80, 0x58, 0x00, 0x00, 0x00, 0x27, 0xce, 0xea, 0x30,
     0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
+const std::uint32_t headerNibbles = 22618;
 
 const Glyph valueGlyphs[kGlyphCount] = {
     {.offset = 0, .width = 0, .height = 0, .xOffset = 0, .top = 0, .advance = 0, .pad = {}},  // ' '
@@ -1241,7 +1243,7 @@ const Glyph valueGlyphs[kGlyphCount] = {
     {.offset = 38594, .width = 12, .height = 37, .xOffset = 2, .top = 31, .advance = 0, .pad = {}},  // ']'
     {.offset = 39038, .width = 24, .height = 11, .xOffset = 4, .top = 30, .advance = 0, .pad = {}},  // '^'
     {.offset = 39302, .width = 19, .height = 4, .xOffset = 0, .top = -6, .advance = 0, .pad = {}},  // '_'
-    {.offset = 39378, .width = 11, .height = 8, .xOffset = 1, .top = 33, .advance = 0, .pad = {}},  // '`'
+    {.offset = 39378, .width = 11, .height = 8, .xOffset = 1, .top = 32, .advance = 0, .pad = {}},  // '`'
     {.offset = 39466, .width = 22, .height = 24, .xOffset = 1, .top = 23, .advance = 0, .pad = {}},  // 'a'
     {.offset = 39994, .width = 23, .height = 32, .xOffset = 3, .top = 31, .advance = 0, .pad = {}},  // 'b'
     {.offset = 40730, .width = 19, .height = 24, .xOffset = 1, .top = 23, .advance = 0, .pad = {}},  // 'c'
@@ -2674,6 +2676,7 @@ const std::uint8_t valueCoverage[27958] = {
     0xff, 0x90, 0xfe, 0x60, 0x00, 0x00, 0x00, 0x18, 0xef, 0xff, 0xff, 0xff, 0xd5, 0x00, 0xd3, 0x00, 0x00, 0x00, 0x00, 0x00,
     0x16, 0xae, 0xfe, 0xb6, 0x10, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
+const std::uint32_t valueNibbles = 55916;
 
 const Glyph largeGlyphs[kGlyphCount] = {
     {.offset = 0, .width = 0, .height = 0, .xOffset = 0, .top = 0, .advance = 0, .pad = {}},  // ' '
@@ -2740,7 +2743,7 @@ const Glyph largeGlyphs[kGlyphCount] = {
     {.offset = 98569, .width = 19, .height = 59, .xOffset = 4, .top = 50, .advance = 0, .pad = {}},  // ']'
     {.offset = 99690, .width = 39, .height = 18, .xOffset = 6, .top = 48, .advance = 0, .pad = {}},  // '^'
     {.offset = 100392, .width = 31, .height = 7, .xOffset = 0, .top = -9, .advance = 0, .pad = {}},  // '_'
-    {.offset = 100609, .width = 17, .height = 12, .xOffset = 3, .top = 53, .advance = 0, .pad = {}},  // '`'
+    {.offset = 100609, .width = 17, .height = 12, .xOffset = 3, .top = 52, .advance = 0, .pad = {}},  // '`'
     {.offset = 100813, .width = 35, .height = 38, .xOffset = 2, .top = 37, .advance = 0, .pad = {}},  // 'a'
     {.offset = 102143, .width = 36, .height = 51, .xOffset = 5, .top = 50, .advance = 0, .pad = {}},  // 'b'
     {.offset = 103979, .width = 30, .height = 38, .xOffset = 2, .top = 37, .advance = 0, .pad = {}},  // 'c'
@@ -6352,5 +6355,6 @@ const std::uint8_t largeCoverage[71537] = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x27, 0xad, 0xef, 0xec, 0x95, 0x00, 0x00, 0x00, 0x04, 0x10, 0x00,
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
+const std::uint32_t largeNibbles = 143074;
 
 }  // namespace kelvo::display::typeface2x

@@ -2,6 +2,7 @@
 #include "display/ink.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "display/surface.h"
 
@@ -15,6 +16,14 @@ inline float weightOf(std::uint16_t coverage, float s) {
   const float w = static_cast<float>(coverage) * s;
   if (!(w > 0.0f)) return 0.0f;
   return w < 1.0f ? w : 1.0f;
+}
+
+// Eight coverage values at once are all zero: a run the span can skip.
+inline bool eightClear(const std::uint16_t* c) {
+  std::uint64_t a, b;
+  std::memcpy(&a, c, 8);
+  std::memcpy(&b, c + 4, 8);
+  return (a | b) == 0;
 }
 
 inline int blendValue(float w, int ink, int old) {
@@ -44,6 +53,10 @@ void RgbTarget::span(int y, int x0, int x1, const std::uint16_t* coverage, std::
   const float s = strength / 4096.0f;
   std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
   for (int x = x0; x < x1; ++x) {
+    if (x + 8 <= x1 && eightClear(coverage + (x - x0))) {
+      x += 7;
+      continue;
+    }
     const std::uint16_t c = coverage[x - x0];
     if (c == 0) continue;
     const float w = weightOf(c, s);
@@ -82,6 +95,10 @@ void GrayTarget::span(int y, int x0, int x1, const std::uint16_t* coverage, std:
   const float st = strength / 4096.0f;
   std::uint8_t* row = s.pixels + static_cast<std::ptrdiff_t>(y) * s.stride;
   for (int x = from; x < to; ++x) {
+    if (x + 8 <= to && eightClear(coverage + (x - x0))) {
+      x += 7;
+      continue;
+    }
     const std::uint16_t c = coverage[x - x0];
     if (c == 0) continue;
     const float w = weightOf(c, st);

@@ -96,7 +96,7 @@ void writeTables(FILE* f, const char* ns, const char* face, const std::vector<Ou
     const int b = (all[i] << 4) | (i + 1 < all.size() ? all[i + 1] : 0);
     std::fprintf(f, "%s0x%02x,", (i / 2) % 20 == 0 ? "\n    " : " ", b);
   }
-  std::fprintf(f, "\n};\n\n");
+  std::fprintf(f, "\n};\nconst std::uint32_t %sNibbles = %zu;\n\n", face, all.size());
   (void)ns;
 }
 
@@ -137,10 +137,14 @@ int main(int argc, char** argv) {
         return g;
       };
       (void)stretch;
+      // Nothing rises above the text's top (only the grave accent would, by a row).
+      const auto keepUnder = [](Out& g, int top) { g.top = std::min(g.top, top); };
       Out g1 = place(em, advance / 4.0);
+      keepUnder(g1, spec.size);
       g1.advance = advance;
       one.push_back(g1);
       Out g2 = place(2 * em, advance / 2.0);
+      keepUnder(g2, 2 * spec.size);
       g2.advance = 0;
       two.push_back(g2);
     }
