@@ -1,4 +1,4 @@
-// The grey page drawer's shared pieces: the FX page's view and the shown Step's Locks.
+// The grey page drawer: the FX page's view, the shown Step's Locks and the page read-outs.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "display/surface.h"
 #include "model/registry.h"
@@ -34,11 +35,13 @@ void fixedText(double value, int decimals, const char* unit, char* text) {
 
 const char* fxKindName(int type) {
     static constexpr const char* names[] = {"DELAY", "TAPE ECHO", "HALL", "PLATE", "SHIMMER", "CHORUS", "OFF"};
+    static_assert(std::size(names) == 7, "six effect types and OFF");
     return names[type < 0 ? 6 : (type > 6 ? 6 : type)];
 }
 
 const char* pageName(int page) {
     static constexpr const char* names[] = {"SOUND", "ENV", "FILTER", "LFO", "FX", "MIX"};
+    static_assert(std::size(names) == kPageMix + 1, "one name per page");
     return names[page < 0 || page > 5 ? 5 : page];
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "display/canvas.h"
 #include "display/ink.h"
@@ -171,6 +172,7 @@ Box contentBox(const State& state, int kind) {
                                              {17, 45, 441, 110}, {20, 40, 444, 127}, {18, 32, 444, 136},
                                              {0, 38, 338.50504f, 142}, {34, 36, 410, 130}, {14, 34, 400, 134},
                                              {12, 38, 453, 152}};
+        static_assert(std::size(families) == 10, "one box per ANALOG family");
         float weights[10] = {};
         if (state.motion && state.motion->visual.kind == 0) {
             for (int i = 0; i < 10; ++i) weights[i] = boundedOr(state.motion->visual.families[i], 0, 1);
@@ -321,6 +323,7 @@ void drawPageInset(Surface& s, const State& state) {
 
 namespace {
 
+// The FX mini graphs with text (in the picture box) and without (the whole screen).
 struct FxLayout {
     int clip[4];
     int baseX, baseY, baseW;
@@ -332,10 +335,22 @@ struct FxLayout {
     int satLeft, satTop, satHalf, satCx, satCy, satAxisX, satAxisY;
 };
 
-constexpr FxLayout kFxText{{12, 38, 456, 153}, 34, 115, 206, 34, 112, 48, 5, 44, 237, 116, 265, 72, 5, 12, 1.0f,
-                           183, 6, 3, 379, 80, 36, 415, 116, 447, 148};
-constexpr FxLayout kFxFull{{0, 0, 480, 240}, 8, 111, 208, 8, 108, 52, 7, 100, 213, 112, 232, 14, 12, 24, 1.25f,
-                           226, 8, 4, 332, 42, 70, 402, 112, 468, 178};
+constexpr FxLayout kFxText{.clip = {12, 38, 456, 153},
+                           .baseX = 34, .baseY = 115, .baseW = 206,
+                           .tickX0 = 34, .tickTop = 112, .spacing = 48,
+                           .tapW = 5, .heightScale = 44, .lastTapX = 237, .tapY = 116,
+                           .revX = 265, .revTop = 72, .revH = 5, .revStep = 12, .revScale = 1.0f,
+                           .meterY = 183, .meterPitch = 6, .meterCell = 3,
+                           .satLeft = 379, .satTop = 80, .satHalf = 36, .satCx = 415, .satCy = 116,
+                           .satAxisX = 447, .satAxisY = 148};
+constexpr FxLayout kFxFull{.clip = {0, 0, 480, 240},
+                           .baseX = 8, .baseY = 111, .baseW = 208,
+                           .tickX0 = 8, .tickTop = 108, .spacing = 52,
+                           .tapW = 7, .heightScale = 100, .lastTapX = 213, .tapY = 112,
+                           .revX = 232, .revTop = 14, .revH = 12, .revStep = 24, .revScale = 1.25f,
+                           .meterY = 226, .meterPitch = 8, .meterCell = 4,
+                           .satLeft = 332, .satTop = 42, .satHalf = 70, .satCx = 402, .satCy = 112,
+                           .satAxisX = 468, .satAxisY = 178};
 
 void meter(Surface& s, const FxLayout& l, int x, float v) {
     const long lit = std::lround(12 * v);

@@ -9,6 +9,7 @@
 #include "display/display.h"
 #include "display/display_fixtures.h"
 #include "display/page_drawer.h"
+#include "display/sample_view.h"
 #include "edit/targets.h"
 #include "model/registry.h"
 
@@ -184,6 +185,40 @@ TEST(PageDrawer, ComposeShowsTheOrbitTicksAndKeyboard) {
     c->scale = 0;
     const auto without = picture(s);
     EXPECT_EQ(litIn(without.data(), 240, 384, 42, 468, 68), 0);
+}
+
+TEST(PageDrawer, ARecordingSamplerShowsTheRecordStripInsteadOfTheCells) {
+    auto p = newSong();
+    p->tracks[1].engine = static_cast<std::uint8_t>(SynthKind::SAMPLER);
+    p->tracks[1].scene = 0;
+    auto r = std::make_unique<RecordView>();
+    r->active = true;
+    State s;
+    s.project = p.get();
+    s.track = 1;
+    s.recordView = r.get();
+    const auto strip = picture(s);
+    EXPECT_NE(levelAt(strip.data(), 240, 20, 201), 5);
+    EXPECT_GE(levelAt(strip.data(), 240, 24, 216), 14);
+    r->active = false;
+    const auto cells = picture(s);
+    EXPECT_EQ(levelAt(cells.data(), 240, 20, 201), 5);
+}
+
+TEST(PageDrawer, ComposeWithoutTextPutsTheKeyboardInTheCorner) {
+    auto p = newSong();
+    auto c = std::make_unique<ComposeSnapshot>();
+    c->track = 1;
+    c->key = 2;
+    c->scale = 0x0AB5;
+    State s;
+    s.project = p.get();
+    s.compose = c.get();
+    s.noText = true;
+    const auto px = picture(s);
+    EXPECT_GT(litIn(px.data(), 240, 10, 10, 94, 40), 1000);
+    EXPECT_EQ(litIn(px.data(), 240, 384, 42, 468, 68), 0);
+    EXPECT_EQ(litIn(px.data(), 240, 12, 201, 468, 240, 5), 0);  // no knob cells
 }
 
 }  // namespace
