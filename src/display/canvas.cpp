@@ -42,6 +42,7 @@ bool Canvas::mapPoint(float x, float y, float& X, float& Y) const {
 }
 
 void Canvas::addMapped(float X0, float Y0, float X1, float Y1, float w0, float w1) {
+  if (count < 0) count = 0;  // a count set from outside never indexes before the records
   if (count >= kCanvasSegments) return;
   const float reach = std::max({std::fabs(X0), std::fabs(Y0), std::fabs(X1), std::fabs(Y1)}) * (1.0f / 131072.0f) +
                       0.03125f + halfWidth + 0.5f;
