@@ -42,6 +42,7 @@ bool Canvas::mapPoint(float x, float y, float& X, float& Y) const {
 }
 
 void Canvas::addMapped(float X0, float Y0, float X1, float Y1, float w0, float w1) {
+  if (count < 0) count = 0;  // a count set from outside never indexes before the records
   if (count >= kCanvasSegments) return;
   const float reach = std::max({std::fabs(X0), std::fabs(Y0), std::fabs(X1), std::fabs(Y1)}) * (1.0f / 131072.0f) +
                       0.03125f + halfWidth + 0.5f;
@@ -277,16 +278,19 @@ void Canvas::fill(const float* points, int n, std::uint8_t ink, float alpha) {
           if (amount <= 0) return;
           std::uint16_t& slot = coverage[x - clip.x0];
           slot = static_cast<std::uint16_t>(std::min(slot + amount, kFullCoverage));
-          touchedFrom = std::min(touchedFrom, x);
-          touchedTo = std::max(touchedTo, x);
         };
         const auto part = [&](int x) {
           const float fx = static_cast<float>(x);
           return static_cast<int>((std::min(fx + 1.0f, r) - std::max(l, fx)) * 1024.0f + 0.5f);
         };
         gain(a, part(a));
-        for (int x = a + 1; x < b; ++x) gain(x, 1024);
+        std::uint16_t* inner = coverage + (a + 1 - clip.x0);
+        for (int i = 0, n = b - a - 1; i < n; ++i)
+          inner[i] = static_cast<std::uint16_t>(std::min(inner[i] + 1024, kFullCoverage));
         if (b > a) gain(b, part(b));
+        // Columns a and b count as touched even when they gained nothing: their coverage is 0.
+        touchedFrom = std::min(touchedFrom, a);
+        touchedTo = std::max(touchedTo, b);
       }
     }
     if (touchedTo >= touchedFrom) {

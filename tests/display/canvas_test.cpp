@@ -115,6 +115,37 @@ TEST(CanvasStroke, OnePointIsARoundDotOfTheLineWidth) {
     }
 }
 
+// Pictures set the pen themselves for dots: a dot below half a pixel fades instead of shrinking.
+TEST(CanvasSegment, PenSetDotsFadeOrFillByRadius) {
+  Recorder faint(20, 20), solid(20, 20);
+  auto c = canvasOn(faint);
+  c->halfWidth = 0.0f;
+  c->thinAlpha = 0.4f;  // radius 0.2
+  c->segment(10.5f, 10.5f, 10.5f, 10.5f, 1, 1);
+  c->flush(1, 1.0f);
+  EXPECT_EQ(faint.at(10, 10), 819);  // 20 %: trunc(0.4 * 0.5 * 4096 + 0.5)
+  EXPECT_EQ(faint.covered(), 1);
+  c->target = &solid;
+  c->halfWidth = 3.0f;
+  c->thinAlpha = 1.0f;
+  c->segment(10.5f, 10.5f, 10.5f, 10.5f, 1, 1);
+  c->flush(1, 1.0f);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x)
+      if (std::hypot(x - 10.0f, y - 10.0f) <= 2.5f) {  // full inside, the half-pixel soft edge beyond
+        EXPECT_EQ(solid.at(x, y), 4096) << x << "," << y;
+      }
+  // A count set out of range never indexes outside the records.
+  c->count = -5;
+  c->segment(1, 1, 2, 2, 1, 1);
+  EXPECT_EQ(c->count, 1);
+  c->count = 1000;
+  c->segment(1, 1, 2, 2, 1, 1);
+  EXPECT_EQ(c->count, 1000);
+  c->flush(1, 1.0f);
+  EXPECT_EQ(c->count, 0);
+}
+
 TEST(CanvasStroke, WidthRulesThinLinesAndNothingForFaintOrEmptyInput) {
   Recorder r(40, 40);
   auto c = canvasOn(r);
