@@ -9,6 +9,7 @@
 #include "display/compose_page.h"
 #include "display/display_fixtures.h"
 #include "display/motion.h"
+#include "display/page_drawer.h"
 #include "display/signature.h"
 #include "engine/telemetry.h"
 
@@ -139,6 +140,70 @@ TEST(PictureSignature, ComposeNotesOfTheScopeCount) {
     EXPECT_EQ(pictureSignature(s), one);
     c->trackMask = 0b110;
     EXPECT_NE(pictureSignature(s), one);
+}
+
+TEST(PictureSignature, TheFxPageHearsATrackByItsPeakOrEnvelope) {
+    auto p = newSong();
+    auto t = std::make_unique<Telemetry>();
+    State s;
+    s.project = p.get();
+    s.telemetry = t.get();
+    s.track = 1;
+    s.page = kPageFx;
+    EXPECT_FALSE(fxAudible(s));
+    t->peaks[1] = 0.0004f;
+    EXPECT_FALSE(fxAudible(s));
+    t->peaks[1] = 5.0f;  // counted at most 1
+    EXPECT_TRUE(fxAudible(s));
+    p->tracks[2].solo = true;  // soloed away
+    EXPECT_FALSE(fxAudible(s));
+    p->tracks[2].solo = false;
+    p->tracks[1].level = std::nanf("");
+    EXPECT_FALSE(fxAudible(s));
+    p->tracks[1].level = 0.5f;
+    t->peaks[1] = 0;
+    t->envelopeStages[1] = 1;
+    EXPECT_TRUE(fxAudible(s));
+}
+
+TEST(PictureSignature, TheFxPageCountsTheShownSendOnly) {
+    auto p = newSong();
+    auto fx = std::make_unique<FxSnapshot>();
+    fx->send = 0;
+    State s;
+    s.project = p.get();
+    s.page = kPageFx;
+    s.fx = fx.get();
+    const auto before = pictureSignature(s);
+    p->sends[1].hall.decay = 0.9f;
+    EXPECT_EQ(pictureSignature(s), before);
+    p->sends[0].delay.time = 1.0f;
+    EXPECT_NE(pictureSignature(s), before);
+    fx->master = 1;
+    const auto master = pictureSignature(s);
+    p->sends[0].delay.time = 0.25f;
+    EXPECT_EQ(pictureSignature(s), master);
+    p->eq[3] = 4;
+    EXPECT_NE(pictureSignature(s), master);
+}
+
+TEST(PictureSignature, MixPeaksCountWithoutAMotionClampedToFour) {
+    auto p = newSong();
+    auto t = std::make_unique<Telemetry>();
+    State s;
+    s.project = p.get();
+    s.telemetry = t.get();
+    s.track = 1;
+    s.page = kPageMix;
+    auto at = [&](float peak) {
+        t->peaks[1] = peak;
+        return pictureSignature(s);
+    };
+    EXPECT_EQ(at(5), at(9));
+    EXPECT_NE(at(1), at(2));
+    auto m = std::make_unique<MotionSnapshot>();
+    s.motion = m.get();
+    EXPECT_EQ(at(1), at(2));  // the motion's peaks are drawn instead
 }
 
 }  // namespace
