@@ -28,8 +28,13 @@ void append(char* text, const char* more) {
 
 void fixedText(double value, int decimals, const char* unit, char* text) {
     if (!std::isfinite(value)) value = 0;
-    auto r = std::to_chars(text, text + kValueTextSize - 1, value, std::chars_format::fixed, decimals);
-    *(r.ec == std::errc{} ? r.ptr : text) = 0;
+    // Room for any double in fixed notation; the text is then cut to the cell's buffer, as a
+    // formatted print into it would be.
+    char wide[400];
+    const auto r = std::to_chars(wide, wide + sizeof wide - 1, value, std::chars_format::fixed, decimals);
+    *(r.ec == std::errc{} ? r.ptr : wide) = 0;
+    text[0] = 0;
+    append(text, wide);
     append(text, unit);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -40,6 +41,15 @@ TEST(PageValueTexts, EachKindClampsThenFormats) {
         {panText, -0.5f, "L 50"},           {panText, 1, "R 100"},           {panText, kNaN, "L 100"},
     };
     for (const Case& c : cases) EXPECT_EQ(text(c.writer, c.value), c.expected) << c.value;
+}
+
+TEST(PageValueTexts, AHugeNumberIsCutToTheBuffer) {
+    char buffer[kValueTextSize];
+    fixedText(1e300, 2, "B", buffer);
+    EXPECT_EQ(std::strlen(buffer), static_cast<std::size_t>(kValueTextSize - 1));
+    EXPECT_EQ(buffer[0], '1');
+    fixedText(std::nan(""), 2, "B", buffer);
+    EXPECT_STREQ(buffer, "0.00B");
 }
 
 TEST(PageValueTexts, ReadTheSameUnderACommaLocale) {
