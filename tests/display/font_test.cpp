@@ -4,6 +4,9 @@
 #include <string>
 
 #include "display/fonts.h"
+#include "display/surface.h"
+
+#include <vector>
 
 namespace kelvo::display {
 namespace {
@@ -108,6 +111,37 @@ TEST(FontGlyphs, TwoTimesGlyphsAreTwiceTheSize) {
       EXPECT_NEAR(b.width, 2 * a.width, 3) << what;
       EXPECT_NEAR(b.height, 2 * a.height, 3) << what;
       EXPECT_NEAR(b.top, 2 * a.top, 3) << what;
+    }
+  }
+}
+
+// Each glyph drawn alone lands where its record says: its box starts xOffset columns right of
+// the pen and `top` rows above the baseline, at 1x and (on a surface scaled by 2) at 2x.
+TEST(FontGlyphs, EveryGlyphDrawsWhereItsMetricsSay) {
+  for (const FaceRow& r : kFaces) {
+    for (int scale : {1, 2}) {
+      const Face& drawnFace = scale == 1 ? *r.one : *r.two;
+      for (int c = 33; c <= 126; ++c) {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(240 * scale) * 240 * scale, 0);
+        Surface s = screenSurface(pixels.data(), scale);
+        const char text[2] = {static_cast<char>(c), '\0'};
+        s.fitText(*r.one, 40, 20, text, 15, 400);
+        int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+        for (int y = 0; y < s.height; ++y)
+          for (int x = 0; x < s.width; ++x)
+            if ((pixels[y * s.stride + x / 2] >> ((x & 1) ? 0 : 4)) & 15) {
+              x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+        const Glyph& g = drawnFace.glyphs[c - 32];
+        const std::string what = std::string(r.name) + " " + std::to_string(scale) + "x '" + static_cast<char>(c) + "'";
+        ASSERT_GE(x1, 0) << what << " drew nothing";
+        const int baseline = (20 + r.one->size) * scale;
+        EXPECT_EQ(x0, 40 * scale + g.xOffset) << what;
+        EXPECT_EQ(y0, baseline - g.top) << what;
+        // Faint edge nibbles may round away at the far sides; never beyond the box.
+        EXPECT_LE(x1, 40 * scale + g.xOffset + g.width - 1) << what;
+        EXPECT_LE(y1, baseline - g.top + g.height - 1) << what;
+      }
     }
   }
 }

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
+#include "display/canvas.h"
 #include "display/ink.h"
 #include "display/surface.h"
 
@@ -156,6 +158,34 @@ TEST(InkTables, LevelsAndColours) {
   EXPECT_EQ(drawnInk(9), 8);
   EXPECT_EQ(drawnInk(255), 8);
   EXPECT_EQ(drawnInk(7), 7);
+}
+
+}  // namespace
+}  // namespace kelvo::display
+
+namespace kelvo::display {
+namespace {
+
+// A picture inset narrows the surface's clip after its GrayTarget was made: the target follows
+// the surface, so the Canvas's wider copy of the clip never paints outside the inset.
+TEST(InkGrayTarget, FollowsTheSurfaceClipSetAfterItWasMade) {
+  std::vector<std::uint8_t> pixels(240 * 240, 0);
+  Surface s = screenSurface(pixels.data());
+  GrayTarget target(s);
+  s.clip(100, 50, 20, 10);
+  auto canvas = std::make_unique<Canvas>();
+  canvas->target = &target;
+  const float all[8] = {0, 0, 480, 0, 480, 240, 0, 240};
+  canvas->fill(all, 4, 6, 1.0f);
+  int lit = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 480; ++x) {
+      const int v = (pixels[y * 240 + x / 2] >> ((x & 1) ? 0 : 4)) & 15;
+      const bool inside = x >= 100 && x < 120 && y >= 50 && y < 60;
+      EXPECT_EQ(v, inside ? 10 : 0) << x << "," << y;
+      lit += v != 0;
+    }
+  EXPECT_EQ(lit, 200);
 }
 
 }  // namespace
