@@ -1,0 +1,83 @@
+// The SOUND page's pictures as the renderer calls them: frames, painters and track analyses.
+//
+// The smallest form the renderer needs: the painters draw a plain frame of the picture box and
+// the output trace, the analyses give their neutral answers. The full pictures replace these
+// bodies without changing the calls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "display/state.h"
+
+namespace kelvo::display {
+struct Canvas;
+}
+
+namespace kelvo::display::visuals::line {
+
+inline constexpr int kTraceLength = 120;
+
+// Input of every melodic SOUND picture.
+struct LineFrame {
+    std::int32_t kind = 0;                      // picture kind 0..10
+    std::array<float, kTraceLength> trace{};    // the track's output, oldest first
+    float level = 0;                            // 0..1
+};
+
+// Input of the Drums picture.
+struct DrumFrame {
+    std::int32_t pad = 0;
+    std::array<float, 8> levels{};              // per Pad 0..1
+    std::array<float, kTraceLength> trace{};
+};
+
+LineFrame frame(const State& state);
+DrumFrame drumFrame(const State& state);
+
+void drawPads(Canvas& canvas, const DrumFrame& frame);
+void drawEngine(Canvas& canvas, const LineFrame& frame, int kind);
+void drawSampler(Canvas& canvas, const State& state, const LineFrame& frame);
+void drawRecording(Canvas& canvas, const State& state, const RecordView& view);
+void drawSample(Canvas& canvas, const State& state, const LineFrame& frame);
+// A baseline from (fromX, y) to (toX, y) and the trace, each sample clamped to -1..1, times the
+// amplitude, limited to plus or minus the limit.
+void drawScope(Canvas& canvas, const LineFrame& frame, float fromX, float toX, float y, float amplitude,
+               float limit);
+void drawDrumScope(Canvas& canvas, const DrumFrame& frame, float fromX, float toX, float y, float amplitude,
+                   float limit);
+
+// At most seven bands of the pitches the track plays.
+struct PitchBands {
+    std::int32_t count = 0;
+    std::array<std::uint8_t, 7> low{};
+    std::array<std::uint8_t, 7> high{};
+};
+PitchBands pitchBands(const Project& project, int track);
+
+struct Sweep {
+    std::array<float, 8> values{};  // value 6 (0..1) widens the sweep family's box
+};
+Sweep sweep(const Track& track);
+
+// The ANALOG visual family 0..9.
+int chooseFamily(const Track& track, int current, float meanPitch, float density, float velocity);
+
+struct Density {
+    float density = 0;
+    float velocity = 0;
+};
+Density trackDensity(const State& state);
+
+struct BellSet {
+    std::uint8_t count = 0;
+    std::array<std::array<std::uint8_t, 2>, 5> bells{};
+};
+BellSet bellSet(const Project& project, int track, const Track& shown);
+
+struct BellBox {
+    float x = 0, y = 0, width = 0, height = 0;
+};
+BellBox bellBox(const BellSet& set);
+
+}  // namespace kelvo::display::visuals::line

@@ -1,0 +1,59 @@
+// The ENV, FILTER, LFO, MIX and FX pictures as the renderer calls them.
+//
+// The smallest form the renderer needs: each painter draws a plain frame of its box; the send
+// frame and the master pin marks are read from the Project. The full pictures replace these
+// bodies without changing the calls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "display/state.h"
+
+namespace kelvo::display {
+struct Canvas;
+}
+
+namespace kelvo::display::visuals {
+
+void drawEnvelope(Canvas& canvas, const State& state, float x, float y, float width, float height);
+void drawFilter(Canvas& canvas, const State& state, float x, float y, float width, float height);
+void drawLfo(Canvas& canvas, const State& state, float x, float y, float width, float height);
+void drawMix(Canvas& canvas, const State& state, float x, float y, float width, float height);
+
+inline constexpr int kSendMarks = 55;
+inline constexpr std::uint8_t kNoMark = 255;
+
+// The FX page's shown send.
+struct SendFrame {
+    std::int32_t send = 0;         // 0 send I, 1 send II
+    std::uint8_t type = 6;         // effect type, 6 = none
+    std::array<std::uint8_t, kSendMarks> marks{};  // knob 0..3 each parameter is pinned to, else kNoMark
+    std::int8_t focusedKnob = -1;
+    std::uint8_t colourMask = 15;
+};
+SendFrame sendFrame(const State& state);
+void drawSendEffect(Canvas& canvas, const SendFrame& frame);
+
+// For master, comp_amount, comp_release, saturation, limiter_ceiling, master_eq_31 .. 16k: the
+// knob 0..3 each is pinned to, or 255.
+std::array<std::uint8_t, 16> masterPinMarks(const Project& project);
+
+// Input of the MASTER picture's painters.
+struct MasterPicture {
+    std::array<std::uint8_t, 16> marks{};
+    std::int8_t focusedKnob = -1;
+    std::uint8_t colourMask = 15;
+    std::array<float, 15> values{};
+    float peak = 0, squeeze = 0, limit = 0, phase = 0;
+};
+MasterPicture masterDefaults();
+
+void drawMasterInput(Canvas& canvas, const MasterPicture& picture);
+void drawMasterEq(Canvas& canvas, const MasterPicture& picture);
+void drawMasterCompressor(Canvas& canvas, const MasterPicture& picture);
+void drawMasterSaturation(Canvas& canvas, const MasterPicture& picture);
+void drawMasterLimiter(Canvas& canvas, const MasterPicture& picture);
+void drawMasterOutput(Canvas& canvas, const MasterPicture& picture);
+
+}  // namespace kelvo::display::visuals
