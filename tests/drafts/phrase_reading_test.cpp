@@ -293,6 +293,20 @@ TEST(PhraseReading, GlissandoBecomesRisingNotesSplitAtTheHalfSemitones) {
     EXPECT_EQ(a.notes.back().pitch, 64);
 }
 
+TEST(PhraseReading, NonFiniteSamplesReadAsSilence) {
+    std::vector<float> samples = test::tones({{.start = 0.2, .end = 0.8, .midi = 64}}, 1.0);
+    samples[1000] = std::nanf("");
+    samples[30000] = INFINITY;
+    samples[30001] = -INFINITY;
+    const Analysis a = analyze(samples, kOptions);
+    ASSERT_TRUE(a.ok) << describe(a);
+    ASSERT_EQ(a.notes.size(), 1u) << describe(a);
+    EXPECT_EQ(a.notes[0].pitch, 64);
+    EXPECT_TRUE(std::isfinite(a.peakDb));
+    EXPECT_FALSE(a.clipped);
+    for (const PitchFrame& f : a.frames) ASSERT_TRUE(std::isfinite(f.db) && std::isfinite(f.hz));
+}
+
 TEST(PhraseReading, OctaveSlipIsPulledBack) {
     // One 10 ms frame's worth an octave up inside a steady note is read as the note.
     auto midi = [](double t) { return (t > 0.5 && t < 0.52) ? 81.0 : 69.0; };
