@@ -143,7 +143,9 @@ float loudnessDb(const std::vector<float>& samples) {
     for (std::size_t at = 0; at < samples.size(); at += kLoudBlock) {
         const std::size_t end = std::min(samples.size(), at + kLoudBlock);
         double sum = 0;
-        for (std::size_t i = at; i < end; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+        // A sample that is not finite counts as silence rather than poisoning the level.
+        for (std::size_t i = at; i < end; ++i)
+            if (std::isfinite(samples[i])) sum += static_cast<double>(samples[i]) * samples[i];
         energies.push_back(sum / static_cast<double>(end - at));
     }
     if (energies.empty()) return -120;

@@ -1,6 +1,7 @@
 // Reading synthetic takes into notes: pitches, timings, vibrato, rests, repeats, tuning and texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -272,6 +273,38 @@ TEST(PhraseReading, CancelFromAnotherThreadStopsTheReading) {
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.error, "Cancelled");
     EXPECT_TRUE(a.notes.empty());
+}
+
+TEST(PhraseReading, GlissandoBecomesRisingNotesSplitAtTheHalfSemitones) {
+    // 60 to 64 over 1 s: the held pitch crosses 60.5, 61.5, 62.5 and 63.5 every 0.25 s.
+    auto midi = [](double t) { return 60.0 + 4 * std::clamp(t - 0.2, 0.0, 1.0); };
+    auto amp = [](double t) { return (t < 0.2 || t > 1.2) ? 0.0 : 0.5 * std::min(1.0, (t - 0.2) / 0.01) * std::min(1.0, (1.2 - t) / 0.02); };
+    const Analysis a = analyze(test::voice(1.4, midi, amp, Wave::SAW), kOptions);
+    ASSERT_TRUE(a.ok) << describe(a);
+    ASSERT_GE(a.notes.size(), 3u) << describe(a);
+    for (std::size_t i = 1; i < a.notes.size(); ++i) {
+        EXPECT_GT(a.notes[i].pitch, a.notes[i - 1].pitch) << describe(a);
+        // The boundary lies where the pitch crosses the midpoint of the two notes.
+        const double midpoint = (a.notes[i].pitch + a.notes[i - 1].pitch) / 2.0;
+        const double crossing = 0.2 + (midpoint - 60) / 4;
+        EXPECT_NEAR(a.notes[i].start, crossing, 0.07) << i << " " << describe(a);
+    }
+    EXPECT_EQ(a.notes.front().pitch, 60);
+    EXPECT_EQ(a.notes.back().pitch, 64);
+}
+
+TEST(PhraseReading, NonFiniteSamplesReadAsSilence) {
+    std::vector<float> samples = test::tones({{.start = 0.2, .end = 0.8, .midi = 64}}, 1.0);
+    samples[1000] = std::nanf("");
+    samples[30000] = INFINITY;
+    samples[30001] = -INFINITY;
+    const Analysis a = analyze(samples, kOptions);
+    ASSERT_TRUE(a.ok) << describe(a);
+    ASSERT_EQ(a.notes.size(), 1u) << describe(a);
+    EXPECT_EQ(a.notes[0].pitch, 64);
+    EXPECT_TRUE(std::isfinite(a.peakDb));
+    EXPECT_FALSE(a.clipped);
+    for (const PitchFrame& f : a.frames) ASSERT_TRUE(std::isfinite(f.db) && std::isfinite(f.hz));
 }
 
 TEST(PhraseReading, OctaveSlipIsPulledBack) {

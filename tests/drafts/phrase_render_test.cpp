@@ -68,6 +68,9 @@ TEST(PhraseLoudness, BlocksWithinThirtyDecibels) {
     std::vector<float> burst(2400 + 96000, 0.01f);
     for (std::size_t i = 0; i < 2400; ++i) burst[i] = i % 2 == 0 ? 1.0f : -1.0f;
     EXPECT_NEAR(loudnessDb(burst), 0, 1e-4);
+    std::vector<float> broken(4800, 0.5f);
+    broken[10] = std::nanf("");
+    EXPECT_TRUE(std::isfinite(loudnessDb(broken)));
     // A short last block counts over its own length.
     EXPECT_NEAR(loudnessDb(std::vector<float>(2500, 0.5f)), 20 * std::log10(0.5), 1e-4);
 }
