@@ -1,6 +1,7 @@
 // Registry entries of the listening, phrase and session commands.
 #include "cli/command_table.h"
 #include "cli/compare_command.h"
+#include "cli/listen_command.h"
 #include "cli/listening_commands.h"
 #include "cli/match_command.h"
 #include "cli/project_grid.h"
@@ -145,7 +146,8 @@ constexpr EntryDef kListeningEntries[] = {
      .output = "{dir, files, grid, bars, key, stems}",
      .writes = true,
      .examples = {"tarvel listen reference.mp3 --out listen",
-                  "tarvel listen reference.mp3 --out listen --downbeat 0.07 --no-separate"}},
+                  "tarvel listen reference.mp3 --out listen --downbeat 0.07 --no-separate"},
+     .handler = runListen},
     {.name = "project grid",
      .summary = "Show a project's Patterns as text, one pass of each loop: Drums one row per Pad (X loud, x soft), "
                 "melodic Tracks note names per Step. Each Track shows the Pattern of its first Clip, or --pattern "

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "--example must be an integer 0..5, got 9", std::nullopt},
         ErrorCase{{"project", "set", "a.tarvel", "bpm=120", "cutoff=900", "--track", "1", "--dry-run"}, 4,
                   "project set", "not_found", "No such file: a.tarvel", std::nullopt},
-        ErrorCase{{"listen", "a.wav"}, 1, "listen", "not_built", "listen is not built yet",
+        ErrorCase{{"listen", "a.wav"}, 2, "listen", "usage", "--out is required: the listening folder",
                   std::nullopt},
         ErrorCase{{"phrase", "hum.wav"}, 1, "phrase", "not_built", "phrase is not built yet", std::nullopt},
         ErrorCase{{"preset", "list", "--role", "boss", "--tag", "MUDDY"}, 2, "preset list", "usage",
