@@ -76,7 +76,8 @@ json::Json planIn(const std::string& dir) { return json::parse(fileText(dir + "/
 constexpr const char* kFilledBrief =
     "# Brief: ref.wav\n\n## Grid\n\n- Tempo checked, bar 1 on the first kick.\n\n## Open questions\n\n- none\n";
 
-// One reference for every test: four bars of an example song, rendered by `tarvel render`.
+// One reference for every test: four bars of an example song, rendered by `tarvel render`. The
+// measured records compare the same four bars (--range 0:64) of the song.
 class SessionCommand : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -157,7 +158,7 @@ TEST_F(SessionCommand, InitStatusRecordStatusEndToEnd) {
     const std::string header = fileText(dir + "/progress.md");
     EXPECT_EQ(header.substr(0, 22), "# Recreating ref.wav\n\n");
     EXPECT_NE(header.find("\nProject: " + song + "\n"), std::string::npos);
-    EXPECT_EQ(header.substr(header.size() - 21), "|---|---|---|---|---|\n");
+    EXPECT_EQ(header.substr(header.size() - 23), "\n|---|---|---|---|---|\n");
 
     // status of the fresh session
     const CommandRun fresh = tarvel({"session", "status", dir});
@@ -196,7 +197,7 @@ TEST_F(SessionCommand, InitStatusRecordStatusEndToEnd) {
     EXPECT_EQ(first.find("note")->text, "brief written");
 
     // A measured attempt: compare's scores judged by the rules, against the plan as it was.
-    const CommandRun draft = tarvel({"session", "record", dir, "--stage", "draft", "--note", "bass from transcribe"});
+    const CommandRun draft = tarvel({"session", "record", dir, "--stage", "draft", "--note", "bass from transcribe", "--range", "0:64"});
     ASSERT_EQ(draft.exitCode, 0) << draft.out;
     const json::Json& d = draft.data();
     const json::Json& scores = *d.find("scores");
@@ -254,7 +255,7 @@ TEST_F(SessionCommand, RecordPassesCompareErrorsOnAndChangesNothing) {
         std::vector<std::string> options;
     };
     const Case cases[] = {
-        {{"--stem", "no-equals-sign"}},
+        {{"--range", "0:64", "--stem", "no-equals-sign"}},
         {{"--range", "9:3"}},
         {{"--section", "NO SUCH MARKER"}},
     };
@@ -283,7 +284,7 @@ TEST_F(SessionCommand, StemsCountAsRendersAndReachTheResult) {
     EXPECT_EQ(planIn(dir).find("history")->items[0].find("note")->text, "done by hand");
     EXPECT_NE(fileText(dir + "/progress.md").find("| 1 | analysis | brief written | - | done |\n"), std::string::npos);
 
-    const CommandRun parts = tarvel({"session", "record", dir, "--stage", "parts", "--stem",
+    const CommandRun parts = tarvel({"session", "record", dir, "--stage", "parts", "--range", "0:64", "--stem",
                                      "all=" + reference + "=" + reference, "--stem", "drums=" + reference + "=0"});
     ASSERT_EQ(parts.exitCode, 0) << parts.out;
     EXPECT_EQ(parts.data().find("renders")->number, 3);
@@ -343,7 +344,7 @@ TEST_F(SessionCommand, RecordRefusesBadStagesBeforeTouchingAnything) {
     const CommandRun two = tarvel({"session", "status", dir});
     EXPECT_EQ(two.exitCode, 3);
     EXPECT_EQ(two.error("code"), "invalid_session");
-    EXPECT_EQ(two.error("message").substr(0, 62),
+    EXPECT_EQ(two.error("message").substr(0, 61),
               "plan.json is unreadable: Unexpected text after the JSON value");
 }
 
@@ -355,7 +356,7 @@ TEST_F(SessionCommand, SpentBudgetCompletesTheSession) {
     json::Json plan = planIn(dir);
     plan.set("renders", 4);
     writeFile(dir + "/plan.json", json::write(plan));
-    const CommandRun last = tarvel({"session", "record", dir, "--stage", "draft"});
+    const CommandRun last = tarvel({"session", "record", dir, "--stage", "draft", "--range", "0:64"});
     ASSERT_EQ(last.exitCode, 0) << last.out;
     const json::Json& next = *last.data().find("next");
     EXPECT_EQ(keys(next), (std::vector<std::string>{"renders_left", "complete", "instruction"}));
