@@ -89,7 +89,9 @@ std::string sessionName(const Args& args, const std::string& reference) {
 }
 
 json::Json sessionInit(const Args& args) {
-    const std::string reference = fs::absolute(args.positionals.at(0)).string();
+    const std::string& given = args.positionals.at(0);
+    // An empty text has no absolute form; the reader then reports that nothing is there.
+    const std::string reference = given.empty() ? given : fs::absolute(given).string();
     const analysis::Audio audio = readAudioFile(reference);
 
     const std::string name = sessionName(args, reference);
@@ -102,6 +104,8 @@ json::Json sessionInit(const Args& args) {
     const std::string brief = (fs::path(dir) / "brief.md").string();
     const std::string progress = (fs::path(dir) / "progress.md").string();
     const auto projectOption = args.options.find("project");
+    if (projectOption != args.options.end() && projectOption->second.empty())
+        throw usageError("--project needs a path, got an empty text", "");
     const std::string project =
         fs::absolute(projectOption != args.options.end() ? projectOption->second : name + ".tarvel").string();
 

@@ -282,7 +282,14 @@ TEST_F(SessionCommand, StemsCountAsRendersAndReachTheResult) {
     writeFile(dir + "/brief.md", kFilledBrief);
     ASSERT_EQ(tarvel({"session", "record", dir, "--stage", "analysis", "--note", "done by hand"}).exitCode, 0);
     EXPECT_EQ(planIn(dir).find("history")->items[0].find("note")->text, "done by hand");
-    EXPECT_NE(fileText(dir + "/progress.md").find("| 1 | analysis | brief written | - | done |\n"), std::string::npos);
+    // Recorded again: both count, and the log shows two rows.
+    ASSERT_EQ(tarvel({"session", "record", dir, "--stage", "analysis"}).exitCode, 0);
+    const json::Json twice = planIn(dir);
+    EXPECT_EQ(twice.find("stages")->find("analysis")->find("attempts")->number, 2);
+    EXPECT_EQ(twice.find("history")->items.size(), 2u);
+    const std::string log = fileText(dir + "/progress.md");
+    EXPECT_EQ(log.substr(log.size() - 88),
+              "| 1 | analysis | brief written | - | done |\n| 2 | analysis | brief written | - | done |\n");
 
     const CommandRun parts = tarvel({"session", "record", dir, "--stage", "parts", "--range", "0:64", "--stem",
                                      "all=" + reference + "=" + reference, "--stem", "drums=" + reference + "=0"});
@@ -434,6 +441,16 @@ TEST_F(SessionCommand, InitRefusals) {
     EXPECT_EQ(bpm.exitCode, 2);
     EXPECT_EQ(bpm.error("message"), "--bpm must be a number 30..300, got 400");
     EXPECT_FALSE(fs::exists(work->path() + "/x"));
+
+    // A session folder where a file stands.
+    const CommandRun blocked = tarvel({"session", "init", reference, "--dir", reference + "/s", "--no-separate"});
+    EXPECT_EQ(blocked.exitCode, 4);
+    EXPECT_EQ(blocked.error("code"), "write_failed");
+    EXPECT_EQ(blocked.error("message"), "Cannot create " + reference + "/s");
+
+    const CommandRun empty = tarvel({"session", "init", reference, "--dir", "", "--no-separate"});
+    EXPECT_EQ(empty.exitCode, 2);
+    EXPECT_EQ(empty.error("code"), "usage");
 
     const CommandRun status = tarvel({"session", "status", work->path() + "/x"});
     EXPECT_EQ(status.exitCode, 4);
