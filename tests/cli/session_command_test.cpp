@@ -448,9 +448,14 @@ TEST_F(SessionCommand, InitRefusals) {
     EXPECT_EQ(blocked.error("code"), "write_failed");
     EXPECT_EQ(blocked.error("message"), "Cannot create " + reference + "/s");
 
-    const CommandRun empty = tarvel({"session", "init", reference, "--dir", "", "--no-separate"});
-    EXPECT_EQ(empty.exitCode, 2);
-    EXPECT_EQ(empty.error("code"), "usage");
+    for (const char* option : {"--dir", "--project"}) {
+        const CommandRun empty = tarvel({"session", "init", reference, option, "", "--no-separate"});
+        EXPECT_EQ(empty.exitCode, 2) << option;
+        EXPECT_EQ(empty.error("code"), "usage") << option;
+    }
+    const CommandRun noReference = tarvel({"session", "init", "", "--dir", work->path() + "/x"});
+    EXPECT_EQ(noReference.exitCode, 4);
+    EXPECT_EQ(noReference.error("message"), "No such file: ");
 
     const CommandRun status = tarvel({"session", "status", work->path() + "/x"});
     EXPECT_EQ(status.exitCode, 4);
