@@ -374,6 +374,35 @@ TEST_F(SessionCommand, SpentBudgetCompletesTheSession) {
               "before going on.");
 }
 
+TEST_F(SessionCommand, RepeatedAttemptsWithoutAGainCloseTheStageAsBestEffort) {
+    const std::string dir = work->path() + "/s6";
+    ASSERT_EQ(init(dir).exitCode, 0);
+    writeFile(dir + "/brief.md", kFilledBrief);
+    ASSERT_EQ(tarvel({"session", "record", dir, "--stage", "analysis"}).exitCode, 0);
+    const CommandRun first = tarvel({"session", "record", dir, "--stage", "draft", "--range", "0:64"});
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    const json::Json& scores = *first.data().find("scores");
+    if (first.data().find("missing")->items.empty()) GTEST_SKIP() << "the draft targets are met by the song itself";
+
+    // Three more attempts of the same scores, as if recorded: the render is deterministic, so the
+    // next attempt gains nothing either.
+    json::Json plan = planIn(dir);
+    const json::Json entry = plan.find("history")->items.back();
+    for (int i = 0; i < 3; ++i) plan.find("history")->append(entry);
+    plan.find("stages")->find("draft")->set("attempts", 4);
+    plan.find("stages")->find("draft")->set("status", "todo");
+    writeFile(dir + "/plan.json", json::write(plan));
+
+    const CommandRun fifth = tarvel({"session", "record", dir, "--stage", "draft", "--range", "0:64"});
+    ASSERT_EQ(fifth.exitCode, 0) << fifth.out;
+    EXPECT_EQ(*fifth.data().find("scores"), scores);
+    EXPECT_EQ(fifth.data().find("status")->text, "best_effort");
+    EXPECT_EQ(fifth.data().find("attempts")->number, 5);
+    EXPECT_EQ(judgeAttempt(plan, *findSessionStage("draft"), scores).status, "best_effort");
+    EXPECT_EQ(planIn(dir).find("stages")->find("draft")->find("status")->text, "best_effort");
+    EXPECT_NE(fileText(dir + "/progress.md").find("| 6 | draft |  | overall "), std::string::npos);
+}
+
 TEST_F(SessionCommand, DefaultsLiveInTheWorkingFolderAndExistingSessionsAreKept) {
     const std::string here = work->path() + "/here";
     fs::create_directories(here);
