@@ -53,8 +53,7 @@ void makeProjectFile(const Args& args, const std::string& project, const std::st
         song = makeExample(int(intOption(args, "example", 0, 0, exampleCount() - 1)));
     else
         song = makeProject();
-    const double tempo = std::isfinite(bpm) ? std::clamp(bpm, kLowestBpm, kHighestBpm) : 120.0;
-    song->bpm = float(tempo);
+    song->bpm = projectTempo(bpm);
     setProjectName(*song, name.substr(0, kProjectNameBytes));
     writeProject(*song, project);
 }
@@ -75,6 +74,10 @@ json::Json readFirst(const std::string& listen, const json::Json& battery) {
 }
 
 }  // namespace
+
+float projectTempo(double fittedBpm) {
+    return float(std::isfinite(fittedBpm) ? std::clamp(fittedBpm, kLowestBpm, kHighestBpm) : 120.0);
+}
 
 std::string sessionName(const Args& args, const std::string& reference) {
     const auto given = args.options.find("name");

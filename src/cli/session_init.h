@@ -13,6 +13,10 @@ namespace kelvo::cli {
 // hyphen. A usage error when what is left cannot name a folder: empty, or holding "..", or ".".
 std::string sessionName(const Args& args, const std::string& reference);
 
+// The tempo a new session project starts at: the fitted one held to 40..240 BPM (120 for a grid
+// without a finite tempo).
+float projectTempo(double fittedBpm);
+
 // {dir, project, grid, listen, brief, read_first, next}. A failure leaves what earlier steps wrote.
 json::Json sessionInit(const Args& args);
 

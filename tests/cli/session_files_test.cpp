@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <sstream>
 
@@ -555,6 +556,13 @@ TEST(SessionName, SlashesAndSpacesBecomeHyphensAndUnsafeNamesAreRefused) {
         EXPECT_EQ(failure.code, "usage") << bad;
         EXPECT_EQ(failure.exitCode, 2);
     }
+}
+
+TEST(SessionInit, NewProjectTempoIsTheFittedOneWithinTheProjectRange) {
+    EXPECT_EQ(projectTempo(250), 240.0f);
+    EXPECT_EQ(projectTempo(35), 40.0f);
+    EXPECT_EQ(projectTempo(127.46), 127.46f);
+    EXPECT_EQ(projectTempo(std::numeric_limits<double>::quiet_NaN()), 120.0f);
 }
 
 }  // namespace
