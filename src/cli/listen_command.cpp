@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "analysis/features_json.h"
 #include "analysis/grid.h"
 #include "analysis/hits.h"
+#include "analysis/measure.h"
 #include "analysis/number_text.h"
 #include "analysis/pitch_contour.h"
 #include "analysis/spectrogram.h"
@@ -24,7 +27,9 @@
 #include "cli/failure.h"
 #include "cli/json_output.h"
 #include "cli/listening_options.h"
+#include "cli/listening_sources.h"
 #include "cli/outside_tools.h"
+#include "cli/render_command.h"
 #include "cli/shared_routines.h"
 
 namespace kelvo::cli {
@@ -92,15 +97,14 @@ std::vector<ListenBar> barRows(const analysis::Features& features, const analysi
             row.mid = analysis::roundedTo(meanDb(bands[1], n), 1);
             row.high = analysis::roundedTo(meanDb(bands[2], n), 1);
         }
-        std::vector<float> bright;
+        std::vector<double> bright;
         for (long long i = i0; i < std::min(i1, centroids); ++i)
             if (features.frameCentroidHz[i] > 0) bright.push_back(features.frameCentroidHz[i]);
-        if (!bright.empty()) {
-            std::sort(bright.begin(), bright.end());
-            row.centroid = bright[bright.size() / 2];
-        }
-        for (double onset : features.onsetTimes)
-            if (onset >= t && onset < t + bar) ++row.onsets;
+        row.centroid = analysis::medianOf(std::move(bright));
+        // The onset times ascend: count those in [t, t + bar) by bisection.
+        const auto& onsets = features.onsetTimes;
+        row.onsets = int(std::lower_bound(onsets.begin(), onsets.end(), t + bar) -
+                         std::lower_bound(onsets.begin(), onsets.end(), t));
         rows.push_back(row);
     }
     return rows;
@@ -295,6 +299,13 @@ void measureStem(json::Json& stem, const analysis::Grid& grid, int barCount) {
     }
 }
 
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) throw fileError("write_failed", "Cannot write " + path, "");
+}
+
 void drawPicture(const std::string& path, const analysis::Audio& audio, const std::string& label,
                  const analysis::SpectrogramOptions& options) {
     try {
@@ -384,8 +395,15 @@ void writeListenFolder(json::Json& result, const analysis::Audio& audio, const s
         stemsNote = "Separation skipped (--no-separate).";
     } else {
         try {
-            found = runDemucs(fs::absolute(inputPath).string(), joined(folder, "stems"), "htdemucs_6s", 5, "cpu",
-                              nullptr);
+            std::optional<TempDir> renderFolder;
+            std::string separated = fs::absolute(inputPath).string();
+            if (isProjectSource(inputPath)) {
+                // The separator cannot read a project: it gets the render, named after the project.
+                renderFolder.emplace(makeTempDir());
+                separated = joined(renderFolder->path(), stemOf(inputPath) + ".wav");
+                writeBytes(separated, spanWavBytes(audio));
+            }
+            found = runDemucs(separated, joined(folder, "stems"), "htdemucs_6s", 5, "cpu", nullptr);
         } catch (const Failure& failure) {
             stemsNote = failure.what();
             if (!failure.hint.empty()) stemsNote += " (" + failure.hint + ")";
