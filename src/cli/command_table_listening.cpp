@@ -9,6 +9,9 @@
 #include "cli/project_grid.h"
 #include "cli/render_command.h"
 #include "cli/separate_command.h"
+#include "cli/session_init.h"
+#include "cli/session_record.h"
+#include "cli/session_status.h"
 #include "cli/transcribe_command.h"
 
 namespace kelvo::cli {
@@ -279,13 +282,15 @@ constexpr EntryDef kListeningEntries[] = {
               flag("force", "replace an existing session")},
      .output = "{dir, project, grid, listen, brief, read_first, next}",
      .writes = true,
-     .examples = {"tarvel session init reference.mp3 --name remake"}},
+     .examples = {"tarvel session init reference.mp3 --name remake"},
+     .handler = runSessionInit},
     {.name = "session status",
      .summary = "Show a recreation session: stages (todo / done / best_effort), the last scores, renders used of "
                 "the budget and what to do next.",
      .args = {required(positional("dir", "dir", "session folder"))},
      .output = "{stages, last, renders, budget, next}",
-     .examples = {"tarvel session status .tarvel-agent/remake"}},
+     .examples = {"tarvel session status .tarvel-agent/remake"},
+     .handler = runSessionStatus},
     {.name = "session record",
      .summary = "Measure the session's project against its reference (tarvel compare, with --stem as there) and "
                 "record the attempt in plan.json; marks the stage done when its targets are met, best_effort after "
@@ -298,7 +303,8 @@ constexpr EntryDef kListeningEntries[] = {
               option("section", "NAME", "loop a Marker's Section instead of the whole Song")},
      .output = "{stage, status, scores, missing, top_issues, renders, also_done?, next: {complete, stage?, "
                "renders_left, instruction}}",
-     .examples = {"tarvel session record .tarvel-agent/remake --stage draft --note \"bass line from transcribe\""}},
+     .examples = {"tarvel session record .tarvel-agent/remake --stage draft --note \"bass line from transcribe\""},
+     .handler = runSessionRecord},
     {.name = "separate",
      .summary = "Split audio into stems with Demucs when it is installed (htdemucs_6s, --shifts 5: single passes "
                 "swap parts between stems). Tarvel reads the 44.1 kHz stems at their own rate.",
