@@ -18,6 +18,7 @@
 #include "files/project_file.h"
 #include "model/arena.h"
 #include "model/project.h"
+#include "envelope_run.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"
 
@@ -26,25 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ListenRun {
-    int exitCode = -1;
-    json::Json envelope;
-    const json::Json& data() const { return *envelope.find("data"); }
-    std::string field(const char* key) const {
-        const json::Json* error = envelope.find("error");
-        return error && error->find(key) ? error->find(key)->text : "";
-    }
-};
+using ListenRun = test::EnvelopeRun;
 
-ListenRun tarvel(std::vector<std::string> args) {
-    args.push_back("--compact");
-    const test::ProcessResult r = test::runTarvel(args);
-    ListenRun run;
-    run.exitCode = r.exitCode;
-    run.envelope = json::parse(r.out);
-    EXPECT_TRUE(run.envelope.find("command")) << r.out << r.err;
-    return run;
-}
+ListenRun tarvel(std::vector<std::string> args) { return test::runCompact(std::move(args)); }
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

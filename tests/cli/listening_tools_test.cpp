@@ -15,6 +15,7 @@
 
 #include "cli/compare_command.h"
 #include "files/json.h"
+#include "envelope_run.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"
 
@@ -23,25 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolResult {
-    int exitCode = -1;
-    json::Json envelope;
-    const json::Json& data() const { return *envelope.find("data"); }
-    std::string field(const char* key) const {
-        const json::Json* error = envelope.find("error");
-        return error && error->find(key) ? error->find(key)->text : "";
-    }
-};
+using ToolResult = test::EnvelopeRun;
 
-ToolResult tarvel(std::vector<std::string> args) {
-    args.push_back("--compact");
-    const test::ProcessResult r = test::runTarvel(args);
-    ToolResult run;
-    run.exitCode = r.exitCode;
-    run.envelope = json::parse(r.out);
-    EXPECT_TRUE(run.envelope.find("command")) << r.out << r.err;
-    return run;
-}
+ToolResult tarvel(std::vector<std::string> args) { return test::runCompact(std::move(args)); }
 
 void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);

@@ -21,6 +21,7 @@
 #include "model/arena.h"
 #include "model/names.h"
 #include "model/new_song.h"
+#include "fake_app.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"
 
@@ -69,73 +70,6 @@ Outcome tarvel(const std::vector<std::string>& args) {
     Outcome outcome{.exitCode = r.exitCode, .envelope = json::parse(r.out)};
     return outcome;
 }
-
-// The running application as the phrase command sees it: project.get and project.apply.
-class FakeApp {
-public:
-    explicit FakeApp(const Project& project) : spec_(spec::write(project, false)) {
-        char name[] = "/tmp/tarvel-phrase-app.XXXXXX";
-        folder_ = ::mkdtemp(name);
-        path_ = folder_ + "/agent.sock";
-        std::string error;
-        EXPECT_TRUE(server_.start(path_, [this](const std::string& m, const json::Json& p) { return serve(m, p); },
-                                  error))
-            << error;
-    }
-    ~FakeApp() {
-        server_.stop();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    int applies() {
-        std::lock_guard lock(mutex_);
-        return applies_;
-    }
-    json::Json lastApply() {
-        std::lock_guard lock(mutex_);
-        return lastApply_;
-    }
-    std::unique_ptr<Project> project() {
-        std::lock_guard lock(mutex_);
-        return spec::build(spec_);
-    }
-    // Every read is followed by an edit in the app, so a write guarded by the read revision conflicts.
-    void editAfterEachRead() {
-        std::lock_guard lock(mutex_);
-        editAfterRead_ = true;
-    }
-
-private:
-    json::Json serve(const std::string& method, const json::Json& params) {
-        std::lock_guard lock(mutex_);
-        json::Json result = json::Json::object();
-        if (method == "project.get") {
-            result.set("revision", json::Json(revision_));
-            result.set("spec", spec_);
-            if (editAfterRead_) ++revision_;
-            return result;
-        }
-        if (method != "project.apply") throw live::Error("unknown_method", "No method " + method, "");
-        if (const json::Json* wanted = params.find("if_revision"); wanted && wanted->number != double(revision_))
-            throw live::Error("conflict", "The project changed since revision " + json::write(*wanted), "Read it again");
-        lastApply_ = params;
-        ++applies_;
-        spec_ = *params.find("spec");
-        result.set("revision", json::Json(++revision_));
-        return result;
-    }
-
-    std::string folder_;
-    std::string path_;
-    std::mutex mutex_;
-    json::Json spec_;
-    std::uint64_t revision_ = 7;
-    bool editAfterRead_ = false;
-    json::Json lastApply_;
-    int applies_ = 0;
-    live::AgentServer server_;
-};
 
 class PhraseCommand : public ::testing::Test {
 protected:
@@ -593,7 +527,7 @@ TEST_F(PhraseCommand, AnUnwritablePreviewFolderIsAWriteFailure) {
 }
 
 TEST_F(PhraseCommand, WritesIntoTheRunningAppAsOneUndoStep) {
-    FakeApp app(*makeProject());
+    test::FakeApp app(*makeProject(), 7);
     const test::ScopedEnv socket("TARVEL_AGENT_SOCKET", app.path());
     const Outcome dry = tarvel({"phrase", take("flute"), "@app", "--dry-run", "--top", "0"});
     ASSERT_EQ(dry.exitCode, 0) << json::write(dry.envelope);

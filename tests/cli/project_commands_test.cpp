@@ -22,6 +22,7 @@
 #include "model/names.h"
 #include "model/new_song.h"
 #include "sound/macros.h"
+#include "fake_app.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"
 
@@ -587,69 +588,8 @@ TEST_F(ProjectCommands, InspectSummarizes) {
     EXPECT_EQ(member(member(run.data(), "tracks")->items[15], "active")->boolean, false);
 }
 
-// The running application as far as the project commands see it: project.get and project.apply.
-class FakeApp {
-public:
-    explicit FakeApp(const Project& project) : spec_(spec::write(project, false)) {
-        char name[] = "/tmp/tarvel-app.XXXXXX";
-        folder_ = ::mkdtemp(name);
-        path_ = folder_ + "/agent.sock";
-        std::string error;
-        EXPECT_TRUE(server_.start(path_, [this](const std::string& m, const json::Json& p) { return serve(m, p); },
-                                  error))
-            << error;
-    }
-    ~FakeApp() {
-        server_.stop();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    json::Json lastApply() {
-        std::lock_guard lock(mutex_);
-        return lastApply_;
-    }
-    int applies() {
-        std::lock_guard lock(mutex_);
-        return applies_;
-    }
-    std::unique_ptr<Project> project() {
-        std::lock_guard lock(mutex_);
-        return spec::build(spec_);
-    }
-
-private:
-    json::Json serve(const std::string& method, const json::Json& params) {
-        std::lock_guard lock(mutex_);
-        json::Json result = json::Json::object();
-        if (method == "project.get") {
-            result.set("revision", json::Json(revision_));
-            result.set("spec", spec_);
-            return result;
-        }
-        if (method != "project.apply") throw live::Error("unknown_method", "No method " + method, "");
-        if (const json::Json* wanted = params.find("if_revision"); wanted && wanted->number != double(revision_))
-            throw live::Error("conflict", "The project changed since revision " + json::write(*wanted),
-                              "Read it again");
-        lastApply_ = params;
-        ++applies_;
-        spec_ = *params.find("spec");
-        result.set("revision", json::Json(++revision_));
-        return result;
-    }
-
-    std::string folder_;
-    std::string path_;
-    std::mutex mutex_;
-    json::Json spec_;
-    std::uint64_t revision_ = 41;
-    json::Json lastApply_;
-    int applies_ = 0;
-    live::AgentServer server_;
-};
-
 TEST_F(ProjectCommands, WritesIntoTheRunningApp) {
-    FakeApp app(*makeProject());
+    test::FakeApp app(*makeProject(), 41);
     const test::ScopedEnv socket("TARVEL_AGENT_SOCKET", app.path());
 
     const Outcome exported = tarvel({"project", "export", "@app"});
