@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "display/line_frame.h"
 #include "display/state.h"
 
 namespace kelvo::display {
@@ -15,15 +16,6 @@ struct Canvas;
 }
 
 namespace kelvo::display::visuals::line {
-
-inline constexpr int kTraceLength = 120;
-
-// Input of every melodic SOUND picture.
-struct LineFrame {
-    std::int32_t kind = 0;                      // picture kind 0..10
-    std::array<float, kTraceLength> trace{};    // the track's output, oldest first
-    float level = 0;                            // 0..1
-};
 
 // Input of the Drums picture.
 struct DrumFrame {

@@ -173,7 +173,7 @@ Box contentBox(const State& state, int kind) {
                                              {12, 38, 453, 152}};
         float weights[10] = {};
         if (state.motion && state.motion->visual.kind == 0) {
-            for (int i = 0; i < 10; ++i) weights[i] = boundedOr(state.motion->visual.families[i], 0, 1);
+            for (int i = 0; i < 10; ++i) weights[i] = boundedOr(state.motion->visual.families[i].value, 0, 1);
         } else {
             float mean = -1;
             if (state.project) {
@@ -222,8 +222,8 @@ Box contentBox(const State& state, int kind) {
         const visuals::line::BellSet set = visuals::line::bellSet(p, clampTrack(state.track), t);
         if (state.motion && state.motion->visual.kind == 2 && state.motion->visual.bellSet == bellKey(set)) {
             const auto& b = state.motion->visual.bellBox;
-            return {boundedOr(b[0], -480, 960), boundedOr(b[1], -240, 480), boundedOr(b[2], 1, 960),
-                    boundedOr(b[3], 1, 480)};
+            return {boundedOr(b[0].value, -480, 960), boundedOr(b[1].value, -240, 480), boundedOr(b[2].value, 1, 960),
+                    boundedOr(b[3].value, 1, 480)};
         }
         const visuals::line::BellBox b = visuals::line::bellBox(set);
         return {b.x, b.y, b.width, b.height};
