@@ -1,57 +1,401 @@
-// The SOUND page's pictures in their smallest form: a plain frame, the output trace, neutral analyses.
+// The SOUND page's line frame building, picture dispatch and output trace.
 #include "display/line_visuals.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "display/canvas.h"
+#include "display/motion.h"
 #include "display/sample_view.h"
+#include "engine/lfo_wave.h"
 #include "engine/telemetry.h"
+#include "model/names.h"
 
 namespace kelvo::display::visuals::line {
 namespace {
+
+const Telemetry& defaultTelemetry() {
+    static const Telemetry empty{};
+    return empty;
+}
+
+// Pen of a line of width w: half width from the width rule, alpha for thin lines.
+void linePen(Canvas& c, float width) {
+    const float w = std::isfinite(width * c.widthScale) && width * c.widthScale > 0 ? width * c.widthScale : 0.0f;
+    c.halfWidth = w < 1 ? 0.5f : w / 2;
+    c.thinAlpha = std::min(w, 1.0f);
+}
 
 void frameBox(Canvas& c, float x, float y, float w, float h, std::uint8_t ink, float alpha) {
     const float points[8] = {x, y, x + w, y, x + w, y + h, x, y + h};
     c.stroke(points, 4, ink, true, 1, alpha, 0, 0, 0);
 }
 
-void trace(Canvas& c, const std::array<float, kTraceLength>& samples, float fromX, float toX, float y,
-           float amplitude, float limit) {
-    const float base[4] = {fromX, y, toX, y};
-    c.stroke(base, 2, 0, false, 1, 1, 0, 0, 0);
-    float points[2 * kTraceLength];
-    for (int i = 0; i < kTraceLength; ++i) {
-        const float v = std::isfinite(samples[i]) ? std::clamp(samples[i], -1.0f, 1.0f) : 0.0f;
-        points[2 * i] = fromX + (toX - fromX) * i / (kTraceLength - 1);
-        points[2 * i + 1] = y - std::clamp(v * amplitude, -limit, limit);
-    }
-    c.stroke(points, kTraceLength, 6, false, 1.25f, 1, 0, 0, 0);
+// Stand-in picture of a kind whose painter has not landed: the picture box lit by the envelope.
+void plainPicture(Canvas& canvas, const LineFrame& f) {
+    frameBox(canvas, 20, 45, 440, 110, 6, 0.6f + 0.4f * f.envelope);
 }
 
-const Telemetry* telemetryOf(const State& s) { return s.telemetry; }
+void trace(Canvas& c, const float* samples, float left, float right, float baseline, float gain, float limit) {
+    c.count = 0;
+    linePen(c, 1);
+    c.segment(left, baseline, right, baseline, 1, 1);
+    c.flush(0, 1);
+    if (!samples) return;
+    float x[kTraceLength], y[kTraceLength];
+    for (int i = 0; i < kTraceLength; ++i) {
+        const float s = std::isfinite(samples[i]) ? std::clamp(samples[i], -1.0f, 1.0f) : 0.0f;
+        x[i] = left + i * (right - left) / (kTraceLength - 1);
+        y[i] = baseline - std::clamp(s * gain, -limit, limit);
+    }
+    c.count = 0;
+    linePen(c, 1.25f);
+    for (int i = 0; i + 1 < kTraceLength; ++i) c.segment(x[i], y[i], x[i + 1], y[i + 1], 1, 1);
+    c.flush(6, 0.7f);
+}
+
+float clampRange(float v, float lo, float hi) { return clampLo(v, lo, hi); }
 
 }  // namespace
 
 LineFrame frame(const State& state) {
     LineFrame f;
-    f.kind = pictureKind(shownTrack(state));
-    if (const Telemetry* t = telemetryOf(state)) {
-        const int ti = clampTrack(state.track);
-        f.trace = t->trackTraces[ti];
-        f.level = std::isfinite(t->envelopes[ti]) ? std::clamp(t->envelopes[ti], 0.0f, 1.0f) : 0.0f;
+    const int t = clampTrack(state.track);
+    const Track& track = shownTrack(state);
+    const int k = pictureKind(track);
+    const bool scene = k != track.engine;
+    const MotionSnapshot* m = state.motion;
+    const bool live = m && m->visual.kind == k;
+    const Telemetry* tp = state.telemetry;
+    const Telemetry& tm = tp ? *tp : defaultTelemetry();
+    const bool audible = soundAudible(state);
+    const int stage = tp ? tm.envelopeStages[t] : 0;
+    const bool sounding = audible && tp && stage >= 1 && stage <= 4;
+
+    // Static values from the Track.
+    for (int i = 0; i < 4; ++i) f.macros[i] = clamp01(track.engineParams[i]);
+    f.mode = !scene && track.analogMode == 1 ? 1.0f : 0.0f;
+    f.oscB = scene ? 0.5f : clamp01(track.oscBLevel);
+    f.scene = scene ? 1 : 0;
+    if (scene) {
+        float r = 2;
+        if (live) {
+            const float reach = m->visual.reach.value;
+            r = std::isfinite(reach) && reach >= 1 ? std::min(reach, 16.0f) : 1.0f;
+        } else if (audible && tp) {
+            const float b = tm.voiceBends[t];
+            const float factor = std::isfinite(b) && b >= -96 ? std::exp2(std::min(b, 96.0f) / 12) : 1.0f / 256;
+            const float den = tm.voiceFrequencies[t] * factor;
+            const float tone = tm.toneFrequencies[t];
+            if (std::isfinite(den) && den > 1 && tone > 0) r = clampOr(tone / den, 1, 16, 1);
+        }
+        f.tilt = harmonicTilt(r);
+        const float p = f.tilt;
+        f.bars = {0, 1, std::pow(1.5f, -p), std::pow(2.0f, -p), std::pow(3.0f, -p), std::pow(2.0f, -2 * p),
+                  std::pow(5.0f, -p), std::pow(6.0f, -p)};
+        for (float& b : f.bars) b = clamp01(b);
+    } else {
+        f.bars = organDrawbars(track, f.macros.data());
     }
+    f.attack = clampLo(track.attack, 0, 10);
+    f.decay = clampLo(track.decay, 0, 10);
+    f.sustain = clamp01(track.sustain);
+    f.release = clampLo(track.release, 0, 10);
+    f.send1 = clamp01(track.send1);
+    f.send2 = clamp01(track.send2);
+    f.trackCutoff = f.cutoff = clampLo(track.cutoff, 20, 20000);
+    f.resonance = clamp01(track.resonance);
+    f.noise = clamp01(track.noiseMix);
+    f.filterType = track.filterType;
+    f.percModel = track.percModel;
+    f.transpose = clampLo(track.transpose, -48, 48);
+    f.drawbarCustom = track.drawbarCustom != 0 && !scene ? 1 : 0;
+    f.project = state.project;
+    f.track = static_cast<std::uint32_t>(t);
+
+    if (state.project) {
+        const SendEffect& bus = state.project->sends[0];
+        const float bpm = clampLo(state.project->bpm, 20, 400);
+        if (bus.type == 0) f.delayFeedback = clamp01(bus.delay.feedback);
+        const float seconds = bus.delay.sync != 0
+                                  ? (60 / bpm) * 0.25f / std::max(syncCyclesPerStep(bus.delay.sync), 0.01f)
+                                  : clampLo(bus.delay.time, 0, 8) * 60 / bpm;
+        f.delayTime = clampLo(seconds, 0.02f, 4);
+    }
+
+    // Family: the classifier's one-hot choice, replaced below by the motion's springs when live.
+    {
+        float mean = -1;
+        if (state.project) {
+            const Project& p = *state.project;
+            double sum = 0;
+            int n = 0;
+            for (int i = 0; i < std::min<int>(p.noteCount, kMaxNotes); ++i) {
+                const PatternNote& pn = p.notes[i];
+                if (pn.track != t || pn.note.velocity == 0) continue;
+                sum += pn.note.pitch;
+                ++n;
+            }
+            if (n > 0) mean = clampLo(static_cast<float>(sum / n) + clampLo(p.tracks[t].transpose, -48, 48), 0, 127);
+        }
+        const Density d = trackDensity(state);
+        const int family = chooseFamily(track, 255u, mean, d.density, d.meanLength);
+        f.families.fill(0);
+        f.families[static_cast<std::size_t>(std::clamp(family, 0, 9))] = 1;
+    }
+
+    if (m) {
+        f.visibility = clamp01(m->visibility);
+        f.peak = clampLo(m->peaks[t], 0, 4);
+        f.cutoff = clampLo(m->cutoff, 20, 20000);
+        f.envelope = clamp01(m->envelopeLevel);
+        f.energy = std::max(clamp01(m->energy), 0.5f * f.envelope);
+        for (int i = 0; i < 12; ++i) f.pitchLevels[i] = clamp01(m->pitchLevels[i]);
+        if (live) {
+            const VisualMotion& v = m->visual;
+            for (int i = 0; i < 4; ++i) f.macros[i] = clamp01(v.macros[i].value);
+            f.mode = clamp01(v.mode.value);
+            f.oscB = clamp01(v.oscB.value);
+            for (int i = 0; i < 8; ++i) f.bars[i] = clamp01(v.bars[i].value);
+            f.resonance = clamp01(v.resonance.value);
+            f.noise = clamp01(v.noise.value);
+            f.rotorA = clamp01(v.rotorA);
+            f.rotorB = clamp01(v.rotorB);
+            f.master = clamp01(v.master);
+            f.beat = clamp01(v.beat);
+            f.carrier = clamp01(v.carrier);
+            f.horn = clamp01(v.horn);
+            f.air = clampLo(v.air, 0, 100000);
+            f.rotor = clampLo(v.rotor.value, 0, 8);
+            f.changeVelocity = clamp01(v.changeVelocity);
+            f.change = f.changeVelocity > 0 ? clampLo(v.change, 0, 9) : 9.0f;
+            for (int i = 0; i < 4; ++i) {
+                f.puffAge[i] = clampLo(v.puffAge[i], 0, 9);
+                f.puffVelocity[i] = f.visibility * clamp01(v.puffVelocity[i]);
+                f.puffPitch[i] = static_cast<std::uint8_t>(v.puffPitch[i] % 12);
+            }
+            for (int i = 0; i < 10; ++i) f.families[i] = clamp01(v.families[i].value);
+            f.crank = clamp01(v.crank);
+            f.hammer = clampRange(v.hammer.value, -1, 12);
+            f.trolley = clampRange(v.trolley.value, -1, 12);
+            f.lift = clampRange(v.lift.value, -0.5f, 1.5f);
+            f.pinball = &v.pin;
+            f.tankSwell = clampRange(v.tankSwell.value, -0.4f, 0.5f);
+            f.tankFlash = clamp01(v.tankFlash);
+            f.tankFill = clamp01(v.tankFill);
+            for (int i = 0; i < 16; ++i) {
+                const VisualMotion::Bulge& b = v.bulges[i];
+                f.bulgeAge[i] = clampLo(b.age, 0, 1000000);
+                f.bulgeVelocity[i] = b.kind != 0 ? clamp01(b.velocity) : 0.0f;
+                f.bulgeTravel[i] = clampLo(b.travel, 0.05f, 4);
+                f.bulgeGate[i] = clampLo(b.gate, 0, 1000000);
+                f.bulgeLongness[i] = clamp01(b.longness);
+                f.bulgeEnvStart[i] = clampLo(b.envStart, 0, 60);
+                f.bulgeCut[i] = clampLo(b.cut, 0, 1000000);
+                f.bulgeBranch[i] = b.branch;
+                f.bulgeKind[i] = b.kind;
+            }
+            f.note = clampLo(v.softLead.pitch.value, 0, 127);
+            f.dropFrom = clampLo(v.dropFrom, -1, 1.5f);
+            f.dropX = clampLo(v.dropX, -1, 12);
+            for (int i = 0; i < 12; ++i) f.sink[i] = clamp01(v.sink[i]);
+            for (int i = 0; i < 4; ++i) {
+                const VisualMotion::Head& h = v.heads[i];
+                LineFrame::Head& o = f.heads[i];
+                o.x = clampLo(h.x.value, -1, 12);
+                o.hoist = clampLo(h.hoist.value, -1, 12);
+                o.dropX = clampLo(h.dropX, -1, 12);
+                o.lift = clampLo(h.lift.value, -0.5f, 1.5f);
+                o.age = clampLo(h.age, 0, 9);
+                o.velocity = f.visibility * clamp01(h.velocity);
+                o.dropFrom = clampLo(h.dropFrom, 0, 1.5f);
+                o.gone = clamp01(h.gone);
+                o.lo = std::min<std::uint8_t>(h.lo, 11);
+                o.hi = std::max(std::min<std::uint8_t>(h.hi, 11), o.lo);
+                o.on = h.on, o.shown = h.shown, o.held = h.held;
+            }
+            f.headScale = clampLo(v.headScale.value, 0.5f, 1);
+            for (int i = 0; i < 5; ++i) {
+                const VisualMotion::Mouth& mo = v.mouths[i];
+                LineFrame::Mouth& o = f.mouths[i];
+                o.presence = clampLo(mo.presence.value, 0, 1.6f);
+                o.jaw = clampLo(mo.jaw.value, 0, 1.8f);
+                o.lips = clampLo(mo.lips.value, 0, 1.8f);
+                o.corner = clampLo(mo.corner.value, 0, 1.8f);
+                o.age = clampLo(mo.age, 0, 9);
+                o.velocity = clamp01(mo.velocity);
+                o.pitch = std::max<float>(mo.pitch, 0);
+                o.place = clampLo(mo.place.value, 12, 468);
+                o.sounding = mo.sounding ? 1 : 0;
+            }
+            f.vowelMod = clampLo(v.vowelMod.value, -1, 1);
+            f.quiver = clampLo(v.quiver, 0, 1);
+            f.bendSemis = clampLo(v.bend, -96, 96);
+            f.particles = v.particles.data();
+            if (k == 8) {
+                f.marks = v.marks.data();
+                f.markWaves = v.markWaves.data();
+                f.markCount = std::min<int>(v.markCount, 40);
+                f.fed = clampLo(v.fed, -10000000, 10000000);
+                f.end = clampLo(v.end, -10000000, 10000000);
+                f.reel = clampLo(v.reel, -1000000, 1000000);
+                f.cut = clampLo(v.cut, 0, 9);
+                f.strike = clamp01(v.strike);
+                f.sharp = clamp01(v.sharp);
+                f.wave = clampLo(v.wave, 4, 80);
+                f.pieces = v.pieces.data();
+            }
+            if (k == 4) {
+                for (int i = 0; i < 4; ++i)
+                    f.macros[i] = clamp01(v.macros[i].value + clampLo(v.macroMod[i].value, -1, 1));
+                f.haze = clamp01(v.haze);
+            }
+        } else {
+            const float a = clampLo(m->phase, 0, 100000);
+            f.air = a;
+            f.rotorA = f.rotorB = f.master = f.carrier = a - std::floor(a);
+        }
+    } else if (audible && tp) {
+        f.visibility = 1;
+        const float s = tm.voiceSeconds[t];
+        const float phase = 0.05f + (std::isfinite(s) && s >= 0 ? std::min(s, 0.2f) : 0.0f);
+        f.rotorA = f.rotorB = f.master = f.carrier = f.air = phase;
+        f.envelope = clamp01(tm.envelopes[t]);
+        f.energy = std::max(clamp01(tm.peaks[t]), 0.5f * f.envelope);
+        f.peak = clampLo(tm.peaks[t], 0, 4);
+        for (int i = 0; i < 12; ++i) f.pitchLevels[i] = clamp01(tm.pitchEnergies[t][i]);
+    }
+
+    if (sounding) {
+        const float hz = tm.voiceFrequencies[t];
+        const float p = std::isfinite(hz) && hz > 1 ? 69 + 12 * std::log2(hz / 440)
+                                                   : f.transpose + static_cast<float>(tm.voicePitches[t]);
+        f.voicePitch = clampLo(p, 0, 127);
+    }
+
+    // Pan with the LFOs that move it.
+    {
+        float s = clampLo(track.pan, -1, 1);
+        float swing = 0;
+        const bool lfoLive = audible && tp;
+        struct Lfo {
+            std::uint8_t target, shape;
+            float depth;
+            std::uint32_t seed;
+            double position;
+        };
+        const Lfo lfos[2] = {
+            {track.lfoTarget, track.lfoShape, track.lfoDepth, static_cast<std::uint32_t>(t + 0x1234), tm.lfoPositions[t][0]},
+            {track.lfo2Target, track.lfo2Shape, track.lfo2Depth, static_cast<std::uint32_t>(t + 0x5678),
+             tm.lfoPositions[t][1]},
+        };
+        for (const Lfo& l : lfos) {
+            if (l.target != 3) continue;
+            const float d = clamp01(l.depth);
+            swing += d;
+            if (lfoLive && d > 0 && std::isfinite(l.position)) {
+                const float w = lfoWave(l.shape, l.seed, l.position);
+                if (std::isfinite(w)) s += d * w;
+            }
+        }
+        f.pan = clampLo(s, -1, 1);
+        f.panBase = clampLo(track.pan, -1, 1);
+        f.panSwing = std::min(1.0f, swing);
+        f.panSwingGate = smoothstep01((f.panSwing - 0.02f) / 0.099999994f);
+    }
+
+    f.liveCutoff = f.cutoff;
+    if (audible && tp && tm.filterCutoffs[t] > 0) f.liveCutoff = clampOr(tm.filterCutoffs[t], 20, 20000, 20);
+
+    if (!audible) {
+        f.energy *= f.visibility;
+        f.envelope *= f.visibility;
+        f.peak *= f.visibility;
+    } else if (sounding && std::isfinite(tm.voiceSeconds[t]) && tm.voiceSeconds[t] >= 0) {
+        f.noteAge = std::min(tm.voiceSeconds[t], 9.0f);
+        f.noteVelocity = clamp01(tm.voiceVelocities[t]);
+        f.envelopeStage = static_cast<std::uint8_t>(stage);
+    }
+
+    {
+        float top = 0;
+        for (float l : f.pitchLevels) top = std::max(top, l);
+        if (top > 0.002f) {
+            float count = 0;
+            for (float l : f.pitchLevels) count += smoothstep01((l / top - 0.12f) / 0.22999999f);
+            f.toneCount = count;
+        }
+    }
+
+    {
+        float size = 0.55f;
+        if (m) {
+            const float p = m->pitch;
+            const float g = std::isfinite(p) && p >= 0 ? std::exp2((std::min(p, 127.0f) - 60) / 24) : 0.17677669f;
+            size = g < 0.45f ? 0.2475f : std::min(g, 2.2f) * 0.55f;
+        }
+        f.sizeA = size * f.visibility;
+        const float w = 2.5f * f.macros[1] + 0.5f;
+        f.sizeB = f.sizeA * (w + f.mode * (1 - w));
+    }
+
+    if (tp) f.trace = tm.trackTraces[t].data();
+
+    if (m) {
+        f.pitch = clampLo(m->pitch, 0, 127);
+        f.pitchClass = static_cast<int>(std::lround(f.pitch)) % 12;
+    } else if (audible && tp) {
+        f.pitch = std::clamp(static_cast<float>(tm.voicePitches[t]), 0.0f, 127.0f);
+        f.pitchClass = static_cast<int>(std::lround(f.pitch)) % 12;
+    }
+
+    const PitchBands bands = pitchBands(state.project, t);
+    f.bandCount = bands.count;
+    f.bandLow = bands.low;
+    f.bandHigh = bands.high;
+    if (f.voicePitch >= 0) {
+        const int v = std::clamp(tm.voicePitches[t], 0, 127);
+        int best = 0, bestDistance = 1 << 30;
+        for (int i = 0; i < bands.count; ++i) {
+            const int d = v < bands.low[i] ? bands.low[i] - v : (v > bands.high[i] ? v - bands.high[i] : 0);
+            if (d < bestDistance) best = i, bestDistance = d;
+        }
+        f.band = best;
+    }
+    if (!live && f.noteAge < 0.4f && f.band >= 0) {
+        f.bulgeAge[0] = f.noteAge;
+        f.bulgeVelocity[0] = f.noteVelocity;
+        f.bulgeTravel[0] = 1;
+        f.bulgeBranch[0] = static_cast<std::uint8_t>(f.band);
+        f.bulgeKind[0] = 3;
+    }
+    if (!live) f.note = clampLo((f.voicePitch >= 0 ? f.voicePitch : f.pitch) + f.transpose, 0, 127);
+
+    const float fine = std::isfinite(track.fine) ? std::clamp(track.fine, -100.0f, 100.0f) * 0.01f : -1.0f;
+    if (sounding) f.bend = clampLo(tm.voiceBends[t] - f.transpose - fine, -4, 4);
+
+    f.forgeHammer = f.forgeTrolley = clampLo(f.pitch + f.transpose + fine, 0, 140);
+    f.blow = f.noteAge;
+    f.blowVelocity = f.noteVelocity * (1 - clamp01((f.attack - 0.04f) / 0.3f));
+    f.press = f.envelopeStage >= 1 && f.envelopeStage <= 4 && f.visibility > 0 && f.macros[1] > 0.02f ? 1.0f : 0.0f;
+
+    if (!live) {
+        const float pc = static_cast<float>(static_cast<int>(std::lround(f.pitch)) % 12);
+        f.hammer = f.trolley = f.dropX = pc;
+        f.lift = f.dropFrom = f.envelopeStage >= 1 && f.envelopeStage <= 3 ? 0.0f : 1.0f;
+    }
+    f.mono = track.voiceMode == 1 || track.voiceMode == 2 || track.polyphony < 2 ? 1 : 0;
+    f.mouths[0].presence = std::max(f.mouths[0].presence, 1.0f);
     return f;
 }
 
 DrumFrame drumFrame(const State& state) {
     DrumFrame f;
     f.pad = clampPad(state.pad);
-    if (const Telemetry* t = telemetryOf(state)) {
+    if (const Telemetry* t = state.telemetry) {
         const int ti = clampTrack(state.track);
         f.trace = t->trackTraces[ti];
-        for (int i = 0; i < 8; ++i)
-            f.levels[i] = std::isfinite(t->drumEnvelopes[ti][i]) ? std::clamp(t->drumEnvelopes[ti][i], 0.0f, 1.0f) : 0.0f;
+        for (int i = 0; i < 8; ++i) f.levels[i] = clamp01(t->drumEnvelopes[ti][i]);
     }
     return f;
 }
@@ -60,9 +404,24 @@ void drawPads(Canvas& canvas, const DrumFrame& f) {
     for (int i = 0; i < 8; ++i) frameBox(canvas, 20.0f + i * 56, 60, 48, 80, i == f.pad ? 5 : 6, 0.6f + 0.4f * f.levels[i]);
 }
 
-void drawEngine(Canvas& canvas, const LineFrame& f, int) { frameBox(canvas, 20, 45, 440, 110, 6, 0.6f + 0.4f * f.level); }
+void drawEngine(Canvas& canvas, const LineFrame& f, int kind) {
+    if (kind >= 1 && kind <= 9) {
+        plainPicture(canvas, f);
+        return;
+    }
+    for (int i = 0; i < 10; ++i) {
+        const float w = f.families[i];
+        if (w < 0.001f) continue;
+        canvas.opacity = std::isfinite(w) && w <= 1 ? w : 1.0f;
+        plainPicture(canvas, f);
+    }
+    canvas.opacity = 1;
+}
 
-void drawSampler(Canvas& canvas, const State& state, const LineFrame& f) { drawSample(canvas, state, f); }
+void drawSampler(Canvas& canvas, const State& state, const LineFrame& f) {
+    if (state.recordView && state.recordView->active) drawRecording(canvas, state, *state.recordView);
+    else drawSample(canvas, state, f);
+}
 
 void drawRecording(Canvas& canvas, const State&, const RecordView& view) {
     frameBox(canvas, 12, 38, 456, 152, view.recording ? 8 : 6, 1);
@@ -75,29 +434,10 @@ void drawScope(Canvas& canvas, const LineFrame& f, float fromX, float toX, float
 }
 
 void drawDrumScope(Canvas& canvas, const DrumFrame& f, float fromX, float toX, float y, float amplitude, float limit) {
-    trace(canvas, f.trace, fromX, toX, y, amplitude, limit);
-}
-
-PitchBands pitchBands(const Project& project, int track) {
-    PitchBands bands;
-    int low = 128, high = -1;
-    for (int i = 0; i < project.noteCount && i < kMaxNotes; ++i) {
-        const PatternNote& n = project.notes[i];
-        if (n.track != track || n.note.velocity == 0) continue;
-        low = std::min<int>(low, n.note.pitch);
-        high = std::max<int>(high, n.note.pitch);
-    }
-    if (high >= 0) {
-        bands.count = 1;
-        bands.low[0] = static_cast<std::uint8_t>(low);
-        bands.high[0] = static_cast<std::uint8_t>(high);
-    }
-    return bands;
+    trace(canvas, f.trace.data(), fromX, toX, y, amplitude, limit);
 }
 
 Sweep sweep(const Track&) { return {}; }
-int chooseFamily(const Track&, int current, float, float, float) { return current >= 0 && current <= 9 ? current : 0; }
-Density trackDensity(const State&) { return {}; }
 BellSet bellSet(const Project&, int, const Track&) { return {}; }
 BellBox bellBox(const BellSet&) { return {40, 40, 400, 120}; }
 

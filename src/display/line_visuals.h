@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "display/line_frame.h"
+#include "display/pitch_bands.h"
+#include "display/sound_values.h"
 #include "display/state.h"
 
 namespace kelvo::display {
@@ -39,27 +41,12 @@ void drawScope(Canvas& canvas, const LineFrame& frame, float fromX, float toX, f
 void drawDrumScope(Canvas& canvas, const DrumFrame& frame, float fromX, float toX, float y, float amplitude,
                    float limit);
 
-// At most seven bands of the pitches the track plays.
-struct PitchBands {
-    std::int32_t count = 0;
-    std::array<std::uint8_t, 7> low{};
-    std::array<std::uint8_t, 7> high{};
-};
-PitchBands pitchBands(const Project& project, int track);
 
 struct Sweep {
     std::array<float, 8> values{};  // value 6 (0..1) widens the sweep family's box
 };
 Sweep sweep(const Track& track);
 
-// The ANALOG visual family 0..9.
-int chooseFamily(const Track& track, int current, float meanPitch, float density, float velocity);
-
-struct Density {
-    float density = 0;
-    float velocity = 0;
-};
-Density trackDensity(const State& state);
 
 struct BellSet {
     std::uint8_t count = 0;

@@ -193,7 +193,7 @@ Box contentBox(const State& state, int kind) {
                 }
             }
             const visuals::line::Density d = visuals::line::trackDensity(state);
-            weights[std::clamp(visuals::line::chooseFamily(t, -1, mean, d.density, d.velocity), 0, 9)] = 1;
+            weights[std::clamp(visuals::line::chooseFamily(t, 255u, mean, d.density, d.meanLength), 0, 9)] = 1;
         }
         const float r = visuals::line::sweep(t).values[6];
         const float sweepX = std::isfinite(r) && r >= 0 ? 26.747482f + 70.74748f * std::min(r, 1.0f) : 26.747482f;
