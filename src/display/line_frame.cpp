@@ -78,7 +78,7 @@ void analogBlock(LineFrame& f, const State& state, const Track& track, const Tel
                           clamp01(tm.noteVelocities[t][i]), clampLo(tm.noteSeconds[t][i], 0, 9)};
     } else if (sounding) {
         f.noteCount = 1;
-        f.notes[0] = {f.transpose + static_cast<float>(tm.voicePitches[t]), clamp01(f.envelope * f.noteVelocity),
+        f.notes[0] = {clampLo(f.transpose + static_cast<float>(tm.voicePitches[t]), 0, 127), clamp01(f.envelope * f.noteVelocity),
                       f.noteVelocity, f.noteAge};
     }
     if (sounding) {
@@ -92,6 +92,7 @@ void analogBlock(LineFrame& f, const State& state, const Track& track, const Tel
 
 // The nearest bell to a pitch: distance 0 inside its group; the lowest bell among equals.
 int nearestBell(const BellSet& set, int pitch) {
+    pitch = std::clamp(pitch, 0, 127);
     int best = 0, bestDistance = 1 << 30;
     for (int i = 0; i < set.count; ++i) {
         const int d = pitch < set.lo[i] ? set.lo[i] - pitch : (pitch > set.hi[i] ? pitch - set.hi[i] : 0);
