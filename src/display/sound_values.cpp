@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "display/motion_core.h"
+#include "display/song_lookahead.h"
 #include "model/arena.h"
 
 namespace kelvo::display::visuals::line {
@@ -77,6 +78,21 @@ Density trackDensity(const State& state) {
     }
     if (length == 0) return {};
     return {static_cast<float>(onsets / length), static_cast<float>(lengthSum / std::max(notes, 1))};
+}
+
+float meanPitch(const Project* project, int track) {
+    if (!project) return -1;
+    const int t = clampTrack(track);
+    const auto [first, last] = display::trackNoteRange(*project, t);
+    double sum = 0;
+    int n = 0;
+    for (int i = first; i < last; ++i) {
+        if (project->notes[i].note.velocity == 0) continue;
+        sum += project->notes[i].note.pitch;
+        ++n;
+    }
+    if (n == 0) return -1;
+    return clampLo(static_cast<float>(sum / n) + clampLo(project->tracks[t].transpose, -48, 48), 0, 127);
 }
 
 int chooseFamily(const Track& track, unsigned current, float meanPitch, float density, float meanLength) {

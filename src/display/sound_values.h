@@ -18,6 +18,10 @@ struct Density {
 };
 Density trackDensity(const State& state);
 
+// Mean pitch of the track's sounding stored notes plus the Project track's transpose, 0..127;
+// -1 without a Project or such notes.
+float meanPitch(const Project* project, int track);
+
 // While false, the discharge (7) or sweep (6) family rates 0. Both stay true.
 inline constexpr bool DischargeFamily = true;
 inline constexpr bool SweepFamily = true;
