@@ -6,6 +6,7 @@
 
 #include "display/display.h"
 #include "display/motion.h"
+#include "display/note_heads.h"
 #include "display/sound_values.h"
 #include "engine/telemetry.h"
 
@@ -19,6 +20,33 @@ int pitchClassOf(float pitch) { return static_cast<int>(std::lround(std::clamp(f
 const Telemetry& defaultTelemetry() {
     static const Telemetry empty{};
     return empty;
+}
+
+// Keeps the main note and the shown heads at least a head apart, four passes.
+void separateHeads(VisualMotion& v) {
+    Spring* springs[5];
+    int n = 0;
+    springs[n++] = &v.trolley;
+    bool any = false;
+    for (VisualMotion::Head& h : v.heads)
+        if (h.shown) springs[n++] = &h.hoist, any = true;
+    if (!any) return;
+    const float gap = v.headScale.value < 0.5f ? 0.45833334f : std::min(v.headScale.value, 1.0f) * 0.9166667f;
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int i = 1; i < n; ++i)
+            for (int j = i; j > 0 && springs[j]->value < springs[j - 1]->value; --j) std::swap(springs[j], springs[j - 1]);
+        for (int i = 0; i + 1 < n; ++i) {
+            Spring& lo = *springs[i];
+            Spring& hi = *springs[i + 1];
+            const float shortfall = gap - (hi.value - lo.value);
+            if (shortfall > 0) {
+                lo.value -= shortfall / 2;
+                hi.value += shortfall / 2;
+                const float mean = (lo.velocity + hi.velocity) / 2;
+                lo.velocity = hi.velocity = mean;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -113,9 +141,15 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
             v.hammer = Spring{static_cast<float>(v.hammerPc), 0};
             v.lift = Spring{};
         }
-        v.heads = {};
-        v.headScale = Spring{1, 0};
-        std::uint16_t struck = static_cast<std::uint16_t>(chord & ~v.chord);
+        std::uint16_t struck = 0;
+        const bool heads = k == 0 && (v.familyOn == 1 || v.families[1].value > 0);
+        if (heads) {
+            struck = updateHeads(v, tm, t, track, audible, start, dt);
+        } else {
+            v.heads = {};
+            v.headScale = Spring{1, 0};
+        }
+        struck = static_cast<std::uint16_t>(struck | (chord & ~v.chord));
         if (start && P >= 0) struck = static_cast<std::uint16_t>(struck | (1u << (P % 12)));
         for (int j = 0; j < 12; ++j) {
             float& sink = v.sink[j];
@@ -128,6 +162,7 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
         v.voice = voice;
         springStep(v.hammer, v.hammerPc, dt, 0.07f, 0.9f);
         springStep(v.trolley, v.hammer.value, dt, 0.13f, 0.6f);
+        if (heads) separateHeads(v);
         const float liftPeriod = std::clamp(1.2f * clampLo(track.release, 0, 10) + 0.15f, 0.15f, 1.2f);
         springStep(v.lift, !audible || stage < 1 || stage > 3 ? 1.0f : 0.0f, dt, liftPeriod, 1);
 
@@ -209,6 +244,7 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
     v.sink.fill(0);
     v.heads = {};
     v.headScale = Spring{1, 0};
+    if (k == 0 && v.familyOn == 1) updateHeads(v, tm, t, track, audible, false, 0);
     const VisualMotion fresh{};
     v.crank = fresh.crank;
     v.crankSpeed = 0;
