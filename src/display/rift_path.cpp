@@ -43,6 +43,9 @@ float arcAtX(const RiftPath& p, float x) {
     return total;
 }
 
+// Beyond the ends the path reaches this far at most, so an infinite position stays finite.
+constexpr float kReach = 1e7f;
+
 RiftPath sharedPath;
 std::once_flag sharedOnce;
 std::atomic<bool> sharedBuilt{false};
@@ -96,7 +99,7 @@ PathPoint pathPoint(const RiftPath& path, float s, float offset) {
     const auto& p0 = path.points[0];
     if (!(s > path.lengths[0])) {
         // Not above the start (a NaN too): straight on to the left of the first point.
-        const float ds = std::isfinite(s) ? s - path.lengths[0] : 0.0f;
+        const float ds = std::isnan(s) ? 0.0f : std::max(s - path.lengths[0], -kReach);
         return {p0[0] + ds + path.normals[0][0] * offset, p0[1] + path.normals[0][1] * offset};
     }
     const int last = path.count - 1;
@@ -110,7 +113,7 @@ PathPoint pathPoint(const RiftPath& path, float s, float offset) {
             dx /= len;
             dy /= len;
         }
-        const float ds = s - path.lengths[last];
+        const float ds = std::min(s - path.lengths[last], kReach);
         return {pl[0] + dx * ds + path.normals[last][0] * offset, pl[1] + dy * ds + path.normals[last][1] * offset};
     }
     int lo = 0, hi = last;
