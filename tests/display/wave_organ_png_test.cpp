@@ -74,6 +74,7 @@ void writePicture(const char* name, Draw draw) {
     Canvas c;
     c.target = &target;
     c.scale = kScale;
+    c.widthScale = kScale;  // as the renderer draws a scaled picture
     draw(c);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kW) * kH * 3);
     int lit = 0;
