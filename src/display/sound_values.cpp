@@ -79,15 +79,14 @@ Density trackDensity(const State& state) {
     return {static_cast<float>(onsets / length), static_cast<float>(lengthSum / std::max(notes, 1))};
 }
 
-// Least form until the family classifier lands: every Track rates as the plain family.
-void familyWeights(const Track&, float weights[10], float, float, float) {
-    for (int i = 0; i < 10; ++i) weights[i] = i == 0 ? 1.0f : 0.0f;
-}
-
 int chooseFamily(const Track& track, unsigned current, float meanPitch, float density, float meanLength) {
     float w[10];
     familyWeights(track, w, meanPitch, density, meanLength);
-    switch (track.scene) {
+    return pickFamily(track.scene, current, w);
+}
+
+int pickFamily(int scene, unsigned current, const float w[10]) {
+    switch (scene) {
     case 1: {
         int pick = 0;
         if (w[2] > w[pick]) pick = 2;
