@@ -212,11 +212,15 @@ void drawWavetable(Canvas& canvas, const LineFrame& f) {
         pass(f.pitch + f.transpose, 0, -1, 9, 0);
         return;
     }
+    // Sorted on sanitised levels so a broken level cannot upset the ordering.
     int order[6];
-    for (int i = 0; i < noteCount; ++i) order[i] = i;
-    std::stable_sort(order, order + noteCount,
-                     [&](int a, int b) { return f.waveNotes[a].level > f.waveNotes[b].level; });
-    const float loudest = std::max(f.waveNotes[order[0]].level, 0.000001f);
+    float key[6];
+    for (int i = 0; i < noteCount; ++i) {
+        order[i] = i;
+        key[i] = std::isfinite(f.waveNotes[i].level) ? f.waveNotes[i].level : 0.0f;
+    }
+    std::stable_sort(order, order + noteCount, [&](int a, int b) { return key[a] > key[b]; });
+    const float loudest = std::max(f.waveNotes[best].level, 0.000001f);
     for (int j = std::min(noteCount, 3) - 1; j >= 0; --j) {
         const LineFrame::WaveNote& note = f.waveNotes[order[j]];
         const float L = V * D * std::min(note.level / loudest, 1.0f);
