@@ -6,6 +6,8 @@
 
 #include "display/canvas.h"
 #include "display/motion.h"
+#include "display/organ_picture.h"
+#include "display/wavetable_picture.h"
 #include "display/sample_view.h"
 #include "engine/telemetry.h"
 
@@ -65,6 +67,8 @@ void drawPads(Canvas& canvas, const DrumFrame& f) {
 }
 
 void drawEngine(Canvas& canvas, const LineFrame& f, int kind) {
+    if (kind == 3) return drawOrgan(canvas, f);
+    if (kind == 4) return drawWavetable(canvas, f);
     if (kind >= 1 && kind <= 9) {
         plainPicture(canvas, f);
         return;
