@@ -24,10 +24,10 @@ std::uint8_t pinMark(const Project::BusPins& pins, int id) {
 
 }  // namespace
 
-void drawEnvelope(Canvas& c, const State&, float x, float y, float w, float h) { insetFrame(c, x, y, w, h); }
-void drawFilter(Canvas& c, const State&, float x, float y, float w, float h) { insetFrame(c, x, y, w, h); }
-void drawLfo(Canvas& c, const State&, float x, float y, float w, float h) { insetFrame(c, x, y, w, h); }
-void drawMix(Canvas& c, const State&, float x, float y, float w, float h) { insetFrame(c, x, y, w, h); }
+void drawEnvelope(Canvas& c, const State& s, float x, float y, float w, float h) { drawEnvelope(c, s, Box{x, y, w, h}); }
+void drawFilter(Canvas& c, const State& s, float x, float y, float w, float h) { drawFilter(c, s, Box{x, y, w, h}); }
+void drawLfo(Canvas& c, const State& s, float x, float y, float w, float h) { drawLfo(c, s, Box{x, y, w, h}); }
+void drawMix(Canvas& c, const State& s, float x, float y, float w, float h) { drawMix(c, s, Box{x, y, w, h}); }
 
 SendFrame sendFrame(const State& state) {
     SendFrame f;

@@ -1,13 +1,16 @@
 // The ENV, FILTER, LFO, MIX and FX pictures as the renderer calls them.
 //
-// The smallest form the renderer needs: each painter draws a plain frame of its box; the send
-// frame and the master pin marks are read from the Project. The full pictures replace these
-// bodies without changing the calls.
+// The page pictures take their region as four floats here; the send frame and the master pin
+// marks are read from the Project.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "display/env_picture.h"
+#include "display/filter_picture.h"
+#include "display/lfo_picture.h"
+#include "display/mix_picture.h"
 #include "display/state.h"
 
 namespace kelvo::display {
