@@ -86,11 +86,11 @@ void drawEnvelope(Canvas& canvas, const State& state, const Box& box) {
     const KnobInks& k = c.inks;
     const float base = l.py(kBase), left = l.px(kX0);
 
-    line(canvas, left, base, l.px(kX1 + 6), base, 0, 1, 1);
-    line(canvas, left, base, left, l.py(kTop - 6), 0, 1, 1);
-    line(canvas, c.x(s.fA), base, c.x(s.fA), l.py(kTop), 0, 1, 1);
-    line(canvas, c.x(s.fD), base, c.x(s.fD), c.y(s.sustain), 0, 1, 1);
-    line(canvas, c.x(s.fR), base, c.x(s.fR), c.y(s.sustain), 0, 1, 1);
+    strokeLine(canvas, left, base, l.px(kX1 + 6), base, 0, 1, 1);
+    strokeLine(canvas, left, base, left, l.py(kTop - 6), 0, 1, 1);
+    strokeLine(canvas, c.x(s.fA), base, c.x(s.fA), l.py(kTop), 0, 1, 1);
+    strokeLine(canvas, c.x(s.fD), base, c.x(s.fD), c.y(s.sustain), 0, 1, 1);
+    strokeLine(canvas, c.x(s.fR), base, c.x(s.fR), c.y(s.sustain), 0, 1, 1);
 
     const MotionSnapshot* m = state.motion;
     const float vis = m ? clampOr(m->visibility, 0, 1, 0) : 0.0f;
@@ -116,7 +116,7 @@ void drawEnvelope(Canvas& canvas, const State& state, const Box& box) {
     }
     drawEnvelopeStage(c, 0, 1, 0, s.fA);
     drawEnvelopeStage(c, 1, 48, s.fA, s.fD);
-    if (k.strength[2] > 0.002f) line(canvas, Dx, sy, Rx, sy, k.ink[2], k.focused(2) ? 2.4f : 1.6f, k.strength[2]);
+    if (k.strength[2] > 0.002f) strokeLine(canvas, Dx, sy, Rx, sy, k.ink[2], k.focused(2) ? 2.4f : 1.6f, k.strength[2]);
     drawEnvelopeStage(c, 3, 48, s.fR, 1);
 
     dot(canvas, left, base, 3, 0, 1);
@@ -136,7 +136,7 @@ void drawEnvelope(Canvas& canvas, const State& state, const Box& box) {
         L = s.level(H);
     }
     const float px = c.x(H), py = c.y(L);
-    if (0.5f * vis > 0.002f) line(canvas, px, base, px, py, 5, 1, 0.5f * vis);
+    if (0.5f * vis > 0.002f) strokeLine(canvas, px, base, px, py, 5, 1, 0.5f * vis);
     glowMarker(canvas, px, py, vis);
 }
 

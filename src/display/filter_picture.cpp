@@ -103,14 +103,14 @@ void drawFilter(Canvas& canvas, const State& state, const Box& box) {
 
     const float xL = l.px(kL), xR = l.px(kR), yTop = l.py(kTop), yBase = l.py(kBase), yK = l.py(kBase + 11);
     // Axes with their arrow heads.
-    line(canvas, xL, yBase, xR + 8, yBase, 0, 1, 1);
+    strokeLine(canvas, xL, yBase, xR + 8, yBase, 0, 1, 1);
     const float headX[6] = {xR + 12, yBase, xR + 6, yBase - 3, xR + 6, yBase + 3};
     canvas.fill(headX, 3, 0, 1);
-    line(canvas, xL, yBase, xL, yTop - 4, 0, 1, 1);
+    strokeLine(canvas, xL, yBase, xL, yTop - 4, 0, 1, 1);
     const float headY[6] = {xL, yTop - 8, xL - 3, yTop - 2, xL + 3, yTop - 2};
     canvas.fill(headY, 3, 0, 1);
-    for (float f = 100; f < c.fmax; f *= 10) line(canvas, c.x(f), yBase, c.x(f), yBase + 4, 0, 1, 1);
-    line(canvas, xL - 4, c.y(0), xL, c.y(0), 0, 1, 1);
+    for (float f = 100; f < c.fmax; f *= 10) strokeLine(canvas, c.x(f), yBase, c.x(f), yBase + 4, 0, 1, 1);
+    strokeLine(canvas, xL - 4, c.y(0), xL, c.y(0), 0, 1, 1);
 
     const float fe = clampOr(fc * std::exp2(4 * e), 20, 0.42f * c.sr, 20);
     const bool envelope = std::fabs(e) > 0.005f;
@@ -155,8 +155,8 @@ void drawFilter(Canvas& canvas, const State& state, const Box& box) {
 
     if (envelope && k.strength[2] > 0.002f) {
         const bool f2 = k.focused(2);
-        line(canvas, c.x(fc), yK, c.x(fe), yK, k.ink[2], f2 ? 2.0f : 1.2f, k.strength[2]);
-        line(canvas, c.x(fe), yK - 3, c.x(fe), yK + 3, k.ink[2], 1, k.strength[2]);
+        strokeLine(canvas, c.x(fc), yK, c.x(fe), yK, k.ink[2], f2 ? 2.0f : 1.2f, k.strength[2]);
+        strokeLine(canvas, c.x(fe), yK - 3, c.x(fe), yK + 3, k.ink[2], 1, k.strength[2]);
         dot(canvas, c.x(fe), yK, f2 ? 3.4f : 2.6f, k.ink[2], k.strength[2]);
     }
     dot(canvas, c.x(fc), yK, k.focused(0) ? 4.0f : 3.2f, k.ink[0], k.strength[0]);
@@ -186,7 +186,7 @@ void drawFilter(Canvas& canvas, const State& state, const Box& box) {
     responseCurve(c, fm);
     canvas.stroke(c.points, c.count, 5, false, 1.8f, V, 0, 0, 0);
     const float px = c.x(fm), py = c.y(filterResponse(c.type, fm, fm, c.q, c.sr));
-    if (0.4f * V > 0.002f) line(canvas, px, yBase, px, py, 5, 1, 0.4f * V);
+    if (0.4f * V > 0.002f) strokeLine(canvas, px, yBase, px, py, 5, 1, 0.4f * V);
     glowMarker(canvas, px, py, V);
 }
 

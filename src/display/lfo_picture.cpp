@@ -64,9 +64,9 @@ int lfoWavePoints(int shape, std::uint32_t seed, float* points, int capacity, do
 
 void rateBar(Canvas& c, std::uint8_t ink, float x0, float x1, float y, float width, float alpha) {
     if (!(alpha > 0.002f)) return;
-    line(c, x0, y, x1, y, ink, width, alpha);
-    line(c, x0, y - 3, x0, y + 3, ink, 1, alpha);
-    line(c, x1, y - 3, x1, y + 3, ink, 1, alpha);
+    strokeLine(c, x0, y, x1, y, ink, width, alpha);
+    strokeLine(c, x0, y - 3, x0, y + 3, ink, 1, alpha);
+    strokeLine(c, x1, y - 3, x1, y + 3, ink, 1, alpha);
 }
 
 void lfoTargetEmblem(Canvas& c, int target, std::uint8_t ink, float cx, float cy, float a) {
@@ -94,12 +94,12 @@ void lfoTargetEmblem(Canvas& c, int target, std::uint8_t ink, float cx, float cy
         const float s[10] = {cx - 8, cy + 6, cx - 5, cy - 6, cx - 1, cy + 1, cx + 4, cy + 1, cx + 8, cy + 6};
         c.stroke(s, 5, ink, false, 1.3f, a, 0, 0, 0);
     } else if (target == 3) {
-        line(c, cx - 8, cy, cx + 8, cy, ink, 1.3f, a);
-        line(c, cx, cy - 3, cx, cy + 3, ink, 1, a);
+        strokeLine(c, cx - 8, cy, cx + 8, cy, ink, 1.3f, a);
+        strokeLine(c, cx, cy - 3, cx, cy + 3, ink, 1, a);
         dot(c, cx + 4, cy, 2.4f, ink, a);
     } else {
         circle(c, cx, cy - 2, 6, ink, 1.3f, a);
-        line(c, cx, cy - 2, cx + 4.2f, cy - 6.2f, ink, 1.3f, a);
+        strokeLine(c, cx, cy - 2, cx + 4.2f, cy - 6.2f, ink, 1.3f, a);
         for (int k = 0; k <= target - 4; ++k) dot(c, cx - 1.5f * (target - 4) + 3 * k, cy + 8, 1.1f, ink, a);
     }
 }
@@ -132,8 +132,8 @@ void drawLfo(Canvas& canvas, const State& state, const Box& box) {
     const float cw = (xW - xL) / F;
     const double S = c > 0.01f ? std::floor(I - G) + G : G;
 
-    line(canvas, xL, l.py(kBase), xL, yTop, 0, 1, 1);
-    line(canvas, xL, yM, xW + 4, yM, 0, 1, 1);
+    strokeLine(canvas, xL, l.py(kBase), xL, yTop, 0, 1, 1);
+    strokeLine(canvas, xL, yM, xW + 4, yM, 0, 1, 1);
     for (int side = -1; side <= 1; side += 2) {
         const float y = yM + side * h * A;
         dashedLine(canvas, xL, y, xW, y, k.ink[1], 1, 0.6f * k.strength[1], 2, 4);

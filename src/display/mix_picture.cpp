@@ -123,14 +123,14 @@ void drawMix(Canvas& canvas, const State& state, const Box& box) {
     float Dx, Dy;
     place(L, pan, Dx, Dy);
 
-    line(canvas, xA, yF, xP1 + 6, yF, 0, 1, 1);
+    strokeLine(canvas, xA, yF, xP1 + 6, yF, 0, 1, 1);
     for (int i = 0; i <= 8; ++i) {
         const float x = xP0 + (xP1 - xP0) * i / 8;
-        line(canvas, x, yF, x, yF + (i % 4 == 0 ? 6 : 3), 0, 1, 1);
+        strokeLine(canvas, x, yF, x, yF + (i % 4 == 0 ? 6 : 3), 0, 1, 1);
     }
-    line(canvas, xA, yF, xA, yT - 6, 0, 1, 1);
+    strokeLine(canvas, xA, yF, xA, yT - 6, 0, 1, 1);
     const float tickY[4] = {yF - H / 4, yF - H / 2, yF - 3 * H / 4, yT}, tickLength[4] = {3, 5, 3, 5};
-    for (int i = 0; i < 4; ++i) line(canvas, xA - tickLength[i], tickY[i], xA, tickY[i], 0, 1, 1);
+    for (int i = 0; i < 4; ++i) strokeLine(canvas, xA - tickLength[i], tickY[i], xA, tickY[i], 0, 1, 1);
 
     if (state.project) {
         const Project& p = *state.project;
@@ -149,10 +149,10 @@ void drawMix(Canvas& canvas, const State& state, const Box& box) {
     drawSendEmblem(canvas, state, k, 2, 0, Dx, Dy, xP1 - Dx < threshold ? -1 : 1, s1, limits);
     drawSendEmblem(canvas, state, k, 3, 1, Dx, Dy, Dx - xP0 < threshold ? 1 : -1, s2, limits);
 
-    line(canvas, Dx, yF, Dx, Dy, 0, 1, 1);
+    strokeLine(canvas, Dx, yF, Dx, Dy, 0, 1, 1);
     dashedLine(canvas, xA, Dy, Dx, Dy, k.ink[0], 1, 0.7f * k.strength[0], 2, 4);
     dot(canvas, xA, Dy, k.focused(0) ? 3.2f : 2.4f, k.ink[0], k.strength[0]);
-    line(canvas, xC, yP, Dx, yP, k.ink[1], k.focused(1) ? 2.0f : 1.2f, k.strength[1]);
+    strokeLine(canvas, xC, yP, Dx, yP, k.ink[1], k.focused(1) ? 2.0f : 1.2f, k.strength[1]);
     dot(canvas, xC, yP, 2.2f, 0, 1);
     dot(canvas, Dx, yP, k.focused(1) ? 3.8f : 3.0f, k.ink[1], k.strength[1]);
 

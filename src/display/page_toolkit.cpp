@@ -98,7 +98,7 @@ void selectionFrame(float left, float top, float width, float height, float* out
     for (int i = 0; i < 5; ++i) put(left + r - s[i], bottom - r + s[4 - i]);
 }
 
-void line(Canvas& c, float x0, float y0, float x1, float y1, std::uint8_t ink, float width, float alpha) {
+void strokeLine(Canvas& c, float x0, float y0, float x1, float y1, std::uint8_t ink, float width, float alpha) {
     if (!(alpha > 0.002f)) return;
     const float p[4] = {x0, y0, x1, y1};
     c.stroke(p, 2, ink, false, width, alpha, 0, 0, 0);

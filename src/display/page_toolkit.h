@@ -44,7 +44,7 @@ int bezier(const Canvas& canvas, float* out, int limit, float x0, float y0, floa
 // The 20 outline points (40 floats) of the rounded frame around a selected choice.
 void selectionFrame(float left, float top, float width, float height, float* out);
 // A plain line of two points.
-void line(Canvas& canvas, float x0, float y0, float x1, float y1, std::uint8_t ink, float width, float alpha);
+void strokeLine(Canvas& canvas, float x0, float y0, float x1, float y1, std::uint8_t ink, float width, float alpha);
 void dashedLine(Canvas& canvas, float x0, float y0, float x1, float y1, std::uint8_t ink, float width, float alpha,
                 float dash, float gap);
 // What ENV, FILTER and LFO show on a Drums track.
