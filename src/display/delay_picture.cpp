@@ -10,12 +10,11 @@
 
 namespace kelvo::display::visuals {
 
-void drawDelay(Canvas& c, const SendFrame& f, const float* row) {
+int delayTaps(const float* row, EchoTap* taps) {
     const float s = std::isfinite(row[0]) ? std::max(row[0], 0.02f) : 0.02f;
     const float fb = clampOr(row[1], 0, 0.98f, 0);
     const float p = clampOr(row[2], 0, 1, 0);
     const float loss = row[4] >= 0 ? 0.96f + 0.04f * std::min(row[4], 1.0f) : 0.96f;
-    EchoTap taps[kMaxTaps];
     int n = 0;
     float level = 1;
     for (int k = 1; k <= kMaxTaps; ++k) {
@@ -24,6 +23,13 @@ void drawDelay(Canvas& c, const SendFrame& f, const float* row) {
         taps[n++] = {t, level, k % 2 ? -p : p};
         level *= fb * loss;
     }
+    return n;
+}
+
+void drawDelay(Canvas& c, const SendFrame& f, const float* row) {
+    const float s = std::isfinite(row[0]) ? std::max(row[0], 0.02f) : 0.02f;
+    EchoTap taps[kMaxTaps];
+    const int n = delayTaps(row, taps);
 
     const PinLook time = f.marks[3] >= 0 ? pinLook(f, 3) : (f.marks[4] >= 0 ? pinLook(f, 4) : pinLook(f, 3));
     railLine(c, time.ink, 0, s, 0, time.focused ? 2.0f : 1.2f, time.element, 0, 0, 0);

@@ -11,15 +11,12 @@
 
 namespace kelvo::display::visuals {
 
-void drawTapeEcho(Canvas& c, const SendFrame& f, const float* row) {
-    constexpr float kPi = std::numbers::pi_v<float>;
+int tapeTaps(const float* row, EchoTap* taps) {
     const float s = std::isfinite(row[0]) ? std::max(row[0], 0.01f) : 0.01f;
     const float intensity = clampOr(row[1], 0, 1.1f, 0);
     const float h1 = clampOr(row[2], 0, 1, 0), h2 = clampOr(row[3], 0, 1, 0), h3 = clampOr(row[4], 0, 1, 0);
     const float g = intensity / std::max(h1 + h2 + h3, 1.0f);
-
-    // The loop: what each head step records and plays.
-    EchoTap taps[kMaxTaps];
+    // What each head step records and plays.
     int n = 0;
     float recorded[97] = {1};
     for (int j = 1; j <= 96; ++j) {
@@ -28,6 +25,16 @@ void drawTapeEcho(Canvas& c, const SendFrame& f, const float* row) {
         recorded[j] = std::min(g * w, 1.5f);
         if (w > 0.012f && n < kMaxTaps) taps[n++] = {j * s, std::min(w, 1.0f), 0};
     }
+    return n;
+}
+
+void drawTapeEcho(Canvas& c, const SendFrame& f, const float* row) {
+    constexpr float kPi = std::numbers::pi_v<float>;
+    const float s = std::isfinite(row[0]) ? std::max(row[0], 0.01f) : 0.01f;
+    const float intensity = clampOr(row[1], 0, 1.1f, 0);
+    const float h1 = clampOr(row[2], 0, 1, 0), h2 = clampOr(row[3], 0, 1, 0), h3 = clampOr(row[4], 0, 1, 0);
+    EchoTap taps[kMaxTaps];
+    const int n = tapeTaps(row, taps);
 
     const PinLook rate = pinLook(f, 30);
     if (rate.element > 0.002f) {

@@ -2,6 +2,8 @@
 // person to look at.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "display/canvas.h"
 #include "display/display_fixtures.h"
 #include "display/motion.h"
+#include "display/page_drawer.h"
 #include "display/page_visuals.h"
 #include "engine/telemetry.h"
 
@@ -102,6 +105,40 @@ TEST(PagePicturePng, EveryPagePictureIsWritten) {
         p->sends[1].type = static_cast<std::uint8_t>((type + 3) % 6);
         writePicture("mix_sends" + std::to_string(type), 0, [&](Canvas& c) { visuals::drawMix(c, s, {0, 0, 480, 240}); });
     }
+
+    // The master chain at rest, then moving with compression, limiting and a pinned EQ band.
+    visuals::MasterFrame master;
+    EXPECT_GT(writePicture("master", 0, [&](Canvas& c) { visuals::drawMaster(c, master); }), 2000);
+    master.values = {0.9f, 0.8f, 0.3f, 0.6f, 0.6f, 6, 3, 0, -2, -6, -12, 0, 4, 9, 12};
+    master.peak = 0.7f, master.squeeze = 0.5f, master.limit = 0.6f, master.phase = 0.3f;
+    master.marks[10] = 3;
+    master.focus = 1;
+    writePicture("master_moving", 0, [&](Canvas& c) { visuals::drawMaster(c, master); });
+
+    // Each send type at rest and with a live input, and a half-way cross-fade.
+    std::array<float, 256> history{};
+    for (int i = 0; i < 256; ++i) history[i] = 0.8f * std::exp(-0.08f * static_cast<float>((i * 7) % 40));
+    auto fx = std::make_unique<FxSnapshot>();
+    s.fx = fx.get();
+    s.motion = nullptr;
+    for (int type = 0; type <= 6; ++type) {
+        p->sends[0].type = static_cast<std::uint8_t>(type);
+        fx->typeI = static_cast<std::uint8_t>(type);
+        visuals::SendFrame frame = visuals::sendFrame(s);
+        EXPECT_GT(writePicture("fx_type" + std::to_string(type), 0, [&](Canvas& c) { visuals::drawSendEffect(c, frame); }),
+                  type == 6 ? 100 : 2000);
+        frame.history = history.data();
+        frame.head = 0;
+        frame.wet = 0.7f, frame.live = 0.8f, frame.flow = 0.3f, frame.waver = 0.2f, frame.braid = 0.1f;
+        frame.sparkle = 0.4f, frame.coil = 0.25f, frame.tape = 0.5f;
+        writePicture("fx_type" + std::to_string(type) + "_live", 0, [&](Canvas& c) { visuals::drawSendEffect(c, frame); });
+    }
+    p->sends[0].type = 0;
+    fx->typeI = 0;
+    visuals::SendFrame blend = visuals::sendFrame(s);
+    blend.weight[0] = 0.5f;
+    blend.weight[2] = 0.5f;
+    writePicture("fx_blend_delay_hall", 0, [&](Canvas& c) { visuals::drawSendEffect(c, blend); });
 }
 
 }  // namespace
