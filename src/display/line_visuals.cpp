@@ -1,57 +1,61 @@
-// The SOUND page's pictures in their smallest form: a plain frame, the output trace, neutral analyses.
+// The SOUND page's picture dispatch by kind, the sampler views and the output trace.
 #include "display/line_visuals.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "display/canvas.h"
+#include "display/motion.h"
 #include "display/sample_view.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display::visuals::line {
 namespace {
 
+// Pen of a line of width w: half width from the width rule, alpha for thin lines.
+void linePen(Canvas& c, float width) {
+    const float w = std::isfinite(width * c.widthScale) && width * c.widthScale > 0 ? width * c.widthScale : 0.0f;
+    c.halfWidth = w < 1 ? 0.5f : w / 2;
+    c.thinAlpha = std::min(w, 1.0f);
+}
+
 void frameBox(Canvas& c, float x, float y, float w, float h, std::uint8_t ink, float alpha) {
     const float points[8] = {x, y, x + w, y, x + w, y + h, x, y + h};
     c.stroke(points, 4, ink, true, 1, alpha, 0, 0, 0);
 }
 
-void trace(Canvas& c, const std::array<float, kTraceLength>& samples, float fromX, float toX, float y,
-           float amplitude, float limit) {
-    const float base[4] = {fromX, y, toX, y};
-    c.stroke(base, 2, 0, false, 1, 1, 0, 0, 0);
-    float points[2 * kTraceLength];
-    for (int i = 0; i < kTraceLength; ++i) {
-        const float v = std::isfinite(samples[i]) ? std::clamp(samples[i], -1.0f, 1.0f) : 0.0f;
-        points[2 * i] = fromX + (toX - fromX) * i / (kTraceLength - 1);
-        points[2 * i + 1] = y - std::clamp(v * amplitude, -limit, limit);
-    }
-    c.stroke(points, kTraceLength, 6, false, 1.25f, 1, 0, 0, 0);
+// Stand-in picture of a kind whose painter has not landed: the picture box lit by the envelope.
+void plainPicture(Canvas& canvas, const LineFrame& f) {
+    frameBox(canvas, 20, 45, 440, 110, 6, 0.6f + 0.4f * f.envelope);
 }
 
-const Telemetry* telemetryOf(const State& s) { return s.telemetry; }
+void trace(Canvas& c, const float* samples, float left, float right, float baseline, float gain, float limit) {
+    c.count = 0;
+    linePen(c, 1);
+    c.segment(left, baseline, right, baseline, 1, 1);
+    c.flush(0, 1);
+    if (!samples) return;
+    float x[kTraceLength], y[kTraceLength];
+    for (int i = 0; i < kTraceLength; ++i) {
+        const float s = std::isfinite(samples[i]) ? std::clamp(samples[i], -1.0f, 1.0f) : 0.0f;
+        x[i] = left + i * (right - left) / (kTraceLength - 1);
+        y[i] = baseline - std::clamp(s * gain, -limit, limit);
+    }
+    c.count = 0;
+    linePen(c, 1.25f);
+    for (int i = 0; i + 1 < kTraceLength; ++i) c.segment(x[i], y[i], x[i + 1], y[i + 1], 1, 1);
+    c.flush(6, 0.7f);
+}
 
 }  // namespace
-
-LineFrame frame(const State& state) {
-    LineFrame f;
-    f.kind = pictureKind(shownTrack(state));
-    if (const Telemetry* t = telemetryOf(state)) {
-        const int ti = clampTrack(state.track);
-        f.trace = t->trackTraces[ti];
-        f.level = std::isfinite(t->envelopes[ti]) ? std::clamp(t->envelopes[ti], 0.0f, 1.0f) : 0.0f;
-    }
-    return f;
-}
 
 DrumFrame drumFrame(const State& state) {
     DrumFrame f;
     f.pad = clampPad(state.pad);
-    if (const Telemetry* t = telemetryOf(state)) {
+    if (const Telemetry* t = state.telemetry) {
         const int ti = clampTrack(state.track);
         f.trace = t->trackTraces[ti];
-        for (int i = 0; i < 8; ++i)
-            f.levels[i] = std::isfinite(t->drumEnvelopes[ti][i]) ? std::clamp(t->drumEnvelopes[ti][i], 0.0f, 1.0f) : 0.0f;
+        for (int i = 0; i < 8; ++i) f.levels[i] = clamp01(t->drumEnvelopes[ti][i]);
     }
     return f;
 }
@@ -60,9 +64,24 @@ void drawPads(Canvas& canvas, const DrumFrame& f) {
     for (int i = 0; i < 8; ++i) frameBox(canvas, 20.0f + i * 56, 60, 48, 80, i == f.pad ? 5 : 6, 0.6f + 0.4f * f.levels[i]);
 }
 
-void drawEngine(Canvas& canvas, const LineFrame& f, int) { frameBox(canvas, 20, 45, 440, 110, 6, 0.6f + 0.4f * f.level); }
+void drawEngine(Canvas& canvas, const LineFrame& f, int kind) {
+    if (kind >= 1 && kind <= 9) {
+        plainPicture(canvas, f);
+        return;
+    }
+    for (int i = 0; i < 10; ++i) {
+        const float w = f.families[i];
+        if (w < 0.001f) continue;
+        canvas.opacity = std::isfinite(w) && w <= 1 ? w : 1.0f;
+        plainPicture(canvas, f);
+    }
+    canvas.opacity = 1;
+}
 
-void drawSampler(Canvas& canvas, const State& state, const LineFrame& f) { drawSample(canvas, state, f); }
+void drawSampler(Canvas& canvas, const State& state, const LineFrame& f) {
+    if (state.recordView && state.recordView->active) drawRecording(canvas, state, *state.recordView);
+    else drawSample(canvas, state, f);
+}
 
 void drawRecording(Canvas& canvas, const State&, const RecordView& view) {
     frameBox(canvas, 12, 38, 456, 152, view.recording ? 8 : 6, 1);
@@ -75,30 +94,8 @@ void drawScope(Canvas& canvas, const LineFrame& f, float fromX, float toX, float
 }
 
 void drawDrumScope(Canvas& canvas, const DrumFrame& f, float fromX, float toX, float y, float amplitude, float limit) {
-    trace(canvas, f.trace, fromX, toX, y, amplitude, limit);
+    trace(canvas, f.trace.data(), fromX, toX, y, amplitude, limit);
 }
 
-PitchBands pitchBands(const Project& project, int track) {
-    PitchBands bands;
-    int low = 128, high = -1;
-    for (int i = 0; i < project.noteCount && i < kMaxNotes; ++i) {
-        const PatternNote& n = project.notes[i];
-        if (n.track != track || n.note.velocity == 0) continue;
-        low = std::min<int>(low, n.note.pitch);
-        high = std::max<int>(high, n.note.pitch);
-    }
-    if (high >= 0) {
-        bands.count = 1;
-        bands.low[0] = static_cast<std::uint8_t>(low);
-        bands.high[0] = static_cast<std::uint8_t>(high);
-    }
-    return bands;
-}
-
-Sweep sweep(const Track&) { return {}; }
-int chooseFamily(const Track&, int current, float, float, float) { return current >= 0 && current <= 9 ? current : 0; }
-Density trackDensity(const State&) { return {}; }
-BellSet bellSet(const Project&, int, const Track&) { return {}; }
-BellBox bellBox(const BellSet&) { return {40, 40, 400, 120}; }
 
 }  // namespace kelvo::display::visuals::line

@@ -1,13 +1,16 @@
-// The SOUND page's pictures as the renderer calls them: frames, painters and track analyses.
-//
-// The smallest form the renderer needs: the painters draw a plain frame of the picture box and
-// the output trace, the analyses give their neutral answers. The full pictures replace these
-// bodies without changing the calls.
+// The SOUND page's pictures as the renderer calls them: the line frame, the dispatch by kind,
+// the sampler views and the output trace. Engine painters that have not landed draw the
+// picture box; the Drums frame and pads are still in their least form.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "display/line_frame.h"
+#include "display/pitch_bands.h"
+#include "display/sound_values.h"
+#include "display/sweep.h"
+#include "display/tine_bells.h"
 #include "display/state.h"
 
 namespace kelvo::display {
@@ -15,15 +18,6 @@ struct Canvas;
 }
 
 namespace kelvo::display::visuals::line {
-
-inline constexpr int kTraceLength = 120;
-
-// Input of every melodic SOUND picture.
-struct LineFrame {
-    std::int32_t kind = 0;                      // picture kind 0..10
-    std::array<float, kTraceLength> trace{};    // the track's output, oldest first
-    float level = 0;                            // 0..1
-};
 
 // Input of the Drums picture.
 struct DrumFrame {
@@ -46,38 +40,5 @@ void drawScope(Canvas& canvas, const LineFrame& frame, float fromX, float toX, f
                float limit);
 void drawDrumScope(Canvas& canvas, const DrumFrame& frame, float fromX, float toX, float y, float amplitude,
                    float limit);
-
-// At most seven bands of the pitches the track plays.
-struct PitchBands {
-    std::int32_t count = 0;
-    std::array<std::uint8_t, 7> low{};
-    std::array<std::uint8_t, 7> high{};
-};
-PitchBands pitchBands(const Project& project, int track);
-
-struct Sweep {
-    std::array<float, 8> values{};  // value 6 (0..1) widens the sweep family's box
-};
-Sweep sweep(const Track& track);
-
-// The ANALOG visual family 0..9.
-int chooseFamily(const Track& track, int current, float meanPitch, float density, float velocity);
-
-struct Density {
-    float density = 0;
-    float velocity = 0;
-};
-Density trackDensity(const State& state);
-
-struct BellSet {
-    std::uint8_t count = 0;
-    std::array<std::array<std::uint8_t, 2>, 5> bells{};
-};
-BellSet bellSet(const Project& project, int track, const Track& shown);
-
-struct BellBox {
-    float x = 0, y = 0, width = 0, height = 0;
-};
-BellBox bellBox(const BellSet& set);
 
 }  // namespace kelvo::display::visuals::line

@@ -1,100 +1,115 @@
-// The screen's animation state and the resolvers of shown values that the renderer reads.
-//
-// This is the smallest form that the renderer needs: the fields it reads and a step that keeps
-// them following the engine's report. The full motion (springs, per-kind picture state) replaces
-// it without changing these names.
+// The screen's whole motion state, and the resolvers of shown values that the motion and the
+// renderer share.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "display/motion_core.h"
 #include "display/state.h"
+#include "display/visual_motion.h"
 
 namespace kelvo::display {
 
-struct PuffMotion {
-    float age = 9;       // s since the puff; 2 or more = faded
-    float velocity = 0;
-    float pitch = 0;
+// One point of the envelope trail.
+struct MotionPoint {
+    float envelopeX = 0;      // 0..1 across the ENV picture
+    float envelopeLevel = 0;  // 0..1
+    float cutoff = 20;        // Hz 20..20000
+    float age = 1;            // s since recorded
+    std::uint32_t voice = 0;  // 0 = none
 };
 
-// The SOUND picture's own animation.
-struct VisualMotion {
-    std::uint8_t kind = 255;         // picture kind the state was built for; 255 = none yet
-    std::array<std::uint8_t, 3> reserved{};
-    std::array<float, 4> macros{};
-    float reach = 0;
-    float mode = 0;
-    float oscB = 0;
-    std::array<float, 8> bars{};
-    float resonance = 0;
-    float noise = 0;
-    float rotorA = 0, rotorB = 0, master = 0, beat = 0, carrier = 0, horn = 0, air = 0;
-    float change = 9;                // s since the last sound change; 3 or more = settled
-    float changeVelocity = 0;
-    std::array<PuffMotion, 4> puffs{};
-    std::array<float, 10> families{};  // ANALOG family weights 0..1
-    std::array<float, 4> bellBox{};    // TINE bells x, y, width, height
-    std::uint32_t bellSet = 0;         // key of the bell set the box was built for
-};
-
+// The eight Pads of the shown Drums track, indexed by Pad.
 struct DrumMotion {
-    float age = 9;       // s since the Pad's last hit
-    float velocity = 0;
-    float ring = 0;
-    float peak = 0;
+    std::array<float, 8> age = filledArray<8>(9);  // s since the last hit, 0..9
+    std::array<float, 8> velocity{};               // of the last hit, 0..1
+    std::array<float, 8> ring{};                   // smoothed envelope 0..1
+    std::array<float, 8> peak{};                   // held-and-decaying output peak 0..1
+    std::array<std::uint32_t, 8> voice{};          // voice of the last hit; 0 none
 };
 
+// The FX page's send picture.
 struct SendMotion {
-    std::array<std::array<float, 256>, 2> input{};  // input level history of each send
-    std::array<std::int32_t, 2> head{};             // newest entry of each history
-    float slot = 0;
-    std::array<float, 7> weight{};
-    std::array<std::array<float, 10>, 7> values{};
-    float ret = 0, chain = 0, wet = 0, live = 0, flow = 0, waver = 0, tape = 0, braid = 0,
-          sparkle = 0, coil = 0;
+    std::array<std::array<float, 256>, 2> input{};  // input level of each bus (level scale), a ring
+    std::array<std::uint8_t, 2> head{};             // newest sample of each ring
+    float clock = 0;                                // s toward the next history sample
+    std::int32_t slot = -1;                         // bus shown at the last step; -1 none yet
+    std::array<Spring, 7> weight{};                 // blend of types 0..5 and OFF (6)
+    std::array<std::array<Spring, 10>, 7> values{}; // each type's ten shape values
+    Spring ret{};
+    Spring chain{};
+    float wet = 0;   // output level of the shown bus, level scale
+    float live = 0;  // larger of wet and the newest input
+    float flow = 0, waver = 0, tape = 0, braid = 0, sparkle = 0, coil = 0;  // phases 0..1
 };
 
+// The FX page's MASTER picture.
 struct MasterMotion {
-    std::array<float, 15> values{};
-    bool primed = false;
-    float peak = 0, squeeze = 0, limit = 0, phase = 0;
+    std::array<Spring, 15> values{};  // the master shape, sprung
+    bool primed = false;              // the springs have been set once
+    float peak = 0;                   // master peak on a 36 dB scale 0..1
+    float squeeze = 0;                // compressor reduction 0..1
+    float limit = 0;                  // limiter reduction 0..1
+    float phase = 0;                  // slow phase 0..1
 };
 
 struct MotionSnapshot {
-    float envelopeX = 0;
-    float envelopeLevel = 0;
-    float cutoff = 0;
-    float visibility = 0;
-    float energy = 0;
-    float phase = 0;
+    std::array<MotionPoint, 12> trail{};  // oldest first; first trailCount valid
+    std::int32_t trailCount = 0;
+    float envelopeX = 0;        // envelope dot 0..1
+    float envelopeLevel = 0;    // 0..1
+    float cutoff = 20;          // Hz 20..20000
+    float lfoPhase = 0;         // 0..1
+    float visibility = 0;       // 0..1
+    float energy = 0;           // 0..1
+    float phase = 0;            // cycles, never wrapped
+    float releaseStartX = 0;    // 0..0.95
     float releaseStartLevel = 0;
-    std::array<float, 16> peaks{};
-    std::array<float, 12> pitchLevels{};
-    float pitch = 0;
-    float masterPeak = 0;
-    float delayPeak = 0;
-    float reverbPeak = 0;
-    std::array<float, 8> reverbHistory{};
+    std::array<float, 16> peaks{};       // 0..4
+    std::array<float, 12> pitchLevels{}; // 0..1
+    float pitch = 60;           // semitones 0..127
+    float masterPeak = 0;       // 0..4
+    float delayPeak = 0;        // 0..1
+    float reverbPeak = 0;       // 0..1
+    std::array<float, 8> reverbHistory{};  // newest first, 30 per second
+    float reverbHistoryClock = 0;
     VisualMotion visual{};
-    std::array<DrumMotion, 8> drums{};
+    DrumMotion drums{};
     SendMotion send{};
     MasterMotion master{};
 };
 
-// The master chain's values at the playhead, in the order of the MASTER picture.
-struct MasterValues {
-    std::array<float, 15> values{};  // master, comp amount, comp release, saturation, ceiling, 10 EQ bands
-    float peak = 0;
-};
-
-// Whether the shown sound is heard now.
+// Whether the shown track (or Pad of a Drums track) is heard now.
 bool soundAudible(const State& state);
-// The shown Pad's pitch (semitones) and decay, with the shown Step's Lock applied in lock mode.
+// The shown Pad's pitch (semitones) and decay, with the shown Step's Locks applied.
 float padPitch(const State& state);
 float padDecay(const State& state);
+
+// The fifteen master values at the playhead: master, comp amount, comp release, saturation,
+// limiter ceiling, EQ 31 Hz .. 16 kHz. peak carries the Telemetry's master peak for a still picture.
+struct MasterValues {
+    std::array<float, 15> values{};
+    float peak = 0;
+};
 MasterValues masterValues(const Project& project, const Telemetry* telemetry);
-// Clamped into the MASTER picture's ranges.
+// Into the MASTER picture's ranges (slot 2 becomes a log position of the release).
 MasterValues masterShape(const MasterValues& values);
 
+// One send bus at the playhead: its SendEffect with automation applied, and the chain amount.
+struct SendValues {
+    SendEffect effect{};
+    float chain = 0;  // 0..1
+};
+SendValues sendValues(const Project& project, int bus, const Telemetry* telemetry);
+// The ten picture values of one effect type (0 DELAY .. 5 CHORUS; other types give zeros).
+void sendShape(const SendValues& values, std::uint8_t type, float shape[10], float bpm);
+// The send picture's level scale: -48 dB gives 0, -12 dB gives 1.
+float sendLevel(float x);
+
+}  // namespace kelvo::display
+
+namespace kelvo::display {
+// The playhead in Song Steps: step plus phase, less the count-in.
+double playheadSteps(const Telemetry& telemetry);
 }  // namespace kelvo::display

@@ -155,7 +155,7 @@ visuals::MasterPicture masterPictureOf(const State& state) {
     picture.colourMask = state.colourMask;
     if (state.motion && state.motion->master.primed) {
         const MasterMotion& mm = state.motion->master;
-        picture.values = mm.values;
+        for (std::size_t k = 0; k < mm.values.size(); ++k) picture.values[k] = mm.values[k].value;
         picture.peak = mm.peak, picture.squeeze = mm.squeeze, picture.limit = mm.limit, picture.phase = mm.phase;
     } else if (state.project) {
         const MasterValues v = masterShape(masterValues(*state.project, state.telemetry));

@@ -169,7 +169,7 @@ void fxValues(Fnv& f, const State& s, const Telemetry&) {
             f.whole(p->busPins[2]);
         }
         if (m) {
-            f.whole(m->master.values);
+            for (const Spring& sp : m->master.values) f.f32(sp.value);
             f.f32(m->master.peak);
             f.f32(m->master.squeeze);
             f.f32(m->master.limit);
@@ -189,10 +189,10 @@ void fxValues(Fnv& f, const State& s, const Telemetry&) {
     }
     if (m) {
         const SendMotion& sm = m->send;
-        f.f32(sm.slot);
+        f.i32(sm.slot);
         f.whole(sm.weight);
         f.whole(sm.values);
-        for (float v : {sm.ret, sm.chain, sm.wet, sm.live, sm.flow, sm.waver, sm.tape, sm.braid, sm.sparkle, sm.coil})
+        for (float v : {sm.ret.value, sm.chain.value, sm.wet, sm.live, sm.flow, sm.waver, sm.tape, sm.braid, sm.sparkle, sm.coil})
             f.f32(v);
         const auto& history = sm.input[send];
         bool any = false;
@@ -266,35 +266,40 @@ void pageValues(Fnv& f, const State& s, const Track& t, const Telemetry& tm, int
     }
 }
 
+template <std::size_t N>
+void springs(Fnv& f, const std::array<Spring, N>& values) {
+    for (const Spring& s : values) f.f32(s.value);
+}
+
 void visualValues(Fnv& f, const State& s, const Track& t, const MotionSnapshot& m, int kind) {
     const VisualMotion& v = m.visual;
     f.u8(v.kind);
-    f.whole(v.macros);
-    if (kind != t.engine) f.f32(v.reach);
-    f.f32(v.mode);
-    f.f32(v.oscB);
-    f.whole(v.bars);
+    springs(f, v.macros);
+    if (kind != t.engine) f.f32(v.reach.value);
+    f.f32(v.mode.value);
+    f.f32(v.oscB.value);
+    springs(f, v.bars);
     f.f32(m.cutoff);
-    f.f32(v.resonance);
-    f.f32(v.noise);
+    f.f32(v.resonance.value);
+    f.f32(v.noise.value);
     for (float x : {v.rotorA, v.rotorB, v.master, v.beat, v.carrier, v.horn, v.air}) f.f32(x);
     f.f32(m.pitch);
     if (v.change < 3) {
         f.f32(v.change);
         f.f32(v.changeVelocity);
     }
-    for (const PuffMotion& p : v.puffs) {
-        if (p.age >= 2) continue;
-        f.f32(p.age);
-        f.f32(p.velocity);
-        f.f32(p.pitch);
+    for (int i = 0; i < 4; ++i) {
+        if (v.puffAge[i] >= 2) continue;
+        f.f32(v.puffAge[i]);
+        f.f32(v.puffVelocity[i]);
+        f.u8(v.puffPitch[i]);
     }
     const int ti = clampTrack(s.track);
     switch (kind) {
     case 0: {
-        f.whole(v.families);
+        springs(f, v.families);
         f.f32(t.decay);
-        if (v.families[4] > 0 && s.project) {
+        if (v.families[4].value > 0 && s.project) {
             const visuals::line::PitchBands bands = visuals::line::pitchBands(*s.project, ti);
             std::uint32_t h = 0x811c9dc5u;
             h = (h ^ static_cast<std::uint32_t>(bands.count)) * 16777619u;
@@ -309,7 +314,7 @@ void visualValues(Fnv& f, const State& s, const Track& t, const MotionSnapshot& 
         f.f32(t.attack);
         f.f32(t.send1);
         f.f32(t.send2);
-        if (v.families[6] > 0) {
+        if (v.families[6].value > 0) {
             for (float x : {t.filterEnv, t.pitchEnvTime, t.pitchEnvAmount, t.transpose, t.lfoDepth, t.lfo2Depth})
                 f.f32(x);
         }
@@ -322,7 +327,7 @@ void visualValues(Fnv& f, const State& s, const Track& t, const MotionSnapshot& 
         break;
     }
     case 2:
-        f.whole(v.bellBox);
+        springs(f, v.bellBox);
         f.u32(v.bellSet);
         break;
     case 4: {
@@ -413,12 +418,13 @@ void soundTail(Fnv& f, const State& s, const Track& t, const Telemetry& tm, int 
     const MotionSnapshot* m = s.motion;
     if (drums) {
         if (m) {
-            for (const DrumMotion& d : m->drums) {
-                f.f32(d.peak);
-                f.f32(d.ring);
-                if (d.age < 1.2f) {
-                    f.f32(d.age);
-                    f.f32(d.velocity);
+            const DrumMotion& d = m->drums;
+            for (int pad = 0; pad < 8; ++pad) {
+                f.f32(d.peak[pad]);
+                f.f32(d.ring[pad]);
+                if (d.age[pad] < 1.2f) {
+                    f.f32(d.age[pad]);
+                    f.f32(d.velocity[pad]);
                 }
             }
         } else {
@@ -435,7 +441,7 @@ void soundTail(Fnv& f, const State& s, const Track& t, const Telemetry& tm, int 
         return;
     }
     if (pictureKind(t) == 10) {
-        if (m && m->visual.kind == 10) f.whole(m->visual.macros);
+        if (m && m->visual.kind == 10) springs(f, m->visual.macros);
         f.whole(t.sampleName);
         f.u8(t.sampleMode);
         f.u8(t.sampleRoot);

@@ -62,7 +62,7 @@ TEST(PictureSignature, FadedPuffsDoNotCount) {
     s.track = 1;
     s.motion = m.get();
     auto withAge = [&](float age) {
-        m->visual.puffs[0].age = age;
+        m->visual.puffAge[0] = age;
         return pictureSignature(s);
     };
     EXPECT_EQ(withAge(2.1f), withAge(2.2f));
