@@ -15,13 +15,6 @@ constexpr float kX0 = 44, kX1 = 452, kTop = 30, kBase = 206;
 constexpr float kExp5 = 0.006737947f, kSpan5 = 0.99326205f;
 constexpr float kExp7 = 0.000911882f, kSpan7 = 0.9990881f;
 
-// The motion's release start position, where the snapshot carries one; else the shape's own.
-template <typename M>
-float releaseStartOf(const M& m, float fallback) {
-    if constexpr (requires { m.releaseStartX; }) return clampOr(m.releaseStartX, 0, 1, 0);
-    else return fallback;
-}
-
 }  // namespace
 
 struct EnvelopeContext {
@@ -129,7 +122,7 @@ void drawEnvelope(Canvas& canvas, const State& state, const Box& box) {
     float L;
     const float held = clampOr(m->releaseStartLevel, 0, 1, 0);
     if (held > 0) {
-        const float J = releaseStartOf(*m, s.fR);
+        const float J = clampOr(m->releaseStartX, 0, 1, 0);
         const float u = (H - J) / std::max(1 - J, 0.001f);
         L = u < 0 ? held : held * (std::exp(-7 * std::min(u, 1.0f)) - kExp7) / kSpan7;
     } else {

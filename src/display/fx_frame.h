@@ -47,8 +47,6 @@ PinLook pinLook(const SendFrame& frame, int place);
 std::array<std::int8_t, kSendMarks> sendPinMarks(const Project* project, int bus, int type);
 void sendFrame(SendFrame& out, const State& state);
 SendFrame sendFrame(const State& state);
-// The ten shaped values of one type (row 6 and unused slots 0) from a bus's values at a tempo.
-void shapeSendValues(const SendEffect& values, int type, float* out, float tempo);
 
 void drawSendEffect(Canvas& canvas, const SendFrame& frame);
 

@@ -178,7 +178,9 @@ TEST(EnvPicture, AReleasedNoteFallsFromItsOwnLevel) {
     const EnvelopeShape e = envelopeShape(s);
     m->visibility = 1;
     m->releaseStartLevel = 0.6f;
-    const float H = e.fR + (1 - e.fR) / 10;
+    m->releaseStartX = (e.fD + e.fR) / 2;  // released early on the plateau
+    const float J = m->releaseStartX;
+    const float H = J + (1 - J) / 10;
     m->envelopeX = H;
     InkRecorder r;
     auto c = canvasOver(r);

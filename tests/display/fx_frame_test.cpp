@@ -129,7 +129,7 @@ TEST(FxFrame, TheFrameAtRestAndInMotion) {
     // The send motion following the other bus leaves the frame at rest.
     auto m = std::make_unique<MotionSnapshot>();
     m->send.slot = 1;
-    m->send.weight[0] = 0.3f;
+    m->send.weight[0].value = 0.3f;
     m->send.flow = 0.5f;
     s.motion = m.get();
     f = sendFrame(s);
@@ -137,10 +137,10 @@ TEST(FxFrame, TheFrameAtRestAndInMotion) {
     EXPECT_EQ(f.flow, 0);
     EXPECT_EQ(f.weight[6], 1);
     m->send.slot = 0;
-    m->send.head[0] = 300;
+    m->send.head[0] = 200;
     f = sendFrame(s);
     EXPECT_EQ(f.history, m->send.input[0].data());
-    EXPECT_EQ(f.head, 300 & 255);
+    EXPECT_EQ(f.head, 200);
     EXPECT_FLOAT_EQ(f.weight[0], 0.3f);
     EXPECT_FLOAT_EQ(f.flow, 0.5f);
 }
