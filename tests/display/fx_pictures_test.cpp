@@ -156,6 +156,32 @@ TEST(FxReverb, ShimmerSparklesAndChevrons) {
     EXPECT_EQ(drawn(f)->near(6, 124.6f, 85.9f - 2, 1), 0);
 }
 
+TEST(FxReverb, HallHighCutTicksShowOnlyBelowTheTop) {
+    // The high cut (place 19) is unpinned: ticks in ink 6 on the source's right half.
+    const float b = 0.5f * 3.14159265f / 12 - 3.14159265f / 2;
+    const float tx = 92 + 17.6f * std::cos(b) - 0.5f, ty = 120 + 61 * std::sin(b);
+    SendFrame open = frameOf(2, {2, 0.5f, 0.02f, 0.5f, 0, 0.5f, 0.2f, 0.97f});
+    SendFrame cut = frameOf(2, {2, 0.5f, 0.02f, 0.5f, 0, 0.5f, 0.2f, 0.5f});
+    auto r1 = std::make_unique<InkRecorder>(), r2 = std::make_unique<InkRecorder>();
+    auto c1 = canvasOver(*r1), c2 = canvasOver(*r2);
+    drawReverb(*c1, open, reverbLook(2, open.values[2].data()));
+    drawReverb(*c2, cut, reverbLook(2, cut.values[2].data()));
+    EXPECT_EQ(r1->near(6, tx, ty, 0.5f), 0);
+    EXPECT_GT(r2->near(6, tx, ty, 1), 0.02f);
+    EXPECT_EQ(r2->count(5), 0);  // no glow without a history
+}
+
+TEST(FxTape, AgeSpecksFollowTheirPlace) {
+    SendFrame f = frameOf(1, {0.2f, 0.8f, 1, 1, 1, 0.5f, 0, 0, 0, 0.5f});
+    f.marks.fill(-1);
+    const auto none = drawn(f);
+    EXPECT_EQ(none->count(1), 0);
+    f.marks[34] = 0;  // age pinned on knob 0: two specks per tap at age 0
+    const auto pinnedAge = drawn(f);
+    EXPECT_GT(pinnedAge->count(1, 0.05f), 4);
+    EXPECT_LT(pinnedAge->count(1, 0.05f), 5 * 2 * 30);
+}
+
 TEST(FxReverb, OutsideValuesStayInsideThePicture) {
     for (int type = 0; type <= 5; ++type) {
         SendFrame f = frameOf(type, {NAN, INFINITY, -INFINITY, NAN, 1e30f, -1e30f, NAN, INFINITY, NAN, NAN});
