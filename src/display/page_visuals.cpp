@@ -1,72 +1,49 @@
-// The ENV, FILTER, LFO, MIX and FX pictures in their smallest form: a plain frame of their box.
+// The page pictures in the form the renderer calls them: regions as four floats, the master input.
 #include "display/page_visuals.h"
 
+#include <algorithm>
+
 #include "display/canvas.h"
-#include "display/page_drawer.h"
 
 namespace kelvo::display::visuals {
-namespace {
 
-void frameBox(Canvas& c, float x, float y, float w, float h) {
-    const float points[8] = {x, y, x + w, y, x + w, y + h, x, y + h};
-    c.stroke(points, 4, 6, true, 1, 0.6f, 0, 0, 0);
-}
-
-void insetFrame(Canvas& c, float x, float y, float w, float h) { frameBox(c, x + 8, y + 8, w - 16, h - 16); }
-
-// The knob 0..3 a registry id is pinned to among the first four Pins, else kNoMark.
-std::uint8_t pinMark(const Project::BusPins& pins, int id) {
-    const int n = pins.pinCount < 4 ? pins.pinCount : 4;
-    for (int k = 0; k < n; ++k)
-        if (pins.pins[k] == id) return static_cast<std::uint8_t>(k);
-    return kNoMark;
-}
-
-}  // namespace
-
-void drawEnvelope(Canvas& c, const State&, float x, float y, float w, float h) { insetFrame(c, x, y, w, h); }
-void drawFilter(Canvas& c, const State&, float x, float y, float w, float h) { insetFrame(c, x, y, w, h); }
-void drawLfo(Canvas& c, const State&, float x, float y, float w, float h) { insetFrame(c, x, y, w, h); }
-void drawMix(Canvas& c, const State&, float x, float y, float w, float h) { insetFrame(c, x, y, w, h); }
-
-SendFrame sendFrame(const State& state) {
-    SendFrame f;
-    f.send = state.fx && state.fx->send > 0 ? 1 : 0;
-    f.marks.fill(kNoMark);
-    if (state.fx) f.type = f.send ? state.fx->typeII : state.fx->typeI;
-    if (state.project) {
-        const Project& p = *state.project;
-        f.type = p.sends[f.send].type;
-        for (int j = 0; j < kSendMarks; ++j)
-            f.marks[j] = pinMark(p.busPins[f.send], j < 54 ? (f.send ? 500 : 400) + j : 22);
-    }
-    if (f.type > 6) f.type = 6;
-    f.focusedKnob = state.focusedKnob >= 0 && state.focusedKnob <= 3 ? state.focusedKnob : -1;
-    f.colourMask = state.colourMask;
-    return f;
-}
-
-void drawSendEffect(Canvas& c, const SendFrame&) { insetFrame(c, 0, 0, 480, 240); }
+void drawEnvelope(Canvas& c, const State& s, float x, float y, float w, float h) { drawEnvelope(c, s, Box{x, y, w, h}); }
+void drawFilter(Canvas& c, const State& s, float x, float y, float w, float h) { drawFilter(c, s, Box{x, y, w, h}); }
+void drawLfo(Canvas& c, const State& s, float x, float y, float w, float h) { drawLfo(c, s, Box{x, y, w, h}); }
+void drawMix(Canvas& c, const State& s, float x, float y, float w, float h) { drawMix(c, s, Box{x, y, w, h}); }
 
 std::array<std::uint8_t, 16> masterPinMarks(const Project& project) {
-    static constexpr int ids[15] = {3, 28, 29, 31, 30, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55};
-    std::array<std::uint8_t, 16> marks;
-    marks.fill(kNoMark);
-    for (int i = 0; i < 15; ++i) marks[i] = pinMark(project.busPins[2], ids[i]);
-    return marks;
+    const auto marks = masterMarks(&project);
+    std::array<std::uint8_t, 16> out;
+    out.fill(kNoMark);
+    std::copy(marks.begin(), marks.end(), out.begin());
+    return out;
 }
 
 MasterPicture masterDefaults() {
+    const MasterFrame defaults;
     MasterPicture m;
     m.marks.fill(kNoMark);
+    std::copy(defaults.marks.begin(), defaults.marks.end(), m.marks.begin());
+    m.values = defaults.values;
     return m;
 }
 
-void drawMasterInput(Canvas& c, const MasterPicture&) { insetFrame(c, 0, 0, 480, 240); }
-void drawMasterEq(Canvas&, const MasterPicture&) {}
-void drawMasterCompressor(Canvas&, const MasterPicture&) {}
-void drawMasterSaturation(Canvas&, const MasterPicture&) {}
-void drawMasterLimiter(Canvas&, const MasterPicture&) {}
-void drawMasterOutput(Canvas&, const MasterPicture&) {}
+MasterFrame masterFrame(const MasterPicture& p) {
+    MasterFrame f;
+    f.values = p.values;
+    f.peak = p.peak, f.squeeze = p.squeeze, f.limit = p.limit, f.phase = p.phase;
+    std::copy(p.marks.begin(), p.marks.begin() + kMasterValues, f.marks.begin());
+    f.focus = p.focusedKnob >= 0 && p.focusedKnob <= 3 ? static_cast<std::uint8_t>(p.focusedKnob) : 255;
+    f.colourMask = p.colourMask;
+    return f;
+}
+
+void drawMasterInput(Canvas& c, const MasterPicture& p) { drawMasterRelease(c, masterFrame(p)); }
+void drawMasterEq(Canvas& c, const MasterPicture& p) { drawMasterEq(c, masterFrame(p)); }
+void drawMasterCompressor(Canvas& c, const MasterPicture& p) { drawMasterStrands(c, masterFrame(p)); }
+void drawMasterSaturation(Canvas& c, const MasterPicture& p) { drawMasterSaturation(c, masterFrame(p)); }
+void drawMasterLimiter(Canvas& c, const MasterPicture& p) { drawMasterLens(c, masterFrame(p)); }
+void drawMasterOutput(Canvas& c, const MasterPicture& p) { drawMasterCeiling(c, masterFrame(p)); }
 
 }  // namespace kelvo::display::visuals

@@ -1,13 +1,18 @@
 // The ENV, FILTER, LFO, MIX and FX pictures as the renderer calls them.
 //
-// The smallest form the renderer needs: each painter draws a plain frame of its box; the send
-// frame and the master pin marks are read from the Project. The full pictures replace these
-// bodies without changing the calls.
+// The page pictures take their region as four floats here; the send frame and the master pin
+// marks are read from the Project.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "display/env_picture.h"
+#include "display/filter_picture.h"
+#include "display/fx_frame.h"
+#include "display/lfo_picture.h"
+#include "display/master_picture.h"
+#include "display/mix_picture.h"
 #include "display/state.h"
 
 namespace kelvo::display {
@@ -21,25 +26,14 @@ void drawFilter(Canvas& canvas, const State& state, float x, float y, float widt
 void drawLfo(Canvas& canvas, const State& state, float x, float y, float width, float height);
 void drawMix(Canvas& canvas, const State& state, float x, float y, float width, float height);
 
-inline constexpr int kSendMarks = 55;
 inline constexpr std::uint8_t kNoMark = 255;
 
-// The FX page's shown send.
-struct SendFrame {
-    std::int32_t send = 0;         // 0 send I, 1 send II
-    std::uint8_t type = 6;         // effect type, 6 = none
-    std::array<std::uint8_t, kSendMarks> marks{};  // knob 0..3 each parameter is pinned to, else kNoMark
-    std::int8_t focusedKnob = -1;
-    std::uint8_t colourMask = 15;
-};
-SendFrame sendFrame(const State& state);
-void drawSendEffect(Canvas& canvas, const SendFrame& frame);
-
 // For master, comp_amount, comp_release, saturation, limiter_ceiling, master_eq_31 .. 16k: the
-// knob 0..3 each is pinned to, or 255.
+// knob 0..3 each is pinned to, or 255 (the sixteenth is always 255).
 std::array<std::uint8_t, 16> masterPinMarks(const Project& project);
 
-// Input of the MASTER picture's painters.
+// The renderer's form of the master picture's input; the six calls below draw the master
+// picture's elements in their order.
 struct MasterPicture {
     std::array<std::uint8_t, 16> marks{};
     std::int8_t focusedKnob = -1;
@@ -48,6 +42,7 @@ struct MasterPicture {
     float peak = 0, squeeze = 0, limit = 0, phase = 0;
 };
 MasterPicture masterDefaults();
+MasterFrame masterFrame(const MasterPicture& picture);
 
 void drawMasterInput(Canvas& canvas, const MasterPicture& picture);
 void drawMasterEq(Canvas& canvas, const MasterPicture& picture);

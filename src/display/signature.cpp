@@ -251,6 +251,7 @@ void pageValues(Fnv& f, const State& s, const Track& t, const Telemetry& tm, int
         f.flag(t.mute);
         if (s.project) {
             f.i32(activeTrackCount(*s.project));
+            f.whole(s.project->sends);  // the send emblems show each bus's type and times
             for (const Track& other : s.project->tracks) {
                 f.f32(other.level);
                 f.f32(other.pan);

@@ -126,7 +126,10 @@ TEST(PageDrawer, NoTextAndPictureOnlyLeaveOnlyThePicture) {
         const auto px = picture(s);
         EXPECT_EQ(litIn(px.data(), 240, 0, 0, 30, 6, 14), 0) << page;  // no title box
         EXPECT_LT(litIn(px.data(), 240, 0, 24, 480, 25, 3), 100) << page;  // no rule
-        EXPECT_EQ(litIn(px.data(), 240, 20, 201, 100, 202, 5), 0) << page;  // no knob mark
+        // No knob mark: the whole-screen pictures of ENV, FILTER, LFO and MIX draw their own axes there.
+        if (page == kPageSound || page == kPageFx) {
+            EXPECT_EQ(litIn(px.data(), 240, 20, 201, 100, 202, 5), 0) << page;
+        }
     }
 }
 
@@ -146,10 +149,10 @@ TEST(PageDrawer, PageSevenShowsTheMixHeaderAndNothingBelow) {
 TEST(PageDrawer, AnOffSendShowsHeaderAndPictureWithoutCells) {
     auto p = newSong();
     p->sends[1].type = 6;
-    p->busPins[1].pins[0] = 500;
+    p->busPins[1].pins[0] = 501;
     p->busPins[1].pinCount = 1;
     p->busPins[1].ownPins = 1;
-    p->busPins[0].pins[0] = 400;
+    p->busPins[0].pins[0] = 401;
     p->busPins[0].pinCount = 1;
     p->busPins[0].ownPins = 1;
     auto fx = std::make_unique<FxSnapshot>();

@@ -101,12 +101,20 @@ TEST(Pipeline, AKnobValueChangeDirtiesOnlyTheTilesItTouches) {
     p->tracks[1].sustain = 0.25f;  // the SUSTAIN cell, knob 2, columns 246..350
     ASSERT_TRUE(d->render(s));
     ASSERT_GE(d->dirtyCount(), 1);
+    // The cell's tiles, and the picture's inset (12, 38, 456, 153) where the shape moves.
+    bool cell = false;
     for (int i = 0; i < d->dirtyCount(); ++i) {
         const Rect& r = d->dirty()[i];
-        EXPECT_GE(r.y, 192);
-        EXPECT_GE(r.x, 240);
-        EXPECT_LE(r.x + r.w, 352);
+        if (r.y >= 192) {
+            cell = true;
+            EXPECT_GE(r.x, 240);
+            EXPECT_LE(r.x + r.w, 352);
+        } else {
+            EXPECT_GE(r.y, 32);
+            EXPECT_LE(r.y + r.h, 192);
+        }
     }
+    EXPECT_TRUE(cell);
 }
 
 TEST(Pipeline, ASignatureChangeWithoutNewPixelsReportsNothing) {
@@ -117,7 +125,7 @@ TEST(Pipeline, ASignatureChangeWithoutNewPixelsReportsNothing) {
     s.track = 1;
     s.page = kPageMix;
     d->render(s);
-    p->tracks[1].mute = true;  // counted by the MIX page, drawn by no cell
+    p->tracks[1].solo = true;  // counted by the MIX page; the only solo leaves the Track audible
     EXPECT_FALSE(d->render(s));
     EXPECT_EQ(d->dirtyCount(), 0);
 }
