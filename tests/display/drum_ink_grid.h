@@ -63,10 +63,11 @@ struct InkGrid final : InkTarget {
     }
     int count(int ink, float min = 0.05f) const { return count(ink, 0, 0, width, height, min); }
     // Bounding box of an ink's pixels at or above min: x0, y0, x1, y1 (exclusive); all -1 if none.
-    std::array<int, 4> bounds(int ink, float min = 0.05f) const {
+    std::array<int, 4> bounds(int ink, float min = 0.05f, int rx0 = 0, int ry0 = 0, int rx1 = 1 << 30,
+                              int ry1 = 1 << 30) const {
         std::array<int, 4> b{-1, -1, -1, -1};
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
+        for (int y = std::max(ry0, 0); y < std::min(ry1, height); ++y)
+            for (int x = std::max(rx0, 0); x < std::min(rx1, width); ++x)
                 if (at(ink, x, y) >= min) {
                     if (b[0] < 0) b = {x, y, x + 1, y + 1};
                     b[0] = std::min(b[0], x), b[1] = std::min(b[1], y);

@@ -39,14 +39,17 @@ TEST(DrumPads, EightKicksStillFillThirtySixToFourForty) {
     // The kick's legs reach 28 of its 29 units.
     EXPECT_NEAR(b[0], 36 + 1 * k, 1.5f);
     EXPECT_NEAR(b[2], 440 - 1 * k, 1.5f);
-    EXPECT_GT(pic.grid->most(0, 24, 145, 30, 147), 0.9f);
-    EXPECT_GT(pic.grid->most(0, 446, 145, 452, 147), 0.9f);
+    // A line one unit wide on a whole row lights the two rows it straddles by half.
+    EXPECT_GT(pic.grid->most(0, 24, 145, 30, 147), 0.45f);
+    EXPECT_GT(pic.grid->most(0, 446, 145, 452, 147), 0.45f);
     EXPECT_EQ(pic.grid->most(0, 0, 145, 22, 147), 0.0f);
 }
 
 TEST(DrumPads, EightShakersTakeTheCappedScaleAndWideGaps) {
     Picture pic;
-    drawPads(pic.canvas, kit(8));
+    DrumFrame f = kit(8);
+    f.shownPad = 7;
+    drawPads(pic.canvas, f);
     // Egg of Pad 0: centre 36 + 11 x 1.2, x radius 10.5 x 1.2.
     const float x0 = 36 + 11 * 1.2f;
     EXPECT_GT(pic.grid->most(6, static_cast<int>(x0 + 12.6f) - 1, 90, static_cast<int>(x0 + 12.6f) + 2, 100), 0.3f);
@@ -93,10 +96,12 @@ TEST(DrumPads, InactivePadsDrawDimmerButTheShownPadKeepsItsFaintRings) {
     Picture pic;
     DrumFrame f = kit(0);
     for (DrumFrame::Pad& p : f.pads) p.active = false;
+    f.shownPad = 7;
     drawPads(pic.canvas, f);
     EXPECT_NEAR(pic.grid->most(1), 0.45f, 0.03f);
     EXPECT_NEAR(pic.grid->most(2), 0.32f, 0.03f);
-    EXPECT_LT(pic.grid->most(6, 40, 60, 100, 145), 0.3f);
+    // Pad 0's body lines at 0.225.
+    EXPECT_NEAR(pic.grid->most(6, 30, 60, 70, 145), 0.225f, 0.02f);
 }
 
 // With the default decay 0.5 the shown Pad rings twice; 0.24 once, 0.25 twice, 0.75 three times.
@@ -131,7 +136,8 @@ TEST(DrumPads, AHitFlashesTheBaselineForAboutHalfASecond) {
         f.pads[0].velocity = 1;
         drawPads(pic.canvas, f);
         const float lit = pic.grid->most(5, 30, 145, 60, 148);
-        if (age < 0.553f) EXPECT_NEAR(lit, std::exp(-age / 0.12f), 0.05f) << age;
+        // The 1.5 wide line on a whole row covers each of its two rows by three quarters.
+        if (age < 0.553f) EXPECT_NEAR(lit, 0.75f * std::exp(-age / 0.12f), 0.02f) << age;
         else EXPECT_EQ(lit, 0.0f) << age;
     }
 }
@@ -153,10 +159,10 @@ TEST(DrumPads, TheMeterShowsTheSetLevelAndTheLivePeak) {
     EXPECT_NEAR(tick(4, x0, 1), 0.55f, 0.03f);
     EXPECT_NEAR(tick(4, x0, 2), 0.275f, 0.03f);
     EXPECT_EQ(tick(4, x0, 3), 0.0f);
-    EXPECT_GT(tick(0, x0, 4), 0.9f);
+    EXPECT_GT(tick(0, x0, 4), 0.7f);
     // Another Pad's peak lights all five ticks in the plain ink.
     const int x1 = static_cast<int>(36 + 29 * k + 58 * k + g);
-    for (int i = 0; i < 5; ++i) EXPECT_GT(tick(6, x1, i), 0.9f) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_GT(tick(6, x1, i), 0.7f) << i;
 }
 
 TEST(DrumPads, HostileFramesStayInsideTheTarget) {

@@ -67,14 +67,14 @@ TEST(PercPicture, AKickAtHalfToneFillsNinetyUnitsTall) {
     ASSERT_NEAR(size, 1.5789f, 1e-4f);
     // The shell's top, 56 units above the foot.
     const auto b = pic.grid->bounds(6, 0.3f);
-    EXPECT_NEAR(b[1], 156 - 56 * size, 1.5f);
+    EXPECT_NEAR(b[1], 156 - 56 * size - 1.1f, 1.0f);  // less half the 2.25 outline
     // Tone 0 draws about 19 % larger, tone 1 about 16 % smaller.
     Picture big, small;
     drawPerc(big.canvas, percFrame(0, 0));
     drawPerc(small.canvas, percFrame(0, 1));
     EXPECT_NEAR((156 - big.grid->bounds(6, 0.3f)[1]) / (156.0f - b[1]), 1.1892f, 0.03f);
     EXPECT_NEAR((156 - small.grid->bounds(6, 0.3f)[1]) / (156.0f - b[1]), 0.8409f, 0.03f);
-    EXPECT_GT(pic.grid->most(0, 102, 155, 110, 157), 0.9f);  // the baseline
+    EXPECT_GT(pic.grid->most(0, 102, 155, 110, 157), 0.45f);  // the baseline
 }
 
 // Idle rings sit at their floors; SWEEP pushes the outer ones out.
@@ -90,7 +90,9 @@ TEST(PercPicture, SweepSpreadsTheFourRings) {
             const float x = 240 + size * (31.5f + offsets[i]);
             const float v = pic.grid->most(2, static_cast<int>(x) - 1, static_cast<int>(cy) - 1, static_cast<int>(x) + 2,
                                            static_cast<int>(cy) + 2);
-            EXPECT_NEAR(v, floors[i], 0.06f) << sweep << " ring " << i;
+            // A 1.25 wide arc lights its nearest pixel by at least 0.625 of its strength.
+            EXPECT_GE(v, 0.6f * floors[i]) << sweep << " ring " << i;
+            EXPECT_LE(v, floors[i] + 0.01f) << sweep << " ring " << i;
         }
     }
 }
@@ -121,7 +123,7 @@ TEST(PercPicture, AHitFlashesTheBaselineAndDriveDrawsInTheFourthKnobInk) {
     f.noteVelocity = 1;
     drawPerc(hit.canvas, f);
     EXPECT_GT(hit.grid->most(4), 0.5f);
-    EXPECT_NEAR(hit.grid->most(5, 200, 155, 280, 157), std::exp(-0.1f / 0.12f), 0.1f);
+    EXPECT_NEAR(hit.grid->most(5, 200, 155, 280, 157), 0.75f * std::exp(-0.1f / 0.12f), 0.02f);
 }
 
 TEST(PercPicture, HostileFramesDrawNothingOutsideTheTarget) {

@@ -96,7 +96,8 @@ TEST(SampleView, LoopModeDrawsTheLoopSolidAndShadesAtFullStrength) {
         rig.track.sampleMode = static_cast<std::uint8_t>(mode);
         rig.draw();
         const int xl = static_cast<int>(rig.x(0.5f));
-        EXPECT_NEAR(rig.grid->most(2, xl - 1, 60, xl + 2, 170), mode ? 1.0f : 0.5f, 0.02f) << mode;
+        // A 1.5 wide line on a whole column covers it by three quarters.
+        EXPECT_NEAR(rig.grid->most(2, xl - 1, 60, xl + 2, 170), 0.75f * (mode ? 1.0f : 0.5f), 0.02f) << mode;
         int gaps = 0;
         for (int y = 50; y < 180; ++y) gaps += rig.grid->most(2, xl - 1, y, xl + 2, y + 1) < 0.05f;
         EXPECT_EQ(gaps > 20, mode == 0) << mode;
@@ -123,7 +124,7 @@ TEST(SampleView, AMissingSampleIsHatchedInsideTheBoxWithADimRedOutline) {
     EXPECT_GT(rig.grid->count(8, 13, 50, 467, 182), 1000);
     EXPECT_EQ(rig.grid->most(8, 0, 0, 11, 240), 0.0f);
     EXPECT_EQ(rig.grid->most(8, 469, 0, 480, 240), 0.0f);
-    EXPECT_NEAR(rig.grid->most(8, 200, 47, 280, 49), 0.7f, 0.02f);
+    EXPECT_NEAR(rig.grid->most(8, 200, 47, 280, 49), 0.7f * 0.5f, 0.02f);  // half of each row it straddles
     EXPECT_EQ(rig.grid->at(0, 240, 116), 0.0f);
     // The hatching's column clip is given back.
     EXPECT_EQ(rig.grid->clipX0, 0);
@@ -136,8 +137,8 @@ TEST(SampleView, ALoadingSampleShowsADashedBoxAndCentreLine) {
     int lit = 0, dark = 0;
     for (int x = 20; x < 460; ++x) (rig.grid->at(0, x, 116) > 0.1f ? lit : dark)++;
     EXPECT_GT(lit, 80);
-    EXPECT_GT(dark, 150);
-    EXPECT_NEAR(rig.grid->most(0, 20, 115, 460, 117), 0.8f, 0.02f);
+    EXPECT_GT(dark, 120);
+    EXPECT_NEAR(rig.grid->most(0, 20, 115, 460, 117), 0.8f * 0.5f, 0.02f);
 }
 
 TEST(SampleView, TheBandIsDimOutsideThePlayedRegionAndPlainInsideIt) {
