@@ -54,6 +54,8 @@ public:
     // The motions that updateMotion hands over to, each with the frame time (0 on a reset).
     void updateDrums(const State& state, float dt);
     void updateVisual(const State& state, float dt, bool audible);
+    // The TINE bells; reset places everything at once.
+    void updateBells(const State& state, float dt, bool audible, bool reset);
     void updateMaster(const State& state, float dt);
     void updateSend(const State& state, float dt);
     // Keeps the COMPOSE frames and their morph up to date.

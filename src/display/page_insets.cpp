@@ -80,16 +80,6 @@ void drawPicture(Surface& s, const State& state, Picture picture, int kind) {
     else visuals::line::drawScope(canvas, line, 76, 431, 176, 38, 12);
 }
 
-// 32-bit FNV-1a key of a bell set.
-std::uint32_t bellKey(const visuals::line::BellSet& set) {
-    std::uint32_t h = (set.count ^ 2166136261u) * 16777619u;
-    for (int i = 0; i < set.count && i < 5; ++i) {
-        h = (h ^ set.bells[i][0]) * 16777619u;
-        h = (h ^ set.bells[i][1]) * 16777619u;
-    }
-    return h;
-}
-
 float boundedOr(float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; }
 
 }  // namespace
@@ -195,7 +185,7 @@ Box contentBox(const State& state, int kind) {
             const visuals::line::Density d = visuals::line::trackDensity(state);
             weights[std::clamp(visuals::line::chooseFamily(t, 255u, mean, d.density, d.meanLength), 0, 9)] = 1;
         }
-        const float r = visuals::line::sweep(t).values[6];
+        const float r = visuals::line::sweep(t).arc;
         const float sweepX = std::isfinite(r) && r >= 0 ? 26.747482f + 70.74748f * std::min(r, 1.0f) : 26.747482f;
         float sum = 0;
         Box box;
@@ -220,13 +210,13 @@ Box contentBox(const State& state, int kind) {
         static const Project empty{};
         const Project& p = state.project ? *state.project : empty;
         const visuals::line::BellSet set = visuals::line::bellSet(p, clampTrack(state.track), t);
-        if (state.motion && state.motion->visual.kind == 2 && state.motion->visual.bellSet == bellKey(set)) {
+        if (state.motion && state.motion->visual.kind == 2 && state.motion->visual.bellSet == visuals::line::bellSignature(set)) {
             const auto& b = state.motion->visual.bellBox;
             return {boundedOr(b[0].value, -480, 960), boundedOr(b[1].value, -240, 480), boundedOr(b[2].value, 1, 960),
                     boundedOr(b[3].value, 1, 480)};
         }
         const visuals::line::BellBox b = visuals::line::bellBox(set);
-        return {b.x, b.y, b.width, b.height};
+        return {b.left, b.top, b.width, b.height};
     }
     case 3: return {55, 40, 404, 126};
     case 4: return {22, 45, 437, 118};

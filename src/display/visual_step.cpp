@@ -1,5 +1,5 @@
 // The SOUND pictures' motion step in its least form: the record follows the shown kind and the
-// shared sound values spring toward the Track's; the per-kind scenes stay at rest.
+// shared sound values spring toward the Track's, the TINE bells move; the other scenes stay at rest.
 #include <cmath>
 
 #include "display/display.h"
@@ -7,7 +7,7 @@
 
 namespace kelvo::display {
 
-void Display::updateVisual(const State& state, float dt, bool) {
+void Display::updateVisual(const State& state, float dt, bool audible) {
     const Track& track = shownTrack(state);
     const int kind = pictureKind(track);
     VisualMotion& v = motion_.visual;
@@ -25,6 +25,7 @@ void Display::updateVisual(const State& state, float dt, bool) {
         v.quiet = std::min(v.quiet + dt, 60.0f);
         for (float& age : v.puffAge) age = std::min(age + dt, 9.0f);
     }
+    if (kind == 2) updateBells(state, restart ? 0.0f : dt, audible, restart);
 }
 
 }  // namespace kelvo::display

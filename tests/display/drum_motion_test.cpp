@@ -34,7 +34,7 @@ struct DrumRig {
     }
 };
 
-TEST(DrumMotion, APadWhoseVoiceEndedAgesByItselfUpToExactlyNine) {
+TEST(DrumPadMotion, APadWhoseVoiceEndedAgesByItselfUpToExactlyNine) {
     DrumRig rig;
     rig.hit(2, 5, 0.5f, 0.8f, 0.6f, 0.4f);
     rig.display->updateDrums(rig.state, 0.016f);
@@ -49,7 +49,7 @@ TEST(DrumMotion, APadWhoseVoiceEndedAgesByItselfUpToExactlyNine) {
     EXPECT_EQ(rig.drums().age[0], 9.0f);
 }
 
-TEST(DrumMotion, TheSameVoiceStruckAgainRefreshesVelocityAndRing) {
+TEST(DrumPadMotion, TheSameVoiceStruckAgainRefreshesVelocityAndRing) {
     DrumRig rig;
     rig.hit(1, 7, 0.3f, 0.5f, 0.4f, 0.2f);
     rig.display->updateDrums(rig.state, 0.016f);
@@ -69,7 +69,7 @@ TEST(DrumMotion, TheSameVoiceStruckAgainRefreshesVelocityAndRing) {
     EXPECT_FLOAT_EQ(rig.drums().age[1], 0.01f);
 }
 
-TEST(DrumMotion, WithoutTimeThePeakOnlyRisesAndTheRingStays) {
+TEST(DrumPadMotion, WithoutTimeThePeakOnlyRisesAndTheRingStays) {
     DrumRig rig;
     rig.hit(3, 4, 0.1f, 1, 0.8f, 0.5f);
     rig.display->updateDrums(rig.state, 0.016f);
@@ -87,7 +87,7 @@ TEST(DrumMotion, WithoutTimeThePeakOnlyRisesAndTheRingStays) {
 }
 
 // The ring and the peak fall by exponential smoothing: the same after 0.3 s at any frame rate.
-TEST(DrumMotion, RingAndPeakFallAlikeAtThirtySixtyAndOneHundredTwentyHertz) {
+TEST(DrumPadMotion, RingAndPeakFallAlikeAtThirtySixtyAndOneHundredTwentyHertz) {
     float ring[3], peak[3];
     const int rates[3] = {30, 60, 120};
     for (int r = 0; r < 3; ++r) {
@@ -107,7 +107,7 @@ TEST(DrumMotion, RingAndPeakFallAlikeAtThirtySixtyAndOneHundredTwentyHertz) {
     }
 }
 
-TEST(DrumMotion, BrokenTelemetryNeverLeavesANumberThatIsNot) {
+TEST(DrumPadMotion, BrokenTelemetryNeverLeavesANumberThatIsNot) {
     DrumRig rig;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
@@ -124,7 +124,7 @@ TEST(DrumMotion, BrokenTelemetryNeverLeavesANumberThatIsNot) {
     for (const Spring& s : rig.display->motion().visual.macros) EXPECT_TRUE(std::isfinite(s.value));
 }
 
-TEST(DrumMotion, TheFirstDrumStepSetsThePadSpringsOnTheirTargets) {
+TEST(DrumPadMotion, TheFirstDrumStepSetsThePadSpringsOnTheirTargets) {
     DrumRig rig;
     rig.project->tracks[0].drumPitch[4] = 7;
     rig.project->tracks[0].drumDecay[4] = 0.3f;
@@ -156,7 +156,7 @@ void lockPad(Project& p, int pad, int slot, std::uint8_t target, std::uint16_t v
     setStep(p, 0, id, 0, s);
 }
 
-TEST(DrumMotion, APitchLockSpansMinusToPlusTwentyFourInHundredths) {
+TEST(DrumPadMotion, APitchLockSpansMinusToPlusTwentyFourInHundredths) {
     const struct {
         std::uint16_t value;
         float pitch;
@@ -172,7 +172,7 @@ TEST(DrumMotion, APitchLockSpansMinusToPlusTwentyFourInHundredths) {
     }
 }
 
-TEST(DrumMotion, LocksAfterAnEmptySlotAreNotSeen) {
+TEST(DrumPadMotion, LocksAfterAnEmptySlotAreNotSeen) {
     DrumRig rig;
     rig.state.pad = 5;
     rig.state.lockMode = true;
