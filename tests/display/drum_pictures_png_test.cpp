@@ -10,6 +10,8 @@
 
 #include "analysis/png.h"
 #include "display/canvas.h"
+#include "display/display.h"
+#include "display/display_fixtures.h"
 #include "display/drums_picture.h"
 #include "display/perc_picture.h"
 #include "display/recording_view.h"
@@ -149,3 +151,62 @@ TEST(DrumPicturesPng, EveryDrumModelThePercDrumAndTheSamplerViewsAreWritten) {
 
 }  // namespace
 }  // namespace kelvo::display::visuals::line
+
+namespace kelvo::display {
+namespace {
+
+// The grey screen through the whole renderer: a hit Drums track, a SAMPLER track with its
+// Sample, and the same track recording.
+TEST(DrumPicturesPng, TheRendererDrawsTheDrumsAndSamplerPagesOnTheGreyScreen) {
+    auto project = test::newSong();
+    project->tracks[2].engine = static_cast<std::uint8_t>(SynthKind::SAMPLER);
+    project->tracks[2].scene = 0;  // the track's own picture, not a scene
+    auto telemetry = std::make_unique<Telemetry>();
+    for (int p = 0; p < 8; p += 3) {
+        telemetry->drumVoices[0][p] = 10 + p;
+        telemetry->drumSeconds[0][p] = 0.04f;
+        telemetry->drumVelocities[0][p] = 1;
+        telemetry->drumEnvelopes[0][p] = 0.9f;
+        telemetry->drumPeaks[0][p] = 0.8f;
+    }
+    auto sample = std::make_unique<SampleView>();
+    sample->status = 2;
+    for (int i = 0; i < kSampleViewColumns; ++i) {
+        const float env = std::exp(-i / 120.0f);
+        sample->high[i] = static_cast<std::int8_t>(std::lround(120 * env));
+        sample->low[i] = static_cast<std::int8_t>(std::lround(-120 * env));
+    }
+    auto record = std::make_unique<RecordView>();
+    record->active = record->recording = true;
+    record->frames = 12 * 48000;
+    record->secondsLeft = 48;
+    record->level = -12;
+    for (int i = 0; i < kOutlineColumns; ++i) record->high[i] = 90, record->low[i] = -90;
+
+    const std::filesystem::path folder = std::filesystem::path(TARVEL_EXE).parent_path().parent_path() / "display_pages";
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* name;
+        int track;
+        bool recording;
+    } shots[] = {{"sound_drums_hit", 0, false}, {"sound_sampler", 2, false}, {"sound_recording", 2, true}};
+    for (const auto& shot : shots) {
+        auto d = std::make_unique<Display>();
+        State s;
+        s.project = project.get();
+        s.telemetry = telemetry.get();
+        s.track = shot.track;
+        s.sampleView = sample.get();
+        s.recordView = shot.recording ? record.get() : nullptr;
+        ASSERT_TRUE(d->render(s)) << shot.name;
+        // The picture area holds the drawing: far more than the outline of a box.
+        EXPECT_GT(test::litIn(d->pixels(), 240, 12, 60, 468, 184), 3000) << shot.name;
+        std::vector<std::uint8_t> grey(480 * 240), rgb(480 * 240 * 3);
+        Display::expandGray8(d->pixels(), 480, 240, grey.data(), 480);
+        for (std::size_t i = 0; i < grey.size(); ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = grey[i];
+        analysis::writePng((folder / (std::string(shot.name) + ".png")).string(), 480, 240, rgb);
+    }
+}
+
+}  // namespace
+}  // namespace kelvo::display
