@@ -51,6 +51,7 @@ void trace(Canvas& c, const float* samples, float left, float right, float basel
 
 void drawEngine(Canvas& canvas, const LineFrame& f, int kind) {
     if (kind >= 1 && kind <= 9) {
+        if (kind == 9) return drawPerc(canvas, f);
         plainPicture(canvas, f);
         return;
     }

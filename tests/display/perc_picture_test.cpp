@@ -7,6 +7,7 @@
 
 #include "display/canvas.h"
 #include "display/drum_ink_grid.h"
+#include "display/line_visuals.h"
 #include "display/perc_picture.h"
 
 namespace kelvo::display::visuals::line {
@@ -124,6 +125,15 @@ TEST(PercPicture, AHitFlashesTheBaselineAndDriveDrawsInTheFourthKnobInk) {
     drawPerc(hit.canvas, f);
     EXPECT_GT(hit.grid->most(4), 0.5f);
     EXPECT_NEAR(hit.grid->most(5, 200, 155, 280, 157), 0.75f * std::exp(-0.1f / 0.12f), 0.02f);
+}
+
+TEST(PercPicture, TheSoundDispatchDrawsItForThePercKind) {
+    Picture direct, dispatched;
+    const LineFrame f = percFrame(7, 0.3f, 0.6f);
+    drawPerc(direct.canvas, f);
+    drawEngine(dispatched.canvas, f, 9);
+    EXPECT_GT(direct.grid->most(2), 0.5f);
+    EXPECT_EQ(direct.grid->total(), dispatched.grid->total());
 }
 
 TEST(PercPicture, HostileFramesDrawNothingOutsideTheTarget) {
