@@ -1,6 +1,6 @@
 // The SOUND page's pictures as the renderer calls them: the line frame, the dispatch by kind,
 // the sampler views and the output trace. Engine painters that have not landed draw the
-// picture box; the Drums frame and pads are still in their least form.
+// picture box.
 #pragma once
 
 #include <array>
