@@ -51,25 +51,11 @@ void trace(Canvas& c, const float* samples, float left, float right, float basel
 
 }  // namespace
 
-DrumFrame drumFrame(const State& state) {
-    DrumFrame f;
-    f.pad = clampPad(state.pad);
-    if (const Telemetry* t = state.telemetry) {
-        const int ti = clampTrack(state.track);
-        f.trace = t->trackTraces[ti];
-        for (int i = 0; i < 8; ++i) f.levels[i] = clamp01(t->drumEnvelopes[ti][i]);
-    }
-    return f;
-}
-
-void drawPads(Canvas& canvas, const DrumFrame& f) {
-    for (int i = 0; i < 8; ++i) frameBox(canvas, 20.0f + i * 56, 60, 48, 80, i == f.pad ? 5 : 6, 0.6f + 0.4f * f.levels[i]);
-}
-
 void drawEngine(Canvas& canvas, const LineFrame& f, int kind) {
     if (kind == 3) return drawOrgan(canvas, f);
     if (kind == 4) return drawWavetable(canvas, f);
     if (kind >= 1 && kind <= 9) {
+        if (kind == 9) return drawPerc(canvas, f);
         plainPicture(canvas, f);
         return;
     }
@@ -87,18 +73,8 @@ void drawSampler(Canvas& canvas, const State& state, const LineFrame& f) {
     else drawSample(canvas, state, f);
 }
 
-void drawRecording(Canvas& canvas, const State&, const RecordView& view) {
-    frameBox(canvas, 12, 38, 456, 152, view.recording ? 8 : 6, 1);
-}
-
-void drawSample(Canvas& canvas, const State&, const LineFrame&) { frameBox(canvas, 12, 38, 456, 152, 6, 0.6f); }
-
 void drawScope(Canvas& canvas, const LineFrame& f, float fromX, float toX, float y, float amplitude, float limit) {
     trace(canvas, f.trace, fromX, toX, y, amplitude, limit);
-}
-
-void drawDrumScope(Canvas& canvas, const DrumFrame& f, float fromX, float toX, float y, float amplitude, float limit) {
-    trace(canvas, f.trace.data(), fromX, toX, y, amplitude, limit);
 }
 
 

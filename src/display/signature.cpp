@@ -409,9 +409,9 @@ void trace(Fnv& f, const Telemetry& tm, int ti) {
     for (float v : tm.trackTraces[ti]) f.clamped(v, -1, 1);
 }
 
-void outline(Fnv& f, const std::array<float, kOutlineColumns>& top, const std::array<float, kOutlineColumns>& bottom) {
-    f.whole(top);
-    f.whole(bottom);
+void outline(Fnv& f, const std::array<std::int8_t, kOutlineColumns>& low, const std::array<std::int8_t, kOutlineColumns>& high) {
+    f.whole(low);
+    f.whole(high);
 }
 
 void soundTail(Fnv& f, const State& s, const Track& t, const Telemetry& tm, int ti, bool drums, bool audible) {
@@ -450,7 +450,7 @@ void soundTail(Fnv& f, const State& s, const Track& t, const Telemetry& tm, int 
         if (s.sampleView) {
             f.u8(s.sampleView->status);
             f.u32(s.sampleView->frames);
-            outline(f, s.sampleView->top, s.sampleView->bottom);
+            outline(f, s.sampleView->low, s.sampleView->high);
         }
         if (s.recordView) {
             const RecordView& r = *s.recordView;
@@ -463,7 +463,8 @@ void soundTail(Fnv& f, const State& s, const Track& t, const Telemetry& tm, int 
                 f.clamped(r.threshold, -120, 0);
                 f.clamped(r.secondsLeft, 0, 60);
                 f.u32(r.frames);
-                outline(f, r.top, r.bottom);
+                f.u32(r.span);
+                outline(f, r.low, r.high);
             }
         }
         if (audible) f.whole(tm.samplePlayheads[ti]);

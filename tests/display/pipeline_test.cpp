@@ -332,7 +332,8 @@ TEST(Pipeline, ExtremeStatesStayInsideTheBuffers) {
     fx->send = INT_MAX;
     auto sample = std::make_unique<SampleView>();
     sample->status = 2;
-    sample->top.fill(nan);
+    sample->low.fill(-128);
+    sample->high.fill(-128);
     auto record = std::make_unique<RecordView>();
     record->active = true;
     record->level = nan;
