@@ -61,7 +61,7 @@ void penLine(DrumPen& pen, std::uint8_t ink, float x0, float y0, float x1, float
 void penDot(DrumPen& pen, std::uint8_t ink, float x, float y, float radius, float strength) {
     float X, Y;
     pen.map(x, y, X, Y);
-    lineDot(pen.canvas, X, Y, radius * pen.size, ink, strength);
+    visuals::dot(pen.canvas, X, Y, radius * pen.size, ink, strength);
 }
 
 int penPoints(const DrumPen& pen, float* out, const float* local, int count) {

@@ -34,21 +34,6 @@ void penLine(Canvas& c, float x0, float y0, float x1, float y1, float width, std
     c.stroke(p, 2, ink, false, width, strength, 0, 0, 0);
 }
 
-void penDot(Canvas& c, float x, float y, float radius, std::uint8_t ink, float strength) {
-    const float r = radius * c.widthScale;
-    if (!(strength > 0.002f) || !std::isfinite(r) || !(r > 0)) return;
-    c.count = 0;
-    if (r < 0.5f) {
-        c.halfWidth = 0;
-        c.thinAlpha = 2 * r;
-    } else {
-        c.halfWidth = r;
-        c.thinAlpha = 1;
-    }
-    c.segment(x, y, x, y, 1, 1);
-    c.flush(ink, strength);
-}
-
 int arcPoints(const Canvas& c, float* out, float cx, float cy, float r, float a0, float sweep) {
     if (!std::isfinite(r) || !std::isfinite(a0) || !std::isfinite(sweep)) return 0;
     const int d = countOf(std::fabs(r * sweep) * c.scale / 3);
@@ -128,7 +113,7 @@ void drawSpecks(Canvas& c, const LineFrame& f, const PrismLayout& layout, const 
         const float x = left + u * (right - left);
         const float top = 66 + u * (topEnd - 66);
         const float bottom = 128 + u * (bottomEnd - 128);
-        penDot(c, x, top + v * (bottom - top), r, 6, s);
+        visuals::dot(c, x, top + v * (bottom - top), r, 6, s);
     }
 }
 

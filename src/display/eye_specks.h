@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "display/line_frame.h"
+#include "display/line_pen.h"
 
 namespace kelvo::display {
 struct Canvas;
@@ -41,8 +42,6 @@ inline constexpr int kArcPointsMax = 193;
 void linePen(Canvas& canvas, float width);
 // A straight line from one flush.
 void penLine(Canvas& canvas, float x0, float y0, float x1, float y1, float width, std::uint8_t ink, float strength);
-// A round dot; nothing when the radius is not a positive finite number or the strength is 0.002 or less.
-void penDot(Canvas& canvas, float x, float y, float radius, std::uint8_t ink, float strength);
 // Writes the points of an arc about (cx, cy) of radius r from angle a0 over `sweep` into out
 // (room for 193 points); returns the count, 0 when r or the angles are not finite.
 int arcPoints(const Canvas& canvas, float* out, float cx, float cy, float r, float a0, float sweep);

@@ -5,9 +5,9 @@
 
 #include "display/canvas.h"
 
-namespace kelvo::display::visuals::line {
+namespace kelvo::display::visuals {
 
-void lineDot(Canvas& canvas, float x, float y, float radius, std::uint8_t ink, float strength) {
+void dot(Canvas& canvas, float x, float y, float radius, std::uint8_t ink, float strength) {
     if (!(strength > 0.002f)) return;
     const float r = radius * canvas.widthScale;
     if (!(r > 0) || !std::isfinite(r)) return;
@@ -23,4 +23,4 @@ void lineDot(Canvas& canvas, float x, float y, float radius, std::uint8_t ink, f
     canvas.flush(ink, strength);
 }
 
-}  // namespace kelvo::display::visuals::line
+}  // namespace kelvo::display::visuals

@@ -54,11 +54,11 @@ void drawBellows(Canvas& c, const LineFrame& f, float x, float y) {
                  hx + 12 * u0 + 4 * n0, hy + 12 * u1 + 4 * n1, 6, 0.95f);
         const float sx = hx + 60 * u0 + 2.5f * n0, sy = hy + 60 * u1 + 2.5f * n1;
         penLine(c, sx, sy, sx + 8 * u0, sy + 8 * u1, 3, 6, 0.95f);
-        penDot(c, sx + 8 * u0, sy + 8 * u1, 3.2f, 6, 0.95f);
+        visuals::dot(c, sx + 8 * u0, sy + 8 * u1, 3.2f, 6, 0.95f);
     }
     fillQuad(c, x - 12, y - 4.5f, x, y - 2.4f, x, y + 2.4f, x - 12, y + 4.5f, 6, 0.95f);
-    penDot(c, hx, hy, 4, 6, 1);
-    penDot(c, hx, hy, 1.4f, 0, 1);
+    visuals::dot(c, hx, hy, 4, 6, 1);
+    visuals::dot(c, hx, hy, 1.4f, 0, 1);
 }
 
 void drawPipe(Canvas& c, const LineFrame&, const OrganLayout& layout, const PipeShape& pipe, std::uint8_t ink,
@@ -112,9 +112,9 @@ void drawPipe(Canvas& c, const LineFrame&, const OrganLayout& layout, const Pipe
 
 void drawRotor(Canvas& c, const LineFrame& f, float x, float y, float R) {
     const float blur = smoothstep01((f.rotor - 2) / 1.6f);
-    if (std::isfinite(R + 1) && R + 1 > 0) penDot(c, x, y, R + 1, 7, 1);
+    if (std::isfinite(R + 1) && R + 1 > 0) visuals::dot(c, x, y, R + 1, 7, 1);
     const int copies = blur > 0.01f ? 3 : 1;
-    if (copies == 3 && 0.28f * blur > 0.002f && R - 4 > 0) penDot(c, x, y, R - 4, 3, 0.28f * blur);
+    if (copies == 3 && 0.28f * blur > 0.002f && R - 4 > 0) visuals::dot(c, x, y, R - 4, 3, 0.28f * blur);
     const float A = 2 * kPi * (std::isfinite(f.horn) ? f.horn : 0.0f);
     const float e = (R + 4) / 2, g = (R - 12) / 2;
     for (int i = 0; i < copies; ++i)
@@ -140,9 +140,9 @@ void drawRotor(Canvas& c, const LineFrame& f, float x, float y, float R) {
     strokeCircle(c, x, y, 0.48f * R, 1, 0, 0.9f);
     strokeCircle(c, x, y, 0.78f * R, 1, 0, 0.9f);
     strokeCircle(c, x, y, R + 1.5f, 2.25f, 6, 1);
-    penDot(c, x, y, 7.5f, 6, 1);
-    penDot(c, x, y, 2.4f, 0, 1);
-    penDot(c, x + 4.5f * std::cos(A), y + 4.5f * std::sin(A), 1.3f, 0, 1);
+    visuals::dot(c, x, y, 7.5f, 6, 1);
+    visuals::dot(c, x, y, 2.4f, 0, 1);
+    visuals::dot(c, x + 4.5f * std::cos(A), y + 4.5f * std::sin(A), 1.3f, 0, 1);
     const float rotorKnob = f.macros[2];
     if (rotorKnob >= 0.01f) {
         const float s = 0.55f + 6.3f * std::pow(rotorKnob, 1.7f);

@@ -66,7 +66,7 @@ void drawChestLamps(Canvas& c, const LineFrame& f, const OrganLayout& layout) {
         fillRect(c, x - w, y - 3, x + w, y + 3, 7, 1);
         const float lit = f.pitchLevels[n] * V;
         if (lit > 0.01f) fillRect(c, x - w, y - 3, x + w, y + 3, 5, std::min(1.8f * lit, 1.0f));
-        penDot(c, x, y, 0.9f * click + 0.4f, 4, 0.45f + 0.55f * click);
+        visuals::dot(c, x, y, 0.9f * click + 0.4f, 4, 0.45f + 0.55f * click);
         const float m = lit > 0.02f ? click * kick : 0.0f;
         const float o = std::min(1.5f * m, 1.0f);
         if (m > 0.02f && o >= 0.002f) {
@@ -125,7 +125,7 @@ void drawOrgan(Canvas& c, const LineFrame& f) {
             penLine(c, pipe.x + pipe.width / 2 + 3, 118, pipe.x + pipe.width / 2 + 3, 118 - up, 1.5f, 4, strength);
         }
         penLine(c, pipe.x, 143, pipe.x, 146 + 12 * h, 1.5f, ink, 1);
-        penDot(c, pipe.x, 147 + 12 * h, 2.6f, ink, 1);
+        visuals::dot(c, pipe.x, 147 + 12 * h, 2.6f, ink, 1);
     }
 
     drawChestLamps(c, f, layout);

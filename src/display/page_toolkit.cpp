@@ -31,20 +31,6 @@ Layout layoutOf(const Box& b) {
     return {Box{0, 0, 480, 240}};
 }
 
-void dot(Canvas& c, float x, float y, float radius, std::uint8_t ink, float alpha) {
-    if (!std::isfinite(radius) || !(alpha > 0.002f)) return;
-    c.count = 0;
-    float half = radius * c.widthScale;
-    c.thinAlpha = 1;
-    if (!(half >= 0.5f)) {
-        c.thinAlpha = std::max(2 * half, 0.0f);
-        half = 0;
-    }
-    c.halfWidth = half;
-    c.segment(x, y, x, y, 1, 1);
-    c.flush(ink, alpha);
-}
-
 void circle(Canvas& c, float cx, float cy, float radius, std::uint8_t ink, float width, float alpha) {
     if (!std::isfinite(radius) || !std::isfinite(c.scale)) return;
     const float reach = std::fabs(radius) * 6.2832f * std::fabs(c.scale) / 3;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "display/line_pen.h"
 #include "display/page_insets.h"
 #include "display/state.h"
 
@@ -35,7 +36,6 @@ struct Layout {
 // A finite region; anything else becomes the whole picture.
 Layout layoutOf(const Box& box);
 
-void dot(Canvas& canvas, float x, float y, float radius, std::uint8_t ink, float alpha);
 void circle(Canvas& canvas, float cx, float cy, float radius, std::uint8_t ink, float width, float alpha);
 void glowMarker(Canvas& canvas, float x, float y, float alpha);
 // Flattens a cubic curve into out (x, y pairs); out must hold max(limit, 4) + 1 points.

@@ -93,7 +93,7 @@ void drawRays(Canvas& canvas, const LineFrame& f, const PrismLayout& layout, con
             }
             const float spot = std::min(b * std::max(light, c) * std::sqrt(a * passed) * shimmer, 1.0f);
             if (spot > 0.002f)
-                penDot(canvas, p[10], p[11], (1 + 0.8f * c) * 1.8f * a * passed + 0.9f + excess, off ? 4 : 5, spot);
+                visuals::dot(canvas, p[10], p[11], (1 + 0.8f * c) * 1.8f * a * passed + 0.9f + excess, off ? 4 : 5, spot);
         }
 
         if (first) {
@@ -122,7 +122,7 @@ void drawRays(Canvas& canvas, const LineFrame& f, const PrismLayout& layout, con
                     }
                     along -= seg[s];
                 }
-                penDot(canvas, px, py, 1.5f, off ? 4 : 5, b * light * sa * shimmer);
+                visuals::dot(canvas, px, py, 1.5f, off ? 4 : 5, b * light * sa * shimmer);
             }
         }
     }

@@ -62,7 +62,7 @@ void drawRecordHead(Canvas& canvas, const WaveBox& box, float x) {
     const float centre = kCentre;
     line(canvas, x, centre, box.right - 1, centre, 0, 1, 1, 2, 4);
     line(canvas, x, box.top + 3, x, box.bottom - 3, 5, 1.25f, 0.85f);
-    lineDot(canvas, x, centre, 2.4f, 5, 1);
+    visuals::dot(canvas, x, centre, 2.4f, 5, 1);
 }
 
 void drawLevelMeter(Canvas& canvas, bool clipping, float l, float r, float t, float b, float level, float threshold) {
@@ -113,7 +113,7 @@ void drawRecording(Canvas& canvas, const State& state, const RecordView& view) {
 
     const float lx = L + 12, ly = 49;
     if (view.recording) {
-        lineDot(canvas, lx, ly, 4.5f, 8, 1);
+        visuals::dot(canvas, lx, ly, 4.5f, 8, 1);
     } else {
         const float n = std::trunc(canvas.scale * 25.1328f / 3);
         const int m = !(n >= 9) ? 12 : static_cast<int>(std::min(n, 189.0f)) + 3;
@@ -124,7 +124,7 @@ void drawRecording(Canvas& canvas, const State& state, const RecordView& view) {
             ring[2 * i + 1] = ly + 4 * std::sin(a);
         }
         canvas.stroke(ring, m, view.armed ? 8 : 6, true, 1.5f, view.armed ? 1.0f : 0.5f, 0, 0, 0);
-        if (view.armed) lineDot(canvas, lx, ly, 1.6f, 8, 0.6f);
+        if (view.armed) visuals::dot(canvas, lx, ly, 1.6f, 8, 0.6f);
     }
     canvas.text(typeface::header, label, view.recording ? 5 : 6, 0, L + 23, 44, view.recording ? 1.0f : 0.8f);
 

@@ -202,9 +202,9 @@ void drawSampleMarker(Canvas& canvas, const WaveBox& box, std::uint8_t ink, floa
 void drawPlayhead(Canvas& canvas, const WaveBox& box, float x) {
     const float centre = (box.top + box.bottom) / 2;
     line(canvas, x, box.top + 3, x, box.bottom - 3, 7, 3.5f, 0.85f);
-    lineDot(canvas, x, centre, 3.8f, 7, 1);
+    visuals::dot(canvas, x, centre, 3.8f, 7, 1);
     line(canvas, x, box.top + 3, x, box.bottom - 3, 5, 1.25f, 0.9f);
-    lineDot(canvas, x, centre, 2.4f, 5, 1);
+    visuals::dot(canvas, x, centre, 2.4f, 5, 1);
 }
 
 void drawSample(Canvas& canvas, const State& state, const LineFrame& frame) {

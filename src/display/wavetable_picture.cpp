@@ -201,7 +201,7 @@ void drawWavetable(Canvas& canvas, const LineFrame& f) {
                              A * velocity * (1 - age / 0.3f) * std::min(2 * L, 1.0f));
             if (L > 0.002f)
                 for (float h : {0.0f, 0.5f})
-                    penDot(canvas, layout.rulerX + (xL - layout.rulerX) * frac(0.013f * y + 1.2f * f.rotorA + h), y,
+                    visuals::dot(canvas, layout.rulerX + (xL - layout.rulerX) * frac(0.013f * y + 1.2f * f.rotorA + h), y,
                            1.8f, 5, L);
         }
         const float c = j >= 0 && age < 0.3f ? A * flash : 0.0f;

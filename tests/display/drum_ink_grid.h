@@ -14,11 +14,11 @@
 
 namespace kelvo::display::test {
 
-struct InkGrid final : InkTarget {
+struct DrumInkGrid final : InkTarget {
     std::array<std::vector<float>, kInkCount> paint;  // coverage times strength, 0..1
     int spans = 0;
 
-    InkGrid(int w = 480, int h = 240) {
+    DrumInkGrid(int w = 480, int h = 240) {
         width = w;
         height = h;
         clipX1 = w;
@@ -85,7 +85,7 @@ struct InkGrid final : InkTarget {
 };
 
 // A canvas at scale 1 onto the grid.
-inline void attach(Canvas& canvas, InkGrid& grid, float scale = 1) {
+inline void attach(Canvas& canvas, DrumInkGrid& grid, float scale = 1) {
     canvas.target = &grid;
     canvas.scale = scale;
     canvas.widthScale = scale;

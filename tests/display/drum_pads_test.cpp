@@ -13,10 +13,10 @@
 namespace kelvo::display::visuals::line {
 namespace {
 
-using test::InkGrid;
+using test::DrumInkGrid;
 
 struct Picture {
-    std::unique_ptr<InkGrid> grid = std::make_unique<InkGrid>();
+    std::unique_ptr<DrumInkGrid> grid = std::make_unique<DrumInkGrid>();
     Canvas canvas;
     Picture() { test::attach(canvas, *grid); }
 };

@@ -13,12 +13,12 @@
 namespace kelvo::display::visuals::line {
 namespace {
 
-using test::InkGrid;
+using test::DrumInkGrid;
 
 constexpr float kX = 240, kY = 220;
 
 struct Picture {
-    std::unique_ptr<InkGrid> grid = std::make_unique<InkGrid>();
+    std::unique_ptr<DrumInkGrid> grid = std::make_unique<DrumInkGrid>();
     Canvas canvas;
     Picture() { test::attach(canvas, *grid); }
 };
@@ -40,13 +40,13 @@ DrumFrame::Pad padOf(int model, float tone = 0.5f, float age = 9, float velocity
 }
 
 // Paint of an ink near a local point of a drum drawn at (kX, kY) with `size`.
-float near(const InkGrid& g, int ink, float size, float lx, float ly, int reach = 1) {
+float near(const DrumInkGrid& g, int ink, float size, float lx, float ly, int reach = 1) {
     const int x = static_cast<int>(std::floor(kX + size * lx)), y = static_cast<int>(std::floor(kY + size * ly));
     return g.most(ink, x - reach, y - reach, x + reach + 1, y + reach + 1);
 }
 
 // Separate blobs of an ink, four-connected.
-int blobs(const InkGrid& g, int ink, float min) {
+int blobs(const DrumInkGrid& g, int ink, float min) {
     std::vector<char> seen(static_cast<std::size_t>(g.width) * g.height, 0);
     int n = 0;
     for (int y = 0; y < g.height; ++y)
@@ -165,7 +165,7 @@ TEST(DrumPainters, SizeScalesTheDrawingButNotTheLineWidths) {
     const auto ba = a.grid->bounds(6, 0.2f), bb = b.grid->bounds(6, 0.2f);
     EXPECT_NEAR(bb[2] - bb[0], 2 * (ba[2] - ba[0]) - 2, 3);
     // The top rim (2.5 wide) is as thick at either size.
-    const auto rim = [](const InkGrid& g, float size) {
+    const auto rim = [](const DrumInkGrid& g, float size) {
         int rows = 0;
         for (int y = 0; y < 240; ++y) rows += g.at(1, static_cast<int>(kX), y) > 0.5f;
         (void)size;

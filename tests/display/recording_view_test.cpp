@@ -16,7 +16,7 @@
 namespace kelvo::display::visuals::line {
 namespace {
 
-using test::InkGrid;
+using test::DrumInkGrid;
 
 std::string label(float seconds) {
     char out[16];
@@ -36,7 +36,7 @@ TEST(RecordingLabel, SecondsBelowAMinuteAndMinutesAbove) {
 }
 
 struct Rig {
-    std::unique_ptr<InkGrid> grid = std::make_unique<InkGrid>();
+    std::unique_ptr<DrumInkGrid> grid = std::make_unique<DrumInkGrid>();
     std::unique_ptr<RecordView> view = std::make_unique<RecordView>();
     std::unique_ptr<SampleView> sample = std::make_unique<SampleView>();
     Canvas canvas;
@@ -197,7 +197,7 @@ TEST(CanvasText, FacesAreChosenByPixelSizeWithTiesToTheEarlierFace) {
 }
 
 TEST(CanvasText, UnknownCharactersShowAsQuestionMarksAndRightAlignmentEndsAtX) {
-    auto grid = std::make_unique<InkGrid>();
+    auto grid = std::make_unique<DrumInkGrid>();
     Canvas canvas;
     test::attach(canvas, *grid);
     EXPECT_EQ(canvas.textWidth(typeface::header, "a\tb"), canvas.textWidth(typeface::header, "a?b"));

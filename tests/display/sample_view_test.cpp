@@ -15,12 +15,12 @@
 namespace kelvo::display::visuals::line {
 namespace {
 
-using test::InkGrid;
+using test::DrumInkGrid;
 
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 
 struct Rig {
-    std::unique_ptr<InkGrid> grid = std::make_unique<InkGrid>();
+    std::unique_ptr<DrumInkGrid> grid = std::make_unique<DrumInkGrid>();
     std::unique_ptr<SampleView> view = std::make_unique<SampleView>();
     std::unique_ptr<Telemetry> telemetry = std::make_unique<Telemetry>();
     Track track;
@@ -179,7 +179,7 @@ TEST(SampleView, PlayheadsDrawOnlyForValuesAlongTheSample) {
 }
 
 TEST(WaveBand, OneColumnSpansTheWholeWidth) {
-    auto grid = std::make_unique<InkGrid>();
+    auto grid = std::make_unique<DrumInkGrid>();
     Canvas canvas;
     test::attach(canvas, *grid);
     const std::int8_t low[1] = {-127}, high[1] = {127};
@@ -192,7 +192,7 @@ TEST(WaveBand, OneColumnSpansTheWholeWidth) {
 }
 
 TEST(WaveBand, SilenceDrawsAHairlineAndASpikeWidensToItsNeighbours) {
-    auto grid = std::make_unique<InkGrid>();
+    auto grid = std::make_unique<DrumInkGrid>();
     Canvas canvas;
     test::attach(canvas, *grid);
     std::int8_t low[100] = {}, high[100] = {};
@@ -208,7 +208,7 @@ TEST(WaveBand, SilenceDrawsAHairlineAndASpikeWidensToItsNeighbours) {
 }
 
 TEST(WaveBand, ScaledCanvasesDrawInDevicePixelsAndBrokenInputDrawsNothing) {
-    auto grid = std::make_unique<InkGrid>();
+    auto grid = std::make_unique<DrumInkGrid>();
     Canvas canvas;
     test::attach(canvas, *grid, 2);
     canvas.offsetX = 10;
@@ -219,7 +219,7 @@ TEST(WaveBand, ScaledCanvasesDrawInDevicePixelsAndBrokenInputDrawsNothing) {
     EXPECT_EQ(b[2], 210);
     EXPECT_EQ(b[1], 80);
     EXPECT_EQ(b[3], 160);
-    auto empty = std::make_unique<InkGrid>();
+    auto empty = std::make_unique<DrumInkGrid>();
     test::attach(canvas, *empty);
     drawWaveBand(canvas, nullptr, high, 2, 6, 10, 100, 60, 20);
     drawWaveBand(canvas, low, high, 0, 6, 10, 100, 60, 20);
