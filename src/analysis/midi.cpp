@@ -118,6 +118,10 @@ std::vector<TimedNote> readMidi(const std::string& path) {
   if (!in) throw std::runtime_error("Cannot read " + path);
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw std::runtime_error("Cannot read " + path);
+  return readMidiBytes(path, std::move(bytes));
+}
+
+std::vector<TimedNote> readMidiBytes(const std::string& path, std::vector<unsigned char> bytes) {
   Reader r(path, std::move(bytes));
   if (r.size() < 4) r.truncated();
   if (!r.startsWith("MThd")) throw std::runtime_error(path + ": not a MIDI file");
