@@ -1,6 +1,8 @@
 // The MIDI file reader and quantiser.
 #include "analysis/midi.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -108,9 +110,18 @@ long long roundHalfAway(double v) { return static_cast<long long>(std::round(v))
 }  // namespace
 
 std::vector<TimedNote> readMidi(const std::string& path) {
+  // A FIFO or device could block forever or never end; a directory fails only at the first read.
+  struct stat status;
+  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    throw std::runtime_error("Cannot read " + path + ": not a regular file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("Cannot read " + path);
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw std::runtime_error("Cannot read " + path);
+  return readMidiBytes(path, std::move(bytes));
+}
+
+std::vector<TimedNote> readMidiBytes(const std::string& path, std::vector<unsigned char> bytes) {
   Reader r(path, std::move(bytes));
   if (r.size() < 4) r.truncated();
   if (!r.startsWith("MThd")) throw std::runtime_error(path + ": not a MIDI file");

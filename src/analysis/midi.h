@@ -21,6 +21,8 @@ struct TimedNote {
 // "Cannot read <path>", "<path>: truncated MIDI file", "<path>: not a MIDI file",
 // "<path>: SMPTE time division is not supported", "<path>: time division of 0 is not supported".
 std::vector<TimedNote> readMidi(const std::string& path);
+// readMidi over bytes already read; `path` names them in the errors.
+std::vector<TimedNote> readMidiBytes(const std::string& path, std::vector<unsigned char> bytes);
 
 // The notes within `bars` bars from `fromBar` (from 1), on the nearest Step, in input order.
 std::vector<StepNote> quantize(const std::vector<TimedNote>& notes, const Grid& grid, int fromBar, int bars);

@@ -16,6 +16,11 @@ std::string usageLine(const Command& command) {
     return help.substr(0, help.find('\n'));
 }
 
+// An empty folder name would quietly stand for the current folder.
+bool emptyFolder(const ArgSpec& arg, const std::string& value) {
+    return value.empty() && std::strcmp(arg.type, "dir") == 0;
+}
+
 }  // namespace
 
 Args parseArgs(const Command& command, const std::vector<std::string>& words) {
@@ -61,6 +66,7 @@ Args parseArgs(const Command& command, const std::vector<std::string>& words) {
             value = words[++i];
         }
         if (!spec->repeatable && args.options.count(name)) throw usageError("--" + name + " given twice", "");
+        if (emptyFolder(*spec, value)) throw usageError("--" + name + " needs a folder, got an empty value", "");
         args.options[name] = value;
         args.lists[name].push_back(value);
     }
@@ -69,6 +75,8 @@ Args parseArgs(const Command& command, const std::vector<std::string>& words) {
     bool anyRepeatable = false;
     for (const ArgSpec& arg : command.args) {
         if (arg.kind != ArgSpec::Positional) continue;
+        if (positionalCount < args.positionals.size() && emptyFolder(arg, args.positionals[positionalCount]))
+            throw usageError(std::string(arg.name) + " needs a folder, got an empty value", "");
         ++positionalCount;
         if (arg.required) ++requiredCount;
         if (arg.repeatable) anyRepeatable = true;

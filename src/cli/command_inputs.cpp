@@ -39,10 +39,16 @@ std::string trackKey(const std::string& text) {
 
 }  // namespace
 
+bool isRegularFile(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 std::unique_ptr<Project> loadInput(const std::string& input) {
     if (input == "@app") return loadFromApp();
     struct stat status;
     if (::stat(input.c_str(), &status) != 0) throw fileError("not_found", "No such file: " + input, "");
+    if (!S_ISREG(status.st_mode)) throw fileError("read_failed", "Cannot read " + input + ": not a regular file", "");
     if (isSpecSource(input)) {
         std::unique_ptr<Project> project = buildSpecText(readTextFile(input));
         std::string message;
@@ -61,6 +67,7 @@ std::unique_ptr<Project> loadInput(const std::string& input) {
 bool isSpecSource(const std::string& input) {
     if (input == "@app") return false;
     if (std::filesystem::path(input).extension() == ".json") return true;
+    if (!isRegularFile(input)) return false;
     std::ifstream in(input, std::ios::binary);
     char head[8];
     if (!in || !in.read(head, sizeof head)) return false;
@@ -96,9 +103,15 @@ std::unique_ptr<Project> buildSpecText(const std::string& text) {
 }
 
 std::string readTextFile(const std::string& path) {
+    const char* hint = "Check the path; projects are .tarvel files, specs .json";
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        throw fileError("read_failed", "Cannot read " + path + ": not a regular file", hint);
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw fileError("not_found", "Cannot read " + path, "Check the path; projects are .tarvel files, specs .json");
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    if (!in) throw fileError("not_found", "Cannot read " + path, hint);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) throw fileError("read_failed", "Cannot read " + path, hint);
+    return text;
 }
 
 long intOption(const Args& args, const std::string& name, long fallback, int lo, int hi) {

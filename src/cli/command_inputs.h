@@ -13,7 +13,7 @@
 namespace kelvo::cli {
 
 // A new Project from "@app", a JSON spec (built and validated) or a project file. Throws a Failure:
-// "not_found" (4), "invalid_project" (3), the spec's own codes (3) or the app link's errors.
+// "not_found" (4), "read_failed" (4: not a regular file), "invalid_project" (3), the spec's own codes (3) or the app link's errors.
 std::unique_ptr<Project> loadInput(const std::string& input);
 
 // True when the input is read as a JSON spec: a ".json" name, or a readable file of at least 8
@@ -26,8 +26,13 @@ std::unique_ptr<Project> loadFromApp();
 // Reads one JSON value (only white space and comments after it) and builds it, not validated.
 std::unique_ptr<Project> buildSpecText(const std::string& text);
 
-// Every byte of the file; "not_found" "Cannot read " + path (4) when it cannot be opened.
+// Every byte of the file; "not_found" "Cannot read " + path (4) when it cannot be opened,
+// "read_failed" (4) when it is not a regular file or reading fails.
 std::string readTextFile(const std::string& path);
+
+// True for a regular file (after symlinks). A FIFO or device could block a read forever or never
+// end, and a directory has no bytes to read: commands peek only into regular files.
+bool isRegularFile(const std::string& path);
 
 // The option as a base-10 integer within lo..hi, or `fallback` (unchecked) when it is absent.
 // strtod in the C locale, whatever locale the process runs in.

@@ -103,7 +103,10 @@ json::Json compareAudio(const Args& args) {
     analysis::CompareOptions options;
     options.bpm = numberOption(args, "bpm", 0, 0, 400);
     options.detail = args.flags.contains("detail");
-    if (auto png = args.options.find("png"); png != args.options.end()) options.png = png->second;
+    if (auto png = args.options.find("png"); png != args.options.end()) {
+        requireOutputPath(png->second);
+        options.png = png->second;
+    }
     options.perBar = args.flags.contains("per-bar");
     options.downbeat = numberOption(args, "downbeat", -1, 0, 3600);
     if (args.options.contains("offset")) {

@@ -139,6 +139,7 @@ json::Json runSpectrogram(const Args& args) {
     if (outOption == args.options.end()) throw usageError("--out is required: the picture's path", "");
     const std::string out = outOption->second;
     refuseOverwrite(out, flagged(args, "force"));
+    requireOutputPath(out);
 
     analysis::SpectrogramOptions options;
     options.from = span.start;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 
+#include "cli/command_inputs.h"
 #include "cli/failure.h"
 #include "engine/engine.h"
 #include "files/offline_render.h"
@@ -85,6 +86,7 @@ bool isProjectSource(const std::string& input) {
     if (input == "@app") return true;
     const std::string extension = std::filesystem::path(input).extension().string();
     if (extension == ".tarvel" || extension == ".json") return true;
+    if (!isRegularFile(input)) return false;
     std::ifstream in(input, std::ios::binary);
     char head[8];
     if (!in || !in.read(head, sizeof head)) return false;

@@ -443,6 +443,7 @@ json::Json runPresetDemo(const Args& args) {
         throw Failure("invalid_project", "The demo project is invalid: " + message, "", kExitInvalid);
     const std::string wav = optionValue(args, "render", "");
     refuseOverwrite(wav, has(args, "force"));
+    requireOutputPath(wav);
     const double tail = numberOption(args, "tail", 2, 0, 12);
     if (!exportWav(*project, wav, 1, message, tail, &library))
         throw Failure("render_failed", "Render failed: " + message, "", kExitInternal);

@@ -124,7 +124,12 @@ std::string writeProject(const Project& project, const std::string& destination)
         return "";
     }
     std::string snapshot;
-    if (exists(destination)) snapshot = snapshotOf(destination);
+    if (exists(destination)) {
+        // A folder or FIFO is no project to keep: reading a FIFO for the snapshot would block.
+        if (!isRegularFile(destination))
+            throw fileError("write_failed", "Cannot save " + destination + ": not a regular file", "");
+        snapshot = snapshotOf(destination);
+    }
     std::string error;
     if (!saveProject(project, destination, error))
         throw fileError("write_failed", "Cannot save " + destination + ": " + error, "");

@@ -83,6 +83,7 @@ std::string spanWavBytes(const analysis::Audio& audio) {
 
 void writeRenderWav(json::Json& result, const RenderSettings& settings, const Project& project, const std::string& path) {
     refuseOverwrite(path, settings.args.flags.count("force") > 0);
+    requireOutputPath(path);
     Library& library = openLibrary(settings.args);
     if (settings.span.from < settings.span.to) {
         const analysis::Audio audio = renderOffline(project, settings.span, settings.passes, library, settings.tail);

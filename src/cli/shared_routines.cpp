@@ -3,7 +3,10 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -24,6 +27,23 @@ void refuseOverwrite(const std::string& output, bool force) {
     struct stat status {};
     if (::stat(output.c_str(), &status) == 0)
         throw fileError("exists", output + " exists", "Pass --force to replace it (or write to another path)");
+}
+
+void requireOutputPath(const std::string& output) {
+    if (output.empty()) throw usageError("The output path is empty", "");
+    const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+    struct stat status {};
+    if (!folder.empty() && (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)))
+        throw fileError("write_failed", "Cannot write " + output + ": no folder " + folder.string(),
+                        "Create the folder first");
+    if (::stat(output.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        throw fileError("write_failed", "Cannot write " + output + ": it is a folder", "");
+    // A read-only folder would otherwise fail only after the whole render.
+    std::string probe = ((folder.empty() ? std::filesystem::path(".") : folder) / ".tarvel-probe-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) throw fileError("write_failed", "Cannot write " + output + ": " + std::strerror(errno), "");
+    ::close(fd);
+    ::unlink(probe.c_str());
 }
 
 preset::PresetLibrary& presetLibrary() {

@@ -12,6 +12,10 @@ namespace kelvo::cli {
 // (file, folder, link to one) with an "exists" file error.
 void refuseOverwrite(const std::string& output, bool force);
 
+// Refuses, before any work is done, an output path that is empty ("usage"), is a folder or lies in
+// a folder that does not exist ("write_failed", 4).
+void requireOutputPath(const std::string& output);
+
 // The Markdown of the rules guide, written as AGENTS.md; empty when there is none.
 std::string rulesGuide();
 

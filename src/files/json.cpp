@@ -310,12 +310,52 @@ Json parse(std::string_view text) {
 
 // ---- Writing ----
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at s[at] (no overlong forms, surrogates or code
+// points past U+10FFFF), or 0.
+std::size_t utf8Length(std::string_view s, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[at + i]); };
+    const unsigned char c = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) length = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (s.size() - at < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+}  // namespace
+
 void writeString(std::string& out, std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
-    for (const char ch : s) {
+    for (std::size_t at = 0; at < s.size(); ++at) {
+        const char ch = s[at];
         const auto c = static_cast<unsigned char>(ch);
-        if (c == '\n') {
+        if (c >= 0x80) {
+            // Bytes that are not UTF-8 (a file name, an argument) would make the whole text
+            // unreadable as JSON: each becomes U+FFFD.
+            const std::size_t length = utf8Length(s, at);
+            if (length == 0) {
+                out += "\xEF\xBF\xBD";
+            } else {
+                out.append(s.substr(at, length));
+                at += length - 1;
+            }
+        } else if (c == '\n') {
             out += "\\n";
         } else if (c == '"' || c == '\\') {
             out += '\\';

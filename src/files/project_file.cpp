@@ -1,6 +1,8 @@
 // The binary project file: header, payload writer and the checking payload reader.
 #include "files/project_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -334,6 +336,10 @@ void readPayload(Reader& r, Project& p) {
 }
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
+    // A FIFO or device could block forever or never end; a directory fails only at the first read.
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        throw std::runtime_error("Cannot open project: not a regular file");
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) throw std::runtime_error("Cannot open project: " + systemError(errno));
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);

@@ -272,6 +272,27 @@ TEST(JsonWriter, StringEscapes) {
     EXPECT_EQ(write(doc), R"({"k\"ey":["\u0009 x",0.5,-0,true,false,null,{"n":[]}]})");
 }
 
+TEST(JsonWriter, BytesThatAreNotUtf8BecomeReplacementCharacters) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct Case {
+        std::string text, written;
+    };
+    const Case cases[] = {
+        {"\xff\xfe", "\"" + replacement + replacement + "\""},
+        {"a\xc3", "\"a" + replacement + "\""},                        // cut short at the end
+        {"\xc3(", "\"" + replacement + "(\""},                        // a lead byte without its follower
+        {"\xc0\xaf", "\"" + replacement + replacement + "\""},      // overlong "/"
+        {"\xed\xa0\x80", "\"" + replacement + replacement + replacement + "\""},  // a surrogate
+        {"\xf4\x90\x80\x80", "\"" + replacement + replacement + replacement + replacement + "\""},  // past U+10FFFF
+        {"\xe2\x82\xac \xf0\x9f\x8e\xb5", "\"\xe2\x82\xac \xf0\x9f\x8e\xb5\""},  // well formed: kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(write(Json(c.text)), c.written);
+        EXPECT_EQ(write(parse(write(Json(c.text)))), c.written);
+    }
+}
+
 TEST(JsonValue, MakingValues) {
     EXPECT_EQ(Json().kind, Json::Null);
     EXPECT_EQ(Json(nullptr).kind, Json::Null);
