@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "display/canvas.h"
+#include "display/engine_pictures.h"
 #include "display/motion.h"
 #include "display/sample_view.h"
 #include "engine/telemetry.h"
@@ -65,6 +66,7 @@ void drawPads(Canvas& canvas, const DrumFrame& f) {
 }
 
 void drawEngine(Canvas& canvas, const LineFrame& f, int kind) {
+    if (drawEnginePicture(canvas, f, kind)) return;
     if (kind >= 1 && kind <= 9) {
         plainPicture(canvas, f);
         return;
