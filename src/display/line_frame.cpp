@@ -4,12 +4,15 @@
 
 #include "display/line_visuals.h"
 #include "display/motion.h"
+#include "display/song_lookahead.h"
 #include "engine/lfo_wave.h"
 #include "engine/telemetry.h"
 #include "model/names.h"
 
 namespace kelvo::display::visuals::line {
 namespace {
+
+using display::trackNoteRange;
 
 const Telemetry& defaultTelemetry() {
     static const Telemetry empty{};
@@ -112,7 +115,8 @@ void tineBlock(LineFrame& f, const State& state, const Track& track, const Telem
         f.bells[i].pitch = set.pitch[i];
         f.bells[i].y = set.rail;
     }
-    if (m && m->visual.kind == 2 && m->visual.bellSet == bellSignature(set)) {
+    if (m && m->visual.kind == 2) {
+        if (m->visual.bellSet != bellSignature(set)) return;
         const VisualMotion& v = m->visual;
         const float rail = clampLo(v.bellRail.value, 0, 240);
         for (int i = 0; i < 5; ++i) {
@@ -156,8 +160,9 @@ void riftWave(LineFrame& f, const State& state, const Track& track, const Teleme
         int least = 128, greatest = -1;
         if (state.project) {
             const Project& p = *state.project;
-            for (int i = 0; i < std::min<int>(p.noteCount, kMaxNotes); ++i) {
-                if (p.notes[i].track != t || p.notes[i].note.velocity == 0) continue;
+            const auto [first, last] = trackNoteRange(p, t);
+            for (int i = first; i < last; ++i) {
+                if (p.notes[i].note.velocity == 0) continue;
                 least = std::min<int>(least, p.notes[i].note.pitch);
                 greatest = std::max<int>(greatest, p.notes[i].note.pitch);
             }
@@ -334,9 +339,10 @@ LineFrame frame(const State& state) {
             const Project& p = *state.project;
             double sum = 0;
             int n = 0;
-            for (int i = 0; i < std::min<int>(p.noteCount, kMaxNotes); ++i) {
+            const auto [first, last] = trackNoteRange(p, t);
+            for (int i = first; i < last; ++i) {
                 const PatternNote& pn = p.notes[i];
-                if (pn.track != t || pn.note.velocity == 0) continue;
+                if (pn.note.velocity == 0) continue;
                 sum += pn.note.pitch;
                 ++n;
             }

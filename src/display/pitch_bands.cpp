@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "display/motion_core.h"
+#include "display/song_lookahead.h"
 #include "engine/telemetry.h"
 #include "model/project.h"
 
@@ -14,15 +15,11 @@ PitchBands pitchBands(const Project* project, int track) {
     std::array<bool, 128> used{};
     bool any = false;
     if (project && track >= 0 && track <= 15) {
-        const int n = std::clamp<int>(project->noteCount, 0, kMaxNotes);
-        const PatternNote* begin = project->notes.data();
-        const PatternNote* first = std::lower_bound(begin, begin + n, track,
-                                                    [](const PatternNote& a, int t) { return a.track < t; });
-        const PatternNote* last = std::upper_bound(first, begin + n, track,
-                                                   [](int t, const PatternNote& a) { return t < a.track; });
-        for (const PatternNote* p = first; p != last; ++p) {
-            if (p->note.velocity == 0) continue;
-            used[std::min<int>(p->note.pitch, 127)] = true;
+        const auto [first, last] = trackNoteRange(*project, track);
+        for (int i = first; i < last; ++i) {
+            const Note& note = project->notes[i].note;
+            if (note.velocity == 0) continue;
+            used[std::min<int>(note.pitch, 127)] = true;
             any = true;
         }
     }

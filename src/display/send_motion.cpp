@@ -48,8 +48,9 @@ float logPosition(float f, float low, float high, float lnRatio) {
     return clamp01(std::log(std::min(f, high) / low) / lnRatio);
 }
 
+// A missing or tiny length counts as 0.6 beats (0.6 s at 60 BPM, 0.3 s at 120).
 float beatsToSeconds(float beats, float bpm) {
-    if (!std::isfinite(beats) || beats < 0.01f) return 0.6f / bpm;
+    if (!std::isfinite(beats) || beats < 0.01f) return 0.6f * 60 / bpm;
     return std::min(beats, 64.0f) * 60 / bpm;
 }
 
@@ -240,12 +241,14 @@ void Display::updateSend(const State& state, float dt) {
     const Telemetry& tm = state.telemetry ? *state.telemetry : empty;
     if (dt > 0) {
         constexpr float kSample = 1.0f / 30;
+        // A microsecond of slack so that float sums of frame times still give 30 a second.
+        constexpr float kDue = kSample - 0.000001f;
         const bool frozen[2] = {state.project && frozenShimmer(*state.project, 0, state.telemetry),
                                 state.project && frozenShimmer(*state.project, 1, state.telemetry)};
         sm.clock += dt;
         int samples = 0;
-        while (sm.clock >= kSample && samples < 30) {
-            sm.clock -= kSample;
+        while (sm.clock >= kDue && samples < 30) {
+            sm.clock = std::max(sm.clock - kSample, 0.0f);
             ++samples;
             for (int n = 0; n < 2; ++n) {
                 if (frozen[n]) continue;
@@ -253,7 +256,7 @@ void Display::updateSend(const State& state, float dt) {
                 sm.input[n][sm.head[n]] = sendLevel(tm.sendInputs[n]);
             }
         }
-        if (sm.clock >= kSample) sm.clock = 0;
+        if (sm.clock >= kDue) sm.clock = 0;
     }
     sm.wet = sendLevel(bus == 0 ? motion_.delayPeak : motion_.reverbPeak);
     sm.live = std::max(sm.wet, sm.input[bus][sm.head[bus]]);

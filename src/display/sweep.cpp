@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "display/motion_core.h"
+#include "display/song_lookahead.h"
 #include "model/names.h"
 
 namespace kelvo::display::visuals::line {
@@ -184,10 +185,10 @@ void pitchRange(const Project* project, int trackIndex, const Track& track, cons
     } else {
         int least = 128, greatest = -1;
         if (project && trackIndex >= 0 && trackIndex <= 15) {
-            const int n = std::clamp<int>(project->noteCount, 0, kMaxNotes);
-            for (int i = 0; i < n; ++i) {
+            const auto [first, last] = display::trackNoteRange(*project, trackIndex);
+            for (int i = first; i < last; ++i) {
                 const PatternNote& pn = project->notes[i];
-                if (pn.track != trackIndex || pn.note.velocity == 0) continue;
+                if (pn.note.velocity == 0) continue;
                 least = std::min<int>(least, pn.note.pitch);
                 greatest = std::max<int>(greatest, pn.note.pitch);
             }

@@ -6,6 +6,7 @@
 
 #include "display/display.h"
 #include "display/motion.h"
+#include "display/song_lookahead.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display::visuals::line {
@@ -13,15 +14,11 @@ namespace kelvo::display::visuals::line {
 BellSet bellSet(const Project* project, unsigned track, const Track& shown) {
     std::array<bool, 128> used{};
     if (project && track <= 15) {
-        const int n = std::clamp<int>(project->noteCount, 0, kMaxNotes);
-        const PatternNote* begin = project->notes.data();
-        const int t = static_cast<int>(track);
-        const PatternNote* first =
-            std::lower_bound(begin, begin + n, t, [](const PatternNote& a, int v) { return a.track < v; });
-        const PatternNote* last =
-            std::upper_bound(first, begin + n, t, [](int v, const PatternNote& a) { return v < a.track; });
-        for (const PatternNote* p = first; p != last; ++p)
-            if (p->note.velocity > 0) used[std::min<int>(p->note.pitch, 127)] = true;
+        const auto [first, last] = trackNoteRange(*project, static_cast<int>(track));
+        for (int i = first; i < last; ++i) {
+            const Note& note = project->notes[i].note;
+            if (note.velocity > 0) used[std::min<int>(note.pitch, 127)] = true;
+        }
     }
     std::array<std::uint8_t, 128> lo{}, hi{};
     int count = 0;

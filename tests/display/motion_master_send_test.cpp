@@ -35,8 +35,10 @@ std::unique_ptr<Telemetry> playing() {
     return t;
 }
 
+// The value a Lane point stores for a normalised value (16-bit).
 float valueOf(int target, float normalised) {
-    return param::fromNormalized(*automation::targetInfo(target), normalised);
+    const float stored = static_cast<float>(std::lround(normalised * 65535)) / 65535;
+    return param::fromNormalized(*automation::targetInfo(target), stored);
 }
 
 TEST(MasterValues, FirstEnabledLaneOnATargetWins) {
