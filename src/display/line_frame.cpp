@@ -334,20 +334,7 @@ LineFrame frame(const State& state) {
 
     // Family: the classifier's one-hot choice, replaced below by the motion's springs when live.
     {
-        float mean = -1;
-        if (state.project) {
-            const Project& p = *state.project;
-            double sum = 0;
-            int n = 0;
-            const auto [first, last] = trackNoteRange(p, t);
-            for (int i = first; i < last; ++i) {
-                const PatternNote& pn = p.notes[i];
-                if (pn.note.velocity == 0) continue;
-                sum += pn.note.pitch;
-                ++n;
-            }
-            if (n > 0) mean = clampLo(static_cast<float>(sum / n) + clampLo(p.tracks[t].transpose, -48, 48), 0, 127);
-        }
+        const float mean = meanPitch(state.project, t);
         const Density d = trackDensity(state);
         const int family = chooseFamily(track, 255u, mean, d.density, d.meanLength);
         f.families.fill(0);

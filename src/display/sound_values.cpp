@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "display/motion_core.h"
+#include "display/song_lookahead.h"
 #include "model/arena.h"
 
 namespace kelvo::display::visuals::line {
@@ -79,15 +80,29 @@ Density trackDensity(const State& state) {
     return {static_cast<float>(onsets / length), static_cast<float>(lengthSum / std::max(notes, 1))};
 }
 
-// Least form until the family classifier lands: every Track rates as the plain family.
-void familyWeights(const Track&, float weights[10], float, float, float) {
-    for (int i = 0; i < 10; ++i) weights[i] = i == 0 ? 1.0f : 0.0f;
+float meanPitch(const Project* project, int track) {
+    if (!project) return -1;
+    const int t = clampTrack(track);
+    const auto [first, last] = display::trackNoteRange(*project, t);
+    double sum = 0;
+    int n = 0;
+    for (int i = first; i < last; ++i) {
+        if (project->notes[i].note.velocity == 0) continue;
+        sum += project->notes[i].note.pitch;
+        ++n;
+    }
+    if (n == 0) return -1;
+    return clampLo(static_cast<float>(sum / n) + clampLo(project->tracks[t].transpose, -48, 48), 0, 127);
 }
 
 int chooseFamily(const Track& track, unsigned current, float meanPitch, float density, float meanLength) {
     float w[10];
     familyWeights(track, w, meanPitch, density, meanLength);
-    switch (track.scene) {
+    return pickFamily(track.scene, current, w);
+}
+
+int pickFamily(int scene, unsigned current, const float w[10]) {
+    switch (scene) {
     case 1: {
         int pick = 0;
         if (w[2] > w[pick]) pick = 2;

@@ -18,9 +18,28 @@ struct Density {
 };
 Density trackDensity(const State& state);
 
-// The ten ANALOG family ratings (0..1) of a Track and its note statistics.
+// Mean pitch of the track's sounding stored notes plus the Project track's transpose, 0..127;
+// -1 without a Project or such notes.
+float meanPitch(const Project* project, int track);
+
+// While false, the discharge (7) or sweep (6) family rates 0. Both stay true.
+inline constexpr bool DischargeFamily = true;
+inline constexpr bool SweepFamily = true;
+
+// The ten ANALOG family ratings (0..1) of a Track and its note statistics: meanPitch -1 and
+// density -1 when the track has no notes. Family 0 takes one minus the largest of the rest;
+// family 9 is always 0.
 void familyWeights(const Track& track, float weights[10], float meanPitch, float density, float meanLength);
+// The family scores behind the ratings, 0..1 in practice.
+float dischargeScore(const Track& track);
+float bassScore(const Track& track, float meanPitch);
+float pinballScore(const Track& track, float density, float meanLength);
+float lowVoiceScore(const Track& track, float meanPitch);
+float leadOrganScore(const Track& track);
 // The ANALOG family to show, 0..9; current (above 9: none) holds while rated at least 0.4.
 int chooseFamily(const Track& track, unsigned current, float meanPitch, float density, float meanLength);
+// The choice itself from the ten ratings: a scene fixes the family, else the current one holds
+// while rated 0.4 or more, else the highest rating wins (the lower family on a tie).
+int pickFamily(int scene, unsigned current, const float weights[10]);
 
 }  // namespace kelvo::display::visuals::line

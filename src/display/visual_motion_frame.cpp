@@ -57,24 +57,6 @@ void separate(VisualMotion& v) {
 
 }  // namespace
 
-float meanStoredPitch(const Project* project, int track) {
-    if (!project) return -1;
-    const int t = clampTrack(track);
-    const int n = std::clamp<int>(project->noteCount, 0, kMaxNotes);
-    const PatternNote* begin = project->notes.data();
-    const PatternNote* first =
-        std::lower_bound(begin, begin + n, t, [](const PatternNote& a, int k) { return a.track < k; });
-    double sum = 0;
-    int count = 0;
-    for (const PatternNote* p = first; p != begin + n && p->track == t; ++p) {
-        if (p->note.velocity == 0) continue;
-        sum += p->note.pitch;
-        ++count;
-    }
-    if (count == 0) return -1;
-    return clampOr(static_cast<float>(sum / count) + clampOr(project->tracks[t].transpose, -48, 48, -48), 0, 127, 0);
-}
-
 void visualMotionFrame(Display& display, MotionSnapshot& m, const State& state, float dt, bool audible) {
     VisualMotion& v = m.visual;
     if (!(dt > 0)) dt = 0;
@@ -162,7 +144,7 @@ void visualMotionFrame(Display& display, MotionSnapshot& m, const State& state, 
         v.kind = static_cast<std::uint8_t>(k);
 
         const visuals::line::Density d = visuals::line::trackDensity(state);
-        const float mean = meanStoredPitch(state.project, t);
+        const float mean = visuals::line::meanPitch(state.project, t);
         v.familyOn = static_cast<std::uint8_t>(
             std::clamp(visuals::line::chooseFamily(track, 255u, mean, d.density, d.meanLength), 0, 9));
         for (int j = 0; j < 10; ++j) v.families[j] = Spring{j == v.familyOn ? 1.0f : 0.0f, 0};
@@ -264,7 +246,7 @@ void visualMotionFrame(Display& display, MotionSnapshot& m, const State& state, 
         springStep(v.lift, !audible || !sounding ? 1.0f : 0.0f, dt, releasePeriod(track), 1);
 
         const visuals::line::Density d = visuals::line::trackDensity(state);
-        const float mean = meanStoredPitch(state.project, t);
+        const float mean = visuals::line::meanPitch(state.project, t);
         v.familyOn = static_cast<std::uint8_t>(
             std::clamp(visuals::line::chooseFamily(track, v.familyOn, mean, d.density, d.meanLength), 0, 9));
         const SpringCoefficients fc = springCoefficients(dt, 0.55f, 1);

@@ -13,7 +13,4 @@ class Display;
 // the motions it owns (the TINE bells). Main thread only; allocates nothing.
 void visualMotionFrame(Display& display, MotionSnapshot& m, const State& state, float dt, bool audible);
 
-// Mean pitch of the track's stored notes plus its transpose (0..127); -1 without notes.
-float meanStoredPitch(const Project* project, int track);
-
 }  // namespace kelvo::display

@@ -222,6 +222,33 @@ TEST(MotionStep, ClockJumpGivesTheSendBusOneSecond) {
     EXPECT_NEAR(sm.input[0][30], sendLevel(0.5f), 1e-6f);
 }
 
+TEST(MotionStep, AnalogFamiliesCrossFadeOnSprings) {
+    Rig r;
+    Track& t = r.project->tracks[1];
+    t.engine = 0;
+    t.scene = 0;
+    t.filterEnv = 0;
+    t.attack = 0.005f;
+    t.sustain = 0.55f;
+    r.step(1);
+    const VisualMotion& v = r.display->motion().visual;
+    ASSERT_EQ(v.kind, 0);
+    const int first = v.familyOn;
+    EXPECT_EQ(v.families[first].value, 1);
+    EXPECT_EQ(v.families[first].velocity, 0);
+    t.scene = 2;  // fixes the pluck family
+    r.step(1.1);
+    EXPECT_EQ(v.familyOn, 1);
+    EXPECT_GT(v.families[1].value, 0);
+    EXPECT_LT(v.families[1].value, 1);
+    double clock = 1.1;
+    for (int i = 0; i < 60; ++i) r.step(clock += 1.0 / 30);
+    EXPECT_EQ(v.families[1].value, 1);
+    if (first != 1) {
+        EXPECT_EQ(v.families[first].value, 0);
+    }
+}
+
 // The step at frame time t uses the Telemetry of the interval that ends at t.
 void runScenario(Rig& r, int rate) {
     for (int i = 0; i <= rate; ++i) {

@@ -83,5 +83,20 @@ TEST(ChooseFamily, ScenesFixTheFamily) {
     EXPECT_LE(free, 9);
 }
 
+TEST(ChooseFamily, CurrentFamilyHoldsUntilItsRatingFallsBelowPointFour) {
+    float w[10] = {0.05f, 0, 0, 0, 0.45f, 0.5f, 0, 0, 0, 0};
+    EXPECT_EQ(pickFamily(0, 4, w), 4);
+    w[4] = 0.39f;
+    EXPECT_EQ(pickFamily(0, 4, w), 5);
+    EXPECT_EQ(pickFamily(0, 255u, w), 5);
+    EXPECT_EQ(pickFamily(0, 12, w), 5);  // outside 0..9: no current family
+    const float tie[10] = {0.3f, 0, 0.3f, 0.3f, 0, 0, 0, 0, 0, 0.1f};
+    EXPECT_EQ(pickFamily(1, 255u, tie), 0);
+    EXPECT_EQ(pickFamily(0, 255u, tie), 0);
+    const float deep[10] = {0.2f, 0, 0.3f, 0.35f, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(pickFamily(1, 255u, deep), 3);
+    EXPECT_EQ(pickFamily(17, 255u, deep), 9);
+}
+
 }  // namespace
 }  // namespace kelvo::display::visuals::line

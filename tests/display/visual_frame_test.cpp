@@ -197,14 +197,5 @@ TEST(VisualFrame, BrokenTelemetryKeepsTheRecordFinite) {
     }
 }
 
-TEST(MeanStoredPitch, TheTracksNotesPlusItsTranspose) {
-    auto p = test::newSong();
-    EXPECT_EQ(meanStoredPitch(nullptr, 1), -1);
-    test::putNote(*p, 2, 0, 60);
-    test::putNote(*p, 2, 4, 64);
-    p->tracks[2].transpose = 12;
-    EXPECT_FLOAT_EQ(meanStoredPitch(p.get(), 2), 74);
-}
-
 }  // namespace
 }  // namespace kelvo::display
