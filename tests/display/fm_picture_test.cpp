@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+#include <vector>
+
+#include "display/canvas.h"
 #include "display/engine_ink_grid.h"
 #include "display/fm_picture.h"
 
@@ -93,6 +96,24 @@ TEST(FmPicture, BrokenFramesDrawInsideTheTarget) {
     f.panSwing = NAN;
     drawFm(*c, f);
     EXPECT_EQ(c->scale, 2);
+}
+
+// Pixels whose colour leans to the blue of knob ink 1.
+int bluish(const std::vector<std::uint8_t>& rgba) {
+    int n = 0;
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) n += rgba[i + 2] > rgba[i] + 60 && rgba[i + 2] > rgba[i + 1];
+    return n;
+}
+
+TEST(FmPicture, AHighlightedToneDrawsTraceAndArmInTheHighlightInk) {
+    for (const std::uint8_t mask : {0, 1}) {
+        std::vector<std::uint8_t> rgba(480 * 240 * 4, 0);
+        RgbTarget target(rgba.data(), 480, 240, 480 * 4, ScreenInk::COLOUR, mask);
+        auto c = test::canvasFor(target);
+        drawFm(*c, fmFrame(0.5f, 0.25f, 0.3f, 0));
+        if (mask == 0) EXPECT_GT(bluish(rgba), 100) << "TONE's colour";
+        else EXPECT_EQ(bluish(rgba), 0) << "TONE highlighted";
+    }
 }
 
 TEST(PanField, GateLevelAndPanShapeTheSpeakers) {

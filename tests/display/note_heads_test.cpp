@@ -101,17 +101,13 @@ TEST_F(HeadsFixture, ANewMainNoteOnAHeadTakesItsPlaceAndLeavesAFadingGhost) {
     setNotes(*tm, {{64, 0.0f}, {60, 0.0f}, {67, 0.0f}});
     frame(1 / 60.0f, true);
     EXPECT_NEAR(v->trolley.value, eHoist, 0.05f) << "the trolley takes the E head's spring";
-    int ghosts = 0, cHeads = 0;
-    for (const auto& h : v->heads) {
-        if (h.shown && !h.on) ++ghosts;
-        if (h.on && h.lo == 0) ++cHeads;
-    }
+    int cHeads = 0;
+    for (const auto& h : v->heads) cHeads += h.on && h.lo == 0;
     EXPECT_EQ(cHeads, 1) << "the old main's C is sounding again as a head";
     // Release everything: every head lifts, fades over 0.3 s and goes.
     tm->noteCount[kT] = 0;
     for (int f = 0; f < 200; ++f) updateHeads(*v, *tm, kT, track, false, false, 1 / 60.0f);
     EXPECT_EQ(shownCount(*v), 0);
-    (void)ghosts;
 }
 
 TEST_F(HeadsFixture, NeighbouringClassesShrinkTheHeads) {

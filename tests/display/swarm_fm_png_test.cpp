@@ -34,7 +34,8 @@ TEST(SwarmFmPictures, FramesAreWrittenAsPngs) {
         t.scene = 0;
         t.level = 0.8f;
         t.engineParams = {0.55f, 0.35f, 0.5f, 0.45f};
-        t.lfoTarget = 0;
+        t.lfoTarget = 3;  // pan, so the FM picture shows its pan field
+        t.lfoDepth = 0.6f;
         State s;
         s.project = p.get();
         s.telemetry = tm.get();
@@ -48,6 +49,7 @@ TEST(SwarmFmPictures, FramesAreWrittenAsPngs) {
             tm->voiceVelocities[1] = 0.9f;
             tm->voiceSeconds[1] = (frame % 16) / 60.0f;
             tm->peaks[1] = 0.5f;
+            tm->lfoPositions[1][0] = frame / 24.0;
             tm->pitchEnergies[1] = {};
             tm->pitchEnergies[1][0] = tm->pitchEnergies[1][4] = tm->pitchEnergies[1][7] = 1;
             for (int i = 0; i < 120; ++i) tm->trackTraces[1][i] = 0.5f * static_cast<float>(std::sin(i * 0.4 + frame));
