@@ -8,7 +8,12 @@
 #include "display/display.h"
 #include "display/display_fixtures.h"
 #include "display/swarm_motion_frame.h"
+#include "display/canvas.h"
+#include "display/fm_picture.h"
+#include "display/line_visuals.h"
+#include "display/swarm_picture.h"
 #include "engine/telemetry.h"
+#include "support/alloc_counter.h"
 
 namespace kelvo::display {
 namespace {
@@ -147,6 +152,43 @@ TEST(SwarmFrame, TheBeatPhaseFollowsDetuneAndTheVoice) {
     const float rate = 0.045f * r.display->motion().visual.swarmStir.value * 0.132f / 0.632f;
     EXPECT_NEAR(r.display->motion().visual.swarmBeat - before, rate / 60, 1e-5f);
     (void)stir;
+}
+
+}  // namespace
+}  // namespace kelvo::display
+
+
+namespace kelvo::display {
+namespace {
+
+// A target that takes spans and keeps nothing.
+struct NullTarget final : InkTarget {
+    NullTarget() {
+        width = 480;
+        height = 240;
+        clipX1 = 480;
+        clipY1 = 240;
+    }
+    void span(int, int, int, const std::uint16_t*, std::uint8_t, float) override {}
+};
+
+TEST(SwarmFrame, TheFlockAndBothPicturesAllocateNothing) {
+    Rig r;
+    r.step(0);
+    r.chord(5, 64, (1 << 0) | (1 << 4) | (1 << 7));
+    NullTarget target;
+    auto canvas = std::make_unique<Canvas>();
+    canvas->target = &target;
+    State drawn = r.state;
+    drawn.motion = &r.display->motion();
+    const kelvo::test::AllocationScope scope;
+    for (int i = 0; i < 10; ++i) {
+        r.step(1 / 60.0);
+        const visuals::line::LineFrame f = visuals::line::frame(drawn);
+        visuals::line::drawSwarm(*canvas, f);
+        visuals::line::drawFm(*canvas, f);
+    }
+    EXPECT_EQ(scope.count(), 0u);
 }
 
 }  // namespace
