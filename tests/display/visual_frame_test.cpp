@@ -8,7 +8,6 @@
 #include "display/display.h"
 #include "display/display_fixtures.h"
 #include "display/sound_values.h"
-#include "display/visual_motion_frame.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
