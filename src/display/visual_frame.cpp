@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "display/display.h"
+#include "display/forge_motion.h"
 #include "display/motion.h"
 #include "display/note_heads.h"
 #include "display/sound_values.h"
@@ -134,43 +135,51 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
             v.puffNext = static_cast<std::uint8_t>((i + 1) % 4);
         }
 
-        // Hammer group.
-        if (P >= 0) v.hammerPc = static_cast<std::uint8_t>(P % 12);
-        if (start) {
-            v.dropFrom = v.lift.value;
-            v.dropX = v.hammer.value;
-            v.hammer = Spring{static_cast<float>(v.hammerPc), 0};
-            v.lift = Spring{};
-        }
-        std::uint16_t struck = 0;
-        const bool heads = k == 0 && (v.familyOn == 1 || v.families[1].value > 0);
-        if (heads) {
-            struck = updateHeads(v, tm, t, track, audible, start, dt);
+        if (k == 7) {
+            // The forge carries the sounding pitch on the hammer instead of the hammer group.
+            updateForge(v, m, ForgeInput{&track, &tm, t, dt, audible, start, vel});
+            v.chord = chord;
+            v.pitch = static_cast<std::int16_t>(P);
+            v.voice = voice;
         } else {
-            v.heads = {};
-            v.headScale = Spring{1, 0};
-        }
-        struck = static_cast<std::uint16_t>(struck | (chord & ~v.chord));
-        if (start && P >= 0) struck = static_cast<std::uint16_t>(struck | (1u << (P % 12)));
-        for (int j = 0; j < 12; ++j) {
-            float& sink = v.sink[j];
-            sink = clamp01(sink);
-            if (struck & (1u << j)) sink += (1 - sink) * vel * 0.12f;
-            sink = std::max(sink - dt * m.visibility * 0.05f, 0.0f);
-        }
-        v.chord = chord;
-        v.pitch = static_cast<std::int16_t>(P);
-        v.voice = voice;
-        springStep(v.hammer, v.hammerPc, dt, 0.07f, 0.9f);
-        springStep(v.trolley, v.hammer.value, dt, 0.13f, 0.6f);
-        if (heads) separateHeads(v);
-        const float liftPeriod = std::clamp(1.2f * clampLo(track.release, 0, 10) + 0.15f, 0.15f, 1.2f);
-        springStep(v.lift, !audible || stage < 1 || stage > 3 ? 1.0f : 0.0f, dt, liftPeriod, 1);
+            // Hammer group.
+            if (P >= 0) v.hammerPc = static_cast<std::uint8_t>(P % 12);
+            if (start) {
+                v.dropFrom = v.lift.value;
+                v.dropX = v.hammer.value;
+                v.hammer = Spring{static_cast<float>(v.hammerPc), 0};
+                v.lift = Spring{};
+            }
+            std::uint16_t struck = 0;
+            const bool heads = k == 0 && (v.familyOn == 1 || v.families[1].value > 0);
+            if (heads) {
+                struck = updateHeads(v, tm, t, track, audible, start, dt);
+            } else {
+                v.heads = {};
+                v.headScale = Spring{1, 0};
+            }
+            struck = static_cast<std::uint16_t>(struck | (chord & ~v.chord));
+            if (start && P >= 0) struck = static_cast<std::uint16_t>(struck | (1u << (P % 12)));
+            for (int j = 0; j < 12; ++j) {
+                float& sink = v.sink[j];
+                sink = clamp01(sink);
+                if (struck & (1u << j)) sink += (1 - sink) * vel * 0.12f;
+                sink = std::max(sink - dt * m.visibility * 0.05f, 0.0f);
+            }
+            v.chord = chord;
+            v.pitch = static_cast<std::int16_t>(P);
+            v.voice = voice;
+            springStep(v.hammer, v.hammerPc, dt, 0.07f, 0.9f);
+            springStep(v.trolley, v.hammer.value, dt, 0.13f, 0.6f);
+            if (heads) separateHeads(v);
+            const float liftPeriod = std::clamp(1.2f * clampLo(track.release, 0, 10) + 0.15f, 0.15f, 1.2f);
+            springStep(v.lift, !audible || stage < 1 || stage > 3 ? 1.0f : 0.0f, dt, liftPeriod, 1);
 
-        const int family = chooseFamily(track, v.familyOn, mean, density.density, density.meanLength);
-        v.familyOn = static_cast<std::uint8_t>(std::clamp(family, 0, 9));
-        const SpringCoefficients fade = springCoefficients(dt, 0.55f, 1);
-        for (int j = 0; j < 10; ++j) springStep(v.families[j], j == v.familyOn ? 1.0f : 0.0f, fade);
+            const int family = chooseFamily(track, v.familyOn, mean, density.density, density.meanLength);
+            v.familyOn = static_cast<std::uint8_t>(std::clamp(family, 0, 9));
+            const SpringCoefficients fade = springCoefficients(dt, 0.55f, 1);
+            for (int j = 0; j < 10; ++j) springStep(v.families[j], j == v.familyOn ? 1.0f : 0.0f, fade);
+        }
 
         if (k == 4) {
             for (int i = 0; i < 4; ++i) {
@@ -267,6 +276,7 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
     v.macroMod = {};
     v.haze = 0;
     if (k == 2) updateBells(state, 0, audible, true);
+    if (k == 7) restartForge(v, m, ForgeInput{&track, &tm, t, 0, audible, false, 0});
     if (k == 5) restartSwarmFrame(motion_, track, tm, t, audible, chord, e);
 }
 
