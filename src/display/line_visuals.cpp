@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "display/canvas.h"
+#include "display/engine_pictures.h"
 #include "display/motion.h"
 #include "display/organ_picture.h"
 #include "display/wavetable_picture.h"
@@ -52,6 +53,7 @@ void trace(Canvas& c, const float* samples, float left, float right, float basel
 }  // namespace
 
 void drawEngine(Canvas& canvas, const LineFrame& f, int kind) {
+    if (drawEnginePicture(canvas, f, kind)) return;
     if (kind == 3) return drawOrgan(canvas, f);
     if (kind == 4) return drawWavetable(canvas, f);
     if (kind >= 1 && kind <= 9) {

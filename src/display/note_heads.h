@@ -1,4 +1,4 @@
-// The ANALOG pluck family's note heads, and the sounding chord's pitches.
+// The ANALOG pluck family's note heads beside the hammer, and the sounding chord's pitches.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +12,15 @@ struct Telemetry;
 
 namespace kelvo::display {
 
-// Advances the four heads from the chord groups that sound beside the main note; returns the
-// mask of pitch classes struck this frame. noteStart: a new main note started this frame (the
-// hammer has already moved for it, the trolley not).
+// Matches the chord tones sounding now to the (at most four) shown heads, strikes, fades and
+// sizes them. noteStart: a new main note started this frame (the hammer and its drop values have
+// already moved, the trolley has not). Returns the pitch classes struck (bit k = class k).
+// Main thread only; allocates nothing.
 std::uint16_t updateHeads(VisualMotion& v, const Telemetry& telemetry, int track, const Track& shown, bool audible,
                           bool noteStart, float dt);
-// Up to four pitches (semitones) of the sounding chord in its most compact voicing around the
-// voice, with the voice's exact tuning; returns how many.
+
+// Up to four pitches (semitones, fractional) of the sounding chord `chord` (pitch-class mask)
+// in its most compact voicing around the voice; out has room for four. Returns how many, 0..4.
 int chordPitches(const Telemetry& telemetry, int track, std::uint16_t chord, float* out, float transpose);
 
 }  // namespace kelvo::display

@@ -9,6 +9,7 @@
 #include "display/motion.h"
 #include "display/note_heads.h"
 #include "display/sound_values.h"
+#include "display/swarm_motion_frame.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
@@ -201,6 +202,7 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
         springStep(v.noise, clamp01(track.noiseMix), follow);
         springStep(v.rotor, v.quiet < 0.8f ? rotorSpeed : 0.0f, dt, 1.25f, 1);
         if (v.rotor.value < 0) v.rotor = Spring{};
+        if (k == 5) stepSwarmFrame(motion_, track, tm, t, SwarmFrameInput{dt, audible, chord, P, newClass || glide || start});
         if (!(dt > 0)) return;
 
         // Phases.
@@ -275,6 +277,7 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
     v.haze = 0;
     if (k == 2) updateBells(state, 0, audible, true);
     if (k == 7) restartForge(v, m, ForgeInput{&track, &tm, t, 0, audible, false, 0});
+    if (k == 5) restartSwarmFrame(motion_, track, tm, t, audible, chord, e);
 }
 
 }  // namespace kelvo::display
