@@ -18,20 +18,6 @@ inline void width(Canvas& c, float w) {
     c.thinAlpha = std::min(v, 1.0f);
 }
 
-// The pen for a round dot of radius r; false when there is nothing to draw.
-inline bool dotPen(Canvas& c, float r) {
-    const float s = r * c.widthScale;
-    if (!(std::isfinite(s) && s > 0)) return false;
-    if (s < 0.5f) {
-        c.halfWidth = 0;
-        c.thinAlpha = 2 * s;
-    } else {
-        c.halfWidth = s;
-        c.thinAlpha = 1;
-    }
-    return true;
-}
-
 // A round dot of radius r at (x, y), its strength held to 1.
 inline void dot(Canvas& c, float x, float y, float r, std::uint8_t ink, float strength) {
     visuals::dot(c, x, y, r, ink, std::min(strength, 1.0f));
