@@ -265,7 +265,7 @@ void drawEchoTrain(Canvas& c, const SendFrame& f, const EchoTap* taps, int n, co
 
     // The path from the source through the taps, six steps a gap.
     const PinLook path = pinLook(f, look.pathPlace);
-    float points[2 * 241], dim[241], glow[241];
+    float points[2 * 241] = {}, dim[241] = {}, glow[241] = {};
     int count = 0;
     EchoTap from{0, 1, 0};
     auto put = [&](float t, float l, float z, bool first) {
