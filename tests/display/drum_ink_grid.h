@@ -11,42 +11,13 @@
 
 #include "display/canvas.h"
 #include "display/ink.h"
+#include "ink_grid.h"
 
 namespace kelvo::display::test {
 
-struct DrumInkGrid final : InkTarget {
-    std::array<std::vector<float>, kInkCount> paint;  // coverage times strength, 0..1
-    int spans = 0;
+struct DrumInkGrid final : InkGrid {
+    using InkGrid::InkGrid;
 
-    DrumInkGrid(int w = 480, int h = 240) {
-        width = w;
-        height = h;
-        clipX1 = w;
-        clipY1 = h;
-        for (auto& g : paint) g.assign(static_cast<std::size_t>(w) * h, 0.0f);
-    }
-
-    void span(int y, int x0, int x1, const std::uint16_t* coverage, std::uint8_t ink, float strength) override {
-        ++spans;
-        ASSERT_GE(y, clipY0);
-        ASSERT_LT(y, clipY1);
-        ASSERT_GE(x0, clipX0);
-        ASSERT_LE(x1, clipX1);
-        ASSERT_LT(x0, x1);
-        ASSERT_LT(ink, kInkCount);
-        ASSERT_GE(strength, 0.0f);
-        ASSERT_LE(strength, 1.0f);
-        for (int x = x0; x < x1; ++x) {
-            ASSERT_LE(coverage[x - x0], kFullCoverage);
-            float& cell = paint[ink][static_cast<std::size_t>(y) * width + x];
-            cell = std::max(cell, coverage[x - x0] / 4096.0f * strength);
-        }
-    }
-
-    float at(int ink, int x, int y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-        return paint[ink][static_cast<std::size_t>(y) * width + x];
-    }
     // Strongest paint of an ink within a rectangle (x1, y1 exclusive).
     float most(int ink, int x0, int y0, int x1, int y1) const {
         float m = 0;
@@ -78,7 +49,7 @@ struct DrumInkGrid final : InkTarget {
     // Sum of every ink's paint, a fingerprint to compare two drawings.
     double total() const {
         double s = 0;
-        for (const auto& g : paint)
+        for (const auto& g : inks)
             for (float v : g) s += v;
         return s;
     }

@@ -198,8 +198,8 @@ TEST(DrumPainters, ToneChangesOnlyTheToneParts) {
         EXPECT_GT(low.grid->count(3, 0.5f), high.grid->count(3, 0.5f)) << model;
         for (int ink : {1, 6}) {
             double a = 0, b = 0;
-            for (float v : low.grid->paint[ink]) a += v;
-            for (float v : high.grid->paint[ink]) b += v;
+            for (float v : low.grid->inks[ink]) a += v;
+            for (float v : high.grid->inks[ink]) b += v;
             EXPECT_NEAR(a, b, 1e-3) << model << " ink " << ink;
         }
     }
@@ -278,8 +278,8 @@ TEST(DrumPainters, AWeakZapHitLengthensTheBoltAsAVelocityOfPointThree) {
     drawDrumModel(weak.canvas, padOf(10, 0.5f, 0.05f, 0.1f), shownStyle(), kX, kY, 2);
     drawDrumModel(floor.canvas, padOf(10, 0.5f, 0.05f, 0.3f), shownStyle(), kX, kY, 2);
     double a = 0, b = 0;
-    for (float v : weak.grid->paint[3]) a += v;
-    for (float v : floor.grid->paint[3]) b += v;
+    for (float v : weak.grid->inks[3]) a += v;
+    for (float v : floor.grid->inks[3]) b += v;
     EXPECT_NEAR(a, b, 1e-3);
     Picture idle;
     drawDrumModel(idle.canvas, padOf(10, 0.5f, 9, 0), shownStyle(), kX, kY, 2);

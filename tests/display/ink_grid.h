@@ -13,8 +13,9 @@
 
 namespace kelvo::display::test {
 
-struct InkGrid final : InkTarget {
-    std::array<std::vector<float>, kInkCount> inks;
+struct InkGrid : InkTarget {
+    std::array<std::vector<float>, kInkCount> inks;  // coverage times strength, 0..1
+    int spans = 0;
 
     InkGrid(int w = 480, int h = 240) {
         width = w;
@@ -25,6 +26,7 @@ struct InkGrid final : InkTarget {
     }
 
     void span(int y, int x0, int x1, const std::uint16_t* coverage, std::uint8_t ink, float strength) override {
+        ++spans;
         ASSERT_GE(y, clipY0);
         ASSERT_LT(y, clipY1);
         ASSERT_GE(x0, clipX0);
