@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "display/canvas.h"
-#include "display/surface.h"
+#include "display/core/canvas.h"
+#include "display/core/surface.h"
 
 namespace {
 

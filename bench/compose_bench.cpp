@@ -6,7 +6,7 @@
 #include "drafts/compose.h"
 #include "model/arena.h"
 #include "model/defaults.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "display/compose_page.h"
-#include "display/display.h"
-#include "display/signature.h"
+#include "display/pages/compose_page.h"
+#include "display/core/display.h"
+#include "display/core/signature.h"
 #include "engine/telemetry.h"
 #include "model/arena.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 
 namespace {
 

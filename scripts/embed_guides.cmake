@@ -4,7 +4,7 @@
 include("${CMAKE_CURRENT_LIST_DIR}/embed_common.cmake")
 string(REPLACE "," ";" topics "${TOPICS}")
 set(body "// Generated from docs/guides/*.md at build time; edit those files instead.\n")
-string(APPEND body "#include \"cli/guide_texts.h\"\n\nnamespace kelvo::cli {\n")
+string(APPEND body "#include \"cli/reference/guide_texts.h\"\n\nnamespace kelvo::cli {\n")
 foreach(topic IN LISTS topics)
   file(READ "${SOURCE_DIR}/${topic}.md" text)
   refuse_delimiter("${text}" "md" "${topic}.md")

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/cli_main.h"
+#include "cli/core/cli_main.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "files/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "files/crc32.h"
 
 namespace kelvo::analysis {

@@ -8,7 +8,7 @@
 #include "analysis/compare.h"
 #include "analysis/sound_match_search.h"
 #include "analysis/spectral.h"
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "engine/engine.h"
 
 namespace kelvo::match {

@@ -8,9 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "audio/fft.h"
+
 namespace kelvo::analysis {
 
-using Complex = std::complex<double>;
+using kelvo::Complex;
+using kelvo::fft;
 
 // Bin k of a 2048-point power frame lies at k x 23.4375 Hz; 1025 bins.
 inline constexpr int kFftSize = 2048;
@@ -49,9 +52,6 @@ extern const std::vector<double> ThirdOctaves;
 
 // A third-octave band reaches from fc / 2^(1/6) to fc x 2^(1/6).
 inline constexpr double kThirdOctaveFactor = 1.122462048309373;
-
-// In-place radix-2 transform; the length must be a power of two. Forward unscaled, inverse / n.
-void fft(std::vector<Complex>& data, bool inverse);
 
 // Power frames of a periodic-Hann 2048-point window every 480 samples, frame i centred on 480 i.
 Spectrogram stft(const std::vector<float>& samples);

@@ -8,21 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "engine/audio_renderer.h"
 #include "platform/audio_device.h"
 
 namespace kelvo {
 
 struct Project;
-
-// What the host plays: the engine's surface as the host uses it.
-class AudioRenderer {
-public:
-    virtual ~AudioRenderer() = default;
-    // Main thread; false when the Project is refused.
-    virtual bool submitProject(const Project& project) = 0;
-    // Render thread only; never blocks or allocates. Zero frames drains the waiting commands.
-    virtual void render(float* left, float* right, uint32_t frames) = 0;
-};
 
 // Makes the renderer for a sample rate (the engine: `std::make_unique<Engine>(rate)`).
 using RendererFactory = std::function<std::unique_ptr<AudioRenderer>(double rate)>;

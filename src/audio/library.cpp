@@ -19,7 +19,7 @@
 #include <set>
 #include <sstream>
 
-#include "audio/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "audio/sample_file.h"
 #include "platform/folders.h"
 
@@ -349,12 +349,12 @@ bool Library::rename(const sample::Hash& hash, const std::string& name, std::str
         message = "No such Sample in the Library";
         return false;
     }
-    const sample::AtomicWrite w = sample::writeAtomically(indexPath(), text.data(), text.size());
-    if (w.failed == sample::AtomicWrite::Step::Create || w.failed == sample::AtomicWrite::Step::Write) {
+    const AtomicWrite w = writeAtomically(indexPath(), text.data(), text.size());
+    if (w.failed == AtomicWrite::Step::Create || w.failed == AtomicWrite::Step::Write) {
         message = "Cannot write " + w.temporary;
         return false;
     }
-    if (w.failed == sample::AtomicWrite::Step::Replace) {
+    if (w.failed == AtomicWrite::Step::Replace) {
         message = "Cannot replace " + indexPath() + ": " + systemError(w.error);
         return false;
     }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "audio/sample.h"
-#include "audio/sample_slots.h"
+#include "engine/sample_slots.h"
 #include "model/project.h"
 
 namespace kelvo {

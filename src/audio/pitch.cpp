@@ -6,12 +6,11 @@
 #include <complex>
 #include <vector>
 
-#include "analysis/spectral.h"
+#include "audio/fft.h"
 
 namespace kelvo::sample {
 namespace {
 
-using analysis::Complex;
 
 constexpr int kMaxFrames = 32;
 constexpr double kDipThreshold = 0.12;
@@ -82,10 +81,10 @@ Pitch detectPitch(const float* x, std::size_t count, double rate) {
         std::fill(b.begin(), b.end(), Complex());
         for (std::size_t j = 0; j < window; ++j) a[j] = double(y[j]);
         for (std::size_t j = 0; j < frameLength; ++j) b[j] = double(y[j]);
-        analysis::fft(a, false);
-        analysis::fft(b, false);
+        fft(a, false);
+        fft(b, false);
         for (std::size_t j = 0; j < size; ++j) a[j] = std::conj(a[j]) * b[j];
-        analysis::fft(a, true);  // scaled by 1 / size
+        fft(a, true);  // scaled by 1 / size
 
         q[0] = 0;
         for (std::size_t j = 0; j < frameLength; ++j) q[j + 1] = q[j] + double(y[j]) * double(y[j]);

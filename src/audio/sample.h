@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "audio/pitch.h"
+#include "engine/sample_slots.h"
 
 namespace kelvo::sample {
-
-// A Sample's identity; all zero stands for no Sample.
-using Hash = std::array<std::uint8_t, 32>;
 
 inline constexpr double kRate = 48000;                    // every Sample's rate
 inline constexpr std::size_t kMaxFrames = 14'400'000;     // 300 s at 48 kHz
@@ -37,13 +35,6 @@ struct Processed {
     Pitch pitch;
     Hash hash{};                 // hashPcm(samples); all zero when empty
 };
-
-inline bool isZero(const Hash& h) {
-    for (std::uint8_t b : h) {
-        if (b != 0) return false;
-    }
-    return true;
-}
 
 Hash hashPcm(const float* samples, std::size_t count);
 std::string hex(const Hash& hash);

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "audio/atomic_file.h"
+#include "platform/atomic_file.h"
 
 namespace kelvo::sample {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "audio/library.h"
 #include "audio/sample.h"
-#include "audio/sample_slots.h"
+#include "engine/sample_slots.h"
 #include "audio/sample_view.h"
 #include "model/project.h"
 #include "platform/dispatch.h"

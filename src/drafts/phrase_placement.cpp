@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "edit/track_ops.h"
+#include "sound/track_ops.h"
 #include "edit/workspace.h"
 #include "model/arena.h"
 #include "model/names.h"

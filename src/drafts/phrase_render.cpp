@@ -7,7 +7,7 @@
 
 #include "engine/engine.h"
 #include "model/arena.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 
 namespace kelvo::phrase {
 

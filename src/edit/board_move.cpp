@@ -10,7 +10,7 @@
 #include "edit/workspace.h"
 #include "model/arena.h"
 #include "model/canonical.h"
-#include "sound/macros.h"
+#include "model/sound_rules.h"
 
 namespace kelvo::board {
 

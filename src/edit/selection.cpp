@@ -81,13 +81,6 @@ int totalSteps(const Project& project) {
     return static_cast<int>(std::clamp<std::uint32_t>(end, 16, INT_MAX));
 }
 
-double playheadStep(const Project&, const Telemetry& telemetry) {
-    if (!telemetry.playing && !telemetry.paused) return -1;
-    double step = telemetry.step + telemetry.stepPhase - std::max(telemetry.countSteps, 0);
-    // A phase that is not a number never reaches the screen as a position.
-    return step >= 0 && std::isfinite(step) ? step : -1;
-}
-
 int spans(const Project& project, int track, int pattern, Span* out, int max) {
     if (track < 0 || track >= kMaxTracks || !out) return 0;
     int length = patternLength(project, track, pattern);

@@ -7,7 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include "engine/telemetry.h"
 #include "model/project.h"
 
 namespace kelvo::workspace {
@@ -53,8 +52,6 @@ struct LoopRange {
 std::optional<LoopRange> resolveLoop(const Project& project, bool enabled);
 // The Song's end, at least 16 Steps.
 int totalSteps(const Project& project);
-// Fractional Song Step of the playhead; -1 when stopped or during the count-in.
-double playheadStep(const Project& project, const Telemetry& telemetry);
 // Spans of the Pattern's notes below its length, in Step order; the number written (at most max).
 int spans(const Project& project, int track, int pattern, Span* out, int max);
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "edit/lane_points.h"
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "model/arena.h"
 #include "model/canonical.h"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "audio/audio_host.h"
-#include "audio/sample_slots.h"
+#include "engine/audio_renderer.h"
+#include "engine/sample_slots.h"
 #include "engine/hand_overs.h"
 #include "engine/telemetry.h"
 #include "model/project.h"

@@ -6,9 +6,9 @@
 #include <limits>
 #include <memory>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "model/arena.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 
 namespace kelvo {
 

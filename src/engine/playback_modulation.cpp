@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "engine/engine_state.h"
 #include "model/names.h"
 #include "model/registry.h"

@@ -135,4 +135,9 @@ struct Telemetry {
     std::int32_t heldCount = 0;
 };
 
+struct Project;
+
+// Fractional Song Step of the playhead; -1 when stopped or during the count-in.
+double playheadStep(const Project& project, const Telemetry& telemetry);
+
 }  // namespace kelvo

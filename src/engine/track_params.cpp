@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "engine/engine_state.h"
 #include "engine/playback_modulation.h"
 #include "model/perceptual.h"

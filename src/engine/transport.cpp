@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "engine/engine_state.h"
 #include "engine/playback_modulation.h"
 #include "model/registry.h"
@@ -450,6 +450,13 @@ void advanceTransport(EngineState& s) {
 void advanceStepPhase(EngineState& s) {
     Transport& t = s.transport;
     if (t.playing) t.stepPhase += 1.0 / stepFrames(s);
+}
+
+double playheadStep(const Project&, const Telemetry& telemetry) {
+    if (!telemetry.playing && !telemetry.paused) return -1;
+    double step = telemetry.step + telemetry.stepPhase - std::max(telemetry.countSteps, 0);
+    // A phase that is not a number never reaches the screen as a position.
+    return step >= 0 && std::isfinite(step) ? step : -1;
 }
 
 }  // namespace kelvo

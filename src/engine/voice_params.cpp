@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "engine/engine_state.h"
 #include "model/perceptual.h"
 #include "sound/macros.h"

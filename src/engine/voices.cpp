@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "engine/engine_state.h"
 #include "engine/track_params.h"
 #include "engine/voice_params.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "audio/audio_sink.h"
-#include "files/atomic_file.h"
+#include "files/audio_sink.h"
+#include "platform/atomic_file.h"
 #include "model/project.h"
 
 namespace kelvo {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "files/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "files/crc32.h"
 #include "model/arena.h"
 #include "model/names.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "files/spec_error.h"
 #include "files/spec_write.h"
 #include "model/arena.h"

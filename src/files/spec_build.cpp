@@ -14,7 +14,7 @@
 #include "model/arena.h"
 #include "model/canonical.h"
 #include "model/names.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 #include "model/registry.h"
 #include "sound/factory_presets.h"
 #include "sound/pins.h"

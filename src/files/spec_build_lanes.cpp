@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "edit/lane_points.h"
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "files/spec_build_patterns.h"
 #include "files/spec_build_tracks.h"
 #include "files/spec_error.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "files/spec_arrangement.h"
 #include "files/spec_build_lanes.h"
 #include "files/spec_error.h"

@@ -15,7 +15,7 @@
 #include "model/arena.h"
 #include "model/defaults.h"
 #include "model/names.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 #include "sound/factory_presets.h"
 #include "sound/macros.h"
 #include "sound/pins.h"

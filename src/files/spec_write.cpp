@@ -9,7 +9,7 @@
 #include "files/spec_tracks.h"
 #include "model/arena.h"
 #include "model/names.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 
 namespace kelvo::spec {
 

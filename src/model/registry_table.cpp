@@ -11,7 +11,7 @@
 
 #include "model/meanings.h"
 #include "model/registry.h"
-#include "sound/sendfx_names.h"
+#include "model/sendfx_names.h"
 
 namespace kelvo::param {
 namespace {

@@ -9,8 +9,7 @@
 #include "model/arena.h"
 #include "model/arena_sort.h"
 #include "model/registry.h"
-#include "sound/macros.h"
-#include "sound/pins.h"
+#include "model/sound_rules.h"
 
 namespace kelvo {
 namespace {

@@ -1,8 +1,7 @@
 // FFmpeg and LAME behind the export encoders.
 #include "platform/audio_encoder.h"
 
-#include "audio/audio_sink.h"
-#include "audio/export.h"
+#include "platform/pcm24.h"
 
 extern "C" {
 #include <lame/lame.h>
@@ -20,6 +19,10 @@ extern "C" {
 #include <stdexcept>
 
 namespace kelvo::platform {
+
+std::string statusText(const std::string& message, int32_t status) {
+    return message + " (error " + std::to_string(status) + ")";
+}
 
 namespace {
 

@@ -3,11 +3,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kelvo::platform {
 
 enum class EncodedFormat { Aiff, Flac, Aac };
+
+// `message` + " (error " + status + ")".
+std::string statusText(const std::string& message, int32_t status);
 
 // Encodes stereo float blocks into a container written to `descriptor`, a seekable file the caller
 // keeps open and owns (the muxers seek back to fill in sizes). Failures throw std::runtime_error

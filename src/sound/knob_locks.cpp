@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "edit/workspace.h"
 #include "model/arena.h"
 #include "sound/knobs.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "edit/workspace.h"
 #include "sound/macros.h"
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string_view>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "edit/workspace.h"
 #include "model/defaults.h"
 #include "model/names.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 #include "model/registry.h"
 #include "sound/factory_presets.h"
 #include "sound/knobs.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 
 namespace kelvo::macros {
 

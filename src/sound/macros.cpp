@@ -9,14 +9,12 @@
 #include "model/names.h"
 #include "model/perceptual.h"
 #include "sound/preset.h"
-#include "edit/targets.h"
+#include "model/targets.h"
 
 namespace kelvo::macros {
 
 namespace {
 
-// Half a 16-bit step: a bipolar position this close to the middle is exactly 0.
-constexpr float kMiddleSnap = 1.0f / 65535.0f;
 constexpr float kMaxAmount = 1000.0f;
 
 bool validTrack(int track) { return track >= 0 && track < kMaxTracks; }
@@ -25,10 +23,6 @@ int macroTotal(const Track& t) { return std::min<int>(t.macroCount, kMaxMacros);
 
 bool validMacro(const Project& p, int track, int macro) {
     return validTrack(track) && macro >= 0 && macro < macroTotal(p.tracks[track]);
-}
-
-bool isMacroByte(std::uint8_t target) {
-    return target >= kFirstMacroLockByte && target < kFirstMacroLockByte + kMaxMacros;
 }
 
 bool isPadRow(const param::Info& info) { return info.scope == param::Scope::PAD; }
@@ -51,27 +45,6 @@ std::string namingMessage(std::string_view text) {
 }
 
 std::string macroName(const Macro& m) { return nameText(m.name); }
-
-// Rebuilds a Note's Lock list when it holds a Macro Lock: `repoint` gives a Macro Lock's new
-// Macro index or -1 to drop it; kept Locks move to the front in order.
-template <typename Repoint>
-void rebuildLocks(Note& note, Repoint repoint) {
-    std::array<Lock, kLocksPerNote> kept{};
-    int count = 0;
-    bool anyMacro = false;
-    for (const Lock& lock : note.locks) {
-        if (lock.target == 0) break;
-        Lock next = lock;
-        if (isMacroByte(lock.target)) {
-            anyMacro = true;
-            const int index = repoint(lock.target - kFirstMacroLockByte);
-            if (index < 0) continue;
-            next.target = static_cast<std::uint8_t>(kFirstMacroLockByte + index);
-        }
-        kept[count++] = next;
-    }
-    if (anyMacro) note.locks = kept;
-}
 
 template <typename Repoint>
 void rebuildTrackLocks(Project& p, int track, Repoint repoint) {
@@ -118,73 +91,12 @@ bool windowOk(float from, float to) { return 0.0f <= from && from < to && to <= 
 
 }  // namespace
 
-bool targetable(const param::Info& info, TrackKind kind, SynthKind engine) {
-    if (info.scope == param::Scope::PROJECT) return false;
-    if (info.curve != param::Curve::LINEAR && info.curve != param::Curve::LOG) return false;
-    const std::string_view key = info.key != nullptr ? info.key : "";
-    if (key == "osc_b_shape" || key == "pad_sweep_time") return false;
-    if (info.mix) return key == "send_1" || key == "send_2";
-    return preset::holds(info, kind, engine);
-}
 
-std::string cleanName(std::string_view text) {
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    std::string name(text);
-    for (char& c : name) c = upper(c);
-    if (name.empty() || name.size() > static_cast<std::size_t>(kMaxNameLength)) return {};
-    if (name[0] < 'A' || name[0] > 'Z') return {};
-    for (char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (!ok) return {};
-    }
-    for (int i = 0; i < param::count(); ++i) {
-        const char* key = param::info(i).key;
-        if (key != nullptr && equalsUpper(key, name)) return {};
-    }
-    for (int t = 0; t < automation::kTrackTargetCount; ++t) {
-        if (name == automation::targetName(t)) return {};
-    }
-    for (int m = 0; m < kMaxMacros; ++m) {
-        if (name == "MACRO_" + std::to_string(m + 1)) return {};
-    }
-    return name;
-}
 
-int find(const Track& track, std::string_view query) {
-    std::string wanted(query);
-    for (char& c : wanted) c = upper(c);
-    for (int i = 0; i < macroTotal(track); ++i) {
-        if (macroName(track.macros[i]) == wanted) return i;
-    }
-    return -1;
-}
 
-std::string name(const Track& track, int macro) {
-    if (macro < 0 || macro >= macroTotal(track)) return {};
-    return macroName(track.macros[macro]);
-}
 
-float fromNormalized(bool bipolar, float position) noexcept {
-    float n = position;
-    if (!std::isfinite(n) || n < 0) n = 0;
-    if (n > 1) n = 1;
-    if (!bipolar) return n;
-    const float v = 2 * n - 1;
-    return std::fabs(v) <= kMiddleSnap ? 0.0f : v;
-}
 
-float toNormalized(bool bipolar, float value) noexcept {
-    float v = std::isfinite(value) ? value : 0.0f;
-    if (!bipolar) return std::clamp(v, 0.0f, 1.0f);
-    v = std::clamp(v, -1.0f, 1.0f);
-    return (v + 1) * 0.5f;
-}
 
-float clampValue(bool bipolar, float value) noexcept {
-    if (!std::isfinite(value)) return 0;
-    return std::clamp(value, bipolar ? -1.0f : 0.0f, 1.0f);
-}
 
 float travel(float amount, float amountDown, float from, float to, float value) noexcept {
     const float a = std::fabs(value);
@@ -256,66 +168,6 @@ const char* unitName(const param::Info& info) {
     return std::strcmp(unit, "%") == 0 ? "" : unit;
 }
 
-bool valid(const Track& track, std::string& message) {
-    if (track.macroCount > kMaxMacros || track.reserved9 != std::array<std::uint8_t, 3>{}) {
-        message = "Invalid Macros";
-        return false;
-    }
-    const auto kind = static_cast<TrackKind>(track.kind);
-    const auto engine = static_cast<SynthKind>(track.engine);
-    for (int i = 0; i < track.macroCount; ++i) {
-        const Macro& m = track.macros[i];
-        const std::string text = macroName(m);
-        Name16 stored{};
-        setName(stored, text);
-        if (text.empty() || cleanName(text) != text || stored != m.name) {
-            message = "Invalid Macro name";
-            return false;
-        }
-        for (int j = 0; j < i; ++j) {
-            if (track.macros[j].name == m.name) {
-                message = "Two Macros named " + text;
-                return false;
-            }
-        }
-        const bool bipolar = m.bipolar == 1;
-        if (m.bipolar > 1 || m.reserved != std::array<std::uint8_t, 2>{} || m.targetCount > kMaxMacroTargets ||
-            !std::isfinite(m.value) || m.value != clampValue(bipolar, m.value)) {
-            message = "Invalid Macro " + text;
-            return false;
-        }
-        for (int k = 0; k < m.targetCount; ++k) {
-            const MacroTarget& t = m.targets[k];
-            const param::Info* info = param::find(t.param);
-            const bool padOk = info != nullptr && (isPadRow(*info) ? t.pad < kPadCount : t.pad == 0);
-            if (info == nullptr || !targetable(*info, kind, engine) || t.reserved != 0 || !padOk ||
-                !std::isfinite(t.amount) || !std::isfinite(t.amountDown) || (!bipolar && t.amountDown != 0) ||
-                !windowOk(t.from, t.to)) {
-                message = "Invalid Macro target of " + text;
-                return false;
-            }
-            for (int e = 0; e < k; ++e) {
-                if (m.targets[e].param == t.param && m.targets[e].pad == t.pad) {
-                    message = "Macro " + text + " moves " + info->key + " twice";
-                    return false;
-                }
-            }
-        }
-        for (int k = m.targetCount; k < kMaxMacroTargets; ++k) {
-            if (!sameBytes(m.targets[k], MacroTarget{})) {
-                message = "Invalid Macro target of " + text;
-                return false;
-            }
-        }
-    }
-    for (int i = track.macroCount; i < kMaxMacros; ++i) {
-        if (!sameBytes(track.macros[i], Macro{})) {
-            message = "Macro arena tail not zero";
-            return false;
-        }
-    }
-    return true;
-}
 
 int add(Project& project, int track, std::string_view text, bool bipolar, float value, std::string& message) {
     if (!validTrack(track)) {
@@ -529,9 +381,5 @@ void follow(Project& project, int track, const Track& before) {
     rebuildTrackLocks(project, track, byName);
 }
 
-void followLocks(Note& note, const Track& from, const Track& to) {
-    const int fromCount = macroTotal(from);
-    rebuildLocks(note, [&](int k) { return k < fromCount ? find(to, macroName(from.macros[k])) : -1; });
-}
 
 }  // namespace kelvo::macros

@@ -12,31 +12,9 @@
 
 #include "model/project.h"
 #include "model/registry.h"
+#include "model/sound_rules.h"
 
 namespace kelvo::macros {
-
-inline constexpr int kMaxNameLength = 12;
-inline constexpr int kFirstMacroTarget = 176;   // automation target of Macro 0
-inline constexpr int kFirstMacroLockByte = 177; // stored Lane/Lock byte of Macro 0
-inline constexpr int kFirstMacroPin = 1000;     // stored Pin of Macro 0
-
-// Whether a Macro may move the parameter on a sound of that kind and engine: continuous
-// sound values and the two Sends.
-bool targetable(const param::Info& info, TrackKind kind, SynthKind engine);
-
-// The name trimmed and upper-cased when it is one word of 1..12 letters, digits, _ or -,
-// starting with a letter, and no registry key or track target name; else empty.
-std::string cleanName(std::string_view text);
-
-// Index of the Macro whose name equals `name` upper-cased (not trimmed); -1 when none.
-int find(const Track& track, std::string_view name);
-// Name of Macro `macro`; empty outside 0..macroCount-1.
-std::string name(const Track& track, int macro);
-
-// Knob position 0..1 and Macro value. Safe on the render thread.
-float fromNormalized(bool bipolar, float position) noexcept;
-float toNormalized(bool bipolar, float value) noexcept;
-float clampValue(bool bipolar, float value) noexcept;
 
 // Offset one target adds at Macro value `value`. Safe on the render thread.
 float travel(float amount, float amountDown, float from, float to, float value) noexcept;
@@ -53,9 +31,6 @@ float resulting(const Project& project, int track, const param::Info& info, int 
 // Unit word shown with Macro amounts: "oct", "dB", "×" or the row's unit ("%" gives "").
 const char* unitName(const param::Info& info);
 
-// Whether the Track's Macros keep every invariant; the first fault's message otherwise.
-bool valid(const Track& track, std::string& message);
-
 int add(Project& project, int track, std::string_view name, bool bipolar, float value, std::string& message);
 // Drops the Track's Lanes and Locks that point at Macros beyond its macroCount.
 void prune(Project& project, int track);
@@ -70,7 +45,5 @@ bool setBipolar(Project& project, int track, int macro, bool bipolar);
 
 // Re-points the Track's Macro Lanes and Locks by name after its sound changed from `before`.
 void follow(Project& project, int track, const Track& before);
-// Re-points one Note's Macro Locks by name when it moves from sound `from` to sound `to`.
-void followLocks(Note& note, const Track& from, const Track& to);
 
 }  // namespace kelvo::macros

@@ -7,7 +7,7 @@
 #include <set>
 #include <string_view>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "model/names.h"
 #include "sound/knobs.h"
 #include "sound/layers.h"
@@ -103,17 +103,6 @@ struct Builder {
 
 }  // namespace
 
-bool listed(const param::Info& info, TrackKind kind, SynthKind engine) {
-    if (info.scope == param::Scope::PROJECT) return false;
-    const std::string_view key = info.key != nullptr ? info.key : "";
-    if (key == "mute" || key == "solo" || key == "engine" || key == "track_kind") return false;
-    if (info.mix) {
-        const bool kit = kind == TrackKind::DRUMS;
-        return info.applies == param::Applies::ANY || (kit && info.applies == param::Applies::PADS) ||
-               (!kit && info.applies == param::Applies::MELODIC);
-    }
-    return preset::holds(info, kind, engine);
-}
 
 std::string keyOf(int code) {
     const param::Info* info = knobs::infoOf(code);

@@ -8,6 +8,7 @@
 
 #include "model/project.h"
 #include "model/registry.h"
+#include "model/sound_rules.h"
 
 namespace kelvo::paramlist {
 
@@ -20,9 +21,6 @@ struct Row {
     std::string macros;      // names of the Track's Macros that move it, space-separated; empty for none
 };
 
-// Whether a Track of that kind and engine lists the parameter: never project rows, mute,
-// solo, engine or track_kind; mixer rows by what they apply to; the rest as its sound holds it.
-bool listed(const param::Info& info, TrackKind kind, SynthKind engine);
 // The registry key of a knob code's parameter; empty (never null) without one.
 std::string keyOf(int code);
 // A Track's rows (track clamped to 0..15), by section order; a registry key stands in one row.

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "model/registry.h"
 #include "sound/macros.h"
 #include "sound/paramlist.h"
@@ -42,12 +42,6 @@ Keys defaultKeys(TrackKind kind) {
     return {"engine1", "engine2", "engine3", "engine4"};
 }
 
-bool valid(TrackKind kind, SynthKind engine, std::string_view key) {
-    const param::Info* info = row(key);
-    if (info == nullptr) return false;
-    if (kind == TrackKind::DRUMS) return paramlist::listed(*info, TrackKind::DRUMS, SynthKind::ANALOG);
-    return paramlist::listed(*info, TrackKind::MELODIC, engine);
-}
 
 bool valid(const Track& track, std::string_view key) {
     return macros::find(track, key) >= 0 ||

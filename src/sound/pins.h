@@ -7,18 +7,14 @@
 #include <vector>
 
 #include "model/project.h"
-#include "sound/sendfx_names.h"
+#include "model/sound_rules.h"
+#include "model/sendfx_names.h"
 
 namespace kelvo::pins {
 
 using Keys = std::vector<std::string>;
 
-inline constexpr int kMacroPin = 1000;  // a Track's Pin of Macro m is kMacroPin + m
-
 Keys defaultKeys(TrackKind kind);
-// The key names a registry row the parameter list shows for a Drums kit (kind DRUMS) or a
-// melodic Track of that engine.
-bool valid(TrackKind kind, SynthKind engine, std::string_view key);
 // One of the Track's Macros, or valid for the Track's kind and engine.
 bool valid(const Track& track, std::string_view key);
 

@@ -15,6 +15,7 @@
 
 #include "model/project.h"
 #include "model/registry.h"
+#include "model/sound_rules.h"
 #include "sound/preset_vocab.h"
 
 namespace kelvo::preset {
@@ -46,11 +47,6 @@ struct Preset {
     std::vector<std::string> pins;           // registry keys or Macro names, at most 32
     std::vector<Macro> macros;               // at most 16, names unique
 };
-
-// Whether a registry row belongs to the sound of that kind and engine: never project rows,
-// mix rows, `engine` or `track_kind`; Pad rows only on a kit, melodic rows only off it;
-// engine-bound keys only on their engine.
-bool holds(const param::Info& info, TrackKind kind, SynthKind engine);
 
 // A melodic SAMPLER Preset without a sample of its own.
 bool settingsOnly(const Preset& preset);

@@ -1,7 +1,7 @@
 // Applying a Preset to a song track.
 #include "sound/preset_apply.h"
 
-#include "edit/track_ops.h"
+#include "sound/track_ops.h"
 #include "sound/macros.h"
 
 namespace kelvo::preset {

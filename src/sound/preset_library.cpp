@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "audio/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "sound/preset_text.h"
 
@@ -207,8 +207,8 @@ bool PresetLibrary::writeFile(const std::string& path, const Preset& preset, std
         return false;
     }
     const std::string text = write(preset);
-    const sample::AtomicWrite result = sample::writeAtomically(path, text.data(), text.size());
-    if (result.failed != sample::AtomicWrite::Step::Done) {
+    const AtomicWrite result = writeAtomically(path, text.data(), text.size());
+    if (result.failed != AtomicWrite::Step::Done) {
         error = "Cannot write " + path + ": " + systemError(result.error);
         return false;
     }

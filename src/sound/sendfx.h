@@ -3,7 +3,7 @@
 #pragma once
 
 #include "model/project.h"
-#include "sound/sendfx_names.h"
+#include "model/sendfx_names.h"
 
 namespace kelvo::sendfx {
 

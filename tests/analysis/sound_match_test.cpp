@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "model/arena.h"
 
 namespace kelvo::match {

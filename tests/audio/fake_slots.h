@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "audio/sample_slots.h"
+#include "engine/sample_slots.h"
 
 namespace kelvo::test {
 

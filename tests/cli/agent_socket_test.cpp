@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "cli/agent_client.h"
-#include "cli/agent_socket.h"
+#include "cli/agent/agent_client.h"
+#include "cli/agent/agent_socket.h"
 #include "files/json.h"
 #include "files/spec_error.h"
 #include "support/run_process.h"

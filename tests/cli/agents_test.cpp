@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "cli/agent_socket.h"
-#include "cli/guides.h"
-#include "cli/shared_routines.h"
+#include "cli/agent/agent_socket.h"
+#include "cli/reference/guides.h"
+#include "cli/core/shared_routines.h"
 #include "files/json.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"

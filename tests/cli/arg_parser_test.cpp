@@ -1,9 +1,9 @@
 // The argument parser against the real argument tables, and the registry look-ups.
 #include <gtest/gtest.h>
 
-#include "cli/arg_parser.h"
-#include "cli/command_table.h"
-#include "cli/failure.h"
+#include "cli/core/arg_parser.h"
+#include "cli/core/command_table.h"
+#include "cli/core/failure.h"
 #include "registered.h"
 
 namespace kelvo::cli {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/guides.h"
+#include "cli/reference/guides.h"
 #include "files/json.h"
 #include "support/run_process.h"
 

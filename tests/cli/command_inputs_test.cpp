@@ -1,16 +1,16 @@
 // The project argument, number options and the WAV measure the commands share.
-#include "cli/command_inputs.h"
+#include "cli/core/command_inputs.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 
-#include "cli/failure.h"
-#include "cli/sample_commands.h"
-#include "cli/shared_routines.h"
+#include "cli/core/failure.h"
+#include "cli/project/sample_commands.h"
+#include "cli/core/shared_routines.h"
 #include "files/project_file.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 
 namespace kelvo::cli {
 namespace {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/agent_socket.h"
+#include "cli/agent/agent_socket.h"
 #include "files/json.h"
 #include "files/spec_build.h"
 #include "files/spec_error.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/command.h"
-#include "cli/guides.h"
+#include "cli/core/command.h"
+#include "cli/reference/guides.h"
 #include "model/registry.h"
 #include "sound/factory_presets.h"
 #include "support/run_process.h"

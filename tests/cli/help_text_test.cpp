@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "cli/guides.h"
-#include "cli/help_text.h"
-#include "cli/shared_routines.h"
+#include "cli/reference/guides.h"
+#include "cli/core/help_text.h"
+#include "cli/core/shared_routines.h"
 #include "registered.h"
 
 namespace kelvo::cli {

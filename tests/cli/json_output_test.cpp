@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "cli/json_output.h"
+#include "cli/core/json_output.h"
 
 namespace kelvo::cli {
 namespace {

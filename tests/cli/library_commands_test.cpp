@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/shared_routines.h"
+#include "cli/core/shared_routines.h"
 #include "files/json.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"

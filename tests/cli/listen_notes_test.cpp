@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/listen_command.h"
+#include "cli/listening/listen_command.h"
 #include "files/json.h"
 
 namespace kelvo::cli {

@@ -1,6 +1,6 @@
 // The first listening commands through the real `tarvel`: WAV fixtures made by sox, projects for
 // the envelope's shape, pictures checked by pngcheck, and the option errors with their exit codes.
-#include "cli/listening_commands.h"
+#include "cli/listening/listening_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <tuple>
 #include <memory>
 
-#include "cli/shared_routines.h"
+#include "cli/core/shared_routines.h"
 #include "files/json.h"
 #include "files/project_file.h"
 #include "model/arena.h"

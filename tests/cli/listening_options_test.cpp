@@ -1,11 +1,11 @@
 // The shared listening options in process: --time spans, frequencies, seconds lists and splitting.
-#include "cli/listening_options.h"
+#include "cli/listening/listening_options.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "cli/failure.h"
+#include "cli/core/failure.h"
 
 namespace kelvo::cli {
 namespace {

@@ -1,5 +1,5 @@
 // Listening sources: project or audio, Song spans, Track selection and the offline renders.
-#include "cli/listening_sources.h"
+#include "cli/listening/listening_sources.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/failure.h"
-#include "cli/shared_routines.h"
+#include "cli/core/failure.h"
+#include "cli/core/shared_routines.h"
 #include "model/arena.h"
 #include "model/project.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/compare_command.h"
+#include "cli/listening/compare_command.h"
 #include "files/json.h"
 #include "envelope_run.h"
 #include "support/run_process.h"

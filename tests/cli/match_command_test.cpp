@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "cli/shared_routines.h"
+#include "cli/core/shared_routines.h"
 #include "files/json.h"
 #include "files/project_file.h"
 #include "model/arena.h"

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "cli/mcp_server.h"
-#include "cli/mcp_tools.h"
-#include "cli/shared_routines.h"
+#include "cli/mcp/mcp_server.h"
+#include "cli/mcp/mcp_tools.h"
+#include "cli/core/shared_routines.h"
 #include "cli/registered.h"
 #include "files/json.h"
 #include "support/run_process.h"

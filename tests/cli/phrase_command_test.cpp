@@ -9,9 +9,9 @@
 #include <mutex>
 
 #include "audio/sample_file.h"
-#include "cli/agent_socket.h"
-#include "cli/phrase_command.h"
-#include "cli/shared_routines.h"
+#include "cli/agent/agent_socket.h"
+#include "cli/sessions/phrase_command.h"
+#include "cli/core/shared_routines.h"
 #include "drafts/phrase.h"
 #include "files/json.h"
 #include "files/project_file.h"
@@ -20,7 +20,7 @@
 #include "files/spec_write.h"
 #include "model/arena.h"
 #include "model/names.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 #include "fake_app.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"

@@ -9,8 +9,8 @@
 #include <random>
 
 #include "audio/sample_file.h"
-#include "cli/phrase_fixtures.h"
-#include "cli/shared_routines.h"
+#include "cli/sessions/phrase_fixtures.h"
+#include "cli/core/shared_routines.h"
 #include "files/json.h"
 #include "support/run_process.h"
 

@@ -5,14 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "cli/failure.h"
-#include "cli/run_state.h"
-#include "cli/shared_routines.h"
+#include "cli/core/failure.h"
+#include "cli/core/run_state.h"
+#include "cli/core/shared_routines.h"
 #include "files/json.h"
 #include "files/spec_build.h"
 #include "files/spec_error.h"
 #include "model/names.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 #include "sound/preset.h"
 #include "sound/preset_library.h"
 

@@ -10,17 +10,17 @@
 #include <mutex>
 #include <set>
 
-#include "cli/agent_socket.h"
-#include "cli/shared_routines.h"
+#include "cli/agent/agent_socket.h"
+#include "cli/core/shared_routines.h"
 #include "files/json.h"
 #include "files/project_file.h"
 #include "files/spec_build.h"
 #include "files/spec_error.h"
 #include "files/spec_write.h"
 #include "model/arena.h"
-#include "model/example_songs.h"
+#include "sound/example_songs.h"
 #include "model/names.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 #include "sound/macros.h"
 #include "fake_app.h"
 #include "support/run_process.h"

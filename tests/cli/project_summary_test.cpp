@@ -4,16 +4,16 @@
 #include <functional>
 #include <memory>
 
-#include "cli/command_inputs.h"
-#include "cli/failure.h"
-#include "cli/macro_listing.h"
-#include "cli/new_and_inspect.h"
-#include "cli/project_warnings.h"
-#include "cli/project_writes.h"
+#include "cli/core/command_inputs.h"
+#include "cli/core/failure.h"
+#include "cli/project/macro_listing.h"
+#include "cli/project/new_and_inspect.h"
+#include "cli/project/project_warnings.h"
+#include "cli/core/project_writes.h"
 #include "files/json.h"
 #include "model/arena.h"
 #include "model/names.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 #include "model/registry.h"
 #include "sound/macros.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cli/reference_markdown.h"
+#include "cli/reference/reference_markdown.h"
 #include "model/registry.h"
 
 namespace kelvo {

@@ -1,7 +1,7 @@
 // Fills the command registry once per test program, as the command-line entry does.
 #pragma once
 
-#include "cli/command.h"
+#include "cli/core/command.h"
 
 namespace kelvo::test {
 

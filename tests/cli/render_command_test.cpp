@@ -1,5 +1,5 @@
 // The render command through the real `tarvel`: envelopes, files read back by sox, stems, errors.
-#include "cli/render_command.h"
+#include "cli/listening/render_command.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <limits>
 #include <optional>
 
-#include "cli/shared_routines.h"
+#include "cli/core/shared_routines.h"
 #include "files/json.h"
 #include "files/project_file.h"
 #include "model/arena.h"

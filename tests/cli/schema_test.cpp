@@ -9,14 +9,14 @@
 
 #include "../files/spec_fixture.h"
 #include "../files/temp_dir.h"
-#include "cli/examples_command.h"
-#include "cli/reference_markdown.h"
-#include "cli/spec_schema.h"
+#include "cli/reference/examples_command.h"
+#include "cli/reference/reference_markdown.h"
+#include "cli/reference/spec_schema.h"
 #include "files/json.h"
 #include "files/spec_build.h"
 #include "files/spec_error.h"
 #include "files/spec_write.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 #include "registered.h"
 #include "support/run_process.h"
 

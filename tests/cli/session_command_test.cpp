@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/session_plan.h"
-#include "cli/session_scoring.h"
-#include "cli/shared_routines.h"
+#include "cli/sessions/session_plan.h"
+#include "cli/sessions/session_scoring.h"
+#include "cli/core/shared_routines.h"
 #include "files/json.h"
 #include "support/run_process.h"
 

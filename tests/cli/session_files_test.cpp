@@ -9,14 +9,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/command.h"
-#include "cli/failure.h"
-#include "cli/session_brief.h"
-#include "cli/session_init.h"
-#include "cli/session_plan.h"
-#include "cli/session_scoring.h"
-#include "cli/session_status.h"
-#include "cli/shared_routines.h"
+#include "cli/core/command.h"
+#include "cli/core/failure.h"
+#include "cli/sessions/session_brief.h"
+#include "cli/sessions/session_init.h"
+#include "cli/sessions/session_plan.h"
+#include "cli/sessions/session_scoring.h"
+#include "cli/sessions/session_status.h"
+#include "cli/core/shared_routines.h"
 #include "files/json.h"
 
 namespace kelvo::cli {

@@ -7,10 +7,10 @@
 #include <fstream>
 
 #include "files/spec_error.h"
-#include "cli/failure.h"
-#include "cli/run_state.h"
-#include "cli/runner.h"
-#include "cli/shared_routines.h"
+#include "cli/core/failure.h"
+#include "cli/core/run_state.h"
+#include "cli/core/runner.h"
+#include "cli/core/shared_routines.h"
 #include "files/json.h"
 #include "registered.h"
 

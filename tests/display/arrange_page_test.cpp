@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "display/arrange_page.h"
+#include "display/pages/arrange_page.h"
 #include "display/display_fixtures.h"
-#include "display/surface.h"
+#include "display/core/surface.h"
 
 namespace kelvo::display {
 namespace {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "display/canvas.h"
-#include "display/surface.h"
+#include "display/core/canvas.h"
+#include "display/core/surface.h"
 #include "support/alloc_counter.h"
 
 namespace kelvo::display {

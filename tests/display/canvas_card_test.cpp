@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "analysis/png.h"
-#include "display/canvas.h"
-#include "display/surface.h"
+#include "display/core/canvas.h"
+#include "display/core/surface.h"
 #include "support/run_process.h"
 
 namespace kelvo::display {

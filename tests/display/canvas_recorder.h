@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/ink.h"
+#include "display/core/ink.h"
 
 namespace kelvo::display::test {
 

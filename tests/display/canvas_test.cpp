@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "display/canvas.h"
+#include "display/core/canvas.h"
 #include "display/canvas_recorder.h"
 
 namespace kelvo::display {

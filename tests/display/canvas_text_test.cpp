@@ -4,7 +4,7 @@
 #include <limits>
 #include <memory>
 
-#include "display/canvas.h"
+#include "display/core/canvas.h"
 #include "display/canvas_recorder.h"
 
 namespace kelvo::display {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "display/compose_page.h"
-#include "display/display.h"
+#include "display/pages/compose_page.h"
+#include "display/core/display.h"
 #include "display/display_fixtures.h"
 #include "engine/telemetry.h"
 

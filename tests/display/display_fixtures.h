@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "display/state.h"
+#include "display/core/state.h"
 #include "model/arena.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 #include "model/project.h"
 
 namespace kelvo::display::test {

@@ -4,11 +4,11 @@
 #include <memory>
 #include <vector>
 
-#include "display/compose_page.h"
-#include "display/display.h"
+#include "display/pages/compose_page.h"
+#include "display/core/display.h"
 #include "display/display_fixtures.h"
-#include "display/ink.h"
-#include "display/page_drawer.h"
+#include "display/core/ink.h"
+#include "display/pages/page_drawer.h"
 
 namespace kelvo::display {
 namespace {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "analysis/png.h"
-#include "display/arrange_page.h"
-#include "display/compose_page.h"
-#include "display/display.h"
+#include "display/pages/arrange_page.h"
+#include "display/pages/compose_page.h"
+#include "display/core/display.h"
 #include "display/display_fixtures.h"
-#include "display/page_drawer.h"
-#include "display/surface.h"
+#include "display/pages/page_drawer.h"
+#include "display/core/surface.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "display/display.h"
+#include "display/core/display.h"
 
 namespace kelvo::display {
 namespace {

@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "display/canvas.h"
+#include "display/core/canvas.h"
 #include "display/display_fixtures.h"
-#include "display/drums_picture.h"
-#include "display/motion.h"
-#include "display/perc_picture.h"
-#include "display/recording_view.h"
-#include "display/sample_view.h"
+#include "display/pictures/drums_picture.h"
+#include "display/motion/motion.h"
+#include "display/pictures/perc_picture.h"
+#include "display/pictures/recording_view.h"
+#include "display/pictures/sample_view.h"
 #include "engine/telemetry.h"
 #include "support/alloc_counter.h"
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "display/display.h"
+#include "display/core/display.h"
 #include "display/display_fixtures.h"
 #include "engine/telemetry.h"
 #include "model/project.h"

@@ -6,9 +6,9 @@
 #include <limits>
 #include <memory>
 
-#include "display/canvas.h"
+#include "display/core/canvas.h"
 #include "display/drum_ink_grid.h"
-#include "display/drums_picture.h"
+#include "display/pictures/drums_picture.h"
 
 namespace kelvo::display::visuals::line {
 namespace {

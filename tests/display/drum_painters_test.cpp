@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "display/canvas.h"
+#include "display/core/canvas.h"
 #include "display/drum_ink_grid.h"
-#include "display/drum_painters.h"
+#include "display/pictures/drum_painters.h"
 
 namespace kelvo::display::visuals::line {
 namespace {

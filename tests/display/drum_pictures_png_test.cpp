@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "analysis/png.h"
-#include "display/canvas.h"
-#include "display/display.h"
+#include "display/core/canvas.h"
+#include "display/core/display.h"
 #include "display/display_fixtures.h"
-#include "display/drums_picture.h"
-#include "display/perc_picture.h"
-#include "display/recording_view.h"
-#include "display/sample_view.h"
+#include "display/pictures/drums_picture.h"
+#include "display/pictures/perc_picture.h"
+#include "display/pictures/recording_view.h"
+#include "display/pictures/sample_view.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display::visuals::line {

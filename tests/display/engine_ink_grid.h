@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "display/canvas.h"
-#include "display/ink.h"
+#include "display/core/canvas.h"
+#include "display/core/ink.h"
 #include "ink_grid.h"
 
 namespace kelvo::display::test {

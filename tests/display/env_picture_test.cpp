@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "display/display_fixtures.h"
-#include "display/env_picture.h"
-#include "display/motion.h"
+#include "display/pictures/env_picture.h"
+#include "display/motion/motion.h"
 #include "display/page_picture_fixtures.h"
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "model/registry.h"
 
 namespace kelvo::display::visuals {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <memory>
 
-#include "display/canvas.h"
-#include "display/eye_specks.h"
+#include "display/core/canvas.h"
+#include "display/pictures/eye_specks.h"
 #include "ink_grid.h"
 
 namespace kelvo::display::visuals::line {

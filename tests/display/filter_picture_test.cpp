@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "display/display_fixtures.h"
-#include "display/filter_picture.h"
-#include "display/motion.h"
+#include "display/pictures/filter_picture.h"
+#include "display/motion/motion.h"
 #include "display/page_picture_fixtures.h"
 #include "engine/telemetry.h"
 

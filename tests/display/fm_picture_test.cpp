@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "display/canvas.h"
+#include "display/core/canvas.h"
 #include "display/engine_ink_grid.h"
-#include "display/fm_picture.h"
+#include "display/pictures/fm_picture.h"
 
 namespace kelvo::display::visuals::line {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "display/fonts.h"
-#include "display/surface.h"
+#include "display/core/fonts.h"
+#include "display/core/surface.h"
 
 #include <vector>
 

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "display/display_fixtures.h"
-#include "display/fx_frame.h"
-#include "display/motion.h"
-#include "display/page_drawer.h"
+#include "display/pictures/fx_frame.h"
+#include "display/motion/motion.h"
+#include "display/pages/page_drawer.h"
 #include "display/page_picture_fixtures.h"
 
 namespace kelvo::display::visuals {

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <memory>
 
-#include "display/chorus_picture.h"
-#include "display/delay_picture.h"
+#include "display/pictures/chorus_picture.h"
+#include "display/pictures/delay_picture.h"
 #include "display/page_picture_fixtures.h"
-#include "display/reverb_pictures.h"
-#include "display/tape_picture.h"
+#include "display/pictures/reverb_pictures.h"
+#include "display/pictures/tape_picture.h"
 
 namespace kelvo::display::visuals {
 namespace {

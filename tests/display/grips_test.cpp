@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 
-#include "display/display.h"
-#include "display/page_insets.h"
-#include "display/sample_view.h"
+#include "display/core/display.h"
+#include "display/pages/page_insets.h"
+#include "display/pictures/sample_view.h"
 
 namespace kelvo::display {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/canvas.h"
-#include "display/ink.h"
+#include "display/core/canvas.h"
+#include "display/core/ink.h"
 
 namespace kelvo::display::test {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "display/canvas.h"
-#include "display/ink.h"
-#include "display/surface.h"
+#include "display/core/canvas.h"
+#include "display/core/ink.h"
+#include "display/core/surface.h"
 
 namespace kelvo::display {
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "display/display_fixtures.h"
-#include "display/lfo_picture.h"
-#include "display/motion.h"
+#include "display/pictures/lfo_picture.h"
+#include "display/motion/motion.h"
 #include "display/page_picture_fixtures.h"
 #include "engine/lfo_wave.h"
 #include "engine/telemetry.h"

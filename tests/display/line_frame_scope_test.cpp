@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "display/canvas.h"
-#include "display/line_visuals.h"
-#include "display/sample_view.h"
+#include "display/core/canvas.h"
+#include "display/pictures/line_visuals.h"
+#include "display/pictures/sample_view.h"
 
 namespace kelvo::display::visuals::line {
 namespace {

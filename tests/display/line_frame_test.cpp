@@ -5,10 +5,10 @@
 #include <limits>
 #include <memory>
 
-#include "display/display.h"
+#include "display/core/display.h"
 #include "display/display_fixtures.h"
-#include "display/line_visuals.h"
-#include "display/motion.h"
+#include "display/pictures/line_visuals.h"
+#include "display/motion/motion.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display::visuals::line {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "display/display_fixtures.h"
-#include "display/master_picture.h"
+#include "display/pictures/master_picture.h"
 #include "display/page_picture_fixtures.h"
 
 namespace kelvo::display::visuals {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "display/display_fixtures.h"
-#include "display/mix_picture.h"
-#include "display/motion.h"
+#include "display/pictures/mix_picture.h"
+#include "display/motion/motion.h"
 #include "display/page_picture_fixtures.h"
 
 namespace kelvo::display::visuals {

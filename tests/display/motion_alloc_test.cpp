@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "support/alloc_counter.h"
-#include "display/display.h"
+#include "display/core/display.h"
 #include "display/display_fixtures.h"
-#include "display/line_visuals.h"
-#include "display/page_drawer.h"
+#include "display/pictures/line_visuals.h"
+#include "display/pages/page_drawer.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display {

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "display/display.h"
+#include "display/core/display.h"
 #include "display/display_fixtures.h"
 #include "engine/telemetry.h"
 #include "model/arena.h"

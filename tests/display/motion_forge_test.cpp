@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "display/forge_motion.h"
+#include "display/motion/forge_motion.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display {

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "display/note_heads.h"
+#include "display/motion/note_heads.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display {

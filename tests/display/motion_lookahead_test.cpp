@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "display/display_fixtures.h"
-#include "display/song_lookahead.h"
+#include "display/motion/song_lookahead.h"
 #include "engine/telemetry.h"
 #include "model/arena.h"
 

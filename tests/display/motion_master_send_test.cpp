@@ -5,10 +5,10 @@
 #include <limits>
 #include <memory>
 
-#include "display/display.h"
+#include "display/core/display.h"
 #include "display/display_fixtures.h"
-#include "display/page_drawer.h"
-#include "edit/targets.h"
+#include "display/pages/page_drawer.h"
+#include "model/targets.h"
 #include "engine/telemetry.h"
 #include "model/arena.h"
 #include "model/registry.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "display/motion_core.h"
+#include "display/motion/motion_core.h"
 
 namespace kelvo::display {
 namespace {

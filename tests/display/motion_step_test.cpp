@@ -6,9 +6,9 @@
 #include <limits>
 #include <memory>
 
-#include "display/display.h"
+#include "display/core/display.h"
 #include "display/display_fixtures.h"
-#include "display/page_drawer.h"
+#include "display/pages/page_drawer.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display {

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "display/note_heads.h"
+#include "display/motion/note_heads.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display {

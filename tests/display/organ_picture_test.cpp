@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 
-#include "display/canvas.h"
-#include "display/organ_parts.h"
-#include "display/organ_picture.h"
+#include "display/core/canvas.h"
+#include "display/pictures/organ_parts.h"
+#include "display/pictures/organ_picture.h"
 #include "ink_grid.h"
 
 namespace kelvo::display::visuals::line {

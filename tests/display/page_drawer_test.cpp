@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "display/compose_page.h"
-#include "display/display.h"
+#include "display/pages/compose_page.h"
+#include "display/core/display.h"
 #include "display/display_fixtures.h"
-#include "display/page_drawer.h"
-#include "display/sample_view.h"
-#include "edit/targets.h"
+#include "display/pages/page_drawer.h"
+#include "display/pictures/sample_view.h"
+#include "model/targets.h"
 #include "model/registry.h"
 
 namespace kelvo::display {

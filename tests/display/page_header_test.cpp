@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "display/page_header.h"
+#include "display/pages/page_header.h"
 #include "model/project.h"
 
 namespace kelvo::display {

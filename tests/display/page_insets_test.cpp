@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "display/display.h"
+#include "display/core/display.h"
 #include "display/display_fixtures.h"
-#include "display/motion.h"
-#include "display/page_insets.h"
-#include "display/sample_view.h"
-#include "display/surface.h"
+#include "display/motion/motion.h"
+#include "display/pages/page_insets.h"
+#include "display/pictures/sample_view.h"
+#include "display/core/surface.h"
 
 namespace kelvo::display {
 namespace {

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "display/display_fixtures.h"
-#include "display/motion.h"
-#include "display/page_drawer.h"
+#include "display/motion/motion.h"
+#include "display/pages/page_drawer.h"
 #include "display/page_picture_fixtures.h"
-#include "display/page_visuals.h"
+#include "display/pages/page_visuals.h"
 #include "engine/telemetry.h"
 #include "support/alloc_counter.h"
 

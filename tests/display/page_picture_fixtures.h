@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "display/canvas.h"
-#include "display/ink.h"
+#include "display/core/canvas.h"
+#include "display/core/ink.h"
 
 namespace kelvo::display::test {
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "analysis/png.h"
-#include "display/canvas.h"
+#include "display/core/canvas.h"
 #include "display/display_fixtures.h"
-#include "display/motion.h"
-#include "display/page_drawer.h"
-#include "display/page_visuals.h"
+#include "display/motion/motion.h"
+#include "display/pages/page_drawer.h"
+#include "display/pages/page_visuals.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display {

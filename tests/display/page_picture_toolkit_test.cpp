@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "display/page_picture_fixtures.h"
-#include "display/page_toolkit.h"
+#include "display/pages/page_toolkit.h"
 
 namespace kelvo::display::visuals {
 namespace {

@@ -5,10 +5,10 @@
 #include <limits>
 #include <memory>
 
-#include "display/canvas.h"
+#include "display/core/canvas.h"
 #include "display/drum_ink_grid.h"
-#include "display/line_visuals.h"
-#include "display/perc_picture.h"
+#include "display/pictures/line_visuals.h"
+#include "display/pictures/perc_picture.h"
 
 namespace kelvo::display::visuals::line {
 namespace {

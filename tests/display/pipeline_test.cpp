@@ -8,14 +8,14 @@
 #include <memory>
 #include <vector>
 
-#include "display/arrange_page.h"
-#include "display/compose_page.h"
-#include "display/display.h"
+#include "display/pages/arrange_page.h"
+#include "display/pages/compose_page.h"
+#include "display/core/display.h"
 #include "display/display_fixtures.h"
-#include "display/frame_pipeline.h"
-#include "display/ink.h"
-#include "display/page_drawer.h"
-#include "display/sample_view.h"
+#include "display/core/frame_pipeline.h"
+#include "display/core/ink.h"
+#include "display/pages/page_drawer.h"
+#include "display/pictures/sample_view.h"
 #include "engine/telemetry.h"
 #include "support/alloc_counter.h"
 

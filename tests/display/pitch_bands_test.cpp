@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "display/display_fixtures.h"
-#include "display/pitch_bands.h"
+#include "display/motion/pitch_bands.h"
 #include "engine/telemetry.h"
 #include "model/arena.h"
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "display/canvas.h"
+#include "display/core/canvas.h"
 #include "display/drum_ink_grid.h"
-#include "display/fonts.h"
-#include "display/recording_view.h"
+#include "display/core/fonts.h"
+#include "display/pictures/recording_view.h"
 
 namespace kelvo::display::visuals::line {
 namespace {

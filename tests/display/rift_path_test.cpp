@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "display/rift_path.h"
+#include "display/motion/rift_path.h"
 
 namespace kelvo::display::visuals::line {
 namespace {

@@ -6,10 +6,10 @@
 #include <limits>
 #include <memory>
 
-#include "display/canvas.h"
+#include "display/core/canvas.h"
 #include "display/drum_ink_grid.h"
-#include "display/rounded_rect.h"
-#include "display/sample_view.h"
+#include "display/core/rounded_rect.h"
+#include "display/pictures/sample_view.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display::visuals::line {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "display/page_picture_fixtures.h"
-#include "display/send_stage.h"
+#include "display/pictures/send_stage.h"
 
 namespace kelvo::display::visuals {
 namespace {

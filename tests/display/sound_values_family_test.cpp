@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "display/sound_values.h"
-#include "display/sweep.h"
+#include "display/motion/sound_values.h"
+#include "display/motion/sweep.h"
 
 namespace kelvo::display::visuals::line {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "display/display_fixtures.h"
-#include "display/sound_values.h"
+#include "display/motion/sound_values.h"
 #include "model/arena.h"
 
 namespace kelvo::display::visuals::line {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/surface.h"
+#include "display/core/surface.h"
 
 namespace kelvo::display {
 namespace {

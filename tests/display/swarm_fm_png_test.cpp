@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "analysis/png.h"
-#include "display/canvas.h"
-#include "display/display.h"
+#include "display/core/canvas.h"
+#include "display/core/display.h"
 #include "display/display_fixtures.h"
-#include "display/ink.h"
-#include "display/line_visuals.h"
+#include "display/core/ink.h"
+#include "display/pictures/line_visuals.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display {

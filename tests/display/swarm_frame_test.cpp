@@ -5,13 +5,13 @@
 #include <cmath>
 #include <memory>
 
-#include "display/display.h"
+#include "display/core/display.h"
 #include "display/display_fixtures.h"
-#include "display/swarm_motion_frame.h"
-#include "display/canvas.h"
-#include "display/fm_picture.h"
-#include "display/line_visuals.h"
-#include "display/swarm_picture.h"
+#include "display/motion/swarm_motion_frame.h"
+#include "display/core/canvas.h"
+#include "display/pictures/fm_picture.h"
+#include "display/pictures/line_visuals.h"
+#include "display/pictures/swarm_picture.h"
 #include "engine/telemetry.h"
 #include "support/alloc_counter.h"
 

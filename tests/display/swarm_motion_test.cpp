@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "display/swarm_motion.h"
+#include "display/motion/swarm_motion.h"
 
 namespace kelvo::display::visuals::line {
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "display/engine_ink_grid.h"
-#include "display/swarm_motion.h"
-#include "display/swarm_picture.h"
+#include "display/motion/swarm_motion.h"
+#include "display/pictures/swarm_picture.h"
 
 namespace kelvo::display::visuals::line {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "display/display_fixtures.h"
-#include "display/sweep.h"
+#include "display/motion/sweep.h"
 #include "model/arena.h"
 
 namespace kelvo::display::visuals::line {

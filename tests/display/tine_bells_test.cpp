@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "display/display.h"
+#include "display/core/display.h"
 #include "display/display_fixtures.h"
-#include "display/tine_bells.h"
+#include "display/motion/tine_bells.h"
 #include "engine/telemetry.h"
 #include "model/arena.h"
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <memory>
 
-#include "display/display.h"
+#include "display/core/display.h"
 #include "display/display_fixtures.h"
-#include "display/sound_values.h"
+#include "display/motion/sound_values.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display {

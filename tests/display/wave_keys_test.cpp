@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "display/wave_keys.h"
+#include "display/pictures/wave_keys.h"
 
 namespace kelvo::display::visuals::line {
 namespace {

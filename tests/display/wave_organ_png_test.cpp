@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "analysis/png.h"
-#include "display/canvas.h"
-#include "display/ink.h"
-#include "display/organ_picture.h"
-#include "display/wavetable_picture.h"
+#include "display/core/canvas.h"
+#include "display/core/ink.h"
+#include "display/pictures/organ_picture.h"
+#include "display/pictures/wavetable_picture.h"
 #include "ink_grid.h"
 
 namespace kelvo::display::visuals::line {

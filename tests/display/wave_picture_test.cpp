@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 
-#include "display/canvas.h"
-#include "display/line_visuals.h"
-#include "display/wavetable_picture.h"
+#include "display/core/canvas.h"
+#include "display/pictures/line_visuals.h"
+#include "display/pictures/wavetable_picture.h"
 #include "ink_grid.h"
 
 namespace kelvo::display::visuals::line {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <memory>
 
-#include "display/canvas.h"
-#include "display/partial_rays.h"
+#include "display/core/canvas.h"
+#include "display/pictures/partial_rays.h"
 #include "ink_grid.h"
 
 namespace kelvo::display::visuals::line {

@@ -7,7 +7,7 @@
 
 #include "model/arena.h"
 #include "model/defaults.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 #include "model/project.h"
 
 namespace kelvo::compose::test {

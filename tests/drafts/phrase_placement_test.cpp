@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "drafts/phrase.h"
-#include "edit/track_ops.h"
+#include "sound/track_ops.h"
 #include "model/arena.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 #include "model/names.h"
 #include "sound/factory_presets.h"
 

@@ -7,7 +7,7 @@
 #include "drafts/phrase.h"
 #include "edit/workspace.h"
 #include "model/arena.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 #include "sound/factory_presets.h"
 
 namespace kelvo::phrase {

@@ -1,4 +1,4 @@
-// The arranger's Clip selection, the loop it plays, the Song's length, the playhead and note spans.
+// The arranger's Clip selection, the loop it plays, the Song's length, and note spans.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -106,26 +106,6 @@ TEST(SongSpans, TotalSteps) {
     EXPECT_EQ(totalSteps(*p), 16);
     ASSERT_TRUE(addClip(*p, Clip{.track = 0, .repeats = 1, .pattern = 0, .start = 100, .length = 20, .offset = 0}));
     EXPECT_EQ(totalSteps(*p), 120);
-}
-
-TEST(SongSpans, Playhead) {
-    auto p = test::newProject();
-    Telemetry t;
-    t.playing = true;
-    t.step = 3;
-    t.stepPhase = 0.5;
-    t.countSteps = 4;
-    EXPECT_EQ(playheadStep(*p, t), -1);  // still counting in
-    t.step = 6;
-    EXPECT_DOUBLE_EQ(playheadStep(*p, t), 2.5);
-    t.countSteps = -3;
-    EXPECT_DOUBLE_EQ(playheadStep(*p, t), 6.5);
-    t.playing = false;
-    EXPECT_EQ(playheadStep(*p, t), -1);
-    t.paused = true;
-    EXPECT_DOUBLE_EQ(playheadStep(*p, t), 6.5);
-    t.stepPhase = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(playheadStep(*p, t), -1);
 }
 
 TEST(SongSpans, NoteSpans) {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "lane_fixtures.h"
 #include "support/alloc_counter.h"
 #include "model/defaults.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "edit/lane_points.h"
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "edit/workspace.h"
 #include "lane_fixtures.h"
 #include "model/defaults.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "engine/engine_state.h"
 #include "engine_harness.h"
 

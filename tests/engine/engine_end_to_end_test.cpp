@@ -12,7 +12,7 @@
 #include "engine/telemetry.h"
 #include "engine_harness.h"
 #include "model/arena.h"
-#include "sound/sendfx_names.h"
+#include "model/sendfx_names.h"
 #include "support/alloc_counter.h"
 
 namespace kelvo {

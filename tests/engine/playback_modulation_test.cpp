@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "edit/lane_points.h"
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
 #include "engine/playback_modulation.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "engine/engine.h"
@@ -300,6 +301,26 @@ TEST_F(TelemetryTest, PublishingAllocatesNothing) {
     for (int i = 0; i < 200; ++i) publishTelemetry(s);
     engine->readTelemetry(*out);
     EXPECT_EQ(scope.count(), 0u);
+}
+
+TEST(Playhead, FollowsTheTransportPastTheCountIn) {
+    auto p = std::make_unique<Project>();
+    Telemetry t;
+    t.playing = true;
+    t.step = 3;
+    t.stepPhase = 0.5;
+    t.countSteps = 4;
+    EXPECT_EQ(playheadStep(*p, t), -1);  // still counting in
+    t.step = 6;
+    EXPECT_DOUBLE_EQ(playheadStep(*p, t), 2.5);
+    t.countSteps = -3;
+    EXPECT_DOUBLE_EQ(playheadStep(*p, t), 6.5);
+    t.playing = false;
+    EXPECT_EQ(playheadStep(*p, t), -1);
+    t.paused = true;
+    EXPECT_DOUBLE_EQ(playheadStep(*p, t), 6.5);
+    t.stepPhase = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(playheadStep(*p, t), -1);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 #include "files/temp_dir.h"
 #include "model/arena.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 #include "model/project.h"
 #include "support/run_process.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "files/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "files/crc32.h"
 #include "files/project_file.h"
 #include "model/arena.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 #include "model/validate.h"
 
 namespace kelvo {

@@ -9,7 +9,7 @@
 #include "files/project_file.h"
 #include "files/spec_build.h"
 #include "files/spec_write.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 
 namespace kelvo {
 namespace {

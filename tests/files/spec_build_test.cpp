@@ -8,7 +8,7 @@
 #include <string>
 
 #include "audio/sample.h"
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "files/json.h"
 #include "files/spec_build.h"
 #include "files/spec_error.h"
@@ -16,7 +16,7 @@
 #include "model/canonical.h"
 #include "model/defaults.h"
 #include "model/names.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 #include "model/validate.h"
 #include "sound/factory_presets.h"
 #include "sound/macros.h"

@@ -11,7 +11,7 @@
 #include "files/spec_tracks.h"
 #include "files/spec_write.h"
 #include "model/arena.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 #include "model/registry.h"
 #include "spec_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "files/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "files/crc32.h"
 #include "files/project_file.h"
 

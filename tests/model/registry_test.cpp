@@ -13,7 +13,7 @@
 #include "model/meanings.h"
 #include "model/names.h"
 #include "model/registry.h"
-#include "sound/sendfx_names.h"
+#include "model/sendfx_names.h"
 #include "support/alloc_counter.h"
 
 namespace kelvo::param {

@@ -11,7 +11,7 @@
 #include "edit/workspace.h"
 #include "model/arena.h"
 #include "model/defaults.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 #include "model/registry.h"
 #include "sound/knobs.h"
 #include "sound/macros.h"

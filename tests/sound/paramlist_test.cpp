@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "model/defaults.h"
 #include "model/names.h"
 #include "model/registry.h"

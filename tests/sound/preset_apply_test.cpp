@@ -7,7 +7,7 @@
 #include "edit/workspace.h"
 #include "model/arena.h"
 #include "model/names.h"
-#include "model/new_song.h"
+#include "sound/new_song.h"
 #include "model/validate.h"
 #include "sound/factory_presets.h"
 #include "sound/preset_apply.h"

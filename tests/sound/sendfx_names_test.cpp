@@ -5,7 +5,7 @@
 #include <string>
 
 #include "model/registry.h"
-#include "sound/sendfx_names.h"
+#include "model/sendfx_names.h"
 
 namespace kelvo::sendfx {
 namespace {

@@ -1,0 +1,40 @@
+// The command-line role's entry: fills the registry, then runs one command line.
+#include "cli/core/cli_main.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/core/command.h"
+#include "cli/core/failure.h"
+#include "cli/mcp/mcp_server.h"
+#include "cli/core/run_state.h"
+#include "cli/core/runner.h"
+#include "cli/core/shared_routines.h"
+#include "files/spec_build.h"
+
+namespace kelvo {
+
+int cliMain(int argc, char** argv) {
+    cli::registerCommands();
+    // Specs built by the command line find the user's Presets too; the application keeps the
+    // factory-only default.
+    spec::presetResolver() = cli::resolveRunPreset;
+    cli::initGlobals();
+
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+    bool helpGiven = false;
+    for (const std::string& arg : args) helpGiven = helpGiven || arg == "--help";
+    if (args.size() >= 2 && args[0] == "mcp" && args[1] == "serve" && !helpGiven) {
+        cli::serveMcp();
+        return cli::kExitOk;
+    }
+
+    const cli::RunResult result = cli::run(std::move(args));
+    std::fwrite(result.text.data(), 1, result.text.size(), stdout);
+    return result.exitCode;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,179 @@
+// Project writes: snapshots beside the file, the application's apply, the change summary.
+#include "cli/core/project_writes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "cli/agent/agent_client.h"
+#include "cli/core/arg_parser.h"
+#include "cli/core/command_inputs.h"
+#include "cli/core/failure.h"
+#include "cli/core/run_state.h"
+#include "cli/core/shared_routines.h"
+#include "platform/atomic_file.h"
+#include "files/project_file.h"
+#include "files/spec_diff.h"
+#include "files/spec_write.h"
+
+namespace kelvo::cli {
+
+namespace {
+
+constexpr std::size_t kListedChanges = 200;
+
+bool exists(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+// The old file's bytes; 0 or the errno of the failure.
+int readWhole(const std::string& path, std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return error;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    return 0;
+}
+
+// Writes the snapshot completely beside its name, then links it into place: link never replaces
+// anything, so an entry that appeared meanwhile (a file, a link) makes the copy fail instead.
+int keepCopy(const std::string& bytes, const std::string& snapshot) {
+    std::string temporary;
+    int fd = -1;
+    if (const int error = createTemporaryFor(snapshot, temporary, fd)) return error;
+    int error = writeAllTo(fd, bytes.data(), bytes.size());
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::link(temporary.c_str(), snapshot.c_str()) != 0) error = errno;
+    ::unlink(temporary.c_str());
+    if (error == 0) syncFolderOf(snapshot);
+    return error;
+}
+
+std::string timeStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[32];
+    if (std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local) == 0) return "00000000-000000";
+    return text;
+}
+
+// A snapshot of the file at `destination`; its path.
+std::string snapshotOf(const std::string& destination) {
+    const std::filesystem::path folder = historyFolder(destination);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder, error))
+        throw fileError("write_failed", "Cannot create " + folder.string(), "");
+    const std::string base = stemOf(destination) + "-" + timeStamp();
+    std::string path = (folder / (base + ".tarvel")).string();
+    // A dangling link counts as taken; a name whose status cannot be read is tried, and the
+    // copy then fails rather than replace anything.
+    const auto taken = [](const std::string& candidate) {
+        std::error_code statusError;
+        return std::filesystem::exists(std::filesystem::symlink_status(candidate, statusError));
+    };
+    for (int n = 2; taken(path); ++n)
+        path = (folder / (base + "-" + std::to_string(n) + ".tarvel")).string();
+    std::string bytes;
+    int failure = readWhole(destination, bytes);
+    if (failure == 0) failure = keepCopy(bytes, path);
+    if (failure != 0)
+        throw fileError("write_failed", "Cannot keep a snapshot of " + destination + ": " + systemError(failure), "");
+    return path;
+}
+
+}  // namespace
+
+std::string historyFolder(const std::string& path) {
+    return (std::filesystem::path(path).parent_path() / ".tarvel-history").string();
+}
+
+std::string writeProject(const Project& project, const std::string& destination) {
+    if (destination == "@app") {
+        json::Json params = json::Json::object();
+        params.set("spec", spec::write(project, false));
+        params.set("label", appEditLabel);
+        if (ifRevisionGiven) params.set("if_revision", json::Json(ifRevision));
+        const json::Json reply = callApp("project.apply", params);
+        const json::Json* revision = reply.find("revision");
+        if (revision == nullptr)
+            throw Failure("bad_reply", "Tarvel applied the change but sent no revision", "tarvel app status", kExitInternal);
+        const std::optional<std::int64_t> whole = json::truncatedNumber(revision->asNumber(), 0);
+        ifRevision = whole ? std::uint64_t(*whole) : 0;
+        ifRevisionGiven = true;
+        return "";
+    }
+    std::string snapshot;
+    if (exists(destination)) {
+        // A folder or FIFO is no project to keep: reading a FIFO for the snapshot would block.
+        if (!isRegularFile(destination))
+            throw fileError("write_failed", "Cannot save " + destination + ": not a regular file", "");
+        snapshot = snapshotOf(destination);
+    }
+    std::string error;
+    if (!saveProject(project, destination, error))
+        throw fileError("write_failed", "Cannot save " + destination + ": " + error, "");
+    return snapshot;
+}
+
+json::Json addWriteResult(json::Json result, const std::string& destination, const std::string& snapshot) {
+    if (destination == "@app") {
+        result.set("applied_to", "the project open in Tarvel");
+        result.set("revision", json::Json(ifRevision));
+        result.set("undo", "tarvel app undo (or Cmd-Z in Tarvel)");
+        return result;
+    }
+    result.set("wrote", destination);
+    if (!snapshot.empty()) {
+        result.set("previous", snapshot);
+        result.set("undo", "tarvel project restore " + destination);
+    }
+    return result;
+}
+
+json::Json changeSummary(const Project& before, const Project& after) {
+    json::Json changes = spec::diff(before, after);
+    json::Json summary = json::Json::object();
+    summary.set("count", json::Json(changes.items.size()));
+    if (changes.items.size() > kListedChanges) {
+        changes.items.resize(kListedChanges);
+        summary.set("truncated", true);
+    }
+    summary.set("changes", std::move(changes));
+    return summary;
+}
+
+std::string chosenDestination(const Args& args, const std::string& input) {
+    if (args.flags.count("in-place")) {
+        if (args.options.count("out")) throw usageError("--in-place or --out, not both", "");
+        return input;
+    }
+    if (args.options.count("out") == 0)
+        throw usageError("Choose where to write: --out FILE, or --in-place to overwrite the input",
+                         "--dry-run shows the change without writing");
+    const std::string destination = optionValue(args, "out", "");
+    refuseOverwrite(destination, args.flags.count("force") != 0);
+    return destination;
+}
+
+}  // namespace kelvo::cli

@@ -1,0 +1,21 @@
+// Start-of-process and start-of-run values of the run state.
+#include "cli/core/run_state.h"
+
+namespace kelvo::cli {
+
+void initGlobals() {
+    ifRevisionGiven = false;
+    ifRevision = 0;
+    appEditLabel.clear();
+    presetFolderOverride.clear();
+    presetLibraryCache.reset();
+}
+
+void resetRunState() {
+    ifRevisionGiven = false;
+    appEditLabel.clear();
+    presetFolderOverride.clear();
+    presetLibraryCache.reset();
+}
+
+}  // namespace kelvo::cli

@@ -1,0 +1,295 @@
+// The first listening commands: measure, grid, picture and describe an audio file or a rendered project.
+#include "cli/listening/listening_commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "analysis/character.h"
+#include "analysis/chords.h"
+#include "analysis/compare.h"
+#include "analysis/features_json.h"
+#include "analysis/hits.h"
+#include "analysis/number_text.h"
+#include "analysis/partials.h"
+#include "analysis/pitch_contour.h"
+#include "analysis/spectrogram.h"
+#include "cli/core/command_inputs.h"
+#include "cli/core/failure.h"
+#include "cli/listening/listening_options.h"
+#include "cli/listening/listening_sources.h"
+#include "cli/project/sample_commands.h"
+#include "cli/core/shared_routines.h"
+#include "model/arena.h"
+
+namespace kelvo::cli {
+
+namespace {
+
+const char* const kSpectrogramRead =
+    "Open the PNG with your image reader. Rows are pitch (C lines labelled), columns time (bar numbers on top, "
+    "thick bar lines, thinner beats, faint Steps when wide enough); brighter is louder. Look for: held notes and "
+    "their voice leading (horizontal lines), glides (slanted lines), harmonics stacked above a note (same shape, "
+    "fainter), noise (vertical smear), and what enters or leaves at each bar. Zoom with --from/--bars and "
+    "--fmin/--fmax.";
+
+const char* const kPartialsNext =
+    "Read the same span of your Track (tarvel partials remake.tarvel --track T --time ...) and match the series: "
+    "organ_drawbars for ORGAN, otherwise shape, filter and Engine parameters (tarvel guide techniques).";
+
+bool given(const Args& args, const char* name) { return args.options.count(name) > 0; }
+bool flagged(const Args& args, const char* name) { return args.flags.count(name) > 0; }
+
+std::string inputOf(const Args& args) { return args.positionals.empty() ? "" : args.positionals[0]; }
+
+// A measurement's refusal as the listening commands report it.
+Failure invalidAudio(const std::exception& error) { return Failure("invalid_audio", error.what(), "", kExitInvalid); }
+
+double seconds(const analysis::Audio& audio) { return double(audio.left.size()) / analysis::kAnalysisRate; }
+
+// Passes of a project's whole Song that cover `covered` seconds; 1..64.
+int passesToCover(const Project& project, double covered) {
+    const double songSeconds = double(songEnd(project)) * 60.0 / (double(project.bpm) * 4.0);
+    const double passes = std::ceil(covered / std::max(songSeconds, 0.1) - 0.02);
+    return std::isfinite(passes) ? int(std::clamp(passes, 1.0, 64.0)) : 1;
+}
+
+}  // namespace
+
+json::Json runAnalyze(const Args& args) {
+    const std::string input = inputOf(args);
+    double bpm = numberOption(args, "bpm", 0, 0, 400);
+    const analysis::Score score{.noteOns = secondsListOption(args, "note-on"),
+                                .noteOffs = secondsListOption(args, "note-off")};
+    analysis::Audio audio;
+    bool measuredWet = false;
+    double wetShare = 0;
+    if (isProjectSource(input)) {
+        const std::unique_ptr<Project> project = loadInput(input);
+        const TempDir folder = makeTempDir();
+        const TrackChoice choice = trackChoice(args, *project);
+        const SongSpan span = songSpan(args, *project);
+        Library& library = openLibrary(args);
+        audio = renderToTempWav(*project, choice.tracks, span, folder.path(), library, 1, choice.pad, 0);
+        if (bpm <= 0) bpm = project->bpm;
+        if (flagged(args, "wet")) {
+            auto dry = std::make_unique<Project>(*project);
+            for (SendEffect& send : dry->sends) send.ret = 0;
+            const analysis::Audio dryAudio =
+                renderToTempWav(*dry, choice.tracks, span, folder.path(), library, 1, choice.pad, 0);
+            wetShare = analysis::wetShareDb(audio, dryAudio);
+            measuredWet = true;
+        }
+    } else {
+        if (hasSpanOption(args.options) || given(args, "track") || given(args, "pad") || flagged(args, "wet"))
+            throw usageError("--range, --section, --track, --pad and --wet are for projects", "");
+        audio = readAudioFile(input);
+    }
+    try {
+        const analysis::Features features = analysis::analyze(audio, bpm, score);
+        json::Json result = analysis::featuresJson(features, bpm, flagged(args, "detail"));
+        if (measuredWet && wetShare <= 0) {
+            json::Json* space = result.find("space");
+            if (space != nullptr) space->set("wet_share_db", analysis::roundedTo(wetShare, 1));
+        }
+        return result;
+    } catch (const Failure&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw invalidAudio(error);
+    }
+}
+
+json::Json runGrid(const Args& args) {
+    const std::string input = inputOf(args);
+    double bpm = numberOption(args, "bpm", 0, 30, 300);
+    const TempDir folder = makeTempDir();
+    analysis::Audio audio;
+    if (isProjectSource(input)) {
+        const std::unique_ptr<Project> project = loadInput(input);
+        if (bpm <= 0) bpm = project->bpm;
+        const TrackChoice choice = trackChoice(args, *project);
+        const SongSpan span = songSpan(args, *project);
+        audio = renderToTempWav(*project, choice.tracks, span, folder.path(), openLibrary(args), 1, -1, 0);
+    } else {
+        if (hasSpanOption(args.options) || given(args, "track"))
+            throw usageError("--range, --section and --track are for projects", "");
+        audio = readAudioFile(input);
+    }
+    const analysis::Features features = measuredFeatures(audio, bpm);
+    const analysis::Grid grid = fitBeatGrid(features, args, bpm);
+    const analysis::StepHits hits = analysis::stepHits(features, grid);
+    const int from = int(intOption(args, "from", 1, 1, 10000));
+    const int bars = int(intOption(args, "bars", 4, 1, 64));
+    json::Json result = json::Json::object();
+    result.set("grid", analysis::gridJson(grid));
+    result.set("steps", analysis::stepGridJson(hits, from, bars));
+    return result;
+}
+
+json::Json runSpectrogram(const Args& args) {
+    double bpm = numberOption(args, "bpm", 0, 0, 400);
+    const TempDir folder = makeTempDir();
+    const analysis::Audio audio = listeningInput(args, bpm, folder.path());
+    const bool noGrid = flagged(args, "no-grid");
+    const AnalysisSpan span = analysisSpan(args, audio, !noGrid, bpm);
+    const auto outOption = args.options.find("out");
+    if (outOption == args.options.end()) throw usageError("--out is required: the picture's path", "");
+    const std::string out = outOption->second;
+    refuseOverwrite(out, flagged(args, "force"));
+    requireOutputPath(out);
+
+    analysis::SpectrogramOptions options;
+    options.from = span.start;
+    options.to = span.end;
+    options.fmin = frequencyOption(args, "fmin", 30);
+    options.fmax = frequencyOption(args, "fmax", 8000);
+    options.width = std::int32_t(intOption(args, "width", 0, 100, 4000));
+    options.rowsPerSemitone = 0;
+    options.dbRange = numberOption(args, "db-range", 80, 20, 140);
+    if (span.hasGrid && !noGrid) {
+        options.bpm = span.grid.bpm;
+        options.downbeat = span.grid.downbeat;
+    }
+
+    std::vector<analysis::Audio> panels{audio};
+    const auto vs = args.options.find("vs");
+    std::vector<std::string> names{vs != args.options.end()
+                                       ? std::string("REFERENCE")
+                                       : std::filesystem::path(inputOf(args)).filename().string()};
+    double offset = 0;
+    if (vs != args.options.end()) {
+        analysis::Audio second;
+        if (isProjectSource(vs->second)) {
+            const std::unique_ptr<Project> project = loadInput(vs->second);
+            const int loops = passesToCover(*project, seconds(audio));
+            second = renderToTempWav(*project, {}, SongSpan{}, folder.path(), openLibrary(args), loops, -1, 2);
+        } else {
+            second = readAudioFile(vs->second);
+        }
+        try {
+            const analysis::CompareOptions compareOptions{
+                .offset = 0, .automatic = true, .bpm = 0, .detail = false, .png = "", .perBar = false, .downbeat = -1};
+            const analysis::Comparison comparison = analysis::compare(audio, second, compareOptions);
+            const json::Json* alignment = comparison.json.find("alignment");
+            const json::Json* found = alignment != nullptr ? alignment->find("offset_s") : nullptr;
+            if (found != nullptr && found->isNumber() && std::isfinite(found->number)) offset = found->number;
+        } catch (const Failure&) {
+            throw;
+        } catch (const std::runtime_error& error) {
+            throw invalidAudio(error);
+        }
+        panels.push_back(analysis::shifted(second, offset, audio.left.size()));
+        names.emplace_back("RENDER");
+    }
+    try {
+        analysis::spectrogramImage(out, panels, names, options);
+    } catch (const std::runtime_error& error) {
+        throw Failure("invalid_option", error.what(), "", kExitInvalid);
+    }
+
+    json::Json result = json::Json::object();
+    result.set("png", out);
+    json::Json spanSeconds = json::Json::array();
+    spanSeconds.append(analysis::roundedTo(span.start, 2));
+    spanSeconds.append(analysis::roundedTo(span.end, 2));
+    result.set("span_s", std::move(spanSeconds));
+    result.set("panels", int(panels.size()));
+    if (options.bpm > 0) result.set("grid", analysis::gridJson(span.grid));
+    if (vs != args.options.end()) result.set("vs_offset_s", analysis::roundedTo(offset, 3));
+    result.set("read", kSpectrogramRead);
+    return result;
+}
+
+json::Json runPartials(const Args& args) {
+    double bpm = numberOption(args, "bpm", 0, 0, 400);
+    const TempDir folder = makeTempDir();
+    const analysis::Audio audio = listeningInput(args, bpm, folder.path());
+    const AnalysisSpan span = analysisSpan(args, audio, false, bpm);
+    const double f0 = frequencyOption(args, "f0", 0);
+    json::Json result;
+    try {
+        result = analysis::partialsJson(analysis::partials(audio, span.start, span.end, f0));
+    } catch (const std::runtime_error& error) {
+        throw invalidAudio(error);
+    }
+    result.set("span", analysis::fixedText(span.start, 2) + "-" + analysis::fixedText(span.end, 2) + " s");
+    const int count = int(intOption(args, "peaks", 0, 0, 64));
+    if (count > 0) {
+        json::Json peaks = json::Json::array();
+        std::vector<std::pair<double, double>> found;
+        try {
+            found = analysis::spectrumPeaks(audio, span.start, span.end, count, 25, 16000);
+        } catch (const std::runtime_error& error) {
+            throw invalidAudio(error);
+        }
+        for (const auto& [hz, db] : found) {
+            const double m = 12.0 * std::log2(hz / 440.0) + 69.0;
+            json::Json peak = json::Json::object();
+            peak.set("hz", analysis::roundedTo(hz, 1));
+            peak.set("note", analysis::noteName(m, false) + " " + analysis::fixedText((m - std::round(m)) * 100, 0, true) +
+                                 "c");
+            peak.set("db", analysis::roundedTo(db, 1));
+            peaks.append(std::move(peak));
+        }
+        result.set("peaks", std::move(peaks));
+    }
+    result.set("next", kPartialsNext);
+    return result;
+}
+
+json::Json runCharacter(const Args& args) {
+    double bpm = numberOption(args, "bpm", 0, 0, 400);
+    const TempDir folder = makeTempDir();
+    const analysis::Audio audio = listeningInput(args, bpm, folder.path());
+    const AnalysisSpan span = analysisSpan(args, audio, false, bpm);
+    try {
+        return analysis::character(audio, span.start, span.end);
+    } catch (const std::runtime_error& error) {
+        throw invalidAudio(error);
+    }
+}
+
+json::Json runPitch(const Args& args) {
+    double bpm = numberOption(args, "bpm", 0, 0, 400);
+    const TempDir folder = makeTempDir();
+    const analysis::Audio audio = listeningInput(args, bpm, folder.path());
+    const AnalysisSpan span = analysisSpan(args, audio, false, bpm);
+    try {
+        const double fmin = frequencyOption(args, "fmin", 30);
+        const double fmax = frequencyOption(args, "fmax", 2000);
+        const int most = int(intOption(args, "max", 160, 10, 2000));
+        json::Json result = analysis::pitchContour(audio, span.start, span.end, fmin, fmax, most);
+        if (span.hasGrid) result.set("grid", analysis::gridJson(span.grid));
+        return result;
+    } catch (const std::runtime_error& error) {
+        throw invalidAudio(error);
+    }
+}
+
+json::Json runChords(const Args& args) {
+    double bpm = numberOption(args, "bpm", 0, 0, 400);
+    const TempDir folder = makeTempDir();
+    const analysis::Audio audio = listeningInput(args, bpm, folder.path());
+    const int per = int(intOption(args, "per", 1, 1, 4));
+    if (per == 3) throw usageError("--per is 1, 2 or 4", "");
+    const analysis::Features features = measuredFeatures(audio, bpm);
+    const analysis::Grid grid = fitBeatGrid(features, args, bpm);
+    const int from = int(intOption(args, "from", 1, 1, 10000));
+    int bars = 1;
+    if (given(args, "bars")) {
+        bars = int(intOption(args, "bars", 4, 1, 256));
+    } else {
+        const double bar = 240.0 / grid.bpm;
+        const double count = std::ceil((features.seconds - grid.downbeat) / bar) - from + 1;
+        // Clamped before the conversion: a grid without a tempo gives no finite count.
+        bars = std::isfinite(count) ? int(std::clamp(count, 1.0, 100000.0)) : 1;
+    }
+    json::Json result = analysis::chords(audio, features, grid, from, std::max(bars, 1), per);
+    result.set("grid", analysis::gridJson(grid));
+    return result;
+}
+
+}  // namespace kelvo::cli

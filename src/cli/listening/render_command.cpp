@@ -1,0 +1,149 @@
+// The render command: the mix, the missing Samples and the stems of a project or spec.
+#include "cli/listening/render_command.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "files/audio_sink.h"
+#include "cli/core/command_inputs.h"
+#include "cli/core/failure.h"
+#include "cli/project/sample_commands.h"
+#include "cli/core/shared_routines.h"
+#include "files/offline_render.h"
+#include "model/defaults.h"
+#include "model/names.h"
+
+namespace kelvo::cli {
+
+namespace {
+
+void putU32(std::string& out, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + std::size_t(i)] = char(std::uint8_t(v >> (8 * i)));
+}
+
+void putU16(std::string& out, std::size_t at, std::uint32_t v) {
+    out[at] = char(std::uint8_t(v));
+    out[at + 1] = char(std::uint8_t(v >> 8));
+}
+
+// "5-lead-line.wav" for Track 5 named LEAD LINE.
+std::string stemFileName(int track, const std::string& name) {
+    std::string word = name;
+    for (char& c : word) c = c == ' ' ? '-' : char(std::tolower(static_cast<unsigned char>(c)));
+    return std::to_string(track) + "-" + word + ".wav";
+}
+
+json::Json missingSamples(const Project& project, const Library& library) {
+    json::Json missing = json::Json::array();
+    for (int t = 0; t < activeTrackCount(project); ++t) {
+        const Track& track = project.tracks[std::size_t(t)];
+        if (track.kind == std::uint8_t(TrackKind::DRUMS) || track.engine != std::uint8_t(SynthKind::SAMPLER)) continue;
+        if (sample::isZero(track.sampleHash) || library.find(track.sampleHash) != nullptr) continue;
+        json::Json entry = json::Json::object();
+        entry.set("track", t);
+        entry.set("hash", sample::hex(track.sampleHash));
+        entry.set("name", nameText(track.sampleName));
+        missing.append(std::move(entry));
+    }
+    return missing;
+}
+
+}  // namespace
+
+std::string spanWavBytes(const analysis::Audio& audio) {
+    const std::size_t frames = audio.left.size();
+    std::string out(44 + frames * 6, '\0');
+    out.replace(0, 4, "RIFF");
+    putU32(out, 4, std::uint32_t(36 + frames * 6));
+    out.replace(8, 8, "WAVEfmt ");
+    putU32(out, 16, 16);
+    putU16(out, 20, 1);
+    putU16(out, 22, 2);
+    putU32(out, 24, 48000);
+    putU32(out, 28, 288000);
+    putU16(out, 32, 6);
+    putU16(out, 34, 24);
+    out.replace(36, 4, "data");
+    putU32(out, 40, std::uint32_t(frames * 6));
+    std::size_t at = 44;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const float right = i < audio.right.size() ? audio.right[i] : 0.0f;
+        for (const float sample : {audio.left[i], right}) {
+            const auto value = std::uint32_t(std::isfinite(sample) ? pcm24(sample) : 0);
+            out[at++] = char(std::uint8_t(value));
+            out[at++] = char(std::uint8_t(value >> 8));
+            out[at++] = char(std::uint8_t(value >> 16));
+        }
+    }
+    return out;
+}
+
+void writeRenderWav(json::Json& result, const RenderSettings& settings, const Project& project, const std::string& path) {
+    refuseOverwrite(path, settings.args.flags.count("force") > 0);
+    requireOutputPath(path);
+    Library& library = openLibrary(settings.args);
+    if (settings.span.from < settings.span.to) {
+        const analysis::Audio audio = renderOffline(project, settings.span, settings.passes, library, settings.tail);
+        const std::string bytes = spanWavBytes(audio);
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        if (file != nullptr && std::fclose(file) != 0) written = false;
+        if (!written) throw fileError("write_failed", "Cannot write " + path, "");
+    } else {
+        std::string error;
+        if (!exportWav(project, path, settings.passes, error, settings.tail, &library))
+            throw Failure("render_failed", "Render failed: " + error, "", kExitInternal);
+    }
+    result = addWavSummary(path, measureWav(path));
+}
+
+json::Json runRender(const Args& args) {
+    const std::string input = args.positionals.size() > 0 ? args.positionals[0] : "";
+    const std::string out = args.positionals.size() > 1 ? args.positionals[1] : "";
+    const std::unique_ptr<Project> project = loadInput(input);
+    const int passes = int(intOption(args, "loops", 1, 1, kMaxExportLoops));
+    const double tail = numberOption(args, "tail", kMaxTailSeconds, 0, kMaxTailSeconds);
+    requireSong(*project);
+    const RenderSettings settings{.args = args, .span = songSpan(args, *project), .passes = passes, .tail = tail};
+
+    json::Json result;
+    writeRenderWav(result, settings, *project, out);
+    if (settings.span.from < settings.span.to) {
+        json::Json range = json::Json::object();
+        range.set("from", settings.span.from);
+        range.set("to", settings.span.to);
+        result.set("range", std::move(range));
+    }
+    json::Json missing = missingSamples(*project, openLibrary(args));
+    if (!missing.items.empty()) result.set("missing_samples", std::move(missing));
+
+    const auto stems = args.options.find("stems");
+    if (stems == args.options.end()) return result;
+    const std::string folder = stems->second;
+    std::error_code failed;
+    std::filesystem::create_directories(folder, failed);
+    if (failed || !std::filesystem::is_directory(folder)) throw fileError("write_failed", "Cannot create " + folder, "");
+    json::Json list = json::Json::array();
+    for (int i = 0; i < activeTrackCount(*project); ++i) {
+        if (!trackHasContent(*project, i)) continue;
+        auto copy = std::make_unique<Project>(*project);
+        for (int t = 0; t < kMaxTracks; ++t) {
+            copy->tracks[std::size_t(t)].mute = t != i;
+            copy->tracks[std::size_t(t)].solo = false;
+        }
+        const std::string name = nameText(project->tracks[std::size_t(i)].name);
+        const std::string path = (std::filesystem::path(folder) / stemFileName(i, name)).string();
+        json::Json stem;
+        writeRenderWav(stem, settings, *copy, path);
+        stem.set("track", i);
+        stem.set("name", name);
+        list.append(std::move(stem));
+    }
+    result.set("stems", std::move(list));
+    return result;
+}
+
+}  // namespace kelvo::cli

@@ -1,0 +1,44 @@
+// The ORGAN picture's parts: the hand bellows, one organ pipe and the rotary speaker.
+#pragma once
+
+#include <cstdint>
+
+#include "display/motion/line_frame.h"
+
+namespace kelvo::display {
+struct Canvas;
+}
+
+namespace kelvo::display::visuals::line {
+
+// The ORGAN picture's fixed layout.
+struct OrganLayout {
+    float firstX = 149;     // left edge of the first pipe
+    float spacing = 24;
+    float pipeWidth = 14;
+    float chestY = 132;     // top of the wind chest, where the pipe feet end
+    float floorY = 160;
+    float rotorX = 405;
+    float rotorY = 112;
+    float rotorRadius = 38;
+};
+
+// One pipe: the body runs from capBase down to footTop, the foot from footTop down to the chest.
+struct PipeShape {
+    float x = 0;        // centre
+    float width = 14;
+    float capTop = 0;   // y of the cap's top
+    float capBase = 0;  // y where the cap meets the body
+    float footTop = 0;  // y where the body meets the foot
+};
+
+// The bellows with the hinge at (x - 10, y) and the nozzle ending at x; they close while a note sounds.
+void drawBellows(Canvas& canvas, const LineFrame& frame, float x, float y);
+// One pipe in the knob's ink; level 0..1 the drawbar, sound 0..1, barHalf the level bar's half
+// width at the layout's pipe width, swell a phase 0..1 (negative when idle), swellStrength 0..1.
+void drawPipe(Canvas& canvas, const LineFrame& frame, const OrganLayout& layout, const PipeShape& pipe,
+              std::uint8_t ink, float level, float sound, float barHalf, float swell, float swellStrength);
+// The rotary speaker centred at (x, y) with radius R.
+void drawRotor(Canvas& canvas, const LineFrame& frame, float x, float y, float R);
+
+}  // namespace kelvo::display::visuals::line

@@ -1,0 +1,78 @@
+// Replace-by-rename file writing: the destination holds the old content or the complete new one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kelvo {
+
+// The steps every replace-by-rename writer takes. Each returns 0 or the errno of its failure, so
+// callers can word their own messages.
+
+// Makes destination + ".tmp.XXXXXX" beside it (owner-only, close-on-exec, made by mkostemp).
+// `temporary` receives its path, or the template when creation fails.
+int createTemporaryFor(const std::string& destination, std::string& temporary, int& descriptor);
+// Writes all of the bytes at the descriptor's position; a write that stores nothing is EIO.
+int writeAllTo(int descriptor, const void* data, std::size_t size);
+// Syncs a folder holding `path`, so a rename inside it survives a crash. A folder that cannot be
+// opened, or a file system that cannot sync folders, counts as done.
+int syncFolderOf(const std::string& path);
+
+// The outcome of writeAtomically: which step failed, if any.
+struct AtomicWrite {
+    enum class Step { Done, Create, Write, Replace };
+    Step failed = Step::Done;
+    int error = 0;         // errno of the failing step
+    std::string temporary; // the template (on Create failure) or the temporary file's path
+};
+
+// Writes `size` bytes to `destination` through destination + ".tmp.XXXXXX" (mode 0600), so the
+// destination is either the old file or the complete new one; the temporary is removed on failure.
+// The folder is synced afterwards, best effort.
+AtomicWrite writeAtomically(const std::string& destination, const void* data, std::size_t size);
+
+// The system's text for an errno value; unlike strerror, safe on any thread.
+std::string systemError(int error);
+
+// Throws "Invalid destination path" or "Cannot create temporary output: " + the system's text;
+// returns the descriptor and sets `temporary`.
+int openTemporaryOutput(const std::string& destination, std::string& temporary);
+// Renames the temporary over the destination; throws "Cannot replace destination: " + the
+// system's text.
+void replaceWithTemporary(const std::string& temporary, const std::string& destination);
+
+// Writes to destination + ".tmp.XXXXXX" beside it (owner-only, made by mkstemp) and moves that
+// over the destination on commit. One object belongs to one thread.
+class AtomicFile {
+public:
+    // Creates the temporary file and opens its stream; throws a runtime error with the user's text.
+    explicit AtomicFile(std::string destinationPath);
+    // Closes the stream if still open and removes the temporary file unless it was moved into place.
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // The stream to write the content to; the caller checks each write. Null after commit.
+    std::FILE* file() const { return file_; }
+    const std::string& destination() const { return destination_; }
+    // Empty once the file has been moved into place.
+    const std::string& temporary() const { return temporary_; }
+
+    // Flushes and syncs, closes, renames over the destination, then syncs the folder; throws. A
+    // stream whose error flag is set (a write stored less) fails with "Output write failed".
+    void commit();
+
+private:
+    std::string destination_;
+    std::string temporary_;
+    std::FILE* file_ = nullptr;
+    int descriptor_ = -1;  // the stream's descriptor, for fsync
+};
+
+// Appends the value as four bytes, least significant first.
+void appendU32(std::vector<std::uint8_t>& buffer, std::uint32_t value);
+
+}  // namespace kelvo

@@ -1,0 +1,169 @@
+// Replace-by-rename writing: the destination is the old file or the whole new one, never a part.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "files/temp_dir.h"
+
+namespace kelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::TempDir;
+using test::slurp;
+using test::spit;
+
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST(AtomicFile, CommitReplacesTheDestination) {
+    TempDir dir;
+    const fs::path dest = dir.path / "song.tarvel";
+    spit(dest, "old content");
+    {
+        AtomicFile out(dest.string());
+        const std::string tmp = out.temporary();
+        ASSERT_EQ(tmp.size(), dest.string().size() + 11);
+        EXPECT_EQ(tmp.substr(0, tmp.size() - 6), dest.string() + ".tmp.");
+        EXPECT_TRUE(fs::exists(tmp));
+        EXPECT_EQ(std::fwrite("new", 1, 3, out.file()), 3u);
+        EXPECT_EQ(slurp(dest), "old content");  // nothing visible before commit
+        out.commit();
+        EXPECT_TRUE(out.temporary().empty());
+        EXPECT_EQ(out.file(), nullptr);
+        EXPECT_FALSE(fs::exists(tmp));
+    }
+    EXPECT_EQ(slurp(dest), "new");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"song.tarvel"});
+    struct stat st {};
+    ASSERT_EQ(::stat(dest.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(AtomicFile, AbandonedWriteLeavesTheOldFile) {
+    TempDir dir;
+    const fs::path dest = dir.path / "song.tarvel";
+    spit(dest, "old content");
+    {
+        AtomicFile out(dest.string());
+        std::fputs("half of the new", out.file());
+        std::fflush(out.file());
+    }
+    EXPECT_EQ(slurp(dest), "old content");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"song.tarvel"});
+}
+
+// The disk fills mid-write (a file-size limit in a child process stands in for it). Even when the
+// caller misses the short write, commit refuses: the old file stays whole, the temporary goes.
+TEST(AtomicFile, FailedWriteLeavesTheOldFileAndNoTemporary) {
+    TempDir dir;
+    const fs::path dest = dir.path / "song.tarvel";
+    const std::string old(10000, 'o');
+    spit(dest, old);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 1;
+        try {
+            AtomicFile out(dest.string());
+            const std::string data(100000, 'n');
+            std::fwrite(data.data(), 1, data.size(), out.file());
+            out.commit();
+        } catch (const std::runtime_error& e) {
+            code = std::string(e.what()) == "Output write failed" ? 0 : 2;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write was reported as success, 2: another message";
+    EXPECT_EQ(slurp(dest), old);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"song.tarvel"});
+}
+
+TEST(AtomicFile, FailedRenameLeavesNoTemporary) {
+    TempDir dir;
+    const fs::path dest = dir.path / "taken";
+    fs::create_directories(dest / "inside");
+    {
+        AtomicFile out(dest.string());
+        std::fputs("x", out.file());
+        EXPECT_EQ(errorOf([&] { out.commit(); }), "Cannot replace destination: Is a directory");
+    }
+    EXPECT_TRUE(fs::is_directory(dest / "inside"));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"taken"});
+}
+
+TEST(AtomicFile, OpeningFailures) {
+    TempDir dir;
+    EXPECT_EQ(errorOf([] { AtomicFile out(""); }), "Invalid destination path");
+    EXPECT_EQ(errorOf([&] { AtomicFile out((dir.path / "a").string() + std::string(1, '\0') + "b"); }),
+              "Invalid destination path");
+    EXPECT_EQ(errorOf([&] { AtomicFile out((dir.path / "missing" / "song.tarvel").string()); }),
+              "Cannot create temporary output: No such file or directory");
+    EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(AtomicFile, BareFileNameWritesInTheCurrentFolder) {
+    TempDir dir;
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path);
+    std::string error;
+    try {
+        AtomicFile out("bare.wav");
+        std::fputs("RIFF", out.file());
+        out.commit();
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+    }
+    fs::current_path(before);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(slurp(dir.path / "bare.wav"), "RIFF");
+}
+
+TEST(AtomicFile, TwoWritersEachGetTheirOwnTemporary) {
+    TempDir dir;
+    const std::string dest = (dir.path / "song.tarvel").string();
+    AtomicFile a(dest), b(dest);
+    EXPECT_NE(a.temporary(), b.temporary());
+    std::fputs("first", a.file());
+    std::fputs("second", b.file());
+    a.commit();
+    b.commit();
+    EXPECT_EQ(slurp(dest), "second");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"song.tarvel"});
+}
+
+TEST(AtomicFile, AppendU32IsLittleEndian) {
+    std::vector<std::uint8_t> bytes{0xAA};
+    appendU32(bytes, 30);
+    appendU32(bytes, 0x12345678);
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0xAA, 0x1E, 0, 0, 0, 0x78, 0x56, 0x34, 0x12}));
+}
+
+}  // namespace
+}  // namespace kelvo
