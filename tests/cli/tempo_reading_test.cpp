@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,10 @@ struct SongCase {
   int from, to;  // Song steps: four bars with drums
 };
 
+void PrintTo(const SongCase& c, std::ostream* out) {
+  *out << "example " << c.index << " steps " << c.from << ".." << c.to;
+}
+
 class ExampleTempo : public ::testing::TestWithParam<SongCase> {};
 
 TEST_P(ExampleTempo, GridReadsTheSongsTempo) {
@@ -224,6 +229,8 @@ struct DemoCase {
   const char* preset;
   float bpm;
 };
+
+void PrintTo(const DemoCase& c, std::ostream* out) { *out << c.preset << " at " << c.bpm << " BPM"; }
 
 class DemoTempo : public ::testing::TestWithParam<DemoCase> {};
 
