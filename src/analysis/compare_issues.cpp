@@ -59,12 +59,21 @@ std::vector<Issue> compareIssues(const Features& R, const Features& M, const Com
   std::vector<Issue> issues;
   auto add = [&](double severity, std::string text) { issues.push_back({severity, std::move(text)}); };
 
+  // A silent render has no balance, timbre or timing to correct: say so once, and state no
+  // level difference (against silence every band would read some -200 dB "less").
+  if (M.lufs <= -70 && R.lufs > -70) {
+    add(100, "The render is silent (the reference plays at " + fixedText(R.lufs, 1) +
+                 " LUFS): check that the tracks have notes in the compared span, are not muted and have their "
+                 "levels up");
+    return issues;
+  }
+
   for (std::size_t b = 0; b < Bands.size(); ++b) {
     const double diff = d.bandsDb[b];
     const double p = std::pow(10.0, std::max(R.bandsDb[b], M.bandsDb[b]) / 10);
     if (!(std::fabs(diff) >= 1.5 && p > 0.002)) continue;
     add(std::fabs(diff) / 1.5 * std::min(1.0, 0.4 + 3 * p),
-        "Render has " + fixedText(diff, 1, true) + " dB " + (diff > 0 ? "more " : "less ") +
+        "Render has " + (diff > 0 ? fixedText(diff, 1, true) + " dB more " : fixedText(-diff, 1) + " dB less ") +
             std::string(Bands[b].name) + " (" + generalText(Bands[b].lowHz) + "-" + generalText(Bands[b].highHz) +
             " Hz) than the reference: " + (diff > 0 ? kBandAdvice[b].lower : kBandAdvice[b].raise));
   }

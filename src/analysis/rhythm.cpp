@@ -1,5 +1,6 @@
 // Onsets, tempo, the 1 ms envelopes, attacks, decays, release tails and motion on held sound.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "analysis/measure.h"
@@ -34,6 +35,93 @@ std::vector<double> rmsEnvelope(const std::vector<double>& running, std::size_t 
               : 0.0;
   }
   return env;
+}
+
+// The autocorrelation of the onset curve at a fractional lag, by cubic interpolation between
+// whole frames, so a beat that falls between frames reads as high as one on a frame.
+double lagValue(const std::vector<double>& r, double lag) {
+  const auto i = static_cast<long long>(std::floor(lag));
+  const double f = lag - static_cast<double>(i);
+  auto at = [&](long long k) {
+    return k >= 0 && k < static_cast<long long>(r.size()) ? r[static_cast<std::size_t>(k)] : 0.0;
+  };
+  const double p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
+  return p1 + 0.5 * f * (p2 - p0 + f * (2 * p0 - 5 * p1 + 4 * p2 - p3 + f * (3 * (p1 - p2) + p3 - p0)));
+}
+
+// The peak of the autocorrelation nearest a lag, refined by a parabola through three frames.
+double peakLag(const std::vector<double>& r, double lag) {
+  auto k = static_cast<long long>(std::llround(lag));
+  const auto last = static_cast<long long>(r.size()) - 2;
+  if (k < 1 || k > last) return lag;
+  for (int move = 0; move < 2; ++move) {
+    if (k > 1 && r[k - 1] > r[k] && r[k - 1] >= r[k + 1]) --k;
+    else if (k < last && r[k + 1] > r[k]) ++k;
+  }
+  const double a = r[k - 1], b = r[k], c = r[k + 1];
+  const double denominator = a - 2 * b + c;
+  const double d = denominator < 0 ? std::clamp(0.5 * (a - c) / denominator, -0.5, 0.5) : 0.0;
+  const double found = static_cast<double>(k) + d;
+  return std::fabs(found - lag) <= 1.5 ? found : lag;
+}
+
+// Tempo by autocorrelation of the onset curve, weighted towards 120 BPM. The curve is smoothed
+// by a Gaussian of one frame first: hits land on 10 ms frames, so at 160 BPM a beat (37.5
+// frames) would otherwise correlate at neither 37 nor 38 frames and the 75-frame half tempo
+// would win. Each beat lag also collects its bar, half-bar and subdivisions, so a lag that
+// only links some sixteenths (five of them, say) cannot beat the beat that links all of them.
+void estimateTempo(const std::vector<float>& curve, Features& out) {
+  const std::size_t frames = curve.size();
+  if (frames == 0) return;
+  double mean = 0;
+  for (float v : curve) mean += v;
+  mean /= static_cast<double>(frames);
+  constexpr int kReach = 3;
+  std::array<double, 2 * kReach + 1> kernel{};
+  double kernelSum = 0;
+  for (int j = -kReach; j <= kReach; ++j) kernelSum += kernel[j + kReach] = std::exp(-0.5 * j * j);
+  std::vector<double> x(frames, 0.0);
+  for (std::size_t f = 0; f < frames; ++f)
+    for (int j = -kReach; j <= kReach; ++j) {
+      const auto k = static_cast<long long>(f) + j;
+      if (k >= 0 && k < static_cast<long long>(frames))
+        x[f] += kernel[j + kReach] / kernelSum * (curve[static_cast<std::size_t>(k)] - mean);
+    }
+  double ex = 0;
+  for (double v : x) ex += v * v;
+  if (!(ex > 0)) return;
+
+  constexpr double kFirstLag = 25, kLastLag = 129;  // 240 down to 46.5 BPM
+  const std::size_t lags = std::min<std::size_t>(frames, static_cast<std::size_t>(4 * kLastLag) + 4);
+  std::vector<double> r(lags, 0.0);
+  for (std::size_t lag = 0; lag < lags; ++lag) {
+    double sum = 0;
+    for (std::size_t t = lag; t < frames; ++t) sum += x[t] * x[t - lag];
+    r[lag] = sum / ex;
+  }
+  double chosen = 0, best = 0;
+  for (double lag = kFirstLag; lag <= kLastLag + 1e-9; lag += 0.02) {
+    const double octaves = std::log2((6000.0 / lag) / 120.0) / 0.9;
+    const double salience = lagValue(r, lag) + 0.5 * (lagValue(r, 2 * lag) + lagValue(r, 4 * lag)) +
+                            0.25 * (lagValue(r, lag / 2) + lagValue(r, lag / 4));
+    const double weighted = std::exp(-0.5 * octaves * octaves) * salience;
+    if (weighted > best) {
+      best = weighted;
+      chosen = lag;
+    }
+  }
+  // At the ends of the range the true peak may lie outside it: no estimate.
+  if (chosen == 0 || chosen < kFirstLag + 0.5 || chosen > kLastLag - 0.5) return;
+  // The longest multiple that fits measures the period most finely.
+  double period = peakLag(r, chosen);
+  for (double multiple : {4.0, 2.0})
+    if (multiple * chosen + 2 < static_cast<double>(lags)) {
+      const double refined = peakLag(r, multiple * chosen) / multiple;
+      if (std::fabs(refined - chosen) < 0.02 * chosen) period = refined;
+      break;
+    }
+  out.tempoBpm = 6000.0 / period;
+  out.tempoConfidence = std::clamp(lagValue(r, period), 0.0, 1.0);
 }
 
 void detectOnsets(const Measure& m, Features& out) {
@@ -79,38 +167,7 @@ void detectOnsets(const Measure& m, Features& out) {
   }
   out.onsetsPerS = static_cast<double>(out.onsetTimes.size()) / std::max(out.seconds, 1e-9);
 
-  // Tempo by autocorrelation, weighted towards 120 BPM.
-  double mean = 0;
-  for (float v : out.onsetCurve) mean += v;
-  mean /= static_cast<double>(frames);
-  std::vector<double> x(frames);
-  double ex = 0;
-  for (std::size_t f = 0; f < frames; ++f) {
-    x[f] = out.onsetCurve[f] - mean;
-    ex += x[f] * x[f];
-  }
-  std::array<double, 131> r{};
-  for (std::size_t lag = 25; lag <= 129; ++lag) {
-    double sum = 0;
-    for (std::size_t t = lag; t < frames; ++t) sum += x[t] * x[t - lag];
-    r[lag] = sum;
-  }
-  std::size_t chosen = 0;
-  double best = 0;
-  for (std::size_t lag = 25; lag <= 129; ++lag) {
-    const double octaves = std::log2((6000.0 / static_cast<double>(lag)) / 120.0) / 0.9;
-    const double weighted = std::exp(-0.5 * octaves * octaves) * r[lag];
-    if (weighted > best) {
-      best = weighted;
-      chosen = lag;
-    }
-  }
-  if (chosen >= 26 && chosen <= 128) {
-    const double denominator = r[chosen - 1] - 2.0 * r[chosen] + r[chosen + 1];
-    const double d = denominator != 0 ? std::clamp(0.5 * (r[chosen - 1] - r[chosen + 1]) / denominator, -0.5, 0.5) : 0.0;
-    out.tempoBpm = 6000.0 / (static_cast<double>(chosen) + d);
-  }
-  out.tempoConfidence = ex > 0 && chosen != 0 ? r[chosen] / ex : 0.0;
+  estimateTempo(out.onsetCurve, out);
 }
 
 }  // namespace

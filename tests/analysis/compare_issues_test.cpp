@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <string>
 
 #include "analysis/compare_measures.h"
@@ -145,7 +146,7 @@ TEST(CompareIssues, BandBalanceThresholdsTextsAndSeverity) {
       {-10, -8.5, "Render has +1.5 dB more bass (60-250 Hz) than the reference: lower bass levels or eq_low; shorten bass decay",
        0.4 + 3 * std::pow(10.0, -0.85)},
       {-13.2, -10, "Render has +3.2 dB more bass (60-250 Hz) than the reference: lower bass levels or eq_low; shorten bass decay", 3.2 / 1.5 * 0.7},
-      {-10, -13.2, "Render has -3.2 dB less bass (60-250 Hz) than the reference: raise the bass/kick level or eq_low", 3.2 / 1.5 * 0.7},
+      {-10, -13.2, "Render has 3.2 dB less bass (60-250 Hz) than the reference: raise the bass/kick level or eq_low", 3.2 / 1.5 * 0.7},
       {-30, -40, nullptr, 0},
   };
   for (const Case& c : cases) {
@@ -168,6 +169,41 @@ TEST(CompareIssues, BandBalanceThresholdsTextsAndSeverity) {
   EXPECT_EQ(issuesStarting(issuesOf(R, M), "Render has ")[0].text,
             "Render has +5.0 dB more air (8000-20000 Hz) than the reference: lower cutoff/lowpass, hats or "
             "reverb_high_cut");
+}
+
+// Against silence every band reads some -200 dB: the render is called silent instead, and no
+// sentence states a negative amount.
+TEST(CompareIssues, SilentRenderIsSaidToBeSilent) {
+  Features R = base(), M = base();
+  R.lufs = -14.2;
+  M.lufs = -70;
+  M.bandsDb.fill(-200);
+  M.thirdOctaveDb.assign(ThirdOctaves.size(), -200.0);
+  M.centroidHz = 0;
+  M.crestDb = -20;
+  const std::vector<Issue> found = issuesOf(R, M, -56);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].text,
+            "The render is silent (the reference plays at -14.2 LUFS): check that the tracks have notes in the "
+            "compared span, are not muted and have their levels up");
+  const std::vector<std::string> top = topIssues(found);
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_EQ(top[0], found[0].text);
+}
+
+TEST(CompareIssues, NoSentenceStatesANegativeAmount) {
+  Features R = base(), M = base();
+  R.lufs = -14;
+  M.lufs = -20;
+  for (std::size_t b = 0; b < M.bandsDb.size(); ++b) M.bandsDb[b] = -10.0 - 3.0 * static_cast<double>(b + 1);
+  M.centroidHz = 600;
+  M.attackMs = 30;
+  R.measuredHits = M.measuredHits = 5;
+  const std::vector<Issue> found = issuesOf(R, M, -6);
+  EXPECT_EQ(issuesStarting(found, "Render has ").size(), 7u);
+  const std::regex negative("-[0-9.]+ dB (less|more)");
+  for (const Issue& issue : found) EXPECT_FALSE(std::regex_search(issue.text, negative)) << issue.text;
+  EXPECT_EQ(issuesStarting(found, "Render has ")[0].text.rfind("Render has 3.0 dB less sub", 0), 0u);
 }
 
 TEST(CompareIssues, AttacksNeedThreeMeasuredHitsEachSide) {
