@@ -20,13 +20,13 @@
 #include "analysis/features.h"
 #include "analysis/grid.h"
 #include "audio/library.h"
-#include "cli/listening_sources.h"
-#include "cli/preset_commands.h"
+#include "cli/listening/listening_sources.h"
+#include "cli/project/preset_commands.h"
 #include "model/arena.h"
-#include "model/example_songs.h"
-#include "model/new_song.h"
+#include "sound/example_songs.h"
+#include "sound/new_song.h"
 #include "sound/preset_apply.h"
-#include "sound/preset_demo.h"
+#include "drafts/preset_demo.h"
 
 namespace kelvo::cli {
 namespace {
