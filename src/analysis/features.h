@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,9 +73,26 @@ struct Features {
   std::vector<double> envelope;                    // RMS of mid over 5 ms, every 1 ms
 };
 
+// 48 kHz stereo handed over in pieces, so a long recording is measured without being held whole.
+class AudioSource {
+ public:
+  virtual ~AudioSource() = default;
+  // Up to `most` frames into both channels; 0 only at the end.
+  virtual std::size_t read(float* left, float* right, std::size_t most) = 0;
+  // Frames expected in all, 0 when unknown; only sizes buffers.
+  virtual std::size_t frameHint() const { return 0; }
+};
+
+// grid measures only what a beat grid is fitted from: seconds, the levels, frameLevelDb,
+// frameBandsDb, frameMelDb, onsetCurve, onsetTimes, onsetsPerS, tempo and envelope.
+enum class AnalysisScope { all, grid };
+
 // Measures the audio; `tempo` enters no measurement. Throws "Audio shorter than 43 ms" below
 // 2048 samples. Keeps no state; safe on several threads at once.
-Features analyze(const Audio& audio, double tempo, const Score& score);
+Features analyze(const Audio& audio, double tempo, const Score& score, AnalysisScope scope = AnalysisScope::all);
+// The same, reading the source to its end; memory does not grow with the audio beyond the
+// per-frame results.
+Features analyze(AudioSource& source, double tempo, const Score& score, AnalysisScope scope = AnalysisScope::all);
 
 // The BS.1770 K-weighting at 48 kHz, one channel.
 std::vector<double> kWeighted(const std::vector<float>& samples);
