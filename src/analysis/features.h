@@ -73,16 +73,6 @@ struct Features {
   std::vector<double> envelope;                    // RMS of mid over 5 ms, every 1 ms
 };
 
-// 48 kHz stereo handed over in pieces, so a long recording is measured without being held whole.
-class AudioSource {
- public:
-  virtual ~AudioSource() = default;
-  // Up to `most` frames into both channels; 0 only at the end.
-  virtual std::size_t read(float* left, float* right, std::size_t most) = 0;
-  // Frames expected in all, 0 when unknown; only sizes buffers.
-  virtual std::size_t frameHint() const { return 0; }
-};
-
 // grid measures only what a beat grid is fitted from: seconds, the levels, frameLevelDb,
 // frameBandsDb, frameMelDb, onsetCurve, onsetTimes, onsetsPerS, tempo and envelope.
 enum class AnalysisScope { all, grid };

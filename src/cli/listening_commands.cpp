@@ -64,6 +64,7 @@ json::Json runAnalyze(const Args& args) {
     const analysis::Score score{.noteOns = secondsListOption(args, "note-on"),
                                 .noteOffs = secondsListOption(args, "note-off")};
     analysis::Audio audio;
+    std::unique_ptr<analysis::AudioSource> source;
     bool measuredWet = false;
     double wetShare = 0;
     if (isProjectSource(input)) {
@@ -85,10 +86,12 @@ json::Json runAnalyze(const Args& args) {
     } else {
         if (hasSpanOption(args.options) || given(args, "track") || given(args, "pad") || flagged(args, "wet"))
             throw usageError("--range, --section, --track, --pad and --wet are for projects", "");
-        audio = readAudioFile(input);
+        // A file is measured as it is read, so its length costs no memory.
+        source = openAudioFile(input);
     }
     try {
-        const analysis::Features features = analysis::analyze(audio, bpm, score);
+        const analysis::Features features =
+            source ? analysis::analyze(*source, bpm, score) : analysis::analyze(audio, bpm, score);
         json::Json result = analysis::featuresJson(features, bpm, flagged(args, "detail"));
         if (measuredWet && wetShare <= 0) {
             json::Json* space = result.find("space");
