@@ -430,8 +430,11 @@ TEST(Resample, TheTableKeepsThePerTapOutputAndSpectrum) {
     EXPECT_LT(10 * std::log10(difference / energy + 1e-30), -110.0) << c.from;
     for (double hz : {100.0, 1000.0, 9000.0, 19000.0, 5000.0, 21000.0}) {
       const std::size_t from = got.size() / 8, to = got.size() / 2;
-      EXPECT_NEAR(toneLevelDb(got, hz, c.to, from, to), toneLevelDb(want, hz, c.to, from, to), 0.01)
-          << c.from << " at " << hz << " Hz";
+      // Where the reference has a tone the level matches; where it has none (a gap between the
+      // tones, or past the input's Nyquist frequency) both stay at least 100 dB down.
+      const double wantDb = toneLevelDb(want, hz, c.to, from, to), gotDb = toneLevelDb(got, hz, c.to, from, to);
+      if (wantDb > -100) EXPECT_NEAR(gotDb, wantDb, 0.01) << c.from << " at " << hz << " Hz";
+      else EXPECT_LT(gotDb, -100) << c.from << " at " << hz << " Hz";
     }
   }
 }
@@ -461,7 +464,7 @@ TEST(ReadAudio, TheSourceGivesWhatReadAudioGivesInAnyPieces) {
     const std::unique_ptr<AudioSource> source = openAudio(path);
     EXPECT_EQ(source->frameHint(), whole.left.size());
     Audio pieces;
-    std::vector<float> l(977), r(977);
+    std::vector<float> l(1200), r(1200);  // pieces of 1 .. 1107 frames
     for (std::size_t most = 1;; most = most % 977 + 131) {
       const std::size_t got = source->read(l.data(), r.data(), most);
       if (got == 0) break;
