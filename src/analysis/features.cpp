@@ -343,9 +343,7 @@ class Analyzer {
 
   void measureFrame(std::size_t f) {
     const std::ptrdiff_t start = relative(kHop * f, -kFftSize / 2);
-    // Mid and side share one transform; the grid's measure needs mid alone.
-    if (full_) powerFrames(mid_.data(), side_.data(), mid_.size(), start, fftBuffer_, midFrame_, sideFrame_);
-    else powerFrame(mid_.data(), mid_.size(), start, fftBuffer_, midFrame_);
+    powerFrame(mid_.data(), mid_.size(), start, fftBuffer_, midFrame_);
     const PowerFrame& mf = midFrame_;
     const double energy = binSum(mf, 1, kBins - 1);
     m_.energy.push_back(energy);
@@ -365,6 +363,7 @@ class Analyzer {
     for (std::size_t b = 0; b < ThirdOctaves.size(); ++b)
       if (thirdRanges_[b].first <= thirdRanges_[b].second)
         thirdSums_[b] += binSum(mf, thirdRanges_[b].first, thirdRanges_[b].second);
+    powerFrame(side_.data(), side_.size(), start, fftBuffer_, sideFrame_);
     mLow_ += low;
     sLow_ += binSum(sideFrame_, kLowFirst, kLowLast);
     mMid_ += mid;

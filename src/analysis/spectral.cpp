@@ -76,34 +76,6 @@ void powerFrame(const float* samples, std::size_t n, std::ptrdiff_t start, std::
   }
 }
 
-void powerFrames(const float* first, const float* second, std::size_t n, std::ptrdiff_t start,
-                 std::vector<Complex>& buffer, PowerFrame& firstFrame, PowerFrame& secondFrame) {
-  const std::vector<double>& window = hannWindow();
-  buffer.resize(kFftSize);
-  for (int k = 0; k < kFftSize; ++k) {
-    const std::ptrdiff_t at = start + k;
-    const bool inside = at >= 0 && static_cast<std::size_t>(at) < n;
-    const double x = inside ? first[static_cast<std::size_t>(at)] : 0.0;
-    const double y = inside ? second[static_cast<std::size_t>(at)] : 0.0;
-    const double w = window[static_cast<std::size_t>(k)];
-    buffer[static_cast<std::size_t>(k)] = Complex(x * w, y * w);
-  }
-  fft(buffer, false);
-  // Each signal's spectrum is (Z[k] + conj Z[N - k]) / 2 and (Z[k] - conj Z[N - k]) / 2i.
-  constexpr double kScale = 0.25 / (1024.0 * 1024.0);
-  firstFrame.resize(kBins);
-  secondFrame.resize(kBins);
-  auto power = [](double re, double im) {
-    return std::isinf(re) || std::isinf(im) ? INFINITY : static_cast<float>((re * re + im * im) * kScale);
-  };
-  for (int k = 0; k < kBins; ++k) {
-    const Complex z = buffer[static_cast<std::size_t>(k)];
-    const Complex m = buffer[static_cast<std::size_t>((kFftSize - k) % kFftSize)];
-    firstFrame[static_cast<std::size_t>(k)] = power(z.real() + m.real(), z.imag() - m.imag());
-    secondFrame[static_cast<std::size_t>(k)] = power(z.imag() + m.imag(), m.real() - z.real());
-  }
-}
-
 Spectrogram stft(const std::vector<float>& samples) {
   const std::size_t n = samples.size();
   const std::size_t frames = n / kHop + 1;

@@ -60,9 +60,6 @@ Spectrogram stft(const std::vector<float>& samples);
 // `frame`; `buffer` is the caller's scratch, reused between frames.
 void powerFrame(const float* samples, std::size_t n, std::ptrdiff_t start, std::vector<Complex>& buffer,
                 PowerFrame& frame);
-// powerFrame of two signals by one transform (equal to it within rounding).
-void powerFrames(const float* first, const float* second, std::size_t n, std::ptrdiff_t start,
-                 std::vector<Complex>& buffer, PowerFrame& firstFrame, PowerFrame& secondFrame);
 
 // The 64 triangular mel filters from 30 Hz to 16 kHz, built once per process.
 const std::vector<MelFilter>& melFilterBank();
