@@ -1,4 +1,5 @@
 // Costs of measuring recordings: analyze on 10 s of music-like audio, the resampler, the FFT.
+// Whole files against other tools: bench/analysis_peers.sh.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -31,6 +32,14 @@ void BM_Analyze10s(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(kelvo::analysis::analyze(a, 120, {}));
 }
 BENCHMARK(BM_Analyze10s)->Unit(benchmark::kMillisecond);
+
+// What a beat grid is fitted from (the spectrogram's and the listening spans' measure).
+void BM_AnalyzeGrid10s(benchmark::State& state) {
+  const kelvo::analysis::Audio a = tones(10);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(kelvo::analysis::analyze(a, 120, {}, kelvo::analysis::AnalysisScope::grid));
+}
+BENCHMARK(BM_AnalyzeGrid10s)->Unit(benchmark::kMillisecond);
 
 void BM_Resample44100OneSecond(benchmark::State& state) {
   const std::vector<float> in = tones(44100.0 / 48000.0).left;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,14 +24,30 @@ inline constexpr std::size_t kMaxAudioFrames = std::size_t{60} * 60 * kAnalysisR
 // Largest WAV file read into memory, in bytes (2 GiB).
 inline constexpr std::size_t kMaxAudioFileBytes = std::size_t{2} << 30;
 
+// 48 kHz stereo handed over in pieces, so a long recording is measured without being held whole.
+class AudioSource {
+ public:
+  virtual ~AudioSource() = default;
+  // Up to `most` frames into both channels; 0 only at the end.
+  virtual std::size_t read(float* left, float* right, std::size_t most) = 0;
+  // Frames expected in all, 0 when unknown; only sizes buffers.
+  virtual std::size_t frameHint() const { return 0; }
+};
+
 // Reads a regular file: RIFF/WAVE by our own reader, anything else through the platform decoder.
 // Throws std::runtime_error with the user-facing text.
 Audio readAudio(const std::string& path);
 
+// The same audio as readAudio, as a source: a WAV file is decoded and resampled a block at a
+// time (what the header says is checked here, the samples as they are read); other formats are
+// decoded whole first.
+std::unique_ptr<AudioSource> openAudio(const std::string& path);
+
 // (left + right) x 0.5 per sample; the left channel alone when the right one does not match it.
 std::vector<float> monoMix(const Audio& audio);
 
-// Windowed-sinc conversion of one channel between rates; pure.
+// Windowed-sinc conversion of one channel between rates (Blackman window, 49 taps when
+// upsampling), table-driven where the rates repeat within 4096 outputs; pure.
 std::vector<float> resample(const std::vector<float>& samples, int fromRate, int toRate);
 
 // Exactly `frames` frames; a positive offset delays, what falls outside is silence.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,9 +73,16 @@ struct Features {
   std::vector<double> envelope;                    // RMS of mid over 5 ms, every 1 ms
 };
 
+// grid measures only what a beat grid is fitted from: seconds, the levels, frameLevelDb,
+// frameBandsDb, frameMelDb, onsetCurve, onsetTimes, onsetsPerS, tempo and envelope.
+enum class AnalysisScope { all, grid };
+
 // Measures the audio; `tempo` enters no measurement. Throws "Audio shorter than 43 ms" below
 // 2048 samples. Keeps no state; safe on several threads at once.
-Features analyze(const Audio& audio, double tempo, const Score& score);
+Features analyze(const Audio& audio, double tempo, const Score& score, AnalysisScope scope = AnalysisScope::all);
+// The same, reading the source to its end; memory does not grow with the audio beyond the
+// per-frame results.
+Features analyze(AudioSource& source, double tempo, const Score& score, AnalysisScope scope = AnalysisScope::all);
 
 // The BS.1770 K-weighting at 48 kHz, one channel.
 std::vector<double> kWeighted(const std::vector<float>& samples);

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "analysis/measure.h"
 
@@ -19,22 +21,6 @@ std::vector<double> finiteTimes(const std::vector<double>& times) {
   for (double t : times)
     if (std::isfinite(t)) out.push_back(t);
   return out;
-}
-
-std::vector<double> rmsEnvelope(const std::vector<double>& running, std::size_t n, long long msCount,
-                                long long halfWidth) {
-  std::vector<double> env(static_cast<std::size_t>(msCount));
-  const auto total = static_cast<long long>(n);
-  for (long long ms = 0; ms < msCount; ++ms) {
-    const long long c = 48 * ms + 24;
-    const long long a = std::max(c - halfWidth, 0LL);
-    const long long b = std::min(c + halfWidth, total);
-    env[static_cast<std::size_t>(ms)] =
-        b > a ? std::sqrt(std::max(running[static_cast<std::size_t>(b)] - running[static_cast<std::size_t>(a)], 0.0) /
-                          static_cast<double>(b - a))
-              : 0.0;
-  }
-  return env;
 }
 
 // The autocorrelation of the onset curve at a fractional lag, by cubic interpolation between
@@ -203,15 +189,48 @@ void accumulateTrendResiduals(std::vector<double>& centroids, std::vector<double
   levels.clear();
 }
 
+void RunningEnergy::want(std::vector<long long> positions) {
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  wanted_ = std::move(positions);
+  wantedEnergy_.clear();
+}
+
+void RunningEnergy::take(std::size_t first, const double* energy, std::size_t count) {
+  const std::size_t end = first + count;
+  for (std::size_t at = kHop * onHop_.size(); at < end; at = kHop * onHop_.size()) onHop_.push_back(energy[at - first]);
+  for (std::size_t at = kHop * beforeHop_.size() - 1; beforeHop_.empty() || at < end; at = kHop * beforeHop_.size() - 1)
+    beforeHop_.push_back(beforeHop_.empty() ? 0.0 : energy[at - first]);
+  while (wantedEnergy_.size() < wanted_.size() && static_cast<std::size_t>(wanted_[wantedEnergy_.size()]) < end)
+    wantedEnergy_.push_back(energy[static_cast<std::size_t>(wanted_[wantedEnergy_.size()]) - first]);
+}
+
+void RunningEnergy::finish(std::size_t n, double energy) {
+  n_ = n;
+  end_ = energy;
+}
+
+double RunningEnergy::at(long long i) const {
+  if (i == static_cast<long long>(n_)) return end_;
+  if (i >= 0 && i < static_cast<long long>(n_)) {
+    const auto u = static_cast<std::size_t>(i);
+    if (u % kHop == 0 && u / kHop < onHop_.size()) return onHop_[u / kHop];
+    if (u % kHop == kHop - 1 && (u + 1) / kHop < beforeHop_.size()) return beforeHop_[(u + 1) / kHop];
+    const auto it = std::lower_bound(wanted_.begin(), wanted_.end(), i);
+    const auto k = static_cast<std::size_t>(it - wanted_.begin());
+    if (it != wanted_.end() && *it == i && k < wantedEnergy_.size()) return wantedEnergy_[k];
+  }
+  throw std::logic_error("Running energy not kept at sample " + std::to_string(i));
+}
+
+void measureOnsets(const Measure& m, Features& out) { detectOnsets(m, out); }
+
 void measureRhythm(const Measure& m, const Score& score, Features& out) {
   detectOnsets(m, out);
 
   const std::size_t n = m.n;
   const auto msCount = static_cast<long long>(n / 48);
-  std::vector<double> running(n + 1, 0.0);
-  for (std::size_t i = 0; i < n; ++i) running[i + 1] = running[i] + static_cast<double>(m.mid[i]) * m.mid[i];
-  out.envelope = rmsEnvelope(running, n, msCount, 120);
-  const std::vector<double> env20 = rmsEnvelope(running, n, msCount, 480);
+  const std::vector<double>& env20 = m.envelope20;
   const std::vector<double>& env = out.envelope;
 
   const std::vector<double> noteOns = finiteTimes(score.noteOns);
@@ -305,8 +324,7 @@ void measureRhythm(const Measure& m, const Score& score, Features& out) {
     const long long a = std::max(s - 960, 0LL);
     const long long b = std::min(s, static_cast<long long>(n));
     if (b <= a) continue;
-    const double meanSquare =
-        (running[static_cast<std::size_t>(b)] - running[static_cast<std::size_t>(a)]) / static_cast<double>(b - a);
+    const double meanSquare = (m.running.at(b) - m.running.at(a)) / static_cast<double>(b - a);
     if (!(meanSquare > 0)) continue;
     const double level = std::sqrt(meanSquare);
     const long long limit = limitAfter(o + 10);
@@ -328,7 +346,7 @@ void measureRhythm(const Measure& m, const Score& score, Features& out) {
 
   // Onset share and late energy from the running energy of mid.
   const auto total = static_cast<long long>(n);
-  auto energyAt = [&](long long i) { return running[static_cast<std::size_t>(i)]; };
+  auto energyAt = [&](long long i) { return m.running.at(i); };
   auto sampleOf = [&](double t) { return std::clamp(truncIndex(t, 48000.0), 0LL, total); };
   std::vector<double> shares, late;
   for (std::size_t i = 0; i < refs.size(); ++i) {

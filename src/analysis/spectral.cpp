@@ -12,34 +12,43 @@ const std::vector<double> ThirdOctaves = {
     800,  1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000,  6300,  8000,  10000, 12500, 16000, 20000,
 };
 
+const std::vector<double>& hannWindow() {
+  static const std::vector<double> window = [] {
+    std::vector<double> w(kFftSize);
+    for (int k = 0; k < kFftSize; ++k)
+      w[static_cast<std::size_t>(k)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * k / kFftSize);
+    return w;
+  }();
+  return window;
+}
+
+void powerFrame(const float* samples, std::size_t n, std::ptrdiff_t start, std::vector<Complex>& buffer,
+                PowerFrame& frame) {
+  const std::vector<double>& window = hannWindow();
+  buffer.resize(kFftSize);
+  for (int k = 0; k < kFftSize; ++k) {
+    const std::ptrdiff_t at = start + k;
+    const double x = at >= 0 && static_cast<std::size_t>(at) < n ? samples[static_cast<std::size_t>(at)] : 0.0;
+    buffer[static_cast<std::size_t>(k)] = Complex(x * window[static_cast<std::size_t>(k)], 0.0);
+  }
+  fft(buffer, false);
+  constexpr double kScale = 1.0 / (1024.0 * 1024.0);
+  frame.resize(kBins);
+  for (int k = 0; k < kBins; ++k) {
+    const double re = buffer[static_cast<std::size_t>(k)].real();
+    const double im = buffer[static_cast<std::size_t>(k)].imag();
+    frame[static_cast<std::size_t>(k)] =
+        std::isinf(re) || std::isinf(im) ? INFINITY : static_cast<float>((re * re + im * im) * kScale);
+  }
+}
+
 Spectrogram stft(const std::vector<float>& samples) {
   const std::size_t n = samples.size();
   const std::size_t frames = n / kHop + 1;
-  std::vector<double> window(kFftSize);
-  for (int k = 0; k < kFftSize; ++k)
-    window[static_cast<std::size_t>(k)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * k / kFftSize);
-
   Spectrogram out(frames);
   std::vector<Complex> buffer(kFftSize);
-  constexpr double kScale = 1.0 / (1024.0 * 1024.0);
-  for (std::size_t i = 0; i < frames; ++i) {
-    const auto start = static_cast<std::ptrdiff_t>(i * kHop) - kFftSize / 2;
-    for (int k = 0; k < kFftSize; ++k) {
-      const std::ptrdiff_t at = start + k;
-      const double x = at >= 0 && static_cast<std::size_t>(at) < n ? samples[static_cast<std::size_t>(at)] : 0.0;
-      buffer[static_cast<std::size_t>(k)] = Complex(x * window[static_cast<std::size_t>(k)], 0.0);
-    }
-    fft(buffer, false);
-    PowerFrame& frame = out[i];
-    frame.resize(kBins);
-    for (int k = 0; k < kBins; ++k) {
-      const double re = buffer[static_cast<std::size_t>(k)].real();
-      const double im = buffer[static_cast<std::size_t>(k)].imag();
-      frame[static_cast<std::size_t>(k)] = std::isinf(re) || std::isinf(im)
-                                               ? INFINITY
-                                               : static_cast<float>((re * re + im * im) * kScale);
-    }
-  }
+  for (std::size_t i = 0; i < frames; ++i)
+    powerFrame(samples.data(), n, static_cast<std::ptrdiff_t>(i * kHop) - kFftSize / 2, buffer, out[i]);
   return out;
 }
 

@@ -92,27 +92,49 @@ std::vector<float> levels(const Audio& audio, double from, double span, int colu
     hi = std::min(hi, n / 2);
     bins[r] = {w, lo, hi};
   }
+  // A window no row reads is not transformed (a narrow --fmin/--fmax needs one or two).
+  std::array<bool, 4> used{};
+  for (const RowBins& b : bins) used[std::size_t(b.window)] = used[std::size_t(b.window)] || b.lo <= b.hi;
 
   const long long length = static_cast<long long>(mix.size());
-  for (int c = 0; c < columns; ++c) {
-    const double t = from + span * (c + 0.5) / columns;
-    const auto m = static_cast<long long>(t * 48000.0);
-    if (std::max(m, 0LL) >= length + 8192) continue;
+  auto startOf = [&](int c) { return static_cast<long long>((from + span * (c + 0.5) / columns) * 48000.0); };
+  auto outside = [&](int c) { return c >= columns || std::max(startOf(c), 0LL) >= length + 8192; };
+  std::array<std::vector<double>, 4> second;  // the pair's second column
+  for (int w = 0; w < 4; ++w) second[w].resize(kWindowLengths[w] / 2 + 1);
+  // Two columns a transform: the first as the real part, the second as the imaginary part, parted
+  // again by the transform's symmetry.
+  for (int c = 0; c < columns; c += 2) {
+    const bool skipFirst = outside(c), skipSecond = outside(c + 1);
+    if (skipFirst && skipSecond) continue;
+    const long long m0 = startOf(c), m1 = startOf(c + 1);
     for (int w = 0; w < 4; ++w) {
+      if (!used[std::size_t(w)]) continue;
       const int n = kWindowLengths[w];
       for (int i = 0; i < n; ++i) {
-        const long long at = m - n / 2 + i;
-        buffers[w][i] = Complex(at >= 0 && at < length ? windows[w][i] * mix[at] : 0.0, 0.0);
+        const long long a = m0 - n / 2 + i, b = m1 - n / 2 + i;
+        const double x = !skipFirst && a >= 0 && a < length ? windows[w][i] * mix[a] : 0.0;
+        const double y = !skipSecond && b >= 0 && b < length ? windows[w][i] * mix[b] : 0.0;
+        buffers[w][i] = Complex(x, y);
       }
       fft(buffers[w], false);
-      for (int k = 0; k <= n / 2; ++k) powers[w][k] = std::norm(buffers[w][k]) * 4.0 / (double(n) * n);
+      const double scale = 1.0 / (double(n) * n);  // each column is (z +- mirror) / 2, its power 4 / n^2
+      for (int k = 0; k <= n / 2; ++k) {
+        const Complex z = buffers[w][k], mirror = std::conj(buffers[w][(n - k) % n]);
+        powers[w][k] = std::norm(z + mirror) * scale;
+        second[w][k] = std::norm(z - mirror) * scale;
+      }
     }
-    for (int r = 0; r < rows; ++r) {
-      const RowBins& b = bins[r];
-      if (b.lo > b.hi) continue;
-      double best = 0;
-      for (int k = b.lo; k <= b.hi; ++k) best = std::max(best, powers[b.window][k]);
-      if (best > 1e-30) grid[std::size_t(r) * columns + c] = float(10.0 * std::log10(best));
+    for (int half = 0; half < 2; ++half) {
+      if (half == 0 ? skipFirst : skipSecond) continue;
+      const int column = c + half;
+      for (int r = 0; r < rows; ++r) {
+        const RowBins& b = bins[r];
+        if (b.lo > b.hi) continue;
+        const std::vector<double>& p = half == 0 ? powers[b.window] : second[b.window];
+        double best = 0;
+        for (int k = b.lo; k <= b.hi; ++k) best = std::max(best, p[k]);
+        if (best > 1e-30) grid[std::size_t(r) * columns + column] = float(10.0 * std::log10(best));
+      }
     }
   }
   return grid;

@@ -81,6 +81,8 @@ void WavSink::open(std::uint32_t sampleRate, std::uint64_t totalFrames) {
     std::memcpy(header + 36, "data", 4);
     putU32(header + 40, std::uint32_t(dataSize));
     out_.reset();
+    frames_ = 0;
+    peak_ = squares_ = 0;
     out_ = std::make_unique<AtomicFile>(path_);
     if (std::fwrite(header, 1, sizeof header, out_->file()) != sizeof header)
         throw std::runtime_error("Output write failed");
@@ -94,7 +96,11 @@ void WavSink::write(const float* left, const float* right, std::uint32_t frames)
         std::uint8_t* at = buffer_.data();
         for (std::uint32_t i = 0; i < n; ++i) {
             for (const float sample : {left[i], right[i]}) {
-                const auto value = std::uint32_t(pcm24(sample));
+                const std::int32_t pcm = pcm24(sample);
+                const double level = double(pcm) / 8388608.0;
+                peak_ = std::max(peak_, std::fabs(level));
+                squares_ += level * level;
+                const auto value = std::uint32_t(pcm);
                 at[0] = std::uint8_t(value);
                 at[1] = std::uint8_t(value >> 8);
                 at[2] = std::uint8_t(value >> 16);
@@ -106,6 +112,7 @@ void WavSink::write(const float* left, const float* right, std::uint32_t frames)
         left += n;
         right += n;
         frames -= n;
+        frames_ += n;
     }
 }
 

@@ -52,8 +52,16 @@ public:
     // Flush, sync, close, rename over the destination, folder sync.
     void finish() override;
 
+    // The written samples as a reader gets them back (24-bit, full scale 1), measured as they
+    // were written, so no one reads a long file back for them.
+    std::uint64_t framesWritten() const { return frames_; }
+    double peak() const { return peak_; }
+    double sumOfSquares() const { return squares_; }  // both channels
+
 private:
     std::string path_;
+    std::uint64_t frames_ = 0;
+    double peak_ = 0, squares_ = 0;
     std::unique_ptr<AtomicFile> out_;
     std::array<std::uint8_t, kRenderBlockFrames * 6> buffer_{};
 };

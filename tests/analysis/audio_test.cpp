@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cmath>
+#include <memory>
 #include <cstring>
 #include <numbers>
 #include <stdexcept>
@@ -360,6 +362,120 @@ TEST(Resample, DownsamplingRemovesWhatCannotBeRepresented) {
   double energy = 0;
   for (std::size_t i = 500; i < 4300; ++i) energy += out[i] * out[i];
   EXPECT_LT(energy / 3800.0, 1e-4);
+}
+
+// The resampler as it was before it became table-driven: every weight computed per tap.
+std::vector<float> perTapResample(const std::vector<float>& samples, int fromRate, int toRate) {
+  const std::size_t n = samples.size();
+  const double r = static_cast<double>(toRate) / fromRate;
+  const auto m = static_cast<std::size_t>(std::round(r * static_cast<double>(n)));
+  const double c = std::min(r, 1.0), h = 24.0 / c, k = 0.94 * c, pi = std::numbers::pi;
+  std::vector<float> out(m);
+  for (std::size_t i = 0; i < m; ++i) {
+    const double p = static_cast<double>(i) / r;
+    const double lo = std::max(0.0, std::ceil(p - h)), hi = std::min(static_cast<double>(n - 1), std::floor(p + h));
+    double sum = 0.0, weights = 0.0;
+    for (double jd = lo; jd <= hi; jd += 1.0) {
+      const double d = jd - p, x = pi * k * d;
+      const double w = (0.42 + 0.5 * std::cos(pi * d / h) + 0.08 * std::cos(2.0 * pi * d / h)) *
+                       (x == 0.0 ? 1.0 : std::sin(x) / x);
+      sum += w * samples[static_cast<std::size_t>(jd)];
+      weights += w;
+    }
+    out[i] = weights > 0.0 ? static_cast<float>(sum / weights) : 0.0f;
+  }
+  return out;
+}
+
+// Power of one frequency over a stretch, by correlation with a complex tone.
+double toneLevelDb(const std::vector<float>& x, double hz, int rate, std::size_t from, std::size_t to) {
+  double re = 0, im = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    const double a = 2 * std::numbers::pi * hz * static_cast<double>(i) / rate;
+    const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i - from) / static_cast<double>(to - from));
+    re += x[i] * std::cos(a) * hann;
+    im += x[i] * std::sin(a) * hann;
+  }
+  return 10 * std::log10((re * re + im * im) / std::pow(static_cast<double>(to - from), 2) + 1e-30);
+}
+
+TEST(Resample, TheTableKeepsThePerTapOutputAndSpectrum) {
+  // Tones across the band and a burst of noise: the table's weights must give the same signal
+  // as weights computed per tap, edges included, for the common rates and an uncommon one.
+  struct Case {
+    int from;
+    int to;
+  };
+  for (const Case c : {Case{44100, 48000}, Case{22050, 48000}, Case{32000, 48000}, Case{96000, 48000},
+                       Case{88200, 48000}, Case{44101, 48000}}) {
+    std::vector<float> x(c.from / 2);
+    std::uint32_t seed = 5;
+    const std::array<double, 4> tones = {100.0, 1000.0, 9000.0, 19000.0};
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      double v = i > x.size() / 2 && i < x.size() / 2 + 500 ? 0.3 * (static_cast<double>(seed >> 8) / 8388608.0 - 1.0) : 0.0;
+      for (double hz : tones) v += 0.15 * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / c.from);
+      x[i] = static_cast<float>(v);
+    }
+    const std::vector<float> want = perTapResample(x, c.from, c.to);
+    const std::vector<float> got = resample(x, c.from, c.to);
+    ASSERT_EQ(got.size(), want.size()) << c.from;
+    double worst = 0, difference = 0, energy = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      worst = std::max(worst, std::fabs(static_cast<double>(got[i]) - want[i]));
+      difference += std::pow(static_cast<double>(got[i]) - want[i], 2);
+      energy += static_cast<double>(want[i]) * want[i];
+    }
+    EXPECT_LT(worst, 2e-6) << c.from;
+    EXPECT_LT(10 * std::log10(difference / energy + 1e-30), -110.0) << c.from;
+    for (double hz : {100.0, 1000.0, 9000.0, 19000.0, 5000.0, 21000.0}) {
+      const std::size_t from = got.size() / 8, to = got.size() / 2;
+      // Where the reference has a tone the level matches; where it has none (a gap between the
+      // tones, or past the input's Nyquist frequency) both stay at least 100 dB down.
+      const double wantDb = toneLevelDb(want, hz, c.to, from, to), gotDb = toneLevelDb(got, hz, c.to, from, to);
+      if (wantDb > -100) EXPECT_NEAR(gotDb, wantDb, 0.01) << c.from << " at " << hz << " Hz";
+      else EXPECT_LT(gotDb, -100) << c.from << " at " << hz << " Hz";
+    }
+  }
+}
+
+TEST(ReadAudio, TheSourceGivesWhatReadAudioGivesInAnyPieces) {
+  const TempDir dir;
+  for (int rate : {48000, 44100}) {
+    std::vector<float> left(30011), right(30011);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      left[i] = static_cast<float>(0.5 * std::sin(0.01 * static_cast<double>(i)));
+      right[i] = static_cast<float>(0.25 * std::cos(0.003 * static_cast<double>(i)));
+    }
+    const std::string path = dir.file("piece" + std::to_string(rate) + ".wav");
+    WavBytes wav;
+    wav.fmt(3, 2, static_cast<std::uint32_t>(rate), 32);
+    std::vector<unsigned char> data;
+    for (std::size_t i = 0; i < left.size(); ++i)
+      for (float v : {left[i], right[i]}) {
+        unsigned char b[4];
+        std::memcpy(b, &v, 4);
+        data.insert(data.end(), b, b + 4);
+      }
+    wav.chunk("data", data);
+    test::writeBytes(path, wav.bytes);
+    const Audio whole = readAudio(path);
+    ASSERT_EQ(whole.left.size(), static_cast<std::size_t>(std::lround(30011.0 * 48000 / rate)));
+    const std::unique_ptr<AudioSource> source = openAudio(path);
+    EXPECT_EQ(source->frameHint(), whole.left.size());
+    Audio pieces;
+    std::vector<float> l(1200), r(1200);  // pieces of 1 .. 1107 frames
+    for (std::size_t most = 1;; most = most % 977 + 131) {
+      const std::size_t got = source->read(l.data(), r.data(), most);
+      if (got == 0) break;
+      ASSERT_LE(got, most);
+      pieces.left.insert(pieces.left.end(), l.begin(), l.begin() + static_cast<std::ptrdiff_t>(got));
+      pieces.right.insert(pieces.right.end(), r.begin(), r.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    EXPECT_EQ(pieces.left, whole.left) << rate;
+    EXPECT_EQ(pieces.right, whole.right) << rate;
+    if (rate == 48000) EXPECT_EQ(whole.left, left);
+  }
 }
 
 Audio ramp(std::size_t frames, float scale) {

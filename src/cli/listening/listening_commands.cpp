@@ -64,6 +64,7 @@ json::Json runAnalyze(const Args& args) {
     const analysis::Score score{.noteOns = secondsListOption(args, "note-on"),
                                 .noteOffs = secondsListOption(args, "note-off")};
     analysis::Audio audio;
+    std::unique_ptr<analysis::AudioSource> source;
     bool measuredWet = false;
     double wetShare = 0;
     if (isProjectSource(input)) {
@@ -85,10 +86,12 @@ json::Json runAnalyze(const Args& args) {
     } else {
         if (hasSpanOption(args.options) || given(args, "track") || given(args, "pad") || flagged(args, "wet"))
             throw usageError("--range, --section, --track, --pad and --wet are for projects", "");
-        audio = readAudioFile(input);
+        // A file is measured as it is read, so its length costs no memory.
+        source = openAudioFile(input);
     }
     try {
-        const analysis::Features features = analysis::analyze(audio, bpm, score);
+        const analysis::Features features =
+            source ? analysis::analyze(*source, bpm, score) : analysis::analyze(audio, bpm, score);
         json::Json result = analysis::featuresJson(features, bpm, flagged(args, "detail"));
         if (measuredWet && wetShare <= 0) {
             json::Json* space = result.find("space");
@@ -132,7 +135,8 @@ json::Json runGrid(const Args& args) {
 json::Json runSpectrogram(const Args& args) {
     double bpm = numberOption(args, "bpm", 0, 0, 400);
     const TempDir folder = makeTempDir();
-    const analysis::Audio audio = listeningInput(args, bpm, folder.path());
+    // Moved into the first panel below, not copied: a long recording is held once.
+    analysis::Audio audio = listeningInput(args, bpm, folder.path());
     const bool noGrid = flagged(args, "no-grid");
     const AnalysisSpan span = analysisSpan(args, audio, !noGrid, bpm);
     const auto outOption = args.options.find("out");
@@ -154,7 +158,11 @@ json::Json runSpectrogram(const Args& args) {
         options.downbeat = span.grid.downbeat;
     }
 
-    std::vector<analysis::Audio> panels{audio};
+    const double audioSeconds = seconds(audio);
+    std::vector<analysis::Audio> panels;
+    panels.reserve(2);  // `first` stays valid when the second panel joins
+    panels.push_back(std::move(audio));
+    const analysis::Audio& first = panels[0];
     const auto vs = args.options.find("vs");
     std::vector<std::string> names{vs != args.options.end()
                                        ? std::string("REFERENCE")
@@ -164,7 +172,7 @@ json::Json runSpectrogram(const Args& args) {
         analysis::Audio second;
         if (isProjectSource(vs->second)) {
             const std::unique_ptr<Project> project = loadInput(vs->second);
-            const int loops = passesToCover(*project, seconds(audio));
+            const int loops = passesToCover(*project, audioSeconds);
             second = renderToTempWav(*project, {}, SongSpan{}, folder.path(), openLibrary(args), loops, -1, 2);
         } else {
             second = readAudioFile(vs->second);
@@ -172,7 +180,7 @@ json::Json runSpectrogram(const Args& args) {
         try {
             const analysis::CompareOptions compareOptions{
                 .offset = 0, .automatic = true, .bpm = 0, .detail = false, .png = "", .perBar = false, .downbeat = -1};
-            const analysis::Comparison comparison = analysis::compare(audio, second, compareOptions);
+            const analysis::Comparison comparison = analysis::compare(first, second, compareOptions);
             const json::Json* alignment = comparison.json.find("alignment");
             const json::Json* found = alignment != nullptr ? alignment->find("offset_s") : nullptr;
             if (found != nullptr && found->isNumber() && std::isfinite(found->number)) offset = found->number;
@@ -181,7 +189,8 @@ json::Json runSpectrogram(const Args& args) {
         } catch (const std::runtime_error& error) {
             throw invalidAudio(error);
         }
-        panels.push_back(analysis::shifted(second, offset, audio.left.size()));
+        analysis::Audio shiftedSecond = analysis::shifted(second, offset, first.left.size());
+        panels.push_back(std::move(shiftedSecond));
         names.emplace_back("RENDER");
     }
     try {

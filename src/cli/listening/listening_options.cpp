@@ -31,9 +31,9 @@ bool given(const Args& args, const char* name) { return args.options.count(name)
 
 }  // namespace
 
-analysis::Features measuredFeatures(const analysis::Audio& audio, double bpm) {
+analysis::Features measuredFeatures(const analysis::Audio& audio, double bpm, analysis::AnalysisScope scope) {
     try {
-        return analysis::analyze(audio, bpm, analysis::Score{});
+        return analysis::analyze(audio, bpm, analysis::Score{}, scope);
     } catch (const Failure&) {
         throw;
     } catch (const std::runtime_error& error) {
@@ -75,7 +75,8 @@ AnalysisSpan analysisSpan(const Args& args, const analysis::Audio& audio, bool w
     span.end = length;
     const bool bars = given(args, "from") || given(args, "bars");
     if (bars || wantGrid) {
-        const analysis::Features features = measuredFeatures(audio, bpm);
+        // The grid is fitted from the onsets alone; the rest of the measures would go unused.
+        const analysis::Features features = measuredFeatures(audio, bpm, analysis::AnalysisScope::grid);
         try {
             span.grid = fitBeatGrid(features, args, bpm);
             span.hasGrid = span.grid.bpm > 0;

@@ -39,7 +39,8 @@ std::vector<double> secondsListOption(const Args& args, const std::string& name)
 std::vector<std::string> splitList(const std::string& text, char separator);
 
 // analyze without a Score; its refusal becomes "invalid_audio" (3).
-analysis::Features measuredFeatures(const analysis::Audio& audio, double bpm);
+analysis::Features measuredFeatures(const analysis::Audio& audio, double bpm,
+                                    analysis::AnalysisScope scope = analysis::AnalysisScope::all);
 
 // fitGrid with --downbeat; every refusal becomes "invalid_audio" (3).
 analysis::Grid fitBeatGrid(const analysis::Features& features, const Args& args, double bpm);

@@ -92,12 +92,22 @@ void writeRenderWav(json::Json& result, const RenderSettings& settings, const Pr
         bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
         if (file != nullptr && std::fclose(file) != 0) written = false;
         if (!written) throw fileError("write_failed", "Cannot write " + path, "");
+        result = addWavSummary(path, measureWavBytes(bytes));
     } else {
+        // Measured by the sink as it writes: reading a long render back would hold it whole.
+        WavSink sink(path);
         std::string error;
-        if (!exportWav(project, path, settings.passes, error, settings.tail, &library))
+        if (!renderSong(project, settings.passes, sink, error, settings.tail, &library))
             throw Failure("render_failed", "Render failed: " + error, "", kExitInternal);
+        WavMeasure measure;
+        const std::uint64_t frames = sink.framesWritten();
+        if (frames > 0) {
+            measure.seconds = double(frames) / 48000.0;
+            measure.peak = sink.peak();
+            measure.rms = std::sqrt(sink.sumOfSquares() / double(frames * 2));
+        }
+        result = addWavSummary(path, measure);
     }
-    result = addWavSummary(path, measureWav(path));
 }
 
 json::Json runRender(const Args& args) {

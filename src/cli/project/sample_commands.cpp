@@ -38,6 +38,16 @@ analysis::Audio readAudioFile(const std::string& path) {
     }
 }
 
+std::unique_ptr<analysis::AudioSource> openAudioFile(const std::string& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) throw fileError("not_found", "No such file: " + path, "");
+    try {
+        return analysis::openAudio(path);
+    } catch (const std::runtime_error& e) {
+        throw Failure("invalid_audio", e.what(), "WAV works everywhere; MP3, AAC, AIFF and FLAC here", kExitInvalid);
+    }
+}
+
 Library& openLibrary(const Args& args) {
     std::unique_ptr<Library>& library = cliLibrary();
     if (library) return *library;
@@ -48,8 +58,9 @@ Library& openLibrary(const Args& args) {
     return *library;
 }
 
-WavMeasure measureWav(const std::string& path) {
-    const std::string bytes = readTextFile(path);
+WavMeasure measureWav(const std::string& path) { return measureWavBytes(readTextFile(path)); }
+
+WavMeasure measureWavBytes(const std::string& bytes) {
     WavMeasure measure;
     if (bytes.size() < 44 + 6) return measure;
     const std::size_t frames = (bytes.size() - 44) / 6;

@@ -2,6 +2,7 @@
 // process-wide Library, and the length and levels of a written render.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "analysis/audio.h"
@@ -13,6 +14,8 @@ namespace kelvo::cli {
 
 // "not_found" (4) when nothing is at the path; "invalid_audio" (3) when the reader refuses it.
 analysis::Audio readAudioFile(const std::string& path);
+// The same file as a source read in pieces, with readAudioFile's failures for what the header shows.
+std::unique_ptr<analysis::AudioSource> openAudioFile(const std::string& path);
 
 // The command line's Library, opened on first use from --library or the default folder and kept
 // for the life of the process. "read_failed" (4) when its index cannot be read.
@@ -27,6 +30,8 @@ struct WavMeasure {
 // A render as our writers write it: a 44-byte header, then 24-bit little-endian stereo at 48 kHz.
 // The header is not parsed. Throws readTextFile's error when the file cannot be read.
 WavMeasure measureWav(const std::string& path);
+// The same of a file's bytes held in memory.
+WavMeasure measureWavBytes(const std::string& bytes);
 
 // {wav, seconds (3 decimals), peak_dbfs, rms_dbfs (0.1 dB, -200 for silence)}.
 json::Json addWavSummary(const std::string& path, const WavMeasure& measure);
