@@ -19,6 +19,7 @@
 #include "sound/factory_presets.h"
 #include "support/run_process.h"
 #include "registered.h"
+#include "support/unique_folder.h"
 
 namespace kelvo {
 namespace {
@@ -345,7 +346,7 @@ TEST(Guides, TheSpecGuidesShapeBlockBuilds) {
             break;
         }
     ASSERT_NE(shape.find("\"markers\""), std::string::npos);
-    const fs::path dir = fs::temp_directory_path() / ("tarvel-guides-" + std::to_string(::getpid()));
+    const fs::path dir = test::uniqueFolder("tarvel-guides-");
     fs::create_directories(dir);
     std::ofstream(dir / "shape.json", std::ios::binary) << shape;
     const test::ProcessResult r =

@@ -15,6 +15,7 @@
 
 #include "files/json.h"
 #include "support/run_process.h"
+#include "support/unique_folder.h"
 
 namespace kelvo::cli {
 namespace {
@@ -101,7 +102,7 @@ std::string midiBytes(std::uint16_t division, const std::string& events) {
 class HostileInput : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        root_ = fs::temp_directory_path() / ("tarvel-hostile-" + std::to_string(::getpid()));
+        root_ = test::uniqueFolder("tarvel-hostile-");
         fs::remove_all(root_);
         fixtures_ = root_ / "fixtures";
         fs::create_directories(fixtures_ / "adir");
@@ -258,6 +259,11 @@ TEST_F(HostileInput, ReferenceCommands) {
         {{"schema", "--out", "x"}, 2},
         {{"examples", "--bogus"}, 2},
         {{"engines", ""}, 2},
+    });
+}
+
+TEST_F(HostileInput, DocsCommand) {
+    checkAll("reference", {
         {{"docs"}, 2, "usage"},
         {{"docs", "@F/tone.wav"}, 4},
         {{"docs", "fifo.wav"}, 4},
@@ -282,7 +288,7 @@ TEST_F(HostileInput, AppAndAgentCommands) {
     });
 }
 
-TEST_F(HostileInput, ProjectCommands) {
+TEST_F(HostileInput, ProjectNew) {
     checkAll("project", {
         {{"project", "new"}, 2, "usage"},
         {{"project", "new", "out.tarvel", "extra"}, 2, "usage"},
@@ -296,6 +302,11 @@ TEST_F(HostileInput, ProjectCommands) {
         {{"project", "new", "adir", "--force"}, 4, "write_failed"},
         {{"project", "new", "fifo.wav", "--force"}, 4, "write_failed"},
         {{"project", "new", ""}, 4},
+    });
+}
+
+TEST_F(HostileInput, ProjectInspect) {
+    checkAll("project", {
         {{"project", "inspect", "@F/fifo.tarvel"}, 4, "read_failed"},
         {{"project", "inspect", "@F/fifo.json"}, 4, "read_failed"},
         {{"project", "inspect", "@F/adir"}, 4, "read_failed"},
@@ -314,6 +325,11 @@ TEST_F(HostileInput, ProjectCommands) {
         {{"project", "inspect", "@F/numbers.json"}, 3},
         {{"project", "inspect", "@F/types.json"}, 3},
         {{"project", "inspect", "@F/tone.wav"}, 3},
+    });
+}
+
+TEST_F(HostileInput, ProjectValidateExportAndBuild) {
+    checkAll("project", {
         {{"project", "validate", "@F/fifo.json"}, 4, "read_failed"},
         {{"project", "export", "@F/song.tarvel", "--out", "nodir/out.json"}, 4},
         {{"project", "export", "@F/song.tarvel", "--out", "adir", "--force"}, 4},
@@ -325,6 +341,11 @@ TEST_F(HostileInput, ProjectCommands) {
         {{"project", "build", "@F/spec.json", "adir", "--force"}, 4, "write_failed"},
         {{"project", "build", "@F/spec.json", "fifo.wav", "--force"}, 4, "write_failed"},
         {{"project", "build", "@F/spec.json", "nodir/out.tarvel"}, 4},
+    });
+}
+
+TEST_F(HostileInput, ProjectSet) {
+    checkAll("project", {
         {{"project", "set", "@F/fifo.tarvel", "bpm=120"}, 4, "read_failed"},
         {{"project", "set", "song.tarvel", "bpm=nan", "--in-place"}, 3},
         {{"project", "set", "song.tarvel", "bpm=1e400", "--in-place"}, 3},
@@ -336,6 +357,11 @@ TEST_F(HostileInput, ProjectCommands) {
         {{"project", "set", "song.tarvel", "tune=1", "--track", "0", "--pad", "-1", "--dry-run"}},
         {{"project", "set", "song.tarvel", "bpm=120", "--out", "out.tarvel", "--out", "out2.tarvel"}},
         {{"project", "set", "song.tarvel", "bpm=120", "--out", "nodir/out.tarvel"}, 4},
+    });
+}
+
+TEST_F(HostileInput, ProjectDiffHistoryAndGrid) {
+    checkAll("project", {
         {{"project", "diff", "@F/song.tarvel", "@F/fifo.tarvel"}, 4, "read_failed"},
         {{"project", "diff", "@F/song.tarvel"}, 2, "usage"},
         {{"project", "history", "@F/fifo.tarvel"}},
@@ -365,7 +391,7 @@ TEST_F(HostileInput, MacroCommands) {
     });
 }
 
-TEST_F(HostileInput, ListeningCommands) {
+TEST_F(HostileInput, ListeningAnalyzeFiles) {
     checkAll("listening", {
         {{"analyze"}, 2, "usage"},
         {{"analyze", "@F/fifo.wav"}, 3, "invalid_audio"},
@@ -382,11 +408,21 @@ TEST_F(HostileInput, ListeningCommands) {
         {{"analyze", "@F/oddbits.wav"}, 3},
         {{"analyze", "@F/bigdata.wav"}},
         {{"analyze", "@F/silent.wav"}},
+    });
+}
+
+TEST_F(HostileInput, ListeningAnalyzeOptions) {
+    checkAll("listening", {
         {{"analyze", "@F/tone.wav", "--bpm", "nan"}, 2},
         {{"analyze", "@F/tone.wav", "--bpm", "1e400"}, 2},
         {{"analyze", "@F/tone.wav", "--note-on", "nan,inf"}},
         {{"analyze", "@F/song.tarvel", "--range", "1e400:2"}},
         {{"analyze", "@F/song.tarvel", "--range", "5:1"}},
+    });
+}
+
+TEST_F(HostileInput, ListeningGridAndPictures) {
+    checkAll("listening", {
         {{"grid", "@F/tone.wav", "--downbeat", "-1e400"}},
         {{"grid", "@F/tone.wav", "--bars", "99999999999999999999"}},
         {{"spectrogram", "@F/tone.wav", "--out", "nodir/out.png"}, 4, "write_failed"},
@@ -401,6 +437,11 @@ TEST_F(HostileInput, ListeningCommands) {
         {{"pitch", "@F/tone.wav", "--fmin", "nan"}},
         {{"pitch", "@F/tone.wav", "--max", "2147483648"}},
         {{"chords", "@F/tone.wav", "--per", "3"}},
+    });
+}
+
+TEST_F(HostileInput, ListeningListenAndCompare) {
+    checkAll("listening", {
         {{"listen", "@F/tone.wav", "--out", "out", "--no-separate", "--bpm", "nan"}},
         {{"listen", "@F/fifo.wav", "--out", "out", "--no-separate"}, 3},
         {{"listen", "@F/tone.wav", "--out", "@F/tone.wav", "--no-separate"}},
@@ -409,6 +450,11 @@ TEST_F(HostileInput, ListeningCommands) {
         {{"compare", "@F/tone.wav", "@F/tone.wav", "--offset", "1e400"}},
         {{"compare", "@F/tone.wav", "@F/tone.wav", "--stem", "=="}},
         {{"compare", "@F/tone.wav", "@F/tone.wav", "--png", "nodir/out.png"}, 4, "write_failed"},
+    });
+}
+
+TEST_F(HostileInput, ListeningTranscribe) {
+    checkAll("listening", {
         {{"transcribe", "@F/beats.wav", "--midi", "@F/fifo.mid"}, 3, "invalid_midi"},
         {{"transcribe", "@F/beats.wav", "--midi", "@F/adir"}, 3, "invalid_midi"},
         {{"transcribe", "@F/beats.wav", "--midi", "/dev/zero"}, 3, "invalid_midi"},
@@ -422,6 +468,11 @@ TEST_F(HostileInput, ListeningCommands) {
         {{"transcribe", "@F/tone.wav", "--drums", "--pads", "99,99,99"}},
         {{"transcribe", "@F/tone.wav", "--mono", "--fmin", "-1"}},
         {{"transcribe", "@F/tone.wav", "--mono", "--out", "nodir/out.json"}},
+    });
+}
+
+TEST_F(HostileInput, ListeningMatchAndSeparate) {
+    checkAll("listening", {
         {{"match", "@F/tone.wav", "@F/fifo.tarvel", "--track", "1"}, 4, "read_failed"},
         {{"match", "@F/tone.wav", "@F/song.tarvel", "--track", "1", "--budget", "nan"}, 2},
         {{"match", "@F/tone.wav", "@F/song.tarvel", "--track", "1", "--seconds", "1e400"}},
@@ -445,7 +496,7 @@ TEST_F(HostileInput, PhraseCommands) {
     });
 }
 
-TEST_F(HostileInput, RenderAndSampleCommands) {
+TEST_F(HostileInput, RenderCommands) {
     checkAll("render", {
         {{"render", "@F/song.tarvel"}, 2, "usage"},
         {{"render", "@F/fifo.tarvel", "out.wav"}, 4, "read_failed"},
@@ -461,6 +512,11 @@ TEST_F(HostileInput, RenderAndSampleCommands) {
         {{"render", "@F/song.tarvel", "out.wav", "--range", ":"}},
         {{"render", "@F/song.tarvel", "out.wav", "--section", kNotUtf8}},
         {{"render", "@F/song.tarvel", "out.wav", "--tail", "0", "--range", "0:1", "--stems", "@F/tone.wav"}},
+    });
+}
+
+TEST_F(HostileInput, SampleCommands) {
+    checkAll("render", {
         {{"sample", "import", "@F/fifo.wav", "--library", "out-lib"}, 3},
         {{"sample", "import", "@F/empty.wav", "--library", "out-lib"}, 3},
         {{"sample", "import", "@F/tone.wav", "--library", "@F/tone.wav"}},
@@ -471,7 +527,7 @@ TEST_F(HostileInput, RenderAndSampleCommands) {
     });
 }
 
-TEST_F(HostileInput, PresetCommands) {
+TEST_F(HostileInput, PresetShowAndImport) {
     checkAll("preset", {
         {{"preset", "show", "@F/fifo.preset"}, 4, "read_failed"},
         {{"preset", "show", "@F/adir"}, 4, "read_failed"},
@@ -486,6 +542,11 @@ TEST_F(HostileInput, PresetCommands) {
         {{"preset", "import", "@F/adir", "--library", "out-lib"}, 4, "read_failed"},
         {{"preset", "import", "@F/garbage.preset", "--library", "out-lib"}},
         {{"preset", "import", "@F/numbers.preset", "--library", "out-lib", "--name", kNotUtf8}},
+    });
+}
+
+TEST_F(HostileInput, PresetListAndDemo) {
+    checkAll("preset", {
         {{"preset", "list", "--role", kNotUtf8}, 2, "usage"},
         {{"preset", "list", "--library", "@F/tone.wav"}},
         {{"preset", "list", "--library", ""}, 2, "usage"},
@@ -496,6 +557,11 @@ TEST_F(HostileInput, PresetCommands) {
         {{"preset", "demo", "FOUNDATION", "--render", "/proc/self/out.wav"}, 4, "write_failed"},
         {{"preset", "demo", "FOUNDATION", "--render", ""}, 2, "usage"},
         {{"preset", "demo", "FOUNDATION", "--render", "out.wav", "--tail", "inf"}, 2},
+    });
+}
+
+TEST_F(HostileInput, PresetSaveApplyAndRename) {
+    checkAll("preset", {
         {{"preset", "save", "@F/fifo.tarvel", "--track", "1", "--name", "X", "--role", "BASS", "--library", "out-lib"}, 4,
          "read_failed"},
         {{"preset", "save", "@F/song.tarvel", "--track", "1", "--name", kNotUtf8, "--role", "BASS", "--library", "out-lib"}},

@@ -21,6 +21,7 @@
 #include "envelope_run.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"
+#include "support/unique_folder.h"
 
 namespace kelvo::cli {
 namespace {
@@ -136,7 +137,7 @@ bool isPng(const fs::path& path) { return readFile(path).rfind("\x89PNG\r\n\x1a\
 class ListenCommand : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("tarvel-listen-test." + std::to_string(::getpid()));
+        dir_ = test::uniqueFolder("tarvel-listen-test.");
         fs::create_directories(dir_);
         writeWav(dir_ / "loop.wav", loop(10.2));
         writeWav(dir_ / "short.wav", loop(3));

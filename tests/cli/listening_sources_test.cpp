@@ -247,10 +247,12 @@ TEST(ListeningSources, WholeSongRendersGoThroughNumberedWavs) {
     const TempDir dir = makeTempDir();
     const Library library(dir.path() + "/lib");
     auto song = songOf(16);
+    // Loops past the most are held to it; a two-Step song keeps that render short.
+    auto shortSong = songOf(2);
     const analysis::Audio first = renderToTempWav(*song, {}, {}, dir.path(), library, 1, -1, 0);
-    const analysis::Audio second = renderToTempWav(*song, {0}, {0, 0}, dir.path(), library, 99, -1, 0.25);
+    const analysis::Audio second = renderToTempWav(*shortSong, {0}, {0, 0}, dir.path(), library, 99, -1, 0.25);
     EXPECT_EQ(first.left.size(), 96000u);
-    EXPECT_EQ(second.left.size(), 64u * 96000u + 12000u);
+    EXPECT_EQ(second.left.size(), 64u * 12000u + 12000u);
     std::vector<std::string> wavs;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         if (e.path().extension() == ".wav") wavs.push_back(e.path().filename().string());

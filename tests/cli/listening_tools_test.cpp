@@ -18,6 +18,7 @@
 #include "envelope_run.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"
+#include "support/unique_folder.h"
 
 namespace kelvo::cli {
 namespace {
@@ -120,7 +121,7 @@ void writeScript(const fs::path& path, const std::string& body) {
 class ListeningTools : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("tarvel-tools-test." + std::to_string(::getpid()));
+        dir_ = test::uniqueFolder("tarvel-tools-test.");
         fs::create_directories(dir_);
         writeWav(dir_ / "drums.wav", drumLoop());
         writeWav(dir_ / "mono.wav", melody());

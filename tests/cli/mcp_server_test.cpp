@@ -10,6 +10,7 @@
 #include "cli/core/shared_routines.h"
 #include "cli/registered.h"
 #include "files/json.h"
+#include "support/node_packages.h"
 #include "support/run_process.h"
 
 namespace kelvo {
@@ -148,19 +149,9 @@ TEST(McpTools, CatalogueShape) {
 
 // The official TypeScript SDK as the client, and ajv for the schemas; both come from npm at test time.
 TEST(McpConformance, OfficialClientOverStdio) {
-    const std::filesystem::path buildDir = std::filesystem::path(TARVEL_EXE).parent_path().parent_path();
-    const std::filesystem::path folder = buildDir / "mcp-client";
-    std::filesystem::create_directories(folder);
-    const bool installed = std::filesystem::exists(folder / "node_modules/@modelcontextprotocol/sdk/package.json") &&
-                           std::filesystem::exists(folder / "node_modules/ajv/package.json");
-    if (!installed) {
-        std::ofstream(folder / "package.json") << R"({"name":"tarvel-mcp-conformance","private":true,"type":"module"})";
-        const test::ProcessResult npm =
-            test::runProcess({"/usr/bin/env", "npm", "install", "--prefix", folder.string(), "--no-audit", "--no-fund",
-                              "--loglevel=error", "--fetch-timeout=60000", "--fetch-retries=1",
-                              "@modelcontextprotocol/sdk", "ajv"});
-        if (npm.exitCode != 0) GTEST_SKIP() << "npm install of @modelcontextprotocol/sdk and ajv failed:\n" << npm.err;
-    }
+    const std::filesystem::path folder = test::nodeFolder();
+    if (const std::string error = test::ensureNodePackages({"@modelcontextprotocol/sdk", "ajv"}); !error.empty())
+        GTEST_SKIP() << error;
     std::filesystem::copy_file(std::string(TARVEL_SOURCE_DIR) + "/tests/cli/mcp_client/conformance.mjs",
                                folder / "conformance.mjs", std::filesystem::copy_options::overwrite_existing);
     const test::ProcessResult node =

@@ -18,6 +18,7 @@
 #include "files/spec_write.h"
 #include "sound/new_song.h"
 #include "registered.h"
+#include "support/node_packages.h"
 #include "support/run_process.h"
 
 namespace kelvo {
@@ -259,16 +260,8 @@ bool builderRefuses(const Json& doc) {
 }
 
 TEST(SpecSchemaValidation, WrittenSpecsPassAndMisshapenOnesFail) {
-    const fs::path buildDir = fs::path(TARVEL_EXE).parent_path().parent_path();
-    const fs::path folder = buildDir / "mcp-client";
-    fs::create_directories(folder);
-    if (!fs::exists(folder / "node_modules/ajv/package.json")) {
-        std::ofstream(folder / "package.json") << R"({"name":"tarvel-mcp-conformance","private":true,"type":"module"})";
-        const test::ProcessResult npm =
-            test::runProcess({"/usr/bin/env", "npm", "install", "--prefix", folder.string(), "--no-audit", "--no-fund",
-                              "--loglevel=error", "--fetch-timeout=60000", "--fetch-retries=1", "ajv"});
-        if (npm.exitCode != 0) GTEST_SKIP() << "npm install of ajv failed:\n" << npm.err;
-    }
+    const fs::path folder = test::nodeFolder();
+    if (const std::string error = test::ensureNodePackages({"ajv"}); !error.empty()) GTEST_SKIP() << error;
     fs::copy_file(std::string(TARVEL_SOURCE_DIR) + "/tests/cli/schema_check/validate.mjs", folder / "validate.mjs",
                   fs::copy_options::overwrite_existing);
 

@@ -76,8 +76,10 @@ json::Json planIn(const std::string& dir) { return json::parse(fileText(dir + "/
 constexpr const char* kFilledBrief =
     "# Brief: ref.wav\n\n## Grid\n\n- Tempo checked, bar 1 on the first kick.\n\n## Open questions\n\n- none\n";
 
-// One reference for every test: four bars of an example song, rendered by `tarvel render`. The
-// measured records compare the same four bars (--range 0:64) of the song.
+// One reference for every test: two bars of an example song, rendered by `tarvel render`. The
+// measured records compare the same two bars (kBars) of the song; short, as every record renders them.
+constexpr const char* kBars = "0:32";
+
 class SessionCommand : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -86,7 +88,7 @@ protected:
         reference = work->path() + "/ref.wav";
         const CommandRun made = tarvel({"project", "new", song, "--example", "0"});
         ASSERT_EQ(made.exitCode, 0) << made.out;
-        const CommandRun rendered = tarvel({"render", song, reference, "--range", "0:64", "--tail", "0.5"});
+        const CommandRun rendered = tarvel({"render", song, reference, "--range", kBars, "--tail", "0.5"});
         ASSERT_EQ(rendered.exitCode, 0) << rendered.out;
     }
     static void TearDownTestSuite() {
@@ -197,7 +199,7 @@ TEST_F(SessionCommand, InitStatusRecordStatusEndToEnd) {
     EXPECT_EQ(first.find("note")->text, "brief written");
 
     // A measured attempt: compare's scores judged by the rules, against the plan as it was.
-    const CommandRun draft = tarvel({"session", "record", dir, "--stage", "draft", "--note", "bass from transcribe", "--range", "0:64"});
+    const CommandRun draft = tarvel({"session", "record", dir, "--stage", "draft", "--note", "bass from transcribe", "--range", kBars});
     ASSERT_EQ(draft.exitCode, 0) << draft.out;
     const json::Json& d = draft.data();
     const json::Json& scores = *d.find("scores");
@@ -255,7 +257,7 @@ TEST_F(SessionCommand, RecordPassesCompareErrorsOnAndChangesNothing) {
         std::vector<std::string> options;
     };
     const Case cases[] = {
-        {{"--range", "0:64", "--stem", "no-equals-sign"}},
+        {{"--range", kBars, "--stem", "no-equals-sign"}},
         {{"--range", "9:3"}},
         {{"--section", "NO SUCH MARKER"}},
     };
@@ -291,7 +293,7 @@ TEST_F(SessionCommand, StemsCountAsRendersAndReachTheResult) {
     EXPECT_EQ(log.substr(log.size() - 88),
               "| 1 | analysis | brief written | - | done |\n| 2 | analysis | brief written | - | done |\n");
 
-    const CommandRun parts = tarvel({"session", "record", dir, "--stage", "parts", "--range", "0:64", "--stem",
+    const CommandRun parts = tarvel({"session", "record", dir, "--stage", "parts", "--range", kBars, "--stem",
                                      "all=" + reference + "=" + reference, "--stem", "drums=" + reference + "=0"});
     ASSERT_EQ(parts.exitCode, 0) << parts.out;
     EXPECT_EQ(parts.data().find("renders")->number, 3);
@@ -363,7 +365,7 @@ TEST_F(SessionCommand, SpentBudgetCompletesTheSession) {
     json::Json plan = planIn(dir);
     plan.set("renders", 4);
     writeFile(dir + "/plan.json", json::write(plan));
-    const CommandRun last = tarvel({"session", "record", dir, "--stage", "draft", "--range", "0:64"});
+    const CommandRun last = tarvel({"session", "record", dir, "--stage", "draft", "--range", kBars});
     ASSERT_EQ(last.exitCode, 0) << last.out;
     const json::Json& next = *last.data().find("next");
     EXPECT_EQ(keys(next), (std::vector<std::string>{"renders_left", "complete", "instruction"}));
@@ -379,7 +381,7 @@ TEST_F(SessionCommand, RepeatedAttemptsWithoutAGainCloseTheStageAsBestEffort) {
     ASSERT_EQ(init(dir).exitCode, 0);
     writeFile(dir + "/brief.md", kFilledBrief);
     ASSERT_EQ(tarvel({"session", "record", dir, "--stage", "analysis"}).exitCode, 0);
-    const CommandRun first = tarvel({"session", "record", dir, "--stage", "draft", "--range", "0:64"});
+    const CommandRun first = tarvel({"session", "record", dir, "--stage", "draft", "--range", kBars});
     ASSERT_EQ(first.exitCode, 0) << first.out;
     const json::Json& scores = *first.data().find("scores");
     if (first.data().find("missing")->items.empty()) GTEST_SKIP() << "the draft targets are met by the song itself";
@@ -393,7 +395,7 @@ TEST_F(SessionCommand, RepeatedAttemptsWithoutAGainCloseTheStageAsBestEffort) {
     plan.find("stages")->find("draft")->set("status", "todo");
     writeFile(dir + "/plan.json", json::write(plan));
 
-    const CommandRun fifth = tarvel({"session", "record", dir, "--stage", "draft", "--range", "0:64"});
+    const CommandRun fifth = tarvel({"session", "record", dir, "--stage", "draft", "--range", kBars});
     ASSERT_EQ(fifth.exitCode, 0) << fifth.out;
     EXPECT_EQ(*fifth.data().find("scores"), scores);
     EXPECT_EQ(fifth.data().find("status")->text, "best_effort");

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 
 #include "board_support.h"
 #include "edit/board_clipboard.h"
@@ -63,16 +65,27 @@ workspace::Selection randomSelection(const Project& p, Random& r) {
     return s;
 }
 
-TEST(BoardProperty, RandomEditsRefuseCleanlyOrStayValid) {
-    // BOARD_SEED reruns the test with another seed.
-    Random r(static_cast<unsigned>(std::getenv("BOARD_SEED") ? std::atoi(std::getenv("BOARD_SEED")) : 20261215));
+// 400 rounds in all, in parts of their own seeds so that each part is a short test of its own.
+constexpr int kParts = 8;
+constexpr int kRoundsPerPart = 50;
+
+class BoardProperty : public ::testing::TestWithParam<int> {};
+
+TEST_P(BoardProperty, RandomEditsRefuseCleanlyOrStayValid) {
+    // BOARD_SEED reruns the test with other seeds.
+    const unsigned base =
+        static_cast<unsigned>(std::getenv("BOARD_SEED") ? std::atoi(std::getenv("BOARD_SEED")) : 20261215);
+    Random r(base + static_cast<unsigned>(GetParam()) * 7919u);
     int applied = 0;
-    for (int round = 0; round < 400; ++round) {
+    // One copy reused: a song is a megabyte, and a fresh one per edit is most of the time under a sanitizer.
+    static_assert(std::is_trivially_copyable_v<Project>);
+    auto before = std::make_unique<Project>();
+    for (int round = 0; round < kRoundsPerPart; ++round) {
         auto p = randomSong(r);
         std::string message;
         ASSERT_TRUE(validateProject(*p, message)) << message;
         for (int op = 0; op < 6; ++op) {
-            auto before = std::make_unique<Project>(*p);
+            std::memcpy(static_cast<void*>(before.get()), p.get(), sizeof(Project));  // bytes, as sameBytes reads them
             workspace::Selection sel = randomSelection(*p, r);
             int track = r.below(8) - 1;
             edit::Result result;
@@ -154,8 +167,10 @@ TEST(BoardProperty, RandomEditsRefuseCleanlyOrStayValid) {
             }
         }
     }
-    EXPECT_GT(applied, 100);  // the random edits do reach the code that changes songs
+    EXPECT_GT(applied, 100 / kParts);  // the random edits do reach the code that changes songs
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, BoardProperty, ::testing::Range(0, kParts));
 
 }  // namespace
 }  // namespace kelvo::board::test

@@ -69,11 +69,17 @@ struct Sequence {
     }
 };
 
-TEST(EditorProperty, RandomEditsKeepTheProjectValid) {
+// Twelve seeds, three to a part, each part a short test of its own.
+constexpr unsigned kSeedsPerPart = 3;
+
+class EditorProperty : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(EditorProperty, RandomEditsKeepTheProjectValid) {
     auto before = std::make_unique<Project>();
     int applied = 0;
     int refused = 0;
-    for (unsigned seed = 1; seed <= 12; ++seed) {
+    const unsigned first = 1 + GetParam() * kSeedsPerPart;
+    for (unsigned seed = first; seed < first + kSeedsPerPart; ++seed) {
         Sequence sequence(seed);
         for (int i = 0; i < 400; ++i) {
             *before = sequence.song.p();
@@ -95,9 +101,11 @@ TEST(EditorProperty, RandomEditsKeepTheProjectValid) {
         }
     }
     // The sequences must reach both answers often enough to mean something.
-    EXPECT_GT(applied, 500);
-    EXPECT_GT(refused, 300);
+    EXPECT_GT(applied, 500 / 4);
+    EXPECT_GT(refused, 300 / 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, EditorProperty, ::testing::Range(0u, 4u));
 
 }  // namespace
 }  // namespace kelvo::edit::test

@@ -170,8 +170,9 @@ TEST(KindsPlay, ADrumsTrackSoundsEveryPadItPlaysAndItsVoicesEndOnTheirOwn) {
     again->setPlaying(true);
     EXPECT_EQ(play(*again, 4 * 6000 + 2000, 1).mid, a.mid);
 
+    // Within five seconds every Pad rings out and frees its voice; the render stops once they have.
     engine->setPlaying(false);
-    play(*engine, 48000 * 5, 1);
+    for (int block = 0; block < 50 && activeOn(*engine, 1) > 0; ++block) play(*engine, 4800, 1);
     EXPECT_EQ(activeOn(*engine, 1), 0) << "every Pad rings out and frees its voice";
 }
 

@@ -463,9 +463,13 @@ std::vector<float> sweepRun(int setting, std::uint8_t busI, std::uint8_t busII) 
     return out;
 }
 
-TEST(TrackStrip, SweepAtMinimumMaximumDefaultAndRandomValues) {
+// One test per setting of the sweep, so that none is long.
+class TrackStripSweep : public ::testing::TestWithParam<int> {};
+
+TEST_P(TrackStripSweep, SweepAtMinimumMaximumDefaultAndRandomValues) {
     const std::uint8_t busTypes[][2] = {{0, 2}, {1, 3}, {4, 5}, {6, 0}};
-    for (int setting = 0; setting < 6; ++setting) {
+    {
+        const int setting = GetParam();
         for (const auto& types : busTypes) {
             const std::vector<float> a = sweepRun(setting, types[0], types[1]);
             const std::vector<float> b = sweepRun(setting, types[0], types[1]);
@@ -477,6 +481,8 @@ TEST(TrackStrip, SweepAtMinimumMaximumDefaultAndRandomValues) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, TrackStripSweep, ::testing::Range(0, 6));
 
 TEST(TrackStrip, EngineHoldsTheStripAndBusLinesAndRendersThemWithoutAllocating) {
     {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/dsp.h"
@@ -346,10 +347,16 @@ TEST(VoiceRenderSong, AnAnalogTrackWithNotesIsAudibleBoundedAndDeterministic) {
     EXPECT_EQ(runs[0], runs[1]) << "the same Project renders the same samples";
 }
 
-TEST(VoiceRenderSong, EveryOscillatorAtExtremeEngineValuesStaysFiniteAndBounded) {
-    const SynthKind kinds[] = {SynthKind::ANALOG, SynthKind::FM, SynthKind::TINE, SynthKind::ORGAN, SynthKind::WAVETABLE};
+// The melodic engines, one test each so that no test is long.
+const SynthKind kOscillatorKinds[] = {SynthKind::ANALOG, SynthKind::FM, SynthKind::TINE, SynthKind::ORGAN,
+                                      SynthKind::WAVETABLE};
+
+class VoiceRenderKind : public ::testing::TestWithParam<SynthKind> {};
+
+TEST_P(VoiceRenderKind, EveryOscillatorAtExtremeEngineValuesStaysFiniteAndBounded) {
     const float values[] = {0.0f, 1.0f, 0.5f};
-    for (SynthKind kind : kinds) {
+    {
+        const SynthKind kind = GetParam();
         for (float value : values) {
             auto engine = std::make_unique<Engine>(48000);
             auto song = test::songOf(16);
@@ -392,10 +399,10 @@ void randomTrack(Project& p, std::uint32_t seed, SynthKind kind) {
     p.tracks[0].mute = false;
 }
 
-TEST(VoiceRenderSong, RandomTrackValuesStayFiniteBoundedAndDeterministic) {
-    const SynthKind kinds[] = {SynthKind::ANALOG, SynthKind::FM, SynthKind::TINE, SynthKind::ORGAN, SynthKind::WAVETABLE};
+TEST_P(VoiceRenderKind, RandomTrackValuesStayFiniteBoundedAndDeterministic) {
     for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-        for (SynthKind kind : kinds) {
+        {
+            const SynthKind kind = GetParam();
             std::vector<float> runs[2];
             for (auto& run : runs) {
                 auto engine = std::make_unique<Engine>(48000);
@@ -415,6 +422,9 @@ TEST(VoiceRenderSong, RandomTrackValuesStayFiniteBoundedAndDeterministic) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, VoiceRenderKind, ::testing::ValuesIn(kOscillatorKinds),
+                         [](const ::testing::TestParamInfo<SynthKind>& info) { return std::to_string(int(info.param)); });
 
 TEST(VoiceRenderSong, RenderingVoicesAllocatesNothing) {
     auto engine = std::make_unique<Engine>(48000);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/json.h"
+#include "support/unique_folder.h"
 
 namespace kelvo::json {
 namespace {
@@ -81,7 +82,7 @@ TEST(JsonNumberText, FloatValuesWrittenShortest) {
 
 // An environment whose locale writes a decimal comma must not change how numbers read or print.
 TEST(JsonNumberText, IndependentOfTheProcessLocale) {
-    const auto dir = std::filesystem::temp_directory_path() / ("kelvo-locale-" + std::to_string(::getpid()));
+    const auto dir = test::uniqueFolder("kelvo-locale-");
     std::filesystem::create_directories(dir);
     const std::string make = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     const bool made = std::system(make.c_str()) == 0;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "files/json.h"
 #include "files/project_file.h"
@@ -46,8 +47,15 @@ TEST(SpecRoundTrip, RichSong) {
     expectRoundTrip(*song, "rich song");
 }
 
-TEST(SpecRoundTrip, EveryFactoryPresetOnEveryMelodicSlot) {
-    for (const preset::Preset& p : preset::factory()) {
+// The long loops run in parts, each a short test of its own: part k takes every kParts-th item.
+constexpr int kParts = 8;
+
+class SpecRoundTripPart : public ::testing::TestWithParam<int> {};
+
+TEST_P(SpecRoundTripPart, EveryFactoryPresetOnEveryMelodicSlot) {
+    const auto presets = preset::factory();
+    for (std::size_t i = static_cast<std::size_t>(GetParam()); i < presets.size(); i += kParts) {
+        const preset::Preset& p = presets[i];
         auto song = makeProject();
         for (int t = 1; t < kMaxTracks; ++t) {
             if (p.kind == TrackKind::DRUMS) {
@@ -64,7 +72,8 @@ TEST(SpecRoundTrip, EveryFactoryPresetOnEveryMelodicSlot) {
 
 // Seeded random songs: values anywhere in their rows' ranges (ends and -0 included), engines,
 // factory sounds, Macros, Pins, notes with Locks, lanes. Songs the model refuses are skipped.
-TEST(SpecRoundTrip, RandomSongs) {
+// Every part draws all the songs (the draws follow each other) and round-trips its share of them.
+TEST_P(SpecRoundTripPart, RandomSongs) {
     std::mt19937 rng(20261215);
     auto uniform = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     int checked = 0;
@@ -136,11 +145,14 @@ TEST(SpecRoundTrip, RandomSongs) {
         canonical(s);
         if (!validateProject(s, message)) continue;
         ++checked;
+        if (round % kParts != GetParam()) continue;
         expectRoundTrip(s, ("random song " + std::to_string(round)).c_str());
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GT(checked, 20);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, SpecRoundTripPart, ::testing::Range(0, kParts));
 
 }  // namespace
 }  // namespace kelvo

@@ -42,11 +42,25 @@ const char* curveName(param::Curve curve) {
     }
 }
 
+// A new song whose first track is of the kind; built once, since a song is a megabyte and every row asks.
+const Project& newSongWithFirstTrack(TrackKind kind) {
+    static const std::unique_ptr<Project> songs[2] = {
+        [] {
+            std::unique_ptr<Project> song = makeProject();
+            song->tracks[0] = defaultTrack(TrackKind::MELODIC);
+            return song;
+        }(),
+        [] {
+            std::unique_ptr<Project> song = makeProject();
+            song->tracks[0] = defaultTrack(TrackKind::DRUMS);
+            return song;
+        }()};
+    return *songs[kind == TrackKind::DRUMS ? 1 : 0];
+}
+
 json::Json defaultValue(const param::Info& row) {
-    std::unique_ptr<Project> project = makeProject();
     const bool drums = row.applies == param::Applies::PADS || row.scope == param::Scope::PAD;
-    project->tracks[0] = defaultTrack(drums ? TrackKind::DRUMS : TrackKind::MELODIC);
-    const float v = row.get(*project, 0, 0);
+    const float v = row.get(newSongWithFirstTrack(drums ? TrackKind::DRUMS : TrackKind::MELODIC), 0, 0);
     const bool options = row.curve == param::Curve::OPTIONS;
     if (options && row.options) {
         const auto n = json::truncatedNumber(v, 0, static_cast<std::int64_t>(row.optionCount) - 1);

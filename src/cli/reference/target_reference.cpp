@@ -29,20 +29,22 @@ void addRow(json::Json& out, const param::Info& row) {
     out.set("max", row.max);
 }
 
-// Which buses can hold the row: a send bus under any of its effect types, each tried on a new song.
-json::Json busesHolding(const param::Info& row) {
+// Which buses can hold the row: a send bus under any of its effect types, each tried on a new song. One
+// song serves every check (only the send's type changes, and it is put back): a song is a megabyte.
+json::Json busesHolding(const param::Info& row, Project& song) {
     json::Json buses = json::Json::array();
     for (int bus = 0; bus < 2; ++bus) {
+        const std::uint8_t kept = song.sends[bus].type;
         for (int type = 0; type < kSendEffectTypes; ++type) {
-            std::unique_ptr<Project> project = makeProject();
-            project->sends[bus].type = static_cast<std::uint8_t>(type);
-            if (automation::busHolds(*project, bus, row)) {
+            song.sends[bus].type = static_cast<std::uint8_t>(type);
+            if (automation::busHolds(song, bus, row)) {
                 buses.append(kBusNames[bus]);
                 break;
             }
         }
+        song.sends[bus].type = kept;
     }
-    if (automation::busHolds(*makeProject(), 2, row)) buses.append(kBusNames[2]);
+    if (automation::busHolds(song, 2, row)) buses.append(kBusNames[2]);
     return buses;
 }
 
@@ -67,12 +69,13 @@ json::Json targetsJson() {
     for (int e = 0; e < automation::kPerformanceEffectCount; ++e) master.append(automation::performanceEffectName(e));
 
     json::Json bus = json::Json::array();
+    const std::unique_ptr<Project> song = makeProject();
     for (int t = automation::kFirstMasterTarget; t <= automation::kLastBusTarget; ++t) {
         json::Json entry = json::Json::object();
         entry.set("name", automation::targetName(t));
         if (const param::Info* row = automation::targetInfo(t)) {
             addRow(entry, *row);
-            entry.set("buses", busesHolding(*row));
+            entry.set("buses", busesHolding(*row, *song));
         }
         bus.append(std::move(entry));
     }
