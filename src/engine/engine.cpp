@@ -56,8 +56,8 @@ bool Engine::submitProject(const Project& project) {
     if (!validateProject(project, message)) return false;
     int slot = -1;
     for (int i = 0; i < kProjectSlots; ++i) {
-        std::int32_t expected = kSlotFree;
-        if (s.slotState[i].compare_exchange_strong(expected, kProjectWriting)) {
+        ProjectSlotState expected = ProjectSlotState::FREE;
+        if (s.slotState[i].compare_exchange_strong(expected, ProjectSlotState::BEING_WRITTEN)) {
             slot = i;
             break;
         }
@@ -67,9 +67,9 @@ bool Engine::submitProject(const Project& project) {
     buildSongIndex(s.projects[slot], s.songIndex[slot]);
     for (int t = 0; t < kMaxTracks; ++t) macros::buildPlan(s.projects[slot], t, s.plans[slot][t]);
     s.eqDesigns[slot] = dsp::designMasterEq(s.projects[slot].eq.data(), s.rate);
-    s.slotState[slot].store(kProjectReady);
+    s.slotState[slot].store(ProjectSlotState::READY);
     if (!post(0, slot)) {
-        s.slotState[slot].store(kSlotFree);
+        s.slotState[slot].store(ProjectSlotState::FREE);
         return false;
     }
     return true;
@@ -145,8 +145,8 @@ bool Engine::audition(const Audition& audition) {
     EngineState& s = *state_;
     int slot = -1;
     for (int i = 0; i < kAuditionSlots; ++i) {
-        std::int32_t expected = kSlotFree;
-        if (s.auditions[i].state.compare_exchange_strong(expected, kAuditionWriting)) {
+        AuditionSlotState expected = AuditionSlotState::FREE;
+        if (s.auditions[i].state.compare_exchange_strong(expected, AuditionSlotState::BEING_WRITTEN)) {
             slot = i;
             break;
         }
@@ -156,9 +156,9 @@ bool Engine::audition(const Audition& audition) {
     copy = audition;
     copy.count = std::min(audition.count, EngineAudition::kMaxNotes);
     for (int i = 0; i < copy.count; ++i) copy.notes[i].pitch = std::min<std::uint8_t>(copy.notes[i].pitch, 127);
-    s.auditions[slot].state.store(kAuditionPosted);
+    s.auditions[slot].state.store(AuditionSlotState::POSTED);
     if (!post(19, slot)) {
-        s.auditions[slot].state.store(kSlotFree);
+        s.auditions[slot].state.store(AuditionSlotState::FREE);
         return false;
     }
     return true;

@@ -127,12 +127,12 @@ void takeProject(EngineState& s, int slot) {
     const Project& before = s.projects[old];
     const Project& after = s.projects[slot];
     for (int track = 0; track < kMaxTracks; ++track) {
-        const int was = before.tracks[track].voiceMode, now = after.tracks[track].voiceMode;
-        const bool monoEither = was == 1 || was == 2 || now == 1 || now == 2;
+        const VoiceMode was = voiceModeOf(before.tracks[track]), now = voiceModeOf(after.tracks[track]);
+        const bool monoEither = isMonoMode(was) || isMonoMode(now);
         if (was != now && monoEither) resetMonoTrack(s, track);
     }
     s.activeSlot = slot;
-    if (old != slot) s.slotState[old].store(kSlotFree);
+    if (old != slot) s.slotState[old].store(ProjectSlotState::FREE);
 
     Transport& t = s.transport;
     const int count = activeTrackCount(after);
@@ -149,7 +149,7 @@ void takeProject(EngineState& s, int slot) {
         if (!v.active || !v.oneShotReleased) continue;
         const Track& track = after.tracks[std::clamp(v.track, 0, kMaxTracks - 1)];
         const bool stillOneShot = track.kind == std::uint8_t(TrackKind::MELODIC) &&
-                                  track.engine == std::uint8_t(SynthKind::SAMPLER) && track.sampleMode == 0;
+                                  synthKindOf(track) == SynthKind::SAMPLER && sampleModeOf(track) == SampleMode::ONE_SHOT;
         if (!stillOneShot) voiceRelease(s, v);
     }
     s.laneCursors.fill(-1);
@@ -203,11 +203,11 @@ void takeAudition(EngineState& s, int a) {
     AuditionSlot& slot = s.auditions[std::clamp(a, 0, kAuditionSlots - 1)];
     Transport& t = s.transport;
     t.audition = slot.audition;
-    slot.state.store(kSlotFree);
+    slot.state.store(AuditionSlotState::FREE);
     const int count = activeTrackCount(s.project());
     if (t.playing || t.audition.track < 0 || t.audition.track >= count || t.audition.count <= 0) return;
     t.audition.count = std::min(t.audition.count, EngineAudition::kMaxNotes);
-    t.auditionState.fill(0);
+    t.auditionState.fill(AuditionNoteState::WAITING);
     t.auditionRunning = true;
     t.auditionTrack = t.audition.track;
     t.auditionStarted = 0;

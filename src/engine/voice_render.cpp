@@ -82,8 +82,8 @@ void followParent(EngineState& s, Voice& v) {
     } else if (!p.released && v.released && !v.stolen) {
         v.released = false;
         v.transient = -std::max(std::fabs(v.transient), 1e-6f);
-        v.timbreStage = 2;
-        v.filterStage = 2;
+        v.timbreStage = EnvStage::DECAY;
+        v.filterStage = EnvStage::DECAY;
     }
     v.oneShotReleased = p.oneShotReleased;
 }
@@ -131,15 +131,20 @@ struct LfoSums {
     std::array<float, 4> engine{};
 };
 
-void applyLfo(LfoSums& sums, int target, float depth, float w) {
+void applyLfo(LfoSums& sums, LfoTarget target, float depth, float w) {
     const float x = depth * w;
     switch (target) {
-        case 0: sums.cutoffOctaves += 2.0f * x; break;
-        case 1: sums.semitones += 12.0f * depth * x; break;
-        case 2: sums.gain *= 1.0f - depth * (0.5f * w + 0.5f); break;
-        case 3: sums.pan += x; break;
-        case 4: case 5: case 6: case 7: sums.engine[target - 4] += 0.5f * x; break;
-        case 8: sums.resonance += 0.5f * x; break;
+        case LfoTarget::CUTOFF: sums.cutoffOctaves += 2.0f * x; break;
+        case LfoTarget::PITCH: sums.semitones += 12.0f * depth * x; break;
+        case LfoTarget::AMP: sums.gain *= 1.0f - depth * (0.5f * w + 0.5f); break;
+        case LfoTarget::PAN: sums.pan += x; break;
+        case LfoTarget::ENGINE1:
+        case LfoTarget::ENGINE2:
+        case LfoTarget::ENGINE3:
+        case LfoTarget::ENGINE4:
+            sums.engine[int(target) - int(LfoTarget::ENGINE1)] += 0.5f * x;
+            break;
+        case LfoTarget::RESONANCE: sums.resonance += 0.5f * x; break;
         default: break;
     }
 }
@@ -172,14 +177,14 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
     if (depth1 > 0) {
         const LfoResult r = lfo(s, v, t, 0);
         v.lfoPhases[0] = r.phase;
-        applyLfo(sums, t.lfoTarget, depth1, r.value);
+        applyLfo(sums, LfoTarget(t.lfoTarget), depth1, r.value);
     }
     float depth2 = finiteOr(paramFor(s, v, voiceTarget::kLfo2Depth, t.lfo2Depth), 0);
     if (depth2 > 0) {
         if (t.lfo2Fade > 0) depth2 *= float(std::min(secondsSinceStart(s, v) / double(t.lfo2Fade), 1.0));
         const LfoResult r = lfo(s, v, t, 1);
         v.lfoPhases[1] = r.phase;
-        applyLfo(sums, t.lfo2Target, depth2, r.value);
+        applyLfo(sums, LfoTarget(t.lfo2Target), depth2, r.value);
     }
     v.lfoCutoffOctaves = sums.cutoffOctaves;
     v.lfoResonance = sums.resonance;
@@ -246,17 +251,17 @@ void amplitudeAndTransient(EngineState& s, Voice& v, const Track& t) {
 
 void filterEnvelope(const EngineState& s, Voice& v, const Track& t) {
     if (!t.filterAdsr) return;
-    if (v.filterStage == 1) {
+    if (v.filterStage == EnvStage::ATTACK) {
         const float attack = t.filterAttack;
         v.filterEnv += attack > kShortestSeconds ? float(1.0 / (s.rate * attack)) : 1.0f;
         if (v.filterEnv >= 1) {
             v.filterEnv = 1;
-            v.filterStage = 2;
+            v.filterStage = EnvStage::DECAY;
         }
-    } else if (v.filterStage == 2) {
+    } else if (v.filterStage == EnvStage::DECAY) {
         const float sustain = finiteOr(t.filterSustain, 0);
         v.filterEnv = sustain + (v.filterEnv - sustain) * v.filterDecayFactor;
-    } else if (v.filterStage == 4) {
+    } else if (v.filterStage == EnvStage::RELEASE) {
         v.filterEnv = flush(v.filterEnv * v.filterReleaseFactor);
     }
 }
@@ -264,28 +269,28 @@ void filterEnvelope(const EngineState& s, Voice& v, const Track& t) {
 void timbreEnvelope(const EngineState& s, Voice& v, const Track& t) {
     const float sustain = finiteOr(t.timbreSustain, 0);
     switch (v.timbreStage) {
-        case 1: {
+        case EnvStage::ATTACK: {
             const float step = s.call.timbreAttackStep[v.track];
             v.timbreEnv += std::isfinite(step) && step > 0 ? step : 1.0f;
             if (v.timbreEnv >= 1) {
                 v.timbreEnv = 1;
-                v.timbreStage = 2;
+                v.timbreStage = EnvStage::DECAY;
             }
             break;
         }
-        case 2:
+        case EnvStage::DECAY:
             v.timbreEnv = sustain + (v.timbreEnv - sustain) * v.timbreDecayFactor;
-            if (std::fabs(v.timbreEnv - sustain) < 1e-5f) v.timbreStage = 3;
+            if (std::fabs(v.timbreEnv - sustain) < 1e-5f) v.timbreStage = EnvStage::SUSTAIN;
             break;
-        case 3: v.timbreEnv = sustain; break;
-        case 4:
+        case EnvStage::SUSTAIN: v.timbreEnv = sustain; break;
+        case EnvStage::RELEASE:
             v.timbreEnv *= v.timbreReleaseFactor;
             if (std::fabs(v.timbreEnv) < 1e-6f) {
                 v.timbreEnv = 0;
-                v.timbreStage = 0;
+                v.timbreStage = EnvStage::IDLE;
             }
             break;
-        default: break;
+        case EnvStage::IDLE: break;
     }
 }
 
@@ -322,7 +327,7 @@ float oscillate(EngineState& s, Voice& v, const Track& t, const OscillatorInput&
     firstPhase = v.phases[0];
     switch (SynthKind(v.engineKind)) {
         case SynthKind::ANALOG: {
-            const AnalogSettings settings{.mode = t.analogMode, .levelB = t.oscBLevel, .shapeB = t.oscBShape};
+            const AnalogSettings settings{.mode = analogModeOf(t), .levelB = t.oscBLevel, .shapeB = t.oscBShape};
             return renderAnalog(settings, in, sine, v.phases.data(), side);
         }
         case SynthKind::FM: {
@@ -378,7 +383,7 @@ float oscillate(EngineState& s, Voice& v, const Track& t, const OscillatorInput&
         }
         case SynthKind::SAMPLER: {
             SamplerState& state = fresh ? startScratch<SamplerState>(v.engine) : scratchOf<SamplerState>(v.engine);
-            const SamplerInput sampler{.slots = s.samples.data(), .hash = &t.sampleHash, .mode = t.sampleMode,
+            const SamplerInput sampler{.slots = s.samples.data(), .hash = &t.sampleHash, .mode = sampleModeOf(t),
                                        .root = t.sampleRoot, .tune = t.sampleTune, .speed = t.sampleSpeed,
                                        .lofi = t.sampleLofi};
             const float m = renderSampler(state, in, sampler, side);
@@ -392,17 +397,17 @@ float oscillate(EngineState& s, Voice& v, const Track& t, const OscillatorInput&
 }
 
 // Step 16's Track filter on the mid (with drive) or the side (without).
-float svf(const Voice& v, std::array<float, 2>& state, int type, float x) {
+float svf(const Voice& v, std::array<float, 2>& state, FilterType type, float x) {
     const float z3 = x - state[1];
     const float z1 = v.filterA1 * state[0] + v.filterA2 * z3;
     const float z2 = state[1] + v.filterA2 * state[0] + v.filterA3 * z3;
     state[0] = flush(2.0f * z1 - state[0]);
     state[1] = flush(2.0f * z2 - state[1]);
     switch (type) {
-        case 1: return z2;
-        case 2: return x - v.filterK * z1 - z2;
-        case 3: return v.filterK * z1;
-        default: return x - v.filterK * z1;
+        case FilterType::LOWPASS: return z2;
+        case FilterType::HIGHPASS: return x - v.filterK * z1 - z2;
+        case FilterType::BANDPASS: return v.filterK * z1;
+        default: return x - v.filterK * z1;  // NOTCH, and any stored value above it
     }
 }
 
@@ -515,7 +520,7 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
 
     if (v.parent >= 0) followParent(s, v);
     if (!v.keyHeld && !v.released && s.transport.playing && songPosition(s.transport) >= v.endTime) {
-        if (t.engine == std::uint8_t(SynthKind::SAMPLER) && t.sampleMode == 0) v.oneShotReleased = true;
+        if (synthKindOf(t) == SynthKind::SAMPLER && sampleModeOf(t) == SampleMode::ONE_SHOT) v.oneShotReleased = true;
         else voiceRelease(s, v);
     }
 
@@ -532,10 +537,10 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
         endVoice(v, mid, side);
         return;
     }
-    if (v.released) v.timbreStage = v.timbreStage == 0 ? 0 : 4;
+    if (v.released && v.timbreStage != EnvStage::IDLE) v.timbreStage = EnvStage::RELEASE;
     timbreEnvelope(s, v, t);
 
-    if (t.voiceMode != 0 || v.parent >= 0) v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
+    if (voiceModeOf(t) != VoiceMode::POLY || v.parent >= 0) v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
 
     if (v.glideSamples > 0) {
         v.glideFrequency *= v.glideRatio;
@@ -608,7 +613,8 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     if (v.noiseMix > 0) m += 0.5f * v.noiseMix * osc::white(v.noise);
 
     const float drive = std::max(finiteOr(t.filterDrive, 0), 0.0f);
-    if (t.filterType == 0) {
+    const FilterType filter = filterTypeOf(t);
+    if (filter == FilterType::LADDER) {
         m = ladder(v, v.ladderMid, m, drive);
         if (sd != 0 || v.ladderSideOut != 0) {
             v.ladderSideOut = ladder(v, v.ladderSide, sd, 0);
@@ -616,8 +622,8 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
         }
     } else {
         if (drive > 0) m = voiceSat(std::clamp(m * (4.0f * drive + 1.0f), -4.5f, 4.5f)) / (1.5f * drive + 1.0f);
-        m = svf(v, v.svfMid, t.filterType, m);
-        sd = svf(v, v.svfSide, t.filterType, sd);
+        m = svf(v, v.svfMid, filter, m);
+        sd = svf(v, v.svfSide, filter, sd);
     }
 
     const float amp = v.level * v.velocity * 0.43f;
