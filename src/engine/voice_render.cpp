@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/drum_voice.h"
 #include "engine/engine_machine.h"
@@ -315,85 +316,124 @@ struct PercTuning {
 };
 
 // Step 15: the engine kind's oscillator. Each kind keeps its state in the voice's engine scratch,
-// started at its first sample (`scratchReady` false after a voice start or a kind change).
-// `finished` ends the voice here (a SAMPLER whose Sample ended, a PERC drum voice that stopped);
-// `firstPhase` is the first oscillator's phase one sample back, for the velocity-brightness blend.
+// started at its first sample (`fresh`: after a voice start or a kind change).
+struct KindFrame {
+    EngineState& s;
+    Voice& v;
+    const Track& t;
+    const OscillatorInput& in;
+    const float* sine;
+    bool fresh;
+    float& side;
+    bool& finished;     // ends the voice here (a SAMPLER whose Sample ended, a PERC drum voice that stopped)
+    float& firstPhase;  // the first oscillator's phase one sample back, for the velocity-brightness blend
+};
+
+template <typename State>
+State& kindState(KindFrame& f) {
+    return f.fresh ? startScratch<State>(f.v.engine) : scratchOf<State>(f.v.engine);
+}
+
+float analogKind(KindFrame& f) {
+    const AnalogSettings settings{.mode = analogModeOf(f.t), .levelB = f.t.oscBLevel, .shapeB = f.t.oscBShape};
+    return renderAnalog(settings, f.in, f.sine, f.v.phases.data(), f.side);
+}
+
+float fmKind(KindFrame& f) { return renderFm(kindState<FmState>(f), f.in, f.sine, f.v.phases.data(), f.side); }
+
+float tineKind(KindFrame& f) { return renderTine(kindState<TineState>(f), f.in, f.sine, f.v.phases.data(), f.side); }
+
+float organKind(KindFrame& f) {
+    OrganState& state = kindState<OrganState>(f);
+    const OrganSettings settings{.custom = f.t.drawbarCustom != 0, .drawbars = f.t.drawbars, .frames = f.s.transport.frames};
+    return renderOrgan(state, settings, f.in, f.sine, f.v.phases.data(), f.v.noise, f.side);
+}
+
+float wavetableKind(KindFrame& f) {
+    return renderWavetable(f.in, f.sine, f.s.wavetables.data(), f.v.phases.data(), f.side);
+}
+
+float swarmKind(KindFrame& f) {
+    SwarmState& state = kindState<SwarmState>(f);
+    const float m = renderSwarm(state, f.in, f.sine, f.v.noise, f.side);
+    f.firstPhase = state.previousPhase;
+    return m;
+}
+
+float voiceKind(KindFrame& f) { return renderVoiceEngine(kindState<VoiceEngineState>(f), f.in, f.sine, f.v.noise, f.side); }
+
+float machineKind(KindFrame& f) { return renderMachine(kindState<MachineState>(f), f.in, f.sine, f.v.noise, f.side); }
+
+float riftKind(KindFrame& f) { return renderRift(kindState<RiftState>(f), f.in, f.sine, f.v.noise, f.side); }
+
+float percKind(KindFrame& f) {
+    EngineState& s = f.s;
+    Voice& v = f.v;
+    if (f.fresh || !v.drumSetUp) {
+        PercTuning& tuning = startScratch<PercTuning>(v.engine);
+        tuning.pitch = v.pitch;
+        tuning.transpose = f.t.transpose;
+        const float decay = paramFor(s, v, voiceTarget::kDecay, f.t.decay);
+        DrumVoice& dv = startScratch<DrumVoice>(v.drum);
+        setUpDrum(dv, percDrumFrame(f.in.engine, f.t.percModel, decay, v.pitch, f.t.transpose, v.velocity, v.noise, s.rate));
+        v.usesDrumVoice = true;
+        v.drumSetUp = true;
+    }
+    const PercTuning& tuning = scratchOf<PercTuning>(v.engine);
+    DrumVoice& dv = scratchOf<DrumVoice>(v.drum);
+    applyDrumRequests(v, dv);
+    const float m = renderPerc(dv, f.in, tuning.pitch, tuning.transpose);
+    f.finished = !dv.active;
+    return m;
+}
+
+float samplerKind(KindFrame& f) {
+    SamplerState& state = kindState<SamplerState>(f);
+    const SamplerInput sampler{.slots = f.s.samples.data(), .hash = &f.t.sampleHash, .mode = sampleModeOf(f.t),
+                               .root = f.t.sampleRoot, .tune = f.t.sampleTune, .speed = f.t.sampleSpeed,
+                               .lofi = f.t.sampleLofi};
+    const float m = renderSampler(state, f.in, sampler, f.side);
+    // The sample host retires no slot a voice still reads.
+    f.v.sampleSlot = state.finished ? -1 : state.slot;
+    f.finished = state.finished;
+    return m;
+}
+
+struct KindRow {
+    SynthKind kind;
+    float (*render)(KindFrame&);
+    bool brightnessBlend;  // velocity brightness blends the first oscillator's sine into the output
+};
+
+constexpr KindRow kKinds[] = {
+    {SynthKind::ANALOG, analogKind, true},       {SynthKind::FM, fmKind, false},
+    {SynthKind::TINE, tineKind, false},          {SynthKind::ORGAN, organKind, false},
+    {SynthKind::WAVETABLE, wavetableKind, true}, {SynthKind::SWARM, swarmKind, true},
+    {SynthKind::VOICE, voiceKind, false},        {SynthKind::MACHINE, machineKind, false},
+    {SynthKind::RIFT, riftKind, false},          {SynthKind::PERC, percKind, false},
+    {SynthKind::SAMPLER, samplerKind, false},
+};
+
+constexpr bool oneRowPerKind() {
+    if (std::size(kKinds) != std::size_t(kSynthKindCount)) return false;
+    for (int k = 0; k < kSynthKindCount; ++k)
+        if (kKinds[k].kind != SynthKind(k)) return false;
+    return true;
+}
+static_assert(oneRowPerKind(), "one row per engine kind, in SynthKind order");
+
+// The voice's kind row; null for a stored kind above SAMPLER, which is silent.
+const KindRow* kindRow(std::uint8_t kind) { return kind < kSynthKindCount ? &kKinds[kind] : nullptr; }
+
 float oscillate(EngineState& s, Voice& v, const Track& t, const OscillatorInput& in, float& side, bool& finished,
                 float& firstPhase) {
-    const float* sine = s.sine.data();
-    const bool fresh = !v.scratchReady;
+    KindFrame f{.s = s, .v = v, .t = t, .in = in, .sine = s.sine.data(), .fresh = !v.scratchReady,
+                .side = side, .finished = finished, .firstPhase = firstPhase};
     v.scratchReady = true;
     side = 0;
     firstPhase = v.phases[0];
-    switch (SynthKind(v.engineKind)) {
-        case SynthKind::ANALOG: {
-            const AnalogSettings settings{.mode = analogModeOf(t), .levelB = t.oscBLevel, .shapeB = t.oscBShape};
-            return renderAnalog(settings, in, sine, v.phases.data(), side);
-        }
-        case SynthKind::FM: {
-            FmState& state = fresh ? startScratch<FmState>(v.engine) : scratchOf<FmState>(v.engine);
-            return renderFm(state, in, sine, v.phases.data(), side);
-        }
-        case SynthKind::TINE: {
-            TineState& state = fresh ? startScratch<TineState>(v.engine) : scratchOf<TineState>(v.engine);
-            return renderTine(state, in, sine, v.phases.data(), side);
-        }
-        case SynthKind::ORGAN: {
-            OrganState& state = fresh ? startScratch<OrganState>(v.engine) : scratchOf<OrganState>(v.engine);
-            const OrganSettings settings{.custom = t.drawbarCustom != 0, .drawbars = t.drawbars, .frames = s.transport.frames};
-            return renderOrgan(state, settings, in, sine, v.phases.data(), v.noise, side);
-        }
-        case SynthKind::WAVETABLE:
-            return renderWavetable(in, sine, s.wavetables.data(), v.phases.data(), side);
-        case SynthKind::SWARM: {
-            SwarmState& state = fresh ? startScratch<SwarmState>(v.engine) : scratchOf<SwarmState>(v.engine);
-            const float m = renderSwarm(state, in, sine, v.noise, side);
-            firstPhase = state.previousPhase;
-            return m;
-        }
-        case SynthKind::VOICE: {
-            VoiceEngineState& state = fresh ? startScratch<VoiceEngineState>(v.engine) : scratchOf<VoiceEngineState>(v.engine);
-            return renderVoiceEngine(state, in, sine, v.noise, side);
-        }
-        case SynthKind::MACHINE: {
-            MachineState& state = fresh ? startScratch<MachineState>(v.engine) : scratchOf<MachineState>(v.engine);
-            return renderMachine(state, in, sine, v.noise, side);
-        }
-        case SynthKind::RIFT: {
-            RiftState& state = fresh ? startScratch<RiftState>(v.engine) : scratchOf<RiftState>(v.engine);
-            return renderRift(state, in, sine, v.noise, side);
-        }
-        case SynthKind::PERC: {
-            if (fresh || !v.drumSetUp) {
-                PercTuning& tuning = startScratch<PercTuning>(v.engine);
-                tuning.pitch = v.pitch;
-                tuning.transpose = t.transpose;
-                const float decay = paramFor(s, v, voiceTarget::kDecay, t.decay);
-                DrumVoice& dv = startScratch<DrumVoice>(v.drum);
-                setUpDrum(dv, percDrumFrame(in.engine, t.percModel, decay, v.pitch, t.transpose, v.velocity, v.noise, s.rate));
-                v.usesDrumVoice = true;
-                v.drumSetUp = true;
-            }
-            const PercTuning& tuning = scratchOf<PercTuning>(v.engine);
-            DrumVoice& dv = scratchOf<DrumVoice>(v.drum);
-            applyDrumRequests(v, dv);
-            const float m = renderPerc(dv, in, tuning.pitch, tuning.transpose);
-            finished = !dv.active;
-            return m;
-        }
-        case SynthKind::SAMPLER: {
-            SamplerState& state = fresh ? startScratch<SamplerState>(v.engine) : scratchOf<SamplerState>(v.engine);
-            const SamplerInput sampler{.slots = s.samples.data(), .hash = &t.sampleHash, .mode = sampleModeOf(t),
-                                       .root = t.sampleRoot, .tune = t.sampleTune, .speed = t.sampleSpeed,
-                                       .lofi = t.sampleLofi};
-            const float m = renderSampler(state, in, sampler, side);
-            // The sample host retires no slot a voice still reads.
-            v.sampleSlot = state.finished ? -1 : state.slot;
-            finished = state.finished;
-            return m;
-        }
-    }
-    return 0;  // a kind above 10 is silent
+    const KindRow* row = kindRow(v.engineKind);
+    return row != nullptr ? row->render(f) : 0.0f;
 }
 
 // Step 16's Track filter on the mid (with drive) or the side (without).
@@ -590,12 +630,12 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     float m = oscillate(s, v, t, in, sideOut, finished, phaseBefore);
     float sd = sideOut;
 
-    const auto kind = SynthKind(v.engineKind);
-    if (Q < 1 && (kind == SynthKind::ANALOG || kind == SynthKind::WAVETABLE || kind == SynthKind::SWARM)) {
+    const KindRow* row = kindRow(v.engineKind);
+    if (Q < 1 && row != nullptr && row->brightnessBlend) {
         m = Q * m + (1.0f - Q) * 0.55f * osc::sine(s.sine.data(), phaseBefore);
         sd *= Q;
     }
-    const float gain = v.engineKind < kSynthKindCount ? kEngineGain[v.engineKind] : 0.0f;
+    const float gain = row != nullptr ? kEngineGain[v.engineKind] : 0.0f;
     m *= gain;
     sd *= gain;
     if (finished) {
