@@ -102,7 +102,7 @@ void deriveChorus(BusContext& c) {
     resolveAll(c.p, c.base + kChorusValues, fields);
     SendBus& bus = c.bus;
     dsp::ModFx& m = bus.chorus;
-    m.type = v.mode == 1 ? std::uint8_t(dsp::ModFxType::ENSEMBLE) : std::uint8_t(dsp::ModFxType::CHORUS);
+    m.type = ChorusMode(v.mode) == ChorusMode::ENSEMBLE ? std::uint8_t(dsp::ModFxType::ENSEMBLE) : std::uint8_t(dsp::ModFxType::CHORUS);
     m.rate = v.rate;
     m.depth = v.depth;
     m.width = v.width;

@@ -33,6 +33,8 @@ enum class LfoTarget : std::uint8_t {
 enum class AnalogMode : std::uint8_t { DUAL = 0, SYNC = 1 };
 enum class SampleMode : std::uint8_t { ONE_SHOT = 0, KEYS = 1 };
 enum class PolyGlideMode : std::uint8_t { ALL_NOTES = 0, SLIDE_NOTES = 1 };
+// The CHORUS send's voicing (ChorusValues::mode).
+enum class ChorusMode : std::uint8_t { CHORUS = 0, ENSEMBLE = 1 };
 
 // Capacities of the Project's fixed arrays.
 inline constexpr int kMaxTracks = 16;
@@ -199,7 +201,7 @@ struct ChorusValues {
     float width = 0.8f;
     float tone = 0.5f;
     float lowCut = 150;
-    std::uint8_t mode = 0;  // 0 CHORUS, 1 ENSEMBLE
+    std::uint8_t mode = 0;  // ChorusMode
     std::uint8_t preset = 0;
     std::array<std::uint8_t, 2> reserved{};
 };
