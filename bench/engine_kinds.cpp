@@ -83,7 +83,7 @@ void BM_Sampler(benchmark::State& state) {
   SamplerInput sin{};
   sin.slots = slots->data();
   sin.hash = &hash;
-  sin.mode = 1;
+  sin.mode = SampleMode::KEYS;
   sin.root = 57;
   sin.speed = state.range(0) == 0 ? 1.0f : 1.5f;
   OscillatorInput in = input();

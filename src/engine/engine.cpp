@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "edit/targets.h"
 #include "engine/engine_state.h"
 #include "model/validate.h"
 #include "sound/macro_plan.h"
@@ -44,8 +45,8 @@ Engine::~Engine() = default;
 
 double Engine::sampleRate() const { return state_->rate; }
 
-bool Engine::post(std::uint8_t type, std::int32_t a, std::int32_t b, std::int32_t c, double value) {
-    if (state_->commands.push(Command{.type = type, .a = a, .b = b, .c = c, .value = value})) return true;
+bool Engine::post(CommandType type, std::int32_t a, std::int32_t b, std::int32_t c, double value) {
+    if (state_->commands.push(Command{.type = std::uint8_t(type), .a = a, .b = b, .c = c, .value = value})) return true;
     state_->droppedCommands.fetch_add(1);
     return false;
 }
@@ -56,8 +57,8 @@ bool Engine::submitProject(const Project& project) {
     if (!validateProject(project, message)) return false;
     int slot = -1;
     for (int i = 0; i < kProjectSlots; ++i) {
-        std::int32_t expected = kSlotFree;
-        if (s.slotState[i].compare_exchange_strong(expected, kProjectWriting)) {
+        ProjectSlotState expected = ProjectSlotState::FREE;
+        if (s.slotState[i].compare_exchange_strong(expected, ProjectSlotState::BEING_WRITTEN)) {
             slot = i;
             break;
         }
@@ -67,42 +68,42 @@ bool Engine::submitProject(const Project& project) {
     buildSongIndex(s.projects[slot], s.songIndex[slot]);
     for (int t = 0; t < kMaxTracks; ++t) macros::buildPlan(s.projects[slot], t, s.plans[slot][t]);
     s.eqDesigns[slot] = dsp::designMasterEq(s.projects[slot].eq.data(), s.rate);
-    s.slotState[slot].store(kProjectReady);
-    if (!post(0, slot)) {
-        s.slotState[slot].store(kSlotFree);
+    s.slotState[slot].store(ProjectSlotState::READY);
+    if (!post(CommandType::SUBMIT_PROJECT, slot)) {
+        s.slotState[slot].store(ProjectSlotState::FREE);
         return false;
     }
     return true;
 }
 
 void Engine::setPlaying(bool playing) {
-    if (!post(1, playing ? 1 : 0)) state_->flags.fetch_or(playing ? kFlagAllNotesOff : kFlagAllNotesOff | kFlagStop);
+    if (!post(CommandType::SET_PLAYING, playing ? 1 : 0)) state_->flags.fetch_or(playing ? kFlagAllNotesOff : kFlagAllNotesOff | kFlagStop);
 }
 
 void Engine::stopPlayback() {
-    if (!post(2)) state_->flags.fetch_or(kFlagAllNotesOff | kFlagStop);
+    if (!post(CommandType::STOP_PLAYBACK)) state_->flags.fetch_or(kFlagAllNotesOff | kFlagStop);
 }
 
-void Engine::setRecording(bool on) { post(3, on ? 1 : 0); }
-void Engine::setMetronome(bool on) { post(4, on ? 1 : 0); }
-void Engine::setCountIn(bool on) { post(5, on ? 1 : 0); }
-void Engine::jumpTo(int marker) { post(6, marker); }
-void Engine::holdMarker(int marker, bool held) { post(12, marker, held ? 1 : 0); }
+void Engine::setRecording(bool on) { post(CommandType::SET_RECORDING, on ? 1 : 0); }
+void Engine::setMetronome(bool on) { post(CommandType::SET_METRONOME, on ? 1 : 0); }
+void Engine::setCountIn(bool on) { post(CommandType::SET_COUNT_IN, on ? 1 : 0); }
+void Engine::jumpTo(int marker) { post(CommandType::JUMP_TO, marker); }
+void Engine::holdMarker(int marker, bool held) { post(CommandType::HOLD_MARKER, marker, held ? 1 : 0); }
 
 void Engine::setLoop(const Loop& loop) {
     const std::int32_t begin = std::clamp(loop.begin, 0, kMaxStep);
     const std::int32_t end = std::clamp(loop.end, 0, kMaxStep + 1);
-    post(13, loop.enabled ? 1 : 0, begin, end);
+    post(CommandType::SET_LOOP, loop.enabled ? 1 : 0, begin, end);
 }
 
-void Engine::setTick(bool on) { post(17, on ? 1 : 0); }
-void Engine::countIn(int steps, bool click) { post(16, std::clamp(steps, 0, 64), click ? 0 : 1); }
-void Engine::stopAt(int step) { post(18, step); }
-void Engine::playFrom(int step) { post(14, std::clamp(step, 0, kMaxStep)); }
+void Engine::setTick(bool on) { post(CommandType::SET_TICK, on ? 1 : 0); }
+void Engine::countIn(int steps, bool click) { post(CommandType::COUNT_IN, std::clamp(steps, 0, 64), click ? 0 : 1); }
+void Engine::stopAt(int step) { post(CommandType::STOP_AT, step); }
+void Engine::playFrom(int step) { post(CommandType::PLAY_FROM, std::clamp(step, 0, kMaxStep)); }
 
 void Engine::restorePausedTransport(double step) {
     if (!std::isfinite(step) || step < 0 || step >= 1048576.0) return;
-    post(11, 0, 0, 0, step);
+    post(CommandType::RESTORE_PAUSED_TRANSPORT, 0, 0, 0, step);
 }
 
 void Engine::noteOn(int track, int pitch, int velocity) {
@@ -111,42 +112,43 @@ void Engine::noteOn(int track, int pitch, int velocity) {
         noteOff(track, pitch);
         return;
     }
-    post(7, track, pitch, std::min(velocity, 127));
+    post(CommandType::NOTE_ON, track, pitch, std::min(velocity, 127));
 }
 
 void Engine::noteOff(int track, int pitch) {
     if (track < 0 || track >= kMaxTracks || pitch < 0 || pitch > 127) return;
-    if (!post(8, track, pitch, 0)) state_->flags.fetch_or(kFlagAllNotesOff);
+    if (!post(CommandType::NOTE_OFF, track, pitch, 0)) state_->flags.fetch_or(kFlagAllNotesOff);
 }
 
 void Engine::retireSample(int slot) {
-    if (validSampleSlot(slot)) post(15, slot);
+    if (validSampleSlot(slot)) post(CommandType::RETIRE_SAMPLE, slot);
 }
 
-void Engine::stopAudition() { post(20); }
+void Engine::stopAudition() { post(CommandType::STOP_AUDITION); }
 
 bool Engine::setTouch(int owner, int target, float value, bool on) {
     if (owner >= 0 && owner < kMaxTracks) {
-        const bool trackTarget = (target >= 0 && target <= 45) || (target >= 176 && target <= 191);
+        const bool trackTarget = (target >= 0 && target < automation::kTrackTargetCount) ||
+                                 (target >= automation::kFirstMacroTarget && target <= automation::kLastMacroTarget);
         // The comparisons are false for NaN, so NaN is refused; -0 passes as 0.
         if (!trackTarget || !(value >= 0.0f && value <= 1.0f)) return false;
-    } else if (owner >= 16 && owner <= 18) {
-        if (target < 64 || target > 161) return false;
+    } else if (owner >= kBusLaneOwnerI && owner <= kMasterLaneOwner) {
+        if (target < automation::kFirstMasterTarget || target > automation::kLastBusTarget) return false;
     } else {
         return false;
     }
-    return post(9, owner, target, on ? 1 : 0, value);
+    return post(CommandType::SET_TOUCH, owner, target, on ? 1 : 0, value);
 }
 
-bool Engine::setAutomationPlayback(bool on) { return post(10, on ? 1 : 0); }
+bool Engine::setAutomationPlayback(bool on) { return post(CommandType::SET_AUTOMATION_PLAYBACK, on ? 1 : 0); }
 
 bool Engine::audition(const Audition& audition) {
     if (audition.track < 0 || audition.track >= kMaxTracks || audition.count < 1) return false;
     EngineState& s = *state_;
     int slot = -1;
     for (int i = 0; i < kAuditionSlots; ++i) {
-        std::int32_t expected = kSlotFree;
-        if (s.auditions[i].state.compare_exchange_strong(expected, kAuditionWriting)) {
+        AuditionSlotState expected = AuditionSlotState::FREE;
+        if (s.auditions[i].state.compare_exchange_strong(expected, AuditionSlotState::BEING_WRITTEN)) {
             slot = i;
             break;
         }
@@ -156,9 +158,9 @@ bool Engine::audition(const Audition& audition) {
     copy = audition;
     copy.count = std::min(audition.count, EngineAudition::kMaxNotes);
     for (int i = 0; i < copy.count; ++i) copy.notes[i].pitch = std::min<std::uint8_t>(copy.notes[i].pitch, 127);
-    s.auditions[slot].state.store(kAuditionPosted);
-    if (!post(19, slot)) {
-        s.auditions[slot].state.store(kSlotFree);
+    s.auditions[slot].state.store(AuditionSlotState::POSTED);
+    if (!post(CommandType::AUDITION, slot)) {
+        s.auditions[slot].state.store(AuditionSlotState::FREE);
         return false;
     }
     return true;

@@ -83,7 +83,7 @@ private:
     };
 
     // Posts a command; false when the ring is full (the drop is counted).
-    bool post(std::uint8_t type, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0, double value = 0);
+    bool post(CommandType type, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0, double value = 0);
 
     std::unique_ptr<EngineState, StateDeleter> state_;
 };

@@ -120,7 +120,7 @@ void constructState(EngineState& s, double rate) {
     // The Project slots already hold default Projects from the block's construction; assigning a
     // temporary here would put a megabyte on the stack.
     for (SongIndex& index : s.songIndex) index = SongIndex{};
-    for (auto& state : s.slotState) state.store(kSlotFree);
+    for (auto& state : s.slotState) state.store(ProjectSlotState::FREE);
     s.activeSlot = 0;
 
     s.commands.clear(Command{});
@@ -149,7 +149,7 @@ void constructState(EngineState& s, double rate) {
     s.pending = PendingNotes{};
     for (AuditionSlot& slot : s.auditions) {
         slot.audition = EngineAudition{};
-        slot.state.store(kSlotFree);
+        slot.state.store(AuditionSlotState::FREE);
     }
     s.transport = Transport{};
     for (auto& offsets : s.lfoOffset) offsets.fill(0);
@@ -179,7 +179,7 @@ void constructState(EngineState& s, double rate) {
     s.eqDesigns[0] = dsp::designMasterEq(s.projects[0].eq.data(), s.rate);
     dsp::loadMasterEq(s.masterEq, s.eqDesigns[0], true);
     s.laneCursors.fill(-1);
-    s.slotState[0].store(kProjectReady);
+    s.slotState[0].store(ProjectSlotState::READY);
     s.activeSlot = 0;
 }
 

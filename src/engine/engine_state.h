@@ -30,12 +30,10 @@ inline constexpr int kWavetableFrames = 4;
 inline constexpr int kWavetableLevels = 6;
 inline constexpr int kWavetableLength = 257;  // one cycle of 256 and a copy of sample 0
 
-// Slot states of the Project and audition hand-overs.
-inline constexpr std::int32_t kSlotFree = 0;
-inline constexpr std::int32_t kProjectWriting = 1;
-inline constexpr std::int32_t kProjectReady = 2;
-inline constexpr std::int32_t kAuditionWriting = 2;
-inline constexpr std::int32_t kAuditionPosted = 1;
+// Slot states of the Project and audition hand-overs (int32 atomics in the state block).
+enum class ProjectSlotState : std::int32_t { FREE = 0, BEING_WRITTEN = 1, READY = 2 };
+enum class AuditionSlotState : std::int32_t { FREE = 0, POSTED = 1, BEING_WRITTEN = 2 };
+static_assert(std::atomic<ProjectSlotState>::is_always_lock_free && std::atomic<AuditionSlotState>::is_always_lock_free);
 
 // Bits of the flags word, set by callers when the ring is full.
 inline constexpr std::int32_t kFlagAllNotesOff = 1;
@@ -63,7 +61,7 @@ struct SampleSlot {
 
 struct AuditionSlot {
     EngineAudition audition{};
-    std::atomic<std::int32_t> state{kSlotFree};
+    std::atomic<AuditionSlotState> state{AuditionSlotState::FREE};
 };
 
 // Values computed once per render call, from the active Project after the drain.
@@ -109,7 +107,7 @@ struct alignas(64) EngineState {
     double rate = 48000;
     std::array<Project, kProjectSlots> projects;
     std::array<SongIndex, kProjectSlots> songIndex{};
-    std::array<std::atomic<std::int32_t>, kProjectSlots> slotState{};
+    std::array<std::atomic<ProjectSlotState>, kProjectSlots> slotState{};
     std::int32_t activeSlot = 0;
     std::array<std::int32_t, kLaneCount> laneCursors{};  // -1: searched from the lane's start
     CommandRing commands;

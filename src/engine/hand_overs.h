@@ -9,9 +9,18 @@
 
 namespace kelvo {
 
+// Command types, named after the Engine call that posts them.
+enum class CommandType : std::uint8_t {
+    SUBMIT_PROJECT = 0, SET_PLAYING, STOP_PLAYBACK, SET_RECORDING, SET_METRONOME, SET_COUNT_IN, JUMP_TO,
+    NOTE_ON, NOTE_OFF, SET_TOUCH, SET_AUTOMATION_PLAYBACK, RESTORE_PAUSED_TRANSPORT, HOLD_MARKER, SET_LOOP,
+    PLAY_FROM, RETIRE_SAMPLE, COUNT_IN, SET_TICK, STOP_AT, AUDITION, STOP_AUDITION,
+};
+inline constexpr int kCommandTypeCount = 21;
+static_assert(int(CommandType::STOP_AUDITION) + 1 == kCommandTypeCount);
+
 // One entry of the command ring; fields a command does not use stay zero.
 struct Command {
-    std::uint8_t type = 0;  // 0..20
+    std::uint8_t type = 0;  // CommandType; an unknown type does nothing
     std::int32_t a = 0;
     std::int32_t b = 0;
     std::int32_t c = 0;

@@ -214,7 +214,7 @@ VoiceReport voiceReport(const EngineState&, const Voice& v) {
     r.cutoff = v.cutoff;
     r.lfo = v.lfoPhases;
     r.timbreLevel = v.timbreEnv;
-    r.timbreStage = v.timbreStage;
+    r.timbreStage = std::uint8_t(v.timbreStage);
     r.rising = !v.released && v.transient > 0;
     r.engineParams = v.workingValues;
     if (!v.scratchReady) return r;

@@ -42,7 +42,7 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
     const float sB = settings.shapeB < 0 ? 1.0f - e1 : settings.shapeB;
     const float phaseA = phases[0];
     float a = 0, dB = 0;
-    if (settings.mode == 0) {
+    if (settings.mode == AnalogMode::DUAL) {
         a = analogShape(sine, phaseA, P, e1);
         dB = std::min(detune * P * (0.5f + 2.5f * e2), 0.45f);
     } else {
@@ -64,7 +64,7 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
         float spread = j * 0.42f * (a - lB * b);
         if (j < 1) {
             // Oscillator A a little further on: DUAL's shape morph, SYNC's plain sine.
-            const float ahead = settings.mode == 0 ? analogShape(sine, frac(phaseA + 0.17f), P, e1)
+            const float ahead = settings.mode == AnalogMode::DUAL ? analogShape(sine, frac(phaseA + 0.17f), P, e1)
                                                    : osc::sine(sine, phaseA + 0.17f);
             spread += (1.0f - j) * 0.32f * (ahead - a);
         }

@@ -4,11 +4,12 @@
 #include <cstdint>
 
 #include "engine/oscillator.h"
+#include "model/project.h"
 
 namespace kelvo {
 
 struct AnalogSettings {
-    std::uint8_t mode = 0;  // 0 DUAL, 1 SYNC
+    AnalogMode mode = AnalogMode::DUAL;
     float levelB = 1;       // oscBLevel
     float shapeB = -1;      // oscBShape; negative follows 1 - E1
 };

@@ -191,7 +191,7 @@ float renderSampler(SamplerState& st, const OscillatorInput& raw, const SamplerI
         return 0;
     }
     const double fadeAmount = std::clamp(double(in.engine[2]), 0.0, 1.0);
-    r.looping = sampler.mode == 1 && in.engine[1] > 0;
+    r.looping = sampler.mode == SampleMode::KEYS && in.engine[1] > 0;
     if (r.looping) {
         const double j = std::min(r.length - 2, r.length * std::min(double(in.engine[1]), 1.0));
         r.loopLength = r.length - j;

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "engine/oscillator.h"
+#include "model/project.h"
 
 namespace kelvo {
 
@@ -20,7 +21,7 @@ struct SampleSlot;
 struct SamplerInput {
     const SampleSlot* slots = nullptr;  // kSampleSlots entries
     const std::array<std::uint8_t, 32>* hash = nullptr;
-    std::uint8_t mode = 0;   // 0 ONE-SHOT, 1 KEYS
+    SampleMode mode = SampleMode::ONE_SHOT;
     std::uint8_t root = 60;  // MIDI note the Sample sounds at
     float tune = 0;          // cents
     float speed = 1;         // playing-time factor 0.25..4, pitch kept

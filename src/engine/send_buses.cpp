@@ -3,24 +3,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
+#include "edit/targets.h"
 #include "engine/engine_state.h"
 #include "engine/playback_modulation.h"
 #include "engine/playback_values.h"
+#include "sound/sendfx_names.h"
 
 namespace kelvo {
 
 namespace {
 
-enum BusType : std::int32_t { kDelay = 0, kTape = 1, kHall = 2, kPlate = 3, kShimmer = 4, kChorus = 5 };
-
-constexpr int kFxChainTarget = 79;
-constexpr int kReturnTarget[kSendBuses] = {80, 121};  // each bus's values follow its return
+constexpr int kFxChainTarget = automation::kFxChainTarget;
+// Each bus's values follow its return.
+constexpr int kReturnTarget[kSendBuses] = {automation::kFirstSendITarget, automation::kFirstSendIITarget};
 // Offsets from the return target of each type's first value.
 constexpr int kDelayValues = 1, kTapeValues = 8, kHallValues = 14, kPlateValues = 21, kShimmerValues = 29,
               kChorusValues = 36;
 
-constexpr float kOutputScale[kBusOff + 1] = {0.6f, 0.41f, 0.55f, 0.5f, 0.71f, 1.0f, 0.0f};
 constexpr float kSilence = 1e-7f;
 constexpr std::uint32_t kRefreshInterval = 32;
 
@@ -37,29 +38,182 @@ void resolveAll(const BusPlayback& p, int first, float* const (&fields)[N]) {
     for (std::size_t k = 0; k < N; ++k) *fields[k] = busValue(p, first + int(k), *fields[k]);
 }
 
-void clearCore(SendBus& bus, std::int32_t type) {
-    switch (type) {
-        case kDelay: bus.delay->clear(); break;
-        case kTape: bus.tape->clear(); break;
-        case kHall: bus.hall->clear(); break;
-        case kPlate: bus.plate->clear(); break;
-        case kShimmer: bus.shimmer->clear(); break;
-        case kChorus: dsp::modFxClear(bus.chorus); break;
-        default: break;
+// What a type's functions see of the bus they run.
+struct BusContext {
+    EngineState& s;
+    SendBus& bus;
+    const SendEffect& fx;
+    const BusPlayback& p;
+    int base;  // the bus's return target
+};
+
+// One frame of a core: the input pair (with its peak x) in, the output pair out, before the return.
+struct BusFrame {
+    BusContext& c;
+    float inLeft, inRight, x;
+    float& outLeft;
+    float& outRight;
+    float scale;  // the type's output scale
+};
+
+void scale(BusFrame& f) {
+    f.outLeft *= f.scale;
+    f.outRight *= f.scale;
+}
+
+void deriveDelay(BusContext& c) {
+    DelayValues v = c.fx.delay;
+    float* const fields[] = {&v.time, &v.feedback, &v.pingPong, &v.lowCut, &v.highCut, &v.wow, &v.duck};
+    resolveAll(c.p, c.base + kDelayValues, fields);
+    c.bus.delay->setValues(v, c.s.project().bpm);
+}
+
+void deriveTape(BusContext& c) {
+    TapeValues v = c.fx.tape;
+    float* const fields[] = {&v.rate, &v.intensity, &v.tone, &v.wow, &v.age, &v.spring};
+    resolveAll(c.p, c.base + kTapeValues, fields);
+    c.bus.tape->setValues(v, c.s.project().bpm);
+}
+
+void deriveHall(BusContext& c) {
+    HallValues v = c.fx.hall;  // size has no target
+    float* const fields[] = {&v.decay, &v.predelay, &v.damping, &v.mod, &v.width, &v.lowCut, &v.highCut};
+    resolveAll(c.p, c.base + kHallValues, fields);
+    c.bus.hall->setValues(v);
+}
+
+void derivePlate(BusContext& c) {
+    PlateValues v = c.fx.plate;
+    float* const fields[] = {&v.decay, &v.predelay, &v.diffusion, &v.damping, &v.mod, &v.width, &v.lowCut, &v.gate};
+    resolveAll(c.p, c.base + kPlateValues, fields);
+    c.bus.plate->setValues(v);
+}
+
+void deriveShimmer(BusContext& c) {
+    ShimmerValues v = c.fx.shimmer;
+    float* const fields[] = {&v.decay, &v.shimmer, &v.bloom, &v.tone, &v.mod, &v.lowCut, &v.freeze};
+    resolveAll(c.p, c.base + kShimmerValues, fields);
+    c.bus.shimmer->setValues(v);
+}
+
+void deriveChorus(BusContext& c) {
+    ChorusValues v = c.fx.chorus;
+    float* const fields[] = {&v.rate, &v.depth, &v.width, &v.tone, &v.lowCut};
+    resolveAll(c.p, c.base + kChorusValues, fields);
+    SendBus& bus = c.bus;
+    dsp::ModFx& m = bus.chorus;
+    m.type = ChorusMode(v.mode) == ChorusMode::ENSEMBLE ? std::uint8_t(dsp::ModFxType::ENSEMBLE) : std::uint8_t(dsp::ModFxType::CHORUS);
+    m.rate = v.rate;
+    m.depth = v.depth;
+    m.width = v.width;
+    m.tone = v.tone;
+    m.feedback = 0;
+    m.mix = 1;
+    m.stages = 12;
+    if (v.lowCut != bus.chorusLowCut) {
+        bus.chorusLowCut = v.lowCut;
+        const float fs = float(c.s.rate);
+        const float hz = dsp::bounded(v.lowCut, 10.0f, 0.45f * fs);  // NaN reads as 10 Hz
+        for (dsp::Svf& f : bus.chorusHighPass) f.design(hz, fs, 1.706f);
     }
 }
 
-void snapCore(SendBus& bus, std::int32_t type) {
-    switch (type) {
-        case kDelay: bus.delay->requestSnap(); break;
-        case kTape: bus.tape->requestSnap(); break;
-        case kHall: bus.hall->requestSnap(); break;
-        case kPlate: bus.plate->requestSnap(); break;
-        case kShimmer: bus.shimmer->requestSnap(); break;
-        case kChorus: bus.chorus.wake = true; break;
-        default: break;
+void delayFrame(BusFrame& f) {
+    SendBus& bus = f.c.bus;
+    const SendBusState& st = f.c.s.buses;
+    bus.delay->frame(f.inLeft, f.inRight, f.outLeft, f.outRight);
+    scale(f);
+    const float duck = busValue(f.c.p, f.c.base + kDelayValues + 6, f.c.fx.delay.duck);
+    if (duck > 0) {
+        const float c = f.x > bus.duckLevel ? st.duckRise : st.duckFall;
+        bus.duckLevel = dsp::flush(bus.duckLevel + c * (f.x - bus.duckLevel));
+        const float gain = std::pow(10.0f, -18.0f * std::min(duck, 1.0f) * std::min(20.0f * bus.duckLevel, 1.0f) / 20.0f);
+        f.outLeft *= gain;
+        f.outRight *= gain;
+    } else {
+        bus.duckLevel = 0;
     }
 }
+
+void tapeFrame(BusFrame& f) {
+    f.c.bus.tape->frame(f.inLeft, f.inRight, f.outLeft, f.outRight);
+    scale(f);
+}
+
+void hallFrame(BusFrame& f) {
+    f.c.bus.hall->frame(f.inLeft, f.inRight, f.outLeft, f.outRight);
+    scale(f);
+}
+
+void plateFrame(BusFrame& f) {
+    f.c.bus.plate->frame(f.inLeft, f.inRight, f.outLeft, f.outRight);
+    scale(f);
+}
+
+void shimmerFrame(BusFrame& f) {
+    f.c.bus.shimmer->frame(f.inLeft, f.inRight, f.outLeft, f.outRight);
+    scale(f);
+}
+
+// The chorus runs at the mix's own level: no output scale.
+void chorusFrame(BusFrame& f) {
+    SendBus& bus = f.c.bus;
+    f.outLeft = f.inLeft;
+    f.outRight = f.inRight;
+    if (bus.chorusLowCut > 20.5f) {
+        f.outLeft = bus.chorusHighPass[0].highPass(f.outLeft);
+        f.outRight = bus.chorusHighPass[1].highPass(f.outRight);
+    }
+    dsp::modFxFrame(bus.chorus, f.outLeft, f.outRight);
+}
+
+void clearDelay(SendBus& bus) { bus.delay->clear(); }
+void clearTape(SendBus& bus) { bus.tape->clear(); }
+void clearHall(SendBus& bus) { bus.hall->clear(); }
+void clearPlate(SendBus& bus) { bus.plate->clear(); }
+void clearShimmer(SendBus& bus) { bus.shimmer->clear(); }
+void clearChorus(SendBus& bus) { dsp::modFxClear(bus.chorus); }
+
+void snapDelay(SendBus& bus) { bus.delay->requestSnap(); }
+void snapTape(SendBus& bus) { bus.tape->requestSnap(); }
+void snapHall(SendBus& bus) { bus.hall->requestSnap(); }
+void snapPlate(SendBus& bus) { bus.plate->requestSnap(); }
+void snapShimmer(SendBus& bus) { bus.shimmer->requestSnap(); }
+void snapChorus(SendBus& bus) { bus.chorus.wake = true; }
+
+// One send-effect type: how its values reach the core, its frame, how it starts empty (a type
+// change) and how it wakes from sleep. OFF has none of them and plays silence.
+struct BusRow {
+    FxType type;
+    void (*derive)(BusContext&);
+    void (*frame)(BusFrame&);
+    void (*clear)(SendBus&);
+    void (*snap)(SendBus&);
+    float outputScale;
+    double sleepSeconds;  // silence before the bus sleeps (the echoes need their tails)
+};
+
+constexpr BusRow kBusRows[] = {
+    {FxType::DELAY, deriveDelay, delayFrame, clearDelay, snapDelay, 0.6f, 4.2},
+    {FxType::TAPE_ECHO, deriveTape, tapeFrame, clearTape, snapTape, 0.41f, 4.2},
+    {FxType::HALL, deriveHall, hallFrame, clearHall, snapHall, 0.55f, 1.0},
+    {FxType::PLATE, derivePlate, plateFrame, clearPlate, snapPlate, 0.5f, 1.0},
+    {FxType::SHIMMER, deriveShimmer, shimmerFrame, clearShimmer, snapShimmer, 0.71f, 1.0},
+    {FxType::CHORUS, deriveChorus, chorusFrame, clearChorus, snapChorus, 1.0f, 0.1},
+    {FxType::OFF, nullptr, nullptr, nullptr, nullptr, 0.0f, 1.0},
+};
+
+constexpr bool oneRowPerType() {
+    if (std::size(kBusRows) != std::size_t(kBusOff) + 1) return false;
+    for (int t = 0; t <= kBusOff; ++t)
+        if (kBusRows[t].type != FxType(t)) return false;
+    return true;
+}
+static_assert(oneRowPerType(), "one row per send-effect type, in FxType order");
+static_assert(kBusOff == std::int32_t(FxType::OFF));
+
+// The row of a bus type 0..kBusOff; anything else (the -1 before the first frame) reads as OFF.
+const BusRow& busRow(std::int32_t type) { return kBusRows[type >= 0 && type <= kBusOff ? type : kBusOff]; }
 
 // A fresh view of the bus's storage from its start: every core's lines begin there.
 dsp::FloatArena fromStart(const SendBus& bus) { return bus.arena.arena(); }
@@ -71,10 +225,7 @@ void constructSendBuses(SendBusState& st, double rate) {
     st.fadeStep = 1.0f / (0.02f * fs);
     st.duckRise = dsp::onePole(0.005f, fs);
     st.duckFall = dsp::onePole(0.2f, fs);
-    for (std::int32_t type = 0; type <= kBusOff; ++type) {
-        const double seconds = type == kDelay || type == kTape ? 4.2 : type == kChorus ? 0.1 : 1.0;
-        st.sleepLimit[type] = std::int32_t(seconds * fs);
-    }
+    for (std::int32_t type = 0; type <= kBusOff; ++type) st.sleepLimit[type] = std::int32_t(busRow(type).sleepSeconds * fs);
     st.frameInCall = 0;
 
     dsp::FloatArena chorusCount;
@@ -116,71 +267,10 @@ std::uint64_t sendBusMemoryBytes(const SendBusState& st) {
 }
 
 void deriveSendParams(EngineState& s, int b) {
-    const Project& project = s.project();
-    const SendEffect& fx = project.sends[b];
-    const BusPlayback& p = s.busPlayback;
-    SendBus& bus = s.buses.buses[b];
-    const int base = kReturnTarget[b];
-    switch (storedType(fx)) {
-        case kDelay: {
-            DelayValues v = fx.delay;
-            float* const fields[] = {&v.time, &v.feedback, &v.pingPong, &v.lowCut, &v.highCut, &v.wow, &v.duck};
-            resolveAll(p, base + kDelayValues, fields);
-            bus.delay->setValues(v, project.bpm);
-            break;
-        }
-        case kTape: {
-            TapeValues v = fx.tape;
-            float* const fields[] = {&v.rate, &v.intensity, &v.tone, &v.wow, &v.age, &v.spring};
-            resolveAll(p, base + kTapeValues, fields);
-            bus.tape->setValues(v, project.bpm);
-            break;
-        }
-        case kHall: {
-            HallValues v = fx.hall;  // size has no target
-            float* const fields[] = {&v.decay, &v.predelay, &v.damping, &v.mod, &v.width, &v.lowCut, &v.highCut};
-            resolveAll(p, base + kHallValues, fields);
-            bus.hall->setValues(v);
-            break;
-        }
-        case kPlate: {
-            PlateValues v = fx.plate;
-            float* const fields[] = {&v.decay, &v.predelay, &v.diffusion, &v.damping,
-                                     &v.mod,   &v.width,    &v.lowCut,    &v.gate};
-            resolveAll(p, base + kPlateValues, fields);
-            bus.plate->setValues(v);
-            break;
-        }
-        case kShimmer: {
-            ShimmerValues v = fx.shimmer;
-            float* const fields[] = {&v.decay, &v.shimmer, &v.bloom, &v.tone, &v.mod, &v.lowCut, &v.freeze};
-            resolveAll(p, base + kShimmerValues, fields);
-            bus.shimmer->setValues(v);
-            break;
-        }
-        case kChorus: {
-            ChorusValues v = fx.chorus;
-            float* const fields[] = {&v.rate, &v.depth, &v.width, &v.tone, &v.lowCut};
-            resolveAll(p, base + kChorusValues, fields);
-            dsp::ModFx& m = bus.chorus;
-            m.type = v.mode == 1 ? std::uint8_t(dsp::ModFxType::ENSEMBLE) : std::uint8_t(dsp::ModFxType::CHORUS);
-            m.rate = v.rate;
-            m.depth = v.depth;
-            m.width = v.width;
-            m.tone = v.tone;
-            m.feedback = 0;
-            m.mix = 1;
-            m.stages = 12;
-            if (v.lowCut != bus.chorusLowCut) {
-                bus.chorusLowCut = v.lowCut;
-                const float fs = float(s.rate);
-                const float hz = dsp::bounded(v.lowCut, 10.0f, 0.45f * fs);  // NaN reads as 10 Hz
-                for (dsp::Svf& f : bus.chorusHighPass) f.design(hz, fs, 1.706f);
-            }
-            break;
-        }
-        default: break;
-    }
+    const SendEffect& fx = s.project().sends[b];
+    BusContext c{.s = s, .bus = s.buses.buses[b], .fx = fx, .p = s.busPlayback, .base = kReturnTarget[b]};
+    const BusRow& row = busRow(storedType(fx));
+    if (row.derive != nullptr) row.derive(c);
 }
 
 void prepareSendBuses(EngineState& s) {
@@ -211,7 +301,7 @@ void renderSendBus(EngineState& s, int b, float inLeft, float inRight, float& ou
         if (bus.fadeGain <= 0) {
             bus.fadeGain = 0;
             bus.currentType = wanted;
-            clearCore(bus, wanted);
+            if (const BusRow& row = busRow(wanted); row.clear != nullptr) row.clear(bus);
             for (dsp::Svf& f : bus.chorusHighPass) f.reset();
             bus.duckLevel = 0;
         }
@@ -230,53 +320,15 @@ void renderSendBus(EngineState& s, int b, float inLeft, float inRight, float& ou
         }
         bus.sleeping = false;
         bus.silentFrames = 0;
-        snapCore(bus, bus.currentType);
+        if (const BusRow& row = busRow(bus.currentType); row.snap != nullptr) row.snap(bus);
     }
 
     // 5. The playing core.
-    switch (bus.currentType) {
-        case kDelay: {
-            bus.delay->frame(inLeft, inRight, outLeft, outRight);
-            outLeft *= kOutputScale[kDelay];
-            outRight *= kOutputScale[kDelay];
-            const float duck = busValue(p, kReturnTarget[b] + kDelayValues + 6, fx.delay.duck);
-            if (duck > 0) {
-                const float c = x > bus.duckLevel ? st.duckRise : st.duckFall;
-                bus.duckLevel = dsp::flush(bus.duckLevel + c * (x - bus.duckLevel));
-                const float gain = std::pow(10.0f, -18.0f * std::min(duck, 1.0f) * std::min(20.0f * bus.duckLevel, 1.0f) / 20.0f);
-                outLeft *= gain;
-                outRight *= gain;
-            } else {
-                bus.duckLevel = 0;
-            }
-            break;
-        }
-        case kTape:
-            bus.tape->frame(inLeft, inRight, outLeft, outRight);
-            break;
-        case kHall:
-            bus.hall->frame(inLeft, inRight, outLeft, outRight);
-            break;
-        case kPlate:
-            bus.plate->frame(inLeft, inRight, outLeft, outRight);
-            break;
-        case kShimmer:
-            bus.shimmer->frame(inLeft, inRight, outLeft, outRight);
-            break;
-        case kChorus:
-            outLeft = inLeft;
-            outRight = inRight;
-            if (bus.chorusLowCut > 20.5f) {
-                outLeft = bus.chorusHighPass[0].highPass(outLeft);
-                outRight = bus.chorusHighPass[1].highPass(outRight);
-            }
-            dsp::modFxFrame(bus.chorus, outLeft, outRight);
-            break;
-        default: break;
-    }
-    if (bus.currentType >= kTape && bus.currentType <= kShimmer) {
-        outLeft *= kOutputScale[bus.currentType];
-        outRight *= kOutputScale[bus.currentType];
+    if (const BusRow& row = busRow(bus.currentType); row.frame != nullptr) {
+        BusContext c{.s = s, .bus = bus, .fx = fx, .p = p, .base = kReturnTarget[b]};
+        BusFrame f{.c = c, .inLeft = inLeft, .inRight = inRight, .x = x, .outLeft = outLeft, .outRight = outRight,
+                   .scale = row.outputScale};
+        row.frame(f);
     }
 
     // 6. Sleep detection, only while the transport stands.

@@ -20,7 +20,7 @@ constexpr double kGateSlack = 1e-10;
 bool isMelodic(const Track& track) { return track.kind == std::uint8_t(TrackKind::MELODIC); }
 
 bool isOneShotSampler(const Track& track) {
-    return isMelodic(track) && track.engine == std::uint8_t(SynthKind::SAMPLER) && track.sampleMode == 0;
+    return isMelodic(track) && synthKindOf(track) == SynthKind::SAMPLER && sampleModeOf(track) == SampleMode::ONE_SHOT;
 }
 
 void enqueue(EngineState& s, int track, const Note& note, double time) {
@@ -44,7 +44,7 @@ void endPolyGates(EngineState& s) {
     for (Voice& v : s.voices) {
         if (!v.active || v.released || v.padVoice || v.keyHeld) continue;
         const Track& track = s.project().tracks[std::clamp(v.track, 0, kMaxTracks - 1)];
-        if (!isMelodic(track) || track.voiceMode != 0 || v.endTime > now + kGateSlack) continue;
+        if (!isMelodic(track) || voiceModeOf(track) != VoiceMode::POLY || v.endTime > now + kGateSlack) continue;
         if (isOneShotSampler(track)) v.oneShotReleased = true;
         else voiceRelease(s, v);
     }
@@ -130,7 +130,7 @@ bool notesAtStep(const EngineState& s, int track, std::int64_t songStep, std::ar
 
 bool monoPasses(const Project& p, int track, const std::array<Note, kSlotsPerStep>& slots, int m) {
     const Track& t = p.tracks[track];
-    if (!isMelodic(t) || (t.voiceMode != 1 && t.voiceMode != 2)) return true;
+    if (!isMelodic(t) || !isMonoMode(voiceModeOf(t))) return true;
     for (int k = 0; k < kSlotsPerStep; ++k) {
         if (k == m || slots[k].velocity == 0) continue;
         if (slots[k].pitch < slots[m].pitch || (slots[k].pitch == slots[m].pitch && k < m)) return false;
@@ -206,7 +206,7 @@ void playStep(EngineState& s, bool firstOfRun) {
     for (int track = 0; track < activeTrackCount(p); ++track) {
         if (notesAtStep(s, track, t.step, slots)) {
             const Track& tr = p.tracks[track];
-            if (isMelodic(tr) && tr.voiceMode == 3) {
+            if (isMelodic(tr) && voiceModeOf(tr) == VoiceMode::POLY_LEGATO) {
                 if (tr.glideSeconds > 0) assignPolyGlides(s, track, slots);
                 enforcePolyphony(s, track, slots);
             }
@@ -242,24 +242,24 @@ void auditionFrame(EngineState& s) {
     for (int i = 0; i < t.audition.count; ++i) {
         const EngineAuditionNote& n = t.audition.notes[i];
         const double end = n.step + std::max<int>(n.length, 1) / 256.0;
-        if (t.auditionState[i] == 1) {
+        if (t.auditionState[i] == AuditionNoteState::SOUNDING) {
             if (elapsed >= end) {
                 keyUp(s, t.auditionTrack, n.pitch);
-                t.auditionState[i] = 2;
+                t.auditionState[i] = AuditionNoteState::DONE;
             } else {
                 next = std::min(next, end);
             }
-        } else if (t.auditionState[i] == 0) {
+        } else if (t.auditionState[i] == AuditionNoteState::WAITING) {
             if (elapsed >= n.step) {
                 keyDown(s, t.auditionTrack, n.pitch, std::max<int>(n.velocity, 1));
                 ++t.auditionStarted;
-                t.auditionState[i] = 1;
+                t.auditionState[i] = AuditionNoteState::SOUNDING;
                 next = std::min(next, end);
             } else {
                 next = std::min(next, double(n.step));
             }
         }
-        allDone = allDone && t.auditionState[i] == 2;
+        allDone = allDone && t.auditionState[i] == AuditionNoteState::DONE;
     }
     t.auditionNextEvent = next;
     if (allDone) t.auditionRunning = false;

@@ -4,23 +4,42 @@
 #include <array>
 #include <cstdint>
 
+#include "edit/targets.h"
 #include "model/project.h"
 
 namespace kelvo {
 
 struct EngineState;
 
+// The bit mask of a set of Track targets (bit n for target n).
+template <typename... Targets>
+constexpr std::uint64_t targetMask(Targets... targets) {
+    return ((std::uint64_t(1) << automation::targetNumber(targets)) | ... | 0);
+}
+
 // Track targets whose Locks act on the whole track (the strip's values): LEVEL, PAN, the Sends,
 // DRIVE, MOD_MIX, HIGHPASS, WIDTH, the MOD FX values, LOWPASS and CRUSH_BITS .. ROOM_MIX.
-inline constexpr std::uint64_t kTrackLevelTargets = 0x3FFFA1C533C0ull;
-// Voice-level targets a voice resolves for itself, without LFO_RATE and LFO2_RATE.
-inline constexpr std::uint64_t kVoiceLevelTargets = 0x5E0ACC3Full;
-inline constexpr int kLfoRateTarget = 20;
-inline constexpr int kLfo2RateTarget = 21;
-inline constexpr int kEqLowTarget = 33;
-inline constexpr int kEqMidTarget = 34;
-inline constexpr int kEqMidFreqTarget = 35;
-inline constexpr int kEqHighTarget = 36;
+inline constexpr std::uint64_t kTrackLevelTargets = [] {
+    using T = automation::TrackTarget;
+    std::uint64_t mask = targetMask(T::LEVEL, T::PAN, T::SEND_1, T::SEND_2, T::DRIVE, T::MOD_MIX, T::HIGHPASS,
+                                    T::WIDTH, T::MOD_RATE, T::MOD_DEPTH, T::MOD_FEEDBACK, T::LOWPASS);
+    for (int t = automation::targetNumber(T::CRUSH_BITS); t <= automation::targetNumber(T::ROOM_MIX); ++t)
+        mask |= std::uint64_t(1) << t;
+    return mask;
+}();
+static_assert(kTrackLevelTargets == 0x3FFFA1C533C0ull);
+// Voice-level targets a voice resolves for itself: every other Track target but LFO_RATE and
+// LFO2_RATE, which the playback modulation resolves per track.
+inline constexpr std::uint64_t kVoiceLevelTargets =
+    ((std::uint64_t(1) << automation::kTrackTargetCount) - 1) & ~kTrackLevelTargets &
+    ~targetMask(automation::TrackTarget::LFO_RATE, automation::TrackTarget::LFO2_RATE);
+static_assert(kVoiceLevelTargets == 0x5E0ACC3Full);
+inline constexpr int kLfoRateTarget = automation::targetNumber(automation::TrackTarget::LFO_RATE);
+inline constexpr int kLfo2RateTarget = automation::targetNumber(automation::TrackTarget::LFO2_RATE);
+inline constexpr int kEqLowTarget = automation::targetNumber(automation::TrackTarget::EQ_LOW);
+inline constexpr int kEqMidTarget = automation::targetNumber(automation::TrackTarget::EQ_MID);
+inline constexpr int kEqMidFreqTarget = automation::targetNumber(automation::TrackTarget::EQ_MID_FREQ);
+inline constexpr int kEqHighTarget = automation::targetNumber(automation::TrackTarget::EQ_HIGH);
 
 // One biquad normalised to a0 = 1, with the two states of its transposed direct form II.
 struct TrackEqBiquad {

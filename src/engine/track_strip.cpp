@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "edit/targets.h"
 #include "engine/engine_state.h"
 #include "engine/playback_modulation.h"
 #include "engine/playback_values.h"
@@ -15,45 +16,48 @@ namespace {
 
 // Track targets the strip reads.
 enum StripTarget : int {
-    kLevel = 6,
-    kPan = 7,
-    kSend1 = 8,
-    kSend2 = 9,
-    kDrive = 12,
-    kModMix = 13,
-    kHighpass = 16,
-    kWidth = 18,
-    kModRate = 22,
-    kModDepth = 23,
-    kModFeedback = 24,
-    kLowpass = 29,
-    kCrushBits = 31,
-    kCrushRate = 32,
-    kEqLow = 33,
-    kEqMid = 34,
-    kEqMidFreq = 35,
-    kEqHigh = 36,
-    kModTone = 37,
-    kTrim = 38,
-    kMonoBelow = 39,
-    kDuckAmount = 40,
-    kDuckRelease = 41,
-    kRoomSize = 42,
-    kRoomDecay = 43,
-    kRoomDamp = 44,
-    kRoomMix = 45,
+    kLevel = int(automation::TrackTarget::LEVEL),
+    kPan = int(automation::TrackTarget::PAN),
+    kSend1 = int(automation::TrackTarget::SEND_1),
+    kSend2 = int(automation::TrackTarget::SEND_2),
+    kDrive = int(automation::TrackTarget::DRIVE),
+    kModMix = int(automation::TrackTarget::MOD_MIX),
+    kHighpass = int(automation::TrackTarget::HIGHPASS),
+    kWidth = int(automation::TrackTarget::WIDTH),
+    kModRate = int(automation::TrackTarget::MOD_RATE),
+    kModDepth = int(automation::TrackTarget::MOD_DEPTH),
+    kModFeedback = int(automation::TrackTarget::MOD_FEEDBACK),
+    kLowpass = int(automation::TrackTarget::LOWPASS),
+    kCrushBits = int(automation::TrackTarget::CRUSH_BITS),
+    kCrushRate = int(automation::TrackTarget::CRUSH_RATE),
+    kEqLow = int(automation::TrackTarget::EQ_LOW),
+    kEqMid = int(automation::TrackTarget::EQ_MID),
+    kEqMidFreq = int(automation::TrackTarget::EQ_MID_FREQ),
+    kEqHigh = int(automation::TrackTarget::EQ_HIGH),
+    kModTone = int(automation::TrackTarget::MOD_TONE),
+    kTrim = int(automation::TrackTarget::TRIM),
+    kMonoBelow = int(automation::TrackTarget::MONO_BELOW),
+    kDuckAmount = int(automation::TrackTarget::DUCK_AMOUNT),
+    kDuckRelease = int(automation::TrackTarget::DUCK_RELEASE),
+    kRoomSize = int(automation::TrackTarget::ROOM_SIZE),
+    kRoomDecay = int(automation::TrackTarget::ROOM_DECAY),
+    kRoomDamp = int(automation::TrackTarget::ROOM_DAMP),
+    kRoomMix = int(automation::TrackTarget::ROOM_MIX),
 };
 
 // Master performance effects that feed the sends.
-constexpr int kBoostI = 7;
-constexpr int kBoostII = 8;
-constexpr int kWashout = 9;
+constexpr int kBoostI = int(PerformanceEffect::BOOST_I);
+constexpr int kBoostII = int(PerformanceEffect::BOOST_II);
+constexpr int kWashout = int(PerformanceEffect::WASHOUT);
+
+// The MOD FX slot hands its type to the kernel as it is stored; the kernel plays above PHASER as OFF.
+static_assert(int(ModType::CHORUS) == int(dsp::ModFxType::CHORUS) && int(ModType::ENSEMBLE) == int(dsp::ModFxType::ENSEMBLE) &&
+              int(ModType::FLANGER) == int(dsp::ModFxType::FLANGER) && int(ModType::PHASER) == int(dsp::ModFxType::PHASER));
 
 constexpr int kControlInterval = 32;
 constexpr float kStripDamping = 1.706f;
 constexpr float kSmoothing = 0.004f;  // per frame, gain and pan
 constexpr float kSilence = 1e-7f;
-constexpr std::uint8_t kVinyl = 5;
 
 // Some playback source holds a value for the target.
 bool played(const EngineState& s, int track, int target) { return !std::isnan(trackPlaybackValue(s, track, target)); }
@@ -95,7 +99,7 @@ void deriveModParams(EngineState& s, int track, const Track& tr) {
     const float feedback = trackValue(s, track, kModFeedback, tr.modFeedback);
     const float tone = trackValue(s, track, kModTone, tr.modTone);
     const float mix = trackValue(s, track, kModMix, tr.modMix);
-    if (tr.modType == kVinyl) {
+    if (modTypeOf(tr) == ModType::VINYL) {
         dsp::Vinyl& v = strip.vinyl;
         v.rate = rate;
         v.depth = depth;
@@ -157,17 +161,17 @@ RoomInputs roomParams(const EngineState& s, int track, const Track& tr) {
                       .mix = trackValue(s, track, kRoomMix, tr.roomMix)};
 }
 
-float driveSample(float x, float d, int type) {
-    if (type == 3) return 0.8f * std::sin((6.0f * d + 1.0f) * x * dsp::kPi * 0.5f);  // FOLD
+float driveSample(float x, float d, DriveType type) {
+    if (type == DriveType::FOLD) return 0.8f * std::sin((6.0f * d + 1.0f) * x * dsp::kPi * 0.5f);
     const float G = 24.0f * d * d + 1.0f;
     const float y = G * x;
     switch (type) {
-        case 2: return std::clamp(y, -1.0f, 1.0f) / (0.1f * std::min(G, 4.0f) + 0.6f);  // HARD
-        case 1: {                                                                     // TUBE
+        case DriveType::HARD: return std::clamp(y, -1.0f, 1.0f) / (0.1f * std::min(G, 4.0f) + 0.6f);
+        case DriveType::TUBE: {
             const float t = y >= 0 ? shape(std::min(y, 4.5f)) : 1.1f * shape(std::clamp(0.8f * y, -4.5f, 4.5f));
             return t / std::sqrt(G) * 1.1f;
         }
-        default:  // SOFT
+        default:  // SOFT, and any stored value above FOLD
             return shape(std::clamp(y, -4.5f, 4.5f)) / shape(std::clamp(std::min(G, 4.0f), -4.5f, 4.5f)) *
                    std::min(1.4f / std::sqrt(G) + 0.3f, 1.0f);
     }
@@ -299,8 +303,8 @@ void trackStripFrame(EngineState& s, int track) {
     // 7. DRIVE.
     const float drive = dsp::bounded(trackValue(s, track, kDrive, tr.drive), 0.0f, 1.0f);
     if (drive > 0) {
-        L = driveSample(L, drive, tr.driveType);
-        R = driveSample(R, drive, tr.driveType);
+        L = driveSample(L, drive, driveTypeOf(tr));
+        R = driveSample(R, drive, driveTypeOf(tr));
     }
 
     // 8. CRUSH.
@@ -341,10 +345,10 @@ void trackStripFrame(EngineState& s, int track) {
     }
 
     // 10. MOD FX.
-    if (tr.modType == kVinyl) {
+    if (modTypeOf(tr) == ModType::VINYL) {
         if (control) deriveModParams(s, track, tr);
         dsp::vinylFrame(strip.vinyl, L, R, strip.gain);
-    } else if (tr.modType != 0) {
+    } else if (modTypeOf(tr) != ModType::OFF) {
         const float mix = trackValue(s, track, kModMix, tr.modMix);
         if (mix > 0) {
             if (control && (mix != tr.modMix || automatedOrMoved(p, kModRate) || automatedOrMoved(p, kModDepth) ||

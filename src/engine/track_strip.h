@@ -58,7 +58,7 @@ std::uint64_t stripMemoryBytes(const StripState& strips);
 RoomInputs roomParams(const EngineState& s, int track, const Track& values);
 
 // Pure stages of the strip, per sample.
-float driveSample(float x, float amount, int type);  // amount 0..1; type SOFT, TUBE, HARD, FOLD
+float driveSample(float x, float amount, DriveType type);  // amount 0..1
 float crushBitsSample(float x, float bits);          // bits 0..1: steps of 2^-(16 - 14 bits)
 
 // Render thread only; never blocks or allocates.

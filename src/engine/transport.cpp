@@ -127,12 +127,12 @@ void takeProject(EngineState& s, int slot) {
     const Project& before = s.projects[old];
     const Project& after = s.projects[slot];
     for (int track = 0; track < kMaxTracks; ++track) {
-        const int was = before.tracks[track].voiceMode, now = after.tracks[track].voiceMode;
-        const bool monoEither = was == 1 || was == 2 || now == 1 || now == 2;
+        const VoiceMode was = voiceModeOf(before.tracks[track]), now = voiceModeOf(after.tracks[track]);
+        const bool monoEither = isMonoMode(was) || isMonoMode(now);
         if (was != now && monoEither) resetMonoTrack(s, track);
     }
     s.activeSlot = slot;
-    if (old != slot) s.slotState[old].store(kSlotFree);
+    if (old != slot) s.slotState[old].store(ProjectSlotState::FREE);
 
     Transport& t = s.transport;
     const int count = activeTrackCount(after);
@@ -149,7 +149,7 @@ void takeProject(EngineState& s, int slot) {
         if (!v.active || !v.oneShotReleased) continue;
         const Track& track = after.tracks[std::clamp(v.track, 0, kMaxTracks - 1)];
         const bool stillOneShot = track.kind == std::uint8_t(TrackKind::MELODIC) &&
-                                  track.engine == std::uint8_t(SynthKind::SAMPLER) && track.sampleMode == 0;
+                                  synthKindOf(track) == SynthKind::SAMPLER && sampleModeOf(track) == SampleMode::ONE_SHOT;
         if (!stillOneShot) voiceRelease(s, v);
     }
     s.laneCursors.fill(-1);
@@ -203,11 +203,11 @@ void takeAudition(EngineState& s, int a) {
     AuditionSlot& slot = s.auditions[std::clamp(a, 0, kAuditionSlots - 1)];
     Transport& t = s.transport;
     t.audition = slot.audition;
-    slot.state.store(kSlotFree);
+    slot.state.store(AuditionSlotState::FREE);
     const int count = activeTrackCount(s.project());
     if (t.playing || t.audition.track < 0 || t.audition.track >= count || t.audition.count <= 0) return;
     t.audition.count = std::min(t.audition.count, EngineAudition::kMaxNotes);
-    t.auditionState.fill(0);
+    t.auditionState.fill(AuditionNoteState::WAITING);
     t.auditionRunning = true;
     t.auditionTrack = t.audition.track;
     t.auditionStarted = 0;
@@ -218,20 +218,20 @@ void takeAudition(EngineState& s, int a) {
 void apply(EngineState& s, const Command& c, bool flagged) {
     Transport& t = s.transport;
     const Project& p = s.project();
-    switch (c.type) {
-        case 0: takeProject(s, c.a); break;
-        case 1:
+    switch (CommandType(c.type)) {
+        case CommandType::SUBMIT_PROJECT: takeProject(s, c.a); break;
+        case CommandType::SET_PLAYING:
             if (c.a == 1) play(s);
             else pause(s);
             break;
-        case 2: stop(s); break;
-        case 3:
+        case CommandType::STOP_PLAYBACK: stop(s); break;
+        case CommandType::SET_RECORDING:
             if (c.a == 0 && t.recording) closeAllRecordSlots(s);
             t.recording = c.a != 0;
             break;
-        case 4: t.metronome = c.a != 0; break;
-        case 5: t.countInOn = c.a != 0; break;
-        case 6:
+        case CommandType::SET_METRONOME: t.metronome = c.a != 0; break;
+        case CommandType::SET_COUNT_IN: t.countInOn = c.a != 0; break;
+        case CommandType::JUMP_TO:
             if (!validMarker(s, c.a)) {
                 t.pendingMarker = -1;
             } else if (t.playing) {
@@ -246,13 +246,13 @@ void apply(EngineState& s, const Command& c, bool flagged) {
                 t.placed = t.paused = t.parked = true;
             }
             break;
-        case 7:
+        case CommandType::NOTE_ON:
             if (!flagged) keyDown(s, c.a, c.b, c.c);
             break;
-        case 8: keyUp(s, c.a, c.b); break;
-        case 9: applyTouch(s, c); break;
-        case 10: s.automationPlayback = c.a != 0; break;
-        case 11: {
+        case CommandType::NOTE_OFF: keyUp(s, c.a, c.b); break;
+        case CommandType::SET_TOUCH: applyTouch(s, c); break;
+        case CommandType::SET_AUTOMATION_PLAYBACK: s.automationPlayback = c.a != 0; break;
+        case CommandType::RESTORE_PAUSED_TRANSPORT: {
             t.stopAt = -1;
             setStopped(t);
             t.placed = true;
@@ -266,7 +266,7 @@ void apply(EngineState& s, const Command& c, bool flagged) {
             t.pendingMarker = -1;
             break;
         }
-        case 12:
+        case CommandType::HOLD_MARKER:
             if (c.b == 1) {
                 if (validMarker(s, c.a)) {
                     t.heldMarker = c.a;
@@ -279,12 +279,12 @@ void apply(EngineState& s, const Command& c, bool flagged) {
                 t.heldMarker = -1;
             }
             break;
-        case 13:
+        case CommandType::SET_LOOP:
             t.loopOn = c.a != 0;
             t.loopBegin = c.b;
             t.loopEnd = c.c;
             break;
-        case 14: {
+        case CommandType::PLAY_FROM: {
             releaseAudition(s);
             stopAllSound(s);
             t.pendingMarker = -1;
@@ -311,15 +311,15 @@ void apply(EngineState& s, const Command& c, bool flagged) {
             }
             break;
         }
-        case 15: retire(s, c.a); break;
-        case 16:
+        case CommandType::RETIRE_SAMPLE: retire(s, c.a); break;
+        case CommandType::COUNT_IN:
             t.countInRequest = std::clamp(c.a, 0, 64);
             t.countInRequestSilent = c.b != 0;
             break;
-        case 17: t.tick = c.a != 0; break;
-        case 18: t.stopAtNext = c.a < 1 ? -1 : std::min(c.a, kMaxStep + 1); break;
-        case 19: takeAudition(s, c.a); break;
-        case 20: releaseAudition(s); break;
+        case CommandType::SET_TICK: t.tick = c.a != 0; break;
+        case CommandType::STOP_AT: t.stopAtNext = c.a < 1 ? -1 : std::min(c.a, kMaxStep + 1); break;
+        case CommandType::AUDITION: takeAudition(s, c.a); break;
+        case CommandType::STOP_AUDITION: releaseAudition(s); break;
         default: break;
     }
 }

@@ -10,6 +10,9 @@ namespace kelvo {
 
 struct EngineState;
 
+// Where each note of the playing Audition is.
+enum class AuditionNoteState : std::uint8_t { WAITING = 0, SOUNDING = 1, DONE = 2 };
+
 // Where the Song plays, what loops and what clicks. Render thread only.
 struct Transport {
     bool playing = false;
@@ -48,7 +51,7 @@ struct Transport {
 
     // The Audition player (the sequencer runs it).
     EngineAudition audition{};
-    std::array<std::uint8_t, EngineAudition::kMaxNotes> auditionState{};  // 0 waiting, 1 sounding, 2 done
+    std::array<AuditionNoteState, EngineAudition::kMaxNotes> auditionState{};
     bool auditionRunning = false;
     std::int32_t auditionTrack = -1;
     std::int32_t auditionStarted = 0;

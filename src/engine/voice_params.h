@@ -1,6 +1,7 @@
 // The value of a track parameter for one voice: its Note's Locks, touches, Lanes and Macros.
 #pragma once
 
+#include "edit/targets.h"
 #include "engine/voices.h"
 
 namespace kelvo {
@@ -9,21 +10,23 @@ struct EngineState;
 
 // Track targets the voices read.
 namespace voiceTarget {
-inline constexpr int kCutoff = 4;
-inline constexpr int kResonance = 5;
-inline constexpr int kFilterEnv = 10;
-inline constexpr int kPitch = 11;
-inline constexpr int kLfoDepth = 14;
-inline constexpr int kLfo2Depth = 15;
-inline constexpr int kDecay = 17;
-inline constexpr int kGlide = 19;
-inline constexpr int kLfoRate = 20;
-inline constexpr int kLfo2Rate = 21;
-inline constexpr int kPitchEnv = 25;
-inline constexpr int kPitchEnvTime = 26;
-inline constexpr int kAttack = 27;
-inline constexpr int kRelease = 28;
-inline constexpr int kNoiseMix = 30;
+using automation::TrackTarget;
+using automation::targetNumber;
+inline constexpr int kCutoff = targetNumber(TrackTarget::CUTOFF);
+inline constexpr int kResonance = targetNumber(TrackTarget::RESONANCE);
+inline constexpr int kFilterEnv = targetNumber(TrackTarget::FILTER_ENV);
+inline constexpr int kPitch = targetNumber(TrackTarget::PITCH);
+inline constexpr int kLfoDepth = targetNumber(TrackTarget::LFO_DEPTH);
+inline constexpr int kLfo2Depth = targetNumber(TrackTarget::LFO2_DEPTH);
+inline constexpr int kDecay = targetNumber(TrackTarget::DECAY);
+inline constexpr int kGlide = targetNumber(TrackTarget::GLIDE);
+inline constexpr int kLfoRate = targetNumber(TrackTarget::LFO_RATE);
+inline constexpr int kLfo2Rate = targetNumber(TrackTarget::LFO2_RATE);
+inline constexpr int kPitchEnv = targetNumber(TrackTarget::PITCH_ENV);
+inline constexpr int kPitchEnvTime = targetNumber(TrackTarget::PITCH_ENV_TIME);
+inline constexpr int kAttack = targetNumber(TrackTarget::ATTACK);
+inline constexpr int kRelease = targetNumber(TrackTarget::RELEASE);
+inline constexpr int kNoiseMix = targetNumber(TrackTarget::NOISE_MIX);
 }  // namespace voiceTarget
 
 // Render thread only; never allocates. `base` is the caller's fallback, normally the Track field.

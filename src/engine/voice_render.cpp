@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/drum_voice.h"
 #include "engine/engine_machine.h"
@@ -82,8 +83,8 @@ void followParent(EngineState& s, Voice& v) {
     } else if (!p.released && v.released && !v.stolen) {
         v.released = false;
         v.transient = -std::max(std::fabs(v.transient), 1e-6f);
-        v.timbreStage = 2;
-        v.filterStage = 2;
+        v.timbreStage = EnvStage::DECAY;
+        v.filterStage = EnvStage::DECAY;
     }
     v.oneShotReleased = p.oneShotReleased;
 }
@@ -131,15 +132,20 @@ struct LfoSums {
     std::array<float, 4> engine{};
 };
 
-void applyLfo(LfoSums& sums, int target, float depth, float w) {
+void applyLfo(LfoSums& sums, LfoTarget target, float depth, float w) {
     const float x = depth * w;
     switch (target) {
-        case 0: sums.cutoffOctaves += 2.0f * x; break;
-        case 1: sums.semitones += 12.0f * depth * x; break;
-        case 2: sums.gain *= 1.0f - depth * (0.5f * w + 0.5f); break;
-        case 3: sums.pan += x; break;
-        case 4: case 5: case 6: case 7: sums.engine[target - 4] += 0.5f * x; break;
-        case 8: sums.resonance += 0.5f * x; break;
+        case LfoTarget::CUTOFF: sums.cutoffOctaves += 2.0f * x; break;
+        case LfoTarget::PITCH: sums.semitones += 12.0f * depth * x; break;
+        case LfoTarget::AMP: sums.gain *= 1.0f - depth * (0.5f * w + 0.5f); break;
+        case LfoTarget::PAN: sums.pan += x; break;
+        case LfoTarget::ENGINE1:
+        case LfoTarget::ENGINE2:
+        case LfoTarget::ENGINE3:
+        case LfoTarget::ENGINE4:
+            sums.engine[int(target) - int(LfoTarget::ENGINE1)] += 0.5f * x;
+            break;
+        case LfoTarget::RESONANCE: sums.resonance += 0.5f * x; break;
         default: break;
     }
 }
@@ -172,14 +178,14 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
     if (depth1 > 0) {
         const LfoResult r = lfo(s, v, t, 0);
         v.lfoPhases[0] = r.phase;
-        applyLfo(sums, t.lfoTarget, depth1, r.value);
+        applyLfo(sums, LfoTarget(t.lfoTarget), depth1, r.value);
     }
     float depth2 = finiteOr(paramFor(s, v, voiceTarget::kLfo2Depth, t.lfo2Depth), 0);
     if (depth2 > 0) {
         if (t.lfo2Fade > 0) depth2 *= float(std::min(secondsSinceStart(s, v) / double(t.lfo2Fade), 1.0));
         const LfoResult r = lfo(s, v, t, 1);
         v.lfoPhases[1] = r.phase;
-        applyLfo(sums, t.lfo2Target, depth2, r.value);
+        applyLfo(sums, LfoTarget(t.lfo2Target), depth2, r.value);
     }
     v.lfoCutoffOctaves = sums.cutoffOctaves;
     v.lfoResonance = sums.resonance;
@@ -246,17 +252,17 @@ void amplitudeAndTransient(EngineState& s, Voice& v, const Track& t) {
 
 void filterEnvelope(const EngineState& s, Voice& v, const Track& t) {
     if (!t.filterAdsr) return;
-    if (v.filterStage == 1) {
+    if (v.filterStage == EnvStage::ATTACK) {
         const float attack = t.filterAttack;
         v.filterEnv += attack > kShortestSeconds ? float(1.0 / (s.rate * attack)) : 1.0f;
         if (v.filterEnv >= 1) {
             v.filterEnv = 1;
-            v.filterStage = 2;
+            v.filterStage = EnvStage::DECAY;
         }
-    } else if (v.filterStage == 2) {
+    } else if (v.filterStage == EnvStage::DECAY) {
         const float sustain = finiteOr(t.filterSustain, 0);
         v.filterEnv = sustain + (v.filterEnv - sustain) * v.filterDecayFactor;
-    } else if (v.filterStage == 4) {
+    } else if (v.filterStage == EnvStage::RELEASE) {
         v.filterEnv = flush(v.filterEnv * v.filterReleaseFactor);
     }
 }
@@ -264,28 +270,28 @@ void filterEnvelope(const EngineState& s, Voice& v, const Track& t) {
 void timbreEnvelope(const EngineState& s, Voice& v, const Track& t) {
     const float sustain = finiteOr(t.timbreSustain, 0);
     switch (v.timbreStage) {
-        case 1: {
+        case EnvStage::ATTACK: {
             const float step = s.call.timbreAttackStep[v.track];
             v.timbreEnv += std::isfinite(step) && step > 0 ? step : 1.0f;
             if (v.timbreEnv >= 1) {
                 v.timbreEnv = 1;
-                v.timbreStage = 2;
+                v.timbreStage = EnvStage::DECAY;
             }
             break;
         }
-        case 2:
+        case EnvStage::DECAY:
             v.timbreEnv = sustain + (v.timbreEnv - sustain) * v.timbreDecayFactor;
-            if (std::fabs(v.timbreEnv - sustain) < 1e-5f) v.timbreStage = 3;
+            if (std::fabs(v.timbreEnv - sustain) < 1e-5f) v.timbreStage = EnvStage::SUSTAIN;
             break;
-        case 3: v.timbreEnv = sustain; break;
-        case 4:
+        case EnvStage::SUSTAIN: v.timbreEnv = sustain; break;
+        case EnvStage::RELEASE:
             v.timbreEnv *= v.timbreReleaseFactor;
             if (std::fabs(v.timbreEnv) < 1e-6f) {
                 v.timbreEnv = 0;
-                v.timbreStage = 0;
+                v.timbreStage = EnvStage::IDLE;
             }
             break;
-        default: break;
+        case EnvStage::IDLE: break;
     }
 }
 
@@ -310,99 +316,138 @@ struct PercTuning {
 };
 
 // Step 15: the engine kind's oscillator. Each kind keeps its state in the voice's engine scratch,
-// started at its first sample (`scratchReady` false after a voice start or a kind change).
-// `finished` ends the voice here (a SAMPLER whose Sample ended, a PERC drum voice that stopped);
-// `firstPhase` is the first oscillator's phase one sample back, for the velocity-brightness blend.
+// started at its first sample (`fresh`: after a voice start or a kind change).
+struct KindFrame {
+    EngineState& s;
+    Voice& v;
+    const Track& t;
+    const OscillatorInput& in;
+    const float* sine;
+    bool fresh;
+    float& side;
+    bool& finished;     // ends the voice here (a SAMPLER whose Sample ended, a PERC drum voice that stopped)
+    float& firstPhase;  // the first oscillator's phase one sample back, for the velocity-brightness blend
+};
+
+template <typename State>
+State& kindState(KindFrame& f) {
+    return f.fresh ? startScratch<State>(f.v.engine) : scratchOf<State>(f.v.engine);
+}
+
+float analogKind(KindFrame& f) {
+    const AnalogSettings settings{.mode = analogModeOf(f.t), .levelB = f.t.oscBLevel, .shapeB = f.t.oscBShape};
+    return renderAnalog(settings, f.in, f.sine, f.v.phases.data(), f.side);
+}
+
+float fmKind(KindFrame& f) { return renderFm(kindState<FmState>(f), f.in, f.sine, f.v.phases.data(), f.side); }
+
+float tineKind(KindFrame& f) { return renderTine(kindState<TineState>(f), f.in, f.sine, f.v.phases.data(), f.side); }
+
+float organKind(KindFrame& f) {
+    OrganState& state = kindState<OrganState>(f);
+    const OrganSettings settings{.custom = f.t.drawbarCustom != 0, .drawbars = f.t.drawbars, .frames = f.s.transport.frames};
+    return renderOrgan(state, settings, f.in, f.sine, f.v.phases.data(), f.v.noise, f.side);
+}
+
+float wavetableKind(KindFrame& f) {
+    return renderWavetable(f.in, f.sine, f.s.wavetables.data(), f.v.phases.data(), f.side);
+}
+
+float swarmKind(KindFrame& f) {
+    SwarmState& state = kindState<SwarmState>(f);
+    const float m = renderSwarm(state, f.in, f.sine, f.v.noise, f.side);
+    f.firstPhase = state.previousPhase;
+    return m;
+}
+
+float voiceKind(KindFrame& f) { return renderVoiceEngine(kindState<VoiceEngineState>(f), f.in, f.sine, f.v.noise, f.side); }
+
+float machineKind(KindFrame& f) { return renderMachine(kindState<MachineState>(f), f.in, f.sine, f.v.noise, f.side); }
+
+float riftKind(KindFrame& f) { return renderRift(kindState<RiftState>(f), f.in, f.sine, f.v.noise, f.side); }
+
+float percKind(KindFrame& f) {
+    EngineState& s = f.s;
+    Voice& v = f.v;
+    if (f.fresh || !v.drumSetUp) {
+        PercTuning& tuning = startScratch<PercTuning>(v.engine);
+        tuning.pitch = v.pitch;
+        tuning.transpose = f.t.transpose;
+        const float decay = paramFor(s, v, voiceTarget::kDecay, f.t.decay);
+        DrumVoice& dv = startScratch<DrumVoice>(v.drum);
+        setUpDrum(dv, percDrumFrame(f.in.engine, f.t.percModel, decay, v.pitch, f.t.transpose, v.velocity, v.noise, s.rate));
+        v.usesDrumVoice = true;
+        v.drumSetUp = true;
+    }
+    const PercTuning& tuning = scratchOf<PercTuning>(v.engine);
+    DrumVoice& dv = scratchOf<DrumVoice>(v.drum);
+    applyDrumRequests(v, dv);
+    const float m = renderPerc(dv, f.in, tuning.pitch, tuning.transpose);
+    f.finished = !dv.active;
+    return m;
+}
+
+float samplerKind(KindFrame& f) {
+    SamplerState& state = kindState<SamplerState>(f);
+    const SamplerInput sampler{.slots = f.s.samples.data(), .hash = &f.t.sampleHash, .mode = sampleModeOf(f.t),
+                               .root = f.t.sampleRoot, .tune = f.t.sampleTune, .speed = f.t.sampleSpeed,
+                               .lofi = f.t.sampleLofi};
+    const float m = renderSampler(state, f.in, sampler, f.side);
+    // The sample host retires no slot a voice still reads.
+    f.v.sampleSlot = state.finished ? -1 : state.slot;
+    f.finished = state.finished;
+    return m;
+}
+
+struct KindRow {
+    SynthKind kind;
+    float (*render)(KindFrame&);
+    bool brightnessBlend;  // velocity brightness blends the first oscillator's sine into the output
+};
+
+constexpr KindRow kKinds[] = {
+    {SynthKind::ANALOG, analogKind, true},       {SynthKind::FM, fmKind, false},
+    {SynthKind::TINE, tineKind, false},          {SynthKind::ORGAN, organKind, false},
+    {SynthKind::WAVETABLE, wavetableKind, true}, {SynthKind::SWARM, swarmKind, true},
+    {SynthKind::VOICE, voiceKind, false},        {SynthKind::MACHINE, machineKind, false},
+    {SynthKind::RIFT, riftKind, false},          {SynthKind::PERC, percKind, false},
+    {SynthKind::SAMPLER, samplerKind, false},
+};
+
+constexpr bool oneRowPerKind() {
+    if (std::size(kKinds) != std::size_t(kSynthKindCount)) return false;
+    for (int k = 0; k < kSynthKindCount; ++k)
+        if (kKinds[k].kind != SynthKind(k)) return false;
+    return true;
+}
+static_assert(oneRowPerKind(), "one row per engine kind, in SynthKind order");
+
+// The voice's kind row; null for a stored kind above SAMPLER, which is silent.
+const KindRow* kindRow(std::uint8_t kind) { return kind < kSynthKindCount ? &kKinds[kind] : nullptr; }
+
 float oscillate(EngineState& s, Voice& v, const Track& t, const OscillatorInput& in, float& side, bool& finished,
                 float& firstPhase) {
-    const float* sine = s.sine.data();
-    const bool fresh = !v.scratchReady;
+    KindFrame f{.s = s, .v = v, .t = t, .in = in, .sine = s.sine.data(), .fresh = !v.scratchReady,
+                .side = side, .finished = finished, .firstPhase = firstPhase};
     v.scratchReady = true;
     side = 0;
     firstPhase = v.phases[0];
-    switch (SynthKind(v.engineKind)) {
-        case SynthKind::ANALOG: {
-            const AnalogSettings settings{.mode = t.analogMode, .levelB = t.oscBLevel, .shapeB = t.oscBShape};
-            return renderAnalog(settings, in, sine, v.phases.data(), side);
-        }
-        case SynthKind::FM: {
-            FmState& state = fresh ? startScratch<FmState>(v.engine) : scratchOf<FmState>(v.engine);
-            return renderFm(state, in, sine, v.phases.data(), side);
-        }
-        case SynthKind::TINE: {
-            TineState& state = fresh ? startScratch<TineState>(v.engine) : scratchOf<TineState>(v.engine);
-            return renderTine(state, in, sine, v.phases.data(), side);
-        }
-        case SynthKind::ORGAN: {
-            OrganState& state = fresh ? startScratch<OrganState>(v.engine) : scratchOf<OrganState>(v.engine);
-            const OrganSettings settings{.custom = t.drawbarCustom != 0, .drawbars = t.drawbars, .frames = s.transport.frames};
-            return renderOrgan(state, settings, in, sine, v.phases.data(), v.noise, side);
-        }
-        case SynthKind::WAVETABLE:
-            return renderWavetable(in, sine, s.wavetables.data(), v.phases.data(), side);
-        case SynthKind::SWARM: {
-            SwarmState& state = fresh ? startScratch<SwarmState>(v.engine) : scratchOf<SwarmState>(v.engine);
-            const float m = renderSwarm(state, in, sine, v.noise, side);
-            firstPhase = state.previousPhase;
-            return m;
-        }
-        case SynthKind::VOICE: {
-            VoiceEngineState& state = fresh ? startScratch<VoiceEngineState>(v.engine) : scratchOf<VoiceEngineState>(v.engine);
-            return renderVoiceEngine(state, in, sine, v.noise, side);
-        }
-        case SynthKind::MACHINE: {
-            MachineState& state = fresh ? startScratch<MachineState>(v.engine) : scratchOf<MachineState>(v.engine);
-            return renderMachine(state, in, sine, v.noise, side);
-        }
-        case SynthKind::RIFT: {
-            RiftState& state = fresh ? startScratch<RiftState>(v.engine) : scratchOf<RiftState>(v.engine);
-            return renderRift(state, in, sine, v.noise, side);
-        }
-        case SynthKind::PERC: {
-            if (fresh || !v.drumSetUp) {
-                PercTuning& tuning = startScratch<PercTuning>(v.engine);
-                tuning.pitch = v.pitch;
-                tuning.transpose = t.transpose;
-                const float decay = paramFor(s, v, voiceTarget::kDecay, t.decay);
-                DrumVoice& dv = startScratch<DrumVoice>(v.drum);
-                setUpDrum(dv, percDrumFrame(in.engine, t.percModel, decay, v.pitch, t.transpose, v.velocity, v.noise, s.rate));
-                v.usesDrumVoice = true;
-                v.drumSetUp = true;
-            }
-            const PercTuning& tuning = scratchOf<PercTuning>(v.engine);
-            DrumVoice& dv = scratchOf<DrumVoice>(v.drum);
-            applyDrumRequests(v, dv);
-            const float m = renderPerc(dv, in, tuning.pitch, tuning.transpose);
-            finished = !dv.active;
-            return m;
-        }
-        case SynthKind::SAMPLER: {
-            SamplerState& state = fresh ? startScratch<SamplerState>(v.engine) : scratchOf<SamplerState>(v.engine);
-            const SamplerInput sampler{.slots = s.samples.data(), .hash = &t.sampleHash, .mode = t.sampleMode,
-                                       .root = t.sampleRoot, .tune = t.sampleTune, .speed = t.sampleSpeed,
-                                       .lofi = t.sampleLofi};
-            const float m = renderSampler(state, in, sampler, side);
-            // The sample host retires no slot a voice still reads.
-            v.sampleSlot = state.finished ? -1 : state.slot;
-            finished = state.finished;
-            return m;
-        }
-    }
-    return 0;  // a kind above 10 is silent
+    const KindRow* row = kindRow(v.engineKind);
+    return row != nullptr ? row->render(f) : 0.0f;
 }
 
 // Step 16's Track filter on the mid (with drive) or the side (without).
-float svf(const Voice& v, std::array<float, 2>& state, int type, float x) {
+float svf(const Voice& v, std::array<float, 2>& state, FilterType type, float x) {
     const float z3 = x - state[1];
     const float z1 = v.filterA1 * state[0] + v.filterA2 * z3;
     const float z2 = state[1] + v.filterA2 * state[0] + v.filterA3 * z3;
     state[0] = flush(2.0f * z1 - state[0]);
     state[1] = flush(2.0f * z2 - state[1]);
     switch (type) {
-        case 1: return z2;
-        case 2: return x - v.filterK * z1 - z2;
-        case 3: return v.filterK * z1;
-        default: return x - v.filterK * z1;
+        case FilterType::LOWPASS: return z2;
+        case FilterType::HIGHPASS: return x - v.filterK * z1 - z2;
+        case FilterType::BANDPASS: return v.filterK * z1;
+        default: return x - v.filterK * z1;  // NOTCH, and any stored value above it
     }
 }
 
@@ -515,7 +560,7 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
 
     if (v.parent >= 0) followParent(s, v);
     if (!v.keyHeld && !v.released && s.transport.playing && songPosition(s.transport) >= v.endTime) {
-        if (t.engine == std::uint8_t(SynthKind::SAMPLER) && t.sampleMode == 0) v.oneShotReleased = true;
+        if (synthKindOf(t) == SynthKind::SAMPLER && sampleModeOf(t) == SampleMode::ONE_SHOT) v.oneShotReleased = true;
         else voiceRelease(s, v);
     }
 
@@ -532,10 +577,10 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
         endVoice(v, mid, side);
         return;
     }
-    if (v.released) v.timbreStage = v.timbreStage == 0 ? 0 : 4;
+    if (v.released && v.timbreStage != EnvStage::IDLE) v.timbreStage = EnvStage::RELEASE;
     timbreEnvelope(s, v, t);
 
-    if (t.voiceMode != 0 || v.parent >= 0) v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
+    if (voiceModeOf(t) != VoiceMode::POLY || v.parent >= 0) v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
 
     if (v.glideSamples > 0) {
         v.glideFrequency *= v.glideRatio;
@@ -585,12 +630,12 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     float m = oscillate(s, v, t, in, sideOut, finished, phaseBefore);
     float sd = sideOut;
 
-    const auto kind = SynthKind(v.engineKind);
-    if (Q < 1 && (kind == SynthKind::ANALOG || kind == SynthKind::WAVETABLE || kind == SynthKind::SWARM)) {
+    const KindRow* row = kindRow(v.engineKind);
+    if (Q < 1 && row != nullptr && row->brightnessBlend) {
         m = Q * m + (1.0f - Q) * 0.55f * osc::sine(s.sine.data(), phaseBefore);
         sd *= Q;
     }
-    const float gain = v.engineKind < kSynthKindCount ? kEngineGain[v.engineKind] : 0.0f;
+    const float gain = row != nullptr ? kEngineGain[v.engineKind] : 0.0f;
     m *= gain;
     sd *= gain;
     if (finished) {
@@ -608,7 +653,8 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     if (v.noiseMix > 0) m += 0.5f * v.noiseMix * osc::white(v.noise);
 
     const float drive = std::max(finiteOr(t.filterDrive, 0), 0.0f);
-    if (t.filterType == 0) {
+    const FilterType filter = filterTypeOf(t);
+    if (filter == FilterType::LADDER) {
         m = ladder(v, v.ladderMid, m, drive);
         if (sd != 0 || v.ladderSideOut != 0) {
             v.ladderSideOut = ladder(v, v.ladderSide, sd, 0);
@@ -616,8 +662,8 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
         }
     } else {
         if (drive > 0) m = voiceSat(std::clamp(m * (4.0f * drive + 1.0f), -4.5f, 4.5f)) / (1.5f * drive + 1.0f);
-        m = svf(v, v.svfMid, t.filterType, m);
-        sd = svf(v, v.svfSide, t.filterType, sd);
+        m = svf(v, v.svfMid, filter, m);
+        sd = svf(v, v.svfSide, filter, sd);
     }
 
     const float amp = v.level * v.velocity * 0.43f;

@@ -66,9 +66,9 @@ void openRecordSlot(EngineState& s, int track, int pitch, int velocity) {
 }
 
 bool isDrums(const Track& t) { return t.kind == std::uint8_t(TrackKind::DRUMS); }
-bool isMono(const Track& t) { return !isDrums(t) && (t.voiceMode == 1 || t.voiceMode == 2); }
+bool isMono(const Track& t) { return !isDrums(t) && isMonoMode(voiceModeOf(t)); }
 bool isOneShotSampler(const Track& t) {
-    return !isDrums(t) && t.engine == std::uint8_t(SynthKind::SAMPLER) && t.sampleMode == 0;
+    return !isDrums(t) && synthKindOf(t) == SynthKind::SAMPLER && sampleModeOf(t) == SampleMode::ONE_SHOT;
 }
 
 double now(const EngineState& s) { return songPosition(s.transport); }
@@ -102,8 +102,8 @@ void comeBack(Voice& v) {
     v.released = false;
     v.oneShotReleased = false;
     v.transient = -std::max(std::fabs(v.transient), 1e-6f);
-    v.timbreStage = 2;
-    v.filterStage = 2;
+    v.timbreStage = EnvStage::DECAY;
+    v.filterStage = EnvStage::DECAY;
 }
 
 void restartPhases(Voice& v) {
@@ -214,7 +214,7 @@ void playNote(EngineState& s, int track, const Note& note, bool live, double tim
         if (note.pitch < kPadCount) startVoice(s, track, note, live, time);
         return;
     }
-    if (t.voiceMode == 3) {
+    if (voiceModeOf(t) == VoiceMode::POLY_LEGATO) {
         playPolyLegato(s, track, note, live, time);
         return;
     }
@@ -283,7 +283,7 @@ Voice& startVoice(EngineState& s, int track, const Note& note, bool live, double
             }
         }
         taken = &pickVoice(s, track);
-    } else if (t.voiceMode == 3) {
+    } else if (voiceModeOf(t) == VoiceMode::POLY_LEGATO) {
         Voice *firstFree = nullptr, *quietReleased = nullptr, *oldest = nullptr;
         int n = 0, held = 0;
         for (Voice& v : s.voices) {
@@ -345,8 +345,8 @@ Voice& startVoice(EngineState& s, int track, const Note& note, bool live, double
     v.lfoStart = s.lfoOffset[track];
     v.clickLevel = t.click > 0 ? 1.0f : 0.0f;
     v.clickFactor = float(std::exp(-1.0 / (0.0025 * s.rate)));
-    v.timbreStage = 1;
-    v.filterStage = 1;
+    v.timbreStage = EnvStage::ATTACK;
+    v.filterStage = EnvStage::ATTACK;
     v.pitchEnvAmount = paramFor(s, v, voiceTarget::kPitchEnv, t.pitchEnvAmount);
     if (!std::isfinite(v.pitchEnvAmount)) v.pitchEnvAmount = 0;
     v.pitchEnvTime = paramFor(s, v, voiceTarget::kPitchEnvTime, t.pitchEnvTime);
@@ -362,7 +362,7 @@ void monoNote(EngineState& s, int track, const Note& note, bool live, bool wasHe
     Voice* newest = newestNoteVoice(s, track);
     const bool sounds = newest && !newest->released && (newest->keyHeld || now(s) + kSoundSlack < newest->endTime);
     const double from = sounds ? newest->frequency : 0.0;
-    if (sounds && !wasHeld && (t.voiceMode == 2 || (note.flags & 1))) {
+    if (sounds && !wasHeld && (voiceModeOf(t) == VoiceMode::LEGATO || (note.flags & 1))) {
         newest->pitch = note.pitch;
         newest->keyHeld = live;
         newest->endTime = endTime;
@@ -458,8 +458,8 @@ void voiceRelease(EngineState& s, Voice& v) {
     v.keyHeld = false;
     v.releaseFrame = s.transport.frames;
     v.releaseLevel = v.level;
-    v.timbreStage = 4;
-    v.filterStage = 4;
+    v.timbreStage = EnvStage::RELEASE;
+    v.filterStage = EnvStage::RELEASE;
     if (v.usesDrumVoice && !v.padVoice) {
         const float release = s.playingTrack(v.track).release;
         releaseDrumVoice(v, std::isfinite(release) ? std::max(double(release), 0.02) : 0.02);
@@ -479,9 +479,9 @@ void releaseAudition(EngineState& s) {
     Transport& t = s.transport;
     if (t.auditionRunning) {
         for (int i = 0; i < t.audition.count; ++i) {
-            if (t.auditionState[i] != 1) continue;
+            if (t.auditionState[i] != AuditionNoteState::SOUNDING) continue;
             keyUp(s, t.auditionTrack, t.audition.notes[i].pitch);
-            t.auditionState[i] = 2;
+            t.auditionState[i] = AuditionNoteState::DONE;
         }
     }
     if (t.auditionTrack >= 0 && t.auditionTrack < kMaxTracks) {
@@ -569,7 +569,7 @@ void assignPolyGlides(EngineState& s, int track, const std::array<Note, kSlotsPe
         return false;
     };
     for (const Note& n : slots) {
-        if (n.velocity == 0 || (t.polyGlideMode == 1 && !(n.flags & 1))) continue;
+        if (n.velocity == 0 || (polyGlideModeOf(t) == PolyGlideMode::SLIDE_NOTES && !(n.flags & 1))) continue;
         bool played = false;
         for (const Voice& v : s.voices) played = played || (noteVoiceOf(v, track) && !v.released && v.pitch == n.pitch);
         if (played) continue;

@@ -16,6 +16,9 @@ struct EngineState;
 inline constexpr int kVoiceCount = 64;
 inline constexpr int kVoiceTrackTargets = 46;  // track automation targets 0..45
 
+// Stage of a voice's timbre or filter envelope (Telemetry reports the timbre stage as this number).
+enum class EnvStage : std::uint8_t { IDLE = 0, ATTACK = 1, DECAY = 2, SUSTAIN = 3, RELEASE = 4 };
+
 // Bytes an engine kind may keep per voice. RIFT's ring (4,096 floats) and shard buffer (2,048
 // floats) are the largest need; every kind's state lives here, one kind at a time.
 inline constexpr std::size_t kEngineScratchBytes = 26 * 1024;
@@ -100,8 +103,8 @@ struct VoiceCore {
     float timbreEnv = 0;
     float timbreDecayFactor = 0.99f;
     float timbreReleaseFactor = 0.99f;
-    std::uint8_t timbreStage = 1;  // 0 idle, 1 attack, 2 decay, 3 sustain, 4 release
-    std::uint8_t filterStage = 1;
+    EnvStage timbreStage = EnvStage::ATTACK;
+    EnvStage filterStage = EnvStage::ATTACK;
     float filterEnv = 0;
     float filterDecayFactor = 0.99f;
     float filterReleaseFactor = 0.99f;

@@ -20,6 +20,22 @@ enum class SynthKind : std::uint8_t {
 };
 inline constexpr int kSynthKindCount = 11;
 
+// Named values of the Track's option bytes. The bytes stay uint8_t in the record; readers compare
+// through these (a stored value outside the list matches none of them).
+enum class VoiceMode : std::uint8_t { POLY = 0, RETRIGGER = 1, LEGATO = 2, POLY_LEGATO = 3 };
+enum class FilterType : std::uint8_t { LADDER = 0, LOWPASS = 1, HIGHPASS = 2, BANDPASS = 3, NOTCH = 4 };
+enum class DriveType : std::uint8_t { SOFT = 0, TUBE = 1, HARD = 2, FOLD = 3 };
+// The track's MOD FX slot (Track::modType).
+enum class ModType : std::uint8_t { OFF = 0, CHORUS = 1, ENSEMBLE = 2, FLANGER = 3, PHASER = 4, VINYL = 5 };
+enum class LfoTarget : std::uint8_t {
+    CUTOFF = 0, PITCH, AMP, PAN, ENGINE1, ENGINE2, ENGINE3, ENGINE4, RESONANCE
+};
+enum class AnalogMode : std::uint8_t { DUAL = 0, SYNC = 1 };
+enum class SampleMode : std::uint8_t { ONE_SHOT = 0, KEYS = 1 };
+enum class PolyGlideMode : std::uint8_t { ALL_NOTES = 0, SLIDE_NOTES = 1 };
+// The CHORUS send's voicing (ChorusValues::mode).
+enum class ChorusMode : std::uint8_t { CHORUS = 0, ENSEMBLE = 1 };
+
 // Capacities of the Project's fixed arrays.
 inline constexpr int kMaxTracks = 16;
 inline constexpr int kPadCount = 8;
@@ -185,7 +201,7 @@ struct ChorusValues {
     float width = 0.8f;
     float tone = 0.5f;
     float lowCut = 150;
-    std::uint8_t mode = 0;  // 0 CHORUS, 1 ENSEMBLE
+    std::uint8_t mode = 0;  // ChorusMode
     std::uint8_t preset = 0;
     std::array<std::uint8_t, 2> reserved{};
 };
@@ -425,6 +441,18 @@ static_assert(sizeof(SendEffect) == 196 && sizeof(Project::BusPins) == 68);
 static_assert(sizeof(MacroTarget) == 20 && sizeof(Macro) == 344);
 static_assert(sizeof(Track) == 6664);
 static_assert(sizeof(Project) == 1143888);
+
+// The option bytes of a Track read as their named values.
+inline SynthKind synthKindOf(const Track& t) { return static_cast<SynthKind>(t.engine); }
+inline VoiceMode voiceModeOf(const Track& t) { return static_cast<VoiceMode>(t.voiceMode); }
+inline FilterType filterTypeOf(const Track& t) { return static_cast<FilterType>(t.filterType); }
+inline DriveType driveTypeOf(const Track& t) { return static_cast<DriveType>(t.driveType); }
+inline ModType modTypeOf(const Track& t) { return static_cast<ModType>(t.modType); }
+inline AnalogMode analogModeOf(const Track& t) { return static_cast<AnalogMode>(t.analogMode); }
+inline SampleMode sampleModeOf(const Track& t) { return static_cast<SampleMode>(t.sampleMode); }
+inline PolyGlideMode polyGlideModeOf(const Track& t) { return static_cast<PolyGlideMode>(t.polyGlideMode); }
+// RETRIGGER and LEGATO play one note at a time.
+inline bool isMonoMode(VoiceMode m) { return m == VoiceMode::RETRIGGER || m == VoiceMode::LEGATO; }
 
 // Lane numbering: eight per owner (Tracks 0..15, bus I 16, bus II 17, master 18), then the
 // twelve master performance Lanes.

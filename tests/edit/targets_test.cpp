@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,6 +100,35 @@ TEST(AutomationTargets, TrackAndMasterTargetsMatchTheirTable) {
             EXPECT_EQ(row->scope, param::Scope::PROJECT);
         }
     }
+}
+
+// The engine names the targets it reads by TrackTarget: each name must be the target of that name.
+TEST(AutomationTargets, TrackTargetNamesMatchTheTable) {
+    const struct {
+        TrackTarget target;
+        const char* name;
+    } kNames[] = {
+        {TrackTarget::ENGINE1, "ENGINE1"}, {TrackTarget::ENGINE2, "ENGINE2"}, {TrackTarget::ENGINE3, "ENGINE3"},
+        {TrackTarget::ENGINE4, "ENGINE4"}, {TrackTarget::CUTOFF, "CUTOFF"}, {TrackTarget::RESONANCE, "RESONANCE"},
+        {TrackTarget::LEVEL, "LEVEL"}, {TrackTarget::PAN, "PAN"}, {TrackTarget::SEND_1, "SEND_1"},
+        {TrackTarget::SEND_2, "SEND_2"}, {TrackTarget::FILTER_ENV, "FILTER_ENV"}, {TrackTarget::PITCH, "PITCH"},
+        {TrackTarget::DRIVE, "DRIVE"}, {TrackTarget::MOD_MIX, "MOD_MIX"}, {TrackTarget::LFO_DEPTH, "LFO_DEPTH"},
+        {TrackTarget::LFO2_DEPTH, "LFO2_DEPTH"}, {TrackTarget::HIGHPASS, "HIGHPASS"}, {TrackTarget::DECAY, "DECAY"},
+        {TrackTarget::WIDTH, "WIDTH"}, {TrackTarget::GLIDE, "GLIDE"}, {TrackTarget::LFO_RATE, "LFO_RATE"},
+        {TrackTarget::LFO2_RATE, "LFO2_RATE"}, {TrackTarget::MOD_RATE, "MOD_RATE"},
+        {TrackTarget::MOD_DEPTH, "MOD_DEPTH"}, {TrackTarget::MOD_FEEDBACK, "MOD_FEEDBACK"},
+        {TrackTarget::PITCH_ENV, "PITCH_ENV"}, {TrackTarget::PITCH_ENV_TIME, "PITCH_ENV_TIME"},
+        {TrackTarget::ATTACK, "ATTACK"}, {TrackTarget::RELEASE, "RELEASE"}, {TrackTarget::LOWPASS, "LOWPASS"},
+        {TrackTarget::NOISE_MIX, "NOISE_MIX"}, {TrackTarget::CRUSH_BITS, "CRUSH_BITS"},
+        {TrackTarget::CRUSH_RATE, "CRUSH_RATE"}, {TrackTarget::EQ_LOW, "EQ_LOW"}, {TrackTarget::EQ_MID, "EQ_MID"},
+        {TrackTarget::EQ_MID_FREQ, "EQ_MID_FREQ"}, {TrackTarget::EQ_HIGH, "EQ_HIGH"},
+        {TrackTarget::MOD_TONE, "MOD_TONE"}, {TrackTarget::TRIM, "TRIM"}, {TrackTarget::MONO_BELOW, "MONO_BELOW"},
+        {TrackTarget::DUCK_AMOUNT, "DUCK_AMOUNT"}, {TrackTarget::DUCK_RELEASE, "DUCK_RELEASE"},
+        {TrackTarget::ROOM_SIZE, "ROOM_SIZE"}, {TrackTarget::ROOM_DECAY, "ROOM_DECAY"},
+        {TrackTarget::ROOM_DAMP, "ROOM_DAMP"}, {TrackTarget::ROOM_MIX, "ROOM_MIX"},
+    };
+    static_assert(std::size(kNames) == kTrackTargetCount);
+    for (const auto& n : kNames) EXPECT_STREQ(targetName(targetNumber(n.target)), n.name);
 }
 
 TEST(AutomationTargets, SendTargetsAreNamedAfterTheirSuffix) {

@@ -179,7 +179,7 @@ TEST(EngineProjects, SubmissionsTakeSlotsInOrderAndTheNewestPlays) {
     Renderer render(*engine);
     EngineState& s = engine->state();
     ASSERT_EQ(s.activeSlot, 0);
-    ASSERT_EQ(s.slotState[0].load(), kProjectReady);
+    ASSERT_EQ(s.slotState[0].load(), ProjectSlotState::READY);
 
     auto a = test::songOf(32);
     a->bpm = 100;
@@ -190,9 +190,9 @@ TEST(EngineProjects, SubmissionsTakeSlotsInOrderAndTheNewestPlays) {
     ASSERT_TRUE(engine->submitProject(*a));
     ASSERT_TRUE(engine->submitProject(*b));
     ASSERT_TRUE(engine->submitProject(*c));
-    EXPECT_EQ(s.slotState[1].load(), kProjectReady);
-    EXPECT_EQ(s.slotState[2].load(), kProjectReady);
-    EXPECT_EQ(s.slotState[3].load(), kProjectReady);
+    EXPECT_EQ(s.slotState[1].load(), ProjectSlotState::READY);
+    EXPECT_EQ(s.slotState[2].load(), ProjectSlotState::READY);
+    EXPECT_EQ(s.slotState[3].load(), ProjectSlotState::READY);
     EXPECT_FALSE(engine->submitProject(*a)) << "no free slot while three wait behind the active one";
     EXPECT_EQ(s.activeSlot, 0) << "nothing changes before a render";
 
@@ -201,16 +201,16 @@ TEST(EngineProjects, SubmissionsTakeSlotsInOrderAndTheNewestPlays) {
     EXPECT_FLOAT_EQ(s.project().bpm, 130);
     EXPECT_EQ(s.song().songEnd, 64);
     EXPECT_EQ(latest(*engine).songSteps, 64);
-    EXPECT_EQ(s.slotState[0].load(), kSlotFree);
-    EXPECT_EQ(s.slotState[1].load(), kSlotFree);
-    EXPECT_EQ(s.slotState[2].load(), kSlotFree);
-    EXPECT_EQ(s.slotState[3].load(), kProjectReady);
+    EXPECT_EQ(s.slotState[0].load(), ProjectSlotState::FREE);
+    EXPECT_EQ(s.slotState[1].load(), ProjectSlotState::FREE);
+    EXPECT_EQ(s.slotState[2].load(), ProjectSlotState::FREE);
+    EXPECT_EQ(s.slotState[3].load(), ProjectSlotState::READY);
 
     ASSERT_TRUE(engine->submitProject(*a)) << "freed slots take submissions again";
-    EXPECT_EQ(s.slotState[0].load(), kProjectReady);
+    EXPECT_EQ(s.slotState[0].load(), ProjectSlotState::READY);
     render.drain();
     EXPECT_EQ(s.activeSlot, 0);
-    EXPECT_EQ(s.slotState[3].load(), kSlotFree);
+    EXPECT_EQ(s.slotState[3].load(), ProjectSlotState::FREE);
 }
 
 TEST(EngineProjects, InvalidProjectOrFullRingChangesNothing) {
@@ -220,13 +220,13 @@ TEST(EngineProjects, InvalidProjectOrFullRingChangesNothing) {
     bad->bpm = 1000;
     EXPECT_FALSE(engine->submitProject(*bad));
     EXPECT_EQ(s.commands.size(), 0u);
-    for (int i = 1; i < kProjectSlots; ++i) EXPECT_EQ(s.slotState[i].load(), kSlotFree);
+    for (int i = 1; i < kProjectSlots; ++i) EXPECT_EQ(s.slotState[i].load(), ProjectSlotState::FREE);
 
     for (int i = 0; i < 256; ++i) engine->setTick(true);
     auto good = test::songOf(16);
     EXPECT_FALSE(engine->submitProject(*good));
     EXPECT_EQ(s.droppedCommands.load(), 1u);
-    for (int i = 1; i < kProjectSlots; ++i) EXPECT_EQ(s.slotState[i].load(), kSlotFree) << "the claimed slot is given back";
+    for (int i = 1; i < kProjectSlots; ++i) EXPECT_EQ(s.slotState[i].load(), ProjectSlotState::FREE) << "the claimed slot is given back";
 }
 
 TEST(EngineAuditions, RefusalsSlotsAndTheHandOver) {
@@ -244,7 +244,7 @@ TEST(EngineAuditions, RefusalsSlotsAndTheHandOver) {
     phrase.notes[0].pitch = 200;
     phrase.notes[63].pitch = 130;
     ASSERT_TRUE(engine->audition(phrase));
-    EXPECT_EQ(s.auditions[0].state.load(), kAuditionPosted);
+    EXPECT_EQ(s.auditions[0].state.load(), AuditionSlotState::POSTED);
     EXPECT_EQ(s.auditions[0].audition.count, 64);
     EXPECT_EQ(s.auditions[0].audition.notes[0].pitch, 127);
     EXPECT_EQ(s.auditions[0].audition.notes[63].pitch, 127);
@@ -254,7 +254,7 @@ TEST(EngineAuditions, RefusalsSlotsAndTheHandOver) {
     EXPECT_FALSE(engine->audition(phrase)) << "three busy slots";
 
     render.drain();
-    for (const AuditionSlot& slot : s.auditions) EXPECT_EQ(slot.state.load(), kSlotFree);
+    for (const AuditionSlot& slot : s.auditions) EXPECT_EQ(slot.state.load(), AuditionSlotState::FREE);
     EXPECT_TRUE(s.transport.auditionRunning);
     EXPECT_EQ(s.transport.audition.count, 2) << "the last posted Audition runs";
     EXPECT_EQ(latest(*engine).auditionTrack, 2);
@@ -278,14 +278,14 @@ TEST(EngineAuditions, ArrivingWhilePlayingOrBeyondTheTrackCountIsDroppedButFrees
     ASSERT_TRUE(engine->audition(phrase));
     render.drain();
     EXPECT_FALSE(s.transport.auditionRunning);
-    EXPECT_EQ(s.auditions[0].state.load(), kSlotFree);
+    EXPECT_EQ(s.auditions[0].state.load(), AuditionSlotState::FREE);
 
     phrase.track = 1;
     engine->setPlaying(true);
     ASSERT_TRUE(engine->audition(phrase));
     render.drain();
     EXPECT_FALSE(s.transport.auditionRunning);
-    EXPECT_EQ(s.auditions[0].state.load(), kSlotFree);
+    EXPECT_EQ(s.auditions[0].state.load(), AuditionSlotState::FREE);
 }
 
 TEST(EngineAuditions, ThePlayerStartsAndEndsItsNotesOnTime) {

@@ -33,7 +33,7 @@ struct OscillatorsTest : ::testing::Test {
 };
 
 TEST_F(OscillatorsTest, AnalogShapeZeroWithoutOscillatorBIsASineOfAmplitude042) {
-    const AnalogSettings settings{.mode = 0, .levelB = 0, .shapeB = -1};
+    const AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = 0, .shapeB = -1};
     const OscillatorInput in = input(0, 0.5f, 0, 0, 0.01f);
     float peak = 0;
     for (int i = 0; i < 400; ++i) {
@@ -66,7 +66,7 @@ TEST_F(OscillatorsTest, AnalogShapeOneIsABandLimitedSquare) {
 }
 
 TEST_F(OscillatorsTest, AnalogDualRatioPointSixPutsOscillatorBAnOctaveUp) {
-    const AnalogSettings settings{.mode = 0, .levelB = 1, .shapeB = 0};
+    const AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = 1, .shapeB = 0};
     const OscillatorInput in = input(0, 0.6f, 0, 0, 0.001f);
     float side = 0;
     for (int i = 0; i < 100; ++i) renderAnalog(settings, in, sine, phases, side);
@@ -79,7 +79,7 @@ TEST_F(OscillatorsTest, AnalogSyncLowersTheSlaveRatioAtHighPitches) {
     for (float P : {0.05f, 0.1f, 0.2f, 0.3f, 0.4f}) EXPECT_LE(analogSyncRatio(P, 1, 1) * P, 0.4f + 1e-6f) << P;
     EXPECT_FLOAT_EQ(analogSyncRatio(0.45f, 1, 1), 1.0f) << "above 0.4 the slave runs with the master";
     EXPECT_FLOAT_EQ(analogSyncRatio(0.001f, 1, 0.5f), 4.5f) << "velocity brightness pulls the ratio toward 1";
-    const AnalogSettings settings{.mode = 1, .levelB = 1, .shapeB = -1};
+    const AnalogSettings settings{.mode = AnalogMode::SYNC, .levelB = 1, .shapeB = -1};
     for (float P : {0.0f, 0.2f, 0.45f}) {
         const OscillatorInput in = input(1, 1, 1, 1, P);
         for (int i = 0; i < 200; ++i) {

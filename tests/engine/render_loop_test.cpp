@@ -168,8 +168,8 @@ TEST(StateConstruction, NewEnginePlaysTheNewSongFromSlotZero) {
     const EngineState& s = engine->state();
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&s) % 64, 0u);
     EXPECT_EQ(s.activeSlot, 0);
-    EXPECT_EQ(s.slotState[0].load(), kProjectReady);
-    for (int i = 1; i < kProjectSlots; ++i) EXPECT_EQ(s.slotState[i].load(), kSlotFree);
+    EXPECT_EQ(s.slotState[0].load(), ProjectSlotState::READY);
+    for (int i = 1; i < kProjectSlots; ++i) EXPECT_EQ(s.slotState[i].load(), ProjectSlotState::FREE);
     EXPECT_EQ(s.project().trackCount, 4) << "the new song";
     EXPECT_EQ(s.song().clipStart[kMaxTracks], s.project().clipCount);
     EXPECT_GT(s.project().clipCount, 0);

@@ -57,7 +57,7 @@ std::vector<float> samplerPlays(Engine& engine, const Track& track) {
     SamplerInput in{};
     in.slots = engine.state().samples.data();
     in.hash = &track.sampleHash;
-    in.mode = track.sampleMode;
+    in.mode = sampleModeOf(track);
     in.root = track.sampleRoot;
     in.tune = track.sampleTune;
     in.speed = track.sampleSpeed;

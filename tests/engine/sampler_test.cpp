@@ -34,7 +34,7 @@ struct Slots {
         SamplerInput in{};
         in.slots = slots.data();
         in.hash = &hash;
-        in.mode = mode;
+        in.mode = SampleMode(mode);
         in.root = 69;
         return in;
     }

@@ -120,7 +120,7 @@ TEST(TrackStrip, DriveCurvesStayBoundedForAnyInput) {
     for (int type = 0; type < 4; ++type)
         for (float d : {0.001f, 0.1f, 0.3f, 0.7f, 1.0f})
             for (float x : inputs) {
-                const float y = driveSample(x, d, type);
+                const float y = driveSample(x, d, DriveType(type));
                 ASSERT_TRUE(std::isfinite(y)) << type << " " << d << " " << x;
                 EXPECT_LE(std::fabs(y), 1.45f) << type << " " << d << " " << x;
             }
@@ -128,14 +128,14 @@ TEST(TrackStrip, DriveCurvesStayBoundedForAnyInput) {
 
 TEST(TrackStrip, DriveCurvesKnownValues) {
     // FOLD at drive 1 multiplies the phase by 7 before the sine.
-    EXPECT_NEAR(driveSample(0.1f, 1, 3), 0.8f * std::sin(7 * 0.1f * M_PI / 2), 1e-6);
+    EXPECT_NEAR(driveSample(0.1f, 1, DriveType::FOLD), 0.8f * std::sin(7 * 0.1f * M_PI / 2), 1e-6);
     // HARD at the smallest gain clips to 1 and divides by 0.7.
-    EXPECT_NEAR(driveSample(2, 0, 2), 1 / 0.7f, 1e-6);
-    EXPECT_NEAR(driveSample(0.35f, 0, 2), 0.5f, 1e-6);
+    EXPECT_NEAR(driveSample(2, 0, DriveType::HARD), 1 / 0.7f, 1e-6);
+    EXPECT_NEAR(driveSample(0.35f, 0, DriveType::HARD), 0.5f, 1e-6);
     // SOFT passes small signals with unity slope at the smallest gain, scaled by the normalisation.
-    EXPECT_NEAR(driveSample(0.01f, 0, 0), 0.01f / (28.0f / 36.0f), 1e-4);
+    EXPECT_NEAR(driveSample(0.01f, 0, DriveType::SOFT), 0.01f / (28.0f / 36.0f), 1e-4);
     // TUBE is asymmetric: the negative half is driven harder.
-    EXPECT_GT(std::fabs(driveSample(-0.5f, 0.5f, 1)), std::fabs(driveSample(0.5f, 0.5f, 1)));
+    EXPECT_GT(std::fabs(driveSample(-0.5f, 0.5f, DriveType::TUBE)), std::fabs(driveSample(0.5f, 0.5f, DriveType::TUBE)));
 }
 
 TEST(TrackStrip, CrushBitsQuantiseToTheirSteps) {
