@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "engine/engine_state.h"
 #include "model/validate.h"
 #include "sound/macro_plan.h"

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <iterator>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "engine/engine_state.h"
 #include "engine/playback_modulation.h"
 #include "engine/playback_values.h"
-#include "sound/sendfx_names.h"
+#include "model/sendfx_names.h"
 
 namespace kelvo {
 

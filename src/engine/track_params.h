@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "model/project.h"
 
 namespace kelvo {

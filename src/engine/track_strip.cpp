@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "engine/engine_state.h"
 #include "engine/playback_modulation.h"
 #include "engine/playback_values.h"

@@ -1,7 +1,7 @@
 // The value of a track parameter for one voice: its Note's Locks, touches, Lanes and Macros.
 #pragma once
 
-#include "edit/targets.h"
+#include "model/targets.h"
 #include "engine/voices.h"
 
 namespace kelvo {
