@@ -27,17 +27,6 @@ bool validMacro(const Project& p, int track, int macro) {
 
 bool isPadRow(const param::Info& info) { return info.scope == param::Scope::PAD; }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-bool equalsUpper(const char* key, std::string_view upperText) {
-    std::size_t i = 0;
-    for (; key[i] != 0; ++i) {
-        if (i >= upperText.size() || upper(key[i]) != upperText[i]) return false;
-    }
-    return i == upperText.size();
-}
 
 std::string namingMessage(std::string_view text) {
     return "A Macro's name is one word of up to " + std::to_string(kMaxNameLength) +
@@ -83,9 +72,6 @@ std::uint16_t reexpress(std::uint16_t stored, bool toBipolar) {
     }
     return static_cast<std::uint16_t>(std::round(v * 65535.0));
 }
-
-bool sameBytes(const Macro& a, const Macro& b) { return std::memcmp(&a, &b, sizeof(Macro)) == 0; }
-bool sameBytes(const MacroTarget& a, const MacroTarget& b) { return std::memcmp(&a, &b, sizeof(MacroTarget)) == 0; }
 
 bool windowOk(float from, float to) { return 0.0f <= from && from < to && to <= 1.0f; }
 
