@@ -27,7 +27,6 @@ bool validMacro(const Project& p, int track, int macro) {
 
 bool isPadRow(const param::Info& info) { return info.scope == param::Scope::PAD; }
 
-
 std::string namingMessage(std::string_view text) {
     return "A Macro's name is one word of up to " + std::to_string(kMaxNameLength) +
            " letters, digits, _ or -, starting with a letter, and not a parameter's key: " + std::string(text);
