@@ -474,7 +474,9 @@ TEST(ReadAudio, TheSourceGivesWhatReadAudioGivesInAnyPieces) {
     }
     EXPECT_EQ(pieces.left, whole.left) << rate;
     EXPECT_EQ(pieces.right, whole.right) << rate;
-    if (rate == 48000) EXPECT_EQ(whole.left, left);
+    if (rate == 48000) {
+      EXPECT_EQ(whole.left, left);
+    }
   }
 }
 
