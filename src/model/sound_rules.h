@@ -9,6 +9,7 @@
 
 #include "model/project.h"
 #include "model/registry.h"
+#include "model/targets.h"
 
 namespace kelvo::preset {
 
@@ -40,9 +41,9 @@ bool valid(TrackKind kind, SynthKind engine, std::string_view key);
 namespace kelvo::macros {
 
 inline constexpr int kMaxNameLength = 12;
-inline constexpr int kFirstMacroTarget = 176;   // automation target of Macro 0
+inline constexpr int kFirstMacroTarget = automation::kFirstMacroTarget;  // automation target of Macro 0
 inline constexpr int kFirstMacroLockByte = 177; // stored Lane/Lock byte of Macro 0
-inline constexpr int kFirstMacroPin = 1000;     // stored Pin of Macro 0
+inline constexpr int kFirstMacroPin = pins::kMacroPin;  // stored Pin of Macro 0
 
 // Whether a Macro may move the parameter on a sound of that kind and engine: continuous
 // sound values and the two Sends.
