@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "display/pages/compose_page.h"
 #include "display/core/display.h"
 #include "display/core/signature.h"
+#include "display/pages/compose_page.h"
 #include "engine/telemetry.h"
 #include "model/arena.h"
 #include "sound/new_song.h"

@@ -10,8 +10,8 @@
 #include "engine/master_dynamics.h"
 #include "engine/master_eq.h"
 #include "engine/master_stage.h"
-#include "engine/performance_effects.h"
 #include "engine/mod_fx.h"
+#include "engine/performance_effects.h"
 #include "engine/room.h"
 #include "engine/time_effects.h"
 #include "engine/vinyl.h"
@@ -122,7 +122,8 @@ void BM_MasterStageAllEffects(benchmark::State& state) {
         lane.target = static_cast<std::uint8_t>(e + 1);
         lane.count = 1;
     }
-    const float values[kelvo::kPerformanceEffectTotal] = {0.4f, 0.3f, 0.6f, 0, 0, 0.7f, 0.6f, 0.5f, 0.5f, 0.4f, 0.8f, 0.5f};
+    const float values[kelvo::kPerformanceEffectTotal] = {0.4f, 0.3f, 0.6f, 0,    0,    0.7f,
+                                                          0.6f, 0.5f, 0.5f, 0.4f, 0.8f, 0.5f};
     for (int e = 0; e < kelvo::kPerformanceEffectTotal; ++e) s.busPlayback.performance[e] = values[e];
     kelvo::prepareMasterStage(s);
     runBlocks(state, [&](float& l, float& r) {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "edit/lane_points.h"
-#include "model/targets.h"
 #include "engine/engine.h"
 #include "model/arena.h"
 #include "model/project.h"
 #include "model/registry.h"
+#include "model/targets.h"
 #include "sound/macros.h"
 
 namespace {

@@ -11,8 +11,8 @@ namespace kelvo::analysis {
 // Always 48000 Hz; the rate is not stored. Both channels have the same length; full scale is
 // -1..1 and values beyond are kept.
 struct Audio {
-  std::vector<float> left;
-  std::vector<float> right;
+    std::vector<float> left;
+    std::vector<float> right;
 };
 
 inline constexpr int kAnalysisRate = 48000;
@@ -26,12 +26,12 @@ inline constexpr std::size_t kMaxAudioFileBytes = std::size_t{2} << 30;
 
 // 48 kHz stereo handed over in pieces, so a long recording is measured without being held whole.
 class AudioSource {
- public:
-  virtual ~AudioSource() = default;
-  // Up to `most` frames into both channels; 0 only at the end.
-  virtual std::size_t read(float* left, float* right, std::size_t most) = 0;
-  // Frames expected in all, 0 when unknown; only sizes buffers.
-  virtual std::size_t frameHint() const { return 0; }
+public:
+    virtual ~AudioSource() = default;
+    // Up to `most` frames into both channels; 0 only at the end.
+    virtual std::size_t read(float* left, float* right, std::size_t most) = 0;
+    // Frames expected in all, 0 when unknown; only sizes buffers.
+    virtual std::size_t frameHint() const { return 0; }
 };
 
 // Reads a regular file: RIFF/WAVE by our own reader, anything else through the platform decoder.

@@ -12,93 +12,93 @@ namespace kelvo::analysis {
 double dB(double x) { return x > 1e-20 ? 10.0 * std::log10(x) : -200.0; }
 
 double medianOf(std::vector<double> values) {
-  if (values.empty()) return 0.0;
-  const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), mid, values.end());
-  return *mid;
+    if (values.empty()) return 0.0;
+    const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), mid, values.end());
+    return *mid;
 }
 
 double pearson(const std::vector<double>& x, const std::vector<double>& y) {
-  const LineFit line = fitLine(x, y);
-  double sxy = 0, sxx = 0, syy = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    sxy += (x[i] - line.meanX) * (y[i] - line.meanY);
-    sxx += (x[i] - line.meanX) * (x[i] - line.meanX);
-    syy += (y[i] - line.meanY) * (y[i] - line.meanY);
-  }
-  return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0.0;
+    const LineFit line = fitLine(x, y);
+    double sxy = 0, sxx = 0, syy = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        sxy += (x[i] - line.meanX) * (y[i] - line.meanY);
+        sxx += (x[i] - line.meanX) * (x[i] - line.meanX);
+        syy += (y[i] - line.meanY) * (y[i] - line.meanY);
+    }
+    return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0.0;
 }
 
 LineFit fitLine(const std::vector<double>& x, const std::vector<double>& y) {
-  LineFit line;
-  if (x.empty()) return line;
-  const auto n = static_cast<double>(x.size());
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    line.meanX += x[i];
-    line.meanY += y[i];
-  }
-  line.meanX /= n;
-  line.meanY /= n;
-  double sxy = 0, sxx = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    sxy += (x[i] - line.meanX) * (y[i] - line.meanY);
-    sxx += (x[i] - line.meanX) * (x[i] - line.meanX);
-  }
-  line.slope = sxx != 0 ? sxy / sxx : 0;
-  return line;
+    LineFit line;
+    if (x.empty()) return line;
+    const auto n = static_cast<double>(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        line.meanX += x[i];
+        line.meanY += y[i];
+    }
+    line.meanX /= n;
+    line.meanY /= n;
+    double sxy = 0, sxx = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        sxy += (x[i] - line.meanX) * (y[i] - line.meanY);
+        sxx += (x[i] - line.meanX) * (x[i] - line.meanX);
+    }
+    line.slope = sxx != 0 ? sxy / sxx : 0;
+    return line;
 }
 
 double percentileOf(std::vector<double> values, double p) {
-  if (values.empty()) return 0.0;
-  const auto at = values.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(values.size() - 1) * p);
-  std::nth_element(values.begin(), at, values.end());
-  return *at;
+    if (values.empty()) return 0.0;
+    const auto at = values.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(values.size() - 1) * p);
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
 }
 
 namespace {
 
 // The BS.1770 pre-filter and high-pass at 48 kHz, one sample at a time.
 struct KWeighting {
-  double x1 = 0, x2 = 0, p1 = 0, p2 = 0;  // pre-filter input and output history
-  double y1 = 0, y2 = 0;                  // high-pass output history
-  double step(double x) {
-    const double p = 1.53512485958697 * x - 2.69169618940638 * x1 + 1.19839281085285 * x2 +
-                     1.69065929318241 * p1 - 0.73248077421585 * p2;
-    const double y = p - 2.0 * p1 + p2 + 1.99004745483398 * y1 - 0.99007225036621 * y2;
-    x2 = x1;
-    x1 = x;
-    p2 = p1;
-    p1 = p;
-    y2 = y1;
-    y1 = y;
-    return y;
-  }
+    double x1 = 0, x2 = 0, p1 = 0, p2 = 0;  // pre-filter input and output history
+    double y1 = 0, y2 = 0;                  // high-pass output history
+    double step(double x) {
+        const double p = 1.53512485958697 * x - 2.69169618940638 * x1 + 1.19839281085285 * x2 + 1.69065929318241 * p1 -
+                         0.73248077421585 * p2;
+        const double y = p - 2.0 * p1 + p2 + 1.99004745483398 * y1 - 0.99007225036621 * y2;
+        x2 = x1;
+        x1 = x;
+        p2 = p1;
+        p1 = p;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
 };
 
 }  // namespace
 
 std::vector<double> kWeighted(const std::vector<float>& samples) {
-  std::vector<double> out(samples.size());
-  KWeighting filter;
-  for (std::size_t i = 0; i < samples.size(); ++i) out[i] = filter.step(samples[i]);
-  return out;
+    std::vector<double> out(samples.size());
+    KWeighting filter;
+    for (std::size_t i = 0; i < samples.size(); ++i) out[i] = filter.step(samples[i]);
+    return out;
 }
 
 std::vector<double> blockPowers(const std::vector<double>& first, const std::vector<double>& second,
                                 double blockSeconds) {
-  std::vector<double> powers;
-  const double samples = blockSeconds * 48000.0;
-  if (!(samples >= 1.0)) return powers;  // also refuses NaN
-  const std::size_t n = first.size();
-  if (samples > static_cast<double>(n)) return powers;
-  const auto a = static_cast<std::size_t>(samples);
-  std::vector<double> sums(n + 1, 0.0);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double s = i < second.size() ? second[i] : 0.0;
-    sums[i + 1] = sums[i] + first[i] * first[i] + s * s;
-  }
-  for (std::size_t e = a; e <= n; e += 4800) powers.push_back((sums[e] - sums[e - a]) / static_cast<double>(a));
-  return powers;
+    std::vector<double> powers;
+    const double samples = blockSeconds * 48000.0;
+    if (!(samples >= 1.0)) return powers;  // also refuses NaN
+    const std::size_t n = first.size();
+    if (samples > static_cast<double>(n)) return powers;
+    const auto a = static_cast<std::size_t>(samples);
+    std::vector<double> sums(n + 1, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double s = i < second.size() ? second[i] : 0.0;
+        sums[i + 1] = sums[i] + first[i] * first[i] + s * s;
+    }
+    for (std::size_t e = a; e <= n; e += 4800) powers.push_back((sums[e] - sums[e - a]) / static_cast<double>(a));
+    return powers;
 }
 
 namespace {
@@ -106,59 +106,58 @@ namespace {
 double blockLoudness(double p) { return 10.0 * std::log10(p) - 0.691; }
 
 double meanOf(const std::vector<double>& v) {
-  double sum = 0;
-  for (double x : v) sum += x;
-  return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+    double sum = 0;
+    for (double x : v) sum += x;
+    return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
 }
 
 double loudnessRange(const std::vector<double>& powers) {
-  std::vector<double> levels;
-  for (double p : powers) {
-    if (!(p > 1e-20)) continue;
-    const double l = blockLoudness(p);
-    if (l > -70.0) levels.push_back(l);
-  }
-  if (levels.empty()) return 0.0;
-  double mean = 0;
-  for (double l : levels) mean += std::pow(10.0, (l + 0.691) / 10.0);
-  mean /= static_cast<double>(levels.size());
-  const double threshold = mean > 1e-20 ? 10.0 * std::log10(mean) - 0.691 - 20.0 : -220.691;
-  std::vector<double> kept;
-  for (double l : levels)
-    if (l > threshold) kept.push_back(l);
-  if (kept.empty()) return 0.0;
-  std::sort(kept.begin(), kept.end());
-  const double last = static_cast<double>(kept.size() - 1);
-  return kept[static_cast<std::size_t>(last * 0.95)] - kept[static_cast<std::size_t>(last * 0.1)];
+    std::vector<double> levels;
+    for (double p : powers) {
+        if (!(p > 1e-20)) continue;
+        const double l = blockLoudness(p);
+        if (l > -70.0) levels.push_back(l);
+    }
+    if (levels.empty()) return 0.0;
+    double mean = 0;
+    for (double l : levels) mean += std::pow(10.0, (l + 0.691) / 10.0);
+    mean /= static_cast<double>(levels.size());
+    const double threshold = mean > 1e-20 ? 10.0 * std::log10(mean) - 0.691 - 20.0 : -220.691;
+    std::vector<double> kept;
+    for (double l : levels)
+        if (l > threshold) kept.push_back(l);
+    if (kept.empty()) return 0.0;
+    std::sort(kept.begin(), kept.end());
+    const double last = static_cast<double>(kept.size() - 1);
+    return kept[static_cast<std::size_t>(last * 0.95)] - kept[static_cast<std::size_t>(last * 0.1)];
 }
 
 double binSum(const PowerFrame& frame, int first, int last) {
-  double sum = 0;
-  for (int k = first; k <= last; ++k) sum += frame[static_cast<std::size_t>(k)];
-  return sum;
+    double sum = 0;
+    for (int k = first; k <= last; ++k) sum += frame[static_cast<std::size_t>(k)];
+    return sum;
 }
 
 // Low, mid and high bins of the stereo and per-frame band measures (edges shared).
-constexpr int kLowFirst = 1, kLowLast = 10, kMidFirst = 10, kMidLast = 170, kHighFirst = 170,
-              kHighLast = 853;
+constexpr int kLowFirst = 1, kLowLast = 10, kMidFirst = 10, kMidLast = 170, kHighFirst = 170, kHighLast = 853;
 
 }  // namespace
 
 double gatedLoudness(const std::vector<double>& powers) {
-  std::vector<double> kept;
-  for (double p : powers)
-    if (p > 1e-20 && blockLoudness(p) > -70.0) kept.push_back(p);
-  if (kept.empty()) return -70.0;
-  const double mean = meanOf(kept);
-  const double threshold = mean > 1e-20 ? blockLoudness(mean) - 10.0 : -210.691;
-  std::vector<double> gated;
-  for (double p : kept) {
-    const double l = p > 1e-20 ? blockLoudness(p) : -200.691;
-    if (l > threshold) gated.push_back(p);
-  }
-  if (gated.empty()) return -70.0;
-  const double result = meanOf(gated);
-  return result > 1e-20 ? blockLoudness(result) : -200.691;
+    std::vector<double> kept;
+    for (double p : powers)
+        if (p > 1e-20 && blockLoudness(p) > -70.0) kept.push_back(p);
+    if (kept.empty()) return -70.0;
+    const double mean = meanOf(kept);
+    const double threshold = mean > 1e-20 ? blockLoudness(mean) - 10.0 : -210.691;
+    std::vector<double> gated;
+    for (double p : kept) {
+        const double l = p > 1e-20 ? blockLoudness(p) : -200.691;
+        if (l > threshold) gated.push_back(p);
+    }
+    if (gated.empty()) return -70.0;
+    const double result = meanOf(gated);
+    return result > 1e-20 ? blockLoudness(result) : -200.691;
 }
 
 namespace {
@@ -166,43 +165,44 @@ namespace {
 // Power summed over 4,800-sample steps, kept at every step boundary: the block powers of
 // blockPowers without keeping the filtered signal.
 struct StepSums {
-  std::vector<double> at{0.0};  // running sum at sample 4800 k
-  double sum = 0;
-  std::size_t untilStep = 4800;
-  // In blockPowers' order of additions, so the powers come out the same.
-  void add(double first, double second) {
-    sum = sum + first * first + second * second;
-    if (--untilStep == 0) {
-      at.push_back(sum);
-      untilStep = 4800;
+    std::vector<double> at{0.0};  // running sum at sample 4800 k
+    double sum = 0;
+    std::size_t untilStep = 4800;
+    // In blockPowers' order of additions, so the powers come out the same.
+    void add(double first, double second) {
+        sum = sum + first * first + second * second;
+        if (--untilStep == 0) {
+            at.push_back(sum);
+            untilStep = 4800;
+        }
     }
-  }
-  std::vector<double> blocks(std::size_t n, std::size_t a) const {
-    std::vector<double> powers;
-    if (a > n) return powers;
-    for (std::size_t e = a; e <= n; e += 4800) powers.push_back((at[e / 4800] - at[(e - a) / 4800]) / static_cast<double>(a));
-    return powers;
-  }
+    std::vector<double> blocks(std::size_t n, std::size_t a) const {
+        std::vector<double> powers;
+        if (a > n) return powers;
+        for (std::size_t e = a; e <= n; e += 4800)
+            powers.push_back((at[e / 4800] - at[(e - a) / 4800]) / static_cast<double>(a));
+        return powers;
+    }
 };
 
 class MemorySource final : public AudioSource {
- public:
-  explicit MemorySource(const Audio& audio) : audio_(audio) {}
-  std::size_t read(float* left, float* right, std::size_t most) override {
-    const std::size_t count = std::min(most, audio_.left.size() - at_);
-    for (std::size_t i = 0; i < count; ++i) {
-      left[i] = audio_.left[at_ + i];
-      // A buffer whose right channel is short reads silence there rather than past its end.
-      right[i] = at_ + i < audio_.right.size() ? audio_.right[at_ + i] : 0.0f;
+public:
+    explicit MemorySource(const Audio& audio) : audio_(audio) {}
+    std::size_t read(float* left, float* right, std::size_t most) override {
+        const std::size_t count = std::min(most, audio_.left.size() - at_);
+        for (std::size_t i = 0; i < count; ++i) {
+            left[i] = audio_.left[at_ + i];
+            // A buffer whose right channel is short reads silence there rather than past its end.
+            right[i] = at_ + i < audio_.right.size() ? audio_.right[at_ + i] : 0.0f;
+        }
+        at_ += count;
+        return count;
     }
-    at_ += count;
-    return count;
-  }
-  std::size_t frameHint() const override { return audio_.left.size(); }
+    std::size_t frameHint() const override { return audio_.left.size(); }
 
- private:
-  const Audio& audio_;
-  std::size_t at_ = 0;
+private:
+    const Audio& audio_;
+    std::size_t at_ = 0;
 };
 
 constexpr std::size_t kReadFrames = 4096;
@@ -212,244 +212,247 @@ constexpr std::size_t kTrimStep = 1 << 16;  // history dropped in pieces at leas
 // Measures audio as it arrives: every 10 ms frame, 40 ms long window and 1 ms envelope value is
 // computed once its samples are in, from a short history; the whole signal is never kept.
 class Analyzer {
- public:
-  Analyzer(const Score& score, AnalysisScope scope, std::size_t hint, Features& out)
-      : full_(scope == AnalysisScope::all), out_(out), score_(score) {
-    out_.thirdOctaveDb.assign(ThirdOctaves.size(), -200.0);
-    out_.bandsDb.fill(-200.0);
-    prefix_.push_back(0.0);
-    if (full_) {
-      std::vector<long long> positions;
-      auto addRef = [&](double t) {
-        if (!std::isfinite(t)) return;
-        const long long s = static_cast<long long>(std::clamp(t * 48000.0, 0.0, 1e15));
-        for (long long d : {0LL, 480LL, 3840LL, 7200LL, 144000LL}) positions.push_back(s + d);
-      };
-      for (double t : score.noteOns) addRef(t);
-      for (double t : score.noteOffs) {
-        if (!std::isfinite(t)) continue;
-        const long long s = static_cast<long long>(std::clamp(t * 48000.0, -1e15, 1e15));
-        positions.push_back(std::max(s, 0LL));
-        positions.push_back(std::max(s - 960, 0LL));
-      }
-      m_.running.want(std::move(positions));
-      m_.running.take(0, prefix_.data(), 1);
+public:
+    Analyzer(const Score& score, AnalysisScope scope, std::size_t hint, Features& out)
+        : full_(scope == AnalysisScope::all), out_(out), score_(score) {
+        out_.thirdOctaveDb.assign(ThirdOctaves.size(), -200.0);
+        out_.bandsDb.fill(-200.0);
+        prefix_.push_back(0.0);
+        if (full_) {
+            std::vector<long long> positions;
+            auto addRef = [&](double t) {
+                if (!std::isfinite(t)) return;
+                const long long s = static_cast<long long>(std::clamp(t * 48000.0, 0.0, 1e15));
+                for (long long d : {0LL, 480LL, 3840LL, 7200LL, 144000LL}) positions.push_back(s + d);
+            };
+            for (double t : score.noteOns) addRef(t);
+            for (double t : score.noteOffs) {
+                if (!std::isfinite(t)) continue;
+                const long long s = static_cast<long long>(std::clamp(t * 48000.0, -1e15, 1e15));
+                positions.push_back(std::max(s, 0LL));
+                positions.push_back(std::max(s - 960, 0LL));
+            }
+            m_.running.want(std::move(positions));
+            m_.running.take(0, prefix_.data(), 1);
+        }
+        for (std::size_t b = 0; b < Bands.size(); ++b) bandRanges_[b] = binRange(Bands[b].lowHz, Bands[b].highHz);
+        for (std::size_t b = 0; b < ThirdOctaves.size(); ++b)
+            thirdRanges_[b] = binRange(ThirdOctaves[b] / kThirdOctaveFactor, ThirdOctaves[b] * kThirdOctaveFactor);
+        const std::size_t frames = hint / kHop + 1;
+        out_.frameLevelDb.reserve(frames);
+        out_.frameBandsDb.reserve(frames);
+        out_.frameMelDb.reserve(frames);
+        out_.envelope.reserve(hint / 48);
+        m_.energy.reserve(frames);
+        if (full_) {
+            out_.frameChroma.reserve(frames + 3);
+            m_.envelope20.reserve(hint / 48);
+        }
     }
-    for (std::size_t b = 0; b < Bands.size(); ++b) bandRanges_[b] = binRange(Bands[b].lowHz, Bands[b].highHz);
-    for (std::size_t b = 0; b < ThirdOctaves.size(); ++b)
-      thirdRanges_[b] =
-          binRange(ThirdOctaves[b] / kThirdOctaveFactor, ThirdOctaves[b] * kThirdOctaveFactor);
-    const std::size_t frames = hint / kHop + 1;
-    out_.frameLevelDb.reserve(frames);
-    out_.frameBandsDb.reserve(frames);
-    out_.frameMelDb.reserve(frames);
-    out_.envelope.reserve(hint / 48);
-    m_.energy.reserve(frames);
-    if (full_) {
-      out_.frameChroma.reserve(frames + 3);
-      m_.envelope20.reserve(hint / 48);
+
+    void feed(const float* left, const float* right, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const double l = left[i], r = right[i];
+            peak_ = std::max({peak_, std::fabs(l), std::fabs(r)});
+            squares_ += l * l + r * r;
+            sumLL_ += l * l;
+            sumRR_ += r * r;
+            sumLR_ += l * r;
+            const float mid = (left[i] + right[i]) * 0.5f;
+            mid_.push_back(mid);
+            running_ += static_cast<double>(mid) * mid;
+            prefix_.push_back(running_);
+            if (!full_) continue;
+            side_.push_back((left[i] - right[i]) * 0.5f);
+            const double kl = kLeft_.step(left[i]), kr = kRight_.step(right[i]);
+            loudness_.add(kl, kr);
+            const double km = kMono_.step(mid);
+            mono_.add(km, km);
+        }
+        if (full_) {
+            roughness_.feed(mid_.data() + (mid_.size() - count), count);
+            m_.running.take(received_ + 1, prefix_.data() + (prefix_.size() - count), count);
+        }
+        received_ += count;
+        measureReady(false);
     }
-  }
 
-  void feed(const float* left, const float* right, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const double l = left[i], r = right[i];
-      peak_ = std::max({peak_, std::fabs(l), std::fabs(r)});
-      squares_ += l * l + r * r;
-      sumLL_ += l * l;
-      sumRR_ += r * r;
-      sumLR_ += l * r;
-      const float mid = (left[i] + right[i]) * 0.5f;
-      mid_.push_back(mid);
-      running_ += static_cast<double>(mid) * mid;
-      prefix_.push_back(running_);
-      if (!full_) continue;
-      side_.push_back((left[i] - right[i]) * 0.5f);
-      const double kl = kLeft_.step(left[i]), kr = kRight_.step(right[i]);
-      loudness_.add(kl, kr);
-      const double km = kMono_.step(mid);
-      mono_.add(km, km);
+    void finish() {
+        const std::size_t n = received_;
+        if (n < 2048) throw std::runtime_error("Audio shorter than 43 ms");
+        m_.n = n;
+        measureReady(true);
+        Features& out = out_;
+        out.seconds = static_cast<double>(n) / 48000.0;
+        out.peakDbfs = dB(peak_ * peak_);
+        out.rmsDbfs = dB(squares_ / (2.0 * static_cast<double>(n)));
+        out.crestDb = out.peakDbfs - out.rmsDbfs;
+        if (sumLL_ > 0 && sumRR_ > 0) out.correlation = sumLR_ / std::sqrt(sumLL_ * sumRR_);
+
+        m_.frames = m_.energy.size();
+        m_.energyTotal = std::max(energyTotal_, 1e-30);
+        m_.active.resize(m_.frames);
+        for (std::size_t f = 0; f < m_.frames; ++f)
+            m_.active[f] = m_.energy[f] > 1e-6 * m_.energyMax && m_.energy[f] > 1e-12;
+        if (!full_) {
+            measureOnsets(m_, out);
+            return;
+        }
+        m_.running.finish(n, running_);
+        out.lufs = gatedLoudness(loudness_.blocks(n, 19200));
+        out.lraLu = loudnessRange(loudness_.blocks(n, 144000));
+
+        for (std::size_t b = 0; b < Bands.size(); ++b)
+            if (bandRanges_[b].first <= bandRanges_[b].second) out.bandsDb[b] = dB(bandSums_[b] / m_.energyTotal);
+        for (std::size_t b = 0; b < ThirdOctaves.size(); ++b)
+            if (thirdRanges_[b].first <= thirdRanges_[b].second)
+                out.thirdOctaveDb[b] = dB(thirdSums_[b] / m_.energyTotal);
+        out.sideMidDbByBand = {std::max(dB(sLow_) - dB(mLow_), -60.0), std::max(dB(sMid_) - dB(mMid_), -60.0),
+                               std::max(dB(sHigh_) - dB(mHigh_), -60.0)};
+        out.sideMidDb = std::max(dB(sLow_ + sMid_ + sHigh_) - dB(mLow_ + mMid_ + mHigh_), -60.0);
+
+        out.frameChroma.resize(m_.frames);
+        measureFrames(m_, out);
+        measureLongWindows(m_, out);
+        measureKey(out);
+        measureRhythm(m_, score_, out);
+        out.roughness = roughness_.value();
+
+        // Mono fold-down: mid heard on both loudspeakers.
+        const double monoLufs = gatedLoudness(mono_.blocks(n, 19200));
+        out.monoLossDb = out.lufs <= -70.0 ? 0.0 : std::max(monoLufs - out.lufs, -60.0);
     }
-    if (full_) {
-      roughness_.feed(mid_.data() + (mid_.size() - count), count);
-      m_.running.take(received_ + 1, prefix_.data() + (prefix_.size() - count), count);
+
+private:
+    // Measures every frame, long window and envelope value whose samples are all in; at the end
+    // (`last`) the rest, with silence past the end.
+    void measureReady(bool last) {
+        const std::size_t n = received_;
+        const std::size_t frames = n / kHop + 1;
+        while (last ? nextFrame_ < frames : kHop * nextFrame_ + kFftSize / 2 <= n) measureFrame(nextFrame_++);
+        if (full_)
+            while (last ? 4 * nextGroup_ < frames : 1920 * nextGroup_ + kLongHalf <= n) measureLong(nextGroup_++);
+        const std::size_t msCount = n / 48;
+        while (last ? nextMs_ < msCount : 48 * nextMs_ + 24 + 480 <= n) measureEnvelope(nextMs_++);
+        if (!last) trim();
     }
-    received_ += count;
-    measureReady(false);
-  }
 
-  void finish() {
-    const std::size_t n = received_;
-    if (n < 2048) throw std::runtime_error("Audio shorter than 43 ms");
-    m_.n = n;
-    measureReady(true);
-    Features& out = out_;
-    out.seconds = static_cast<double>(n) / 48000.0;
-    out.peakDbfs = dB(peak_ * peak_);
-    out.rmsDbfs = dB(squares_ / (2.0 * static_cast<double>(n)));
-    out.crestDb = out.peakDbfs - out.rmsDbfs;
-    if (sumLL_ > 0 && sumRR_ > 0) out.correlation = sumLR_ / std::sqrt(sumLL_ * sumRR_);
-
-    m_.frames = m_.energy.size();
-    m_.energyTotal = std::max(energyTotal_, 1e-30);
-    m_.active.resize(m_.frames);
-    for (std::size_t f = 0; f < m_.frames; ++f)
-      m_.active[f] = m_.energy[f] > 1e-6 * m_.energyMax && m_.energy[f] > 1e-12;
-    if (!full_) {
-      measureOnsets(m_, out);
-      return;
+    std::ptrdiff_t relative(std::size_t absolute, std::ptrdiff_t offset) const {
+        return static_cast<std::ptrdiff_t>(absolute) + offset - static_cast<std::ptrdiff_t>(base_);
     }
-    m_.running.finish(n, running_);
-    out.lufs = gatedLoudness(loudness_.blocks(n, 19200));
-    out.lraLu = loudnessRange(loudness_.blocks(n, 144000));
 
-    for (std::size_t b = 0; b < Bands.size(); ++b)
-      if (bandRanges_[b].first <= bandRanges_[b].second) out.bandsDb[b] = dB(bandSums_[b] / m_.energyTotal);
-    for (std::size_t b = 0; b < ThirdOctaves.size(); ++b)
-      if (thirdRanges_[b].first <= thirdRanges_[b].second) out.thirdOctaveDb[b] = dB(thirdSums_[b] / m_.energyTotal);
-    out.sideMidDbByBand = {std::max(dB(sLow_) - dB(mLow_), -60.0), std::max(dB(sMid_) - dB(mMid_), -60.0),
-                           std::max(dB(sHigh_) - dB(mHigh_), -60.0)};
-    out.sideMidDb = std::max(dB(sLow_ + sMid_ + sHigh_) - dB(mLow_ + mMid_ + mHigh_), -60.0);
+    void measureFrame(std::size_t f) {
+        const std::ptrdiff_t start = relative(kHop * f, -kFftSize / 2);
+        powerFrame(mid_.data(), mid_.size(), start, fftBuffer_, midFrame_);
+        const PowerFrame& mf = midFrame_;
+        const double energy = binSum(mf, 1, kBins - 1);
+        m_.energy.push_back(energy);
+        m_.energyMax = std::max(m_.energyMax, energy);
+        energyTotal_ += energy;
+        const double low = binSum(mf, kLowFirst, kLowLast), mid = binSum(mf, kMidFirst, kMidLast),
+                     high = binSum(mf, kHighFirst, kHighLast);
+        out_.frameLevelDb.push_back(static_cast<float>(dB(energy)));
+        out_.frameBandsDb.push_back(
+            {static_cast<float>(dB(low)), static_cast<float>(dB(mid)), static_cast<float>(dB(high))});
+        out_.frameMelDb.emplace_back();
+        melLevels(mf, melEnergies_, out_.frameMelDb.back());
+        if (!full_) return;
 
-    out.frameChroma.resize(m_.frames);
-    measureFrames(m_, out);
-    measureLongWindows(m_, out);
-    measureKey(out);
-    measureRhythm(m_, score_, out);
-    out.roughness = roughness_.value();
+        for (std::size_t b = 0; b < Bands.size(); ++b)
+            if (bandRanges_[b].first <= bandRanges_[b].second)
+                bandSums_[b] += binSum(mf, bandRanges_[b].first, bandRanges_[b].second);
+        for (std::size_t b = 0; b < ThirdOctaves.size(); ++b)
+            if (thirdRanges_[b].first <= thirdRanges_[b].second)
+                thirdSums_[b] += binSum(mf, thirdRanges_[b].first, thirdRanges_[b].second);
+        powerFrame(side_.data(), side_.size(), start, fftBuffer_, sideFrame_);
+        mLow_ += low;
+        sLow_ += binSum(sideFrame_, kLowFirst, kLowLast);
+        mMid_ += mid;
+        sMid_ += binSum(sideFrame_, kMidFirst, kMidLast);
+        mHigh_ += high;
+        sHigh_ += binSum(sideFrame_, kHighFirst, kHighLast);
+        // The loudest frame so far only grows, so a frame below its threshold now stays inactive.
+        if (mayBeActive(energy)) m_.shapes.push_back(frameShape(mf, energy, melEnergies_, f));
+    }
 
-    // Mono fold-down: mid heard on both loudspeakers.
-    const double monoLufs = gatedLoudness(mono_.blocks(n, 19200));
-    out.monoLossDb = out.lufs <= -70.0 ? 0.0 : std::max(monoLufs - out.lufs, -60.0);
-  }
+    bool mayBeActive(double energy) const { return energy > 1e-6 * m_.energyMax && energy > 1e-12; }
 
- private:
-  // Measures every frame, long window and envelope value whose samples are all in; at the end
-  // (`last`) the rest, with silence past the end.
-  void measureReady(bool last) {
-    const std::size_t n = received_;
-    const std::size_t frames = n / kHop + 1;
-    while (last ? nextFrame_ < frames : kHop * nextFrame_ + kFftSize / 2 <= n) measureFrame(nextFrame_++);
-    if (full_)
-      while (last ? 4 * nextGroup_ < frames : 1920 * nextGroup_ + kLongHalf <= n) measureLong(nextGroup_++);
-    const std::size_t msCount = n / 48;
-    while (last ? nextMs_ < msCount : 48 * nextMs_ + 24 + 480 <= n) measureEnvelope(nextMs_++);
-    if (!last) trim();
-  }
+    void measureLong(std::size_t g) {
+        const std::ptrdiff_t start = relative(1920 * g, -kLongHalf);
+        std::array<float, 12> chroma{};
+        longWindow(mid_.data(), mid_.size(), start, g, mayBeActive(m_.energy[4 * g]), longBuffer_, longPower_, chroma,
+                   m_.longWindows);
+        for (int k = 0; k < 4; ++k) out_.frameChroma.push_back(chroma);
+    }
 
-  std::ptrdiff_t relative(std::size_t absolute, std::ptrdiff_t offset) const {
-    return static_cast<std::ptrdiff_t>(absolute) + offset - static_cast<std::ptrdiff_t>(base_);
-  }
+    // RMS of mid over 5 ms and 20 ms around 1 ms step `ms`.
+    void measureEnvelope(std::size_t ms) {
+        const auto total = static_cast<long long>(received_);
+        const long long c = 48 * static_cast<long long>(ms) + 24;
+        auto rms = [&](long long halfWidth) {
+            const long long a = std::max(c - halfWidth, 0LL);
+            const long long b = std::min(c + halfWidth, total);
+            if (b <= a) return 0.0;
+            const double pa = prefix_[static_cast<std::size_t>(a) - base_],
+                         pb = prefix_[static_cast<std::size_t>(b) - base_];
+            return std::sqrt(std::max(pb - pa, 0.0) / static_cast<double>(b - a));
+        };
+        out_.envelope.push_back(rms(120));
+        if (full_) m_.envelope20.push_back(rms(480));
+    }
 
-  void measureFrame(std::size_t f) {
-    const std::ptrdiff_t start = relative(kHop * f, -kFftSize / 2);
-    powerFrame(mid_.data(), mid_.size(), start, fftBuffer_, midFrame_);
-    const PowerFrame& mf = midFrame_;
-    const double energy = binSum(mf, 1, kBins - 1);
-    m_.energy.push_back(energy);
-    m_.energyMax = std::max(m_.energyMax, energy);
-    energyTotal_ += energy;
-    const double low = binSum(mf, kLowFirst, kLowLast), mid = binSum(mf, kMidFirst, kMidLast),
-                 high = binSum(mf, kHighFirst, kHighLast);
-    out_.frameLevelDb.push_back(static_cast<float>(dB(energy)));
-    out_.frameBandsDb.push_back({static_cast<float>(dB(low)), static_cast<float>(dB(mid)), static_cast<float>(dB(high))});
-    out_.frameMelDb.emplace_back();
-    melLevels(mf, melEnergies_, out_.frameMelDb.back());
-    if (!full_) return;
+    // Drops the history no frame, window or envelope value still needs.
+    void trim() {
+        std::ptrdiff_t keep = static_cast<std::ptrdiff_t>(kHop * nextFrame_) - kFftSize / 2;
+        if (full_) keep = std::min(keep, static_cast<std::ptrdiff_t>(1920 * nextGroup_) - kLongHalf);
+        keep = std::min(keep, static_cast<std::ptrdiff_t>(48 * nextMs_) + 24 - 480);
+        if (keep < static_cast<std::ptrdiff_t>(base_ + kTrimStep)) return;
+        const std::size_t drop = static_cast<std::size_t>(keep) - base_;
+        mid_.erase(mid_.begin(), mid_.begin() + static_cast<std::ptrdiff_t>(drop));
+        if (full_) side_.erase(side_.begin(), side_.begin() + static_cast<std::ptrdiff_t>(drop));
+        prefix_.erase(prefix_.begin(), prefix_.begin() + static_cast<std::ptrdiff_t>(drop));
+        base_ += drop;
+    }
 
-    for (std::size_t b = 0; b < Bands.size(); ++b)
-      if (bandRanges_[b].first <= bandRanges_[b].second)
-        bandSums_[b] += binSum(mf, bandRanges_[b].first, bandRanges_[b].second);
-    for (std::size_t b = 0; b < ThirdOctaves.size(); ++b)
-      if (thirdRanges_[b].first <= thirdRanges_[b].second)
-        thirdSums_[b] += binSum(mf, thirdRanges_[b].first, thirdRanges_[b].second);
-    powerFrame(side_.data(), side_.size(), start, fftBuffer_, sideFrame_);
-    mLow_ += low;
-    sLow_ += binSum(sideFrame_, kLowFirst, kLowLast);
-    mMid_ += mid;
-    sMid_ += binSum(sideFrame_, kMidFirst, kMidLast);
-    mHigh_ += high;
-    sHigh_ += binSum(sideFrame_, kHighFirst, kHighLast);
-    // The loudest frame so far only grows, so a frame below its threshold now stays inactive.
-    if (mayBeActive(energy)) m_.shapes.push_back(frameShape(mf, energy, melEnergies_, f));
-  }
-
-  bool mayBeActive(double energy) const { return energy > 1e-6 * m_.energyMax && energy > 1e-12; }
-
-  void measureLong(std::size_t g) {
-    const std::ptrdiff_t start = relative(1920 * g, -kLongHalf);
-    std::array<float, 12> chroma{};
-    longWindow(mid_.data(), mid_.size(), start, g, mayBeActive(m_.energy[4 * g]), longBuffer_, longPower_, chroma,
-               m_.longWindows);
-    for (int k = 0; k < 4; ++k) out_.frameChroma.push_back(chroma);
-  }
-
-  // RMS of mid over 5 ms and 20 ms around 1 ms step `ms`.
-  void measureEnvelope(std::size_t ms) {
-    const auto total = static_cast<long long>(received_);
-    const long long c = 48 * static_cast<long long>(ms) + 24;
-    auto rms = [&](long long halfWidth) {
-      const long long a = std::max(c - halfWidth, 0LL);
-      const long long b = std::min(c + halfWidth, total);
-      if (b <= a) return 0.0;
-      const double pa = prefix_[static_cast<std::size_t>(a) - base_], pb = prefix_[static_cast<std::size_t>(b) - base_];
-      return std::sqrt(std::max(pb - pa, 0.0) / static_cast<double>(b - a));
-    };
-    out_.envelope.push_back(rms(120));
-    if (full_) m_.envelope20.push_back(rms(480));
-  }
-
-  // Drops the history no frame, window or envelope value still needs.
-  void trim() {
-    std::ptrdiff_t keep = static_cast<std::ptrdiff_t>(kHop * nextFrame_) - kFftSize / 2;
-    if (full_) keep = std::min(keep, static_cast<std::ptrdiff_t>(1920 * nextGroup_) - kLongHalf);
-    keep = std::min(keep, static_cast<std::ptrdiff_t>(48 * nextMs_) + 24 - 480);
-    if (keep < static_cast<std::ptrdiff_t>(base_ + kTrimStep)) return;
-    const std::size_t drop = static_cast<std::size_t>(keep) - base_;
-    mid_.erase(mid_.begin(), mid_.begin() + static_cast<std::ptrdiff_t>(drop));
-    if (full_) side_.erase(side_.begin(), side_.begin() + static_cast<std::ptrdiff_t>(drop));
-    prefix_.erase(prefix_.begin(), prefix_.begin() + static_cast<std::ptrdiff_t>(drop));
-    base_ += drop;
-  }
-
-  bool full_;
-  Features& out_;
-  Score score_;
-  Measure m_;
-  std::size_t received_ = 0, base_ = 0;  // samples fed; absolute index of the first one kept
-  std::vector<float> mid_, side_;        // kept history from base_
-  std::vector<double> prefix_;           // running energy of mid before base_ + k
-  double running_ = 0;
-  double peak_ = 0, squares_ = 0, sumLL_ = 0, sumRR_ = 0, sumLR_ = 0;
-  KWeighting kLeft_, kRight_, kMono_;
-  StepSums loudness_, mono_;
-  RoughnessMeter roughness_;
-  std::size_t nextFrame_ = 0, nextGroup_ = 0, nextMs_ = 0;
-  std::vector<Complex> fftBuffer_, longBuffer_;
-  std::vector<double> longPower_;
-  PowerFrame midFrame_, sideFrame_;
-  std::array<double, kMelBands> melEnergies_{};
-  double energyTotal_ = 0;
-  std::array<std::pair<int, int>, Bands.size()> bandRanges_{};
-  std::array<double, Bands.size()> bandSums_{};
-  std::vector<std::pair<int, int>> thirdRanges_ = std::vector<std::pair<int, int>>(ThirdOctaves.size());
-  std::vector<double> thirdSums_ = std::vector<double>(ThirdOctaves.size(), 0.0);
-  double sLow_ = 0, mLow_ = 0, sMid_ = 0, mMid_ = 0, sHigh_ = 0, mHigh_ = 0;
+    bool full_;
+    Features& out_;
+    Score score_;
+    Measure m_;
+    std::size_t received_ = 0, base_ = 0;  // samples fed; absolute index of the first one kept
+    std::vector<float> mid_, side_;        // kept history from base_
+    std::vector<double> prefix_;           // running energy of mid before base_ + k
+    double running_ = 0;
+    double peak_ = 0, squares_ = 0, sumLL_ = 0, sumRR_ = 0, sumLR_ = 0;
+    KWeighting kLeft_, kRight_, kMono_;
+    StepSums loudness_, mono_;
+    RoughnessMeter roughness_;
+    std::size_t nextFrame_ = 0, nextGroup_ = 0, nextMs_ = 0;
+    std::vector<Complex> fftBuffer_, longBuffer_;
+    std::vector<double> longPower_;
+    PowerFrame midFrame_, sideFrame_;
+    std::array<double, kMelBands> melEnergies_{};
+    double energyTotal_ = 0;
+    std::array<std::pair<int, int>, Bands.size()> bandRanges_{};
+    std::array<double, Bands.size()> bandSums_{};
+    std::vector<std::pair<int, int>> thirdRanges_ = std::vector<std::pair<int, int>>(ThirdOctaves.size());
+    std::vector<double> thirdSums_ = std::vector<double>(ThirdOctaves.size(), 0.0);
+    double sLow_ = 0, mLow_ = 0, sMid_ = 0, mMid_ = 0, sHigh_ = 0, mHigh_ = 0;
 };
 
 }  // namespace
 
 Features analyze(AudioSource& source, double /*tempo*/, const Score& score, AnalysisScope scope) {
-  Features out;
-  Analyzer analyzer(score, scope, source.frameHint(), out);
-  std::vector<float> left(kReadFrames), right(kReadFrames);
-  while (const std::size_t got = source.read(left.data(), right.data(), kReadFrames)) analyzer.feed(left.data(), right.data(), got);
-  analyzer.finish();
-  return out;
+    Features out;
+    Analyzer analyzer(score, scope, source.frameHint(), out);
+    std::vector<float> left(kReadFrames), right(kReadFrames);
+    while (const std::size_t got = source.read(left.data(), right.data(), kReadFrames))
+        analyzer.feed(left.data(), right.data(), got);
+    analyzer.finish();
+    return out;
 }
 
 Features analyze(const Audio& audio, double tempo, const Score& score, AnalysisScope scope) {
-  MemorySource source(audio);
-  return analyze(source, tempo, score, scope);
+    MemorySource source(audio);
+    return analyze(source, tempo, score, scope);
 }
 }  // namespace kelvo::analysis

@@ -13,14 +13,14 @@ namespace kelvo::analysis {
 
 // A Step lasts 15 / bpm s, a bar (16 Steps) 240 / bpm s; bar n starts at downbeat + (n - 1) bars.
 struct Grid {
-  double bpm = 0;              // rounded to 0.01
-  double downbeat = 0;         // bar 1, s, rounded to 0.001, at least 0
-  double bar1Confidence = 0;   // 0..1; 1 when bar 1 was given
-  double tempoConfidence = 0;  // 0..1; 1 with a single candidate
-  bool tripletFeel = false;
-  std::int32_t loopBars = 0;   // 1, 2, 4 or 8; 0 when no loop was found
-  double loopSimilarity = 0;   // mean correlation of bars one loop apart
-  std::vector<std::pair<double, double>> alternatives;  // (bpm, score relative to the winner), at most 3
+    double bpm = 0;              // rounded to 0.01
+    double downbeat = 0;         // bar 1, s, rounded to 0.001, at least 0
+    double bar1Confidence = 0;   // 0..1; 1 when bar 1 was given
+    double tempoConfidence = 0;  // 0..1; 1 with a single candidate
+    bool tripletFeel = false;
+    std::int32_t loopBars = 0;                            // 1, 2, 4 or 8; 0 when no loop was found
+    double loopSimilarity = 0;                            // mean correlation of bars one loop apart
+    std::vector<std::pair<double, double>> alternatives;  // (bpm, score relative to the winner), at most 3
 };
 
 // Onset times refined to 1 ms on the envelope, with the onset strength; needs a non-empty onset curve.

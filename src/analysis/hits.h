@@ -12,18 +12,18 @@
 namespace kelvo::analysis {
 
 struct StepHits {
-  // Per Step from bar 1 (Step k of bar n at (n - 1) * 16 + k): low, mid, high (or kick, snare, hat), 0..1.
-  std::vector<std::array<float, 3>> steps;
-  std::int32_t bars = 0;
+    // Per Step from bar 1 (Step k of bar n at (n - 1) * 16 + k): low, mid, high (or kick, snare, hat), 0..1.
+    std::vector<std::array<float, 3>> steps;
+    std::int32_t bars = 0;
 };
 
 // A Note placed on a Step of a span.
 struct StepNote {
-  std::int32_t step = 0;      // from the span's first Step
-  std::int32_t pitch = 0;     // MIDI pitch, or the Pad on a Drums track
-  std::int32_t velocity = 0;  // 1..127
-  std::int32_t length = 0;    // 1/256 Step
-  bool operator==(const StepNote&) const = default;
+    std::int32_t step = 0;      // from the span's first Step
+    std::int32_t pitch = 0;     // MIDI pitch, or the Pad on a Drums track
+    std::int32_t velocity = 0;  // 1..127
+    std::int32_t length = 0;    // 1/256 Step
+    bool operator==(const StepNote&) const = default;
 };
 
 StepHits stepHits(const Features& features, const Grid& grid);

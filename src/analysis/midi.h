@@ -11,10 +11,10 @@
 namespace kelvo::analysis {
 
 struct TimedNote {
-  double start = 0;     // s from the start of the file's time line
-  double duration = 0;  // s from note-on to note-off
-  std::int32_t pitch = 0;
-  std::int32_t velocity = 0;
+    double start = 0;     // s from the start of the file's time line
+    double duration = 0;  // s from note-on to note-off
+    std::int32_t pitch = 0;
+    std::int32_t velocity = 0;
 };
 
 // The notes of every track (channels not told apart), sorted by start. Throws a runtime error:

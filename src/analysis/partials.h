@@ -11,22 +11,22 @@
 namespace kelvo::analysis {
 
 struct Partials {
-  double f0Hz = 0;                    // 0: no stable pitch (every other field keeps its initial value)
-  std::vector<double> levelsDb;       // partial k = 1, 2, ... against the fundamental; -200 below the floor
-  std::vector<double> frequenciesHz;  // 0 below the floor
-  double subOctaveDb = -200;
-  double fifthDb = -200;
-  double oddMinusEvenDb = 0;
-  double tiltDbPerOctave = 0;
-  double harmonicToNoiseDb = 0;
-  double inharmonicityCents = 0;
-  std::int32_t otherNotes = 0;        // further pitch classes beside the note's own
+    double f0Hz = 0;                    // 0: no stable pitch (every other field keeps its initial value)
+    std::vector<double> levelsDb;       // partial k = 1, 2, ... against the fundamental; -200 below the floor
+    std::vector<double> frequenciesHz;  // 0 below the floor
+    double subOctaveDb = -200;
+    double fifthDb = -200;
+    double oddMinusEvenDb = 0;
+    double tiltDbPerOctave = 0;
+    double harmonicToNoiseDb = 0;
+    double inharmonicityCents = 0;
+    std::int32_t otherNotes = 0;  // further pitch classes beside the note's own
 };
 
 // (Hz, dB against the strongest), strongest first: at most `count` between fmin and fmax Hz, none
 // more than 60 dB under the strongest. Throws "The time span is empty or shorter than 20 ms".
-std::vector<std::pair<double, double>> spectrumPeaks(const Audio& audio, double from, double to, int count,
-                                                     double fmin, double fmax);
+std::vector<std::pair<double, double>> spectrumPeaks(const Audio& audio, double from, double to, int count, double fmin,
+                                                     double fmax);
 
 // The series of the note in the span; f0 above 0 gives the fundamental, otherwise the pitch track finds it.
 Partials partials(const Audio& audio, double from, double to, double f0);

@@ -10,11 +10,11 @@
 namespace kelvo::analysis {
 
 struct PitchSegment {
-  double start = 0, end = 0;  // s from the start of the Audio
-  double pitch = 0;           // MIDI with fraction; a glide's first pitch; 0 unvoiced
-  double endPitch = 0;        // a glide's last pitch
-  bool glide = false;
-  bool voiced = false;
+    double start = 0, end = 0;  // s from the start of the Audio
+    double pitch = 0;           // MIDI with fraction; a glide's first pitch; 0 unvoiced
+    double endPitch = 0;        // a glide's last pitch
+    bool glide = false;
+    bool voiced = false;
 };
 
 // The segments of a span's pitch frames; t0 is the span's start in seconds.

@@ -12,8 +12,8 @@ namespace kelvo::analysis {
 
 // Frame f covers the analysis window that starts at f * 0.01 s.
 struct PitchFrame {
-  float hz = 0;  // 0 when silent or without a clear pitch
-  float db = 0;  // level of the filtered, decimated window
+    float hz = 0;  // 0 when silent or without a clear pitch
+    float db = 0;  // level of the filtered, decimated window
 };
 
 // Pitch between fmin and fmax Hz, one frame every 10 ms.

@@ -8,8 +8,8 @@
 #include "analysis/compare.h"
 #include "analysis/sound_match_search.h"
 #include "analysis/spectral.h"
-#include "model/targets.h"
 #include "engine/engine.h"
+#include "model/targets.h"
 
 namespace kelvo::match {
 
@@ -80,8 +80,8 @@ bool overridden(const Project& project, int track, int target) {
 std::vector<std::string> defaultKeys(const Project& project, int track, int pad) {
     if (pad >= 0) return {"pad_tone", "pad_decay", "pad_pitch", "pad_snap", "pad_sweep", "pad_drive"};
     if (isDrums(project, track)) return {"level"};
-    return {"cutoff", "resonance", "filter_env", "attack", "decay", "sustain",
-            "release", "engine1", "engine2", "engine3", "engine4"};
+    return {"cutoff",  "resonance", "filter_env", "attack",  "decay",  "sustain",
+            "release", "engine1",   "engine2",    "engine3", "engine4"};
 }
 
 analysis::Audio renderSolo(const Project& project, int track, int pad, int from, int to, double seconds) {
@@ -153,9 +153,9 @@ Measures evaluate(const EvalContext& context, const std::vector<float>& values) 
         ++used;
     }
     m.thirdOctaveRmsDb = std::sqrt(sum / (used < 2 ? 1 : used));
-    m.envelopeCorrelation =
-        (bandCorrelation(target, features, 0) + bandCorrelation(target, features, 1) +
-         bandCorrelation(target, features, 2)) / 3;
+    m.envelopeCorrelation = (bandCorrelation(target, features, 0) + bandCorrelation(target, features, 1) +
+                             bandCorrelation(target, features, 2)) /
+                            3;
     m.attackMs = features.attackMs - target.attackMs;
     m.centroidPct = target.centroidHz > 0 ? 100 * (features.centroidHz - target.centroidHz) / target.centroidHz : 0;
     m.loss = 0.25 * m.thirdOctaveRmsDb + 2 * (1 - m.envelopeCorrelation) + std::abs(m.attackMs) / 15;

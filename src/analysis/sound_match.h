@@ -24,7 +24,7 @@ struct Options {
     std::int32_t track = 0;
     std::int32_t pad = -1;  // -1: the whole Track
     std::int32_t from = 0;
-    std::int32_t to = 0;    // not above from: the whole Song from its start
+    std::int32_t to = 0;  // not above from: the whole Song from its start
     std::int32_t budget = 120;
     double seconds = 8;
     std::uint32_t seed = 1;

@@ -16,8 +16,7 @@ namespace kelvo::match {
 
 Mt19937::Mt19937(std::uint32_t seed) {
     state_[0] = seed;
-    for (int i = 1; i < 624; ++i)
-        state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + std::uint32_t(i);
+    for (int i = 1; i < 624; ++i) state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + std::uint32_t(i);
 }
 
 void Mt19937::twist() {
@@ -164,8 +163,7 @@ std::vector<SearchPoint> searchSeparable(const std::vector<double>& start, std::
     const double mueff = 1.0 / w2;
     const double dn = n;
     const double c1 = ((dn + 2) / 3) * 2 / ((dn + 1.3) * (dn + 1.3) + mueff);
-    const double cmu =
-        std::min(((dn + 2) / 3) * 2 * (mueff - 2 + 1 / mueff) / ((dn + 2) * (dn + 2) + mueff), 1 - c1);
+    const double cmu = std::min(((dn + 2) / 3) * 2 * (mueff - 2 + 1 / mueff) / ((dn + 2) * (dn + 2) + mueff), 1 - c1);
     const double cs = (mueff + 2) / (dn + mueff + 3);
     const double ds = 1 + 2 * std::max(0.0, std::sqrt((mueff - 1) / (dn + 1)) - 1) + cs;
     const double cc = 4 / (dn + 4);
@@ -180,7 +178,8 @@ std::vector<SearchPoint> searchSeparable(const std::vector<double>& start, std::
     const int cores = threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency()));
     Pool pool(std::min(lambda, cores));
 
-    std::vector<std::vector<double>> x(static_cast<std::size_t>(lambda), std::vector<double>(static_cast<std::size_t>(n)));
+    std::vector<std::vector<double>> x(static_cast<std::size_t>(lambda),
+                                       std::vector<double>(static_cast<std::size_t>(n)));
     std::vector<double> losses(static_cast<std::size_t>(lambda));
     std::vector<std::string> errors(static_cast<std::size_t>(lambda));
     const std::function<void(int)> job = [&](int i) {
@@ -218,7 +217,8 @@ std::vector<SearchPoint> searchSeparable(const std::vector<double>& start, std::
                 yw[std::size_t(j)] += w[std::size_t(k)] *
                                       (x[std::size_t(order[std::size_t(k)])][std::size_t(j)] - m[std::size_t(j)]) /
                                       sigma;
-        for (int j = 0; j < n; ++j) m[std::size_t(j)] = std::clamp(m[std::size_t(j)] + sigma * yw[std::size_t(j)], 0.0, 1.0);
+        for (int j = 0; j < n; ++j)
+            m[std::size_t(j)] = std::clamp(m[std::size_t(j)] + sigma * yw[std::size_t(j)], 0.0, 1.0);
         double psNorm = 0;
         for (int j = 0; j < n; ++j) {
             ps[std::size_t(j)] = (1 - cs) * ps[std::size_t(j)] +
@@ -229,16 +229,18 @@ std::vector<SearchPoint> searchSeparable(const std::vector<double>& start, std::
         const double hs =
             psNorm / std::sqrt(1 - std::pow(1 - cs, 2.0 * spent / lambda)) < (1.4 + 2 / (dn + 1)) * chiN ? 1.0 : 0.0;
         for (int j = 0; j < n; ++j) {
-            pc[std::size_t(j)] = (1 - cc) * pc[std::size_t(j)] + hs * std::sqrt(cc * (2 - cc) * mueff) * yw[std::size_t(j)];
+            pc[std::size_t(j)] =
+                (1 - cc) * pc[std::size_t(j)] + hs * std::sqrt(cc * (2 - cc) * mueff) * yw[std::size_t(j)];
             double rank = 0;
             for (int k = 0; k < mu; ++k) {
                 // Measured from the updated mean, as the update defines it.
-                const double d =
-                    (x[std::size_t(order[std::size_t(k)])][std::size_t(j)] - m[std::size_t(j)] + sigma * yw[std::size_t(j)]) /
-                    sigma;
+                const double d = (x[std::size_t(order[std::size_t(k)])][std::size_t(j)] - m[std::size_t(j)] +
+                                  sigma * yw[std::size_t(j)]) /
+                                 sigma;
                 rank += w[std::size_t(k)] * d * d;
             }
-            C[std::size_t(j)] = std::max((1 - c1 - cmu) * C[std::size_t(j)] + c1 * pc[std::size_t(j)] * pc[std::size_t(j)] + cmu * rank, 1e-8);
+            C[std::size_t(j)] = std::max(
+                (1 - c1 - cmu) * C[std::size_t(j)] + c1 * pc[std::size_t(j)] * pc[std::size_t(j)] + cmu * rank, 1e-8);
         }
         sigma = std::clamp(sigma * std::exp((cs / ds) * (psNorm / chiN - 1)), 0.005, 0.5);
     }

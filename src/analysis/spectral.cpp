@@ -8,48 +8,48 @@
 namespace kelvo::analysis {
 
 const std::vector<double> ThirdOctaves = {
-    25,   31.5, 40,   50,   63,   80,   100,  125,  160,   200,   250,   315,   400,   500,   630,
-    800,  1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000,  6300,  8000,  10000, 12500, 16000, 20000,
+    25,  31.5, 40,   50,   63,   80,   100,  125,  160,  200,  250,  315,   400,   500,   630,
+    800, 1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000, 6300, 8000, 10000, 12500, 16000, 20000,
 };
 
 const std::vector<double>& hannWindow() {
-  static const std::vector<double> window = [] {
-    std::vector<double> w(kFftSize);
-    for (int k = 0; k < kFftSize; ++k)
-      w[static_cast<std::size_t>(k)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * k / kFftSize);
-    return w;
-  }();
-  return window;
+    static const std::vector<double> window = [] {
+        std::vector<double> w(kFftSize);
+        for (int k = 0; k < kFftSize; ++k)
+            w[static_cast<std::size_t>(k)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * k / kFftSize);
+        return w;
+    }();
+    return window;
 }
 
 void powerFrame(const float* samples, std::size_t n, std::ptrdiff_t start, std::vector<Complex>& buffer,
                 PowerFrame& frame) {
-  const std::vector<double>& window = hannWindow();
-  buffer.resize(kFftSize);
-  for (int k = 0; k < kFftSize; ++k) {
-    const std::ptrdiff_t at = start + k;
-    const double x = at >= 0 && static_cast<std::size_t>(at) < n ? samples[static_cast<std::size_t>(at)] : 0.0;
-    buffer[static_cast<std::size_t>(k)] = Complex(x * window[static_cast<std::size_t>(k)], 0.0);
-  }
-  fft(buffer, false);
-  constexpr double kScale = 1.0 / (1024.0 * 1024.0);
-  frame.resize(kBins);
-  for (int k = 0; k < kBins; ++k) {
-    const double re = buffer[static_cast<std::size_t>(k)].real();
-    const double im = buffer[static_cast<std::size_t>(k)].imag();
-    frame[static_cast<std::size_t>(k)] =
-        std::isinf(re) || std::isinf(im) ? INFINITY : static_cast<float>((re * re + im * im) * kScale);
-  }
+    const std::vector<double>& window = hannWindow();
+    buffer.resize(kFftSize);
+    for (int k = 0; k < kFftSize; ++k) {
+        const std::ptrdiff_t at = start + k;
+        const double x = at >= 0 && static_cast<std::size_t>(at) < n ? samples[static_cast<std::size_t>(at)] : 0.0;
+        buffer[static_cast<std::size_t>(k)] = Complex(x * window[static_cast<std::size_t>(k)], 0.0);
+    }
+    fft(buffer, false);
+    constexpr double kScale = 1.0 / (1024.0 * 1024.0);
+    frame.resize(kBins);
+    for (int k = 0; k < kBins; ++k) {
+        const double re = buffer[static_cast<std::size_t>(k)].real();
+        const double im = buffer[static_cast<std::size_t>(k)].imag();
+        frame[static_cast<std::size_t>(k)] =
+            std::isinf(re) || std::isinf(im) ? INFINITY : static_cast<float>((re * re + im * im) * kScale);
+    }
 }
 
 Spectrogram stft(const std::vector<float>& samples) {
-  const std::size_t n = samples.size();
-  const std::size_t frames = n / kHop + 1;
-  Spectrogram out(frames);
-  std::vector<Complex> buffer(kFftSize);
-  for (std::size_t i = 0; i < frames; ++i)
-    powerFrame(samples.data(), n, static_cast<std::ptrdiff_t>(i * kHop) - kFftSize / 2, buffer, out[i]);
-  return out;
+    const std::size_t n = samples.size();
+    const std::size_t frames = n / kHop + 1;
+    Spectrogram out(frames);
+    std::vector<Complex> buffer(kFftSize);
+    for (std::size_t i = 0; i < frames; ++i)
+        powerFrame(samples.data(), n, static_cast<std::ptrdiff_t>(i * kHop) - kFftSize / 2, buffer, out[i]);
+    return out;
 }
 
 namespace {
@@ -58,43 +58,43 @@ double mel(double f) { return 2595.0 * std::log10(1.0 + f / 700.0); }
 double melToHz(double m) { return 700.0 * (std::pow(10.0, m / 2595.0) - 1.0); }
 
 std::vector<MelFilter> buildMelBank() {
-  const double low = mel(30.0);
-  const double span = mel(16000.0) - low;
-  std::array<double, kMelBands + 2> edges{};
-  for (int p = 0; p < kMelBands + 2; ++p) edges[static_cast<std::size_t>(p)] = melToHz(low + p * span / 65.0);
-  std::vector<MelFilter> bank(kMelBands);
-  for (int b = 0; b < kMelBands; ++b) {
-    const double e = edges[static_cast<std::size_t>(b)];
-    const double g = edges[static_cast<std::size_t>(b) + 1];
-    const double u = edges[static_cast<std::size_t>(b) + 2];
-    for (int j = 1; j < kBins; ++j) {
-      const double f = j * 48000.0 / kFftSize;
-      double w = 0.0;
-      if (e < f && f <= g) w = (f - e) / (g - e);
-      else if (g < f && f < u) w = (u - f) / (u - g);
-      if (w > 0.0) bank[static_cast<std::size_t>(b)].push_back({j, static_cast<float>(w)});
+    const double low = mel(30.0);
+    const double span = mel(16000.0) - low;
+    std::array<double, kMelBands + 2> edges{};
+    for (int p = 0; p < kMelBands + 2; ++p) edges[static_cast<std::size_t>(p)] = melToHz(low + p * span / 65.0);
+    std::vector<MelFilter> bank(kMelBands);
+    for (int b = 0; b < kMelBands; ++b) {
+        const double e = edges[static_cast<std::size_t>(b)];
+        const double g = edges[static_cast<std::size_t>(b) + 1];
+        const double u = edges[static_cast<std::size_t>(b) + 2];
+        for (int j = 1; j < kBins; ++j) {
+            const double f = j * 48000.0 / kFftSize;
+            double w = 0.0;
+            if (e < f && f <= g) w = (f - e) / (g - e);
+            else if (g < f && f < u) w = (u - f) / (u - g);
+            if (w > 0.0) bank[static_cast<std::size_t>(b)].push_back({j, static_cast<float>(w)});
+        }
     }
-  }
-  return bank;
+    return bank;
 }
 
 }  // namespace
 
 const std::vector<MelFilter>& melFilterBank() {
-  static const std::vector<MelFilter> bank = buildMelBank();  // thread-safe first build
-  return bank;
+    static const std::vector<MelFilter> bank = buildMelBank();  // thread-safe first build
+    return bank;
 }
 
 double melEnergy(const MelFilter& filter, const PowerFrame& frame) {
-  double sum = 0.0;
-  for (const MelPair& p : filter) sum += static_cast<double>(p.weight) * frame[static_cast<std::size_t>(p.bin)];
-  return sum;
+    double sum = 0.0;
+    for (const MelPair& p : filter) sum += static_cast<double>(p.weight) * frame[static_cast<std::size_t>(p.bin)];
+    return sum;
 }
 
 std::pair<int, int> binRange(double lowHz, double highHz) {
-  const int first = std::max(1, static_cast<int>(lowHz * kFftSize / 48000.0));
-  const int last = std::min(kBins - 1, static_cast<int>(highHz * kFftSize / 48000.0));
-  return {first, last};
+    const int first = std::max(1, static_cast<int>(lowHz * kFftSize / 48000.0));
+    const int last = std::min(kBins - 1, static_cast<int>(highHz * kFftSize / 48000.0));
+    return {first, last};
 }
 
 }  // namespace kelvo::analysis

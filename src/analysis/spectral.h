@@ -24,16 +24,16 @@ using PowerFrame = std::vector<float>;
 using Spectrogram = std::vector<PowerFrame>;
 
 struct MelPair {
-  std::int32_t bin;
-  float weight;  // above 0
+    std::int32_t bin;
+    float weight;  // above 0
 };
 using MelFilter = std::vector<MelPair>;
 inline constexpr int kMelBands = 64;
 
 struct Band {
-  std::string_view name;
-  double lowHz;
-  double highHz;
+    std::string_view name;
+    double lowHz;
+    double highHz;
 };
 
 // The seven named analysis bands; their names are JSON keys.

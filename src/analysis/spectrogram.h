@@ -13,15 +13,15 @@ namespace kelvo::analysis {
 std::string noteName(double pitch, bool flats);
 
 struct SpectrogramOptions {
-  double from = 0;              // s; below 0 reads as 0
-  double to = 0;                // s; not above `from` means the end of the longest panel
-  double fmin = 30;             // Hz, at least 20
-  double fmax = 16000;          // Hz, at most 20000
-  std::int32_t width = 0;       // columns; 0 chooses from the span
-  std::int32_t rowsPerSemitone = 0;  // 0 chooses from the range
-  double dbRange = 80;          // dB below the loudest cell that the colours span
-  double bpm = 0;               // 0: seconds on top instead of bars
-  double downbeat = 0;          // s, bar 1
+    double from = 0;                   // s; below 0 reads as 0
+    double to = 0;                     // s; not above `from` means the end of the longest panel
+    double fmin = 30;                  // Hz, at least 20
+    double fmax = 16000;               // Hz, at most 20000
+    std::int32_t width = 0;            // columns; 0 chooses from the span
+    std::int32_t rowsPerSemitone = 0;  // 0 chooses from the range
+    double dbRange = 80;               // dB below the loudest cell that the colours span
+    double bpm = 0;                    // 0: seconds on top instead of bars
+    double downbeat = 0;               // s, bar 1
 };
 
 // Panels stacked top to bottom on one colour scale, written as a PNG. Throws a runtime error:
@@ -32,8 +32,8 @@ void spectrogramImage(const std::string& path, const std::vector<Audio>& panels,
 
 // An RGB picture, three bytes a pixel, rows top to bottom.
 struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> pixels;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
 };
 
 // Text in the 3 by 5 pixel font drawn at twice its size (characters 6 by 10, advancing by 8);

@@ -16,317 +16,317 @@ constexpr std::array<double, 12> kMajorProfile = {6.35, 2.23, 3.48, 2.33, 4.38, 
                                                   2.52, 5.19, 2.39, 3.66, 2.29, 2.88};
 constexpr std::array<double, 12> kMinorProfile = {6.33, 2.68, 3.52, 5.38, 2.60, 3.53,
                                                   2.54, 4.75, 3.98, 2.69, 3.34, 3.17};
-constexpr std::array<const char*, 12> kNoteNames = {"C",  "C#", "D",  "D#", "E",  "F",
-                                                    "F#", "G",  "G#", "A",  "A#", "B"};
+constexpr std::array<const char*, 12> kNoteNames = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
 // Offset of a peak from its bin, by a parabola through the log powers.
 double parabolicOffset(const std::vector<double>& p, int k) {
-  const double a = std::log(p[static_cast<std::size_t>(k) - 1] + 1e-30);
-  const double b = std::log(p[static_cast<std::size_t>(k)] + 1e-30);
-  const double c = std::log(p[static_cast<std::size_t>(k) + 1] + 1e-30);
-  const double d = a - 2.0 * b + c;
-  return d < 0 ? 0.5 * (a - c) / d : 0.0;
+    const double a = std::log(p[static_cast<std::size_t>(k) - 1] + 1e-30);
+    const double b = std::log(p[static_cast<std::size_t>(k)] + 1e-30);
+    const double c = std::log(p[static_cast<std::size_t>(k) + 1] + 1e-30);
+    const double d = a - 2.0 * b + c;
+    return d < 0 ? 0.5 * (a - c) / d : 0.0;
 }
 
 bool localPeak(const std::vector<double>& p, int k) {
-  const double v = p[static_cast<std::size_t>(k)];
-  for (int d : {-2, -1, 1, 2})
-    if (v < p[static_cast<std::size_t>(k + d)]) return false;
-  return true;
+    const double v = p[static_cast<std::size_t>(k)];
+    for (int d : {-2, -1, 1, 2})
+        if (v < p[static_cast<std::size_t>(k + d)]) return false;
+    return true;
 }
 
 struct Peak {
-  double hz;
-  double power;
+    double hz;
+    double power;
 };
 
 }  // namespace
 
 void melLevels(const PowerFrame& frame, std::array<double, kMelBands>& energies, std::array<float, kMelBands>& db) {
-  const std::vector<MelFilter>& bank = melFilterBank();
-  for (int b = 0; b < kMelBands; ++b) {
-    energies[static_cast<std::size_t>(b)] = melEnergy(bank[static_cast<std::size_t>(b)], frame);
-    db[static_cast<std::size_t>(b)] = static_cast<float>(dB(energies[static_cast<std::size_t>(b)]));
-  }
+    const std::vector<MelFilter>& bank = melFilterBank();
+    for (int b = 0; b < kMelBands; ++b) {
+        energies[static_cast<std::size_t>(b)] = melEnergy(bank[static_cast<std::size_t>(b)], frame);
+        db[static_cast<std::size_t>(b)] = static_cast<float>(dB(energies[static_cast<std::size_t>(b)]));
+    }
 }
 
 FrameShape frameShape(const PowerFrame& frame, double energy, const std::array<double, kMelBands>& energies,
                       std::size_t f) {
-  static const std::array<std::array<double, kMelBands>, 13> dct = [] {
-    std::array<std::array<double, kMelBands>, 13> table{};
-    for (int c = 0; c < 13; ++c)
-      for (int b = 0; b < kMelBands; ++b)
-        table[static_cast<std::size_t>(c)][static_cast<std::size_t>(b)] =
-            std::cos(std::numbers::pi * c * (b + 0.5) / kMelBands);
-    return table;
-  }();
+    static const std::array<std::array<double, kMelBands>, 13> dct = [] {
+        std::array<std::array<double, kMelBands>, 13> table{};
+        for (int c = 0; c < 13; ++c)
+            for (int b = 0; b < kMelBands; ++b)
+                table[static_cast<std::size_t>(c)][static_cast<std::size_t>(b)] =
+                    std::cos(std::numbers::pi * c * (b + 0.5) / kMelBands);
+        return table;
+    }();
 
-  FrameShape shape;
-  shape.frame = f;
-  double magnitudes = 0, weighted = 0, upperMagnitudes = 0, upperWeighted = 0;
-  double logSum = 0, powerSum = 0;
-  for (int k = 1; k < kBins; ++k) {
-    const double power = frame[static_cast<std::size_t>(k)];
-    const double a = std::sqrt(power);
-    const double hz = k * kBinHz;
-    magnitudes += a;
-    weighted += hz * a;
-    if (k >= 11) {
-      upperMagnitudes += a;
-      upperWeighted += hz * a;
+    FrameShape shape;
+    shape.frame = f;
+    double magnitudes = 0, weighted = 0, upperMagnitudes = 0, upperWeighted = 0;
+    double logSum = 0, powerSum = 0;
+    for (int k = 1; k < kBins; ++k) {
+        const double power = frame[static_cast<std::size_t>(k)];
+        const double a = std::sqrt(power);
+        const double hz = k * kBinHz;
+        magnitudes += a;
+        weighted += hz * a;
+        if (k >= 11) {
+            upperMagnitudes += a;
+            upperWeighted += hz * a;
+        }
+        if (k <= 682) {
+            logSum += std::log(power + 1e-20);
+            powerSum += power;
+        }
     }
-    if (k <= 682) {
-      logSum += std::log(power + 1e-20);
-      powerSum += power;
-    }
-  }
-  const double centroid = magnitudes > 0 ? weighted / magnitudes : 0.0;
-  shape.centroid = centroid;
-  shape.upperCentroid = upperMagnitudes > 0 ? upperWeighted / upperMagnitudes : 0.0;
-  shape.flatness = std::exp(logSum / 682.0) / (powerSum / 682.0 + 1e-20);
+    const double centroid = magnitudes > 0 ? weighted / magnitudes : 0.0;
+    shape.centroid = centroid;
+    shape.upperCentroid = upperMagnitudes > 0 ? upperWeighted / upperMagnitudes : 0.0;
+    shape.flatness = std::exp(logSum / 682.0) / (powerSum / 682.0 + 1e-20);
 
-  double spread = 0;
-  double running = 0;
-  bool rolled = false;
-  for (int k = 1; k < kBins; ++k) {
-    const double power = frame[static_cast<std::size_t>(k)];
-    const double hz = k * kBinHz;
-    spread += (hz - centroid) * (hz - centroid) * std::sqrt(power);
-    running += power;
-    if (!rolled && running >= 0.85 * energy) {
-      shape.rolloff = hz;
-      rolled = true;
+    double spread = 0;
+    double running = 0;
+    bool rolled = false;
+    for (int k = 1; k < kBins; ++k) {
+        const double power = frame[static_cast<std::size_t>(k)];
+        const double hz = k * kBinHz;
+        spread += (hz - centroid) * (hz - centroid) * std::sqrt(power);
+        running += power;
+        if (!rolled && running >= 0.85 * energy) {
+            shape.rolloff = hz;
+            rolled = true;
+        }
     }
-  }
-  shape.spread = magnitudes > 0 ? std::sqrt(spread / magnitudes) : 0.0;
+    shape.spread = magnitudes > 0 ? std::sqrt(spread / magnitudes) : 0.0;
 
-  for (int c = 0; c < 13; ++c) {
-    double sum = 0;
-    for (int b = 0; b < kMelBands; ++b)
-      sum += dct[static_cast<std::size_t>(c)][static_cast<std::size_t>(b)] *
-             std::log(energies[static_cast<std::size_t>(b)] + 1e-12);
-    shape.cepstrum[static_cast<std::size_t>(c)] = sum;
-  }
-  return shape;
+    for (int c = 0; c < 13; ++c) {
+        double sum = 0;
+        for (int b = 0; b < kMelBands; ++b)
+            sum += dct[static_cast<std::size_t>(c)][static_cast<std::size_t>(b)] *
+                   std::log(energies[static_cast<std::size_t>(b)] + 1e-12);
+        shape.cepstrum[static_cast<std::size_t>(c)] = sum;
+    }
+    return shape;
 }
 
 void measureFrames(const Measure& m, Features& out) {
-  out.frameCentroidHz.assign(m.frames, 0.0f);
-  out.frameUpperCentroidHz.assign(m.frames, 0.0f);
-  std::vector<double> centroids, rolloffs, flatness, spreads;
-  std::array<double, 13> cepstrum{};
-  std::size_t activeFrames = 0;
-  for (const FrameShape& shape : m.shapes) {
-    if (!m.active[shape.frame]) continue;
-    centroids.push_back(shape.centroid);
-    out.frameCentroidHz[shape.frame] = static_cast<float>(shape.centroid);
-    out.frameUpperCentroidHz[shape.frame] = static_cast<float>(shape.upperCentroid);
-    flatness.push_back(shape.flatness);
-    spreads.push_back(shape.spread);
-    rolloffs.push_back(shape.rolloff);
-    for (std::size_t c = 0; c < 13; ++c) cepstrum[c] += shape.cepstrum[c];
-    ++activeFrames;
-  }
+    out.frameCentroidHz.assign(m.frames, 0.0f);
+    out.frameUpperCentroidHz.assign(m.frames, 0.0f);
+    std::vector<double> centroids, rolloffs, flatness, spreads;
+    std::array<double, 13> cepstrum{};
+    std::size_t activeFrames = 0;
+    for (const FrameShape& shape : m.shapes) {
+        if (!m.active[shape.frame]) continue;
+        centroids.push_back(shape.centroid);
+        out.frameCentroidHz[shape.frame] = static_cast<float>(shape.centroid);
+        out.frameUpperCentroidHz[shape.frame] = static_cast<float>(shape.upperCentroid);
+        flatness.push_back(shape.flatness);
+        spreads.push_back(shape.spread);
+        rolloffs.push_back(shape.rolloff);
+        for (std::size_t c = 0; c < 13; ++c) cepstrum[c] += shape.cepstrum[c];
+        ++activeFrames;
+    }
 
-  out.centroidHz = medianOf(centroids);
-  out.centroidIqrHz = {percentileOf(centroids, 0.25), percentileOf(centroids, 0.75)};
-  out.rolloffHz = medianOf(rolloffs);
-  out.flatness = medianOf(flatness);
-  out.spreadHz = medianOf(spreads);
-  if (activeFrames > 0)
-    for (int c = 0; c < 13; ++c)
-      out.mfcc[static_cast<std::size_t>(c)] = cepstrum[static_cast<std::size_t>(c)] / static_cast<double>(activeFrames);
+    out.centroidHz = medianOf(centroids);
+    out.centroidIqrHz = {percentileOf(centroids, 0.25), percentileOf(centroids, 0.75)};
+    out.rolloffHz = medianOf(rolloffs);
+    out.flatness = medianOf(flatness);
+    out.spreadHz = medianOf(spreads);
+    if (activeFrames > 0)
+        for (int c = 0; c < 13; ++c)
+            out.mfcc[static_cast<std::size_t>(c)] =
+                cepstrum[static_cast<std::size_t>(c)] / static_cast<double>(activeFrames);
 }
 
 void longWindow(const float* samples, std::size_t n, std::ptrdiff_t start, std::size_t g, bool harmonics,
                 std::vector<Complex>& buffer, std::vector<double>& power, std::array<float, 12>& chroma,
                 std::vector<LongWindow>& windows) {
-  static const std::vector<double> window = [] {
-    std::vector<double> w(kLongSize);
-    for (int i = 0; i < kLongSize; ++i)
-      w[static_cast<std::size_t>(i)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / kLongSize);
-    return w;
-  }();
-  buffer.resize(kLongSize);
-  power.resize(kLongSize / 2 + 1);
-  for (int i = 0; i < kLongSize; ++i) {
-    const std::ptrdiff_t at = start + i;
-    const double x = at >= 0 && static_cast<std::size_t>(at) < n ? samples[static_cast<std::size_t>(at)] : 0.0;
-    buffer[static_cast<std::size_t>(i)] = Complex(x * window[static_cast<std::size_t>(i)], 0.0);
-  }
-  fft(buffer, false);
-  double pMax = 0;
-  for (std::size_t k = 0; k < power.size(); ++k) {
-    const double re = buffer[k].real(), im = buffer[k].imag();
-    power[k] = std::isinf(re) || std::isinf(im) ? INFINITY : re * re + im * im;
-    pMax = std::max(pMax, power[k]);
-  }
-
-  std::array<double, 12> q{};
-  if (pMax > 0) {
-    for (int k = 6; k <= 853; ++k) {
-      if (power[static_cast<std::size_t>(k)] < 1e-5 * pMax || !localPeak(power, k)) continue;
-      const double hz = (k + parabolicOffset(power, k)) * kLongBinHz;
-      if (!std::isfinite(hz) || hz <= 0) continue;  // an infinite bin has no usable pitch
-      const long semis = std::lround(12.0 * std::log2(hz / 440.0)) + 69;
-      const auto pc = static_cast<std::size_t>(((semis % 12) + 12) % 12);
-      q[pc] += std::sqrt(power[static_cast<std::size_t>(k)]);
+    static const std::vector<double> window = [] {
+        std::vector<double> w(kLongSize);
+        for (int i = 0; i < kLongSize; ++i)
+            w[static_cast<std::size_t>(i)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / kLongSize);
+        return w;
+    }();
+    buffer.resize(kLongSize);
+    power.resize(kLongSize / 2 + 1);
+    for (int i = 0; i < kLongSize; ++i) {
+        const std::ptrdiff_t at = start + i;
+        const double x = at >= 0 && static_cast<std::size_t>(at) < n ? samples[static_cast<std::size_t>(at)] : 0.0;
+        buffer[static_cast<std::size_t>(i)] = Complex(x * window[static_cast<std::size_t>(i)], 0.0);
     }
-  }
-  const double qMax = *std::max_element(q.begin(), q.end());
-  for (std::size_t c = 0; c < 12; ++c) chroma[c] = qMax > 0 ? static_cast<float>(q[c] / qMax) : 0.0f;
-
-  if (!(pMax > 0) || !harmonics) return;
-  LongWindow w;
-  w.group = g;
-  double total = 0;
-  for (int k = 5; k <= 853; ++k) total += power[static_cast<std::size_t>(k)];
-  thread_local std::vector<Peak> peaks;
-  peaks.clear();
-  double peakEnergy = 0;
-  for (int k = 5; k <= 853; ++k) {
-    const double p = power[static_cast<std::size_t>(k)];
-    if (p < 1e-4 * pMax || !localPeak(power, k)) continue;
-    peaks.push_back({(k + parabolicOffset(power, k)) * kLongBinHz, p});
-    for (int d = -2; d <= 2; ++d) peakEnergy += power[static_cast<std::size_t>(k + d)];
-  }
-  w.harmonic = std::min(peakEnergy, total);
-  w.noise = std::max(total - peakEnergy, 0.0);
-
-  std::sort(peaks.begin(), peaks.end(), [](const Peak& a, const Peak& b) { return a.power > b.power; });
-  if (peaks.size() > 24) peaks.resize(24);
-  double f0 = 0;
-  for (const Peak& p : peaks)
-    if (p.power >= 0.01 * pMax && (f0 == 0 || p.hz < f0)) f0 = p.hz;
-  if (f0 > 0 && peaks.size() >= 2) {
-    double distance = 0, weight = 0;
-    for (const Peak& p : peaks) {
-      if (p.hz < 0.9 * f0) continue;
-      const double r = p.hz / f0;
-      const double s = std::sqrt(p.power);
-      distance += std::fabs(r - std::round(r)) * s;
-      weight += s;
+    fft(buffer, false);
+    double pMax = 0;
+    for (std::size_t k = 0; k < power.size(); ++k) {
+        const double re = buffer[k].real(), im = buffer[k].imag();
+        power[k] = std::isinf(re) || std::isinf(im) ? INFINITY : re * re + im * im;
+        pMax = std::max(pMax, power[k]);
     }
-    if (weight > 0) {
-      w.pitched = true;
-      w.inharmonic = 2.0 * std::sqrt(pMax) * distance / weight;
-      w.inharmonicWeight = std::sqrt(pMax);
+
+    std::array<double, 12> q{};
+    if (pMax > 0) {
+        for (int k = 6; k <= 853; ++k) {
+            if (power[static_cast<std::size_t>(k)] < 1e-5 * pMax || !localPeak(power, k)) continue;
+            const double hz = (k + parabolicOffset(power, k)) * kLongBinHz;
+            if (!std::isfinite(hz) || hz <= 0) continue;  // an infinite bin has no usable pitch
+            const long semis = std::lround(12.0 * std::log2(hz / 440.0)) + 69;
+            const auto pc = static_cast<std::size_t>(((semis % 12) + 12) % 12);
+            q[pc] += std::sqrt(power[static_cast<std::size_t>(k)]);
+        }
     }
-  }
-  w.chroma = q;
-  windows.push_back(w);
+    const double qMax = *std::max_element(q.begin(), q.end());
+    for (std::size_t c = 0; c < 12; ++c) chroma[c] = qMax > 0 ? static_cast<float>(q[c] / qMax) : 0.0f;
+
+    if (!(pMax > 0) || !harmonics) return;
+    LongWindow w;
+    w.group = g;
+    double total = 0;
+    for (int k = 5; k <= 853; ++k) total += power[static_cast<std::size_t>(k)];
+    thread_local std::vector<Peak> peaks;
+    peaks.clear();
+    double peakEnergy = 0;
+    for (int k = 5; k <= 853; ++k) {
+        const double p = power[static_cast<std::size_t>(k)];
+        if (p < 1e-4 * pMax || !localPeak(power, k)) continue;
+        peaks.push_back({(k + parabolicOffset(power, k)) * kLongBinHz, p});
+        for (int d = -2; d <= 2; ++d) peakEnergy += power[static_cast<std::size_t>(k + d)];
+    }
+    w.harmonic = std::min(peakEnergy, total);
+    w.noise = std::max(total - peakEnergy, 0.0);
+
+    std::sort(peaks.begin(), peaks.end(), [](const Peak& a, const Peak& b) { return a.power > b.power; });
+    if (peaks.size() > 24) peaks.resize(24);
+    double f0 = 0;
+    for (const Peak& p : peaks)
+        if (p.power >= 0.01 * pMax && (f0 == 0 || p.hz < f0)) f0 = p.hz;
+    if (f0 > 0 && peaks.size() >= 2) {
+        double distance = 0, weight = 0;
+        for (const Peak& p : peaks) {
+            if (p.hz < 0.9 * f0) continue;
+            const double r = p.hz / f0;
+            const double s = std::sqrt(p.power);
+            distance += std::fabs(r - std::round(r)) * s;
+            weight += s;
+        }
+        if (weight > 0) {
+            w.pitched = true;
+            w.inharmonic = 2.0 * std::sqrt(pMax) * distance / weight;
+            w.inharmonicWeight = std::sqrt(pMax);
+        }
+    }
+    w.chroma = q;
+    windows.push_back(w);
 }
 
 void measureLongWindows(const Measure& m, Features& out) {
-  std::array<double, 12> chromaSums{};
-  double harmonic = 0, noise = 0, inharmonic = 0, inharmonicWeight = 0;
-  for (const LongWindow& w : m.longWindows) {
-    if (!m.active[4 * w.group]) continue;
-    harmonic += w.harmonic;
-    noise += w.noise;
-    if (w.pitched) {
-      inharmonic += w.inharmonic;
-      inharmonicWeight += w.inharmonicWeight;
+    std::array<double, 12> chromaSums{};
+    double harmonic = 0, noise = 0, inharmonic = 0, inharmonicWeight = 0;
+    for (const LongWindow& w : m.longWindows) {
+        if (!m.active[4 * w.group]) continue;
+        harmonic += w.harmonic;
+        noise += w.noise;
+        if (w.pitched) {
+            inharmonic += w.inharmonic;
+            inharmonicWeight += w.inharmonicWeight;
+        }
+        for (std::size_t c = 0; c < 12; ++c) chromaSums[c] += w.chroma[c];
     }
-    for (std::size_t c = 0; c < 12; ++c) chromaSums[c] += w.chroma[c];
-  }
 
-  out.inharmonicity = inharmonicWeight > 0 ? inharmonic / inharmonicWeight : 0.0;
-  out.harmonicToNoiseDb = harmonic > 0 ? dB(harmonic) - dB(std::max(noise, 1e-6 * harmonic)) : 0.0;
-  double chromaTotal = 0;
-  for (double c : chromaSums) chromaTotal += c;
-  if (chromaTotal > 0)
-    for (std::size_t c = 0; c < 12; ++c) out.chroma[c] = chromaSums[c] / chromaTotal;
+    out.inharmonicity = inharmonicWeight > 0 ? inharmonic / inharmonicWeight : 0.0;
+    out.harmonicToNoiseDb = harmonic > 0 ? dB(harmonic) - dB(std::max(noise, 1e-6 * harmonic)) : 0.0;
+    double chromaTotal = 0;
+    for (double c : chromaSums) chromaTotal += c;
+    if (chromaTotal > 0)
+        for (std::size_t c = 0; c < 12; ++c) out.chroma[c] = chromaSums[c] / chromaTotal;
 }
 
 void measureKey(Features& out) {
-  auto pearson = [](const std::array<double, 12>& a, const std::array<double, 12>& b) {
-    double ma = 0, mb = 0;
-    for (std::size_t i = 0; i < 12; ++i) {
-      ma += a[i];
-      mb += b[i];
+    auto pearson = [](const std::array<double, 12>& a, const std::array<double, 12>& b) {
+        double ma = 0, mb = 0;
+        for (std::size_t i = 0; i < 12; ++i) {
+            ma += a[i];
+            mb += b[i];
+        }
+        ma /= 12;
+        mb /= 12;
+        double ab = 0, aa = 0, bb = 0;
+        for (std::size_t i = 0; i < 12; ++i) {
+            ab += (a[i] - ma) * (b[i] - mb);
+            aa += (a[i] - ma) * (a[i] - ma);
+            bb += (b[i] - mb) * (b[i] - mb);
+        }
+        return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+    };
+    double best = -2;
+    for (std::size_t tonic = 0; tonic < 12; ++tonic) {
+        for (int mode = 0; mode < 2; ++mode) {
+            const auto& profile = mode == 0 ? kMajorProfile : kMinorProfile;
+            std::array<double, 12> tmpl{};
+            for (std::size_t j = 0; j < 12; ++j) tmpl[j] = profile[(j + 12 - tonic) % 12];
+            const double r = pearson(tmpl, out.chroma);
+            if (r > best) {
+                best = r;
+                out.key = std::string(kNoteNames[tonic]) + (mode == 0 ? " major" : " minor");
+                out.keyStrength = r;
+            }
+        }
     }
-    ma /= 12;
-    mb /= 12;
-    double ab = 0, aa = 0, bb = 0;
-    for (std::size_t i = 0; i < 12; ++i) {
-      ab += (a[i] - ma) * (b[i] - mb);
-      aa += (a[i] - ma) * (a[i] - ma);
-      bb += (b[i] - mb) * (b[i] - mb);
-    }
-    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
-  };
-  double best = -2;
-  for (std::size_t tonic = 0; tonic < 12; ++tonic) {
-    for (int mode = 0; mode < 2; ++mode) {
-      const auto& profile = mode == 0 ? kMajorProfile : kMinorProfile;
-      std::array<double, 12> tmpl{};
-      for (std::size_t j = 0; j < 12; ++j) tmpl[j] = profile[(j + 12 - tonic) % 12];
-      const double r = pearson(tmpl, out.chroma);
-      if (r > best) {
-        best = r;
-        out.key = std::string(kNoteNames[tonic]) + (mode == 0 ? " major" : " minor");
-        out.keyStrength = r;
-      }
-    }
-  }
 }
 
 RoughnessMeter::RoughnessMeter() {
-  const std::array<double, 6> centres = {250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0};
-  for (std::size_t i = 0; i < bands_.size(); ++i) {
-    const double w = 2.0 * std::numbers::pi * centres[i] / 48000.0;
-    bands_[i].alpha = std::sin(w) / 2.828;
-    bands_[i].cosw = std::cos(w);
-  }
+    const std::array<double, 6> centres = {250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0};
+    for (std::size_t i = 0; i < bands_.size(); ++i) {
+        const double w = 2.0 * std::numbers::pi * centres[i] / 48000.0;
+        bands_[i].alpha = std::sin(w) / 2.828;
+        bands_[i].cosw = std::cos(w);
+    }
 }
 
 void RoughnessMeter::feed(const float* mid, std::size_t count) {
-  constexpr double k1 = 0.01944344385374308;  // 1 - exp(-2 pi 150 / 48000)
-  constexpr double k2 = 0.002614569920637133;  // 1 - exp(-2 pi 20 / 48000)
-  for (Band& band : bands_) {
-    const double alpha = band.alpha, cosw = band.cosw;
-    double x1 = band.x1, x2 = band.x2, y1 = band.y1, y2 = band.y2;
-    double e1 = band.e1, e2 = band.e2, e3 = band.e3, e4 = band.e4, s1 = band.s1, s2 = band.s2;
-    for (std::size_t j = 0; j < count; ++j) {
-      const double x = mid[j];
-      const double y = (alpha * x - alpha * x2 + 2.0 * cosw * y1 - (1.0 - alpha) * y2) / (1.0 + alpha);
-      x2 = x1;
-      x1 = x;
-      y2 = y1;
-      y1 = y;
-      e1 += (y * y - e1) * k1;
-      e2 += (e1 - e2) * k1;
-      e3 += (e2 - e3) * k1;
-      e4 += (e3 - e4) * k1;
-      const double a = std::sqrt(std::max(e4, 0.0));
-      s1 += (a - s1) * k2;
-      s2 += ((a - s1) - s2) * k2;
-      const double mod = (a - s1) - s2;
-      if (fed_ + j >= 4800) {
-        band.amplitudes += a;
-        band.fluctuation += mod * mod;
-        band.bandEnergy += y * y;
-        ++band.count;
-      }
+    constexpr double k1 = 0.01944344385374308;   // 1 - exp(-2 pi 150 / 48000)
+    constexpr double k2 = 0.002614569920637133;  // 1 - exp(-2 pi 20 / 48000)
+    for (Band& band : bands_) {
+        const double alpha = band.alpha, cosw = band.cosw;
+        double x1 = band.x1, x2 = band.x2, y1 = band.y1, y2 = band.y2;
+        double e1 = band.e1, e2 = band.e2, e3 = band.e3, e4 = band.e4, s1 = band.s1, s2 = band.s2;
+        for (std::size_t j = 0; j < count; ++j) {
+            const double x = mid[j];
+            const double y = (alpha * x - alpha * x2 + 2.0 * cosw * y1 - (1.0 - alpha) * y2) / (1.0 + alpha);
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            e1 += (y * y - e1) * k1;
+            e2 += (e1 - e2) * k1;
+            e3 += (e2 - e3) * k1;
+            e4 += (e3 - e4) * k1;
+            const double a = std::sqrt(std::max(e4, 0.0));
+            s1 += (a - s1) * k2;
+            s2 += ((a - s1) - s2) * k2;
+            const double mod = (a - s1) - s2;
+            if (fed_ + j >= 4800) {
+                band.amplitudes += a;
+                band.fluctuation += mod * mod;
+                band.bandEnergy += y * y;
+                ++band.count;
+            }
+        }
+        band.x1 = x1, band.x2 = x2, band.y1 = y1, band.y2 = y2;
+        band.e1 = e1, band.e2 = e2, band.e3 = e3, band.e4 = e4, band.s1 = s1, band.s2 = s2;
     }
-    band.x1 = x1, band.x2 = x2, band.y1 = y1, band.y2 = y2;
-    band.e1 = e1, band.e2 = e2, band.e3 = e3, band.e4 = e4, band.s1 = s1, band.s2 = s2;
-  }
-  fed_ += count;
+    fed_ += count;
 }
 
 double RoughnessMeter::value() const {
-  double sum = 0, weight = 0;
-  for (const Band& band : bands_) {
-    if (band.count > 0 && band.amplitudes > 1e-12) {
-      const double c = static_cast<double>(band.count);
-      const double depth = std::sqrt(band.fluctuation / c) / (band.amplitudes / c);
-      sum += band.bandEnergy * depth;
-      weight += band.bandEnergy;
+    double sum = 0, weight = 0;
+    for (const Band& band : bands_) {
+        if (band.count > 0 && band.amplitudes > 1e-12) {
+            const double c = static_cast<double>(band.count);
+            const double depth = std::sqrt(band.fluctuation / c) / (band.amplitudes / c);
+            sum += band.bandEnergy * depth;
+            weight += band.bandEnergy;
+        }
     }
-  }
-  return weight > 0 ? sum / weight : 0.0;
+    return weight > 0 ? sum / weight : 0.0;
 }
 
 }  // namespace kelvo::analysis

@@ -155,9 +155,11 @@ void AudioHost::writeSpeakers(const float* left, const float* right, uint32_t st
     Speakers& ring = speakers();
     const uint64_t written = ring.written.load(std::memory_order_relaxed);
     for (uint32_t i = 0; i < frames; ++i)
-        ring.samples[(written + i) & (kSpeakerSamples - 1)] = (left[std::size_t(i) * stride] + right[std::size_t(i) * stride]) * 0.5f;
+        ring.samples[(written + i) & (kSpeakerSamples - 1)] =
+            (left[std::size_t(i) * stride] + right[std::size_t(i) * stride]) * 0.5f;
     const uint32_t count = ring.blockCount.load(std::memory_order_relaxed);
-    ring.blocks[count & (kSpeakerBlocks - 1)] = {.position = written, .frames = frames, .hostNs = heardNs, .rate = rate_};
+    ring.blocks[count & (kSpeakerBlocks - 1)] = {
+        .position = written, .frames = frames, .hostNs = heardNs, .rate = rate_};
     ring.written.store(written + frames);
     ring.blockCount.store(count + 1);
 }

@@ -19,8 +19,8 @@
 #include <set>
 #include <sstream>
 
-#include "platform/atomic_file.h"
 #include "audio/sample_file.h"
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 
 namespace kelvo {

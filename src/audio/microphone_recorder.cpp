@@ -264,12 +264,14 @@ bool AudioInput::readSpeakers(const AudioHost::Speakers& ring, int64_t t0, float
         const uint64_t at = uint64_t(k);
         const float a = ring.samples[(at - 1) & kRingMask], b = ring.samples[at & kRingMask];
         const float c = ring.samples[(at + 1) & kRingMask], d = ring.samples[(at + 2) & kRingMask];
-        out[i] = b + x * ((c - a) * 0.5f + x * ((a - 2.5f * b + 2 * c - d * 0.5f) + x * (1.5f * (b - c) + (d - a) * 0.5f)));
+        out[i] =
+            b + x * ((c - a) * 0.5f + x * ((a - 2.5f * b + 2 * c - d * 0.5f) + x * (1.5f * (b - c) + (d - a) * 0.5f)));
         any = true;
     }
     const uint64_t after = ring.written.load(std::memory_order_acquire);
     if (after > w) {
-        const double overwritten = after > AudioHost::kSpeakerSamples ? double(after - AudioHost::kSpeakerSamples + 2) : 0;
+        const double overwritten =
+            after > AudioHost::kSpeakerSamples ? double(after - AudioHost::kSpeakerSamples + 2) : 0;
         for (uint32_t i = 0; i < n; ++i)
             if (e + step * i < overwritten) out[i] = 0;
     }

@@ -11,7 +11,6 @@
 namespace kelvo::sample {
 namespace {
 
-
 constexpr int kMaxFrames = 32;
 constexpr double kDipThreshold = 0.12;
 constexpr double kInlierCents = 50;

@@ -11,7 +11,7 @@ namespace kelvo::sample {
 namespace {
 
 constexpr std::size_t kHashChunk = 1024;  // samples per 4,096-byte conversion buffer
-constexpr int kTableSteps = 512;           // kernel entries per input sample of distance
+constexpr int kTableSteps = 512;          // kernel entries per input sample of distance
 constexpr double kMaxDownsampling = 64;
 
 int hexValue(char c) {

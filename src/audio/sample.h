@@ -13,8 +13,8 @@
 
 namespace kelvo::sample {
 
-inline constexpr double kRate = 48000;                    // every Sample's rate
-inline constexpr std::size_t kMaxFrames = 14'400'000;     // 300 s at 48 kHz
+inline constexpr double kRate = 48000;                 // every Sample's rate
+inline constexpr std::size_t kMaxFrames = 14'400'000;  // 300 s at 48 kHz
 // Longest output the resampler makes unless told otherwise; bounds what a hostile rate can ask for.
 inline constexpr std::size_t kResampleLimit = 4 * kMaxFrames;
 // Input rates the import chain takes; outside them the result is empty.
@@ -23,17 +23,17 @@ inline constexpr double kMaxInputRate = 64 * kRate;
 
 struct ProcessOptions {
     bool trim = true;
-    float thresholdDb = -50;     // dBFS; sound is strictly above 10^(thresholdDb/20)
-    float marginSeconds = 0.01f; // kept around the sound (negative counts as 0)
-    float fadeSeconds = 0.003f;  // linear fade in and out (negative counts as 0)
-    float normalizeDb = -1;      // target peak in dBFS; not finite turns normalising off
-    bool detect = true;          // run pitch detection
+    float thresholdDb = -50;      // dBFS; sound is strictly above 10^(thresholdDb/20)
+    float marginSeconds = 0.01f;  // kept around the sound (negative counts as 0)
+    float fadeSeconds = 0.003f;   // linear fade in and out (negative counts as 0)
+    float normalizeDb = -1;       // target peak in dBFS; not finite turns normalising off
+    bool detect = true;           // run pitch detection
 };
 
 struct Processed {
     std::vector<float> samples;  // mono 48 kHz, every value finite
     Pitch pitch;
-    Hash hash{};                 // hashPcm(samples); all zero when empty
+    Hash hash{};  // hashPcm(samples); all zero when empty
 };
 
 Hash hashPcm(const float* samples, std::size_t count);

@@ -69,17 +69,12 @@ bool writeWav(const std::string& path, const float* samples, std::size_t frames,
 
     const AtomicWrite w = writeAtomically(path, bytes.data(), bytes.size());
     switch (w.failed) {
-    case AtomicWrite::Step::Done:
-        return true;
-    case AtomicWrite::Step::Create:
-        message = "Cannot create " + w.temporary + ": " + systemError(w.error);
-        return false;
-    case AtomicWrite::Step::Write:
-        message = "Cannot write " + path + ": " + systemError(w.error);
-        return false;
-    case AtomicWrite::Step::Replace:
-        message = "Cannot replace " + path + ": " + systemError(w.error);
-        return false;
+        case AtomicWrite::Step::Done: return true;
+        case AtomicWrite::Step::Create:
+            message = "Cannot create " + w.temporary + ": " + systemError(w.error);
+            return false;
+        case AtomicWrite::Step::Write: message = "Cannot write " + path + ": " + systemError(w.error); return false;
+        case AtomicWrite::Step::Replace: message = "Cannot replace " + path + ": " + systemError(w.error); return false;
     }
     return false;
 }
@@ -156,8 +151,8 @@ bool readWav(const std::string& path, std::vector<float>& samples, double& rate,
         return false;
     }
     if (channels == 0 || framesPerSecond == 0) {
-        message = path + ": WAV with " + std::to_string(channels) + " channels at " + std::to_string(framesPerSecond) +
-                  " Hz";
+        message =
+            path + ": WAV with " + std::to_string(channels) + " channels at " + std::to_string(framesPerSecond) + " Hz";
         return false;
     }
     const bool pcm = format == kFormatPcm && (bits == 16 || bits == 24 || bits == 32);
@@ -170,8 +165,8 @@ bool readWav(const std::string& path, std::vector<float>& samples, double& rate,
     const std::size_t bytesPerSample = bits / 8;
     const std::size_t frameBytes = bytesPerSample * channels;
     if (align != 0 && align != frameBytes) {
-        message = path + ": WAV block alignment " + std::to_string(align) + " does not match " +
-                  std::to_string(frameBytes);
+        message =
+            path + ": WAV block alignment " + std::to_string(align) + " does not match " + std::to_string(frameBytes);
         return false;
     }
 
@@ -196,7 +191,8 @@ bool readWav(const std::string& path, std::vector<float>& samples, double& rate,
             } else if (bits == 16) {
                 sum += double(std::int16_t(u16(p))) / 32768.0;
             } else if (bits == 24) {
-                std::int32_t v = std::int32_t(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16);
+                std::int32_t v =
+                    std::int32_t(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16);
                 if (v & 0x800000) v -= 0x1000000;
                 sum += double(v) / 8388608.0;
             } else {

@@ -107,8 +107,7 @@ void SampleHost::sync(SampleSlots* engine, const Project& project) {
         if (!usesSample(track)) continue;
         const sample::Hash& hash = track.sampleHash;
         if (engine->sampleSlot(hash) >= 0 || loading_.count(hash) != 0 || missing_.count(hash) != 0) continue;
-        const bool waiting =
-            std::any_of(ready_.begin(), ready_.end(), [&](const Loaded& l) { return l.hash == hash; });
+        const bool waiting = std::any_of(ready_.begin(), ready_.end(), [&](const Loaded& l) { return l.hash == hash; });
         if (!waiting) request(hash);
     }
     place(*engine, project);

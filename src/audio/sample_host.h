@@ -13,8 +13,8 @@
 
 #include "audio/library.h"
 #include "audio/sample.h"
-#include "engine/sample_slots.h"
 #include "audio/sample_view.h"
+#include "engine/sample_slots.h"
 #include "model/project.h"
 #include "platform/dispatch.h"
 
@@ -36,7 +36,7 @@ public:
         std::vector<float> samples;  // the audio handed in; freed once processed
         double rate = 0;
         std::string name;
-        bool exactName = false;      // store under name as given, not the next numbered name
+        bool exactName = false;  // store under name as given, not the next numbered name
         sample::Processed processed;
         Done done;
     };

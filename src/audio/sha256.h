@@ -20,7 +20,7 @@ private:
 
     std::array<std::uint32_t, 8> state_;
     std::array<std::uint8_t, 64> pending_{};
-    std::size_t fill_ = 0;         // bytes in pending_
+    std::size_t fill_ = 0;  // bytes in pending_
     std::uint64_t totalBytes_ = 0;
 };
 

@@ -23,8 +23,8 @@ int voicesOf(const Track& t, Role role) {
 }
 
 // The groove of a Scope whose Drums are written against melodic Tracks outside it.
-int grooveFromMelodic(const Project& d, Timeline& t, std::uint16_t tracks, std::array<int, 4> candidates,
-                      int pick, float tempo) {
+int grooveFromMelodic(const Project& d, Timeline& t, std::uint16_t tracks, std::array<int, 4> candidates, int pick,
+                      float tempo) {
     int busy = 0, offbeat = 0;
     for (int track = 0; track < activeTrackCount(d); ++track) {
         if ((tracks >> track & 1) || isDrums(d.tracks[std::size_t(track)])) continue;

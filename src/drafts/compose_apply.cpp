@@ -52,7 +52,8 @@ void applyDrums(LineContext& x) {
             const float u = draw(mix(x.seed, salt(92), std::uint32_t(tier), std::uint32_t(s)));
             if (!(x.amount > kTierThresholds[tier] + 0.16f * u - (sec.phraseEnd ? 0.1f : 0) + 0.005f)) continue;
             for (int pad = 0; pad < kPadCount; ++pad)
-                if (tierOf(kit.drumModel[std::size_t(pad)]) == tier) step.notes[std::size_t(pad)] = generated.notes[std::size_t(pad)];
+                if (tierOf(kit.drumModel[std::size_t(pad)]) == tier)
+                    step.notes[std::size_t(pad)] = generated.notes[std::size_t(pad)];
         }
     }
 }
@@ -159,7 +160,8 @@ void applyChosen(LineContext& x, const Scope& scope) {
                         pitch = (up - old.pitch < old.pitch - down) ? up : down;
                     }
                 } else {
-                    const int aim = old.pitch + ((mix(x.seed, salt(97), std::uint32_t(p), std::uint32_t(k)) & 1) ? 2 : -2);
+                    const int aim =
+                        old.pitch + ((mix(x.seed, salt(97), std::uint32_t(p), std::uint32_t(k)) & 1) ? 2 : -2);
                     int best = old.pitch, distance = 1 << 30;
                     for (int y = old.pitch - 4; y <= old.pitch + 4; ++y)
                         if ((scaleBits >> pitchClass(y) & 1) && std::abs(y - aim) < distance) {
@@ -169,17 +171,20 @@ void applyChosen(LineContext& x, const Scope& scope) {
                     pitch = best;
                 }
                 const float u2 = draw(mix(x.seed, salt(98), std::uint32_t(p), std::uint32_t(k)));
-                changed.velocity = std::uint8_t(std::clamp(int(old.velocity) + int(x.amount * ((u2 - 0.5f) * 24)), 20, 127));
+                changed.velocity =
+                    std::uint8_t(std::clamp(int(old.velocity) + int(x.amount * ((u2 - 0.5f) * 24)), 20, 127));
                 changed.pitch = std::uint8_t(std::clamp(pitch, 0, 127));
                 const Step& here = timelineStep(d, t, x.track, p);
                 bool taken = false;
                 for (int o = 0; o < kSlotsPerStep; ++o)
-                    if (o != k && here.notes[std::size_t(o)].velocity > 0 && here.notes[std::size_t(o)].pitch == changed.pitch)
+                    if (o != k && here.notes[std::size_t(o)].velocity > 0 &&
+                        here.notes[std::size_t(o)].pitch == changed.pitch)
                         taken = true;
                 if (taken) continue;
             }
             // FEEL moves a changed Note one position, within its own Pattern.
-            if (x.feel != 0 && std::abs(x.feel) * x.amount > draw(mix(x.seed, salt(99), std::uint32_t(p), std::uint32_t(k)))) {
+            if (x.feel != 0 &&
+                std::abs(x.feel) * x.amount > draw(mix(x.seed, salt(99), std::uint32_t(p), std::uint32_t(k)))) {
                 const int to = x.feel > 0 ? p + 1 : p - 1;
                 if (to >= 0 && to < length && t.patternMap[std::size_t(x.track)][std::size_t(to)] == pattern &&
                     !holdsNote(timelineStep(d, t, x.track, to)) &&
@@ -234,7 +239,8 @@ bool placeHit(Step& step, int pad, int velocity, int length, int nudge, int flag
     return true;
 }
 
-void buildOthers(const Project& d, Timeline& t, int track, const std::array<std::uint8_t, kMaxTracks>& roles, Others& o) {
+void buildOthers(const Project& d, Timeline& t, int track, const std::array<std::uint8_t, kMaxTracks>& roles,
+                 Others& o) {
     o = Others{};
     const int length = t.length;
     o.at.assign(std::size_t(length), Others::At{});

@@ -95,9 +95,10 @@ void writeBass(LineContext& x) {
         const int c = p % 16;
         const int s = x.form->sectionOf(p);
         const FormPlan::Section& sec = x.form->sections[std::size_t(s)];
-        const std::uint32_t bh =
-            mix(mix(x.trackHash, (31u * std::uint32_t(x.track) + 41u) * G, std::uint32_t(5 * sec.part + x.sub),
-                    std::uint32_t(x.groove)) ^ (std::uint32_t(c + 1) * G), 0, 0, 0);
+        const std::uint32_t bh = mix(mix(x.trackHash, (31u * std::uint32_t(x.track) + 41u) * G,
+                                         std::uint32_t(5 * sec.part + x.sub), std::uint32_t(x.groove)) ^
+                                         (std::uint32_t(c + 1) * G),
+                                     0, 0, 0);
         const float u = draw(bh);
         const bool kick = others[std::size_t(p)].kick;
         const bool backbeat = others[std::size_t(p)].backbeat;
@@ -167,7 +168,8 @@ void writeBass(LineContext& x) {
                 default:
                     if (previous >= 0) {
                         const int aim = (bh >> 7 & 1) ? previous + 2 : previous - 2;
-                        const int tone = nearest(low - 2, high + 8, aim, [&](int y) { return (scaleBits >> pitchClass(y) & 1) != 0; });
+                        const int tone = nearest(low - 2, high + 8, aim,
+                                                 [&](int y) { return (scaleBits >> pitchClass(y) & 1) != 0; });
                         if (tone >= 0) pitch = tone;
                     }
                     break;
@@ -188,8 +190,8 @@ void writeBass(LineContext& x) {
         int velocity = offBeat ? 78 + int(bh % 12) : (c == 0 ? 108 : 98);
         if (kick) velocity += 6;
         pitch = std::clamp(pitch, 24, 60);
-        placeNote(x.generated[std::size_t(p)], Note{.pitch = std::uint8_t(pitch), .velocity = std::uint8_t(std::min(velocity, 127)),
-                                                  .length = 1},
+        placeNote(x.generated[std::size_t(p)],
+                  Note{.pitch = std::uint8_t(pitch), .velocity = std::uint8_t(std::min(velocity, 127)), .length = 1},
                   1);
         previous = pitch;
     }
@@ -241,9 +243,10 @@ void writeChords(LineContext& x) {
     for (int p = 0; p < length; ++p) {
         const int c = p % 16;
         const FormPlan::Section& sec = x.form->sections[std::size_t(x.form->sectionOf(p))];
-        const std::uint32_t ch =
-            mix(mix(x.trackHash, (31u * std::uint32_t(x.track) + 51u) * G, std::uint32_t(5 * sec.part + x.sub),
-                    std::uint32_t(x.groove)) ^ (std::uint32_t(c + 1) * G), 0, 0, 0);
+        const std::uint32_t ch = mix(mix(x.trackHash, (31u * std::uint32_t(x.track) + 51u) * G,
+                                         std::uint32_t(5 * sec.part + x.sub), std::uint32_t(x.groove)) ^
+                                         (std::uint32_t(c + 1) * G),
+                                     0, 0, 0);
         const int rhythm = ((pad ? 0 : x.shape) + (sec.part == 1 ? 1 : 0)) % 4;
         const bool change = x.chordChange(p);
         const bool beat = p % 4 == 0;

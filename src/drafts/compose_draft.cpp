@@ -34,7 +34,8 @@ DraftDiff draftDiff(const Project& original, const Project& draft, int track, in
             if (!found) diff.added.set(std::size_t(s * kSlotsPerStep + k));
         }
         for (int m = 0; m < kSlotsPerStep; ++m)
-            if (o.notes[std::size_t(m)].velocity > 0 && !matched[m]) diff.removed.set(std::size_t(s * kSlotsPerStep + m));
+            if (o.notes[std::size_t(m)].velocity > 0 && !matched[m])
+                diff.removed.set(std::size_t(s * kSlotsPerStep + m));
     }
     return diff;
 }

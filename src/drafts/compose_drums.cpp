@@ -90,7 +90,8 @@ void writeDrums(LineContext& x) {
         const bool beat = p % 4 == 0;
         const int sectionLevel = sec.part == 1 ? (level == 3 ? 2 : level + 1) : level;
         const std::uint32_t gh = mix(x.trackHash, salt(12), std::uint32_t(7 * groove + x.sub), std::uint32_t(c));
-        const std::uint32_t vh = mix(x.trackHash, salt(13), std::uint32_t(4 * sec.part + (late ? 20 : 0)), std::uint32_t(c));
+        const std::uint32_t vh =
+            mix(x.trackHash, salt(13), std::uint32_t(4 * sec.part + (late ? 20 : 0)), std::uint32_t(c));
         const std::uint32_t h = (late || sec.part == 2) ? vh : gh;
         Step& step = x.generated[std::size_t(p)];
 
@@ -166,7 +167,8 @@ void writeDrums(LineContext& x) {
             if (factor > 0) {
                 const int i = sectionLevel == 3 ? c : c - 1;
                 int base = roundAway((x.feel + 1) * (float(timing[std::size_t(i)]) - mean) / 100.0f * 128.0f);
-                if (Groove(groove) == Groove::BOOM_BAP || Groove(groove) == Groove::SHUFFLE || Groove(groove) == Groove::BROKEN)
+                if (Groove(groove) == Groove::BOOM_BAP || Groove(groove) == Groove::SHUFFLE ||
+                    Groove(groove) == Groove::BROKEN)
                     base = std::max(base, int((x.feel + 1) * 10));
                 nudge = std::clamp(int(factor * float(base + (x.feel > 0 ? int(12 * x.feel) : 0))), 0, most);
             }
@@ -196,7 +198,10 @@ void writeDrums(LineContext& x) {
                 default: wanted = voiceWeight(groove, kClosedHat, c) > 0.12f; break;
             }
             if (wanted) {
-                int v = rows ? kVelocity[std::size_t(groove)].closedHat[std::size_t(c)] : (beat ? 82 : p % 4 == 2 ? 70 : 52);
+                int v = rows ? kVelocity[std::size_t(groove)].closedHat[std::size_t(c)]
+                             : (beat         ? 82
+                                : p % 4 == 2 ? 70
+                                             : 52);
                 if (v == 0) v = 70;
                 v = velocityRule(v + int(hh % 11));
                 if (!beat) v -= 6;
@@ -206,9 +211,11 @@ void writeDrums(LineContext& x) {
 
         // Rim and perc.
         if ((draw(mix(hh, salt(12), 0, 0)) - 0.5f) * 0.24f +
-                (x.density + 1) * (1 - snareWeight) * voiceWeight(groove, kRim, c) * 0.7f > 0.45f)
+                (x.density + 1) * (1 - snareWeight) * voiceWeight(groove, kRim, c) * 0.7f >
+            0.45f)
             hit(p, kRim, int(mix(hh, salt(13), 0, 0) % 20) + 60, 96, nudge);
-        if ((draw(mix(hh, salt(14), 0, 0)) - 0.5f) * 0.24f + (x.density + 1) * voiceWeight(groove, kPerc, c) * 0.6f > 0.45f)
+        if ((draw(mix(hh, salt(14), 0, 0)) - 0.5f) * 0.24f + (x.density + 1) * voiceWeight(groove, kPerc, c) * 0.6f >
+            0.45f)
             hit(p, kPerc, int(mix(hh, salt(15), 0, 0) % 24) + 58, 96, nudge);
 
         // A fill closes a phrase.
@@ -237,8 +244,9 @@ void writeDrums(LineContext& x) {
                         placeHit(step, pads[voice], v);
                         if (voice == kTom) {
                             const double fraction = (k <= 8 ? 28.0 - 2 * k : 12.0) / 48.0;
-                            step.notes[slot].locks[0] = Lock{.target = kPitchLockTarget + 1, .reserved = 0,
-                                                              .value = std::uint16_t(std::lround(fraction * 65535))};
+                            step.notes[slot].locks[0] = Lock{.target = kPitchLockTarget + 1,
+                                                             .reserved = 0,
+                                                             .value = std::uint16_t(std::lround(fraction * 65535))};
                         }
                     }
                 }

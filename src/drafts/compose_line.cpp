@@ -77,7 +77,8 @@ void writeLine(LineContext& x, bool arp) {
     std::array<Motif, 3> motifs;
     for (int w = 0; w < 3; ++w) {
         Motif& m = motifs[std::size_t(w)];
-        const std::uint32_t state = mix(x.trackHash, std::uint32_t(w + 61) * G, std::uint32_t(x.track), std::uint32_t(x.sub));
+        const std::uint32_t state =
+            mix(x.trackHash, std::uint32_t(w + 61) * G, std::uint32_t(x.track), std::uint32_t(x.sub));
         const int shape = (x.shape + (w == 1 ? 2 : w == 2 ? 1 : 0)) % 4;
         for (int l = 0; l < n; ++l) {
             float a;
@@ -93,7 +94,8 @@ void writeLine(LineContext& x, bool arp) {
                 }
                 if (l % 4 == 0) a += 0.1f;
             }
-            if (a > 0.95f * draw(mix(state, std::uint32_t(l + 1) * G, 0, 0)) && m.onsets() < most) m.onset[std::size_t(l)] = true;
+            if (a > 0.95f * draw(mix(state, std::uint32_t(l + 1) * G, 0, 0)) && m.onsets() < most)
+                m.onset[std::size_t(l)] = true;
         }
         if (!arp) m.onset[0] = true;
         if (m.onsets() <= 1) m.onset[std::size_t(n / 2)] = true;
@@ -124,7 +126,8 @@ void writeLine(LineContext& x, bool arp) {
                 if (note.velocity > 0) top = std::max<int>(top, note.pitch);
             if (top < 0) continue;
             sourceOnsets.push_back(l);
-            sourceDegrees.push_back(std::clamp(scaleSteps(top, root, scale) - scaleSteps(centre, root, scale), -14, 14));
+            sourceDegrees.push_back(
+                std::clamp(scaleSteps(top, root, scale) - scaleSteps(centre, root, scale), -14, 14));
         }
         const int g = int(sourceDegrees.size());
         if (g <= 1) continue;
@@ -253,7 +256,8 @@ void writeLine(LineContext& x, bool arp) {
         }
         velocity += int(mix(x.trackHash, salt(64), std::uint32_t(p), 0) % 7);
         placeNote(x.generated[std::size_t(p)],
-                  Note{.pitch = std::uint8_t(std::clamp(pitch, 0, 127)), .velocity = std::uint8_t(std::clamp(velocity, 1, 127)),
+                  Note{.pitch = std::uint8_t(std::clamp(pitch, 0, 127)),
+                       .velocity = std::uint8_t(std::clamp(velocity, 1, 127)),
                        .length = 1},
                   1);
         previous = pitch;

@@ -56,8 +56,8 @@ struct LineContext {
 };
 
 // The picture of every Track but one, read from the destination through the Timeline.
-void buildOthers(const Project& destination, Timeline& timeline, int track, const std::array<std::uint8_t, kMaxTracks>& roles,
-                 Others& others);
+void buildOthers(const Project& destination, Timeline& timeline, int track,
+                 const std::array<std::uint8_t, kMaxTracks>& roles, Others& others);
 
 // Writes a Note into a Step: one voice only into an empty slot 0; more voices into the first
 // empty slot unless the pitch sounds there already or the Step holds `voices` Notes.

@@ -11,8 +11,8 @@ namespace {
 constexpr const char* kRoleNames[] = {"DRUMS", "BASS", "CHORDS", "PAD", "LEAD", "ARP"};
 static_assert(std::size(kRoleNames) == 6);
 
-constexpr const char* kGrooveNames[] = {"STRAIGHT", "FUNK", "BOOM BAP", "SHUFFLE", "LATIN",
-                                        "FOUR ON THE FLOOR", "HALF-TIME", "DOUBLE-TIME", "BROKEN", "TRAP"};
+constexpr const char* kGrooveNames[] = {"STRAIGHT",          "FUNK",      "BOOM BAP",    "SHUFFLE", "LATIN",
+                                        "FOUR ON THE FLOOR", "HALF-TIME", "DOUBLE-TIME", "BROKEN",  "TRAP"};
 static_assert(std::size(kGrooveNames) == kGrooveCount);
 
 constexpr const char* kFormNames[] = {"A A' A B", "A B A B'", "A A A A'", "A A' B A'"};
@@ -53,7 +53,9 @@ constexpr std::array<Rows, 5> kGrooveRows = {{
       {25, 15, 17, 11, 29, 18, 34, 20, 27, 29, 27, 25, 47, 39, 65, 35}}},
 }};
 
-float row(int groove, int r, int c) { return float(kGrooveRows[std::size_t(groove)][std::size_t(r)][std::size_t(c)]) / 255.0f; }
+float row(int groove, int r, int c) {
+    return float(kGrooveRows[std::size_t(groove)][std::size_t(r)][std::size_t(c)]) / 255.0f;
+}
 
 // Grooves 5..9 are rules on the bar Step c.
 float ruleWeight(int groove, int voice, int c) {
@@ -85,7 +87,8 @@ float ruleWeight(int groove, int voice, int c) {
             }
         case Groove::DOUBLE_TIME:
             switch (voice) {
-                case kKick: return c == 0 ? 0.97f : c == 10 ? 0.85f : (c == 6 || c == 7) ? 0.18f : c == 2 ? 0.1f : 0.02f;
+                case kKick:
+                    return c == 0 ? 0.97f : c == 10 ? 0.85f : (c == 6 || c == 7) ? 0.18f : c == 2 ? 0.1f : 0.02f;
                 case kSnare:
                     return (c == 4 || c == 12) ? 0.97f : (c == 7 || c == 9 || c == 14 || c == 15) ? 0.22f : 0.03f;
                 case kClosedHat: return odd ? 0.28f : 0.82f;
@@ -107,8 +110,12 @@ float ruleWeight(int groove, int voice, int c) {
         case Groove::TRAP:
             switch (voice) {
                 case kKick:
-                    return c == 0 ? 0.96f : c == 10 ? 0.56f : c == 3 ? 0.36f : (c == 6 || c == 11) ? 0.3f
-                         : c == 14 ? 0.2f : 0.02f;
+                    return c == 0                ? 0.96f
+                           : c == 10             ? 0.56f
+                           : c == 3              ? 0.36f
+                           : (c == 6 || c == 11) ? 0.3f
+                           : c == 14             ? 0.2f
+                                                 : 0.02f;
                 case kSnare: return c == 8 ? 0.97f : c == 15 ? 0.12f : 0.02f;
                 case kClap: return c == 8 ? 0.8f : 0;
                 case kClosedHat: return odd ? 0.52f : 0.92f;
@@ -168,7 +175,9 @@ float grooveWeight(int groove, int voice, int step) {
         case kOpenHat: return row(groove, kRowOpenHat, c);
         case kTom: return 0.5f * row(groove, kRowTom, c);
         case kRim:
-            return (Groove(groove) == Groove::FUNK || Groove(groove) == Groove::LATIN) ? 0.35f * row(groove, kRowSnare, c) : 0;
+            return (Groove(groove) == Groove::FUNK || Groove(groove) == Groove::LATIN)
+                       ? 0.35f * row(groove, kRowSnare, c)
+                       : 0;
         case kPerc: return Groove(groove) == Groove::LATIN ? 0.8f * row(groove, kRowHatB, c) : 0;
         default: return 0;
     }
@@ -207,7 +216,8 @@ const char* refuseOptions(const Project& source, const Project& destination, con
     if (&source == &destination) return "Source and destination must be separate";
     if (o.root < -1 || o.root > 11 || o.scale >= 12) return "Invalid key";
     if (badUnit(o.idea) || badUnit(o.amount)) return "Idea and amount must be between zero and one";
-    if (badSigned(o.groove) || badSigned(o.complexity)) return "Groove and complexity must be between minus one and one";
+    if (badSigned(o.groove) || badSigned(o.complexity))
+        return "Groove and complexity must be between minus one and one";
     for (std::uint8_t r : o.roles)
         if (r >= 6 && r <= 254) return "Invalid role";
     if (o.scope.kind > 3) return "Invalid scope";

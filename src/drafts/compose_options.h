@@ -16,7 +16,16 @@ inline constexpr std::uint8_t kRoleAuto = 255;
 const char* roleName(Role role);
 
 enum class Groove : std::uint8_t {
-    STRAIGHT = 0, FUNK, BOOM_BAP, SHUFFLE, LATIN, FOUR_ON_THE_FLOOR, HALF_TIME, DOUBLE_TIME, BROKEN, TRAP
+    STRAIGHT = 0,
+    FUNK,
+    BOOM_BAP,
+    SHUFFLE,
+    LATIN,
+    FOUR_ON_THE_FLOOR,
+    HALF_TIME,
+    DOUBLE_TIME,
+    BROKEN,
+    TRAP
 };
 inline constexpr int kGrooveCount = 10;
 const char* grooveName(int groove);
@@ -30,20 +39,31 @@ inline constexpr int kDrumVoiceCount = 9;
 
 // Drum models of a Pad (Track::drumModel).
 enum DrumModel : int {
-    kModelKick = 0, kModelSnare, kModelClap, kModelClosedHat, kModelOpenHat, kModelTom, kModelRim,
-    kModelCowbell, kModelShaker, kModelCymbal, kModelZap, kModelConga, kModelNoise
+    kModelKick = 0,
+    kModelSnare,
+    kModelClap,
+    kModelClosedHat,
+    kModelOpenHat,
+    kModelTom,
+    kModelRim,
+    kModelCowbell,
+    kModelShaker,
+    kModelCymbal,
+    kModelZap,
+    kModelConga,
+    kModelNoise
 };
 
 struct SmartOptions {
     SmartOptions();
     Scope scope;
-    std::int32_t root = -1;         // -1 guessed, else 0 C .. 11 B
-    std::uint8_t scale = 0;         // a Scale; 0 AUTO guessed
-    bool transpose = false;         // "Into key": move the Scope's melodic Notes into root/scale first
-    float idea = 0.5f;              // 0..1: with the seed, picks groove and form variants
-    float amount = 1.0f;            // CHANGE 0..1
-    float groove = 0;               // FEEL -1..1
-    float complexity = 0;           // DENSITY -1..1
+    std::int32_t root = -1;  // -1 guessed, else 0 C .. 11 B
+    std::uint8_t scale = 0;  // a Scale; 0 AUTO guessed
+    bool transpose = false;  // "Into key": move the Scope's melodic Notes into root/scale first
+    float idea = 0.5f;       // 0..1: with the seed, picks groove and form variants
+    float amount = 1.0f;     // CHANGE 0..1
+    float groove = 0;        // FEEL -1..1
+    float complexity = 0;    // DENSITY -1..1
     std::uint32_t seed = 1;
     std::array<std::uint8_t, kMaxTracks> roles{};  // 1..5 given, 0 or 255 automatic
 };
@@ -52,7 +72,7 @@ struct SmartResult {
     bool changed = false;
     bool valid = true;
     std::int32_t root = 0;
-    std::uint8_t scale = 2;         // MINOR
+    std::uint8_t scale = 2;  // MINOR
     float confidence = 0;
     std::int32_t events = 0;
     std::int32_t length = 0;

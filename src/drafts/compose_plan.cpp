@@ -253,7 +253,9 @@ void intoKey(const Project& d, Timeline& t, const SmartOptions& o, std::uint16_t
                 Note& n = step.notes[std::size_t(k)];
                 if (n.velocity == 0) continue;
                 if (o.scope.kind == 0 &&
-                    !(o.scope.notes[std::size_t(track)][std::size_t(std::clamp(stepOf, 0, kMaxPatternLength - 1))] >> k & 1))
+                    !(o.scope.notes[std::size_t(track)][std::size_t(std::clamp(stepOf, 0, kMaxPatternLength - 1))] >>
+                          k &
+                      1))
                     continue;
                 int pitch = n.pitch + shift;
                 if (oldMask >> pitchClass(n.pitch) & 1) {
@@ -273,7 +275,8 @@ void intoKey(const Project& d, Timeline& t, const SmartOptions& o, std::uint16_t
                 if (pitch < 0 || pitch > 127) continue;
                 bool taken = false;
                 for (int other = 0; other < kSlotsPerStep; ++other)
-                    if (other != k && step.notes[std::size_t(other)].velocity > 0 && step.notes[std::size_t(other)].pitch == pitch)
+                    if (other != k && step.notes[std::size_t(other)].velocity > 0 &&
+                        step.notes[std::size_t(other)].pitch == pitch)
                         taken = true;
                 if (!taken) n.pitch = std::uint8_t(pitch);
             }

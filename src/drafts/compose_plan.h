@@ -11,16 +11,16 @@
 namespace kelvo::compose {
 
 struct KeyGuess {
-    std::int32_t root = 0;      // 0..11
-    Scale scale = Scale::MINOR; // 1..11
-    float confidence = 0;       // 0..1
+    std::int32_t root = 0;       // 0..11
+    Scale scale = Scale::MINOR;  // 1..11
+    float confidence = 0;        // 0..1
 };
 
 struct FormPlan {
     struct Section {
-        std::int32_t part = 0;  // 0 A, 1 B, 2 C
-        bool prime = false;     // a variation (')
-        bool phraseEnd = false; // closes a group of four sections
+        std::int32_t part = 0;   // 0 A, 1 B, 2 C
+        bool prime = false;      // a variation (')
+        bool phraseEnd = false;  // closes a group of four sections
         bool last = false;
     };
     std::int32_t sectionSteps = 16;
@@ -47,8 +47,8 @@ struct HarmonyPlan {
 };
 
 void planForm(FormPlan& plan, int length, int form);
-void planHarmony(HarmonyPlan& plan, const Project& project, Timeline& timeline, const KeyGuess& key,
-                 std::uint16_t mask, std::uint32_t seed, int formPick, const FormPlan& form, float density);
+void planHarmony(HarmonyPlan& plan, const Project& project, Timeline& timeline, const KeyGuess& key, std::uint16_t mask,
+                 std::uint32_t seed, int formPick, const FormPlan& form, float density);
 // Root, third, fifth and seventh of degree d as absolute values above the key's root pitch class.
 std::array<int, 4> chordTones(int root, Scale scale, int degree);
 

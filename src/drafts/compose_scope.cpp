@@ -17,8 +17,8 @@ Scope resolveScope(const Project& p, const SelectionHint& hint, ScopeChoice choi
     s.pattern = hint.pattern;
     s.origin = hint.origin;
     s.trackMask = std::uint16_t(1u << s.track);
-    const bool validRange = hint.range && hint.begin < hint.end &&
-                            hint.end <= int(patternLength(p, hint.track, hint.pattern));
+    const bool validRange =
+        hint.range && hint.begin < hint.end && hint.end <= int(patternLength(p, hint.track, hint.pattern));
     auto takeRange = [&] {
         s.kind = 1;
         s.first = hint.begin;

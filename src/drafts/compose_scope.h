@@ -12,13 +12,13 @@
 namespace kelvo::compose {
 
 struct Scope {
-    std::uint8_t kind = 0;          // 0 chosen notes, 1 range of Steps, 2 one Track's Pattern, 3 every Track
-    std::int32_t track = 0;         // the Track whose Pattern the Scope lies on, 0..15
-    std::int32_t pattern = 0;       // that Track's Pattern id
-    std::int32_t origin = 0;        // Song step of the Pattern's Step 0
-    std::uint16_t trackMask = 0;    // bit t: Track t takes part; 0 with kind 0: the Tracks with chosen notes
-    std::int32_t first = 0;         // first Step of a range (kind 1)
-    std::int32_t last = -1;         // last Step of a range, inclusive; -1 up to the end
+    std::uint8_t kind = 0;        // 0 chosen notes, 1 range of Steps, 2 one Track's Pattern, 3 every Track
+    std::int32_t track = 0;       // the Track whose Pattern the Scope lies on, 0..15
+    std::int32_t pattern = 0;     // that Track's Pattern id
+    std::int32_t origin = 0;      // Song step of the Pattern's Step 0
+    std::uint16_t trackMask = 0;  // bit t: Track t takes part; 0 with kind 0: the Tracks with chosen notes
+    std::int32_t first = 0;       // first Step of a range (kind 1)
+    std::int32_t last = -1;       // last Step of a range, inclusive; -1 up to the end
     std::array<std::array<std::uint8_t, kMaxPatternLength>, kMaxTracks> notes{};  // kind 0: bit s = slot s chosen
 };
 

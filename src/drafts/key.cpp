@@ -38,27 +38,55 @@ Profile templateAt(int g, int k) {
     const int s4 = k % 4;
     switch (Groove(g)) {
         case Groove::FOUR_ON_THE_FLOOR:
-            return {.kick = s4 == 0 ? 1.96f : k == 14 ? 0.12f : 0.02f,
+            return {.kick = s4 == 0   ? 1.96f
+                            : k == 14 ? 0.12f
+                                      : 0.02f,
                     .snare = (k == 4 || k == 12) ? 1.84f : 0.04f,
-                    .hat = s4 == 2 ? 0.3f : even ? 0.18f : 0.62f};
+                    .hat = s4 == 2 ? 0.3f
+                           : even  ? 0.18f
+                                   : 0.62f};
         case Groove::HALF_TIME:
             if (even)
-                return {.kick = 2 * std::max(straight(kRowKick, k / 2), k == 10 ? 0.45f : k == 6 ? 0.2f : 0.0f),
+                return {.kick = 2 * std::max(straight(kRowKick, k / 2), k == 10  ? 0.45f
+                                                                        : k == 6 ? 0.2f
+                                                                                 : 0.0f),
                         .snare = k == 8 ? 2 * 0.97f : 2 * 0.35f * straight(kRowSnare, k / 2),
                         .hat = std::max(straight(kRowHatA, k / 2), 0.62f)};
             return {.kick = k == 11 ? 0.4f : 0.06f, .snare = 0.08f, .hat = 0.12f};
         case Groove::DOUBLE_TIME:
-            return {.kick = k == 0 ? 1.94f : k == 10 ? 1.7f : (k == 6 || k == 7) ? 0.36f : k == 2 ? 0.2f : 0.04f,
-                    .snare = (k == 4 || k == 12) ? 1.94f : (k == 7 || k == 9 || k == 14 || k == 15) ? 0.44f : 0.06f,
+            return {.kick = k == 0               ? 1.94f
+                            : k == 10            ? 1.7f
+                            : (k == 6 || k == 7) ? 0.36f
+                            : k == 2             ? 0.2f
+                                                 : 0.04f,
+                    .snare = (k == 4 || k == 12)                        ? 1.94f
+                             : (k == 7 || k == 9 || k == 14 || k == 15) ? 0.44f
+                                                                        : 0.06f,
                     .hat = even ? 0.82f : 0.28f};
         case Groove::BROKEN:
-            return {.kick = k == 0 ? 1.92f : k == 7 ? 0.56f : k == 10 ? 1.2f : k == 11 ? 0.6f : k == 3 ? 0.4f : 0.04f,
-                    .snare = (k == 4 || k == 12) ? 1.9f : k == 9 ? 0.3f : k == 15 ? 0.44f : 0.04f,
-                    .hat = s4 == 2 ? 0.86f : even ? 0.12f : 0.36f};
+            return {.kick = k == 0    ? 1.92f
+                            : k == 7  ? 0.56f
+                            : k == 10 ? 1.2f
+                            : k == 11 ? 0.6f
+                            : k == 3  ? 0.4f
+                                      : 0.04f,
+                    .snare = (k == 4 || k == 12) ? 1.9f
+                             : k == 9            ? 0.3f
+                             : k == 15           ? 0.44f
+                                                 : 0.04f,
+                    .hat = s4 == 2 ? 0.86f
+                           : even  ? 0.12f
+                                   : 0.36f};
         case Groove::TRAP:
-            return {.kick = k == 0 ? 1.92f : k == 3 ? 0.72f : (k == 6 || k == 11) ? 0.6f : k == 10 ? 1.12f
-                          : k == 14 ? 0.4f : 0.04f,
-                    .snare = k == 8 ? 1.94f : k == 15 ? 0.24f : 0.04f,
+            return {.kick = k == 0                ? 1.92f
+                            : k == 3              ? 0.72f
+                            : (k == 6 || k == 11) ? 0.6f
+                            : k == 10             ? 1.12f
+                            : k == 14             ? 0.4f
+                                                  : 0.04f,
+                    .snare = k == 8    ? 1.94f
+                             : k == 15 ? 0.24f
+                                       : 0.04f,
                     .hat = even ? 0.92f : 0.52f};
         default: {
             const float h1 = float(grooveRow(g, kRowHatA, k)) / 255.0f, h2 = float(grooveRow(g, kRowHatB, k)) / 255.0f;
@@ -82,15 +110,18 @@ KeyGuess guessKey(const Project& p, Timeline& t, std::uint16_t mask, int rootHin
                 if (n.velocity == 0) continue;
                 const float b = j % 4 == 0 ? 1.35f : 1.0f;
                 const float l = n.pitch < 52 ? 1.4f : 1.0f;
-                const float w = b * (float(n.velocity) / 127.0f + 0.4f) * (std::min(float(n.length) / 256.0f, 8.0f) + 0.3f) * l;
+                const float w =
+                    b * (float(n.velocity) / 127.0f + 0.4f) * (std::min(float(n.length) / 256.0f, 8.0f) + 0.3f) * l;
                 hist[std::size_t(n.pitch % 12)] += w;
                 total += w;
                 if (n.pitch <= 51) bass[std::size_t(n.pitch % 12)] += w;
             }
         }
     }
-    if (total == 0) return {.root = std::max(rootHint, 0), .scale = scaleHint == Scale::AUTO ? Scale::MINOR : scaleHint,
-                            .confidence = 0};
+    if (total == 0)
+        return {.root = std::max(rootHint, 0),
+                .scale = scaleHint == Scale::AUTO ? Scale::MINOR : scaleHint,
+                .confidence = 0};
     const float lowest = std::numeric_limits<float>::lowest();
     float best = lowest, runner = lowest;
     KeyGuess answer{.root = std::max(rootHint, 0), .scale = scaleHint == Scale::AUTO ? Scale::MINOR : scaleHint};
@@ -227,7 +258,8 @@ Role guessRole(const Project& p, Timeline& t, int track, std::uint8_t& lowest, s
     const Track& own = p.tracks[std::size_t(track)];
     if (isDrums(own)) return Role::DRUMS;
     if (notes > 0) {
-        const double meanPitch = pitchSum / notes, meanChord = chordSum / active, meanLength = lengthSum / notes / 256.0;
+        const double meanPitch = pitchSum / notes, meanChord = chordSum / active,
+                     meanLength = lengthSum / notes / 256.0;
         if (meanPitch < 50 && meanChord < 1.5) return Role::BASS;
         if (meanChord >= 1.8) return meanLength >= 6 ? Role::PAD : Role::CHORDS;
         if (meanPitch >= 55 && density > 6) return Role::ARP;

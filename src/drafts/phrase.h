@@ -39,17 +39,17 @@ struct AnalyzeOptions {
 // Every field is atomic, so the two threads never race; fraction and stage are stored relaxed
 // and only shown, cancel is set with release order and polled relaxed by the reader.
 struct Progress {
-    std::atomic<float> fraction{0};       // 0..1 within the stage
-    std::atomic<std::int32_t> stage{0};   // 1 reading pitch frames, 2 finding notes, 4 finished
+    std::atomic<float> fraction{0};      // 0..1 within the stage
+    std::atomic<std::int32_t> stage{0};  // 1 reading pitch frames, 2 finding notes, 4 finished
     std::atomic<bool> cancel{false};
 };
 
 // One 10 ms analysis frame.
 struct PitchFrame {
-    float hz = 0;         // detected fundamental, 0 when none
-    float clarity = 0;    // 0..1
-    float db = -120;      // mean square of the window, dB
-    float midi = 0;       // fractional MIDI pitch, voiced frames only
+    float hz = 0;       // detected fundamental, 0 when none
+    float clarity = 0;  // 0..1
+    float db = -120;    // mean square of the window, dB
+    float midi = 0;     // fractional MIDI pitch, voiced frames only
     bool voiced = false;
 };
 
@@ -57,35 +57,35 @@ struct PitchFrame {
 struct PhraseNote {
     double start = 0;
     double end = 0;
-    std::int32_t pitch = 60;     // MIDI note
-    float cents = 0;             // median pitch against `pitch`
-    float hz = 0;                // median frequency of the voiced frames
-    float peakDb = -120;         // highest 2 ms level within the note, dBFS
-    std::int32_t velocity = 100; // 30..127
-    float confidence = 0;        // 0..1
-    bool uncertain = false;      // confidence below 0.5
+    std::int32_t pitch = 60;      // MIDI note
+    float cents = 0;              // median pitch against `pitch`
+    float hz = 0;                 // median frequency of the voiced frames
+    float peakDb = -120;          // highest 2 ms level within the note, dBFS
+    std::int32_t velocity = 100;  // 30..127
+    float confidence = 0;         // 0..1
+    bool uncertain = false;       // confidence below 0.5
     bool vibrato = false;
-    float vibratoRate = 0;       // Hz, when vibrato
-    float vibratoDepth = 0;      // cents, when vibrato
-    bool reattack = false;       // split off a longer note at a level dip
-    bool glide = false;          // begins with a slide from another pitch
-    std::int32_t joined = 0;     // short notes joined into this one
+    float vibratoRate = 0;    // Hz, when vibrato
+    float vibratoDepth = 0;   // cents, when vibrato
+    bool reattack = false;    // split off a longer note at a level dip
+    bool glide = false;       // begins with a slide from another pitch
+    std::int32_t joined = 0;  // short notes joined into this one
 };
 
 // The result of `analyze`.
 struct Analysis {
     bool ok = false;
     std::string error;
-    double seconds = 0;               // audio read, at most 60
-    std::vector<PitchFrame> frames;   // frame k centred at k x 10 ms
-    std::vector<PhraseNote> notes;    // sorted by start, not overlapping
-    float tuningCents = 0;            // offset from A440 that was removed (negative: flat)
-    float peakDb = -120;              // peak sample level, dBFS
-    float floorDb = -120;             // frame level floor
-    double voicedSeconds = 0;         // sum of the notes' durations
-    double unclearSeconds = 0;        // loud frames without a clear pitch
-    bool truncated = false;           // longer than 60 s
-    bool clipped = false;             // more than two samples at full scale
+    double seconds = 0;              // audio read, at most 60
+    std::vector<PitchFrame> frames;  // frame k centred at k x 10 ms
+    std::vector<PhraseNote> notes;   // sorted by start, not overlapping
+    float tuningCents = 0;           // offset from A440 that was removed (negative: flat)
+    float peakDb = -120;             // peak sample level, dBFS
+    float floorDb = -120;            // frame level floor
+    double voicedSeconds = 0;        // sum of the notes' durations
+    double unclearSeconds = 0;       // loud frames without a clear pitch
+    bool truncated = false;          // longer than 60 s
+    bool clipped = false;            // more than two samples at full scale
     std::int32_t uncertain = 0;
     std::int32_t joined = 0;
     std::vector<std::string> warnings;
@@ -98,39 +98,39 @@ const char* timingName(Timing timing);
 
 // Where and how notes are placed (the command line's defaults).
 struct PlaceOptions {
-    std::int32_t track = -1;      // negative: a new Track
-    std::int32_t pattern = -1;    // negative: the Pattern of the Track's first Clip
-    std::int32_t start = 0;       // Step on which the origin lands; nothing is written before it
-    std::uint8_t timing = 0;      // a Timing value
-    bool fitTempo = true;         // on the grid: fit it to the phrase's own tempo
-    std::int32_t transpose = 0;   // semitones (result clamped to 0..127)
-    std::int32_t offset = 0;      // Steps added to every placed Step
-    bool clear = false;           // empty the Pattern first
-    bool grow = true;             // without length: grow to a multiple of 16, at most 64
+    std::int32_t track = -1;     // negative: a new Track
+    std::int32_t pattern = -1;   // negative: the Pattern of the Track's first Clip
+    std::int32_t start = 0;      // Step on which the origin lands; nothing is written before it
+    std::uint8_t timing = 0;     // a Timing value
+    bool fitTempo = true;        // on the grid: fit it to the phrase's own tempo
+    std::int32_t transpose = 0;  // semitones (result clamped to 0..127)
+    std::int32_t offset = 0;     // Steps added to every placed Step
+    bool clear = false;          // empty the Pattern first
+    bool grow = true;            // without length: grow to a multiple of 16, at most 64
     bool skipUncertain = false;
-    double from = -1;             // take time landing on start; negative: the first note's onset
-    std::int32_t length = 0;      // >= 1: Steps from start that may receive notes
-    double speed = 1;             // take times are divided by it; not positive finite counts as 1
-    double to = -1;               // >= 0: notes starting at or after it are left out, longer ones cut
+    double from = -1;         // take time landing on start; negative: the first note's onset
+    std::int32_t length = 0;  // >= 1: Steps from start that may receive notes
+    double speed = 1;         // take times are divided by it; not positive finite counts as 1
+    double to = -1;           // >= 0: notes starting at or after it are left out, longer ones cut
 };
 
 struct PlacedNote {
-    std::int32_t step = 0;   // Step of the Pattern
-    Note note{};             // pitch, velocity, length 16..65535, nudge -64..63, no flags or Locks
-    std::int32_t source = 0; // index of the PhraseNote
+    std::int32_t step = 0;    // Step of the Pattern
+    Note note{};              // pitch, velocity, length 16..65535, nudge -64..63, no flags or Locks
+    std::int32_t source = 0;  // index of the PhraseNote
 };
 
 // The answer of `place`.
 struct Placement {
-    std::vector<PlacedNote> placed;   // in the order written
+    std::vector<PlacedNote> placed;  // in the order written
     std::int32_t track = 0;
-    std::int32_t length = 16;         // Pattern length after placing
+    std::int32_t length = 16;  // Pattern length after placing
     std::int32_t oldLength = 16;
-    std::int32_t reach = 0;           // furthest Step reached, counted from start
-    double stepSeconds = 0.125;       // at the Project's tempo
-    float tempo = 0;                  // BPM of the fitted grid, 0 without a fit
-    double origin = 0;                // take time used as the origin
-    double fittedStepSeconds = 0;     // take seconds per Step under the fit, 0 without
+    std::int32_t reach = 0;             // furthest Step reached, counted from start
+    double stepSeconds = 0.125;         // at the Project's tempo
+    float tempo = 0;                    // BPM of the fitted grid, 0 without a fit
+    double origin = 0;                  // take time used as the origin
+    double fittedStepSeconds = 0;       // take seconds per Step under the fit, 0 without
     std::vector<std::int32_t> dropped;  // ascending
     std::vector<PlacedNote> beyond;     // fell outside the writable Steps
     std::vector<std::int32_t> skipped;  // uncertain notes left out
@@ -138,7 +138,7 @@ struct Placement {
     std::int32_t noSlot = 0;
     std::int32_t replaced = 0;
     std::int32_t kept = 0;
-    std::string message;              // why nothing could be placed
+    std::string message;  // why nothing could be placed
 };
 
 // The answer of `apply`.
@@ -155,7 +155,7 @@ struct NoteTime {
     double start = 0;
     double end = 0;
     float hz = 0;
-    std::int32_t pitch = 60;   // 0..127
+    std::int32_t pitch = 60;  // 0..127
     std::int32_t velocity = 100;
 };
 
@@ -168,20 +168,20 @@ struct Candidate {
 // One entry of `suggest`.
 struct Suggestion {
     preset::Preset preset;
-    float score = 0;       // 100 x e^-cost
+    float score = 0;  // 100 x e^-cost
     float cost = 0;
-    std::string reasons;   // "held"/"short", ", ", "bright"/"warm"/"soft"
+    std::string reasons;  // "held"/"short", ", ", "bright"/"warm"/"soft"
 };
 
 // One of the twelve BASIC sounds that `suggest` ranks.
 struct BasicSound {
     std::string_view name;
-    float held = 0;          // 0..1
-    float bright = 0;        // 0..1
-    std::int32_t low = 0;    // comfortable range, MIDI
+    float held = 0;        // 0..1
+    float bright = 0;      // 0..1
+    std::int32_t low = 0;  // comfortable range, MIDI
     std::int32_t high = 0;
-    std::int32_t centre = 0; // where it sits best
-    bool slow = false;       // short notes suit it badly
+    std::int32_t centre = 0;  // where it sits best
+    bool slow = false;        // short notes suit it badly
 };
 
 // The twelve rows in ranking tie-break order.
@@ -189,15 +189,15 @@ std::span<const BasicSound> basicSounds();
 
 // The sound of a take at its notes.
 struct Measures {
-    std::int32_t notes = 0;               // notes that gave a usable spectrum
-    std::array<float, 10> harmonics{};    // dB against the sum of the ten, at least -40
-    float brightness = 0;                 // octaves of the centroid above the fundamental
-    float noise = -60;                    // dB, -60..0
-    float attack = 0;                     // ln(attack seconds + 0.005)
-    float sustain = 0;                    // dB of the last fifth against the peak
-    float tail = -60;                     // dB 40..160 ms after the note, at least -60
+    std::int32_t notes = 0;             // notes that gave a usable spectrum
+    std::array<float, 10> harmonics{};  // dB against the sum of the ten, at least -40
+    float brightness = 0;               // octaves of the centroid above the fundamental
+    float noise = -60;                  // dB, -60..0
+    float attack = 0;                   // ln(attack seconds + 0.005)
+    float sustain = 0;                  // dB of the last fifth against the peak
+    float tail = -60;                   // dB 40..160 ms after the note, at least -60
     bool hasTail = false;
-    float level = -120;                   // mean power over the measured note time, dB
+    float level = -120;  // mean power over the measured note time, dB
 };
 
 // Pitch tracking.

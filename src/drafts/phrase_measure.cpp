@@ -20,7 +20,8 @@ constexpr double kLnFloor = -5.2983174;    // ln 0.005: no measurable attack
 const std::vector<double>& hann() {
     static const std::vector<double> window = [] {
         std::vector<double> w(kFrame);
-        for (int i = 0; i < kFrame; ++i) w[static_cast<std::size_t>(i)] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (kFrame - 1));
+        for (int i = 0; i < kFrame; ++i)
+            w[static_cast<std::size_t>(i)] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (kFrame - 1));
         return w;
     }();
     return window;
@@ -91,11 +92,13 @@ Measures measure(const std::vector<float>& samples, const std::vector<NoteTime>&
                 buffer[static_cast<std::size_t>(i)] = x * window[static_cast<std::size_t>(i)];
             }
             fft(buffer, false);
-            for (int k = 0; k <= kHalf; ++k) power[static_cast<std::size_t>(k)] += std::norm(buffer[static_cast<std::size_t>(k)]);
+            for (int k = 0; k <= kHalf; ++k)
+                power[static_cast<std::size_t>(k)] += std::norm(buffer[static_cast<std::size_t>(k)]);
         };
         if ((b - a) * kRate >= kFrame) {
             const auto last = static_cast<std::int64_t>(b * kRate);
-            for (auto first = static_cast<std::int64_t>(a * kRate); first + kFrame <= last; first += kHalf) addFrame(first);
+            for (auto first = static_cast<std::int64_t>(a * kRate); first + kFrame <= last; first += kHalf)
+                addFrame(first);
         } else {
             addFrame(static_cast<std::int64_t>((a + b) / 2 * kRate) - kHalf);
         }
@@ -107,7 +110,8 @@ Measures measure(const std::vector<float>& samples, const std::vector<NoteTime>&
             double level = 1e-20;
             if (f <= 21600) {
                 const int bin = peakBin(power, f);
-                level = power[static_cast<std::size_t>(bin - 1)] + power[static_cast<std::size_t>(bin)] + power[static_cast<std::size_t>(bin + 1)];
+                level = power[static_cast<std::size_t>(bin - 1)] + power[static_cast<std::size_t>(bin)] +
+                        power[static_cast<std::size_t>(bin + 1)];
             }
             levels[static_cast<std::size_t>(k - 1)] = level;
             levelSum += level;
@@ -117,7 +121,8 @@ Measures measure(const std::vector<float>& samples, const std::vector<NoteTime>&
         double harmonic = 0;
         for (int k = 1; k * static_cast<double>(note.hz) < 10000; ++k) {
             const int bin = peakBin(power, k * static_cast<double>(note.hz));
-            for (int j = std::max(bin, 7) - 2; j <= std::min(bin, 851) + 2; ++j) harmonic += power[static_cast<std::size_t>(j)];
+            for (int j = std::max(bin, 7) - 2; j <= std::min(bin, 851) + 2; ++j)
+                harmonic += power[static_cast<std::size_t>(j)];
         }
         double weighted = 0, centroidSum = 0;
         for (int k = 5; k <= 1024; ++k) {
@@ -158,14 +163,17 @@ Measures measure(const std::vector<float>& samples, const std::vector<NoteTime>&
         }
     }
     if (out.notes == 0) return out;
-    for (int k = 0; k < 10; ++k) out.harmonics[static_cast<std::size_t>(k)] = static_cast<float>(median(harmonicRows[static_cast<std::size_t>(k)]));
+    for (int k = 0; k < 10; ++k)
+        out.harmonics[static_cast<std::size_t>(k)] =
+            static_cast<float>(median(harmonicRows[static_cast<std::size_t>(k)]));
     out.brightness = static_cast<float>(median(brightness));
     out.noise = static_cast<float>(median(noise));
     out.attack = attack.empty() ? static_cast<float>(kLnFloor) : static_cast<float>(median(attack));
     out.sustain = static_cast<float>(median(sustain));
     out.hasTail = !tail.empty();
     out.tail = tail.empty() ? -60.0f : static_cast<float>(median(tail));
-    out.level = powerCount > 0 ? static_cast<float>(10 * std::log10(powerSum / static_cast<double>(powerCount) + 1e-20)) : -120.0f;
+    out.level = powerCount > 0 ? static_cast<float>(10 * std::log10(powerSum / static_cast<double>(powerCount) + 1e-20))
+                               : -120.0f;
     return out;
 }
 

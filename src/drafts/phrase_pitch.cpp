@@ -62,7 +62,8 @@ PitchFrame PitchDetector::detect(const float* samples, std::size_t end, std::int
     energy_[0] = 0;
     for (int i = 0; i < kWindow; ++i)
         energy_[static_cast<std::size_t>(i) + 1] =
-            energy_[static_cast<std::size_t>(i)] + window_[static_cast<std::size_t>(i)] * window_[static_cast<std::size_t>(i)];
+            energy_[static_cast<std::size_t>(i)] +
+            window_[static_cast<std::size_t>(i)] * window_[static_cast<std::size_t>(i)];
 
     std::vector<double>& d = difference_;
     d[0] = 1;
@@ -108,7 +109,8 @@ PitchFrame pitchAt(const float* samples, std::size_t count, double rate, double 
     if (hi <= lo || static_cast<double>(hi - lo) < std::floor(rate * 0.02)) return {};
     const std::vector<float> slice = sample::resample(samples + lo, hi - lo, rate, kPitchRate);
     PitchDetector detector(options.minHz, options.maxHz);
-    const auto start = static_cast<std::int64_t>(std::llround((time - static_cast<double>(lo) / rate) * kPitchRate)) - kWindow / 2;
+    const auto start =
+        static_cast<std::int64_t>(std::llround((time - static_cast<double>(lo) / rate) * kPitchRate)) - kWindow / 2;
     PitchFrame frame = detector.detect(slice.data(), slice.size(), start);
     frame.voiced = frame.hz >= options.minHz && frame.hz <= options.maxHz && frame.clarity >= 0.65f && frame.db >= -55;
     if (frame.voiced) frame.midi = static_cast<float>(12.0 * std::log2(frame.hz / 440.0) + 69.0);

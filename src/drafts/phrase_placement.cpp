@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sound/track_ops.h"
 #include "edit/workspace.h"
 #include "model/arena.h"
 #include "model/names.h"
 #include "sound/preset_apply.h"
+#include "sound/track_ops.h"
 
 namespace kelvo::phrase {
 
@@ -23,7 +23,8 @@ double tempoOf(const Project& project) {
 // A pair of Steps, and where its second Step starts.
 void swingPair(const Project& project, double& pair, double& second) {
     pair = 2 * 60 / tempoOf(project) / 4;
-    const double swing = std::isfinite(project.swing) ? std::clamp(static_cast<double>(project.swing), 0.05, 0.95) : 0.5;
+    const double swing =
+        std::isfinite(project.swing) ? std::clamp(static_cast<double>(project.swing), 0.05, 0.95) : 0.5;
     second = swing * pair;
 }
 
@@ -31,7 +32,7 @@ struct Entry {
     std::int32_t source = 0;
     double from = 0, to = 0;  // grid units (grid timing) or fractional Steps (expressive)
     std::int32_t g = 0, h = 0;
-    double endPosition = 0;   // Steps, fractional
+    double endPosition = 0;  // Steps, fractional
     std::int32_t step = 0;
     std::int32_t length = 0;  // 1/256 Step
     std::int32_t nudge = 0;   // 1/128 Step
@@ -88,7 +89,8 @@ double fitUnit(const std::vector<double>& onsets, double unit) {
             }
             previous = r;
         }
-        const double score = steps / static_cast<double>(n - 1) + errors / static_cast<double>(n) + 1.5 * (k / 120.0) * (k / 120.0);
+        const double score =
+            steps / static_cast<double>(n - 1) + errors / static_cast<double>(n) + 1.5 * (k / 120.0) * (k / 120.0);
         if (!any || score < bestScore) {
             any = true;
             bestScore = score;
@@ -139,7 +141,8 @@ Placement place(const Project& project, const Analysis& analysis, const PlaceOpt
         out.message = "All sixteen Tracks are in use: choose a Track for the Notes";
         return out;
     }
-    if (!newTrack && project.tracks[static_cast<std::size_t>(options.track)].kind == static_cast<std::uint8_t>(TrackKind::DRUMS)) {
+    if (!newTrack &&
+        project.tracks[static_cast<std::size_t>(options.track)].kind == static_cast<std::uint8_t>(TrackKind::DRUMS)) {
         out.message = nameText(project.tracks[static_cast<std::size_t>(options.track)].name) +
                       " is a Drums Track: choose a melodic Track or a new one";
         return out;
@@ -149,15 +152,18 @@ Placement place(const Project& project, const Analysis& analysis, const PlaceOpt
         return out;
     }
     if (!newTrack && out.oldLength < 1) {
-        out.message = nameText(project.tracks[static_cast<std::size_t>(options.track)].name) + " has no Clip to place the Notes in";
+        out.message = nameText(project.tracks[static_cast<std::size_t>(options.track)].name) +
+                      " has no Clip to place the Notes in";
         return out;
     }
 
     const int workCount = std::max(kWorkSteps, static_cast<int>(out.oldLength));
     std::vector<Step> work(static_cast<std::size_t>(workCount), emptyStep());
     if (!newTrack)
-        for (int s = 0; s < workCount; ++s) work[static_cast<std::size_t>(s)] = kelvo::stepAt(project, options.track, pattern, s);
-    std::vector<std::array<bool, kSlotsPerStep>> written(static_cast<std::size_t>(workCount), std::array<bool, kSlotsPerStep>{});
+        for (int s = 0; s < workCount; ++s)
+            work[static_cast<std::size_t>(s)] = kelvo::stepAt(project, options.track, pattern, s);
+    std::vector<std::array<bool, kSlotsPerStep>> written(static_cast<std::size_t>(workCount),
+                                                         std::array<bool, kSlotsPerStep>{});
     if (options.clear) {
         for (Step& step : work) {
             for (Note& note : step.notes) {
@@ -316,7 +322,8 @@ Placement place(const Project& project, const Analysis& analysis, const PlaceOpt
     return out;
 }
 
-ApplyResult apply(Project& project, const Analysis& analysis, const PlaceOptions& options, const preset::Preset* preset) {
+ApplyResult apply(Project& project, const Analysis& analysis, const PlaceOptions& options,
+                  const preset::Preset* preset) {
     ApplyResult result;
     if (preset != nullptr && preset->kind == TrackKind::DRUMS) {
         result.message = "A kit cannot play the phrase: choose a melodic Preset";
@@ -366,7 +373,8 @@ ApplyResult apply(Project& project, const Analysis& analysis, const PlaceOptions
     for (int s = 0; s < count; ++s) steps[static_cast<std::size_t>(s)] = kelvo::stepAt(project, track, pattern, s);
     if (chosen.clear)
         for (Step& step : steps) step = emptyStep();
-    std::vector<std::array<bool, kSlotsPerStep>> written(static_cast<std::size_t>(count), std::array<bool, kSlotsPerStep>{});
+    std::vector<std::array<bool, kSlotsPerStep>> written(static_cast<std::size_t>(count),
+                                                         std::array<bool, kSlotsPerStep>{});
     for (const PlacedNote& placed : result.placement.placed) {
         if (placed.step < 0 || placed.step >= count) continue;
         const auto at = static_cast<std::size_t>(placed.step);

@@ -54,7 +54,8 @@ void correctOctaves(std::vector<PitchFrame>& frames) {
         if (!frame.voiced) continue;
         around.clear();
         for (int j = std::max(0, k - 5); j <= std::min(count - 1, k + 5); ++j)
-            if (j != k && frames[static_cast<std::size_t>(j)].voiced) around.push_back(frames[static_cast<std::size_t>(j)].midi);
+            if (j != k && frames[static_cast<std::size_t>(j)].voiced)
+                around.push_back(frames[static_cast<std::size_t>(j)].midi);
         if (around.size() < 4) continue;
         const double m = analysis::medianOf(around);
         const double d = frame.midi - m;
@@ -97,7 +98,8 @@ std::vector<Region> findRegions(const std::vector<PitchFrame>& frames, int minFr
             for (int k = 0; k < n; ++k) {
                 double sum = 0;
                 int used = 0;
-                for (int j = std::max(0, k - 8); j <= std::min(n - 1, k + 8); ++j, ++used) sum += region.held[static_cast<std::size_t>(j)];
+                for (int j = std::max(0, k - 8); j <= std::min(n - 1, k + 8); ++j, ++used)
+                    sum += region.held[static_cast<std::size_t>(j)];
                 region.smooth[static_cast<std::size_t>(k)] = sum / used;
             }
             regions.push_back(std::move(region));
@@ -147,7 +149,8 @@ std::vector<Segment> viterbi(const Region& region, const std::vector<PitchFrame>
             if (cost[static_cast<std::size_t>(s)] < cost[static_cast<std::size_t>(best)]) best = s;
         const double c = cost[static_cast<std::size_t>(best)];
         for (int s = 0; s < states; ++s) {
-            const auto at = static_cast<std::size_t>(j) * static_cast<std::size_t>(states) + static_cast<std::size_t>(s);
+            const auto at =
+                static_cast<std::size_t>(j) * static_cast<std::size_t>(states) + static_cast<std::size_t>(s);
             if (cost[static_cast<std::size_t>(s)] <= c + 8) {
                 next[static_cast<std::size_t>(s)] = cost[static_cast<std::size_t>(s)];
                 back[at] = s;
@@ -165,7 +168,9 @@ std::vector<Segment> viterbi(const Region& region, const std::vector<PitchFrame>
     std::vector<int> path(static_cast<std::size_t>(n));
     for (int j = n - 1; j >= 0; --j) {
         path[static_cast<std::size_t>(j)] = state;
-        if (j > 0) state = back[static_cast<std::size_t>(j) * static_cast<std::size_t>(states) + static_cast<std::size_t>(state)];
+        if (j > 0)
+            state =
+                back[static_cast<std::size_t>(j) * static_cast<std::size_t>(states) + static_cast<std::size_t>(state)];
     }
     std::vector<Segment> segments;
     for (int j = 0; j < n; ++j) {
@@ -328,7 +333,8 @@ EnvelopeSpan smoothEnvelope(const std::vector<float>& raw, double from, double t
     // Powers of the blocks the windows reach, each computed once, summed as a running window.
     const std::int64_t lo = std::max<std::int64_t>(0, i0 - h), hi = std::min(count - 1, i1 + h);
     std::vector<double> power(static_cast<std::size_t>(std::max<std::int64_t>(0, hi - lo + 1)));
-    for (std::int64_t j = lo; j <= hi; ++j) power[static_cast<std::size_t>(j - lo)] = std::pow(10.0, raw[static_cast<std::size_t>(j)] / 10.0);
+    for (std::int64_t j = lo; j <= hi; ++j)
+        power[static_cast<std::size_t>(j - lo)] = std::pow(10.0, raw[static_cast<std::size_t>(j)] / 10.0);
     span.levels.reserve(static_cast<std::size_t>(i1 - i0 + 1));
     for (std::int64_t i = i0; i <= i1; ++i) {
         const std::int64_t a = std::max(lo, i - h), b = std::min(hi, i + h);
@@ -383,10 +389,12 @@ Analysis analyze(const std::vector<float>& input, const AnalyzeOptions& options,
             }
             if (progress != nullptr) {
                 progress->stage.store(1, std::memory_order_relaxed);
-                progress->fraction.store(std::min(1.0f, static_cast<float>(k) / static_cast<float>(frameCount)), std::memory_order_relaxed);
+                progress->fraction.store(std::min(1.0f, static_cast<float>(k) / static_cast<float>(frameCount)),
+                                         std::memory_order_relaxed);
             }
         }
-        PitchFrame frame = detector.detect(half.data(), half.size(), static_cast<std::int64_t>(k) * kFrameHop - kWindow / 2);
+        PitchFrame frame =
+            detector.detect(half.data(), half.size(), static_cast<std::int64_t>(k) * kFrameHop - kWindow / 2);
         frame.voiced = false;
         frame.midi = 0;
         out.frames[k] = frame;

@@ -10,8 +10,8 @@ namespace kelvo::phrase::reading {
 
 // What the refinement reads of the reading so far.
 struct Context {
-    const std::vector<float>& raw;           // 2 ms levels, dB
-    const std::vector<PitchFrame>& frames;   // tuning already removed
+    const std::vector<float>& raw;          // 2 ms levels, dB
+    const std::vector<PitchFrame>& frames;  // tuning already removed
     double seconds = 0;
     double floorDb = -120;
 };

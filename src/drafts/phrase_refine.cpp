@@ -41,7 +41,8 @@ void measurePeaks(const Context& context, std::vector<PhraseNote>& notes) {
         float peak = -120;
         bool any = false;
         for (std::int64_t i = from; i <= to; ++i) {
-            peak = any ? std::max(peak, context.raw[static_cast<std::size_t>(i)]) : context.raw[static_cast<std::size_t>(i)];
+            peak = any ? std::max(peak, context.raw[static_cast<std::size_t>(i)])
+                       : context.raw[static_cast<std::size_t>(i)];
             any = true;
         }
         note.peakDb = peak;
@@ -149,7 +150,8 @@ std::vector<PhraseNote> splitReattacks(const Context& context, const std::vector
 }
 
 void order(const Context& context, std::vector<PhraseNote>& notes) {
-    std::stable_sort(notes.begin(), notes.end(), [](const PhraseNote& a, const PhraseNote& b) { return a.start < b.start; });
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const PhraseNote& a, const PhraseNote& b) { return a.start < b.start; });
     for (std::size_t i = 0; i + 1 < notes.size(); ++i) notes[i].end = std::min(notes[i].end, notes[i + 1].start);
     std::erase_if(notes, [](const PhraseNote& n) { return duration(n) < 0.03; });
     measurePeaks(context, notes);
@@ -235,8 +237,7 @@ void joinTransitions(const Context& context, double joinBelow, std::vector<Phras
             const double gapAfter = notes[i + 1].start - n.end;
             if (gapBefore < 0.05 && gapAfter < 0.05 && !n.reattack && gapBefore <= gapAfter + 0.01)
                 into = gapBefore + 0.01 < gapAfter ? PREVIOUS : SHARED;
-            else
-                into = gapAfter < 0.05 ? NEXT : PREVIOUS;
+            else into = gapAfter < 0.05 ? NEXT : PREVIOUS;
         }
         if (into == NEXT) {
             PhraseNote& next = notes[i + 1];
@@ -363,7 +364,8 @@ void refine(const Context& context, const AnalyzeOptions& options, std::vector<P
     out.uncertain = 0;
     out.voicedSeconds = 0;
     for (PhraseNote& note : notes) {
-        note.velocity = static_cast<std::int32_t>(std::clamp<long>(std::lround((note.peakDb - top) * 2.0 + 110.0), 30, 127));
+        note.velocity =
+            static_cast<std::int32_t>(std::clamp<long>(std::lround((note.peakDb - top) * 2.0 + 110.0), 30, 127));
         note.uncertain = note.confidence < 0.5f;
         if (note.uncertain) ++out.uncertain;
         out.voicedSeconds += duration(note);
@@ -373,23 +375,24 @@ void refine(const Context& context, const AnalyzeOptions& options, std::vector<P
 
 void finish(Analysis& out, Progress* progress) {
     if (out.notes.empty()) {
-        if (out.peakDb < -50)
-            out.error = "Nearly silent (peak " + whole(out.peakDb) + " dBFS): no Notes found";
+        if (out.peakDb < -50) out.error = "Nearly silent (peak " + whole(out.peakDb) + " dBFS): no Notes found";
         else if (out.unclearSeconds > 0.3)
             out.error = "No clear pitch: the sound is noise, breath or several voices at once";
-        else
-            out.error = "No Notes found";
+        else out.error = "No Notes found";
     } else {
         if (out.peakDb < -40)
             out.warnings.push_back("Quiet recording (peak " + whole(out.peakDb) + " dBFS): pitch is less reliable");
         if (out.clipped) out.warnings.emplace_back("The recording clips: some Notes may be read wrong");
         if (std::abs(out.tuningCents) >= 20)
             out.warnings.push_back("Sung " + whole(std::abs(out.tuningCents)) + " cents " +
-                                   (out.tuningCents < 0 ? "flat" : "sharp") + " of A440: Notes are read after removing that");
+                                   (out.tuningCents < 0 ? "flat" : "sharp") +
+                                   " of A440: Notes are read after removing that");
         if (out.unclearSeconds >= 0.3) {
             char text[32];
-            const auto printed = std::to_chars(text, text + sizeof text, out.unclearSeconds, std::chars_format::fixed, 1);
-            out.warnings.push_back(std::string(text, printed.ptr) + " s without a clear pitch (breath, noise) left out");
+            const auto printed =
+                std::to_chars(text, text + sizeof text, out.unclearSeconds, std::chars_format::fixed, 1);
+            out.warnings.push_back(std::string(text, printed.ptr) +
+                                   " s without a clear pitch (breath, noise) left out");
         }
         if (out.uncertain > 0)
             out.warnings.push_back(std::to_string(out.uncertain) + (out.uncertain == 1 ? " Note is" : " Notes are") +

@@ -31,7 +31,8 @@ std::uint64_t framesOf(double seconds) {
     return static_cast<std::uint64_t>(std::min(seconds, kMaxRenderSeconds) * kRate);
 }
 
-void renderInto(Engine& engine, std::vector<float>& left, std::vector<float>& right, std::uint64_t& done, std::uint64_t until) {
+void renderInto(Engine& engine, std::vector<float>& left, std::vector<float>& right, std::uint64_t& done,
+                std::uint64_t until) {
     while (done < until) {
         const auto frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(kBlockFrames, until - done));
         engine.render(left.data() + done, right.data() + done, frames);
@@ -70,9 +71,12 @@ std::vector<float> renderNotes(const Track& track, const std::vector<NoteTime>& 
         const NoteTime& note = notes[i];
         const double cut = i + 1 < notes.size() ? std::min(note.end, notes[i + 1].start) : note.end;
         const int pitch = std::clamp(note.pitch, 0, 127);
-        events.push_back(Event{.frame = framesOf(std::max(note.start, 0.0)), .on = true, .pitch = pitch,
+        events.push_back(Event{.frame = framesOf(std::max(note.start, 0.0)),
+                               .on = true,
+                               .pitch = pitch,
                                .velocity = std::clamp(note.velocity, 1, 127)});
-        events.push_back(Event{.frame = framesOf(std::max(note.start + 0.01, cut)), .on = false, .pitch = pitch, .velocity = 0});
+        events.push_back(
+            Event{.frame = framesOf(std::max(note.start + 0.01, cut)), .on = false, .pitch = pitch, .velocity = 0});
     }
     // A repeated pitch is released before it is struck again.
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
@@ -126,7 +130,8 @@ analysis::Audio renderPattern(const Project& source, int track, int pattern, boo
     engine->playFrom(static_cast<int>(std::max<std::int64_t>(start, 0)));
 
     const double bpm = std::isfinite(project->bpm) ? std::max(static_cast<double>(project->bpm), 1.0) : 120.0;
-    const double swing = std::isfinite(project->swing) ? std::clamp(static_cast<double>(project->swing), 0.05, 0.95) : 0.5;
+    const double swing =
+        std::isfinite(project->swing) ? std::clamp(static_cast<double>(project->swing), 0.05, 0.95) : 0.5;
     const double pair = 60 / bpm * 0.25 * 2;
     const double seconds = (length / 2) * pair + (length % 2 != 0 ? pair * swing : 0.0);
     const std::uint64_t total = framesOf(tail + seconds);

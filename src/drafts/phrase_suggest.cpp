@@ -36,15 +36,19 @@ void collect(const Analysis& analysis, double maxSeconds, int maxNotes, int tran
         if (static_cast<int>(out.size()) >= maxNotes || note.start >= maxSeconds) break;
         if (note.confidence < minConfidence || note.end - note.start < minDuration) continue;
         const long pitch = std::clamp(static_cast<long>(note.pitch) + transpose, 0L, 127L);
-        out.push_back(NoteTime{.start = note.start, .end = note.end, .hz = note.hz,
-                               .pitch = static_cast<std::int32_t>(pitch), .velocity = note.velocity});
+        out.push_back(NoteTime{.start = note.start,
+                               .end = note.end,
+                               .hz = note.hz,
+                               .pitch = static_cast<std::int32_t>(pitch),
+                               .velocity = note.velocity});
     }
 }
 
 // The melodic, synthesized sounds a phrase can be played with.
 bool playsPhrases(const preset::Preset& p) {
     return p.kind == TrackKind::MELODIC && p.engine != SynthKind::SAMPLER && p.role != preset::Role::PERC &&
-           p.role != preset::Role::TEXTURE && p.role != preset::Role::FX && static_cast<int>(p.role) <= static_cast<int>(preset::Role::FX);
+           p.role != preset::Role::TEXTURE && p.role != preset::Role::FX &&
+           static_cast<int>(p.role) <= static_cast<int>(preset::Role::FX);
 }
 
 }  // namespace
@@ -100,7 +104,8 @@ std::vector<Suggestion> suggest(const std::vector<float>& samples, const Analysi
                              (row.bright >= 0.55f ? "bright" : (row.bright <= 0.3f ? "soft" : "warm"));
         out.push_back(std::move(suggestion));
     }
-    std::stable_sort(out.begin(), out.end(), [](const Suggestion& a, const Suggestion& b) { return a.score > b.score; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Suggestion& a, const Suggestion& b) { return a.score > b.score; });
     return out;
 }
 

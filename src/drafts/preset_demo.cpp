@@ -79,7 +79,9 @@ public:
         n.velocity = std::uint8_t(std::clamp(velocity, 1, 127));
     }
 
-    void degree(double start, int degree, double length, int velocity) { note(start, degreePitch(degree), length, velocity); }
+    void degree(double start, int degree, double length, int velocity) {
+        note(start, degreePitch(degree), length, velocity);
+    }
 
     void chord(double start, int degree, double length, int velocity) {
         const std::array<int, 3> t = triad(degree);
@@ -103,9 +105,9 @@ struct Written {
 }  // namespace
 
 const char* demoPatternName(DemoPattern pattern) {
-    static constexpr const char* kNames[19] = {"bassline", "acid",  "boom",     "slow",   "phrase", "chords", "keys",
-                                               "stabs",    "bells", "arp",      "kick",   "backbeat", "groove", "hats",
-                                               "clicks",   "beat",  "long",     "hit",    "bursts"};
+    static constexpr const char* kNames[19] = {"bassline", "acid",  "boom", "slow", "phrase",   "chords", "keys",
+                                               "stabs",    "bells", "arp",  "kick", "backbeat", "groove", "hats",
+                                               "clicks",   "beat",  "long", "hit",  "bursts"};
     const auto i = static_cast<unsigned>(pattern);
     return i < 19 ? kNames[i] : "phrase";
 }
@@ -115,20 +117,29 @@ DemoPattern demoPattern(const Preset& p) {
     const std::string& f = p.family;
     switch (p.role) {
         case Role::BASS:
-            return f == "DEEP" ? DemoPattern::slow : f == "808" ? DemoPattern::boom : f == "ACID" ? DemoPattern::acid
-                                                                                                  : DemoPattern::bassline;
+            return f == "DEEP"   ? DemoPattern::slow
+                   : f == "808"  ? DemoPattern::boom
+                   : f == "ACID" ? DemoPattern::acid
+                                 : DemoPattern::bassline;
         case Role::LEAD: return DemoPattern::phrase;
         case Role::PAD: return DemoPattern::chords;
         case Role::KEYS:
-            return f == "STAB" ? DemoPattern::stabs : (f == "BELL" || f == "MALLET") ? DemoPattern::bells : DemoPattern::keys;
+            return f == "STAB"                      ? DemoPattern::stabs
+                   : (f == "BELL" || f == "MALLET") ? DemoPattern::bells
+                                                    : DemoPattern::keys;
         case Role::PLUCK: return DemoPattern::arp;
         case Role::PERC:
-            return f == "KIT" ? DemoPattern::beat : f == "KICK" ? DemoPattern::kick : f == "SNARE" ? DemoPattern::backbeat
-                   : f == "METAL" ? DemoPattern::hats : f == "CLICK" ? DemoPattern::clicks : DemoPattern::groove;
+            return f == "KIT"     ? DemoPattern::beat
+                   : f == "KICK"  ? DemoPattern::kick
+                   : f == "SNARE" ? DemoPattern::backbeat
+                   : f == "METAL" ? DemoPattern::hats
+                   : f == "CLICK" ? DemoPattern::clicks
+                                  : DemoPattern::groove;
         case Role::TEXTURE: return DemoPattern::long_;
         case Role::FX:
             return (f == "IMPACT" || f == "MAGIC") ? DemoPattern::hit
-                   : (f == "GLITCH" || f == "ZAP") ? DemoPattern::bursts : DemoPattern::long_;
+                   : (f == "GLITCH" || f == "ZAP") ? DemoPattern::bursts
+                                                   : DemoPattern::long_;
     }
     return DemoPattern::phrase;
 }
@@ -206,33 +217,74 @@ Demo demo(const Preset& preset, std::int32_t root, compose::Scale scale, float b
 
     switch (d.pattern) {
         case DemoPattern::bassline:
-            writeAll({{0, 0, 3, 110}, {4, 0, 1, 90}, {6, 4, 1.5, 90}, {8, -1, 3, 110}, {12, 0, 1, 110}, {14, 2, 2.25, 90},
-                      {16, -4, 3, 110}, {20, 3, 1, 90}, {22, 4, 1.5, 90}, {24, -3, 3, 110}, {28, -1, 1, 110}, {30, 0, 2, 90}});
+            writeAll({{0, 0, 3, 110},
+                      {4, 0, 1, 90},
+                      {6, 4, 1.5, 90},
+                      {8, -1, 3, 110},
+                      {12, 0, 1, 110},
+                      {14, 2, 2.25, 90},
+                      {16, -4, 3, 110},
+                      {20, 3, 1, 90},
+                      {22, 4, 1.5, 90},
+                      {24, -3, 3, 110},
+                      {28, -1, 1, 110},
+                      {30, 0, 2, 90}});
             break;
         case DemoPattern::acid:
-            writeAll({{0, 0, 0.75, 115},  {1, 0, 0.5, 80},   {2, 7, 0.75, 100},  {3, 0, 0.5, 80},   {4, 2, 1.25, 100},
-                      {5, 3, 0.75, 90},   {6, 0, 0.5, 80},   {7, 7, 0.75, 115},  {8, 0, 0.75, 100}, {10, -1, 0.75, 90},
-                      {11, 0, 1.25, 80},  {12, 4, 0.75, 115}, {13, 2, 0.5, 80},  {14, 0, 0.75, 100}, {15, 2, 0.5, 85},
-                      {16, 0, 0.75, 115}, {17, 0, 0.5, 80},  {18, 7, 0.75, 100}, {19, 0, 0.5, 80},  {20, 4, 1.25, 100},
-                      {21, 5, 0.75, 90},  {22, 4, 0.5, 80},  {23, 7, 0.75, 115}, {24, 0, 0.75, 100}, {26, -2, 0.75, 90},
-                      {27, -1, 1.25, 80}, {28, 0, 0.75, 115}, {29, 2, 0.5, 80},  {30, 4, 0.75, 100}, {31, 7, 0.5, 85}});
+            writeAll(
+                {{0, 0, 0.75, 115},  {1, 0, 0.5, 80},    {2, 7, 0.75, 100},  {3, 0, 0.5, 80},    {4, 2, 1.25, 100},
+                 {5, 3, 0.75, 90},   {6, 0, 0.5, 80},    {7, 7, 0.75, 115},  {8, 0, 0.75, 100},  {10, -1, 0.75, 90},
+                 {11, 0, 1.25, 80},  {12, 4, 0.75, 115}, {13, 2, 0.5, 80},   {14, 0, 0.75, 100}, {15, 2, 0.5, 85},
+                 {16, 0, 0.75, 115}, {17, 0, 0.5, 80},   {18, 7, 0.75, 100}, {19, 0, 0.5, 80},   {20, 4, 1.25, 100},
+                 {21, 5, 0.75, 90},  {22, 4, 0.5, 80},   {23, 7, 0.75, 115}, {24, 0, 0.75, 100}, {26, -2, 0.75, 90},
+                 {27, -1, 1.25, 80}, {28, 0, 0.75, 115}, {29, 2, 0.5, 80},   {30, 4, 0.75, 100}, {31, 7, 0.5, 85}});
             break;
         case DemoPattern::boom:
-            writeAll({{0, 0, 6, 115}, {6, 0, 1.5, 90}, {8, -1, 6, 105}, {14, 0, 2, 95}, {16, 0, 6, 115}, {22, 2, 2, 95},
-                      {24, -3, 6, 105}, {30, -1, 2, 90}});
+            writeAll({{0, 0, 6, 115},
+                      {6, 0, 1.5, 90},
+                      {8, -1, 6, 105},
+                      {14, 0, 2, 95},
+                      {16, 0, 6, 115},
+                      {22, 2, 2, 95},
+                      {24, -3, 6, 105},
+                      {30, -1, 2, 90}});
             break;
         case DemoPattern::slow: writeAll({{0, 0, 15.5, 100}, {16, -3, 15, 95}}); break;
         case DemoPattern::phrase:
-            writeAll({{0, 2, 4.25, 100}, {4, 4, 2, 100}, {6, 5, 2.25, 100}, {8, 7, 6, 100}, {14, 6, 2.25, 100},
-                      {16, 5, 4, 100}, {20, 4, 2, 100}, {22, 2, 2.25, 100}, {24, 1, 4, 100}, {28, 2, 3.5, 100}});
+            writeAll({{0, 2, 4.25, 100},
+                      {4, 4, 2, 100},
+                      {6, 5, 2.25, 100},
+                      {8, 7, 6, 100},
+                      {14, 6, 2.25, 100},
+                      {16, 5, 4, 100},
+                      {20, 4, 2, 100},
+                      {22, 2, 2.25, 100},
+                      {24, 1, 4, 100},
+                      {28, 2, 3.5, 100}});
             break;
         case DemoPattern::groove:
-            writeAll({{0, 0, 1, 110}, {3, 0, 1, 70}, {6, 0, 1, 100}, {8, 4, 1, 100}, {11, 0, 1, 70}, {12, 0, 1, 110},
-                      {14, 2, 1, 90}, {16, 0, 1, 110}, {19, 0, 1, 70}, {22, 0, 1, 100}, {24, 4, 1, 100}, {26, 3, 1, 90},
-                      {28, -7, 1, 110}, {30, 0, 1, 80}});
+            writeAll({{0, 0, 1, 110},
+                      {3, 0, 1, 70},
+                      {6, 0, 1, 100},
+                      {8, 4, 1, 100},
+                      {11, 0, 1, 70},
+                      {12, 0, 1, 110},
+                      {14, 2, 1, 90},
+                      {16, 0, 1, 110},
+                      {19, 0, 1, 70},
+                      {22, 0, 1, 100},
+                      {24, 4, 1, 100},
+                      {26, 3, 1, 90},
+                      {28, -7, 1, 110},
+                      {30, 0, 1, 80}});
             break;
         case DemoPattern::backbeat:
-            writeAll({{4, 0, 1, 110}, {12, 0, 1, 110}, {14, 0, 1, 55}, {20, 0, 1, 110}, {27, 0, 1, 50}, {28, 0, 1, 110},
+            writeAll({{4, 0, 1, 110},
+                      {12, 0, 1, 110},
+                      {14, 0, 1, 55},
+                      {20, 0, 1, 110},
+                      {27, 0, 1, 50},
+                      {28, 0, 1, 110},
                       {30, 0, 1, 60}});
             break;
         case DemoPattern::bursts:
@@ -262,7 +314,8 @@ Demo demo(const Preset& preset, std::int32_t root, compose::Scale scale, float b
                 int chord;
                 double length;
                 int velocity;
-            } keys[] = {{0, 0, 5.5, 100}, {6, 0, 1.5, 80}, {8, 1, 7.5, 100}, {16, 2, 5.5, 100}, {22, 2, 1.5, 80}, {24, 3, 7, 100}};
+            } keys[] = {{0, 0, 5.5, 100},  {6, 0, 1.5, 80},  {8, 1, 7.5, 100},
+                        {16, 2, 5.5, 100}, {22, 2, 1.5, 80}, {24, 3, 7, 100}};
             for (const auto& k : keys) w.chord(k.start, progression[k.chord], k.length, k.velocity);
             break;
         }
@@ -295,9 +348,9 @@ Demo demo(const Preset& preset, std::int32_t root, compose::Scale scale, float b
         case DemoPattern::beat: {
             const struct {
                 int start, pad, velocity;
-            } beat[] = {{0, 0, 110},  {0, 2, 80},  {2, 2, 60},  {3, 6, 70},   {4, 1, 105}, {4, 2, 80},  {6, 2, 60},
-                        {6, 7, 75},   {8, 0, 100}, {8, 2, 80},  {10, 0, 85},  {10, 2, 60}, {11, 6, 65}, {12, 1, 105},
-                        {12, 4, 90},  {12, 2, 80}, {13, 5, 85}, {14, 3, 85},  {15, 5, 90}};
+            } beat[] = {{0, 0, 110}, {0, 2, 80},  {2, 2, 60},  {3, 6, 70},  {4, 1, 105}, {4, 2, 80},  {6, 2, 60},
+                        {6, 7, 75},  {8, 0, 100}, {8, 2, 80},  {10, 0, 85}, {10, 2, 60}, {11, 6, 65}, {12, 1, 105},
+                        {12, 4, 90}, {12, 2, 80}, {13, 5, 85}, {14, 3, 85}, {15, 5, 90}};
             for (const auto& b : beat) w.note(b.start, b.pad, 0.75, b.velocity);
             break;
         }

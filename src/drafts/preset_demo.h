@@ -11,8 +11,25 @@
 namespace kelvo::preset {
 
 enum class DemoPattern : std::uint8_t {
-    bassline = 0, acid, boom, slow, phrase, chords, keys, stabs, bells, arp,
-    kick, backbeat, groove, hats, clicks, beat, long_, hit, bursts
+    bassline = 0,
+    acid,
+    boom,
+    slow,
+    phrase,
+    chords,
+    keys,
+    stabs,
+    bells,
+    arp,
+    kick,
+    backbeat,
+    groove,
+    hats,
+    clicks,
+    beat,
+    long_,
+    hit,
+    bursts
 };
 
 // Lower case; any value above 18 is "phrase".
@@ -24,9 +41,9 @@ struct Range {
 
 // The engine's audition note layout, so the browser hands demo notes over unchanged.
 struct DemoNote {
-    std::uint16_t step = 0;    // from the phrase's start
+    std::uint16_t step = 0;      // from the phrase's start
     std::uint16_t length = 256;  // 1/256 Step
-    std::uint8_t pitch = 60;   // MIDI note; Pad index on a kit
+    std::uint8_t pitch = 60;     // MIDI note; Pad index on a kit
     std::uint8_t velocity = 100;
 };
 static_assert(sizeof(DemoNote) == 6);

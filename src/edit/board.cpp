@@ -73,8 +73,8 @@ bool linked(const Project& project, const Clip& clip) {
     return count > 1;
 }
 
-Snap magnet(const Project& project, const workspace::Selection& selection, double start, double span,
-            double grid, double tolerance, double held) {
+Snap magnet(const Project& project, const workspace::Selection& selection, double start, double span, double grid,
+            double tolerance, double held) {
     bool taken = false;
     double bestScore = 0;
     double bestShift = 0;
@@ -154,8 +154,13 @@ edit::Result createClip(Project& project, int track, std::uint32_t start, std::u
     auto copy = std::make_unique<Project>(project);
     int id = addPattern(*copy, track, static_cast<int>(std::min<std::uint32_t>(length, kMaxPatternLength)));
     if (id < 0) return edit::Result::refused("Project full");
-    Clip clip{.track = static_cast<std::uint8_t>(track), .repeats = 0, .pattern = static_cast<std::uint16_t>(id),
-              .start = start, .length = length, .offset = 0, .reserved2 = 0};
+    Clip clip{.track = static_cast<std::uint8_t>(track),
+              .repeats = 0,
+              .pattern = static_cast<std::uint16_t>(id),
+              .start = start,
+              .length = length,
+              .offset = 0,
+              .reserved2 = 0};
     if (!addClip(*copy, clip))
         return edit::Result::refused(copy->clipCount >= kMaxClips ? "Project full" : "There is a clip here");
     canonical(*copy);

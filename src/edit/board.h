@@ -31,8 +31,8 @@ bool linked(const Project& project, const Clip& clip);
 // Snaps a dragged start (span Steps long, 0 for a single edge) to the nearest unselected Clip
 // edge or Marker within tolerance, else to the grid. held is the previous call's target (-1 at
 // the beginning of a drag): it holds on up to 1.5 tolerances and wins ties within half of one.
-Snap magnet(const Project& project, const workspace::Selection& selection, double start, double span,
-            double grid, double tolerance, double held);
+Snap magnet(const Project& project, const workspace::Selection& selection, double start, double span, double grid,
+            double tolerance, double held);
 
 // A new Clip with a new empty Pattern in the free gap at `at`, started on the grid, at most 16 Steps.
 edit::Result createAt(Project& project, int track, double at, std::uint32_t grid, workspace::ClipKey* out);

@@ -113,7 +113,8 @@ edit::Result paste(Project& project, const Clipboard& clipboard, int track, std:
         if (!clearSpan(*work, c.track, c.start, static_cast<std::uint32_t>(clipEnd(c))))
             return edit::Result::refused("Project full");
     for (const Clip& c : clips)
-        if (!addClip(*work, c)) return edit::Result::refused(work->clipCount >= kMaxClips ? "Project full" : "No room there");
+        if (!addClip(*work, c))
+            return edit::Result::refused(work->clipCount >= kMaxClips ? "Project full" : "No room there");
     canonical(*work);
     project = *work;
     selection.clips.clear();

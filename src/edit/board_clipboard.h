@@ -18,14 +18,14 @@ struct Clipboard {
         std::uint32_t start = 0;   // the Clip's start minus the earliest copied start
         std::uint32_t length = 0;  // Steps
         std::uint16_t offset = 0;
-        std::int32_t source = 0;   // index into sources
+        std::int32_t source = 0;  // index into sources
         bool repeats = false;
     };
     struct Source {
-        std::int32_t track = 0;    // the Track the Pattern belongs to
-        std::int32_t pattern = 0;  // its id there
-        std::int32_t length = 0;   // Steps
-        std::uint8_t kind = 0;     // TrackKind of that Track when copied
+        std::int32_t track = 0;          // the Track the Pattern belongs to
+        std::int32_t pattern = 0;        // its id there
+        std::int32_t length = 0;         // Steps
+        std::uint8_t kind = 0;           // TrackKind of that Track when copied
         std::vector<PatternNote> notes;  // in arena order
     };
     std::vector<Piece> pieces;    // in Selection order

@@ -120,7 +120,8 @@ edit::Result setEnd(Project& project, workspace::ClipKey& key, std::uint32_t end
     std::int64_t newEnd = std::max<std::int64_t>(end, static_cast<std::int64_t>(clip.start) + 1);
     if (newEnd > kSong) return edit::Result::refused("No room: the song ends there");
     if (!clip.repeats)
-        newEnd = std::min<std::int64_t>(newEnd, static_cast<std::int64_t>(clip.start) - clip.offset + kMaxPatternLength);
+        newEnd =
+            std::min<std::int64_t>(newEnd, static_cast<std::int64_t>(clip.start) - clip.offset + kMaxPatternLength);
     std::int64_t oldEnd = clipEnd(clip);
     if (newEnd == oldEnd) return edit::Result::unchanged();
 
@@ -157,8 +158,7 @@ edit::Result setStart(Project& project, workspace::ClipKey& key, std::uint32_t s
     if (newStart == clip.start) return edit::Result::unchanged();
 
     auto copy = std::make_unique<Project>(project);
-    if (newStart < clip.start &&
-        !clearSpan(*copy, clip.track, static_cast<std::uint32_t>(newStart), clip.start))
+    if (newStart < clip.start && !clearSpan(*copy, clip.track, static_cast<std::uint32_t>(newStart), clip.start))
         return edit::Result::refused("Project full");
     std::int64_t newOffset = clip.offset + (newStart - static_cast<std::int64_t>(clip.start));
     if (!clip.repeats && newOffset < 0) {
@@ -183,8 +183,8 @@ edit::Result setStart(Project& project, workspace::ClipKey& key, std::uint32_t s
     return edit::Result::applied();
 }
 
-edit::Result setEdges(Project& project, workspace::Selection& selection, bool right, std::int64_t delta,
-                      bool push, bool loop) {
+edit::Result setEdges(Project& project, workspace::Selection& selection, bool right, std::int64_t delta, bool push,
+                      bool loop) {
     workspace::Selection chosen = selection;
     chosen.sanitize(project);
     if (chosen.clips.empty()) return edit::Result::refused("Select clips to trim");
@@ -257,7 +257,8 @@ edit::Result setEdges(Project& project, workspace::Selection& selection, bool ri
             for (std::size_t k = pieces.size() - 1; k-- > 0;) {
                 Piece& prev = pieces[k];
                 const Piece& next = pieces[k + 1];
-                if (next.track == prev.track && next.start < prev.start + prev.length) prev.length = next.start - prev.start;
+                if (next.track == prev.track && next.start < prev.start + prev.length)
+                    prev.length = next.start - prev.start;
             }
         } else {
             for (Piece& p : pieces) p.length += d;
@@ -273,7 +274,8 @@ edit::Result setEdges(Project& project, workspace::Selection& selection, bool ri
         }
         // A Clip cut down to nothing would wrap its length; refuse instead of storing it.
         for (const Piece& p : pieces)
-            if (p.length < 1 || p.start < 0 || p.start + p.length > kSong) return edit::Result::refused("No room there");
+            if (p.length < 1 || p.start < 0 || p.start + p.length > kSong)
+                return edit::Result::refused("No room there");
         std::map<std::pair<int, int>, std::int64_t> shortfall;
         for (const Piece& p : pieces)
             if (!p.repeats && p.offset < 0) {
@@ -293,9 +295,13 @@ edit::Result setEdges(Project& project, workspace::Selection& selection, bool ri
         }
         std::vector<Clip> clips;
         for (const Piece& p : pieces) {
-            Clip c{.track = static_cast<std::uint8_t>(p.track), .repeats = static_cast<std::uint8_t>(p.repeats),
-                   .pattern = static_cast<std::uint16_t>(p.pattern), .start = static_cast<std::uint32_t>(p.start),
-                   .length = static_cast<std::uint32_t>(p.length), .offset = 0, .reserved2 = 0};
+            Clip c{.track = static_cast<std::uint8_t>(p.track),
+                   .repeats = static_cast<std::uint8_t>(p.repeats),
+                   .pattern = static_cast<std::uint16_t>(p.pattern),
+                   .start = static_cast<std::uint32_t>(p.start),
+                   .length = static_cast<std::uint32_t>(p.length),
+                   .offset = 0,
+                   .reserved2 = 0};
             if (p.repeats) {
                 c.offset = wrapOffset(*copy, p.track, p.pattern, p.offset);
             } else {
@@ -308,7 +314,8 @@ edit::Result setEdges(Project& project, workspace::Selection& selection, bool ri
             if (!clearSpan(*copy, c.track, c.start, static_cast<std::uint32_t>(clipEnd(c))))
                 return edit::Result::refused("Project full");
         for (const Clip& c : clips) {
-            if (!addClip(*copy, c)) return edit::Result::refused(copy->clipCount >= kMaxClips ? "Project full" : "No room there");
+            if (!addClip(*copy, c))
+                return edit::Result::refused(copy->clipCount >= kMaxClips ? "Project full" : "No room there");
             changed.push_back({c.track, c.start});
         }
     }

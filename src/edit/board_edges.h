@@ -23,8 +23,8 @@ edit::Result setEnd(Project& project, workspace::ClipKey& key, std::uint32_t end
 edit::Result setStart(Project& project, workspace::ClipKey& key, std::uint32_t start, bool loop);
 // Moves the left or right edges of every selected Clip by one common delta, clamped so that
 // every Clip stays at least one Step long and inside the song.
-edit::Result setEdges(Project& project, workspace::Selection& selection, bool right, std::int64_t delta,
-                      bool push, bool loop);
+edit::Result setEdges(Project& project, workspace::Selection& selection, bool right, std::int64_t delta, bool push,
+                      bool loop);
 // Stretches the Clip to its neighbour, a Marker or the Song's end.
 edit::Result extend(Project& project, workspace::ClipKey& key, bool right);
 

@@ -65,8 +65,7 @@ edit::Result trimPattern(Project& project, workspace::ClipKey& key, bool endSide
         if (shift == 0 && newStart == clip.start) return edit::Result::unchanged();
 
         auto work = std::make_unique<Project>(project);
-        if (newStart < clip.start &&
-            !clearSpan(*work, clip.track, static_cast<std::uint32_t>(newStart), clip.start))
+        if (newStart < clip.start && !clearSpan(*work, clip.track, static_cast<std::uint32_t>(newStart), clip.start))
             return edit::Result::refused("Project full");
         if (shift > 0 && !parkFront(*work, clip.track, clip.pattern, static_cast<int>(shift)))
             return edit::Result::refused("Project full");
@@ -102,7 +101,8 @@ edit::Result trimPattern(Project& project, workspace::ClipKey& key, bool endSide
         edit::Result r = setEnd(*work, key, static_cast<std::uint32_t>(newEnd), push, false);
         if (!r.ok) return r;
     }
-    edit::Result r = workspace::setPatternLength(*work, clip.track, clip.pattern, static_cast<int>(newEnd - base), false);
+    edit::Result r =
+        workspace::setPatternLength(*work, clip.track, clip.pattern, static_cast<int>(newEnd - base), false);
     if (!r.ok) return r;
     project = *work;
     return edit::Result::applied();

@@ -61,7 +61,8 @@ std::vector<Clip> landed(const Project& project, const workspace::Selection& sel
     std::vector<Clip> out = selectedClips(project, selection);
     for (Clip& c : out) {
         c.track = static_cast<std::uint8_t>(c.track + trackOffset);
-        std::int64_t start = std::clamp<std::int64_t>(static_cast<std::int64_t>(c.start) + bounded(stepOffset), 0, kSongEnd);
+        std::int64_t start =
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(c.start) + bounded(stepOffset), 0, kSongEnd);
         c.start = static_cast<std::uint32_t>(start);
     }
     return out;
@@ -81,8 +82,7 @@ std::vector<Cut> overwritten(const Project& project, const workspace::Selection&
             if (moving(mode) && selection.contains(workspace::ClipKey{other.track, other.start})) continue;
             std::int64_t lo = std::max<std::int64_t>(from, other.start);
             std::int64_t hi = std::min<std::int64_t>(to, clipEnd(other));
-            if (lo < hi)
-                cuts.push_back(Cut{track, static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi)});
+            if (lo < hi) cuts.push_back(Cut{track, static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi)});
         }
     }
     return cuts;
@@ -160,8 +160,8 @@ std::vector<Shift> pushed(const Project& project, const workspace::Selection& se
                           std::int64_t stepOffset, std::uint32_t mode) {
     if (!(mode & kDropInsert) || destinationRefusal(project, selection, trackOffset)) return {};
     std::int64_t correction = 0;
-    return pushPlan(project, landed(project, selection, trackOffset, stepOffset),
-                    moving(mode) ? &selection : nullptr, correction);
+    return pushPlan(project, landed(project, selection, trackOffset, stepOffset), moving(mode) ? &selection : nullptr,
+                    correction);
 }
 
 void dropClips(Project& project, std::vector<int> indexes) {
@@ -235,7 +235,9 @@ int addPatternWithNotes(Project& project, int track, int length, std::span<const
         n.track = static_cast<std::uint8_t>(track);
         n.pattern = static_cast<std::uint16_t>(id);
     }
-    auto key = [](const PatternNote& n) { return std::make_pair(static_cast<int>(n.track), static_cast<int>(n.pattern)); };
+    auto key = [](const PatternNote& n) {
+        return std::make_pair(static_cast<int>(n.track), static_cast<int>(n.pattern));
+    };
     auto at = std::upper_bound(project.notes.begin(), project.notes.begin() + count, std::make_pair(track, id),
                                [&](const std::pair<int, int>& k, const PatternNote& n) { return k < key(n); });
     int index = static_cast<int>(at - project.notes.begin());

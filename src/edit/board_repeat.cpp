@@ -132,8 +132,13 @@ edit::Result merge(Project& project, workspace::Selection& selection) {
         std::vector<int> gone;
         for (int i : list) gone.push_back(workspace::clipIndex(*copy, {track, project.clips[i].start}));
         dropClips(*copy, gone);
-        Clip merged{.track = static_cast<std::uint8_t>(track), .repeats = 0, .pattern = static_cast<std::uint16_t>(id),
-                    .start = f, .length = length, .offset = 0, .reserved2 = 0};
+        Clip merged{.track = static_cast<std::uint8_t>(track),
+                    .repeats = 0,
+                    .pattern = static_cast<std::uint16_t>(id),
+                    .start = f,
+                    .length = length,
+                    .offset = 0,
+                    .reserved2 = 0};
         if (!addClip(*copy, merged)) return edit::Result::refused("Project full");
         result.push_back({track, f});
     }

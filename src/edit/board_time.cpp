@@ -139,10 +139,8 @@ const char* moveInto(Project& work, const Project& old, TimeRange range, std::in
                                    : cutPlan(range.from * std::int64_t{16}, range.to * std::int64_t{16});
     TimePlan plan = restrictPlan(base, kOpenStart, d * 16, 0);
     append(plan, restrictPlan(wholeTime, range.from * std::int64_t{16}, range.to * std::int64_t{16}, offset * 16));
-    if (insert)
-        append(plan, restrictPlan(base, d * 16, kOpenEnd, length * 16));
-    else
-        append(plan, restrictPlan(base, (d + length) * 16, kOpenEnd, 0));
+    if (insert) append(plan, restrictPlan(base, d * 16, kOpenEnd, length * 16));
+    else append(plan, restrictPlan(base, (d + length) * 16, kOpenEnd, 0));
     if (const char* why = remapRefusal(work, old, plan)) return why;
 
     std::vector<Marker> kept;
@@ -267,7 +265,8 @@ edit::Result clearTime(Project& project, TimeRange range) {
     auto work = std::make_unique<Project>(project);
     for (int track = 0, n = activeTrackCount(project); track < n; ++track)
         if (!clearSpan(*work, track, range.from, range.to)) return edit::Result::refused(kFull);
-    if (const char* why = remapRefusal(*work, project, cutPlan(range.from * std::int64_t{16}, range.to * std::int64_t{16})))
+    if (const char* why =
+            remapRefusal(*work, project, cutPlan(range.from * std::int64_t{16}, range.to * std::int64_t{16})))
         return edit::Result::refused(why);
     if (!commit(project, *work)) return edit::Result::unchanged();
     return edit::Result::applied("Cleared");
@@ -344,10 +343,8 @@ bool storeMarkers(Project& project, std::vector<Marker> markers) {
     std::vector<Marker> out;
     for (const Marker& m : markers) {
         if (m.at >= kSongEnd) return false;
-        if (!out.empty() && out.back().at == m.at)
-            out.back() = m;
-        else
-            out.push_back(m);
+        if (!out.empty() && out.back().at == m.at) out.back() = m;
+        else out.push_back(m);
     }
     if (out.size() > static_cast<std::size_t>(kMaxMarkers)) return false;
     std::fill(project.markers.begin(), project.markers.end(), Marker{});

@@ -86,7 +86,8 @@ void trimOverlaps(std::vector<Step>& steps, int length, bool drums, const std::b
             double end = start + n.length / 256.0;
             double nextStart = nextId / kSlotsPerStep + noteAt(steps, nextId).nudge / 128.0;
             if (end > nextStart + 1e-9)
-                n.length = static_cast<std::uint16_t>(std::clamp<double>(std::round((nextStart - start) * 256), 1, 65535));
+                n.length =
+                    static_cast<std::uint16_t>(std::clamp<double>(std::round((nextStart - start) * 256), 1, 65535));
         }
     }
 }
@@ -123,10 +124,8 @@ void Editor::selectNote(const Project& project, int step, int slot, bool toggle)
     Step s = stepAt(project, state.track, state.pattern, step);
     int id = step * kSlotsPerStep + slot;
     if (active(s.notes[slot])) {
-        if (toggle)
-            state.selected.flip(id);
-        else
-            state.selected.set(id);
+        if (toggle) state.selected.flip(id);
+        else state.selected.set(id);
     }
     state.cursor = step;
 }
@@ -193,7 +192,8 @@ void Editor::marquee(const Project& project, int fromStep, int toStep, int lowPi
             const Note& n = steps[s].notes[slot];
             if (!active(n)) continue;
             double end = s + n.length / 256.0;
-            if (end > fromStep && n.pitch >= lowPitch && n.pitch <= highPitch) state.selected.set(s * kSlotsPerStep + slot);
+            if (end > fromStep && n.pitch >= lowPitch && n.pitch <= highPitch)
+                state.selected.set(s * kSlotsPerStep + slot);
         }
 }
 
@@ -245,10 +245,8 @@ void Editor::selectNext(const Project& project, int direction) {
     int pos = direction < 0 ? first - 1 : lastPos + 1;
     pos = ((pos % n) + n) % n;
     int id = order[pos];
-    if (count > 1 && oneStep && state.focus == -1)
-        selectChord(project, id / kSlotsPerStep, false);
-    else
-        selectNote(project, id / kSlotsPerStep, id % kSlotsPerStep, false);
+    if (count > 1 && oneStep && state.focus == -1) selectChord(project, id / kSlotsPerStep, false);
+    else selectNote(project, id / kSlotsPerStep, id % kSlotsPerStep, false);
 }
 
 int Editor::targetCount(const Project& project) const {

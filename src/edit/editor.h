@@ -43,7 +43,7 @@ struct State {
     std::int32_t cursor = 0;   // Step
     std::int32_t focus = 0;    // one selected note id edited alone, or -1 for the whole selection
     std::bitset<kNoteIds> selected{};
-    bool range = false;        // range mode: the selection is Steps [begin, end)
+    bool range = false;  // range mode: the selection is Steps [begin, end)
     std::int32_t begin = 0;
     std::int32_t end = 0;
 };
@@ -54,8 +54,8 @@ struct Clipboard {
         Note note{};
     };
     bool valid = false;
-    bool range = false;   // copied in range mode
-    bool drums = false;   // copied from a Drums Track
+    bool range = false;         // copied in range mode
+    bool drums = false;         // copied from a Drums Track
     std::int32_t duration = 0;  // Steps the copied stretch spans
     std::int32_t count = 0;     // entries used
     std::array<Entry, kNoteIds> notes{};

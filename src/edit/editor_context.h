@@ -46,7 +46,9 @@ inline std::vector<Step> workingCopy(const Project& project, const State& state)
     return patternSteps(project, state.track, state.pattern);
 }
 
-inline const Note& noteAt(const std::vector<Step>& steps, int id) { return steps[id / kSlotsPerStep].notes[id % kSlotsPerStep]; }
+inline const Note& noteAt(const std::vector<Step>& steps, int id) {
+    return steps[id / kSlotsPerStep].notes[id % kSlotsPerStep];
+}
 inline Note& noteAt(std::vector<Step>& steps, int id) { return steps[id / kSlotsPerStep].notes[id % kSlotsPerStep]; }
 
 inline bool targeted(const State& state, const std::vector<Step>& steps, int length, int id) {

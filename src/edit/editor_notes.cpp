@@ -26,12 +26,9 @@ constexpr int kPitch = 2;
 int valueOf(const Note& n, int kind) { return kind == kLength ? n.length : kind == kVelocity ? n.velocity : n.pitch; }
 
 void setValueOf(Note& n, int kind, int value) {
-    if (kind == kLength)
-        n.length = static_cast<std::uint16_t>(value);
-    else if (kind == kVelocity)
-        n.velocity = static_cast<std::uint8_t>(value);
-    else
-        n.pitch = static_cast<std::uint8_t>(value);
+    if (kind == kLength) n.length = static_cast<std::uint16_t>(value);
+    else if (kind == kVelocity) n.velocity = static_cast<std::uint8_t>(value);
+    else n.pitch = static_cast<std::uint8_t>(value);
 }
 
 bool pitchValid(bool drums, int pitch) { return pitch >= 0 && pitch <= (drums ? 7 : 127); }
@@ -91,9 +88,13 @@ Result Editor::setValue(Project& project, int kind, int value, bool relative, bo
 }
 
 Result Editor::resize(Project& project, int delta, bool each) { return setValue(project, kLength, delta, true, each); }
-Result Editor::velocity(Project& project, int delta, bool each) { return setValue(project, kVelocity, delta, true, each); }
+Result Editor::velocity(Project& project, int delta, bool each) {
+    return setValue(project, kVelocity, delta, true, each);
+}
 Result Editor::setLength(Project& project, int length) { return setValue(project, kLength, length, false, false); }
-Result Editor::setVelocity(Project& project, int velocity) { return setValue(project, kVelocity, velocity, false, false); }
+Result Editor::setVelocity(Project& project, int velocity) {
+    return setValue(project, kVelocity, velocity, false, false);
+}
 Result Editor::setPitch(Project& project, int pitch) { return setValue(project, kPitch, pitch, false, false); }
 
 Result Editor::erase(Project& project) {

@@ -74,10 +74,10 @@ bool setBreakpoints(Project& project, int lane, const double* times, const doubl
         if (!std::isfinite(t) || std::fabs(t) > 1e12 || t < 0 || (i > 0 && t < times[i - 1]) || std::isinf(v))
             return false;
         std::uint32_t time = toTime(t);
-        if (std::isnan(v))
-            pts.push_back(restPoint(time));
+        if (std::isnan(v)) pts.push_back(restPoint(time));
         else
-            pts.push_back(LanePoint{.time = time, .value = pointValue(std::clamp(v, 0.0, 1.0)), .flags = 0, .reserved = 0});
+            pts.push_back(
+                LanePoint{.time = time, .value = pointValue(std::clamp(v, 0.0, 1.0)), .flags = 0, .reserved = 0});
     }
     reduceRuns(pts);
     if (!write(project, lane, pts)) return false;
@@ -89,7 +89,8 @@ int insertPoint(Project& project, int lane, std::uint32_t time, float value) {
     if (!validLane(lane) || time > kMaxLaneTime || !(value >= 0 && value <= 1)) return -1;
     Points pts = readLane(project, lane);
     if (std::count_if(pts.begin(), pts.end(), [&](const LanePoint& q) { return q.time == time; }) >= 2) return -1;
-    auto at = std::upper_bound(pts.begin(), pts.end(), time, [](std::uint32_t t, const LanePoint& q) { return t < q.time; });
+    auto at =
+        std::upper_bound(pts.begin(), pts.end(), time, [](std::uint32_t t, const LanePoint& q) { return t < q.time; });
     int index = static_cast<int>(at - pts.begin());
     pts.insert(at, LanePoint{.time = time, .value = pointValue(value), .flags = 0, .reserved = 0});
     if (!write(project, lane, pts)) return -1;
@@ -249,7 +250,8 @@ bool writeSegment(Project& project, int lane, double from, double to, float from
     float arriving = laneValueBefore(project, lane, a / 16.0);
     float atEnd = laneValueAt(project, lane, b / 16.0);
     auto level = [](std::uint32_t time, float v) {
-        return std::isnan(v) ? restPoint(time) : LanePoint{.time = time, .value = pointValue(v), .flags = 0, .reserved = 0};
+        return std::isnan(v) ? restPoint(time)
+                             : LanePoint{.time = time, .value = pointValue(v), .flags = 0, .reserved = 0};
     };
     Points old = readLane(project, lane);
     Points pts;

@@ -44,9 +44,7 @@ const char* scaleName(Scale scale) {
     return i < kScaleCount ? kScales[i].name : "UNKNOWN";
 }
 
-int scaleSize(Scale scale) {
-    return scale == Scale::MINOR_PENTATONIC || scale == Scale::MAJOR_PENTATONIC ? 5 : 7;
-}
+int scaleSize(Scale scale) { return scale == Scale::MINOR_PENTATONIC || scale == Scale::MAJOR_PENTATONIC ? 5 : 7; }
 
 int scaleInterval(Scale scale, int degree) {
     const int n = scaleSize(scale);

@@ -8,8 +8,18 @@ namespace kelvo::compose {
 
 // Not the Project's keyScale numbering: keyScale counts from MAJOR, so it is Scale - 1.
 enum class Scale : std::uint8_t {
-    AUTO = 0, MAJOR, MINOR, DORIAN, MINOR_PENTATONIC, PHRYGIAN, LYDIAN, MIXOLYDIAN, LOCRIAN,
-    HARMONIC_MINOR, MELODIC_MINOR, MAJOR_PENTATONIC
+    AUTO = 0,
+    MAJOR,
+    MINOR,
+    DORIAN,
+    MINOR_PENTATONIC,
+    PHRYGIAN,
+    LYDIAN,
+    MIXOLYDIAN,
+    LOCRIAN,
+    HARMONIC_MINOR,
+    MELODIC_MINOR,
+    MAJOR_PENTATONIC
 };
 inline constexpr int kScaleCount = 12;
 

@@ -28,10 +28,8 @@ void Selection::select(const Project& project, const ClipKey& key, bool add) {
         return;
     }
     auto it = std::find(clips.begin(), clips.end(), key);
-    if (it != clips.end())
-        clips.erase(it);
-    else
-        clips.push_back(key);
+    if (it != clips.end()) clips.erase(it);
+    else clips.push_back(key);
     sanitize(project);
 }
 

@@ -36,9 +36,9 @@ struct Selection {
 
 // The drawing span of one stored note, in Steps.
 struct Span {
-    float start = 0;            // Step + nudge/128
-    float end = 0;              // start + length/256, the length taken as at least 1
-    std::int32_t pitch = 0;     // the Pad on Drums
+    float start = 0;         // Step + nudge/128
+    float end = 0;           // start + length/256, the length taken as at least 1
+    std::int32_t pitch = 0;  // the Pad on Drums
     std::int32_t velocity = 0;
 };
 

@@ -67,8 +67,8 @@ bool applyLengths(Project& p, int track, int clip, const Lengths& to) {
 
 // Places a note into a Clip that covers the step, first growing it when it is the take's Clip.
 // A dropped note takes the growth back, so the Project is left as it was.
-Placement placeInClip(Project& p, Growing& g, int track, int clip, std::uint32_t step, const Note& note,
-                      int slots, bool grow) {
+Placement placeInClip(Project& p, Growing& g, int track, int clip, std::uint32_t step, const Note& note, int slots,
+                      bool grow) {
     const Growing saved = g;
     const std::uint32_t oldClipLength = p.clips[clip].length;
     const int pattern = p.clips[clip].pattern;
@@ -165,8 +165,13 @@ Placement note(Project& p, Take& take, const RecordedNote& recorded, int slots) 
     int id = addPattern(p, t, patternLen);
     if (id < 0) return fail();
     std::uint32_t clipLen = std::max<std::uint32_t>(std::min<std::uint32_t>(gapEnd - s, patternLen), 1);
-    Clip clip{.track = static_cast<std::uint8_t>(t), .repeats = 0, .pattern = static_cast<std::uint16_t>(id),
-              .start = s, .length = clipLen, .offset = 0, .reserved2 = 0};
+    Clip clip{.track = static_cast<std::uint8_t>(t),
+              .repeats = 0,
+              .pattern = static_cast<std::uint16_t>(id),
+              .start = s,
+              .length = clipLen,
+              .offset = 0,
+              .reserved2 = 0};
     if (!addClip(p, clip)) return fail();
     int phase = static_cast<int>((step - s) % static_cast<std::uint32_t>(patternLen));
     if (putNote(p, t, id, phase, recorded.note, slots) < 0) return fail();

@@ -21,7 +21,7 @@ namespace record {
 // The Clip a take is growing on one Track; it is found again by its start.
 struct Growing {
     bool active = false;
-    std::uint32_t start = 0;  // Song step where the growing Clip starts
+    std::uint32_t start = 0;    // Song step where the growing Clip starts
     std::int32_t pattern = -1;  // id of the Pattern it plays; -1 when inactive
     std::uint32_t reached = 0;  // one past the last Song step the take reached on this Track
 };

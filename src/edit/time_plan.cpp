@@ -46,7 +46,8 @@ LanePoint sample(const Points& pts, std::int64_t t, bool after) {
     double f = static_cast<double>(t - p.time) / (static_cast<double>(n.time) - p.time);
     double v = (p.value + (static_cast<double>(n.value) - p.value) * f) / 65535.0;
     v = std::clamp(v, 0.0, 1.0);
-    return LanePoint{.time = 0, .value = static_cast<std::uint16_t>(std::round(v * 65535.0)), .flags = 0, .reserved = 0};
+    return LanePoint{
+        .time = 0, .value = static_cast<std::uint16_t>(std::round(v * 65535.0)), .flags = 0, .reserved = 0};
 }
 
 // Whether both points carry one level, as the first point of a list compares with the second.
@@ -88,7 +89,8 @@ bool rebuild(const Points& old, std::span<const TimePiece> plan, Points& out) {
         bool openFrom = piece.from == kOpenStart, openTo = piece.to == kOpenEnd;
         if (!openFrom) seams.push_back(piece.from);
         if (piece.rest) {
-            add(openFrom ? 0 : std::max<std::int64_t>(piece.from, 0), LanePoint{.time = 0, .value = 0, .flags = 1, .reserved = 0});
+            add(openFrom ? 0 : std::max<std::int64_t>(piece.from, 0),
+                LanePoint{.time = 0, .value = 0, .flags = 1, .reserved = 0});
             continue;
         }
         std::int64_t sFrom = openFrom ? kOpenStart : piece.from - piece.shift;
@@ -104,7 +106,8 @@ bool rebuild(const Points& old, std::span<const TimePiece> plan, Points& out) {
     }
     for (const Pending& p : pending)
         if (p.time > kMaxTime) return false;
-    std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) { return a.time < b.time; });
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Pending& a, const Pending& b) { return a.time < b.time; });
     out.clear();
     for (std::size_t i = 0; i < pending.size();) {
         std::size_t j = i;

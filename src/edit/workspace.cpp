@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "edit/lane_points.h"
-#include "model/targets.h"
 #include "model/arena.h"
 #include "model/canonical.h"
+#include "model/targets.h"
 
 namespace kelvo::workspace {
 namespace {
 
-using edit::Result;
 using automation::kFirstMacroTarget;
 using automation::kTrackTargetCount;
+using edit::Result;
 
 constexpr int kPerformanceOwner = -1;
 
@@ -81,13 +81,13 @@ LaneCheck checkLane(const Project& p, int owner, int target) {
     if (owner < 0 || owner > kMasterLaneOwner) return LaneCheck::NO_LANE;
     if (owner == kBusLaneOwnerI)
         return target >= automation::kFxChainTarget && target < automation::kFirstSendIITarget ? LaneCheck::OK
-                                                                                             : LaneCheck::NO_LANE;
+                                                                                               : LaneCheck::NO_LANE;
     if (owner == kBusLaneOwnerII)
         return target >= automation::kFirstSendIITarget && target <= automation::kLastBusTarget ? LaneCheck::OK
-                                                                                               : LaneCheck::NO_LANE;
+                                                                                                : LaneCheck::NO_LANE;
     if (owner == kMasterLaneOwner)
         return target >= automation::kFirstMasterTarget && target <= automation::kLastMasterTarget ? LaneCheck::OK
-                                                                                                 : LaneCheck::NO_LANE;
+                                                                                                   : LaneCheck::NO_LANE;
     bool drums = isDrums(p, owner);
     bool ok = activeTrack(p, owner);
     if (ok && target >= kFirstMacroTarget) ok = target - kFirstMacroTarget < macroCount(p.tracks[owner]);
@@ -402,7 +402,7 @@ Result simplifyLane(Project& project, int owner, int target, std::uint32_t from,
     int lane = heldLane(project, owner, target);
     if (lane < 0) return Result::unchanged();
     return automation::simplify(project, lane, from, to, xScale, yScale, tolerance) >= 1 ? Result::applied()
-                                                                                       : Result::unchanged();
+                                                                                         : Result::unchanged();
 }
 
 }  // namespace kelvo::workspace

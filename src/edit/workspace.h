@@ -28,22 +28,21 @@ edit::Result clearLock(Project& project, int track, int pattern, int step, int s
 edit::Result clearLocks(Project& project, int track, int pattern, int target);
 
 // Lanes.
-int laneSlot(int owner, int index);  // the global lane number
+int laneSlot(int owner, int index);                          // the global lane number
 int laneFor(const Project& project, int owner, int target);  // index within the group, -1 for none
 // index receives the Lane's index within its group, -1 on refusal.
 edit::Result claimLane(Project& project, int owner, int target, int& index);
 // A straight segment; times in Steps, values 0..1.
-edit::Result drawLane(Project& project, int owner, int target, double time1, float value1, double time2,
-                      float value2);
+edit::Result drawLane(Project& project, int owner, int target, double time1, float value1, double time2, float value2);
 edit::Result clearLane(Project& project, int owner, int target);
 // One point at time (1/16 Step); index receives its index within the Lane, -1 on refusal.
 edit::Result addPoint(Project& project, int owner, int target, std::uint32_t time, int& index, float value);
-edit::Result movePoints(Project& project, int owner, int target, std::span<const int> indexes,
-                        std::int64_t timeOffset, float valueOffset);
+edit::Result movePoints(Project& project, int owner, int target, std::span<const int> indexes, std::int64_t timeOffset,
+                        float valueOffset);
 edit::Result deletePoints(Project& project, int owner, int target, std::span<const int> indexes);
 // Makes the chosen points rest, or ends their rest at the target's resting value.
 edit::Result setRest(Project& project, int owner, int target, std::span<const int> indexes, bool rest);
-edit::Result simplifyLane(Project& project, int owner, int target, std::uint32_t from, std::uint32_t to,
-                          double xScale, double yScale, double tolerance);
+edit::Result simplifyLane(Project& project, int owner, int target, std::uint32_t from, std::uint32_t to, double xScale,
+                          double yScale, double tolerance);
 
 }  // namespace kelvo::workspace

@@ -12,7 +12,7 @@ namespace kelvo {
 namespace {
 
 constexpr float kEndLevel = 3.1622778e-5f;  // -90 dB
-constexpr float kLn001 = -6.9077553f;        // ln 0.001
+constexpr float kLn001 = -6.9077553f;       // ln 0.001
 
 float sat(float x) { return dsp::softClip(x); }
 
@@ -560,12 +560,12 @@ void setUpDrum(DrumVoice& dv, const DrumFrame& frame) {
     dv.sweepHoldSamples = sweepHold > 0 ? std::min(sweepHold, 0.05f) * r : 0;
     dv.dropLevel = 1 - dsp::bounded(frame.drop, 0, 1);
     dv.dropValue = 1;
-    dv.dropFactor = std::exp(-1 / (r * (std::isfinite(frame.dropTime) ? std::clamp(frame.dropTime, 0.001f, 1.0f)
-                                                                      : 0.03f)));
+    dv.dropFactor =
+        std::exp(-1 / (r * (std::isfinite(frame.dropTime) ? std::clamp(frame.dropTime, 0.001f, 1.0f) : 0.03f)));
     dv.tailEnv = 1;
     dv.tailDrift = std::clamp(finiteOr(frame.tailDrift, 0), -12.0f, 12.0f) / 12;
-    dv.tailFactor = std::exp(-1 / (r * (std::isfinite(frame.tailTime) ? std::clamp(frame.tailTime, 0.01f, 4.0f)
-                                                                      : 0.4f)));
+    dv.tailFactor =
+        std::exp(-1 / (r * (std::isfinite(frame.tailTime) ? std::clamp(frame.tailTime, 0.01f, 4.0f) : 0.4f)));
 
     const float drive = dsp::bounded(frame.drive, 0, 1);
     const auto model = DrumModel(dv.model);
@@ -596,8 +596,7 @@ float renderDrum(DrumVoice& dv) {
         out *= dv.dropValue;
     }
 
-    if (dv.driveGain > 1)
-        out = dv.driveNormaliser * (sat(out * dv.driveGain + dv.bias) - sat(dv.bias));
+    if (dv.driveGain > 1) out = dv.driveNormaliser * (sat(out * dv.driveGain + dv.bias) - sat(dv.bias));
 
     const auto model = DrumModel(dv.model);
     if (model == DrumModel::KICK || model == DrumModel::TOM || model == DrumModel::ZAP) {
@@ -623,8 +622,8 @@ float renderDrum(DrumVoice& dv) {
     if (--dv.tick32 <= 0) {
         dv.tick32 = 32;
         flushStates(dv);
-        const bool attackOver = float(dv.counter) >= dv.attackCount &&
-                                (model != DrumModel::CLAP || dv.nextBurst >= dv.burstCount);
+        const bool attackOver =
+            float(dv.counter) >= dv.attackCount && (model != DrumModel::CLAP || dv.nextBurst >= dv.burstCount);
         if (attackOver && !heard(dv)) dv.active = false;
     }
     return out;
@@ -649,8 +648,8 @@ float drumLevel(const DrumVoice& dv) {
     return dsp::bounded(amp * dv.releaseLevel * dv.fadeLevel, 0, 1);
 }
 
-DrumFrame padDrumFrame(const Track& track, int pad, const std::array<Lock, kLocksPerNote>& locks,
-                       float velocity, std::uint32_t seed, double rate, const PadMacroOffsets& macros) {
+DrumFrame padDrumFrame(const Track& track, int pad, const std::array<Lock, kLocksPerNote>& locks, float velocity,
+                       std::uint32_t seed, double rate, const PadMacroOffsets& macros) {
     const auto p = std::size_t(std::clamp(pad, 0, kPadCount - 1));
     DrumFrame f{};
     f.model = std::min<std::uint8_t>(track.drumModel[p], kDrumModelCount - 1);
@@ -662,8 +661,10 @@ DrumFrame padDrumFrame(const Track& track, int pad, const std::array<Lock, kLock
         if (lock.target == 11 + 1) f.pitch = std::round((v * 48 - 24) * 100) / 100;
         if (lock.target == 17 + 1) f.decay = v;
     }
-    if (macros.pitchRow != nullptr && macros.pitch != 0) f.pitch = perceptual::offset(*macros.pitchRow, f.pitch, macros.pitch);
-    if (macros.decayRow != nullptr && macros.decay != 0) f.decay = perceptual::offset(*macros.decayRow, f.decay, macros.decay);
+    if (macros.pitchRow != nullptr && macros.pitch != 0)
+        f.pitch = perceptual::offset(*macros.pitchRow, f.pitch, macros.pitch);
+    if (macros.decayRow != nullptr && macros.decay != 0)
+        f.decay = perceptual::offset(*macros.decayRow, f.decay, macros.decay);
     f.tone = track.drumTone[p];
     f.sweep = track.drumSweep[p];
     f.snap = track.drumSnap[p];
@@ -686,8 +687,8 @@ DrumFrame padDrumFrame(const Track& track, int pad, const std::array<Lock, kLock
     return f;
 }
 
-DrumFrame percDrumFrame(const std::array<float, 4>& engine, std::uint8_t percModel, float decaySeconds,
-                        int pitch, float transpose, float velocity, std::uint32_t seed, double rate) {
+DrumFrame percDrumFrame(const std::array<float, 4>& engine, std::uint8_t percModel, float decaySeconds, int pitch,
+                        float transpose, float velocity, std::uint32_t seed, double rate) {
     DrumFrame f{};
     f.model = std::min<std::uint8_t>(percModel, kDrumModelCount - 1);
     f.pitch = 0;

@@ -15,26 +15,38 @@
 namespace kelvo {
 
 enum class DrumModel : std::uint8_t {
-    KICK = 0, SNARE, CLAP, CLOSED_HAT, OPEN_HAT, TOM, RIM, COWBELL, SHAKER, CYMBAL, ZAP, CONGA, NOISE
+    KICK = 0,
+    SNARE,
+    CLAP,
+    CLOSED_HAT,
+    OPEN_HAT,
+    TOM,
+    RIM,
+    COWBELL,
+    SHAKER,
+    CYMBAL,
+    ZAP,
+    CONGA,
+    NOISE
 };
 static_assert(kDrumModelCount == 13, "the drum models below");
 
 // What a drum voice is set up from.
 struct DrumFrame {
-    std::uint8_t model = 0;   // 0..12; above reads as 12
-    float pitch = 0;          // semitones
-    float decay = 0.5f;       // 0..1
+    std::uint8_t model = 0;  // 0..12; above reads as 12
+    float pitch = 0;         // semitones
+    float decay = 0.5f;      // 0..1
     float tone = 0.5f, sweep = 0.5f, snap = 0.5f, drive = 0;
-    float level = 1;          // 0..1
-    float tailDrift = 0;      // semitones -12..12
-    float tailTime = 0.4f;    // s
-    float hold = 0;           // s, at most 0.1
-    float sweepHold = 0;      // s, at most 0.05
-    float drop = 0;           // 0..1
-    float dropTime = 0.03f;   // s
-    float sweepTime = -1;     // 0..1; negative takes the sweep value
-    float note = -1;          // MIDI note, -1 for the model's base frequency
-    float velocity = 1;       // 0..1
+    float level = 1;         // 0..1
+    float tailDrift = 0;     // semitones -12..12
+    float tailTime = 0.4f;   // s
+    float hold = 0;          // s, at most 0.1
+    float sweepHold = 0;     // s, at most 0.05
+    float drop = 0;          // 0..1
+    float dropTime = 0.03f;  // s
+    float sweepTime = -1;    // 0..1; negative takes the sweep value
+    float note = -1;         // MIDI note, -1 for the model's base frequency
+    float velocity = 1;      // 0..1
     std::uint32_t seed = 0;
     double rate = 48000;
     float highpassHz = 0;     // the Pad's high-pass, used above 20.5 Hz (0: none)
@@ -50,30 +62,30 @@ struct PadFilters {
 // The drum voice's running state: plain data, kept in the voice (copied bytewise for unison).
 struct DrumVoice {
     std::uint8_t model = 0;
-    bool active = false;             // gate; false once the voice stopped
+    bool active = false;  // gate; false once the voice stopped
     bool releaseSet = false, fadeSet = false;
     float rate = 48000;
     float gain = 0;
     float driveGain = 1, driveNormaliser = 1, bias = 0;
     float dcFactor = 0, dcIn = 0, dcOut = 0;
-    float attackCount = 1;           // samples
-    std::uint32_t counter = 0;       // samples since the start
+    float attackCount = 1;      // samples
+    std::uint32_t counter = 0;  // samples since the start
     float holdSamples = 0, sweepHoldSamples = 0;
-    std::int32_t tick32 = 0;         // samples until the next end check
+    std::int32_t tick32 = 0;  // samples until the next end check
     float releaseLevel = 1, releaseFactor = 1;
     float fadeLevel = 1, fadeStep = 0;
     std::uint32_t noise = 0x9e3779b9u;
-    std::array<float, 4> env{};          // env 0 is amp
+    std::array<float, 4> env{};  // env 0 is amp
     std::array<float, 4> envFactor{};
-    std::array<float, 4> envStart{};     // the sample from which each envelope decays
-    std::array<float, 4> envWeight{};    // weights of the end check
-    float baseHz = 0;                    // U
+    std::array<float, 4> envStart{};   // the sample from which each envelope decays
+    std::array<float, 4> envWeight{};  // weights of the end check
+    float baseHz = 0;                  // U
     float pitchEnv = 0, pitchFactor = 1, pitchDepth = 0;
     float clickEnv = 0, clickFactor = 0, clickLevel = 0;  // click, snap, slap or burst envelope
     float clickWeight = 0;
     float blipEnv = 0, blipFactor = 0, blipLevel = 0;
-    float tailEnv = 1, tailFactor = 0, tailDrift = 0;     // drift in octaves
-    float pitchRatio = 1;                // 1 for Pads; PERC sets it every sample
+    float tailEnv = 1, tailFactor = 0, tailDrift = 0;  // drift in octaves
+    float pitchRatio = 1;                              // 1 for Pads; PERC sets it every sample
     float dropLevel = 1, dropValue = 1, dropFactor = 0;
     float filterHz = 0, sweepDepth = 0, sweepEnv = 0, sweepFactor = 0;  // sweep depth in octaves
     std::array<float, 6> phase{};
@@ -84,8 +96,8 @@ struct DrumVoice {
     float levelA = 0, levelB = 0, levelC = 0;  // model mix levels
     std::array<float, 6> burstTime{};          // CLAP, samples
     std::int32_t burstCount = 0, nextBurst = 0;
-    float lastHz = 0;                          // body frequency of the last sample
-    PadFilters pad{};                          // the Pad path's filters
+    float lastHz = 0;  // body frequency of the last sample
+    PadFilters pad{};  // the Pad path's filters
 };
 static_assert(std::is_trivially_copyable_v<DrumVoice>);  // voices are copied bytewise for unison
 
@@ -139,15 +151,15 @@ struct PadMacroOffsets {
     const param::Info* pitchRow = nullptr;
     const param::Info* decayRow = nullptr;
 };
-DrumFrame padDrumFrame(const Track& track, int pad, const std::array<Lock, kLocksPerNote>& locks,
-                       float velocity, std::uint32_t seed, double rate, const PadMacroOffsets& macros = {});
+DrumFrame padDrumFrame(const Track& track, int pad, const std::array<Lock, kLocksPerNote>& locks, float velocity,
+                       std::uint32_t seed, double rate, const PadMacroOffsets& macros = {});
 
 // The PERC set-up, at the voice's first sample and again after an engine change. The voice frame
 // passes: the working engine values E1..E4 (TONE, SWEEP, SNAP, DRIVE), Track::percModel, the
 // voice's DECAY value in seconds (Track::decay through its playback value), the voice's pitch,
 // Track::transpose, its current velocity and noise seed, and the rate.
-DrumFrame percDrumFrame(const std::array<float, 4>& engine, std::uint8_t percModel, float decaySeconds,
-                        int pitch, float transpose, float velocity, std::uint32_t seed, double rate);
+DrumFrame percDrumFrame(const std::array<float, 4>& engine, std::uint8_t percModel, float decaySeconds, int pitch,
+                        float transpose, float velocity, std::uint32_t seed, double rate);
 
 // One PERC sample (the engine sample m of the voice frame; engine gain 0.9 follows). `pitch` and
 // `transpose` give the tuning the drum was set up at; the voice's frequency f moves the drum by
@@ -166,9 +178,9 @@ struct PadInput {
 };
 struct PadOutput {
     float mid = 0, side = 0;
-    float level = 0;           // for the Telemetry and the voice's level
-    bool gateReleased = false; // the gate released the drum voice; the frame releases the voice
-    bool ended = false;        // the voice ends (output 0)
+    float level = 0;            // for the Telemetry and the voice's level
+    bool gateReleased = false;  // the gate released the drum voice; the frame releases the voice
+    bool ended = false;         // the voice ends (output 0)
 };
 PadOutput renderPad(DrumVoice& dv, const PadInput& in);
 

@@ -95,8 +95,14 @@ struct Svf {
         s2 = flush(2.0f * lp - s2);
         hp = x - k * bp - lp;
     }
-    float lowPass(float x) { tick(x); return lp; }
-    float highPass(float x) { tick(x); return hp; }
+    float lowPass(float x) {
+        tick(x);
+        return lp;
+    }
+    float highPass(float x) {
+        tick(x);
+        return hp;
+    }
     void reset() { s1 = s2 = lp = bp = hp = 0; }
 };
 
@@ -155,8 +161,7 @@ struct DelayLine {
         const auto i = static_cast<std::uint32_t>(fi);
         const float ym1 = at(i - 1), y0 = at(i), y1 = at(i + 1), y2 = at(i + 2);
         return y0 + t * ((y1 - ym1) * 0.5f +
-                         t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 +
-                              t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
+                         t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 + t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
     }
     // Linear read at position g, limited to 0..size - 5 (0 is the newest sample).
     float readLinear(float g) const {

@@ -7,8 +7,8 @@
 #include <new>
 #include <string>
 
-#include "model/targets.h"
 #include "engine/engine_state.h"
+#include "model/targets.h"
 #include "model/validate.h"
 #include "sound/macro_plan.h"
 
@@ -77,7 +77,8 @@ bool Engine::submitProject(const Project& project) {
 }
 
 void Engine::setPlaying(bool playing) {
-    if (!post(CommandType::SET_PLAYING, playing ? 1 : 0)) state_->flags.fetch_or(playing ? kFlagAllNotesOff : kFlagAllNotesOff | kFlagStop);
+    if (!post(CommandType::SET_PLAYING, playing ? 1 : 0))
+        state_->flags.fetch_or(playing ? kFlagAllNotesOff : kFlagAllNotesOff | kFlagStop);
 }
 
 void Engine::stopPlayback() {
@@ -214,8 +215,6 @@ const sample::Hash& Engine::sampleSlotHash(int slot) const {
     return state_->samples[std::clamp(slot, 0, kSampleSlots - 1)].hash;
 }
 
-std::uint64_t Engine::memoryBytes() const {
-    return sizeof(Engine) + sizeof(EngineState) + stateHeapBytes(*state_);
-}
+std::uint64_t Engine::memoryBytes() const { return sizeof(Engine) + sizeof(EngineState) + stateHeapBytes(*state_); }
 
 }  // namespace kelvo

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "engine/audio_renderer.h"
-#include "engine/sample_slots.h"
 #include "engine/hand_overs.h"
+#include "engine/sample_slots.h"
 #include "engine/telemetry.h"
 #include "model/project.h"
 

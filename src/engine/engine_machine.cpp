@@ -37,8 +37,8 @@ void refresh(MachineState& st, const OscillatorInput& in, float rate) {
 
 void resetMachine(MachineState& st) { st = MachineState{}; }
 
-float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /*sineTable*/,
-                    std::uint32_t& noise, float& side) {
+float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /*sineTable*/, std::uint32_t& noise,
+                    float& side) {
     const OscillatorInput in = boundedInput(raw);
     const float rate = dsp::coreRate(in.rate);
     if (st.refresh <= 0) {

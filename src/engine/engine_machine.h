@@ -13,17 +13,17 @@ namespace kelvo {
 // What the voice frame passes: OscillatorInput (E1 METAL, E2 SCRAPE, E3 STRIKE, E4 STEREO, Q, the
 // voice's frequency in Hz and the rate) and the voice's noise state. No Track field is read.
 struct MachineState {
-    std::array<float, 2> noiseMemory{};     // L: the low-passed stereo noise
-    float strike = 1;                       // strike envelope, 1 at the start
-    float grainClock = 0;                   // cycles of the grain clock
-    float grainRate = 0;                    // Hz; 0 until the first sample sets it
+    std::array<float, 2> noiseMemory{};  // L: the low-passed stereo noise
+    float strike = 1;                    // strike envelope, 1 at the start
+    float grainClock = 0;                // cycles of the grain clock
+    float grainRate = 0;                 // Hz; 0 until the first sample sets it
     float grainLevel = 0;
     float grainEnvelope = 0;
-    std::array<dsp::Svf, 12> modes{};       // left members 0..5, right members 6..11
-    std::array<float, 12> modeGain{};       // gain x damping of each resonator
+    std::array<dsp::Svf, 12> modes{};  // left members 0..5, right members 6..11
+    std::array<float, 12> modeGain{};  // gain x damping of each resonator
     std::array<float, 12> modeHz{};
-    float scale = 0;                        // output scale of the modes
-    std::int32_t refresh = 0;               // samples until the next mode set-up (every 16)
+    float scale = 0;           // output scale of the modes
+    std::int32_t refresh = 0;  // samples until the next mode set-up (every 16)
 };
 static_assert(std::is_trivially_copyable_v<MachineState>);  // voices are copied bytewise for unison
 

@@ -19,8 +19,8 @@ void event(RiftState& st, const OscillatorInput& in, float rate, std::uint32_t& 
     const float ax = std::fabs(x);
     st.tearTarget = e2 * e2 * x;
     st.countdown = std::max(int(std::floor(((1 - e2) * 0.23f + 0.024f) * rate * (0.65f * ax + 0.65f))), 16);
-    const int n = std::clamp(int(std::floor(((1 - e3) * 0.061f + 0.009f) * rate * (0.35f * ax + 0.65f))), 32,
-                             kRiftShard);
+    const int n =
+        std::clamp(int(std::floor(((1 - e3) * 0.061f + 0.009f) * rate * (0.35f * ax + 0.65f))), 32, kRiftShard);
     for (int i = 0; i < n; ++i) {
         // Oldest first: sample i of the shard was written n - i writes ago.
         const std::uint32_t at = (st.writeIndex - std::uint32_t(n - i)) & std::uint32_t(kRiftRing - 1);
@@ -47,8 +47,7 @@ float shardRead(const RiftState& st) {
 
 void resetRift(RiftState& st) { st = RiftState{}; }
 
-float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
-                 float& side) {
+float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {
     const OscillatorInput in = boundedInput(raw);
     const float rate = dsp::coreRate(in.rate);
     const float e1 = std::clamp(in.engine[0], 0.0f, 1.0f);

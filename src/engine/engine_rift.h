@@ -19,27 +19,26 @@ inline constexpr int kRiftShard = 2048;  // longest shard
 struct RiftState {
     std::array<float, kRiftRing> ring{};
     std::uint32_t writeIndex = 0;
-    std::uint32_t filled = 0;           // samples written so far, up to the ring's size
+    std::uint32_t filled = 0;  // samples written so far, up to the ring's size
     std::array<float, kRiftShard> shard{};
-    std::int32_t shardLength = 0;       // samples
-    double shardPosition = 0;           // samples into the shard
-    float shardRate = 1;                // samples per sample, negative when reversed
-    bool shardWhole = false;            // the ring held the whole shard when it was cut
-    std::int32_t countdown = 0;         // samples until the next event
-    std::uint32_t events = 0;           // events so far
+    std::int32_t shardLength = 0;  // samples
+    double shardPosition = 0;      // samples into the shard
+    float shardRate = 1;           // samples per sample, negative when reversed
+    bool shardWhole = false;       // the ring held the whole shard when it was cut
+    std::int32_t countdown = 0;    // samples until the next event
+    std::uint32_t events = 0;      // events so far
     float tearTarget = 0;
-    float tear = 0;                     // smoothed tear
-    float noiseFast = 0, noiseSlow = 0; // q1, q2 of the noise band
-    float held = 0;                     // decimated sample
-    float clock = 0;                    // decimation clock
+    float tear = 0;                      // smoothed tear
+    float noiseFast = 0, noiseSlow = 0;  // q1, q2 of the noise band
+    float held = 0;                      // decimated sample
+    float clock = 0;                     // decimation clock
     float carrierPhase = 0, modulatorPhase = 0;
-    float mix = 0;                      // shard mix 0..1
+    float mix = 0;  // shard mix 0..1
 };
 static_assert(std::is_trivially_copyable_v<RiftState>);  // voices are copied bytewise for unison
 
 void resetRift(RiftState& st);
 // Render thread only. Returns the mid sample and sets the side sample.
-float renderRift(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise,
-                 float& side);
+float renderRift(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise, float& side);
 
 }  // namespace kelvo

@@ -6,8 +6,8 @@
 #include <limits>
 #include <memory>
 
-#include "model/targets.h"
 #include "model/arena.h"
+#include "model/targets.h"
 #include "sound/new_song.h"
 
 namespace kelvo {
@@ -60,7 +60,8 @@ void fillWavetables(EngineState& s) {
                 for (int j = 0; j < 256; ++j) {
                     const double x = 2.0 * M_PI * j / 256.0;
                     double v = g0 * std::sin(x + phi0);
-                    for (int n = 2; n <= top; ++n) v += harmonicAmplitude(w, n, c) * std::sin(n * x + harmonicPhase(w, n, c));
+                    for (int n = 2; n <= top; ++n)
+                        v += harmonicAmplitude(w, n, c) * std::sin(n * x + harmonicPhase(w, n, c));
                     level[j] = float(0.48 * v);
                 }
                 level[256] = level[0];

@@ -33,7 +33,8 @@ inline constexpr int kWavetableLength = 257;  // one cycle of 256 and a copy of 
 // Slot states of the Project and audition hand-overs (int32 atomics in the state block).
 enum class ProjectSlotState : std::int32_t { FREE = 0, BEING_WRITTEN = 1, READY = 2 };
 enum class AuditionSlotState : std::int32_t { FREE = 0, POSTED = 1, BEING_WRITTEN = 2 };
-static_assert(std::atomic<ProjectSlotState>::is_always_lock_free && std::atomic<AuditionSlotState>::is_always_lock_free);
+static_assert(std::atomic<ProjectSlotState>::is_always_lock_free &&
+              std::atomic<AuditionSlotState>::is_always_lock_free);
 
 // Bits of the flags word, set by callers when the ring is full.
 inline constexpr std::int32_t kFlagAllNotesOff = 1;
@@ -41,20 +42,20 @@ inline constexpr std::int32_t kFlagStop = 2;
 
 // The Song of one Project slot laid out for binary searches on the render thread.
 struct SongIndex {
-    std::int32_t songEnd = 0;                                   // Song length in Steps
-    std::array<std::uint16_t, kMaxTracks + 1> clipStart{};      // Clips of t: [clipStart[t], clipStart[t+1])
-    std::array<std::uint16_t, kMaxClips> clipPattern{};         // Pattern arena index per Clip (0 when missing)
-    std::array<std::uint16_t, kMaxPatterns> patternFirst{};     // first stored note per Pattern
-    std::array<std::uint16_t, kMaxPatterns> patternEnd{};       // one past the last
+    std::int32_t songEnd = 0;                                // Song length in Steps
+    std::array<std::uint16_t, kMaxTracks + 1> clipStart{};   // Clips of t: [clipStart[t], clipStart[t+1])
+    std::array<std::uint16_t, kMaxClips> clipPattern{};      // Pattern arena index per Clip (0 when missing)
+    std::array<std::uint16_t, kMaxPatterns> patternFirst{};  // first stored note per Pattern
+    std::array<std::uint16_t, kMaxPatterns> patternEnd{};    // one past the last
 };
 
 // Builds the index of a Project. Main thread (or state construction).
 void buildSongIndex(const Project& p, SongIndex& index);
 
 struct SampleSlot {
-    float* data = nullptr;        // mono 48 kHz samples, owned by the Engine
-    std::uint32_t capacity = 0;   // frames the buffer holds
-    std::uint32_t frames = 0;     // frames published
+    float* data = nullptr;       // mono 48 kHz samples, owned by the Engine
+    std::uint32_t capacity = 0;  // frames the buffer holds
+    std::uint32_t frames = 0;    // frames published
     std::array<std::uint8_t, 32> hash{};
     std::atomic<std::int32_t> live{0};  // 0 free (the loader may write), 1 published
 };
@@ -90,9 +91,9 @@ struct FrameSums {
 // Touches of the knobs, as command 9 leaves them for the playback modulation.
 struct Touches {
     std::array<std::array<float, kTrackTargets>, kMaxTracks> track{};  // target's unit (0..3 normalized), NaN when off
-    std::array<std::uint64_t, kMaxTracks> trackMask{};                  // bit t: target t touched
-    std::array<std::array<float, kMaxMacros>, kMaxTracks> macro{};      // Macro value, NaN when off
-    std::array<float, kBusTargets> bus{};                               // target's unit, NaN when off
+    std::array<std::uint64_t, kMaxTracks> trackMask{};                 // bit t: target t touched
+    std::array<std::array<float, kMaxMacros>, kMaxTracks> macro{};     // Macro value, NaN when off
+    std::array<float, kBusTargets> bus{};                              // target's unit, NaN when off
 };
 
 struct alignas(64) EngineState {
@@ -135,8 +136,8 @@ struct alignas(64) EngineState {
     MeterState meters;   // meters between Telemetry records
     CallValues call{};
     FrameSums sums{};
-    StripState strips;    // the sixteen track strips
-    SendBusState buses;   // send buses I and II
+    StripState strips;   // the sixteen track strips
+    SendBusState buses;  // send buses I and II
 
     // Playback values per track, and the Macro-moved copy of a Track when it has one this call.
     std::array<TrackPlayback, kMaxTracks> playback{};

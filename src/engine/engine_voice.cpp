@@ -37,8 +37,8 @@ void refresh(VoiceEngineState& st, const OscillatorInput& in, float rate) {
 
 void resetVoiceEngine(VoiceEngineState& st) { st = VoiceEngineState{}; }
 
-float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable,
-                        std::uint32_t& noise, float& side) {
+float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
+                        float& side) {
     const OscillatorInput in = boundedInput(raw);
     const float rate = dsp::coreRate(in.rate);
     if (st.refresh <= 0) {

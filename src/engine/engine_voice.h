@@ -13,24 +13,28 @@ namespace kelvo {
 // What the voice frame passes: OscillatorInput (E1 BREATH, E2 VOWEL, E3 BITE, E4 BODY, P, Q, the
 // voice's frequency in Hz and the rate) and the voice's noise state. No Track field is read.
 struct VoiceEngineState {
-    float phase = 0;                        // glottal phase, cycles
-    float breath = 0;                       // low-passed breath noise
-    std::array<dsp::Svf, 3> formant{};      // F1..F3 band-passes
-    dsp::Svf body{};                        // damping sqrt 2
-    std::array<float, 3> formantHz{};       // the formants of the last refresh
-    float bite = 0;                         // B = clamp(Q E3, 0, 1) of the last refresh
-    std::int32_t refresh = 0;               // samples until the next formant set-up (every 8)
+    float phase = 0;                    // glottal phase, cycles
+    float breath = 0;                   // low-passed breath noise
+    std::array<dsp::Svf, 3> formant{};  // F1..F3 band-passes
+    dsp::Svf body{};                    // damping sqrt 2
+    std::array<float, 3> formantHz{};   // the formants of the last refresh
+    float bite = 0;                     // B = clamp(Q E3, 0, 1) of the last refresh
+    std::int32_t refresh = 0;           // samples until the next formant set-up (every 8)
 };
 static_assert(std::is_trivially_copyable_v<VoiceEngineState>);  // voices are copied bytewise for unison
 
 // F1, F2, F3 in Hz, in VOWEL order.
 inline constexpr std::array<std::array<float, 3>, 5> kVowels{{
-    {300, 870, 2240}, {500, 900, 2400}, {750, 1150, 2500}, {520, 1850, 2550}, {300, 2250, 3000},
+    {300, 870, 2240},
+    {500, 900, 2400},
+    {750, 1150, 2500},
+    {520, 1850, 2550},
+    {300, 2250, 3000},
 }};
 
 void resetVoiceEngine(VoiceEngineState& st);
 // Render thread only. Returns the mid sample; VOICE has no side signal (side = 0).
-float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& in, const float* sineTable,
-                        std::uint32_t& noise, float& side);
+float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise,
+                        float& side);
 
 }  // namespace kelvo

@@ -39,10 +39,9 @@ public:
     // Render thread only; never allocates.
     void setParams(const HallParams& params);
     void setValues(const HallValues& values) { setParams(hallParams(values)); }
-    void process(const HallValues& values, const float* inLeft, const float* inRight, float* outLeft,
-                 float* outRight, std::uint32_t frames);
-    void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                std::uint32_t frames);
+    void process(const HallValues& values, const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                 std::uint32_t frames);
+    void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::uint32_t frames);
     void frame(float inLeft, float inRight, float& outLeft, float& outRight);
 
     // Zeroes every line and state and re-seeds the line modulators: the same tail after every reset.

@@ -11,9 +11,27 @@ namespace kelvo {
 
 // Command types, named after the Engine call that posts them.
 enum class CommandType : std::uint8_t {
-    SUBMIT_PROJECT = 0, SET_PLAYING, STOP_PLAYBACK, SET_RECORDING, SET_METRONOME, SET_COUNT_IN, JUMP_TO,
-    NOTE_ON, NOTE_OFF, SET_TOUCH, SET_AUTOMATION_PLAYBACK, RESTORE_PAUSED_TRANSPORT, HOLD_MARKER, SET_LOOP,
-    PLAY_FROM, RETIRE_SAMPLE, COUNT_IN, SET_TICK, STOP_AT, AUDITION, STOP_AUDITION,
+    SUBMIT_PROJECT = 0,
+    SET_PLAYING,
+    STOP_PLAYBACK,
+    SET_RECORDING,
+    SET_METRONOME,
+    SET_COUNT_IN,
+    JUMP_TO,
+    NOTE_ON,
+    NOTE_OFF,
+    SET_TOUCH,
+    SET_AUTOMATION_PLAYBACK,
+    RESTORE_PAUSED_TRANSPORT,
+    HOLD_MARKER,
+    SET_LOOP,
+    PLAY_FROM,
+    RETIRE_SAMPLE,
+    COUNT_IN,
+    SET_TICK,
+    STOP_AT,
+    AUDITION,
+    STOP_AUDITION,
 };
 inline constexpr int kCommandTypeCount = 21;
 static_assert(int(CommandType::STOP_AUDITION) + 1 == kCommandTypeCount);

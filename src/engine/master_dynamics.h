@@ -11,8 +11,8 @@ float saturate(float x, float amount);
 
 // Peak compressor with a soft knee; its threshold falls and its ratio rises with the amount.
 struct Compressor {
-    float envelope = 0;   // peak follower, linear
-    float attack = 0;     // per-frame decay factors of the follower
+    float envelope = 0;  // peak follower, linear
+    float attack = 0;    // per-frame decay factors of the follower
     float release = 0;
     float releaseSeconds = -1;  // the time `release` was made for
 

@@ -9,8 +9,8 @@ namespace kelvo::dsp {
 inline constexpr int kMasterEqBands = 10;
 
 // Band centres 31.25 Hz .. 16 kHz: 1000 × 2^(k - 5).
-inline constexpr std::array<double, kMasterEqBands> kMasterEqCentres = {31.25, 62.5, 125, 250, 500,
-                                                                         1000,  2000, 4000, 8000, 16000};
+inline constexpr std::array<double, kMasterEqBands> kMasterEqCentres = {31.25, 62.5, 125,  250,  500,
+                                                                        1000,  2000, 4000, 8000, 16000};
 
 struct MasterEqDesign {
     struct Section {

@@ -128,8 +128,8 @@ void masterStageFrame(EngineState& s, float& outLeft, float& outRight) {
     float dryLeft = dsp::sample(sums.dryLeft), dryRight = dsp::sample(sums.dryRight);
     wetLeft = dsp::sample(wetLeft);
     wetRight = dsp::sample(wetRight);
-    m.washout.frame(hasLane(s, PerformanceEffect::WASHOUT), perf[effect(PerformanceEffect::WASHOUT)],
-                    redesign, dryLeft, dryRight, wetLeft, wetRight);
+    m.washout.frame(hasLane(s, PerformanceEffect::WASHOUT), perf[effect(PerformanceEffect::WASHOUT)], redesign, dryLeft,
+                    dryRight, wetLeft, wetRight);
     float left = dryLeft + noiseLeft + wetLeft;
     float right = dryRight + noiseRight + wetRight;
 
@@ -148,8 +148,8 @@ void masterStageFrame(EngineState& s, float& outLeft, float& outRight) {
                      spinLane ? perf[effect(PerformanceEffect::SPIN_BACK)] : kNaN, p.bpm);
     }
 
-    m.gate.frame(perf[effect(PerformanceEffect::GATE)], songPosition(s.transport), s.call.evenStepFrames, m.rate,
-                 left, right);
+    m.gate.frame(perf[effect(PerformanceEffect::GATE)], songPosition(s.transport), s.call.evenStepFrames, m.rate, left,
+                 right);
     gainEffect(perf[effect(PerformanceEffect::GAIN)], left, right);
 
     m.level += 0.003f * (dsp::bounded(busValue(s, kMasterLevel, p.master), 0.0f, 1.0f) - m.level);

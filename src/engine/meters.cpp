@@ -105,8 +105,8 @@ void fillPlayheads(const EngineState& s, Telemetry& out) {
 }
 
 // The note list keeps the six newest note voices of a track, newest first.
-void listNote(Telemetry& out, std::array<std::uint64_t, Telemetry::kListedNotes>& serials, int track,
-              const Voice& v, const VoiceReport& r, float level, std::uint64_t now, double rate) {
+void listNote(Telemetry& out, std::array<std::uint64_t, Telemetry::kListedNotes>& serials, int track, const Voice& v,
+              const VoiceReport& r, float level, std::uint64_t now, double rate) {
     int count = out.noteCount[track];
     int at = 0;
     while (at < count && serials[at] >= v.serial) ++at;
@@ -150,7 +150,8 @@ void fillNewest(const EngineState& s, Telemetry& out, int track, const Voice& v,
     out.timbreEnvelopes[track] = r.timbreLevel;
     out.voiceBends[track] = 12.0f * std::log2(std::max(r.pitchFactor, 0.000001f));
     out.timbreStages[track] = r.timbreStage;
-    out.riftCuts[track] = r.rift ? Telemetry::RiftCut{r.riftCount, r.riftSpeed, r.riftTear * 1.7f} : Telemetry::RiftCut{};
+    out.riftCuts[track] =
+        r.rift ? Telemetry::RiftCut{r.riftCount, r.riftSpeed, r.riftTear * 1.7f} : Telemetry::RiftCut{};
     out.effectiveEngineParams[track] = r.engineParams;
 }
 

@@ -25,7 +25,7 @@ struct StripMeters {
 // The meters kept in the engine state between records.
 struct MeterState {
     std::array<StripMeters, kMaxTracks> strips{};
-    std::array<std::array<float, kPadCount>, kMaxTracks> padPeaks{};  // per Pad of a Drums track
+    std::array<std::array<float, kPadCount>, kMaxTracks> padPeaks{};   // per Pad of a Drums track
     std::array<std::array<float, kTraceLength>, kMaxTracks> traces{};  // rings sharing one write index
     std::int32_t traceIndex = 0;
     std::array<float, 2> sendPeaks{};   // output peak of send bus I and II (the buses write them)
@@ -34,20 +34,20 @@ struct MeterState {
 
 // What Telemetry reports of one voice beyond the pool's own fields.
 struct VoiceReport {
-    float velocity = 0;             // 0..1
-    float frequency = 0;            // Hz, now
-    float pitchFactor = 1;          // smoothed
-    float cutoff = 0;               // Hz
-    std::array<double, 2> lfo{};    // phases of LFO 1 and 2, cycles
+    float velocity = 0;           // 0..1
+    float frequency = 0;          // Hz, now
+    float pitchFactor = 1;        // smoothed
+    float cutoff = 0;             // Hz
+    std::array<double, 2> lfo{};  // phases of LFO 1 and 2, cycles
     float timbreLevel = 0;
-    std::uint8_t timbreStage = 0;   // 0 idle, 1 attack, 2 decay, 3 sustain, 4 release
-    bool rising = false;            // the transient envelope still rises
+    std::uint8_t timbreStage = 0;         // 0 idle, 1 attack, 2 decay, 3 sustain, 4 release
+    bool rising = false;                  // the transient envelope still rises
     std::array<float, 4> engineParams{};  // working ENGINE 1..4
-    float samplePlayhead = -1;      // 0..1 while a SAMPLER voice plays its Sample, else -1
-    bool rift = false;              // a RIFT voice, with its tape cut:
+    float samplePlayhead = -1;            // 0..1 while a SAMPLER voice plays its Sample, else -1
+    bool rift = false;                    // a RIFT voice, with its tape cut:
     std::uint32_t riftCount = 0;
     float riftSpeed = 1;
-    float riftTear = 0;             // the voice's tear value
+    float riftTear = 0;  // the voice's tear value
 };
 
 // Construction time only.

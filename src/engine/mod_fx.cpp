@@ -29,9 +29,8 @@ void control(ModFx& fx, const float phases[2]) {
     if (fx.runningType != static_cast<std::uint8_t>(ModFxType::PHASER)) return;
     const float s = 8.0f * lfoRate(fx) / R;
     for (int ch = 0; ch < 2; ++ch) {
-        const float f = std::min(80.0f * std::pow(50.0f, fx.toneNow) *
-                                     std::exp2(2.5f * fx.depthNow * psin(phases[ch] + s)),
-                                 0.45f * R);
+        const float f = std::min(
+            80.0f * std::pow(50.0f, fx.toneNow) * std::exp2(2.5f * fx.depthNow * psin(phases[ch] + s)), 0.45f * R);
         const float t = std::tan(kPi * f / R);
         const float target = (t - 1.0f) / (t + 1.0f);
         if (!fx.coefficientsSet) fx.allpassCoef[ch] = target;
@@ -135,8 +134,9 @@ void modFxFrame(ModFx& fx, float& left, float& right) {
                 float sum = 0;
                 for (int j = 0; j < 3; ++j) {
                     const float third = static_cast<float>(j) / 3.0f;
-                    const float d = R * 0.001f * (6.0f + 1.9f * fx.depthNow * psin(p + third) +
-                                                  0.22f * fx.depthNow * psin(fx.phase2 + third + (p - fx.phase)));
+                    const float d = R * 0.001f *
+                                    (6.0f + 1.9f * fx.depthNow * psin(p + third) +
+                                     0.22f * fx.depthNow * psin(fx.phase2 + third + (p - fx.phase)));
                     sum += line.read(d);
                 }
                 fx.wetState[ch] = flush(fx.wetState[ch] + fx.wetCoef * (0.5f * sum - fx.wetState[ch]));

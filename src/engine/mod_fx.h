@@ -14,15 +14,15 @@ struct ModFx {
     static constexpr int kMaxStages = 24;
 
     // Inputs, filled by the caller before each frame.
-    std::uint8_t type = 0;   // ModFxType; anything above 4 plays as OFF
-    float rate = 0.5f;       // LFO Hz, used 0.02..10
-    float depth = 0.5f;      // 0..1
-    float feedback = 0;      // -0.95..0.95 (flanger and phaser)
-    float mix = 0.5f;        // 0..1
-    float width = 1;         // 0..1: stereo phase offset of the LFO, up to half a cycle
-    float tone = 0.5f;       // 0..1
+    std::uint8_t type = 0;     // ModFxType; anything above 4 plays as OFF
+    float rate = 0.5f;         // LFO Hz, used 0.02..10
+    float depth = 0.5f;        // 0..1
+    float feedback = 0;        // -0.95..0.95 (flanger and phaser)
+    float mix = 0.5f;          // 0..1
+    float width = 1;           // 0..1: stereo phase offset of the LFO, up to half a cycle
+    float tone = 0.5f;         // 0..1
     std::int32_t stages = 12;  // phaser stages, even, 2..24
-    bool wake = true;        // the next frame starts the smoothed values at their targets
+    bool wake = true;          // the next frame starts the smoothed values at their targets
 
     // Prepared state.
     OwnedStorage storage;
@@ -37,7 +37,7 @@ struct ModFx {
     std::int32_t countdown = 0;
     float wetState[2] = {0, 0};
     float wetCoef = 1;
-    float longest = 0.005f;  // seconds, the flanger's longest delay
+    float longest = 0.005f;    // seconds, the flanger's longest delay
     float flangerSpan = 2.8f;  // ln(longest / shortest), so the sweep needs one exp a frame
     float allpassCoef[2] = {0, 0}, allpassStep[2] = {0, 0};
     float allpassState[2][kMaxStages] = {};

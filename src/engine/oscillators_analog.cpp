@@ -33,7 +33,8 @@ float analogSyncRatio(float increment, float e2, float velocityBrightness) {
     return r;
 }
 
-float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, const float* sine, float* phases, float& side) {
+float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, const float* sine, float* phases,
+                   float& side) {
     const float P = in.increment;
     const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
     const float Q = in.velocityBrightness;
@@ -52,7 +53,8 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
         const float fr = frac(r);
         a = osc::sine(sine, slave) - 0.5f * osc::sine(sine, fr) * osc::polyBlep(phaseA, P);
         const float k = std::clamp(1.5f * e1, 0.0f, 1.0f);
-        const float saw = (2.0f * slave - 1.0f - osc::polyBlep(slave, slaveIncrement) - fr * osc::polyBlep(phaseA, P)) * -0.8f;
+        const float saw =
+            (2.0f * slave - 1.0f - osc::polyBlep(slave, slaveIncrement) - fr * osc::polyBlep(phaseA, P)) * -0.8f;
         a += k * (saw - a);
         dB = std::min(detune * P, 0.45f);
     }
@@ -65,7 +67,7 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
         if (j < 1) {
             // Oscillator A a little further on: DUAL's shape morph, SYNC's plain sine.
             const float ahead = settings.mode == AnalogMode::DUAL ? analogShape(sine, frac(phaseA + 0.17f), P, e1)
-                                                   : osc::sine(sine, phaseA + 0.17f);
+                                                                  : osc::sine(sine, phaseA + 0.17f);
             spread += (1.0f - j) * 0.32f * (ahead - a);
         }
         side = e4 * spread;

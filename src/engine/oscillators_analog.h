@@ -10,8 +10,8 @@ namespace kelvo {
 
 struct AnalogSettings {
     AnalogMode mode = AnalogMode::DUAL;
-    float levelB = 1;       // oscBLevel
-    float shapeB = -1;      // oscBShape; negative follows 1 - E1
+    float levelB = 1;   // oscBLevel
+    float shapeB = -1;  // oscBShape; negative follows 1 - E1
 };
 
 // The shape morph at phase a with increment d: sine (c = 0), triangle, saw, square (c = 1).
@@ -21,6 +21,7 @@ float analogShape(const float* sine, float a, float d, float c);
 float analogSyncRatio(float increment, float e2, float velocityBrightness);
 
 // Phases 0 and 1 are oscillators A and B. Render thread only.
-float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, const float* sine, float* phases, float& side);
+float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, const float* sine, float* phases,
+                   float& side);
 
 }  // namespace kelvo

@@ -22,7 +22,8 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
     state.y2 = state.y1;
     state.y1 = y;
     // The index limit keeps the carrier's sidebands below the band edge.
-    const float limit = P > 0 ? std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f : std::numeric_limits<float>::max();
+    const float limit =
+        P > 0 ? std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f : std::numeric_limits<float>::max();
     const float index = fmIndex(in);
     const float phaseC = phases[0];
     const float carrier = osc::sine(sine, phaseC + 0.24f * y * std::min(limit, index));

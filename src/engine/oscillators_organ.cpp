@@ -24,8 +24,14 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
     if (settings.custom) {
         for (int i = 0; i < 8; ++i) level[i] = 0.8f * settings.drawbars[i];
     } else {
-        level = {3.0f * e2 * (0.2f * e1 + 0.1f), (0.4f * e2 + 0.8f) * (1.0f - 0.3f * e1), 0.42f * e1 + 0.08f,
-                 0.58f * e1 + 0.22f, 0.46f * e1 + 0.04f, 0.48f * e1 + 0.07f, 0.26f * e1 + 0.02f, 0.28f * e1 + 0.02f};
+        level = {3.0f * e2 * (0.2f * e1 + 0.1f),
+                 (0.4f * e2 + 0.8f) * (1.0f - 0.3f * e1),
+                 0.42f * e1 + 0.08f,
+                 0.58f * e1 + 0.22f,
+                 0.46f * e1 + 0.04f,
+                 0.48f * e1 + 0.07f,
+                 0.26f * e1 + 0.02f,
+                 0.28f * e1 + 0.02f};
     }
 
     const double speed = organRotorHz(e3);

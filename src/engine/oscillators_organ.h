@@ -9,9 +9,9 @@
 namespace kelvo {
 
 struct OrganSettings {
-    bool custom = false;                // drawbarCustom
-    std::array<float, 8> drawbars{};    // 16' .. 1 1/3', used when custom
-    std::uint64_t frames = 0;           // the transport's frames, so every voice's rotor turns together
+    bool custom = false;              // drawbarCustom
+    std::array<float, 8> drawbars{};  // 16' .. 1 1/3', used when custom
+    std::uint64_t frames = 0;         // the transport's frames, so every voice's rotor turns together
 };
 
 struct OrganState {

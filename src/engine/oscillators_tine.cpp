@@ -23,7 +23,8 @@ float renderTine(TineState& state, const OscillatorInput& in, const float* sine,
     const float q = osc::sine(sine, phases[1]) * Q * D;
     const float carrier = osc::sine(sine, phases[0] + 0.25f * b * (1.2f * e3 + 0.05f) * q);
     const float partials = (0.09f * e4 * osc::sine(sine, phases[2]) * edgeFade(inc1) +
-                            0.06f * e4 * osc::sine(sine, phases[3]) * edgeFade(inc2)) * Q * D;
+                            0.06f * e4 * osc::sine(sine, phases[3]) * edgeFade(inc2)) *
+                           Q * D;
     const float m = 0.74f * carrier + 0.25f * e1 * edgeFade(incM) * q + partials;
     // TONE slows the decay of the metal: 9.5 per second at 0, 2.5 at 1.
     const double rate = in.rate > 0 ? in.rate : 48000.0;

@@ -124,7 +124,8 @@ void PlateCore::frame(float inLeft, float inRight, float& outLeft, float& outRig
     const float delayed = predelay_.read(std::max(predelayNow_, 1.0f));
 
     float tl, tr;
-    tank_.frame(delayed, decayGain_, diffusion_, damp_, mod_, [](float v) { return v; }, tl, tr);
+    tank_.frame(
+        delayed, decayGain_, diffusion_, damp_, mod_, [](float v) { return v; }, tl, tr);
 
     const float mid = (tl + tr) * 0.5f;
     const float side = width_ * (tl - tr) * 0.5f;

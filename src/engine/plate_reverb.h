@@ -37,10 +37,9 @@ public:
     // Render thread only; never allocates.
     void setParams(const PlateParams& params);
     void setValues(const PlateValues& values) { setParams(plateParams(values)); }
-    void process(const PlateValues& values, const float* inLeft, const float* inRight, float* outLeft,
-                 float* outRight, std::uint32_t frames);
-    void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                std::uint32_t frames);
+    void process(const PlateValues& values, const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                 std::uint32_t frames);
+    void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::uint32_t frames);
     void frame(float inLeft, float inRight, float& outLeft, float& outRight);
 
     void clear();

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <limits>
 
-#include "model/targets.h"
 #include "engine/engine_state.h"
 #include "model/names.h"
 #include "model/registry.h"
+#include "model/targets.h"
 #include "sound/macros.h"
 
 namespace kelvo {
@@ -18,9 +18,9 @@ namespace kelvo {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr int kFirstListed = 4;        // ENGINE1..4 go through the engine-control values instead
-constexpr int kFirstEqBandIndex = 5;   // EQ_31 (target 69) - 64
-constexpr int kLastEqBandIndex = 14;   // EQ_16K (target 78) - 64
+constexpr int kFirstListed = 4;       // ENGINE1..4 go through the engine-control values instead
+constexpr int kFirstEqBandIndex = 5;  // EQ_31 (target 69) - 64
+constexpr int kLastEqBandIndex = 14;  // EQ_16K (target 78) - 64
 constexpr std::uint8_t kGapPoint = 1;
 
 bool present(float v) { return !std::isnan(v); }
@@ -189,8 +189,10 @@ void buildLists(EngineState& s) {
         int n = 0;
         for (int t = kFirstListed; t < kTrackTargets && n < kLanesPerOwner; ++t) {
             if (m.trackLane[k][t] < 0) continue;
-            m.lists[k][n++] = TrackLaneEntry{.target = std::int8_t(t), .slot = m.trackLane[k][t],
-                                             .lastNormalized = kNaN, .lastValue = kNaN,
+            m.lists[k][n++] = TrackLaneEntry{.target = std::int8_t(t),
+                                             .slot = m.trackLane[k][t],
+                                             .lastNormalized = kNaN,
+                                             .lastValue = kNaN,
                                              .row = automation::targetInfo(t)};
         }
         m.listCount[k] = std::uint8_t(n);
@@ -201,7 +203,8 @@ void buildLists(EngineState& s) {
         if (ref.owner < 0) continue;
         m.busList[n++] = BusLaneEntry{.index = std::uint8_t(i),
                                       .lane = std::uint8_t(ref.owner * kLanesPerOwner + ref.slot),
-                                      .lastNormalized = kNaN, .lastValue = kNaN,
+                                      .lastNormalized = kNaN,
+                                      .lastValue = kNaN,
                                       .row = automation::targetInfo(automation::kFirstMasterTarget + i)};
     }
     m.busListCount = n;

@@ -23,14 +23,14 @@ inline constexpr int kBusOwnerBase = 16;           // owners 16 send I, 17 send 
 struct TrackLaneEntry {
     std::int8_t target = 0;
     std::int8_t slot = 0;
-    float lastNormalized = 0;  // NaN before the first evaluation
-    float lastValue = 0;       // in the target's units
+    float lastNormalized = 0;          // NaN before the first evaluation
+    float lastValue = 0;               // in the target's units
     const param::Info* row = nullptr;  // the target's registry row; null for PITCH
 };
 
 struct BusLaneEntry {
-    std::uint8_t index = 0;    // bus target - 64
-    std::uint8_t lane = 0;     // owner x 8 + slot
+    std::uint8_t index = 0;  // bus target - 64
+    std::uint8_t lane = 0;   // owner x 8 + slot
     float lastNormalized = 0;
     float lastValue = 0;
     const param::Info* row = nullptr;
@@ -48,7 +48,7 @@ struct ModulationState {
     std::array<std::array<std::int8_t, kTrackTargets>, kMaxTracks> trackLane{};  // slot per target, -1
     std::array<std::array<std::int8_t, kMaxMacros>, kMaxTracks> macroLane{};     // slot per Macro, -1
     std::array<BusLaneRef, kBusTargets> busLane{};
-    std::array<std::int8_t, kPerformanceEffects> performanceLane{};              // slot 0..11, -1
+    std::array<std::int8_t, kPerformanceEffects> performanceLane{};  // slot 0..11, -1
 
     std::array<std::array<TrackLaneEntry, kLanesPerOwner>, kMaxTracks> lists{};
     std::array<std::uint8_t, kMaxTracks> listCount{};
@@ -56,8 +56,8 @@ struct ModulationState {
     std::int32_t busListCount = 0;
 
     std::array<std::uint64_t, kMaxTracks> touchMask{};  // bit t: a touch on target 4..45
-    std::array<bool, kMaxTracks> engineDriven{};   // some ENGINE control has a touch or a playing lane
-    std::array<bool, kMaxTracks> macroRefresh{};   // the Macros follow time on control frames
+    std::array<bool, kMaxTracks> engineDriven{};        // some ENGINE control has a touch or a playing lane
+    std::array<bool, kMaxTracks> macroRefresh{};        // the Macros follow time on control frames
     bool anyMacroRefresh = false;
 
     double lastEvaluation = 0;    // playhead position in Steps; NaN before the first evaluation
@@ -85,11 +85,11 @@ void constructModulation(ModulationState& m);
 
 // Render thread only; never blocks or allocates. Until the playback values are evaluated the
 // Project's own values play: these leave every override at NaN.
-void evaluateModulation(EngineState& s);        // in full, at the start of a render call
-void evaluateModulationAtStep(EngineState& s);  // at each played step
-void modulationFrame(EngineState& s);           // the per-frame pass
+void evaluateModulation(EngineState& s);                  // in full, at the start of a render call
+void evaluateModulationAtStep(EngineState& s);            // at each played step
+void modulationFrame(EngineState& s);                     // the per-frame pass
 void controlFrame(EngineState& s, unsigned frameInCall);  // Lock collection, Macro refresh
-void lfoPhaseDrift(EngineState& s);             // keeps modulated LFO rates continuous
+void lfoPhaseDrift(EngineState& s);                       // keeps modulated LFO rates continuous
 // Makes the track's effective engine-control values again: the Macro-offset value, else the
 // touch, else the Lane with automation on, else the Track's resting value.
 void refreshEngineControls(EngineState& s, int track);

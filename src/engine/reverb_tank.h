@@ -22,8 +22,7 @@ public:
     // One frame: input s0, decay gain b, diffusion c, damping coefficient d, modulation e (0..1).
     // `feedback` sees half A's return before it is damped (the shimmer's pitch shifter).
     template <class Feedback>
-    void frame(float s0, float b, float c, float d, float e, Feedback&& feedback, float& outLeft,
-               float& outRight) {
+    void frame(float s0, float b, float c, float d, float e, Feedback&& feedback, float& outLeft, float& outRight) {
         phaseA_ = dsp::wrap01(phaseA_ + incA_);
         phaseB_ = dsp::wrap01(phaseB_ + incB_);
         const float l = std::min(1.2f * c, 0.85f);

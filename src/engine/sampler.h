@@ -32,10 +32,10 @@ struct SamplerState {
     std::int32_t slot = -1;  // slot played from, -1 until looked up or when none
     bool lookedUp = false;
     bool finished = false;
-    bool stretch = false;    // the time stretch runs (once set, for the rest of the voice)
-    double position = 0;     // frames travelled from the region's start along the play direction
-    float playhead = 0;      // 0..1 of the Sample
-    float held = 0;          // lo-fi sample
+    bool stretch = false;  // the time stretch runs (once set, for the rest of the voice)
+    double position = 0;   // frames travelled from the region's start along the play direction
+    float playhead = 0;    // 0..1 of the Sample
+    float held = 0;        // lo-fi sample
     std::int32_t lofiCount = 0;
     std::array<double, 2> head{};  // the stretch's read heads, positions like `position`
     std::int32_t activeHead = 0;

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <iterator>
 
-#include "model/targets.h"
 #include "engine/engine_state.h"
 #include "engine/playback_modulation.h"
 #include "engine/playback_values.h"
 #include "model/sendfx_names.h"
+#include "model/targets.h"
 
 namespace kelvo {
 
@@ -102,7 +102,8 @@ void deriveChorus(BusContext& c) {
     resolveAll(c.p, c.base + kChorusValues, fields);
     SendBus& bus = c.bus;
     dsp::ModFx& m = bus.chorus;
-    m.type = ChorusMode(v.mode) == ChorusMode::ENSEMBLE ? std::uint8_t(dsp::ModFxType::ENSEMBLE) : std::uint8_t(dsp::ModFxType::CHORUS);
+    m.type = ChorusMode(v.mode) == ChorusMode::ENSEMBLE ? std::uint8_t(dsp::ModFxType::ENSEMBLE)
+                                                        : std::uint8_t(dsp::ModFxType::CHORUS);
     m.rate = v.rate;
     m.depth = v.depth;
     m.width = v.width;
@@ -127,7 +128,8 @@ void delayFrame(BusFrame& f) {
     if (duck > 0) {
         const float c = f.x > bus.duckLevel ? st.duckRise : st.duckFall;
         bus.duckLevel = dsp::flush(bus.duckLevel + c * (f.x - bus.duckLevel));
-        const float gain = std::pow(10.0f, -18.0f * std::min(duck, 1.0f) * std::min(20.0f * bus.duckLevel, 1.0f) / 20.0f);
+        const float gain =
+            std::pow(10.0f, -18.0f * std::min(duck, 1.0f) * std::min(20.0f * bus.duckLevel, 1.0f) / 20.0f);
         f.outLeft *= gain;
         f.outRight *= gain;
     } else {
@@ -225,15 +227,16 @@ void constructSendBuses(SendBusState& st, double rate) {
     st.fadeStep = 1.0f / (0.02f * fs);
     st.duckRise = dsp::onePole(0.005f, fs);
     st.duckFall = dsp::onePole(0.2f, fs);
-    for (std::int32_t type = 0; type <= kBusOff; ++type) st.sleepLimit[type] = std::int32_t(busRow(type).sleepSeconds * fs);
+    for (std::int32_t type = 0; type <= kBusOff; ++type)
+        st.sleepLimit[type] = std::int32_t(busRow(type).sleepSeconds * fs);
     st.frameInCall = 0;
 
     dsp::FloatArena chorusCount;
     dsp::ModFx sizing;
     dsp::modFxPrepare(sizing, rate, &chorusCount);
-    const std::size_t needed = std::max({HallCore::floatsNeeded(rate), DelayCore::floatsNeeded(rate, DelayCore::kSendMaxTime),
-                                         chorusCount.used, TapeEchoCore::floatsNeeded(rate),
-                                         PlateCore::floatsNeeded(rate), ShimmerCore::floatsNeeded(rate)});
+    const std::size_t needed = std::max(
+        {HallCore::floatsNeeded(rate), DelayCore::floatsNeeded(rate, DelayCore::kSendMaxTime), chorusCount.used,
+         TapeEchoCore::floatsNeeded(rate), PlateCore::floatsNeeded(rate), ShimmerCore::floatsNeeded(rate)});
     for (SendBus& bus : st.buses) {
         bus.currentType = -1;
         bus.fadeGain = 1;
@@ -326,7 +329,12 @@ void renderSendBus(EngineState& s, int b, float inLeft, float inRight, float& ou
     // 5. The playing core.
     if (const BusRow& row = busRow(bus.currentType); row.frame != nullptr) {
         BusContext c{.s = s, .bus = bus, .fx = fx, .p = p, .base = kReturnTarget[b]};
-        BusFrame f{.c = c, .inLeft = inLeft, .inRight = inRight, .x = x, .outLeft = outLeft, .outRight = outRight,
+        BusFrame f{.c = c,
+                   .inLeft = inLeft,
+                   .inRight = inRight,
+                   .x = x,
+                   .outLeft = outLeft,
+                   .outRight = outRight,
                    .scale = row.outputScale};
         row.frame(f);
     }

@@ -44,8 +44,8 @@ struct SendBus {
 
 struct SendBusState {
     std::array<SendBus, kSendBuses> buses;
-    float fadeStep = 0;               // 20 ms linear fade per frame
-    float duckRise = 0, duckFall = 0;  // 5 ms and 200 ms one-poles of the DELAY duck
+    float fadeStep = 0;                                  // 20 ms linear fade per frame
+    float duckRise = 0, duckFall = 0;                    // 5 ms and 200 ms one-poles of the DELAY duck
     std::array<std::int32_t, kBusOff + 1> sleepLimit{};  // silent frames before sleeping, by stored type
     std::uint32_t frameInCall = 0;
 };

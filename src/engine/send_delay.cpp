@@ -162,8 +162,8 @@ void DelayCore::render(const float* inLeft, const float* inRight, float* outLeft
     for (std::uint32_t i = 0; i < frames; ++i) frame(inLeft[i], inRight[i], outLeft[i], outRight[i]);
 }
 
-void DelayCore::process(const DelayValues& values, float bpm, const float* inLeft, const float* inRight,
-                        float* outLeft, float* outRight, std::uint32_t frames) {
+void DelayCore::process(const DelayValues& values, float bpm, const float* inLeft, const float* inRight, float* outLeft,
+                        float* outRight, std::uint32_t frames) {
     setValues(values, bpm);
     render(inLeft, inRight, outLeft, outRight, frames);
 }

@@ -39,10 +39,9 @@ public:
     // Render thread only; never allocates.
     void setParams(const DelayParams& params);
     void setValues(const DelayValues& values, float bpm) { setParams(delayParams(values, bpm)); }
-    void process(const DelayValues& values, float bpm, const float* inLeft, const float* inRight,
-                 float* outLeft, float* outRight, std::uint32_t frames);
-    void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                std::uint32_t frames);
+    void process(const DelayValues& values, float bpm, const float* inLeft, const float* inRight, float* outLeft,
+                 float* outRight, std::uint32_t frames);
+    void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::uint32_t frames);
     void frame(float inLeft, float inRight, float& outLeft, float& outRight);
 
     // Empties the lines and restarts every state, as a type change to DELAY does.

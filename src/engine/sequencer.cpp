@@ -52,7 +52,9 @@ void endPolyGates(EngineState& s) {
 
 // Keeps a POLY LEGATO track within its polyphony by releasing its oldest voices the step does not replay.
 void enforcePolyphony(EngineState& s, int track, const std::array<Note, kSlotsPerStep>& slots) {
-    auto sounding = [&](const Voice& v) { return v.active && !v.released && v.parent < 0 && !v.padVoice && v.track == track; };
+    auto sounding = [&](const Voice& v) {
+        return v.active && !v.released && v.parent < 0 && !v.padVoice && v.track == track;
+    };
     auto stepHasPitch = [&](int pitch) {
         for (const Note& n : slots)
             if (n.velocity > 0 && n.pitch == pitch) return true;
@@ -73,7 +75,8 @@ void enforcePolyphony(EngineState& s, int track, const std::array<Note, kSlotsPe
     while (total > polyphony) {
         Voice* oldest = nullptr;
         for (Voice& v : s.voices)
-            if (sounding(v) && !v.keyHeld && !stepHasPitch(v.pitch) && (!oldest || v.serial < oldest->serial)) oldest = &v;
+            if (sounding(v) && !v.keyHeld && !stepHasPitch(v.pitch) && (!oldest || v.serial < oldest->serial))
+                oldest = &v;
         if (!oldest) break;
         voiceRelease(s, *oldest);
         --total;
@@ -98,7 +101,8 @@ int clipPlaying(const EngineState& s, int track, std::int64_t songStep, std::int
     const SongIndex& index = s.song();
     const auto* first = p.clips.data() + index.clipStart[track];
     const auto* last = p.clips.data() + index.clipStart[track + 1];
-    const auto* after = std::upper_bound(first, last, songStep, [](std::int64_t at, const Clip& c) { return at < std::int64_t(c.start); });
+    const auto* after = std::upper_bound(first, last, songStep,
+                                         [](std::int64_t at, const Clip& c) { return at < std::int64_t(c.start); });
     if (after == first) return -1;
     const Clip& clip = *(after - 1);
     if (songStep >= std::int64_t(clip.start) + clip.length) return -1;
@@ -119,8 +123,9 @@ bool notesAtStep(const EngineState& s, int track, std::int64_t songStep, std::ar
 
     const auto* notesBegin = p.notes.data() + index.patternFirst[pattern];
     const auto* notesEnd = p.notes.data() + index.patternEnd[pattern];
-    const auto* at = std::lower_bound(notesBegin, notesEnd, patternStep,
-                                      [](const PatternNote& n, std::int64_t step) { return std::int64_t(n.step) < step; });
+    const auto* at = std::lower_bound(notesBegin, notesEnd, patternStep, [](const PatternNote& n, std::int64_t step) {
+        return std::int64_t(n.step) < step;
+    });
     if (at == notesEnd || std::int64_t(at->step) != patternStep) return false;
     slots.fill(Note{});
     for (; at != notesEnd && std::int64_t(at->step) == patternStep; ++at)
@@ -146,7 +151,8 @@ void playNow(EngineState& s, int track, const Note& note, double time) {
     for (int u = 0; u < kMaxTracks; ++u) {
         const Track& other = p.tracks[u];
         if (!(other.duckAmount > 0)) continue;
-        if (other.duckSource == 9 * track || (drums && note.pitch < kPadCount && other.duckSource == 9 * track + note.pitch + 1))
+        if (other.duckSource == 9 * track ||
+            (drums && note.pitch < kPadCount && other.duckSource == 9 * track + note.pitch + 1))
             triggerDuck(s, u);
     }
 }
@@ -156,13 +162,15 @@ void scheduleNote(EngineState& s, int track, int slot, Note note, double time) {
     const auto count32 = std::uint32_t(s.transport.stepCount);
     const int chance = (note.flags >> 4) & 15;
     if (chance != 0) {
-        const std::uint32_t h = lowbias32((17u * std::uint32_t(track) + std::uint32_t(slot)) * 7919u + 131u * count32 + note.pitch);
+        const std::uint32_t h =
+            lowbias32((17u * std::uint32_t(track) + std::uint32_t(slot)) * 7919u + 131u * count32 + note.pitch);
         if (int(h & 15) < 16 - chance) return;
     }
     double offset = note.nudge / 128.0;
     const double humanize = p.humanize;
     if (humanize > 0) {
-        const std::uint32_t k = lowbias32((std::uint32_t(slot) + 31u * std::uint32_t(track)) * 104729u + 977u * count32);
+        const std::uint32_t k =
+            lowbias32((std::uint32_t(slot) + 31u * std::uint32_t(track)) * 104729u + 977u * count32);
         const int shift = roundAway(humanize * 14.0 * (double((k >> 8) & 255) / 255.0 - 0.5));
         note.velocity = std::uint8_t(std::clamp(int(note.velocity) + shift, 1, 127));
         offset += humanize * 0.06 * double(k & 255) / 255.0;

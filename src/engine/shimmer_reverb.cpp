@@ -56,9 +56,7 @@ ShimmerCore::ShimmerCore(double sampleRate) : storage_(floatsNeeded(sampleRate))
     build(arena);
 }
 
-ShimmerCore::ShimmerCore(double sampleRate, dsp::FloatArena& arena) : rate_(dsp::coreRate(sampleRate)) {
-    build(arena);
-}
+ShimmerCore::ShimmerCore(double sampleRate, dsp::FloatArena& arena) : rate_(dsp::coreRate(sampleRate)) { build(arena); }
 
 void ShimmerCore::build(dsp::FloatArena& arena) {
     tank_.build(rate_, 1.6f, arena);

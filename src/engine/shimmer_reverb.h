@@ -53,8 +53,7 @@ public:
     void setValues(const ShimmerValues& values) { setParams(shimmerParams(values)); }
     void process(const ShimmerValues& values, const float* inLeft, const float* inRight, float* outLeft,
                  float* outRight, std::uint32_t frames);
-    void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                std::uint32_t frames);
+    void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::uint32_t frames);
     void frame(float inLeft, float inRight, float& outLeft, float& outRight);
 
     void clear();

@@ -60,10 +60,9 @@ public:
     // Render thread only; never allocates.
     void setParams(const TapeParams& params);
     void setValues(const TapeValues& values, float bpm) { setParams(tapeParams(values, bpm)); }
-    void process(const TapeValues& values, float bpm, const float* inLeft, const float* inRight,
-                 float* outLeft, float* outRight, std::uint32_t frames);
-    void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                std::uint32_t frames);
+    void process(const TapeValues& values, float bpm, const float* inLeft, const float* inRight, float* outLeft,
+                 float* outRight, std::uint32_t frames);
+    void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::uint32_t frames);
     void frame(float inLeft, float inRight, float& outLeft, float& outRight);
 
     void clear();

@@ -21,7 +21,7 @@ struct Telemetry {
     static constexpr int kTraceLength = 120;  // track trace points, oldest first
     static constexpr int kListedNotes = 6;    // sounding notes listed per track
     static constexpr int kPads = 8;
-    static constexpr int kPlayheads = 4;      // sampler playheads per track
+    static constexpr int kPlayheads = 4;  // sampler playheads per track
     static constexpr int kHeldNotes = 16;
 
     // The newest RIFT voice's tape cut.
@@ -56,13 +56,13 @@ struct Telemetry {
     std::int32_t startStep = 0;
     bool recording = false;
     bool parked = false;
-    float sampleRate = 48000;           // the engine's rate; 48000 until the first publication
-    float compGain = 1;                 // lowest compressor gain since the previous record
-    float limitGain = 1;                // lowest limiter gain since the previous record
+    float sampleRate = 48000;  // the engine's rate; 48000 until the first publication
+    float compGain = 1;        // lowest compressor gain since the previous record
+    float limitGain = 1;       // lowest limiter gain since the previous record
 
     // Song bounds and Markers.
-    std::int32_t songSteps = 16;        // max(songEnd, 16)
-    std::int32_t loopBegin = 0;         // the play span, end exclusive
+    std::int32_t songSteps = 16;  // max(songEnd, 16)
+    std::int32_t loopBegin = 0;   // the play span, end exclusive
     std::int32_t loopEnd = 16;
     std::int32_t pendingMarker = -1;
     std::int32_t heldMarker = -1;
@@ -71,36 +71,36 @@ struct Telemetry {
     std::array<std::int32_t, 16> patternStep{};  // the Pattern step it plays there, 0 for none
 
     // The running Audition.
-    std::int32_t auditionTrack = -1;    // -1 when none runs
+    std::int32_t auditionTrack = -1;  // -1 when none runs
     std::int32_t auditionStarted = 0;
 
     // Levels and meters.
-    std::array<float, kTracks> peaks{};     // track peaks; 0 beyond the active track count
-    float masterPeak = 0;                   // output peak after the DC blocker
-    float envelope = 0;                     // largest envelope level of the active tracks' voices
-    float lfoPhase = 0;                     // lfoPhases[2]
-    float delayPeak = 0;                    // send bus I output peak
-    float reverbPeak = 0;                   // send bus II output peak
-    std::array<float, 2> sendInputs{};      // input levels of send bus I and II
+    std::array<float, kTracks> peaks{};  // track peaks; 0 beyond the active track count
+    float masterPeak = 0;                // output peak after the DC blocker
+    float envelope = 0;                  // largest envelope level of the active tracks' voices
+    float lfoPhase = 0;                  // lfoPhases[2]
+    float delayPeak = 0;                 // send bus I output peak
+    float reverbPeak = 0;                // send bus II output peak
+    std::array<float, 2> sendInputs{};   // input levels of send bus I and II
     std::array<std::array<float, kTraceLength>, kTracks> trackTraces{};  // every 8th frame, oldest first
     std::array<float, kTracks> toneFrequencies{};  // Hz of a sine with the track's slope ratio, 0 when silent
     std::array<float, kTracks> duckLevels{};       // duck envelope of each strip
 
     // The newest note voice of each track (0 without one).
-    std::array<float, kTracks> envelopes{};        // amplitude envelope level
-    std::array<float, kTracks> lfoPhases{};        // fractional part of frames × lfoRate / rate
+    std::array<float, kTracks> envelopes{};                     // amplitude envelope level
+    std::array<float, kTracks> lfoPhases{};                     // fractional part of frames × lfoRate / rate
     std::array<std::array<double, 2>, kTracks> lfoPositions{};  // LFO 1 and 2 phases, cycles
-    std::array<float, kTracks> filterCutoffs{};    // Hz
-    std::array<float, kTracks> voiceSeconds{};     // since it started
-    std::array<float, kTracks> voiceVelocities{};  // 0..1
-    std::array<float, kTracks> releaseSeconds{};   // since its release, 0 while held
-    std::array<float, kTracks> releaseLevels{};    // level when the release began
+    std::array<float, kTracks> filterCutoffs{};                 // Hz
+    std::array<float, kTracks> voiceSeconds{};                  // since it started
+    std::array<float, kTracks> voiceVelocities{};               // 0..1
+    std::array<float, kTracks> releaseSeconds{};                // since its release, 0 while held
+    std::array<float, kTracks> releaseLevels{};                 // level when the release began
     std::array<std::int32_t, kTracks> voicePitches{};
-    std::array<std::uint8_t, kTracks> envelopeStages{};  // 1 rising, 2 decaying (or a Pad), 3 sustaining, 4 releasing
+    std::array<std::uint8_t, kTracks> envelopeStages{};   // 1 rising, 2 decaying (or a Pad), 3 sustaining, 4 releasing
     std::array<std::uint32_t, kTracks> envelopeVoices{};  // start serial, low 32 bits
-    std::array<float, kTracks> voiceFrequencies{};  // Hz
+    std::array<float, kTracks> voiceFrequencies{};        // Hz
     std::array<float, kTracks> timbreEnvelopes{};
-    std::array<float, kTracks> voiceBends{};        // semitones of the smoothed pitch factor
+    std::array<float, kTracks> voiceBends{};           // semitones of the smoothed pitch factor
     std::array<std::uint8_t, kTracks> timbreStages{};  // 0 idle, 1 attack, 2 decay, 3 sustain, 4 release
     std::array<RiftCut, kTracks> riftCuts{};
     std::array<std::array<float, 4>, kTracks> effectiveEngineParams{};  // working ENGINE 1..4
@@ -127,8 +127,8 @@ struct Telemetry {
             telemetry_detail::filled<float, kPlayheads>(-1.0f));
 
     // Engine controls and Macros as the track plays them.
-    std::array<std::array<float, 4>, kTracks> engineValues{};   // effective ENGINE1..4, 0..1
-    std::array<std::array<float, 16>, kTracks> macroValues{};   // current Macro values; 0 past the Macro count
+    std::array<std::array<float, 4>, kTracks> engineValues{};  // effective ENGINE1..4, 0..1
+    std::array<std::array<float, 16>, kTracks> macroValues{};  // current Macro values; 0 past the Macro count
 
     // Open recorded notes.
     std::array<HeldNote, kHeldNotes> held{};

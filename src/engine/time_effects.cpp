@@ -57,8 +57,8 @@ void MasterTimeEffects::frame(float& left, float& right, float repeat, float tap
     if (repeat >= 0.05f) {
         const int zone = std::min(static_cast<int>(std::floor((std::min(repeat, 1.0f) - 0.05f) / 0.13571428f)), 6);
         const float tempo = dsp::bounded(bpm, 40.0f, 240.0f);
-        const auto g = std::clamp(static_cast<std::int32_t>(kRepeatSteps[zone] * rate_ * 15.0f / tempo), 64,
-                                  length_ - 1);
+        const auto g =
+            std::clamp(static_cast<std::int32_t>(kRepeatSteps[zone] * rate_ * 15.0f / tempo), 64, length_ - 1);
         if (!repeatActive_ || g != repeatLength_) {
             repeatActive_ = true;
             repeatLength_ = g;

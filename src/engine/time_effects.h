@@ -44,8 +44,8 @@ private:
     double readPosition_ = 0;
     dsp::Svf tapeLowPass_[2]{};
     float releaseGain_ = 0, releaseStep_ = 0;
-    float entryGain_ = 1;  // cross-fade from the live signal into an effect that starts
-    bool releaseUnder_ = false;  // a release goes on beneath an entry
+    float entryGain_ = 1;                       // cross-fade from the live signal into an effect that starts
+    bool releaseUnder_ = false;                 // a release goes on beneath an entry
     float releaseLeft_ = 0, releaseRight_ = 0;  // the output the release fades from
     float lastLeft_ = 0, lastRight_ = 0;
 };

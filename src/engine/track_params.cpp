@@ -6,10 +6,10 @@
 #include <cstring>
 #include <limits>
 
-#include "model/targets.h"
 #include "engine/engine_state.h"
 #include "engine/playback_modulation.h"
 #include "model/perceptual.h"
+#include "model/targets.h"
 #include "sound/macro_plan.h"
 #include "sound/macros.h"
 
@@ -127,7 +127,9 @@ void applyMacros(EngineState& s, int k) {
         }
         if (!present(v)) v = plan.value[i];
         pb.macroPlain[i] = v;
-        pb.macroLocked[i] = present(pb.macroTouch[i]) ? pb.macroTouch[i] : present(pb.macroLock[i]) ? pb.macroLock[i] : v;
+        pb.macroLocked[i] = present(pb.macroTouch[i])  ? pb.macroTouch[i]
+                            : present(pb.macroLock[i]) ? pb.macroLock[i]
+                                                       : v;
     }
 
     const int termCount = std::clamp(plan.termCount, 0, macros::kPlanCapacity);
@@ -141,8 +143,10 @@ void applyMacros(EngineState& s, int k) {
     for (int j = 0; j < termCount; ++j) {
         const macros::Plan::Term& term = plan.terms[j];
         if (term.entry >= entryCount || term.macro >= macroCount) continue;
-        plain[term.entry] += macros::travel(term.amount, term.amountDown, term.from, term.to, pb.macroPlain[term.macro]);
-        locked[term.entry] += macros::travel(term.amount, term.amountDown, term.from, term.to, pb.macroLocked[term.macro]);
+        plain[term.entry] +=
+            macros::travel(term.amount, term.amountDown, term.from, term.to, pb.macroPlain[term.macro]);
+        locked[term.entry] +=
+            macros::travel(term.amount, term.amountDown, term.from, term.to, pb.macroLocked[term.macro]);
     }
     bool moved = false;
     for (int j = 0; j < entryCount; ++j) moved = moved || plain[j] != 0 || locked[j] != 0;

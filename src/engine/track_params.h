@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "model/targets.h"
 #include "model/project.h"
+#include "model/targets.h"
 
 namespace kelvo {
 
@@ -21,8 +21,8 @@ constexpr std::uint64_t targetMask(Targets... targets) {
 // DRIVE, MOD_MIX, HIGHPASS, WIDTH, the MOD FX values, LOWPASS and CRUSH_BITS .. ROOM_MIX.
 inline constexpr std::uint64_t kTrackLevelTargets = [] {
     using T = automation::TrackTarget;
-    std::uint64_t mask = targetMask(T::LEVEL, T::PAN, T::SEND_1, T::SEND_2, T::DRIVE, T::MOD_MIX, T::HIGHPASS,
-                                    T::WIDTH, T::MOD_RATE, T::MOD_DEPTH, T::MOD_FEEDBACK, T::LOWPASS);
+    std::uint64_t mask = targetMask(T::LEVEL, T::PAN, T::SEND_1, T::SEND_2, T::DRIVE, T::MOD_MIX, T::HIGHPASS, T::WIDTH,
+                                    T::MOD_RATE, T::MOD_DEPTH, T::MOD_FEEDBACK, T::LOWPASS);
     for (int t = automation::targetNumber(T::CRUSH_BITS); t <= automation::targetNumber(T::ROOM_MIX); ++t)
         mask |= std::uint64_t(1) << t;
     return mask;
@@ -51,11 +51,11 @@ struct TrackEqBiquad {
 // identity filter. The strip runs the biquads while `active` is set.
 struct TrackEqSection {
     std::array<TrackEqBiquad, 3> bands{};  // low shelf, peak, high shelf
-    float lastLowDb = 0;              // gains and frequency the bands were designed for
+    float lastLowDb = 0;                   // gains and frequency the bands were designed for
     float lastMidDb = 0;
     float lastMidHz = 0;
     float lastHighDb = 0;
-    bool active = false;              // some gain is not 0 dB
+    bool active = false;  // some gain is not 0 dB
 };
 
 inline constexpr float kTrackEqLowHz = 110;

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/targets.h"
 #include "engine/engine_state.h"
 #include "engine/playback_modulation.h"
 #include "engine/playback_values.h"
 #include "model/names.h"
+#include "model/targets.h"
 
 namespace kelvo {
 
@@ -51,8 +51,10 @@ constexpr int kBoostII = int(PerformanceEffect::BOOST_II);
 constexpr int kWashout = int(PerformanceEffect::WASHOUT);
 
 // The MOD FX slot hands its type to the kernel as it is stored; the kernel plays above PHASER as OFF.
-static_assert(int(ModType::CHORUS) == int(dsp::ModFxType::CHORUS) && int(ModType::ENSEMBLE) == int(dsp::ModFxType::ENSEMBLE) &&
-              int(ModType::FLANGER) == int(dsp::ModFxType::FLANGER) && int(ModType::PHASER) == int(dsp::ModFxType::PHASER));
+static_assert(int(ModType::CHORUS) == int(dsp::ModFxType::CHORUS) &&
+              int(ModType::ENSEMBLE) == int(dsp::ModFxType::ENSEMBLE) &&
+              int(ModType::FLANGER) == int(dsp::ModFxType::FLANGER) &&
+              int(ModType::PHASER) == int(dsp::ModFxType::PHASER));
 
 constexpr int kControlInterval = 32;
 constexpr float kStripDamping = 1.706f;
@@ -367,8 +369,8 @@ void trackStripFrame(EngineState& s, int track) {
     }
 
     // 11. ROOM.
-    if (control && (played(s, track, kRoomSize) || played(s, track, kRoomDecay) ||
-                    played(s, track, kRoomDamp) || played(s, track, kRoomMix)))
+    if (control && (played(s, track, kRoomSize) || played(s, track, kRoomDecay) || played(s, track, kRoomDamp) ||
+                    played(s, track, kRoomMix)))
         setRoomInputs(strip.room, roomParams(s, track, tr));
     dsp::roomFrame(strip.room, L, R);
 

@@ -21,7 +21,7 @@ struct RoomInputs {
 
 // The state of one strip; lives as long as the Engine.
 struct TrackStrip {
-    float gain = 0;                  // smoothed strip gain
+    float gain = 0;                   // smoothed strip gain
     float panLeft = 0, panRight = 0;  // smoothed pan gains
     dsp::Svf highPass[2]{}, lowPass[2]{};
     float highPassHz = -1, lowPassHz = -1;  // cutoffs the filters were designed for
@@ -33,19 +33,19 @@ struct TrackStrip {
     dsp::Vinyl vinyl{};
     dsp::Room room{};
     float monoState = 0, monoHz = -1, monoCoef = 0;  // mono-bass lowpass of the side
-    float duck = 0;           // duck envelope 0..1
-    bool duckAttack = false;  // rising towards 1 after a trigger
-    float duckRelease = -1, duckFactor = 0;  // release time (s) the per-frame factor was made for
+    float duck = 0;                                  // duck envelope 0..1
+    bool duckAttack = false;                         // rising towards 1 after a trigger
+    float duckRelease = -1, duckFactor = 0;          // release time (s) the per-frame factor was made for
     std::int32_t silentFrames = 0;
     bool sleeping = false;
     float previousMono = 0;
     double toneSquares = 0, toneDiffs = 0;  // sums of mono² and of its first difference², for the tone estimate
-    float peak = 0;  // track peak, decaying
+    float peak = 0;                         // track peak, decaying
 };
 
 struct StripState {
     std::array<TrackStrip, kMaxTracks> strips;
-    std::uint32_t frameInCall = 0;  // frames of this render call the strips have run
+    std::uint32_t frameInCall = 0;    // frames of this render call the strips have run
     std::int32_t sleepLimit = 24000;  // floor(0.5 × rate) silent frames
 };
 
@@ -59,10 +59,10 @@ RoomInputs roomParams(const EngineState& s, int track, const Track& values);
 
 // Pure stages of the strip, per sample.
 float driveSample(float x, float amount, DriveType type);  // amount 0..1
-float crushBitsSample(float x, float bits);          // bits 0..1: steps of 2^-(16 - 14 bits)
+float crushBitsSample(float x, float bits);                // bits 0..1: steps of 2^-(16 - 14 bits)
 
 // Render thread only; never blocks or allocates.
-void prepareTrackStrips(EngineState& s);  // per-call strip values: track EQ, ROOM and mod effect parameters
+void prepareTrackStrips(EngineState& s);          // per-call strip values: track EQ, ROOM and mod effect parameters
 void trackStripFrame(EngineState& s, int track);  // adds the strip's output to the dry pair and the sends
 void triggerDuck(EngineState& s, int track);
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
-#include "model/targets.h"
 #include "engine/engine_state.h"
 #include "engine/playback_modulation.h"
 #include "model/registry.h"
+#include "model/targets.h"
 #include "sound/macros.h"
 
 namespace kelvo {
@@ -49,7 +49,8 @@ void stopToStart(EngineState& s) {
 PlaySpan sectionOf(const EngineState& s, std::int32_t step) {
     const Project& p = s.project();
     if (p.markerCount == 0) return PlaySpan{0, songEnd16(s)};
-    if (step < std::int64_t(p.markers[0].at)) return PlaySpan{0, std::max<std::int32_t>(std::int32_t(p.markers[0].at), 1)};
+    if (step < std::int64_t(p.markers[0].at))
+        return PlaySpan{0, std::max<std::int32_t>(std::int32_t(p.markers[0].at), 1)};
     int m = 0;
     while (m + 1 < p.markerCount && std::int64_t(p.markers[m + 1].at) <= step) ++m;
     return markerSection(s, m);
@@ -139,7 +140,8 @@ void takeProject(EngineState& s, int slot) {
     if (t.auditionRunning && t.auditionTrack >= count) releaseAudition(s);
     for (int track = count; track < kMaxTracks; ++track) {
         resetKeyStack(s, track);
-        for (RecordSlot& r : s.recordSlots[track]) r = RecordSlot{.open = false, .step = 0, .longest = 16, .velocity = 0, .start = 0};
+        for (RecordSlot& r : s.recordSlots[track])
+            r = RecordSlot{.open = false, .step = 0, .longest = 16, .velocity = 0, .start = 0};
     }
     for (Voice& v : s.voices)
         if (v.active && !v.released && v.track >= count) voiceRelease(s, v);
@@ -149,7 +151,8 @@ void takeProject(EngineState& s, int slot) {
         if (!v.active || !v.oneShotReleased) continue;
         const Track& track = after.tracks[std::clamp(v.track, 0, kMaxTracks - 1)];
         const bool stillOneShot = track.kind == std::uint8_t(TrackKind::MELODIC) &&
-                                  synthKindOf(track) == SynthKind::SAMPLER && sampleModeOf(track) == SampleMode::ONE_SHOT;
+                                  synthKindOf(track) == SynthKind::SAMPLER &&
+                                  sampleModeOf(track) == SampleMode::ONE_SHOT;
         if (!stillOneShot) voiceRelease(s, v);
     }
     s.laneCursors.fill(-1);
@@ -179,7 +182,8 @@ void applyTouch(EngineState& s, const Command& c) {
         } else if (target >= 176 && target <= 191) {
             const int m = target - 176;
             const macros::Plan& plan = s.plans[s.activeSlot][owner];
-            touches.macro[owner][m] = on && m < plan.macroCount ? macros::fromNormalized(plan.bipolar[m] != 0, value) : kNaN;
+            touches.macro[owner][m] =
+                on && m < plan.macroCount ? macros::fromNormalized(plan.bipolar[m] != 0, value) : kNaN;
         }
     } else if (owner >= 16 && owner <= 18 && target >= 64 && target <= 161) {
         const param::Info* row = automation::targetInfo(target);

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/targets.h"
 #include "engine/engine_state.h"
 #include "model/perceptual.h"
+#include "model/targets.h"
 #include "sound/macros.h"
 
 namespace kelvo {
@@ -28,7 +28,9 @@ bool macroLocked(const EngineState& s, const Voice& v, int target) {
     return (plan.targetMacros[target] & v.macroLockMask) != 0;
 }
 
-bool noteLocks(const Voice& v, int target) { return ((v.lockMask >> target) & 1) != 0 && present(v.lockValues[target]); }
+bool noteLocks(const Voice& v, int target) {
+    return ((v.lockMask >> target) & 1) != 0 && present(v.lockValues[target]);
+}
 
 // The Note's Lock moved by the track's summed Macro offset of the target.
 float lockWithOffset(const EngineState& s, const Voice& v, int target) {

@@ -1,8 +1,8 @@
 // The value of a track parameter for one voice: its Note's Locks, touches, Lanes and Macros.
 #pragma once
 
-#include "model/targets.h"
 #include "engine/voices.h"
+#include "model/targets.h"
 
 namespace kelvo {
 
@@ -10,8 +10,8 @@ struct EngineState;
 
 // Track targets the voices read.
 namespace voiceTarget {
-using automation::TrackTarget;
 using automation::targetNumber;
+using automation::TrackTarget;
 inline constexpr int kCutoff = targetNumber(TrackTarget::CUTOFF);
 inline constexpr int kResonance = targetNumber(TrackTarget::RESONANCE);
 inline constexpr int kFilterEnv = targetNumber(TrackTarget::FILTER_ENV);

@@ -142,9 +142,7 @@ void applyLfo(LfoSums& sums, LfoTarget target, float depth, float w) {
         case LfoTarget::ENGINE1:
         case LfoTarget::ENGINE2:
         case LfoTarget::ENGINE3:
-        case LfoTarget::ENGINE4:
-            sums.engine[int(target) - int(LfoTarget::ENGINE1)] += 0.5f * x;
-            break;
+        case LfoTarget::ENGINE4: sums.engine[int(target) - int(LfoTarget::ENGINE1)] += 0.5f * x; break;
         case LfoTarget::RESONANCE: sums.resonance += 0.5f * x; break;
         default: break;
     }
@@ -200,7 +198,8 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
     const float aim = std::isfinite(cutoff) ? std::clamp(cutoff, 20.0f, top) : (cutoff > 0 ? top : 20.0f);
     v.cutoff += 0.22f * (aim - v.cutoff);
 
-    const float resonance = std::clamp(finiteOr(paramFor(s, v, voiceTarget::kResonance, t.resonance), 0) + sums.resonance, 0.0f, 1.0f);
+    const float resonance =
+        std::clamp(finiteOr(paramFor(s, v, voiceTarget::kResonance, t.resonance), 0) + sums.resonance, 0.0f, 1.0f);
     const float f = std::clamp(v.cutoff, 10.0f, float(0.45 * rate));
     const float g = float(std::tan(M_PI * f / rate));
     // Both designs, so a filter type changed between two updates runs with valid coefficients.
@@ -217,7 +216,8 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
         v.filterReleaseFactor = boundFactor(float(std::exp(-5.0 / (rate * seconds(t.filterRelease, 0.25f)))));
     }
 
-    float semitones = finiteOr(paramFor(s, v, voiceTarget::kPitch, 0), 0) + sums.semitones + t.transpose + t.fine / 100.0f;
+    float semitones =
+        finiteOr(paramFor(s, v, voiceTarget::kPitch, 0), 0) + sums.semitones + t.transpose + t.fine / 100.0f;
     if (v.pitchEnvAmount != 0) {
         const double time = seconds(v.pitchEnvTime, 0.04f);
         semitones += v.pitchEnvAmount * float(std::exp(-secondsSinceStart(s, v) / time));
@@ -345,7 +345,8 @@ float tineKind(KindFrame& f) { return renderTine(kindState<TineState>(f), f.in, 
 
 float organKind(KindFrame& f) {
     OrganState& state = kindState<OrganState>(f);
-    const OrganSettings settings{.custom = f.t.drawbarCustom != 0, .drawbars = f.t.drawbars, .frames = f.s.transport.frames};
+    const OrganSettings settings{
+        .custom = f.t.drawbarCustom != 0, .drawbars = f.t.drawbars, .frames = f.s.transport.frames};
     return renderOrgan(state, settings, f.in, f.sine, f.v.phases.data(), f.v.noise, f.side);
 }
 
@@ -360,7 +361,9 @@ float swarmKind(KindFrame& f) {
     return m;
 }
 
-float voiceKind(KindFrame& f) { return renderVoiceEngine(kindState<VoiceEngineState>(f), f.in, f.sine, f.v.noise, f.side); }
+float voiceKind(KindFrame& f) {
+    return renderVoiceEngine(kindState<VoiceEngineState>(f), f.in, f.sine, f.v.noise, f.side);
+}
 
 float machineKind(KindFrame& f) { return renderMachine(kindState<MachineState>(f), f.in, f.sine, f.v.noise, f.side); }
 
@@ -375,7 +378,8 @@ float percKind(KindFrame& f) {
         tuning.transpose = f.t.transpose;
         const float decay = paramFor(s, v, voiceTarget::kDecay, f.t.decay);
         DrumVoice& dv = startScratch<DrumVoice>(v.drum);
-        setUpDrum(dv, percDrumFrame(f.in.engine, f.t.percModel, decay, v.pitch, f.t.transpose, v.velocity, v.noise, s.rate));
+        setUpDrum(
+            dv, percDrumFrame(f.in.engine, f.t.percModel, decay, v.pitch, f.t.transpose, v.velocity, v.noise, s.rate));
         v.usesDrumVoice = true;
         v.drumSetUp = true;
     }
@@ -389,8 +393,12 @@ float percKind(KindFrame& f) {
 
 float samplerKind(KindFrame& f) {
     SamplerState& state = kindState<SamplerState>(f);
-    const SamplerInput sampler{.slots = f.s.samples.data(), .hash = &f.t.sampleHash, .mode = sampleModeOf(f.t),
-                               .root = f.t.sampleRoot, .tune = f.t.sampleTune, .speed = f.t.sampleSpeed,
+    const SamplerInput sampler{.slots = f.s.samples.data(),
+                               .hash = &f.t.sampleHash,
+                               .mode = sampleModeOf(f.t),
+                               .root = f.t.sampleRoot,
+                               .tune = f.t.sampleTune,
+                               .speed = f.t.sampleSpeed,
                                .lofi = f.t.sampleLofi};
     const float m = renderSampler(state, f.in, sampler, f.side);
     // The sample host retires no slot a voice still reads.
@@ -427,8 +435,15 @@ const KindRow* kindRow(std::uint8_t kind) { return kind < kSynthKindCount ? &kKi
 
 float oscillate(EngineState& s, Voice& v, const Track& t, const OscillatorInput& in, float& side, bool& finished,
                 float& firstPhase) {
-    KindFrame f{.s = s, .v = v, .t = t, .in = in, .sine = s.sine.data(), .fresh = !v.scratchReady,
-                .side = side, .finished = finished, .firstPhase = firstPhase};
+    KindFrame f{.s = s,
+                .v = v,
+                .t = t,
+                .in = in,
+                .sine = s.sine.data(),
+                .fresh = !v.scratchReady,
+                .side = side,
+                .finished = finished,
+                .firstPhase = firstPhase};
     v.scratchReady = true;
     side = 0;
     firstPhase = v.phases[0];
@@ -501,8 +516,8 @@ PadMacroOffsets padMacroOffsets(const EngineState& s, int track, int pad) {
 DrumVoice& setUpPadVoice(EngineState& s, Voice& v, const Track& t, int track, int pad) {
     DrumFrame frame = padDrumFrame(t, pad, v.noteLocks, v.velocity, v.noise, s.rate);
     if (s.hasEffectiveTrack[track]) {
-        const DrumFrame stored = padDrumFrame(s.project().tracks[track], pad, v.noteLocks, v.velocity, v.noise,
-                                              s.rate, padMacroOffsets(s, track, pad));
+        const DrumFrame stored = padDrumFrame(s.project().tracks[track], pad, v.noteLocks, v.velocity, v.noise, s.rate,
+                                              padMacroOffsets(s, track, pad));
         frame.pitch = stored.pitch;
         frame.decay = stored.decay;
     }
@@ -524,9 +539,17 @@ void renderPadVoice(EngineState& s, Voice& v, float& mid, float& side) {
     DrumVoice& dv = v.drumSetUp ? scratchOf<DrumVoice>(v.drum) : setUpPadVoice(s, v, t, track, pad);
     applyDrumRequests(v, dv);
     v.padPan = t.drumPan[pad];
-    const PadInput in{.level = t.drumLevel[pad], .pan = v.padPan, .gate = t.drumGate[pad], .velocity = v.velocity,
-                      .playing = playing, .keyHeld = v.keyHeld, .released = v.released, .cut = v.cut,
-                      .fastStopped = v.fastStopped, .now = now, .endTime = v.endTime};
+    const PadInput in{.level = t.drumLevel[pad],
+                      .pan = v.padPan,
+                      .gate = t.drumGate[pad],
+                      .velocity = v.velocity,
+                      .playing = playing,
+                      .keyHeld = v.keyHeld,
+                      .released = v.released,
+                      .cut = v.cut,
+                      .fastStopped = v.fastStopped,
+                      .now = now,
+                      .endTime = v.endTime};
     const PadOutput out = renderPad(dv, in);
     if (out.gateReleased) voiceRelease(s, v);
     v.level = out.level;
@@ -580,7 +603,8 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     if (v.released && v.timbreStage != EnvStage::IDLE) v.timbreStage = EnvStage::RELEASE;
     timbreEnvelope(s, v, t);
 
-    if (voiceModeOf(t) != VoiceMode::POLY || v.parent >= 0) v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
+    if (voiceModeOf(t) != VoiceMode::POLY || v.parent >= 0)
+        v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
 
     if (v.glideSamples > 0) {
         v.glideFrequency *= v.glideRatio;

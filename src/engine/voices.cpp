@@ -6,10 +6,10 @@
 #include <cstring>
 #include <limits>
 
-#include "model/targets.h"
 #include "engine/engine_state.h"
 #include "engine/track_params.h"
 #include "engine/voice_params.h"
+#include "model/targets.h"
 #include "sound/macros.h"
 
 namespace kelvo {
@@ -113,9 +113,7 @@ void restartPhases(Voice& v) {
 }
 
 // Clears a voice to its idle values; the kind's state is started again at its first sample.
-void resetVoice(Voice& v) {
-    static_cast<VoiceCore&>(v) = VoiceCore{};
-}
+void resetVoice(Voice& v) { static_cast<VoiceCore&>(v) = VoiceCore{}; }
 
 // The one place the note paths reach the drum voice: a fade-out (choke 6 ms, audition stop 30 ms)
 // and a release (-60 dB in `seconds`), the faster winning; the drum voice kernel applies them.
@@ -144,10 +142,14 @@ void startUnison(EngineState& s, Voice& voice, const Track& t) {
     for (int i = 1; i < n; ++i) {
         Voice* member = nullptr;
         for (Voice& v : s.voices)
-            if (!v.active) { member = &v; break; }
+            if (!v.active) {
+                member = &v;
+                break;
+            }
         if (!member) {
             for (Voice& v : s.voices)
-                if (v.active && v.released && v.track == voice.track && (!member || v.level < member->level)) member = &v;
+                if (v.active && v.released && v.track == voice.track && (!member || v.level < member->level))
+                    member = &v;
         }
         if (!member) continue;
         const bool wasActive = member->active;
@@ -276,7 +278,8 @@ Voice& startVoice(EngineState& s, int track, const Note& note, bool live, double
         const int group = t.drumChoke[pad];
         if (group != 0) {
             for (Voice& v : s.voices) {
-                if (!v.active || !v.padVoice || v.track != track || t.drumChoke[v.pad & (kPadCount - 1)] != group) continue;
+                if (!v.active || !v.padVoice || v.track != track || t.drumChoke[v.pad & (kPadCount - 1)] != group)
+                    continue;
                 if (!v.released) voiceRelease(s, v);
                 v.cut = true;
                 fadeDrumVoice(v, 0.006);
@@ -351,7 +354,8 @@ Voice& startVoice(EngineState& s, int track, const Note& note, bool live, double
     if (!std::isfinite(v.pitchEnvAmount)) v.pitchEnvAmount = 0;
     v.pitchEnvTime = paramFor(s, v, voiceTarget::kPitchEnvTime, t.pitchEnvTime);
     const float semitones = paramFor(s, v, voiceTarget::kPitch, 0) + v.pitchEnvAmount + t.transpose + t.fine / 100.0f;
-    if (semitones != 0 && std::isfinite(semitones)) v.pitchFactor = v.pitchFactorTarget = std::exp2(std::clamp(semitones, -96.0f, 96.0f) / 12.0f);
+    if (semitones != 0 && std::isfinite(semitones))
+        v.pitchFactor = v.pitchFactorTarget = std::exp2(std::clamp(semitones, -96.0f, 96.0f) / 12.0f);
     v.usesDrumVoice = t.engine == std::uint8_t(SynthKind::PERC);
     if (t.unison >= 2) startUnison(s, v, t);
     return v;
@@ -610,6 +614,5 @@ void closeRecordSlot(EngineState& s, int track, int pitch) {
     const int length = std::clamp(int(std::lround(held * 256.0)), 1, 65535);
     writeRecorded(s, track, slot.step, pitch, slot.velocity, length);
 }
-
 
 }  // namespace kelvo

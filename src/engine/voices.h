@@ -55,10 +55,10 @@ const T& scratchOf(const Scratch<N>& scratch) {
 // Every field of a voice but the kernels' scratch. The default values are the idle values.
 struct VoiceCore {
     // What sounds.
-    std::uint8_t engineKind = 0;   // SynthKind rendering now; a Track change cross-fades
-    bool scratchReady = false;     // the engine kind's state has been started in the scratch
-    bool active = false;           // sounding
-    bool keyHeld = false;          // a live key holds it; no end time applies
+    std::uint8_t engineKind = 0;  // SynthKind rendering now; a Track change cross-fades
+    bool scratchReady = false;    // the engine kind's state has been started in the scratch
+    bool active = false;          // sounding
+    bool keyHeld = false;         // a live key holds it; no end time applies
     bool released = false;
     bool padVoice = false;         // plays a Pad of a Drums track
     bool oneShotReleased = false;  // a SAMPLER ONE-SHOT voice that plays on to its Sample's end
@@ -76,27 +76,27 @@ struct VoiceCore {
     std::uint64_t parentSerial = 0;
     std::uint64_t startFrame = 0;
     std::uint64_t releaseFrame = 0;
-    double endTime = 0;            // Song position (Steps) at which a sequenced note releases
+    double endTime = 0;  // Song position (Steps) at which a sequenced note releases
 
     // Levels and pitch.
-    float velocity = 0;            // 0..1; follows targetVelocity in mono modes and members
+    float velocity = 0;  // 0..1; follows targetVelocity in mono modes and members
     float targetVelocity = 0;
-    float level = 0;               // amplitude envelope 0..1
+    float level = 0;  // amplitude envelope 0..1
     float releaseLevel = 0;
-    float transient = 0;           // attack (positive) or decay (negative) transient
-    float frequency = 0;           // Hz
-    float targetFrequency = 0;     // Hz of the latest note
+    float transient = 0;        // attack (positive) or decay (negative) transient
+    float frequency = 0;        // Hz
+    float targetFrequency = 0;  // Hz of the latest note
     double glideFrequency = 0;
     double glideRatio = 1;
     std::uint32_t glideSamples = 0;
-    float pitchFactor = 1;         // smoothed 2^(semitones/12) of the PITCH offsets
+    float pitchFactor = 1;  // smoothed 2^(semitones/12) of the PITCH offsets
     float pitchFactorTarget = 1;
-    float pitchEnvAmount = 0;      // semitones, at the start
-    float pitchEnvTime = 0.04f;    // seconds, at the start
+    float pitchEnvAmount = 0;    // semitones, at the start
+    float pitchEnvTime = 0.04f;  // seconds, at the start
 
     // Envelopes.
-    float attackSeconds = -1;      // ATTACK the attack step was made for
-    float attackStep = 1;          // level per sample in the attack
+    float attackSeconds = -1;  // ATTACK the attack step was made for
+    float attackStep = 1;      // level per sample in the attack
     float decayFactor = 0.99f;
     float releaseFactor = 0.99f;
     float transientFactor = 0.99f;
@@ -110,17 +110,17 @@ struct VoiceCore {
     float filterReleaseFactor = 0.99f;
 
     // Engine.
-    std::array<float, 4> engineValues{0.5f, 0.5f, 0.5f, 0.5f};  // ENGINE 1..4, smoothed
-    std::array<float, 4> modOffsets{};                          // LFO offsets of the engine values
-    std::array<float, 4> workingValues{0.5f, 0.5f, 0.5f, 0.5f}; // E1..E4 the oscillator got last
-    std::array<float, 8> phases{};                              // oscillator phases 0..1
+    std::array<float, 4> engineValues{0.5f, 0.5f, 0.5f, 0.5f};   // ENGINE 1..4, smoothed
+    std::array<float, 4> modOffsets{};                           // LFO offsets of the engine values
+    std::array<float, 4> workingValues{0.5f, 0.5f, 0.5f, 0.5f};  // E1..E4 the oscillator got last
+    std::array<float, 8> phases{};                               // oscillator phases 0..1
     std::array<float, 2> sparePhases{0.0f, 0.13f};
     float subPhase = 0;
-    std::uint32_t noise = 12345;   // xorshift 13, 17, 5
+    std::uint32_t noise = 12345;  // xorshift 13, 17, 5
 
     // Filter (the Track filter; a Pad voice keeps its Pad filters in padFilters).
-    float cutoff = 1000;           // Hz, at most 0.42 x rate
-    float filterK = 1.4142135f;    // SVF damping
+    float cutoff = 1000;         // Hz, at most 0.42 x rate
+    float filterK = 1.4142135f;  // SVF damping
     float filterA1 = 0, filterA2 = 0, filterA3 = 0;
     float ladderG = 0, ladderG4 = 0, ladderK = 0, ladderNorm = 1;  // ladderNorm = 1 / (K G^4 + 1)
     std::array<float, 2> svfMid{}, svfSide{};
@@ -128,10 +128,10 @@ struct VoiceCore {
     float ladderSideOut = 0;
     std::array<std::array<float, 5>, 2> padFilters{};  // the Pad's high-pass and low-pass (drum voice)
     std::array<std::array<float, 2>, 2> padFilterStates{};
-    float padPan = 0;              // drumPan of the Pad
+    float padPan = 0;  // drumPan of the Pad
 
     // Control results.
-    std::int32_t controlCount = 0; // samples until the next control update
+    std::int32_t controlCount = 0;  // samples until the next control update
     float lfoCutoffOctaves = 0;
     float lfoResonance = 0;
     float lfoGain = 1;
@@ -149,13 +149,13 @@ struct VoiceCore {
 
     // Unison.
     float unisonRatio = 1;
-    float unisonPosition = 0;      // -1..1
+    float unisonPosition = 0;  // -1..1
     float unisonGain = 1;
 
     // Outputs and cross-fade.
-    float mid = 0, side = 0;       // last outputs
+    float mid = 0, side = 0;  // last outputs
     float midResidual = 0, sideResidual = 0;
-    std::int32_t crossFade = 0;    // samples left of the 64-sample cross-fade
+    std::int32_t crossFade = 0;  // samples left of the 64-sample cross-fade
 
     // Requests the drum voice applies: a release to -60 dB and a linear fade-out, each in seconds
     // (0 none; the faster wins).
@@ -178,7 +178,7 @@ struct Voice : VoiceCore {
 
 // Live keys of one track (RETRIGGER and LEGATO tracks use it) and its waiting sequenced note.
 struct KeyStack {
-    std::array<std::uint64_t, 128> stamp{};   // press order, 0 when up
+    std::array<std::uint64_t, 128> stamp{};  // press order, 0 when up
     std::array<std::uint8_t, 128> velocity{};
     Note pending{};
     double pendingEnd = 0;
@@ -188,17 +188,17 @@ struct KeyStack {
 // The note paths' own state beside the pool.
 struct VoicingState {
     std::array<KeyStack, kMaxTracks> keys{};
-    std::uint64_t keyStamp = 0;    // orders key presses
-    std::uint64_t serial = 0;      // counts every voice start
+    std::uint64_t keyStamp = 0;  // orders key presses
+    std::uint64_t serial = 0;    // counts every voice start
 };
 
 // A key's recording in progress (one per track and pitch).
 struct RecordSlot {
     bool open = false;
-    std::int32_t step = 0;        // Song step the note starts on
-    std::int32_t longest = 16;    // longest allowed length in Steps
+    std::int32_t step = 0;      // Song step the note starts on
+    std::int32_t longest = 16;  // longest allowed length in Steps
     std::int32_t velocity = 0;
-    double start = 0;             // Song position at the press
+    double start = 0;  // Song position at the press
 };
 
 // Puts the pool and the key stacks into their idle state. Main thread (state construction).

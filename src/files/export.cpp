@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/atomic_file.h"
 #include "files/offline_render.h"
+#include "platform/atomic_file.h"
 #include "platform/audio_encoder.h"
 
 namespace kelvo {
@@ -78,13 +78,13 @@ public:
     void open(uint32_t sampleRate, uint64_t totalFrames) override {
         platform::EncodedFormat encoded;
         switch (format_) {
-        case AudioFormat::AIFF:
-            if (totalFrames > kAiffMaxFrames) throw std::runtime_error("AIFF exceeds its 4 GiB size limit");
-            encoded = platform::EncodedFormat::Aiff;
-            break;
-        case AudioFormat::FLAC: encoded = platform::EncodedFormat::Flac; break;
-        case AudioFormat::AAC: encoded = platform::EncodedFormat::Aac; break;
-        default: throw std::runtime_error("Not an FFmpeg format");
+            case AudioFormat::AIFF:
+                if (totalFrames > kAiffMaxFrames) throw std::runtime_error("AIFF exceeds its 4 GiB size limit");
+                encoded = platform::EncodedFormat::Aiff;
+                break;
+            case AudioFormat::FLAC: encoded = platform::EncodedFormat::Flac; break;
+            case AudioFormat::AAC: encoded = platform::EncodedFormat::Aac; break;
+            default: throw std::runtime_error("Not an FFmpeg format");
         }
         file_.reset();
         output_.reset();
@@ -119,11 +119,11 @@ const AudioFormatInfo& audioFormatInfo(AudioFormat format) {
 
 std::unique_ptr<AudioSink> makeExportSink(const std::string& path, AudioFormat format) {
     switch (format) {
-    case AudioFormat::AIFF:
-    case AudioFormat::FLAC:
-    case AudioFormat::AAC: return std::make_unique<ExtAudioSink>(path, format);
-    case AudioFormat::MP3: return std::make_unique<Mp3Sink>(path);
-    default: return nullptr;
+        case AudioFormat::AIFF:
+        case AudioFormat::FLAC:
+        case AudioFormat::AAC: return std::make_unique<ExtAudioSink>(path, format);
+        case AudioFormat::MP3: return std::make_unique<Mp3Sink>(path);
+        default: return nullptr;
     }
 }
 

@@ -19,14 +19,12 @@ locale_t cLocale() {
     return locale;
 }
 
-bool isSpace(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Every byte strtod may take: signs, digits, the point, exponents, hex digits, inf, nan(...).
 bool isNumberByte(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' ||
-           c == '-' || c == '.' || c == '(' || c == ')' || c == '_';
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' || c == '-' ||
+           c == '.' || c == '(' || c == ')' || c == '_';
 }
 
 int hexDigit(char c) {
@@ -81,10 +79,8 @@ Json* Json::find(std::string_view key) {
 }
 
 Json& Json::set(std::string key, Json value) {
-    if (Json* existing = find(key))
-        *existing = std::move(value);
-    else
-        members.emplace_back(std::move(key), std::move(value));
+    if (Json* existing = find(key)) *existing = std::move(value);
+    else members.emplace_back(std::move(key), std::move(value));
     return *this;
 }
 

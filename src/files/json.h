@@ -23,7 +23,7 @@ struct Json {
 
     Kind kind = Null;
     double number = 0;
-    std::string text;        // UTF-8 by convention; never checked
+    std::string text;  // UTF-8 by convention; never checked
     bool boolean = false;
     bool fromFloat = false;  // made from a 32-bit float: written with the fewest digits of a float
     std::vector<Json> items;
@@ -35,14 +35,21 @@ struct Json {
     Json(double v) : kind(Number), number(v) {}
     Json(float v) : kind(Number), number(v), fromFloat(true) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    Json(T v) : kind(Number), number(static_cast<double>(v)) {}
+    requires(!std::same_as<T, bool>) Json(T v) : kind(Number), number(static_cast<double>(v)) {}
     Json(std::string s) : kind(String), text(std::move(s)) {}
     Json(std::string_view s) : kind(String), text(s) {}
     Json(const char* s) : kind(String), text(s) {}
 
-    static Json array() { Json j; j.kind = Array; return j; }
-    static Json object() { Json j; j.kind = Object; return j; }
+    static Json array() {
+        Json j;
+        j.kind = Array;
+        return j;
+    }
+    static Json object() {
+        Json j;
+        j.kind = Object;
+        return j;
+    }
 
     bool isNull() const { return kind == Null; }
     bool isNumber() const { return kind == Number; }
@@ -70,12 +77,10 @@ struct Json {
 
 // The value when it is finite, whole and within [min, max]; none otherwise (NaN and infinity
 // included), so no caller converts an unrepresentable double to an integer.
-std::optional<std::int64_t> wholeNumber(double v,
-                                        std::int64_t min = std::numeric_limits<std::int64_t>::min(),
+std::optional<std::int64_t> wholeNumber(double v, std::int64_t min = std::numeric_limits<std::int64_t>::min(),
                                         std::int64_t max = std::numeric_limits<std::int64_t>::max());
 // The value truncated toward zero when it is finite and the result lies within [min, max].
-std::optional<std::int64_t> truncatedNumber(double v,
-                                            std::int64_t min = std::numeric_limits<std::int64_t>::min(),
+std::optional<std::int64_t> truncatedNumber(double v, std::int64_t min = std::numeric_limits<std::int64_t>::min(),
                                             std::int64_t max = std::numeric_limits<std::int64_t>::max());
 
 // Reads JSON from a borrowed text; errors are runtime errors ending in " at line L, column C".

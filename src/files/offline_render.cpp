@@ -108,7 +108,8 @@ void WavSink::write(const float* left, const float* right, std::uint32_t frames)
             }
         }
         const std::size_t bytes = std::size_t(n) * 6;
-        if (std::fwrite(buffer_.data(), 1, bytes, out_->file()) != bytes) throw std::runtime_error("Output write failed");
+        if (std::fwrite(buffer_.data(), 1, bytes, out_->file()) != bytes)
+            throw std::runtime_error("Output write failed");
         left += n;
         right += n;
         frames -= n;

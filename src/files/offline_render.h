@@ -7,8 +7,8 @@
 #include <string>
 
 #include "files/audio_sink.h"
-#include "platform/atomic_file.h"
 #include "model/project.h"
+#include "platform/atomic_file.h"
 
 namespace kelvo {
 

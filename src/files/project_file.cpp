@@ -11,12 +11,12 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/atomic_file.h"
 #include "files/crc32.h"
 #include "model/arena.h"
 #include "model/names.h"
 #include "model/registry.h"
 #include "model/validate.h"
+#include "platform/atomic_file.h"
 
 namespace kelvo {
 namespace {
@@ -347,7 +347,8 @@ std::vector<std::uint8_t> readFile(const std::string& path) {
     std::array<std::uint8_t, 4096> chunk;
     for (;;) {
         const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), f);
-        if (bytes.size() + n > kProjectSizeLimit) throw std::runtime_error("Project exceeds " + std::to_string(kProjectSizeLimit >> 20) + " MiB limit");
+        if (bytes.size() + n > kProjectSizeLimit)
+            throw std::runtime_error("Project exceeds " + std::to_string(kProjectSizeLimit >> 20) + " MiB limit");
         bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
         if (n < chunk.size()) break;
     }

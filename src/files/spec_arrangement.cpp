@@ -6,11 +6,11 @@
 #include <cmath>
 #include <string>
 
-#include "model/targets.h"
 #include "files/spec_error.h"
 #include "files/spec_write.h"
 #include "model/arena.h"
 #include "model/registry.h"
+#include "model/targets.h"
 #include "sound/macros.h"
 
 namespace kelvo::spec {
@@ -121,7 +121,8 @@ json::Json patternJson(const Project& project, const Pattern& pattern) {
             }
         }
         if (stored.slot < kSlotsPerStep) image.notes[stored.slot] = stored.note;
-        notes.append(noteJson(project, pattern.track, stored.step, stored.note, stored.slot == placed ? -1 : stored.slot));
+        notes.append(
+            noteJson(project, pattern.track, stored.step, stored.note, stored.slot == placed ? -1 : stored.slot));
     }
     if (!notes.items.empty()) entry.set("notes", std::move(notes));
     return entry;
@@ -132,7 +133,8 @@ double unitToValue01(int code, bool drums, const Track* track, double value) {
         const int m = code - kFirstMacroCode;
         const bool bipolar = track != nullptr && m < track->macroCount && track->macros[m].bipolar != 0;
         if (!(value <= 1 && value >= (bipolar ? -1 : 0))) {
-            throw Error("out_of_range", std::string("A Macro's value is ") + (bipolar ? "-1..1 (bipolar)" : "0..1"), "");
+            throw Error("out_of_range", std::string("A Macro's value is ") + (bipolar ? "-1..1 (bipolar)" : "0..1"),
+                        "");
         }
         return macros::toNormalized(bipolar, static_cast<float>(value));
     }
@@ -141,7 +143,8 @@ double unitToValue01(int code, bool drums, const Track* track, double value) {
         return (value + 24) / 48;
     }
     if (code == kDecayCode && drums) {
-        if (!(value >= 0 && value <= 1)) throw Error("out_of_range", "A hit's DECAY lock is 0..1 (its Pad's decay)", "");
+        if (!(value >= 0 && value <= 1))
+            throw Error("out_of_range", "A hit's DECAY lock is 0..1 (its Pad's decay)", "");
         return value;
     }
     const param::Info* row = code >= 1 ? automation::targetInfo(code - 1) : nullptr;
@@ -153,8 +156,8 @@ double unitToValue01(int code, bool drums, const Track* track, double value) {
         const char* name = automation::targetName(code - 1);
         std::string hint = "Range " + json::numberText(true, row->min) + ".." + json::numberText(true, row->max);
         if (row->unit[0] != '\0') hint += std::string(" ") + row->unit;
-        throw Error("out_of_range", std::string("Out of range: ") + (name ? name : "") + "=" + json::numberText(false, value),
-                    hint);
+        throw Error("out_of_range",
+                    std::string("Out of range: ") + (name ? name : "") + "=" + json::numberText(false, value), hint);
     }
     return param::toNormalized(*row, v);
 }
@@ -170,7 +173,8 @@ void lockValueJson(json::Json& entry, const Lock& lock, const Track& track) {
         x = json::Json(roundTo(p, 10000));
     } else if (code >= kFirstMacroCode && code <= kLastMacroCode && code - kFirstMacroCode < track.macroCount) {
         // A Macro value is a float; written as one so it reads back as the same float.
-        x = json::Json(macros::fromNormalized(track.macros[code - kFirstMacroCode].bipolar != 0, static_cast<float>(p)));
+        x = json::Json(
+            macros::fromNormalized(track.macros[code - kFirstMacroCode].bipolar != 0, static_cast<float>(p)));
     } else if (const param::Info* row = code >= 1 ? automation::targetInfo(code - 1) : nullptr) {
         const float v = param::fromNormalized(*row, static_cast<float>(p));
         const bool continuous = row->curve == param::Curve::LINEAR || row->curve == param::Curve::LOG;

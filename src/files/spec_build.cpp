@@ -14,17 +14,17 @@
 #include "model/arena.h"
 #include "model/canonical.h"
 #include "model/names.h"
-#include "sound/new_song.h"
 #include "model/registry.h"
 #include "sound/factory_presets.h"
+#include "sound/new_song.h"
 #include "sound/pins.h"
 
 namespace kelvo::spec {
 
 namespace {
 
-constexpr const char* kTopKeys[] = {"name",    "project", "tracks", "pads",  "patterns",    "clips",
-                                    "lanes",   "master",  "markers", "buses", "clip_offset", "base"};
+constexpr const char* kTopKeys[] = {"name",  "project", "tracks",  "pads",  "patterns",    "clips",
+                                    "lanes", "master",  "markers", "buses", "clip_offset", "base"};
 constexpr const char* kClipKeys[] = {"track", "at", "length", "pattern", "offset", "repeats"};
 constexpr const char* kMarkerKeys[] = {"at", "name"};
 constexpr const char* kBusKeys[] = {"bus", "pins"};
@@ -76,7 +76,8 @@ void readClips(Project& project, const json::Json& value) {
                         .offset = static_cast<std::uint16_t>(from),
                         .reserved2 = 0};
         if (!addClip(project, clip))
-            throw Error("invalid_spec", "Clip at " + num(at) + " on track " + num(track) + " overlaps another clip of the track",
+            throw Error("invalid_spec",
+                        "Clip at " + num(at) + " on track " + num(track) + " overlaps another clip of the track",
                         "Clips of one track never overlap");
     }
 }
@@ -89,7 +90,8 @@ void checkEveryPatternHasClip(const Project& project) {
         for (int c = 0; c < project.clipCount && !played; ++c)
             played = project.clips[c].track == pattern.track && project.clips[c].pattern == pattern.id;
         if (!played)
-            throw Error("invalid_spec", "Pattern " + num(pattern.id) + " of track " + num(pattern.track) + " has no clip",
+            throw Error("invalid_spec",
+                        "Pattern " + num(pattern.id) + " of track " + num(pattern.track) + " has no clip",
                         "Every pattern needs a clip (a pattern no clip plays is gone)");
     }
 }
@@ -127,11 +129,11 @@ void readBuses(Project& project, const json::Json& value) {
         pins::Keys keys;
         for (const json::Json& item : pinList->items) {
             if (!item.isString() || !pins::validBus(project, bus, item.text))
-                throw Error("invalid_spec",
-                            "Pin " + (item.isString() ? item.text : std::string("?")) + " is not a value of bus " +
-                                busKey(bus),
-                            "A Send effect pins its own effect's values and RETURN; the Master its LEVEL, COMP, "
-                            "RELEASE, SATURATE, CEILING and EQ bands");
+                throw Error(
+                    "invalid_spec",
+                    "Pin " + (item.isString() ? item.text : std::string("?")) + " is not a value of bus " + busKey(bus),
+                    "A Send effect pins its own effect's values and RETURN; the Master its LEVEL, COMP, "
+                    "RELEASE, SATURATE, CEILING and EQ bands");
             keys.push_back(item.text);
         }
         if (keys.size() > static_cast<std::size_t>(kMaxPins))

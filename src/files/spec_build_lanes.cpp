@@ -5,13 +5,13 @@
 #include <limits>
 
 #include "edit/lane_points.h"
-#include "model/targets.h"
 #include "files/spec_build_patterns.h"
 #include "files/spec_build_tracks.h"
 #include "files/spec_error.h"
 #include "files/spec_read.h"
 #include "files/spec_write.h"
 #include "model/arena.h"
+#include "model/targets.h"
 #include "sound/macros.h"
 
 namespace kelvo::spec {
@@ -57,7 +57,8 @@ int readBus(const json::Json& value) {
 std::vector<std::string> targetNames(bool master) {
     std::vector<std::string> names;
     if (master) {
-        for (int e = 0; e < automation::kPerformanceEffectCount; ++e) names.emplace_back(automation::performanceEffectName(e));
+        for (int e = 0; e < automation::kPerformanceEffectCount; ++e)
+            names.emplace_back(automation::performanceEffectName(e));
     } else {
         for (int t = 0; t < automation::kTrackTargetCount; ++t) names.emplace_back(automation::targetName(t));
     }
@@ -67,8 +68,9 @@ std::vector<std::string> targetNames(bool master) {
 int resolveTarget(const json::Json& value, bool master, bool bus, const Track* track, int busIndex) {
     if (value.isNull()) return 0;
     if (!value.isString()) {
-        const int last = bus ? automation::kLastBusTarget : master ? automation::kPerformanceEffectCount - 1
-                                                                   : automation::kTrackTargetCount - 1;
+        const int last = bus      ? automation::kLastBusTarget
+                         : master ? automation::kPerformanceEffectCount - 1
+                                  : automation::kTrackTargetCount - 1;
         return readInt(value, "target", bus ? automation::kFirstMasterTarget : 0, last) + 1;
     }
     const std::string name = upperAscii(value.text);

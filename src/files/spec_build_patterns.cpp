@@ -7,20 +7,20 @@
 #include <string>
 #include <tuple>
 
-#include "model/targets.h"
 #include "files/spec_arrangement.h"
 #include "files/spec_build_lanes.h"
 #include "files/spec_error.h"
 #include "files/spec_read.h"
 #include "model/arena.h"
+#include "model/targets.h"
 
 namespace kelvo::spec {
 
 namespace {
 
 constexpr const char* kPatternKeys[] = {"track", "id", "length", "notes", "locks"};
-constexpr const char* kNoteKeys[] = {"step",   "pitch",  "pad",    "velocity", "length", "nudge",
-                                     "slide",  "accent", "ratchet", "chance",  "locks",  "slot"};
+constexpr const char* kNoteKeys[] = {"step",  "pitch",  "pad",     "velocity", "length", "nudge",
+                                     "slide", "accent", "ratchet", "chance",   "locks",  "slot"};
 constexpr const char* kNoteLockKeys[] = {"target", "value", "value01"};
 constexpr const char* kPatternLockKeys[] = {"step", "target", "value", "value01", "pitch", "pad"};
 
@@ -43,9 +43,7 @@ std::uint8_t packFlags(int bits, int chance) {
     return static_cast<std::uint8_t>((bits | (std::clamp(chance, 1, 16) << 4)) & 0xFF);
 }
 
-std::string where(int track, int step) {
-    return "track " + std::to_string(track) + " step " + std::to_string(step);
-}
+std::string where(int track, int step) { return "track " + std::to_string(track) + " step " + std::to_string(step); }
 
 void place(Project& project, PatternEntry& entry, int step, const Note& note, int slot) {
     const bool drums = isDrums(project, entry.track);
@@ -59,12 +57,11 @@ void place(Project& project, PatternEntry& entry, int step, const Note& note, in
         } else {
             for (int i = 0; i < kSlotsPerStep && slot < 0; ++i)
                 if (slots[i].velocity == 0 || slots[i].pitch == note.pitch) slot = i;
-            if (slot < 0)
-                throw Error("invalid_spec", "More than eight notes start on " + where(entry.track, step), "");
+            if (slot < 0) throw Error("invalid_spec", "More than eight notes start on " + where(entry.track, step), "");
         }
     } else if (slots[slot].velocity != 0) {
-        throw Error("invalid_spec", "Note slot " + std::to_string(slot) + " on " + where(entry.track, step) + " is taken",
-                    "");
+        throw Error("invalid_spec",
+                    "Note slot " + std::to_string(slot) + " on " + where(entry.track, step) + " is taken", "");
     }
     slots[slot] = note;
 }
@@ -144,7 +141,8 @@ void readNoteObject(Project& project, PatternEntry& entry, const json::Json& val
 bool addPattern(Project& project, int track, int id, int length) {
     if (patternIndex(project, track, id) >= 0) return false;
     const int count = project.patternCount;
-    if (count >= kMaxPatterns) throw Error("invalid_spec", "Too many Patterns", "A Project holds " + std::to_string(kMaxPatterns));
+    if (count >= kMaxPatterns)
+        throw Error("invalid_spec", "Too many Patterns", "A Project holds " + std::to_string(kMaxPatterns));
     int at = 0;
     while (at < count && (project.patterns[at].track < track ||
                           (project.patterns[at].track == track && project.patterns[at].id < id)))
@@ -229,8 +227,7 @@ void readPatternLock(Project& project, PatternEntry& entry, const json::Json& va
     double value01 = 0;
     int filter = -1;
     if (value.isArray()) {
-        if (value.items.size() != 3)
-            throw Error("invalid_spec", "A lock array is [step, \"TARGET\", value01]", "");
+        if (value.items.size() != 3) throw Error("invalid_spec", "A lock array is [step, \"TARGET\", value01]", "");
         step = readInt(value.items[0], "lock step", 0, 1023);
         code = resolveTarget(value.items[1], false, false, &project.tracks[track], -1);
         value01 = std::clamp(value.items[2].asNumber(), 0.0, 1.0);
@@ -269,9 +266,9 @@ void readPatterns(Project& project, const json::Json& value) {
         const json::Json* length = item.find("length");
         const int steps = length ? readInt(*length, "pattern length (steps)", 1, kMaxPatternLength) : 16;
         if (!addPattern(project, entry.track, entry.id, steps))
-            throw Error("invalid_spec", "Track " + std::to_string(entry.track) + " has two patterns with id " +
-                                            std::to_string(entry.id),
-                        "");
+            throw Error(
+                "invalid_spec",
+                "Track " + std::to_string(entry.track) + " has two patterns with id " + std::to_string(entry.id), "");
         if (const json::Json* notes = item.find("notes")) {
             if (!notes->isArray()) throw Error("invalid_spec", "A pattern's \"notes\" is an array", "");
             for (const json::Json& note : notes->items) readNote(project, entry, note);

@@ -15,9 +15,9 @@
 #include "model/arena.h"
 #include "model/defaults.h"
 #include "model/names.h"
-#include "sound/new_song.h"
 #include "sound/factory_presets.h"
 #include "sound/macros.h"
+#include "sound/new_song.h"
 #include "sound/pins.h"
 #include "sound/sendfx.h"
 
@@ -203,9 +203,11 @@ float readOption(const param::Info& row, const json::Json& value) {
             }
             std::string hint = didYouMean(value.text, std::span<const std::string_view>(names));
             if (!hint.empty()) hint += " ";
-            throw Error("unknown_option", "Unknown option '" + value.text + "' for " + row.key, hint + "Options: " + list);
+            throw Error("unknown_option", "Unknown option '" + value.text + "' for " + row.key,
+                        hint + "Options: " + list);
         }
-        throw Error("invalid_spec", std::string(row.key) + " takes a number, not \"" + value.text + "\"", rangeText(row));
+        throw Error("invalid_spec", std::string(row.key) + " takes a number, not \"" + value.text + "\"",
+                    rangeText(row));
     }
     throw Error("invalid_spec", std::string("Expected a number or option for ") + row.key, "");
 }
@@ -267,7 +269,8 @@ void readTrack(Project& project, const json::Json& entry, bool v5) {
         if (!v->isString()) throw Error("invalid_spec", "A track name is a string", "");
         setName(track.name, v->text);
     }
-    if (const json::Json* v = entry.find("origin")) track.origin = static_cast<std::uint8_t>(readInt(*v, "origin", 0, 255));
+    if (const json::Json* v = entry.find("origin"))
+        track.origin = static_cast<std::uint8_t>(readInt(*v, "origin", 0, 255));
     if (const json::Json* v = entry.find("engine_defaults")) {
         const std::uint8_t engine = byteOf(readOption(rowOf("engine"), *v));
         setSynthKind(track, static_cast<SynthKind>(engine));

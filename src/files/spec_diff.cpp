@@ -60,22 +60,22 @@ void compareParameters(json::Json& changes, const Project& before, const Project
     for (int i = 0; i < param::count(); ++i) {
         const param::Info& row = param::info(i);
         switch (row.scope) {
-        case param::Scope::PROJECT:
-            compareRow(changes, row, before, after, 0, 0, std::string("project.") + row.key);
-            break;
-        case param::Scope::TRACK:
-            for (int t = 0; t < kMaxTracks; ++t) {
-                compareRow(changes, row, before, after, t, 0, "tracks[" + std::to_string(t) + "]." + row.key);
-            }
-            break;
-        case param::Scope::PAD:
-            for (int t = 0; t < kMaxTracks; ++t) {
-                for (int pad = 0; pad < kPadCount; ++pad) {
-                    compareRow(changes, row, before, after, t, pad,
-                               "tracks[" + std::to_string(t) + "].pads[" + std::to_string(pad) + "]." + row.key);
+            case param::Scope::PROJECT:
+                compareRow(changes, row, before, after, 0, 0, std::string("project.") + row.key);
+                break;
+            case param::Scope::TRACK:
+                for (int t = 0; t < kMaxTracks; ++t) {
+                    compareRow(changes, row, before, after, t, 0, "tracks[" + std::to_string(t) + "]." + row.key);
                 }
-            }
-            break;
+                break;
+            case param::Scope::PAD:
+                for (int t = 0; t < kMaxTracks; ++t) {
+                    for (int pad = 0; pad < kPadCount; ++pad) {
+                        compareRow(changes, row, before, after, t, pad,
+                                   "tracks[" + std::to_string(t) + "].pads[" + std::to_string(pad) + "]." + row.key);
+                    }
+                }
+                break;
         }
     }
 }
@@ -86,7 +86,8 @@ void compareTracks(json::Json& changes, const Project& before, const Project& af
         const Track& b = after.tracks[t];
         const std::string prefix = "tracks[" + std::to_string(t) + "].";
         if (a.name != b.name) addChange(changes, prefix + "name", nameText(a.name), nameText(b.name));
-        if (a.origin != b.origin) addChange(changes, prefix + "origin", static_cast<int>(a.origin), static_cast<int>(b.origin));
+        if (a.origin != b.origin)
+            addChange(changes, prefix + "origin", static_cast<int>(a.origin), static_cast<int>(b.origin));
         if (a.presetName != b.presetName) {
             addChange(changes, prefix + "preset", nameText(a.presetName), nameText(b.presetName));
         }
@@ -131,7 +132,8 @@ void comparePatterns(json::Json& changes, const Project& before, const Project& 
             continue;
         }
         const std::string path = patternPath(track, id);
-        if (a->length != b->length) addChange(changes, path + ".length", static_cast<int>(a->length), static_cast<int>(b->length));
+        if (a->length != b->length)
+            addChange(changes, path + ".length", static_cast<int>(a->length), static_cast<int>(b->length));
         const int steps = std::max(patternExtent(before, track, id), patternExtent(after, track, id));
         for (int step = 0; step < steps; ++step) {
             const Step sa = stepAt(before, track, id, step);

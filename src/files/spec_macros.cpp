@@ -56,7 +56,8 @@ const param::Info& readTargetRow(const Track& track, const std::string& key, con
         const param::Info& row = param::info(i);
         if (macros::targetable(row, kind, engine)) candidates.emplace_back(row.key);
     }
-    throw Error("unknown_parameter", "Unknown parameter " + key + " in Macro " + macroName, didYouMean(key, candidates));
+    throw Error("unknown_parameter", "Unknown parameter " + key + " in Macro " + macroName,
+                didYouMean(key, candidates));
 }
 
 void readTarget(Project& project, int track, int macro, bool bipolar, const std::string& macroName,
@@ -107,15 +108,17 @@ void readMacros(Project& project, int track, const json::Json& value) {
         double v = 0;
         if (const json::Json* given = entry.find("value")) v = given->asNumber();
         if (!(v <= 1 && v >= (bipolar ? -1 : 0))) {
-            const std::string shown = std::fabs(v) <= FLT_MAX ? json::numberText(true, static_cast<float>(v))
-                                                              : json::numberText(false, v);
+            const std::string shown =
+                std::fabs(v) <= FLT_MAX ? json::numberText(true, static_cast<float>(v)) : json::numberText(false, v);
             throw Error("out_of_range",
-                        "Macro " + name.text + " = " + shown + (bipolar ? " is outside -1..1" : " is outside 0..1"), "");
+                        "Macro " + name.text + " = " + shown + (bipolar ? " is outside -1..1" : " is outside 0..1"),
+                        "");
         }
         std::string message;
         const int macro = macros::add(project, track, name.text, bipolar, static_cast<float>(v), message);
         if (macro < 0) {
-            throw Error("invalid_spec", message, "Macro names are single words, unique in the sound, not a parameter key");
+            throw Error("invalid_spec", message,
+                        "Macro names are single words, unique in the sound, not a parameter key");
         }
         const json::Json* targets = entry.find("targets");
         if (targets == nullptr) continue;

@@ -34,8 +34,7 @@ const json::Json& member(const json::Json& object, std::string_view key, std::st
 }
 
 std::int32_t readInt(const json::Json& value, std::string_view label, std::int32_t min, std::int32_t max) {
-    if (!value.isNumber() && !value.isBool())
-        throw Error("invalid_spec", std::string(label) + " must be a number", "");
+    if (!value.isNumber() && !value.isBool()) throw Error("invalid_spec", std::string(label) + " must be a number", "");
     const double v = value.asNumber();
     // NaN fails every comparison, so it is refused here too.
     if (!(v >= min && v <= max && v == std::floor(v)))

@@ -20,7 +20,9 @@ bool pinsDiffer(const Track& a, const Track& b) {
     return (a.ownPins != 0) != (b.ownPins != 0) || pins::keys(a) != pins::keys(b);
 }
 
-bool samplesDiffer(const Track& a, const Track& b) { return a.sampleHash != b.sampleHash || a.sampleName != b.sampleName; }
+bool samplesDiffer(const Track& a, const Track& b) {
+    return a.sampleHash != b.sampleHash || a.sampleName != b.sampleName;
+}
 
 bool macrosDiffer(const Track& a, const Track& b) {
     return a.macroCount != b.macroCount || std::memcmp(a.macros.data(), b.macros.data(), sizeof a.macros) != 0;
@@ -119,7 +121,8 @@ int trackDifferences(const Project& a, const Project& b, int track) {
         if (row.scope == param::Scope::TRACK) {
             score += !sameBits(row.get(a, track, 0), row.get(b, track, 0));
         } else if (row.scope == param::Scope::PAD) {
-            for (int pad = 0; pad < kPadCount; ++pad) score += !sameBits(row.get(a, track, pad), row.get(b, track, pad));
+            for (int pad = 0; pad < kPadCount; ++pad)
+                score += !sameBits(row.get(a, track, pad), row.get(b, track, pad));
         }
     }
     const Track& ta = a.tracks[track];

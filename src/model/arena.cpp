@@ -31,18 +31,17 @@ PatternNote emptyNote() { return PatternNote{}; }
 int patternLowerBound(const Project& p, int track, int id) {
     const Pattern* begin = p.patterns.data();
     const Pattern* end = begin + patternsInUse(p);
-    const Pattern* it = std::lower_bound(begin, end, std::pair<int, int>(track, id),
-                                         [](const Pattern& a, const std::pair<int, int>& key) {
-                                             return std::pair<int, int>(a.track, a.id) < key;
-                                         });
+    const Pattern* it = std::lower_bound(
+        begin, end, std::pair<int, int>(track, id),
+        [](const Pattern& a, const std::pair<int, int>& key) { return std::pair<int, int>(a.track, a.id) < key; });
     return static_cast<int>(it - begin);
 }
 
 int noteLowerBound(const Project& p, std::uint64_t key) {
     const PatternNote* begin = p.notes.data();
     const PatternNote* end = begin + notesInUse(p);
-    const PatternNote* it = std::lower_bound(
-        begin, end, key, [](const PatternNote& a, std::uint64_t k) { return noteKey(a) < k; });
+    const PatternNote* it =
+        std::lower_bound(begin, end, key, [](const PatternNote& a, std::uint64_t k) { return noteKey(a) < k; });
     return static_cast<int>(it - begin);
 }
 
@@ -192,10 +191,8 @@ int freePatternId(const Project& p, int track) {
     if (!validTrack(track)) return next;
     int count = patternsInUse(p);
     for (int i = patternLowerBound(p, track, 0); i < count && p.patterns[i].track == track; ++i) {
-        if (p.patterns[i].id == next)
-            ++next;
-        else if (p.patterns[i].id > next)
-            break;
+        if (p.patterns[i].id == next) ++next;
+        else if (p.patterns[i].id > next) break;
     }
     return next;
 }
@@ -423,15 +420,20 @@ int clonePattern(Project& p, int track, int id) {
 
     std::uint16_t length = std::min<std::uint16_t>(p.patterns[source].length, kMaxPatternLength);
     int newId = freePatternId(p, track);
-    insertPattern(p, Pattern{.track = static_cast<std::uint8_t>(track), .isFront = 0,
-                             .id = static_cast<std::uint16_t>(newId), .length = length, .front = 0});
+    insertPattern(p, Pattern{.track = static_cast<std::uint8_t>(track),
+                             .isFront = 0,
+                             .id = static_cast<std::uint16_t>(newId),
+                             .length = length,
+                             .front = 0});
     copyNotes(p, track, id, newId);
     if (frontIndex >= 0) {
-        std::uint16_t frontLength = std::min<std::uint16_t>(existingPattern(p, track, front).length,
-                                                            kMaxPatternLength);
+        std::uint16_t frontLength = std::min<std::uint16_t>(existingPattern(p, track, front).length, kMaxPatternLength);
         int frontId = freePatternId(p, track);
-        insertPattern(p, Pattern{.track = static_cast<std::uint8_t>(track), .isFront = 1,
-                                 .id = static_cast<std::uint16_t>(frontId), .length = frontLength, .front = 0});
+        insertPattern(p, Pattern{.track = static_cast<std::uint8_t>(track),
+                                 .isFront = 1,
+                                 .id = static_cast<std::uint16_t>(frontId),
+                                 .length = frontLength,
+                                 .front = 0});
         copyNotes(p, track, front, frontId);
         p.patterns[patternIndex(p, track, newId)].front = static_cast<std::uint16_t>(frontId + 1);
     }
@@ -449,8 +451,11 @@ bool parkFront(Project& p, int track, int id, int steps) {
     if (front < 0) {
         if (!validTrack(track) || p.patternCount >= kMaxPatterns) return false;
         front = freePatternId(p, track);
-        insertPattern(p, Pattern{.track = static_cast<std::uint8_t>(track), .isFront = 1,
-                                 .id = static_cast<std::uint16_t>(front), .length = 0, .front = 0});
+        insertPattern(p, Pattern{.track = static_cast<std::uint8_t>(track),
+                                 .isFront = 1,
+                                 .id = static_cast<std::uint16_t>(front),
+                                 .length = 0,
+                                 .front = 0});
         existingPattern(p, track, id).front = static_cast<std::uint16_t>(front + 1);
     }
     existingPattern(p, track, front).length = static_cast<std::uint16_t>(h + steps);
@@ -471,8 +476,7 @@ bool parkFront(Project& p, int track, int id, int steps) {
 void unparkFront(Project& p, int track, int id, int steps) {
     if (steps <= 0 || patternIndex(p, track, id) < 0) return;
     Range r = patternNotes(p, track, id);
-    for (int i = r.first; i < r.second; ++i)
-        p.notes[i].step = static_cast<std::uint16_t>(p.notes[i].step + steps);
+    for (int i = r.first; i < r.second; ++i) p.notes[i].step = static_cast<std::uint16_t>(p.notes[i].step + steps);
     int front = frontOf(p, track, id);
     if (front >= 0) {
         int g = existingPattern(p, track, front).length;
@@ -525,8 +529,13 @@ int addLoop(Project& p, int track, int length, std::uint32_t start, std::uint32_
     // Refuse before adding the Pattern, so a refused Clip leaves no trace.
     if (!clipFits(p, track, start, span)) return -1;
     int id = addPattern(p, track, patternLen);
-    Clip c{.track = static_cast<std::uint8_t>(track), .repeats = 0, .pattern = static_cast<std::uint16_t>(id),
-           .start = start, .length = span, .offset = 0, .reserved2 = 0};
+    Clip c{.track = static_cast<std::uint8_t>(track),
+           .repeats = 0,
+           .pattern = static_cast<std::uint16_t>(id),
+           .start = start,
+           .length = span,
+           .offset = 0,
+           .reserved2 = 0};
     if (!addClip(p, c)) {
         erasePattern(p, patternIndex(p, track, id));
         return -1;

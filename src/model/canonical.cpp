@@ -24,9 +24,7 @@ void canonicalPatterns(Project& p) {
         if (q.isFront) q.front = 0;
         p.patterns[kept++] = q;
     }
-    auto less = [](const Pattern& a, const Pattern& b) {
-        return a.track != b.track ? a.track < b.track : a.id < b.id;
-    };
+    auto less = [](const Pattern& a, const Pattern& b) { return a.track != b.track ? a.track < b.track : a.id < b.id; };
     stableSortRun(p.patterns.begin(), p.patterns.begin() + kept, less);
     int unique = 0;
     for (int i = 0; i < kept; ++i) {
@@ -163,7 +161,8 @@ void canonicalLanes(Project& p) {
 
 void canonicalMarkers(Project& p) {
     int n = std::min<int>(p.markerCount, kMaxMarkers);
-    stableSortRun(p.markers.begin(), p.markers.begin() + n, [](const Marker& a, const Marker& b) { return a.at < b.at; });
+    stableSortRun(p.markers.begin(), p.markers.begin() + n,
+                  [](const Marker& a, const Marker& b) { return a.at < b.at; });
     int kept = 0;
     for (int i = 0; i < n; ++i) {
         const Marker& m = p.markers[i];
@@ -182,8 +181,7 @@ void appendLane(const Project& p, int lane, std::vector<LanePoint>& out) {
 }
 
 // Writes Lane contents back one Lane after another.
-void writeLanes(Project& p, const std::array<AutomationLane, kLaneCount>& lanes,
-                const std::vector<LanePoint>& points) {
+void writeLanes(Project& p, const std::array<AutomationLane, kLaneCount>& lanes, const std::vector<LanePoint>& points) {
     p.lanes = lanes;
     std::copy(points.begin(), points.end(), p.lanePoints.begin());
     std::fill(p.lanePoints.begin() + static_cast<std::ptrdiff_t>(points.size()), p.lanePoints.end(), LanePoint{});

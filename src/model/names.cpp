@@ -17,52 +17,74 @@ struct EngineText {
 };
 
 constexpr EngineText kEngines[] = {
-    {.name = "ANALOG", .conceptLine = "COUPLED OSCILLATORS", .params = {"SHAPE", "RATIO", "DETUNE", "STEREO"},
+    {.name = "ANALOG",
+     .conceptLine = "COUPLED OSCILLATORS",
+     .params = {"SHAPE", "RATIO", "DETUNE", "STEREO"},
      .description = "Two oscillators morph from sine through triangle and saw to pulse. Ratio sets the second "
                     "oscillator's interval, or the sync ratio in SYNC mode; detune thickens them; stereo splits "
                     "them left and right."},
-    {.name = "FM", .conceptLine = "PHASE COUPLING", .params = {"TONE", "RATIO", "SHAPE", "FEEDBACK"},
+    {.name = "FM",
+     .conceptLine = "PHASE COUPLING",
+     .params = {"TONE", "RATIO", "SHAPE", "FEEDBACK"},
      .description = "A carrier and modulator exchange phase. Tone sets the modulation index, ratio their coupling, "
                     "shape adds a saw edge and feedback lets the modulator bend itself toward a bowed buzz."},
-    {.name = "TINE", .conceptLine = "STRUCK METAL", .params = {"TONE", "TEXTURE", "PUNCH", "TINE"},
+    {.name = "TINE",
+     .conceptLine = "STRUCK METAL",
+     .params = {"TONE", "TEXTURE", "PUNCH", "TINE"},
      .description = "A strike excites a fundamental and inharmonic metal modes. Tone controls ring, texture the "
                     "ratios, punch the impact."},
-    {.name = "ORGAN", .conceptLine = "PIPES AND ROTOR", .params = {"TYPE", "BASS", "ROTOR", "CLICK"},
+    {.name = "ORGAN",
+     .conceptLine = "PIPES AND ROTOR",
+     .params = {"TYPE", "BASS", "ROTOR", "CLICK"},
      .description = "Eight drawbar partials through a rotary speaker. Type sets the registration, bass the low "
                     "octave, rotor spins horn and drum from still to fast, click adds the key contact."},
-    {.name = "WAVETABLE", .conceptLine = "CONTOUR ATLAS", .params = {"TABLE", "POSITION", "WARP", "DRIFT"},
+    {.name = "WAVETABLE",
+     .conceptLine = "CONTOUR ATLAS",
+     .params = {"TABLE", "POSITION", "WARP", "DRIFT"},
      .description = "Scan an atlas of harmonic contours. Table and position choose the surface, warp bends the "
                     "phase and drift detunes the warp oscillator away from the note for inharmonic bells."},
-    {.name = "SWARM", .conceptLine = "NOISE COLONY", .params = {"SWARM", "AM", "FM", "DETUNE"},
+    {.name = "SWARM",
+     .conceptLine = "NOISE COLONY",
+     .params = {"SWARM", "AM", "FM", "DETUNE"},
      .description = "Three oscillators move through correlated noise. Swarm adds roughness; AM and FM agitate "
                     "amplitude and pitch."},
-    {.name = "VOICE", .conceptLine = "MOUTH AND BODY", .params = {"BREATH", "VOWEL", "BITE", "BODY"},
+    {.name = "VOICE",
+     .conceptLine = "MOUTH AND BODY",
+     .params = {"BREATH", "VOWEL", "BITE", "BODY"},
      .description = "A formant mouth over a clean sine body. Vowel moves three formants from u to i, breath mixes "
                     "air into them, bite drives the mouth into a growl and body sets the clean low layer."},
-    {.name = "MACHINE", .conceptLine = "STRUCK AND SCRAPED", .params = {"METAL", "SCRAPE", "STRIKE", "STEREO"},
+    {.name = "MACHINE",
+     .conceptLine = "STRUCK AND SCRAPED",
+     .params = {"METAL", "SCRAPE", "STRIKE", "STEREO"},
      .description = "Struck and scraped industrial material. Metal sets the ring, from dull thud to long metal; "
                     "scrape adds friction grains; strike sets the hit from soft mallet to hard steel; stereo "
                     "splits left and right material."},
-    {.name = "RIFT", .conceptLine = "FRACTURED MATTER", .params = {"MATTER", "TEAR", "SHARDS", "STRETCH"},
+    {.name = "RIFT",
+     .conceptLine = "FRACTURED MATTER",
+     .params = {"MATTER", "TEAR", "SHARDS", "STRETCH"},
      .description = "Matter dissolves pitch into noise. Tear breaks its tuning; shards slices and reverses its own "
                     "sound; stretch sets how far the slices speed up, slow down and reverse."},
-    {.name = "PERC", .conceptLine = "STRUCK SKIN", .params = {"TONE", "SWEEP", "SNAP", "DRIVE"},
+    {.name = "PERC",
+     .conceptLine = "STRUCK SKIN",
+     .params = {"TONE", "SWEEP", "SNAP", "DRIVE"},
      .description = "A synthesized drum voice played from notes. Perc model picks kick, tom, conga or metal; sweep "
                     "bends the pitch down, snap adds the beater, tone colours it and drive saturates. Notes tune "
                     "the drum, so a kick becomes an 808 bass."},
-    {.name = "SAMPLER", .conceptLine = "RECORDED SOUND", .params = {"START", "LOOP", "FADE", "END"},
+    {.name = "SAMPLER",
+     .conceptLine = "RECORDED SOUND",
+     .params = {"START", "LOOP", "FADE", "END"},
      .description = "A recorded Sample played from notes. Start and end set the part that plays, loop the part a "
                     "held note repeats, fade softens the loop seam and the end. A one-shot plays through; keys "
                     "follows the note and loops."},
 };
 static_assert(std::size(kEngines) == kSynthKindCount);
 
-constexpr const char* kDrumModels[] = {"KICK", "SNARE",   "CLAP", "CLOSED HAT", "OPEN HAT", "TOM",  "RIM",
-                                       "COWBELL", "SHAKER", "CYMBAL", "ZAP",    "CONGA",    "NOISE"};
+constexpr const char* kDrumModels[] = {"KICK",    "SNARE",  "CLAP",   "CLOSED HAT", "OPEN HAT", "TOM",  "RIM",
+                                       "COWBELL", "SHAKER", "CYMBAL", "ZAP",        "CONGA",    "NOISE"};
 static_assert(std::size(kDrumModels) == kDrumModelCount);
 
-constexpr const char* kSendNames[] = {"DELAY SEND", "TAPE SEND", "HALL SEND", "PLATE SEND", "SHIMMER SEND",
-                                      "CHORUS SEND"};
+constexpr const char* kSendNames[] = {"DELAY SEND", "TAPE SEND",    "HALL SEND",
+                                      "PLATE SEND", "SHIMMER SEND", "CHORUS SEND"};
 
 constexpr const char* kStarterNames[] = {"DRUMS",   "BASS",    "SYNTH A", "SYNTH B", "SYNTH C", "SYNTH D",
                                          "SYNTH E", "SYNTH F", "SYNTH G", "SYNTH H", "SYNTH I", "SYNTH J",
@@ -78,15 +100,46 @@ struct QuickRow {
     float phase, fade;
 };
 constexpr QuickRow kQuick[] = {
-    {.name = "TREMOLO", .shape = 0, .sync = 0, .rate = 5, .depth = 0.5f, .target = 2, .retrigger = 1, .phase = 0, .fade = 0},
-    {.name = "VIBRATO", .shape = 0, .sync = 0, .rate = 5.1f, .depth = 0.12f, .target = 1, .retrigger = 1, .phase = 0, .fade = 0.45f},
-    {.name = "WOBBLE", .shape = 0, .sync = 7, .rate = 1, .depth = 0.8f, .target = 4, .retrigger = 1, .phase = 0.75f, .fade = 0},
-    {.name = "DRIFT", .shape = 6, .sync = 0, .rate = 0.4f, .depth = 0.06f, .target = 1, .retrigger = 0, .phase = 0, .fade = 0},
+    {.name = "TREMOLO",
+     .shape = 0,
+     .sync = 0,
+     .rate = 5,
+     .depth = 0.5f,
+     .target = 2,
+     .retrigger = 1,
+     .phase = 0,
+     .fade = 0},
+    {.name = "VIBRATO",
+     .shape = 0,
+     .sync = 0,
+     .rate = 5.1f,
+     .depth = 0.12f,
+     .target = 1,
+     .retrigger = 1,
+     .phase = 0,
+     .fade = 0.45f},
+    {.name = "WOBBLE",
+     .shape = 0,
+     .sync = 7,
+     .rate = 1,
+     .depth = 0.8f,
+     .target = 4,
+     .retrigger = 1,
+     .phase = 0.75f,
+     .fade = 0},
+    {.name = "DRIFT",
+     .shape = 6,
+     .sync = 0,
+     .rate = 0.4f,
+     .depth = 0.06f,
+     .target = 1,
+     .retrigger = 0,
+     .phase = 0,
+     .fade = 0},
 };
 
-constexpr float kSyncCycles[16] = {0,         1.0f / 64, 1.0f / 32, 1.0f / 16, 1.0f / 8, 0.25f, 0.375f, 0.5f,
-                                   0.75f,     1,         1.5f,      2,         1.0f / 12, 1.0f / 6, 1.0f / 3,
-                                   2.0f / 3};
+constexpr float kSyncCycles[16] = {0,     1.0f / 64, 1.0f / 32, 1.0f / 16, 1.0f / 8,  0.25f,    0.375f,   0.5f,
+                                   0.75f, 1,         1.5f,      2,         1.0f / 12, 1.0f / 6, 1.0f / 3, 2.0f / 3};
 
 int engineIndex(SynthKind kind) { return std::min<int>(static_cast<int>(kind), kSynthKindCount - 1); }
 
@@ -120,9 +173,7 @@ const char* synthKindName(SynthKind kind) { return kEngines[engineIndex(kind)].n
 const char* synthKindConcept(SynthKind kind) { return kEngines[engineIndex(kind)].conceptLine; }
 const char* synthKindDescription(SynthKind kind) { return kEngines[engineIndex(kind)].description; }
 
-const char* engineParamName(SynthKind kind, int i) {
-    return kEngines[engineIndex(kind)].params[std::clamp(i, 0, 3)];
-}
+const char* engineParamName(SynthKind kind, int i) { return kEngines[engineIndex(kind)].params[std::clamp(i, 0, 3)]; }
 
 const char* drumModelName(int model) { return kDrumModels[std::clamp(model, 0, kDrumModelCount - 1)]; }
 

@@ -16,7 +16,17 @@ enum class TrackKind : std::uint8_t { MELODIC = 0, DRUMS = 1 };
 
 // The synthesis engine of a melodic Track (one byte in Track::engine).
 enum class SynthKind : std::uint8_t {
-    ANALOG = 0, FM, TINE, ORGAN, WAVETABLE, SWARM, VOICE, MACHINE, RIFT, PERC, SAMPLER
+    ANALOG = 0,
+    FM,
+    TINE,
+    ORGAN,
+    WAVETABLE,
+    SWARM,
+    VOICE,
+    MACHINE,
+    RIFT,
+    PERC,
+    SAMPLER
 };
 inline constexpr int kSynthKindCount = 11;
 
@@ -27,9 +37,7 @@ enum class FilterType : std::uint8_t { LADDER = 0, LOWPASS = 1, HIGHPASS = 2, BA
 enum class DriveType : std::uint8_t { SOFT = 0, TUBE = 1, HARD = 2, FOLD = 3 };
 // The track's MOD FX slot (Track::modType).
 enum class ModType : std::uint8_t { OFF = 0, CHORUS = 1, ENSEMBLE = 2, FLANGER = 3, PHASER = 4, VINYL = 5 };
-enum class LfoTarget : std::uint8_t {
-    CUTOFF = 0, PITCH, AMP, PAN, ENGINE1, ENGINE2, ENGINE3, ENGINE4, RESONANCE
-};
+enum class LfoTarget : std::uint8_t { CUTOFF = 0, PITCH, AMP, PAN, ENGINE1, ENGINE2, ENGINE3, ENGINE4, RESONANCE };
 enum class AnalogMode : std::uint8_t { DUAL = 0, SYNC = 1 };
 enum class SampleMode : std::uint8_t { ONE_SHOT = 0, KEYS = 1 };
 enum class PolyGlideMode : std::uint8_t { ALL_NOTES = 0, SLIDE_NOTES = 1 };
@@ -62,9 +70,9 @@ using Name24 = std::array<char, 24>;  // at most 20 characters
 
 // A parameter lock on a Note.
 struct Lock {
-    std::uint8_t target = 0;    // automation target number + 1; 0 marks a free Lock
+    std::uint8_t target = 0;  // automation target number + 1; 0 marks a free Lock
     std::uint8_t reserved = 0;
-    std::uint16_t value = 0;    // value/65535 along the parameter's normalised range
+    std::uint16_t value = 0;  // value/65535 along the parameter's normalised range
 };
 
 struct Note {
@@ -103,25 +111,25 @@ struct Pattern {
 // One placement of a Pattern on the Song timeline.
 struct Clip {
     std::uint8_t track = 0;
-    std::uint8_t repeats = 0;    // 1 loops the Pattern; 0 plays it once from offset
-    std::uint16_t pattern = 0;   // id of the Pattern played (same Track)
-    std::uint32_t start = 0;     // Song step
-    std::uint32_t length = 16;   // Steps, >= 1; start + length <= kSongEnd
-    std::uint16_t offset = 0;    // Step of the Pattern playing at start
+    std::uint8_t repeats = 0;   // 1 loops the Pattern; 0 plays it once from offset
+    std::uint16_t pattern = 0;  // id of the Pattern played (same Track)
+    std::uint32_t start = 0;    // Song step
+    std::uint32_t length = 16;  // Steps, >= 1; start + length <= kSongEnd
+    std::uint16_t offset = 0;   // Step of the Pattern playing at start
     std::uint16_t reserved2 = 0;
 };
 
 struct AutomationLane {
     bool enabled = false;
-    std::uint8_t target = 0;   // automation target number + 1; 0 = none
-    std::uint16_t first = 0;   // index of the first point in lanePoints
-    std::uint16_t count = 0;   // number of points
+    std::uint8_t target = 0;  // automation target number + 1; 0 = none
+    std::uint16_t first = 0;  // index of the first point in lanePoints
+    std::uint16_t count = 0;  // number of points
 };
 
 struct LanePoint {
-    std::uint32_t time = 0;    // Song time in 1/16 Step, at most 16,777,216
-    std::uint16_t value = 0;   // value/65535 gives 0..1
-    std::uint8_t flags = 0;    // bit 0: a rest point (value 0)
+    std::uint32_t time = 0;   // Song time in 1/16 Step, at most 16,777,216
+    std::uint16_t value = 0;  // value/65535 gives 0..1
+    std::uint8_t flags = 0;   // bit 0: a rest point (value 0)
     std::uint8_t reserved = 0;
 };
 
@@ -131,11 +139,11 @@ struct Marker {
 };
 
 struct DelayValues {
-    float time = 0.5f;      // beats 0.0625..2
-    float feedback = 0.32f; // 0..0.95
+    float time = 0.5f;       // beats 0.0625..2
+    float feedback = 0.32f;  // 0..0.95
     float pingPong = 0.5f;
-    float lowCut = 300;     // Hz
-    float highCut = 5500;   // Hz
+    float lowCut = 300;    // Hz
+    float highCut = 5500;  // Hz
     float wow = 0.1f;
     float duck = 0;
     std::uint8_t sync = 7;  // 0..15: FREE, 4 BARS .. 1/16D (1/8 by default)
@@ -177,7 +185,7 @@ struct PlateValues {
     float mod = 0.3f;
     float width = 0.9f;
     float lowCut = 200;
-    float gate = 0;          // s
+    float gate = 0;  // s
     std::uint8_t preset = 0;
     std::array<std::uint8_t, 3> reserved{};
 };
@@ -210,7 +218,7 @@ struct ChorusValues {
 struct SendEffect {
     std::uint8_t type = 0;  // FxType 0..5; any other value reads as OFF
     std::array<std::uint8_t, 3> reserved{};
-    float ret = 0.8f;       // return level 0..2
+    float ret = 0.8f;  // return level 0..2
     DelayValues delay{};
     TapeValues tape{};
     HallValues hall{};
@@ -223,9 +231,9 @@ struct MacroTarget {
     std::uint16_t param = 0;  // registry id
     std::uint8_t pad = 0;     // 0..7 for a Pad parameter
     std::uint8_t reserved = 0;
-    float amount = 0;         // offset at +100 %
-    float amountDown = 0;     // offset at -100 % (bipolar only)
-    float from = 0;           // travel window within 0..1
+    float amount = 0;      // offset at +100 %
+    float amountDown = 0;  // offset at -100 % (bipolar only)
+    float from = 0;        // travel window within 0..1
     float to = 1;
 };
 
@@ -253,24 +261,24 @@ struct Track {
     bool solo = false;
     std::array<std::uint8_t, 2> reserved0{};
     float level = 0.7f;
-    float pan = 0;              // -1..1
-    float send1 = 0.12f;        // send_1
-    float send2 = 0.16f;        // send_2
-    float cutoff = 3000;        // Hz 20..20000
+    float pan = 0;        // -1..1
+    float send1 = 0.12f;  // send_1
+    float send2 = 0.16f;  // send_2
+    float cutoff = 3000;  // Hz 20..20000
     float resonance = 0.2f;
-    float attack = 0.005f;      // s 0.001..5
-    float decay = 0.3f;         // s 0.01..5
+    float attack = 0.005f;  // s 0.001..5
+    float decay = 0.3f;     // s 0.01..5
     float sustain = 0.55f;
-    float release = 0.18f;      // s 0.01..8
-    float filterEnv = 0.3f;     // filter_env -1..1
-    float lfoRate = 1;          // Hz 0.01..30
+    float release = 0.18f;   // s 0.01..8
+    float filterEnv = 0.3f;  // filter_env -1..1
+    float lfoRate = 1;       // Hz 0.01..30
     float lfoDepth = 0;
     std::uint8_t voiceMode = 0;     // POLY, RETRIGGER, LEGATO, POLY LEGATO
     std::uint8_t timbreTarget = 0;  // ENGINE 1..4
     std::array<std::uint8_t, 2> reserved1{};
-    float glideSeconds = 0;         // glide, s 0..5
+    float glideSeconds = 0;  // glide, s 0..5
     float velocityBrightness = 0;
-    float timbreAmount = 0;         // -1..1
+    float timbreAmount = 0;  // -1..1
     float timbreAttack = 0.005f;
     float timbreDecay = 0.3f;
     float timbreSustain = 0;
@@ -297,14 +305,14 @@ struct Track {
     std::uint8_t reserved3 = 0;
     float filterDrive = 0;
     float keyTrack = 0;
-    float highpass = 20;          // Hz 20..4000
+    float highpass = 20;  // Hz 20..4000
     float filterAttack = 0.005f;
     float filterDecay = 0.3f;
     float filterSustain = 0;
     float filterRelease = 0.25f;
-    std::uint8_t lfoShape = 0;    // SINE .. SMOOTH RND
-    std::uint8_t lfoSync = 0;     // 0 FREE or a note value
-    std::uint8_t lfoTarget = 0;   // CUTOFF, PITCH, AMP, PAN, ENGINE 1..4, RESONANCE
+    std::uint8_t lfoShape = 0;   // SINE .. SMOOTH RND
+    std::uint8_t lfoSync = 0;    // 0 FREE or a note value
+    std::uint8_t lfoTarget = 0;  // CUTOFF, PITCH, AMP, PAN, ENGINE 1..4, RESONANCE
     std::uint8_t lfo2Shape = 0;
     std::uint8_t lfo2Sync = 0;
     std::uint8_t lfo2Target = 0;
@@ -312,25 +320,25 @@ struct Track {
     std::uint8_t lfo2Retrigger = 0;
     float lfo2Rate = 1;
     float lfo2Depth = 0;
-    float lfo2Fade = 0;           // s 0..4
-    std::uint8_t driveType = 0;   // insert_drive_type: SOFT, TUBE, HARD, FOLD
-    std::uint8_t modType = 0;     // OFF, CHORUS, ENSEMBLE, FLANGER, PHASER, VINYL
+    float lfo2Fade = 0;          // s 0..4
+    std::uint8_t driveType = 0;  // insert_drive_type: SOFT, TUBE, HARD, FOLD
+    std::uint8_t modType = 0;    // OFF, CHORUS, ENSEMBLE, FLANGER, PHASER, VINYL
     std::array<std::uint8_t, 2> reserved4{};
-    float drive = 0;              // insert_drive
+    float drive = 0;  // insert_drive
     float crushBits = 0;
     float crushRate = 0;
-    float eqLow = 0;              // dB -18..18
+    float eqLow = 0;  // dB -18..18
     float eqMid = 0;
-    float eqMidFreq = 1000;       // Hz 100..8000
+    float eqMidFreq = 1000;  // Hz 100..8000
     float eqHigh = 0;
-    float modRate = 0.4f;         // Hz 0.02..10
+    float modRate = 0.4f;  // Hz 0.02..10
     float modDepth = 0.5f;
-    float modFeedback = 0;        // -0.95..0.95
+    float modFeedback = 0;  // -0.95..0.95
     float modMix = 0;
     float modTone = 0.5f;
-    float width = 1;              // 0..2
+    float width = 1;  // 0..2
     float roomSize = 0.4f;
-    float roomDecay = 0.6f;       // s 0.1..2
+    float roomDecay = 0.6f;  // s 0.1..2
     float roomDamp = 0.5f;
     float roomMix = 0;
     float duckAmount = 0;
@@ -344,41 +352,41 @@ struct Track {
     std::array<float, kPadCount> drumDrive{};
     std::array<float, kPadCount> drumPan{};
     std::array<float, kPadCount> drumSweepTime{-1, -1, -1, -1, -1, -1, -1, -1};
-    std::array<float, kPadCount> drumGate{};                  // s 0..2
+    std::array<float, kPadCount> drumGate{};                                // s 0..2
     std::array<float, kPadCount> drumNote{-1, -1, -1, -1, -1, -1, -1, -1};  // -1..127
     std::array<float, kPadCount> drumHighpass{20, 20, 20, 20, 20, 20, 20, 20};
     std::uint8_t drawbarCustom = 0;
     std::uint8_t polyGlideMode = 0;  // ALL NOTES, SLIDE NOTES
     std::uint8_t modSync = 0;
-    std::uint8_t analogMode = 0;     // DUAL, SYNC
+    std::uint8_t analogMode = 0;                               // DUAL, SYNC
     std::array<float, 8> drawbars{0, 1, 0, 0.5f, 0, 0, 0, 0};  // 16' .. 1 1/3'
     float noiseMix = 0;
     std::uint8_t modSide = 0;
     std::uint8_t keySync = 0;
     std::array<std::uint8_t, 2> reserved6{};
     float oscLevel = 1;
-    float oscBShape = -1;            // -1..1
-    float trim = 0;                  // dB -24..24
-    float monoBelow = 20;            // Hz 20..1000
+    float oscBShape = -1;  // -1..1
+    float trim = 0;        // dB -24..24
+    float monoBelow = 20;  // Hz 20..1000
     float oscBLevel = 1;
     float lfoPhase = 0;
     float lfo2Phase = 0;
-    std::array<float, kPadCount> drumTailDrift{};             // semitones -12..12
+    std::array<float, kPadCount> drumTailDrift{};  // semitones -12..12
     std::array<float, kPadCount> drumTailTime{0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f};
     std::array<float, kPadCount> drumDrop{};
     std::array<float, kPadCount> drumDropTime{0.03f, 0.03f, 0.03f, 0.03f, 0.03f, 0.03f, 0.03f, 0.03f};
-    std::array<float, kPadCount> drumHold{};                  // s 0..0.1
-    std::array<float, kPadCount> drumSweepHold{};             // s 0..0.05
+    std::array<float, kPadCount> drumHold{};       // s 0..0.1
+    std::array<float, kPadCount> drumSweepHold{};  // s 0..0.05
     std::array<float, kPadCount> drumLowpass{20000, 20000, 20000, 20000, 20000, 20000, 20000, 20000};
-    float lowpass = 20000;           // Hz 200..20000
+    float lowpass = 20000;                      // Hz 200..20000
     std::array<std::uint8_t, 32> sampleHash{};  // SHA-256 of the Sample; all zero = none
     Name16 sampleName{};
-    std::uint8_t sampleMode = 0;     // ONE-SHOT, KEYS
-    std::uint8_t sampleRoot = 60;    // MIDI note
+    std::uint8_t sampleMode = 0;   // ONE-SHOT, KEYS
+    std::uint8_t sampleRoot = 60;  // MIDI note
     std::array<std::uint8_t, 2> reserved7{};
-    float sampleTune = 0;            // cents -100..100
+    float sampleTune = 0;  // cents -100..100
     float sampleLofi = 0;
-    float sampleSpeed = 1;           // × 0.25..4
+    float sampleSpeed = 1;                       // × 0.25..4
     std::array<std::uint16_t, kMaxPins> pins{};  // registry id, or 1000 + Macro index
     std::uint8_t pinCount = 0;
     std::uint8_t ownPins = 0;
@@ -399,9 +407,9 @@ struct Project {
     };
 
     std::array<char, 64> name{'U', 'N', 'T', 'I', 'T', 'L', 'E', 'D'};  // byte 63 always NUL
-    float bpm = 120;             // 40..240
-    float swing = 0.5f;          // 0.5 straight .. 0.75
-    float master = 0.85f;        // 0..1
+    float bpm = 120;                                                    // 40..240
+    float swing = 0.5f;                                                 // 0.5 straight .. 0.75
+    float master = 0.85f;                                               // 0..1
     std::uint8_t markerCount = 0;
     std::uint8_t reserved0 = 0;
     std::uint8_t trackCount = 16;  // stored 0 reads as 1, above 16 as 16
@@ -411,21 +419,21 @@ struct Project {
     std::uint16_t clipCount = 0;
     std::uint16_t noteCount = 0;
     std::uint16_t pointCount = 0;
-    std::array<Pattern, kMaxPatterns> patterns{};          // by track, then id
-    std::array<Clip, kMaxClips> clips{};                   // by track, then start
-    std::array<PatternNote, kMaxNotes> notes{};            // by track, pattern, step, slot
-    std::array<AutomationLane, kLaneCount> lanes{};        // fixed numbering, no count
-    std::array<LanePoint, kMaxLanePoints> lanePoints{};    // one run per Lane, by time
-    std::array<Marker, kMaxMarkers> markers{};             // by at
+    std::array<Pattern, kMaxPatterns> patterns{};        // by track, then id
+    std::array<Clip, kMaxClips> clips{};                 // by track, then start
+    std::array<PatternNote, kMaxNotes> notes{};          // by track, pattern, step, slot
+    std::array<AutomationLane, kLaneCount> lanes{};      // fixed numbering, no count
+    std::array<LanePoint, kMaxLanePoints> lanePoints{};  // one run per Lane, by time
+    std::array<Marker, kMaxMarkers> markers{};           // by at
     std::uint32_t loopFrom = 0;
-    std::uint32_t loopTo = 0;    // 0/0 = no loop
+    std::uint32_t loopTo = 0;  // 0/0 = no loop
     std::array<SendEffect, 2> sends{SendEffect{}, SendEffect{.type = 2}};
-    float fxChain = 0;           // how much of bus I feeds bus II ("INTO II")
-    std::uint8_t keyScale = 1;   // 0..10 from MAJOR (MINOR by default)
+    float fxChain = 0;          // how much of bus I feeds bus II ("INTO II")
+    std::uint8_t keyScale = 1;  // 0..10 from MAJOR (MINOR by default)
     std::array<std::uint8_t, 3> reserved1{};
     std::array<float, 10> eq{};  // master EQ dB -12..12, 31 Hz .. 16 kHz
     float compAmount = 0.35f;
-    float compRelease = 0.2f;    // s 0.02..1.5
+    float compRelease = 0.2f;  // s 0.02..1.5
     float limiterCeiling = 0.95f;
     float saturation = 0.12f;
     float humanize = 0;

@@ -29,11 +29,11 @@ using FieldPtr = float* (*)(Track& track, int pad);
 // One registry row. Rows live in static storage for the whole process and never change, so
 // pointers to them may be kept anywhere and read from any thread.
 struct Info {
-    std::uint16_t id = 0;          // stable numeric id, unique, 1..553; stored by files and Pins
-    const char* key = "";          // stable snake_case key, unique, case-sensitive
-    const char* label = "";        // upper-case caption on knobs and lists
-    const char* group = "";        // upper-case group caption
-    const char* unit = "";         // "", "%", "Hz", "s", "dB", "st", "ct", "beat", "note" or "×"
+    std::uint16_t id = 0;    // stable numeric id, unique, 1..553; stored by files and Pins
+    const char* key = "";    // stable snake_case key, unique, case-sensitive
+    const char* label = "";  // upper-case caption on knobs and lists
+    const char* group = "";  // upper-case group caption
+    const char* unit = "";   // "", "%", "Hz", "s", "dB", "st", "ct", "beat", "note" or "×"
     Scope scope = Scope::PROJECT;
     Curve curve = Curve::LINEAR;
     Applies applies = Applies::ANY;
@@ -43,17 +43,17 @@ struct Info {
     std::uint8_t optionCount = 0;          // max + 1 on option rows, else 0
     Getter get = nullptr;
     Setter set = nullptr;
-    bool mix = false;              // part of a Track's mix, not its sound: Presets skip it
-    FieldPtr fieldPtr = nullptr;   // every track and Pad row has one; project rows none
+    bool mix = false;             // part of a Track's mix, not its sound: Presets skip it
+    FieldPtr fieldPtr = nullptr;  // every track and Pad row has one; project rows none
 };
 
-int count();                      // 264
-const Info& info(int index);      // index clamped to 0..263; table order
+int count();                  // 264
+const Info& info(int index);  // index clamped to 0..263; table order
 const Info* find(std::uint16_t id);
 const Info* find(const char* key);  // exact, case-sensitive; null key gives null
-const Info& masterEq(int band);   // band clamped to 0..9 (master_eq_31 .. master_eq_16k)
+const Info& masterEq(int band);     // band clamped to 0..9 (master_eq_31 .. master_eq_16k)
 
-bool isSpeed(const Info& row);    // unit is "×"
+bool isSpeed(const Info& row);  // unit is "×"
 
 // Knob position 0..1 of a value by the row's curve; non-finite values give 0.
 float toNormalized(const Info& row, float value);

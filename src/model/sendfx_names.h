@@ -18,8 +18,8 @@ enum class FxType : std::uint8_t { DELAY = 0, TAPE_ECHO = 1, HALL = 2, PLATE = 3
 namespace kelvo::sendfx {
 
 inline constexpr int kTypeCount = 7;  // with OFF
-inline constexpr const char* kTypeNames[kTypeCount] = {"DELAY", "TAPE ECHO", "HALL", "PLATE",
-                                                      "SHIMMER", "CHORUS", "OFF"};
+inline constexpr const char* kTypeNames[kTypeCount] = {"DELAY",   "TAPE ECHO", "HALL", "PLATE",
+                                                       "SHIMMER", "CHORUS",    "OFF"};
 
 inline constexpr const char* kDelayPresets[] = {"EIGHTH",       "DOTTED THROW", "QUARTER THROW", "PING PONG",
                                                 "TRIPLET SKIP", "SLAPBACK",     "RUNAWAY"};

@@ -42,8 +42,8 @@ namespace kelvo::macros {
 
 inline constexpr int kMaxNameLength = 12;
 inline constexpr int kFirstMacroTarget = automation::kFirstMacroTarget;  // automation target of Macro 0
-inline constexpr int kFirstMacroLockByte = 177; // stored Lane/Lock byte of Macro 0
-inline constexpr int kFirstMacroPin = pins::kMacroPin;  // stored Pin of Macro 0
+inline constexpr int kFirstMacroLockByte = 177;                          // stored Lane/Lock byte of Macro 0
+inline constexpr int kFirstMacroPin = pins::kMacroPin;                   // stored Pin of Macro 0
 
 // Whether a Macro may move the parameter on a sound of that kind and engine: continuous
 // sound values and the two Sends.

@@ -8,8 +8,8 @@
 #include <iterator>
 
 #include "model/names.h"
-#include "model/sound_rules.h"
 #include "model/sendfx_names.h"
+#include "model/sound_rules.h"
 
 namespace kelvo::automation {
 namespace {
@@ -20,55 +20,84 @@ struct NamedTarget {
 };
 
 constexpr NamedTarget kTrackTargets[] = {
-    {"ENGINE1", "engine1"},           {"ENGINE2", "engine2"},
-    {"ENGINE3", "engine3"},           {"ENGINE4", "engine4"},
-    {"CUTOFF", "cutoff"},             {"RESONANCE", "resonance"},
-    {"LEVEL", "level"},               {"PAN", "pan"},
-    {"SEND_1", "send_1"},             {"SEND_2", "send_2"},
-    {"FILTER_ENV", "filter_env"},     {"PITCH", nullptr},
-    {"DRIVE", "insert_drive"},        {"MOD_MIX", "mod_mix"},
-    {"LFO_DEPTH", "lfo_depth"},       {"LFO2_DEPTH", "lfo2_depth"},
-    {"HIGHPASS", "highpass"},         {"DECAY", "decay"},
-    {"WIDTH", "width"},               {"GLIDE", "glide"},
-    {"LFO_RATE", "lfo_rate"},         {"LFO2_RATE", "lfo2_rate"},
-    {"MOD_RATE", "mod_rate"},         {"MOD_DEPTH", "mod_depth"},
-    {"MOD_FEEDBACK", "mod_feedback"}, {"PITCH_ENV", "pitch_env"},
-    {"PITCH_ENV_TIME", "pitch_env_time"}, {"ATTACK", "attack"},
-    {"RELEASE", "release"},           {"LOWPASS", "lowpass"},
-    {"NOISE_MIX", "noise_mix"},       {"CRUSH_BITS", "crush_bits"},
-    {"CRUSH_RATE", "crush_rate"},     {"EQ_LOW", "eq_low"},
-    {"EQ_MID", "eq_mid"},             {"EQ_MID_FREQ", "eq_mid_freq"},
-    {"EQ_HIGH", "eq_high"},           {"MOD_TONE", "mod_tone"},
-    {"TRIM", "trim"},                 {"MONO_BELOW", "mono_below"},
-    {"DUCK_AMOUNT", "duck_amount"},   {"DUCK_RELEASE", "duck_release"},
-    {"ROOM_SIZE", "room_size"},       {"ROOM_DECAY", "room_decay"},
-    {"ROOM_DAMP", "room_damp"},       {"ROOM_MIX", "room_mix"},
+    {"ENGINE1", "engine1"},
+    {"ENGINE2", "engine2"},
+    {"ENGINE3", "engine3"},
+    {"ENGINE4", "engine4"},
+    {"CUTOFF", "cutoff"},
+    {"RESONANCE", "resonance"},
+    {"LEVEL", "level"},
+    {"PAN", "pan"},
+    {"SEND_1", "send_1"},
+    {"SEND_2", "send_2"},
+    {"FILTER_ENV", "filter_env"},
+    {"PITCH", nullptr},
+    {"DRIVE", "insert_drive"},
+    {"MOD_MIX", "mod_mix"},
+    {"LFO_DEPTH", "lfo_depth"},
+    {"LFO2_DEPTH", "lfo2_depth"},
+    {"HIGHPASS", "highpass"},
+    {"DECAY", "decay"},
+    {"WIDTH", "width"},
+    {"GLIDE", "glide"},
+    {"LFO_RATE", "lfo_rate"},
+    {"LFO2_RATE", "lfo2_rate"},
+    {"MOD_RATE", "mod_rate"},
+    {"MOD_DEPTH", "mod_depth"},
+    {"MOD_FEEDBACK", "mod_feedback"},
+    {"PITCH_ENV", "pitch_env"},
+    {"PITCH_ENV_TIME", "pitch_env_time"},
+    {"ATTACK", "attack"},
+    {"RELEASE", "release"},
+    {"LOWPASS", "lowpass"},
+    {"NOISE_MIX", "noise_mix"},
+    {"CRUSH_BITS", "crush_bits"},
+    {"CRUSH_RATE", "crush_rate"},
+    {"EQ_LOW", "eq_low"},
+    {"EQ_MID", "eq_mid"},
+    {"EQ_MID_FREQ", "eq_mid_freq"},
+    {"EQ_HIGH", "eq_high"},
+    {"MOD_TONE", "mod_tone"},
+    {"TRIM", "trim"},
+    {"MONO_BELOW", "mono_below"},
+    {"DUCK_AMOUNT", "duck_amount"},
+    {"DUCK_RELEASE", "duck_release"},
+    {"ROOM_SIZE", "room_size"},
+    {"ROOM_DECAY", "room_decay"},
+    {"ROOM_DAMP", "room_damp"},
+    {"ROOM_MIX", "room_mix"},
 };
 static_assert(std::size(kTrackTargets) == kTrackTargetCount);
 
 // Targets 64..79.
 constexpr NamedTarget kMasterTargets[] = {
-    {"MASTER", "master"},         {"COMP_AMOUNT", "comp_amount"},
-    {"COMP_RELEASE", "comp_release"}, {"SATURATION", "saturation"},
-    {"LIMITER_CEILING", "limiter_ceiling"}, {"EQ_31", "master_eq_31"},
-    {"EQ_63", "master_eq_63"},    {"EQ_125", "master_eq_125"},
-    {"EQ_250", "master_eq_250"},  {"EQ_500", "master_eq_500"},
-    {"EQ_1K", "master_eq_1k"},    {"EQ_2K", "master_eq_2k"},
-    {"EQ_4K", "master_eq_4k"},    {"EQ_8K", "master_eq_8k"},
-    {"EQ_16K", "master_eq_16k"},  {"FX_CHAIN", "fx_chain"},
+    {"MASTER", "master"},
+    {"COMP_AMOUNT", "comp_amount"},
+    {"COMP_RELEASE", "comp_release"},
+    {"SATURATION", "saturation"},
+    {"LIMITER_CEILING", "limiter_ceiling"},
+    {"EQ_31", "master_eq_31"},
+    {"EQ_63", "master_eq_63"},
+    {"EQ_125", "master_eq_125"},
+    {"EQ_250", "master_eq_250"},
+    {"EQ_500", "master_eq_500"},
+    {"EQ_1K", "master_eq_1k"},
+    {"EQ_2K", "master_eq_2k"},
+    {"EQ_4K", "master_eq_4k"},
+    {"EQ_8K", "master_eq_8k"},
+    {"EQ_16K", "master_eq_16k"},
+    {"FX_CHAIN", "fx_chain"},
 };
 static_assert(std::size(kMasterTargets) == kFirstSendITarget - kFirstMasterTarget);
 
 constexpr const char* kSendSuffixes[] = {
-    "RETURN",        "DELAY_TIME",     "DELAY_FEEDBACK",  "DELAY_PING_PONG", "DELAY_LOW_CUT",
-    "DELAY_HIGH_CUT", "DELAY_WOW",     "DELAY_DUCK",      "TAPE_RATE",       "TAPE_INTENSITY",
-    "TAPE_TONE",     "TAPE_WOW",       "TAPE_AGE",        "TAPE_SPRING",     "HALL_DECAY",
-    "HALL_PREDELAY", "HALL_DAMPING",   "HALL_MOD",        "HALL_WIDTH",      "HALL_LOW_CUT",
-    "HALL_HIGH_CUT", "PLATE_DECAY",    "PLATE_PREDELAY",  "PLATE_DIFFUSION", "PLATE_DAMPING",
-    "PLATE_MOD",     "PLATE_WIDTH",    "PLATE_LOW_CUT",   "PLATE_GATE",      "SHIMMER_DECAY",
-    "SHIMMER_AMOUNT", "SHIMMER_BLOOM", "SHIMMER_TONE",    "SHIMMER_MOD",     "SHIMMER_LOW_CUT",
-    "SHIMMER_FREEZE", "CHORUS_RATE",   "CHORUS_DEPTH",    "CHORUS_WIDTH",    "CHORUS_TONE",
-    "CHORUS_LOW_CUT",
+    "RETURN",         "DELAY_TIME",    "DELAY_FEEDBACK", "DELAY_PING_PONG", "DELAY_LOW_CUT",   "DELAY_HIGH_CUT",
+    "DELAY_WOW",      "DELAY_DUCK",    "TAPE_RATE",      "TAPE_INTENSITY",  "TAPE_TONE",       "TAPE_WOW",
+    "TAPE_AGE",       "TAPE_SPRING",   "HALL_DECAY",     "HALL_PREDELAY",   "HALL_DAMPING",    "HALL_MOD",
+    "HALL_WIDTH",     "HALL_LOW_CUT",  "HALL_HIGH_CUT",  "PLATE_DECAY",     "PLATE_PREDELAY",  "PLATE_DIFFUSION",
+    "PLATE_DAMPING",  "PLATE_MOD",     "PLATE_WIDTH",    "PLATE_LOW_CUT",   "PLATE_GATE",      "SHIMMER_DECAY",
+    "SHIMMER_AMOUNT", "SHIMMER_BLOOM", "SHIMMER_TONE",   "SHIMMER_MOD",     "SHIMMER_LOW_CUT", "SHIMMER_FREEZE",
+    "CHORUS_RATE",    "CHORUS_DEPTH",  "CHORUS_WIDTH",   "CHORUS_TONE",     "CHORUS_LOW_CUT",
 };
 static_assert(std::size(kSendSuffixes) == kSendTargetCount);
 static_assert(kFirstSendIITarget == kFirstSendITarget + kSendTargetCount);
@@ -116,8 +145,8 @@ struct PerformanceEffect {
     float rest;
 };
 constexpr PerformanceEffect kPerformanceEffects[] = {
-    {"LOWPASS", 1}, {"HIGHPASS", 0}, {"REPEAT", 0}, {"TAPE_STOP", 0}, {"SPIN_BACK", 0},  {"GATE", 0},
-    {"GAIN", 0.5f}, {"BOOST_I", 0},  {"BOOST_II", 0}, {"WASHOUT", 0}, {"NOISE", 0}, {"CRUSH", 0},
+    {"LOWPASS", 1}, {"HIGHPASS", 0}, {"REPEAT", 0},   {"TAPE_STOP", 0}, {"SPIN_BACK", 0}, {"GATE", 0},
+    {"GAIN", 0.5f}, {"BOOST_I", 0},  {"BOOST_II", 0}, {"WASHOUT", 0},   {"NOISE", 0},     {"CRUSH", 0},
 };
 static_assert(std::size(kPerformanceEffects) == kPerformanceEffectCount);
 
@@ -126,7 +155,8 @@ constexpr int kTableSize = kTrackTargetCount + kBusTargetCount;           // 144
 
 const char* registryKey(int target) {
     if (target >= 0 && target < kTrackTargetCount) return kTrackTargets[target].key;
-    if (target >= kFirstMasterTarget && target < kFirstSendITarget) return kMasterTargets[target - kFirstMasterTarget].key;
+    if (target >= kFirstMasterTarget && target < kFirstSendITarget)
+        return kMasterTargets[target - kFirstMasterTarget].key;
     if (target >= kFirstSendITarget && target <= kLastBusTarget) return kSendNames.keys[target - kFirstSendITarget];
     return nullptr;
 }
@@ -142,7 +172,8 @@ const Table& table() {
             const char* key = registryKey(i);
             t[i] = key ? param::find(key) : nullptr;
         }
-        for (int i = 0; i < kBusTargetCount; ++i) t[kTrackTargetCount + i] = param::find(registryKey(kFirstMasterTarget + i));
+        for (int i = 0; i < kBusTargetCount; ++i)
+            t[kTrackTargetCount + i] = param::find(registryKey(kFirstMasterTarget + i));
         return t;
     }();
     return rows;
@@ -181,7 +212,8 @@ const param::Info* targetInfo(int target) {
 
 const char* targetName(int target) {
     if (target >= 0 && target < kTrackTargetCount) return kTrackTargets[target].name;
-    if (target >= kFirstMasterTarget && target < kFirstSendITarget) return kMasterTargets[target - kFirstMasterTarget].name;
+    if (target >= kFirstMasterTarget && target < kFirstSendITarget)
+        return kMasterTargets[target - kFirstMasterTarget].name;
     if (target >= kFirstSendITarget && target <= kLastBusTarget) return kSendNames.names[target - kFirstSendITarget];
     if (target >= kFirstMacroTarget && target <= kLastMacroTarget) return kMacroNames[target - kFirstMacroTarget];
     return nullptr;
@@ -224,7 +256,8 @@ std::string targetLabel(const Project& project, int track, int target) {
     if (!row) return "";
     if (melodic) {
         for (int i = 0; i < 4; ++i)
-            if (std::strcmp(row->label, engineParamName(engine, i)) == 0) return std::string(row->group) + " " + row->label;
+            if (std::strcmp(row->label, engineParamName(engine, i)) == 0)
+                return std::string(row->group) + " " + row->label;
     }
     return row->label;
 }

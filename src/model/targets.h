@@ -18,21 +18,62 @@ inline constexpr int kPitchTarget = 11;
 inline constexpr int kFirstMasterTarget = 64;
 inline constexpr int kLastMasterTarget = 78;
 inline constexpr int kFxChainTarget = 79;
-inline constexpr int kFirstSendITarget = 80;   // FX1_RETURN
+inline constexpr int kFirstSendITarget = 80;    // FX1_RETURN
 inline constexpr int kFirstSendIITarget = 121;  // FX2_RETURN
 inline constexpr int kLastBusTarget = 161;
-inline constexpr int kSendTargetCount = 41;    // per send bus
+inline constexpr int kSendTargetCount = 41;  // per send bus
 inline constexpr int kFirstMacroTarget = 176;
 inline constexpr int kLastMacroTarget = 191;
 inline constexpr int kPerformanceEffectCount = 12;
 
 // A Track's own targets 0..45 by name; a Lock stores the number + 1.
 enum class TrackTarget : std::uint8_t {
-    ENGINE1 = 0, ENGINE2, ENGINE3, ENGINE4, CUTOFF, RESONANCE, LEVEL, PAN, SEND_1, SEND_2,
-    FILTER_ENV, PITCH, DRIVE, MOD_MIX, LFO_DEPTH, LFO2_DEPTH, HIGHPASS, DECAY, WIDTH, GLIDE,
-    LFO_RATE, LFO2_RATE, MOD_RATE, MOD_DEPTH, MOD_FEEDBACK, PITCH_ENV, PITCH_ENV_TIME, ATTACK, RELEASE, LOWPASS,
-    NOISE_MIX, CRUSH_BITS, CRUSH_RATE, EQ_LOW, EQ_MID, EQ_MID_FREQ, EQ_HIGH, MOD_TONE, TRIM, MONO_BELOW,
-    DUCK_AMOUNT, DUCK_RELEASE, ROOM_SIZE, ROOM_DECAY, ROOM_DAMP, ROOM_MIX,
+    ENGINE1 = 0,
+    ENGINE2,
+    ENGINE3,
+    ENGINE4,
+    CUTOFF,
+    RESONANCE,
+    LEVEL,
+    PAN,
+    SEND_1,
+    SEND_2,
+    FILTER_ENV,
+    PITCH,
+    DRIVE,
+    MOD_MIX,
+    LFO_DEPTH,
+    LFO2_DEPTH,
+    HIGHPASS,
+    DECAY,
+    WIDTH,
+    GLIDE,
+    LFO_RATE,
+    LFO2_RATE,
+    MOD_RATE,
+    MOD_DEPTH,
+    MOD_FEEDBACK,
+    PITCH_ENV,
+    PITCH_ENV_TIME,
+    ATTACK,
+    RELEASE,
+    LOWPASS,
+    NOISE_MIX,
+    CRUSH_BITS,
+    CRUSH_RATE,
+    EQ_LOW,
+    EQ_MID,
+    EQ_MID_FREQ,
+    EQ_HIGH,
+    MOD_TONE,
+    TRIM,
+    MONO_BELOW,
+    DUCK_AMOUNT,
+    DUCK_RELEASE,
+    ROOM_SIZE,
+    ROOM_DECAY,
+    ROOM_DAMP,
+    ROOM_MIX,
 };
 static_assert(int(TrackTarget::ROOM_MIX) + 1 == kTrackTargetCount);
 static_assert(int(TrackTarget::PITCH) == kPitchTarget);

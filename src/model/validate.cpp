@@ -24,7 +24,9 @@ bool zero(const std::array<std::uint8_t, N>& bytes) {
 }
 
 template <class T>
-bool sameBytes(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
+bool sameBytes(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 // Bool fields are read as their stored byte: a byte other than 0 or 1 is not a valid bool.
 template <class T>
@@ -56,7 +58,8 @@ bool sendReservedZero(const SendEffect& s) {
 bool checkSong(const Project& p, std::string& message) {
     if (!within(p.bpm, 40, 240) || !within(p.swing, 0.5f, 0.75f) || p.reserved0 != 0)
         return fail(message, "Invalid tempo or swing");
-    if (!within(p.master, 0, 1) || !within(p.fxChain, 0, 1)) return fail(message, "Invalid master or effects parameter");
+    if (!within(p.master, 0, 1) || !within(p.fxChain, 0, 1))
+        return fail(message, "Invalid master or effects parameter");
     for (const SendEffect& s : p.sends)
         if (s.type > 6 || !within(s.ret, 0, 2) || s.delay.sync > 15 || s.chorus.mode > 1 || !sendReservedZero(s))
             return fail(message, "Invalid Send effect");
@@ -89,9 +92,7 @@ bool checkRegistryRanges(const Project& p, std::string& message) {
         const param::Info& row = param::info(i);
         bool ok = true;
         switch (row.scope) {
-            case param::Scope::PROJECT:
-                ok = param::inRange(row, row.get(p, 0, 0));
-                break;
+            case param::Scope::PROJECT: ok = param::inRange(row, row.get(p, 0, 0)); break;
             case param::Scope::TRACK:
                 for (int t = 0; t < kMaxTracks && ok; ++t)
                     ok = boolFieldReadable(row, p.tracks[t]) && param::inRange(row, row.get(p, t, 0));
@@ -288,7 +289,8 @@ bool checkLanes(const Project& p, std::string& message) {
         const AutomationLane& lane = p.lanes[l];
         if (lane.first != sum) return fail(message, "Lane points out of order");
         if (l < kPerformanceLaneFirst) {
-            if (byteOf(lane.enabled) > 1 || !laneTargetValid(l, lane.target)) return fail(message, "Invalid automation lane");
+            if (byteOf(lane.enabled) > 1 || !laneTargetValid(l, lane.target))
+                return fail(message, "Invalid automation lane");
         } else if (byteOf(lane.enabled) > 1 || lane.target > 12) {
             return fail(message, "Invalid master lane");
         }
@@ -345,9 +347,9 @@ bool validateProject(const Project& p, std::string& message) {
     for (int t = 0; t < kMaxTracks; ++t)
         if (!checkTrack(p, t, message)) return false;
     // The counts are checked first: nothing below reads an arena past its capacity.
-    if (!checkTails(p, message) || !checkPatterns(p, message) || !checkClips(p, message) ||
-        !checkFronts(p, message) || !checkNotes(p, message) || !checkLanes(p, message) ||
-        !checkMarkersAndLoop(p, message) || !checkBusPins(p, message) || !checkRegistryRanges(p, message))
+    if (!checkTails(p, message) || !checkPatterns(p, message) || !checkClips(p, message) || !checkFronts(p, message) ||
+        !checkNotes(p, message) || !checkLanes(p, message) || !checkMarkersAndLoop(p, message) ||
+        !checkBusPins(p, message) || !checkRegistryRanges(p, message))
         return false;
     message.clear();
     return true;

@@ -132,5 +132,4 @@ AtomicWrite writeAtomically(const std::string& destination, const void* data, st
     return result;
 }
 
-
 }  // namespace kelvo

@@ -25,8 +25,8 @@ int syncFolderOf(const std::string& path);
 struct AtomicWrite {
     enum class Step { Done, Create, Write, Replace };
     Step failed = Step::Done;
-    int error = 0;         // errno of the failing step
-    std::string temporary; // the template (on Create failure) or the temporary file's path
+    int error = 0;          // errno of the failing step
+    std::string temporary;  // the template (on Create failure) or the temporary file's path
 };
 
 // Writes `size` bytes to `destination` through destination + ".tmp.XXXXXX" (mode 0600), so the

@@ -7,15 +7,15 @@
 namespace kelvo::platform {
 
 enum class DecodeStatus {
-  ok,
-  cannotDecode,  // not a file this system can open as audio
-  readFailed,    // opened, but a read or decode step failed
-  tooLong,       // more frames than the caller's bound
+    ok,
+    cannotDecode,  // not a file this system can open as audio
+    readFailed,    // opened, but a read or decode step failed
+    tooLong,       // more frames than the caller's bound
 };
 
 struct DecodedAudio {
-  std::vector<float> interleaved;  // two channels, left then right
-  int rate = 0;                    // the file's own sample rate, Hz
+    std::vector<float> interleaved;  // two channels, left then right
+    int rate = 0;                    // the file's own sample rate, Hz
 };
 
 // Decodes a local file at its own rate. Mono feeds both channels; with more channels the first

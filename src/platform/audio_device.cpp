@@ -55,7 +55,12 @@ const PaDeviceInfo* infoOf(uint32_t device) {
 class NullStream final : public AudioStream {
 public:
     NullStream(bool output, double rate, uint32_t channels, OutputCallback out, InputCallback in, void* context)
-        : settings_(currentNullSettings()), output_(output), rate_(rate), channels_(channels), out_(out), in_(in),
+        : settings_(currentNullSettings()),
+          output_(output),
+          rate_(rate),
+          channels_(channels),
+          out_(out),
+          in_(in),
           context_(context) {
         const uint32_t frames = std::max<uint32_t>(1, settings_.bufferFrames);
         samples_.assign(std::size_t(frames) * channels_, 0.0f);
@@ -216,7 +221,8 @@ private:
 
 uint64_t hostTicks() {
     return uint64_t(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 uint32_t defaultOutputDevice() {
@@ -259,7 +265,8 @@ std::unique_ptr<AudioStream> openOutput(double rate, OutputCallback callback, vo
 
 std::unique_ptr<AudioStream> openInput(uint32_t maxChannels, double& rate, InputCallback callback, void* context) {
     const uint32_t device = defaultInputDevice();
-    if (const PaDeviceInfo* info = device != kNullDevice ? infoOf(device) : nullptr; info && info->maxInputChannels > 0) {
+    if (const PaDeviceInfo* info = device != kNullDevice ? infoOf(device) : nullptr;
+        info && info->maxInputChannels > 0) {
         const double deviceRate = info->defaultSampleRate > 0 ? info->defaultSampleRate : 48000;
         const uint32_t channels = std::clamp<uint32_t>(uint32_t(info->maxInputChannels), 1, maxChannels);
         auto stream = std::make_unique<PortAudioStream>(device, deviceRate, channels, nullptr, callback, context);

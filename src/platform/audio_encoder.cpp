@@ -73,8 +73,8 @@ struct FileEncoder::State {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     int frameSize = 0;
-    int filled = 0;       // frames waiting in `frame`
-    int64_t position = 0; // frames handed to the encoder
+    int filled = 0;        // frames waiting in `frame`
+    int64_t position = 0;  // frames handed to the encoder
     bool planar = false;
     bool finished = false;
 
@@ -115,7 +115,8 @@ struct FileEncoder::State {
     }
 };
 
-FileEncoder::FileEncoder(EncodedFormat format, int descriptor, uint32_t sampleRate) : state_(std::make_unique<State>()) {
+FileEncoder::FileEncoder(EncodedFormat format, int descriptor, uint32_t sampleRate)
+    : state_(std::make_unique<State>()) {
     quietLogs();
     State& s = *state_;
     s.descriptor = descriptor;

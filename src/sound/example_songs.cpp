@@ -10,9 +10,9 @@
 #include "model/canonical.h"
 #include "model/defaults.h"
 #include "model/names.h"
-#include "sound/new_song.h"
 #include "model/registry.h"
 #include "sound/factory_presets.h"
+#include "sound/new_song.h"
 
 namespace kelvo {
 namespace {
@@ -93,10 +93,18 @@ struct FixtureSong {
 };
 
 constexpr FixtureSong kGenerated[3] = {
-    {"NIGHT TRANSIT", 118, 0.53f, {"FOUNDATION", "PAPER KEYS", "GLASS"}, {{0.03f, 0.16f}, {0.12f, 0.16f}, {0.28f, 0.3f}},
+    {"NIGHT TRANSIT",
+     118,
+     0.53f,
+     {"FOUNDATION", "PAPER KEYS", "GLASS"},
+     {{0.03f, 0.16f}, {0.12f, 0.16f}, {0.28f, 0.3f}},
      {38, 34}},
     {"PAPER WINDOWS", 92, 0.59f, {"SUBSTANCE", "ASH", "REED"}, {{0, 0.03f}, {0.12f, 0.25f}, {0.12f, 0.16f}}, {41, 36}},
-    {"ION GARDEN", 132, 0.53f, {"RUBBER", "AFTERGLOW", "CHROME"}, {{0.04f, 0.16f}, {0.12f, 0.38f}, {0.26f, 0.16f}},
+    {"ION GARDEN",
+     132,
+     0.53f,
+     {"RUBBER", "AFTERGLOW", "CHROME"},
+     {{0.04f, 0.16f}, {0.12f, 0.38f}, {0.26f, 0.16f}},
      {33, 38}},
 };
 
@@ -120,8 +128,9 @@ void generatedFixture(Project& p, int i) {
     }
     auto scratch = std::make_unique<Scratch>();
     for (int u = 0; u <= 30; ++u) {
-        bool kick = i == 0 ? u % 4 == 0 : i == 1 ? (u == 0 || u == 7 || u == 10 || u == 16 || u == 23 || u == 26)
-                                                 : (u % 8 == 0 || u % 8 == 6);
+        bool kick = i == 0   ? u % 4 == 0
+                    : i == 1 ? (u == 0 || u == 7 || u == 10 || u == 16 || u == 23 || u == 26)
+                             : (u % 8 == 0 || u % 8 == 6);
         if (kick) scratch->put(0, u, 0, 0, 112 - 2 * (u % 8), 192);
         if (u % 8 == 4) scratch->put(0, u, 1, 1, 102, 192);
         if (u % 2 == 0) scratch->put(0, u, 2, 2, u % 4 == 2 ? 80 : 54, 140);
@@ -280,8 +289,13 @@ void buildExample(const ExampleInfo& info, Project& p) {
     n = 0;
     for (int i = 0; i < std::min(info.clipCount, kMaxClips); ++i) {
         const ExampleClip& e = info.clips[i];
-        p.clips[n++] = Clip{.track = e.track, .repeats = 0, .pattern = e.pattern, .start = e.start, .length = e.length,
-                            .offset = e.offset, .reserved2 = 0};
+        p.clips[n++] = Clip{.track = e.track,
+                            .repeats = 0,
+                            .pattern = e.pattern,
+                            .start = e.start,
+                            .length = e.length,
+                            .offset = e.offset,
+                            .reserved2 = 0};
     }
     p.clipCount = static_cast<decltype(p.clipCount)>(n);
 

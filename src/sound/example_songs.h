@@ -48,10 +48,10 @@ struct ExampleClip {
 };
 
 struct ExampleLane {
-    std::uint8_t lane = 0;     // 0 .. 163
+    std::uint8_t lane = 0;  // 0 .. 163
     std::uint8_t enabled = 0;
-    std::uint8_t target = 0;   // stored target byte (automation target + 1)
-    std::uint16_t count = 0;   // points
+    std::uint8_t target = 0;  // stored target byte (automation target + 1)
+    std::uint16_t count = 0;  // points
 };
 
 struct ExamplePoint {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "model/targets.h"
 #include "edit/workspace.h"
 #include "model/arena.h"
+#include "model/targets.h"
 #include "sound/knobs.h"
 
 namespace kelvo::knobs {
@@ -160,8 +160,8 @@ LockView lockView(const Project& project, int track, int pattern, const NoteSele
     return view;
 }
 
-edit::Result setLocks(Project& project, const Project& before, int track, int pattern,
-                      const NoteSelection& selection, int code, float value) {
+edit::Result setLocks(Project& project, const Project& before, int track, int pattern, const NoteSelection& selection,
+                      int code, float value) {
     if (!validTrack(track)) return edit::Result::refused("This knob cannot lock notes");
     const LockKind kind = lockKind(before, code, track);
     if (kind == LockKind::NONE) return edit::Result::refused("This knob cannot lock notes");
@@ -196,8 +196,8 @@ edit::Result clearLocks(Project& project, int track, int pattern, const NoteSele
     const LockKind kind = lockKind(project, code, track);
     bool changed = false;
     for (const Selected& s : selectedNotes(project, track, pattern, selection)) {
-        const edit::Result r = setNoteLock(project, track, pattern, s.step, s.slot, code, kind,
-                                           std::numeric_limits<float>::quiet_NaN());
+        const edit::Result r =
+            setNoteLock(project, track, pattern, s.step, s.slot, code, kind, std::numeric_limits<float>::quiet_NaN());
         changed = changed || r.changed;
     }
     return changed ? edit::Result::applied() : edit::Result::unchanged();

@@ -24,13 +24,13 @@ enum class LockKind : std::uint8_t {
 
 // What a knob shows over the selected notes; all zero for none or a knob that cannot lock.
 struct LockView {
-    float value = 0;        // on the first selected note (its Lock, else the Track's value)
-    float lowValue = 0;     // on the note with the lowest Lock value (first on ties)
-    float highValue = 0;    // on the note with the highest Lock value (first on ties)
+    float value = 0;      // on the first selected note (its Lock, else the Track's value)
+    float lowValue = 0;   // on the note with the lowest Lock value (first on ties)
+    float highValue = 0;  // on the note with the highest Lock value (first on ties)
     bool firstLocked = false;
     bool someLocked = false;
-    bool mixed = false;     // two or more notes whose Lock values differ by over half a 16-bit step
-    std::int32_t count = 0; // selected notes looked at
+    bool mixed = false;      // two or more notes whose Lock values differ by over half a 16-bit step
+    std::int32_t count = 0;  // selected notes looked at
 };
 
 LockKind lockKind(const Project& project, int code, int track);
@@ -48,8 +48,8 @@ edit::Result setNoteLock(Project& project, int track, int pattern, int step, int
 LockView lockView(const Project& project, int track, int pattern, const NoteSelection& selection, int code);
 // Moves the selected notes' Locks together so the first lands on `value`; notes and starting
 // values come from `before` (the Project when the gesture began). A refusal changes nothing.
-edit::Result setLocks(Project& project, const Project& before, int track, int pattern,
-                      const NoteSelection& selection, int code, float value);
+edit::Result setLocks(Project& project, const Project& before, int track, int pattern, const NoteSelection& selection,
+                      int code, float value);
 edit::Result clearLocks(Project& project, int track, int pattern, const NoteSelection& selection, int code);
 bool anyLocked(const Project& project, int track, int pattern, const NoteSelection& selection);
 edit::Result clearAllLocks(Project& project, int track, int pattern, const NoteSelection& selection);

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "model/targets.h"
 #include "edit/workspace.h"
+#include "model/targets.h"
 #include "sound/macros.h"
 
 namespace kelvo::knobs {
@@ -17,8 +17,8 @@ namespace {
 struct Panel {
     int code = kEmpty;
     const char* key = "";
-    int target = -1;        // automation target on a track, -1 for none
-    bool drums = false;     // the target applies on a Drums track too
+    int target = -1;     // automation target on a track, -1 for none
+    bool drums = false;  // the target applies on a Drums track too
 };
 
 constexpr Panel kPanel[] = {
@@ -81,7 +81,10 @@ auto panelField(T& t, int code, int pad) -> decltype(&t.cutoff) {
         case 41: return &t.pan;
         case 42: return &t.send1;
         case 43: return &t.send2;
-        case 60: case 61: case 62: case 63: return &t.engineParams[code - 60];
+        case 60:
+        case 61:
+        case 62:
+        case 63: return &t.engineParams[code - 60];
         case 70: return &t.timbreAttack;
         case 71: return &t.timbreDecay;
         case 72: return &t.timbreSustain;
@@ -100,7 +103,8 @@ int clampTrack(int track) { return std::clamp(track, 0, kMaxTracks - 1); }
 int clampPad(int pad) { return std::clamp(pad, 0, kPadCount - 1); }
 
 bool plainTarget(int target) {
-    return (target >= 0 && target <= 3) || (target >= automation::kFirstMacroTarget && target <= automation::kLastMacroTarget);
+    return (target >= 0 && target <= 3) ||
+           (target >= automation::kFirstMacroTarget && target <= automation::kLastMacroTarget);
 }
 
 }  // namespace
@@ -239,7 +243,7 @@ int Recorder::advance(bool armed, bool held, const Transport& now) {
 }
 
 float pulse(double position) {
-    constexpr double kRise = 0.9816843611112658;  // 1 - e^-4
+    constexpr double kRise = 0.9816843611112658;    // 1 - e^-4
     constexpr double kFloor = 0.01831563888873418;  // e^-4
     if (!std::isfinite(position)) position = 0;
     const double quarter = position / 4;

@@ -7,15 +7,15 @@
 #include <memory>
 #include <string_view>
 
-#include "model/targets.h"
 #include "edit/workspace.h"
 #include "model/defaults.h"
 #include "model/names.h"
-#include "sound/new_song.h"
 #include "model/registry.h"
+#include "model/targets.h"
 #include "sound/factory_presets.h"
 #include "sound/knobs.h"
 #include "sound/macros.h"
+#include "sound/new_song.h"
 #include "sound/sendfx.h"
 
 namespace kelvo::layers {
@@ -53,17 +53,21 @@ Layer make(const LayerDef& def) {
 constexpr LayerDef kPadLayers[] = {
     {"PAD", {K("pad_model"), C(0), C(1), C(3)}, {"MODEL", "PITCH", "DECAY", "LEVEL"}},
     {"TONE", {C(2), K("pad_snap"), K("pad_drive"), K("pad_note")}, {"TONE", "SNAP", "DRIVE", "NOTE"}},
-    {"SWEEP", {K("pad_sweep"), K("pad_sweep_time"), K("pad_sweep_hold"), K("pad_drop")},
+    {"SWEEP",
+     {K("pad_sweep"), K("pad_sweep_time"), K("pad_sweep_hold"), K("pad_drop")},
      {"SWEEP", "TIME", "HOLD", "DROP"}},
-    {"MIX", {K("pad_pan"), K("pad_lowpass"), K("pad_highpass"), K("pad_choke")},
+    {"MIX",
+     {K("pad_pan"), K("pad_lowpass"), K("pad_highpass"), K("pad_choke")},
      {"PAN", "LOW PASS", "HIGH PASS", "CHOKE"}},
-    {"GATE", {K("pad_gate"), K("pad_hold"), K("pad_tail_drift"), K("pad_tail_time")},
+    {"GATE",
+     {K("pad_gate"), K("pad_hold"), K("pad_tail_drift"), K("pad_tail_time")},
      {"GATE", "HOLD", "TAIL", "TAIL TIME"}},
 };
 
 constexpr LayerDef kEngineLayer = {"ENGINE", {C(60), C(61), C(62), C(63)}, {}};
 constexpr LayerDef kSamplerLayers[] = {
-    {"SAMPLE", {K("sample_mode"), K("sample_root"), K("sample_tune"), K("sample_lofi")},
+    {"SAMPLE",
+     {K("sample_mode"), K("sample_root"), K("sample_tune"), K("sample_lofi")},
      {"MODE", "ROOT", "TUNE", "LOFI"}},
     {"SPEED", {K("sample_speed"), kNone, kNone, kNone}, {"SPEED"}},
 };
@@ -75,17 +79,19 @@ constexpr LayerDef kAnalogLayer = {
     "OSC B", {K("analog_mode"), K("osc_b_level"), K("osc_b_shape"), kNone}, {"MODE", "LEVEL", "SHAPE"}};
 constexpr LayerDef kMelodicLayers[] = {
     {"SOURCE", {K("osc_level"), K("sub_level"), K("noise_mix"), K("click")}, {"OSC", "SUB", "NOISE", "CLICK"}},
-    {"PITCH", {K("transpose"), K("fine"), K("pitch_env"), K("pitch_env_time")},
+    {"PITCH",
+     {K("transpose"), K("fine"), K("pitch_env"), K("pitch_env_time")},
      {"TRANSPOSE", "FINE", "P.ENV", "P.TIME"}},
-    {"VOICE", {K("voice_mode"), K("polyphony"), K("glide"), K("poly_glide_mode")},
-     {"MODE", "POLY", "GLIDE", "GLIDES"}},
-    {"UNISON", {K("unison"), K("unison_detune"), K("unison_spread"), K("key_sync")},
+    {"VOICE", {K("voice_mode"), K("polyphony"), K("glide"), K("poly_glide_mode")}, {"MODE", "POLY", "GLIDE", "GLIDES"}},
+    {"UNISON",
+     {K("unison"), K("unison_detune"), K("unison_spread"), K("key_sync")},
      {"VOICES", "DETUNE", "SPREAD", "KEY SYNC"}},
 };
 
 constexpr LayerDef kEnvLayers[] = {
     {"AMP", {C(13), C(14), C(15), C(16)}, {}},
-    {"FILTER", {K("filter_attack"), K("filter_decay"), K("filter_sustain"), K("filter_release")},
+    {"FILTER",
+     {K("filter_attack"), K("filter_decay"), K("filter_sustain"), K("filter_release")},
      {"ATTACK", "DECAY", "SUSTAIN", "RELEASE"}},
     {"TIMBRE", {C(70), C(71), C(72), C(73)}, {}},
     {"VEL", {K("velocity_amp"), K("velocity_brightness"), kNone, kNone}, {"VEL > AMP", "VEL > TONE"}},
@@ -93,15 +99,18 @@ constexpr LayerDef kEnvLayers[] = {
 
 constexpr LayerDef kFilterLayers[] = {
     {"FILTER", {C(11), C(12), C(17), K("filter_type")}, {nullptr, nullptr, "ENV AMT", "TYPE"}},
-    {"TONE", {K("filter_drive"), K("key_track"), K("highpass"), K("lowpass")},
+    {"TONE",
+     {K("filter_drive"), K("key_track"), K("highpass"), K("lowpass")},
      {"DRIVE", "KEY TRACK", "HIGH PASS", "LOW PASS"}},
 };
 
 constexpr LayerDef kLfoLayers[] = {
     {"LFO 1", {C(18), C(19), K("lfo_shape"), K("lfo_target")}, {"RATE", "DEPTH", "SHAPE", "TARGET"}},
-    {"LFO 2", {K("lfo2_rate"), K("lfo2_depth"), K("lfo2_shape"), K("lfo2_target")},
+    {"LFO 2",
+     {K("lfo2_rate"), K("lfo2_depth"), K("lfo2_shape"), K("lfo2_target")},
      {"RATE", "DEPTH", "SHAPE", "TARGET"}},
-    {"TIME", {K("lfo_sync"), K("lfo_retrigger"), K("lfo2_sync"), K("lfo2_fade")},
+    {"TIME",
+     {K("lfo_sync"), K("lfo_retrigger"), K("lfo2_sync"), K("lfo2_fade")},
      {"SYNC 1", "RETRIG 1", "SYNC 2", "FADE 2"}},
 };
 
@@ -142,18 +151,22 @@ constexpr SendDef kSendDefs[] = {
 static_assert(std::size(kSendDefs) == 6, "one row per effect type DELAY .. CHORUS");
 
 constexpr LayerDef kMasterLayers[] = {
-    {"MASTER", {K("comp_amount"), K("comp_release"), K("saturation"), K("limiter_ceiling")},
+    {"MASTER",
+     {K("comp_amount"), K("comp_release"), K("saturation"), K("limiter_ceiling")},
      {"COMP", "RELEASE", "SATURATE", "CEILING"}},
-    {"EQ 1", {K("master_eq_31"), K("master_eq_63"), K("master_eq_125"), K("master_eq_250")},
+    {"EQ 1",
+     {K("master_eq_31"), K("master_eq_63"), K("master_eq_125"), K("master_eq_250")},
      {"31 HZ", "63 HZ", "125 HZ", "250 HZ"}},
-    {"EQ 2", {K("master_eq_500"), K("master_eq_1k"), K("master_eq_2k"), K("master_eq_4k")},
+    {"EQ 2",
+     {K("master_eq_500"), K("master_eq_1k"), K("master_eq_2k"), K("master_eq_4k")},
      {"500 HZ", "1 KHZ", "2 KHZ", "4 KHZ"}},
     {"EQ 3", {K("master_eq_8k"), K("master_eq_16k"), kNone, kNone}, {"8 KHZ", "16 KHZ"}},
 };
 
 constexpr LayerDef kMixLayers[] = {
     {"MIX", {C(40), C(41), C(42), C(43)}, {}},
-    {"DRIVE", {K("insert_drive"), K("insert_drive_type"), K("crush_bits"), K("crush_rate")},
+    {"DRIVE",
+     {K("insert_drive"), K("insert_drive_type"), K("crush_bits"), K("crush_rate")},
      {"DRIVE", "TYPE", "BITS", "RATE"}},
     {"EQ", {K("eq_low"), K("eq_mid"), K("eq_mid_freq"), K("eq_high")}, {"LOW", "MID", "MID FREQ", "HIGH"}},
     {"MOD FX", {K("mod_type"), K("mod_rate"), K("mod_depth"), K("mod_mix")}, {"TYPE", "RATE", "DEPTH", "MIX"}},
@@ -308,14 +321,13 @@ Inactive melodicRule(const Project& project, int track, const Track& t, std::str
     answered = true;
     if (oneOf(key, {"lfo_rate", "lfo_shape", "lfo_sync", "lfo_target", "lfo_retrigger", "lfo_phase"}))
         return lfoRule(project, track, key, t.lfoDepth, t.lfoSync, "lfo_depth", "lfo_sync", "lfo_rate");
-    if (oneOf(key, {"lfo2_shape", "lfo2_sync", "lfo2_target", "lfo2_retrigger", "lfo2_rate", "lfo2_fade",
-                    "lfo2_phase"}))
+    if (oneOf(key,
+              {"lfo2_shape", "lfo2_sync", "lfo2_target", "lfo2_retrigger", "lfo2_rate", "lfo2_fade", "lfo2_phase"}))
         return lfoRule(project, track, key, t.lfo2Depth, t.lfo2Sync, "lfo2_depth", "lfo2_sync", "lfo2_rate");
     if (oneOf(key, {"timbre_target", "timbre_attack", "timbre_decay", "timbre_sustain", "timbre_release"}))
         return t.timbreAmount == 0 ? off("NO TIMBRE", "timbre_amount") : kActive;
     if (oneOf(key, {"glide", "key_sync"})) return t.voiceMode == 0 ? off("POLY", "voice_mode") : kActive;
-    if (key == "polyphony")
-        return t.voiceMode == 1 || t.voiceMode == 2 ? off("MONO", "voice_mode") : kActive;
+    if (key == "polyphony") return t.voiceMode == 1 || t.voiceMode == 2 ? off("MONO", "voice_mode") : kActive;
     if (oneOf(key, {"unison_detune", "unison_spread"})) return t.unison < 2 ? off("1 VOICE", "unison") : kActive;
     if (key == "pitch_env_time")
         return t.pitchEnvAmount == 0 && !moved(project, track, "pitch_env") ? off("NO P.ENV", "pitch_env") : kActive;
@@ -414,7 +426,8 @@ Inactive inactive(const Project& project, int track, int code, int pad) {
     const Track& t = project.tracks[track];
     if (knobs::isMacroCode(code)) {
         const int m = code - knobs::kFirstMacroCode;
-        if (m < std::min<int>(t.macroCount, kMaxMacros) && t.macros[m].targetCount == 0) return off("NO TARGETS", nullptr);
+        if (m < std::min<int>(t.macroCount, kMaxMacros) && t.macros[m].targetCount == 0)
+            return off("NO TARGETS", nullptr);
         return kActive;
     }
     const param::Info* row = knobs::infoOf(code);
@@ -423,8 +436,8 @@ Inactive inactive(const Project& project, int track, int code, int pad) {
     if (!isDrums(t)) {
         if (isEngine(t, SynthKind::ORGAN)) {
             if (t.drawbarCustom != 0 && oneOf(key, {"engine1", "engine2"})) return off("BARS", "drawbar_custom");
-            if (t.drawbarCustom == 0 && oneOf(key, {"drawbar_1", "drawbar_2", "drawbar_3", "drawbar_4", "drawbar_5", "drawbar_6", "drawbar_7",
-                                                "drawbar_8"}))
+            if (t.drawbarCustom == 0 && oneOf(key, {"drawbar_1", "drawbar_2", "drawbar_3", "drawbar_4", "drawbar_5",
+                                                    "drawbar_6", "drawbar_7", "drawbar_8"}))
                 return off("TYPE", "drawbar_custom");
         } else if (isEngine(t, SynthKind::ANALOG) && t.oscBLevel <= 0) {
             if (key == "engine2") return t.analogMode == 0 ? off("OSC B OFF", "osc_b_level") : kActive;

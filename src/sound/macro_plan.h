@@ -11,7 +11,7 @@
 namespace kelvo::macros {
 
 inline constexpr int kPlanCapacity = kMaxMacros * kMaxMacroTargets;  // 256 entries and terms
-inline constexpr int kPlanTrackTargets = 46;                          // track automation targets 0..45
+inline constexpr int kPlanTrackTargets = 46;                         // track automation targets 0..45
 
 struct Plan {
     // One distinct (parameter, Pad) that any Macro moves.
@@ -36,8 +36,8 @@ struct Plan {
     std::int32_t termCount = 0;
     std::array<std::uint8_t, kMaxMacros> bipolar{};
     std::array<float, kMaxMacros> value{};
-    std::array<Entry, kPlanCapacity> entries{};  // only the first entryCount are meaningful
-    std::array<Term, kPlanCapacity> terms{};     // only the first termCount are meaningful
+    std::array<Entry, kPlanCapacity> entries{};                   // only the first entryCount are meaningful
+    std::array<Term, kPlanCapacity> terms{};                      // only the first termCount are meaningful
     std::array<std::uint16_t, kPlanTrackTargets> targetMacros{};  // bit i: Macro i touches the target
 };
 

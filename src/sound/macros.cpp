@@ -8,8 +8,8 @@
 #include "model/arena.h"
 #include "model/names.h"
 #include "model/perceptual.h"
-#include "sound/preset.h"
 #include "model/targets.h"
+#include "sound/preset.h"
 
 namespace kelvo::macros {
 
@@ -75,13 +75,6 @@ std::uint16_t reexpress(std::uint16_t stored, bool toBipolar) {
 bool windowOk(float from, float to) { return 0.0f <= from && from < to && to <= 1.0f; }
 
 }  // namespace
-
-
-
-
-
-
-
 
 float travel(float amount, float amountDown, float from, float to, float value) noexcept {
     const float a = std::fabs(value);
@@ -152,7 +145,6 @@ const char* unitName(const param::Info& info) {
     const char* unit = info.unit != nullptr ? info.unit : "";
     return std::strcmp(unit, "%") == 0 ? "" : unit;
 }
-
 
 int add(Project& project, int track, std::string_view text, bool bipolar, float value, std::string& message) {
     if (!validTrack(track)) {
@@ -295,8 +287,13 @@ bool map(Project& project, int track, int macro, const param::Info& info, int pa
         message = "A Macro moves at most " + std::to_string(kMaxMacroTargets) + " parameters";
         return false;
     }
-    m.targets[count] = MacroTarget{
-        .param = info.id, .pad = targetPad, .reserved = 0, .amount = amount, .amountDown = down, .from = from, .to = to};
+    m.targets[count] = MacroTarget{.param = info.id,
+                                   .pad = targetPad,
+                                   .reserved = 0,
+                                   .amount = amount,
+                                   .amountDown = down,
+                                   .from = from,
+                                   .to = to};
     m.targetCount = static_cast<std::uint8_t>(count + 1);
     return true;
 }
@@ -365,6 +362,5 @@ void follow(Project& project, int track, const Track& before) {
     rebuildTrackLanes(project, track, byName);
     rebuildTrackLocks(project, track, byName);
 }
-
 
 }  // namespace kelvo::macros

@@ -7,8 +7,8 @@
 #include <set>
 #include <string_view>
 
-#include "model/targets.h"
 #include "model/names.h"
+#include "model/targets.h"
 #include "sound/knobs.h"
 #include "sound/layers.h"
 #include "sound/macros.h"
@@ -20,10 +20,9 @@ namespace kelvo::paramlist {
 namespace {
 
 constexpr const char* kSectionOrder[] = {
-    "MACROS",   "ENGINE",   "OSC B",   "SAMPLE",   "DRAWBARS",   "PAD",        "PAD TONE",
-    "PAD SWEEP", "PAD MIX", "PAD GATE", "SOURCE",  "PITCH",      "VOICE",      "UNISON",
-    "AMP ENV",  "FILTER",   "FILTER ENV", "TIMBRE", "VELOCITY",  "LFO 1",      "LFO 2",
-    "DRIVE",    "EQ",       "MOD FX",  "ROOM",     "STEREO/OUT", "MIX",        "DUCK",
+    "MACROS", "ENGINE", "OSC B", "SAMPLE", "DRAWBARS", "PAD",        "PAD TONE",   "PAD SWEEP", "PAD MIX",  "PAD GATE",
+    "SOURCE", "PITCH",  "VOICE", "UNISON", "AMP ENV",  "FILTER",     "FILTER ENV", "TIMBRE",    "VELOCITY", "LFO 1",
+    "LFO 2",  "DRIVE",  "EQ",    "MOD FX", "ROOM",     "STEREO/OUT", "MIX",        "DUCK",
 };
 static_assert(std::size(kSectionOrder) == 28);
 
@@ -103,7 +102,6 @@ struct Builder {
 
 }  // namespace
 
-
 std::string keyOf(int code) {
     const param::Info* info = knobs::infoOf(code);
     return info != nullptr && info->key != nullptr ? info->key : "";
@@ -112,7 +110,11 @@ std::string keyOf(int code) {
 std::vector<Row> rows(const Project& project, int track) {
     track = std::clamp(track, 0, kMaxTracks - 1);
     const Track& t = project.tracks[track];
-    Builder b{.project = project, .track = t, .drums = t.kind == static_cast<std::uint8_t>(TrackKind::DRUMS), .out = {}, .keys = {}};
+    Builder b{.project = project,
+              .track = t,
+              .drums = t.kind == static_cast<std::uint8_t>(TrackKind::DRUMS),
+              .out = {},
+              .keys = {}};
 
     for (Page page : {Page::SOUND, Page::ENV, Page::FILTER, Page::LFO, Page::MIX}) {
         const int n = layers::count(project, page, track);
@@ -144,7 +146,8 @@ std::vector<Row> rows(const Project& project, int track) {
     }
     for (int m = 0; m < macroCount; ++m) {
         const std::string name = macros::name(t, m);
-        b.out.push_back(Row{.code = knobs::kFirstMacroCode + m, .label = name, .section = "MACROS", .key = name, .macros = ""});
+        b.out.push_back(
+            Row{.code = knobs::kFirstMacroCode + m, .label = name, .section = "MACROS", .key = name, .macros = ""});
     }
     std::stable_sort(b.out.begin(), b.out.end(), [](const Row& a, const Row& c) {
         return sectionPosition(a.section) < sectionPosition(c.section);

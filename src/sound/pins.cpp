@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/targets.h"
 #include "model/registry.h"
+#include "model/targets.h"
 #include "sound/macros.h"
 #include "sound/paramlist.h"
 #include "sound/sendfx.h"
@@ -42,7 +42,6 @@ Keys defaultKeys(TrackKind kind) {
     return {"engine1", "engine2", "engine3", "engine4"};
 }
 
-
 bool valid(const Track& track, std::string_view key) {
     return macros::find(track, key) >= 0 ||
            valid(static_cast<TrackKind>(track.kind), static_cast<SynthKind>(track.engine), key);
@@ -61,7 +60,8 @@ Keys keys(const Track& track) {
             continue;
         }
         const param::Info* info = param::find(static_cast<std::uint16_t>(value));
-        if (info != nullptr && valid(kind, static_cast<SynthKind>(track.engine), info->key)) list.emplace_back(info->key);
+        if (info != nullptr && valid(kind, static_cast<SynthKind>(track.engine), info->key))
+            list.emplace_back(info->key);
     }
     return list;
 }

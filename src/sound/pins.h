@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "model/project.h"
-#include "model/sound_rules.h"
 #include "model/sendfx_names.h"
+#include "model/sound_rules.h"
 
 namespace kelvo::pins {
 

@@ -70,8 +70,8 @@ std::vector<Macro> rebuiltMacros(const std::vector<Macro>& input, TrackKind kind
             const bool padOk = row->scope == param::Scope::PAD ? t.pad < kPadCount : t.pad == 0;
             if (!padOk || !std::isfinite(t.amount)) continue;
             const auto end = m.targets.begin() + m.targetCount;
-            const bool twice =
-                std::any_of(m.targets.begin(), end, [&](const MacroTarget& o) { return o.param == t.param && o.pad == t.pad; });
+            const bool twice = std::any_of(m.targets.begin(), end,
+                                           [&](const MacroTarget& o) { return o.param == t.param && o.pad == t.pad; });
             if (twice) continue;
             MacroTarget& out = m.targets[m.targetCount++];
             out.param = t.param;
@@ -90,7 +90,6 @@ std::vector<Macro> rebuiltMacros(const std::vector<Macro>& input, TrackKind kind
 }
 
 }  // namespace
-
 
 bool settingsOnly(const Preset& preset) {
     return !isKit(preset.kind) && preset.engine == SynthKind::SAMPLER && !hasSample(preset.sampleHash);

@@ -33,19 +33,19 @@ struct Value {
 };
 
 struct Preset {
-    std::string name;                        // upper case, at most 20 characters
-    Role role = Role::LEAD;                  // above 7 reads as FX
-    std::string family;                      // a family of the Role, or empty
-    std::vector<std::string> tags;           // at most 4, vocabulary order once normalised
-    std::vector<std::string> styles;         // at most 2
+    std::string name;                 // upper case, at most 20 characters
+    Role role = Role::LEAD;           // above 7 reads as FX
+    std::string family;               // a family of the Role, or empty
+    std::vector<std::string> tags;    // at most 4, vocabulary order once normalised
+    std::vector<std::string> styles;  // at most 2
     TrackKind kind = TrackKind::MELODIC;
-    SynthKind engine = SynthKind::ANALOG;    // 0 for a kit
+    SynthKind engine = SynthKind::ANALOG;       // 0 for a kit
     std::array<std::uint8_t, 32> sampleHash{};  // SHA-256 of the sample; all zero = none
-    std::string sampleName;                  // at most 12 characters; empty without a sample
-    std::vector<Value> values;               // only those that differ from the INIT sound
-    bool ownPins = false;                    // false: the engine's default Pins
-    std::vector<std::string> pins;           // registry keys or Macro names, at most 32
-    std::vector<Macro> macros;               // at most 16, names unique
+    std::string sampleName;                     // at most 12 characters; empty without a sample
+    std::vector<Value> values;                  // only those that differ from the INIT sound
+    bool ownPins = false;                       // false: the engine's default Pins
+    std::vector<std::string> pins;              // registry keys or Macro names, at most 32
+    std::vector<Macro> macros;                  // at most 16, names unique
 };
 
 // A melodic SAMPLER Preset without a sample of its own.

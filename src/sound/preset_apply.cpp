@@ -1,8 +1,8 @@
 // Applying a Preset to a song track.
 #include "sound/preset_apply.h"
 
-#include "sound/track_ops.h"
 #include "sound/macros.h"
+#include "sound/track_ops.h"
 
 namespace kelvo::preset {
 

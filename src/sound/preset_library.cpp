@@ -146,9 +146,9 @@ bool PresetLibrary::reload(std::string& error) {
             continue;
         }
         for (const std::string& w : found) warnings.push_back(file + ": " + w);
-        const bool taken = factoryPreset(preset.name) != nullptr ||
-                           std::any_of(entries.begin(), entries.end(),
-                                       [&](const Entry& e) { return e.preset.name == preset.name; });
+        const bool taken =
+            factoryPreset(preset.name) != nullptr ||
+            std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.preset.name == preset.name; });
         if (taken) {
             warnings.push_back(file + ": the name " + preset.name + " is taken, skipped");
             continue;

@@ -123,7 +123,8 @@ void writeTarget(std::string& out, const Macro& macro, const MacroTarget& target
     if (row->scope == param::Scope::PAD) out += std::string("[") + std::to_string(target.pad) + "]";
     out += ' ';
     out += amountText(*row, target.amount);
-    if (macro.bipolar != 0 && std::bit_cast<std::uint32_t>(target.amountDown) != std::bit_cast<std::uint32_t>(-target.amount)) {
+    if (macro.bipolar != 0 &&
+        std::bit_cast<std::uint32_t>(target.amountDown) != std::bit_cast<std::uint32_t>(-target.amount)) {
         out += ' ';
         out += amountText(*row, target.amountDown);
     }
@@ -325,7 +326,8 @@ private:
             } else {
                 const float v = narrow(*n);
                 block.macro.value = macros::clampValue(block.macro.bipolar != 0, v);
-                if (block.macro.value != v) warn(line, "Macro " + name + " = " + words[2] + " is outside its range, clamped");
+                if (block.macro.value != v)
+                    warn(line, "Macro " + name + " = " + words[2] + " is outside its range, clamped");
             }
         }
         blocks_.push_back(std::move(block));
@@ -336,7 +338,8 @@ private:
         if (preset_.family.empty() || familyValid(preset_)) return;
         const std::string& f = preset_.family;
         if (familyIndex(preset_.role, f) >= 0) {
-            warn(familyLine_, kit() ? "a Drums kit's family is KIT, " + f + " dropped" : "family KIT is for Drums kits, dropped");
+            warn(familyLine_,
+                 kit() ? "a Drums kit's family is KIT, " + f + " dropped" : "family KIT is for Drums kits, dropped");
         } else {
             warn(familyLine_, "family " + f + " is not one of " + roleName(preset_.role) + "'s (" +
                                   joined(families(preset_.role), ", ") + "), dropped");
@@ -455,7 +458,8 @@ private:
             return;
         }
         if (macro.targetCount >= kMaxMacroTargets) {
-            warn(line, "a Macro moves at most " + std::to_string(kMaxMacroTargets) + " parameters, " + key + " skipped");
+            warn(line,
+                 "a Macro moves at most " + std::to_string(kMaxMacroTargets) + " parameters, " + key + " skipped");
             return;
         }
         macro.targets[macro.targetCount++] = target;
@@ -471,8 +475,8 @@ private:
             if (std::find(preset_.pins.begin(), preset_.pins.end(), pin) != preset_.pins.end()) {
                 warn(pins_.line, "Pin " + pin + " repeats, dropped");
             } else if (!macro && !pins::valid(preset_.kind, preset_.engine, pin)) {
-                warn(pins_.line,
-                     "Pin " + pin + " is not a parameter of " + engineName(preset_) + " or a Macro of the Preset, dropped");
+                warn(pins_.line, "Pin " + pin + " is not a parameter of " + engineName(preset_) +
+                                     " or a Macro of the Preset, dropped");
             } else if (static_cast<int>(preset_.pins.size()) >= kMaxPresetPins) {
                 warn(pins_.line, "pins holds at most " + std::to_string(kMaxPresetPins) + ", " + pin + " dropped");
             } else {
@@ -506,13 +510,15 @@ private:
         const param::Info* row = param::find(k.c_str());
         if (row == nullptr) return warn(line, "unknown parameter " + k + ", skipped");
         if (k == "engine" || k == "track_kind") return warn(line, k + " comes from the engine line, skipped");
-        if (row->scope == param::Scope::PROJECT) return warn(line, k + " belongs to the project, not a Preset; skipped");
+        if (row->scope == param::Scope::PROJECT)
+            return warn(line, k + " belongs to the project, not a Preset; skipped");
         if (row->mix) return warn(line, k + " belongs to the mix, not a Preset; skipped");
         const bool padRow = row->scope == param::Scope::PAD;
         const bool applies = kit() ? (padRow || row->applies != param::Applies::MELODIC)
                                    : (!padRow && row->applies != param::Applies::PADS);
         if (!applies) {
-            return warn(line, k + (kit() ? " is not used by a Drums kit, skipped" : " is not used by a melodic Track, skipped"));
+            return warn(line, k + (kit() ? " is not used by a Drums kit, skipped"
+                                         : " is not used by a melodic Track, skipped"));
         }
         if (!holds(*row, preset_.kind, preset_.engine)) {
             return warn(line, k + " is not used by " + engineName(preset_) + ", skipped");

@@ -14,7 +14,8 @@ using namespace std::string_view_literals;
 
 constexpr std::array kBass = {"SUB"sv, "DEEP"sv, "808"sv, "MONO"sv, "PLUCK"sv, "ACID"sv, "REESE"sv, "GROWL"sv};
 constexpr std::array kLead = {"SAW"sv, "MONO"sv, "SYNC"sv, "SOFT"sv, "VOX"sv, "BRASS"sv, "RAVE"sv};
-constexpr std::array kPad = {"WARM"sv, "AIRY"sv, "DARK"sv, "EVOLVING"sv, "GATED"sv, "STRINGS"sv, "CHOIR"sv, "SHIMMER"sv};
+constexpr std::array kPad = {"WARM"sv,  "AIRY"sv,    "DARK"sv,  "EVOLVING"sv,
+                             "GATED"sv, "STRINGS"sv, "CHOIR"sv, "SHIMMER"sv};
 constexpr std::array kKeys = {"EP"sv, "ORGAN"sv, "POLY"sv, "STAB"sv, "BELL"sv, "MALLET"sv};
 constexpr std::array kPluck = {"SYNTH"sv, "GLASS"sv, "ARP"sv, "BLIP"sv, "STRING"sv};
 constexpr std::array kPerc = {"KIT"sv, "KICK"sv, "SNARE"sv, "TOM"sv, "METAL"sv, "CLICK"sv};
@@ -47,13 +48,13 @@ constexpr bool rolesInOrder() {
 }
 static_assert(rolesInOrder());
 
-constexpr std::array kTags = {"DARK"sv,  "BRIGHT"sv, "WARM"sv,     "CLEAN"sv, "DIRTY"sv, "AIRY"sv,
-                              "GLASSY"sv, "METAL"sv, "SOFT"sv,     "PUNCHY"sv, "SHORT"sv, "LONG"sv,
-                              "EVOLVING"sv, "PULSE"sv, "MONO"sv,   "WIDE"sv,  "VINTAGE"sv, "LOFI"sv};
+constexpr std::array kTags = {"DARK"sv,     "BRIGHT"sv, "WARM"sv, "CLEAN"sv,  "DIRTY"sv,   "AIRY"sv,
+                              "GLASSY"sv,   "METAL"sv,  "SOFT"sv, "PUNCHY"sv, "SHORT"sv,   "LONG"sv,
+                              "EVOLVING"sv, "PULSE"sv,  "MONO"sv, "WIDE"sv,   "VINTAGE"sv, "LOFI"sv};
 static_assert(kTags.size() == 18);
 
-constexpr std::array kStyles = {"HOUSE"sv, "TECHNO"sv, "TRANCE"sv, "DNB"sv,     "DUBSTEP"sv,
-                                "HIPHOP"sv, "POP"sv,   "SYNTHWAVE"sv, "AMBIENT"sv, "IDM"sv};
+constexpr std::array kStyles = {"HOUSE"sv,  "TECHNO"sv, "TRANCE"sv,    "DNB"sv,     "DUBSTEP"sv,
+                                "HIPHOP"sv, "POP"sv,    "SYNTHWAVE"sv, "AMBIENT"sv, "IDM"sv};
 static_assert(kStyles.size() == 10);
 
 const RoleRow& rowOf(Role role) {

@@ -19,8 +19,8 @@ struct Synonyms {
 // Built once on first use (thread-safe static initialisation), read-only afterwards.
 const std::vector<Synonyms>& synonyms() {
     static const std::vector<Synonyms> table = {
-        {{"muffled", "muffle", "dark", "darker", "warm", "warmer", "dull", "bright", "brighter", "brightness",
-          "mellow", "harsh", "airy", "air", "crisp"},
+        {{"muffled", "muffle", "dark", "darker", "warm", "warmer", "dull", "bright", "brighter", "brightness", "mellow",
+          "harsh", "airy", "air", "crisp"},
          {"cutoff", "eq_high", "lowpass", "filter_env"}},
         {{"space", "room", "hall", "ambience", "ambient", "verb", "reverb", "wet", "distance", "far", "reflections"},
          {"reverb", "hall", "room_mix", "room_size", "room_decay"}},

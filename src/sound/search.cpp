@@ -52,8 +52,8 @@ Match exact(std::string_view word, std::string_view text) {
         }
         const std::size_t end = p + word.size();
         const int score = (p == 0 ? 5 : 3) + (end == text.size() || !isWordChar(text[end]) ? 1 : 0);
-        result = result.kind == Kind::Start ? Match{Kind::Start, std::max(result.score, score)}
-                                            : Match{Kind::Start, score};
+        result =
+            result.kind == Kind::Start ? Match{Kind::Start, std::max(result.score, score)} : Match{Kind::Start, score};
     }
     return result;
 }
@@ -68,8 +68,7 @@ int abbreviation(std::string_view word, std::string_view text) {
         wordStartOf[j] = (j > 0 && isWordChar(text[j]) && isWordChar(text[j - 1])) ? wordStartOf[j - 1] : j;
 
     std::array<int, kAbbreviationWindow> previous{}, current{};
-    for (int j = 0; j < k; ++j)
-        previous[j] = (isWordStart(text, j) && text[j] == word[0]) ? 3 : kNoScore;
+    for (int j = 0; j < k; ++j) previous[j] = (isWordStart(text, j) && text[j] == word[0]) ? 3 : kNoScore;
     if (std::all_of(previous.begin(), previous.begin() + k, [](int s) { return s == kNoScore; })) return 0;
 
     for (int i = 1; i < m; ++i) {

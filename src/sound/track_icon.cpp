@@ -10,18 +10,18 @@ namespace kelvo {
 namespace {
 
 constexpr const char* kPercIcons[] = {
-    "bass-drum",  // KICK
-    "snare-drum", // SNARE
-    "snare-drum", // CLAP
-    "hi-hat",     // CLOSED HAT
-    "hi-hat",     // OPEN HAT
-    "floor-tom",  // TOM
-    "snare-drum", // RIM
-    "bell",       // COWBELL
-    "hi-hat",     // SHAKER
-    "cymbal",     // CYMBAL
-    "lightning",  // ZAP
-    "floor-tom",  // CONGA
+    "bass-drum",   // KICK
+    "snare-drum",  // SNARE
+    "snare-drum",  // CLAP
+    "hi-hat",      // CLOSED HAT
+    "hi-hat",      // OPEN HAT
+    "floor-tom",   // TOM
+    "snare-drum",  // RIM
+    "bell",        // COWBELL
+    "hi-hat",      // SHAKER
+    "cymbal",      // CYMBAL
+    "lightning",   // ZAP
+    "floor-tom",   // CONGA
 };
 static_assert(std::size(kPercIcons) == 12, "models KICK .. CONGA; NOISE and above are wind");
 

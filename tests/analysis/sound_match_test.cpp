@@ -6,8 +6,8 @@
 
 #include <stdexcept>
 
-#include "model/targets.h"
 #include "model/arena.h"
+#include "model/targets.h"
 
 namespace kelvo::match {
 namespace {
@@ -132,8 +132,7 @@ TEST(SoundMatch, RunsAreTheSameForAnyThreadCount) {
     }
     EXPECT_LE(one.candidates[0].measures.loss, one.before.loss);
     for (const Candidate& c : one.candidates)
-        for (std::size_t j = 0; j < c.values.size(); ++j)
-            EXPECT_TRUE(param::inRange(*one.params[j].info, c.values[j]));
+        for (std::size_t j = 0; j < c.values.size(); ++j) EXPECT_TRUE(param::inRange(*one.params[j].info, c.values[j]));
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ TEST_F(AudioHostTest, RunsOnTheNullDeviceAtItsPace) {
     EXPECT_EQ(host.deviceChange(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     host.stop();
-    const double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    const double elapsedMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
     const uint64_t callbacks = host.callbacks();
     // 480 frames at 48 kHz is one callback every 10 ms; a loaded machine may run late.
     EXPECT_GE(double(callbacks), elapsedMs / 10 * 0.5 - 2);
@@ -227,7 +228,8 @@ TEST_F(AudioHostTest, UnexpectedLayoutsAreSilent) {
     for (const Case& c : cases) {
         std::vector<float> data(4 * 256, 9.0f);
         AudioBuffer buffers[3];
-        for (uint32_t b = 0; b < 3; ++b) buffers[b] = {.channels = c.channels, .bytes = c.bytes, .data = data.data() + 256 * b};
+        for (uint32_t b = 0; b < 3; ++b)
+            buffers[b] = {.channels = c.channels, .bytes = c.bytes, .data = data.data() + 256 * b};
         AudioBufferList list{.count = c.count, .buffers = buffers};
         flags = 0;
         EXPECT_EQ(AudioHost::callback(&host, &flags, &stamp, 64, &list), -50) << c.count << " " << c.channels;
@@ -256,7 +258,7 @@ TEST_F(AudioHostTest, MuteFadesOverFiveMilliseconds) {
     host.setMuted(false);
     std::string error;
     ASSERT_TRUE(host.start(*project, error, false));  // a device exists from here: the gain ramps
-    host.quiesce();  // stop the null device's thread; drive the callback by hand
+    host.quiesce();                                   // stop the null device's thread; drive the callback by hand
     host.setMuted(true);
     Stereo down(480);
     flags = 0;

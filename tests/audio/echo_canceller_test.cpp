@@ -147,7 +147,8 @@ TEST(EchoCanceller, KeepsTheNearTalker) {
     const std::size_t total = std::size_t(rate * 10), voiceFrom = std::size_t(rate * 6);
     const std::vector<float> far = noise(total, 21, 0.5f);
     std::vector<float> near(total, 0.0f), voice(total, 0.0f);
-    for (std::size_t i = voiceFrom; i < total; ++i) voice[i] = 0.1f * float(std::sin(2 * M_PI * 330 * double(i) / rate));
+    for (std::size_t i = voiceFrom; i < total; ++i)
+        voice[i] = 0.1f * float(std::sin(2 * M_PI * 330 * double(i) / rate));
     for (std::size_t i = 800; i < total; ++i) near[i] = 0.4f * far[i - 800] + voice[i];
 
     EchoCanceller canceller(recorderConfig(rate));

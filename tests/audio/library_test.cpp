@@ -78,8 +78,8 @@ TEST(Library, ReloadTakesOnlyWellFormedLines) {
     TempFolder folder;
     const std::string good = hashText('a') + "\tKick\t60\t3.14159\t1\t1700000000\r\n";
     std::string text = good;
-    text += hashText('b') + "\tFive\t60\t0\t1\n";                  // five fields
-    text += hashText('b') + "\tSeven\t60\t0\t1\t1\tx\n";           // seven fields
+    text += hashText('b') + "\tFive\t60\t0\t1\n";         // five fields
+    text += hashText('b') + "\tSeven\t60\t0\t1\t1\tx\n";  // seven fields
     text += hashText('c') + "\tHigh\t128\t0\t1\t1\n";
     text += hashText('c') + "\tLow\t-1\t0\t1\t1\n";
     text += hashText('c') + "\tPitched2\t60\t0\t2\t1\n";
@@ -88,8 +88,8 @@ TEST(Library, ReloadTakesOnlyWellFormedLines) {
     text += hashText('c') + "\tTrailing\t60 \t0\t1\t1\n";
     text += hashText('c') + "\tHexRoot\t0x3c\t0\t1\t1\n";
     text += hashText('c') + "\tNoTune\t60\t\t1\t1\n";
-    text += hashText('A') + "\tDuplicate\t61\t0\t0\t2\n";           // same hash as the first, upper case
-    text += hashText('d') + "\tSpaced\t 62\t-12.345\t0\t5";         // no final line feed
+    text += hashText('A') + "\tDuplicate\t61\t0\t0\t2\n";    // same hash as the first, upper case
+    text += hashText('d') + "\tSpaced\t 62\t-12.345\t0\t5";  // no final line feed
     writeText(folder / "index.tsv", text);
 
     Library library(folder.path());
@@ -115,8 +115,8 @@ TEST(Library, ReloadTakesOnlyWellFormedLines) {
     // Renaming rewrites from the entries: the tune is written with two decimals.
     ASSERT_TRUE(library.rename(a, "  Kick  ", message)) << message;
     EXPECT_EQ(library.find(a)->name, "Kick");
-    EXPECT_EQ(readText(folder / "index.tsv"), hashText('a') + "\tKick\t60\t3.14\t1\t1700000000\n" + hashText('d') +
-                                                  "\tSpaced\t62\t-12.35\t0\t5\n");
+    EXPECT_EQ(readText(folder / "index.tsv"),
+              hashText('a') + "\tKick\t60\t3.14\t1\t1700000000\n" + hashText('d') + "\tSpaced\t62\t-12.35\t0\t5\n");
 }
 
 TEST(Library, NextName) {

@@ -31,16 +31,16 @@ protected:
     // The null input plays `signal`, `speed` times faster than real time.
     void useInput(Signal signal, uint32_t channels = 1, double speed = 20) {
         auto delivered = delivered_;
-        platform::setNullDevice({.rate = 48000,
-                                 .inputChannels = channels,
-                                 .bufferFrames = 512,
-                                 .speed = speed,
-                                 .input = [signal, delivered](float* const* out, uint32_t count, uint32_t frames,
-                                                              uint64_t position) {
-                                     for (uint32_t c = 0; c < count; ++c)
-                                         for (uint32_t i = 0; i < frames; ++i) out[c][i] = signal(c, position + i);
-                                     delivered->store(position + frames);
-                                 }});
+        platform::setNullDevice(
+            {.rate = 48000,
+             .inputChannels = channels,
+             .bufferFrames = 512,
+             .speed = speed,
+             .input = [signal, delivered](float* const* out, uint32_t count, uint32_t frames, uint64_t position) {
+                 for (uint32_t c = 0; c < count; ++c)
+                     for (uint32_t i = 0; i < frames; ++i) out[c][i] = signal(c, position + i);
+                 delivered->store(position + frames);
+             }});
     }
     bool waitFor(const std::function<bool()>& done, double seconds = 5) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -155,10 +155,12 @@ TEST_F(RecorderTest, ChannelsAreAveragedUpToEight) {
         float expected;
     } cases[] = {{2, 0.3f}, {9, 0.1f}};
     for (const Case& c : cases) {
-        useInput([c](uint32_t channel, uint64_t) {
-            if (c.channels == 2) return channel == 0 ? 0.2f : 0.4f;
-            return channel == 8 ? 100.0f : 0.1f;
-        }, c.channels);
+        useInput(
+            [c](uint32_t channel, uint64_t) {
+                if (c.channels == 2) return channel == 0 ? 0.2f : 0.4f;
+                return channel == 8 ? 100.0f : 0.1f;
+            },
+            c.channels);
         start(1);
         EXPECT_EQ(recorder->channels(), std::min(c.channels, 8u));
         recorder->arm(-90);
@@ -216,7 +218,8 @@ TEST(ReadSpeakers, MapsTimesOntoTheStream) {
     // Three blocks of 480 samples heard at 1 s, 1.01 s and 1.02 s; sample k holds k / 10000.
     for (uint32_t k = 0; k < 1440; ++k) ring->samples[k] = float(k) / 10000;
     for (uint32_t b = 0; b < 3; ++b)
-        ring->blocks[b] = {.position = 480u * b, .frames = 480, .hostNs = 1'000'000'000 + 10'000'000ll * b, .rate = 48000};
+        ring->blocks[b] = {
+            .position = 480u * b, .frames = 480, .hostNs = 1'000'000'000 + 10'000'000ll * b, .rate = 48000};
     ring->written = 1440;
     ring->blockCount = 3;
 

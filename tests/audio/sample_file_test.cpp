@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,8 +62,8 @@ std::vector<std::uint8_t> wav(const std::vector<std::uint8_t>& fmt, const std::v
     return b;
 }
 
-std::vector<std::uint8_t> fmtChunk(std::uint16_t format, std::uint16_t channels, std::uint32_t rate,
-                                   std::uint16_t bits, std::uint16_t align) {
+std::vector<std::uint8_t> fmtChunk(std::uint16_t format, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+                                   std::uint16_t align) {
     std::vector<std::uint8_t> f;
     put16(f, format);
     put16(f, channels);
@@ -128,8 +128,8 @@ TEST(SampleFile, SoxAgreesWithTheHeader) {
     const std::string path = folder / "s.wav";
     std::string message;
     ASSERT_TRUE(writeWav(path, samples.data(), samples.size(), message));
-    const std::string command = "soxi -r '" + path + "'; soxi -s '" + path + "'; soxi -c '" + path + "'; soxi -b '" +
-                                path + "'";
+    const std::string command =
+        "soxi -r '" + path + "'; soxi -s '" + path + "'; soxi -c '" + path + "'; soxi -b '" + path + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char out[256] = {};

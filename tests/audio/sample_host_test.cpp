@@ -134,7 +134,8 @@ TEST_F(SampleHostTest, ExactNamesAndAddNow) {
         got = e;
     });
     EXPECT_EQ(got.name, "Take 001");
-    host.add(tone(550, 4800), 48000, "Kick", [&](bool, const LibraryEntry& e, const std::string&) { got = e; }, true);
+    host.add(
+        tone(550, 4800), 48000, "Kick", [&](bool, const LibraryEntry& e, const std::string&) { got = e; }, true);
     host.flush();
     EXPECT_EQ(got.name, "Kick");
 }

@@ -116,13 +116,11 @@ TEST(Process, UnusableInputGivesTheEmptyResult) {
     ProcessOptions keep = kImport;
     keep.trim = false;
     const std::vector<float> x = sine(440, 8000, 8000);
-    for (const Processed& p : {process(zeros.data(), zeros.size(), 48000, kImport),
-                               process(zeros.data(), zeros.size(), 48000, keep),
-                               process(nullptr, 10, 48000, kImport),
-                               process(x.data(), 0, 48000, kImport),
-                               process(x.data(), x.size(), 0, kImport),
-                               process(x.data(), x.size(), 1, kImport),      // hostile rate
-                               process(x.data(), x.size(), 5e9, kImport)}) {
+    for (const Processed& p :
+         {process(zeros.data(), zeros.size(), 48000, kImport), process(zeros.data(), zeros.size(), 48000, keep),
+          process(nullptr, 10, 48000, kImport), process(x.data(), 0, 48000, kImport),
+          process(x.data(), x.size(), 0, kImport), process(x.data(), x.size(), 1, kImport),  // hostile rate
+          process(x.data(), x.size(), 5e9, kImport)}) {
         EXPECT_TRUE(p.samples.empty());
         EXPECT_TRUE(isZero(p.hash));
         EXPECT_EQ(p.pitch.root, 60);

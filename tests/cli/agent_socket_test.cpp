@@ -164,7 +164,8 @@ TEST(AppCommands, ApplicationAndReplyErrors) {
     const ErrorCase cases[] = {
         {"{\"error\":{\"code\":\"conflict\",\"message\":\"changed\",\"hint\":\"read again\"}}\n", 5,
          R"({"code":"conflict","message":"changed","hint":"read again"})"},
-        {"{\"error\":{\"code\":\"busy\",\"message\":\"in an edit\"}}\n", 3, R"({"code":"busy","message":"in an edit"})"},
+        {"{\"error\":{\"code\":\"busy\",\"message\":\"in an edit\"}}\n", 3,
+         R"({"code":"busy","message":"in an edit"})"},
         {"{\"error\":5,\"result\":{}}\n", 3, R"({"code":"app_error","message":""})"},
         {"{\"other\":1}\n", 3, R"({"code":"bad_reply","message":"Reply without a result"})"},
         {"", 4,
@@ -193,16 +194,19 @@ TEST(AppCommands, NothingListening) {
     const test::ScopedEnv socket("TARVEL_AGENT_SOCKET", path);
     const test::ProcessResult r = test::runTarvel({"app", "play", "--compact"});
     EXPECT_EQ(r.exitCode, 4);
-    EXPECT_EQ(r.out, "{\"ok\":false,\"command\":\"app play\",\"error\":{\"code\":\"app_not_running\",\"message\":"
-                     "\"Tarvel is not running (no app at " + path +
-                         ")\",\"hint\":\"Open Tarvel, then retry; or work on .tarvel files directly\"}}\n");
+    EXPECT_EQ(r.out,
+              "{\"ok\":false,\"command\":\"app play\",\"error\":{\"code\":\"app_not_running\",\"message\":"
+              "\"Tarvel is not running (no app at " +
+                  path + ")\",\"hint\":\"Open Tarvel, then retry; or work on .tarvel files directly\"}}\n");
 
     const std::string tooLong = "/tmp/" + std::string(103, 'x');  // 108 bytes: no room for the NUL
     const test::ScopedEnv longSocket("TARVEL_AGENT_SOCKET", tooLong);
     const test::ProcessResult l = test::runTarvel({"app", "status", "--compact"});
     EXPECT_EQ(l.exitCode, 4);
-    EXPECT_EQ(l.out, "{\"ok\":false,\"command\":\"app status\",\"error\":{\"code\":\"app_not_running\",\"message\":"
-                     "\"Socket path too long: " + tooLong + "\"}}\n");
+    EXPECT_EQ(l.out,
+              "{\"ok\":false,\"command\":\"app status\",\"error\":{\"code\":\"app_not_running\",\"message\":"
+              "\"Socket path too long: " +
+                  tooLong + "\"}}\n");
 }
 
 TEST(AgentSocketPath, FromTheEnvironment) {
@@ -230,7 +234,8 @@ TEST(AgentServer, ServesRequestsAndRefusesBadLines) {
     EXPECT_NE(talk(app.path, "{\"method\":\"save\",\"params\":[1]} // why\n").find("\"result\""), std::string::npos);
     EXPECT_EQ(json::write(app.lastParams), "[1]");
 
-    const std::string needsMethod = "{\"error\":{\"code\":\"bad_request\",\"message\":\"A request needs a \\\"method\\\"\"}}\n";
+    const std::string needsMethod =
+        "{\"error\":{\"code\":\"bad_request\",\"message\":\"A request needs a \\\"method\\\"\"}}\n";
     for (const char* line : {"[1]\n", "{\"method\":3}\n", "{}\n"}) EXPECT_EQ(talk(app.path, line), needsMethod);
     const json::Json stray = json::parse(talk(app.path, "{\"method\":\"hello\"} stray\n"));
     EXPECT_EQ(stray.find("error")->find("code")->text, "bad_request");
@@ -275,13 +280,15 @@ TEST(AgentServer, RefusesAnotherUser) {
         const char request[] = "{\"method\":\"hello\"}\n";
         (void)!::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
         char buffer[512];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) (void)!::write(pipeFds[1], buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            (void)!::write(pipeFds[1], buffer, static_cast<std::size_t>(n));
         ::_exit(0);
     }
     ::close(pipeFds[1]);
     std::string out;
     char buffer[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n));
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -326,7 +333,8 @@ TEST(AgentServer, Lifecycle) {
 
     live::AgentServer second;
     std::string error;
-    EXPECT_FALSE(second.start(app->path, [](const std::string&, const json::Json&) { return json::Json(); }, error));
+    EXPECT_FALSE(second.start(
+        app->path, [](const std::string&, const json::Json&) { return json::Json(); }, error));
     EXPECT_EQ(error, "Another Tarvel is listening on " + app->path);
     EXPECT_NE(talk(app->path, "{\"method\":\"hello\"}\n").find("\"result\""), std::string::npos);
 
@@ -344,7 +352,8 @@ TEST(AgentServer, Lifecycle) {
     ASSERT_GE(crashed, 0) << reason;
     ::close(crashed);
     live::AgentServer revived;
-    EXPECT_TRUE(revived.start(stale, [](const std::string&, const json::Json&) { return json::Json(1); }, reason))
+    EXPECT_TRUE(revived.start(
+        stale, [](const std::string&, const json::Json&) { return json::Json(1); }, reason))
         << reason;
     EXPECT_EQ(talk(stale, "{\"method\":\"hello\"}\n"), "{\"result\":1}\n");
     revived.stop();
@@ -389,8 +398,8 @@ TEST(AgentServer, RefusesAFolderOthersMayWrite) {
     // A folder the server makes itself is owner-only.
     live::AgentServer server;
     const std::string made = folder.path() + "/a/b";
-    ASSERT_TRUE(server.start(made + "/agent.sock", [](const std::string&, const json::Json&) { return json::Json(); },
-                             error))
+    ASSERT_TRUE(server.start(
+        made + "/agent.sock", [](const std::string&, const json::Json&) { return json::Json(); }, error))
         << error;
     ::stat(made.c_str(), &status);
     EXPECT_EQ(status.st_mode & 0777, 0700u);

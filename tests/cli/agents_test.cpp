@@ -11,8 +11,8 @@
 #include <string>
 
 #include "cli/agent/agent_socket.h"
-#include "cli/reference/guides.h"
 #include "cli/core/shared_routines.h"
+#include "cli/reference/guides.h"
 #include "files/json.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"
@@ -68,20 +68,27 @@ protected:
 
 TEST_F(Agents, InstallLinksAndWritesBothSkills) {
     const json::Json first = install();
-    EXPECT_EQ(rows(first), "cli: linked " + bin + "/tarvel -> " + self + "\n" +
-                               "path_warning: " + bin + " is not on PATH: add it (e.g. export PATH=\"" + bin +
-                               ":$PATH\" in ~/.profile)\n" +
-                               "skill: wrote " + home + "/.claude/skills/tarvel\n" +
-                               "skill: wrote " + home + "/.agents/skills/tarvel\n");
+    EXPECT_EQ(rows(first), "cli: linked " + bin + "/tarvel -> " + self + "\n" + "path_warning: " + bin +
+                               " is not on PATH: add it (e.g. export PATH=\"" + bin + ":$PATH\" in ~/.profile)\n" +
+                               "skill: wrote " + home + "/.claude/skills/tarvel\n" + "skill: wrote " + home +
+                               "/.agents/skills/tarvel\n");
     EXPECT_FALSE(first.find("data")->find("dry_run")->boolean);
     EXPECT_EQ(first.find("data")->find("next")->text,
               "tarvel agents doctor checks the setup; tarvel agents init DIR puts AGENTS.md into a music folder");
     EXPECT_EQ(fs::read_symlink(bin + "/tarvel").string(), self);
 
-    const char* expected[] = {".tarvel-kit", "SKILL.md", "references/commands.md", "references/engines.md",
-                              "references/params.md", "references/spec-guide.md", "references/targets.md",
-                              "references/techniques.md", "references/tools.md", "references/vocabulary.md",
-                              "workflows/critiquing-mix.md", "workflows/editing-project-by-request.md",
+    const char* expected[] = {".tarvel-kit",
+                              "SKILL.md",
+                              "references/commands.md",
+                              "references/engines.md",
+                              "references/params.md",
+                              "references/spec-guide.md",
+                              "references/targets.md",
+                              "references/techniques.md",
+                              "references/tools.md",
+                              "references/vocabulary.md",
+                              "workflows/critiquing-mix.md",
+                              "workflows/editing-project-by-request.md",
                               "workflows/recreating-reference-track.md"};
     for (const char* skill : {"/.claude/skills/tarvel", "/.agents/skills/tarvel"}) {
         const fs::path folder = home + skill;
@@ -110,9 +117,8 @@ TEST_F(Agents, InstallLinksAndWritesBothSkills) {
 
 TEST_F(Agents, DryRunTouchesNothing) {
     const json::Json dry = install({"--dry-run", "--cli", "--skills", "--mcp", "claude", "--mcp", "codex"});
-    EXPECT_EQ(rows(dry), "cli: linked " + bin + "/tarvel -> " + self + "\n" +
-                             "skill: wrote " + home + "/.claude/skills/tarvel\n" +
-                             "skill: wrote " + home + "/.agents/skills/tarvel\n" +
+    EXPECT_EQ(rows(dry), "cli: linked " + bin + "/tarvel -> " + self + "\n" + "skill: wrote " + home +
+                             "/.claude/skills/tarvel\n" + "skill: wrote " + home + "/.agents/skills/tarvel\n" +
                              "mcp: would run: claude mcp add --scope user tarvel -- '" + self + "' mcp serve\n" +
                              "mcp: would run: codex mcp add tarvel -- '" + self + "' mcp serve\n");
     EXPECT_TRUE(dry.find("data")->find("dry_run")->boolean);
@@ -121,9 +127,10 @@ TEST_F(Agents, DryRunTouchesNothing) {
 
     // Refusals still hold in a dry run.
     fs::create_directories(home + "/.agents/skills/tarvel");
-    EXPECT_EQ(errorOf(install({"--dry-run"}, 4)),
-              R"({"code":"exists","message":")" + home +
-                  R"(/.agents/skills/tarvel exists and was not written by kelvo","hint":"Pass --force to replace it"})");
+    EXPECT_EQ(
+        errorOf(install({"--dry-run"}, 4)),
+        R"({"code":"exists","message":")" + home +
+            R"(/.agents/skills/tarvel exists and was not written by kelvo","hint":"Pass --force to replace it"})");
     EXPECT_EQ(errorOf(install({"--dry-run", "--mcp", "cursor"}, 2)),
               R"({"code":"usage","message":"--mcp is claude or codex"})");
 }
@@ -131,8 +138,9 @@ TEST_F(Agents, DryRunTouchesNothing) {
 TEST_F(Agents, ForeignFilesNeedForce) {
     fs::create_directories(bin);
     std::ofstream(bin + "/tarvel") << "mine";
-    EXPECT_EQ(errorOf(install({"--cli"}, 4)), R"({"code":"exists","message":")" + bin +
-                                                   R"(/tarvel is a file, not a link to kelvo","hint":"Pass --force to replace it, or --bin DIR"})");
+    EXPECT_EQ(errorOf(install({"--cli"}, 4)),
+              R"({"code":"exists","message":")" + bin +
+                  R"(/tarvel is a file, not a link to kelvo","hint":"Pass --force to replace it, or --bin DIR"})");
     EXPECT_EQ(readFile(bin + "/tarvel"), "mine");
     install({"--cli", "--force"});
     EXPECT_EQ(fs::read_symlink(bin + "/tarvel").string(), self);
@@ -207,9 +215,10 @@ TEST_F(Agents, McpRegistrationRunsTheAgentWithoutAShell) {
     EXPECT_EQ(readFile(root + "/stdin"), "");
 
     const std::string codex = "codex mcp add tarvel -- '" + self + "' mcp serve";
-    EXPECT_EQ(errorOf(install({"--mcp", "codex"}, 4)),
-              R"({"code":"mcp_failed","message":"Registering the MCP server with codex failed: codex says no\n","hint":"Run it yourself: )" +
-                  codex + "\"}");
+    EXPECT_EQ(
+        errorOf(install({"--mcp", "codex"}, 4)),
+        R"({"code":"mcp_failed","message":"Registering the MCP server with codex failed: codex says no\n","hint":"Run it yourself: )" +
+            codex + "\"}");
 
     const test::ScopedEnv bare("PATH", std::string("/nonexistent"));
     const json::Json missing = install({"--mcp", "claude"}, 4);
@@ -238,8 +247,9 @@ TEST_F(Agents, DoctorReportsEachCheck) {
     EXPECT_FALSE(report.find("data")->find("ok")->boolean);
     const json::Json* checks = report.find("data")->find("checks");
     ASSERT_EQ(checks->items.size(), 6u);
-    EXPECT_EQ(json::write(checks->items[1]), R"({"name":"skill_claude","ok":false,"detail":")" + home +
-                                                  R"(/.claude/skills/tarvel missing","fix":"tarvel agents install --skills"})");
+    EXPECT_EQ(json::write(checks->items[1]),
+              R"({"name":"skill_claude","ok":false,"detail":")" + home +
+                  R"(/.claude/skills/tarvel missing","fix":"tarvel agents install --skills"})");
     EXPECT_EQ(json::write(checks->items[3]),
               R"x({"name":"app","ok":false,"detail":"Tarvel is not running (no app at )x" + root +
                   R"x(/agent.sock)","fix":"Open Tarvel (needed only for @app)"})x");
@@ -268,13 +278,14 @@ TEST_F(Agents, DoctorAsksTheRunningApp) {
     const std::string socketPath = root + "/agent.sock";
     live::AgentServer app;
     std::string error;
-    ASSERT_TRUE(app.start(socketPath,
-                          [](const std::string& method, const json::Json&) {
-                              json::Json hello = json::Json::object();
-                              hello.set("method", method).set("version", "0.1.0").set("path", "");
-                              return hello;
-                          },
-                          error))
+    ASSERT_TRUE(app.start(
+        socketPath,
+        [](const std::string& method, const json::Json&) {
+            json::Json hello = json::Json::object();
+            hello.set("method", method).set("version", "0.1.0").set("path", "");
+            return hello;
+        },
+        error))
         << error;
     const test::ScopedEnv socket("TARVEL_AGENT_SOCKET", socketPath);
     const json::Json report = run({"agents", "doctor", "--home", home});

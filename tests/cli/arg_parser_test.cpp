@@ -121,9 +121,9 @@ TEST(Registry, ComposedTables) {
     EXPECT_EQ(argNames("macro add"), (std::vector<std::string>{"input", "name", "bipolar", "value", "track", "out",
                                                                "in-place", "force", "dry-run"}));
     EXPECT_EQ(argNames("spectrogram"),
-              (std::vector<std::string>{"input", "time", "from", "bars", "bpm", "downbeat", "range", "section",
-                                        "track", "pad", "library", "out", "vs", "fmin", "fmax", "width", "db-range",
-                                        "no-grid", "force"}));
+              (std::vector<std::string>{"input", "time", "from", "bars", "bpm", "downbeat", "range", "section", "track",
+                                        "pad", "library", "out", "vs", "fmin", "fmax", "width", "db-range", "no-grid",
+                                        "force"}));
     EXPECT_EQ(argNames("character").size(), 11u);
 }
 

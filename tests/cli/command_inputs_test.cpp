@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "cli/core/failure.h"
-#include "cli/project/sample_commands.h"
 #include "cli/core/shared_routines.h"
+#include "cli/project/sample_commands.h"
 #include "files/project_file.h"
 #include "sound/new_song.h"
 
@@ -89,8 +89,16 @@ TEST(CommandOptions, IntegersAndNumbers) {
         const char* text;
         bool ok;
         long value;
-    } ints[] = {{"4", true, 4}, {"+4", true, 4}, {" 7", true, 7}, {"64", true, 64}, {"1", true, 1},
-                {"0", false, 0}, {"65", false, 0}, {"3.0", false, 0}, {"3x", false, 0}, {"", false, 0},
+    } ints[] = {{"4", true, 4},
+                {"+4", true, 4},
+                {" 7", true, 7},
+                {"64", true, 64},
+                {"1", true, 1},
+                {"0", false, 0},
+                {"65", false, 0},
+                {"3.0", false, 0},
+                {"3x", false, 0},
+                {"", false, 0},
                 {"99999999999999999999999", false, 0}};
     for (const auto& c : ints) {
         args.options["loops"] = c.text;
@@ -107,7 +115,7 @@ TEST(CommandOptions, IntegersAndNumbers) {
         const char* text;
         bool ok;
         double value;
-    } numbers[] = {{"1e-3", true, 0.001}, {"12", true, 12}, {"0", true, 0}, {" 2.5", true, 2.5},
+    } numbers[] = {{"1e-3", true, 0.001}, {"12", true, 12},  {"0", true, 0},    {" 2.5", true, 2.5},
                    {"-0.5", false, 0},    {"nan", false, 0}, {"inf", false, 0}, {"12.0001", false, 0},
                    {"2s", false, 0},      {"", false, 0}};
     for (const auto& c : numbers) {

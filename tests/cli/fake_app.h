@@ -29,8 +29,8 @@ public:
         folder_ = ::mkdtemp(name);
         path_ = folder_ + "/agent.sock";
         std::string error;
-        EXPECT_TRUE(server_.start(path_, [this](const std::string& m, const json::Json& p) { return serve(m, p); },
-                                  error))
+        EXPECT_TRUE(server_.start(
+            path_, [this](const std::string& m, const json::Json& p) { return serve(m, p); }, error))
             << error;
     }
     ~FakeApp() {

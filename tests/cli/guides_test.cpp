@@ -16,9 +16,9 @@
 #include "cli/core/command.h"
 #include "cli/reference/guides.h"
 #include "model/registry.h"
+#include "registered.h"
 #include "sound/factory_presets.h"
 #include "support/run_process.h"
-#include "registered.h"
 #include "support/unique_folder.h"
 
 namespace kelvo {
@@ -98,8 +98,7 @@ std::vector<std::string> commandLines(const std::string& text) {
         for (std::size_t at = line.find("tarvel "); at != std::string::npos; at = line.find("tarvel ", at + 1)) {
             if (at > 0 && line[at - 1] != ' ') continue;
             std::string command = line.substr(at);
-            if (const std::size_t comment = command.find(" #"); comment != std::string::npos)
-                command.resize(comment);
+            if (const std::size_t comment = command.find(" #"); comment != std::string::npos) command.resize(comment);
             out.push_back(command);
             break;
         }
@@ -166,18 +165,100 @@ std::string checkCommandLine(const std::string& line) {
 // members of command results, measures and session files.
 const std::set<std::string> kNotParameters = {
     // spec fields
-    "name", "project", "tracks", "pads", "patterns", "clips", "lanes", "master_lanes", "markers", "buses",
-    "index", "kind", "engine_defaults", "preset", "preset_name", "params", "macros", "pins", "id", "length",
-    "notes", "locks", "track", "at", "pattern", "offset", "repeats", "step", "pitch", "pad", "velocity",
-    "nudge", "slide", "accent", "ratchet", "chance", "target", "value", "value01", "lane", "points", "bus",
-    "polarity", "targets", "key", "amount", "amount_down", "window", "enabled", "scenes", "song",
-    "fx1_preset", "fx2_preset", "flags",
+    "name",
+    "project",
+    "tracks",
+    "pads",
+    "patterns",
+    "clips",
+    "lanes",
+    "master_lanes",
+    "markers",
+    "buses",
+    "index",
+    "kind",
+    "engine_defaults",
+    "preset",
+    "preset_name",
+    "params",
+    "macros",
+    "pins",
+    "id",
+    "length",
+    "notes",
+    "locks",
+    "track",
+    "at",
+    "pattern",
+    "offset",
+    "repeats",
+    "step",
+    "pitch",
+    "pad",
+    "velocity",
+    "nudge",
+    "slide",
+    "accent",
+    "ratchet",
+    "chance",
+    "target",
+    "value",
+    "value01",
+    "lane",
+    "points",
+    "bus",
+    "polarity",
+    "targets",
+    "key",
+    "amount",
+    "amount_down",
+    "window",
+    "enabled",
+    "scenes",
+    "song",
+    "fx1_preset",
+    "fx2_preset",
+    "flags",
     // result members and measures
-    "changes", "revision", "conflict", "read_first", "next", "song_steps", "to", "bus_targets", "loop_bars",
-    "bar1_confidence", "low", "mid", "sub", "bass", "low_mid", "high_mid", "presence", "air",
-    "centroid_hz", "crest_db", "lra_lu", "peak_dbfs", "flatness_db", "side_mid_db", "side_mid_db_by_band",
-    "level_db", "loudness_lu", "lossy_reference", "best_effort", "rhythm", "onset_f1", "onsets_missing",
-    "onsets_per_s", "spectral_balance", "envelope", "centroid_pct", "bands_db", "null", "tarvel",
+    "changes",
+    "revision",
+    "conflict",
+    "read_first",
+    "next",
+    "song_steps",
+    "to",
+    "bus_targets",
+    "loop_bars",
+    "bar1_confidence",
+    "low",
+    "mid",
+    "sub",
+    "bass",
+    "low_mid",
+    "high_mid",
+    "presence",
+    "air",
+    "centroid_hz",
+    "crest_db",
+    "lra_lu",
+    "peak_dbfs",
+    "flatness_db",
+    "side_mid_db",
+    "side_mid_db_by_band",
+    "level_db",
+    "loudness_lu",
+    "lossy_reference",
+    "best_effort",
+    "rhythm",
+    "onset_f1",
+    "onsets_missing",
+    "onsets_per_s",
+    "spectral_balance",
+    "envelope",
+    "centroid_pct",
+    "bands_db",
+    "null",
+    "tarvel",
 };
 
 TEST(Guides, EveryGuidePrintsItsWrittenText) {

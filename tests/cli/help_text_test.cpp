@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "cli/reference/guides.h"
 #include "cli/core/help_text.h"
 #include "cli/core/shared_routines.h"
+#include "cli/reference/guides.h"
 #include "registered.h"
 
 namespace kelvo::cli {
@@ -25,7 +25,9 @@ TEST(HelpText, UsageLines) {
     EXPECT_EQ(firstLine(help("phrase")).substr(0, 69),
               "tarvel phrase INPUT [PROJECT] [--track INDEX|NAME|NEW] [--pattern ID]");
     EXPECT_NE(help("phrase").find("[--timing 1/16|1/8|EXPRESSIVE]"), std::string::npos);
-    EXPECT_NE(help("macro map").find("KEY AMOUNT [--down NUMBER|×N] [--window A..B] [--pad INT] --track INDEX|NAME [--out"), std::string::npos);
+    EXPECT_NE(
+        help("macro map").find("KEY AMOUNT [--down NUMBER|×N] [--window A..B] [--pad INT] --track INDEX|NAME [--out"),
+        std::string::npos);
     EXPECT_NE(help("macro map").find("[--down NUMBER|×N]"), std::string::npos);
     test::ensureRegistered();
     for (const Command& command : commandRegistry()) {
@@ -71,7 +73,7 @@ TEST(HelpText, OverviewListsEveryCommand) {
 }
 
 TEST(Guides, Table) {
-    const std::vector<std::string> expected{"start", "rules", "skill", "recreate", "edit",
+    const std::vector<std::string> expected{"start",    "rules",      "skill",      "recreate", "edit",
                                             "critique", "techniques", "vocabulary", "spec"};
     ASSERT_EQ(guides().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -92,7 +92,8 @@ TEST_F(LibraryCommands, MacroEditsListAndRefusals) {
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_TRUE(at(at(r.data(), "tracks").items.at(0), "macros").items.empty());
 
-    r = tarvel({"macro", "set", song, "DISTANCE", "0.6", "--track", "1", "--dry-run", "--in-place", "--out", path("x")});
+    r = tarvel(
+        {"macro", "set", song, "DISTANCE", "0.6", "--track", "1", "--dry-run", "--in-place", "--out", path("x")});
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_TRUE(at(r.data(), "dry_run").boolean);
     EXPECT_FALSE(fs::exists(path("x")));
@@ -104,12 +105,19 @@ TEST_F(LibraryCommands, MacroEditsListAndRefusals) {
     };
     const std::vector<Case> cases = {
         {{"map", song, "DISTANCE", "cutoff", "x2"}, 2, "usage", "amount: \xC3\x97N is for times"},
-        {{"map", song, "DISTANCE", "cutoff", "1.5oct"}, 2, "usage",
+        {{"map", song, "DISTANCE", "cutoff", "1.5oct"},
+         2,
+         "usage",
          "amount is a number in the target's unit (oct), got 1.5oct"},
-        {{"map", song, "DISTANCE", "cutoff", "nan"}, 2, "usage", "amount is a number in the target's unit (oct), got nan"},
+        {{"map", song, "DISTANCE", "cutoff", "nan"},
+         2,
+         "usage",
+         "amount is a number in the target's unit (oct), got nan"},
         {{"map", song, "DISTANCE", "cutoff", "1", "--down", "0.5"}, 2, "usage", "--down is for bipolar Macros"},
         {{"map", song, "DISTANCE", "cutoff", "1", "--window", "0.4.."}, 2, "usage", "--window is A..B, e.g. 0.5..1"},
-        {{"map", song, "DISTANCE", "cutoff", "1", "--window", "0.6..0.2"}, 3, "invalid_macro",
+        {{"map", song, "DISTANCE", "cutoff", "1", "--window", "0.6..0.2"},
+         3,
+         "invalid_macro",
          "A window is FROM..TO with 0 <= FROM < TO <= 1"},
         {{"map", song, "DISTANCE", "nosuchkeyatall", "1"}, 3, "unknown_parameter", "Unknown parameter nosuchkeyatall"},
         {{"unmap", song, "DISTANCE", "resonance"}, 3, "invalid_macro", "DISTANCE does not move resonance"},
@@ -212,13 +220,23 @@ TEST_F(LibraryCommands, PresetLibraryWritesKeepFactoryPresetsAndNames) {
     const std::vector<Case> cases = {
         {{"save", song, "--track", "1", "--name", "rubber bass", "--role", "BASS"}, 4, "exists", ""},
         {{"save", song, "--track", "1", "--name", "foundation", "--role", "BASS", "--force"}, 3, "reserved_name", ""},
-        {{"save", song, "--track", "1", "--name", "   ", "--role", "BASS"}, 2, "usage", "--name needs at least one character"},
-        {{"save", song, "--track", "1", "--name", "ABCDEFGHIJKLMNOPQRSTU", "--role", "BASS"}, 2, "usage",
+        {{"save", song, "--track", "1", "--name", "   ", "--role", "BASS"},
+         2,
+         "usage",
+         "--name needs at least one character"},
+        {{"save", song, "--track", "1", "--name", "ABCDEFGHIJKLMNOPQRSTU", "--role", "BASS"},
+         2,
+         "usage",
          "--name is up to 20 characters"},
-        {{"save", song, "--track", "1", "--name", "X", "--role", "PERC", "--family", "kit"}, 2, "usage",
+        {{"save", song, "--track", "1", "--name", "X", "--role", "PERC", "--family", "kit"},
+         2,
+         "usage",
          "KIT is the family of Drums kits"},
-        {{"save", song, "--track", "1", "--name", "X", "--role", "BASS", "--tag", "DARK", "--tag", "SOFT LONG WARM BRIGHT"},
-         2, "usage", "Up to 4 tags"},
+        {{"save", song, "--track", "1", "--name", "X", "--role", "BASS", "--tag", "DARK", "--tag",
+          "SOFT LONG WARM BRIGHT"},
+         2,
+         "usage",
+         "Up to 4 tags"},
         {{"rename", "FOUNDATION", "MINE"}, 3, "unknown_preset", "FOUNDATION is a factory Preset and cannot be renamed"},
         {{"rename", "rubber bass", "foundation"}, 3, "exists", ""},
         {{"delete", "FOUNDATION"}, 3, "unknown_preset", "FOUNDATION is a factory Preset and cannot be deleted"},

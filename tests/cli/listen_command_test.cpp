@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "envelope_run.h"
 #include "files/json.h"
 #include "files/project_file.h"
 #include "model/arena.h"
 #include "model/project.h"
-#include "envelope_run.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"
 #include "support/unique_folder.h"
@@ -169,11 +169,12 @@ fs::path ListenCommand::dir_;
 
 TEST_F(ListenCommand, WritesTheListeningFolderAndRefusesASecondRunWithoutForce) {
     const std::string out = at("first");
-    const ListenRun run = tarvel({"listen", at("loop.wav"), "--out", out, "--bpm", "240", "--downbeat", "0", "--no-separate"});
+    const ListenRun run =
+        tarvel({"listen", at("loop.wav"), "--out", out, "--bpm", "240", "--downbeat", "0", "--no-separate"});
     ASSERT_EQ(run.exitCode, 0) << json::write(run.envelope);
     const json::Json& data = run.data();
-    EXPECT_EQ(keys(data), (std::vector<std::string>{"dir", "files", "grid", "bars", "key", "stems", "stems_note",
-                                                    "next"}));
+    EXPECT_EQ(keys(data),
+              (std::vector<std::string>{"dir", "files", "grid", "bars", "key", "stems", "stems_note", "next"}));
     EXPECT_EQ(data.find("dir")->text, out);
     const std::vector<std::string> files = {out + "/analysis.json",
                                             out + "/chords.json",
@@ -279,15 +280,20 @@ TEST_F(ListenCommand, ForceWritesAgainWithTheStemsTheSeparatorWrote) {
                 "d=\"$8/$2/loop\"\n/bin/mkdir -p \"$d\"\n"
                 "printf '%s|' \"$@\" > \"$8/args.txt\"\n"
                 "/bin/cp \"$9\" \"$d/drums.wav\"\n/bin/cp \"$9\" \"$d/bass.wav\"\n"
-                "/bin/cp '" + at("late.wav") + "' \"$d/other.wav\"\n"
-                "/bin/cp '" + at("silent.wav") + "' \"$d/vocals.wav\"\n"
-                ": > \"$d/notes.txt\"\nexit 0\n");
+                "/bin/cp '" +
+                    at("late.wav") +
+                    "' \"$d/other.wav\"\n"
+                    "/bin/cp '" +
+                    at("silent.wav") +
+                    "' \"$d/vocals.wav\"\n"
+                    ": > \"$d/notes.txt\"\nexit 0\n");
     const std::string out = at("again");
     fs::create_directories(out);
     writeFile(out + "/listen.md", "an earlier listening\n");
     writeFile(out + "/spectrogram-bars-29-32.png", "an earlier picture");
 
-    const ListenRun run = tarvel({"listen", at("loop.wav"), "--out", out, "--bpm", "240", "--downbeat", "0", "--force"});
+    const ListenRun run =
+        tarvel({"listen", at("loop.wav"), "--out", out, "--bpm", "240", "--downbeat", "0", "--force"});
     ASSERT_EQ(run.exitCode, 0) << json::write(run.envelope);
     const json::Json& data = run.data();
     EXPECT_EQ(data.find("stems")->number, 3);
@@ -324,10 +330,11 @@ TEST_F(ListenCommand, ForceWritesAgainWithTheStemsTheSeparatorWrote) {
         const double tenths = std::round(stem.find("lufs")->number * 10) / 10;
         return json::numberText(false, tenths);
     };
-    EXPECT_NE(notes.find("\n## Stems\n\nDemucs stems (htdemucs_6s, 44.1 kHz, bleed between them; labels can swap "
-                         "between lead and chords). Silent stems are left out.\n\n### bass (" +
-                         lufs(bass) + " LUFS)\n\n`" + stemsFolder + "/bass.wav`\n\n- plays 0-10.2 s (measured there)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        notes.find("\n## Stems\n\nDemucs stems (htdemucs_6s, 44.1 kHz, bleed between them; labels can swap "
+                   "between lead and chords). Silent stems are left out.\n\n### bass (" +
+                   lufs(bass) + " LUFS)\n\n`" + stemsFolder + "/bass.wav`\n\n- plays 0-10.2 s (measured there)\n"),
+        std::string::npos)
         << notes;
     EXPECT_NE(notes.find("\nBass line (first segments):\n\n```\n"), std::string::npos);
     EXPECT_NE(notes.find("### drums (" + lufs(drums) + " LUFS)"), std::string::npos);
@@ -366,10 +373,9 @@ TEST_F(ListenCommand, AMissingOrFailingSeparatorBecomesTheStemsNote) {
     const ListenRun failing = tarvel({"listen", at("short.wav"), "--out", failed, "--bpm", "240"});
     ASSERT_EQ(failing.exitCode, 0) << json::write(failing.envelope);
     const std::string program = (tools_ / "demucs" / "bin" / "demucs").string();
-    EXPECT_EQ(failing.data().find("stems_note")->text,
-              "Demucs failed: no model here\n (Run it yourself: '" + program +
-                  "' '-n' 'htdemucs_6s' '--shifts' '5' '-d' 'cpu' '-o' '" + failed + "/stems' '" + at("short.wav") +
-                  "')");
+    EXPECT_EQ(failing.data().find("stems_note")->text, "Demucs failed: no model here\n (Run it yourself: '" + program +
+                                                           "' '-n' 'htdemucs_6s' '--shifts' '5' '-d' 'cpu' '-o' '" +
+                                                           failed + "/stems' '" + at("short.wav") + "')");
     EXPECT_FALSE(fs::exists(failed + "/stems.json"));
     EXPECT_NE(readFile(failed + "/listen.md").find("\n## Stems\n\nDemucs failed: no model here\n (Run it yourself: "),
               std::string::npos);
@@ -428,14 +434,23 @@ TEST_F(ListenCommand, RefusesBadOptionsAndUnwritableFoldersBeforeWriting) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{"listen", at("loop.wav"), "--out", at("x"), "--bpm", "20"}, 2, "usage", "--bpm must be a number 30..300, got 20"},
-        {{"listen", at("loop.wav"), "--out", at("x"), "--bpm", "301"}, 2, "usage",
+        {{"listen", at("loop.wav"), "--out", at("x"), "--bpm", "20"},
+         2,
+         "usage",
+         "--bpm must be a number 30..300, got 20"},
+        {{"listen", at("loop.wav"), "--out", at("x"), "--bpm", "301"},
+         2,
+         "usage",
          "--bpm must be a number 30..300, got 301"},
-        {{"listen", at("loop.wav"), "--out", at("x"), "--bpm", "fast"}, 2, "usage",
+        {{"listen", at("loop.wav"), "--out", at("x"), "--bpm", "fast"},
+         2,
+         "usage",
          "--bpm must be a number 30..300, got fast"},
         {{"listen", at("loop.wav")}, 2, "usage", "--out is required: the listening folder"},
         {{"listen", at("no-such.wav"), "--out", at("x")}, 4, "not_found", "No such file: " + at("no-such.wav")},
-        {{"listen", at("loop.wav"), "--out", at("plain-file") + "/notes"}, 4, "write_failed",
+        {{"listen", at("loop.wav"), "--out", at("plain-file") + "/notes"},
+         4,
+         "write_failed",
          "Cannot create " + at("plain-file") + "/notes"},
     };
     for (const Case& c : cases) {

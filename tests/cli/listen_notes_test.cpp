@@ -69,9 +69,10 @@ ListenNotes emptyNotes() {
 
 TEST(ListenNotes, APageWithoutBarsOrStemsIsTheFixedTextAroundTheGrid) {
     const std::string expected =
-        std::string("# Listening notes: My Song.mp3\n\nMeasured by `tarvel listen`. Facts, not interpretation: confirm or "
-                    "correct them in the brief.\n\n## Grid and key\n\n- 122.5 BPM, bar 1 at 0.07 s (confidence 0.3), 0 "
-                    "bars.\n- Key estimate: A minor (strength 0.56).\n") +
+        std::string(
+            "# Listening notes: My Song.mp3\n\nMeasured by `tarvel listen`. Facts, not interpretation: confirm or "
+            "correct them in the brief.\n\n## Grid and key\n\n- 122.5 BPM, bar 1 at 0.07 s (confidence 0.3), 0 "
+            "bars.\n- Key estimate: A minor (strength 0.56).\n") +
         kBarsHead + kHarmonyHead +
         "\n## Onsets per Step (mix): X strong, x soft\n\n```\n```\n\n## Stems\n\n"
         "Separation skipped (--no-separate).\n" +
@@ -96,7 +97,10 @@ TEST(ListenNotes, TheGridLineNamesLowConfidenceFeelLoopsAndOtherTempi) {
         {0.3, false, 0, {}, "(confidence 0.3), 0 bars.\n- Key"},
         {1, true, 0, {}, "(confidence 1), 0 bars, triplet or swing feel.\n- Key"},
         {1, true, 4, {}, "(confidence 1), 0 bars, triplet or swing feel, repeats every 4 bar(s).\n- Key"},
-        {0.9, false, 1, {{60.25, 0.4}, {180, 0.1}},
+        {0.9,
+         false,
+         1,
+         {{60.25, 0.4}, {180, 0.1}},
          "(confidence 0.9), 0 bars, repeats every 1 bar(s).\n- Key estimate: A minor (strength 0.56).\n"
          "- Other tempi that fit: 60.3, 180 BPM.\n\n## Bars"},
     };
@@ -158,11 +162,13 @@ TEST(ListenNotes, BarRowsHarmonyRowsAndStepRowsAreTablesAndBlocks) {
                         kHarmonyHead + "| 1 | Am | C |  | A 40%, C 30%, E 20% |\n| 2 | - |  |  |  |\n\n## Onsets"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("soft\n\n```\n"
-                        "bar  7  low  X... .... X... ....\n        mid  .... X... .... X...\n        high x.x. x.x. x.x. x.x.\n"
-                        "bar 12  low  X... .... X... ....\n        mid  .... X... .... X...\n        high x.x. x.x. x.x. x.x.\n"
-                        "```\n\n## Stems"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            "soft\n\n```\n"
+            "bar  7  low  X... .... X... ....\n        mid  .... X... .... X...\n        high x.x. x.x. x.x. x.x.\n"
+            "bar 12  low  X... .... X... ....\n        mid  .... X... .... X...\n        high x.x. x.x. x.x. x.x.\n"
+            "```\n\n## Stems"),
+        std::string::npos)
         << text;
 }
 

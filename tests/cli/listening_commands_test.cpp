@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <tuple>
 #include <memory>
+#include <tuple>
 
 #include "cli/core/shared_routines.h"
 #include "files/json.h"
@@ -25,9 +25,7 @@ struct CommandRun {
     json::Json envelope;
     const json::Json& data() const { return *envelope.find("data"); }
     std::string code() const { return envelope.find("error") ? envelope.find("error")->find("code")->text : ""; }
-    std::string message() const {
-        return envelope.find("error") ? envelope.find("error")->find("message")->text : "";
-    }
+    std::string message() const { return envelope.find("error") ? envelope.find("error")->find("message")->text : ""; }
 };
 
 CommandRun tarvel(const std::vector<std::string>& args) {
@@ -110,8 +108,9 @@ protected:
         }
         sox(melody);
         // A C major triad struck on every beat for 8 s.
-        sox({"-n", "-r", "48000", "-c", "1", d + "strike.wav", "synth", "0.5", "sine", "261.63", "sine", "329.63",
-             "sine", "392", "remix", "1,2,3", "fade", "0.005", "0.5", "0.3", "gain", "-n", "-6"});
+        sox({"-n",     "-r",   "48000",  "-c",   "1",   d + "strike.wav", "synth", "0.5",  "sine",
+             "261.63", "sine", "329.63", "sine", "392", "remix",          "1,2,3", "fade", "0.005",
+             "0.5",    "0.3",  "gain",   "-n",   "-6"});
         std::vector<std::string> chord;
         for (int i = 0; i < 16; ++i) chord.push_back(d + "strike.wav");
         chord.insert(chord.end(), {d + "chord.wav", "channels", "2"});
@@ -169,7 +168,8 @@ TEST_F(ListeningCommands, AnalyzeAudioAndProject) {
     for (const Case& c : {
              Case{{wav, "--wet"}, 2, "usage", "--range, --section, --track, --pad and --wet are for projects"},
              Case{{wav, "--track", "0"}, 2, "usage", "--range, --section, --track, --pad and --wet are for projects"},
-             Case{{wav, "--range", "0:16"}, 2, "usage", "--range, --section, --track, --pad and --wet are for projects"},
+             Case{
+                 {wav, "--range", "0:16"}, 2, "usage", "--range, --section, --track, --pad and --wet are for projects"},
              Case{{wav, "--bpm", "401"}, 2, "usage", "--bpm must be a number 0..400, got 401"},
              Case{{wav, "--note-off", "1,,2"}, 2, "usage", "--note-off takes seconds separated by commas, e.g. 0,2.5"},
              Case{{tarvelFile, "--pad", "1"}, 2, "usage", "--pad needs --track with a Drums track"},
@@ -221,10 +221,13 @@ TEST_F(ListeningCommands, GridOfADrumLoop) {
              Case{{path("drums.wav"), "--bpm", "29"}, 2, "usage", "--bpm must be a number 30..300, got 29"},
              Case{{path("drums.wav"), "--bpm", "301"}, 2, "usage", "--bpm must be a number 30..300, got 301"},
              Case{{path("drums.wav"), "--bars", "65"}, 2, "usage", "--bars must be an integer 1..64, got 65"},
-             Case{{path("drums.wav"), "--downbeat", "3601"}, 3, "invalid_audio",
+             Case{{path("drums.wav"), "--downbeat", "3601"},
+                  3,
+                  "invalid_audio",
                   "--downbeat must be a number 0..3600, got 3601"},
              Case{{path("missing.wav"), "--track", "0"}, 2, "usage", "--range, --section and --track are for projects"},
-             Case{{path("strike.wav"), "--bars", "65"}, 3, "invalid_audio", "Audio too short to fit a grid (under 2 s)"},
+             Case{
+                 {path("strike.wav"), "--bars", "65"}, 3, "invalid_audio", "Audio too short to fit a grid (under 2 s)"},
              Case{{path("tiny.wav")}, 3, "invalid_audio", "Audio shorter than 43 ms"},
          }) {
         std::vector<std::string> args = {"grid"};
@@ -282,7 +285,8 @@ TEST_F(ListeningCommands, ProjectGridRows) {
     EXPECT_EQ(missing.exitCode, 3);
     EXPECT_EQ(missing.code(), "unknown_pattern");
     EXPECT_EQ(missing.message(), "Track 1 has no Pattern 5");
-    EXPECT_EQ(missing.envelope.find("error")->find("hint")->text, "Its Patterns: 0 (tarvel project inspect lists them)");
+    EXPECT_EQ(missing.envelope.find("error")->find("hint")->text,
+              "Its Patterns: 0 (tarvel project inspect lists them)");
     const CommandRun none = tarvel({"project", "grid", path("song.tarvel"), "--track", "3", "--pattern", "0"});
     EXPECT_EQ(none.envelope.find("error")->find("hint")->text, "It has no Patterns: it has no Clips");
     EXPECT_EQ(tarvel({"project", "grid", path("song.tarvel"), "--track", "1", "--pattern", "65536"}).exitCode, 2);
@@ -291,7 +295,8 @@ TEST_F(ListeningCommands, ProjectGridRows) {
 TEST_F(ListeningCommands, SpectrogramPictures) {
     const std::string out = path("melody.png");
     std::filesystem::remove(out);
-    const CommandRun run = tarvel({"spectrogram", path("melody.wav"), "--out", out, "--time", "0.5..3.25", "--no-grid"});
+    const CommandRun run =
+        tarvel({"spectrogram", path("melody.wav"), "--out", out, "--time", "0.5..3.25", "--no-grid"});
     ASSERT_EQ(run.exitCode, 0) << run.message();
     EXPECT_EQ(keys(run.data()), (std::vector<std::string>{"png", "span_s", "panels", "read"}));
     EXPECT_EQ(run.data().find("png")->text, out);
@@ -308,15 +313,15 @@ TEST_F(ListeningCommands, SpectrogramPictures) {
     // Bars on a beat: the grid is fitted and reported; --vs adds a second, aligned panel.
     const std::string ab = path("ab.png");
     const CommandRun vs = tarvel({"spectrogram", path("drums.wav"), "--vs", path("drums.wav"), "--out", ab, "--force",
-                           "--from", "1", "--bars", "2", "--width", "400"});
+                                  "--from", "1", "--bars", "2", "--width", "400"});
     ASSERT_EQ(vs.exitCode, 0) << vs.message();
     EXPECT_EQ(keys(vs.data()), (std::vector<std::string>{"png", "span_s", "panels", "grid", "vs_offset_s", "read"}));
     EXPECT_EQ(vs.data().find("panels")->number, 2);
     EXPECT_NEAR(vs.data().find("vs_offset_s")->number, 0, 0.011);
     EXPECT_NEAR(vs.data().find("span_s")->items[1].number, 4, 0.1);
     EXPECT_EQ(test::runProcess({"/usr/bin/pngcheck", ab}).exitCode, 0);
-    const CommandRun noGrid = tarvel({"spectrogram", path("drums.wav"), "--out", ab, "--force", "--from", "1", "--bars",
-                               "2", "--no-grid"});
+    const CommandRun noGrid =
+        tarvel({"spectrogram", path("drums.wav"), "--out", ab, "--force", "--from", "1", "--bars", "2", "--no-grid"});
     ASSERT_EQ(noGrid.exitCode, 0) << noGrid.message();
     EXPECT_EQ(noGrid.data().find("grid"), nullptr);
 
@@ -357,8 +362,8 @@ TEST_F(ListeningCommands, SpectrogramOfAProject) {
     EXPECT_NEAR(run.data().find("span_s")->items[1].number, 4, 0.01);
     EXPECT_EQ(test::runProcess({"/usr/bin/pngcheck", out}).exitCode, 0);
     // The project under an 8 s reference: two passes plus the tail, cut to the reference.
-    const CommandRun vs = tarvel({"spectrogram", path("drums.wav"), "--vs", path("song.tarvel"), "--out", out, "--force",
-                           "--no-grid"});
+    const CommandRun vs =
+        tarvel({"spectrogram", path("drums.wav"), "--vs", path("song.tarvel"), "--out", out, "--force", "--no-grid"});
     if (vs.exitCode == 0) {
         EXPECT_EQ(vs.data().find("panels")->number, 2);
         EXPECT_TRUE(vs.data().find("vs_offset_s") != nullptr);
@@ -423,9 +428,8 @@ TEST_F(ListeningCommands, CharacterAndPitch) {
     EXPECT_EQ(keys(bars.data()).back(), "grid");
 
     // The pitch command reports its own option errors as unusable audio.
-    for (const auto& [option, value, message] :
-         {std::tuple{"max", "5", "--max must be an integer 10..2000, got 5"},
-          std::tuple{"fmin", "H3", "--fmin is Hz or a note like C#3, got H3"}}) {
+    for (const auto& [option, value, message] : {std::tuple{"max", "5", "--max must be an integer 10..2000, got 5"},
+                                                 std::tuple{"fmin", "H3", "--fmin is Hz or a note like C#3, got H3"}}) {
         const CommandRun bad = tarvel({"pitch", path("melody.wav"), std::string("--") + option, value});
         EXPECT_EQ(bad.exitCode, 3);
         EXPECT_EQ(bad.code(), "invalid_audio");

@@ -100,15 +100,14 @@ TEST(ListeningOptions, Frequencies) {
         const char* text;
         const char* message;
     };
-    for (const Bad& b : {Bad{"5", "--fmin is Hz (10-20000) or a note like C#3, got 5"},
-                         Bad{"25000", "--fmin is Hz (10-20000) or a note like C#3, got 25000"},
-                         Bad{"440Hz", "--fmin is Hz (10-20000) or a note like C#3, got 440Hz"},
-                         Bad{"C", "--fmin needs an octave, e.g. C#3, got C"},
-                         Bad{"C#x", "--fmin needs an octave, e.g. C#3, got C#x"},
-                         Bad{"C99999999999999999999", "--fmin needs an octave, e.g. C#3, got C99999999999999999999"},
-                         Bad{"H3", "--fmin is Hz or a note like C#3, got H3"},
-                         Bad{".5", "--fmin is Hz or a note like C#3, got .5"},
-                         Bad{"", "--fmin is Hz or a note like C#3, got "}})
+    for (const Bad& b :
+         {Bad{"5", "--fmin is Hz (10-20000) or a note like C#3, got 5"},
+          Bad{"25000", "--fmin is Hz (10-20000) or a note like C#3, got 25000"},
+          Bad{"440Hz", "--fmin is Hz (10-20000) or a note like C#3, got 440Hz"},
+          Bad{"C", "--fmin needs an octave, e.g. C#3, got C"}, Bad{"C#x", "--fmin needs an octave, e.g. C#3, got C#x"},
+          Bad{"C99999999999999999999", "--fmin needs an octave, e.g. C#3, got C99999999999999999999"},
+          Bad{"H3", "--fmin is Hz or a note like C#3, got H3"}, Bad{".5", "--fmin is Hz or a note like C#3, got .5"},
+          Bad{"", "--fmin is Hz or a note like C#3, got "}})
         EXPECT_EQ(refusal([&] { frequencyOption(withOption("fmin", b.text), "fmin", 30); }), b.message) << b.text;
 }
 

@@ -84,8 +84,12 @@ TEST(ListeningSources, RangeSpans) {
         {"0:64", "", "", "", 0, {0, 64}},
         {"16:32", "", "", "", 0, {16, 32}},
         {" 8:+12", "", "", "", 0, {8, 12}},
-        {"0:65", "out_of_range", "--range 0:65 ends past the Song, which ends at Step 64",
-         "tarvel project inspect shows song_steps, the Clips and the Markers", 3, {}},
+        {"0:65",
+         "out_of_range",
+         "--range 0:65 ends past the Song, which ends at Step 64",
+         "tarvel project inspect shows song_steps, the Clips and the Markers",
+         3,
+         {}},
         {"16", "usage", "--range is FROM:TO in Song steps, got 16", example, 2, {}},
         {":8", "usage", "--range is FROM:TO in Song steps, got :8", example, 2, {}},
         {"8:", "usage", "--range is FROM:TO in Song steps, got 8:", example, 2, {}},
@@ -96,9 +100,12 @@ TEST(ListeningSources, RangeSpans) {
         {"12:8", "usage", "--range FROM:TO needs 0 <= FROM < TO, got 12:8", "", 2, {}},
         {"8:8", "usage", "--range FROM:TO needs 0 <= FROM < TO, got 8:8", "", 2, {}},
         {"-4:8", "usage", "--range FROM:TO needs 0 <= FROM < TO, got -4:8", "", 2, {}},
-        {"0:99999999999999999999", "out_of_range",
+        {"0:99999999999999999999",
+         "out_of_range",
          "--range 0:99999999999999999999 ends past the Song, which ends at Step 64",
-         "tarvel project inspect shows song_steps, the Clips and the Markers", 3, {}},
+         "tarvel project inspect shows song_steps, the Clips and the Markers",
+         3,
+         {}},
     };
     for (const Case& c : cases) {
         const Args args = withOptions({{"range", c.text}});
@@ -200,11 +207,11 @@ TEST(ListeningSources, OfflineRenderLengthsAndFade) {
         std::size_t frames;
     } cases[] = {
         {{0, 16}, 1, 0, 96000},
-        {{0, 16}, 0, 0, 96000},            // below 1 plays once
-        {{0, 1}, 100, 0, 64 * 6000},       // above 64 plays 64 times
+        {{0, 16}, 0, 0, 96000},       // below 1 plays once
+        {{0, 1}, 100, 0, 64 * 6000},  // above 64 plays 64 times
         {{16, 48}, 2, 0.5, 2 * 192000 + 24000},
-        {{0, 1}, 1, 1e-9, 6000},           // the tail truncates to no frame
-        {{0, 1}, 1, std::nan(""), 6000},   // and a tail that is no number is none
+        {{0, 1}, 1, 1e-9, 6000},          // the tail truncates to no frame
+        {{0, 1}, 1, std::nan(""), 6000},  // and a tail that is no number is none
     };
     for (const Case& c : cases) {
         const analysis::Audio audio = renderOffline(*song, c.span, c.loops, library, c.tail);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "cli/listening/compare_command.h"
-#include "files/json.h"
 #include "envelope_run.h"
+#include "files/json.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"
 #include "support/unique_folder.h"
@@ -145,7 +145,7 @@ TEST_F(ListeningTools, CompareOfAFileWithItselfScoresFullAndAChangedCopyLess) {
     EXPECT_FALSE(same.data().find("stems"));
 
     const ToolResult changed = tarvel({"compare", at("drums.wav"), at("changed.wav"), "--stem",
-                                "drums=" + at("drums.wav") + "=" + at("changed.wav") + "+" + at("mono.wav")});
+                                       "drums=" + at("drums.wav") + "=" + at("changed.wav") + "+" + at("mono.wav")});
     ASSERT_EQ(changed.exitCode, 0);
     EXPECT_LT(changed.data().find("scores")->find("overall")->number, 90);
     const json::Json& stems = *changed.data().find("stems");
@@ -180,8 +180,13 @@ TEST_F(ListeningTools, CompareRefusals) {
         {{"compare", ref, ref, "--range", "0:16"}, 2, "usage", "--range and --section are for projects"},
         {{"compare", ref, ref, "--offset", "61"}, 2, "usage", "--offset must be a number -60..60, got 61"},
         {{"compare", ref, ref, "--stem", "bass=" + ref}, 2, "usage", "--stem is NAME=REF=RENDER, got bass=" + ref},
-        {{"compare", ref, ref, "--stem", "=" + ref + "=1"}, 2, "usage", "--stem is NAME=REF=RENDER, got =" + ref + "=1"},
-        {{"compare", ref, ref, "--stem", "drums=" + ref + "=0"}, 2, "usage",
+        {{"compare", ref, ref, "--stem", "=" + ref + "=1"},
+         2,
+         "usage",
+         "--stem is NAME=REF=RENDER, got =" + ref + "=1"},
+        {{"compare", ref, ref, "--stem", "drums=" + ref + "=0"},
+         2,
+         "usage",
          "Track numbers or names in --stem need a project to render; 0 is not a file"},
     };
     for (const Case& c : cases) {
@@ -345,7 +350,8 @@ TEST_F(OutsideTools, SeparateReadsAndMeasuresTheStemsTheSeparatorWrote) {
                 ": > \"$d/notes.txt\"\nexit 0\n");
     fs::copy_file(dir_ / "drums.wav", dir_ / "drums mix.wav", fs::copy_options::overwrite_existing);
     const std::string out = at("stem's out");
-    const ToolResult run = tarvel({"separate", at("drums mix.wav"), "--out", out, "--shifts", "2", "--device", "odd one"});
+    const ToolResult run =
+        tarvel({"separate", at("drums mix.wav"), "--out", out, "--shifts", "2", "--device", "odd one"});
     ASSERT_EQ(run.exitCode, 0) << json::write(run.envelope);
     const json::Json& stems = *run.data().find("stems");
     ASSERT_EQ(stems.items.size(), 2u);
@@ -355,8 +361,10 @@ TEST_F(OutsideTools, SeparateReadsAndMeasuresTheStemsTheSeparatorWrote) {
     EXPECT_GT(stems.items[0].find("lufs")->number, -40);
     EXPECT_FALSE(stems.items[0].find("silent"));
     const std::string program = (tools_ / "demucs" / "bin" / "demucs").string();
-    EXPECT_EQ(run.data().find("command")->text, "'" + program + "' '-n' 'htdemucs_6s' '--shifts' '2' '-d' 'odd one' "
-                                                "'-o' '" + out.substr(0, out.find('\'')) + "'\\''s out' '" +
+    EXPECT_EQ(run.data().find("command")->text, "'" + program +
+                                                    "' '-n' 'htdemucs_6s' '--shifts' '2' '-d' 'odd one' "
+                                                    "'-o' '" +
+                                                    out.substr(0, out.find('\'')) + "'\\''s out' '" +
                                                     at("drums mix.wav") + "'");
     std::ifstream args(out + "/args.txt");
     std::string line;

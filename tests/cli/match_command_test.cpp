@@ -75,17 +75,16 @@ protected:
 
 TEST_F(MatchCommand, ResultMembersAndTheSetLine) {
     int code = -1;
-    const json::Json e =
-        match({"--track", "DRUMS", "--pad", "0", "--params", "pad_tone,pad_decay", "--budget", "20", "--seconds",
-               "1", "--offset", "0"},
-              code);
+    const json::Json e = match({"--track", "DRUMS", "--pad", "0", "--params", "pad_tone,pad_decay", "--budget", "20",
+                                "--seconds", "1", "--offset", "0"},
+                               code);
     ASSERT_EQ(code, 0);
     const json::Json& d = *e.find("data");
     EXPECT_EQ(keys(d), (std::vector<std::string>{"params", "before", "after", "offset_s", "renders", "alternatives",
                                                  "skipped", "command", "note"}));
     EXPECT_EQ(d.find("renders")->number, 2 + 3 * 6);  // two Params: 6 a generation
-    EXPECT_EQ(keys(*d.find("before")), (std::vector<std::string>{"loss", "third_octave_rms_db",
-                                                                 "envelope_correlation", "attack_ms", "centroid_pct"}));
+    EXPECT_EQ(keys(*d.find("before")), (std::vector<std::string>{"loss", "third_octave_rms_db", "envelope_correlation",
+                                                                 "attack_ms", "centroid_pct"}));
     const json::Json& params = *d.find("params");
     ASSERT_EQ(params.items.size(), 2u);
     EXPECT_EQ(keys(params.items[0]), (std::vector<std::string>{"key", "from", "to", "shown"}));
@@ -110,7 +109,9 @@ TEST_F(MatchCommand, Refusals) {
         {{"--track", "DRUMS", "--pad", "8"}, 2, "usage", ""},
         {{"--track", "BASS", "--budget", "19"}, 2, "usage", ""},
         {{"--track", "BASS", "--seconds", "31"}, 2, "usage", ""},
-        {{"--track", "BASS", "--params", "cutoff,nonsense", "--offset", "0"}, 3, "match_failed",
+        {{"--track", "BASS", "--params", "cutoff,nonsense", "--offset", "0"},
+         3,
+         "match_failed",
          "Unknown parameter nonsense"},
         {{"--track", "BASS", "--params", "bpm", "--offset", "0"}, 3, "match_failed", "No parameter left to search"},
     };
@@ -133,9 +134,9 @@ TEST_F(MatchCommand, Refusals) {
 TEST_F(MatchCommand, ApplyWritesOnlyABetterSound) {
     int code = -1;
     const auto before = std::filesystem::last_write_time(song);
-    const json::Json e = match({"--track", "BASS", "--params", "cutoff", "--budget", "20", "--seconds", "1",
-                                "--offset", "0", "--apply"},
-                               code);
+    const json::Json e =
+        match({"--track", "BASS", "--params", "cutoff", "--budget", "20", "--seconds", "1", "--offset", "0", "--apply"},
+              code);
     ASSERT_EQ(code, 0);
     const json::Json& d = *e.find("data");
     const bool better = d.find("after")->find("loss")->number < d.find("before")->find("loss")->number;

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
+#include "cli/core/shared_routines.h"
 #include "cli/mcp/mcp_server.h"
 #include "cli/mcp/mcp_tools.h"
-#include "cli/core/shared_routines.h"
 #include "cli/registered.h"
 #include "files/json.h"
 #include "support/node_packages.h"
@@ -50,7 +50,8 @@ TEST(McpServer, ParseErrorsAndUnknownMethods) {
 }
 
 TEST(McpServer, InitializeNamesTheProtocolVersion) {
-    const json::Json own = answer(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2099-01-01"}})");
+    const json::Json own =
+        answer(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2099-01-01"}})");
     EXPECT_EQ(own.find("result")->find("protocolVersion")->text, "2099-01-01");
     for (const char* line : {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":3}})",
                              R"({"jsonrpc":"2.0","id":1,"method":"initialize"})"}) {
@@ -65,11 +66,17 @@ TEST(McpServer, InitializeNamesTheProtocolVersion) {
 }
 
 TEST(McpServer, ToolCallsBecomeCommandLines) {
-    json::Json result = *answer(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"tarvel","arguments":{"args":["mcp","serve"]}}})").find("result");
+    json::Json result =
+        *answer(
+             R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"tarvel","arguments":{"args":["mcp","serve"]}}})")
+             .find("result");
     EXPECT_TRUE(toolError(result));
     EXPECT_EQ(toolText(result), "tarvel mcp is not available from inside MCP");
 
-    result = *answer(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"tarvel","arguments":{"args":["--compact","mcp","serve"]}}})").find("result");
+    result =
+        *answer(
+             R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"tarvel","arguments":{"args":["--compact","mcp","serve"]}}})")
+             .find("result");
     EXPECT_FALSE(toolError(result));
     EXPECT_EQ(toolText(result).rfind("tarvel mcp serve\n", 0), 0u);
 
@@ -77,23 +84,35 @@ TEST(McpServer, ToolCallsBecomeCommandLines) {
     EXPECT_FALSE(toolError(result));
     EXPECT_EQ(toolText(result).rfind("#", 0), 0u) << "the start guide";
 
-    result = *answer(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"tarvel_guide","arguments":{}}})").find("result");
+    result =
+        *answer(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"tarvel_guide","arguments":{}}})")
+             .find("result");
     EXPECT_FALSE(toolError(result));
     EXPECT_EQ(toolText(result).rfind("Guides for agents", 0), 0u);
 
-    result = *answer(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"tarvel_guide","arguments":{"topic":"rules"}}})").find("result");
+    result =
+        *answer(
+             R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"tarvel_guide","arguments":{"topic":"rules"}}})")
+             .find("result");
     EXPECT_EQ(toolText(result), cli::rulesGuide());
 
-    result = *answer(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"tarvel_build","arguments":{"out":"x.tarvel"}}})").find("result");
+    result =
+        *answer(
+             R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"tarvel_build","arguments":{"out":"x.tarvel"}}})")
+             .find("result");
     EXPECT_TRUE(toolError(result));
     EXPECT_EQ(toolText(result), "tarvel_build needs a spec");
 
-    result = *answer(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"tarvel_bogus"}})").find("result");
+    result =
+        *answer(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"tarvel_bogus"}})").find("result");
     EXPECT_TRUE(toolError(result));
     EXPECT_EQ(toolText(result), "Unknown tool tarvel_bogus");
 
     // The app is not running here: the envelope travels as a failed tool result, not an RPC error.
-    result = *answer(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"tarvel_app","arguments":{"action":"status"}}})").find("result");
+    result =
+        *answer(
+             R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"tarvel_app","arguments":{"action":"status"}}})")
+             .find("result");
     EXPECT_TRUE(toolError(result));
     const json::Json envelope = json::parse(toolText(result));
     EXPECT_EQ(envelope.find("command")->text, "app status");
@@ -119,7 +138,7 @@ TEST(McpServer, ToolArgumentReaders) {
 TEST(McpTools, CatalogueShape) {
     const json::Json tools = cli::mcpTools();
     ASSERT_EQ(tools.items.size(), 10u);
-    const char* names[] = {"tarvel_guide", "tarvel_inspect", "tarvel_export", "tarvel_set", "tarvel_build",
+    const char* names[] = {"tarvel_guide",  "tarvel_inspect", "tarvel_export",  "tarvel_set", "tarvel_build",
                            "tarvel_render", "tarvel_analyze", "tarvel_compare", "tarvel_app", "tarvel"};
     for (std::size_t i = 0; i < 10; ++i) {
         const json::Json& tool = tools.items[i];

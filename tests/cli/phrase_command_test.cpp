@@ -10,9 +10,10 @@
 
 #include "audio/sample_file.h"
 #include "cli/agent/agent_socket.h"
-#include "cli/sessions/phrase_command.h"
 #include "cli/core/shared_routines.h"
+#include "cli/sessions/phrase_command.h"
 #include "drafts/phrase.h"
+#include "fake_app.h"
 #include "files/json.h"
 #include "files/project_file.h"
 #include "files/spec_build.h"
@@ -21,7 +22,6 @@
 #include "model/arena.h"
 #include "model/names.h"
 #include "sound/new_song.h"
-#include "fake_app.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"
 
@@ -111,9 +111,9 @@ TEST_F(PhraseCommand, ReportsTheNotesAndSuggestsSoundsWithoutAProject) {
     const json::Json& d = run.data();
     EXPECT_EQ(keys(d), (std::vector<std::string>{"analysis", "presets", "presets_note", "next"}));
     const json::Json& analysis = *d.find("analysis");
-    EXPECT_EQ(keys(analysis), (std::vector<std::string>{"seconds", "notes_found", "uncertain", "transitions_joined",
-                                                        "tuning_cents", "peak_dbfs", "unclear_s", "notes",
-                                                        "warnings"}));
+    EXPECT_EQ(keys(analysis),
+              (std::vector<std::string>{"seconds", "notes_found", "uncertain", "transitions_joined", "tuning_cents",
+                                        "peak_dbfs", "unclear_s", "notes", "warnings"}));
     EXPECT_EQ(analysis.find("seconds")->number, 2.6);
     EXPECT_EQ(analysis.find("notes_found")->number, 4);
     const json::Json& notes = *analysis.find("notes");
@@ -241,36 +241,68 @@ TEST_F(PhraseCommand, Refusals) {
     const std::vector<Case> cases = {
         {{flute, "--top", "201"}, 2, "usage", "--top must be an integer 0..200, got 201", ""},
         {{flute, "--octave", "4"}, 2, "usage", "--octave must be an integer -3..3, got 4", ""},
-        {{flute, path("song.json"), "--dry-run"}, 2, "usage",
-         "phrase writes .tarvel files or @app; for a spec, use the Notes listed here", ""},
-        {{flute, file, "--track", "NOPE", "--dry-run"}, 2, "usage", "No track named NOPE",
+        {{flute, path("song.json"), "--dry-run"},
+         2,
+         "usage",
+         "phrase writes .tarvel files or @app; for a spec, use the Notes listed here",
+         ""},
+        {{flute, file, "--track", "NOPE", "--dry-run"},
+         2,
+         "usage",
+         "No track named NOPE",
          "tarvel project inspect FILE lists the tracks"},
-        {{flute, file, "--pattern", "3", "--dry-run"}, 2, "usage",
-         "--pattern needs --track with an existing track: a new track has one Pattern", ""},
+        {{flute, file, "--pattern", "3", "--dry-run"},
+         2,
+         "usage",
+         "--pattern needs --track with an existing track: a new track has one Pattern",
+         ""},
         {{flute, file, "--track", "1", "--pattern", "9", "--dry-run"}, 3, "unknown_pattern", "", ""},
         {{flute, file, "--start", "1024", "--dry-run"}, 2, "usage", "--start must be an integer 0..1023, got 1024", ""},
-        {{flute, path("bare.tarvel"), "--track", "SYNTH A", "--dry-run"}, 3, "cannot_place",
-         "SYNTH A has no Clip, so no Pattern to receive the Notes", "Place a Clip on it first, or use --track new"},
-        {{flute, file, "--track", "DRUMS", "--dry-run"}, 3, "cannot_place", "",
+        {{flute, path("bare.tarvel"), "--track", "SYNTH A", "--dry-run"},
+         3,
+         "cannot_place",
+         "SYNTH A has no Clip, so no Pattern to receive the Notes",
+         "Place a Clip on it first, or use --track new"},
+        {{flute, file, "--track", "DRUMS", "--dry-run"},
+         3,
+         "cannot_place",
+         "",
          "--track names a melodic track; --start and --no-extend decide what fits"},
         {{flute, file, "--timing", "EXPRESSIVE", "--dry-run"}, 2, "usage", "--timing is 1/16, 1/8 or expressive", ""},
-        {{flute, file, "--sound", "NO SUCH SOUND", "--dry-run"}, 3, "unknown_preset", "No Preset named NO SUCH SOUND",
+        {{flute, file, "--sound", "NO SUCH SOUND", "--dry-run"},
+         3,
+         "unknown_preset",
+         "No Preset named NO SUCH SOUND",
          ""},
         {{flute, file, "--in-place", "--out", path("o.tarvel")}, 2, "usage", "--in-place or --out, not both", ""},
-        {{flute, file}, 2, "usage",
+        {{flute, file},
+         2,
+         "usage",
          "Choose where to write: --out FILE, or --in-place to change the project (in @app: one Undo step)",
          "--dry-run shows the change without writing"},
         {{flute, file, "--out", path("taken.tarvel")}, 4, "exists", path("taken.tarvel") + " exists", ""},
-        {{flute, file, "--start", "20", "--no-extend", "--dry-run"}, 3, "cannot_place",
-         "No Note fits in the Pattern: move the start or let the Pattern grow", ""},
+        {{flute, file, "--start", "20", "--no-extend", "--dry-run"},
+         3,
+         "cannot_place",
+         "No Note fits in the Pattern: move the start or let the Pattern grow",
+         ""},
         {{flute, path("none.tarvel"), "--dry-run"}, 4, "not_found", "", ""},
-        {{flute, file, "--sound", "afro kit", "--dry-run"}, 3, "cannot_place",
-         "A kit cannot play the phrase: choose a melodic Preset", ""},
-        {{flute, file, "--sound", "LOOP BASS", "--dry-run"}, 3, "cannot_place",
-         "A SAMPLER Preset plays a Sample, not a synthesized sound: choose another Preset", ""},
+        {{flute, file, "--sound", "afro kit", "--dry-run"},
+         3,
+         "cannot_place",
+         "A kit cannot play the phrase: choose a melodic Preset",
+         ""},
+        {{flute, file, "--sound", "LOOP BASS", "--dry-run"},
+         3,
+         "cannot_place",
+         "A SAMPLER Preset plays a Sample, not a synthesized sound: choose another Preset",
+         ""},
         {{flute, file, "--track", "9", "--dry-run"}, 3, "cannot_place", "There is no Track 10", ""},
-        {{flute, path("full.tarvel"), "--dry-run"}, 3, "cannot_place",
-         "All sixteen Tracks are in use: choose a Track for the Notes", ""},
+        {{flute, path("full.tarvel"), "--dry-run"},
+         3,
+         "cannot_place",
+         "All sixteen Tracks are in use: choose a Track for the Notes",
+         ""},
     };
     const std::string before = bytesOf(file);
     for (const Case& c : cases) {
@@ -335,8 +367,8 @@ TEST_F(PhraseCommand, PlacesIntoANewTrackOnADryRunWithoutWriting) {
 TEST_F(PhraseCommand, WritesToOutThenInPlace) {
     const std::string file = song();
     const std::string out = path("placed.tarvel");
-    const Outcome first = tarvel({"phrase", take("flute"), file, "--out", out, "--top", "1", "--sound", "best",
-                                  "--octave", "-1"});
+    const Outcome first =
+        tarvel({"phrase", take("flute"), file, "--out", out, "--top", "1", "--sound", "best", "--octave", "-1"});
     ASSERT_EQ(first.exitCode, 0) << json::write(first.envelope);
     EXPECT_EQ(first.data().find("wrote")->text, out);
     EXPECT_EQ(first.data().find("previous"), nullptr);
@@ -354,8 +386,8 @@ TEST_F(PhraseCommand, WritesToOutThenInPlace) {
 
     // Into the same file again, on the Track just made: it replaces the file without --force and
     // keeps a snapshot; the Notes of the same pitch on the same Steps are overwritten.
-    const Outcome again = tarvel({"phrase", take("flute"), out, "--track", "4", "--in-place", "--top", "0",
-                                  "--octave", "-1", "--sound", "init fm"});
+    const Outcome again = tarvel({"phrase", take("flute"), out, "--track", "4", "--in-place", "--top", "0", "--octave",
+                                  "-1", "--sound", "init fm"});
     ASSERT_EQ(again.exitCode, 0) << json::write(again.envelope);
     EXPECT_EQ(again.data().find("wrote")->text, out);
     EXPECT_TRUE(fs::exists(again.data().find("previous")->text));
@@ -388,8 +420,8 @@ TEST_F(PhraseCommand, AddsToOrReplacesAnExistingPattern) {
     const std::string file = path("song.tarvel");
     ASSERT_TRUE(saveProject(*project, file, error)) << error;
 
-    const Outcome added = tarvel({"phrase", take("flute"), file, "--track", "synth a", "--out", path("added.tarvel"),
-                                  "--top", "0"});
+    const Outcome added =
+        tarvel({"phrase", take("flute"), file, "--track", "synth a", "--out", path("added.tarvel"), "--top", "0"});
     ASSERT_EQ(added.exitCode, 0) << json::write(added.envelope);
     const json::Json& kept = *added.data().find("placement");
     EXPECT_EQ(kept.find("track")->number, 2);
@@ -399,9 +431,8 @@ TEST_F(PhraseCommand, AddsToOrReplacesAnExistingPattern) {
     const Range both = patternNotes(*load(path("added.tarvel")), 2, id);
     EXPECT_EQ(both.second - both.first, 2 + 4);
 
-    const Outcome replaced =
-        tarvel({"phrase", take("flute"), file, "--track", "2", "--pattern", std::to_string(id), "--replace",
-                "--out", path("replaced.tarvel"), "--top", "0"});
+    const Outcome replaced = tarvel({"phrase", take("flute"), file, "--track", "2", "--pattern", std::to_string(id),
+                                     "--replace", "--out", path("replaced.tarvel"), "--top", "0"});
     ASSERT_EQ(replaced.exitCode, 0) << json::write(replaced.envelope);
     EXPECT_EQ(replaced.data().find("placement")->find("replaced")->number, 3);
     EXPECT_EQ(replaced.data().find("placement")->find("kept")->number, 0);
@@ -430,7 +461,8 @@ TEST_F(PhraseCommand, ANamedSoundComesFromTheLibraryGiven) {
 
 TEST_F(PhraseCommand, TimingAndWhatDoesNotFit) {
     const std::string file = song();
-    const Outcome expressive = tarvel({"phrase", take("flute"), file, "--timing", "expressive", "--dry-run", "--top", "0"});
+    const Outcome expressive =
+        tarvel({"phrase", take("flute"), file, "--timing", "expressive", "--dry-run", "--top", "0"});
     ASSERT_EQ(expressive.exitCode, 0) << json::write(expressive.envelope);
     const json::Json& e = *expressive.data().find("placement");
     EXPECT_EQ(e.find("timing")->text, "EXPRESSIVE");
@@ -447,8 +479,8 @@ TEST_F(PhraseCommand, TimingAndWhatDoesNotFit) {
         EXPECT_EQ(int(note.find("step")->number) % 2, 0);
 
     // Twenty-four Notes from Step 8 into a Pattern that may not grow past its 16 Steps.
-    const Outcome cut = tarvel({"phrase", take("long"), file, "--start", "8", "--no-extend", "--keep-tempo",
-                                "--dry-run", "--top", "0"});
+    const Outcome cut = tarvel(
+        {"phrase", take("long"), file, "--start", "8", "--no-extend", "--keep-tempo", "--dry-run", "--top", "0"});
     ASSERT_EQ(cut.exitCode, 0) << json::write(cut.envelope);
     const json::Json& c = *cut.data().find("placement");
     EXPECT_EQ(c.find("pattern_length")->find("after")->number, c.find("pattern_length")->find("before")->number);
@@ -462,8 +494,7 @@ TEST_F(PhraseCommand, TimingAndWhatDoesNotFit) {
         << note;
     EXPECT_EQ(keys(cut.data())[2], "dropped_note");
 
-    const Outcome skipped =
-        tarvel({"phrase", take("ambiguous"), file, "--skip-uncertain", "--dry-run", "--top", "0"});
+    const Outcome skipped = tarvel({"phrase", take("ambiguous"), file, "--skip-uncertain", "--dry-run", "--top", "0"});
     ASSERT_EQ(skipped.exitCode, 0) << json::write(skipped.envelope);
     EXPECT_EQ(json::write(*skipped.data().find("placement")->find("skipped_uncertain")), "[1]");
 }
@@ -473,9 +504,9 @@ TEST_F(PhraseCommand, PreviewsPlayTheNotesAtTheTakesLevel) {
     const std::string folder = path("previews/deep");
     const Outcome run = tarvel({"phrase", take("hum"), file, "--previews", folder, "--top", "2", "--dry-run"});
     ASSERT_EQ(run.exitCode, 0) << json::write(run.envelope);
-    EXPECT_EQ(keys(run.data()), (std::vector<std::string>{"analysis", "presets", "presets_note", "previews",
-                                                          "placement", "preview", "changes", "pattern_preview",
-                                                          "dry_run"}));
+    EXPECT_EQ(keys(run.data()),
+              (std::vector<std::string>{"analysis", "presets", "presets_note", "previews", "placement", "preview",
+                                        "changes", "pattern_preview", "dry_run"}));
     const json::Json& previews = *run.data().find("previews");
     ASSERT_EQ(previews.items.size(), 3u);
     EXPECT_EQ(previews.items[0].text, folder + "/phrase.wav");
@@ -509,7 +540,8 @@ TEST_F(PhraseCommand, ATopOfZeroWithTheBestSoundPreviewsOnlyTheTake) {
         tarvel({"phrase", take("whistle"), file, "--previews", folder, "--top", "0", "--sound", "BEST", "--dry-run"});
     ASSERT_EQ(run.exitCode, 0) << json::write(run.envelope);
     EXPECT_EQ(run.data().find("presets")->items.size(), 1u);
-    EXPECT_EQ(json::write(*run.data().find("previews")), json::write(json::Json::array().append(folder + "/phrase.wav")));
+    EXPECT_EQ(json::write(*run.data().find("previews")),
+              json::write(json::Json::array().append(folder + "/phrase.wav")));
     EXPECT_EQ(run.data().find("placement")->find("sound")->text,
               run.data().find("presets")->items[0].find("name")->text);
     std::vector<std::string> files;
@@ -534,8 +566,8 @@ TEST_F(PhraseCommand, WritesIntoTheRunningAppAsOneUndoStep) {
     EXPECT_EQ(app.applies(), 0);
     EXPECT_EQ(tarvel({"phrase", take("flute"), "@app", "--out", "@app", "--top", "0"}).code(), "exists");
 
-    const Outcome run = tarvel({"phrase", take("flute"), "@app", "--track", "new", "--sound", "INIT ANALOG",
-                                "--in-place", "--top", "0"});
+    const Outcome run = tarvel(
+        {"phrase", take("flute"), "@app", "--track", "new", "--sound", "INIT ANALOG", "--in-place", "--top", "0"});
     ASSERT_EQ(run.exitCode, 0) << json::write(run.envelope);
     EXPECT_EQ(run.data().find("applied_to")->text, "the project open in Tarvel");
     EXPECT_EQ(run.data().find("undo")->text, "tarvel app undo (or Cmd-Z in Tarvel)");
@@ -562,9 +594,19 @@ TEST(PhraseAnalysisReport, FlagsInTheirOrderAndRoundingHalvesAwayFromZero) {
     analysis.peakDb = -6.5f;
     analysis.unclearSeconds = 0.0625;
     analysis.warnings = {"Only the first 60 s are used"};
-    phrase::PhraseNote every{.start = 0.0625, .end = 0.5, .pitch = 61, .cents = -2.5f, .velocity = 99,
-                             .confidence = 0.125f, .uncertain = true, .vibrato = true, .vibratoRate = 5.25f,
-                             .vibratoDepth = 30.5f, .reattack = true, .glide = true, .joined = 2};
+    phrase::PhraseNote every{.start = 0.0625,
+                             .end = 0.5,
+                             .pitch = 61,
+                             .cents = -2.5f,
+                             .velocity = 99,
+                             .confidence = 0.125f,
+                             .uncertain = true,
+                             .vibrato = true,
+                             .vibratoRate = 5.25f,
+                             .vibratoDepth = 30.5f,
+                             .reattack = true,
+                             .glide = true,
+                             .joined = 2};
     phrase::PhraseNote plain{.start = 1, .end = 1.5, .pitch = 60, .confidence = 0.9f};
     analysis.notes = {every, plain};
     const json::Json report = analysisJson(analysis);

@@ -9,8 +9,8 @@
 #include <random>
 
 #include "audio/sample_file.h"
-#include "cli/sessions/phrase_fixtures.h"
 #include "cli/core/shared_routines.h"
+#include "cli/sessions/phrase_fixtures.h"
 #include "files/json.h"
 #include "support/run_process.h"
 
@@ -19,8 +19,8 @@ namespace {
 
 constexpr int kRate = 48000;
 
-const char* const kNames[] = {"flute", "rests",  "flat",      "noisy", "ambiguous", "long",
-                              "hum",   "whistle", "repeated", "vibrato", "noise",   "silence"};
+const char* const kNames[] = {"flute", "rests",   "flat",     "noisy",   "ambiguous", "long",
+                              "hum",   "whistle", "repeated", "vibrato", "noise",     "silence"};
 const char* const kOrder[] = {"flute", "hum",   "whistle",   "repeated", "vibrato", "rests",
                               "flat",  "noisy", "ambiguous", "long",     "noise",   "silence"};
 
@@ -43,7 +43,8 @@ double fundamentalHz(const std::vector<float>& samples, double from, double to, 
     const std::size_t a = std::size_t(from * kRate), n = std::size_t((to - from) * kRate);
     const auto correlation = [&](int lag) {
         double sum = 0;
-        for (std::size_t i = a; i + std::size_t(lag) < a + n; ++i) sum += double(samples[i]) * samples[i + std::size_t(lag)];
+        for (std::size_t i = a; i + std::size_t(lag) < a + n; ++i)
+            sum += double(samples[i]) * samples[i + std::size_t(lag)];
         return sum;
     };
     const double period = kRate / expectedHz;
@@ -65,9 +66,8 @@ double peakIn(const std::vector<float>& samples, double from, double to) {
 double midiHz(double pitch) { return 440 * std::pow(2.0, (pitch - 69) / 12); }
 
 FixturePhrase oneTone(double pitch, int voice) {
-    return {.tones = {{.start = 0.1, .end = 0.1 + 0.8, .pitch = pitch, .amplitude = 0.3f}},
-            .voice = voice,
-            .seconds = 1.0};
+    return {
+        .tones = {{.start = 0.1, .end = 0.1 + 0.8, .pitch = pitch, .amplitude = 0.3f}}, .voice = voice, .seconds = 1.0};
 }
 
 TEST(PhraseSynthesis, LengthIsTheFlooredFrameCountAndTheSamplesRepeat) {
@@ -84,7 +84,8 @@ TEST(PhraseSynthesis, EachVoiceSoundsAtItsPitch) {
     for (const int voice : {0, 1, 2}) {
         for (const double pitch : {57.0, 69.0, 71.65}) {
             const std::vector<float> s = synthesizePhrase(oneTone(pitch, voice), kRate);
-            EXPECT_NEAR(fundamentalHz(s, 0.3, 0.8, midiHz(pitch)), midiHz(pitch), midiHz(pitch) * 0.005) << voice << " " << pitch;
+            EXPECT_NEAR(fundamentalHz(s, 0.3, 0.8, midiHz(pitch)), midiHz(pitch), midiHz(pitch) * 0.005)
+                << voice << " " << pitch;
         }
     }
 }
@@ -165,10 +166,9 @@ TEST_F(PhraseFixturesCommand, WritesTwelveFloatWavsAndTheTruth) {
     const json::Json& files = *data.find("files");
     ASSERT_EQ(files.items.size(), 12u);
     const std::map<std::string, std::pair<std::string, int>> expected = {
-        {"flute", {"124800", 4}},    {"hum", {"120000", 5}},      {"whistle", {"105600", 4}},
-        {"repeated", {"86400", 4}},  {"vibrato", {"96000", 1}},   {"rests", {"153600", 3}},
-        {"flat", {"124800", 4}},     {"noisy", {"124800", 4}},    {"ambiguous", {"153600", 3}},
-        {"long", {"600000", 24}},    {"noise", {"96000", 0}},     {"silence", {"96000", 0}}};
+        {"flute", {"124800", 4}},     {"hum", {"120000", 5}},   {"whistle", {"105600", 4}}, {"repeated", {"86400", 4}},
+        {"vibrato", {"96000", 1}},    {"rests", {"153600", 3}}, {"flat", {"124800", 4}},    {"noisy", {"124800", 4}},
+        {"ambiguous", {"153600", 3}}, {"long", {"600000", 24}}, {"noise", {"96000", 0}},    {"silence", {"96000", 0}}};
     for (std::size_t i = 0; i < 12; ++i) {
         const std::string path = folder + "/" + kOrder[i] + ".wav";
         EXPECT_EQ(files.items[i].find("file")->text, path);
@@ -205,7 +205,8 @@ TEST_F(PhraseFixturesCommand, TruthHoldsTheExactTimesAndNearestNames) {
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     EXPECT_EQ(text.rfind("{\n  \"flute\": [\n    {\"start_s\": 0.2, \"end_s\": 0.6000000000000001, \"midi\": 72, "
-                         "\"note\": \"C5\"},\n", 0),
+                         "\"note\": \"C5\"},\n",
+                         0),
               0u)
         << text.substr(0, 200);
     const json::Json truth = json::parse(text);

@@ -87,7 +87,8 @@ TEST_F(RunPresets, MissingFolderIsEmptyUnreadableFolderFails) {
 TEST_F(RunPresets, SpecBuildFindsUserPresetsThroughTheResolver) {
     const TempDir dir = makeTempDir();
     saveUserPreset(dir.path());
-    const json::Json spec = json::parse(R"({"tracks": [{"index": 2, "preset": "my pad"}, {"index": 3, "preset": "GLASS"}]})");
+    const json::Json spec =
+        json::parse(R"({"tracks": [{"index": 2, "preset": "my pad"}, {"index": 3, "preset": "GLASS"}]})");
 
     // The default resolver knows factory Presets only.
     EXPECT_THROW(spec::build(spec), spec::Error);

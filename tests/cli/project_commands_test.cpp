@@ -12,17 +12,17 @@
 
 #include "cli/agent/agent_socket.h"
 #include "cli/core/shared_routines.h"
+#include "fake_app.h"
 #include "files/json.h"
 #include "files/project_file.h"
 #include "files/spec_build.h"
 #include "files/spec_error.h"
 #include "files/spec_write.h"
 #include "model/arena.h"
-#include "sound/example_songs.h"
 #include "model/names.h"
-#include "sound/new_song.h"
+#include "sound/example_songs.h"
 #include "sound/macros.h"
-#include "fake_app.h"
+#include "sound/new_song.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"
 
@@ -36,9 +36,7 @@ struct Outcome {
     json::Json envelope;
     const json::Json& data() const { return *envelope.find("data"); }
     std::string code() const { return envelope.find("error") ? envelope.find("error")->find("code")->text : ""; }
-    std::string message() const {
-        return envelope.find("error") ? envelope.find("error")->find("message")->text : "";
-    }
+    std::string message() const { return envelope.find("error") ? envelope.find("error")->find("message")->text : ""; }
     std::string hint() const {
         const json::Json* error = envelope.find("error");
         const json::Json* hint = error ? error->find("hint") : nullptr;
@@ -109,7 +107,8 @@ bool snapshotName(const std::string& name) {
         return false;
     const std::string rest = name.substr(20);
     if (rest == ".tarvel") return true;
-    return rest.size() > 8 && rest[0] == '-' && digits(21, rest.size() - 8) && rest.substr(rest.size() - 7) == ".tarvel";
+    return rest.size() > 8 && rest[0] == '-' && digits(21, rest.size() - 8) &&
+           rest.substr(rest.size() - 7) == ".tarvel";
 }
 
 TEST_F(ProjectCommands, NewWritesAndKeepsSnapshotsOfWhatItReplaces) {
@@ -345,7 +344,7 @@ TEST_F(ProjectCommands, SetAppliesSeveralValuesToOneCopy) {
     const std::string song = save("song.tarvel", *macroSong());
     const std::string out = path("out.tarvel");
     const Outcome run = tarvel({"project", "set", song, "--track", "lead-2", "cutoff=900", "resonance=0.4", "drive=0.5",
-                            "warmth=0.6", "TILT=-0.5", "bpm=0x64", "bpm=1e2", "--out", out});
+                                "warmth=0.6", "TILT=-0.5", "bpm=0x64", "bpm=1e2", "--out", out});
     ASSERT_EQ(run.exitCode, 0) << json::write(run.envelope);
     std::vector<std::string> keys;
     for (const auto& m : run.data().members) keys.push_back(m.first);
@@ -390,18 +389,29 @@ TEST_F(ProjectCommands, SetRefusesInOrderAndWritesNothing) {
         std::string code, message, hint;
     };
     const Case cases[] = {
-        {{spec, "bpm=120"}, 2, "usage", "project set edits .tarvel files or @app; edit the spec and run project build", ""},
+        {{spec, "bpm=120"},
+         2,
+         "usage",
+         "project set edits .tarvel files or @app; edit the spec and run project build",
+         ""},
         {{song, "cutoff", "--dry-run"}, 2, "usage", "Expected KEY=VALUE, got cutoff", ""},
         {{song, "=900", "--dry-run"}, 2, "usage", "Expected KEY=VALUE, got =900", ""},
         {{song, "CUTOFF=900", "--dry-run"}, 3, "unknown_parameter", "Unknown parameter CUTOFF", "Did you mean: cutoff"},
         {{song, "drive=0.5", "--dry-run"}, 3, "unknown_parameter", "Unknown parameter drive", ""},
-        {{song, "cutoff=900", "--dry-run"}, 2, "usage", "cutoff is a track parameter; pass --track N",
+        {{song, "cutoff=900", "--dry-run"},
+         2,
+         "usage",
+         "cutoff is a track parameter; pass --track N",
          "tarvel project inspect FILE lists the tracks"},
         {{song, "cutoff=900", "--track", "16", "--dry-run"}, 2, "usage", "Track 16 is out of range 0..15", ""},
         {{song, "nosuchkey=1", "--track", "nobody", "--dry-run"}, 2, "usage", "No track named nobody", ""},
         {{song, "pad_choke=NONE", "--dry-run"}, 2, "usage", "pad_choke is a pad parameter; pass --pad 0..7", ""},
         {{song, "pad_choke=NONE", "--pad", "8", "--dry-run"}, 2, "usage", "--pad must be an integer 0..7, got 8", ""},
-        {{melodic, "pad_choke=NONE", "--pad", "1", "--dry-run"}, 2, "usage", "No Drums track for pad parameter pad_choke", ""},
+        {{melodic, "pad_choke=NONE", "--pad", "1", "--dry-run"},
+         2,
+         "usage",
+         "No Drums track for pad parameter pad_choke",
+         ""},
         {{song, "WARMTH=1.2", "--track", "1", "--dry-run"}, 3, "out_of_range", "Macro WARMTH is 0..1, got 1.2", ""},
         {{song, "warmth=0.5x", "--track", "1", "--dry-run"}, 3, "out_of_range", "Macro warmth is 0..1, got 0.5x", ""},
         {{song, "TILT=-1.5", "--track", "1", "--dry-run"}, 3, "out_of_range", "Macro TILT is -1..1, got -1.5", ""},
@@ -409,11 +419,20 @@ TEST_F(ProjectCommands, SetRefusesInOrderAndWritesNothing) {
         {{song, "bpm=100 ", "--dry-run"}, 3, "invalid_spec", "bpm takes a number, not \"100 \"", ""},
         {{song, "bpm=1000", "--dry-run"}, 3, "out_of_range", "Out of range: bpm=1000", ""},
         {{song, "bpm=100", "--in-place", "--out", existing}, 2, "usage", "--in-place or --out, not both", ""},
-        {{song, "bpm=100"}, 2, "usage", "Choose where to write: --out FILE, or --in-place to overwrite the input",
+        {{song, "bpm=100"},
+         2,
+         "usage",
+         "Choose where to write: --out FILE, or --in-place to overwrite the input",
          "--dry-run shows the change without writing"},
-        {{song, "bpm=100", "--out", existing}, 4, "exists", existing + " exists",
+        {{song, "bpm=100", "--out", existing},
+         4,
+         "exists",
+         existing + " exists",
          "Pass --force to replace it (or write to another path)"},
-        {{song, "bpm=100", "--out", "@app"}, 4, "exists", "@app is the project open in Tarvel",
+        {{song, "bpm=100", "--out", "@app"},
+         4,
+         "exists",
+         "@app is the project open in Tarvel",
          "Pass --force to apply the spec to it (one Undo step in the app)"},
     };
     const std::string existingBytes = bytesOf(existing);

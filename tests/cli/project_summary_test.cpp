@@ -6,16 +6,16 @@
 
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
+#include "cli/core/project_writes.h"
 #include "cli/project/macro_listing.h"
 #include "cli/project/new_and_inspect.h"
 #include "cli/project/project_warnings.h"
-#include "cli/core/project_writes.h"
 #include "files/json.h"
 #include "model/arena.h"
 #include "model/names.h"
-#include "sound/new_song.h"
 #include "model/registry.h"
 #include "sound/macros.h"
+#include "sound/new_song.h"
 
 namespace kelvo::cli {
 namespace {
@@ -41,8 +41,9 @@ TEST(ProjectWarnings, ChokePairsOutsideTheHats) {
     const std::string p0 = padName(drums, 0);
     const std::string p1 = padName(drums, 1);
     const std::string p4 = padName(drums, 4);
-    EXPECT_EQ(got[0], "KIT: Pads 0 (" + p0 + ") and 1 (" + p1 +
-                          ") share choke group 2 and cut each other off; set pad_choke to NONE unless that is intended");
+    EXPECT_EQ(got[0],
+              "KIT: Pads 0 (" + p0 + ") and 1 (" + p1 +
+                  ") share choke group 2 and cut each other off; set pad_choke to NONE unless that is intended");
     EXPECT_EQ(got[1].rfind("KIT: Pads 0 (" + p0 + ") and 4 (" + p4 + ")", 0), 0u) << got[1];
     EXPECT_EQ(got[2].rfind("KIT: Pads 1 (", 0), 0u);
 
@@ -88,7 +89,8 @@ TEST(ProjectWarnings, EditorIssuesComeFirstAsOneLine) {
     EXPECT_EQ(got[1].find(": Pads 0 ("), 0u);
     auto one = std::make_unique<Project>();
     addPattern(*one, 1, 16);
-    EXPECT_EQ(texts(projectWarnings(*one)), (std::vector<std::string>{"Track 2 pattern 0 is played but holds no notes"}));
+    EXPECT_EQ(texts(projectWarnings(*one)),
+              (std::vector<std::string>{"Track 2 pattern 0 is played but holds no notes"}));
 }
 
 TEST(InspectSummary, TracksPatternsMarkersAndLanes) {
@@ -176,7 +178,8 @@ TEST(TrackArgument, NumbersAndNames) {
     project->trackCount = 4;
     EXPECT_EQ(trackArgument(*project, "15"), 15);  // any slot, active or not
     EXPECT_EQ(trackArgument(*project, "+4"), 4);
-    for (const char* name : {"lead-2", "Lead_2", "LEAD2", "lead 2"}) EXPECT_EQ(trackArgument(*project, name), 2) << name;
+    for (const char* name : {"lead-2", "Lead_2", "LEAD2", "lead 2"})
+        EXPECT_EQ(trackArgument(*project, name), 2) << name;
     EXPECT_EQ(trackArgument(*project, "rumble"), 5);
     for (const char* text : {"16", "-1", "99999999999999999999"}) {
         const Failure f = failureOf([&] { trackArgument(*project, text); });
@@ -211,8 +214,9 @@ TEST(MacrosJson, ValuesTargetsAndAmounts) {
     const json::Json list = macrosJson(*project, 1);
     ASSERT_EQ(list.items.size(), 2u);
     const json::Json& warmth = list.items[0];
-    EXPECT_EQ(json::write(warmth), "{\"name\":\"WARMTH\",\"polarity\":\"uni\",\"value\":0.6,\"shown\":\"60 %\","
-                                   "\"lane_target\":\"WARMTH\",\"pinned\":false,\"targets\":[],\"inactive\":\"NO TARGETS\"}");
+    EXPECT_EQ(json::write(warmth),
+              "{\"name\":\"WARMTH\",\"polarity\":\"uni\",\"value\":0.6,\"shown\":\"60 %\","
+              "\"lane_target\":\"WARMTH\",\"pinned\":false,\"targets\":[],\"inactive\":\"NO TARGETS\"}");
     const json::Json& tilt = list.items[1];
     EXPECT_EQ(tilt.find("shown")->text, "-35 %");
     EXPECT_EQ(tilt.find("inactive"), nullptr);

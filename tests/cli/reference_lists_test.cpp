@@ -54,13 +54,18 @@ TEST(ParamsCommand, ListsEveryRowWithTheCutoffDescription) {
     for (const json::Json& p : params.items) targets += p.find("target") != nullptr;
     EXPECT_EQ(targets, 45);
 
-    struct Expect { const char* key; std::string defaultText; bool preset; bool target; };
-    for (const Expect& e : {Expect{"engine", "\"ANALOG\"", true, false}, Expect{"track_kind", "\"MELODIC\"", true, false},
-                            Expect{"pad_note", "-1", true, false}, Expect{"pad_model", "\"KICK\"", true, false},
-                            Expect{"track_count", "4", false, false}, Expect{"level", "0.7", false, true},
-                            Expect{"pan", "", false, true}, Expect{"mute", "", false, false},
-                            Expect{"engine1", "", true, true}, Expect{"sustain", "", true, false},
-                            Expect{"bpm", "120", false, false}, Expect{"fx1_return", "", false, false}}) {
+    struct Expect {
+        const char* key;
+        std::string defaultText;
+        bool preset;
+        bool target;
+    };
+    for (const Expect& e :
+         {Expect{"engine", "\"ANALOG\"", true, false}, Expect{"track_kind", "\"MELODIC\"", true, false},
+          Expect{"pad_note", "-1", true, false}, Expect{"pad_model", "\"KICK\"", true, false},
+          Expect{"track_count", "4", false, false}, Expect{"level", "0.7", false, true}, Expect{"pan", "", false, true},
+          Expect{"mute", "", false, false}, Expect{"engine1", "", true, true}, Expect{"sustain", "", true, false},
+          Expect{"bpm", "120", false, false}, Expect{"fx1_return", "", false, false}}) {
         SCOPED_TRACE(e.key);
         const json::Json* p = named(params, "key", e.key);
         ASSERT_NE(p, nullptr);
@@ -123,15 +128,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParamsErrors,
     ::testing::Values(
         ParamsError{{"params", "--scope", "Track"}, 2, "usage", "--scope is project, track or pad", nullptr},
-        ParamsError{{"params", "--scope", "bus", "--applies", "x"}, 2, "usage", "--scope is project, track or pad",
-                    nullptr},
+        ParamsError{
+            {"params", "--scope", "bus", "--applies", "x"}, 2, "usage", "--scope is project, track or pad", nullptr},
         ParamsError{{"params", "--applies", "pads"}, 2, "usage", "--applies is drums or melodic", nullptr},
-        ParamsError{{"params", "--key", "CUTOFF"}, 3, "unknown_parameter", "Unknown parameter CUTOFF",
+        ParamsError{
+            {"params", "--key", "CUTOFF"}, 3, "unknown_parameter", "Unknown parameter CUTOFF", "Did you mean: cutoff?"},
+        ParamsError{{"params", "--key", "cutoff", "--applies", "drums"},
+                    3,
+                    "unknown_parameter",
+                    "Unknown parameter cutoff",
                     "Did you mean: cutoff?"},
-        ParamsError{{"params", "--key", "cutoff", "--applies", "drums"}, 3, "unknown_parameter",
-                    "Unknown parameter cutoff", "Did you mean: cutoff?"},
-        ParamsError{{"params", "--key", "cutoff", "--scope", "project"}, 3, "unknown_parameter",
-                    "Unknown parameter cutoff", "Did you mean: cutoff?"}));
+        ParamsError{{"params", "--key", "cutoff", "--scope", "project"},
+                    3,
+                    "unknown_parameter",
+                    "Unknown parameter cutoff",
+                    "Did you mean: cutoff?"}));
 
 TEST(TargetsCommand, ListsTrackBusAndMasterTargets) {
     const json::Json data = dataOf({"targets", "--compact"});
@@ -151,10 +162,13 @@ TEST(TargetsCommand, ListsTrackBusAndMasterTargets) {
     const json::Json& bus = *data.find("bus_targets");
     ASSERT_EQ(bus.items.size(), 98u);
     for (const json::Json& b : bus.items) EXPECT_EQ(b.find("buses")->items.size(), 1u) << json::write(b);
-    struct Expect { const char* name; const char* bus; };
-    for (const Expect& e : {Expect{"MASTER", "MASTER"}, Expect{"EQ_16K", "MASTER"}, Expect{"FX_CHAIN", "I"},
-                            Expect{"FX1_PLATE_DECAY", "I"}, Expect{"FX1_DELAY_TIME", "I"},
-                            Expect{"FX2_CHORUS_RATE", "II"}}) {
+    struct Expect {
+        const char* name;
+        const char* bus;
+    };
+    for (const Expect& e :
+         {Expect{"MASTER", "MASTER"}, Expect{"EQ_16K", "MASTER"}, Expect{"FX_CHAIN", "I"},
+          Expect{"FX1_PLATE_DECAY", "I"}, Expect{"FX1_DELAY_TIME", "I"}, Expect{"FX2_CHORUS_RATE", "II"}}) {
         const json::Json* b = named(bus, "name", e.name);
         ASSERT_NE(b, nullptr) << e.name;
         EXPECT_EQ(b->find("buses")->items[0].text, e.bus) << e.name;

@@ -27,8 +27,10 @@ TEST(ParamsMarkdown, OneTableRowPerParameterWithItsCells) {
               std::string::npos);
     EXPECT_NE(md.find("\n| `cutoff` | CUTOFF | Hz | 20 .. 20000 (log) | 3000 | CUTOFF | melodic | yes |\n"),
               std::string::npos);
-    EXPECT_NE(md.find("\n| `fx1_type` | TYPE |  | DELAY, TAPE ECHO, HALL, PLATE, SHIMMER, CHORUS, OFF | DELAY |  | any | no |\n"),
-              std::string::npos);
+    EXPECT_NE(
+        md.find(
+            "\n| `fx1_type` | TYPE |  | DELAY, TAPE ECHO, HALL, PLATE, SHIMMER, CHORUS, OFF | DELAY |  | any | no |\n"),
+        std::string::npos);
     EXPECT_NE(md.find("\n| `pad_note` | "), std::string::npos);
     EXPECT_NE(md.find(" (integer) | -1 |"), std::string::npos);
     // Thirteen pad models join to more than 80 characters.
@@ -57,7 +59,8 @@ TEST(EnginesMarkdown, EnginesPresetsAndPadModels) {
     EXPECT_NE(md.find("\n## ANALOG (COUPLED OSCILLATORS)\n\nTwo oscillators"), std::string::npos);
     EXPECT_NE(md.find("\nEngine parameters: `engine1` SHAPE, `engine2` RATIO, `engine3` DETUNE, `engine4` STEREO\n"),
               std::string::npos);
-    EXPECT_NE(md.find("\n| name | role | family | tags | style | engine |\n|---|---|---|---|---|---|\n"), std::string::npos);
+    EXPECT_NE(md.find("\n| name | role | family | tags | style | engine |\n|---|---|---|---|---|---|\n"),
+              std::string::npos);
     EXPECT_NE(md.find("\n| AFTERGLOW | PAD | WARM | WARM SOFT WIDE |  | ANALOG |\n"), std::string::npos);
     EXPECT_EQ(md.substr(md.find("\n## Pad models (`pad_model`)\n\n")),
               "\n## Pad models (`pad_model`)\n\nKICK, SNARE, CLAP, CLOSED HAT, OPEN HAT, TOM, RIM, COWBELL, SHAKER, "

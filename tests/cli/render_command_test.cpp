@@ -160,12 +160,14 @@ TEST_F(RenderCommand, StemsOfTracksWithContent) {
     EXPECT_EQ(error.find("code")->text, "exists");
     EXPECT_EQ(error.find("message")->text, path("mix.wav") + " exists");
     EXPECT_EQ(error.find("hint")->text, "Pass --force to replace it (or write to another path)");
-    const RenderRun forced = render({song, path("mix.wav"), "--tail", "0", "--stems", stems, "--force", "--library", library});
+    const RenderRun forced =
+        render({song, path("mix.wav"), "--tail", "0", "--stems", stems, "--force", "--library", library});
     EXPECT_EQ(forced.exitCode, 0) << forced.out;
 
     // A stems folder that cannot be made: a file stands in its way.
     std::ofstream(path("blocker")) << "x";
-    const RenderRun blocked = render({song, path("m2.wav"), "--tail", "0", "--stems", path("blocker/stems"), "--library", library});
+    const RenderRun blocked =
+        render({song, path("m2.wav"), "--tail", "0", "--stems", path("blocker/stems"), "--library", library});
     EXPECT_EQ(blocked.exitCode, 4);
     EXPECT_EQ(blocked.envelope.find("error")->find("message")->text, "Cannot create " + path("blocker/stems"));
     EXPECT_TRUE(std::filesystem::exists(path("m2.wav"))) << "the mix written before stays";
@@ -213,11 +215,17 @@ TEST_F(RenderCommand, RefusedInputs) {
         {{song, path("o.wav"), "--loops", "2x"}, 2, "usage", "--loops must be an integer 1..64, got 2x", std::nullopt},
         {{song, path("o.wav"), "--tail", "13"}, 2, "usage", "--tail must be a number 0..12, got 13", std::nullopt},
         {{song, path("o.wav"), "--tail", "nan"}, 2, "usage", "--tail must be a number 0..12, got nan", std::nullopt},
-        {{path("empty.tarvel"), path("o.wav")}, 3, "empty_song", "The Song has no Clips: nothing plays",
+        {{path("empty.tarvel"), path("o.wav")},
+         3,
+         "empty_song",
+         "The Song has no Clips: nothing plays",
          "Place a Pattern with a Clip (\"patterns\" and \"clips\" in the spec)"},
         {{path("none.tarvel"), path("o.wav")}, 4, "not_found", "No such file: " + path("none.tarvel"), std::nullopt},
-        {{path("bad.json"), path("o.wav")}, 3, "invalid_spec",
-         "Unexpected text after the JSON value at line 1, column 17", "`tarvel schema` prints the spec format"},
+        {{path("bad.json"), path("o.wav")},
+         3,
+         "invalid_spec",
+         "Unexpected text after the JSON value at line 1, column 17",
+         "`tarvel schema` prints the spec format"},
         {{"@app", path("o.wav")}, 4, "app_not_running", "", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -260,8 +268,8 @@ TEST(SpanWav, SamplesAndHeader) {
     };
     EXPECT_EQ(bytes.substr(44, 3), std::string("\x00\x00\x80", 3));  // -1
     EXPECT_EQ(bytes.substr(50, 3), std::string("\xFF\xFF\x7F", 3));  // +1
-    const std::int32_t expected[6][2] = {{-8388608, 0},  {8388607, -8388608}, {0, -4194304},
-                                         {0, 0},         {8388607, 2097152},  {4194304, -2097152}};
+    const std::int32_t expected[6][2] = {{-8388608, 0}, {8388607, -8388608}, {0, -4194304},
+                                         {0, 0},        {8388607, 2097152},  {4194304, -2097152}};
     for (int f = 0; f < 6; ++f)
         for (int c = 0; c < 2; ++c) EXPECT_EQ(sample(f, c), expected[f][c]) << f << " " << c;
 }

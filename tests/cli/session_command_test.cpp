@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/core/shared_routines.h"
 #include "cli/sessions/session_plan.h"
 #include "cli/sessions/session_scoring.h"
-#include "cli/core/shared_routines.h"
 #include "files/json.h"
 #include "support/run_process.h"
 
@@ -98,8 +98,8 @@ protected:
 
     // A session on the reference whose project is the reference's own song.
     static CommandRun init(const std::string& dir, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"session", "init", reference, "--dir", dir, "--project", song,
-                                         "--no-separate"};
+        std::vector<std::string> args = {"session", "init",      reference, "--dir",
+                                         dir,       "--project", song,      "--no-separate"};
         args.insert(args.end(), extra.begin(), extra.end());
         return tarvel(args);
     }
@@ -121,15 +121,14 @@ TEST_F(SessionCommand, InitStatusRecordStatusEndToEnd) {
     const CommandRun started = init(dir, {"--budget", "12"});
     ASSERT_EQ(started.exitCode, 0) << started.out;
     const json::Json& result = started.data();
-    EXPECT_EQ(keys(result), (std::vector<std::string>{"dir", "project", "grid", "listen", "brief", "read_first",
-                                                      "next"}));
+    EXPECT_EQ(keys(result),
+              (std::vector<std::string>{"dir", "project", "grid", "listen", "brief", "read_first", "next"}));
     EXPECT_EQ(result.find("dir")->text, dir);
     EXPECT_EQ(result.find("project")->text, song);
     EXPECT_EQ(result.find("brief")->text, dir + "/brief.md");
-    EXPECT_EQ(keys(*result.find("grid")), (std::vector<std::string>{"bpm", "tempo_confidence", "downbeat_s",
-                                                                    "bar1_confidence", "bar_s", "step_s",
-                                                                    "triplet_feel", "loop_bars", "loop_similarity",
-                                                                    "alternatives"}));
+    EXPECT_EQ(keys(*result.find("grid")),
+              (std::vector<std::string>{"bpm", "tempo_confidence", "downbeat_s", "bar1_confidence", "bar_s", "step_s",
+                                        "triplet_feel", "loop_bars", "loop_similarity", "alternatives"}));
     const json::Json& readFirst = *result.find("read_first");
     ASSERT_GE(readFirst.items.size(), 3u);
     EXPECT_EQ(readFirst.items[0].text, "tarvel guide recreate");
@@ -176,8 +175,8 @@ TEST_F(SessionCommand, InitStatusRecordStatusEndToEnd) {
     EXPECT_EQ(early.exitCode, 3);
     EXPECT_EQ(early.error("code"), "brief_first");
     EXPECT_EQ(early.error("message"), "Write the brief before building: the analysis stage is open");
-    EXPECT_EQ(early.error("hint"), "Fill " + dir + "/brief.md (no TODO left), then tarvel session record " + dir +
-                                       " --stage analysis");
+    EXPECT_EQ(early.error("hint"),
+              "Fill " + dir + "/brief.md (no TODO left), then tarvel session record " + dir + " --stage analysis");
     const CommandRun open = tarvel({"session", "record", dir, "--stage", "analysis"});
     EXPECT_EQ(open.exitCode, 3);
     EXPECT_EQ(open.error("code"), "brief_incomplete");
@@ -199,13 +198,14 @@ TEST_F(SessionCommand, InitStatusRecordStatusEndToEnd) {
     EXPECT_EQ(first.find("note")->text, "brief written");
 
     // A measured attempt: compare's scores judged by the rules, against the plan as it was.
-    const CommandRun draft = tarvel({"session", "record", dir, "--stage", "draft", "--note", "bass from transcribe", "--range", kBars});
+    const CommandRun draft =
+        tarvel({"session", "record", dir, "--stage", "draft", "--note", "bass from transcribe", "--range", kBars});
     ASSERT_EQ(draft.exitCode, 0) << draft.out;
     const json::Json& d = draft.data();
     const json::Json& scores = *d.find("scores");
     const SessionVerdict expected = judgeAttempt(afterAnalysis, *findSessionStage("draft"), scores);
-    std::vector<std::string> expectedKeys = {"stage", "status", "attempts", "scores", "missing", "top_issues",
-                                             "renders", "budget_renders"};
+    std::vector<std::string> expectedKeys = {"stage",   "status",     "attempts", "scores",
+                                             "missing", "top_issues", "renders",  "budget_renders"};
     if (!expected.alsoDone.empty()) expectedKeys.push_back("also_done");
     expectedKeys.push_back("next");
     EXPECT_EQ(keys(d), expectedKeys);
@@ -230,9 +230,9 @@ TEST_F(SessionCommand, InitStatusRecordStatusEndToEnd) {
     EXPECT_EQ(*second.find("scores"), scores);
 
     const std::string progress = fileText(dir + "/progress.md");
-    const std::string draftRow = "| 2 | draft | bass from transcribe | overall " +
-                                 json::numberText(false, scores.find("overall")->number) + ", draft: " +
-                                 json::numberText(false, expected.average) + " | " + expected.status + " |\n";
+    const std::string draftRow =
+        "| 2 | draft | bass from transcribe | overall " + json::numberText(false, scores.find("overall")->number) +
+        ", draft: " + json::numberText(false, expected.average) + " | " + expected.status + " |\n";
     EXPECT_EQ(progress, header + "| 1 | analysis | brief written | - | done |\n" + draftRow);
 
     // status after the record
@@ -353,8 +353,7 @@ TEST_F(SessionCommand, RecordRefusesBadStagesBeforeTouchingAnything) {
     const CommandRun two = tarvel({"session", "status", dir});
     EXPECT_EQ(two.exitCode, 3);
     EXPECT_EQ(two.error("code"), "invalid_session");
-    EXPECT_EQ(two.error("message").substr(0, 61),
-              "plan.json is unreadable: Unexpected text after the JSON value");
+    EXPECT_EQ(two.error("message").substr(0, 61), "plan.json is unreadable: Unexpected text after the JSON value");
 }
 
 TEST_F(SessionCommand, SpentBudgetCompletesTheSession) {
@@ -433,8 +432,7 @@ TEST_F(SessionCommand, DefaultsLiveInTheWorkingFolderAndExistingSessionsAreKept)
     EXPECT_TRUE(fs::exists(here + "/" + dir + "/brief.md"));
     const CommandRun inspect = tarvel({"project", "inspect", project});
     ASSERT_EQ(inspect.exitCode, 0) << inspect.out;
-    EXPECT_NE(inspect.out.find("\"My-Song-Take-2\""), std::string::npos)
-                                                                      << inspect.out;
+    EXPECT_NE(inspect.out.find("\"My-Song-Take-2\""), std::string::npos) << inspect.out;
     const std::string projectBytes = fileText(project);
 
     const CommandRun again = tarvelIn(here, start);

@@ -5,18 +5,18 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "cli/core/command.h"
 #include "cli/core/failure.h"
+#include "cli/core/shared_routines.h"
 #include "cli/sessions/session_brief.h"
 #include "cli/sessions/session_init.h"
 #include "cli/sessions/session_plan.h"
 #include "cli/sessions/session_scoring.h"
 #include "cli/sessions/session_status.h"
-#include "cli/core/shared_routines.h"
 #include "files/json.h"
 
 namespace kelvo::cli {
@@ -107,8 +107,9 @@ TEST(SessionStages, TableHoldsTheFourStagesWithTheirTargetsInWorkingOrder) {
             text += std::string(" ") + target.score + "=" + std::to_string(target.minimum);
         text += ";";
     }
-    EXPECT_EQ(text, "analysis:;draft: rhythm=85 pitch=80;parts: timbre=70 envelope=70 spectral_balance=75;"
-                    "details: overall=82;");
+    EXPECT_EQ(text,
+              "analysis:;draft: rhythm=85 pitch=80;parts: timbre=70 envelope=70 spectral_balance=75;"
+              "details: overall=82;");
     EXPECT_EQ(findSessionStage("parts"), &stages[2]);
     EXPECT_EQ(findSessionStage("Parts"), nullptr);  // exact, case-sensitive
     EXPECT_EQ(findSessionStage("notes"), nullptr);
@@ -318,8 +319,8 @@ TEST(SessionScoring, AttemptsOfOtherStagesAndTheStoredCountWeigh) {
 TEST(SessionScoring, OtherOpenStagesMetAlongTheWayInTableOrder) {
     json::Json plan = freshPlan();
     const SessionStage& draft = *findSessionStage("draft");
-    const json::Json all = scoresOf({{"rhythm", 90}, {"pitch", 90}, {"timbre", 70}, {"envelope", 71},
-                                     {"spectral_balance", 75}, {"overall", 82}});
+    const json::Json all = scoresOf(
+        {{"rhythm", 90}, {"pitch", 90}, {"timbre", 70}, {"envelope", 71}, {"spectral_balance", 75}, {"overall", 82}});
     EXPECT_EQ(judgeAttempt(plan, draft, all).alsoDone, (std::vector<std::string>{"parts", "details"}));
     setStatus(plan, "parts", "best_effort");
     EXPECT_EQ(judgeAttempt(plan, draft, all).alsoDone, (std::vector<std::string>{"details"}));
@@ -376,7 +377,7 @@ TEST(SessionNextStep, CasesByBudgetAndStatuses) {
         std::vector<std::pair<const char*, const char*>> statuses;
         double left;
         bool complete;
-        const char* stage;  // "" when none
+        const char* stage;        // "" when none
         std::string instruction;  // "" for the not-finished text
     };
     const std::vector<Case> cases = {
@@ -384,8 +385,13 @@ TEST(SessionNextStep, CasesByBudgetAndStatuses) {
         {60, 75, {}, 0, true, "", budgetText},
         {10.5, 3, {{"analysis", "done"}}, 7, false, "draft", ""},
         {60, 0, {{"analysis", "done"}, {"details", "done"}}, 60, true, "", detailsText},
-        {60, 0, {{"analysis", "done"}, {"draft", "done"}, {"parts", "done"}, {"details", "best_effort"}}, 60, true,
-         "", everyText},
+        {60,
+         0,
+         {{"analysis", "done"}, {"draft", "done"}, {"parts", "done"}, {"details", "best_effort"}},
+         60,
+         true,
+         "",
+         everyText},
         {60, 0, {{"analysis", "done"}, {"draft", "best_effort"}}, 60, false, "parts", ""},
         {60, 59, {{"analysis", "done"}, {"draft", "done"}, {"parts", "done"}}, 1, false, "details", ""},
         {1e300, 0, {}, 1e15, false, "analysis", ""},
@@ -402,8 +408,9 @@ TEST(SessionNextStep, CasesByBudgetAndStatuses) {
         if (*c.stage) {
             EXPECT_EQ(next.find("stage")->text, c.stage);
             EXPECT_EQ(next.find("work")->text, stageWorkText(c.stage));
-            EXPECT_NE(next.find("instruction")->text.find("keep working on the " + std::string(c.stage) + " stage (" +
-                                                          std::to_string(std::int64_t(c.left)) + " renders left)"),
+            EXPECT_NE(next.find("instruction")
+                          ->text.find("keep working on the " + std::string(c.stage) + " stage (" +
+                                      std::to_string(std::int64_t(c.left)) + " renders left)"),
                       std::string::npos);
         } else {
             EXPECT_EQ(next.find("stage"), nullptr);
@@ -455,7 +462,8 @@ TEST(SessionBrief, GridLineRoundsAndWritesShortestNumbers) {
         {99.996, 0.0006, 1, false, 0, "- Tempo 100 BPM, bar 1 at 0.001 s (confidence 1), 0 bars."},
     };
     for (const Case& c : cases) {
-        const std::vector<std::string> text = lines(briefText(facts(c.bpm, c.downbeat, c.confidence, c.triplet, c.bars)));
+        const std::vector<std::string> text =
+            lines(briefText(facts(c.bpm, c.downbeat, c.confidence, c.triplet, c.bars)));
         ASSERT_GT(text.size(), 7u);
         EXPECT_EQ(text[6], c.line);
     }

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "files/spec_error.h"
 #include "cli/core/failure.h"
 #include "cli/core/run_state.h"
 #include "cli/core/runner.h"
 #include "cli/core/shared_routines.h"
 #include "files/json.h"
+#include "files/spec_error.h"
 #include "registered.h"
 
 namespace kelvo::cli {
@@ -112,8 +112,9 @@ TEST(Runner, ResetsTheRunStateAndReportsOtherExceptionsAsInternal) {
     commandRegistry().pop_back();
 
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.text, "{\"ok\":false,\"command\":\"zz probe\",\"error\":{\"code\":\"internal\",\"message\":"
-                      "\"Unknown key \\\"x\\\"\"}}\n");
+    EXPECT_EQ(r.text,
+              "{\"ok\":false,\"command\":\"zz probe\",\"error\":{\"code\":\"internal\",\"message\":"
+              "\"Unknown key \\\"x\\\"\"}}\n");
     EXPECT_FALSE(ifRevisionGiven);
     EXPECT_EQ(ifRevision, 77u);
     EXPECT_EQ(appEditLabel, "");

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "display/pages/arrange_page.h"
-#include "display/display_fixtures.h"
 #include "display/core/surface.h"
+#include "display/display_fixtures.h"
+#include "display/pages/arrange_page.h"
 
 namespace kelvo::display {
 namespace {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "display/pages/compose_page.h"
 #include "display/core/display.h"
 #include "display/display_fixtures.h"
+#include "display/pages/compose_page.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
@@ -65,8 +65,8 @@ TEST(ComposeFrame, NotesBecomeOrbitNotesOfTheScope) {
 TEST(ComposeFrame, AChordOfTwelveKeepsEightSpreadOverItsPitches) {
     auto p = newSong();
     for (int i = 0; i < 6; ++i) {
-        putNote(*p, 1, 0, 40 + 2 * i, 100, 192, i);      // 40 42 44 46 48 50
-        putNote(*p, 2, 0, 41 + 2 * i, 100, 192, i);      // 41 43 45 47 49 51
+        putNote(*p, 1, 0, 40 + 2 * i, 100, 192, i);  // 40 42 44 46 48 50
+        putNote(*p, 2, 0, 41 + 2 * i, 100, 192, i);  // 41 43 45 47 49 51
     }
     ComposeSnapshot c;
     c.track = 1;
@@ -171,7 +171,7 @@ TEST(ComposeMorph, AChangeMidMorphStartsFromTheHalfMorphedPicture) {
     s.clock = 11 + 0.23 * 0.5;
     d->updateComposer(s);
     const int shown = d->composerFrom().notes[0].pitch / 256;
-    EXPECT_GT(shown, 40);   // e = 1 - 0.5^3 = 0.875 of the way from 40 to 80
+    EXPECT_GT(shown, 40);  // e = 1 - 0.5^3 = 0.875 of the way from 40 to 80
     EXPECT_LT(shown, 80);
     EXPECT_EQ(d->composerTo().notes[0].pitch, 20 * 256);
 

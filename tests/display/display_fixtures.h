@@ -8,8 +8,8 @@
 
 #include "display/core/state.h"
 #include "model/arena.h"
-#include "sound/new_song.h"
 #include "model/project.h"
+#include "sound/new_song.h"
 
 namespace kelvo::display::test {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "display/pages/compose_page.h"
 #include "display/core/display.h"
-#include "display/display_fixtures.h"
 #include "display/core/ink.h"
+#include "display/display_fixtures.h"
+#include "display/pages/compose_page.h"
 #include "display/pages/page_drawer.h"
 
 namespace kelvo::display {

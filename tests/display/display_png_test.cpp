@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "analysis/png.h"
+#include "display/core/display.h"
+#include "display/core/surface.h"
+#include "display/display_fixtures.h"
 #include "display/pages/arrange_page.h"
 #include "display/pages/compose_page.h"
-#include "display/core/display.h"
-#include "display/display_fixtures.h"
 #include "display/pages/page_drawer.h"
-#include "display/core/surface.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
@@ -21,7 +21,8 @@ namespace {
 
 std::filesystem::path outputFolder() {
     // The test program lives in <build>/bin; the pictures go beside it in <build>/display_pages.
-    const std::filesystem::path folder = std::filesystem::path(TARVEL_EXE).parent_path().parent_path() / "display_pages";
+    const std::filesystem::path folder =
+        std::filesystem::path(TARVEL_EXE).parent_path().parent_path() / "display_pages";
     std::filesystem::create_directories(folder);
     return folder;
 }

@@ -7,8 +7,8 @@
 
 #include "display/core/canvas.h"
 #include "display/display_fixtures.h"
-#include "display/pictures/drums_picture.h"
 #include "display/motion/motion.h"
+#include "display/pictures/drums_picture.h"
 #include "display/pictures/perc_picture.h"
 #include "display/pictures/recording_view.h"
 #include "display/pictures/sample_view.h"
@@ -30,7 +30,8 @@ TEST(DrumAllocation, PicturesAllocateNothing) {
     auto sample = std::make_unique<SampleView>();
     auto record = std::make_unique<RecordView>();
     sample->status = 2;
-    for (int i = 0; i < kSampleViewColumns; ++i) sample->high[i] = static_cast<std::int8_t>(i % 100), sample->low[i] = -50;
+    for (int i = 0; i < kSampleViewColumns; ++i)
+        sample->high[i] = static_cast<std::int8_t>(i % 100), sample->low[i] = -50;
     record->active = record->recording = true;
     record->frames = 30 * 48000;
     record->secondsLeft = 75;

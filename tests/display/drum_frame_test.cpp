@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "display/display_fixtures.h"
-#include "display/pictures/drums_picture.h"
 #include "display/motion/motion.h"
+#include "display/pictures/drums_picture.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display::visuals::line {

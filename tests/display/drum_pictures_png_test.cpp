@@ -183,7 +183,8 @@ TEST(DrumPicturesPng, TheRendererDrawsTheDrumsAndSamplerPagesOnTheGreyScreen) {
     record->level = -12;
     for (int i = 0; i < kOutlineColumns; ++i) record->high[i] = 90, record->low[i] = -90;
 
-    const std::filesystem::path folder = std::filesystem::path(TARVEL_EXE).parent_path().parent_path() / "display_pages";
+    const std::filesystem::path folder =
+        std::filesystem::path(TARVEL_EXE).parent_path().parent_path() / "display_pages";
     std::filesystem::create_directories(folder);
     const struct {
         const char* name;

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "display/display_fixtures.h"
-#include "display/pictures/env_picture.h"
 #include "display/motion/motion.h"
 #include "display/page_picture_fixtures.h"
-#include "model/targets.h"
+#include "display/pictures/env_picture.h"
 #include "model/registry.h"
+#include "model/targets.h"
 
 namespace kelvo::display::visuals {
 namespace {
@@ -74,9 +74,9 @@ TEST(EnvPicture, HandlesSitOnTheShapeInTheirKnobInks) {
         auto c = canvasOver(r);
         drawEnvelope(*c, s, kWhole);
         for (int k = 0; k < 4; ++k) EXPECT_NEAR(r.at(k + 1, hx[k], hy[k]), 1, 0.01f) << k;
-        EXPECT_NEAR(r.at(0, 44, 206), 1, 0.01f);   // the origin dot
-        EXPECT_GT(r.near(0, 44, 30, 1), 0.45f);    // the level axis reaches the top
-        EXPECT_EQ(r.count(5), 0);                  // nothing live without a snapshot
+        EXPECT_NEAR(r.at(0, 44, 206), 1, 0.01f);  // the origin dot
+        EXPECT_GT(r.near(0, 44, 30, 1), 0.45f);   // the level axis reaches the top
+        EXPECT_EQ(r.count(5), 0);                 // nothing live without a snapshot
     }
     {
         // Knob 1 focused: its handle in full strength and larger, the others at 0.35.
@@ -89,7 +89,7 @@ TEST(EnvPicture, HandlesSitOnTheShapeInTheirKnobInks) {
         EXPECT_NEAR(r.at(1, hx[0], hy[0]), 0.35f, 0.01f);
         EXPECT_NEAR(r.at(2, hx[1], hy[1]), 1, 0.01f);
         EXPECT_NEAR(r.at(2, hx[1] + 3.6f, hy[1]), 1, 0.1f);  // radius 4 when focused
-        EXPECT_NEAR(r.at(5, hx[2], hy[2]), 0.35f, 0.01f);   // highlighted knob 2 draws in ink 5
+        EXPECT_NEAR(r.at(5, hx[2], hy[2]), 0.35f, 0.01f);    // highlighted knob 2 draws in ink 5
         EXPECT_NEAR(r.at(6, hx[3], hy[3]), 0.55f * 0.35f, 0.01f);
         EXPECT_EQ(r.count(3), 0);
     }
@@ -162,10 +162,10 @@ TEST(EnvPicture, TheLiveNoteFillsTheElapsedAreaAndGlows) {
         InkRecorder r;
         auto c = canvasOver(r);
         drawEnvelope(*c, s, kWhole);
-        EXPECT_NEAR(r.at(5, axisX(H), levelY(0.6f)), 1, 0.01f);                 // the marker's dot
-        EXPECT_NEAR(r.near(5, axisX(H), 150, 1), 0.45f, 0.06f);                // its drop line
-        EXPECT_NEAR(r.at(5, axisX(H) - 20, 180), 0.07f, 0.01f);                // the elapsed area
-        EXPECT_EQ(r.at(5, axisX(H) + 20, 180), 0);                             // not beyond it
+        EXPECT_NEAR(r.at(5, axisX(H), levelY(0.6f)), 1, 0.01f);  // the marker's dot
+        EXPECT_NEAR(r.near(5, axisX(H), 150, 1), 0.45f, 0.06f);  // its drop line
+        EXPECT_NEAR(r.at(5, axisX(H) - 20, 180), 0.07f, 0.01f);  // the elapsed area
+        EXPECT_EQ(r.at(5, axisX(H) + 20, 180), 0);               // not beyond it
     }
 }
 

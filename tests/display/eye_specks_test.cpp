@@ -18,8 +18,8 @@ TEST(EyeDrawing, PartsSitWhereTheEyeIs) {
     Canvas c = test::canvasOn(g);
     LineFrame f;
     drawEye(c, f, 406, 100, 36);
-    EXPECT_GT(g.at(6, 442, 100), 0.5f);       // eyeball, right
-    EXPECT_GT(g.peak(6, 404, 62, 408, 66), 0.5f);  // eyeball, top
+    EXPECT_GT(g.at(6, 442, 100), 0.5f);             // eyeball, right
+    EXPECT_GT(g.peak(6, 404, 62, 408, 66), 0.5f);   // eyeball, top
     EXPECT_GT(g.peak(0, 437, 98, 440, 102), 0.5f);  // retina, just inside the back
     EXPECT_EQ(g.peak(6, 368, 97, 371, 103), 0.0f);  // the eyeball's gap faces the light
     EXPECT_GT(g.peak(6, 371, 80, 375, 90), 0.5f);   // the iris line left of the lens
@@ -121,8 +121,8 @@ TEST(MarkerDrawing, EachFilterTypeDrawsItsArrows) {
         EXPECT_EQ(g.peak(6, 198, 132, 202, 136) > 0.5f, m.shaftBelow) << m.name;
         EXPECT_EQ(g.peak(6, 198, 63, 202, 67) > 0.5f, m.shaftAbove) << m.name;
         // The notch bar: ink across the level with nothing above or below it.
-        const bool bar = g.at(6, 200, 100) > 0.5f && g.peak(6, 197, 102, 203, 106) < 0.05f &&
-                         g.peak(6, 197, 93, 203, 97) < 0.05f;
+        const bool bar =
+            g.at(6, 200, 100) > 0.5f && g.peak(6, 197, 102, 203, 106) < 0.05f && g.peak(6, 197, 93, 203, 97) < 0.05f;
         EXPECT_EQ(bar, m.bar) << m.name;
     }
 }
@@ -146,9 +146,9 @@ TEST(MarkerDrawing, ResonanceLengthensTheArrowhead) {
 TEST(PenRules, PointCountsFollowTheScale) {
     Canvas c;
     float pts[2 * kArcPointsMax];
-    EXPECT_EQ(arcPoints(c, pts, 0, 0, 1, 0, 1), 5);          // 4 pieces
-    EXPECT_EQ(arcPoints(c, pts, 0, 0, 30, 0, 1), 13);        // 10 + 2 pieces
-    EXPECT_EQ(arcPoints(c, pts, 0, 0, 1e30f, 0, 1), 193);    // at most 192 pieces
+    EXPECT_EQ(arcPoints(c, pts, 0, 0, 1, 0, 1), 5);        // 4 pieces
+    EXPECT_EQ(arcPoints(c, pts, 0, 0, 30, 0, 1), 13);      // 10 + 2 pieces
+    EXPECT_EQ(arcPoints(c, pts, 0, 0, 1e30f, 0, 1), 193);  // at most 192 pieces
     EXPECT_EQ(arcPoints(c, pts, 0, 0, NAN, 0, 1), 0);
     EXPECT_EQ(circlePoints(c, pts, 0, 0, 3), 12);
     EXPECT_EQ(circlePoints(c, pts, 0, 0, 10), 23);

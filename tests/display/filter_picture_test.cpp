@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "display/display_fixtures.h"
-#include "display/pictures/filter_picture.h"
 #include "display/motion/motion.h"
 #include "display/page_picture_fixtures.h"
+#include "display/pictures/filter_picture.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display::visuals {
@@ -67,7 +67,7 @@ TEST(FilterPicture, TheCutoffDotAndTheResonanceMark) {
         EXPECT_NEAR(r.at(2, freqX(1000), dbY(-6.0206f)), 1, 0.01f);
         EXPECT_NEAR(r.at(2, 44, dbY(-6.0206f)), 1, 0.01f);
         EXPECT_GT(r.near(1, 100, dbY(0), 1), 0.8f);  // the curve's flat part at 0 dB
-        EXPECT_EQ(r.count(3), 0);                     // env amount 0
+        EXPECT_EQ(r.count(3), 0);                    // env amount 0
     }
     {
         t.resonance = 1;
@@ -133,7 +133,7 @@ TEST(FilterPicture, TheEnvelopeAmountMark) {
         drawFilter(*c, s, kWhole);
         EXPECT_NEAR(r.at(3, freqX(4000), 213), 1, 0.01f);
         EXPECT_NEAR(r.near(3, (freqX(4000) + freqX(1000)) / 2, 213, 1), 0.6f, 0.05f);  // width 1.2
-        EXPECT_GT(r.count(3, 0.5f, 0, 40, 480, 200), 20);  // the dashed envelope curve
+        EXPECT_GT(r.count(3, 0.5f, 0, 40, 480, 200), 20);                              // the dashed envelope curve
     }
     t.cutoff = 20;
     t.filterEnv = -1;  // 1.25 Hz raised to 20 Hz: a mark of zero length at the axis

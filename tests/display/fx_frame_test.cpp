@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "display/display_fixtures.h"
-#include "display/pictures/fx_frame.h"
 #include "display/motion/motion.h"
-#include "display/pages/page_drawer.h"
 #include "display/page_picture_fixtures.h"
+#include "display/pages/page_drawer.h"
+#include "display/pictures/fx_frame.h"
 
 namespace kelvo::display::visuals {
 namespace {
@@ -23,7 +23,7 @@ TEST(FxFrame, PinMarksWithoutOwnPinsAreTheTypeDefaults) {
         int type;
         int places[3];
     };
-    const Case cases[] = {{0, {3, 5, 6}}, {1, {28, 31, 30}}, {2, {12, 13, 15}},
+    const Case cases[] = {{0, {3, 5, 6}},    {1, {28, 31, 30}}, {2, {12, 13, 15}},
                           {3, {37, 40, 44}}, {4, {48, 46, 53}}, {5, {22, 23, 24}}};
     auto p = test::newSong();
     for (const Case& c : cases) {
@@ -50,10 +50,10 @@ TEST(FxFrame, OwnPinsMarkOnlyTheShownTypeReturnAndChain) {
     EXPECT_EQ(marks[22], -1);  // a CHORUS place
     EXPECT_EQ(marks[0], -1);   // the type selector never gets a mark
     EXPECT_EQ(marks[1], 0);
-    EXPECT_EQ(marks[3], 1);    // repeated: keeps its first number
+    EXPECT_EQ(marks[3], 1);  // repeated: keeps its first number
     EXPECT_EQ(marks[kChainPlace], 2);
     EXPECT_EQ(marks[4], 3);
-    EXPECT_EQ(marks[5], -1);   // a fifth accepted pin gets none
+    EXPECT_EQ(marks[5], -1);  // a fifth accepted pin gets none
     // Send II reads its own keys and never takes the chain.
     Project::BusPins& two = p->busPins[1];
     const std::uint16_t pins2[] = {22, 512, 501};

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <memory>
 
+#include "display/page_picture_fixtures.h"
 #include "display/pictures/chorus_picture.h"
 #include "display/pictures/delay_picture.h"
-#include "display/page_picture_fixtures.h"
 #include "display/pictures/reverb_pictures.h"
 #include "display/pictures/tape_picture.h"
 
@@ -74,7 +74,7 @@ TEST(FxTape, TheLoopOfThreeHeads) {
     EchoTap taps[kMaxTaps];
     float row[10] = {0.1f, 1, 0, 0, 0};
     EXPECT_EQ(tapeTaps(row, taps), 0);  // all heads off
-    row[2] = 1;  // head 1 alone at intensity 1: a steady train
+    row[2] = 1;                         // head 1 alone at intensity 1: a steady train
     const int n = tapeTaps(row, taps);
     EXPECT_EQ(n, kMaxTaps);
     for (int i = 0; i < n; ++i) EXPECT_FLOAT_EQ(taps[i].level, 1);

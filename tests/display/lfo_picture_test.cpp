@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "display/display_fixtures.h"
-#include "display/pictures/lfo_picture.h"
 #include "display/motion/motion.h"
 #include "display/page_picture_fixtures.h"
+#include "display/pictures/lfo_picture.h"
 #include "engine/lfo_wave.h"
 #include "engine/telemetry.h"
 
@@ -33,7 +33,7 @@ TEST(LfoPicture, WavePointsPerShape) {
     float p[2 * 384];
     // Square over two cycles: the start, two points at 0.5, 1 and 1.5, and the end.
     EXPECT_EQ(lfoWavePoints(4, 1, p, 384, 0, 2, 0, 100, 50, 10), 8);
-    EXPECT_FLOAT_EQ(p[2], p[4]);      // a vertical edge at x 25
+    EXPECT_FLOAT_EQ(p[2], p[4]);  // a vertical edge at x 25
     EXPECT_NE(p[3], p[5]);
     EXPECT_NEAR(p[14], 100, 1e-3);
     // Triangle over one cycle: the start, the top at 0.5, the end.

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "display/display_fixtures.h"
-#include "display/pictures/line_visuals.h"
 #include "display/motion/motion.h"
+#include "display/pictures/line_visuals.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display::visuals::line {
@@ -35,9 +35,9 @@ void poison(Telemetry& tm, float bad) {
 // Every float of the record (pointers aside) is finite.
 void expectFiniteFloats(const LineFrame& f) {
     EXPECT_TRUE(std::isfinite(f.energy) && std::isfinite(f.envelope) && std::isfinite(f.visibility));
-    for (float v : {f.pitch, f.cutoff, f.liveCutoff, f.note, f.bend, f.voicePitch, f.pan, f.tilt, f.sizeA, f.sizeB,
-                    f.toneCount, f.rangeLow, f.rangeHigh, f.rangePitch, f.wave, f.sampleRate, f.forgeHammer,
-                    f.blowVelocity, f.delayTime, f.headScale})
+    for (float v : {f.pitch, f.cutoff,     f.liveCutoff,  f.note,         f.bend,      f.voicePitch, f.pan,
+                    f.tilt,  f.sizeA,      f.sizeB,       f.toneCount,    f.rangeLow,  f.rangeHigh,  f.rangePitch,
+                    f.wave,  f.sampleRate, f.forgeHammer, f.blowVelocity, f.delayTime, f.headScale})
         EXPECT_TRUE(std::isfinite(v));
     for (const auto& n : f.notes) EXPECT_TRUE(std::isfinite(n.pitch) && std::isfinite(n.level) && std::isfinite(n.age));
     for (const auto& n : f.waveNotes) EXPECT_TRUE(std::isfinite(n.pitch) && std::isfinite(n.level));

@@ -57,9 +57,9 @@ TEST(Scope, ConstantTraceIsLimitedAboveTheBaseline) {
     f.trace = samples.data();
     drawScope(pen->canvas, f, 8, 472, 222, 43.7f, 13.8f);
     for (int x : {20, 240, 460}) {
-        EXPECT_GT(pen->target.at(0, x, 222), 0.4f) << x;                 // baseline in the dim ink
-        EXPECT_GT(pen->target.at(6, x, 208), 0.3f) << x;                 // 222 - 13.8
-        EXPECT_LE(pen->target.at(6, x, 208), 0.7f + 1e-5f) << x;         // strength 0.7
+        EXPECT_GT(pen->target.at(0, x, 222), 0.4f) << x;          // baseline in the dim ink
+        EXPECT_GT(pen->target.at(6, x, 208), 0.3f) << x;          // 222 - 13.8
+        EXPECT_LE(pen->target.at(6, x, 208), 0.7f + 1e-5f) << x;  // strength 0.7
         EXPECT_EQ(pen->target.at(6, x, 215), 0) << x;
         EXPECT_EQ(pen->target.at(6, x, 200), 0) << x;
     }

@@ -7,8 +7,8 @@
 
 #include "display/core/display.h"
 #include "display/display_fixtures.h"
-#include "display/pictures/line_visuals.h"
 #include "display/motion/motion.h"
+#include "display/pictures/line_visuals.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display::visuals::line {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "display/display_fixtures.h"
-#include "display/pictures/master_picture.h"
 #include "display/page_picture_fixtures.h"
+#include "display/pictures/master_picture.h"
 
 namespace kelvo::display::visuals {
 namespace {
@@ -95,7 +95,9 @@ TEST(MasterPicture, EqStringsSwingWithTheirGains) {
     const auto cut = drawn(f);
     float up = 0, down = 0;
     for (int x = 20; x < 150; ++x)
-        for (int y = 181; y < 199; ++y) up = std::max(up, boosted->at(6, x + 0.5f, y + 0.5f)), down = std::max(down, cut->at(6, x + 0.5f, y + 0.5f));
+        for (int y = 181; y < 199; ++y)
+            up = std::max(up, boosted->at(6, x + 0.5f, y + 0.5f)),
+            down = std::max(down, cut->at(6, x + 0.5f, y + 0.5f));
     EXPECT_NEAR(up, 0.3f * 1.72f, 0.03f);
     EXPECT_LT(down, 0.3f * 0.7f + 0.01f);
     EXPECT_GT(boosted->count(6, 0.1f, 20, 175, 150, 205), cut->count(6, 0.1f, 20, 175, 150, 205));
@@ -105,7 +107,7 @@ TEST(MasterPicture, MotionLightsTheChainAndOutsideValuesStayInside) {
     MasterFrame f;
     f.peak = 0.8f, f.squeeze = 0.6f, f.limit = 0.7f, f.phase = 123456.7f;
     const auto r = drawn(f);
-    EXPECT_GT(r->near(5, 440, 65.5f, 1), 0.4f);   // the limiter glows
+    EXPECT_GT(r->near(5, 440, 65.5f, 1), 0.4f);           // the limiter glows
     EXPECT_GT(r->near(5, 196 - 18.1f, 120, 1.5f), 0.2f);  // the lens glows with the squeeze
     MasterFrame bad;
     for (float& v : bad.values) v = NAN;

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "display/display_fixtures.h"
-#include "display/pictures/mix_picture.h"
 #include "display/motion/motion.h"
 #include "display/page_picture_fixtures.h"
+#include "display/pictures/mix_picture.h"
 
 namespace kelvo::display::visuals {
 namespace {
@@ -44,11 +44,11 @@ TEST(MixPicture, TheTrackSitsAtItsLevelAndPan) {
     f.track().pan = 0.25f;
     const auto r = f.draw();
     EXPECT_NEAR(r->at(1, dotX(0.25f), dotY(0.5f)), 1, 0.01f);
-    EXPECT_NEAR(r->at(1, dotX(0.25f) + 5.5f, dotY(0.5f)), 1, 0.05f);  // radius 6
-    EXPECT_NEAR(r->at(1, 30, dotY(0.5f)), 1, 0.01f);                   // the level axis dot
-    EXPECT_NEAR(r->at(2, dotX(0.25f), 209), 1, 0.01f);                 // the pan dot
+    EXPECT_NEAR(r->at(1, dotX(0.25f) + 5.5f, dotY(0.5f)), 1, 0.05f);       // radius 6
+    EXPECT_NEAR(r->at(1, 30, dotY(0.5f)), 1, 0.01f);                       // the level axis dot
+    EXPECT_NEAR(r->at(2, dotX(0.25f), 209), 1, 0.01f);                     // the pan dot
     EXPECT_NEAR(r->near(2, (kC + dotX(0.25f)) / 2, 209, 1), 0.6f, 0.05f);  // the pan line, width 1.2
-    EXPECT_NEAR(r->at(0, kC, 209), 1, 0.01f);                          // the centre
+    EXPECT_NEAR(r->at(0, kC, 209), 1, 0.01f);                              // the centre
     // The other tracks of the new song as small dots.
     for (int i : {0, 2, 3}) {
         const Track& o = f.project->tracks[i];

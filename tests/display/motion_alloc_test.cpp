@@ -3,12 +3,12 @@
 
 #include <memory>
 
-#include "support/alloc_counter.h"
 #include "display/core/display.h"
 #include "display/display_fixtures.h"
-#include "display/pictures/line_visuals.h"
 #include "display/pages/page_drawer.h"
+#include "display/pictures/line_visuals.h"
 #include "engine/telemetry.h"
+#include "support/alloc_counter.h"
 
 namespace kelvo::display {
 namespace {

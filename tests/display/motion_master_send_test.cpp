@@ -8,10 +8,10 @@
 #include "display/core/display.h"
 #include "display/display_fixtures.h"
 #include "display/pages/page_drawer.h"
-#include "model/targets.h"
 #include "engine/telemetry.h"
 #include "model/arena.h"
 #include "model/registry.h"
+#include "model/targets.h"
 
 namespace kelvo::display {
 namespace {
@@ -110,7 +110,7 @@ TEST(MasterMotion, MetersFromTheTelemetry) {
 
 TEST(SendValues, LanesReplaceValuesAndOnlyBusOneTakesTheChain) {
     auto p = newSong();
-    lane(*p, 128, 81, 0.1f);   // fx1 delay time
+    lane(*p, 128, 81, 0.1f);  // fx1 delay time
     lane(*p, 129, 81, 0.9f);
     lane(*p, 130, 79, 0.6f);   // fx_chain
     lane(*p, 136, 79, 0.6f);   // fx_chain on bus II is ignored

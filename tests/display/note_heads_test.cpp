@@ -48,7 +48,9 @@ struct HeadsFixture : ::testing::Test {
         v->hammerPc = 0;  // the main note is a C
         v->headScale = Spring{1, 0};
     }
-    std::uint16_t frame(float dt, bool noteStart = false) { return updateHeads(*v, *tm, kT, track, true, noteStart, dt); }
+    std::uint16_t frame(float dt, bool noteStart = false) {
+        return updateHeads(*v, *tm, kT, track, true, noteStart, dt);
+    }
 };
 
 TEST_F(HeadsFixture, ANewChordMakesStruckHeadsAndAHeldChordTakesTheSameSetPath) {

@@ -185,9 +185,9 @@ TEST(OrganPipe, LevelBarStaysInsideThePipe) {
     Canvas c = test::canvasOn(g);
     PipeShape p{.x = 200, .width = 14, .capTop = 60, .capBase = 62.5f, .footTop = 118};
     drawPipe(c, LineFrame{}, OrganLayout{}, p, 1, 0, 0.01f, 3, -1, 0);
-    EXPECT_EQ(g.lit(5), 0);                         // no bar, dark mouth
+    EXPECT_EQ(g.lit(5), 0);                                   // no bar, dark mouth
     EXPECT_NEAR(g.peak(1, 199, 80, 201, 100), 0.14f, 0.01f);  // the faint fill of an idle pipe
-    EXPECT_GT(g.peak(1, 192, 80, 194, 100), 0.2f);  // its outline, at most 0.45
+    EXPECT_GT(g.peak(1, 192, 80, 194, 100), 0.2f);            // its outline, at most 0.45
     EXPECT_LE(g.peak(1, 192, 80, 194, 100), 0.451f);
 }
 
@@ -215,8 +215,8 @@ TEST(OrganRotor, BlurSpeedArcAndHorn) {
     };
     const auto sharp = disc(2, 0, 0);
     const auto blurred = disc(3.6f, 0, 0);
-    EXPECT_LT(share(*sharp), 0.9f);       // one copy: gaps between the blades
-    EXPECT_GT(share(*blurred), 0.99f);    // the blur disc fills them
+    EXPECT_LT(share(*sharp), 0.9f);     // one copy: gaps between the blades
+    EXPECT_GT(share(*blurred), 0.99f);  // the blur disc fills them
     EXPECT_GT(sharp->peak(3, 375, 82, 435, 142), 0.9f);
     EXPECT_NEAR(blurred->peak(3, 375, 82, 435, 142), 0.28f, 0.03f);
     // Speed arc above the rotor only with the ROTOR knob.

@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "display/pages/compose_page.h"
 #include "display/core/display.h"
 #include "display/display_fixtures.h"
+#include "display/pages/compose_page.h"
 #include "display/pages/page_drawer.h"
 #include "display/pictures/sample_view.h"
-#include "model/targets.h"
 #include "model/registry.h"
+#include "model/targets.h"
 
 namespace kelvo::display {
 namespace {
@@ -46,10 +46,10 @@ TEST(PageDrawer, EveryPageHasTheHeaderBandRuleAndKnobMarks) {
         s.track = 1;
         s.page = static_cast<std::uint8_t>(page);
         const auto px = picture(s);
-        EXPECT_EQ(levelAt(px.data(), 240, 2, 2), 14) << page;      // title box
+        EXPECT_EQ(levelAt(px.data(), 240, 2, 2), 14) << page;  // title box
         for (int x = 0; x < 480; x += 37) EXPECT_EQ(levelAt(px.data(), 240, x, 24), 3) << page;
-        EXPECT_EQ(levelAt(px.data(), 240, 20, 201), 5) << page;    // knob 0's colour mark
-        EXPECT_EQ(levelAt(px.data(), 240, 400, 201), 14) << page;  // knob 3's
+        EXPECT_EQ(levelAt(px.data(), 240, 20, 201), 5) << page;           // knob 0's colour mark
+        EXPECT_EQ(levelAt(px.data(), 240, 400, 201), 14) << page;         // knob 3's
         EXPECT_GT(litIn(px.data(), 240, 12, 208, 117, 240), 20) << page;  // name and value
     }
 }
@@ -124,7 +124,7 @@ TEST(PageDrawer, NoTextAndPictureOnlyLeaveOnlyThePicture) {
         s.noText = true;
         s.pictureOnly = true;
         const auto px = picture(s);
-        EXPECT_EQ(litIn(px.data(), 240, 0, 0, 30, 6, 14), 0) << page;  // no title box
+        EXPECT_EQ(litIn(px.data(), 240, 0, 0, 30, 6, 14), 0) << page;      // no title box
         EXPECT_LT(litIn(px.data(), 240, 0, 24, 480, 25, 3), 100) << page;  // no rule
         // No knob mark: the whole-screen pictures of ENV, FILTER, LFO and MIX draw their own axes there.
         if (page == kPageSound || page == kPageFx) {
@@ -182,7 +182,7 @@ TEST(PageDrawer, ComposeShowsTheOrbitTicksAndKeyboard) {
     s.project = p.get();
     s.compose = c.get();
     const auto px = picture(s);
-    EXPECT_GT(litIn(px.data(), 240, 384, 42, 468, 68), 1000);  // keyboard
+    EXPECT_GT(litIn(px.data(), 240, 384, 42, 468, 68), 1000);   // keyboard
     EXPECT_GT(litIn(px.data(), 240, 100, 100, 380, 190), 300);  // ring and ticks
     EXPECT_EQ(levelAt(px.data(), 240, 20, 201), 5);
     c->scale = 0;

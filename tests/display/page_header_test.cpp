@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -31,14 +31,29 @@ TEST(PageValueTexts, EachKindClampsThenFormats) {
         float value;
         const char* expected;
     } cases[] = {
-        {frequencyText, 2500, "2.5K"},      {frequencyText, 440, "440HZ"},   {frequencyText, 5, "20HZ"},
-        {frequencyText, kNaN, "20HZ"},      {frequencyText, 1e9f, "20.0K"},  {timeText, 0.25f, "250MS"},
-        {timeText, 1.5f, "1.50S"},          {timeText, 99, "30.00S"},        {timeText, kNaN, "0MS"},
-        {percentText, 0.5f, "50%"},         {percentText, kNaN, "0%"},       {percentText, 7, "100%"},
-        {bipolarPercentText, kNaN, "-100%"}, {bipolarPercentText, 0.25f, "25%"},
-        {bipolarPercentText, -kInf, "-100%"}, {semitoneText, 3.25f, "3.2ST"}, {semitoneText, kNaN, "-24.0ST"},
-        {lfoRateText, 0, "0.01HZ"},         {lfoRateText, 2.5f, "2.50HZ"},   {panText, 0.004f, "CENTER"},
-        {panText, -0.5f, "L 50"},           {panText, 1, "R 100"},           {panText, kNaN, "L 100"},
+        {frequencyText, 2500, "2.5K"},
+        {frequencyText, 440, "440HZ"},
+        {frequencyText, 5, "20HZ"},
+        {frequencyText, kNaN, "20HZ"},
+        {frequencyText, 1e9f, "20.0K"},
+        {timeText, 0.25f, "250MS"},
+        {timeText, 1.5f, "1.50S"},
+        {timeText, 99, "30.00S"},
+        {timeText, kNaN, "0MS"},
+        {percentText, 0.5f, "50%"},
+        {percentText, kNaN, "0%"},
+        {percentText, 7, "100%"},
+        {bipolarPercentText, kNaN, "-100%"},
+        {bipolarPercentText, 0.25f, "25%"},
+        {bipolarPercentText, -kInf, "-100%"},
+        {semitoneText, 3.25f, "3.2ST"},
+        {semitoneText, kNaN, "-24.0ST"},
+        {lfoRateText, 0, "0.01HZ"},
+        {lfoRateText, 2.5f, "2.50HZ"},
+        {panText, 0.004f, "CENTER"},
+        {panText, -0.5f, "L 50"},
+        {panText, 1, "R 100"},
+        {panText, kNaN, "L 100"},
     };
     for (const Case& c : cases) EXPECT_EQ(text(c.writer, c.value), c.expected) << c.value;
 }

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "display/core/display.h"
+#include "display/core/surface.h"
 #include "display/display_fixtures.h"
 #include "display/motion/motion.h"
 #include "display/pages/page_insets.h"
 #include "display/pictures/sample_view.h"
-#include "display/core/surface.h"
 
 namespace kelvo::display {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "display/display_fixtures.h"
 #include "display/motion/motion.h"
-#include "display/pages/page_drawer.h"
 #include "display/page_picture_fixtures.h"
+#include "display/pages/page_drawer.h"
 #include "display/pages/page_visuals.h"
 #include "engine/telemetry.h"
 #include "support/alloc_counter.h"

@@ -29,8 +29,7 @@ std::filesystem::path outputFolder() {
 }
 
 // Draws at twice the design size on black and writes name.png; returns the count of lit pixels.
-int writePicture(const std::string& name, std::uint8_t highlight,
-                 const std::function<void(Canvas&)>& draw) {
+int writePicture(const std::string& name, std::uint8_t highlight, const std::function<void(Canvas&)>& draw) {
     constexpr int W = 960, H = 480;
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(W) * H * 4, 0);
     RgbTarget target(rgba.data(), W, H, W * 4, ScreenInk::COLOUR, highlight);
@@ -87,23 +86,31 @@ TEST(PagePicturePng, EveryPagePictureIsWritten) {
         focused.focusedKnob = 1;
         focused.highlightMask = 2;
         EXPECT_GT(writePicture(std::string(page.name) + "_focused", focused.highlightMask,
-                               [&](Canvas& c) { page.paint(c, focused, {0, 0, 480, 240}); }),
+                               [&](Canvas& c) {
+                                   page.paint(c, focused, {0, 0, 480, 240});
+                               }),
                   2000);
     }
     // The filter types and LFO shapes one after another.
     for (int type = 0; type < 5; ++type) {
         t.filterType = static_cast<std::uint8_t>(type);
-        writePicture("filter_type" + std::to_string(type), 0, [&](Canvas& c) { visuals::drawFilter(c, s, {0, 0, 480, 240}); });
+        writePicture("filter_type" + std::to_string(type), 0, [&](Canvas& c) {
+            visuals::drawFilter(c, s, {0, 0, 480, 240});
+        });
     }
     for (int shape = 0; shape < 7; ++shape) {
         t.lfoShape = static_cast<std::uint8_t>(shape);
         t.lfoTarget = static_cast<std::uint8_t>(shape + 1);
-        writePicture("lfo_shape" + std::to_string(shape), 0, [&](Canvas& c) { visuals::drawLfo(c, s, {0, 0, 480, 240}); });
+        writePicture("lfo_shape" + std::to_string(shape), 0, [&](Canvas& c) {
+            visuals::drawLfo(c, s, {0, 0, 480, 240});
+        });
     }
     for (int type = 0; type < 6; ++type) {
         p->sends[0].type = static_cast<std::uint8_t>(type);
         p->sends[1].type = static_cast<std::uint8_t>((type + 3) % 6);
-        writePicture("mix_sends" + std::to_string(type), 0, [&](Canvas& c) { visuals::drawMix(c, s, {0, 0, 480, 240}); });
+        writePicture("mix_sends" + std::to_string(type), 0, [&](Canvas& c) {
+            visuals::drawMix(c, s, {0, 0, 480, 240});
+        });
     }
 
     // The master chain at rest, then moving with compression, limiting and a pinned EQ band.
@@ -125,13 +132,15 @@ TEST(PagePicturePng, EveryPagePictureIsWritten) {
         p->sends[0].type = static_cast<std::uint8_t>(type);
         fx->typeI = static_cast<std::uint8_t>(type);
         visuals::SendFrame frame = visuals::sendFrame(s);
-        EXPECT_GT(writePicture("fx_type" + std::to_string(type), 0, [&](Canvas& c) { visuals::drawSendEffect(c, frame); }),
-                  type == 6 ? 100 : 2000);
+        EXPECT_GT(
+            writePicture("fx_type" + std::to_string(type), 0, [&](Canvas& c) { visuals::drawSendEffect(c, frame); }),
+            type == 6 ? 100 : 2000);
         frame.history = history.data();
         frame.head = 0;
         frame.wet = 0.7f, frame.live = 0.8f, frame.flow = 0.3f, frame.waver = 0.2f, frame.braid = 0.1f;
         frame.sparkle = 0.4f, frame.coil = 0.25f, frame.tape = 0.5f;
-        writePicture("fx_type" + std::to_string(type) + "_live", 0, [&](Canvas& c) { visuals::drawSendEffect(c, frame); });
+        writePicture("fx_type" + std::to_string(type) + "_live", 0,
+                     [&](Canvas& c) { visuals::drawSendEffect(c, frame); });
     }
     p->sends[0].type = 0;
     fx->typeI = 0;

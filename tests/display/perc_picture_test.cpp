@@ -89,8 +89,8 @@ TEST(PercPicture, SweepSpreadsTheFourRings) {
         const float floors[4] = {0.6f, 0.48f, 0.36f, 0.24f};
         for (int i = 0; i < 4; ++i) {
             const float x = 240 + size * (31.5f + offsets[i]);
-            const float v = pic.grid->most(2, static_cast<int>(x) - 1, static_cast<int>(cy) - 1, static_cast<int>(x) + 2,
-                                           static_cast<int>(cy) + 2);
+            const float v = pic.grid->most(2, static_cast<int>(x) - 1, static_cast<int>(cy) - 1,
+                                           static_cast<int>(x) + 2, static_cast<int>(cy) + 2);
             // A 1.25 wide arc lights its nearest pixel by at least 0.625 of its strength.
             EXPECT_GE(v, 0.6f * floors[i]) << sweep << " ring " << i;
             EXPECT_LE(v, floors[i] + 0.01f) << sweep << " ring " << i;

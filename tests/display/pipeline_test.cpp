@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "display/pages/arrange_page.h"
-#include "display/pages/compose_page.h"
 #include "display/core/display.h"
-#include "display/display_fixtures.h"
 #include "display/core/frame_pipeline.h"
 #include "display/core/ink.h"
+#include "display/display_fixtures.h"
+#include "display/pages/arrange_page.h"
+#include "display/pages/compose_page.h"
 #include "display/pages/page_drawer.h"
 #include "display/pictures/sample_view.h"
 #include "engine/telemetry.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "display/core/canvas.h"
-#include "display/drum_ink_grid.h"
 #include "display/core/fonts.h"
+#include "display/drum_ink_grid.h"
 #include "display/pictures/recording_view.h"
 
 namespace kelvo::display::visuals::line {

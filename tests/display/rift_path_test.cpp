@@ -35,10 +35,10 @@ TEST(RiftPathPoint, OnAndBeyondThePath) {
         float s, offset, x, y;
     };
     const Case cases[] = {
-        {-10, 0, 56, 71},          // extends straight to the left of the first point
-        {total + 20, 0, 489, 112}, // on along the lower run
-        {124, -14, 190, 57},       // the gate, above the film
-        {124, 14, 190, 85},        // the gate, below
+        {-10, 0, 56, 71},           // extends straight to the left of the first point
+        {total + 20, 0, 489, 112},  // on along the lower run
+        {124, -14, 190, 57},        // the gate, above the film
+        {124, 14, 190, 85},         // the gate, below
         {0, 0, 66, 71},
         {p.bladeArc, 0, 376, 112},
     };

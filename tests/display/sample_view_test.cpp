@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "display/core/canvas.h"
-#include "display/drum_ink_grid.h"
 #include "display/core/rounded_rect.h"
+#include "display/drum_ink_grid.h"
 #include "display/pictures/sample_view.h"
 #include "engine/telemetry.h"
 

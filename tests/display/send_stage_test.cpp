@@ -61,12 +61,12 @@ TEST(SendStage, OffShowsOnlyTheInputAndADashedOutline) {
     const SendFrame f = plainFrame(6);
     const auto off = stage(f, 1);
     EXPECT_NEAR(off->near(6, 40, 120, 1), 0.125f, 0.02f);  // alpha 0.25 over two half-covered rows
-    EXPECT_GT(off->near(0, 92 + 18.6f, 120, 1), 0.4f);  // the dashed source outline
-    EXPECT_EQ(off->near(0, 276, 89, 2), 0);           // no rails
+    EXPECT_GT(off->near(0, 92 + 18.6f, 120, 1), 0.4f);     // the dashed source outline
+    EXPECT_EQ(off->near(0, 276, 89, 2), 0);                // no rails
     for (int ink = 1; ink <= 5; ++ink) EXPECT_EQ(off->count(ink, 0), 0);
     const auto on = stage(plainFrame(0), 0);
-    EXPECT_GT(on->near(0, 276, 89, 1.5f), 0.4f);      // the upper rail
-    EXPECT_EQ(on->near(0, 92 + 18.6f, 120, 1), 0);    // no dashed outline
+    EXPECT_GT(on->near(0, 276, 89, 1.5f), 0.4f);    // the upper rail
+    EXPECT_EQ(on->near(0, 92 + 18.6f, 120, 1), 0);  // no dashed outline
     EXPECT_NEAR(on->near(6, 40, 120, 1), 0.225f, 0.02f);
 }
 
@@ -82,8 +82,8 @@ TEST(SendStage, TheReturnArc) {
     EXPECT_EQ(half->near(4, 69.4f, 120, 1), 0);
     f.ret = 7;
     const auto full = stage(f, 0);
-    EXPECT_GT(full->near(4, 69.4f, 120, 1), 0.4f);   // drawn as 2: a closed ring
-    EXPECT_EQ(full->count(5), 0);                      // no glow without a wet level
+    EXPECT_GT(full->near(4, 69.4f, 120, 1), 0.4f);  // drawn as 2: a closed ring
+    EXPECT_EQ(full->count(5), 0);                   // no glow without a wet level
     f.wet = 1;
     EXPECT_GT(stage(f, 0)->near(5, 69.4f, 120, 1), 0.3f);
 }
@@ -129,7 +129,7 @@ TEST(SendStage, SourceMarksAndThePredelayBand) {
     drawSourceMarks(*c2, f, 7, -1, false, false, -1, 0);  // pinned: drawn at the smallest radius
     EXPECT_GT(r2->near(1, 92, 120 - 8.68f, 1), 0.2f);
     drawPredelay(*c2, 3, 0.42f, 1, 1, 1);
-    EXPECT_GT(r2->near(3, 92 + 184, 120 + 36, 1), 0.4f);       // the rail line to u = 0.5
+    EXPECT_GT(r2->near(3, 92 + 184, 120 + 36, 1), 0.4f);         // the rail line to u = 0.5
     EXPECT_GT(r2->near(3, 92 + 184, 120 + 87 * 0.5f, 1), 0.4f);  // the lowered one
     EXPECT_EQ(r2->near(3, 92 + 200, 120 + 36 - 8, 1), 0);
 }

@@ -5,12 +5,12 @@
 #include <limits>
 #include <memory>
 
-#include "display/pages/arrange_page.h"
-#include "display/pages/compose_page.h"
+#include "display/core/signature.h"
 #include "display/display_fixtures.h"
 #include "display/motion/motion.h"
+#include "display/pages/arrange_page.h"
+#include "display/pages/compose_page.h"
 #include "display/pages/page_drawer.h"
-#include "display/core/signature.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display {

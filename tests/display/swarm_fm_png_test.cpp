@@ -10,8 +10,8 @@
 #include "analysis/png.h"
 #include "display/core/canvas.h"
 #include "display/core/display.h"
-#include "display/display_fixtures.h"
 #include "display/core/ink.h"
+#include "display/display_fixtures.h"
 #include "display/pictures/line_visuals.h"
 #include "engine/telemetry.h"
 
@@ -19,7 +19,8 @@ namespace kelvo::display {
 namespace {
 
 std::filesystem::path outputFolder() {
-    const std::filesystem::path folder = std::filesystem::path(TARVEL_EXE).parent_path().parent_path() / "display_pages";
+    const std::filesystem::path folder =
+        std::filesystem::path(TARVEL_EXE).parent_path().parent_path() / "display_pages";
     std::filesystem::create_directories(folder);
     return folder;
 }
@@ -72,7 +73,8 @@ TEST(SwarmFmPictures, FramesAreWrittenAsPngs) {
                 lit += rgba[i * 4] + rgba[i * 4 + 1] + rgba[i * 4 + 2] > 0;
             }
             EXPECT_GT(lit, 1000) << engine << " " << frame;
-            const std::string name = std::string(engine == 1 ? "sound_fm_" : "sound_swarm_") + std::to_string(frame) + ".png";
+            const std::string name =
+                std::string(engine == 1 ? "sound_fm_" : "sound_swarm_") + std::to_string(frame) + ".png";
             analysis::writePng((outputFolder() / name).string(), 480, 240, rgb);
         }
     }

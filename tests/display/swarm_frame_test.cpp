@@ -5,10 +5,10 @@
 #include <cmath>
 #include <memory>
 
+#include "display/core/canvas.h"
 #include "display/core/display.h"
 #include "display/display_fixtures.h"
 #include "display/motion/swarm_motion_frame.h"
-#include "display/core/canvas.h"
 #include "display/pictures/fm_picture.h"
 #include "display/pictures/line_visuals.h"
 #include "display/pictures/swarm_picture.h"
@@ -156,7 +156,6 @@ TEST(SwarmFrame, TheBeatPhaseFollowsDetuneAndTheVoice) {
 
 }  // namespace
 }  // namespace kelvo::display
-
 
 namespace kelvo::display {
 namespace {

@@ -75,7 +75,8 @@ TEST(BirdTraitsTest, AnchorsLobesPartnersStraysAndPeriods) {
         const float F = std::pow(std::min(calm.size, 1.0f), 1.4f);
         EXPECT_NEAR(calm.period, 0.62f * F + 0.14f, 1e-5f);
         EXPECT_EQ(std::round(calm.spin * 64), calm.spin * 64) << "flow rates are multiples of 1/64";
-        const float middle = wild.period / ((1 + 0.6f * wild.stray) * (0.62f * std::pow(std::min(wild.size, 1.0f), 1.4f) + 0.14f));
+        const float middle =
+            wild.period / ((1 + 0.6f * wild.stray) * (0.62f * std::pow(std::min(wild.size, 1.0f), 1.4f) + 0.14f));
         EXPECT_GE(middle, 0.75f - 1e-4f);
         EXPECT_LE(middle, 1.25f + 1e-4f);
         strays += wild.stray > 0;

@@ -51,8 +51,8 @@ TEST(SwarmPicture, EachKnobBringsItsInk) {
         int ink;
         bool present;
     } cases[] = {
-        {{1, 0, 0, 0}, 1, true},  {{0, 1, 0, 0}, 2, true}, {{0, 0, 1, 0}, 3, true},
-        {{0, 0, 0, 1}, 4, true},  {{0, 0, 0, 0.2f}, 4, false},
+        {{1, 0, 0, 0}, 1, true}, {{0, 1, 0, 0}, 2, true},     {{0, 0, 1, 0}, 3, true},
+        {{0, 0, 0, 1}, 4, true}, {{0, 0, 0, 0.2f}, 4, false},
     };
     for (const Case& k : cases) {
         EngineInkGrid g;

@@ -62,7 +62,7 @@ TEST(Sweep, FastLfosDoNotMoveTheCutoff) {
     const Sweep slow = sweep(t);
     EXPECT_TRUE(slow.onCutoff || slow.strength == 0);
     EXPECT_EQ(slow.strength, 0);  // many turns
-    t.lfoSync = 9;  // one cycle per Step counts as 8 Hz
+    t.lfoSync = 9;                // one cycle per Step counts as 8 Hz
     EXPECT_EQ(sweep(t).strength, 0);
 }
 

@@ -108,8 +108,12 @@ void breakFrame(LineFrame& f, float v) {
 }
 
 TEST(WaveOrganPictures, BrokenValuesStayInsideTheTarget) {
-    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                            -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 0.0f};
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            1e30f,
+                            -1e30f,
+                            0.0f};
     for (float v : values)
         for (std::uint8_t type : {0, 2, 3, 4, 200}) {
             LineFrame f;

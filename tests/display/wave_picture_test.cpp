@@ -54,7 +54,7 @@ TEST(WavePicture, NotesWithoutLightAreSkipped) {
         const bool beam = g->peak(6, 50, 114, 90, 116) > 0.3f;
         EXPECT_EQ(beam, visibility > 0);
         EXPECT_EQ(g->peak(5, 27, 114, 39, 116) > 0.3f, visibility > 0);  // the source tick
-        EXPECT_EQ(g->lit(6, 50, 96, 90, 100, 0.01f), 0);                  // no resting beam
+        EXPECT_EQ(g->lit(6, 50, 96, 90, 100, 0.01f), 0);                 // no resting beam
     }
 }
 
@@ -66,9 +66,9 @@ TEST(WavePicture, OnlyTheThreeLoudestNotesAreDrawn) {
     addNote(f, 70, 0.8f);
     const auto g = drawn(f);
     EXPECT_EQ(g->lit(6, 50, 125, 90, 127, 0.05f), 0);  // pitch 40 at y 126.4
-    EXPECT_GT(g->peak(6, 50, 111, 90, 113), 0.5f);    // 50 at 112.4
-    EXPECT_GT(g->peak(6, 50, 97, 90, 99), 0.5f);      // 60 at 98.4
-    EXPECT_GT(g->peak(6, 50, 83, 90, 85), 0.5f);      // 70 at 84.4
+    EXPECT_GT(g->peak(6, 50, 111, 90, 113), 0.5f);     // 50 at 112.4
+    EXPECT_GT(g->peak(6, 50, 97, 90, 99), 0.5f);       // 60 at 98.4
+    EXPECT_GT(g->peak(6, 50, 83, 90, 85), 0.5f);       // 70 at 84.4
 }
 
 TEST(WavePicture, BeamHeightsClampToTheRuler) {
@@ -155,7 +155,7 @@ TEST(WavePicture, FilterPassesOrStopsTheRays) {
     const auto open = drawn(f);
     EXPECT_GT(open->lit(6, 290, 60, 360, 140), 20);
     EXPECT_GT(open->lit(5, 420, 68, 446, 132), 0);  // spots on the retina
-    f.filterType = 2;  // high-pass above every partial
+    f.filterType = 2;                               // high-pass above every partial
     const auto shut = drawn(f);
     EXPECT_EQ(shut->lit(6, 290, 60, 360, 140, 0.01f), 0);
     EXPECT_EQ(shut->lit(5, 290, 60, 446, 140, 0.01f), 0);

@@ -43,10 +43,10 @@ float columnSum(const InkGrid& g, int ink, int x) {
 
 TEST(WaveRays, OpenLowPassCarriesTheRayToTheRetina) {
     const auto g = rays(oneRay(1, 20000, 0));
-    EXPECT_NEAR(g->peak(6, 195, 0, 225, 239), 1, 0.02f);   // before the marker
-    EXPECT_NEAR(g->peak(6, 285, 0, 310, 239), 1, 0.02f);   // behind the lens
-    EXPECT_GT(g->peak(5, 420, 60, 446, 140), 0.5f);        // the retina spot
-    EXPECT_GT(g->peak(6, 235, 78, 246, 84), 0.5f);         // the level tick beside the lens
+    EXPECT_NEAR(g->peak(6, 195, 0, 225, 239), 1, 0.02f);  // before the marker
+    EXPECT_NEAR(g->peak(6, 285, 0, 310, 239), 1, 0.02f);  // behind the lens
+    EXPECT_GT(g->peak(5, 420, 60, 446, 140), 0.5f);       // the retina spot
+    EXPECT_GT(g->peak(6, 235, 78, 246, 84), 0.5f);        // the level tick beside the lens
     EXPECT_GT(columnSum(*g, 6, 295), 1.8f);
     EXPECT_LT(columnSum(*g, 6, 295), 2.9f);
 }

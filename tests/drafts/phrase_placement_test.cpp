@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "drafts/phrase.h"
-#include "sound/track_ops.h"
 #include "model/arena.h"
-#include "sound/new_song.h"
 #include "model/names.h"
 #include "sound/factory_presets.h"
+#include "sound/new_song.h"
+#include "sound/track_ops.h"
 
 namespace kelvo::phrase {
 namespace {
@@ -83,7 +83,8 @@ TEST_F(PhrasePlacement, Refusals) {
     o.track = 5;  // four Tracks in use
     EXPECT_EQ(place(*project, a, o).message, "There is no Track 6");
     o.track = 0;
-    EXPECT_EQ(place(*project, a, o).message, nameText(project->tracks[0].name) + " is a Drums Track: choose a melodic Track or a new one");
+    EXPECT_EQ(place(*project, a, o).message,
+              nameText(project->tracks[0].name) + " is a Drums Track: choose a melodic Track or a new one");
     o.track = 1;
     Analysis empty;
     EXPECT_EQ(place(*project, empty, o).message, "No Notes to place");
@@ -101,8 +102,10 @@ TEST_F(PhrasePlacement, Refusals) {
 
 TEST_F(PhrasePlacement, KeepTempoLaysTimesOnTheProjectGrid) {
     // Quarter notes at the Project's 120 BPM, 0.3 s long: Steps 0, 4, 8, 12, two Steps each.
-    const Analysis a = analysisOf({{.start = 1.0, .end = 1.3, .pitch = 60}, {.start = 1.5, .end = 1.8, .pitch = 62},
-                                   {.start = 2.0, .end = 2.3, .pitch = 64}, {.start = 2.5, .end = 2.8, .pitch = 65}});
+    const Analysis a = analysisOf({{.start = 1.0, .end = 1.3, .pitch = 60},
+                                   {.start = 1.5, .end = 1.8, .pitch = 62},
+                                   {.start = 2.0, .end = 2.3, .pitch = 64},
+                                   {.start = 2.5, .end = 2.8, .pitch = 65}});
     PlaceOptions o = onTrack1();
     o.fitTempo = false;
     const Placement p = place(*project, a, o);
@@ -173,7 +176,8 @@ TEST(PhraseFitUnit, PlainestGridWins) {
 }
 
 TEST_F(PhrasePlacement, ExpressiveTimingKeepsNudges) {
-    const Analysis a = analysisOf({{.start = 0, .end = 0.2}, {.start = 0.3, .end = 0.5}, {.start = 0.3125 + 0.5, .end = 1.0}});
+    const Analysis a =
+        analysisOf({{.start = 0, .end = 0.2}, {.start = 0.3, .end = 0.5}, {.start = 0.3125 + 0.5, .end = 1.0}});
     PlaceOptions o = onTrack1();
     o.timing = static_cast<std::uint8_t>(Timing::EXPRESSIVE);
     const Placement p = place(*project, a, o);
@@ -183,13 +187,14 @@ TEST_F(PhrasePlacement, ExpressiveTimingKeepsNudges) {
     EXPECT_EQ(p.placed[0].note.length, 410);  // 1.6 Steps
     EXPECT_EQ(p.placed[1].step, 2);           // 2.4 Steps
     EXPECT_EQ(p.placed[1].note.nudge, 51);
-    EXPECT_EQ(p.placed[2].step, 7);           // 6.5 rounds half up
+    EXPECT_EQ(p.placed[2].step, 7);  // 6.5 rounds half up
     EXPECT_EQ(p.placed[2].note.nudge, -64);
     EXPECT_EQ(p.reach, 8);
 }
 
 TEST_F(PhrasePlacement, NotesOnOneGridStepMergeKeepingTheLonger) {
-    const Analysis a = analysisOf({{.start = 0, .end = 0.05, .pitch = 60}, {.start = 0.04, .end = 0.3, .pitch = 62},
+    const Analysis a = analysisOf({{.start = 0, .end = 0.05, .pitch = 60},
+                                   {.start = 0.04, .end = 0.3, .pitch = 62},
                                    {.start = 0.5, .end = 0.7, .pitch = 64}});
     PlaceOptions o = onTrack1();
     o.fitTempo = false;
@@ -203,7 +208,8 @@ TEST_F(PhrasePlacement, NotesOnOneGridStepMergeKeepingTheLonger) {
 
 TEST_F(PhrasePlacement, ShortRestsAreFilledLongerOnesKept) {
     // One-Step notes followed by a note two Steps later are held to it; three Steps later, not.
-    const Analysis a = analysisOf({{.start = 0, .end = 0.125}, {.start = 0.25, .end = 0.375}, {.start = 0.625, .end = 0.75}});
+    const Analysis a =
+        analysisOf({{.start = 0, .end = 0.125}, {.start = 0.25, .end = 0.375}, {.start = 0.625, .end = 0.75}});
     PlaceOptions o = onTrack1();
     o.fitTempo = false;
     const Placement p = place(*project, a, o);
@@ -216,7 +222,8 @@ TEST_F(PhrasePlacement, ShortRestsAreFilledLongerOnesKept) {
 TEST_F(PhrasePlacement, SlotRules) {
     // Step 0 holds eight notes, 40..47; Step 4 holds one of pitch 60.
     Step full;
-    for (int s = 0; s < kSlotsPerStep; ++s) full.notes[static_cast<std::size_t>(s)] = Note{.pitch = static_cast<std::uint8_t>(40 + s), .velocity = 90};
+    for (int s = 0; s < kSlotsPerStep; ++s)
+        full.notes[static_cast<std::size_t>(s)] = Note{.pitch = static_cast<std::uint8_t>(40 + s), .velocity = 90};
     ASSERT_TRUE(setStep(*project, 1, pattern(), 0, full));
     Step one;
     one.notes[3] = Note{.pitch = 60, .velocity = 90};
@@ -224,7 +231,8 @@ TEST_F(PhrasePlacement, SlotRules) {
 
     PlaceOptions o = onTrack1();
     o.fitTempo = false;
-    const Analysis a = analysisOf({{.start = 0, .end = 0.2, .pitch = 72}, {.start = 0.5, .end = 0.7, .pitch = 60},
+    const Analysis a = analysisOf({{.start = 0, .end = 0.2, .pitch = 72},
+                                   {.start = 0.5, .end = 0.7, .pitch = 60},
                                    {.start = 1.0, .end = 1.2, .pitch = 62}});
     const Placement p = place(*project, a, o);
     EXPECT_EQ(p.noSlot, 1);
@@ -279,7 +287,8 @@ TEST_F(PhrasePlacement, PatternLengths) {
 
     // A fixed length, counted from the start Step; a long last note is cut at its end.
     o.length = 32;
-    const Placement fixed = place(*project, analysisOf({{.start = 0, .end = 0.1}, {.start = 31 * 0.125, .end = 35 * 0.125}}), o);
+    const Placement fixed =
+        place(*project, analysisOf({{.start = 0, .end = 0.1}, {.start = 31 * 0.125, .end = 35 * 0.125}}), o);
     EXPECT_EQ(fixed.length, 32);
     ASSERT_EQ(fixed.placed.size(), 2u);
     EXPECT_EQ(fixed.placed[1].note.length, 256);
@@ -292,8 +301,10 @@ TEST_F(PhrasePlacement, PatternLengths) {
 }
 
 TEST_F(PhrasePlacement, WindowAndUncertainNotes) {
-    const Analysis a = analysisOf({{.start = 0.5, .end = 0.7, .uncertain = true}, {.start = 1.0, .end = 1.6},
-                                   {.start = 1.5, .end = 1.7}, {.start = 2.0, .end = 2.2}});
+    const Analysis a = analysisOf({{.start = 0.5, .end = 0.7, .uncertain = true},
+                                   {.start = 1.0, .end = 1.6},
+                                   {.start = 1.5, .end = 1.7},
+                                   {.start = 2.0, .end = 2.2}});
     PlaceOptions o = onTrack1();
     o.fitTempo = false;
     o.skipUncertain = true;
@@ -315,8 +326,10 @@ TEST_F(PhrasePlacement, WindowAndUncertainNotes) {
 }
 
 TEST_F(PhrasePlacement, ApplyWritesTheNotesAndTheSound) {
-    const Analysis a = analysisOf({{.start = 0, .end = 0.2, .pitch = 60}, {.start = 0.5, .end = 0.7, .pitch = 67},
-                                   {.start = 1.0, .end = 1.2, .pitch = 64}, {.start = 2.2, .end = 2.4, .pitch = 72}});
+    const Analysis a = analysisOf({{.start = 0, .end = 0.2, .pitch = 60},
+                                   {.start = 0.5, .end = 0.7, .pitch = 67},
+                                   {.start = 1.0, .end = 1.2, .pitch = 64},
+                                   {.start = 2.2, .end = 2.4, .pitch = 72}});
     PlaceOptions o = onTrack1();
     o.fitTempo = false;
     const preset::Preset* lead = preset::findFactory("BASIC LEAD");
@@ -469,7 +482,9 @@ TEST(PhrasePlacementApply, AFullNoteStoreIsRefused) {
         ASSERT_TRUE(setPatternLengthKeepingPasses(*project, track, id, kMaxPatternLength));
         std::vector<Step> steps(kMaxPatternLength);
         for (Step& step : steps)
-            for (int s = 0; s < kSlotsPerStep; ++s) step.notes[static_cast<std::size_t>(s)] = Note{.pitch = static_cast<std::uint8_t>(30 + s), .velocity = 80};
+            for (int s = 0; s < kSlotsPerStep; ++s)
+                step.notes[static_cast<std::size_t>(s)] =
+                    Note{.pitch = static_cast<std::uint8_t>(30 + s), .velocity = 80};
         ASSERT_TRUE(setSteps(*project, track, id, steps.data(), kMaxPatternLength));
     }
     ASSERT_EQ(project->noteCount, kMaxNotes);

@@ -37,8 +37,10 @@ void expectNotes(const Analysis& a, const std::vector<Tone>& truth, double toler
 }
 
 TEST(PhraseReading, MelodyOfSinesAndSawtooths) {
-    const std::vector<Tone> truth = {{.start = 0.2, .end = 0.6, .midi = 60}, {.start = 0.7, .end = 1.1, .midi = 64},
-                                     {.start = 1.2, .end = 1.6, .midi = 67}, {.start = 1.7, .end = 2.4, .midi = 72}};
+    const std::vector<Tone> truth = {{.start = 0.2, .end = 0.6, .midi = 60},
+                                     {.start = 0.7, .end = 1.1, .midi = 64},
+                                     {.start = 1.2, .end = 1.6, .midi = 67},
+                                     {.start = 1.7, .end = 2.4, .midi = 72}};
     for (Wave wave : {Wave::SINE, Wave::SAW}) {
         const Analysis a = analyze(test::tones(truth, 2.8, wave), kOptions);
         expectNotes(a, truth);
@@ -86,7 +88,8 @@ TEST(PhraseReading, VibratoIsFoundAndStaysOneNote) {
 }
 
 TEST(PhraseReading, FlatSingingIsRetuned) {
-    const std::vector<Tone> truth = {{.start = 0.1, .end = 0.5, .midi = 59.7}, {.start = 0.6, .end = 1.0, .midi = 61.7},
+    const std::vector<Tone> truth = {{.start = 0.1, .end = 0.5, .midi = 59.7},
+                                     {.start = 0.6, .end = 1.0, .midi = 61.7},
                                      {.start = 1.1, .end = 1.6, .midi = 63.7}};
     const Analysis a = analyze(test::tones(truth, 1.8), kOptions);
     ASSERT_TRUE(a.ok) << describe(a);
@@ -136,8 +139,9 @@ TEST(PhraseReading, UnclearSecondsDecideTheText) {
         int frames;
         std::string text;
     };
-    for (const Case& c : std::vector<Case>{{11700, 29, "No Notes found"},
-                                           {12600, 31, "No clear pitch: the sound is noise, breath or several voices at once"}}) {
+    for (const Case& c :
+         std::vector<Case>{{11700, 29, "No Notes found"},
+                           {12600, 31, "No clear pitch: the sound is noise, breath or several voices at once"}}) {
         std::vector<float> samples(48000 * 2, 0.0f);
         std::vector<float> burst(c.burst, 0.0f);
         test::addNoise(burst, -6, 7);
@@ -213,7 +217,9 @@ TEST(PhraseReading, SplitsAtLevelDipsInsideOneHeldPitch) {
             const double shape = d < 0.03 ? dip : (d < 0.06 ? dip + (1 - dip) * (d - 0.03) / 0.03 : 1.0);
             return 0.5 * shape * std::min(1.0, (t - 0.2) / 0.01) * std::min(1.0, (1.4 - t) / 0.02);
         };
-        const Analysis a = analyze(test::voice(1.6, [](double) { return 64.0; }, amp, Wave::SAW), kOptions);
+        const Analysis a = analyze(test::voice(
+                                       1.6, [](double) { return 64.0; }, amp, Wave::SAW),
+                                   kOptions);
         ASSERT_TRUE(a.ok) << describe(a);
         ASSERT_EQ(a.notes.size(), notes) << dipDb << " " << describe(a);
         if (notes == 2) {
@@ -278,7 +284,9 @@ TEST(PhraseReading, CancelFromAnotherThreadStopsTheReading) {
 TEST(PhraseReading, GlissandoBecomesRisingNotesSplitAtTheHalfSemitones) {
     // 60 to 64 over 1 s: the held pitch crosses 60.5, 61.5, 62.5 and 63.5 every 0.25 s.
     auto midi = [](double t) { return 60.0 + 4 * std::clamp(t - 0.2, 0.0, 1.0); };
-    auto amp = [](double t) { return (t < 0.2 || t > 1.2) ? 0.0 : 0.5 * std::min(1.0, (t - 0.2) / 0.01) * std::min(1.0, (1.2 - t) / 0.02); };
+    auto amp = [](double t) {
+        return (t < 0.2 || t > 1.2) ? 0.0 : 0.5 * std::min(1.0, (t - 0.2) / 0.01) * std::min(1.0, (1.2 - t) / 0.02);
+    };
     const Analysis a = analyze(test::voice(1.4, midi, amp, Wave::SAW), kOptions);
     ASSERT_TRUE(a.ok) << describe(a);
     ASSERT_GE(a.notes.size(), 3u) << describe(a);

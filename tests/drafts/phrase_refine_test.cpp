@@ -17,11 +17,14 @@ std::string describe(const Analysis& a) {
     std::string text = "error '" + a.error + "' joined " + std::to_string(a.joined) + " notes:";
     for (const PhraseNote& n : a.notes)
         text += " [" + std::to_string(n.start) + ".." + std::to_string(n.end) + " p" + std::to_string(n.pitch) + " v" +
-                std::to_string(n.velocity) + " j" + std::to_string(n.joined) + (n.reattack ? " R" : "") + (n.glide ? " G" : "") + "]";
+                std::to_string(n.velocity) + " j" + std::to_string(n.joined) + (n.reattack ? " R" : "") +
+                (n.glide ? " G" : "") + "]";
     return text;
 }
 
-double ramp(double t, double from, double to) { return std::min(1.0, (t - from) / 0.01) * std::min(1.0, (to - t) / 0.02); }
+double ramp(double t, double from, double to) {
+    return std::min(1.0, (t - from) / 0.01) * std::min(1.0, (to - t) / 0.02);
+}
 
 TEST(PhraseRefine, LegatoChangeWithADipSplitsThere) {
     // 60 then 67, one sound with a deep 30 ms dip where the pitch changes.
@@ -70,8 +73,8 @@ TEST(PhraseRefine, WithoutJoiningTheTransitionStays) {
 }
 
 TEST(PhraseRefine, QuietEchoIsRemoved) {
-    const std::vector<float> samples = test::tones({{.start = 0.2, .end = 0.7, .midi = 62, .db = -6},
-                                                    {.start = 0.72, .end = 0.82, .midi = 62, .db = -21}}, 1.0);
+    const std::vector<float> samples = test::tones(
+        {{.start = 0.2, .end = 0.7, .midi = 62, .db = -6}, {.start = 0.72, .end = 0.82, .midi = 62, .db = -21}}, 1.0);
     const Analysis a = analyze(samples, AnalyzeOptions{});
     ASSERT_TRUE(a.ok) << describe(a);
     ASSERT_EQ(a.notes.size(), 1u) << describe(a);
@@ -79,8 +82,8 @@ TEST(PhraseRefine, QuietEchoIsRemoved) {
 }
 
 TEST(PhraseRefine, VelocityFollowsThePeakAndStopsAtThirty) {
-    const std::vector<float> samples = test::tones({{.start = 0.2, .end = 0.6, .midi = 62, .db = -6},
-                                                    {.start = 0.9, .end = 1.3, .midi = 66, .db = -51}}, 1.5);
+    const std::vector<float> samples = test::tones(
+        {{.start = 0.2, .end = 0.6, .midi = 62, .db = -6}, {.start = 0.9, .end = 1.3, .midi = 66, .db = -51}}, 1.5);
     const Analysis a = analyze(samples, AnalyzeOptions{});
     ASSERT_TRUE(a.ok) << describe(a);
     ASSERT_EQ(a.notes.size(), 2u) << describe(a);
@@ -105,12 +108,24 @@ TEST(PhraseRefine, ReadingTexts) {
         {-20, false, 0, 31, 0, false, {"No clear pitch: the sound is noise, breath or several voices at once"}},
         {-20, false, 0, 29, 0, false, {"No Notes found"}},
         {-3, false, 0, 0, 0, true, {}},
-        {-41, true, 25, 31, 1, true,
-         {"Quiet recording (peak -41 dBFS): pitch is less reliable", "The recording clips: some Notes may be read wrong",
+        {-41,
+         true,
+         25,
+         31,
+         1,
+         true,
+         {"Quiet recording (peak -41 dBFS): pitch is less reliable",
+          "The recording clips: some Notes may be read wrong",
           "Sung 25 cents sharp of A440: Notes are read after removing that",
           "0.3 s without a clear pitch (breath, noise) left out", "1 Note is uncertain: check them or leave them out"}},
-        {-3, false, -20, 29, 2, true,
-         {"Sung 20 cents flat of A440: Notes are read after removing that", "2 Notes are uncertain: check them or leave them out"}},
+        {-3,
+         false,
+         -20,
+         29,
+         2,
+         true,
+         {"Sung 20 cents flat of A440: Notes are read after removing that",
+          "2 Notes are uncertain: check them or leave them out"}},
         {-3, false, 19, 44, 0, true, {"0.4 s without a clear pitch (breath, noise) left out"}},
     };
     for (const Case& c : cases) {

@@ -7,8 +7,8 @@
 #include "drafts/phrase.h"
 #include "edit/workspace.h"
 #include "model/arena.h"
-#include "sound/new_song.h"
 #include "sound/factory_presets.h"
+#include "sound/new_song.h"
 
 namespace kelvo::phrase {
 namespace {
@@ -26,10 +26,10 @@ TEST(PhraseRender, NotesWithAPresetsSound) {
     const std::vector<NoteTime> notes = {{.start = 0.1, .end = 0.5, .hz = 0, .pitch = 60, .velocity = 100},
                                          {.start = 0.5, .end = 1.0, .hz = 0, .pitch = 60, .velocity = 100}};
     const std::vector<float> dry = renderNotes(track, notes, false, 1.0);
-    ASSERT_EQ(dry.size(), 96000u);  // last end + tail
-    EXPECT_LT(rms(dry, 0, 4000), 1e-4);          // nothing before the first note
-    EXPECT_GT(rms(dry, 9600, 24000), 1e-3);      // the first note sounds
-    EXPECT_GT(rms(dry, 26000, 45000), 1e-3);     // the repeated pitch is struck again
+    ASSERT_EQ(dry.size(), 96000u);            // last end + tail
+    EXPECT_LT(rms(dry, 0, 4000), 1e-4);       // nothing before the first note
+    EXPECT_GT(rms(dry, 9600, 24000), 1e-3);   // the first note sounds
+    EXPECT_GT(rms(dry, 26000, 45000), 1e-3);  // the repeated pitch is struck again
     for (float x : dry) ASSERT_TRUE(std::isfinite(x));
 
     const std::vector<float> wet = renderNotes(track, notes, true, 0.5);
@@ -37,7 +37,8 @@ TEST(PhraseRender, NotesWithAPresetsSound) {
     EXPECT_TRUE(renderNotes(track, {}, false, 1.0).empty());
 
     // A note ending before it starts still sounds 10 ms; one starting before 0 starts at once.
-    const std::vector<float> brief = renderNotes(track, {{.start = -0.2, .end = -0.5, .hz = 0, .pitch = 72, .velocity = 127}}, false, 0.6);
+    const std::vector<float> brief =
+        renderNotes(track, {{.start = -0.2, .end = -0.5, .hz = 0, .pitch = 72, .velocity = 127}}, false, 0.6);
     ASSERT_NEAR(static_cast<double>(brief.size()), 4800, 1);  // truncated frames of (end + tail)
     EXPECT_GT(rms(brief, 0, 1000), 1e-4);
 }

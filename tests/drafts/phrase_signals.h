@@ -59,7 +59,8 @@ inline std::vector<float> tones(const std::vector<Tone>& list, double seconds, W
     auto midiAt = [&](double t) {
         const Tone* tone = find(t);
         if (tone == nullptr) return 60.0;
-        return tone->midi + tone->vibratoCents / 100 * std::sin(2 * std::numbers::pi * tone->vibratoHz * (t - tone->start));
+        return tone->midi +
+               tone->vibratoCents / 100 * std::sin(2 * std::numbers::pi * tone->vibratoHz * (t - tone->start));
     };
     auto ampAt = [&](double t) {
         const Tone* tone = find(t);
@@ -132,7 +133,8 @@ inline std::vector<float> sing(const SungPhrase& phrase) {
             double p = tone.pitch;
             if (previous != nullptr && previous->legato && since < phrase.glide)
                 p = previous->pitch + since * (tone.pitch - previous->pitch) / phrase.glide;
-            if (tone.vibratoRate > 0) p += tone.vibratoCents / 100 * std::sin(tone.vibratoRate * 2 * std::numbers::pi * since);
+            if (tone.vibratoRate > 0)
+                p += tone.vibratoCents / 100 * std::sin(tone.vibratoRate * 2 * std::numbers::pi * since);
             const double f = hzOf(p);
             phase += f * 2 * std::numbers::pi / rate;
             double a = std::min(since / attack, 1.0);
@@ -140,13 +142,15 @@ inline std::vector<float> sing(const SungPhrase& phrase) {
             if (t > tone.end) a *= tone.legato ? 0.0 : std::max((t - tone.end) / -0.05 + 1, 0.0);
             double s = 0;
             if (phrase.voice == 0) {
-                s = std::sin(phase) + std::sin(2 * phase) * 0.35 + std::sin(3 * phase) * 0.12 + std::sin(4 * phase) * 0.05;
+                s = std::sin(phase) + std::sin(2 * phase) * 0.35 + std::sin(3 * phase) * 0.12 +
+                    std::sin(4 * phase) * 0.05;
             } else if (phrase.voice == 2) {
                 s = std::sin(phase) + std::sin(2 * phase) * 0.02;
             } else {
                 for (int k = 1; k <= 24 && f * k <= 20000; ++k) {
                     const double g = f * k;
-                    const double w = (1 / (std::pow(g / 1000, 4) + 1)) * (0.4 / k + (1 / (std::pow((g - 250) / 180, 2) + 1)) * 0.6);
+                    const double w =
+                        (1 / (std::pow(g / 1000, 4) + 1)) * (0.4 / k + (1 / (std::pow((g - 250) / 180, 2) + 1)) * 0.6);
                     s += std::sin(k * phase) * w;
                 }
             }

@@ -41,7 +41,8 @@ TEST(PhraseReferenceNotes, PassesAndLimits) {
     EXPECT_EQ(referenceNotes(a, 30, 1, 0).size(), 1u);
 
     // When the first pass keeps nothing, only the length limit of 0.05 s is left.
-    const Analysis unsure = analysisOf({noteOf(0, 0.06, 60, 0.1f), noteOf(0.1, 0.14, 62, 0.1f), noteOf(0.2, 0.5, 64, 0.0f)});
+    const Analysis unsure =
+        analysisOf({noteOf(0, 0.06, 60, 0.1f), noteOf(0.1, 0.14, 62, 0.1f), noteOf(0.2, 0.5, 64, 0.0f)});
     const std::vector<NoteTime> loose = referenceNotes(unsure, 30, 64, 0);
     ASSERT_EQ(loose.size(), 2u);
     EXPECT_EQ(loose[0].pitch, 60);
@@ -164,11 +165,14 @@ TEST(PhraseSoundOf, DefaultMelodicTrackWithThePreset) {
     const Track track = soundOf(*bell);
     EXPECT_EQ(track.kind, static_cast<std::uint8_t>(TrackKind::MELODIC));
     EXPECT_EQ(track.engine, static_cast<std::uint8_t>(bell->engine));
-    EXPECT_TRUE(preset::capture([&] {
-                    auto p = std::make_unique<Project>();
-                    p->tracks[0] = track;
-                    return *p;
-                }(), 0).values.size() > 0 ||
+    EXPECT_TRUE(preset::capture(
+                    [&] {
+                        auto p = std::make_unique<Project>();
+                        p->tracks[0] = track;
+                        return *p;
+                    }(),
+                    0)
+                        .values.size() > 0 ||
                 bell->values.empty());
 }
 
@@ -179,8 +183,11 @@ TEST(PhraseMeasure, SineAndSawtooth) {
                                            {.start = 1.0, .end = 1.5, .midi = 69 + 12 * std::log2(second / 440)}};
     std::vector<NoteTime> notes;
     for (const test::Tone& t : tones)
-        notes.push_back(NoteTime{.start = t.start, .end = t.end, .hz = static_cast<float>(test::hzOf(t.midi)),
-                                 .pitch = static_cast<int>(std::lround(t.midi)), .velocity = 100});
+        notes.push_back(NoteTime{.start = t.start,
+                                 .end = t.end,
+                                 .hz = static_cast<float>(test::hzOf(t.midi)),
+                                 .pitch = static_cast<int>(std::lround(t.midi)),
+                                 .velocity = 100});
     const Measures sine = measure(test::tones(tones, 2.0), notes);
     EXPECT_EQ(sine.notes, 2);
     EXPECT_NEAR(sine.brightness, 0, 0.15);

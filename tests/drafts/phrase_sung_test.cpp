@@ -59,13 +59,16 @@ TEST_P(PhraseSung, ReadsTheTrueNotes) {
     }
 }
 
-SungPhrase flute() { return {.tones = evenly({0.2, 0.7, 1.2, 1.7}, 0.4, {72, 74, 76, 79}), .voice = 0, .seconds = 2.6}; }
+SungPhrase flute() {
+    return {.tones = evenly({0.2, 0.7, 1.2, 1.7}, 0.4, {72, 74, 76, 79}), .voice = 0, .seconds = 2.6};
+}
 
 SungPhrase rests() { return {.tones = evenly({0.1, 0.9, 2.2}, 0.35, {67, 69, 71}), .voice = 0, .seconds = 3.2}; }
 
 SungPhrase longLine() {
     SungPhrase p{.tones = {}, .voice = 0, .seconds = 12.5};
-    for (int i = 0; i < 24; ++i) p.tones.push_back({.start = i / 2.0 + 0.1, .end = i / 2.0 + 0.45, .pitch = 60.0 + (5 * i) % 12});
+    for (int i = 0; i < 24; ++i)
+        p.tones.push_back({.start = i / 2.0 + 0.1, .end = i / 2.0 + 0.45, .pitch = 60.0 + (5 * i) % 12});
     return p;
 }
 
@@ -75,14 +78,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"flute", flute()},
         Case{"hum", {.tones = chained(0.15, 0.4, {48, 50, 52, 53, 55}, 4), .voice = 1, .seconds = 2.5}},
         Case{"whistle", {.tones = evenly({0.1, 0.5, 0.9, 1.3}, 0.3, {84, 86, 88, 91}), .voice = 2, .seconds = 2.2}},
-        Case{"repeated", {.tones = chained(0.1, 0.35, {64, 64, 64, 64}, 3), .voice = 0, .seconds = 1.8, .articulate = true}},
+        Case{"repeated",
+             {.tones = chained(0.1, 0.35, {64, 64, 64, 64}, 3), .voice = 0, .seconds = 1.8, .articulate = true}},
         Case{"rests", rests()},
         Case{"noisy", {.tones = flute().tones, .voice = 0, .seconds = 2.6, .noiseDb = -32, .seed = 7}},
         Case{"long", longLine()}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(PhraseSungLines, VibratoIsOneNoteWithItsRateAndDepth) {
-    SungPhrase p{.tones = {{.start = 0.2, .end = 1.7, .pitch = 69, .vibratoRate = 6, .vibratoCents = 60}}, .voice = 0, .seconds = 2.0};
+    SungPhrase p{.tones = {{.start = 0.2, .end = 1.7, .pitch = 69, .vibratoRate = 6, .vibratoCents = 60}},
+                 .voice = 0,
+                 .seconds = 2.0};
     const Analysis a = analyze(test::sing(p), AnalyzeOptions{});
     ASSERT_TRUE(a.ok) << describe(a);
     ASSERT_EQ(a.notes.size(), 1u) << describe(a);
@@ -101,7 +107,8 @@ TEST(PhraseSungLines, OutOfTuneLineIsReadOnItsSemitones) {
     ASSERT_EQ(a.notes.size(), 4u) << describe(a);
     const int truth[] = {72, 74, 76, 79};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(a.notes[static_cast<std::size_t>(i)].pitch, truth[i]);
-    EXPECT_NE(std::find_if(a.warnings.begin(), a.warnings.end(), [](const std::string& w) { return w.find("cents flat") != std::string::npos; }),
+    EXPECT_NE(std::find_if(a.warnings.begin(), a.warnings.end(),
+                           [](const std::string& w) { return w.find("cents flat") != std::string::npos; }),
               a.warnings.end());
 }
 

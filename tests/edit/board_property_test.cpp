@@ -92,8 +92,8 @@ TEST_P(BoardProperty, RandomEditsRefuseCleanlyOrStayValid) {
             workspace::ClipKey key = sel.clips.empty() ? workspace::ClipKey{0, 0} : sel.clips.front();
             switch (r.below(16)) {
                 case 0:
-                    result = createAt(*p, track, static_cast<double>(r.between(-10, kSongEnd + 10)), r.below(33),
-                                      nullptr);
+                    result =
+                        createAt(*p, track, static_cast<double>(r.between(-10, kSongEnd + 10)), r.below(33), nullptr);
                     break;
                 case 1:
                     result = createSpan(*p, track, static_cast<std::uint32_t>(r.between(0, kSongEnd + 10)),
@@ -104,28 +104,23 @@ TEST_P(BoardProperty, RandomEditsRefuseCleanlyOrStayValid) {
                     result = move(*p, sel, r.below(5) - 2, step, static_cast<std::uint32_t>(r.below(8)));
                     break;
                 }
-                case 3:
-                    result = repeat(*p, sel);
-                    break;
-                case 4:
-                    result = merge(*p, sel);
-                    break;
+                case 3: result = repeat(*p, sel); break;
+                case 4: result = merge(*p, sel); break;
                 case 5:
                     result = setEnd(*p, key, static_cast<std::uint32_t>(key.start + r.between(-40, 2000)),
                                     r.below(2) == 0, r.below(2) == 0);
                     break;
                 case 6:
-                    result = setStart(*p, key, static_cast<std::uint32_t>(std::max<std::int64_t>(
-                                                   0, key.start + r.between(-1100, 60))),
-                                      r.below(2) == 0);
+                    result = setStart(
+                        *p, key,
+                        static_cast<std::uint32_t>(std::max<std::int64_t>(0, key.start + r.between(-1100, 60))),
+                        r.below(2) == 0);
                     break;
                 case 7:
-                    result = setEdges(*p, sel, r.below(2) == 0, r.between(-1100, 1100), r.below(2) == 0,
-                                      r.below(2) == 0);
+                    result =
+                        setEdges(*p, sel, r.below(2) == 0, r.between(-1100, 1100), r.below(2) == 0, r.below(2) == 0);
                     break;
-                case 8:
-                    result = extend(*p, key, r.below(2) == 0);
-                    break;
+                case 8: result = extend(*p, key, r.below(2) == 0); break;
                 case 9: {
                     Clipboard board;
                     copy(*p, randomSelection(*p, r), board);
@@ -134,30 +129,22 @@ TEST_P(BoardProperty, RandomEditsRefuseCleanlyOrStayValid) {
                                    r.below(2) == 0, sel);
                     break;
                 }
-                case 10:
-                    result = makeUnique(*p, sel);
-                    break;
-                case 11:
-                    result = erase(*p, sel);
-                    break;
-                case 12:
-                    result = setLength(*p, sel, static_cast<int>(r.between(-1100, 1100)), r.below(2) == 0);
-                    break;
+                case 10: result = makeUnique(*p, sel); break;
+                case 11: result = erase(*p, sel); break;
+                case 12: result = setLength(*p, sel, static_cast<int>(r.between(-1100, 1100)), r.below(2) == 0); break;
                 case 13:
-                    result = trimPattern(*p, key, r.below(2) == 0,
-                                         static_cast<std::uint32_t>(std::max<std::int64_t>(
-                                             0, key.start + r.between(-1100, 1100))),
-                                         r.below(2) == 0);
+                    result = trimPattern(
+                        *p, key, r.below(2) == 0,
+                        static_cast<std::uint32_t>(std::max<std::int64_t>(0, key.start + r.between(-1100, 1100))),
+                        r.below(2) == 0);
                     break;
                 case 14: {
                     int pattern = p->patternCount > 0 ? p->patterns[r.below(p->patternCount)].id : 0;
-                    result = setPatternLength(*p, track, pattern, static_cast<int>(r.between(-2, 1030)),
-                                              r.below(2) == 0);
+                    result =
+                        setPatternLength(*p, track, pattern, static_cast<int>(r.between(-2, 1030)), r.below(2) == 0);
                     break;
                 }
-                default:
-                    result = setRepeats(*p, sel, r.below(2) == 0);
-                    break;
+                default: result = setRepeats(*p, sel, r.below(2) == 0); break;
             }
             if (!result.ok) {
                 ASSERT_TRUE(sameBytes(*p, *before)) << "refused: " << result.message;

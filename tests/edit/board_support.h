@@ -34,8 +34,13 @@ inline int place(Project& p, int track, std::uint32_t start, std::uint32_t lengt
 // A Clip on an existing Pattern.
 inline bool placeOn(Project& p, int track, int pattern, std::uint32_t start, std::uint32_t length,
                     std::uint16_t offset = 0) {
-    Clip c{.track = static_cast<std::uint8_t>(track), .repeats = 0, .pattern = static_cast<std::uint16_t>(pattern),
-           .start = start, .length = length, .offset = offset, .reserved2 = 0};
+    Clip c{.track = static_cast<std::uint8_t>(track),
+           .repeats = 0,
+           .pattern = static_cast<std::uint16_t>(pattern),
+           .start = start,
+           .length = length,
+           .offset = offset,
+           .reserved2 = 0};
     return addClip(p, c);
 }
 

@@ -44,7 +44,7 @@ TEST(BoardMagnet, GridWhenNothingInReach) {
     EXPECT_EQ(s.step, 8);
     EXPECT_FALSE(s.snapped);
     EXPECT_EQ(s.target, -1);
-    EXPECT_EQ(magnet(*p, none, 6.5, 0, 0, 1, -1).step, 7);   // grid 0: whole Steps, halves away
+    EXPECT_EQ(magnet(*p, none, 6.5, 0, 0, 1, -1).step, 7);  // grid 0: whole Steps, halves away
     EXPECT_EQ(magnet(*p, none, -2.5, 0, 0, 1, -1).step, -3);
     EXPECT_EQ(magnet(*p, none, std::nan(""), 0, 4, 1, -1).step, 0);
 }

@@ -32,8 +32,7 @@ std::vector<std::uint32_t> markerSteps(const Project& p) {
 std::vector<std::pair<std::uint32_t, std::uint32_t>> spans(const Project& p, int track) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
     Range r = trackClips(p, track);
-    for (int i = r.first; i < r.second; ++i)
-        out.emplace_back(p.clips[i].start, p.clips[i].start + p.clips[i].length);
+    for (int i = r.first; i < r.second; ++i) out.emplace_back(p.clips[i].start, p.clips[i].start + p.clips[i].length);
     return out;
 }
 
@@ -200,8 +199,8 @@ TEST(TimeClear, LaneRestsInsideTheRangeAndKeepsItsEdges) {
     edit::Result r = clearTime(*p, TimeRange{16, 32});
     ASSERT_TRUE(r.changed);
     EXPECT_STREQ(r.message, "Cleared");
-    EXPECT_EQ(kelvo::test::shape(*p, 0), (std::vector<kelvo::test::P>{
-                                              {0, 0}, {256, 32768}, {256, 0, true}, {512, 65535}}));
+    EXPECT_EQ(kelvo::test::shape(*p, 0),
+              (std::vector<kelvo::test::P>{{0, 0}, {256, 32768}, {256, 0, true}, {512, 65535}}));
     EXPECT_EQ(spans(*p, 0), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 16}, {32, 48}}));
     EXPECT_EQ(markerSteps(*p), (std::vector<std::uint32_t>{20}));
     expectLoopKept(*p);
@@ -232,19 +231,33 @@ TEST(TimeRefusals, LeaveTheProjectAndRangeUntouched) {
         {"repeat empty", [](Project& q, TimeRange& r) { return repeatTime(q, r); }, {20, 10}, "Select a time first"},
         {"clear empty", [](Project& q, TimeRange& r) { return clearTime(q, r); }, {5, 5}, "Select a time first"},
         {"cut empty", [](Project& q, TimeRange& r) { return cutTime(q, r); }, {5, 5}, "Select a time first"},
-        {"sections empty", [](Project& q, TimeRange& r) { return moveSections(q, r, 0, 0); }, {5, 5},
+        {"sections empty",
+         [](Project& q, TimeRange& r) { return moveSections(q, r, 0, 0); },
+         {5, 5},
          "Select a time first"},
-        {"before start", [](Project& q, TimeRange& r) { return moveTime(q, r, -17, 0); }, {16, 32},
+        {"before start",
+         [](Project& q, TimeRange& r) { return moveTime(q, r, -17, 0); },
+         {16, 32},
          "Time starts at the song's start at the earliest"},
-        {"far before start", [](Project& q, TimeRange& r) { return moveTime(q, r, INT64_MIN, 1); }, {16, 32},
+        {"far before start",
+         [](Project& q, TimeRange& r) { return moveTime(q, r, INT64_MIN, 1); },
+         {16, 32},
          "Time starts at the song's start at the earliest"},
-        {"after end", [](Project& q, TimeRange& r) { return moveTime(q, r, 1048576 - 31, 0); }, {16, 32},
+        {"after end",
+         [](Project& q, TimeRange& r) { return moveTime(q, r, 1048576 - 31, 0); },
+         {16, 32},
          "No room: the song ends there"},
-        {"far after end", [](Project& q, TimeRange& r) { return moveTime(q, r, INT64_MAX, 2); }, {16, 32},
+        {"far after end",
+         [](Project& q, TimeRange& r) { return moveTime(q, r, INT64_MAX, 2); },
+         {16, 32},
          "No room: the song ends there"},
-        {"insert pushes out", [](Project& q, TimeRange& r) { return moveTime(q, r, 16, 5); }, {0, 16},
+        {"insert pushes out",
+         [](Project& q, TimeRange& r) { return moveTime(q, r, 16, 5); },
+         {0, 16},
          "No room: the song ends there"},
-        {"drop inside", [](Project& q, TimeRange& r) { return moveSections(q, r, 16, 0); }, {0, 32},
+        {"drop inside",
+         [](Project& q, TimeRange& r) { return moveSections(q, r, 16, 0); },
+         {0, 32},
          "Drop the sections outside themselves"},
     };
     for (const Case& c : cases) {
@@ -362,8 +375,8 @@ TEST(Sections, DropLandsOnTheNearestEdge) {
     EXPECT_EQ(sectionDrop(*p, first, 70, false), 96u);  // 96 seen at 64 once the range is out
     EXPECT_EQ(sectionDrop(*p, first, 48, true), 32u);   // a tie goes to the earlier edge
     TimeRange middle{32, 64};
-    EXPECT_EQ(sectionDrop(*p, middle, 50, true), 64u);  // the range's own edges stay candidates
-    EXPECT_EQ(sectionDrop(*p, middle, 50, false), 96u);  // 96 seen at 64
+    EXPECT_EQ(sectionDrop(*p, middle, 50, true), 64u);           // the range's own edges stay candidates
+    EXPECT_EQ(sectionDrop(*p, middle, 50, false), 96u);          // 96 seen at 64
     EXPECT_EQ(sectionDrop(*p, TimeRange{0, 96}, 40, true), 0u);  // 32 and 64 lie inside
     EXPECT_EQ(sectionDrop(*p, TimeRange{0, 96}, 50, true), 96u);
     EXPECT_EQ(sectionDrop(*p, first, std::nan(""), true), 0u);

@@ -37,12 +37,8 @@ TEST(EditorFeel, WritesLeaveOtherBits) {
         int value;
         int flags;
     } cases[] = {
-        {Feel::Chance, 15, 0xF3},
-        {Feel::Chance, 16, 0x03},
-        {Feel::Ratchet, 4, 0x0F},
-        {Feel::Ratchet, 1, 0x03},
-        {Feel::Accent, 0, 0x01},
-        {Feel::Slide, 0, 0x00},
+        {Feel::Chance, 15, 0xF3}, {Feel::Chance, 16, 0x03}, {Feel::Ratchet, 4, 0x0F},
+        {Feel::Ratchet, 1, 0x03}, {Feel::Accent, 0, 0x01},  {Feel::Slide, 0, 0x00},
     };
     for (const Case& c : cases) {
         Result r = song.e().setFeel(song.p(), c.feel, c.value, false, false);
@@ -62,21 +58,26 @@ TEST(EditorFeel, Refusals) {
     struct Case {
         Feel feel;
         int value;
-    } cases[] = {{Feel::Chance, 0}, {Feel::Chance, 17}, {Feel::Nudge, 64}, {Feel::Nudge, -65},
-                 {Feel::Ratchet, 5}, {Feel::Slide, 2}, {static_cast<Feel>(9), 0}};
+    } cases[] = {{Feel::Chance, 0},  {Feel::Chance, 17}, {Feel::Nudge, 64},        {Feel::Nudge, -65},
+                 {Feel::Ratchet, 5}, {Feel::Slide, 2},   {static_cast<Feel>(9), 0}};
     for (const Case& c : cases)
-        expectRefused(song, "Value outside supported range", [&] { return song.e().setFeel(song.p(), c.feel, c.value, false, false); });
+        expectRefused(song, "Value outside supported range",
+                      [&] { return song.e().setFeel(song.p(), c.feel, c.value, false, false); });
     ASSERT_TRUE(song.e().setFeel(song.p(), Feel::Accent, 1, false, false).changed);
-    expectUnchanged(song, "Selection reached its limit", [&] { return song.e().setFeel(song.p(), Feel::Accent, 1, true, false); });
+    expectUnchanged(song, "Selection reached its limit",
+                    [&] { return song.e().setFeel(song.p(), Feel::Accent, 1, true, false); });
     song.select({});
-    expectUnchanged(song, "Nothing selected", [&] { return song.e().setFeel(song.p(), Feel::Accent, 1, false, false); });
+    expectUnchanged(song, "Nothing selected",
+                    [&] { return song.e().setFeel(song.p(), Feel::Accent, 1, false, false); });
     EXPECT_EQ(song.e().feelRange(song.p(), Feel::Accent).count, 0);
     song.e().state.pattern = 9;
-    expectRefused(song, "Invalid editor context", [&] { return song.e().setFeel(song.p(), Feel::Accent, 1, false, false); });
+    expectRefused(song, "Invalid editor context",
+                  [&] { return song.e().setFeel(song.p(), Feel::Accent, 1, false, false); });
 
     song.edit(kDrums);
     song.select({song.put(1, 1, 1)});
-    expectRefused(song, "Drum hits do not slide", [&] { return song.e().setFeel(song.p(), Feel::Slide, 1, false, false); });
+    expectRefused(song, "Drum hits do not slide",
+                  [&] { return song.e().setFeel(song.p(), Feel::Slide, 1, false, false); });
     expectApplied(song.e().setFeel(song.p(), Feel::Accent, 1, false, false));
     EXPECT_EQ(song.at(1, 1).flags, 0x02);
 }

@@ -24,18 +24,22 @@ TEST(EditorMove, RefusalsInTheirOrder) {
     for (const Case& c : cases) {
         Song song;
         song.select({song.put(14, 0, 60)});
-        expectRefused(song, c.message, [&] { return song.e().move(song.p(), c.steps, c.semitones, false, Collision::Refuse); });
+        expectRefused(song, c.message,
+                      [&] { return song.e().move(song.p(), c.steps, c.semitones, false, Collision::Refuse); });
     }
     Song song;
     song.e().state.pattern = 99;
-    expectRefused(song, "Invalid editor context", [&] { return song.e().move(song.p(), 1, 0, false, Collision::Refuse); });
+    expectRefused(song, "Invalid editor context",
+                  [&] { return song.e().move(song.p(), 1, 0, false, Collision::Refuse); });
     song.edit(kMelodic);
     expectUnchanged(song, "Nothing selected", [&] { return song.e().move(song.p(), 1, 0, false, Collision::Refuse); });
     song.select({song.put(3, 0, 60)});
     expectUnchanged(song, "", [&] { return song.e().move(song.p(), 0, 0, false, Collision::Refuse); });
     // Copy-dragging onto itself: the source stays where the copy would land.
-    expectRefused(song, "Same pitch already starts here", [&] { return song.e().move(song.p(), 0, 0, true, Collision::Refuse); });
-    expectRefused(song, "Same pitch already starts here", [&] { return song.e().move(song.p(), 0, 0, true, Collision::Swap); });
+    expectRefused(song, "Same pitch already starts here",
+                  [&] { return song.e().move(song.p(), 0, 0, true, Collision::Refuse); });
+    expectRefused(song, "Same pitch already starts here",
+                  [&] { return song.e().move(song.p(), 0, 0, true, Collision::Swap); });
 }
 
 TEST(EditorMove, RefuseOrSwapWithANoteInTheWay) {
@@ -43,7 +47,8 @@ TEST(EditorMove, RefuseOrSwapWithANoteInTheWay) {
     int a = song.put(2, 0, 60, 256, 90);
     song.put(3, 0, 60, 256, 40);
     song.select({a});
-    expectRefused(song, "Same pitch already starts here", [&] { return song.e().move(song.p(), 1, 0, false, Collision::Refuse); });
+    expectRefused(song, "Same pitch already starts here",
+                  [&] { return song.e().move(song.p(), 1, 0, false, Collision::Refuse); });
     expectApplied(song.e().move(song.p(), 1, 0, false, Collision::Swap));
     EXPECT_EQ(song.at(3, 0).velocity, 90);
     EXPECT_EQ(song.at(2, 0).velocity, 40);
@@ -93,7 +98,8 @@ TEST(EditorMove, ChordIntoAFullStep) {
     for (int i = 0; i < 3; ++i) song.put(5, i, 40 + i);
     for (int i = 0; i < 6; ++i) song.put(1, i, 60 + i);
     song.e().selectChord(song.p(), 1, false);
-    expectRefused(song, "Too many notes at this start", [&] { return song.e().move(song.p(), 4, 0, false, Collision::Refuse); });
+    expectRefused(song, "Too many notes at this start",
+                  [&] { return song.e().move(song.p(), 4, 0, false, Collision::Refuse); });
     // Into a Step with room it lands whole.
     expectApplied(song.e().move(song.p(), 2, 0, false, Collision::Refuse));
     EXPECT_EQ(song.notesOn(3), 6);

@@ -45,7 +45,9 @@ struct Sequence {
             case 2: e.selectChord(p, pick(0, length), coin()); return Result::unchanged();
             case 3: e.selectRange(p, pick(-1, length), pick(0, length + 1)); return Result::unchanged();
             case 4: e.selectAll(p); return Result::unchanged();
-            case 5: e.marquee(p, pick(0, length), pick(0, length), pick(0, 127), pick(0, 127), coin()); return Result::unchanged();
+            case 5:
+                e.marquee(p, pick(0, length), pick(0, length), pick(0, 127), pick(0, 127), coin());
+                return Result::unchanged();
             case 6: e.focusNext(p); return Result::unchanged();
             case 7: e.selectNext(p, coin() ? 1 : -1); return Result::unchanged();
             case 8: return e.move(p, pick(-6, 6), pick(-3, 3), coin(), static_cast<Collision>(pick(0, 2)));
@@ -97,7 +99,8 @@ TEST_P(EditorProperty, RandomEditsKeepTheProjectValid) {
                 applied += r.changed;
             }
             std::string message;
-            ASSERT_TRUE(validateProject(sequence.song.p(), message)) << "seed " << seed << " step " << i << ": " << message;
+            ASSERT_TRUE(validateProject(sequence.song.p(), message))
+                << "seed " << seed << " step " << i << ": " << message;
         }
     }
     // The sequences must reach both answers often enough to mean something.

@@ -31,10 +31,8 @@ TEST(EditorValues, RefusalsAndAnswers) {
     };
     for (const Case& c : cases) {
         auto run = [&] { return song.e().setValue(song.p(), c.kind, c.value, c.relative, false); };
-        if (c.refused)
-            expectRefused(song, c.message, run);
-        else
-            expectUnchanged(song, c.message, run);
+        if (c.refused) expectRefused(song, c.message, run);
+        else expectUnchanged(song, c.message, run);
     }
     expectUnchanged(song, "", [&] { return song.e().setVelocity(song.p(), 100); });
     song.select({});
@@ -313,9 +311,12 @@ TEST(EditorReplace, Refusals) {
     Song song;
     song.select({song.put(2, 0, 50)});
     const int pitches[] = {60, 61, 62, 63, 64};
-    expectRefused(song, "Chord exceeds track note capacity", [&] { return song.e().replaceSelected(song.p(), pitches, 0); });
-    expectRefused(song, "Chord exceeds track note capacity", [&] { return song.e().replaceSelected(song.p(), nullptr, 1); });
-    expectRefused(song, "Chord exceeds track note capacity", [&] { return song.e().replaceSelected(song.p(), pitches, 5); });
+    expectRefused(song, "Chord exceeds track note capacity",
+                  [&] { return song.e().replaceSelected(song.p(), pitches, 0); });
+    expectRefused(song, "Chord exceeds track note capacity",
+                  [&] { return song.e().replaceSelected(song.p(), nullptr, 1); });
+    expectRefused(song, "Chord exceeds track note capacity",
+                  [&] { return song.e().replaceSelected(song.p(), pitches, 5); });
     const int bad[] = {60, 128};
     expectRefused(song, "Invalid pitch", [&] { return song.e().replaceSelected(song.p(), bad, 2); });
     const int twice[] = {60, 60};
@@ -364,14 +365,16 @@ TEST(EditorInsert, Refusals) {
         {"length 65536", 0, 1, 100, 65536, "Invalid note value"},
     };
     for (const Case& c : cases)
-        expectRefused(song, c.message, [&] { return song.e().insert(song.p(), c.step, five, c.count, c.velocity, c.length, false); });
+        expectRefused(song, c.message,
+                      [&] { return song.e().insert(song.p(), c.step, five, c.count, c.velocity, c.length, false); });
     const int bad[] = {60, -1};
     expectRefused(song, "Invalid pitch", [&] { return song.e().insert(song.p(), 0, bad, 2, 100, 256, true); });
     song.put(0, 0, 60);
     song.put(0, 1, 61);
     song.put(0, 2, 62);
     song.put(0, 3, 63);
-    expectRefused(song, "Too many notes at this start", [&] { return song.e().insert(song.p(), 0, five + 4, 1, 100, 256, false); });
+    expectRefused(song, "Too many notes at this start",
+                  [&] { return song.e().insert(song.p(), 0, five + 4, 1, 100, 256, false); });
     song.edit(kDrums);
     const int pads[] = {3, 9};
     expectRefused(song, "Invalid pitch", [&] { return song.e().insert(song.p(), 0, pads, 2, 100, 256, false); });

@@ -40,8 +40,10 @@ inline std::vector<P> shape(const Project& p, int l) {
 inline void setLane(Project& p, int l, const std::vector<P>& points, int target = 5) {
     std::vector<LanePoint> pts;
     for (const P& q : points)
-        pts.push_back(LanePoint{.time = q.time, .value = q.rest ? std::uint16_t{0} : q.value,
-                                .flags = static_cast<std::uint8_t>(q.rest ? 1 : 0), .reserved = 0});
+        pts.push_back(LanePoint{.time = q.time,
+                                .value = q.rest ? std::uint16_t{0} : q.value,
+                                .flags = static_cast<std::uint8_t>(q.rest ? 1 : 0),
+                                .reserved = 0});
     ASSERT_TRUE(setLanePoints(p, l, pts.data(), static_cast<int>(pts.size())));
     p.lanes[l].enabled = true;
     p.lanes[l].target = static_cast<std::uint8_t>(target);

@@ -15,8 +15,8 @@ namespace {
 
 using namespace automation;
 using test::P;
-using test::shape;
 using test::setLane;
+using test::shape;
 using test::toUnits;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -51,8 +51,8 @@ TEST(LanePoints, BreakpointRefusalsWriteNothing) {
     };
     const Case cases[] = {
         {164, {0, 1}, {0.5, 0.5}}, {-1, {0, 1}, {0.5, 0.5}}, {7, {0, 2, 1}, {0.1, 0.2, 0.3}},
-        {7, {-1}, {0.5}},          {7, {kNaN}, {0.5}},        {7, {kInf}, {0.5}},
-        {7, {2e12}, {0.5}},        {7, {0, 1}, {0.5, kInf}},  {7, {0, 1}, {-kInf, 0.5}},
+        {7, {-1}, {0.5}},          {7, {kNaN}, {0.5}},       {7, {kInf}, {0.5}},
+        {7, {2e12}, {0.5}},        {7, {0, 1}, {0.5, kInf}}, {7, {0, 1}, {-kInf, 0.5}},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(setBreakpoints(*p, c.lane, c.times.data(), c.values.data(), static_cast<int>(c.times.size())));
@@ -207,7 +207,8 @@ TEST(LanePoints, SimplifyWithinToleranceKeepsTheCurve) {
         double bx = xScale * b.time / 16, by = yScale * b.value / 65535;
         double qx = xScale * q.time / 16, qy = yScale * q.value / 65535;
         double len = std::hypot(bx - ax, by - ay);
-        double d = len == 0 ? std::hypot(qx - ax, qy - ay) : std::fabs((by - ay) * (qx - ax) - (bx - ax) * (qy - ay)) / len;
+        double d =
+            len == 0 ? std::hypot(qx - ax, qy - ay) : std::fabs((by - ay) * (qx - ax) - (bx - ax) * (qy - ay)) / len;
         EXPECT_LE(d, tolerance + 1e-9) << q.time;
     }
     EXPECT_TRUE(test::valid(*p));
@@ -226,7 +227,8 @@ TEST(LanePoints, SimplifyKeepsJumpsRestsAndTheWindowEdges) {
     setLane(*p, 0, {{0, 0}, {16, 10}, {32, 20}, {32, 30000}, {48, 40}, {64, 0, true}, {80, 5}, {96, 6}, {112, 7}});
     test::Snapshot before(*p);
     EXPECT_EQ(simplify(*p, 0, 0, 112, 1, 1, 1e9), 2);  // 16 and 96 go; jump, rest and its neighbours stay
-    EXPECT_EQ(shape(*p, 0), (std::vector<P>{{0, 0}, {32, 20}, {32, 30000}, {48, 40}, {64, 0, true}, {80, 5}, {112, 7}}));
+    EXPECT_EQ(shape(*p, 0),
+              (std::vector<P>{{0, 0}, {32, 20}, {32, 30000}, {48, 40}, {64, 0, true}, {80, 5}, {112, 7}}));
 
     setLane(*p, 0, {{0, 0}, {16, 10}, {32, 20}, {48, 30}, {64, 40}});
     EXPECT_EQ(simplify(*p, 0, 20, 64, 1, 1, 1e9), 1);  // window 32..64: only 48 is inner
@@ -264,7 +266,8 @@ TEST(LanePoints, SegmentJoinsTheOldCurve) {
     setLane(*p, 0, {{0, 0}, {256, 65535}});
     // Over the middle of a ramp: jumps in and out at the old curve's values.
     ASSERT_TRUE(writeSegment(*p, 0, 4, 8, 1.0f, 1.0f));
-    EXPECT_EQ(shape(*p, 0), (std::vector<P>{{0, 0}, {64, 16384}, {64, 65535}, {128, 65535}, {128, 32768}, {256, 65535}}));
+    EXPECT_EQ(shape(*p, 0),
+              (std::vector<P>{{0, 0}, {64, 16384}, {64, 65535}, {128, 65535}, {128, 32768}, {256, 65535}}));
 
     // A segment continuing the old line loses its joining point.
     setLane(*p, 0, {{0, 0}, {128, 32768}});

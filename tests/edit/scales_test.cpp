@@ -23,15 +23,21 @@ TEST(Scales, NamesSizesIntervals) {
         int degree, semitones;
     };
     const Row rows[] = {
-        {Scale::MAJOR, 7, 12}, {Scale::MAJOR, 9, 16}, {Scale::MAJOR, -1, -1},
-        {Scale::MINOR_PENTATONIC, 5, 12}, {Scale::MINOR_PENTATONIC, -1, -2}, {Scale::AUTO, 2, 3},
-        {static_cast<Scale>(40), 2, 3}, {Scale::MAJOR, -8, -13},
+        {Scale::MAJOR, 7, 12},
+        {Scale::MAJOR, 9, 16},
+        {Scale::MAJOR, -1, -1},
+        {Scale::MINOR_PENTATONIC, 5, 12},
+        {Scale::MINOR_PENTATONIC, -1, -2},
+        {Scale::AUTO, 2, 3},
+        {static_cast<Scale>(40), 2, 3},
+        {Scale::MAJOR, -8, -13},
     };
     for (const Row& r : rows) EXPECT_EQ(compose::scaleInterval(r.scale, r.degree), r.semitones) << r.degree;
 }
 
 TEST(Scales, Masks) {
-    EXPECT_EQ(compose::scaleMask(0, Scale::MAJOR), (1 << 0) | (1 << 2) | (1 << 4) | (1 << 5) | (1 << 7) | (1 << 9) | (1 << 11));
+    EXPECT_EQ(compose::scaleMask(0, Scale::MAJOR),
+              (1 << 0) | (1 << 2) | (1 << 4) | (1 << 5) | (1 << 7) | (1 << 9) | (1 << 11));
     EXPECT_EQ(compose::scaleMask(9, Scale::MINOR), compose::scaleMask(0, Scale::MAJOR));
     EXPECT_EQ(compose::scaleMask(-3, Scale::MINOR), compose::scaleMask(9, Scale::MINOR));
 }
@@ -43,12 +49,9 @@ TEST(Scales, Triads) {
         std::array<int, 3> want;
     };
     const Row rows[] = {
-        {62, 0, Scale::MAJOR, {62, 65, 69}},
-        {71, 0, Scale::MAJOR, {71, 74, 77}},
-        {61, 0, Scale::MAJOR, {61, 65, 68}},
-        {64, 0, Scale::MAJOR_PENTATONIC, {64, 67, 71}},
-        {69, -1, Scale::MINOR, {69, 73, 76}},
-        {69, 9, Scale::AUTO, {69, 72, 76}},
+        {62, 0, Scale::MAJOR, {62, 65, 69}},  {71, 0, Scale::MAJOR, {71, 74, 77}},
+        {61, 0, Scale::MAJOR, {61, 65, 68}},  {64, 0, Scale::MAJOR_PENTATONIC, {64, 67, 71}},
+        {69, -1, Scale::MINOR, {69, 73, 76}}, {69, 9, Scale::AUTO, {69, 72, 76}},
         {67, 0, Scale::MAJOR, {67, 71, 74}},
     };
     for (const Row& r : rows) EXPECT_EQ(compose::triadOn(r.pitch, r.root, r.scale), r.want) << r.pitch;

@@ -18,8 +18,12 @@ std::unique_ptr<Project> clips() {
     for (int track = 0; track < 2; ++track) {
         EXPECT_EQ(addPattern(*p, track, 16), 0);
         for (std::uint32_t start : {0u, 32u, 64u})
-            EXPECT_TRUE(addClip(*p, Clip{.track = static_cast<std::uint8_t>(track), .repeats = 0, .pattern = 0,
-                                         .start = start, .length = 16, .offset = 0}));
+            EXPECT_TRUE(addClip(*p, Clip{.track = static_cast<std::uint8_t>(track),
+                                         .repeats = 0,
+                                         .pattern = 0,
+                                         .start = start,
+                                         .length = 16,
+                                         .offset = 0}));
     }
     return p;
 }

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "edit/take.h"
-#include "model/validate.h"
 #include "model/small_song.h"
+#include "model/validate.h"
 
 namespace kelvo {
 namespace {
@@ -30,8 +30,8 @@ std::unique_ptr<Project> startSong() {
 }
 
 RecordedNote recorded(int track, std::uint32_t step, int pitch, int velocity = 100) {
-    return RecordedNote{.track = static_cast<std::uint8_t>(track), .reserved = {}, .step = step,
-                        .note = playedNote(pitch, velocity)};
+    return RecordedNote{
+        .track = static_cast<std::uint8_t>(track), .reserved = {}, .step = step, .note = playedNote(pitch, velocity)};
 }
 
 // Fills the Pattern arena with one-Step loops on Track 9, each played, so canonical keeps them.

@@ -2,19 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "model/targets.h"
 #include "lane_fixtures.h"
-#include "support/alloc_counter.h"
 #include "model/defaults.h"
 #include "model/names.h"
+#include "model/targets.h"
+#include "support/alloc_counter.h"
 
 namespace kelvo {
 namespace {
@@ -29,47 +29,78 @@ struct Named {
 };
 
 const Named kTrackAndMaster[] = {
-    {0, "ENGINE1", "engine1", nullptr},     {1, "ENGINE2", "engine2", nullptr},
-    {2, "ENGINE3", "engine3", nullptr},     {3, "ENGINE4", "engine4", nullptr},
-    {4, "CUTOFF", "cutoff", "Hz"},          {5, "RESONANCE", "resonance", "%"},
-    {6, "LEVEL", "level", nullptr},         {7, "PAN", "pan", nullptr},
-    {8, "SEND_1", "send_1", nullptr},       {9, "SEND_2", "send_2", nullptr},
-    {10, "FILTER_ENV", "filter_env", nullptr}, {11, "PITCH", nullptr, nullptr},
-    {12, "DRIVE", "insert_drive", "%"},     {13, "MOD_MIX", "mod_mix", nullptr},
-    {14, "LFO_DEPTH", "lfo_depth", nullptr}, {15, "LFO2_DEPTH", "lfo2_depth", nullptr},
-    {16, "HIGHPASS", "highpass", "Hz"},     {17, "DECAY", "decay", "s"},
-    {18, "WIDTH", "width", nullptr},        {19, "GLIDE", "glide", nullptr},
-    {20, "LFO_RATE", "lfo_rate", nullptr},  {21, "LFO2_RATE", "lfo2_rate", nullptr},
-    {22, "MOD_RATE", "mod_rate", nullptr},  {23, "MOD_DEPTH", "mod_depth", nullptr},
-    {24, "MOD_FEEDBACK", "mod_feedback", nullptr}, {25, "PITCH_ENV", "pitch_env", nullptr},
-    {26, "PITCH_ENV_TIME", "pitch_env_time", nullptr}, {27, "ATTACK", "attack", "s"},
-    {28, "RELEASE", "release", nullptr},    {29, "LOWPASS", "lowpass", nullptr},
-    {30, "NOISE_MIX", "noise_mix", nullptr}, {31, "CRUSH_BITS", "crush_bits", nullptr},
-    {32, "CRUSH_RATE", "crush_rate", nullptr}, {33, "EQ_LOW", "eq_low", nullptr},
-    {34, "EQ_MID", "eq_mid", nullptr},      {35, "EQ_MID_FREQ", "eq_mid_freq", nullptr},
-    {36, "EQ_HIGH", "eq_high", nullptr},    {37, "MOD_TONE", "mod_tone", nullptr},
-    {38, "TRIM", "trim", nullptr},          {39, "MONO_BELOW", "mono_below", nullptr},
-    {40, "DUCK_AMOUNT", "duck_amount", nullptr}, {41, "DUCK_RELEASE", "duck_release", nullptr},
-    {42, "ROOM_SIZE", "room_size", nullptr}, {43, "ROOM_DECAY", "room_decay", nullptr},
-    {44, "ROOM_DAMP", "room_damp", nullptr}, {45, "ROOM_MIX", "room_mix", nullptr},
-    {64, "MASTER", "master", "%"},          {65, "COMP_AMOUNT", "comp_amount", nullptr},
-    {66, "COMP_RELEASE", "comp_release", "s"}, {67, "SATURATION", "saturation", nullptr},
-    {68, "LIMITER_CEILING", "limiter_ceiling", nullptr}, {69, "EQ_31", "master_eq_31", "dB"},
-    {70, "EQ_63", "master_eq_63", nullptr}, {71, "EQ_125", "master_eq_125", nullptr},
-    {72, "EQ_250", "master_eq_250", nullptr}, {73, "EQ_500", "master_eq_500", nullptr},
-    {74, "EQ_1K", "master_eq_1k", "dB"},    {75, "EQ_2K", "master_eq_2k", nullptr},
-    {76, "EQ_4K", "master_eq_4k", nullptr}, {77, "EQ_8K", "master_eq_8k", nullptr},
-    {78, "EQ_16K", "master_eq_16k", nullptr}, {79, "FX_CHAIN", "fx_chain", "%"},
+    {0, "ENGINE1", "engine1", nullptr},
+    {1, "ENGINE2", "engine2", nullptr},
+    {2, "ENGINE3", "engine3", nullptr},
+    {3, "ENGINE4", "engine4", nullptr},
+    {4, "CUTOFF", "cutoff", "Hz"},
+    {5, "RESONANCE", "resonance", "%"},
+    {6, "LEVEL", "level", nullptr},
+    {7, "PAN", "pan", nullptr},
+    {8, "SEND_1", "send_1", nullptr},
+    {9, "SEND_2", "send_2", nullptr},
+    {10, "FILTER_ENV", "filter_env", nullptr},
+    {11, "PITCH", nullptr, nullptr},
+    {12, "DRIVE", "insert_drive", "%"},
+    {13, "MOD_MIX", "mod_mix", nullptr},
+    {14, "LFO_DEPTH", "lfo_depth", nullptr},
+    {15, "LFO2_DEPTH", "lfo2_depth", nullptr},
+    {16, "HIGHPASS", "highpass", "Hz"},
+    {17, "DECAY", "decay", "s"},
+    {18, "WIDTH", "width", nullptr},
+    {19, "GLIDE", "glide", nullptr},
+    {20, "LFO_RATE", "lfo_rate", nullptr},
+    {21, "LFO2_RATE", "lfo2_rate", nullptr},
+    {22, "MOD_RATE", "mod_rate", nullptr},
+    {23, "MOD_DEPTH", "mod_depth", nullptr},
+    {24, "MOD_FEEDBACK", "mod_feedback", nullptr},
+    {25, "PITCH_ENV", "pitch_env", nullptr},
+    {26, "PITCH_ENV_TIME", "pitch_env_time", nullptr},
+    {27, "ATTACK", "attack", "s"},
+    {28, "RELEASE", "release", nullptr},
+    {29, "LOWPASS", "lowpass", nullptr},
+    {30, "NOISE_MIX", "noise_mix", nullptr},
+    {31, "CRUSH_BITS", "crush_bits", nullptr},
+    {32, "CRUSH_RATE", "crush_rate", nullptr},
+    {33, "EQ_LOW", "eq_low", nullptr},
+    {34, "EQ_MID", "eq_mid", nullptr},
+    {35, "EQ_MID_FREQ", "eq_mid_freq", nullptr},
+    {36, "EQ_HIGH", "eq_high", nullptr},
+    {37, "MOD_TONE", "mod_tone", nullptr},
+    {38, "TRIM", "trim", nullptr},
+    {39, "MONO_BELOW", "mono_below", nullptr},
+    {40, "DUCK_AMOUNT", "duck_amount", nullptr},
+    {41, "DUCK_RELEASE", "duck_release", nullptr},
+    {42, "ROOM_SIZE", "room_size", nullptr},
+    {43, "ROOM_DECAY", "room_decay", nullptr},
+    {44, "ROOM_DAMP", "room_damp", nullptr},
+    {45, "ROOM_MIX", "room_mix", nullptr},
+    {64, "MASTER", "master", "%"},
+    {65, "COMP_AMOUNT", "comp_amount", nullptr},
+    {66, "COMP_RELEASE", "comp_release", "s"},
+    {67, "SATURATION", "saturation", nullptr},
+    {68, "LIMITER_CEILING", "limiter_ceiling", nullptr},
+    {69, "EQ_31", "master_eq_31", "dB"},
+    {70, "EQ_63", "master_eq_63", nullptr},
+    {71, "EQ_125", "master_eq_125", nullptr},
+    {72, "EQ_250", "master_eq_250", nullptr},
+    {73, "EQ_500", "master_eq_500", nullptr},
+    {74, "EQ_1K", "master_eq_1k", "dB"},
+    {75, "EQ_2K", "master_eq_2k", nullptr},
+    {76, "EQ_4K", "master_eq_4k", nullptr},
+    {77, "EQ_8K", "master_eq_8k", nullptr},
+    {78, "EQ_16K", "master_eq_16k", nullptr},
+    {79, "FX_CHAIN", "fx_chain", "%"},
 };
 
 const char* const kSuffixes[] = {
-    "RETURN", "DELAY_TIME", "DELAY_FEEDBACK", "DELAY_PING_PONG", "DELAY_LOW_CUT", "DELAY_HIGH_CUT", "DELAY_WOW",
-    "DELAY_DUCK", "TAPE_RATE", "TAPE_INTENSITY", "TAPE_TONE", "TAPE_WOW", "TAPE_AGE", "TAPE_SPRING", "HALL_DECAY",
-    "HALL_PREDELAY", "HALL_DAMPING", "HALL_MOD", "HALL_WIDTH", "HALL_LOW_CUT", "HALL_HIGH_CUT", "PLATE_DECAY",
-    "PLATE_PREDELAY", "PLATE_DIFFUSION", "PLATE_DAMPING", "PLATE_MOD", "PLATE_WIDTH", "PLATE_LOW_CUT",
-    "PLATE_GATE", "SHIMMER_DECAY", "SHIMMER_AMOUNT", "SHIMMER_BLOOM", "SHIMMER_TONE", "SHIMMER_MOD",
-    "SHIMMER_LOW_CUT", "SHIMMER_FREEZE", "CHORUS_RATE", "CHORUS_DEPTH", "CHORUS_WIDTH", "CHORUS_TONE",
-    "CHORUS_LOW_CUT",
+    "RETURN",         "DELAY_TIME",    "DELAY_FEEDBACK", "DELAY_PING_PONG", "DELAY_LOW_CUT",   "DELAY_HIGH_CUT",
+    "DELAY_WOW",      "DELAY_DUCK",    "TAPE_RATE",      "TAPE_INTENSITY",  "TAPE_TONE",       "TAPE_WOW",
+    "TAPE_AGE",       "TAPE_SPRING",   "HALL_DECAY",     "HALL_PREDELAY",   "HALL_DAMPING",    "HALL_MOD",
+    "HALL_WIDTH",     "HALL_LOW_CUT",  "HALL_HIGH_CUT",  "PLATE_DECAY",     "PLATE_PREDELAY",  "PLATE_DIFFUSION",
+    "PLATE_DAMPING",  "PLATE_MOD",     "PLATE_WIDTH",    "PLATE_LOW_CUT",   "PLATE_GATE",      "SHIMMER_DECAY",
+    "SHIMMER_AMOUNT", "SHIMMER_BLOOM", "SHIMMER_TONE",   "SHIMMER_MOD",     "SHIMMER_LOW_CUT", "SHIMMER_FREEZE",
+    "CHORUS_RATE",    "CHORUS_DEPTH",  "CHORUS_WIDTH",   "CHORUS_TONE",     "CHORUS_LOW_CUT",
 };
 
 std::string lower(std::string s) {
@@ -108,24 +139,52 @@ TEST(AutomationTargets, TrackTargetNamesMatchTheTable) {
         TrackTarget target;
         const char* name;
     } kNames[] = {
-        {TrackTarget::ENGINE1, "ENGINE1"}, {TrackTarget::ENGINE2, "ENGINE2"}, {TrackTarget::ENGINE3, "ENGINE3"},
-        {TrackTarget::ENGINE4, "ENGINE4"}, {TrackTarget::CUTOFF, "CUTOFF"}, {TrackTarget::RESONANCE, "RESONANCE"},
-        {TrackTarget::LEVEL, "LEVEL"}, {TrackTarget::PAN, "PAN"}, {TrackTarget::SEND_1, "SEND_1"},
-        {TrackTarget::SEND_2, "SEND_2"}, {TrackTarget::FILTER_ENV, "FILTER_ENV"}, {TrackTarget::PITCH, "PITCH"},
-        {TrackTarget::DRIVE, "DRIVE"}, {TrackTarget::MOD_MIX, "MOD_MIX"}, {TrackTarget::LFO_DEPTH, "LFO_DEPTH"},
-        {TrackTarget::LFO2_DEPTH, "LFO2_DEPTH"}, {TrackTarget::HIGHPASS, "HIGHPASS"}, {TrackTarget::DECAY, "DECAY"},
-        {TrackTarget::WIDTH, "WIDTH"}, {TrackTarget::GLIDE, "GLIDE"}, {TrackTarget::LFO_RATE, "LFO_RATE"},
-        {TrackTarget::LFO2_RATE, "LFO2_RATE"}, {TrackTarget::MOD_RATE, "MOD_RATE"},
-        {TrackTarget::MOD_DEPTH, "MOD_DEPTH"}, {TrackTarget::MOD_FEEDBACK, "MOD_FEEDBACK"},
-        {TrackTarget::PITCH_ENV, "PITCH_ENV"}, {TrackTarget::PITCH_ENV_TIME, "PITCH_ENV_TIME"},
-        {TrackTarget::ATTACK, "ATTACK"}, {TrackTarget::RELEASE, "RELEASE"}, {TrackTarget::LOWPASS, "LOWPASS"},
-        {TrackTarget::NOISE_MIX, "NOISE_MIX"}, {TrackTarget::CRUSH_BITS, "CRUSH_BITS"},
-        {TrackTarget::CRUSH_RATE, "CRUSH_RATE"}, {TrackTarget::EQ_LOW, "EQ_LOW"}, {TrackTarget::EQ_MID, "EQ_MID"},
-        {TrackTarget::EQ_MID_FREQ, "EQ_MID_FREQ"}, {TrackTarget::EQ_HIGH, "EQ_HIGH"},
-        {TrackTarget::MOD_TONE, "MOD_TONE"}, {TrackTarget::TRIM, "TRIM"}, {TrackTarget::MONO_BELOW, "MONO_BELOW"},
-        {TrackTarget::DUCK_AMOUNT, "DUCK_AMOUNT"}, {TrackTarget::DUCK_RELEASE, "DUCK_RELEASE"},
-        {TrackTarget::ROOM_SIZE, "ROOM_SIZE"}, {TrackTarget::ROOM_DECAY, "ROOM_DECAY"},
-        {TrackTarget::ROOM_DAMP, "ROOM_DAMP"}, {TrackTarget::ROOM_MIX, "ROOM_MIX"},
+        {TrackTarget::ENGINE1, "ENGINE1"},
+        {TrackTarget::ENGINE2, "ENGINE2"},
+        {TrackTarget::ENGINE3, "ENGINE3"},
+        {TrackTarget::ENGINE4, "ENGINE4"},
+        {TrackTarget::CUTOFF, "CUTOFF"},
+        {TrackTarget::RESONANCE, "RESONANCE"},
+        {TrackTarget::LEVEL, "LEVEL"},
+        {TrackTarget::PAN, "PAN"},
+        {TrackTarget::SEND_1, "SEND_1"},
+        {TrackTarget::SEND_2, "SEND_2"},
+        {TrackTarget::FILTER_ENV, "FILTER_ENV"},
+        {TrackTarget::PITCH, "PITCH"},
+        {TrackTarget::DRIVE, "DRIVE"},
+        {TrackTarget::MOD_MIX, "MOD_MIX"},
+        {TrackTarget::LFO_DEPTH, "LFO_DEPTH"},
+        {TrackTarget::LFO2_DEPTH, "LFO2_DEPTH"},
+        {TrackTarget::HIGHPASS, "HIGHPASS"},
+        {TrackTarget::DECAY, "DECAY"},
+        {TrackTarget::WIDTH, "WIDTH"},
+        {TrackTarget::GLIDE, "GLIDE"},
+        {TrackTarget::LFO_RATE, "LFO_RATE"},
+        {TrackTarget::LFO2_RATE, "LFO2_RATE"},
+        {TrackTarget::MOD_RATE, "MOD_RATE"},
+        {TrackTarget::MOD_DEPTH, "MOD_DEPTH"},
+        {TrackTarget::MOD_FEEDBACK, "MOD_FEEDBACK"},
+        {TrackTarget::PITCH_ENV, "PITCH_ENV"},
+        {TrackTarget::PITCH_ENV_TIME, "PITCH_ENV_TIME"},
+        {TrackTarget::ATTACK, "ATTACK"},
+        {TrackTarget::RELEASE, "RELEASE"},
+        {TrackTarget::LOWPASS, "LOWPASS"},
+        {TrackTarget::NOISE_MIX, "NOISE_MIX"},
+        {TrackTarget::CRUSH_BITS, "CRUSH_BITS"},
+        {TrackTarget::CRUSH_RATE, "CRUSH_RATE"},
+        {TrackTarget::EQ_LOW, "EQ_LOW"},
+        {TrackTarget::EQ_MID, "EQ_MID"},
+        {TrackTarget::EQ_MID_FREQ, "EQ_MID_FREQ"},
+        {TrackTarget::EQ_HIGH, "EQ_HIGH"},
+        {TrackTarget::MOD_TONE, "MOD_TONE"},
+        {TrackTarget::TRIM, "TRIM"},
+        {TrackTarget::MONO_BELOW, "MONO_BELOW"},
+        {TrackTarget::DUCK_AMOUNT, "DUCK_AMOUNT"},
+        {TrackTarget::DUCK_RELEASE, "DUCK_RELEASE"},
+        {TrackTarget::ROOM_SIZE, "ROOM_SIZE"},
+        {TrackTarget::ROOM_DECAY, "ROOM_DECAY"},
+        {TrackTarget::ROOM_DAMP, "ROOM_DAMP"},
+        {TrackTarget::ROOM_MIX, "ROOM_MIX"},
     };
     static_assert(std::size(kNames) == kTrackTargetCount);
     for (const auto& n : kNames) EXPECT_STREQ(targetName(targetNumber(n.target)), n.name);
@@ -158,8 +217,8 @@ TEST(AutomationTargets, GapsMacrosAndPerformanceEffects) {
     EXPECT_STREQ(targetName(176), "MACRO_1");
     EXPECT_STREQ(targetName(191), "MACRO_16");
     EXPECT_EQ(targetInfo(176), nullptr);
-    const char* effects[] = {"LOWPASS", "HIGHPASS", "REPEAT",  "TAPE_STOP", "SPIN_BACK", "GATE",
-                             "GAIN",    "BOOST_I",  "BOOST_II", "WASHOUT",  "NOISE",     "CRUSH"};
+    const char* effects[] = {"LOWPASS", "HIGHPASS", "REPEAT",   "TAPE_STOP", "SPIN_BACK", "GATE",
+                             "GAIN",    "BOOST_I",  "BOOST_II", "WASHOUT",   "NOISE",     "CRUSH"};
     for (int e = 0; e < 12; ++e) {
         EXPECT_STREQ(performanceEffectName(e), effects[e]);
         EXPECT_FLOAT_EQ(masterBaseline(e), e == 0 ? 1.0f : (e == 6 ? 0.5f : 0.0f)) << e;
@@ -223,15 +282,15 @@ TEST(AutomationTargets, Labels) {
         std::string label;
     };
     const Row rows[] = {
-        {0, 1, "RATIO"},             // the engine's own name for its control
-        {1, 1, "ENGINE 2"},          // Drums
-        {20, 0, "ENGINE 1"},         // no such track
+        {0, 1, "RATIO"},      // the engine's own name for its control
+        {1, 1, "ENGINE 2"},   // Drums
+        {20, 0, "ENGINE 1"},  // no such track
         {0, 8, sendName(*p, 0)},
         {0, 9, sendName(*p, 1)},
         {0, 11, "BEND"},
         {0, 4, "CUTOFF"},
-        {0, 37, "TONE"},             // ANALOG has no TONE control
-        {3, 37, "MOD FX TONE"},      // FM's first control is TONE
+        {0, 37, "TONE"},         // ANALOG has no TONE control
+        {3, 37, "MOD FX TONE"},  // FM's first control is TONE
         {3, 24, "MOD FX FEEDBACK"},
         {1, 37, "TONE"},
         {0, 64, "LEVEL"},

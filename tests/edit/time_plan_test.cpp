@@ -151,9 +151,9 @@ TEST(TimePlans, MoreThanTheArenaHoldsFails) {
 TEST(TimePlans, InactiveTracksKeepTheirPoints) {
     auto old = test::newProject();
     old->trackCount = 2;
-    fill(*old, 3, {{0, 0}, {512, 65535}});     // track 0: active
-    fill(*old, 40, {{0, 0}, {512, 65535}});    // track 5: inactive
-    fill(*old, 140, {{0, 0}, {512, 65535}});   // send bus II
+    fill(*old, 3, {{0, 0}, {512, 65535}});    // track 0: active
+    fill(*old, 40, {{0, 0}, {512, 65535}});   // track 5: inactive
+    fill(*old, 140, {{0, 0}, {512, 65535}});  // send bus II
     auto work = std::make_unique<Project>(*old);
     bool full = false;
     ASSERT_TRUE(remap(*work, *old, cutPlan(256, 384), full));

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "edit/lane_points.h"
-#include "model/targets.h"
 #include "edit/workspace.h"
 #include "lane_fixtures.h"
 #include "model/defaults.h"
 #include "model/names.h"
+#include "model/targets.h"
 
 namespace kelvo {
 namespace {
@@ -60,10 +60,10 @@ void expectApplied(const Project& p, const edit::Result& r) {
 
 TEST(Locks, WhatANoteMayLock) {
     auto p = song();
-    expectApplied(*p, setLock(*p, 0, 0, 2, 0, 4, 0.25f));     // CUTOFF
-    expectApplied(*p, setLock(*p, 0, 0, 2, 0, 178, 0.75f));   // MACRO_3
-    expectApplied(*p, setLock(*p, 1, 0, 2, 0, 11, 0.5f));     // PITCH on a hit
-    expectApplied(*p, setLock(*p, 1, 0, 2, 0, 17, 0.5f));     // DECAY on a hit
+    expectApplied(*p, setLock(*p, 0, 0, 2, 0, 4, 0.25f));    // CUTOFF
+    expectApplied(*p, setLock(*p, 0, 0, 2, 0, 178, 0.75f));  // MACRO_3
+    expectApplied(*p, setLock(*p, 1, 0, 2, 0, 11, 0.5f));    // PITCH on a hit
+    expectApplied(*p, setLock(*p, 1, 0, 2, 0, 17, 0.5f));    // DECAY on a hit
     EXPECT_FLOAT_EQ(lockValue(*p, 0, 0, 2, 0, 4), test::toUnits(0.25) / 65535.0f);
     EXPECT_FLOAT_EQ(lockValue(*p, 1, 0, 2, 0, 11), 32768 / 65535.0f);
     EXPECT_EQ(lockValue(*p, 0, 0, 2, 0, 5), -1);  // no Lock on it
@@ -81,16 +81,16 @@ TEST(Locks, WhatANoteMayLock) {
         const char* message;
     };
     const Case cases[] = {
-        {0, 2, 0, 20, 0.5f, "A Lock belongs to a Note"},                 // LFO_RATE
-        {0, 2, 0, 21, 0.5f, "A Lock belongs to a Note"},                 // LFO2_RATE
-        {0, 3, 0, 4, 0.5f, "A Lock belongs to a Note"},                  // empty slot
+        {0, 2, 0, 20, 0.5f, "A Lock belongs to a Note"},  // LFO_RATE
+        {0, 2, 0, 21, 0.5f, "A Lock belongs to a Note"},  // LFO2_RATE
+        {0, 3, 0, 4, 0.5f, "A Lock belongs to a Note"},   // empty slot
         {-1, 2, 0, 4, 0.5f, "A Lock belongs to a Note"},
         {20, 2, 0, 4, 0.5f, "A Lock belongs to a Note"},
         {0, 2, 9, 4, 0.5f, "A Lock belongs to a Note"},
         {0, 2000, 0, 4, 0.5f, "A Lock belongs to a Note"},
         {0, 2, 0, 200, 0.5f, "A Lock belongs to a Note"},
-        {1, 3, 0, 11, 0.5f, "A hit locks only PITCH and DECAY"},         // empty slot
-        {1, 2, 0, 4, 0.5f, "A hit locks only PITCH and DECAY"},          // CUTOFF on a hit
+        {1, 3, 0, 11, 0.5f, "A hit locks only PITCH and DECAY"},  // empty slot
+        {1, 2, 0, 4, 0.5f, "A hit locks only PITCH and DECAY"},   // CUTOFF on a hit
         {0, 2, 0, 4, kNaNf, "Invalid lock value"},
     };
     for (const Case& c : cases) {
@@ -254,8 +254,7 @@ TEST(Lanes, BusAndPerformanceGroups) {
     p->lanes[163].target = 1;  // two lanes on LOWPASS: the lowest index answers
     EXPECT_EQ(laneFor(*p, -1, 0), 0);
     test::Snapshot allTwelve(*p);
-    expectRefused(*p, allTwelve, claimLane(*p, -1, 11, index),
-                  "All twelve master lanes are in use");
+    expectRefused(*p, allTwelve, claimLane(*p, -1, 11, index), "All twelve master lanes are in use");
 }
 
 TEST(Lanes, DrawWritesOrderedClampedSegments) {
@@ -264,8 +263,7 @@ TEST(Lanes, DrawWritesOrderedClampedSegments) {
     expectApplied(*a, drawLane(*a, 0, 4, 8, 0.75f, 4, 0.25f));  // later point first
     expectApplied(*b, drawLane(*b, 0, 4, 4, 0.25f, 8, 0.75f));
     EXPECT_EQ(shape(*a, laneSlot(0, 4)), shape(*b, laneSlot(0, 4)));
-    EXPECT_EQ(shape(*a, laneSlot(0, 4)),
-              (std::vector<P>{{64, 0, true}, {64, 16384}, {128, 49151}, {128, 0, true}}));
+    EXPECT_EQ(shape(*a, laneSlot(0, 4)), (std::vector<P>{{64, 0, true}, {64, 16384}, {128, 49151}, {128, 0, true}}));
 
     auto c = song();
     expectApplied(*c, drawLane(*c, 0, 4, -3, 2.0f, 1, 0.5f));  // starts at 0, value clamped
@@ -342,8 +340,8 @@ TEST(Lanes, MoveDeleteAndClear) {
     test::Snapshot before(*p);
     expectRefused(*p, before, movePoints(*p, 0, 4, std::vector<int>{7}, 1, 0), "No such point");
     expectRefused(*p, before, deletePoints(*p, 0, 4, std::vector<int>{2, 1}), "No such point");
-    for (auto r : {movePoints(*p, 0, 5, middle, 1, 0), movePoints(*p, 0, 4, {}, 1, 0),
-                   deletePoints(*p, 0, 200, middle), deletePoints(*p, 0, 4, {})}) {
+    for (auto r : {movePoints(*p, 0, 5, middle, 1, 0), movePoints(*p, 0, 4, {}, 1, 0), deletePoints(*p, 0, 200, middle),
+                   deletePoints(*p, 0, 4, {})}) {
         EXPECT_TRUE(r.ok);
         EXPECT_FALSE(r.changed);
         EXPECT_TRUE(before.same(*p));

@@ -344,7 +344,7 @@ TEST(PadPath, LocksAndMacroOffsetsMoveThePadsPitchAndDecay) {
     const DrumFrame locked = padDrumFrame(*track, 2, note.locks, 1, 1, 48000);
     EXPECT_FLOAT_EQ(locked.pitch, 24);
     EXPECT_FLOAT_EQ(locked.decay, 0);
-    note.locks[0] = Lock{12, 0, 32775};  // +0.0055 semitones
+    note.locks[0] = Lock{12, 0, 32775};                                              // +0.0055 semitones
     EXPECT_FLOAT_EQ(padDrumFrame(*track, 2, note.locks, 1, 1, 48000).pitch, 0.01f);  // rounded to 0.01
 
     PadMacroOffsets macros;

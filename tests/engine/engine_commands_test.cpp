@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
-#include "model/targets.h"
 #include "engine/engine_state.h"
 #include "engine_harness.h"
+#include "model/targets.h"
 
 namespace kelvo {
 namespace {
@@ -60,7 +60,11 @@ TEST(EngineCommands, RingFullRulesSetTheFlagsEachOperationGives) {
         {"note on of velocity 0", [](Engine& e) { e.noteOn(2, 60, 0); }, kFlagAllNotesOff},
         {"note on", [](Engine& e) { e.noteOn(2, 60, 90); }, 0},
         {"metronome", [](Engine& e) { e.setMetronome(true); }, 0},
-        {"loop", [](Engine& e) { e.setLoop({true, 0, 16}); }, 0},
+        {"loop",
+         [](Engine& e) {
+             e.setLoop({true, 0, 16});
+         },
+         0},
     };
     for (const Case& c : cases) {
         auto engine = std::make_unique<Engine>(48000);
@@ -136,15 +140,16 @@ TEST(EngineCommands, TouchArgumentChecks) {
         bool posted;
     };
     const Case cases[] = {
-        {0, 5, 0.5f, true},       {15, 45, 1.0f, true},   {0, 0, -0.0f, true},   {2, 176, 0, true},
-        {2, 191, 1, true},        {0, 5, 1.5f, false},    {0, 5, nan, false},    {0, 5, -0.1f, false},
-        {0, 50, 0.5f, false},     {0, 46, 0.5f, false},   {0, 192, 0.5f, false}, {17, 100, 7.0f, true},
-        {18, 64, -3.0f, true},    {16, 161, nan, true},   {16, 63, 0.5f, false}, {16, 162, 0.5f, false},
-        {19, 100, 0.5f, false},   {-1, 5, 0.5f, false},
+        {0, 5, 0.5f, true},     {15, 45, 1.0f, true}, {0, 0, -0.0f, true},   {2, 176, 0, true},
+        {2, 191, 1, true},      {0, 5, 1.5f, false},  {0, 5, nan, false},    {0, 5, -0.1f, false},
+        {0, 50, 0.5f, false},   {0, 46, 0.5f, false}, {0, 192, 0.5f, false}, {17, 100, 7.0f, true},
+        {18, 64, -3.0f, true},  {16, 161, nan, true}, {16, 63, 0.5f, false}, {16, 162, 0.5f, false},
+        {19, 100, 0.5f, false}, {-1, 5, 0.5f, false},
     };
     for (const Case& c : cases) {
         auto engine = std::make_unique<Engine>(48000);
-        EXPECT_EQ(engine->setTouch(c.owner, c.target, c.value, true), c.posted) << c.owner << " " << c.target << " " << c.value;
+        EXPECT_EQ(engine->setTouch(c.owner, c.target, c.value, true), c.posted)
+            << c.owner << " " << c.target << " " << c.value;
         EXPECT_EQ(engine->state().commands.size(), c.posted ? 1u : 0u);
     }
 }
@@ -160,7 +165,8 @@ TEST(EngineCommands, TouchesReachTheirOwnersAndReleaseToNaN) {
     const Touches& touches = engine->state().touches;
     ASSERT_NE(automation::targetInfo(7), nullptr);
     ASSERT_NE(automation::targetInfo(100), nullptr);
-    EXPECT_FLOAT_EQ(touches.track[3][7], param::fromNormalized(*automation::targetInfo(7), 0.25f)) << "in the target's unit";
+    EXPECT_FLOAT_EQ(touches.track[3][7], param::fromNormalized(*automation::targetInfo(7), 0.25f))
+        << "in the target's unit";
     EXPECT_FLOAT_EQ(touches.track[3][11], 12.0f) << "PITCH: +-24 semitones";
     EXPECT_FLOAT_EQ(touches.track[3][2], 0.75f) << "engine controls stay normalized";
     EXPECT_TRUE(touches.trackMask[3] & (1ull << 7));
@@ -226,7 +232,8 @@ TEST(EngineProjects, InvalidProjectOrFullRingChangesNothing) {
     auto good = test::songOf(16);
     EXPECT_FALSE(engine->submitProject(*good));
     EXPECT_EQ(s.droppedCommands.load(), 1u);
-    for (int i = 1; i < kProjectSlots; ++i) EXPECT_EQ(s.slotState[i].load(), ProjectSlotState::FREE) << "the claimed slot is given back";
+    for (int i = 1; i < kProjectSlots; ++i)
+        EXPECT_EQ(s.slotState[i].load(), ProjectSlotState::FREE) << "the claimed slot is given back";
 }
 
 TEST(EngineAuditions, RefusalsSlotsAndTheHandOver) {

@@ -133,7 +133,7 @@ TEST(EngineEndToEnd, EverythingActiveAllocatesNothing) {
     ASSERT_TRUE(automation::setBreakpoints(*song, 0, times, rising, 4));  // track 0, slot 0
     song->lanes[0].target = kCutoffTarget + 1;
     ASSERT_TRUE(automation::setBreakpoints(*song, 128 + 16, times, rising, 4));  // master slot 0
-    song->lanes[128 + 16].target = 74 + 1;  // EQ_1K
+    song->lanes[128 + 16].target = 74 + 1;                                       // EQ_1K
     const double held[] = {0.5, 0.5, 0.5, 0.5};
     for (int e = 0; e < 12; ++e) {
         const int lane = 152 + e;

@@ -353,10 +353,12 @@ TEST(KindsPlay, AKeyInTheSameCallAsANewProjectStartsFromItsEngineValues) {
     play(*engine, 1, 0);
     Voice* v = newestOn(*engine, 0);
     ASSERT_NE(v, nullptr);
-    for (int k = 0; k < 4; ++k) EXPECT_NEAR(v->engineValues[std::size_t(k)], song->tracks[0].engineParams[std::size_t(k)], 1e-4) << k;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(v->engineValues[std::size_t(k)], song->tracks[0].engineParams[std::size_t(k)], 1e-4) << k;
     play(*engine, 4800, 0);
     for (int k = 0; k < 4; ++k)
-        EXPECT_NEAR(engine->state().playback[0].engine[std::size_t(k)], song->tracks[0].engineParams[std::size_t(k)], 1e-6);
+        EXPECT_NEAR(engine->state().playback[0].engine[std::size_t(k)], song->tracks[0].engineParams[std::size_t(k)],
+                    1e-6);
 }
 
 TEST(KindsPlay, APadMacroOnPitchMovesItsPadOnce) {

@@ -66,8 +66,8 @@ TEST(EngineKinds, EveryKindStaysFiniteBoundedAndDeterministicAtTheEdges) {
     const auto all = kinds(*states);
     std::mt19937 random(7);
     std::uniform_real_distribution<float> unit(0, 1);
-    std::vector<std::array<float, 4>> settings{{0, 0, 0, 0}, {1, 1, 1, 1}, {0.5f, 0.5f, 0.5f, 0.5f},
-                                               {1, 0, 1, 0}, {0, 1, 0, 1}};
+    std::vector<std::array<float, 4>> settings{
+        {0, 0, 0, 0}, {1, 1, 1, 1}, {0.5f, 0.5f, 0.5f, 0.5f}, {1, 0, 1, 0}, {0, 1, 0, 1}};
     for (int i = 0; i < 4; ++i) settings.push_back({unit(random), unit(random), unit(random), unit(random)});
     const std::array<double, 3> rates{8000, 48000, 384000};
     const std::array<float, 4> pitches{8, 261.63f, 9000, 30000};
@@ -189,8 +189,7 @@ TEST(VoiceEngine, FormantsFollowTheVowelEveryEightSamples) {
     VoiceEngineState st;
     std::uint32_t noise = 5;
     float side = 0;
-    for (int k = 0; k < 8; ++k)
-        renderVoiceEngine(st, inputAt(110, {0, 0, 0, 0}), sineTable().data(), noise, side);
+    for (int k = 0; k < 8; ++k) renderVoiceEngine(st, inputAt(110, {0, 0, 0, 0}), sineTable().data(), noise, side);
     EXPECT_FLOAT_EQ(st.formantHz[0], 300);
     renderVoiceEngine(st, inputAt(110, {0, 0.5f, 0, 0}), sineTable().data(), noise, side);
     EXPECT_FLOAT_EQ(st.formantHz[0], 750);

@@ -241,7 +241,7 @@ TEST(MasterDcBlocker, StepDecaysAndTinyStatesFlush) {
 
 TEST_F(MasterStageTest, AutomatedEqRedesignsOnlyForMovesAbove005Db) {
     s.touches.bus[69 + 5 - 64] = 6;  // EQ_1K touched to +6 dB
-    evaluateModulation(s);  // the touch makes the EQ automated
+    evaluateModulation(s);           // the touch makes the EQ automated
     prepare();
     EXPECT_TRUE(s.busPlayback.eqAutomated);
     EXPECT_EQ(s.masterEq.rampCount, 1024) << "designed at frame 0 and ramping";
@@ -304,12 +304,12 @@ TEST_F(MasterStageTest, PerformanceEffectsSwitchWithoutClicks) {
         bool lane;
     };
     const Case cases[] = {
-        {PerformanceEffect::LOWPASS, 0.3f, false},   {PerformanceEffect::HIGHPASS, 0.7f, false},
-        {PerformanceEffect::CRUSH, 0.3f, false},     {PerformanceEffect::GATE, 0.5f, false},
-        {PerformanceEffect::GATE, 1.0f, false},      {PerformanceEffect::GAIN, 0.5f, false},
-        {PerformanceEffect::WASHOUT, 1.0f, true},    {PerformanceEffect::REPEAT, 0.5f, true},
-        {PerformanceEffect::REPEAT, 1.0f, true},     {PerformanceEffect::TAPE_STOP, 0.5f, true},
-        {PerformanceEffect::TAPE_STOP, 1.0f, true},  {PerformanceEffect::SPIN_BACK, 0.5f, true},
+        {PerformanceEffect::LOWPASS, 0.3f, false},  {PerformanceEffect::HIGHPASS, 0.7f, false},
+        {PerformanceEffect::CRUSH, 0.3f, false},    {PerformanceEffect::GATE, 0.5f, false},
+        {PerformanceEffect::GATE, 1.0f, false},     {PerformanceEffect::GAIN, 0.5f, false},
+        {PerformanceEffect::WASHOUT, 1.0f, true},   {PerformanceEffect::REPEAT, 0.5f, true},
+        {PerformanceEffect::REPEAT, 1.0f, true},    {PerformanceEffect::TAPE_STOP, 0.5f, true},
+        {PerformanceEffect::TAPE_STOP, 1.0f, true}, {PerformanceEffect::SPIN_BACK, 0.5f, true},
     };
     const float toneStep = 0.4f * 0.8f * 1.25f * float(2 * M_PI * 100 / kRate);
     const auto tone = [](int i) { return sine(i, 100, 0.4f); };
@@ -517,7 +517,8 @@ TEST(MasterStageRender, EveryEffectActiveAllocatesNothing) {
     song->eq[2] = 5;
     // Each effect's Lane holds its value; TAPE_STOP and SPIN_BACK start later (the Song runs at
     // 120 BPM, so 6000 frames a Step and 16 point times a Step).
-    const float values[kPerformanceEffectTotal] = {0.4f, 0.3f, 0.6f, 0.0f, 0.0f, 0.7f, 0.6f, 0.5f, 0.5f, 0.4f, 0.8f, 0.5f};
+    const float values[kPerformanceEffectTotal] = {0.4f, 0.3f, 0.6f, 0.0f, 0.0f, 0.7f,
+                                                   0.6f, 0.5f, 0.5f, 0.4f, 0.8f, 0.5f};
     struct Point {
         std::uint32_t time;
         float value;

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "edit/lane_points.h"
-#include "model/targets.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
 #include "engine/playback_modulation.h"
 #include "engine/track_params.h"
 #include "engine_harness.h"
 #include "model/registry.h"
+#include "model/targets.h"
 #include "support/alloc_counter.h"
 
 namespace kelvo {
@@ -67,7 +67,8 @@ TEST(LanePlayback, InterpolatesBetweenPointsAndHoldsOutside) {
         double position;
         float value;
     };
-    for (const Case c : {Case{0, 0}, Case{4, 0.25f}, Case{8, 0.5f}, Case{15.9375, 0.99609375f}, Case{16, 1}, Case{20, 1}}) {
+    for (const Case c :
+         {Case{0, 0}, Case{4, 0.25f}, Case{8, 0.5f}, Case{15.9375, 0.99609375f}, Case{16, 1}, Case{20, 1}}) {
         rig.place(c.position);
         EXPECT_NEAR(lanePlaybackValue(rig.s(), 0, 0.3f), c.value, 1e-6) << "at " << c.position;
     }
@@ -201,8 +202,8 @@ TEST(PlaybackModulation, TheLowerSlotWinsForOneTargetAndStrangersAreIgnored) {
     auto p = std::make_unique<Project>();
     laneOf(*p, 2, kCutoff, {0}, {0.2});
     laneOf(*p, 5, kCutoff, {0}, {0.8});
-    laneOf(*p, 8 + 1, kLevel, {0}, {0.9});           // track 1, slot 1
-    laneOf(*p, 8 + 0, kLevel, {0}, {0.1});           // slot 0 beats it
+    laneOf(*p, 8 + 1, kLevel, {0}, {0.9});                   // track 1, slot 1
+    laneOf(*p, 8 + 0, kLevel, {0}, {0.1});                   // slot 0 beats it
     laneOf(*p, 3, automation::kFirstMacroTarget, {0}, {1});  // no Macro on the track
     // Master bus: two lanes on the 1 kHz band.
     laneOf(*p, 144 + 6, 74, {0}, {0.25});

@@ -201,7 +201,8 @@ TEST(StateConstruction, SineTableAndWavetables) {
             const double gain = w == 3 ? 0.55 * std::cos(2 * c + 0.5) + 0.45 : g0[w];
             const double phase = w == 1 ? 0.7 * c : (w == 3 ? 0.3 * c : 0.0);
             for (int m = 0; m < kWavetableLevels; ++m) {
-                const float* level = &s.wavetables[((w * kWavetableFrames + f) * kWavetableLevels + m) * kWavetableLength];
+                const float* level =
+                    &s.wavetables[((w * kWavetableFrames + f) * kWavetableLevels + m) * kWavetableLength];
                 EXPECT_EQ(level[256], level[0]) << w << f << m;
                 if (m != 5) continue;
                 for (int j = 0; j < 256; j += 17)
@@ -212,7 +213,8 @@ TEST(StateConstruction, SineTableAndWavetables) {
     // Table 0, frame 3, level 4 has the fundamental and harmonic 2 at 1 / 2^1.1.
     const float* t0 = &s.wavetables[((0 * 4 + 3) * 6 + 4) * 257];
     const double j = 10;
-    EXPECT_NEAR(t0[10], 0.48 * (std::sin(2 * M_PI * j / 256) + std::pow(2.0, -1.1) * std::sin(4 * M_PI * j / 256)), 1e-6);
+    EXPECT_NEAR(t0[10], 0.48 * (std::sin(2 * M_PI * j / 256) + std::pow(2.0, -1.1) * std::sin(4 * M_PI * j / 256)),
+                1e-6);
 }
 
 }  // namespace

@@ -136,8 +136,8 @@ TEST(Sampler, WithoutALoopTheEndFadesOverHalfTheFadeShareOrThirtyTwoFrames) {
         std::size_t fadeFrames;
     };
     const Case cases[] = {
-        {0, 0.5f, 0.1f, 500},   // ONE-SHOT ignores LOOP
-        {1, 0.0f, 0.1f, 500},   // KEYS with LOOP 0
+        {0, 0.5f, 0.1f, 500},  // ONE-SHOT ignores LOOP
+        {1, 0.0f, 0.1f, 500},  // KEYS with LOOP 0
         {1, 0.0f, 0.0f, 32},
     };
     const Slots slots(std::vector<float>(10001, 0.5f));
@@ -210,7 +210,8 @@ TEST(Sampler, SpeedHalvesThePlayingTimeWithoutMovingThePitch) {
         float speed;
         double seconds;
     };
-    for (const Case c : {Case{2, 0.5}, Case{9, 0.25}, Case{0.5f, 2}, Case{std::numeric_limits<float>::quiet_NaN(), 1}}) {
+    for (const Case c :
+         {Case{2, 0.5}, Case{9, 0.25}, Case{0.5f, 2}, Case{std::numeric_limits<float>::quiet_NaN(), 1}}) {
         SamplerState st;
         SamplerInput in = slots.input();
         in.speed = c.speed;
@@ -254,7 +255,8 @@ TEST(Sampler, TheStretchLoopsAndStaysBounded) {
         in.speed = 0.25f + 3.75f * unit(random);
         in.lofi = i % 3 == 0 ? unit(random) : 0.0f;
         in.tune = 200 * unit(random) - 100;
-        const OscillatorInput osc = at(unit(random), unit(random), unit(random), unit(random), 50 + 4000 * unit(random));
+        const OscillatorInput osc =
+            at(unit(random), unit(random), unit(random), unit(random), 50 + 4000 * unit(random));
         for (int k = 0; k < 48000 && !st.finished; ++k) {
             float side = 0;
             const float x = renderSampler(st, osc, in, side);

@@ -65,7 +65,7 @@ void freeDelay(StripRig& rig, int b, float beats, float feedback = 0) {
 
 TEST(SendBuses, BothBusesPlayTheirEffectsAndChainWhenAsked) {
     StripRig rig;
-    freeDelay(rig, 0, 0.5f);  // 0.25 s at 120 BPM
+    freeDelay(rig, 0, 0.5f);          // 0.25 s at 120 BPM
     rig.project().sends[1].type = 2;  // HALL
     rig.prepare();
     const BusOut delay = runBus(rig, 0, 16000, impulse);
@@ -104,8 +104,8 @@ TEST(SendBuses, ReturnLevelResolvesTouchThenLaneThenProject) {
     struct Case {
         float touch, lane, field, expected;
     };
-    const Case cases[] = {{kNaN, kNaN, 0.8f, 0.8f}, {kNaN, 0.4f, 0.8f, 0.4f}, {1.6f, 0.4f, 0.8f, 1.6f},
-                          {kNaN, kNaN, 0, 0}};
+    const Case cases[] = {
+        {kNaN, kNaN, 0.8f, 0.8f}, {kNaN, 0.4f, 0.8f, 0.4f}, {1.6f, 0.4f, 0.8f, 1.6f}, {kNaN, kNaN, 0, 0}};
     float reference = 0;
     for (const Case& c : cases) {
         StripRig rig;
@@ -127,8 +127,11 @@ TEST(SendBuses, DelayValuesResolveTouchOverLaneOverProject) {
         float touch, lane, field;
         bool echoes;
     };
-    const Case cases[] = {{kNaN, kNaN, 0, false}, {kNaN, kNaN, 0.9f, true}, {kNaN, 0.9f, 0, true},
-                          {0.9f, 0, 0, true},      {0, 0.9f, 0.9f, false}};
+    const Case cases[] = {{kNaN, kNaN, 0, false},
+                          {kNaN, kNaN, 0.9f, true},
+                          {kNaN, 0.9f, 0, true},
+                          {0.9f, 0, 0, true},
+                          {0, 0.9f, 0.9f, false}};
     for (const Case& c : cases) {
         StripRig rig;
         freeDelay(rig, 1, 0.5f, c.field);
@@ -219,8 +222,8 @@ TEST(SendBuses, SleepAfterTheTypesSilenceLimitOnlyWhileStopped) {
         std::uint8_t type;
         int limit;
     };
-    const Case cases[] = {{0, 201600}, {1, 201600}, {2, 48000}, {3, 48000}, {4, 48000},
-                          {5, 4800},   {6, 48000},  {9, 48000}};
+    const Case cases[] = {{0, 201600}, {1, 201600}, {2, 48000}, {3, 48000},
+                          {4, 48000},  {5, 4800},   {6, 48000}, {9, 48000}};
     for (const Case& c : cases) {
         StripRig rig;
         rig.project().sends[0].type = c.type;

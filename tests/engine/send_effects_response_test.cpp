@@ -12,8 +12,14 @@ constexpr double kRate = 48000;
 
 SendEffect cleanDelay(float feedback) {
     SendEffect fx{};
-    fx.delay = DelayValues{.time = 0.5f, .feedback = feedback, .pingPong = 0, .lowCut = 20, .highCut = 20000,
-                           .wow = 0, .duck = 0, .sync = 0};
+    fx.delay = DelayValues{.time = 0.5f,
+                           .feedback = feedback,
+                           .pingPong = 0,
+                           .lowCut = 20,
+                           .highCut = 20000,
+                           .wow = 0,
+                           .duck = 0,
+                           .sync = 0};
     return fx;
 }
 
@@ -26,11 +32,11 @@ TEST(SendDelay, EchoesLandAtTheTimeAndDecayByTheFeedback) {
         std::size_t delayFrames;
     };
     const Case cases[] = {
-        {0, 0.5f, 120, 12000},   // free: half a beat at 120 BPM is 0.25 s
-        {0, 1.0f, 90, 32000},    // a beat at 90 BPM is 2/3 s
-        {7, 2.0f, 120, 12000},   // 1/8: two Steps of 0.125 s; the free time is ignored
-        {9, 0.5f, 100, 7200},    // 1/16: one Step of 0.15 s
-        {1, 2.0f, 40, 187200},   // 4 BARS at 40 BPM is 24 s, beyond the limit: 3.9 s
+        {0, 0.5f, 120, 12000},  // free: half a beat at 120 BPM is 0.25 s
+        {0, 1.0f, 90, 32000},   // a beat at 90 BPM is 2/3 s
+        {7, 2.0f, 120, 12000},  // 1/8: two Steps of 0.125 s; the free time is ignored
+        {9, 0.5f, 100, 7200},   // 1/16: one Step of 0.15 s
+        {1, 2.0f, 40, 187200},  // 4 BARS at 40 BPM is 24 s, beyond the limit: 3.9 s
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.delayFrames);
@@ -88,8 +94,8 @@ TEST(SendDelay, SaturatorBoundsTheLoop) {
 
 SendEffect cleanTape(std::uint8_t headsOption) {
     SendEffect fx{};
-    fx.tape = TapeValues{.rate = 1, .intensity = 0, .tone = 0, .wow = 0, .age = 0, .spring = 0,
-                         .heads = headsOption, .sync = 0};
+    fx.tape = TapeValues{
+        .rate = 1, .intensity = 0, .tone = 0, .wow = 0, .age = 0, .spring = 0, .heads = headsOption, .sync = 0};
     return fx;
 }
 
@@ -114,7 +120,8 @@ TEST(TapeEcho, SpeedScalesTheSpacing) {
         SendEffect fx = cleanTape(0);  // head 1 alone
         fx.tape.rate = c.speed;
         const RunResult r = runCore(1, fx, impulse(c.frames + 4000, 0.1f));
-        EXPECT_NEAR(static_cast<double>(peakIndex(r.out.left, 100, c.frames + 4000)), static_cast<double>(c.frames), 3.0)
+        EXPECT_NEAR(static_cast<double>(peakIndex(r.out.left, 100, c.frames + 4000)), static_cast<double>(c.frames),
+                    3.0)
             << c.speed;
     }
 }
@@ -152,31 +159,41 @@ struct ReverbCase {
 
 SendEffect hall(float decay) {
     SendEffect fx{};
-    fx.hall = HallValues{.decay = decay, .size = 1, .predelay = 0, .damping = 0, .mod = 0.2f, .width = 1,
-                         .lowCut = 20, .highCut = 20000};
+    fx.hall = HallValues{.decay = decay,
+                         .size = 1,
+                         .predelay = 0,
+                         .damping = 0,
+                         .mod = 0.2f,
+                         .width = 1,
+                         .lowCut = 20,
+                         .highCut = 20000};
     return fx;
 }
 
 SendEffect plate(float seconds) {
     SendEffect fx{};
-    fx.plate = PlateValues{.decay = seconds, .predelay = 0, .diffusion = 0.625f, .damping = 0, .mod = 0.3f,
-                           .width = 1, .lowCut = 20, .gate = 0};
+    fx.plate = PlateValues{.decay = seconds,
+                           .predelay = 0,
+                           .diffusion = 0.625f,
+                           .damping = 0,
+                           .mod = 0.3f,
+                           .width = 1,
+                           .lowCut = 20,
+                           .gate = 0};
     return fx;
 }
 
 SendEffect shimmer(float seconds) {
     SendEffect fx{};
-    fx.shimmer = ShimmerValues{.decay = seconds, .shimmer = 0, .bloom = 0, .tone = 1, .mod = 0.3f, .lowCut = 20,
-                               .freeze = 0, .pitch = 0};
+    fx.shimmer = ShimmerValues{
+        .decay = seconds, .shimmer = 0, .bloom = 0, .tone = 1, .mod = 0.3f, .lowCut = 20, .freeze = 0, .pitch = 0};
     return fx;
 }
 
 TEST(Reverbs, TailDecaysWithTheDecayTime) {
     const ReverbCase cases[] = {
-        {"hall 0 (0.25 s)", 2, hall(0), 0.25},
-        {"hall 0.5 (2.1 s)", 2, hall(0.5f), 0.25 * std::sqrt(72.0)},
-        {"plate 1 s", 3, plate(1), 1},
-        {"plate 3 s", 3, plate(3), 3},
+        {"hall 0 (0.25 s)", 2, hall(0), 0.25}, {"hall 0.5 (2.1 s)", 2, hall(0.5f), 0.25 * std::sqrt(72.0)},
+        {"plate 1 s", 3, plate(1), 1},         {"plate 3 s", 3, plate(3), 3},
         {"shimmer 2 s", 4, shimmer(2), 2},
     };
     for (const ReverbCase& c : cases) {

@@ -23,7 +23,9 @@ public:
         if (point_ == Point::Maximum) return hi;
         return lo + (hi - lo) * random_.uniform();
     }
-    std::uint8_t option(int count) { return static_cast<std::uint8_t>(std::lround(pick(0, static_cast<float>(count - 1)))); }
+    std::uint8_t option(int count) {
+        return static_cast<std::uint8_t>(std::lround(pick(0, static_cast<float>(count - 1))));
+    }
 
     void apply(int kind, SendEffect& fx) {
         switch (kind) {
@@ -197,9 +199,8 @@ TEST_P(SweepTest, ParameterJumpsMakeNoClicks) {
     high.delay.sync = low.delay.sync = 0;
     high.tape.heads = low.tape.heads;
     high.shimmer.pitch = low.shimmer.pitch;
-    const RunResult jumping = runCore(kind, low, tone, 48000, 120, [&](int block, SendEffect& fx) {
-        fx = (block / 8) % 2 ? high : low;
-    });
+    const RunResult jumping =
+        runCore(kind, low, tone, 48000, 120, [&](int block, SendEffect& fx) { fx = (block / 8) % 2 ? high : low; });
     EXPECT_EQ(jumping.allocations, 0u);
     float step = 0, peak = 0;
     for (std::size_t i = 1; i < jumping.out.frames(); ++i) {

@@ -136,7 +136,8 @@ TEST_F(TelemetryTest, PadPeaksAndTracesFollowTheVoiceSums) {
     EXPECT_NEAR(t.drumPeaks[1][3], 0.5f, 0.001f) << "a full-scale Pad sum at a gain of 0.5";
     EXPECT_EQ(t.drumPeaks[1][2], 0.0f);
     // Every 8th frame, oldest first: frames 4680 - 8 × 119 .. 4680.
-    for (int k = 0; k < kTraceLength; ++k) EXPECT_FLOAT_EQ(t.trackTraces[2][k], float(4680 - 8 * (kTraceLength - 1 - k))) << k;
+    for (int k = 0; k < kTraceLength; ++k)
+        EXPECT_FLOAT_EQ(t.trackTraces[2][k], float(4680 - 8 * (kTraceLength - 1 - k))) << k;
     EXPECT_EQ(t.trackTraces[0][5], 0.0f);
 }
 
@@ -162,7 +163,7 @@ TEST_F(TelemetryTest, VoiceCountEnvelopeAndTheNewestNoteVoice) {
     Voice& newest = voice(5, 1, 67, 0.55f, 30);
     newest.startFrame = 24000;
     voice(9, 1, 64, 0.9f, 20).parent = 5;  // a unison member: counted, not a note voice
-    voice(12, 7, 40, 0.95f, 40);            // track 7 lies beyond the four active tracks
+    voice(12, 7, 40, 0.95f, 40);           // track 7 lies beyond the four active tracks
     Voice& released = voice(20, 3, 50, 0.2f, 50);
     released.released = true;
     released.releaseFrame = 36000;

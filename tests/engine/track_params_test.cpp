@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "edit/lane_points.h"
-#include "model/targets.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
 #include "engine/playback_modulation.h"
@@ -18,6 +17,7 @@
 #include "engine_harness.h"
 #include "model/perceptual.h"
 #include "model/registry.h"
+#include "model/targets.h"
 #include "sound/macros.h"
 #include "support/alloc_counter.h"
 
@@ -328,7 +328,8 @@ TEST(TrackEq, LimitsThePeakAndShelfFrequenciesAndRedesignsOnlyWhatChanged) {
 
     TrackEqSection bad;
     designTrackEq(bad, NAN, INFINITY, NAN, 2, 48000);
-    for (const TrackEqBiquad& q : bad.bands) EXPECT_TRUE(std::isfinite(q.b0) && std::isfinite(q.a1) && std::isfinite(q.a2));
+    for (const TrackEqBiquad& q : bad.bands)
+        EXPECT_TRUE(std::isfinite(q.b0) && std::isfinite(q.a1) && std::isfinite(q.a2));
 }
 
 TEST(TrackEq, RefreshTakesThePlaybackValuesOfItsTargets) {

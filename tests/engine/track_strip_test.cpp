@@ -58,13 +58,13 @@ TEST(TrackStrip, LevelTrimAndPanFollowTheirPlaybackValues) {
     rig.prepare();
     EngineState& s = rig.state();
     const float centre = float(std::cos(M_PI / 4));
-    s.playback[0].automation[6] = 0.25f;  // LEVEL
+    s.playback[0].automation[6] = 0.25f;                  // LEVEL
     s.playback[0].playbackMask |= std::uint64_t(1) << 6;  // as the modulation marks it
     EXPECT_NEAR(sinePeaks(rig, 0, 1, 0, 10).left, 0.25f * centre, 1e-5);
-    s.playback[0].touch[38] = 6;  // TRIM, the Track's trim being 0
+    s.playback[0].touch[38] = 6;                           // TRIM, the Track's trim being 0
     s.playback[0].playbackMask |= std::uint64_t(1) << 38;  // as the modulation marks it
     EXPECT_NEAR(sinePeaks(rig, 0, 1, 0, 10).left, 0.25f * std::pow(10.0f, 6.0f / 20.0f) * centre, 1e-4);
-    s.playback[0].touch[7] = -1;  // PAN full left
+    s.playback[0].touch[7] = -1;                          // PAN full left
     s.playback[0].playbackMask |= std::uint64_t(1) << 7;  // as the modulation marks it
     const Peaks p = sinePeaks(rig, 0, 1, 0, 10);
     EXPECT_LT(p.right, 1e-5f);
@@ -87,12 +87,9 @@ TEST(TrackStrip, FiltersAtTheirEndsAreUntouchedAndCutWhereSet) {
         float highpass, lowpass, probeHz, lo, hi;  // expected output / unfiltered output
     };
     const Case cases[] = {
-        {20, 20000, 1000, 0.9999f, 1.0001f},  // both off
-        {20, 20000, 30, 0.9999f, 1.0001f},
-        {1000, 20000, 100, 0, 0.03f},  // a decade below a 12 dB/oct high-pass
-        {1000, 20000, 10000, 0.9f, 1.1f},
-        {20, 1000, 10000, 0, 0.03f},
-        {20, 1000, 100, 0.95f, 1.05f},
+        {20, 20000, 1000, 0.9999f, 1.0001f},                                // both off
+        {20, 20000, 30, 0.9999f, 1.0001f},   {1000, 20000, 100, 0, 0.03f},  // a decade below a 12 dB/oct high-pass
+        {1000, 20000, 10000, 0.9f, 1.1f},    {20, 1000, 10000, 0, 0.03f},  {20, 1000, 100, 0.95f, 1.05f},
     };
     const float unfiltered = float(std::cos(M_PI / 4)) * 0.7f * 0.5f;  // default level 0.7, centre pan
     for (const Case& c : cases) {
@@ -109,7 +106,7 @@ TEST(TrackStrip, FiltersAtTheirEndsAreUntouchedAndCutWhereSet) {
 TEST(TrackStrip, HighpassPlaybackValueOverridesTheTrack) {
     StripRig rig;
     rig.prepare();
-    rig.state().playback[0].automation[16] = 1000;  // HIGHPASS
+    rig.state().playback[0].automation[16] = 1000;                   // HIGHPASS
     rig.state().playback[0].playbackMask |= std::uint64_t(1) << 16;  // as the modulation marks it
     const float unfiltered = float(std::cos(M_PI / 4)) * 0.7f * 0.5f;
     EXPECT_LT(sinePeaks(rig, 100, 0.5f, 0).left / unfiltered, 0.03f);
@@ -135,14 +132,18 @@ TEST(TrackStrip, DriveCurvesKnownValues) {
     // SOFT passes small signals with unity slope at the smallest gain, scaled by the normalisation.
     EXPECT_NEAR(driveSample(0.01f, 0, DriveType::SOFT), 0.01f / (28.0f / 36.0f), 1e-4);
     // TUBE is asymmetric: the negative half is driven harder.
-    EXPECT_GT(std::fabs(driveSample(-0.5f, 0.5f, DriveType::TUBE)), std::fabs(driveSample(0.5f, 0.5f, DriveType::TUBE)));
+    EXPECT_GT(std::fabs(driveSample(-0.5f, 0.5f, DriveType::TUBE)),
+              std::fabs(driveSample(0.5f, 0.5f, DriveType::TUBE)));
 }
 
 TEST(TrackStrip, CrushBitsQuantiseToTheirSteps) {
     struct Case {
         float x, bits, expected;
     };
-    const Case cases[] = {{0.3f, 1, 0.25f}, {0.375f, 1, 0.5f}, {-0.375f, 1, -0.5f}, {0.1f, 1, 0},
+    const Case cases[] = {{0.3f, 1, 0.25f},
+                          {0.375f, 1, 0.5f},
+                          {-0.375f, 1, -0.5f},
+                          {0.1f, 1, 0},
                           {0.3f, 0.5f, std::round(0.3f * 512) / 512}};
     for (const Case& c : cases) EXPECT_FLOAT_EQ(crushBitsSample(c.x, c.bits), c.expected) << c.x << " " << c.bits;
 }
@@ -175,7 +176,8 @@ double eqResponseDb(const TrackEqSection& eq, double hz, double rate = 48000) {
     const std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * hz / rate);
     std::complex<double> h = 1;
     for (const TrackEqBiquad& b : eq.bands)
-        h *= (double(b.b0) + double(b.b1) * z1 + double(b.b2) * z1 * z1) / (1.0 + double(b.a1) * z1 + double(b.a2) * z1 * z1);
+        h *= (double(b.b0) + double(b.b1) * z1 + double(b.b2) * z1 * z1) /
+             (1.0 + double(b.a1) * z1 + double(b.a2) * z1 * z1);
     return 20.0 * std::log10(std::abs(h));
 }
 
@@ -185,9 +187,9 @@ TEST(TrackStrip, EqDesignShelvesAndPeak) {
         double probeHz, expectedDb, tolerance;
     };
     const Case cases[] = {
-        {12, 0, 1000, 0, 15, 12, 0.6},   {12, 0, 1000, 0, 110, 6, 0.3},   {12, 0, 1000, 0, 5000, 0, 0.2},
-        {0, 6, 1000, 0, 1000, 6, 0.01},  {0, -12, 2500, 0, 2500, -12, 0.01}, {0, 6, 1000, 0, 100, 0, 0.5},
-        {0, 0, 1000, 12, 20000, 12, 0.8}, {0, 0, 1000, 12, 6000, 6, 0.3},  {0, 0, 1000, 12, 200, 0, 0.1},
+        {12, 0, 1000, 0, 15, 12, 0.6},    {12, 0, 1000, 0, 110, 6, 0.3},      {12, 0, 1000, 0, 5000, 0, 0.2},
+        {0, 6, 1000, 0, 1000, 6, 0.01},   {0, -12, 2500, 0, 2500, -12, 0.01}, {0, 6, 1000, 0, 100, 0, 0.5},
+        {0, 0, 1000, 12, 20000, 12, 0.8}, {0, 0, 1000, 12, 6000, 6, 0.3},     {0, 0, 1000, 12, 200, 0, 0.1},
         {0, 6, 30000, 0, 21600, 6, 0.01},  // the peak stops at 0.45 of the rate
     };
     for (const Case& c : cases) {
@@ -295,11 +297,11 @@ TEST(TrackStrip, SendsTakeThePannedOutputTimesTheirAmounts) {
     for (int i = 0; i < kSettle; ++i) rig.stripFrame(0, 1);
     EXPECT_NEAR(s.sums.sendILeft, 0.5f, 1e-5);
     EXPECT_NEAR(s.sums.sendIILeft, 0.25f, 1e-5);
-    EXPECT_NEAR(s.sums.sendIRight, 0, 1e-5);  // sends come after the pan
-    s.playback[0].automation[8] = 1;           // SEND_1
+    EXPECT_NEAR(s.sums.sendIRight, 0, 1e-5);              // sends come after the pan
+    s.playback[0].automation[8] = 1;                      // SEND_1
     s.playback[0].playbackMask |= std::uint64_t(1) << 8;  // as the modulation marks it
-    s.busPlayback.performance[7] = 0.5f;       // BOOST_I
-    s.busPlayback.performance[9] = 2;          // WASHOUT, used up to 1
+    s.busPlayback.performance[7] = 0.5f;                  // BOOST_I
+    s.busPlayback.performance[9] = 2;                     // WASHOUT, used up to 1
     rig.stripFrame(0, 1);
     EXPECT_NEAR(s.sums.sendILeft, 1 + 0.5f + 1, 1e-4);
     EXPECT_NEAR(s.sums.sendIILeft, 0.25f + 1, 1e-4);
@@ -383,7 +385,7 @@ TEST(TrackStrip, EveryInsertAndBothBusesRenderWithoutAllocating) {
         sendBusesFrame(s, left, right);
         ASSERT_TRUE(std::isfinite(left) && std::isfinite(right)) << i;
         maxOut = std::max({maxOut, std::fabs(left), std::fabs(right)});
-        if (i == 3000) {  // a type change on both buses halfway
+        if (i == 3000) {                      // a type change on both buses halfway
             rig.project().sends[0].type = 5;  // CHORUS
             rig.project().sends[1].type = 1;  // TAPE ECHO
             rig.prepare();

@@ -314,14 +314,13 @@ TEST(NextStep, TheRuleAcrossSpansAndMarkers) {
         bool took;
     };
     const Case cases[] = {
-        {false, 0, 0, -1, -1, 5, 6, false},
-        {false, 0, 0, -1, -1, 39, -1, false},      // the Song's end
-        {true, 0, 0, -1, -1, 39, 0, false},        // an empty loop repeats the whole Song
-        {true, 4, 12, -1, -1, 11, 4, false},       // the loop's end
-        {true, 4, 12, -1, -1, 20, 21, false},      // outside the span: on to the end
-        {true, 4, 12, -1, -1, 39, 4, false},       // then back to the span
-        {false, 0, 0, 0, -1, 39, 8, false},        // held Marker: its Section 8..40 repeats
-        {false, 0, 0, -1, 0, 7, 8, true},          // pending Marker at the end of the first Section
+        {false, 0, 0, -1, -1, 5, 6, false},   {false, 0, 0, -1, -1, 39, -1, false},  // the Song's end
+        {true, 0, 0, -1, -1, 39, 0, false},    // an empty loop repeats the whole Song
+        {true, 4, 12, -1, -1, 11, 4, false},   // the loop's end
+        {true, 4, 12, -1, -1, 20, 21, false},  // outside the span: on to the end
+        {true, 4, 12, -1, -1, 39, 4, false},   // then back to the span
+        {false, 0, 0, 0, -1, 39, 8, false},    // held Marker: its Section 8..40 repeats
+        {false, 0, 0, -1, 0, 7, 8, true},      // pending Marker at the end of the first Section
         {false, 0, 0, -1, 0, 3, 4, false},
     };
     for (const Case& c : cases) {

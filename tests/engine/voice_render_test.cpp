@@ -180,8 +180,8 @@ TEST_F(VoiceRenderTest, EachLfoTargetMovesItsValueAndLfoTwoFadesIn) {
     };
     // A square LFO at depth 0.5 starts at +1: x = 0.5.
     const Case cases[] = {
-        {0, 1.0f, 1, 0, 0, 0, 0},     {1, 0, 1, 0, 0, 0, 3.0f},    {2, 0, 0.5f, 0, 0, 0, 0},
-        {3, 0, 1, 0.5f, 0, 0, 0},     {5, 0, 1, 0, 0, 0.25f, 0},   {8, 0, 1, 0, 0.25f, 0, 0},
+        {0, 1.0f, 1, 0, 0, 0, 0}, {1, 0, 1, 0, 0, 0, 3.0f},  {2, 0, 0.5f, 0, 0, 0, 0},
+        {3, 0, 1, 0.5f, 0, 0, 0}, {5, 0, 1, 0, 0, 0.25f, 0}, {8, 0, 1, 0, 0.25f, 0, 0},
     };
     for (const Case& c : cases) {
         Track& t = track(0);
@@ -424,7 +424,9 @@ TEST_P(VoiceRenderKind, RandomTrackValuesStayFiniteBoundedAndDeterministic) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, VoiceRenderKind, ::testing::ValuesIn(kOscillatorKinds),
-                         [](const ::testing::TestParamInfo<SynthKind>& info) { return std::to_string(int(info.param)); });
+                         [](const ::testing::TestParamInfo<SynthKind>& info) {
+                             return std::to_string(int(info.param));
+                         });
 
 TEST(VoiceRenderSong, RenderingVoicesAllocatesNothing) {
     auto engine = std::make_unique<Engine>(48000);

@@ -27,7 +27,8 @@ TEST_F(VoicesTest, EightNotesOnOneFrameAllSoundAndANinthStealsOnlyTheTracksOwn) 
     key(0, 70);
     EXPECT_EQ(activeOn(0), 8);
     EXPECT_EQ(activeVoices(), 9);
-    EXPECT_TRUE(other.active && other.serial == otherSerial && other.track == 1) << "another track's voice is never taken";
+    EXPECT_TRUE(other.active && other.serial == otherSerial && other.track == 1)
+        << "another track's voice is never taken";
     std::set<int> pitches;
     for (const Voice& v : s().voices)
         if (v.active && v.track == 0) pitches.insert(v.pitch);

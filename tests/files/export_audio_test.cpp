@@ -6,9 +6,9 @@
 #include <map>
 #include <sstream>
 
-#include "files/export.h"
 #include "audio/run_tool.h"
 #include "audio/temp_folder.h"
+#include "files/export.h"
 #include "model/arena.h"
 #include "model/project.h"
 
@@ -79,30 +79,31 @@ TEST_P(ExportAudio, WholeSongReadBack) {
     EXPECT_EQ(fields["channels"], "2");
     // 2 s of Song and 0.5 s of tail; the lossy coders may pad by a frame or so.
     const double seconds = std::stod(fields["duration"]);
-    EXPECT_NEAR(seconds, 2.5, c.format == AudioFormat::WAV || c.format == AudioFormat::AIFF ||
-                                      c.format == AudioFormat::FLAC ? 1e-6 : 0.1);
+    EXPECT_NEAR(
+        seconds, 2.5,
+        c.format == AudioFormat::WAV || c.format == AudioFormat::AIFF || c.format == AudioFormat::FLAC ? 1e-6 : 0.1);
 
     switch (c.format) {
-    case AudioFormat::WAV:
-    case AudioFormat::AIFF: EXPECT_EQ(fields["bits_per_sample"], "24"); break;
-    case AudioFormat::FLAC: {
-        EXPECT_EQ(fields["bits_per_raw_sample"], "24");
-        EXPECT_EQ(test::runTool({"flac", "-t", "-s", path}, true).status, 0);
-        EXPECT_EQ(trimmed(test::runTool({"metaflac", "--show-bps", path}).out), "24");
-        EXPECT_EQ(trimmed(test::runTool({"metaflac", "--show-total-samples", path}).out), "120000");
-        EXPECT_EQ(trimmed(test::runTool({"metaflac", "--show-sample-rate", path}).out), "48000");
-        break;
-    }
-    case AudioFormat::MP3: {
-        EXPECT_EQ(fields["bit_rate"], "320000");
-        std::ifstream in(path, std::ios::binary);
-        std::string head(400, '\0');
-        in.read(head.data(), std::streamsize(head.size()));
-        EXPECT_EQ(std::uint8_t(head[0]), 0xFF) << "the tag frame is a frame";
-        EXPECT_NE(head.find("LAME"), std::string::npos);
-        break;
-    }
-    default: break;
+        case AudioFormat::WAV:
+        case AudioFormat::AIFF: EXPECT_EQ(fields["bits_per_sample"], "24"); break;
+        case AudioFormat::FLAC: {
+            EXPECT_EQ(fields["bits_per_raw_sample"], "24");
+            EXPECT_EQ(test::runTool({"flac", "-t", "-s", path}, true).status, 0);
+            EXPECT_EQ(trimmed(test::runTool({"metaflac", "--show-bps", path}).out), "24");
+            EXPECT_EQ(trimmed(test::runTool({"metaflac", "--show-total-samples", path}).out), "120000");
+            EXPECT_EQ(trimmed(test::runTool({"metaflac", "--show-sample-rate", path}).out), "48000");
+            break;
+        }
+        case AudioFormat::MP3: {
+            EXPECT_EQ(fields["bit_rate"], "320000");
+            std::ifstream in(path, std::ios::binary);
+            std::string head(400, '\0');
+            in.read(head.data(), std::streamsize(head.size()));
+            EXPECT_EQ(std::uint8_t(head[0]), 0xFF) << "the tag frame is a frame";
+            EXPECT_NE(head.find("LAME"), std::string::npos);
+            break;
+        }
+        default: break;
     }
 }
 
@@ -126,9 +127,7 @@ TEST_P(ExportAudio, FailuresLeaveNothing) {
     EXPECT_FALSE(exportAudio(*song, "", c.format, 1, message, 0, nullptr));
     EXPECT_EQ(message, "Invalid destination path");
 
-    {
-        std::ofstream(path) << "earlier";
-    }
+    { std::ofstream(path) << "earlier"; }
     EXPECT_FALSE(exportAudio(*song, path, c.format, 65, message, 0, nullptr));
     EXPECT_EQ(message, "Export loops must be 1..64");
     EXPECT_FALSE(exportAudio(*song, path, c.format, 1, message, 13, nullptr));

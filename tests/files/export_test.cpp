@@ -15,8 +15,8 @@
 #include <sstream>
 
 #include "audio/run_tool.h"
-#include "platform/audio_encoder.h"
 #include "audio/temp_folder.h"
+#include "platform/audio_encoder.h"
 
 namespace kelvo {
 namespace {
@@ -115,8 +115,8 @@ TEST(Pcm24, SharedConversion) {
     struct Case {
         float in;
         int32_t out;
-    } cases[] = {{0.0f, 0},          {1.0f, 8388607},      {-1.0f, -8388608}, {1.5f, 8388607},
-                 {-1.5f, -8388608},  {0.5f, 4194304},      {-0.5f, -4194304}, {NAN, 0},
+    } cases[] = {{0.0f, 0},           {1.0f, 8388607},       {-1.0f, -8388608}, {1.5f, 8388607},
+                 {-1.5f, -8388608},   {0.5f, 4194304},       {-0.5f, -4194304}, {NAN, 0},
                  {INFINITY, 8388607}, {-INFINITY, -8388608}, {1e-9f, 0}};
     for (const Case& c : cases) EXPECT_EQ(pcm24(c.in), c.out) << c.in;
 }

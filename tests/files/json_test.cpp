@@ -266,7 +266,8 @@ TEST(JsonWriter, StringEscapes) {
     std::string out;
     writeString(out, "\t\r\n");
     EXPECT_EQ(out, "\"\\u0009\\u000d\\n\"");
-    EXPECT_EQ(write(Json(std::string("a\"b\\c/d\x7f\xc3\xa9\x01\x1f", 12))), "\"a\\\"b\\\\c/d\x7f\xc3\xa9\\u0001\\u001f\"");
+    EXPECT_EQ(write(Json(std::string("a\"b\\c/d\x7f\xc3\xa9\x01\x1f", 12))),
+              "\"a\\\"b\\\\c/d\x7f\xc3\xa9\\u0001\\u001f\"");
     // What the writer writes, the reader reads back.
     const Json doc = parse(R"({"k\"ey":["\t x", 0.5, -0, true, false, null, {"n": []}]})");
     EXPECT_EQ(parse(write(doc)), doc);
@@ -280,12 +281,12 @@ TEST(JsonWriter, BytesThatAreNotUtf8BecomeReplacementCharacters) {
     };
     const Case cases[] = {
         {"\xff\xfe", "\"" + replacement + replacement + "\""},
-        {"a\xc3", "\"a" + replacement + "\""},                        // cut short at the end
-        {"\xc3(", "\"" + replacement + "(\""},                        // a lead byte without its follower
-        {"\xc0\xaf", "\"" + replacement + replacement + "\""},      // overlong "/"
+        {"a\xc3", "\"a" + replacement + "\""},                                    // cut short at the end
+        {"\xc3(", "\"" + replacement + "(\""},                                    // a lead byte without its follower
+        {"\xc0\xaf", "\"" + replacement + replacement + "\""},                    // overlong "/"
         {"\xed\xa0\x80", "\"" + replacement + replacement + replacement + "\""},  // a surrogate
         {"\xf4\x90\x80\x80", "\"" + replacement + replacement + replacement + replacement + "\""},  // past U+10FFFF
-        {"\xe2\x82\xac \xf0\x9f\x8e\xb5", "\"\xe2\x82\xac \xf0\x9f\x8e\xb5\""},  // well formed: kept
+        {"\xe2\x82\xac \xf0\x9f\x8e\xb5", "\"\xe2\x82\xac \xf0\x9f\x8e\xb5\""},                     // well formed: kept
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -13,8 +13,8 @@
 
 #include "files/temp_dir.h"
 #include "model/arena.h"
-#include "sound/new_song.h"
 #include "model/project.h"
+#include "sound/new_song.h"
 #include "support/run_process.h"
 
 namespace kelvo {
@@ -195,7 +195,7 @@ TEST(ExportBlock, FadeReachesZeroOnTheFinalFrame) {
     }
     EXPECT_EQ(left[total - 1], 0.0f);
     EXPECT_EQ(right[total - 1], 0.0f);
-    EXPECT_EQ(left[total - 960], 0.8f);   // 959 frames before the end: gain 1
+    EXPECT_EQ(left[total - 960], 0.8f);  // 959 frames before the end: gain 1
     EXPECT_EQ(left[total - 961], 0.8f);
     EXPECT_FLOAT_EQ(left[total - 960 + 480], 0.8f * float(479.0 / 959.0));
     for (std::uint64_t i = total - 960; i + 1 < total; ++i) EXPECT_LT(left[i + 1], left[i]) << i;
@@ -210,7 +210,8 @@ TEST(ExportBlock, ClampsAndRefusesNonFinite) {
     EXPECT_EQ(left[2], 0.25f);
     EXPECT_EQ(right[1], 1.0f);
     EXPECT_EQ(right[2], -1.0f);
-    for (const float bad : {std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
+    for (const float bad :
+         {std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
         float l[2] = {0, bad}, r[2] = {0, 0};
         try {
             finishExportBlock(l, r, 2, 0, 100000);
@@ -270,8 +271,8 @@ TEST(WavSink, HeaderAndSamplesReadBackBySoxAndFfprobe) {
     EXPECT_EQ(tool({"/usr/bin/soxi", "-c", path}), "2");
     EXPECT_EQ(tool({"/usr/bin/soxi", "-b", path}), "24");
     EXPECT_EQ(tool({"/usr/bin/soxi", "-s", path}), "1000");
-    EXPECT_EQ(tool({"/usr/bin/ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels,duration_ts",
-                    "-of", "default=noprint_wrappers=1", path}),
+    EXPECT_EQ(tool({"/usr/bin/ffprobe", "-v", "error", "-show_entries",
+                    "stream=codec_name,sample_rate,channels,duration_ts", "-of", "default=noprint_wrappers=1", path}),
               "codec_name=pcm_s24le\nsample_rate=48000\nchannels=2\nduration_ts=1000");
     // sox decodes the same peak: full scale on both channels.
     const test::ProcessResult stat = test::runProcess({"/usr/bin/sox", path, "-n", "stat"});
@@ -326,7 +327,9 @@ TEST(ExportWav, OneClipSongReadBack) {
     // Two passes and a tail: 192000 + 120000 frames.
     ASSERT_TRUE(exportWav(*song, path, 2, error, 2.5)) << error;
     EXPECT_EQ(tool({"/usr/bin/soxi", "-s", path}), "312000");
-    EXPECT_EQ(tool({"/usr/bin/ffprobe", "-v", "error", "-show_entries", "stream=bits_per_sample", "-of", "csv=p=0", path}), "24");
+    EXPECT_EQ(
+        tool({"/usr/bin/ffprobe", "-v", "error", "-show_entries", "stream=bits_per_sample", "-of", "csv=p=0", path}),
+        "24");
 }
 
 // The new song holds no notes, so it renders silence; with notes on its starter BASS and SYNTH A

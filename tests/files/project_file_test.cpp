@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
 #include "files/crc32.h"
 #include "files/project_file.h"
 #include "files/temp_dir.h"
 #include "model/arena.h"
 #include "model/names.h"
 #include "model/registry.h"
+#include "platform/atomic_file.h"
 #include "sound/macros.h"
 #include "sound/pins.h"
 
@@ -286,8 +286,8 @@ std::unique_ptr<Project> fullestProject() {
             macro.value = 0.5f;
             macro.targetCount = kMaxMacroTargets;
             for (int k = 0; k < kMaxMacroTargets; ++k)
-                macro.targets[k] = {.param = targetIds.at(static_cast<std::size_t>(k)), .amount = 0.1f,
-                                    .amountDown = -0.1f};
+                macro.targets[k] = {
+                    .param = targetIds.at(static_cast<std::size_t>(k)), .amount = 0.1f, .amountDown = -0.1f};
         }
     }
     for (Project::BusPins& bus : p->busPins) {
@@ -298,7 +298,8 @@ std::unique_ptr<Project> fullestProject() {
     constexpr int patternsPerTrack = kMaxPatterns / kMaxTracks;
     for (int i = 0; i < kMaxPatterns; ++i)
         p->patterns[i] = {.track = static_cast<std::uint8_t>(i / patternsPerTrack),
-                          .id = static_cast<std::uint16_t>(i % patternsPerTrack), .length = kMaxPatternLength};
+                          .id = static_cast<std::uint16_t>(i % patternsPerTrack),
+                          .length = kMaxPatternLength};
     p->patternCount = kMaxPatterns;
     constexpr int notesPerPattern = kMaxNotes / kMaxPatterns;
     for (int i = 0; i < kMaxNotes; ++i) {
@@ -308,15 +309,18 @@ std::unique_ptr<Project> fullestProject() {
         n.pattern = pattern.id;
         n.step = static_cast<std::uint16_t>(i % notesPerPattern);
         n.note.velocity = 100;
-        for (int k = 0; k < kLocksPerNote; ++k) n.note.locks[k] = {.target = static_cast<std::uint8_t>(k + 1), .value = 1000};
+        for (int k = 0; k < kLocksPerNote; ++k)
+            n.note.locks[k] = {.target = static_cast<std::uint8_t>(k + 1), .value = 1000};
     }
     p->noteCount = kMaxNotes;
     constexpr int clipsPerTrack = kMaxClips / kMaxTracks;
     for (int i = 0; i < kMaxClips; ++i) {
         const int j = i % clipsPerTrack;
-        p->clips[i] = {.track = static_cast<std::uint8_t>(i / clipsPerTrack), .repeats = 1,
+        p->clips[i] = {.track = static_cast<std::uint8_t>(i / clipsPerTrack),
+                       .repeats = 1,
                        .pattern = static_cast<std::uint16_t>(j % patternsPerTrack),
-                       .start = static_cast<std::uint32_t>(j * kMaxPatternLength), .length = kMaxPatternLength};
+                       .start = static_cast<std::uint32_t>(j * kMaxPatternLength),
+                       .length = kMaxPatternLength};
     }
     p->clipCount = kMaxClips;
     int point = 0;

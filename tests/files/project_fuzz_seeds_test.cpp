@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
 #include "files/crc32.h"
 #include "files/project_file.h"
 #include "model/arena.h"
-#include "sound/new_song.h"
 #include "model/validate.h"
+#include "platform/atomic_file.h"
+#include "sound/new_song.h"
 
 namespace kelvo {
 namespace {
@@ -104,10 +104,8 @@ TEST(ProjectFuzzSeeds, BytesLoaderRefusesLikeTheFileLoader) {
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bad = file;
-        if (c.cut)
-            bad.resize(c.at);
-        else
-            bad[c.at] ^= 0x40;
+        if (c.cut) bad.resize(c.at);
+        else bad[c.at] ^= 0x40;
         EXPECT_FALSE(loadProjectBytes(bad.data(), bad.size(), *out, error)) << c.at;
         EXPECT_EQ(error, c.message) << c.at;
     }

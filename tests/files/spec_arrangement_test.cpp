@@ -53,9 +53,10 @@ TEST(SpecNotes, SlotIsWrittenOnlyWhereTheBuilderWouldPlaceTheNoteElsewhere) {
     packed.notes[0] = note(60);
     packed.notes[1] = note(64);
     setStep(*song, 1, 0, 1, packed);
-    EXPECT_EQ(patternText(*song, 1, 0),
-              "{\"track\":1,\"id\":0,\"length\":16,\"notes\":[{\"step\":0,\"pitch\":60},{\"step\":0,\"pitch\":64,\"slot\":2},"
-              "{\"step\":1,\"pitch\":60},{\"step\":1,\"pitch\":64}]}");
+    EXPECT_EQ(
+        patternText(*song, 1, 0),
+        "{\"track\":1,\"id\":0,\"length\":16,\"notes\":[{\"step\":0,\"pitch\":60},{\"step\":0,\"pitch\":64,\"slot\":2},"
+        "{\"step\":1,\"pitch\":60},{\"step\":1,\"pitch\":64}]}");
 
     // Drums: the default slot is the Pad; a pitch above 7 has none.
     Step hits;
@@ -91,8 +92,8 @@ TEST(SpecLocks, TheLeadingRunOfLocksWithATarget) {
 
 std::string lockText(const Track& track, int target, int value) {
     json::Json entry = json::Json::object();
-    spec::lockValueJson(entry, Lock{.target = static_cast<std::uint8_t>(target), .value = static_cast<std::uint16_t>(value)},
-                        track);
+    spec::lockValueJson(
+        entry, Lock{.target = static_cast<std::uint8_t>(target), .value = static_cast<std::uint16_t>(value)}, track);
     return json::write(entry);
 }
 
@@ -170,7 +171,8 @@ TEST(SpecLocks, UnitToValue01) {
 TEST(SpecClips, OptionalKeys) {
     EXPECT_EQ(json::write(spec::clipJson(Clip{.track = 2, .pattern = 1, .start = 32, .length = 16})),
               "{\"track\":2,\"at\":32,\"pattern\":1,\"length\":16}");
-    EXPECT_EQ(json::write(spec::clipJson(Clip{.track = 2, .repeats = 1, .pattern = 1, .start = 32, .length = 48, .offset = 3})),
+    EXPECT_EQ(json::write(
+                  spec::clipJson(Clip{.track = 2, .repeats = 1, .pattern = 1, .start = 32, .length = 48, .offset = 3})),
               "{\"track\":2,\"at\":32,\"pattern\":1,\"length\":48,\"offset\":3,\"repeats\":true}");
 }
 
@@ -189,10 +191,12 @@ TEST(SpecLanes, Entries) {
     EXPECT_FALSE(spec::lanePresent(s, laneIndex(5, 6)));
     EXPECT_EQ(json::write(spec::laneJson(s, laneIndex(3, 2))),
               "{\"track\":3,\"lane\":2,\"target\":\"CUTOFF\",\"enabled\":false,\"points\":[]}");
-    EXPECT_EQ(json::write(spec::laneJson(s, laneIndex(5, 7))), "{\"track\":5,\"lane\":7,\"target\":null,\"points\":[]}");
+    EXPECT_EQ(json::write(spec::laneJson(s, laneIndex(5, 7))),
+              "{\"track\":5,\"lane\":7,\"target\":null,\"points\":[]}");
     EXPECT_EQ(json::write(spec::laneJson(s, laneIndex(kMasterLaneOwner, 4))),
               "{\"bus\":\"MASTER\",\"lane\":4,\"target\":\"COMP_AMOUNT\",\"points\":[]}");
-    EXPECT_EQ(json::write(spec::laneJson(s, kPerformanceLaneFirst + 11)), "{\"lane\":11,\"target\":\"CRUSH\",\"points\":[]}");
+    EXPECT_EQ(json::write(spec::laneJson(s, kPerformanceLaneFirst + 11)),
+              "{\"lane\":11,\"target\":\"CRUSH\",\"points\":[]}");
 
     // A Macro target of an existing Macro is named by the Macro.
     std::string message;
@@ -205,8 +209,8 @@ TEST(SpecLanes, Entries) {
 
 TEST(SpecLanes, Points) {
     auto song = makeProject();
-    const LanePoint points[] = {{.time = 0, .value = 1},        {.time = 8, .value = 32768}, {.time = 193, .value = 65535},
-                                {.time = 640, .flags = 1},       {.time = 700, .value = 0},   {.time = 701, .value = 6554}};
+    const LanePoint points[] = {{.time = 0, .value = 1},   {.time = 8, .value = 32768}, {.time = 193, .value = 65535},
+                                {.time = 640, .flags = 1}, {.time = 700, .value = 0},   {.time = 701, .value = 6554}};
     ASSERT_TRUE(setLanePoints(*song, 9, points, 6));
     EXPECT_EQ(json::write(spec::pointsJson(*song, 9)),
               "[[0,1e-05],[0.5,0.5],[12.0625,1],[40,null],[43.75,0],[43.8125,0.1]]");
@@ -215,7 +219,8 @@ TEST(SpecLanes, Points) {
         auto all = makeProject();
         std::vector<LanePoint> every;
         for (int i = 0; i < 32768; ++i) {
-            every.push_back({.time = static_cast<std::uint32_t>(i), .value = static_cast<std::uint16_t>(half * 32768 + i)});
+            every.push_back(
+                {.time = static_cast<std::uint32_t>(i), .value = static_cast<std::uint16_t>(half * 32768 + i)});
         }
         ASSERT_TRUE(setLanePoints(*all, 0, every.data(), static_cast<int>(every.size())));
         const json::Json back = json::parse(json::write(spec::pointsJson(*all, 0)));

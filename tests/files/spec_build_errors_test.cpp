@@ -47,10 +47,12 @@ void expectRefusals(const Case* cases, std::size_t n) {
 
 // A track-1 Pattern played by a Clip, with the given pattern body after "track": 1.
 std::string melodic(const std::string& patternBody) {
-    return R"({"patterns": [{"track": 1, "id": 0)" + patternBody + R"(}], "clips": [{"track": 1, "at": 0, "pattern": 0}]})";
+    return R"({"patterns": [{"track": 1, "id": 0)" + patternBody +
+           R"(}], "clips": [{"track": 1, "at": 0, "pattern": 0}]})";
 }
 std::string drums(const std::string& patternBody) {
-    return R"({"patterns": [{"track": 0, "id": 0)" + patternBody + R"(}], "clips": [{"track": 0, "at": 0, "pattern": 0}]})";
+    return R"({"patterns": [{"track": 0, "id": 0)" + patternBody +
+           R"(}], "clips": [{"track": 0, "at": 0, "pattern": 0}]})";
 }
 
 TEST(SpecBuildErrors, TopLevelClipsMarkersAndBuses) {
@@ -86,8 +88,8 @@ TEST(SpecBuildErrors, TopLevelClipsMarkersAndBuses) {
         {R"({"clips": [{"track": 1.5, "at": 0}]})", "out_of_range", "clip track must be an integer 0..15, got 1.5", ""},
         {R"({"clips": [{"track": 0, "at": -1}]})", "out_of_range",
          "clip at (Song step) must be an integer 0..1048575, got -1", ""},
-        {R"({"patterns": [{"track": 0}], "clips": [{"track": 0, "at": 1048575, "pattern": 0, "length": 1}]})",
-         "built", "", ""},
+        {R"({"patterns": [{"track": 0}], "clips": [{"track": 0, "at": 1048575, "pattern": 0, "length": 1}]})", "built",
+         "", ""},
         {R"({"patterns": [{"track": 0}], "clips": [{"track": 0, "at": 1048575, "pattern": 0, "length": 2}]})",
          "out_of_range", "The Song ends by Step 1048576", ""},
         {R"({"patterns": [{"track": 0}], "clips": [{"track": 0, "at": 0, "pattern": 0, "offset": 16}]})",
@@ -150,7 +152,8 @@ TEST(SpecBuildErrors, TracksPadsAndParameters) {
          "Did you mean: DRUMS? Options: MELODIC, DRUMS"},
         {R"({"tracks": [{"index": 4, "v5_slot": 2}]})", "invalid_spec", "\"v5_slot\" needs \"base\": \"v5\"", ""},
         {R"({"tracks": [{"index": 4, "name": 7}]})", "invalid_spec", "A track name is a string", ""},
-        {R"({"tracks": [{"index": 4, "origin": 256}]})", "out_of_range", "origin must be an integer 0..255, got 256", ""},
+        {R"({"tracks": [{"index": 4, "origin": 256}]})", "out_of_range", "origin must be an integer 0..255, got 256",
+         ""},
         {R"({"tracks": [{"index": 1, "params": {"cutoff": 5}}]})", "out_of_range", "Out of range: cutoff=5",
          "Range 20..20000 Hz"},
         {R"({"tracks": [{"index": 1, "params": {"polyphony": 2.5}}]})", "out_of_range", "Out of range: polyphony=2.5",
@@ -205,8 +208,7 @@ TEST(SpecBuildErrors, TracksPadsAndParameters) {
         {R"({"pads": [{"index": 8, "params": {}}]})", "out_of_range", "pad index must be an integer 0..7, got 8", ""},
         {R"({"pads": [{"index": 0}]})", "invalid_spec", "A pad needs \"params\"", ""},
         {R"({"pads": [{"index": 0, "params": {"cutoff": 1000}}]})", "unknown_parameter",
-         "Parameter cutoff is a track parameter, used in the pad section",
-         "Put it in a \"tracks\" entry's \"params\""},
+         "Parameter cutoff is a track parameter, used in the pad section", "Put it in a \"tracks\" entry's \"params\""},
         {R"({"tracks": [{"index": 2, "macros": [{"name": "distance"}], "params": {"distance": 1.5}}]})", "out_of_range",
          "Macro distance is 0..1", ""},
         {R"({"tracks": [{"index": 2, "macros": [{"name": "tilt", "polarity": "bi"}], "params": {"Tilt": -1.5}}]})",
@@ -237,7 +239,8 @@ TEST(SpecBuildErrors, PinsAreCountedAfterEveryItemIsChecked) {
 }
 
 TEST(SpecBuildErrors, PatternsNotesAndLocks) {
-    const std::string nine = R"(, "notes": [[0,60,100],[0,61,100],[0,62,100],[0,63,100],[0,64,100],[0,65,100],[0,66,100],[0,67,100],[0,68,100]])";
+    const std::string nine =
+        R"(, "notes": [[0,60,100],[0,61,100],[0,62,100],[0,63,100],[0,64,100],[0,65,100],[0,66,100],[0,67,100],[0,68,100]])";
     const std::string cases[][4] = {
         {R"({"patterns": {}})", "invalid_spec", "\"patterns\" is an array", ""},
         {R"({"patterns": [{"id": 0}]})", "invalid_spec", "A pattern needs \"track\"", ""},
@@ -250,13 +253,16 @@ TEST(SpecBuildErrors, PatternsNotesAndLocks) {
         {melodic(R"(, "notes": {})"), "invalid_spec", "A pattern's \"notes\" is an array", ""},
         {melodic(R"(, "locks": 1)"), "invalid_spec", "A pattern's \"locks\" is an array", ""},
         {melodic(R"(, "notes": [[0, 60]])"), "invalid_spec",
-         "A note array is [step, pitch, velocity, length, nudge, flags, chance]", "Locks go in the object form's \"locks\""},
+         "A note array is [step, pitch, velocity, length, nudge, flags, chance]",
+         "Locks go in the object form's \"locks\""},
         {melodic(R"(, "notes": [[0, 60, 100, 192, 0, 0, 16, 1]])"), "invalid_spec",
-         "A note array is [step, pitch, velocity, length, nudge, flags, chance]", "Locks go in the object form's \"locks\""},
+         "A note array is [step, pitch, velocity, length, nudge, flags, chance]",
+         "Locks go in the object form's \"locks\""},
         {melodic(R"(, "notes": [[0, 60, 100, 192, 0, 16]])"), "invalid_spec",
          "Note flags are Slide, Accent and ratchet bits; Chance has its own field", ""},
         {melodic(R"(, "notes": [[0, 60, 0]])"), "out_of_range", "velocity must be an integer 1..127, got 0", ""},
-        {melodic(R"(, "notes": [[1024, 60, 100]])"), "out_of_range", "note step must be an integer 0..1023, got 1024", ""},
+        {melodic(R"(, "notes": [[1024, 60, 100]])"), "out_of_range", "note step must be an integer 0..1023, got 1024",
+         ""},
         {drums(R"(, "notes": [[0, 8, 100]])"), "invalid_spec", "Drum notes play pads 0..7; got 8", ""},
         {melodic(R"(, "notes": [{"step": 0, "pad": 3}])"), "invalid_spec",
          "\"pad\" is for notes on Drums tracks; track 1 is melodic", "Use \"pitch\" (MIDI note number)"},
@@ -277,13 +283,16 @@ TEST(SpecBuildErrors, PatternsNotesAndLocks) {
          "A note's \"locks\" is an array of {\"target\", \"value\"}", ""},
         {melodic(R"(, "notes": [{"step": 0, "pitch": 60, "locks": [3]}])"), "invalid_spec",
          "A note's lock is {\"target\", \"value\" | \"value01\"}", ""},
-        {melodic(R"(, "notes": [{"step": 0, "pitch": 60, "locks": [{"target": "CUTOFF", "value01": 0.5, "step": 1}]}])"),
+        {melodic(
+             R"(, "notes": [{"step": 0, "pitch": 60, "locks": [{"target": "CUTOFF", "value01": 0.5, "step": 1}]}])"),
          "unknown_key", "Unknown key 'step' in a note's lock", "Keys: target, value, value01"},
-        {melodic(R"(, "notes": [{"step": 0, "pitch": 60, "locks": [{"target": "CUTOFF", "value01": 0.5}, {"target": "cutoff", "value01": 0.2}]}])"),
+        {melodic(
+             R"(, "notes": [{"step": 0, "pitch": 60, "locks": [{"target": "CUTOFF", "value01": 0.5}, {"target": "cutoff", "value01": 0.2}]}])"),
          "invalid_spec", "Track 1 step 0: CUTOFF is locked twice on one Note", ""},
         {melodic(R"(, "notes": [{"step": 0, "pitch": 60, "locks": [{"target": "CUTOFF"}]}])"), "invalid_spec",
          "A lock has \"value\" (in the target's unit) or \"value01\"", ""},
-        {melodic(R"(, "notes": [{"step": 0, "pitch": 60, "locks": [{"target": "CUTOFF", "value": 500, "value01": 0.1}]}])"),
+        {melodic(
+             R"(, "notes": [{"step": 0, "pitch": 60, "locks": [{"target": "CUTOFF", "value": 500, "value01": 0.1}]}])"),
          "invalid_spec", "A lock has \"value\" (in the target's unit) or \"value01\"", ""},
         {melodic(R"(, "notes": [{"step": 0, "pitch": 60, "locks": [{"value01": 0.1}]}])"), "invalid_spec",
          "A lock needs \"target\"", ""},
@@ -291,16 +300,16 @@ TEST(SpecBuildErrors, PatternsNotesAndLocks) {
          "out_of_range", "value01 is 0..1", ""},
         {melodic(R"(, "notes": [{"step": 0, "pitch": 60, "locks": [{"target": null, "value01": 0.5}]}])"),
          "invalid_spec", "A lock needs a target", ""},
-        {melodic(R"(, "notes": [{"step": 0, "pitch": 60, "locks": [{"target": null, "value": 0.5}]}])"),
-         "invalid_spec", "This target takes value01", ""},
+        {melodic(R"(, "notes": [{"step": 0, "pitch": 60, "locks": [{"target": null, "value": 0.5}]}])"), "invalid_spec",
+         "This target takes value01", ""},
         {melodic(R"(, "notes": [{"step": 0, "pitch": 60, "locks": [{"target": "LFO_RATE", "value01": 0.5}]}])"),
          "invalid_spec", "A Note cannot lock LFO_RATE", "The LFO rates run per Track: use a Lane"},
         {drums(R"(, "notes": [{"step": 0, "pad": 1, "locks": [{"target": "CUTOFF", "value01": 0.5}]}])"),
          "invalid_spec", "A hit locks PITCH and DECAY (its Pad's)", ""},
         {melodic(R"(, "notes": [{"step": 0, "pitch": 60, "locks": [{"target": "PITCH", "value": 25}]}])"),
          "out_of_range", "PITCH lock is -24..24 semitones", ""},
-        {drums(R"(, "notes": [{"step": 0, "pad": 1, "locks": [{"target": "DECAY", "value": 1.5}]}])"),
-         "out_of_range", "A hit's DECAY lock is 0..1 (its Pad's decay)", ""},
+        {drums(R"(, "notes": [{"step": 0, "pad": 1, "locks": [{"target": "DECAY", "value": 1.5}]}])"), "out_of_range",
+         "A hit's DECAY lock is 0..1 (its Pad's decay)", ""},
         {melodic(R"(, "notes": [{"step": 0, "pitch": 60, "locks": [{"target": "CUTOFF", "value": 5}]}])"),
          "out_of_range", "Out of range: CUTOFF=5", "Range 20..20000 Hz"},
         {melodic(R"(, "notes": [{"step": 0, "pitch": 60, "locks": [{"target": "MACRO_2", "value": -0.5}]}])"),

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "audio/sample.h"
-#include "model/targets.h"
 #include "files/json.h"
 #include "files/spec_build.h"
 #include "files/spec_error.h"
@@ -16,10 +15,11 @@
 #include "model/canonical.h"
 #include "model/defaults.h"
 #include "model/names.h"
-#include "sound/new_song.h"
+#include "model/targets.h"
 #include "model/validate.h"
 #include "sound/factory_presets.h"
 #include "sound/macros.h"
+#include "sound/new_song.h"
 #include "sound/pins.h"
 #include "sound/sendfx.h"
 
@@ -139,8 +139,8 @@ TEST(SpecBuild, RichSpecSongSettingsAndTracks) {
     EXPECT_EQ(p->trackCount, 6);
     EXPECT_EQ(p->keyRoot, 2);  // C, after AUTO and OFF
     EXPECT_EQ(sendfx::typeOf(*p, 0), FxType::HALL);
-    EXPECT_EQ(sendfx::presetOf(*p, 0), 5);       // CATHEDRAL, loaded after the type changed
-    EXPECT_EQ(p->sends[0].hall.decay, 0.5f);     // a later member changes the loaded preset
+    EXPECT_EQ(sendfx::presetOf(*p, 0), 5);    // CATHEDRAL, loaded after the type changed
+    EXPECT_EQ(p->sends[0].hall.decay, 0.5f);  // a later member changes the loaded preset
 
     const Track& perc = p->tracks[4];
     EXPECT_EQ(perc.kind, 1);
@@ -151,7 +151,7 @@ TEST(SpecBuild, RichSpecSongSettingsAndTracks) {
     EXPECT_EQ(nameText(glass.presetName), "GLASS");
     EXPECT_EQ(glass.engineParams[0], 0.8f);
     EXPECT_EQ(glass.cutoff, 700);
-    EXPECT_EQ(glass.drive, 0.3f);   // "drive" reaches insert_drive
+    EXPECT_EQ(glass.drive, 0.3f);    // "drive" reaches insert_drive
     EXPECT_EQ(glass.filterType, 1);  // LOWPASS
     EXPECT_EQ(glass.level, 1);
     EXPECT_EQ(nameText(glass.name), nameText(makeProject()->tracks[1].name));
@@ -214,7 +214,7 @@ TEST(SpecBuild, RichSpecPatternsNotesAndLocks) {
     EXPECT_EQ(c->velocity, 80);
     EXPECT_EQ(c->length, 300);
     EXPECT_EQ(c->nudge, 5);
-    EXPECT_EQ(c->flags, 0x1b);  // Slide, Accent, three hits, Chance 1
+    EXPECT_EQ(c->flags, 0x1b);         // Slide, Accent, three hits, Chance 1
     EXPECT_EQ(c->locks[0].target, 5);  // CUTOFF
     EXPECT_NEAR(c->locks[0].value / 65535.0, param::toNormalized(*param::find("cutoff"), 1000), 1.0 / 65535);
     EXPECT_EQ(c->locks[1].target, 177);  // the track's first Macro, by its name
@@ -228,10 +228,10 @@ TEST(SpecBuild, RichSpecPatternsNotesAndLocks) {
     // A note beyond the Pattern's length is kept.
     const Note* far = noteAt(*p, 2, 0, 20, 0);
     ASSERT_NE(far, nullptr);
-    EXPECT_EQ(far->locks[0].target, 12);      // PITCH
-    EXPECT_EQ(far->locks[0].value, 65535);    // -24, then overwritten with 24 at pattern level
-    EXPECT_EQ(far->locks[1].target, 178);     // the bipolar Macro TILT
-    EXPECT_EQ(far->locks[1].value, 49151);    // 0.5 on a bipolar Macro is 0.75 of its travel
+    EXPECT_EQ(far->locks[0].target, 12);    // PITCH
+    EXPECT_EQ(far->locks[0].value, 65535);  // -24, then overwritten with 24 at pattern level
+    EXPECT_EQ(far->locks[1].target, 178);   // the bipolar Macro TILT
+    EXPECT_EQ(far->locks[1].value, 49151);  // 0.5 on a bipolar Macro is 0.75 of its travel
 
     // Drums: a pad note replaces the one in its slot, Locks included.
     const Note* hit = noteAt(*p, 4, 3, 0, 3);
@@ -267,7 +267,7 @@ TEST(SpecBuild, RichSpecClipsLanesMarkersAndBuses) {
 
     const AutomationLane& macro9 = p->lanes[laneIndex(2, 2)];
     EXPECT_FALSE(macro9.enabled);
-    EXPECT_EQ(macro9.target, 185);  // MACRO_9 even though the track has two Macros
+    EXPECT_EQ(macro9.target, 185);                   // MACRO_9 even though the track has two Macros
     EXPECT_EQ(p->lanes[laneIndex(1, 0)].target, 5);  // a number: CUTOFF is 4
     EXPECT_EQ(p->lanes[laneIndex(kBusLaneOwnerII, 3)].target, busTargetCode("FX2_DELAY_TIME"));
     EXPECT_EQ(p->lanes[laneIndex(kBusLaneOwnerI, 0)].target, busTargetCode("FX1_DELAY_FEEDBACK"));
@@ -306,7 +306,8 @@ TEST(SpecBuild, TrackLaneTargetNames) {
 
 TEST(SpecBuild, KeyOrderInsideTheDocumentDoesNotMatter) {
     // Sections are read in a fixed order, so clips listed before their patterns still find them.
-    auto p = buildText(R"({"clips": [{"track": 1, "at": 0, "pattern": 0}], "patterns": [{"track": 1, "notes": [[0, 60, 100]]}],
+    auto p = buildText(
+        R"({"clips": [{"track": 1, "at": 0, "pattern": 0}], "patterns": [{"track": 1, "notes": [[0, 60, 100]]}],
                          "name": "A", "name": "B"})");
     EXPECT_EQ(p->clipCount, 1);
     EXPECT_EQ(projectNameText(*p), "A");
@@ -336,7 +337,8 @@ TEST(SpecBuild, TrackKeysApplyInTheirFixedOrder) {
 }
 
 TEST(SpecBuild, PresetNamePinsAndNullPins) {
-    auto p = buildText(R"({"tracks": [{"index": 3, "engine_defaults": "ANALOG", "preset_name": "GLASS", "pins": null}]})");
+    auto p =
+        buildText(R"({"tracks": [{"index": 3, "engine_defaults": "ANALOG", "preset_name": "GLASS", "pins": null}]})");
     EXPECT_EQ(p->tracks[3].ownPins, 0);
     EXPECT_EQ(pins::keys(p->tracks[3]), pins::defaultKeys(TrackKind::MELODIC));
 }
@@ -375,7 +377,8 @@ TEST(SpecBuild, V5Base) {
     expectCanonicalAndValid(*p);
 
     // v5_slot copies a track of the v5 base; engine_defaults brings the v5 extras.
-    auto slot = buildText(R"({"base": "v5", "tracks": [{"index": 9, "v5_slot": 1}, {"index": 10, "engine_defaults": "ANALOG"},
+    auto slot =
+        buildText(R"({"base": "v5", "tracks": [{"index": 9, "v5_slot": 1}, {"index": 10, "engine_defaults": "ANALOG"},
                                                        {"index": 11, "engine_defaults": "TINE"}]})");
     Track expected = p->tracks[1];
     expected.name = start->tracks[9].name;
@@ -442,7 +445,8 @@ TEST(SpecBuild, NoteAndLockValues) {
 TEST(SpecBuild, LocksAtTheirLimit) {
     std::string locks;
     const char* targets[] = {"CUTOFF", "RESONANCE", "LEVEL", "PAN", "SEND_1", "SEND_2", "DRIVE", "WIDTH", "GLIDE"};
-    for (int i = 0; i < 9; ++i) locks += std::string(i ? "," : "") + R"({"target": ")" + targets[i] + R"(", "value01": 0.5})";
+    for (int i = 0; i < 9; ++i)
+        locks += std::string(i ? "," : "") + R"({"target": ")" + targets[i] + R"(", "value01": 0.5})";
     const std::string spec = R"({"patterns": [{"track": 1, "notes": [{"step": 0, "pitch": 60, "locks": [)" + locks +
                              R"(]}]}], "clips": [{"track": 1, "at": 0, "pattern": 0}]})";
     try {

@@ -87,9 +87,8 @@ TEST_F(SpecDiff, TrackFields) {
     clearSample(after->tracks[6]);
     std::string message;
     macros::setValue(*after, 7, 0, 0.75f);
-    EXPECT_EQ(paths(changes()),
-              (std::vector<std::string>{"tracks[2].name", "tracks[2].origin", "tracks[2].preset", "tracks[2].pins",
-                                        "tracks[6].sample", "tracks[7].macros"}))
+    EXPECT_EQ(paths(changes()), (std::vector<std::string>{"tracks[2].name", "tracks[2].origin", "tracks[2].preset",
+                                                          "tracks[2].pins", "tracks[6].sample", "tracks[7].macros"}))
         << json::write(changes());
     const json::Json c = changes();
     EXPECT_EQ(json::write(c.items[0]), "{\"path\":\"tracks[2].name\",\"from\":\"SYNTH A\",\"to\":\"KEYS TWO\"}");
@@ -105,7 +104,9 @@ TEST_F(SpecDiff, PatternsAddedAndRemoved) {
     Step hit;
     hit.notes[0] = test::note(67);
     setStep(*after, 2, id, 1, hit);
-    EXPECT_EQ(only(), "{\"path\":\"patterns\",\"added\":{\"track\":2,\"id\":1,\"length\":8,\"notes\":[{\"step\":1,\"pitch\":67}]}}");
+    EXPECT_EQ(
+        only(),
+        "{\"path\":\"patterns\",\"added\":{\"track\":2,\"id\":1,\"length\":8,\"notes\":[{\"step\":1,\"pitch\":67}]}}");
     const json::Json back = spec::diff(*after, *before);
     ASSERT_EQ(back.items.size(), 1u);
     EXPECT_NE(back.items[0].find("removed"), nullptr);
@@ -124,9 +125,10 @@ TEST_F(SpecDiff, PatternLengthsAndNotes) {
     setStep(*after, 1, 0, 4, moved);
     const json::Json c = changes();
     ASSERT_EQ(c.items.size(), 2u) << json::write(c);
-    EXPECT_EQ(json::write(c.items[0]),
-              "{\"path\":\"patterns[track 1, id 0].notes\",\"removed\":{\"step\":4,\"pitch\":60,\"length\":96,\"nudge\":-5,"
-              "\"slide\":true,\"accent\":true,\"ratchet\":3,\"chance\":1}}");
+    EXPECT_EQ(
+        json::write(c.items[0]),
+        "{\"path\":\"patterns[track 1, id 0].notes\",\"removed\":{\"step\":4,\"pitch\":60,\"length\":96,\"nudge\":-5,"
+        "\"slide\":true,\"accent\":true,\"ratchet\":3,\"chance\":1}}");
     EXPECT_NE(c.items[1].find("added"), nullptr);
 
     SetUp();
@@ -135,7 +137,8 @@ TEST_F(SpecDiff, PatternLengthsAndNotes) {
     louder.notes[2].locks[1] = Lock{.target = 6, .value = 100};
     setStep(*after, 1, 0, 4, louder);
     const json::Json changed = json::parse(only());
-    EXPECT_EQ(json::write(*changed.find("from")), "{\"step\":4,\"pitch\":64,\"locks\":[{\"target\":\"CUTOFF\",\"value\":20}]}");
+    EXPECT_EQ(json::write(*changed.find("from")),
+              "{\"step\":4,\"pitch\":64,\"locks\":[{\"target\":\"CUTOFF\",\"value\":20}]}");
     EXPECT_EQ(json::write(*changed.find("to")).rfind("{\"step\":4,\"pitch\":64,\"velocity\":50,\"locks\":[", 0), 0u);
 }
 
@@ -159,7 +162,8 @@ TEST_F(SpecDiff, ClipsLanesMarkersAndBuses) {
     SetUp();
     clearLane(*after, laneIndex(kBusLaneOwnerI, 1));
     after->lanes[laneIndex(kBusLaneOwnerI, 1)] = AutomationLane{};
-    EXPECT_EQ(only(), "{\"path\":\"lanes\",\"removed\":" + json::write(spec::laneJson(*before, laneIndex(kBusLaneOwnerI, 1))) + "}");
+    EXPECT_EQ(only(), "{\"path\":\"lanes\",\"removed\":" +
+                          json::write(spec::laneJson(*before, laneIndex(kBusLaneOwnerI, 1))) + "}");
 
     SetUp();
     after->lanes[kPerformanceLaneFirst + 3].enabled = true;
@@ -191,9 +195,9 @@ TEST_F(SpecDiff, RecordsFollowTheFixedOrder) {
     setParam(*after, "cutoff", 1, 0, 444);
     setParam(*after, "swing", 0, 0, 0.6f);
     setProjectName(*after, "renamed");
-    EXPECT_EQ(paths(changes()),
-              (std::vector<std::string>{"name", "project.swing", "tracks[1].cutoff", "tracks[1].name",
-                                        "patterns[track 0, id 0].notes", "clips", "lanes", "markers", "buses.MASTER.pins"}));
+    EXPECT_EQ(paths(changes()), (std::vector<std::string>{"name", "project.swing", "tracks[1].cutoff", "tracks[1].name",
+                                                          "patterns[track 0, id 0].notes", "clips", "lanes", "markers",
+                                                          "buses.MASTER.pins"}));
 }
 
 }  // namespace

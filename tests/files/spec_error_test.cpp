@@ -20,7 +20,7 @@ TEST(DidYouMean, Suggestions) {
         {"Cutoff", "Did you mean: cutoff?"},
         {"CUTOFF", "Did you mean: cutoff?"},
         {"cut", "Did you mean: cutoff?"},  // containment, though the edit distance is 3
-        {"lv", ""},                         // two bytes never use containment
+        {"lv", ""},                        // two bytes never use containment
         {"xyzzy", ""},
         {"levelx", "Did you mean: level?"},
     };

@@ -11,10 +11,10 @@
 #include "model/arena.h"
 #include "model/defaults.h"
 #include "model/names.h"
-#include "sound/new_song.h"
 #include "model/registry.h"
 #include "sound/factory_presets.h"
 #include "sound/macros.h"
+#include "sound/new_song.h"
 #include "sound/pins.h"
 
 namespace kelvo::test {
@@ -106,7 +106,11 @@ inline std::unique_ptr<Project> richSong() {
     lead.notes[2].locks[0] = Lock{.target = 5, .value = 0};  // CUTOFF at its minimum
     setStep(s, 1, 0, 4, lead);
     int second = addPattern(s, 1, 32);
-    addClip(s, Clip{.track = 1, .repeats = 1, .pattern = static_cast<std::uint16_t>(second), .start = 16, .length = 64,
+    addClip(s, Clip{.track = 1,
+                    .repeats = 1,
+                    .pattern = static_cast<std::uint16_t>(second),
+                    .start = 16,
+                    .length = 64,
                     .offset = 4});
 
     // Lanes: a track lane, a bus I lane and a disabled master lane.
@@ -118,7 +122,7 @@ inline std::unique_ptr<Project> richSong() {
     setLanePoints(s, laneIndex(kBusLaneOwnerI, 1), returnPoints, 1);
     s.lanes[laneIndex(kBusLaneOwnerI, 1)].enabled = true;
     s.lanes[laneIndex(kBusLaneOwnerI, 1)].target = 81;  // FX1_RETURN
-    s.lanes[kPerformanceLaneFirst + 0].target = 1;     // LOWPASS, disabled, no points
+    s.lanes[kPerformanceLaneFirst + 0].target = 1;      // LOWPASS, disabled, no points
 
     addMarker(s, 0, "intro");
     addMarker(s, 32, "drop");

@@ -83,15 +83,18 @@ TEST_P(SpecRoundTripPart, RandomSongs) {
         s.trackCount = static_cast<std::uint8_t>(1 + uniform(16));
         for (int t = 1; t < kMaxTracks; ++t) {
             switch (uniform(5)) {
-            case 0: setSynthKind(s.tracks[t], static_cast<SynthKind>(uniform(kSynthKindCount))); break;
-            case 1: preset::applyTo(s.tracks[t], preset::factory()[uniform(static_cast<int>(preset::factory().size()))]); break;
-            case 2: {
-                Track kit = defaultTrack(TrackKind::DRUMS);
-                kit.name = s.tracks[t].name;
-                s.tracks[t] = kit;
-                break;
-            }
-            default: break;
+                case 0: setSynthKind(s.tracks[t], static_cast<SynthKind>(uniform(kSynthKindCount))); break;
+                case 1:
+                    preset::applyTo(s.tracks[t],
+                                    preset::factory()[uniform(static_cast<int>(preset::factory().size()))]);
+                    break;
+                case 2: {
+                    Track kit = defaultTrack(TrackKind::DRUMS);
+                    kit.name = s.tracks[t].name;
+                    s.tracks[t] = kit;
+                    break;
+                }
+                default: break;
             }
         }
         for (int n = 0; n < 40; ++n) {
@@ -110,7 +113,9 @@ TEST_P(SpecRoundTripPart, RandomSongs) {
         for (int t = 0; t < kMaxTracks; ++t) {
             if (uniform(3) != 0) continue;
             const int m = macros::add(s, t, "M" + std::to_string(round), uniform(2) == 1, 0.5f, message);
-            if (m >= 0) macros::map(s, t, m, *param::find("send_1"), 0, 0.25f, std::numeric_limits<float>::quiet_NaN(), 0, 1, message);
+            if (m >= 0)
+                macros::map(s, t, m, *param::find("send_1"), 0, 0.25f, std::numeric_limits<float>::quiet_NaN(), 0, 1,
+                            message);
             if (uniform(2) == 0) pins::setKeys(s.tracks[t], {"send_2", "level"});
         }
         for (int t = 0; t < 4; ++t) {
@@ -139,7 +144,8 @@ TEST_P(SpecRoundTripPart, RandomSongs) {
                 setStep(s, t, 0, step, notes);
             }
             const LanePoint points[] = {{.time = 0, .value = static_cast<std::uint16_t>(uniform(65536))},
-                                        {.time = static_cast<std::uint32_t>(1 + uniform(999)), .value = static_cast<std::uint16_t>(uniform(65536))}};
+                                        {.time = static_cast<std::uint32_t>(1 + uniform(999)),
+                                         .value = static_cast<std::uint16_t>(uniform(65536))}};
             setLanePoints(s, laneIndex(t, uniform(8)), points, 2);
         }
         canonical(s);

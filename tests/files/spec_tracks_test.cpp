@@ -92,8 +92,8 @@ TEST(SpecTracks, EqualScoresKeepTheEarlierCandidate) {
 TEST(SpecTracks, PresetNameBringsPinsAndNamesNoPresetItIsNot) {
     auto song = test::baselineSong();
     setName(song->tracks[2].presetName, "Not A Factory");
-    EXPECT_EQ(writeOne(*song, 2).track,
-              "{\"index\":2,\"preset_name\":\"NOT A FACTORY\",\"pins\":" + json::write(spec::pinsJson(song->tracks[2])) + "}");
+    EXPECT_EQ(writeOne(*song, 2).track, "{\"index\":2,\"preset_name\":\"NOT A FACTORY\",\"pins\":" +
+                                            json::write(spec::pinsJson(song->tracks[2])) + "}");
 }
 
 TEST(SpecTracks, PinsAgainstTheBaseline) {
@@ -243,10 +243,12 @@ TEST_F(ReadMacros, ReadsNamesPolaritiesValuesAndTargets) {
 }
 
 TEST_F(ReadMacros, PadTargetsOnAKit) {
-    spec::readMacros(*song, 0, json::parse(R"([{"name": "HATS", "targets": [{"key": "pad_decay", "pad": 3, "amount": 0.1}]}])"));
+    spec::readMacros(*song, 0,
+                     json::parse(R"([{"name": "HATS", "targets": [{"key": "pad_decay", "pad": 3, "amount": 0.1}]}])"));
     ASSERT_EQ(song->tracks[0].macroCount, 1);
     EXPECT_EQ(song->tracks[0].macros[0].targets[0].pad, 3);
-    EXPECT_THROW(spec::readMacros(*song, 0, json::parse(R"([{"name": "HATS", "targets": [{"key": "pad_decay", "amount": 0.1}]}])")),
+    EXPECT_THROW(spec::readMacros(
+                     *song, 0, json::parse(R"([{"name": "HATS", "targets": [{"key": "pad_decay", "amount": 0.1}]}])")),
                  spec::Error);
 }
 
@@ -257,7 +259,8 @@ TEST_F(ReadMacros, WrittenMacrosReadBackToTheSameBytes) {
         auto copy = std::make_unique<Project>(*rich);
         spec::readMacros(*copy, t, json::parse(json::write(written)));
         EXPECT_EQ(copy->tracks[t].macroCount, rich->tracks[t].macroCount);
-        EXPECT_EQ(std::memcmp(copy->tracks[t].macros.data(), rich->tracks[t].macros.data(), sizeof(Track::macros)), 0) << t;
+        EXPECT_EQ(std::memcmp(copy->tracks[t].macros.data(), rich->tracks[t].macros.data(), sizeof(Track::macros)), 0)
+            << t;
     }
 }
 
@@ -271,14 +274,16 @@ TEST_F(ReadMacros, Failures) {
     const Case cases[] = {
         {"{}", "invalid_spec", "\"macros\" is an array of {\"name\", \"polarity\", \"value\", \"targets\"}", ""},
         {"[3]", "invalid_spec", "Expected an object in a macro", ""},
-        {R"([{"name": "A", "colour": 1}])", "unknown_key", "Unknown key 'colour' in a macro", "Keys: name, polarity, value, targets"},
+        {R"([{"name": "A", "colour": 1}])", "unknown_key", "Unknown key 'colour' in a macro",
+         "Keys: name, polarity, value, targets"},
         {R"([{"value": 1}])", "invalid_spec", "A macro needs \"name\"", ""},
         {R"([{"name": 5}])", "invalid_spec", "A Macro's name is a string", ""},
         {R"([{"name": "A", "polarity": "both"}])", "invalid_spec", "A Macro's \"polarity\" is \"uni\" or \"bi\"", ""},
         {R"([{"name": "A", "polarity": 1}])", "invalid_spec", "A Macro's \"polarity\" is \"uni\" or \"bi\"", ""},
         {R"([{"name": "A", "value": "x"}])", "", "Expected number", ""},
         {R"([{"name": "A", "value": 1.5}])", "out_of_range", "Macro A = 1.5 is outside 0..1", ""},
-        {R"([{"name": "A", "polarity": "bi", "value": -1.25}])", "out_of_range", "Macro A = -1.25 is outside -1..1", ""},
+        {R"([{"name": "A", "polarity": "bi", "value": -1.25}])", "out_of_range", "Macro A = -1.25 is outside -1..1",
+         ""},
         {R"([{"name": "A", "value": 1e300}])", "out_of_range", "Macro A = 1e+300 is outside 0..1", ""},
         {R"([{"name": "two words"}])", "invalid_spec", "A Macro's name is one word of up to 12",
          "Macro names are single words, unique in the sound, not a parameter key"},
@@ -288,7 +293,8 @@ TEST_F(ReadMacros, Failures) {
         {R"([{"name": "A", "targets": [{"key": "cutoff", "amont": 1}]}])", "unknown_key",
          "Unknown key 'amont' in a macro target", "Did you mean: amount"},
         {R"([{"name": "A", "targets": [{"amount": 1}]}])", "invalid_spec", "A macro target needs \"key\"", ""},
-        {R"([{"name": "A", "targets": [{"key": 3, "amount": 1}]}])", "invalid_spec", "A Macro target's key is a registry key", ""},
+        {R"([{"name": "A", "targets": [{"key": 3, "amount": 1}]}])", "invalid_spec",
+         "A Macro target's key is a registry key", ""},
         {R"([{"name": "A", "targets": [{"key": "cutof", "amount": 1}]}])", "unknown_parameter",
          "Unknown parameter cutof in Macro A", "Did you mean: cutoff"},
         {R"([{"name": "A", "targets": [{"key": "cutoff", "pad": 8, "amount": 1}]}])", "out_of_range",
@@ -305,7 +311,8 @@ TEST_F(ReadMacros, Failures) {
          "Macro A: A window is FROM..TO with 0 <= FROM < TO <= 1", ""},
         {R"([{"name": "A", "targets": [{"key": "cutoff", "amount": 1e300}]}])", "invalid_spec",
          "Macro A: The amount must be a number", ""},
-        {R"([{"name": "A", "targets": [{"key": "bpm", "amount": 1}]}])", "invalid_spec", "Macro A: A Macro cannot move bpm", ""},
+        {R"([{"name": "A", "targets": [{"key": "bpm", "amount": 1}]}])", "invalid_spec",
+         "Macro A: A Macro cannot move bpm", ""},
     };
     for (const Case& c : cases) {
         SetUp();

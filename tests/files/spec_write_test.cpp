@@ -11,8 +11,8 @@
 #include "files/spec_tracks.h"
 #include "files/spec_write.h"
 #include "model/arena.h"
-#include "sound/new_song.h"
 #include "model/registry.h"
+#include "sound/new_song.h"
 #include "spec_fixture.h"
 
 namespace kelvo {
@@ -74,10 +74,9 @@ TEST(SpecWrite, ValueForms) {
         const char* text;
     };
     const Case cases[] = {
-        {&kind, 1, "\"DRUMS\""},      {&engine, 1, "\"FM\""},     {&engine, 10, "\"SAMPLER\""},
-        {&engine, 11, "11"},          {&engine, 1.5f, "1.5"},     {&engine, -1, "-1"},
-        {&cutoff, 3000, "3000"},      {&cutoff, 0.3f, "0.3"},     {&cutoff, -0.0f, "-0"},
-        {&cutoff, NAN, "null"},       {&cutoff, 1e-7f, "1e-07"},
+        {&kind, 1, "\"DRUMS\""}, {&engine, 1, "\"FM\""}, {&engine, 10, "\"SAMPLER\""}, {&engine, 11, "11"},
+        {&engine, 1.5f, "1.5"},  {&engine, -1, "-1"},    {&cutoff, 3000, "3000"},      {&cutoff, 0.3f, "0.3"},
+        {&cutoff, -0.0f, "-0"},  {&cutoff, NAN, "null"}, {&cutoff, 1e-7f, "1e-07"},
     };
     for (const Case& c : cases) EXPECT_EQ(json::write(spec::paramJson(*c.row, c.value)), c.text) << c.row->key;
     const std::string sixteenth = json::write(spec::paramJson(sync, 13));
@@ -94,13 +93,16 @@ TEST(SpecWrite, BusKeys) {
 TEST(SpecWrite, FullWriteHoldsEveryValue) {
     auto song = makeProject();
     const json::Json doc = spec::write(*song, true);
-    EXPECT_EQ(keysOf(doc), (std::vector<std::string>{"name", "project", "tracks", "pads", "patterns", "clips", "buses"}));
+    EXPECT_EQ(keysOf(doc),
+              (std::vector<std::string>{"name", "project", "tracks", "pads", "patterns", "clips", "buses"}));
 
     // Every project row, in registry order.
     std::vector<std::string> projectKeys, trackKeys, padKeys;
     for (int i = 0; i < param::count(); ++i) {
         const param::Info& row = param::info(i);
-        (row.scope == param::Scope::PROJECT ? projectKeys : row.scope == param::Scope::TRACK ? trackKeys : padKeys)
+        (row.scope == param::Scope::PROJECT ? projectKeys
+         : row.scope == param::Scope::TRACK ? trackKeys
+                                            : padKeys)
             .push_back(row.key);
     }
     ASSERT_EQ(projectKeys.size(), 130u);
@@ -146,10 +148,10 @@ TEST(SpecWrite, RichSongKeepsEveryKeyInItsPlace) {
               "{\"index\":0,\"macros\":[{\"name\":\"SNAP\",\"polarity\":\"uni\",\"value\":0.5,"
               "\"targets\":[{\"key\":\"pad_decay\",\"pad\":2,\"amount\":0.2}]}]}");
     EXPECT_EQ(json::write(tracks.items[1]), "{\"index\":4,\"kind\":\"DRUMS\"}");
-    EXPECT_EQ(json::write(tracks.items[2]), "{\"index\":5,\"preset\":\"FM BELL\",\"params\":{\"cutoff\":700,\"resonance\":0.5}}");
-    EXPECT_EQ(json::write(tracks.items[3]),
-              "{\"index\":6,\"engine_defaults\":\"SAMPLER\",\"sample\":{\"hash\":\"" + sample::hex(test::testHash()) +
-                  "\",\"name\":\"KICK LOOP\"}}");
+    EXPECT_EQ(json::write(tracks.items[2]),
+              "{\"index\":5,\"preset\":\"FM BELL\",\"params\":{\"cutoff\":700,\"resonance\":0.5}}");
+    EXPECT_EQ(json::write(tracks.items[3]), "{\"index\":6,\"engine_defaults\":\"SAMPLER\",\"sample\":{\"hash\":\"" +
+                                                sample::hex(test::testHash()) + "\",\"name\":\"KICK LOOP\"}}");
     EXPECT_EQ(json::write(tracks.items[4]),
               "{\"index\":7,\"macros\":[{\"name\":\"BRIGHT\",\"polarity\":\"uni\",\"value\":0.25,"
               "\"targets\":[{\"key\":\"cutoff\",\"amount\":0.5,\"window\":[0,0.5]}]},"
@@ -171,7 +173,8 @@ TEST(SpecWrite, RichSongKeepsEveryKeyInItsPlace) {
               "{\"track\":1,\"id\":0,\"length\":16,\"notes\":[{\"step\":4,\"pitch\":60,\"length\":96,\"nudge\":-5,"
               "\"slide\":true,\"accent\":true,\"ratchet\":3,\"chance\":1},"
               "{\"step\":4,\"pitch\":64,\"locks\":[{\"target\":\"CUTOFF\",\"value\":20}],\"slot\":2}]},"
-              "{\"track\":1,\"id\":1,\"length\":32},{\"track\":2,\"id\":0,\"length\":16},{\"track\":3,\"id\":0,\"length\":16}]");
+              "{\"track\":1,\"id\":1,\"length\":32},{\"track\":2,\"id\":0,\"length\":16},{\"track\":3,\"id\":0,"
+              "\"length\":16}]");
     EXPECT_EQ(text(doc.find("clips")),
               "[{\"track\":0,\"at\":0,\"pattern\":0,\"length\":16},{\"track\":1,\"at\":0,\"pattern\":0,\"length\":16},"
               "{\"track\":1,\"at\":16,\"pattern\":1,\"length\":64,\"offset\":4,\"repeats\":true},"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
 #include "files/crc32.h"
 #include "files/project_file.h"
+#include "platform/atomic_file.h"
 
 namespace {
 

@@ -140,9 +140,13 @@ TEST(ArenaClips, AddClipRefusalsChangeNoByte) {
     int front = addPattern(*p, 2, 16);
     p->patterns[patternIndex(*p, 2, front)].isFront = 1;
     auto clip = [](int track, int pattern, std::uint32_t start, std::uint32_t length, int offset = 0) {
-        return Clip{.track = static_cast<std::uint8_t>(track), .repeats = 0,
-                    .pattern = static_cast<std::uint16_t>(pattern), .start = start, .length = length,
-                    .offset = static_cast<std::uint16_t>(offset), .reserved2 = 0};
+        return Clip{.track = static_cast<std::uint8_t>(track),
+                    .repeats = 0,
+                    .pattern = static_cast<std::uint16_t>(pattern),
+                    .start = start,
+                    .length = length,
+                    .offset = static_cast<std::uint16_t>(offset),
+                    .reserved2 = 0};
     };
     struct Row {
         const char* what;
@@ -331,14 +335,14 @@ TEST(ArenaLanes, ValuesAtJumpsRestsAndEnds) {
                        {.time = 480, .value = 9, .flags = 1, .reserved = 0},
                        {.time = 640, .value = 65535, .flags = 0, .reserved = 0}};
     ASSERT_TRUE(setLanePoints(*p, 3, pts, 5));
-    EXPECT_EQ(p->lanePoints[3].value, 0);  // a rest stores value 0
-    EXPECT_FLOAT_EQ(laneValueAt(*p, 3, 0), 0);       // before the first point
-    EXPECT_FLOAT_EQ(laneValueAt(*p, 3, 15), 0.5f);   // halfway up the ramp
-    EXPECT_FLOAT_EQ(laneValueAt(*p, 3, 20), 0);      // at the jump: the second point
-    EXPECT_FLOAT_EQ(laneValueBefore(*p, 3, 20), 1);  // just before it: the first
-    EXPECT_FLOAT_EQ(laneValueAt(*p, 3, 25), 0);      // towards a rest: holds
+    EXPECT_EQ(p->lanePoints[3].value, 0);             // a rest stores value 0
+    EXPECT_FLOAT_EQ(laneValueAt(*p, 3, 0), 0);        // before the first point
+    EXPECT_FLOAT_EQ(laneValueAt(*p, 3, 15), 0.5f);    // halfway up the ramp
+    EXPECT_FLOAT_EQ(laneValueAt(*p, 3, 20), 0);       // at the jump: the second point
+    EXPECT_FLOAT_EQ(laneValueBefore(*p, 3, 20), 1);   // just before it: the first
+    EXPECT_FLOAT_EQ(laneValueAt(*p, 3, 25), 0);       // towards a rest: holds
     EXPECT_TRUE(std::isnan(laneValueAt(*p, 3, 35)));  // in the rest
-    EXPECT_FLOAT_EQ(laneValueAt(*p, 3, 100), 1);     // after the last point
+    EXPECT_FLOAT_EQ(laneValueAt(*p, 3, 100), 1);      // after the last point
     EXPECT_TRUE(std::isnan(laneValueAt(*p, 3, std::nan(""))));
     EXPECT_TRUE(std::isnan(laneValueAt(*p, 4, 10)));
     EXPECT_TRUE(std::isnan(laneValueAt(*p, 200, 10)));
@@ -351,7 +355,8 @@ TEST(ArenaLanes, ValuesAtJumpsRestsAndEnds) {
 TEST(ArenaLanes, SetAndClearKeepRunsInLaneOrder) {
     auto p = smallSong();
     LanePoint a[] = {{.time = 16, .value = 100, .flags = 0, .reserved = 7}};
-    LanePoint b[] = {{.time = 0, .value = 1, .flags = 0xFE, .reserved = 0}, {.time = 32, .value = 2, .flags = 0, .reserved = 0}};
+    LanePoint b[] = {{.time = 0, .value = 1, .flags = 0xFE, .reserved = 0},
+                     {.time = 32, .value = 2, .flags = 0, .reserved = 0}};
     ASSERT_TRUE(setLanePoints(*p, 130, a, 1));
     ASSERT_TRUE(setLanePoints(*p, 2, b, 2));
     EXPECT_EQ(p->lanePoints[p->lanes[130].first].reserved, 0);

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "model/validate.h"
-#include "support/alloc_counter.h"
 #include "small_song.h"
+#include "support/alloc_counter.h"
 
 namespace kelvo {
 namespace {
@@ -169,8 +169,8 @@ TEST(Remap, SwapDropAndMove) {
     EXPECT_EQ(p->lanes[laneIndex(0, 0)].count, 2);
     EXPECT_TRUE(p->lanes[laneIndex(0, 0)].enabled);
     EXPECT_EQ(p->lanes[laneIndex(1, 0)].count, 0);
-    EXPECT_EQ(p->lanes[laneIndex(2, 2)].count, 1);   // old Track 3's Lane
-    EXPECT_EQ(p->lanes[laneIndex(2, 0)].count, 0);   // old Track 2's Lane is gone
+    EXPECT_EQ(p->lanes[laneIndex(2, 2)].count, 1);  // old Track 3's Lane
+    EXPECT_EQ(p->lanes[laneIndex(2, 0)].count, 0);  // old Track 2's Lane is gone
     Range b = lanePoints(*p, 130);
     ASSERT_EQ(b.second - b.first, 1);
     EXPECT_EQ(p->lanePoints[b.first].value, 100);

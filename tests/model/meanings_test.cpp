@@ -116,15 +116,29 @@ TEST(Perceptual, UnitOfRows) {
         const char* key;
         Unit unit;
     } cases[] = {
-        {"cutoff", Unit::OCTAVES},        {"lfo_rate", Unit::OCTAVES},     {"eq_mid_freq", Unit::OCTAVES},
-        {"fx1_delay_low_cut", Unit::OCTAVES}, {"pad_lowpass", Unit::OCTAVES},
-        {"sample_speed", Unit::OWN},      {"level", Unit::OWN},            {"fine", Unit::OWN},
-        {"fx1_tape_rate", Unit::OWN},     {"pad_decay", Unit::OWN},        {"pad_pitch", Unit::OWN},
-        {"fx2_delay_time", Unit::OWN},    {"bpm", Unit::OWN},
-        {"attack", Unit::TIME},           {"glide", Unit::TIME},           {"fx1_hall_predelay", Unit::TIME},
+        {"cutoff", Unit::OCTAVES},
+        {"lfo_rate", Unit::OCTAVES},
+        {"eq_mid_freq", Unit::OCTAVES},
+        {"fx1_delay_low_cut", Unit::OCTAVES},
+        {"pad_lowpass", Unit::OCTAVES},
+        {"sample_speed", Unit::OWN},
+        {"level", Unit::OWN},
+        {"fine", Unit::OWN},
+        {"fx1_tape_rate", Unit::OWN},
+        {"pad_decay", Unit::OWN},
+        {"pad_pitch", Unit::OWN},
+        {"fx2_delay_time", Unit::OWN},
+        {"bpm", Unit::OWN},
+        {"attack", Unit::TIME},
+        {"glide", Unit::TIME},
+        {"fx1_hall_predelay", Unit::TIME},
         {"pad_drop_time", Unit::TIME},
-        {"eq_low", Unit::DECIBELS},       {"trim", Unit::DECIBELS},        {"master_eq_1k", Unit::DECIBELS},
-        {"pad_level", Unit::LEVEL},       {"lfo_depth", Unit::LEVEL},      {"lfo2_depth", Unit::LEVEL},
+        {"eq_low", Unit::DECIBELS},
+        {"trim", Unit::DECIBELS},
+        {"master_eq_1k", Unit::DECIBELS},
+        {"pad_level", Unit::LEVEL},
+        {"lfo_depth", Unit::LEVEL},
+        {"lfo2_depth", Unit::LEVEL},
     };
     for (const auto& c : cases) EXPECT_EQ(perceptual::unitOf(row(c.key)), c.unit) << c.key;
 }

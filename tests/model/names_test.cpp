@@ -71,7 +71,9 @@ TEST(NameFields, StoreRules) {
         {"ABCDEFGHIJKLMN", "ABCDEFGHIJKL"},
         {"ABCDEFGHIJK M", "ABCDEFGHIJK"},  // the cut leaves a trailing space, which goes
         {"caf\xc3\xa9 au", "CAF AU"},
-        {"\x01\x7f" "x", "X"},
+        {"\x01\x7f"
+         "x",
+         "X"},
     };
     for (const Row& row : rows) {
         Name16 field;

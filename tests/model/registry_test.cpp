@@ -74,7 +74,9 @@ TEST(RegistryTable, RowInvariants) {
         EXPECT_NE(r.set, nullptr);
         EXPECT_EQ(r.fieldPtr == nullptr, r.scope == Scope::PROJECT);
         EXPECT_EQ(r.applies == Applies::PADS, r.scope == Scope::PAD);
-        if (r.scope == Scope::PROJECT) { EXPECT_EQ(r.applies, Applies::ANY); }
+        if (r.scope == Scope::PROJECT) {
+            EXPECT_EQ(r.applies, Applies::ANY);
+        }
         EXPECT_LT(r.min, r.max);
         if (r.curve == Curve::OPTIONS) {
             ASSERT_NE(r.options, nullptr);
@@ -90,8 +92,8 @@ TEST(RegistryTable, RowInvariants) {
         }
         static const std::set<std::string> units = {"", "%", "Hz", "s", "dB", "st", "ct", "beat", "note", "\xC3\x97"};
         EXPECT_TRUE(units.count(r.unit)) << r.unit;
-        bool mixRow = std::set<std::string>{"mute", "solo", "level", "pan", "send_1", "send_2", "duck_amount",
-                                            "duck_release", "duck_source"}
+        bool mixRow = std::set<std::string>{"mute",   "solo",        "level",        "pan",        "send_1",
+                                            "send_2", "duck_amount", "duck_release", "duck_source"}
                           .count(r.key) > 0;
         EXPECT_EQ(r.mix, mixRow);
     }
@@ -177,7 +179,9 @@ TEST(RegistryTable, RowsAsListed) {
         EXPECT_EQ(r->max, c.max);
         EXPECT_EQ(r->optionCount, c.optionCount);
         EXPECT_EQ(r->get(*project, 0, 0), c.fresh);
-        if (r->fieldPtr != nullptr) { EXPECT_EQ(r->fieldPtr(project->tracks[0], 0) != nullptr, c.floatField); }
+        if (r->fieldPtr != nullptr) {
+            EXPECT_EQ(r->fieldPtr(project->tracks[0], 0) != nullptr, c.floatField);
+        }
     }
 }
 
@@ -255,8 +259,8 @@ TEST(RegistryTable, PresetRowsComeFromTheSendEffects) {
         const char* suffix;
         FxType type;
         int max;
-    } cases[] = {{"delay_preset", FxType::DELAY, 6},  {"tape_preset", FxType::TAPE_ECHO, 5},
-                 {"hall_preset", FxType::HALL, 5},    {"plate_preset", FxType::PLATE, 5},
+    } cases[] = {{"delay_preset", FxType::DELAY, 6},     {"tape_preset", FxType::TAPE_ECHO, 5},
+                 {"hall_preset", FxType::HALL, 5},       {"plate_preset", FxType::PLATE, 5},
                  {"shimmer_preset", FxType::SHIMMER, 5}, {"chorus_preset", FxType::CHORUS, 4}};
     for (const auto& c : cases) {
         for (int bus = 0; bus < 2; ++bus) {
@@ -304,7 +308,9 @@ TEST(RegistryNormalize, Cases) {
         EXPECT_EQ(fromNormalized(r, -kInf), r.min) << r.key;
         EXPECT_EQ(fromNormalized(r, -0.5f), r.min) << r.key;
         EXPECT_EQ(fromNormalized(r, 7), r.max) << r.key;
-        if (!isSpeed(r)) { EXPECT_EQ(fromNormalized(r, kInf), r.min) << r.key; }
+        if (!isSpeed(r)) {
+            EXPECT_EQ(fromNormalized(r, kInf), r.min) << r.key;
+        }
     }
 
     const Info& speed = row("sample_speed");
@@ -495,7 +501,9 @@ TEST(RegistryAccess, RowsReachTheirFields) {
         EXPECT_EQ(c.read(*p), c.value) << c.key;
         if (r.scope != Scope::PROJECT) {
             float* field = r.fieldPtr(p->tracks[c.track], c.pad);
-            if (field != nullptr) { EXPECT_EQ(*field, c.value) << c.key; }
+            if (field != nullptr) {
+                EXPECT_EQ(*field, c.value) << c.key;
+            }
         }
     }
 }
@@ -542,7 +550,9 @@ TEST(RegistryAccess, EveryRowAndSlotRoundTrips) {
             if (r.scope != Scope::PROJECT) {
                 float* field = r.fieldPtr(p->tracks[track], pad);
                 floatField = field != nullptr;
-                if (field != nullptr) { EXPECT_EQ(*field, v); }
+                if (field != nullptr) {
+                    EXPECT_EQ(*field, v);
+                }
             }
             std::size_t start = floatField ? changed.front() & ~std::size_t{3} : changed.front();
             EXPECT_LT(changed.back() - start, floatField ? 4u : 1u) << "slot " << slot;
@@ -591,8 +601,8 @@ TEST(RegistryAccess, ByteSetterRules) {
     const struct {
         float value;
         int stored;
-    } wraps[] = {{300, 44}, {-1, 255}, {-2.5f, 253}, {255.5f, 0}, {16777215, 255}, {1e30f, 0}, {-1e30f, 0},
-                 {3.4e38f, 0}};
+    } wraps[] = {{300, 44},       {-1, 255},  {-2.5f, 253}, {255.5f, 0},
+                 {16777215, 255}, {1e30f, 0}, {-1e30f, 0},  {3.4e38f, 0}};
     for (const auto& w : wraps) {
         poly.set(*p, 0, 0, w.value);
         EXPECT_EQ(t.polyphony, w.stored) << w.value;

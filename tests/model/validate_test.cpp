@@ -9,8 +9,8 @@
 
 #include "model/registry.h"
 #include "model/validate.h"
-#include "sound/macros.h"
 #include "small_song.h"
+#include "sound/macros.h"
 
 namespace kelvo {
 namespace {
@@ -54,22 +54,43 @@ const Mutation kMutations[] = {
     {"bytes after keyScale", [](Project& p) { p.reserved1[1] = 1; }, "Invalid key"},
 
     {"engine 11", [](Project& p) { p.tracks[3].engine = 11; }, "Invalid synth engine, track kind or scene"},
-    {"kind 2 on an inactive Track", [](Project& p) { p.tracks[15].kind = 2; }, "Invalid synth engine, track kind or scene"},
+    {"kind 2 on an inactive Track", [](Project& p) { p.tracks[15].kind = 2; },
+     "Invalid synth engine, track kind or scene"},
     {"origin 16", [](Project& p) { p.tracks[3].origin = 16; }, "Invalid synth engine, track kind or scene"},
     {"scene 18", [](Project& p) { p.tracks[3].scene = 18; }, "Invalid synth engine, track kind or scene"},
     {"Track name of 13", [](Project& p) { fillName(p.tracks[3].name, 13); }, "Track name too long"},
     {"Preset name of 21", [](Project& p) { fillName(p.tracks[3].presetName, 21); }, "Invalid Preset name"},
     {"bytes after solo", [](Project& p) { p.tracks[3].reserved0[1] = 1; }, "Invalid Preset name"},
     {"engine parameter 1.5", [](Project& p) { p.tracks[3].engineParams[2] = 1.5f; }, "Invalid Engine parameter"},
-    {"pinCount 33", [](Project& p) { p.tracks[3].pinCount = 33; p.tracks[3].ownPins = 1; }, "Invalid Pins"},
+    {"pinCount 33",
+     [](Project& p) {
+         p.tracks[3].pinCount = 33;
+         p.tracks[3].ownPins = 1;
+     },
+     "Invalid Pins"},
     {"ownPins 2", [](Project& p) { p.tracks[3].ownPins = 2; }, "Invalid Pins"},
-    {"Pins without ownPins", [](Project& p) { p.tracks[3].pinCount = 1; p.tracks[3].pins[0] = 109; }, "Invalid Pins"},
+    {"Pins without ownPins",
+     [](Project& p) {
+         p.tracks[3].pinCount = 1;
+         p.tracks[3].pins[0] = 109;
+     },
+     "Invalid Pins"},
     {"bytes after ownPins", [](Project& p) { p.tracks[3].reserved8[0] = 1; }, "Invalid Pins"},
     {"Pin entry past the count", [](Project& p) { p.tracks[3].pins[5] = 109; }, "Invalid Pins"},
     {"Pin of a missing Macro",
-     [](Project& p) { p.tracks[3].ownPins = 1; p.tracks[3].pinCount = 1; p.tracks[3].pins[0] = 1000; }, "Invalid Pins"},
+     [](Project& p) {
+         p.tracks[3].ownPins = 1;
+         p.tracks[3].pinCount = 1;
+         p.tracks[3].pins[0] = 1000;
+     },
+     "Invalid Pins"},
     {"Pin of no parameter",
-     [](Project& p) { p.tracks[3].ownPins = 1; p.tracks[3].pinCount = 1; p.tracks[3].pins[0] = 999; }, "Invalid Pins"},
+     [](Project& p) {
+         p.tracks[3].ownPins = 1;
+         p.tracks[3].pinCount = 1;
+         p.tracks[3].pins[0] = 999;
+     },
+     "Invalid Pins"},
     {"same Pin twice",
      [](Project& p) {
          p.tracks[3].ownPins = 1;
@@ -78,7 +99,11 @@ const Mutation kMutations[] = {
      },
      "Invalid Pins"},
     {"Pin of a parameter the Drums kit does not show",
-     [](Project& p) { p.tracks[0].ownPins = 1; p.tracks[0].pinCount = 1; p.tracks[0].pins[0] = param::find("cutoff")->id; },
+     [](Project& p) {
+         p.tracks[0].ownPins = 1;
+         p.tracks[0].pinCount = 1;
+         p.tracks[0].pins[0] = param::find("cutoff")->id;
+     },
      "Invalid Pins"},
     {"macroCount 17", [](Project& p) { p.tracks[3].macroCount = 17; }, "Invalid Macros"},
     {"Macro name in lower case",
@@ -126,7 +151,12 @@ const Mutation kMutations[] = {
     {"Lane point tail", [](Project& p) { p.lanePoints[32767].time = 1; }, "Lane point arena tail not zero"},
     {"Marker tail", [](Project& p) { p.markers[63].name[0] = 'A'; }, "Marker arena tail not zero"},
     {"isFront 2", [](Project& p) { p.patterns[0].isFront = 2; }, "Invalid Pattern"},
-    {"front on a front copy", [](Project& p) { p.patterns[0].isFront = 1; p.patterns[0].front = 3; }, "Invalid Pattern"},
+    {"front on a front copy",
+     [](Project& p) {
+         p.patterns[0].isFront = 1;
+         p.patterns[0].front = 3;
+     },
+     "Invalid Pattern"},
     {"Pattern length 1025", [](Project& p) { p.patterns[0].length = 1025; }, "Invalid Pattern"},
     {"Patterns out of order", [](Project& p) { std::swap(p.patterns[1], p.patterns[2]); }, "Patterns out of order"},
     {"Clip reserved2", [](Project& p) { p.clips[1].reserved2 = 1; }, "Invalid Clip"},
@@ -135,12 +165,13 @@ const Mutation kMutations[] = {
     {"Clip of a missing Pattern", [](Project& p) { p.clips[0].pattern = 7; }, "Clip of a missing Pattern"},
     {"Clip offset 16", [](Project& p) { p.clips[0].offset = 16; }, "Clip offset outside its Pattern"},
     {"Clip of a front", [](Project& p) { p.patterns[0].isFront = 1; }, "Clip of a Pattern's front"},
-    {"Clip of 17 on 16", [](Project& p) { p.clips[p.clipCount - 1].length = 17; }, "Clip without Repeats past its loop"},
+    {"Clip of 17 on 16", [](Project& p) { p.clips[p.clipCount - 1].length = 17; },
+     "Clip without Repeats past its loop"},
     {"Clips out of order", [](Project& p) { std::swap(p.clips[1], p.clips[2]); }, "Clips out of order"},
     {"Clips overlap", [](Project& p) { p.clips[2].start = 10; }, "Clips overlap"},
     {"front missing", [](Project& p) { p.patterns[1].front = 5; }, "Pattern's front missing"},
-    {"front without its Pattern",
-     [](Project& p) { p.patterns[patternIndex(p, 2, addPattern(p, 2, 4))].isFront = 1; }, "A front without its Pattern"},
+    {"front without its Pattern", [](Project& p) { p.patterns[patternIndex(p, 2, addPattern(p, 2, 4))].isFront = 1; },
+     "A front without its Pattern"},
     {"Pattern without a Clip", [](Project& p) { addPattern(p, 2, 16); }, "Pattern without a Clip"},
     {"note at Step 1024", [](Project& p) { p.notes[1].step = 1024; }, "Note of a missing Pattern"},
     {"note in slot 8", [](Project& p) { p.notes[1].slot = 8; }, "Note of a missing Pattern"},
@@ -157,8 +188,8 @@ const Mutation kMutations[] = {
     {"melodic Lock of 47", [](Project& p) { p.notes[2].note.locks[0].target = 47; }, "Invalid lock"},
     {"Lock value without target", [](Project& p) { p.notes[2].note.locks[0].value = 5; }, "Invalid lock"},
     {"second Lock without a first", [](Project& p) { p.notes[2].note.locks[1].target = 5; }, "Invalid lock"},
-    {"Lock reserved byte",
-     [](Project& p) { p.notes[2].note.locks[0] = Lock{.target = 5, .reserved = 1, .value = 0}; }, "Invalid lock"},
+    {"Lock reserved byte", [](Project& p) { p.notes[2].note.locks[0] = Lock{.target = 5, .reserved = 1, .value = 0}; },
+     "Invalid lock"},
     {"same Lock target twice",
      [](Project& p) { p.notes[2].note.locks[0].target = p.notes[2].note.locks[1].target = 5; }, "Invalid lock"},
     {"Lane first off its run", [](Project& p) { p.lanes[laneIndex(1, 1)].first = 1; }, "Lane points out of order"},
@@ -169,7 +200,12 @@ const Mutation kMutations[] = {
     {"performance Lane target 13", [](Project& p) { p.lanes[152].target = 13; }, "Invalid master lane"},
     {"point reserved byte", [](Project& p) { p.lanePoints[0].reserved = 1; }, "Invalid lane point"},
     {"point flags 2", [](Project& p) { p.lanePoints[0].flags = 2; }, "Invalid lane point"},
-    {"rest with a value", [](Project& p) { p.lanePoints[0].flags = 1; p.lanePoints[0].value = 5; }, "Invalid lane point"},
+    {"rest with a value",
+     [](Project& p) {
+         p.lanePoints[0].flags = 1;
+         p.lanePoints[0].value = 5;
+     },
+     "Invalid lane point"},
     {"point past the Song", [](Project& p) { p.lanePoints[1].time = kSongEnd * 16 + 1; }, "Invalid lane point"},
     {"points out of time order", [](Project& p) { p.lanePoints[0].time = 300; }, "Lane points out of order"},
     {"three points at one time",
@@ -197,7 +233,12 @@ const Mutation kMutations[] = {
      },
      "Invalid Pins"},
     {"bus Pins reserved byte", [](Project& p) { p.busPins[1].reserved[0] = 1; }, "Invalid Pins"},
-    {"bus Pins without ownPins", [](Project& p) { p.busPins[0].pinCount = 1; p.busPins[0].pins[0] = 1; }, "Invalid Pins"},
+    {"bus Pins without ownPins",
+     [](Project& p) {
+         p.busPins[0].pinCount = 1;
+         p.busPins[0].pins[0] = 1;
+     },
+     "Invalid Pins"},
     {"trackCount 0", [](Project& p) { p.trackCount = 0; }, "track_count"},
     {"trackCount 17", [](Project& p) { p.trackCount = 17; }, "track_count"},
     {"mute 2", [](Project& p) { storeByte(p.tracks[2].mute, 2); }, "mute"},

@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
 #include "files/temp_dir.h"
+#include "platform/atomic_file.h"
 
 namespace kelvo {
 namespace {
 
 namespace fs = std::filesystem;
 
-using test::TempDir;
 using test::slurp;
 using test::spit;
+using test::TempDir;
 
 std::string errorOf(const std::function<void()>& f) {
     try {

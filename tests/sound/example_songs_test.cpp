@@ -9,10 +9,10 @@
 
 #include "model/arena.h"
 #include "model/canonical.h"
-#include "sound/example_songs.h"
 #include "model/names.h"
 #include "model/registry.h"
 #include "model/validate.h"
+#include "sound/example_songs.h"
 #include "sound/factory_presets.h"
 
 namespace kelvo {
@@ -26,9 +26,9 @@ struct Sizes {
 };
 
 constexpr Sizes kSizes[6] = {
-    {267, 41, 721, 98, 54, 13, 399, 624, 8, 160},     {271, 27, 340, 36, 33, 14, 225, 320, 8, 150},
-    {223, 15, 403, 23, 17, 17, 1181, 832, 5, 130},    {227, 28, 522, 47, 30, 13, 290, 704, 7, 130.06f},
-    {201, 15, 381, 9, 23, 7, 1026, 608, 6, 119.9f},   {186, 18, 807, 107, 25, 8, 630, 560, 5, 141},
+    {267, 41, 721, 98, 54, 13, 399, 624, 8, 160},   {271, 27, 340, 36, 33, 14, 225, 320, 8, 150},
+    {223, 15, 403, 23, 17, 17, 1181, 832, 5, 130},  {227, 28, 522, 47, 30, 13, 290, 704, 7, 130.06f},
+    {201, 15, 381, 9, 23, 7, 1026, 608, 6, 119.9f}, {186, 18, 807, 107, 25, 8, 630, 560, 5, 141},
 };
 
 int lockCount(const Project& p) {

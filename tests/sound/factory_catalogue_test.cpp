@@ -338,8 +338,14 @@ TEST(FactoryCatalogue, CountsByRoleEngineStyleAndMacros) {
             EXPECT_STREQ(e.family, "KIT") << e.name;
         }
     }
-    EXPECT_EQ(byRole, (std::map<Role, int>{{Role::BASS, 41}, {Role::LEAD, 29}, {Role::PAD, 31}, {Role::KEYS, 34},
-                                           {Role::PLUCK, 24}, {Role::PERC, 22}, {Role::TEXTURE, 23}, {Role::FX, 31}}));
+    EXPECT_EQ(byRole, (std::map<Role, int>{{Role::BASS, 41},
+                                           {Role::LEAD, 29},
+                                           {Role::PAD, 31},
+                                           {Role::KEYS, 34},
+                                           {Role::PLUCK, 24},
+                                           {Role::PERC, 22},
+                                           {Role::TEXTURE, 23},
+                                           {Role::FX, 31}}));
     EXPECT_EQ(styled, 80);
     EXPECT_EQ(withMacros, 29);
     EXPECT_EQ(kits, 12);
@@ -348,20 +354,23 @@ TEST(FactoryCatalogue, CountsByRoleEngineStyleAndMacros) {
         const char* engine;
         int count;
     } engines[] = {
-        {Role::BASS, "ANALOG", 29}, {Role::BASS, "FM", 3}, {Role::BASS, "PERC", 3}, {Role::BASS, "ORGAN", 2},
-        {Role::BASS, "SAMPLER", 1}, {Role::BASS, "RIFT", 1}, {Role::BASS, "SWARM", 1}, {Role::BASS, "VOICE", 1},
-        {Role::LEAD, "ANALOG", 20}, {Role::LEAD, "FM", 4}, {Role::LEAD, "VOICE", 3}, {Role::LEAD, "WAVETABLE", 1},
-        {Role::LEAD, "ORGAN", 1}, {Role::PAD, "ANALOG", 16}, {Role::PAD, "WAVETABLE", 4}, {Role::PAD, "VOICE", 4},
-        {Role::PAD, "FM", 3}, {Role::PAD, "SWARM", 2}, {Role::PAD, "SAMPLER", 1}, {Role::PAD, "RIFT", 1},
-        {Role::KEYS, "ANALOG", 12}, {Role::KEYS, "TINE", 7}, {Role::KEYS, "FM", 6}, {Role::KEYS, "ORGAN", 6},
-        {Role::KEYS, "SAMPLER", 2}, {Role::KEYS, "MACHINE", 1}, {Role::PLUCK, "ANALOG", 16}, {Role::PLUCK, "FM", 3},
-        {Role::PLUCK, "TINE", 2}, {Role::PLUCK, "SAMPLER", 1}, {Role::PLUCK, "WAVETABLE", 1},
-        {Role::PLUCK, "MACHINE", 1}, {Role::PERC, "DRUMS", 12}, {Role::PERC, "PERC", 9}, {Role::PERC, "MACHINE", 1},
-        {Role::TEXTURE, "ANALOG", 8}, {Role::TEXTURE, "FM", 3}, {Role::TEXTURE, "MACHINE", 3},
-        {Role::TEXTURE, "RIFT", 3}, {Role::TEXTURE, "WAVETABLE", 2}, {Role::TEXTURE, "SWARM", 2},
-        {Role::TEXTURE, "ORGAN", 2}, {Role::FX, "ANALOG", 19}, {Role::FX, "FM", 4}, {Role::FX, "TINE", 2},
-        {Role::FX, "WAVETABLE", 1}, {Role::FX, "PERC", 1}, {Role::FX, "VOICE", 1}, {Role::FX, "MACHINE", 1},
-        {Role::FX, "SAMPLER", 1}, {Role::FX, "RIFT", 1},
+        {Role::BASS, "ANALOG", 29},      {Role::BASS, "FM", 3},         {Role::BASS, "PERC", 3},
+        {Role::BASS, "ORGAN", 2},        {Role::BASS, "SAMPLER", 1},    {Role::BASS, "RIFT", 1},
+        {Role::BASS, "SWARM", 1},        {Role::BASS, "VOICE", 1},      {Role::LEAD, "ANALOG", 20},
+        {Role::LEAD, "FM", 4},           {Role::LEAD, "VOICE", 3},      {Role::LEAD, "WAVETABLE", 1},
+        {Role::LEAD, "ORGAN", 1},        {Role::PAD, "ANALOG", 16},     {Role::PAD, "WAVETABLE", 4},
+        {Role::PAD, "VOICE", 4},         {Role::PAD, "FM", 3},          {Role::PAD, "SWARM", 2},
+        {Role::PAD, "SAMPLER", 1},       {Role::PAD, "RIFT", 1},        {Role::KEYS, "ANALOG", 12},
+        {Role::KEYS, "TINE", 7},         {Role::KEYS, "FM", 6},         {Role::KEYS, "ORGAN", 6},
+        {Role::KEYS, "SAMPLER", 2},      {Role::KEYS, "MACHINE", 1},    {Role::PLUCK, "ANALOG", 16},
+        {Role::PLUCK, "FM", 3},          {Role::PLUCK, "TINE", 2},      {Role::PLUCK, "SAMPLER", 1},
+        {Role::PLUCK, "WAVETABLE", 1},   {Role::PLUCK, "MACHINE", 1},   {Role::PERC, "DRUMS", 12},
+        {Role::PERC, "PERC", 9},         {Role::PERC, "MACHINE", 1},    {Role::TEXTURE, "ANALOG", 8},
+        {Role::TEXTURE, "FM", 3},        {Role::TEXTURE, "MACHINE", 3}, {Role::TEXTURE, "RIFT", 3},
+        {Role::TEXTURE, "WAVETABLE", 2}, {Role::TEXTURE, "SWARM", 2},   {Role::TEXTURE, "ORGAN", 2},
+        {Role::FX, "ANALOG", 19},        {Role::FX, "FM", 4},           {Role::FX, "TINE", 2},
+        {Role::FX, "WAVETABLE", 1},      {Role::FX, "PERC", 1},         {Role::FX, "VOICE", 1},
+        {Role::FX, "MACHINE", 1},        {Role::FX, "SAMPLER", 1},      {Role::FX, "RIFT", 1},
     };
     std::map<std::pair<Role, std::string>, int> expected;
     for (const auto& e : engines) expected[{e.role, e.engine}] = e.count;
@@ -468,8 +477,9 @@ TEST(FactoryCatalogue, ListFollowsTheCatalogueInFileNameOrder) {
     std::vector<std::string> expected;
     std::vector<const Entry*> sorted;
     for (const Entry& e : kCatalogue) sorted.push_back(&e);
-    std::sort(sorted.begin(), sorted.end(),
-              [](const Entry* a, const Entry* b) { return PresetLibrary::slug(a->name) < PresetLibrary::slug(b->name); });
+    std::sort(sorted.begin(), sorted.end(), [](const Entry* a, const Entry* b) {
+        return PresetLibrary::slug(a->name) < PresetLibrary::slug(b->name);
+    });
     const auto list = factory();
     std::size_t at = 0;
     for (const Entry* e : sorted) {

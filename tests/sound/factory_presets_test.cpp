@@ -60,7 +60,8 @@ TEST(FactoryTexts, FileNamesFollowNamesInAscendingOrder) {
 }
 
 TEST(FactoryTexts, GivenPresetsAreTheSharedTexts) {
-    for (const char* text : {test::kPluckedWire, test::kFoundation, test::kVowelLead, test::kHouseKit, test::kLoopBass}) {
+    for (const char* text :
+         {test::kPluckedWire, test::kFoundation, test::kVowelLead, test::kHouseKit, test::kLoopBass}) {
         bool found = false;
         for (int i = 0; i < tableSize(); ++i) found = found || std::strcmp(kFactoryTexts[i].text, text) == 0;
         EXPECT_TRUE(found) << text;
@@ -245,7 +246,8 @@ TEST(PinsFromName, FollowsTheNamedPresetWhenKindAndEngineFit) {
     ASSERT_TRUE(pinsFromName(voice));
     EXPECT_TRUE(voice.ownPins);
     // Without the Macros on the Track the Macro names do not resolve; the seven keys do.
-    EXPECT_EQ(pins::keys(voice), (pins::Keys{"engine1", "engine2", "engine3", "engine4", "cutoff", "filter_env", "glide"}));
+    EXPECT_EQ(pins::keys(voice),
+              (pins::Keys{"engine1", "engine2", "engine3", "engine4", "cutoff", "filter_env", "glide"}));
     pins::setKeys(expected, findFactory("VOWEL LEAD")->pins);
     EXPECT_EQ(std::memcmp(&voice, &expected, sizeof voice), 0);  // nothing but the Pins changed
 

@@ -56,14 +56,22 @@ TEST(KnobLocks, WhichKnobsLock) {
         knobs::LockKind kind;
         int target;
     } cases[] = {
-        {11, kMelodic, knobs::LockKind::TARGET, 4},     {code("cutoff"), kMelodic, knobs::LockKind::TARGET, 4},
-        {18, kMelodic, knobs::LockKind::NONE, -1},      {code("lfo2_rate"), kMelodic, knobs::LockKind::NONE, -1},
-        {15, kMelodic, knobs::LockKind::NONE, -1},      {60, kMelodic, knobs::LockKind::TARGET, 0},
-        {60, kDrums, knobs::LockKind::NONE, -1},        {11, kDrums, knobs::LockKind::NONE, -1},
-        {0, kDrums, knobs::LockKind::PAD_PITCH, 11},    {code("pad_pitch"), kDrums, knobs::LockKind::PAD_PITCH, 11},
-        {1, kDrums, knobs::LockKind::PAD_DECAY, 17},    {code("pad_decay"), kDrums, knobs::LockKind::PAD_DECAY, 17},
-        {40, kDrums, knobs::LockKind::NONE, -1},        {0, kMelodic, knobs::LockKind::NONE, -1},
-        {11, 16, knobs::LockKind::NONE, -1},            {11, -1, knobs::LockKind::NONE, -1},
+        {11, kMelodic, knobs::LockKind::TARGET, 4},
+        {code("cutoff"), kMelodic, knobs::LockKind::TARGET, 4},
+        {18, kMelodic, knobs::LockKind::NONE, -1},
+        {code("lfo2_rate"), kMelodic, knobs::LockKind::NONE, -1},
+        {15, kMelodic, knobs::LockKind::NONE, -1},
+        {60, kMelodic, knobs::LockKind::TARGET, 0},
+        {60, kDrums, knobs::LockKind::NONE, -1},
+        {11, kDrums, knobs::LockKind::NONE, -1},
+        {0, kDrums, knobs::LockKind::PAD_PITCH, 11},
+        {code("pad_pitch"), kDrums, knobs::LockKind::PAD_PITCH, 11},
+        {1, kDrums, knobs::LockKind::PAD_DECAY, 17},
+        {code("pad_decay"), kDrums, knobs::LockKind::PAD_DECAY, 17},
+        {40, kDrums, knobs::LockKind::NONE, -1},
+        {0, kMelodic, knobs::LockKind::NONE, -1},
+        {11, 16, knobs::LockKind::NONE, -1},
+        {11, -1, knobs::LockKind::NONE, -1},
         {code("room_mix"), kMelodic, knobs::LockKind::TARGET, 45},
     };
     for (const Case& c : cases) {

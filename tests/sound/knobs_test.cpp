@@ -112,11 +112,30 @@ TEST(Knobs, Targets) {
     struct Case {
         int code, row, want;
     } cases[] = {
-        {15, 0, -1}, {15, 1, -1}, {60, 0, 0}, {60, 1, -1}, {42, 0, 8}, {42, 1, 8}, {11, 0, 4}, {11, 1, -1},
-        {75, 0, 19}, {74, 0, -1}, {0, 1, -1}, {-1, 0, -1}, {42, 19, -1}, {42, -1, -1},
-        {code("cutoff"), 0, 4}, {code("cutoff"), 1, -1}, {code("level"), 1, 6}, {code("pad_level"), 1, -1},
-        {code("bpm"), 0, -1}, {code("comp_amount"), 18, 65}, {code("cutoff"), 18, -1},
-        {code("fx1_return"), 16, 80}, {code("fx1_return"), 17, -1}, {code("fx2_return"), 17, 121},
+        {15, 0, -1},
+        {15, 1, -1},
+        {60, 0, 0},
+        {60, 1, -1},
+        {42, 0, 8},
+        {42, 1, 8},
+        {11, 0, 4},
+        {11, 1, -1},
+        {75, 0, 19},
+        {74, 0, -1},
+        {0, 1, -1},
+        {-1, 0, -1},
+        {42, 19, -1},
+        {42, -1, -1},
+        {code("cutoff"), 0, 4},
+        {code("cutoff"), 1, -1},
+        {code("level"), 1, 6},
+        {code("pad_level"), 1, -1},
+        {code("bpm"), 0, -1},
+        {code("comp_amount"), 18, 65},
+        {code("cutoff"), 18, -1},
+        {code("fx1_return"), 16, 80},
+        {code("fx1_return"), 17, -1},
+        {code("fx2_return"), 17, 121},
     };
     for (const Case& c : cases) EXPECT_EQ(knobs::target(*p, c.code, c.row), c.want) << c.code << " on " << c.row;
     EXPECT_EQ(knobs::lane(*p, 11, 0), (std::pair<int, int>{0, 4}));

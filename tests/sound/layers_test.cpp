@@ -11,10 +11,10 @@
 #include "edit/workspace.h"
 #include "model/arena.h"
 #include "model/defaults.h"
-#include "sound/new_song.h"
 #include "model/registry.h"
 #include "sound/knobs.h"
 #include "sound/macros.h"
+#include "sound/new_song.h"
 #include "sound/sendfx.h"
 
 namespace kelvo {
@@ -57,7 +57,10 @@ TEST(Layers, SoundPageByKindEngineAndMacros) {
     struct Case {
         SynthKind engine;
         int count;
-    } cases[] = {{SynthKind::FM, 5}, {SynthKind::SAMPLER, 7}, {SynthKind::ORGAN, 7}, {SynthKind::ANALOG, 6},
+    } cases[] = {{SynthKind::FM, 5},
+                 {SynthKind::SAMPLER, 7},
+                 {SynthKind::ORGAN, 7},
+                 {SynthKind::ANALOG, 6},
                  {SynthKind::RIFT, 5}};
     for (const Case& c : cases) {
         setSynthKind(p->tracks[2], c.engine);
@@ -207,26 +210,74 @@ TEST(Layers, InactiveKnobs) {
         {"unison_spread", [](Track& x) { x.unison = 1; }, "1 VOICE", "unison"},
         {"pitch_env_time", [](Track& x) { x.pitchEnvAmount = 0; }, "NO P.ENV", "pitch_env"},
         {"filter_decay", [](Track& x) { x.filterAdsr = 0; }, "AUTO", "filter_adsr"},
-        {"poly_glide_mode", [](Track& x) { x.voiceMode = 3; x.glideSeconds = 0; }, "NO GLIDE", "glide"},
+        {"poly_glide_mode",
+         [](Track& x) {
+             x.voiceMode = 3;
+             x.glideSeconds = 0;
+         },
+         "NO GLIDE", "glide"},
         {"poly_glide_mode", [](Track& x) { x.voiceMode = 1; }, "MONO", "voice_mode"},
         {"insert_drive_type", [](Track& x) { x.drive = 0; }, "OFF", "insert_drive"},
         {"eq_mid_freq", [](Track& x) { x.eqMid = 0; }, "NO MID", "eq_mid"},
         {"mod_depth", [](Track& x) { x.modType = 0; }, "OFF", "mod_type"},
-        {"mod_depth", [](Track& x) { x.modType = 1; x.modMix = 0; }, "NO MIX", "mod_mix"},
-        {"mod_mix", [](Track& x) { x.modType = 1; x.modMix = 0; }, nullptr, nullptr},
+        {"mod_depth",
+         [](Track& x) {
+             x.modType = 1;
+             x.modMix = 0;
+         },
+         "NO MIX", "mod_mix"},
+        {"mod_mix",
+         [](Track& x) {
+             x.modType = 1;
+             x.modMix = 0;
+         },
+         nullptr, nullptr},
         {"mod_side", [](Track& x) { x.modType = 5; }, "VINYL", "mod_type"},
-        {"mod_rate", [](Track& x) { x.modType = 5; x.modSync = 1; }, "SYNCED", "mod_sync"},
+        {"mod_rate",
+         [](Track& x) {
+             x.modType = 5;
+             x.modSync = 1;
+         },
+         "SYNCED", "mod_sync"},
         {"room_size", [](Track& x) { x.roomMix = 0; }, "OFF", "room_mix"},
         {"duck_source", [](Track& x) { x.duckAmount = 0; }, "OFF", "duck_amount"},
-        {"engine2", [](Track& x) { setSynthKind(x, SynthKind::ANALOG); x.oscBLevel = 0; }, "OSC B OFF", "osc_b_level"},
-        {"engine2", [](Track& x) { setSynthKind(x, SynthKind::ANALOG); x.oscBLevel = 0; x.analogMode = 1; }, nullptr,
-         nullptr},
-        {"osc_b_shape", [](Track& x) { setSynthKind(x, SynthKind::ANALOG); x.oscBLevel = 0; }, "OSC B OFF",
-         "osc_b_level"},
-        {"engine1", [](Track& x) { setSynthKind(x, SynthKind::ORGAN); x.drawbarCustom = 1; }, "BARS", "drawbar_custom"},
-        {"drawbar_4", [](Track& x) { setSynthKind(x, SynthKind::ORGAN); x.drawbarCustom = 0; }, "TYPE",
-         "drawbar_custom"},
-        {"engine2", [](Track& x) { setSynthKind(x, SynthKind::SAMPLER); x.sampleMode = 0; }, "ONE-SHOT", "sample_mode"},
+        {"engine2",
+         [](Track& x) {
+             setSynthKind(x, SynthKind::ANALOG);
+             x.oscBLevel = 0;
+         },
+         "OSC B OFF", "osc_b_level"},
+        {"engine2",
+         [](Track& x) {
+             setSynthKind(x, SynthKind::ANALOG);
+             x.oscBLevel = 0;
+             x.analogMode = 1;
+         },
+         nullptr, nullptr},
+        {"osc_b_shape",
+         [](Track& x) {
+             setSynthKind(x, SynthKind::ANALOG);
+             x.oscBLevel = 0;
+         },
+         "OSC B OFF", "osc_b_level"},
+        {"engine1",
+         [](Track& x) {
+             setSynthKind(x, SynthKind::ORGAN);
+             x.drawbarCustom = 1;
+         },
+         "BARS", "drawbar_custom"},
+        {"drawbar_4",
+         [](Track& x) {
+             setSynthKind(x, SynthKind::ORGAN);
+             x.drawbarCustom = 0;
+         },
+         "TYPE", "drawbar_custom"},
+        {"engine2",
+         [](Track& x) {
+             setSynthKind(x, SynthKind::SAMPLER);
+             x.sampleMode = 0;
+         },
+         "ONE-SHOT", "sample_mode"},
         {"cutoff", [](Track&) {}, nullptr, nullptr},
     };
     for (const Case& c : cases) {

@@ -45,8 +45,8 @@ TEST(MacroPlan, MelodicTrackWithMacros) {
     ASSERT_TRUE(macros::map(*p, 3, 1, row("send_2"), 0, 0.4f, std::nanf(""), 0, 1, m)) << m;
     // A target whose parameter the registry lacks plans nothing.
     Macro& sway = p->tracks[3].macros[1];
-    sway.targets[sway.targetCount++] = MacroTarget{.param = 999, .pad = 0, .reserved = 0, .amount = 1,
-                                                     .amountDown = 0, .from = 0, .to = 1};
+    sway.targets[sway.targetCount++] =
+        MacroTarget{.param = 999, .pad = 0, .reserved = 0, .amount = 1, .amountDown = 0, .from = 0, .to = 1};
 
     auto plan = std::make_unique<macros::Plan>();
     macros::buildPlan(*p, 3, *plan);

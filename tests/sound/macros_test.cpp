@@ -12,8 +12,8 @@
 #include "model/defaults.h"
 #include "model/names.h"
 #include "model/perceptual.h"
-#include "model/validate.h"
 #include "model/registry.h"
+#include "model/validate.h"
 #include "sound/pins.h"
 
 namespace kelvo {
@@ -67,11 +67,25 @@ TEST(MacroNames, CleanNameFollowsTheNamingRule) {
         const char* text;
         const char* clean;
     } cases[] = {
-        {"  bright ", "BRIGHT"}, {"CUTOFF", ""},        {"cutoff", ""},       {"ROOM_MIX", ""},
-        {"MACRO_3", ""},         {"macro_16", ""},      {"DRIVE", ""},        {"PITCH", ""},
-        {"3D", ""},              {"ABCDEFGHIJKLM", ""}, {"ABCDEFGHIJKL", "ABCDEFGHIJKL"},
-        {"a-1_b", "A-1_B"},      {"", ""},              {"   ", ""},          {"two words", ""},
-        {"GRIT!", ""},           {"MACRO_17", "MACRO_17"}, {"_X", ""},        {"grit\t", "GRIT"},
+        {"  bright ", "BRIGHT"},
+        {"CUTOFF", ""},
+        {"cutoff", ""},
+        {"ROOM_MIX", ""},
+        {"MACRO_3", ""},
+        {"macro_16", ""},
+        {"DRIVE", ""},
+        {"PITCH", ""},
+        {"3D", ""},
+        {"ABCDEFGHIJKLM", ""},
+        {"ABCDEFGHIJKL", "ABCDEFGHIJKL"},
+        {"a-1_b", "A-1_B"},
+        {"", ""},
+        {"   ", ""},
+        {"two words", ""},
+        {"GRIT!", ""},
+        {"MACRO_17", "MACRO_17"},
+        {"_X", ""},
+        {"grit\t", "GRIT"},
     };
     for (const Case& c : cases) EXPECT_EQ(macros::cleanName(c.text), c.clean) << '"' << c.text << '"';
 }
@@ -127,8 +141,7 @@ TEST(MacroEdits, RefusalMessages) {
              return macros::add(p, 0, "LAST", false, 0, m) >= 0;
          },
          "A sound holds at most 16 Macros"},
-        {"rename missing", [](Project& p, std::string& m) { return macros::rename(p, 0, 2, "X", m); },
-         "No such Macro"},
+        {"rename missing", [](Project& p, std::string& m) { return macros::rename(p, 0, 2, "X", m); }, "No such Macro"},
         {"rename negative", [](Project& p, std::string& m) { return macros::rename(p, 0, -1, "X", m); },
          "No such Macro"},
         {"rename to a target", [](Project& p, std::string& m) { return macros::rename(p, 0, 0, "room_mix", m); },
@@ -137,8 +150,7 @@ TEST(MacroEdits, RefusalMessages) {
          "The sound already has a Macro named WIDE"},
         {"map missing", [&](Project& p, std::string& m) { return macros::map(p, 0, 5, cutoff, 0, 1, nan, 0, 1, m); },
          "No such Macro"},
-        {"map mute",
-         [&](Project& p, std::string& m) { return macros::map(p, 0, 0, row("mute"), 0, 1, nan, 0, 1, m); },
+        {"map mute", [&](Project& p, std::string& m) { return macros::map(p, 0, 0, row("mute"), 0, 1, nan, 0, 1, m); },
          "A Macro cannot move mute on this track: its targets are the sound's continuous values and the Sends"},
         {"map an option row",
          [&](Project& p, std::string& m) { return macros::map(p, 0, 0, row("filter_type"), 0, 1, nan, 0, 1, m); },
@@ -154,7 +166,8 @@ TEST(MacroEdits, RefusalMessages) {
          "pad_decay needs a Pad 0..7"},
         {"map Pad -1", [&](Project& p, std::string& m) { return macros::map(p, 1, 0, padDecay, -1, 1, nan, 0, 1, m); },
          "pad_decay needs a Pad 0..7"},
-        {"map a NaN amount", [&](Project& p, std::string& m) { return macros::map(p, 0, 0, cutoff, 0, nan, 0, 0, 1, m); },
+        {"map a NaN amount",
+         [&](Project& p, std::string& m) { return macros::map(p, 0, 0, cutoff, 0, nan, 0, 0, 1, m); },
          "The amount must be a number"},
         {"map a huge amount",
          [&](Project& p, std::string& m) { return macros::map(p, 0, 0, cutoff, 0, 1001, 0, 0, 1, m); },
@@ -175,9 +188,9 @@ TEST(MacroEdits, RefusalMessages) {
          "A window is FROM..TO with 0 <= FROM < TO <= 1"},
         {"map a 17th parameter",
          [](Project& p, std::string& m) {
-             const char* keys[] = {"cutoff",  "resonance", "attack",  "decay",         "sustain",  "release",
-                                   "filter_env", "lfo_rate", "lfo_depth", "glide", "timbre_amount", "fine",
-                                   "pitch_env", "sub_level", "click",   "width"};
+             const char* keys[] = {"cutoff",     "resonance", "attack",    "decay", "sustain",       "release",
+                                   "filter_env", "lfo_rate",  "lfo_depth", "glide", "timbre_amount", "fine",
+                                   "pitch_env",  "sub_level", "click",     "width"};
              for (const char* k : keys) {
                  if (!macros::map(p, 0, 0, row(k), 0, 1, 0, 0, 1, m)) return true;
              }
@@ -229,9 +242,9 @@ TEST(MacroEdits, MapUpdatesExistingTargetEvenWhenFull) {
     ASSERT_TRUE(macros::map(*p, 0, 0, cutoff, 0, 2, 5, 0, 1, m));
     EXPECT_EQ(p->tracks[0].macros[0].targets[0].amountDown, 0.0f);
 
-    const char* keys[] = {"resonance", "attack",  "decay",     "sustain", "release",       "filter_env",
-                          "lfo_rate",  "lfo_depth", "glide",   "timbre_amount", "fine",    "pitch_env",
-                          "sub_level", "click",   "width"};
+    const char* keys[] = {"resonance",  "attack",    "decay",     "sustain", "release",
+                          "filter_env", "lfo_rate",  "lfo_depth", "glide",   "timbre_amount",
+                          "fine",       "pitch_env", "sub_level", "click",   "width"};
     for (const char* k : keys) ASSERT_TRUE(macros::map(*p, 0, 0, row(k), 0, 1, 0, 0, 1, m)) << k << m;
     ASSERT_EQ(p->tracks[0].macros[0].targetCount, 16);
     EXPECT_TRUE(macros::map(*p, 0, 0, cutoff, 0, -3, 0, 0.1f, 0.9f, m));
@@ -483,11 +496,9 @@ TEST(MacroValid, RefusesBrokenMacroSets) {
          "Invalid Macro target of GRIT"},
         {"a Pad row on a melodic track", [&](Track& t) { t.macros[0].targets[0].param = padDecay; },
          "Invalid Macro target of GRIT"},
-        {"reserved target byte", [](Track& t) { t.macros[0].targets[0].reserved = 1; },
-         "Invalid Macro target of GRIT"},
+        {"reserved target byte", [](Track& t) { t.macros[0].targets[0].reserved = 1; }, "Invalid Macro target of GRIT"},
         {"a Pad on a track row", [](Track& t) { t.macros[0].targets[0].pad = 1; }, "Invalid Macro target of GRIT"},
-        {"an infinite amount",
-         [](Track& t) { t.macros[0].targets[0].amount = std::numeric_limits<float>::infinity(); },
+        {"an infinite amount", [](Track& t) { t.macros[0].targets[0].amount = std::numeric_limits<float>::infinity(); },
          "Invalid Macro target of GRIT"},
         {"a NaN down amount", [](Track& t) { t.macros[1].targets[0].amountDown = std::nanf(""); },
          "Invalid Macro target of WIDE"},
@@ -499,10 +510,7 @@ TEST(MacroValid, RefusesBrokenMacroSets) {
         {"a stale target slot", [](Track& t) { t.macros[0].targets[2].to = 0.5f; }, "Invalid Macro target of GRIT"},
         {"a stale target parameter", [&](Track& t) { t.macros[1].targets[5].param = cutoff; },
          "Invalid Macro target of WIDE"},
-        {"a parameter moved twice",
-         [&](Track& t) {
-             t.macros[0].targets[1].param = cutoff;
-         },
+        {"a parameter moved twice", [&](Track& t) { t.macros[0].targets[1].param = cutoff; },
          "Macro GRIT moves cutoff twice"},
         {"a Macro past the count", [](Track& t) { setName(t.macros[2].name, "GHOST"); }, "Macro arena tail not zero"},
         {"a stale target past the count", [](Track& t) { t.macros[5].targets[0].to = 0; }, "Macro arena tail not zero"},

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "model/targets.h"
 #include "model/defaults.h"
 #include "model/names.h"
 #include "model/registry.h"
+#include "model/targets.h"
 #include "sound/macros.h"
 #include "sound/pins.h"
 #include "sound/preset.h"

@@ -7,9 +7,9 @@
 #include "edit/workspace.h"
 #include "model/arena.h"
 #include "model/names.h"
-#include "sound/new_song.h"
 #include "model/validate.h"
 #include "sound/factory_presets.h"
+#include "sound/new_song.h"
 #include "sound/preset_apply.h"
 
 namespace kelvo {

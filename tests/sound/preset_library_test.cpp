@@ -131,7 +131,8 @@ TEST_F(PresetLibraryTest, ReloadSkipsWithOneWarningEach) {
     fs::create_directories(fs::path(folder) / "sub");
     std::ofstream(fs::path(folder) / "sub" / "deep.preset") << "name = DEEP\nrole = LEAD\nengine = FM\n";
     ASSERT_EQ(::mkfifo((fs::path(folder) / "h.preset").c_str(), 0600), 0);
-    put("i.preset", "name = HUGE\nrole = LEAD\nengine = FM\n# " + std::string(PresetLibrary::kMaxFileBytes, 'x') + "\n");
+    put("i.preset",
+        "name = HUGE\nrole = LEAD\nengine = FM\n# " + std::string(PresetLibrary::kMaxFileBytes, 'x') + "\n");
     put("j.preset", "name = AARDVARK\nrole = LEAD\nengine = FM\n");
 
     PresetLibrary lib = library();

@@ -101,9 +101,9 @@ TEST(PresetNormalize, Values) {
     Preset p;
     p.name = "  warm\x01 lead that is far too long ";
     p.values = {
-        {"cutoff", -1, 100},  {"trim", -1, 0.0f},     {"cutoff", -1, 200},    {"lfo_depth", -1, -0.0f},
-        {"pad_pitch", -1, 3}, {"cutoff", 3, 700},     {"resonance", -1, 0.12f}, {"nonsense", -1, 1},
-        {"level", -1, 0.2f},  {"cutoff", -1, 30000}, {"engine1", -1, 0.9f},   {"drawbar_1", -1, 1},
+        {"cutoff", -1, 100},  {"trim", -1, 0.0f},    {"cutoff", -1, 200},      {"lfo_depth", -1, -0.0f},
+        {"pad_pitch", -1, 3}, {"cutoff", 3, 700},    {"resonance", -1, 0.12f}, {"nonsense", -1, 1},
+        {"level", -1, 0.2f},  {"cutoff", -1, 30000}, {"engine1", -1, 0.9f},    {"drawbar_1", -1, 1},
     };
     normalize(p);
     EXPECT_EQ(p.name, "WARM LEAD THAT IS FA");
@@ -119,8 +119,8 @@ TEST(PresetNormalize, Values) {
 TEST(PresetNormalize, KitValuesSortByPadThenTable) {
     Preset p;
     p.kind = TrackKind::DRUMS;
-    p.values = {{"pad_level", 2, 0.1f}, {"pad_pitch", 2, 1}, {"trim", -1, 2}, {"pad_decay", 0, 0.2f},
-                {"pad_decay", 8, 0.2f}, {"cutoff", -1, 100}};
+    p.values = {{"pad_level", 2, 0.1f}, {"pad_pitch", 2, 1},    {"trim", -1, 2},
+                {"pad_decay", 0, 0.2f}, {"pad_decay", 8, 0.2f}, {"cutoff", -1, 100}};
     normalize(p);
     ASSERT_EQ(p.values.size(), 4u);
     EXPECT_EQ(p.values[0].key, "trim");
@@ -224,7 +224,8 @@ TEST(PresetNormalize, MacrosAndPins) {
 }
 
 TEST(PresetNormalize, IsIdempotentOnFullTexts) {
-    for (const char* text : {test::kPluckedWire, test::kFoundation, test::kVowelLead, test::kHouseKit, test::kLoopBass}) {
+    for (const char* text :
+         {test::kPluckedWire, test::kFoundation, test::kVowelLead, test::kHouseKit, test::kLoopBass}) {
         const Preset once = parsed(text);
         Preset twice = once;
         normalize(twice);
@@ -273,7 +274,8 @@ void expectMixKept(const Track& t) {
 
 TEST(PresetApply, CaptureGivesBackTheAppliedSound) {
     auto project = song();
-    for (const char* text : {test::kPluckedWire, test::kFoundation, test::kVowelLead, test::kHouseKit, test::kLoopBass}) {
+    for (const char* text :
+         {test::kPluckedWire, test::kFoundation, test::kVowelLead, test::kHouseKit, test::kLoopBass}) {
         const Preset preset = parsed(text);
         Track& t = project->tracks[2];
         t = defaultTrack(preset.kind);

@@ -33,7 +33,8 @@ const Value* valueOf(const Preset& p, const std::string& key, int pad = -1) {
 const param::Info& row(const char* key) { return *param::find(key); }
 
 TEST(PresetText, FullTextsReadWithoutWarningsAndWriteBackByteForByte) {
-    for (const char* text : {test::kPluckedWire, test::kFoundation, test::kVowelLead, test::kHouseKit, test::kLoopBass}) {
+    for (const char* text :
+         {test::kPluckedWire, test::kFoundation, test::kVowelLead, test::kHouseKit, test::kLoopBass}) {
         std::vector<std::string> warnings;
         const Preset p = parsed(text, &warnings);
         EXPECT_TRUE(warnings.empty()) << p.name << ": " << (warnings.empty() ? "" : warnings[0]);
@@ -50,7 +51,8 @@ TEST(PresetText, FullTextsReadIntoTheirValues) {
     ASSERT_EQ(wire.macros.size(), 2u);
     EXPECT_EQ(wire.macros[0].targets[0].amount, -1.0f);  // ×0.5 is one halving
     EXPECT_EQ(wire.macros[0].targets[1].amount, static_cast<float>(std::log2(0.4061)));
-    EXPECT_EQ(wire.pins, (std::vector<std::string>{"TIGHT", "MORPH", "engine1", "engine2", "engine3", "engine4", "decay"}));
+    EXPECT_EQ(wire.pins,
+              (std::vector<std::string>{"TIGHT", "MORPH", "engine1", "engine2", "engine3", "engine4", "decay"}));
     EXPECT_EQ(valueOf(wire, "visual")->value, 14.0f);  // FORGE
 
     const Preset kit = parsed(test::kHouseKit);
@@ -72,9 +74,18 @@ TEST(PresetText, ValueTexts) {
         float value;
         const char* text;
     } cases[] = {
-        {0.0f, "0"},           {-0.0f, "-0"},       {440.0f, "440"},     {-24.0f, "-24"},
-        {0.5714286f, "0.5714286"}, {0.1f, "0.1"},   {0.00001f, "1e-05"}, {10000000.0f, "1e+07"},
-        {9999999.0f, "9999999"}, {259.5f, "259.5"}, {-0.15f, "-0.15"},   {1.5e-8f, "1.5e-08"},
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        {440.0f, "440"},
+        {-24.0f, "-24"},
+        {0.5714286f, "0.5714286"},
+        {0.1f, "0.1"},
+        {0.00001f, "1e-05"},
+        {10000000.0f, "1e+07"},
+        {9999999.0f, "9999999"},
+        {259.5f, "259.5"},
+        {-0.15f, "-0.15"},
+        {1.5e-8f, "1.5e-08"},
     };
     for (const Case& c : cases) EXPECT_EQ(valueText(c.value), c.text) << c.value;
 }
@@ -128,8 +139,9 @@ TEST(PresetText, WriterLayoutEdges) {
     Preset options;
     options.name = "OPTS";
     options.values = {{"voice_mode", -1, 2.5f}, {"lfo_shape", -1, 40.0f}, {"lfo_target", -1, 5.0f}};
-    EXPECT_EQ(write(options), "# Tarvel Preset\nname = OPTS\nrole = LEAD\nengine = ANALOG\n\nvoice_mode = 2.5\n"
-                              "lfo_shape = 40\nlfo_target = ENGINE 2\n");
+    EXPECT_EQ(write(options),
+              "# Tarvel Preset\nname = OPTS\nrole = LEAD\nengine = ANALOG\n\nvoice_mode = 2.5\n"
+              "lfo_shape = 40\nlfo_target = ENGINE 2\n");
 
     Preset sampled;
     sampled.name = "S";
@@ -158,10 +170,12 @@ TEST(PresetText, WriterBipolarAmountsAndWindows) {
     m.targets[0] = {.param = cutoff, .pad = 0, .reserved = 0, .amount = 1.2f, .amountDown = -1.2f, .from = 0, .to = 1};
     m.targets[1] = {.param = engine1, .pad = 0, .reserved = 0, .amount = 0, .amountDown = -0.0f, .from = 0, .to = 1};
     m.targets[2] = {.param = engine2, .pad = 0, .reserved = 0, .amount = 0, .amountDown = 0.0f, .from = 0.3f, .to = 1};
-    m.targets[3] = {.param = engine3, .pad = 0, .reserved = 0, .amount = 0.5f, .amountDown = -0.25f, .from = 0, .to = 1};
+    m.targets[3] = {
+        .param = engine3, .pad = 0, .reserved = 0, .amount = 0.5f, .amountDown = -0.25f, .from = 0, .to = 1};
     m.targetCount = 4;
-    EXPECT_EQ(write(p), "# Tarvel Preset\nname = M\nrole = LEAD\nengine = ANALOG\nmacro = BEND bi 0\n"
-                        "  cutoff +1.2\n  engine1 0\n  engine2 0 0 0.3..1\n  engine3 +0.5 -0.25\n");
+    EXPECT_EQ(write(p),
+              "# Tarvel Preset\nname = M\nrole = LEAD\nengine = ANALOG\nmacro = BEND bi 0\n"
+              "  cutoff +1.2\n  engine1 0\n  engine2 0 0 0.3..1\n  engine3 +0.5 -0.25\n");
     EXPECT_EQ(write(parsed(write(p))), write(p));
 }
 
@@ -252,7 +266,8 @@ TEST(PresetText, ReaderWarnings) {
         {withMacro("  cutoff +1\n  cutoff -1"), {"line 6: Macro GRIT moves cutoff twice, the second skipped"}},
         {withMacro("  send_2 +0.3 0.3..1"), {}},
         {withMacro("pins = grit cutoff cutoff bpm"),
-         {"line 5: Pin cutoff repeats, dropped", "line 5: Pin bpm is not a parameter of ANALOG or a Macro of the Preset, dropped"}},
+         {"line 5: Pin cutoff repeats, dropped",
+          "line 5: Pin bpm is not a parameter of ANALOG or a Macro of the Preset, dropped"}},
         {melodic("sample = 00ff"), {"sample is for SAMPLER Presets, skipped"}},
     };
     for (const Case& c : cases) {
@@ -266,26 +281,28 @@ TEST(PresetText, ReaderWarnings) {
 }
 
 TEST(PresetText, ReaderWarningsComeInRuleOrder) {
-    const std::string text = "cutoff = 30000\n"
-                             "name = T\n"
-                             "family = NOPE\n"
-                             "tags = FOO\n"
-                             "engine = ANALOG\n"
-                             "pins = bpm\n"
-                             "macro = GRIT\n"
-                             "  foo +1\n"
-                             "odd line\n";
+    const std::string text =
+        "cutoff = 30000\n"
+        "name = T\n"
+        "family = NOPE\n"
+        "tags = FOO\n"
+        "engine = ANALOG\n"
+        "pins = bpm\n"
+        "macro = GRIT\n"
+        "  foo +1\n"
+        "odd line\n";
     std::vector<std::string> warnings;
     parsed(text, &warnings);
-    EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "line 9: not \"key = value\", skipped",
-                            "no role, LEAD instead",
-                            "line 3: family NOPE is not one of LEAD's (SAW, MONO, SYNC, SOFT, VOX, BRASS, RAVE), dropped",
-                            std::string("line 4: unknown tag FOO (") + kTagList + "), dropped",
-                            "line 8: unknown parameter foo in Macro GRIT, skipped",
-                            "line 6: Pin bpm is not a parameter of ANALOG or a Macro of the Preset, dropped",
-                            "line 1: cutoff = 30000 is outside 20 .. 20000, clamped to 20000",
-                        }));
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "line 9: not \"key = value\", skipped",
+                  "no role, LEAD instead",
+                  "line 3: family NOPE is not one of LEAD's (SAW, MONO, SYNC, SOFT, VOX, BRASS, RAVE), dropped",
+                  std::string("line 4: unknown tag FOO (") + kTagList + "), dropped",
+                  "line 8: unknown parameter foo in Macro GRIT, skipped",
+                  "line 6: Pin bpm is not a parameter of ANALOG or a Macro of the Preset, dropped",
+                  "line 1: cutoff = 30000 is outside 20 .. 20000, clamped to 20000",
+              }));
 }
 
 TEST(PresetText, ReaderRefusals) {
@@ -334,8 +351,9 @@ TEST(PresetText, ReaderLineRules) {
     EXPECT_EQ(valueOf(parsed(melodic("cutoff = +1e3")), "cutoff")->value, 1000.0f);
 
     // Comment and blank lines inside a Macro block keep it open.
-    const Preset block = parsed(withMacro("\n# note\n  cutoff +1.2 -1.5\n  engine1 +0.2\n  decay \u00d70.5\n"
-                                          "  engine2 +0.5 0.2..0.8 -1"));
+    const Preset block =
+        parsed(withMacro("\n# note\n  cutoff +1.2 -1.5\n  engine1 +0.2\n  decay \u00d70.5\n"
+                         "  engine2 +0.5 0.2..0.8 -1"));
     ASSERT_EQ(block.macros.size(), 1u);
     const Macro& m = block.macros[0];
     ASSERT_EQ(m.targetCount, 4);
@@ -355,7 +373,8 @@ TEST(PresetText, ReaderLineRules) {
     EXPECT_TRUE(none.pins.empty());
 
     const std::string hex = "00FF" + std::string(60, 'e');
-    const Preset sampled = parsed("name = T\nrole = LEAD\nengine = SAMPLER\nsample = " + hex + "\nsample_name = my loop\n");
+    const Preset sampled =
+        parsed("name = T\nrole = LEAD\nengine = SAMPLER\nsample = " + hex + "\nsample_name = my loop\n");
     EXPECT_EQ(sampled.sampleHash[0], 0x00);
     EXPECT_EQ(sampled.sampleHash[1], 0xff);
     EXPECT_EQ(sampled.sampleHash[31], 0xee);
@@ -389,8 +408,13 @@ TEST(PresetText, NumbersReadBackBitForBit) {
         m.targetCount = 3;
         for (int i = 0; i < 3; ++i) {
             const float a = (static_cast<float>(next() >> 8) / 16777216.0f - 0.5f) * 12.0f;
-            m.targets[i] = {.param = timeRows[i], .pad = 0, .reserved = 0, .amount = a, .amountDown = a * -0.7f,
-                            .from = 0, .to = 1};
+            m.targets[i] = {.param = timeRows[i],
+                            .pad = 0,
+                            .reserved = 0,
+                            .amount = a,
+                            .amountDown = a * -0.7f,
+                            .from = 0,
+                            .to = 1};
         }
         p.macros = {m};
         const Preset back = parsed(write(p));

@@ -37,28 +37,17 @@ TEST(RowMatch, RulesAndSoundWords) {
         const char* search;
         Match want;
     } cases[] = {
-        {&cutoff, "cut", {Kind::Start, 8}},
-        {&cutoff, "dark", {Kind::Start, 2}},
-        {&cutoff, "darker", {Kind::Start, 2}},
-        {&cutoff, "bri", {Kind::Start, 2}},
-        {&cutoff, "filter", {Kind::Start, 3}},
-        {&cutoff, "off", {Kind::Inside, 3}},
-        {&cutoff, "cutoof", {Kind::Close, 18}},
-        {&cutoff, "dark space", {Kind::None, 0}},
-        {&cutoff, "dark filter", {Kind::Start, 5}},
-        {&cutoff, "", {Kind::Start, 0}},
-        {&cutoff, "   ", {Kind::Start, 0}},
-        {&envAmt, "env", {Kind::Start, 8}},
-        {&envAmt, "amt", {Kind::Start, 6}},
-        {&envAmt, "dark", {Kind::Start, 2}},
-        {&decay, "tail", {Kind::Start, 2}},
-        {&decay, "adsr", {Kind::Start, 2}},
-        {&decay, "amp", {Kind::Start, 3}},
-        {&hallSend, "space", {Kind::Start, 2}},
-        {&moved, "wobble", {Kind::Start, 2}},
-        {&moved, "wide", {Kind::Start, 2}},
-        {&rate, "wobbel", {Kind::Close, 15}},
-        {&moved, "wobbel", {Kind::None, 0}},
+        {&cutoff, "cut", {Kind::Start, 8}},         {&cutoff, "dark", {Kind::Start, 2}},
+        {&cutoff, "darker", {Kind::Start, 2}},      {&cutoff, "bri", {Kind::Start, 2}},
+        {&cutoff, "filter", {Kind::Start, 3}},      {&cutoff, "off", {Kind::Inside, 3}},
+        {&cutoff, "cutoof", {Kind::Close, 18}},     {&cutoff, "dark space", {Kind::None, 0}},
+        {&cutoff, "dark filter", {Kind::Start, 5}}, {&cutoff, "", {Kind::Start, 0}},
+        {&cutoff, "   ", {Kind::Start, 0}},         {&envAmt, "env", {Kind::Start, 8}},
+        {&envAmt, "amt", {Kind::Start, 6}},         {&envAmt, "dark", {Kind::Start, 2}},
+        {&decay, "tail", {Kind::Start, 2}},         {&decay, "adsr", {Kind::Start, 2}},
+        {&decay, "amp", {Kind::Start, 3}},          {&hallSend, "space", {Kind::Start, 2}},
+        {&moved, "wobble", {Kind::Start, 2}},       {&moved, "wide", {Kind::Start, 2}},
+        {&rate, "wobbel", {Kind::Close, 15}},       {&moved, "wobbel", {Kind::None, 0}},
         {&moved, "dark", {Kind::Start, 2}},
     };
     for (const Case& c : cases)
@@ -69,7 +58,7 @@ TEST(RowMatch, RulesAndSoundWords) {
 
 TEST(RowMatch, QueriesAndTheirRankedMatches) {
     const std::vector<paramlist::Row> rows = {
-        row("CUTOFF", "cutoff", "FILTER"),    row("RESONANCE", "resonance", "FILTER"),
+        row("CUTOFF", "cutoff", "FILTER"),      row("RESONANCE", "resonance", "FILTER"),
         row("ENV AMT", "filter_env", "FILTER"), row("ATTACK", "attack", "AMP ENV"),
         row("DECAY", "decay", "AMP ENV"),
     };

@@ -22,10 +22,10 @@ TEST(Search, Exact) {
         Match want;
     };
     const Row rows[] = {
-        {"cut", "cutoff", {Kind::Start, 5}},    {"cutoff", "cutoff", {Kind::Start, 6}},
-        {"off", "cutoff", {Kind::Inside, 1}},   {"env", "filter env", {Kind::Start, 4}},
-        {"x", "cutoff", {Kind::None, 0}},       {"lo", "slow low", {Kind::Start, 3}},
-        {"", "anything", {Kind::Start, 0}},     {"aa", "aaa", {Kind::Start, 5}},
+        {"cut", "cutoff", {Kind::Start, 5}},     {"cutoff", "cutoff", {Kind::Start, 6}},
+        {"off", "cutoff", {Kind::Inside, 1}},    {"env", "filter env", {Kind::Start, 4}},
+        {"x", "cutoff", {Kind::None, 0}},        {"lo", "slow low", {Kind::Start, 3}},
+        {"", "anything", {Kind::Start, 0}},      {"aa", "aaa", {Kind::Start, 5}},
         {"env", "filter_env", {Kind::Start, 4}},
     };
     for (const Row& r : rows) EXPECT_EQ(exact(r.word, r.text), r.want) << r.word << " in " << r.text;
@@ -37,7 +37,7 @@ TEST(Search, Abbreviation) {
         int want;
     };
     const Row rows[] = {
-        {"fe", "filter env", 6}, {"flt", "filter", 7}, {"fz", "fx time", 0}, {"f", "filter", 0},
+        {"fe", "filter env", 6}, {"flt", "filter", 7},     {"fz", "fx time", 0}, {"f", "filter", 0},
         {"fil", "filter", 9},    {"f e", "filter env", 0}, {"fle", "filter", 5},
     };
     for (const Row& r : rows) EXPECT_EQ(abbreviation(r.word, r.text), r.want) << r.word << " in " << r.text;

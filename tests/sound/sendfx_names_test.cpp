@@ -41,9 +41,12 @@ TEST(SendFxNames, Presets) {
         const char* first;
         const char* last;
     } cases[] = {
-        {FxType::DELAY, 7, "EIGHTH", "RUNAWAY"},          {FxType::TAPE_ECHO, 6, "SPACE HEADS", "SPRING TANK"},
-        {FxType::HALL, 6, "SOFT HALL", "CATHEDRAL"},      {FxType::PLATE, 6, "VOCAL PLATE", "DUB PLATE"},
-        {FxType::SHIMMER, 6, "CATHEDRAL GLASS", "FREEZE PAD"}, {FxType::CHORUS, 5, "JUNO I", "STRINGS"},
+        {FxType::DELAY, 7, "EIGHTH", "RUNAWAY"},
+        {FxType::TAPE_ECHO, 6, "SPACE HEADS", "SPRING TANK"},
+        {FxType::HALL, 6, "SOFT HALL", "CATHEDRAL"},
+        {FxType::PLATE, 6, "VOCAL PLATE", "DUB PLATE"},
+        {FxType::SHIMMER, 6, "CATHEDRAL GLASS", "FREEZE PAD"},
+        {FxType::CHORUS, 5, "JUNO I", "STRINGS"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(presetCount(c.type), c.count);

@@ -53,11 +53,11 @@ TEST(SendPresets, PresetValuesLandInTheirKind) {
     EXPECT_EQ(sendfx::presetOf(*p, 0), 5);
 
     ASSERT_TRUE(sendfx::load(*p, 1, FxType::TAPE_ECHO, 2));  // DUB SIREN
-    EXPECT_EQ(p->sends[1].tape.heads, 4);                   // 1+3
+    EXPECT_EQ(p->sends[1].tape.heads, 4);                    // 1+3
     EXPECT_EQ(p->sends[1].tape.intensity, 1.05f);
     ASSERT_TRUE(sendfx::load(*p, 1, FxType::SHIMMER, 4));  // UNDERWORLD
-    EXPECT_EQ(p->sends[1].shimmer.pitch, 4);              // -12
-    ASSERT_TRUE(sendfx::load(*p, 1, FxType::CHORUS, 4));  // STRINGS
+    EXPECT_EQ(p->sends[1].shimmer.pitch, 4);               // -12
+    ASSERT_TRUE(sendfx::load(*p, 1, FxType::CHORUS, 4));   // STRINGS
     EXPECT_EQ(p->sends[1].chorus.mode, 1);
     ASSERT_TRUE(sendfx::load(*p, 1, FxType::PLATE, 2));  // NEON GATE
     EXPECT_EQ(p->sends[1].plate.gate, 0.15f);
@@ -107,7 +107,12 @@ TEST(SendPresets, ChangedComparesWithinTolerance) {
         {"low cut within 0.03", [](SendEffect& s) { s.delay.lowCut = 300.02f; }, false},
         {"low cut beyond 0.03", [](SendEffect& s) { s.delay.lowCut = 300.04f; }, true},
         {"sync", [](SendEffect& s) { s.delay.sync = 9; }, true},
-        {"free time", [](SendEffect& s) { s.delay.sync = 0; s.delay.time = 0.5f; }, true},
+        {"free time",
+         [](SendEffect& s) {
+             s.delay.sync = 0;
+             s.delay.time = 0.5f;
+         },
+         true},
         {"NaN wow", [](SendEffect& s) { s.delay.wow = std::nanf(""); }, true},
         {"other kind", [](SendEffect& s) { s.hall.decay = 0.99f; }, false},
     };

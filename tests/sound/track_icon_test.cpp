@@ -69,8 +69,8 @@ TEST(TrackIcon, WithoutRoleByEngineAndSound) {
     struct Case {
         SynthKind engine;
         const char* icon;
-    } cases[] = {{SynthKind::SAMPLER, "tape-reel"}, {SynthKind::VOICE, "microphone"}, {SynthKind::SWARM, "wind"},
-                 {SynthKind::MACHINE, "tuning-fork"}, {SynthKind::RIFT, "lightning"}, {SynthKind::FM, "piano"},
+    } cases[] = {{SynthKind::SAMPLER, "tape-reel"},   {SynthKind::VOICE, "microphone"}, {SynthKind::SWARM, "wind"},
+                 {SynthKind::MACHINE, "tuning-fork"}, {SynthKind::RIFT, "lightning"},   {SynthKind::FM, "piano"},
                  {SynthKind::ORGAN, "accordion"}};
     for (const Case& c : cases) {
         Fixture g(c.engine);
@@ -133,7 +133,12 @@ TEST(TrackIcon, WithRole) {
         {SynthKind::PERC, Role::PERC, [](Track& t) { t.percModel = 12; }, "wind"},
         {SynthKind::PERC, Role::PERC, [](Track& t) { t.percModel = 0; }, "bass-drum"},
         {SynthKind::PERC, Role::PERC, [](Track& t) { t.percModel = 9; }, "cymbal"},
-        {SynthKind::PERC, Role::LEAD, [](Track& t) { t.percModel = 12; t.cutoff = 100; }, "saxophone"},
+        {SynthKind::PERC, Role::LEAD,
+         [](Track& t) {
+             t.percModel = 12;
+             t.cutoff = 100;
+         },
+         "saxophone"},
         {SynthKind::ANALOG, Role::PERC, [](Track&) {}, "bell"},
         {SynthKind::RIFT, Role::TEXTURE, [](Track&) {}, "tornado"},
         {SynthKind::ANALOG, Role::TEXTURE, [](Track&) {}, "wind"},

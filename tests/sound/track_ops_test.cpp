@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "sound/track_ops.h"
 #include "model/arena.h"
 #include "model/defaults.h"
 #include "model/names.h"
-#include "sound/new_song.h"
 #include "model/validate.h"
+#include "sound/new_song.h"
+#include "sound/track_ops.h"
 
 namespace kelvo {
 namespace {
@@ -264,12 +264,8 @@ TEST(TrackOps, MoveReordersTracksAndContent) {
         bool changed;
     };
     const std::vector<Case> cases = {
-        {0b1000, 0, {3, 0, 1, 2}, true},
-        {0b0001, 2, {1, 0, 2, 3}, true},
-        {0b0001, 99, {1, 2, 3, 0}, true},
-        {0b0011, -5, {0, 1, 2, 3}, false},
-        {0b0011, 1, {0, 1, 2, 3}, false},
-        {0b1010, 1, {0, 1, 3, 2}, true},
+        {0b1000, 0, {3, 0, 1, 2}, true},   {0b0001, 2, {1, 0, 2, 3}, true},  {0b0001, 99, {1, 2, 3, 0}, true},
+        {0b0011, -5, {0, 1, 2, 3}, false}, {0b0011, 1, {0, 1, 2, 3}, false}, {0b1010, 1, {0, 1, 3, 2}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
@@ -292,7 +288,8 @@ TEST(TrackOps, MoveReordersTracksAndContent) {
 
 TEST(TrackOps, RebuildRefusesWhenThePatternArenaIsFull) {
     auto p = song(2);
-    for (std::uint32_t start = 16; addLoop(*p, 0, 16, start, 16) >= 0; start += 16) {}
+    for (std::uint32_t start = 16; addLoop(*p, 0, 16, start, 16) >= 0; start += 16) {
+    }
     ASSERT_EQ(p->patternCount, kMaxPatterns);
     auto before = std::make_unique<Project>(*p);
     edit::Result r = addTrack(*p, 0, nullptr);

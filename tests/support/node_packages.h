@@ -27,16 +27,26 @@ inline std::string ensureNodePackages(const std::vector<std::string>& packages) 
     std::filesystem::create_directories(folder);
     const int lock = ::open((folder.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (lock < 0) return "cannot open the lock file beside " + folder.string();
-    while (::flock(lock, LOCK_EX) != 0) {}
+    while (::flock(lock, LOCK_EX) != 0) {
+    }
     std::vector<std::string> missing;
     for (const std::string& p : packages)
         if (!std::filesystem::exists(folder / "node_modules" / p / "package.json")) missing.push_back(p);
     std::string error;
     if (!missing.empty()) {
         if (!std::filesystem::exists(folder / "package.json"))
-            std::ofstream(folder / "package.json") << R"({"name":"tarvel-mcp-conformance","private":true,"type":"module"})";
-        std::vector<std::string> argv = {"/usr/bin/env", "npm", "install", "--prefix", folder.string(), "--no-audit",
-                                         "--no-fund", "--loglevel=error", "--fetch-timeout=60000", "--fetch-retries=1"};
+            std::ofstream(folder / "package.json")
+                << R"({"name":"tarvel-mcp-conformance","private":true,"type":"module"})";
+        std::vector<std::string> argv = {"/usr/bin/env",
+                                         "npm",
+                                         "install",
+                                         "--prefix",
+                                         folder.string(),
+                                         "--no-audit",
+                                         "--no-fund",
+                                         "--loglevel=error",
+                                         "--fetch-timeout=60000",
+                                         "--fetch-retries=1"};
         argv.insert(argv.end(), missing.begin(), missing.end());
         const ProcessResult npm = runProcess(argv);
         if (npm.exitCode != 0) error = "npm install failed:\n" + npm.err;

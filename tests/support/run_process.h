@@ -7,9 +7,9 @@
 namespace kelvo::test {
 
 struct ProcessResult {
-    std::string out;   // standard output
-    std::string err;   // standard error
-    int exitCode = -1; // the exit status, or 128 + the signal that ended it
+    std::string out;    // standard output
+    std::string err;    // standard error
+    int exitCode = -1;  // the exit status, or 128 + the signal that ended it
 };
 
 // argv[0] is the program's path; no shell is involved. Standard input is empty.

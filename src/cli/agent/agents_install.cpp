@@ -18,8 +18,8 @@
 #include <filesystem>
 
 #include "cli/core/failure.h"
-#include "cli/reference/guides.h"
 #include "cli/core/help_text.h"
+#include "cli/reference/guides.h"
 #include "cli/reference/reference_markdown.h"
 
 extern char** environ;
@@ -135,7 +135,8 @@ void linkStep(const Args& args, const std::string& home, const std::string& self
         addAction(actions, "cli", "already linked: " + linkPath);
     } else {
         if (present && !isLink && !force)
-            throw fileError("exists", linkPath + " is a file, not a link to kelvo", "Pass --force to replace it, or --bin DIR");
+            throw fileError("exists", linkPath + " is a file, not a link to kelvo",
+                            "Pass --force to replace it, or --bin DIR");
         if (!dryRun) {
             std::error_code ignored;
             std::filesystem::create_directories(linkFolder, ignored);
@@ -238,7 +239,8 @@ ShellResult runProgram(const std::vector<std::string>& argv, int timeLimitMs) {
     ::close(pipeFds[0]);
     if (timedOut) ::kill(pid, SIGKILL);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     result.status = !timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }

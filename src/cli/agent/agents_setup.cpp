@@ -102,8 +102,7 @@ json::Json runAgentsDoctor(const Args& args) {
     skillCheck(verdict, checks, joinPath(home, ".agents/skills/tarvel"));
 
     try {
-        const json::Json hello =
-            live::request("hello", json::Json::object(), kDoctorAppTimeoutMs, agentSocketPath());
+        const json::Json hello = live::request("hello", json::Json::object(), kDoctorAppTimeoutMs, agentSocketPath());
         const std::string path = live::replyString(hello, "path");
         addCheck(verdict, checks, "app", true,
                  "Tarvel " + live::replyString(hello, "version") + ", project " + (path.empty() ? "(unsaved)" : path),

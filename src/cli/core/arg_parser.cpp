@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "files/spec_error.h"
 #include "cli/core/failure.h"
 #include "cli/core/help_text.h"
+#include "files/spec_error.h"
 
 namespace kelvo::cli {
 
@@ -61,8 +61,7 @@ Args parseArgs(const Command& command, const std::vector<std::string>& words) {
         if (carriesValue) {
             value = body.substr(equals + 1);
         } else {
-            if (i + 1 >= words.size())
-                throw usageError("--" + name + " needs a value (" + spec->type + ")", "");
+            if (i + 1 >= words.size()) throw usageError("--" + name + " needs a value (" + spec->type + ")", "");
             value = words[++i];
         }
         if (!spec->repeatable && args.options.count(name)) throw usageError("--" + name + " given twice", "");

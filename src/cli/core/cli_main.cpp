@@ -7,10 +7,10 @@
 
 #include "cli/core/command.h"
 #include "cli/core/failure.h"
-#include "cli/mcp/mcp_server.h"
 #include "cli/core/run_state.h"
 #include "cli/core/runner.h"
 #include "cli/core/shared_routines.h"
+#include "cli/mcp/mcp_server.h"
 #include "files/spec_build.h"
 
 namespace kelvo {

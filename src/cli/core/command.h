@@ -15,32 +15,32 @@ struct ArgSpec {
     enum Kind : int { Positional = 0, Option = 1, Flag = 2 };
 
     int kind = Positional;
-    const char* name = "";      // a positional's placeholder, or an option's name without "--"
-    const char* type = "";      // the value form ("path.tarvel|@app"); empty for flags
-    bool required = false;      // enforced for positionals only; shown for options
-    const char* help = "";      // one phrase, often with the default
+    const char* name = "";  // a positional's placeholder, or an option's name without "--"
+    const char* type = "";  // the value form ("path.tarvel|@app"); empty for flags
+    bool required = false;  // enforced for positionals only; shown for options
+    const char* help = "";  // one phrase, often with the default
     bool repeatable = false;
 };
 
 // The parsed arguments a handler receives.
 struct Args {
-    std::vector<std::string> positionals;                     // in the order given
-    std::map<std::string, std::string> options;               // the last value of each option
-    std::map<std::string, bool> flags;                        // every flag given
-    std::map<std::string, std::vector<std::string>> lists;    // every value of each option, in order
+    std::vector<std::string> positionals;                   // in the order given
+    std::map<std::string, std::string> options;             // the last value of each option
+    std::map<std::string, bool> flags;                      // every flag given
+    std::map<std::string, std::vector<std::string>> lists;  // every value of each option, in order
 };
 
 using Handler = std::function<json::Json(const Args&)>;
 
 // One registry entry.
 struct Command {
-    std::string name;                 // one word, or two joined by one blank
+    std::string name;  // one word, or two joined by one blank
     const char* summary = "";
-    std::vector<ArgSpec> args = {};   // positionals first, then options and flags
-    const char* output = "";          // what the handler's data holds
+    std::vector<ArgSpec> args = {};  // positionals first, then options and flags
+    const char* output = "";         // what the handler's data holds
     bool writes = false;
     std::vector<const char*> examples = {};
-    Handler handler = {};             // empty for help, guide and mcp serve
+    Handler handler = {};  // empty for help, guide and mcp serve
 };
 
 // The process-wide registry, empty until registerCommands has run.

@@ -122,9 +122,9 @@ long intOption(const Args& args, const std::string& name, long fallback, int lo,
     errno = 0;
     const long value = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || errno == ERANGE || end != text.c_str() + text.size() || value < lo || value > hi)
-        throw usageError("--" + name + " must be an integer " + std::to_string(lo) + ".." + std::to_string(hi) +
-                             ", got " + text,
-                         "");
+        throw usageError(
+            "--" + name + " must be an integer " + std::to_string(lo) + ".." + std::to_string(hi) + ", got " + text,
+            "");
     return value;
 }
 

@@ -13,16 +13,71 @@ namespace {
 
 // The order every listing shows.
 constexpr std::array<const char*, 65> kRegistryOrder = {
-    "help", "guide", "commands", "version", "params", "targets", "schema", "examples", "project new",
-    "engines", "docs", "project history", "project restore", "app status", "app undo", "app play",
-    "app stop", "app save", "agents install", "agents init", "agents doctor", "mcp serve",
-    "project inspect", "project export", "project build", "project set", "project diff",
-    "project validate", "macro list", "macro add", "macro rename", "macro remove", "macro map",
-    "macro unmap", "macro set", "analyze", "grid", "spectrogram", "partials", "character", "pitch",
-    "chords", "listen", "project grid", "transcribe", "match", "phrase", "phrase fixtures",
-    "session init", "session status", "session record", "separate", "compare", "render",
-    "sample import", "sample list", "preset list", "preset families", "preset demo", "preset show",
-    "preset save", "preset apply", "preset import", "preset rename", "preset delete",
+    "help",
+    "guide",
+    "commands",
+    "version",
+    "params",
+    "targets",
+    "schema",
+    "examples",
+    "project new",
+    "engines",
+    "docs",
+    "project history",
+    "project restore",
+    "app status",
+    "app undo",
+    "app play",
+    "app stop",
+    "app save",
+    "agents install",
+    "agents init",
+    "agents doctor",
+    "mcp serve",
+    "project inspect",
+    "project export",
+    "project build",
+    "project set",
+    "project diff",
+    "project validate",
+    "macro list",
+    "macro add",
+    "macro rename",
+    "macro remove",
+    "macro map",
+    "macro unmap",
+    "macro set",
+    "analyze",
+    "grid",
+    "spectrogram",
+    "partials",
+    "character",
+    "pitch",
+    "chords",
+    "listen",
+    "project grid",
+    "transcribe",
+    "match",
+    "phrase",
+    "phrase fixtures",
+    "session init",
+    "session status",
+    "session record",
+    "separate",
+    "compare",
+    "render",
+    "sample import",
+    "sample list",
+    "preset list",
+    "preset families",
+    "preset demo",
+    "preset show",
+    "preset save",
+    "preset apply",
+    "preset import",
+    "preset rename",
+    "preset delete",
 };
 
 const EntryDef& definition(const char* name) {
@@ -35,20 +90,18 @@ const EntryDef& definition(const char* name) {
 std::vector<ArgSpec> composeArgs(const EntryDef& def) {
     std::vector<ArgSpec> args;
     switch (def.compose) {
-    case Compose::None:
-        args.assign(def.args.begin(), def.args.end());
-        break;
-    case Compose::MacroEdit:
-        args.push_back(kMacroInputRow);
-        args.insert(args.end(), def.args.begin(), def.args.end());
-        args.push_back(kMacroTrackRow);
-        args.insert(args.end(), std::begin(kWriteRows), std::end(kWriteRows));
-        break;
-    case Compose::Windowed:
-        args.push_back(*def.args.begin());
-        args.insert(args.end(), std::begin(kAudioWindowRows), std::end(kAudioWindowRows));
-        args.insert(args.end(), def.args.begin() + 1, def.args.end());
-        break;
+        case Compose::None: args.assign(def.args.begin(), def.args.end()); break;
+        case Compose::MacroEdit:
+            args.push_back(kMacroInputRow);
+            args.insert(args.end(), def.args.begin(), def.args.end());
+            args.push_back(kMacroTrackRow);
+            args.insert(args.end(), std::begin(kWriteRows), std::end(kWriteRows));
+            break;
+        case Compose::Windowed:
+            args.push_back(*def.args.begin());
+            args.insert(args.end(), std::begin(kAudioWindowRows), std::end(kAudioWindowRows));
+            args.insert(args.end(), def.args.begin() + 1, def.args.end());
+            break;
     }
     return args;
 }
@@ -79,7 +132,8 @@ void registerCommands() {
             .writes = def.writes,
             .examples = {def.examples.begin(), def.examples.end()},
         };
-        if (def.served == Served::Handler) command.handler = def.handler ? Handler(def.handler) : notBuilt(command.name);
+        if (def.served == Served::Handler)
+            command.handler = def.handler ? Handler(def.handler) : notBuilt(command.name);
         registry.push_back(std::move(command));
     }
 }

@@ -12,16 +12,16 @@ using HandlerFunction = json::Json (*)(const Args&);
 
 // How registration composes an entry's argument table from its own rows.
 enum class Compose {
-    None,          // the rows as they stand
-    MacroEdit,     // input, the rows, --track, the write rows
-    Windowed,      // the first row (input), the audio window rows, the other rows
+    None,       // the rows as they stand
+    MacroEdit,  // input, the rows, --track, the write rows
+    Windowed,   // the first row (input), the audio window rows, the other rows
 };
 
 // Who serves the command.
 enum class Served {
-    Handler,       // `handler`, or the not-built answer while it is null
-    Runner,        // help and guide, served by the runner itself
-    Entry,         // mcp serve, started by the command-line entry
+    Handler,  // `handler`, or the not-built answer while it is null
+    Runner,   // help and guide, served by the runner itself
+    Entry,    // mcp serve, started by the command-line entry
 };
 
 struct EntryDef {

@@ -4,15 +4,15 @@
 #include "cli/listening/listen_command.h"
 #include "cli/listening/listening_commands.h"
 #include "cli/listening/match_command.h"
-#include "cli/sessions/phrase_command.h"
-#include "cli/sessions/phrase_fixtures.h"
 #include "cli/listening/project_grid.h"
 #include "cli/listening/render_command.h"
 #include "cli/listening/separate_command.h"
+#include "cli/listening/transcribe_command.h"
+#include "cli/sessions/phrase_command.h"
+#include "cli/sessions/phrase_fixtures.h"
 #include "cli/sessions/session_init.h"
 #include "cli/sessions/session_record.h"
 #include "cli/sessions/session_status.h"
-#include "cli/listening/transcribe_command.h"
 
 namespace kelvo::cli {
 
@@ -49,8 +49,7 @@ constexpr EntryDef kListeningEntries[] = {
      .args = {required(positional("input", "audio|path.tarvel|@app", "audio, or a project to render")),
               option("bpm", "number", "fix the tempo (refined within 1%)"),
               option("downbeat", "seconds", "fix where bar 1 starts"),
-              option("from", "bar", "first bar to show (default 1)"),
-              option("bars", "int", "bars to show (default 4)"),
+              option("from", "bar", "first bar to show (default 1)"), option("bars", "int", "bars to show (default 4)"),
               option("range", "FROM:TO", "projects: loop Song steps [FROM, TO) instead of the whole Song"),
               option("section", "NAME",
                      "projects: loop a Marker's Section (from it to the next Marker) instead of the whole Song"),
@@ -66,13 +65,13 @@ constexpr EntryDef kListeningEntries[] = {
                 "scale.",
      .args = {required(positional("input", "audio|path.tarvel|spec.json|@app", "audio, or a project to render")),
               required(option("out", "path.png", "the picture")),
-              option("vs", "audio|path.tarvel", "a second panel under the first: a render or project, aligned to "
-                                                "the input"),
+              option("vs", "audio|path.tarvel",
+                     "a second panel under the first: a render or project, aligned to "
+                     "the input"),
               option("fmin", "Hz|note", "lowest frequency (default 30 Hz)"),
               option("fmax", "Hz|note", "highest frequency (default 8000 Hz)"),
               option("width", "px", "time axis in pixels (default 80 per second, 600-1800)"),
-              option("db-range", "dB", "colour range (default 80)"),
-              flag("no-grid", "seconds instead of bars"),
+              option("db-range", "dB", "colour range (default 80)"), flag("no-grid", "seconds instead of bars"),
               flag("force", "replace --out")},
      .output = "{png, span_s, grid?, panels, read}",
      .writes = true,
@@ -140,10 +139,8 @@ constexpr EntryDef kListeningEntries[] = {
                 "character (bass line, drum Steps), and spectrograms of the whole clip, the low end and every four "
                 "bars. Read listen.md and the pictures before writing any note.",
      .args = {required(positional("input", "audio|path.tarvel", "the reference")),
-              required(option("out", "dir", "where everything goes")),
-              option("bpm", "number", "fix the tempo"),
-              option("downbeat", "seconds", "fix bar 1"),
-              flag("no-separate", "skip Demucs (about a minute for 30 s)"),
+              required(option("out", "dir", "where everything goes")), option("bpm", "number", "fix the tempo"),
+              option("downbeat", "seconds", "fix bar 1"), flag("no-separate", "skip Demucs (about a minute for 30 s)"),
               flag("force", "write into an existing folder")},
      .output = "{dir, files, grid, bars, key, stems}",
      .writes = true,
@@ -169,20 +166,16 @@ constexpr EntryDef kListeningEntries[] = {
                 "--midi FILE from any transcriber. Up to 4 bars: one Pattern of the track, placed by one Clip at "
                 "the Song's start.",
      .args = {required(positional("input", "audio", "the stem or clip to transcribe (timing source for --midi)")),
-              flag("drums", "drum hits by band"),
-              flag("mono", "one note at a time by pitch"),
+              flag("drums", "drum hits by band"), flag("mono", "one note at a time by pitch"),
               flag("poly", "several notes at a time, by Basic Pitch (default model and thresholds)"),
               option("midi", "file.mid", "notes from a MIDI file, quantized to this grid"),
               option("track", "int", "track index for the Notes (default 0 for drums, 1 otherwise)"),
-              option("from", "bar", "first bar (default 1)"),
-              option("bars", "int", "bars, 1-4 (default 1)"),
-              option("bpm", "number", "fix the tempo"),
-              option("downbeat", "seconds", "fix bar 1"),
+              option("from", "bar", "first bar (default 1)"), option("bars", "int", "bars, 1-4 (default 1)"),
+              option("bpm", "number", "fix the tempo"), option("downbeat", "seconds", "fix bar 1"),
               option("pads", "K,S,H", "drums: Pads for kick, snare, hat (default 0,1,2: the default kit)"),
               option("fmin", "Hz", "mono: lowest pitch (default 30)"),
               option("fmax", "Hz", "mono: highest pitch (default 1000)"),
-              option("out", "spec.json", "also write the fragment as a spec"),
-              flag("force", "replace --out")},
+              option("out", "spec.json", "also write the fragment as a spec"), flag("force", "replace --out")},
      .output = "{grid, spec: {project: {bpm}, tracks, patterns: [{track, id: 0, length, notes}], clips: [{track, at: "
                "0, pattern: 0}]}, preview}",
      .examples = {"tarvel transcribe stems/drums.wav --drums --bars 2",
@@ -210,10 +203,11 @@ constexpr EntryDef kListeningEntries[] = {
               flag("force", "with --apply on a file: no extra confirmation needed")},
      .output = "{params: [{key, from, to, shown}], before, after, alternatives, skipped, command}",
      .writes = true,
-     .examples = {"tarvel match stems/bass.wav song.tarvel --track BASS",
-                  "tarvel match stems/bass.wav song.tarvel --track BASS --section VERSE",
-                  "tarvel match stems/drums.wav song.tarvel --track DRUMS --pad 0 --params pad_tone,pad_decay,pad_pitch "
-                  "--apply"},
+     .examples =
+         {"tarvel match stems/bass.wav song.tarvel --track BASS",
+          "tarvel match stems/bass.wav song.tarvel --track BASS --section VERSE",
+          "tarvel match stems/drums.wav song.tarvel --track DRUMS --pad 0 --params pad_tone,pad_decay,pad_pitch "
+          "--apply"},
      .handler = runMatch},
     {.name = "phrase",
      .summary = "Turn a monophonic phrase (hummed, whistled, sung or played) into Notes and suggest a sound for it "
@@ -231,8 +225,9 @@ constexpr EntryDef kListeningEntries[] = {
               option("timing", "1/16|1/8|expressive",
                      "1/16 (default) or 1/8: on the grid, Lengths in whole grid steps; expressive keeps the timing "
                      "as Nudge and exact Length"),
-              flag("keep-tempo", "on the grid: read the phrase at the project's tempo instead of fitting its own "
-                                 "pace to it"),
+              flag("keep-tempo",
+                   "on the grid: read the phrase at the project's tempo instead of fitting its own "
+                   "pace to it"),
               option("octave", "int", "octaves added to every Note, -3..3 (a low hum an octave up)"),
               option("sound", "keep|best|NAME",
                      "the track's sound: keep it (default), the first suggestion, or a Preset by name"),
@@ -244,10 +239,8 @@ constexpr EntryDef kListeningEntries[] = {
                      "write phrase.wav, each listed Preset playing the Notes at the phrase's loudness, and "
                      "pattern.wav"),
               option("library", "dir", "the Preset library (default: the app's)"),
-              option("out", "path.tarvel", "write here"),
-              flag("in-place", "overwrite the project (or @app)"),
-              flag("force", "replace an existing --out"),
-              flag("dry-run", "show the changes only")},
+              option("out", "path.tarvel", "write here"), flag("in-place", "overwrite the project (or @app)"),
+              flag("force", "replace an existing --out"), flag("dry-run", "show the changes only")},
      .output = "{analysis: {seconds, tuning_cents, notes, warnings}, presets: [{rank, name, role, engine, score, "
                "character}], placement?, preview?, changes?, wrote?}",
      .writes = true,
@@ -275,10 +268,8 @@ constexpr EntryDef kListeningEntries[] = {
               option("dir", "dir", "session folder (default .tarvel-agent/NAME)"),
               option("project", "path.tarvel", "the project (default NAME.tarvel here; an existing one is kept)"),
               option("example", "int", "start the project from a built-in example instead of a blank one"),
-              option("budget", "int", "renders allowed (default 60)"),
-              option("bpm", "number", "fix the tempo"),
-              option("downbeat", "seconds", "fix bar 1"),
-              flag("no-separate", "skip Demucs in the listening battery"),
+              option("budget", "int", "renders allowed (default 60)"), option("bpm", "number", "fix the tempo"),
+              option("downbeat", "seconds", "fix bar 1"), flag("no-separate", "skip Demucs in the listening battery"),
               flag("force", "replace an existing session")},
      .output = "{dir, project, grid, listen, brief, read_first, next}",
      .writes = true,
@@ -340,18 +331,19 @@ constexpr EntryDef kListeningEntries[] = {
      .examples = {"tarvel compare ref.mp3 song.tarvel", "tarvel compare ref.wav mix.wav --png diff.png",
                   "tarvel compare ref.wav song.tarvel --stem drums=stems/drums.wav=0 --stem bass=stems/bass.wav=1 "
                   "--stem other=stems/other.wav=2+3",
-                  "tarvel compare ref.mp3 song.tarvel --per-bar", "tarvel compare chorus.wav song.tarvel --section CHORUS"},
+                  "tarvel compare ref.mp3 song.tarvel --per-bar",
+                  "tarvel compare chorus.wav song.tarvel --section CHORUS"},
      .handler = runCompare},
     {.name = "render",
      .summary = "Render a project or spec to 48 kHz 24-bit WAV with the app's engine: the whole Song (from Step 0 "
                 "to the end of its last Clip), or a range or Marker's Section of it looped; optionally one stem per "
                 "track.",
      .args = {required(positional("input", "path.tarvel|spec.json", "project or spec")),
-              required(positional("out", "path.wav", "mix WAV")),
-              option("loops", "int", "passes 1..64 (default 1)"),
+              required(positional("out", "path.wav", "mix WAV")), option("loops", "int", "passes 1..64 (default 1)"),
               option("tail", "seconds", "effect tail 0..12 (default 12)"),
               option("range", "FROM:TO", "loop Song steps [FROM, TO) instead of the whole Song"),
-              option("section", "NAME", "loop a Marker's Section (from it to the next Marker) instead of the whole Song"),
+              option("section", "NAME",
+                     "loop a Marker's Section (from it to the next Marker) instead of the whole Song"),
               option("stems", "dir", "also write one WAV per active track with content (others muted)"),
               flag("force", "replace existing WAVs"),
               option("library", "dir", "SAMPLER Samples from this Library (default: the app's)")},

@@ -34,10 +34,12 @@ std::string helpText(const Command* command) {
     std::string out;
     if (!command) {
         out += std::string("tarvel ") + kCliVersion + ": Tarvel projects, specs and audio from the command line.\n\n";
-        out += "Every command prints one JSON envelope ({ok, command, data | error}); --compact prints it on one "
-               "line.\n";
-        out += "Projects are .tarvel files; specs are JSON (tarvel schema). Writes never replace a file without "
-               "--force.\n\n";
+        out +=
+            "Every command prints one JSON envelope ({ok, command, data | error}); --compact prints it on one "
+            "line.\n";
+        out +=
+            "Projects are .tarvel files; specs are JSON (tarvel schema). Writes never replace a file without "
+            "--force.\n\n";
         out += "Commands:\n";
         for (const Command& entry : commandRegistry()) {
             out += "  ";
@@ -47,8 +49,9 @@ std::string helpText(const Command* command) {
             out += entry.summary;
             out += '\n';
         }
-        out += "\ntarvel help COMMAND shows a command's arguments and examples; tarvel commands lists them as JSON. "
-               "Start with `tarvel guide start`.\n";
+        out +=
+            "\ntarvel help COMMAND shows a command's arguments and examples; tarvel commands lists them as JSON. "
+            "Start with `tarvel guide start`.\n";
         return out;
     }
 

@@ -17,10 +17,10 @@
 #include "cli/core/failure.h"
 #include "cli/core/run_state.h"
 #include "cli/core/shared_routines.h"
-#include "platform/atomic_file.h"
 #include "files/project_file.h"
 #include "files/spec_diff.h"
 #include "files/spec_write.h"
+#include "platform/atomic_file.h"
 
 namespace kelvo::cli {
 
@@ -92,8 +92,7 @@ std::string snapshotOf(const std::string& destination) {
         std::error_code statusError;
         return std::filesystem::exists(std::filesystem::symlink_status(candidate, statusError));
     };
-    for (int n = 2; taken(path); ++n)
-        path = (folder / (base + "-" + std::to_string(n) + ".tarvel")).string();
+    for (int n = 2; taken(path); ++n) path = (folder / (base + "-" + std::to_string(n) + ".tarvel")).string();
     std::string bytes;
     int failure = readWhole(destination, bytes);
     if (failure == 0) failure = keepCopy(bytes, path);
@@ -117,7 +116,8 @@ std::string writeProject(const Project& project, const std::string& destination)
         const json::Json reply = callApp("project.apply", params);
         const json::Json* revision = reply.find("revision");
         if (revision == nullptr)
-            throw Failure("bad_reply", "Tarvel applied the change but sent no revision", "tarvel app status", kExitInternal);
+            throw Failure("bad_reply", "Tarvel applied the change but sent no revision", "tarvel app status",
+                          kExitInternal);
         const std::optional<std::int64_t> whole = json::truncatedNumber(revision->asNumber(), 0);
         ifRevision = whole ? std::uint64_t(*whole) : 0;
         ifRevisionGiven = true;

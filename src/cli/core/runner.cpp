@@ -6,12 +6,12 @@
 
 #include "cli/core/arg_parser.h"
 #include "cli/core/command.h"
-#include "files/spec_error.h"
 #include "cli/core/failure.h"
-#include "cli/reference/guides.h"
 #include "cli/core/help_text.h"
 #include "cli/core/json_output.h"
 #include "cli/core/run_state.h"
+#include "cli/reference/guides.h"
+#include "files/spec_error.h"
 
 namespace kelvo::cli {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cli/core/failure.h"
-#include "cli/reference/guides.h"
 #include "cli/core/run_state.h"
+#include "cli/reference/guides.h"
 #include "sound/factory_presets.h"
 
 namespace kelvo::cli {

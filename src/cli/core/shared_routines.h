@@ -37,7 +37,9 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     TempDir(TempDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
-    ~TempDir() { if (!path_.empty()) removeTree(path_); }
+    ~TempDir() {
+        if (!path_.empty()) removeTree(path_);
+    }
 
     const std::string& path() const { return path_; }
 

@@ -9,10 +9,10 @@
 
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
+#include "cli/core/shared_routines.h"
 #include "cli/listening/listening_options.h"
 #include "cli/listening/listening_sources.h"
 #include "cli/project/sample_commands.h"
-#include "cli/core/shared_routines.h"
 #include "model/arena.h"
 
 namespace kelvo::cli {
@@ -46,7 +46,8 @@ json::Json stemResult(const std::string& name, const json::Json& comparison) {
     stem.set("top_issues", std::move(issues));
     json::Json differences = json::Json::object();
     const json::Json& whole = member(comparison, "differences");
-    for (const char* key : {"bands_db", "loudness_lu", "onset_f1", "attack_ms"}) differences.set(key, member(whole, key));
+    for (const char* key : {"bands_db", "loudness_lu", "onset_f1", "attack_ms"})
+        differences.set(key, member(whole, key));
     stem.set("differences", std::move(differences));
     return stem;
 }
@@ -124,12 +125,13 @@ json::Json compareAudio(const Args& args) {
         if (options.bpm <= 0) options.bpm = project->bpm;
         plan.project = project.get();
         plan.span = songSpan(args, *project);
-        const std::int32_t steps = plan.span.to > plan.span.from ? plan.span.to - plan.span.from : std::int32_t(songEnd(*project));
+        const std::int32_t steps =
+            plan.span.to > plan.span.from ? plan.span.to - plan.span.from : std::int32_t(songEnd(*project));
         const double stepSeconds = project->bpm > 0 ? 60.0 / (project->bpm * 4) : 0;
         const double referenceSeconds = double(reference.left.size()) / 48000.0;
         plan.passes = renderPasses(referenceSeconds, steps * stepSeconds);
-        rendered = renderToTempWav(*project, {}, plan.span, temp.path(), openLibrary(args), plan.passes, -1,
-                                   kTailSeconds);
+        rendered =
+            renderToTempWav(*project, {}, plan.span, temp.path(), openLibrary(args), plan.passes, -1, kTailSeconds);
     } else {
         if (hasSpanOption(args.options)) throw usageError("--range and --section are for projects", "");
         rendered = readAudioFile(render);

@@ -23,14 +23,14 @@
 #include "analysis/pitch_contour.h"
 #include "analysis/spectrogram.h"
 #include "cli/core/command_inputs.h"
-#include "cli/project/export_build.h"
 #include "cli/core/failure.h"
 #include "cli/core/json_output.h"
+#include "cli/core/shared_routines.h"
 #include "cli/listening/listening_options.h"
 #include "cli/listening/listening_sources.h"
 #include "cli/listening/outside_tools.h"
 #include "cli/listening/render_command.h"
-#include "cli/core/shared_routines.h"
+#include "cli/project/export_build.h"
 
 namespace kelvo::cli {
 
@@ -200,9 +200,10 @@ std::string listenNotesText(const ListenNotes& in) {
         text += " BPM.\n";
     }
 
-    text += "\n## Bars: level and brightness\n\nLevel and bands in dB, centroid in Hz; a jump marks a section "
-            "change, an entry or a drop.\n\n| Bar | Start s | Level | <250 Hz | 250 Hz-4 kHz | >4 kHz | Centroid | "
-            "Onsets | Change |\n|---|---|---|---|---|---|---|---|---|\n";
+    text +=
+        "\n## Bars: level and brightness\n\nLevel and bands in dB, centroid in Hz; a jump marks a section "
+        "change, an entry or a drop.\n\n| Bar | Start s | Level | <250 Hz | 250 Hz-4 kHz | >4 kHz | Centroid | "
+        "Onsets | Change |\n|---|---|---|---|---|---|---|---|---|\n";
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const ListenBar& row = bars[i];
         text += "| " + integerText(static_cast<long long>(i + 1)) + " | " + number(row.start, 2) + " | " +
@@ -211,8 +212,9 @@ std::string listenNotesText(const ListenNotes& in) {
                 (i == 0 ? std::string() : barChangeText(row, bars[i - 1])) + " |\n";
     }
 
-    text += "\n## Harmony: chord per bar (a guess to check)\n\n| Bar | Chord | Or | Bass | Pitch classes |\n"
-            "|---|---|---|---|---|\n";
+    text +=
+        "\n## Harmony: chord per bar (a guess to check)\n\n| Bar | Chord | Or | Bass | Pitch classes |\n"
+        "|---|---|---|---|---|\n";
     if (const json::Json* rows = in.chords.find("rows"))
         for (const json::Json& row : rows->items)
             text += "| " + stringMember(row, "bar") + " | " + stringMember(row, "chord") + " | " +
@@ -224,22 +226,26 @@ std::string listenNotesText(const ListenNotes& in) {
     if (in.stems.items.empty()) {
         text += (in.stemsNote.empty() ? std::string("No stems.") : in.stemsNote) + "\n";
     } else {
-        text += "Demucs stems (htdemucs_6s, 44.1 kHz, bleed between them; labels can swap between lead and chords). "
-                "Silent stems are left out.\n\n";
+        text +=
+            "Demucs stems (htdemucs_6s, 44.1 kHz, bleed between them; labels can swap between lead and chords). "
+            "Silent stems are left out.\n\n";
         for (const json::Json& stem : in.stems.items) text += stemText(stem);
     }
 
-    text += "## Pictures to read\n\nOpen each with your image reader: rows are pitch (C lines labelled), columns "
-            "bars (numbers on top). Horizontal lines are held notes, slanted lines glides, stacked fainter copies "
-            "harmonics, vertical smears noise and drums.\n\n";
+    text +=
+        "## Pictures to read\n\nOpen each with your image reader: rows are pitch (C lines labelled), columns "
+        "bars (numbers on top). Horizontal lines are held notes, slanted lines glides, stacked fainter copies "
+        "harmonics, vertical smears noise and drums.\n\n";
     for (const std::string& picture : in.pictures) text += "- `" + joined(in.folder, picture) + "`\n";
 
-    text += "\n## Questions to answer in the brief\n\n- Is bar 1 right (kick or the first chord on the bar line in "
-            "the pictures)?\n- Which parts play (one per voice you can follow), when does each enter and leave, and "
-            "which \"parts\" are only harmonics, octave copies or noise?\n";
-    text += "- For each part: pitch range, held or plucked, glides, brightness and how it moves, width. Measure with "
-            "`tarvel character`, `tarvel partials`, `tarvel pitch` on its stem and span.\n- What changes from "
-            "section to section (the bar table's jumps)?\n";
+    text +=
+        "\n## Questions to answer in the brief\n\n- Is bar 1 right (kick or the first chord on the bar line in "
+        "the pictures)?\n- Which parts play (one per voice you can follow), when does each enter and leave, and "
+        "which \"parts\" are only harmonics, octave copies or noise?\n";
+    text +=
+        "- For each part: pitch range, held or plucked, glides, brightness and how it moves, width. Measure with "
+        "`tarvel character`, `tarvel partials`, `tarvel pitch` on its stem and span.\n- What changes from "
+        "section to section (the bar table's jumps)?\n";
     return text;
 }
 
@@ -331,8 +337,7 @@ void writeListenFolder(json::Json& result, const analysis::Audio& audio, const s
                        double tempo) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec))
-        throw Failure("write_failed", "Cannot create " + folder, "", kExitFile);
+    if (ec || !fs::is_directory(folder, ec)) throw Failure("write_failed", "Cannot create " + folder, "", kExitFile);
 
     const analysis::Features features = measuredFeatures(audio, tempo);
     const analysis::Grid grid = fitBeatGrid(features, args, tempo);

@@ -42,10 +42,10 @@ struct ListenNotes {
     std::string key;
     double keyStrength = 0;
     std::vector<ListenBar> bars;
-    json::Json chords;              // the chords result, with its "rows"
-    json::Json mixSteps;            // stepGridJson of the mix
-    json::Json stems;               // the kept stems
-    std::string stemsNote;          // empty when there is none
+    json::Json chords;                  // the chords result, with its "rows"
+    json::Json mixSteps;                // stepGridJson of the mix
+    json::Json stems;                   // the kept stems
+    std::string stemsNote;              // empty when there is none
     std::vector<std::string> pictures;  // file names, in drawing order
     std::string folder;
 };

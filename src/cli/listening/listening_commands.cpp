@@ -18,10 +18,10 @@
 #include "analysis/spectrogram.h"
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
+#include "cli/core/shared_routines.h"
 #include "cli/listening/listening_options.h"
 #include "cli/listening/listening_sources.h"
 #include "cli/project/sample_commands.h"
-#include "cli/core/shared_routines.h"
 #include "model/arena.h"
 
 namespace kelvo::cli {
@@ -164,9 +164,8 @@ json::Json runSpectrogram(const Args& args) {
     panels.push_back(std::move(audio));
     const analysis::Audio& first = panels[0];
     const auto vs = args.options.find("vs");
-    std::vector<std::string> names{vs != args.options.end()
-                                       ? std::string("REFERENCE")
-                                       : std::filesystem::path(inputOf(args)).filename().string()};
+    std::vector<std::string> names{vs != args.options.end() ? std::string("REFERENCE")
+                                                            : std::filesystem::path(inputOf(args)).filename().string()};
     double offset = 0;
     if (vs != args.options.end()) {
         analysis::Audio second;
@@ -238,8 +237,8 @@ json::Json runPartials(const Args& args) {
             const double m = 12.0 * std::log2(hz / 440.0) + 69.0;
             json::Json peak = json::Json::object();
             peak.set("hz", analysis::roundedTo(hz, 1));
-            peak.set("note", analysis::noteName(m, false) + " " + analysis::fixedText((m - std::round(m)) * 100, 0, true) +
-                                 "c");
+            peak.set("note", analysis::noteName(m, false) + " " +
+                                 analysis::fixedText((m - std::round(m)) * 100, 0, true) + "c");
             peak.set("db", analysis::roundedTo(db, 1));
             peaks.append(std::move(peak));
         }

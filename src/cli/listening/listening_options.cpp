@@ -4,9 +4,9 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
-#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -117,9 +117,8 @@ AnalysisSpan analysisSpan(const Args& args, const analysis::Audio& audio, bool w
     span.start = std::clamp(span.start, 0.0, length);
     span.end = std::clamp(span.end, span.start, length);
     if (span.end - span.start < 0.02)
-        throw usageError("The span is empty: it starts after the end of the audio (" + json::numberText(false, length) +
-                             " s)",
-                         "");
+        throw usageError(
+            "The span is empty: it starts after the end of the audio (" + json::numberText(false, length) + " s)", "");
     return span;
 }
 

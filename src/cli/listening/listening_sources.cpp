@@ -41,7 +41,9 @@ std::string joined(const std::vector<std::string>& words) {
 
 SongSpan rangeSpan(const std::string& text, const Project& project) {
     const std::size_t colon = text.find(':');
-    const auto formatError = [&] { return usageError("--range is FROM:TO in Song steps, got " + text, kRangeExampleHint); };
+    const auto formatError = [&] {
+        return usageError("--range is FROM:TO in Song steps, got " + text, kRangeExampleHint);
+    };
     if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) throw formatError();
     long from = 0, to = 0;
     const char* end = nullptr;
@@ -130,7 +132,8 @@ analysis::Audio renderOffline(const Project& project, SongSpan span, int loops, 
 
     auto engine = std::make_unique<Engine>(double(kRenderRate));
     library.loadInto(*engine, project, nullptr);
-    if (!engine->submitProject(project)) throw Failure("render_failed", "The engine rejected the project", "", kExitInternal);
+    if (!engine->submitProject(project))
+        throw Failure("render_failed", "The engine rejected the project", "", kExitInternal);
     engine->setLoop(Engine::Loop{.enabled = true, .begin = span.from, .end = span.to});
     engine->playFrom(span.from);
 
@@ -178,7 +181,8 @@ analysis::Audio renderToTempWav(const Project& project, const std::vector<int>& 
     selectTracks(*copy, tracks, pad);
     if (span.from < span.to) return renderOffline(*copy, span, loops, library, tailSeconds);
 
-    const std::string path = (std::filesystem::path(tempDir) / ("render-" + std::to_string(renderCounter++) + ".wav")).string();
+    const std::string path =
+        (std::filesystem::path(tempDir) / ("render-" + std::to_string(renderCounter++) + ".wav")).string();
     std::string error;
     if (!exportWav(*copy, path, std::clamp(loops, 1, kMaxExportLoops), error, tailSeconds, &library))
         throw Failure("render_failed", "Render failed: " + error, "", kExitInternal);

@@ -6,10 +6,10 @@
 #include "analysis/number_text.h"
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
-#include "cli/listening/listening_options.h"
-#include "cli/listening/listening_sources.h"
 #include "cli/core/project_writes.h"
 #include "cli/core/run_state.h"
+#include "cli/listening/listening_options.h"
+#include "cli/listening/listening_sources.h"
 #include "cli/project/sample_commands.h"
 #include "model/names.h"
 
@@ -52,8 +52,7 @@ json::Json matchSound(const Args& args) {
     options.track = trackArgument(*project, args.options.at("track"));
     if (args.options.contains("pad")) {
         options.pad = int(intOption(args, "pad", -1, 0, 7));
-        if (options.track > 15 ||
-            project->tracks[std::size_t(options.track)].kind != std::uint8_t(TrackKind::DRUMS))
+        if (options.track > 15 || project->tracks[std::size_t(options.track)].kind != std::uint8_t(TrackKind::DRUMS))
             throw usageError("--pad needs a Drums track", "");
     }
     requireSong(*project);
@@ -103,8 +102,9 @@ json::Json matchSound(const Args& args) {
     command += " --in-place";
     out.set("command", command);
     const bool better = best.measures.loss < result.before.loss;
-    out.set("note", better ? "Listen before keeping it: the measures improved, which is not the same as sounding right."
-                           : "No candidate beat the current sound; the target may need another engine, notes or effects.");
+    out.set("note", better
+                        ? "Listen before keeping it: the measures improved, which is not the same as sounding right."
+                        : "No candidate beat the current sound; the target may need another engine, notes or effects.");
     if (args.flags.contains("apply") && better) {
         appEditLabel = "MATCH " + nameText(project->tracks[std::size_t(options.track)].name);
         const auto changed = match::withValues(*project, result.params, best.values);

@@ -48,8 +48,8 @@ void keepTail(std::string& output) {
 bool drain(int fd, std::string& output, std::chrono::steady_clock::time_point deadline) {
     char buffer[4096];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd p{.fd = fd, .events = POLLIN, .revents = 0};
         const int ready = ::poll(&p, 1, int(std::min<long long>(left.count(), 1000)));
@@ -131,8 +131,8 @@ ToolRun runTool(const std::vector<std::string>& argv, double timeoutSeconds) {
         return run;
     }
 
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<long long>(timeoutSeconds * 1000));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long long>(timeoutSeconds * 1000));
     const bool finished = drain(pipeFds[0], run.output, deadline);
     ::close(pipeFds[0]);
     if (!finished) {
@@ -157,8 +157,8 @@ json::Json runDemucs(const std::string& input, const std::string& outFolder, con
         throw Failure("tool_missing", "Demucs is not installed",
                       installHint("demucs", "about 1 GB with PyTorch") + " Without stems, work from the mix.",
                       kExitFile);
-    const std::vector<std::string> argv = {program, "-n", model, "--shifts", std::to_string(shifts), "-d", device,
-                                           "-o", outFolder, input};
+    const std::vector<std::string> argv = {program, "-n",   model, "--shifts", std::to_string(shifts),
+                                           "-d",    device, "-o",  outFolder,  input};
     const std::string line = commandLineText(argv);
     if (commandLine) *commandLine = line;
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <system_error>
 
-#include "files/audio_sink.h"
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
-#include "cli/project/sample_commands.h"
 #include "cli/core/shared_routines.h"
+#include "cli/project/sample_commands.h"
+#include "files/audio_sink.h"
 #include "files/offline_render.h"
 #include "model/defaults.h"
 #include "model/names.h"
@@ -81,7 +81,8 @@ std::string spanWavBytes(const analysis::Audio& audio) {
     return out;
 }
 
-void writeRenderWav(json::Json& result, const RenderSettings& settings, const Project& project, const std::string& path) {
+void writeRenderWav(json::Json& result, const RenderSettings& settings, const Project& project,
+                    const std::string& path) {
     refuseOverwrite(path, settings.args.flags.count("force") > 0);
     requireOutputPath(path);
     Library& library = openLibrary(settings.args);
@@ -135,7 +136,8 @@ json::Json runRender(const Args& args) {
     const std::string folder = stems->second;
     std::error_code failed;
     std::filesystem::create_directories(folder, failed);
-    if (failed || !std::filesystem::is_directory(folder)) throw fileError("write_failed", "Cannot create " + folder, "");
+    if (failed || !std::filesystem::is_directory(folder))
+        throw fileError("write_failed", "Cannot create " + folder, "");
     json::Json list = json::Json::array();
     for (int i = 0; i < activeTrackCount(*project); ++i) {
         if (!trackHasContent(*project, i)) continue;

@@ -23,7 +23,8 @@ json::Json runRender(const Args& args);
 
 // Renders `project` into the WAV file at `path` (refused when it exists unless --force) and sets
 // `result` to {wav, seconds, peak_dbfs, rms_dbfs} of the written file.
-void writeRenderWav(json::Json& result, const RenderSettings& settings, const Project& project, const std::string& path);
+void writeRenderWav(json::Json& result, const RenderSettings& settings, const Project& project,
+                    const std::string& path);
 
 // A span render as a whole WAV file image: 44-byte header, then 24-bit stereo; non-finite samples
 // are written as 0 and the rest clamped to -1..1.

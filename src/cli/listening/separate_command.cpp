@@ -36,7 +36,8 @@ json::Json runSeparate(const Args& args) {
     json::Json result = json::Json::object();
     result.set("stems", std::move(stems));
     result.set("command", commandLine);
-    result.set("note", "Stems carry bleed: use them for timing and balance; judge layered melodic parts on the full mix.");
+    result.set("note",
+               "Stems carry bleed: use them for timing and balance; judge layered melodic parts on the full mix.");
     return result;
 }
 

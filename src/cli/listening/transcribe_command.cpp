@@ -10,14 +10,14 @@
 #include "analysis/midi.h"
 #include "analysis/pitch_track.h"
 #include "cli/core/command_inputs.h"
-#include "cli/project/export_build.h"
 #include "cli/core/failure.h"
 #include "cli/core/json_output.h"
+#include "cli/core/shared_routines.h"
 #include "cli/listening/listening_options.h"
 #include "cli/listening/outside_tools.h"
 #include "cli/listening/project_grid.h"
+#include "cli/project/export_build.h"
 #include "cli/project/sample_commands.h"
-#include "cli/core/shared_routines.h"
 #include "files/spec_build.h"
 #include "files/spec_error.h"
 
@@ -89,7 +89,8 @@ std::vector<analysis::StepNote> midiNotes(const std::string& file, const analysi
 
 }  // namespace
 
-json::Json transcriptionSpec(int track, bool drums, double bpm, int bars, const std::vector<analysis::StepNote>& notes) {
+json::Json transcriptionSpec(int track, bool drums, double bpm, int bars,
+                             const std::vector<analysis::StepNote>& notes) {
     json::Json spec = json::Json::object();
     json::Json project = json::Json::object();
     project.set("bpm", bpm);

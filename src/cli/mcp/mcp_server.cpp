@@ -9,9 +9,9 @@
 
 #include "cli/core/failure.h"
 #include "cli/core/json_output.h"
-#include "cli/mcp/mcp_tools.h"
 #include "cli/core/runner.h"
 #include "cli/core/shared_routines.h"
+#include "cli/mcp/mcp_tools.h"
 
 namespace kelvo::cli {
 

@@ -84,9 +84,8 @@ json::Json mcpTools() {
         "tarvel_build",
         "Build a JSON spec into a project file or @app (replacing it; snapshot or app Undo kept): how Notes, Locks, "
         "Lanes, Clips and Markers change. dry_run lists the changes.",
-        properties({{"spec", specProperty},
-                    {"out", stringProperty("path.tarvel or @app")},
-                    {"dry_run", dryRunProperty()}}),
+        properties(
+            {{"spec", specProperty}, {"out", stringProperty("path.tarvel or @app")}, {"dry_run", dryRunProperty()}}),
         {"spec", "out"}));
     tools.append(mcpTool(
         "tarvel_render",

@@ -10,10 +10,10 @@
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
 #include "cli/core/json_output.h"
-#include "cli/project/project_warnings.h"
 #include "cli/core/project_writes.h"
 #include "cli/core/run_state.h"
 #include "cli/core/shared_routines.h"
+#include "cli/project/project_warnings.h"
 #include "files/project_file.h"
 #include "files/spec_build.h"
 #include "files/spec_write.h"
@@ -53,8 +53,9 @@ json::Json runProjectExport(const Args& args) {
     json::Json result = json::Json::object();
     if (input == "@app") {
         result.set("revision", json::Json(ifRevision));
-        result.set("note", "pass --if-revision with this number to project build @app so a later edit in Tarvel is "
-                           "not overwritten");
+        result.set("note",
+                   "pass --if-revision with this number to project build @app so a later edit in Tarvel is "
+                   "not overwritten");
     }
     const auto out = args.options.find("out");
     if (out == args.options.end()) {

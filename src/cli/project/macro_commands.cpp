@@ -13,11 +13,11 @@
 #include "cli/core/arg_parser.h"
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
-#include "cli/project/macro_listing.h"
-#include "cli/project/project_warnings.h"
 #include "cli/core/project_writes.h"
 #include "cli/core/run_state.h"
 #include "cli/core/shared_routines.h"
+#include "cli/project/macro_listing.h"
+#include "cli/project/project_warnings.h"
 #include "files/spec_error.h"
 #include "model/names.h"
 #include "model/validate.h"
@@ -87,8 +87,8 @@ float parseMacroAmount(const param::Info& row, const std::string& text, const st
 json::Json editMacros(const Args& args, const std::string& label, const MacroEdit& edit) {
     const std::string& input = args.positionals.at(0);
     if (isSpecSource(input))
-        throw usageError("tarvel macro edits .tarvel files or @app; put \"macros\" on the spec's track and run project build",
-                         "");
+        throw usageError(
+            "tarvel macro edits .tarvel files or @app; put \"macros\" on the spec's track and run project build", "");
     const std::unique_ptr<Project> loaded = loadInput(input);
     auto working = std::make_unique<Project>(*loaded);
     const int track = trackArgument(*working, optionValue(args, "track", ""));

@@ -61,10 +61,8 @@ std::string macroAmountText(const param::Info& row, float amount) {
     const CLocale c;
     const char* unit = macros::unitName(row);
     char text[48];
-    if (std::strcmp(unit, "×") == 0)
-        std::snprintf(text, sizeof text, "×%.3g", std::exp2(double(amount)));
-    else
-        std::snprintf(text, sizeof text, "%+.3g%s%s", double(amount), *unit ? " " : "", unit);
+    if (std::strcmp(unit, "×") == 0) std::snprintf(text, sizeof text, "×%.3g", std::exp2(double(amount)));
+    else std::snprintf(text, sizeof text, "%+.3g%s%s", double(amount), *unit ? " " : "", unit);
     return text;
 }
 
@@ -106,7 +104,8 @@ json::Json macrosJson(const Project& project, int track) {
             const float result = macros::resulting(project, track, *row, pad);
             item.set("value", valueJson(*row, value));
             item.set("result", valueJson(*row, result));
-            item.set("shown", formatted(*row, value, project, track) + " -> " + formatted(*row, result, project, track));
+            item.set("shown",
+                     formatted(*row, value, project, track) + " -> " + formatted(*row, result, project, track));
             targets.append(std::move(item));
         }
         entry.set("targets", std::move(targets));

@@ -6,25 +6,25 @@
 
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
-#include "cli/project/macro_listing.h"
-#include "cli/project/project_warnings.h"
 #include "cli/core/project_writes.h"
 #include "cli/core/run_state.h"
 #include "cli/core/shared_routines.h"
+#include "cli/project/macro_listing.h"
+#include "cli/project/project_warnings.h"
 #include "files/spec_arrangement.h"
 #include "files/spec_tracks.h"
 #include "model/arena.h"
-#include "sound/example_songs.h"
 #include "model/names.h"
-#include "sound/new_song.h"
+#include "sound/example_songs.h"
 #include "sound/factory_presets.h"
+#include "sound/new_song.h"
 #include "sound/preset.h"
 
 namespace kelvo::cli {
 
 namespace {
 
-constexpr int kExampleCount = 6;     // the built-in example songs
+constexpr int kExampleCount = 6;  // the built-in example songs
 constexpr std::size_t kNameBytes = 63;
 constexpr int kFirstMasterLane = 152;
 
@@ -177,7 +177,8 @@ json::Json runProjectNew(const Args& args) {
     const bool example = args.options.count("example") != 0;
     appEditLabel = example ? "NEW FROM EXAMPLE" : "NEW PROJECT";
     std::unique_ptr<Project> project;
-    project = example ? makeExample(static_cast<int>(intOption(args, "example", 0, 0, kExampleCount - 1))) : makeProject();
+    project =
+        example ? makeExample(static_cast<int>(intOption(args, "example", 0, 0, kExampleCount - 1))) : makeProject();
     if (const auto it = args.options.find("name"); it != args.options.end()) {
         if (it->second.size() > kNameBytes) throw usageError("--name is up to 63 bytes", "");
         setProjectName(*project, it->second);

@@ -14,11 +14,12 @@
 #include "cli/core/arg_parser.h"
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
-#include "cli/project/project_warnings.h"
 #include "cli/core/project_writes.h"
 #include "cli/core/run_state.h"
-#include "cli/project/sample_commands.h"
 #include "cli/core/shared_routines.h"
+#include "cli/project/project_warnings.h"
+#include "cli/project/sample_commands.h"
+#include "drafts/preset_demo.h"
 #include "edit/scales.h"
 #include "files/offline_render.h"
 #include "files/spec_error.h"
@@ -26,12 +27,11 @@
 #include "model/arena.h"
 #include "model/defaults.h"
 #include "model/names.h"
-#include "sound/new_song.h"
 #include "model/registry.h"
 #include "model/validate.h"
 #include "sound/factory_presets.h"
+#include "sound/new_song.h"
 #include "sound/preset_apply.h"
-#include "drafts/preset_demo.h"
 #include "sound/preset_text.h"
 
 namespace kelvo::cli {
@@ -294,7 +294,9 @@ void readKey(const std::string& given, std::int32_t& root, compose::Scale& scale
     std::string text = given;
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    const auto isSpace = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
     std::size_t at = 0;
     while (at < text.size() && isSpace(text[at])) ++at;
     std::size_t end = at;
@@ -334,9 +336,7 @@ std::string pitchName(int pitch) {
     return std::string(kSharpNames[p % 12]) + std::to_string(p / 12 - 1);
 }
 
-std::string demoNoteName(bool isKit, int value) {
-    return isKit ? "pad " + std::to_string(value) : pitchName(value);
-}
+std::string demoNoteName(bool isKit, int value) { return isKit ? "pad " + std::to_string(value) : pitchName(value); }
 
 json::Json runPresetDemo(const Args& args) {
     usePresetFolder(args);
@@ -361,8 +361,9 @@ json::Json runPresetDemo(const Args& args) {
     result.set("family", p.family);
     result.set("engine", preset::engineName(p));
     result.set("pattern", preset::demoPatternName(record.pattern));
-    result.set("key", kit ? std::string() : std::string(kSharpNames[((record.root % 12) + 12) % 12]) + " " +
-                                               compose::scaleName(record.scale));
+    result.set("key",
+               kit ? std::string()
+                   : std::string(kSharpNames[((record.root % 12) + 12) % 12]) + " " + compose::scaleName(record.scale));
     result.set("bpm", double(bpm));
     result.set("steps", record.steps);
     result.set("seconds", roundedAway(double(record.steps) * 15000.0 / double(bpm)) / 1000.0);
@@ -392,8 +393,7 @@ json::Json runPresetDemo(const Args& args) {
         if (args.options.count("track") == 0)
             throw usageError("--render with --project needs --track: the track the demo plays on", "");
         track = trackArgument(*project, optionValue(args, "track", ""));
-        if (track >= activeTracks(*project))
-            throw usageError("Track " + std::to_string(track) + " is not active", "");
+        if (track >= activeTracks(*project)) throw usageError("Track " + std::to_string(track) + " is not active", "");
     } else {
         Track& dry = project->tracks[std::size_t(track)];
         dry.send1 = 0;
@@ -498,8 +498,9 @@ json::Json savePreset(const Args& args, const preset::Preset& p, bool import) {
                                  : "Factory Presets keep their names; choose another",
                           kExitInvalid);
         if (library.find(p.name) != nullptr)
-            throw fileError("exists", error,
-                            import ? "Pass --force to replace it, or --name for another name" : "Pass --force to replace it");
+            throw fileError(
+                "exists", error,
+                import ? "Pass --force to replace it, or --name for another name" : "Pass --force to replace it");
         throw fileError("write_failed", error, "");
     }
     json::Json result = json::Json::object();
@@ -533,7 +534,8 @@ json::Json runPresetImport(const Args& args) {
     preset::Preset p;
     std::vector<std::string> warnings;
     std::string error;
-    if (!preset::parse(text, p, warnings, error)) throw Failure("invalid_preset", file + ": " + error, "", kExitInvalid);
+    if (!preset::parse(text, p, warnings, error))
+        throw Failure("invalid_preset", file + ": " + error, "", kExitInvalid);
     if (args.options.count("name")) p.name = args.options.at("name");
     if (args.options.count("role")) p.role = roleOption(args);
     checkPresetWords(args, p);
@@ -546,16 +548,16 @@ json::Json runPresetApply(const Args& args) {
     usePresetFolder(args);
     const std::string& input = args.positionals.at(0);
     if (isSpecSource(input))
-        throw usageError("preset apply edits .tarvel files or @app; put \"preset\" on the spec's track and run project build",
-                         "");
+        throw usageError(
+            "preset apply edits .tarvel files or @app; put \"preset\" on the spec's track and run project build", "");
     const preset::Preset& p = findPreset(args.positionals.at(1));
     const std::unique_ptr<Project> before = loadInput(input);
     auto after = std::make_unique<Project>(*before);
     const int track = trackArgument(*after, optionValue(args, "track", ""));
     const int active = activeTracks(*after);
     if (track >= active)
-        throw usageError("Track " + std::to_string(track) + " is not active (the project has " + std::to_string(active) + ")",
-                         "");
+        throw usageError(
+            "Track " + std::to_string(track) + " is not active (the project has " + std::to_string(active) + ")", "");
     appEditLabel = "PRESET " + p.name + " ON " + nameText(after->tracks[std::size_t(track)].name);
     preset::apply(*after, track, p);
     std::string message;
@@ -584,7 +586,8 @@ json::Json runPresetRename(const Args& args) {
     if (!library.rename(from, to, error))
         throw Failure(userFrom ? "exists" : "unknown_preset", error, "", kExitInvalid);
     const preset::Entry* renamed = library.find(to);
-    if (renamed == nullptr) throw Failure("internal", "The renamed Preset " + to + " was not read back", "", kExitInternal);
+    if (renamed == nullptr)
+        throw Failure("internal", "The renamed Preset " + to + " was not read back", "", kExitInternal);
     preset::Entry row = *renamed;
     row.factory = false;
     json::Json result = json::Json::object();

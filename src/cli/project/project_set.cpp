@@ -12,10 +12,10 @@
 #include "cli/core/arg_parser.h"
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
-#include "cli/project/project_warnings.h"
 #include "cli/core/project_writes.h"
 #include "cli/core/run_state.h"
 #include "cli/core/shared_routines.h"
+#include "cli/project/project_warnings.h"
 #include "files/spec_build_tracks.h"
 #include "files/spec_error.h"
 #include "model/registry.h"
@@ -76,7 +76,8 @@ void apply(Project& project, const Args& args, const std::string& assignment) {
     int pad = 0;
     if (row->scope == param::Scope::TRACK) {
         if (!hasTrack)
-            throw usageError(key + " is a track parameter; pass --track N", "tarvel project inspect FILE lists the tracks");
+            throw usageError(key + " is a track parameter; pass --track N",
+                             "tarvel project inspect FILE lists the tracks");
         track = trackArgument(project, optionValue(args, "track", ""));
     } else if (row->scope == param::Scope::PAD) {
         if (hasTrack) {
@@ -112,7 +113,8 @@ json::Json applyAssignments(const Args& args) {
     const std::unique_ptr<Project> loaded = loadInput(input);
     auto working = std::make_unique<Project>(*loaded);
     if (assignments.empty())
-        throw usageError("Give at least one KEY=VALUE", "e.g. tarvel project set song.tarvel --track 1 cutoff=900 --in-place");
+        throw usageError("Give at least one KEY=VALUE",
+                         "e.g. tarvel project set song.tarvel --track 1 cutoff=900 --in-place");
     for (const std::string& assignment : assignments) apply(*working, args, assignment);
     std::string message;
     if (!validateProject(*working, message))

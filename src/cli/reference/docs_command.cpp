@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "cli/core/failure.h"
-#include "cli/reference/reference_markdown.h"
 #include "cli/core/shared_routines.h"
+#include "cli/reference/reference_markdown.h"
 
 namespace kelvo::cli {
 

@@ -7,9 +7,9 @@
 
 #include "cli/core/arg_parser.h"
 #include "cli/core/failure.h"
-#include "model/targets.h"
 #include "files/spec_error.h"
 #include "model/defaults.h"
+#include "model/targets.h"
 #include "sound/new_song.h"
 
 namespace kelvo::cli {
@@ -18,43 +18,42 @@ namespace {
 
 const char* scopeName(param::Scope scope) {
     switch (scope) {
-    case param::Scope::PROJECT: return "project";
-    case param::Scope::TRACK: return "track";
-    case param::Scope::PAD: return "pad";
+        case param::Scope::PROJECT: return "project";
+        case param::Scope::TRACK: return "track";
+        case param::Scope::PAD: return "pad";
     }
     return "project";
 }
 
 const char* appliesName(param::Applies applies) {
     switch (applies) {
-    case param::Applies::PADS: return "drums";
-    case param::Applies::MELODIC: return "melodic";
-    default: return "any";
+        case param::Applies::PADS: return "drums";
+        case param::Applies::MELODIC: return "melodic";
+        default: return "any";
     }
 }
 
 const char* curveName(param::Curve curve) {
     switch (curve) {
-    case param::Curve::LOG: return "log";
-    case param::Curve::INTEGER: return "integer";
-    case param::Curve::OPTIONS: return "enum";
-    default: return "linear";
+        case param::Curve::LOG: return "log";
+        case param::Curve::INTEGER: return "integer";
+        case param::Curve::OPTIONS: return "enum";
+        default: return "linear";
     }
 }
 
 // A new song whose first track is of the kind; built once, since a song is a megabyte and every row asks.
 const Project& newSongWithFirstTrack(TrackKind kind) {
-    static const std::unique_ptr<Project> songs[2] = {
-        [] {
-            std::unique_ptr<Project> song = makeProject();
-            song->tracks[0] = defaultTrack(TrackKind::MELODIC);
-            return song;
-        }(),
-        [] {
-            std::unique_ptr<Project> song = makeProject();
-            song->tracks[0] = defaultTrack(TrackKind::DRUMS);
-            return song;
-        }()};
+    static const std::unique_ptr<Project> songs[2] = {[] {
+                                                          std::unique_ptr<Project> song = makeProject();
+                                                          song->tracks[0] = defaultTrack(TrackKind::MELODIC);
+                                                          return song;
+                                                      }(),
+                                                      [] {
+                                                          std::unique_ptr<Project> song = makeProject();
+                                                          song->tracks[0] = defaultTrack(TrackKind::DRUMS);
+                                                          return song;
+                                                      }()};
     return *songs[kind == TrackKind::DRUMS ? 1 : 0];
 }
 
@@ -66,7 +65,8 @@ json::Json defaultValue(const param::Info& row) {
         const auto n = json::truncatedNumber(v, 0, static_cast<std::int64_t>(row.optionCount) - 1);
         if (n && static_cast<float>(*n) == v) return json::Json(row.options[*n]);
     }
-    if ((options || row.curve == param::Curve::INTEGER) && json::wholeNumber(v)) return json::Json(*json::wholeNumber(v));
+    if ((options || row.curve == param::Curve::INTEGER) && json::wholeNumber(v))
+        return json::Json(*json::wholeNumber(v));
     return json::Json(v);
 }
 

@@ -4,8 +4,8 @@
 #include "cli/core/help_text.h"
 #include "files/project_file.h"
 #include "model/names.h"
-#include "model/registry.h"
 #include "model/project.h"
+#include "model/registry.h"
 
 namespace kelvo::cli {
 
@@ -41,7 +41,11 @@ json::Json commandsJson() {
         list.append(std::move(entry));
     }
     json::Json exitCodes = json::Json::object();
-    exitCodes.set("0", "ok").set("1", "internal error").set("2", "usage").set("3", "invalid input").set("4", "file problem");
+    exitCodes.set("0", "ok")
+        .set("1", "internal error")
+        .set("2", "usage")
+        .set("3", "invalid input")
+        .set("4", "file problem");
 
     json::Json out = json::Json::object();
     out.set("commands", std::move(list));

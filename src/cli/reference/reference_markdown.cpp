@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli/core/command.h"
-#include "cli/reference/engine_reference.h"
 #include "cli/core/help_text.h"
+#include "cli/reference/engine_reference.h"
 #include "cli/reference/param_reference.h"
 #include "cli/reference/target_reference.h"
 #include "model/registry.h"
@@ -20,9 +20,10 @@ std::string referenceHeader() {
 }
 
 std::string commandsMarkdown() {
-    std::string out = "# tarvel commands\n\nEvery command prints one JSON envelope: `{ok, command, data}` or "
-                      "`{ok: false, command, error: {code, message, hint}}`. Exit codes: 0 ok, 1 internal error, 2 "
-                      "usage, 3 invalid input, 4 file problem. `--compact` prints the envelope on one line.\n";
+    std::string out =
+        "# tarvel commands\n\nEvery command prints one JSON envelope: `{ok, command, data}` or "
+        "`{ok: false, command, error: {code, message, hint}}`. Exit codes: 0 ok, 1 internal error, 2 "
+        "usage, 3 invalid input, 4 file problem. `--compact` prints the envelope on one line.\n";
     for (const Command& command : commandRegistry()) {
         if (command.name == "help") continue;
         out += "\n## tarvel " + command.name + "\n\n```\n" + helpText(&command) + "```\n";
@@ -38,7 +39,6 @@ std::string inlineCode(const std::string& text) {
     out += '`';
     return out;
 }
-
 
 void tableRow(std::ostringstream& out, const std::vector<std::string>& cells) {
     out << "| ";
@@ -101,7 +101,10 @@ std::string paramsMarkdown() {
            "`applies`: which track kind it affects. `preset`: yes when a Preset holds it (the Track's sound), no for "
            "mix values (mute, solo, level, pan, sends, duck), which stay when a Preset loads. Set them with `tarvel "
            "project set FILE [--track T] [--pad P] key=value` or in a spec (`tarvel schema`).\n";
-    struct Section { param::Scope scope; const char* title; };
+    struct Section {
+        param::Scope scope;
+        const char* title;
+    };
     for (const Section& section :
          {Section{param::Scope::PROJECT, "Project"},
           Section{param::Scope::TRACK, "Track (\"tracks\": [{\"index\": n, \"params\": {...}}])"},
@@ -114,7 +117,8 @@ std::string paramsMarkdown() {
             if (!group || std::string_view(group) != row.group) {
                 group = row.group;
                 out << "\n### " << group << "\n\n";
-                tableHeader(out, {"key", "label", "unit", "range or options", "default", "target", "applies", "preset"});
+                tableHeader(out,
+                            {"key", "label", "unit", "range or options", "default", "target", "applies", "preset"});
             }
             const json::Json description = paramJson(row);
             const char* applies = row.applies == param::Applies::PADS      ? "drums"
@@ -122,8 +126,8 @@ std::string paramsMarkdown() {
                                                                            : "any";
             const bool preset = row.scope != param::Scope::PROJECT && !row.mix;
             tableRow(out, {std::string("`") + row.key + "`", row.label, row.unit, escapedBars(rangeOrOptions(row)),
-                           escapedBars(memberText(description, "default")), memberText(description, "target"),
-                           applies, preset ? "yes" : "no"});
+                           escapedBars(memberText(description, "default")), memberText(description, "target"), applies,
+                           preset ? "yes" : "no"});
         }
     }
     return out.str();
@@ -168,8 +172,8 @@ std::string enginesMarkdown() {
            "TUNE); a spec track names its `\"sample\"` beside the `\"preset\"`.\n\n";
     tableHeader(out, {"name", "role", "family", "tags", "style", "engine"});
     for (const json::Json& p : doc.find("factory_presets")->items)
-        tableRow(out, {memberText(p, "name"), memberText(p, "role"), memberText(p, "family"), joined(p.find("tags"), " "),
-                       joined(p.find("style"), " "), memberText(p, "engine")});
+        tableRow(out, {memberText(p, "name"), memberText(p, "role"), memberText(p, "family"),
+                       joined(p.find("tags"), " "), joined(p.find("style"), " "), memberText(p, "engine")});
     out << "\n## Pad models (`pad_model`)\n\n" << joined(doc.find("pad_models"), ", ") << "\n";
     return out.str();
 }

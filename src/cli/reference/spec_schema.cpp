@@ -3,10 +3,10 @@
 
 #include <utility>
 
-#include "model/targets.h"
 #include "files/spec_build_lanes.h"
 #include "model/names.h"
 #include "model/registry.h"
+#include "model/targets.h"
 
 namespace kelvo::cli {
 
@@ -144,8 +144,9 @@ Json targetOrMacro(Json target, const std::string& macroPattern) {
 
 Json lockValueProperties(Json properties, const std::string& macroPattern) {
     properties.set("target", targetOrMacro(targetNames(false), macroPattern));
-    properties.set("value", typedText("number", "in the target parameter's unit (tarvel targets); a drum hit's PITCH "
-                                                "in semitones -24..24, its DECAY 0..1 (its Pad's)"));
+    properties.set("value", typedText("number",
+                                      "in the target parameter's unit (tarvel targets); a drum hit's PITCH "
+                                      "in semitones -24..24, its DECAY 0..1 (its Pad's)"));
     properties.set("value01", numberRange(0, 1));
     return properties;
 }
@@ -318,8 +319,9 @@ Json macroItem() {
     Json target = Json::object();
     target.set("key", typedText("string", "a continuous sound value's registry key, or send_1 / send_2"));
     target.set("pad", integerRange(0, 7, "Pad values"));
-    target.set("amount", typedText("number", "offset at +100 % in the target's perceptual unit: octaves (Hz), dB, "
-                                             "doublings of a time, else its own unit"));
+    target.set("amount", typedText("number",
+                                   "offset at +100 % in the target's perceptual unit: octaves (Hz), dB, "
+                                   "doublings of a time, else its own unit"));
     target.set("amount_down", typedText("number", "bipolar: offset at -100 % (default the mirror)"));
     target.set("window", std::move(window));
 
@@ -356,14 +358,16 @@ Json trackItem() {
     pins.set("type", nullableType("array"));
     pins.set("items", typed("string"));
     pins.set("maxItems", 32);
-    pins.set("description", "the sound's own Pins in panel order (registry keys the track lists); null the Engine's "
-                            "defaults; a preset brings its own");
+    pins.set("description",
+             "the sound's own Pins in panel order (registry keys the track lists); null the Engine's "
+             "defaults; a preset brings its own");
 
     Json macros = Json::object();
     macros.set("type", nullableType("array"));
     macros.set("maxItems", 16);
-    macros.set("description", "the sound's Macros (tarvel macro list), replacing a preset's; [] or null none. Read "
-                              "after preset and before params, where a Macro's value can be set by its name");
+    macros.set("description",
+               "the sound's Macros (tarvel macro list), replacing a preset's; [] or null none. Read "
+               "after preset and before params, where a Macro's value can be set by its name");
     macros.set("items", macroItem());
 
     Json byName = typed("number");
@@ -458,8 +462,9 @@ Json patternItem() {
 
     Json properties = Json::object();
     properties.set("track", integerRange(0, 15));
-    properties.set("id", integerRange(0, 65535, "names the Pattern within its Track for Clips; default: the Track's "
-                                                "next free id"));
+    properties.set("id", integerRange(0, 65535,
+                                      "names the Pattern within its Track for Clips; default: the Track's "
+                                      "next free id"));
     properties.set("length", integerRange(1, 1024, "its loop in Steps; default 16"));
     properties.set("notes", boundedArray(oneOf(std::move(noteObject), std::move(noteArray)), 16384));
     properties.set("locks", boundedArray(oneOf(std::move(lockObject), std::move(lockArray)), 16384));
@@ -471,8 +476,9 @@ Json clipItem() {
     properties.set("track", integerRange(0, 15));
     properties.set("at", integerRange(0, 1048575, "Song step it starts on"));
     properties.set("pattern", integerRange(0, 65535, "the id of a Pattern of the same Track"));
-    properties.set("length", integerRange(1, 1048576, "Steps it plays (default: one pass of its Pattern); longer "
-                                                      "repeats the Pattern"));
+    properties.set("length", integerRange(1, 1048576,
+                                          "Steps it plays (default: one pass of its Pattern); longer "
+                                          "repeats the Pattern"));
     properties.set("offset", integerRange(0, 1023, "the Step of its Pattern it begins on (default 0)"));
     // The writer marks a repeating Clip so; without it an export of such a song would not validate.
     properties.set("repeats", typed("boolean"));
@@ -520,8 +526,9 @@ Json specSchema() {
     Json out = objectSchema();
     out.set("$schema", "https://json-schema.org/draft/2020-12/schema");
     out.set("title", "Tarvel project spec");
-    out.set("description", "Everything is optional and builds on a new project with all sixteen tracks addressable "
-                           "and no Patterns or Clips. `tarvel project export` writes one for any project.");
+    out.set("description",
+            "Everything is optional and builds on a new project with all sixteen tracks addressable "
+            "and no Patterns or Clips. `tarvel project export` writes one for any project.");
     out.set("properties", std::move(properties));
     out.set("additionalProperties", false);
     return out;

@@ -3,9 +3,9 @@
 
 #include <memory>
 
+#include "model/registry.h"
 #include "model/targets.h"
 #include "sound/new_song.h"
-#include "model/registry.h"
 
 namespace kelvo::cli {
 

@@ -14,7 +14,7 @@ namespace kelvo::cli {
 // What the stages of one run share; released when the command returns.
 struct PhraseRun {
     const Args& args;
-    std::vector<float> take;                        // mono, 48 kHz, as analysed
+    std::vector<float> take;  // mono, 48 kHz, as analysed
     phrase::Analysis analysis{};
     int transpose = 0;                              // semitones: 12 x --octave
     int top = 8;                                    // Presets listed and previewed

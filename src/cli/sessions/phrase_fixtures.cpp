@@ -8,9 +8,9 @@
 #include <random>
 
 #include "audio/sample_file.h"
-#include "cli/project/export_build.h"
 #include "cli/core/failure.h"
 #include "cli/core/json_output.h"
+#include "cli/project/export_build.h"
 #include "cli/project/preset_commands.h"
 
 namespace kelvo::cli {
@@ -71,8 +71,8 @@ float waveform(int voice, double phase, double hz) {
         for (int k = 1; k <= 24; ++k) {
             const double g = hz * k;
             if (g > 20000) break;
-            const double w = (1 / (std::pow(g / 1000, 4) + 1)) *
-                             (0.4 / k + (1 / (std::pow((g - 250) / 180, 2) + 1)) * 0.6);
+            const double w =
+                (1 / (std::pow(g / 1000, 4) + 1)) * (0.4 / k + (1 / (std::pow((g - 250) / 180, 2) + 1)) * 0.6);
             s = s + float(std::sin(k * phase) * w);
         }
         return s;
@@ -102,8 +102,8 @@ std::vector<FixtureTone> chainedTones(double first, double seconds, std::initial
     double start = first;
     for (const double pitch : pitches) {
         const double end = start + seconds;
-        tones.push_back({.start = start, .end = end, .pitch = pitch, .amplitude = amplitude,
-                         .legato = tones.size() < legatoCount});
+        tones.push_back(
+            {.start = start, .end = end, .pitch = pitch, .amplitude = amplitude, .legato = tones.size() < legatoCount});
         start = end;
     }
     return tones;
@@ -122,15 +122,12 @@ FixturePhrase whistlePhrase() {
 }
 
 FixturePhrase repeatedPhrase() {
-    return {.tones = chainedTones(0.1, 0.35, {64, 64, 64, 64}, 0.3f, 3),
-            .voice = 0,
-            .seconds = 1.8,
-            .articulate = 0};
+    return {.tones = chainedTones(0.1, 0.35, {64, 64, 64, 64}, 0.3f, 3), .voice = 0, .seconds = 1.8, .articulate = 0};
 }
 
 FixturePhrase vibratoPhrase() {
-    FixtureTone tone{.start = 0.2, .end = 0.2 + 1.5, .pitch = 69, .amplitude = 0.3f, .vibratoRate = 6,
-                     .vibratoCents = 60};
+    FixtureTone tone{
+        .start = 0.2, .end = 0.2 + 1.5, .pitch = 69, .amplitude = 0.3f, .vibratoRate = 6, .vibratoCents = 60};
     return {.tones = {tone}, .voice = 0, .seconds = 2.0};
 }
 
@@ -157,8 +154,8 @@ FixturePhrase longPhrase() {
     FixturePhrase phrase{.tones = {}, .voice = 0, .seconds = 12.5};
     for (int i = 0; i < 24; ++i) {
         const double start = i / 2.0 + 0.1;
-        phrase.tones.push_back({.start = start, .end = start + 0.35, .pitch = double(60 + (5 * i) % 12),
-                                .amplitude = 0.3f});
+        phrase.tones.push_back(
+            {.start = start, .end = start + 0.35, .pitch = double(60 + (5 * i) % 12), .amplitude = 0.3f});
     }
     return phrase;
 }
@@ -223,15 +220,15 @@ std::vector<float> synthesizePhrase(const FixturePhrase& phrase, int rate) {
             if (tone.scoop > 0 && since < 0.12) p = p - tone.scoop * (since / -0.12 + 1);
             if (tone.fall > 0 && t > tone.end - 0.1) p = p + tone.fall * (t - (tone.end - 0.1)) / -0.1;
             if (tone.blip != 0 && tone.blipAt <= since && since < tone.blipAt + 0.06) p = p + tone.blip;
-            if (tone.vibratoRate > 0)
-                p = p + (tone.vibratoCents / 100) * std::sin(tone.vibratoRate * kTwoPi * since);
+            if (tone.vibratoRate > 0) p = p + (tone.vibratoCents / 100) * std::sin(tone.vibratoRate * kTwoPi * since);
 
             const double hz = std::pow(2.0, (p - 69) / 12) * 440;
             phase = phase + (hz * kTwoPi) / r;
             // Keeps the accumulator's precision over long phrases.
             if (phase > kTwoPi * 1'000'000) phase = std::fmod(phase, kTwoPi);
 
-            const bool tied = previous != nullptr && previous->legato && std::fabs(previous->end - tone.start) < 0.000001;
+            const bool tied =
+                previous != nullptr && previous->legato && std::fabs(previous->end - tone.start) < 0.000001;
             double envelope = tied ? 1.0 : std::min(since / attack, 1.0);
             if (t > tone.end) envelope *= tone.legato ? 0.0 : std::max((t - tone.end) / -0.05 + 1, 0.0);
 
@@ -282,7 +279,8 @@ json::Json runPhraseFixtures(const Args& args) {
     if (!force && std::filesystem::exists(std::filesystem::symlink_status(truthPath, error)))
         throw fileError("exists", dir + " already holds the fixtures", "--force to write them again");
     std::filesystem::create_directories(dir, error);
-    if (error || !std::filesystem::is_directory(dir, error)) throw fileError("write_failed", "Cannot create " + dir, "");
+    if (error || !std::filesystem::is_directory(dir, error))
+        throw fileError("write_failed", "Cannot create " + dir, "");
 
     FixtureOutput output{.dir = dir};
     for (const Fixture& fixture : kPhraseFixtures) {

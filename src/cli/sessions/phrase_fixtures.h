@@ -38,9 +38,9 @@ struct FixturePhrase {
 
 // Where the fixtures go and what has been written so far.
 struct FixtureOutput {
-    std::string dir;                              // the folder as given
-    json::Json truth = json::Json::object();      // NAME -> the true Notes
-    json::Json files = json::Json::array();       // {file, notes} per written fixture
+    std::string dir;                          // the folder as given
+    json::Json truth = json::Json::object();  // NAME -> the true Notes
+    json::Json files = json::Json::array();   // {file, notes} per written fixture
 };
 
 // floor(seconds * rate) mono samples; the same phrase always gives the same samples.

@@ -7,12 +7,12 @@
 #include "cli/core/arg_parser.h"
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
-#include "cli/sessions/phrase_command.h"
-#include "cli/project/preset_commands.h"
-#include "cli/listening/project_grid.h"
 #include "cli/core/project_writes.h"
 #include "cli/core/run_state.h"
 #include "cli/core/shared_routines.h"
+#include "cli/listening/project_grid.h"
+#include "cli/project/preset_commands.h"
+#include "cli/sessions/phrase_command.h"
 #include "files/spec_build_tracks.h"
 #include "model/arena.h"
 #include "model/names.h"
@@ -53,7 +53,8 @@ void chooseTarget(const Args& args, const Project& project, phrase::PlaceOptions
     // A Drums Track passes here: the placer refuses it with its own words.
     if (project.tracks[std::size_t(options.track)].kind == std::uint8_t(TrackKind::DRUMS)) return;
     if (firstPattern(project, options.track) < 0)
-        throw Failure("cannot_place", trackName(project, options.track) + " has no Clip, so no Pattern to receive the Notes",
+        throw Failure("cannot_place",
+                      trackName(project, options.track) + " has no Clip, so no Pattern to receive the Notes",
                       "Place a Clip on it first, or use --track new", kExitInvalid);
 }
 
@@ -78,8 +79,8 @@ json::Json indexArray(const std::vector<std::int32_t>& indexes) {
     return out;
 }
 
-json::Json placementJson(const Project& project, const phrase::ApplyResult& applied, const phrase::PlaceOptions& options,
-                         int patternId, const preset::Preset* sound) {
+json::Json placementJson(const Project& project, const phrase::ApplyResult& applied,
+                         const phrase::PlaceOptions& options, int patternId, const preset::Preset* sound) {
     const phrase::Placement& placed = applied.placement;
     json::Json out = json::Json::object();
     out.set("track", applied.track);
@@ -120,8 +121,8 @@ json::Json placementJson(const Project& project, const phrase::ApplyResult& appl
 
 std::string droppedNote(const Project& project, const phrase::Placement& placed) {
     return std::to_string(placed.dropped.size()) + " Notes do not fit (" + std::to_string(placed.reach) +
-           " Steps needed, the Pattern holds " + std::to_string(placed.length) + "; a phrase grows it to at most 64, at " +
-           json::numberText(true, project.bpm) +
+           " Steps needed, the Pattern holds " + std::to_string(placed.length) +
+           "; a phrase grows it to at most 64, at " + json::numberText(true, project.bpm) +
            " BPM): use --start, a faster tempo, or place the rest in another Pattern (--pattern)";
 }
 
@@ -132,8 +133,9 @@ std::string destination(const Args& args, const std::string& project) {
         return project;
     }
     if (args.options.count("out") == 0)
-        throw usageError("Choose where to write: --out FILE, or --in-place to change the project (in @app: one Undo step)",
-                         "--dry-run shows the change without writing");
+        throw usageError(
+            "Choose where to write: --out FILE, or --in-place to change the project (in @app: one Undo step)",
+            "--dry-run shows the change without writing");
     const std::string out = optionValue(args, "out", "");
     refuseOverwrite(out, has(args, "force"));
     return out;

@@ -47,10 +47,8 @@ std::string previewFileName(std::size_t rank, const std::string& presetName) {
     std::string name = presetName;
     for (char& c : name) {
         // A separator would put the file outside the preview folder.
-        if (c == ' ' || c == '/')
-            c = '-';
-        else if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+        if (c == ' ' || c == '/') c = '-';
+        else if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     }
     char text[96];
     std::snprintf(text, sizeof text, "%02zu-%s.wav", rank, name.c_str());

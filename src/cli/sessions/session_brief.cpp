@@ -30,21 +30,24 @@ std::string briefText(const BriefFacts& facts) {
     line("");
     line("Fill every TODO before writing notes; `tarvel session record " + facts.dir +
          " --stage analysis` refuses while one is left. Give evidence for each answer: the command and what it "
-         "showed. Facts measured so far: `" + facts.listen + "/listen.md`.");
+         "showed. Facts measured so far: `" +
+         facts.listen + "/listen.md`.");
     line("");
     line("## Grid");
     line("");
     line("- Tempo " + roundedText(facts.grid.bpm, 2) + " BPM, bar 1 at " + roundedText(facts.grid.downbeat, 3) +
-         " s (confidence " + roundedText(facts.grid.bar1Confidence, 2) + "), " + std::to_string(facts.bars) +
-         " bars" + (facts.grid.tripletFeel ? ", triplet or swing feel" : "") + ".");
-    line("- TODO: confirm bar 1 (a kick or the first chord change on a bar line in the pictures); correct with "
-         "--downbeat everywhere if wrong.");
+         " s (confidence " + roundedText(facts.grid.bar1Confidence, 2) + "), " + std::to_string(facts.bars) + " bars" +
+         (facts.grid.tripletFeel ? ", triplet or swing feel" : "") + ".");
+    line(
+        "- TODO: confirm bar 1 (a kick or the first chord change on a bar line in the pictures); correct with "
+        "--downbeat everywhere if wrong.");
     line("- TODO: phrase length and how the clip is built (loops, sections, what repeats).");
     line("");
     line("## Harmony");
     line("");
-    line("One row per bar: chord, bass, the voicing (notes from low to high) and the top voice or motif. The chord "
-         "and bass columns are `tarvel chords` guesses: check them.");
+    line(
+        "One row per bar: chord, bass, the voicing (notes from low to high) and the top voice or motif. The chord "
+        "and bass columns are `tarvel chords` guesses: check them.");
     line("");
     line("| Bar | Chord | Bass | Voicing and top voice | Evidence |");
     line("|---|---|---|---|---|");
@@ -54,9 +57,10 @@ std::string briefText(const BriefFacts& facts) {
     line("");
     line("## Parts");
     line("");
-    line("One row per part you can follow (drums count as one part per sound: kick, snare, hats, ...). Before "
-         "adding a part, make sure it is not a harmonic of another, an octave copy, bleed or noise (tarvel guide "
-         "techniques, Analysis).");
+    line(
+        "One row per part you can follow (drums count as one part per sound: kick, snare, hats, ...). Before "
+        "adding a part, make sure it is not a harmonic of another, an octave copy, bleed or noise (tarvel guide "
+        "techniques, Analysis).");
     line("");
     line("| Part | Role | Range | Plays in bars | Character (words and numbers) | Engine and technique | Evidence |");
     line("|---|---|---|---|---|---|---|");
@@ -70,8 +74,9 @@ std::string briefText(const BriefFacts& facts) {
     line("");
     line("## Sound plan");
     line("");
-    line("For each part: Engine, the key parameters with starting values, and what moves over time (Lanes, Locks, "
-         "glides). Take the techniques from `tarvel guide techniques`.");
+    line(
+        "For each part: Engine, the key parameters with starting values, and what moves over time (Lanes, Locks, "
+        "glides). Take the techniques from `tarvel guide techniques`.");
     line("");
     line("- TODO");
     line("");

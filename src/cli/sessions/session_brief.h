@@ -15,8 +15,8 @@ struct BriefFacts {
     std::string dir;            // the session folder as the texts name it
     std::string listen;         // dir joined with "listen"
     analysis::Grid grid;
-    long bars = 0;              // the listening battery's bar count
-    json::Json chordRows;       // the chord reading's rows: {bar, chord, bass, ...} each
+    long bars = 0;         // the listening battery's bar count
+    json::Json chordRows;  // the chord reading's rows: {bar, chord, bass, ...} each
 };
 
 // The text of brief.md without its final line feed (the writer adds it).

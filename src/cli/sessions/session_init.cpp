@@ -10,14 +10,14 @@
 #include "analysis/chords.h"
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
+#include "cli/core/project_writes.h"
 #include "cli/listening/listen_command.h"
 #include "cli/listening/listening_options.h"
-#include "cli/core/project_writes.h"
 #include "cli/project/sample_commands.h"
 #include "cli/sessions/session_brief.h"
 #include "cli/sessions/session_plan.h"
-#include "sound/example_songs.h"
 #include "model/names.h"
+#include "sound/example_songs.h"
 #include "sound/new_song.h"
 
 namespace kelvo::cli {
@@ -49,10 +49,8 @@ long barCount(const json::Json& listen) {
 
 void makeProjectFile(const Args& args, const std::string& project, const std::string& name, double bpm) {
     std::unique_ptr<Project> song;
-    if (args.options.contains("example"))
-        song = makeExample(int(intOption(args, "example", 0, 0, exampleCount() - 1)));
-    else
-        song = makeProject();
+    if (args.options.contains("example")) song = makeExample(int(intOption(args, "example", 0, 0, exampleCount() - 1)));
+    else song = makeProject();
     song->bpm = projectTempo(bpm);
     setProjectName(*song, name.substr(0, kProjectNameBytes));
     writeProject(*song, project);
@@ -66,8 +64,7 @@ json::Json readFirst(const std::string& listen, const json::Json& battery) {
     if (const json::Json* files = battery.find("files")) {
         for (const json::Json& file : files->items) {
             const std::string& path = file.text;
-            if (file.isString() && path.size() >= 5 && path.compare(path.size() - 4, 4, ".png") == 0)
-                list.append(path);
+            if (file.isString() && path.size() >= 5 && path.compare(path.size() - 4, 4, ".png") == 0) list.append(path);
         }
     }
     return list;
@@ -153,8 +150,9 @@ json::Json sessionInit(const Args& args) {
     result.set("listen", battery);
     result.set("brief", brief);
     result.set("read_first", readFirst(listen, battery));
-    result.set("next", "Read everything in read_first (open the PNGs with your image reader), measure the parts, fill " +
-                           brief + ", then tarvel session record " + dir + " --stage analysis.");
+    result.set("next",
+               "Read everything in read_first (open the PNGs with your image reader), measure the parts, fill " +
+                   brief + ", then tarvel session record " + dir + " --stage analysis.");
     return result;
 }
 

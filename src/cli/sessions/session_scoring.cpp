@@ -67,12 +67,9 @@ SessionVerdict judgeAttempt(const json::Json& plan, const SessionStage& stage, c
     const json::Json& own = planMember(stages, stage.name, "stages");
     const double attempts = std::trunc(planMember(own, "attempts", std::string("stages.") + stage.name).asNumber());
 
-    if (verdict.met)
-        verdict.status = "done";
-    else if (verdict.average <= threshold && attempts > kAttemptsAbove && stalled)
-        verdict.status = "best_effort";
-    else
-        verdict.status = "todo";
+    if (verdict.met) verdict.status = "done";
+    else if (verdict.average <= threshold && attempts > kAttemptsAbove && stalled) verdict.status = "best_effort";
+    else verdict.status = "todo";
 
     for (const SessionStage& other : sessionStages()) {
         if (other.id == stage.id || other.targets.empty()) continue;

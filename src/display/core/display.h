@@ -4,10 +4,10 @@
 #include <array>
 #include <cstdint>
 
-#include "display/motion/motion.h"
-#include "display/pages/orbit.h"
 #include "display/core/screen_grips.h"
 #include "display/core/state.h"
+#include "display/motion/motion.h"
+#include "display/pages/orbit.h"
 
 namespace kelvo::display {
 
@@ -34,12 +34,10 @@ public:
 
     // Whether paint can show the State, and the colour painting itself.
     static bool paints(const State& state);
-    bool paint(const State& state, std::uint8_t* rgba, int width, int height, int stride,
-               ScreenInk ink) const;
+    bool paint(const State& state, std::uint8_t* rgba, int width, int height, int stride, ScreenInk ink) const;
 
     // 4-bit pictures to 8-bit grey (level x 17).
-    static void expandGray8(const std::uint8_t* src, int width, int height, std::uint8_t* dst,
-                            int dstStride);
+    static void expandGray8(const std::uint8_t* src, int width, int height, std::uint8_t* dst, int dstStride);
     void expandGray8(std::uint8_t* dst, int dstStride) const;
 
     static int engineInk(const Project& project, int track, int parameter);

@@ -7,10 +7,10 @@
 #include "display/core/canvas.h"
 #include "display/core/display.h"
 #include "display/core/ink.h"
-#include "display/pictures/line_visuals.h"
 #include "display/pages/page_drawer.h"
 #include "display/pages/page_insets.h"
 #include "display/pages/page_visuals.h"
+#include "display/pictures/line_visuals.h"
 
 namespace kelvo::display {
 namespace {
@@ -35,17 +35,17 @@ void resetCanvas(Canvas& c, InkTarget& target, float scale, float ox, float oy, 
 bool Display::paints(const State& state) {
     if (state.compose || state.arrange) return false;
     switch (state.page) {
-    case kPageSound: {
-        if (shownIsDrums(state)) return true;
-        const Track& t = shownTrack(state);
-        return (t.scene >= 1 && t.scene <= 17) || t.engine <= 10;
-    }
-    case kPageFx: return state.fx != nullptr;
-    case kPageEnv:
-    case kPageFilter:
-    case kPageLfo:
-    case kPageMix: return true;
-    default: return false;
+        case kPageSound: {
+            if (shownIsDrums(state)) return true;
+            const Track& t = shownTrack(state);
+            return (t.scene >= 1 && t.scene <= 17) || t.engine <= 10;
+        }
+        case kPageFx: return state.fx != nullptr;
+        case kPageEnv:
+        case kPageFilter:
+        case kPageLfo:
+        case kPageMix: return true;
+        default: return false;
     }
 }
 
@@ -68,19 +68,19 @@ bool Display::paint(const State& state, std::uint8_t* rgba, int width, int heigh
     resetCanvas(canvas, target, k, ox, oy, k);
 
     switch (local.page) {
-    case kPageEnv: visuals::drawEnvelope(canvas, local, 0, 0, 480, 240); return true;
-    case kPageFilter: visuals::drawFilter(canvas, local, 0, 0, 480, 240); return true;
-    case kPageLfo: visuals::drawLfo(canvas, local, 0, 0, 480, 240); return true;
-    case kPageMix: visuals::drawMix(canvas, local, 0, 0, 480, 240); return true;
-    case kPageFx: {
-        if (!local.fx->master) {
-            visuals::drawSendEffect(canvas, visuals::sendFrame(local));
+        case kPageEnv: visuals::drawEnvelope(canvas, local, 0, 0, 480, 240); return true;
+        case kPageFilter: visuals::drawFilter(canvas, local, 0, 0, 480, 240); return true;
+        case kPageLfo: visuals::drawLfo(canvas, local, 0, 0, 480, 240); return true;
+        case kPageMix: visuals::drawMix(canvas, local, 0, 0, 480, 240); return true;
+        case kPageFx: {
+            if (!local.fx->master) {
+                visuals::drawSendEffect(canvas, visuals::sendFrame(local));
+                return true;
+            }
+            drawMasterPicture(canvas, masterPictureOf(local));
             return true;
         }
-        drawMasterPicture(canvas, masterPictureOf(local));
-        return true;
-    }
-    default: break;
+        default: break;
     }
 
     target.highlightMask = local.highlightMask & 15;

@@ -21,17 +21,17 @@ const Face large{.glyphs = largeGlyphs, .coverage = largeCoverage, .size = 52, .
 }  // namespace typeface2x
 
 int textWidth(const Face& face, std::string_view text) {
-  long long quarters = 0;
-  for (char c : text) quarters += advanceOf(face, static_cast<unsigned char>(c));
-  return static_cast<int>(std::min<long long>((quarters + 2) / 4, std::numeric_limits<int>::max()));
+    long long quarters = 0;
+    for (char c : text) quarters += advanceOf(face, static_cast<unsigned char>(c));
+    return static_cast<int>(std::min<long long>((quarters + 2) / 4, std::numeric_limits<int>::max()));
 }
 
 const Face* face2x(const Face& face) {
-  if (&face == &typeface::small) return &typeface2x::small;
-  if (&face == &typeface::header) return &typeface2x::header;
-  if (&face == &typeface::value) return &typeface2x::value;
-  if (&face == &typeface::large) return &typeface2x::large;
-  return nullptr;
+    if (&face == &typeface::small) return &typeface2x::small;
+    if (&face == &typeface::header) return &typeface2x::header;
+    if (&face == &typeface::value) return &typeface2x::value;
+    if (&face == &typeface::large) return &typeface2x::large;
+    return nullptr;
 }
 
 }  // namespace kelvo::display

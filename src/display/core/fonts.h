@@ -11,22 +11,22 @@ inline constexpr int kGlyphCount = 95;  // character codes 32 .. 126
 // One character's bitmap: width x height coverage nibbles, row by row, from `offset` in the
 // face's coverage data (nibble i in byte i / 2, even i in the high nibble; v means v / 15).
 struct Glyph {
-  std::uint32_t offset;   // first nibble
-  std::uint8_t width;     // columns
-  std::uint8_t height;    // rows; 0 draws nothing (the space)
-  std::int8_t xOffset;    // columns from the pen to the glyph's left column
-  std::int8_t top;        // rows from the glyph's top row up to the baseline
-  std::uint8_t advance;   // pen advance in quarter pixels; 0 in the 2x faces
-  std::uint8_t pad[3];
+    std::uint32_t offset;  // first nibble
+    std::uint8_t width;    // columns
+    std::uint8_t height;   // rows; 0 draws nothing (the space)
+    std::int8_t xOffset;   // columns from the pen to the glyph's left column
+    std::int8_t top;       // rows from the glyph's top row up to the baseline
+    std::uint8_t advance;  // pen advance in quarter pixels; 0 in the 2x faces
+    std::uint8_t pad[3];
 };
 static_assert(sizeof(Glyph) == 12);
 
 struct Face {
-  const Glyph* glyphs;          // kGlyphCount records in code order
-  const std::uint8_t* coverage;
-  std::uint8_t size;            // pixels from a text's top to its baseline
-  std::uint8_t lineHeight;      // pixels
-  std::uint8_t third;           // descent below the baseline, pixels; nothing here reads it
+    const Glyph* glyphs;  // kGlyphCount records in code order
+    const std::uint8_t* coverage;
+    std::uint8_t size;        // pixels from a text's top to its baseline
+    std::uint8_t lineHeight;  // pixels
+    std::uint8_t third;       // descent below the baseline, pixels; nothing here reads it
 };
 
 namespace typeface {

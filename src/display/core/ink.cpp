@@ -13,21 +13,21 @@ namespace {
 // Weight of one pixel: coverage times the span's strength, at most 1; 0 for anything not
 // positive (NaN included) so a pixel is never pushed away from the ink.
 inline float weightOf(std::uint16_t coverage, float s) {
-  const float w = static_cast<float>(coverage) * s;
-  if (!(w > 0.0f)) return 0.0f;
-  return w < 1.0f ? w : 1.0f;
+    const float w = static_cast<float>(coverage) * s;
+    if (!(w > 0.0f)) return 0.0f;
+    return w < 1.0f ? w : 1.0f;
 }
 
 // Eight coverage values at once are all zero: a run the span can skip.
 inline bool eightClear(const std::uint16_t* c) {
-  std::uint64_t a, b;
-  std::memcpy(&a, c, 8);
-  std::memcpy(&b, c + 4, 8);
-  return (a | b) == 0;
+    std::uint64_t a, b;
+    std::memcpy(&a, c, 8);
+    std::memcpy(&b, c + 4, 8);
+    return (a | b) == 0;
 }
 
 inline int blendValue(float w, int ink, int old) {
-  return static_cast<int>(w * static_cast<float>(ink - old) + static_cast<float>(old) + 0.5f);
+    return static_cast<int>(w * static_cast<float>(ink - old) + static_cast<float>(old) + 0.5f);
 }
 
 }  // namespace
@@ -35,80 +35,80 @@ inline int blendValue(float w, int ink, int old) {
 RgbTarget::RgbTarget(std::uint8_t* rgba, int widthPixels, int heightPixels, int strideBytes, ScreenInk ink,
                      std::uint8_t highlight)
     : pixels(rgba), stride(strideBytes), screenInk(ink), highlightMask(highlight) {
-  width = widthPixels;
-  height = heightPixels;
-  clipX1 = widthPixels;
-  clipY1 = heightPixels;
+    width = widthPixels;
+    height = heightPixels;
+    clipX1 = widthPixels;
+    clipY1 = heightPixels;
 }
 
 void RgbTarget::span(int y, int x0, int x1, const std::uint16_t* coverage, std::uint8_t ink, float strength) {
-  if (pixels == nullptr || coverage == nullptr || x1 <= x0) return;
-  if (ink >= 1 && ink <= 4 && (highlightMask >> (ink - 1) & 1) != 0) ink = 5;
-  ink = drawnInk(ink);
-  InkColour colour = inkColours[ink];
-  if (screenInk == ScreenInk::MONO) {
-    const auto grey = static_cast<std::uint8_t>(inkLevels[ink] * 17);
-    colour = {grey, grey, grey};
-  }
-  const float s = strength / 4096.0f;
-  std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-  for (int x = x0; x < x1; ++x) {
-    if (x + 8 <= x1 && eightClear(coverage + (x - x0))) {
-      x += 7;
-      continue;
+    if (pixels == nullptr || coverage == nullptr || x1 <= x0) return;
+    if (ink >= 1 && ink <= 4 && (highlightMask >> (ink - 1) & 1) != 0) ink = 5;
+    ink = drawnInk(ink);
+    InkColour colour = inkColours[ink];
+    if (screenInk == ScreenInk::MONO) {
+        const auto grey = static_cast<std::uint8_t>(inkLevels[ink] * 17);
+        colour = {grey, grey, grey};
     }
-    const std::uint16_t c = coverage[x - x0];
-    if (c == 0) continue;
-    const float w = weightOf(c, s);
-    if (w <= 0.0f) continue;
-    std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 4;
-    if (w >= 1.0f) {
-      p[0] = colour.r;
-      p[1] = colour.g;
-      p[2] = colour.b;
-      continue;
+    const float s = strength / 4096.0f;
+    std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = x0; x < x1; ++x) {
+        if (x + 8 <= x1 && eightClear(coverage + (x - x0))) {
+            x += 7;
+            continue;
+        }
+        const std::uint16_t c = coverage[x - x0];
+        if (c == 0) continue;
+        const float w = weightOf(c, s);
+        if (w <= 0.0f) continue;
+        std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 4;
+        if (w >= 1.0f) {
+            p[0] = colour.r;
+            p[1] = colour.g;
+            p[2] = colour.b;
+            continue;
+        }
+        p[0] = static_cast<std::uint8_t>(blendValue(w, colour.r, p[0]));
+        p[1] = static_cast<std::uint8_t>(blendValue(w, colour.g, p[1]));
+        p[2] = static_cast<std::uint8_t>(blendValue(w, colour.b, p[2]));
     }
-    p[0] = static_cast<std::uint8_t>(blendValue(w, colour.r, p[0]));
-    p[1] = static_cast<std::uint8_t>(blendValue(w, colour.g, p[1]));
-    p[2] = static_cast<std::uint8_t>(blendValue(w, colour.b, p[2]));
-  }
 }
 
 GrayTarget::GrayTarget(Surface& s) : surface(&s) {
-  width = s.width;
-  height = s.height;
-  clipX0 = s.clipX0;
-  clipY0 = s.clipY0;
-  clipX1 = s.clipX1;
-  clipY1 = s.clipY1;
+    width = s.width;
+    height = s.height;
+    clipX0 = s.clipX0;
+    clipY0 = s.clipY0;
+    clipX1 = s.clipX1;
+    clipY1 = s.clipY1;
 }
 
 void GrayTarget::span(int y, int x0, int x1, const std::uint16_t* coverage, std::uint8_t ink, float strength) {
-  if (surface == nullptr || surface->pixels == nullptr || coverage == nullptr) return;
-  const Surface& s = *surface;
-  // The surface's clip, kept inside its own size so a stray clip never reaches past the rows.
-  const int cy0 = std::max(s.clipY0, 0), cy1 = std::min(s.clipY1, s.height);
-  const int cx0 = std::max(s.clipX0, 0), cx1 = std::min(s.clipX1, s.width);
-  if (y < cy0 || y >= cy1) return;
-  const int from = std::max(x0, cx0), to = std::min(x1, cx1);
-  const int level = inkLevels[drawnInk(ink)];
-  const float st = strength / 4096.0f;
-  std::uint8_t* row = s.pixels + static_cast<std::ptrdiff_t>(y) * s.stride;
-  for (int x = from; x < to; ++x) {
-    if (x + 8 <= to && eightClear(coverage + (x - x0))) {
-      x += 7;
-      continue;
+    if (surface == nullptr || surface->pixels == nullptr || coverage == nullptr) return;
+    const Surface& s = *surface;
+    // The surface's clip, kept inside its own size so a stray clip never reaches past the rows.
+    const int cy0 = std::max(s.clipY0, 0), cy1 = std::min(s.clipY1, s.height);
+    const int cx0 = std::max(s.clipX0, 0), cx1 = std::min(s.clipX1, s.width);
+    if (y < cy0 || y >= cy1) return;
+    const int from = std::max(x0, cx0), to = std::min(x1, cx1);
+    const int level = inkLevels[drawnInk(ink)];
+    const float st = strength / 4096.0f;
+    std::uint8_t* row = s.pixels + static_cast<std::ptrdiff_t>(y) * s.stride;
+    for (int x = from; x < to; ++x) {
+        if (x + 8 <= to && eightClear(coverage + (x - x0))) {
+            x += 7;
+            continue;
+        }
+        const std::uint16_t c = coverage[x - x0];
+        if (c == 0) continue;
+        const float w = weightOf(c, st);
+        if (w <= 0.0f) continue;
+        std::uint8_t& byte = row[x >> 1];
+        const int shift = (x & 1) ? 0 : 4;
+        const int old = (byte >> shift) & 15;
+        const int v = w >= 1.0f ? level : std::clamp(blendValue(w, level, old), 0, 15);
+        byte = static_cast<std::uint8_t>((byte & ~(15 << shift)) | (v << shift));
     }
-    const std::uint16_t c = coverage[x - x0];
-    if (c == 0) continue;
-    const float w = weightOf(c, st);
-    if (w <= 0.0f) continue;
-    std::uint8_t& byte = row[x >> 1];
-    const int shift = (x & 1) ? 0 : 4;
-    const int old = (byte >> shift) & 15;
-    const int v = w >= 1.0f ? level : std::clamp(blendValue(w, level, old), 0, 15);
-    byte = static_cast<std::uint8_t>((byte & ~(15 << shift)) | (v << shift));
-  }
 }
 
 }  // namespace kelvo::display

@@ -116,17 +116,17 @@ float Display::gripValue(const State& s, ScreenGrip grip, int width, int height,
     const float a = fraction((px - 12) / 456);
     const float d = r.d(), len = r.len();
     switch (grip) {
-    case ScreenGrip::Start:
-    case ScreenGrip::End: return a;
-    case ScreenGrip::Loop: return len > 0.0001f ? fraction((a - r.S) * d / len) : 0.0f;
-    case ScreenGrip::Fade: {
-        const float span = r.loopActive() ? len * (1 - r.L) : len;
-        return span > 0.0001f ? fraction((r.E - a) * d / (span / 2)) : 0.0f;
-    }
-    case ScreenGrip::Threshold:
-        if (py > 185) return -90;
-        return std::clamp(((182 - py) / 114 - 1) * 60, -60.0f, 0.0f);
-    default: return 0;
+        case ScreenGrip::Start:
+        case ScreenGrip::End: return a;
+        case ScreenGrip::Loop: return len > 0.0001f ? fraction((a - r.S) * d / len) : 0.0f;
+        case ScreenGrip::Fade: {
+            const float span = r.loopActive() ? len * (1 - r.L) : len;
+            return span > 0.0001f ? fraction((r.E - a) * d / (span / 2)) : 0.0f;
+        }
+        case ScreenGrip::Threshold:
+            if (py > 185) return -90;
+            return std::clamp(((182 - py) / 114 - 1) * 60, -60.0f, 0.0f);
+        default: return 0;
     }
 }
 

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/core/fnv.h"
+#include "display/motion/motion.h"
 #include "display/pages/arrange_page.h"
 #include "display/pages/compose_page.h"
-#include "display/core/fnv.h"
-#include "display/pictures/line_visuals.h"
-#include "display/motion/motion.h"
 #include "display/pages/page_drawer.h"
+#include "display/pictures/line_visuals.h"
 #include "display/pictures/sample_view.h"
 #include "engine/telemetry.h"
 #include "model/arena.h"
@@ -192,7 +192,8 @@ void fxValues(Fnv& f, const State& s, const Telemetry&) {
         f.i32(sm.slot);
         f.whole(sm.weight);
         f.whole(sm.values);
-        for (float v : {sm.ret.value, sm.chain.value, sm.wet, sm.live, sm.flow, sm.waver, sm.tape, sm.braid, sm.sparkle, sm.coil})
+        for (float v :
+             {sm.ret.value, sm.chain.value, sm.wet, sm.live, sm.flow, sm.waver, sm.tape, sm.braid, sm.sparkle, sm.coil})
             f.f32(v);
         const auto& history = sm.input[send];
         bool any = false;
@@ -206,63 +207,58 @@ void fxValues(Fnv& f, const State& s, const Telemetry&) {
 
 void pageValues(Fnv& f, const State& s, const Track& t, const Telemetry& tm, int ti, bool drums, bool audible) {
     switch (s.page) {
-    case kPageSound:
-        soundValues(f, s, t, tm, ti, drums, audible);
-        break;
-    case kPageEnv:
-        f.f32(t.attack);
-        f.f32(stepLockValue(s, LockedValue::DECAY, t.decay));
-        f.f32(t.sustain);
-        f.f32(t.release);
-        if (audible) {
-            f.clamped(tm.envelopes[ti], 0, 1);
-            f.i32(tm.envelopeStages[ti]);
-        }
-        break;
-    case kPageFilter:
-        f.f32(stepLockValue(s, LockedValue::CUTOFF, t.cutoff));
-        f.f32(t.resonance);
-        f.f32(t.filterEnv);
-        f.u8(t.filterType);
-        f.f32(tm.sampleRate);
-        if (audible) {
-            f.i32(tm.envelopeStages[ti]);
-            f.f32(tm.filterCutoffs[ti]);
-        }
-        break;
-    case kPageLfo:
-        f.f32(t.lfoRate);
-        f.f32(t.lfoDepth);
-        f.u8(t.lfoShape);
-        f.u8(t.lfoSync);
-        f.u8(t.lfoTarget);
-        f.f32(t.lfoPhase);
-        if (s.project && t.lfoSync) f.f32(s.project->bpm);
-        if (audible) f.f64(tm.lfoPositions[ti][s.variant == 1 ? 1 : 0]);
-        break;
-    case kPageFx:
-        fxValues(f, s, tm);
-        break;
-    case kPageMix:
-        f.f32(t.level);
-        f.f32(t.pan);
-        f.f32(t.send1);
-        f.f32(t.send2);
-        f.flag(t.mute);
-        if (s.project) {
-            f.i32(activeTrackCount(*s.project));
-            f.whole(s.project->sends);  // the send emblems show each bus's type and times
-            for (const Track& other : s.project->tracks) {
-                f.f32(other.level);
-                f.f32(other.pan);
-                f.flag(other.solo);
+        case kPageSound: soundValues(f, s, t, tm, ti, drums, audible); break;
+        case kPageEnv:
+            f.f32(t.attack);
+            f.f32(stepLockValue(s, LockedValue::DECAY, t.decay));
+            f.f32(t.sustain);
+            f.f32(t.release);
+            if (audible) {
+                f.clamped(tm.envelopes[ti], 0, 1);
+                f.i32(tm.envelopeStages[ti]);
             }
-            f.whole(s.project->sends);
-        }
-        if (!s.motion) f.clamped(tm.peaks[ti], 0, 4);
-        break;
-    default:
-        break;
+            break;
+        case kPageFilter:
+            f.f32(stepLockValue(s, LockedValue::CUTOFF, t.cutoff));
+            f.f32(t.resonance);
+            f.f32(t.filterEnv);
+            f.u8(t.filterType);
+            f.f32(tm.sampleRate);
+            if (audible) {
+                f.i32(tm.envelopeStages[ti]);
+                f.f32(tm.filterCutoffs[ti]);
+            }
+            break;
+        case kPageLfo:
+            f.f32(t.lfoRate);
+            f.f32(t.lfoDepth);
+            f.u8(t.lfoShape);
+            f.u8(t.lfoSync);
+            f.u8(t.lfoTarget);
+            f.f32(t.lfoPhase);
+            if (s.project && t.lfoSync) f.f32(s.project->bpm);
+            if (audible) f.f64(tm.lfoPositions[ti][s.variant == 1 ? 1 : 0]);
+            break;
+        case kPageFx: fxValues(f, s, tm); break;
+        case kPageMix:
+            f.f32(t.level);
+            f.f32(t.pan);
+            f.f32(t.send1);
+            f.f32(t.send2);
+            f.flag(t.mute);
+            if (s.project) {
+                f.i32(activeTrackCount(*s.project));
+                f.whole(s.project->sends);  // the send emblems show each bus's type and times
+                for (const Track& other : s.project->tracks) {
+                    f.f32(other.level);
+                    f.f32(other.pan);
+                    f.flag(other.solo);
+                }
+                f.whole(s.project->sends);
+            }
+            if (!s.motion) f.clamped(tm.peaks[ti], 0, 4);
+            break;
+        default: break;
     }
 }
 
@@ -296,112 +292,104 @@ void visualValues(Fnv& f, const State& s, const Track& t, const MotionSnapshot& 
     }
     const int ti = clampTrack(s.track);
     switch (kind) {
-    case 0: {
-        springs(f, v.families);
-        f.f32(t.decay);
-        if (v.families[4].value > 0 && s.project) {
-            const visuals::line::PitchBands bands = visuals::line::pitchBands(*s.project, ti);
-            std::uint32_t h = 0x811c9dc5u;
-            h = (h ^ static_cast<std::uint32_t>(bands.count)) * 16777619u;
-            for (int i = 0; i < bands.count && i < 7; ++i) {
-                h = (h ^ bands.low[i]) * 16777619u;
-                h = (h ^ bands.high[i]) * 16777619u;
+        case 0: {
+            springs(f, v.families);
+            f.f32(t.decay);
+            if (v.families[4].value > 0 && s.project) {
+                const visuals::line::PitchBands bands = visuals::line::pitchBands(*s.project, ti);
+                std::uint32_t h = 0x811c9dc5u;
+                h = (h ^ static_cast<std::uint32_t>(bands.count)) * 16777619u;
+                for (int i = 0; i < bands.count && i < 7; ++i) {
+                    h = (h ^ bands.low[i]) * 16777619u;
+                    h = (h ^ bands.high[i]) * 16777619u;
+                }
+                f.u32(h);
             }
-            f.u32(h);
-        }
-        f.f32(t.sustain);
-        f.f32(t.release);
-        f.f32(t.attack);
-        f.f32(t.send1);
-        f.f32(t.send2);
-        if (v.families[6].value > 0) {
-            for (float x : {t.filterEnv, t.pitchEnvTime, t.pitchEnvAmount, t.transpose, t.lfoDepth, t.lfo2Depth})
-                f.f32(x);
-        }
-        f.f32(t.drive);
-        f.f32(t.filterDrive);
-        if (s.project) {
-            f.whole(s.project->sends);
-            f.f32(s.project->bpm);
-        }
-        break;
-    }
-    case 2:
-        springs(f, v.bellBox);
-        f.u32(v.bellSet);
-        break;
-    case 4: {
-        const Telemetry& tm = s.telemetry ? *s.telemetry : emptyTelemetry();
-        f.f32(t.transpose);
-        f.f32(t.attack);
-        f.f32(tm.sampleRate);
-        if (soundAudible(s)) {
-            const int n = tm.noteCount[ti] > 6 ? 6 : tm.noteCount[ti];
-            f.i32(n);
-            for (int i = 0; i < n; ++i) {
-                f.f32(tm.noteLevels[ti][i]);
-                f.f32(tm.noteSeconds[ti][i]);
+            f.f32(t.sustain);
+            f.f32(t.release);
+            f.f32(t.attack);
+            f.f32(t.send1);
+            f.f32(t.send2);
+            if (v.families[6].value > 0) {
+                for (float x : {t.filterEnv, t.pitchEnvTime, t.pitchEnvAmount, t.transpose, t.lfoDepth, t.lfo2Depth})
+                    f.f32(x);
             }
-            f.f32(tm.voiceBends[ti]);
-            f.i32(tm.voicePitches[ti]);
+            f.f32(t.drive);
+            f.f32(t.filterDrive);
+            if (s.project) {
+                f.whole(s.project->sends);
+                f.f32(s.project->bpm);
+            }
+            break;
         }
-        break;
-    }
-    case 5:
-        f.f32(t.transpose);
-        f.f32(m.visibility);
-        break;
-    case 6:
-        f.flag(t.voiceMode == 1 || t.voiceMode == 2 || t.polyphony < 2);
-        break;
-    case 7:
-        f.f32(t.transpose);
-        f.f32(t.fine);
-        f.f32(t.attack);
-        f.f32(m.peaks[ti]);
-        break;
-    case 9:
-        f.u8(t.percModel);
-        f.f32(m.peaks[ti]);
-        break;
-    default:
-        break;
+        case 2:
+            springs(f, v.bellBox);
+            f.u32(v.bellSet);
+            break;
+        case 4: {
+            const Telemetry& tm = s.telemetry ? *s.telemetry : emptyTelemetry();
+            f.f32(t.transpose);
+            f.f32(t.attack);
+            f.f32(tm.sampleRate);
+            if (soundAudible(s)) {
+                const int n = tm.noteCount[ti] > 6 ? 6 : tm.noteCount[ti];
+                f.i32(n);
+                for (int i = 0; i < n; ++i) {
+                    f.f32(tm.noteLevels[ti][i]);
+                    f.f32(tm.noteSeconds[ti][i]);
+                }
+                f.f32(tm.voiceBends[ti]);
+                f.i32(tm.voicePitches[ti]);
+            }
+            break;
+        }
+        case 5:
+            f.f32(t.transpose);
+            f.f32(m.visibility);
+            break;
+        case 6: f.flag(t.voiceMode == 1 || t.voiceMode == 2 || t.polyphony < 2); break;
+        case 7:
+            f.f32(t.transpose);
+            f.f32(t.fine);
+            f.f32(t.attack);
+            f.f32(m.peaks[ti]);
+            break;
+        case 9:
+            f.u8(t.percModel);
+            f.f32(m.peaks[ti]);
+            break;
+        default: break;
     }
 }
 
 void motionValues(Fnv& f, const State& s, const MotionSnapshot& m, bool audible, int ti) {
     switch (s.page) {
-    case kPageSound:
-        f.f32(m.envelopeLevel);
-        f.f32(m.energy);
-        f.f32(m.visibility);
-        f.f32(m.phase);
-        f.whole(m.pitchLevels);
-        break;
-    case kPageEnv:
-        f.f32(m.envelopeLevel);
-        f.f32(m.envelopeX);
-        f.f32(m.visibility);
-        f.f32(m.releaseStartLevel);
-        break;
-    case kPageFilter:
-        f.f32(m.cutoff);
-        f.f32(m.visibility);
-        break;
-    case kPageLfo:
-        f.f32(audible ? m.visibility : 0.0f);
-        break;
-    case kPageFx:
-        f.f32(m.masterPeak);
-        f.f32(m.delayPeak);
-        f.f32(m.reverbPeak);
-        f.whole(m.reverbHistory);
-        break;
-    case kPageMix:
-        f.f32(m.peaks[ti]);
-        break;
-    default:
-        break;
+        case kPageSound:
+            f.f32(m.envelopeLevel);
+            f.f32(m.energy);
+            f.f32(m.visibility);
+            f.f32(m.phase);
+            f.whole(m.pitchLevels);
+            break;
+        case kPageEnv:
+            f.f32(m.envelopeLevel);
+            f.f32(m.envelopeX);
+            f.f32(m.visibility);
+            f.f32(m.releaseStartLevel);
+            break;
+        case kPageFilter:
+            f.f32(m.cutoff);
+            f.f32(m.visibility);
+            break;
+        case kPageLfo: f.f32(audible ? m.visibility : 0.0f); break;
+        case kPageFx:
+            f.f32(m.masterPeak);
+            f.f32(m.delayPeak);
+            f.f32(m.reverbPeak);
+            f.whole(m.reverbHistory);
+            break;
+        case kPageMix: f.f32(m.peaks[ti]); break;
+        default: break;
     }
 }
 
@@ -409,7 +397,8 @@ void trace(Fnv& f, const Telemetry& tm, int ti) {
     for (float v : tm.trackTraces[ti]) f.clamped(v, -1, 1);
 }
 
-void outline(Fnv& f, const std::array<std::int8_t, kOutlineColumns>& low, const std::array<std::int8_t, kOutlineColumns>& high) {
+void outline(Fnv& f, const std::array<std::int8_t, kOutlineColumns>& low,
+             const std::array<std::int8_t, kOutlineColumns>& high) {
     f.whole(low);
     f.whole(high);
 }

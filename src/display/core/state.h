@@ -29,26 +29,26 @@ inline constexpr std::uint8_t kPageMix = 5;
 // Filled by the application controller every frame; everything pointed to is borrowed and must
 // stay unchanged during a renderer call.
 struct State {
-    std::uint8_t page = 0;          // 0 SOUND .. 5 MIX; above 5 shows no page picture
-    std::int32_t track = 0;         // shown track; readers clamp to 0..15
-    std::int32_t pad = 0;           // shown Pad of a Drums track; readers clamp to 0..7
-    std::int32_t step = 0;          // shown Step in lock mode; readers clamp to 0..1023
-    std::int32_t pattern = -1;      // Pattern of the shown Step; -1 or missing = the first one
-    bool lockMode = false;          // show what the shown Step's Locks set
-    bool pictureOnly = false;       // no header, knob cells or read-outs
-    bool noText = false;            // no glyphs and the picture takes the whole screen
-    double clock = 0;               // seconds, monotonic
-    std::int32_t variant = 0;       // picture variant (LFO page: 1 = LFO 2)
-    std::int8_t focusedKnob = -1;   // 0..3, anything else = none
-    std::uint8_t colourMask = 15;   // bit k: knob element k in knob ink k + 1
-    std::uint8_t highlightMask = 0; // bit k: knob element k in the highlight ink
+    std::uint8_t page = 0;           // 0 SOUND .. 5 MIX; above 5 shows no page picture
+    std::int32_t track = 0;          // shown track; readers clamp to 0..15
+    std::int32_t pad = 0;            // shown Pad of a Drums track; readers clamp to 0..7
+    std::int32_t step = 0;           // shown Step in lock mode; readers clamp to 0..1023
+    std::int32_t pattern = -1;       // Pattern of the shown Step; -1 or missing = the first one
+    bool lockMode = false;           // show what the shown Step's Locks set
+    bool pictureOnly = false;        // no header, knob cells or read-outs
+    bool noText = false;             // no glyphs and the picture takes the whole screen
+    double clock = 0;                // seconds, monotonic
+    std::int32_t variant = 0;        // picture variant (LFO page: 1 = LFO 2)
+    std::int8_t focusedKnob = -1;    // 0..3, anything else = none
+    std::uint8_t colourMask = 15;    // bit k: knob element k in knob ink k + 1
+    std::uint8_t highlightMask = 0;  // bit k: knob element k in the highlight ink
     const Project* project = nullptr;
     const Track* overrideTrack = nullptr;
     const Telemetry* telemetry = nullptr;
-    const ComposeSnapshot* compose = nullptr;   // set: the COMPOSE page, whatever page says
-    const ArrangeSnapshot* arrange = nullptr;   // set (without compose): the SONG/ARR page
-    const FxSnapshot* fx = nullptr;             // FX page: which send or the master is shown
-    const MotionSnapshot* motion = nullptr;     // null: the renderer steps its own
+    const ComposeSnapshot* compose = nullptr;  // set: the COMPOSE page, whatever page says
+    const ArrangeSnapshot* arrange = nullptr;  // set (without compose): the SONG/ARR page
+    const FxSnapshot* fx = nullptr;            // FX page: which send or the master is shown
+    const MotionSnapshot* motion = nullptr;    // null: the renderer steps its own
     const SampleView* sampleView = nullptr;
     const RecordView* recordView = nullptr;
 };

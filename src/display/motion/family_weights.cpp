@@ -97,8 +97,8 @@ float bass(const Sound& s, float p) {
 float pinball(const Sound& s, float d, float L) {
     const float click = N(s.attack, 0.0034f, 0.0046f) * N(s.sustain, 0.36f, 0.41f) * N(s.decay, 0.45f, 0.60f);
     const float blip = N(s.sustain, 0.5f, 0.6f) * (s.filterAdsr ? 1.0f : 0.0f) * R(s.filterEnv, 0.03f, 0.08f) *
-                       N(s.filterDecay, 0.25f, 0.35f) * N(s.filterSustain, 0.35f, 0.50f) *
-                       N(s.attack, 0.006f, 0.010f) * N(s.decay, 0.65f, 0.80f);
+                       N(s.filterDecay, 0.25f, 0.35f) * N(s.filterSustain, 0.35f, 0.50f) * N(s.attack, 0.006f, 0.010f) *
+                       N(s.decay, 0.65f, 0.80f);
     const float rate = s.lfoSync != 0 ? R(syncCyclesPerStep(s.lfoSync), 0.3f, 0.5f) : R(s.lfoRate, 3, 5);
     const float gate = s.lfoShape == 4 && s.lfoTarget == 2 ? 1.0f : 0.0f;
     const float gated = N(s.attack, 0.01f, 0.03f) * gate * R(s.lfoDepth, 0.6f, 0.85f) * rate;

@@ -96,8 +96,8 @@ void updateForge(VisualMotion& v, const MotionSnapshot& m, const ForgeInput& in)
     const float h = std::exp2((v.hammer.value - 60) / 24);
     const float pitchFactor = h < 0.45f ? 0.67082036f : std::sqrt(std::min(h, 2.2f));
     if (dt > 0) {
-        const float turned = f.grind + dt * (2 * f.screech + 1) * pitchFactor * (3 * S * S + 0.5f) * E * L *
-                                           clamp01(f.press.value);
+        const float turned =
+            f.grind + dt * (2 * f.screech + 1) * pitchFactor * (3 * S * S + 0.5f) * E * L * clamp01(f.press.value);
         f.grind = std::isfinite(turned) ? turned - std::floor(turned) : 0.0f;
     }
     if (in.audible && L > 0.04f && E > 0) springStep(f.press, 1, dt, 0.12f, 0.75f);

@@ -9,11 +9,11 @@ namespace kelvo::display {
 struct ForgeInput {
     const Track* track = nullptr;
     const Telemetry* telemetry = nullptr;
-    int slot = 0;           // shown track 0..15
+    int slot = 0;  // shown track 0..15
     float dt = 0;
     bool audible = false;
     bool noteStart = false;
-    float velocity = 0;     // of the note start, 0..1
+    float velocity = 0;  // of the note start, 0..1
 };
 
 // One continuing frame of the forge.

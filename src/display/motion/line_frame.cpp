@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "display/pictures/line_visuals.h"
 #include "display/motion/motion.h"
 #include "display/motion/song_lookahead.h"
+#include "display/pictures/line_visuals.h"
 #include "engine/lfo_wave.h"
 #include "engine/telemetry.h"
 #include "model/names.h"
@@ -81,8 +81,8 @@ void analogBlock(LineFrame& f, const State& state, const Track& track, const Tel
                           clamp01(tm.noteVelocities[t][i]), clampLo(tm.noteSeconds[t][i], 0, 9)};
     } else if (sounding) {
         f.noteCount = 1;
-        f.notes[0] = {clampLo(f.transpose + static_cast<float>(tm.voicePitches[t]), 0, 127), clamp01(f.envelope * f.noteVelocity),
-                      f.noteVelocity, f.noteAge};
+        f.notes[0] = {clampLo(f.transpose + static_cast<float>(tm.voicePitches[t]), 0, 127),
+                      clamp01(f.envelope * f.noteVelocity), f.noteVelocity, f.noteAge};
     }
     if (sounding) {
         const float hz = tm.voiceFrequencies[t];
@@ -300,8 +300,14 @@ LineFrame frame(const State& state) {
         }
         f.tilt = harmonicTilt(r);
         const float p = f.tilt;
-        f.bars = {0, 1, std::pow(1.5f, -p), std::pow(2.0f, -p), std::pow(3.0f, -p), std::pow(2.0f, -2 * p),
-                  std::pow(5.0f, -p), std::pow(6.0f, -p)};
+        f.bars = {0,
+                  1,
+                  std::pow(1.5f, -p),
+                  std::pow(2.0f, -p),
+                  std::pow(3.0f, -p),
+                  std::pow(2.0f, -2 * p),
+                  std::pow(5.0f, -p),
+                  std::pow(6.0f, -p)};
         for (float& b : f.bars) b = clamp01(b);
     } else {
         f.bars = organDrawbars(track, f.macros.data());
@@ -466,7 +472,7 @@ LineFrame frame(const State& state) {
     if (sounding) {
         const float hz = tm.voiceFrequencies[t];
         const float p = std::isfinite(hz) && hz > 1 ? 69 + 12 * std::log2(hz / 440)
-                                                   : f.transpose + static_cast<float>(tm.voicePitches[t]);
+                                                    : f.transpose + static_cast<float>(tm.voicePitches[t]);
         f.voicePitch = clampLo(p, 0, 127);
     }
 
@@ -482,7 +488,8 @@ LineFrame frame(const State& state) {
             double position;
         };
         const Lfo lfos[2] = {
-            {track.lfoTarget, track.lfoShape, track.lfoDepth, static_cast<std::uint32_t>(t + 0x1234), tm.lfoPositions[t][0]},
+            {track.lfoTarget, track.lfoShape, track.lfoDepth, static_cast<std::uint32_t>(t + 0x1234),
+             tm.lfoPositions[t][0]},
             {track.lfo2Target, track.lfo2Shape, track.lfo2Depth, static_cast<std::uint32_t>(t + 0x5678),
              tm.lfoPositions[t][1]},
         };

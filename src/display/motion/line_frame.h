@@ -24,18 +24,18 @@ struct SwarmInput {
         float x = 0, y = 0;
     };
     std::array<float, 4> pitch = filledArray<4>(60);  // 0..140
-    std::array<float, 4> pitchVelocity{};              // -2000..2000
-    std::array<float, 4> weight{1, 0, 0, 0};           // 0..1
-    float lobes = 1;                                   // 1..4
+    std::array<float, 4> pitchVelocity{};             // -2000..2000
+    std::array<float, 4> weight{1, 0, 0, 0};          // 0..1
+    float lobes = 1;                                  // 1..4
     float stir = 0;
-    float flow = 0;                                    // 0..410
-    float rate = 0;                                    // 0..4
+    float flow = 0;  // 0..410
+    float rate = 0;  // 0..4
     float fold = 0;
-    float breath = 0;                                  // 0..7
+    float breath = 0;  // 0..7
     float beat = 0;
     std::array<Centre, 3> centres{};
     std::array<Drift, 3> drift{};
-    const VisualMotion::SwarmBird* birds = nullptr;    // 1600, or null
+    const VisualMotion::SwarmBird* birds = nullptr;  // 1600, or null
     float sinceStrike = 9;
     std::array<float, 4> macros = filledArray<4>(-1);  // -1 = not given
     float calm = -1;                                   // -1 = not given
@@ -69,9 +69,9 @@ struct LineFrame {
     std::array<float, 8> bars{};
     std::uint8_t drawbarCustom = 0;
     float rotorA = 0, rotorB = 0, master = 0, beat = 0, carrier = 0, horn = 0;
-    float air = 0;      // 0..100000
-    float rotor = 0;    // 0..8
-    float sizeA = 0;    // 0..1.21
+    float air = 0;    // 0..100000
+    float rotor = 0;  // 0..8
+    float sizeA = 0;  // 0..1.21
     float sizeB = 0;
 
     // Level, envelope and note

@@ -4,10 +4,10 @@
 
 #include "display/core/display.h"
 #include "display/motion/motion.h"
-#include "model/targets.h"
 #include "engine/telemetry.h"
 #include "model/arena.h"
 #include "model/registry.h"
+#include "model/targets.h"
 
 namespace kelvo::display {
 namespace {
@@ -24,9 +24,7 @@ float reductionDb(float gain) {
 
 }  // namespace
 
-double playheadSteps(const Telemetry& tm) {
-    return tm.stepPhase + tm.step - std::max(tm.countSteps, 0);
-}
+double playheadSteps(const Telemetry& tm) { return tm.stepPhase + tm.step - std::max(tm.countSteps, 0); }
 
 MasterValues masterValues(const Project& project, const Telemetry* telemetry) {
     MasterValues m;
@@ -61,7 +59,8 @@ MasterValues masterShape(const MasterValues& v) {
     m.values[0] = clampLo(v.values[0], 0, 1);
     m.values[1] = clampLo(v.values[1], 0, 1);
     const float r = v.values[2];
-    m.values[2] = std::isfinite(r) && r >= 0.02f ? clampLo(std::log(std::min(r, 1.5f) / 0.02f) / 4.317488f, 0, 1) : 0.0f;
+    m.values[2] =
+        std::isfinite(r) && r >= 0.02f ? clampLo(std::log(std::min(r, 1.5f) / 0.02f) / 4.317488f, 0, 1) : 0.0f;
     m.values[3] = clampLo(v.values[3], 0, 1);
     m.values[4] = clampLo(v.values[4], 0.5f, 1);
     for (int i = 5; i < kMasterSlots; ++i) m.values[i] = clampLo(v.values[i], -12, 12);

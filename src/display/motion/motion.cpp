@@ -20,9 +20,9 @@ float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback
 
 // The ENV picture's segments, mapped to 0..1 of its 426-unit strip.
 struct EnvelopeGeometry {
-    float attack = 0.001f;     // s
-    float decay5 = 0.05f;      // five decay times, s
-    float release = 0.01f;     // s
+    float attack = 0.001f;  // s
+    float decay5 = 0.05f;   // five decay times, s
+    float release = 0.01f;  // s
     float attackEnd = 0;
     float decayEnd = 0;
     float sustainEnd = 0;
@@ -80,9 +80,6 @@ bool soundAudible(const State& state) {
     return std::isfinite(env) && env >= 0 && std::min(env, 1.0f) > 0.00001f;
 }
 
-
-
-
 void Display::updateMotion(const State& state) {
     double clock = state.clock;
     if (!std::isfinite(clock) || clock < 0) clock = 0;
@@ -113,15 +110,15 @@ void Display::updateMotion(const State& state) {
     const float sustain = clampOr(track.sustain, 0, 1, 0);
     float targetX = reset ? 0.0f : motion_.envelopeX;
     switch (stage) {
-    case 1: targetX = level * g.attackEnd; break;
-    case 2: {
-        const float k = clampOr(std::log(std::max((level - sustain) / std::max(1 - sustain, 0.000001f), 0.000001f)) / -5,
-                                0, 1, 0);
-        targetX = g.attackEnd + (g.decayEnd - g.attackEnd) * k;
-        break;
-    }
-    case 3: targetX = (g.decayEnd + g.sustainEnd) / 2; break;
-    default: break;
+        case 1: targetX = level * g.attackEnd; break;
+        case 2: {
+            const float k = clampOr(
+                std::log(std::max((level - sustain) / std::max(1 - sustain, 0.000001f), 0.000001f)) / -5, 0, 1, 0);
+            targetX = g.attackEnd + (g.decayEnd - g.attackEnd) * k;
+            break;
+        }
+        case 3: targetX = (g.decayEnd + g.sustainEnd) / 2; break;
+        default: break;
     }
 
     MotionSnapshot& m = motion_;
@@ -185,8 +182,8 @@ void Display::updateMotion(const State& state) {
     m.visibility = smoothToward(m.visibility, audible ? 1.0f : 0.0f, dt, 0.015f, 0.1f, reset);
     const bool melodic = audible && !drums;
     for (int k = 0; k < 12; ++k)
-        m.pitchLevels[k] = smoothToward(m.pitchLevels[k], melodic ? clamp01(tm.pitchEnergies[t][k]) : 0.0f, dt, 0.012f,
-                                        0.085f, reset);
+        m.pitchLevels[k] =
+            smoothToward(m.pitchLevels[k], melodic ? clamp01(tm.pitchEnergies[t][k]) : 0.0f, dt, 0.012f, 0.085f, reset);
     if (melodic)
         m.pitch = smoothToward(m.pitch, std::clamp(static_cast<float>(tm.voicePitches[t]), 0.0f, 127.0f), dt, 0.07f,
                                0.07f, reset);

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "display/motion/motion_core.h"
 #include "display/core/state.h"
+#include "display/motion/motion_core.h"
 #include "display/motion/visual_motion.h"
 
 namespace kelvo::display {
@@ -31,12 +31,12 @@ struct DrumMotion {
 
 // The FX page's send picture.
 struct SendMotion {
-    std::array<std::array<float, 256>, 2> input{};  // input level of each bus (level scale), a ring
-    std::array<std::uint8_t, 2> head{};             // newest sample of each ring
-    float clock = 0;                                // s toward the next history sample
-    std::int32_t slot = -1;                         // bus shown at the last step; -1 none yet
-    std::array<Spring, 7> weight{};                 // blend of types 0..5 and OFF (6)
-    std::array<std::array<Spring, 10>, 7> values{}; // each type's ten shape values
+    std::array<std::array<float, 256>, 2> input{};   // input level of each bus (level scale), a ring
+    std::array<std::uint8_t, 2> head{};              // newest sample of each ring
+    float clock = 0;                                 // s toward the next history sample
+    std::int32_t slot = -1;                          // bus shown at the last step; -1 none yet
+    std::array<Spring, 7> weight{};                  // blend of types 0..5 and OFF (6)
+    std::array<std::array<Spring, 10>, 7> values{};  // each type's ten shape values
     Spring ret{};
     Spring chain{};
     float wet = 0;   // output level of the shown bus, level scale
@@ -57,21 +57,21 @@ struct MasterMotion {
 struct MotionSnapshot {
     std::array<MotionPoint, 12> trail{};  // oldest first; first trailCount valid
     std::int32_t trailCount = 0;
-    float envelopeX = 0;        // envelope dot 0..1
-    float envelopeLevel = 0;    // 0..1
-    float cutoff = 20;          // Hz 20..20000
-    float lfoPhase = 0;         // 0..1
-    float visibility = 0;       // 0..1
-    float energy = 0;           // 0..1
-    float phase = 0;            // cycles, never wrapped
-    float releaseStartX = 0;    // 0..0.95
+    float envelopeX = 0;      // envelope dot 0..1
+    float envelopeLevel = 0;  // 0..1
+    float cutoff = 20;        // Hz 20..20000
+    float lfoPhase = 0;       // 0..1
+    float visibility = 0;     // 0..1
+    float energy = 0;         // 0..1
+    float phase = 0;          // cycles, never wrapped
+    float releaseStartX = 0;  // 0..0.95
     float releaseStartLevel = 0;
-    std::array<float, 16> peaks{};       // 0..4
-    std::array<float, 12> pitchLevels{}; // 0..1
-    float pitch = 60;           // semitones 0..127
-    float masterPeak = 0;       // 0..4
-    float delayPeak = 0;        // 0..1
-    float reverbPeak = 0;       // 0..1
+    std::array<float, 16> peaks{};         // 0..4
+    std::array<float, 12> pitchLevels{};   // 0..1
+    float pitch = 60;                      // semitones 0..127
+    float masterPeak = 0;                  // 0..4
+    float delayPeak = 0;                   // 0..1
+    float reverbPeak = 0;                  // 0..1
     std::array<float, 8> reverbHistory{};  // newest first, 30 per second
     float reverbHistoryClock = 0;
     VisualMotion visual{};

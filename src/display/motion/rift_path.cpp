@@ -62,8 +62,8 @@ RiftPath buildRiftPath() {
 
     p.lengths[0] = 0;
     for (int k = 1; k < p.count; ++k)
-        p.lengths[k] = p.lengths[k - 1] +
-                       std::hypot(p.points[k][0] - p.points[k - 1][0], p.points[k][1] - p.points[k - 1][1]);
+        p.lengths[k] =
+            p.lengths[k - 1] + std::hypot(p.points[k][0] - p.points[k - 1][0], p.points[k][1] - p.points[k - 1][1]);
     for (int k = 0; k < p.count; ++k) {
         const int from = k == 0 ? 0 : k - 1;
         const int to = k == 0 ? std::min(1, p.count - 1) : std::min(k + 1, p.count - 1);

@@ -5,11 +5,11 @@
 #include "display/core/display.h"
 #include "display/motion/motion.h"
 #include "display/pages/page_drawer.h"
-#include "model/targets.h"
 #include "engine/telemetry.h"
 #include "model/arena.h"
 #include "model/names.h"
 #include "model/registry.h"
+#include "model/targets.h"
 
 namespace kelvo::display {
 namespace {
@@ -22,17 +22,17 @@ constexpr std::uint8_t kShimmer = 4;
 
 // The bus's automatable values in target order.
 std::array<float*, kBusValues> busFields(SendEffect& e) {
-    return {&e.ret,
-            &e.delay.time, &e.delay.feedback, &e.delay.pingPong, &e.delay.lowCut, &e.delay.highCut, &e.delay.wow,
-            &e.delay.duck,
-            &e.tape.rate, &e.tape.intensity, &e.tape.tone, &e.tape.wow, &e.tape.age, &e.tape.spring,
-            &e.hall.decay, &e.hall.predelay, &e.hall.damping, &e.hall.mod, &e.hall.width, &e.hall.lowCut,
-            &e.hall.highCut,
-            &e.plate.decay, &e.plate.predelay, &e.plate.diffusion, &e.plate.damping, &e.plate.mod, &e.plate.width,
-            &e.plate.lowCut, &e.plate.gate,
-            &e.shimmer.decay, &e.shimmer.shimmer, &e.shimmer.bloom, &e.shimmer.tone, &e.shimmer.mod,
-            &e.shimmer.lowCut, &e.shimmer.freeze,
-            &e.chorus.rate, &e.chorus.depth, &e.chorus.width, &e.chorus.tone, &e.chorus.lowCut};
+    return {&e.ret,           &e.delay.time,     &e.delay.feedback,  &e.delay.pingPong,
+            &e.delay.lowCut,  &e.delay.highCut,  &e.delay.wow,       &e.delay.duck,
+            &e.tape.rate,     &e.tape.intensity, &e.tape.tone,       &e.tape.wow,
+            &e.tape.age,      &e.tape.spring,    &e.hall.decay,      &e.hall.predelay,
+            &e.hall.damping,  &e.hall.mod,       &e.hall.width,      &e.hall.lowCut,
+            &e.hall.highCut,  &e.plate.decay,    &e.plate.predelay,  &e.plate.diffusion,
+            &e.plate.damping, &e.plate.mod,      &e.plate.width,     &e.plate.lowCut,
+            &e.plate.gate,    &e.shimmer.decay,  &e.shimmer.shimmer, &e.shimmer.bloom,
+            &e.shimmer.tone,  &e.shimmer.mod,    &e.shimmer.lowCut,  &e.shimmer.freeze,
+            &e.chorus.rate,   &e.chorus.depth,   &e.chorus.width,    &e.chorus.tone,
+            &e.chorus.lowCut};
 }
 
 // Clamped to lo..hi; non-finite or below lo gives the fallback.
@@ -119,79 +119,83 @@ void sendShape(const SendValues& values, std::uint8_t type, float shape[10], flo
     bpm = clampOr(bpm, 20, 400, 20);
     const SendEffect& e = values.effect;
     switch (type) {
-    case 0: {
-        const DelayValues& d = e.delay;
-        shape[0] = beatsToSeconds(d.sync != 0 ? syncedBeats(d.sync) : d.time, bpm);
-        shape[1] = clampZero(d.feedback, 0, 0.95f);
-        shape[2] = clampZero(d.pingPong, 0, 1);
-        shape[3] = logPosition(d.lowCut, 20, 2000, 4.6051702f);
-        shape[4] = logPosition(d.highCut, 500, 20000, 3.6888795f);
-        shape[5] = clampZero(d.wow, 0, 1);
-        shape[6] = clampZero(d.duck, 0, 1);
-        break;
-    }
-    case 1: {
-        const TapeValues& t = e.tape;
-        const TapeHeads& heads = kTapeHeads[std::min<int>(t.heads, 6)];
-        const float base = t.sync != 0 ? beatsToSeconds(syncedBeats(t.sync), bpm) : 0.5f;
-        shape[0] = base / static_cast<float>(heads.highest) / clampFb(t.rate, 0.5f, 2, 0.5f);
-        shape[1] = clampZero(t.intensity, 0, 1.1f);
-        for (int h = 0; h < 3; ++h) shape[2 + h] = heads.on[h] ? 1.0f : 0.0f;
-        shape[5] = std::isfinite(t.tone) && t.tone >= -1 ? (std::min(t.tone, 1.0f) + 1) / 2 : 0.0f;
-        shape[6] = clampZero(t.wow, 0, 1);
-        shape[7] = clampZero(t.age, 0, 1);
-        shape[8] = clampZero(t.spring, 0, 1);
-        shape[9] = std::isfinite(t.rate) && t.rate >= 0.5f ? clamp01(std::log(std::min(t.rate, 2.0f) * 2) / 1.3862944f) : 0.0f;
-        break;
-    }
-    case 2: {
-        const HallValues& h = e.hall;
-        shape[0] = std::isfinite(h.decay) && h.decay >= 0 ? 0.25f * std::pow(72.0f, std::min(h.decay, 1.0f)) : 0.25f;
-        shape[1] = clampZero(h.size, 0, 1);
-        shape[2] = clampZero(h.predelay, 0, 0.25f);
-        shape[3] = clampZero(h.damping, 0, 1);
-        shape[4] = clampZero(h.mod, 0, 1);
-        shape[5] = clampZero(h.width, 0, 1);
-        shape[6] = logPosition(h.lowCut, 20, 2000, 4.6051702f);
-        shape[7] = logPosition(h.highCut, 1000, 20000, 2.9957323f);
-        break;
-    }
-    case 3: {
-        const PlateValues& p = e.plate;
-        shape[0] = clampFb(p.decay, 0.3f, 10, 0.3f);
-        shape[1] = clampZero(p.predelay, 0, 0.25f);
-        shape[2] = std::isfinite(p.diffusion) && p.diffusion >= 0.3f ? (std::min(p.diffusion, 0.8f) - 0.3f) * 2 : 0.0f;
-        shape[3] = clampZero(p.damping, 0, 1);
-        shape[4] = clampZero(p.mod, 0, 1);
-        shape[5] = clampZero(p.width, 0, 1);
-        shape[6] = logPosition(p.lowCut, 20, 2000, 4.6051702f);
-        shape[7] = clampZero(p.gate, 0, 0.6f);
-        break;
-    }
-    case 4: {
-        const ShimmerValues& s = e.shimmer;
-        static constexpr float kShift[5] = {12, 7, 19, 24, -12};
-        shape[0] = clampFb(s.decay, 1, 30, 1);
-        shape[1] = clampZero(s.shimmer, 0, 1);
-        shape[2] = clampZero(s.bloom, 0, 1);
-        shape[3] = clampZero(s.tone, 0, 1);
-        shape[4] = clampZero(s.mod, 0, 1);
-        shape[5] = logPosition(s.lowCut, 20, 2000, 4.6051702f);
-        shape[6] = clampZero(s.freeze, 0, 1);
-        shape[7] = kShift[std::min<int>(s.pitch, 4)];
-        break;
-    }
-    case 5: {
-        const ChorusValues& c = e.chorus;
-        shape[0] = logPosition(c.rate, 0.02f, 10, 6.214608f);
-        shape[1] = clampZero(c.depth, 0, 1);
-        shape[2] = clampZero(c.width, 0, 1);
-        shape[3] = clampZero(c.tone, 0, 1);
-        shape[4] = logPosition(c.lowCut, 20, 1000, 3.912023f);
-        shape[5] = c.mode == 1 ? 3.0f : 2.0f;
-        break;
-    }
-    default: break;
+        case 0: {
+            const DelayValues& d = e.delay;
+            shape[0] = beatsToSeconds(d.sync != 0 ? syncedBeats(d.sync) : d.time, bpm);
+            shape[1] = clampZero(d.feedback, 0, 0.95f);
+            shape[2] = clampZero(d.pingPong, 0, 1);
+            shape[3] = logPosition(d.lowCut, 20, 2000, 4.6051702f);
+            shape[4] = logPosition(d.highCut, 500, 20000, 3.6888795f);
+            shape[5] = clampZero(d.wow, 0, 1);
+            shape[6] = clampZero(d.duck, 0, 1);
+            break;
+        }
+        case 1: {
+            const TapeValues& t = e.tape;
+            const TapeHeads& heads = kTapeHeads[std::min<int>(t.heads, 6)];
+            const float base = t.sync != 0 ? beatsToSeconds(syncedBeats(t.sync), bpm) : 0.5f;
+            shape[0] = base / static_cast<float>(heads.highest) / clampFb(t.rate, 0.5f, 2, 0.5f);
+            shape[1] = clampZero(t.intensity, 0, 1.1f);
+            for (int h = 0; h < 3; ++h) shape[2 + h] = heads.on[h] ? 1.0f : 0.0f;
+            shape[5] = std::isfinite(t.tone) && t.tone >= -1 ? (std::min(t.tone, 1.0f) + 1) / 2 : 0.0f;
+            shape[6] = clampZero(t.wow, 0, 1);
+            shape[7] = clampZero(t.age, 0, 1);
+            shape[8] = clampZero(t.spring, 0, 1);
+            shape[9] = std::isfinite(t.rate) && t.rate >= 0.5f
+                           ? clamp01(std::log(std::min(t.rate, 2.0f) * 2) / 1.3862944f)
+                           : 0.0f;
+            break;
+        }
+        case 2: {
+            const HallValues& h = e.hall;
+            shape[0] =
+                std::isfinite(h.decay) && h.decay >= 0 ? 0.25f * std::pow(72.0f, std::min(h.decay, 1.0f)) : 0.25f;
+            shape[1] = clampZero(h.size, 0, 1);
+            shape[2] = clampZero(h.predelay, 0, 0.25f);
+            shape[3] = clampZero(h.damping, 0, 1);
+            shape[4] = clampZero(h.mod, 0, 1);
+            shape[5] = clampZero(h.width, 0, 1);
+            shape[6] = logPosition(h.lowCut, 20, 2000, 4.6051702f);
+            shape[7] = logPosition(h.highCut, 1000, 20000, 2.9957323f);
+            break;
+        }
+        case 3: {
+            const PlateValues& p = e.plate;
+            shape[0] = clampFb(p.decay, 0.3f, 10, 0.3f);
+            shape[1] = clampZero(p.predelay, 0, 0.25f);
+            shape[2] =
+                std::isfinite(p.diffusion) && p.diffusion >= 0.3f ? (std::min(p.diffusion, 0.8f) - 0.3f) * 2 : 0.0f;
+            shape[3] = clampZero(p.damping, 0, 1);
+            shape[4] = clampZero(p.mod, 0, 1);
+            shape[5] = clampZero(p.width, 0, 1);
+            shape[6] = logPosition(p.lowCut, 20, 2000, 4.6051702f);
+            shape[7] = clampZero(p.gate, 0, 0.6f);
+            break;
+        }
+        case 4: {
+            const ShimmerValues& s = e.shimmer;
+            static constexpr float kShift[5] = {12, 7, 19, 24, -12};
+            shape[0] = clampFb(s.decay, 1, 30, 1);
+            shape[1] = clampZero(s.shimmer, 0, 1);
+            shape[2] = clampZero(s.bloom, 0, 1);
+            shape[3] = clampZero(s.tone, 0, 1);
+            shape[4] = clampZero(s.mod, 0, 1);
+            shape[5] = logPosition(s.lowCut, 20, 2000, 4.6051702f);
+            shape[6] = clampZero(s.freeze, 0, 1);
+            shape[7] = kShift[std::min<int>(s.pitch, 4)];
+            break;
+        }
+        case 5: {
+            const ChorusValues& c = e.chorus;
+            shape[0] = logPosition(c.rate, 0.02f, 10, 6.214608f);
+            shape[1] = clampZero(c.depth, 0, 1);
+            shape[2] = clampZero(c.width, 0, 1);
+            shape[3] = clampZero(c.tone, 0, 1);
+            shape[4] = logPosition(c.lowCut, 20, 1000, 3.912023f);
+            shape[5] = c.mode == 1 ? 3.0f : 2.0f;
+            break;
+        }
+        default: break;
     }
 }
 

@@ -22,7 +22,8 @@ TimingContext timingContext(const Project* project, const Telemetry& tm) {
     c.loop = loopSpan(tm);
     const double phase = tm.stepPhase;
     c.phase = std::isfinite(phase) ? static_cast<float>(std::clamp(phase, 0.0, 1.0)) : 0.0f;
-    c.cap = static_cast<std::int32_t>(std::min<std::int64_t>(2 * (static_cast<std::int64_t>(c.loop.end) - c.loop.begin) + 1, 2049));
+    c.cap = static_cast<std::int32_t>(
+        std::min<std::int64_t>(2 * (static_cast<std::int64_t>(c.loop.end) - c.loop.begin) + 1, 2049));
     float bpm = project && std::isfinite(project->bpm) ? project->bpm : 120.0f;
     bpm = std::min(bpm, 400.0f);
     c.secondsPerStep = bpm < 20 ? 0.75f : 15 / bpm;

@@ -22,11 +22,11 @@ struct LoopSpan {
 LoopSpan loopSpan(const Telemetry& telemetry);
 
 struct TimingContext {
-    float phase = 0;             // playhead within the current Step, 0..1
-    std::int32_t cap = 1;        // bounds the piece walk
+    float phase = 0;       // playhead within the current Step, 0..1
+    std::int32_t cap = 1;  // bounds the piece walk
     float secondsPerStep = 0.125f;
     LoopSpan loop{};
-    float swing = 0.5f;          // 0..1
+    float swing = 0.5f;  // 0..1
 };
 TimingContext timingContext(const Project* project, const Telemetry& telemetry);
 

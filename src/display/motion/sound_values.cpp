@@ -43,8 +43,14 @@ std::array<float, 8> organDrawbars(const Track& track, const float engine[4]) {
         bars[0] /= 0.9f;
     } else {
         const float e = clamp01(engine[0]), f = clamp01(engine[1]);
-        bars = {3 * f * (0.2f * e + 0.1f) / 0.9f, (0.4f * f + 0.8f) * (1 - 0.3f * e), 0.42f * e + 0.08f,
-                0.58f * e + 0.22f, 0.46f * e + 0.04f, 0.48f * e + 0.07f, 0.26f * e + 0.02f, 0.28f * e + 0.02f};
+        bars = {3 * f * (0.2f * e + 0.1f) / 0.9f,
+                (0.4f * f + 0.8f) * (1 - 0.3f * e),
+                0.42f * e + 0.08f,
+                0.58f * e + 0.22f,
+                0.46f * e + 0.04f,
+                0.48f * e + 0.07f,
+                0.26f * e + 0.02f,
+                0.28f * e + 0.02f};
     }
     for (float& b : bars) b = clamp01(b);
     return bars;
@@ -103,20 +109,20 @@ int chooseFamily(const Track& track, unsigned current, float meanPitch, float de
 
 int pickFamily(int scene, unsigned current, const float w[10]) {
     switch (scene) {
-    case 1: {
-        int pick = 0;
-        if (w[2] > w[pick]) pick = 2;
-        if (w[3] > w[pick]) pick = 3;
-        return pick;
-    }
-    case 2: return 1;
-    case 3: return 4;
-    case 4: return 5;
-    case 5: return 6;
-    case 6: return 7;
-    case 7: return 8;
-    case 17: return 9;
-    default: break;
+        case 1: {
+            int pick = 0;
+            if (w[2] > w[pick]) pick = 2;
+            if (w[3] > w[pick]) pick = 3;
+            return pick;
+        }
+        case 2: return 1;
+        case 3: return 4;
+        case 4: return 5;
+        case 5: return 6;
+        case 6: return 7;
+        case 7: return 8;
+        case 17: return 9;
+        default: break;
     }
     if (current <= 9 && w[current] >= 0.4f) return static_cast<int>(current);
     int pick = 0;

@@ -13,8 +13,8 @@ float harmonicTilt(float brightness);
 std::array<float, 8> organDrawbars(const Track& track, const float engine[4]);
 
 struct Density {
-    float density = -1;     // onsets per Step; -1 without notes
-    float meanLength = 0;   // Steps
+    float density = -1;    // onsets per Step; -1 without notes
+    float meanLength = 0;  // Steps
 };
 Density trackDensity(const State& state);
 

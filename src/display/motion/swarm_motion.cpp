@@ -148,8 +148,8 @@ void birdPosition(const SwarmShape& S, const BirdTraits& T, float& x, float& y, 
     const float sway = std::sin(T.swayRate * F + T.swayPhase);
     const float heave = std::sin(F * T.heaveRate + T.heavePhase);
     const float P = S.orbitScale * (u * S.orbitWidth[a] + wander * sway);
-    const float Q = S.orbitScale *
-                    (6 * S.macros[2] * phi + ct * w * S.orbitHeight[a] + S.orbitHeight[a] * T.bob + 0.6f * wander * heave);
+    const float Q = S.orbitScale * (6 * S.macros[2] * phi + ct * w * S.orbitHeight[a] + S.orbitHeight[a] * T.bob +
+                                    0.6f * wander * heave);
     const float px = S.anchorX[a] + ox + P * S.bankCos[a] - Q * S.bankSin[a];
     const float py = S.anchorY[a] + oy + P * S.bankSin[a] + Q * S.bankCos[a];
     z = S.anchorZ[a] + S.orbitScale * (st * w * S.orbitDepth[a] + 12 * S.macros[2] * phi);
@@ -183,7 +183,9 @@ bool updateSwarm(VisualMotion::SwarmBird* birds, int count, const visuals::line:
             }
         }
         const float omega = 6.2831855f / T.period;
-        const auto wall = [](float p, float lo, float hi) { return (p < lo ? lo - p : 0.0f) - (p > hi ? p - hi : 0.0f); };
+        const auto wall = [](float p, float lo, float hi) {
+            return (p < lo ? lo - p : 0.0f) - (p > hi ? p - hi : 0.0f);
+        };
         const float ax = 400 * wall(px, 20, 460) + omega * omega * (gx - px) - 2 * T.damping * omega * vx;
         const float ay = 400 * wall(py, 40, 162) + omega * omega * (gy - py) - 2 * T.damping * omega * vy;
         vx += ax * step;

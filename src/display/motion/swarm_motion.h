@@ -11,14 +11,14 @@ namespace kelvo::display::visuals::line {
 
 // The shape of the flock for one moment.
 struct SwarmShape {
-    float flow = 0;                    // flow phase 0..410
-    std::array<float, 4> macros{};     // 0..1: SWARM, AM, FM, DETUNE
-    float centreHeight = 101;          // mean lobe height
-    std::array<float, 4> lobeOffset{}; // x offset of each lobe
-    std::array<float, 4> lobeHeight{}; // relative to centreHeight
-    float fold = 0;                    // 0..2 pi
-    float orbitScale = 1;              // 0.45..1
-    float breath = 1;                  // 0..1
+    float flow = 0;                     // flow phase 0..410
+    std::array<float, 4> macros{};      // 0..1: SWARM, AM, FM, DETUNE
+    float centreHeight = 101;           // mean lobe height
+    std::array<float, 4> lobeOffset{};  // x offset of each lobe
+    std::array<float, 4> lobeHeight{};  // relative to centreHeight
+    float fold = 0;                     // 0..2 pi
+    float orbitScale = 1;               // 0.45..1
+    float breath = 1;                   // 0..1
     std::array<float, 3> anchorX{}, anchorY{}, anchorZ{};
     std::array<float, 3> bankCos{1, 1, 1}, bankSin{};
     std::array<float, 3> orbitWidth{}, orbitHeight{}, orbitDepth{};
@@ -26,17 +26,17 @@ struct SwarmShape {
 
 // The fixed traits of one bird, from a hash of its number.
 struct BirdTraits {
-    std::int32_t anchor = 0;   // attractor point 0..2
-    std::int32_t lobe = 0;     // home lobe 0..3
-    std::int32_t partner = 1;  // lobe it travels toward, never lobe
-    float stray = 0;           // 0..1
-    float size = 1;            // orbit size factor
-    float spin = 0;            // orbit turns per unit of flow, radians
-    float phase = 0, tilt = 0; // radians
-    float bob = 0;             // -0.25..0.25
+    std::int32_t anchor = 0;    // attractor point 0..2
+    std::int32_t lobe = 0;      // home lobe 0..3
+    std::int32_t partner = 1;   // lobe it travels toward, never lobe
+    float stray = 0;            // 0..1
+    float size = 1;             // orbit size factor
+    float spin = 0;             // orbit turns per unit of flow, radians
+    float phase = 0, tilt = 0;  // radians
+    float bob = 0;              // -0.25..0.25
     float travelRate = 0, travelPhase = 0;
     float swayRate = 0, heaveRate = 0, swayPhase = 0, heavePhase = 0;
-    float period = 0.5f;       // s, of the spring toward the resting place
+    float period = 0.5f;  // s, of the spring toward the resting place
     float damping = 0.6f;
 };
 

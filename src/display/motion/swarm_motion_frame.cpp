@@ -111,16 +111,15 @@ void stepSwarmFrame(MotionSnapshot& m, const Track& track, const Telemetry& tm, 
     v.swarmRate = 0;
     if (dt > 0) {
         const float pitchFactor = clampOr(std::exp2((m.pitch - 60) / 36), 0.6f, 1.6f, 1);
-        const float rate = (0.6f * M[0] + 0.55f) * stir * (0.1f * m.envelopeLevel + 0.04f + 1.6f * 0.66f * v.swarmCalm) *
-                           pitchFactor;
+        const float rate =
+            (0.6f * M[0] + 0.55f) * stir * (0.1f * m.envelopeLevel + 0.04f + 1.6f * 0.66f * v.swarmCalm) * pitchFactor;
         v.swarmRate = std::isfinite(rate) ? rate : 0.0f;
         float flow = std::fmod(v.swarmFlow + dt * v.swarmRate, kFlowPeriod);
         if (flow < 0) flow += kFlowPeriod;
         v.swarmFlow = std::isfinite(flow) ? flow : 0.0f;
         v.swarmFold = frac(v.swarmFold + dt * v.swarmRate * (0.16f * M[0] + 0.08f));
-        const float breath =
-            std::fmod(v.swarmBreath + dt * stir * (0.85f * v.swarmCalm + 0.15f) * (0.5f * M[0] + 0.25f) * 6.2831855f,
-                      6.2831855f);
+        const float breath = std::fmod(
+            v.swarmBreath + dt * stir * (0.85f * v.swarmCalm + 0.15f) * (0.5f * M[0] + 0.25f) * 6.2831855f, 6.2831855f);
         v.swarmBreath = std::isfinite(breath) && breath >= 0 ? breath : 0.0f;
         const float f0 = tm.voiceFrequencies[t];
         const float bend = tm.voiceBends[t];
@@ -241,7 +240,8 @@ void stepSwarmFrame(MotionSnapshot& m, const Track& track, const Telemetry& tm, 
             if (v.puffVelocity[k] > 0 && age >= 0 && age < 1.2f)
                 strikes[count++] = {v.swarmStrike[k][0], v.swarmStrike[k][1], age, v.puffVelocity[k] * v.swarmPower[k]};
         }
-        settled = !updateSwarm(v.swarmBirds.data(), static_cast<int>(v.swarmBirds.size()), shape, strikes, count, kStep);
+        settled =
+            !updateSwarm(v.swarmBirds.data(), static_cast<int>(v.swarmBirds.size()), shape, strikes, count, kStep);
         ++v.swarmSteps;
         ++steps;
     }

@@ -40,12 +40,12 @@ Lfo lfoOf(std::uint8_t retrigger, std::uint8_t sync, float rate, float depth, fl
 
 float wave(int shape, float m) {
     switch (shape) {
-    case 0: return std::sin(kTwoPi * m);
-    case 1: return 1 - 4 * std::fabs(m - 0.5f);
-    case 2: return 1 - 2 * m;
-    case 3: return 2 * m - 1;
-    case 4: return m < 0.5f ? 1.0f : -1.0f;
-    default: return 0;
+        case 0: return std::sin(kTwoPi * m);
+        case 1: return 1 - 4 * std::fabs(m - 0.5f);
+        case 2: return 1 - 2 * m;
+        case 3: return 2 * m - 1;
+        case 4: return m < 0.5f ? 1.0f : -1.0f;
+        default: return 0;
     }
 }
 
@@ -107,7 +107,8 @@ Sweep sweep(const Track& tr) {
     const float fAttack = clampLo(tr.filterAttack, 0.0005f, 10);
     const float fDecay = clampLo(tr.filterDecay, 0.005f, 10);
     const float fSustain = clampLo(tr.filterSustain, 0, 1);
-    const float filterEnv = std::isfinite(tr.filterEnv) && tr.filterEnv >= -1 ? std::min(tr.filterEnv, 1.0f) * 48 : -48.0f;
+    const float filterEnv =
+        std::isfinite(tr.filterEnv) && tr.filterEnv >= -1 ? std::min(tr.filterEnv, 1.0f) * 48 : -48.0f;
     const float cutoffPitch = std::isfinite(tr.cutoff) && tr.cutoff >= 20
                                   ? 69 + 12 * std::log2(std::min(tr.cutoff, 20000.0f) / 440)
                                   : 15.48682f;
@@ -171,7 +172,8 @@ Sweep sweep(const Track& tr) {
     const float range = s.high - s.low;
     float arc = range > 1 ? s01(((s.high - std::max(s.start, s.end)) / range - 0.3f) * 4) : 0.0f;
     for (const Lfo& l : lfos)
-        if (l.target == 3 && l.slow && (l.shape == 2 || l.shape == 3)) arc = std::max(arc, s01((l.depth - 0.3f) / 0.3f));
+        if (l.target == 3 && l.slow && (l.shape == 2 || l.shape == 3))
+            arc = std::max(arc, s01((l.depth - 0.3f) / 0.3f));
     s.arc = arc;
     return s;
 }

@@ -12,9 +12,9 @@ struct Sweep {
     float end = 0;          // at the last audible sample
     float low = 0;
     float high = 0;
-    float arc = 0;          // 0..1, how far the flight arcs over
-    float length = 0;       // s, last sample with amplitude at least 0.1
-    float rise = 0;         // s until half the largest excursion
+    float arc = 0;     // 0..1, how far the flight arcs over
+    float length = 0;  // s, last sample with amplitude at least 0.1
+    float rise = 0;    // s until half the largest excursion
 };
 
 // Simulates one 8 s note of the Track's settings alone. Pure; no heap.

@@ -77,7 +77,8 @@ BellBox bellBox(const BellSet& set) {
         const float l = 0.792f * g * 0.775f + 1.8f + std::sqrt(std::max(0.792f * g / 40, 0.0f)) * 6 * 1.8f * 0.97f;
         right = std::max(right, x + std::max(std::max(1.02f * g, m), l) + 2);
         left = std::min(left, x - std::max(std::max(0.69f * g, m), l) - 2);
-        bottom = std::max(bottom, std::min(g * 0.065f + (g * 0.05f + 2.4f) * 0.9f * 5.6f + (1.026f * g + d) + 1, 166.0f));
+        bottom =
+            std::max(bottom, std::min(g * 0.065f + (g * 0.05f + 2.4f) * 0.9f * 5.6f + (1.026f * g + d) + 1, 166.0f));
         rim = std::max(rim, d + 1.03f * g);
     }
     const float t0 = TineRail ? d - 4 : d - 17;

@@ -13,13 +13,13 @@ inline constexpr bool TineRail = true;
 
 // Up to five bells in ascending pitch, left to right; entries from count on are 0.
 struct BellSet {
-    std::int32_t count = 0;          // 1..5 once built
+    std::int32_t count = 0;  // 1..5 once built
     std::array<std::uint8_t, 5> lo{};
     std::array<std::uint8_t, 5> hi{};
-    std::array<float, 5> pitch{};    // centre pitch, transposition included
-    std::array<float, 5> x{};        // centre x, pixels
-    std::array<float, 5> size{};     // pixels
-    float rail = 102;                // y of the rail
+    std::array<float, 5> pitch{};  // centre pitch, transposition included
+    std::array<float, 5> x{};      // centre x, pixels
+    std::array<float, 5> size{};   // pixels
+    float rail = 102;              // y of the rail
 };
 
 struct BellBox {

@@ -36,7 +36,8 @@ void separateHeads(VisualMotion& v) {
     const float gap = v.headScale.value < 0.5f ? 0.45833334f : std::min(v.headScale.value, 1.0f) * 0.9166667f;
     for (int pass = 0; pass < 4; ++pass) {
         for (int i = 1; i < n; ++i)
-            for (int j = i; j > 0 && springs[j]->value < springs[j - 1]->value; --j) std::swap(springs[j], springs[j - 1]);
+            for (int j = i; j > 0 && springs[j]->value < springs[j - 1]->value; --j)
+                std::swap(springs[j], springs[j - 1]);
         for (int i = 0; i + 1 < n; ++i) {
             Spring& lo = *springs[i];
             Spring& hi = *springs[i + 1];
@@ -84,8 +85,14 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
         modeTarget = track.analogMode == 1 ? 1.0f : 0.0f;
     } else {
         const float p = harmonicTilt(v.reach.value);
-        bars = {0, 1, std::pow(1.5f, -p), std::pow(2.0f, -p), std::pow(3.0f, -p), std::pow(4.0f, -p),
-                std::pow(5.0f, -p), std::pow(6.0f, -p)};
+        bars = {0,
+                1,
+                std::pow(1.5f, -p),
+                std::pow(2.0f, -p),
+                std::pow(3.0f, -p),
+                std::pow(4.0f, -p),
+                std::pow(5.0f, -p),
+                std::pow(6.0f, -p)};
         for (float& b : bars) b = std::isfinite(b) ? std::min(b, 1.0f) : 0.0f;
     }
     v.quiet = audible ? 0.0f : std::min(clampOr(v.quiet, 0, 60, 60) + dt, 60.0f);
@@ -126,8 +133,9 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
             const float bend = std::isfinite(tm.voiceBends[t]) ? std::clamp(tm.voiceBends[t], -96.0f, 96.0f) : -96.0f;
             float q;
             if (std::isfinite(hz) && hz > 1) q = 69 + 12 * std::log2(hz / 440) + bend;
-            else q = (P >= 0 ? static_cast<float>(P) : std::round(std::clamp(finite0(m.pitch), 0.0f, 127.0f))) +
-                     clampLo(track.transpose, -48, 48);
+            else
+                q = (P >= 0 ? static_cast<float>(P) : std::round(std::clamp(finite0(m.pitch), 0.0f, 127.0f))) +
+                    clampLo(track.transpose, -48, 48);
             v.arcLand[i] = clampLo(q, 0, 127);
             v.puffAge[i] = 0;
             v.puffVelocity[i] = vel;
@@ -202,7 +210,8 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
         springStep(v.noise, clamp01(track.noiseMix), follow);
         springStep(v.rotor, v.quiet < 0.8f ? rotorSpeed : 0.0f, dt, 1.25f, 1);
         if (v.rotor.value < 0) v.rotor = Spring{};
-        if (k == 5) stepSwarmFrame(motion_, track, tm, t, SwarmFrameInput{dt, audible, chord, P, newClass || glide || start});
+        if (k == 5)
+            stepSwarmFrame(motion_, track, tm, t, SwarmFrameInput{dt, audible, chord, P, newClass || glide || start});
         if (!(dt > 0)) return;
 
         // Phases.
@@ -267,7 +276,8 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
     v.pops = v.gurgles = 0;
     v.arcLand.fill(std::clamp(finite0(m.pitch), 0.0f, 127.0f));
     v.pin = fresh.pin;
-    v.softLead.pitch = Spring{clampLo(std::clamp(finite0(m.pitch), 0.0f, 127.0f) + clampLo(track.transpose, -48, 48), 0, 127), 0};
+    v.softLead.pitch =
+        Spring{clampLo(std::clamp(finite0(m.pitch), 0.0f, 127.0f) + clampLo(track.transpose, -48, 48), 0, 127), 0};
     v.mouths = fresh.mouths;
     v.mouths[0].presence = Spring{1, 0};
     v.particles = fresh.particles;

@@ -13,16 +13,16 @@ namespace kelvo::display {
 struct VisualMotion {
     // The ANALOG pluck family's note heads.
     struct Head {
-        Spring x{};            // target position, pitch-class units 0..11
-        Spring hoist{};        // drawn position, follows x with a lag
-        Spring lift{};         // 0 resting on the string, 1 lifted off
-        float age = 9;         // s since the head's note was struck, 0..9
-        float velocity = 0;    // 0..1
-        float dropFrom = 1;    // lift when last struck
-        float dropX = 0;       // x when last struck
-        float gone = 0;        // fade-out progress 0..1
-        std::uint8_t lo = 0;   // lowest pitch class of the group
-        std::uint8_t hi = 0;   // highest pitch class of the group
+        Spring x{};           // target position, pitch-class units 0..11
+        Spring hoist{};       // drawn position, follows x with a lag
+        Spring lift{};        // 0 resting on the string, 1 lifted off
+        float age = 9;        // s since the head's note was struck, 0..9
+        float velocity = 0;   // 0..1
+        float dropFrom = 1;   // lift when last struck
+        float dropX = 0;      // x when last struck
+        float gone = 0;       // fade-out progress 0..1
+        std::uint8_t lo = 0;  // lowest pitch class of the group
+        std::uint8_t hi = 0;  // highest pitch class of the group
         bool on = false;
         bool shown = false;
         bool held = false;
@@ -30,10 +30,10 @@ struct VisualMotion {
 
     // A bulge travelling along a pitch band to the tank.
     struct Bulge {
-        float age = 9;          // s since made, 0..100000
-        float velocity = 0;     // 0.05..1
-        float travel = 1;       // s from making to arrival
-        double key = -1;        // Song step plus fraction; -1 for a live-played note
+        float age = 9;       // s since made, 0..100000
+        float velocity = 0;  // 0.05..1
+        float travel = 1;    // s from making to arrival
+        double key = -1;     // Song step plus fraction; -1 for a live-played note
         std::uint8_t branch = 0;
         std::uint8_t kind = 0;  // 0 free, 1 coming, 2 coming without pop, 3 splash, 4 lingering, 5 held
         float gate = 0;         // s the note lasts after arrival; 1000000 while held live
@@ -170,16 +170,16 @@ struct VisualMotion {
 
     // A VOICE mouth.
     struct Mouth {
-        Spring presence{};   // 0..1
+        Spring presence{};  // 0..1
         Spring jaw{};
         Spring lips{};
         Spring corner{};
-        Spring place{};      // centre x, screen pixels
+        Spring place{};  // centre x, screen pixels
         float age = 9;
         float velocity = 0;
         float flow = 0;
-        float credit = 0;    // breath particles owed, 0..2
-        std::int8_t pc = -1; // pitch class sung; -1 free
+        float credit = 0;     // breath particles owed, 0..2
+        std::int8_t pc = -1;  // pitch class sung; -1 free
         std::int8_t pitch = 60;
         bool sounding = false;
     };
@@ -210,21 +210,21 @@ struct VisualMotion {
         Spring pitch{};  // semitones 0..127
     };
 
-    std::array<Spring, 4> macros{};   // engine values 0..1
+    std::array<Spring, 4> macros{};  // engine values 0..1
     Spring mode{};
     Spring oscB{};
     std::array<Spring, 8> bars{};
-    Spring rotor{};                   // turns per second, never below 0
+    Spring rotor{};  // turns per second, never below 0
     Spring resonance{};
     Spring noise{};
     float rotorA = 0, rotorB = 0, master = 0, beat = 0, carrier = 0, horn = 0;  // phases 0..1
-    float air = 0;                    // s of visible picture, wraps back by 990 above 990
-    float quiet = 10;                 // s since last audible, at most 60
-    float change = 9;                 // s since the last harmonic change, at most 9
+    float air = 0;     // s of visible picture, wraps back by 990 above 990
+    float quiet = 10;  // s since last audible, at most 60
+    float change = 9;  // s since the last harmonic change, at most 9
     float changeVelocity = 0;
     std::uint32_t voice = 0;
-    std::uint16_t chord = 0;          // bit k = pitch class k sounded last frame
-    std::int16_t pitch = -1;          // MIDI pitch of the held voice; -1 none
+    std::uint16_t chord = 0;  // bit k = pitch class k sounded last frame
+    std::int16_t pitch = -1;  // MIDI pitch of the held voice; -1 none
     std::array<float, 4> puffAge = filledArray<4>(9);
     std::array<float, 4> puffVelocity{};
     std::array<std::uint8_t, 4> puffPitch{};
@@ -286,7 +286,7 @@ struct VisualMotion {
     std::array<Bell, 5> bells{};
     std::array<Spring, 4> bellBox{};  // left, top, width, height
     Spring bellRail{};
-    std::uint32_t bellSet = 0;        // signature of the bell grouping shown
+    std::uint32_t bellSet = 0;  // signature of the bell grouping shown
     std::array<Mouth, 5> mouths{};
     Spring vowelMod{};
     float bend = 0;
@@ -317,11 +317,11 @@ struct VisualMotion {
     std::uint32_t pieceSerial = 0;
     std::array<Spring, 4> macroMod{};
     float haze = 0;
-    Spring reach{};                   // tone / pitch frequency ratio 1..16
+    Spring reach{};  // tone / pitch frequency ratio 1..16
     float gateHigh = 0;
     float gateLow = 0;
     bool gateArmed = false;
-    std::uint8_t kind = 255;          // picture kind followed; 255 none yet; 254 drum pad springs
+    std::uint8_t kind = 255;  // picture kind followed; 255 none yet; 254 drum pad springs
 };
 
 }  // namespace kelvo::display

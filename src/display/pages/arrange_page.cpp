@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "display/pages/page_header.h"
 #include "display/core/surface.h"
+#include "display/pages/page_header.h"
 
 namespace kelvo::display {
 namespace {
@@ -17,9 +17,7 @@ struct Layout {
     int lanesTop, y0, L, x0, x1, H, lanes, b, c, h, dot, lineWidth;
     std::uint32_t E;
     int W() const { return x1 - x0; }
-    int X(double s) const {
-        return static_cast<int>(x0 + W() * std::min(s, static_cast<double>(E)) / E);
-    }
+    int X(double s) const { return static_cast<int>(x0 + W() * std::min(s, static_cast<double>(E)) / E); }
 };
 
 Layout layoutOf(const ArrangeSnapshot& a, bool pictureOnly, bool noText) {
@@ -45,7 +43,9 @@ float F(int v) { return static_cast<float>(v); }
 
 }  // namespace
 
-void arrangeBarsText(std::uint32_t steps, bool whole, char* text) { fixedText(steps / 16.0, whole ? 0 : 2, " BARS", text); }
+void arrangeBarsText(std::uint32_t steps, bool whole, char* text) {
+    fixedText(steps / 16.0, whole ? 0 : 2, " BARS", text);
+}
 
 void arrangeSubtitle(const ArrangeSnapshot& a, char* text, int size) {
     const std::uint32_t n = std::min<std::uint32_t>(a.songSteps, kLimit);
@@ -56,8 +56,8 @@ void arrangeSubtitle(const ArrangeSnapshot& a, char* text, int size) {
 void arrangeSectionText(const ArrangeSnapshot& a, char* text, int size) {
     const int clips = arrangeClipCount(a);
     const bool hasPlayhead = std::isfinite(a.playhead) && a.playhead >= 0;
-    const double reference = hasPlayhead ? a.playhead
-                             : (a.selected >= 0 && a.selected < clips ? a.clips[a.selected].start : 0.0);
+    const double reference =
+        hasPlayhead ? a.playhead : (a.selected >= 0 && a.selected < clips ? a.clips[a.selected].start : 0.0);
     const char* fallback = a.loopOn ? "LOOP" : "ONCE";
     std::snprintf(text, size, "%s", fallback);
     const int sections = arrangeSectionCount(a);

@@ -13,8 +13,8 @@ struct Surface;
 struct ArrangeClip {
     std::uint8_t track = 0;
     std::uint8_t reserved = 0;
-    std::uint16_t loop = 16;    // steps of one pass of the Clip's Pattern
-    std::uint16_t offset = 0;   // Pattern step the Clip starts at
+    std::uint16_t loop = 16;   // steps of one pass of the Clip's Pattern
+    std::uint16_t offset = 0;  // Pattern step the Clip starts at
     std::uint16_t reserved2 = 0;
     std::uint32_t start = 0;    // Song step
     std::uint32_t length = 16;  // steps
@@ -31,12 +31,12 @@ static_assert(sizeof(ArrangeClip) == 16 && sizeof(ArrangeSection) == 20, "mixed 
 struct ArrangeSnapshot {
     std::array<ArrangeClip, 128> clips{};
     std::array<ArrangeSection, 16> sections{};
-    std::int32_t clipCount = 0;      // clamped 0..128
-    std::int32_t sectionCount = 0;   // clamped 0..16
-    std::int32_t trackCount = 1;     // lanes, clamped 1..16
-    std::int32_t selected = -1;      // none unless below the Clip count
+    std::int32_t clipCount = 0;     // clamped 0..128
+    std::int32_t sectionCount = 0;  // clamped 0..16
+    std::int32_t trackCount = 1;    // lanes, clamped 1..16
+    std::int32_t selected = -1;     // none unless below the Clip count
     std::uint32_t songSteps = 0;
-    double playhead = -1;            // Song steps; negative or not finite = none
+    double playhead = -1;  // Song steps; negative or not finite = none
     std::uint32_t loopFrom = 0;
     std::uint32_t loopTo = 0;
     bool loopOn = false;

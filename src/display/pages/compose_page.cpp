@@ -8,9 +8,9 @@
 
 #include "display/core/display.h"
 #include "display/core/fnv.h"
+#include "display/core/surface.h"
 #include "display/pages/page_header.h"
 #include "display/pages/page_insets.h"
-#include "display/core/surface.h"
 #include "engine/telemetry.h"
 #include "model/arena.h"
 
@@ -199,7 +199,8 @@ void buildFrame(OrbitFrame& frame, const Project* p, const ComposeSnapshot& c) {
             const Gathered& g = notes[k <= 8 ? m : m * (k - 1) / 7];
             OrbitNote& o = frame.notes[frame.count++];
             o.onset = static_cast<std::uint16_t>(static_cast<std::int64_t>(i) * 65536 / steps);
-            const std::int64_t span = static_cast<std::int64_t>(g.length) * 65535 / (static_cast<std::int64_t>(steps) * 256);
+            const std::int64_t span =
+                static_cast<std::int64_t>(g.length) * 65535 / (static_cast<std::int64_t>(steps) * 256);
             o.span = static_cast<std::uint16_t>(std::clamp<std::int64_t>(span, 1, 65535));
             o.pitch = static_cast<std::uint16_t>(g.pitch * 256);
             o.level = g.velocity;
@@ -294,8 +295,8 @@ float noteActivity(const State& state, const OrbitNote& note, bool* held) {
     const double l = std::max(D * 15 / b, 0.035);
     const double t = d * 15 / b;
     const double t1 = std::min(l, t);
-    const double level = std::exp(-std::max(t - l, 0.0) / 0.14) * (1 - std::exp(-t1 / 0.012)) *
-                         (0.78 * std::exp(-t1 / 0.18) + 0.22);
+    const double level =
+        std::exp(-std::max(t - l, 0.0) / 0.14) * (1 - std::exp(-t1 / 0.012)) * (0.78 * std::exp(-t1 / 0.18) + 0.22);
     if (held) *held = d < D;
     return level < 0.002 ? 0.0f : static_cast<float>(level);
 }
@@ -383,7 +384,8 @@ void drawKeyboard(Surface& s, int x, int y, int width, int height, int root, std
     const int k = width / 7;
     s.fill(static_cast<float>(x), static_cast<float>(y), static_cast<float>(7 * k), static_cast<float>(height),
            notAuto ? 11 : 9);
-    for (int i = 1; i <= 6; ++i) s.fill(static_cast<float>(x + i * k), static_cast<float>(y), 1, static_cast<float>(height), 2);
+    for (int i = 1; i <= 6; ++i)
+        s.fill(static_cast<float>(x + i * k), static_cast<float>(y), 1, static_cast<float>(height), 2);
     const int b = std::max(static_cast<int>(std::floor(0.6 * k)), 3);
     const int blackHeight = 3 * height / 5;
     static constexpr int blackAt[5] = {1, 2, 4, 5, 6};
@@ -404,8 +406,7 @@ void drawKeyboard(Surface& s, int x, int y, int width, int height, int root, std
             s.circle(cx, cy, r1, level, true);
         }
     };
-    for (int i = 0; i < 7; ++i)
-        dot(x + i * k + width / 14, y + height - std::max(width / 14, 4), whiteClass[i], 0);
+    for (int i = 0; i < 7; ++i) dot(x + i * k + width / 14, y + height - std::max(width / 14, 4), whiteClass[i], 0);
     for (int i = 0; i < 5; ++i) dot(x + blackAt[i] * k, y + 3 * height / 5 - std::max(b / 2, 3), blackClass[i], 14);
     const int frame = notAuto ? 14 : 6;
     const float fx = static_cast<float>(x), fy = static_cast<float>(y);

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "display/pages/orbit.h"
 #include "display/core/state.h"
+#include "display/pages/orbit.h"
 
 namespace kelvo::display {
 
@@ -53,8 +53,7 @@ void scopeLabel(const ComposeSnapshot& snapshot, char* text, int size);
 
 void drawComposePage(Surface& surface, const State& state, const OrbitFrame& from, const OrbitFrame& to,
                      float progress);
-void drawKeyboard(Surface& surface, int x, int y, int width, int height, int root, std::uint16_t scale,
-                  bool notAuto);
+void drawKeyboard(Surface& surface, int x, int y, int width, int height, int root, std::uint16_t scale, bool notAuto);
 // The CHANGE, DENSITY, FEEL and KEY cells.
 void drawComposeKnobs(Surface& surface, const ComposeSnapshot& snapshot);
 

@@ -5,21 +5,21 @@
 #include <cmath>
 #include <cstdio>
 
-#include "display/pages/arrange_page.h"
 #include "display/core/canvas.h"
-#include "display/pages/compose_page.h"
 #include "display/core/display.h"
 #include "display/core/ink.h"
+#include "display/core/surface.h"
 #include "display/motion/motion.h"
+#include "display/pages/arrange_page.h"
+#include "display/pages/compose_page.h"
 #include "display/pages/page_header.h"
 #include "display/pages/page_insets.h"
 #include "display/pages/page_visuals.h"
 #include "display/pictures/sample_view.h"
-#include "display/core/surface.h"
-#include "model/targets.h"
 #include "model/arena.h"
 #include "model/names.h"
 #include "model/registry.h"
+#include "model/targets.h"
 
 namespace kelvo::display {
 namespace {
@@ -322,21 +322,21 @@ void Display::draw(Surface& s, const State& state) const {
             const Track& t = shownTrack(state);
             char title[8], right[16];
             std::snprintf(title, sizeof title, "%02d", clampTrack(state.track) + 1);
-            const char* subtitle = shownIsDrums(state) ? padName(t, clampPad(state.pad))
-                                                       : synthKindName(static_cast<SynthKind>(t.engine));
+            const char* subtitle =
+                shownIsDrums(state) ? padName(t, clampPad(state.pad)) : synthKindName(static_cast<SynthKind>(t.engine));
             if (state.lockMode) std::snprintf(right, sizeof right, "STEP %02d", clampStep(state.step) + 1);
             else std::snprintf(right, sizeof right, "TRACK");
             drawHeader(s, title, pageName(state.page), subtitle, right, 8);
         }
     }
     switch (state.page) {
-    case kPageSound: drawSoundReadout(s, state); break;
-    case kPageEnv: drawEnvReadout(s, state); break;
-    case kPageFilter: drawFilterReadout(s, state); break;
-    case kPageLfo: drawLfoReadout(s, state); break;
-    case kPageFx: drawFxReadout(s, state); break;
-    case kPageMix: drawMixReadout(s, state); break;
-    default: break;
+        case kPageSound: drawSoundReadout(s, state); break;
+        case kPageEnv: drawEnvReadout(s, state); break;
+        case kPageFilter: drawFilterReadout(s, state); break;
+        case kPageLfo: drawLfoReadout(s, state); break;
+        case kPageFx: drawFxReadout(s, state); break;
+        case kPageMix: drawMixReadout(s, state); break;
+        default: break;
     }
 }
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "display/pages/page_visuals.h"
 #include "display/core/state.h"
+#include "display/pages/page_visuals.h"
 
 namespace kelvo::display {
 
@@ -13,11 +13,11 @@ struct Canvas;
 
 // What the FX page shows: a send effect or the master chain.
 struct FxSnapshot {
-    std::uint8_t typeI = 0;     // effect type of send I: 0 DELAY .. 5 CHORUS, 6 and above OFF
+    std::uint8_t typeI = 0;  // effect type of send I: 0 DELAY .. 5 CHORUS, 6 and above OFF
     std::uint8_t typeII = 2;
-    std::uint8_t master = 0;    // non-zero: the master chain instead of a send
+    std::uint8_t master = 0;  // non-zero: the master chain instead of a send
     std::uint8_t reserved = 0;
-    std::int32_t send = 0;      // 0 send I, above 0 send II
+    std::int32_t send = 0;  // 0 send I, above 0 send II
 };
 
 enum class LockedValue : std::uint8_t { CUTOFF = 0, DECAY = 1 };

@@ -7,12 +7,12 @@
 
 #include "display/core/canvas.h"
 #include "display/core/ink.h"
-#include "display/pictures/line_visuals.h"
+#include "display/core/surface.h"
 #include "display/motion/motion.h"
 #include "display/pages/page_drawer.h"
 #include "display/pages/page_visuals.h"
+#include "display/pictures/line_visuals.h"
 #include "display/pictures/sample_view.h"
-#include "display/core/surface.h"
 #include "engine/telemetry.h"
 #include "model/arena.h"
 
@@ -157,77 +157,78 @@ Box contentBox(const State& state, int kind) {
     if (shownIsDrums(state)) return {12, 36, 456, 134};
     const Track& t = shownTrack(state);
     switch (kind) {
-    case 0: {
-        static constexpr Box families[10] = {{17, 45, 441, 110}, {44, 38, 422, 128}, {17, 45, 441, 110},
-                                             {17, 45, 441, 110}, {20, 40, 444, 127}, {18, 32, 444, 136},
-                                             {0, 38, 338.50504f, 142}, {34, 36, 410, 130}, {14, 34, 400, 134},
-                                             {12, 38, 453, 152}};
-        static_assert(std::size(families) == 10, "one box per ANALOG family");
-        float weights[10] = {};
-        if (state.motion && state.motion->visual.kind == 0) {
-            for (int i = 0; i < 10; ++i) weights[i] = boundedOr(state.motion->visual.families[i].value, 0, 1);
-        } else {
-            float mean = -1;
-            if (state.project) {
-                const Project& p = *state.project;
-                const int ti = clampTrack(state.track);
-                double sum = 0;
-                int n = 0;
-                for (int i = 0; i < p.noteCount && i < kMaxNotes; ++i) {
-                    const PatternNote& pn = p.notes[i];
-                    if (pn.track != ti || pn.note.velocity == 0) continue;
-                    sum += pn.note.pitch;
-                    ++n;
+        case 0: {
+            static constexpr Box families[10] = {{17, 45, 441, 110},       {44, 38, 422, 128}, {17, 45, 441, 110},
+                                                 {17, 45, 441, 110},       {20, 40, 444, 127}, {18, 32, 444, 136},
+                                                 {0, 38, 338.50504f, 142}, {34, 36, 410, 130}, {14, 34, 400, 134},
+                                                 {12, 38, 453, 152}};
+            static_assert(std::size(families) == 10, "one box per ANALOG family");
+            float weights[10] = {};
+            if (state.motion && state.motion->visual.kind == 0) {
+                for (int i = 0; i < 10; ++i) weights[i] = boundedOr(state.motion->visual.families[i].value, 0, 1);
+            } else {
+                float mean = -1;
+                if (state.project) {
+                    const Project& p = *state.project;
+                    const int ti = clampTrack(state.track);
+                    double sum = 0;
+                    int n = 0;
+                    for (int i = 0; i < p.noteCount && i < kMaxNotes; ++i) {
+                        const PatternNote& pn = p.notes[i];
+                        if (pn.track != ti || pn.note.velocity == 0) continue;
+                        sum += pn.note.pitch;
+                        ++n;
+                    }
+                    if (n > 0) {
+                        const float transpose = boundedOr(t.transpose, -48, 48);
+                        mean = std::clamp(static_cast<float>(sum / n) + transpose, 0.0f, 127.0f);
+                    }
                 }
-                if (n > 0) {
-                    const float transpose = boundedOr(t.transpose, -48, 48);
-                    mean = std::clamp(static_cast<float>(sum / n) + transpose, 0.0f, 127.0f);
-                }
+                const visuals::line::Density d = visuals::line::trackDensity(state);
+                weights[std::clamp(visuals::line::chooseFamily(t, 255u, mean, d.density, d.meanLength), 0, 9)] = 1;
             }
-            const visuals::line::Density d = visuals::line::trackDensity(state);
-            weights[std::clamp(visuals::line::chooseFamily(t, 255u, mean, d.density, d.meanLength), 0, 9)] = 1;
+            const float r = visuals::line::sweep(t).arc;
+            const float sweepX = std::isfinite(r) && r >= 0 ? 26.747482f + 70.74748f * std::min(r, 1.0f) : 26.747482f;
+            float sum = 0;
+            Box box;
+            for (int i = 0; i < 10; ++i) {
+                Box f = families[i];
+                if (i == 6) f.x = sweepX;
+                sum += weights[i];
+                box.x += f.x * weights[i];
+                box.y += f.y * weights[i];
+                box.width += f.width * weights[i];
+                box.height += f.height * weights[i];
+            }
+            if (sum < 0.01f) return families[0];
+            return {box.x / sum, box.y / sum, box.width / sum, box.height / sum};
         }
-        const float r = visuals::line::sweep(t).arc;
-        const float sweepX = std::isfinite(r) && r >= 0 ? 26.747482f + 70.74748f * std::min(r, 1.0f) : 26.747482f;
-        float sum = 0;
-        Box box;
-        for (int i = 0; i < 10; ++i) {
-            Box f = families[i];
-            if (i == 6) f.x = sweepX;
-            sum += weights[i];
-            box.x += f.x * weights[i];
-            box.y += f.y * weights[i];
-            box.width += f.width * weights[i];
-            box.height += f.height * weights[i];
+        case 1: {
+            const float w = lfoTargetWeight(t);
+            if (w > 0) return {186 - 118 * w, 40, 108 + 236 * w, 124 + 12 * w};
+            return {186, 40, 108, 124};
         }
-        if (sum < 0.01f) return families[0];
-        return {box.x / sum, box.y / sum, box.width / sum, box.height / sum};
-    }
-    case 1: {
-        const float w = lfoTargetWeight(t);
-        if (w > 0) return {186 - 118 * w, 40, 108 + 236 * w, 124 + 12 * w};
-        return {186, 40, 108, 124};
-    }
-    case 2: {
-        static const Project empty{};
-        const Project& p = state.project ? *state.project : empty;
-        const visuals::line::BellSet set = visuals::line::bellSet(p, clampTrack(state.track), t);
-        if (state.motion && state.motion->visual.kind == 2 && state.motion->visual.bellSet == visuals::line::bellSignature(set)) {
-            const auto& b = state.motion->visual.bellBox;
-            return {boundedOr(b[0].value, -480, 960), boundedOr(b[1].value, -240, 480), boundedOr(b[2].value, 1, 960),
-                    boundedOr(b[3].value, 1, 480)};
+        case 2: {
+            static const Project empty{};
+            const Project& p = state.project ? *state.project : empty;
+            const visuals::line::BellSet set = visuals::line::bellSet(p, clampTrack(state.track), t);
+            if (state.motion && state.motion->visual.kind == 2 &&
+                state.motion->visual.bellSet == visuals::line::bellSignature(set)) {
+                const auto& b = state.motion->visual.bellBox;
+                return {boundedOr(b[0].value, -480, 960), boundedOr(b[1].value, -240, 480),
+                        boundedOr(b[2].value, 1, 960), boundedOr(b[3].value, 1, 480)};
+            }
+            const visuals::line::BellBox b = visuals::line::bellBox(set);
+            return {b.left, b.top, b.width, b.height};
         }
-        const visuals::line::BellBox b = visuals::line::bellBox(set);
-        return {b.left, b.top, b.width, b.height};
-    }
-    case 3: return {55, 40, 404, 126};
-    case 4: return {22, 45, 437, 118};
-    case 5: return {16, 38, 448, 128};
-    case 6: return {12, 36, 456, 140};
-    case 7: return {56, 34, 392, 128};
-    case 8: return {14, 36, 458, 134};
-    case 9: return {102, 44, 276, 116};
-    default: return {12, 38, 456, 152};
+        case 3: return {55, 40, 404, 126};
+        case 4: return {22, 45, 437, 118};
+        case 5: return {16, 38, 448, 128};
+        case 6: return {12, 36, 456, 140};
+        case 7: return {56, 34, 392, 128};
+        case 8: return {14, 36, 458, 134};
+        case 9: return {102, 44, 276, 116};
+        default: return {12, 38, 456, 152};
     }
 }
 
@@ -303,11 +304,11 @@ void drawPageInset(Surface& s, const State& state) {
     Canvas canvas;
     surfaceCanvas(s, target, canvas);
     switch (state.page) {
-    case kPageEnv: visuals::drawEnvelope(canvas, state, x, y, w, h); break;
-    case kPageFilter: visuals::drawFilter(canvas, state, x, y, w, h); break;
-    case kPageLfo: visuals::drawLfo(canvas, state, x, y, w, h); break;
-    case kPageMix: visuals::drawMix(canvas, state, x, y, w, h); break;
-    default: break;
+        case kPageEnv: visuals::drawEnvelope(canvas, state, x, y, w, h); break;
+        case kPageFilter: visuals::drawFilter(canvas, state, x, y, w, h); break;
+        case kPageLfo: visuals::drawLfo(canvas, state, x, y, w, h); break;
+        case kPageMix: visuals::drawMix(canvas, state, x, y, w, h); break;
+        default: break;
     }
 }
 
@@ -326,21 +327,57 @@ struct FxLayout {
 };
 
 constexpr FxLayout kFxText{.clip = {12, 38, 456, 153},
-                           .baseX = 34, .baseY = 115, .baseW = 206,
-                           .tickX0 = 34, .tickTop = 112, .spacing = 48,
-                           .tapW = 5, .heightScale = 44, .lastTapX = 237, .tapY = 116,
-                           .revX = 265, .revTop = 72, .revH = 5, .revStep = 12, .revScale = 1.0f,
-                           .meterY = 183, .meterPitch = 6, .meterCell = 3,
-                           .satLeft = 379, .satTop = 80, .satHalf = 36, .satCx = 415, .satCy = 116,
-                           .satAxisX = 447, .satAxisY = 148};
+                           .baseX = 34,
+                           .baseY = 115,
+                           .baseW = 206,
+                           .tickX0 = 34,
+                           .tickTop = 112,
+                           .spacing = 48,
+                           .tapW = 5,
+                           .heightScale = 44,
+                           .lastTapX = 237,
+                           .tapY = 116,
+                           .revX = 265,
+                           .revTop = 72,
+                           .revH = 5,
+                           .revStep = 12,
+                           .revScale = 1.0f,
+                           .meterY = 183,
+                           .meterPitch = 6,
+                           .meterCell = 3,
+                           .satLeft = 379,
+                           .satTop = 80,
+                           .satHalf = 36,
+                           .satCx = 415,
+                           .satCy = 116,
+                           .satAxisX = 447,
+                           .satAxisY = 148};
 constexpr FxLayout kFxFull{.clip = {0, 0, 480, 240},
-                           .baseX = 8, .baseY = 111, .baseW = 208,
-                           .tickX0 = 8, .tickTop = 108, .spacing = 52,
-                           .tapW = 7, .heightScale = 100, .lastTapX = 213, .tapY = 112,
-                           .revX = 232, .revTop = 14, .revH = 12, .revStep = 24, .revScale = 1.25f,
-                           .meterY = 226, .meterPitch = 8, .meterCell = 4,
-                           .satLeft = 332, .satTop = 42, .satHalf = 70, .satCx = 402, .satCy = 112,
-                           .satAxisX = 468, .satAxisY = 178};
+                           .baseX = 8,
+                           .baseY = 111,
+                           .baseW = 208,
+                           .tickX0 = 8,
+                           .tickTop = 108,
+                           .spacing = 52,
+                           .tapW = 7,
+                           .heightScale = 100,
+                           .lastTapX = 213,
+                           .tapY = 112,
+                           .revX = 232,
+                           .revTop = 14,
+                           .revH = 12,
+                           .revStep = 24,
+                           .revScale = 1.25f,
+                           .meterY = 226,
+                           .meterPitch = 8,
+                           .meterCell = 4,
+                           .satLeft = 332,
+                           .satTop = 42,
+                           .satHalf = 70,
+                           .satCx = 402,
+                           .satCy = 112,
+                           .satAxisX = 468,
+                           .satAxisY = 178};
 
 void meter(Surface& s, const FxLayout& l, int x, float v) {
     const long lit = std::lround(12 * v);

@@ -51,8 +51,8 @@ void glowMarker(Canvas& c, float x, float y, float alpha) {
     if (alpha > 0.002f) dot(c, x, y, 3.6f, 5, alpha);
 }
 
-int bezier(const Canvas& c, float* out, int limit, float x0, float y0, float x1, float y1, float x2, float y2,
-           float x3, float y3) {
+int bezier(const Canvas& c, float* out, int limit, float x0, float y0, float x1, float y1, float x2, float y2, float x3,
+           float y3) {
     const float length = std::hypot(x1 - x0, y1 - y0) + std::hypot(x2 - x1, y2 - y1) + std::hypot(x3 - x2, y3 - y2);
     const float pixels = length * std::fabs(c.scale) * 0.25f;
     const int cap = std::max(limit, 4);

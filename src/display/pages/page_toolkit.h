@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "display/core/line_pen.h"
-#include "display/pages/page_insets.h"
 #include "display/core/state.h"
+#include "display/pages/page_insets.h"
 
 namespace kelvo::display {
 struct Canvas;

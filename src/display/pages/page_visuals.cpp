@@ -7,7 +7,9 @@
 
 namespace kelvo::display::visuals {
 
-void drawEnvelope(Canvas& c, const State& s, float x, float y, float w, float h) { drawEnvelope(c, s, Box{x, y, w, h}); }
+void drawEnvelope(Canvas& c, const State& s, float x, float y, float w, float h) {
+    drawEnvelope(c, s, Box{x, y, w, h});
+}
 void drawFilter(Canvas& c, const State& s, float x, float y, float w, float h) { drawFilter(c, s, Box{x, y, w, h}); }
 void drawLfo(Canvas& c, const State& s, float x, float y, float w, float h) { drawLfo(c, s, Box{x, y, w, h}); }
 void drawMix(Canvas& c, const State& s, float x, float y, float w, float h) { drawMix(c, s, Box{x, y, w, h}); }

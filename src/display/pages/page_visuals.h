@@ -7,13 +7,13 @@
 #include <array>
 #include <cstdint>
 
+#include "display/core/state.h"
 #include "display/pictures/env_picture.h"
 #include "display/pictures/filter_picture.h"
 #include "display/pictures/fx_frame.h"
 #include "display/pictures/lfo_picture.h"
 #include "display/pictures/master_picture.h"
 #include "display/pictures/mix_picture.h"
-#include "display/core/state.h"
 
 namespace kelvo::display {
 struct Canvas;

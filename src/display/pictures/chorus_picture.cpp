@@ -32,7 +32,8 @@ void drawChorus(Canvas& c, const SendFrame& f, const float* row) {
             const float s = 0.985f * i / 109;
             axis[i] = s;
             voices[k][2 * i] = 92 + 368 * s;
-            voices[k][2 * i + 1] = 120 + smoothstep(std::min(s / 0.04f, 1.0f)) * 62 * (1 - s) * A * std::sin(fk + W * s + b);
+            voices[k][2 * i + 1] =
+                120 + smoothstep(std::min(s / 0.04f, 1.0f)) * 62 * (1 - s) * A * std::sin(fk + W * s + b);
         }
     }
 
@@ -63,7 +64,8 @@ void drawChorus(Canvas& c, const SendFrame& f, const float* row) {
         const float alpha = factor * rate.mark * 0.8f;
         if (!(alpha > 0.002f)) continue;
         for (int i = 1; i < kPoints; ++i) {
-            const float d0 = voices[k][2 * i - 1] - voices[m][2 * i - 1], d1 = voices[k][2 * i + 1] - voices[m][2 * i + 1];
+            const float d0 = voices[k][2 * i - 1] - voices[m][2 * i - 1],
+                        d1 = voices[k][2 * i + 1] - voices[m][2 * i + 1];
             if ((d0 >= 0) == (d1 >= 0)) continue;
             const float t = d0 / (d0 - d1);
             const float x = voices[k][2 * i - 2] + t * (voices[k][2 * i] - voices[k][2 * i - 2]);

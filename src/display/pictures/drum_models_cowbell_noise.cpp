@@ -154,8 +154,8 @@ void drawConga(DrumPen& pen, const DrumFrame::Pad& pad, const DrumStyle& style) 
     const float a = style.alpha;
     const std::uint8_t body = style.inks[0];
     squash(pen, 0, 0, 1 - 0.06f * drumPunch(pad.age, pad.velocity) * drumFade(pad.age));
-    const float barrel[20] = {-12.5f, -64, 12.5f, -64, 15, -51, 16, -37, 14, -16,
-                              10.5f,  0,   -10.5f, 0,  -14, -16, -16, -37, -15, -51};
+    const float barrel[20] = {-12.5f, -64, 12.5f,  -64, 15,  -51, 16,  -37, 14,  -16,
+                              10.5f,  0,   -10.5f, 0,   -14, -16, -16, -37, -15, -51};
     float p[20];
     penPoints(pen, p, barrel, 10);
     solid(c, p, 10, body, 0.16f * a, 1.25f, a);

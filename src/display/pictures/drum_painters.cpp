@@ -140,9 +140,14 @@ void drawShell(DrumPen& pen, const DrumFrame::Pad& pad, const DrumStyle& style, 
 
 void drawPlate(DrumPen& pen, const DrumStyle& style, bool up, float cx, float cy, float w, float flash) {
     const float d = up ? -1.0f : 1.0f;
-    const float local[16] = {cx - w,        cy,           cx - 0.3f * w, cy + 1.6f * d, cx - 0.2f * w, cy + 4.4f * d,
-                             cx + 0.2f * w, cy + 4.4f * d, cx + 0.3f * w, cy + 1.6f * d, cx + w,        cy,
-                             cx + 0.3f * w, cy - d,       cx - 0.3f * w, cy - d};
+    const float local[16] = {cx - w,        cy,
+                             cx - 0.3f * w, cy + 1.6f * d,
+                             cx - 0.2f * w, cy + 4.4f * d,
+                             cx + 0.2f * w, cy + 4.4f * d,
+                             cx + 0.3f * w, cy + 1.6f * d,
+                             cx + w,        cy,
+                             cx + 0.3f * w, cy - d,
+                             cx - 0.3f * w, cy - d};
     float p[16];
     penPoints(pen, p, local, 8);
     Canvas& c = pen.canvas;
@@ -208,19 +213,19 @@ void drawDrumModel(Canvas& canvas, const DrumFrame::Pad& in, const DrumStyle& st
     pad.age = clampOr(pad.age, 0, 9, 9);
     DrumPen pen{.canvas = canvas, .x = x, .y = y, .size = finiteOr(size, 0)};
     switch (pad.model) {
-    case 0: drawKick(pen, pad, style); break;
-    case 1: drawSnare(pen, pad, style, false); break;
-    case 2: drawClap(pen, pad, style); break;
-    case 3: drawHat(pen, pad, style, false); break;
-    case 4: drawHat(pen, pad, style, true); break;
-    case 5: drawTom(pen, pad, style); break;
-    case 6: drawSnare(pen, pad, style, true); break;
-    case 7: drawCowbell(pen, pad, style); break;
-    case 8: drawShaker(pen, pad, style); break;
-    case 9: drawCymbal(pen, pad, style); break;
-    case 10: drawZap(pen, pad, style); break;
-    case 11: drawConga(pen, pad, style); break;
-    default: drawNoise(pen, pad, style); break;
+        case 0: drawKick(pen, pad, style); break;
+        case 1: drawSnare(pen, pad, style, false); break;
+        case 2: drawClap(pen, pad, style); break;
+        case 3: drawHat(pen, pad, style, false); break;
+        case 4: drawHat(pen, pad, style, true); break;
+        case 5: drawTom(pen, pad, style); break;
+        case 6: drawSnare(pen, pad, style, true); break;
+        case 7: drawCowbell(pen, pad, style); break;
+        case 8: drawShaker(pen, pad, style); break;
+        case 9: drawCymbal(pen, pad, style); break;
+        case 10: drawZap(pen, pad, style); break;
+        case 11: drawConga(pen, pad, style); break;
+        default: drawNoise(pen, pad, style); break;
     }
 }
 

@@ -19,7 +19,7 @@ struct DrumPen {
     float pivotX = 0, pivotY = 0;
     float scaleX = 1, scaleY = 1;
     float turnX = 0, turnY = 0;
-    float angle = 0;     // radians, positive turns clockwise on screen
+    float angle = 0;  // radians, positive turns clockwise on screen
 
     // Drops the squash and the turn.
     void reset();

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "display/core/canvas.h"
-#include "display/pictures/drum_painters.h"
-#include "display/pictures/line_visuals.h"
 #include "display/motion/motion.h"
 #include "display/pages/page_drawer.h"
+#include "display/pictures/drum_painters.h"
+#include "display/pictures/line_visuals.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display::visuals::line {
@@ -26,12 +26,10 @@ struct RingPlace {
     float dy, dx, radius;
 };
 constexpr RingPlace kRingPlaces[kDrumModels] = {
-    {.dy = -29, .dx = 0, .radius = 31.5f},   {.dy = -42, .dx = 0, .radius = 24.5f},
-    {.dy = -40, .dx = 2, .radius = 15.5f},   {.dy = -74, .dx = 0, .radius = 25.5f},
-    {.dy = -74, .dx = 0, .radius = 25.5f},   {.dy = -37, .dx = 0, .radius = 20.5f},
-    {.dy = -37, .dx = 0, .radius = 24.5f},   {.dy = -40, .dx = 0, .radius = 15.5f},
-    {.dy = -41, .dx = 0, .radius = 14.5f},   {.dy = -96, .dx = 0, .radius = 33.5f},
-    {.dy = -44, .dx = 0, .radius = 14.5f},   {.dy = -38, .dx = 0, .radius = 19.5f},
+    {.dy = -29, .dx = 0, .radius = 31.5f}, {.dy = -42, .dx = 0, .radius = 24.5f}, {.dy = -40, .dx = 2, .radius = 15.5f},
+    {.dy = -74, .dx = 0, .radius = 25.5f}, {.dy = -74, .dx = 0, .radius = 25.5f}, {.dy = -37, .dx = 0, .radius = 20.5f},
+    {.dy = -37, .dx = 0, .radius = 24.5f}, {.dy = -40, .dx = 0, .radius = 15.5f}, {.dy = -41, .dx = 0, .radius = 14.5f},
+    {.dy = -96, .dx = 0, .radius = 33.5f}, {.dy = -44, .dx = 0, .radius = 14.5f}, {.dy = -38, .dx = 0, .radius = 19.5f},
     {.dy = -28, .dx = 0, .radius = 21.5f},
 };
 static_assert(sizeof(kHalfWidths) / sizeof(kHalfWidths[0]) == kDrumModels);
@@ -215,7 +213,8 @@ void drawPads(Canvas& canvas, const DrumFrame& frame) {
         const bool selected = i == shown;
         const DrumStyle style = padStyle(pad, selected);
         const float pitch = pad.pitch;
-        const float size = std::isfinite(pitch) && pitch >= -24 ? k * std::exp2(-std::min(pitch, 24.0f) / 80) : k * 1.2311444f;
+        const float size =
+            std::isfinite(pitch) && pitch >= -24 ? k * std::exp2(-std::min(pitch, 24.0f) / 80) : k * 1.2311444f;
         const float x = centres[i];
         drawHitRings(canvas, pad, style, x, kBaseline, size);
         drawDrumModel(canvas, pad, style, x, kBaseline, size);

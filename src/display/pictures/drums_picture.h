@@ -18,17 +18,17 @@ inline constexpr int kDrumModels = 13;  // KICK .. NOISE; higher numbers draw as
 // One frame of the Drums picture, rebuilt from the State every frame.
 struct DrumFrame {
     struct Pad {
-        std::uint8_t model = 0;   // drum model 0..12
-        float pitch = 0;          // semitones -24..24
-        float decay = 0.5f;       // 0..1
-        float tone = 0.5f;        // 0..1
-        float level = 1;          // 0..1
-        float age = 9;            // s since the last hit 0..9; 9 = idle
-        float velocity = 0;       // of that hit 0..1
-        float ring = 0;           // envelope now 0..1
-        float peak = 0;           // output peak on a 36 dB scale 0..1
-        bool active = true;       // the Pad can sound
-        float drive = 0;          // 0..1, drive zigzags (PERC only)
+        std::uint8_t model = 0;  // drum model 0..12
+        float pitch = 0;         // semitones -24..24
+        float decay = 0.5f;      // 0..1
+        float tone = 0.5f;       // 0..1
+        float level = 1;         // 0..1
+        float age = 9;           // s since the last hit 0..9; 9 = idle
+        float velocity = 0;      // of that hit 0..1
+        float ring = 0;          // envelope now 0..1
+        float peak = 0;          // output peak on a 36 dB scale 0..1
+        bool active = true;      // the Pad can sound
+        float drive = 0;         // 0..1, drive zigzags (PERC only)
     };
     std::array<Pad, 8> pads{};
     std::int32_t shownPad = 0;     // 0..7

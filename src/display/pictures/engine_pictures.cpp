@@ -8,9 +8,9 @@ namespace kelvo::display::visuals::line {
 
 bool drawEnginePicture(Canvas& canvas, const LineFrame& frame, int kind) {
     switch (kind) {
-    case 1: drawFm(canvas, frame); return true;
-    case 5: drawSwarm(canvas, frame); return true;
-    default: return false;
+        case 1: drawFm(canvas, frame); return true;
+        case 5: drawSwarm(canvas, frame); return true;
+        default: return false;
     }
 }
 

@@ -31,7 +31,8 @@ struct EnvelopeContext {
 float EnvelopeShape::level(float u) const {
     float v;
     if (u < fA) v = u / std::max(fA, 0.000001f);
-    else if (u < fD) v = sustain + (1 - sustain) * (std::exp(-5 * (u - fA) / std::max(fD - fA, 0.000001f)) - kExp5) / kSpan5;
+    else if (u < fD)
+        v = sustain + (1 - sustain) * (std::exp(-5 * (u - fA) / std::max(fD - fA, 0.000001f)) - kExp5) / kSpan5;
     else if (u < fR) v = sustain;
     else v = sustain * (std::exp(-7 * (u - fR) / std::max(1 - fR, 0.000001f)) - kExp7) / kSpan7;
     return clampOr(v, 0, 1, 0);

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "display/motion/line_frame.h"
 #include "display/core/line_pen.h"
+#include "display/motion/line_frame.h"
 
 namespace kelvo::display {
 struct Canvas;
@@ -30,10 +30,10 @@ struct PrismLayout {
 // The scaled prism and lens of one frame.
 struct PrismShape {
     float topHalfWidth = 0, bottomHalfWidth = 0, topY = 0, bottomY = 0;  // the prism; 0 in the WAVETABLE picture
-    float centreY = 100;    // lens centre y
-    float halfHeight = 44;  // lens half height
-    float capWidth = 7;     // half width of each curved lens face
-    float gap = 0;          // distance of each face from the lens centre line
+    float centreY = 100;                                                 // lens centre y
+    float halfHeight = 44;                                               // lens half height
+    float capWidth = 7;                                                  // half width of each curved lens face
+    float gap = 0;  // distance of each face from the lens centre line
 };
 
 inline constexpr int kArcPointsMax = 193;

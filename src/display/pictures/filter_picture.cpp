@@ -42,10 +42,10 @@ struct FilterContext {
 float filterResponse(int type, float f, float fc, float resonance, float sampleRate) {
     const double sr = std::isfinite(sampleRate) ? std::clamp(sampleRate, 8000.0f, 384000.0f) : 8000.0;
     const double pi = std::numbers::pi;
-    const double w = std::isfinite(fc) && fc >= 10 ? std::tan(pi * std::min<double>(fc, 0.45 * sr) / sr)
-                                                   : std::tan(10 * pi / sr);
-    const double a = (std::isfinite(f) && f >= 1 ? std::tan(pi * std::min<double>(f, 0.499 * sr) / sr)
-                                                 : std::tan(pi / sr)) / w;
+    const double w =
+        std::isfinite(fc) && fc >= 10 ? std::tan(pi * std::min<double>(fc, 0.45 * sr) / sr) : std::tan(10 * pi / sr);
+    const double a =
+        (std::isfinite(f) && f >= 1 ? std::tan(pi * std::min<double>(f, 0.499 * sr) / sr) : std::tan(pi / sr)) / w;
     const double q = clampOr(resonance, 0, 1, 0);
     double magnitude;
     if (type == 0) {
@@ -120,8 +120,8 @@ void drawFilter(Canvas& canvas, const State& state, const Box& box) {
     }
     dashedLine(canvas, c.x(fc), yK, c.x(fc), yTop, k.ink[0], 1, 0.55f * k.strength[0], 2, 4);
     responseCurve(c, fc);
-    canvas.stroke(c.points, c.count, k.ink[0], false, k.focused(0) ? 2.4f : 1.6f, (1 - 0.65f * V) * k.strength[0], 0,
-                  0, 0);
+    canvas.stroke(c.points, c.count, k.ink[0], false, k.focused(0) ? 2.4f : 1.6f, (1 - 0.65f * V) * k.strength[0], 0, 0,
+                  0);
 
     const bool f1 = k.focused(1);
     const float cutY = c.y(filterResponse(c.type, fc, fc, c.q, c.sr));

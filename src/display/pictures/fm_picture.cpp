@@ -170,9 +170,11 @@ void drawFm(Canvas& c, const LineFrame& f) {
     }
     pen::dot(c, wx, wy, 1.8f, 2, 1);
     pen::dot(c, tx, ty, 1.6f, 1, 1);
-    const float flash = age < 2 && age >= 0 ? 2.2f * visibility * clamp01(f.noteVelocity) * std::exp(-age / 0.09f) : 0.0f;
+    const float flash =
+        age < 2 && age >= 0 ? 2.2f * visibility * clamp01(f.noteVelocity) * std::exp(-age / 0.09f) : 0.0f;
     pen::dot(c, px, py, 2.4f + flash, 5, std::max(level, 0.55f));
-    if (age >= 0 && age < 0.25f) pen::circle(c, px, py, 4 + 48 * age, 5, 1.25f, (1 - 4 * age) * clamp01(f.noteVelocity));
+    if (age >= 0 && age < 0.25f)
+        pen::circle(c, px, py, 4 + 48 * age, 5, 1.25f, (1 - 4 * age) * clamp01(f.noteVelocity));
 
     c.scale = scale0;
     c.offsetX = offsetX0;

@@ -7,9 +7,9 @@
 #include "display/core/canvas.h"
 #include "display/motion/motion.h"
 #include "display/pages/page_drawer.h"
+#include "display/pages/page_toolkit.h"
 #include "display/pictures/chorus_picture.h"
 #include "display/pictures/delay_picture.h"
-#include "display/pages/page_toolkit.h"
 #include "display/pictures/reverb_pictures.h"
 #include "display/pictures/send_stage.h"
 #include "display/pictures/tape_picture.h"
@@ -120,10 +120,10 @@ void drawSendEffect(Canvas& c, const SendFrame& f) {
         c.opacity = w;
         const float* row = f.values[t].data();
         switch (t) {
-        case 0: drawDelay(c, f, row); break;
-        case 1: drawTapeEcho(c, f, row); break;
-        case 5: drawChorus(c, f, row); break;
-        default: drawReverb(c, f, reverbLook(t, row)); break;
+            case 0: drawDelay(c, f, row); break;
+            case 1: drawTapeEcho(c, f, row); break;
+            case 5: drawChorus(c, f, row); break;
+            default: drawReverb(c, f, reverbLook(t, row)); break;
         }
     }
     c.opacity = 1;

@@ -13,14 +13,14 @@ struct Canvas;
 namespace kelvo::display::visuals {
 
 inline constexpr int kSendMarks = 55;
-inline constexpr int kSendTypes = 7;   // DELAY .. CHORUS and OFF
+inline constexpr int kSendTypes = 7;  // DELAY .. CHORUS and OFF
 inline constexpr int kSendValues = 10;
 inline constexpr int kChainPlace = 54;
 inline constexpr int kReturnPlace = 1;
 
 struct SendFrame {
-    std::int32_t bus = 0;        // 0 send I, 1 send II
-    std::uint8_t type = 6;       // FxType 0..5, 6 OFF
+    std::int32_t bus = 0;   // 0 send I, 1 send II
+    std::uint8_t type = 6;  // FxType 0..5, 6 OFF
     std::array<float, kSendTypes> weight{};
     std::array<std::array<float, kSendValues>, kSendTypes> values{};
     float ret = 0.8f;

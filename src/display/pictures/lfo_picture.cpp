@@ -113,7 +113,8 @@ void drawLfo(Canvas& canvas, const State& state, const Box& box) {
     const Track& t = shownTrack(state);
     const KnobInks k = knobInks(state, canvas);
     const float tempo = state.project ? clampOr(state.project->bpm, 20, 400, 20) : 120.0f;
-    const float rate = t.lfoSync != 0 ? tempo * syncCyclesPerStep(t.lfoSync) * 4 / 60 : clampOr(t.lfoRate, 0.001f, 100, 0.001f);
+    const float rate =
+        t.lfoSync != 0 ? tempo * syncCyclesPerStep(t.lfoSync) * 4 / 60 : clampOr(t.lfoRate, 0.001f, 100, 0.001f);
     const int shape = std::min<int>(t.lfoShape, 6);
     const float h = clampOr(t.lfoDepth, 0, 1, 0);
     const float G = clampOr(t.lfoPhase, 0, 1, 0);
@@ -126,9 +127,9 @@ void drawLfo(Canvas& canvas, const State& state, const Box& box) {
 
     const float xL = l.px(kL), xR = l.px(kR), xW = l.px(kW), yTop = l.py(kTop), yM = l.py(kM), yK = l.py(kBase + 8);
     const float A = kA * l.box.height / 240;
-    const float F = std::clamp(std::isfinite(rate) && rate >= 0.001f ? 2.2f * std::pow(std::min(rate, 100.0f), 0.6f)
-                                                                     : 0.034867644f,
-                               1.0f, 16.0f);
+    const float F =
+        std::clamp(std::isfinite(rate) && rate >= 0.001f ? 2.2f * std::pow(std::min(rate, 100.0f), 0.6f) : 0.034867644f,
+                   1.0f, 16.0f);
     const float cw = (xW - xL) / F;
     const double S = c > 0.01f ? std::floor(I - G) + G : G;
 

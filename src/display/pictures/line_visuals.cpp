@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "display/core/canvas.h"
-#include "display/pictures/engine_pictures.h"
 #include "display/motion/motion.h"
+#include "display/pictures/engine_pictures.h"
 #include "display/pictures/organ_picture.h"
-#include "display/pictures/wavetable_picture.h"
 #include "display/pictures/sample_view.h"
+#include "display/pictures/wavetable_picture.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display::visuals::line {
@@ -78,6 +78,5 @@ void drawSampler(Canvas& canvas, const State& state, const LineFrame& f) {
 void drawScope(Canvas& canvas, const LineFrame& f, float fromX, float toX, float y, float amplitude, float limit) {
     trace(canvas, f.trace, fromX, toX, y, amplitude, limit);
 }
-
 
 }  // namespace kelvo::display::visuals::line

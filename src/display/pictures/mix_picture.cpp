@@ -29,74 +29,74 @@ void drawSendEmblem(Canvas& c, const State& state, const KnobInks& k, int knob, 
     const float side = dir < 0 ? -1.0f : 1.0f;
     auto outside = [&](float xi) { return xi < lim.left - 16 || xi > lim.right + 16; };
     switch (sendfx::typeOf(p, bus)) {
-    case FxType::DELAY: {
-        const float m = fx.delay.sync ? 0.25f / std::max(syncCyclesPerStep(fx.delay.sync), 0.001f)
-                                      : clampOr(fx.delay.time, 0.0625f, 2, 0.0625f);
-        const float f = clampOr(fx.delay.feedback, 0, 0.95f, 0);
-        const float spacing = std::clamp(90 * m, 26.0f, 96.0f);
-        for (int i = 1; i <= 12; ++i) {
-            const float xi = x + side * (spacing * i + 6);
-            if (outside(xi) || d < 0.02f) break;
-            circle(c, xi, y, 13 * std::sqrt(d) + 3, ink, W, echoAlpha(S, d));
-            d *= f;
-        }
-        break;
-    }
-    case FxType::TAPE_ECHO: {
-        static constexpr std::uint8_t masks[7] = {1, 2, 4, 3, 5, 6, 7};
-        const unsigned mask = masks[std::min<int>(fx.tape.heads, 6)];
-        const float f = std::min(clampOr(fx.tape.intensity, 0, 1.1f, 0), 0.95f);
-        for (int i = 1; i <= 12; ++i) {
-            const int head = (i - 1) % 3;
-            if (mask & (1u << head)) {
-                const float xi = x + side * (22.0f * i + 6);
+        case FxType::DELAY: {
+            const float m = fx.delay.sync ? 0.25f / std::max(syncCyclesPerStep(fx.delay.sync), 0.001f)
+                                          : clampOr(fx.delay.time, 0.0625f, 2, 0.0625f);
+            const float f = clampOr(fx.delay.feedback, 0, 0.95f, 0);
+            const float spacing = std::clamp(90 * m, 26.0f, 96.0f);
+            for (int i = 1; i <= 12; ++i) {
+                const float xi = x + side * (spacing * i + 6);
                 if (outside(xi) || d < 0.02f) break;
-                circle(c, xi, y, 11 * std::sqrt(d) + 3, ink, W, echoAlpha(S, d));
+                circle(c, xi, y, 13 * std::sqrt(d) + 3, ink, W, echoAlpha(S, d));
+                d *= f;
             }
-            if (head == 2) d *= f;
+            break;
         }
-        break;
-    }
-    case FxType::HALL:
-    case FxType::PLATE:
-    case FxType::SHIMMER: {
-        const FxType type = sendfx::typeOf(p, bus);
-        float length;
-        if (type == FxType::HALL) length = fx.hall.decay;
-        else if (type == FxType::PLATE) length = std::log(fx.plate.decay / 0.3f) / 3.506558f;
-        else length = std::log(fx.shimmer.decay) / 3.4011974f;
-        const float R = std::isfinite(length) && length >= 0 ? 12 + 14 * std::min(length, 1.0f) : 12.0f;
-        const int n = static_cast<int>(std::lround(6 * std::min(d, 1.0f)));
-        const float cap = 0.35f * d + 0.5f;
-        for (int i = 1; i <= n + 2; ++i) {
-            const float v = R * i + 10;
-            const float a1 = std::min(std::asin(std::clamp((y - lim.top) / v, 0.0f, 1.0f)), cap);
-            const float a2 = std::min(std::asin(std::clamp((lim.bottom - y) / v, 0.0f, 1.0f)), cap);
-            if (!(a1 + a2 >= 0.2f)) break;
-            const float from = side > 0 ? -a1 : std::numbers::pi_v<float> - a2;
-            const float span = a1 + a2;
-            const float reach = std::fabs(v * span) * std::fabs(c.scale) / 3;
-            int segments = reach < 1000 ? static_cast<int>(reach) : 1000;
-            segments = segments < 2 ? 4 : std::min(segments + 2, 192);
-            float arc[2 * 193];
-            for (int j = 0; j <= segments; ++j) {
-                const float a = from + span * j / segments;
-                arc[2 * j] = x + v * std::cos(a);
-                arc[2 * j + 1] = y + v * std::sin(a);
+        case FxType::TAPE_ECHO: {
+            static constexpr std::uint8_t masks[7] = {1, 2, 4, 3, 5, 6, 7};
+            const unsigned mask = masks[std::min<int>(fx.tape.heads, 6)];
+            const float f = std::min(clampOr(fx.tape.intensity, 0, 1.1f, 0), 0.95f);
+            for (int i = 1; i <= 12; ++i) {
+                const int head = (i - 1) % 3;
+                if (mask & (1u << head)) {
+                    const float xi = x + side * (22.0f * i + 6);
+                    if (outside(xi) || d < 0.02f) break;
+                    circle(c, xi, y, 11 * std::sqrt(d) + 3, ink, W, echoAlpha(S, d));
+                }
+                if (head == 2) d *= f;
             }
-            c.stroke(arc, segments + 1, ink, false, W, S * std::max(1 - static_cast<float>(i) / (n + 3), 0.12f), 0, 0,
-                     0);
+            break;
         }
-        break;
-    }
-    case FxType::CHORUS: {
-        const float r = 10 * d + 8;
-        circle(c, x + 7 * side, y, r, ink, W, 0.75f * S);
-        circle(c, x + 10 * side, y, r, ink, W, 0.5f * S);
-        circle(c, x + 13 * side, y, r, ink, W, 0.25f * S);
-        break;
-    }
-    default: break;
+        case FxType::HALL:
+        case FxType::PLATE:
+        case FxType::SHIMMER: {
+            const FxType type = sendfx::typeOf(p, bus);
+            float length;
+            if (type == FxType::HALL) length = fx.hall.decay;
+            else if (type == FxType::PLATE) length = std::log(fx.plate.decay / 0.3f) / 3.506558f;
+            else length = std::log(fx.shimmer.decay) / 3.4011974f;
+            const float R = std::isfinite(length) && length >= 0 ? 12 + 14 * std::min(length, 1.0f) : 12.0f;
+            const int n = static_cast<int>(std::lround(6 * std::min(d, 1.0f)));
+            const float cap = 0.35f * d + 0.5f;
+            for (int i = 1; i <= n + 2; ++i) {
+                const float v = R * i + 10;
+                const float a1 = std::min(std::asin(std::clamp((y - lim.top) / v, 0.0f, 1.0f)), cap);
+                const float a2 = std::min(std::asin(std::clamp((lim.bottom - y) / v, 0.0f, 1.0f)), cap);
+                if (!(a1 + a2 >= 0.2f)) break;
+                const float from = side > 0 ? -a1 : std::numbers::pi_v<float> - a2;
+                const float span = a1 + a2;
+                const float reach = std::fabs(v * span) * std::fabs(c.scale) / 3;
+                int segments = reach < 1000 ? static_cast<int>(reach) : 1000;
+                segments = segments < 2 ? 4 : std::min(segments + 2, 192);
+                float arc[2 * 193];
+                for (int j = 0; j <= segments; ++j) {
+                    const float a = from + span * j / segments;
+                    arc[2 * j] = x + v * std::cos(a);
+                    arc[2 * j + 1] = y + v * std::sin(a);
+                }
+                c.stroke(arc, segments + 1, ink, false, W, S * std::max(1 - static_cast<float>(i) / (n + 3), 0.12f), 0,
+                         0, 0);
+            }
+            break;
+        }
+        case FxType::CHORUS: {
+            const float r = 10 * d + 8;
+            circle(c, x + 7 * side, y, r, ink, W, 0.75f * S);
+            circle(c, x + 10 * side, y, r, ink, W, 0.5f * S);
+            circle(c, x + 13 * side, y, r, ink, W, 0.25f * S);
+            break;
+        }
+        default: break;
     }
 }
 

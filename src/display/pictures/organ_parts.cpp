@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "display/core/canvas.h"
-#include "display/pictures/eye_specks.h"
 #include "display/motion/motion_core.h"
+#include "display/pictures/eye_specks.h"
 
 namespace kelvo::display::visuals::line {
 namespace {
@@ -31,7 +31,8 @@ void fillQuad(Canvas& c, float ax, float ay, float bx, float by, float cx, float
 
 void drawBellows(Canvas& c, const LineFrame& f, float x, float y) {
     const float p = bellowsPunch(f.noteAge, f.noteVelocity);
-    const float h = 0.38f - 0.13f * settle(f.noteAge) * f.visibility * clamp01(1.8f * f.energy) - 0.06f * p * f.visibility;
+    const float h =
+        0.38f - 0.13f * settle(f.noteAge) * f.visibility * clamp01(1.8f * f.energy) - 0.06f * p * f.visibility;
     const float hx = x - 10, hy = y;
     float ux[8], uy[8], rim[16];
     for (int k = 0; k < 8; ++k) {

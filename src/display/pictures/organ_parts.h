@@ -13,10 +13,10 @@ namespace kelvo::display::visuals::line {
 
 // The ORGAN picture's fixed layout.
 struct OrganLayout {
-    float firstX = 149;     // left edge of the first pipe
+    float firstX = 149;  // left edge of the first pipe
     float spacing = 24;
     float pipeWidth = 14;
-    float chestY = 132;     // top of the wind chest, where the pipe feet end
+    float chestY = 132;  // top of the wind chest, where the pipe feet end
     float floorY = 160;
     float rotorX = 405;
     float rotorY = 112;
@@ -25,7 +25,7 @@ struct OrganLayout {
 
 // One pipe: the body runs from capBase down to footTop, the foot from footTop down to the chest.
 struct PipeShape {
-    float x = 0;        // centre
+    float x = 0;  // centre
     float width = 14;
     float capTop = 0;   // y of the cap's top
     float capBase = 0;  // y where the cap meets the body

@@ -7,8 +7,8 @@
 #include <numbers>
 
 #include "display/core/canvas.h"
-#include "display/pictures/eye_specks.h"
 #include "display/motion/motion_core.h"
+#include "display/pictures/eye_specks.h"
 
 namespace kelvo::display::visuals::line {
 namespace {

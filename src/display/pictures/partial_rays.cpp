@@ -31,8 +31,8 @@ void drawRays(Canvas& canvas, const LineFrame& f, const PrismLayout& layout, con
     WavePartial list[kWavePartialsMax];
     const int n = wavePartials(f, list, pitch);
     if (n == 0) return;
-    const float f0 = !std::isfinite(pitch) || pitch < 0 ? 8.175798f
-                                                        : 440.0f * std::exp2((std::min(pitch, 127.0f) - 69) / 12);
+    const float f0 =
+        !std::isfinite(pitch) || pitch < 0 ? 8.175798f : 440.0f * std::exp2((std::min(pitch, 127.0f) - 69) / 12);
     const float light = f.visibility * clamp01(1.8f * f.energy);
     const float lensLeft = layout.lensX - shape.gap - std::max(shape.capWidth, 0.0f);
     const float mx = lensLeft - 19;
@@ -87,13 +87,13 @@ void drawRays(Canvas& canvas, const LineFrame& f, const PrismLayout& layout, con
             if (d2 > 0.002f) {
                 canvas.count = 0;
                 linePen(canvas, 0.8f * c * a + 0.9f * light * a * passed + 1.25f + 0.8f * excess);
-                for (int s = 1; s < 5; ++s)
-                    canvas.segment(p[2 * s], p[2 * s + 1], p[2 * s + 2], p[2 * s + 3], 1, 1);
+                for (int s = 1; s < 5; ++s) canvas.segment(p[2 * s], p[2 * s + 1], p[2 * s + 2], p[2 * s + 3], 1, 1);
                 canvas.flush(ink, d2);
             }
             const float spot = std::min(b * std::max(light, c) * std::sqrt(a * passed) * shimmer, 1.0f);
             if (spot > 0.002f)
-                visuals::dot(canvas, p[10], p[11], (1 + 0.8f * c) * 1.8f * a * passed + 0.9f + excess, off ? 4 : 5, spot);
+                visuals::dot(canvas, p[10], p[11], (1 + 0.8f * c) * 1.8f * a * passed + 0.9f + excess, off ? 4 : 5,
+                             spot);
         }
 
         if (first) {

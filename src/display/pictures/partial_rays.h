@@ -1,8 +1,8 @@
 // The rays of one WAVETABLE note: a ray per partial through the filter marker and the lens onto the retina.
 #pragma once
 
-#include "display/pictures/eye_specks.h"
 #include "display/motion/line_frame.h"
+#include "display/pictures/eye_specks.h"
 
 namespace kelvo::display {
 struct Canvas;

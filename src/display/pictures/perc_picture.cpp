@@ -105,8 +105,8 @@ void drawPercRings(Canvas& canvas, const DrumFrame::Pad& pad, const DrumStyle& s
         const float d = age < 1.2f ? smoothstep01((age - 0.025f * fi) / 0.03f) : 1.0f;
         const float t = lit * (1 - 0.18f * fi) * d;
         const float v = std::min(std::max(t, 0.6f * (1 - 0.2f * fi)), 1.0f);
-        const float r =
-            size * (place.radius + spread * std::min(3 * t, 1.0f) + gather * (3.6f * fi + 5.76f * w * fi * (fi - 1) / 2));
+        const float r = size * (place.radius + spread * std::min(3 * t, 1.0f) +
+                                gather * (3.6f * fi + 5.76f * w * fi * (fi - 1) / 2));
         const float phi = 0.42f - 0.02f * fi;
         float c = std::asin(std::clamp((y - 2 - cy) / std::max(r, 1.0f), -1.0f, 1.0f));
         if (!std::isfinite(c)) continue;

@@ -1,8 +1,8 @@
 // The PERC SOUND picture: the engine's one drum, large on its own baseline, with its SWEEP rings.
 #pragma once
 
-#include "display/pictures/drums_picture.h"
 #include "display/motion/line_frame.h"
+#include "display/pictures/drums_picture.h"
 
 namespace kelvo::display::visuals::line {
 

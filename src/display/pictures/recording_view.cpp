@@ -9,8 +9,8 @@
 #include "display/core/canvas.h"
 #include "display/core/fonts.h"
 #include "display/core/line_pen.h"
-#include "display/motion/motion_core.h"
 #include "display/core/rounded_rect.h"
+#include "display/motion/motion_core.h"
 
 namespace kelvo::display::visuals::line {
 namespace {

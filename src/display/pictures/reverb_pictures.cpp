@@ -31,14 +31,18 @@ struct Tail {
         return 120 + smoothstep(t / 0.05f) * (1 - uu) * 4.34f * mod * std::sin(2 * kPi * (4.5f * uu + waver)) -
                0.45f * smoothstep((t - start) / bendTime) * bend * H(t);
     }
-    float level(float t, float d) const { return t < start ? 0.0f : std::clamp(1 - 1.25f * (t - start) / d, 0.0f, 1.0f); }
+    float level(float t, float d) const {
+        return t < start ? 0.0f : std::clamp(1 - 1.25f * (t - start) / d, 0.0f, 1.0f);
+    }
     float L(float t) const { return level(t, decay); }
     float Ld(float t) const { return level(t, decay * (1 - 0.85f * damping)); }
     float ramp(float t) const {
         const float d = c01(r.diffusion);
         return smoothstep((t - start) / (0.01f + 0.06f * (1 - d) + 1.4f * bloom * bloom));
     }
-    float fade(float t) const { return gate > 0.005f ? std::clamp(1 - (t - (start + gate)) / 0.05f, 0.0f, 1.0f) : 1.0f; }
+    float fade(float t) const {
+        return gate > 0.005f ? std::clamp(1 - (t - (start + gate)) / 0.05f, 0.0f, 1.0f) : 1.0f;
+    }
     float brightness(float t) const {
         const float h = delayedInput(f, t);
         if (!(h > 0)) return 0;
@@ -64,14 +68,20 @@ void star(Canvas& c, float X, float Y, float r, std::uint8_t ink, float alpha) {
 ReverbLook reverbLook(int type, const float* row) {
     ReverbLook l;
     if (type == 2) {
-        l = {row[0], row[2], c01(row[1]), c01(row[3]), c01(row[4]), c01(row[5]), row[6], row[7], 0, 1, 0, 0, 0, 12, 0,
-             {12, 13, 15, 14, 16, 17, 18, 19, -1, -1, -1, -1, -1, -1}};
+        l = {row[0],      row[2],      c01(row[1]), c01(row[3]),
+             c01(row[4]), c01(row[5]), row[6],      row[7],
+             0,           1,           0,           0,
+             0,           12,          0,           {12, 13, 15, 14, 16, 17, 18, 19, -1, -1, -1, -1, -1, -1}};
     } else if (type == 3) {
-        l = {row[0], row[1], 0.6f, c01(row[3]), c01(row[4]), c01(row[5]), row[6], 1, row[7], c01(row[2]), 0, 0, 0, 12, 1,
-             {37, -1, 40, 38, 41, 42, 43, -1, 44, 39, -1, -1, -1, -1}};
+        l = {row[0],      row[1],      0.6f,   c01(row[3]),
+             c01(row[4]), c01(row[5]), row[6], 1,
+             row[7],      c01(row[2]), 0,      0,
+             0,           12,          1,      {37, -1, 40, 38, 41, 42, 43, -1, 44, 39, -1, -1, -1, -1}};
     } else {
-        l = {row[0], 0, 0.8f, 1 - c01(row[3]), c01(row[4]), 0.9f, row[5], row[3], 0, 1, c01(row[1]), c01(row[2]),
-             c01(row[6]), row[7], 2, {46, -1, -1, -1, 51, -1, 52, 50, -1, -1, 48, 49, 53, 47}};
+        l = {row[0],      0,      0.8f,        1 - c01(row[3]),
+             c01(row[4]), 0.9f,   row[5],      row[3],
+             0,           1,      c01(row[1]), c01(row[2]),
+             c01(row[6]), row[7], 2,           {46, -1, -1, -1, 51, -1, 52, 50, -1, -1, 48, 49, 53, 47}};
     }
     return l;
 }
@@ -88,8 +98,21 @@ void drawReverb(Canvas& c, const SendFrame& f, const ReverbLook& r) {
     const float a = kind == 0 ? 0.42f + 0.66f * size : (kind == 1 ? 0.8f : 0.9f);
     const float bend = kind == 2 ? std::clamp(amount * pitch / 12, -1.0f, 1.6f) : 0.0f;
     const float waver = finite(f.waver);
-    const Tail T{f,      r,           decay, start, tailEnd,  drawEnd,        std::max(0.45f * decay, 0.05f), a,
-                 bend,   std::max(0.4f * decay, 0.1f), waver, gate, c01(r.bloom), c01(r.mod), c01(r.damping)};
+    const Tail T{f,
+                 r,
+                 decay,
+                 start,
+                 tailEnd,
+                 drawEnd,
+                 std::max(0.45f * decay, 0.05f),
+                 a,
+                 bend,
+                 std::max(0.4f * decay, 0.1f),
+                 waver,
+                 gate,
+                 c01(r.bloom),
+                 c01(r.mod),
+                 c01(r.damping)};
     const float uStart = T.u(start), uTail = T.u(tailEnd), uDraw = T.u(drawEnd);
     auto X = [](float u) { return 92 + 368 * u; };
 
@@ -114,7 +137,8 @@ void drawReverb(Canvas& c, const SendFrame& f, const ReverbLook& r) {
         for (int j = 0; j < 5; ++j) {
             const float u = uStart + (uTail - uStart) * (j + 0.5f) / 5, t = secondsOf(u);
             const float Hp = 1.04f * T.H(t), x = X(u);
-            const float cy = 120 + smoothstep(t / 0.05f) * (1 - u) * 12.4f * T.mod * std::sin(2 * kPi * (4.5f * u + waver));
+            const float cy =
+                120 + smoothstep(t / 0.05f) * (1 - u) * 12.4f * T.mod * std::sin(2 * kPi * (4.5f * u + waver));
             if (kind == 2) {
                 if (Hp > 0.2f) {
                     float p[2 * 48];
@@ -172,7 +196,8 @@ void drawReverb(Canvas& c, const SendFrame& f, const ReverbLook& r) {
         for (int i = 0; i < count; ++i) {
             const float t = start + 0.004f + 0.07f * i / (k + 3);
             const float u = T.u(t);
-            dot(c, X(u), T.centre(t), 0.3f + std::sqrt(1 - u) * (0.7f + 0.5f * (1 - diffusion)), l.ink, 1.4f * l.element);
+            dot(c, X(u), T.centre(t), 0.3f + std::sqrt(1 - u) * (0.7f + 0.5f * (1 - diffusion)), l.ink,
+                1.4f * l.element);
         }
     }
 
@@ -237,7 +262,8 @@ void drawReverb(Canvas& c, const SendFrame& f, const ReverbLook& r) {
         weightedLine(c, top, dim, kN, 5, 6);
         weightedLine(c, bottom, dim, kN, 5, 6);
         if (0.5f * glow[best] > 0.002f)
-            strokeLine(c, bottom[2 * best], bottom[2 * best + 1], top[2 * best], top[2 * best + 1], 5, 1.2f, 0.5f * glow[best]);
+            strokeLine(c, bottom[2 * best], bottom[2 * best + 1], top[2 * best], top[2 * best + 1], 5, 1.2f,
+                       0.5f * glow[best]);
     }
 
     // 10: the gate marker.
@@ -276,7 +302,8 @@ void drawReverb(Canvas& c, const SendFrame& f, const ReverbLook& r) {
                     weightedLine(c, curve, w, m, l.ink, l.focused ? 3.0f : 2.2f);
                 }
                 const auto su = static_cast<std::uint32_t>(s);
-                const float hA = sendHash((su * 0x9e3779b1u) ^ 0x9e3817f0u), hB = sendHash((su * 0x9e3779b1u) ^ 0x9e39545eu);
+                const float hA = sendHash((su * 0x9e3779b1u) ^ 0x9e3817f0u),
+                            hB = sendHash((su * 0x9e3779b1u) ^ 0x9e39545eu);
                 const float raw = hA + (0.6f + 0.5f * hB) * sparkle;
                 const float N = raw - std::floor(raw);
                 const float q = 1 - N;

@@ -6,8 +6,8 @@
 
 #include "display/core/canvas.h"
 #include "display/core/line_pen.h"
-#include "display/motion/motion.h"
 #include "display/core/rounded_rect.h"
+#include "display/motion/motion.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display::visuals::line {
@@ -220,9 +220,8 @@ void drawSample(Canvas& canvas, const State& state, const LineFrame& frame) {
     const float xLoop = 12 + 456 * clamp01(start + h * loopAt * m);
     const float xStart = 12 + 456 * start, xEnd = 12 + 456 * end;
     const bool looped = loopAt > 0.0005f;
-    const float F = loop && looped
-                        ? std::min({0.5f * fade * h * (1 - loopAt), 0.5f * h * (1 - loopAt), loopAt * h})
-                        : 0.5f * fade * h;
+    const float F = loop && looped ? std::min({0.5f * fade * h * (1 - loopAt), 0.5f * h * (1 - loopAt), loopAt * h})
+                                   : 0.5f * fade * h;
     const float xFade = 12 + 456 * clamp01(end - m * F);
     const bool fadeShown = std::fabs(xEnd - xFade) > 0.05f;
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "audio/sample_view.h"
-#include "display/motion/line_frame.h"
 #include "display/core/state.h"
+#include "display/motion/line_frame.h"
 
 namespace kelvo::display {
 
@@ -15,15 +15,15 @@ inline constexpr int kOutlineColumns = kSampleViewColumns;
 
 // The live summary of the microphone take, filled by the sound controller every tick.
 struct RecordView {
-    bool active = false;      // the recording view replaces the sample view
-    bool armed = false;       // waiting for the level to pass the threshold
+    bool active = false;  // the recording view replaces the sample view
+    bool armed = false;   // waiting for the level to pass the threshold
     bool recording = false;
     bool clipping = false;
-    float level = -120;       // input level, dB (0 = full scale)
-    float threshold = -90;    // trigger threshold, dB; -90 or lower = none
-    float secondsLeft = 60;   // recording time left, s
-    std::uint32_t frames = 0; // frames recorded so far, 48 kHz
-    std::uint32_t span = 0;   // length of the time ruler, s; 0 = chosen from frames
+    float level = -120;                               // input level, dB (0 = full scale)
+    float threshold = -90;                            // trigger threshold, dB; -90 or lower = none
+    float secondsLeft = 60;                           // recording time left, s
+    std::uint32_t frames = 0;                         // frames recorded so far, 48 kHz
+    std::uint32_t span = 0;                           // length of the time ruler, s; 0 = chosen from frames
     std::array<std::int8_t, kOutlineColumns> low{};   // per column the lowest sample x 127
     std::array<std::int8_t, kOutlineColumns> high{};  // per column the highest sample x 127
 };

@@ -180,7 +180,8 @@ void drawSourceMarks(Canvas& c, const SendFrame& f, int placeA, int placeB, bool
         if ((showA && valueA > 0.05f) || pinned) {
             const PinLook l = pinLook(f, placeA);
             const float R = valueA >= 0 ? 62 * (0.14f + 0.62f * std::min(valueA, 1.0f)) : 8.68f;
-            if (R > 0.2f && l.element >= 0.003f) ellipse(c, 92, 120, 0.3f * R, R, l.ink, l.focused ? 1.6f : 0.8f, l.element);
+            if (R > 0.2f && l.element >= 0.003f)
+                ellipse(c, 92, 120, 0.3f * R, R, l.ink, l.focused ? 1.6f : 0.8f, l.element);
         }
     }
     if (placeB >= 0) {
@@ -222,7 +223,8 @@ struct Train {
 
     float pointY(float t, float z) const {
         const float u = axisOf(t);
-        return 120 + 26.04f * z * (1 - u) + fadeIn(t) * (1 - u) * 12.4f * look.wow * std::sin(2 * kPi * (waver + 4.5f * u));
+        return 120 + 26.04f * z * (1 - u) +
+               fadeIn(t) * (1 - u) * 12.4f * look.wow * std::sin(2 * kPi * (waver + 4.5f * u));
     }
     float brightness(float l, float t) const {
         const float fl = duck * l, h = delayedInput(f, t);
@@ -234,15 +236,17 @@ struct Train {
 void squiggle(Canvas& c, float cx, float cy, float S, float l, int j, const EchoLook& look, std::uint8_t ink,
               float width, float alpha) {
     if (!(alpha > 0.002f)) return;
-    const float U = std::clamp(look.ripple * std::pow(clampOr(look.rippleBase, 0, 1, 0), static_cast<float>(j)), 0.0f, 1.0f);
-    const float H = std::isfinite(look.rippleHeight) ? S * (0.35f + 0.5f * std::clamp(look.rippleHeight, 0.0f, 1.0f))
-                                                     : 0.35f * S;
+    const float U =
+        std::clamp(look.ripple * std::pow(clampOr(look.rippleBase, 0, 1, 0), static_cast<float>(j)), 0.0f, 1.0f);
+    const float H =
+        std::isfinite(look.rippleHeight) ? S * (0.35f + 0.5f * std::clamp(look.rippleHeight, 0.0f, 1.0f)) : 0.35f * S;
     const float E = (0.25f + 0.75f * std::sqrt(l)) * 0.186f * S;
     const float Uc = std::isfinite(U) ? U : 0.0f;
     float p[2 * 41];
     for (int k = 0; k <= 40; ++k) {
         const float v = k / 40.0f, w = 2 * v - 1, ph = 2 * kPi * v * (3 * Uc + 2);
-        p[2 * k] = cx + E * std::exp(-2.2f * w * w) * (std::sin(ph) + Uc * (0.33f * std::sin(3 * ph) + 0.2f * std::sin(5 * ph))) /
+        p[2 * k] = cx + E * std::exp(-2.2f * w * w) *
+                            (std::sin(ph) + Uc * (0.33f * std::sin(3 * ph) + 0.2f * std::sin(5 * ph))) /
                             (1 + 0.53f * Uc);
         p[2 * k + 1] = cy + w * H;
     }
@@ -307,7 +311,8 @@ void drawEchoTrain(Canvas& c, const SendFrame& f, const EchoTap* taps, int n, co
         const float S = 62 * (1 - u) * (1 + 0.07f * K);
         const float alpha = (0.22f + 0.78f * std::sqrt(l)) * ring.mark;
         if (S > 0.2f && alpha >= 0.003f)
-            ellipse(c, cx, cy, 0.3f * S, S, ring.ink, 0.9f + 1.4f * (1 - u) * (1 - u) + (ring.focused ? 0.8f : 0.0f), alpha);
+            ellipse(c, cx, cy, 0.3f * S, S, ring.ink, 0.9f + 1.4f * (1 - u) * (1 - u) + (ring.focused ? 0.8f : 0.0f),
+                    alpha);
         if (j <= 2) squiggle(c, cx, cy, S, l, j, look, 6, 0.8f, 0.3f * (0.4f + 0.6f * std::sqrt(l)));
         if (K > 0.01f) {
             if (S > 0.2f) {

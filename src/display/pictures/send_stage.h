@@ -42,8 +42,8 @@ void ellipse(Canvas& canvas, float cx, float cy, float rx, float ry, std::uint8_
 void drawSendStage(Canvas& canvas, const SendFrame& frame, float offWeight);
 void railLine(Canvas& canvas, std::uint8_t ink, float t0, float t1, float drop, float width, float alpha, float dash,
               float gap, float phase);
-void ringLine(Canvas& canvas, std::uint8_t ink, float t0, float t1, float amount, float phase, float width,
-              float alpha, float dash, float gap, float dashPhase);
+void ringLine(Canvas& canvas, std::uint8_t ink, float t0, float t1, float amount, float phase, float width, float alpha,
+              float dash, float gap, float dashPhase);
 void drawSourceMarks(Canvas& canvas, const SendFrame& frame, int placeA, int placeB, bool showA, bool showB,
                      float valueA, float valueB);
 void drawPredelay(Canvas& canvas, std::uint8_t ink, float time, float thickness, float alpha, float width);

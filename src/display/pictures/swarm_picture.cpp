@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "display/core/canvas.h"
-#include "display/pictures/picture_pen.h"
 #include "display/motion/swarm_motion.h"
+#include "display/pictures/picture_pen.h"
 
 namespace kelvo::display::visuals::line {
 namespace {
@@ -117,8 +117,7 @@ void drawSwarm(Canvas& c, const LineFrame& f) {
                     drawBird(c, 4, hx, hy, dx, dy, radius, glow * Z);
                     drawBird(c, 6, hx, hy, dx, dy, radius, (1 - glow) * Z);
                 } else {
-                    const float big =
-                        bigBase * smoothstep01((T.size - 0.62f) / 0.36f) * (0.4f * S.breath + 0.6f);
+                    const float big = bigBase * smoothstep01((T.size - 0.62f) / 0.36f) * (0.4f * S.breath + 0.6f);
                     if (big > 0.03f) {
                         drawBird(c, 2, hx, hy, dx, dy, radius, big * Z);
                         drawBird(c, 6, hx, hy, dx, dy, radius, (1 - big) * Z);

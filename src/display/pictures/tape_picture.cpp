@@ -21,7 +21,8 @@ int tapeTaps(const float* row, EchoTap* taps) {
     float recorded[97] = {1};
     for (int j = 1; j <= 96; ++j) {
         if (axisOf(j * s) > 0.985f) break;
-        const float w = h1 * recorded[j - 1] + (j >= 2 ? h2 * recorded[j - 2] : 0.0f) + (j >= 3 ? h3 * recorded[j - 3] : 0.0f);
+        const float w =
+            h1 * recorded[j - 1] + (j >= 2 ? h2 * recorded[j - 2] : 0.0f) + (j >= 3 ? h3 * recorded[j - 3] : 0.0f);
         recorded[j] = std::min(g * w, 1.5f);
         if (w > 0.012f && n < kMaxTaps) taps[n++] = {j * s, std::min(w, 1.0f), 0};
     }

@@ -45,9 +45,7 @@ void buildWaveKeys(WaveKeyTable& table) {
                 const float fn = static_cast<float>(n);
                 float a = 0, ph = 0;
                 switch (r) {
-                    case 0:
-                        a = n == 1 ? 1 : 1 / std::pow(fn, (1 - m) * 1.8f + 1.1f);
-                        break;
+                    case 0: a = n == 1 ? 1 : 1 / std::pow(fn, (1 - m) * 1.8f + 1.1f); break;
                     case 1:
                         a = n == 1 ? 1 : (n % 2 == 0 ? 0.08f + 0.65f * m : 1.0f) / std::pow(fn, 1.1f);
                         ph = n == 1 ? 0.7f * m : 0.7f * m * static_cast<float>(n % 3);

@@ -17,8 +17,8 @@ using WaveKey = std::array<float, 2 * kWaveHarmonics>;
 using WaveKeyTable = std::array<WaveKey, 16>;
 
 struct WavePartial {
-    float ratio = 1;           // frequency as a multiple of the fundamental
-    float level = 0;           // 0..1 after normalisation
+    float ratio = 1;              // frequency as a multiple of the fundamental
+    float level = 0;              // 0..1 after normalisation
     std::uint8_t inharmonic = 0;  // 1 when off the harmonics
 };
 

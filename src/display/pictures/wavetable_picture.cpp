@@ -31,8 +31,8 @@ struct Ruler {
     float y, fromX, width;
 };
 constexpr Ruler kRuler[] = {
-    {132, 26, 1.5f}, {122.2f, 33, 1.0f}, {115.2f, 26, 1.5f}, {105.4f, 33, 1.0f}, {98.4f, 26, 1.5f},
-    {88.6f, 33, 1.0f}, {81.6f, 26, 1.5f}, {71.8f, 33, 1.0f}, {64.8f, 26, 1.5f},
+    {132, 26, 1.5f},   {122.2f, 33, 1.0f}, {115.2f, 26, 1.5f}, {105.4f, 33, 1.0f}, {98.4f, 26, 1.5f},
+    {88.6f, 33, 1.0f}, {81.6f, 26, 1.5f},  {71.8f, 33, 1.0f},  {64.8f, 26, 1.5f},
 };
 
 }  // namespace
@@ -83,7 +83,8 @@ void drawWavetable(Canvas& canvas, const LineFrame& f) {
     const float D = clamp01(1.8f * f.energy);
     const float V = f.visibility;
     const float A = 1 - smoothstep01((f.attack - 0.004f) / 0.146f);
-    const float punch = A * std::max(V * notePunch(f.noteAge, f.noteVelocity), V * notePunch(f.change, f.changeVelocity));
+    const float punch =
+        A * std::max(V * notePunch(f.noteAge, f.noteVelocity), V * notePunch(f.change, f.changeVelocity));
     const float flash = f.noteAge < 2 ? f.noteVelocity * std::exp(-f.noteAge / 0.07f) : 0.0f;
     const float S = 1 + 0.07f * punch + 0.05f * V * D;
     const float T = 1 + 0.1f * punch + 0.07f * V * D;
@@ -116,9 +117,9 @@ void drawWavetable(Canvas& canvas, const LineFrame& f) {
         const float y = (100 - H) + 2 * H * static_cast<float>(k) / 24;
         const float z = (y - 100) / H;
         const float w = std::sqrt(std::max(1 - z * z, 0.0f));
-        const float ripple = warp == 0 ? 0.0f
-                                       : 4.5f * warp * std::sin(2 * kPi * 1.5f * static_cast<float>(k) / 24) *
-                                             (0.35f + 0.65f * w);
+        const float ripple =
+            warp == 0 ? 0.0f
+                      : 4.5f * warp * std::sin(2 * kPi * 1.5f * static_cast<float>(k) / 24) * (0.35f + 0.65f * w);
         lens[2 * k] = layout.lensX - (7 / T) * w + ripple;
         lens[2 * k + 1] = y;
         lens[2 * (49 - k)] = layout.lensX + (7 / T) * w + 0.6f * ripple;
@@ -190,7 +191,8 @@ void drawWavetable(Canvas& canvas, const LineFrame& f) {
         if (!crossed) xL = xR = meanX;
 
         const float inStrength = 0.35f + 0.65f * L;
-        if (inStrength > 0.002f) penLine(canvas, layout.rulerX, y, xL, y, 1.5f + L * (1.2f + 0.8f * punch), 6, inStrength);
+        if (inStrength > 0.002f)
+            penLine(canvas, layout.rulerX, y, xL, y, 1.5f + L * (1.2f + 0.8f * punch), 6, inStrength);
         const float inside = 0.35f + 0.25f * std::min(3 * L, 1.0f);
         if (inside > 0.002f) penLine(canvas, xL, y, xR, y, 1.5f, 6, inside);
 
@@ -201,8 +203,8 @@ void drawWavetable(Canvas& canvas, const LineFrame& f) {
                              A * velocity * (1 - age / 0.3f) * std::min(2 * L, 1.0f));
             if (L > 0.002f)
                 for (float h : {0.0f, 0.5f})
-                    visuals::dot(canvas, layout.rulerX + (xL - layout.rulerX) * frac(0.013f * y + 1.2f * f.rotorA + h), y,
-                           1.8f, 5, L);
+                    visuals::dot(canvas, layout.rulerX + (xL - layout.rulerX) * frac(0.013f * y + 1.2f * f.rotorA + h),
+                                 y, 1.8f, 5, L);
         }
         const float c = j >= 0 && age < 0.3f ? A * flash : 0.0f;
         drawRays(canvas, f, layout, shape, j < 1, xR, y, pitch, 0.9f + 0.1f * L, c, static_cast<float>(j + 1) * 0.07f);

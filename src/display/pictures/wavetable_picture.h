@@ -1,8 +1,8 @@
 // The WAVETABLE engine's SOUND picture: a pitch ruler, a prism, the filter marker, a lens and an eye.
 #pragma once
 
-#include "display/pictures/eye_specks.h"
 #include "display/motion/line_frame.h"
+#include "display/pictures/eye_specks.h"
 
 namespace kelvo::display {
 struct Canvas;
