@@ -174,13 +174,13 @@ bool Engine::readTelemetry(Telemetry& out) { return state_->telemetry.read(out);
 bool Engine::pollRecorded(RecordedNote& out) { return state_->recorded.pop(out); }
 
 bool Engine::sampleSlotFree(int slot) const {
-    return validSampleSlot(slot) && state_->samples[slot].live.load(std::memory_order_acquire) == 0;
+    return validSampleSlot(slot) && state_->samples[slot].live.load(std::memory_order_acquire) == SampleSlotState::FREE;
 }
 
 float* Engine::sampleData(int slot, std::uint32_t frames) {
     if (!validSampleSlot(slot) || frames < 1 || frames > kMaxSampleFrames) return nullptr;
     SampleSlot& ss = state_->samples[slot];
-    if (ss.live.load(std::memory_order_acquire) != 0) return nullptr;
+    if (ss.live.load(std::memory_order_acquire) != SampleSlotState::FREE) return nullptr;
     if (ss.capacity < frames || frames < ss.capacity / 2) {
         delete[] ss.data;
         ss.data = nullptr;
@@ -195,10 +195,11 @@ float* Engine::sampleData(int slot, std::uint32_t frames) {
 bool Engine::publishSample(int slot, const sample::Hash& hash, std::uint32_t frames) {
     if (!validSampleSlot(slot) || sample::isZero(hash)) return false;
     SampleSlot& ss = state_->samples[slot];
-    if (ss.live.load(std::memory_order_acquire) != 0 || frames < 1 || frames > ss.capacity) return false;
+    if (ss.live.load(std::memory_order_acquire) != SampleSlotState::FREE || frames < 1 || frames > ss.capacity)
+        return false;
     ss.hash = hash;
     ss.frames = frames;
-    ss.live.store(1);
+    ss.live.store(SampleSlotState::PUBLISHED);
     return true;
 }
 
@@ -206,7 +207,7 @@ int Engine::sampleSlot(const sample::Hash& hash) const {
     if (sample::isZero(hash)) return -1;
     for (int i = 0; i < kSampleSlots; ++i) {
         const SampleSlot& ss = state_->samples[i];
-        if (ss.live.load(std::memory_order_acquire) == 1 && ss.hash == hash) return i;
+        if (ss.live.load(std::memory_order_acquire) == SampleSlotState::PUBLISHED && ss.hash == hash) return i;
     }
     return -1;
 }

@@ -145,7 +145,7 @@ void constructState(EngineState& s, double rate) {
         ss.capacity = 0;
         ss.frames = 0;
         ss.hash = {};
-        ss.live.store(0);
+        ss.live.store(SampleSlotState::FREE);
     }
     s.pending = PendingNotes{};
     for (AuditionSlot& slot : s.auditions) {

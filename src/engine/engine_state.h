@@ -30,11 +30,13 @@ inline constexpr int kWavetableFrames = 4;
 inline constexpr int kWavetableLevels = 6;
 inline constexpr int kWavetableLength = 257;  // one cycle of 256 and a copy of sample 0
 
-// Slot states of the Project and audition hand-overs (int32 atomics in the state block).
+// Slot states of the Project, audition and sample hand-overs (int32 atomics in the state block).
 enum class ProjectSlotState : std::int32_t { FREE = 0, BEING_WRITTEN = 1, READY = 2 };
 enum class AuditionSlotState : std::int32_t { FREE = 0, POSTED = 1, BEING_WRITTEN = 2 };
+// A free sample slot may be written by the loader; a published one only read by the audio thread.
+enum class SampleSlotState : std::int32_t { FREE = 0, PUBLISHED = 1 };
 static_assert(std::atomic<ProjectSlotState>::is_always_lock_free &&
-              std::atomic<AuditionSlotState>::is_always_lock_free);
+              std::atomic<AuditionSlotState>::is_always_lock_free && std::atomic<SampleSlotState>::is_always_lock_free);
 
 // Bits of the flags word, set by callers when the ring is full.
 inline constexpr std::int32_t kFlagAllNotesOff = 1;
@@ -57,7 +59,7 @@ struct SampleSlot {
     std::uint32_t capacity = 0;  // frames the buffer holds
     std::uint32_t frames = 0;    // frames published
     std::array<std::uint8_t, 32> hash{};
-    std::atomic<std::int32_t> live{0};  // 0 free (the loader may write), 1 published
+    std::atomic<SampleSlotState> live{SampleSlotState::FREE};
 };
 
 struct AuditionSlot {

@@ -26,19 +26,21 @@ float lfoWave(int shape, std::uint32_t seed, double phase) {
     float x = float(phase - n);
     if (x >= 1.0f) x = 0.0f;  // rounding of a phase just below a whole cycle
     const auto cycle = std::int64_t(n);
-    switch (shape) {
-        case 1: return 1.0f - 4.0f * std::fabs(x - 0.5f);
-        case 2: return 1.0f - 2.0f * x;
-        case 3: return 2.0f * x - 1.0f;
-        case 4: return x < 0.5f ? 1.0f : -1.0f;
-        case 5: return cycleValue(seed, cycle);
-        case 6: {
+    const bool known = shape >= 0 && shape <= int(LfoShape::SMOOTH_RANDOM);
+    switch (known ? LfoShape(shape) : LfoShape::SINE) {
+        case LfoShape::TRIANGLE: return 1.0f - 4.0f * std::fabs(x - 0.5f);
+        case LfoShape::SAW_DOWN: return 1.0f - 2.0f * x;
+        case LfoShape::SAW_UP: return 2.0f * x - 1.0f;
+        case LfoShape::SQUARE: return x < 0.5f ? 1.0f : -1.0f;
+        case LfoShape::SAMPLE_AND_HOLD: return cycleValue(seed, cycle);
+        case LfoShape::SMOOTH_RANDOM: {
             const float a = cycleValue(seed, cycle);
             const float b = cycleValue(seed, cycle + 1);
             return a + x * x * (3.0f - 2.0f * x) * (b - a);
         }
-        default: return std::sin(2.0f * float(M_PI) * x);
+        case LfoShape::SINE: break;
     }
+    return std::sin(2.0f * float(M_PI) * x);
 }
 
 }  // namespace kelvo

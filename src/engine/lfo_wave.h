@@ -5,9 +5,20 @@
 
 namespace kelvo {
 
-// Value -1..1 of shape 0 sine, 1 triangle, 2 saw down, 3 saw up, 4 square, 5 sample-and-hold,
-// 6 smooth random (any other shape reads as sine) at a phase counted in cycles. The random shapes
-// hash the cycle number with the seed, so a seed gives the same sequence on every run.
+// The stored `lfo_shape` option numbers.
+enum class LfoShape : std::uint8_t {
+    SINE = 0,
+    TRIANGLE = 1,
+    SAW_DOWN = 2,
+    SAW_UP = 3,
+    SQUARE = 4,
+    SAMPLE_AND_HOLD = 5,
+    SMOOTH_RANDOM = 6,
+};
+
+// Value -1..1 of `shape` (any number outside the options reads as sine) at a phase counted in
+// cycles. The random shapes hash the cycle number with the seed, so a seed gives the same
+// sequence on every run.
 float lfoWave(int shape, std::uint32_t seed, double phase);
 
 }  // namespace kelvo

@@ -33,7 +33,9 @@ int lookUp(const SamplerInput& in) {
     if (zero) return -1;
     for (int i = 0; i < kSampleSlots; ++i) {
         const SampleSlot& ss = in.slots[i];
-        if (ss.live.load(std::memory_order_acquire) == 1 && ss.hash == *in.hash && ss.data != nullptr) return i;
+        if (ss.live.load(std::memory_order_acquire) == SampleSlotState::PUBLISHED && ss.hash == *in.hash &&
+            ss.data != nullptr)
+            return i;
     }
     return -1;
 }
@@ -164,7 +166,7 @@ float renderSampler(SamplerState& st, const OscillatorInput& raw, const SamplerI
     }
     const SampleSlot& ss = sampler.slots[st.slot];
     // A slot taken away under a playing voice ends it rather than reading freed frames.
-    if (ss.live.load(std::memory_order_acquire) != 1 || ss.data == nullptr) {
+    if (ss.live.load(std::memory_order_acquire) != SampleSlotState::PUBLISHED || ss.data == nullptr) {
         st.finished = true;
         return 0;
     }

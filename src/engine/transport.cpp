@@ -194,12 +194,12 @@ void applyTouch(EngineState& s, const Command& c) {
 void retire(EngineState& s, int slot) {
     if (slot < 0 || slot >= kSampleSlots) return;
     SampleSlot& ss = s.samples[slot];
-    if (ss.live.load(std::memory_order_acquire) != 1) return;
+    if (ss.live.load(std::memory_order_acquire) != SampleSlotState::PUBLISHED) return;
     for (const Track& track : s.project().tracks)
         if (track.sampleHash == ss.hash) return;
     for (const Voice& v : s.voices)
         if (v.active && v.sampleSlot == slot) return;
-    ss.live.store(0);
+    ss.live.store(SampleSlotState::FREE);
 }
 
 void takeAudition(EngineState& s, int a) {

@@ -117,7 +117,7 @@ LfoResult lfo(const EngineState& s, const Voice& v, const Track& t, int which) {
     const double offset = s.lfoOffset[v.track][which] - (retrigger ? v.lfoStart[which] : 0.0);
     LfoResult r;
     r.phase = cycles + offset + double(phaseKnob);
-    if (shape == 0 && sync == 0 && !retrigger && phaseKnob == 0 && offset == 0) {
+    if (shape == int(LfoShape::SINE) && sync == 0 && !retrigger && phaseKnob == 0 && offset == 0) {
         // The free sine keeps its phase exact over long runs.
         const double x = double(s.transport.frames) * double(rate) / s.rate;
         r.value = float(std::sin(2.0 * M_PI * (x - std::floor(x))));

@@ -21,7 +21,7 @@ constexpr double kEndSlack = 1e-10;
 constexpr double kSoundSlack = 1e-9;
 // Targets the track applies as a whole (LEVEL, PAN, sends, inserts, EQ, duck, ROOM): their Locks
 // become track-wide.
-constexpr std::uint64_t kTrackWideLockTargets = 0x3FFFA1C533C0ull;
+constexpr std::uint64_t kTrackWideLockTargets = kTrackLevelTargets;
 
 void writeRecorded(EngineState& s, int track, std::int32_t step, int pitch, int velocity, int length) {
     RecordedNote r{};

@@ -28,7 +28,7 @@ struct Slots {
         ss.data = data.data();
         ss.capacity = ss.frames = std::uint32_t(data.size());
         ss.hash = hash;
-        ss.live.store(1);
+        ss.live.store(SampleSlotState::PUBLISHED);
     }
     SamplerInput input(std::uint8_t mode = 0) const {
         SamplerInput in{};
@@ -330,7 +330,7 @@ TEST(Sampler, ASlotRetiredUnderThePlayingVoiceEndsIt) {
     float side = 0;
     renderSampler(st, at(0, 0, 0, 1), slots.input(), side);
     ASSERT_FALSE(st.finished);
-    slots.slots[3].live.store(0);
+    slots.slots[3].live.store(SampleSlotState::FREE);
     EXPECT_EQ(renderSampler(st, at(0, 0, 0, 1), slots.input(), side), 0.0f);
     EXPECT_TRUE(st.finished);
 }
