@@ -72,8 +72,10 @@ private:
 void readTrack(Reader& r, std::size_t end, std::vector<Event>& events) {
     std::uint64_t tick = 0;
     std::optional<std::uint8_t> running;
+    bool cutShort = false;  // the next byte is a status byte that ended the message before it
     while (r.position < end) {
-        tick += r.variable();
+        if (!cutShort) tick += r.variable();
+        cutShort = false;
         std::uint8_t lead = r.byte();
         std::optional<std::uint8_t> data;
         if (lead & 0x80) running = lead;
@@ -96,9 +98,22 @@ void readTrack(Reader& r, std::size_t end, std::vector<Event>& events) {
             else r.skip(length);
             continue;
         }
-        const std::uint8_t first = data ? *data : r.byte();
-        const bool oneByte = (status & 0xE0) == 0xC0;
-        const std::uint8_t second = oneByte ? 0 : r.byte();
+        // Data bytes have seven bits. A byte with its top bit set where data belongs is a status
+        // byte: the message it cuts short is malformed and dropped, its running status ends, and
+        // that byte begins the next event at the same tick.
+        const int count = (status & 0xE0) == 0xC0 ? 1 : 2;
+        std::uint8_t bytes[2] = {data.value_or(0), 0};
+        for (int i = data ? 1 : 0; i < count && !cutShort; ++i) {
+            bytes[i] = r.byte();
+            cutShort = (bytes[i] & 0x80) != 0;
+        }
+        if (cutShort) {
+            --r.position;
+            running.reset();
+            continue;
+        }
+        const std::uint8_t first = bytes[0];
+        const std::uint8_t second = bytes[1];
         const std::uint8_t kind = status & 0xF0;
         if (kind == 0x90 && second > 0) events.push_back({tick, Kind::NoteOn, first, second});
         else if (kind == 0x80 || kind == 0x90) events.push_back({tick, Kind::NoteOff, first, 0});
@@ -161,14 +176,14 @@ std::vector<TimedNote> readMidiBytes(const std::string& path, std::vector<unsign
     for (const Event& e : events) {
         now += secondsPerTick * double(e.tick - lastTick);
         lastTick = e.tick;
-        const std::uint32_t number = e.value & 0x7F;  // data bytes are seven bits; the mask keeps the index in range
+        const std::uint32_t number = e.value & 0x7F;  // seven bits as read; the mask keeps the index safe
         switch (e.kind) {
             case Kind::Tempo: secondsPerTick = e.value / 1e6 / division; break;
             case Kind::NoteOn: held[number] = std::pair{now, e.velocity}; break;
             case Kind::NoteOff:
                 if (held[number]) {
                     notes.push_back(
-                        {held[number]->first, now - held[number]->first, std::int32_t(e.value), held[number]->second});
+                        {held[number]->first, now - held[number]->first, std::int32_t(number), held[number]->second});
                     held[number].reset();
                 }
                 break;

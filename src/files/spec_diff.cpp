@@ -26,6 +26,13 @@ void addRecord(json::Json& changes, std::string path, const char* key, json::Jso
     changes.append(std::move(record));
 }
 
+// Default Pins follow the kind or effect type, whose own change is listed already; in the spec form
+// both sides are then null, which is no change.
+void addPinsChange(json::Json& changes, std::string path, json::Json from, json::Json to) {
+    if (from == to) return;
+    addChange(changes, std::move(path), std::move(from), std::move(to));
+}
+
 // A registry value in a change: an option's name, a whole number on integer and option rows,
 // else the float's shortest text.
 json::Json changeValue(const param::Info& row, float v) {
@@ -92,7 +99,7 @@ void compareTracks(json::Json& changes, const Project& before, const Project& af
             addChange(changes, prefix + "preset", nameText(a.presetName), nameText(b.presetName));
         }
         if ((a.ownPins != 0) != (b.ownPins != 0) || pins::keys(a) != pins::keys(b)) {
-            addChange(changes, prefix + "pins", pinsJson(a), pinsJson(b));
+            addPinsChange(changes, prefix + "pins", pinsJson(a), pinsJson(b));
         }
         if (a.sampleHash != b.sampleHash || a.sampleName != b.sampleName) {
             addChange(changes, prefix + "sample", sampleJson(a), sampleJson(b));
@@ -228,8 +235,8 @@ json::Json diff(const Project& before, const Project& after) {
         const bool ownA = before.busPins[bus].ownPins != 0;
         const bool ownB = after.busPins[bus].ownPins != 0;
         if (ownA != ownB || pins::busKeys(before, bus) != pins::busKeys(after, bus)) {
-            addChange(changes, std::string("buses.") + busKey(bus) + ".pins", busPinsJson(before, bus),
-                      busPinsJson(after, bus));
+            addPinsChange(changes, std::string("buses.") + busKey(bus) + ".pins", busPinsJson(before, bus),
+                          busPinsJson(after, bus));
         }
     }
     return changes;

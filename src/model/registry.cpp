@@ -61,6 +61,18 @@ void percentText(Text& text, float value) {
     text.add(" %");
 }
 
+// Two decimals without the trailing zeros: 0.25, 2.5, 3.
+void hundredthsText(Text& text, float value) {
+    char digits[32];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits - 1, std::round(value * 100.0) / 100.0 + 0.0,
+                                   std::chars_format::fixed, 2);
+    if (ec != std::errc()) return;
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+    *end = 0;
+    text.add(digits);
+}
+
 void speedText(Text& text, float value) {
     double v;
     if (!std::isfinite(value)) v = 1;
@@ -154,6 +166,9 @@ void format(const Info& row, float value, char* buffer, int size, const Project*
         if (value >= 1000) {
             text.fixed(value / 1000.0f, 2);
             text.add(" kHz");
+        } else if (std::fabs(value) < 10) {
+            hundredthsText(text, value);  // LFO and chorus rates: whole hertz would show 0.25 as 0
+            text.add(" Hz");
         } else {
             text.fixed(value, 0);
             text.add(" Hz");

@@ -3,13 +3,42 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 #include <system_error>
 
 namespace kelvo {
+
+namespace {
+
+// The process umask; /proc has it without the set-and-restore that races with other threads.
+mode_t currentUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr)
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return mode_t(mask & 0777);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// A replaced file keeps its permissions; a new one gets what open(…, 0666) would give it.
+mode_t modeFor(const std::string& destination) {
+    struct stat status {};
+    if (::stat(destination.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return status.st_mode & 0777;
+    return 0666 & ~currentUmask();
+}
+
+}  // namespace
 
 int createTemporaryFor(const std::string& destination, std::string& temporary, int& descriptor) {
     const std::string pattern = destination + ".tmp.XXXXXX";
@@ -21,6 +50,8 @@ int createTemporaryFor(const std::string& destination, std::string& temporary, i
         return errno;
     }
     temporary = std::move(name);
+    // mkostemp makes the file owner-only; the result should look like any other tool's output.
+    ::fchmod(descriptor, modeFor(destination));  // best effort: a file system without modes keeps its own
     return 0;
 }
 

@@ -12,7 +12,8 @@ namespace kelvo {
 // The steps every replace-by-rename writer takes. Each returns 0 or the errno of its failure, so
 // callers can word their own messages.
 
-// Makes destination + ".tmp.XXXXXX" beside it (owner-only, close-on-exec, made by mkostemp).
+// Makes destination + ".tmp.XXXXXX" beside it (close-on-exec, made by mkostemp), with the mode of
+// the regular file it replaces, or 0666 less the umask when there is none.
 // `temporary` receives its path, or the template when creation fails.
 int createTemporaryFor(const std::string& destination, std::string& temporary, int& descriptor);
 // Writes all of the bytes at the descriptor's position; a write that stores nothing is EIO.
@@ -29,7 +30,7 @@ struct AtomicWrite {
     std::string temporary;  // the template (on Create failure) or the temporary file's path
 };
 
-// Writes `size` bytes to `destination` through destination + ".tmp.XXXXXX" (mode 0600), so the
+// Writes `size` bytes to `destination` through destination + ".tmp.XXXXXX" (mode as above), so the
 // destination is either the old file or the complete new one; the temporary is removed on failure.
 // The folder is synced afterwards, best effort.
 AtomicWrite writeAtomically(const std::string& destination, const void* data, std::size_t size);
@@ -44,7 +45,7 @@ int openTemporaryOutput(const std::string& destination, std::string& temporary);
 // system's text.
 void replaceWithTemporary(const std::string& temporary, const std::string& destination);
 
-// Writes to destination + ".tmp.XXXXXX" beside it (owner-only, made by mkstemp) and moves that
+// Writes to destination + ".tmp.XXXXXX" beside it (mode as above, made by mkstemp) and moves that
 // over the destination on commit. One object belongs to one thread.
 class AtomicFile {
 public:

@@ -540,9 +540,14 @@ private:
         if (!number) number = readNumber(p.value);
         if (!number) return warn(line, "cannot read " + k + " = " + p.value + ", skipped");
         double v = *number;
-        if ((row->curve == param::Curve::INTEGER || row->curve == param::Curve::OPTIONS) && !isWhole(v)) {
-            v = std::round(v);
-            warn(line, k + " is a whole number; " + p.value + " rounded");
+        if (row->curve == param::Curve::INTEGER || row->curve == param::Curve::OPTIONS) {
+            if (!isWhole(v)) {
+                v = std::round(v);
+                warn(line, k + " is a whole number; " + p.value + " rounded");
+            }
+            // -0 ("-0", or -.3 rounded) is the whole number 0: kept as -0 it would differ from the
+            // default 0 by its bits, be written as option 0 and read back as the default.
+            v += 0.0;
         }
         // Compare as the float the Track will hold: the writer's text of a float limit such as
         // 0.001 reads back as a double just below it. Beyond the float range is plainly outside.

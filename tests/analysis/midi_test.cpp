@@ -126,6 +126,56 @@ TEST_F(Midi, MoreTracksAnnouncedThanHeldSimplyEnds) {
     EXPECT_EQ(read(file).size(), 1u);
 }
 
+// A byte with its top bit set where a data byte belongs is a status byte: the message it cuts short
+// is dropped, and the byte begins the next event at the same tick. No note leaves 0..127.
+TEST_F(Midi, DataBytesWithTheTopBitSetEndTheMessage) {
+    struct Note {
+        double start, duration;
+        int pitch, velocity;
+    };
+    // Found by fuzz_midi_read: a note-off whose note number is 0xBC gave pitch 188.
+    const Bytes fuzzFound = {0x4d, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x02, 0x01, 0xe0, 0x4d,
+                             0x54, 0x72, 0x6b, 0x00, 0x00, 0x00, 0x1c, 0x00, 0x90, 0x3c, 0x64, 0x83, 0x60, 0x80, 0xbc,
+                             0x00, 0x00, 0xff, 0x51, 0x03, 0x0f, 0x42, 0x40, 0x00, 0x90, 0x40, 0x5a, 0x81, 0x40, 0x00,
+                             0x00, 0x70, 0xff, 0x2f, 0x00, 0x4d, 0x54, 0x72, 0x6b, 0x00, 0x00, 0x00, 0x1c, 0x00, 0x90,
+                             0x3c, 0x64, 0x83, 0x60, 0x80, 0x3c, 0x00, 0x00, 0xff, 0x51, 0x03, 0x0f, 0x42, 0x40, 0x00,
+                             0x90, 0x40, 0x5a, 0x81, 0x70, 0x40, 0x00, 0x00, 0xff, 0x2f, 0x00};
+    const auto single = [](const Bytes& events) {
+        Bytes file = header(0, 1, 96);
+        track(file, cat({events, endOfTrack()}));
+        return file;
+    };
+    const struct {
+        const char* label;
+        Bytes file;
+        std::vector<Note> notes;
+    } cases[] = {
+        // The velocity 0x80 is the note-off that ends C4; D4 never sounded, so its note-off is ignored.
+        {"velocity",
+         single({0x00, 0x90, 60, 100, 0x60, 0x90, 62, 0x80, 60, 0, 0x60, 0x80, 62, 0}),
+         {{0, 0.5, 60, 100}}},
+        // 0x90 0xFF 0x64: the note-on is dropped and the meta event (type 0x64, length 0) skipped.
+        {"pitch as a meta event",
+         single({0x00, 0x90, 0xFF, 0x64, 0x00, 0x60, 0x90, 64, 80, 0x60, 0x80, 64, 0}),
+         {{0.5, 0.5, 64, 80}}},
+        // 0xC8 takes one data byte (a program change); running status after it is 0xC8, not 0x90.
+        {"pitch as a program change",
+         single({0x00, 0x90, 0xC8, 100, 0x60, 0x90, 0xC8, 0, 0x00, 0x90, 64, 80, 0x60, 0x80, 64, 0}),
+         {{0.5, 0.5, 64, 80}}},
+        {"fuzz found", fuzzFound, {{0, 0.5, 60, 100}, {0.5, 0.5, 64, 90}}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<TimedNote> notes = read(c.file);
+        ASSERT_EQ(notes.size(), c.notes.size()) << c.label;
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            EXPECT_DOUBLE_EQ(notes[i].start, c.notes[i].start) << c.label << " " << i;
+            EXPECT_DOUBLE_EQ(notes[i].duration, c.notes[i].duration) << c.label << " " << i;
+            EXPECT_EQ(notes[i].pitch, c.notes[i].pitch) << c.label << " " << i;
+            EXPECT_EQ(notes[i].velocity, c.notes[i].velocity) << c.label << " " << i;
+        }
+    }
+}
+
 TEST_F(Midi, Failures) {
     const std::string p = path();
     Bytes cutDelta = header(0, 1, 480);

@@ -100,7 +100,9 @@ TEST(SampleFile, RoundTripIsBitIdenticalSoTheIdentitySurvives) {
     const Hash hash = hashPcm(samples.data(), samples.size());
     const std::string path = folder / (hex(hash) + ".wav");
     std::string message;
+    const mode_t umask = ::umask(077);  // a new file gets what the umask leaves of 0666
     ASSERT_TRUE(writeWav(path, samples.data(), samples.size(), message)) << message;
+    ::umask(umask);
     EXPECT_TRUE(message.empty());
 
     const Read r = readFile(path);

@@ -158,7 +158,8 @@ TEST(Registry, EveryTableKeepsTheRules) {
         }
     }
     EXPECT_EQ(handlers, 62);
-    EXPECT_EQ(writes, 30);
+    EXPECT_EQ(writes, 31);
+    EXPECT_TRUE(entry("session record").writes);  // plan.json and progress.md
     EXPECT_FALSE(entry("help").handler);
     EXPECT_FALSE(entry("guide").handler);
     EXPECT_FALSE(entry("mcp serve").handler);

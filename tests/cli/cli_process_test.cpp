@@ -298,6 +298,9 @@ TEST(Cli, CommandsListsEveryEntry) {
     int repeatable = 0, writes = 0;
     for (const json::Json& command : commands.items) {
         writes += command.find("writes")->boolean;
+        if (command.find("name")->text == "session record") {
+            EXPECT_TRUE(command.find("writes")->boolean);
+        }
         for (const json::Json& a : command.find("args")->items) {
             if (const json::Json* rep = a.find("repeatable")) {
                 EXPECT_TRUE(rep->boolean);
@@ -308,7 +311,7 @@ TEST(Cli, CommandsListsEveryEntry) {
             }
         }
     }
-    EXPECT_EQ(writes, 30);
+    EXPECT_EQ(writes, 31);
     EXPECT_GT(repeatable, 0);
 
     std::string exitCodes;

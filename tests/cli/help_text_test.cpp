@@ -20,11 +20,20 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 
 TEST(HelpText, UsageLines) {
     EXPECT_EQ(firstLine(help("agents install")),
-              "tarvel agents install [--cli] [--skills] [--mcp CLAUDE|CODEX...] [--bin DIR] [--home DIR] [--force] "
+              "tarvel agents install [--cli] [--skills] [--mcp claude|codex...] [--bin DIR] [--home DIR] [--force] "
               "[--dry-run]");
     EXPECT_EQ(firstLine(help("phrase")).substr(0, 69),
               "tarvel phrase INPUT [PROJECT] [--track INDEX|NAME|NEW] [--pattern ID]");
-    EXPECT_NE(help("phrase").find("[--timing 1/16|1/8|EXPRESSIVE]"), std::string::npos);
+    // Words compared as typed are shown as typed; placeholders and words taken in any case in capitals.
+    const struct {
+        const char* command;
+        const char* token;
+    } tokens[] = {
+        {"phrase", "[--timing 1/16|1/8|expressive]"}, {"phrase", "[--track INDEX|NAME|NEW]"},
+        {"params", "[--scope project|track|pad]"},    {"params", "[--applies drums|melodic]"},
+        {"separate", "[--device cpu|mps|cuda]"},      {"session record", "--stage analysis|draft|parts|details"},
+    };
+    for (const auto& t : tokens) EXPECT_NE(firstLine(help(t.command)).find(t.token), std::string::npos) << t.token;
     EXPECT_NE(
         help("macro map").find("KEY AMOUNT [--down NUMBER|×N] [--window A..B] [--pad INT] --track INDEX|NAME [--out"),
         std::string::npos);
@@ -39,7 +48,7 @@ TEST(HelpText, UsageLines) {
 
 TEST(HelpText, SessionRecordNamesTheSessionsOwnStages) {
     const std::string text = help("session record");
-    EXPECT_NE(text.find("--stage ANALYSIS|DRAFT|PARTS|DETAILS [--note TEXT]"), std::string::npos);
+    EXPECT_NE(text.find("--stage analysis|draft|parts|details [--note TEXT]"), std::string::npos);
     EXPECT_NE(text.find("--stage draft --note"), std::string::npos);
 }
 

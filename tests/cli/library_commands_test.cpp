@@ -325,8 +325,31 @@ TEST_F(LibraryCommands, PresetDemoListsNotesAndRendersAWav) {
     r = tarvel({"preset", "demo", "FOUNDATION", "--key", "A MINOR "});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.error("message"), "Unknown scale MINOR ");
-    r = tarvel({"preset", "demo", "FOUNDATION", "--bpm", "401"});
-    EXPECT_EQ(r.exitCode, 2);
+    // Listed at any tempo 20..400; rendered only at a tempo a Project can hold, refused before the work.
+    const struct {
+        std::vector<std::string> words;
+        int exitCode;
+        const char* message;
+    } tempos[] = {
+        {{"--bpm", "401"}, 2, "--bpm must be a number 20..400, got 401"},
+        {{"--bpm", "20"}, 0, ""},
+        {{"--bpm", "400"}, 0, ""},
+        {{"--bpm", "20", "--render", path("slow.wav")}, 2, "--bpm must be a number 40..240, got 20"},
+        {{"--bpm", "39.9", "--render", path("slow.wav")}, 2, "--bpm must be a number 40..240, got 39.9"},
+        {{"--bpm", "241", "--render", path("fast.wav")}, 2, "--bpm must be a number 40..240, got 241"},
+        {{"--bpm", "400", "--render", path("fast.wav")}, 2, "--bpm must be a number 40..240, got 400"},
+    };
+    for (const auto& t : tempos) {
+        std::vector<std::string> words = {"preset", "demo", "FOUNDATION"};
+        words.insert(words.end(), t.words.begin(), t.words.end());
+        r = tarvel(words);
+        EXPECT_EQ(r.exitCode, t.exitCode) << t.words[1];
+        if (t.exitCode != 0) {
+            EXPECT_EQ(r.error("message"), t.message);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("slow.wav")));
+    EXPECT_FALSE(std::filesystem::exists(path("fast.wav")));
     r = tarvel({"preset", "demo", "FOUNDATION", "--project", song, "--render", path("x.wav")});
     EXPECT_EQ(r.error("message"), "--render with --project needs --track: the track the demo plays on");
 

@@ -3,6 +3,7 @@
 // the refusals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -330,7 +331,7 @@ TEST_F(PhraseCommand, PlacesIntoANewTrackOnADryRunWithoutWriting) {
     const Outcome run = tarvel({"phrase", take("flute"), file, "--track", "NEW", "--dry-run", "--top", "1"});
     ASSERT_EQ(run.exitCode, 0) << json::write(run.envelope);
     EXPECT_EQ(keys(run.data()), (std::vector<std::string>{"analysis", "presets", "presets_note", "placement", "preview",
-                                                          "changes", "dry_run"}));
+                                                          "count", "changes", "dry_run"}));
     EXPECT_TRUE(run.data().find("dry_run")->boolean);
     EXPECT_EQ(bytesOf(file), before);
     const json::Json& placement = *run.data().find("placement");
@@ -362,6 +363,7 @@ TEST_F(PhraseCommand, PlacesIntoANewTrackOnADryRunWithoutWriting) {
     EXPECT_EQ(row.find("track")->number, 4);
     EXPECT_NE(json::write(row).find("C5"), std::string::npos);
     EXPECT_FALSE(run.data().find("changes")->items.empty());
+    EXPECT_EQ(run.data().find("count")->number, double(run.data().find("changes")->items.size()));
 }
 
 TEST_F(PhraseCommand, WritesToOutThenInPlace) {
@@ -506,7 +508,7 @@ TEST_F(PhraseCommand, PreviewsPlayTheNotesAtTheTakesLevel) {
     ASSERT_EQ(run.exitCode, 0) << json::write(run.envelope);
     EXPECT_EQ(keys(run.data()),
               (std::vector<std::string>{"analysis", "presets", "presets_note", "previews", "placement", "preview",
-                                        "changes", "pattern_preview", "dry_run"}));
+                                        "count", "changes", "pattern_preview", "dry_run"}));
     const json::Json& previews = *run.data().find("previews");
     ASSERT_EQ(previews.items.size(), 3u);
     EXPECT_EQ(previews.items[0].text, folder + "/phrase.wav");
@@ -619,6 +621,19 @@ TEST(PhraseAnalysisReport, FlagsInTheirOrderAndRoundingHalvesAwayFromZero) {
               "{\"index\":1,\"start_s\":1,\"end_s\":1.5,\"pitch\":60,\"note\":\"C4\",\"cents\":0,"
               "\"confidence\":0.9,\"velocity\":100,\"flags\":[]}],"
               "\"warnings\":[\"Only the first 60 s are used\"]}");
+}
+
+TEST(PhrasePreviewGain, MatchesTheTakeWithAtMost24DbOfBoost) {
+    const float most = std::pow(10.0f, 24 / 20.0f);
+    const struct {
+        float takeDb, renderDb, gain;
+    } cases[] = {
+        {-20, -20, 1},    {-10, -30, 10},    {-30, -10, 0.1f},
+        {-10, -34, most}, {-10, -110, most}, {-10, -120, most},  // near silence: never +100 dB of noise
+        {-10, NAN, 1},    {NAN, -10, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(previewGain(c.takeDb, c.renderDb), c.gain, 1e-4f * c.gain) << c.takeDb << " " << c.renderDb;
 }
 
 TEST(PhrasePreviewNames, SpacesBecomeHyphensAndLettersLowerCase) {

@@ -455,10 +455,21 @@ TEST_F(ProjectCommands, SetRefusesInOrderAndWritesNothing) {
     const Outcome dry = tarvel({"project", "set", song, "bpm=100", "--dry-run", "--in-place", "--out", existing});
     EXPECT_EQ(dry.exitCode, 0);
     EXPECT_EQ(bytesOf(song), before);
-    // --in-place needs no --force and keeps a snapshot.
+    // --in-place needs no --force and keeps a snapshot; the project keeps its mode, a new file
+    // gets the umask's.
+    ASSERT_EQ(::chmod(song.c_str(), 0664), 0);
     const Outcome inPlace = tarvel({"project", "set", song, "bpm=100", "--in-place"});
     ASSERT_EQ(inPlace.exitCode, 0);
     EXPECT_EQ(bytesOf(member(inPlace.data(), "previous")->text), before);
+    const auto mode = [](const std::string& file) {
+        struct stat status {};
+        return ::stat(file.c_str(), &status) == 0 ? status.st_mode & 0777 : 07777;
+    };
+    EXPECT_EQ(mode(song), 0664u);
+    const mode_t umask = ::umask(022);
+    ::umask(umask);
+    ASSERT_EQ(tarvel({"project", "set", song, "bpm=90", "--out", path("fresh.tarvel")}).exitCode, 0);
+    EXPECT_EQ(mode(path("fresh.tarvel")), 0666u & ~umask);
 }
 
 TEST_F(ProjectCommands, ExportBuildsBackByteForByte) {

@@ -278,6 +278,35 @@ TEST_F(SessionCommand, RecordPassesCompareErrorsOnAndChangesNothing) {
     EXPECT_EQ(fileText(dir + "/progress.md"), progressBefore);
 }
 
+// A log that cannot take the row fails the record, and the plan stays as it was.
+TEST_F(SessionCommand, RecordThatCannotWriteTheLogFailsAndChangesNothing) {
+    const std::string dir = work->path() + "/s7";
+    ASSERT_EQ(init(dir).exitCode, 0);
+    writeFile(dir + "/brief.md", kFilledBrief);
+    const std::string progress = dir + "/progress.md";
+    const std::string header = fileText(progress);
+    fs::remove(progress);
+    fs::create_directory(progress);  // stands in for a log that cannot be written
+    for (const std::string stage : {"analysis", "draft"}) {
+        const std::string planBefore = fileText(dir + "/plan.json");
+        const CommandRun run = tarvel({"session", "record", dir, "--stage", stage, "--range", kBars});
+        SCOPED_TRACE(run.out);
+        EXPECT_EQ(run.exitCode, 4);
+        EXPECT_EQ(run.error("code"), "write_failed");
+        EXPECT_EQ(run.error("message"), "Cannot write " + progress);
+        EXPECT_EQ(run.error("hint"), "Nothing was recorded: check that progress.md can be written, then record again");
+        EXPECT_EQ(fileText(dir + "/plan.json"), planBefore);
+        if (stage == "analysis") {
+            // The draft needs the analysis recorded: with the log back, it is.
+            fs::remove(progress);
+            writeFile(progress, header);
+            ASSERT_EQ(tarvel({"session", "record", dir, "--stage", "analysis"}).exitCode, 0);
+            fs::remove(progress);
+            fs::create_directory(progress);
+        }
+    }
+}
+
 TEST_F(SessionCommand, StemsCountAsRendersAndReachTheResult) {
     const std::string dir = work->path() + "/s3";
     ASSERT_EQ(init(dir).exitCode, 0);

@@ -218,15 +218,18 @@ protected:
 TEST_P(EveryExport, TemporaryBesideTheDestinationUntilFinish) {
     test::TempFolder folder;
     const std::string path = folder / name();
+    // A new export gets the mode any tool's new file gets.
+    const mode_t umask = ::umask(027);
+    const auto expected = static_cast<std::filesystem::perms>(0666 & ~027);
     auto sink = makeExportSink(path, GetParam());
     sink->open(kRate, 1000);
+    ::umask(umask);
     int found = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
         const std::string file = entry.path().filename().string();
         ASSERT_EQ(file.rfind(name() + ".tmp.", 0), 0u) << file;
         EXPECT_EQ(file.size(), name().size() + 5 + 6);
-        EXPECT_EQ(std::filesystem::status(entry.path()).permissions() & std::filesystem::perms::all,
-                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        EXPECT_EQ(std::filesystem::status(entry.path()).permissions() & std::filesystem::perms::all, expected);
         ++found;
     }
     EXPECT_EQ(found, 1);
@@ -235,6 +238,7 @@ TEST_P(EveryExport, TemporaryBesideTheDestinationUntilFinish) {
     sink->write(signal.left.data(), signal.right.data(), 1000);
     sink->finish();
     EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all, expected);
     EXPECT_EQ(temporaryFiles(folder.path()), 0);
 }
 

@@ -181,6 +181,14 @@ TEST_F(SpecDiff, ClipsLanesMarkersAndBuses) {
     EXPECT_EQ(paths(changes()), (std::vector<std::string>{"buses.I.pins", "buses.MASTER.pins"}));
     EXPECT_EQ(json::write(changes().items[1]),
               "{\"path\":\"buses.MASTER.pins\",\"from\":[\"master\",\"comp_amount\"],\"to\":null}");
+
+    // A new type brings its default Pins; both sides are null in the spec, so only the type is listed.
+    SetUp();
+    ASSERT_TRUE(pins::setBusType(*after, 0, FxType::DELAY));
+    ASSERT_NE(pins::busKeys(*before, 0), pins::busKeys(*after, 0));
+    EXPECT_EQ(paths(changes()), (std::vector<std::string>{"project.fx1_type"})) << json::write(changes());
+    pins::setBusKeys(*after, 0, pins::busKeys(*after, 0));  // the same keys, now own: a change
+    EXPECT_EQ(paths(changes()), (std::vector<std::string>{"project.fx1_type", "buses.I.pins"}));
 }
 
 TEST_F(SpecDiff, RecordsFollowTheFixedOrder) {

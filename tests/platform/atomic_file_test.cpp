@@ -55,9 +55,56 @@ TEST(AtomicFile, CommitReplacesTheDestination) {
     }
     EXPECT_EQ(slurp(dest), "new");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"song.tarvel"});
+}
+
+mode_t modeOf(const fs::path& path) {
     struct stat st {};
-    ASSERT_EQ(::stat(dest.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 07777;
+}
+
+// Every writer's result: a replaced file keeps its mode, a new one gets 0666 less the umask.
+TEST(AtomicFile, ModeIsKeptOrComesFromTheUmask) {
+    const struct {
+        mode_t umask;
+        int existing;  // -1: no file yet
+        mode_t expected;
+    } cases[] = {
+        {022, -1, 0644},   {002, -1, 0664},   {077, -1, 0600},   {027, -1, 0640},
+        {022, 0664, 0664}, {077, 0664, 0664}, {022, 0600, 0600}, {000, 0444, 0444},
+    };
+    const std::function<void(const std::string&)> writers[] = {
+        [](const std::string& dest) {
+            AtomicFile out(dest);
+            std::fputs("new", out.file());
+            out.commit();
+        },
+        [](const std::string& dest) { ASSERT_EQ(writeAtomically(dest, "new", 3).failed, AtomicWrite::Step::Done); },
+        [](const std::string& dest) {
+            std::string temporary;
+            const int fd = openTemporaryOutput(dest, temporary);
+            ASSERT_EQ(writeAllTo(fd, "new", 3), 0);
+            ::close(fd);
+            replaceWithTemporary(temporary, dest);
+        },
+    };
+    const mode_t saved = ::umask(022);
+    for (const auto& c : cases) {
+        for (std::size_t w = 0; w < std::size(writers); ++w) {
+            TempDir dir;
+            const fs::path dest = dir.path / "song.tarvel";
+            ::umask(0);
+            if (c.existing >= 0) {
+                spit(dest, "old");
+                ASSERT_EQ(::chmod(dest.c_str(), mode_t(c.existing)), 0);
+            }
+            ::umask(c.umask);
+            writers[w](dest.string());
+            EXPECT_EQ(slurp(dest), "new");
+            EXPECT_EQ(modeOf(dest), c.expected)
+                << "writer " << w << ", umask 0" << std::oct << c.umask << ", existing 0" << c.existing;
+        }
+    }
+    ::umask(saved);
 }
 
 TEST(AtomicFile, AbandonedWriteLeavesTheOldFile) {

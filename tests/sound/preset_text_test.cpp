@@ -212,6 +212,7 @@ TEST(PresetText, ReaderWarnings) {
         {melodic("cutoff = nan"), {"line 4: cannot read cutoff = nan, skipped"}},
         {melodic("cutoff = 1,5"), {"line 4: cannot read cutoff = 1,5, skipped"}},
         {melodic("voice_mode = 1.5"), {"line 4: voice_mode is a whole number; 1.5 rounded"}},
+        {melodic("visual = -.3"), {"line 4: visual is a whole number; -.3 rounded"}},
         {melodic("voice_mode = 9"), {"line 4: voice_mode = 9 is outside 0 .. 3, clamped to 3"}},
         {drums("pad_decay[8] = 0.5"), {"line 4: bad Pad index in pad_decay[8], skipped"}},
         {drums("pad_decay[1.5] = 0.5"), {"line 4: bad Pad index in pad_decay[1.5], skipped"}},
@@ -347,6 +348,14 @@ TEST(PresetText, ReaderLineRules) {
     EXPECT_EQ(valueOf(parsed(melodic("voice_mode = retrigger")), "voice_mode")->value, 1.0f);
     EXPECT_EQ(valueOf(parsed(melodic("voice_mode = 2")), "voice_mode")->value, 2.0f);
     EXPECT_EQ(valueOf(parsed(melodic("voice_mode = 1.5")), "voice_mode")->value, 2.0f);
+    // Whole-number rows read -0 as 0 (found by fuzz_preset_text: "visual = -.3" wrote "visual = AUTO",
+    // which read back as the default and was left out, so the round trip changed the text).
+    for (const char* line : {"visual = -.3", "visual = -0", "voice_mode = -0.4", "voice_mode = -0"}) {
+        const Preset once = parsed(melodic(line));
+        for (const Value& v : once.values) EXPECT_FALSE(std::signbit(v.value)) << line;
+        const std::string written = write(once);
+        EXPECT_EQ(write(parsed(written)), written) << line;
+    }
     EXPECT_EQ(valueOf(parsed(melodic("cutoff = 30000")), "cutoff")->value, 20000.0f);
     EXPECT_EQ(valueOf(parsed(melodic("cutoff = +1e3")), "cutoff")->value, 1000.0f);
 

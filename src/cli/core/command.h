@@ -20,6 +20,7 @@ struct ArgSpec {
     bool required = false;  // enforced for positionals only; shown for options
     const char* help = "";  // one phrase, often with the default
     bool repeatable = false;
+    bool exactWords = false;  // the type lists the very words taken, case counting: help shows them as written
 };
 
 // The parsed arguments a handler receives.

@@ -53,6 +53,11 @@ constexpr ArgSpec repeatable(ArgSpec arg) {
     arg.repeatable = true;
     return arg;
 }
+// An option whose value is one of the words its type lists, compared as typed.
+constexpr ArgSpec exactWords(ArgSpec arg) {
+    arg.exactWords = true;
+    return arg;
+}
 
 // Shared rows: the write rows end every Macro edit table.
 inline constexpr ArgSpec kWriteRows[] = {

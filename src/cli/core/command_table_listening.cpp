@@ -222,9 +222,10 @@ constexpr EntryDef kListeningEntries[] = {
               option("track", "index|name|new", "the melodic track for the Notes (default: a new one)"),
               option("pattern", "id", "the track's Pattern that receives them (default: its first Clip's)"),
               option("start", "step", "Step of the Pattern where the first Note lands (default 0)"),
-              option("timing", "1/16|1/8|expressive",
-                     "1/16 (default) or 1/8: on the grid, Lengths in whole grid steps; expressive keeps the timing "
-                     "as Nudge and exact Length"),
+              exactWords(
+                  option("timing", "1/16|1/8|expressive",
+                         "1/16 (default) or 1/8: on the grid, Lengths in whole grid steps; expressive keeps the timing "
+                         "as Nudge and exact Length")),
               flag("keep-tempo",
                    "on the grid: read the phrase at the project's tempo instead of fitting its own "
                    "pace to it"),
@@ -287,13 +288,14 @@ constexpr EntryDef kListeningEntries[] = {
                 "record the attempt in plan.json; marks the stage done when its targets are met, best_effort after "
                 "4 attempts without a 3-point gain.",
      .args = {required(positional("dir", "dir", "session folder")),
-              required(option("stage", "analysis|draft|parts|details", "the stage this attempt worked on")),
+              required(exactWords(option("stage", "analysis|draft|parts|details", "the stage this attempt worked on"))),
               option("note", "text", "what changed in this attempt"),
               repeatable(option("stem", "NAME=REF=RENDER", "also compare a stem (as in tarvel compare)")),
               option("range", "FROM:TO", "loop Song steps [FROM, TO) instead of the whole Song"),
               option("section", "NAME", "loop a Marker's Section instead of the whole Song")},
      .output = "{stage, status, scores, missing, top_issues, renders, also_done?, next: {complete, stage?, "
                "renders_left, instruction}}",
+     .writes = true,  // plan.json and progress.md
      .examples = {"tarvel session record .tarvel-agent/remake --stage draft --note \"bass line from transcribe\""},
      .handler = runSessionRecord},
     {.name = "separate",
@@ -303,7 +305,8 @@ constexpr EntryDef kListeningEntries[] = {
               required(option("out", "dir", "where the stems go")),
               option("model", "name", "Demucs model (default htdemucs_6s)"),
               option("shifts", "int", "random shifts averaged (default 5)"),
-              option("device", "cpu|mps|cuda", "where Demucs runs (default cpu: about 1 minute for a 30 s clip)")},
+              exactWords(
+                  option("device", "cpu|mps|cuda", "where Demucs runs (default cpu: about 1 minute for a 30 s clip)"))},
      .output = "{stems: [{name, wav, lufs}], command}",
      .writes = true,
      .examples = {"tarvel separate reference.mp3 --out stems"},

@@ -22,7 +22,8 @@ void column(std::string& out, const std::string& label, std::size_t width) {
 std::string usageToken(const ArgSpec& arg) {
     std::string token;
     if (arg.kind == ArgSpec::Positional) token = upper(arg.name);
-    else if (arg.kind == ArgSpec::Option) token = std::string("--") + arg.name + " " + upper(arg.type);
+    else if (arg.kind == ArgSpec::Option)
+        token = std::string("--") + arg.name + " " + (arg.exactWords ? std::string(arg.type) : upper(arg.type));
     else token = std::string("--") + arg.name;
     if (arg.repeatable) token += "...";
     return arg.required ? token : "[" + token + "]";

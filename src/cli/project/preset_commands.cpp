@@ -352,7 +352,11 @@ json::Json runPresetDemo(const Args& args) {
         root = 0;
         scale = compose::Scale::MINOR;
     }
-    const float bpm = float(numberOption(args, "bpm", withProject ? double(project->bpm) : 120.0, 20, 400));
+    // A render plays the demo in a Project, which holds only the tempos of its bpm row.
+    const param::Info* tempo = param::find("bpm");
+    const bool render = args.options.count("render") != 0 && tempo != nullptr;
+    const float bpm = float(numberOption(args, "bpm", withProject ? double(project->bpm) : 120.0,
+                                         render ? double(tempo->min) : 20, render ? double(tempo->max) : 400));
     const preset::Demo record = preset::demo(p, root, scale, bpm);
 
     json::Json result = json::Json::object();

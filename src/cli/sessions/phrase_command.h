@@ -38,6 +38,10 @@ double phraseRounded(double value, int decimals);
 // Ranks the BASIC Presets for the take into run.suggestions; adds `presets` and `presets_note`.
 void rankSounds(PhraseRun& run, json::Json& result);
 
+// The gain that brings a render at `renderDb` to the take's `takeDb`, at most +24 dB; 1 when
+// either level is not a number.
+float previewGain(float takeDb, float renderDb);
+
 // Writes phrase.wav and one level-matched preview per listed Preset; adds `previews`.
 void writePreviews(const PhraseRun& run, json::Json& result);
 

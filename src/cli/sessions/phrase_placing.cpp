@@ -176,8 +176,10 @@ void placePhrase(const PhraseRun& run, json::Json& result) {
     result.set("placement", placementJson(*after, applied, options, patternId, sound));
     if (!applied.placement.dropped.empty()) result.set("dropped_note", droppedNote(*after, applied.placement));
     result.set("preview", patternRows(*after, applied.track, patternId));
+    // The count and the cut mark come along, so a list cut short never passes for the whole.
     json::Json summary = changeSummary(*before, *after);
-    if (json::Json* changes = summary.find("changes")) result.set("changes", std::move(*changes));
+    for (const char* key : {"count", "truncated", "changes"})
+        if (json::Json* value = summary.find(key)) result.set(key, std::move(*value));
 
     if (!run.previews.empty() && !applied.placement.placed.empty()) {
         const analysis::Audio audio =

@@ -63,6 +63,14 @@ std::string writePhraseWav(const std::string& folder, const std::string& name, c
     return path;
 }
 
+float previewGain(float takeDb, float renderDb) {
+    // A near-silent render brought all the way up to the take would be clipped noise.
+    constexpr float kMostBoostDb = 24;
+    const float gain = std::pow(10.0f, std::min(takeDb - renderDb, kMostBoostDb) / 20.0f);
+    // A level that is not a number has nothing to match; an endless gain would only give NaN.
+    return std::isfinite(gain) ? gain : 1.0f;
+}
+
 void writePreviews(const PhraseRun& run, json::Json& result) {
     std::error_code ignored;  // a folder that cannot be made shows as the first write's failure
     std::filesystem::create_directories(run.previews, ignored);
@@ -76,9 +84,7 @@ void writePreviews(const PhraseRun& run, json::Json& result) {
     for (std::size_t i = 0; i < previewed; ++i) {
         const preset::Preset& sound = run.suggestions[i].preset;
         std::vector<float> samples = phrase::renderNotes(phrase::soundOf(sound), notes, true, kPreviewTailSeconds);
-        float gain = std::pow(10.0f, (takeDb - phrase::loudnessDb(samples)) / 20.0f);
-        // A silent render has nothing to bring up; an endless gain would only turn it into NaN.
-        if (!std::isfinite(gain)) gain = 1.0f;
+        const float gain = previewGain(takeDb, phrase::loudnessDb(samples));
         for (float& sample : samples) sample = std::clamp(sample * gain, -1.0f, 1.0f);
         paths.append(writePhraseWav(run.previews, previewFileName(i + 1, sound.name), samples));
     }

@@ -69,7 +69,23 @@ void checkComparison(const json::Json& data) {
     if (!data.find("top_issues")) refuse("top_issues");
 }
 
+// Writes the plan, then the log's row. A log that cannot take the row puts the plan as it was
+// back, so the attempt is either in both files or reported as not recorded.
+void saveAttempt(const std::string& dir, const json::Json& before, const json::Json& plan, const std::string& row) {
+    writePlan(dir, plan);
+    const std::string progress = (fs::path(dir) / "progress.md").string();
+    if (appendSessionLine(progress, row)) return;
+    std::string hint = "Nothing was recorded: check that progress.md can be written, then record again";
+    try {
+        writePlan(dir, before);
+    } catch (const Failure&) {
+        hint = "plan.json holds the attempt, but progress.md lacks its row";
+    }
+    throw fileError("write_failed", "Cannot write " + progress, hint);
+}
+
 json::Json analysisRecord(const Args& args, const std::string& dir, json::Json plan) {
+    const json::Json before = plan;
     const std::string brief = (fs::path(dir) / "brief.md").string();
     std::error_code error;
     if (!fs::exists(fs::status(brief, error)))
@@ -107,8 +123,7 @@ json::Json analysisRecord(const Args& args, const std::string& dir, json::Json p
     // Before the write: a count that is not a number fails here and leaves the folder unchanged.
     json::Json next = nextStep(plan);
 
-    writePlan(dir, plan);
-    appendSessionLine((fs::path(dir) / "progress.md").string(), analysisRow(number));
+    saveAttempt(dir, before, plan, analysisRow(number));
 
     json::Json result = json::Json::object();
     result.set("stage", "analysis");
@@ -118,6 +133,7 @@ json::Json analysisRecord(const Args& args, const std::string& dir, json::Json p
 }
 
 json::Json measuredRecord(const Args& args, const std::string& dir, const SessionStage& stage, json::Json plan) {
+    const json::Json before = plan;
     const json::Json& stagesBefore = planMember(plan, "stages", "");
     if (const json::Json* analysis = stagesBefore.isObject() ? stagesBefore.find("analysis") : nullptr) {
         const json::Json* status = analysis->isObject() ? analysis->find("status") : nullptr;
@@ -188,9 +204,7 @@ json::Json measuredRecord(const Args& args, const std::string& dir, const Sessio
     const std::size_t number = history.items.size();
     json::Json next = nextStep(plan);
 
-    writePlan(dir, plan);
-    appendSessionLine((fs::path(dir) / "progress.md").string(),
-                      measuredRow(number, stage.name, note, overall, verdict.average, verdict.status));
+    saveAttempt(dir, before, plan, measuredRow(number, stage.name, note, overall, verdict.average, verdict.status));
 
     json::Json result = json::Json::object();
     result.set("stage", stage.name);
