@@ -3,7 +3,8 @@
 run in turn with /bin/true so a drift of the machine's speed hits both alike.
 
 Prints per command the minimum and median wall time in ms, the median of the pairwise ratio to
-/bin/true and the peak memory; a shared machine is noisy, so quote medians and ratios.
+/bin/true and the peak memory (the child starts as a copy of this script, so about 14 MiB is the
+floor); a shared machine is noisy, so quote medians and ratios.
 Usage: bench/startup.py [path/to/tarvel] [runs]   (default build/release/bin/tarvel, 41 runs)
 The goals: version at most 5 ms, inspect at most 15 ms (median wall, Release build).
 """
