@@ -20,7 +20,8 @@ struct DecodedAudio {
 
 // Decodes a local file at its own rate. Mono feeds both channels; with more channels the first
 // two are kept. Only the local file protocol is used, never a network or pipe source.
-// Stops with tooLong when the file yields more than maxSeconds of audio.
+// Stops with tooLong when the file yields more than maxSeconds of audio. FFmpeg is loaded on the
+// first call; when it cannot be, MissingLibrary (platform/shared_library.h) is thrown.
 DecodeStatus decodeAudioFile(const std::string& path, double maxSeconds, DecodedAudio& out);
 
 }  // namespace kelvo::platform

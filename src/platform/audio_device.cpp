@@ -1,6 +1,8 @@
 // PortAudio streams and the null device behind the audio host and the microphone recorder.
 #include "platform/audio_device.h"
 
+#include "platform/shared_library.h"
+
 #include <fcntl.h>
 #include <portaudio.h>
 #include <unistd.h>
@@ -30,25 +32,63 @@ NullDeviceSettings currentNullSettings() {
     return nullSettings;
 }
 
-// PortAudio is started once per process. ALSA and JACK print their probing to standard error on a
-// machine without sound; that noise is hidden for the moment of the probe.
-bool portAudioReady() {
-    static const bool ready = [] {
+#define TARVEL_PORTAUDIO_FUNCTIONS(X) \
+    X(Pa_Initialize)                  \
+    X(Pa_GetErrorText)                \
+    X(Pa_GetDefaultOutputDevice)      \
+    X(Pa_GetDefaultInputDevice)       \
+    X(Pa_GetDeviceInfo)               \
+    X(Pa_OpenStream)                  \
+    X(Pa_GetStreamInfo)               \
+    X(Pa_StartStream)                 \
+    X(Pa_StopStream)                  \
+    X(Pa_IsStreamStopped)             \
+    X(Pa_CloseStream)
+
+struct PortAudioApi {
+#define TARVEL_PORTAUDIO_SLOT(name) decltype(&::name) name = nullptr;
+    TARVEL_PORTAUDIO_FUNCTIONS(TARVEL_PORTAUDIO_SLOT)
+#undef TARVEL_PORTAUDIO_SLOT
+};
+
+void fillPortAudio(PortAudioApi& api) {
+    const SharedLibrary library("libportaudio.so.2", "PortAudio", "libportaudio2");
+#define TARVEL_PORTAUDIO_RESOLVE(name) library.resolve(api.name, #name);
+    TARVEL_PORTAUDIO_FUNCTIONS(TARVEL_PORTAUDIO_RESOLVE)
+#undef TARVEL_PORTAUDIO_RESOLVE
+}
+
+constinit LibraryTable<PortAudioApi> portAudioTable(fillPortAudio);
+
+// PortAudio is loaded and started once per process, on the first device question. Without the
+// library every stream opens on the null device, as on a machine without sound. ALSA and JACK
+// print their probing to standard error on a machine without sound; that noise is hidden for the
+// moment of the probe.
+const PortAudioApi* portAudio() {
+    if (nullOnly.load()) return nullptr;
+    static const PortAudioApi* const ready = []() -> const PortAudioApi* {
+        const PortAudioApi* pa = nullptr;
+        try {
+            pa = &portAudioTable.get();
+        } catch (const MissingLibrary&) {
+            return nullptr;
+        }
         const int saved = ::dup(2);
         const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (saved >= 0 && devNull >= 0) ::dup2(devNull, 2);
-        const PaError status = Pa_Initialize();
+        const PaError status = pa->Pa_Initialize();
         if (saved >= 0 && devNull >= 0) ::dup2(saved, 2);
         if (devNull >= 0) ::close(devNull);
         if (saved >= 0) ::close(saved);
-        return status == paNoError;
+        return status == paNoError ? pa : nullptr;
     }();
-    return ready && !nullOnly.load();
+    return ready;
 }
 
 const PaDeviceInfo* infoOf(uint32_t device) {
-    if (device == 0 || device == kNullDevice || !portAudioReady()) return nullptr;
-    return Pa_GetDeviceInfo(PaDeviceIndex(device - 1));
+    if (device == 0 || device == kNullDevice) return nullptr;
+    const PortAudioApi* pa = portAudio();
+    return pa ? pa->Pa_GetDeviceInfo(PaDeviceIndex(device - 1)) : nullptr;
 }
 
 // The null device: a timer thread that keeps the device's pace with absolute deadlines.
@@ -139,36 +179,37 @@ private:
 
 class PortAudioStream final : public AudioStream {
 public:
-    PortAudioStream(uint32_t device, double rate, uint32_t channels, OutputCallback out, InputCallback in,
-                    void* context)
-        : device_(device), rate_(rate), channels_(channels), out_(out), in_(in), context_(context) {}
+    PortAudioStream(const PortAudioApi& pa, uint32_t device, double rate, uint32_t channels, OutputCallback out,
+                    InputCallback in, void* context)
+        : pa_(pa), device_(device), rate_(rate), channels_(channels), out_(out), in_(in), context_(context) {}
     ~PortAudioStream() override {
         if (stream_) {
-            Pa_StopStream(stream_);
-            Pa_CloseStream(stream_);
+            pa_.Pa_StopStream(stream_);
+            pa_.Pa_CloseStream(stream_);
         }
     }
 
     PaError open() {
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(PaDeviceIndex(device_ - 1));
+        const PaDeviceInfo* info = pa_.Pa_GetDeviceInfo(PaDeviceIndex(device_ - 1));
         PaStreamParameters params{};
         params.device = PaDeviceIndex(device_ - 1);
         params.channelCount = int(channels_);
         params.sampleFormat = paFloat32 | paNonInterleaved;
         params.suggestedLatency = out_ ? info->defaultLowOutputLatency : info->defaultLowInputLatency;
-        const PaError status = Pa_OpenStream(&stream_, in_ ? &params : nullptr, out_ ? &params : nullptr, rate_,
-                                             paFramesPerBufferUnspecified, paNoFlag, &PortAudioStream::callback, this);
+        const PaError status =
+            pa_.Pa_OpenStream(&stream_, in_ ? &params : nullptr, out_ ? &params : nullptr, rate_,
+                              paFramesPerBufferUnspecified, paNoFlag, &PortAudioStream::callback, this);
         if (status != paNoError) {
             stream_ = nullptr;
             return status;
         }
-        if (const PaStreamInfo* stream = Pa_GetStreamInfo(stream_))
+        if (const PaStreamInfo* stream = pa_.Pa_GetStreamInfo(stream_))
             latency_ = uint32_t(std::max(0.0, (out_ ? stream->outputLatency : stream->inputLatency) * rate_));
         return paNoError;
     }
 
-    int32_t start() override { return Pa_StartStream(stream_); }
-    int32_t stop() override { return Pa_IsStreamStopped(stream_) == 1 ? 0 : Pa_StopStream(stream_); }
+    int32_t start() override { return pa_.Pa_StartStream(stream_); }
+    int32_t stop() override { return pa_.Pa_IsStreamStopped(stream_) == 1 ? 0 : pa_.Pa_StopStream(stream_); }
     uint32_t device() const override { return device_; }
     uint32_t latencyFrames() const override { return latency_; }
     uint32_t bufferFrames() const override { return lastFrames_.load(std::memory_order_relaxed); }
@@ -205,6 +246,7 @@ private:
         return paContinue;
     }
 
+    const PortAudioApi& pa_;
     uint32_t device_;
     double rate_;
     uint32_t channels_;
@@ -226,14 +268,16 @@ uint64_t hostTicks() {
 }
 
 uint32_t defaultOutputDevice() {
-    if (!portAudioReady()) return kNullDevice;
-    const PaDeviceIndex index = Pa_GetDefaultOutputDevice();
+    const PortAudioApi* pa = portAudio();
+    if (!pa) return kNullDevice;
+    const PaDeviceIndex index = pa->Pa_GetDefaultOutputDevice();
     return index == paNoDevice ? kNullDevice : uint32_t(index) + 1;
 }
 
 uint32_t defaultInputDevice() {
-    if (!portAudioReady()) return kNullDevice;
-    const PaDeviceIndex index = Pa_GetDefaultInputDevice();
+    const PortAudioApi* pa = portAudio();
+    if (!pa) return kNullDevice;
+    const PaDeviceIndex index = pa->Pa_GetDefaultInputDevice();
     return index == paNoDevice ? kNullDevice : uint32_t(index) + 1;
 }
 
@@ -251,13 +295,18 @@ std::string deviceName(uint32_t device) {
 
 std::string errorText(int32_t status) {
     if (status == kNoThread) return "Cannot start the device thread";
-    return Pa_GetErrorText(PaError(status));
+    try {
+        return portAudioTable.get().Pa_GetErrorText(PaError(status));
+    } catch (const MissingLibrary&) {
+        return "Audio device error " + std::to_string(status);
+    }
 }
 
 std::unique_ptr<AudioStream> openOutput(double rate, OutputCallback callback, void* context) {
     const uint32_t device = defaultOutputDevice();
-    if (device != kNullDevice && infoOf(device) && infoOf(device)->maxOutputChannels >= 2) {
-        auto stream = std::make_unique<PortAudioStream>(device, rate, 2, callback, nullptr, context);
+    const PortAudioApi* pa = portAudio();
+    if (pa && device != kNullDevice && infoOf(device) && infoOf(device)->maxOutputChannels >= 2) {
+        auto stream = std::make_unique<PortAudioStream>(*pa, device, rate, 2, callback, nullptr, context);
         if (stream->open() == paNoError) return stream;
     }
     return std::make_unique<NullStream>(true, rate, 2, callback, nullptr, context);
@@ -265,11 +314,12 @@ std::unique_ptr<AudioStream> openOutput(double rate, OutputCallback callback, vo
 
 std::unique_ptr<AudioStream> openInput(uint32_t maxChannels, double& rate, InputCallback callback, void* context) {
     const uint32_t device = defaultInputDevice();
-    if (const PaDeviceInfo* info = device != kNullDevice ? infoOf(device) : nullptr;
+    const PortAudioApi* pa = portAudio();
+    if (const PaDeviceInfo* info = pa && device != kNullDevice ? infoOf(device) : nullptr;
         info && info->maxInputChannels > 0) {
         const double deviceRate = info->defaultSampleRate > 0 ? info->defaultSampleRate : 48000;
         const uint32_t channels = std::clamp<uint32_t>(uint32_t(info->maxInputChannels), 1, maxChannels);
-        auto stream = std::make_unique<PortAudioStream>(device, deviceRate, channels, nullptr, callback, context);
+        auto stream = std::make_unique<PortAudioStream>(*pa, device, deviceRate, channels, nullptr, callback, context);
         if (stream->open() == paNoError) {
             rate = deviceRate;
             return stream;

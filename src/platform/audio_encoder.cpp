@@ -1,14 +1,12 @@
 // FFmpeg and LAME behind the export encoders.
 #include "platform/audio_encoder.h"
 
+#include "platform/ffmpeg_api.h"
 #include "platform/pcm24.h"
+#include "platform/shared_library.h"
 
 extern "C" {
 #include <lame/lame.h>
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/mem.h>
 }
 
 #include <sys/stat.h>
@@ -53,9 +51,9 @@ int64_t seekTo(void* opaque, int64_t offset, int whence) {
 }
 
 // FFmpeg's notes go to standard error; the export reports its own failures.
-void quietLogs() {
-    static const bool once = [] {
-        if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
+void quietLogs(const FfmpegApi& ff) {
+    static const bool once = [&ff] {
+        if (ff.av_log_get_level() > AV_LOG_ERROR) ff.av_log_set_level(AV_LOG_ERROR);
         return true;
     }();
     (void)once;
@@ -63,9 +61,45 @@ void quietLogs() {
 
 [[noreturn]] void fail(const char* message, int status) { throw std::runtime_error(statusText(message, status)); }
 
+#define TARVEL_LAME_FUNCTIONS(X)     \
+    X(lame_init)                     \
+    X(lame_set_in_samplerate)        \
+    X(lame_set_out_samplerate)       \
+    X(lame_set_num_channels)         \
+    X(lame_set_mode)                 \
+    X(lame_set_VBR)                  \
+    X(lame_set_brate)                \
+    X(lame_set_quality)              \
+    X(lame_set_bWriteVbrTag)         \
+    X(lame_init_params)              \
+    X(lame_close)                    \
+    X(lame_encode_buffer_ieee_float) \
+    X(lame_encode_flush)             \
+    X(lame_get_lametag_frame)
+
+struct LameApi {
+#define TARVEL_LAME_SLOT(name) decltype(&::name) name = nullptr;
+    TARVEL_LAME_FUNCTIONS(TARVEL_LAME_SLOT)
+#undef TARVEL_LAME_SLOT
+};
+
+void fillLame(LameApi& api) {
+    const SharedLibrary library("libmp3lame.so.0", "LAME", "libmp3lame0");
+#define TARVEL_LAME_RESOLVE(name) library.resolve(api.name, #name);
+    TARVEL_LAME_FUNCTIONS(TARVEL_LAME_RESOLVE)
+#undef TARVEL_LAME_RESOLVE
+}
+
+constinit LibraryTable<LameApi> lameTable(fillLame);
+
 }  // namespace
 
 struct FileEncoder::State {
+    explicit State(const FfmpegApi& api) : ff(api) {}
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    const FfmpegApi& ff;
     int descriptor = -1;
     AVFormatContext* container = nullptr;
     AVCodecContext* codec = nullptr;
@@ -79,27 +113,27 @@ struct FileEncoder::State {
     bool finished = false;
 
     ~State() {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
+        ff.av_frame_free(&frame);
+        ff.av_packet_free(&packet);
+        ff.avcodec_free_context(&codec);
         if (container) {
             if (container->pb) {
-                av_freep(&container->pb->buffer);
-                avio_context_free(&container->pb);
+                ff.av_freep(&container->pb->buffer);
+                ff.avio_context_free(&container->pb);
             }
-            avformat_free_context(container);
+            ff.avformat_free_context(container);
         }
     }
 
     void drainPackets() {
         for (;;) {
-            const int status = avcodec_receive_packet(codec, packet);
+            const int status = ff.avcodec_receive_packet(codec, packet);
             if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return;
             if (status < 0) fail("Encoding failed", status);
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            ff.av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            const int written = av_write_frame(container, packet);
-            av_packet_unref(packet);
+            const int written = ff.av_write_frame(container, packet);
+            ff.av_packet_unref(packet);
             if (written < 0) fail("Encoding failed", written);
         }
     }
@@ -109,39 +143,40 @@ struct FileEncoder::State {
         frame->pts = position;
         position += filled;
         filled = 0;
-        const int status = avcodec_send_frame(codec, frame);
+        const int status = ff.avcodec_send_frame(codec, frame);
         if (status < 0) fail("Encoding failed", status);
         drainPackets();
     }
 };
 
 FileEncoder::FileEncoder(EncodedFormat format, int descriptor, uint32_t sampleRate)
-    : state_(std::make_unique<State>()) {
-    quietLogs();
+    : state_(std::make_unique<State>(ffmpeg())) {
     State& s = *state_;
+    const FfmpegApi& ff = s.ff;
+    quietLogs(ff);
     s.descriptor = descriptor;
     const char* muxer = format == EncodedFormat::Aiff ? "aiff" : format == EncodedFormat::Flac ? "flac" : "ipod";
     const AVCodecID codecId = format == EncodedFormat::Aiff   ? AV_CODEC_ID_PCM_S24BE
                               : format == EncodedFormat::Flac ? AV_CODEC_ID_FLAC
                                                               : AV_CODEC_ID_AAC;
-    const AVCodec* encoder = avcodec_find_encoder(codecId);
+    const AVCodec* encoder = ff.avcodec_find_encoder(codecId);
     if (!encoder) fail("This system cannot encode the format", AVERROR_ENCODER_NOT_FOUND);
 
-    int status = avformat_alloc_output_context2(&s.container, nullptr, muxer, nullptr);
+    int status = ff.avformat_alloc_output_context2(&s.container, nullptr, muxer, nullptr);
     if (status < 0 || !s.container) fail("Cannot create the file", status < 0 ? status : AVERROR(ENOMEM));
-    auto* ioBuffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+    auto* ioBuffer = static_cast<unsigned char*>(ff.av_malloc(kIoBufferBytes));
     if (!ioBuffer) fail("Cannot create the file", AVERROR(ENOMEM));
-    s.container->pb = avio_alloc_context(ioBuffer, kIoBufferBytes, 1, &s.descriptor, nullptr, writeAll, seekTo);
+    s.container->pb = ff.avio_alloc_context(ioBuffer, kIoBufferBytes, 1, &s.descriptor, nullptr, writeAll, seekTo);
     if (!s.container->pb) {
-        av_free(ioBuffer);
+        ff.av_free(ioBuffer);
         fail("Cannot create the file", AVERROR(ENOMEM));
     }
     s.container->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
 
-    s.codec = avcodec_alloc_context3(encoder);
+    s.codec = ff.avcodec_alloc_context3(encoder);
     if (!s.codec) fail("Cannot set up the encoder", AVERROR(ENOMEM));
     s.codec->sample_rate = int(sampleRate);
-    av_channel_layout_default(&s.codec->ch_layout, 2);
+    ff.av_channel_layout_default(&s.codec->ch_layout, 2);
     s.codec->time_base = AVRational{1, int(sampleRate)};
     if (format == EncodedFormat::Aac) {
         s.codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
@@ -154,28 +189,28 @@ FileEncoder::FileEncoder(EncodedFormat format, int descriptor, uint32_t sampleRa
     }
     if (s.container->oformat->flags & AVFMT_GLOBALHEADER) s.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     s.codec->flags |= AV_CODEC_FLAG_BITEXACT;
-    status = avcodec_open2(s.codec, encoder, nullptr);
+    status = ff.avcodec_open2(s.codec, encoder, nullptr);
     if (status < 0) fail("Cannot set up the encoder", status);
 
-    s.stream = avformat_new_stream(s.container, nullptr);
+    s.stream = ff.avformat_new_stream(s.container, nullptr);
     if (!s.stream) fail("Cannot create the file", AVERROR(ENOMEM));
     s.stream->time_base = s.codec->time_base;
-    status = avcodec_parameters_from_context(s.stream->codecpar, s.codec);
+    status = ff.avcodec_parameters_from_context(s.stream->codecpar, s.codec);
     if (status < 0) fail("Cannot set up the encoder", status);
-    status = avformat_write_header(s.container, nullptr);
+    status = ff.avformat_write_header(s.container, nullptr);
     if (status < 0) fail("Cannot create the file", status);
 
     s.frameSize = (encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) || s.codec->frame_size <= 0
                       ? kVariableFrameSize
                       : s.codec->frame_size;
-    s.frame = av_frame_alloc();
-    s.packet = av_packet_alloc();
+    s.frame = ff.av_frame_alloc();
+    s.packet = ff.av_packet_alloc();
     if (!s.frame || !s.packet) fail("Cannot set up the encoder", AVERROR(ENOMEM));
     s.frame->format = s.codec->sample_fmt;
     s.frame->sample_rate = s.codec->sample_rate;
     s.frame->nb_samples = s.frameSize;
-    status = av_channel_layout_copy(&s.frame->ch_layout, &s.codec->ch_layout);
-    if (status >= 0) status = av_frame_get_buffer(s.frame, 0);
+    status = ff.av_channel_layout_copy(&s.frame->ch_layout, &s.codec->ch_layout);
+    if (status >= 0) status = ff.av_frame_get_buffer(s.frame, 0);
     if (status < 0) fail("Cannot set up the encoder", status);
 }
 
@@ -183,10 +218,11 @@ FileEncoder::~FileEncoder() = default;
 
 void FileEncoder::write(const float* left, const float* right, uint32_t frames) {
     State& s = *state_;
+    const FfmpegApi& ff = s.ff;
     uint32_t at = 0;
     while (at < frames) {
         if (s.filled == 0) {
-            const int status = av_frame_make_writable(s.frame);
+            const int status = ff.av_frame_make_writable(s.frame);
             if (status < 0) fail("Encoding failed", status);
         }
         const uint32_t take = std::min(frames - at, uint32_t(s.frameSize - s.filled));
@@ -212,50 +248,56 @@ void FileEncoder::finish() {
     State& s = *state_;
     if (s.finished) return;
     s.finished = true;
+    const FfmpegApi& ff = s.ff;
     if (s.filled > 0) s.sendFrame();
-    int status = avcodec_send_frame(s.codec, nullptr);
+    int status = ff.avcodec_send_frame(s.codec, nullptr);
     if (status < 0) fail("Cannot finish the file", status);
     s.drainPackets();
-    status = av_write_trailer(s.container);
+    status = ff.av_write_trailer(s.container);
     if (status < 0) fail("Cannot finish the file", status);
-    avio_flush(s.container->pb);
+    ff.avio_flush(s.container->pb);
     if (s.container->pb->error < 0) fail("Cannot finish the file", s.container->pb->error);
 }
 
 Mp3Encoder::Mp3Encoder(uint32_t sampleRate) {
-    lame_global_flags* lame = lame_init();
-    if (!lame) throw std::runtime_error("Cannot start the MP3 encoder");
-    lame_ = lame;
-    lame_set_in_samplerate(lame, int(sampleRate));
-    lame_set_out_samplerate(lame, int(sampleRate));
-    lame_set_num_channels(lame, 2);
-    lame_set_mode(lame, JOINT_STEREO);
-    lame_set_VBR(lame, vbr_off);
-    lame_set_brate(lame, 320);
-    lame_set_quality(lame, 2);
-    lame_set_bWriteVbrTag(lame, 1);
-    if (lame_init_params(lame) < 0) {
-        lame_close(lame);
+    const LameApi& lame = lameTable.get();
+    lame_global_flags* flags = lame.lame_init();
+    if (!flags) throw std::runtime_error("Cannot start the MP3 encoder");
+    lame_ = flags;
+    lame.lame_set_in_samplerate(flags, int(sampleRate));
+    lame.lame_set_out_samplerate(flags, int(sampleRate));
+    lame.lame_set_num_channels(flags, 2);
+    lame.lame_set_mode(flags, JOINT_STEREO);
+    lame.lame_set_VBR(flags, vbr_off);
+    lame.lame_set_brate(flags, 320);
+    lame.lame_set_quality(flags, 2);
+    lame.lame_set_bWriteVbrTag(flags, 1);
+    if (lame.lame_init_params(flags) < 0) {
+        lame.lame_close(flags);
         lame_ = nullptr;
         throw std::runtime_error("Cannot set up the MP3 encoder");
     }
 }
 
 Mp3Encoder::~Mp3Encoder() {
-    if (lame_) lame_close(static_cast<lame_global_flags*>(lame_));
+    // lame_ is set only after the table loaded, so get() cannot throw here.
+    if (lame_) lameTable.get().lame_close(static_cast<lame_global_flags*>(lame_));
 }
 
 int Mp3Encoder::encode(const float* left, const float* right, uint32_t frames, std::vector<unsigned char>& buffer) {
-    return lame_encode_buffer_ieee_float(static_cast<lame_global_flags*>(lame_), left, right, int(frames),
-                                         buffer.data(), int(buffer.size()));
+    const LameApi& lame = lameTable.get();
+    return lame.lame_encode_buffer_ieee_float(static_cast<lame_global_flags*>(lame_), left, right, int(frames),
+                                              buffer.data(), int(buffer.size()));
 }
 
 int Mp3Encoder::flush(std::vector<unsigned char>& buffer) {
-    return lame_encode_flush(static_cast<lame_global_flags*>(lame_), buffer.data(), int(buffer.size()));
+    const LameApi& lame = lameTable.get();
+    return lame.lame_encode_flush(static_cast<lame_global_flags*>(lame_), buffer.data(), int(buffer.size()));
 }
 
 std::size_t Mp3Encoder::lameTag(std::vector<unsigned char>& buffer) {
-    return lame_get_lametag_frame(static_cast<lame_global_flags*>(lame_), buffer.data(), buffer.size());
+    const LameApi& lame = lameTable.get();
+    return lame.lame_get_lametag_frame(static_cast<lame_global_flags*>(lame_), buffer.data(), buffer.size());
 }
 
 }  // namespace kelvo::platform

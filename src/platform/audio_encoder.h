@@ -15,7 +15,8 @@ std::string statusText(const std::string& message, int32_t status);
 
 // Encodes stereo float blocks into a container written to `descriptor`, a seekable file the caller
 // keeps open and owns (the muxers seek back to fill in sizes). Failures throw std::runtime_error
-// with the user-facing text and the FFmpeg status. One thread at a time.
+// with the user-facing text and the FFmpeg status; MissingLibrary when FFmpeg cannot be loaded.
+// One thread at a time.
 class FileEncoder {
 public:
     FileEncoder(EncodedFormat format, int descriptor, uint32_t sampleRate);
@@ -35,7 +36,8 @@ private:
 
 // LAME, called as the export's MP3 settings say: in and out rate `sampleRate`, 2 channels, joint
 // stereo, constant 320 kbps, quality 2, with the VBR (LAME) tag. The encode calls answer LAME's
-// result: bytes placed in the buffer, or a negative LAME error.
+// result: bytes placed in the buffer, or a negative LAME error. The constructor throws
+// MissingLibrary when LAME cannot be loaded.
 class Mp3Encoder {
 public:
     explicit Mp3Encoder(uint32_t sampleRate);

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "model/defaults.h"
 #include "model/names.h"
@@ -170,22 +171,33 @@ void normalize(Preset& preset) {
     Project& scratch = scratchProject();
     scratch.tracks[0] = initTrack(preset.kind, preset.engine);
 
-    // From the back, so the last of several values of one key and Pad wins.
-    std::vector<Value> kept;
+    // From the back, so the last of several values of one key and Pad wins. Each kept value carries
+    // its table position, so the sort (valueBefore's order) looks no key up per comparison: the
+    // factory list is read this way by every command that names a Preset.
+    struct Ranked {
+        bool onPad;
+        std::int32_t pad;
+        int index;
+        Value value;
+    };
+    std::vector<Ranked> kept;
     for (auto it = preset.values.rbegin(); it != preset.values.rend(); ++it) {
         const param::Info* row = param::find(it->key.c_str());
         if (row == nullptr || !holds(*row, preset.kind, preset.engine) || !padFits(*row, it->pad)) continue;
-        const bool seen = std::any_of(kept.begin(), kept.end(), [&](const Value& k) {
-            return k.key == it->key && padGroup(k.pad) == padGroup(it->pad);
+        const bool seen = std::any_of(kept.begin(), kept.end(), [&](const Ranked& k) {
+            return k.value.key == it->key && padGroup(k.pad) == padGroup(it->pad);
         });
         if (seen) continue;
         const float init = row->get(scratch, 0, it->pad < 0 ? 0 : it->pad);
         if (bitsOf(init) == bitsOf(it->value)) continue;
-        kept.push_back(*it);
+        kept.push_back({.onPad = it->pad >= 0, .pad = it->pad, .index = int(row - &param::info(0)), .value = *it});
     }
     std::reverse(kept.begin(), kept.end());
-    std::stable_sort(kept.begin(), kept.end(), valueBefore);
-    preset.values = std::move(kept);
+    std::stable_sort(kept.begin(), kept.end(), [](const Ranked& a, const Ranked& b) {
+        return std::tie(a.onPad, a.pad, a.index) < std::tie(b.onPad, b.pad, b.index);
+    });
+    preset.values.clear();
+    for (Ranked& r : kept) preset.values.push_back(std::move(r.value));
 
     preset.macros = rebuiltMacros(preset.macros, preset.kind, preset.engine);
 
