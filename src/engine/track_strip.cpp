@@ -94,6 +94,19 @@ float eqProcess(TrackEqBiquad& b, float x) {
     return y;
 }
 
+// Every recursive state of the strip's own stages is 0: filters, held CRUSH values, EQ sections,
+// mono-bass lowpass and the tone estimate's previous sample.
+bool quietState(const TrackStrip& strip, const std::array<TrackEqSection, 2>& eq) {
+    for (int ch = 0; ch < 2; ++ch) {
+        const dsp::Svf &high = strip.highPass[ch], &low = strip.lowPass[ch];
+        if (high.s1 != 0 || high.s2 != 0 || low.s1 != 0 || low.s2 != 0 || strip.crushHeld[ch] != 0) return false;
+        if (eq[ch].active)
+            for (const TrackEqBiquad& b : eq[ch].bands)
+                if (b.s1 != 0 || b.s2 != 0) return false;
+    }
+    return strip.monoState == 0 && strip.previousMono == 0;
+}
+
 void setRoomInputs(dsp::Room& room, const RoomInputs& in) {
     room.size = in.size;
     room.decay = in.decay;
@@ -315,6 +328,32 @@ void trackStripFrame(EngineState& s, int track) {
         strip.sleeping = false;
         strip.silentFrames = 0;
         strip.mod.wake = true;
+    }
+
+    // Rest: no input, every state the chain carries at 0 and no stage that runs by itself. The
+    // chain would turn the zeros into zeros, so only what moves without input runs here: the
+    // control-frame designs, the duck envelope, the meters and the sleep count. Tracks beyond the
+    // count and silent ones between notes cost a few comparisons.
+    if (mid == 0 && side == 0 && quietState(strip, s.modulation.trackEq[track])) {
+        if (control && (isPlayed(kEqLow) || isPlayed(kEqMid) || isPlayed(kEqMidFreq) || isPlayed(kEqHigh)))
+            refreshStripEq(s, track, tr);
+        if (control && (isPlayed(kRoomSize) || isPlayed(kRoomDecay) || isPlayed(kRoomDamp) || isPlayed(kRoomMix)))
+            setRoomInputs(strip.room, roomParams(s, track, tr));
+        const ModType mod = modTypeOf(tr);
+        const bool modRuns = mod == ModType::VINYL || (mod != ModType::OFF && value(kModMix, tr.modMix) > 0);
+        const bool roomRuns = strip.room.ready && (strip.room.mix > 0 || strip.room.ringing);
+        if (!modRuns && !roomRuns && !(value(kCrushRate, tr.crushRate) > 0)) {
+            duckFrame(strip, duckAmount, duckRelease, s.rate);
+            strip.previousMono = 0;
+            decayPeak(strip, 0);
+            writeMeters(s, track, strip, 0, 0);
+            if (!s.transport.playing) {
+                if (++strip.silentFrames >= st.sleepLimit) strip.sleeping = true;
+            } else {
+                strip.silentFrames = 0;
+            }
+            return;
+        }
     }
 
     // 5-6. Filters, redesigned when their cutoff moves.
