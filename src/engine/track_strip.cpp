@@ -266,7 +266,7 @@ void trackStripFrame(EngineState& s, int track) {
     const Track& tr = s.playingTrack(track);
     const bool control = st.frameInCall % kControlInterval == 0;
     if (track == kMaxTracks - 1) ++st.frameInCall;
-    const std::uint64_t sources = stripSources(p);
+    const std::uint64_t sources = s.referencePaths ? ~std::uint64_t(0) : stripSources(p);
     const auto value = [&](int target, float field) {
         return held(sources, target) ? trackValue(s, track, target, field) : field;
     };
@@ -334,7 +334,7 @@ void trackStripFrame(EngineState& s, int track) {
     // chain would turn the zeros into zeros, so only what moves without input runs here: the
     // control-frame designs, the duck envelope, the meters and the sleep count. Tracks beyond the
     // count and silent ones between notes cost a few comparisons.
-    if (mid == 0 && side == 0 && quietState(strip, s.modulation.trackEq[track])) {
+    if (!s.referencePaths && mid == 0 && side == 0 && quietState(strip, s.modulation.trackEq[track])) {
         if (control && (isPlayed(kEqLow) || isPlayed(kEqMid) || isPlayed(kEqMidFreq) || isPlayed(kEqHigh)))
             refreshStripEq(s, track, tr);
         if (control && (isPlayed(kRoomSize) || isPlayed(kRoomDecay) || isPlayed(kRoomDamp) || isPlayed(kRoomMix)))
