@@ -225,6 +225,8 @@ void constructStrips(StripState& st, double rate) {
         }
         strip.highPassHz = strip.lowPassHz = -1;
         strip.crushRateFor = -1;
+        strip.crushBitsFor = -1;
+        strip.crushSteps = 1;
         strip.monoState = 0;
         strip.monoHz = -1;
         strip.duck = 0;
@@ -403,8 +405,14 @@ void trackStripFrame(EngineState& s, int track) {
             }
         }
         if (bits > 0) {
-            io[0] = crushBitsSample(io[0], bits);
-            io[1] = crushBitsSample(io[1], bits);
+            if (bits != strip.crushBitsFor) {
+                strip.crushBitsFor = bits;
+                strip.crushSteps = std::exp2(16.0f - 14.0f * bits);
+            }
+            // crushBitsSample with its step count made once per value.
+            const float q = strip.crushSteps;
+            io[0] = std::round(q * io[0]) / q;
+            io[1] = std::round(q * io[1]) / q;
         }
         L = io[0];
         R = io[1];

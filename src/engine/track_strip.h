@@ -34,6 +34,7 @@ struct TrackStrip {
     float crushRateFor = -1;  // CRUSH_RATE the hold step was made for
     double crushStep = 0;     // accumulator growth per frame
     float crushHeld[2] = {0, 0};
+    float crushBitsFor = -1, crushSteps = 1;  // CRUSH_BITS the step count 2^(16 - 14 bits) was made for
     dsp::ModFx mod{};
     dsp::Vinyl vinyl{};
     dsp::Room room{};
