@@ -148,6 +148,9 @@ struct alignas(64) EngineState {
     BusPlayback busPlayback{};
     ModulationState modulation{};
     std::uint64_t nextPublishFrame = 0;
+    // Tests only: the strips and the HALL take their straightforward forms, which the fast ones
+    // must match sample for sample.
+    bool referencePaths = false;
 
     const Project& project() const { return projects[activeSlot]; }
     const SongIndex& song() const { return songIndex[activeSlot]; }

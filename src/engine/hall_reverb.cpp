@@ -27,8 +27,8 @@ float approach(float now, float target, float weight) {
     return std::fabs(target - now) < 1e-5f ? target : now;
 }
 
-// In-place 16-point Walsh-Hadamard transform in natural order.
-void hadamard16(float* v) {
+// In-place 16-point Walsh-Hadamard transform in natural order, written as the straightforward loops.
+void hadamard16Loops(float* v) {
     for (int span = 1; span < 16; span <<= 1)
         for (int i = 0; i < 16; i += 2 * span)
             for (int j = i; j < i + span; ++j) {
@@ -36,6 +36,73 @@ void hadamard16(float* v) {
                 v[j] = a + b;
                 v[j + span] = a - b;
             }
+}
+
+// One butterfly stage of the transform with a span fixed at compile time, so every stage unrolls
+// (and the wide ones vectorise); the same additions in the same order as the loops above.
+template <int kSpan>
+void butterflies(float* v) {
+    for (int i = 0; i < 16; i += 2 * kSpan)
+        for (int j = i; j < i + kSpan; ++j) {
+            const float a = v[j], b = v[j + kSpan];
+            v[j] = a + b;
+            v[j + kSpan] = a - b;
+        }
+}
+
+void hadamard16(float* v) {
+    butterflies<1>(v);
+    butterflies<2>(v);
+    butterflies<4>(v);
+    butterflies<8>(v);
+}
+
+// Hermite reads of `count` lines at positions `length - 1`, as DelayLine::read does them one by
+// one: positions and fractions for all lines first (a loop the compiler vectorises), then the
+// four taps of each line, then the polynomials. The positions are at least 1, so truncation is
+// the floor.
+template <int kMax>
+void readHermiteLines(const dsp::DelayLine* lines, const float* length, float* out, int count) {
+    float t[kMax];
+    std::int32_t index[kMax];
+    for (int k = 0; k < count; ++k) {
+        const float g = std::clamp(length[k] - 1.0f, 1.0f, lines[k].maxPosition());
+        index[k] = std::int32_t(g);
+        t[k] = g - float(index[k]);
+    }
+    float ym1[kMax], y0[kMax], y1[kMax], y2[kMax];
+    for (int k = 0; k < count; ++k) {
+        const dsp::DelayLine& l = lines[k];
+        const auto i = std::uint32_t(index[k]);
+        ym1[k] = l.at(i - 1);
+        y0[k] = l.at(i);
+        y1[k] = l.at(i + 1);
+        y2[k] = l.at(i + 2);
+    }
+    for (int k = 0; k < count; ++k) {
+        const float f = t[k];
+        out[k] = y0[k] + f * ((y1[k] - ym1[k]) * 0.5f + f * (ym1[k] - 2.5f * y0[k] + 2.0f * y1[k] - 0.5f * y2[k] +
+                                                             f * (1.5f * (y0[k] - y1[k]) + (y2[k] - ym1[k]) * 0.5f)));
+    }
+}
+
+// The early reflections' eight linear taps of one line at `length` × `spread`, as readLinear.
+void readLinearTaps(const dsp::DelayLine& line, float length, const float* spread, float* out) {
+    float t[8];
+    std::int32_t index[8];
+    const float top = line.maxPosition();
+    for (int k = 0; k < 8; ++k) {
+        const float g = std::clamp(length * spread[k], 0.0f, top);
+        index[k] = std::int32_t(g);
+        t[k] = g - float(index[k]);
+    }
+    float y0[8], y1[8];
+    for (int k = 0; k < 8; ++k) {
+        const auto i = std::uint32_t(index[k]);
+        y0[k] = line.at(i);
+        y1[k] = line.at(i + 1);
+    }
+    for (int k = 0; k < 8; ++k) out[k] = y0[k] + t[k] * (y1[k] - y0[k]);
 }
 
 }  // namespace
@@ -217,6 +284,78 @@ void HallCore::frame(float inLeft, float inRight, float& outLeft, float& outRigh
     float a = predelayL_.read(predelayNow_);
     float b = predelayR_.read(predelayNow_);
 
+    // The diffusers' reads do not depend on this frame's chain, so they come first and together;
+    // only the all-pass recursion stays serial.
+    float diffused[8];
+    for (int j = 0; j < 8; ++j) diffLength_[j] += diffStep_[j];
+    readHermiteLines<8>(diffuser_, diffLength_, diffused, 8);
+    for (int j = 0; j < 4; ++j) {
+        const float g = diffGain_[j];
+        const float vl = a + g * diffused[j];
+        diffuser_[j].write(vl);
+        a = diffused[j] - g * vl;
+        const float vr = b + g * diffused[j + 4];
+        diffuser_[j + 4].write(vr);
+        b = diffused[j + 4] - g * vr;
+    }
+
+    earlyL_.write(a);
+    earlyR_.write(b);
+    earlyLength_ += earlyStep_;
+    float earlyLeftTaps[8], earlyRightTaps[8];
+    readLinearTaps(earlyL_, earlyLength_, kEarlyLeft, earlyLeftTaps);
+    readLinearTaps(earlyR_, earlyLength_, kEarlyRight, earlyRightTaps);
+    float earlyLeft = 0, earlyRight = 0;
+    for (int k = 0; k < 8; ++k) {
+        earlyLeft += kEarlyGains[k] * earlyLeftTaps[k];
+        earlyRight += kEarlyGains[k] * earlyRightTaps[k];
+    }
+
+    float x[kLines];
+    for (int k = 0; k < kLines; ++k) length_[k] += lengthStep_[k];
+    readHermiteLines<kLines>(line_, length_, x, kLines);
+    float y[kLines], h[kLines];
+    const float dampCoef = dampCoef_;
+    for (int k = 0; k < kLines; ++k) {
+        const float low = lowGain_[k] + lowStep_[k], high = highGain_[k] + highStep_[k];
+        lowGain_[k] = low;
+        highGain_[k] = high;
+        const float d = dsp::flush(damp_[k] + dampCoef * (x[k] - damp_[k]));
+        damp_[k] = d;
+        y[k] = low * d + high * (x[k] - d);
+        h[k] = y[k];
+    }
+    hadamard16(h);
+    float feed[kLines];
+    for (int i = 0; i < kLines; ++i)
+        feed[i] = std::clamp(0.25f * h[i] + 0.25f * (a * kInLeft[i] + b * kInRight[i]), -10000.0f, 10000.0f);
+    for (int i = 0; i < kLines; ++i) line_[i].write(feed[i]);
+
+    float left = 0.22f * earlyLeft, right = 0.22f * earlyRight;
+    for (int k = 0; k < kLines; ++k) {
+        left += kOutLeft[k] * y[k];
+        right += kOutRight[k] * y[k];
+    }
+    left *= outGain_;
+    right *= outGain_;
+    const float mid = (left + right) * 0.5f;
+    const float side = widthNow_ * (left - right) * 0.5f;
+    outLeft = mid + side;
+    outRight = mid - side;
+}
+
+void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float& outRight) {
+    inLeft = dsp::sample(inLeft);
+    inRight = dsp::sample(inRight);
+    tick_.frame([this] { update(true); }, [this] { update(false); });
+
+    predelayL_.write(lowPassL_.lowPass(highPassL_.highPass(inLeft)));
+    predelayR_.write(lowPassR_.lowPass(highPassR_.highPass(inRight)));
+    predelaySmooth_ += predelayCoef_ * (rate_ * target_.predelay - predelaySmooth_);
+    predelayNow_ += std::clamp(predelayCoef_ * (predelaySmooth_ - predelayNow_), -kPredelaySlew, kPredelaySlew);
+    float a = predelayL_.read(predelayNow_);
+    float b = predelayR_.read(predelayNow_);
+
     for (int j = 0; j < 4; ++j) {
         const float g = diffGain_[j];
         diffLength_[j] += diffStep_[j];
@@ -252,7 +391,7 @@ void HallCore::frame(float inLeft, float inRight, float& outLeft, float& outRigh
 
     float h[kLines];
     std::copy(std::begin(y), std::end(y), h);
-    hadamard16(h);
+    hadamard16Loops(h);
     for (int i = 0; i < kLines; ++i)
         line_[i].write(std::clamp(0.25f * h[i] + 0.25f * (a * kInLeft[i] + b * kInRight[i]), -10000.0f, 10000.0f));
 

@@ -43,6 +43,8 @@ public:
                  std::uint32_t frames);
     void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::uint32_t frames);
     void frame(float inLeft, float inRight, float& outLeft, float& outRight);
+    // The same frame written line by line, kept so tests can hold the fast one to it sample for sample.
+    void frameReference(float inLeft, float inRight, float& outLeft, float& outRight);
 
     // Zeroes every line and state and re-seeds the line modulators: the same tail after every reset.
     void clear();

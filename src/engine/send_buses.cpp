@@ -143,7 +143,8 @@ void tapeFrame(BusFrame& f) {
 }
 
 void hallFrame(BusFrame& f) {
-    f.c.bus.hall->frame(f.inLeft, f.inRight, f.outLeft, f.outRight);
+    if (f.c.s.referencePaths) f.c.bus.hall->frameReference(f.inLeft, f.inRight, f.outLeft, f.outRight);
+    else f.c.bus.hall->frame(f.inLeft, f.inRight, f.outLeft, f.outRight);
     scale(f);
 }
 

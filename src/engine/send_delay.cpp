@@ -131,8 +131,8 @@ void DelayCore::frame(float inLeft, float inRight, float& outLeft, float& outRig
     wowNow_ += paramCoef_ * (target_.wow - wowNow_);
     drift_ += driftCoef_ * (driftTarget_ - drift_);
 
-    wowPhase_ = dsp::wrap01(wowPhase_ + 0.55f / rate_);
-    flutterPhase_ = dsp::wrap01(flutterPhase_ + 6.3f / rate_);
+    wowPhase_ = dsp::wrap01(wowPhase_ + wowStep_);
+    flutterPhase_ = dsp::wrap01(flutterPhase_ + flutterStep_);
     const float m = wowNow_ * (rate_ * 0.0025f * (0.35f * drift_ + 0.65f * dsp::psin(wowPhase_)) +
                                rate_ * 0.00012f * dsp::psin(flutterPhase_));
 

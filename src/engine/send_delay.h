@@ -66,6 +66,8 @@ private:
     float feedbackNow_ = 0, pingPongNow_ = 0, wowNow_ = 0;
     float logLowCut_ = 0, logHighCut_ = 0;
     float wowPhase_ = 0, flutterPhase_ = 0.37f;
+    // Phase steps per frame of the wow (0.55 Hz) and flutter (6.3 Hz), divided once, not per frame.
+    float wowStep_ = 0.55f / rate_, flutterStep_ = 6.3f / rate_;
     float drift_ = 0, driftTarget_ = 0;
     dsp::Xorshift random_{0x6c8e9cf5u};
     std::int32_t counter16_ = 0, driftCounter_ = 0;

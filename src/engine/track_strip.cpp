@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/engine_state.h"
 #include "engine/playback_modulation.h"
@@ -60,9 +61,17 @@ constexpr int kControlInterval = 32;
 constexpr float kStripDamping = 1.706f;
 constexpr float kSmoothing = 0.004f;  // per frame, gain and pan
 constexpr float kSilence = 1e-7f;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // Some playback source holds a value for the target.
 bool played(const EngineState& s, int track, int target) { return !std::isnan(trackPlaybackValue(s, track, target)); }
+
+// Bit t: some playback source may hold a value for strip target t (4..45). A target outside the
+// mask plays the Track's own value, so the strip can skip the lookup; most targets of most tracks
+// are outside it.
+std::uint64_t stripSources(const TrackPlayback& p) { return p.macroMask | p.playbackMask | p.lockMask; }
+
+bool held(std::uint64_t sources, int target) { return ((sources >> target) & 1) != 0; }
 
 // Automation (touches are copied into it) or a Macro offset; a track-wide Lock does not count here.
 bool automatedOrMoved(const TrackPlayback& p, int target) {
@@ -83,6 +92,19 @@ float eqProcess(TrackEqBiquad& b, float x) {
     b.s1 = dsp::flush(b.b1 * x - b.a1 * y + b.s2);
     b.s2 = dsp::flush(b.b2 * x - b.a2 * y);
     return y;
+}
+
+// Every recursive state of the strip's own stages is 0: filters, held CRUSH values, EQ sections,
+// mono-bass lowpass and the tone estimate's previous sample.
+bool quietState(const TrackStrip& strip, const std::array<TrackEqSection, 2>& eq) {
+    for (int ch = 0; ch < 2; ++ch) {
+        const dsp::Svf &high = strip.highPass[ch], &low = strip.lowPass[ch];
+        if (high.s1 != 0 || high.s2 != 0 || low.s1 != 0 || low.s2 != 0 || strip.crushHeld[ch] != 0) return false;
+        if (eq[ch].active)
+            for (const TrackEqBiquad& b : eq[ch].bands)
+                if (b.s1 != 0 || b.s2 != 0) return false;
+    }
+    return strip.monoState == 0 && strip.previousMono == 0;
 }
 
 void setRoomInputs(dsp::Room& room, const RoomInputs& in) {
@@ -192,6 +214,9 @@ void constructStrips(StripState& st, double rate) {
         dsp::vinylPrepare(strip.vinyl, rate);
         dsp::roomPrepare(strip.room, rate);
         strip.gain = strip.panLeft = strip.panRight = 0;
+        strip.trimFor = strip.trimPlayedFor = strip.trimPlayedFrom = 0;
+        strip.trimGain = strip.trimPlayedGain = 1;
+        strip.panFor = kNaN;
         for (int ch = 0; ch < 2; ++ch) {
             strip.highPass[ch].reset();
             strip.lowPass[ch].reset();
@@ -200,6 +225,8 @@ void constructStrips(StripState& st, double rate) {
         }
         strip.highPassHz = strip.lowPassHz = -1;
         strip.crushRateFor = -1;
+        strip.crushBitsFor = -1;
+        strip.crushSteps = 1;
         strip.monoState = 0;
         strip.monoHz = -1;
         strip.duck = 0;
@@ -241,21 +268,44 @@ void trackStripFrame(EngineState& s, int track) {
     const Track& tr = s.playingTrack(track);
     const bool control = st.frameInCall % kControlInterval == 0;
     if (track == kMaxTracks - 1) ++st.frameInCall;
+    const std::uint64_t sources = s.referencePaths ? ~std::uint64_t(0) : stripSources(p);
+    const auto value = [&](int target, float field) {
+        return held(sources, target) ? trackValue(s, track, target, field) : field;
+    };
+    const auto isPlayed = [&](int target) { return held(sources, target) && played(s, track, target); };
 
     // 1-2. Gain and pan targets, smoothed.
     const float block = s.call.blockGain[track];
     float gain = block;
-    const float level = trackPlaybackValue(s, track, kLevel);
-    if (level >= 0 && block != 0) gain = tr.trim == 0 ? level : level * std::pow(10.0f, tr.trim / 20.0f);
-    const float trim = trackPlaybackValue(s, track, kTrim);
-    if (!std::isnan(trim) && trim != tr.trim && gain > 0) gain *= std::pow(10.0f, (trim - tr.trim) / 20.0f);
+    const float level = held(sources, kLevel) ? trackPlaybackValue(s, track, kLevel) : kNaN;
+    if (level >= 0 && block != 0) {
+        if (tr.trim != 0 && tr.trim != strip.trimFor) {
+            strip.trimFor = tr.trim;
+            strip.trimGain = std::pow(10.0f, tr.trim / 20.0f);
+        }
+        gain = tr.trim == 0 ? level : level * strip.trimGain;
+    }
+    const float trim = held(sources, kTrim) ? trackPlaybackValue(s, track, kTrim) : kNaN;
+    if (!std::isnan(trim) && trim != tr.trim && gain > 0) {
+        if (trim != strip.trimPlayedFor || tr.trim != strip.trimPlayedFrom) {
+            strip.trimPlayedFor = trim;
+            strip.trimPlayedFrom = tr.trim;
+            strip.trimPlayedGain = std::pow(10.0f, (trim - tr.trim) / 20.0f);
+        }
+        gain *= strip.trimPlayedGain;
+    }
     strip.gain = dsp::flush(strip.gain + kSmoothing * (gain - strip.gain));
     float panLeft = s.call.panLeft[track], panRight = s.call.panRight[track];
-    const float pan = trackPlaybackValue(s, track, kPan);
+    const float pan = held(sources, kPan) ? trackPlaybackValue(s, track, kPan) : kNaN;
     if (!std::isnan(pan)) {
-        const float angle = (pan + 1.0f) * dsp::kPi / 4.0f;
-        panLeft = std::cos(angle);
-        panRight = std::sin(angle);
+        if (pan != strip.panFor) {
+            strip.panFor = pan;
+            const float angle = (pan + 1.0f) * dsp::kPi / 4.0f;
+            strip.panPlayedLeft = std::cos(angle);
+            strip.panPlayedRight = std::sin(angle);
+        }
+        panLeft = strip.panPlayedLeft;
+        panRight = strip.panPlayedRight;
     }
     strip.panLeft += kSmoothing * (panLeft - strip.panLeft);
     strip.panRight += kSmoothing * (panRight - strip.panRight);
@@ -266,8 +316,8 @@ void trackStripFrame(EngineState& s, int track) {
     const float inputPeak = std::max(std::fabs(mid), std::fabs(side));
     float L = mid + side, R = mid - side;
 
-    const float duckAmount = trackValue(s, track, kDuckAmount, tr.duckAmount);
-    const float duckRelease = trackValue(s, track, kDuckRelease, tr.duckRelease);
+    const float duckAmount = value(kDuckAmount, tr.duckAmount);
+    const float duckRelease = value(kDuckRelease, tr.duckRelease);
 
     // 4. Sleep.
     if (strip.sleeping) {
@@ -282,8 +332,34 @@ void trackStripFrame(EngineState& s, int track) {
         strip.mod.wake = true;
     }
 
+    // Rest: no input, every state the chain carries at 0 and no stage that runs by itself. The
+    // chain would turn the zeros into zeros, so only what moves without input runs here: the
+    // control-frame designs, the duck envelope, the meters and the sleep count. Tracks beyond the
+    // count and silent ones between notes cost a few comparisons.
+    if (!s.referencePaths && mid == 0 && side == 0 && quietState(strip, s.modulation.trackEq[track])) {
+        if (control && (isPlayed(kEqLow) || isPlayed(kEqMid) || isPlayed(kEqMidFreq) || isPlayed(kEqHigh)))
+            refreshStripEq(s, track, tr);
+        if (control && (isPlayed(kRoomSize) || isPlayed(kRoomDecay) || isPlayed(kRoomDamp) || isPlayed(kRoomMix)))
+            setRoomInputs(strip.room, roomParams(s, track, tr));
+        const ModType mod = modTypeOf(tr);
+        const bool modRuns = mod == ModType::VINYL || (mod != ModType::OFF && value(kModMix, tr.modMix) > 0);
+        const bool roomRuns = strip.room.ready && (strip.room.mix > 0 || strip.room.ringing);
+        if (!modRuns && !roomRuns && !(value(kCrushRate, tr.crushRate) > 0)) {
+            duckFrame(strip, duckAmount, duckRelease, s.rate);
+            strip.previousMono = 0;
+            decayPeak(strip, 0);
+            writeMeters(s, track, strip, 0, 0);
+            if (!s.transport.playing) {
+                if (++strip.silentFrames >= st.sleepLimit) strip.sleeping = true;
+            } else {
+                strip.silentFrames = 0;
+            }
+            return;
+        }
+    }
+
     // 5-6. Filters, redesigned when their cutoff moves.
-    const float highHz = trackValue(s, track, kHighpass, tr.highpass);
+    const float highHz = value(kHighpass, tr.highpass);
     if (highHz > 20.5f) {
         if (highHz != strip.highPassHz) {
             strip.highPassHz = highHz;
@@ -292,7 +368,7 @@ void trackStripFrame(EngineState& s, int track) {
         L = strip.highPass[0].highPass(L);
         R = strip.highPass[1].highPass(R);
     }
-    const float lowHz = trackValue(s, track, kLowpass, tr.lowpass);
+    const float lowHz = value(kLowpass, tr.lowpass);
     if (lowHz < 19999.0f) {
         if (lowHz != strip.lowPassHz) {
             strip.lowPassHz = lowHz;
@@ -303,15 +379,15 @@ void trackStripFrame(EngineState& s, int track) {
     }
 
     // 7. DRIVE.
-    const float drive = dsp::bounded(trackValue(s, track, kDrive, tr.drive), 0.0f, 1.0f);
+    const float drive = dsp::bounded(value(kDrive, tr.drive), 0.0f, 1.0f);
     if (drive > 0) {
         L = driveSample(L, drive, driveTypeOf(tr));
         R = driveSample(R, drive, driveTypeOf(tr));
     }
 
     // 8. CRUSH.
-    const float bits = dsp::bounded(trackValue(s, track, kCrushBits, tr.crushBits), 0.0f, 1.0f);
-    const float rateAmount = dsp::bounded(trackValue(s, track, kCrushRate, tr.crushRate), 0.0f, 1.0f);
+    const float bits = dsp::bounded(value(kCrushBits, tr.crushBits), 0.0f, 1.0f);
+    const float rateAmount = dsp::bounded(value(kCrushRate, tr.crushRate), 0.0f, 1.0f);
     if (bits > 0 || rateAmount > 0) {
         float io[2] = {L, R};
         if (rateAmount > 0) {
@@ -329,16 +405,21 @@ void trackStripFrame(EngineState& s, int track) {
             }
         }
         if (bits > 0) {
-            io[0] = crushBitsSample(io[0], bits);
-            io[1] = crushBitsSample(io[1], bits);
+            if (bits != strip.crushBitsFor) {
+                strip.crushBitsFor = bits;
+                strip.crushSteps = std::exp2(16.0f - 14.0f * bits);
+            }
+            // crushBitsSample with its step count made once per value.
+            const float q = strip.crushSteps;
+            io[0] = std::round(q * io[0]) / q;
+            io[1] = std::round(q * io[1]) / q;
         }
         L = io[0];
         R = io[1];
     }
 
     // 9. EQ.
-    if (control && (played(s, track, kEqLow) || played(s, track, kEqMid) || played(s, track, kEqMidFreq) ||
-                    played(s, track, kEqHigh)))
+    if (control && (isPlayed(kEqLow) || isPlayed(kEqMid) || isPlayed(kEqMidFreq) || isPlayed(kEqHigh)))
         refreshStripEq(s, track, tr);
     auto& eq = s.modulation.trackEq[track];
     if (eq[0].active) {
@@ -351,10 +432,10 @@ void trackStripFrame(EngineState& s, int track) {
         if (control) deriveModParams(s, track, tr);
         dsp::vinylFrame(strip.vinyl, L, R, strip.gain);
     } else if (modTypeOf(tr) != ModType::OFF) {
-        const float mix = trackValue(s, track, kModMix, tr.modMix);
+        const float mix = value(kModMix, tr.modMix);
         if (mix > 0) {
             if (control && (mix != tr.modMix || automatedOrMoved(p, kModRate) || automatedOrMoved(p, kModDepth) ||
-                            automatedOrMoved(p, kModFeedback) || played(s, track, kModTone)))
+                            automatedOrMoved(p, kModFeedback) || isPlayed(kModTone)))
                 deriveModParams(s, track, tr);
             if (tr.modSide != 0) {
                 float wetL = L, wetR = R;
@@ -369,14 +450,13 @@ void trackStripFrame(EngineState& s, int track) {
     }
 
     // 11. ROOM.
-    if (control && (played(s, track, kRoomSize) || played(s, track, kRoomDecay) || played(s, track, kRoomDamp) ||
-                    played(s, track, kRoomMix)))
+    if (control && (isPlayed(kRoomSize) || isPlayed(kRoomDecay) || isPlayed(kRoomDamp) || isPlayed(kRoomMix)))
         setRoomInputs(strip.room, roomParams(s, track, tr));
     dsp::roomFrame(strip.room, L, R);
 
     // 12. Width and mono bass.
-    const float width = trackValue(s, track, kWidth, tr.width);
-    const float monoHz = trackValue(s, track, kMonoBelow, tr.monoBelow);
+    const float width = value(kWidth, tr.width);
+    const float monoHz = value(kMonoBelow, tr.monoBelow);
     if (width != 1 || monoHz > 20.5f) {
         float sideOut = width * (L - R) * 0.5f;
         if (monoHz > 20.5f) {
@@ -425,8 +505,8 @@ void trackStripFrame(EngineState& s, int track) {
         return std::isnan(v) ? 0.0f : v;
     };
     const float washout = dsp::bounded(performance(kWashout), 0.0f, 1.0f);
-    const float send1 = trackValue(s, track, kSend1, tr.send1) + performance(kBoostI) + washout;
-    const float send2 = trackValue(s, track, kSend2, tr.send2) + performance(kBoostII) + washout;
+    const float send1 = value(kSend1, tr.send1) + performance(kBoostI) + washout;
+    const float send2 = value(kSend2, tr.send2) + performance(kBoostII) + washout;
     s.sums.sendILeft += L * send1;
     s.sums.sendIRight += R * send1;
     s.sums.sendIILeft += L * send2;

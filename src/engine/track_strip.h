@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "engine/dsp.h"
 #include "engine/mod_fx.h"
@@ -23,12 +24,17 @@ struct RoomInputs {
 struct TrackStrip {
     float gain = 0;                   // smoothed strip gain
     float panLeft = 0, panRight = 0;  // smoothed pan gains
+    // Gains of the last played trim and pan, kept so a held value costs no pow, cos or sin per frame.
+    float trimFor = 0, trimGain = 1;  // the Track's trim (dB) and 10^(trim/20)
+    float trimPlayedFor = 0, trimPlayedFrom = 0, trimPlayedGain = 1;
+    float panFor = std::numeric_limits<float>::quiet_NaN(), panPlayedLeft = 0, panPlayedRight = 0;
     dsp::Svf highPass[2]{}, lowPass[2]{};
     float highPassHz = -1, lowPassHz = -1;  // cutoffs the filters were designed for
     double crushPhase[2] = {0, 0};
     float crushRateFor = -1;  // CRUSH_RATE the hold step was made for
     double crushStep = 0;     // accumulator growth per frame
     float crushHeld[2] = {0, 0};
+    float crushBitsFor = -1, crushSteps = 1;  // CRUSH_BITS the step count 2^(16 - 14 bits) was made for
     dsp::ModFx mod{};
     dsp::Vinyl vinyl{};
     dsp::Room room{};

@@ -1,0 +1,108 @@
+// Whole-song renders on one core: the six example songs and a stress song, as times real time.
+// The counter x_realtime is seconds of audio per second of CPU (the render runs on one thread).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "files/offline_render.h"
+#include "model/arena.h"
+#include "model/defaults.h"
+#include "model/project.h"
+#include "model/sendfx_names.h"
+#include "sound/example_songs.h"
+
+namespace {
+
+using namespace kelvo;
+
+// Keeps nothing: the bench measures the engine, not the file writer.
+class NullSink final : public AudioSink {
+public:
+    void open(std::uint32_t, std::uint64_t totalFrames) override { frames_ = totalFrames; }
+    void write(const float* left, const float* right, std::uint32_t frames) override {
+        benchmark::DoNotOptimize(left[frames - 1] + right[frames - 1]);
+    }
+    void finish() override {}
+    std::uint64_t frames() const { return frames_; }
+
+private:
+    std::uint64_t frames_ = 0;
+};
+
+// Sixteen Tracks: drums and every synth kind, each melodic Track holding four-note chords so the
+// 64 voices stay busy; strips with drive, EQ, MOD FX and ROOM; both sends fed; the master chain on.
+std::unique_ptr<Project> stressSong() {
+    auto p = std::make_unique<Project>();
+    p->trackCount = kMaxTracks;
+    p->bpm = 120;
+    p->sends[0].type = std::uint8_t(FxType::DELAY);
+    p->sends[1].type = std::uint8_t(FxType::HALL);
+    for (int band = 0; band < 10; ++band) p->eq[std::size_t(band)] = band % 2 == 0 ? 2.0f : -1.5f;
+    p->compAmount = 0.5f;
+    p->saturation = 0.3f;
+    constexpr int kSteps = 128;  // 16 s at 120 BPM
+    for (int k = 0; k < kMaxTracks; ++k) {
+        Track& tr = p->tracks[std::size_t(k)];
+        if (k == 0) {
+            tr = defaultTrack(TrackKind::DRUMS);
+        } else {
+            tr = defaultTrack(TrackKind::MELODIC);
+            setSynthKind(tr, SynthKind((k - 1) % kSynthKindCount));
+        }
+        tr.send1 = 0.25f;
+        tr.send2 = 0.3f;
+        tr.drive = k % 3 == 0 ? 0.3f : 0;
+        tr.eqLow = k % 2 == 0 ? 3.0f : 0;
+        tr.eqHigh = k % 4 == 1 ? -2.0f : 0;
+        tr.modType = std::uint8_t(k % 6);
+        tr.modMix = 0.4f;
+        tr.roomMix = k % 4 == 2 ? 0.25f : 0;
+        tr.highpass = k % 5 == 1 ? 80.0f : 20.0f;
+        const int id = addPattern(*p, k, 16);
+        for (int step = 0; step < 16; ++step) {
+            Step s{};
+            if (k == 0) {
+                s.notes[0] = Note{.pitch = std::uint8_t(step % 8), .velocity = 100, .length = 128};
+            } else if (step % 8 == 0) {
+                const std::uint8_t root = std::uint8_t(36 + 2 * k + (step == 8 ? 5 : 0));
+                for (int n = 0; n < 4; ++n)
+                    s.notes[std::size_t(n)] =
+                        Note{.pitch = std::uint8_t(root + 3 * n + (n > 1 ? 1 : 0)), .velocity = 96, .length = 8 * 256};
+            }
+            setStep(*p, k, id, step, s);
+        }
+        addClip(*p, Clip{.track = std::uint8_t(k), .repeats = 1, .pattern = std::uint16_t(id), .length = kSteps});
+    }
+    return p;
+}
+
+void renderAndCount(benchmark::State& state, const Project& project) {
+    NullSink sink;
+    std::string error;
+    double seconds = 0;
+    for (auto _ : state) {
+        if (!renderSong(project, 1, sink, error, kMaxTailSeconds)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        seconds += double(sink.frames()) / kRenderRate;
+    }
+    state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+    state.counters["audio_s"] = double(sink.frames()) / kRenderRate;
+}
+
+void BM_RenderExample(benchmark::State& state) {
+    const auto project = makeExample(int(state.range(0)));
+    renderAndCount(state, *project);
+}
+BENCHMARK(BM_RenderExample)->Name("render_song/example")->DenseRange(0, 5)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_RenderStress(benchmark::State& state) {
+    const auto project = stressSong();
+    renderAndCount(state, *project);
+}
+BENCHMARK(BM_RenderStress)->Name("render_song/stress")->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The render loop's fast stages against their straightforward forms: the same samples, bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "edit/lane_points.h"
+#include "engine/engine.h"
+#include "engine/engine_state.h"
+#include "engine/hall_reverb.h"
+#include "engine_harness.h"
+#include "model/arena.h"
+#include "model/defaults.h"
+#include "model/project.h"
+#include "model/targets.h"
+#include "sound/example_songs.h"
+
+namespace kelvo {
+namespace {
+
+struct Stereo {
+    std::vector<float> left, right;
+};
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The first frame at which the two renders differ, or -1.
+long firstDifference(const Stereo& a, const Stereo& b) {
+    if (a.left.size() != b.left.size()) return 0;
+    for (std::size_t i = 0; i < a.left.size(); ++i)
+        if (!sameBits(a.left[i], b.left[i]) || !sameBits(a.right[i], b.right[i])) return long(i);
+    return -1;
+}
+
+float peakOf(const Stereo& a, std::size_t from = 0) {
+    float peak = 0;
+    for (std::size_t i = from; i < a.left.size(); ++i)
+        peak = std::max({peak, std::fabs(a.left[i]), std::fabs(a.right[i])});
+    return peak;
+}
+
+// --- HALL -------------------------------------------------------------------------------------
+
+struct HallCase {
+    const char* name;
+    HallValues first, second;  // the second set arrives half-way, so the core glides between them
+};
+
+HallValues hall(float size, float decay, float damping, float predelay, float mod, float width) {
+    HallValues v{};
+    v.size = size;
+    v.decay = decay;
+    v.damping = damping;
+    v.predelay = predelay;
+    v.mod = mod;
+    v.width = width;
+    return v;
+}
+
+class HallFrames : public testing::TestWithParam<HallCase> {};
+
+TEST_P(HallFrames, FastFrameMatchesTheLineByLineFrame) {
+    const HallCase& c = GetParam();
+    auto fast = std::make_unique<HallCore>(48000);
+    auto reference = std::make_unique<HallCore>(48000);
+    dsp::Xorshift noise{0x1234567u};
+    Stereo a, b;
+    constexpr int kFrames = 24000;
+    for (int i = 0; i < kFrames; ++i) {
+        if (i % 256 == 0) {
+            const HallValues& v = i < kFrames / 2 ? c.first : c.second;
+            fast->setValues(v);
+            reference->setValues(v);
+        }
+        // Bursts and silence: the tail and the modulated lines run on their own in between.
+        const bool burst = (i / 3000) % 2 == 0;
+        const float inL = burst ? 0.5f * noise.bipolar() : 0, inR = burst ? 0.5f * noise.bipolar() : 0;
+        float l = 0, r = 0;
+        fast->frame(inL, inR, l, r);
+        a.left.push_back(l);
+        a.right.push_back(r);
+        reference->frameReference(inL, inR, l, r);
+        b.left.push_back(l);
+        b.right.push_back(r);
+    }
+    EXPECT_EQ(firstDifference(a, b), -1);
+    EXPECT_GT(peakOf(a, kFrames - 3000), 1e-4f) << "the tail should still ring";
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, HallFrames,
+                         testing::Values(HallCase{"defaults", HallValues{}, HallValues{}},
+                                         HallCase{"small_to_huge", hall(0, 0.1f, 0, 0, 0, 0),
+                                                  hall(1, 1, 1, 0.25f, 1, 1)},
+                                         HallCase{"huge_to_small", hall(1, 0.9f, 0.2f, 0.1f, 1, 0.5f),
+                                                  hall(0.1f, 0.3f, 0.8f, 0.01f, 0.2f, 1)},
+                                         HallCase{"no_modulation", hall(0.6f, 0.5f, 0.5f, 0.05f, 0, 0.85f),
+                                                  hall(0.6f, 0.5f, 0.5f, 0.05f, 0, 0.85f)}),
+                         [](const testing::TestParamInfo<HallCase>& info) { return std::string(info.param.name); });
+
+// --- Whole renders ------------------------------------------------------------------------------
+
+// Renders `playing` frames from `step`, then `stopped` frames with the transport standing, in
+// calls of 256 frames as the offline render makes them.
+Stereo renderSong(const Project& project, bool reference, int step, int playing, int stopped) {
+    auto engine = std::make_unique<Engine>(48000.0);
+    engine->state().referencePaths = reference;
+    EXPECT_TRUE(engine->submitProject(project));
+    engine->playFrom(step);
+    Stereo out;
+    std::vector<float> l(256), r(256);
+    const auto run = [&](int frames) {
+        while (frames > 0) {
+            const int n = std::min(frames, 256);
+            engine->render(l.data(), r.data(), std::uint32_t(n));
+            out.left.insert(out.left.end(), l.begin(), l.begin() + n);
+            out.right.insert(out.right.end(), r.begin(), r.begin() + n);
+            frames -= n;
+        }
+    };
+    run(playing);
+    engine->setPlaying(false);
+    run(stopped);
+    return out;
+}
+
+class ExampleRenders : public testing::TestWithParam<int> {};
+
+// Past the strips' half second of silence, so their sleep and rest both happen while stopped.
+TEST_P(ExampleRenders, FastPathsMatchTheStraightforwardOnes) {
+    const auto project = makeExample(GetParam());
+    const Stereo fast = renderSong(*project, false, 64, 36000, 30000);
+    const Stereo reference = renderSong(*project, true, 64, 36000, 30000);
+    EXPECT_EQ(firstDifference(fast, reference), -1);
+    EXPECT_GT(peakOf(fast), 0.05f) << "the excerpt should not be silent";
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleRenders, testing::Range(0, 6));
+
+// --- Strips that go quiet -----------------------------------------------------------------------
+
+// Track 0 plays one short note and then nothing: its strip must keep every tail a fast path could
+// wrongly cut (filters, EQ, ROOM, MOD FX, VINYL, rate CRUSH, mono bass) and follow its lanes.
+struct QuietCase {
+    const char* name;
+    void (*setUp)(Track&);
+};
+
+class QuietStrips : public testing::TestWithParam<QuietCase> {};
+
+TEST_P(QuietStrips, TailsMatchTheFullChain) {
+    auto p = test::songOf(32);
+    p->trackCount = 2;
+    p->tracks[0] = defaultTrack(TrackKind::MELODIC);
+    GetParam().setUp(p->tracks[0]);
+    Step s{};
+    s.notes[0] = test::noteOf(57, 110, 0, 0, 64);
+    setStep(*p, 0, 0, 0, s);
+    const Stereo fast = renderSong(*p, false, 0, 30000, 30000);
+    const Stereo reference = renderSong(*p, true, 0, 30000, 30000);
+    EXPECT_EQ(firstDifference(fast, reference), -1);
+    EXPECT_GT(peakOf(fast), 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, QuietStrips,
+    testing::Values(QuietCase{"plain", [](Track&) {}},
+                    QuietCase{"filters", [](Track& t) { t.highpass = 300, t.lowpass = 2000; }},
+                    QuietCase{"eq", [](Track& t) { t.eqLow = 6, t.eqMid = -4, t.eqHigh = 3; }},
+                    QuietCase{"room", [](Track& t) { t.roomMix = 0.5f, t.roomDecay = 1.5f; }},
+                    QuietCase{"chorus", [](Track& t) { t.modType = std::uint8_t(ModType::CHORUS), t.modMix = 0.5f; }},
+                    QuietCase{"phaser", [](Track& t) { t.modType = std::uint8_t(ModType::PHASER), t.modMix = 0.7f; }},
+                    QuietCase{"vinyl", [](Track& t) { t.modType = std::uint8_t(ModType::VINYL), t.modMix = 0.8f; }},
+                    QuietCase{"crush", [](Track& t) { t.crushRate = 0.6f, t.crushBits = 0.5f; }},
+                    QuietCase{"drive", [](Track& t) { t.drive = 0.7f, t.driveType = 3; }},
+                    QuietCase{"width", [](Track& t) { t.width = 1.8f, t.monoBelow = 200; }},
+                    QuietCase{"trim_pan", [](Track& t) { t.trim = -6, t.pan = -0.6f; }}),
+    [](const testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
+
+// Lanes on the strip's own targets: the values move every frame, through the lookups the fast
+// path skips for targets no source holds.
+TEST(QuietStrips, LanesOnStripTargetsMatchTheFullChain) {
+    auto p = test::songOf(32);
+    p->trackCount = 1;
+    p->tracks[0] = defaultTrack(TrackKind::MELODIC);
+    Step s{};
+    s.notes[0] = test::noteOf(50, 120, 0, 0, 2048);
+    setStep(*p, 0, 0, 0, s);
+    constexpr int kTargets[] = {int(automation::TrackTarget::LEVEL), int(automation::TrackTarget::PAN),
+                                int(automation::TrackTarget::TRIM), int(automation::TrackTarget::LOWPASS),
+                                int(automation::TrackTarget::SEND_1)};
+    for (int slot = 0; slot < 5; ++slot) {
+        const std::vector<double> times = {0, 64.0 + 16 * slot, 256}, values = {0.2, 0.9, 0.4};
+        automation::setBreakpoints(*p, slot, times.data(), values.data(), 3);
+        p->lanes[std::size_t(slot)].target = std::uint8_t(kTargets[slot] + 1);
+    }
+    const Stereo fast = renderSong(*p, false, 0, 40000, 4000);
+    const Stereo reference = renderSong(*p, true, 0, 40000, 4000);
+    EXPECT_EQ(firstDifference(fast, reference), -1);
+    EXPECT_GT(peakOf(fast), 1e-3f);
+}
+
+}  // namespace
+}  // namespace kelvo
