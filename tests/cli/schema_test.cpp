@@ -159,7 +159,6 @@ TEST(ReferenceCommandsProcess, EnginesListsEveryEngineAndPreset) {
 }
 
 TEST(ReferenceCommandsProcess, ExamplesListsTheSongs) {
-    if (!cli::examplesBuilt()) GTEST_SKIP() << "the example songs are not part of this build";
     const auto run = test::runTarvel({"examples"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Json doc = envelope(run);

@@ -5,9 +5,6 @@
 
 namespace kelvo::cli {
 
-// False while the example songs' tables are not part of the build.
-bool examplesBuilt();
-
 json::Json runExamples(const Args& args);
 
 }  // namespace kelvo::cli
