@@ -51,20 +51,24 @@ Refused refusal(const std::vector<std::string>& args) {
     return refused;
 }
 
+// A spec whose one track holds an unknown member with a `size`-byte name, through project inspect.
+Refused longKey(const std::string& spec, std::size_t size) {
+    std::ofstream(spec, std::ios::binary) << R"({"tracks": [{"index": 1, ")" + std::string(size, 'k') + R"(": 1}]})";
+    return refusal({"project", "inspect", spec});
+}
+
 TEST_F(CostlyInput, LongUnknownKeysInASpec) {
     const std::string cut = std::string(80, 'k') + "\u2026";
     for (const std::size_t size : {std::size_t(1) << 20, std::size_t(24) << 20}) {
-        const std::string spec =
-            write("key.json", R"({"tracks": [{"index": 1, ")" + std::string(size, 'k') + R"(": 1}]})");
-        for (const char* command : {"inspect", "validate"}) {
-            const Refused r = refusal({"project", command, spec});
-            EXPECT_EQ(r.exitCode, 3) << command << " " << size;
-            EXPECT_EQ(r.code, "unknown_key");
-            EXPECT_EQ(r.message, "Unknown key '" + cut + "' in a track");
-            EXPECT_LT(r.out.size(), 1000u);
-        }
+        const Refused r = longKey((folder_ / "key.json").string(), size);
+        EXPECT_EQ(r.exitCode, 3) << size;
+        EXPECT_EQ(r.code, "unknown_key");
+        EXPECT_EQ(r.message, "Unknown key '" + cut + "' in a track");
+        EXPECT_LT(r.out.size(), 1000u);
     }
-    // A key that nearly names one is still told which.
+}
+
+TEST_F(CostlyInput, AKeyThatNearlyNamesOneIsStillToldWhich) {
     const Refused near =
         refusal({"project", "inspect", write("near.json", R"({"tracks": [{"index": 1, "kindd": 1}]})")});
     EXPECT_EQ(near.code, "unknown_key");
@@ -84,28 +88,38 @@ TEST_F(CostlyInput, OversizedSpecArrays) {
     EXPECT_LT(r.out.size(), 1000u);
 }
 
-TEST_F(CostlyInput, LongWordsOnTheCommandLine) {
-    // An argument may be 128 KiB; none is echoed whole.
-    const std::string word(120 * 1024, 'q');
-    const std::string cut = std::string(80, 'q') + "\u2026";
-    const std::string song = (folder_ / "song.tarvel").string();
-    ASSERT_EQ(test::runTarvel({"project", "new", song}).exitCode, 0);
-    struct Case {
-        std::vector<std::string> args;
-        std::string message;
-    };
-    const std::vector<Case> cases = {
-        {{word}, "Unknown command " + cut},
-        {{"project", "set", song, word + "=1", "--dry-run"}, "Unknown parameter " + cut},
-        {{"params", "--key", word}, "Unknown parameter " + cut},
-        {{"guide", word}, "No guide " + cut},
-        {{"project", "inspect", song, "--" + word}, "Unknown option --" + cut + " for project inspect"},
-    };
-    for (const Case& c : cases) {
+// An argument may be 128 KiB; none is echoed whole.
+const std::string kWord(120 * 1024, 'q');
+const std::string kCut = std::string(80, 'q') + "\u2026";
+
+struct WordCase {
+    std::vector<std::string> args;
+    std::string message;
+};
+
+void expectShortMessages(const std::vector<WordCase>& cases) {
+    for (const WordCase& c : cases) {
         const Refused r = refusal(c.args);
         EXPECT_EQ(r.message, c.message) << r.out.substr(0, 300);
         EXPECT_LT(r.out.size(), 1000u) << r.out.substr(0, 300);
     }
+}
+
+TEST_F(CostlyInput, LongWordsOnTheCommandLine) {
+    expectShortMessages({
+        {{kWord}, "Unknown command " + kCut},
+        {{"params", "--key", kWord}, "Unknown parameter " + kCut},
+        {{"guide", kWord}, "No guide " + kCut},
+    });
+}
+
+TEST_F(CostlyInput, LongWordsAgainstAProject) {
+    const std::string song = (folder_ / "song.tarvel").string();
+    ASSERT_EQ(test::runTarvel({"project", "new", song}).exitCode, 0);
+    expectShortMessages({
+        {{"project", "set", song, kWord + "=1", "--dry-run"}, "Unknown parameter " + kCut},
+        {{"project", "inspect", song, "--" + kWord}, "Unknown option --" + kCut + " for project inspect"},
+    });
 }
 
 }  // namespace

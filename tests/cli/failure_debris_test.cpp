@@ -139,13 +139,18 @@ protected:
     static inline int runs_ = 0;
 };
 
-TEST_F(FailureDebris, FullDiskExportsAndTranscriptions) {
+TEST_F(FailureDebris, FullDiskExports) {
     checkAll({
         {"export --out", {"project", "export", "@F/song.tarvel", "--out", "out.json"}, true, 4},
         {"export --out over an old one",
          {"project", "export", "@F/song.tarvel", "--out", "old.json", "--force"},
          true,
          4},
+    });
+}
+
+TEST_F(FailureDebris, FullDiskTranscriptions) {
+    checkAll({
         {"transcribe --out", {"transcribe", "@F/clicks.wav", "--drums", "--out", "out.json"}, true, 4},
         {"transcribe --out over an old one",
          {"transcribe", "@F/clicks.wav", "--drums", "--out", "old.json", "--force"},
@@ -154,12 +159,17 @@ TEST_F(FailureDebris, FullDiskExportsAndTranscriptions) {
     });
 }
 
-TEST_F(FailureDebris, FullDiskFolders) {
+TEST_F(FailureDebris, FullDiskReferenceFolders) {
     checkAll({
         {"docs", {"docs", "out/ref"}, true, 4},
         {"docs into a folder that was there", {"docs", "keep"}, true, 4},
         {"agents init", {"agents", "init", "out"}, true, 4},
         {"agents init into a folder that was there", {"agents", "init", "keep"}, true, 4},
+    });
+}
+
+TEST_F(FailureDebris, FullDiskAudioFolders) {
+    checkAll({
         {"phrase fixtures", {"phrase", "fixtures", "out/fixtures"}, true, 4},
         {"listen", {"listen", "@F/clicks.wav", "--out", "out", "--no-separate"}, true, 4},
         {"listen into a folder that was there", {"listen", "@F/clicks.wav", "--out", "keep", "--no-separate"}, true, 4},
@@ -175,7 +185,7 @@ TEST_F(FailureDebris, FullDiskSession) {
     });
 }
 
-TEST_F(FailureDebris, RefusedBeforeWork) {
+TEST_F(FailureDebris, RefusedSessionOptions) {
     checkAll({
         {"session init --budget -1",
          {"session", "init", "@F/clicks.wav", "--dir", "S", "--project", "p.tarvel", "--no-separate", "--budget", "-1"},
@@ -186,6 +196,11 @@ TEST_F(FailureDebris, RefusedBeforeWork) {
           "999"},
          false,
          2},
+    });
+}
+
+TEST_F(FailureDebris, RefusedRenderAndListen) {
+    checkAll({
         {"render --stems onto a file", {"render", "@F/song.tarvel", "o.wav", "--stems", "a.tarvel"}, false, 4},
         {"render --stems below a file", {"render", "@F/song.tarvel", "o.wav", "--stems", "a.tarvel/stems"}, false, 4},
         {"listen on audio the analysis refuses",

@@ -127,6 +127,9 @@ TEST_F(McpProcess, WordsAfterServeAreAUsageError) {
         EXPECT_FALSE(envelope.find("ok")->boolean);
         EXPECT_EQ(envelope.find("error")->find("code")->text, "usage") << r.out;
     }
+}
+
+TEST_F(McpProcess, ServesWithNoOtherWords) {
     // --compact is the runner's own word: the server starts and ends with its (empty) input.
     const test::ProcessResult compact = test::runTarvel({"mcp", "serve", "--compact"});
     EXPECT_EQ(compact.exitCode, 0);
