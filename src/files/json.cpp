@@ -149,6 +149,7 @@ Json Parser::value() { return value(1); }
 Json Parser::value(int depth) {
     skipSpace();
     if (pos >= text.size()) fail("Unexpected end of JSON");
+    if (++values > limits.values) fail("JSON holds more than " + std::to_string(limits.values) + " values");
     const char c = text[pos];
     if (c == '"') return Json(string());
     if (c == '[' || c == '{') {
@@ -162,6 +163,8 @@ Json Parser::value(int depth) {
                 return array;
             }
             for (;;) {
+                if (array.items.size() == limits.arrayItems)
+                    fail("JSON array longer than " + std::to_string(limits.arrayItems) + " items");
                 array.items.push_back(value(depth + 1));
                 skipSpace();
                 if (pos < text.size() && text[pos] == ',') {
@@ -276,8 +279,11 @@ std::string Parser::string() {
         }
         if (c == '\0') fail("Null character in a string");
         if (c != '\\') {
-            out += c;
-            ++pos;
+            // The run of plain bytes up to the next quote, backslash or NUL, appended at once.
+            std::size_t stop = pos + 1;
+            while (stop < text.size() && text[stop] != '"' && text[stop] != '\\' && text[stop] != '\0') ++stop;
+            out.append(text.substr(pos, stop - pos));
+            pos = stop;
             continue;
         }
         ++pos;
@@ -296,8 +302,8 @@ std::string Parser::string() {
     }
 }
 
-Json parse(std::string_view text) {
-    Parser parser(text);
+Json parse(std::string_view text, const Limits& limits) {
+    Parser parser(text, limits);
     Json v = parser.value();
     parser.skipSpace();
     if (parser.pos != text.size()) parser.fail("Unexpected text after the JSON value");

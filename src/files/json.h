@@ -83,13 +83,22 @@ std::optional<std::int64_t> wholeNumber(double v, std::int64_t min = std::numeri
 std::optional<std::int64_t> truncatedNumber(double v, std::int64_t min = std::numeric_limits<std::int64_t>::min(),
                                             std::int64_t max = std::numeric_limits<std::int64_t>::max());
 
+// What one document may hold, checked as it is read: every value costs far more memory than the
+// byte or two of its text, so a reader that knows its documents refuses an oversized one early.
+struct Limits {
+    std::size_t arrayItems = std::numeric_limits<std::size_t>::max();  // items of any one array
+    std::size_t values = std::numeric_limits<std::size_t>::max();      // values in the whole document
+};
+
 // Reads JSON from a borrowed text; errors are runtime errors ending in " at line L, column C".
 class Parser {
 public:
-    explicit Parser(std::string_view source) : text(source) {}
+    explicit Parser(std::string_view source, Limits limits = {}) : text(source), limits(limits) {}
 
     std::string_view text;
     std::size_t pos = 0;  // byte offset of the next unread character
+    Limits limits;
+    std::size_t values = 0;  // values begun so far
 
     Json value();
     void skipSpace();
@@ -103,7 +112,7 @@ private:
 };
 
 // Reads a whole document; only white space and comments may follow the value.
-Json parse(std::string_view text);
+Json parse(std::string_view text, const Limits& limits = {});
 
 // Appends the compact text of the value.
 void write(std::string& out, const Json& value);

@@ -15,6 +15,7 @@
 #include "model/canonical.h"
 #include "model/names.h"
 #include "model/registry.h"
+#include "model/shown_input.h"
 #include "sound/factory_presets.h"
 #include "sound/new_song.h"
 #include "sound/pins.h"
@@ -129,11 +130,11 @@ void readBuses(Project& project, const json::Json& value) {
         pins::Keys keys;
         for (const json::Json& item : pinList->items) {
             if (!item.isString() || !pins::validBus(project, bus, item.text))
-                throw Error(
-                    "invalid_spec",
-                    "Pin " + (item.isString() ? item.text : std::string("?")) + " is not a value of bus " + busKey(bus),
-                    "A Send effect pins its own effect's values and RETURN; the Master its LEVEL, COMP, "
-                    "RELEASE, SATURATE, CEILING and EQ bands");
+                throw Error("invalid_spec",
+                            "Pin " + (item.isString() ? shownInput(item.text) : std::string("?")) +
+                                " is not a value of bus " + busKey(bus),
+                            "A Send effect pins its own effect's values and RETURN; the Master its LEVEL, COMP, "
+                            "RELEASE, SATURATE, CEILING and EQ bands");
             keys.push_back(item.text);
         }
         if (keys.size() > static_cast<std::size_t>(kMaxPins))

@@ -12,6 +12,12 @@
 
 namespace kelvo::spec {
 
+// Bounds on a spec's text as it is read. No array of a spec holds more items than a Project has
+// Locks (eight on each of its Notes); the spec of the fullest Project holds well under a million
+// values. A text past either is refused before it costs gigabytes.
+inline constexpr json::Limits kTextLimits{.arrayItems = std::size_t(kMaxNotes) * kLocksPerNote,
+                                          .values = std::size_t(1) << 21};
+
 // The Project a spec describes, in canonical order and not validated. Throws spec::Error on the
 // first problem (a few number reads throw the JSON value's plain "Expected number" error).
 std::unique_ptr<Project> build(const json::Json& spec);

@@ -11,6 +11,7 @@
 #include "files/spec_read.h"
 #include "files/spec_write.h"
 #include "model/arena.h"
+#include "model/shown_input.h"
 #include "model/targets.h"
 #include "sound/macros.h"
 
@@ -40,7 +41,7 @@ int busTargetCode(const std::string& text, int busIndex) {
         if (name == n || prefixed == n) return t + 1;
         names.emplace_back(n);
     }
-    throw Error("unknown_target", "Unknown bus lane target " + text, suggestionOr(text, names));
+    throw Error("unknown_target", "Unknown bus lane target " + shownInput(text), suggestionOr(text, names));
 }
 
 }  // namespace
@@ -87,7 +88,7 @@ int resolveTarget(const json::Json& value, bool master, bool bus, const Track* t
     if (track != nullptr)
         for (int m = 0; m < track->macroCount && m < kMaxMacros; ++m) names.push_back(macros::name(*track, m));
     throw Error("unknown_target",
-                std::string("Unknown ") + (master ? "master lane" : "lane/lock") + " target " + value.text,
+                std::string("Unknown ") + (master ? "master lane" : "lane/lock") + " target " + shownInput(value.text),
                 suggestionOr(value.text, names));
 }
 

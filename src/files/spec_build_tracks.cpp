@@ -15,6 +15,7 @@
 #include "model/arena.h"
 #include "model/defaults.h"
 #include "model/names.h"
+#include "model/shown_input.h"
 #include "sound/factory_presets.h"
 #include "sound/macros.h"
 #include "sound/new_song.h"
@@ -54,9 +55,10 @@ std::uint8_t byteOf(float value) {
 void readMacroValue(Project& project, int track, int macro, const std::string& key, const json::Json& value) {
     const bool bipolar = project.tracks[track].macros[macro].bipolar != 0;
     const char* range = bipolar ? "-1..1" : "0..1";
-    if (value.isBool()) throw Error("out_of_range", "Macro " + key + " is " + range, "");
+    if (value.isBool()) throw Error("out_of_range", "Macro " + shownInput(key) + " is " + range, "");
     const double v = value.asNumber();
-    if (!(v <= 1 && v >= (bipolar ? -1 : 0))) throw Error("out_of_range", "Macro " + key + " is " + range, "");
+    if (!(v <= 1 && v >= (bipolar ? -1 : 0)))
+        throw Error("out_of_range", "Macro " + shownInput(key) + " is " + range, "");
     macros::setValue(project, track, macro, static_cast<float>(v));
 }
 
@@ -104,7 +106,7 @@ void readPins(Track& track, const json::Json& value) {
     for (const json::Json& item : value.items) {
         if (!item.isString() || !pins::valid(track, item.text))
             throw Error("invalid_spec",
-                        "Pin " + (item.isString() ? item.text : std::string("?")) +
+                        "Pin " + (item.isString() ? shownInput(item.text) : std::string("?")) +
                             " is not a parameter this track lists or one of its Macros",
                         "Pins are registry keys the parameter list shows on the track, or the names of its Macros");
         keys.push_back(item.text);
@@ -130,7 +132,7 @@ void readSendPreset(Project& project, const std::string& key, const json::Json& 
     }
     std::string hint = didYouMean(text, std::span<const std::string_view>(candidates));
     if (hint.empty()) hint = "Set " + key.substr(0, 3) + "_type first";
-    throw Error("invalid_spec", key + " names no " + sendfx::typeName(type) + " preset: " + text, hint);
+    throw Error("invalid_spec", key + " names no " + sendfx::typeName(type) + " preset: " + shownInput(text), hint);
 }
 
 }  // namespace
@@ -173,7 +175,8 @@ const param::Info& findParameter(const std::string& key, param::Scope scope) {
     if (row == nullptr) {
         std::string hint = didYouMean(key, scopeKeys(scope));
         if (hint.empty()) hint = std::string("List them with: tarvel params --scope ") + scopeWord(scope);
-        throw Error("unknown_parameter", std::string("Unknown ") + scopeWord(scope) + " parameter " + key, hint);
+        throw Error("unknown_parameter", std::string("Unknown ") + scopeWord(scope) + " parameter " + shownInput(key),
+                    hint);
     }
     if (row->scope != scope) {
         const char* hint = row->scope == param::Scope::PROJECT ? "Put it in \"project\""
@@ -203,10 +206,10 @@ float readOption(const param::Info& row, const json::Json& value) {
             }
             std::string hint = didYouMean(value.text, std::span<const std::string_view>(names));
             if (!hint.empty()) hint += " ";
-            throw Error("unknown_option", "Unknown option '" + value.text + "' for " + row.key,
+            throw Error("unknown_option", "Unknown option '" + shownInput(value.text) + "' for " + row.key,
                         hint + "Options: " + list);
         }
-        throw Error("invalid_spec", std::string(row.key) + " takes a number, not \"" + value.text + "\"",
+        throw Error("invalid_spec", std::string(row.key) + " takes a number, not \"" + shownInput(value.text) + "\"",
                     rangeText(row));
     }
     throw Error("invalid_spec", std::string("Expected a number or option for ") + row.key, "");
@@ -240,7 +243,7 @@ const preset::Preset* resolvePreset(const json::Json& value) {
     for (const preset::Preset& p : preset::factory()) candidates.emplace_back(p.name);
     std::string hint = didYouMean(value.text, std::span<const std::string_view>(candidates));
     if (hint.empty()) hint = "List them with: tarvel preset list";
-    throw Error("unknown_preset", "No Preset named " + value.text, hint);
+    throw Error("unknown_preset", "No Preset named " + shownInput(value.text), hint);
 }
 
 void readTrack(Project& project, const json::Json& entry, bool v5) {

@@ -15,16 +15,23 @@ std::string upper(std::string_view s) {
     return out;
 }
 
+// Names are far shorter than this; comparing a longer word (a pasted text, hostile input) whole
+// would cost its length times every candidate's, on a path that is only about to fail.
+constexpr std::size_t kComparedBytes = 128;
+
 template <typename List>
 std::string suggest(std::string_view word, const List& candidates) {
-    const std::string w = upper(word);
-    const int threshold = std::max<int>(2, static_cast<int>(w.size() / 3));
-    std::vector<std::pair<int, std::string_view>> kept;
+    const std::string w = upper(word.substr(0, kComparedBytes));
+    const std::size_t threshold = std::max<std::size_t>(2, w.size() / 3);
+    std::vector<std::pair<std::size_t, std::string_view>> kept;
     for (const auto& candidate : candidates) {
         const std::string_view name(candidate);
-        const std::string c = upper(name);
-        int d = editDistance(w, c);
-        if (w.size() >= 3 && (c.find(w) != std::string::npos || w.find(c) != std::string::npos)) d = std::min(d, 1);
+        const std::string c = upper(name.substr(0, kComparedBytes));
+        // The distance is at least the difference in length: past the threshold it need not be computed.
+        const std::size_t gap = w.size() > c.size() ? w.size() - c.size() : c.size() - w.size();
+        std::size_t d = gap <= threshold ? static_cast<std::size_t>(editDistance(w, c)) : threshold + 1;
+        if (w.size() >= 3 && (c.find(w) != std::string::npos || w.find(c) != std::string::npos))
+            d = std::min<std::size_t>(d, 1);
         if (d <= threshold) kept.emplace_back(d, name);
     }
     if (kept.empty()) return "";

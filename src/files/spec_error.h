@@ -42,6 +42,7 @@ public:
 
 // "Did you mean: A, B, C?" with up to three candidates close to the word (case-insensitive edit
 // distance, containment counting as 1), nearest first, ties in list order; "" when none is close.
+// A word longer than 128 bytes is compared by its first 128 only.
 std::string didYouMean(std::string_view word, std::span<const std::string> candidates);
 std::string didYouMean(std::string_view word, std::span<const std::string_view> candidates);
 std::string didYouMean(std::string_view word, std::initializer_list<std::string_view> candidates);

@@ -10,6 +10,7 @@
 #include "files/spec_error.h"
 #include "files/spec_read.h"
 #include "model/registry.h"
+#include "model/shown_input.h"
 #include "sound/macros.h"
 
 namespace kelvo::spec {
@@ -56,7 +57,7 @@ const param::Info& readTargetRow(const Track& track, const std::string& key, con
         const param::Info& row = param::info(i);
         if (macros::targetable(row, kind, engine)) candidates.emplace_back(row.key);
     }
-    throw Error("unknown_parameter", "Unknown parameter " + key + " in Macro " + macroName,
+    throw Error("unknown_parameter", "Unknown parameter " + shownInput(key) + " in Macro " + shownInput(macroName),
                 didYouMean(key, candidates));
 }
 
@@ -86,7 +87,7 @@ void readTarget(Project& project, int track, int macro, bool bipolar, const std:
     }
     std::string message;
     if (!macros::map(project, track, macro, row, pad, amount, amountDown, from, to, message)) {
-        throw Error("invalid_spec", "Macro " + macroName + ": " + message, "");
+        throw Error("invalid_spec", "Macro " + shownInput(macroName) + ": " + message, "");
     }
 }
 
@@ -110,9 +111,10 @@ void readMacros(Project& project, int track, const json::Json& value) {
         if (!(v <= 1 && v >= (bipolar ? -1 : 0))) {
             const std::string shown =
                 std::fabs(v) <= FLT_MAX ? json::numberText(true, static_cast<float>(v)) : json::numberText(false, v);
-            throw Error("out_of_range",
-                        "Macro " + name.text + " = " + shown + (bipolar ? " is outside -1..1" : " is outside 0..1"),
-                        "");
+            throw Error(
+                "out_of_range",
+                "Macro " + shownInput(name.text) + " = " + shown + (bipolar ? " is outside -1..1" : " is outside 0..1"),
+                "");
         }
         std::string message;
         const int macro = macros::add(project, track, name.text, bipolar, static_cast<float>(v), message);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/spec_error.h"
+#include "model/shown_input.h"
 
 namespace kelvo::spec {
 
@@ -23,7 +24,8 @@ void checkKeys(const json::Json& value, const char* const* names, int count, std
         }
         std::string hint = didYouMean(key, std::span<const std::string_view>(candidates));
         if (!hint.empty()) hint += " ";
-        throw Error("unknown_key", "Unknown key '" + key + "' in " + std::string(what), hint + "Keys: " + list);
+        throw Error("unknown_key", "Unknown key '" + shownInput(key) + "' in " + std::string(what),
+                    hint + "Keys: " + list);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "model/arena.h"
 #include "model/names.h"
 #include "model/perceptual.h"
+#include "model/shown_input.h"
 #include "model/targets.h"
 #include "sound/preset.h"
 
@@ -29,7 +30,7 @@ bool isPadRow(const param::Info& info) { return info.scope == param::Scope::PAD;
 
 std::string namingMessage(std::string_view text) {
     return "A Macro's name is one word of up to " + std::to_string(kMaxNameLength) +
-           " letters, digits, _ or -, starting with a letter, and not a parameter's key: " + std::string(text);
+           " letters, digits, _ or -, starting with a letter, and not a parameter's key: " + shownInput(text);
 }
 
 std::string macroName(const Macro& m) { return nameText(m.name); }

@@ -185,7 +185,7 @@ TEST_F(Agents, WriteFailuresAreReported) {
 
     std::ofstream(root + "/music") << "a file where the folder goes";
     const json::Json init = run({"agents", "init", root + "/music"}, 4);
-    EXPECT_EQ(errorOf(init), R"({"code":"write_failed","message":"Cannot write )" + root + R"(/music/AGENTS.md"})");
+    EXPECT_EQ(errorOf(init), R"({"code":"write_failed","message":"Cannot create )" + root + R"(/music"})");
 }
 
 TEST_F(Agents, HomeMustBeAbsolute) {

@@ -270,7 +270,7 @@ TEST_F(PhraseFixturesCommand, AnExistingFolderWithoutTruthIsWrittenInto) {
     EXPECT_TRUE(std::filesystem::exists(folder + "/truth.json"));
 }
 
-TEST_F(PhraseFixturesCommand, AFailedWavKeepsTheEarlierOnesAndWritesNoTruth) {
+TEST_F(PhraseFixturesCommand, AFailedWavTakesBackTheEarlierOnesAndWritesNoTruth) {
     const std::string folder = dir.path() + "/f";
     std::filesystem::create_directories(folder + "/hum.wav/inside");  // a folder cannot be replaced by a file
     const test::ProcessResult r = fixtures({folder, "--compact"});
@@ -280,9 +280,11 @@ TEST_F(PhraseFixturesCommand, AFailedWavKeepsTheEarlierOnesAndWritesNoTruth) {
     const std::string message = error.find("message")->text;
     EXPECT_EQ(message.rfind("Cannot write " + folder + "/hum.wav: ", 0), 0u) << message;
     EXPECT_GT(message.size(), ("Cannot write " + folder + "/hum.wav: ").size());
-    EXPECT_EQ(tool({"/usr/bin/soxi", "-s", folder + "/flute.wav"}), "124800");
+    // The folder was there: the files this run added are removed, what was in it stays.
+    EXPECT_FALSE(std::filesystem::exists(folder + "/flute.wav"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/whistle.wav"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/truth.json"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/hum.wav/inside"));
 }
 
 TEST_F(PhraseFixturesCommand, AFolderThatCannotBeMadeIsAWriteFailure) {

@@ -513,11 +513,11 @@ TEST_F(ProjectCommands, ExportBuildsBackByteForByte) {
     // A write that fails after the file opened is no success.
     const Outcome full = tarvel({"project", "export", song, "--out", "/dev/full", "--force"});
     EXPECT_EQ(full.exitCode, 4);
-    EXPECT_EQ(full.message(), "Cannot write /dev/full");
+    EXPECT_EQ(full.message(), "Cannot write /dev/full: not a regular file");
     const Outcome unwritable = tarvel({"project", "export", song, "--out", path("no/such/folder.json")});
     EXPECT_EQ(unwritable.exitCode, 4);
     EXPECT_EQ(unwritable.code(), "write_failed");
-    EXPECT_EQ(unwritable.message(), "Cannot write " + path("no/such/folder.json"));
+    EXPECT_EQ(unwritable.message(), "Cannot write " + path("no/such/folder.json") + ": No such file or directory");
 }
 
 TEST_F(ProjectCommands, BuildComparesDryRunsAndGuardsItsDestination) {

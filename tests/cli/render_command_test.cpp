@@ -170,7 +170,7 @@ TEST_F(RenderCommand, StemsOfTracksWithContent) {
         render({song, path("m2.wav"), "--tail", "0", "--stems", path("blocker/stems"), "--library", library});
     EXPECT_EQ(blocked.exitCode, 4);
     EXPECT_EQ(blocked.envelope.find("error")->find("message")->text, "Cannot create " + path("blocker/stems"));
-    EXPECT_TRUE(std::filesystem::exists(path("m2.wav"))) << "the mix written before stays";
+    EXPECT_FALSE(std::filesystem::exists(path("m2.wav"))) << "refused before the mix is written";
 }
 
 TEST_F(RenderCommand, MissingSamplesAreListed) {

@@ -206,12 +206,12 @@ TEST(ReferenceCommandsProcess, DocsWritesFourReferencesBehindTheGuard) {
     EXPECT_EQ(test::runTarvel({"docs", folder.string(), "--force"}).exitCode, 0);
     EXPECT_EQ(test::slurp(folder / "commands.md"), header + cli::commandsMarkdown());
 
-    // Only params.md in the way: commands.md is written, then the guard stops the rest.
+    // Only params.md in the way: every path is checked first, so nothing is written.
     const fs::path partial = temp.path / "partial";
     fs::create_directories(partial);
     test::spit(partial / "params.md", "mine");
     EXPECT_EQ(test::runTarvel({"docs", partial.string()}).exitCode, 4);
-    EXPECT_TRUE(fs::exists(partial / "commands.md"));
+    EXPECT_FALSE(fs::exists(partial / "commands.md"));
     EXPECT_EQ(test::slurp(partial / "params.md"), "mine");
     EXPECT_FALSE(fs::exists(partial / "targets.md"));
 

@@ -262,6 +262,30 @@ TEST(JsonReader, NestingDepthIsLimited) {
     EXPECT_NE(errorOf(objects).find("JSON nested deeper"), std::string::npos);
 }
 
+TEST(JsonReader, LimitsRefuseOversizedDocumentsAsTheyAreRead) {
+    const Limits limits{.arrayItems = 4, .values = 12};
+    const auto failure = [&](const std::string& text) {
+        try {
+            parse(text, limits);
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("(no error)");
+    };
+    EXPECT_NO_THROW(parse("[0,0,0,0]", limits));
+    EXPECT_EQ(failure("[0,0,0,0,0]"), "JSON array longer than 4 items at line 1, column 10");
+    // Eleven values: the outer array, two inner ones and eight numbers; a twelfth fits, a thirteenth does not.
+    EXPECT_NO_THROW(parse("[[0,0,0,0],[0,0,0,0]]", limits));
+    EXPECT_NO_THROW(parse("[[0,0,0,0],[0,0,0,0],7]", limits));
+    EXPECT_EQ(failure("[[0,0,0,0],[0,0,0,0],{\"a\":1}]"), "JSON holds more than 12 values at line 1, column 27");
+    // Members count as values too.
+    EXPECT_NE(failure(R"({"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10,"k":11,"l":12})")
+                  .find("more than 12 values"),
+              std::string::npos);
+    // Without limits the same texts read.
+    EXPECT_EQ(parse("[0,0,0,0,0]").items.size(), 5u);
+}
+
 TEST(JsonWriter, StringEscapes) {
     std::string out;
     writeString(out, "\t\r\n");

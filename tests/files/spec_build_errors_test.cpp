@@ -407,5 +407,108 @@ TEST(SpecBuildErrors, PlainNumberErrorIsNoSpecError) {
     }
 }
 
+// A member that no entry allows, its name `size` bytes long.
+std::string unknownKeySpec(std::size_t size) {
+    return R"({"tracks": [{"index": 1, ")" + std::string(size, 'z') + R"(": 1}]})";
+}
+
+TEST(SpecBuildErrors, LongUnknownKeysGiveShortMessages) {
+    for (const std::size_t size : {std::size_t(1) << 20, std::size_t(16) << 20}) {
+        const Refusal r = refusalOf(unknownKeySpec(size));
+        EXPECT_EQ(r.code, "unknown_key") << size;
+        EXPECT_EQ(r.message, "Unknown key '" + std::string(80, 'z') + "\u2026' in a track") << size;
+        EXPECT_EQ(r.hint.rfind("Keys: index, kind", 0), 0u) << r.hint.substr(0, 200);
+        EXPECT_LT(r.hint.size(), 400u);
+    }
+    // Echoed option and Preset names are cut the same way.
+    const std::string long1(5000, 'w');
+    const Refusal option = refusalOf(R"({"tracks": [{"index": 1, "params": {"filter_type": ")" + long1 + R"("}}]})");
+    EXPECT_EQ(option.code, "unknown_option");
+    EXPECT_LT(option.message.size(), 140u) << option.message.substr(0, 200);
+    const Refusal preset = refusalOf(R"({"tracks": [{"index": 1, "preset": ")" + long1 + R"("}]})");
+    EXPECT_EQ(preset.code, "unknown_preset");
+    EXPECT_EQ(preset.message, "No Preset named " + std::string(80, 'w') + "\u2026");
+}
+
+// The densest spec a Project allows, in the wordiest form the reader takes: every Note with all
+// its members and eight Locks, every Lane point, Clip and Marker, every parameter of every track.
+std::string fullestSpecText() {
+    std::string text = R"({"name": "FULL", "project": {"bpm": 120}, "tracks": [)";
+    for (int t = 0; t < kMaxTracks; ++t) {
+        text += (t ? "," : "") + std::string(R"({"index": )") + std::to_string(t) + R"(, "params": {)";
+        for (int k = 0; k < 300; ++k) text += (k ? "," : "") + std::string("\"p") + std::to_string(k) + "\": 0.5";
+        text += R"(}, "macros": [)";
+        for (int m = 0; m < kMaxMacros; ++m) {
+            text += (m ? "," : "") + std::string(R"({"name": "M", "polarity": "bi", "value": 0, "targets": [)");
+            for (int g = 0; g < kMaxMacroTargets; ++g)
+                text += (g ? "," : "") +
+                        std::string(R"({"key": "cutoff", "pad": 0, "amount": 1, "amount_down": 1, "window": [0, 1]})");
+            text += "]}";
+        }
+        text += R"(], "pins": [)";
+        for (int p = 0; p < kMaxPins; ++p) text += (p ? "," : "") + std::string("\"cutoff\"");
+        text += "]}";
+    }
+    text += R"(], "patterns": [)";
+    const int notesPerTrack = kMaxNotes / kMaxTracks;
+    for (int t = 0; t < kMaxTracks; ++t) {
+        text += (t ? "," : "") + std::string(R"({"track": )") + std::to_string(t) + R"(, "id": 0, "notes": [)";
+        for (int n = 0; n < notesPerTrack; ++n) {
+            text += (n ? "," : "") + std::string(R"({"step": )") + std::to_string(n) +
+                    R"(, "pitch": 60, "velocity": 90, "length": 100, "nudge": 1, "slide": true, "accent": true, )"
+                    R"("ratchet": 2, "chance": 8, "slot": 0, "locks": [)";
+            for (int l = 0; l < kLocksPerNote; ++l)
+                text += (l ? "," : "") + std::string(R"({"target": "cutoff", "value01": 0.5})");
+            text += "]}";
+        }
+        text += "]}";
+    }
+    text += R"(], "clips": [)";
+    for (int c = 0; c < kMaxClips; ++c)
+        text += (c ? "," : "") +
+                std::string(R"({"track": 0, "at": 0, "length": 16, "pattern": 0, "offset": 0, "repeats": 1})");
+    text += R"(], "markers": [)";
+    for (int m = 0; m < kMaxMarkers; ++m) text += (m ? "," : "") + std::string(R"({"at": 0, "name": "A"})");
+    text += R"(], "lanes": [{"track": 0, "lane": 0, "target": "cutoff", "enabled": true, "points": [)";
+    for (int p = 0; p < kMaxLanePoints; ++p) text += (p ? "," : "") + std::string("[0, 0.5]");
+    return text + "]}]}";
+}
+
+TEST(SpecTextLimits, TheFullestSpecReadsAndAnOversizedOneIsRefused) {
+    EXPECT_NO_THROW(json::parse(fullestSpecText(), spec::kTextLimits));
+    // An array as long as a Project's Locks reads; one item more does not.
+    const auto locks = [](std::size_t count) {
+        std::string text = R"({"patterns": [{"track": 0, "locks": [)";
+        for (std::size_t i = 0; i < count; ++i) text += i ? R"(,[0,"CUTOFF",0])" : R"([0,"CUTOFF",0])";
+        return text + "]}]}";
+    };
+    EXPECT_NO_THROW(json::parse(locks(spec::kTextLimits.arrayItems), spec::kTextLimits));
+    EXPECT_THROW(json::parse(locks(spec::kTextLimits.arrayItems + 1), spec::kTextLimits), std::runtime_error);
+    // 20 MB of zeros stops at the limit, long before its ten million values would be held.
+    std::string zeros = "[0";
+    for (int i = 1; i < 10'000'000; ++i) zeros += ",0";
+    zeros += "]";
+    try {
+        json::parse(zeros, spec::kTextLimits);
+        ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "JSON array longer than 131072 items at line 1, column 262146");
+    }
+    // Arrays within the per-array bound still cannot add up past the values allowed.
+    std::string nested = "[";
+    for (int a = 0; a < 20; ++a) {
+        nested += a ? ",[0" : "[0";
+        for (std::size_t i = 1; i < spec::kTextLimits.arrayItems; ++i) nested += ",0";
+        nested += "]";
+    }
+    nested += "]";
+    try {
+        json::parse(nested, spec::kTextLimits);
+        ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("JSON holds more than 2097152 values"), std::string::npos) << e.what();
+    }
+}
+
 }  // namespace
 }  // namespace kelvo

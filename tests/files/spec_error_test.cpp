@@ -79,5 +79,21 @@ TEST(CodedErrors, CarryCodeMessageAndHintAndStayDistinct) {
     EXPECT_TRUE(caughtLive);
 }
 
+TEST(DidYouMean, LongWordsCompareTheirFirst128Bytes) {
+    const std::vector<std::string> keys = {"name", "kind", "engine", "cutoff", "resonance", "level"};
+    // Each of these would cost seconds if compared whole against every candidate.
+    for (const std::size_t size : {std::size_t(1) << 20, std::size_t(16) << 20}) {
+        EXPECT_EQ(didYouMean(std::string(size, 'q'), keys), "") << size;
+        EXPECT_EQ(didYouMean("cutoff" + std::string(size, 'q'), keys), "Did you mean: cutoff?") << size;
+        // Past the compared bytes nothing is seen, not even a contained candidate.
+        EXPECT_EQ(didYouMean(std::string(128, 'q') + "cutoff", keys), "") << size;
+    }
+    // Words of a candidate's length are still measured in full.
+    EXPECT_EQ(didYouMean("resonanse", keys), "Did you mean: resonance?");
+    const std::string longName(120, 'a');
+    EXPECT_EQ(didYouMean(longName.substr(0, 100) + std::string(20, 'b'), {longName}),
+              "Did you mean: " + longName + "?");
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -1,5 +1,5 @@
 // Fuzzes the JSON reader: any input either fails with a runtime error or reads to a value whose
-// compact text reads back to the same text.
+// compact text reads back to the same text; limits only ever refuse, never change a value.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -24,5 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();  // the writer wrote something the reader refuses
     }
     if (twice != once) __builtin_trap();
+    try {
+        if (!(kelvo::json::parse(text, {.arrayItems = 8, .values = 64}) == value)) __builtin_trap();
+    } catch (const std::runtime_error&) {
+    }
     return 0;
 }

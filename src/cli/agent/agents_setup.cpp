@@ -9,6 +9,7 @@
 #include "cli/agent/agent_socket.h"
 #include "cli/agent/agents_install.h"
 #include "cli/core/failure.h"
+#include "cli/core/output_folder.h"
 #include "cli/core/shared_routines.h"
 #include "files/spec_error.h"
 
@@ -21,13 +22,6 @@ constexpr int kDoctorAppTimeoutMs = 3000;
 std::string joinPath(const std::string& folder, const std::string& name) {
     if (folder.empty() || folder.back() == '/') return folder + name;
     return folder + "/" + name;
-}
-
-bool writeText(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
 }
 
 std::string firstLine(const std::string& path) {
@@ -60,21 +54,23 @@ void addCheck(bool& verdict, json::Json& checks, const std::string& name, bool p
 
 json::Json runAgentsInit(const Args& args) {
     const std::string folder = args.positionals.at(0);
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
     const bool force = args.flags.count("force") > 0;
+    const std::pair<const char*, std::string> files[] = {{"AGENTS.md", rulesGuide()}, {"CLAUDE.md", "@AGENTS.md\n"}};
+    // Both are checked before either is written: a refusal leaves the folder as it was.
+    for (const auto& [name, text] : files) refuseOverwrite(joinPath(folder, name), force);
+    OutputFolder out(folder);
 
     json::Json wrote = json::Json::array();
-    for (const auto& [name, text] : {std::pair<const char*, std::string>{"AGENTS.md", rulesGuide()},
-                                     std::pair<const char*, std::string>{"CLAUDE.md", "@AGENTS.md\n"}}) {
+    for (const auto& [name, text] : files) {
         const std::string path = joinPath(folder, name);
-        refuseOverwrite(path, force);
-        if (!writeText(path, text)) throw fileError("write_failed", "Cannot write " + path, "");
+        out.entry(name);
+        writeWholeFile(path, text);
         wrote.append(path);
     }
-    json::Json out = json::Json::object();
-    out.set("wrote", std::move(wrote));
-    return out;
+    out.keep();
+    json::Json result = json::Json::object();
+    result.set("wrote", std::move(wrote));
+    return result;
 }
 
 json::Json runAgentsDoctor(const Args& args) {

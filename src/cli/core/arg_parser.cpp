@@ -6,6 +6,7 @@
 #include "cli/core/failure.h"
 #include "cli/core/help_text.h"
 #include "files/spec_error.h"
+#include "model/shown_input.h"
 
 namespace kelvo::cli {
 
@@ -50,10 +51,10 @@ Args parseArgs(const Command& command, const std::vector<std::string>& words) {
         if (!spec) {
             std::string hint = didYouMean("--" + name, known);
             if (hint.empty()) hint = "tarvel help " + command.name;
-            throw usageError("Unknown option --" + name + " for " + command.name, hint);
+            throw usageError("Unknown option --" + shownInput(name) + " for " + command.name, hint);
         }
         if (spec->kind == ArgSpec::Flag) {
-            if (carriesValue) throw usageError("--" + name + " takes no value", "");
+            if (carriesValue) throw usageError("--" + shownInput(name) + " takes no value", "");
             args.flags[name] = true;
             continue;
         }
@@ -61,11 +62,14 @@ Args parseArgs(const Command& command, const std::vector<std::string>& words) {
         if (carriesValue) {
             value = body.substr(equals + 1);
         } else {
-            if (i + 1 >= words.size()) throw usageError("--" + name + " needs a value (" + spec->type + ")", "");
+            if (i + 1 >= words.size())
+                throw usageError("--" + shownInput(name) + " needs a value (" + spec->type + ")", "");
             value = words[++i];
         }
-        if (!spec->repeatable && args.options.count(name)) throw usageError("--" + name + " given twice", "");
-        if (emptyFolder(*spec, value)) throw usageError("--" + name + " needs a folder, got an empty value", "");
+        if (!spec->repeatable && args.options.count(name))
+            throw usageError("--" + shownInput(name) + " given twice", "");
+        if (emptyFolder(*spec, value))
+            throw usageError("--" + shownInput(name) + " needs a folder, got an empty value", "");
         args.options[name] = value;
         args.lists[name].push_back(value);
     }

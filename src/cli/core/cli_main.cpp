@@ -1,6 +1,7 @@
 // The command-line role's entry: fills the registry, then runs one command line.
 #include "cli/core/cli_main.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,7 +28,10 @@ int cliMain(int argc, char** argv) {
 
     bool helpGiven = false;
     for (const std::string& arg : args) helpGiven = helpGiven || arg == "--help";
-    if (args.size() >= 2 && args[0] == "mcp" && args[1] == "serve" && !helpGiven) {
+    // Any other word after the command is the runner's usage error, not a server that serves nothing.
+    const bool extraWords = std::any_of(args.begin() + std::min<std::size_t>(args.size(), 2), args.end(),
+                                        [](const std::string& arg) { return arg != "--compact"; });
+    if (args.size() >= 2 && args[0] == "mcp" && args[1] == "serve" && !helpGiven && !extraWords) {
         cli::serveMcp();
         return cli::kExitOk;
     }

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "cli/agent/agent_client.h"
 #include "cli/core/failure.h"
@@ -19,6 +18,7 @@
 #include "files/spec_build.h"
 #include "files/spec_error.h"
 #include "model/names.h"
+#include "model/shown_input.h"
 #include "model/validate.h"
 
 namespace kelvo::cli {
@@ -94,7 +94,7 @@ std::unique_ptr<Project> loadFromApp() {
 
 std::unique_ptr<Project> buildSpecText(const std::string& text) {
     try {
-        return spec::build(json::parse(text));
+        return spec::build(json::parse(text, spec::kTextLimits));
     } catch (const spec::Error& e) {
         throw Failure(e.code, e.what(), e.hint, kExitInvalid);
     } catch (const std::exception& e) {
@@ -109,7 +109,10 @@ std::string readTextFile(const std::string& path) {
         throw fileError("read_failed", "Cannot read " + path + ": not a regular file", hint);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw fileError("not_found", "Cannot read " + path, hint);
-    std::string text(std::istreambuf_iterator<char>(in), {});
+    // In blocks: a spec of many megabytes read a character at a time takes seconds.
+    std::string text;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, std::size_t(in.gcount()));
     if (in.bad()) throw fileError("read_failed", "Cannot read " + path, hint);
     return text;
 }
@@ -122,9 +125,9 @@ long intOption(const Args& args, const std::string& name, long fallback, int lo,
     errno = 0;
     const long value = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || errno == ERANGE || end != text.c_str() + text.size() || value < lo || value > hi)
-        throw usageError(
-            "--" + name + " must be an integer " + std::to_string(lo) + ".." + std::to_string(hi) + ", got " + text,
-            "");
+        throw usageError("--" + name + " must be an integer " + std::to_string(lo) + ".." + std::to_string(hi) +
+                             ", got " + shownInput(text),
+                         "");
     return value;
 }
 
@@ -136,7 +139,7 @@ double numberOption(const Args& args, const std::string& name, double fallback, 
     const double value = readDouble(text.c_str(), &end);
     if (text.empty() || end != text.c_str() + text.size() || std::isnan(value) || value < lo || value > hi)
         throw usageError("--" + name + " must be a number " + json::numberText(false, lo) + ".." +
-                             json::numberText(false, hi) + ", got " + text,
+                             json::numberText(false, hi) + ", got " + shownInput(text),
                          "");
     return value;
 }
@@ -147,7 +150,7 @@ int trackArgument(const Project& project, const std::string& text) {
     const long value = std::strtol(text.c_str(), &end, 10);
     if (!text.empty() && end == text.c_str() + text.size()) {
         if (errno == ERANGE || value < 0 || value > kMaxTracks - 1)
-            throw usageError("Track " + text + " is out of range 0.." + std::to_string(kMaxTracks - 1), "");
+            throw usageError("Track " + shownInput(text) + " is out of range 0.." + std::to_string(kMaxTracks - 1), "");
         return int(value);
     }
     const std::string wanted = trackKey(text);
@@ -158,7 +161,7 @@ int trackArgument(const Project& project, const std::string& text) {
     }
     std::string hint = didYouMean(text, names);
     if (hint.empty()) hint = "tarvel project inspect FILE lists the tracks";
-    throw usageError("No track named " + text, hint);
+    throw usageError("No track named " + shownInput(text), hint);
 }
 
 std::string stemOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }

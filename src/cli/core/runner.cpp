@@ -12,6 +12,7 @@
 #include "cli/core/run_state.h"
 #include "cli/reference/guides.h"
 #include "files/spec_error.h"
+#include "model/shown_input.h"
 
 namespace kelvo::cli {
 
@@ -45,7 +46,7 @@ std::string serveGuide(const std::vector<std::string>& rest) {
     for (const Guide& guide : guides()) topics.emplace_back(guide.topic);
     std::string hint = didYouMean(topic, topics);
     if (hint.empty()) hint = "tarvel guide lists them";
-    throw usageError("No guide " + topic, hint);
+    throw usageError("No guide " + shownInput(topic), hint);
 }
 
 std::string serveHelp(const std::string& name, const Command& entry, const std::vector<std::string>& rest) {
@@ -55,7 +56,7 @@ std::string serveHelp(const std::string& name, const Command& entry, const std::
     // `help help` gives the overview, as `help` alone does.
     if (words == "help") return helpText(nullptr);
     if (const Command* command = findCommand(words)) return helpText(command);
-    throw usageError("No command " + words, didYouMean(words, commandNames()));
+    throw usageError("No command " + shownInput(words), didYouMean(words, commandNames()));
 }
 
 [[noreturn]] void unknownCommand(std::string name, const std::vector<std::string>& args, json::Json& envelope) {
@@ -65,7 +66,7 @@ std::string serveHelp(const std::string& name, const Command& entry, const std::
         const std::string word = name;
         if (args.size() >= 2) {
             name = args[0] + " " + args[1];
-            envelope.set("command", name);
+            envelope.set("command", shownInput(name));
             hint = didYouMean(name, commandNames());
         }
         if (hint.empty()) {
@@ -80,7 +81,7 @@ std::string serveHelp(const std::string& name, const Command& entry, const std::
     } else {
         hint = didYouMean(name, commandNames());
     }
-    throw usageError("Unknown command " + name, hint.empty() ? "tarvel help lists the commands" : hint);
+    throw usageError("Unknown command " + shownInput(name), hint.empty() ? "tarvel help lists the commands" : hint);
 }
 
 }  // namespace
@@ -110,12 +111,14 @@ RunResult run(std::vector<std::string> args) {
 
     json::Json envelope = json::Json::object();
     envelope.set("ok", true);
-    envelope.set("command", name);
+    envelope.set("command", shownInput(name));
     int exitCode = kExitOk;
     try {
         const Command* entry = findCommand(name);
         if (!entry) unknownCommand(name, args, envelope);
         if (name == "guide" && !helpAsked) return {serveGuide(rest), kExitOk};
+        // A command served elsewhere (mcp serve) still refuses words it does not take.
+        if (!helpAsked && name != "help" && !entry->handler) parseArgs(*entry, rest);
         if (helpAsked || name == "help" || !entry->handler) return {serveHelp(name, *entry, rest), kExitOk};
         const Args parsed = parseArgs(*entry, rest);
         json::Json data = entry->handler(parsed);

@@ -25,6 +25,7 @@
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
 #include "cli/core/json_output.h"
+#include "cli/core/output_folder.h"
 #include "cli/core/shared_routines.h"
 #include "cli/listening/listening_options.h"
 #include "cli/listening/listening_sources.h"
@@ -335,9 +336,8 @@ std::string stringMember(const json::Json& object, const std::string& name) {
 void writeListenFolder(json::Json& result, const analysis::Audio& audio, const std::string& inputPath,
                        const std::string& folder, const Args& args, bool separate, std::string& listenText,
                        double tempo) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec)) throw Failure("write_failed", "Cannot create " + folder, "", kExitFile);
+    // Taken back when anything below fails (audio the analysis refuses, a full disk).
+    OutputFolder out(folder);
 
     const analysis::Features features = measuredFeatures(audio, tempo);
     const analysis::Grid grid = fitBeatGrid(features, args, tempo);
@@ -349,7 +349,7 @@ void writeListenFolder(json::Json& result, const analysis::Audio& audio, const s
     const auto writeJson = [&](const std::string& name, const json::Json& value) {
         std::string text;
         writePrettyJson(text, value, 0);
-        const std::string path = joined(folder, name);
+        const std::string path = out.entry(name);
         writeTextFile(path, text);
         files.append(path);
     };
@@ -381,7 +381,7 @@ void writeListenFolder(json::Json& result, const analysis::Audio& audio, const s
         options.dbRange = 80;
         options.bpm = grid.bpm;
         options.downbeat = grid.downbeat;
-        const std::string path = joined(folder, name);
+        const std::string path = out.entry(name);
         drawPicture(path, audio, label, options);
         files.append(path);
         pictures.push_back(name);
@@ -408,7 +408,7 @@ void writeListenFolder(json::Json& result, const analysis::Audio& audio, const s
                 separated = joined(renderFolder->path(), stemOf(inputPath) + ".wav");
                 writeBytes(separated, spanWavBytes(audio));
             }
-            found = runDemucs(separated, joined(folder, "stems"), "htdemucs_6s", 5, "cpu", nullptr);
+            found = runDemucs(separated, out.entry("stems"), "htdemucs_6s", 5, "cpu", nullptr);
         } catch (const Failure& failure) {
             stemsNote = failure.what();
             if (!failure.hint.empty()) stemsNote += " (" + failure.hint + ")";
@@ -435,7 +435,7 @@ void writeListenFolder(json::Json& result, const analysis::Audio& audio, const s
                       .pictures = pictures,
                       .folder = folder};
     listenText = listenNotesText(notes);
-    const std::string notesPath = joined(folder, "listen.md");
+    const std::string notesPath = out.entry("listen.md");
     writeTextFile(notesPath, listenText);
     files.append(notesPath);
 
@@ -447,6 +447,7 @@ void writeListenFolder(json::Json& result, const analysis::Audio& audio, const s
     result.set("key", features.key);
     result.set("stems", static_cast<int>(stems.items.size()));
     result.set("stems_note", stemsNote.empty() ? json::Json(nullptr) : json::Json(stemsNote));
+    out.keep();
 }
 
 json::Json runListen(const Args& args) {

@@ -16,6 +16,7 @@
 #include "cli/listening/listening_sources.h"
 #include "cli/project/sample_commands.h"
 #include "files/json.h"
+#include "model/shown_input.h"
 
 namespace kelvo::cli {
 
@@ -130,12 +131,12 @@ double frequencyOption(const Args& args, const std::string& name, double fallbac
         char* stop = nullptr;
         const double f = readDouble(text.c_str(), &stop);
         if (stop != text.c_str() + text.size() || !(f >= 10 && f <= 20000))
-            throw usageError("--" + name + " is Hz (10-20000) or a note like C#3, got " + text, "");
+            throw usageError("--" + name + " is Hz (10-20000) or a note like C#3, got " + shownInput(text), "");
         return f;
     }
     const char upper = text.empty() ? '\0' : char(std::toupper(static_cast<unsigned char>(text[0])));
     const int letter = letterSemitones(upper);
-    if (letter < 0) throw usageError("--" + name + " is Hz or a note like C#3, got " + text, "");
+    if (letter < 0) throw usageError("--" + name + " is Hz or a note like C#3, got " + shownInput(text), "");
     int m = letter;
     std::size_t octaveAt = 1;
     if (text.size() > 1 && (text[1] == '#' || text[1] == 'b')) {
@@ -148,7 +149,7 @@ double frequencyOption(const Args& args, const std::string& name, double fallbac
     const long octave = std::strtol(digits, &stop, 10);
     // An octave beyond any note keeps the power finite and the conversion defined.
     if (stop == digits || stop != text.c_str() + text.size() || errno == ERANGE || octave < -100 || octave > 100)
-        throw usageError("--" + name + " needs an octave, e.g. C#3, got " + text, "");
+        throw usageError("--" + name + " needs an octave, e.g. C#3, got " + shownInput(text), "");
     return 440.0 * std::pow(2.0, (12.0 * double(octave) + m - 57.0) / 12.0);
 }
 

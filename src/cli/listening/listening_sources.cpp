@@ -15,6 +15,7 @@
 #include "files/spec_error.h"
 #include "model/arena.h"
 #include "model/names.h"
+#include "model/shown_input.h"
 
 namespace kelvo::cli {
 
@@ -49,12 +50,13 @@ SongSpan rangeSpan(const std::string& text, const Project& project) {
     const char* end = nullptr;
     if (!readLong(text.c_str(), from, end) || end != text.c_str() + colon) throw formatError();
     if (!readLong(text.c_str() + colon + 1, to, end) || end != text.c_str() + text.size()) throw formatError();
-    if (from < 0 || to <= from) throw usageError("--range FROM:TO needs 0 <= FROM < TO, got " + text, "");
+    if (from < 0 || to <= from) throw usageError("--range FROM:TO needs 0 <= FROM < TO, got " + shownInput(text), "");
     const std::uint32_t songSteps = songEnd(project);
     if (to > long(songSteps))
-        throw Failure("out_of_range",
-                      "--range " + text + " ends past the Song, which ends at Step " + std::to_string(songSteps),
-                      "tarvel project inspect shows song_steps, the Clips and the Markers", kExitInvalid);
+        throw Failure(
+            "out_of_range",
+            "--range " + shownInput(text) + " ends past the Song, which ends at Step " + std::to_string(songSteps),
+            "tarvel project inspect shows song_steps, the Clips and the Markers", kExitInvalid);
     return SongSpan{std::int32_t(from), std::int32_t(to)};
 }
 
@@ -67,7 +69,7 @@ SongSpan sectionSpan(const std::string& name, const Project& project) {
         std::string hint = didYouMean(name, names);
         if (hint.empty())
             hint = names.empty() ? "The project has no Markers: use --range FROM:TO" : "Markers: " + joined(names);
-        throw Failure("unknown_section", "No Marker named " + name, hint, kExitInvalid);
+        throw Failure("unknown_section", "No Marker named " + shownInput(name), hint, kExitInvalid);
     }
     std::int64_t begin = 0, end = 0;
     sectionAt(project, project.markers[std::size_t(marker)].at, begin, end);

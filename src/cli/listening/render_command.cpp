@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
+#include "cli/core/output_folder.h"
 #include "cli/core/shared_routines.h"
 #include "cli/project/sample_commands.h"
 #include "files/audio_sink.h"
@@ -119,6 +121,15 @@ json::Json runRender(const Args& args) {
     const double tail = numberOption(args, "tail", kMaxTailSeconds, 0, kMaxTailSeconds);
     requireSong(*project);
     const RenderSettings settings{.args = args, .span = songSpan(args, *project), .passes = passes, .tail = tail};
+    // The stems folder is made before the mix is written, so a path that cannot be one refuses the
+    // whole command; a failure later takes the folder back.
+    const auto stems = args.options.find("stems");
+    std::optional<OutputFolder> stemsFolder;
+    if (stems != args.options.end()) {
+        refuseOverwrite(out, args.flags.count("force") > 0);
+        requireOutputPath(out);
+        stemsFolder.emplace(stems->second);
+    }
 
     json::Json result;
     writeRenderWav(result, settings, *project, out);
@@ -131,13 +142,8 @@ json::Json runRender(const Args& args) {
     json::Json missing = missingSamples(*project, openLibrary(args));
     if (!missing.items.empty()) result.set("missing_samples", std::move(missing));
 
-    const auto stems = args.options.find("stems");
-    if (stems == args.options.end()) return result;
+    if (!stemsFolder) return result;
     const std::string folder = stems->second;
-    std::error_code failed;
-    std::filesystem::create_directories(folder, failed);
-    if (failed || !std::filesystem::is_directory(folder))
-        throw fileError("write_failed", "Cannot create " + folder, "");
     json::Json list = json::Json::array();
     for (int i = 0; i < activeTrackCount(*project); ++i) {
         if (!trackHasContent(*project, i)) continue;
@@ -147,7 +153,7 @@ json::Json runRender(const Args& args) {
             copy->tracks[std::size_t(t)].solo = false;
         }
         const std::string name = nameText(project->tracks[std::size_t(i)].name);
-        const std::string path = (std::filesystem::path(folder) / stemFileName(i, name)).string();
+        const std::string path = stemsFolder->entry(stemFileName(i, name));
         json::Json stem;
         writeRenderWav(stem, settings, *copy, path);
         stem.set("track", i);
@@ -155,6 +161,7 @@ json::Json runRender(const Args& args) {
         list.append(std::move(stem));
     }
     result.set("stems", std::move(list));
+    stemsFolder->keep();
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -12,6 +13,8 @@
 #include "cli/core/runner.h"
 #include "cli/core/shared_routines.h"
 #include "cli/mcp/mcp_tools.h"
+#include "files/spec_build.h"
+#include "model/shown_input.h"
 
 namespace kelvo::cli {
 
@@ -124,7 +127,7 @@ RunResult runTool(const std::string& name, const json::Json& arguments) {
         if (!words.empty() && words.front() == "mcp") return refused("tarvel mcp is not available from inside MCP");
         return finish();
     }
-    return refused("Unknown tool " + name);
+    return refused("Unknown tool " + shownInput(name));
 }
 
 json::Json toolResult(const json::Json& params) {
@@ -195,7 +198,8 @@ std::optional<json::Json> answerMcpLine(std::string_view line) {
     if (blank(line)) return std::nullopt;
     json::Json message;
     try {
-        message = json::parse(line);
+        // The largest message is a tool call carrying a spec, so a spec's bounds hold for every line.
+        message = json::parse(line, spec::kTextLimits);
     } catch (const std::exception& e) {
         return rpcError(nullptr, -32700, e.what());
     }
@@ -213,7 +217,7 @@ std::optional<json::Json> answerMcpLine(std::string_view line) {
     else if (name == "ping") reply.set("result", json::Json::object());
     else if (name == "tools/list") reply.set("result", json::Json::object().set("tools", mcpTools()));
     else if (name == "tools/call") reply.set("result", toolResult(params));
-    else return rpcError(*id, -32601, "Method not found: " + name);
+    else return rpcError(*id, -32601, "Method not found: " + shownInput(name));
     return reply;
 }
 
@@ -221,11 +225,13 @@ void serveMcpFrom(int inputFd) {
     std::string line;
     bool overlong = false;  // skipping the rest of a line past the cap
     char buffer[65536];
+    // False once a reply cannot be written: the client has gone, and nothing more can reach it.
     auto finishLine = [&]() {
         if (overlong) writeMessageLine(rpcError(nullptr, -32700, "Message longer than 64 MiB"));
         else if (auto reply = answerMcpLine(line)) writeMessageLine(*reply);
         line.clear();
         overlong = false;
+        return std::ferror(stdout) == 0;
     };
     for (;;) {
         const ssize_t n = ::read(inputFd, buffer, sizeof buffer);
@@ -236,7 +242,7 @@ void serveMcpFrom(int inputFd) {
             if (buffer[i] != '\n') continue;
             if (!overlong) line.append(buffer + start, i - start);
             if (line.size() > kMaxMcpLineBytes) overlong = true;
-            finishLine();
+            if (!finishLine()) return;
             start = i + 1;
         }
         if (!overlong) line.append(buffer + start, static_cast<std::size_t>(n) - start);
@@ -249,6 +255,11 @@ void serveMcpFrom(int inputFd) {
     if (overlong || !line.empty()) finishLine();
 }
 
-void serveMcp() { serveMcpFrom(STDIN_FILENO); }
+void serveMcp() {
+    // A client that closes its end of the pipe makes the next reply fail with EPIPE, which ends
+    // the loop; the signal would kill the server with nothing said.
+    std::signal(SIGPIPE, SIG_IGN);
+    serveMcpFrom(STDIN_FILENO);
+}
 
 }  // namespace kelvo::cli

@@ -10,6 +10,7 @@
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
 #include "cli/core/json_output.h"
+#include "cli/core/output_folder.h"
 #include "cli/core/project_writes.h"
 #include "cli/core/run_state.h"
 #include "cli/core/shared_routines.h"
@@ -22,13 +23,8 @@
 namespace kelvo::cli {
 
 void writeTextFile(const std::string& path, const std::string& content) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) throw fileError("write_failed", "Cannot write " + path, "");
-    // A full disk must not pass for a written file.
-    bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    written = std::fputc('\n', file) != EOF && written;
-    written = std::fclose(file) == 0 && written;
-    if (!written) throw fileError("write_failed", "Cannot write " + path, "");
+    // Through a temporary sibling: a full disk or a kill leaves the old file, never a part.
+    writeWholeFile(path, content + "\n");
 }
 
 bool exportRebuilds(const Project& project, const json::Json& spec, std::string& reason) {

@@ -20,6 +20,7 @@
 #include "cli/project/project_warnings.h"
 #include "files/spec_error.h"
 #include "model/names.h"
+#include "model/shown_input.h"
 #include "model/validate.h"
 #include "sound/macros.h"
 
@@ -48,7 +49,7 @@ int findMacro(const Project& project, int track, const std::string& name) {
     for (int m = 0; m < int(sound.macroCount) && m < kMaxMacros; ++m) names.push_back(macros::name(sound, m));
     std::string hint = didYouMean(name, std::span<const std::string>(names));
     if (hint.empty()) hint = "tarvel macro list FILE --track " + std::to_string(track) + " lists them";
-    throw Failure("unknown_macro", nameText(sound.name) + " has no Macro " + name, hint, kExitInvalid);
+    throw Failure("unknown_macro", nameText(sound.name) + " has no Macro " + shownInput(name), hint, kExitInvalid);
 }
 
 const param::Info& macroTarget(const Project& project, int track, const std::string& key) {
@@ -62,7 +63,7 @@ const param::Info& macroTarget(const Project& project, int track, const std::str
     }
     std::string hint = didYouMean(key, std::span<const std::string>(keys));
     if (hint.empty()) hint = "tarvel params lists them";
-    throw Failure("unknown_parameter", "Unknown parameter " + key, hint, kExitInvalid);
+    throw Failure("unknown_parameter", "Unknown parameter " + shownInput(key), hint, kExitInvalid);
 }
 
 float parseMacroAmount(const param::Info& row, const std::string& text, const std::string& what) {
@@ -198,7 +199,8 @@ json::Json runMacroUnmap(const Args& args) {
         const int index = findMacro(project, track, name);
         const param::Info& row = macroTarget(project, track, key);
         const int pad = args.options.count("pad") ? int(intOption(args, "pad", 0, 0, 7)) : 0;
-        if (!macros::unmap(project, track, index, row, pad)) throw macroRefusal(name + " does not move " + key);
+        if (!macros::unmap(project, track, index, row, pad))
+            throw macroRefusal(shownInput(name) + " does not move " + shownInput(key));
     });
 }
 
@@ -210,7 +212,8 @@ json::Json runMacroSet(const Args& args) {
         const bool bipolar = trackOf(project, track).macros[std::size_t(index)].bipolar != 0;
         double value = 0;
         if (!readWholeNumber(text, value) || std::isnan(value) || value < (bipolar ? -1.0 : 0.0) || value > 1.0)
-            throw usageError(name + " is " + (bipolar ? "-1..1" : "0..1") + ", got " + text, "");
+            throw usageError(shownInput(name) + " is " + (bipolar ? "-1..1" : "0..1") + ", got " + shownInput(text),
+                             "");
         macros::setValue(project, track, index, float(value));
     });
 }

@@ -28,6 +28,7 @@
 #include "model/defaults.h"
 #include "model/names.h"
 #include "model/registry.h"
+#include "model/shown_input.h"
 #include "model/validate.h"
 #include "sound/factory_presets.h"
 #include "sound/new_song.h"
@@ -85,7 +86,7 @@ preset::Role roleOption(const Args& args) {
     const std::string text = optionValue(args, "role", "");
     preset::Role role = preset::Role::LEAD;
     if (!preset::parseRole(text, role))
-        throw usageError("Unknown role " + text, "Roles: BASS, LEAD, PAD, KEYS, PLUCK, PERC, TEXTURE, FX");
+        throw usageError("Unknown role " + shownInput(text), "Roles: BASS, LEAD, PAD, KEYS, PLUCK, PERC, TEXTURE, FX");
     return role;
 }
 
@@ -196,7 +197,7 @@ const preset::Preset& findPreset(const std::string& name) {
     const std::vector<std::string> names = allPresetNames();
     std::string hint = didYouMean(name, std::span<const std::string>(names));
     if (hint.empty()) hint = "tarvel preset list shows them";
-    throw Failure("unknown_preset", "No Preset named " + name, hint, kExitInvalid);
+    throw Failure("unknown_preset", "No Preset named " + shownInput(name), hint, kExitInvalid);
 }
 
 void checkPresetWords(const Args& args, preset::Preset& p) {

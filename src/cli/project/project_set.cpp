@@ -19,6 +19,7 @@
 #include "files/spec_build_tracks.h"
 #include "files/spec_error.h"
 #include "model/registry.h"
+#include "model/shown_input.h"
 #include "model/validate.h"
 #include "sound/macros.h"
 
@@ -46,14 +47,16 @@ void setMacro(Project& project, int track, int macro, const std::string& key, co
     double number = 0;
     const bool ok = readWholeNumber(value, number) && number >= (bipolar ? -1.0 : 0.0) && number <= 1.0;
     if (!ok)
-        throw Failure("out_of_range", "Macro " + key + " is " + (bipolar ? "-1..1" : "0..1") + ", got " + value, "",
-                      kExitInvalid);
+        throw Failure("out_of_range",
+                      "Macro " + shownInput(key) + " is " + (bipolar ? "-1..1" : "0..1") + ", got " + shownInput(value),
+                      "", kExitInvalid);
     macros::setValue(project, track, macro, float(number));
 }
 
 void apply(Project& project, const Args& args, const std::string& assignment) {
     const std::size_t equals = assignment.find('=');
-    if (equals == std::string::npos || equals == 0) throw usageError("Expected KEY=VALUE, got " + assignment, "");
+    if (equals == std::string::npos || equals == 0)
+        throw usageError("Expected KEY=VALUE, got " + shownInput(assignment), "");
     const std::string key = assignment.substr(0, equals);
     const std::string value = assignment.substr(equals + 1);
     const bool hasTrack = args.options.count("track") != 0;
@@ -70,13 +73,13 @@ void apply(Project& project, const Args& args, const std::string& assignment) {
     if (row == nullptr) {
         std::string hint = didYouMean(key, registryKeys());
         if (hint.empty()) hint = "List them with: tarvel params";
-        throw Failure("unknown_parameter", "Unknown parameter " + key, hint, kExitInvalid);
+        throw Failure("unknown_parameter", "Unknown parameter " + shownInput(key), hint, kExitInvalid);
     }
     int track = 0;
     int pad = 0;
     if (row->scope == param::Scope::TRACK) {
         if (!hasTrack)
-            throw usageError(key + " is a track parameter; pass --track N",
+            throw usageError(shownInput(key) + " is a track parameter; pass --track N",
                              "tarvel project inspect FILE lists the tracks");
         track = trackArgument(project, optionValue(args, "track", ""));
     } else if (row->scope == param::Scope::PAD) {
@@ -84,9 +87,10 @@ void apply(Project& project, const Args& args, const std::string& assignment) {
             track = trackArgument(project, optionValue(args, "track", ""));
         } else {
             track = firstDrumsTrack(project);
-            if (track < 0) throw usageError("No Drums track for pad parameter " + key, "");
+            if (track < 0) throw usageError("No Drums track for pad parameter " + shownInput(key), "");
         }
-        if (args.options.count("pad") == 0) throw usageError(key + " is a pad parameter; pass --pad 0..7", "");
+        if (args.options.count("pad") == 0)
+            throw usageError(shownInput(key) + " is a pad parameter; pass --pad 0..7", "");
         pad = int(intOption(args, "pad", 0, 0, kPadCount - 1));
     }
     double number = 0;

@@ -9,6 +9,7 @@
 #include "cli/core/failure.h"
 #include "files/spec_error.h"
 #include "model/defaults.h"
+#include "model/shown_input.h"
 #include "model/targets.h"
 #include "sound/new_song.h"
 
@@ -122,7 +123,7 @@ json::Json runParams(const Args& args) {
     if (!key.empty() && kept == 0) {
         std::vector<std::string> keys;
         for (int i = 0; i < param::count(); ++i) keys.emplace_back(param::info(i).key);
-        throw Failure("unknown_parameter", "Unknown parameter " + key, didYouMean(key, keys), kExitInvalid);
+        throw Failure("unknown_parameter", "Unknown parameter " + shownInput(key), didYouMean(key, keys), kExitInvalid);
     }
     json::Json out = json::Json::object();
     out.set("count", kept);

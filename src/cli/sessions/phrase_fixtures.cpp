@@ -10,6 +10,7 @@
 #include "audio/sample_file.h"
 #include "cli/core/failure.h"
 #include "cli/core/json_output.h"
+#include "cli/core/output_folder.h"
 #include "cli/project/export_build.h"
 #include "cli/project/preset_commands.h"
 
@@ -278,9 +279,10 @@ json::Json runPhraseFixtures(const Args& args) {
     const bool force = args.flags.count("force") != 0;
     if (!force && std::filesystem::exists(std::filesystem::symlink_status(truthPath, error)))
         throw fileError("exists", dir + " already holds the fixtures", "--force to write them again");
-    std::filesystem::create_directories(dir, error);
-    if (error || !std::filesystem::is_directory(dir, error))
-        throw fileError("write_failed", "Cannot create " + dir, "");
+    // A failure part way takes back the folder, or the files added to one that was there.
+    OutputFolder folder(dir);
+    for (const Fixture& fixture : kPhraseFixtures) folder.entry(std::string(fixture.name) + ".wav");
+    for (const char* name : {"noise.wav", "silence.wav", "truth.json"}) folder.entry(name);
 
     FixtureOutput output{.dir = dir};
     for (const Fixture& fixture : kPhraseFixtures) {
@@ -297,6 +299,7 @@ json::Json runPhraseFixtures(const Args& args) {
     std::string text;
     writePrettyJson(text, output.truth, 0);
     writeTextFile(truthPath, text);
+    folder.keep();
 
     json::Json result = json::Json::object();
     result.set("dir", dir);

@@ -10,6 +10,7 @@
 #include "analysis/chords.h"
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
+#include "cli/core/output_folder.h"
 #include "cli/core/project_writes.h"
 #include "cli/listening/listen_command.h"
 #include "cli/listening/listening_options.h"
@@ -17,6 +18,7 @@
 #include "cli/sessions/session_brief.h"
 #include "cli/sessions/session_plan.h"
 #include "model/names.h"
+#include "model/shown_input.h"
 #include "sound/example_songs.h"
 #include "sound/new_song.h"
 
@@ -47,9 +49,9 @@ long barCount(const json::Json& listen) {
     return long(json::truncatedNumber(std::clamp(bars->number, -1.0, double(kMostBars))).value_or(0));
 }
 
-void makeProjectFile(const Args& args, const std::string& project, const std::string& name, double bpm) {
+void makeProjectFile(int example, const std::string& project, const std::string& name, double bpm) {
     std::unique_ptr<Project> song;
-    if (args.options.contains("example")) song = makeExample(int(intOption(args, "example", 0, 0, exampleCount() - 1)));
+    if (example >= 0) song = makeExample(example);
     else song = makeProject();
     song->bpm = projectTempo(bpm);
     setProjectName(*song, name.substr(0, kProjectNameBytes));
@@ -83,7 +85,7 @@ std::string sessionName(const Args& args, const std::string& reference) {
         if (c == '/' || isWhiteSpace(c)) c = '-';
     // The name becomes a folder and a file beside the session: it must stay one path component.
     if (name.empty() || name == "." || name.find("..") != std::string::npos)
-        throw usageError("The session name \"" + name + "\" cannot name a folder",
+        throw usageError("The session name \"" + shownInput(name) + "\" cannot name a folder",
                          "Give another with --name (letters, digits, '-' and '_' are safe)");
     return name;
 }
@@ -113,23 +115,30 @@ json::Json sessionInit(const Args& args) {
         throw fileError("exists", "A session already exists in " + dir,
                         "tarvel session status " + dir + ", or --force to start over");
 
+    // Every option is read before the analysis, so a bad one is refused with nothing written.
     const double bpm = numberOption(args, "bpm", 0, 30, 300);
+    const int budget = int(intOption(args, "budget", kDefaultBudget, 5, 1000));
+    const int example =
+        args.options.contains("example") ? int(intOption(args, "example", 0, 0, exampleCount() - 1)) : -1;
     const analysis::Features features = measuredFeatures(audio, bpm);
     const analysis::Grid grid = fitBeatGrid(features, args, bpm);
 
-    std::error_code error;
-    fs::create_directories(dir, error);
-    if (error || !fs::is_directory(dir, error)) throw fileError("write_failed", "Cannot create " + dir, "");
+    // A failure below takes back the session folder and the project file this run made.
+    OutputFolder folder(dir);
+    folder.entry("listen");
+    folder.entry("plan.json");
+    folder.entry("brief.md");
+    folder.entry("progress.md");
+    NewFile projectFile(project);
 
     json::Json battery = json::Json::object();
     std::string listenText;
     writeListenFolder(battery, audio, reference, listen, args, !args.flags.contains("no-separate"), listenText, bpm);
 
     // An existing project is the user's work: its tempo and name stay, also with --force.
-    if (!anythingAt(project, false)) makeProjectFile(args, project, name, grid.bpm);
+    if (!anythingAt(project, false)) makeProjectFile(example, project, name, grid.bpm);
 
     const json::Json gridObject = analysis::gridJson(grid);
-    const int budget = int(intOption(args, "budget", kDefaultBudget, 5, 1000));
     writePlan(dir, buildPlan(reference, project, timestamp(), budget, gridObject));
 
     BriefFacts facts;
@@ -142,6 +151,8 @@ json::Json sessionInit(const Args& args) {
     if (const json::Json* rows = chords.find("rows")) facts.chordRows = *rows;
     writeSessionText(brief, briefText(facts));
     writeSessionText(progress, progressHeader(facts.referenceName, project, listen, brief));
+    folder.keep();
+    projectFile.keep();
 
     json::Json result = json::Json::object();
     result.set("dir", dir);
