@@ -276,14 +276,15 @@ OWN_SOUNDS = {
              ("release", 2.2), ("filter_env", 0.05), ("lfo_rate", 0.15), ("lfo_depth", 0.2), ("polyphony", 4),
              ("unison", 3), ("unison_detune", 0.25), ("unison_spread", 0.9), ("noise_mix", 0.2), ("width", 1.6)],
 }
-# Trim in dB added to a track's sound, (example, track) -> dB: the level values alone buried some
-# parts (an organ 21 LU under the drums); these bring each stem near its role's place in the mix.
-BALANCE = {(0, 0): -6, (0, 2): 16, (0, 3): 13, (0, 4): -6, (0, 5): -3, (0, 6): 10, (0, 7): 14,
-           (1, 0): 2, (1, 1): 9, (1, 2): 10, (1, 5): 4, (1, 6): 14, (1, 7): 6,
-           (2, 2): 16, (2, 4): 8,
-           (3, 0): 3, (3, 1): 12, (3, 2): 10, (3, 3): 18, (3, 4): 8, (3, 5): 9, (3, 6): 8,
-           (4, 0): 2, (4, 1): 7, (4, 2): 12, (4, 3): 12, (4, 5): 14,
-           (5, 1): 2, (5, 2): 4, (5, 3): -2, (5, 4): 17}
+# Trim in dB added to the trim of a track's Preset, (example, track) -> dB: the level values alone
+# buried some parts (an organ 21 LU under the drums); these bring each stem near its role's place
+# in the mix. They count from the Presets' own trims, which level the Presets' demos.
+BALANCE = {(0, 0): 4.5, (0, 1): 9, (0, 2): 12.5, (0, 3): 13, (0, 4): -6, (0, 5): 12, (0, 6): 10, (0, 7): 29,
+           (1, 0): 2, (1, 1): 9, (1, 2): 10, (1, 3): -3, (1, 4): -3, (1, 5): 4, (1, 6): 14, (1, 7): 13,
+           (2, 0): 4.5, (2, 1): 7.5, (2, 2): 16, (2, 4): 8,
+           (3, 0): 3, (3, 1): 7, (3, 2): 5, (3, 3): 18, (3, 4): 11, (3, 5): 9, (3, 6): 4,
+           (4, 0): 2, (4, 1): 7, (4, 2): 7.5, (4, 3): 12, (4, 5): 14,
+           (5, 0): 5.5, (5, 1): 6, (5, 2): 4, (5, 3): -2, (5, 4): 14}
 EXTRA = [("duck_amount", 0.3), ("duck_release", 0.16), ("width", 1.1), ("lfo_rate", 0.25), ("lfo_depth", 0.1), ("velocity_brightness", 0.3), ("key_track", 0.3),
          ("unison_detune", 0.12), ("unison_spread", 0.5), ("eq_low", 1), ("eq_high", 0.5), ("room_mix", 0.05),
          ("room_size", 0.35), ("room_decay", 0.5), ("eq_mid", -1), ("eq_mid_freq", 800), ("fine", 4),
