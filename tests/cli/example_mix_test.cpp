@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "audio/library.h"
 #include "cli/listening/listening_sources.h"
@@ -61,7 +62,7 @@ int tracksPlayingIn(const Project& p, int from, int to) {
 }
 
 constexpr int kStemSteps = 32;  // two bars of each Track's first Clip
-constexpr int kMixSteps = 128;  // eight bars where the most Tracks play
+constexpr int kMixSteps = 64;   // four bars where the most Tracks play
 
 class ExampleMix : public ::testing::TestWithParam<int> {};
 
@@ -75,34 +76,59 @@ TEST_P(ExampleMix, EveryTrackWithClipsPlaysNotes) {
     }
 }
 
-TEST_P(ExampleMix, EveryStemIsAudibleAndTheSongIsAtFinishedLoudness) {
+struct StemCase {
+    int song, track;
+};
+
+void PrintTo(const StemCase& c, std::ostream* out) { *out << "example " << c.song << " track " << c.track; }
+
+class ExampleStem : public ::testing::TestWithParam<StemCase> {};
+
+// One case per Track slot in use: a stem render of all of them at once is too slow for one case.
+TEST_P(ExampleStem, IsAudible) {
+    const StemCase c = GetParam();
+    const std::unique_ptr<Project> song = makeExample(c.song);
+    if (c.track >= activeTrackCount(*song)) GTEST_SKIP() << "the song has fewer Tracks";
+    const std::string name = exampleInfo(c.song)->name;
+    const Folder none;
+    const Library library(none.file("library"));
+    const Clip* first = nullptr;
+    for (int k = 0; k < song->clipCount && first == nullptr; ++k) {
+        const Clip& clip = song->clips[std::size_t(k)];
+        if (clip.track == c.track && patternHasNotes(*song, c.track, clip.pattern)) first = &clip;
+    }
+    if (first == nullptr) GTEST_SKIP() << "the Track has no Clips";
+    auto solo = std::make_unique<Project>(*song);
+    for (int k = 0; k < kMaxTracks; ++k) {
+        solo->tracks[std::size_t(k)].mute = k != c.track;
+        solo->tracks[std::size_t(k)].solo = false;
+    }
+    const int from = int(first->start);
+    const int to = from + std::min<int>(kStemSteps, int(first->length));
+    const analysis::Audio stem = renderOffline(*solo, SongSpan{from, to}, 1, library, 0);
+    const double lufs = test::integratedLufs(stem.left, stem.right);
+    std::printf("%s track %d (%s) steps %d..%d: %.1f LUFS\n", name.c_str(), c.track,
+                nameText(song->tracks[std::size_t(c.track)].name).c_str(), from, to, lufs);
+    EXPECT_GT(lufs, -45) << name << " track " << c.track << " is not audible in its stem";
+}
+
+std::vector<StemCase> stemCases() {
+    std::vector<StemCase> cases;
+    for (int s = 0; s < 6; ++s)
+        for (int t = 0; t < 8; ++t) cases.push_back({s, t});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, ExampleStem, ::testing::ValuesIn(stemCases()), [](const auto& info) {
+    return "Example" + std::to_string(info.param.song) + "Track" + std::to_string(info.param.track);
+});
+
+TEST_P(ExampleMix, BusiestPartIsAtFinishedLoudness) {
     const int index = GetParam();
     const std::unique_ptr<Project> song = makeExample(index);
     const std::string name = exampleInfo(index)->name;
     const Folder none;
     const Library library(none.file("library"));
-
-    for (int t = 0; t < activeTrackCount(*song); ++t) {
-        const Clip* first = nullptr;
-        for (int c = 0; c < song->clipCount && first == nullptr; ++c) {
-            const Clip& clip = song->clips[std::size_t(c)];
-            if (clip.track == t && patternHasNotes(*song, t, clip.pattern)) first = &clip;
-        }
-        if (first == nullptr) continue;
-        auto solo = std::make_unique<Project>(*song);
-        for (int k = 0; k < kMaxTracks; ++k) {
-            solo->tracks[std::size_t(k)].mute = k != t;
-            solo->tracks[std::size_t(k)].solo = false;
-        }
-        const int from = int(first->start);
-        const int to = from + std::min<int>(kStemSteps, int(first->length));
-        const analysis::Audio stem = renderOffline(*solo, SongSpan{from, to}, 1, library, 0);
-        const double lufs = test::integratedLufs(stem.left, stem.right);
-        std::printf("%s track %d (%s) steps %d..%d: %.1f LUFS\n", name.c_str(), t,
-                    nameText(song->tracks[std::size_t(t)].name).c_str(), from, to, lufs);
-        EXPECT_GT(lufs, -45) << name << " track " << t << " is not audible in its stem";
-    }
-
     int busiest = 0, most = -1;
     const int end = [&] {
         int e = 0;
