@@ -276,6 +276,15 @@ OWN_SOUNDS = {
              ("release", 2.2), ("filter_env", 0.05), ("lfo_rate", 0.15), ("lfo_depth", 0.2), ("polyphony", 4),
              ("unison", 3), ("unison_detune", 0.25), ("unison_spread", 0.9), ("noise_mix", 0.2), ("width", 1.6)],
 }
+# Trim in dB added to the trim of a track's Preset, (example, track) -> dB: the level values alone
+# buried some parts (an organ 21 LU under the drums); these bring each stem near its role's place
+# in the mix. They count from the Presets' own trims, which level the Presets' demos.
+BALANCE = {(0, 0): 4.5, (0, 1): 9, (0, 2): 12.5, (0, 3): 13, (0, 4): -6, (0, 5): 12, (0, 6): 10, (0, 7): 29,
+           (1, 0): 2, (1, 1): 9, (1, 2): 10, (1, 3): -3, (1, 4): -3, (1, 5): 4, (1, 6): 14, (1, 7): 13,
+           (2, 0): 4.5, (2, 1): 7.5, (2, 2): 16, (2, 4): 8,
+           (3, 0): 3, (3, 1): 7, (3, 2): 5, (3, 3): 18, (3, 4): 11, (3, 5): 9, (3, 6): 4,
+           (4, 0): 2, (4, 1): 7, (4, 2): 7.5, (4, 3): 12, (4, 5): 14,
+           (5, 0): 5.5, (5, 1): 6, (5, 2): 4, (5, 3): -2, (5, 4): 14}
 EXTRA = [("duck_amount", 0.3), ("duck_release", 0.16), ("width", 1.1), ("lfo_rate", 0.25), ("lfo_depth", 0.1), ("velocity_brightness", 0.3), ("key_track", 0.3),
          ("unison_detune", 0.12), ("unison_spread", 0.5), ("eq_low", 1), ("eq_high", 0.5), ("room_mix", 0.05),
          ("room_size", 0.35), ("room_decay", 0.5), ("eq_mid", -1), ("eq_mid_freq", 800), ("fine", 4),
@@ -318,6 +327,12 @@ def build_params(ex):
         rows += [(k, t, v) for k, v in OWN_SOUNDS.get((EXAMPLES.index(ex), t), [])]
         lvl, pan, s1, s2 = MIX[role]
         rows += [("level", t, lvl), ("pan", t, pan), ("send_1", t, s1), ("send_2", t, s2)]
+        gain = BALANCE.get((EXAMPLES.index(ex), t), 0)
+        if gain:
+            own = [r for r in rows if r[0] == "trim"]
+            trim = max(reg("trim")["min"], min(reg("trim")["max"], (own[0][2] if own else 0) + gain))
+            assert trim == (own[0][2] if own else 0) + gain, (ex["name"], t, "trim out of range")
+            rows = [r for r in rows if r[0] != "trim"] + [("trim", t, trim)]
         if t == 0:
             rows += [("pad_pan", p, [0, 0, 0.2, -0.25, 0.3, -0.3, 0.15, -0.1][p]) for p in range(8)
                      if not any(k == "pad_pan" and q == p for k, q, _ in rows)]
@@ -466,6 +481,39 @@ def arrange(lengths, clip_count, end, track, entry):
     return clips
 
 
+# Master performance effects: the value each rests at, how many Steps a move lasts before the
+# Marker it leads into, and its value at the Marker (the move then jumps back to rest).
+PERF_MOVES = {0: (1.0, 16, 0.45), 1: (0.0, 32, 0.5), 2: (0.0, 2, 0.5), 3: (0.0, 4, 0.9), 4: (0.0, 2, 0.6),
+              5: (0.0, 4, 0.5), 6: (0.5, 1, 0.42), 7: (0.0, 16, 0.6), 8: (0.0, 16, 0.6), 9: (0.0, 16, 0.6),
+              10: (0.0, 32, 0.7), 11: (0.0, 8, 0.5)}
+
+
+def perf_points(effect, count, turns, slot, slots):
+    """A master performance Lane: at rest, with moves into the Markers this Lane owns.
+
+    The Lane's own points come first at rest; a move is a rest point where it starts, a ramp to
+    its peak at the Marker and a jump back to rest there. The Lanes take turns over the Markers,
+    so two master effects rarely move at once, and spare points refine the ramps."""
+    rest, steps, peak = PERF_MOVES[effect]
+    mine = [m for k, m in enumerate(turns) if k % slots == slot] or turns[-1:]
+    mine = mine[:max(1, (count - 1) // 3)]
+    spare = count - 1 - 3 * len(mine)
+    pts = [(0, round(rest * 65535), 0)]
+    for k, m in enumerate(mine):
+        inner = spare // len(mine) + (1 if k < spare % len(mine) else 0)
+        start = max(0, m - steps) * 16
+        at = m * 16
+        pts.append((start, round(rest * 65535), 0))
+        for j in range(1, inner + 1):
+            x = j / (inner + 1)
+            t = start + round((at - start) * x)
+            pts.append((t, round((rest + (peak - rest) * x) * 65535), 0))
+        pts.append((at, round(peak * 65535), 0))
+        pts.append((at, round(rest * 65535), 0))
+    assert len(pts) == count, (effect, count, len(pts))
+    return pts
+
+
 def lane_points(lane, target, count, end, seed):
     pts = []
     span = end * 16
@@ -473,14 +521,55 @@ def lane_points(lane, target, count, end, seed):
     for i in range(count):
         t = (span * i) // max(1, count) if count > 1 else 0
         ph = i / max(1, count - 1)
-        if lane >= 152:
-            v = 0.5 + 0.5 * math.sin(ph * math.pi) if i % 2 else 0.15 * ph
-        elif count > 200:
+        if count > 200:
             v = 0.5 + 0.45 * math.sin(i * 2 * math.pi / 16)
         else:
             v = 0.3 + 0.5 * ph + 0.15 * math.sin(ph * 6 * math.pi) + (rng.next() % 100) / 2000
         pts.append((t, max(0, min(65535, round(v * 65535))), 0))
     return pts
+
+
+DRUM_WEIGHT = 4  # the kit gets this many shares of the note budget, every other track one
+
+
+def choose(cands, want, tracks):
+    """The song's notes out of the candidates: a fair share of the budget for every track.
+
+    Taking the lowest priorities over the whole song let the kit's many core hits use up the
+    budget, so later tracks kept no notes at all. Each track now gets min(its candidates, shares
+    × λ) notes, and within a track its notes go by priority, spread evenly over its Patterns so
+    that every Pattern keeps its most important notes."""
+    per = [[] for _ in range(tracks)]
+    for c in cands:
+        per[c[2]].append(c)
+    ranked = []
+    for t, group in enumerate(per):
+        counts, seen = {}, {}
+        for c in group:
+            counts[(c[3], c[0])] = counts.get((c[3], c[0]), 0) + 1
+        keyed = []
+        for c in group:
+            k = (c[3], c[0])
+            r = seen.get(k, 0)
+            seen[k] = r + 1
+            keyed.append(((c[0], (r + 0.5) / counts[k], c[1]), c))
+        ranked.append([c for _, c in sorted(keyed, key=lambda e: e[0])])
+    weight = [DRUM_WEIGHT if t == 0 else 1 for t in range(tracks)]
+    lo, hi = 0.0, float(want)
+    for _ in range(60):
+        mid = (lo + hi) / 2
+        if sum(min(len(r), int(mid * w)) for r, w in zip(ranked, weight)) > want:
+            hi = mid
+        else:
+            lo = mid
+    quota = [min(len(r), int(lo * w)) for r, w in zip(ranked, weight)]
+    t = 0
+    while sum(quota) < want:
+        if quota[t] < len(ranked[t]):
+            quota[t] += 1
+        t = (t + 1) % tracks
+    chosen = [c for r, q in zip(ranked, quota) for c in r[:q]]
+    return sorted(chosen, key=lambda c: c[1])
 
 
 def build(ex, index):
@@ -496,7 +585,7 @@ def build(ex, index):
                 cands.append((n[0], len(cands), t, pid) + n[1:])
     want = ex["notes"]
     assert len(cands) >= want, (ex["name"], len(cands), want)
-    chosen = sorted(cands, key=lambda c: (c[0], c[1]))[:want]
+    chosen = choose(cands, want, len(ex["tracks"]))
     # Slots: per Step in pitch order of generation; drums use their Pad as slot.
     by_step = {}
     for c in sorted(chosen, key=lambda c: c[1]):
@@ -541,8 +630,14 @@ def build(ex, index):
     lanes, points = [], []
     for li, (lane, target, count) in enumerate(ex["lanes"]):
         lanes.append((lane, 1, target + 1, count))
-    for lane, _, _, count in sorted(lanes):
-        points += lane_points(lane, 0, count, ex["end"], lane * 31 + index)
+    turns = [m[0] for m in ex["markers"][1:]]
+    perf = sorted(l for l in lanes if l[0] >= 152)
+    for lane, _, target, count in sorted(lanes):
+        if lane >= 152:
+            slot = perf.index((lane, 1, target, count))
+            points += perf_points(target - 1, count, turns, slot, len(perf))
+        else:
+            points += lane_points(lane, 0, count, ex["end"], lane * 31 + index)
     lanes.sort()
     return patterns, notes, locks, clips, lanes, points
 

@@ -363,9 +363,22 @@ TEST_F(LibraryCommands, PresetDemoListsNotesAndRendersAWav) {
     EXPECT_EQ(capture({"/usr/bin/soxi", "-c", wav}), "2\n");
     EXPECT_EQ(capture({"/usr/bin/soxi", "-r", wav}), "48000\n");
 
+    EXPECT_EQ(r.data().find("warnings"), nullptr) << "FOUNDATION sounds";
+
     r = tarvel({"preset", "demo", "FOUNDATION", "--render", wav});
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_EQ(r.error("code"), "exists");
+}
+
+// A SAMPLER Preset that carries only settings renders silence until a Sample is put on it.
+TEST_F(LibraryCommands, PresetDemoOfASamplerWithoutSampleWarns) {
+    const Outcome r = tarvel(
+        {"preset", "demo", "LOOP BASS", "--render", path("loop.wav"), "--tail", "0", "--samples", path("samples")});
+    ASSERT_EQ(r.exitCode, 0) << r.error("message");
+    EXPECT_EQ(at(r.data(), "engine").text, "SAMPLER");
+    const json::Json& warnings = at(r.data(), "warnings");
+    ASSERT_EQ(warnings.items.size(), 1u);
+    EXPECT_EQ(warnings.items[0].text, "Track 1 is a SAMPLER with no Sample and renders silence");
 }
 
 }  // namespace

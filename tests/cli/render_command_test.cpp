@@ -199,6 +199,42 @@ TEST_F(RenderCommand, MissingSamplesAreListed) {
     EXPECT_EQ(missing->items[0].find("name")->text, "VOX");
 }
 
+// A SAMPLER Track without a Sample renders silence: said when it plays notes, not otherwise.
+TEST_F(RenderCommand, SamplerWithoutSampleWarnsWhenItPlays) {
+    const struct {
+        const char* what;
+        bool mute, soloOther, notes;
+        bool warns;
+    } cases[] = {
+        {"plays", false, false, true, true},
+        {"muted", true, false, true, false},
+        {"left out by a solo", false, true, true, false},
+        {"an empty Clip", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        auto project = twoTrackSong();
+        // Track 1 has a Clip over an empty Pattern, Track 2 one note.
+        Track& sampler = project->tracks[c.notes ? 2 : 1];
+        sampler.engine = std::uint8_t(SynthKind::SAMPLER);
+        sampler.mute = c.mute;
+        project->tracks[0].solo = c.soloOther;
+        std::string error;
+        const std::string file = path("sampler.tarvel");
+        ASSERT_TRUE(saveProject(*project, file, error)) << error;
+        const RenderRun run = render({file, path("s.wav"), "--tail", "0", "--force", "--library", library});
+        ASSERT_EQ(run.exitCode, 0) << run.out;
+        const json::Json* warnings = run.envelope.find("data")->find("warnings");
+        if (!c.warns) {
+            EXPECT_EQ(warnings, nullptr) << c.what << ": " << run.out;
+            continue;
+        }
+        ASSERT_NE(warnings, nullptr) << c.what << ": " << run.out;
+        ASSERT_EQ(warnings->items.size(), 1u) << run.out;
+        EXPECT_EQ(warnings->items[0].text, "Track 2 is a SAMPLER with no Sample and renders silence");
+        EXPECT_EQ(run.envelope.find("data")->find("missing_samples"), nullptr) << "no hash to look for";
+    }
+}
+
 TEST_F(RenderCommand, RefusedInputs) {
     std::ofstream(path("bad.json")) << "{\"project\": {}} trailing";
     auto empty = std::make_unique<Project>();

@@ -56,12 +56,6 @@ private:
 // A song's Steps [from, to) once through, no tail.
 Excerpt exampleExcerpt(int index, int from, int to) {
     std::unique_ptr<Project> project = makeExample(index);
-    if (index == 0)
-        // The song's master TAPE_STOP Lane never returns to 0, so the whole song plays through a
-        // running tape stop that slows and jumps the time: its audio has no steady tempo (an outside
-        // tool reads it off too). The notes are measured without the master performance Lanes.
-        for (int lane = kPerformanceLaneFirst; lane < kLaneCount; ++lane)
-            project->lanes[std::size_t(lane)].enabled = false;
     const Folder none;
     const Library library(none.file("library"));
     Excerpt e;

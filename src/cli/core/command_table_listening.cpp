@@ -350,7 +350,7 @@ constexpr EntryDef kListeningEntries[] = {
               option("stems", "dir", "also write one WAV per active track with content (others muted)"),
               flag("force", "replace existing WAVs"),
               option("library", "dir", "SAMPLER Samples from this Library (default: the app's)")},
-     .output = "{wav, seconds, peak_dbfs, rms_dbfs, range?, stems?, missing_samples?}",
+     .output = "{wav, seconds, peak_dbfs, rms_dbfs, range?, stems?, missing_samples?, warnings?}",
      .writes = true,
      .examples = {"tarvel render song.tarvel song.wav",
                   "tarvel render song.tarvel mix.wav --range 0:64 --loops 2 --stems stems/",

@@ -238,7 +238,7 @@ constexpr EntryDef kProjectEntries[] = {
               option("library", "dir", "the Preset library (default: the app's)"),
               flag("force", "replace an existing WAV")},
      .output = "{preset, role, family, engine, pattern, key, bpm, steps, seconds, range: {low, high, centre}, "
-               "notes: [{step, length, pitch, note|pad, velocity}], wav?, peak_dbfs?, rms_dbfs?}",
+               "notes: [{step, length, pitch, note|pad, velocity}], wav?, peak_dbfs?, rms_dbfs?, warnings?}",
      .writes = true,
      .examples = {"tarvel preset demo BEDROCK", "tarvel preset demo \"MELODIC TECHNO KIT\" --render kit.wav",
                   "tarvel preset demo GLASS --project song.tarvel --track 3 --render glass.wav"},

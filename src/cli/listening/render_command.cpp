@@ -141,6 +141,8 @@ json::Json runRender(const Args& args) {
     }
     json::Json missing = missingSamples(*project, openLibrary(args));
     if (!missing.items.empty()) result.set("missing_samples", std::move(missing));
+    json::Json warnings = samplerWarnings(*project);
+    if (!warnings.items.empty()) result.set("warnings", std::move(warnings));
 
     if (!stemsFolder) return result;
     const std::string folder = stems->second;

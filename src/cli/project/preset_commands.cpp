@@ -455,6 +455,8 @@ json::Json runPresetDemo(const Args& args) {
     const json::Json summary = addWavSummary(wav, measureWav(wav));
     for (const char* key : {"wav", "peak_dbfs", "rms_dbfs"})
         if (const json::Json* member = summary.find(key)) result.set(key, *member);
+    json::Json warnings = samplerWarnings(*project);
+    if (!warnings.items.empty()) result.set("warnings", std::move(warnings));
     return result;
 }
 

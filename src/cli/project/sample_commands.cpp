@@ -26,6 +26,18 @@ double roundedTo(double value, double scale) { return std::round(value * scale) 
 
 double dbfs(double linear) { return linear > 0 ? roundedTo(20 * std::log10(linear), 10) : -200; }
 
+bool playsNotes(const Project& project, int track) {
+    for (int c = 0; c < project.clipCount && c < kMaxClips; ++c) {
+        const Clip& clip = project.clips[std::size_t(c)];
+        if (clip.track != track) continue;
+        for (int n = 0; n < project.noteCount && n < kMaxNotes; ++n) {
+            const PatternNote& note = project.notes[std::size_t(n)];
+            if (note.track == track && note.pattern == clip.pattern && note.note.velocity > 0) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 analysis::Audio readAudioFile(const std::string& path) {
@@ -150,6 +162,21 @@ json::Json runSampleList(const Args& args) {
     result.set("directory", library.directory());
     result.set("samples", std::move(samples));
     return result;
+}
+
+json::Json samplerWarnings(const Project& project) {
+    json::Json warnings = json::Json::array();
+    const int count = activeTrackCount(project);
+    bool anySolo = false;
+    for (int t = 0; t < count; ++t) anySolo = anySolo || project.tracks[std::size_t(t)].solo;
+    for (int t = 0; t < count; ++t) {
+        const Track& track = project.tracks[std::size_t(t)];
+        if (track.kind == std::uint8_t(TrackKind::DRUMS) || track.engine != std::uint8_t(SynthKind::SAMPLER)) continue;
+        if (!sample::isZero(track.sampleHash) || track.mute || (anySolo && !track.solo)) continue;
+        if (!playsNotes(project, t)) continue;
+        warnings.append("Track " + std::to_string(t) + " is a SAMPLER with no Sample and renders silence");
+    }
+    return warnings;
 }
 
 }  // namespace kelvo::cli

@@ -9,6 +9,7 @@
 #include "audio/library.h"
 #include "cli/core/command.h"
 #include "files/json.h"
+#include "model/project.h"
 
 namespace kelvo::cli {
 
@@ -38,6 +39,10 @@ json::Json addWavSummary(const std::string& path, const WavMeasure& measure);
 
 // The Sample object: hash, name, root ("-" unpitched), tune_cents, pitched, created, file.
 json::Json librarySampleJson(const LibraryEntry& entry, const Library& library);
+
+// One warning sentence per SAMPLER Track that plays notes (a Clip over a Pattern with notes, not
+// muted or left out by a solo) but has no Sample, so it renders silence.
+json::Json samplerWarnings(const Project& project);
 
 json::Json runSampleImport(const Args& args);
 json::Json runSampleList(const Args& args);

@@ -1,0 +1,141 @@
+// The factory Presets' demos at one level per Role: browsing a Role, no sound jumps out or hides.
+// Each demo is rendered as `preset demo --render` renders it (a dry track of a new project, C
+// minor, 120 BPM, a two-second tail) and its BS.1770 loudness must lie within 3 LU of its Role's
+// median. Excepted: the Presets whose sound is written out in full elsewhere, those whose name
+// says they are quiet, and the SAMPLER Presets without a Sample (they sound only with one).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "audio/library.h"
+#include "cli/listening/listening_sources.h"
+#include "drafts/preset_demo.h"
+#include "model/arena.h"
+#include "sound/factory_presets.h"
+#include "sound/new_song.h"
+#include "sound/preset_apply.h"
+#include "sound/preset_vocab.h"
+#include "support/loudness.h"
+
+namespace kelvo::cli {
+namespace {
+
+// The median demo loudness of each Role over the Presets this table checks, in LUFS.
+constexpr double kRoleMedian[preset::kRoleCount] = {
+    -24.9,  // BASS
+    -23.8,  // LEAD
+    -21.4,  // PAD
+    -23.5,  // KEYS
+    -28.5,  // PLUCK
+    -22.5,  // PERC
+    -27.4,  // TEXTURE
+    -28.6,  // FX
+};
+constexpr double kWindow = 3;
+
+bool excepted(const preset::Preset& p) {
+    static const std::set<std::string> fixed = {"FOUNDATION", "VOWEL LEAD", "HOUSE KIT", "LOOP BASS"};
+    // SOFT SYNC names a kind of sync, not a level.
+    static const std::set<std::string> quiet = {"MICRO CLICK", "SOFT FM"};
+    const bool silentSampler = p.kind == TrackKind::MELODIC && p.engine == SynthKind::SAMPLER &&
+                               std::all_of(p.sampleHash.begin(), p.sampleHash.end(), [](auto b) { return b == 0; });
+    return fixed.count(p.name) > 0 || quiet.count(p.name) > 0 || silentSampler;
+}
+
+class Folder {
+public:
+    Folder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarvel-demo-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+analysis::Audio renderDemo(const preset::Preset& p) {
+    std::unique_ptr<Project> project = makeProject();
+    const bool kit = p.kind == TrackKind::DRUMS;
+    const preset::Demo record = preset::demo(p, 0, compose::Scale::MINOR, 120);
+    const int track = kit ? 0 : 1;
+    Track& dry = project->tracks[std::size_t(track)];
+    dry.send1 = 0;
+    dry.send2 = 0;
+    if (!kit) dry.level = 0.64f;
+    preset::apply(*project, track, p);
+    for (int t = 0; t < kMaxTracks; ++t) {
+        clearTrack(*project, t, t == track);
+        project->tracks[std::size_t(t)].solo = false;
+    }
+    project->tracks[std::size_t(track)].mute = false;
+    project->bpm = 120;
+    const int length = std::clamp(int(record.steps), 1, 1024);
+    std::vector<Step> steps(static_cast<std::size_t>(length));
+    for (int n = 0; n < std::clamp(int(record.count), 0, preset::kDemoNotes); ++n) {
+        const preset::DemoNote& note = record.notes[std::size_t(n)];
+        if (note.step >= length) continue;
+        for (Note& slot : steps[note.step].notes) {
+            if (slot.velocity != 0) continue;
+            slot = Note{};
+            slot.pitch = note.pitch;
+            slot.velocity = note.velocity;
+            slot.length = note.length;
+            break;
+        }
+    }
+    const int id = addLoop(*project, track, length, 0, std::uint32_t(length));
+    EXPECT_GE(id, 0);
+    EXPECT_TRUE(setSteps(*project, track, id, steps.data(), length));
+    const Folder none;
+    const Library library(none.file("library"));
+    return renderOffline(*project, SongSpan{0, length}, 1, library, 2);
+}
+
+std::vector<std::string> checkedPresets() {
+    std::vector<std::string> names;
+    for (const preset::Preset& p : preset::factory())
+        if (!excepted(p)) names.push_back(p.name);
+    return names;
+}
+
+class DemoLoudness : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DemoLoudness, DemoIsNearItsRolesMedian) {
+    const preset::Preset* p = preset::findFactory(GetParam());
+    ASSERT_NE(p, nullptr);
+    const analysis::Audio audio = renderDemo(*p);
+    const double lufs = test::integratedLufs(audio.left, audio.right);
+    const int role = std::min(int(p->role), preset::kRoleCount - 1);
+    std::printf("%s (%s): %.1f LUFS, true peak %.1f dBTP\n", p->name.c_str(), preset::roleName(p->role), lufs,
+                test::truePeakDb(audio.left, audio.right));
+    EXPECT_NEAR(lufs, kRoleMedian[role], kWindow) << p->name << " (" << preset::roleName(p->role) << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Factory, DemoLoudness, ::testing::ValuesIn(checkedPresets()), [](const auto& info) {
+    std::string name;
+    for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+});
+
+// The exceptions stay few and named: a new quiet or silent Preset is a choice, not an accident.
+TEST(DemoLoudnessTable, ChecksAllButTheExceptions) {
+    EXPECT_EQ(checkedPresets().size(), preset::factory().size() - 11);
+}
+
+}  // namespace
+}  // namespace kelvo::cli
