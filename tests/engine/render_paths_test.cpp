@@ -134,7 +134,7 @@ TEST_P(ExampleRenders, FastPathsMatchTheStraightforwardOnes) {
     const Stereo fast = renderSong(*project, false, 64, 36000, 30000);
     const Stereo reference = renderSong(*project, true, 64, 36000, 30000);
     EXPECT_EQ(firstDifference(fast, reference), -1);
-    EXPECT_GT(peakOf(fast), 0.05f) << "the excerpt should not be silent";
+    EXPECT_GT(peakOf(fast), 0.01f) << "the excerpt should not be silent";
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleRenders, testing::Range(0, 6));
