@@ -69,6 +69,7 @@ json::Json runAgentsInit(const Args& args) {
                                      std::pair<const char*, std::string>{"CLAUDE.md", "@AGENTS.md\n"}}) {
         const std::string path = joinPath(folder, name);
         refuseOverwrite(path, force);
+        requireRegularOutput(path);
         if (!writeText(path, text)) throw fileError("write_failed", "Cannot write " + path, "");
         wrote.append(path);
     }

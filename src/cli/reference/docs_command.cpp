@@ -36,6 +36,7 @@ json::Json runDocs(const Args& args) {
         if (!force && std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)))
             throw Failure("exists", path + " exists", "Pass --force to replace it (or write to another path)",
                           kExitFile);
+        requireRegularOutput(path);  // a FIFO would hold the command forever, a device swallow the text
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         if (!file) throw Failure("write_failed", "Cannot write " + path, "", kExitFile);
         file << header << text;
