@@ -500,8 +500,10 @@ TEST_F(HostileInput, ListeningTranscribe) {
                  {{"transcribe", "@F/tone.wav", "--drums", "--pads", "99,99,99"}},
                  {{"transcribe", "@F/tone.wav", "--mono", "--fmin", "-1"}},
                  {{"transcribe", "@F/tone.wav", "--mono", "--out", "nodir/out.json"}},
-                 {{"transcribe", "@F/tone.wav", "--mono", "--out", "fifo.wav", "--force"}, 4, "write_failed"},
-                 {{"transcribe", "@F/tone.wav", "--mono", "--out", "dangling.wav"}, 4, "write_failed"},
+                 {{"transcribe", "@F/beats.wav", "--midi", "@F/notes.mid", "--out", "fifo.wav", "--force"},
+                  4,
+                  "write_failed"},
+                 {{"transcribe", "@F/beats.wav", "--midi", "@F/notes.mid", "--out", "dangling.wav"}, 4, "write_failed"},
              });
 }
 
