@@ -95,7 +95,7 @@ void writePng(const std::string& path, int width, int height, const std::vector<
     try {
         file = std::make_unique<AtomicFile>(path);
     } catch (const std::exception&) {
-        throw std::runtime_error("Cannot write " + path);
+        throw WriteFailure("Cannot write " + path);
     }
     // A short write or a failing flush must not leave a cut picture under the name.
     try {
@@ -103,7 +103,7 @@ void writePng(const std::string& path, int width, int height, const std::vector<
             throw std::runtime_error("Output write failed");
         file->commit();
     } catch (const std::exception& e) {
-        throw std::runtime_error("Cannot write " + path + ": " + e.what());
+        throw WriteFailure("Cannot write " + path + ": " + e.what());
     }
 }
 

@@ -2,6 +2,7 @@
 #include "files/offline_render.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -83,9 +84,20 @@ void WavSink::open(std::uint32_t sampleRate, std::uint64_t totalFrames) {
     out_.reset();
     frames_ = 0;
     peak_ = squares_ = 0;
-    out_ = std::make_unique<AtomicFile>(path_);
-    if (std::fwrite(header, 1, sizeof header, out_->file()) != sizeof header)
-        throw std::runtime_error("Output write failed");
+    writeError_ = 0;
+    try {
+        out_ = std::make_unique<AtomicFile>(path_);
+        if (std::fwrite(header, 1, sizeof header, out_->file()) != sizeof header)
+            throw std::runtime_error("Output write failed");
+    } catch (const std::exception&) {
+        noteWriteError();
+        throw;
+    }
+}
+
+void WavSink::noteWriteError() {
+    const int error = errno;
+    if (writeError_ == 0) writeError_ = error != 0 ? error : EIO;
 }
 
 void WavSink::write(const float* left, const float* right, std::uint32_t frames) {
@@ -108,8 +120,10 @@ void WavSink::write(const float* left, const float* right, std::uint32_t frames)
             }
         }
         const std::size_t bytes = std::size_t(n) * 6;
-        if (std::fwrite(buffer_.data(), 1, bytes, out_->file()) != bytes)
+        if (std::fwrite(buffer_.data(), 1, bytes, out_->file()) != bytes) {
+            noteWriteError();
             throw std::runtime_error("Output write failed");
+        }
         left += n;
         right += n;
         frames -= n;
@@ -119,7 +133,12 @@ void WavSink::write(const float* left, const float* right, std::uint32_t frames)
 
 void WavSink::finish() {
     if (!out_) throw std::runtime_error("Output write failed");
-    out_->commit();
+    try {
+        out_->commit();
+    } catch (const std::exception&) {
+        noteWriteError();
+        throw;
+    }
 }
 
 bool renderSong(const Project& project, int loops, AudioSink& sink, std::string& error, double tailSeconds,

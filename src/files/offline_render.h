@@ -57,9 +57,16 @@ public:
     std::uint64_t framesWritten() const { return frames_; }
     double peak() const { return peak_; }
     double sumOfSquares() const { return squares_; }  // both channels
+    // The errno of the failed file step (creating, writing or completing the file), else 0: a
+    // full disk is a failed write, not a failed render.
+    int writeError() const { return writeError_; }
 
 private:
+    // Records the errno of a file step that is failing; EIO when the step left none.
+    void noteWriteError();
+
     std::string path_;
+    int writeError_ = 0;
     std::uint64_t frames_ = 0;
     double peak_ = 0, squares_ = 0;
     std::unique_ptr<AtomicFile> out_;

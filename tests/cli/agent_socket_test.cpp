@@ -90,19 +90,24 @@ struct FakeApp {
     }
 };
 
-// A one-shot server that records the raw request line and answers `reply`.
+// A server that answers one connection per reply, in order, and records the first request line.
 class RawServer {
 public:
-    explicit RawServer(std::string reply) {
+    explicit RawServer(std::string reply) : RawServer(std::vector<std::string>{std::move(reply)}) {}
+    explicit RawServer(std::vector<std::string> replies) {
         std::string error;
         listener_ = live::listenOn(path_, error);
         EXPECT_GE(listener_, 0) << error;
-        thread_ = std::thread([this, reply = std::move(reply)] {
-            const int fd = ::accept(listener_, nullptr, nullptr);
-            if (fd < 0) return;
-            live::readLine(fd, line_, 5000, live::kMaxLineBytes);
-            live::writeAll(fd, reply);
-            ::close(fd);
+        thread_ = std::thread([this, replies = std::move(replies)] {
+            for (const std::string& reply : replies) {
+                const int fd = ::accept(listener_, nullptr, nullptr);
+                if (fd < 0) return;
+                std::string line;
+                live::readLine(fd, line, 5000, live::kMaxLineBytes);
+                if (line_.empty()) line_ = line;
+                live::writeAll(fd, reply);
+                ::close(fd);
+            }
         });
     }
     ~RawServer() {
@@ -185,6 +190,53 @@ TEST(AppCommands, ApplicationAndReplyErrors) {
     } catch (const live::Error& e) {
         EXPECT_EQ(e.code, "bad_reply");
         EXPECT_EQ(std::string(e.what()).rfind("Unreadable reply from Tarvel: ", 0), 0u) << e.what();
+    }
+}
+
+// Replies the client cannot use are the app's fault, said as such: bad_reply, never an internal
+// error, and nothing is reported as done on a guessed revision.
+TEST(AppCommands, MalformedProjectReplies) {
+    const std::string spec = json::write(json::Json::object());
+    const std::string get = "{\"result\":{\"revision\":7,\"spec\":" + spec + "}}\n";
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> replies;
+        int exitCode;
+        std::string code;
+    } cases[] = {
+        {{"project", "inspect", "@app"}, {"{\"result\":{\"revision\":\"7\",\"spec\":" + spec + "}}\n"}, 1, "bad_reply"},
+        {{"project", "inspect", "@app"}, {"{\"result\":{\"revision\":NaN,\"spec\":" + spec + "}}\n"}, 1, "bad_reply"},
+        {{"project", "inspect", "@app"}, {"{\"result\":{\"revision\":-inf,\"spec\":" + spec + "}}\n"}, 1, "bad_reply"},
+        {{"project", "inspect", "@app"}, {"{\"result\":{\"spec\":" + spec + "}}\n"}, 1, "bad_reply"},
+        {{"project", "inspect", "@app"}, {"{\"result\":{\"revision\":7,\"spec\":"}, 3, "bad_reply"},  // cut short
+        {{"project", "inspect", "@app"}, {get.substr(0, get.size() - 1)}, 0, ""},  // no line end, but whole
+        {{"project", "set", "@app", "bpm=100", "--in-place"},
+         {get, "{\"result\":{\"revision\":\"8\"}}\n"},
+         1,
+         "bad_reply"},
+        {{"project", "set", "@app", "bpm=100", "--in-place"},
+         {get, "{\"result\":{\"revision\":nan}}\n"},
+         1,
+         "bad_reply"},
+        {{"project", "set", "@app", "bpm=100", "--in-place"},
+         {get, "{\"result\":{\"revision\":-1}}\n"},
+         1,
+         "bad_reply"},
+        {{"project", "set", "@app", "bpm=100", "--in-place"}, {get, "{\"result\":{}}\n"}, 1, "bad_reply"},
+        {{"project", "set", "@app", "bpm=100", "--in-place"}, {get, "{\"result\":{\"revision\":8}"}, 3, "bad_reply"},
+        {{"project", "set", "@app", "bpm=100", "--in-place"}, {get, "{\"result\":{\"revision\":8}}"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + ": " + c.replies.back());
+        RawServer server(c.replies);
+        const test::ScopedEnv socket("TARVEL_AGENT_SOCKET", server.path());
+        std::vector<std::string> args = c.args;
+        args.push_back("--compact");
+        const test::ProcessResult r = test::runTarvel(args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        const json::Json envelope = json::parse(r.out);
+        const json::Json* error = envelope.find("error");
+        EXPECT_EQ(error ? error->find("code")->text : "", c.code) << r.out;
     }
 }
 

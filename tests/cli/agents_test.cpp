@@ -186,6 +186,14 @@ TEST_F(Agents, WriteFailuresAreReported) {
     std::ofstream(root + "/music") << "a file where the folder goes";
     const json::Json init = run({"agents", "init", root + "/music"}, 4);
     EXPECT_EQ(errorOf(init), R"({"code":"write_failed","message":"Cannot create )" + root + R"(/music"})");
+
+    // Even with --force, a dangling link is not written through.
+    fs::create_directories(root + "/linked");
+    fs::create_symlink(root + "/elsewhere.md", root + "/linked/AGENTS.md");
+    const json::Json linked = run({"agents", "init", root + "/linked", "--force"}, 4);
+    EXPECT_EQ(errorOf(linked), R"({"code":"write_failed","message":"Cannot write )" + root +
+                                   R"(/linked/AGENTS.md: not a regular file"})");
+    EXPECT_FALSE(fs::exists(root + "/elsewhere.md"));
 }
 
 TEST_F(Agents, HomeMustBeAbsolute) {

@@ -236,6 +236,10 @@ protected:
             EXPECT_TRUE(before.contains(name) || name.rfind("out", 0) == 0) << "stray " << name;
         }
         EXPECT_TRUE(fs::is_empty(work / "tmp")) << "temporary files left";
+        // An output that is no regular file is refused, never replaced or written through.
+        EXPECT_TRUE(fs::is_fifo(work / "fifo.wav")) << "fifo.wav replaced";
+        EXPECT_TRUE(fs::is_symlink(work / "dangling.wav")) << "dangling.wav replaced";
+        EXPECT_TRUE(fs::is_directory(work / "adir")) << "adir replaced";
         std::set<std::string> fixtureNames;
         for (const auto& entry : fs::directory_iterator(fixtures_))
             fixtureNames.insert(entry.path().filename().string());
@@ -342,19 +346,23 @@ TEST_F(HostileInput, ProjectInspect) {
 }
 
 TEST_F(HostileInput, ProjectValidateExportAndBuild) {
-    checkAll("project", {
-                            {{"project", "validate", "@F/fifo.json"}, 4, "read_failed"},
-                            {{"project", "export", "@F/song.tarvel", "--out", "nodir/out.json"}, 4},
-                            {{"project", "export", "@F/song.tarvel", "--out", "adir", "--force"}, 4},
-                            {{"project", "export", "@F/badname.json"}},
-                            {{"project", "build", "@F/adir", "out.tarvel"}, 4, "read_failed"},
-                            {{"project", "build", "@F/fifo.json", "out.tarvel"}, 4, "read_failed"},
-                            {{"project", "build", "@F/spec.json", "out.tarvel", "--if-revision", "nan"}},
-                            {{"project", "build", "@F/spec.json", "out.tarvel", "--if-revision", "-1"}},
-                            {{"project", "build", "@F/spec.json", "adir", "--force"}, 4, "write_failed"},
-                            {{"project", "build", "@F/spec.json", "fifo.wav", "--force"}, 4, "write_failed"},
-                            {{"project", "build", "@F/spec.json", "nodir/out.tarvel"}, 4},
-                        });
+    checkAll("project",
+             {
+                 {{"project", "validate", "@F/fifo.json"}, 4, "read_failed"},
+                 {{"project", "export", "@F/song.tarvel", "--out", "nodir/out.json"}, 4},
+                 {{"project", "export", "@F/song.tarvel", "--out", "adir", "--force"}, 4},
+                 {{"project", "export", "@F/song.tarvel", "--out", "fifo.wav", "--force"}, 4, "write_failed"},
+                 {{"project", "export", "@F/song.tarvel", "--out", "dangling.wav"}, 4, "write_failed"},
+                 {{"project", "export", "@F/badname.json"}},
+                 {{"project", "build", "@F/adir", "out.tarvel"}, 4, "read_failed"},
+                 {{"project", "build", "@F/fifo.json", "out.tarvel"}, 4, "read_failed"},
+                 {{"project", "build", "@F/spec.json", "out.tarvel", "--if-revision", "nan"}},
+                 {{"project", "build", "@F/spec.json", "out.tarvel", "--if-revision", "-1"}},
+                 {{"project", "build", "@F/spec.json", "adir", "--force"}, 4, "write_failed"},
+                 {{"project", "build", "@F/spec.json", "fifo.wav", "--force"}, 4, "write_failed"},
+                 {{"project", "build", "@F/spec.json", "dangling.wav"}, 4, "write_failed"},
+                 {{"project", "build", "@F/spec.json", "nodir/out.tarvel"}, 4},
+             });
 }
 
 TEST_F(HostileInput, ProjectSet) {
@@ -371,6 +379,8 @@ TEST_F(HostileInput, ProjectSet) {
                  {{"project", "set", "song.tarvel", "tune=1", "--track", "0", "--pad", "-1", "--dry-run"}},
                  {{"project", "set", "song.tarvel", "bpm=120", "--out", "out.tarvel", "--out", "out2.tarvel"}},
                  {{"project", "set", "song.tarvel", "bpm=120", "--out", "nodir/out.tarvel"}, 4},
+                 {{"project", "set", "song.tarvel", "bpm=120", "--out", "dangling.wav"}, 4, "write_failed"},
+                 {{"project", "set", "song.tarvel", "bpm=120", "--out", "fifo.wav", "--force"}, 4, "write_failed"},
              });
 }
 
@@ -444,6 +454,8 @@ TEST_F(HostileInput, ListeningGridAndPictures) {
                               {{"grid", "@F/tone.wav", "--bars", "99999999999999999999"}},
                               {{"spectrogram", "@F/tone.wav", "--out", "nodir/out.png"}, 4, "write_failed"},
                               {{"spectrogram", "@F/tone.wav", "--out", "/proc/self/out.png"}, 4, "write_failed"},
+                              {{"spectrogram", "@F/tone.wav", "--out", "fifo.wav", "--force"}, 4, "write_failed"},
+                              {{"spectrogram", "@F/tone.wav", "--out", "dangling.wav"}, 4, "write_failed"},
                               {{"spectrogram", "@F/tone.wav", "--out", "out.png", "--width", "-5"}},
                               {{"spectrogram", "@F/tone.wav", "--out", "out.png", "--fmin", "Z4"}},
                               {{"spectrogram", "@F/tone.wav", "--out", "out.png", "--vs", "@F/fifo.wav"}},
@@ -467,25 +479,32 @@ TEST_F(HostileInput, ListeningListenAndCompare) {
                               {{"compare", "@F/tone.wav", "@F/tone.wav", "--offset", "1e400"}},
                               {{"compare", "@F/tone.wav", "@F/tone.wav", "--stem", "=="}},
                               {{"compare", "@F/tone.wav", "@F/tone.wav", "--png", "nodir/out.png"}, 4, "write_failed"},
+                              {{"compare", "@F/tone.wav", "@F/tone.wav", "--png", "fifo.wav"}, 4, "write_failed"},
+                              {{"compare", "@F/tone.wav", "@F/tone.wav", "--png", "dangling.wav"}, 4, "write_failed"},
                           });
 }
 
 TEST_F(HostileInput, ListeningTranscribe) {
-    checkAll("listening", {
-                              {{"transcribe", "@F/beats.wav", "--midi", "@F/fifo.mid"}, 3, "invalid_midi"},
-                              {{"transcribe", "@F/beats.wav", "--midi", "@F/adir"}, 3, "invalid_midi"},
-                              {{"transcribe", "@F/beats.wav", "--midi", "/dev/zero"}, 3, "invalid_midi"},
-                              {{"transcribe", "@F/beats.wav", "--midi", "@F/empty.mid"}, 3},
-                              {{"transcribe", "@F/beats.wav", "--midi", "@F/garbage.mid"}, 3},
-                              {{"transcribe", "@F/beats.wav", "--midi", "@F/trunc.mid"}, 3},
-                              {{"transcribe", "@F/beats.wav", "--midi", "@F/division0.mid"}, 3},
-                              {{"transcribe", "@F/beats.wav", "--midi", "@F/longtrack.mid"}, 3},
-                              {{"transcribe", "@F/beats.wav", "--midi", "@F/badvlq.mid"}},
-                              {{"transcribe", "@F/beats.wav", "--midi", "@F/notes.mid", "--bpm", "inf"}},
-                              {{"transcribe", "@F/tone.wav", "--drums", "--pads", "99,99,99"}},
-                              {{"transcribe", "@F/tone.wav", "--mono", "--fmin", "-1"}},
-                              {{"transcribe", "@F/tone.wav", "--mono", "--out", "nodir/out.json"}},
-                          });
+    checkAll("listening",
+             {
+                 {{"transcribe", "@F/beats.wav", "--midi", "@F/fifo.mid"}, 3, "invalid_midi"},
+                 {{"transcribe", "@F/beats.wav", "--midi", "@F/adir"}, 3, "invalid_midi"},
+                 {{"transcribe", "@F/beats.wav", "--midi", "/dev/zero"}, 3, "invalid_midi"},
+                 {{"transcribe", "@F/beats.wav", "--midi", "@F/empty.mid"}, 3},
+                 {{"transcribe", "@F/beats.wav", "--midi", "@F/garbage.mid"}, 3},
+                 {{"transcribe", "@F/beats.wav", "--midi", "@F/trunc.mid"}, 3},
+                 {{"transcribe", "@F/beats.wav", "--midi", "@F/division0.mid"}, 3},
+                 {{"transcribe", "@F/beats.wav", "--midi", "@F/longtrack.mid"}, 3},
+                 {{"transcribe", "@F/beats.wav", "--midi", "@F/badvlq.mid"}},
+                 {{"transcribe", "@F/beats.wav", "--midi", "@F/notes.mid", "--bpm", "inf"}},
+                 {{"transcribe", "@F/tone.wav", "--drums", "--pads", "99,99,99"}},
+                 {{"transcribe", "@F/tone.wav", "--mono", "--fmin", "-1"}},
+                 {{"transcribe", "@F/tone.wav", "--mono", "--out", "nodir/out.json"}},
+                 {{"transcribe", "@F/beats.wav", "--midi", "@F/notes.mid", "--out", "fifo.wav", "--force"},
+                  4,
+                  "write_failed"},
+                 {{"transcribe", "@F/beats.wav", "--midi", "@F/notes.mid", "--out", "dangling.wav"}, 4, "write_failed"},
+             });
 }
 
 TEST_F(HostileInput, ListeningMatchAndSeparate) {
@@ -522,6 +541,9 @@ TEST_F(HostileInput, RenderCommands) {
                  {{"render", "@F/song.tarvel", "nodir/x/out.wav"}, 4, "write_failed"},
                  {{"render", "@F/song.tarvel", "adir", "--force"}, 4, "write_failed"},
                  {{"render", "@F/song.tarvel", "/proc/self/out.wav"}, 4, "write_failed"},
+                 {{"render", "@F/song.tarvel", "fifo.wav", "--force"}, 4, "write_failed"},
+                 {{"render", "@F/song.tarvel", "dangling.wav"}, 4, "write_failed"},
+                 {{"render", "@F/song.tarvel", "dangling.wav", "--range", "0:1", "--force"}, 4, "write_failed"},
                  {{"render", "@F/song.tarvel", ""}, 2, "usage"},
                  {{"render", "@F/song.tarvel", "out.wav", "--loops", "nan"}, 2},
                  {{"render", "@F/song.tarvel", "out.wav", "--loops", "99999999999999999999"}, 2},
@@ -574,6 +596,8 @@ TEST_F(HostileInput, PresetListAndDemo) {
                            {{"preset", "demo", "FOUNDATION", "--project", "@F/fifo.tarvel"}, 4, "read_failed"},
                            {{"preset", "demo", "FOUNDATION", "--render", "nodir/x/out.wav"}, 4, "write_failed"},
                            {{"preset", "demo", "FOUNDATION", "--render", "/proc/self/out.wav"}, 4, "write_failed"},
+                           {{"preset", "demo", "FOUNDATION", "--render", "fifo.wav", "--force"}, 4, "write_failed"},
+                           {{"preset", "demo", "FOUNDATION", "--render", "dangling.wav"}, 4, "write_failed"},
                            {{"preset", "demo", "FOUNDATION", "--render", ""}, 2, "usage"},
                            {{"preset", "demo", "FOUNDATION", "--render", "out.wav", "--tail", "inf"}, 2},
                        });

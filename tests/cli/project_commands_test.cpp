@@ -9,6 +9,7 @@
 #include <iterator>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "cli/agent/agent_socket.h"
 #include "cli/core/shared_routines.h"
@@ -374,6 +375,35 @@ TEST_F(ProjectCommands, SetAppliesSeveralValuesToOneCopy) {
     EXPECT_EQ(member(pad.data(), "previous") != nullptr, true);
 }
 
+// Agents issue tool calls in parallel: every in-place edit that reports ok must survive the others,
+// none may fail for racing them, and each keeps its own snapshot.
+TEST_F(ProjectCommands, ParallelInPlaceEditsAllLand) {
+    const std::string song = save("song.tarvel", *makeProject());
+    const char* const keys[] = {"level", "send_1", "send_2", "resonance"};
+    constexpr int kWriters = 20, kRounds = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<Outcome> outcomes(kWriters);
+        std::vector<std::thread> writers;
+        // Writer i moves its own key on its own track to a value no other writer uses (k/128: exact).
+        const auto value = [&](int i) { return float(round * kWriters + i + 1) / 128.0f; };
+        for (int i = 0; i < kWriters; ++i)
+            writers.emplace_back([&, i] {
+                outcomes[std::size_t(i)] =
+                    tarvel({"project", "set", song, "--track", std::to_string(i % 5),
+                            std::string(keys[i / 5]) + "=" + json::numberText(true, value(i)), "--in-place"});
+            });
+        for (std::thread& writer : writers) writer.join();
+        const auto after = load(song);
+        for (int i = 0; i < kWriters; ++i) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", writer " + std::to_string(i));
+            EXPECT_EQ(outcomes[std::size_t(i)].exitCode, 0) << json::write(outcomes[std::size_t(i)].envelope);
+            EXPECT_EQ(param::find(keys[i / 5])->get(*after, i % 5, 0), value(i));
+        }
+    }
+    EXPECT_EQ(folderNames(path(".tarvel-history")).size(), std::size_t(kWriters * kRounds));
+    EXPECT_EQ(folderNames(dir.path()), (std::set<std::string>{".tarvel-history", "song.tarvel"}));
+}
+
 TEST_F(ProjectCommands, SetRefusesInOrderAndWritesNothing) {
     const std::string song = save("song.tarvel", *macroSong());
     const std::string spec = path("song.json");
@@ -510,9 +540,10 @@ TEST_F(ProjectCommands, ExportBuildsBackByteForByte) {
     writeBytes(out, "old");
     EXPECT_EQ(tarvel({"project", "export", song, "--out", out, "--force"}).exitCode, 0);
     EXPECT_EQ(bytesOf(out), text);
-    // A write that fails after the file opened is no success.
+    // A device is no file to replace: refused before anything is written.
     const Outcome full = tarvel({"project", "export", song, "--out", "/dev/full", "--force"});
     EXPECT_EQ(full.exitCode, 4);
+    EXPECT_EQ(full.code(), "write_failed");
     EXPECT_EQ(full.message(), "Cannot write /dev/full: not a regular file");
     const Outcome unwritable = tarvel({"project", "export", song, "--out", path("no/such/folder.json")});
     EXPECT_EQ(unwritable.exitCode, 4);

@@ -3,11 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
+#include <set>
 
 #include "cli/core/shared_routines.h"
 #include "files/json.h"
@@ -17,6 +27,8 @@
 #include "model/project.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"
+
+extern char** environ;
 
 namespace kelvo::cli {
 namespace {
@@ -81,6 +93,9 @@ protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(saveProject(*twoTrackSong(), song, error)) << error;
+        auto sections = twoTrackSong();
+        ASSERT_TRUE(addMarker(*sections, 0, "VERSE"));
+        ASSERT_TRUE(saveProject(*sections, sectionSong, error)) << error;
     }
     std::string path(const std::string& name) const { return dir.path() + "/" + name; }
 
@@ -88,6 +103,7 @@ protected:
     // The child's Library, socket and settings live in the test's folder.
     test::ScopedEnv data{"XDG_DATA_HOME", dir.path() + "/data"};
     std::string song = path("song.tarvel");
+    std::string sectionSong = path("sections.tarvel");  // one Marker, VERSE, at Step 0
     std::string library = path("library");
 };
 
@@ -171,6 +187,141 @@ TEST_F(RenderCommand, StemsOfTracksWithContent) {
     EXPECT_EQ(blocked.exitCode, 4);
     EXPECT_EQ(blocked.envelope.find("error")->find("message")->text, "Cannot create " + path("blocker/stems"));
     EXPECT_FALSE(std::filesystem::exists(path("m2.wav"))) << "refused before the mix is written";
+}
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Starts the built `tarvel` with no input or output; its process id.
+pid_t startTarvel(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {TARVEL_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& arg : argv) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The names a process created, opened or wrote in the watched folder, from the first event on;
+// waits for one starting with `prefix` (false when the child ended first or a minute passed).
+bool awaitTouch(int watch, const std::string& prefix, pid_t child, std::set<std::string>& touched) {
+    bool seen = false;
+    for (int waited = 0; waited < 60000 && !seen; waited += 20) {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 20) > 0) {
+            alignas(inotify_event) char buffer[8192];
+            const ssize_t n = ::read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0) {
+                    const std::string name = event->name;
+                    touched.insert(name);
+                    seen = seen || name.rfind(prefix, 0) == 0;
+                }
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        int status = 0;
+        if (!seen && ::waitpid(child, &status, WNOHANG) == child) return false;
+    }
+    return seen;
+}
+
+// A span render killed the moment it touches its output: the destination is never opened in
+// place, so while the new file's temporary is still there the old file is whole (what is left of
+// the temporary is the kill's to leave). Should the kill come after the rename, the new file is whole.
+TEST_F(RenderCommand, AKilledSpanRenderKeepsTheOldFile) {
+    const std::string out = path("span.wav");
+    const std::string old = "the old render";
+    const std::uintmax_t whole = 44 + 2 * 96000 * 6;  // two passes of the 2-second Song
+    for (const char* span : {"--range", "--section"}) {
+        SCOPED_TRACE(span);
+        std::ofstream(out, std::ios::binary) << old;
+        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_CREATE | IN_OPEN | IN_MODIFY), 0);
+        const std::string value = std::string(span) == "--range" ? "0:16" : "VERSE";
+        const pid_t child = startTarvel(
+            {"render", sectionSong, out, span, value, "--loops", "2", "--tail", "0", "--force", "--library", library});
+        ASSERT_GT(child, 0);
+        std::set<std::string> touched;
+        const bool wrote = awaitTouch(watch, "span.wav", child, touched);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(watch);
+        EXPECT_TRUE(wrote) << "the render never wrote";
+        EXPECT_FALSE(touched.contains("span.wav")) << "the destination was opened in place";
+        bool temporary = false;
+        for (const std::string& name : namesIn(dir.path()))
+            if (name.rfind("span.wav.tmp.", 0) == 0) {
+                temporary = true;
+                std::filesystem::remove(path(name));
+            }
+        if (temporary) {
+            EXPECT_EQ(bytesOf(out), old);
+        } else {
+            EXPECT_EQ(std::filesystem::file_size(out), whole);
+        }
+    }
+    // Unhindered, the same render replaces it.
+    const RenderRun run = render({sectionSong, out, "--range", "0:16", "--tail", "0", "--force", "--library", library});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(soxi("-s", out), "96000");
+}
+
+// As on a full disk: writes past 8 blocks fail (the shell's ulimit; SIGXFSZ ignored so the write
+// reports EFBIG instead of ending the process).
+test::ProcessResult runLimited(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -f 8 && trap '' XFSZ && exec \"$0\" \"$@\"", TARVEL_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::runProcess(argv);
+}
+
+TEST_F(RenderCommand, AFullDiskIsAWriteFailureAndKeepsTheOldFile) {
+    const std::string tone = path("tone.wav");
+    ASSERT_EQ(render({song, tone, "--tail", "0", "--library", library}).exitCode, 0);
+    const std::string folder = path("outputs");
+    std::filesystem::create_directory(folder);
+    const std::string wav = folder + "/o.wav";
+    const std::string png = folder + "/o.png";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"render", song, wav, "--tail", "0", "--force", "--library", library}, wav},
+        {{"render", song, wav, "--range", "0:16", "--tail", "0", "--force", "--library", library}, wav},
+        {{"preset", "demo", "FOUNDATION", "--render", wav, "--force", "--library", library}, wav},
+        {{"spectrogram", tone, "--out", png, "--force"}, png},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[2] + " " + c.args[3]);
+        std::ofstream(c.out, std::ios::binary) << "old";
+        const test::ProcessResult r = runLimited(c.args);
+        EXPECT_EQ(r.exitCode, 4) << r.out;
+        const json::Json envelope = json::parse(r.out);
+        const json::Json& error = *envelope.find("error");
+        EXPECT_EQ(error.find("code")->text, "write_failed") << r.out;
+        EXPECT_EQ(error.find("message")->text.rfind("Cannot write " + c.out + ": ", 0), 0u) << r.out;
+        EXPECT_EQ(bytesOf(c.out), "old");
+        EXPECT_EQ(namesIn(folder), (std::set<std::string>{std::filesystem::path(c.out).filename().string()}));
+        std::filesystem::remove(c.out);
+    }
 }
 
 TEST_F(RenderCommand, MissingSamplesAreListed) {

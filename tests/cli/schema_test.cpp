@@ -2,6 +2,8 @@
 // processes of the real tarvel, and real specs checked against the schema by ajv.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -220,6 +222,17 @@ TEST(ReferenceCommandsProcess, DocsWritesFourReferencesBehindTheGuard) {
     fs::create_symlink(temp.path / "nowhere", linked / "commands.md");
     EXPECT_EQ(test::runTarvel({"docs", linked.string()}).exitCode, 4);
     EXPECT_FALSE(fs::exists(temp.path / "nowhere"));
+    // --force replaces files only: a dangling link or a FIFO is refused, not written through.
+    const fs::path odd = temp.path / "odd";
+    fs::create_directories(odd);
+    ASSERT_EQ(::mkfifo((odd / "params.md").c_str(), 0600), 0);
+    for (const fs::path& folder : {linked, odd}) {
+        const auto forced = test::runTarvel({"docs", folder.string(), "--force"});
+        EXPECT_EQ(forced.exitCode, 4) << forced.out;
+        EXPECT_EQ(at(at(envelope(forced), "error"), "code").text, "write_failed") << forced.out;
+    }
+    EXPECT_FALSE(fs::exists(temp.path / "nowhere"));
+    EXPECT_TRUE(fs::is_fifo(odd / "params.md"));
 
     test::spit(temp.path / "file", "x");
     const auto blocked = test::runTarvel({"docs", (temp.path / "file" / "sub").string()});

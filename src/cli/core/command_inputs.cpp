@@ -74,13 +74,21 @@ bool isSpecSource(const std::string& input) {
     return !std::equal(head, head + 8, kSignature);
 }
 
+std::uint64_t replyRevision(const json::Json& reply, const std::string& method) {
+    const json::Json* revision = reply.isObject() ? reply.find("revision") : nullptr;
+    std::optional<std::int64_t> whole;
+    if (revision != nullptr && (revision->isNumber() || revision->isBool()))
+        whole = json::truncatedNumber(revision->asNumber(), 0);
+    if (!whole)
+        throw Failure("bad_reply",
+                      "Tarvel answered " + method + " without a revision this CLI can read (a whole number)",
+                      "tarvel app status", kExitInternal);
+    return std::uint64_t(*whole);
+}
+
 std::unique_ptr<Project> loadFromApp() {
     const json::Json reply = callApp("project.get", json::Json::object());
-    const json::Json* revision = reply.find("revision");
-    const double value = revision ? revision->asNumber() : json::Json().asNumber();
-    // A revision the client cannot hold is no revision at all: the write that follows is refused.
-    const std::optional<std::int64_t> whole = json::truncatedNumber(value, 0);
-    ifRevision = whole ? std::uint64_t(*whole) : 0;
+    ifRevision = replyRevision(reply, "project.get");
     ifRevisionGiven = true;
     const json::Json* spec = reply.find("spec");
     try {

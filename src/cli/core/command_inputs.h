@@ -23,6 +23,11 @@ bool isSpecSource(const std::string& input);
 // The project open in the running application; records its revision for a later write.
 std::unique_ptr<Project> loadFromApp();
 
+// The `revision` of the application's reply to `method`: a number with its fraction dropped, or a
+// boolean as 0 or 1. A missing one, another kind, NaN, an infinity or a number outside 0..2^63 is
+// "bad_reply" (exit 1, as an unreadable project): a later write must not be guarded by a guess.
+std::uint64_t replyRevision(const json::Json& reply, const std::string& method);
+
 // Reads one JSON value (only white space and comments after it) and builds it, not validated.
 std::unique_ptr<Project> buildSpecText(const std::string& text);
 

@@ -28,11 +28,6 @@ namespace {
 
 constexpr std::size_t kListedChanges = 200;
 
-bool exists(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0;
-}
-
 // The old file's bytes; 0 or the errno of the failure.
 int readWhole(const std::string& path, std::string& bytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -53,21 +48,6 @@ int readWhole(const std::string& path, std::string& bytes) {
     return 0;
 }
 
-// Writes the snapshot completely beside its name, then links it into place: link never replaces
-// anything, so an entry that appeared meanwhile (a file, a link) makes the copy fail instead.
-int keepCopy(const std::string& bytes, const std::string& snapshot) {
-    std::string temporary;
-    int fd = -1;
-    if (const int error = createTemporaryFor(snapshot, temporary, fd)) return error;
-    int error = writeAllTo(fd, bytes.data(), bytes.size());
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::link(temporary.c_str(), snapshot.c_str()) != 0) error = errno;
-    ::unlink(temporary.c_str());
-    if (error == 0) syncFolderOf(snapshot);
-    return error;
-}
-
 std::string timeStamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -77,6 +57,29 @@ std::string timeStamp() {
     return text;
 }
 
+constexpr int kSnapshotNames = 10000;  // same-second snapshots of one project before giving up
+
+// Writes the snapshot completely beside the folder, then links it in under the first free name:
+// link never replaces anything, so a name taken meanwhile (by another writer, or any entry at all)
+// moves on to the next instead of failing. `path` receives the name linked.
+int keepCopy(const std::string& bytes, const std::filesystem::path& folder, const std::string& base,
+             std::string& path) {
+    std::string temporary;
+    int fd = -1;
+    if (const int error = createTemporaryFor((folder / base).string(), temporary, fd)) return error;
+    int error = writeAllTo(fd, bytes.data(), bytes.size());
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    for (int n = 1; error == 0; ++n) {
+        path = (folder / (n == 1 ? base + ".tarvel" : base + "-" + std::to_string(n) + ".tarvel")).string();
+        if (::link(temporary.c_str(), path.c_str()) == 0) break;
+        if (errno != EEXIST || n == kSnapshotNames) error = errno;
+    }
+    ::unlink(temporary.c_str());
+    if (error == 0) syncFolderOf(path);
+    return error;
+}
+
 // A snapshot of the file at `destination`; its path.
 std::string snapshotOf(const std::string& destination) {
     const std::filesystem::path folder = historyFolder(destination);
@@ -84,24 +87,21 @@ std::string snapshotOf(const std::string& destination) {
     std::filesystem::create_directories(folder, error);
     if (error || !std::filesystem::is_directory(folder, error))
         throw fileError("write_failed", "Cannot create " + folder.string(), "");
-    const std::string base = stemOf(destination) + "-" + timeStamp();
-    std::string path = (folder / (base + ".tarvel")).string();
-    // A dangling link counts as taken; a name whose status cannot be read is tried, and the
-    // copy then fails rather than replace anything.
-    const auto taken = [](const std::string& candidate) {
-        std::error_code statusError;
-        return std::filesystem::exists(std::filesystem::symlink_status(candidate, statusError));
-    };
-    for (int n = 2; taken(path); ++n) path = (folder / (base + "-" + std::to_string(n) + ".tarvel")).string();
     std::string bytes;
+    std::string path;
     int failure = readWhole(destination, bytes);
-    if (failure == 0) failure = keepCopy(bytes, path);
+    if (failure == 0) failure = keepCopy(bytes, folder, stemOf(destination) + "-" + timeStamp(), path);
     if (failure != 0)
         throw fileError("write_failed", "Cannot keep a snapshot of " + destination + ": " + systemError(failure), "");
     return path;
 }
 
 }  // namespace
+
+ProjectLock::ProjectLock(const std::string& path) {
+    if (path.empty() || path == "@app") return;
+    lock_.acquire(path);  // nothing to lock is no failure: the read or the write reports the path
+}
 
 std::string historyFolder(const std::string& path) {
     return (std::filesystem::path(path).parent_path() / ".tarvel-history").string();
@@ -114,18 +114,20 @@ std::string writeProject(const Project& project, const std::string& destination)
         params.set("label", appEditLabel);
         if (ifRevisionGiven) params.set("if_revision", json::Json(ifRevision));
         const json::Json reply = callApp("project.apply", params);
-        const json::Json* revision = reply.find("revision");
-        if (revision == nullptr)
+        if (reply.isObject() && reply.find("revision") == nullptr)
             throw Failure("bad_reply", "Tarvel applied the change but sent no revision", "tarvel app status",
                           kExitInternal);
-        const std::optional<std::int64_t> whole = json::truncatedNumber(revision->asNumber(), 0);
-        ifRevision = whole ? std::uint64_t(*whole) : 0;
+        ifRevision = replyRevision(reply, "project.apply");
         ifRevisionGiven = true;
         return "";
     }
+    // Held across the snapshot and the rename: a writer that read the file earlier holds it already.
+    const ProjectLock lock(destination);
     std::string snapshot;
-    if (exists(destination)) {
-        // A folder or FIFO is no project to keep: reading a FIFO for the snapshot would block.
+    struct stat entry {};
+    if (::lstat(destination.c_str(), &entry) == 0) {
+        // A folder or FIFO is no project to keep (reading a FIFO for the snapshot would block), and
+        // the rename would replace a device node or a dangling link instead of writing through it.
         if (!isRegularFile(destination))
             throw fileError("write_failed", "Cannot save " + destination + ": not a regular file", "");
         snapshot = snapshotOf(destination);

@@ -38,12 +38,21 @@ void requireOutputPath(const std::string& output) {
                         "Create the folder first");
     if (::stat(output.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         throw fileError("write_failed", "Cannot write " + output + ": it is a folder", "");
+    requireRegularOutput(output);
     // A read-only folder would otherwise fail only after the whole render.
     std::string probe = ((folder.empty() ? std::filesystem::path(".") : folder) / ".tarvel-probe-XXXXXX").string();
     const int fd = ::mkstemp(probe.data());
     if (fd < 0) throw fileError("write_failed", "Cannot write " + output + ": " + std::strerror(errno), "");
     ::close(fd);
     ::unlink(probe.c_str());
+}
+
+void requireRegularOutput(const std::string& output) {
+    struct stat entry {};
+    if (output == "@app" || ::lstat(output.c_str(), &entry) != 0) return;
+    struct stat target {};
+    if (::stat(output.c_str(), &target) == 0 && S_ISREG(target.st_mode)) return;
+    throw fileError("write_failed", "Cannot write " + output + ": not a regular file", "");
 }
 
 preset::PresetLibrary& presetLibrary() {

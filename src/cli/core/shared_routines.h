@@ -13,8 +13,14 @@ namespace kelvo::cli {
 void refuseOverwrite(const std::string& output, bool force);
 
 // Refuses, before any work is done, an output path that is empty ("usage"), is a folder or lies in
-// a folder that does not exist ("write_failed", 4).
+// a folder that does not exist, or that requireRegularOutput refuses ("write_failed", 4).
 void requireOutputPath(const std::string& output);
+
+// Refuses an existing output entry that is not a regular file after links: a device such as
+// /dev/full, a FIFO, a socket, a folder, or a dangling link, which the rename that puts the new
+// file in place would replace rather than write through. "write_failed" "Cannot write " + output
+// + ": not a regular file" (4). A free name passes.
+void requireRegularOutput(const std::string& output);
 
 // The Markdown of the rules guide, written as AGENTS.md; empty when there is none.
 std::string rulesGuide();

@@ -15,6 +15,7 @@
 #include "analysis/number_text.h"
 #include "analysis/partials.h"
 #include "analysis/pitch_contour.h"
+#include "analysis/png.h"
 #include "analysis/spectrogram.h"
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
@@ -194,6 +195,8 @@ json::Json runSpectrogram(const Args& args) {
     }
     try {
         analysis::spectrogramImage(out, panels, names, options);
+    } catch (const analysis::WriteFailure& error) {
+        throw fileError("write_failed", error.what(), "");
     } catch (const std::runtime_error& error) {
         throw Failure("invalid_option", error.what(), "", kExitInvalid);
     }

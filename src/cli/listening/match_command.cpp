@@ -46,6 +46,8 @@ json::Json matchParamsJson(const match::Result& result, const Project& project, 
 
 json::Json matchSound(const Args& args) {
     const std::string& projectArg = args.positionals.at(1);
+    // --apply writes the project back: nothing may change it between the read and that write.
+    const ProjectLock lock(args.flags.contains("apply") ? projectArg : "");
     const auto project = loadInput(projectArg);
     const analysis::Audio target = readAudioFile(args.positionals.at(0));
     match::Options options;

@@ -17,6 +17,7 @@
 #include "files/offline_render.h"
 #include "model/defaults.h"
 #include "model/names.h"
+#include "platform/atomic_file.h"
 
 namespace kelvo::cli {
 
@@ -91,17 +92,20 @@ void writeRenderWav(json::Json& result, const RenderSettings& settings, const Pr
     if (settings.span.from < settings.span.to) {
         const analysis::Audio audio = renderOffline(project, settings.span, settings.passes, library, settings.tail);
         const std::string bytes = spanWavBytes(audio);
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        if (file != nullptr && std::fclose(file) != 0) written = false;
-        if (!written) throw fileError("write_failed", "Cannot write " + path, "");
+        // Through a temporary beside it, as the whole Song: a kill or a full disk keeps the old file.
+        const AtomicWrite written = writeAtomically(path, bytes.data(), bytes.size());
+        if (written.failed != AtomicWrite::Step::Done)
+            throw fileError("write_failed", "Cannot write " + path + ": " + systemError(written.error), "");
         result = addWavSummary(path, measureWavBytes(bytes));
     } else {
         // Measured by the sink as it writes: reading a long render back would hold it whole.
         WavSink sink(path);
         std::string error;
-        if (!renderSong(project, settings.passes, sink, error, settings.tail, &library))
+        if (!renderSong(project, settings.passes, sink, error, settings.tail, &library)) {
+            if (sink.writeError() != 0)
+                throw fileError("write_failed", "Cannot write " + path + ": " + systemError(sink.writeError()), "");
             throw Failure("render_failed", "Render failed: " + error, "", kExitInternal);
+        }
         WavMeasure measure;
         const std::uint64_t frames = sink.framesWritten();
         if (frames > 0) {

@@ -181,6 +181,7 @@ json::Json transcribe(const Args& args) {
 
     if (const auto out = args.options.find("out"); out != args.options.end()) {
         if (!args.flags.contains("force")) refuseOverwrite(out->second, false);
+        requireRegularOutput(out->second);
         std::string text;
         writePrettyJson(text, spec, 0);
         writeTextFile(out->second, text);

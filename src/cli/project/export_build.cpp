@@ -59,6 +59,7 @@ json::Json runProjectExport(const Args& args) {
         return result;
     }
     refuseOverwrite(out->second, args.flags.count("force") != 0);
+    requireRegularOutput(out->second);
     std::string text;
     writePrettyJson(text, spec, 0);
     writeTextFile(out->second, text);

@@ -90,6 +90,7 @@ json::Json editMacros(const Args& args, const std::string& label, const MacroEdi
     if (isSpecSource(input))
         throw usageError(
             "tarvel macro edits .tarvel files or @app; put \"macros\" on the spec's track and run project build", "");
+    const ProjectLock lock(has(args, "in-place") ? input : "");
     const std::unique_ptr<Project> loaded = loadInput(input);
     auto working = std::make_unique<Project>(*loaded);
     const int track = trackArgument(*working, optionValue(args, "track", ""));

@@ -450,8 +450,12 @@ json::Json runPresetDemo(const Args& args) {
     refuseOverwrite(wav, has(args, "force"));
     requireOutputPath(wav);
     const double tail = numberOption(args, "tail", 2, 0, 12);
-    if (!exportWav(*project, wav, 1, message, tail, &library))
+    WavSink sink(wav);
+    if (!renderSong(*project, 1, sink, message, tail, &library)) {
+        if (sink.writeError() != 0)
+            throw fileError("write_failed", "Cannot write " + wav + ": " + systemError(sink.writeError()), "");
         throw Failure("render_failed", "Render failed: " + message, "", kExitInternal);
+    }
     const json::Json summary = addWavSummary(wav, measureWav(wav));
     for (const char* key : {"wav", "peak_dbfs", "rms_dbfs"})
         if (const json::Json* member = summary.find(key)) result.set(key, *member);
@@ -558,6 +562,7 @@ json::Json runPresetApply(const Args& args) {
         throw usageError(
             "preset apply edits .tarvel files or @app; put \"preset\" on the spec's track and run project build", "");
     const preset::Preset& p = findPreset(args.positionals.at(1));
+    const ProjectLock lock(has(args, "in-place") ? input : "");
     const std::unique_ptr<Project> before = loadInput(input);
     auto after = std::make_unique<Project>(*before);
     const int track = trackArgument(*after, optionValue(args, "track", ""));

@@ -114,6 +114,8 @@ json::Json applyAssignments(const Args& args) {
     appEditLabel = "SET";
     for (const std::string& assignment : assignments) appEditLabel += " " + assignment;
     if (args.options.count("track")) appEditLabel += " ON " + optionValue(args, "track", "");
+    // Held from the read to the write: parallel edits of one file queue instead of losing changes.
+    const ProjectLock lock(args.flags.count("in-place") ? input : "");
     const std::unique_ptr<Project> loaded = loadInput(input);
     auto working = std::make_unique<Project>(*loaded);
     if (assignments.empty())

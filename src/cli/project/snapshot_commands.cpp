@@ -81,6 +81,8 @@ json::Json runProjectHistory(const Args& args) {
 json::Json runProjectRestore(const Args& args) {
     const std::string& input = args.positionals.at(0);
     refuseApp(input);
+    // From the choice of the snapshot to the write, no other writer changes the file or its history.
+    const ProjectLock lock(input);
     const std::vector<std::string> listed = listSnapshots(input);
     std::string chosen;
     if (const auto it = args.options.find("snapshot"); it != args.options.end()) {

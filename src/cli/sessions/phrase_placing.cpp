@@ -148,6 +148,7 @@ void placePhrase(const PhraseRun& run, json::Json& result) {
     const std::string& input = args.positionals.at(1);
     if (isSpecSource(input))
         throw usageError("phrase writes .tarvel files or @app; for a spec, use the Notes listed here", "");
+    const ProjectLock lock(has(args, "in-place") ? input : "");
     const std::unique_ptr<Project> before = loadInput(input);
     auto after = std::make_unique<Project>(*before);
 
