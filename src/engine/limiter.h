@@ -1,4 +1,4 @@
-// The master's look-ahead peak limiter.
+// The master's look-ahead true-peak limiter.
 #pragma once
 
 #include <array>
@@ -8,23 +8,38 @@ namespace kelvo::dsp {
 
 struct Limiter {
     static constexpr int kRing = 512;
-    std::array<float, kRing> left{}, right{}, peak{};
+    static constexpr int kTaps = 32;  // the 4x interpolator's taps per phase
+    // Frames after a frame arrives until the peak of the stretch from it to the next is known.
+    static constexpr int kDetectDelay = kTaps / 2;
+    std::array<float, kRing> left{}, right{};
+    std::array<float, kRing> peak{};                             // true peak of the stretch from each frame to the next
+    std::array<float, kRing> gains{};                            // released gains, for the moving average
+    std::array<float, 2 * kTaps> historyLeft{}, historyRight{};  // the newest input, twice over
+    std::int32_t historyAt = 0;
     std::int32_t writeIndex = 0;
     std::int32_t lookAhead = 72;  // frames, 8..511
-    float gain = 1;
+    std::int32_t window = 56;     // frames the gain is averaged over; the peak is held one longer
+    float gain = 1;               // the gain on the frame leaving now
+    float released = 1;           // the held gain after the release, before the average
+    double gainSum = 56;
     float release = 0.9997396f;  // per-frame factor of an 80 ms recovery
     float heldMax = 0;
-    std::int32_t heldAge = 0;  // frames
+    std::int32_t heldAge = 0;      // frames
+    std::int32_t quietFrames = 0;  // frames since the last input above 1e-7
 
     // Look-ahead floor(1.5 ms × rate) limited to 8..511; release exp(-1 / (0.08 rate)).
     void prepare(double rate);
 };
 
-// Render thread only. The output is late by lookAhead - 1 frames and never beyond ±ceiling.
+// Render thread only. The output is late by lookAhead - 1 frames, never beyond ±ceiling, and its
+// true peak (4x oversampled) stays at the ceiling: the gain falls smoothly over the look-ahead
+// to what the coming peak needs, so the peak leaves at the ceiling without a flat top.
 void limiterFrame(Limiter& limiter, float& left, float& right, float ceiling);
 
 // Nothing audible is still inside the look-ahead window (the held maximum covers every sample
-// waiting to leave).
-inline bool holdsNothing(const Limiter& limiter) { return limiter.heldMax < 1e-7f; }
+// waiting to leave but the newest few, which have to be quiet too).
+inline bool holdsNothing(const Limiter& limiter) {
+    return limiter.heldMax < 1e-7f && limiter.quietFrames > Limiter::kDetectDelay;
+}
 
 }  // namespace kelvo::dsp

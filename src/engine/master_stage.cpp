@@ -1,5 +1,5 @@
 // The master stage: NOISE, the send buses and their returns, clicks, the performance effects and
-// the master chain (EQ, saturation, compressor, level, limiter, DC blocker), then sleep.
+// the master chain (EQ, saturation, compressor, level, DC blocker, limiter), then sleep.
 #include "engine/master_stage.h"
 
 #include <algorithm>
@@ -175,11 +175,13 @@ void masterStageFrame(EngineState& s, float& outLeft, float& outRight) {
     left *= m.level * 1.25f;
     right *= m.level * 1.25f;
 
+    // The DC blocker runs ahead of the limiter: after it, its phase shift of the lows would lift
+    // limited peaks over the ceiling, into the output clamp.
+    m.dcBlocker.frame(left, right);
+
     const float ceiling = dsp::bounded(busValue(s, kLimiterCeiling, p.limiterCeiling), 1e-6f, 1000.0f);
     dsp::limiterFrame(m.limiter, left, right, ceiling);
     m.lowestLimitGain = std::min(m.lowestLimitGain, m.limiter.gain);
-
-    m.dcBlocker.frame(left, right);
 
     const float bound = std::min(ceiling, 1.0f);
     outLeft = std::clamp(left, -bound, bound);

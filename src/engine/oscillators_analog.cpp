@@ -8,6 +8,50 @@ namespace kelvo {
 
 namespace {
 float frac(float x) { return x - std::floor(x); }
+
+// Four-sample corrections from the integrated cubic B-spline, as functions of the signed distance
+// u in samples from the edge (zero beyond two): the residual of a unit step and of a unit slope
+// change. The two-sample polyBLEP leaves synced edges, which come several times a cycle, aliasing
+// audibly at high notes.
+float stepResidual(float u) {
+    const float t = -std::fabs(u);  // the residual is odd: work on the leading side
+    float r = 0;
+    if (t > -1) r = 1.0f / 24 + (2.75f + t * (4 + t * t * (-2 - 0.75f * t))) / 6;
+    else if (t > -2) r = (2 + t) * (2 + t) * (2 + t) * (2 + t) / 24;
+    return u < 0 ? r : -r;
+}
+
+float kinkResidual(float u) {
+    const float t = -std::fabs(u);  // even
+    if (t > -1)
+        return 1.0f / 120 + 1.0f / 24 + 1.1f / 6 + t / 24 + t * (2.75f + t * (2 + t * t * (-0.5f - 0.15f * t))) / 6;
+    if (t > -2) {
+        const float v = 2 + t;
+        return v * v * v * v * v / 120;
+    }
+    return 0;
+}
+
+// Distances in samples to A's resets at 0 (behind) and 1 (ahead): each counts within two samples.
+template <typename Residual>
+float atReset(float phaseA, float P, Residual residual) {
+    if (phaseA >= 2 * P && phaseA <= 1 - 2 * P) return 0;
+    return residual(phaseA / P) + residual((phaseA - 1) / P);
+}
+
+// The corrections for the synced saw's own wraps (steps of -2), where r x phase A crosses a whole
+// number below r; the wrap at A's reset is A's edge. The slave moves r P per sample.
+float slaveWraps(float r, float phaseA, float P) {
+    const float x = r * phaseA, step = r * P;
+    float sum = 0;
+    for (float j = std::max(std::floor(x), 1.0f); j <= std::floor(x) + 1 && j < r; ++j)
+        sum += stepResidual((x - j) / step);
+    // The last wrap of the previous cycle can lie within two samples before the reset.
+    const float last = std::ceil(r) - 1;
+    if (last >= 1 && phaseA < 2 * P) sum += stepResidual((r * (phaseA + 1) - last) / step);
+    return -2 * sum;
+}
+
 }  // namespace
 
 float analogShape(const float* sine, float a, float d, float c) {
@@ -49,13 +93,20 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
     } else {
         const float r = analogSyncRatio(P, e2, Q);
         const float slave = frac(r * phaseA);
-        const float slaveIncrement = std::min(P * r, 0.45f);
         const float fr = frac(r);
-        a = osc::sine(sine, slave) - 0.5f * osc::sine(sine, fr) * osc::polyBlep(phaseA, P);
+        // At A's reset the slave jumps from frac(r) (a whole cycle when r is whole) to 0: the sine
+        // steps and kinks, the saw steps; so does the saw at each of its own wraps.
+        a = osc::sine(sine, slave);
+        if (P > 0) {
+            const float kink = 6.2831853f * r * P * (1.0f - osc::sine(sine, fr + 0.25f));
+            a += -osc::sine(sine, fr) * atReset(phaseA, P, stepResidual) + kink * atReset(phaseA, P, kinkResidual);
+        }
         const float k = std::clamp(1.5f * e1, 0.0f, 1.0f);
-        const float saw =
-            (2.0f * slave - 1.0f - osc::polyBlep(slave, slaveIncrement) - fr * osc::polyBlep(phaseA, P)) * -0.8f;
-        a += k * (saw - a);
+        if (k > 0) {
+            float saw = 2.0f * slave - 1.0f;
+            if (P > 0) saw += slaveWraps(r, phaseA, P) - 2.0f * (fr > 0 ? fr : 1.0f) * atReset(phaseA, P, stepResidual);
+            a += k * (saw * -0.8f - a);
+        }
         dB = std::min(detune * P, 0.45f);
     }
     const float b = lB > 0 ? analogShape(sine, phases[1], dB, sB) : 0.0f;

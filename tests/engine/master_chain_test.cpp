@@ -96,10 +96,11 @@ TEST(Limiter, SinglePeakLeavesLateAtTheCeilingAndRecovers) {
         limiterFrame(lim, l, r, 0.9f);
         out.push_back(l);
     }
-    EXPECT_FLOAT_EQ(out[100 + 71], 0.9f);
+    // At the ceiling less the 0.01 dB the limiter keeps for its moving gain.
+    EXPECT_NEAR(out[100 + 71], 0.9f / 1.00115f, 1e-6f);
     for (float v : out) EXPECT_LE(std::fabs(v), 0.9f);
     // Just after the peak the quiet signal is turned down by the same gain, then recovers over 80 ms.
-    EXPECT_NEAR(out[100 + 72], 0.09f, 1e-4f);
+    EXPECT_NEAR(out[100 + 72], 0.09f, 2e-4f);
     EXPECT_NEAR(out[100 + 72 + 72 + 3840], 0.1f - 0.01f * std::exp(-1.0f), 2e-3f);
     EXPECT_NEAR(out[47999], 0.1f, 1e-4f);
 }

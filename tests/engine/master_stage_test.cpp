@@ -85,8 +85,8 @@ TEST_F(MasterStageTest, PlainChainIsDryTimesMasterThroughLimiterAndDcBlocker) {
     }
 }
 
-// Every stage is nonlinear or stateful, so only the order EQ, saturation, compressor, level, limiter,
-// DC blocker (after CRUSH, LOWPASS, HIGHPASS, GATE and GAIN) reproduces the stage's output.
+// Every stage is nonlinear or stateful, so only the order EQ, saturation, compressor, level, DC
+// blocker, limiter (after CRUSH, LOWPASS, HIGHPASS, GATE and GAIN) reproduces the stage's output.
 TEST_F(MasterStageTest, ChainRunsInItsOrder) {
     Project& p = project();
     p.saturation = 0.5f;
@@ -139,8 +139,8 @@ TEST_F(MasterStageTest, ChainRunsInItsOrder) {
         comp.frame(el, er, 0.7f);
         el *= 0.9f * 1.25f;
         er *= 0.9f * 1.25f;
-        dsp::limiterFrame(limiter, el, er, 0.8f);
         dc.frame(el, er);
+        dsp::limiterFrame(limiter, el, er, 0.8f);
         el = std::clamp(el, -0.8f, 0.8f);
         er = std::clamp(er, -0.8f, 0.8f);
         maxDifference = std::max({maxDifference, double(std::fabs(l - el)), double(std::fabs(r - er))});

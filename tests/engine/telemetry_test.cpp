@@ -56,7 +56,9 @@ TEST_F(TelemetryTest, MasterMetersOfAFullScaleSine) {
     p.limiterCeiling = 1;
     s.master.level = 0.8f;
     prepareMasterStage(s);
-    for (int i = 0; i < 9600; ++i) {
+    // The DC blocker's settling overshoots the sine's start a little; the second half is steady.
+    for (int i = 0; i < 2 * 9600; ++i) {
+        if (i == 9600) publish();
         s.sums = FrameSums{};
         s.sums.dryLeft = float(std::sin(2 * M_PI * 1000 * i / kRate));
         s.sums.dryRight = -s.sums.dryLeft;
@@ -65,7 +67,8 @@ TEST_F(TelemetryTest, MasterMetersOfAFullScaleSine) {
     }
     const Telemetry& t = publish();
     EXPECT_NEAR(t.masterPeak, 1.0f, 0.01f);
-    EXPECT_FLOAT_EQ(t.limitGain, 1.0f) << "a full-scale sine stays at a ceiling of 1";
+    // Within 0.03 dB: the DC blocker lifts 1 kHz by 0.005 dB and the 4x peak reading ripples.
+    EXPECT_NEAR(t.limitGain, 1.0f, 0.003f) << "a full-scale sine stays at a ceiling of 1";
     EXPECT_FLOAT_EQ(t.compGain, 1.0f) << "the compressor is off";
 }
 

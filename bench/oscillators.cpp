@@ -1,0 +1,68 @@
+// Per-sample costs of the ANALOG and FM oscillators at C6, where their edges and feedback are
+// band-limited: ANALOG saw (DUAL), hard SYNC sine and saw, FM with no, half and full FEEDBACK.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/oscillators_analog.h"
+#include "engine/oscillators_fm.h"
+
+namespace {
+
+using namespace kelvo;
+
+constexpr int kFrames = 4800;
+
+const std::array<float, 2049>& table() {
+    static const std::array<float, 2049> t = [] {
+        std::array<float, 2049> s{};
+        for (int i = 0; i < 2049; ++i) s[std::size_t(i)] = std::sin(6.2831853f * float(i % 2048) / 2048.0f);
+        return s;
+    }();
+    return t;
+}
+
+OscillatorInput inputAt(float hz, std::array<float, 4> engine) {
+    OscillatorInput in{};
+    in.engine = engine;
+    in.frequency = hz;
+    in.increment = hz / 48000.0f;
+    in.brightness = std::clamp((0.42f - in.increment) / (10 * in.increment + 0.08f), 0.0f, 1.0f);
+    return in;
+}
+
+constexpr float kC6 = 1046.5f;
+
+// range(0): 0 DUAL saw, 1 SYNC sine, 2 SYNC saw.
+void BM_Analog(benchmark::State& state) {
+    const bool sync = state.range(0) > 0;
+    const AnalogSettings settings{.mode = sync ? AnalogMode::SYNC : AnalogMode::DUAL, .levelB = 0, .shapeB = -1};
+    const float e1 = state.range(0) == 1 ? 0.0f : 2.0f / 3.0f;
+    const OscillatorInput in = inputAt(kC6, {e1, 0.6f, 0, 0});
+    float phases[2] = {};
+    for (auto _ : state) {
+        float side = 0, sum = 0;
+        for (int k = 0; k < kFrames; ++k) sum += renderAnalog(settings, in, table().data(), phases, side);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_Analog)->DenseRange(0, 2);
+
+// range(0): FEEDBACK in percent.
+void BM_Fm(benchmark::State& state) {
+    const OscillatorInput in = inputAt(kC6, {1, 0.25f, 0.5f, float(state.range(0)) / 100.0f});
+    FmState st{};
+    float phases[2] = {};
+    for (auto _ : state) {
+        float side = 0, sum = 0;
+        for (int k = 0; k < kFrames; ++k) sum += renderFm(st, in, table().data(), phases, side);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_Fm)->Arg(0)->Arg(50)->Arg(100);
+
+}  // namespace
