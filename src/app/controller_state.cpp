@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/pages/page_drawer.h"
 #include "edit/workspace.h"
 #include "model/arena.h"
 #include "model/names.h"
+#include "model/sendfx_names.h"
 
 namespace kelvo::app {
 
@@ -296,6 +298,18 @@ void ControllerState::openEditorPattern() {
 std::string ControllerState::sendName(int which) const {
     const char* name = kelvo::sendName(project, which);
     return name ? utf8OrQuestion(name, std::strlen(name)) : std::string("?");
+}
+
+}  // namespace kelvo::app
+
+namespace kelvo::app {
+
+void ControllerState::fillFxScreen(display::FxSnapshot& out) const {
+    out = display::FxSnapshot{};
+    out.typeI = std::uint8_t(sendfx::typeOf(project, 0));
+    out.typeII = std::uint8_t(sendfx::typeOf(project, 1));
+    out.send = std::min(fxSlot, 1);
+    out.master = fxSlot == 2 ? 1 : 0;
 }
 
 }  // namespace kelvo::app

@@ -13,6 +13,10 @@
 #include "engine/telemetry.h"
 #include "model/project.h"
 
+namespace kelvo::display {
+struct FxSnapshot;
+}
+
 namespace kelvo::app {
 
 // One undo or redo step: the whole song and the note editor's state as they were.
@@ -119,6 +123,8 @@ struct ControllerState {
     void openEditorPattern();
     // A bus's display name, "?" when it is not valid UTF-8.
     std::string sendName(int bus) const;
+    // The FX page's snapshot: both sends' effect types, the shown send, or the master chain.
+    void fillFxScreen(display::FxSnapshot& out) const;
 
 private:
     void trimUndo();

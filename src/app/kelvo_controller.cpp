@@ -165,10 +165,13 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
             window_->lower();
         } else if (!options_.backgroundQA) {
             window_->show();
-            window_->raise();
-            window_->activateWindow();
+            if (QGuiApplication::platformName() != "offscreen") {
+                window_->raise();
+                window_->activateWindow();
+            }
         }
     }
+    scheduleQA();
     for (const std::string& text : choice.hints) hint(text, 1);
     if (!choice.openError.empty()) showError("Cannot open project", choice.openError);
 
@@ -179,6 +182,29 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
     timer_->start();
     watchTerminationSignals();
     return true;
+}
+
+void KelvoController::scheduleQA() {
+    // The QA harnesses are not part of this build; a run that asks for one says so and fails.
+    auto missing = [this](const char* text) {
+        QTimer::singleShot(1000, this, [this, text] {
+            std::fputs(text, stderr);
+            std::fflush(stderr);
+            endProcess(3);
+        });
+    };
+    auto makeParent = [](const std::string& path) {
+        const std::size_t slash = path.rfind('/');
+        if (slash != std::string::npos && slash > 0) app::makeFolders(path.substr(0, slash));
+    };
+    if (!options_.editorQAOutput.empty()) {
+        makeParent(options_.editorQAOutput);
+        missing("This Tarvel has no editor QA; run build/Tarvel (KELVO_QA)\n");
+    }
+    if (options_.hasPhraseQAOutput && options_.backgroundQA) {
+        makeParent(options_.phraseQAOutput);
+        missing("This Tarvel has no Voice QA; run build/Tarvel (KELVO_QA)\n");
+    }
 }
 
 void KelvoController::buildWindow() {
@@ -198,8 +224,16 @@ void KelvoController::buildWindow() {
     for (const auto& [title, tag] : buttons) button(title, tag);
     const std::pair<const char*, int> fields[] = {{"120", 710}, {"53", 711}, {"100", 712}, {"0.75", 713}, {"48", 714}};
     for (const auto& [text, tag] : fields) field(text, tag);
-    label("BPM");
-    label("SWING");
+    labels_[710] = label("BPM");
+    labels_[711] = label("SWING");
+    const std::pair<int, const char*> names[] = {{710, "Tempo in BPM"},
+                                                 {711, "Swing percent"},
+                                                 {712, "Note velocity"},
+                                                 {713, "Note length in steps"},
+                                                 {714, "MIDI note pitch"}};
+    for (const auto& [tag, name] : names)
+        for (const QPointer<QWidget>& made : madeWidgets_)
+            if (made && made->property("tag").toInt() == tag) made->setAccessibleName(name);
     popup({"16 steps", "32 steps", "64 steps"}, 702);
     popup(app::exampleItems(), 701);
     registerControl(716, kit_.volumeSlider(s.project.master, 716));
@@ -212,7 +246,10 @@ void KelvoController::buildWindow() {
 }
 
 void KelvoController::registerControl(int tag, const MadeControl& made) {
-    if (made.widget) madeWidgets_.emplace_back(made.widget);
+    if (made.widget) {
+        made.widget->setProperty("tag", tag);
+        madeWidgets_.emplace_back(made.widget);
+    }
     if (made.control) controls_[tag] = made.control;
 }
 
@@ -234,10 +271,7 @@ MadeControl KelvoController::field(const std::string& text, int tag) {
     return made;
 }
 
-QWidget* KelvoController::label(const std::string& text) {
-    labelTexts_.push_back(text);
-    return kit_.label(text);
-}
+QWidget* KelvoController::label(const std::string& text) { return kit_.label(text); }
 
 MadeControl KelvoController::popup(const std::vector<std::string>& items, int tag) {
     MadeControl made = kit_.popup(items, tag);
@@ -290,6 +324,15 @@ void KelvoController::action(int tag) {
     }
 }
 
+void KelvoController::endProcess(int code) {
+    exitCode_ = code;
+    quitting_ = true;
+    if (timer_) timer_->stop();
+    // Through the event loop, so the application and its windows are torn down in order; before
+    // the loop runs, the exit waits for it.
+    QTimer::singleShot(0, [code] { QCoreApplication::exit(code); });
+}
+
 void KelvoController::beep() {
     ++beepCount_;
     if (!options_.backgroundQA) QApplication::beep();
@@ -306,7 +349,8 @@ void KelvoController::showError(const std::string& message, const std::string& d
     if (options_.backgroundQA) {
         std::fprintf(stderr, "%s: %s\n", message.c_str(), shown.c_str());
         std::fflush(stderr);
-        std::exit(2);
+        endProcess(2);
+        return;
     }
     auto* box = new QMessageBox(QMessageBox::Warning, "Tarvel", qs(message), QMessageBox::Ok, window_);
     box->setInformativeText(qs(shown));
@@ -357,10 +401,16 @@ void KelvoController::startAudio() {
     }
 }
 
-std::string KelvoController::title() const { return window_ ? window_->windowTitle().toStdString() : std::string(); }
+// Qt draws the unsaved mark where the title holds "[*]".
+std::string KelvoController::title() const {
+    if (!window_) return {};
+    QString shown = window_->windowTitle();
+    if (shown.endsWith("[*]")) shown.chop(3);
+    return shown.toStdString();
+}
 
 void KelvoController::setTitle(const std::string& text) {
-    if (window_) window_->setWindowTitle(qs(text));
+    if (window_) window_->setWindowTitle(qs(text) + "[*]");
 }
 
 std::string KelvoController::representedFile() const {
@@ -383,6 +433,7 @@ bool KelvoController::openFile(const std::string& path) {
         launchProjectPath_ = path;
         return true;
     }
+    if (!confirmReplace()) return false;
     auto loaded = std::make_unique<Project>();
     std::string error;
     if (!loadProject(path, *loaded, error)) {
@@ -391,6 +442,13 @@ bool KelvoController::openFile(const std::string& path) {
     }
     loadNew(*loaded, path);
     return true;
+}
+
+bool KelvoController::confirmReplace() {
+    if (!state_->dirty) return true;
+    beep();
+    hint("Save or undo the changes before opening another song", 1);
+    return false;
 }
 
 void KelvoController::loadNew(const Project& project, const std::string& path) {

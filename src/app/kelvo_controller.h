@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,7 +84,10 @@ public:
     AudioHost& audio() { return audio_; }
     QWidget* window() const { return window_; }
     const std::string& hintText() const { return hintText_; }
-    const std::vector<std::string>& labelTexts() const { return labelTexts_; }
+    // Captions by the tag of the control they name.
+    const std::map<int, QWidget*>& labels() const { return labels_; }
+    // Whether the open song may be replaced; a song with unsaved changes is not replaced unasked.
+    bool confirmReplace();
 
 private:
     // ControllerHooks
@@ -110,6 +114,9 @@ private:
     void registerControl(int tag, const MadeControl& made);
     void watchTerminationSignals();
     void loadNew(const Project& project, const std::string& path);
+    void scheduleQA();
+    // Ends the event loop with the exit code (a background QA run's error, a missing QA harness).
+    void endProcess(int code);
 
     ControlKit& kit_;
     std::unique_ptr<app::ControllerState> state_;
@@ -134,7 +141,7 @@ private:
     QPointer<QWidget> window_;
     app::ControlRegistry controls_;
     std::vector<QPointer<QWidget>> madeWidgets_;
-    std::vector<std::string> labelTexts_;
+    std::map<int, QWidget*> labels_;
     QTimer* timer_ = nullptr;
     QSocketNotifier* signalNotifier_ = nullptr;
 

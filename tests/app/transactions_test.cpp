@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/controller_state.h"
+#include "display/pages/page_drawer.h"
 #include "edit/workspace.h"
 #include "model/arena.h"
 #include "sound/new_song.h"
@@ -242,6 +243,21 @@ TEST(OpenClip, SoundingStepOnlyForTheOpenClip) {
     s->telemetry.playing = false;
     s->telemetry.clipStart[0] = int(s->openClip.start);
     EXPECT_EQ(s->playingPatternStep(), -1);
+}
+
+TEST(OpenClip, FxScreenShowsTheSendsAndTheMaster) {
+    auto s = newState();
+    s->project.sends[0].type = 3;
+    s->project.sends[1].type = 9;  // out of range reads as OFF
+    display::FxSnapshot fx;
+    for (const int slot : {0, 1, 2}) {
+        s->fxSlot = slot;
+        s->fillFxScreen(fx);
+        EXPECT_EQ(fx.typeI, 3);
+        EXPECT_EQ(fx.typeII, 6);
+        EXPECT_EQ(fx.send, std::min(slot, 1));
+        EXPECT_EQ(fx.master, slot == 2 ? 1 : 0);
+    }
 }
 
 TEST(Names, InvalidUtf8ReadsAsQuestionMark) {
