@@ -1,4 +1,5 @@
 // The entry: the program's file name picks the role, `tarvel` the command line, anything else the app.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,7 +32,11 @@ int main(int argc, char** argv) {
         self[n] = '\0';
         std::string app(self);
         app = app.substr(0, app.rfind('/') + 1) + "Tarvel";
-        execv(app.c_str(), argv);
+        // An older build's Tarvel is a link to this very program: starting it would loop.
+        struct stat mine, sibling;
+        if (stat(self, &mine) == 0 && stat(app.c_str(), &sibling) == 0 &&
+            (mine.st_dev != sibling.st_dev || mine.st_ino != sibling.st_ino))
+            execv(app.c_str(), argv);
     }
     std::fputs("The desktop app is the program `Tarvel` beside this one; run the command line as `tarvel`.\n", stderr);
     return 1;
