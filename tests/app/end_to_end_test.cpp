@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -264,38 +265,47 @@ TEST(AppFiles, BackgroundQaOpensNoFiles) {
     ASSERT_TRUE(app.shouldTerminate());
 }
 
-// The program's name picks the role, in both programs.
-TEST(AppEntry, NamePicksTheRole) {
+// The program's name picks the role, in both programs; one process per case.
+struct RoleCase {
+    const char* name;
+    const char* target;
+    const char* args;
+    int exit;
+    const char* says;  // in stdout or stderr
+};
+
+class AppEntry : public testing::TestWithParam<RoleCase> {};
+
+TEST_P(AppEntry, NamePicksTheRole) {
+    const RoleCase& c = GetParam();
     Home home;
     const std::string bin = std::string(TARVEL_EXE).substr(0, std::string(TARVEL_EXE).rfind('/'));
-    struct Case {
-        const char* name;
-        const char* target;
-        const char* args;
-        int exit;
-        const char* says;  // in stdout or stderr
-    };
-    const Case cases[] = {
-        {"tarvel", "Tarvel", "version", 0, "\"ok\""},
-        {"TARVEL", "Tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"},
-        {"tarvelx", "Tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"},
-        // The command line's own program hands other names to the app beside it.
-        {"tarvel-app", "tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"},
-    };
-    for (const Case& c : cases) {
-        const std::string link = home.path + "/" + c.name;
-        ::unlink(link.c_str());
-        ASSERT_EQ(::symlink((bin + "/" + c.target).c_str(), link.c_str()), 0);
-        const std::string command = "cd '" + home.path + "' && HOME='" + home.path + "' XDG_DATA_HOME='" + home.path +
-                                    "/data' XDG_CONFIG_HOME='" + home.path + "/config' XDG_RUNTIME_DIR='" + home.path +
-                                    "' QT_QPA_PLATFORM=offscreen './" + c.name + "' " + c.args + " > out.txt 2>&1";
-        const int status = std::system(command.c_str());
-        std::ifstream in(home.path + "/out.txt");
-        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(WEXITSTATUS(status), c.exit) << c.name << ": " << said;
-        EXPECT_NE(said.find(c.says), std::string::npos) << c.name << ": " << said;
-    }
+    const std::string link = home.path + "/" + c.name;
+    ASSERT_EQ(::symlink((bin + "/" + c.target).c_str(), link.c_str()), 0);
+    const std::string command = "cd '" + home.path + "' && HOME='" + home.path + "' XDG_DATA_HOME='" + home.path +
+                                "/data' XDG_CONFIG_HOME='" + home.path + "/config' XDG_RUNTIME_DIR='" + home.path +
+                                "' QT_QPA_PLATFORM=offscreen './" + c.name + "' " + c.args + " > out.txt 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(home.path + "/out.txt");
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(WEXITSTATUS(status), c.exit) << c.name << ": " << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.name << ": " << said;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, AppEntry,
+    testing::Values(
+        RoleCase{"tarvel", "Tarvel", "version", 0, "\"ok\""},
+        RoleCase{"TARVEL", "Tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"},
+        RoleCase{"tarvelx", "Tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"},
+        // The command line's own program hands other names to the app beside it.
+        RoleCase{"tarvel-app", "tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"}),
+    [](const testing::TestParamInfo<RoleCase>& info) {
+        std::string name;
+        for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name + "_as_" + info.param.target;
+    });
+
 }  // namespace
 }  // namespace kelvo::app
 
