@@ -274,6 +274,9 @@ struct RoleCase {
     const char* says;  // in stdout or stderr
 };
 
+// Test names stay readable and the same from build to build.
+void PrintTo(const RoleCase& c, std::ostream* os) { *os << c.name << " as " << c.target; }
+
 class AppEntry : public testing::TestWithParam<RoleCase> {};
 
 TEST_P(AppEntry, NamePicksTheRole) {
