@@ -6,7 +6,7 @@
 
 The table comes from CMakeLists.txt, where the same lists link the libraries: a layer may include
 itself and every layer its dependencies reach. The core layers include no Qt, FFmpeg, PortAudio or
-LAME header; only platform does. Exits 1 and names every offending line when the tree breaks a rule.
+LAME header; only platform does, and the desktop app's layers (app, ui) include Qt. Exits 1 and names every offending line when the tree breaks a rule.
 """
 import os
 import re
@@ -16,6 +16,9 @@ import tempfile
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 # Headers of the libraries that only the platform layer (and the app) may see.
 PLATFORM_ONLY = re.compile(r'^(Q[A-Za-z]*(/|$)|Qt[A-Za-z]*/|libav[a-z]*/|libsw[a-z]*/|portaudio\.h$|lame/)')
+QT = re.compile(r'^(Q[A-Za-z]*(/|$)|Qt[A-Za-z]*/)')
+# The desktop app's layers: the only ones besides platform that see Qt.
+QT_LAYERS = {"app", "ui"}
 
 
 def parse_table(entries):
@@ -68,7 +71,8 @@ def faults(src, deps):
                     kind, target = m.groups()
                     where = f"{os.path.relpath(path, src)}:{number}"
                     if kind == "<":
-                        if layer != "platform" and PLATFORM_ONLY.match(target):
+                        allowed = layer == "platform" or (layer in QT_LAYERS and QT.match(target))
+                        if not allowed and PLATFORM_ONLY.match(target):
                             found.append(f"{where}: {layer} includes the library header <{target}>")
                         continue
                     top = target.split("/")[0]

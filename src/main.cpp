@@ -1,8 +1,15 @@
 // The entry: the program's file name picks the role, `tarvel` the command line, anything else the app.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cli/core/cli_main.h"
+#ifdef TARVEL_APP
+#include "ui/app_main.h"
+#endif
 
 namespace {
 
@@ -15,6 +22,23 @@ const char* baseName(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc > 0 && std::strcmp(baseName(argv[0]), "tarvel") == 0) return kelvo::cliMain(argc, argv);
-    std::fputs("The desktop app is not part of this build; run the command line as `tarvel`.\n", stderr);
+#ifdef TARVEL_APP
+    return kelvo::ui::appMain(argc, argv);
+#else
+    // The command line's program does not carry Qt; the app is its sibling `Tarvel`.
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0 && argc > 0) {
+        self[n] = '\0';
+        std::string app(self);
+        app = app.substr(0, app.rfind('/') + 1) + "Tarvel";
+        // An older build's Tarvel is a link to this very program: starting it would loop.
+        struct stat mine, sibling;
+        if (stat(self, &mine) == 0 && stat(app.c_str(), &sibling) == 0 &&
+            (mine.st_dev != sibling.st_dev || mine.st_ino != sibling.st_ino))
+            execv(app.c_str(), argv);
+    }
+    std::fputs("The desktop app is the program `Tarvel` beside this one; run the command line as `tarvel`.\n", stderr);
     return 1;
+#endif
 }

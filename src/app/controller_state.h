@@ -1,0 +1,138 @@
+// The controller's state without the window: the song, its whole-Project history, the selection
+// and the open Clip. Plain C++; the Qt controller owns one and forwards its hooks to the views.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "edit/editor.h"
+#include "edit/selection.h"
+#include "engine/telemetry.h"
+#include "model/project.h"
+
+namespace kelvo::display {
+struct FxSnapshot;
+}
+
+namespace kelvo::app {
+
+// One undo or redo step: the whole song and the note editor's state as they were.
+struct HistoryEntry {
+    Project project;
+    edit::State editor;
+    std::uint64_t serial;
+    HistoryEntry();  // takes the next serial
+    explicit HistoryEntry(std::uint64_t serialNumber) : serial(serialNumber) {}
+};
+
+// The process-wide serial counter; the first serial handed out is 1.
+std::uint64_t nextHistorySerial();
+
+// What the transactions ask of the rest of the app. Defaults do nothing, so the state works alone.
+class ControllerHooks {
+public:
+    virtual ~ControllerHooks() = default;
+    virtual void refresh() {}
+    virtual void layout() {}
+    virtual void syncLoop() {}
+    virtual void refreshActiveFields() {}
+    // A notice for the user; kind 0 notice, 1 refusal or warning, 2 undoable change.
+    virtual void hint(const std::string&, int) {}
+};
+
+inline constexpr std::size_t kUndoLimit = 32;
+// While a knob-recording pass or a Macro mapping holds its place in the history, the stack may
+// grow past kUndoLimit by this many entries; further snapshots fold into the newest one, so a
+// long pass cannot take a megabyte per gesture without bound.
+inline constexpr std::size_t kHeldUndoExtra = 32;
+
+struct ControllerState {
+    ControllerState();
+    ControllerState(const ControllerState&) = delete;
+    ControllerState& operator=(const ControllerState&) = delete;
+
+    ControllerHooks* hooks = nullptr;
+
+    // The song, its history and its files.
+    Project project;
+    std::deque<HistoryEntry> undoStack;  // newest at the back
+    std::deque<HistoryEntry> redoStack;
+    bool gesture = false;
+    bool gestureWasDirty = false;
+    bool dirty = false;
+    bool pendingSubmit = false;
+    std::uint64_t editRevision = 0;
+    std::uint64_t recoveryRevision = 0;
+    std::string currentPath;
+    std::string recoveryPath;
+    std::string recoveryError;
+    bool historyFolded = false;  // a held pass has folded snapshots since it began
+
+    // Selection.
+    int track = 0, pad = 0, step = 0, bar = 0, slot = 0;
+    int bus = -1, move = -1, octave = 3, currentPitch = 48, velocity = 100;
+    double entryLength = 0.75;
+    int fxSlot = 0;
+
+    // The note editor (over 350 KB, which is why the whole state lives on the heap).
+    edit::Editor editor;
+    bool optionDown = false, lockGesture = false;
+
+    // Modes that hold the transaction or the history (the Draft and sound controllers set them).
+    bool modeOpening = false, modeActive = false, passActive = false;
+    int mapMacro = -1;
+
+    // Transport and engine.
+    Telemetry telemetry;
+    bool playing = false, liveInput = false, metronome = false, countIn = false;
+    bool loopOn = true;
+
+    // The arranger's open Clip and selection.
+    workspace::ClipKey openClip{-1, 0};
+    workspace::Selection boardSelection;
+
+    // Sets the launch values of the selection (track 0, octave 3, pitch 48, ...).
+    void resetSelection();
+
+    // Edit transactions: one snapshot per gesture, kept only when the song changed.
+    void beginEdit();
+    void changed();
+    void endEdit();
+    // false undoes one step, true redoes one.
+    void projectUndo(bool redo);
+    bool sameAsSnapshot() const;
+
+    // The note at the selection, and writing it (neither opens a transaction).
+    Note selectedNote();
+    void setSelectedNote(const Note& note);
+
+    // The open Clip and the readings derived from it.
+    int openClipIndex();
+    int openPattern();
+    int openOrigin();
+    int patternSteps();
+    int rollSteps();
+    std::pair<int, int> clipSpan();
+    bool clipPlaysOpenPattern(const Clip& clip);
+    std::vector<std::pair<int, int>> loopPatterns();
+    std::vector<workspace::ClipKey> lengthClips();
+    int playingPatternStep();
+    void openEditorPattern();
+    // A bus's display name, "?" when it is not valid UTF-8.
+    std::string sendName(int bus) const;
+    // The FX page's snapshot: both sends' effect types, the shown send, or the master chain.
+    void fillFxScreen(display::FxSnapshot& out) const;
+
+private:
+    void trimUndo();
+    void pushSnapshot();
+};
+
+// The text of a fixed-size name; "?" when it is not valid UTF-8.
+std::string utf8OrQuestion(const char* bytes, std::size_t size);
+bool validUtf8(const char* bytes, std::size_t size);
+
+}  // namespace kelvo::app

@@ -1,0 +1,154 @@
+// The application's controller: owns the whole state for the life of the process, launches the
+// instrument, runs the tick and is the one path every quit takes.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/control_kit.h"
+#include "app/controller_state.h"
+#include "app/launch_options.h"
+#include "app/recovery.h"
+#include "app/refresh.h"
+#include "app/tick.h"
+#include "audio/audio_host.h"
+#include "audio/sample_host.h"
+#include "sound/preset_library.h"
+
+class QTimer;
+class QSocketNotifier;
+class QWidget;
+
+namespace kelvo {
+
+class KelvoController : public QObject, private app::ControllerHooks, private app::TickHost, private app::WindowMarks {
+public:
+    explicit KelvoController(ControlKit& kit);
+    ~KelvoController() override;
+    KelvoController(const KelvoController&) = delete;
+    KelvoController& operator=(const KelvoController&) = delete;
+
+    // The launch, once. false: the process ends with exitCode() (another instance runs, say).
+    bool launch(const std::vector<std::string>& args);
+    int exitCode() const { return exitCode_; }
+
+    // A file handed over by the system; remembered until the window exists, then opened at once.
+    bool openFile(const std::string& path);
+    // The quit path of Ctrl+Q, the window's close, SIGTERM/SIGINT/SIGHUP and the session manager:
+    // true when the application may end now.
+    bool shouldTerminate();
+    // shouldTerminate, then the event loop ends when it agrees.
+    void requestQuit();
+    bool quitting() const { return quitting_; }
+
+    // Edit transactions (one undo step per gesture).
+    void beginEdit() { state_->beginEdit(); }
+    void changed() { state_->changed(); }
+    void endEdit() { state_->endEdit(); }
+    void projectUndo(bool redo) { state_->projectUndo(redo); }
+
+    // Refreshes, now or at the next tick.
+    void refresh() override;
+    void refreshViewport();
+    void refreshSoon();
+    void refreshViewportSoon();
+
+    // Control factories: every control is registered under its tag.
+    MadeControl button(const std::string& title, int tag);
+    MadeControl makeField(int tag, double size, int alignment, bool sendsAction);
+    MadeControl field(const std::string& text, int tag);
+    QWidget* label(const std::string& text);
+    MadeControl popup(const std::vector<std::string>& items, int tag);
+
+    // The dispatcher of every control.
+    void action(int tag);
+    // A refused action; silent in a background QA run.
+    void beep();
+    void showError(const std::string& message, const std::string& detail);
+
+    // One pass of the tick at a given time (seconds of the monotonic clock).
+    void tickAt(double now);
+    static double uptime();
+
+    app::ControllerState& state() { return *state_; }
+    const app::LaunchOptions& options() const { return options_; }
+    const app::ControlRegistry& controls() const { return controls_; }
+    const app::TickState& ticks() const { return ticks_; }
+    app::RecoveryWriter& recovery() { return *recovery_; }
+    AudioHost& audio() { return audio_; }
+    QWidget* window() const { return window_; }
+    const std::string& hintText() const { return hintText_; }
+    // Captions by the tag of the control they name.
+    const std::map<int, QWidget*>& labels() const { return labels_; }
+    // Whether the open song may be replaced; a song with unsaved changes is not replaced unasked.
+    bool confirmReplace();
+
+private:
+    // ControllerHooks
+    void layout() override {}
+    void hint(const std::string& text, int kind) override;
+    // TickHost
+    app::TickEngine* engine() override;
+    bool popTiming(AudioHost::Timing& timing) override;
+    void logTiming(const AudioHost::Timing& timing) override;
+    void queueRecovery() override;
+    bool outputOpen() override;
+    bool restartDue() override;
+    void restartAudio() override;
+    // WindowMarks
+    std::string title() const override;
+    void setTitle(const std::string& title) override;
+    std::string representedFile() const override;
+    void setRepresentedFile(const std::string& path) override;
+    bool edited() const override;
+    void setEdited(bool edited) override;
+
+    void startAudio();
+    void buildWindow();
+    void registerControl(int tag, const MadeControl& made);
+    void watchTerminationSignals();
+    void loadNew(const Project& project, const std::string& path);
+    void scheduleQA();
+    // Ends the event loop with the exit code (a background QA run's error, a missing QA harness).
+    void endProcess(int code);
+
+    ControlKit& kit_;
+    std::unique_ptr<app::ControllerState> state_;
+    app::RefreshSchedule schedule_;
+    app::TickState ticks_;
+    app::LaunchOptions options_;
+    AudioHost audio_;
+    SampleHost samples_;
+    std::unique_ptr<preset::PresetLibrary> presetLibrary_;
+    app::InstanceLock instance_;
+    std::ofstream qaTimings_;
+    std::string launchProjectPath_;
+    std::string audioError_;
+    std::string hintText_;
+    int hintKind_ = 0;
+    int beepCount_ = 0;
+    int exitCode_ = 0;
+    double clockStart_ = 0;
+    bool launched_ = false;
+    bool quitting_ = false;
+
+    QPointer<QWidget> window_;
+    app::ControlRegistry controls_;
+    std::vector<QPointer<QWidget>> madeWidgets_;
+    std::map<int, QWidget*> labels_;
+    QTimer* timer_ = nullptr;
+    QSocketNotifier* signalNotifier_ = nullptr;
+
+    class EngineLink;
+    std::unique_ptr<EngineLink> engineLink_;
+    // Declared last, so it is destroyed first: its main-queue results touch the state.
+    std::unique_ptr<app::RecoveryWriter> recovery_;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,102 @@
+#include "app/launch_options.h"
+
+#include <locale.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace kelvo::app {
+
+namespace {
+
+locale_t cLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return locale;
+}
+
+// "w x h" read as a size: every "x" becomes a comma, as the size reader expects "{w,h}".
+void readSize(const std::string& text, double& width, double& height) {
+    std::string joined = text;
+    for (char& c : joined)
+        if (c == 'x') c = ',';
+    const std::size_t comma = joined.find(',');
+    width = leadingNumber(joined.substr(0, comma));
+    height = comma == std::string::npos ? 0 : leadingNumber(joined.substr(comma + 1));
+}
+
+}  // namespace
+
+int leadingInt(const std::string& text) {
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return int(value);
+}
+
+double leadingNumber(const std::string& text) {
+    const double value = strtod_l(text.c_str(), nullptr, cLocale());
+    return std::isfinite(value) ? value : 0;
+}
+
+LaunchOptions readLaunchOptions(const std::vector<std::string>& args) {
+    LaunchOptions options;
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (args[i] == "--background-qa") options.backgroundQA = true;
+    for (std::size_t i = 1; i + 1 < args.size(); ++i)
+        if (args[i] == "--phrase-qa-output") {
+            options.hasPhraseQAOutput = true;
+            options.phraseQAOutput = args[i + 1];
+            break;
+        }
+
+    std::size_t i = 1;
+    while (i < args.size()) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        const std::string value = hasValue ? args[i + 1] : std::string();
+        auto take = [&](auto apply) {
+            if (!hasValue) return false;
+            apply();
+            i += 2;
+            return true;
+        };
+        bool consumed = false;
+        if (a == "--qa-seconds") consumed = take([&] { options.qaSeconds = leadingInt(value); });
+        else if (a == "--qa-output") consumed = take([&] { options.qaOutput = value; });
+        else if (a == "--editor-qa-output") consumed = take([&] { options.editorQAOutput = value; });
+        else if (a == "--session-dir") consumed = take([&] { options.sessionDir = value; });
+        else if (a == "--agent-socket") consumed = take([&] { options.agentSocket = value; });
+        else if (a == "--still-output") consumed = take([&] { options.stillOutput = value; });
+        else if (a == "--still-example") consumed = take([&] { options.stillExample = leadingInt(value); });
+        else if (a == "--promo") consumed = take([&] { options.promo = value; });
+        else if (a == "--perf")
+            consumed = take([&] {
+                options.perf = true;
+                options.perfScenario = value;
+            });
+        else if (a == "--perf-seconds") consumed = take([&] { options.perfSeconds = leadingNumber(value); });
+        else if (a == "--perf-example") consumed = take([&] { options.perfExample = leadingInt(value); });
+        else if (a == "--perf-at") consumed = take([&] { options.perfAt = leadingNumber(value); });
+        else if (a == "--perf-track") consumed = take([&] { options.perfTrack = leadingInt(value); });
+        else if (a == "--perf-no-lanes") options.perfNoLanes = true;
+        else if (a == "--perf-window")
+            consumed = take([&] { readSize(value, options.perfWindowWidth, options.perfWindowHeight); });
+        else if (a == "--phrase-qa-output" && hasValue) {
+            // Read above; its value is not a file to open.
+            i += 2;
+            consumed = true;
+        } else if (options.openFile.empty() && !a.empty() && a[0] != '-') options.openFile = a;
+        if (!consumed) ++i;
+    }
+
+    if (options.perf) {
+        const double total = std::trunc(options.perfSeconds + kPerfWarmUp) + 60;
+        options.qaSeconds = total >= INT_MAX ? INT_MAX : total <= INT_MIN ? INT_MIN : int(total);
+    }
+    return options;
+}
+
+}  // namespace kelvo::app

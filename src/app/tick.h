@@ -1,0 +1,56 @@
+// The 30 Hz tick's decisions: refreshes that are due, the song handed to the engine once per
+// change, telemetry, song ends, recovery copies every 3 s and the once-a-second device check.
+// The clock is passed in, so tests drive it.
+#pragma once
+
+#include <cstdint>
+
+#include "app/controller_state.h"
+#include "app/refresh.h"
+#include "audio/audio_host.h"
+
+namespace kelvo::app {
+
+// The engine as the tick reaches it: its lock-free hand-overs.
+class TickEngine {
+public:
+    virtual ~TickEngine() = default;
+    virtual bool submitProject(const Project& project) = 0;
+    virtual bool readTelemetry(Telemetry& out) = 0;
+};
+
+// What the tick asks of the app around it.
+class TickHost {
+public:
+    virtual ~TickHost() = default;
+    virtual TickEngine* engine() = 0;  // null while audio is not running
+    virtual bool popTiming(AudioHost::Timing&) { return false; }
+    virtual void logTiming(const AudioHost::Timing&) {}
+    virtual void refresh() = 0;
+    virtual void refreshViewport() = 0;
+    virtual void queueRecovery() = 0;
+    virtual bool outputOpen() = 0;
+    // Whether the default output device changed in a way that calls for a restart.
+    virtual bool restartDue() = 0;
+    // Releases held keys and starts audio again (the song goes to the new engine with it).
+    virtual void restartAudio() = 0;
+};
+
+struct TickState {
+    int step = 0, clip = 0, countIn = 0, pending = -1;
+    bool playing = false;
+    std::uint32_t seenSongEnds = 0;
+    double lastAutosave = 0;
+    double lastDeviceCheck = 0;
+    bool sleeping = false;
+    bool backgroundQA = false;
+    std::uint64_t submissions = 0;  // accepted hand-overs, for the QA report
+};
+
+inline constexpr double kRecoveryInterval = 3.0;
+inline constexpr double kDeviceCheckInterval = 1.0;
+
+// One pass; `now` is seconds of a monotonic clock.
+void tick(ControllerState& state, RefreshSchedule& schedule, TickState& ticks, TickHost& host, double now);
+
+}  // namespace kelvo::app

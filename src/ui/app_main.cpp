@@ -1,0 +1,33 @@
+#include "ui/app_main.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/kelvo_controller.h"
+#include "ui/widget_kit.h"
+
+namespace kelvo::ui {
+
+int appMain(int argc, char** argv) {
+    bool background = false;
+    for (int i = 1; i < argc; ++i) background = background || std::strcmp(argv[i], "--background-qa") == 0;
+    // A background QA run never shows a window, so it needs no display.
+    if (background && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    QApplication application(argc, argv);
+    // Qt has taken its own options out of argv by now.
+    std::vector<std::string> args(argv, argv + argc);
+    QApplication::setApplicationName("Tarvel");
+    QApplication::setQuitOnLastWindowClosed(false);
+    WidgetKit kit;
+    auto controller = std::make_unique<KelvoController>(kit);
+    if (!controller->launch(args)) return controller->exitCode();
+    return QApplication::exec();
+}
+
+}  // namespace kelvo::ui

@@ -1,0 +1,322 @@
+// The app headless: offscreen Qt, the null audio device, HOME and XDG folders of its own. A change
+// through the controller is one undo step; quitting writes the recovery copy and a relaunch opens
+// it unsaved; a process killed after a change is recovered too.
+//
+// This program has its own main: started with TARVEL_APP_CHILD set, it is the app that gets killed.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/kelvo_controller.h"
+#include "app/recovery.h"
+#include "files/project_file.h"
+#include "platform/audio_device.h"
+#include "sound/new_song.h"
+#include "ui/widget_kit.h"
+
+extern char** environ;
+
+namespace kelvo::app {
+namespace {
+
+const char* kChild = "TARVEL_APP_CHILD";
+QApplication* application = nullptr;
+
+// One Qt application per process, offscreen, with the user's folders in `home`.
+void startQt(const std::string& home) {
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    platform::useNullDeviceOnly(true);
+    static int argc = 1;
+    static char name[] = "Tarvel";
+    static char* argv[] = {name, nullptr};
+    if (!application) application = new QApplication(argc, argv);
+}
+
+// Runs the event loop (ticks, main-queue work) until `done` or the timeout.
+template <typename Done>
+bool spin(Done done, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        usleep(5000);
+    }
+    return true;
+}
+
+struct Home {
+    std::string path;
+    Home() {
+        std::string error;
+        path = makePrivateTemporaryFolder("tarvel-app-home-", error);
+    }
+    ~Home() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string recovery() const { return path + "/data/Tarvel/Recovery.tarvel"; }
+};
+
+std::unique_ptr<KelvoController> launchApp(ui::WidgetKit& kit) {
+    auto controller = std::make_unique<KelvoController>(kit);
+    if (!controller->launch({"Tarvel"})) return nullptr;
+    return controller;
+}
+
+// The child: launches, mutes track 1 through the controller, waits for the tick's recovery copy,
+// says so and runs until it is killed.
+int runChild(const std::string& home) {
+    startQt(home);
+    ui::WidgetKit kit;
+    auto controller = launchApp(kit);
+    if (!controller) return 3;
+    controller->action(400);
+    const bool copied = spin([&] { return controller->recovery().written() >= 1; }, 30);
+    std::ofstream(home + "/ready") << (copied ? "copied" : "no copy");
+    return QApplication::exec();
+}
+
+TEST(AppEndToEnd, ChangeIsOneUndoStepAndQuitWritesTheRecoveryCopy) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    {
+        auto app = launchApp(kit);
+        ASSERT_TRUE(app);
+        ControllerState& s = app->state();
+        EXPECT_FALSE(s.dirty);
+        EXPECT_TRUE(s.undoStack.empty());
+        EXPECT_EQ(s.recoveryPath, home.recovery());
+        ASSERT_TRUE(app->window());
+        EXPECT_EQ(app->window()->windowTitle().toStdString(), "Tarvel / " + projectName(s.project) + "[*]");
+        EXPECT_TRUE(app->audio().engine()) << "audio runs on the null device";
+
+        app->action(400);  // mute track 1
+        EXPECT_TRUE(s.project.tracks[0].mute);
+        EXPECT_EQ(s.undoStack.size(), 1u);
+        EXPECT_TRUE(s.dirty);
+        EXPECT_TRUE(app->window()->isWindowModified());
+        EXPECT_TRUE(spin([&] { return !s.pendingSubmit; }, 10)) << "the tick hands the change to the engine";
+
+        app->action(10);  // undo: the one step takes the whole change back
+        EXPECT_FALSE(s.project.tracks[0].mute);
+        EXPECT_TRUE(s.undoStack.empty());
+        app->action(11);
+        EXPECT_TRUE(s.project.tracks[0].mute);
+
+        ASSERT_TRUE(app->shouldTerminate());
+        EXPECT_TRUE(fileExists(home.recovery()));
+    }
+    auto again = launchApp(kit);
+    ASSERT_TRUE(again) << "the first instance's lock is gone with it";
+    EXPECT_TRUE(again->state().project.tracks[0].mute) << "the recovery copy was reopened";
+    EXPECT_TRUE(again->state().dirty) << "and counts as unsaved";
+    EXPECT_TRUE(again->state().undoStack.empty());
+    EXPECT_TRUE(again->window()->isWindowModified());
+    ASSERT_TRUE(again->shouldTerminate());
+}
+
+TEST(AppEndToEnd, SecondInstanceIsRefused) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit, otherKit;
+    auto first = launchApp(kit);
+    ASSERT_TRUE(first);
+    KelvoController second(otherKit);
+    EXPECT_FALSE(second.launch({"Tarvel"}));
+    EXPECT_EQ(second.exitCode(), 1);
+    ASSERT_TRUE(first->shouldTerminate());
+}
+
+TEST(AppEndToEnd, KilledAfterAChangeIsRecovered) {
+    Home home;
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = '\0';
+    const std::string childVariable = std::string(kChild) + "=" + home.path;
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(const_cast<char*>(childVariable.c_str()));
+    env.push_back(nullptr);
+    char* argv[] = {self, nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, self, nullptr, nullptr, argv, env.data()), 0);
+
+    // Generous: a sanitized Qt start on a loaded machine takes seconds.
+    const bool ready = spin([&] { return fileExists(home.path + "/ready"); }, 100);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(ready) << "the child never reported its recovery copy";
+    std::ifstream said(home.path + "/ready");
+    std::string word;
+    said >> word;
+    ASSERT_EQ(word, "copied");
+    EXPECT_TRUE(WIFSIGNALED(status));
+
+    startQt(home.path);
+    ui::WidgetKit kit;
+    auto app = launchApp(kit);
+    ASSERT_TRUE(app);
+    EXPECT_TRUE(app->state().project.tracks[0].mute);
+    EXPECT_TRUE(app->state().dirty);
+    ASSERT_TRUE(app->shouldTerminate());
+}
+
+TEST(AppControls, FactoriesRegisterByTag) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    auto app = launchApp(kit);
+    ASSERT_TRUE(app);
+    for (int tag : {1, 2, 6, 18, 200, 215, 415, 515, 701, 702, 710, 715, 716, 800, 803})
+        EXPECT_TRUE(app->controls().count(tag)) << tag;
+    EXPECT_EQ(app->labels().size(), 2u);
+
+    auto* name = dynamic_cast<QLineEdit*>(dynamic_cast<QWidget*>(app->controls().at(715)));
+    auto* bpm = dynamic_cast<QLineEdit*>(dynamic_cast<QWidget*>(app->controls().at(710)));
+    ASSERT_TRUE(name && bpm);
+    EXPECT_TRUE(name->alignment() & Qt::AlignLeft);
+    EXPECT_TRUE(bpm->alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(bpm->accessibleName().toStdString(), "Tempo in BPM");
+    EXPECT_EQ(bpm->text().toStdString(), "120.0") << "the launch's refresh rewrote the initial text";
+
+    // A second control under a tag: both stay in the root view, only the new one is registered.
+    const MadeControl first = app->button("One", 9000);
+    const MadeControl second = app->button("Two", 9000);
+    EXPECT_EQ(app->controls().at(9000), second.control);
+    EXPECT_EQ(first.widget->parent(), second.widget->parent());
+
+    // A field without the action flag reports nothing through the dispatcher.
+    const MadeControl loose = app->makeField(9001, 11, 1, false);
+    EXPECT_FALSE(app->controls().count(9001));
+    EXPECT_EQ(loose.widget->parent(), nullptr);
+    delete loose.widget;
+    ASSERT_TRUE(app->shouldTerminate());
+}
+
+TEST(AppFiles, FileGivenAtLaunchWinsAndLaterOpensNeedConsent) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    auto song = std::make_unique<Project>();
+    makeProject(*song);
+    song->bpm = 99;
+    std::string error;
+    const std::string path = home.path + "/song.tarvel";
+    ASSERT_TRUE(saveProject(*song, path, error)) << error;
+    std::ofstream(home.path + "/bad.tarvel") << "garbage";
+
+    auto app = std::make_unique<KelvoController>(kit);
+    EXPECT_TRUE(app->openFile(home.path + "/bad.tarvel"));  // remembered, not read yet
+    EXPECT_TRUE(app->openFile(path));                       // the later request replaces it
+    ASSERT_TRUE(app->launch({"Tarvel"}));
+    ControllerState& s = app->state();
+    EXPECT_EQ(s.project.bpm, 99);
+    EXPECT_EQ(s.currentPath, path);
+    EXPECT_FALSE(s.dirty);
+
+    // After the launch: a failed open changes nothing.
+    app->action(400);
+    const std::size_t undo = s.undoStack.size();
+    s.dirty = false;
+    EXPECT_FALSE(app->openFile(home.path + "/bad.tarvel"));
+    EXPECT_EQ(s.currentPath, path);
+    EXPECT_EQ(s.undoStack.size(), undo);
+    EXPECT_FALSE(s.dirty);
+    EXPECT_TRUE(s.project.tracks[0].mute);
+
+    // Unsaved changes are not replaced without asking.
+    s.dirty = true;
+    EXPECT_FALSE(app->openFile(path));
+    EXPECT_TRUE(s.project.tracks[0].mute);
+    s.dirty = false;
+    EXPECT_TRUE(app->openFile(path));
+    EXPECT_FALSE(s.project.tracks[0].mute);
+    EXPECT_TRUE(s.undoStack.empty());
+    ASSERT_TRUE(app->shouldTerminate());
+}
+
+TEST(AppFiles, BackgroundQaOpensNoFiles) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel", "--background-qa", "--session-dir", home.path + "/session"}));
+    EXPECT_FALSE(app.openFile(home.path + "/song.tarvel"));
+    EXPECT_EQ(app.state().recoveryPath, home.path + "/session/Recovery.tarvel");
+    ASSERT_TRUE(app.shouldTerminate());
+}
+
+// The program's name picks the role, in both programs; one process per case.
+struct RoleCase {
+    const char* name;
+    const char* target;
+    const char* args;
+    int exit;
+    const char* says;  // in stdout or stderr
+};
+
+// Test names stay readable and the same from build to build.
+void PrintTo(const RoleCase& c, std::ostream* os) { *os << c.name << " as " << c.target; }
+
+class AppEntry : public testing::TestWithParam<RoleCase> {};
+
+TEST_P(AppEntry, NamePicksTheRole) {
+    const RoleCase& c = GetParam();
+    Home home;
+    const std::string bin = std::string(TARVEL_EXE).substr(0, std::string(TARVEL_EXE).rfind('/'));
+    const std::string link = home.path + "/" + c.name;
+    ASSERT_EQ(::symlink((bin + "/" + c.target).c_str(), link.c_str()), 0);
+    const std::string command = "cd '" + home.path + "' && HOME='" + home.path + "' XDG_DATA_HOME='" + home.path +
+                                "/data' XDG_CONFIG_HOME='" + home.path + "/config' XDG_RUNTIME_DIR='" + home.path +
+                                "' QT_QPA_PLATFORM=offscreen './" + c.name + "' " + c.args + " > out.txt 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(home.path + "/out.txt");
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(WEXITSTATUS(status), c.exit) << c.name << ": " << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.name << ": " << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, AppEntry,
+    testing::Values(
+        RoleCase{"tarvel", "Tarvel", "version", 0, "\"ok\""},
+        RoleCase{"TARVEL", "Tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"},
+        RoleCase{"tarvelx", "Tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"},
+        // The command line's own program hands other names to the app beside it.
+        RoleCase{"tarvel-app", "tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"}),
+    [](const testing::TestParamInfo<RoleCase>& info) {
+        std::string name;
+        for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name + "_as_" + info.param.target;
+    });
+
+}  // namespace
+}  // namespace kelvo::app
+
+int main(int argc, char** argv) {
+    if (const char* home = std::getenv(kelvo::app::kChild)) return kelvo::app::runChild(home);
+    testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    // Qt lets go of its font database only with the application.
+    delete kelvo::app::application;
+    return result;
+}
