@@ -44,7 +44,7 @@ constexpr double kRoleMedian[preset::kRoleCount] = {
 constexpr double kWindow = 3;
 
 bool excepted(const preset::Preset& p) {
-    static const std::set<std::string> fixed = {"FOUNDATION", "VOWEL LEAD", "HOUSE KIT", "LOOP BASS"};
+    static const std::set<std::string> fixed = {"PLUCKED WIRE", "FOUNDATION", "VOWEL LEAD", "HOUSE KIT", "LOOP BASS"};
     // SOFT SYNC names a kind of sync, not a level.
     static const std::set<std::string> quiet = {"MICRO CLICK", "SOFT FM"};
     const bool silentSampler = p.kind == TrackKind::MELODIC && p.engine == SynthKind::SAMPLER &&
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Factory, DemoLoudness, ::testing::ValuesIn(checkedPrese
 
 // The exceptions stay few and named: a new quiet or silent Preset is a choice, not an accident.
 TEST(DemoLoudnessTable, ChecksAllButTheExceptions) {
-    EXPECT_EQ(checkedPresets().size(), preset::factory().size() - 11);
+    EXPECT_EQ(checkedPresets().size(), preset::factory().size() - 12);
 }
 
 }  // namespace

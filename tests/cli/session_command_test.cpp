@@ -440,15 +440,14 @@ TEST_F(SessionCommand, DefaultsLiveInTheWorkingFolderAndExistingSessionsAreKept)
     const std::string dir = ".tarvel-agent/My-Song-Take-2";
     const std::string project = here + "/My-Song-Take-2.tarvel";
 
-    // A bad budget is refused after the battery and the project, and before the plan.
+    // A bad budget is refused before any work: no project, no session folder.
     std::vector<std::string> badBudget = start;
     badBudget.insert(badBudget.end(), {"--budget", "3"});
     const CommandRun refused = tarvelIn(here, badBudget);
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_EQ(refused.error("message"), "--budget must be an integer 5..1000, got 3");
-    EXPECT_TRUE(fs::exists(project));
-    EXPECT_FALSE(fs::exists(here + "/" + dir + "/plan.json"));
-    fs::remove(project);
+    EXPECT_FALSE(fs::exists(project));
+    EXPECT_FALSE(fs::exists(here + "/.tarvel-agent"));
 
     // So running again needs no --force.
     std::vector<std::string> withExample = start;
@@ -470,11 +469,17 @@ TEST_F(SessionCommand, DefaultsLiveInTheWorkingFolderAndExistingSessionsAreKept)
     EXPECT_EQ(again.error("message"), "A session already exists in " + dir);
     EXPECT_EQ(again.error("hint"), "tarvel session status " + dir + ", or --force to start over");
 
-    // --force starts the plan over and keeps the project; a bad --example is then not even read.
+    // --force starts the plan over and keeps the project; a bad --example is refused before that.
     writeFile(here + "/" + dir + "/brief.md", kFilledBrief);
     ASSERT_EQ(tarvelIn(here, {"session", "record", dir, "--stage", "analysis"}).exitCode, 0);
     std::vector<std::string> force = start;
-    force.insert(force.end(), {"--force", "--example", "99"});
+    force.push_back("--force");
+    std::vector<std::string> badExample = force;
+    badExample.insert(badExample.end(), {"--example", "99"});
+    const CommandRun badForce = tarvelIn(here, badExample);
+    EXPECT_EQ(badForce.exitCode, 2);
+    EXPECT_EQ(badForce.error("message"), "--example must be an integer 0..5, got 99");
+    EXPECT_FALSE(planIn(here + "/" + dir).find("history")->items.empty());
     const CommandRun forced = tarvelIn(here, force);
     ASSERT_EQ(forced.exitCode, 0) << forced.out;
     EXPECT_EQ(fileText(project), projectBytes);

@@ -217,7 +217,7 @@ TEST_P(ExampleTempo, SongAgainstItselfHasNoTempoIssue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, ExampleTempo,
-                         ::testing::Values(SongCase{0, 208, 272}, SongCase{1, 0, 64}, SongCase{2, 0, 64},
+                         ::testing::Values(SongCase{0, 384, 448}, SongCase{1, 0, 64}, SongCase{2, 0, 64},
                                            SongCase{3, 32, 96}, SongCase{4, 48, 112}, SongCase{5, 16, 80}));
 
 struct DemoCase {
