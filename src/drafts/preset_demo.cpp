@@ -9,6 +9,7 @@
 #include "drafts/key.h"
 #include "model/arena.h"
 #include "model/defaults.h"
+#include "sound/preset_apply.h"
 
 namespace kelvo::preset {
 
@@ -376,6 +377,32 @@ bool loadable(const Project& project, int index, const Preset& preset) {
     if (static_cast<unsigned>(index) > 15) return false;
     if (project.tracks[index].kind == std::uint8_t(preset.kind)) return true;
     return !trackHasContent(project, index);
+}
+
+bool placeDemo(Project& project, int track, const Preset& preset, const Demo& record, float bpm) {
+    apply(project, track, preset);
+    for (int t = 0; t < kMaxTracks; ++t) {
+        clearTrack(project, t, t == track);
+        project.tracks[std::size_t(t)].solo = false;
+    }
+    project.tracks[std::size_t(track)].mute = false;
+    project.bpm = bpm;
+    const int length = std::clamp(int(record.steps), 1, 1024);
+    std::vector<Step> steps(static_cast<std::size_t>(length));
+    for (int n = 0; n < std::clamp(int(record.count), 0, kDemoNotes); ++n) {
+        const DemoNote& note = record.notes[std::size_t(n)];
+        if (note.step >= length) continue;
+        for (Note& slot : steps[note.step].notes) {
+            if (slot.velocity != 0) continue;
+            slot = Note{};
+            slot.pitch = note.pitch;
+            slot.velocity = note.velocity;
+            slot.length = note.length;
+            break;
+        }
+    }
+    const int id = addLoop(project, track, length, 0, std::uint32_t(length));
+    return id >= 0 && setSteps(project, track, id, steps.data(), length);
 }
 
 }  // namespace kelvo::preset

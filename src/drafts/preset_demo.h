@@ -71,6 +71,11 @@ Demo demo(const Preset& preset, std::int32_t root, compose::Scale scale, float b
 // In the Project's key (a kit always in C MINOR) and at its tempo.
 Demo demo(const Preset& preset, const Project& project);
 
+// Makes `track` the only one that sounds, playing `record` with `preset` applied: every other
+// track cleared, the phrase as one looped Clip of its length from Step 0, the tempo `bpm`. False
+// when the phrase does not fit the Project.
+bool placeDemo(Project& project, int track, const Preset& preset, const Demo& record, float bpm);
+
 // Whether the Preset may be loaded on the track: same kind, or a track without content.
 bool loadable(const Project& project, int index, const Preset& preset);
 

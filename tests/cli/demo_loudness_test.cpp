@@ -77,30 +77,8 @@ analysis::Audio renderDemo(const preset::Preset& p) {
     dry.send1 = 0;
     dry.send2 = 0;
     if (!kit) dry.level = 0.64f;
-    preset::apply(*project, track, p);
-    for (int t = 0; t < kMaxTracks; ++t) {
-        clearTrack(*project, t, t == track);
-        project->tracks[std::size_t(t)].solo = false;
-    }
-    project->tracks[std::size_t(track)].mute = false;
-    project->bpm = 120;
+    EXPECT_TRUE(preset::placeDemo(*project, track, p, record, 120));
     const int length = std::clamp(int(record.steps), 1, 1024);
-    std::vector<Step> steps(static_cast<std::size_t>(length));
-    for (int n = 0; n < std::clamp(int(record.count), 0, preset::kDemoNotes); ++n) {
-        const preset::DemoNote& note = record.notes[std::size_t(n)];
-        if (note.step >= length) continue;
-        for (Note& slot : steps[note.step].notes) {
-            if (slot.velocity != 0) continue;
-            slot = Note{};
-            slot.pitch = note.pitch;
-            slot.velocity = note.velocity;
-            slot.length = note.length;
-            break;
-        }
-    }
-    const int id = addLoop(*project, track, length, 0, std::uint32_t(length));
-    EXPECT_GE(id, 0);
-    EXPECT_TRUE(setSteps(*project, track, id, steps.data(), length));
     const Folder none;
     const Library library(none.file("library"));
     return renderOffline(*project, SongSpan{0, length}, 1, library, 2);

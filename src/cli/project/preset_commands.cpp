@@ -420,29 +420,7 @@ json::Json runPresetDemo(const Args& args) {
         setSynthKind(t, SynthKind::SAMPLER);
         assignSample(t, entry->hash, entry->name, entry->root, entry->tune);
     }
-    preset::apply(*project, track, p);
-    for (int t = 0; t < kMaxTracks; ++t) {
-        clearTrack(*project, t, t == track);
-        project->tracks[std::size_t(t)].solo = false;
-    }
-    project->tracks[std::size_t(track)].mute = false;
-    project->bpm = bpm;
-    const int length = std::clamp(int(record.steps), 1, 1024);
-    std::vector<Step> steps(static_cast<std::size_t>(length));
-    for (int n = 0; n < count; ++n) {
-        const preset::DemoNote& note = record.notes[std::size_t(n)];
-        if (note.step >= length) continue;
-        for (Note& slot : steps[note.step].notes) {
-            if (slot.velocity != 0) continue;
-            slot = Note{};
-            slot.pitch = note.pitch;
-            slot.velocity = note.velocity;
-            slot.length = note.length;
-            break;
-        }
-    }
-    const int id = addLoop(*project, track, length, 0, std::uint32_t(length));
-    if (id < 0 || !setSteps(*project, track, id, steps.data(), length))
+    if (!preset::placeDemo(*project, track, p, record, bpm))
         throw Failure("internal", "The demo does not fit the project", "", kExitInternal);
     if (!validateProject(*project, message))
         throw Failure("invalid_project", "The demo project is invalid: " + message, "", kExitInvalid);
