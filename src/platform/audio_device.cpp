@@ -46,16 +46,12 @@ NullDeviceSettings currentNullSettings() {
     X(Pa_CloseStream)
 
 struct PortAudioApi {
-#define TARVEL_PORTAUDIO_SLOT(name) decltype(&::name) name = nullptr;
-    TARVEL_PORTAUDIO_FUNCTIONS(TARVEL_PORTAUDIO_SLOT)
-#undef TARVEL_PORTAUDIO_SLOT
+    TARVEL_PORTAUDIO_FUNCTIONS(TARVEL_LIBRARY_SLOT)
 };
 
 void fillPortAudio(PortAudioApi& api) {
     const SharedLibrary library("libportaudio.so.2", "PortAudio", "libportaudio2");
-#define TARVEL_PORTAUDIO_RESOLVE(name) library.resolve(api.name, #name);
-    TARVEL_PORTAUDIO_FUNCTIONS(TARVEL_PORTAUDIO_RESOLVE)
-#undef TARVEL_PORTAUDIO_RESOLVE
+    TARVEL_PORTAUDIO_FUNCTIONS(TARVEL_LIBRARY_RESOLVE)
 }
 
 constinit LibraryTable<PortAudioApi> portAudioTable(fillPortAudio);

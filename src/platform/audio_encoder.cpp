@@ -78,16 +78,12 @@ void quietLogs(const FfmpegApi& ff) {
     X(lame_get_lametag_frame)
 
 struct LameApi {
-#define TARVEL_LAME_SLOT(name) decltype(&::name) name = nullptr;
-    TARVEL_LAME_FUNCTIONS(TARVEL_LAME_SLOT)
-#undef TARVEL_LAME_SLOT
+    TARVEL_LAME_FUNCTIONS(TARVEL_LIBRARY_SLOT)
 };
 
 void fillLame(LameApi& api) {
     const SharedLibrary library("libmp3lame.so.0", "LAME", "libmp3lame0");
-#define TARVEL_LAME_RESOLVE(name) library.resolve(api.name, #name);
-    TARVEL_LAME_FUNCTIONS(TARVEL_LAME_RESOLVE)
-#undef TARVEL_LAME_RESOLVE
+    TARVEL_LAME_FUNCTIONS(TARVEL_LIBRARY_RESOLVE)
 }
 
 constinit LibraryTable<LameApi> lameTable(fillLame);

@@ -11,6 +11,8 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "platform/shared_library.h"
+
 namespace kelvo::platform {
 
 #define TARVEL_AVUTIL_FUNCTIONS(X) \
@@ -69,11 +71,9 @@ namespace kelvo::platform {
 
 // One pointer per function, named as FFmpeg names it.
 struct FfmpegApi {
-#define TARVEL_FFMPEG_SLOT(name) decltype(&::name) name = nullptr;
-    TARVEL_AVUTIL_FUNCTIONS(TARVEL_FFMPEG_SLOT)
-    TARVEL_AVCODEC_FUNCTIONS(TARVEL_FFMPEG_SLOT)
-    TARVEL_AVFORMAT_FUNCTIONS(TARVEL_FFMPEG_SLOT)
-#undef TARVEL_FFMPEG_SLOT
+    TARVEL_AVUTIL_FUNCTIONS(TARVEL_LIBRARY_SLOT)
+    TARVEL_AVCODEC_FUNCTIONS(TARVEL_LIBRARY_SLOT)
+    TARVEL_AVFORMAT_FUNCTIONS(TARVEL_LIBRARY_SLOT)
 };
 
 // Loads libavutil, libavcodec and libavformat (the majors these headers are for) on the first call;

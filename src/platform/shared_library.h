@@ -22,6 +22,12 @@ private:
 };
 
 // One opened library; it stays loaded for the rest of the process (the codecs keep global state).
+// For an X-macro list of a library's functions: one pointer member per function, named as the
+// library names it, and the statement that fills it from a SharedLibrary called `library` into a
+// table called `api`.
+#define TARVEL_LIBRARY_SLOT(name) decltype(&::name) name = nullptr;
+#define TARVEL_LIBRARY_RESOLVE(name) library.resolve(api.name, #name);
+
 class SharedLibrary {
 public:
     // `what` names the library for people ("FFmpeg"); `package` is the Debian package holding it.
