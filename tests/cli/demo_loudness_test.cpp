@@ -26,6 +26,7 @@
 #include "sound/preset_apply.h"
 #include "sound/preset_vocab.h"
 #include "support/loudness.h"
+#include "support/unique_folder.h"
 
 namespace kelvo::cli {
 namespace {
@@ -52,22 +53,6 @@ bool excepted(const preset::Preset& p) {
     return fixed.count(p.name) > 0 || quiet.count(p.name) > 0 || silentSampler;
 }
 
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvel-demo-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
 analysis::Audio renderDemo(const preset::Preset& p) {
     std::unique_ptr<Project> project = makeProject();
     const bool kit = p.kind == TrackKind::DRUMS;
@@ -79,7 +64,7 @@ analysis::Audio renderDemo(const preset::Preset& p) {
     if (!kit) dry.level = 0.64f;
     EXPECT_TRUE(preset::placeDemo(*project, track, p, record, 120));
     const int length = std::clamp(int(record.steps), 1, 1024);
-    const Folder none;
+    const test::TempFolder none("tarvel-demo-");
     const Library library(none.file("library"));
     return renderOffline(*project, SongSpan{0, length}, 1, library, 2);
 }

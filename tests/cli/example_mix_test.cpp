@@ -18,25 +18,10 @@
 #include "model/names.h"
 #include "sound/example_songs.h"
 #include "support/loudness.h"
+#include "support/unique_folder.h"
 
 namespace kelvo::cli {
 namespace {
-
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvel-mix-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 bool patternHasNotes(const Project& p, int track, int pattern) {
     for (int n = 0; n < p.noteCount; ++n) {
@@ -90,7 +75,7 @@ TEST_P(ExampleStem, IsAudible) {
     const std::unique_ptr<Project> song = makeExample(c.song);
     if (c.track >= activeTrackCount(*song)) GTEST_SKIP() << "the song has fewer Tracks";
     const std::string name = exampleInfo(c.song)->name;
-    const Folder none;
+    const test::TempFolder none("tarvel-mix-");
     const Library library(none.file("library"));
     const Clip* first = nullptr;
     for (int k = 0; k < song->clipCount && first == nullptr; ++k) {
@@ -127,7 +112,7 @@ TEST_P(ExampleMix, BusiestPartIsAtFinishedLoudness) {
     const int index = GetParam();
     const std::unique_ptr<Project> song = makeExample(index);
     const std::string name = exampleInfo(index)->name;
-    const Folder none;
+    const test::TempFolder none("tarvel-mix-");
     const Library library(none.file("library"));
     int busiest = 0, most = -1;
     const int end = [&] {

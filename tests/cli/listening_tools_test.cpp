@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/core/failure.h"
 #include "cli/listening/compare_command.h"
 #include "envelope_run.h"
 #include "files/json.h"
@@ -166,6 +167,23 @@ TEST(ComparePasses, CoverTheReferenceWithinOneToSixtyFour) {
     for (const Case c : {Case{30, 8, 4}, Case{8.08, 8, 1}, Case{8, 8, 1}, Case{8.4, 8, 2}, Case{1000, 8, 64},
                          Case{10, 0, 64}, Case{0, 8, 1}, Case{1e300, 1e-300, 64}})
         EXPECT_EQ(renderPasses(c.reference, c.span), c.passes) << c.reference << " / " << c.span;
+}
+
+// A picture that cannot be written is a write failure, not bad audio: the audio was fine.
+TEST(CompareComparison, PictureWriteFailureIsWriteFailed) {
+    analysis::Audio tone;
+    for (int i = 0; i < 48000; ++i) tone.left.push_back(0.3f * float(std::sin(i * 0.05)));
+    tone.right = tone.left;
+    analysis::CompareOptions options;
+    const test::TempFolder folder("tarvel-compare-");
+    options.png = folder.file("missing/a.png");
+    try {
+        runComparison(tone, tone, options);
+        FAIL() << "the picture was written";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code, "write_failed");
+        EXPECT_EQ(failure.exitCode, kExitFile);
+    }
 }
 
 TEST_F(ListeningTools, CompareRefusals) {

@@ -27,6 +27,7 @@
 #include "sound/example_songs.h"
 #include "sound/new_song.h"
 #include "sound/preset_apply.h"
+#include "support/unique_folder.h"
 
 namespace kelvo::cli {
 namespace {
@@ -37,26 +38,10 @@ struct Excerpt {
     double bpm = 0;
 };
 
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvel-tempo-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
 // A song's Steps [from, to) once through, no tail.
 Excerpt exampleExcerpt(int index, int from, int to) {
     std::unique_ptr<Project> project = makeExample(index);
-    const Folder none;
+    const test::TempFolder none("tarvel-tempo-");
     const Library library(none.file("library"));
     Excerpt e;
     e.name = std::string(exampleInfo(index)->name);
@@ -79,7 +64,7 @@ Excerpt demoExcerpt(const std::string& presetName, float bpm) {
     if (!kit) dry.level = 0.64f;
     EXPECT_TRUE(preset::placeDemo(*project, track, p, record, bpm));
     const int length = std::clamp(int(record.steps), 1, 1024);
-    const Folder none;
+    const test::TempFolder none("tarvel-tempo-");
     const Library library(none.file("library"));
     Excerpt e;
     e.name = presetName + " at " + std::to_string(int(bpm));
@@ -118,7 +103,7 @@ bool hasAubio() {
 
 // `aubio tempo` on the excerpt; 0 when it gives no figure.
 double aubioTempo(const analysis::Audio& audio) {
-    const Folder folder;
+    const test::TempFolder folder("tarvel-tempo-");
     const std::string wav = folder.file("excerpt.wav");
     writeWav16(wav, audio);
     FILE* pipe = ::popen(("aubio tempo -i '" + wav + "' 2>/dev/null").c_str(), "r");

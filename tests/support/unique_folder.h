@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace kelvo::test {
 
@@ -15,5 +16,23 @@ inline std::filesystem::path uniqueFolder(const std::string& prefix) {
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
     return pattern;
 }
+
+// A uniqueFolder that is removed with everything in it when the test is done.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& prefix = "tarvel-test-") : path_(uniqueFolder(prefix)) {}
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
 
 }  // namespace kelvo::test

@@ -1,8 +1,6 @@
 // Output folders and files that a failed command removes again.
 #include "cli/core/output_folder.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -69,18 +67,12 @@ NewFile::~NewFile() {
 void writeWholeFile(const std::string& path, const std::string& bytes) {
     // The rename would put a file in place of a device, a FIFO or a dangling link; a link to a
     // file keeps pointing at it, and its target is replaced.
+    requireRegularOutput(path);
     std::string target = path;
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) == 0) {
-        if (S_ISLNK(status.st_mode)) {
-            std::error_code error;
-            const fs::path resolved = fs::canonical(path, error);
-            if (error || ::stat(resolved.c_str(), &status) != 0)
-                throw fileError("write_failed", "Cannot write " + path + ": not a regular file", "");
-            target = resolved.string();
-        }
-        if (!S_ISREG(status.st_mode))
-            throw fileError("write_failed", "Cannot write " + path + ": not a regular file", "");
+    std::error_code error;
+    if (fs::is_symlink(path, error)) {
+        target = fs::canonical(path, error).string();
+        if (error) throw fileError("write_failed", "Cannot write " + path + ": not a regular file", "");
     }
     const AtomicWrite w = writeAtomically(target, bytes.data(), bytes.size());
     if (w.failed != AtomicWrite::Step::Done)

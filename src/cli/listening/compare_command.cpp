@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "analysis/png.h"
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
 #include "cli/core/shared_routines.h"
@@ -93,6 +94,8 @@ analysis::Comparison runComparison(const analysis::Audio& reference, const analy
         return analysis::compare(reference, render, options);
     } catch (const Failure&) {
         throw;
+    } catch (const analysis::WriteFailure& error) {
+        throw fileError("write_failed", error.what(), "");
     } catch (const std::runtime_error& error) {
         throw Failure("invalid_audio", error.what(), "", kExitInvalid);
     }
