@@ -530,7 +530,7 @@ bool saveProject(const Project& project, const std::string& path, std::string& e
 namespace {
 
 // The header checks, the payload and the validation; `out` is overwritten only on success.
-void checkAndRead(const std::vector<std::uint8_t>& file, Project& out) {
+std::unique_ptr<Project> checkAndRead(const std::vector<std::uint8_t>& file) {
     for (std::size_t i = 0; i < sizeof kMagic; ++i) {
         if (i >= file.size()) throw std::runtime_error("Truncated project");
         if (file[i] != static_cast<std::uint8_t>(kMagic[i])) throw std::runtime_error("Invalid project signature");
@@ -549,7 +549,7 @@ void checkAndRead(const std::vector<std::uint8_t>& file, Project& out) {
     if (reader.pos != reader.size) throw std::runtime_error("Unexpected trailing project data");
     std::string invalid;
     if (!validateProject(*project, invalid)) throw std::runtime_error(invalid);
-    out = *project;
+    return project;
 }
 
 }  // namespace
@@ -559,7 +559,7 @@ bool loadProjectBytes(const std::uint8_t* data, std::size_t size, Project& out, 
     try {
         if (size > kProjectSizeLimit)
             throw std::runtime_error("Project exceeds " + std::to_string(kProjectSizeLimit >> 20) + " MiB limit");
-        checkAndRead(std::vector<std::uint8_t>(data, data + size), out);
+        out = *checkAndRead(std::vector<std::uint8_t>(data, data + size));
         return true;
     } catch (const std::exception& e) {
         error = e.what();
@@ -571,11 +571,22 @@ bool loadProject(const std::string& path, Project& out, std::string& error) {
     error.clear();
     try {
         if (path.empty() || path.find('\0') != std::string::npos) throw std::runtime_error("Invalid project path");
-        checkAndRead(readFile(path), out);
+        out = *checkAndRead(readFile(path));
         return true;
     } catch (const std::exception& e) {
         error = e.what();
         return false;
+    }
+}
+
+std::unique_ptr<Project> loadProject(const std::string& path, std::string& error) {
+    error.clear();
+    try {
+        if (path.empty() || path.find('\0') != std::string::npos) throw std::runtime_error("Invalid project path");
+        return checkAndRead(readFile(path));
+    } catch (const std::exception& e) {
+        error = e.what();
+        return nullptr;
     }
 }
 

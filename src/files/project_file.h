@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ inline constexpr std::size_t kProjectSizeLimit = 16u << 20;
 bool saveProject(const Project& project, const std::string& path, std::string& error);
 // Reads, checks and validates a file; only on success is `out` overwritten.
 bool loadProject(const std::string& path, Project& out, std::string& error);
+// The same, into a new Project (null and the error text on failure): no second copy to fill.
+std::unique_ptr<Project> loadProject(const std::string& path, std::string& error);
 // The same checks on a whole file already in memory.
 bool loadProjectBytes(const std::uint8_t* data, std::size_t size, Project& out, std::string& error);
 // The payload saveProject would write, without the header: the canonical byte image of a song.

@@ -1,8 +1,14 @@
 // The factory list read from the stored texts, and the lookups by name.
 #include "sound/factory_presets.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
 #include "model/names.h"
 #include "sound/pins.h"
+#include "sound/preset_library.h"
 #include "sound/preset_text.h"
 
 namespace kelvo::preset {
@@ -19,18 +25,71 @@ std::vector<Preset> buildFactory(const FactoryText* table) {
     return list;
 }
 
+namespace {
+
+// Each stored text parsed on its first lookup: a command that puts a few factory sounds on its
+// Tracks reads those few, not the whole table. Slot i holds text i, so the whole list, once every
+// text is read, is the same objects a lookup hands out.
+struct LazyTable {
+    std::size_t size = 0;
+    std::vector<Preset> presets;
+    std::unique_ptr<std::once_flag[]> once;
+    std::unique_ptr<bool[]> parsed;
+
+    LazyTable() {
+        while (kFactoryTexts[size].file != nullptr) ++size;
+        presets.resize(size);
+        once = std::make_unique<std::once_flag[]>(size);
+        parsed = std::make_unique<bool[]>(size);
+    }
+
+    const Preset* at(std::size_t i) {
+        std::call_once(once[i], [&] {
+            std::vector<std::string> warnings;
+            std::string error;
+            const char* text = kFactoryTexts[i].text;
+            parsed[i] = text != nullptr && parse(text, presets[i], warnings, error);
+        });
+        return parsed[i] ? &presets[i] : nullptr;
+    }
+};
+
+LazyTable& lazyTable() {
+    static LazyTable table;
+    return table;
+}
+
+}  // namespace
+
 std::span<const Preset> factory() {
     // A function-local static: the first callers wait for one builder, then the list is read-only.
-    static const std::vector<Preset> list = buildFactory(kFactoryTexts);
+    static const std::span<const Preset> list = []() -> std::span<const Preset> {
+        LazyTable& table = lazyTable();
+        bool every = true;
+        for (std::size_t i = 0; i < table.size; ++i) every = table.at(i) != nullptr && every;
+        if (every) return table.presets;
+        // A text that does not parse leaves a hole the list must not show.
+        static std::vector<Preset> kept;
+        for (std::size_t i = 0; i < table.size; ++i)
+            if (const Preset* p = table.at(i)) kept.push_back(*p);
+        return kept;
+    }();
     return list;
 }
 
 const Preset* findFactory(const std::string& name) {
     const std::string wanted = presetNameOf(name);
     if (wanted.empty()) return nullptr;
-    for (const Preset& preset : factory())
-        if (preset.name == wanted) return &preset;
-    return nullptr;
+    // The table is sorted by file name, and a factory Preset's file name is its name's slug.
+    const std::string file = PresetLibrary::slug(wanted) + ".preset";
+    LazyTable& table = lazyTable();
+    const FactoryText* end = kFactoryTexts + table.size;
+    const FactoryText* entry =
+        std::lower_bound(kFactoryTexts, end, file,
+                         [](const FactoryText& e, const std::string& f) { return std::strcmp(e.file, f.c_str()) < 0; });
+    if (entry == end || file != entry->file) return nullptr;
+    const Preset* preset = table.at(std::size_t(entry - kFactoryTexts));
+    return preset != nullptr && preset->name == wanted ? preset : nullptr;
 }
 
 bool applyFactory(Track& track, const std::string& name) {

@@ -73,8 +73,8 @@ bool nameBefore(const Entry& a, const Entry& b) { return a.preset.name < b.prese
 
 }  // namespace
 
-PresetLibrary::PresetLibrary(std::string directory, FactoryList factory)
-    : directory(std::move(directory)), factory_(std::move(factory)) {}
+PresetLibrary::PresetLibrary(std::string directory, FactoryList factory, FactoryFind find)
+    : directory(std::move(directory)), factory_(std::move(factory)), find_(std::move(find)) {}
 
 std::string PresetLibrary::defaultDirectory() { return joinPath(platform::dataFolder(), "Presets"); }
 
@@ -95,7 +95,9 @@ std::string PresetLibrary::slug(const std::string& name) {
 }
 
 const Preset* PresetLibrary::factoryPreset(const std::string& reducedName) const {
-    if (!factory_ || reducedName.empty()) return nullptr;
+    if (reducedName.empty()) return nullptr;
+    if (find_) return find_(reducedName);
+    if (!factory_) return nullptr;
     for (const Preset& p : factory_()) {
         if (p.name == reducedName) return &p;
     }

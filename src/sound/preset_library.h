@@ -25,11 +25,14 @@ struct Entry {
 // The built-in Presets in factory order. They live for the whole process, so the span stays
 // valid; an empty function means there are none.
 using FactoryList = std::function<std::span<const Preset>()>;
+// The built-in Preset of a reduced name, or null: a lookup that need not read the whole list.
+using FactoryFind = std::function<const Preset*(const std::string& reducedName)>;
 
 class PresetLibrary {
 public:
-    // Reads nothing until reload. `factory` names the built-in Presets that win every name.
-    explicit PresetLibrary(std::string directory, FactoryList factory = {});
+    // Reads nothing until reload. `factory` names the built-in Presets that win every name;
+    // `find`, when given, answers lookups by name in its place.
+    explicit PresetLibrary(std::string directory, FactoryList factory = {}, FactoryFind find = {});
 
     // ${XDG_DATA_HOME:-$HOME/.local/share}/Tarvel/Presets.
     static std::string defaultDirectory();
@@ -69,6 +72,7 @@ private:
     std::string destinationFor(const std::string& stem) const;
 
     FactoryList factory_;
+    FactoryFind find_;
 };
 
 }  // namespace kelvo::preset

@@ -190,6 +190,25 @@ TEST(FindFactory, NameRules) {
     }
 }
 
+// A lookup reads only its own text, and hands out the same object the whole list holds.
+TEST(FindFactory, EveryNameFindsItsEntryOfTheList) {
+    for (const Preset& p : factory()) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(findFactory(p.name), &p);
+    }
+}
+
+TEST(FindFactory, ServesAsTheLibrarysLookup) {
+    int calls = 0;
+    PresetLibrary library("/nonexistent/tarvel-factory-test", factory, [&calls](const std::string& name) {
+        ++calls;
+        return findFactory(name);
+    });
+    EXPECT_EQ(library.resolve(" bedrock "), findFactory("BEDROCK"));
+    EXPECT_EQ(library.resolve("no such sound"), nullptr);
+    EXPECT_EQ(calls, 2);
+}
+
 TEST(FindFactory, LongNameComparedByItsFirstTwentyCharacters) {
     // No factory name is twenty characters long, so a stand-in list shows the cut.
     const std::string twenty = "ABCDEFGHIJ KLMNOPQRS";

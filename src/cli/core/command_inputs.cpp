@@ -56,9 +56,9 @@ std::unique_ptr<Project> loadInput(const std::string& input) {
             throw Failure("invalid_project", "The spec builds an invalid project: " + message, "", kExitInvalid);
         return project;
     }
-    auto project = std::make_unique<Project>();
     std::string error;
-    if (!loadProject(input, *project, error))
+    std::unique_ptr<Project> project = loadProject(input, error);
+    if (!project)
         throw Failure("invalid_project", "Cannot load " + input + ": " + error,
                       "Projects must be format version " + std::to_string(projectFormatVersion()), kExitInvalid);
     return project;

@@ -59,7 +59,8 @@ preset::PresetLibrary& presetLibrary() {
     if (presetLibraryCache) return *presetLibraryCache;
     const std::string folder =
         presetFolderOverride.empty() ? preset::PresetLibrary::defaultDirectory() : presetFolderOverride;
-    auto library = std::make_unique<preset::PresetLibrary>(folder, [] { return preset::factory(); });
+    auto library = std::make_unique<preset::PresetLibrary>(
+        folder, [] { return preset::factory(); }, [](const std::string& name) { return preset::findFactory(name); });
     std::string error;
     // Only a library that was read is kept: a later call of the same run tries again and fails
     // again, instead of handing out an empty library as if the folder had been read.
