@@ -12,6 +12,7 @@
 #include "display/core/canvas.h"
 #include "display/engine_ink_grid.h"
 #include "display/pictures/machine_picture.h"
+#include "support/alloc_counter.h"
 
 namespace kelvo::display::visuals::line {
 namespace {
@@ -290,6 +291,68 @@ TEST(ForgeGrinder, SparksAndGlowNeedPressAndFreshBursts) {
         EXPECT_EQ(g.covered(5, 0.05f) > 0, c.sparks) << c.what;
         EXPECT_GT(g.covered(2), 100) << c.what << ": the wheel";
     }
+}
+
+TEST(ForgeGrinder, TheWheelHangsOffTheBarAndCutsIntoItWhenPressed) {
+    const ForgeLayout l;
+    struct Case {
+        const char* what;
+        float scrape, press, distance;  // from the bar's end to the wheel's centre
+    } cases[] = {
+        {"at rest the rim stands 9 off", 0, 0, 26 + 9},
+        {"SCRAPE 1 at rest: 3 off", 1, 0, 26 + 3},
+        {"pressed with SCRAPE 1 it cuts 2.5 in", 1, 1, 26 - 2.5f},
+    };
+    for (const Case& c : cases) {
+        EngineInkGrid g;
+        auto canvas = test::canvasFor(g);
+        LineFrame f = forge(0.5f, c.scrape, 0, 0);
+        f.press = c.press;
+        f.energy = f.visibility = 0;
+        const ForgeStrike s = forgeStrike(f, 250);
+        drawGrinder(*canvas, f, l, s, 0);
+        const float tipX = s.barRight - 1, tipY = workpieceTop(l, s, s.barRight - 1) + 1.5f;
+        const float cx = tipX + 0.53f * c.distance, cy = tipY - 0.85f * c.distance;
+        EXPECT_GT(g.near(6, cx, cy, 0), 0.8f) << c.what << ": the axle";
+        EXPECT_GT(g.near(2, cx - 0.53f * 26, cy + 0.85f * 26, 1), 0.5f) << c.what << ": the rim facing the bar";
+        EXPECT_GT(g.near(6, 414, 40 - 2.3f, 1), 0.5f) << c.what << ": the pivot";
+    }
+}
+
+TEST(ForgePicture, TheSecondPlateFollowsStereo) {
+    struct Case {
+        float stereo;
+        float low, high;  // strength of the plate's top edge
+    } cases[] = {{0.005f, 0, 0}, {0.1f, 0.15f, 0.35f}, {0.3f, 0.85f, 1}, {1, 0.85f, 1}};
+    for (const Case& c : cases) {
+        EngineInkGrid g;
+        auto canvas = test::canvasFor(g);
+        LineFrame f = forge(0.5f, 0, 0, c.stereo);
+        f.energy = f.visibility = 0;
+        drawMachine(*canvas, f);
+        const float edge = g.near(4, 130, 104 - 4.5f * c.stereo, 1);
+        EXPECT_GE(edge, c.low) << c.stereo;
+        EXPECT_LE(edge, c.high) << c.stereo;
+        if (c.stereo < 0.01f) {
+            EXPECT_EQ(g.covered(4, 0.0001f), 0) << "no plate, and the rings stay in ink 1";
+        }
+    }
+}
+
+TEST(ForgePicture, DrawingAllocatesNothing) {
+    LineFrame f = forge(0.2f, 1, 0.7f, 0.6f);
+    f.blow = 0.02f;
+    f.blowVelocity = 1;
+    f.press = 1;
+    f.screech = 1;
+    f.burstAge.fill(0.05f);
+    f.burstLevel.fill(1);
+    auto g = std::make_unique<EngineInkGrid>();
+    auto canvas = test::canvasFor(*g);
+    drawMachine(*canvas, f);
+    kelvo::test::AllocationScope scope;
+    drawMachine(*canvas, f);
+    EXPECT_EQ(scope.count(), 0u);
 }
 
 // Every float the forge reads set to one broken value.

@@ -12,6 +12,7 @@
 #include "display/core/canvas.h"
 #include "display/engine_ink_grid.h"
 #include "display/pictures/tine_picture.h"
+#include "support/alloc_counter.h"
 
 namespace kelvo::display::visuals::line {
 namespace {
@@ -247,6 +248,40 @@ TEST(TinePicture, BrokenValuesNeverReachTheCanvas) {
     auto canvas = test::canvasFor(*g);
     drawTine(*canvas, f);
     EXPECT_GT(g->covered(2), 50);
+}
+
+TEST(TinePicture, DrawingAllocatesNothing) {
+    LineFrame f = bells(0.6f, 0.4f, 0.7f, 1);
+    f.bellCount = 5;
+    for (int i = 0; i < 5; ++i) f.bells[i] = {80.0f + 80 * i, 60, 60.0f - 8 * i, 0.05f * i, 1, 1, 40.0f + 8 * i};
+    auto g = std::make_unique<EngineInkGrid>();
+    auto canvas = test::canvasFor(*g);
+    drawTine(*canvas, f);
+    kelvo::test::AllocationScope scope;
+    drawTine(*canvas, f);
+    EXPECT_EQ(scope.count(), 0u);
+}
+
+TEST(BellStriker, AStrikeBringsTheHeadOntoTheBell) {
+    // The head's inner face, measured along the striking height, moves towards the bell.
+    const auto innerFace = [](float age, float velocity) {
+        EngineInkGrid g;
+        auto canvas = test::canvasFor(g);
+        LineFrame f = bells(0.5f, 0, 0, 0);
+        f.bells[0].age = age;
+        f.bells[0].velocity = velocity;
+        drawBellStriker(*canvas, f, f.bells[0]);
+        const BellPose p = bellPose(f, f.bells[0]);
+        const int row = static_cast<int>(p.y + p.gap + 0.91f * p.height);
+        for (int x = 200; x < 480; ++x)
+            for (int y = row - 3; y <= row + 3; ++y)
+                if (g.at(3, x, y) > 0.3f) return static_cast<float>(x);
+        return 480.0f;
+    };
+    const float rest = innerFace(9, 0);
+    const float struck = innerFace(0.001f, 1);
+    EXPECT_LT(struck, rest - 1) << "the head swings onto the bell";
+    EXPECT_NEAR(innerFace(1.6f, 1), rest, 0.5f) << "and hangs off it again";
 }
 
 TEST(TinePicture, WrittenAsAPng) {
