@@ -23,11 +23,13 @@ namespace {
 
 struct Kind {
     const char* name;
-    std::uint8_t engine;
+    std::uint8_t engine;  // kDrums: the new song's Drums track
 };
 
-constexpr Kind kKinds[] = {{"ANALOG", 0}, {"FM", 1},    {"TINE", 2},    {"ORGAN", 3}, {"WAVETABLE", 4},
-                           {"SWARM", 5},  {"VOICE", 6}, {"MACHINE", 7}, {"RIFT", 8},  {"PERC", 9}};
+constexpr std::uint8_t kDrums = 255;
+
+constexpr Kind kKinds[] = {{"ANALOG", 0}, {"FM", 1},      {"TINE", 2}, {"ORGAN", 3}, {"WAVETABLE", 4}, {"SWARM", 5},
+                           {"VOICE", 6},  {"MACHINE", 7}, {"RIFT", 8}, {"PERC", 9},  {"DRUMS", kDrums}};
 
 // Track 1 playing one note of the given engine; the others as the new song has them.
 struct Scene {
@@ -37,20 +39,39 @@ struct Scene {
     std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kScreenBytes);
     State state;
 
-    explicit Scene(std::uint8_t engine) {
+    bool drums = false;
+
+    explicit Scene(std::uint8_t engine) : drums(engine == kDrums) {
+        state.project = project.get();
+        state.telemetry = tm.get();
+        state.page = kPageSound;
+        state.pictureOnly = true;
+        if (drums) {
+            state.track = 0;
+            state.pad = 2;
+            return;
+        }
         Track& t = project->tracks[1];
         t.engine = engine;
         t.scene = 0;
         t.engineParams = {0.7f, 0.6f, 0.5f, 0.4f};
         test::putNote(*project, 1, 0, 48);
         test::putNote(*project, 1, 4, 67);
-        state.project = project.get();
-        state.telemetry = tm.get();
         state.track = 1;
-        state.page = kPageSound;
-        state.pictureOnly = true;
     }
     void hold(int pitch, std::uint32_t voice) {
+        if (drums) {
+            // Two Pads hit: the shown one and another.
+            for (int pad : {2, pitch % 8}) {
+                tm->drumVoices[0][pad] = voice;
+                tm->drumEnvelopes[0][pad] = 0.8f;
+                tm->drumPeaks[0][pad] = 0.7f;
+                tm->drumVelocities[0][pad] = 0.9f;
+                tm->drumSeconds[0][pad] = 0;
+            }
+            for (int i = 0; i < 120; ++i) tm->trackTraces[0][i] = 0.5f * std::sin(i * 0.3f);
+            return;
+        }
         tm->envelopeStages[1] = 2;
         tm->envelopeVoices[1] = voice;
         tm->envelopes[1] = 0.8f;
@@ -73,6 +94,8 @@ struct Scene {
     // One frame: the motion steps, then the signature and the drawing of the prepared State.
     std::uint64_t frame(double clock, bool draw) {
         state.clock = clock;
+        for (int pad = 0; pad < 8; ++pad)
+            if (tm->drumVoices[0][pad] != 0) tm->drumSeconds[0][pad] += 1.0f / 60;
         if (tm->envelopeStages[1] != 0) {
             tm->voiceSeconds[1] += 1.0f / 60;
             tm->noteSeconds[1][0] = tm->voiceSeconds[1];
@@ -195,6 +218,10 @@ TEST_P(SignatureMotion, EqualSignaturesDrawIdenticalPixels) {
         {"swarmBreath", [&] { v.swarmBreath += 1.3f; }},
         {"swarmSinceStrike", [&] { v.swarmSinceStrike = 0.1f; }},
         {"macros", [&] { v.macros[1].value = 0.05f; }},
+        {"padAge", [&] { m->drums.age[2] = 0.02f; }},
+        {"padVelocity", [&] { m->drums.velocity[2] = 0.2f; }},
+        {"padRing", [&] { m->drums.ring[2] = 0.1f; }},
+        {"padPeak", [&] { m->drums.peak[5] = 0.95f; }},
     };
     int same = 0;
     for (const Value& value : values) {

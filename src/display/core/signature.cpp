@@ -627,6 +627,8 @@ void soundTail(Fnv& f, const State& s, const Track& t, const Telemetry& tm, int 
     const MotionSnapshot* m = s.motion;
     if (drums) {
         if (m) {
+            // The shown Pad's pitch, decay, tone and level follow their springs.
+            if (m->visual.kind == 254) springs(f, m->visual.macros);
             const DrumMotion& d = m->drums;
             for (int pad = 0; pad < 8; ++pad) {
                 f.f32(d.peak[pad]);
