@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct Kind {
 };
 
 constexpr std::uint8_t kDrums = 255;
+
+void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
 
 constexpr Kind kKinds[] = {{"ANALOG", 0}, {"FM", 1},      {"TINE", 2}, {"ORGAN", 3}, {"WAVETABLE", 4}, {"SWARM", 5},
                            {"VOICE", 6},  {"MACHINE", 7}, {"RIFT", 8}, {"PERC", 9},  {"DRUMS", kDrums}};
@@ -218,6 +221,28 @@ TEST_P(SignatureMotion, EqualSignaturesDrawIdenticalPixels) {
         {"swarmBreath", [&] { v.swarmBreath += 1.3f; }},
         {"swarmSinceStrike", [&] { v.swarmSinceStrike = 0.1f; }},
         {"macros", [&] { v.macros[1].value = 0.05f; }},
+        {"rotorB", [&] { v.rotorB = 0.29f; }},
+        {"master", [&] { v.master = 0.83f; }},
+        {"horn", [&] { v.horn = 0.13f; }},
+        {"rotor", [&] { v.rotor.value = 3.1f; }},
+        {"mode", [&] { v.mode.value = 0.9f; }},
+        {"oscB", [&] { v.oscB.value = 0.1f; }},
+        {"bars", [&] { v.bars[2].value = 0.95f; }},
+        {"resonance", [&] { v.resonance.value = 0.85f; }},
+        {"noise", [&] { v.noise.value = 0.75f; }},
+        {"reach", [&] { v.reach.value = 7; }},
+        {"changeVelocity", [&] { v.changeVelocity = 0.1f; }},
+        {"puffVelocity", [&] { v.puffVelocity[1] = 0.95f; }},
+        {"puffPitch", [&] { v.puffPitch[1] = 7; }},
+        {"families", [&] { v.families[3].value = 0.5f; }},
+        {"bellBox", [&] { v.bellBox[0].value += 15; }},
+        {"swarmMacros", [&] { v.swarmMacros[2].value = 0.9f; }},
+        {"swarmY", [&] { v.swarmY[1].value += 15; }},
+        {"swarmZ", [&] { v.swarmZ[0].value += 0.5f; }},
+        {"swarmRate", [&] { v.swarmRate += 1.1f; }},
+        {"swarmFold", [&] { v.swarmFold += 0.4f; }},
+        {"swarmBeat", [&] { v.swarmBeat += 0.3f; }},
+        {"swarmCalm", [&] { v.swarmCalm = 0.8f; }},
         {"padAge", [&] { m->drums.age[2] = 0.02f; }},
         {"padVelocity", [&] { m->drums.velocity[2] = 0.2f; }},
         {"padRing", [&] { m->drums.ring[2] = 0.1f; }},

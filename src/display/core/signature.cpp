@@ -446,6 +446,7 @@ void visualValues(Fnv& f, const State& s, const Track& t, const MotionSnapshot& 
     f.f32(m.cutoff);
     f.f32(v.resonance.value);
     f.f32(v.noise.value);
+    f.f32(v.rotor.value);  // the organ rotor blurs with its speed
     for (float x : {v.rotorA, v.rotorB, v.master, v.beat, v.carrier, v.horn, v.air}) f.f32(x);
     f.f32(m.pitch);
     if (v.change < 3) {
