@@ -248,9 +248,26 @@ TEST_P(SignatureMotion, EqualSignaturesDrawIdenticalPixels) {
         {"padRing", [&] { m->drums.ring[2] = 0.1f; }},
         {"padPeak", [&] { m->drums.peak[5] = 0.95f; }},
     };
+    // Track values the pictures read beside the motion, restored after each change.
+    Track& track = s.project->tracks[s.drums ? 0 : 1];
+    const Track kept = track;
+    const auto onTrack = [&](std::function<void(Track&)> change) {
+        return [&track, &kept, change, &m, &base] {
+            *m = *base;
+            track = kept;
+            change(track);
+        };
+    };
+    values.push_back({"transpose", onTrack([](Track& t) { t.transpose += 5; })});
+    values.push_back({"fine", onTrack([](Track& t) { t.fine += 40; })});
+    values.push_back({"attack", onTrack([](Track& t) { t.attack = 0.3f; })});
+    values.push_back({"decay", onTrack([](Track& t) { t.decay = 2.5f; })});
+    values.push_back({"cutoff", onTrack([](Track& t) { t.cutoff = 500; })});
+    values.push_back({"drumPitch", onTrack([](Track& t) { t.drumPitch[4] += 6; })});
     int same = 0;
     for (const Value& value : values) {
         *m = *base;
+        track = kept;
         value.change();
         if (pictureSignature(state) != signature) continue;
         ++same;
@@ -258,6 +275,7 @@ TEST_P(SignatureMotion, EqualSignaturesDrawIdenticalPixels) {
         EXPECT_EQ(std::memcmp(drawn.data(), expected.data(), kScreenBytes), 0)
             << GetParam().name << ": " << value.name << " changes the pixels but not the signature";
     }
+    track = kept;
     EXPECT_LT(same, static_cast<int>(values.size())) << "the perturbations reach the picture";
 }
 
