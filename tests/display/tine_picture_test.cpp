@@ -84,6 +84,19 @@ TEST(BellPose, SwingAndWobbleFollowTheStrike) {
         EXPECT_EQ(p.swing != 0 || p.wobble != 0, c.moves) << c.what;
         EXPECT_LE(std::fabs(p.wobble), 0.4f);
     }
+    // Small bells share one period; big ones swing slower, up to 1.131 s from size 80 on.
+    struct Period {
+        float size, period;
+    } periods[] = {{2, 0.35777089f}, {7.9f, 0.35777089f}, {40, 0.8f}, {80, 1.1313708f}, {90, 1.1313708f}};
+    for (const Period& c : periods) {
+        LineFrame f = bells(0.5f, 0, 0.5f, 0.5f);
+        f.bells[0].size = c.size;
+        f.bells[0].velocity = 1;
+        f.bells[0].age = c.period / 2;
+        EXPECT_NEAR(bellPose(f, f.bells[0]).swing, 0, 1e-5f) << c.size << ": half a swing";
+        f.bells[0].age = c.period / 4;
+        EXPECT_GT(bellPose(f, f.bells[0]).swing, 0.001f) << c.size << ": a quarter swing";
+    }
     // TEXTURE 1 makes the body 10 % shorter.
     LineFrame f = bells(0, 1, 0, 0);
     const BellPose p = bellPose(f, f.bells[0]);
