@@ -156,6 +156,34 @@ TEST_P(SignatureMotion, EveryVisibleChangeMovesTheSignatureAndItSettlesAtRest) {
     EXPECT_GE(steady, 60) << GetParam().name << " still changing " << silent << " frames after the note";
 }
 
+// Through the renderer: after every render, skipped or not, the screen holds exactly what a fresh
+// drawing of that frame's State shows.
+TEST_P(SignatureMotion, TheScreenAlwaysShowsAFreshDrawOfItsState) {
+    Scene s(GetParam().engine);
+    std::vector<std::uint8_t> fresh(kScreenBytes);
+    double clock = 1;
+    int skipped = 0;
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n && !HasFailure(); ++i) {
+            s.state.clock = clock += 1.0 / 60;
+            if (s.tm->envelopeStages[1] != 0) s.tm->voiceSeconds[1] += 1.0f / 60;
+            skipped += !s.display->render(s.state);
+            State prepared = s.state;
+            prepared.motion = &s.display->motion();
+            s.paint(prepared, fresh);
+            EXPECT_EQ(std::memcmp(fresh.data(), s.display->pixels(), kScreenBytes), 0)
+                << GetParam().name << " frame " << i;
+        }
+    };
+    s.hold(48, 1);
+    frames(30);
+    s.hold(67, 2);
+    frames(30);
+    s.release();
+    frames(300);
+    EXPECT_GT(skipped, 30) << "a resting screen is not redrawn";
+}
+
 // A snapshot in the middle of a strike, perturbed one motion value at a time: an unchanged
 // signature must mean unchanged pixels.
 TEST_P(SignatureMotion, EqualSignaturesDrawIdenticalPixels) {
