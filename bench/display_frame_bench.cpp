@@ -52,6 +52,43 @@ void BM_SignatureOfEachPage(benchmark::State& bench) {
 }
 BENCHMARK(BM_SignatureOfEachPage)->DenseRange(0, 5);
 
+// The SOUND page's signature for each picture kind, mid-note, with the motion of that kind.
+void BM_SoundSignatureOfEachKind(benchmark::State& bench) {
+    Song song;
+    song.project->tracks[1].engine = static_cast<std::uint8_t>(bench.range(0));
+    song.telemetry->envelopeStages[1] = 2;
+    song.telemetry->envelopeVoices[1] = 1;
+    song.telemetry->envelopes[1] = 0.7f;
+    song.telemetry->voicePitches[1] = 60;
+    auto display = std::make_unique<Display>();
+    State s = song.state(0);
+    for (int i = 0; i < 30; ++i) {
+        s.clock += 1.0 / 60;
+        display->updateMotion(s);
+    }
+    s.motion = &display->motion();
+    for (auto _ : bench) benchmark::DoNotOptimize(pictureSignature(s));
+}
+BENCHMARK(BM_SoundSignatureOfEachKind)->DenseRange(0, 9);
+
+// A full redraw of a moving SOUND picture: TINE bells and the MACHINE forge.
+void BM_RenderSoundPicture(benchmark::State& bench) {
+    Song song;
+    song.project->tracks[1].engine = static_cast<std::uint8_t>(bench.range(0));
+    song.telemetry->envelopeStages[1] = 2;
+    song.telemetry->envelopeVoices[1] = 1;
+    song.telemetry->envelopes[1] = 0.7f;
+    song.telemetry->voicePitches[1] = 60;
+    song.telemetry->frames = 0;  // the Track's own engine values
+    auto display = std::make_unique<Display>();
+    State s = song.state(0);
+    for (auto _ : bench) {
+        s.clock += 1.0 / 60;
+        benchmark::DoNotOptimize(display->render(s));
+    }
+}
+BENCHMARK(BM_RenderSoundPicture)->Arg(2)->Arg(7);
+
 void BM_RenderStillScreen(benchmark::State& bench) {
     Song song;
     auto display = std::make_unique<Display>();

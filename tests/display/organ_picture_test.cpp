@@ -199,7 +199,7 @@ TEST(OrganRotor, BlurSpeedArcAndHorn) {
         f.rotor = rotor;
         f.macros[2] = knob;
         f.horn = horn;
-        drawRotor(c, f, 405, 112, 38);
+        drawOrganRotor(c, f, 405, 112, 38);
         return g;
     };
     const auto share = [](const InkGrid& g) {

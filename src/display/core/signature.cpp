@@ -267,6 +267,174 @@ void springs(Fnv& f, const std::array<Spring, N>& values) {
     for (const Spring& s : values) f.f32(s.value);
 }
 
+// The pinball table: its set, and while anything on it moves, the legs, balls and bumpers.
+void pinballValues(Fnv& f, const VisualMotion::Pinball& p) {
+    f.u32(p.set);
+    if (p.set == 0) return;
+    f.u8(p.count);
+    f.u8(p.goneCount);
+    f.f32(p.morphAt);
+    for (const auto* a : {&p.x, &p.y, &p.r, &p.note, &p.fromX, &p.fromY, &p.fromR, &p.goneX, &p.goneY, &p.goneR})
+        f.whole(*a);
+    bool moving = p.clock < p.morphAt + 0.6f;
+    float latest = -1e9f;
+    for (const VisualMotion::Pinball::Leg& leg : p.legs) {
+        if (leg.kind == 0) continue;
+        latest = std::max(latest, leg.t0 + leg.dur);
+    }
+    moving = moving || p.clock < latest + 1.65f;
+    for (const VisualMotion::Pinball::Ball& b : p.balls) {
+        if (b.leg >= p.legs.size()) continue;
+        const VisualMotion::Pinball::Leg& leg = p.legs[b.leg];
+        moving = true;
+        for (float x : {leg.t0, leg.dur, leg.x, leg.y, leg.vx, leg.vy, leg.g}) f.f32(x);
+        f.u8(leg.kind);
+        for (float x : {b.hitAt, b.contAt, b.contLob, b.leaveAt, b.squashAge, b.squashVelocity, b.snx, b.sny, b.fadeAt})
+            f.f32(x);
+    }
+    for (const VisualMotion::Pinball::Bumper& b : p.bumpers) {
+        f.f32(b.ring);
+        if (b.age < 1.25f || b.kick < 1.25f) {
+            moving = true;
+            for (float x : {b.age, b.velocity, b.nx, b.ny, b.kick}) f.f32(x);
+        }
+    }
+    if (moving) f.f32(p.clock);
+}
+
+void arcadeValues(Fnv& f, const VisualMotion::Arcade& a) {
+    for (float x : {a.y, a.row, a.recoil, a.clock, a.orbit}) f.f32(x);
+    if (a.muzzle < 0.1f) f.f32(a.muzzle);
+    for (const VisualMotion::Arcade::Enemy& e : a.enemies) {
+        if (e.state == 0) continue;
+        f.f64(e.key);
+        for (float x : {e.row, e.mark, e.hitIn, e.velocity, e.age, e.dead}) f.f32(x);
+        f.u8(e.state);
+        f.u8(e.pitch);
+        f.u8(e.seed);
+        f.flag(e.fired);
+        f.flag(e.lost);
+    }
+    for (const VisualMotion::Arcade::Bolt& b : a.bolts) {
+        if (!b.on) continue;
+        for (float x : {b.x0, b.row, b.x}) f.f32(x);
+        f.u8(b.ink);
+    }
+    for (const VisualMotion::Arcade::Bit& b : a.bits) {
+        if (!(b.age < b.life)) continue;
+        for (float x : {b.x, b.y, b.age, b.life}) f.f32(x);
+        f.u8(b.ink);
+    }
+    for (const VisualMotion::Arcade::Drone& d : a.drones)
+        for (float x : {d.row, d.from, d.hold, d.out}) f.f32(x);
+    for (const VisualMotion::Arcade::Ring& r : a.rings) {
+        if (!(r.age < 0.32f)) continue;
+        for (float x : {r.x, r.y, r.age, r.size}) f.f32(x);
+    }
+    for (const VisualMotion::Arcade::Zap& z : a.zaps) {
+        if (!(z.age < 0.14f)) continue;
+        for (float x : {z.row, z.x1, z.age, z.from}) f.f32(x);
+    }
+    for (const VisualMotion::Arcade::Beam& b : a.beams) {
+        if (!b.on && b.level <= 0) continue;
+        for (float x : {b.level, b.row, b.from}) f.f32(x);
+        f.u8(b.pitch);
+    }
+}
+
+void rocketValues(Fnv& f, const VisualMotion::Rocket& r) {
+    for (float x : {r.x, r.y, r.heading, r.chute, r.flame}) f.f32(x);
+    f.u8(r.mode);
+    if (r.shock < 2) {
+        f.f32(r.shock);
+        f.f32(r.shockX);
+        f.f32(r.shockPower);
+    }
+    if (r.burn < 1) f.f32(r.burn);
+    for (const VisualMotion::Rocket::Puff& p : r.puffs) {
+        if (p.kind == 0) continue;
+        for (float x : {p.x, p.y, p.age, p.life, p.size}) f.f32(x);
+        f.u8(p.kind);
+    }
+    for (const VisualMotion::Rocket::Trail& t : r.trail) {
+        if (!(t.age < 1)) continue;
+        for (float x : {t.x, t.y, t.nx, t.ny, t.age, t.beat}) f.f32(x);
+    }
+}
+
+// The ANALOG families' scenes: what their painters read of the lead, sparks, tank, hammer group,
+// heads, pinball, arcade and rocket, each gated as the painters fade it out.
+void analogValues(Fnv& f, const State& s, const Track& t, const VisualMotion& v, int ti) {
+    springs(f, v.families);
+    f.f32(t.decay);
+    f.f32(v.softLead.pitch.value);
+    for (const VisualMotion::Particle& p : v.particles) {
+        if (p.kind != 13) continue;
+        f.f32(p.x);
+        f.f32(p.age);
+    }
+    if (v.families[4].value > 0) {
+        f.f32(v.tankFlash);
+        f.f32(v.tankSwell.value);
+        f.f32(v.crank);
+        f.f32(v.tankFill);
+        for (const VisualMotion::Bulge& b : v.bulges) {
+            if (b.kind == 0) continue;
+            for (float x : {b.age, b.velocity, b.travel, b.gate, b.longness, b.envStart, b.cut}) f.f32(x);
+            f.f64(b.key);
+            f.u8(b.branch);
+            f.u8(b.kind);
+        }
+        if (s.project) {
+            const visuals::line::PitchBands bands = visuals::line::pitchBands(*s.project, ti);
+            std::uint32_t h = 0x811c9dc5u;
+            h = (h ^ static_cast<std::uint32_t>(bands.count)) * 16777619u;
+            for (int i = 0; i < bands.count && i < 7; ++i) {
+                h = (h ^ bands.low[i]) * 16777619u;
+                h = (h ^ bands.high[i]) * 16777619u;
+            }
+            f.u32(h);
+        }
+    }
+    f.f32(v.hammer.value);
+    f.f32(v.trolley.value);
+    f.f32(v.lift.value);
+    f.f32(v.dropFrom);
+    f.f32(v.dropX);
+    f.whole(v.sink);
+    for (const VisualMotion::Head& h : v.heads) {
+        if (!h.shown) continue;
+        f.f32(h.x.value);
+        f.f32(h.hoist.value);
+        f.f32(h.lift.value);
+        f.f32(h.gone);
+        f.flag(h.on);
+        if (h.age < 2) {
+            f.f32(h.age);
+            f.f32(h.velocity);
+        }
+    }
+    f.f32(t.sustain);
+    f.f32(t.release);
+    f.f32(t.attack);
+    f.f32(v.headScale.value);
+    f.f32(t.send1);
+    f.f32(t.send2);
+    pinballValues(f, v.pin);
+    if (v.families[9].value > 0) arcadeValues(f, v.arcade);
+    if (v.families[6].value > 0) {
+        rocketValues(f, v.rocket);
+        for (float x : {t.filterEnv, t.pitchEnvTime, t.pitchEnvAmount, t.transpose, t.lfoDepth, t.lfo2Depth}) f.f32(x);
+    }
+    f.whole(v.arcLand);
+    f.f32(t.drive);
+    f.f32(t.filterDrive);
+    if (s.project) {
+        f.whole(s.project->sends);
+        f.f32(s.project->bpm);
+    }
+}
+
 void visualValues(Fnv& f, const State& s, const Track& t, const MotionSnapshot& m, int kind) {
     const VisualMotion& v = m.visual;
     f.u8(v.kind);
@@ -278,6 +446,7 @@ void visualValues(Fnv& f, const State& s, const Track& t, const MotionSnapshot& 
     f.f32(m.cutoff);
     f.f32(v.resonance.value);
     f.f32(v.noise.value);
+    f.f32(v.rotor.value);  // the organ rotor blurs with its speed
     for (float x : {v.rotorA, v.rotorB, v.master, v.beat, v.carrier, v.horn, v.air}) f.f32(x);
     f.f32(m.pitch);
     if (v.change < 3) {
@@ -292,42 +461,24 @@ void visualValues(Fnv& f, const State& s, const Track& t, const MotionSnapshot& 
     }
     const int ti = clampTrack(s.track);
     switch (kind) {
-        case 0: {
-            springs(f, v.families);
-            f.f32(t.decay);
-            if (v.families[4].value > 0 && s.project) {
-                const visuals::line::PitchBands bands = visuals::line::pitchBands(*s.project, ti);
-                std::uint32_t h = 0x811c9dc5u;
-                h = (h ^ static_cast<std::uint32_t>(bands.count)) * 16777619u;
-                for (int i = 0; i < bands.count && i < 7; ++i) {
-                    h = (h ^ bands.low[i]) * 16777619u;
-                    h = (h ^ bands.high[i]) * 16777619u;
-                }
-                f.u32(h);
-            }
-            f.f32(t.sustain);
-            f.f32(t.release);
-            f.f32(t.attack);
-            f.f32(t.send1);
-            f.f32(t.send2);
-            if (v.families[6].value > 0) {
-                for (float x : {t.filterEnv, t.pitchEnvTime, t.pitchEnvAmount, t.transpose, t.lfoDepth, t.lfo2Depth})
-                    f.f32(x);
-            }
-            f.f32(t.drive);
-            f.f32(t.filterDrive);
-            if (s.project) {
-                f.whole(s.project->sends);
-                f.f32(s.project->bpm);
-            }
-            break;
-        }
+        case 0: analogValues(f, s, t, v, ti); break;
         case 2:
             springs(f, v.bellBox);
             f.u32(v.bellSet);
+            f.f32(v.bellRail.value);
+            f.f32(t.transpose);  // the bells' pitches set how fast their ripples travel
+            for (const VisualMotion::Bell& b : v.bells) {
+                f.f32(b.x.value);
+                f.f32(b.size.value);
+                f.f32(b.ring);
+                f.f32(b.velocity);
+                if (b.age < 1.6f || b.ring > 0) f.f32(b.age);
+            }
             break;
         case 4: {
             const Telemetry& tm = s.telemetry ? *s.telemetry : emptyTelemetry();
+            springs(f, v.macroMod);
+            f.f32(v.haze);
             f.f32(t.transpose);
             f.f32(t.attack);
             f.f32(tm.sampleRate);
@@ -344,15 +495,85 @@ void visualValues(Fnv& f, const State& s, const Track& t, const MotionSnapshot& 
             break;
         }
         case 5:
+            for (const Spring& p : v.swarmPitch) {
+                f.f32(p.value);
+                f.f32(p.velocity);
+            }
+            springs(f, v.swarmWeight);
+            f.f32(v.swarmStir.value);
+            f.f32(v.swarmLobes.value);
+            springs(f, v.swarmMacros);
+            springs(f, v.swarmX);
+            springs(f, v.swarmY);
+            springs(f, v.swarmZ);
+            f.u32(v.swarmSteps);  // the birds move only when the flock steps
+            f.flag(v.swarmResting);
+            if (v.swarmSinceStrike < 1) f.f32(v.swarmSinceStrike);
+            for (float x : {v.swarmCalm, v.swarmFlow, v.swarmRate, v.swarmFold, v.swarmBreath, v.swarmBeat}) f.f32(x);
             f.f32(t.transpose);
             f.f32(m.visibility);
             break;
-        case 6: f.flag(t.voiceMode == 1 || t.voiceMode == 2 || t.polyphony < 2); break;
-        case 7:
+        case 6:
+            f.flag(t.voiceMode == 1 || t.voiceMode == 2 || t.polyphony < 2);
+            f.f32(v.vowelMod.value);
+            f.f32(v.quiver);
+            if (v.quiver > 0) f.f32(v.bend);
+            for (const VisualMotion::Particle& p : v.particles) {
+                if (p.kind == 0) continue;
+                f.f32(p.x);
+                f.f32(p.y);
+                f.f32(p.age);
+            }
+            for (const VisualMotion::Mouth& mo : v.mouths) {
+                for (const Spring* sp : {&mo.presence, &mo.jaw, &mo.lips, &mo.corner, &mo.place}) f.f32(sp->value);
+                f.f32(mo.flow);
+                f.flag(mo.sounding);
+                if (mo.age < 3) {
+                    f.f32(mo.age);
+                    f.f32(mo.velocity);
+                }
+            }
+            break;
+        case 7: {
+            const VisualMotion::ForgeMotion& fm = v.forge;
+            f.f32(v.hammer.value);
+            f.f32(v.trolley.value);
             f.f32(t.transpose);
             f.f32(t.fine);
             f.f32(t.attack);
+            f.f32(fm.grind);
+            f.f32(fm.screech);
+            f.f32(fm.press.value);
             f.f32(m.peaks[ti]);
+            if (fm.blow < 2.5f) {
+                f.f32(fm.blow);  // the squash, hammer and strike effects fade with it
+                f.f32(fm.blowVelocity);
+                f.u8(fm.blows);
+            }
+            for (int i = 0; i < 16; ++i) {
+                if (!(fm.burstAge[i] < 1)) continue;
+                f.f32(fm.burstAge[i]);
+                f.u8(fm.burstLevel[i]);
+                f.u8(fm.burstSeed[i]);
+            }
+            break;
+        }
+        case 8:
+            for (float x : {v.reel, v.fed, v.end, v.wave}) f.f32(x);
+            f.u8(v.markCount);
+            f.u8(v.markNext);
+            if (v.cut < 1.2f) {
+                f.f32(v.cut);
+                f.f32(v.strike);
+                f.f32(v.sharp);
+            }
+            for (const VisualMotion::Piece& p : v.pieces) {
+                if (!p.live) continue;
+                f.f32(p.x);
+                f.f32(p.y);
+                f.f32(p.angle);
+                f.f32(p.age);
+            }
             break;
         case 9:
             f.u8(t.percModel);
@@ -407,6 +628,8 @@ void soundTail(Fnv& f, const State& s, const Track& t, const Telemetry& tm, int 
     const MotionSnapshot* m = s.motion;
     if (drums) {
         if (m) {
+            // The shown Pad's pitch, decay, tone and level follow their springs.
+            if (m->visual.kind == 254) springs(f, m->visual.macros);
             const DrumMotion& d = m->drums;
             for (int pad = 0; pad < 8; ++pad) {
                 f.f32(d.peak[pad]);

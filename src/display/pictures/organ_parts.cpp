@@ -111,7 +111,7 @@ void drawPipe(Canvas& c, const LineFrame&, const OrganLayout& layout, const Pipe
     if (sound > 0.01f) c.fill(mouth, 9, 5, std::min(1.4f * sound, 1.0f));
 }
 
-void drawRotor(Canvas& c, const LineFrame& f, float x, float y, float R) {
+void drawOrganRotor(Canvas& c, const LineFrame& f, float x, float y, float R) {
     const float blur = smoothstep01((f.rotor - 2) / 1.6f);
     if (std::isfinite(R + 1) && R + 1 > 0) visuals::dot(c, x, y, R + 1, 7, 1);
     const int copies = blur > 0.01f ? 3 : 1;

@@ -39,6 +39,6 @@ void drawBellows(Canvas& canvas, const LineFrame& frame, float x, float y);
 void drawPipe(Canvas& canvas, const LineFrame& frame, const OrganLayout& layout, const PipeShape& pipe,
               std::uint8_t ink, float level, float sound, float barHalf, float swell, float swellStrength);
 // The rotary speaker centred at (x, y) with radius R.
-void drawRotor(Canvas& canvas, const LineFrame& frame, float x, float y, float R);
+void drawOrganRotor(Canvas& canvas, const LineFrame& frame, float x, float y, float R);
 
 }  // namespace kelvo::display::visuals::line

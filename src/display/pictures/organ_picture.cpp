@@ -143,7 +143,7 @@ void drawOrgan(Canvas& c, const LineFrame& f) {
     c.offsetX = savedX + layout.rotorX * (1 - C) * savedScale;
     c.offsetY = savedY + layout.rotorY * (1 - C) * savedScale;
 
-    drawRotor(c, f, layout.rotorX, layout.rotorY, layout.rotorRadius);
+    drawOrganRotor(c, f, layout.rotorX, layout.rotorY, layout.rotorRadius);
 
     if (VD > 0.02f) {
         const float depth = 0.6f * std::min(4 * f.macros[2], 1.0f);
