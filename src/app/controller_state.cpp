@@ -73,6 +73,8 @@ void ControllerState::resetSelection() {
     openClip = {-1, 0};
     fxSlot = 0;
     mapMacro = -1;
+    mapTrack = -1;
+    parkSeen = -1;
 }
 
 bool ControllerState::sameAsSnapshot() const {
@@ -100,6 +102,7 @@ void ControllerState::beginEdit() {
     gesture = true;
     lockGesture = optionDown;
     pushSnapshot();
+    if (modeActive && hooks) hooks->beginModeEdit();
 }
 
 void ControllerState::changed() {
@@ -121,6 +124,12 @@ void ControllerState::trimUndo() {
 
 void ControllerState::endEdit() {
     if (modeOpening) return;
+    if (hooks) hooks->finishTouch();
+    if (modeActive && gesture && !undoStack.empty()) {
+        // The Draft session closes the transaction itself.
+        if (hooks) hooks->endModeEdit();
+        return;
+    }
     if (gesture && !undoStack.empty()) {
         if (sameBytes(project, undoStack.back().project)) {
             undoStack.pop_back();
@@ -140,6 +149,7 @@ void ControllerState::projectUndo(bool redo) {
     std::deque<HistoryEntry>& to = redo ? undoStack : redoStack;
     if (!from.empty()) {
         const int rowsBefore = shownRows(project);
+        if (hooks) hooks->leaveStep();
         HistoryEntry& saved = to.emplace_back(from.back().serial);
         saved.project = project;
         saved.editor = editor.state;

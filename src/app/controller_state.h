@@ -2,6 +2,8 @@
 // and the open Clip. Plain C++; the Qt controller owns one and forwards its hooks to the views.
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "edit/editor.h"
 #include "edit/selection.h"
+#include "engine/hand_overs.h"
 #include "engine/telemetry.h"
 #include "model/project.h"
 
@@ -41,6 +44,15 @@ public:
     virtual void refreshActiveFields() {}
     // A notice for the user; kind 0 notice, 1 refusal or warning, 2 undoable change.
     virtual void hint(const std::string&, int) {}
+    // Map mode's end, and an automation touch (row 0..15 a track, 16..18 the buses and master).
+    virtual void endMap() {}
+    // The Draft session records its own steps while a Draft mode is open.
+    virtual void beginModeEdit() {}
+    virtual void endModeEdit() {}
+    // An automation touch still open ends with the transaction; step entry ends before an undo.
+    virtual void finishTouch() {}
+    virtual void leaveStep() {}
+    virtual void setTouch(int, int, float, bool) {}
 };
 
 inline constexpr std::size_t kUndoLimit = 32;
@@ -83,7 +95,19 @@ struct ControllerState {
 
     // Modes that hold the transaction or the history (the Draft and sound controllers set them).
     bool modeOpening = false, modeActive = false, passActive = false;
-    int mapMacro = -1;
+    bool knobRecorderOn = false;  // a knob-recording pass is armed
+    int mapMacro = -1, mapTrack = -1;
+    bool mapEnding = false;
+    // Automation targets touched, per track, bus and master row.
+    std::array<std::bitset<192>, 19> touched{};
+
+    // Notes just recorded, drawn highlighted for a second.
+    struct FreshNote {
+        RecordedNote note;
+        double time;
+    };
+    std::vector<FreshNote> freshNotes;
+    int parkSeen = -1;  // the transport step the playhead was last parked at
 
     // Transport and engine.
     Telemetry telemetry;

@@ -55,16 +55,18 @@ private:
     AudioHost& audio_;
 };
 
-KelvoController::KelvoController(ControlKit& kit)
+KelvoController::KelvoController(ControlKit& kit, app::AgentServerPort agentServer)
     : kit_(kit),
       state_(std::make_unique<app::ControllerState>()),
       audio_([](double rate) { return std::make_unique<Engine>(rate); }),
       samples_([] { return uptime(); }),
+      agentPort_(std::move(agentServer)),
       engineLink_(std::make_unique<EngineLink>(audio_)) {
     state_->hooks = this;
 }
 
 KelvoController::~KelvoController() {
+    stopAgentServer();
     if (timer_) timer_->stop();
     controls_.clear();
     if (window_) delete window_.data();
@@ -175,6 +177,11 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
     for (const std::string& text : choice.hints) hint(text, 1);
     if (!choice.openError.empty()) showError("Cannot open project", choice.openError);
 
+    // A QA run serves agents only on a socket it was given.
+    if (!options_.agentSocket.empty()) startAgentServer(options_.agentSocket);
+    else if (options_.qaSeconds == 0 && !options_.backgroundQA && agentPort_)
+        startAgentServer(agentPort_.defaultPath());
+
     timer_ = new QTimer(this);
     timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(1000 / 30);
@@ -281,6 +288,7 @@ MadeControl KelvoController::popup(const std::vector<std::string>& items, int ta
 
 void KelvoController::refresh() {
     if (!launched_) return;
+    if (app::guardMacroMapping(*state_)) return;
     if (schedule_.deferRefresh && !schedule_.immediate) {
         schedule_.refreshPending = true;
         return;
@@ -289,6 +297,32 @@ void KelvoController::refresh() {
     schedule_.viewportPending = false;
     app::refreshControls(*state_, schedule_, controls_, window_ ? this : nullptr);
 }
+
+void KelvoController::endMap() {
+    // The sound panel's Map mode ends here; its own close (the mapping's undo step) comes with it.
+    app::ControllerState& s = *state_;
+    s.mapEnding = true;
+    s.mapMacro = -1;
+    s.mapTrack = -1;
+    s.mapEnding = false;
+    refreshSoon();
+}
+
+void KelvoController::setTouch(int row, int target, float value, bool) {
+    if (row < 0 || row >= int(state_->touched.size()) || target < 0 || target >= 192) return;
+    state_->touched[row].set(target);
+    if (Engine* engine = engineLink_->get()) engine->setTouch(row, target, value, true);
+}
+
+void KelvoController::transportLightsMoved() {
+    for (const QPointer<QWidget>& made : madeWidgets_) {
+        if (!made) continue;
+        const int tag = made->property("tag").toInt();
+        if (tag >= 1100 && tag < 1116) made->update();
+    }
+}
+
+bool KelvoController::windowShown() { return window_ && window_->isVisible() && !window_->isMinimized(); }
 
 void KelvoController::refreshViewport() { schedule_.viewportPending = false; }
 
@@ -304,7 +338,20 @@ void KelvoController::refreshViewportSoon() {
 
 void KelvoController::action(int tag) {
     app::ControllerState& s = *state_;
-    if (tag == 10 || tag == 11) {
+    if (tag == 1) {
+        s.playing = !s.playing;
+        if (Engine* engine = engineLink_->get()) {
+            engine->setCountIn(s.countIn);
+            engine->setPlaying(s.playing);
+        }
+        refresh();
+    } else if (tag == 2) {
+        s.playing = false;
+        if (Engine* engine = engineLink_->get()) engine->stopPlayback();
+        s.telemetry.playing = false;
+        s.telemetry.parked = true;
+        refresh();
+    } else if (tag == 10 || tag == 11) {
         projectUndo(tag == 11);
     } else if (tag == 18) {
         restartAudio();
@@ -467,15 +514,20 @@ void KelvoController::loadNew(const Project& project, const std::string& path) {
 }
 
 bool KelvoController::shouldTerminate() {
+    // Requests are refused from here on, and a waiting one is answered, so the server's thread
+    // never waits on this one while it stops.
+    if (agentBridge_) agentBridge_->stop();
     if (Engine* engine = engineLink_->get()) engine->setRecording(false);
     audio_.quiesce();
     recovery_->wait();
     std::string error;
     if (!saveProject(state_->project, state_->recoveryPath, error)) {
         startAudio();
+        if (agentBridge_) agentBridge_->resume();
         showError("Recovery save failed", error);
         return false;
     }
+    stopAgentServer();
     if (timer_) timer_->stop();
     audio_.stop();
     return true;
@@ -488,6 +540,52 @@ void KelvoController::requestQuit() {
     // exit, not quit: quit would ask the windows to close again, and the window's close asks here.
     QCoreApplication::exit(0);
 }
+
+void KelvoController::startAgentServer(const std::string& path) {
+    agentRunning_ = false;
+    if (!agentPort_) {
+        agentServerError_ = "This build has no agent server";
+        return;
+    }
+    agentBridge_ = std::make_unique<app::AgentBridge>(
+        [this](const std::string& method, const json::Json& params) { return agentMethod(method, params); });
+    std::string error;
+    if (!agentPort_.start(path, agentBridge_->executor(), error)) {
+        // The app runs on without agents; the command line reports it as not running.
+        agentServerError_ = error;
+        agentBridge_.reset();
+        return;
+    }
+    agentRunning_ = true;
+    agentSocketPath_ = path;
+}
+
+void KelvoController::stopAgentServer() {
+    if (agentBridge_) agentBridge_->stop();
+    if (agentRunning_) agentPort_.stop();
+    agentRunning_ = false;
+    agentBridge_.reset();
+}
+
+json::Json KelvoController::agentMethod(const std::string& method, const json::Json& params) {
+    return app::agentMethod(*state_, *this, agentMark_, method, params);
+}
+
+void KelvoController::note(const std::string& text, int kind) {
+    hint(text, kind);
+    refreshAgentMark();
+}
+
+bool KelvoController::busyElsewhere() const {
+    // A drag in any view holds a button; a modal dialog or an open menu runs a nested event loop
+    // that would run the request in the middle of it.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return true;
+    return !options_.backgroundQA && QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
+std::string KelvoController::version() const { return std::string(TARVEL_APP_VERSION) + " ()"; }
+
+void KelvoController::refreshAgentMark() { app::refreshAgentMark(agentMark_, uptime(), controls_); }
 
 void KelvoController::watchTerminationSignals() {
     if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/agent_bridge.h"
+#include "app/agent_methods.h"
 #include "app/control_kit.h"
 #include "app/controller_state.h"
 #include "app/launch_options.h"
@@ -27,9 +29,14 @@ class QWidget;
 
 namespace kelvo {
 
-class KelvoController : public QObject, private app::ControllerHooks, private app::TickHost, private app::WindowMarks {
+class KelvoController : public QObject,
+                        private app::ControllerHooks,
+                        private app::TickHost,
+                        private app::WindowMarks,
+                        private app::AgentHost {
 public:
-    explicit KelvoController(ControlKit& kit);
+    // Without a server port the app runs without an agent server.
+    explicit KelvoController(ControlKit& kit, app::AgentServerPort agentServer = {});
     ~KelvoController() override;
     KelvoController(const KelvoController&) = delete;
     KelvoController& operator=(const KelvoController&) = delete;
@@ -76,6 +83,13 @@ public:
     void tickAt(double now);
     static double uptime();
 
+    // The agent link: one request as the server hands it over, on the main thread.
+    json::Json agentMethod(const std::string& method, const json::Json& params);
+    bool agentServerRunning() const { return agentRunning_; }
+    const std::string& agentSocketPath() const { return agentSocketPath_; }
+    const std::string& agentServerError() const { return agentServerError_; }
+    const app::AgentMark& agentMark() const { return agentMark_; }
+
     app::ControllerState& state() { return *state_; }
     const app::LaunchOptions& options() const { return options_; }
     const app::ControlRegistry& controls() const { return controls_; }
@@ -93,6 +107,8 @@ private:
     // ControllerHooks
     void layout() override {}
     void hint(const std::string& text, int kind) override;
+    void endMap() override;
+    void setTouch(int row, int target, float value, bool latched) override;
     // TickHost
     app::TickEngine* engine() override;
     bool popTiming(AudioHost::Timing& timing) override;
@@ -101,6 +117,15 @@ private:
     bool outputOpen() override;
     bool restartDue() override;
     void restartAudio() override;
+    void refreshAgentMark() override;
+    void transportLightsMoved() override;
+    bool windowShown() override;
+    // AgentHost
+    void press(int tag) override { action(tag); }
+    void note(const std::string& text, int kind) override;
+    bool busyElsewhere() const override;
+    std::string version() const override;
+    double now() const override { return uptime(); }
     // WindowMarks
     std::string title() const override;
     void setTitle(const std::string& title) override;
@@ -110,6 +135,8 @@ private:
     void setEdited(bool edited) override;
 
     void startAudio();
+    void startAgentServer(const std::string& path);
+    void stopAgentServer();
     void buildWindow();
     void registerControl(int tag, const MadeControl& made);
     void watchTerminationSignals();
@@ -144,6 +171,13 @@ private:
     std::map<int, QWidget*> labels_;
     QTimer* timer_ = nullptr;
     QSocketNotifier* signalNotifier_ = nullptr;
+
+    app::AgentServerPort agentPort_;
+    std::unique_ptr<app::AgentBridge> agentBridge_;
+    app::AgentMark agentMark_;
+    std::string agentSocketPath_;
+    std::string agentServerError_;
+    bool agentRunning_ = false;
 
     class EngineLink;
     std::unique_ptr<EngineLink> engineLink_;

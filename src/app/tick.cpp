@@ -22,6 +22,11 @@ void tick(ControllerState& state, RefreshSchedule& schedule, TickState& ticks, T
         }
         engine->readTelemetry(state.telemetry);
         if (state.telemetry.playing != before.playing) host.refresh();
+        if (!state.telemetry.playing && state.telemetry.step != state.parkSeen) {
+            state.parkSeen = state.telemetry.step;
+            host.playheadParked();
+            host.refresh();
+        }
         if (state.telemetry.songEnds != ticks.seenSongEnds) {
             ticks.seenSongEnds = state.telemetry.songEnds;
             state.playing = false;
@@ -29,11 +34,29 @@ void tick(ControllerState& state, RefreshSchedule& schedule, TickState& ticks, T
         }
     }
 
-    ticks.step = state.telemetry.step;
-    ticks.clip = state.telemetry.clipStart[t];
-    ticks.countIn = state.telemetry.countIn;
-    ticks.pending = state.telemetry.pendingMarker;
-    ticks.playing = state.telemetry.playing;
+    const Telemetry& telemetry = state.telemetry;
+    if (telemetry.recording && telemetry.playing) host.markRollDirty();
+    host.updatePlayheads();
+
+    if (!state.freshNotes.empty()) {
+        std::erase_if(state.freshNotes,
+                      [now](const ControllerState::FreshNote& fresh) { return fresh.time <= now - kFreshNoteSeconds; });
+        host.markRollDirty();
+    }
+    if (telemetry.playing || telemetry.paused || state.knobRecorderOn) host.refreshTopKnobs();
+    if (host.windowShown() && !host.framePaced()) host.presentScreen(false);
+
+    // Step lights, the board and the roll redraw only when a transport value they show moved.
+    if (telemetry.step != before.step || telemetry.clipStart[t] != before.clip || telemetry.countIn != before.countIn ||
+        telemetry.pendingMarker != before.pending || telemetry.playing != before.playing) {
+        host.markRollDirty();
+        host.transportLightsMoved();
+    }
+    ticks.step = telemetry.step;
+    ticks.clip = telemetry.clipStart[t];
+    ticks.countIn = telemetry.countIn;
+    ticks.pending = telemetry.pendingMarker;
+    ticks.playing = telemetry.playing;
 
     // No copy while a gesture is open: it would save a half-made edit.
     if (now - ticks.lastAutosave > kRecoveryInterval && state.editRevision != state.recoveryRevision &&
@@ -50,6 +73,7 @@ void tick(ControllerState& state, RefreshSchedule& schedule, TickState& ticks, T
             state.telemetry = Telemetry{};
             host.refresh();
         }
+        host.refreshAgentMark();
     }
 }
 

@@ -34,6 +34,19 @@ public:
     virtual bool restartDue() = 0;
     // Releases held keys and starts audio again (the song goes to the new engine with it).
     virtual void restartAudio() = 0;
+    // Shows or hides the agent ring on the project name (about once a second).
+    virtual void refreshAgentMark() {}
+    // The views that follow the transport; each does nothing until its view exists.
+    virtual void playheadParked() {}
+    virtual void markRollDirty() {}
+    virtual void updatePlayheads() {}  // the piano roll's, then the arranger board's
+    virtual void refreshTopKnobs() {}
+    // The board's content and the sixteen step keys show the transport: redraw them.
+    virtual void transportLightsMoved() {}
+    // Whether the window shows, and whether a frame callback presents the screen.
+    virtual bool windowShown() { return false; }
+    virtual bool framePaced() { return true; }
+    virtual void presentScreen(bool) {}
 };
 
 struct TickState {
@@ -49,6 +62,7 @@ struct TickState {
 
 inline constexpr double kRecoveryInterval = 3.0;
 inline constexpr double kDeviceCheckInterval = 1.0;
+inline constexpr double kFreshNoteSeconds = 1.0;
 
 // One pass; `now` is seconds of a monotonic clock.
 void tick(ControllerState& state, RefreshSchedule& schedule, TickState& ticks, TickHost& host, double now);

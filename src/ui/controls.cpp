@@ -69,6 +69,22 @@ InstrumentField::InstrumentField(int tag, double size, int alignment, bool sends
         });
 }
 
+void InstrumentField::setMarked(bool on) {
+    if (marked_ == on) return;
+    marked_ = on;
+    update();
+}
+
+void InstrumentField::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    if (!marked_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kLit, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+}
+
 InstrumentPopup::InstrumentPopup(const std::vector<std::string>& items, int tag, KelvoController* owner,
                                  QWidget* parent)
     : QAbstractButton(parent), owner_(owner), tag_(tag), items_(items) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,15 +18,21 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/kelvo_controller.h"
 #include "app/recovery.h"
+#include "cli/agent/agent_client.h"
+#include "cli/agent/agent_socket.h"
 #include "files/project_file.h"
+#include "files/spec_error.h"
 #include "platform/audio_device.h"
 #include "sound/new_song.h"
+#include "ui/controls.h"
 #include "ui/widget_kit.h"
 
 extern char** environ;
@@ -263,6 +270,153 @@ TEST(AppFiles, BackgroundQaOpensNoFiles) {
     EXPECT_FALSE(app.openFile(home.path + "/song.tarvel"));
     EXPECT_EQ(app.state().recoveryPath, home.path + "/session/Recovery.tarvel");
     ASSERT_TRUE(app.shouldTerminate());
+}
+
+// The command line's server, handed to the app as the entry does.
+AgentServerPort serverPort() {
+    auto server = std::make_shared<live::AgentServer>();
+    return {[server](const std::string& path, AgentExecutor executor, std::string& error) {
+                return server->start(path, std::move(executor), error);
+            },
+            [server] { server->stop(); }, [] { return agentSocketPath(); }};
+}
+
+// One request from another thread while this one runs the event loop, as a client would send it.
+json::Json ask(const std::string& socket, const std::string& method, json::Json params = json::Json::object()) {
+    auto reply = std::async(std::launch::async, [&] { return live::request(method, params, 20000, socket); });
+    const bool answered =
+        spin([&] { return reply.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 60);
+    if (!answered) throw std::runtime_error("no reply to " + method);
+    return reply.get();
+}
+
+std::string refusal(const std::string& socket, const std::string& method, json::Json params) {
+    try {
+        ask(socket, method, std::move(params));
+    } catch (const live::Error& e) {
+        return e.code;
+    }
+    return "";
+}
+
+TEST(AppAgent, RequestsRunInTheAppAsOneUndoStepEach) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    const std::string socket = home.path + "/agent.sock";
+    KelvoController app(kit, serverPort());
+    ASSERT_TRUE(app.launch({"Tarvel", "--agent-socket", socket}));
+    ASSERT_TRUE(app.agentServerRunning()) << app.agentServerError();
+    ControllerState& s = app.state();
+
+    const json::Json hello = ask(socket, "hello");
+    EXPECT_EQ(hello.find("app")->text, "Tarvel");
+    EXPECT_EQ(hello.find("revision")->number, double(s.editRevision));
+    auto* name = dynamic_cast<ui::InstrumentField*>(app.controls().at(715));
+    ASSERT_TRUE(name);
+
+    json::Json spec = *ask(socket, "project.get").find("spec");
+    spec.set("name", "FROM AGENT");
+    json::Json params = json::Json::object();
+    params.set("spec", spec);
+    params.set("label", "rename");
+    params.set("if_revision", hello.find("revision")->number);
+    const json::Json applied = ask(socket, "project.apply", params);
+    EXPECT_TRUE(applied.find("applied")->boolean);
+    EXPECT_EQ(projectName(s.project), "FROM AGENT");
+    EXPECT_EQ(s.undoStack.size(), 1u);
+    EXPECT_EQ(app.hintText(), "AGENT: rename");
+    EXPECT_TRUE(name->marked()) << "the ring shows while an agent is at work";
+    EXPECT_TRUE(spin([&] { return !s.pendingSubmit; }, 10)) << "the next tick hands the song to the engine";
+
+    app.beginEdit();  // the user holds a control
+    EXPECT_EQ(refusal(socket, "project.apply", params), "busy");
+    EXPECT_EQ(refusal(socket, "undo", json::Json::object()), "busy");
+    app.endEdit();
+    EXPECT_EQ(refusal(socket, "project.apply", params), "conflict") << "the revision moved on";
+
+    ask(socket, "undo");
+    EXPECT_EQ(projectName(s.project), "UNTITLED");
+    json::Json play = json::Json::object();
+    play.set("action", "play");
+    EXPECT_TRUE(ask(socket, "transport", play).find("playing")->boolean);
+    play.set("action", "stop");
+    EXPECT_FALSE(ask(socket, "transport", play).find("playing")->boolean);
+
+    ASSERT_TRUE(app.shouldTerminate());
+    struct stat status {};
+    EXPECT_NE(::lstat(socket.c_str(), &status), 0) << "the socket goes with the server";
+}
+
+TEST(AppAgent, QuittingAnswersTheRequestItWouldWaitFor) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    const std::string socket = home.path + "/agent.sock";
+    KelvoController app(kit, serverPort());
+    ASSERT_TRUE(app.launch({"Tarvel", "--agent-socket", socket}));
+    // The request reaches the main queue, which this thread does not run: the quit comes first.
+    auto reply =
+        std::async(std::launch::async, [&] { return live::request("hello", json::Json::object(), 20000, socket); });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(app.shouldTerminate());
+    try {
+        reply.get();
+        ADD_FAILURE() << "the waiting request was served after the quit";
+    } catch (const live::Error& e) {
+        EXPECT_EQ(e.code, "app_error");
+        EXPECT_STREQ(e.what(), "Tarvel is quitting");
+    }
+}
+
+TEST(AppAgent, DefaultSocketOnlyInANormalRun) {
+    struct Case {
+        std::vector<std::string> args;
+        bool serves;
+    };
+    Home home;
+    startQt(home.path);
+    const std::string given = home.path + "/given.sock";
+    const std::string qa = home.path + "/qa";
+    const Case cases[] = {
+        {{"Tarvel"}, true},
+        {{"Tarvel", "--qa-seconds", "-1"}, false},
+        {{"Tarvel", "--background-qa", "--session-dir", home.path + "/s"}, false},
+        {{"Tarvel", "--background-qa", "--session-dir", home.path + "/s", "--agent-socket", given}, true}};
+    for (const Case& c : cases) {
+        ui::WidgetKit kit;
+        KelvoController app(kit, serverPort());
+        ASSERT_TRUE(app.launch(c.args));
+        EXPECT_EQ(app.agentServerRunning(), c.serves) << c.args.size() << " " << app.agentServerError();
+        if (c.serves) {
+            EXPECT_EQ(app.agentSocketPath(), c.args.size() > 1 ? given : home.path + "/data/Tarvel/agent.sock");
+        }
+        ASSERT_TRUE(app.shouldTerminate());
+    }
+}
+
+// The program as started: its entry hands the app the command line's server, and `tarvel app`
+// reaches it on the default socket; SIGTERM takes the quit path, which removes the socket.
+TEST(AppAgent, TheProgramAnswersTheCommandLine) {
+    Home home;
+    const std::string bin = std::string(TARVEL_EXE).substr(0, std::string(TARVEL_EXE).rfind('/'));
+    const std::string env = "HOME='" + home.path + "' XDG_DATA_HOME='" + home.path + "/data' XDG_CONFIG_HOME='" +
+                            home.path + "/config' XDG_RUNTIME_DIR='" + home.path + "' QT_QPA_PLATFORM=offscreen ";
+    const std::string script = "cd '" + home.path + "' && { " + env + "'" + bin + "/Tarvel' > app.txt 2>&1 & app=$!; " +
+                               "for i in $(seq 1 200); do " + env + "'" + bin +
+                               "/tarvel' app status --compact > status.txt 2>&1 && break; sleep 0.3; done; " +
+                               "kill -TERM $app; wait $app; echo $? > exit.txt; }";
+    std::system(script.c_str());
+    auto read = [&](const char* name) {
+        std::ifstream in(home.path + "/" + name);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string status = read("status.txt");
+    EXPECT_NE(status.find("\"ok\":true"), std::string::npos) << status << read("app.txt");
+    EXPECT_NE(status.find("\"app\":\"Tarvel\""), std::string::npos) << status;
+    EXPECT_EQ(read("exit.txt"), "0\n") << read("app.txt");
+    EXPECT_FALSE(fileExists(home.path + "/data/Tarvel/agent.sock")) << "the socket goes with the app";
+    EXPECT_TRUE(fileExists(home.path + "/data/Tarvel/Recovery.tarvel"));
 }
 
 // The program's name picks the role, in both programs; one process per case.

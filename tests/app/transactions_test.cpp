@@ -273,5 +273,47 @@ TEST(Names, InvalidUtf8ReadsAsQuestionMark) {
     }
 }
 
+TEST(Transactions, DraftModeTouchesAndStepEntryAreCalledInTheirPlaces) {
+    struct Calls : ControllerHooks {
+        std::vector<std::string> log;
+        void beginModeEdit() override { log.push_back("beginMode"); }
+        void endModeEdit() override { log.push_back("endMode"); }
+        void finishTouch() override { log.push_back("finishTouch"); }
+        void leaveStep() override { log.push_back("leaveStep"); }
+    };
+    struct Case {
+        const char* name;
+        bool modeActive;
+        std::vector<std::string> log;
+        bool gestureAfter;  // the Draft session closes it, not endEdit
+    };
+    const Case cases[] = {
+        {"plain", false, {"finishTouch"}, false},
+        {"Draft mode", true, {"beginMode", "finishTouch", "endMode"}, true},
+    };
+    for (const Case& c : cases) {
+        Calls calls;
+        auto s = newState(nullptr);
+        s->hooks = &calls;
+        s->modeActive = c.modeActive;
+        s->beginEdit();
+        s->project.bpm = 101;
+        s->changed();
+        s->endEdit();
+        EXPECT_EQ(calls.log, c.log) << c.name;
+        EXPECT_EQ(s->gesture, c.gestureAfter) << c.name;
+        EXPECT_EQ(s->undoStack.size(), 1u) << c.name;
+    }
+    Calls calls;
+    auto s = newState(nullptr);
+    s->hooks = &calls;
+    s->projectUndo(false);
+    EXPECT_TRUE(calls.log.empty()) << "nothing to undo leaves step entry alone";
+    gesture(*s, 90);
+    calls.log.clear();
+    s->projectUndo(false);
+    EXPECT_EQ(calls.log, std::vector<std::string>{"leaveStep"});
+}
+
 }  // namespace
 }  // namespace kelvo::app
