@@ -71,6 +71,8 @@ void ControllerState::resetSelection() {
     editRevision = 1;
     loopOn = true;
     openClip = {-1, 0};
+    rollFollowsLoop = true;
+    viewStart = 0;
     fxSlot = 0;
     mapMacro = -1;
     mapTrack = -1;
@@ -215,6 +217,30 @@ int ControllerState::openOrigin() {
     const int index = openClipIndex();
     if (index < 0) return 0;
     return int(project.clips[index].start) - int(project.clips[index].offset);
+}
+
+int ControllerState::rollOrigin() { return bus >= 0 ? 0 : openOrigin(); }
+
+std::vector<Step> ControllerState::openSteps() {
+    return kelvo::patternSteps(project, std::clamp(track, 0, kMaxTracks - 1), openPattern());
+}
+
+void ControllerState::openClipKey(workspace::ClipKey key) {
+    if (key.track < 0 || key.track >= activeTrackCount(project)) return;
+    if (key != openClip) {
+        if (hooks) {
+            hooks->closeDraftPanel();
+            hooks->leaveStep();
+            hooks->releaseKeys();
+        }
+        rollFollowsLoop = true;
+        viewStart = 0;
+    }
+    bus = -1;
+    track = key.track;
+    openClip = key;
+    openClipIndex();
+    if (hooks) hooks->refresh();
 }
 
 int ControllerState::patternSteps() {

@@ -52,6 +52,9 @@ public:
     // An automation touch still open ends with the transaction; step entry ends before an undo.
     virtual void finishTouch() {}
     virtual void leaveStep() {}
+    // Opening another Clip closes the Draft panel and releases held keys first.
+    virtual void closeDraftPanel() {}
+    virtual void releaseKeys() {}
     virtual void setTouch(int, int, float, bool) {}
 };
 
@@ -116,6 +119,8 @@ struct ControllerState {
 
     // The arranger's open Clip and selection.
     workspace::ClipKey openClip{-1, 0};
+    bool rollFollowsLoop = true;
+    int viewStart = 0;
     workspace::Selection boardSelection;
 
     // Sets the launch values of the selection (track 0, octave 3, pitch 48, ...).
@@ -137,6 +142,11 @@ struct ControllerState {
     int openClipIndex();
     int openPattern();
     int openOrigin();
+    // Song step of roll step 0: the open Pattern's origin for a Track, 0 with a bus row open.
+    int rollOrigin();
+    std::vector<Step> openSteps();
+    // Opens a Clip of an active Track (from the board); a key that names no Clip is repaired.
+    void openClipKey(workspace::ClipKey key);
     int patternSteps();
     int rollSteps();
     std::pair<int, int> clipSpan();

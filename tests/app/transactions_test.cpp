@@ -197,6 +197,52 @@ TEST(OpenClip, FollowsTheTrackAndItsNearestClip) {
     EXPECT_TRUE(s->loopPatterns().empty());
 }
 
+TEST(OpenClip, OpeningAnotherClipFromTheBoard) {
+    struct Calls : ControllerHooks {
+        std::vector<std::string> log;
+        void closeDraftPanel() override { log.push_back("closeDraft"); }
+        void leaveStep() override { log.push_back("leaveStep"); }
+        void releaseKeys() override { log.push_back("releaseKeys"); }
+        void refresh() override { log.push_back("refresh"); }
+    };
+    Calls calls;
+    auto s = newState();
+    s->hooks = &calls;
+    s->track = 1;
+    ASSERT_GE(s->openClipIndex(), 0);
+    Clip later = s->project.clips[s->openClipIndex()];
+    later.start = 64;
+    ASSERT_TRUE(addClip(s->project, later));
+    const workspace::ClipKey first = s->openClip;
+
+    // The same Clip again: nothing is left, the roll keeps its place.
+    s->rollFollowsLoop = false;
+    s->viewStart = 8;
+    s->bus = 1;
+    s->openClipKey(first);
+    EXPECT_EQ(calls.log, std::vector<std::string>{"refresh"});
+    EXPECT_FALSE(s->rollFollowsLoop);
+    EXPECT_EQ(s->bus, -1) << "the Clip's Track is selected";
+
+    calls.log.clear();
+    s->openClipKey({1, 64});
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"closeDraft", "leaveStep", "releaseKeys", "refresh"}));
+    EXPECT_TRUE(s->rollFollowsLoop);
+    EXPECT_EQ(s->viewStart, 0);
+    EXPECT_EQ(s->openClip, (workspace::ClipKey{1, 64}));
+    EXPECT_EQ(s->rollOrigin(), 64 - int(later.offset));
+    EXPECT_EQ(int(s->openSteps().size()), s->patternSteps());
+
+    // A key that names no Clip is repaired to the nearest one; an inactive Track is refused.
+    s->openClipKey({1, 60});
+    EXPECT_EQ(s->openClip, (workspace::ClipKey{1, 64}));
+    calls.log.clear();
+    s->openClipKey({int(s->project.trackCount), 0});
+    s->openClipKey({-1, 0});
+    EXPECT_TRUE(calls.log.empty());
+    EXPECT_EQ(s->track, 1);
+}
+
 TEST(OpenClip, BusRowSpansTheSongCapped) {
     auto s = newState();
     s->bus = 0;
