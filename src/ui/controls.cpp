@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "ui/widget_kit.h"
+
 namespace kelvo::ui {
 
 namespace {
@@ -19,6 +21,7 @@ const QColor kFace(44, 44, 46);
 QFont monoFont(double size) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(size);
+    font.setWeight(QFont::Normal);
     return font;
 }
 
@@ -88,7 +91,7 @@ void InstrumentField::paintEvent(QPaintEvent* event) {
 InstrumentPopup::InstrumentPopup(const std::vector<std::string>& items, int tag, KelvoController* owner,
                                  QWidget* parent)
     : QAbstractButton(parent), owner_(owner), tag_(tag), items_(items) {
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setFont(systemMonoFont());
     connect(this, &QAbstractButton::clicked, this, [this] { choose(); });
 }
 
