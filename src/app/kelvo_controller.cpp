@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QSessionManager>
+#include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <iomanip>
 
+#include "app/stored_settings.h"
 #include "audio/library.h"
 #include "engine/engine.h"
 #include "files/project_file.h"
@@ -185,8 +187,25 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
     timer_ = new QTimer(this);
     timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(1000 / 30);
-    connect(timer_, &QTimer::timeout, this, [this] { tickAt(uptime()); });
+    connect(timer_, &QTimer::timeout, this, [this] {
+        if (sleepWatch_.woke(app::boottimeSeconds(), app::monotonicSeconds())) {
+            // Slept without being told: the device went away under the stream meanwhile.
+            willSleep();
+            didWake();
+        }
+        tickAt(uptime());
+    });
     timer_->start();
+
+    screenMono_ = QSettings(QString::fromStdString(app::settingsFile()), QSettings::IniFormat)
+                      .value(app::kScreenInkMonoKey, false)
+                      .toBool();
+    qaStarted_ = uptime();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    qaCpuStart_ = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    sleepWatch_.woke(app::boottimeSeconds(), app::monotonicSeconds());
     watchTerminationSignals();
     return true;
 }
@@ -212,6 +231,10 @@ void KelvoController::scheduleQA() {
         makeParent(options_.phraseQAOutput);
         missing("This Tarvel has no Voice QA; run build/Tarvel (KELVO_QA)\n");
     }
+    // A background run that was asked for a still or a promo capture would otherwise run on
+    // forever having made nothing.
+    if (!options_.stillOutput.empty() && options_.backgroundQA) missing("This Tarvel cannot take stills yet\n");
+    if (!options_.promo.empty() && options_.backgroundQA) missing("This Tarvel has no promo capture yet\n");
 }
 
 void KelvoController::buildWindow() {
@@ -539,6 +562,17 @@ void KelvoController::requestQuit() {
     quitting_ = true;
     // exit, not quit: quit would ask the windows to close again, and the window's close asks here.
     QCoreApplication::exit(0);
+}
+
+void KelvoController::willSleep() {
+    ticks_.sleeping = true;
+    audio_.stop();
+    state_->playing = false;
+}
+
+void KelvoController::didWake() {
+    ticks_.sleeping = false;
+    restartAudio();
 }
 
 void KelvoController::startAgentServer(const std::string& path) {

@@ -18,6 +18,7 @@
 #include "app/launch_options.h"
 #include "app/recovery.h"
 #include "app/refresh.h"
+#include "app/sleep_watch.h"
 #include "app/tick.h"
 #include "audio/audio_host.h"
 #include "audio/sample_host.h"
@@ -78,6 +79,14 @@ public:
     // A refused action; silent in a background QA run.
     void beep();
     void showError(const std::string& message, const std::string& detail);
+
+    // The machine goes to sleep and wakes: audio stops before and starts again after.
+    void willSleep();
+    void didWake();
+    bool screenMono() const { return screenMono_; }
+    // When the launch ended and the process's CPU time by then, for a QA run's report.
+    double qaStarted() const { return qaStarted_; }
+    double qaCpuStart() const { return qaCpuStart_; }
 
     // One pass of the tick at a given time (seconds of the monotonic clock).
     void tickAt(double now);
@@ -162,6 +171,10 @@ private:
     int beepCount_ = 0;
     int exitCode_ = 0;
     double clockStart_ = 0;
+    double qaStarted_ = 0;
+    double qaCpuStart_ = 0;
+    bool screenMono_ = false;
+    app::SleepWatch sleepWatch_;
     bool launched_ = false;
     bool quitting_ = false;
 

@@ -274,6 +274,46 @@ TEST(AppFiles, FileGivenAtLaunchWinsAndLaterOpensNeedConsent) {
     ASSERT_TRUE(app->shouldTerminate());
 }
 
+TEST(AppLaunch, StoredScreenInkAndTheQaClocks) {
+    for (const bool mono : {false, true}) {
+        Home home;
+        startQt(home.path);
+        if (mono) {
+            ASSERT_TRUE(makeFolders(home.path + "/config/Tarvel"));
+            std::ofstream(home.path + "/config/Tarvel/Tarvel.conf") << "[General]\nScreenInkMono=true\n";
+        }
+        ui::WidgetKit kit;
+        const double before = KelvoController::uptime();
+        KelvoController app(kit);
+        ASSERT_TRUE(app.launch({"Tarvel"}));
+        EXPECT_EQ(app.screenMono(), mono);
+        EXPECT_GE(app.qaStarted(), before);
+        EXPECT_GT(app.qaCpuStart(), 0) << "the launch itself took CPU time";
+        ASSERT_TRUE(app.shouldTerminate());
+    }
+}
+
+TEST(AppLaunch, SleepStopsAudioAndWakeStartsItAgain) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel"}));
+    ASSERT_TRUE(app.audio().engine());
+    app.action(1);
+    EXPECT_TRUE(app.state().playing);
+    app.willSleep();
+    EXPECT_FALSE(app.audio().engine());
+    EXPECT_FALSE(app.state().playing);
+    EXPECT_TRUE(app.ticks().sleeping);
+    app.tickAt(KelvoController::uptime() + 5);
+    EXPECT_FALSE(app.audio().engine()) << "no device check while asleep";
+    app.didWake();
+    EXPECT_FALSE(app.ticks().sleeping);
+    EXPECT_TRUE(app.audio().engine());
+    ASSERT_TRUE(app.shouldTerminate());
+}
+
 TEST(AppFiles, BackgroundQaOpensNoFiles) {
     Home home;
     startQt(home.path);
@@ -468,6 +508,8 @@ INSTANTIATE_TEST_SUITE_P(
         RoleCase{"tarvel", "Tarvel", "version", 0, "\"ok\""},
         RoleCase{"TARVEL", "Tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"},
         RoleCase{"tarvelx", "Tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"},
+        RoleCase{"still", "Tarvel", "--background-qa --still-output still.png", 3, "cannot take stills"},
+        RoleCase{"promo", "Tarvel", "--background-qa --promo intro", 3, "no promo capture"},
         // The command line's own program hands other names to the app beside it.
         RoleCase{"tarvel-app", "tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"}),
     [](const testing::TestParamInfo<RoleCase>& info) {
