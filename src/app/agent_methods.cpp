@@ -156,7 +156,7 @@ std::string stringParam(const json::Json& params, const std::string& name) {
 }
 
 bool agentBusy(const ControllerState& state, const AgentHost& host) {
-    if (state.gesture || state.modeOpening) return true;
+    if (state.gesture || state.heldStep >= 0 || state.modeOpening) return true;
     if (const Project* baseline = host.draftBaseline())
         if (std::memcmp(baseline, &state.project, sizeof(Project)) != 0) return true;
     return host.busyElsewhere();

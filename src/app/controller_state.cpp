@@ -77,6 +77,8 @@ void ControllerState::resetSelection() {
     mapMacro = -1;
     mapTrack = -1;
     parkSeen = -1;
+    heldStep = -1;
+    automationPlaybackPending = true;
 }
 
 bool ControllerState::sameAsSnapshot() const {

@@ -99,6 +99,9 @@ struct ControllerState {
     // Modes that hold the transaction or the history (the Draft and sound controllers set them).
     bool modeOpening = false, modeActive = false, passActive = false;
     bool knobRecorderOn = false;  // a knob-recording pass is armed
+    bool touchActive = false;     // an automation touch holds the transaction open
+    bool automationPlaybackPending = true;
+    int heldStep = -1;  // a step key held down for step entry
     int mapMacro = -1, mapTrack = -1;
     bool mapEnding = false;
     // Automation targets touched, per track, bus and master row.

@@ -4,6 +4,13 @@
 
 namespace kelvo::app {
 
+namespace {
+
+// The audio restart's tag: why a Draft mode's opening was cut short.
+constexpr int kRestartReason = 18;
+
+}  // namespace
+
 void tick(ControllerState& state, RefreshSchedule& schedule, TickState& ticks, TickHost& host, double now) {
     if (schedule.refreshPending) host.refresh();
     else if (schedule.viewportPending) host.refreshViewport();
@@ -68,6 +75,14 @@ void tick(ControllerState& state, RefreshSchedule& schedule, TickState& ticks, T
     if (now - ticks.lastDeviceCheck > kDeviceCheckInterval) {
         ticks.lastDeviceCheck = now;
         if (!ticks.backgroundQA && !ticks.sleeping && (!host.outputOpen() || host.restartDue())) {
+            if (state.modeOpening) host.finishModeOpening(kRestartReason);
+            // A touch in progress is closed as its own step; the new engine starts without touches.
+            if (state.touchActive) {
+                state.touchActive = false;
+                state.endEdit();
+            }
+            for (auto& row : state.touched) row.reset();
+            state.automationPlaybackPending = true;
             state.playing = false;
             host.restartAudio();
             state.telemetry = Telemetry{};

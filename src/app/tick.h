@@ -34,6 +34,8 @@ public:
     virtual bool restartDue() = 0;
     // Releases held keys and starts audio again (the song goes to the new engine with it).
     virtual void restartAudio() = 0;
+    // A Draft mode still opening when audio restarts finishes opening with this reason.
+    virtual void finishModeOpening(int) {}
     // Shows or hides the agent ring on the project name (about once a second).
     virtual void refreshAgentMark() {}
     // The views that follow the transport; each does nothing until its view exists.

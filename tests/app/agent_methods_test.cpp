@@ -149,6 +149,8 @@ TEST(AgentMethods, ApplyRefusesBeforeTouchingAnything) {
         {"bad spec before busy", stringSpec, true, "bad_request", "project.apply needs a \"spec\" object"},
         {"busy", applyParams(good), true, "busy",
          "Tarvel is in the middle of an edit (a drag, a held step, or a Draft playing in Idea or Voice)"},
+        {"held step", applyParams(good), false, "busy",
+         "Tarvel is in the middle of an edit (a drag, a held step, or a Draft playing in Idea or Voice)"},
         {"older revision", withRevision(6), false, "conflict",
          "The project changed in Tarvel since it was read (revision 6, now 7)"},
         {"newer revision", withRevision(8.5), false, "conflict",
@@ -158,6 +160,7 @@ TEST(AgentMethods, ApplyRefusesBeforeTouchingAnything) {
         Fixture f;
         f.state->editRevision = 7;
         f.state->gesture = c.gesture;
+        if (std::string(c.name) == "held step") f.state->heldStep = 4;
         const Project before = f.state->project;
         std::string message;
         EXPECT_EQ(f.refusal("project.apply", c.params, &message), c.code) << c.name;

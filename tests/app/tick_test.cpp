@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "app/tick.h"
 #include "sound/new_song.h"
@@ -200,6 +201,50 @@ TEST(Tick, DeviceCheckOnceASecond) {
             EXPECT_FALSE(r.state->telemetry.playing) << "a restart shows a stopped transport";
         }
     }
+}
+
+TEST(Tick, AudioRestartClosesTheTouchAndClearsTouches) {
+    struct Host : FakeHost {
+        std::vector<int> openings;
+        void finishModeOpening(int reason) override { openings.push_back(reason); }
+    };
+    Rig r;
+    Host host;
+    host.schedule = &r.schedule;
+    host.open = false;  // audio failed: the next check restarts it
+    ControllerState& s = *r.state;
+    s.beginEdit();  // the touch's transaction
+    s.project.bpm = 90;
+    s.changed();
+    s.touchActive = true;
+    s.touched[3].set(7);
+    s.touched[18].set(70);
+    s.automationPlaybackPending = false;
+    s.modeOpening = true;
+    for (int i = 0; i < 40 && host.restarts == 0; ++i) {
+        r.now += 1.0 / 30;
+        tick(s, r.schedule, r.ticks, host, r.now);
+    }
+    ASSERT_EQ(host.restarts, 1);
+    EXPECT_EQ(host.openings, std::vector<int>{18});
+    EXPECT_FALSE(s.touchActive);
+    EXPECT_TRUE(s.gesture) << "a Draft mode still opening keeps the transaction";
+    s.modeOpening = false;
+    EXPECT_TRUE(s.touched[3].none() && s.touched[18].none());
+    EXPECT_TRUE(s.automationPlaybackPending);
+
+    // Without a Draft opening the touch's transaction closes as one undo step.
+    Rig plain;
+    plain.host.open = false;
+    ControllerState& p = *plain.state;
+    p.beginEdit();
+    p.project.bpm = 91;
+    p.changed();
+    p.touchActive = true;
+    for (int i = 0; i < 40 && plain.host.restarts == 0; ++i) plain.step();
+    ASSERT_EQ(plain.host.restarts, 1);
+    EXPECT_FALSE(p.gesture);
+    EXPECT_EQ(p.undoStack.size(), 1u);
 }
 
 TEST(Tick, StepLightsFollowOnlyTheTransportValuesTheyShow) {
