@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -206,6 +208,7 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
     qaCpuStart_ = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     sleepWatch_.woke(app::boottimeSeconds(), app::monotonicSeconds());
+    watchSleep();
     watchTerminationSignals();
     return true;
 }
@@ -337,7 +340,9 @@ void KelvoController::setTouch(int row, int target, float value, bool) {
     if (Engine* engine = engineLink_->get()) engine->setTouch(row, target, value, true);
 }
 
-void KelvoController::transportLightsMoved() {
+void KelvoController::transportLightsMoved() { redrawStepKeys(); }
+
+void KelvoController::redrawStepKeys() {
     for (const QPointer<QWidget>& made : madeWidgets_) {
         if (!made) continue;
         const int tag = made->property("tag").toInt();
@@ -347,7 +352,10 @@ void KelvoController::transportLightsMoved() {
 
 bool KelvoController::windowShown() { return window_ && window_->isVisible() && !window_->isMinimized(); }
 
-void KelvoController::refreshViewport() { schedule_.viewportPending = false; }
+void KelvoController::refreshViewport() {
+    schedule_.viewportPending = false;
+    redrawStepKeys();
+}
 
 void KelvoController::refreshSoon() {
     if (schedule_.immediate) refresh();
@@ -571,8 +579,26 @@ void KelvoController::willSleep() {
 }
 
 void KelvoController::didWake() {
+    // logind's wake and the clocks' jump may both report one sleep.
+    if (!ticks_.sleeping) return;
     ticks_.sleeping = false;
     restartAudio();
+}
+
+void KelvoController::watchSleep() {
+    // A checkable action's setChecked(bool) takes logind's PrepareForSleep argument, so no slot
+    // of our own (and no meta-object compiler) is needed.
+    sleepRelay_ = new QAction(this);
+    sleepRelay_->setObjectName("sleepRelay");
+    sleepRelay_->setCheckable(true);
+    connect(sleepRelay_, &QAction::toggled, this, [this](bool start) {
+        if (start) willSleep();
+        else didWake();
+    });
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (bus.isConnected())
+        bus.connect("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                    "PrepareForSleep", sleepRelay_, SLOT(setChecked(bool)));
 }
 
 void KelvoController::startAgentServer(const std::string& path) {

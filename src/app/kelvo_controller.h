@@ -24,6 +24,7 @@
 #include "audio/sample_host.h"
 #include "sound/preset_library.h"
 
+class QAction;
 class QTimer;
 class QSocketNotifier;
 class QWidget;
@@ -129,6 +130,8 @@ private:
     void refreshAgentMark() override;
     void transportLightsMoved() override;
     bool windowShown() override;
+    // No frame callback paces the screen yet, so the tick presents it.
+    bool framePaced() override { return false; }
     // AgentHost
     void press(int tag) override { action(tag); }
     void note(const std::string& text, int kind) override;
@@ -144,6 +147,8 @@ private:
     void setEdited(bool edited) override;
 
     void startAudio();
+    void redrawStepKeys();
+    void watchSleep();
     void startAgentServer(const std::string& path);
     void stopAgentServer();
     void buildWindow();
@@ -183,6 +188,7 @@ private:
     std::vector<QPointer<QWidget>> madeWidgets_;
     std::map<int, QWidget*> labels_;
     QTimer* timer_ = nullptr;
+    QAction* sleepRelay_ = nullptr;
     QSocketNotifier* signalNotifier_ = nullptr;
 
     app::AgentServerPort agentPort_;

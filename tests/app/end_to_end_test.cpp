@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QWidget>
@@ -309,6 +310,16 @@ TEST(AppLaunch, SleepStopsAudioAndWakeStartsItAgain) {
     app.tickAt(KelvoController::uptime() + 5);
     EXPECT_FALSE(app.audio().engine()) << "no device check while asleep";
     app.didWake();
+    EXPECT_FALSE(app.ticks().sleeping);
+    EXPECT_TRUE(app.audio().engine());
+
+    // logind's PrepareForSleep(true), then (false), arrive at the relay.
+    auto* relay = app.findChild<QAction*>("sleepRelay");
+    ASSERT_TRUE(relay);
+    relay->setChecked(true);
+    EXPECT_TRUE(app.ticks().sleeping);
+    EXPECT_FALSE(app.audio().engine());
+    relay->setChecked(false);
     EXPECT_FALSE(app.ticks().sleeping);
     EXPECT_TRUE(app.audio().engine());
     ASSERT_TRUE(app.shouldTerminate());
