@@ -164,6 +164,11 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
     launched_ = true;
     refresh();
     startAudio();
+    if (window_ && QGuiApplication::primaryScreen()) {
+        QRect frame = window_->frameGeometry();
+        frame.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+        window_->move(frame.topLeft());
+    }
 
     if (window_) {
         if (options_.perf) {

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QWidget>
 
 #include <cctype>
@@ -114,6 +115,12 @@ TEST(AppEndToEnd, ChangeIsOneUndoStepAndQuitWritesTheRecoveryCopy) {
         ASSERT_TRUE(app->window());
         EXPECT_EQ(app->window()->windowTitle().toStdString(), "Tarvel / " + projectName(s.project) + "[*]");
         EXPECT_TRUE(app->audio().engine()) << "audio runs on the null device";
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        // Within the frame's margins, which the platform settles when the window shows.
+        EXPECT_LE((app->window()->frameGeometry().center() - screen.center()).manhattanLength(), 16)
+            << "the window opens centred";
+        EXPECT_EQ(app->window()->width(), 1180);
+        EXPECT_EQ(app->window()->height(), std::clamp(screen.height() - 60, 860, 940));
 
         app->action(400);  // mute track 1
         EXPECT_TRUE(s.project.tracks[0].mute);
