@@ -18,6 +18,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -97,7 +98,9 @@ int runChild(const std::string& home) {
     if (!controller) return 3;
     controller->action(400);
     const bool copied = spin([&] { return controller->recovery().written() >= 1; }, 30);
-    std::ofstream(home + "/ready") << (copied ? "copied" : "no copy");
+    // Written whole before it appears: the parent reads it as soon as it exists.
+    std::ofstream(home + "/ready.tmp") << (copied ? "copied" : "no copy");
+    std::rename((home + "/ready.tmp").c_str(), (home + "/ready").c_str());
     return QApplication::exec();
 }
 
