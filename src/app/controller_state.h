@@ -97,7 +97,7 @@ struct ControllerState {
     bool optionDown = false, lockGesture = false;
 
     // Modes that hold the transaction or the history (the Draft and sound controllers set them).
-    bool modeOpening = false, modeActive = false, passActive = false;
+    bool modeOpening = false, modeActive = false, modeSuspended = false, passActive = false;
     bool knobRecorderOn = false;  // a knob-recording pass is armed
     bool touchActive = false;     // an automation touch holds the transaction open
     bool automationPlaybackPending = true;

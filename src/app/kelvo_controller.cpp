@@ -108,6 +108,7 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
     options_ = app::readLaunchOptions(args);
     schedule_.immediate = options_.backgroundQA;
     ticks_.backgroundQA = options_.backgroundQA;
+    ticks_.qaSeconds = options_.qaSeconds;
     if (!options_.sessionDir.empty()) {
         app::makeFolders(options_.sessionDir);
         s.recoveryPath = options_.sessionDir + "/Recovery.tarvel";
@@ -188,8 +189,7 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
 
     // A QA run serves agents only on a socket it was given.
     if (!options_.agentSocket.empty()) startAgentServer(options_.agentSocket);
-    else if (options_.qaSeconds == 0 && !options_.backgroundQA && agentPort_)
-        startAgentServer(agentPort_.defaultPath());
+    else if (options_.defaultAgentServer() && agentPort_) startAgentServer(agentPort_.defaultPath());
 
     timer_ = new QTimer(this);
     timer_->setTimerType(Qt::PreciseTimer);
@@ -577,6 +577,19 @@ void KelvoController::requestQuit() {
     QCoreApplication::exit(0);
 }
 
+bool KelvoController::mouseHeld() const {
+    return !options_.backgroundQA && QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
+void KelvoController::runQA(double now) {
+    // The QA report is not part of this build: when its time is up the run says so and fails
+    // rather than running on without end.
+    if (now - qaStarted_ < options_.qaSeconds) return;
+    std::fputs("This Tarvel has no QA report yet\n", stderr);
+    std::fflush(stderr);
+    endProcess(3);
+}
+
 void KelvoController::willSleep() {
     ticks_.sleeping = true;
     audio_.stop();
@@ -644,8 +657,7 @@ void KelvoController::note(const std::string& text, int kind) {
 bool KelvoController::busyElsewhere() const {
     // A drag in any view holds a button; a modal dialog or an open menu runs a nested event loop
     // that would run the request in the middle of it.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return true;
-    return !options_.backgroundQA && QGuiApplication::mouseButtons() != Qt::NoButton;
+    return QApplication::activeModalWidget() || QApplication::activePopupWidget() || mouseHeld();
 }
 
 std::string KelvoController::version() const { return std::string(TARVEL_APP_VERSION) + " ()"; }

@@ -81,6 +81,9 @@ public:
     void beep();
     void showError(const std::string& message, const std::string& detail);
 
+    // Whether a mouse button is held now; never in a background QA run.
+    bool mouseHeld() const override;
+
     // The machine goes to sleep and wakes: audio stops before and starts again after.
     void willSleep();
     void didWake();
@@ -132,6 +135,7 @@ private:
     bool windowShown() override;
     // No frame callback paces the screen yet, so the tick presents it.
     bool framePaced() override { return false; }
+    void runQA(double now) override;
     // AgentHost
     void press(int tag) override { action(tag); }
     void note(const std::string& text, int kind) override;

@@ -34,12 +34,22 @@ void tick(ControllerState& state, RefreshSchedule& schedule, TickState& ticks, T
             host.playheadParked();
             host.refresh();
         }
+        host.drainRecordedNotes();
+        host.tickNoteTake();
         if (state.telemetry.songEnds != ticks.seenSongEnds) {
             ticks.seenSongEnds = state.telemetry.songEnds;
             state.playing = false;
             host.refresh();
         }
+        host.syncLoop();
     }
+    host.tickSampler();
+    host.tickPhrase();
+    if (state.modeSuspended && !host.mouseHeld() && !host.typingAside()) host.resumeSession();
+    host.tickKnobs();
+    host.updateTouch();
+    host.flushAutomationCommands();
+    host.followTransport();
 
     const Telemetry& telemetry = state.telemetry;
     if (telemetry.recording && telemetry.playing) host.markRollDirty();
@@ -89,6 +99,7 @@ void tick(ControllerState& state, RefreshSchedule& schedule, TickState& ticks, T
             host.refresh();
         }
         host.refreshAgentMark();
+        if (ticks.qaSeconds > 0 && !ticks.perfActive) host.runQA(now);
     }
 }
 

@@ -36,6 +36,22 @@ public:
     virtual void restartAudio() = 0;
     // A Draft mode still opening when audio restarts finishes opening with this reason.
     virtual void finishModeOpening(int) {}
+    // Time-driven work of the editors, the sound side and the Draft session, in the tick's order.
+    virtual void drainRecordedNotes() {}
+    virtual void tickNoteTake() {}
+    virtual void syncLoop() {}
+    virtual void tickSampler() {}
+    virtual void tickPhrase() {}
+    // A suspended Draft session comes back once the user lets go and is not typing elsewhere.
+    virtual bool mouseHeld() const { return false; }
+    virtual bool typingAside() const { return false; }
+    virtual void resumeSession() {}
+    virtual void tickKnobs() {}
+    virtual void updateTouch() {}
+    virtual void flushAutomationCommands() {}
+    virtual void followTransport() {}
+    // A QA run's own step, once a second.
+    virtual void runQA(double) {}
     // Shows or hides the agent ring on the project name (about once a second).
     virtual void refreshAgentMark() {}
     // The views that follow the transport; each does nothing until its view exists.
@@ -59,6 +75,8 @@ struct TickState {
     double lastDeviceCheck = 0;
     bool sleeping = false;
     bool backgroundQA = false;
+    int qaSeconds = 0;
+    bool perfActive = false;
     std::uint64_t submissions = 0;  // accepted hand-overs, for the QA report
 };
 

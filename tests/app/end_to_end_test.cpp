@@ -531,6 +531,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoleCase{"tarvelx", "Tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"},
         RoleCase{"still", "Tarvel", "--background-qa --still-output still.png", 3, "cannot take stills"},
         RoleCase{"promo", "Tarvel", "--background-qa --promo intro", 3, "no promo capture"},
+        RoleCase{"qa", "Tarvel", "--qa-seconds 1 --qa-output qa", 3, "no QA report"},
         // The command line's own program hands other names to the app beside it.
         RoleCase{"tarvel-app", "tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"}),
     [](const testing::TestParamInfo<RoleCase>& info) {

@@ -1,7 +1,9 @@
 // The tick with an injected clock and a fake engine: submissions, recovery copies, device checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/tick.h"
@@ -245,6 +247,62 @@ TEST(Tick, AudioRestartClosesTheTouchAndClearsTouches) {
     ASSERT_EQ(plain.host.restarts, 1);
     EXPECT_FALSE(p.gesture);
     EXPECT_EQ(p.undoStack.size(), 1u);
+}
+
+TEST(Tick, OnePassRunsItsPartsInOrder) {
+    struct Log : FakeHost {
+        std::vector<std::string> calls;
+        bool held = false, typing = false;
+        void refresh() override {
+            calls.push_back("refresh");
+            FakeHost::refresh();
+        }
+        void queueRecovery() override { calls.push_back("recovery"); }
+        void playheadParked() override { calls.push_back("parked"); }
+        void drainRecordedNotes() override { calls.push_back("drain"); }
+        void tickNoteTake() override { calls.push_back("noteTake"); }
+        void syncLoop() override { calls.push_back("syncLoop"); }
+        void tickSampler() override { calls.push_back("sampler"); }
+        void tickPhrase() override { calls.push_back("phrase"); }
+        bool mouseHeld() const override { return held; }
+        bool typingAside() const override { return typing; }
+        void resumeSession() override { calls.push_back("resume"); }
+        void tickKnobs() override { calls.push_back("knobs"); }
+        void updateTouch() override { calls.push_back("touch"); }
+        void flushAutomationCommands() override { calls.push_back("flush"); }
+        void followTransport() override { calls.push_back("follow"); }
+        void updatePlayheads() override { calls.push_back("playheads"); }
+        void transportLightsMoved() override { calls.push_back("lights"); }
+        void refreshAgentMark() override { calls.push_back("agentMark"); }
+        void runQA(double) override { calls.push_back("qa"); }
+    };
+    Rig r;
+    Log host;
+    host.schedule = &r.schedule;
+    r.schedule.refreshPending = true;
+    r.state->modeSuspended = true;
+    r.state->editRevision = r.state->recoveryRevision + 1;
+    r.ticks.qaSeconds = 5;
+    host.fake.next.step = 3;  // parked elsewhere, and the step lights move
+    r.now += 3.5;             // a copy and a device check are due
+    tick(*r.state, r.schedule, r.ticks, host, r.now);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"refresh", "parked", "refresh", "drain", "noteTake", "syncLoop",
+                                                    "sampler", "phrase", "resume", "knobs", "touch", "flush", "follow",
+                                                    "playheads", "lights", "recovery", "agentMark", "qa"}));
+
+    // A held button or typing elsewhere keeps the session suspended; a perf run has its own QA.
+    for (const auto& [held, typing] : {std::pair{true, false}, std::pair{false, true}}) {
+        Log quiet;
+        quiet.schedule = &r.schedule;
+        quiet.held = held;
+        quiet.typing = typing;
+        r.ticks.perfActive = true;
+        r.now += 1.5;
+        tick(*r.state, r.schedule, r.ticks, quiet, r.now);
+        EXPECT_EQ(std::count(quiet.calls.begin(), quiet.calls.end(), "resume"), 0) << held << typing;
+        EXPECT_EQ(std::count(quiet.calls.begin(), quiet.calls.end(), "qa"), 0);
+        EXPECT_EQ(std::count(quiet.calls.begin(), quiet.calls.end(), "agentMark"), 1);
+    }
 }
 
 TEST(Tick, StepLightsFollowOnlyTheTransportValuesTheyShow) {
