@@ -331,11 +331,8 @@ void KelvoController::refresh() {
 
 void KelvoController::endMap() {
     // The sound panel's Map mode ends here; its own close (the mapping's undo step) comes with it.
-    app::ControllerState& s = *state_;
-    s.mapEnding = true;
-    s.mapMacro = -1;
-    s.mapTrack = -1;
-    s.mapEnding = false;
+    state_->mapMacro = -1;
+    state_->mapTrack = -1;
     refreshSoon();
 }
 
@@ -374,6 +371,11 @@ void KelvoController::refreshViewportSoon() {
 
 void KelvoController::action(int tag) {
     app::ControllerState& s = *state_;
+    if ((tag == 1 || tag == 2) && s.touchActive) {
+        // An automation touch ends with the transport's change, as its own undo step.
+        s.touchActive = false;
+        endEdit();
+    }
     if (tag == 1) {
         s.playing = !s.playing;
         if (Engine* engine = engineLink_->get()) {
@@ -382,6 +384,7 @@ void KelvoController::action(int tag) {
         }
         refresh();
     } else if (tag == 2) {
+        for (auto& row : s.touched) row.reset();
         s.playing = false;
         if (Engine* engine = engineLink_->get()) engine->stopPlayback();
         s.telemetry.playing = false;

@@ -304,6 +304,30 @@ TEST(AppLaunch, StoredScreenInkAndTheQaClocks) {
     }
 }
 
+TEST(AppControls, PlayAndStopEndAnOpenTouch) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel"}));
+    ControllerState& s = app.state();
+    app.beginEdit();  // a knob's automation touch holds the transaction
+    s.project.bpm = 131;
+    app.changed();
+    s.touchActive = true;
+    s.touched[0].set(5);
+    app.action(1);
+    EXPECT_TRUE(s.playing);
+    EXPECT_FALSE(s.gesture) << "the touch ended as its own step";
+    EXPECT_EQ(s.undoStack.size(), 1u);
+    EXPECT_FALSE(s.touchActive);
+    app.action(2);
+    EXPECT_FALSE(s.playing);
+    EXPECT_TRUE(s.touched[0].none()) << "Stop clears the touches";
+    EXPECT_TRUE(s.telemetry.parked);
+    ASSERT_TRUE(app.shouldTerminate());
+}
+
 TEST(AppLaunch, SleepStopsAudioAndWakeStartsItAgain) {
     Home home;
     startQt(home.path);
