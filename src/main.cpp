@@ -8,6 +8,10 @@
 
 #include "cli/core/cli_main.h"
 #ifdef TARVEL_APP
+#include <memory>
+
+#include "app/agent_bridge.h"
+#include "cli/agent/agent_socket.h"
 #include "ui/app_main.h"
 #endif
 
@@ -23,7 +27,15 @@ const char* baseName(const char* path) {
 int main(int argc, char** argv) {
     if (argc > 0 && std::strcmp(baseName(argv[0]), "tarvel") == 0) return kelvo::cliMain(argc, argv);
 #ifdef TARVEL_APP
-    return kelvo::ui::appMain(argc, argv);
+    // The app's agent server is the command line's own, handed over here: the two folders sit
+    // side by side and neither includes the other.
+    auto server = std::make_shared<kelvo::live::AgentServer>();
+    kelvo::app::AgentServerPort port{
+        [server](const std::string& path, kelvo::app::AgentExecutor executor, std::string& error) {
+            return server->start(path, std::move(executor), error);
+        },
+        [server] { server->stop(); }, [] { return kelvo::agentSocketPath(); }};
+    return kelvo::ui::appMain(argc, argv, std::move(port));
 #else
     // The command line's program does not carry Qt; the app is its sibling `Tarvel`.
     char self[4096];

@@ -71,8 +71,14 @@ void ControllerState::resetSelection() {
     editRevision = 1;
     loopOn = true;
     openClip = {-1, 0};
+    rollFollowsLoop = true;
+    viewStart = 0;
     fxSlot = 0;
     mapMacro = -1;
+    mapTrack = -1;
+    parkSeen = -1;
+    heldStep = -1;
+    automationPlaybackPending = true;
 }
 
 bool ControllerState::sameAsSnapshot() const {
@@ -100,6 +106,7 @@ void ControllerState::beginEdit() {
     gesture = true;
     lockGesture = optionDown;
     pushSnapshot();
+    if (modeActive && hooks) hooks->beginModeEdit();
 }
 
 void ControllerState::changed() {
@@ -121,6 +128,12 @@ void ControllerState::trimUndo() {
 
 void ControllerState::endEdit() {
     if (modeOpening) return;
+    if (hooks) hooks->finishTouch();
+    if (modeActive && gesture && !undoStack.empty()) {
+        // The Draft session closes the transaction itself.
+        if (hooks) hooks->endModeEdit();
+        return;
+    }
     if (gesture && !undoStack.empty()) {
         if (sameBytes(project, undoStack.back().project)) {
             undoStack.pop_back();
@@ -140,6 +153,7 @@ void ControllerState::projectUndo(bool redo) {
     std::deque<HistoryEntry>& to = redo ? undoStack : redoStack;
     if (!from.empty()) {
         const int rowsBefore = shownRows(project);
+        if (hooks) hooks->leaveStep();
         HistoryEntry& saved = to.emplace_back(from.back().serial);
         saved.project = project;
         saved.editor = editor.state;
@@ -205,6 +219,30 @@ int ControllerState::openOrigin() {
     const int index = openClipIndex();
     if (index < 0) return 0;
     return int(project.clips[index].start) - int(project.clips[index].offset);
+}
+
+int ControllerState::rollOrigin() { return bus >= 0 ? 0 : openOrigin(); }
+
+std::vector<Step> ControllerState::openSteps() {
+    return kelvo::patternSteps(project, std::clamp(track, 0, kMaxTracks - 1), openPattern());
+}
+
+void ControllerState::openClipKey(workspace::ClipKey key) {
+    if (key.track < 0 || key.track >= activeTrackCount(project)) return;
+    if (key != openClip) {
+        if (hooks) {
+            hooks->closeDraftPanel();
+            hooks->leaveStep();
+            hooks->releaseKeys();
+        }
+        rollFollowsLoop = true;
+        viewStart = 0;
+    }
+    bus = -1;
+    track = key.track;
+    openClip = key;
+    openClipIndex();
+    if (hooks) hooks->refresh();
 }
 
 int ControllerState::patternSteps() {

@@ -2,6 +2,8 @@
 // and the open Clip. Plain C++; the Qt controller owns one and forwards its hooks to the views.
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "edit/editor.h"
 #include "edit/selection.h"
+#include "engine/hand_overs.h"
 #include "engine/telemetry.h"
 #include "model/project.h"
 
@@ -41,6 +44,18 @@ public:
     virtual void refreshActiveFields() {}
     // A notice for the user; kind 0 notice, 1 refusal or warning, 2 undoable change.
     virtual void hint(const std::string&, int) {}
+    // Map mode's end, and an automation touch (row 0..15 a track, 16..18 the buses and master).
+    virtual void endMap() {}
+    // The Draft session records its own steps while a Draft mode is open.
+    virtual void beginModeEdit() {}
+    virtual void endModeEdit() {}
+    // An automation touch still open ends with the transaction; step entry ends before an undo.
+    virtual void finishTouch() {}
+    virtual void leaveStep() {}
+    // Opening another Clip closes the Draft panel and releases held keys first.
+    virtual void closeDraftPanel() {}
+    virtual void releaseKeys() {}
+    virtual void setTouch(int, int, float, bool) {}
 };
 
 inline constexpr std::size_t kUndoLimit = 32;
@@ -82,8 +97,23 @@ struct ControllerState {
     bool optionDown = false, lockGesture = false;
 
     // Modes that hold the transaction or the history (the Draft and sound controllers set them).
-    bool modeOpening = false, modeActive = false, passActive = false;
-    int mapMacro = -1;
+    bool modeOpening = false, modeActive = false, modeSuspended = false, passActive = false;
+    bool knobRecorderOn = false;  // a knob-recording pass is armed
+    bool touchActive = false;     // an automation touch holds the transaction open
+    bool automationPlaybackPending = true;
+    int heldStep = -1;  // a step key held down for step entry
+    int mapMacro = -1, mapTrack = -1;
+    bool mapEnding = false;
+    // Automation targets touched, per track, bus and master row.
+    std::array<std::bitset<192>, 19> touched{};
+
+    // Notes just recorded, drawn highlighted for a second.
+    struct FreshNote {
+        RecordedNote note;
+        double time;
+    };
+    std::vector<FreshNote> freshNotes;
+    int parkSeen = -1;  // the transport step the playhead was last parked at
 
     // Transport and engine.
     Telemetry telemetry;
@@ -92,6 +122,8 @@ struct ControllerState {
 
     // The arranger's open Clip and selection.
     workspace::ClipKey openClip{-1, 0};
+    bool rollFollowsLoop = true;
+    int viewStart = 0;
     workspace::Selection boardSelection;
 
     // Sets the launch values of the selection (track 0, octave 3, pitch 48, ...).
@@ -113,6 +145,11 @@ struct ControllerState {
     int openClipIndex();
     int openPattern();
     int openOrigin();
+    // Song step of roll step 0: the open Pattern's origin for a Track, 0 with a bus row open.
+    int rollOrigin();
+    std::vector<Step> openSteps();
+    // Opens a Clip of an active Track (from the board); a key that names no Clip is repaired.
+    void openClipKey(workspace::ClipKey key);
     int patternSteps();
     int rollSteps();
     std::pair<int, int> clipSpan();

@@ -5,12 +5,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QScreen>
 #include <QSessionManager>
+#include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <iomanip>
 
+#include "app/stored_settings.h"
 #include "audio/library.h"
 #include "engine/engine.h"
 #include "files/project_file.h"
@@ -55,16 +59,18 @@ private:
     AudioHost& audio_;
 };
 
-KelvoController::KelvoController(ControlKit& kit)
+KelvoController::KelvoController(ControlKit& kit, app::AgentServerPort agentServer)
     : kit_(kit),
       state_(std::make_unique<app::ControllerState>()),
       audio_([](double rate) { return std::make_unique<Engine>(rate); }),
       samples_([] { return uptime(); }),
+      agentPort_(std::move(agentServer)),
       engineLink_(std::make_unique<EngineLink>(audio_)) {
     state_->hooks = this;
 }
 
 KelvoController::~KelvoController() {
+    stopAgentServer();
     if (timer_) timer_->stop();
     controls_.clear();
     if (window_) delete window_.data();
@@ -102,6 +108,7 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
     options_ = app::readLaunchOptions(args);
     schedule_.immediate = options_.backgroundQA;
     ticks_.backgroundQA = options_.backgroundQA;
+    ticks_.qaSeconds = options_.qaSeconds;
     if (!options_.sessionDir.empty()) {
         app::makeFolders(options_.sessionDir);
         s.recoveryPath = options_.sessionDir + "/Recovery.tarvel";
@@ -158,6 +165,11 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
     launched_ = true;
     refresh();
     startAudio();
+    if (window_ && QGuiApplication::primaryScreen()) {
+        QRect frame = window_->frameGeometry();
+        frame.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+        window_->move(frame.topLeft());
+    }
 
     if (window_) {
         if (options_.perf) {
@@ -175,11 +187,33 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
     for (const std::string& text : choice.hints) hint(text, 1);
     if (!choice.openError.empty()) showError("Cannot open project", choice.openError);
 
+    // A QA run serves agents only on a socket it was given.
+    if (!options_.agentSocket.empty()) startAgentServer(options_.agentSocket);
+    else if (options_.defaultAgentServer() && agentPort_) startAgentServer(agentPort_.defaultPath());
+
     timer_ = new QTimer(this);
     timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(1000 / 30);
-    connect(timer_, &QTimer::timeout, this, [this] { tickAt(uptime()); });
+    connect(timer_, &QTimer::timeout, this, [this] {
+        if (sleepWatch_.woke(app::boottimeSeconds(), app::monotonicSeconds())) {
+            // Slept without being told: the device went away under the stream meanwhile.
+            willSleep();
+            didWake();
+        }
+        tickAt(uptime());
+    });
     timer_->start();
+
+    screenMono_ = QSettings(QString::fromStdString(app::settingsFile()), QSettings::IniFormat)
+                      .value(app::kScreenInkMonoKey, false)
+                      .toBool();
+    qaStarted_ = uptime();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    qaCpuStart_ = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    sleepWatch_.woke(app::boottimeSeconds(), app::monotonicSeconds());
+    watchSleep();
     watchTerminationSignals();
     return true;
 }
@@ -205,6 +239,10 @@ void KelvoController::scheduleQA() {
         makeParent(options_.phraseQAOutput);
         missing("This Tarvel has no Voice QA; run build/Tarvel (KELVO_QA)\n");
     }
+    // A background run that was asked for a still or a promo capture would otherwise run on
+    // forever having made nothing.
+    if (!options_.stillOutput.empty() && options_.backgroundQA) missing("This Tarvel cannot take stills yet\n");
+    if (!options_.promo.empty() && options_.backgroundQA) missing("This Tarvel has no promo capture yet\n");
 }
 
 void KelvoController::buildWindow() {
@@ -281,6 +319,7 @@ MadeControl KelvoController::popup(const std::vector<std::string>& items, int ta
 
 void KelvoController::refresh() {
     if (!launched_) return;
+    if (app::guardMacroMapping(*state_)) return;
     if (schedule_.deferRefresh && !schedule_.immediate) {
         schedule_.refreshPending = true;
         return;
@@ -290,7 +329,35 @@ void KelvoController::refresh() {
     app::refreshControls(*state_, schedule_, controls_, window_ ? this : nullptr);
 }
 
-void KelvoController::refreshViewport() { schedule_.viewportPending = false; }
+void KelvoController::endMap() {
+    // The sound panel's Map mode ends here; its own close (the mapping's undo step) comes with it.
+    state_->mapMacro = -1;
+    state_->mapTrack = -1;
+    refreshSoon();
+}
+
+void KelvoController::setTouch(int row, int target, float value, bool) {
+    if (row < 0 || row >= int(state_->touched.size()) || target < 0 || target >= 192) return;
+    state_->touched[row].set(target);
+    if (Engine* engine = engineLink_->get()) engine->setTouch(row, target, value, true);
+}
+
+void KelvoController::transportLightsMoved() { redrawStepKeys(); }
+
+void KelvoController::redrawStepKeys() {
+    for (const QPointer<QWidget>& made : madeWidgets_) {
+        if (!made) continue;
+        const int tag = made->property("tag").toInt();
+        if (tag >= 1100 && tag < 1116) made->update();
+    }
+}
+
+bool KelvoController::windowShown() { return window_ && window_->isVisible() && !window_->isMinimized(); }
+
+void KelvoController::refreshViewport() {
+    schedule_.viewportPending = false;
+    redrawStepKeys();
+}
 
 void KelvoController::refreshSoon() {
     if (schedule_.immediate) refresh();
@@ -304,7 +371,26 @@ void KelvoController::refreshViewportSoon() {
 
 void KelvoController::action(int tag) {
     app::ControllerState& s = *state_;
-    if (tag == 10 || tag == 11) {
+    if ((tag == 1 || tag == 2) && s.touchActive) {
+        // An automation touch ends with the transport's change, as its own undo step.
+        s.touchActive = false;
+        endEdit();
+    }
+    if (tag == 1) {
+        s.playing = !s.playing;
+        if (Engine* engine = engineLink_->get()) {
+            engine->setCountIn(s.countIn);
+            engine->setPlaying(s.playing);
+        }
+        refresh();
+    } else if (tag == 2) {
+        for (auto& row : s.touched) row.reset();
+        s.playing = false;
+        if (Engine* engine = engineLink_->get()) engine->stopPlayback();
+        s.telemetry.playing = false;
+        s.telemetry.parked = true;
+        refresh();
+    } else if (tag == 10 || tag == 11) {
         projectUndo(tag == 11);
     } else if (tag == 18) {
         restartAudio();
@@ -467,15 +553,20 @@ void KelvoController::loadNew(const Project& project, const std::string& path) {
 }
 
 bool KelvoController::shouldTerminate() {
+    // Requests are refused from here on, and a waiting one is answered, so the server's thread
+    // never waits on this one while it stops.
+    if (agentBridge_) agentBridge_->stop();
     if (Engine* engine = engineLink_->get()) engine->setRecording(false);
     audio_.quiesce();
     recovery_->wait();
     std::string error;
     if (!saveProject(state_->project, state_->recoveryPath, error)) {
         startAudio();
+        if (agentBridge_) agentBridge_->resume();
         showError("Recovery save failed", error);
         return false;
     }
+    stopAgentServer();
     if (timer_) timer_->stop();
     audio_.stop();
     return true;
@@ -488,6 +579,93 @@ void KelvoController::requestQuit() {
     // exit, not quit: quit would ask the windows to close again, and the window's close asks here.
     QCoreApplication::exit(0);
 }
+
+bool KelvoController::mouseHeld() const {
+    return !options_.backgroundQA && QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
+void KelvoController::runQA(double now) {
+    // The QA report is not part of this build: when its time is up the run says so and fails
+    // rather than running on without end.
+    if (now - qaStarted_ < options_.qaSeconds) return;
+    std::fputs("This Tarvel has no QA report yet\n", stderr);
+    std::fflush(stderr);
+    endProcess(3);
+}
+
+void KelvoController::willSleep() {
+    ticks_.sleeping = true;
+    audio_.stop();
+    state_->playing = false;
+}
+
+void KelvoController::didWake() {
+    // logind's wake and the clocks' jump may both report one sleep.
+    if (!ticks_.sleeping) return;
+    ticks_.sleeping = false;
+    restartAudio();
+}
+
+void KelvoController::watchSleep() {
+    // A checkable action's setChecked(bool) takes logind's PrepareForSleep argument, so no slot
+    // of our own (and no meta-object compiler) is needed.
+    sleepRelay_ = new QAction(this);
+    sleepRelay_->setObjectName("sleepRelay");
+    sleepRelay_->setCheckable(true);
+    connect(sleepRelay_, &QAction::toggled, this, [this](bool start) {
+        if (start) willSleep();
+        else didWake();
+    });
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (bus.isConnected())
+        bus.connect("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                    "PrepareForSleep", sleepRelay_, SLOT(setChecked(bool)));
+}
+
+void KelvoController::startAgentServer(const std::string& path) {
+    agentRunning_ = false;
+    if (!agentPort_) {
+        agentServerError_ = "This build has no agent server";
+        return;
+    }
+    agentBridge_ = std::make_unique<app::AgentBridge>(
+        [this](const std::string& method, const json::Json& params) { return agentMethod(method, params); });
+    std::string error;
+    if (!agentPort_.start(path, agentBridge_->executor(), error)) {
+        // The app runs on without agents; the command line reports it as not running.
+        agentServerError_ = error;
+        agentBridge_.reset();
+        return;
+    }
+    agentRunning_ = true;
+    agentSocketPath_ = path;
+}
+
+void KelvoController::stopAgentServer() {
+    if (agentBridge_) agentBridge_->stop();
+    if (agentRunning_) agentPort_.stop();
+    agentRunning_ = false;
+    agentBridge_.reset();
+}
+
+json::Json KelvoController::agentMethod(const std::string& method, const json::Json& params) {
+    return app::agentMethod(*state_, *this, agentMark_, method, params);
+}
+
+void KelvoController::note(const std::string& text, int kind) {
+    hint(text, kind);
+    refreshAgentMark();
+}
+
+bool KelvoController::busyElsewhere() const {
+    // A drag in any view holds a button; a modal dialog or an open menu runs a nested event loop
+    // that would run the request in the middle of it.
+    return QApplication::activeModalWidget() || QApplication::activePopupWidget() || mouseHeld();
+}
+
+std::string KelvoController::version() const { return std::string(TARVEL_APP_VERSION) + " ()"; }
+
+void KelvoController::refreshAgentMark() { app::refreshAgentMark(agentMark_, uptime(), controls_); }
 
 void KelvoController::watchTerminationSignals() {
     if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;

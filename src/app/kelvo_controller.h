@@ -11,25 +11,34 @@
 #include <string>
 #include <vector>
 
+#include "app/agent_bridge.h"
+#include "app/agent_methods.h"
 #include "app/control_kit.h"
 #include "app/controller_state.h"
 #include "app/launch_options.h"
 #include "app/recovery.h"
 #include "app/refresh.h"
+#include "app/sleep_watch.h"
 #include "app/tick.h"
 #include "audio/audio_host.h"
 #include "audio/sample_host.h"
 #include "sound/preset_library.h"
 
+class QAction;
 class QTimer;
 class QSocketNotifier;
 class QWidget;
 
 namespace kelvo {
 
-class KelvoController : public QObject, private app::ControllerHooks, private app::TickHost, private app::WindowMarks {
+class KelvoController : public QObject,
+                        private app::ControllerHooks,
+                        private app::TickHost,
+                        private app::WindowMarks,
+                        private app::AgentHost {
 public:
-    explicit KelvoController(ControlKit& kit);
+    // Without a server port the app runs without an agent server.
+    explicit KelvoController(ControlKit& kit, app::AgentServerPort agentServer = {});
     ~KelvoController() override;
     KelvoController(const KelvoController&) = delete;
     KelvoController& operator=(const KelvoController&) = delete;
@@ -72,9 +81,27 @@ public:
     void beep();
     void showError(const std::string& message, const std::string& detail);
 
+    // Whether a mouse button is held now; never in a background QA run.
+    bool mouseHeld() const override;
+
+    // The machine goes to sleep and wakes: audio stops before and starts again after.
+    void willSleep();
+    void didWake();
+    bool screenMono() const { return screenMono_; }
+    // When the launch ended and the process's CPU time by then, for a QA run's report.
+    double qaStarted() const { return qaStarted_; }
+    double qaCpuStart() const { return qaCpuStart_; }
+
     // One pass of the tick at a given time (seconds of the monotonic clock).
     void tickAt(double now);
     static double uptime();
+
+    // The agent link: one request as the server hands it over, on the main thread.
+    json::Json agentMethod(const std::string& method, const json::Json& params);
+    bool agentServerRunning() const { return agentRunning_; }
+    const std::string& agentSocketPath() const { return agentSocketPath_; }
+    const std::string& agentServerError() const { return agentServerError_; }
+    const app::AgentMark& agentMark() const { return agentMark_; }
 
     app::ControllerState& state() { return *state_; }
     const app::LaunchOptions& options() const { return options_; }
@@ -93,6 +120,8 @@ private:
     // ControllerHooks
     void layout() override {}
     void hint(const std::string& text, int kind) override;
+    void endMap() override;
+    void setTouch(int row, int target, float value, bool latched) override;
     // TickHost
     app::TickEngine* engine() override;
     bool popTiming(AudioHost::Timing& timing) override;
@@ -101,6 +130,18 @@ private:
     bool outputOpen() override;
     bool restartDue() override;
     void restartAudio() override;
+    void refreshAgentMark() override;
+    void transportLightsMoved() override;
+    bool windowShown() override;
+    // No frame callback paces the screen yet, so the tick presents it.
+    bool framePaced() override { return false; }
+    void runQA(double now) override;
+    // AgentHost
+    void press(int tag) override { action(tag); }
+    void note(const std::string& text, int kind) override;
+    bool busyElsewhere() const override;
+    std::string version() const override;
+    double now() const override { return uptime(); }
     // WindowMarks
     std::string title() const override;
     void setTitle(const std::string& title) override;
@@ -110,6 +151,10 @@ private:
     void setEdited(bool edited) override;
 
     void startAudio();
+    void redrawStepKeys();
+    void watchSleep();
+    void startAgentServer(const std::string& path);
+    void stopAgentServer();
     void buildWindow();
     void registerControl(int tag, const MadeControl& made);
     void watchTerminationSignals();
@@ -135,6 +180,10 @@ private:
     int beepCount_ = 0;
     int exitCode_ = 0;
     double clockStart_ = 0;
+    double qaStarted_ = 0;
+    double qaCpuStart_ = 0;
+    bool screenMono_ = false;
+    app::SleepWatch sleepWatch_;
     bool launched_ = false;
     bool quitting_ = false;
 
@@ -143,7 +192,15 @@ private:
     std::vector<QPointer<QWidget>> madeWidgets_;
     std::map<int, QWidget*> labels_;
     QTimer* timer_ = nullptr;
+    QAction* sleepRelay_ = nullptr;
     QSocketNotifier* signalNotifier_ = nullptr;
+
+    app::AgentServerPort agentPort_;
+    std::unique_ptr<app::AgentBridge> agentBridge_;
+    app::AgentMark agentMark_;
+    std::string agentSocketPath_;
+    std::string agentServerError_;
+    bool agentRunning_ = false;
 
     class EngineLink;
     std::unique_ptr<EngineLink> engineLink_;

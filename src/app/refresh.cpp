@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "model/names.h"
+#include "model/targets.h"
 #include "sound/example_songs.h"
 
 namespace kelvo::app {
@@ -77,6 +78,19 @@ std::vector<std::string> patternLengthItems(int steps, int& selected) {
         selected = 3;
     }
     return items;
+}
+
+bool guardMacroMapping(ControllerState& state) {
+    if (state.mapMacro < 0 || state.mapEnding) return false;
+    const int t = state.track;
+    if (state.bus >= 0 || t != state.mapTrack || t < 0 || t >= kMaxTracks ||
+        state.mapMacro >= state.project.tracks[t].macroCount) {
+        if (state.hooks) state.hooks->endMap();
+        return true;
+    }
+    const int target = automation::kFirstMacroTarget + state.mapMacro;
+    if (!state.touched[t].test(target) && state.hooks) state.hooks->setTouch(t, target, 1.0f, false);
+    return false;
 }
 
 void refreshControls(ControllerState& state, const RefreshSchedule& schedule, const ControlRegistry& controls,

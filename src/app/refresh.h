@@ -25,6 +25,9 @@ public:
     virtual std::vector<std::string> items() const { return {}; }
     virtual void setItems(const std::vector<std::string>&) {}
     virtual void select(int) {}
+    // A ring round the control (the project name while an agent is at work) and its tip.
+    virtual void setMarked(bool) {}
+    virtual void setTip(const std::string&) {}
 };
 
 // The registry of tagged controls; storing under a tag that is present replaces the entry.
@@ -60,6 +63,10 @@ std::string noteLengthText(int length256);        // Steps, at most four decimal
 std::vector<std::string> exampleItems();          // "Load example…", then 1..n-1, 0 last
 // The pattern-length popup for a length: the three fixed items, and a fourth for another length.
 std::vector<std::string> patternLengthItems(int steps, int& selected);
+
+// Map mode holds only while its track is selected and its Macro exists: otherwise it ends
+// (endMap) and the refresh stops, true. While it holds, the Macro is touched at full.
+bool guardMacroMapping(ControllerState& state);
 
 // Redraws every tagged control and the window marks from the state.
 void refreshControls(ControllerState& state, const RefreshSchedule& schedule, const ControlRegistry& controls,

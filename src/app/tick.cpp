@@ -4,6 +4,13 @@
 
 namespace kelvo::app {
 
+namespace {
+
+// The audio restart's tag: why a Draft mode's opening was cut short.
+constexpr int kRestartReason = 18;
+
+}  // namespace
+
 void tick(ControllerState& state, RefreshSchedule& schedule, TickState& ticks, TickHost& host, double now) {
     if (schedule.refreshPending) host.refresh();
     else if (schedule.viewportPending) host.refreshViewport();
@@ -22,18 +29,51 @@ void tick(ControllerState& state, RefreshSchedule& schedule, TickState& ticks, T
         }
         engine->readTelemetry(state.telemetry);
         if (state.telemetry.playing != before.playing) host.refresh();
+        if (!state.telemetry.playing && state.telemetry.step != state.parkSeen) {
+            state.parkSeen = state.telemetry.step;
+            host.playheadParked();
+            host.refresh();
+        }
+        host.drainRecordedNotes();
+        host.tickNoteTake();
         if (state.telemetry.songEnds != ticks.seenSongEnds) {
             ticks.seenSongEnds = state.telemetry.songEnds;
             state.playing = false;
             host.refresh();
         }
+        host.syncLoop();
     }
+    host.tickSampler();
+    host.tickPhrase();
+    if (state.modeSuspended && !host.mouseHeld() && !host.typingAside()) host.resumeSession();
+    host.tickKnobs();
+    host.updateTouch();
+    host.flushAutomationCommands();
+    host.followTransport();
 
-    ticks.step = state.telemetry.step;
-    ticks.clip = state.telemetry.clipStart[t];
-    ticks.countIn = state.telemetry.countIn;
-    ticks.pending = state.telemetry.pendingMarker;
-    ticks.playing = state.telemetry.playing;
+    const Telemetry& telemetry = state.telemetry;
+    if (telemetry.recording && telemetry.playing) host.markRollDirty();
+    host.updatePlayheads();
+
+    if (!state.freshNotes.empty()) {
+        std::erase_if(state.freshNotes,
+                      [now](const ControllerState::FreshNote& fresh) { return fresh.time <= now - kFreshNoteSeconds; });
+        host.markRollDirty();
+    }
+    if (telemetry.playing || telemetry.paused || state.knobRecorderOn) host.refreshTopKnobs();
+    if (host.windowShown() && !host.framePaced()) host.presentScreen(false);
+
+    // Step lights, the board and the roll redraw only when a transport value they show moved.
+    if (telemetry.step != before.step || telemetry.clipStart[t] != before.clip || telemetry.countIn != before.countIn ||
+        telemetry.pendingMarker != before.pending || telemetry.playing != before.playing) {
+        host.markRollDirty();
+        host.transportLightsMoved();
+    }
+    ticks.step = telemetry.step;
+    ticks.clip = telemetry.clipStart[t];
+    ticks.countIn = telemetry.countIn;
+    ticks.pending = telemetry.pendingMarker;
+    ticks.playing = telemetry.playing;
 
     // No copy while a gesture is open: it would save a half-made edit.
     if (now - ticks.lastAutosave > kRecoveryInterval && state.editRevision != state.recoveryRevision &&
@@ -45,11 +85,21 @@ void tick(ControllerState& state, RefreshSchedule& schedule, TickState& ticks, T
     if (now - ticks.lastDeviceCheck > kDeviceCheckInterval) {
         ticks.lastDeviceCheck = now;
         if (!ticks.backgroundQA && !ticks.sleeping && (!host.outputOpen() || host.restartDue())) {
+            if (state.modeOpening) host.finishModeOpening(kRestartReason);
+            // A touch in progress is closed as its own step; the new engine starts without touches.
+            if (state.touchActive) {
+                state.touchActive = false;
+                state.endEdit();
+            }
+            for (auto& row : state.touched) row.reset();
+            state.automationPlaybackPending = true;
             state.playing = false;
             host.restartAudio();
             state.telemetry = Telemetry{};
             host.refresh();
         }
+        host.refreshAgentMark();
+        if (ticks.qaSeconds > 0 && !ticks.perfActive) host.runQA(now);
     }
 }
 

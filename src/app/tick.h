@@ -34,6 +34,37 @@ public:
     virtual bool restartDue() = 0;
     // Releases held keys and starts audio again (the song goes to the new engine with it).
     virtual void restartAudio() = 0;
+    // A Draft mode still opening when audio restarts finishes opening with this reason.
+    virtual void finishModeOpening(int) {}
+    // Time-driven work of the editors, the sound side and the Draft session, in the tick's order.
+    virtual void drainRecordedNotes() {}
+    virtual void tickNoteTake() {}
+    virtual void syncLoop() {}
+    virtual void tickSampler() {}
+    virtual void tickPhrase() {}
+    // A suspended Draft session comes back once the user lets go and is not typing elsewhere.
+    virtual bool mouseHeld() const { return false; }
+    virtual bool typingAside() const { return false; }
+    virtual void resumeSession() {}
+    virtual void tickKnobs() {}
+    virtual void updateTouch() {}
+    virtual void flushAutomationCommands() {}
+    virtual void followTransport() {}
+    // A QA run's own step, once a second.
+    virtual void runQA(double) {}
+    // Shows or hides the agent ring on the project name (about once a second).
+    virtual void refreshAgentMark() {}
+    // The views that follow the transport; each does nothing until its view exists.
+    virtual void playheadParked() {}
+    virtual void markRollDirty() {}
+    virtual void updatePlayheads() {}  // the piano roll's, then the arranger board's
+    virtual void refreshTopKnobs() {}
+    // The board's content and the sixteen step keys show the transport: redraw them.
+    virtual void transportLightsMoved() {}
+    // Whether the window shows, and whether a frame callback presents the screen.
+    virtual bool windowShown() { return false; }
+    virtual bool framePaced() { return true; }
+    virtual void presentScreen(bool) {}
 };
 
 struct TickState {
@@ -44,11 +75,14 @@ struct TickState {
     double lastDeviceCheck = 0;
     bool sleeping = false;
     bool backgroundQA = false;
+    int qaSeconds = 0;
+    bool perfActive = false;
     std::uint64_t submissions = 0;  // accepted hand-overs, for the QA report
 };
 
 inline constexpr double kRecoveryInterval = 3.0;
 inline constexpr double kDeviceCheckInterval = 1.0;
+inline constexpr double kFreshNoteSeconds = 1.0;
 
 // One pass; `now` is seconds of a monotonic clock.
 void tick(ControllerState& state, RefreshSchedule& schedule, TickState& ticks, TickHost& host, double now);

@@ -13,7 +13,7 @@
 
 namespace kelvo::ui {
 
-int appMain(int argc, char** argv) {
+int appMain(int argc, char** argv, app::AgentServerPort agentServer) {
     bool background = false;
     for (int i = 1; i < argc; ++i) background = background || std::strcmp(argv[i], "--background-qa") == 0;
     // A background QA run never shows a window, so it needs no display.
@@ -25,7 +25,7 @@ int appMain(int argc, char** argv) {
     QApplication::setApplicationName("Tarvel");
     QApplication::setQuitOnLastWindowClosed(false);
     WidgetKit kit;
-    auto controller = std::make_unique<KelvoController>(kit);
+    auto controller = std::make_unique<KelvoController>(kit, std::move(agentServer));
     if (!controller->launch(args)) return controller->exitCode();
     return QApplication::exec();
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "ui/widget_kit.h"
+
 namespace kelvo::ui {
 
 namespace {
@@ -19,6 +21,7 @@ const QColor kFace(44, 44, 46);
 QFont monoFont(double size) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(size);
+    font.setWeight(QFont::Normal);
     return font;
 }
 
@@ -69,10 +72,26 @@ InstrumentField::InstrumentField(int tag, double size, int alignment, bool sends
         });
 }
 
+void InstrumentField::setMarked(bool on) {
+    if (marked_ == on) return;
+    marked_ = on;
+    update();
+}
+
+void InstrumentField::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    if (!marked_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kLit, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+}
+
 InstrumentPopup::InstrumentPopup(const std::vector<std::string>& items, int tag, KelvoController* owner,
                                  QWidget* parent)
     : QAbstractButton(parent), owner_(owner), tag_(tag), items_(items) {
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setFont(systemMonoFont());
     connect(this, &QAbstractButton::clicked, this, [this] { choose(); });
 }
 

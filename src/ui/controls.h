@@ -39,9 +39,16 @@ public:
     void setText(const std::string& text) override { QLineEdit::setText(QString::fromStdString(text)); }
     bool editing() const override { return hasFocus(); }
     void setEnabled(bool on) override { QWidget::setEnabled(on); }
+    void setMarked(bool on) override;
+    void setTip(const std::string& tip) override { setToolTip(QString::fromStdString(tip)); }
+    bool marked() const { return marked_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QPointer<KelvoController> owner_;
+    bool marked_ = false;
 };
 
 // A pop-up button: shows its chosen item and offers the others in a menu.

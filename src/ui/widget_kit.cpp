@@ -7,6 +7,13 @@
 
 namespace kelvo::ui {
 
+QFont systemMonoFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(11);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
 QWidget* WidgetKit::makeWindow(KelvoController& controller) {
     controller_ = &controller;
     window_ = new InstrumentWindow(controller);
@@ -29,7 +36,7 @@ MadeControl WidgetKit::field(int tag, double size, int alignment, bool sendsActi
 
 QWidget* WidgetKit::label(const std::string& text) {
     auto* made = new QLabel(QString::fromStdString(text), root());
-    made->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    made->setFont(systemMonoFont());
     QPalette palette = made->palette();
     palette.setColor(QPalette::WindowText, QColor(150, 150, 144));
     made->setPalette(palette);

@@ -1,12 +1,16 @@
 // The controller's kit of views: the window and the plain controls of this folder.
 #pragma once
 
+#include <QFont>
 #include <QPointer>
 
 #include "app/control_kit.h"
 #include "ui/instrument_window.h"
 
 namespace kelvo::ui {
+
+// Captions and popups: the system's monospaced font, 11 points, regular.
+QFont systemMonoFont();
 
 class WidgetKit : public ControlKit {
 public:

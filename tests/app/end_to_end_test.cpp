@@ -6,26 +6,36 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QWidget>
 
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/kelvo_controller.h"
 #include "app/recovery.h"
+#include "cli/agent/agent_client.h"
+#include "cli/agent/agent_socket.h"
 #include "files/project_file.h"
+#include "files/spec_error.h"
 #include "platform/audio_device.h"
 #include "sound/new_song.h"
+#include "ui/controls.h"
 #include "ui/widget_kit.h"
 
 extern char** environ;
@@ -88,7 +98,9 @@ int runChild(const std::string& home) {
     if (!controller) return 3;
     controller->action(400);
     const bool copied = spin([&] { return controller->recovery().written() >= 1; }, 30);
-    std::ofstream(home + "/ready") << (copied ? "copied" : "no copy");
+    // Written whole before it appears: the parent reads it as soon as it exists.
+    std::ofstream(home + "/ready.tmp") << (copied ? "copied" : "no copy");
+    std::rename((home + "/ready.tmp").c_str(), (home + "/ready").c_str());
     return QApplication::exec();
 }
 
@@ -106,6 +118,12 @@ TEST(AppEndToEnd, ChangeIsOneUndoStepAndQuitWritesTheRecoveryCopy) {
         ASSERT_TRUE(app->window());
         EXPECT_EQ(app->window()->windowTitle().toStdString(), "Tarvel / " + projectName(s.project) + "[*]");
         EXPECT_TRUE(app->audio().engine()) << "audio runs on the null device";
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        // Within the frame's margins, which the platform settles when the window shows.
+        EXPECT_LE((app->window()->frameGeometry().center() - screen.center()).manhattanLength(), 16)
+            << "the window opens centred";
+        EXPECT_EQ(app->window()->width(), 1180);
+        EXPECT_EQ(app->window()->height(), std::clamp(screen.height() - 60, 860, 940));
 
         app->action(400);  // mute track 1
         EXPECT_TRUE(s.project.tracks[0].mute);
@@ -197,6 +215,19 @@ TEST(AppControls, FactoriesRegisterByTag) {
     EXPECT_TRUE(bpm->alignment() & Qt::AlignHCenter);
     EXPECT_EQ(bpm->accessibleName().toStdString(), "Tempo in BPM");
     EXPECT_EQ(bpm->text().toStdString(), "120.0") << "the launch's refresh rewrote the initial text";
+    // One style: 11-point regular fonts, and no frame until the layout gives one.
+    for (int tag : {1, 701, 710, 715}) {
+        auto* widget = dynamic_cast<QWidget*>(app->controls().at(tag));
+        ASSERT_TRUE(widget) << tag;
+        EXPECT_EQ(widget->font().pointSizeF(), 11) << tag;
+        EXPECT_EQ(widget->font().weight(), QFont::Normal) << tag;
+        EXPECT_TRUE(widget->size().isEmpty()) << tag;
+        EXPECT_EQ(widget->parent(), name->parent()) << tag << " is in the root view";
+    }
+    for (const auto& [tag, caption] : app->labels()) {
+        EXPECT_EQ(caption->font().pointSizeF(), 11) << tag;
+        EXPECT_EQ(caption->parent(), name->parent()) << tag;
+    }
 
     // A second control under a tag: both stay in the root view, only the new one is registered.
     const MadeControl first = app->button("One", 9000);
@@ -254,6 +285,80 @@ TEST(AppFiles, FileGivenAtLaunchWinsAndLaterOpensNeedConsent) {
     ASSERT_TRUE(app->shouldTerminate());
 }
 
+TEST(AppLaunch, StoredScreenInkAndTheQaClocks) {
+    for (const bool mono : {false, true}) {
+        Home home;
+        startQt(home.path);
+        if (mono) {
+            ASSERT_TRUE(makeFolders(home.path + "/config/Tarvel"));
+            std::ofstream(home.path + "/config/Tarvel/Tarvel.conf") << "[General]\nScreenInkMono=true\n";
+        }
+        ui::WidgetKit kit;
+        const double before = KelvoController::uptime();
+        KelvoController app(kit);
+        ASSERT_TRUE(app.launch({"Tarvel"}));
+        EXPECT_EQ(app.screenMono(), mono);
+        EXPECT_GE(app.qaStarted(), before);
+        EXPECT_GT(app.qaCpuStart(), 0) << "the launch itself took CPU time";
+        ASSERT_TRUE(app.shouldTerminate());
+    }
+}
+
+TEST(AppControls, PlayAndStopEndAnOpenTouch) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel"}));
+    ControllerState& s = app.state();
+    app.beginEdit();  // a knob's automation touch holds the transaction
+    s.project.bpm = 131;
+    app.changed();
+    s.touchActive = true;
+    s.touched[0].set(5);
+    app.action(1);
+    EXPECT_TRUE(s.playing);
+    EXPECT_FALSE(s.gesture) << "the touch ended as its own step";
+    EXPECT_EQ(s.undoStack.size(), 1u);
+    EXPECT_FALSE(s.touchActive);
+    app.action(2);
+    EXPECT_FALSE(s.playing);
+    EXPECT_TRUE(s.touched[0].none()) << "Stop clears the touches";
+    EXPECT_TRUE(s.telemetry.parked);
+    ASSERT_TRUE(app.shouldTerminate());
+}
+
+TEST(AppLaunch, SleepStopsAudioAndWakeStartsItAgain) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel"}));
+    ASSERT_TRUE(app.audio().engine());
+    app.action(1);
+    EXPECT_TRUE(app.state().playing);
+    app.willSleep();
+    EXPECT_FALSE(app.audio().engine());
+    EXPECT_FALSE(app.state().playing);
+    EXPECT_TRUE(app.ticks().sleeping);
+    app.tickAt(KelvoController::uptime() + 5);
+    EXPECT_FALSE(app.audio().engine()) << "no device check while asleep";
+    app.didWake();
+    EXPECT_FALSE(app.ticks().sleeping);
+    EXPECT_TRUE(app.audio().engine());
+
+    // logind's PrepareForSleep(true), then (false), arrive at the relay.
+    auto* relay = app.findChild<QAction*>("sleepRelay");
+    ASSERT_TRUE(relay);
+    relay->setChecked(true);
+    EXPECT_TRUE(app.ticks().sleeping);
+    EXPECT_FALSE(app.audio().engine());
+    relay->setChecked(false);
+    EXPECT_FALSE(app.ticks().sleeping);
+    EXPECT_TRUE(app.audio().engine());
+    ASSERT_TRUE(app.shouldTerminate());
+}
+
 TEST(AppFiles, BackgroundQaOpensNoFiles) {
     Home home;
     startQt(home.path);
@@ -263,6 +368,153 @@ TEST(AppFiles, BackgroundQaOpensNoFiles) {
     EXPECT_FALSE(app.openFile(home.path + "/song.tarvel"));
     EXPECT_EQ(app.state().recoveryPath, home.path + "/session/Recovery.tarvel");
     ASSERT_TRUE(app.shouldTerminate());
+}
+
+// The command line's server, handed to the app as the entry does.
+AgentServerPort serverPort() {
+    auto server = std::make_shared<live::AgentServer>();
+    return {[server](const std::string& path, AgentExecutor executor, std::string& error) {
+                return server->start(path, std::move(executor), error);
+            },
+            [server] { server->stop(); }, [] { return agentSocketPath(); }};
+}
+
+// One request from another thread while this one runs the event loop, as a client would send it.
+json::Json ask(const std::string& socket, const std::string& method, json::Json params = json::Json::object()) {
+    auto reply = std::async(std::launch::async, [&] { return live::request(method, params, 20000, socket); });
+    const bool answered =
+        spin([&] { return reply.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 60);
+    if (!answered) throw std::runtime_error("no reply to " + method);
+    return reply.get();
+}
+
+std::string refusal(const std::string& socket, const std::string& method, json::Json params) {
+    try {
+        ask(socket, method, std::move(params));
+    } catch (const live::Error& e) {
+        return e.code;
+    }
+    return "";
+}
+
+TEST(AppAgent, RequestsRunInTheAppAsOneUndoStepEach) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    const std::string socket = home.path + "/agent.sock";
+    KelvoController app(kit, serverPort());
+    ASSERT_TRUE(app.launch({"Tarvel", "--agent-socket", socket}));
+    ASSERT_TRUE(app.agentServerRunning()) << app.agentServerError();
+    ControllerState& s = app.state();
+
+    const json::Json hello = ask(socket, "hello");
+    EXPECT_EQ(hello.find("app")->text, "Tarvel");
+    EXPECT_EQ(hello.find("revision")->number, double(s.editRevision));
+    auto* name = dynamic_cast<ui::InstrumentField*>(app.controls().at(715));
+    ASSERT_TRUE(name);
+
+    json::Json spec = *ask(socket, "project.get").find("spec");
+    spec.set("name", "FROM AGENT");
+    json::Json params = json::Json::object();
+    params.set("spec", spec);
+    params.set("label", "rename");
+    params.set("if_revision", hello.find("revision")->number);
+    const json::Json applied = ask(socket, "project.apply", params);
+    EXPECT_TRUE(applied.find("applied")->boolean);
+    EXPECT_EQ(projectName(s.project), "FROM AGENT");
+    EXPECT_EQ(s.undoStack.size(), 1u);
+    EXPECT_EQ(app.hintText(), "AGENT: rename");
+    EXPECT_TRUE(name->marked()) << "the ring shows while an agent is at work";
+    EXPECT_TRUE(spin([&] { return !s.pendingSubmit; }, 10)) << "the next tick hands the song to the engine";
+
+    app.beginEdit();  // the user holds a control
+    EXPECT_EQ(refusal(socket, "project.apply", params), "busy");
+    EXPECT_EQ(refusal(socket, "undo", json::Json::object()), "busy");
+    app.endEdit();
+    EXPECT_EQ(refusal(socket, "project.apply", params), "conflict") << "the revision moved on";
+
+    ask(socket, "undo");
+    EXPECT_EQ(projectName(s.project), "UNTITLED");
+    json::Json play = json::Json::object();
+    play.set("action", "play");
+    EXPECT_TRUE(ask(socket, "transport", play).find("playing")->boolean);
+    play.set("action", "stop");
+    EXPECT_FALSE(ask(socket, "transport", play).find("playing")->boolean);
+
+    ASSERT_TRUE(app.shouldTerminate());
+    struct stat status {};
+    EXPECT_NE(::lstat(socket.c_str(), &status), 0) << "the socket goes with the server";
+}
+
+TEST(AppAgent, QuittingAnswersTheRequestItWouldWaitFor) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    const std::string socket = home.path + "/agent.sock";
+    KelvoController app(kit, serverPort());
+    ASSERT_TRUE(app.launch({"Tarvel", "--agent-socket", socket}));
+    // The request reaches the main queue, which this thread does not run: the quit comes first.
+    auto reply =
+        std::async(std::launch::async, [&] { return live::request("hello", json::Json::object(), 20000, socket); });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(app.shouldTerminate());
+    try {
+        reply.get();
+        ADD_FAILURE() << "the waiting request was served after the quit";
+    } catch (const live::Error& e) {
+        EXPECT_EQ(e.code, "app_error");
+        EXPECT_STREQ(e.what(), "Tarvel is quitting");
+    }
+}
+
+TEST(AppAgent, DefaultSocketOnlyInANormalRun) {
+    struct Case {
+        std::vector<std::string> args;
+        bool serves;
+    };
+    Home home;
+    startQt(home.path);
+    const std::string given = home.path + "/given.sock";
+    const std::string qa = home.path + "/qa";
+    const Case cases[] = {
+        {{"Tarvel"}, true},
+        {{"Tarvel", "--qa-seconds", "-1"}, false},
+        {{"Tarvel", "--background-qa", "--session-dir", home.path + "/s"}, false},
+        {{"Tarvel", "--background-qa", "--session-dir", home.path + "/s", "--agent-socket", given}, true}};
+    for (const Case& c : cases) {
+        ui::WidgetKit kit;
+        KelvoController app(kit, serverPort());
+        ASSERT_TRUE(app.launch(c.args));
+        EXPECT_EQ(app.agentServerRunning(), c.serves) << c.args.size() << " " << app.agentServerError();
+        if (c.serves) {
+            EXPECT_EQ(app.agentSocketPath(), c.args.size() > 1 ? given : home.path + "/data/Tarvel/agent.sock");
+        }
+        ASSERT_TRUE(app.shouldTerminate());
+    }
+}
+
+// The program as started: its entry hands the app the command line's server, and `tarvel app`
+// reaches it on the default socket; SIGTERM takes the quit path, which removes the socket.
+TEST(AppAgent, TheProgramAnswersTheCommandLine) {
+    Home home;
+    const std::string bin = std::string(TARVEL_EXE).substr(0, std::string(TARVEL_EXE).rfind('/'));
+    const std::string env = "HOME='" + home.path + "' XDG_DATA_HOME='" + home.path + "/data' XDG_CONFIG_HOME='" +
+                            home.path + "/config' XDG_RUNTIME_DIR='" + home.path + "' QT_QPA_PLATFORM=offscreen ";
+    const std::string script = "cd '" + home.path + "' && { " + env + "'" + bin + "/Tarvel' > app.txt 2>&1 & app=$!; " +
+                               "for i in $(seq 1 200); do " + env + "'" + bin +
+                               "/tarvel' app status --compact > status.txt 2>&1 && break; sleep 0.3; done; " +
+                               "kill -TERM $app; wait $app; echo $? > exit.txt; }";
+    std::system(script.c_str());
+    auto read = [&](const char* name) {
+        std::ifstream in(home.path + "/" + name);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string status = read("status.txt");
+    EXPECT_NE(status.find("\"ok\":true"), std::string::npos) << status << read("app.txt");
+    EXPECT_NE(status.find("\"app\":\"Tarvel\""), std::string::npos) << status;
+    EXPECT_EQ(read("exit.txt"), "0\n") << read("app.txt");
+    EXPECT_FALSE(fileExists(home.path + "/data/Tarvel/agent.sock")) << "the socket goes with the app";
+    EXPECT_TRUE(fileExists(home.path + "/data/Tarvel/Recovery.tarvel"));
 }
 
 // The program's name picks the role, in both programs; one process per case.
@@ -301,6 +553,9 @@ INSTANTIATE_TEST_SUITE_P(
         RoleCase{"tarvel", "Tarvel", "version", 0, "\"ok\""},
         RoleCase{"TARVEL", "Tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"},
         RoleCase{"tarvelx", "Tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"},
+        RoleCase{"still", "Tarvel", "--background-qa --still-output still.png", 3, "cannot take stills"},
+        RoleCase{"promo", "Tarvel", "--background-qa --promo intro", 3, "no promo capture"},
+        RoleCase{"qa", "Tarvel", "--qa-seconds 1 --qa-output qa", 3, "no QA report"},
         // The command line's own program hands other names to the app beside it.
         RoleCase{"tarvel-app", "tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"}),
     [](const testing::TestParamInfo<RoleCase>& info) {

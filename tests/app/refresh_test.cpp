@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/refresh.h"
@@ -200,6 +201,53 @@ TEST(RefreshTexts, SmallTexts) {
     EXPECT_EQ(noteLengthText(192), "0.75");
     EXPECT_EQ(noteLengthText(256), "1");
     EXPECT_EQ(noteLengthText(1), "0.0039");
+}
+
+TEST(Refresh, MacroMappingEndsAwayFromItsTrackAndHoldsItsMacroAtFull) {
+    struct Hooks : ControllerHooks {
+        int ends = 0;
+        std::vector<std::tuple<int, int, float, bool>> touches;
+        void endMap() override { ++ends; }
+        void setTouch(int row, int target, float value, bool latched) override {
+            touches.emplace_back(row, target, value, latched);
+        }
+    };
+    struct Case {
+        const char* name;
+        int bus, track, macro;
+        bool ending, touched;
+        bool stops;
+        int touches;
+    };
+    // Track 2 maps Macro 1 of its 2 Macros.
+    const Case cases[] = {
+        {"holds", -1, 2, 1, false, false, false, 1},
+        {"already touched", -1, 2, 1, false, true, false, 0},
+        {"a bus selected", 0, 2, 1, false, false, true, 0},
+        {"another track", -1, 3, 1, false, false, true, 0},
+        {"the Macro is gone", -1, 2, 2, false, false, true, 0},
+        {"already ending", 0, 3, 1, true, false, false, 0},
+        {"no mapping", -1, 2, -1, false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        Hooks hooks;
+        ControllerState& s = *r.state;
+        s.hooks = &hooks;
+        s.project.tracks[2].macroCount = 2;
+        s.mapTrack = 2;
+        s.mapMacro = c.macro;
+        s.mapEnding = c.ending;
+        s.bus = c.bus;
+        s.track = c.track;
+        if (c.touched) s.touched[2].set(177);
+        EXPECT_EQ(guardMacroMapping(s), c.stops) << c.name;
+        EXPECT_EQ(hooks.ends, c.stops ? 1 : 0) << c.name;
+        ASSERT_EQ(int(hooks.touches.size()), c.touches) << c.name;
+        if (c.touches) {
+            EXPECT_EQ(hooks.touches[0], std::make_tuple(2, 177, 1.0f, false)) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -197,6 +197,52 @@ TEST(OpenClip, FollowsTheTrackAndItsNearestClip) {
     EXPECT_TRUE(s->loopPatterns().empty());
 }
 
+TEST(OpenClip, OpeningAnotherClipFromTheBoard) {
+    struct Calls : ControllerHooks {
+        std::vector<std::string> log;
+        void closeDraftPanel() override { log.push_back("closeDraft"); }
+        void leaveStep() override { log.push_back("leaveStep"); }
+        void releaseKeys() override { log.push_back("releaseKeys"); }
+        void refresh() override { log.push_back("refresh"); }
+    };
+    Calls calls;
+    auto s = newState();
+    s->hooks = &calls;
+    s->track = 1;
+    ASSERT_GE(s->openClipIndex(), 0);
+    Clip later = s->project.clips[s->openClipIndex()];
+    later.start = 64;
+    ASSERT_TRUE(addClip(s->project, later));
+    const workspace::ClipKey first = s->openClip;
+
+    // The same Clip again: nothing is left, the roll keeps its place.
+    s->rollFollowsLoop = false;
+    s->viewStart = 8;
+    s->bus = 1;
+    s->openClipKey(first);
+    EXPECT_EQ(calls.log, std::vector<std::string>{"refresh"});
+    EXPECT_FALSE(s->rollFollowsLoop);
+    EXPECT_EQ(s->bus, -1) << "the Clip's Track is selected";
+
+    calls.log.clear();
+    s->openClipKey({1, 64});
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"closeDraft", "leaveStep", "releaseKeys", "refresh"}));
+    EXPECT_TRUE(s->rollFollowsLoop);
+    EXPECT_EQ(s->viewStart, 0);
+    EXPECT_EQ(s->openClip, (workspace::ClipKey{1, 64}));
+    EXPECT_EQ(s->rollOrigin(), 64 - int(later.offset));
+    EXPECT_EQ(int(s->openSteps().size()), s->patternSteps());
+
+    // A key that names no Clip is repaired to the nearest one; an inactive Track is refused.
+    s->openClipKey({1, 60});
+    EXPECT_EQ(s->openClip, (workspace::ClipKey{1, 64}));
+    calls.log.clear();
+    s->openClipKey({int(s->project.trackCount), 0});
+    s->openClipKey({-1, 0});
+    EXPECT_TRUE(calls.log.empty());
+    EXPECT_EQ(s->track, 1);
+}
+
 TEST(OpenClip, BusRowSpansTheSongCapped) {
     auto s = newState();
     s->bus = 0;
@@ -271,6 +317,48 @@ TEST(Names, InvalidUtf8ReadsAsQuestionMark) {
         EXPECT_EQ(validUtf8(c.bytes, std::strlen(c.bytes)), c.valid) << c.bytes;
         EXPECT_EQ(utf8OrQuestion(c.bytes, std::strlen(c.bytes) + 1) == "?", !c.valid) << c.bytes;
     }
+}
+
+TEST(Transactions, DraftModeTouchesAndStepEntryAreCalledInTheirPlaces) {
+    struct Calls : ControllerHooks {
+        std::vector<std::string> log;
+        void beginModeEdit() override { log.push_back("beginMode"); }
+        void endModeEdit() override { log.push_back("endMode"); }
+        void finishTouch() override { log.push_back("finishTouch"); }
+        void leaveStep() override { log.push_back("leaveStep"); }
+    };
+    struct Case {
+        const char* name;
+        bool modeActive;
+        std::vector<std::string> log;
+        bool gestureAfter;  // the Draft session closes it, not endEdit
+    };
+    const Case cases[] = {
+        {"plain", false, {"finishTouch"}, false},
+        {"Draft mode", true, {"beginMode", "finishTouch", "endMode"}, true},
+    };
+    for (const Case& c : cases) {
+        Calls calls;
+        auto s = newState(nullptr);
+        s->hooks = &calls;
+        s->modeActive = c.modeActive;
+        s->beginEdit();
+        s->project.bpm = 101;
+        s->changed();
+        s->endEdit();
+        EXPECT_EQ(calls.log, c.log) << c.name;
+        EXPECT_EQ(s->gesture, c.gestureAfter) << c.name;
+        EXPECT_EQ(s->undoStack.size(), 1u) << c.name;
+    }
+    Calls calls;
+    auto s = newState(nullptr);
+    s->hooks = &calls;
+    s->projectUndo(false);
+    EXPECT_TRUE(calls.log.empty()) << "nothing to undo leaves step entry alone";
+    gesture(*s, 90);
+    calls.log.clear();
+    s->projectUndo(false);
+    EXPECT_EQ(calls.log, std::vector<std::string>{"leaveStep"});
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+// What the running app does with one agent request: the six methods, the state report, the busy
+// test and the ring on the project name. Plain C++ over the controller's state; the Qt controller
+// supplies the host and runs every call on the main thread.
+#pragma once
+
+#include <string>
+
+#include "app/controller_state.h"
+#include "app/refresh.h"
+#include "files/json.h"
+
+namespace kelvo::app {
+
+// What the methods ask of the controller around the state.
+class AgentHost {
+public:
+    virtual ~AgentHost() = default;
+    // Presses the control under the tag through the dispatcher, exactly as a click.
+    virtual void press(int tag) = 0;
+    // A note anchored to the project name; kind 0 plain, 2 with an Undo button.
+    virtual void note(const std::string& text, int kind) = 0;
+    virtual void refresh() {}
+    virtual void layout() {}
+    // Ends a held step entry before the song is replaced.
+    virtual void leaveStep() {}
+    // Gestures outside the transaction: a view drag, a held step, a modal dialog or an open menu
+    // (their nested event loops run main-queue work), a sung take being read.
+    virtual bool busyElsewhere() const { return false; }
+    // The Draft session: its baseline while one is active, else null.
+    virtual const Project* draftBaseline() const { return nullptr; }
+    virtual void suspendSession() {}
+    virtual void resumeSession() {}
+    virtual std::string version() const { return " ()"; }
+    virtual double now() const = 0;
+};
+
+inline constexpr double kAgentRingSeconds = 30;
+inline constexpr const char* kAgentRingTip = "Project name\nThe ring means a coding agent is connected.";
+
+// The agent link's own state in the controller.
+struct AgentMark {
+    double seen = 0;  // uptime of the last request; 0 until the first
+    bool shown = false;
+};
+
+// The first member `name` when it is a string, else "" (also when params is not an object).
+std::string stringParam(const json::Json& params, const std::string& name);
+
+// Runs one method on the main thread; refuses with live::Error, lets spec::Error pass.
+json::Json agentMethod(ControllerState& state, AgentHost& host, AgentMark& mark, const std::string& method,
+                       const json::Json& params);
+
+// The state report of hello, undo, transport and save; sets the mark's time.
+json::Json agentState(ControllerState& state, AgentHost& host, AgentMark& mark);
+
+bool agentBusy(const ControllerState& state, const AgentHost& host);
+
+// Shows or hides the ring on the project-name field (tag 715); nothing when it is already right.
+void refreshAgentMark(AgentMark& mark, double now, const ControlRegistry& controls);
+
+}  // namespace kelvo::app
