@@ -152,6 +152,10 @@ struct DelayLine {
     // The sample written `back` writes ago (0 is the newest).
     float at(std::uint32_t back) const { return data[(writeIndex - 1 - back) & mask]; }
     float maxPosition() const { return static_cast<float>(size) - 5.0f; }
+    // A read `back` samples back moves a sample further every frame; by the time it gets there
+    // the line is long out of cache (every core's lines pass in between), so ask for the next
+    // cache line early. Only a hint: the samples do not change.
+    void prefetch(std::uint32_t back) const { __builtin_prefetch(data + ((writeIndex + 15 - back) & mask)); }
 
     // Position g in samples back from the newest, limited to 1..size - 5.
     float read(float g) const {
@@ -160,6 +164,7 @@ struct DelayLine {
         const float t = g - fi;
         const auto i = static_cast<std::uint32_t>(fi);
         const float ym1 = at(i - 1), y0 = at(i), y1 = at(i + 1), y2 = at(i + 2);
+        prefetch(i);
         return y0 + t * ((y1 - ym1) * 0.5f +
                          t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 + t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
     }
@@ -170,6 +175,7 @@ struct DelayLine {
         const float t = g - fi;
         const auto i = static_cast<std::uint32_t>(fi);
         const float y0 = at(i);
+        prefetch(i);
         return y0 + t * (at(i + 1) - y0);
     }
 };
