@@ -57,6 +57,16 @@ inline float softClip(float x) {
     return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
 }
 
+// std::round (halves away from zero) without the library call the baseline instruction set needs
+// for it. Floats from 2^23 up are whole already; the difference a - t is exact.
+inline float roundHalfAway(float x) {
+    const float a = std::fabs(x);
+    if (!(a < 8388608.0f)) return x;
+    float t = static_cast<float>(static_cast<std::int32_t>(a));
+    if (a - t >= 0.5f) t += 1.0f;
+    return std::copysign(t, x);
+}
+
 inline float wrap01(float p) { return p >= 1.0f ? p - std::floor(p) : p; }
 
 // 32-bit xorshift (13, 17, 5); effect cores each own one with a fixed seed.
