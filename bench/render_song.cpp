@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -143,13 +144,35 @@ void BM_RenderDense(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderDense)->Name("render_song/dense")->Unit(benchmark::kSecond)->Iterations(1);
 
+// Seconds of CPU this thread has used; a block's CPU time leaves out the time the (shared)
+// machine gave to other work meanwhile.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+void reportBlocks(benchmark::State& state, const char* prefix, std::vector<double> seconds, double budget) {
+    std::sort(seconds.begin(), seconds.end());
+    const double mean = std::accumulate(seconds.begin(), seconds.end(), 0.0) / double(seconds.size());
+    const double p99 = seconds[std::min(seconds.size() - 1, seconds.size() * 99 / 100)];
+    const std::string p = prefix;
+    state.counters[p + "mean_budget"] = mean / budget;
+    state.counters[p + "p99_budget"] = p99 / budget;
+    state.counters[p + "worst_budget"] = seconds.back() / budget;
+    state.counters[p + "mean_ms"] = mean * 1e3;
+    state.counters[p + "p99_ms"] = p99 * 1e3;
+    state.counters[p + "worst_ms"] = seconds.back() * 1e3;
+}
+
 // The dense song played from step 0 in 256-frame calls, each call timed: mean, p99 and worst
-// block as a share of the 5.33 ms a block lasts at 48 kHz (1.0 is the whole budget).
+// block as a share of the 5.33 ms a block lasts at 48 kHz (1.0 is the whole budget), by the
+// thread's CPU time (cpu_) and by the wall clock (wall_).
 void BM_DenseBlocks(benchmark::State& state) {
     constexpr std::uint32_t kBlock = 256;
     constexpr double kBudget = double(kBlock) / kRenderRate;
     const auto project = denseSong();
-    std::vector<double> seconds;
+    std::vector<double> cpu, wall;
     for (auto _ : state) {
         auto engine = std::make_unique<Engine>(double(kRenderRate));
         if (!engine->submitProject(*project)) {
@@ -159,25 +182,21 @@ void BM_DenseBlocks(benchmark::State& state) {
         engine->playFrom(0);
         std::vector<float> left(kBlock), right(kBlock);
         const std::uint64_t blocks = 16ull * kRenderRate / kBlock;  // the song's 16 s
-        seconds.reserve(blocks);
+        cpu.reserve(blocks);
+        wall.reserve(blocks);
         for (std::uint64_t b = 0; b < blocks; ++b) {
+            const double cpuStart = threadSeconds();
             const auto start = std::chrono::steady_clock::now();
             engine->render(left.data(), right.data(), kBlock);
             const auto end = std::chrono::steady_clock::now();
+            cpu.push_back(threadSeconds() - cpuStart);
             benchmark::DoNotOptimize(left[kBlock - 1] + right[kBlock - 1]);
-            seconds.push_back(std::chrono::duration<double>(end - start).count());
+            wall.push_back(std::chrono::duration<double>(end - start).count());
         }
     }
-    std::sort(seconds.begin(), seconds.end());
-    const double mean = std::accumulate(seconds.begin(), seconds.end(), 0.0) / double(seconds.size());
-    const double p99 = seconds[std::min(seconds.size() - 1, seconds.size() * 99 / 100)];
-    state.counters["blocks"] = double(seconds.size());
-    state.counters["mean_ms"] = mean * 1e3;
-    state.counters["p99_ms"] = p99 * 1e3;
-    state.counters["worst_ms"] = seconds.back() * 1e3;
-    state.counters["mean_budget"] = mean / kBudget;
-    state.counters["p99_budget"] = p99 / kBudget;
-    state.counters["worst_budget"] = seconds.back() / kBudget;
+    state.counters["blocks"] = double(cpu.size());
+    reportBlocks(state, "cpu_", cpu, kBudget);
+    reportBlocks(state, "wall_", wall, kBudget);
 }
 BENCHMARK(BM_DenseBlocks)->Name("render_song/dense_blocks")->Unit(benchmark::kMillisecond)->Iterations(1);
 

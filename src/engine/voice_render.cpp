@@ -642,9 +642,11 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
         v.engineValues[k] += (aim - v.engineValues[k]) * s.paramSmoothing;
         float w = v.engineValues[k] + v.modOffsets[k];
         if (t.timbreTarget == k) w += t.timbreAmount * v.timbreEnv;
-        in.engine[k] = std::clamp(finiteOr(w, 0.5f), 0.0f, 1.0f);
+        // Stored one by one: a whole-array copy right after would wait on these stores.
+        const float e = std::clamp(finiteOr(w, 0.5f), 0.0f, 1.0f);
+        in.engine[k] = e;
+        v.workingValues[k] = e;
     }
-    v.workingValues = in.engine;
 
     const float f = v.unisonRatio * v.frequency * v.pitchFactor;
     const float P = std::isfinite(f) && f > 0 ? std::min(float(f / rate), 0.45f) : 0.0f;
