@@ -92,6 +92,7 @@ void roomClear(Room& room) {
     room.dryStep = room.wetStep = 0;
     room.snap = true;
     room.ringing = false;
+    room.mixFor = -1;
 }
 
 void roomDesign(Room& room, bool snap) {
@@ -140,8 +141,11 @@ void roomDesign(Room& room, bool snap) {
     }
 
     // Equal-power mix; a mix of exactly 0 is exactly dry.
-    room.dryTarget = room.mixNow == 0 ? 1.0f : std::cos(room.mixNow * kPi * 0.5f);
-    room.wetTarget = room.mixNow == 0 ? 0.0f : std::sin(room.mixNow * kPi * 0.5f);
+    if (room.mixNow != room.mixFor) {
+        room.mixFor = room.mixNow;
+        room.dryTarget = room.mixNow == 0 ? 1.0f : std::cos(room.mixNow * kPi * 0.5f);
+        room.wetTarget = room.mixNow == 0 ? 0.0f : std::sin(room.mixNow * kPi * 0.5f);
+    }
     // A finished ramp lands exactly, so a room faded to dry can be seen to be dry and clear itself.
     if (std::fabs(room.dryTarget - room.dry) < 1e-6f) room.dry = room.dryTarget;
     if (std::fabs(room.wetTarget - room.wet) < 1e-6f) room.wet = room.wetTarget;
