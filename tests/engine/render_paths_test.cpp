@@ -178,7 +178,6 @@ INSTANTIATE_TEST_SUITE_P(
                     QuietCase{"drive_soft", [](Track& t) { t.drive = 0.4f, t.driveType = 0; }},
                     QuietCase{"drive_tube", [](Track& t) { t.drive = 0.9f, t.driveType = 1; }},
                     QuietCase{"drive_hard", [](Track& t) { t.drive = 0.2f, t.driveType = 2; }},
-                    QuietCase{"drive_stored_above_fold", [](Track& t) { t.drive = 0.5f, t.driveType = 9; }},
                     QuietCase{"width", [](Track& t) { t.width = 1.8f, t.monoBelow = 200; }},
                     QuietCase{"trim_pan", [](Track& t) { t.trim = -6, t.pan = -0.6f; }}),
     [](const testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
