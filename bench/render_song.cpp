@@ -1,11 +1,18 @@
 // Whole-song renders on one core: the six example songs and a stress song, as times real time.
 // The counter x_realtime is seconds of audio per second of CPU (the render runs on one thread).
+// The dense song also plays as the live host would call it, block by block against the budget.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
+#include <numeric>
 #include <string>
+#include <vector>
 
+#include "engine/engine.h"
 #include "files/offline_render.h"
 #include "model/arena.h"
 #include "model/defaults.h"
@@ -78,6 +85,32 @@ std::unique_ptr<Project> stressSong() {
     return p;
 }
 
+// The stress song with every insert of every strip on, SHIMMER on send I and HALL on send II.
+std::unique_ptr<Project> denseSong() {
+    auto p = stressSong();
+    p->sends[0].type = std::uint8_t(FxType::SHIMMER);
+    p->sends[1].type = std::uint8_t(FxType::HALL);
+    for (int k = 0; k < kMaxTracks; ++k) {
+        Track& tr = p->tracks[std::size_t(k)];
+        tr.highpass = 60;
+        tr.lowpass = 12000;
+        tr.drive = 0.25f;
+        tr.driveType = std::uint8_t(k % 4);
+        tr.crushBits = 0.15f;
+        tr.crushRate = 0.05f;
+        tr.eqLow = 2.0f;
+        tr.eqMid = -1.5f;
+        tr.eqHigh = 1.0f;
+        tr.modType = std::uint8_t(1 + k % 5);  // CHORUS .. VINYL
+        tr.modMix = 0.4f;
+        tr.roomMix = 0.25f;
+        tr.width = 1.3f;
+        tr.monoBelow = 120;
+        tr.duckAmount = k == 0 ? 0 : 0.3f;
+    }
+    return p;
+}
+
 void renderAndCount(benchmark::State& state, const Project& project) {
     NullSink sink;
     std::string error;
@@ -104,5 +137,67 @@ void BM_RenderStress(benchmark::State& state) {
     renderAndCount(state, *project);
 }
 BENCHMARK(BM_RenderStress)->Name("render_song/stress")->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_RenderDense(benchmark::State& state) {
+    const auto project = denseSong();
+    renderAndCount(state, *project);
+}
+BENCHMARK(BM_RenderDense)->Name("render_song/dense")->Unit(benchmark::kSecond)->Iterations(1);
+
+// Seconds of CPU this thread has used; a block's CPU time leaves out the time the (shared)
+// machine gave to other work meanwhile.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+void reportBlocks(benchmark::State& state, const char* prefix, std::vector<double> seconds, double budget) {
+    std::sort(seconds.begin(), seconds.end());
+    const double mean = std::accumulate(seconds.begin(), seconds.end(), 0.0) / double(seconds.size());
+    const double p99 = seconds[std::min(seconds.size() - 1, seconds.size() * 99 / 100)];
+    const std::string p = prefix;
+    state.counters[p + "mean_budget"] = mean / budget;
+    state.counters[p + "p99_budget"] = p99 / budget;
+    state.counters[p + "worst_budget"] = seconds.back() / budget;
+    state.counters[p + "mean_ms"] = mean * 1e3;
+    state.counters[p + "p99_ms"] = p99 * 1e3;
+    state.counters[p + "worst_ms"] = seconds.back() * 1e3;
+}
+
+// The dense song played from step 0 in 256-frame calls, each call timed: mean, p99 and worst
+// block as a share of the 5.33 ms a block lasts at 48 kHz (1.0 is the whole budget), by the
+// thread's CPU time (cpu_) and by the wall clock (wall_).
+void BM_DenseBlocks(benchmark::State& state) {
+    constexpr std::uint32_t kBlock = 256;
+    constexpr double kBudget = double(kBlock) / kRenderRate;
+    const auto project = denseSong();
+    std::vector<double> cpu, wall;
+    for (auto _ : state) {
+        auto engine = std::make_unique<Engine>(double(kRenderRate));
+        if (!engine->submitProject(*project)) {
+            state.SkipWithError("project refused");
+            return;
+        }
+        engine->playFrom(0);
+        std::vector<float> left(kBlock), right(kBlock);
+        const std::uint64_t blocks = 16ull * kRenderRate / kBlock;  // the song's 16 s
+        cpu.reserve(blocks);
+        wall.reserve(blocks);
+        for (std::uint64_t b = 0; b < blocks; ++b) {
+            const double cpuStart = threadSeconds();
+            const auto start = std::chrono::steady_clock::now();
+            engine->render(left.data(), right.data(), kBlock);
+            const auto end = std::chrono::steady_clock::now();
+            cpu.push_back(threadSeconds() - cpuStart);
+            benchmark::DoNotOptimize(left[kBlock - 1] + right[kBlock - 1]);
+            wall.push_back(std::chrono::duration<double>(end - start).count());
+        }
+    }
+    state.counters["blocks"] = double(cpu.size());
+    reportBlocks(state, "cpu_", cpu, kBudget);
+    reportBlocks(state, "wall_", wall, kBudget);
+}
+BENCHMARK(BM_DenseBlocks)->Name("render_song/dense_blocks")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

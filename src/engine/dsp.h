@@ -57,6 +57,16 @@ inline float softClip(float x) {
     return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
 }
 
+// std::round (halves away from zero) without the library call the baseline instruction set needs
+// for it. Floats from 2^23 up are whole already; the difference a - t is exact.
+inline float roundHalfAway(float x) {
+    const float a = std::fabs(x);
+    if (!(a < 8388608.0f)) return x;
+    float t = static_cast<float>(static_cast<std::int32_t>(a));
+    if (a - t >= 0.5f) t += 1.0f;
+    return std::copysign(t, x);
+}
+
 inline float wrap01(float p) { return p >= 1.0f ? p - std::floor(p) : p; }
 
 // 32-bit xorshift (13, 17, 5); effect cores each own one with a fixed seed.
@@ -152,6 +162,10 @@ struct DelayLine {
     // The sample written `back` writes ago (0 is the newest).
     float at(std::uint32_t back) const { return data[(writeIndex - 1 - back) & mask]; }
     float maxPosition() const { return static_cast<float>(size) - 5.0f; }
+    // A read `back` samples back moves a sample further every frame; by the time it gets there
+    // the line is long out of cache (every core's lines pass in between), so ask for the next
+    // cache line early. Only a hint: the samples do not change.
+    void prefetch(std::uint32_t back) const { __builtin_prefetch(data + ((writeIndex + 15 - back) & mask)); }
 
     // Position g in samples back from the newest, limited to 1..size - 5.
     float read(float g) const {
@@ -160,6 +174,7 @@ struct DelayLine {
         const float t = g - fi;
         const auto i = static_cast<std::uint32_t>(fi);
         const float ym1 = at(i - 1), y0 = at(i), y1 = at(i + 1), y2 = at(i + 2);
+        prefetch(i);
         return y0 + t * ((y1 - ym1) * 0.5f +
                          t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 + t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
     }
@@ -170,6 +185,7 @@ struct DelayLine {
         const float t = g - fi;
         const auto i = static_cast<std::uint32_t>(fi);
         const float y0 = at(i);
+        prefetch(i);
         return y0 + t * (at(i + 1) - y0);
     }
 };

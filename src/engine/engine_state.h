@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 #include "engine/hand_overs.h"
@@ -86,8 +87,19 @@ struct FrameSums {
     std::array<float, kMaxTracks> mid{};
     std::array<float, kMaxTracks> side{};
     std::array<std::array<float, kPadCount>, kMaxTracks> pad{};
+    std::uint32_t padTracks = 0;  // bit t: a Pad voice of track t added to `pad` (the other rows are 0)
     float dryLeft = 0, dryRight = 0;
     float sendILeft = 0, sendIRight = 0, sendIILeft = 0, sendIIRight = 0;
+
+    // The start of a frame: every sum 0, touching only the Pad rows that were written.
+    void clear() {
+        mid.fill(0);
+        side.fill(0);
+        for (std::uint32_t t = padTracks; t != 0; t &= t - 1) pad[std::countr_zero(t)].fill(0);
+        padTracks = 0;
+        dryLeft = dryRight = 0;
+        sendILeft = sendIRight = sendIILeft = sendIIRight = 0;
+    }
 };
 
 // Touches of the knobs, as command 9 leaves them for the playback modulation.

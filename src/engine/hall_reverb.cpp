@@ -78,6 +78,7 @@ void readHermiteLines(const dsp::DelayLine* lines, const float* length, float* o
         y0[k] = l.at(i);
         y1[k] = l.at(i + 1);
         y2[k] = l.at(i + 2);
+        l.prefetch(i);
     }
     for (int k = 0; k < count; ++k) {
         const float f = t[k];
@@ -101,6 +102,7 @@ void readLinearTaps(const dsp::DelayLine& line, float length, const float* sprea
         const auto i = std::uint32_t(index[k]);
         y0[k] = line.at(i);
         y1[k] = line.at(i + 1);
+        line.prefetch(i);
     }
     for (int k = 0; k < 8; ++k) out[k] = y0[k] + t[k] * (y1[k] - y0[k]);
 }

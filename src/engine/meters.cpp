@@ -2,6 +2,7 @@
 #include "engine/meters.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/engine_rift.h"
@@ -201,6 +202,7 @@ float& busInputLevel(EngineState& s, int bus) { return s.meters.sendInputs[bus];
 void constructMeters(MeterState& m) {
     for (StripMeters& strip : m.strips) strip = StripMeters{};
     for (auto& pads : m.padPeaks) pads.fill(0);
+    m.padPeaksLive = 0;
     for (auto& trace : m.traces) trace.fill(0);
     m.traceIndex = 0;
     m.sendPeaks.fill(0);
@@ -234,12 +236,18 @@ VoiceReport voiceReport(const EngineState&, const Voice& v) {
 
 void meterFrame(EngineState& s) {
     MeterState& m = s.meters;
-    for (int t = 0; t < kMaxTracks; ++t) {
+    // A track whose Pad peaks are all 0 and whose Pads summed nothing keeps them at 0.
+    for (std::uint32_t tracks = m.padPeaksLive | s.sums.padTracks; tracks != 0; tracks &= tracks - 1) {
+        const int t = std::countr_zero(tracks);
         const float gain = stripMeters(s, t).gain;
+        bool live = false;
         for (int pad = 0; pad < kPadCount; ++pad) {
             float& peak = m.padPeaks[t][pad];
             peak = flushed(std::max(peak * 0.9995f, std::fabs(s.sums.pad[t][pad] * gain)));
+            live = live || peak != 0;
         }
+        if (live) m.padPeaksLive |= std::uint32_t(1) << t;
+        else m.padPeaksLive &= ~(std::uint32_t(1) << t);
     }
     if (s.transport.frames % 8 != 0) return;
     for (int t = 0; t < kMaxTracks; ++t) m.traces[t][m.traceIndex] = s.sums.mid[t] * stripMeters(s, t).gain;

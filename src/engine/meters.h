@@ -25,7 +25,8 @@ struct StripMeters {
 // The meters kept in the engine state between records.
 struct MeterState {
     std::array<StripMeters, kMaxTracks> strips{};
-    std::array<std::array<float, kPadCount>, kMaxTracks> padPeaks{};   // per Pad of a Drums track
+    std::array<std::array<float, kPadCount>, kMaxTracks> padPeaks{};  // per Pad of a Drums track
+    std::uint32_t padPeaksLive = 0;  // bit t: some Pad peak of track t is above 0 (the others are 0)
     std::array<std::array<float, kTraceLength>, kMaxTracks> traces{};  // rings sharing one write index
     std::int32_t traceIndex = 0;
     std::array<float, 2> sendPeaks{};   // output peak of send bus I and II (the buses write them)

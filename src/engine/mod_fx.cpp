@@ -17,20 +17,28 @@ void clearStates(ModFx& fx) {
     fx.allpassStep[0] = fx.allpassStep[1] = 0;
     fx.countdown = 0;
     fx.coefficientsSet = false;
+    fx.toneFor = fx.phaserToneFor = -1;
 }
 
 float lfoRate(const ModFx& fx) { return bounded(fx.rate, 0.02f, 10.0f); }
 
 void control(ModFx& fx, const float phases[2]) {
     const float R = fx.R;
-    fx.wetCoef = 1.0f - std::exp(-kTwoPi * std::min(2500.0f * std::pow(6.4f, fx.toneNow), 0.45f * R) / R);
-    fx.longest = 0.002f + 0.006f * fx.toneNow;
-    fx.flangerSpan = std::log(fx.longest / kShortest);
+    // The tone's values follow only the tone; a settled tone costs no exp, pow or log here.
+    if (fx.toneNow != fx.toneFor) {
+        fx.toneFor = fx.toneNow;
+        fx.wetCoef = 1.0f - std::exp(-kTwoPi * std::min(2500.0f * std::pow(6.4f, fx.toneNow), 0.45f * R) / R);
+        fx.longest = 0.002f + 0.006f * fx.toneNow;
+        fx.flangerSpan = std::log(fx.longest / kShortest);
+    }
     if (fx.runningType != static_cast<std::uint8_t>(ModFxType::PHASER)) return;
     const float s = 8.0f * lfoRate(fx) / R;
+    if (fx.toneNow != fx.phaserToneFor) {
+        fx.phaserToneFor = fx.toneNow;
+        fx.phaserBase = 80.0f * std::pow(50.0f, fx.toneNow);
+    }
     for (int ch = 0; ch < 2; ++ch) {
-        const float f = std::min(
-            80.0f * std::pow(50.0f, fx.toneNow) * std::exp2(2.5f * fx.depthNow * psin(phases[ch] + s)), 0.45f * R);
+        const float f = std::min(fx.phaserBase * std::exp2(2.5f * fx.depthNow * psin(phases[ch] + s)), 0.45f * R);
         const float t = std::tan(kPi * f / R);
         const float target = (t - 1.0f) / (t + 1.0f);
         if (!fx.coefficientsSet) fx.allpassCoef[ch] = target;
@@ -117,6 +125,32 @@ void modFxFrame(ModFx& fx, float& left, float& right) {
     const float in[2] = {inL, inR};
     float wet[2];
     const auto mode = static_cast<ModFxType>(fx.runningType);
+    if (mode == ModFxType::PHASER) {
+        // The two channels' all-pass chains side by side, so the two serial recursions overlap.
+        fx.allpassCoef[0] += fx.allpassStep[0];
+        fx.allpassCoef[1] += fx.allpassStep[1];
+        const float a0 = fx.allpassCoef[0], a1 = fx.allpassCoef[1];
+        float x0 = in[0] + fx.feedbackNow * fx.phaserLast[0];
+        float x1 = in[1] + fx.feedbackNow * fx.phaserLast[1];
+        float* state0 = fx.allpassState[0];
+        float* state1 = fx.allpassState[1];
+        for (int s = 0; s < fx.runningStages; ++s) {
+            const float y0 = a0 * x0 + state0[s];
+            const float y1 = a1 * x1 + state1[s];
+            state0[s] = flush(x0 - a0 * y0);
+            state1[s] = flush(x1 - a1 * y1);
+            x0 = y0;
+            x1 = y1;
+        }
+        wet[0] = x0;
+        wet[1] = x1;
+        fx.phaserLast[0] = flush(2.0f * softClip(x0 * 0.5f));
+        fx.phaserLast[1] = flush(2.0f * softClip(x1 * 0.5f));
+        const float g = fx.fade * fx.mixNow;
+        left = inL + g * (wet[0] - inL);
+        right = inR + g * (wet[1] - inR);
+        return;
+    }
     if (mode == ModFxType::ENSEMBLE) fx.phase2 = wrap01(fx.phase2 + std::min(14.0f * lfoRate(fx), 20.0f) / R);
     for (int ch = 0; ch < 2; ++ch) {
         DelayLine& line = fx.lines[ch];

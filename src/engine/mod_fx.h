@@ -43,6 +43,8 @@ struct ModFx {
     float allpassState[2][kMaxStages] = {};
     float phaserLast[2] = {0, 0};
     bool coefficientsSet = false;
+    float toneFor = -1;                        // toneNow the tone values above were made for
+    float phaserToneFor = -1, phaserBase = 0;  // toneNow and 80 × 50^tone of the phaser sweep
     bool ready = false;
 };
 

@@ -53,7 +53,10 @@ void renderVoices(EngineState& s) {
         const int track = v.track & (kMaxTracks - 1);
         sums.mid[track] += mid;
         sums.side[track] += side;
-        if (v.padVoice && v.pad >= 0 && v.pad < kPadCount) sums.pad[track][v.pad] += mid;
+        if (v.padVoice && v.pad >= 0 && v.pad < kPadCount) {
+            sums.pad[track][v.pad] += mid;
+            sums.padTracks |= std::uint32_t(1) << track;
+        }
     }
 }
 
@@ -73,7 +76,7 @@ void Engine::render(float* left, float* right, std::uint32_t frames) {
         modulationFrame(s);
         if (i % kControlInterval == 0) controlFrame(s, i);
         lfoPhaseDrift(s);
-        s.sums = FrameSums{};
+        s.sums.clear();
         renderVoices(s);
         for (int track = 0; track < kMaxTracks; ++track) trackStripFrame(s, track);
         meterFrame(s);

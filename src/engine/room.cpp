@@ -13,6 +13,40 @@ constexpr float kInjection[Room::kLines][2] = {{1, 0}, {0, -1}, {0, 1}, {1, 0}, 
 constexpr float kNetLeft[Room::kLines] = {1, 1, -1, -1, 1, -1, 1, -1};
 constexpr float kNetRight[Room::kLines] = {-1, 1, 1, -1, -1, 1, 1, 1};
 
+// Spread of the six early taps of each side (times the span P).
+constexpr float kLeftSpread[6] = {0.12f, 0.27f, 0.39f, 0.56f, 0.73f, 0.95f};
+constexpr float kRightSpread[6] = {0.15f, 0.22f, 0.46f, 0.61f, 0.84f, 1.00f};
+
+// One butterfly stage of the 8-point Walsh-Hadamard transform, span fixed so it unrolls.
+template <int kSpan>
+void butterflies(float* v) {
+    for (int i = 0; i < Room::kLines; i += 2 * kSpan)
+        for (int j = i; j < i + kSpan; ++j) {
+            const float a = v[j], b = v[j + kSpan];
+            v[j] = a + b;
+            v[j + kSpan] = a - b;
+        }
+}
+
+// Six linear reads at P × spread, alternating between `own` and `other`, as readLinear does them.
+void readLinearTaps(const DelayLine& own, const DelayLine& other, float P, const float* spread, float* out) {
+    float t[6];
+    std::int32_t index[6];
+    for (int k = 0; k < 6; ++k) {
+        const DelayLine& line = k % 2 == 0 ? own : other;
+        const float g = std::clamp(spread[k] * P, 0.0f, line.maxPosition());
+        index[k] = std::int32_t(g);
+        t[k] = g - float(index[k]);
+    }
+    for (int k = 0; k < 6; ++k) {
+        const DelayLine& line = k % 2 == 0 ? own : other;
+        const auto back = std::uint32_t(index[k]);
+        const float y0 = line.at(back);
+        out[k] = y0 + t[k] * (line.at(back + 1) - y0);
+        line.prefetch(back);
+    }
+}
+
 float approach(float now, float target, float w) {
     now += w * (target - now);
     return std::fabs(target - now) < 1e-5f ? target : now;
@@ -58,6 +92,7 @@ void roomClear(Room& room) {
     room.dryStep = room.wetStep = 0;
     room.snap = true;
     room.ringing = false;
+    room.mixFor = -1;
 }
 
 void roomDesign(Room& room, bool snap) {
@@ -106,8 +141,11 @@ void roomDesign(Room& room, bool snap) {
     }
 
     // Equal-power mix; a mix of exactly 0 is exactly dry.
-    room.dryTarget = room.mixNow == 0 ? 1.0f : std::cos(room.mixNow * kPi * 0.5f);
-    room.wetTarget = room.mixNow == 0 ? 0.0f : std::sin(room.mixNow * kPi * 0.5f);
+    if (room.mixNow != room.mixFor) {
+        room.mixFor = room.mixNow;
+        room.dryTarget = room.mixNow == 0 ? 1.0f : std::cos(room.mixNow * kPi * 0.5f);
+        room.wetTarget = room.mixNow == 0 ? 0.0f : std::sin(room.mixNow * kPi * 0.5f);
+    }
     // A finished ramp lands exactly, so a room faded to dry can be seen to be dry and clear itself.
     if (std::fabs(room.dryTarget - room.dry) < 1e-6f) room.dry = room.dryTarget;
     if (std::fabs(room.wetTarget - room.wet) < 1e-6f) room.wet = room.wetTarget;
@@ -140,41 +178,60 @@ void roomFrame(Room& room, float& left, float& right) {
         room.reflections[ch].write(in[ch] - room.inputState[ch]);
     }
     room.span += room.spanStep;
-    const DelayLine &L = room.reflections[0], &Rl = room.reflections[1];
     const float P = room.span;
-    const float leftSum = 0.85f * L.readLinear(0.12f * P) - 0.72f * Rl.readLinear(0.27f * P) +
-                          0.64f * L.readLinear(0.39f * P) - 0.55f * Rl.readLinear(0.56f * P) +
-                          0.47f * L.readLinear(0.73f * P) - 0.40f * Rl.readLinear(0.95f * P);
-    const float rightSum = 0.85f * Rl.readLinear(0.15f * P) - 0.72f * L.readLinear(0.22f * P) +
-                           0.64f * Rl.readLinear(0.46f * P) - 0.55f * L.readLinear(0.61f * P) +
-                           0.47f * Rl.readLinear(0.84f * P) - 0.40f * L.readLinear(1.00f * P);
+    // Taps 0, 2, 4 of each side read its own reflection line, 1, 3, 5 the other one.
+    float taps[2][6];
+    readLinearTaps(room.reflections[0], room.reflections[1], P, kLeftSpread, taps[0]);
+    readLinearTaps(room.reflections[1], room.reflections[0], P, kRightSpread, taps[1]);
+    const float leftSum = 0.85f * taps[0][0] - 0.72f * taps[0][1] + 0.64f * taps[0][2] - 0.55f * taps[0][3] +
+                          0.47f * taps[0][4] - 0.40f * taps[0][5];
+    const float rightSum = 0.85f * taps[1][0] - 0.72f * taps[1][1] + 0.64f * taps[1][2] - 0.55f * taps[1][3] +
+                           0.47f * taps[1][4] - 0.40f * taps[1][5];
 
-    float y[Room::kLines];
-    for (int i = 0; i < Room::kLines; ++i) {
+    // The ramps, the read positions and the taps of all lines first (loops the compiler
+    // vectorises), then the damping; the same arithmetic as readLinear line by line.
+    constexpr int N = Room::kLines;
+    float t[N];
+    std::int32_t index[N];
+    for (int i = 0; i < N; ++i) {
         room.delay[i] += room.delayStep[i];
         room.gainA[i] += room.gainAStep[i];
         room.gainB[i] += room.gainBStep[i];
-        const float x = room.lines[i].readLinear(room.delay[i] - 1.0f);
-        room.damp[i] = flush(room.damp[i] + room.dampCoef * (x - room.damp[i]));
-        y[i] = room.gainA[i] * room.damp[i] + room.gainB[i] * (x - room.damp[i]);
     }
-    float h[Room::kLines];
+    for (int i = 0; i < N; ++i) {
+        const float g = std::clamp(room.delay[i] - 1.0f, 0.0f, room.lines[i].maxPosition());
+        index[i] = std::int32_t(g);
+        t[i] = g - float(index[i]);
+    }
+    float y0[N], y1[N];
+    for (int i = 0; i < N; ++i) {
+        const DelayLine& line = room.lines[i];
+        const auto back = std::uint32_t(index[i]);
+        y0[i] = line.at(back);
+        y1[i] = line.at(back + 1);
+        line.prefetch(back);
+    }
+    float y[N];
+    const float dampCoef = room.dampCoef;
+    for (int i = 0; i < N; ++i) {
+        const float x = y0[i] + t[i] * (y1[i] - y0[i]);
+        const float d = flush(room.damp[i] + dampCoef * (x - room.damp[i]));
+        room.damp[i] = d;
+        y[i] = room.gainA[i] * d + room.gainB[i] * (x - d);
+    }
+    float h[N];
     std::copy(std::begin(y), std::end(y), h);
-    for (int span = 1; span < Room::kLines; span <<= 1)
-        for (int i = 0; i < Room::kLines; i += 2 * span)
-            for (int j = i; j < i + span; ++j) {
-                const float a = h[j], b = h[j + span];
-                h[j] = a + b;
-                h[j + span] = a - b;
-            }
+    butterflies<1>(h);
+    butterflies<2>(h);
+    butterflies<4>(h);
     const float E = 0.35f * (leftSum + rightSum), e = 0.35f * (leftSum - rightSum);
-    for (int i = 0; i < Room::kLines; ++i) {
-        const float v = 0.35355338f * h[i] + kInjection[i][0] * E + kInjection[i][1] * e;
-        room.lines[i].write(std::clamp(v, -10000.0f, 10000.0f));
-    }
+    float feed[N];
+    for (int i = 0; i < N; ++i)
+        feed[i] = std::clamp(0.35355338f * h[i] + kInjection[i][0] * E + kInjection[i][1] * e, -10000.0f, 10000.0f);
+    for (int i = 0; i < N; ++i) room.lines[i].write(feed[i]);
 
     float netLeft = 0, netRight = 0;
-    for (int i = 0; i < Room::kLines; ++i) {
+    for (int i = 0; i < N; ++i) {
         netLeft += kNetLeft[i] * y[i];
         netRight += kNetRight[i] * y[i];
     }

@@ -35,6 +35,7 @@ struct Room {
     std::int32_t countdown = 0;
     bool snap = true, ringing = false, ready = false;
     float designedSize = -1, designedDecay = -1, designedDamping = -1;
+    float mixFor = -1;  // mixNow the dry and wet targets were made for
 };
 
 // Construction time: sizes the lines for the rate (own storage, or carved from `arena`), clears.

@@ -201,6 +201,41 @@ float driveSample(float x, float d, DriveType type) {
     }
 }
 
+namespace {
+
+// driveSample with the per-amount gains of the strip's cache: the same operations in the same
+// order, so the same samples.
+void designDrive(TrackStrip& strip, float d, DriveType type) {
+    strip.driveFor = d;
+    strip.driveTypeFor = type;
+    const float G = 24.0f * d * d + 1.0f;
+    strip.driveGain = G;
+    switch (type) {
+        case DriveType::FOLD: break;
+        case DriveType::HARD: strip.driveDivisor = 0.1f * std::min(G, 4.0f) + 0.6f; break;
+        case DriveType::TUBE: strip.driveDivisor = std::sqrt(G); break;
+        default:
+            strip.driveDivisor = shape(std::clamp(std::min(G, 4.0f), -4.5f, 4.5f));
+            strip.driveScale = std::min(1.4f / std::sqrt(G) + 0.3f, 1.0f);
+            break;
+    }
+}
+
+float driveCached(const TrackStrip& strip, float x, float d) {
+    switch (strip.driveTypeFor) {
+        case DriveType::FOLD: return 0.8f * std::sin((6.0f * d + 1.0f) * x * dsp::kPi * 0.5f);
+        case DriveType::HARD: return std::clamp(strip.driveGain * x, -1.0f, 1.0f) / strip.driveDivisor;
+        case DriveType::TUBE: {
+            const float y = strip.driveGain * x;
+            const float t = y >= 0 ? shape(std::min(y, 4.5f)) : 1.1f * shape(std::clamp(0.8f * y, -4.5f, 4.5f));
+            return t / strip.driveDivisor * 1.1f;
+        }
+        default: return shape(std::clamp(strip.driveGain * x, -4.5f, 4.5f)) / strip.driveDivisor * strip.driveScale;
+    }
+}
+
+}  // namespace
+
 float crushBitsSample(float x, float bits) {
     const float q = std::exp2(16.0f - 14.0f * bits);
     return std::round(q * x) / q;
@@ -227,6 +262,7 @@ void constructStrips(StripState& st, double rate) {
         strip.crushRateFor = -1;
         strip.crushBitsFor = -1;
         strip.crushSteps = 1;
+        strip.driveFor = -1;
         strip.monoState = 0;
         strip.monoHz = -1;
         strip.duck = 0;
@@ -381,8 +417,16 @@ void trackStripFrame(EngineState& s, int track) {
     // 7. DRIVE.
     const float drive = dsp::bounded(value(kDrive, tr.drive), 0.0f, 1.0f);
     if (drive > 0) {
-        L = driveSample(L, drive, driveTypeOf(tr));
-        R = driveSample(R, drive, driveTypeOf(tr));
+        // Stored values above FOLD play as SOFT.
+        const DriveType type = driveTypeOf(tr) > DriveType::FOLD ? DriveType::SOFT : driveTypeOf(tr);
+        if (s.referencePaths) {
+            L = driveSample(L, drive, type);
+            R = driveSample(R, drive, type);
+        } else {
+            if (drive != strip.driveFor || type != strip.driveTypeFor) designDrive(strip, drive, type);
+            L = driveCached(strip, L, drive);
+            R = driveCached(strip, R, drive);
+        }
     }
 
     // 8. CRUSH.
@@ -411,8 +455,8 @@ void trackStripFrame(EngineState& s, int track) {
             }
             // crushBitsSample with its step count made once per value.
             const float q = strip.crushSteps;
-            io[0] = std::round(q * io[0]) / q;
-            io[1] = std::round(q * io[1]) / q;
+            io[0] = dsp::roundHalfAway(q * io[0]) / q;
+            io[1] = dsp::roundHalfAway(q * io[1]) / q;
         }
         L = io[0];
         R = io[1];
@@ -423,8 +467,10 @@ void trackStripFrame(EngineState& s, int track) {
         refreshStripEq(s, track, tr);
     auto& eq = s.modulation.trackEq[track];
     if (eq[0].active) {
-        for (TrackEqBiquad& b : eq[0].bands) L = eqProcess(b, L);
-        for (TrackEqBiquad& b : eq[1].bands) R = eqProcess(b, R);
+        for (std::size_t b = 0; b < eq[0].bands.size(); ++b) {
+            L = eqProcess(eq[0].bands[b], L);
+            R = eqProcess(eq[1].bands[b], R);
+        }
     }
 
     // 10. MOD FX.

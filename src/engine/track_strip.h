@@ -35,6 +35,10 @@ struct TrackStrip {
     double crushStep = 0;     // accumulator growth per frame
     float crushHeld[2] = {0, 0};
     float crushBitsFor = -1, crushSteps = 1;  // CRUSH_BITS the step count 2^(16 - 14 bits) was made for
+    // DRIVE's gains that follow only the amount and the curve, made when either changes.
+    float driveFor = -1;
+    DriveType driveTypeFor = DriveType::SOFT;
+    float driveGain = 1, driveDivisor = 1, driveScale = 1;
     dsp::ModFx mod{};
     dsp::Vinyl vinyl{};
     dsp::Room room{};

@@ -53,10 +53,13 @@ void vinylFrame(Vinyl& v, float& left, float& right, float gain) {
     float x = static_cast<float>(v.writeIndex) -
               R * 0.001f * (3.5f + m * d * (1.45f * psin(v.wowPhase) + 0.12f * psin(v.flutterPhase)));
     while (x < 0) x += static_cast<float>(v.length);
-    const auto i = static_cast<std::int32_t>(x) % v.length;
-    const std::int32_t j = (i + 1) % v.length;
+    // x is in 0..length here (length itself when a tiny negative x rounds up as it wraps), so
+    // one subtraction does what the modulo would, without its division.
+    std::int32_t i = static_cast<std::int32_t>(x);
+    if (i >= v.length) i -= v.length;
+    const std::int32_t j = i + 1 == v.length ? 0 : i + 1;
     const float t = x - std::floor(x);
-    v.writeIndex = (v.writeIndex + 1) % v.length;
+    v.writeIndex = v.writeIndex + 1 == v.length ? 0 : v.writeIndex + 1;
 
     float base[2];
     for (int ch = 0; ch < 2; ++ch) {

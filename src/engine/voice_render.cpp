@@ -207,6 +207,14 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
     v.ladderG4 = v.ladderG * v.ladderG * v.ladderG * v.ladderG;
     v.ladderK = 4.2f * resonance;
     v.ladderNorm = 1.0f / (v.ladderK * v.ladderG4 + 1.0f);
+    {
+        const float G = v.ladderG, h = 1.0f - G;
+        v.ladderW[0] = G * G * G * h;
+        v.ladderW[1] = G * G * h;
+        v.ladderW[2] = G * h;
+        v.ladderW[3] = h;
+        v.ladderOut = 0.35f * v.ladderK + 1.0f;
+    }
     v.filterK = 2.0f - 1.96f * resonance;
     v.filterA1 = 1.0f / (g * (g + v.filterK) + 1.0f);
     v.filterA2 = g * v.filterA1;
@@ -468,8 +476,7 @@ float svf(const Voice& v, std::array<float, 2>& state, FilterType type, float x)
 
 float ladder(const Voice& v, std::array<float, 4>& st, float x, float drive) {
     const float G = v.ladderG, K = v.ladderK;
-    const float h = 1.0f - G;
-    const float S = G * G * G * h * st[0] + G * G * h * st[1] + G * h * st[2] + h * st[3];
+    const float S = v.ladderW[0] * st[0] + v.ladderW[1] * st[1] + v.ladderW[2] * st[2] + v.ladderW[3] * st[3];
     float u = (x * (3.0f * drive + 1.0f) - K * S) * v.ladderNorm;
     u = voiceSat(std::clamp(u, -4.5f, 4.5f));
     float y = u;
@@ -478,7 +485,7 @@ float ladder(const Voice& v, std::array<float, 4>& st, float x, float drive) {
         s = flush(2.0f * out - s);
         y = out;
     }
-    return (0.35f * K + 1.0f) * y / (1.5f * drive + 1.0f);
+    return v.ladderOut * y / (1.5f * drive + 1.0f);
 }
 
 // Ends the voice: it sounds nothing from here.
@@ -635,9 +642,11 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
         v.engineValues[k] += (aim - v.engineValues[k]) * s.paramSmoothing;
         float w = v.engineValues[k] + v.modOffsets[k];
         if (t.timbreTarget == k) w += t.timbreAmount * v.timbreEnv;
-        in.engine[k] = std::clamp(finiteOr(w, 0.5f), 0.0f, 1.0f);
+        // Stored one by one: a whole-array copy right after would wait on these stores.
+        const float e = std::clamp(finiteOr(w, 0.5f), 0.0f, 1.0f);
+        in.engine[k] = e;
+        v.workingValues[k] = e;
     }
-    v.workingValues = in.engine;
 
     const float f = v.unisonRatio * v.frequency * v.pitchFactor;
     const float P = std::isfinite(f) && f > 0 ? std::min(float(f / rate), 0.45f) : 0.0f;

@@ -123,6 +123,9 @@ struct VoiceCore {
     float filterK = 1.4142135f;  // SVF damping
     float filterA1 = 0, filterA2 = 0, filterA3 = 0;
     float ladderG = 0, ladderG4 = 0, ladderK = 0, ladderNorm = 1;  // ladderNorm = 1 / (K G^4 + 1)
+    // The ladder's feedback weights G³h, G²h, Gh, h (h = 1 - G) and output gain 0.35 K + 1, made
+    // with its design so the per-sample ladder only multiplies.
+    float ladderW[4] = {0, 0, 0, 1}, ladderOut = 1;
     std::array<float, 2> svfMid{}, svfSide{};
     std::array<float, 4> ladderMid{}, ladderSide{};
     float ladderSideOut = 0;

@@ -319,3 +319,35 @@ TEST(Room, TailFollowsTheDecay) {
 
 }  // namespace
 }  // namespace kelvo::dsp
+
+namespace kelvo::dsp {
+namespace {
+
+// CRUSH quantises with its own rounding; it must give std::round's float for every input, or
+// renders would move.
+TEST(CrushRounding, MatchesTheLibraryRoundBitForBit) {
+    const auto same = [](float x) {
+        const float a = roundHalfAway(x), b = std::round(x);
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    const float edges[] = {0.0f,        -0.0f,        0.5f,
+                           -0.5f,       1.5f,         -2.5f,
+                           0.49999997f, -0.49999997f, std::nextafter(0.5f, 1.0f),
+                           8388607.5f,  -8388607.5f,  8388608.0f,
+                           16777217.0f, 1e-45f,       INFINITY,
+                           -INFINITY};
+    for (float x : edges) EXPECT_TRUE(same(x)) << x;
+    EXPECT_TRUE(std::isnan(roundHalfAway(NAN)));
+    // A stride through every bit pattern: both signs, every exponent, many mantissas.
+    int wrong = 0;
+    for (std::uint64_t bits = 0; bits < (std::uint64_t(1) << 32); bits += 8191) {
+        const auto pattern = std::uint32_t(bits);
+        float x;
+        std::memcpy(&x, &pattern, sizeof x);
+        if (!std::isnan(x) && !same(x)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+}  // namespace kelvo::dsp

@@ -175,6 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
                     QuietCase{"vinyl", [](Track& t) { t.modType = std::uint8_t(ModType::VINYL), t.modMix = 0.8f; }},
                     QuietCase{"crush", [](Track& t) { t.crushRate = 0.6f, t.crushBits = 0.5f; }},
                     QuietCase{"drive", [](Track& t) { t.drive = 0.7f, t.driveType = 3; }},
+                    QuietCase{"drive_soft", [](Track& t) { t.drive = 0.4f, t.driveType = 0; }},
+                    QuietCase{"drive_tube", [](Track& t) { t.drive = 0.9f, t.driveType = 1; }},
+                    QuietCase{"drive_hard", [](Track& t) { t.drive = 0.2f, t.driveType = 2; }},
                     QuietCase{"width", [](Track& t) { t.width = 1.8f, t.monoBelow = 200; }},
                     QuietCase{"trim_pan", [](Track& t) { t.trim = -6, t.pan = -0.6f; }}),
     [](const testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });

@@ -132,6 +132,7 @@ TEST_F(TelemetryTest, PadPeaksAndTracesFollowTheVoiceSums) {
         s.sums = FrameSums{};
         const float x = float(std::sin(2 * M_PI * 100 * i / kRate));
         s.sums.pad[1][3] = x;
+        s.sums.padTracks |= 1u << 1;  // as the voice loop marks a track its Pad voices summed into
         s.sums.mid[2] = float(i);
         meterFrame(s);
     }
@@ -142,6 +143,20 @@ TEST_F(TelemetryTest, PadPeaksAndTracesFollowTheVoiceSums) {
     for (int k = 0; k < kTraceLength; ++k)
         EXPECT_FLOAT_EQ(t.trackTraces[2][k], float(4680 - 8 * (kTraceLength - 1 - k))) << k;
     EXPECT_EQ(t.trackTraces[0][5], 0.0f);
+}
+
+// Once the Pads stop summing, their peaks keep falling by 0.9995 a frame down to 0.
+TEST_F(TelemetryTest, PadPeaksDecayAfterThePadsFallSilent) {
+    stripMeters(s, 4).gain = 1.0f;
+    s.sums = FrameSums{};
+    s.sums.pad[4][0] = 0.8f;
+    s.sums.padTracks = 1u << 4;
+    meterFrame(s);
+    s.sums.clear();
+    for (int i = 0; i < 4800; ++i) meterFrame(s);
+    EXPECT_NEAR(publish().drumPeaks[4][0], 0.8f * std::pow(0.9995f, 4800.0f), 1e-3f);
+    for (int i = 0; i < 200000; ++i) meterFrame(s);
+    EXPECT_EQ(publish().drumPeaks[4][0], 0.0f);
 }
 
 TEST_F(TelemetryTest, ToneEstimateOfA1kHzSineAndItsReset) {
