@@ -13,6 +13,7 @@
 #include "display/core/canvas.h"
 #include "display/engine_ink_grid.h"
 #include "display/pictures/film_strip.h"
+#include "display/pictures/line_visuals.h"
 #include "display/pictures/rift_picture.h"
 #include "support/alloc_counter.h"
 
@@ -228,6 +229,16 @@ TEST(RiftPicture, PiecesFlyFadeAndTurn) {
     p.live = false;
     const Drawn dead(f);
     EXPECT_EQ(dead.grid->peak(6, 400, 55, 440, 100), 0);
+}
+
+TEST(RiftPicture, TheSoundDispatchDrawsItForItsKind) {
+    const LineFrame f = film(0.6f, 0.4f, 0.5f, 0.5f);
+    const Drawn direct(f);
+    auto dispatched = std::make_unique<EngineInkGrid>();
+    auto c = test::canvasFor(*dispatched);
+    drawEngine(*c, f, 8);
+    EXPECT_GT(direct.grid->covered(6), 100);
+    for (int i = 0; i < kInkCount; ++i) EXPECT_EQ(direct.grid->inks[i], dispatched->inks[i]) << "ink " << i;
 }
 
 TEST(RiftPicture, DrawingAllocatesNothing) {

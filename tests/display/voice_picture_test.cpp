@@ -12,6 +12,7 @@
 #include "analysis/png.h"
 #include "display/core/canvas.h"
 #include "display/engine_ink_grid.h"
+#include "display/pictures/line_visuals.h"
 #include "display/pictures/voice_picture.h"
 #include "support/alloc_counter.h"
 
@@ -273,6 +274,16 @@ TEST(VoicePicture, StreaksRunAlongTheirLineAndStopBeforeTheNextMouth) {
     EXPECT_GT(d.grid->peak(1, 240, 85, static_cast<int>(stop) - 2, 99), 0.2f);
     EXPECT_EQ(d.grid->peak(1, static_cast<int>(stop) + 3, 0, 479, 239), 0);
     EXPECT_EQ(d.grid->peak(1, 0, 101, 479, 239), 0) << "it runs along row 10, above the centre";
+}
+
+TEST(VoicePicture, TheSoundDispatchDrawsItForItsKind) {
+    const LineFrame f = voiceFrame(0.6f, 0.4f, 0.5f, 0.5f);
+    const Drawn direct(f);
+    auto dispatched = std::make_unique<EngineInkGrid>();
+    auto c = test::canvasFor(*dispatched);
+    drawEngine(*c, f, 6);
+    EXPECT_GT(direct.grid->covered(6), 100);
+    for (int i = 0; i < kInkCount; ++i) EXPECT_EQ(direct.grid->inks[i], dispatched->inks[i]) << "ink " << i;
 }
 
 TEST(VoicePicture, DrawingAllocatesNothing) {
