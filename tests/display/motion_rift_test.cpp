@@ -177,6 +177,38 @@ TEST(RiftMotion, EngineCutsNeedTheSameVoiceAndTheGap) {
     EXPECT_EQ(f.v().cutVoice, 2u);
 }
 
+// Shown for another engine, the picture finds cuts as re-attacks in the track's level.
+TEST(RiftMotion, AStandInPictureCutsOnReattacksOfTheLevel) {
+    Film f(0.2f);
+    f.track.engine = 0;
+    f.track.scene = 15;  // FILM REEL
+    f.state.clock += 1;
+    f.display->updateMotion(f.state);  // restart for the new kind
+    ASSERT_EQ(f.v().kind, 8);
+    f.hold(1, 60);
+    f.tm->riftCuts[1].count = 3;  // another engine's reports are not looked at
+    for (int i = 0; i < 10; ++i) f.frame();
+    const std::uint32_t before = f.v().pieceSerial;
+    EXPECT_FALSE(f.v().gateArmed);
+    f.tm->peaks[1] = 0.3f;  // below 60 % of the peak: armed
+    f.frame();
+    EXPECT_TRUE(f.v().gateArmed);
+    EXPECT_EQ(f.v().pieceSerial, before);
+    f.tm->peaks[1] = 0.45f;  // not yet 1.6 times the trough
+    f.frame();
+    EXPECT_EQ(f.v().pieceSerial, before);
+    f.tm->peaks[1] = 0.7f;
+    f.frame();
+    EXPECT_EQ(f.v().pieceSerial, before + 1) << "a re-attack cuts";
+    EXPECT_FALSE(f.v().gateArmed) << "and restarts the gate";
+    EXPECT_EQ(f.v().gateHigh, 0.7f);
+    f.tm->envelopeStages[1] = 0;
+    f.tm->peaks[1] = 0;
+    f.frame();
+    EXPECT_EQ(f.v().gateHigh, 0);
+    EXPECT_FALSE(f.v().gateArmed);
+}
+
 TEST(RiftMotion, LongRunsAreRebasedByWholeFrames) {
     Film f(0.005f);
     f.hold(1, 60);

@@ -172,6 +172,25 @@ TEST(FilmStrip, EndsPerforationsAndWearFollowTheStyle) {
     EXPECT_EQ(g->spans, 0);
 }
 
+TEST(FilmStrip, TornEndsJagWithinTheirReach) {
+    const float positions[1] = {-100};
+    for (float tear : {0.5f, 1.0f}) {
+        auto g = std::make_unique<EngineInkGrid>();
+        auto canvas = test::canvasFor(*g);
+        FilmStyle style;
+        style.tear = tear;
+        style.tornEnds = 2;
+        drawPiece(*canvas, PieceMapping{100, 120, 1, 0, 1, 1}, positions, nullptr, 1, style, 0, 80, 7);
+        // The line across the end at x 180: inner points move by 0.55..1 of 2.2 * tear, the
+        // edge points not at all; the line is 1.1 wide.
+        const float reach = 2.2f * tear;
+        EXPECT_GT(g->peak(2, 180 - static_cast<int>(std::ceil(reach)) - 1, 108, 179, 132), 0.5f) << tear;
+        EXPECT_EQ(g->peak(2, 0, 0, static_cast<int>(std::floor(180 - reach - 1.6f)), 239), 0) << tear;
+        EXPECT_EQ(g->peak(2, static_cast<int>(std::ceil(180 + reach + 1.6f)), 0, 479, 239), 0) << tear;
+        EXPECT_EQ(g->peak(2, 0, 0, 479, 104), 0) << "no further than the film's edges";
+    }
+}
+
 TEST(FilmStrip, PerforationsRideWithTheFeed) {
     const float positions[1] = {-100};
     for (float feed : {0.0f, 2.2f, 5.5f, 1e6f + 2.2f}) {
