@@ -1,13 +1,21 @@
 // Costs of one screen frame: the signature of a still screen, a skipped render, a full redraw
-// with its tile hashes, a 2x render and the COMPOSE page's scope.
+// with its tile hashes, a 2x render and the COMPOSE page's scope. share_of_60Hz_frame is the
+// time of one iteration over a 60 Hz frame (16.7 ms): a moving SOUND picture, motion, signature
+// and redraw together, should stay under 0.05 of it, and one picture alone drawn over the whole
+// screen under 0.15.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "display/core/canvas.h"
 #include "display/core/display.h"
+#include "display/core/ink.h"
 #include "display/core/signature.h"
+#include "display/core/surface.h"
 #include "display/pages/compose_page.h"
+#include "display/pictures/line_visuals.h"
+#include "display/pictures/rift_picture.h"
 #include "engine/telemetry.h"
 #include "model/arena.h"
 #include "sound/new_song.h"
@@ -71,23 +79,101 @@ void BM_SoundSignatureOfEachKind(benchmark::State& bench) {
 }
 BENCHMARK(BM_SoundSignatureOfEachKind)->DenseRange(0, 9);
 
-// A full redraw of a moving SOUND picture: TINE bells and the MACHINE forge.
+benchmark::Counter shareOfFrame() {
+    return benchmark::Counter(1.0 / 60, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// A full redraw of a moving SOUND picture: TINE bells, VOICE mouths, the MACHINE forge, the RIFT
+// film. A chord sounds, so the VOICE picture shows three mouths breathing; the RIFT film runs and
+// is cut into flying pieces.
 void BM_RenderSoundPicture(benchmark::State& bench) {
     Song song;
     song.project->tracks[1].engine = static_cast<std::uint8_t>(bench.range(0));
+    song.project->tracks[1].engineParams = {0.8f, 0.6f, 0.7f, 0.7f};
     song.telemetry->envelopeStages[1] = 2;
     song.telemetry->envelopeVoices[1] = 1;
     song.telemetry->envelopes[1] = 0.7f;
+    song.telemetry->peaks[1] = 0.6f;
     song.telemetry->voicePitches[1] = 60;
+    song.telemetry->voiceVelocities[1] = 0.9f;
+    for (int c : {0, 4, 7}) song.telemetry->pitchEnergies[1][c] = 0.8f;
+    song.telemetry->noteCount[1] = 1;
+    song.telemetry->notePitches[1][0] = 60;
+    song.telemetry->noteLevels[1][0] = 0.7f;
     song.telemetry->frames = 0;  // the Track's own engine values
     auto display = std::make_unique<Display>();
     State s = song.state(0);
     for (auto _ : bench) {
         s.clock += 1.0 / 60;
+        song.telemetry->voiceSeconds[1] += 1.0f / 60;
         benchmark::DoNotOptimize(display->render(s));
     }
+    bench.counters["share_of_60Hz_frame"] = shareOfFrame();
 }
-BENCHMARK(BM_RenderSoundPicture)->Arg(2)->Arg(7);
+BENCHMARK(BM_RenderSoundPicture)->Arg(2)->Arg(6)->Arg(7)->Arg(8);
+
+// One engine picture alone, drawn over the whole 480 x 240 screen from a line frame of a busy
+// moment (half a second into a chord), without the page around it.
+void BM_DrawSoundPicture(benchmark::State& bench) {
+    Song song;
+    Track& track = song.project->tracks[1];
+    track.engine = static_cast<std::uint8_t>(bench.range(0));
+    track.engineParams = {0.8f, 0.6f, 0.7f, 0.7f};
+    Telemetry& tm = *song.telemetry;
+    tm.envelopeStages[1] = 2;
+    tm.envelopeVoices[1] = 1;
+    tm.envelopes[1] = 0.7f;
+    tm.peaks[1] = 0.6f;
+    tm.voicePitches[1] = 60;
+    tm.voiceVelocities[1] = 0.9f;
+    for (int c : {0, 4, 7}) tm.pitchEnergies[1][c] = 0.8f;
+    tm.noteCount[1] = 1;
+    tm.notePitches[1][0] = 60;
+    tm.noteLevels[1][0] = 0.7f;
+    auto display = std::make_unique<Display>();
+    State s = song.state(0);
+    for (int i = 0; i < 30; ++i) {
+        s.clock += 1.0 / 60;
+        tm.voiceSeconds[1] += 1.0f / 60;
+        display->updateMotion(s);
+    }
+    s.motion = &display->motion();
+    const visuals::line::LineFrame f = visuals::line::frame(s);
+    std::vector<std::uint8_t> pixels(kScreenBytes);
+    Surface surface = screenSurface(pixels.data(), 1);
+    GrayTarget target(surface);
+    auto canvas = std::make_unique<Canvas>();
+    canvas->target = &target;
+    for (auto _ : bench) {
+        visuals::line::drawEngine(*canvas, f, track.engine);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    bench.counters["share_of_60Hz_frame"] = shareOfFrame();
+}
+BENCHMARK(BM_DrawSoundPicture)->Arg(6)->Arg(7)->Arg(8);
+
+// The RIFT film drawn when its torn front has run far past the blade: the work is that of the
+// visible strip, not of the whole run.
+void BM_RiftFilmFarPastTheBlade(benchmark::State& bench) {
+    using namespace kelvo::display::visuals::line;
+    std::vector<std::uint8_t> pixels(kScreenBytes);
+    Surface surface = screenSurface(pixels.data(), 1);
+    GrayTarget target(surface);
+    auto canvas = std::make_unique<Canvas>();
+    canvas->target = &target;
+    LineFrame f;
+    f.macros = {1, 1, 0.5f, 0.5f};
+    f.visibility = 1;
+    f.energy = 0.6f;
+    f.fed = static_cast<float>(bench.range(0));
+    f.end = -static_cast<float>(bench.range(0));
+    for (auto _ : bench) {
+        drawRift(*canvas, f);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    bench.counters["share_of_60Hz_frame"] = shareOfFrame();
+}
+BENCHMARK(BM_RiftFilmFarPastTheBlade)->Arg(0)->Arg(10000000);
 
 void BM_RenderStillScreen(benchmark::State& bench) {
     Song song;

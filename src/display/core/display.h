@@ -54,6 +54,8 @@ public:
     void updateVisual(const State& state, float dt, bool audible);
     // The TINE bells; reset places everything at once.
     void updateBells(const State& state, float dt, bool audible, bool reset);
+    // The RIFT film; reset rebuilds the marks for the whole visible strip.
+    void updateRift(const State& state, float dt, bool audible, bool reset);
     void updateMaster(const State& state, float dt);
     void updateSend(const State& state, float dt);
     // Keeps the COMPOSE frames and their morph up to date.

@@ -523,11 +523,15 @@ void visualValues(Fnv& f, const State& s, const Track& t, const MotionSnapshot& 
                 f.f32(p.x);
                 f.f32(p.y);
                 f.f32(p.age);
+                // Fixed when the particle is made, but the streak is drawn from them.
+                for (float x : {p.vx, p.life, p.size, p.strength}) f.f32(x);
+                f.u8(p.kind);
             }
             for (const VisualMotion::Mouth& mo : v.mouths) {
                 for (const Spring* sp : {&mo.presence, &mo.jaw, &mo.lips, &mo.corner, &mo.place}) f.f32(sp->value);
                 f.f32(mo.flow);
                 f.flag(mo.sounding);
+                f.u8(static_cast<std::uint8_t>(mo.pitch));  // the pitch dot
                 if (mo.age < 3) {
                     f.f32(mo.age);
                     f.f32(mo.velocity);
@@ -567,12 +571,19 @@ void visualValues(Fnv& f, const State& s, const Track& t, const MotionSnapshot& 
                 f.f32(v.strike);
                 f.f32(v.sharp);
             }
+            // The marks in use: a pitch change can respace the last one without printing.
+            for (int i = 0; i < v.markCount && i < 40; ++i) {
+                f.f32(v.marks[i]);
+                f.f32(v.markWaves[i]);
+            }
             for (const VisualMotion::Piece& p : v.pieces) {
                 if (!p.live) continue;
                 f.f32(p.x);
                 f.f32(p.y);
                 f.f32(p.angle);
                 f.f32(p.age);
+                // Fixed when the piece is cut, but drawn from.
+                for (float x : {p.length, p.stretch, p.flip, p.life, p.first, p.wave, p.seed}) f.f32(x);
             }
             break;
         case 9:

@@ -138,7 +138,9 @@ void spreadFigures(const float pitches[5], const float levels[5], float x[5]) {
     int count = 0;
     for (int i = 0; i < 5; ++i)
         if (level[i] > 0.01f) order[count++] = i;
-    std::stable_sort(order, order + count, [&](int a, int b) { return x[a] < x[b]; });
+    // Stable insertion sort: std::stable_sort may take a buffer from the heap, and this runs every frame.
+    for (int i = 1; i < count; ++i)
+        for (int j = i; j > 0 && x[order[j]] < x[order[j - 1]]; --j) std::swap(order[j], order[j - 1]);
     if (count == 1) {
         x[order[0]] = std::clamp(x[order[0]], left, right);
         return;

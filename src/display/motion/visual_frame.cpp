@@ -1,6 +1,6 @@
 // One frame of the SOUND pictures' motion: the shown kind, the values every picture shares
 // (engine values, drawbars, phases, note events, the hammer group, the family fade) and the
-// restart on a kind change. Per-kind scenes not listed here keep their defaults for now.
+// restart on a kind change.
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +10,7 @@
 #include "display/motion/note_heads.h"
 #include "display/motion/sound_values.h"
 #include "display/motion/swarm_motion_frame.h"
+#include "display/motion/voice_motion.h"
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
@@ -198,10 +199,12 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
                 e[i] -= offset;
             }
         }
+        if (k == 6) updateMouths(v, VoiceInput{&track, &tm, t, dt, audible, start, glide}, e);
         const SpringCoefficients follow = springCoefficients(dt, 0.32f, 0.86f);
         for (int i = 0; i < 4; ++i) springStep(v.macros[i], e[i], follow);
         if (k == 2) updateBells(state, dt, audible, false);
         if (v.pin.set != 0) v.pin = VisualMotion::Pinball{};
+        if (k == 8) updateRift(state, dt, audible, false);
 
         springStep(v.mode, modeTarget, dt, 0.4f, 0.82f);
         springStep(v.oscB, oscBTarget, dt, 0.32f, 0.9f);
@@ -279,6 +282,7 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
     v.softLead.pitch =
         Spring{clampLo(std::clamp(finite0(m.pitch), 0.0f, 127.0f) + clampLo(track.transpose, -48, 48), 0, 127), 0};
     v.mouths = fresh.mouths;
+    for (VisualMotion::Mouth& mo : v.mouths) mo.place = Spring{240, 0};
     v.mouths[0].presence = Spring{1, 0};
     v.particles = fresh.particles;
     v.bend = std::isfinite(tm.voiceBends[t]) ? std::clamp(tm.voiceBends[t], -96.0f, 96.0f) : -96.0f;
@@ -287,6 +291,7 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
     v.haze = 0;
     if (k == 2) updateBells(state, 0, audible, true);
     if (k == 7) restartForge(v, m, ForgeInput{&track, &tm, t, 0, audible, false, 0});
+    if (k == 8) updateRift(state, 0, audible, true);
     if (k == 5) restartSwarmFrame(motion_, track, tm, t, audible, chord, e);
 }
 

@@ -1,10 +1,12 @@
-// The painters of the FM, TINE, SWARM and MACHINE pictures by picture kind.
+// The painters of the FM, TINE, SWARM, VOICE, MACHINE and RIFT pictures by picture kind.
 #include "display/pictures/engine_pictures.h"
 
 #include "display/pictures/fm_picture.h"
 #include "display/pictures/machine_picture.h"
+#include "display/pictures/rift_picture.h"
 #include "display/pictures/swarm_picture.h"
 #include "display/pictures/tine_picture.h"
+#include "display/pictures/voice_picture.h"
 
 namespace kelvo::display::visuals::line {
 
@@ -13,7 +15,9 @@ bool drawEnginePicture(Canvas& canvas, const LineFrame& frame, int kind) {
         case 1: drawFm(canvas, frame); return true;
         case 2: drawTine(canvas, frame); return true;
         case 5: drawSwarm(canvas, frame); return true;
+        case 6: drawVoice(canvas, frame); return true;
         case 7: drawMachine(canvas, frame); return true;
+        case 8: drawRift(canvas, frame); return true;
         default: return false;
     }
 }
