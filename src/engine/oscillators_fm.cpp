@@ -9,27 +9,39 @@ namespace kelvo {
 
 namespace {
 
-// Blackman-windowed sinc at 21 kHz for the 192 kHz stream, 39 taps by age (0 the newest) and a
-// zero, unity at DC: 0.5 dB down at 15 kHz, 60 dB down from 32 kHz.
-// Feedback at full FEEDBACK turns the modulator into a sharp-edged wave whose sidebands fold
-// back audibly at 1x; at 4x they land above this filter's stop band.
-constexpr std::array<float, kFmTaps> kDecimator = {
-    0.000233941738f,  -0.000167203187f, -0.00106139327f,  -0.00208822908f,  -0.00236157565f,
-    -0.000845783524f, 0.00282925665f,   0.00752123532f,   0.0103900505f,    0.00793608406f,
-    -0.00182299091f,  -0.0170062172f,   -0.0308711139f,   -0.0333703636f,   -0.0152440372f,
-    0.0269456278f,    0.0874051348f,    0.151523723f,     0.200578341f,     0.218951025f,
-    0.200578341f,     0.151523723f,     0.0874051348f,    0.0269456278f,    -0.0152440372f,
-    -0.0333703636f,   -0.0308711139f,   -0.0170062172f,   -0.00182299091f,  0.00793608406f,
-    0.0103900505f,    0.00752123532f,   0.00282925665f,   -0.000845783524f, -0.00236157565f,
-    -0.00208822908f,  -0.00106139327f,  -0.000167203187f, 0.000233941738f,  0.0f,
+// Kaiser-windowed sinc (beta 6) at 20.2 kHz for the 96 kHz stream: 25 taps, oldest first after
+// three zeros, unity at DC; 0.4 dB down at 15 kHz, 19 dB at 24 kHz and 69 dB or more from 28 kHz,
+// so nothing that would fold back below 20 kHz gets through.
+constexpr std::array<float, kFmTaps> kOldestFirst = {
+    0.0f,
+    0.0f,
+    0.0f,
+    -4.94402239e-05f,
+    0.00121812876f,
+    0.00176107344f,
+    -0.00368787578f,
+    -0.00913257976f,
+    0.00308311832f,
+    0.0255673162f,
+    0.0119859774f,
+    -0.049168527f,
+    -0.0650141307f,
+    0.0710156605f,
+    0.302451797f,
+    0.419938963f,
+    0.302451797f,
+    0.0710156605f,
+    -0.0650141307f,
+    -0.049168527f,
+    0.0119859774f,
+    0.0255673162f,
+    0.00308311832f,
+    -0.00913257976f,
+    -0.00368787578f,
+    0.00176107344f,
+    0.00121812876f,
+    -4.94402239e-05f,
 };
-
-// The same taps oldest first, the order the filter reads the carrier in.
-constexpr std::array<float, kFmTaps> kOldestFirst = [] {
-    std::array<float, kFmTaps> taps{};
-    for (std::size_t age = 0; age < taps.size(); ++age) taps[taps.size() - 1 - age] = kDecimator[age];
-    return taps;
-}();
 
 float frac(float x) { return x - std::floor(x); }
 
@@ -55,7 +67,12 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
     const float incrementM = std::min(P * ratio, 0.45f);
     constexpr float kStep = 1.0f / float(kFmOversampling);
     for (int k = 0; k < kFmOversampling; ++k) {
-        const float y = osc::sine(sine, phaseM + float(k) * kStep * incrementM + feedback * (state.y1 + state.y2));
+        // Half the sum of four twice-rate outputs: the feedback averages over the same two frames
+        // as at the plain rate, which keeps a fully fed-back modulator's edges soft enough for 2x.
+        const float fed = 0.5f * ((state.y2 + state.y3 + state.y4) + state.y1);
+        const float y = osc::sine(sine, phaseM + float(k) * kStep * incrementM + feedback * fed);
+        state.y4 = state.y3;
+        state.y3 = state.y2;
         state.y2 = state.y1;
         state.y1 = y;
         const float c = osc::sine(sine, phaseC + float(k) * kStep * P + depth * y);
@@ -63,12 +80,12 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
         state.carrier[std::size_t(state.at)] = c;
         state.carrier[std::size_t(state.at + kFmTaps)] = c;
     }
-    // Eight running sums keep the additions from waiting on each other.
+    // Four running sums keep the additions from waiting on each other.
     const float* run = state.carrier.data() + state.at + 1;
-    std::array<float, 8> sums{};
-    for (int i = 0; i < kFmTaps; i += 8)
-        for (int l = 0; l < 8; ++l) sums[std::size_t(l)] += kOldestFirst[std::size_t(i + l)] * run[i + l];
-    const float carrier = ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
+    std::array<float, 4> sums{};
+    for (int i = 0; i < kFmTaps; i += 4)
+        for (int l = 0; l < 4; ++l) sums[std::size_t(l)] += kOldestFirst[std::size_t(i + l)] * run[i + l];
+    const float carrier = (sums[0] + sums[2]) + (sums[1] + sums[3]);
     const float phaseSaw = frac(phaseC - float(kFmDelay) * P);
     const float m = 0.72f * carrier + 0.22f * e3 * (2.0f * phaseSaw - 1.0f - osc::polyBlep(phaseSaw, P));
     side = 0;

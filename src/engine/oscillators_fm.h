@@ -8,14 +8,16 @@
 
 namespace kelvo {
 
-// The modulator and carrier run at four times the rate; a 39-tap lowpass brings the carrier back.
-inline constexpr int kFmOversampling = 4;
-inline constexpr int kFmTaps = 40;  // 39 taps and a zero, so the filter reads whole groups of eight
-inline constexpr int kFmDelay = 4;  // frames the filtered carrier is late by (tap 19 of the 4x stream)
+// The modulator and carrier run at twice the rate; a 25-tap lowpass brings the carrier back.
+inline constexpr int kFmOversampling = 2;
+inline constexpr int kFmTaps = 28;  // 25 taps and three zeros, so the filter reads whole groups of four
+inline constexpr int kFmDelay = 6;  // frames the filtered carrier is late by (tap 12 of the 2x stream)
 
 struct FmState {
-    float y1 = 0, y2 = 0;  // the modulator's last two outputs at the four-times rate
-    // The four-times carrier, written twice so the filter reads one unbroken run of kFmTaps.
+    // The modulator's last four outputs at the twice rate: their sum spans the two frames the
+    // feedback averages over at the plain rate.
+    float y1 = 0, y2 = 0, y3 = 0, y4 = 0;
+    // The twice-rate carrier, written twice so the filter reads one unbroken run of kFmTaps.
     std::array<float, 2 * kFmTaps> carrier{};
     std::int32_t at = 0;  // where the newest carrier sample sits
 };

@@ -1,5 +1,6 @@
 // The example songs as a listener hears them: every Track that has Clips plays notes and is
-// audible in its stem, and the busiest part of each song sits at a finished song's loudness.
+// audible in its stem, and the busiest part of each song sits at a finished song's loudness and
+// true peak.
 // Rendered in-process by the engine; loudness is BS.1770 integrated loudness.
 #include <gtest/gtest.h>
 
@@ -130,11 +131,14 @@ TEST_P(ExampleMix, BusiestPartIsAtFinishedLoudness) {
     }
     const analysis::Audio mix = renderOffline(*song, SongSpan{busiest, busiest + kMixSteps}, 1, library, 0);
     const double lufs = test::integratedLufs(mix.left, mix.right);
-    // The limiter's true peak is reported but judged elsewhere.
-    std::printf("%s steps %d..%d: %.1f LUFS, true peak %.1f dBTP\n", name.c_str(), busiest, busiest + kMixSteps, lufs,
-                test::truePeakDb(mix.left, mix.right));
+    const double peak = test::truePeakDb(mix.left, mix.right);
+    std::printf("%s steps %d..%d: %.1f LUFS, true peak %.2f dBTP\n", name.c_str(), busiest, busiest + kMixSteps, lufs,
+                peak);
     EXPECT_GE(lufs, -16) << name;
     EXPECT_LE(lufs, -9) << name;
+    // A finished master leaves a decibel for the encoders and converters; the limiter's ceiling
+    // is a guard above that, not the level the mix is made to.
+    EXPECT_LE(peak, -1.0) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, ExampleMix, ::testing::Range(0, 6),

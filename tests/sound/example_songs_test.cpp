@@ -129,6 +129,38 @@ TEST(ExampleSongs, TracksCarryTheirNamesPresetsAndPins) {
     EXPECT_EQ(nameText(splinter->tracks[8].name), "SYNTH G");
 }
 
+// The master performance Lanes rest and move only into a Marker: anywhere else a song would play
+// filtered, gated, looped or stopped. The time effects (REPEAT, TAPE_STOP, SPIN_BACK) rest off,
+// or the song would stand still from its first Step on.
+TEST(ExampleSongs, MasterPerformanceLanesRestAwayFromTheMarkers) {
+    constexpr int kLongestMove = 32;  // Steps a move may take before its Marker
+    for (int i = 0; i < exampleCount(); ++i) {
+        const std::unique_ptr<Project> p = makeExample(i);
+        const double end = double(songEnd(*p));
+        for (int e = 0; e < 12; ++e) {
+            const int lane = kPerformanceLaneFirst + e;
+            if (p->lanes[lane].count == 0) continue;
+            const int effect = p->lanes[lane].target - 1;
+            const float rest = laneValueAt(*p, lane, 0);
+            if (effect >= 2 && effect <= 4) {
+                EXPECT_LE(rest, 0.001f) << exampleInfo(i)->name << " effect " << effect;
+            }
+            int moved = 0;
+            for (double at = 0; at < end; at += 1.0 / 16) {
+                const float v = laneValueAt(*p, lane, at);
+                if (std::isnan(v) || std::fabs(v - rest) <= 0.002f) continue;
+                ++moved;
+                bool leadsIn = false;
+                for (int m = 0; m < p->markerCount; ++m)
+                    leadsIn = leadsIn || (at < p->markers[m].at && at >= double(p->markers[m].at) - kLongestMove);
+                EXPECT_TRUE(leadsIn) << exampleInfo(i)->name << " effect " << effect << " moves at Step " << at;
+                if (!leadsIn) break;
+            }
+            EXPECT_GT(moved, 0) << exampleInfo(i)->name << " effect " << effect << " never moves";
+        }
+    }
+}
+
 // A hand-made record: lists longer than the arenas, stray Lanes and Locks.
 struct Handmade {
     std::vector<ExamplePattern> patterns;
