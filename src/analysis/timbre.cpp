@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include "analysis/measure.h"
 
@@ -139,7 +140,7 @@ void measureFrames(const Measure& m, Features& out) {
 }
 
 void longWindow(const float* samples, std::size_t n, std::ptrdiff_t start, std::size_t g, bool harmonics,
-                std::vector<Complex>& buffer, std::vector<double>& power, std::array<float, 12>& chroma,
+                LongScratch& scratch, std::vector<double>& power, std::array<float, 12>& chroma,
                 std::vector<LongWindow>& windows) {
     static const std::vector<double> window = [] {
         std::vector<double> w(kLongSize);
@@ -147,17 +148,16 @@ void longWindow(const float* samples, std::size_t n, std::ptrdiff_t start, std::
             w[static_cast<std::size_t>(i)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / kLongSize);
         return w;
     }();
-    buffer.resize(kLongSize);
     power.resize(kLongSize / 2 + 1);
     for (int i = 0; i < kLongSize; ++i) {
         const std::ptrdiff_t at = start + i;
         const double x = at >= 0 && static_cast<std::size_t>(at) < n ? samples[static_cast<std::size_t>(at)] : 0.0;
-        buffer[static_cast<std::size_t>(i)] = Complex(x * window[static_cast<std::size_t>(i)], 0.0);
+        scratch.windowed[static_cast<std::size_t>(i)] = x * window[static_cast<std::size_t>(i)];
     }
-    fft(buffer, false);
+    scratch.fft.forward(scratch.windowed.data(), scratch.re.data(), scratch.im.data());
     double pMax = 0;
     for (std::size_t k = 0; k < power.size(); ++k) {
-        const double re = buffer[k].real(), im = buffer[k].imag();
+        const double re = scratch.re[k], im = scratch.im[k];
         power[k] = std::isinf(re) || std::isinf(im) ? INFINITY : re * re + im * im;
         pMax = std::max(pMax, power[k]);
     }
@@ -284,34 +284,54 @@ RoughnessMeter::RoughnessMeter() {
 void RoughnessMeter::feed(const float* mid, std::size_t count) {
     constexpr double k1 = 0.01944344385374308;   // 1 - exp(-2 pi 150 / 48000)
     constexpr double k2 = 0.002614569920637133;  // 1 - exp(-2 pi 20 / 48000)
-    for (Band& band : bands_) {
-        const double alpha = band.alpha, cosw = band.cosw;
-        double x1 = band.x1, x2 = band.x2, y1 = band.y1, y2 = band.y2;
-        double e1 = band.e1, e2 = band.e2, e3 = band.e3, e4 = band.e4, s1 = band.s1, s2 = band.s2;
-        for (std::size_t j = 0; j < count; ++j) {
+    constexpr std::size_t kBands = std::tuple_size_v<decltype(bands_)>;
+    // The bands side by side in each sample: one band's filters are a chain of dependent steps
+    // (a division among them), and six chains at once keep the arithmetic units busy.
+    std::array<double, kBands> alpha{}, cosw{}, x1{}, x2{}, y1{}, y2{}, e1{}, e2{}, e3{}, e4{}, s1{}, s2{};
+    std::array<double, kBands> amplitudes{}, fluctuation{}, bandEnergy{};
+    for (std::size_t b = 0; b < kBands; ++b) {
+        const Band& band = bands_[b];
+        alpha[b] = band.alpha, cosw[b] = band.cosw;
+        x1[b] = band.x1, x2[b] = band.x2, y1[b] = band.y1, y2[b] = band.y2;
+        e1[b] = band.e1, e2[b] = band.e2, e3[b] = band.e3, e4[b] = band.e4, s1[b] = band.s1, s2[b] = band.s2;
+        amplitudes[b] = band.amplitudes, fluctuation[b] = band.fluctuation, bandEnergy[b] = band.bandEnergy;
+    }
+    // The first 100 ms settle the filters and are not counted.
+    const std::size_t settling = fed_ < 4800 ? std::min(4800 - fed_, count) : 0;
+    auto run = [&](std::size_t from, std::size_t to, bool counted) {
+        for (std::size_t j = from; j < to; ++j) {
             const double x = mid[j];
-            const double y = (alpha * x - alpha * x2 + 2.0 * cosw * y1 - (1.0 - alpha) * y2) / (1.0 + alpha);
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            e1 += (y * y - e1) * k1;
-            e2 += (e1 - e2) * k1;
-            e3 += (e2 - e3) * k1;
-            e4 += (e3 - e4) * k1;
-            const double a = std::sqrt(std::max(e4, 0.0));
-            s1 += (a - s1) * k2;
-            s2 += ((a - s1) - s2) * k2;
-            const double mod = (a - s1) - s2;
-            if (fed_ + j >= 4800) {
-                band.amplitudes += a;
-                band.fluctuation += mod * mod;
-                band.bandEnergy += y * y;
-                ++band.count;
+            for (std::size_t b = 0; b < kBands; ++b) {
+                const double y = (alpha[b] * x - alpha[b] * x2[b] + 2.0 * cosw[b] * y1[b] - (1.0 - alpha[b]) * y2[b]) /
+                                 (1.0 + alpha[b]);
+                x2[b] = x1[b];
+                x1[b] = x;
+                y2[b] = y1[b];
+                y1[b] = y;
+                e1[b] += (y * y - e1[b]) * k1;
+                e2[b] += (e1[b] - e2[b]) * k1;
+                e3[b] += (e2[b] - e3[b]) * k1;
+                e4[b] += (e3[b] - e4[b]) * k1;
+                const double a = std::sqrt(std::max(e4[b], 0.0));
+                s1[b] += (a - s1[b]) * k2;
+                s2[b] += ((a - s1[b]) - s2[b]) * k2;
+                const double mod = (a - s1[b]) - s2[b];
+                if (counted) {
+                    amplitudes[b] += a;
+                    fluctuation[b] += mod * mod;
+                    bandEnergy[b] += y * y;
+                }
             }
         }
-        band.x1 = x1, band.x2 = x2, band.y1 = y1, band.y2 = y2;
-        band.e1 = e1, band.e2 = e2, band.e3 = e3, band.e4 = e4, band.s1 = s1, band.s2 = s2;
+    };
+    run(0, settling, false);
+    run(settling, count, true);
+    for (std::size_t b = 0; b < kBands; ++b) {
+        Band& band = bands_[b];
+        band.x1 = x1[b], band.x2 = x2[b], band.y1 = y1[b], band.y2 = y2[b];
+        band.e1 = e1[b], band.e2 = e2[b], band.e3 = e3[b], band.e4 = e4[b], band.s1 = s1[b], band.s2 = s2[b];
+        band.amplitudes = amplitudes[b], band.fluctuation = fluctuation[b], band.bandEnergy = bandEnergy[b];
+        band.count += count - settling;
     }
     fed_ += count;
 }
