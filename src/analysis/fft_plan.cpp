@@ -2,10 +2,25 @@
 #include "analysis/fft_plan.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
 namespace kelvo::analysis {
+
+namespace {
+
+// Two neighbouring butterflies at once; each lane does the scalar operations, so the results are
+// those of the scalar code.
+using Pair = double __attribute__((vector_size(16)));
+inline Pair load(const double* p) {
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+}  // namespace
 
 FftPlan::FftPlan(std::size_t n) : n_(n), reversal_(n), twiddleRe_(n), twiddleIm_(n) {
     for (std::size_t i = 1, j = 0; i < n; ++i) {
@@ -64,6 +79,41 @@ void FftPlan::butterflies(double* re, double* im, std::size_t band) const {
 void FftPlan::stages(double* re, double* im, std::size_t from, std::size_t band) const {
     const std::size_t n = n_;
     for (std::size_t h = from; h < n; h <<= 1) {
+        // Two full stages in one pass over the data: the same butterflies in the same order,
+        // with half the loads and stores.
+        if (4 * h <= n && !(band > 0 && band <= h)) {
+            const double *tw1r = twiddleRe_.data() + h, *tw1i = twiddleIm_.data() + h;
+            const double *tw2r = twiddleRe_.data() + 2 * h, *tw2i = twiddleIm_.data() + 2 * h;
+            const double *tw3r = twiddleRe_.data() + 3 * h, *tw3i = twiddleIm_.data() + 3 * h;
+            for (std::size_t s = 0; s < n; s += 4 * h) {
+                double *a0r = re + s, *a0i = im + s, *b0r = re + s + h, *b0i = im + s + h;
+                double *c0r = re + s + 2 * h, *c0i = im + s + 2 * h, *d0r = re + s + 3 * h, *d0i = im + s + 3 * h;
+                for (std::size_t k = 0; k < h; k += 2) {
+                    const Pair w1r = load(tw1r + k), w1i = load(tw1i + k), w2r = load(tw2r + k), w2i = load(tw2i + k),
+                               w3r = load(tw3r + k), w3i = load(tw3i + k);
+                    const Pair ar = load(a0r + k), ai = load(a0i + k), br = load(b0r + k), bi = load(b0i + k);
+                    const Pair cr = load(c0r + k), ci = load(c0i + k), dr = load(d0r + k), di = load(d0i + k);
+                    // Stage h: (a, b) and (c, d).
+                    const Pair v1r = br * w1r - bi * w1i, v1i = br * w1i + bi * w1r;
+                    const Pair v2r = dr * w1r - di * w1i, v2i = dr * w1i + di * w1r;
+                    const Pair a1r = ar + v1r, a1i = ai + v1i, b1r = ar - v1r, b1i = ai - v1i;
+                    const Pair c1r = cr + v2r, c1i = ci + v2i, d1r = cr - v2r, d1i = ci - v2i;
+                    // Stage 2h: (a, c) with twiddle k, (b, d) with twiddle k + h.
+                    const Pair v3r = c1r * w2r - c1i * w2i, v3i = c1r * w2i + c1i * w2r;
+                    const Pair v4r = d1r * w3r - d1i * w3i, v4i = d1r * w3i + d1i * w3r;
+                    store(a0r + k, a1r + v3r);
+                    store(a0i + k, a1i + v3i);
+                    store(c0r + k, a1r - v3r);
+                    store(c0i + k, a1i - v3i);
+                    store(b0r + k, b1r + v4r);
+                    store(b0i + k, b1i + v4i);
+                    store(d0r + k, b1r - v4r);
+                    store(d0i + k, b1i - v4i);
+                }
+            }
+            h <<= 1;
+            continue;
+        }
         const double* __restrict wr = twiddleRe_.data() + h;
         const double* __restrict wi = twiddleIm_.data() + h;
         // A block of 2h needs only its first and last `band` outputs, which come from the low
@@ -75,14 +125,14 @@ void FftPlan::stages(double* re, double* im, std::size_t from, std::size_t band)
             double* __restrict hr = re + s + h;
             double* __restrict hi = im + s + h;
             if (!pruned) {
-                for (std::size_t k = 0; k < h; ++k) {
-                    const double vr = hr[k] * wr[k] - hi[k] * wi[k];
-                    const double vi = hr[k] * wi[k] + hi[k] * wr[k];
-                    const double ur = lr[k], ui = li[k];
-                    lr[k] = ur + vr;
-                    li[k] = ui + vi;
-                    hr[k] = ur - vr;
-                    hi[k] = ui - vi;
+                for (std::size_t k = 0; k < h; k += 2) {
+                    const Pair xr = load(hr + k), xi = load(hi + k), twr = load(wr + k), twi = load(wi + k);
+                    const Pair vr = xr * twr - xi * twi, vi = xr * twi + xi * twr;
+                    const Pair ur = load(lr + k), ui = load(li + k);
+                    store(lr + k, ur + vr);
+                    store(li + k, ui + vi);
+                    store(hr + k, ur - vr);
+                    store(hi + k, ui - vi);
                 }
                 continue;
             }

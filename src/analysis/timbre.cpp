@@ -75,9 +75,18 @@ FrameShape frameShape(const PowerFrame& frame, double energy, const std::array<d
             upperMagnitudes += a;
             upperWeighted += hz * a;
         }
-        if (k <= 682) {
-            logSum += std::log(power + 1e-20);
-            powerSum += power;
+        if (k <= 682) powerSum += power;
+    }
+    // The logarithm of products of four: a quarter of the logarithms. A product that leaves the
+    // normal range (absurd levels) takes its four logarithms one by one.
+    for (int k = 1; k <= 682; k += 4) {
+        const int end = std::min(k + 4, 683);
+        double product = 1;
+        for (int j = k; j < end; ++j) product *= frame[static_cast<std::size_t>(j)] + 1e-20;
+        if (std::isnormal(product)) {
+            logSum += std::log(product);
+        } else {
+            for (int j = k; j < end; ++j) logSum += std::log(frame[static_cast<std::size_t>(j)] + 1e-20);
         }
     }
     const double centroid = magnitudes > 0 ? weighted / magnitudes : 0.0;
@@ -284,53 +293,64 @@ RoughnessMeter::RoughnessMeter() {
 void RoughnessMeter::feed(const float* mid, std::size_t count) {
     constexpr double k1 = 0.01944344385374308;   // 1 - exp(-2 pi 150 / 48000)
     constexpr double k2 = 0.002614569920637133;  // 1 - exp(-2 pi 20 / 48000)
-    constexpr std::size_t kBands = std::tuple_size_v<decltype(bands_)>;
-    // The bands side by side in each sample: one band's filters are a chain of dependent steps
-    // (a division among them), and six chains at once keep the arithmetic units busy.
-    std::array<double, kBands> alpha{}, cosw{}, x1{}, x2{}, y1{}, y2{}, e1{}, e2{}, e3{}, e4{}, s1{}, s2{};
-    std::array<double, kBands> amplitudes{}, fluctuation{}, bandEnergy{};
-    for (std::size_t b = 0; b < kBands; ++b) {
-        const Band& band = bands_[b];
-        alpha[b] = band.alpha, cosw[b] = band.cosw;
-        x1[b] = band.x1, x2[b] = band.x2, y1[b] = band.y1, y2[b] = band.y2;
-        e1[b] = band.e1, e2[b] = band.e2, e3[b] = band.e3, e4[b] = band.e4, s1[b] = band.s1, s2[b] = band.s2;
-        amplitudes[b] = band.amplitudes, fluctuation[b] = band.fluctuation, bandEnergy[b] = band.bandEnergy;
-    }
+    // Two bands to a vector and three vectors in each sample: one band's filters are a chain of
+    // dependent steps (a division among them), and six chains at once keep the arithmetic units
+    // busy. Each lane does the scalar operations in the scalar order, so the sums are unchanged.
+    using Pair = double __attribute__((vector_size(16)));
+    struct Lanes {
+        Pair alpha, cosw, y1, y2, e1, e2, e3, e4, s1, s2, amplitudes, fluctuation, energy;
+    };
+    constexpr std::size_t kPairs = std::tuple_size_v<decltype(bands_)> / 2;
+    std::array<Lanes, kPairs> lanes{};
+    auto pairOf = [&](std::size_t p, double Band::*field) {
+        return Pair{bands_[2 * p].*field, bands_[2 * p + 1].*field};
+    };
+    for (std::size_t p = 0; p < kPairs; ++p)
+        lanes[p] = {pairOf(p, &Band::alpha),     pairOf(p, &Band::cosw),       pairOf(p, &Band::y1),
+                    pairOf(p, &Band::y2),        pairOf(p, &Band::e1),         pairOf(p, &Band::e2),
+                    pairOf(p, &Band::e3),        pairOf(p, &Band::e4),         pairOf(p, &Band::s1),
+                    pairOf(p, &Band::s2),        pairOf(p, &Band::amplitudes), pairOf(p, &Band::fluctuation),
+                    pairOf(p, &Band::bandEnergy)};
+    double x1 = bands_[0].x1, x2 = bands_[0].x2;  // every band filters the same input
     // The first 100 ms settle the filters and are not counted.
     const std::size_t settling = fed_ < 4800 ? std::min(4800 - fed_, count) : 0;
     auto run = [&](std::size_t from, std::size_t to, bool counted) {
         for (std::size_t j = from; j < to; ++j) {
             const double x = mid[j];
-            for (std::size_t b = 0; b < kBands; ++b) {
-                const double y = (alpha[b] * x - alpha[b] * x2[b] + 2.0 * cosw[b] * y1[b] - (1.0 - alpha[b]) * y2[b]) /
-                                 (1.0 + alpha[b]);
-                x2[b] = x1[b];
-                x1[b] = x;
-                y2[b] = y1[b];
-                y1[b] = y;
-                e1[b] += (y * y - e1[b]) * k1;
-                e2[b] += (e1[b] - e2[b]) * k1;
-                e3[b] += (e2[b] - e3[b]) * k1;
-                e4[b] += (e3[b] - e4[b]) * k1;
-                const double a = std::sqrt(std::max(e4[b], 0.0));
-                s1[b] += (a - s1[b]) * k2;
-                s2[b] += ((a - s1[b]) - s2[b]) * k2;
-                const double mod = (a - s1[b]) - s2[b];
+            const Pair xs = {x, x}, x2s = {x2, x2};
+            for (Lanes& l : lanes) {
+                const Pair y =
+                    (l.alpha * xs - l.alpha * x2s + 2.0 * l.cosw * l.y1 - (1.0 - l.alpha) * l.y2) / (1.0 + l.alpha);
+                l.y2 = l.y1;
+                l.y1 = y;
+                l.e1 += (y * y - l.e1) * k1;
+                l.e2 += (l.e1 - l.e2) * k1;
+                l.e3 += (l.e2 - l.e3) * k1;
+                l.e4 += (l.e3 - l.e4) * k1;
+                const Pair a = {std::sqrt(std::max(l.e4[0], 0.0)), std::sqrt(std::max(l.e4[1], 0.0))};
+                l.s1 += (a - l.s1) * k2;
+                l.s2 += ((a - l.s1) - l.s2) * k2;
+                const Pair mod = (a - l.s1) - l.s2;
                 if (counted) {
-                    amplitudes[b] += a;
-                    fluctuation[b] += mod * mod;
-                    bandEnergy[b] += y * y;
+                    l.amplitudes += a;
+                    l.fluctuation += mod * mod;
+                    l.energy += y * y;
                 }
             }
+            x2 = x1;
+            x1 = x;
         }
     };
     run(0, settling, false);
     run(settling, count, true);
-    for (std::size_t b = 0; b < kBands; ++b) {
+    for (std::size_t b = 0; b < bands_.size(); ++b) {
+        const Lanes& l = lanes[b / 2];
+        const std::size_t i = b % 2;
         Band& band = bands_[b];
-        band.x1 = x1[b], band.x2 = x2[b], band.y1 = y1[b], band.y2 = y2[b];
-        band.e1 = e1[b], band.e2 = e2[b], band.e3 = e3[b], band.e4 = e4[b], band.s1 = s1[b], band.s2 = s2[b];
-        band.amplitudes = amplitudes[b], band.fluctuation = fluctuation[b], band.bandEnergy = bandEnergy[b];
+        band.x1 = x1, band.x2 = x2, band.y1 = l.y1[i], band.y2 = l.y2[i];
+        band.e1 = l.e1[i], band.e2 = l.e2[i], band.e3 = l.e3[i], band.e4 = l.e4[i], band.s1 = l.s1[i],
+        band.s2 = l.s2[i];
+        band.amplitudes = l.amplitudes[i], band.fluctuation = l.fluctuation[i], band.bandEnergy = l.energy[i];
         band.count += count - settling;
     }
     fed_ += count;
