@@ -294,11 +294,11 @@ void RoughnessMeter::feed(const float* mid, std::size_t count) {
     constexpr double k1 = 0.01944344385374308;   // 1 - exp(-2 pi 150 / 48000)
     constexpr double k2 = 0.002614569920637133;  // 1 - exp(-2 pi 20 / 48000)
     // Two bands to a vector and three vectors in each sample: one band's filters are a chain of
-    // dependent steps (a division among them), and six chains at once keep the arithmetic units
-    // busy. Each lane does the scalar operations in the scalar order, so the sums are unchanged.
+    // dependent steps, and six chains at once keep the arithmetic units busy.
     using Pair = double __attribute__((vector_size(16)));
     struct Lanes {
         Pair alpha, cosw, y1, y2, e1, e2, e3, e4, s1, s2, amplitudes, fluctuation, energy;
+        Pair scale;  // 1 / (1 + alpha): a product in the feedback path instead of a division
     };
     constexpr std::size_t kPairs = std::tuple_size_v<decltype(bands_)> / 2;
     std::array<Lanes, kPairs> lanes{};
@@ -306,11 +306,13 @@ void RoughnessMeter::feed(const float* mid, std::size_t count) {
         return Pair{bands_[2 * p].*field, bands_[2 * p + 1].*field};
     };
     for (std::size_t p = 0; p < kPairs; ++p)
-        lanes[p] = {pairOf(p, &Band::alpha),     pairOf(p, &Band::cosw),       pairOf(p, &Band::y1),
-                    pairOf(p, &Band::y2),        pairOf(p, &Band::e1),         pairOf(p, &Band::e2),
-                    pairOf(p, &Band::e3),        pairOf(p, &Band::e4),         pairOf(p, &Band::s1),
-                    pairOf(p, &Band::s2),        pairOf(p, &Band::amplitudes), pairOf(p, &Band::fluctuation),
-                    pairOf(p, &Band::bandEnergy)};
+        lanes[p] = {pairOf(p, &Band::alpha),      pairOf(p, &Band::cosw),
+                    pairOf(p, &Band::y1),         pairOf(p, &Band::y2),
+                    pairOf(p, &Band::e1),         pairOf(p, &Band::e2),
+                    pairOf(p, &Band::e3),         pairOf(p, &Band::e4),
+                    pairOf(p, &Band::s1),         pairOf(p, &Band::s2),
+                    pairOf(p, &Band::amplitudes), pairOf(p, &Band::fluctuation),
+                    pairOf(p, &Band::bandEnergy), 1.0 / (1.0 + pairOf(p, &Band::alpha))};
     double x1 = bands_[0].x1, x2 = bands_[0].x2;  // every band filters the same input
     // The first 100 ms settle the filters and are not counted.
     const std::size_t settling = fed_ < 4800 ? std::min(4800 - fed_, count) : 0;
@@ -319,8 +321,7 @@ void RoughnessMeter::feed(const float* mid, std::size_t count) {
             const double x = mid[j];
             const Pair xs = {x, x}, x2s = {x2, x2};
             for (Lanes& l : lanes) {
-                const Pair y =
-                    (l.alpha * xs - l.alpha * x2s + 2.0 * l.cosw * l.y1 - (1.0 - l.alpha) * l.y2) / (1.0 + l.alpha);
+                const Pair y = (l.alpha * xs - l.alpha * x2s + 2.0 * l.cosw * l.y1 - (1.0 - l.alpha) * l.y2) * l.scale;
                 l.y2 = l.y1;
                 l.y1 = y;
                 l.e1 += (y * y - l.e1) * k1;
