@@ -4,6 +4,7 @@
 # (analyze: ffmpeg -af ebur128 then aubio tempo, run in turn; spectrogram: sox spectrogram).
 # Also the render's peak memory for 1 and 16 passes.
 # Usage: bench/analysis_peers.sh [path/to/tarvel] [workdir]   (needs sox, ffmpeg, aubio-tools)
+# RENDER=0 leaves out the render rows (several minutes).
 set -euo pipefail
 tarvel=${1:-build/release/bin/tarvel}
 work=${2:-/tmp/tarvel-analysis-peers}
@@ -51,6 +52,7 @@ for f in 70s 10min; do
   sx=($(measure sox "$f.wav" -n spectrogram -o sox.png))
   row "$(measure "$tarvel" spectrogram "$f.wav" --out ours.png)" "spectrogram $f" "${sx[0]}"
 done
+[[ ${RENDER:-1} == 0 ]] && exit 0
 one=($(measure "$tarvel" render song.tarvel r1.wav --force))
 sixteen=($(RUNS=1 measure "$tarvel" render song.tarvel r16.wav --loops 16 --force))
 echo "render 1 pass: ${one[0]} s, $((one[1] / 1024)) MiB; 16 passes: ${sixteen[0]} s, $((sixteen[1] / 1024)) MiB;" \

@@ -404,8 +404,10 @@ std::unique_ptr<AudioSource> openAudio(const std::string& path) {
 Audio readAudio(const std::string& path) {
     const std::unique_ptr<AudioSource> source = openAudio(path);
     Audio audio;
-    audio.left.resize(source->frameHint());
-    audio.right.resize(source->frameHint());
+    // One frame more than the hint: the read that finds the end then needs no larger buffer,
+    // which would copy the whole recording.
+    audio.left.resize(source->frameHint() + 1);
+    audio.right.resize(source->frameHint() + 1);
     std::size_t at = 0;
     for (;;) {
         if (at == audio.left.size()) {

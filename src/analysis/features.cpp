@@ -343,7 +343,7 @@ private:
 
     void measureFrame(std::size_t f) {
         const std::ptrdiff_t start = relative(kHop * f, -kFftSize / 2);
-        powerFrame(mid_.data(), mid_.size(), start, fftBuffer_, midFrame_);
+        powerFrame(mid_.data(), mid_.size(), start, frameScratch_, midFrame_);
         const PowerFrame& mf = midFrame_;
         const double energy = binSum(mf, 1, kBins - 1);
         m_.energy.push_back(energy);
@@ -364,7 +364,7 @@ private:
         for (std::size_t b = 0; b < ThirdOctaves.size(); ++b)
             if (thirdRanges_[b].first <= thirdRanges_[b].second)
                 thirdSums_[b] += binSum(mf, thirdRanges_[b].first, thirdRanges_[b].second);
-        powerFrame(side_.data(), side_.size(), start, fftBuffer_, sideFrame_);
+        powerFrame(side_.data(), side_.size(), start, frameScratch_, sideFrame_);
         mLow_ += low;
         sLow_ += binSum(sideFrame_, kLowFirst, kLowLast);
         mMid_ += mid;
@@ -380,7 +380,7 @@ private:
     void measureLong(std::size_t g) {
         const std::ptrdiff_t start = relative(1920 * g, -kLongHalf);
         std::array<float, 12> chroma{};
-        longWindow(mid_.data(), mid_.size(), start, g, mayBeActive(m_.energy[4 * g]), longBuffer_, longPower_, chroma,
+        longWindow(mid_.data(), mid_.size(), start, g, mayBeActive(m_.energy[4 * g]), longScratch_, longPower_, chroma,
                    m_.longWindows);
         for (int k = 0; k < 4; ++k) out_.frameChroma.push_back(chroma);
     }
@@ -427,7 +427,8 @@ private:
     StepSums loudness_, mono_;
     RoughnessMeter roughness_;
     std::size_t nextFrame_ = 0, nextGroup_ = 0, nextMs_ = 0;
-    std::vector<Complex> fftBuffer_, longBuffer_;
+    FrameScratch frameScratch_;
+    LongScratch longScratch_;
     std::vector<double> longPower_;
     PowerFrame midFrame_, sideFrame_;
     std::array<double, kMelBands> melEnergies_{};

@@ -84,10 +84,17 @@ FrameShape frameShape(const PowerFrame& frame, double energy, const std::array<d
                       std::size_t f);
 // Summaries of the shapes of the active frames.
 void measureFrames(const Measure& m, Features& out);
+// What longWindow reuses from one window to the next.
+struct LongScratch {
+    static constexpr int kSize = 8192;
+    RealFft fft{kSize};
+    std::vector<double> windowed = std::vector<double>(kSize);
+    std::vector<double> re = std::vector<double>(kSize / 2 + 1), im = std::vector<double>(kSize / 2 + 1);
+};
 // Chroma (for frames 4 g .. 4 g + 3) of the 8192 samples centred on 1920 g, and when `harmonics`
 // what the window adds to the harmonic measures. Buffers are the caller's, reused.
 void longWindow(const float* samples, std::size_t n, std::ptrdiff_t start, std::size_t g, bool harmonics,
-                std::vector<Complex>& buffer, std::vector<double>& power, std::array<float, 12>& chroma,
+                LongScratch& scratch, std::vector<double>& power, std::array<float, 12>& chroma,
                 std::vector<LongWindow>& windows);
 // Chroma summary, harmonic content and inharmonicity of the windows whose first frame is active.
 void measureLongWindows(const Measure& m, Features& out);

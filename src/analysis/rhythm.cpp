@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "analysis/grid.h"
 #include "analysis/measure.h"
 
 namespace kelvo::analysis {
@@ -51,17 +52,12 @@ double peakLag(const std::vector<double>& r, double lag) {
     return std::fabs(found - lag) <= 1.5 ? found : lag;
 }
 
-// Tempo by autocorrelation of the onset curve, weighted towards 120 BPM. The curve is smoothed
-// by a Gaussian of one frame first: hits land on 10 ms frames, so at 160 BPM a beat (37.5
-// frames) would otherwise correlate at neither 37 nor 38 frames and the 75-frame half tempo
-// would win. Each beat lag also collects its bar, half-bar and subdivisions, so a lag that
-// only links some sixteenths (five of them, say) cannot beat the beat that links all of them.
-void estimateTempo(const std::vector<float>& curve, Features& out) {
+// The curve less its mean, smoothed by a Gaussian of one frame.
+std::vector<double> smoothedCurve(const std::vector<float>& curve) {
     const std::size_t frames = curve.size();
-    if (frames == 0) return;
     double mean = 0;
     for (float v : curve) mean += v;
-    mean /= static_cast<double>(frames);
+    mean /= static_cast<double>(std::max<std::size_t>(frames, 1));
     constexpr int kReach = 3;
     std::array<double, 2 * kReach + 1> kernel{};
     double kernelSum = 0;
@@ -73,6 +69,60 @@ void estimateTempo(const std::vector<float>& curve, Features& out) {
             if (k >= 0 && k < static_cast<long long>(frames))
                 x[f] += kernel[j + kReach] / kernelSum * (curve[static_cast<std::size_t>(k)] - mean);
         }
+    return x;
+}
+
+// How strongly the kick band's onsets are followed `lag` frames later by the snare band's: the
+// normalised correlation of the two smoothed curves, between whole lags linearly.
+double kickToSnare(const std::vector<double>& low, const std::vector<double>& mid, double lag) {
+    double el = 0, em = 0;
+    for (double v : low) el += v * v;
+    for (double v : mid) em += v * v;
+    if (!(el > 0 && em > 0)) return 0.0;
+    auto at = [&](std::size_t whole) {
+        double sum = 0;
+        for (std::size_t t = 0; t + whole < low.size(); ++t) sum += low[t] * mid[t + whole];
+        return sum;
+    };
+    const auto whole = static_cast<std::size_t>(std::floor(lag));
+    const double f = lag - static_cast<double>(whole);
+    return ((1 - f) * at(whole) + f * at(whole + 1)) / std::sqrt(el * em);
+}
+
+// Whether the snare band's own onsets come half a beat of `lag` frames after the kick band's
+// ones, clearly more than a whole beat after. The kick's body reaches into the snare band, so the
+// part of that band the kick curve explains is taken out first; a band that is mostly kick (a
+// bass line's notes, say) has no snares to read.
+bool snaresOnTheHalfBeat(const Features& measured, double lag) {
+    const auto bands = bandOnsetCurves(measured);
+    const std::vector<double> low = smoothedCurve(bands[0]);
+    std::vector<double> mid = smoothedCurve(bands[1]);
+    double ll = 0, lm = 0, mm = 0;
+    for (std::size_t t = 0; t < low.size(); ++t) {
+        ll += low[t] * low[t];
+        lm += low[t] * mid[t];
+        mm += mid[t] * mid[t];
+    }
+    if (!(ll > 0 && mm > 0)) return false;
+    double own = 0;
+    for (std::size_t t = 0; t < low.size(); ++t) {
+        mid[t] -= lm / ll * low[t];
+        own += mid[t] * mid[t];
+    }
+    if (own < 0.2 * mm) return false;
+    const double half = kickToSnare(low, mid, lag / 2), whole = kickToSnare(low, mid, lag);
+    return half >= 0.4 && half > 2 * std::max(whole, 0.0);
+}
+
+// Tempo by autocorrelation of the onset curve, weighted towards 120 BPM. The curve is smoothed
+// by a Gaussian of one frame first: hits land on 10 ms frames, so at 160 BPM a beat (37.5
+// frames) would otherwise correlate at neither 37 nor 38 frames and the 75-frame half tempo
+// would win. Each beat lag also collects its bar, half-bar and subdivisions, so a lag that
+// only links some sixteenths (five of them, say) cannot beat the beat that links all of them.
+void estimateTempo(const std::vector<float>& curve, Features& out) {
+    const std::size_t frames = curve.size();
+    if (frames == 0) return;
+    const std::vector<double> x = smoothedCurve(curve);
     double ex = 0;
     for (double v : x) ex += v * v;
     if (!(ex > 0)) return;
@@ -98,6 +148,11 @@ void estimateTempo(const std::vector<float>& curve, Features& out) {
     }
     // At the ends of the range the true peak may lie outside it: no estimate.
     if (chosen == 0 || chosen < kFirstLag + 0.5 || chosen > kLastLag - 0.5) return;
+    // A backbeat settles the octave the autocorrelation leaves open below 100 BPM: when the kicks
+    // are followed by snares half the chosen beat later, and not a whole beat later, the snares
+    // fall on the beats between the kicks and the beat is the half lag. (174 BPM drums otherwise
+    // read 87, where the lean towards 120 BPM slightly prefers the slower reading.)
+    if (6000.0 / chosen < 100 && chosen / 2 >= kFirstLag && snaresOnTheHalfBeat(out, chosen)) chosen /= 2;
     // The longest multiple that fits measures the period most finely.
     double period = peakLag(r, chosen);
     for (double multiple : {4.0, 2.0})

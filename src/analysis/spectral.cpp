@@ -22,21 +22,20 @@ const std::vector<double>& hannWindow() {
     return window;
 }
 
-void powerFrame(const float* samples, std::size_t n, std::ptrdiff_t start, std::vector<Complex>& buffer,
-                PowerFrame& frame) {
+void powerFrame(const float* samples, std::size_t n, std::ptrdiff_t start, FrameScratch& scratch, PowerFrame& frame) {
     const std::vector<double>& window = hannWindow();
-    buffer.resize(kFftSize);
+    double* windowed = scratch.windowed.data();
     for (int k = 0; k < kFftSize; ++k) {
         const std::ptrdiff_t at = start + k;
         const double x = at >= 0 && static_cast<std::size_t>(at) < n ? samples[static_cast<std::size_t>(at)] : 0.0;
-        buffer[static_cast<std::size_t>(k)] = Complex(x * window[static_cast<std::size_t>(k)], 0.0);
+        windowed[k] = x * window[static_cast<std::size_t>(k)];
     }
-    fft(buffer, false);
+    scratch.fft.forward(windowed, scratch.re.data(), scratch.im.data());
     constexpr double kScale = 1.0 / (1024.0 * 1024.0);
     frame.resize(kBins);
     for (int k = 0; k < kBins; ++k) {
-        const double re = buffer[static_cast<std::size_t>(k)].real();
-        const double im = buffer[static_cast<std::size_t>(k)].imag();
+        const double re = scratch.re[static_cast<std::size_t>(k)];
+        const double im = scratch.im[static_cast<std::size_t>(k)];
         frame[static_cast<std::size_t>(k)] =
             std::isinf(re) || std::isinf(im) ? INFINITY : static_cast<float>((re * re + im * im) * kScale);
     }
@@ -46,9 +45,9 @@ Spectrogram stft(const std::vector<float>& samples) {
     const std::size_t n = samples.size();
     const std::size_t frames = n / kHop + 1;
     Spectrogram out(frames);
-    std::vector<Complex> buffer(kFftSize);
+    FrameScratch scratch;
     for (std::size_t i = 0; i < frames; ++i)
-        powerFrame(samples.data(), n, static_cast<std::ptrdiff_t>(i * kHop) - kFftSize / 2, buffer, out[i]);
+        powerFrame(samples.data(), n, static_cast<std::ptrdiff_t>(i * kHop) - kFftSize / 2, scratch, out[i]);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/fft_plan.h"
 #include "audio/fft.h"
 
 namespace kelvo::analysis {
@@ -56,10 +57,16 @@ inline constexpr double kThirdOctaveFactor = 1.122462048309373;
 // Power frames of a periodic-Hann 2048-point window every 480 samples, frame i centred on 480 i.
 Spectrogram stft(const std::vector<float>& samples);
 
+// What powerFrame reuses from one frame to the next.
+struct FrameScratch {
+    RealFft fft{kFftSize};
+    std::vector<double> windowed = std::vector<double>(kFftSize);
+    std::vector<double> re = std::vector<double>(kBins), im = std::vector<double>(kBins);
+};
+
 // One frame of stft: the 2048 samples from `start` (outside 0..n-1 silence), windowed, into
-// `frame`; `buffer` is the caller's scratch, reused between frames.
-void powerFrame(const float* samples, std::size_t n, std::ptrdiff_t start, std::vector<Complex>& buffer,
-                PowerFrame& frame);
+// `frame`; `scratch` is the caller's, reused between frames.
+void powerFrame(const float* samples, std::size_t n, std::ptrdiff_t start, FrameScratch& scratch, PowerFrame& frame);
 
 // The 64 triangular mel filters from 30 Hz to 16 kHz, built once per process.
 const std::vector<MelFilter>& melFilterBank();

@@ -7,6 +7,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "analysis/fft_plan.h"
 #include "analysis/number_text.h"
 #include "analysis/png.h"
 #include "analysis/spectral.h"
@@ -71,14 +72,17 @@ std::vector<float> levels(const Audio& audio, double from, double span, int colu
     const std::vector<float> mix = monoMix(audio);
 
     std::array<std::vector<double>, 4> windows;
-    std::array<std::vector<Complex>, 4> buffers;
+    std::array<std::vector<double>, 4> re, im;
     std::array<std::vector<double>, 4> powers;
+    std::vector<FftPlan> plans;
     for (int w = 0; w < 4; ++w) {
         const int n = kWindowLengths[w];
         windows[w].resize(n);
         for (int i = 0; i < n; ++i) windows[w][i] = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / n);
-        buffers[w].resize(n);
+        re[w].resize(n);
+        im[w].resize(n);
         powers[w].resize(n / 2 + 1);
+        plans.emplace_back(std::size_t(n));
     }
     // The bin range and window of each row, the same for every column.
     struct RowBins {
@@ -99,7 +103,12 @@ std::vector<float> levels(const Audio& audio, double from, double span, int colu
     }
     // A window no row reads is not transformed (a narrow --fmin/--fmax needs one or two).
     std::array<bool, 4> used{};
-    for (const RowBins& b : bins) used[std::size_t(b.window)] = used[std::size_t(b.window)] || b.lo <= b.hi;
+    std::array<int, 4> top{};  // highest bin a row reads from each window
+    for (const RowBins& b : bins) {
+        if (b.lo > b.hi) continue;
+        used[std::size_t(b.window)] = true;
+        top[std::size_t(b.window)] = std::max(top[std::size_t(b.window)], b.hi);
+    }
 
     const long long length = static_cast<long long>(mix.size());
     auto startOf = [&](int c) { return static_cast<long long>((from + span * (c + 0.5) / columns) * 48000.0); };
@@ -115,18 +124,22 @@ std::vector<float> levels(const Audio& audio, double from, double span, int colu
         for (int w = 0; w < 4; ++w) {
             if (!used[std::size_t(w)]) continue;
             const int n = kWindowLengths[w];
-            for (int i = 0; i < n; ++i) {
-                const long long a = m0 - n / 2 + i, b = m1 - n / 2 + i;
-                const double x = !skipFirst && a >= 0 && a < length ? windows[w][i] * mix[a] : 0.0;
-                const double y = !skipSecond && b >= 0 && b < length ? windows[w][i] * mix[b] : 0.0;
-                buffers[w][i] = Complex(x, y);
-            }
-            fft(buffers[w], false);
+            const double* window = windows[w].data();
+            const float* samples = mix.data();
+            const long long a0 = m0 - n / 2, b0 = m1 - n / 2;
+            auto input = [&](std::size_t i, double& x, double& y) {
+                const long long a = a0 + static_cast<long long>(i), b = b0 + static_cast<long long>(i);
+                x = !skipFirst && a >= 0 && a < length ? window[i] * samples[a] : 0.0;
+                y = !skipSecond && b >= 0 && b < length ? window[i] * samples[b] : 0.0;
+            };
+            // Bin k of a column needs bins k and n - k of the pair's transform.
+            plans[w].forwardFrom(input, re[w].data(), im[w].data(), std::size_t(top[w]) + 1);
             const double scale = 1.0 / (double(n) * n);  // each column is (z +- mirror) / 2, its power 4 / n^2
-            for (int k = 0; k <= n / 2; ++k) {
-                const Complex z = buffers[w][k], mirror = std::conj(buffers[w][(n - k) % n]);
-                powers[w][k] = std::norm(z + mirror) * scale;
-                second[w][k] = std::norm(z - mirror) * scale;
+            for (int k = 0; k <= top[w]; ++k) {
+                const int j = (n - k) % n;
+                const double zr = re[w][k], zi = im[w][k], mr = re[w][j], mi = -im[w][j];
+                powers[w][k] = ((zr + mr) * (zr + mr) + (zi + mi) * (zi + mi)) * scale;
+                second[w][k] = ((zr - mr) * (zr - mr) + (zi - mi) * (zi - mi)) * scale;
             }
         }
         for (int half = 0; half < 2; ++half) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include "analysis/measure.h"
 
@@ -74,9 +75,18 @@ FrameShape frameShape(const PowerFrame& frame, double energy, const std::array<d
             upperMagnitudes += a;
             upperWeighted += hz * a;
         }
-        if (k <= 682) {
-            logSum += std::log(power + 1e-20);
-            powerSum += power;
+        if (k <= 682) powerSum += power;
+    }
+    // The logarithm of products of four: a quarter of the logarithms. A product that leaves the
+    // normal range (absurd levels) takes its four logarithms one by one.
+    for (int k = 1; k <= 682; k += 4) {
+        const int end = std::min(k + 4, 683);
+        double product = 1;
+        for (int j = k; j < end; ++j) product *= frame[static_cast<std::size_t>(j)] + 1e-20;
+        if (std::isnormal(product)) {
+            logSum += std::log(product);
+        } else {
+            for (int j = k; j < end; ++j) logSum += std::log(frame[static_cast<std::size_t>(j)] + 1e-20);
         }
     }
     const double centroid = magnitudes > 0 ? weighted / magnitudes : 0.0;
@@ -139,7 +149,7 @@ void measureFrames(const Measure& m, Features& out) {
 }
 
 void longWindow(const float* samples, std::size_t n, std::ptrdiff_t start, std::size_t g, bool harmonics,
-                std::vector<Complex>& buffer, std::vector<double>& power, std::array<float, 12>& chroma,
+                LongScratch& scratch, std::vector<double>& power, std::array<float, 12>& chroma,
                 std::vector<LongWindow>& windows) {
     static const std::vector<double> window = [] {
         std::vector<double> w(kLongSize);
@@ -147,17 +157,16 @@ void longWindow(const float* samples, std::size_t n, std::ptrdiff_t start, std::
             w[static_cast<std::size_t>(i)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / kLongSize);
         return w;
     }();
-    buffer.resize(kLongSize);
     power.resize(kLongSize / 2 + 1);
     for (int i = 0; i < kLongSize; ++i) {
         const std::ptrdiff_t at = start + i;
         const double x = at >= 0 && static_cast<std::size_t>(at) < n ? samples[static_cast<std::size_t>(at)] : 0.0;
-        buffer[static_cast<std::size_t>(i)] = Complex(x * window[static_cast<std::size_t>(i)], 0.0);
+        scratch.windowed[static_cast<std::size_t>(i)] = x * window[static_cast<std::size_t>(i)];
     }
-    fft(buffer, false);
+    scratch.fft.forward(scratch.windowed.data(), scratch.re.data(), scratch.im.data());
     double pMax = 0;
     for (std::size_t k = 0; k < power.size(); ++k) {
-        const double re = buffer[k].real(), im = buffer[k].imag();
+        const double re = scratch.re[k], im = scratch.im[k];
         power[k] = std::isinf(re) || std::isinf(im) ? INFINITY : re * re + im * im;
         pMax = std::max(pMax, power[k]);
     }
@@ -284,34 +293,66 @@ RoughnessMeter::RoughnessMeter() {
 void RoughnessMeter::feed(const float* mid, std::size_t count) {
     constexpr double k1 = 0.01944344385374308;   // 1 - exp(-2 pi 150 / 48000)
     constexpr double k2 = 0.002614569920637133;  // 1 - exp(-2 pi 20 / 48000)
-    for (Band& band : bands_) {
-        const double alpha = band.alpha, cosw = band.cosw;
-        double x1 = band.x1, x2 = band.x2, y1 = band.y1, y2 = band.y2;
-        double e1 = band.e1, e2 = band.e2, e3 = band.e3, e4 = band.e4, s1 = band.s1, s2 = band.s2;
-        for (std::size_t j = 0; j < count; ++j) {
+    // Two bands to a vector and three vectors in each sample: one band's filters are a chain of
+    // dependent steps, and six chains at once keep the arithmetic units busy.
+    using Pair = double __attribute__((vector_size(16)));
+    struct Lanes {
+        Pair alpha, cosw, y1, y2, e1, e2, e3, e4, s1, s2, amplitudes, fluctuation, energy;
+        Pair scale;  // 1 / (1 + alpha): a product in the feedback path instead of a division
+    };
+    constexpr std::size_t kPairs = std::tuple_size_v<decltype(bands_)> / 2;
+    std::array<Lanes, kPairs> lanes{};
+    auto pairOf = [&](std::size_t p, double Band::*field) {
+        return Pair{bands_[2 * p].*field, bands_[2 * p + 1].*field};
+    };
+    for (std::size_t p = 0; p < kPairs; ++p)
+        lanes[p] = {pairOf(p, &Band::alpha),      pairOf(p, &Band::cosw),
+                    pairOf(p, &Band::y1),         pairOf(p, &Band::y2),
+                    pairOf(p, &Band::e1),         pairOf(p, &Band::e2),
+                    pairOf(p, &Band::e3),         pairOf(p, &Band::e4),
+                    pairOf(p, &Band::s1),         pairOf(p, &Band::s2),
+                    pairOf(p, &Band::amplitudes), pairOf(p, &Band::fluctuation),
+                    pairOf(p, &Band::bandEnergy), 1.0 / (1.0 + pairOf(p, &Band::alpha))};
+    double x1 = bands_[0].x1, x2 = bands_[0].x2;  // every band filters the same input
+    // The first 100 ms settle the filters and are not counted.
+    const std::size_t settling = fed_ < 4800 ? std::min(4800 - fed_, count) : 0;
+    auto run = [&](std::size_t from, std::size_t to, bool counted) {
+        for (std::size_t j = from; j < to; ++j) {
             const double x = mid[j];
-            const double y = (alpha * x - alpha * x2 + 2.0 * cosw * y1 - (1.0 - alpha) * y2) / (1.0 + alpha);
+            const Pair xs = {x, x}, x2s = {x2, x2};
+            for (Lanes& l : lanes) {
+                const Pair y = (l.alpha * xs - l.alpha * x2s + 2.0 * l.cosw * l.y1 - (1.0 - l.alpha) * l.y2) * l.scale;
+                l.y2 = l.y1;
+                l.y1 = y;
+                l.e1 += (y * y - l.e1) * k1;
+                l.e2 += (l.e1 - l.e2) * k1;
+                l.e3 += (l.e2 - l.e3) * k1;
+                l.e4 += (l.e3 - l.e4) * k1;
+                const Pair a = {std::sqrt(std::max(l.e4[0], 0.0)), std::sqrt(std::max(l.e4[1], 0.0))};
+                l.s1 += (a - l.s1) * k2;
+                l.s2 += ((a - l.s1) - l.s2) * k2;
+                const Pair mod = (a - l.s1) - l.s2;
+                if (counted) {
+                    l.amplitudes += a;
+                    l.fluctuation += mod * mod;
+                    l.energy += y * y;
+                }
+            }
             x2 = x1;
             x1 = x;
-            y2 = y1;
-            y1 = y;
-            e1 += (y * y - e1) * k1;
-            e2 += (e1 - e2) * k1;
-            e3 += (e2 - e3) * k1;
-            e4 += (e3 - e4) * k1;
-            const double a = std::sqrt(std::max(e4, 0.0));
-            s1 += (a - s1) * k2;
-            s2 += ((a - s1) - s2) * k2;
-            const double mod = (a - s1) - s2;
-            if (fed_ + j >= 4800) {
-                band.amplitudes += a;
-                band.fluctuation += mod * mod;
-                band.bandEnergy += y * y;
-                ++band.count;
-            }
         }
-        band.x1 = x1, band.x2 = x2, band.y1 = y1, band.y2 = y2;
-        band.e1 = e1, band.e2 = e2, band.e3 = e3, band.e4 = e4, band.s1 = s1, band.s2 = s2;
+    };
+    run(0, settling, false);
+    run(settling, count, true);
+    for (std::size_t b = 0; b < bands_.size(); ++b) {
+        const Lanes& l = lanes[b / 2];
+        const std::size_t i = b % 2;
+        Band& band = bands_[b];
+        band.x1 = x1, band.x2 = x2, band.y1 = l.y1[i], band.y2 = l.y2[i];
+        band.e1 = l.e1[i], band.e2 = l.e2[i], band.e3 = l.e3[i], band.e4 = l.e4[i], band.s1 = l.s1[i],
+        band.s2 = l.s2[i];
+        band.amplitudes = l.amplitudes[i], band.fluctuation = l.fluctuation[i], band.bandEnergy = l.energy[i];
+        band.count += count - settling;
     }
     fed_ += count;
 }

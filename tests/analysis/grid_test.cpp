@@ -69,6 +69,23 @@ TEST(FitGrid, DrumLoopAtAnotherTempoAndOffset) {
     EXPECT_NEAR(grid.downbeat, 1.137, 0.01);
 }
 
+// Kick on 1 and 3, snare on 2 and 4: the snares fix the beat, at a fast tempo (174, where the
+// lean towards 120 BPM alone would read 87) as at slow and middle ones; the other octave stays
+// among the alternatives.
+TEST(FitGrid, BackbeatLoopsReadTheirOwnTempoFirst) {
+    for (const double bpm : {87.0, 96.5, 124.0, 160.0, 174.0, 180.0}) {
+        const Features f =
+            analyze(test::drumLoop({.bpm = bpm, .downbeat = 0.3, .bars = 8, .tail = 0.5, .chord = false}), 0, Score{});
+        EXPECT_NEAR(f.tempoBpm, bpm, 0.005 * bpm) << bpm;
+        const Grid grid = fitGrid(f, 0, -1);
+        EXPECT_NEAR(grid.bpm, bpm, 0.005 * bpm) << bpm;
+        bool otherOctave = false;
+        for (const auto& [alternative, ratio] : grid.alternatives)
+            otherOctave = otherOctave || std::fabs(alternative / (bpm > 120 ? bpm / 2 : 2 * bpm) - 1) < 0.01;
+        EXPECT_TRUE(otherOctave) << bpm;
+    }
+}
+
 TEST(FitGrid, TempoHintIsRefinedWithinOnePercentAndHasOneCandidate) {
     const Grid grid = fitGrid(loopFeatures(), 123, -1);
     EXPECT_NEAR(grid.bpm, 124, 0.05);  // 123 x 1.01 = 124.23 reaches the true tempo

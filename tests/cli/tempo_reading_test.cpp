@@ -195,11 +195,12 @@ void PrintTo(const DemoCase& c, std::ostream* out) { *out << c.preset << " at " 
 
 class DemoTempo : public ::testing::TestWithParam<DemoCase> {};
 
-// At 174 BPM the estimate's lean towards 120 BPM reads the phrases in half time; the grid keeps
-// 174 among its alternatives.
+// At 174 BPM the estimate's lean towards 120 BPM may read a melodic phrase in half time, with 174
+// among the grid's alternatives; a kit's backbeat makes the tempo plain, so a kit reads 174 first.
 TEST_P(DemoTempo, GridReadsThePhrasesTempo) {
     const DemoCase c = GetParam();
-    expectTempo(demoExcerpt(c.preset, c.bpm), c.bpm > 170);
+    const bool kit = findPreset(c.preset).kind == TrackKind::DRUMS;
+    expectTempo(demoExcerpt(c.preset, c.bpm), c.bpm > 170 && !kit);
 }
 
 std::vector<DemoCase> demoCases() {

@@ -1,0 +1,201 @@
+// Table-driven complex and real-input transforms.
+#include "analysis/fft_plan.h"
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <utility>
+
+namespace kelvo::analysis {
+
+namespace {
+
+// Two neighbouring butterflies at once; each lane does the scalar operations, so the results are
+// those of the scalar code.
+using Pair = double __attribute__((vector_size(16)));
+inline Pair load(const double* p) {
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+}  // namespace
+
+FftPlan::FftPlan(std::size_t n) : n_(n), reversal_(n), twiddleRe_(n), twiddleIm_(n) {
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j |= bit;
+        reversal_[i] = static_cast<std::uint32_t>(j);
+    }
+    for (std::size_t h = 1; h < n; h <<= 1)
+        for (std::size_t k = 0; k < h; ++k) {
+            const double angle = -std::numbers::pi * static_cast<double>(k) / static_cast<double>(h);
+            twiddleRe_[h + k] = std::cos(angle);
+            twiddleIm_[h + k] = std::sin(angle);
+        }
+}
+
+void FftPlan::forward(double* re, double* im) const {
+    for (std::size_t i = 1; i < n_; ++i) {
+        const std::size_t j = reversal_[i];
+        if (i < j) {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
+    }
+    butterflies(re, im);
+}
+
+void FftPlan::butterflies(double* re, double* im, std::size_t band) const {
+    const std::size_t n = n_;
+    if (n < 2) return;
+    // The first two stages need no products: their twiddles are 1 and -i.
+    for (std::size_t s = 0; s < n; s += 2) {
+        const double ur = re[s], ui = im[s], vr = re[s + 1], vi = im[s + 1];
+        re[s] = ur + vr;
+        im[s] = ui + vi;
+        re[s + 1] = ur - vr;
+        im[s + 1] = ui - vi;
+    }
+    if (n >= 4) {
+        for (std::size_t s = 0; s < n; s += 4) {
+            const double ar = re[s], ai = im[s], br = re[s + 1], bi = im[s + 1];
+            const double cr = re[s + 2], ci = im[s + 2], dr = im[s + 3], di = -re[s + 3];  // d x -i
+            re[s] = ar + cr;
+            im[s] = ai + ci;
+            re[s + 2] = ar - cr;
+            im[s + 2] = ai - ci;
+            re[s + 1] = br + dr;
+            im[s + 1] = bi + di;
+            re[s + 3] = br - dr;
+            im[s + 3] = bi - di;
+        }
+    }
+    stages(re, im, 4, band);
+}
+
+void FftPlan::stages(double* re, double* im, std::size_t from, std::size_t band) const {
+    const std::size_t n = n_;
+    for (std::size_t h = from; h < n; h <<= 1) {
+        // Two full stages in one pass over the data: the same butterflies in the same order,
+        // with half the loads and stores.
+        if (4 * h <= n && !(band > 0 && band <= h)) {
+            const double *tw1r = twiddleRe_.data() + h, *tw1i = twiddleIm_.data() + h;
+            const double *tw2r = twiddleRe_.data() + 2 * h, *tw2i = twiddleIm_.data() + 2 * h;
+            const double *tw3r = twiddleRe_.data() + 3 * h, *tw3i = twiddleIm_.data() + 3 * h;
+            for (std::size_t s = 0; s < n; s += 4 * h) {
+                double *a0r = re + s, *a0i = im + s, *b0r = re + s + h, *b0i = im + s + h;
+                double *c0r = re + s + 2 * h, *c0i = im + s + 2 * h, *d0r = re + s + 3 * h, *d0i = im + s + 3 * h;
+                for (std::size_t k = 0; k < h; k += 2) {
+                    const Pair w1r = load(tw1r + k), w1i = load(tw1i + k), w2r = load(tw2r + k), w2i = load(tw2i + k),
+                               w3r = load(tw3r + k), w3i = load(tw3i + k);
+                    const Pair ar = load(a0r + k), ai = load(a0i + k), br = load(b0r + k), bi = load(b0i + k);
+                    const Pair cr = load(c0r + k), ci = load(c0i + k), dr = load(d0r + k), di = load(d0i + k);
+                    // Stage h: (a, b) and (c, d).
+                    const Pair v1r = br * w1r - bi * w1i, v1i = br * w1i + bi * w1r;
+                    const Pair v2r = dr * w1r - di * w1i, v2i = dr * w1i + di * w1r;
+                    const Pair a1r = ar + v1r, a1i = ai + v1i, b1r = ar - v1r, b1i = ai - v1i;
+                    const Pair c1r = cr + v2r, c1i = ci + v2i, d1r = cr - v2r, d1i = ci - v2i;
+                    // Stage 2h: (a, c) with twiddle k, (b, d) with twiddle k + h.
+                    const Pair v3r = c1r * w2r - c1i * w2i, v3i = c1r * w2i + c1i * w2r;
+                    const Pair v4r = d1r * w3r - d1i * w3i, v4i = d1r * w3i + d1i * w3r;
+                    store(a0r + k, a1r + v3r);
+                    store(a0i + k, a1i + v3i);
+                    store(c0r + k, a1r - v3r);
+                    store(c0i + k, a1i - v3i);
+                    store(b0r + k, b1r + v4r);
+                    store(b0i + k, b1i + v4i);
+                    store(d0r + k, b1r - v4r);
+                    store(d0i + k, b1i - v4i);
+                }
+            }
+            h <<= 1;
+            continue;
+        }
+        const double* __restrict wr = twiddleRe_.data() + h;
+        const double* __restrict wi = twiddleIm_.data() + h;
+        // A block of 2h needs only its first and last `band` outputs, which come from the low
+        // halves of the first `band` butterflies and the high halves of the last `band`.
+        const bool pruned = band > 0 && 2 * band <= h;
+        for (std::size_t s = 0; s < n; s += 2 * h) {
+            double* __restrict lr = re + s;
+            double* __restrict li = im + s;
+            double* __restrict hr = re + s + h;
+            double* __restrict hi = im + s + h;
+            if (!pruned) {
+                for (std::size_t k = 0; k < h; k += 2) {
+                    const Pair xr = load(hr + k), xi = load(hi + k), twr = load(wr + k), twi = load(wi + k);
+                    const Pair vr = xr * twr - xi * twi, vi = xr * twi + xi * twr;
+                    const Pair ur = load(lr + k), ui = load(li + k);
+                    store(lr + k, ur + vr);
+                    store(li + k, ui + vi);
+                    store(hr + k, ur - vr);
+                    store(hi + k, ui - vi);
+                }
+                continue;
+            }
+            for (std::size_t k = 0; k < band; ++k) {
+                const double vr = hr[k] * wr[k] - hi[k] * wi[k];
+                const double vi = hr[k] * wi[k] + hi[k] * wr[k];
+                lr[k] += vr;
+                li[k] += vi;
+            }
+            for (std::size_t k = h - band; k < h; ++k) {
+                const double vr = hr[k] * wr[k] - hi[k] * wi[k];
+                const double vi = hr[k] * wi[k] + hi[k] * wr[k];
+                hr[k] = lr[k] - vr;
+                hi[k] = li[k] - vi;
+            }
+        }
+    }
+}
+
+RealFft::RealFft(std::size_t n)
+    : n_(n), half_(n / 2), splitRe_(n / 4 + 1), splitIm_(n / 4 + 1), workRe_(n / 2), workIm_(n / 2) {
+    for (std::size_t k = 0; k < splitRe_.size(); ++k) {
+        const double angle = -2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
+        splitRe_[k] = std::cos(angle);
+        splitIm_[k] = std::sin(angle);
+    }
+}
+
+void RealFft::forward(const double* in, double* re, double* im) {
+    const std::size_t half = n_ / 2;
+    double* zr = workRe_.data();
+    double* zi = workIm_.data();
+    // Even samples as the real part, odd ones as the imaginary part.
+    if (half >= 4) {
+        half_.forwardFrom(
+            [in](std::size_t m, double& x, double& y) {
+                x = in[2 * m];
+                y = in[2 * m + 1];
+            },
+            zr, zi);
+    } else {
+        for (std::size_t m = 0; m < half; ++m) {
+            zr[m] = in[2 * m];
+            zi[m] = in[2 * m + 1];
+        }
+        half_.forward(zr, zi);
+    }
+    // The even samples' transform is the symmetric part, the odd ones' the antisymmetric part.
+    re[0] = zr[0] + zi[0];
+    im[0] = 0.0;
+    re[half] = zr[0] - zi[0];
+    im[half] = 0.0;
+    for (std::size_t k = 1; k <= half / 2; ++k) {
+        const double ar = zr[k], ai = zi[k], br = zr[half - k], bi = -zi[half - k];
+        const double er = (ar + br) * 0.5, ei = (ai + bi) * 0.5;
+        const double tr = (ai - bi) * 0.5, ti = -(ar - br) * 0.5;  // (a - b) / 2 x -i
+        const double orr = tr * splitRe_[k] - ti * splitIm_[k];
+        const double oi = tr * splitIm_[k] + ti * splitRe_[k];
+        re[k] = er + orr;
+        im[k] = ei + oi;
+        re[half - k] = er - orr;
+        im[half - k] = -(ei - oi);
+    }
+}
+
+}  // namespace kelvo::analysis
