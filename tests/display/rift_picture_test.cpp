@@ -4,17 +4,16 @@
 
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <vector>
 
-#include "analysis/png.h"
 #include "display/core/canvas.h"
 #include "display/engine_ink_grid.h"
 #include "display/pictures/film_strip.h"
 #include "display/pictures/line_visuals.h"
 #include "display/pictures/rift_picture.h"
+#include "page_png.h"
 #include "support/alloc_counter.h"
 
 namespace kelvo::display::visuals::line {
@@ -357,18 +356,7 @@ TEST(RiftPicture, WrittenAsAPng) {
     }
     f.pieces = pieces.data();
     drawRift(*c, f);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kW) * kH * 3);
-    int lit = 0;
-    for (int i = 0; i < kW * kH; ++i) {
-        for (int k = 0; k < 3; ++k) rgb[i * 3 + k] = rgba[i * 4 + k];
-        lit += rgba[i * 4] + rgba[i * 4 + 1] + rgba[i * 4 + 2] > 0;
-    }
-    EXPECT_GT(lit, kW * kH / 50);
-    const auto folder = std::filesystem::path(TARVEL_EXE).parent_path().parent_path() / "display_pages";
-    std::filesystem::create_directories(folder);
-    const auto out = folder / "sound_rift.png";
-    analysis::writePng(out.string(), kW, kH, rgb);
-    EXPECT_GT(std::filesystem::file_size(out), 1000u);
+    EXPECT_GT(test::writeRgbaPage("sound_rift.png", rgba, kW, kH), kW * kH / 50);
 }
 
 }  // namespace

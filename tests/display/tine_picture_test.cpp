@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <vector>
 
-#include "analysis/png.h"
 #include "display/core/canvas.h"
 #include "display/engine_ink_grid.h"
 #include "display/pictures/tine_picture.h"
+#include "page_png.h"
 #include "support/alloc_counter.h"
 
 namespace kelvo::display::visuals::line {
@@ -312,18 +311,7 @@ TEST(TinePicture, WrittenAsAPng) {
     f.bells[2] = {290, 62, 42, 9, 0, 0.2f, 67};
     f.bells[3] = {360, 62, 32, 1.1f, 0.7f, 0.1f, 79};
     drawTine(*c, f);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kW) * kH * 3);
-    int lit = 0;
-    for (int i = 0; i < kW * kH; ++i) {
-        for (int k = 0; k < 3; ++k) rgb[i * 3 + k] = rgba[i * 4 + k];
-        lit += rgba[i * 4] + rgba[i * 4 + 1] + rgba[i * 4 + 2] > 0;
-    }
-    EXPECT_GT(lit, kW * kH / 50);
-    const auto folder = std::filesystem::path(TARVEL_EXE).parent_path().parent_path() / "display_pages";
-    std::filesystem::create_directories(folder);
-    const auto path = folder / "sound_tine.png";
-    analysis::writePng(path.string(), kW, kH, rgb);
-    EXPECT_GT(std::filesystem::file_size(path), 1000u);
+    EXPECT_GT(test::writeRgbaPage("sound_tine.png", rgba, kW, kH), kW * kH / 50);
 }
 
 }  // namespace

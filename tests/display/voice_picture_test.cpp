@@ -4,16 +4,15 @@
 
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <vector>
 
-#include "analysis/png.h"
 #include "display/core/canvas.h"
 #include "display/engine_ink_grid.h"
 #include "display/pictures/line_visuals.h"
 #include "display/pictures/voice_picture.h"
+#include "page_png.h"
 #include "support/alloc_counter.h"
 
 namespace kelvo::display::visuals::line {
@@ -376,18 +375,7 @@ TEST(VoicePicture, WrittenAsAPng) {
                         static_cast<std::uint8_t>(i < 2 ? 1 : 4)};
     f.particles = particles.data();
     drawVoice(*c, f);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kW) * kH * 3);
-    int lit = 0;
-    for (int i = 0; i < kW * kH; ++i) {
-        for (int k = 0; k < 3; ++k) rgb[i * 3 + k] = rgba[i * 4 + k];
-        lit += rgba[i * 4] + rgba[i * 4 + 1] + rgba[i * 4 + 2] > 0;
-    }
-    EXPECT_GT(lit, kW * kH / 50);
-    const auto folder = std::filesystem::path(TARVEL_EXE).parent_path().parent_path() / "display_pages";
-    std::filesystem::create_directories(folder);
-    const auto path = folder / "sound_voice.png";
-    analysis::writePng(path.string(), kW, kH, rgb);
-    EXPECT_GT(std::filesystem::file_size(path), 1000u);
+    EXPECT_GT(test::writeRgbaPage("sound_voice.png", rgba, kW, kH), kW * kH / 50);
 }
 
 }  // namespace

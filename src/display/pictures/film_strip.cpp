@@ -7,6 +7,7 @@
 
 #include "display/core/canvas.h"
 #include "display/core/line_pen.h"
+#include "display/pictures/picture_math.h"
 #include "display/pictures/picture_pen.h"
 
 namespace kelvo::display::visuals::line {
@@ -16,11 +17,6 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr std::uint32_t kSalt = 40503;  // salt number k stands for kSalt * k
 constexpr int kWavePoints = 299;
 
-float sat(float v) { return std::isfinite(v) && v > 0 ? std::min(v, 1.0f) : 0.0f; }
-float smooth(float v) {
-    const float u = sat(v);
-    return u * u * (3 - 2 * u);
-}
 float hashAt(long long n, std::uint32_t k) { return cellHash(static_cast<std::uint32_t>(n), kSalt * k); }
 long long floorMod(long long v, long long m) { return ((v % m) + m) % m; }
 
@@ -128,7 +124,7 @@ struct Film {
         }
 
         // Frame lines, and the wave printed between them.
-        const float amplitude = 4.6f * (1 - 0.5f * sat(style.wear));
+        const float amplitude = 4.6f * (1 - 0.5f * unit(style.wear));
         const bool marked = style.markStrength > 0.02f;
         const float markStrength = style.markStrength > 0.6f ? style.markStrength : 0.6f;
         float wave[2 * kWavePoints];
@@ -183,7 +179,7 @@ struct Film {
             }
         }
 
-        const float W = sat(style.wear);
+        const float W = unit(style.wear);
         if (!(W > 0.01f)) return;
         for (long long u = static_cast<long long>(std::floor((feed - b) / 4)),
                        last = static_cast<long long>(std::floor((feed - a) / 4));
@@ -222,7 +218,7 @@ template <class Map>
 void drawStrip(Canvas& c, const Map& map, const float* positions, const float* waves, int count, const FilmStyle& style,
                float a, float b, float feed) {
     if (!(b - a > 0.5f)) return;
-    const Film<Map> film{c, map, style, a, b, saneFeed(feed), 2.2f * sat(style.tear)};
+    const Film<Map> film{c, map, style, a, b, saneFeed(feed), 2.2f * unit(style.tear)};
     film.draw(positions, waves, positions ? std::max(count, 0) : 0);
 }
 

@@ -5,21 +5,12 @@
 #include "display/core/canvas.h"
 #include "display/pages/page_toolkit.h"
 #include "display/pictures/machine_picture.h"
+#include "display/pictures/picture_math.h"
 #include "display/pictures/picture_pen.h"
 
 namespace kelvo::display::visuals::line {
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
-float unit(float v) { return std::isfinite(v) && v > 0 ? std::min(v, 1.0f) : 0.0f; }
-float smooth(float v) {
-    const float u = unit(v);
-    return u * u * (3 - 2 * u);
-}
-float within(float v, float lo, float hi, float otherwise) {
-    return std::isfinite(v) ? std::clamp(v, lo, hi) : otherwise;
-}
 float frac(float v) { return v - std::floor(v); }
 
 void batch(Canvas& c, float w) {

@@ -5,22 +5,11 @@
 #include <cmath>
 
 #include "display/core/canvas.h"
+#include "display/pictures/picture_math.h"
 #include "display/pictures/picture_pen.h"
 
 namespace kelvo::display::visuals::line {
 namespace {
-
-constexpr float kPi = 3.14159265f;
-
-// 0..1; negative or non-finite values (+infinity too) give 0.
-float unit(float v) { return std::isfinite(v) && v > 0 ? std::min(v, 1.0f) : 0.0f; }
-float smooth(float v) {
-    const float u = unit(v);
-    return u * u * (3 - 2 * u);
-}
-float within(float v, float lo, float hi, float otherwise) {
-    return std::isfinite(v) ? std::clamp(v, lo, hi) : otherwise;
-}
 
 // Clears the pending segments and sets the pen of width w.
 void batch(Canvas& c, float w) {

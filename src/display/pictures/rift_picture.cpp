@@ -7,19 +7,13 @@
 
 #include "display/core/canvas.h"
 #include "display/pictures/film_strip.h"
+#include "display/pictures/picture_math.h"
 #include "display/pictures/picture_pen.h"
 
 namespace kelvo::display::visuals::line {
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr int kMostMarks = 110;
-
-float sat(float v) { return std::isfinite(v) && v > 0 ? std::min(v, 1.0f) : 0.0f; }
-float smooth(float v) {
-    const float u = sat(v);
-    return u * u * (3 - 2 * u);
-}
 
 // Filled in ink 7 to blank what lies behind, then tinted, then outlined.
 void panel(Canvas& c, const float* points, int n, float tint, float width, float outline) {
@@ -50,9 +44,9 @@ void roller(Canvas& c, float x, float y) {
 }
 
 float flashOf(const LineFrame& f, float& attack) {
-    attack = f.noteAge < 2 ? std::exp(-f.noteAge / 0.08f) * sat(f.noteVelocity) : 0.0f;
+    attack = f.noteAge < 2 ? std::exp(-f.noteAge / 0.08f) * unit(f.noteVelocity) : 0.0f;
     if (!std::isfinite(attack)) attack = 0;
-    return sat(attack * sat(f.sharp) + sat(f.visibility) * sat(1.8f * f.energy) * 0.85f);
+    return unit(attack * unit(f.sharp) + unit(f.visibility) * unit(1.8f * f.energy) * 0.85f);
 }
 
 void drawPieces(Canvas& c, const LineFrame& f) {
@@ -72,8 +66,8 @@ void drawPieces(Canvas& c, const LineFrame& f) {
         map.across = turn / std::sqrt(H0);
         map.x = p.x - map.c * p.length * H0 / 2;
         map.y = p.y - map.d * p.length * H0 / 2;
-        const float u = sat((p.age - (p.life - 0.14f)) / 0.14f);
-        const float opacity = sat(1 - smooth(u));
+        const float u = unit((p.age - (p.life - 0.14f)) / 0.14f);
+        const float opacity = unit(1 - smooth(u));
         c.opacity = std::isfinite(1 - smooth(u)) ? opacity : 1.0f;
 
         float positions[16];
@@ -89,7 +83,7 @@ void drawPieces(Canvas& c, const LineFrame& f) {
         FilmStyle style;
         style.wear = wear;
         style.tear = tear;
-        style.markStrength = std::isinf(sum) ? 0.0f : smooth(sat(stretchKnob) / 0.3f) * std::min(1.0f, sum);
+        style.markStrength = std::isinf(sum) ? 0.0f : smooth(unit(stretchKnob) / 0.3f) * std::min(1.0f, sum);
         style.startArc = -1e9f;
         style.tornEnds = 3;
         drawPiece(c, map, positions, nullptr, n, style, 0, p.length, p.seed);
@@ -107,9 +101,9 @@ RiftFilm riftFilm(const LineFrame& f, const RiftPath& path) {
     r.head = path.bladeArc + std::max(r.fed - (path.bladeArc - path.gateArc) - r.end, 0.0f);
     r.feed = r.fed + path.gateArc;
     if (f.cut < 0.8f)
-        r.shake = std::exp(-f.cut / 0.11f) * std::cos(2 * kPi * f.cut / 0.2f) * f.strike * 3.6f * sat(f.macros[1]);
+        r.shake = std::exp(-f.cut / 0.11f) * std::cos(2 * kPi * f.cut / 0.2f) * f.strike * 3.6f * unit(f.macros[1]);
     if (!std::isfinite(r.shake)) r.shake = 0;
-    r.glow = sat(f.visibility) * sat(1.8f * f.energy) * 0.9f;
+    r.glow = unit(f.visibility) * unit(1.8f * f.energy) * 0.9f;
     return r;
 }
 
@@ -145,7 +139,7 @@ int riftMarks(const LineFrame& f, const RiftPath& path, float head, float* posit
 float riftPress(const LineFrame& f) {
     const float cut = f.cut;
     if (!(cut >= 0 && cut < 1.2f)) return 87;
-    const float sharp = sat(f.sharp);
+    const float sharp = unit(f.sharp);
     const float q = cut < 0.025f ? 1.0f : std::exp(-(cut - 0.025f) / 0.07f);
     const float g = 0.07f - 0.04f * sharp, h = 0.2f - 0.1f * sharp;
     const auto shape = [&](float x) { return std::exp(-x / h) * (1 - std::exp(-x / g)); };
@@ -215,7 +209,8 @@ void drawPrinter(Canvas& c, const LineFrame& f, const RiftPath& path) {
     if (flash > 0.01f) c.fill(beam, 4, 5, 0.12f + 0.3f * flash);
     c.stroke(beam, 4, 6, true, 1, 0.6f, 0, 0, 0);
     box(c, 145, 38, 167, 48, 0.22f, 1.25f, 0.85f);
-    if (0.3f + 0.7f * flash > 0.002f) pen::dot(c, 156, 43, 1.9f + 1.6f * attack * sat(f.sharp), 5, 0.3f + 0.7f * flash);
+    if (0.3f + 0.7f * flash > 0.002f)
+        pen::dot(c, 156, 43, 1.9f + 1.6f * attack * unit(f.sharp), 5, 0.3f + 0.7f * flash);
 
     if (flash > 0.01f) {
         const PathPoint a0 = pathPoint(path, path.gateArc - w, -10.6f), a1 = pathPoint(path, path.gateArc, -10.6f);
@@ -228,7 +223,7 @@ void drawPrinter(Canvas& c, const LineFrame& f, const RiftPath& path) {
     // One full wave period fills the exposure window.
     int n = static_cast<int>(w / 1.5f);
     n = n < 4 ? 8 : (n < 36 ? n + 4 : 40);
-    const float amplitude = std::isfinite(f.macros[0]) ? -4.6f * (1 - 0.5f * sat(f.macros[0])) : -4.6f;
+    const float amplitude = std::isfinite(f.macros[0]) ? -4.6f * (1 - 0.5f * unit(f.macros[0])) : -4.6f;
     float p[2 * 40];
     for (int i = 0; i < n; ++i) {
         const float phase = static_cast<float>(i) / (n - 1);
@@ -247,7 +242,7 @@ void drawPrinter(Canvas& c, const LineFrame& f, const RiftPath& path) {
 }
 
 void drawCutter(Canvas& c, const LineFrame& f) {
-    const float tear = sat(f.macros[1]);
+    const float tear = unit(f.macros[1]);
     box(c, 342, 42, 346, 134, 0.12f, 1, 0.6f);
     box(c, 380, 42, 384, 134, 0.12f, 1, 0.6f);
     box(c, 338, 38, 388, 43, 0.2f, 1.25f, 0.8f);
@@ -262,7 +257,7 @@ void drawCutter(Canvas& c, const LineFrame& f) {
     c.fill(stop, 4, 3, 1);
 
     // The curl grows longer and turns further up with STRETCH.
-    const float s = sat(f.macros[3]);
+    const float s = unit(f.macros[3]);
     const float L = 13 + 13 * s, T = 0.12f + 1.1f * s;
     float curl[2 * 24];
     for (int i = 0; i < 12; ++i) {
@@ -297,7 +292,7 @@ void drawCutter(Canvas& c, const LineFrame& f) {
     c.stroke(blade + 4, 15, 2, false, 1.75f, 1, 0, 0, 0);
 
     if (f.cut < 0.25f) {
-        const float F = std::exp(-f.cut / 0.05f) * sat(f.strike) * sat(f.sharp);
+        const float F = std::exp(-f.cut / 0.05f) * unit(f.strike) * unit(f.sharp);
         if (F > 0.02f) {
             pen::line(c, 376, 96, 376, 128, 5, 2.4f + 2.4f * F, std::min(1.3f * F, 1.0f));
             for (float a : {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f}) {

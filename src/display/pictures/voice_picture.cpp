@@ -6,22 +6,14 @@
 #include <cmath>
 
 #include "display/core/canvas.h"
+#include "display/pictures/picture_math.h"
 #include "display/pictures/picture_pen.h"
 
 namespace kelvo::display::visuals::line {
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kLipBand = 16.2f;  // the lines within this of the centre follow the lips
 
-float sat(float v) { return std::isfinite(v) && v > 0 ? std::min(v, 1.0f) : 0.0f; }
-float smooth(float v) {
-    const float u = sat(v);
-    return u * u * (3 - 2 * u);
-}
-float within(float v, float lo, float hi, float otherwise) {
-    return std::isfinite(v) ? std::clamp(v, lo, hi) : otherwise;
-}
 float rowOffset(int r) { return (r - 10.5f) * 5.4f; }
 float columnX(int i) { return 12 + 2.0f * i; }
 
@@ -52,7 +44,7 @@ void segmentPass(Canvas& c, const float* x, const float* y, const float* w, int 
     c.count = 0;
     pen::width(c, width);
     for (int i = 0; i + 1 < n && c.count < kCanvasSegments; ++i) {
-        const float w0 = sat(w[i]), w1 = sat(w[i + 1]);
+        const float w0 = unit(w[i]), w1 = unit(w[i + 1]);
         if (!(w0 > 0.002f || w1 > 0.002f)) continue;
         c.segment(x[i], y[i], x[i + 1], y[i + 1], w0, w1);
     }
@@ -107,8 +99,8 @@ float voiceRowY(const VoiceProfile& p, int row, float x) {
 }
 
 void drawVoice(Canvas& c, const LineFrame& f) {
-    const float B = sat(f.macros[0]), T = sat(f.macros[2]), D = sat(f.macros[3]);
-    const float visibility = sat(f.visibility);
+    const float B = unit(f.macros[0]), T = unit(f.macros[2]), D = unit(f.macros[3]);
+    const float visibility = unit(f.visibility);
     MouthShape shapes[5];
     const int n = mouthShapes(f, shapes);
     VoiceProfile profile;
@@ -232,8 +224,8 @@ void drawVoice(Canvas& c, const LineFrame& f) {
             const float u = within(q.vx, -480, 480, 0);
             const float s = u < 0 ? -1.0f : 1.0f;
             const float size = within(q.size, 0, 200, 0);
-            const float strength = sat(q.strength);
-            const float o = sat(q.age / q.life);
+            const float strength = unit(q.strength);
+            const float o = unit(q.age / q.life);
             float stop = 1e9f;
             for (int k = 0; k < n; ++k) {
                 const float ahead = s * (shapes[k].x - X0);

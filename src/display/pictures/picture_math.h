@@ -1,0 +1,26 @@
+// Value shaping shared by the line pictures: every input they read may be out of range or not
+// finite, and these keep it from reaching the canvas as such.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvo::display::visuals::line {
+
+inline constexpr float kPi = 3.14159265f;
+
+// 0..1; below 0 and not finite (+infinity too) count as 0.
+inline float unit(float v) { return std::isfinite(v) && v > 0 ? std::min(v, 1.0f) : 0.0f; }
+
+// The smoothstep of unit(v).
+inline float smooth(float v) {
+    const float u = unit(v);
+    return u * u * (3 - 2 * u);
+}
+
+// v held to lo..hi; `otherwise` when v is not finite.
+inline float within(float v, float lo, float hi, float otherwise) {
+    return std::isfinite(v) ? std::clamp(v, lo, hi) : otherwise;
+}
+
+}  // namespace kelvo::display::visuals::line
