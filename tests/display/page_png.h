@@ -10,7 +10,7 @@
 
 #include "analysis/png.h"
 
-namespace kelvo::test {
+namespace kelvo::display::test {
 
 // <build>/display_pages: the test program lives in <build>/bin.
 inline std::filesystem::path pageFolder() {
@@ -34,4 +34,4 @@ inline int writeRgbaPage(const std::string& name, const std::vector<std::uint8_t
     return lit;
 }
 
-}  // namespace kelvo::test
+}  // namespace kelvo::display::test
