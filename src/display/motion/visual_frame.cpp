@@ -53,6 +53,29 @@ void separateHeads(VisualMotion& v) {
     }
 }
 
+// The lead pitch the ANALOG families follow: it jumps on a note start, glides within a voice
+// and settles where it is once the voice is silent.
+void stepLead(VisualMotion& v, const Telemetry& tm, const Track& track, int t, float dt, bool audible, bool start,
+              int stage) {
+    const SpringCoefficients glide = springCoefficients(dt, 0.11f, 0.72f);
+    if (!(audible && stage >= 1 && stage <= 4)) {
+        springStep(v.softLead.pitch, v.softLead.pitch.value, glide);
+        return;
+    }
+    const float hz = tm.voiceFrequencies[t];
+    const float p = std::isfinite(hz) && hz > 1 ? 69 + 12 * std::log2(hz / 440)
+                                                : static_cast<float>(std::clamp(tm.voicePitches[t], 0, 127));
+    const float q = std::clamp(p + clampLo(track.transpose, -48, 48), 0.0f, 127.0f);
+    if (start) v.softLead.pitch = Spring{q, 0};
+    else springStep(v.softLead.pitch, q, glide);
+}
+
+// The ANALOG families' own scenes, after the family weights have moved.
+void stepAnalogScenes(VisualMotion& v, const Telemetry& tm, const Track& track, int t, float dt, bool audible,
+                      bool start, int stage) {
+    stepLead(v, tm, track, t, dt, audible, start, stage);
+}
+
 }  // namespace
 
 void Display::updateVisual(const State& state, float dt, bool audible) {
@@ -188,6 +211,7 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
             v.familyOn = static_cast<std::uint8_t>(std::clamp(family, 0, 9));
             const SpringCoefficients fade = springCoefficients(dt, 0.55f, 1);
             for (int j = 0; j < 10; ++j) springStep(v.families[j], j == v.familyOn ? 1.0f : 0.0f, fade);
+            if (k == 0) stepAnalogScenes(v, tm, track, t, dt, audible, start, stage);
         }
 
         if (k == 4) {
