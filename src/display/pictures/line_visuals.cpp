@@ -10,6 +10,7 @@
 #include "display/pictures/organ_picture.h"
 #include "display/pictures/pile_driver_picture.h"
 #include "display/pictures/prism_picture.h"
+#include "display/pictures/pump_jack_picture.h"
 #include "display/pictures/sample_view.h"
 #include "display/pictures/wavetable_picture.h"
 #include "engine/telemetry.h"
@@ -61,6 +62,7 @@ FamilyPainter familyPainter(int family) {
         case 2:
         case 3: return drawPlainFamilies;
         case 1: return drawPluckFamily;
+        case 4: return drawBassFamily;
         default: return plainPicture;
     }
 }
