@@ -1,4 +1,4 @@
-// The ANALOG families' shared motion: the lead pitch they follow.
+// The ANALOG families' shared motion: the lead pitch they follow and the rocket's run.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -92,6 +92,28 @@ TEST(AnalogLead, ReleaseFollowsAndSilenceHoldsThePlace) {
     r.voice(1, 40, 0);  // the voice is over: its pitch no longer leads
     for (int i = 0; i < 60; ++i) r.step();
     EXPECT_NEAR(r.display->motion().visual.softLead.pitch.value, 64, 0.3f);
+}
+
+TEST(AnalogScenes, TheRocketFliesOnWhileItsFamilyFadesOut) {
+    Rig r;
+    r.track.scene = 5;  // ROCKET
+    r.step(0);
+    r.voice(1, 72);
+    for (int i = 0; i < 30; ++i) r.step();
+    const VisualMotion& v = r.display->motion().visual;
+    ASSERT_EQ(v.familyOn, 6);
+    EXPECT_GT(v.rocket.y, 0) << "on its way";
+    r.track.scene = 2;  // PILE DRIVER takes over
+    r.step();
+    EXPECT_EQ(v.familyOn, 1);
+    EXPECT_GT(v.families[6].value, 0);
+    EXPECT_GT(v.rocket.y, 0) << "still flying while it fades";
+    int frames = 0;
+    while (v.families[6].value > 0 && frames < 1200) r.step(), ++frames;
+    EXPECT_LT(frames, 1200) << "the fade ends";
+    r.step();
+    EXPECT_EQ(v.rocket.y, 0) << "then the record is back to its defaults";
+    EXPECT_EQ(v.rocket.mode, 0);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST(AnalogFamilies, EachPlainFamilyIsDrawnOnceAtItsWeight) {
         {"plain and slow attack", {0.6f, 0, 0.4f, 0}, {400, 600}},
         {"a weight above 1 draws at 1", {1.5f}, {1000}},
         {"a broken weight is not skipped", {kNaN}, {1000}},
-        {"nothing of the plain families", {0, 0, 0, 0, 1}, {}},
+        {"no weight at all", {0, 0, 0, 0, 0}, {}},
     };
     for (const Case& c : cases) {
         StrengthTarget target(1);

@@ -224,8 +224,12 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
             v.familyOn = static_cast<std::uint8_t>(std::clamp(family, 0, 9));
             const SpringCoefficients fade = springCoefficients(dt, 0.55f, 1);
             for (int j = 0; j < 10; ++j) springStep(v.families[j], j == v.familyOn ? 1.0f : 0.0f, fade);
-            if (k == 0)
+            if (k == 0) {
                 stepAnalogScenes(v, AnalogInput{&state, &tm, &track, t, dt, audible, start, stage, P, m.pitch, vel});
+                // The rocket flies on while its family fades out, and starts afresh when it returns.
+                if (v.familyOn == 6 || v.families[6].value > 0) updateRocket(state, dt, audible, start);
+                else v.rocket = VisualMotion::Rocket{};
+            }
         }
 
         if (k == 4) {

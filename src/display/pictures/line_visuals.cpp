@@ -11,6 +11,7 @@
 #include "display/pictures/pile_driver_picture.h"
 #include "display/pictures/prism_picture.h"
 #include "display/pictures/pump_jack_picture.h"
+#include "display/pictures/rocket_picture.h"
 #include "display/pictures/sample_view.h"
 #include "display/pictures/wavetable_picture.h"
 #include "engine/telemetry.h"
@@ -63,6 +64,7 @@ FamilyPainter familyPainter(int family) {
         case 3: return drawPlainFamilies;
         case 1: return drawPluckFamily;
         case 4: return drawBassFamily;
+        case 6: return drawSweepFamily;
         default: return plainPicture;
     }
 }
