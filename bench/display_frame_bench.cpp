@@ -112,6 +112,49 @@ void BM_RenderSoundPicture(benchmark::State& bench) {
 }
 BENCHMARK(BM_RenderSoundPicture)->Arg(2)->Arg(6)->Arg(7)->Arg(8);
 
+// A full redraw of an ANALOG family fixed by the Track's scene (1 PRISM, 2 PILE DRIVER, 3 PUMP JACK,
+// 5 ROCKET) while the song plays: the pump jack's bulges are scheduled from the coming notes, the
+// rocket flies to the chord's height.
+void BM_RenderAnalogFamily(benchmark::State& bench) {
+    Song song;
+    Track& track = song.project->tracks[1];
+    track.engine = 0;
+    track.scene = static_cast<std::uint8_t>(bench.range(0));
+    track.engineParams = {0.8f, 0.6f, 0.7f, 0.7f};
+    track.noiseMix = 0.2f;
+    Telemetry& tm = *song.telemetry;
+    tm.playing = true;
+    tm.loopBegin = 0;
+    tm.loopEnd = 16;
+    tm.envelopeStages[1] = 2;
+    tm.envelopeVoices[1] = 1;
+    tm.envelopes[1] = 0.7f;
+    tm.peaks[1] = 0.6f;
+    tm.voicePitches[1] = 60;
+    tm.voiceVelocities[1] = 0.9f;
+    for (int c : {0, 4, 7}) tm.pitchEnergies[1][c] = 0.8f;
+    tm.noteCount[1] = 1;
+    tm.notePitches[1][0] = 60;
+    tm.noteLevels[1][0] = 0.7f;
+    auto display = std::make_unique<Display>();
+    State s = song.state(0);
+    double at = 0;
+    std::uint32_t voice = 1;
+    int frame = 0;
+    for (auto _ : bench) {
+        s.clock += 1.0 / 60;
+        at += 1.0 / 60 / 0.125;
+        tm.transportStep = at;
+        tm.step = static_cast<int>(at) % 16;
+        tm.stepPhase = at - static_cast<int>(at);
+        if (++frame % 30 == 0) tm.envelopeVoices[1] = ++voice;  // a new note twice a second
+        tm.voiceSeconds[1] += 1.0f / 60;
+        benchmark::DoNotOptimize(display->render(s));
+    }
+    bench.counters["share_of_60Hz_frame"] = shareOfFrame();
+}
+BENCHMARK(BM_RenderAnalogFamily)->Arg(1)->Arg(2)->Arg(3)->Arg(5);
+
 // One engine picture alone, drawn over the whole 480 x 240 screen from a line frame of a busy
 // moment (half a second into a chord), without the page around it.
 void BM_DrawSoundPicture(benchmark::State& bench) {

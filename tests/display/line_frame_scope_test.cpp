@@ -90,15 +90,16 @@ TEST(Dispatch, FamiliesAreBlendedByWeightAndOpacityIsRestored) {
     EXPECT_EQ(pen->canvas.opacity, 1);
     bool saw6 = false, saw4 = false;
     for (float s : pen->target.opacities) {
-        saw6 = saw6 || std::fabs(s - 0.6f * 0.6f) < 1e-4f;
-        saw4 = saw4 || std::fabs(s - 0.6f * 0.4f) < 1e-4f;
+        // The prism body is stroked at full strength: its spans carry the family's weight.
+        saw6 = saw6 || std::fabs(s - 0.6f) < 1e-4f;
+        saw4 = saw4 || std::fabs(s - 0.4f) < 1e-4f;
     }
     EXPECT_TRUE(saw6);
     EXPECT_TRUE(saw4);
     auto heavy = std::make_unique<Pen>();
     f.families = {1.7f, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     drawEngine(heavy->canvas, f, 0);
-    for (float s : heavy->target.opacities) EXPECT_LE(s, 0.6f + 1e-5f);
+    for (float s : heavy->target.opacities) EXPECT_LE(s, 1 + 1e-5f);
 }
 
 TEST(Dispatch, SamplerShowsTheRecordingOnlyWhileActive) {

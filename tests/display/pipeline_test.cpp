@@ -139,6 +139,12 @@ TEST(Pipeline, AStillScreenSettlesWhileTheClockRuns) {
     t->peaks[1] = 0.4f;
     auto d = std::make_unique<Display>();
     for (int page = 0; page < 6; ++page) {
+        // The ANALOG families' pictures move while their sound is heard (the pile driver's winch turns
+        // with the oscillators): on the SOUND page the still screen is the silent one.
+        const bool sound = page == kPageSound;
+        t->envelopeStages[1] = sound ? 0 : 3;
+        t->envelopes[1] = sound ? 0.0f : 0.6f;
+        t->peaks[1] = sound ? 0.0f : 0.4f;
         State s;
         s.project = p.get();
         s.telemetry = t.get();

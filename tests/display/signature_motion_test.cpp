@@ -24,15 +24,18 @@ namespace {
 
 struct Kind {
     const char* name;
-    std::uint8_t engine;  // kDrums: the new song's Drums track
+    std::uint8_t engine;     // kDrums: the new song's Drums track
+    std::uint8_t scene = 0;  // an ANALOG scene fixes its family
 };
 
 constexpr std::uint8_t kDrums = 255;
 
 void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
 
-constexpr Kind kKinds[] = {{"ANALOG", 0}, {"FM", 1},      {"TINE", 2}, {"ORGAN", 3}, {"WAVETABLE", 4}, {"SWARM", 5},
-                           {"VOICE", 6},  {"MACHINE", 7}, {"RIFT", 8}, {"PERC", 9},  {"DRUMS", kDrums}};
+constexpr Kind kKinds[] = {{"ANALOG", 0},         {"FM", 1},           {"TINE", 2},       {"ORGAN", 3},
+                           {"WAVETABLE", 4},      {"SWARM", 5},        {"VOICE", 6},      {"MACHINE", 7},
+                           {"RIFT", 8},           {"PERC", 9},         {"DRUMS", kDrums}, {"PRISM", 0, 1},
+                           {"PILE_DRIVER", 0, 2}, {"PUMP_JACK", 0, 3}, {"ROCKET", 0, 5}};
 
 // Track 1 playing one note of the given engine; the others as the new song has them.
 struct Scene {
@@ -44,7 +47,7 @@ struct Scene {
 
     bool drums = false;
 
-    explicit Scene(std::uint8_t engine) : drums(engine == kDrums) {
+    explicit Scene(const Kind& kind) : drums(kind.engine == kDrums) {
         state.project = project.get();
         state.telemetry = tm.get();
         state.page = kPageSound;
@@ -55,8 +58,8 @@ struct Scene {
             return;
         }
         Track& t = project->tracks[1];
-        t.engine = engine;
-        t.scene = 0;
+        t.engine = kind.engine;
+        t.scene = kind.scene;
         t.engineParams = {0.7f, 0.6f, 0.5f, 0.4f};
         test::putNote(*project, 1, 0, 48);
         test::putNote(*project, 1, 4, 67);
@@ -121,7 +124,7 @@ class SignatureMotion : public ::testing::TestWithParam<Kind> {};
 // Two notes, then silence until the signature has held for a second; every frame whose pixels
 // differ from the last frame's must have a different signature.
 TEST_P(SignatureMotion, EveryVisibleChangeMovesTheSignatureAndItSettlesAtRest) {
-    Scene s(GetParam().engine);
+    Scene s(GetParam());
     std::vector<std::uint8_t> last(kScreenBytes);
     std::uint64_t lastSignature = 0;
     int frame = 0, steady = 0, changes = 0;
@@ -159,7 +162,7 @@ TEST_P(SignatureMotion, EveryVisibleChangeMovesTheSignatureAndItSettlesAtRest) {
 // Through the renderer: after every render, skipped or not, the screen holds exactly what a fresh
 // drawing of that frame's State shows.
 TEST_P(SignatureMotion, TheScreenAlwaysShowsAFreshDrawOfItsState) {
-    Scene s(GetParam().engine);
+    Scene s(GetParam());
     std::vector<std::uint8_t> fresh(kScreenBytes);
     double clock = 1;
     int skipped = 0;
@@ -187,7 +190,7 @@ TEST_P(SignatureMotion, TheScreenAlwaysShowsAFreshDrawOfItsState) {
 // A snapshot in the middle of a strike, perturbed one motion value at a time: an unchanged
 // signature must mean unchanged pixels.
 TEST_P(SignatureMotion, EqualSignaturesDrawIdenticalPixels) {
-    Scene s(GetParam().engine);
+    Scene s(GetParam());
     s.hold(48, 1);
     double clock = 1;
     for (int i = 0; i < 30; ++i) s.frame(clock += 1.0 / 60, false);

@@ -56,6 +56,8 @@ public:
     void updateBells(const State& state, float dt, bool audible, bool reset);
     // The RIFT film; reset rebuilds the marks for the whole visible strip.
     void updateRift(const State& state, float dt, bool audible, bool reset);
+    // The sweep family's rocket; launch is a note that began this frame.
+    void updateRocket(const State& state, float dt, bool audible, bool launch);
     void updateMaster(const State& state, float dt);
     void updateSend(const State& state, float dt);
     // Keeps the COMPOSE frames and their morph up to date.

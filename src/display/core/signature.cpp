@@ -374,6 +374,7 @@ void analogValues(Fnv& f, const State& s, const Track& t, const VisualMotion& v,
         f.f32(p.age);
     }
     if (v.families[4].value > 0) {
+        f.f32(t.transpose);  // the valve's passband is measured from the transposed pitch
         f.f32(v.tankFlash);
         f.f32(v.tankSwell.value);
         f.f32(v.crank);

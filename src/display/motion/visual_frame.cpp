@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "display/core/display.h"
+#include "display/motion/bulge_motion.h"
 #include "display/motion/forge_motion.h"
 #include "display/motion/motion.h"
 #include "display/motion/note_heads.h"
@@ -51,6 +52,41 @@ void separateHeads(VisualMotion& v) {
             }
         }
     }
+}
+
+// The lead pitch the ANALOG families follow: it jumps on a note start, glides within a voice
+// and settles where it is once the voice is silent.
+void stepLead(VisualMotion& v, const Telemetry& tm, const Track& track, int t, float dt, bool audible, bool start,
+              int stage) {
+    const SpringCoefficients glide = springCoefficients(dt, 0.11f, 0.72f);
+    if (!(audible && stage >= 1 && stage <= 4)) {
+        springStep(v.softLead.pitch, v.softLead.pitch.value, glide);
+        return;
+    }
+    const float hz = tm.voiceFrequencies[t];
+    const float p = std::isfinite(hz) && hz > 1 ? 69 + 12 * std::log2(hz / 440)
+                                                : static_cast<float>(std::clamp(tm.voicePitches[t], 0, 127));
+    const float q = std::clamp(p + clampLo(track.transpose, -48, 48), 0.0f, 127.0f);
+    if (start) v.softLead.pitch = Spring{q, 0};
+    else springStep(v.softLead.pitch, q, glide);
+}
+
+// The ANALOG families' own scenes, after the family weights have moved.
+struct AnalogInput {
+    const State* state;
+    const Telemetry* tm;
+    const Track* track;
+    int t;
+    float dt;
+    bool audible, start;
+    int stage, pitch;  // pitch -1: no note sounds
+    float shownPitch, velocity;
+};
+
+void stepAnalogScenes(VisualMotion& v, const AnalogInput& in) {
+    const float pitch = in.pitch >= 0 ? static_cast<float>(in.pitch) : std::clamp(finite0(in.shownPitch), 0.0f, 127.0f);
+    updateBulges(v, *in.state, *in.tm, *in.track, in.audible, in.start, in.dt, pitch, in.velocity);
+    stepLead(v, *in.tm, *in.track, in.t, in.dt, in.audible, in.start, in.stage);
 }
 
 }  // namespace
@@ -188,6 +224,12 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
             v.familyOn = static_cast<std::uint8_t>(std::clamp(family, 0, 9));
             const SpringCoefficients fade = springCoefficients(dt, 0.55f, 1);
             for (int j = 0; j < 10; ++j) springStep(v.families[j], j == v.familyOn ? 1.0f : 0.0f, fade);
+            if (k == 0) {
+                stepAnalogScenes(v, AnalogInput{&state, &tm, &track, t, dt, audible, start, stage, P, m.pitch, vel});
+                // The rocket flies on while its family fades out, and starts afresh when it returns.
+                if (v.familyOn == 6 || v.families[6].value > 0) updateRocket(state, dt, audible, start);
+                else v.rocket = VisualMotion::Rocket{};
+            }
         }
 
         if (k == 4) {
@@ -281,6 +323,8 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
     v.pin = fresh.pin;
     v.softLead.pitch =
         Spring{clampLo(std::clamp(finite0(m.pitch), 0.0f, 127.0f) + clampLo(track.transpose, -48, 48), 0, 127), 0};
+    if (k == 0 && P >= 0 && !(tm.voiceSeconds[t] >= 0.05f))
+        updateBulges(v, state, tm, track, audible, true, 0, static_cast<float>(P), clamp01(tm.voiceVelocities[t]));
     v.mouths = fresh.mouths;
     for (VisualMotion::Mouth& mo : v.mouths) mo.place = Spring{240, 0};
     v.mouths[0].presence = Spring{1, 0};

@@ -8,6 +8,10 @@
 #include "display/motion/motion.h"
 #include "display/pictures/engine_pictures.h"
 #include "display/pictures/organ_picture.h"
+#include "display/pictures/pile_driver_picture.h"
+#include "display/pictures/prism_picture.h"
+#include "display/pictures/pump_jack_picture.h"
+#include "display/pictures/rocket_picture.h"
 #include "display/pictures/sample_view.h"
 #include "display/pictures/wavetable_picture.h"
 #include "engine/telemetry.h"
@@ -50,6 +54,21 @@ void trace(Canvas& c, const float* samples, float left, float right, float basel
     c.flush(6, 0.7f);
 }
 
+using FamilyPainter = void (*)(Canvas&, const LineFrame&);
+
+// The painter of ANALOG family i; a family whose painter has not landed shows the picture box.
+FamilyPainter familyPainter(int family) {
+    switch (family) {
+        case 0:
+        case 2:
+        case 3: return drawPlainFamilies;
+        case 1: return drawPluckFamily;
+        case 4: return drawBassFamily;
+        case 6: return drawSweepFamily;
+        default: return plainPicture;
+    }
+}
+
 }  // namespace
 
 void drawEngine(Canvas& canvas, const LineFrame& f, int kind) {
@@ -65,7 +84,7 @@ void drawEngine(Canvas& canvas, const LineFrame& f, int kind) {
         const float w = f.families[i];
         if (w < 0.001f) continue;
         canvas.opacity = std::isfinite(w) && w <= 1 ? w : 1.0f;
-        plainPicture(canvas, f);
+        familyPainter(i)(canvas, f);
     }
     canvas.opacity = 1;
 }
