@@ -402,7 +402,7 @@ TEST(ForgePicture, WrittenAsAPng) {
         f.burstSeed[i] = static_cast<std::uint8_t>(11 * i);
     }
     drawMachine(*c, f);
-    EXPECT_GT(kelvo::test::writeRgbaPage("sound_machine.png", rgba, kW, kH), kW * kH / 50);
+    EXPECT_GT(test::writeRgbaPage("sound_machine.png", rgba, kW, kH), kW * kH / 50);
 }
 
 }  // namespace

@@ -326,7 +326,7 @@ TEST(PileDriver, WrittenAsAPng) {
     f.puffPitch = {7, 0, 0, 0};
     f.heads[0] = {1, 1.2f, 0.6f, 0.2f, 0.6f, 1, 1, 0, 0, 4, 1, 1, 0};
     drawPluckFamily(*c, f);
-    EXPECT_GT(kelvo::test::writeRgbaPage("sound_analog_pile_driver.png", rgba, kW, kH), kW * kH / 50);
+    EXPECT_GT(test::writeRgbaPage("sound_analog_pile_driver.png", rgba, kW, kH), kW * kH / 50);
 }
 
 }  // namespace

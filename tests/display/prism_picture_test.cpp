@@ -358,7 +358,7 @@ TEST(PlainFamilies, WrittenAsAPng) {
     f.beat = 0.2f;
     f.energy = 0.7f;
     drawPlainFamilies(*c, f);
-    EXPECT_GT(kelvo::test::writeRgbaPage("sound_analog_prism.png", rgba, kW, kH), kW * kH / 50);
+    EXPECT_GT(test::writeRgbaPage("sound_analog_prism.png", rgba, kW, kH), kW * kH / 50);
 }
 
 }  // namespace

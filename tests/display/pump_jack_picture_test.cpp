@@ -317,7 +317,7 @@ TEST(PumpJackField, WrittenAsAPng) {
     c->scale = kScale;
     c->widthScale = kScale;
     drawBassFamily(*c, busy());
-    EXPECT_GT(kelvo::test::writeRgbaPage("sound_analog_pump_jack.png", rgba, kW, kH), kW * kH / 50);
+    EXPECT_GT(test::writeRgbaPage("sound_analog_pump_jack.png", rgba, kW, kH), kW * kH / 50);
 }
 
 }  // namespace

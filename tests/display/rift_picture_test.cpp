@@ -356,7 +356,7 @@ TEST(RiftPicture, WrittenAsAPng) {
     }
     f.pieces = pieces.data();
     drawRift(*c, f);
-    EXPECT_GT(kelvo::test::writeRgbaPage("sound_rift.png", rgba, kW, kH), kW * kH / 50);
+    EXPECT_GT(test::writeRgbaPage("sound_rift.png", rgba, kW, kH), kW * kH / 50);
 }
 
 }  // namespace

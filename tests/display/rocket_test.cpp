@@ -338,7 +338,7 @@ TEST(RocketPicture, WrittenAsAPng) {
     c->widthScale = kScale;
     VisualMotion::Rocket r;
     drawSweepFamily(*c, flight(r));
-    EXPECT_GT(kelvo::test::writeRgbaPage("sound_analog_rocket.png", rgba, kW, kH), kW * kH / 50);
+    EXPECT_GT(test::writeRgbaPage("sound_analog_rocket.png", rgba, kW, kH), kW * kH / 50);
 }
 
 }  // namespace

@@ -311,7 +311,7 @@ TEST(TinePicture, WrittenAsAPng) {
     f.bells[2] = {290, 62, 42, 9, 0, 0.2f, 67};
     f.bells[3] = {360, 62, 32, 1.1f, 0.7f, 0.1f, 79};
     drawTine(*c, f);
-    EXPECT_GT(kelvo::test::writeRgbaPage("sound_tine.png", rgba, kW, kH), kW * kH / 50);
+    EXPECT_GT(test::writeRgbaPage("sound_tine.png", rgba, kW, kH), kW * kH / 50);
 }
 
 }  // namespace

@@ -375,7 +375,7 @@ TEST(VoicePicture, WrittenAsAPng) {
                         static_cast<std::uint8_t>(i < 2 ? 1 : 4)};
     f.particles = particles.data();
     drawVoice(*c, f);
-    EXPECT_GT(kelvo::test::writeRgbaPage("sound_voice.png", rgba, kW, kH), kW * kH / 50);
+    EXPECT_GT(test::writeRgbaPage("sound_voice.png", rgba, kW, kH), kW * kH / 50);
 }
 
 }  // namespace
