@@ -96,10 +96,10 @@ INSTANTIATE_TEST_SUITE_P(Songs, ExampleStem, ::testing::ValuesIn(stemCases()), [
     return "Example" + std::to_string(info.param.song) + "Track" + std::to_string(info.param.track);
 });
 
-// A whole song renders too slowly under the sanitizers for one case, so each song is measured in
-// consecutive parts of whole bars, each at most this long, rendered from its first Step on: every
-// Step of the song is in one part, and a song whose every part sits at a finished song's loudness
-// and true peak sits there as a whole.
+// A whole song renders too slowly under the sanitizers for one case (up to two minutes), so each
+// song is measured in consecutive parts of whole bars, each at most this long: every Step of the
+// song is in one part, and a song whose every part sits at a finished song's loudness and true
+// peak sits there as a whole.
 constexpr double kPartSeconds = 28;
 constexpr int kMaxParts = 4;
 // Bars played ahead of a part and left out of its figures: started cold, the compressor's
