@@ -286,14 +286,15 @@ BALANCE = {(0, 0): 4.5, (0, 1): 9, (0, 2): 12.5, (0, 3): 13, (0, 4): -6, (0, 5):
            (4, 0): 2, (4, 1): 7, (4, 2): 7.5, (4, 3): 12, (4, 5): 14,
            (5, 0): 5.5, (5, 1): 6, (5, 2): 4, (5, 3): -2, (5, 4): 14}
 # Master values over the ones in EXAMPLES, example -> {key: value}. With those master levels every
-# song drove the limiter to its ceiling (-0.45 dBTP) on most bars; these levels keep each song's
-# true peak near -1.3 dBTP at -16..-9 LUFS; the ceiling stays where it was. The compressor's 12 ms attack lets the
-# transients of kicks and plucks through while its make-up gain lifts them: where a song's peaks
-# stood 15 dB and more over its loudness the compressor is off and the saturator rounds them.
-MASTER_MIX = {0: {"master": 0.494}, 1: {"master": 0.811, "comp_amount": 0},
+# song drove the limiter to its ceiling (-0.45 dBTP) on most bars; these levels keep each whole song's
+# true peak near -1.5 dBTP at -15..-12 LUFS; the ceiling stays where it was. The compressor's 12 ms
+# attack lets the transients of kicks and plucks through while its make-up gain lifts them: where a
+# song's peaks stood 15 dB and more over its loudness the compressor is off. The saturator rounds
+# the few peaks that set each song's level, so it lifts the loudness and lowers the peak at once.
+MASTER_MIX = {0: {"master": 0.494, "saturation": 0.25}, 1: {"master": 0.811, "comp_amount": 0, "saturation": 0.25},
               2: {"master": 0.792, "comp_amount": 0, "saturation": 0.45},
-              3: {"master": 0.792, "comp_amount": 0, "saturation": 0.25},
-              4: {"master": 0.849, "comp_amount": 0, "saturation": 0.25}, 5: {"master": 0.58}}
+              3: {"master": 0.85, "comp_amount": 0, "saturation": 0.4},
+              4: {"master": 0.849, "comp_amount": 0, "saturation": 0.35}, 5: {"master": 0.593, "saturation": 0.4}}
 EXTRA = [("duck_amount", 0.3), ("duck_release", 0.16), ("width", 1.1), ("lfo_rate", 0.25), ("lfo_depth", 0.1), ("velocity_brightness", 0.3), ("key_track", 0.3),
          ("unison_detune", 0.12), ("unison_spread", 0.5), ("eq_low", 1), ("eq_high", 0.5), ("room_mix", 0.05),
          ("room_size", 0.35), ("room_decay", 0.5), ("eq_mid", -1), ("eq_mid_freq", 800), ("fine", 4),

@@ -1,12 +1,14 @@
 // The example songs as a listener hears them: every Track that has Clips plays notes and is
-// audible in its stem, and the busiest part of each song sits at a finished song's loudness and
-// true peak.
+// audible in its stem, and every part of each song sits at a finished song's loudness and true
+// peak.
 // Rendered in-process by the engine; loudness is BS.1770 integrated loudness.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -16,6 +18,7 @@
 
 #include "audio/library.h"
 #include "cli/listening/listening_sources.h"
+#include "model/arena.h"
 #include "model/names.h"
 #include "sound/example_songs.h"
 #include "support/loudness.h"
@@ -32,23 +35,7 @@ bool patternHasNotes(const Project& p, int track, int pattern) {
     return false;
 }
 
-// How many Tracks start a note inside Song steps [from, to).
-int tracksPlayingIn(const Project& p, int from, int to) {
-    int count = 0;
-    for (int t = 0; t < activeTrackCount(p); ++t) {
-        bool plays = false;
-        for (int c = 0; c < p.clipCount && !plays; ++c) {
-            const Clip& clip = p.clips[std::size_t(c)];
-            const int start = int(clip.start), end = int(clip.start + clip.length);
-            plays = clip.track == t && start < to && end > from && patternHasNotes(p, t, clip.pattern);
-        }
-        count += plays ? 1 : 0;
-    }
-    return count;
-}
-
 constexpr int kStemSteps = 32;  // two bars of each Track's first Clip
-constexpr int kMixSteps = 64;   // four bars where the most Tracks play
 
 class ExampleMix : public ::testing::TestWithParam<int> {};
 
@@ -109,37 +96,64 @@ INSTANTIATE_TEST_SUITE_P(Songs, ExampleStem, ::testing::ValuesIn(stemCases()), [
     return "Example" + std::to_string(info.param.song) + "Track" + std::to_string(info.param.track);
 });
 
-TEST_P(ExampleMix, BusiestPartIsAtFinishedLoudness) {
-    const int index = GetParam();
-    const std::unique_ptr<Project> song = makeExample(index);
-    const std::string name = exampleInfo(index)->name;
+// A whole song renders too slowly under the sanitizers for one case (up to two minutes), so each
+// song is measured in consecutive parts of whole bars, each at most this long: every Step of the
+// song is in one part, and a song whose every part sits at a finished song's loudness and true
+// peak sits there as a whole.
+constexpr double kPartSeconds = 28;
+constexpr int kMaxParts = 4;
+// Bars played ahead of a part and left out of its figures: started cold, the compressor's
+// envelope lets the part's first hits through at full make-up gain, which the song never does.
+constexpr int kWarmSteps = 32;
+
+struct PartCase {
+    int song, part;
+};
+
+void PrintTo(const PartCase& c, std::ostream* out) { *out << "example " << c.song << " part " << c.part; }
+
+class ExampleLoudness : public ::testing::TestWithParam<PartCase> {};
+
+TEST_P(ExampleLoudness, PartOfTheSongIsAtFinishedLoudness) {
+    const PartCase c = GetParam();
+    const std::unique_ptr<Project> song = makeExample(c.song);
+    const std::string name = exampleInfo(c.song)->name;
+    const int end = int(songEnd(*song));
+    const double seconds = end * 15.0 / double(song->bpm);
+    const int parts = int(std::ceil(seconds / kPartSeconds));
+    ASSERT_LE(parts, kMaxParts) << name << " needs more parts than the case table holds";
+    if (c.part >= parts) GTEST_SKIP() << "the song has fewer parts";
+    const int bars = end / 16;
+    const int from = 16 * (bars * c.part / parts);
+    const int to = c.part + 1 == parts ? end : 16 * (bars * (c.part + 1) / parts);
     const test::TempFolder none("tarvel-mix-");
     const Library library(none.file("library"));
-    int busiest = 0, most = -1;
-    const int end = [&] {
-        int e = 0;
-        for (int c = 0; c < song->clipCount; ++c)
-            e = std::max(e, int(song->clips[std::size_t(c)].start + song->clips[std::size_t(c)].length));
-        return e;
-    }();
-    for (int from = 0; from + kMixSteps <= end; from += 16) {
-        const int count = tracksPlayingIn(*song, from, from + kMixSteps);
-        if (count > most) {
-            most = count;
-            busiest = from;
-        }
-    }
-    const analysis::Audio mix = renderOffline(*song, SongSpan{busiest, busiest + kMixSteps}, 1, library, 0);
+    const int warm = std::min(from, kWarmSteps);
+    analysis::Audio mix = renderOffline(*song, SongSpan{from - warm, to}, 1, library, 0);
+    const auto warmFrames = static_cast<std::ptrdiff_t>(std::floor(warm * 15.0 / double(song->bpm) * 48000));
+    ASSERT_LT(warmFrames, std::ptrdiff_t(mix.left.size()));
+    mix.left.erase(mix.left.begin(), mix.left.begin() + warmFrames);
+    mix.right.erase(mix.right.begin(), mix.right.begin() + warmFrames);
     const double lufs = test::integratedLufs(mix.left, mix.right);
     const double peak = test::truePeakDb(mix.left, mix.right);
-    std::printf("%s steps %d..%d: %.1f LUFS, true peak %.2f dBTP\n", name.c_str(), busiest, busiest + kMixSteps, lufs,
-                peak);
+    std::printf("%s steps %d..%d of %d: %.1f LUFS, true peak %.2f dBTP\n", name.c_str(), from, to, end, lufs, peak);
     EXPECT_GE(lufs, -16) << name;
     EXPECT_LE(lufs, -9) << name;
     // A finished master leaves a decibel for the encoders and converters; the limiter's ceiling
     // is a guard above that, not the level the mix is made to.
     EXPECT_LE(peak, -1.0) << name;
 }
+
+std::vector<PartCase> partCases() {
+    std::vector<PartCase> cases;
+    for (int s = 0; s < 6; ++s)
+        for (int part = 0; part < kMaxParts; ++part) cases.push_back({s, part});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, ExampleLoudness, ::testing::ValuesIn(partCases()), [](const auto& info) {
+    return "Example" + std::to_string(info.param.song) + "Part" + std::to_string(info.param.part);
+});
 
 INSTANTIATE_TEST_SUITE_P(Songs, ExampleMix, ::testing::Range(0, 6),
                          [](const auto& info) { return "Example" + std::to_string(info.param); });
