@@ -84,9 +84,11 @@ TEST_P(DemoLoudness, DemoIsNearItsRolesMedian) {
     const analysis::Audio audio = renderDemo(*p);
     const double lufs = test::integratedLufs(audio.left, audio.right);
     const int role = std::min(int(p->role), preset::kRoleCount - 1);
+    const double truePeak = test::truePeakDb(audio.left, audio.right);
     std::printf("%s (%s): %.1f LUFS, true peak %.1f dBTP\n", p->name.c_str(), preset::roleName(p->role), lufs,
-                test::truePeakDb(audio.left, audio.right));
+                truePeak);
     EXPECT_NEAR(lufs, kRoleMedian[role], kWindow) << p->name << " (" << preset::roleName(p->role) << ")";
+    EXPECT_LE(truePeak, -1.0) << p->name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Factory, DemoLoudness, ::testing::ValuesIn(checkedPresets()), [](const auto& info) {
