@@ -378,13 +378,8 @@ TEST(ForgePicture, BrokenValuesNeverReachTheCanvas) {
 }
 
 TEST(ForgePicture, WrittenAsAPng) {
-    constexpr int kScale = 2, kW = 480 * kScale, kH = 240 * kScale;
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kW) * kH * 4, 0);
-    RgbTarget target(rgba.data(), kW, kH, kW * 4, ScreenInk::COLOUR);
-    auto c = std::make_unique<Canvas>();
-    c->target = &target;
-    c->scale = kScale;
-    c->widthScale = kScale;
+    test::ColourPage page;
+    Canvas* c = &page.canvas;
     LineFrame f = forge(0.3f, 0.8f, 0.6f, 0.5f);
     f.energy = 0.8f;
     f.air = 3.3f;
@@ -402,7 +397,7 @@ TEST(ForgePicture, WrittenAsAPng) {
         f.burstSeed[i] = static_cast<std::uint8_t>(11 * i);
     }
     drawMachine(*c, f);
-    EXPECT_GT(test::writeRgbaPage("sound_machine.png", rgba, kW, kH), kW * kH / 50);
+    EXPECT_GT(page.write("sound_machine.png"), page.kPixels / 50);
 }
 
 }  // namespace

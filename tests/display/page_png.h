@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "analysis/png.h"
+#include "display/core/canvas.h"
+#include "display/core/ink.h"
 
 namespace kelvo::display::test {
 
@@ -20,18 +22,35 @@ inline std::filesystem::path pageFolder() {
     return folder;
 }
 
-// Writes an RGBA canvas of width x height as pageFolder()/name in RGB; the pixels not black.
-inline int writeRgbaPage(const std::string& name, const std::vector<std::uint8_t>& rgba, int width, int height) {
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-    int lit = 0;
-    for (int i = 0; i < width * height; ++i) {
-        for (int k = 0; k < 3; ++k) rgb[i * 3 + k] = rgba[i * 4 + k];
-        lit += rgba[i * 4] + rgba[i * 4 + 1] + rgba[i * 4 + 2] > 0;
+// A colour page at twice the screen's size for one picture to draw on, written as
+// pageFolder()/name in RGB; write() answers how many pixels are not black.
+struct ColourPage {
+    static constexpr int kScale = 2, kWidth = 480 * kScale, kHeight = 240 * kScale, kPixels = kWidth * kHeight;
+
+    std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(static_cast<std::size_t>(kPixels) * 4, 0);
+    RgbTarget target{rgba.data(), kWidth, kHeight, kWidth * 4, ScreenInk::COLOUR};
+    Canvas canvas;
+
+    ColourPage() {
+        canvas.target = &target;
+        canvas.scale = kScale;
+        canvas.widthScale = kScale;
     }
-    const std::filesystem::path path = pageFolder() / name;
-    analysis::writePng(path.string(), width, height, rgb);
-    EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
-    return lit;
-}
+    ColourPage(const ColourPage&) = delete;
+    ColourPage& operator=(const ColourPage&) = delete;
+
+    int write(const std::string& name) const {
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kPixels) * 3);
+        int lit = 0;
+        for (int i = 0; i < kPixels; ++i) {
+            for (int k = 0; k < 3; ++k) rgb[i * 3 + k] = rgba[i * 4 + k];
+            lit += rgba[i * 4] + rgba[i * 4 + 1] + rgba[i * 4 + 2] > 0;
+        }
+        const std::filesystem::path path = pageFolder() / name;
+        analysis::writePng(path.string(), kWidth, kHeight, rgb);
+        EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+        return lit;
+    }
+};
 
 }  // namespace kelvo::display::test

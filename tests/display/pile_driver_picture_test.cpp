@@ -290,13 +290,8 @@ TEST(PileDriver, DrawingAllocatesNothing) {
 }
 
 TEST(PileDriver, WrittenAsAPng) {
-    constexpr int kScale = 2, kW = 480 * kScale, kH = 240 * kScale;
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kW) * kH * 4, 0);
-    RgbTarget target(rgba.data(), kW, kH, kW * 4, ScreenInk::COLOUR);
-    auto c = std::make_unique<Canvas>();
-    c->target = &target;
-    c->scale = kScale;
-    c->widthScale = kScale;
+    test::ColourPage page;
+    Canvas* c = &page.canvas;
     LineFrame f = rig();
     f.macros = {0.45f, 0.3f, 0.3f, 0.4f};
     f.hammer = 7.3f;
@@ -326,7 +321,7 @@ TEST(PileDriver, WrittenAsAPng) {
     f.puffPitch = {7, 0, 0, 0};
     f.heads[0] = {1, 1.2f, 0.6f, 0.2f, 0.6f, 1, 1, 0, 0, 4, 1, 1, 0};
     drawPluckFamily(*c, f);
-    EXPECT_GT(test::writeRgbaPage("sound_analog_pile_driver.png", rgba, kW, kH), kW * kH / 50);
+    EXPECT_GT(page.write("sound_analog_pile_driver.png"), page.kPixels / 50);
 }
 
 }  // namespace

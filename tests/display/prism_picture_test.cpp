@@ -336,13 +336,8 @@ TEST(PlainFamilies, DrawingAllocatesNothing) {
 }
 
 TEST(PlainFamilies, WrittenAsAPng) {
-    constexpr int kScale = 2, kW = 480 * kScale, kH = 240 * kScale;
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kW) * kH * 4, 0);
-    RgbTarget target(rgba.data(), kW, kH, kW * 4, ScreenInk::COLOUR);
-    auto c = std::make_unique<Canvas>();
-    c->target = &target;
-    c->scale = kScale;
-    c->widthScale = kScale;
+    test::ColourPage page;
+    Canvas* c = &page.canvas;
     LineFrame f = plain(0.55f, 0.35f, 0.4f, 0.35f);
     f.pitchLevels = {0.9f, 0, 0, 0, 0.6f, 0, 0, 0.7f, 0, 0, 0, 0};
     f.oscB = 0.6f;
@@ -358,7 +353,7 @@ TEST(PlainFamilies, WrittenAsAPng) {
     f.beat = 0.2f;
     f.energy = 0.7f;
     drawPlainFamilies(*c, f);
-    EXPECT_GT(test::writeRgbaPage("sound_analog_prism.png", rgba, kW, kH), kW * kH / 50);
+    EXPECT_GT(page.write("sound_analog_prism.png"), page.kPixels / 50);
 }
 
 }  // namespace

@@ -309,15 +309,10 @@ TEST(PumpJackField, DrawingAllocatesNothing) {
 }
 
 TEST(PumpJackField, WrittenAsAPng) {
-    constexpr int kScale = 2, kW = 480 * kScale, kH = 240 * kScale;
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kW) * kH * 4, 0);
-    RgbTarget target(rgba.data(), kW, kH, kW * 4, ScreenInk::COLOUR);
-    auto c = std::make_unique<Canvas>();
-    c->target = &target;
-    c->scale = kScale;
-    c->widthScale = kScale;
+    test::ColourPage page;
+    Canvas* c = &page.canvas;
     drawBassFamily(*c, busy());
-    EXPECT_GT(test::writeRgbaPage("sound_analog_pump_jack.png", rgba, kW, kH), kW * kH / 50);
+    EXPECT_GT(page.write("sound_analog_pump_jack.png"), page.kPixels / 50);
 }
 
 }  // namespace

@@ -310,13 +310,8 @@ TEST(RiftPicture, BrokenValuesNeverReachTheCanvas) {
 }
 
 TEST(RiftPicture, WrittenAsAPng) {
-    constexpr int kScale = 2, kW = 480 * kScale, kH = 240 * kScale;
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kW) * kH * 4, 0);
-    RgbTarget target(rgba.data(), kW, kH, kW * 4, ScreenInk::COLOUR);
-    auto c = std::make_unique<Canvas>();
-    c->target = &target;
-    c->scale = kScale;
-    c->widthScale = kScale;
+    test::ColourPage page;
+    Canvas* c = &page.canvas;
     const RiftPath& path = riftPath();
     LineFrame f = film(0.6f, 0.8f, 0.4f, 0.6f);
     f.energy = 0.8f;
@@ -356,7 +351,7 @@ TEST(RiftPicture, WrittenAsAPng) {
     }
     f.pieces = pieces.data();
     drawRift(*c, f);
-    EXPECT_GT(test::writeRgbaPage("sound_rift.png", rgba, kW, kH), kW * kH / 50);
+    EXPECT_GT(page.write("sound_rift.png"), page.kPixels / 50);
 }
 
 }  // namespace

@@ -297,13 +297,8 @@ TEST(BellStriker, AStrikeBringsTheHeadOntoTheBell) {
 }
 
 TEST(TinePicture, WrittenAsAPng) {
-    constexpr int kScale = 2, kW = 480 * kScale, kH = 240 * kScale;
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kW) * kH * 4, 0);
-    RgbTarget target(rgba.data(), kW, kH, kW * 4, ScreenInk::COLOUR);
-    auto c = std::make_unique<Canvas>();
-    c->target = &target;
-    c->scale = kScale;
-    c->widthScale = kScale;
+    test::ColourPage page;
+    Canvas* c = &page.canvas;
     LineFrame f = bells(0.6f, 0.4f, 0.7f, 0.8f);
     f.bellCount = 4;
     f.bells[0] = {110, 62, 64, 0.03f, 1, 1, 43};
@@ -311,7 +306,7 @@ TEST(TinePicture, WrittenAsAPng) {
     f.bells[2] = {290, 62, 42, 9, 0, 0.2f, 67};
     f.bells[3] = {360, 62, 32, 1.1f, 0.7f, 0.1f, 79};
     drawTine(*c, f);
-    EXPECT_GT(test::writeRgbaPage("sound_tine.png", rgba, kW, kH), kW * kH / 50);
+    EXPECT_GT(page.write("sound_tine.png"), page.kPixels / 50);
 }
 
 }  // namespace

@@ -336,13 +336,8 @@ TEST(VoicePicture, BrokenValuesNeverReachTheCanvas) {
 }
 
 TEST(VoicePicture, WrittenAsAPng) {
-    constexpr int kScale = 2, kW = 480 * kScale, kH = 240 * kScale;
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kW) * kH * 4, 0);
-    RgbTarget target(rgba.data(), kW, kH, kW * 4, ScreenInk::COLOUR);
-    auto c = std::make_unique<Canvas>();
-    c->target = &target;
-    c->scale = kScale;
-    c->widthScale = kScale;
+    test::ColourPage page;
+    Canvas* c = &page.canvas;
     LineFrame f = voiceFrame(0.7f, 0.55f, 0.6f, 0.7f);
     f.mono = 0;
     f.quiver = 0.4f;
@@ -375,7 +370,7 @@ TEST(VoicePicture, WrittenAsAPng) {
                         static_cast<std::uint8_t>(i < 2 ? 1 : 4)};
     f.particles = particles.data();
     drawVoice(*c, f);
-    EXPECT_GT(test::writeRgbaPage("sound_voice.png", rgba, kW, kH), kW * kH / 50);
+    EXPECT_GT(page.write("sound_voice.png"), page.kPixels / 50);
 }
 
 }  // namespace
