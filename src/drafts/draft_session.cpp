@@ -33,8 +33,7 @@ std::vector<PatternNote> storedNotes(const Project& project, int track, int id) 
 // Writes a Pattern's length and notes as a saved or gathered copy holds them.
 void writePattern(Project& to, int track, int id, int length, const std::vector<PatternNote>& notes) {
     if (patternIndex(to, track, id) < 0) return;
-    if (patternLength(to, track, id) != length && length > 0)
-        workspace::setPatternLength(to, track, id, length, false);
+    if (patternLength(to, track, id) != length && length > 0) workspace::setPatternLength(to, track, id, length, false);
     int count = std::max(patternExtent(to, track, id), length);
     for (const PatternNote& n : notes) count = std::max(count, n.step + 1);
     count = std::clamp(count, 0, kMaxPatternLength);
@@ -112,7 +111,8 @@ bool DraftSession::sameReach(const Project& a, const Project& b, const ReachList
         const Range rb = patternNotes(b, track, id);
         if (ra.second - ra.first != rb.second - rb.first) return false;
         for (int i = 0; i < ra.second - ra.first; ++i)
-            if (!sameNotes(a.notes[static_cast<std::size_t>(ra.first + i)], b.notes[static_cast<std::size_t>(rb.first + i)]))
+            if (!sameNotes(a.notes[static_cast<std::size_t>(ra.first + i)],
+                           b.notes[static_cast<std::size_t>(rb.first + i)]))
                 return false;
     }
     return true;
@@ -175,7 +175,7 @@ void DraftSession::openDraftPanel(int mode) {
     }
     const Project& live = host_.project();
     if (host_.bus() >= 0) {
-        host_.hint("This bus has no Notes \u00b7 open a Track (1\u20138)", kTagRollHint, 1);
+        host_.hint(host_.busTitle() + " has no Notes \u00b7 open a Track (1\u20138)", kTagRollHint, 1);
         host_.beep();
         host_.refresh();
         return;
@@ -187,8 +187,9 @@ void DraftSession::openDraftPanel(int mode) {
         return;
     }
     if (mode == kModeVoice && isDrums(live, host_.track())) {
-        host_.hint("Voice writes a melodic track \u00b7 choose one (Track \u25b8 Phrase to Notes on the Drums adds one)",
-                   kTagVoice, 1);
+        host_.hint(
+            "Voice writes a melodic track \u00b7 choose one (Track \u25b8 Phrase to Notes on the Drums adds one)",
+            kTagVoice, 1);
         host_.beep();
         host_.refresh();
         return;
@@ -325,6 +326,11 @@ void DraftSession::suspendSession() {
         // A take being sung or read stays with the session while it stands aside for one
         // control: a resume on the same Clip picks it up where it was.
         takeKeptAside_ = draftMode_ == kModeVoice && phraseBusy();
+        if (takeKeptAside_ && phraseRecording()) {
+            // Park the Draft with its notes, not the Pattern emptied for singing over.
+            phraseDraftInto(*modeDraft_, false);
+            host_.project() = *modeDraft_;
+        }
         parkSession();
         modeSuspended_ = true;
     }
@@ -420,12 +426,16 @@ bool DraftSession::commitDraft() {
 std::string DraftSession::draftTabTip(int mode) {
     const bool voice = mode == kModeVoice;
     if (host_.bus() >= 0)
-        return voice ? "Voice\nA bus row has no Notes.\nOpen a Track first." : "Idea\nA bus row has no Notes.\nOpen a Track first.";
+        return voice ? "Voice\nA bus row has no Notes.\nOpen a Track first."
+                     : "Idea\nA bus row has no Notes.\nOpen a Track first.";
     if (voice && isDrums(host_.project(), host_.track()))
-        return "Voice\nNo Voice on Drums: it writes a melodic line.\nOpen a melodic Track; Track \u25b8 Phrase to Notes adds one.";
+        return "Voice\nNo Voice on Drums: it writes a melodic line.\nOpen a melodic Track; Track \u25b8 Phrase to "
+               "Notes adds one.";
     if (host_.openClipIndex() < 0)
-        return voice ? "Voice\nNo Clip here: Voice writes into the open Clip.\nDraw notes or make a Clip on the Board first."
-                     : "Idea\nNo Clip here: Idea writes into the open Clip.\nDraw notes or make a Clip on the Board first.";
+        return voice ? "Voice\nNo Clip here: Voice writes into the open Clip.\nDraw notes or make a Clip on the Board "
+                       "first."
+                     : "Idea\nNo Clip here: Idea writes into the open Clip.\nDraw notes or make a Clip on the Board "
+                       "first.";
     return voice ? "Voice [\u2325\u2318P]\nSing, hum or whistle a line: it becomes Notes in a Draft of the open Clip.\n"
                    "Hold [B] to sing.\nClick again or [Esc] closes the panel and puts the Draft into the Clip.\n"
                    "[\u2318Z] then brings the original back."
@@ -460,8 +470,7 @@ void DraftSession::endModeEdit() {
     syncModeBaseline();
     if (modeEditDocument_ && std::memcmp(modeEditDocument_.get(), modeBaseline_.get(), sizeof(Project)) != 0)
         host_.pushUndo(*modeEditDocument_, editor);
-    else if (unchanged)
-        host_.restoreUnsavedMark();
+    else if (unchanged) host_.restoreUnsavedMark();
     modeEditDocument_.reset();
     if (!unchanged && !modeKnobTurned_) {
         pushModeHandStep();

@@ -57,6 +57,7 @@ public:
     virtual Project& project() = 0;
     virtual int track() const = 0;
     virtual int bus() const = 0;  // -1 when no bus row is open
+    virtual std::string busTitle() const { return "This bus"; }
     virtual workspace::ClipKey openClip() const = 0;
     virtual int openClipIndex() = 0;  // -1 when no Clip is open
     virtual int openPattern() = 0;
@@ -185,7 +186,13 @@ struct ParkedKey {
     friend auto operator<=>(const ParkedKey&, const ParkedKey&) = default;
 };
 
-enum TakeState : std::uint8_t { kTakeIdle = 0, kTakeAsking = 1, kTakeCountIn = 2, kTakeRecording = 3, kTakeReading = 4 };
+enum TakeState : std::uint8_t {
+    kTakeIdle = 0,
+    kTakeAsking = 1,
+    kTakeCountIn = 2,
+    kTakeRecording = 3,
+    kTakeReading = 4
+};
 
 struct PhraseDot {
     float step = 0;
@@ -335,6 +342,7 @@ public:
     void forgetModeDraft();
     void forgetAllDrafts() { modeParked_.clear(); }
     const std::map<ParkedKey, ModeParked>& parked() const { return modeParked_; }
+    std::map<ParkedKey, ModeParked>& parked() { return modeParked_; }
 
     // Idea controls.
     const compose::SmartOptions& composerOptions() const { return composerOptions_; }

@@ -152,7 +152,8 @@ void DraftSession::phraseDraftInto(Project& target, bool clear) {
     if (p.track < 0 || scope.pattern < 0 || !(clear || chosen)) return;
     const int L = phraseScopeEnd();
     std::vector<Step> steps = patternSteps(target, scope.track, scope.pattern);
-    for (int i = 0; i < std::min<int>(L, static_cast<int>(steps.size())); ++i) steps[static_cast<std::size_t>(i)] = Step{};
+    for (int i = 0; i < std::min<int>(L, static_cast<int>(steps.size())); ++i)
+        steps[static_cast<std::size_t>(i)] = Step{};
     setSteps(target, scope.track, scope.pattern, steps.data(), static_cast<int>(steps.size()));
     if (clear || !chosen) return;
     const PhraseTake& take = *p.takes[static_cast<std::size_t>(p.takeIndex)];
@@ -401,9 +402,10 @@ void DraftSession::accessAnswered(bool granted) {
     if (p.takeState != kTakeAsking || !modeActive_ || draftMode_ != kModeVoice) return;
     if (!granted) {
         p.takeState = kTakeIdle;
-        host_.hint("Microphone access is off \u00b7 allow Tarvel in System Settings \u203a Privacy & Security \u203a "
-                   "Microphone",
-                   kTagSing, 1);
+        host_.hint(
+            "Microphone access is off \u00b7 allow Tarvel in System Settings \u203a Privacy & Security \u203a "
+            "Microphone",
+            kTagSing, 1);
         host_.beep();
         host_.refresh();
         return;
