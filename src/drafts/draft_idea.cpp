@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "drafts/compose.h"
 #include "drafts/draft_session.h"
@@ -98,9 +99,22 @@ void DraftSession::rollComposer() {
         }
         found = composerResult_.changed && !sameNoteArena(*modeDraft_, host_.project());
     }
+    // The first Step of the open Pattern the new idea changed, for the roll to page to.
+    const int track = host_.track();
+    const int pattern = host_.openPattern();
+    const std::vector<Step> now = patternSteps(host_.project(), track, pattern);
+    const std::vector<Step> next = patternSteps(*modeDraft_, track, pattern);
+    int first = -1;
+    for (std::size_t i = 0; i < std::max(now.size(), next.size()) && first < 0; ++i) {
+        const Step empty{};
+        const Step& a = i < now.size() ? now[i] : empty;
+        const Step& b = i < next.size() ? next[i] : empty;
+        if (std::memcmp(&a, &b, sizeof(Step)) != 0) first = static_cast<int>(i);
+    }
     pushModeStep(-1);
     setModeFields();
     showComposerDraft();
+    if (first >= 0) host_.revealStep(first);
     if (!found) host_.hint("No other idea fits this Scope", kTagRoll, 0);
     host_.refresh();
 }

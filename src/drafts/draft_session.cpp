@@ -208,6 +208,7 @@ void DraftSession::openDraftPanel(int mode) {
 
 void DraftSession::openMode(int mode) {
     if (modeActive_ || mode == kModeNone || modeOpening_) return;
+    host_.endGesturesForOpening();
     modeWasLive_ = host_.liveInput();
     host_.setLiveInput(false);
     modeOpeningFrames_ = host_.telemetry().frames;
@@ -299,12 +300,14 @@ void DraftSession::parkSession() {
     if (!modeActive_) return;
     modeSessionEnds();
     modeClosing_ = true;
+    host_.abortDraftFields();
     parkModeDraft();
     host_.project() = modeDocument();
     host_.clearNoteSelection();
     modeActive_ = modeHearOriginal_ = modeTouched_ = modeFieldInvalid_ = modeStale_ = false;
     draftMode_ = kModeNone;
     host_.projectShown();
+    host_.browserModeEnded();
     modeClosing_ = false;
 }
 

@@ -119,6 +119,18 @@ public:
     virtual void refresh() {}
     virtual void layoutInstrument() {}
     virtual void fitInsertedNotes(int) {}
+    // An opening ends what holds the keyboard or the roll: swallowed keys, a knob touch's edit
+    // (or a roll gesture), step entry.
+    virtual void endGesturesForOpening() {}
+    // Parking: the four Draft fields stop editing and scrubbing, a roll gesture is cancelled.
+    virtual void abortDraftFields() {}
+    // The sound browser's part of a session's end, and its snapshot from before its first trial
+    // (null when none), into which a shown Draft is copied.
+    virtual void browserModeEnded() {}
+    virtual Project* browserBefore() { return nullptr; }
+    virtual void closeBrowserKeepingSound() {}
+    // The roll pages to a Step a new idea changed when it lies outside the visible Steps.
+    virtual void revealStep(int /*step*/) {}
     // The Draft field of knob i shows this text.
     virtual void showField(int /*index*/, const std::string& /*text*/) {}
     // The text of Draft field i (the editor's while one is open); none without a field, when

@@ -92,7 +92,11 @@ void DraftSession::showModeDraft() {
     }
 }
 
-void DraftSession::afterDraftShown() { host_.setEditorPattern(host_.track(), host_.openPattern()); }
+void DraftSession::afterDraftShown() {
+    // Leaving the browser without keeping a sound must not take the Draft away.
+    if (Project* before = host_.browserBefore()) copyReach(host_.project(), *before);
+    host_.setEditorPattern(host_.track(), host_.openPattern());
+}
 
 void DraftSession::setModeFields() {
     for (int i = 0; i < knobCount(); ++i) host_.showField(i, modeReading(draftMode_, i, modeKnobRaw(i)));

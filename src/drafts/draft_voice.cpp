@@ -432,6 +432,7 @@ void DraftSession::beginPhraseTake() {
     p.takeStart = p.takeEnd = p.anchor = -1;
     p.heardPlaying = false;
     p.latency = p.input.latency() + host_.outputLatency();
+    host_.closeBrowserKeepingSound();
     phraseDraftInto(*modeDraft_, true);
     host_.project() = *modeDraft_;
     host_.projectShown();
