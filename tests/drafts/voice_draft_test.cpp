@@ -71,14 +71,17 @@ struct VoiceSong {
     std::unique_ptr<DraftSession> session;
 };
 
-// Four sung notes a half second apart: on Steps 2, 4, 6, 8 at 60 BPM from an anchor of 0.
-phrase::test::SungPhrase fourNotes(double lead = 0) {
+// Four sung notes `spacing` seconds apart from `lead` + `spacing` on: on Steps 2, 4, 6, 8 from an
+// anchor of `lead` when a Step lasts half the spacing (0.5 s at 60 BPM, 0.25 s at 120 BPM).
+phrase::test::SungPhrase fourNotes(double lead = 0, double spacing = 0.5) {
     phrase::test::SungPhrase p;
     p.voice = 0;
-    p.seconds = 4.4 + lead;
+    p.seconds = lead + 5 * spacing + 0.4 + 0.5;
     const double pitches[] = {60, 62, 64, 65};
-    for (int i = 0; i < 4; ++i)
-        p.tones.push_back({.start = lead + 0.5 + 0.5 * i, .end = lead + 0.5 + 0.5 * i + 0.4, .pitch = pitches[i]});
+    for (int i = 0; i < 4; ++i) {
+        const double start = lead + spacing * (i + 1);
+        p.tones.push_back({.start = start, .end = start + 0.8 * spacing, .pitch = pitches[i]});
+    }
     return p;
 }
 
@@ -491,9 +494,9 @@ protected:
 };
 
 TEST_F(VoiceTakeInput, ASungTakeBecomesDraftNotesMatchingTheLine) {
-    VoiceSong s(60);
+    VoiceSong s(120);
     s.openVoice();
-    feed(s, phrase::test::sing(fourNotes()));
+    feed(s, phrase::test::sing(fourNotes(0, 0.25)));
     s.session->phraseRecord();
     EXPECT_EQ(s.session->phrase().takeState, kTakeAsking);
     s.host.runPosted();  // the permission answer
