@@ -228,6 +228,21 @@ struct PhraseWave {
     std::array<std::int8_t, 1024> high{};
 };
 
+// What the Voice controls show: enabled and lit states, and the Sing button's record cue.
+struct PhraseSurface {
+    bool singEnabled = true;
+    bool importEnabled = true;
+    bool gridEnabled = true;
+    bool clickLit = true;
+    bool grid16Lit = true;
+    bool grid8Lit = false;
+    bool recording = false;
+    bool armed = false;
+    float pulse = 1;  // brightness 0.5..1, beating once per 4 Steps while the transport plays
+    int cue = 0;      // 0 not armed; -1 armed; 1..4 count-in beats left
+    bool redraw = false;
+};
+
 // The Voice mode's state; one per session object, for its whole life.
 struct PhraseState {
     PhraseState();
@@ -407,6 +422,7 @@ public:
     bool phraseAction(int tag);
 
     // Voice surface.
+    PhraseSurface phraseSurface(bool reducedMotion);
     double phraseOrigin() const;
     double phraseStepOf(double seconds, bool take);
     void phraseDots();

@@ -10,6 +10,7 @@
 #include "analysis/audio.h"
 #include "drafts/draft_session.h"
 #include "model/arena.h"
+#include "sound/knobs.h"
 
 namespace kelvo::drafts {
 namespace {
@@ -599,6 +600,24 @@ bool DraftSession::phraseAction(int tag) {
 }
 
 // ---- The surface ----
+
+PhraseSurface DraftSession::phraseSurface(bool reducedMotion) {
+    const PhraseState& p = *phrase_;
+    const std::uint8_t s = p.takeState;
+    PhraseSurface out;
+    out.singEnabled = s == kTakeIdle || s == kTakeCountIn || s == kTakeRecording;
+    out.importEnabled = out.gridEnabled = s == kTakeIdle;
+    out.clickLit = p.click;
+    out.grid16Lit = p.knobs.grid == 0;
+    out.grid8Lit = p.knobs.grid != 0;
+    out.recording = s == kTakeRecording;
+    out.armed = s == kTakeAsking || s == kTakeCountIn;
+    const Telemetry t = host_.telemetry();
+    out.pulse = reducedMotion || !t.playing ? 1.0f : knobs::pulse(t.step + t.stepPhase);
+    if (out.armed) out.cue = t.playing && t.countIn > 0 ? std::min(t.countIn, 4) : -1;
+    out.redraw = out.armed || out.recording;
+    return out;
+}
 
 double DraftSession::phraseOrigin() const {
     const std::uint8_t s = phrase_->takeState;

@@ -408,6 +408,41 @@ TEST(VoiceSurface, TimeMappingDotsAndMarkers) {
     EXPECT_EQ(top, 89);  // the loudest column at 0.7 of full height
 }
 
+TEST(VoiceSurface, ControlsFollowTheTakeState) {
+    VoiceSong s;
+    s.openVoice();
+    struct Case {
+        std::uint8_t state;
+        bool sing, import, armed, recording;
+    } cases[] = {
+        {kTakeIdle, true, true, false, false},      {kTakeAsking, false, false, true, false},
+        {kTakeCountIn, true, false, true, false},   {kTakeRecording, true, false, false, true},
+        {kTakeReading, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        s.session->phrase().takeState = c.state;
+        const PhraseSurface surface = s.session->phraseSurface(false);
+        EXPECT_EQ(surface.singEnabled, c.sing) << int{c.state};
+        EXPECT_EQ(surface.importEnabled, c.import) << int{c.state};
+        EXPECT_EQ(surface.gridEnabled, c.import) << int{c.state};
+        EXPECT_EQ(surface.armed, c.armed) << int{c.state};
+        EXPECT_EQ(surface.recording, c.recording) << int{c.state};
+    }
+    // Counting in while the transport plays: the cue shows the beats left, at most 4; no pulse
+    // with reduced motion.
+    s.session->phrase().takeState = kTakeCountIn;
+    s.host.tel.playing = true;
+    s.host.tel.countIn = 6;
+    s.host.tel.step = 2;
+    s.host.tel.stepPhase = 0.5;
+    EXPECT_EQ(s.session->phraseSurface(false).cue, 4);
+    EXPECT_FLOAT_EQ(s.session->phraseSurface(true).pulse, 1);
+    s.host.tel.playing = false;
+    EXPECT_EQ(s.session->phraseSurface(false).cue, -1);
+    s.session->phrase().takeState = kTakeIdle;
+    EXPECT_EQ(s.session->phraseSurface(false).cue, 0);
+}
+
 TEST(VoiceSurface, AQuietTakeIsScaledAgainstTheFloor) {
     VoiceSong s(60);
     s.openVoice();
