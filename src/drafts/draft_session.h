@@ -106,6 +106,10 @@ public:
     // stored "PhraseClick" default.
     virtual void chooseAudioFile(std::function<void(const std::string&)> /*chosen*/) {}
     virtual void storePhraseClick(bool) {}
+    // Inside one edit transaction, a melodic Track after `track`; its index, or -1 with the
+    // transaction cancelled when none fits. Then `selectTrack` selects it as its row would.
+    virtual int addMelodicTrackAfter(int /*track*/) { return -1; }
+    virtual void selectTrack(int /*track*/) {}
 
     // The main queue and the clock.
     virtual void after(std::uint64_t nanoseconds, std::function<void()> job) = 0;
@@ -407,6 +411,7 @@ public:
     bool phraseSuggests();
 
     // Voice take.
+    void openPhrase();
     bool phraseRecording() const;
     bool phraseBusy() const;
     void phraseRecord();

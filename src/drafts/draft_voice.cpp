@@ -362,6 +362,25 @@ bool DraftSession::phraseSuggests() {
 
 // ---- The take ----
 
+void DraftSession::openPhrase() {
+    if (draftPanel_ == kModeVoice) return;
+    const int track = host_.track();
+    if (track >= 0 && track < kMaxTracks &&
+        host_.project().tracks[static_cast<std::size_t>(track)].kind == static_cast<std::uint8_t>(TrackKind::DRUMS)) {
+        if (modeActive_ || modeOpening_ || modeSuspended_) leaveSession();
+        const int added = host_.addMelodicTrackAfter(track);
+        if (added < 0) {
+            host_.hint("Voice writes a melodic track and all sixteen tracks are in use \u00b7 choose a melodic track",
+                       kTagVoice, 1);
+            host_.beep();
+            host_.refresh();
+            return;
+        }
+        host_.selectTrack(added);
+    }
+    openDraftPanel(kModeVoice);
+}
+
 bool DraftSession::phraseRecording() const {
     return phrase_->takeState == kTakeCountIn || phrase_->takeState == kTakeRecording;
 }

@@ -122,6 +122,16 @@ public:
         if (index >= 0 && index < 4) shown[static_cast<std::size_t>(index)] = text;
     }
 
+    int addMelodicTrackAfter(int after) override {
+        if (!freeTrack) return -1;
+        selectedTrack = -1;
+        return after + 1;
+    }
+    void selectTrack(int t) override {
+        selectedTrack = t;
+        clip = {t, 0};
+    }
+
     // Runs one scheduled retry; false when none waits.
     bool runScheduled() {
         if (scheduled.empty()) return false;
@@ -181,6 +191,7 @@ public:
     int beeps = 0;
     std::vector<std::string> fields;
     std::array<std::string, 4> shown{};
+    bool freeTrack = false;
 };
 
 }  // namespace kelvo::drafts::test

@@ -85,6 +85,24 @@ phrase::test::SungPhrase fourNotes(double lead = 0, double spacing = 0.5) {
     return p;
 }
 
+TEST(VoiceDraftOpening, OnDrumsVoiceOpensOnANewMelodicTrackOrExplainsWhyNot) {
+    VoiceSong s;
+    s.host.live->tracks[0].kind = static_cast<std::uint8_t>(TrackKind::DRUMS);
+    s.session->openPhrase();
+    EXPECT_FALSE(s.session->draftPanelOpen());
+    EXPECT_TRUE(
+        s.host.hinted("Voice writes a melodic track and all sixteen tracks are in use \u00b7 choose a melodic track"));
+    EXPECT_EQ(s.host.beeps, 1);
+    // With room, the new Track after it is selected and the Voice panel opens there (Track 1's
+    // Clip at Step 0).
+    addLoop(*s.host.live, 1, 16, 0, 16);
+    s.host.freeTrack = true;
+    s.session->openPhrase();
+    EXPECT_EQ(s.host.selectedTrack, 1);
+    EXPECT_EQ(s.session->draftPanel(), kModeVoice);
+    EXPECT_TRUE(s.session->active());
+}
+
 TEST(VoiceDraftKnobs, RangesFollowTheTimelineAndTheTake) {
     VoiceSong s;
     s.openVoice();
