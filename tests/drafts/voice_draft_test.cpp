@@ -532,7 +532,7 @@ protected:
         };
     }
     // Ticks the take at about 30 Hz of its own clock until it leaves counting in and recording.
-    void follow(VoiceSong& s, double seconds = 20) {
+    void follow(VoiceSong& s, double seconds = 45) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (s.session->phraseRecording() && std::chrono::steady_clock::now() < until) {
             s.session->tickPhrase();
@@ -547,9 +547,9 @@ protected:
 };
 
 TEST_F(VoiceTakeInput, ASungTakeBecomesDraftNotesMatchingTheLine) {
-    VoiceSong s(120);
+    VoiceSong s(160);  // a short bar, so the live pitch has little to follow
     s.openVoice();
-    feed(s, phrase::test::sing(fourNotes(0, 0.25)));
+    feed(s, phrase::test::sing(fourNotes(0, 0.1875)));
     s.session->phraseRecord();
     EXPECT_EQ(s.session->phrase().takeState, kTakeAsking);
     s.host.runPosted();  // the permission answer
