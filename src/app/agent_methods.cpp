@@ -156,7 +156,8 @@ std::string stringParam(const json::Json& params, const std::string& name) {
 }
 
 bool agentBusy(const ControllerState& state, const AgentHost& host) {
-    if (state.gesture || state.heldStep >= 0 || state.modeOpening) return true;
+    // Every open gesture: a transaction, a view drag that holds none, a held step, a Draft opening.
+    if (state.gesture || state.viewDrag || state.heldStep >= 0 || state.modeOpening) return true;
     if (const Project* baseline = host.draftBaseline())
         if (std::memcmp(baseline, &state.project, sizeof(Project)) != 0) return true;
     return host.busyElsewhere();
