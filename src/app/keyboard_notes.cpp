@@ -49,6 +49,28 @@ std::uint16_t keyCodeOfScanCode(std::uint32_t evdev) {
     return kNoKey;
 }
 
+std::uint16_t keyCodeOfCharacter(int c) {
+    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+    // Shifted symbols are their unshifted keys.
+    static constexpr std::pair<char, char> kUnshifted[] = {{'?', '/'}, {':', ';'}, {'"', '\''}, {'_', '-'}, {'!', '1'},
+                                                           {'@', '2'}, {'#', '3'}, {'$', '4'},  {'%', '5'}, {'^', '6'},
+                                                           {'&', '7'}, {'*', '8'}, {'(', '9'},  {')', '0'}, {'<', ','},
+                                                           {'>', '.'}, {'~', '`'}, {'{', '['},  {'}', ']'}, {'+', '='}};
+    for (const auto& [shifted, plain] : kUnshifted)
+        if (c == shifted) c = plain;
+    // The evdev code of the key that types it, then its position code.
+    static constexpr std::pair<char, std::uint16_t> kKeys[] = {
+        {'A', 30}, {'B', 48}, {'C', 46}, {'D', 32}, {'E', 18}, {'F', 33},  {'G', 34}, {'H', 35},  {'I', 23},
+        {'J', 36}, {'K', 37}, {'L', 38}, {'M', 50}, {'N', 49}, {'O', 24},  {'P', 25}, {'Q', 16},  {'R', 19},
+        {'S', 31}, {'T', 20}, {'U', 22}, {'V', 47}, {'W', 17}, {'X', 45},  {'Y', 21}, {'Z', 44},  {'1', 2},
+        {'2', 3},  {'3', 4},  {'4', 5},  {'5', 6},  {'6', 7},  {'7', 8},   {'8', 9},  {'9', 10},  {'0', 11},
+        {'-', 12}, {'=', 13}, {'[', 26}, {']', 27}, {';', 39}, {'\'', 40}, {'`', 41}, {'\\', 43}, {',', 51},
+        {'.', 52}, {'/', 53}, {' ', 57}, {27, 1},   {'\t', 15}};
+    for (const auto& [typed, evdev] : kKeys)
+        if (c == typed) return keyCodeOfScanCode(evdev);
+    return kNoKey;
+}
+
 int noteKeySemitone(std::uint16_t code) {
     for (const NoteKey& k : kNoteKeys)
         if (k.code == code) return k.semitone;

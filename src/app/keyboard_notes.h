@@ -25,6 +25,10 @@ inline constexpr std::uint16_t kNoKey = 0xFFFF;
 // The position code of an evdev key (the X11 and Wayland scan code minus 8); kNoKey when unmapped.
 std::uint16_t keyCodeOfScanCode(std::uint32_t evdev);
 
+// The position code of a typed character (the fallback where no scan code is known, as offscreen):
+// letters in either case, digits, space, escape (27) and the US layout's symbols, shifted or not.
+std::uint16_t keyCodeOfCharacter(int character);
+
 // The semitone above the octave's C a note key plays, -1 for other keys.
 int noteKeySemitone(std::uint16_t code);
 // The control tag a one-key control performs (1 Play, 3 Live, 16/17 octave, 200+n tracks,

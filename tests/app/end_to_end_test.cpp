@@ -517,6 +517,53 @@ TEST(AppAgent, TheProgramAnswersTheCommandLine) {
     EXPECT_TRUE(fileExists(home.path + "/data/Tarvel/Recovery.tarvel"));
 }
 
+// The agent link end to end with the real command line: a guarded build applies once and then
+// conflicts, the app's undo gives the original back, save, and two quits: one whose recovery copy
+// cannot be written (the app stays and answers) and one that ends with the socket gone and the
+// recovery copy equal to the saved song. The copy is made unwritable by a folder in its place,
+// which refuses even a privileged user, unlike a read-only mode.
+TEST(AppAgent, TheCommandLineDrivesTheRunningApp) {
+    Home home;
+    const std::string bin = std::string(TARVEL_EXE).substr(0, std::string(TARVEL_EXE).rfind('/'));
+    const std::string env = "HOME='" + home.path + "' XDG_DATA_HOME='" + home.path + "/data' XDG_CONFIG_HOME='" +
+                            home.path + "/config' XDG_RUNTIME_DIR='" + home.path +
+                            "' QT_QPA_PLATFORM=offscreen TARVEL_AGENT_SOCKET='" + home.path + "/s.sock' ";
+    const std::string cli = env + "'" + bin + "/tarvel' ";
+    const std::string script =
+        "cd '" + home.path + "' && { " + env + "'" + bin + "/Tarvel' --agent-socket '" + home.path +
+        "/s.sock' --session-dir '" + home.path + "/session' > app.txt 2>&1 & app=$!; " + "for i in $(seq 1 200); do " +
+        cli + "app status --compact > status.txt 2>&1 && break; sleep 0.3; done; " + cli +
+        "project export @app --out orig.json > export1.txt 2>&1; " +
+        "sed 's/\"UNTITLED\"/\"FROM SHELL\"/' orig.json > a.json; " + cli +
+        "project build a.json @app --if-revision 1 --compact > build1.txt 2>&1; echo $? > build1.code; " + cli +
+        "project build a.json @app --if-revision 1 --compact > build2.txt 2>&1; echo $? > build2.code; " + cli +
+        "app undo --compact > undo.txt 2>&1; " + cli + "project export @app --out back.json > export2.txt 2>&1; " +
+        "cmp orig.json back.json > cmp.txt 2>&1; echo $? > cmp.code; " + cli +
+        "project build a.json @app --compact > build3.txt 2>&1; " + cli + "app save --path '" + home.path +
+        "/saved.tarvel' --compact > save.txt 2>&1; " +
+        "sleep 4; rm -f session/Recovery.tarvel; mkdir -p session/Recovery.tarvel/held; " +
+        "kill -TERM $app; sleep 2; " + cli + "app status --compact > alive.txt 2>&1; echo $? > alive.code; " +
+        "rm -rf session/Recovery.tarvel; kill -TERM $app; wait $app; echo $? > exit.txt; " + cli +
+        "project diff saved.tarvel session/Recovery.tarvel --compact > diff.txt 2>&1; }";
+    std::system(script.c_str());
+    auto read = [&](const char* name) {
+        std::ifstream in(home.path + "/" + name);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string log = read("app.txt");
+    EXPECT_NE(read("status.txt").find("\"ok\":true"), std::string::npos) << read("status.txt") << log;
+    EXPECT_EQ(read("build1.code"), "0\n") << read("build1.txt");
+    EXPECT_EQ(read("build2.code"), "5\n") << read("build2.txt");
+    EXPECT_NE(read("build2.txt").find("conflict"), std::string::npos) << read("build2.txt");
+    EXPECT_NE(read("undo.txt").find("\"ok\":true"), std::string::npos) << read("undo.txt");
+    EXPECT_EQ(read("cmp.code"), "0\n") << "the undo gives the original back: " << read("cmp.txt");
+    EXPECT_NE(read("save.txt").find("\"ok\":true"), std::string::npos) << read("save.txt");
+    EXPECT_EQ(read("alive.code"), "0\n") << "the refused quit keeps the app answering: " << read("alive.txt") << log;
+    EXPECT_EQ(read("exit.txt"), "0\n") << log;
+    EXPECT_FALSE(fileExists(home.path + "/s.sock")) << "the socket goes with the app";
+    EXPECT_NE(read("diff.txt").find("\"count\":0"), std::string::npos) << read("diff.txt");
+}
+
 // The program's name picks the role, in both programs; one process per case.
 struct RoleCase {
     const char* name;

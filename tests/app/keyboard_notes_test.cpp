@@ -161,6 +161,12 @@ TEST(KeyboardNotes, ScanCodesMapToKeyPositions) {
     EXPECT_EQ(keyCodeOfScanCode(1), kKeyEscape);
     EXPECT_EQ(keyCodeOfScanCode(57), 49) << "Space";
     EXPECT_EQ(keyCodeOfScanCode(250), kNoKey);
+    EXPECT_EQ(keyCodeOfCharacter('a'), kKeyA);
+    EXPECT_EQ(keyCodeOfCharacter('K'), kKeyK);
+    EXPECT_EQ(keyCodeOfCharacter(':'), kKeySemicolon) << "a shifted symbol is its key";
+    EXPECT_EQ(keyCodeOfCharacter('?'), 44) << "the slash key";
+    EXPECT_EQ(keyCodeOfCharacter(27), kKeyEscape);
+    EXPECT_EQ(keyCodeOfCharacter(0x263A), kNoKey);
 }
 
 }  // namespace
