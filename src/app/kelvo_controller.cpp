@@ -109,6 +109,7 @@ public:
     void rollHint(const std::string& text, int kind) override { c_.controlHint(text, 923, kind); }
     void focusRoll() override {}
     bool textUndo(bool redo) override {
+        if (c_.agentPressing_) return false;
         auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         if (!field || !(redo ? field->isRedoAvailable() : field->isUndoAvailable())) return false;
         if (redo) field->redo();

@@ -175,7 +175,12 @@ private:
     bool framePaced() override { return false; }
     void runQA(double now) override;
     // AgentHost
-    void press(int tag) override { action(tag); }
+    // An agent's Undo is the song's, even while the user's field has the keys.
+    void press(int tag) override {
+        agentPressing_ = true;
+        action(tag);
+        agentPressing_ = false;
+    }
     void note(const std::string& text, int kind) override;
     bool busyElsewhere() const override;
     std::string version() const override;
@@ -242,6 +247,7 @@ private:
     std::string agentSocketPath_;
     std::string agentServerError_;
     bool agentRunning_ = false;
+    bool agentPressing_ = false;
 
     class EngineLink;
     std::unique_ptr<EngineLink> engineLink_;

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
@@ -325,6 +326,78 @@ TEST(AppControls, PlayAndStopEndAnOpenTouch) {
     EXPECT_FALSE(s.playing);
     EXPECT_TRUE(s.touched[0].none()) << "Stop clears the touches";
     EXPECT_TRUE(s.telemetry.parked);
+    ASSERT_TRUE(app.shouldTerminate());
+}
+
+// Keys reach the controller through the window: a one-key control, a played note, a chord.
+TEST(AppControls, WindowKeysPlayAndPerform) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel"}));
+    ControllerState& s = app.state();
+    ASSERT_TRUE(app.window());
+    auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QKeyEvent event(type, key, modifiers, text);
+        QCoreApplication::sendEvent(app.window(), &event);
+    };
+    send(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z");
+    send(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, "z");
+    EXPECT_EQ(s.octave, 2) << "Z is the octave-down control";
+    s.track = 1;
+    send(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_EQ(app.keys().holds(1, 36), 1) << "A plays the octave's C";
+    send(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_EQ(app.keys().holds(1, 36), 0);
+    s.playing = true;
+    send(QEvent::KeyPress, Qt::Key_Space, Qt::ShiftModifier, " ");
+    EXPECT_FALSE(s.playing) << "Shift+Space is Stop";
+    ASSERT_TRUE(app.shouldTerminate());
+}
+
+// An export runs beside the editing, with its control disabled meanwhile; a quit waits for it.
+TEST(AppFiles, ExportRunsOnItsOwnThreadAndQuitWaitsForIt) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel"}));
+    app.state().project.bpm = 240;  // a short render
+    const std::string first = home.path + "/Song.flac";
+    ASSERT_TRUE(app.exportTo(first, AudioFormat::FLAC));
+    auto* control = dynamic_cast<QWidget*>(app.controls().at(9));
+    ASSERT_TRUE(control);
+    EXPECT_FALSE(control->isEnabled());
+    EXPECT_EQ(app.hintText(), "Rendering four loops + the effect tail…");
+    EXPECT_FALSE(app.exportTo(home.path + "/Other.flac", AudioFormat::FLAC)) << "one export at a time";
+    ASSERT_TRUE(spin([&] { return !app.exporting() && control->isEnabled(); }, 120));
+    EXPECT_EQ(app.hintText(), "FLAC exported · 48 kHz, stereo, lossless, 24-bit, four loops + tail");
+    EXPECT_TRUE(fileExists(first));
+
+    const std::string second = home.path + "/Song.wav";
+    ASSERT_TRUE(app.exportTo(second, AudioFormat::WAV));
+    ASSERT_TRUE(app.shouldTerminate());
+    EXPECT_FALSE(app.exporting());
+    EXPECT_TRUE(fileExists(second)) << "the quit waited for the export";
+}
+
+// New gives a song that cannot be undone back; a dirty song is not replaced unasked.
+TEST(AppFiles, NewSongStartsAFreshHistory) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel"}));
+    ControllerState& s = app.state();
+    app.action(402);
+    ASSERT_EQ(s.undoStack.size(), 1u);
+    app.action(6);
+    EXPECT_EQ(s.undoStack.size(), 1u) << "the unsaved change was kept";
+    s.dirty = false;
+    app.action(6);
+    EXPECT_TRUE(s.undoStack.empty());
+    EXPECT_FALSE(s.project.tracks[2].mute);
     ASSERT_TRUE(app.shouldTerminate());
 }
 
