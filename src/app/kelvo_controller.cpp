@@ -505,7 +505,6 @@ void KelvoController::action(const app::ActionSender& sender) { dispatcher_.acti
 
 bool KelvoController::keyEvent(const app::KeyEvent& event, bool down) {
     if (shortcuts_.handle(event, down, *shortcutLink_)) return true;
-    if (qobject_cast<QLineEdit*>(QApplication::focusWidget())) return false;
     return keys_.key(event, down);
 }
 

@@ -338,6 +338,8 @@ TEST(AppControls, WindowKeysPlayAndPerform) {
     ASSERT_TRUE(app.launch({"Tarvel"}));
     ControllerState& s = app.state();
     ASSERT_TRUE(app.window());
+    // A field with the keys would take them all.
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
     auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
         QKeyEvent event(type, key, modifiers, text);
         QCoreApplication::sendEvent(app.window(), &event);
