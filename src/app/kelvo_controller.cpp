@@ -11,10 +11,13 @@
 #include <QDBusConnection>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSessionManager>
@@ -131,7 +134,17 @@ public:
         auto* box =
             new QMessageBox(QMessageBox::Information, "Tarvel", qs(app::kHelpMessage), QMessageBox::Ok, c_.window_);
         box->setInformativeText(qs(app::kHelpInformative));
-        box->setDetailedText(qs(c_.helpText()));
+        // The guide scrolls in a 560 × 360 read-only monospaced view under the texts.
+        auto* view = new QPlainTextEdit(box);
+        view->setReadOnly(true);
+        view->setPlainText(qs(c_.helpText()));
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPointSizeF(11);
+        view->setFont(mono);
+        view->setFixedSize(560, 360);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+            grid->addWidget(view, grid->rowCount(), 0, 1, grid->columnCount());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::WindowModal);
         box->open();
