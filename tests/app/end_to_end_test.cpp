@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -34,6 +35,7 @@
 #include "cli/agent/agent_socket.h"
 #include "files/project_file.h"
 #include "files/spec_error.h"
+#include "files/spec_write.h"
 #include "platform/audio_device.h"
 #include "sound/new_song.h"
 #include "ui/controls.h"
@@ -519,6 +521,62 @@ TEST(AppAgent, RequestsRunInTheAppAsOneUndoStepEach) {
     ASSERT_TRUE(app.shouldTerminate());
     struct stat status {};
     EXPECT_NE(::lstat(socket.c_str(), &status), 0) << "the socket goes with the server";
+}
+
+// The agent methods' edge cases against the running controller, each case a fresh app.
+TEST(AppAgent, EdgeCasesAgainstTheRunningController) {
+    struct Case {
+        const char* name;
+        std::function<void(KelvoController&)> before;
+        const char* method;
+        double ifRevision;  // < 0: none
+        const char* refusal;
+    };
+    auto rename = [](KelvoController& app, double revision) {
+        json::Json spec = spec::write(app.state().project, false);
+        spec.set("name", "N" + std::to_string(app.state().editRevision));
+        json::Json params = json::Json::object();
+        params.set("spec", spec);
+        if (revision >= 0) params.set("if_revision", revision);
+        return params;
+    };
+    const Case cases[] = {
+        {"busy while an edit is open", [](KelvoController& app) { app.beginEdit(); }, "project.apply", -1, "busy"},
+        {"busy while a board drag holds no transaction", [](KelvoController& app) { app.state().viewDrag = true; },
+         "project.apply", -1, "busy"},
+        {"busy while a step is held", [](KelvoController& app) { app.state().heldStep = 3; }, "project.apply", -1,
+         "busy"},
+        {"a fraction of the revision is dropped", [](KelvoController& app) { app.state().editRevision = 7; },
+         "project.apply", 7.9, ""},
+        {"nothing to undo comes before busy", [](KelvoController& app) { app.beginEdit(); }, "undo", -1,
+         "nothing_to_undo"},
+    };
+    Home home;
+    startQt(home.path);
+    for (const Case& c : cases) {
+        ui::WidgetKit kit;
+        KelvoController app(kit);
+        ASSERT_TRUE(app.launch({"Tarvel"})) << c.name;
+        c.before(app);
+        std::string code;
+        try {
+            app.agentMethod(c.method,
+                            std::string(c.method) == "undo" ? json::Json::object() : rename(app, c.ifRevision));
+        } catch (const live::Error& e) {
+            code = e.code;
+        }
+        EXPECT_EQ(code, c.refusal) << c.name;
+        if (app.state().gesture) app.endEdit();
+        app.state().viewDrag = false;
+        app.state().heldStep = -1;
+        ASSERT_TRUE(app.shouldTerminate()) << c.name;
+    }
+    ui::WidgetKit kit;
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel"}));
+    for (int i = 0; i < 33; ++i) app.agentMethod("project.apply", rename(app, -1));
+    EXPECT_EQ(app.state().undoStack.size(), 32u) << "33 applies leave 32 undo steps";
+    ASSERT_TRUE(app.shouldTerminate());
 }
 
 TEST(AppAgent, QuittingAnswersTheRequestItWouldWaitFor) {
