@@ -136,6 +136,9 @@ void Dispatcher::action(const ActionSender& sender) {
         return;
     }
     if (sender.textField && fields_.ignoreFieldCommit) return;
+    // Nothing typed: a field that merely loses the keys (a dialog opens, the window is left) would
+    // otherwise write back the text it showed, undoing whatever changed the song meanwhile.
+    if (sender.textField && !sender.typed) return;
     if (sender.textField && tag == fields_.activeField && sender.text == fields_.fieldPresentedText) return;
     const bool undoOrRedo = tag == kUndo || tag == kRedo;
     if (state_.heldStep >= 0 && tag != 1 && tag != 2 && tag != 16 && tag != 17) {

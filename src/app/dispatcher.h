@@ -15,6 +15,7 @@ struct ActionSender {
     int tag = 0;
     bool textField = false;  // a text field's commit
     std::string text;        // the field's text
+    bool typed = true;       // the user typed into the field since it was last shown
     int item = -1;           // a popup's selected item
     double value = 0;        // a slider's value
 };

@@ -507,7 +507,10 @@ void KelvoController::action(int tag) {
     if (const auto it = controls_.find(tag); it != controls_.end() && it->second) {
         const app::TaggedControl& control = *it->second;
         sender.textField = control.textField();
-        if (sender.textField) sender.text = control.text();
+        if (sender.textField) {
+            sender.text = control.text();
+            sender.typed = control.typed();
+        }
         sender.item = control.selectedItem();
         sender.value = control.value();
     }

@@ -172,7 +172,8 @@ bool KeyboardNotes::key(const KeyEvent& event, bool down) {
     int pitch = semitone + 12 * state_.octave + 12;
     if (drumsTrack(track)) {
         if (semitone >= 16) return true;
-        pitch = semitone % 8;
+        // Each octave's C strikes Pad 0, so A and K play the same Pad.
+        pitch = semitone % 12 % 8;
     }
     if (heldKeys_.count(code)) return true;
     heldKeys_[code] = {track, pitch};

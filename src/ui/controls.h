@@ -47,6 +47,7 @@ public:
     void setTip(const std::string& tip) override { setToolTip(QString::fromStdString(tip)); }
     std::string tip() const override { return toolTip().toStdString(); }
     bool textField() const override { return true; }
+    bool typed() const override { return isModified(); }
     bool enabled() const override { return isEnabled(); }
     bool marked() const { return marked_; }
 

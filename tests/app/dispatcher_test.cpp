@@ -215,6 +215,15 @@ TEST(Dispatcher, ACommitThatTypedNothingDoesNothing) {
     f.dispatcher.fields().fieldPresentedText = "120";
     f.field(710, "120");
     EXPECT_TRUE(f.state->undoStack.empty());
+    // A field that shows a stale name and loses the keys writes nothing back.
+    ActionSender stale;
+    stale.tag = 715;
+    stale.textField = true;
+    stale.text = "OLD NAME";
+    stale.typed = false;
+    f.dispatcher.action(stale);
+    EXPECT_TRUE(f.state->undoStack.empty());
+    EXPECT_EQ(std::string(f.state->project.name.data()), "UNTITLED");
 }
 
 TEST(Dispatcher, ADraftModeRunsForeignCommandsOnTheSong) {

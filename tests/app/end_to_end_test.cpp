@@ -668,11 +668,11 @@ TEST(AppAgent, TheCommandLineDrivesTheRunningApp) {
         cli + "app status --compact > status.txt 2>&1 && break; sleep 0.3; done; " + cli +
         "project export @app --out orig.json > export1.txt 2>&1; " +
         "sed 's/\"UNTITLED\"/\"FROM SHELL\"/' orig.json > a.json; " + cli +
-        "project build a.json @app --if-revision 1 --compact > build1.txt 2>&1; echo $? > build1.code; " + cli +
-        "project build a.json @app --if-revision 1 --compact > build2.txt 2>&1; echo $? > build2.code; " + cli +
+        "project build a.json @app --force --if-revision 1 --compact > build1.txt 2>&1; echo $? > build1.code; " + cli +
+        "project build a.json @app --force --if-revision 1 --compact > build2.txt 2>&1; echo $? > build2.code; " + cli +
         "app undo --compact > undo.txt 2>&1; " + cli + "project export @app --out back.json > export2.txt 2>&1; " +
         "cmp orig.json back.json > cmp.txt 2>&1; echo $? > cmp.code; " + cli +
-        "project build a.json @app --compact > build3.txt 2>&1; " + cli + "app save --path '" + home.path +
+        "project build a.json @app --force --compact > build3.txt 2>&1; " + cli + "app save --path '" + home.path +
         "/saved.tarvel' --compact > save.txt 2>&1; " +
         "sleep 4; rm -f session/Recovery.tarvel; mkdir -p session/Recovery.tarvel/held; " +
         "kill -TERM $app; sleep 2; " + cli + "app status --compact > alive.txt 2>&1; echo $? > alive.code; " +
