@@ -579,6 +579,30 @@ TEST(AppAgent, EdgeCasesAgainstTheRunningController) {
     ASSERT_TRUE(app.shouldTerminate());
 }
 
+// The user's Undo while typing undoes the typing; an agent's undo is always the song's.
+TEST(AppAgent, AnAgentsUndoIsTheSongsEvenWhileAFieldIsTyped) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel"}));
+    ControllerState& s = app.state();
+    app.action(403);
+    ASSERT_TRUE(s.project.tracks[3].mute);
+    auto* name = dynamic_cast<QLineEdit*>(dynamic_cast<QWidget*>(app.controls().at(715)));
+    ASSERT_TRUE(name);
+    QApplication::setActiveWindow(app.window());
+    name->setFocus();
+    QCoreApplication::processEvents();
+    name->insert("X");
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    app.action(10);
+    EXPECT_TRUE(s.project.tracks[3].mute) << "the user's Undo took the typing first";
+    app.agentMethod("undo", json::Json::object());
+    EXPECT_FALSE(s.project.tracks[3].mute);
+    ASSERT_TRUE(app.shouldTerminate());
+}
+
 TEST(AppAgent, QuittingAnswersTheRequestItWouldWaitFor) {
     Home home;
     startQt(home.path);
