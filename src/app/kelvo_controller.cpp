@@ -779,6 +779,8 @@ bool KelvoController::restartDue() {
 }
 
 void KelvoController::restartAudio() {
+    // The new stream knows none of the notes held on the old one.
+    keys_.releaseKeys();
     state_->playing = false;
     startAudio();
     state_->telemetry = Telemetry{};
