@@ -8,9 +8,11 @@
 #include "model/names.h"
 #include "model/registry.h"
 #include "model/sound_rules.h"
+#include "model/targets.h"
 #include "sound/knob_locks.h"
 #include "sound/knobs.h"
 #include "sound/layers.h"
+#include "sound/paramlist.h"
 #include "sound/pins.h"
 
 namespace kelvo::app {
@@ -112,8 +114,12 @@ std::string ParameterBridge::parameterName(int knob) const {
         name = engineParamName(synthKindOf(track), c - 60);
     } else if (std::string caption = host_.panelCaption(knob); !caption.empty()) {
         name = caption;
+    } else if (const param::Info* bused = state_.bus >= 0 ? knobs::registryInfo(c) : nullptr) {
+        name = automation::busLabel(*bused);
     } else if (const param::Info* row = knobs::infoOf(c)) {
         name = row->label;
+    } else if (const param::Info* keyed = param::find(paramlist::keyOf(c).c_str())) {
+        name = keyed->label;
     }
     return validUtf8(name.data(), name.size()) ? name : "?";
 }

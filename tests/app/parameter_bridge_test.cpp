@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/parameter_bridge.h"
+#include "model/names.h"
 #include "model/registry.h"
 #include "sound/knobs.h"
 #include "sound/new_song.h"
@@ -135,6 +136,20 @@ TEST(ParameterBridge, MacrosElevenToFourteenReadTheirOwnValue) {
     f.host.panel = 91;
     knobs::setTrackValue(f.state->project, 1, 0, 91, 0.7f);
     EXPECT_NEAR(f.bridge.rawValue(91), knobs::trackValue(f.state->project, 1, 0, 91), 1e-6);
+}
+
+TEST(ParameterBridge, CaptionsByCode) {
+    BridgeFixture f;
+    const param::Info* row = param::find("cutoff");
+    ASSERT_NE(row, nullptr);
+    f.host.panel = knobs::codeOf(*row);
+    EXPECT_EQ(f.bridge.parameterName(2300), row->label);
+    f.host.panel = -1;
+    EXPECT_EQ(f.bridge.parameterName(2300), "");
+    f.host.panel = 42;
+    EXPECT_EQ(f.bridge.parameterName(2300), f.state->sendName(0));
+    f.host.panel = 60;
+    EXPECT_EQ(f.bridge.parameterName(2300), engineParamName(synthKindOf(f.state->project.tracks[1]), 0));
 }
 
 TEST(ParameterBridge, DraftKnobsFollowTheirSession) {
