@@ -107,7 +107,10 @@ json::Json apply(ControllerState& state, AgentHost& host, const json::Json& para
 }
 
 json::Json undo(ControllerState& state, AgentHost& host, AgentMark& mark) {
-    if (state.undoStack.empty()) throw live::Error("nothing_to_undo", "Nothing to undo in Tarvel", "");
+    // An open gesture's own snapshot is not an undo step yet: with nothing else, there is nothing
+    // to undo, which is said before the busy refusal.
+    const std::size_t steps = state.undoStack.size() - (state.gesture && !state.undoStack.empty() ? 1 : 0);
+    if (steps == 0) throw live::Error("nothing_to_undo", "Nothing to undo in Tarvel", "");
     if (agentBusy(state, host))
         throw live::Error("busy", "Tarvel is in the middle of an edit", "Retry when the user has let go");
     if (host.draftBaseline()) {
@@ -156,7 +159,8 @@ std::string stringParam(const json::Json& params, const std::string& name) {
 }
 
 bool agentBusy(const ControllerState& state, const AgentHost& host) {
-    if (state.gesture || state.heldStep >= 0 || state.modeOpening) return true;
+    // Every open gesture: a transaction, a view drag that holds none, a held step, a Draft opening.
+    if (state.gesture || state.viewDrag || state.heldStep >= 0 || state.modeOpening) return true;
     if (const Project* baseline = host.draftBaseline())
         if (std::memcmp(baseline, &state.project, sizeof(Project)) != 0) return true;
     return host.busyElsewhere();

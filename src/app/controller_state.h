@@ -91,6 +91,8 @@ struct ControllerState {
     int bus = -1, move = -1, octave = 3, currentPitch = 48, velocity = 100;
     double entryLength = 0.75;
     int fxSlot = 0;
+    std::uint16_t trackSelection = 1;  // bit n: track n selected
+    int trackAnchor = 0;
 
     // The note editor (over 350 KB, which is why the whole state lives on the heap).
     edit::Editor editor;
@@ -102,6 +104,9 @@ struct ControllerState {
     bool touchActive = false;     // an automation touch holds the transaction open
     bool automationPlaybackPending = true;
     int heldStep = -1;  // a step key held down for step entry
+    // A view drag that holds no transaction of its own (moving or stretching Clips on the board,
+    // a time range, a Marker): its release writes from what it read when it began.
+    bool viewDrag = false;
     int mapMacro = -1, mapTrack = -1;
     bool mapEnding = false;
     // Automation targets touched, per track, bus and master row.
@@ -109,8 +114,9 @@ struct ControllerState {
 
     // Notes just recorded, drawn highlighted for a second.
     struct FreshNote {
-        RecordedNote note;
+        RecordedNote note;  // its step the one it landed on
         double time;
+        int pattern = -1;  // the Pattern it landed in
     };
     std::vector<FreshNote> freshNotes;
     int parkSeen = -1;  // the transport step the playhead was last parked at

@@ -5,12 +5,20 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
@@ -30,6 +38,7 @@
 #include "files/project_file.h"
 #include "platform/dispatch.h"
 #include "platform/folders.h"
+#include "sound/example_songs.h"
 #include "sound/new_song.h"
 
 namespace kelvo {
@@ -59,18 +68,140 @@ private:
     AudioHost& audio_;
 };
 
+class KelvoController::KeyLink : public app::KeyHost {
+public:
+    explicit KeyLink(KelvoController& c) : c_(c) {}
+    void noteOn(int track, int pitch, int velocity) override {
+        if (Engine* e = c_.engineLink_->get()) e->noteOn(track, pitch, velocity);
+    }
+    void noteOff(int track, int pitch) override {
+        if (Engine* e = c_.engineLink_->get()) e->noteOff(track, pitch);
+    }
+    void panic() override {
+        if (Engine* e = c_.engineLink_->get()) e->panic();
+    }
+    void perform(int tag) override { c_.action(tag); }
+    void refresh() override { c_.refreshSoon(); }
+
+private:
+    KelvoController& c_;
+};
+
+class KelvoController::DispatchLink : public app::DispatchHost {
+public:
+    explicit DispatchLink(KelvoController& c) : c_(c) {}
+    void setPlaying(bool on) override {
+        if (Engine* e = c_.engineLink_->get()) e->setPlaying(on);
+    }
+    void setCountIn(bool on) override {
+        if (Engine* e = c_.engineLink_->get()) e->setCountIn(on);
+    }
+    void stopPlayback() override {
+        if (Engine* e = c_.engineLink_->get()) e->stopPlayback();
+    }
+    void setRecording(bool on) override {
+        if (Engine* e = c_.engineLink_->get()) e->setRecording(on);
+    }
+    void setMetronome(bool on) override {
+        if (Engine* e = c_.engineLink_->get()) e->setMetronome(on);
+    }
+    void restartAudio() override { c_.restartAudio(); }
+    void refresh() override { c_.refresh(); }
+    void beep() override { c_.beep(); }
+    void hint(const std::string& text, int tag, int kind) override { c_.controlHint(text, tag, kind); }
+    void rollHint(const std::string& text, int kind) override { c_.controlHint(text, 923, kind); }
+    void focusRoll() override {}
+    bool textUndo(bool redo) override {
+        if (c_.agentPressing_) return false;
+        auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!field || !(redo ? field->isRedoAvailable() : field->isUndoAvailable())) return false;
+        if (redo) field->redo();
+        else field->undo();
+        return true;
+    }
+    bool browserOpen() const override { return false; }
+    void clearTouches() override {
+        for (auto& row : c_.state_->touched) row.reset();
+    }
+    void endMap() override { c_.endMap(); }
+    void newSong() override { c_.newSong(); }
+    void openSong() override { c_.openSong(); }
+    void saveSong() override { c_.saveSong(); }
+    void exportSong() override { c_.exportSong(); }
+    void loadExample(int n) override { c_.loadExample(n); }
+    void showHelp() override {
+        if (c_.options_.backgroundQA || !c_.window_) return;
+        auto* box =
+            new QMessageBox(QMessageBox::Information, "Tarvel", qs(app::kHelpMessage), QMessageBox::Ok, c_.window_);
+        box->setInformativeText(qs(app::kHelpInformative));
+        // The guide scrolls in a 560 × 360 read-only monospaced view under the texts.
+        auto* view = new QPlainTextEdit(box);
+        view->setReadOnly(true);
+        view->setPlainText(qs(c_.helpText()));
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPointSizeF(11);
+        view->setFont(mono);
+        view->setFixedSize(560, 360);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+            grid->addWidget(view, grid->rowCount(), 0, 1, grid->columnCount());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->open();
+    }
+    void installAgentCli() override { c_.installAgentCli(); }
+    void setUpAgents() override { c_.setUpAgents(); }
+    int parameterCode(int knob) override { return c_.bridge_.parameterCode(knob); }
+    void setParameter(int knob, double position) override { c_.bridge_.setParameter(knob, position); }
+
+private:
+    KelvoController& c_;
+};
+
+class KelvoController::BridgeLink : public app::BridgeHost {
+public:
+    explicit BridgeLink(KelvoController&) {}
+};
+
+class KelvoController::ShortcutLink : public app::ShortcutHost {
+public:
+    explicit ShortcutLink(KelvoController& c) : c_(c) {}
+    bool textEditing() const override { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }
+    bool heldNoteKey(std::uint16_t key) const override { return c_.keys_.held(key); }
+    void releaseNoteKey(const app::KeyEvent& event) override { c_.keys_.key(event, false); }
+    int openTrack() const override { return c_.state_->track; }
+    bool controlEnabled(int tag) const override {
+        const auto it = c_.controls_.find(tag);
+        return it != c_.controls_.end() && it->second && it->second->enabled();
+    }
+    void perform(int tag) override { c_.action(tag); }
+
+private:
+    KelvoController& c_;
+};
+
 KelvoController::KelvoController(ControlKit& kit, app::AgentServerPort agentServer)
     : kit_(kit),
       state_(std::make_unique<app::ControllerState>()),
       audio_([](double rate) { return std::make_unique<Engine>(rate); }),
       samples_([] { return uptime(); }),
       agentPort_(std::move(agentServer)),
-      engineLink_(std::make_unique<EngineLink>(audio_)) {
+      engineLink_(std::make_unique<EngineLink>(audio_)),
+      keyLink_(std::make_unique<KeyLink>(*this)),
+      dispatchLink_(std::make_unique<DispatchLink>(*this)),
+      bridgeLink_(std::make_unique<BridgeLink>(*this)),
+      shortcutLink_(std::make_unique<ShortcutLink>(*this)),
+      keys_(*state_, *keyLink_),
+      bridge_(*state_, *bridgeLink_),
+      dispatcher_(*state_, keys_, *dispatchLink_) {
     state_->hooks = this;
+    intake_.rollHint = [this](const std::string& text, int kind) { controlHint(text, 923, kind); };
 }
 
 KelvoController::~KelvoController() {
     stopAgentServer();
+    export_.join();
+    cli_.join();
     if (timer_) timer_->stop();
     controls_.clear();
     if (window_) delete window_.data();
@@ -162,6 +293,7 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
     }
 
     buildWindow();
+    configureShortcuts();
     launched_ = true;
     refresh();
     startAudio();
@@ -370,44 +502,220 @@ void KelvoController::refreshViewportSoon() {
 }
 
 void KelvoController::action(int tag) {
+    app::ActionSender sender;
+    sender.tag = tag;
+    if (const auto it = controls_.find(tag); it != controls_.end() && it->second) {
+        const app::TaggedControl& control = *it->second;
+        sender.textField = control.textField();
+        if (sender.textField) {
+            sender.text = control.text();
+            sender.typed = control.typed();
+        }
+        sender.item = control.selectedItem();
+        sender.value = control.value();
+    }
+    action(sender);
+}
+
+void KelvoController::action(const app::ActionSender& sender) { dispatcher_.action(sender); }
+
+bool KelvoController::keyEvent(const app::KeyEvent& event, bool down) {
+    if (shortcuts_.handle(event, down, *shortcutLink_)) return true;
+    return keys_.key(event, down);
+}
+
+void KelvoController::configureShortcuts() {
+    for (const app::ShortcutBinding& b : app::instrumentShortcutBindings()) {
+        const int count = b.currentTrack ? kMaxTracks : 1;
+        for (int i = 0; i < count; ++i) {
+            const auto it = controls_.find(b.tag + i);
+            if (it == controls_.end() || !it->second) continue;
+            it->second->setTip(app::shortcutTip(it->second->tip(), b));
+        }
+    }
+}
+
+std::string KelvoController::helpText() {
+    return app::instrumentHelpText([this](int tag) {
+        const auto it = controls_.find(tag);
+        return it == controls_.end() || !it->second ? std::string() : it->second->title();
+    });
+}
+
+void KelvoController::drainRecordedNotes() {
+    Engine* engine = engineLink_->get();
+    app::RecordedIntake::Poll poll;
+    if (engine) poll = [engine](RecordedNote& note) { return engine->pollRecorded(note); };
+    intake_.drain(*state_, poll, uptime(), false);
+}
+
+void KelvoController::controlHint(const std::string& text, int tag, int kind) {
+    hintTag_ = tag;
+    hint(text, kind);
+}
+
+void KelvoController::setControlEnabled(int tag, bool on) {
+    if (const auto it = controls_.find(tag); it != controls_.end() && it->second) it->second->setEnabled(on);
+}
+
+void KelvoController::newSong() {
+    if (!confirmReplace()) return;
+    auto song = std::make_unique<Project>();
+    makeProject(*song);
+    loadNew(*song, "");
+}
+
+void KelvoController::loadExample(int index) {
+    if (index < 0 || index >= exampleCount() || !confirmReplace()) return;
+    std::unique_ptr<Project> song = makeExample(index);
+    if (song) loadNew(*song, "");
+}
+
+void KelvoController::openSong() {
+    if (options_.backgroundQA || !window_ || !confirmReplace()) return;
+    auto* dialog = new QFileDialog(window_, "Open", QString(), "Tarvel projects (*.tarvel)");
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& file) {
+        const std::string path = file.toStdString();
+        auto loaded = std::make_unique<Project>();
+        std::string error;
+        if (!loadProject(path, *loaded, error)) return showError("Cannot open project", error);
+        loadNew(*loaded, path);
+    });
+    dialog->open();
+}
+
+void KelvoController::saveSong() {
     app::ControllerState& s = *state_;
-    if ((tag == 1 || tag == 2) && s.touchActive) {
-        // An automation touch ends with the transport's change, as its own undo step.
-        s.touchActive = false;
-        endEdit();
-    }
-    if (tag == 1) {
-        s.playing = !s.playing;
-        if (Engine* engine = engineLink_->get()) {
-            engine->setCountIn(s.countIn);
-            engine->setPlaying(s.playing);
-        }
+    if (!s.currentPath.empty()) {
+        std::string error;
+        if (!saveProject(s.project, s.currentPath, error)) return showError("Save failed", error);
+        s.dirty = false;
         refresh();
-    } else if (tag == 2) {
-        for (auto& row : s.touched) row.reset();
-        s.playing = false;
-        if (Engine* engine = engineLink_->get()) engine->stopPlayback();
-        s.telemetry.playing = false;
-        s.telemetry.parked = true;
-        refresh();
-    } else if (tag == 10 || tag == 11) {
-        projectUndo(tag == 11);
-    } else if (tag == 18) {
-        restartAudio();
-    } else if (tag >= 200 && tag < 216) {
-        if (tag - 200 < activeTrackCount(s.project)) {
-            s.bus = -1;
-            s.track = tag - 200;
-            refresh();
-        }
-    } else if ((tag >= 400 && tag < 416) || (tag >= 500 && tag < 516)) {
-        Track& t = s.project.tracks[tag % 100];
-        beginEdit();
-        if (tag < 500) t.mute = !t.mute;
-        else t.solo = !t.solo;
-        changed();
-        endEdit();
+        return;
     }
+    if (options_.backgroundQA || !window_) return;
+    auto* dialog = new QFileDialog(window_, "Save", QString(), "Tarvel projects (*.tarvel)");
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix("tarvel");
+    dialog->selectFile(qs(app::projectName(s.project) + ".tarvel"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& file) {
+        const std::string path = file.toStdString();
+        std::string error;
+        if (!saveProject(state_->project, path, error)) return showError("Save failed", error);
+        state_->currentPath = path;
+        state_->dirty = false;
+        refresh();
+    });
+    dialog->open();
+}
+
+void KelvoController::exportSong() {
+    if (options_.backgroundQA || !window_ || export_.running()) return;
+    const QString stored = QSettings(QString::fromStdString(app::settingsFile()), QSettings::IniFormat)
+                               .value("ExportFormat", "wav")
+                               .toString();
+    const AudioFormat chosen = app::formatOfExtension(stored.toStdString());
+    auto* dialog = new QFileDialog(window_, "Export");
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    // The file-type filter is the format picker: choosing one puts its extension on the name.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    QStringList filters;
+    for (const AudioFormatInfo& row : audioFormats()) filters << qs(app::exportFilter(row.format));
+    dialog->setNameFilters(filters);
+    dialog->selectNameFilter(qs(app::exportFilter(chosen)));
+    dialog->selectFile(qs(app::exportFileName(app::projectName(state_->project), chosen)));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto formatOfFilter = [filters](const QString& filter) {
+        const int index = int(filters.indexOf(filter));
+        return index < 0 ? AudioFormat::WAV : audioFormats()[std::size_t(index)].format;
+    };
+    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, formatOfFilter](const QString& filter) {
+        const QStringList typed = dialog->selectedFiles();
+        const QString name = typed.isEmpty() ? QString() : QFileInfo(typed.first()).fileName();
+        dialog->selectFile(qs(app::exportFileName(name.toStdString(), formatOfFilter(filter))));
+    });
+    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog, formatOfFilter](const QString& file) {
+        const AudioFormat format = formatOfFilter(dialog->selectedNameFilter());
+        exportTo(app::exportFileName(file.toStdString(), format), format);
+    });
+    dialog->open();
+}
+
+bool KelvoController::exportTo(const std::string& path, AudioFormat format) {
+    QSettings(QString::fromStdString(app::settingsFile()), QSettings::IniFormat)
+        .setValue("ExportFormat", audioFormatInfo(format).extension);
+    std::string error;
+    const bool started = export_.start(
+        state_->project, path, format, samples_.library().directory(),
+        [this, format](bool ok, const std::string& message) {
+            setControlEnabled(9, true);
+            controlHint(ok ? app::exportDoneText(format) : app::exportFailedText(message), 923, ok ? 0 : 1);
+        },
+        error);
+    if (!started) {
+        controlHint(app::exportFailedText(error), 923, 1);
+        return false;
+    }
+    controlHint(app::kExportStarted, 923, 0);
+    setControlEnabled(9, false);
+    return true;
+}
+
+void KelvoController::installAgentCli() {
+    cli_.start(app::bundledCli(), app::installCliArgs(), [this](json::Json envelope) {
+        const json::Json* ok = envelope.find("ok");
+        const bool done = ok && ok->isBool() && ok->boolean;
+        const std::string text = app::describeInstall(envelope) + "\n\nIn Terminal: tarvel help";
+        if (!window_) return;
+        auto* box = new QMessageBox(QMessageBox::Information, "Tarvel",
+                                    done ? "The tarvel command is installed" : "Could not install the tarvel command",
+                                    QMessageBox::Ok, window_);
+        box->setInformativeText(qs(text));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->open();
+    });
+}
+
+void KelvoController::setUpAgents() {
+    if (!window_) return;
+    auto* box = new QMessageBox(QMessageBox::Question, "Tarvel", "Set up coding agents for Tarvel?",
+                                QMessageBox::NoButton, window_);
+    box->setInformativeText(
+        "This links the tarvel command into your PATH and writes the Tarvel skill for Claude Code and other agents "
+        "(~/.claude/skills/tarvel, ~/.agents/skills/tarvel). Agents can then read and edit the project open here; "
+        "every change is one Undo step.");
+    QAbstractButton* setUp = box->addButton("Set Up", QMessageBox::AcceptRole);
+    QAbstractButton* connectClaude = box->addButton("Set Up and Connect Claude Code (MCP)", QMessageBox::AcceptRole);
+    box->addButton("Cancel", QMessageBox::RejectRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::buttonClicked, this, [this, setUp, connectClaude](QAbstractButton* clicked) {
+        if (clicked != setUp && clicked != connectClaude) return;
+        // Off the main thread: the window keeps answering while the command runs.
+        cli_.start(app::bundledCli(), app::setUpArgs(clicked == connectClaude), [this](json::Json envelope) {
+            const json::Json* ok = envelope.find("ok");
+            const bool done = ok && ok->isBool() && ok->boolean;
+            if (!window_) return;
+            auto* result =
+                new QMessageBox(QMessageBox::Information, "Tarvel",
+                                done ? "Coding agents are set up" : "Setup did not finish", QMessageBox::Ok, window_);
+            result->setInformativeText(qs(app::describeInstall(envelope) +
+                                          "\n\nIn a folder of projects, run: tarvel agents init .\n"
+                                          "Check everything with: tarvel agents doctor"));
+            result->setAttribute(Qt::WA_DeleteOnClose);
+            result->setWindowModality(Qt::WindowModal);
+            result->open();
+        });
+    });
+    box->open();
 }
 
 void KelvoController::endProcess(int code) {
@@ -471,6 +779,8 @@ bool KelvoController::restartDue() {
 }
 
 void KelvoController::restartAudio() {
+    // The new stream knows none of the notes held on the old one.
+    keys_.releaseKeys();
     state_->playing = false;
     startAudio();
     state_->telemetry = Telemetry{};
@@ -539,9 +849,26 @@ bool KelvoController::confirmReplace() {
 
 void KelvoController::loadNew(const Project& project, const std::string& path) {
     app::ControllerState& s = *state_;
+    s.mapMacro = -1;
+    s.mapTrack = -1;
+    if (s.gesture) s.endEdit();
+    keys_.releaseKeys();
     audio_.stop();
+    // Nothing in flight belongs to the new song.
+    intake_.forget();
+    s.freshNotes.clear();
+    s.heldStep = -1;
+    keys_.stepTarget = -1;
     s.project = project;
     s.currentPath = path;
+    s.playing = false;
+    s.liveInput = false;
+    s.step = 0;
+    s.viewStart = 0;
+    s.openClip = {s.track, 0};
+    keys_.clearInputChord();
+    keys_.writeChord = false;
+    keys_.followPlayback = true;
     s.undoStack.clear();
     s.redoStack.clear();
     s.dirty = false;
@@ -556,8 +883,13 @@ bool KelvoController::shouldTerminate() {
     // Requests are refused from here on, and a waiting one is answered, so the server's thread
     // never waits on this one while it stops.
     if (agentBridge_) agentBridge_->stop();
+    keys_.releaseKeys();
     if (Engine* engine = engineLink_->get()) engine->setRecording(false);
     audio_.quiesce();
+    drainRecordedNotes();
+    // An export writes through a temporary file renamed into place: waiting for it keeps the
+    // file whole and the thread from outliving the song it reads.
+    export_.join();
     recovery_->wait();
     std::string error;
     if (!saveProject(state_->project, state_->recoveryPath, error)) {
@@ -595,6 +927,8 @@ void KelvoController::runQA(double now) {
 
 void KelvoController::willSleep() {
     ticks_.sleeping = true;
+    keys_.releaseKeys();
+    shortcuts_.forget();
     audio_.stop();
     state_->playing = false;
 }

@@ -13,11 +13,18 @@
 
 #include "app/agent_bridge.h"
 #include "app/agent_methods.h"
+#include "app/agent_setup.h"
+#include "app/audio_export.h"
 #include "app/control_kit.h"
 #include "app/controller_state.h"
+#include "app/dispatcher.h"
+#include "app/keyboard_notes.h"
 #include "app/launch_options.h"
+#include "app/parameter_bridge.h"
+#include "app/recorded_notes.h"
 #include "app/recovery.h"
 #include "app/refresh.h"
+#include "app/shortcuts.h"
 #include "app/sleep_watch.h"
 #include "app/tick.h"
 #include "audio/audio_host.h"
@@ -75,8 +82,38 @@ public:
     QWidget* label(const std::string& text);
     MadeControl popup(const std::vector<std::string>& items, int tag);
 
-    // The dispatcher of every control.
+    // The dispatcher of every control: the sender is read from the control under the tag.
     void action(int tag);
+    void action(const app::ActionSender& sender);
+    // A key from the window: the shortcut chords first, then the played notes and one-key
+    // controls; true when handled.
+    bool keyEvent(const app::KeyEvent& event, bool down);
+    // Empties the swallowed chord keys (the window lost the keys, sleep, a Draft mode opened).
+    void forgetShortcutKeys() { shortcuts_.forget(); }
+    // Writes the chords into the controls' tips; once, at launch.
+    void configureShortcuts();
+    std::string helpText();
+    // The recorded notes the engine took, into the song.
+    void drainRecordedNotes() override;
+    // The Instrument menu's agent setup.
+    void installAgentCli();
+    void setUpAgents();
+    // The document commands.
+    void newSong();
+    void loadExample(int index);
+    void openSong();
+    void saveSong();
+    void exportSong();
+    // Starts an export to the path (the save panel's answer).
+    bool exportTo(const std::string& path, AudioFormat format);
+    bool exporting() const { return export_.running(); }
+    app::KeyboardNotes& keys() { return keys_; }
+    app::ParameterBridge& bridge() { return bridge_; }
+    app::Dispatcher& dispatcher() { return dispatcher_; }
+    app::RecordedIntake& intake() { return intake_; }
+    int beeps() const { return beepCount_; }
+    int hintKind() const { return hintKind_; }
+    int hintTag() const { return hintTag_; }
     // A refused action; silent in a background QA run.
     void beep();
     void showError(const std::string& message, const std::string& detail);
@@ -120,6 +157,7 @@ private:
     // ControllerHooks
     void layout() override {}
     void hint(const std::string& text, int kind) override;
+    void releaseKeys() override { keys_.releaseKeys(); }
     void endMap() override;
     void setTouch(int row, int target, float value, bool latched) override;
     // TickHost
@@ -137,7 +175,12 @@ private:
     bool framePaced() override { return false; }
     void runQA(double now) override;
     // AgentHost
-    void press(int tag) override { action(tag); }
+    // An agent's Undo is the song's, even while the user's field has the keys.
+    void press(int tag) override {
+        agentPressing_ = true;
+        action(tag);
+        agentPressing_ = false;
+    }
     void note(const std::string& text, int kind) override;
     bool busyElsewhere() const override;
     std::string version() const override;
@@ -159,6 +202,8 @@ private:
     void registerControl(int tag, const MadeControl& made);
     void watchTerminationSignals();
     void loadNew(const Project& project, const std::string& path);
+    void controlHint(const std::string& text, int tag, int kind);
+    void setControlEnabled(int tag, bool on);
     void scheduleQA();
     // Ends the event loop with the exit code (a background QA run's error, a missing QA harness).
     void endProcess(int code);
@@ -177,6 +222,7 @@ private:
     std::string audioError_;
     std::string hintText_;
     int hintKind_ = 0;
+    int hintTag_ = 715;
     int beepCount_ = 0;
     int exitCode_ = 0;
     double clockStart_ = 0;
@@ -201,9 +247,25 @@ private:
     std::string agentSocketPath_;
     std::string agentServerError_;
     bool agentRunning_ = false;
+    bool agentPressing_ = false;
 
     class EngineLink;
     std::unique_ptr<EngineLink> engineLink_;
+    class KeyLink;
+    class DispatchLink;
+    class BridgeLink;
+    class ShortcutLink;
+    std::unique_ptr<KeyLink> keyLink_;
+    std::unique_ptr<DispatchLink> dispatchLink_;
+    std::unique_ptr<BridgeLink> bridgeLink_;
+    std::unique_ptr<ShortcutLink> shortcutLink_;
+    app::KeyboardNotes keys_;
+    app::ParameterBridge bridge_;
+    app::Dispatcher dispatcher_;
+    app::RecordedIntake intake_;
+    app::InstrumentShortcuts shortcuts_;
+    app::CliRunner cli_;
+    app::AudioExport export_;
     // Declared last, so it is destroyed first: its main-queue results touch the state.
     std::unique_ptr<app::RecoveryWriter> recovery_;
 };

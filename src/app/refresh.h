@@ -28,6 +28,16 @@ public:
     // A ring round the control (the project name while an agent is at work) and its tip.
     virtual void setMarked(bool) {}
     virtual void setTip(const std::string&) {}
+    // What the dispatcher reads of the sender: a text field commits text, a popup its item, a
+    // slider its value; the title and tip for the help and the shortcut marks.
+    virtual bool textField() const { return false; }
+    // Whether the user typed into the field since its text was last set.
+    virtual bool typed() const { return true; }
+    virtual int selectedItem() const { return -1; }
+    virtual double value() const { return 0; }
+    virtual bool enabled() const { return true; }
+    virtual std::string title() const { return {}; }
+    virtual std::string tip() const { return {}; }
 };
 
 // The registry of tagged controls; storing under a tag that is present replaces the entry.

@@ -21,6 +21,10 @@ public:
     void setLit(bool on) override;
     void setTitle(const std::string& title) override;
     void setEnabled(bool on) override { QWidget::setEnabled(on); }
+    bool enabled() const override { return isEnabled(); }
+    std::string title() const override { return QAbstractButton::text().toStdString(); }
+    std::string tip() const override { return toolTip().toStdString(); }
+    void setTip(const std::string& tip) override { setToolTip(QString::fromStdString(tip)); }
     bool lit() const { return lit_; }
 
 protected:
@@ -41,6 +45,10 @@ public:
     void setEnabled(bool on) override { QWidget::setEnabled(on); }
     void setMarked(bool on) override;
     void setTip(const std::string& tip) override { setToolTip(QString::fromStdString(tip)); }
+    std::string tip() const override { return toolTip().toStdString(); }
+    bool textField() const override { return true; }
+    bool typed() const override { return isModified(); }
+    bool enabled() const override { return isEnabled(); }
     bool marked() const { return marked_; }
 
 protected:
@@ -59,6 +67,7 @@ public:
     void setItems(const std::vector<std::string>& items) override;
     void select(int index) override;
     int selected() const { return selected_; }
+    int selectedItem() const override { return selected_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -76,7 +85,7 @@ class VolumeSlider : public QWidget, public app::TaggedControl {
 public:
     VolumeSlider(double value, QWidget* parent);
     void setValue(double value) override;
-    double value() const { return value_; }
+    double value() const override { return value_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

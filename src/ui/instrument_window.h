@@ -16,6 +16,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Keys no control took: the chords, then the played notes and one-key controls.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QPointer<KelvoController> instrument_;

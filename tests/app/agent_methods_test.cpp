@@ -274,6 +274,34 @@ TEST(AgentMethods, UndoRefusals) {
     EXPECT_TRUE(f.host.presses.empty());
 }
 
+TEST(AgentMethods, AnOpenGesturesOwnSnapshotIsNothingToUndo) {
+    Fixture f;
+    f.state->beginEdit();
+    ASSERT_EQ(f.state->undoStack.size(), 1u) << "the gesture holds its snapshot";
+    EXPECT_EQ(f.refusal("undo", json::Json::object()), "nothing_to_undo");
+    f.state->endEdit();
+    f.state->undoStack.emplace_back().project = f.state->project;
+    f.state->beginEdit();
+    EXPECT_EQ(f.refusal("undo", json::Json::object()), "busy") << "a real step under the gesture";
+}
+
+TEST(AgentMethods, EveryOpenGestureIsBusy) {
+    struct Case {
+        const char* name;
+        void (*open)(ControllerState&);
+    };
+    const Case cases[] = {{"transaction", [](ControllerState& s) { s.gesture = true; }},
+                          {"view drag without a transaction", [](ControllerState& s) { s.viewDrag = true; }},
+                          {"held step", [](ControllerState& s) { s.heldStep = 2; }},
+                          {"Draft opening", [](ControllerState& s) { s.modeOpening = true; }}};
+    for (const Case& c : cases) {
+        Fixture f;
+        c.open(*f.state);
+        EXPECT_TRUE(f.call("hello").find("busy")->boolean) << c.name;
+        EXPECT_EQ(f.refusal("project.apply", applyParams(renamedSpec(f.state->project, "X"))), "busy") << c.name;
+    }
+}
+
 TEST(AgentMethods, TransportPressesTheControls) {
     struct Case {
         const char* action;

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -33,6 +35,7 @@
 #include "cli/agent/agent_socket.h"
 #include "files/project_file.h"
 #include "files/spec_error.h"
+#include "files/spec_write.h"
 #include "platform/audio_device.h"
 #include "sound/new_song.h"
 #include "ui/controls.h"
@@ -328,6 +331,80 @@ TEST(AppControls, PlayAndStopEndAnOpenTouch) {
     ASSERT_TRUE(app.shouldTerminate());
 }
 
+// Keys reach the controller through the window: a one-key control, a played note, a chord.
+TEST(AppControls, WindowKeysPlayAndPerform) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel"}));
+    ControllerState& s = app.state();
+    ASSERT_TRUE(app.window());
+    // A field with the keys would take them all.
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QKeyEvent event(type, key, modifiers, text);
+        QCoreApplication::sendEvent(app.window(), &event);
+    };
+    send(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z");
+    send(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, "z");
+    EXPECT_EQ(s.octave, 2) << "Z is the octave-down control";
+    s.track = 1;
+    send(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_EQ(app.keys().holds(1, 36), 1) << "A plays the octave's C";
+    send(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_EQ(app.keys().holds(1, 36), 0);
+    s.playing = true;
+    send(QEvent::KeyPress, Qt::Key_Space, Qt::ShiftModifier, " ");
+    EXPECT_FALSE(s.playing) << "Shift+Space is Stop";
+    ASSERT_TRUE(app.shouldTerminate());
+}
+
+// An export runs beside the editing, with its control disabled meanwhile; a quit waits for it.
+TEST(AppFiles, ExportRunsOnItsOwnThreadAndQuitWaitsForIt) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel"}));
+    app.state().project.bpm = 240;  // a short render
+    const std::string first = home.path + "/Song.flac";
+    ASSERT_TRUE(app.exportTo(first, AudioFormat::FLAC));
+    auto* control = dynamic_cast<QWidget*>(app.controls().at(9));
+    ASSERT_TRUE(control);
+    EXPECT_FALSE(control->isEnabled());
+    EXPECT_EQ(app.hintText(), "Rendering four loops + the effect tail…");
+    EXPECT_FALSE(app.exportTo(home.path + "/Other.flac", AudioFormat::FLAC)) << "one export at a time";
+    ASSERT_TRUE(spin([&] { return !app.exporting() && control->isEnabled(); }, 120));
+    EXPECT_EQ(app.hintText(), "FLAC exported · 48 kHz, stereo, lossless, 24-bit, four loops + tail");
+    EXPECT_TRUE(fileExists(first));
+
+    const std::string second = home.path + "/Song.wav";
+    ASSERT_TRUE(app.exportTo(second, AudioFormat::WAV));
+    ASSERT_TRUE(app.shouldTerminate());
+    EXPECT_FALSE(app.exporting());
+    EXPECT_TRUE(fileExists(second)) << "the quit waited for the export";
+}
+
+// New gives a song that cannot be undone back; a dirty song is not replaced unasked.
+TEST(AppFiles, NewSongStartsAFreshHistory) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel"}));
+    ControllerState& s = app.state();
+    app.action(402);
+    ASSERT_EQ(s.undoStack.size(), 1u);
+    app.action(6);
+    EXPECT_EQ(s.undoStack.size(), 1u) << "the unsaved change was kept";
+    s.dirty = false;
+    app.action(6);
+    EXPECT_TRUE(s.undoStack.empty());
+    EXPECT_FALSE(s.project.tracks[2].mute);
+    ASSERT_TRUE(app.shouldTerminate());
+}
+
 TEST(AppLaunch, SleepStopsAudioAndWakeStartsItAgain) {
     Home home;
     startQt(home.path);
@@ -446,6 +523,86 @@ TEST(AppAgent, RequestsRunInTheAppAsOneUndoStepEach) {
     EXPECT_NE(::lstat(socket.c_str(), &status), 0) << "the socket goes with the server";
 }
 
+// The agent methods' edge cases against the running controller, each case a fresh app.
+TEST(AppAgent, EdgeCasesAgainstTheRunningController) {
+    struct Case {
+        const char* name;
+        std::function<void(KelvoController&)> before;
+        const char* method;
+        double ifRevision;  // < 0: none
+        const char* refusal;
+    };
+    auto rename = [](KelvoController& app, double revision) {
+        json::Json spec = spec::write(app.state().project, false);
+        spec.set("name", "N" + std::to_string(app.state().editRevision));
+        json::Json params = json::Json::object();
+        params.set("spec", spec);
+        if (revision >= 0) params.set("if_revision", revision);
+        return params;
+    };
+    const Case cases[] = {
+        {"busy while an edit is open", [](KelvoController& app) { app.beginEdit(); }, "project.apply", -1, "busy"},
+        {"busy while a board drag holds no transaction", [](KelvoController& app) { app.state().viewDrag = true; },
+         "project.apply", -1, "busy"},
+        {"busy while a step is held", [](KelvoController& app) { app.state().heldStep = 3; }, "project.apply", -1,
+         "busy"},
+        {"a fraction of the revision is dropped", [](KelvoController& app) { app.state().editRevision = 7; },
+         "project.apply", 7.9, ""},
+        {"nothing to undo comes before busy", [](KelvoController& app) { app.beginEdit(); }, "undo", -1,
+         "nothing_to_undo"},
+    };
+    Home home;
+    startQt(home.path);
+    for (const Case& c : cases) {
+        ui::WidgetKit kit;
+        KelvoController app(kit);
+        ASSERT_TRUE(app.launch({"Tarvel"})) << c.name;
+        c.before(app);
+        std::string code;
+        try {
+            app.agentMethod(c.method,
+                            std::string(c.method) == "undo" ? json::Json::object() : rename(app, c.ifRevision));
+        } catch (const live::Error& e) {
+            code = e.code;
+        }
+        EXPECT_EQ(code, c.refusal) << c.name;
+        if (app.state().gesture) app.endEdit();
+        app.state().viewDrag = false;
+        app.state().heldStep = -1;
+        ASSERT_TRUE(app.shouldTerminate()) << c.name;
+    }
+    ui::WidgetKit kit;
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel"}));
+    for (int i = 0; i < 33; ++i) app.agentMethod("project.apply", rename(app, -1));
+    EXPECT_EQ(app.state().undoStack.size(), 32u) << "33 applies leave 32 undo steps";
+    ASSERT_TRUE(app.shouldTerminate());
+}
+
+// The user's Undo while typing undoes the typing; an agent's undo is always the song's.
+TEST(AppAgent, AnAgentsUndoIsTheSongsEvenWhileAFieldIsTyped) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel"}));
+    ControllerState& s = app.state();
+    app.action(403);
+    ASSERT_TRUE(s.project.tracks[3].mute);
+    auto* name = dynamic_cast<QLineEdit*>(dynamic_cast<QWidget*>(app.controls().at(715)));
+    ASSERT_TRUE(name);
+    QApplication::setActiveWindow(app.window());
+    name->setFocus();
+    QCoreApplication::processEvents();
+    name->insert("X");
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    app.action(10);
+    EXPECT_TRUE(s.project.tracks[3].mute) << "the user's Undo took the typing first";
+    app.agentMethod("undo", json::Json::object());
+    EXPECT_FALSE(s.project.tracks[3].mute);
+    ASSERT_TRUE(app.shouldTerminate());
+}
+
 TEST(AppAgent, QuittingAnswersTheRequestItWouldWaitFor) {
     Home home;
     startQt(home.path);
@@ -515,6 +672,53 @@ TEST(AppAgent, TheProgramAnswersTheCommandLine) {
     EXPECT_EQ(read("exit.txt"), "0\n") << read("app.txt");
     EXPECT_FALSE(fileExists(home.path + "/data/Tarvel/agent.sock")) << "the socket goes with the app";
     EXPECT_TRUE(fileExists(home.path + "/data/Tarvel/Recovery.tarvel"));
+}
+
+// The agent link end to end with the real command line: a guarded build applies once and then
+// conflicts, the app's undo gives the original back, save, and two quits: one whose recovery copy
+// cannot be written (the app stays and answers) and one that ends with the socket gone and the
+// recovery copy equal to the saved song. The copy is made unwritable by a folder in its place,
+// which refuses even a privileged user, unlike a read-only mode.
+TEST(AppAgent, TheCommandLineDrivesTheRunningApp) {
+    Home home;
+    const std::string bin = std::string(TARVEL_EXE).substr(0, std::string(TARVEL_EXE).rfind('/'));
+    const std::string env = "HOME='" + home.path + "' XDG_DATA_HOME='" + home.path + "/data' XDG_CONFIG_HOME='" +
+                            home.path + "/config' XDG_RUNTIME_DIR='" + home.path +
+                            "' QT_QPA_PLATFORM=offscreen TARVEL_AGENT_SOCKET='" + home.path + "/s.sock' ";
+    const std::string cli = env + "'" + bin + "/tarvel' ";
+    const std::string script =
+        "cd '" + home.path + "' && { " + env + "'" + bin + "/Tarvel' --agent-socket '" + home.path +
+        "/s.sock' --session-dir '" + home.path + "/session' > app.txt 2>&1 & app=$!; " + "for i in $(seq 1 200); do " +
+        cli + "app status --compact > status.txt 2>&1 && break; sleep 0.3; done; " + cli +
+        "project export @app --out orig.json > export1.txt 2>&1; " +
+        "sed 's/\"UNTITLED\"/\"FROM SHELL\"/' orig.json > a.json; " + cli +
+        "project build a.json @app --force --if-revision 1 --compact > build1.txt 2>&1; echo $? > build1.code; " + cli +
+        "project build a.json @app --force --if-revision 1 --compact > build2.txt 2>&1; echo $? > build2.code; " + cli +
+        "app undo --compact > undo.txt 2>&1; " + cli + "project export @app --out back.json > export2.txt 2>&1; " +
+        "cmp orig.json back.json > cmp.txt 2>&1; echo $? > cmp.code; " + cli +
+        "project build a.json @app --force --compact > build3.txt 2>&1; " + cli + "app save --path '" + home.path +
+        "/saved.tarvel' --compact > save.txt 2>&1; " +
+        "sleep 4; rm -f session/Recovery.tarvel; mkdir -p session/Recovery.tarvel/held; " +
+        "kill -TERM $app; sleep 2; " + cli + "app status --compact > alive.txt 2>&1; echo $? > alive.code; " +
+        "rm -rf session/Recovery.tarvel; kill -TERM $app; wait $app; echo $? > exit.txt; " + cli +
+        "project diff saved.tarvel session/Recovery.tarvel --compact > diff.txt 2>&1; }";
+    std::system(script.c_str());
+    auto read = [&](const char* name) {
+        std::ifstream in(home.path + "/" + name);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string log = read("app.txt");
+    EXPECT_NE(read("status.txt").find("\"ok\":true"), std::string::npos) << read("status.txt") << log;
+    EXPECT_EQ(read("build1.code"), "0\n") << read("build1.txt");
+    EXPECT_EQ(read("build2.code"), "5\n") << read("build2.txt");
+    EXPECT_NE(read("build2.txt").find("conflict"), std::string::npos) << read("build2.txt");
+    EXPECT_NE(read("undo.txt").find("\"ok\":true"), std::string::npos) << read("undo.txt");
+    EXPECT_EQ(read("cmp.code"), "0\n") << "the undo gives the original back: " << read("cmp.txt");
+    EXPECT_NE(read("save.txt").find("\"ok\":true"), std::string::npos) << read("save.txt");
+    EXPECT_EQ(read("alive.code"), "0\n") << "the refused quit keeps the app answering: " << read("alive.txt") << log;
+    EXPECT_EQ(read("exit.txt"), "0\n") << log;
+    EXPECT_FALSE(fileExists(home.path + "/s.sock")) << "the socket goes with the app";
+    EXPECT_NE(read("diff.txt").find("\"count\":0"), std::string::npos) << read("diff.txt");
 }
 
 // The program's name picks the role, in both programs; one process per case.

@@ -1,0 +1,297 @@
+#include "app/parameter_bridge.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "model/names.h"
+#include "model/registry.h"
+#include "model/sound_rules.h"
+#include "model/targets.h"
+#include "sound/knob_locks.h"
+#include "sound/knobs.h"
+#include "sound/layers.h"
+#include "sound/paramlist.h"
+#include "sound/pins.h"
+
+namespace kelvo::app {
+
+namespace {
+
+bool isDraftKnob(int knob) { return knob >= kDraftKnobFirst && knob <= kDraftKnobLast; }
+bool isTopKnob(int knob) { return knob >= 0 && knob <= 3; }
+
+std::string printed(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// Ranges of the codes the registry does not know, as a knob position maps onto them.
+enum class Scale { LINEAR, LOG, BIPOLAR };
+struct CodeRange {
+    Scale scale;
+    double low, high;  // in the parameter's own units
+};
+
+CodeRange rangeOf(int code) {
+    switch (code) {
+        case 0: return {Scale::LINEAR, -24, 24};
+        case 11: return {Scale::LOG, 20, 20000};
+        case 13: return {Scale::LOG, 0.001, 5};
+        case 14: return {Scale::LOG, 0.01, 5};
+        case 16: return {Scale::LOG, 0.01, 8};
+        case 18: return {Scale::LOG, 0.01, 30};
+        case 17:
+        case 41: return {Scale::BIPOLAR, -1, 1};
+        case 30: return {Scale::LINEAR, 0.0625, 2};
+        case 31: return {Scale::LINEAR, 0, 92};
+        case 74: return {Scale::LINEAR, 0, 3};
+        default: return {Scale::LINEAR, 0, 1};
+    }
+}
+
+}  // namespace
+
+double thresholdPosition(float dB) {
+    if (!(dB > kThresholdOff)) return 0;
+    return std::clamp((double(dB) + 60) / 60, 0.0, 1.0);
+}
+
+float thresholdOfPosition(double p) {
+    if (!(p > 0)) return kThresholdOff;
+    return float(std::min(p, 1.0) * 60 - 60);
+}
+
+double draftPosition(const DraftKnob& knob, float value) {
+    if (!(knob.max > knob.min)) return 0;
+    if (knob.logarithmic && knob.min > 0) {
+        const double v = std::clamp(double(value), double(knob.min), double(knob.max));
+        return (std::log2(v) - std::log2(knob.min)) / (std::log2(knob.max) - std::log2(knob.min));
+    }
+    return std::clamp((double(value) - knob.min) / (double(knob.max) - knob.min), 0.0, 1.0);
+}
+
+int ParameterBridge::pinCode(int index) const {
+    const Project& p = state_.project;
+    const pins::Keys keys = state_.bus >= 0 ? pins::busKeys(p, state_.bus)
+                                            : pins::keys(p.tracks[std::size_t(std::clamp(state_.track, 0, 15))]);
+    if (index < 0) index = 0;
+    if (index >= int(keys.size())) return -1;
+    const std::string& key = keys[std::size_t(index)];
+    if (state_.bus < 0) {
+        const int macro = macros::find(p.tracks[std::size_t(std::clamp(state_.track, 0, 15))], key);
+        if (macro >= 0) return knobs::kFirstMacroCode + macro;
+    }
+    const param::Info* row = param::find(key.c_str());
+    return row ? knobs::codeOf(*row) : -1;
+}
+
+int ParameterBridge::parameterCode(int knob) const {
+    if (isTopKnob(knob) || knob < 0) return pinCode(std::max(knob, 0));
+    if (knob >= kPinKnobFirst && knob <= kPinKnobLast) return pinCode(knob - kPinKnobFirst);
+    if (isDraftKnob(knob)) return knob - 2410;
+    return host_.panelCode(knob);
+}
+
+std::string ParameterBridge::parameterName(int knob) const {
+    std::string name;
+    const Project& p = state_.project;
+    const Track& track = p.tracks[std::size_t(std::clamp(state_.track, 0, 15))];
+    const int c = parameterCode(knob);
+    if (isDraftKnob(knob)) {
+        name = host_.modeKnob(knob - kDraftKnobFirst).name;
+    } else if (isTopKnob(knob) && host_.thresholdKnob(knob)) {
+        name = "THRESHOLD";
+    } else if (c < 0) {
+        name.clear();
+    } else if (knobs::isMacroCode(c)) {
+        name = macros::name(track, c - knobs::kFirstMacroCode);
+    } else if (c == 42 || c == 43) {
+        name = state_.sendName(c - 42);
+    } else if (c >= 60 && c <= 63) {
+        name = engineParamName(synthKindOf(track), c - 60);
+    } else if (std::string caption = host_.panelCaption(knob); !caption.empty()) {
+        name = caption;
+    } else if (const param::Info* bused = state_.bus >= 0 ? knobs::registryInfo(c) : nullptr) {
+        name = automation::busLabel(*bused);
+    } else if (const param::Info* row = knobs::infoOf(c)) {
+        name = row->label;
+    } else if (const param::Info* keyed = param::find(paramlist::keyOf(c).c_str())) {
+        name = keyed->label;
+    }
+    return validUtf8(name.data(), name.size()) ? name : "?";
+}
+
+bool ParameterBridge::parameterEnabled(int knob) const {
+    if (isDraftKnob(knob)) {
+        return host_.modeActive() && !host_.phraseBusy() && knob - kDraftKnobFirst < host_.modeKnobCount();
+    }
+    if (isTopKnob(knob) && host_.thresholdKnob(knob)) return true;
+    const int c = parameterCode(knob);
+    if (host_.lockMode()) return c >= 0 && knobs::lockKind(state_.project, c, state_.track) != knobs::LockKind::NONE;
+    if (c < 0) return false;
+    if (host_.mapping()) return host_.mappable(c) || c == knobs::kFirstMacroCode + state_.mapMacro;
+    if ((c == 42 || c == 43) && state_.project.sends[std::size_t(c - 42)].type > 5) return false;
+    if (host_.knobsRecording() && knobs::target(state_.project, c, state_.track) < 0) return false;
+    return true;
+}
+
+float ParameterBridge::ownValue(int code) const {
+    float value = 0;
+    if (host_.lockMode() && host_.lockView(code, value)) return value;
+    const int target = knobs::target(state_.project, code, state_.track);
+    if (target >= 0 && host_.liveValue(target, value)) return knobs::fromLane(target, value);
+    return knobs::trackValue(state_.project, state_.track, state_.pad, code);
+}
+
+float ParameterBridge::rawValue(int code) const {
+    // Codes 90..93 are also Macros 11..14: the Draft knobs read their session directly, so a
+    // Macro there still shows its own value.
+    float shown = 0;
+    if (host_.mapping() && host_.mapShows(code, shown)) return shown;
+    return ownValue(code);
+}
+
+double ParameterBridge::normalize(int code, float value) const {
+    if (const param::Info* row = knobs::registryInfo(code)) return param::toNormalized(*row, value);
+    if (knobs::isMacroCode(code)) return std::clamp(double(value), 0.0, 1.0);
+    if (!std::isfinite(value)) return 0;
+    const CodeRange r = rangeOf(code);
+    const double v = std::clamp(double(value), r.low, r.high);
+    if (r.scale == Scale::LOG) return std::log(v / r.low) / std::log(r.high / r.low);
+    return (v - r.low) / (r.high - r.low);
+}
+
+float ParameterBridge::denormalize(int code, double position) const {
+    const double p = std::isfinite(position) ? std::clamp(position, 0.0, 1.0) : 0.0;
+    if (const param::Info* row = knobs::registryInfo(code)) return param::fromNormalized(*row, float(p));
+    if (knobs::isMacroCode(code)) return float(p);
+    const CodeRange r = rangeOf(code);
+    if (r.scale == Scale::LOG) return float(r.low * std::pow(r.high / r.low, p));
+    return float(r.low + p * (r.high - r.low));
+}
+
+double ParameterBridge::parameter(int knob) const {
+    if (isDraftKnob(knob)) {
+        const int index = knob - kDraftKnobFirst;
+        return host_.modeActive() ? draftPosition(host_.modeKnob(index), host_.modeKnobRaw(index)) : 0;
+    }
+    if (isTopKnob(knob) && host_.thresholdKnob(knob)) return thresholdPosition(recordThreshold);
+    const int c = parameterCode(knob);
+    return c < 0 ? 0 : normalize(c, rawValue(c));
+}
+
+std::string ParameterBridge::parameterReading(int knob) const {
+    if (isDraftKnob(knob)) {
+        const int index = knob - kDraftKnobFirst;
+        return host_.modeReading(index, host_.modeActive() ? host_.modeKnobRaw(index) : 0);
+    }
+    if (isTopKnob(knob) && host_.thresholdKnob(knob))
+        return recordThreshold <= kThresholdOff ? "OFF" : printed("%.0f dB", recordThreshold);
+    if (std::string range = host_.lockRangeReading(knob); !range.empty()) return range;
+    const int c = parameterCode(knob);
+    return c < 0 ? std::string() : reading(c, rawValue(c));
+}
+
+std::string ParameterBridge::reading(int code, double value) const {
+    // Sentence case: the first letter stays, the rest of each word lower case, units as they are.
+    std::string text = rawReading(code, value);
+    bool first = true;
+    for (char& ch : text) {
+        if (std::isalpha(static_cast<unsigned char>(ch))) {
+            if (!first) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            first = false;
+        }
+    }
+    return text;
+}
+
+std::string ParameterBridge::rawReading(int c, double x) const {
+    if (knobs::isMacroCode(c)) return host_.macroReading(c - knobs::kFirstMacroCode, float(x));
+    if (const param::Info* row = knobs::registryInfo(c)) {
+        char text[48];
+        param::format(*row, float(x), text, sizeof text, &state_.project, state_.track);
+        const std::string shown = text;
+        return validUtf8(shown.data(), shown.size()) ? shown : "?";
+    }
+    switch (c) {
+        case 0: return printed("%+.0f st", x);
+        case 11: return printed("%.0f Hz", x);
+        case 13:
+        case 14:
+        case 16:
+        case 70:
+        case 71:
+        case 73: return printed("%.0f ms", x * 1000);
+        case 18: return printed("%.2f Hz", x);
+        case 30: return printed("%.3g beat", x);
+        case 41: return printed("%+.0f", x * 100);
+        case 61: {
+            const Track& t = state_.project.tracks[std::size_t(std::clamp(state_.track, 0, 15))];
+            if (x <= 0 && t.kind == std::uint8_t(TrackKind::MELODIC) && synthKindOf(t) == SynthKind::SAMPLER)
+                return "OFF";
+            return printed("%.0f %%", x * 100);
+        }
+        case 74: {
+            static const char* const modes[] = {"Poly", "Retrigger", "Legato", "Poly legato"};
+            return modes[std::clamp(std::isfinite(x) ? int(std::lround(x)) : 0, 0, 3)];
+        }
+        case 75: return printed("%.3g s", x);
+        case 77: return printed("%+.0f %%", x * 100);
+        default: return printed("%.0f %%", x * 100);
+    }
+}
+
+void ParameterBridge::setParameter(int knob, double position) {
+    if (host_.modeOpening()) return;
+    if (isDraftKnob(knob)) {
+        if (state_.gesture) modeKnobTurned = true;
+        host_.setModeParameter(knob - kDraftKnobFirst, position);
+        return;
+    }
+    if (isTopKnob(knob) && host_.thresholdKnob(knob)) {
+        recordThreshold = thresholdOfPosition(position);
+        return;
+    }
+    if (!parameterEnabled(knob)) return;
+    const int c = parameterCode(knob);
+    host_.touchScreen(c);
+    float v = denormalize(c, std::clamp(position, 0.0, 1.0));
+    applyCode(c, v);
+}
+
+void ParameterBridge::applyCode(int c, float v) {
+    if (host_.mapping()) {
+        host_.mapCode(c, v);
+        return;
+    }
+    if (host_.lockMode()) {
+        host_.writeKnobLocks(c, v);
+        return;
+    }
+    const int target = knobs::target(state_.project, c, state_.track);
+    if (target >= 0 && host_.liveKnob(target, knobs::toLane(target, v))) {
+        state_.changed();
+        return;
+    }
+    knobs::setTrackValue(state_.project, state_.track, state_.pad, c, v);
+    state_.changed();
+}
+
+void ParameterBridge::resetParameter(int knob) {
+    if (isDraftKnob(knob)) {
+        if (host_.modeActive()) host_.resetModeKnob(knob - kDraftKnobFirst);
+        return;
+    }
+    if (isTopKnob(knob) && host_.thresholdKnob(knob)) {
+        recordThreshold = kThresholdReset;
+        return;
+    }
+    const int c = parameterCode(knob);
+    if (c < 0) return;
+    setParameter(knob, normalize(c, layers::defaultValue(state_.project, state_.track, state_.pad, c)));
+}
+
+}  // namespace kelvo::app

@@ -1,0 +1,94 @@
+// The parameter bridge: knobs and value fields name a knob code; the bridge finds the parameter
+// behind it, reads what the knob shows and routes a turn to where it belongs (Map mode, Note Locks,
+// live automation, the Track, a Draft knob or the sampler recorder's threshold).
+#pragma once
+
+#include <string>
+
+#include "app/controller_state.h"
+
+namespace kelvo::app {
+
+inline constexpr int kPinKnobFirst = 2472, kPinKnobLast = 2499;
+inline constexpr int kDraftKnobFirst = 2500, kDraftKnobLast = 2503;
+inline constexpr float kThresholdOff = -90, kThresholdReset = -40;
+
+// The threshold knob's position of a level in dB, and the level of a position.
+double thresholdPosition(float dB);
+float thresholdOfPosition(double position);
+
+// A Draft knob's range, as its session describes it.
+struct DraftKnob {
+    std::string name;
+    float min = 0, max = 1;
+    bool logarithmic = false;
+};
+double draftPosition(const DraftKnob& knob, float value);
+
+// What the bridge asks of the parts around it (the sound controller, the Draft session, the
+// sound panel). Defaults: no Map mode, no Locks, no live automation, no Draft.
+class BridgeHost {
+public:
+    virtual ~BridgeHost() = default;
+    virtual bool thresholdKnob(int) const { return false; }
+    virtual int panelCode(int) const { return -1; }
+    virtual std::string panelCaption(int) const { return {}; }
+    // Draft knobs.
+    virtual bool modeActive() const { return false; }
+    virtual bool modeOpening() const { return false; }
+    virtual bool phraseBusy() const { return false; }
+    virtual int modeKnobCount() const { return 0; }
+    virtual DraftKnob modeKnob(int) const { return {}; }
+    virtual float modeKnobRaw(int) const { return 0; }
+    virtual std::string modeReading(int, float) const { return {}; }
+    virtual void setModeParameter(int, double) {}
+    virtual void resetModeKnob(int index) { setModeParameter(index, 0.5); }
+    // Map mode and Note Locks.
+    virtual bool mapping() const { return false; }
+    virtual bool mappable(int) const { return false; }
+    virtual bool mapShows(int, float&) const { return false; }
+    virtual void mapCode(int, float) {}
+    virtual bool lockMode() const { return false; }
+    virtual bool lockView(int, float&) const { return false; }
+    virtual void writeKnobLocks(int, float) {}
+    virtual std::string lockRangeReading(int) const { return {}; }
+    // Live automation: a held value for a target, and whether a turn goes there.
+    virtual bool knobsRecording() const { return false; }
+    virtual bool liveValue(int, float&) const { return false; }
+    virtual bool liveKnob(int, float) { return false; }
+    virtual void touchScreen(int) {}
+    virtual std::string macroReading(int, float) const { return {}; }
+};
+
+class ParameterBridge {
+public:
+    ParameterBridge(ControllerState& state, BridgeHost& host) : state_(state), host_(host) {}
+
+    int parameterCode(int knob) const;
+    std::string parameterName(int knob) const;
+    bool parameterEnabled(int knob) const;
+    float rawValue(int code) const;
+    float ownValue(int code) const;
+    double parameter(int knob) const;
+    std::string parameterReading(int knob) const;
+    std::string reading(int code, double value) const;
+    std::string rawReading(int code, double value) const;
+    void setParameter(int knob, double position);
+    void applyCode(int code, float value);
+    void resetParameter(int knob);
+
+    // A value's knob position and back, for every code the bridge knows.
+    double normalize(int code, float value) const;
+    float denormalize(int code, double position) const;
+
+    float recordThreshold = kThresholdOff;
+    bool modeKnobTurned = false;
+
+private:
+    int pinCode(int index) const;
+
+    ControllerState& state_;
+    BridgeHost& host_;
+};
+
+}  // namespace kelvo::app

@@ -1,0 +1,165 @@
+// The parameter bridge: the threshold knob, readings by code, which knobs may turn, where a turn
+// goes, and resets.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/parameter_bridge.h"
+#include "model/names.h"
+#include "model/registry.h"
+#include "sound/knobs.h"
+#include "sound/new_song.h"
+
+namespace kelvo::app {
+namespace {
+
+struct BridgeRecorder : BridgeHost {
+    bool threshold = false;
+    int panel = -1;
+    bool map = false, recording = false;
+    std::set<int> canMap;
+    std::vector<std::pair<int, float>> mapped;
+    bool thresholdKnob(int knob) const override { return threshold && knob == 0; }
+    int panelCode(int) const override { return panel; }
+    bool mapping() const override { return map; }
+    bool mappable(int code) const override { return canMap.count(code) != 0; }
+    void mapCode(int code, float value) override { mapped.emplace_back(code, value); }
+    bool knobsRecording() const override { return recording; }
+};
+
+struct BridgeFixture {
+    std::unique_ptr<ControllerState> state = std::make_unique<ControllerState>();
+    BridgeRecorder host;
+    ParameterBridge bridge{*state, host};
+    BridgeFixture() {
+        state->resetSelection();
+        makeProject(state->project);
+        state->track = 1;  // a melodic track; track 0 is the Drums
+    }
+};
+
+TEST(ParameterBridge, ThresholdKnob) {
+    BridgeFixture f;
+    f.host.threshold = true;
+    f.bridge.setParameter(0, 0);
+    EXPECT_EQ(f.bridge.recordThreshold, -90);
+    EXPECT_EQ(f.bridge.parameterReading(0), "OFF");
+    EXPECT_EQ(f.bridge.parameter(0), 0);
+    f.bridge.setParameter(0, 0.001);
+    EXPECT_NEAR(f.bridge.recordThreshold, -60, 0.1);
+    f.bridge.setParameter(0, 1.5);
+    EXPECT_EQ(f.bridge.recordThreshold, 0);
+    f.bridge.resetParameter(0);
+    EXPECT_EQ(f.bridge.recordThreshold, -40);
+    EXPECT_EQ(f.bridge.parameterReading(0), "-40 dB");
+    EXPECT_NEAR(f.bridge.parameter(0), 1.0 / 3, 1e-6);
+    EXPECT_EQ(f.bridge.parameterName(0), "THRESHOLD");
+    EXPECT_TRUE(f.bridge.parameterEnabled(0));
+    EXPECT_EQ(f.state->editRevision, 1u) << "the threshold is not the song";
+}
+
+TEST(ParameterBridge, ReadingsByCode) {
+    struct Case {
+        int code;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {{0, 7, "+7 st"},         {11, 440, "440 Hz"},    {13, 0.25, "250 ms"}, {18, 1.5, "1.50 Hz"},
+                          {30, 0.25, "0.25 beat"}, {41, -0.5, "-50"},      {74, 0, "Poly"},      {74, 2, "Legato"},
+                          {74, 3, "Poly legato"},  {74, 9, "Poly legato"}, {75, 1.5, "1.5 s"},   {77, 0.25, "+25 %"},
+                          {12, 0.5, "50 %"},       {61, 0.3, "30 %"}};
+    BridgeFixture f;
+    for (const Case& c : cases) EXPECT_EQ(f.bridge.rawReading(c.code, c.value), c.text) << c.code;
+    EXPECT_EQ(f.bridge.reading(74, 3), "Poly legato");
+}
+
+TEST(ParameterBridge, ASendWhoseEffectIsOffCannotTurn) {
+    BridgeFixture f;
+    f.host.panel = 42;
+    EXPECT_TRUE(f.bridge.parameterEnabled(2300));
+    f.state->project.sends[0].type = 6;
+    EXPECT_FALSE(f.bridge.parameterEnabled(2300));
+    const int before = int(f.state->editRevision);
+    f.bridge.setParameter(2300, 0.9);
+    EXPECT_EQ(int(f.state->editRevision), before) << "a disabled knob ignores the turn";
+}
+
+TEST(ParameterBridge, ATurnWritesTheTrackAndResetGoesBackToTheDefault) {
+    BridgeFixture f;
+    const param::Info* row = param::find("cutoff");
+    ASSERT_NE(row, nullptr);
+    f.host.panel = knobs::codeOf(*row);
+    const float before = knobs::trackValue(f.state->project, 1, 0, f.host.panel);
+    f.bridge.setParameter(2300, 0.1);
+    EXPECT_NEAR(f.bridge.parameter(2300), 0.1, 1e-3);
+    EXPECT_NE(knobs::trackValue(f.state->project, 1, 0, f.host.panel), before);
+    EXPECT_TRUE(f.state->dirty);
+    f.bridge.resetParameter(2300);
+    EXPECT_NEAR(knobs::trackValue(f.state->project, 1, 0, f.host.panel), before, std::abs(before) * 1e-3 + 1e-4);
+}
+
+TEST(ParameterBridge, MapModeTakesOnlyMappableKnobsAndLeavesTheTrack) {
+    BridgeFixture f;
+    const param::Info* row = param::find("cutoff");
+    ASSERT_NE(row, nullptr);
+    const int cutoff = knobs::codeOf(*row);
+    f.host.panel = cutoff;
+    f.host.map = true;
+    f.state->mapMacro = 2;
+    EXPECT_FALSE(f.bridge.parameterEnabled(2300));
+    f.host.canMap.insert(cutoff);
+    EXPECT_TRUE(f.bridge.parameterEnabled(2300));
+    const float before = knobs::trackValue(f.state->project, 1, 0, cutoff);
+    f.bridge.setParameter(2300, 0.2);
+    ASSERT_EQ(f.host.mapped.size(), 1u);
+    EXPECT_EQ(f.host.mapped[0].first, cutoff);
+    EXPECT_EQ(knobs::trackValue(f.state->project, 1, 0, cutoff), before);
+    f.host.panel = 82;
+    EXPECT_TRUE(f.bridge.parameterEnabled(2300)) << "the mapped Macro's own knob";
+}
+
+TEST(ParameterBridge, RecordingKnobsWithoutALaneCannotTurn) {
+    BridgeFixture f;
+    f.host.panel = 12345;  // no automation target
+    f.host.recording = true;
+    EXPECT_FALSE(f.bridge.parameterEnabled(2300));
+    f.host.recording = false;
+    EXPECT_TRUE(f.bridge.parameterEnabled(2300));
+}
+
+TEST(ParameterBridge, MacrosElevenToFourteenReadTheirOwnValue) {
+    // Codes 90..93 are also what the Draft knobs map to; a Macro there must not read as a Draft knob.
+    BridgeFixture f;
+    f.host.panel = 91;
+    knobs::setTrackValue(f.state->project, 1, 0, 91, 0.7f);
+    EXPECT_NEAR(f.bridge.rawValue(91), knobs::trackValue(f.state->project, 1, 0, 91), 1e-6);
+}
+
+TEST(ParameterBridge, CaptionsByCode) {
+    BridgeFixture f;
+    const param::Info* row = param::find("cutoff");
+    ASSERT_NE(row, nullptr);
+    f.host.panel = knobs::codeOf(*row);
+    EXPECT_EQ(f.bridge.parameterName(2300), row->label);
+    f.host.panel = -1;
+    EXPECT_EQ(f.bridge.parameterName(2300), "");
+    f.host.panel = 42;
+    EXPECT_EQ(f.bridge.parameterName(2300), f.state->sendName(0));
+    f.host.panel = 60;
+    EXPECT_EQ(f.bridge.parameterName(2300), engineParamName(synthKindOf(f.state->project.tracks[1]), 0));
+}
+
+TEST(ParameterBridge, DraftKnobsFollowTheirSession) {
+    EXPECT_NEAR(draftPosition({"A", 0, 10, false}, 2.5f), 0.25, 1e-9);
+    EXPECT_NEAR(draftPosition({"B", 1, 16, true}, 4), 0.5, 1e-9);
+    EXPECT_EQ(draftPosition({"C", 1, 1, false}, 1), 0);
+    BridgeFixture f;
+    EXPECT_FALSE(f.bridge.parameterEnabled(2500)) << "no Draft mode";
+    EXPECT_EQ(f.bridge.parameterCode(2501), 91);
+}
+
+}  // namespace
+}  // namespace kelvo::app
