@@ -6,6 +6,7 @@
 
 #include "display/core/fnv.h"
 #include "display/motion/motion.h"
+#include "display/motion/pinball_layout.h"
 #include "display/pages/arrange_page.h"
 #include "display/pages/compose_page.h"
 #include "display/pages/page_drawer.h"
@@ -423,6 +424,12 @@ void analogValues(Fnv& f, const State& s, const Track& t, const VisualMotion& v,
     f.f32(t.send1);
     f.f32(t.send2);
     pinballValues(f, v.pin);
+    if (v.families[5].value > 0) {
+        // The table stands where the track's notes and transposition put it, motion or not.
+        const float transpose = s.project ? s.project->tracks[ti].transpose : t.transpose;
+        f.u32(visuals::line::layoutSignature(
+            visuals::line::pinballLayout(s.project, static_cast<unsigned>(ti), transpose)));
+    }
     if (v.families[9].value > 0) arcadeValues(f, v.arcade);
     if (v.families[6].value > 0) {
         rocketValues(f, v.rocket);

@@ -96,14 +96,16 @@ PinballOnsets lookAhead(const State& state, const Telemetry& tm, int t, const Pi
                 static_cast<std::uint32_t>(static_cast<std::int64_t>(start) + k - (note.nudge < 0 ? 1 : 0));
             if (note.flags > 15) {
                 const std::uint32_t c = note.flags >> 4;
-                const std::uint32_t h = lowbias32(A * 131u + static_cast<std::uint32_t>(j + 17 * t) * 7919u + note.pitch);
+                const std::uint32_t h =
+                    lowbias32(A * 131u + static_cast<std::uint32_t>(j + 17 * t) * 7919u + note.pitch);
                 if ((h & 15u) < 16 - c) continue;
             }
             double base = note.nudge / 128.0;
             if (humanize > 0)
-                base += humanize * 0.06 *
-                        static_cast<double>(lowbias32(A * 977u + static_cast<std::uint32_t>(j + 31 * t) * 104729u) & 255u) /
-                        255;
+                base +=
+                    humanize * 0.06 *
+                    static_cast<double>(lowbias32(A * 977u + static_cast<std::uint32_t>(j + 31 * t) * 104729u) & 255u) /
+                    255;
             const int R = ((note.flags >> 2) & 3) + 1;
             const std::uint8_t bit = static_cast<std::uint8_t>(1u << nearestBumper(layout, note.pitch));
             for (int m = 0; m < R; ++m) {
@@ -169,8 +171,8 @@ void planContinuation(Scene& s, Pinball::Ball& ball, std::uint8_t mask, int i, i
     if (!(gap > 0.04f)) return;
     const double T2 = s.p.clock + s.onsets.seconds[next] + 0.004;
     if (ballHeadingTo(s.p, j, T2) || ballPlannedFor(s.p, j, T2)) return;
-    const PinballAim aim = nextAim(s.table, s.onsets, s.onsets.mask[next], j, next + 1, s.onsets.seconds[next], s.lead,
-                                   s.playing);
+    const PinballAim aim =
+        nextAim(s.table, s.onsets, s.onsets.mask[next], j, next + 1, s.onsets.seconds[next], s.lead, s.playing);
     const Vec2 n = normalOf(s.table, i, cx, cy);
     if (!(gap < s.lead)) return;
     bool direct = true;
@@ -485,10 +487,8 @@ void Display::updatePinball(const State& state, float dt, bool audible, bool res
     const int t = clampTrack(state.track);
     const Track& track = shownTrack(state);
 
-    const float bpm = state.project && std::isfinite(state.project->bpm) ? state.project->bpm : 120.0f;
-    const float stepSeconds = bpm < 30 ? 0.5f : 15 / std::min(bpm, 300.0f);
     Scene s{p, {}, {}, 0.6f, tm.playing};
-    s.table.gravity = std::clamp(32 / (stepSeconds * stepSeconds), 400.0f, 14000.0f);
+    s.table.gravity = pinballGravity(state.project ? state.project->bpm : 120.0f);
     s.lead = 0.6f * std::sqrt(2048 / std::max(s.table.gravity, 1.0f));
     s.table.layout = visuals::line::pinballLayout(state.project, static_cast<unsigned>(t), track.transpose);
     const std::uint32_t signature = visuals::line::layoutSignature(s.table.layout);

@@ -35,6 +35,12 @@ constexpr float kBounceRise[5] = {8, 16, 3, 26, 40};
 
 }  // namespace
 
+float pinballGravity(float bpm) {
+    if (!std::isfinite(bpm)) bpm = 120;
+    const float step = bpm < 30 ? 0.5f : 15 / std::min(bpm, 300.0f);
+    return std::clamp(32 / (step * step), 400.0f, 14000.0f);
+}
+
 void pinballLegAt(const PinballLeg& leg, double t, float& x, float& y) {
     if (leg.kind == 2) {
         const bool after = t >= leg.t0;
@@ -293,8 +299,8 @@ PinballHit solveHit(const PinballTable& table, int from, int target, bool checkE
             bool pass1 = up > 0 && in > 0 && clear > kClear;
             if (pass1 && exit) {
                 const Vec out = launch(g, cx, cy, aim.x, aim.y, aim.time);
-                pass1 = ca * out.x + sa * out.y > 0 &&
-                        arcClearance(table, aim.y >= kFloorY, cx, cy, out.x, out.y, std::max(aim.time, 0.004f)) > kClear;
+                pass1 = ca * out.x + sa * out.y > 0 && arcClearance(table, aim.y >= kFloorY, cx, cy, out.x, out.y,
+                                                                    std::max(aim.time, 0.004f)) > kClear;
             }
             if (pass1) return {true, cx, cy};
             if (!exit) {

@@ -55,6 +55,9 @@ struct PinballDrop {
     float cx = 0, cy = 0;                  // contact point
 };
 
+// Pixels per second squared for a tempo: the same flights in Steps at any tempo up to 300 BPM.
+float pinballGravity(float bpm);
+
 // Position on a leg at clock time t (placement legs jump at t0; lobs hop after landing).
 void pinballLegAt(const PinballLeg& leg, double t, float& x, float& y);
 

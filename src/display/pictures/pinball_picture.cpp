@@ -91,9 +91,9 @@ void drawBalls(Canvas& c, const VisualMotion::Pinball& p) {
         float R = 5.5f;
         if (ball.fadeAt >= 0) R = 5.5f * (1 - S(static_cast<float>((p.clock - ball.fadeAt) / 0.22)));
         const float a = ball.squashAge;
-        const float q = a >= 0 && a < 0.12f ? 0.28f * ball.squashVelocity * std::exp(-a / 0.025f) *
-                                                  (1 - std::exp(-a / 0.004f - 0.3f))
-                                            : 0.0f;
+        const float q = a >= 0 && a < 0.12f
+                            ? 0.28f * ball.squashVelocity * std::exp(-a / 0.025f) * (1 - std::exp(-a / 0.004f - 0.3f))
+                            : 0.0f;
         if (!(R >= 0.3f)) continue;
         float nx = ball.snx, ny = ball.sny;
         const float l = std::sqrt(nx * nx + ny * ny);

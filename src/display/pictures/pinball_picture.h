@@ -23,8 +23,8 @@ BumperLook bumperLook(const LineFrame& frame);
 float bumperProfile(float blend, float a);
 
 // One bumper; at rest: age 9, velocity 0, ring 0, direction (0, -1), kick 9.
-void drawBumper(Canvas& canvas, const BumperLook& look, float x, float y, float r, float age, float velocity, float ring,
-                float nx, float ny, float kick);
+void drawBumper(Canvas& canvas, const BumperLook& look, float x, float y, float r, float age, float velocity,
+                float ring, float nx, float ny, float kick);
 void drawPinballFamily(Canvas& canvas, const LineFrame& frame);
 
 }  // namespace kelvo::display::visuals::line
