@@ -113,8 +113,8 @@ void BM_RenderSoundPicture(benchmark::State& bench) {
 BENCHMARK(BM_RenderSoundPicture)->Arg(2)->Arg(6)->Arg(7)->Arg(8);
 
 // A full redraw of an ANALOG family fixed by the Track's scene (1 PRISM, 2 PILE DRIVER, 3 PUMP JACK,
-// 5 ROCKET) while the song plays: the pump jack's bulges are scheduled from the coming notes, the
-// rocket flies to the chord's height.
+// 4 PINBALL, 5 ROCKET) while the song plays: the pump jack's bulges are scheduled from the coming
+// notes, the pinball's balls are dropped ahead of them, the rocket flies to the chord's height.
 void BM_RenderAnalogFamily(benchmark::State& bench) {
     Song song;
     Track& track = song.project->tracks[1];
@@ -153,7 +153,43 @@ void BM_RenderAnalogFamily(benchmark::State& bench) {
     }
     bench.counters["share_of_60Hz_frame"] = shareOfFrame();
 }
-BENCHMARK(BM_RenderAnalogFamily)->Arg(1)->Arg(2)->Arg(3)->Arg(5);
+BENCHMARK(BM_RenderAnalogFamily)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5);
+
+// The pinball's costliest frame: a table of eight bumpers rebuilt while four coming chords strike
+// every bumper, so each bumper of the first plans a drop and its flight on. Argument 1 crowds the
+// table with eight large bumpers, where many drops find no clear path.
+void BM_PinballWorstFrame(benchmark::State& bench) {
+    Song song;
+    Project& p = *song.project;
+    const int id = firstPattern(p, 1);
+    for (int step = 0; step < 16; ++step) setStep(p, 1, id, step, Step{});
+    const int low = bench.range(0) == 1 ? 36 : 40;
+    const int spacing = bench.range(0) == 1 ? 1 : 5;
+    for (int step = 2; step < 16; step += 3) {
+        Step s{};
+        for (int j = 0; j < 8; ++j) {
+            s.notes[j].pitch = static_cast<std::uint8_t>(low + spacing * j);
+            s.notes[j].velocity = 100;
+            s.notes[j].length = 48;
+        }
+        setStep(p, 1, id, step, s);
+    }
+    Track& track = p.tracks[1];
+    track.engine = 0;
+    track.scene = 4;
+    track.polyphony = 8;
+    Telemetry& tm = *song.telemetry;
+    tm.playing = true;
+    tm.loopBegin = 0;
+    tm.loopEnd = 16;
+    tm.transportStep = 0.5;
+    tm.stepPhase = 0.5;
+    auto display = std::make_unique<Display>();
+    State s = song.state(2);
+    for (auto _ : bench) display->updatePinball(s, 0, true, true);
+    bench.counters["share_of_60Hz_frame"] = shareOfFrame();
+}
+BENCHMARK(BM_PinballWorstFrame)->Arg(0)->Arg(1);
 
 // One engine picture alone, drawn over the whole 480 x 240 screen from a line frame of a busy
 // moment (half a second into a chord), without the page around it.

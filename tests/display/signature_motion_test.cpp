@@ -35,7 +35,7 @@ void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
 constexpr Kind kKinds[] = {{"ANALOG", 0},         {"FM", 1},           {"TINE", 2},       {"ORGAN", 3},
                            {"WAVETABLE", 4},      {"SWARM", 5},        {"VOICE", 6},      {"MACHINE", 7},
                            {"RIFT", 8},           {"PERC", 9},         {"DRUMS", kDrums}, {"PRISM", 0, 1},
-                           {"PILE_DRIVER", 0, 2}, {"PUMP_JACK", 0, 3}, {"ROCKET", 0, 5}};
+                           {"PILE_DRIVER", 0, 2}, {"PUMP_JACK", 0, 3}, {"PINBALL", 0, 4}, {"ROCKET", 0, 5}};
 
 // Track 1 playing one note of the given engine; the others as the new song has them.
 struct Scene {
@@ -311,6 +311,17 @@ TEST_P(SignatureMotion, EqualSignaturesDrawIdenticalPixels) {
         {"pieceWave", [&] { v.pieces[0].wave += 7; }},
         {"pieceSeed", [&] { v.pieces[0].seed += 13; }},
         {"pieceLive", [&] { v.pieces[0].live = !v.pieces[0].live; }},
+        {"pinClock", [&] { v.pin.clock += 0.05; }},
+        {"pinMorph", [&] { v.pin.morphAt = v.pin.clock - 0.2; }},
+        {"pinRing", [&] { v.pin.bumpers[0].ring = 0.7f; }},
+        {"pinAge", [&] { v.pin.bumpers[1].age = 0.03f, v.pin.bumpers[1].velocity = 0.9f; }},
+        {"pinKick", [&] { v.pin.bumpers[0].kick = 0.05f; }},
+        {"pinSquash", [&] { v.pin.balls[0].squashAge = 0.01f, v.pin.balls[0].squashVelocity = 1; }},
+        {"pinFade", [&] { v.pin.balls[0].fadeAt = v.pin.clock - 0.1; }},
+        {"pinLeg",
+         [&] {
+             for (auto& leg : v.pin.legs) leg.x += 9;
+         }},
         {"padAge", [&] { m->drums.age[2] = 0.02f; }},
         {"padVelocity", [&] { m->drums.velocity[2] = 0.2f; }},
         {"padRing", [&] { m->drums.ring[2] = 0.1f; }},

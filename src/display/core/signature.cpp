@@ -6,6 +6,7 @@
 
 #include "display/core/fnv.h"
 #include "display/motion/motion.h"
+#include "display/motion/pinball_layout.h"
 #include "display/pages/arrange_page.h"
 #include "display/pages/compose_page.h"
 #include "display/pages/page_drawer.h"
@@ -273,24 +274,25 @@ void pinballValues(Fnv& f, const VisualMotion::Pinball& p) {
     if (p.set == 0) return;
     f.u8(p.count);
     f.u8(p.goneCount);
-    f.f32(p.morphAt);
+    f.f64(p.morphAt);
     for (const auto* a : {&p.x, &p.y, &p.r, &p.note, &p.fromX, &p.fromY, &p.fromR, &p.goneX, &p.goneY, &p.goneR})
         f.whole(*a);
-    bool moving = p.clock < p.morphAt + 0.6f;
-    float latest = -1e9f;
+    bool moving = p.clock < p.morphAt + 0.6;
+    double latest = -1e9;
     for (const VisualMotion::Pinball::Leg& leg : p.legs) {
         if (leg.kind == 0) continue;
         latest = std::max(latest, leg.t0 + leg.dur);
     }
-    moving = moving || p.clock < latest + 1.65f;
+    moving = moving || p.clock < latest + 1.65;
     for (const VisualMotion::Pinball::Ball& b : p.balls) {
         if (b.leg >= p.legs.size()) continue;
         const VisualMotion::Pinball::Leg& leg = p.legs[b.leg];
         moving = true;
-        for (float x : {leg.t0, leg.dur, leg.x, leg.y, leg.vx, leg.vy, leg.g}) f.f32(x);
+        f.f64(leg.t0);
+        for (float x : {leg.dur, leg.x, leg.y, leg.vx, leg.vy, leg.g}) f.f32(x);
         f.u8(leg.kind);
-        for (float x : {b.hitAt, b.contAt, b.contLob, b.leaveAt, b.squashAge, b.squashVelocity, b.snx, b.sny, b.fadeAt})
-            f.f32(x);
+        for (double x : {b.hitAt, b.contAt, b.leaveAt, b.fadeAt}) f.f64(x);
+        for (float x : {b.contLob, b.squashAge, b.squashVelocity, b.snx, b.sny}) f.f32(x);
     }
     for (const VisualMotion::Pinball::Bumper& b : p.bumpers) {
         f.f32(b.ring);
@@ -299,7 +301,7 @@ void pinballValues(Fnv& f, const VisualMotion::Pinball& p) {
             for (float x : {b.age, b.velocity, b.nx, b.ny, b.kick}) f.f32(x);
         }
     }
-    if (moving) f.f32(p.clock);
+    if (moving) f.f64(p.clock);
 }
 
 void arcadeValues(Fnv& f, const VisualMotion::Arcade& a) {
@@ -422,6 +424,12 @@ void analogValues(Fnv& f, const State& s, const Track& t, const VisualMotion& v,
     f.f32(t.send1);
     f.f32(t.send2);
     pinballValues(f, v.pin);
+    if (v.families[5].value > 0) {
+        // The table stands where the track's notes and transposition put it, motion or not.
+        const float transpose = s.project ? s.project->tracks[ti].transpose : t.transpose;
+        f.u32(visuals::line::layoutSignature(
+            visuals::line::pinballLayout(s.project, static_cast<unsigned>(ti), transpose)));
+    }
     if (v.families[9].value > 0) arcadeValues(f, v.arcade);
     if (v.families[6].value > 0) {
         rocketValues(f, v.rocket);

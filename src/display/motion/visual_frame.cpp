@@ -245,7 +245,8 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
         const SpringCoefficients follow = springCoefficients(dt, 0.32f, 0.86f);
         for (int i = 0; i < 4; ++i) springStep(v.macros[i], e[i], follow);
         if (k == 2) updateBells(state, dt, audible, false);
-        if (v.pin.set != 0) v.pin = VisualMotion::Pinball{};
+        if (k == 0 && (v.familyOn == 5 || v.families[5].value > 0)) updatePinball(state, dt, audible, v.pin.set == 0);
+        else if (v.pin.set != 0) v.pin = VisualMotion::Pinball{};
         if (k == 8) updateRift(state, dt, audible, false);
 
         springStep(v.mode, modeTarget, dt, 0.4f, 0.82f);
@@ -336,6 +337,7 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
     if (k == 2) updateBells(state, 0, audible, true);
     if (k == 7) restartForge(v, m, ForgeInput{&track, &tm, t, 0, audible, false, 0});
     if (k == 8) updateRift(state, 0, audible, true);
+    if (k == 0 && v.familyOn == 5) updatePinball(state, 0, audible, true);
     if (k == 5) restartSwarmFrame(motion_, track, tm, t, audible, chord, e);
 }
 

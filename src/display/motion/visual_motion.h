@@ -42,22 +42,27 @@ struct VisualMotion {
         float cut = 1000000;    // latest end after arrival
     };
 
-    // The pinball family's table, balls and bumpers.
+    // The pinball family's table, balls and bumpers. Times are on the pinball clock, kept in
+    // double: a song may loop for days without the scene ever emptying for a rebase.
     struct Pinball {
         struct Leg {
-            float t0 = 0, dur = 0, x = 0, y = 0, vx = 0, vy = 0, g = 0;
+            double t0 = 0;
+            float dur = 0, x = 0, y = 0, vx = 0, vy = 0, g = 0;
             std::uint8_t kind = 0;  // 0 none, 1 flight, 2 placement, 3 lob
             std::uint8_t to = 255;  // bumper the leg ends on; 255 none
         };
         struct Ball {
             std::uint8_t leg = 255, hitTo = 255, contTo = 255;
             bool cont = false, contRest = false;
-            float hitAt = -1, contAt = -1, contLob = 0, leaveAt = -1;
+            double hitAt = -1, contAt = -1;
+            float contLob = 0;
+            double leaveAt = -1;
             float squashAge = 9, squashVelocity = 0, snx = 0, sny = -1;
-            float fadeAt = -1;
+            double fadeAt = -1;
         };
         struct Spawn {
-            float at = -1, hitAt = -1, contAt = -1, contLob = 0;
+            double at = -1, hitAt = -1, contAt = -1;
+            float contLob = 0;
             std::uint8_t contTo = 255;
             bool cont = false, contRest = false;
             Leg leg{};
@@ -65,19 +70,26 @@ struct VisualMotion {
         struct Bumper {
             float age = 9, velocity = 0, ring = 0, nx = 0, ny = -1, kick = 9;
         };
+        // A drop that found no path, kept so the costly search is not repeated every frame.
+        struct Miss {
+            double at = -1;  // strike time; -1 free
+            std::uint8_t bumper = 255;
+        };
         std::array<Leg, 48> legs{};
         std::uint8_t next = 0;
-        float clock = 0;
+        double clock = 0;
         std::array<Ball, 16> balls{};
         std::array<Spawn, 12> spawns{};
         std::array<Bumper, 8> bumpers{};
         std::uint32_t set = 0;
         std::uint8_t count = 0;
         std::uint8_t goneCount = 0;
-        float morphAt = -1e9f;
+        double morphAt = -1e9;
         std::array<float, 8> x{}, y{}, r{}, note{};
         std::array<float, 8> fromX{}, fromY{}, fromR{};
         std::array<float, 8> goneX{}, goneY{}, goneR{};
+        std::array<Miss, 8> misses{};
+        std::uint8_t missNext = 0;
     };
 
     // The sweep family's rocket.

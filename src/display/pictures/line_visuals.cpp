@@ -9,6 +9,7 @@
 #include "display/pictures/engine_pictures.h"
 #include "display/pictures/organ_picture.h"
 #include "display/pictures/pile_driver_picture.h"
+#include "display/pictures/pinball_picture.h"
 #include "display/pictures/prism_picture.h"
 #include "display/pictures/pump_jack_picture.h"
 #include "display/pictures/rocket_picture.h"
@@ -64,6 +65,7 @@ FamilyPainter familyPainter(int family) {
         case 3: return drawPlainFamilies;
         case 1: return drawPluckFamily;
         case 4: return drawBassFamily;
+        case 5: return drawPinballFamily;
         case 6: return drawSweepFamily;
         default: return plainPicture;
     }

@@ -1,0 +1,637 @@
+// The pinball scene frame: bumper lights from the sounding notes, balls bounced on their notes,
+// missed notes placed, balls launched ahead of coming notes from the Song's look-ahead.
+#include <algorithm>
+#include <cmath>
+
+#include "display/core/display.h"
+#include "display/motion/motion.h"
+#include "display/motion/pinball_solvers.h"
+#include "display/motion/song_lookahead.h"
+#include "engine/telemetry.h"
+#include "model/project.h"
+
+namespace kelvo::display {
+namespace {
+
+using visuals::line::PinballLayout;
+
+constexpr float kMorph = 0.55f;
+
+struct Vec2 {
+    float x, y;
+};
+
+std::uint32_t lowbias32(std::uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352du;
+    x ^= x >> 15;
+    x *= 0x846ca68bu;
+    x ^= x >> 16;
+    return x;
+}
+
+float finiteOr0(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+// The bumper whose pitch group lies nearest p; the lowest index on ties.
+int nearestBumper(const PinballLayout& layout, int p) {
+    int best = 0;
+    int bestDistance = 1 << 30;
+    for (int i = 0; i < std::clamp(layout.count, 0, 8); ++i) {
+        const int d = p < layout.lo[i] ? layout.lo[i] - p : (p > layout.hi[i] ? p - layout.hi[i] : 0);
+        if (d < bestDistance) bestDistance = d, best = i;
+    }
+    return best;
+}
+
+Vec2 normalOf(const PinballTable& table, int bumper, float x, float y) {
+    const float dx = x - table.bx(bumper), dy = y - table.by(bumper);
+    const float l = std::sqrt(dx * dx + dy * dy);
+    if (!(l >= 0.001f)) return {0, -1};
+    return {dx / l, dy / l};
+}
+
+struct Scene {
+    Pinball& p;
+    PinballTable table;
+    PinballOnsets onsets;
+    float lead = 0.6f;
+    bool playing = false;
+};
+
+bool runsAhead(const State& state, const Telemetry& tm, int t) {
+    if (!state.project || !state.telemetry || !tm.playing || tm.countSteps >= 1) return false;
+    if (!std::isfinite(tm.stepPhase) || !std::isfinite(tm.transportStep)) return false;
+    const Project& p = *state.project;
+    if (p.tracks[t].mute) return false;
+    for (int i = 0; i < kMaxTracks; ++i)
+        if (p.tracks[i].solo && i != t) return false;
+    const auto [first, end] = trackNoteRange(p, t);
+    return end > first;
+}
+
+// The coming four note times with the bumpers they strike.
+PinballOnsets lookAhead(const State& state, const Telemetry& tm, int t, const PinballLayout& layout) {
+    PinballOnsets out;
+    if (!runsAhead(state, tm, t)) return out;
+    const Project& project = *state.project;
+    const Track& track = project.tracks[t];
+    const TimingContext ctx = timingContext(&project, tm);
+    const bool mono = track.voiceMode == 1 || track.voiceMode == 2;
+    const float humanize = std::isfinite(project.humanize) ? project.humanize : 0.0f;
+    const double start = std::floor(tm.transportStep);
+    std::array<double, 4> at{};
+    for (int k = 0; k < ctx.cap; ++k) {
+        if (out.count == 4 && k - 1 > at[3]) break;
+        const Step step = songStepAt(project, t, loopStep(ctx.loop, k));
+        int lowest = -1;
+        if (mono)
+            for (int j = 0; j < kSlotsPerStep; ++j) {
+                const Note& n = step.notes[j];
+                if (n.velocity != 0 && (lowest < 0 || n.pitch < step.notes[lowest].pitch)) lowest = j;
+            }
+        for (int j = 0; j < kSlotsPerStep; ++j) {
+            const Note& note = step.notes[j];
+            if (note.velocity == 0 || (mono && j != lowest)) continue;
+            const std::uint32_t A =
+                static_cast<std::uint32_t>(static_cast<std::int64_t>(start) + k - (note.nudge < 0 ? 1 : 0));
+            if (note.flags > 15) {
+                const std::uint32_t c = note.flags >> 4;
+                const std::uint32_t h =
+                    lowbias32(A * 131u + static_cast<std::uint32_t>(j + 17 * t) * 7919u + note.pitch);
+                if ((h & 15u) < 16 - c) continue;
+            }
+            double base = note.nudge / 128.0;
+            if (humanize > 0)
+                base +=
+                    humanize * 0.06 *
+                    static_cast<double>(lowbias32(A * 977u + static_cast<std::uint32_t>(j + 31 * t) * 104729u) & 255u) /
+                    255;
+            const int R = ((note.flags >> 2) & 3) + 1;
+            const std::uint8_t bit = static_cast<std::uint8_t>(1u << nearestBumper(layout, note.pitch));
+            for (int m = 0; m < R; ++m) {
+                const double x = k + base + static_cast<double>(m) / R;
+                if (!(x > ctx.phase + 0.000001)) continue;
+                bool merged = false;
+                for (int i = 0; i < out.count && !merged; ++i)
+                    if (std::fabs(at[i] - x) < 0.0001) out.mask[i] |= bit, merged = true;
+                if (merged) continue;
+                int slot;
+                if (out.count < 4) slot = out.count++;
+                else if (x < at[3]) slot = 3;
+                else continue;
+                at[slot] = x;
+                out.mask[slot] = bit;
+                for (int i = slot; i > 0 && at[i] < at[i - 1]; --i) {
+                    std::swap(at[i], at[i - 1]);
+                    std::swap(out.mask[i], out.mask[i - 1]);
+                }
+            }
+        }
+    }
+    for (int i = 0; i < out.count; ++i) out.seconds[i] = secondsUntil(ctx, at[i]);
+    return out;
+}
+
+// The onset of the list that holds bumper b at clock time T, or -1.
+int onsetAt(const Scene& s, int bumper, double T) {
+    if (bumper >= 8) return -1;
+    for (int l = 0; l < s.onsets.count; ++l)
+        if ((s.onsets.mask[l] & (1u << bumper)) && std::fabs(s.p.clock + s.onsets.seconds[l] + 0.004 - T) < 0.02)
+            return l;
+    return -1;
+}
+
+void giveLeg(Scene& s, Pinball::Ball& ball, const PinballLeg& leg) {
+    ball.leg = 255;
+    ball.leg = allocLeg(s.p, leg);
+}
+
+PinballLeg flight(const Scene& s, float x0, float y0, float x1, float y1, float dur, std::uint8_t to) {
+    const float T = std::max(dur, 0.004f);
+    const float g = s.table.gravity;
+    return {s.p.clock, dur, x0, y0, (x1 - x0) / T, (y1 - y0) / T - g * T / 2, g, 1, to};
+}
+
+bool exitCheck(const PinballAim& aim) { return aim.kind == 1 || aim.kind == 2; }
+
+// A ball striking bumper i at contact c plans where it goes after the onset `next`.
+void planContinuation(Scene& s, Pinball::Ball& ball, std::uint8_t mask, int i, int next, float strike, float cx,
+                      float cy) {
+    ball.contRest = false;
+    ball.contTo = 255;
+    ball.cont = false;
+    ball.contAt = -1;
+    ball.contLob = 0;
+    if (next < 0 || next >= s.onsets.count) return;
+    int map[8];
+    mapOnsetBumpers(s.table, mask, s.onsets.mask[next], map);
+    const int j = map[i];
+    if (j < 0) return;
+    const float gap = s.onsets.seconds[next] - strike;
+    if (!(gap > 0.04f)) return;
+    const double T2 = s.p.clock + s.onsets.seconds[next] + 0.004;
+    if (ballHeadingTo(s.p, j, T2) || ballPlannedFor(s.p, j, T2)) return;
+    const PinballAim aim =
+        nextAim(s.table, s.onsets, s.onsets.mask[next], j, next + 1, s.onsets.seconds[next], s.lead, s.playing);
+    const Vec2 n = normalOf(s.table, i, cx, cy);
+    if (!(gap < s.lead)) return;
+    bool direct = true;
+    for (float d : {gap, gap - 1.0f / 120, gap - 1.0f / 60})
+        direct = direct && solveHit(s.table, i, j, exitCheck(aim), cx, cy, n.x, n.y, d, aim).ok;
+    if (direct) {
+        ball.cont = true;
+        ball.contTo = static_cast<std::uint8_t>(j);
+        ball.contAt = T2;
+        return;
+    }
+    if (!s.playing) return;
+    const PinballLeg lob = lobLeg(s.table, i, cx, cy, n.x, n.y, 0);
+    float landings[3];
+    const int count = restBounces(lob, landings, 3);
+    for (int w = 0; w < std::min(count, 2); ++w) {
+        const float rest = gap - landings[w];
+        if (!(rest >= 0.08f)) continue;
+        if (!solveHit(s.table, i, j, exitCheck(aim), s.table.bx(i), s.table.top(i), 0, -1, rest, aim).ok) continue;
+        ball.cont = ball.contRest = true;
+        ball.contTo = static_cast<std::uint8_t>(j);
+        ball.contAt = T2;
+        ball.contLob = rest;
+        return;
+    }
+}
+
+// Ball k touches bumper i at (cx, cy): on to its continuation, a lob and rest, or away.
+void bounceBall(Scene& s, int k, int i, bool silent, float cx, float cy) {
+    Pinball::Ball& ball = s.p.balls[k];
+    const Vec2 n = normalOf(s.table, i, cx, cy);
+    if (!silent) {
+        s.p.bumpers[i].nx = n.x;
+        s.p.bumpers[i].ny = n.y;
+        ball.squashAge = 0;
+        ball.squashVelocity = s.p.bumpers[i].velocity;
+        ball.snx = n.x;
+        ball.sny = n.y;
+    } else {
+        ball.cont = false;
+    }
+    const int l = ball.cont ? onsetAt(s, ball.contTo, ball.contAt) : -1;
+    if (l >= 0) {
+        ball.hitTo = 255;
+        ball.hitAt = -1;
+        if (ball.contRest) {
+            giveLeg(s, ball, lobLeg(s.table, i, cx, cy, n.x, n.y, s.p.clock));
+            ball.leaveAt = ball.contAt - ball.contLob;
+            return;
+        }
+        const int to = ball.contTo;
+        const float T = s.onsets.seconds[l] + 0.004f;
+        const PinballAim aim =
+            nextAim(s.table, s.onsets, s.onsets.mask[l], to, l + 1, s.onsets.seconds[l], s.lead, s.playing);
+        const PinballHit hit = solveHit(s.table, i, to, exitCheck(aim), cx, cy, n.x, n.y, T, aim);
+        giveLeg(s, ball, flight(s, cx, cy, hit.x, hit.y, T, static_cast<std::uint8_t>(to)));
+        ball.hitTo = static_cast<std::uint8_t>(to);
+        ball.hitAt = s.p.clock + T;
+        planContinuation(s, ball, s.onsets.mask[l], to, l + 1, s.onsets.seconds[l], hit.x, hit.y);
+        return;
+    }
+    ball.hitTo = 255;
+    ball.hitAt = -1;
+    ball.cont = ball.contRest = false;
+    const PinballArc arc = solveBounceOff(s.table, i, cx, cy, n.x, n.y);
+    PinballLeg leg{s.p.clock, std::max(arc.dur, 0.05f), cx, cy, arc.vx, arc.vy, s.table.gravity, 1, 255};
+    giveLeg(s, ball, leg);
+}
+
+// Where every bumper stands as shown at the clock, mid-morph included.
+void shownBumper(const Pinball& p, int i, float& x, float& y, float& r) {
+    const double e = (p.clock - p.morphAt) / kMorph;
+    if (e >= 1) {
+        x = p.x[i], y = p.y[i], r = p.r[i];
+        return;
+    }
+    const float f = static_cast<float>(std::clamp(e, 0.0, 1.0));
+    const float Y = f < 0.5f ? 4 * f * f * f : 1 - 4 * (1 - f) * (1 - f) * (1 - f);
+    if (p.fromR[i] <= 0) {
+        const float q = static_cast<float>(std::clamp((e - 0.15) / 0.85, 0.0, 1.0)) - 1;
+        x = p.x[i], y = p.y[i], r = p.r[i] * (1 + 2.6f * q * q * q + 1.6f * q * q);
+        return;
+    }
+    x = p.fromX[i] + (p.x[i] - p.fromX[i]) * Y;
+    y = p.fromY[i] + (p.y[i] - p.fromY[i]) * Y;
+    r = p.fromR[i] + (p.r[i] - p.fromR[i]) * Y;
+}
+
+void changeLayout(Scene& s, const PinballLayout& layout, std::uint32_t signature) {
+    Pinball& p = s.p;
+    const int old = std::min<int>(p.count, 8);
+    float ox[8], oy[8], orr[8];
+    for (int i = 0; i < old; ++i) shownBumper(p, i, ox[i], oy[i], orr[i]);
+    const int n = std::clamp(layout.count, 0, 8);
+    int match[8];
+    matchInOrder(layout.x.data(), n, ox, old, match);
+    const std::array<Pinball::Bumper, 8> before = p.bumpers;
+    bool taken[8] = {};
+    for (int j = 0; j < 8; ++j) {
+        if (j < n && match[j] >= 0) {
+            const int o = match[j];
+            taken[o] = true;
+            p.fromX[j] = ox[o], p.fromY[j] = oy[o], p.fromR[j] = orr[o];
+            p.bumpers[j] = before[o];
+        } else {
+            p.fromX[j] = j < n ? layout.x[j] : 0.0f;
+            p.fromY[j] = j < n ? layout.y[j] : 0.0f;
+            p.fromR[j] = 0;
+            p.bumpers[j] = Pinball::Bumper{};
+        }
+    }
+    int gone = 0;
+    p.goneX = p.goneY = p.goneR = {};
+    for (int i = 0; i < old; ++i) {
+        if (taken[i]) continue;
+        p.goneX[gone] = ox[i], p.goneY[gone] = oy[i], p.goneR[gone] = orr[i];
+        ++gone;
+    }
+    p.goneCount = static_cast<std::uint8_t>(gone);
+    p.morphAt = p.clock;
+    applyPinballLayout(p, layout, signature);
+    const float g = s.table.gravity;
+    for (Pinball::Ball& ball : p.balls) {
+        if (ball.leg >= 48) continue;
+        const PinballLeg& leg = p.legs[ball.leg];
+        float x, y;
+        pinballLegAt(leg, p.clock, x, y);
+        float vx = x >= 240 ? 40.0f : -40.0f, vy = -90;
+        if (leg.kind == 1 && p.clock < leg.t0 + leg.dur) {
+            vx = leg.vx;
+            vy = leg.vy + leg.g * static_cast<float>(std::max(p.clock - leg.t0, 0.0));
+        }
+        const float dur = std::max((vy + std::sqrt(std::max(vy * vy + 2 * g * (kFloorY - y), 0.0f))) / g, 0.05f);
+        ball = Pinball::Ball{};
+        ball.leg = allocLeg(p, PinballLeg{p.clock, dur, x, y, vx, vy, g, 1, 255});
+        ball.fadeAt = p.clock;
+    }
+    for (Pinball::Spawn& spawn : p.spawns) spawn = Pinball::Spawn{};
+    p.misses = {};
+}
+
+bool missedBefore(const Pinball& p, int bumper, double T) {
+    for (const Pinball::Miss& m : p.misses)
+        if (m.at >= 0 && m.bumper == bumper && std::fabs(m.at - T) < 0.02) return true;
+    return false;
+}
+
+void rememberMiss(Pinball& p, int bumper, double T) {
+    p.misses[p.missNext] = {T, static_cast<std::uint8_t>(bumper)};
+    p.missNext = static_cast<std::uint8_t>((p.missNext + 1) % p.misses.size());
+}
+
+// Continuation of a planned Spawn after its strike on bumper m at contact (cx, cy).
+void planSpawnContinuation(Scene& s, Pinball::Spawn& spawn, int l, int m, float cx, float cy) {
+    const PinballOnsets& o = s.onsets;
+    if (l + 1 >= o.count) return;
+    int map[8];
+    mapOnsetBumpers(s.table, o.mask[l], o.mask[l + 1], map);
+    const int b = map[m];
+    if (b < 0) return;
+    const float gap = o.seconds[l + 1] - o.seconds[l];
+    if (!(gap > 0.04f)) return;
+    const double T2 = s.p.clock + o.seconds[l + 1] + 0.004;
+    if (ballHeadingTo(s.p, b, T2) || ballPlannedFor(s.p, b, T2)) return;
+    const PinballAim aim = nextAim(s.table, o, o.mask[l + 1], b, l + 2, o.seconds[l + 1], s.lead, s.playing);
+    const Vec2 n = normalOf(s.table, m, cx, cy);
+    if (!(gap < s.lead)) return;
+    bool direct = true;
+    for (float d : {gap, gap - 1.0f / 120, gap - 1.0f / 60})
+        direct = direct && solveHit(s.table, m, b, exitCheck(aim), cx, cy, n.x, n.y, d, aim).ok;
+    if (direct) {
+        spawn.cont = true;
+        spawn.contTo = static_cast<std::uint8_t>(b);
+        spawn.contAt = T2;
+        return;
+    }
+    if (!s.playing) return;
+    const PinballLeg lob = lobLeg(s.table, m, cx, cy, n.x, n.y, 0);
+    float landings[2];
+    const int count = restBounces(lob, landings, 2);
+    for (int w = 0; w < count; ++w) {
+        const float rest = gap - landings[w];
+        if (!(rest >= 0.08f)) continue;
+        if (!solveHit(s.table, m, b, exitCheck(aim), s.table.bx(m), s.table.top(m), 0, -1, rest, aim).ok) continue;
+        spawn.cont = spawn.contRest = true;
+        spawn.contTo = static_cast<std::uint8_t>(b);
+        spawn.contAt = T2;
+        spawn.contLob = rest;
+        return;
+    }
+}
+
+void planSpawns(Scene& s) {
+    Pinball& p = s.p;
+    const PinballOnsets& o = s.onsets;
+    int states[4] = {};
+    for (int l = 0; l < o.count; ++l) {
+        const float sl = o.seconds[l];
+        if (!(sl <= 2) || p.clock + sl < p.morphAt + kMorph) continue;
+        bool skipped = false, planned = false;
+        for (int m = 0; m < std::min<int>(p.count, 8); ++m) {
+            if (!(o.mask[l] & (1u << m))) continue;
+            const double T = p.clock + sl + 0.004;
+            if (ballHeadingTo(p, m, T)) continue;
+            if (ballPlannedFor(p, m, T)) {
+                planned = true;
+                continue;
+            }
+            int free = -1;
+            for (int i = 0; i < 12 && free < 0; ++i)
+                if (p.spawns[i].at < 0) free = i;
+            if ((l > 0 && states[l - 1] != 0) || (o.count == 4 && l == 3) || free < 0) {
+                skipped = true;
+                continue;
+            }
+            // A drop that found no path stays failed for its note: the search is too costly to
+            // repeat every frame, and the missed-strike placement covers the note.
+            if (missedBefore(p, m, T)) continue;
+            const PinballAim aim = nextAim(s.table, o, o.mask[l], m, l + 1, sl, s.lead, s.playing);
+            const PinballDrop drop = solveDrop(s.table, m, exitCheck(aim), static_cast<float>(T - p.clock), aim);
+            if (!drop.ok) {
+                rememberMiss(p, m, T);
+                continue;
+            }
+            Pinball::Spawn& spawn = p.spawns[free];
+            spawn = Pinball::Spawn{};
+            spawn.at = T - drop.flight;
+            spawn.hitAt = T;
+            const float g = s.table.gravity;
+            spawn.leg = {T - drop.flight,
+                         drop.flight,
+                         drop.x,
+                         kEntryY,
+                         (drop.cx - drop.x) / drop.flight,
+                         (drop.cy + 14) / drop.flight - g * drop.flight / 2,
+                         g,
+                         1,
+                         static_cast<std::uint8_t>(m)};
+            planSpawnContinuation(s, spawn, l, m, drop.cx, drop.cy);
+        }
+        states[l] = skipped ? 2 : (planned ? 1 : 0);
+    }
+}
+
+void freeBall(Pinball::Ball& ball) { ball = Pinball::Ball{}; }
+
+void stepBalls(Scene& s) {
+    Pinball& p = s.p;
+    const bool waiting = s.playing && s.onsets.count > 0;
+    for (int k = 0; k < 16; ++k) {
+        Pinball::Ball& ball = p.balls[k];
+        if (ball.leg >= 48) continue;
+        const PinballLeg leg = p.legs[ball.leg];
+        if (ball.fadeAt >= 0) {
+            if (p.clock - ball.fadeAt >= 0.22) freeBall(ball);
+            continue;
+        }
+        if (leg.kind == 1) {
+            const double end = leg.t0 + leg.dur;
+            if (p.clock < end) continue;
+            if (leg.to < 8 && leg.to < p.count) {
+                if (p.clock - end >= 0.06 || leg.to != ball.hitTo) {
+                    float x, y;
+                    pinballLegAt(leg, end, x, y);
+                    bounceBall(s, k, leg.to, true, x, y);
+                }
+            } else {
+                freeBall(ball);
+            }
+            continue;
+        }
+        if (leg.kind != 3) continue;
+        if (!(leg.to < p.count)) {
+            freeBall(ball);
+            continue;
+        }
+        if (waiting && (ball.leaveAt < 0 || p.clock < ball.leaveAt)) continue;
+        float x, y;
+        pinballLegAt(leg, p.clock, x, y);
+        const int l = waiting && ball.cont && ball.contRest ? onsetAt(s, ball.contTo, ball.contAt) : -1;
+        if (l >= 0) {
+            const int to = ball.contTo;
+            const float dur = static_cast<float>(std::max(ball.contAt - p.clock, 0.05));
+            const PinballAim aim =
+                nextAim(s.table, s.onsets, s.onsets.mask[l], to, l + 1, s.onsets.seconds[l], s.lead, s.playing);
+            const PinballHit hit = solveHit(s.table, leg.to, to, exitCheck(aim), x, y, 0, -1, dur, aim);
+            giveLeg(s, ball, flight(s, x, y, hit.x, hit.y, dur, static_cast<std::uint8_t>(to)));
+            ball.hitTo = static_cast<std::uint8_t>(to);
+            ball.hitAt = ball.contAt;
+            p.bumpers[leg.to].kick = 0;
+            ball.leaveAt = -1;
+            ball.squashAge = 0;
+            ball.squashVelocity = 0.5f;
+            ball.snx = 0;
+            ball.sny = -1;
+            planContinuation(s, ball, s.onsets.mask[l], to, l + 1, s.onsets.seconds[l], hit.x, hit.y);
+            continue;
+        }
+        const PinballArc arc = solveBounceOff(s.table, leg.to, x, y, 0, -1);
+        giveLeg(s, ball, PinballLeg{p.clock, std::max(arc.dur, 0.05f), x, y, arc.vx, arc.vy, s.table.gravity, 1, 255});
+        ball.cont = ball.contRest = false;
+        ball.leaveAt = -1;
+    }
+}
+
+}  // namespace
+
+void Display::updatePinball(const State& state, float dt, bool audible, bool reset) {
+    Pinball& p = motion_.visual.pin;
+    static const Telemetry empty{};
+    const Telemetry& tm = state.telemetry ? *state.telemetry : empty;
+    const int t = clampTrack(state.track);
+    const Track& track = shownTrack(state);
+
+    Scene s{p, {}, {}, 0.6f, tm.playing};
+    s.table.gravity = pinballGravity(state.project ? state.project->bpm : 120.0f);
+    s.lead = 0.6f * std::sqrt(2048 / std::max(s.table.gravity, 1.0f));
+    s.table.layout = visuals::line::pinballLayout(state.project, static_cast<unsigned>(t), track.transpose);
+    const std::uint32_t signature = visuals::line::layoutSignature(s.table.layout);
+
+    // 1. Reset or time.
+    const bool fresh = reset || p.set == 0;
+    if (fresh) {
+        p = Pinball{};
+        for (PinballLeg& leg : p.legs) leg = PinballLeg{};
+        applyPinballLayout(p, s.table.layout, signature);
+    } else {
+        const float step = std::max(finiteOr0(dt), 0.0f);
+        p.clock += step;
+        for (Pinball::Bumper& b : p.bumpers) {
+            b.age = std::min(b.age + step, 9.0f);
+            b.kick = std::min(b.kick + step, 9.0f);
+        }
+        for (Pinball::Ball& b : p.balls) b.squashAge = std::min(b.squashAge + step, 9.0f);
+    }
+
+    // 2. Layout change.
+    if (signature != p.set) changeLayout(s, s.table.layout, signature);
+
+    // 3. Bumper lights.
+    float level[8] = {}, noteTime[8], noteVelocity[8] = {};
+    bool sounding[8] = {};
+    for (float& v : noteTime) v = 9;
+    if (audible) {
+        for (int i = 0; i < std::min<int>(tm.noteCount[t], 6); ++i) {
+            const float lv = std::clamp(finiteOr0(tm.noteLevels[t][i]), 0.0f, 1.0f);
+            const float time = std::clamp(finiteOr0(tm.noteSeconds[t][i]), 0.0f, 9.0f);
+            if (lv < 0.008f && time > 0.05f) continue;
+            const int b = nearestBumper(s.table.layout, tm.notePitches[t][i]);
+            sounding[b] = true;
+            level[b] = std::max(level[b], lv);
+            if (time < noteTime[b]) {
+                noteTime[b] = time;
+                noteVelocity[b] = std::clamp(finiteOr0(tm.noteVelocities[t][i]), 0.0f, 1.0f);
+            }
+        }
+    }
+
+    // 4. Fresh onsets and the ring.
+    bool struck[8] = {};
+    std::uint8_t struckMask = 0;
+    for (int i = 0; i < 8; ++i) {
+        Pinball::Bumper& b = p.bumpers[i];
+        if (sounding[i]) {
+            if (b.age > noteTime[i] + 0.02f) {
+                b.age = noteTime[i];
+                b.velocity = noteVelocity[i];
+                b.nx = 0;
+                b.ny = -1;
+                if (!(fresh && noteTime[i] >= 0.02f) && i < p.count) {
+                    struck[i] = true;
+                    struckMask = static_cast<std::uint8_t>(struckMask | (1u << i));
+                }
+            } else if (std::fabs(noteTime[i] - b.age) < 0.05f) {
+                b.age = noteTime[i];
+            }
+        }
+        if (fresh) {
+            b.ring = level[i];
+        } else if (dt > 0) {
+            const float T = level[i] > b.ring ? 0.012f : 0.12f;
+            b.ring += (level[i] - b.ring) * (1 - std::exp(-dt / T));
+            if (std::fabs(level[i] - b.ring) < 0.002f) b.ring = level[i];
+        }
+    }
+
+    // 5. Onset look-ahead.
+    s.onsets = lookAhead(state, tm, t, s.table.layout);
+
+    // 6. Struck bumpers meet the balls on their way to them.
+    bool missed[8] = {};
+    for (int j = 0; j < 8; ++j) {
+        if (!struck[j]) continue;
+        int hit = -1;
+        for (int k = 0; k < 16 && hit < 0; ++k) {
+            const Pinball::Ball& ball = p.balls[k];
+            if (ball.leg >= 48 || ball.hitTo != j) continue;
+            const PinballLeg& leg = p.legs[ball.leg];
+            if (leg.kind == 1 && leg.to == j && p.clock >= leg.t0 + leg.dur - 1.0 / 45) hit = k;
+        }
+        if (hit < 0) {
+            missed[j] = true;
+            continue;
+        }
+        const PinballLeg& leg = p.legs[p.balls[hit].leg];
+        float x, y;
+        pinballLegAt(leg, leg.t0 + leg.dur, x, y);
+        bounceBall(s, hit, j, false, x, y);
+    }
+
+    // 7. A note without a ball gets one on its bumper at once.
+    if (p.clock >= p.morphAt + kMorph)
+        for (int j = 7; j >= 0; --j) {
+            if (!missed[j]) continue;
+            const int k = claimBall(p);
+            float ex, ey, cx, cy;
+            entryPoint(s.table, j, ex, ey, cx, cy);
+            Pinball::Ball& ball = p.balls[k];
+            giveLeg(s, ball, PinballLeg{p.clock, 0, ex, ey, cx, cy, s.table.gravity, 2, static_cast<std::uint8_t>(j)});
+            planContinuation(s, ball, struckMask, j, 0, 0, cx, cy);
+            bounceBall(s, k, j, false, cx, cy);
+        }
+
+    // 8. Balls.
+    stepBalls(s);
+
+    // 9. Spawns enter.
+    if (!tm.playing)
+        for (Pinball::Spawn& spawn : p.spawns) spawn = Pinball::Spawn{};
+    for (Pinball::Spawn& spawn : p.spawns) {
+        if (!(spawn.at >= 0 && spawn.at <= p.clock)) continue;
+        const int k = claimBall(p);
+        Pinball::Ball& ball = p.balls[k];
+        giveLeg(s, ball, spawn.leg);
+        ball.hitTo = spawn.leg.to;
+        ball.hitAt = spawn.hitAt;
+        ball.contAt = spawn.contAt;
+        ball.contLob = spawn.contLob;
+        ball.contTo = spawn.contTo;
+        ball.cont = spawn.cont;
+        ball.contRest = spawn.contRest;
+        spawn = Pinball::Spawn{};
+    }
+
+    // 10. New spawns for the coming notes.
+    planSpawns(s);
+
+    // 11. Rebase the clock once the scene is empty.
+    if (p.clock > 600 && p.clock >= p.morphAt + kMorph) {
+        bool busy = false;
+        for (const Pinball::Ball& b : p.balls) busy = busy || b.leg < 48;
+        for (const Pinball::Spawn& sp : p.spawns) busy = busy || sp.at >= 0;
+        if (!busy) {
+            for (PinballLeg& leg : p.legs) leg.t0 -= p.clock;
+            p.morphAt -= p.clock;
+            p.misses = {};
+            p.clock = 0;
+        }
+    }
+}
+
+}  // namespace kelvo::display
