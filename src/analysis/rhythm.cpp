@@ -92,7 +92,9 @@ double kickToSnare(const std::vector<double>& low, const std::vector<double>& mi
 // Whether the snare band's own onsets come half a beat of `lag` frames after the kick band's
 // ones, clearly more than a whole beat after. The kick's body reaches into the snare band, so the
 // part of that band the kick curve explains is taken out first; a band that is mostly kick (a
-// bass line's notes, say) has no snares to read.
+// bass line's notes, say) has no snares to read. Kicks scattered over the bar (a broken beat)
+// weaken that link; a weaker one still counts when the snares themselves recur every half beat
+// more than every beat.
 bool snaresOnTheHalfBeat(const Features& measured, double lag) {
     const auto bands = bandOnsetCurves(measured);
     const std::vector<double> low = smoothedCurve(bands[0]);
@@ -111,7 +113,16 @@ bool snaresOnTheHalfBeat(const Features& measured, double lag) {
     }
     if (own < 0.2 * mm) return false;
     const double half = kickToSnare(low, mid, lag / 2), whole = kickToSnare(low, mid, lag);
-    return half >= 0.4 && half > 2 * std::max(whole, 0.0);
+    if (!(half > 2 * std::max(whole, 0.0))) return false;
+    return half >= 0.4 || (half >= 0.2 && kickToSnare(mid, mid, lag / 2) > kickToSnare(mid, mid, lag));
+}
+
+// Whether the onsets keep a steady pulse of an eighth of the beat `lag`. Below 100 BPM that pulse
+// would be thirty-second notes, which music seldom keeps up; at twice the tempo it is the run of
+// sixteenths that grooves and riffs are built on, so the beat is the half lag.
+bool sixteenthsAtTwiceTheTempo(const std::vector<double>& r, double lag) {
+    const double pulse = lagValue(r, peakLag(r, lag / 8)), sixteenth = lagValue(r, peakLag(r, lag / 4));
+    return pulse >= 0.2 && pulse >= 0.5 * sixteenth;
 }
 
 // Tempo by autocorrelation of the onset curve, weighted towards 120 BPM. The curve is smoothed
@@ -151,8 +162,11 @@ void estimateTempo(const std::vector<float>& curve, Features& out) {
     // A backbeat settles the octave the autocorrelation leaves open below 100 BPM: when the kicks
     // are followed by snares half the chosen beat later, and not a whole beat later, the snares
     // fall on the beats between the kicks and the beat is the half lag. (174 BPM drums otherwise
-    // read 87, where the lean towards 120 BPM slightly prefers the slower reading.)
-    if (6000.0 / chosen < 100 && chosen / 2 >= kFirstLag && snaresOnTheHalfBeat(out, chosen)) chosen /= 2;
+    // read 87, where the lean towards 120 BPM slightly prefers the slower reading.) A steady run
+    // of sixteenths at twice the tempo settles it the same way for a phrase without drums.
+    if (6000.0 / chosen < 100 && chosen / 2 >= kFirstLag &&
+        (snaresOnTheHalfBeat(out, chosen) || sixteenthsAtTwiceTheTempo(r, chosen)))
+        chosen /= 2;
     // The longest multiple that fits measures the period most finely.
     double period = peakLag(r, chosen);
     for (double multiple : {4.0, 2.0})

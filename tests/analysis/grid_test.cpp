@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -83,6 +84,37 @@ TEST(FitGrid, BackbeatLoopsReadTheirOwnTempoFirst) {
         for (const auto& [alternative, ratio] : grid.alternatives)
             otherOctave = otherOctave || std::fabs(alternative / (bpm > 120 ? bpm / 2 : 2 * bpm) - 1) < 0.01;
         EXPECT_TRUE(otherOctave) << bpm;
+    }
+}
+
+// A bass line of sixteenths without drums, its notes a little louder on the beats: at 174 BPM
+// the lean towards 120 BPM would read 87, where the run would be thirty-second notes.
+analysis::Audio gridSixteenthLine(double bpm, int bars) {
+    constexpr int kPitches[16] = {0, 0, 12, 0, 3, 0, 15, 0, 0, 7, 0, 12, 0, 3, 10, 0};
+    const double step = 15.0 / bpm;
+    const auto n = static_cast<std::size_t>((bars * 16 * step + 0.5) * kAnalysisRate);
+    analysis::Audio a;
+    a.left.assign(n, 0.0f);
+    for (int s = 0; s < bars * 16; ++s) {
+        const auto first = static_cast<std::size_t>(std::llround((0.2 + s * step) * kAnalysisRate));
+        const double hz = 55.0 * std::pow(2.0, kPitches[s % 16] / 12.0);
+        const double gain = s % 4 == 0 ? 0.5 : 0.35;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(0.8 * step * kAnalysisRate) && first + i < n; ++i) {
+            const double t = static_cast<double>(i) / kAnalysisRate;
+            double v = 0;
+            for (int h = 1; h <= 8; ++h) v += std::sin(2 * std::numbers::pi * h * hz * t) / h;
+            a.left[first + i] += static_cast<float>(gain * std::exp(-t * 18) * v);
+        }
+    }
+    a.right = a.left;
+    return a;
+}
+
+TEST(FitGrid, RunOfSixteenthsReadsItsOwnTempoFirst) {
+    for (const double bpm : {90.0, 174.0}) {
+        const Features f = analyze(gridSixteenthLine(bpm, 8), 0, Score{});
+        EXPECT_NEAR(f.tempoBpm, bpm, 0.005 * bpm) << bpm;
+        EXPECT_NEAR(fitGrid(f, 0, -1).bpm, bpm, 0.005 * bpm) << bpm;
     }
 }
 

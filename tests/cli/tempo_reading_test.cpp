@@ -180,10 +180,8 @@ TEST_P(ExampleTempo, SongAgainstItselfHasNoTempoIssue) {
         EXPECT_EQ(issue.text.find("Tempo differs"), std::string::npos) << e.name << ": " << issue.text;
 }
 
-// SPLINTER's kit at 160 BPM puts its strongest hits half a bar apart: with its peaks no longer
-// flattened by the limiter every stretch of it reads in half time, 160 kept among the alternatives.
 INSTANTIATE_TEST_SUITE_P(Songs, ExampleTempo,
-                         ::testing::Values(SongCase{0, 384, 448, true}, SongCase{1, 0, 64}, SongCase{2, 0, 64},
+                         ::testing::Values(SongCase{0, 384, 448}, SongCase{1, 0, 64}, SongCase{2, 0, 64},
                                            SongCase{3, 32, 96}, SongCase{4, 48, 112}, SongCase{5, 16, 80}));
 
 struct DemoCase {
@@ -195,12 +193,11 @@ void PrintTo(const DemoCase& c, std::ostream* out) { *out << c.preset << " at " 
 
 class DemoTempo : public ::testing::TestWithParam<DemoCase> {};
 
-// At 174 BPM the estimate's lean towards 120 BPM may read a melodic phrase in half time, with 174
-// among the grid's alternatives; a kit's backbeat makes the tempo plain, so a kit reads 174 first.
+// A kit's backbeat, or a phrase's steady run of sixteenths, makes the tempo plain: each reads its
+// own tempo first, 174 BPM included (where the estimate's lean towards 120 BPM prefers 87).
 TEST_P(DemoTempo, GridReadsThePhrasesTempo) {
     const DemoCase c = GetParam();
-    const bool kit = findPreset(c.preset).kind == TrackKind::DRUMS;
-    expectTempo(demoExcerpt(c.preset, c.bpm), c.bpm > 170 && !kit);
+    expectTempo(demoExcerpt(c.preset, c.bpm), false);
 }
 
 std::vector<DemoCase> demoCases() {
