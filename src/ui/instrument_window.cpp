@@ -1,16 +1,28 @@
 #include "ui/instrument_window.h"
 
 #include <QCloseEvent>
+#include <QPainter>
 #include <QShortcut>
+
+#include "ui/theme.h"
 
 namespace kelvo::ui {
 
-InstrumentWindow::InstrumentWindow(KelvoController& instrument) : instrument_(&instrument), root_(new QWidget(this)) {
+namespace {
+
+// The root view: the panel colour of the appearance shown, behind every control.
+class PanelRoot : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), panelColour().now()); }
+};
+
+}  // namespace
+
+InstrumentWindow::InstrumentWindow(KelvoController& instrument) : instrument_(&instrument), root_(new PanelRoot(this)) {
     setCentralWidget(root_);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(30, 30, 32));
-    setPalette(palette);
-    setAutoFillBackground(true);
     auto* quit = new QShortcut(QKeySequence::Quit, this);
     connect(quit, &QShortcut::activated, this, [this] {
         if (instrument_) instrument_->requestQuit();
