@@ -330,7 +330,8 @@ QString InstrumentPopup::shownTitle() const {
     return title(base, shortTitles_, font(), width());
 }
 
-void InstrumentPopup::chosen(int index) {
+void InstrumentPopup::pick(int index) {
+    if (index < 0 || index >= int(items_.size())) return;
     selected_ = index;
     update();
     if (chosen_) chosen_(index);
@@ -345,7 +346,7 @@ void InstrumentPopup::choose() {
         QAction* item = menu->addAction(QString::fromStdString(items_[i]));
         item->setCheckable(true);
         item->setChecked(i == selected_);
-        connect(item, &QAction::triggered, this, [this, i] { chosen(i); });
+        connect(item, &QAction::triggered, this, [this, i] { pick(i); });
     }
     menu->popup(mapToGlobal(QPoint(0, height())));
 }

@@ -137,7 +137,9 @@ public:
     void setClosedTitle(const QString& title);
     void setShortTitles(const QMap<QString, QString>& titles) { shortTitles_ = titles; }
     QString shownTitle() const;
-    // Called with the chosen item when the popup has no controller to report to.
+    // Picks an item as its menu does: selects it and reports the choice.
+    void pick(int index);
+    // Called with the chosen item, besides the controller's action of the tag.
     void setOnChosen(std::function<void(int)> chosen) { chosen_ = std::move(chosen); }
     // The short form of a title that does not fit the width less the chevron's room.
     static QString title(const QString& title, const QMap<QString, QString>& shortTitles, const QFont& font,
@@ -148,7 +150,6 @@ protected:
 
 private:
     void choose();
-    void chosen(int index);
 
     QPointer<KelvoController> owner_;
     int tag_;
