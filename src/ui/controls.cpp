@@ -35,7 +35,6 @@ InstrumentButton::InstrumentButton(const std::string& title, int tag, KelvoContr
 void InstrumentButton::setLit(bool on) {
     if (lit_ == on) return;
     lit_ = on;
-    setAccessibleDescription(on ? "1" : "0");
     update();
 }
 

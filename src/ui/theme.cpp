@@ -57,6 +57,9 @@ QColor ThemeColour::withAlpha(double alpha) const {
 
 ThemeColour dynamicColour(const QColor& dark, const QColor& light) { return {dark, light}; }
 
+// Every view shows the process's appearance.
+QColor cgColourFor(const ThemeColour& colour, const QWidget*) { return colour.now(); }
+
 const ThemeColour& themeGray(double white, double alpha) {
     static Cache cache;
     const std::uint32_t key = kelvo::look::grayKey(white, alpha);

@@ -30,6 +30,9 @@ struct ThemeColour {
 
 ThemeColour dynamicColour(const QColor& dark, const QColor& light);
 
+// A dynamic colour fixed for a layer property, in the appearance the view shows.
+QColor cgColourFor(const ThemeColour& colour, const QWidget* view);
+
 const ThemeColour& themeGray(double white, double alpha);
 const ThemeColour& surfaceGray(double white, double alpha);
 // A fill gray that lifts to the card's white when the view sits on a raised card.

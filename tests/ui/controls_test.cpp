@@ -57,7 +57,6 @@ TEST(InstrumentButton, TitleColourByState) {
     EXPECT_EQ(button.titleColour(), ui::inkColour().now());
     button.setEnabled(false);
     EXPECT_EQ(button.titleColour(), ui::themeGray(0.32, 1).now());
-    EXPECT_EQ(button.accessibleDescription(), "1");
 }
 
 TEST(InstrumentField, TypedCommasAndLettersBecomeTheSeparator) {

@@ -162,6 +162,8 @@ TEST(Grabs, EveryControlDrawsInBothAppearances) {
         QWidget* control = c.make(&filled, owner);
         control->setParent(&filled);
         control->setGeometry(QRect(QPoint(8, 8), c.size));
+        // A new parent hides a widget; shown, it is drawn with its backdrop.
+        control->show();
         for (const bool light : {false, true}) {
             const QImage blank = grabIn(light, empty);
             const QImage drawn = grabIn(light, filled);
