@@ -88,10 +88,10 @@ TEST(Look, AccentsLandBetweenContrastThreeAndFourAndAHalf) {
         }
     }
     // Within the band the dark contrast is kept.
-    const double dark = lookDarkContrast(kPaper, 0.45, 0.45, 0.75);
+    const double dark = lookDarkContrast(kPaper, 0.35, 0.35, 0.6);
     ASSERT_GT(dark, 3);
     ASSERT_LT(dark, 4.5);
-    EXPECT_NEAR(lookContrastOnPaper(kPaper, look::accentRgb(kPaper, 0.45, 0.45, 0.75)), dark, 0.01);
+    EXPECT_NEAR(lookContrastOnPaper(kPaper, look::accentRgb(kPaper, 0.35, 0.35, 0.6)), dark, 0.01);
 }
 
 TEST(Look, AccentsKeepTheirHue) {

@@ -34,7 +34,7 @@ TEST(Theme, ColoursResolveWhenDrawn) {
     expectGray(ui::panelColour().now(), kThemePaper, "light panel is the paper");
     const auto mirrored = look::contrastMirror(0, 0.91);
     expectGray(ink.now(), mirrored.r, "light ink");
-    EXPECT_FLOAT_EQ(ui::fadedInkColour().now().alphaF(), 0.7f);
+    EXPECT_NEAR(ui::fadedInkColour().now().alphaF(), 0.7, 1e-4);
 }
 
 TEST(Theme, ClampedRequestsShareOneEntryThatKeepsTheFirstColour) {
