@@ -18,16 +18,19 @@
 
 namespace kelvo::uitest {
 
+// Made on first use; the program's main deletes it after the tests, since Qt lets go of its font
+// database only with the application.
+inline QApplication* uiAppInstance = nullptr;
+
 inline QApplication& uiApp() {
     static int argc = 1;
     static char name[] = "test_ui";
     static char* argv[] = {name, nullptr};
-    // Kept to the process's end: widgets of static caches may outlive any scope.
-    static QApplication* app = [] {
+    if (!uiAppInstance) {
         if (!::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+        uiAppInstance = new QApplication(argc, argv);
+    }
+    return *uiAppInstance;
 }
 
 class UiLightScope {
