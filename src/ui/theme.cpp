@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -190,16 +191,22 @@ bool insideOverlaySurface(const QWidget* view) {
     return false;
 }
 
+double fontPoints(double size) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 96;
+    return size * 72 / (dpi > 0 ? dpi : 96);
+}
+
 QFont monoFont(double size, QFont::Weight weight) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(size);
+    font.setPointSizeF(fontPoints(size));
     font.setWeight(weight);
     // Without a monospaced face the regular one, and without that the plain system font.
     if (!QFontInfo(font).fixedPitch()) {
         font.setWeight(QFont::Normal);
         if (!QFontInfo(font).fixedPitch()) {
             font = QApplication::font();
-            font.setPointSizeF(size);
+            font.setPointSizeF(fontPoints(size));
         }
     }
     return font;
