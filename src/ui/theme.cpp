@@ -5,7 +5,6 @@
 #include <QFontInfo>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -191,22 +190,16 @@ bool insideOverlaySurface(const QWidget* view) {
     return false;
 }
 
-double fontPoints(double size) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInchY() : 96;
-    return size * 72 / (dpi > 0 ? dpi : 96);
-}
-
 QFont monoFont(double size, QFont::Weight weight) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(fontPoints(size));
+    font.setPointSizeF(size);
     font.setWeight(weight);
     // Without a monospaced face the regular one, and without that the plain system font.
     if (!QFontInfo(font).fixedPitch()) {
         font.setWeight(QFont::Normal);
         if (!QFontInfo(font).fixedPitch()) {
             font = QApplication::font();
-            font.setPointSizeF(fontPoints(size));
+            font.setPointSizeF(size);
         }
     }
     return font;

@@ -64,10 +64,6 @@ bool onRaisedCard(const QWidget* view);
 bool insideOverlaySurface(const QWidget* view);
 bool inPanelDocument(const QWidget* view);
 
-// A font size of the views' geometry (one unit a logical pixel) in Qt's typographic points, so
-// text keeps its size against the controls whatever the screen's logical DPI.
-double fontPoints(double size);
-
 // The platform's monospaced system font; the only font helper of the views.
 QFont monoFont(double size, QFont::Weight weight = QFont::Normal);
 

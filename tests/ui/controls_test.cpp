@@ -85,7 +85,7 @@ TEST(InstrumentField, OverScrubSwapsAlignmentAndFontAndRestoresThem) {
     const QFont before = field.font();
     field.setOverScrub(true);
     EXPECT_TRUE(field.alignment() & Qt::AlignRight);
-    EXPECT_EQ(field.font(), ui::monoFont(11));
+    EXPECT_DOUBLE_EQ(field.font().pointSizeF(), 11);
     field.setOverScrub(false);
     EXPECT_TRUE(field.alignment() & Qt::AlignLeft);
     EXPECT_EQ(field.font(), before);

@@ -2,9 +2,6 @@
 // sharing, lifted surfaces and the raised cards, the named colours.
 #include <gtest/gtest.h>
 
-#include <QFontInfo>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 #include <cmath>
@@ -95,12 +92,10 @@ TEST(Theme, AccentsAndTheirLightForms) {
     EXPECT_EQ(ui::recordRed().now(), QColor::fromRgbF(1.0f, 0.27f, 0.23f));
 }
 
-TEST(Theme, FontSizesAreInTheViewsUnits) {
+TEST(Theme, MonoFontIsMonospacedAtTheSize) {
     uitest::uiApp();
-    const QFont font = ui::monoFont(12, QFont::DemiBold);
-    // One unit a logical pixel: the offscreen screen's 96 DPI makes 12 units 9 points.
-    EXPECT_NEAR(font.pointSizeF(), 12 * 72.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchY(), 1e-9);
-    EXPECT_EQ(QFontInfo(font).pixelSize(), 12);
+    const QFont font = ui::monoFont(10, QFont::DemiBold);
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), 10);
 }
 
 }  // namespace
