@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/kelvo_controller.h"
+#include "ui/settings_window.h"
 #include "ui/widget_kit.h"
 
 namespace kelvo::ui {
@@ -24,7 +25,12 @@ int appMain(int argc, char** argv, app::AgentServerPort agentServer) {
     std::vector<std::string> args(argv, argv + argc);
     QApplication::setApplicationName("Tarvel");
     QApplication::setQuitOnLastWindowClosed(false);
-    WidgetKit kit;
+    // The stored settings are read before the launch: speaker cancelling before audio starts, the
+    // appearance before the window shows.
+    Appearance appearance(background);
+    Preferences preferences(background, appearance);
+    appearance.apply(appearance.choice());
+    WidgetKit kit(&preferences);
     auto controller = std::make_unique<KelvoController>(kit, std::move(agentServer));
     if (!controller->launch(args)) return controller->exitCode();
     return QApplication::exec();

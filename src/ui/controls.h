@@ -1,19 +1,30 @@
-// The plain controls the controller's factories make: custom-drawn buttons, popups and the
-// master level, and single-line fields. Each reports to the controller by its tag.
+// The themed controls the controller's factories make: the flat button every button-like control
+// builds on, the value field, the popup and the master volume. Each reports to the controller by
+// its tag.
 #pragma once
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/kelvo_controller.h"
 #include "app/refresh.h"
+#include "ui/control_owner.h"
+#include "ui/level_slider.h"
+#include "ui/theme.h"
 
 namespace kelvo::ui {
+
+// Fill levels of the flat controls: lit, pressed, inside an overlay, and the idle shade.
+double buttonFillLevel(bool lit, bool pressed, bool overlay, double idleShade);
 
 class InstrumentButton : public QAbstractButton, public app::TaggedControl {
 public:
@@ -26,6 +37,11 @@ public:
     std::string tip() const override { return toolTip().toStdString(); }
     void setTip(const std::string& tip) override { setToolTip(QString::fromStdString(tip)); }
     bool lit() const { return lit_; }
+    void setInk(const std::optional<ThemeColour>& ink);
+    const std::optional<ThemeColour>& ink() const { return ink_; }
+    virtual double idleShade() const;
+    double fillLevel() const;
+    QColor titleColour() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -34,6 +50,7 @@ private:
     QPointer<KelvoController> owner_;
     int tag_;
     bool lit_ = false;
+    std::optional<ThemeColour> ink_;
 };
 
 class InstrumentField : public QLineEdit, public app::TaggedControl {
@@ -42,24 +59,79 @@ public:
     std::string text() const override { return QLineEdit::text().toStdString(); }
     void setText(const std::string& text) override { QLineEdit::setText(QString::fromStdString(text)); }
     bool editing() const override { return hasFocus(); }
-    void setEnabled(bool on) override { QWidget::setEnabled(on); }
+    void setEnabled(bool on) override;
     void setMarked(bool on) override;
-    void setTip(const std::string& tip) override { setToolTip(QString::fromStdString(tip)); }
+    void setTip(const std::string& tip) override;
     std::string tip() const override { return toolTip().toStdString(); }
     bool textField() const override { return true; }
     bool typed() const override { return isModified(); }
     bool enabled() const override { return isEnabled(); }
     bool marked() const { return marked_; }
+    void setOverScrub(bool on);
+    bool overScrub() const { return overScrub_; }
+    bool hovered() const { return hovered_; }
+    // The field's delegate questions (focus, the value separator).
+    void setDelegate(ControlOwner* delegate) { delegate_ = delegate; }
+    int tag() const { return tag_; }
+    // The separator rule: typed commas and letters become "." in fields that use it.
+    static QString withSeparator(const QString& typed);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
+    void placeText();
+    bool usesSeparator() const;
+
     QPointer<KelvoController> owner_;
+    QPointer<ControlOwner> delegate_;
+    int tag_;
     bool marked_ = false;
+    bool overScrub_ = false;
+    bool hovered_ = false;
+    Qt::Alignment aside_;
+    std::optional<QFont> asideFont_;
 };
 
-// A pop-up button: shows its chosen item and offers the others in a menu.
+// The caption beside a field: dragging it sideways scrubs the field's value through the owner.
+class ScrubLabel : public QWidget {
+public:
+    ScrubLabel(const QString& text, std::int64_t fieldTag, ControlOwner* owner, QWidget* parent = nullptr);
+    bool targetEnabled() const;
+    bool scrubbing() const { return scrubbing_; }
+    bool cancelled() const { return cancelled_; }
+    // The controller's cancel of a running scrub (Escape).
+    void cancelScrub();
+    const QString& text() const { return text_; }
+    static bool knobFieldTag(std::int64_t tag);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+
+private:
+    void release(QMouseEvent* event, int clicks);
+
+    QString text_;
+    std::int64_t fieldTag_;
+    QPointer<ControlOwner> owner_;
+    bool scrubbing_ = false;
+    bool cancelled_ = false;
+    double dragStart_ = 0;
+    int clicks_ = 1;
+};
+
+// A pop-up button: shows its chosen item (or a closed title) and offers the others in a menu.
 class InstrumentPopup : public QAbstractButton, public app::TaggedControl {
 public:
     InstrumentPopup(const std::vector<std::string>& items, int tag, KelvoController* owner, QWidget* parent);
@@ -68,6 +140,19 @@ public:
     void select(int index) override;
     int selected() const { return selected_; }
     int selectedItem() const override { return selected_; }
+    void setLit(bool on) override { lit_ = on; }
+    bool lit() const { return lit_; }
+    void setAutomatic(bool on);
+    void setClosedTitle(const QString& title);
+    void setShortTitles(const QMap<QString, QString>& titles) { shortTitles_ = titles; }
+    QString shownTitle() const;
+    // Picks an item as its menu does: selects it and reports the choice.
+    void pick(int index);
+    // Called with the chosen item, besides the controller's action of the tag.
+    void setOnChosen(std::function<void(int)> chosen) { chosen_ = std::move(chosen); }
+    // The short form of a title that does not fit the width less the chevron's room.
+    static QString title(const QString& title, const QMap<QString, QString>& shortTitles, const QFont& font,
+                         double width);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -79,19 +164,11 @@ private:
     int tag_;
     std::vector<std::string> items_;
     int selected_ = 0;
-};
-
-class VolumeSlider : public QWidget, public app::TaggedControl {
-public:
-    VolumeSlider(double value, QWidget* parent);
-    void setValue(double value) override;
-    double value() const override { return value_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    double value_;
+    bool lit_ = false;
+    bool automatic_ = false;
+    QString closedTitle_;
+    QMap<QString, QString> shortTitles_;
+    std::function<void(int)> chosen_;
 };
 
 }  // namespace kelvo::ui

@@ -2,9 +2,11 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QShortcut>
 
 #include "app/keyboard_notes.h"
+#include "ui/theme.h"
 
 namespace kelvo::ui {
 
@@ -28,14 +30,19 @@ app::KeyEvent keyOf(const QKeyEvent& e) {
     return key;
 }
 
+// The root view: the panel colour of the appearance shown, behind every control.
+class PanelRoot : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), panelColour().now()); }
+};
+
 }  // namespace
 
-InstrumentWindow::InstrumentWindow(KelvoController& instrument) : instrument_(&instrument), root_(new QWidget(this)) {
+InstrumentWindow::InstrumentWindow(KelvoController& instrument) : instrument_(&instrument), root_(new PanelRoot(this)) {
     setCentralWidget(root_);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(30, 30, 32));
-    setPalette(palette);
-    setAutoFillBackground(true);
     auto* quit = new QShortcut(QKeySequence::Quit, this);
     connect(quit, &QShortcut::activated, this, [this] {
         if (instrument_) instrument_->requestQuit();

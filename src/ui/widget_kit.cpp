@@ -1,21 +1,22 @@
 #include "ui/widget_kit.h"
 
-#include <QFontDatabase>
 #include <QLabel>
 
 #include "ui/controls.h"
+#include "ui/settings_window.h"
+#include "ui/theme.h"
 
 namespace kelvo::ui {
 
-QFont systemMonoFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(11);
-    font.setWeight(QFont::Normal);
-    return font;
-}
+QFont systemMonoFont() { return monoFont(11); }
+
+WidgetKit::WidgetKit(Preferences* preferences) : preferences_(preferences) {}
+
+WidgetKit::~WidgetKit() = default;
 
 QWidget* WidgetKit::makeWindow(KelvoController& controller) {
     controller_ = &controller;
+    owner_ = std::make_unique<ControllerOwner>(controller, preferences_);
     window_ = new InstrumentWindow(controller);
     return window_;
 }
@@ -30,16 +31,32 @@ MadeControl WidgetKit::button(const std::string& title, int tag) {
 
 MadeControl WidgetKit::field(int tag, double size, int alignment, bool sendsAction) {
     auto* made = new InstrumentField(tag, size, alignment, sendsAction, controller_);
+    made->setDelegate(owner_.get());
     made->resize(0, 0);
     return {made, made};
 }
 
+namespace {
+
+// A caption that takes its colour from the theme each time it paints.
+class ThemedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, dimInkColour().now());
+        if (palette != this->palette()) setPalette(palette);
+        QLabel::paintEvent(event);
+    }
+};
+
+}  // namespace
+
 QWidget* WidgetKit::label(const std::string& text) {
-    auto* made = new QLabel(QString::fromStdString(text), root());
+    auto* made = new ThemedLabel(QString::fromStdString(text), root());
     made->setFont(systemMonoFont());
-    QPalette palette = made->palette();
-    palette.setColor(QPalette::WindowText, QColor(150, 150, 144));
-    made->setPalette(palette);
     made->resize(0, 0);
     return made;
 }
@@ -50,10 +67,17 @@ MadeControl WidgetKit::popup(const std::vector<std::string>& items, int tag) {
     return {made, made};
 }
 
-MadeControl WidgetKit::volumeSlider(double value, int) {
-    auto* made = new VolumeSlider(value, root());
+MadeControl WidgetKit::volumeSlider(double value, int tag) {
+    auto* made = new VolumeSlider(value, tag, owner_.get(), root());
     made->resize(0, 0);
     return {made, made};
+}
+
+SettingsWindow* WidgetKit::showSettings() {
+    if (!preferences_) return nullptr;
+    if (!settings_) settings_ = std::make_unique<SettingsWindow>(*preferences_);
+    settings_->showSettings();
+    return settings_.get();
 }
 
 }  // namespace kelvo::ui

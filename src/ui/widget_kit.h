@@ -1,19 +1,28 @@
-// The controller's kit of views: the window and the plain controls of this folder.
+// The controller's kit of views: the window and the themed controls of this folder.
 #pragma once
 
 #include <QFont>
 #include <QPointer>
 
+#include <memory>
+
 #include "app/control_kit.h"
+#include "ui/controller_owner.h"
 #include "ui/instrument_window.h"
 
 namespace kelvo::ui {
+
+class Preferences;
+class SettingsWindow;
 
 // Captions and popups: the system's monospaced font, 11 points, regular.
 QFont systemMonoFont();
 
 class WidgetKit : public ControlKit {
 public:
+    // Without preferences knobs drag straight and there is no settings window.
+    explicit WidgetKit(Preferences* preferences = nullptr);
+    ~WidgetKit() override;
     QWidget* makeWindow(KelvoController& controller) override;
     QWidget* root() override;
     MadeControl button(const std::string& title, int tag) override;
@@ -21,10 +30,16 @@ public:
     QWidget* label(const std::string& text) override;
     MadeControl popup(const std::vector<std::string>& items, int tag) override;
     MadeControl volumeSlider(double value, int tag) override;
+    ControlOwner* owner() const { return owner_.get(); }
+    // The settings window, made on first use and kept.
+    SettingsWindow* showSettings();
 
 private:
+    Preferences* preferences_;
     QPointer<KelvoController> controller_;
     QPointer<InstrumentWindow> window_;
+    std::unique_ptr<ControllerOwner> owner_;
+    std::unique_ptr<SettingsWindow> settings_;
 };
 
 }  // namespace kelvo::ui

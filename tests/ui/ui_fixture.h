@@ -1,0 +1,126 @@
+// What the views' tests share: one offscreen QApplication, an owner that records what the
+// controls ask of it, the appearance for one scope, and the folder the grabs are written to.
+#pragma once
+
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ui/control_owner.h"
+#include "ui/theme.h"
+
+namespace kelvo::uitest {
+
+// Made on first use; the program's main deletes it after the tests, since Qt lets go of its font
+// database only with the application.
+inline QApplication* uiAppInstance = nullptr;
+
+inline QApplication& uiApp() {
+    static int argc = 1;
+    static char name[] = "test_ui";
+    static char* argv[] = {name, nullptr};
+    if (!uiAppInstance) {
+        if (!::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        uiAppInstance = new QApplication(argc, argv);
+    }
+    return *uiAppInstance;
+}
+
+class UiLightScope {
+public:
+    explicit UiLightScope(bool light) : old_(ui::isLightAppearance()) { ui::setLightAppearance(light); }
+    ~UiLightScope() { ui::setLightAppearance(old_); }
+
+private:
+    bool old_;
+};
+
+// Records the gesture messages; beginEdit opens the transaction and endEdit closes it, as the
+// controller's do.
+class RecordingOwner : public ui::ControlOwner {
+public:
+    bool gesture() const override { return open; }
+    bool knobTurn() const override { return turn; }
+    bool modeOpening() const override { return opening; }
+    bool fieldScrubbing() const override { return scrubbingField; }
+    int pinDragFrom() const override { return pinFrom; }
+    void setDeferRefresh(bool on) override { deferred = deferred || on; }
+    void beginEdit() override {
+        calls.push_back("beginEdit");
+        open = true;
+    }
+    void endEdit() override {
+        calls.push_back("endEdit");
+        open = false;
+    }
+    void latchStepForControl() override { calls.push_back("latch"); }
+    void cancelOperation() override {
+        calls.push_back("cancel");
+        open = false;
+    }
+    bool pinDragBegin(std::int64_t) override {
+        calls.push_back("pinDragBegin");
+        return acceptPinDrag;
+    }
+    void knobTouched(std::int64_t) override { calls.push_back("touched"); }
+    void knobDoubleClicked(std::int64_t) override { calls.push_back("doubleClicked"); }
+    void setParameter(std::int64_t, double value) override {
+        calls.push_back("set");
+        values.push_back(value);
+    }
+    void endFieldScrub() override { calls.push_back("endFieldScrub"); }
+    void setTrackLevel(int track, double level) override {
+        calls.push_back("trackLevel " + std::to_string(track));
+        values.push_back(level);
+    }
+    void action(int tag) override { calls.push_back("action " + std::to_string(tag)); }
+    bool fieldUsesSeparator(std::int64_t) override { return separator; }
+    bool fieldEnabled(std::int64_t) override { return targetOn; }
+    void beginFieldScrub(std::int64_t) override { calls.push_back("beginScrub"); }
+    void previewFieldScrub(std::int64_t, double offset, bool) override {
+        calls.push_back("preview");
+        values.push_back(offset);
+    }
+    void cancelFieldScrub() override { calls.push_back("cancelScrub"); }
+    void focusField(std::int64_t) override { calls.push_back("focusField"); }
+    bool focusKnobForField(std::int64_t) override {
+        calls.push_back("focusKnob");
+        return false;
+    }
+    void labelDoubleClicked(std::int64_t) override { calls.push_back("labelDoubleClicked"); }
+
+    int count(const std::string& call) const {
+        int n = 0;
+        for (const auto& c : calls) n += c == call;
+        return n;
+    }
+
+    std::vector<std::string> calls;
+    std::vector<double> values;
+    bool open = false, turn = false, opening = false, scrubbingField = false, deferred = false;
+    bool acceptPinDrag = false, separator = false, targetOn = true;
+    int pinFrom = -1;
+};
+
+// Mouse events with explicit buttons, delivered straight to the widget.
+inline void uiMouse(QWidget* w, QEvent::Type type, QPointF at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const QPointF scene = QPointF(w->mapTo(w->window(), QPoint(0, 0))) + at;
+    QMouseEvent event(type, at, scene, w->mapToGlobal(at), Qt::LeftButton, held, mods);
+    QApplication::sendEvent(w, &event);
+}
+
+inline std::filesystem::path uiGrabFolder() {
+    const std::filesystem::path folder = std::filesystem::path(TARVEL_EXE).parent_path().parent_path() / "ui_grabs";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+}  // namespace kelvo::uitest
