@@ -15,7 +15,7 @@
 #include "test_files.h"
 
 namespace kelvo::analysis {
-namespace {
+namespace audio_test {
 
 using test::runProgram;
 using test::TempDir;
@@ -559,5 +559,5 @@ TEST(InterleavedToAudio, DropsPartialFramesAndResamples) {
     EXPECT_EQ(b.left.size(), 48000u);
 }
 
-}  // namespace
+}  // namespace audio_test
 }  // namespace kelvo::analysis

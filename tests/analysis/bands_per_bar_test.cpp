@@ -8,7 +8,7 @@
 #include <string>
 
 namespace kelvo::analysis {
-namespace {
+namespace bands_per_bar_test {
 
 using json::Json;
 
@@ -125,5 +125,5 @@ TEST(BandsPerBar, UnusableBarLengthsGiveNoRows) {
     EXPECT_EQ(rows(bandsPerBar(ref, ren, -3, 2)).items.size(), 4u);
 }
 
-}  // namespace
+}  // namespace bands_per_bar_test
 }  // namespace kelvo::analysis

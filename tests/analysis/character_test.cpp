@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 namespace kelvo::analysis {
-namespace {
+namespace character_test {
 
 // A tone whose frequency follows `hz(t)`, with a few partials, over a faint noise floor.
 Audio tone(double seconds, const std::function<double(double)>& hz, int partialCount = 3) {
@@ -97,5 +97,5 @@ TEST(Character, ChordsArePolyphonicWithoutPartials) {
     EXPECT_EQ(c.find("partials"), nullptr);
 }
 
-}  // namespace
+}  // namespace character_test
 }  // namespace kelvo::analysis

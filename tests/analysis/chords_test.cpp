@@ -6,7 +6,7 @@
 #include <numbers>
 
 namespace kelvo::analysis {
-namespace {
+namespace chords_test {
 
 double hzOf(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
 
@@ -88,5 +88,5 @@ TEST(Chords, FlatKeysSpellFlats) {
     EXPECT_EQ(row.members.size(), 3u);
 }
 
-}  // namespace
+}  // namespace chords_test
 }  // namespace kelvo::analysis

@@ -10,7 +10,7 @@
 #include "analysis/spectral.h"
 
 namespace kelvo::analysis {
-namespace {
+namespace compare_issues_test {
 
 Features base() {
     Features f;
@@ -310,5 +310,5 @@ TEST(TopIssues, FiveMostSevereInStableOrder) {
     EXPECT_TRUE(topIssues({}).empty());
 }
 
-}  // namespace
+}  // namespace compare_issues_test
 }  // namespace kelvo::analysis

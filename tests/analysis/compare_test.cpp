@@ -14,7 +14,7 @@
 #include "test_files.h"
 
 namespace kelvo::analysis {
-namespace {
+namespace compare_test {
 
 using json::Json;
 
@@ -244,5 +244,5 @@ TEST(Compare, UnwritablePictureFails) {
     }
 }
 
-}  // namespace
+}  // namespace compare_test
 }  // namespace kelvo::analysis

@@ -8,7 +8,7 @@
 #include <numbers>
 
 namespace kelvo::analysis {
-namespace {
+namespace features_json_test {
 
 using json::Json;
 
@@ -173,5 +173,5 @@ TEST(FeaturesJson, SilenceReadsMinus200) {
     EXPECT_EQ(json::parse(json::write(j)), j);
 }
 
-}  // namespace
+}  // namespace features_json_test
 }  // namespace kelvo::analysis

@@ -17,7 +17,7 @@
 #include "test_files.h"
 
 namespace kelvo::analysis {
-namespace {
+namespace features_test {
 
 constexpr double kPi = std::numbers::pi;
 
@@ -377,5 +377,5 @@ TEST(TrendResiduals, StraightLinesLeaveNothingAndShortStretchesCountNothing) {
     EXPECT_TRUE(c.empty());
 }
 
-}  // namespace
+}  // namespace features_test
 }  // namespace kelvo::analysis

@@ -13,7 +13,7 @@
 #include "analysis/spectral.h"
 
 namespace kelvo::analysis {
-namespace {
+namespace fft_plan_test {
 
 using LongComplex = std::complex<long double>;
 
@@ -197,5 +197,5 @@ TEST(Stft, PowerFramesAgreeWithTheSharedFftWithinFloatPrecision) {
     }
 }
 
-}  // namespace
+}  // namespace fft_plan_test
 }  // namespace kelvo::analysis

@@ -14,7 +14,7 @@
 #include "drum_loop.h"
 
 namespace kelvo::analysis {
-namespace {
+namespace grid_test {
 
 const Features& loopFeatures() {
     static const Features f = analyze(test::drumLoop({}), 0, Score{});
@@ -286,5 +286,5 @@ TEST(GridJson, MembersInOrderWithTheirRounding) {
         "\"alternatives\":[{\"bpm\":62,\"relative_score\":0.46}]}");
 }
 
-}  // namespace
+}  // namespace grid_test
 }  // namespace kelvo::analysis

@@ -7,7 +7,7 @@
 #include "drum_loop.h"
 
 namespace kelvo::analysis {
-namespace {
+namespace hits_test {
 
 Features silentFeatures(double seconds) {
     Features f;
@@ -112,5 +112,5 @@ TEST(StepHits, DrumHitsTakeLocalPeaksAndPlateaus) {
     EXPECT_EQ(drumHits(a, 1, 1, 36, 38, 42, 0.35)[3].velocity, int(40 + 87 * 0.9f));
 }
 
-}  // namespace
+}  // namespace hits_test
 }  // namespace kelvo::analysis

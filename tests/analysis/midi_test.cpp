@@ -10,7 +10,7 @@
 #include "test_files.h"
 
 namespace kelvo::analysis {
-namespace {
+namespace midi_test {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -224,5 +224,5 @@ TEST(Quantize, PlacesNotesOnTheSpanSteps) {
     EXPECT_EQ(quantize({{spanStart, 1e9, 60, 100}}, g, 2, 1).at(0).length, 65535);
 }
 
-}  // namespace
+}  // namespace midi_test
 }  // namespace kelvo::analysis

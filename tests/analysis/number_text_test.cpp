@@ -6,7 +6,7 @@
 #include "analysis/number_text.h"
 
 namespace kelvo::analysis {
-namespace {
+namespace number_text_test {
 
 TEST(RoundedTo, RoundsHalfAwayFromZeroAndNeverGivesNegativeZero) {
     struct Case {
@@ -30,5 +30,5 @@ TEST(FixedText, IgnoresLocaleAndSigns) {
     EXPECT_EQ(generalText(0.0001), "0.0001");
 }
 
-}  // namespace
+}  // namespace number_text_test
 }  // namespace kelvo::analysis

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 namespace kelvo::analysis {
-namespace {
+namespace partials_test {
 
 // A tone of the given partial amplitudes (index 0 the fundamental) over a faint noise floor
 // (-80 dB), as any recording has; a mathematically pure tone would leave only rounding noise.
@@ -127,5 +127,5 @@ TEST(CountPitchClasses, HarmonicsOfSimilarPeaksAreExplained) {
     EXPECT_EQ(countPitchClasses({{220, 0}, {277.18, -25}}), 1);
 }
 
-}  // namespace
+}  // namespace partials_test
 }  // namespace kelvo::analysis

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 namespace kelvo::analysis {
-namespace {
+namespace pitch_contour_test {
 
 float hzOf(double midi) { return static_cast<float>(440.0 * std::pow(2.0, (midi - 69) / 12)); }
 
@@ -114,5 +114,5 @@ TEST(PitchContour, SpansAndLimits) {
     EXPECT_EQ(silent.find("voiced_fraction")->number, 0);
 }
 
-}  // namespace
+}  // namespace pitch_contour_test
 }  // namespace kelvo::analysis

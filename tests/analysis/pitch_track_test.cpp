@@ -6,7 +6,7 @@
 #include <numbers>
 
 namespace kelvo::analysis {
-namespace {
+namespace pitch_track_test {
 
 Audio tone(std::initializer_list<std::pair<double, double>> pieces) {  // (hz, seconds); hz 0 is silence
     Audio a;
@@ -111,5 +111,5 @@ TEST(MonoNotes, SameStepKeepsTheLonger) {
     EXPECT_EQ(notes[0].pitch, 62);
 }
 
-}  // namespace
+}  // namespace pitch_track_test
 }  // namespace kelvo::analysis

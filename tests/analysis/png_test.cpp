@@ -15,7 +15,7 @@
 #include "test_files.h"
 
 namespace kelvo::analysis {
-namespace {
+namespace png_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -181,5 +181,5 @@ TEST(Png, UnwritablePathIsReported) {
     EXPECT_THROW(writePng("", 1, 1, {1, 2, 3}), std::runtime_error);
 }
 
-}  // namespace
+}  // namespace png_test
 }  // namespace kelvo::analysis

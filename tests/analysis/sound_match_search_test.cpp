@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 namespace kelvo::match {
-namespace {
+namespace sound_match_search_test {
 
 TEST(MatchGenerator, MatchesTheStandardMersenneTwister) {
     for (std::uint32_t seed : {1u, 5489u, 0xdeadbeefu}) {
@@ -123,5 +123,5 @@ TEST(MatchSearch, TheLowestFailingCandidateFailsTheRun) {
     }
 }
 
-}  // namespace
+}  // namespace sound_match_search_test
 }  // namespace kelvo::match

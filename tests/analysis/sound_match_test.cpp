@@ -10,7 +10,7 @@
 #include "model/targets.h"
 
 namespace kelvo::match {
-namespace {
+namespace sound_match_test {
 
 // Track 0 a Drums Track, Track 1 melodic; each plays one Note in a 16-Step Clip.
 std::unique_ptr<Project> song() {
@@ -135,5 +135,5 @@ TEST(SoundMatch, RunsAreTheSameForAnyThreadCount) {
         for (std::size_t j = 0; j < c.values.size(); ++j) EXPECT_TRUE(param::inRange(*one.params[j].info, c.values[j]));
 }
 
-}  // namespace
+}  // namespace sound_match_test
 }  // namespace kelvo::match

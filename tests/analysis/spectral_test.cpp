@@ -7,7 +7,7 @@
 #include <numbers>
 
 namespace kelvo::analysis {
-namespace {
+namespace spectral_test {
 
 TEST(Fft, ImpulseAndRoundTrip) {
     std::vector<Complex> x(2048);
@@ -109,5 +109,5 @@ TEST(MelFilterBank, SixtyFourRisingFiltersBuiltOnce) {
     }
 }
 
-}  // namespace
+}  // namespace spectral_test
 }  // namespace kelvo::analysis

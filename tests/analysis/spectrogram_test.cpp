@@ -12,7 +12,7 @@
 #include "test_files.h"
 
 namespace kelvo::analysis {
-namespace {
+namespace spectrogram_test {
 
 TEST(NoteName, RoundsAndSpells) {
     struct Case {
@@ -166,5 +166,5 @@ TEST(Spectrogram, LouderPanelIsBrighterOnTheSharedScale) {
     EXPECT_GT(quiet, brightness(rows + 22 + 16 + 30));  // still above the empty rows of its panel
 }
 
-}  // namespace
+}  // namespace spectrogram_test
 }  // namespace kelvo::analysis

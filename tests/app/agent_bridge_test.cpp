@@ -13,7 +13,7 @@
 #include "platform/dispatch.h"
 
 namespace kelvo::app {
-namespace {
+namespace agent_bridge_test {
 
 // Drives the main queue on this thread until the future is ready.
 template <typename T>
@@ -90,5 +90,5 @@ TEST(AgentBridge, AnExecutorOutlivesItsBridge) {
     EXPECT_THROW(executor("hello", json::Json::object()), std::runtime_error);
 }
 
-}  // namespace
+}  // namespace agent_bridge_test
 }  // namespace kelvo::app

@@ -16,7 +16,7 @@
 #include "sound/new_song.h"
 
 namespace kelvo::app {
-namespace {
+namespace agent_methods_test {
 
 struct Host : AgentHost {
     explicit Host(ControllerState& s) : state(s) {}
@@ -425,5 +425,5 @@ TEST(AgentMethods, RingShowsForThirtySecondsAfterTheLastRequest) {
     EXPECT_EQ(field.tip, "");
 }
 
-}  // namespace
+}  // namespace agent_methods_test
 }  // namespace kelvo::app

@@ -44,7 +44,7 @@
 extern char** environ;
 
 namespace kelvo::app {
-namespace {
+namespace end_to_end_test {
 
 const char* kChild = "TARVEL_APP_CHILD";
 QApplication* application = nullptr;
@@ -768,14 +768,15 @@ INSTANTIATE_TEST_SUITE_P(
         return name + "_as_" + info.param.target;
     });
 
-}  // namespace
+}  // namespace end_to_end_test
 }  // namespace kelvo::app
 
 int main(int argc, char** argv) {
-    if (const char* home = std::getenv(kelvo::app::kChild)) return kelvo::app::runChild(home);
+    namespace here = kelvo::app::end_to_end_test;
+    if (const char* home = std::getenv(here::kChild)) return here::runChild(home);
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // Qt lets go of its font database only with the application.
-    delete kelvo::app::application;
+    delete here::application;
     return result;
 }

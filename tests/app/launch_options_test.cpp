@@ -7,7 +7,7 @@
 #include "app/launch_options.h"
 
 namespace kelvo::app {
-namespace {
+namespace launch_options_test {
 
 LaunchOptions read(std::vector<std::string> args) {
     args.insert(args.begin(), "Tarvel");
@@ -110,5 +110,5 @@ TEST(LaunchOptions, NumbersIgnoreTheProcessLocale) {
     EXPECT_EQ(leadingInt("99999999999"), 2147483647);
 }
 
-}  // namespace
+}  // namespace launch_options_test
 }  // namespace kelvo::app

@@ -15,7 +15,7 @@
 #include "sound/new_song.h"
 
 namespace kelvo::app {
-namespace {
+namespace recovery_test {
 
 struct Folder {
     std::string path;
@@ -184,5 +184,5 @@ TEST(Recovery, WriterSavesACopyAndReportsFailuresOnce) {
     EXPECT_EQ(hints.count, 1) << "the same failure is reported once";
 }
 
-}  // namespace
+}  // namespace recovery_test
 }  // namespace kelvo::app

@@ -14,7 +14,7 @@
 #include "sound/new_song.h"
 
 namespace kelvo::app {
-namespace {
+namespace refresh_test {
 
 struct FakeControl : TaggedControl {
     bool lit = false, enabled = true, typing = false;
@@ -250,5 +250,5 @@ TEST(Refresh, MacroMappingEndsAwayFromItsTrackAndHoldsItsMacroAtFull) {
     }
 }
 
-}  // namespace
+}  // namespace refresh_test
 }  // namespace kelvo::app

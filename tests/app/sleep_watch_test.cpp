@@ -8,7 +8,7 @@
 #include "app/stored_settings.h"
 
 namespace kelvo::app {
-namespace {
+namespace sleep_watch_test {
 
 TEST(SleepWatch, AJumpOfTheBootClockIsOneSleep) {
     struct Step {
@@ -60,5 +60,5 @@ TEST(StoredSettings, FileFollowsTheConfigHome) {
     else unsetenv("XDG_CONFIG_HOME");
 }
 
-}  // namespace
+}  // namespace sleep_watch_test
 }  // namespace kelvo::app

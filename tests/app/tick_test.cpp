@@ -10,7 +10,7 @@
 #include "sound/new_song.h"
 
 namespace kelvo::app {
-namespace {
+namespace tick_test {
 
 struct FakeEngine : TickEngine {
     int submissions = 0;
@@ -419,5 +419,5 @@ TEST(Tick, AgentMarkIsCheckedOnceASecond) {
     EXPECT_EQ(host.marks, 2);
 }
 
-}  // namespace
+}  // namespace tick_test
 }  // namespace kelvo::app

@@ -13,7 +13,7 @@
 #include "sound/new_song.h"
 
 namespace kelvo::app {
-namespace {
+namespace transactions_test {
 
 struct Recorder : ControllerHooks {
     int refreshes = 0, layouts = 0, loops = 0;
@@ -361,5 +361,5 @@ TEST(Transactions, DraftModeTouchesAndStepEntryAreCalledInTheirPlaces) {
     EXPECT_EQ(calls.log, std::vector<std::string>{"leaveStep"});
 }
 
-}  // namespace
+}  // namespace transactions_test
 }  // namespace kelvo::app

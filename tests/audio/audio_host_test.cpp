@@ -13,7 +13,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo {
-namespace {
+namespace audio_host_test {
 
 using platform::AudioBuffer;
 using platform::AudioBufferList;
@@ -340,11 +340,11 @@ TEST_F(AudioHostTest, CallbackAllocatesNothing) {
     EXPECT_EQ(allocations, 0u);
 }
 
-}  // namespace
+}  // namespace audio_host_test
 }  // namespace kelvo
 
 namespace kelvo {
-namespace {
+namespace audio_host_test {
 
 TEST_F(AudioHostTest, DeviceRateOutsideTheRangeIsClampedForTheEngine) {
     platform::setNullDevice({.rate = 16000, .inputChannels = 1, .bufferFrames = 160, .speed = 1, .input = {}});
@@ -359,5 +359,5 @@ TEST_F(AudioHostTest, DeviceRateOutsideTheRangeIsClampedForTheEngine) {
     EXPECT_EQ(host.deviceChange(), 1);
 }
 
-}  // namespace
+}  // namespace audio_host_test
 }  // namespace kelvo

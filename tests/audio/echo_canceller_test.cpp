@@ -10,7 +10,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::dsp {
-namespace {
+namespace echo_canceller_test {
 
 EchoCanceller::Config recorderConfig(double rate) { return {.rate = rate, .tail = 0.25, .delay = 0.02, .level = -12}; }
 
@@ -134,11 +134,11 @@ TEST(EchoCanceller, RecoversFromNonFiniteInput) {
     EXPECT_LT(worst, 1e-5f);
 }
 
-}  // namespace
+}  // namespace echo_canceller_test
 }  // namespace kelvo::dsp
 
 namespace kelvo::dsp {
-namespace {
+namespace echo_canceller_test {
 
 // The near talker survives while the echo is removed: a voice that starts after the filter has
 // converged keeps most of its level.
@@ -165,5 +165,5 @@ TEST(EchoCanceller, KeepsTheNearTalker) {
     EXPECT_LT(keptDb, 1.0);
 }
 
-}  // namespace
+}  // namespace echo_canceller_test
 }  // namespace kelvo::dsp

@@ -17,10 +17,10 @@
 #include "audio/sample_file.h"
 #include "fake_slots.h"
 #include "model/defaults.h"
-#include "temp_folder.h"
+#include "support/unique_folder.h"
 
 namespace kelvo {
-namespace {
+namespace library_test {
 
 using test::FakeSlots;
 using test::TempFolder;
@@ -387,5 +387,5 @@ TEST(Library, DefaultDirectoryFollowsXdg) {
     }
 }
 
-}  // namespace
+}  // namespace library_test
 }  // namespace kelvo

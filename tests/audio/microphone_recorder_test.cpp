@@ -12,7 +12,7 @@
 #include <thread>
 
 namespace kelvo {
-namespace {
+namespace microphone_recorder_test {
 
 using Signal = std::function<float(uint32_t channel, uint64_t position)>;
 
@@ -235,5 +235,5 @@ TEST(ReadSpeakers, MapsTimesOntoTheStream) {
     EXPECT_EQ(out[20], 0.0f);
 }
 
-}  // namespace
+}  // namespace microphone_recorder_test
 }  // namespace kelvo

@@ -14,10 +14,10 @@
 
 #include "audio/sample.h"
 #include "audio/sample_file.h"
-#include "temp_folder.h"
+#include "support/unique_folder.h"
 
 namespace kelvo::sample {
-namespace {
+namespace sample_file_test {
 
 using test::TempFolder;
 
@@ -296,5 +296,5 @@ TEST(SampleFile, DamagedHeadersNeverReadOutOfBounds) {
     }
 }
 
-}  // namespace
+}  // namespace sample_file_test
 }  // namespace kelvo::sample

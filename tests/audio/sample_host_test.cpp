@@ -13,10 +13,10 @@
 #include "fake_slots.h"
 #include "model/defaults.h"
 #include "platform/dispatch.h"
-#include "temp_folder.h"
+#include "support/unique_folder.h"
 
 namespace kelvo {
-namespace {
+namespace sample_host_test {
 
 using test::FakeSlots;
 using test::TempFolder;
@@ -283,5 +283,5 @@ TEST(SampleHost, QueuedBlocksDoNothingOnceTheHostIsGone) {
     EXPECT_EQ(calls, 0);
 }
 
-}  // namespace
+}  // namespace sample_host_test
 }  // namespace kelvo

@@ -10,7 +10,7 @@
 #include "audio/sample.h"
 
 namespace kelvo::sample {
-namespace {
+namespace sample_test {
 
 std::vector<float> sine(double hz, double rate, std::size_t n, float amplitude = 0.5f) {
     std::vector<float> out(n);
@@ -217,5 +217,5 @@ TEST(Pitch, QuietTailDoesNotDiluteTheVote) {
     EXPECT_EQ(p.root, 69);
 }
 
-}  // namespace
+}  // namespace sample_test
 }  // namespace kelvo::sample

@@ -9,10 +9,10 @@
 #include "audio/sample.h"
 #include "audio/sample_file.h"
 #include "audio/sha256.h"
-#include "temp_folder.h"
+#include "support/unique_folder.h"
 
 namespace kelvo::sample {
-namespace {
+namespace sha256_test {
 
 using test::TempFolder;
 
@@ -118,5 +118,5 @@ TEST(SampleIdentity, TextFormRoundTripsAndRefusesBadText) {
     }
 }
 
-}  // namespace
+}  // namespace sha256_test
 }  // namespace kelvo::sample

@@ -24,7 +24,7 @@
 #include "support/scoped_env.h"
 
 namespace kelvo {
-namespace {
+namespace agent_socket_test {
 
 // A private folder under /tmp, short enough for socket paths.
 class TempFolder {
@@ -457,11 +457,11 @@ TEST(AgentServer, RefusesAFolderOthersMayWrite) {
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 }
 
-}  // namespace
+}  // namespace agent_socket_test
 }  // namespace kelvo
 
 namespace kelvo {
-namespace {
+namespace agent_socket_test {
 
 // A peer that trickles bytes, each well inside the per-read wait, is still cut off at the deadline.
 TEST(AgentReadLine, TricklingPeerMeetsTheDeadline) {
@@ -486,5 +486,5 @@ TEST(AgentReadLine, TricklingPeerMeetsTheDeadline) {
     ::close(pair[1]);
 }
 
-}  // namespace
+}  // namespace agent_socket_test
 }  // namespace kelvo

@@ -18,7 +18,7 @@
 #include "support/scoped_env.h"
 
 namespace kelvo {
-namespace {
+namespace agents_test {
 
 namespace fs = std::filesystem;
 
@@ -301,5 +301,5 @@ TEST_F(Agents, DoctorAsksTheRunningApp) {
               R"x({"name":"app","ok":true,"detail":"Tarvel 0.1.0, project (unsaved)"})x");
 }
 
-}  // namespace
+}  // namespace agents_test
 }  // namespace kelvo

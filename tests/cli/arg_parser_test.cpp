@@ -7,7 +7,7 @@
 #include "registered.h"
 
 namespace kelvo::cli {
-namespace {
+namespace arg_parser_test {
 
 const Command& entry(const std::string& name) {
     test::ensureRegistered();
@@ -165,5 +165,5 @@ TEST(Registry, EveryTableKeepsTheRules) {
     EXPECT_FALSE(entry("mcp serve").handler);
 }
 
-}  // namespace
+}  // namespace arg_parser_test
 }  // namespace kelvo::cli

@@ -12,7 +12,7 @@
 #include "support/run_process.h"
 
 namespace kelvo {
-namespace {
+namespace cli_process_test {
 
 using test::runTarvel;
 
@@ -329,5 +329,5 @@ TEST(Cli, CompactRemovedWherever) {
         "\n");
 }
 
-}  // namespace
+}  // namespace cli_process_test
 }  // namespace kelvo

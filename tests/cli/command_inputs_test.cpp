@@ -13,7 +13,7 @@
 #include "sound/new_song.h"
 
 namespace kelvo::cli {
-namespace {
+namespace command_inputs_test {
 
 Failure failureOf(const std::function<void()>& call) {
     try {
@@ -161,5 +161,5 @@ TEST_F(CommandInputs, WavMeasure) {
     EXPECT_EQ(failureOf([&] { measureWav(dir.path() + "/gone.wav"); }).code, "not_found");
 }
 
-}  // namespace
+}  // namespace command_inputs_test
 }  // namespace kelvo::cli

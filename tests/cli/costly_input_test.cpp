@@ -13,7 +13,7 @@
 #include "support/unique_folder.h"
 
 namespace kelvo::cli {
-namespace {
+namespace costly_input_test {
 
 namespace fs = std::filesystem;
 
@@ -122,5 +122,5 @@ TEST_F(CostlyInput, LongWordsAgainstAProject) {
     });
 }
 
-}  // namespace
+}  // namespace costly_input_test
 }  // namespace kelvo::cli

@@ -29,7 +29,7 @@
 #include "support/unique_folder.h"
 
 namespace kelvo::cli {
-namespace {
+namespace demo_loudness_test {
 
 // The median demo loudness of each Role over the Presets this table checks, in LUFS.
 constexpr double kRoleMedian[preset::kRoleCount] = {
@@ -102,5 +102,5 @@ TEST(DemoLoudnessTable, ChecksAllButTheExceptions) {
     EXPECT_EQ(checkedPresets().size(), preset::factory().size() - 12);
 }
 
-}  // namespace
+}  // namespace demo_loudness_test
 }  // namespace kelvo::cli

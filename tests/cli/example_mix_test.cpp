@@ -25,7 +25,7 @@
 #include "support/unique_folder.h"
 
 namespace kelvo::cli {
-namespace {
+namespace example_mix_test {
 
 bool patternHasNotes(const Project& p, int track, int pattern) {
     for (int n = 0; n < p.noteCount; ++n) {
@@ -158,5 +158,5 @@ INSTANTIATE_TEST_SUITE_P(Songs, ExampleLoudness, ::testing::ValuesIn(partCases()
 INSTANTIATE_TEST_SUITE_P(Songs, ExampleMix, ::testing::Range(0, 6),
                          [](const auto& info) { return "Example" + std::to_string(info.param); });
 
-}  // namespace
+}  // namespace example_mix_test
 }  // namespace kelvo::cli

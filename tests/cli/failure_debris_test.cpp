@@ -17,7 +17,7 @@
 #include "support/unique_folder.h"
 
 namespace kelvo::cli {
-namespace {
+namespace failure_debris_test {
 
 namespace fs = std::filesystem;
 
@@ -225,5 +225,5 @@ TEST_F(FailureDebris, RefusedOverwritesWriteNothing) {
     EXPECT_EQ(contents(work), before);
 }
 
-}  // namespace
+}  // namespace failure_debris_test
 }  // namespace kelvo::cli

@@ -22,7 +22,7 @@
 #include "support/unique_folder.h"
 
 namespace kelvo {
-namespace {
+namespace guides_test {
 
 namespace fs = std::filesystem;
 using test::runTarvel;
@@ -440,5 +440,5 @@ TEST(Guides, TheSpecGuidesShapeBlockBuilds) {
     fs::remove_all(dir);
 }
 
-}  // namespace
+}  // namespace guides_test
 }  // namespace kelvo

@@ -9,7 +9,7 @@
 #include "registered.h"
 
 namespace kelvo::cli {
-namespace {
+namespace help_text_test {
 
 std::string help(const std::string& name) {
     test::ensureRegistered();
@@ -106,5 +106,5 @@ TEST(Guides, Table) {
     EXPECT_EQ(std::string(findGuide("skill")->text).rfind("---\nname: tarvel\n", 0), 0u);
 }
 
-}  // namespace
+}  // namespace help_text_test
 }  // namespace kelvo::cli

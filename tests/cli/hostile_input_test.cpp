@@ -18,7 +18,7 @@
 #include "support/unique_folder.h"
 
 namespace kelvo::cli {
-namespace {
+namespace hostile_input_test {
 
 namespace fs = std::filesystem;
 
@@ -617,5 +617,5 @@ TEST_F(HostileInput, PresetSaveApplyAndRename) {
                        });
 }
 
-}  // namespace
+}  // namespace hostile_input_test
 }  // namespace kelvo::cli

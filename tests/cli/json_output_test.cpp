@@ -7,7 +7,7 @@
 #include "cli/core/json_output.h"
 
 namespace kelvo::cli {
-namespace {
+namespace json_output_test {
 
 using json::Json;
 
@@ -108,5 +108,5 @@ TEST(JsonOutput, MessageLineIsOneCompactLine) {
     EXPECT_EQ(got, "{\"text\":\"two\\nlines\",\"n\":[1,2]}\n");
 }
 
-}  // namespace
+}  // namespace json_output_test
 }  // namespace kelvo::cli

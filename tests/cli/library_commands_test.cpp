@@ -13,7 +13,7 @@
 #include "support/scoped_env.h"
 
 namespace kelvo::cli {
-namespace {
+namespace library_commands_test {
 
 namespace fs = std::filesystem;
 
@@ -381,5 +381,5 @@ TEST_F(LibraryCommands, PresetDemoOfASamplerWithoutSampleWarns) {
     EXPECT_EQ(warnings.items[0].text, "Track 1 is a SAMPLER with no Sample and renders silence");
 }
 
-}  // namespace
+}  // namespace library_commands_test
 }  // namespace kelvo::cli

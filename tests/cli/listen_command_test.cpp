@@ -24,7 +24,7 @@
 #include "support/unique_folder.h"
 
 namespace kelvo::cli {
-namespace {
+namespace listen_command_test {
 
 namespace fs = std::filesystem;
 
@@ -463,5 +463,5 @@ TEST_F(ListenCommand, RefusesBadOptionsAndUnwritableFoldersBeforeWriting) {
     expectNoTemporaryFiles();
 }
 
-}  // namespace
+}  // namespace listen_command_test
 }  // namespace kelvo::cli

@@ -9,7 +9,7 @@
 #include "files/json.h"
 
 namespace kelvo::cli {
-namespace {
+namespace listen_notes_test {
 
 const char* const kQuestions =
     "\n## Questions to answer in the brief\n\n- Is bar 1 right (kick or the first chord on the bar line in the "
@@ -276,5 +276,5 @@ TEST(ListenNotes, AStemPlaysOverTheSecondsNearItsLoudest) {
     EXPECT_EQ(playingStretch(levels(5, 0, 0), 5), std::make_pair(0.0, 5.0));
 }
 
-}  // namespace
+}  // namespace listen_notes_test
 }  // namespace kelvo::cli

@@ -18,7 +18,7 @@
 #include "support/scoped_env.h"
 
 namespace kelvo::cli {
-namespace {
+namespace listening_commands_test {
 
 struct CommandRun {
     int exitCode = -1;
@@ -493,5 +493,5 @@ TEST_F(ListeningCommands, DescribingAProject) {
     EXPECT_EQ(leftovers(), 0);
 }
 
-}  // namespace
+}  // namespace listening_commands_test
 }  // namespace kelvo::cli

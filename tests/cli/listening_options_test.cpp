@@ -8,7 +8,7 @@
 #include "cli/core/failure.h"
 
 namespace kelvo::cli {
-namespace {
+namespace listening_options_test {
 
 Args withOption(const std::string& name, const std::string& value) {
     Args args;
@@ -123,5 +123,5 @@ TEST(ListeningOptions, SecondsListsAndSplitting) {
     EXPECT_EQ(splitList("a+b", '+'), (std::vector<std::string>{"a", "b"}));
 }
 
-}  // namespace
+}  // namespace listening_options_test
 }  // namespace kelvo::cli

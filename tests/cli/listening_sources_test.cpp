@@ -13,7 +13,7 @@
 #include "model/project.h"
 
 namespace kelvo::cli {
-namespace {
+namespace listening_sources_test {
 
 // Track 0 plays one empty Pattern in a Clip of `steps` Steps at `bpm`.
 std::unique_ptr<Project> songOf(std::uint32_t steps, float bpm = 120) {
@@ -291,5 +291,5 @@ TEST(ListeningSources, RefusesRendersBeyondAnHour) {
     EXPECT_EQ(f.exitCode, 1);
 }
 
-}  // namespace
+}  // namespace listening_sources_test
 }  // namespace kelvo::cli

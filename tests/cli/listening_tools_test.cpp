@@ -22,7 +22,7 @@
 #include "support/unique_folder.h"
 
 namespace kelvo::cli {
-namespace {
+namespace listening_tools_test {
 
 namespace fs = std::filesystem;
 
@@ -419,5 +419,5 @@ TEST_F(OutsideTools, FailingToolsReportTheEndOfTheirOutput) {
     EXPECT_EQ(poly.data().find("notes")->number, 4);
 }
 
-}  // namespace
+}  // namespace listening_tools_test
 }  // namespace kelvo::cli

@@ -14,7 +14,7 @@
 #include "support/scoped_env.h"
 
 namespace kelvo::cli {
-namespace {
+namespace match_command_test {
 
 // Track 0 DRUMS (a Drums Track), Track 1 BASS (melodic); a Note each in 16-Step Clips.
 std::unique_ptr<Project> matchSong() {
@@ -151,5 +151,5 @@ TEST_F(MatchCommand, ApplyWritesOnlyABetterSound) {
     }
 }
 
-}  // namespace
+}  // namespace match_command_test
 }  // namespace kelvo::cli

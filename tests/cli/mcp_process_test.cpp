@@ -20,7 +20,7 @@
 extern char** environ;
 
 namespace kelvo::cli {
-namespace {
+namespace mcp_process_test {
 
 namespace fs = std::filesystem;
 
@@ -193,5 +193,5 @@ TEST_F(McpProcess, CostlyLinesAreAnsweredBriefly) {
     EXPECT_EQ(command.find("error")->find("message")->text, "Unknown command " + std::string(80, 'k') + "\u2026");
 }
 
-}  // namespace
+}  // namespace mcp_process_test
 }  // namespace kelvo::cli

@@ -14,7 +14,7 @@
 #include "support/run_process.h"
 
 namespace kelvo {
-namespace {
+namespace mcp_server_test {
 
 json::Json answer(const std::string& line) {
     test::ensureRegistered();
@@ -179,5 +179,5 @@ TEST(McpConformance, OfficialClientOverStdio) {
     EXPECT_EQ(node.out, "conformance ok\n") << node.err;
 }
 
-}  // namespace
+}  // namespace mcp_server_test
 }  // namespace kelvo

@@ -27,7 +27,7 @@
 #include "support/scoped_env.h"
 
 namespace kelvo::cli {
-namespace {
+namespace phrase_command_test {
 
 namespace fs = std::filesystem;
 
@@ -643,5 +643,5 @@ TEST(PhrasePreviewNames, SpacesBecomeHyphensAndLettersLowerCase) {
     EXPECT_EQ(previewFileName(3, std::string(200, 'X')).size(), 95u);
 }
 
-}  // namespace
+}  // namespace phrase_command_test
 }  // namespace kelvo::cli

@@ -15,7 +15,7 @@
 #include "support/run_process.h"
 
 namespace kelvo::cli {
-namespace {
+namespace phrase_fixtures_test {
 
 constexpr int kRate = 48000;
 
@@ -302,5 +302,5 @@ TEST_F(PhraseFixturesCommand, AFolderThatCannotBeMadeIsAWriteFailure) {
     EXPECT_EQ(json::parse(missing.out).find("error")->find("code")->text, "usage");
 }
 
-}  // namespace
+}  // namespace phrase_fixtures_test
 }  // namespace kelvo::cli

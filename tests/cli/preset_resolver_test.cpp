@@ -17,7 +17,7 @@
 #include "sound/preset_library.h"
 
 namespace kelvo::cli {
-namespace {
+namespace preset_resolver_test {
 
 // Saves one user Preset named MY PAD (an FM sound) into the folder.
 void saveUserPreset(const std::string& folder) {
@@ -108,5 +108,5 @@ TEST_F(RunPresets, SpecBuildFindsUserPresetsThroughTheResolver) {
     EXPECT_THROW(spec::build(spec), Failure);
 }
 
-}  // namespace
+}  // namespace preset_resolver_test
 }  // namespace kelvo::cli

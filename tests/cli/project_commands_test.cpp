@@ -28,7 +28,7 @@
 #include "support/scoped_env.h"
 
 namespace kelvo::cli {
-namespace {
+namespace project_commands_test {
 
 namespace fs = std::filesystem;
 
@@ -721,5 +721,5 @@ TEST_F(ProjectCommands, AppNotRunning) {
     EXPECT_EQ(build.exitCode, 4);  // the spec is read first: not there
 }
 
-}  // namespace
+}  // namespace project_commands_test
 }  // namespace kelvo::cli

@@ -18,7 +18,7 @@
 #include "sound/new_song.h"
 
 namespace kelvo::cli {
-namespace {
+namespace project_summary_test {
 
 std::vector<std::string> texts(const json::Json& array) {
     std::vector<std::string> out;
@@ -249,5 +249,5 @@ TEST(MacrosJson, ValuesTargetsAndAmounts) {
     }
 }
 
-}  // namespace
+}  // namespace project_summary_test
 }  // namespace kelvo::cli

@@ -8,7 +8,7 @@
 #include "support/run_process.h"
 
 namespace kelvo {
-namespace {
+namespace reference_lists_test {
 
 // The data of a successful run, or a failed assertion.
 json::Json dataOf(const std::vector<std::string>& args) {
@@ -211,5 +211,5 @@ TEST(EnginesCommand, ListsEnginesPresetsAndPadModels) {
     EXPECT_EQ(extra.exitCode, 2);
 }
 
-}  // namespace
+}  // namespace reference_lists_test
 }  // namespace kelvo

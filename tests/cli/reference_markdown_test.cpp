@@ -7,7 +7,7 @@
 #include "model/registry.h"
 
 namespace kelvo {
-namespace {
+namespace reference_markdown_test {
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t n = 0;
@@ -67,5 +67,5 @@ TEST(EnginesMarkdown, EnginesPresetsAndPadModels) {
               "CYMBAL, ZAP, CONGA, NOISE\n");
 }
 
-}  // namespace
+}  // namespace reference_markdown_test
 }  // namespace kelvo

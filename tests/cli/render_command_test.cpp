@@ -31,7 +31,7 @@
 extern char** environ;
 
 namespace kelvo::cli {
-namespace {
+namespace render_command_test {
 
 // Track 0 (KICK) and Track 2 (LEAD LINE) play a note each in 16-Step Clips; Track 1 is empty.
 std::unique_ptr<Project> twoTrackSong() {
@@ -461,5 +461,5 @@ TEST(SpanWav, SamplesAndHeader) {
         for (int c = 0; c < 2; ++c) EXPECT_EQ(sample(f, c), expected[f][c]) << f << " " << c;
 }
 
-}  // namespace
+}  // namespace render_command_test
 }  // namespace kelvo::cli

@@ -24,7 +24,7 @@
 #include "support/run_process.h"
 
 namespace kelvo {
-namespace {
+namespace schema_test {
 
 namespace fs = std::filesystem;
 using json::Json;
@@ -361,5 +361,5 @@ TEST(SpecSchemaValidation, WrittenSpecsPassAndMisshapenOnesFail) {
     EXPECT_EQ(node.out, "validation ok\n") << node.err;
 }
 
-}  // namespace
+}  // namespace schema_test
 }  // namespace kelvo

@@ -13,7 +13,7 @@
 #include "support/run_process.h"
 
 namespace kelvo::cli {
-namespace {
+namespace session_command_test {
 
 namespace fs = std::filesystem;
 
@@ -526,5 +526,5 @@ TEST_F(SessionCommand, InitRefusals) {
     EXPECT_EQ(status.error("hint"), "Start one: tarvel session init REFERENCE");
 }
 
-}  // namespace
+}  // namespace session_command_test
 }  // namespace kelvo::cli

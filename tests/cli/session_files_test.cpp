@@ -20,7 +20,7 @@
 #include "files/json.h"
 
 namespace kelvo::cli {
-namespace {
+namespace session_files_test {
 
 namespace fs = std::filesystem;
 
@@ -573,5 +573,5 @@ TEST(SessionInit, NewProjectTempoIsTheFittedOneWithinTheProjectRange) {
     EXPECT_EQ(projectTempo(std::numeric_limits<double>::quiet_NaN()), 120.0f);
 }
 
-}  // namespace
+}  // namespace session_files_test
 }  // namespace kelvo::cli

@@ -15,7 +15,7 @@
 #include "registered.h"
 
 namespace kelvo::cli {
-namespace {
+namespace shared_routines_test {
 
 namespace fs = std::filesystem;
 
@@ -135,5 +135,5 @@ TEST(Runner, AFailureKeepsItsOwnCodeAndExitCode) {
     EXPECT_EQ(envelope.find("data"), nullptr);
 }
 
-}  // namespace
+}  // namespace shared_routines_test
 }  // namespace kelvo::cli

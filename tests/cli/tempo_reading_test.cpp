@@ -30,7 +30,7 @@
 #include "support/unique_folder.h"
 
 namespace kelvo::cli {
-namespace {
+namespace tempo_reading_test {
 
 struct Excerpt {
     std::string name;
@@ -209,5 +209,5 @@ std::vector<DemoCase> demoCases() {
 
 INSTANTIATE_TEST_SUITE_P(Phrases, DemoTempo, ::testing::ValuesIn(demoCases()));
 
-}  // namespace
+}  // namespace tempo_reading_test
 }  // namespace kelvo::cli

@@ -12,7 +12,7 @@
 #include "display/pages/arrange_page.h"
 
 namespace kelvo::display {
-namespace {
+namespace arrange_page_test {
 
 using test::levelAt;
 
@@ -184,5 +184,5 @@ TEST(ArrangeExtent, CoversTheSongClipsMarkersAndLoopRoundedToBars) {
     EXPECT_EQ(arrangeExtent(*a), 1048576u);
 }
 
-}  // namespace
+}  // namespace arrange_page_test
 }  // namespace kelvo::display

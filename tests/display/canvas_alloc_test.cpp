@@ -9,7 +9,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::display {
-namespace {
+namespace canvas_alloc_test {
 
 TEST(CanvasAllocation, DrawingAllocatesNothing) {
     std::vector<std::uint8_t> grey(480 * 480, 0);  // 960 x 480 at two pixels a byte
@@ -18,7 +18,7 @@ TEST(CanvasAllocation, DrawingAllocatesNothing) {
     const float wave[8] = {10, 40, 60, 20, 110, 60, 160, 40};
     const float box[8] = {200, 70, 240, 70, 240, 100, 200, 100};
 
-    test::AllocationScope scope;
+    kelvo::test::AllocationScope scope;
     Surface s = screenSurface(grey.data(), 2);
     s.fill(0, 0, 480, 240, 2);
     s.line(0, 0, 479, 239, 15);
@@ -41,5 +41,5 @@ TEST(CanvasAllocation, DrawingAllocatesNothing) {
     EXPECT_EQ(scope.count(), 0u);
 }
 
-}  // namespace
+}  // namespace canvas_alloc_test
 }  // namespace kelvo::display

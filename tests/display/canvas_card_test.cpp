@@ -13,7 +13,7 @@
 #include "support/run_process.h"
 
 namespace kelvo::display {
-namespace {
+namespace canvas_card_test {
 
 std::filesystem::path cardFolder() {
     const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "test_cards";
@@ -69,7 +69,7 @@ TEST(CanvasCard, GreySurfaceAtOneAndTwoTimes) {
         EXPECT_GT(lit, 2000 * scale * scale);
         const std::string path = (folder / ("surface_card_" + std::to_string(scale) + "x.png")).string();
         analysis::writePng(path, s.width, s.height, rgb);
-        EXPECT_EQ(test::runProcess({"/usr/bin/pngcheck", "-q", path}).exitCode, 0);
+        EXPECT_EQ(kelvo::test::runProcess({"/usr/bin/pngcheck", "-q", path}).exitCode, 0);
     }
 }
 
@@ -108,8 +108,8 @@ TEST(CanvasCard, ColourCanvasAtTwoTimes) {
     EXPECT_GT(lit, 20000);
     const std::string path = (cardFolder() / "canvas_card_colour.png").string();
     analysis::writePng(path, W, H, rgb);
-    EXPECT_EQ(test::runProcess({"/usr/bin/pngcheck", "-q", path}).exitCode, 0);
+    EXPECT_EQ(kelvo::test::runProcess({"/usr/bin/pngcheck", "-q", path}).exitCode, 0);
 }
 
-}  // namespace
+}  // namespace canvas_card_test
 }  // namespace kelvo::display

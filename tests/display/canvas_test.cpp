@@ -11,7 +11,7 @@
 #include "display/core/canvas.h"
 
 namespace kelvo::display {
-namespace {
+namespace canvas_test {
 
 using test::Recorder;
 
@@ -447,5 +447,5 @@ TEST(CanvasClip, HostileGeometryNeverWritesOutsideTheBuffer) {
         }
 }
 
-}  // namespace
+}  // namespace canvas_test
 }  // namespace kelvo::display

@@ -8,7 +8,7 @@
 #include "display/core/canvas.h"
 
 namespace kelvo::display {
-namespace {
+namespace canvas_text_test {
 
 using test::Recorder;
 
@@ -152,5 +152,5 @@ TEST(CanvasText, GlyphsAreCutToTheClip) {
     EXPECT_GT(r.spans, 0);
 }
 
-}  // namespace
+}  // namespace canvas_text_test
 }  // namespace kelvo::display

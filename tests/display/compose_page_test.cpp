@@ -11,7 +11,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
-namespace {
+namespace compose_page_test {
 
 using namespace composer;
 using test::newSong;
@@ -248,5 +248,5 @@ TEST(ComposePlayhead, NeedsAPlayingOrPausedTransportOnTheScopePattern) {
     EXPECT_EQ(scopePlayhead(s), -1.0f);
 }
 
-}  // namespace
+}  // namespace compose_page_test
 }  // namespace kelvo::display

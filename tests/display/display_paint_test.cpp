@@ -11,7 +11,7 @@
 #include "display/pages/page_drawer.h"
 
 namespace kelvo::display {
-namespace {
+namespace display_paint_test {
 
 TEST(DisplayPaints, WhichStatesCanBePainted) {
     auto p = test::newSong();
@@ -121,5 +121,5 @@ TEST(DisplayPaint, PaintingDoesNotStepTheAnimation) {
     EXPECT_FALSE(d->advance(s));
 }
 
-}  // namespace
+}  // namespace display_paint_test
 }  // namespace kelvo::display

@@ -17,7 +17,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
-namespace {
+namespace display_png_test {
 
 std::filesystem::path outputFolder() {
     // The test program lives in <build>/bin; the pictures go beside it in <build>/display_pages.
@@ -131,5 +131,5 @@ TEST(DisplayPictures, EveryPageIsWrittenAsAPng) {
     }
 }
 
-}  // namespace
+}  // namespace display_png_test
 }  // namespace kelvo::display

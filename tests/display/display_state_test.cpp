@@ -7,7 +7,7 @@
 #include "display/core/display.h"
 
 namespace kelvo::display {
-namespace {
+namespace display_state_test {
 
 TEST(DisplayState, DefaultsMatchAStateMadeWithoutArguments) {
     const State s;
@@ -138,5 +138,5 @@ TEST(EngineInk, KnobColoursFollowTheTrackKind) {
     EXPECT_EQ(Display::engineInk(*p, 0, 102), 0);
 }
 
-}  // namespace
+}  // namespace display_state_test
 }  // namespace kelvo::display

@@ -16,7 +16,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace drum_alloc_test {
 
 TEST(DrumAllocation, PicturesAllocateNothing) {
     std::vector<std::uint8_t> rgba(960 * 480 * 4, 0);
@@ -76,5 +76,5 @@ TEST(DrumAllocation, PicturesAllocateNothing) {
     EXPECT_EQ(scope.count(), 0u);
 }
 
-}  // namespace
+}  // namespace drum_alloc_test
 }  // namespace kelvo::display::visuals::line

@@ -12,7 +12,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace drum_frame_test {
 
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 
@@ -175,5 +175,5 @@ TEST(DrumFrameBuild, StepLocksSetTheShownPadUnlessTheSpringsCarryIt) {
     EXPECT_FLOAT_EQ(drumFrame(rig.state).pads[3].pitch, 24.0f);
 }
 
-}  // namespace
+}  // namespace drum_frame_test
 }  // namespace kelvo::display::visuals::line

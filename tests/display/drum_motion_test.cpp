@@ -12,7 +12,7 @@
 #include "model/project.h"
 
 namespace kelvo::display {
-namespace {
+namespace drum_motion_test {
 
 struct DrumRig {
     std::unique_ptr<Project> project = test::newSong();
@@ -188,5 +188,5 @@ TEST(DrumPadMotion, LocksAfterAnEmptySlotAreNotSeen) {
     EXPECT_FLOAT_EQ(padDecay(rig.state), rig.project->tracks[1].drumDecay[5]);
 }
 
-}  // namespace
+}  // namespace drum_motion_test
 }  // namespace kelvo::display

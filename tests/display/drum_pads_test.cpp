@@ -11,7 +11,7 @@
 #include "display/pictures/drums_picture.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace drum_pads_test {
 
 using test::DrumInkGrid;
 
@@ -196,5 +196,5 @@ TEST(DrumPads, TheOutputStripDrawsTheTrace) {
     EXPECT_GT(pic.grid->count(6, 8, 212, 472, 232), baselineOnly + 100);
 }
 
-}  // namespace
+}  // namespace drum_pads_test
 }  // namespace kelvo::display::visuals::line

@@ -11,7 +11,7 @@
 #include "display/pictures/drum_painters.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace drum_painters_test {
 
 using test::DrumInkGrid;
 
@@ -306,5 +306,5 @@ TEST(DrumPainters, PitchDecayLevelRingAndPeakDoNotReachTheDrawings) {
     }
 }
 
-}  // namespace
+}  // namespace drum_painters_test
 }  // namespace kelvo::display::visuals::line

@@ -19,7 +19,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace drum_pictures_png_test {
 
 constexpr int kScale = 2;
 constexpr int kW = 480 * kScale, kH = 240 * kScale;
@@ -149,11 +149,11 @@ TEST(DrumPicturesPng, EveryDrumModelThePercDrumAndTheSamplerViewsAreWritten) {
     EXPECT_TRUE(anyLit(paint("recording_view_armed", [&](Canvas& c) { drawRecording(c, state, *record); })));
 }
 
-}  // namespace
+}  // namespace drum_pictures_png_test
 }  // namespace kelvo::display::visuals::line
 
 namespace kelvo::display {
-namespace {
+namespace drum_pictures_png_test {
 
 // The grey screen through the whole renderer: a hit Drums track, a SAMPLER track with its
 // Sample, and the same track recording.
@@ -209,5 +209,5 @@ TEST(DrumPicturesPng, TheRendererDrawsTheDrumsAndSamplerPagesOnTheGreyScreen) {
     }
 }
 
-}  // namespace
+}  // namespace drum_pictures_png_test
 }  // namespace kelvo::display

@@ -11,7 +11,7 @@
 #include "model/targets.h"
 
 namespace kelvo::display::visuals {
-namespace {
+namespace env_picture_test {
 
 using test::canvasOver;
 using test::InkRecorder;
@@ -224,5 +224,5 @@ TEST(EnvPicture, NonFiniteValuesStayInsideThePicture) {
     EXPECT_GT(r.count(0), 0);
 }
 
-}  // namespace
+}  // namespace env_picture_test
 }  // namespace kelvo::display::visuals

@@ -9,7 +9,7 @@
 #include "ink_grid.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace eye_specks_test {
 
 using test::InkGrid;
 
@@ -158,5 +158,5 @@ TEST(PenRules, PointCountsFollowTheScale) {
     EXPECT_EQ(circlePoints(c, pts, 0, 0, 10), 12);
 }
 
-}  // namespace
+}  // namespace eye_specks_test
 }  // namespace kelvo::display::visuals::line

@@ -11,7 +11,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display::visuals {
-namespace {
+namespace filter_picture_test {
 
 using test::canvasOver;
 using test::InkRecorder;
@@ -226,5 +226,5 @@ TEST(FilterPicture, ADrumsTrackShowsOnlyThePlaceholder) {
     EXPECT_EQ(r.count(0, 0.02f, 0, 0, 480, 118), 0);
 }
 
-}  // namespace
+}  // namespace filter_picture_test
 }  // namespace kelvo::display::visuals

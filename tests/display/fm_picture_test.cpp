@@ -10,7 +10,7 @@
 #include "display/pictures/fm_picture.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace fm_picture_test {
 
 using test::EngineInkGrid;
 
@@ -156,5 +156,5 @@ TEST(PanField, GateLevelAndPanShapeTheSpeakers) {
     }
 }
 
-}  // namespace
+}  // namespace fm_picture_test
 }  // namespace kelvo::display::visuals::line

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace kelvo::display {
-namespace {
+namespace font_test {
 
 struct FaceRow {
     const char* name;
@@ -205,5 +205,5 @@ TEST(FontText, WidthIsTheSumOfAdvancesInWholePixelsHalvesUp) {
     EXPECT_EQ(glyphIndex(126), 94);
 }
 
-}  // namespace
+}  // namespace font_test
 }  // namespace kelvo::display

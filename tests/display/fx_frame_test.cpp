@@ -11,7 +11,7 @@
 #include "display/pictures/fx_frame.h"
 
 namespace kelvo::display::visuals {
-namespace {
+namespace fx_frame_test {
 
 using test::canvasOver;
 using test::InkRecorder;
@@ -171,5 +171,5 @@ TEST(FxFrame, TypesAreDrawnAtTheirWeights) {
     EXPECT_EQ(r->count(1, 0), 0);
 }
 
-}  // namespace
+}  // namespace fx_frame_test
 }  // namespace kelvo::display::visuals

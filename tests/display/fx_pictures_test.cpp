@@ -12,7 +12,7 @@
 #include "display/pictures/tape_picture.h"
 
 namespace kelvo::display::visuals {
-namespace {
+namespace fx_pictures_test {
 
 using test::canvasOver;
 using test::InkRecorder;
@@ -197,5 +197,5 @@ TEST(FxReverb, OutsideValuesStayInsideThePicture) {
     }
 }
 
-}  // namespace
+}  // namespace fx_pictures_test
 }  // namespace kelvo::display::visuals

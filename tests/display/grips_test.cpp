@@ -9,7 +9,7 @@
 #include "display/pictures/sample_view.h"
 
 namespace kelvo::display {
-namespace {
+namespace grips_test {
 
 struct GripFixture : ::testing::Test {
     std::unique_ptr<Display> display = std::make_unique<Display>();
@@ -119,5 +119,5 @@ TEST_F(GripFixture, ALargerViewMapsThroughTheFit) {
     EXPECT_EQ(display->gripAt(state, 960, 480, 2 * x, 2 * y), ScreenGrip::Start);
 }
 
-}  // namespace
+}  // namespace grips_test
 }  // namespace kelvo::display

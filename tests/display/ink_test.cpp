@@ -10,7 +10,7 @@
 #include "display/core/surface.h"
 
 namespace kelvo::display {
-namespace {
+namespace ink_test {
 
 struct RgbCase {
     const char* what;
@@ -160,11 +160,11 @@ TEST(InkTables, LevelsAndColours) {
     EXPECT_EQ(drawnInk(7), 7);
 }
 
-}  // namespace
+}  // namespace ink_test
 }  // namespace kelvo::display
 
 namespace kelvo::display {
-namespace {
+namespace ink_test {
 
 // A picture inset narrows the surface's clip after its GrayTarget was made: the target follows
 // the surface, so the Canvas's wider copy of the clip never paints outside the inset.
@@ -188,5 +188,5 @@ TEST(InkGrayTarget, FollowsTheSurfaceClipSetAfterItWasMade) {
     EXPECT_EQ(lit, 200);
 }
 
-}  // namespace
+}  // namespace ink_test
 }  // namespace kelvo::display

@@ -12,7 +12,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display::visuals {
-namespace {
+namespace lfo_picture_test {
 
 using test::canvasOver;
 using test::InkRecorder;
@@ -215,5 +215,5 @@ TEST(LfoPicture, OutsideValuesStayInsideThePicture) {
     }
 }
 
-}  // namespace
+}  // namespace lfo_picture_test
 }  // namespace kelvo::display::visuals

@@ -12,7 +12,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace line_frame_bounds_test {
 
 void poison(Telemetry& tm, float bad) {
     const int t = 1;
@@ -92,5 +92,5 @@ TEST(LineFrameBounds, EveryKindSurvivesBrokenInput) {
     }
 }
 
-}  // namespace
+}  // namespace line_frame_bounds_test
 }  // namespace kelvo::display::visuals::line

@@ -12,7 +12,7 @@
 #include "display/pictures/sample_view.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace line_frame_scope_test {
 
 // Keeps, per ink, the strongest coverage x strength each pixel got.
 struct InkGrid final : InkTarget {
@@ -120,5 +120,5 @@ TEST(Dispatch, SamplerShowsTheRecordingOnlyWhileActive) {
     EXPECT_EQ(inactive, 0);
 }
 
-}  // namespace
+}  // namespace line_frame_scope_test
 }  // namespace kelvo::display::visuals::line

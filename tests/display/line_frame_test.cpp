@@ -12,7 +12,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace line_frame_test {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -205,5 +205,5 @@ TEST(LineFrame, TelemetryNotesReachTheKindBlocks) {
     EXPECT_GT(f.mouths[0].jaw, 0);
 }
 
-}  // namespace
+}  // namespace line_frame_test
 }  // namespace kelvo::display::visuals::line

@@ -14,7 +14,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace machine_picture_test {
 
 using test::EngineInkGrid;
 
@@ -400,5 +400,5 @@ TEST(ForgePicture, WrittenAsAPng) {
     EXPECT_GT(page.write("sound_machine.png"), page.kPixels / 50);
 }
 
-}  // namespace
+}  // namespace machine_picture_test
 }  // namespace kelvo::display::visuals::line

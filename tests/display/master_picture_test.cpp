@@ -9,7 +9,7 @@
 #include "display/pictures/master_picture.h"
 
 namespace kelvo::display::visuals {
-namespace {
+namespace master_picture_test {
 
 using test::canvasOver;
 using test::InkRecorder;
@@ -119,5 +119,5 @@ TEST(MasterPicture, MotionLightsTheChainAndOutsideValuesStayInside) {
     drawn(bad);
 }
 
-}  // namespace
+}  // namespace master_picture_test
 }  // namespace kelvo::display::visuals

@@ -10,7 +10,7 @@
 #include "display/pictures/mix_picture.h"
 
 namespace kelvo::display::visuals {
-namespace {
+namespace mix_picture_test {
 
 using test::canvasOver;
 using test::InkRecorder;
@@ -183,5 +183,5 @@ TEST(MixPicture, TheInsetThresholdAndOutsideValues) {
     EXPECT_NEAR(single->at(0, dotX(f.project->tracks[0].pan), dotY(f.project->tracks[0].level)), 1, 0.01f);
 }
 
-}  // namespace
+}  // namespace mix_picture_test
 }  // namespace kelvo::display::visuals

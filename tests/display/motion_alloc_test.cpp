@@ -11,7 +11,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::display {
-namespace {
+namespace motion_alloc_test {
 
 TEST(MotionAllocation, StepsAndFramesOfEveryKindAllocateNothing) {
     auto p = test::newSong();
@@ -59,5 +59,5 @@ TEST(MotionAllocation, StepsAndFramesOfEveryKindAllocateNothing) {
     for (int kind = 0; kind <= 10; ++kind) EXPECT_EQ(framesOf(kind), 0u) << kind;
 }
 
-}  // namespace
+}  // namespace motion_alloc_test
 }  // namespace kelvo::display

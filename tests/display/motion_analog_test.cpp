@@ -9,7 +9,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
-namespace {
+namespace motion_analog_test {
 
 struct Rig {
     std::unique_ptr<Telemetry> telemetry = std::make_unique<Telemetry>();
@@ -116,5 +116,5 @@ TEST(AnalogScenes, TheRocketFliesOnWhileItsFamilyFadesOut) {
     EXPECT_EQ(v.rocket.mode, 0);
 }
 
-}  // namespace
+}  // namespace motion_analog_test
 }  // namespace kelvo::display

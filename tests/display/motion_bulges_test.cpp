@@ -11,7 +11,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
-namespace {
+namespace motion_bulges_test {
 
 TEST(BulgeTravel, TimeFromThePipeToTheTank) {
     struct Case {
@@ -186,5 +186,5 @@ TEST(Bulges, TheCrankLocksToTheBeat) {
     EXPECT_EQ(s.v->crankSpeed, 0) << "spun down";
 }
 
-}  // namespace
+}  // namespace motion_bulges_test
 }  // namespace kelvo::display

@@ -9,7 +9,7 @@
 #include "model/arena.h"
 
 namespace kelvo::display {
-namespace {
+namespace motion_drums_test {
 
 // A Note in slot `pad` of step 0 of the Drums track with the given Locks.
 void lockPad(Project& p, int pad, std::initializer_list<Lock> locks) {
@@ -113,5 +113,5 @@ TEST(DrumMotion, FirstDrumFramePrimesThePadSprings) {
     EXPECT_LT(v.macros[2].value, 0.75f);
 }
 
-}  // namespace
+}  // namespace motion_drums_test
 }  // namespace kelvo::display

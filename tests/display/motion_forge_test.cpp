@@ -8,7 +8,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
-namespace {
+namespace motion_forge_test {
 
 struct Forge {
     std::unique_ptr<Telemetry> tm = std::make_unique<Telemetry>();
@@ -90,5 +90,5 @@ TEST(Forge, RestartWithoutAVoiceRestsOnTheSmoothedPitch) {
     EXPECT_EQ(f.v().forge.blow, 9);
 }
 
-}  // namespace
+}  // namespace motion_forge_test
 }  // namespace kelvo::display

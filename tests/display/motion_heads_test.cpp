@@ -7,7 +7,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
-namespace {
+namespace motion_heads_test {
 
 struct Chord {
     std::unique_ptr<Telemetry> tm = std::make_unique<Telemetry>();
@@ -96,5 +96,5 @@ TEST(ChordPitches, CompactVoicingAroundTheVoice) {
     EXPECT_EQ(out[3] - out[0], 11);
 }
 
-}  // namespace
+}  // namespace motion_heads_test
 }  // namespace kelvo::display

@@ -9,7 +9,7 @@
 #include "model/arena.h"
 
 namespace kelvo::display {
-namespace {
+namespace motion_lookahead_test {
 
 TEST(LoopStep, WrapsInsideAndEntersFromPastTheLoop) {
     const LoopSpan inside{30, 16, 32};
@@ -70,5 +70,5 @@ TEST(SongStep, GapsGiveTheEmptyStepAndRangesBoundTheTrack) {
     EXPECT_EQ(none.first, none.second);
 }
 
-}  // namespace
+}  // namespace motion_lookahead_test
 }  // namespace kelvo::display

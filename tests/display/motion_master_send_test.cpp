@@ -14,7 +14,7 @@
 #include "model/targets.h"
 
 namespace kelvo::display {
-namespace {
+namespace motion_master_send_test {
 
 using test::newSong;
 
@@ -245,5 +245,5 @@ TEST(SendMotion, LevelScale) {
     EXPECT_EQ(sendLevel(100), 1);
 }
 
-}  // namespace
+}  // namespace motion_master_send_test
 }  // namespace kelvo::display

@@ -10,7 +10,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
-namespace {
+namespace motion_rift_test {
 
 struct Film {
     std::unique_ptr<Telemetry> tm = std::make_unique<Telemetry>();
@@ -242,5 +242,5 @@ TEST(RiftMotion, LongRunsAreRebasedByWholeFrames) {
     for (int i = 0; i < v.markCount; ++i) EXPECT_LT(std::fabs(v.fed - v.marks[i]), 2000) << i;
 }
 
-}  // namespace
+}  // namespace motion_rift_test
 }  // namespace kelvo::display

@@ -7,7 +7,7 @@
 #include "display/motion/motion_core.h"
 
 namespace kelvo::display {
-namespace {
+namespace motion_spring_test {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -120,5 +120,5 @@ TEST(Limits, ClampsSendBrokenValuesToTheLowBound) {
     EXPECT_EQ(smoothstep01(0.5f), 0.5f);
 }
 
-}  // namespace
+}  // namespace motion_spring_test
 }  // namespace kelvo::display

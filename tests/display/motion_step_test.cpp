@@ -12,7 +12,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
-namespace {
+namespace motion_step_test {
 
 using test::newSong;
 
@@ -360,5 +360,5 @@ TEST(MotionStep, BrokenTelemetryNeverReachesTheSnapshot) {
     expectFinite(r.display->motion());
 }
 
-}  // namespace
+}  // namespace motion_step_test
 }  // namespace kelvo::display

@@ -10,7 +10,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
-namespace {
+namespace motion_visual_test {
 
 struct Rig {
     std::unique_ptr<Telemetry> telemetry = std::make_unique<Telemetry>();
@@ -130,5 +130,5 @@ TEST(VisualFrame, PhasesWrapAndStayFinite) {
     EXPECT_LE(v.air, 990);
 }
 
-}  // namespace
+}  // namespace motion_visual_test
 }  // namespace kelvo::display

@@ -14,7 +14,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
-namespace {
+namespace motion_voice_test {
 
 struct Voice {
     std::unique_ptr<Telemetry> tm = std::make_unique<Telemetry>();
@@ -270,5 +270,5 @@ TEST(VoiceMouths, TheRestartPlacesEveryMouthAtTheCentre) {
     EXPECT_NEAR(v.mouths[0].place.value, 240, 1e-3f);
 }
 
-}  // namespace
+}  // namespace motion_voice_test
 }  // namespace kelvo::display

@@ -10,7 +10,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
-namespace {
+namespace note_heads_test {
 
 constexpr int kT = 2;
 
@@ -175,5 +175,5 @@ TEST(ChordPitches, CompactVoicingAroundTheVoice) {
     EXPECT_TRUE(std::isfinite(out[0]));
 }
 
-}  // namespace
+}  // namespace note_heads_test
 }  // namespace kelvo::display

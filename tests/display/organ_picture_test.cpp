@@ -10,7 +10,7 @@
 #include "ink_grid.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace organ_picture_test {
 
 using test::InkGrid;
 
@@ -246,5 +246,5 @@ TEST(OrganPuff, FadesAwayAtNineTenthsOfASecond) {
     EXPECT_EQ(g.lit(6, 0, 101, 479, 239, 0.001f), 0);  // puffs rise
 }
 
-}  // namespace
+}  // namespace organ_picture_test
 }  // namespace kelvo::display::visuals::line

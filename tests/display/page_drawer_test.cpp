@@ -14,7 +14,7 @@
 #include "model/targets.h"
 
 namespace kelvo::display {
-namespace {
+namespace page_drawer_test {
 
 using test::levelAt;
 using test::litIn;
@@ -224,5 +224,5 @@ TEST(PageDrawer, ComposeWithoutTextPutsTheKeyboardInTheCorner) {
     EXPECT_EQ(litIn(px.data(), 240, 12, 201, 468, 240, 5), 0);  // no knob cells
 }
 
-}  // namespace
+}  // namespace page_drawer_test
 }  // namespace kelvo::display

@@ -12,7 +12,7 @@
 #include "model/project.h"
 
 namespace kelvo::display {
-namespace {
+namespace page_header_test {
 
 using Writer = void (*)(float, char*);
 
@@ -94,5 +94,5 @@ TEST(PageNames, PagesAndEffectsByNumber) {
     EXPECT_STREQ(fxKindName(200), "OFF");
 }
 
-}  // namespace
+}  // namespace page_header_test
 }  // namespace kelvo::display

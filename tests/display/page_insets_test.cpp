@@ -13,7 +13,7 @@
 #include "display/pictures/sample_view.h"
 
 namespace kelvo::display {
-namespace {
+namespace page_insets_test {
 
 using test::levelAt;
 using test::litIn;
@@ -155,5 +155,5 @@ TEST(SoundInset, WithTextThePictureStaysInsideItsBox) {
     }
 }
 
-}  // namespace
+}  // namespace page_insets_test
 }  // namespace kelvo::display

@@ -13,7 +13,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::display::visuals {
-namespace {
+namespace page_picture_alloc_test {
 
 TEST(PagePictureAllocation, NoPictureAllocates) {
     auto p = test::newSong();
@@ -56,5 +56,5 @@ TEST(PagePictureAllocation, NoPictureAllocates) {
     EXPECT_EQ(scope.count(), 0u);
 }
 
-}  // namespace
+}  // namespace page_picture_alloc_test
 }  // namespace kelvo::display::visuals

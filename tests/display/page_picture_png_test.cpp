@@ -19,7 +19,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
-namespace {
+namespace page_picture_png_test {
 
 std::filesystem::path outputFolder() {
     const std::filesystem::path folder =
@@ -150,5 +150,5 @@ TEST(PagePicturePng, EveryPagePictureIsWritten) {
     writePicture("fx_blend_delay_hall", 0, [&](Canvas& c) { visuals::drawSendEffect(c, blend); });
 }
 
-}  // namespace
+}  // namespace page_picture_png_test
 }  // namespace kelvo::display

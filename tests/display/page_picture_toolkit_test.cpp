@@ -7,7 +7,7 @@
 #include "display/pages/page_toolkit.h"
 
 namespace kelvo::display::visuals {
-namespace {
+namespace page_picture_toolkit_test {
 
 using test::canvasOver;
 using test::InkRecorder;
@@ -125,5 +125,5 @@ TEST(PagePictureToolkit, AnUnusableRegionFallsBackToTheWholePicture) {
     EXPECT_FLOAT_EQ(inset.py(240), 191);
 }
 
-}  // namespace
+}  // namespace page_picture_toolkit_test
 }  // namespace kelvo::display::visuals

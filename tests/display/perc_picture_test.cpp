@@ -11,7 +11,7 @@
 #include "display/pictures/perc_picture.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace perc_picture_test {
 
 using test::DrumInkGrid;
 
@@ -151,5 +151,5 @@ TEST(PercPicture, HostileFramesDrawNothingOutsideTheTarget) {
     }
 }
 
-}  // namespace
+}  // namespace perc_picture_test
 }  // namespace kelvo::display::visuals::line

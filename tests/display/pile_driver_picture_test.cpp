@@ -16,7 +16,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace pile_driver_picture_test {
 
 using test::EngineInkGrid;
 
@@ -324,5 +324,5 @@ TEST(PileDriver, WrittenAsAPng) {
     EXPECT_GT(page.write("sound_analog_pile_driver.png"), page.kPixels / 50);
 }
 
-}  // namespace
+}  // namespace pile_driver_picture_test
 }  // namespace kelvo::display::visuals::line

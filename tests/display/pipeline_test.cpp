@@ -20,7 +20,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::display {
-namespace {
+namespace pipeline_test {
 
 using test::levelAt;
 using test::newSong;
@@ -380,5 +380,5 @@ TEST(Pipeline, ExtremeStatesStayInsideTheBuffers) {
     SUCCEED();
 }
 
-}  // namespace
+}  // namespace pipeline_test
 }  // namespace kelvo::display

@@ -10,7 +10,7 @@
 #include "model/arena.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace pitch_bands_test {
 
 std::unique_ptr<Project> withPitches(std::initializer_list<int> pitches) {
     auto p = test::newSong();
@@ -114,5 +114,5 @@ TEST(SpreadFigures, SingleAndPairs) {
     EXPECT_EQ(x[0], 240);
 }
 
-}  // namespace
+}  // namespace pitch_bands_test
 }  // namespace kelvo::display::visuals::line

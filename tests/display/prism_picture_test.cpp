@@ -17,7 +17,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace prism_picture_test {
 
 using test::EngineInkGrid;
 
@@ -356,5 +356,5 @@ TEST(PlainFamilies, WrittenAsAPng) {
     EXPECT_GT(page.write("sound_analog_prism.png"), page.kPixels / 50);
 }
 
-}  // namespace
+}  // namespace prism_picture_test
 }  // namespace kelvo::display::visuals::line

@@ -16,7 +16,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace pump_jack_picture_test {
 
 using test::EngineInkGrid;
 
@@ -315,5 +315,5 @@ TEST(PumpJackField, WrittenAsAPng) {
     EXPECT_GT(page.write("sound_analog_pump_jack.png"), page.kPixels / 50);
 }
 
-}  // namespace
+}  // namespace pump_jack_picture_test
 }  // namespace kelvo::display::visuals::line

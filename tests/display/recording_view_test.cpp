@@ -14,7 +14,7 @@
 #include "display/pictures/recording_view.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace recording_view_test {
 
 using test::DrumInkGrid;
 
@@ -209,5 +209,5 @@ TEST(CanvasText, UnknownCharactersShowAsQuestionMarksAndRightAlignmentEndsAtX) {
     EXPECT_GE(b[0], 300 - canvas.textWidth(typeface::header, "REC") - 1);
 }
 
-}  // namespace
+}  // namespace recording_view_test
 }  // namespace kelvo::display::visuals::line

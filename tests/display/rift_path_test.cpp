@@ -8,7 +8,7 @@
 #include "display/motion/rift_path.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace rift_path_test {
 
 TEST(RiftPathBuild, HasItsFixedShape) {
     const RiftPath p = buildRiftPath();
@@ -90,5 +90,5 @@ TEST(RiftPathShared, ConcurrentFirstCallsShareOneBuiltPath) {
     EXPECT_EQ(&riftPath(), seen[0]);
 }
 
-}  // namespace
+}  // namespace rift_path_test
 }  // namespace kelvo::display::visuals::line

@@ -17,7 +17,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace rift_picture_test {
 
 using test::EngineInkGrid;
 
@@ -354,5 +354,5 @@ TEST(RiftPicture, WrittenAsAPng) {
     EXPECT_GT(page.write("sound_rift.png"), page.kPixels / 50);
 }
 
-}  // namespace
+}  // namespace rift_picture_test
 }  // namespace kelvo::display::visuals::line

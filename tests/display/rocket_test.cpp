@@ -17,7 +17,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::display {
-namespace {
+namespace rocket_test {
 
 using test::EngineInkGrid;
 
@@ -142,12 +142,13 @@ TEST(RocketFlight, BrokenInputStaysOnThePicture) {
     EXPECT_GE(r.y, 79.1f);
 }
 
-}  // namespace
+}  // namespace rocket_test
 }  // namespace kelvo::display
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace rocket_test {
 
+using display::rocket_test::kNaN;
 using test::EngineInkGrid;
 
 LineFrame site() {
@@ -336,5 +337,5 @@ TEST(RocketPicture, WrittenAsAPng) {
     EXPECT_GT(page.write("sound_analog_rocket.png"), page.kPixels / 50);
 }
 
-}  // namespace
+}  // namespace rocket_test
 }  // namespace kelvo::display::visuals::line

@@ -13,7 +13,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace sample_view_test {
 
 using test::DrumInkGrid;
 
@@ -249,5 +249,5 @@ TEST(SampleView, HostileValuesStayInsideTheTarget) {
     }
 }
 
-}  // namespace
+}  // namespace sample_view_test
 }  // namespace kelvo::display::visuals::line

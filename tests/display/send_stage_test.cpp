@@ -9,7 +9,7 @@
 #include "display/pictures/send_stage.h"
 
 namespace kelvo::display::visuals {
-namespace {
+namespace send_stage_test {
 
 using test::canvasOver;
 using test::InkRecorder;
@@ -151,5 +151,5 @@ TEST(SendStage, ALongEchoTrainEndsItsPathButRingsEveryTap) {
     drawEchoTrain(*c, f, taps, 1000, look);
 }
 
-}  // namespace
+}  // namespace send_stage_test
 }  // namespace kelvo::display::visuals

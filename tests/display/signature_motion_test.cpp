@@ -20,7 +20,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
-namespace {
+namespace signature_motion_test {
 
 struct Kind {
     const char* name;
@@ -361,5 +361,5 @@ TEST_P(SignatureMotion, EqualSignaturesDrawIdenticalPixels) {
 INSTANTIATE_TEST_SUITE_P(EveryKind, SignatureMotion, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace signature_motion_test
 }  // namespace kelvo::display

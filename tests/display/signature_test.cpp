@@ -14,7 +14,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
-namespace {
+namespace signature_test {
 
 using test::newSong;
 
@@ -206,5 +206,5 @@ TEST(PictureSignature, MixPeaksCountWithoutAMotionClampedToFour) {
     EXPECT_EQ(at(1), at(2));  // the motion's peaks are drawn instead
 }
 
-}  // namespace
+}  // namespace signature_test
 }  // namespace kelvo::display

@@ -9,7 +9,7 @@
 #include "display/motion/sweep.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace sound_values_family_test {
 
 struct Weights {
     float w[10];
@@ -93,5 +93,5 @@ TEST(FamilyWeights, BassSlowAttackAndBrokenValues) {
     }
 }
 
-}  // namespace
+}  // namespace sound_values_family_test
 }  // namespace kelvo::display::visuals::line

@@ -10,7 +10,7 @@
 #include "model/arena.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace sound_values_test {
 
 double brightness(double p) {
     double num = 0, den = 0;
@@ -98,5 +98,5 @@ TEST(ChooseFamily, CurrentFamilyHoldsUntilItsRatingFallsBelowPointFour) {
     EXPECT_EQ(pickFamily(17, 255u, deep), 9);
 }
 
-}  // namespace
+}  // namespace sound_values_test
 }  // namespace kelvo::display::visuals::line

@@ -10,7 +10,7 @@
 #include "display/core/surface.h"
 
 namespace kelvo::display {
-namespace {
+namespace surface_test {
 
 // A surface over its own buffer, with guard bytes on both sides to catch stray writes.
 struct Grey {
@@ -508,5 +508,5 @@ TEST(SurfaceText, TwiceScaledTextComesFromTheTwoTimesFacesPixelForPixel) {
     EXPECT_LT(stretched.lit(), one.lit() * 2);
 }
 
-}  // namespace
+}  // namespace surface_test
 }  // namespace kelvo::display

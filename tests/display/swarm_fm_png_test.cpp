@@ -16,7 +16,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
-namespace {
+namespace swarm_fm_png_test {
 
 std::filesystem::path outputFolder() {
     const std::filesystem::path folder =
@@ -80,5 +80,5 @@ TEST(SwarmFmPictures, FramesAreWrittenAsPngs) {
     }
 }
 
-}  // namespace
+}  // namespace swarm_fm_png_test
 }  // namespace kelvo::display

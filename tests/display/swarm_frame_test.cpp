@@ -16,7 +16,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::display {
-namespace {
+namespace swarm_frame_test {
 
 struct Rig {
     std::unique_ptr<Project> project = test::newSong();
@@ -154,11 +154,11 @@ TEST(SwarmFrame, TheBeatPhaseFollowsDetuneAndTheVoice) {
     (void)stir;
 }
 
-}  // namespace
+}  // namespace swarm_frame_test
 }  // namespace kelvo::display
 
 namespace kelvo::display {
-namespace {
+namespace swarm_frame_test {
 
 // A target that takes spans and keeps nothing.
 struct NullTarget final : InkTarget {
@@ -190,5 +190,5 @@ TEST(SwarmFrame, TheFlockAndBothPicturesAllocateNothing) {
     EXPECT_EQ(scope.count(), 0u);
 }
 
-}  // namespace
+}  // namespace swarm_frame_test
 }  // namespace kelvo::display

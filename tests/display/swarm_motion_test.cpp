@@ -8,7 +8,7 @@
 #include "display/motion/swarm_motion.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace swarm_motion_test {
 
 TEST(SwarmAnchors, RestingPointsAndLimits) {
     const auto p = swarmAnchors(0, 101, 0, 0, 0, 0.7f);
@@ -162,5 +162,5 @@ TEST(UpdateSwarm, WallsPushBackAndBrokenBirdsReturnToRest) {
     EXPECT_EQ(f.birds[1].vx, 0);
 }
 
-}  // namespace
+}  // namespace swarm_motion_test
 }  // namespace kelvo::display::visuals::line

@@ -9,7 +9,7 @@
 #include "display/pictures/swarm_picture.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace swarm_picture_test {
 
 using test::EngineInkGrid;
 
@@ -117,5 +117,5 @@ TEST(DrawBirdTest, DotsStreaksAndNothingWhenFaint) {
     EXPECT_GT(g.near(2, 299, 100, 0), g.near(2, 295, 100, 0)) << "the streak fades toward its tail";
 }
 
-}  // namespace
+}  // namespace swarm_picture_test
 }  // namespace kelvo::display::visuals::line

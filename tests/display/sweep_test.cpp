@@ -9,7 +9,7 @@
 #include "model/arena.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace sweep_test {
 
 Track plain() {
     Track t;
@@ -81,5 +81,5 @@ TEST(PitchRange, NotesOnOnePitchWidenToAnOctave) {
     EXPECT_NEAR(low, 53.64f, 1e-4f);
 }
 
-}  // namespace
+}  // namespace sweep_test
 }  // namespace kelvo::display::visuals::line

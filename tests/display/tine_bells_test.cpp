@@ -10,7 +10,7 @@
 #include "model/arena.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace tine_bells_test {
 
 std::unique_ptr<Project> withPitches(std::initializer_list<int> pitches) {
     auto p = test::newSong();
@@ -120,5 +120,5 @@ TEST(BellMotion, FirstFrameIsExactThenNotesStrike) {
     EXPECT_EQ(v.bells[0].age, 9);
 }
 
-}  // namespace
+}  // namespace tine_bells_test
 }  // namespace kelvo::display::visuals::line

@@ -14,7 +14,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace tine_picture_test {
 
 using test::EngineInkGrid;
 
@@ -309,5 +309,5 @@ TEST(TinePicture, WrittenAsAPng) {
     EXPECT_GT(page.write("sound_tine.png"), page.kPixels / 50);
 }
 
-}  // namespace
+}  // namespace tine_picture_test
 }  // namespace kelvo::display::visuals::line

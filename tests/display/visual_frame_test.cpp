@@ -11,7 +11,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
-namespace {
+namespace visual_frame_test {
 
 struct Rig {
     std::unique_ptr<Project> project = test::newSong();
@@ -196,5 +196,5 @@ TEST(VisualFrame, BrokenTelemetryKeepsTheRecordFinite) {
     }
 }
 
-}  // namespace
+}  // namespace visual_frame_test
 }  // namespace kelvo::display

@@ -16,7 +16,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace voice_picture_test {
 
 using test::EngineInkGrid;
 
@@ -373,5 +373,5 @@ TEST(VoicePicture, WrittenAsAPng) {
     EXPECT_GT(page.write("sound_voice.png"), page.kPixels / 50);
 }
 
-}  // namespace
+}  // namespace voice_picture_test
 }  // namespace kelvo::display::visuals::line

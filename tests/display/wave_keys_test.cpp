@@ -7,7 +7,7 @@
 #include "display/pictures/wave_keys.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace wave_keys_test {
 
 LineFrame waveFrame(float table, float position, float warp, float drift) {
     LineFrame f;
@@ -141,5 +141,5 @@ TEST(WavePartials, ScenePictureRollsOffByTilt) {
     EXPECT_NEAR(list[4].level, 1.0f / 25, 1e-6);
 }
 
-}  // namespace
+}  // namespace wave_keys_test
 }  // namespace kelvo::display::visuals::line

@@ -15,7 +15,7 @@
 #include "ink_grid.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace wave_organ_png_test {
 
 std::filesystem::path outputFolder() {
     const std::filesystem::path folder =
@@ -132,5 +132,5 @@ TEST(WaveOrganPictures, BrokenValuesStayInsideTheTarget) {
         }
 }
 
-}  // namespace
+}  // namespace wave_organ_png_test
 }  // namespace kelvo::display::visuals::line

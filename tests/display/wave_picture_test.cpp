@@ -10,7 +10,7 @@
 #include "ink_grid.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace wave_picture_test {
 
 using test::InkGrid;
 
@@ -176,5 +176,5 @@ TEST(WavePicture, DispatchDrawsTheWavetableAndOrganKinds) {
     EXPECT_GT(o->lit(3, 370, 75, 440, 150), 100);  // the rotor, not the stand-in box
 }
 
-}  // namespace
+}  // namespace wave_picture_test
 }  // namespace kelvo::display::visuals::line

@@ -9,7 +9,7 @@
 #include "ink_grid.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace wave_rays_test {
 
 using test::InkGrid;
 
@@ -98,5 +98,5 @@ TEST(WaveRays, InharmonicPartialsTakeTheDriftInk) {
     EXPECT_GT(g->lit(6), 20);
 }
 
-}  // namespace
+}  // namespace wave_rays_test
 }  // namespace kelvo::display::visuals::line

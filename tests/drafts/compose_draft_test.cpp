@@ -8,7 +8,7 @@
 #include "compose_fixture.h"
 
 namespace kelvo::compose {
-namespace {
+namespace compose_draft_test {
 
 using test::countNotes;
 using test::note;
@@ -159,5 +159,5 @@ TEST(NextSeed, NeverTheSameSeed) {
     EXPECT_EQ(nextSeed(7), nextSeed(7));
 }
 
-}  // namespace
+}  // namespace compose_draft_test
 }  // namespace kelvo::compose

@@ -8,7 +8,7 @@
 #include "compose_fixture.h"
 
 namespace kelvo::compose {
-namespace {
+namespace compose_lines_test {
 
 using test::song;
 
@@ -252,5 +252,5 @@ TEST(ComposeLines, PlaceNoteRules) {
     EXPECT_FALSE(placeHit(t, 8, 90));
 }
 
-}  // namespace
+}  // namespace compose_lines_test
 }  // namespace kelvo::compose

@@ -9,7 +9,7 @@
 #include "drafts/compose_options.h"
 
 namespace kelvo::compose {
-namespace {
+namespace compose_plan_test {
 
 using test::note;
 using test::put;
@@ -180,5 +180,5 @@ TEST(ComposePlan, IntoKeyMovesByDegree) {
     EXPECT_EQ(timelineStep(*p, *t, 0, 4).notes[0].pitch, 67);  // G
 }
 
-}  // namespace
+}  // namespace compose_plan_test
 }  // namespace kelvo::compose

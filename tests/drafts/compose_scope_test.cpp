@@ -7,7 +7,7 @@
 #include "compose_fixture.h"
 
 namespace kelvo::compose {
-namespace {
+namespace compose_scope_test {
 
 using test::note;
 using test::put;
@@ -202,5 +202,5 @@ TEST(ComposeScope, TheEmptyStepStaysEmptyAfterAWrite) {
     EXPECT_EQ(timelineStep(*p, *t, 1, 1).notes[0].velocity, 0);
 }
 
-}  // namespace
+}  // namespace compose_scope_test
 }  // namespace kelvo::compose

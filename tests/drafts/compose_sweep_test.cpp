@@ -15,7 +15,7 @@
 #include "model/validate.h"
 
 namespace kelvo::compose {
-namespace {
+namespace compose_sweep_test {
 
 std::unique_ptr<Project> randomSong(std::mt19937& rng) {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -101,5 +101,5 @@ TEST(ComposeSweep, RandomSongsAndOptions) {
     EXPECT_GT(written, 60);
 }
 
-}  // namespace
+}  // namespace compose_sweep_test
 }  // namespace kelvo::compose

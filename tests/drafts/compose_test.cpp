@@ -15,7 +15,7 @@
 #include "drafts/key.h"
 
 namespace kelvo::compose {
-namespace {
+namespace compose_test {
 
 using test::countNotes;
 using test::note;
@@ -682,5 +682,5 @@ TEST(Compose, AFullArenaIsRefusedAfterWriting) {
     EXPECT_NE(r.idea[0], 0);  // the name, key and groove are still reported
 }
 
-}  // namespace
+}  // namespace compose_test
 }  // namespace kelvo::compose

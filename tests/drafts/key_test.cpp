@@ -7,7 +7,7 @@
 #include "compose_fixture.h"
 
 namespace kelvo::compose {
-namespace {
+namespace key_test {
 
 using test::note;
 using test::put;
@@ -279,5 +279,5 @@ TEST(Analyze, ReadsKeyChordsAndRoles) {
     EXPECT_EQ(a.density[0], 1);
 }
 
-}  // namespace
+}  // namespace key_test
 }  // namespace kelvo::compose

@@ -7,7 +7,7 @@
 #include "drafts/phrase.h"
 
 namespace kelvo::phrase {
-namespace {
+namespace phrase_pitch_test {
 
 std::vector<float> sine(double hz, double amplitude, double seconds, double rate) {
     std::vector<float> out(static_cast<std::size_t>(seconds * rate));
@@ -104,5 +104,5 @@ TEST(PhrasePitch, FftRoundTrip) {
     EXPECT_EQ(single[0], std::complex<double>(3, 1));
 }
 
-}  // namespace
+}  // namespace phrase_pitch_test
 }  // namespace kelvo::phrase

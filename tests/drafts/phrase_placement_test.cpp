@@ -13,7 +13,7 @@
 #include "sound/track_ops.h"
 
 namespace kelvo::phrase {
-namespace {
+namespace phrase_placement_test {
 
 struct Sung {
     double start;
@@ -380,11 +380,11 @@ TEST_F(PhrasePlacement, ApplyRefusesKitsSamplersAndEmptyPlacements) {
     EXPECT_EQ(std::memcmp(before.get(), project.get(), sizeof(Project)), 0);
 }
 
-}  // namespace
+}  // namespace phrase_placement_test
 }  // namespace kelvo::phrase
 
 namespace kelvo::phrase {
-namespace {
+namespace phrase_placement_test {
 
 // Times and Steps far outside any Pattern only drop notes; nothing overflows on the way.
 TEST(PhrasePlacementBounds, FarAwayInputsAreDropped) {
@@ -413,11 +413,11 @@ TEST(PhrasePlacementBounds, FarAwayInputsAreDropped) {
     }
 }
 
-}  // namespace
+}  // namespace phrase_placement_test
 }  // namespace kelvo::phrase
 
 namespace kelvo::phrase {
-namespace {
+namespace phrase_placement_test {
 
 Analysis notesAt(const std::vector<double>& starts, double length) {
     Analysis a;
@@ -496,5 +496,5 @@ TEST(PhrasePlacementApply, AFullNoteStoreIsRefused) {
     EXPECT_EQ(r.message, "Project full");
 }
 
-}  // namespace
+}  // namespace phrase_placement_test
 }  // namespace kelvo::phrase

@@ -9,7 +9,7 @@
 #include "phrase_signals.h"
 
 namespace kelvo::phrase {
-namespace {
+namespace phrase_reading_test {
 
 using test::Tone;
 using test::Wave;
@@ -325,5 +325,5 @@ TEST(PhraseReading, OctaveSlipIsPulledBack) {
     EXPECT_EQ(a.notes[0].pitch, 69);
 }
 
-}  // namespace
+}  // namespace phrase_reading_test
 }  // namespace kelvo::phrase

@@ -9,7 +9,7 @@
 #include "phrase_signals.h"
 
 namespace kelvo::phrase {
-namespace {
+namespace phrase_refine_test {
 
 using test::Wave;
 
@@ -169,5 +169,5 @@ TEST(PhraseRefine, SmoothEnvelopeSpansOnePeriodEachSide) {
     EXPECT_EQ(smoothEnvelope(raw, 0.1, 0.05, 0).levels.size(), 1u);
 }
 
-}  // namespace
+}  // namespace phrase_refine_test
 }  // namespace kelvo::phrase

@@ -11,7 +11,7 @@
 #include "sound/new_song.h"
 
 namespace kelvo::phrase {
-namespace {
+namespace phrase_render_test {
 
 double rms(const std::vector<float>& x, std::size_t from, std::size_t to) {
     double sum = 0;
@@ -76,5 +76,5 @@ TEST(PhraseLoudness, BlocksWithinThirtyDecibels) {
     EXPECT_NEAR(loudnessDb(std::vector<float>(2500, 0.5f)), 20 * std::log10(0.5), 1e-4);
 }
 
-}  // namespace
+}  // namespace phrase_render_test
 }  // namespace kelvo::phrase

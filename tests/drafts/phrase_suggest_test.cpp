@@ -10,7 +10,7 @@
 #include "sound/factory_presets.h"
 
 namespace kelvo::phrase {
-namespace {
+namespace phrase_suggest_test {
 
 Analysis analysisOf(const std::vector<PhraseNote>& notes) {
     Analysis a;
@@ -218,5 +218,5 @@ TEST(PhraseMeasure, SineAndSawtooth) {
     EXPECT_EQ(measure(std::vector<float>(96000, 0.0f), notes).notes, 0);
 }
 
-}  // namespace
+}  // namespace phrase_suggest_test
 }  // namespace kelvo::phrase

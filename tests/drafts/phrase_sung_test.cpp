@@ -9,7 +9,7 @@
 #include "phrase_signals.h"
 
 namespace kelvo::phrase {
-namespace {
+namespace phrase_sung_test {
 
 using test::SungPhrase;
 using test::SungTone;
@@ -143,5 +143,5 @@ TEST(PhraseSungLines, GaussianNoiseHasNoClearPitch) {
     EXPECT_EQ(a.error, "No clear pitch: the sound is noise, breath or several voices at once");
 }
 
-}  // namespace
+}  // namespace phrase_sung_test
 }  // namespace kelvo::phrase

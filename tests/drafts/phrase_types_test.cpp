@@ -4,7 +4,7 @@
 #include "drafts/phrase.h"
 
 namespace kelvo::phrase {
-namespace {
+namespace phrase_types_test {
 
 TEST(PhraseTypes, TimingNames) {
     EXPECT_STREQ(timingName(Timing::SIXTEENTH), "1/16");
@@ -33,5 +33,5 @@ TEST(PhraseTypes, FreshRecords) {
     EXPECT_FALSE(progress.cancel.load());
 }
 
-}  // namespace
+}  // namespace phrase_types_test
 }  // namespace kelvo::phrase

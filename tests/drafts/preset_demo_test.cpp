@@ -10,7 +10,7 @@
 #include "sound/new_song.h"
 
 namespace kelvo::preset {
-namespace {
+namespace preset_demo_test {
 
 using compose::Scale;
 
@@ -167,5 +167,5 @@ TEST(PresetDemo, Loadable) {
     EXPECT_TRUE(loadable(*p, emptyMelodic, preset(Role::LEAD)));
 }
 
-}  // namespace
+}  // namespace preset_demo_test
 }  // namespace kelvo::preset

@@ -7,7 +7,7 @@
 #include "edit/board_clipboard.h"
 
 namespace kelvo::board::test {
-namespace {
+namespace board_clipboard_test {
 
 workspace::Selection keys(std::initializer_list<workspace::ClipKey> list) {
     workspace::Selection s;
@@ -151,5 +151,5 @@ TEST(BoardErase, RemovesNamedClipsOnly) {
     EXPECT_TRUE(sel.clips.empty());
 }
 
-}  // namespace
+}  // namespace board_clipboard_test
 }  // namespace kelvo::board::test

@@ -7,7 +7,7 @@
 #include "edit/board_edges.h"
 
 namespace kelvo::board::test {
-namespace {
+namespace board_edges_test {
 
 Note pitch(int p) { return Note{.pitch = static_cast<std::uint8_t>(p), .velocity = 100}; }
 
@@ -202,5 +202,5 @@ TEST(BoardEdges, FrontRoom) {
     EXPECT_EQ(frontRoom(*p, 0, id), 10);
 }
 
-}  // namespace
+}  // namespace board_edges_test
 }  // namespace kelvo::board::test

@@ -7,7 +7,7 @@
 #include "edit/board_lengths.h"
 
 namespace kelvo::board::test {
-namespace {
+namespace board_lengths_test {
 
 Note pitch(int p) { return Note{.pitch = static_cast<std::uint8_t>(p), .velocity = 100}; }
 
@@ -150,5 +150,5 @@ TEST(BoardRepeats, OnForAPartOfALinkedPatternUnlinks) {
     EXPECT_STREQ(setRepeats(*p, sel, true).message, "Select clips");
 }
 
-}  // namespace
+}  // namespace board_lengths_test
 }  // namespace kelvo::board::test

@@ -7,7 +7,7 @@
 #include "edit/board_move.h"
 
 namespace kelvo::board::test {
-namespace {
+namespace board_move_test {
 
 workspace::Selection keys(std::initializer_list<workspace::ClipKey> list) {
     workspace::Selection s;
@@ -196,5 +196,5 @@ TEST(BoardClearSpan, FullArenaRefusesASplit) {
     EXPECT_EQ(clipOf(*p, 0, 40)->offset, 8);
 }
 
-}  // namespace
+}  // namespace board_move_test
 }  // namespace kelvo::board::test

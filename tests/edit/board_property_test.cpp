@@ -16,7 +16,7 @@
 #include "edit/board_repeat.h"
 
 namespace kelvo::board::test {
-namespace {
+namespace board_property_test {
 
 struct Random {
     std::mt19937 engine;
@@ -159,5 +159,5 @@ TEST_P(BoardProperty, RandomEditsRefuseCleanlyOrStayValid) {
 
 INSTANTIATE_TEST_SUITE_P(Parts, BoardProperty, ::testing::Range(0, kParts));
 
-}  // namespace
+}  // namespace board_property_test
 }  // namespace kelvo::board::test

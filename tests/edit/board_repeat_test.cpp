@@ -7,7 +7,7 @@
 #include "edit/board_repeat.h"
 
 namespace kelvo::board::test {
-namespace {
+namespace board_repeat_test {
 
 workspace::Selection keys(std::initializer_list<workspace::ClipKey> list) {
     workspace::Selection s;
@@ -147,5 +147,5 @@ TEST(BoardMerge, FullNoteArenaRefuses) {
     EXPECT_TRUE(sameBytes(*p, *before));
 }
 
-}  // namespace
+}  // namespace board_repeat_test
 }  // namespace kelvo::board::test

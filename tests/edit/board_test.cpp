@@ -8,7 +8,7 @@
 #include "board_support.h"
 
 namespace kelvo::board::test {
-namespace {
+namespace board_test {
 
 TEST(BoardGap, AroundClipsAndOutsideTracks) {
     auto p = emptyBoard();
@@ -164,5 +164,5 @@ TEST(BoardCreate, FullPatternArenaRefuses) {
     EXPECT_TRUE(sameBytes(*p, *before));
 }
 
-}  // namespace
+}  // namespace board_test
 }  // namespace kelvo::board::test

@@ -14,7 +14,7 @@
 #include <functional>
 
 namespace kelvo::board {
-namespace {
+namespace board_time_test {
 
 using test::clipOf;
 using test::emptyBoard;
@@ -422,5 +422,5 @@ TEST(MarkerStorage, LastOnAStepWinsAndLimitsHold) {
     EXPECT_TRUE(sameBytes(*p, *before));
 }
 
-}  // namespace
+}  // namespace board_time_test
 }  // namespace kelvo::board

@@ -5,7 +5,7 @@
 #include "edit/editor_support.h"
 
 namespace kelvo::edit::test {
-namespace {
+namespace editor_feel_test {
 
 using Feel = Editor::Feel;
 
@@ -106,5 +106,5 @@ TEST(EditorFeel, NudgingLaterTrimsAgainstTheNextNote) {
     EXPECT_EQ(song.at(0, 0).length, 192);
 }
 
-}  // namespace
+}  // namespace editor_feel_test
 }  // namespace kelvo::edit::test

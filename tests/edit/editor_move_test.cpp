@@ -5,7 +5,7 @@
 #include "edit/editor_support.h"
 
 namespace kelvo::edit::test {
-namespace {
+namespace editor_move_test {
 
 TEST(EditorMove, RefusalsInTheirOrder) {
     struct Case {
@@ -177,5 +177,5 @@ TEST(EditorMove, FocusFollowsTheMovedNote) {
     EXPECT_TRUE(song.activeAt(6, 0) && song.activeAt(8, 0));
 }
 
-}  // namespace
+}  // namespace editor_move_test
 }  // namespace kelvo::edit::test

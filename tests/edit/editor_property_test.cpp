@@ -10,7 +10,7 @@
 #include "edit/editor_support.h"
 
 namespace kelvo::edit::test {
-namespace {
+namespace editor_property_test {
 
 struct Sequence {
     std::mt19937 rng;
@@ -110,5 +110,5 @@ TEST_P(EditorProperty, RandomEditsKeepTheProjectValid) {
 
 INSTANTIATE_TEST_SUITE_P(Parts, EditorProperty, ::testing::Range(0u, 4u));
 
-}  // namespace
+}  // namespace editor_property_test
 }  // namespace kelvo::edit::test

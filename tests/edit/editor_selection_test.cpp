@@ -9,7 +9,7 @@
 #include "edit/result.h"
 
 namespace kelvo::edit::test {
-namespace {
+namespace editor_selection_test {
 
 TEST(EditResult, ThreeForms) {
     constexpr Result refused = Result::refused("No");
@@ -331,5 +331,5 @@ TEST(EditorSelection, InvalidContextDoesNothing) {
     EXPECT_EQ(e.targetSteps(song.p()), 0);
 }
 
-}  // namespace
+}  // namespace editor_selection_test
 }  // namespace kelvo::edit::test

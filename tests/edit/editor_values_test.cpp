@@ -8,7 +8,7 @@
 #include "edit/editor_support.h"
 
 namespace kelvo::edit::test {
-namespace {
+namespace editor_values_test {
 
 TEST(EditorValues, RefusalsAndAnswers) {
     Song song;
@@ -415,5 +415,5 @@ TEST(EditorEdits, ProjectFullRefuses) {
     song.valid();
 }
 
-}  // namespace
+}  // namespace editor_values_test
 }  // namespace kelvo::edit::test

@@ -7,7 +7,7 @@
 #include "edit/eq_bend.h"
 
 namespace kelvo {
-namespace {
+namespace eq_bend_test {
 
 using workspace::bendEq;
 using Gains = std::array<float, 10>;
@@ -84,5 +84,5 @@ TEST(EqBend, BadDragsWriteNothing) {
     }
 }
 
-}  // namespace
+}  // namespace eq_bend_test
 }  // namespace kelvo

@@ -11,7 +11,7 @@
 #include "lane_fixtures.h"
 
 namespace kelvo {
-namespace {
+namespace lane_points_test {
 
 using namespace automation;
 using test::P;
@@ -327,5 +327,5 @@ TEST(LanePoints, AFullPointArenaRefusesEveryWrite) {
     EXPECT_TRUE(test::valid(*p));
 }
 
-}  // namespace
+}  // namespace lane_points_test
 }  // namespace kelvo

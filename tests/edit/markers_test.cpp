@@ -13,7 +13,7 @@
 #include "model/validate.h"
 
 namespace kelvo {
-namespace {
+namespace markers_test {
 
 using namespace board;
 
@@ -173,5 +173,5 @@ TEST(Markers, RemoveClosesTheGap) {
     expectValid(*full);
 }
 
-}  // namespace
+}  // namespace markers_test
 }  // namespace kelvo

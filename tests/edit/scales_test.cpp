@@ -9,7 +9,7 @@
 #include "edit/scales.h"
 
 namespace kelvo {
-namespace {
+namespace scales_test {
 
 using compose::Scale;
 
@@ -106,5 +106,5 @@ TEST(ChordNames, CutsToTheBufferAndRefusesBadArguments) {
     EXPECT_STREQ(out, "same");
 }
 
-}  // namespace
+}  // namespace scales_test
 }  // namespace kelvo

@@ -9,7 +9,7 @@
 #include "model/arena.h"
 
 namespace kelvo {
-namespace {
+namespace selection_test {
 
 using namespace workspace;
 
@@ -144,5 +144,5 @@ TEST(SongSpans, NoteSpans) {
     EXPECT_EQ(spans(*p, 2, 5, out, 4), 0);
 }
 
-}  // namespace
+}  // namespace selection_test
 }  // namespace kelvo

@@ -10,7 +10,7 @@
 #include "model/validate.h"
 
 namespace kelvo {
-namespace {
+namespace take_test {
 
 using test::playedNote;
 using test::sameBytes;
@@ -196,5 +196,5 @@ TEST(NoteTake, EntriesFallBackWhenTheirClipIsEdited) {
     EXPECT_EQ(validation(*p), "valid");
 }
 
-}  // namespace
+}  // namespace take_test
 }  // namespace kelvo

@@ -17,7 +17,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo {
-namespace {
+namespace targets_test {
 
 using namespace automation;
 
@@ -380,5 +380,5 @@ TEST(AutomationTargets, RestingValues) {
     }
 }
 
-}  // namespace
+}  // namespace targets_test
 }  // namespace kelvo

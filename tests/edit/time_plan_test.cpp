@@ -10,7 +10,7 @@
 #include "model/arena.h"
 
 namespace kelvo {
-namespace {
+namespace time_plan_test {
 
 using namespace board;
 using test::P;
@@ -162,5 +162,5 @@ TEST(TimePlans, InactiveTracksKeepTheirPoints) {
     EXPECT_EQ(shape(*work, 140), shape(*work, 3));
 }
 
-}  // namespace
+}  // namespace time_plan_test
 }  // namespace kelvo

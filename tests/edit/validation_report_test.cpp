@@ -10,7 +10,7 @@
 #include "model/defaults.h"
 
 namespace kelvo {
-namespace {
+namespace validation_report_test {
 
 using workspace::buildIssues;
 
@@ -130,5 +130,5 @@ TEST(ValidationReport, FirstFoundSuppliesTheTextAndTheBufferIsCut) {
     EXPECT_EQ(untouched, 'u');
 }
 
-}  // namespace
+}  // namespace validation_report_test
 }  // namespace kelvo

@@ -14,7 +14,7 @@
 #include "model/targets.h"
 
 namespace kelvo {
-namespace {
+namespace workspace_test {
 
 using namespace workspace;
 using test::P;
@@ -470,5 +470,5 @@ TEST(PatternLength, ClipIndexNamesOnlyAClipsStart) {
     EXPECT_EQ(clipIndex(*p, ClipKey{16, 32}), -1);
 }
 
-}  // namespace
+}  // namespace workspace_test
 }  // namespace kelvo

@@ -12,7 +12,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo {
-namespace {
+namespace drum_voice_test {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -428,5 +428,5 @@ TEST(DrumVoice, RenderingAllocatesNothing) {
     EXPECT_TRUE(std::isfinite(sum));
 }
 
-}  // namespace
+}  // namespace drum_voice_test
 }  // namespace kelvo

@@ -11,7 +11,7 @@
 #include "model/targets.h"
 
 namespace kelvo {
-namespace {
+namespace engine_commands_test {
 
 using test::latest;
 using test::Renderer;
@@ -374,5 +374,5 @@ TEST(EngineSamples, PublishLookUpAndRetire) {
     EXPECT_EQ(engine->sampleSlot(hash), -1);
 }
 
-}  // namespace
+}  // namespace engine_commands_test
 }  // namespace kelvo

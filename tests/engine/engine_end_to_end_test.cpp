@@ -16,7 +16,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo {
-namespace {
+namespace engine_end_to_end_test {
 
 using test::noteOf;
 
@@ -169,5 +169,5 @@ TEST(EngineEndToEnd, EverythingActiveAllocatesNothing) {
     EXPECT_FALSE(std::isnan(s.busPlayback.performance[0]));
 }
 
-}  // namespace
+}  // namespace engine_end_to_end_test
 }  // namespace kelvo

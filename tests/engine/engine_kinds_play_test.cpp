@@ -17,7 +17,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo {
-namespace {
+namespace engine_kinds_play_test {
 
 using test::noteOf;
 using test::Renderer;
@@ -478,5 +478,5 @@ INSTANTIATE_TEST_SUITE_P(AllKindsAndDrums, KindReachesTheOutput, ::testing::Rang
                              return name;
                          });
 
-}  // namespace
+}  // namespace engine_kinds_play_test
 }  // namespace kelvo

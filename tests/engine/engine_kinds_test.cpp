@@ -16,7 +16,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo {
-namespace {
+namespace engine_kinds_test {
 
 using test::inputAt;
 using test::sineTable;
@@ -269,5 +269,5 @@ TEST(Rift, EventsCutFreshShardsAndTearWithinItsBounds) {
     EXPECT_GT(st->events, 3u);
 }
 
-}  // namespace
+}  // namespace engine_kinds_test
 }  // namespace kelvo

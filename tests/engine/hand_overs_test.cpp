@@ -11,7 +11,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo {
-namespace {
+namespace hand_overs_test {
 
 template <std::uint32_t N>
 void fillsAndWraps() {
@@ -138,5 +138,5 @@ TEST(SpscRing, ProducerAndConsumerThreadsLoseNothingButTheCountedDrops) {
         }
 }
 
-}  // namespace
+}  // namespace hand_overs_test
 }  // namespace kelvo

@@ -12,7 +12,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::dsp {
-namespace {
+namespace insert_kernels_test {
 
 constexpr double kRate = 48000;
 
@@ -317,11 +317,11 @@ TEST(Room, TailFollowsTheDecay) {
     EXPECT_NEAR(level(24000) - level(48000), 30.0, 8.0);
 }
 
-}  // namespace
+}  // namespace insert_kernels_test
 }  // namespace kelvo::dsp
 
 namespace kelvo::dsp {
-namespace {
+namespace insert_kernels_test {
 
 // CRUSH quantises with its own rounding; it must give std::round's float for every input, or
 // renders would move.
@@ -349,5 +349,5 @@ TEST(CrushRounding, MatchesTheLibraryRoundBitForBit) {
     EXPECT_EQ(wrong, 0);
 }
 
-}  // namespace
+}  // namespace insert_kernels_test
 }  // namespace kelvo::dsp

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace kelvo {
-namespace {
+namespace lfo_wave_test {
 
 struct Point {
     int shape;
@@ -48,5 +48,5 @@ TEST(LfoWave, PhasesOutsideTheCycleCountReadAsZero) {
         for (int shape = 0; shape < 7; ++shape) EXPECT_EQ(lfoWave(shape, 3, phase), lfoWave(shape, 3, 0.0));
 }
 
-}  // namespace
+}  // namespace lfo_wave_test
 }  // namespace kelvo

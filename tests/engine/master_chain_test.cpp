@@ -12,7 +12,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::dsp {
-namespace {
+namespace master_chain_test {
 
 TEST(MasterEqDesign, AllZeroIsFlatIdentity) {
     const float gains[10] = {};
@@ -126,11 +126,11 @@ TEST(Limiter, NonFiniteInputDoesNotStick) {
     EXPECT_NEAR(l, 0.5f, 1e-3f);
 }
 
-}  // namespace
+}  // namespace master_chain_test
 }  // namespace kelvo::dsp
 
 namespace kelvo {
-namespace {
+namespace master_chain_test {
 
 constexpr float kOff = std::numeric_limits<float>::quiet_NaN();
 
@@ -218,5 +218,5 @@ TEST(MasterTimeEffects, SpinBackFadesOutAtTheEndOfTheHistory) {
     EXPECT_NEAR(later, 0.5f, 0.01f);  // started over from the present
 }
 
-}  // namespace
+}  // namespace master_chain_test
 }  // namespace kelvo

@@ -16,7 +16,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo {
-namespace {
+namespace master_stage_test {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr double kRate = 48000;
@@ -581,5 +581,5 @@ TEST(EngineMemory, CountsTheMastersHistoryAndTheSampleBuffers) {
     EXPECT_EQ(at48->memoryBytes(), before + 48000 * sizeof(float));
 }
 
-}  // namespace
+}  // namespace master_stage_test
 }  // namespace kelvo

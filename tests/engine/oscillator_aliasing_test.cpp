@@ -13,7 +13,7 @@
 #include "model/project.h"
 
 namespace kelvo {
-namespace {
+namespace oscillator_aliasing_test {
 
 constexpr int kFft = 32768;
 constexpr double kRate = 48000;
@@ -146,5 +146,5 @@ TEST_P(AliasingAtNote, SyncAndFeedbackAliasNoMoreThanThePlainSaw) {
 
 INSTANTIATE_TEST_SUITE_P(Notes, AliasingAtNote, ::testing::Values(73, 85, 96));
 
-}  // namespace
+}  // namespace oscillator_aliasing_test
 }  // namespace kelvo

@@ -13,7 +13,7 @@
 #include "engine/oscillators_wavetable.h"
 
 namespace kelvo {
-namespace {
+namespace oscillators_test {
 
 struct OscillatorsTest : ::testing::Test {
     std::unique_ptr<Engine> engine = std::make_unique<Engine>(48000);
@@ -176,5 +176,5 @@ TEST_F(OscillatorsTest, WavetableReadsTheTableAndHighNotesTheFundamentalAlone) {
         }
 }
 
-}  // namespace
+}  // namespace oscillators_test
 }  // namespace kelvo

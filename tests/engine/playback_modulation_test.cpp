@@ -20,7 +20,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo {
-namespace {
+namespace playback_modulation_test {
 
 using test::Renderer;
 
@@ -450,5 +450,5 @@ TEST(PlaybackModulation, RendersWithoutAllocatingWhileLanesAndTouchesPlay) {
     EXPECT_NE(rig.s().lfoOffset[0][0], 0.0);
 }
 
-}  // namespace
+}  // namespace playback_modulation_test
 }  // namespace kelvo

@@ -6,7 +6,7 @@
 #include "engine_harness.h"
 
 namespace kelvo {
-namespace {
+namespace recording_test {
 
 using test::latest;
 using test::Renderer;
@@ -127,5 +127,5 @@ TEST_F(RecordingTest, AFullRingCountsTheDroppedNote) {
     EXPECT_EQ(drainRecorded().size(), 512u);
 }
 
-}  // namespace
+}  // namespace recording_test
 }  // namespace kelvo

@@ -11,7 +11,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo {
-namespace {
+namespace render_loop_test {
 
 using test::latest;
 using test::Renderer;
@@ -217,5 +217,5 @@ TEST(StateConstruction, SineTableAndWavetables) {
                 1e-6);
 }
 
-}  // namespace
+}  // namespace render_loop_test
 }  // namespace kelvo

@@ -19,7 +19,7 @@
 #include "sound/example_songs.h"
 
 namespace kelvo {
-namespace {
+namespace render_paths_test {
 
 struct Stereo {
     std::vector<float> left, right;
@@ -205,5 +205,5 @@ TEST(QuietStrips, LanesOnStripTargetsMatchTheFullChain) {
     EXPECT_GT(peakOf(fast), 1e-3f);
 }
 
-}  // namespace
+}  // namespace render_paths_test
 }  // namespace kelvo

@@ -9,7 +9,6 @@
 #include "audio/library.h"
 #include "audio/sample.h"
 #include "audio/sample_host.h"
-#include "audio/temp_folder.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
 #include "engine/sampler.h"
@@ -17,9 +16,10 @@
 #include "kinds_support.h"
 #include "model/defaults.h"
 #include "platform/dispatch.h"
+#include "support/unique_folder.h"
 
 namespace kelvo {
-namespace {
+namespace sample_loading_test {
 
 using test::TempFolder;
 
@@ -190,5 +190,5 @@ TEST(SampleLoading, ARetiredSlotIsFreedOnlyWhenNoTrackAndNoVoiceUsesItAndThenTak
     expectSameStart(samplerPlays(*engine, withB->tracks[0]), b.samples);
 }
 
-}  // namespace
+}  // namespace sample_loading_test
 }  // namespace kelvo

@@ -14,7 +14,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo {
-namespace {
+namespace sampler_test {
 
 // Sample slots holding one Sample in slot 3, as the engine publishes it.
 struct Slots {
@@ -352,5 +352,5 @@ TEST(Sampler, RenderingAllocatesNothing) {
     EXPECT_TRUE(std::isfinite(sum));
 }
 
-}  // namespace
+}  // namespace sampler_test
 }  // namespace kelvo

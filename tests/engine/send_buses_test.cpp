@@ -13,7 +13,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::test {
-namespace {
+namespace send_buses_test {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -373,5 +373,5 @@ TEST(ReverbTankBounds, PlateAtItsLongestDecayStaysBoundedAndSilenceFlushesToZero
     EXPECT_EQ(r, 0.0f);
 }
 
-}  // namespace
+}  // namespace send_buses_test
 }  // namespace kelvo::test

@@ -6,7 +6,7 @@
 #include "engine/fx_harness.h"
 
 namespace kelvo::test {
-namespace {
+namespace send_effects_response_test {
 
 constexpr double kRate = 48000;
 
@@ -260,5 +260,5 @@ TEST(Reverbs, ShimmerPitchUpRaisesTheTail) {
     EXPECT_GT(crossings(b.out.left, 48000, 96000), crossings(a.out.left, 48000, 96000) * 3 / 2);
 }
 
-}  // namespace
+}  // namespace send_effects_response_test
 }  // namespace kelvo::test

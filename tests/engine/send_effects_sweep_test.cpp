@@ -9,7 +9,7 @@
 #include "engine/fx_harness.h"
 
 namespace kelvo::test {
-namespace {
+namespace send_effects_sweep_test {
 
 enum class Point { Minimum, Maximum, Random };
 
@@ -267,5 +267,5 @@ TEST(SendEffectArena, TooSmallArenaRefusesAtConstruction) {
     EXPECT_THROW(PlateCore(48000, arena), std::length_error);
 }
 
-}  // namespace
+}  // namespace send_effects_sweep_test
 }  // namespace kelvo::test

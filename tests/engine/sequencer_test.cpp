@@ -12,7 +12,7 @@
 #include "engine_harness.h"
 
 namespace kelvo {
-namespace {
+namespace sequencer_test {
 
 using test::noteOf;
 using test::Renderer;
@@ -211,5 +211,5 @@ TEST_F(SequencerTest, AFullTableLosesTheHitSilently) {
     EXPECT_EQ(pending().count, 0);
 }
 
-}  // namespace
+}  // namespace sequencer_test
 }  // namespace kelvo

@@ -14,7 +14,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo {
-namespace {
+namespace telemetry_test {
 
 constexpr double kRate = 48000;
 
@@ -342,5 +342,5 @@ TEST(Playhead, FollowsTheTransportPastTheCountIn) {
     EXPECT_EQ(playheadStep(*p, t), -1);
 }
 
-}  // namespace
+}  // namespace telemetry_test
 }  // namespace kelvo

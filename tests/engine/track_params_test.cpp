@@ -22,7 +22,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo {
-namespace {
+namespace track_params_test {
 
 using test::Renderer;
 
@@ -429,5 +429,5 @@ TEST(TrackParams, RefreshesWithoutAllocating) {
     EXPECT_TRUE(s.hasEffectiveTrack[0]);
 }
 
-}  // namespace
+}  // namespace track_params_test
 }  // namespace kelvo

@@ -12,7 +12,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::test {
-namespace {
+namespace track_strip_test {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr int kSettle = 6000;  // frames for the 0.004 gain smoothing to settle far below 1e-6
@@ -519,5 +519,5 @@ TEST(TrackStrip, EngineHoldsTheStripAndBusLinesAndRendersThemWithoutAllocating) 
     EXPECT_EQ(scope.count(), 0u);
 }
 
-}  // namespace
+}  // namespace track_strip_test
 }  // namespace kelvo::test

@@ -11,7 +11,7 @@
 #include "engine_harness.h"
 
 namespace kelvo {
-namespace {
+namespace transport_test {
 
 using test::latest;
 using test::Renderer;
@@ -336,5 +336,5 @@ TEST(NextStep, TheRuleAcrossSpansAndMarkers) {
     }
 }
 
-}  // namespace
+}  // namespace transport_test
 }  // namespace kelvo

@@ -14,7 +14,7 @@
 #include "model/project.h"
 
 namespace kelvo {
-namespace {
+namespace true_peak_test {
 
 constexpr double kRate = 48000;
 
@@ -173,5 +173,5 @@ TEST(TruePeakLimiter, AHotMixThroughTheEngineStaysAtTheCeiling) {
     }
 }
 
-}  // namespace
+}  // namespace true_peak_test
 }  // namespace kelvo

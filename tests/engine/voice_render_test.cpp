@@ -15,7 +15,7 @@
 #include "voice_fixture.h"
 
 namespace kelvo {
-namespace {
+namespace voice_render_test {
 
 using test::noteOf;
 
@@ -461,5 +461,5 @@ TEST(VoiceRenderSong, RenderingVoicesAllocatesNothing) {
     EXPECT_GT(sounding, 2);
 }
 
-}  // namespace
+}  // namespace voice_render_test
 }  // namespace kelvo

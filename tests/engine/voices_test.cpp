@@ -11,7 +11,7 @@
 #include "voice_fixture.h"
 
 namespace kelvo {
-namespace {
+namespace voices_test {
 
 using test::noteOf;
 
@@ -385,5 +385,5 @@ TEST_F(VoicesTest, AVoiceModeChangeKeepsOneVoiceAndAuditionStopFadesFast) {
     EXPECT_LE(heard->releaseFactor, s().stealFade);
 }
 
-}  // namespace
+}  // namespace voices_test
 }  // namespace kelvo

@@ -7,13 +7,13 @@
 #include <sstream>
 
 #include "audio/run_tool.h"
-#include "audio/temp_folder.h"
 #include "files/export.h"
 #include "model/arena.h"
 #include "model/project.h"
+#include "support/unique_folder.h"
 
 namespace kelvo {
-namespace {
+namespace export_audio_test {
 
 // Track 0 plays one empty 16-Step Pattern: 2 s at 120 BPM.
 std::unique_ptr<Project> oneClipSong() {
@@ -149,5 +149,5 @@ TEST(ExportAudioFormat, UnknownFormatTouchesNothing) {
     EXPECT_TRUE(names(folder.path()).empty());
 }
 
-}  // namespace
+}  // namespace export_audio_test
 }  // namespace kelvo

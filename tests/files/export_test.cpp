@@ -15,11 +15,11 @@
 #include <sstream>
 
 #include "audio/run_tool.h"
-#include "audio/temp_folder.h"
 #include "platform/audio_encoder.h"
+#include "support/unique_folder.h"
 
 namespace kelvo {
-namespace {
+namespace export_test {
 
 constexpr uint32_t kRate = 48000;
 
@@ -339,5 +339,5 @@ TEST(ExportLimits, OversizedRendersRefusedBeforeWriting) {
     EXPECT_GT(mp3MaxFrames(kRate), uint64_t(29) * 3600 * kRate);
 }
 
-}  // namespace
+}  // namespace export_test
 }  // namespace kelvo

@@ -13,7 +13,7 @@
 #include "support/unique_folder.h"
 
 namespace kelvo::json {
-namespace {
+namespace json_test {
 
 std::string errorOf(std::string_view text) {
     try {
@@ -337,5 +337,5 @@ TEST(JsonValue, MakingValues) {
     EXPECT_EQ(write(b), "[1,\"two\"]");
 }
 
-}  // namespace
+}  // namespace json_test
 }  // namespace kelvo::json

@@ -18,7 +18,7 @@
 #include "support/run_process.h"
 
 namespace kelvo {
-namespace {
+namespace offline_render_test {
 
 // Track 0 plays one empty Pattern in a Clip of `steps` Steps.
 std::unique_ptr<Project> songOf(std::uint32_t steps, float bpm = 120) {
@@ -403,5 +403,5 @@ TEST(ExportWav, FailureKeepsTheEarlierFile) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"keep.wav"});
 }
 
-}  // namespace
+}  // namespace offline_render_test
 }  // namespace kelvo

@@ -20,7 +20,7 @@
 #include "sound/pins.h"
 
 namespace kelvo {
-namespace {
+namespace project_file_test {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -461,5 +461,5 @@ TEST(ProjectFile, SaveRefusals) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"song.tarvel"});
 }
 
-}  // namespace
+}  // namespace project_file_test
 }  // namespace kelvo

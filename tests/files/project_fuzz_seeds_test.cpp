@@ -17,7 +17,7 @@
 #include "sound/new_song.h"
 
 namespace kelvo {
-namespace {
+namespace project_fuzz_seeds_test {
 
 std::vector<std::uint8_t> framed(const std::vector<std::uint8_t>& payload) {
     std::vector<std::uint8_t> file = {'K', 'E', 'L', 'V', 'O', 'P', 'R', 'J'};
@@ -113,5 +113,5 @@ TEST(ProjectFuzzSeeds, BytesLoaderRefusesLikeTheFileLoader) {
     EXPECT_EQ(error, "");
 }
 
-}  // namespace
+}  // namespace project_fuzz_seeds_test
 }  // namespace kelvo

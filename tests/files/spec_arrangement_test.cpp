@@ -12,7 +12,7 @@
 #include "spec_fixture.h"
 
 namespace kelvo {
-namespace {
+namespace spec_arrangement_test {
 
 using test::note;
 
@@ -246,5 +246,5 @@ TEST(SpecLanes, ShortestDecimal) {
     EXPECT_EQ(spec::shortestDecimal(lo, hi), (lo + hi) / 2);
 }
 
-}  // namespace
+}  // namespace spec_arrangement_test
 }  // namespace kelvo

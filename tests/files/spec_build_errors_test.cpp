@@ -8,7 +8,7 @@
 #include "files/spec_error.h"
 
 namespace kelvo {
-namespace {
+namespace spec_build_errors_test {
 
 struct Refusal {
     std::string code;
@@ -510,5 +510,5 @@ TEST(SpecTextLimits, TheFullestSpecReadsAndAnOversizedOneIsRefused) {
     }
 }
 
-}  // namespace
+}  // namespace spec_build_errors_test
 }  // namespace kelvo

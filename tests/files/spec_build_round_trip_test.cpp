@@ -12,7 +12,7 @@
 #include "sound/new_song.h"
 
 namespace kelvo {
-namespace {
+namespace spec_build_round_trip_test {
 
 constexpr const char* kSong = R"({
   "name": "Round Trip",
@@ -63,5 +63,5 @@ TEST(SpecBuildRoundTrip, NewSong) {
     expectRoundTrip(*song, true);
 }
 
-}  // namespace
+}  // namespace spec_build_round_trip_test
 }  // namespace kelvo

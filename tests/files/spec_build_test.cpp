@@ -24,7 +24,7 @@
 #include "sound/sendfx.h"
 
 namespace kelvo {
-namespace {
+namespace spec_build_test {
 
 std::unique_ptr<Project> buildText(const std::string& text) { return spec::build(json::parse(text)); }
 
@@ -489,5 +489,5 @@ TEST(SpecBuild, RefusalLeavesNoTrace) {
     EXPECT_EQ(projectNameText(*p), projectNameText(*startingProject()));
 }
 
-}  // namespace
+}  // namespace spec_build_test
 }  // namespace kelvo

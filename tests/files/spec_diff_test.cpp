@@ -12,7 +12,7 @@
 #include "spec_fixture.h"
 
 namespace kelvo {
-namespace {
+namespace spec_diff_test {
 
 using test::setParam;
 
@@ -208,5 +208,5 @@ TEST_F(SpecDiff, RecordsFollowTheFixedOrder) {
                                                           "buses.MASTER.pins"}));
 }
 
-}  // namespace
+}  // namespace spec_diff_test
 }  // namespace kelvo

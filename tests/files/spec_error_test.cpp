@@ -7,7 +7,7 @@
 #include "files/spec_error.h"
 
 namespace kelvo {
-namespace {
+namespace spec_error_test {
 
 TEST(DidYouMean, Suggestions) {
     const std::vector<std::string> keys = {"name", "kind", "engine", "cutoff", "resonance", "level"};
@@ -95,5 +95,5 @@ TEST(DidYouMean, LongWordsCompareTheirFirst128Bytes) {
               "Did you mean: " + longName + "?");
 }
 
-}  // namespace
+}  // namespace spec_error_test
 }  // namespace kelvo

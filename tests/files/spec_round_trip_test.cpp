@@ -17,7 +17,7 @@
 #include "spec_fixture.h"
 
 namespace kelvo {
-namespace {
+namespace spec_round_trip_test {
 
 void expectRoundTrip(const Project& song, const char* label) {
     for (bool all : {false, true}) {
@@ -160,5 +160,5 @@ TEST_P(SpecRoundTripPart, RandomSongs) {
 
 INSTANTIATE_TEST_SUITE_P(Parts, SpecRoundTripPart, ::testing::Range(0, kParts));
 
-}  // namespace
+}  // namespace spec_round_trip_test
 }  // namespace kelvo

@@ -17,7 +17,7 @@
 #include "spec_fixture.h"
 
 namespace kelvo {
-namespace {
+namespace spec_tracks_test {
 
 using test::setParam;
 
@@ -336,5 +336,5 @@ TEST_F(ReadMacros, AFailureKeepsWhatWasReadBeforeIt) {
     EXPECT_EQ(macros::name(track(), 0), "FIRST");
 }
 
-}  // namespace
+}  // namespace spec_tracks_test
 }  // namespace kelvo

@@ -16,7 +16,7 @@
 #include "spec_fixture.h"
 
 namespace kelvo {
-namespace {
+namespace spec_write_test {
 
 using test::setParam;
 
@@ -224,5 +224,5 @@ TEST(SpecWrite, WritesAreStableAndLeaveTheProjectAlone) {
     EXPECT_EQ(std::memcmp(before.get(), song.get(), sizeof(Project)), 0);
 }
 
-}  // namespace
+}  // namespace spec_write_test
 }  // namespace kelvo

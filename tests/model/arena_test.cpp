@@ -10,7 +10,7 @@
 #include "small_song.h"
 
 namespace kelvo {
-namespace {
+namespace arena_test {
 
 using test::playedNote;
 using test::sameBytes;
@@ -435,5 +435,5 @@ TEST(ArenaClear, TrackWithAndWithoutLanes) {
     expectValid(*p);
 }
 
-}  // namespace
+}  // namespace arena_test
 }  // namespace kelvo

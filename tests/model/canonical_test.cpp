@@ -9,7 +9,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo {
-namespace {
+namespace canonical_test {
 
 using test::playedNote;
 using test::sameBytes;
@@ -231,5 +231,5 @@ TEST(CopyTrack, RefusalsChangeNoByte) {
     EXPECT_TRUE(sameBytes(*p, *before));
 }
 
-}  // namespace
+}  // namespace canonical_test
 }  // namespace kelvo

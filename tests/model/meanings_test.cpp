@@ -11,7 +11,7 @@
 #include "model/registry.h"
 
 namespace kelvo {
-namespace {
+namespace meanings_test {
 
 using perceptual::Unit;
 
@@ -220,5 +220,5 @@ TEST(Perceptual, OffsetEdges) {
     EXPECT_EQ(perceptual::offset(flat, 0.7f, -1), 0.5f);
 }
 
-}  // namespace
+}  // namespace meanings_test
 }  // namespace kelvo

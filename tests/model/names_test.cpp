@@ -7,7 +7,7 @@
 #include "model/names.h"
 
 namespace kelvo {
-namespace {
+namespace names_test {
 
 TEST(Names, EngineAndBusTexts) {
     EXPECT_STREQ(synthKindName(SynthKind::SAMPLER), "SAMPLER");
@@ -171,5 +171,5 @@ TEST(DuckSources, ValidityStepsAndNames) {
     EXPECT_EQ(duckSourceName(*p, 500), "COWBELL \u00b7 ");
 }
 
-}  // namespace
+}  // namespace names_test
 }  // namespace kelvo

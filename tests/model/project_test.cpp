@@ -10,7 +10,7 @@
 #include "model/project.h"
 
 namespace kelvo {
-namespace {
+namespace project_test {
 
 bool sameBytes(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
 
@@ -241,5 +241,5 @@ TEST(TrackContent, NotesAndLanesCountEmptyPatternsDoNot) {
     EXPECT_FALSE(trackHasContent(*p, 3));
 }
 
-}  // namespace
+}  // namespace project_test
 }  // namespace kelvo

@@ -17,7 +17,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::param {
-namespace {
+namespace registry_test {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -684,5 +684,5 @@ TEST(RegistryAccess, KindAndEngineResetTheSoundBoundParts) {
     }
 }
 
-}  // namespace
+}  // namespace registry_test
 }  // namespace kelvo::param

@@ -6,7 +6,7 @@
 #include <string>
 
 namespace kelvo {
-namespace {
+namespace shown_input_test {
 
 TEST(ShownInput, KeepsEightyCharacters) {
     const std::string ellipsis = "\u2026";
@@ -23,5 +23,5 @@ TEST(ShownInput, KeepsEightyCharacters) {
     EXPECT_EQ(shownInput(std::string(90, '\xff')), std::string(80, '\xff') + ellipsis);
 }
 
-}  // namespace
+}  // namespace shown_input_test
 }  // namespace kelvo

@@ -13,7 +13,7 @@
 #include "sound/macros.h"
 
 namespace kelvo {
-namespace {
+namespace validate_test {
 
 using test::sameBytes;
 using test::smallSong;
@@ -373,5 +373,5 @@ TEST(Validation, ValuesAtTheirEdgesAreValid) {
     }
 }
 
-}  // namespace
+}  // namespace validate_test
 }  // namespace kelvo

@@ -19,7 +19,7 @@
 #include "platform/atomic_file.h"
 
 namespace kelvo {
-namespace {
+namespace atomic_file_test {
 
 namespace fs = std::filesystem;
 
@@ -212,5 +212,5 @@ TEST(AtomicFile, AppendU32IsLittleEndian) {
     EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0xAA, 0x1E, 0, 0, 0, 0x78, 0x56, 0x34, 0x12}));
 }
 
-}  // namespace
+}  // namespace atomic_file_test
 }  // namespace kelvo

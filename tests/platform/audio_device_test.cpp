@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace kelvo::platform {
-namespace {
+namespace audio_device_test {
 
 struct Counter {
     std::atomic<int> calls{0};
@@ -95,5 +95,5 @@ TEST_F(NullDevice, InputDeliversTheConfiguredSignal) {
     EXPECT_TRUE(counter.ordered);
 }
 
-}  // namespace
+}  // namespace audio_device_test
 }  // namespace kelvo::platform

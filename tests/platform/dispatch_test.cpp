@@ -11,7 +11,7 @@
 #include "platform/dispatch.h"
 
 namespace kelvo::dispatch {
-namespace {
+namespace dispatch_test {
 
 TEST(SerialQueue, RunsBlocksOneAtATimeInOrder) {
     std::vector<int> order;
@@ -111,5 +111,5 @@ TEST(MainQueue, WakeupHearsEveryPost) {
     EXPECT_EQ(runMainOnce(), 2);
 }
 
-}  // namespace
+}  // namespace dispatch_test
 }  // namespace kelvo::dispatch

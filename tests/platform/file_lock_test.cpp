@@ -19,7 +19,7 @@
 #include "files/temp_dir.h"
 
 namespace kelvo {
-namespace {
+namespace file_lock_test {
 
 using test::spit;
 using test::TempDir;
@@ -95,5 +95,5 @@ TEST(FileLock, AWaiterLocksTheFileRenamedIntoPlace) {
     EXPECT_TRUE(lockable(path));
 }
 
-}  // namespace
+}  // namespace file_lock_test
 }  // namespace kelvo

@@ -18,7 +18,7 @@
 #include "support/unique_folder.h"
 
 namespace kelvo::platform {
-namespace {
+namespace shared_library_test {
 
 // Sonames (prefixes) of the libraries that only the platform layer may load, and only when asked.
 const std::vector<std::string> kLoadedOnUse = {"libavformat",   "libavcodec",   "libavutil",
@@ -161,5 +161,5 @@ TEST(LoadedOnUse, FilledOnceForEveryThread) {
     EXPECT_NEAR(seen[0]->cos(M_PI), -1.0, 1e-15);
 }
 
-}  // namespace
+}  // namespace shared_library_test
 }  // namespace kelvo::platform

@@ -16,7 +16,7 @@
 #include "sound/factory_presets.h"
 
 namespace kelvo {
-namespace {
+namespace example_songs_test {
 
 struct Sizes {
     int params, patterns, notes, locks, clips, lanes, points;
@@ -304,5 +304,5 @@ TEST(FixtureSongs, EveryFixtureIsAValidSong) {
     EXPECT_EQ(projectNameText(*makeFixture(40)), "ACID POSTCARD");
 }
 
-}  // namespace
+}  // namespace example_songs_test
 }  // namespace kelvo

@@ -18,7 +18,7 @@
 #include "sound/preset_vocab.h"
 
 namespace kelvo::preset {
-namespace {
+namespace factory_catalogue_test {
 
 struct Entry {
     const char* name;
@@ -494,5 +494,5 @@ TEST(FactoryCatalogue, EverySoundIsPresent) {
     EXPECT_EQ(factory().size(), std::size(kCatalogue));
 }
 
-}  // namespace
+}  // namespace factory_catalogue_test
 }  // namespace kelvo::preset

@@ -15,7 +15,7 @@
 #include "sound/preset_text.h"
 
 namespace kelvo::preset {
-namespace {
+namespace factory_presets_test {
 
 int tableSize() {
     int n = 0;
@@ -289,5 +289,5 @@ TEST(PinsFromName, FollowsTheNamedPresetWhenKindAndEngineFit) {
     EXPECT_FALSE(pinsFromName(unknown));
 }
 
-}  // namespace
+}  // namespace factory_presets_test
 }  // namespace kelvo::preset

@@ -14,7 +14,7 @@
 #include "sound/knobs.h"
 
 namespace kelvo {
-namespace {
+namespace knob_locks_test {
 
 constexpr int kMelodic = 0;
 constexpr int kDrums = 1;
@@ -223,5 +223,5 @@ TEST(KnobLocks, ViewsAndClearing) {
     EXPECT_FALSE(r.changed);
 }
 
-}  // namespace
+}  // namespace knob_locks_test
 }  // namespace kelvo

@@ -14,7 +14,7 @@
 #include "sound/macros.h"
 
 namespace kelvo {
-namespace {
+namespace knobs_test {
 
 int code(const char* key) {
     const param::Info* info = param::find(key);
@@ -214,5 +214,5 @@ TEST(Knobs, PulseOfTheRecordButton) {
     EXPECT_NEAR(knobs::pulse(-3.8), 1.0, 1e-5);
 }
 
-}  // namespace
+}  // namespace knobs_test
 }  // namespace kelvo

@@ -18,7 +18,7 @@
 #include "sound/sendfx.h"
 
 namespace kelvo {
-namespace {
+namespace layers_test {
 
 int code(const char* key) {
     const param::Info* info = param::find(key);
@@ -326,5 +326,5 @@ TEST(Layers, InactiveMacrosAndTips) {
               std::string("Does nothing while ") + param::find("filter_adsr")->label + " is OFF");
 }
 
-}  // namespace
+}  // namespace layers_test
 }  // namespace kelvo

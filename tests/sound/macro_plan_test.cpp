@@ -11,7 +11,7 @@
 #include "sound/macros.h"
 
 namespace kelvo {
-namespace {
+namespace macro_plan_test {
 
 const param::Info& row(const char* key) { return *param::find(key); }
 
@@ -127,5 +127,5 @@ TEST(MacroPlan, FullTrackFitsTheArrays) {
     EXPECT_EQ(plan->entries[0].mask, 0xFFFF);
 }
 
-}  // namespace
+}  // namespace macro_plan_test
 }  // namespace kelvo

@@ -17,7 +17,7 @@
 #include "sound/pins.h"
 
 namespace kelvo {
-namespace {
+namespace macros_test {
 
 const param::Info& row(const char* key) {
     const param::Info* info = param::find(key);
@@ -546,11 +546,11 @@ TEST(MacroValid, DrumsPadTargets) {
     EXPECT_TRUE(macros::valid(Track{}, m));
 }
 
-}  // namespace
+}  // namespace macros_test
 }  // namespace kelvo
 
 namespace kelvo {
-namespace {
+namespace macros_test {
 
 // Edits that renumber and re-express keep the whole Project valid.
 TEST(MacroEdits, EditsKeepTheProjectValid) {
@@ -585,5 +585,5 @@ TEST(MacroEdits, EditsKeepTheProjectValid) {
     EXPECT_EQ(p->pointCount, 1);
 }
 
-}  // namespace
+}  // namespace macros_test
 }  // namespace kelvo

@@ -14,7 +14,7 @@
 #include "sound/pins.h"
 
 namespace kelvo {
-namespace {
+namespace new_song_test {
 
 bool sameTrack(const Track& a, const Track& b) { return std::memcmp(&a, &b, sizeof(Track)) == 0; }
 
@@ -186,5 +186,5 @@ TEST(InferTrackCount, LastChangedOrFilledTrackFromFourUp) {
     EXPECT_EQ(inferTrackCount(*q), 5);
 }
 
-}  // namespace
+}  // namespace new_song_test
 }  // namespace kelvo

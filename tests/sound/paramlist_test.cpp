@@ -19,7 +19,7 @@
 #include "sound/sendfx.h"
 
 namespace kelvo {
-namespace {
+namespace paramlist_test {
 
 TEST(ParamList, ListedAndHeldByKindAndEngine) {
     struct Case {
@@ -60,11 +60,11 @@ TEST(ParamList, ListedAndHeldByKindAndEngine) {
     }
 }
 
-}  // namespace
+}  // namespace paramlist_test
 }  // namespace kelvo
 
 namespace kelvo {
-namespace {
+namespace paramlist_test {
 
 const paramlist::Row* rowOf(const std::vector<paramlist::Row>& rows, const std::string& key) {
     for (const paramlist::Row& r : rows)
@@ -193,5 +193,5 @@ TEST(ParamListRows, BusRows) {
         EXPECT_TRUE(r.section == "OFF" || r.section == "OUTPUT") << r.key;
 }
 
-}  // namespace
+}  // namespace paramlist_test
 }  // namespace kelvo

@@ -14,7 +14,7 @@ namespace kelvo::paramlist {
 
 void PrintTo(const Picture& p, std::ostream* os) { *os << "{" << int(p.page) << ", " << p.variant << "}"; }
 
-namespace {
+namespace pictures_test {
 
 int code(const char* key) { return knobs::codeOf(*param::find(key)); }
 Picture at(Page page, int variant) { return {.page = static_cast<std::uint8_t>(page), .variant = variant}; }
@@ -93,5 +93,5 @@ TEST(Pictures, CodesAndInks) {
     for (Page page : {Page::ENV, Page::FILTER, Page::LFO, Page::MIX}) EXPECT_TRUE(parameterPicture(at(page, 0)));
 }
 
-}  // namespace
+}  // namespace pictures_test
 }  // namespace kelvo::paramlist

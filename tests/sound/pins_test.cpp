@@ -13,7 +13,7 @@
 #include "sound/sendfx.h"
 
 namespace kelvo {
-namespace {
+namespace pins_test {
 
 using Keys = pins::Keys;
 
@@ -216,5 +216,5 @@ TEST(BusPins, TypeChangesAndPresets) {
     EXPECT_TRUE(pins::busKeys(*p, 0).empty());
 }
 
-}  // namespace
+}  // namespace pins_test
 }  // namespace kelvo

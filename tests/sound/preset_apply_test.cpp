@@ -13,7 +13,7 @@
 #include "sound/preset_apply.h"
 
 namespace kelvo {
-namespace {
+namespace preset_apply_test {
 
 const preset::Preset& factoryPreset(const char* name) {
     const preset::Preset* p = preset::findFactory(name);
@@ -93,5 +93,5 @@ TEST(PresetApply, AKitOnAMelodicTrackErasesNotesAndLanesButKeepsClips) {
     EXPECT_TRUE(validateProject(*project, message)) << message;
 }
 
-}  // namespace
+}  // namespace preset_apply_test
 }  // namespace kelvo

@@ -13,7 +13,7 @@
 #include "sound/preset_text.h"
 
 namespace kelvo::preset {
-namespace {
+namespace preset_library_test {
 
 namespace fs = std::filesystem;
 
@@ -327,5 +327,5 @@ TEST_F(PresetLibraryTest, ResolveAndListing) {
     EXPECT_TRUE(plain.save(named("FOUNDATION"), false, saved, error)) << error;
 }
 
-}  // namespace
+}  // namespace preset_library_test
 }  // namespace kelvo::preset

@@ -18,7 +18,7 @@
 #include "sound/preset_vocab.h"
 
 namespace kelvo::preset {
-namespace {
+namespace preset_test {
 
 Preset parsed(const char* text) {
     Preset p;
@@ -440,5 +440,5 @@ TEST(PresetApply, EachThreadHasItsOwnWorkArea) {
     EXPECT_TRUE(smallStackOk);
 }
 
-}  // namespace
+}  // namespace preset_test
 }  // namespace kelvo::preset

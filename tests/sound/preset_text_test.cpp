@@ -12,7 +12,7 @@
 #include "sound/preset_fixtures.h"
 
 namespace kelvo::preset {
-namespace {
+namespace preset_text_test {
 
 Preset parsed(const std::string& text, std::vector<std::string>* warningsOut = nullptr) {
     Preset p;
@@ -390,11 +390,11 @@ TEST(PresetText, ReaderLineRules) {
     EXPECT_EQ(sampled.sampleName, "MY LOOP");
 }
 
-}  // namespace
+}  // namespace preset_text_test
 }  // namespace kelvo::preset
 
 namespace kelvo::preset {
-namespace {
+namespace preset_text_test {
 
 // Values and time amounts written by the writer read back to the same 32-bit floats.
 TEST(PresetText, NumbersReadBackBitForBit) {
@@ -438,5 +438,5 @@ TEST(PresetText, NumbersReadBackBitForBit) {
     }
 }
 
-}  // namespace
+}  // namespace preset_text_test
 }  // namespace kelvo::preset

@@ -16,7 +16,7 @@ void PrintTo(Match m, std::ostream* os);
 }  // namespace kelvo::search
 
 namespace kelvo {
-namespace {
+namespace row_match_test {
 
 using search::Kind;
 using search::Match;
@@ -129,5 +129,5 @@ TEST(RowMatch, RanksATrackListWithTyposAndSynonyms) {
     EXPECT_FALSE(closeOnly);
 }
 
-}  // namespace
+}  // namespace row_match_test
 }  // namespace kelvo

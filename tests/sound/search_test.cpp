@@ -9,7 +9,7 @@ namespace kelvo::search {
 
 void PrintTo(Match m, std::ostream* os) { *os << "{" << int(m.kind) << ", " << m.score << "}"; }
 
-namespace {
+namespace search_test {
 
 TEST(Search, Words) {
     EXPECT_EQ(words("  Filter\t ENV\n"), (std::vector<std::string>{"filter", "env"}));
@@ -83,5 +83,5 @@ TEST(Search, Shown) {
     EXPECT_FALSE(closeOnly);
 }
 
-}  // namespace
+}  // namespace search_test
 }  // namespace kelvo::search

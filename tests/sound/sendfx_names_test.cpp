@@ -8,7 +8,7 @@
 #include "model/sendfx_names.h"
 
 namespace kelvo::sendfx {
-namespace {
+namespace sendfx_names_test {
 
 // Usable while static initialisation runs: the registry's rows read them as constants.
 static_assert(presetCount(FxType::DELAY) == 7 && presetCount(FxType::CHORUS) == 5);
@@ -68,5 +68,5 @@ TEST(SendFxNames, Keys) {
     EXPECT_NE(param::find(key(1, "shimmer_freeze").c_str()), nullptr);
 }
 
-}  // namespace
+}  // namespace sendfx_names_test
 }  // namespace kelvo::sendfx

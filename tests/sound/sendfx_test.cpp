@@ -8,7 +8,7 @@
 #include <memory>
 
 namespace kelvo {
-namespace {
+namespace sendfx_test {
 
 constexpr FxType kKinds[] = {FxType::DELAY, FxType::TAPE_ECHO, FxType::HALL,
                              FxType::PLATE, FxType::SHIMMER,   FxType::CHORUS};
@@ -134,5 +134,5 @@ TEST(SendKeys, BusPrefix) {
     EXPECT_EQ(sendfx::key(7, "type"), "fx2_type");
 }
 
-}  // namespace
+}  // namespace sendfx_test
 }  // namespace kelvo

@@ -11,7 +11,7 @@
 #include "model/defaults.h"
 
 namespace kelvo {
-namespace {
+namespace track_icon_test {
 
 using preset::Role;
 
@@ -160,5 +160,5 @@ TEST(TrackIcon, WithRole) {
     EXPECT_EQ(perc.icon(), "hi-hat");
 }
 
-}  // namespace
+}  // namespace track_icon_test
 }  // namespace kelvo

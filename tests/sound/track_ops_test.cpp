@@ -17,7 +17,7 @@
 #include "sound/track_ops.h"
 
 namespace kelvo {
-namespace {
+namespace track_ops_test {
 
 using namespace workspace;
 
@@ -353,5 +353,5 @@ TEST(TrackOps, RefusalsLeaveTheProjectByteForByte) {
     }
 }
 
-}  // namespace
+}  // namespace track_ops_test
 }  // namespace kelvo
