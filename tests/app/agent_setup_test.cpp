@@ -12,7 +12,7 @@
 #include "support/unique_folder.h"
 
 namespace kelvo::app {
-namespace {
+namespace agent_setup_test {
 
 // A shell script standing in for the command.
 CliCommand scriptCommand(const test::TempFolder& folder, const std::string& body) {
@@ -99,5 +99,5 @@ TEST(AgentSetup, TheRunnerAnswersOnTheMainQueueAndRunsOneAtATime) {
     ASSERT_TRUE(dispatch::runMainUntil([&] { return answered; }, 30));
 }
 
-}  // namespace
+}  // namespace agent_setup_test
 }  // namespace kelvo::app

@@ -13,7 +13,7 @@
 #include "support/unique_folder.h"
 
 namespace kelvo::app {
-namespace {
+namespace audio_export_test {
 
 TEST(ExportNames, TheChosenFormatsExtensionReplacesAKnownOne) {
     struct Case {
@@ -93,5 +93,5 @@ TEST(AudioExportThread, GoingAwayWaitsForTheRunningExport) {
     EXPECT_FALSE(reported) << "no report reaches a controller that is gone";
 }
 
-}  // namespace
+}  // namespace audio_export_test
 }  // namespace kelvo::app

@@ -10,7 +10,7 @@
 #include "sound/new_song.h"
 
 namespace kelvo::app {
-namespace {
+namespace dispatcher_test {
 
 struct DispatchRecorder : DispatchHost, KeyHost {
     std::vector<std::string> said;
@@ -256,5 +256,5 @@ TEST(FieldNumbers, ReadWithAnOptionalUnit) {
     }
 }
 
-}  // namespace
+}  // namespace dispatcher_test
 }  // namespace kelvo::app

@@ -10,7 +10,7 @@
 #include "sound/new_song.h"
 
 namespace kelvo::app {
-namespace {
+namespace keyboard_notes_test {
 
 struct KeysHost : KeyHost {
     std::vector<std::string> said;
@@ -169,5 +169,5 @@ TEST(KeyboardNotes, ScanCodesMapToKeyPositions) {
     EXPECT_EQ(keyCodeOfCharacter(0x263A), kNoKey);
 }
 
-}  // namespace
+}  // namespace keyboard_notes_test
 }  // namespace kelvo::app

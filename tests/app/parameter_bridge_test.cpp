@@ -14,7 +14,7 @@
 #include "sound/new_song.h"
 
 namespace kelvo::app {
-namespace {
+namespace parameter_bridge_test {
 
 struct BridgeRecorder : BridgeHost {
     bool threshold = false;
@@ -161,5 +161,5 @@ TEST(ParameterBridge, DraftKnobsFollowTheirSession) {
     EXPECT_EQ(f.bridge.parameterCode(2501), 91);
 }
 
-}  // namespace
+}  // namespace parameter_bridge_test
 }  // namespace kelvo::app

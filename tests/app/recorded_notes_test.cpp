@@ -12,7 +12,7 @@
 #include "sound/new_song.h"
 
 namespace kelvo::app {
-namespace {
+namespace recorded_notes_test {
 
 struct IntakeFixture {
     std::unique_ptr<ControllerState> state = std::make_unique<ControllerState>();
@@ -107,5 +107,5 @@ TEST(RecordedIntake, WithoutAnEngineNothingHappens) {
     EXPECT_TRUE(f.state->undoStack.empty());
 }
 
-}  // namespace
+}  // namespace recorded_notes_test
 }  // namespace kelvo::app

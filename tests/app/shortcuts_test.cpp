@@ -9,7 +9,7 @@
 #include "app/shortcuts.h"
 
 namespace kelvo::app {
-namespace {
+namespace shortcuts_test {
 
 struct ChordHost : ShortcutHost {
     std::vector<int> performed;
@@ -142,5 +142,5 @@ TEST(Shortcuts, HelpListsEachBoundControlByItsTitle) {
     EXPECT_NE(whole.find("\nCtrl+Shift+E — export audio (WAV, AIFF, FLAC, MP3 or AAC)"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace shortcuts_test
 }  // namespace kelvo::app

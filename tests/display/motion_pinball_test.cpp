@@ -12,7 +12,7 @@
 #include "engine/telemetry.h"
 
 namespace kelvo::display {
-namespace {
+namespace motion_pinball_test {
 
 // Track 1 (ANALOG, pinball scene) of a new song at 120 BPM, played by a stand-in engine that
 // sounds each stored note of the track while the transport is over it.
@@ -251,5 +251,5 @@ TEST(PinballMotion, AFailedDropIsRememberedForItsNote) {
     EXPECT_EQ(s.placed, 1) << "the placement covers the note";
 }
 
-}  // namespace
+}  // namespace motion_pinball_test
 }  // namespace kelvo::display

@@ -16,7 +16,7 @@
 #include "support/alloc_counter.h"
 
 namespace kelvo::display::visuals::line {
-namespace {
+namespace pinball_picture_test {
 
 using test::EngineInkGrid;
 
@@ -162,5 +162,5 @@ TEST(PinballPicture, WrittenAsAPng) {
     EXPECT_GT(page.write("sound_analog_pinball.png"), page.kPixels / 50);
 }
 
-}  // namespace
+}  // namespace pinball_picture_test
 }  // namespace kelvo::display::visuals::line

@@ -11,7 +11,7 @@
 #include "display/motion/pinball_solvers.h"
 
 namespace kelvo::display {
-namespace {
+namespace pinball_table_test {
 
 using visuals::line::PinballLayout;
 using visuals::line::pinballLayout;
@@ -280,5 +280,5 @@ TEST(PinballSolvers, AnEntryComesDownPastTheOtherBumpers) {
     }
 }
 
-}  // namespace
+}  // namespace pinball_table_test
 }  // namespace kelvo::display

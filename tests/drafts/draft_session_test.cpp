@@ -15,7 +15,7 @@
 #include "model/arena.h"
 
 namespace kelvo::drafts {
-namespace {
+namespace draft_session_test {
 
 using test::FakeDraftHost;
 
@@ -540,5 +540,5 @@ TEST(DraftSessionEdits, AHandEditInsideTheReachIsADraftStepAndOneOutsideASongSte
     EXPECT_EQ(s.host.undoCalls, 1);  // the newer song edit comes first
 }
 
-}  // namespace
+}  // namespace draft_session_test
 }  // namespace kelvo::drafts

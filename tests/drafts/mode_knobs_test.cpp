@@ -7,7 +7,7 @@
 #include <optional>
 
 namespace kelvo::drafts {
-namespace {
+namespace mode_knobs_test {
 
 TEST(DraftFieldNumber, ReadsANumberWithOptionalUnitWords) {
     struct Case {
@@ -122,5 +122,5 @@ TEST(DraftModeKnobs, PositionsMapLinearlyOrLogarithmicallyOnTheQuantum) {
     EXPECT_EQ(ideaKnob(7).name, "FEEL");
 }
 
-}  // namespace
+}  // namespace mode_knobs_test
 }  // namespace kelvo::drafts

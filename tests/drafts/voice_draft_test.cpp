@@ -23,7 +23,7 @@
 #include "support/unique_folder.h"
 
 namespace kelvo::drafts {
-namespace {
+namespace voice_draft_test {
 
 using test::FakeDraftHost;
 
@@ -612,5 +612,5 @@ TEST_F(VoiceTakeInput, AControlOutsideThePanelKeepsATakeBeingRecorded) {
     EXPECT_EQ(s.session->phrase().takeState, kTakeIdle);
 }
 
-}  // namespace
+}  // namespace voice_draft_test
 }  // namespace kelvo::drafts

@@ -15,7 +15,7 @@
 #include "ui_fixture.h"
 
 namespace kelvo {
-namespace {
+namespace controls_test {
 
 using uitest::RecordingOwner;
 using uitest::uiMouse;
@@ -281,5 +281,5 @@ TEST(TextHelpers, LinkGlyphLineHasAMinimumWidth) {
     EXPECT_DOUBLE_EQ(ui::linkGlyphLineWidth(QRectF(0, 0, 20, 20)), 2);
 }
 
-}  // namespace
+}  // namespace controls_test
 }  // namespace kelvo

@@ -23,7 +23,7 @@
 #include "ui_fixture.h"
 
 namespace kelvo {
-namespace {
+namespace grab_test {
 
 // The panel behind a control, in the appearance shown.
 class GrabBackdrop : public QWidget {
@@ -220,5 +220,5 @@ TEST(Grabs, SettingsWindowInBothAppearances) {
     EXPECT_GT(light.pixelColor(2, 170).lightness(), 200);
 }
 
-}  // namespace
+}  // namespace grab_test
 }  // namespace kelvo

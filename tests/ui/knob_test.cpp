@@ -11,7 +11,7 @@
 #include "ui_fixture.h"
 
 namespace kelvo {
-namespace {
+namespace knob_test {
 
 using uitest::RecordingOwner;
 using uitest::uiMouse;
@@ -201,5 +201,5 @@ TEST(Knob, ReleaseOfACaptionDragEndsTheScrub) {
     EXPECT_EQ(rig.owner.count("endEdit"), 0);
 }
 
-}  // namespace
+}  // namespace knob_test
 }  // namespace kelvo

@@ -12,7 +12,7 @@
 #include "ui_fixture.h"
 
 namespace kelvo {
-namespace {
+namespace level_slider_test {
 
 using uitest::RecordingOwner;
 using uitest::uiMouse;
@@ -156,5 +156,5 @@ TEST(LevelSlider, TextsFromInvalidUtf8ShowAQuestionMark) {
     EXPECT_EQ(ui::stringFromUtf8("\xff\xfe"), "?");
 }
 
-}  // namespace
+}  // namespace level_slider_test
 }  // namespace kelvo

@@ -7,7 +7,7 @@
 #include "ui/look.h"
 
 namespace kelvo {
-namespace {
+namespace look_test {
 
 using look::Rgb;
 
@@ -182,5 +182,5 @@ TEST(Look, BiquadGainIsTheSectionsMagnitude) {
     EXPECT_LT(biquadGainDb({0.5, 0.5, 0, 0, 0}, 23999, 48000), -60);
 }
 
-}  // namespace
+}  // namespace look_test
 }  // namespace kelvo

@@ -10,7 +10,7 @@
 #include "ui_fixture.h"
 
 namespace kelvo {
-namespace {
+namespace pin_control_test {
 
 using uitest::RecordingOwner;
 using uitest::uiMouse;
@@ -133,5 +133,5 @@ TEST(PinControl, WithoutOptionsItIsAKnob) {
     EXPECT_NEAR(rig.owner.values.back(), 0.56, 1e-9);
 }
 
-}  // namespace
+}  // namespace pin_control_test
 }  // namespace kelvo

@@ -15,7 +15,7 @@
 #include "ui_fixture.h"
 
 namespace kelvo {
-namespace {
+namespace settings_test {
 
 using app::DesktopScheme;
 
@@ -220,5 +220,5 @@ TEST(SettingsWindow, RowsControlsAndTheirState) {
     window.close();
 }
 
-}  // namespace
+}  // namespace settings_test
 }  // namespace kelvo

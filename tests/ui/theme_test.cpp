@@ -11,7 +11,7 @@
 #include "ui_fixture.h"
 
 namespace kelvo {
-namespace {
+namespace theme_test {
 
 // The tests run on the default palette, "lifted" (KELVO_LIGHT_PALETTE is not set for them).
 constexpr double kThemePaper = 0.91;
@@ -98,5 +98,5 @@ TEST(Theme, MonoFontIsMonospacedAtTheSize) {
     EXPECT_DOUBLE_EQ(font.pointSizeF(), 10);
 }
 
-}  // namespace
+}  // namespace theme_test
 }  // namespace kelvo
