@@ -5,6 +5,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "engine/sequencer.h"
+
 namespace kelvo::compose {
 namespace {
 
@@ -146,17 +148,8 @@ const char* roleName(Role role) {
 const char* grooveName(int groove) { return groove >= 0 && groove < kGrooveCount ? kGrooveNames[groove] : "STRAIGHT"; }
 const char* formName(int form) { return form >= 0 && form < kFormCount ? kFormNames[form] : kFormNames[0]; }
 
-std::uint32_t lowbias(std::uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352du;
-    x ^= x >> 15;
-    x *= 0x846ca68bu;
-    x ^= x >> 16;
-    return x;
-}
-
 std::uint32_t mix(std::uint32_t h, std::uint32_t s, std::uint32_t a, std::uint32_t b) {
-    return lowbias(lowbias(lowbias(h ^ s) ^ (a * 0x85ebca6bu + 0x18df825bu)) ^ (b * 0xc2b2ae35u + 0x93a3186bu));
+    return lowbias32(lowbias32(lowbias32(h ^ s) ^ (a * 0x85ebca6bu + 0x18df825bu)) ^ (b * 0xc2b2ae35u + 0x93a3186bu));
 }
 
 int grooveRow(int groove, int r, int step) {

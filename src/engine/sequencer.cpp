@@ -94,6 +94,18 @@ std::uint32_t lowbias32(std::uint32_t x) {
     return x;
 }
 
+bool chancePlays(int track, int slot, std::uint32_t count, const Note& note) {
+    const int chance = (note.flags >> 4) & 15;
+    if (chance == 0) return true;
+    const std::uint32_t h =
+        lowbias32((17u * std::uint32_t(track) + std::uint32_t(slot)) * 7919u + 131u * count + note.pitch);
+    return int(h & 15) >= 16 - chance;
+}
+
+std::uint32_t humanizeDraw(int track, int slot, std::uint32_t count) {
+    return lowbias32((std::uint32_t(slot) + 31u * std::uint32_t(track)) * 104729u + 977u * count);
+}
+
 int clipPlaying(const EngineState& s, int track, std::int64_t songStep, std::int64_t& patternStep) {
     patternStep = 0;
     if (songStep < 0 || track < 0 || track >= kMaxTracks) return -1;
@@ -160,17 +172,11 @@ void playNow(EngineState& s, int track, const Note& note, double time) {
 void scheduleNote(EngineState& s, int track, int slot, Note note, double time) {
     const Project& p = s.project();
     const auto count32 = std::uint32_t(s.transport.stepCount);
-    const int chance = (note.flags >> 4) & 15;
-    if (chance != 0) {
-        const std::uint32_t h =
-            lowbias32((17u * std::uint32_t(track) + std::uint32_t(slot)) * 7919u + 131u * count32 + note.pitch);
-        if (int(h & 15) < 16 - chance) return;
-    }
+    if (!chancePlays(track, slot, count32, note)) return;
     double offset = note.nudge / 128.0;
     const double humanize = p.humanize;
     if (humanize > 0) {
-        const std::uint32_t k =
-            lowbias32((std::uint32_t(slot) + 31u * std::uint32_t(track)) * 104729u + 977u * count32);
+        const std::uint32_t k = humanizeDraw(track, slot, count32);
         const int shift = roundAway(humanize * 14.0 * (double((k >> 8) & 255) / 255.0 - 0.5));
         note.velocity = std::uint8_t(std::clamp(int(note.velocity) + shift, 1, 127));
         offset += humanize * 0.06 * double(k & 255) / 255.0;

@@ -26,6 +26,13 @@ struct PendingNotes {
 // The published integer hash (lowbias32) that Chance and humanize draw from.
 std::uint32_t lowbias32(std::uint32_t x);
 
+// Whether a Note with a Chance sounds at the transport's step count `count`. The screen's
+// look-ahead asks the same question, so it shows exactly the notes the sequencer will play.
+bool chancePlays(int track, int slot, std::uint32_t count, const Note& note);
+// The humanize draw of a Track's slot at step count `count`: its low byte moves the time, the
+// next byte the velocity.
+std::uint32_t humanizeDraw(int track, int slot, std::uint32_t count);
+
 // Index of the Clip of `track` that plays Song step `songStep`, -1 for none; `patternStep` gets
 // the Pattern step it plays there.
 int clipPlaying(const EngineState& s, int track, std::int64_t songStep, std::int64_t& patternStep);

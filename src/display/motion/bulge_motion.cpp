@@ -8,6 +8,7 @@
 #include "display/motion/motion_core.h"
 #include "display/motion/pitch_bands.h"
 #include "display/motion/song_lookahead.h"
+#include "engine/sequencer.h"
 #include "engine/telemetry.h"
 #include "model/project.h"
 
@@ -19,15 +20,6 @@ constexpr float kHeld = 1000000;
 float s(float u) { return smoothstep01(u); }
 
 float finite0(float v) { return std::isfinite(v) ? v : 0.0f; }
-
-std::uint32_t lowbias32(std::uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352du;
-    x ^= x >> 15;
-    x *= 0x846ca68bu;
-    x ^= x >> 16;
-    return x;
-}
 
 struct Envelope {
     float attack, release;
@@ -107,15 +99,9 @@ int collectHits(const Project& project, const Telemetry& tm, int t, bool mono, H
             const Note& note = step.notes[slot];
             if (note.velocity == 0 || (mono && slot != lowest)) continue;
             const std::uint32_t n = static_cast<std::uint32_t>(static_cast<std::int64_t>(base) + U - (note.nudge < 0));
-            const std::uint32_t chance = note.flags >> 4;
-            const std::uint32_t who = static_cast<std::uint32_t>(slot + 17 * t);
-            if (chance != 0 && (lowbias32(n * 131u + who * 7919u + note.pitch) & 15u) < 16 - chance) continue;
+            if (!chancePlays(t, slot, n, note)) continue;
             double o = note.nudge / 128.0;
-            if (humanize > 0)
-                o += humanize * 0.06 *
-                     static_cast<double>(lowbias32(n * 977u + static_cast<std::uint32_t>(slot + 31 * t) * 104729u) &
-                                         255u) /
-                     255;
+            if (humanize > 0) o += humanize * 0.06 * static_cast<double>(humanizeDraw(t, slot, n) & 255u) / 255;
             const int repeats = ((note.flags >> 2) & 3) + 1;
             for (int k = 0; k < repeats; ++k) {
                 const double x = o + U + static_cast<double>(k) / repeats;

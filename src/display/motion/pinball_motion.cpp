@@ -7,6 +7,7 @@
 #include "display/motion/motion.h"
 #include "display/motion/pinball_solvers.h"
 #include "display/motion/song_lookahead.h"
+#include "engine/sequencer.h"
 #include "engine/telemetry.h"
 #include "model/project.h"
 
@@ -20,15 +21,6 @@ constexpr float kMorph = 0.55f;
 struct Vec2 {
     float x, y;
 };
-
-std::uint32_t lowbias32(std::uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352du;
-    x ^= x >> 15;
-    x *= 0x846ca68bu;
-    x ^= x >> 16;
-    return x;
-}
 
 float finiteOr0(float v) { return std::isfinite(v) ? v : 0.0f; }
 
@@ -94,18 +86,9 @@ PinballOnsets lookAhead(const State& state, const Telemetry& tm, int t, const Pi
             if (note.velocity == 0 || (mono && j != lowest)) continue;
             const std::uint32_t A =
                 static_cast<std::uint32_t>(static_cast<std::int64_t>(start) + k - (note.nudge < 0 ? 1 : 0));
-            if (note.flags > 15) {
-                const std::uint32_t c = note.flags >> 4;
-                const std::uint32_t h =
-                    lowbias32(A * 131u + static_cast<std::uint32_t>(j + 17 * t) * 7919u + note.pitch);
-                if ((h & 15u) < 16 - c) continue;
-            }
+            if (!chancePlays(t, j, A, note)) continue;
             double base = note.nudge / 128.0;
-            if (humanize > 0)
-                base +=
-                    humanize * 0.06 *
-                    static_cast<double>(lowbias32(A * 977u + static_cast<std::uint32_t>(j + 31 * t) * 104729u) & 255u) /
-                    255;
+            if (humanize > 0) base += humanize * 0.06 * static_cast<double>(humanizeDraw(t, j, A) & 255u) / 255;
             const int R = ((note.flags >> 2) & 3) + 1;
             const std::uint8_t bit = static_cast<std::uint8_t>(1u << nearestBumper(layout, note.pitch));
             for (int m = 0; m < R; ++m) {

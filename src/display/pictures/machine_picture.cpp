@@ -7,6 +7,7 @@
 #include "display/core/canvas.h"
 #include "display/pictures/picture_math.h"
 #include "display/pictures/picture_pen.h"
+#include "engine/sequencer.h"
 
 namespace kelvo::display::visuals::line {
 namespace {
@@ -114,15 +115,7 @@ void drawSparkStreak(Canvas& c, std::uint8_t ink, float x0, float y0, float vx, 
     c.flush(ink, 1);
 }
 
-float sparkHash(std::uint32_t n) {
-    std::uint32_t x = n;
-    x ^= x >> 16;
-    x *= 0x7feb352du;
-    x ^= x >> 15;
-    x *= 0x846ca68bu;
-    x ^= x >> 16;
-    return static_cast<float>(x & 0xffffu) / 65535.0f;
-}
+float sparkHash(std::uint32_t n) { return static_cast<float>(lowbias32(n) & 0xffffu) / 65535.0f; }
 
 void drawWorkpiece(Canvas& c, const LineFrame& f, const ForgeLayout& l, const ForgeStrike& s, float presence) {
     const ForgeValues v = forgeValues(f);
