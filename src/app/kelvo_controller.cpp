@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <iomanip>
 
+#include "app/perf_probe.h"
 #include "app/stored_settings.h"
 #include "audio/library.h"
 #include "engine/engine.h"
@@ -456,6 +457,7 @@ void KelvoController::refresh() {
         schedule_.refreshPending = true;
         return;
     }
+    const perf::Scope timed(perf::Section::Refresh);
     schedule_.refreshPending = false;
     schedule_.viewportPending = false;
     app::refreshControls(*state_, schedule_, controls_, window_ ? this : nullptr);
@@ -754,6 +756,7 @@ void KelvoController::showError(const std::string& message, const std::string& d
 }
 
 void KelvoController::tickAt(double now) {
+    const perf::Scope timed(perf::Section::Tick);
     dispatch::runMainOnce();
     app::tick(*state_, schedule_, ticks_, *this, now);
 }

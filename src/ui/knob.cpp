@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/perf_probe.h"
 #include "ui/text_helpers.h"
 
 namespace kelvo::ui {
@@ -144,6 +145,7 @@ QColor Knob::currentInk() const {
 }
 
 void Knob::paintEvent(QPaintEvent*) {
+    const perf::Scope timed(perf::Section::KnobDraw);
     QPainter p(this);
     paintKnob(p);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/perf_probe.h"
 #include "ui/knob.h"
 #include "ui_fixture.h"
 
@@ -40,6 +41,21 @@ struct KnobRig {
     std::unique_ptr<QWidget> window;
     ui::Knob* knob;
 };
+
+// A performance run times every knob draw; outside one, draws add nothing.
+TEST(Knob, DrawsAreTimedWhileAPerformanceRunMeasures) {
+    KnobRig rig;
+    perf::Probe& probe = perf::probe();
+    const auto& samples = probe.samples[int(perf::Section::KnobDraw)];
+    probe.clear();
+    rig.knob->grab();
+    EXPECT_TRUE(samples.empty());
+    probe.enabled = true;
+    rig.knob->grab();
+    probe.enabled = false;
+    EXPECT_EQ(samples.size(), 1u);
+    probe.clear();
+}
 
 TEST(Knob, BodyIsTheSmallerOfTheBoundsLessMarginsCappedAt74) {
     EXPECT_DOUBLE_EQ(ui::knobBody(60, 100), 42);
