@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
+#include "ui/controls.h"
 #include "ui/knob.h"
 #include "ui/level_slider.h"
 #include "ui/pin_control.h"
@@ -69,10 +70,28 @@ private:
     LevelSlider* fader() const { return static_cast<LevelSlider*>(widget()); }
 };
 
+// A button as the platform gives it, valued by its lit state as a number (1 lit, 0 not).
+class ButtonElement : public QAccessibleWidget {
+public:
+    explicit ButtonElement(InstrumentButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        const auto* button = static_cast<const InstrumentButton*>(widget());
+        if (t == QAccessible::Name && button->accessibleName().isEmpty()) return button->QAbstractButton::text();
+        if (t == QAccessible::Value) return button->lit() ? "1" : "0";
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) static_cast<InstrumentButton*>(widget())->click();
+    }
+};
+
 QAccessibleInterface* elementFor(const QString&, QObject* object) {
     // The controls are plain QWidgets without meta-objects of their own, hence dynamic_cast.
     if (auto* knob = dynamic_cast<Knob*>(object)) return new KnobElement(knob);
     if (auto* fader = dynamic_cast<LevelSlider*>(object)) return new FaderElement(fader);
+    if (auto* button = dynamic_cast<InstrumentButton*>(object)) return new ButtonElement(button);
     return nullptr;
 }
 

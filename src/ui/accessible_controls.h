@@ -1,5 +1,6 @@
-// The knobs' and faders' accessibility elements: sliders whose increment and decrement (and, for a
-// fader, a new value) run one edit of the owner, as the arrow keys do.
+// The controls' accessibility elements: knobs and faders are sliders whose increment and decrement
+// (and, for a fader, a new value) run one edit of the owner, as the arrow keys do; buttons are
+// valued by their lit state.
 #pragma once
 
 namespace kelvo::ui {

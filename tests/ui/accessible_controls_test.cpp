@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/accessible_controls.h"
+#include "ui/controls.h"
 #include "ui/knob.h"
 #include "ui/level_slider.h"
 #include "ui/pin_control.h"
@@ -90,6 +91,18 @@ TEST(AccessiblePin, WithOptionsIsAPopUpButtonWhoseStepsWalkThem) {
     element->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
     ASSERT_EQ(rig.owner.values.size(), 1u);
     EXPECT_NEAR(rig.owner.values.back(), 0.5, 1e-9) << "one option on of three";
+}
+
+TEST(AccessibleButton, IsValuedByItsLitStateAsANumber) {
+    AccessRig rig;
+    auto* button = new ui::InstrumentButton("Loop", 1, nullptr, rig.window.get());
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_EQ(element->text(QAccessible::Name).toStdString(), "Loop");
+    EXPECT_EQ(element->text(QAccessible::Value).toStdString(), "0");
+    button->setLit(true);
+    EXPECT_EQ(element->text(QAccessible::Value).toStdString(), "1");
 }
 
 TEST(AccessibleFader, IsASliderValuedByItsLevel) {
