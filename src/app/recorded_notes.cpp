@@ -1,38 +1,29 @@
 #include "app/recorded_notes.h"
 
+#include "edit/editor.h"
+#include "edit/take.h"
 #include "model/arena.h"
 
 namespace kelvo::app {
 
-// Defined beside the edit layer's take (note_take.cpp).
-struct TakePlacementRaw {
-    int pattern = -1;
-    int step = 0;
-    bool created = false;
-};
-struct NoteTakeHeld;
-NoteTakeHeld* newNoteTake();
-void deleteNoteTake(NoteTakeHeld* held);
-void forgetNoteTake(NoteTakeHeld& held);
-bool noteTakeOn(const NoteTakeHeld& held);
-TakePlacementRaw placeTakeNote(Project& project, NoteTakeHeld& held, int track, std::uint32_t step, const Note& note);
-
 struct NoteTake::Held {
-    NoteTakeHeld* take;
-    Held() : take(newNoteTake()) {}
-    ~Held() { deleteNoteTake(take); }
+    record::Take take;
 };
 
 NoteTake::NoteTake() : held_(std::make_unique<Held>()) {}
 NoteTake::~NoteTake() = default;
 
 TakePlacement NoteTake::place(Project& project, const RecordedNote& note) {
-    const TakePlacementRaw raw = placeTakeNote(project, *held_->take, note.track, note.step, note.note);
-    return {raw.pattern, raw.step, raw.created};
+    const record::Placement placed = record::note(project, held_->take, note, edit::capacity(project, note.track));
+    return {placed.pattern, placed.step, placed.created};
 }
 
-void NoteTake::forget() { forgetNoteTake(*held_->take); }
-bool NoteTake::on() const { return noteTakeOn(*held_->take); }
+void NoteTake::forget() {
+    held_->take = record::Take{};
+    for (record::Growing& g : held_->take.grow) g.pattern = -1;
+}
+
+bool NoteTake::on() const { return held_->take.on; }
 
 void RecordedIntake::forget() {
     deferred_.clear();

@@ -18,8 +18,7 @@ struct TakePlacement {
     bool created = false;
 };
 
-// The running note take. It keeps the edit layer's take behind a file of its own: that layer and
-// the engine each declare a RecordedNote of their own, which cannot meet in one file.
+// The running note take over the edit layer's take.
 class NoteTake {
 public:
     NoteTake();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "edit/take.h"  // RecordedNote: what the ring carries to the note take
 #include "model/project.h"
 
 namespace kelvo {
@@ -47,11 +48,6 @@ struct Command {
 static_assert(sizeof(Command) == 24);
 
 // A note played on the keys while recording, handed from the render thread to the controller.
-struct RecordedNote {
-    std::uint8_t track = 0;
-    std::uint32_t step = 0;  // Song step at which the note started, never negative
-    Note note{};             // pitch, velocity, length in 1/256 Step; nudge, flags and Locks zero
-};
 
 // Single-producer single-consumer ring of N plain records (N a power of two). Entries are plain
 // stores made visible by the release store of the write counter; each counter has its own cache
