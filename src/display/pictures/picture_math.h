@@ -23,4 +23,18 @@ inline float within(float v, float lo, float hi, float otherwise) {
     return std::isfinite(v) ? std::clamp(v, lo, hi) : otherwise;
 }
 
+// A wave at phase g in 0..1: sine, triangle, saw and square blended by sigma in 0..3 (SHAPE).
+inline float blendedWave(float sigma, float g) {
+    const auto W = [](int k, float x) {
+        switch (k) {
+            case 0: return -std::cos(2 * kPi * x);
+            case 1: return 1 - 4 * std::fabs(x - 0.5f);
+            case 2: return 2 * x - 1;
+            default: return x > 0.25f && x < 0.75f ? 1.0f : -1.0f;
+        }
+    };
+    const int k = std::min(static_cast<int>(sigma), 2);
+    return W(k, g) + (sigma - static_cast<float>(k)) * (W(k + 1, g) - W(k, g));
+}
+
 }  // namespace kelvo::display::visuals::line

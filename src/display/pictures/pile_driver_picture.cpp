@@ -78,20 +78,6 @@ struct Turn {
     }
 };
 
-// The ram body's wave edge: sine, triangle, saw, square blended by SHAPE (or the measured tilt).
-float waveEdge(float sigma, float g) {
-    const auto W = [](int k, float x) {
-        switch (k) {
-            case 0: return -std::cos(2 * kPi * x);
-            case 1: return 1 - 4 * std::fabs(x - 0.5f);
-            case 2: return 2 * x - 1;
-            default: return x > 0.25f && x < 0.75f ? 1.0f : -1.0f;
-        }
-    };
-    const int k = std::min(static_cast<int>(sigma), 2);
-    return W(k, g) + (sigma - static_cast<float>(k)) * (W(k + 1, g) - W(k, g));
-}
-
 void segmentLine(Canvas& c, float x0, float y0, float x1, float y1, float width, float w0, float w1, std::uint8_t ink) {
     c.count = 0;
     linePen(c, width);
@@ -288,7 +274,7 @@ void drawRam(Canvas& c, const LineFrame& f, const HammerGeometry& g, bool ghost,
     for (int j = 0; j <= 32; ++j) {
         const float u = static_cast<float>(j) / 32;
         body[2 + 2 * j] = xc - W / 2 + W * u;
-        body[3 + 2 * j] = yb - bodyH * (0.61f + 0.39f * waveEdge(sigma, u));
+        body[3 + 2 * j] = yb - bodyH * (0.61f + 0.39f * blendedWave(sigma, u));
     }
     body[68] = xc + W / 2;
     body[69] = yb;
@@ -311,7 +297,7 @@ void drawRam(Canvas& c, const LineFrame& f, const HammerGeometry& g, bool ghost,
         }
     strokeCircle(c, xc, yp, 2.2f, 1.25f, 6, alpha);
     if (alpha > 0.002f) {
-        float rod[4] = {xc, yp + 2.2f, xc, yb - bodyH * (0.61f + 0.39f * waveEdge(sigma, 0.5f))};
+        float rod[4] = {xc, yp + 2.2f, xc, yb - bodyH * (0.61f + 0.39f * blendedWave(sigma, 0.5f))};
         turned(rod, 2);
         penLine(c, rod[0], rod[1], rod[2], rod[3], 1.25f, 6, alpha);
     }

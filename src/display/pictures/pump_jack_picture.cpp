@@ -208,19 +208,6 @@ void linkage(const PumpLayout& l, float a, float& jx, float& jy, float& beam) {
     beam = std::atan2(l.pivotY - jy, l.pivotX - jx);
 }
 
-float waveShape(float sigma, float g) {
-    const auto W = [](int k, float x) {
-        switch (k) {
-            case 0: return -std::cos(2 * kPi * x);
-            case 1: return 1 - 4 * std::fabs(x - 0.5f);
-            case 2: return 2 * x - 1;
-            default: return x > 0.25f && x < 0.75f ? 1.0f : -1.0f;
-        }
-    };
-    const int k = std::min(static_cast<int>(sigma), 2);
-    return W(k, g) + (sigma - static_cast<float>(k)) * (W(k + 1, g) - W(k, g));
-}
-
 void fillTwiceAndStroke(Canvas& c, const float* p, int n, std::uint8_t ink, float tint, float width, float alpha) {
     c.fill(p, n, 7, 1);
     c.fill(p, n, ink, tint);
@@ -503,7 +490,7 @@ void drawPumpJack(Canvas& c, const PumpLayout& l, const LineFrame& f) {
         float weight[80];
         for (int k = 0; k <= 32; ++k) {
             const float t = a + 1.5f * kPi - 1.05f + 2.1f * static_cast<float>(k) / 32;
-            const float r = 10 + 6.5f * (0.5f + 0.5f * waveShape(sigma, static_cast<float>(k) / 32));
+            const float r = 10 + 6.5f * (0.5f + 0.5f * blendedWave(sigma, static_cast<float>(k) / 32));
             weight[2 * k] = l.crankX + r * std::cos(t);
             weight[2 * k + 1] = l.crankY + r * std::sin(t);
         }
