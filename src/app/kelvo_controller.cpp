@@ -561,20 +561,27 @@ void KelvoController::setControlEnabled(int tag, bool on) {
 }
 
 void KelvoController::newSong() {
-    if (!confirmReplace()) return;
-    auto song = std::make_unique<Project>();
-    makeProject(*song);
-    loadNew(*song, "");
+    confirmReplace([this] {
+        auto song = std::make_unique<Project>();
+        makeProject(*song);
+        loadNew(*song, "");
+    });
 }
 
 void KelvoController::loadExample(int index) {
-    if (index < 0 || index >= exampleCount() || !confirmReplace()) return;
-    std::unique_ptr<Project> song = makeExample(index);
-    if (song) loadNew(*song, "");
+    if (index < 0 || index >= exampleCount()) return;
+    confirmReplace([this, index] {
+        std::unique_ptr<Project> song = makeExample(index);
+        if (song) loadNew(*song, "");
+    });
 }
 
 void KelvoController::openSong() {
-    if (options_.backgroundQA || !window_ || !confirmReplace()) return;
+    if (options_.backgroundQA || !window_) return;
+    confirmReplace([this] { chooseSongToOpen(); });
+}
+
+void KelvoController::chooseSongToOpen() {
     auto* dialog = new QFileDialog(window_, "Open", QString(), "Tarvel projects (*.tarvel)");
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
@@ -832,7 +839,15 @@ bool KelvoController::openFile(const std::string& path) {
         launchProjectPath_ = path;
         return true;
     }
-    if (!confirmReplace()) return false;
+    if (!replaceAllowedUnasked()) {
+        // Taken: the file is read once the user agrees to lose the unsaved changes.
+        confirmReplace([this, path] { openFileNow(path); });
+        return true;
+    }
+    return openFileNow(path);
+}
+
+bool KelvoController::openFileNow(const std::string& path) {
     auto loaded = std::make_unique<Project>();
     std::string error;
     if (!loadProject(path, *loaded, error)) {
@@ -843,11 +858,28 @@ bool KelvoController::openFile(const std::string& path) {
     return true;
 }
 
-bool KelvoController::confirmReplace() {
-    if (!state_->dirty) return true;
-    beep();
-    hint("Save or undo the changes before opening another song", 1);
-    return false;
+bool KelvoController::replaceAllowedUnasked() const {
+    return !state_->dirty || options_.qaRun() || options_.backgroundQA;
+}
+
+void KelvoController::confirmReplace(std::function<void()> replace) {
+    if (replaceAllowedUnasked()) return replace();
+    if (!window_) {
+        beep();
+        hint("Save or undo the changes before opening another song", 1);
+        return;
+    }
+    // A window-modal sheet: the agents see the app busy while it is up, so the song it would
+    // replace cannot change under the question.
+    auto* box = new QMessageBox(QMessageBox::Question, "Tarvel", "Replace the current project?",
+                                QMessageBox::Yes | QMessageBox::No, window_);
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, this, [replace = std::move(replace)](int answer) {
+        if (answer == QMessageBox::Yes) replace();
+    });
+    box->open();
 }
 
 void KelvoController::loadNew(const Project& project, const std::string& path) {

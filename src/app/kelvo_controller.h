@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -102,6 +103,9 @@ public:
     void newSong();
     void loadExample(int index);
     void openSong();
+    void chooseSongToOpen();
+    bool openFileNow(const std::string& path);
+    bool replaceAllowedUnasked() const;
     void saveSong();
     void exportSong();
     // Starts an export to the path (the save panel's answer).
@@ -150,8 +154,9 @@ public:
     const std::string& hintText() const { return hintText_; }
     // Captions by the tag of the control they name.
     const std::map<int, QWidget*>& labels() const { return labels_; }
-    // Whether the open song may be replaced; a song with unsaved changes is not replaced unasked.
-    bool confirmReplace();
+    // Runs `replace` once the open song may be replaced: at once when nothing would be lost (or in
+    // a QA run), otherwise when the user answers "Replace the current project?" with Yes.
+    void confirmReplace(std::function<void()> replace);
 
 private:
     // ControllerHooks

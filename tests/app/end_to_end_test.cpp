@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 #include <QWidget>
 
@@ -246,7 +247,7 @@ TEST(AppControls, FactoriesRegisterByTag) {
     ASSERT_TRUE(app->shouldTerminate());
 }
 
-TEST(AppFiles, FileGivenAtLaunchWinsAndLaterOpensNeedConsent) {
+TEST(AppFiles, FileGivenAtLaunchWinsAndLaterOpensAskBeforeLosingChanges) {
     Home home;
     startQt(home.path);
     ui::WidgetKit kit;
@@ -272,19 +273,35 @@ TEST(AppFiles, FileGivenAtLaunchWinsAndLaterOpensNeedConsent) {
     const std::size_t undo = s.undoStack.size();
     s.dirty = false;
     EXPECT_FALSE(app->openFile(home.path + "/bad.tarvel"));
+    auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "Cannot open project");
+    EXPECT_EQ(alert->informativeText(), "Invalid project signature");
+    alert->done(QMessageBox::Ok);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(s.currentPath, path);
     EXPECT_EQ(s.undoStack.size(), undo);
     EXPECT_FALSE(s.dirty);
     EXPECT_TRUE(s.project.tracks[0].mute);
 
-    // Unsaved changes are not replaced without asking.
+    // Unsaved changes are not replaced without asking; No keeps them, Yes replaces them.
     s.dirty = true;
-    EXPECT_FALSE(app->openFile(path));
-    EXPECT_TRUE(s.project.tracks[0].mute);
-    s.dirty = false;
-    EXPECT_TRUE(app->openFile(path));
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        EXPECT_TRUE(app->openFile(path));
+        auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->text(), "Replace the current project?");
+        EXPECT_TRUE(s.project.tracks[0].mute);
+        question->done(answer);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     EXPECT_FALSE(s.project.tracks[0].mute);
+    EXPECT_FALSE(s.dirty);
     EXPECT_TRUE(s.undoStack.empty());
+
+    // Nothing to lose: replaced at once.
+    EXPECT_TRUE(app->openFile(path));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     ASSERT_TRUE(app->shouldTerminate());
 }
 
