@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/sentence_case.h"
 #include "model/names.h"
 #include "model/registry.h"
 #include "model/sound_rules.h"
@@ -154,6 +155,45 @@ float ParameterBridge::rawValue(int code) const {
     return ownValue(code);
 }
 
+namespace {
+
+// The knob's Locks over the selected notes of the open Pattern, when a range is shown at all.
+bool lockSpread(ControllerState& state, const BridgeHost& host, int knob, int code, knobs::LockView& view) {
+    if (!host.lockMode()) return false;
+    if (isTopKnob(knob) && (host.modeActive() || host.thresholdKnob(knob))) return false;
+    if (code < 0) return false;
+    const int pattern = state.openPattern();
+    if (pattern < 0) return false;
+    view = knobs::lockView(state.project, state.track, pattern, state.editor.state.selected, code);
+    return view.mixed;
+}
+
+}  // namespace
+
+bool ParameterBridge::parameterRange(int knob, double& low, double& high) const {
+    const int code = parameterCode(knob);
+    knobs::LockView view;
+    if (!lockSpread(state_, host_, knob, code, view)) return false;
+    low = normalize(code, view.lowValue);
+    high = normalize(code, view.highValue);
+    return true;
+}
+
+std::string ParameterBridge::lockRangeReading(int knob) const {
+    const int code = parameterCode(knob);
+    knobs::LockView view;
+    if (!lockSpread(state_, host_, knob, code, view)) return {};
+    std::string low = reading(code, view.lowValue);
+    const std::string high = reading(code, view.highValue);
+    // "20 %" and "80 %" read "20–80 %".
+    if (const std::size_t space = low.rfind(' '); space != std::string::npos) {
+        const std::string unit = low.substr(space);
+        if (high.size() >= unit.size() && high.compare(high.size() - unit.size(), unit.size(), unit) == 0)
+            low.erase(space);
+    }
+    return low + "–" + high;
+}
+
 double ParameterBridge::normalize(int code, float value) const {
     if (const param::Info* row = knobs::registryInfo(code)) return param::toNormalized(*row, value);
     if (knobs::isMacroCode(code)) return std::clamp(double(value), 0.0, 1.0);
@@ -190,23 +230,12 @@ std::string ParameterBridge::parameterReading(int knob) const {
     }
     if (isTopKnob(knob) && host_.thresholdKnob(knob))
         return recordThreshold <= kThresholdOff ? "OFF" : printed("%.0f dB", recordThreshold);
-    if (std::string range = host_.lockRangeReading(knob); !range.empty()) return range;
+    if (std::string range = lockRangeReading(knob); !range.empty()) return range;
     const int c = parameterCode(knob);
     return c < 0 ? std::string() : reading(c, rawValue(c));
 }
 
-std::string ParameterBridge::reading(int code, double value) const {
-    // Sentence case: the first letter stays, the rest of each word lower case, units as they are.
-    std::string text = rawReading(code, value);
-    bool first = true;
-    for (char& ch : text) {
-        if (std::isalpha(static_cast<unsigned char>(ch))) {
-            if (!first) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-            first = false;
-        }
-    }
-    return text;
-}
+std::string ParameterBridge::reading(int code, double value) const { return sentenceCase(rawReading(code, value)); }
 
 std::string ParameterBridge::rawReading(int c, double x) const {
     if (knobs::isMacroCode(c)) return host_.macroReading(c - knobs::kFirstMacroCode, float(x));

@@ -51,7 +51,6 @@ public:
     virtual bool lockMode() const { return false; }
     virtual bool lockView(int, float&) const { return false; }
     virtual void writeKnobLocks(int, float) {}
-    virtual std::string lockRangeReading(int) const { return {}; }
     // Live automation: a held value for a target, and whether a turn goes there.
     virtual bool knobsRecording() const { return false; }
     virtual bool liveValue(int, float&) const { return false; }
@@ -76,6 +75,12 @@ public:
     void setParameter(int knob, double position);
     void applyCode(int code, float value);
     void resetParameter(int knob);
+
+    // The lowest and highest Lock under a knob, as knob positions: only while knob turns write
+    // Locks and the selected notes' Locks differ.
+    bool parameterRange(int knob, double& low, double& high) const;
+    // Those two as readings ("20–80 %": a unit both share is shown once), or empty.
+    std::string lockRangeReading(int knob) const;
 
     // A value's knob position and back, for every code the bridge knows.
     double normalize(int code, float value) const;

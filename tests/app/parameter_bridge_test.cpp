@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "app/parameter_bridge.h"
+#include "model/arena.h"
 #include "model/names.h"
 #include "model/registry.h"
+#include "sound/knob_locks.h"
 #include "sound/knobs.h"
 #include "sound/new_song.h"
 
@@ -17,7 +19,7 @@ namespace kelvo::app {
 namespace parameter_bridge_test {
 
 struct BridgeRecorder : BridgeHost {
-    bool threshold = false;
+    bool threshold = false, locks = false, draftMode = false;
     int panel = -1;
     bool map = false, recording = false;
     std::set<int> canMap;
@@ -28,6 +30,8 @@ struct BridgeRecorder : BridgeHost {
     bool mappable(int code) const override { return canMap.count(code) != 0; }
     void mapCode(int code, float value) override { mapped.emplace_back(code, value); }
     bool knobsRecording() const override { return recording; }
+    bool lockMode() const override { return locks; }
+    bool modeActive() const override { return draftMode; }
 };
 
 struct BridgeFixture {
@@ -159,6 +163,86 @@ TEST(ParameterBridge, DraftKnobsFollowTheirSession) {
     BridgeFixture f;
     EXPECT_FALSE(f.bridge.parameterEnabled(2500)) << "no Draft mode";
     EXPECT_EQ(f.bridge.parameterCode(2501), 91);
+}
+
+// Two selected notes of the open Pattern with their own Locks on knob `knob`'s code.
+struct LockedNotes : BridgeFixture {
+    int knob = -1, code = -1, pattern = -1;
+    explicit LockedNotes(const char* key) {
+        pattern = state->openPattern();
+        if (pattern < 0) {
+            pattern = addPattern(state->project, state->track, 16);
+            Clip clip;
+            clip.track = static_cast<std::uint8_t>(state->track);
+            clip.pattern = static_cast<std::uint16_t>(pattern);
+            clip.length = 16;
+            EXPECT_TRUE(addClip(state->project, clip));
+            pattern = state->openPattern();
+        }
+        EXPECT_GE(pattern, 0);
+        code = knobs::codeOf(*param::find(key));
+        for (int k = 0; k < 64 && knob < 0; ++k)
+            if (bridge.parameterCode(k) == code) knob = k;
+        EXPECT_GE(knob, 0) << key;
+        Note n;
+        n.pitch = 60;
+        n.velocity = 100;
+        for (int step : {0, 4}) {
+            EXPECT_TRUE(setNote(state->project, state->track, pattern, step, 0, n));
+            state->editor.state.selected.set(std::size_t(step * kSlotsPerStep));
+        }
+    }
+    void lock(int step, float value) {
+        EXPECT_TRUE(knobs::setNoteLock(state->project, state->track, pattern, step, 0, code,
+                                       knobs::lockKind(state->project, code, state->track), value)
+                        .ok);
+    }
+};
+
+TEST(ParameterBridge, LockRangeShowsOnlyWhileLocksDifferAndKnobsWriteLocks) {
+    LockedNotes f("cutoff");
+    double low = -1, high = -1;
+    f.host.locks = true;
+    EXPECT_FALSE(f.bridge.parameterRange(f.knob, low, high)) << "both notes at the Track's value";
+    f.lock(0, 2000);
+    f.lock(4, 500);
+    ASSERT_TRUE(f.bridge.parameterRange(f.knob, low, high));
+    EXPECT_NEAR(low, f.bridge.normalize(f.code, 500), 1e-4);
+    EXPECT_NEAR(high, f.bridge.normalize(f.code, 2000), 1e-4);
+    EXPECT_LT(low, high);
+    EXPECT_EQ(f.bridge.parameterReading(f.knob), f.bridge.lockRangeReading(f.knob));
+
+    f.host.locks = false;
+    EXPECT_FALSE(f.bridge.parameterRange(f.knob, low, high));
+    EXPECT_EQ(f.bridge.lockRangeReading(f.knob), "");
+    f.host.locks = true;
+    f.state->editor.state.selected.reset(0);
+    EXPECT_FALSE(f.bridge.parameterRange(f.knob, low, high)) << "one selected note has no range";
+}
+
+TEST(ParameterBridge, LockRangeReadingShowsASharedUnitOnce) {
+    LockedNotes f("cutoff");
+    f.host.locks = true;
+    f.lock(0, 800);
+    f.lock(4, 300);
+    EXPECT_EQ(f.bridge.lockRangeReading(f.knob), "300–800 Hz");
+    f.lock(0, 8000);
+    EXPECT_EQ(f.bridge.lockRangeReading(f.knob), "300 Hz–8.00 kHz");
+}
+
+TEST(ParameterBridge, TopKnobsShowNoLockRangeInADraftModeOrAsTheThreshold) {
+    LockedNotes f("cutoff");
+    ASSERT_EQ(f.knob, 2) << "the cutoff is a top knob";
+    f.host.locks = true;
+    f.lock(0, 2000);
+    f.lock(4, 500);
+    double low, high;
+    ASSERT_TRUE(f.bridge.parameterRange(f.knob, low, high));
+    f.host.draftMode = true;
+    EXPECT_FALSE(f.bridge.parameterRange(f.knob, low, high));
+    f.host.draftMode = false;
+    f.host.threshold = true;  // the recorder's threshold knob is knob 0
+    EXPECT_TRUE(f.bridge.parameterRange(f.knob, low, high));
 }
 
 }  // namespace parameter_bridge_test
