@@ -105,6 +105,8 @@ void ControllerState::beginEdit() {
     gestureWasDirty = dirty;
     gesture = true;
     lockGesture = optionDown;
+    const bool targeted = editor.state.range || editor.targetCount(project) != 0;
+    rollBefore = targeted && hooks ? hooks->rollHintRect() : HintRect{};
     pushSnapshot();
     if (modeActive && hooks) hooks->beginModeEdit();
 }

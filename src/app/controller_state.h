@@ -34,6 +34,13 @@ struct HistoryEntry {
 // The process-wide serial counter; the first serial handed out is 1.
 std::uint64_t nextHistorySerial();
 
+// A rectangle in a view's own points; all zero is none.
+struct HintRect {
+    double x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return x == 0 && y == 0 && width == 0 && height == 0; }
+    friend bool operator==(const HintRect&, const HintRect&) = default;
+};
+
 // What the transactions ask of the rest of the app. Defaults do nothing, so the state works alone.
 class ControllerHooks {
 public:
@@ -56,6 +63,8 @@ public:
     virtual void closeDraftPanel() {}
     virtual void releaseKeys() {}
     virtual void setTouch(int, int, float, bool) {}
+    // Where the piano roll's hints about the targeted notes point.
+    virtual HintRect rollHintRect() { return {}; }
 };
 
 inline constexpr std::size_t kUndoLimit = 32;
@@ -97,6 +106,9 @@ struct ControllerState {
     // The note editor (over 350 KB, which is why the whole state lives on the heap).
     edit::Editor editor;
     bool optionDown = false, lockGesture = false;
+    // The roll's hint rectangle when the open transaction began: a hint about notes a drag just
+    // removed points where they were.
+    HintRect rollBefore;
 
     // Modes that hold the transaction or the history (the Draft and sound controllers set them).
     bool modeOpening = false, modeActive = false, modeSuspended = false, passActive = false;

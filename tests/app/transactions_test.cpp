@@ -22,6 +22,7 @@ struct Recorder : ControllerHooks {
     void layout() override { ++layouts; }
     void syncLoop() override { ++loops; }
     void hint(const std::string& text, int) override { hints.push_back(text); }
+    HintRect rollHintRect() override { return {10, 20, 30, 40}; }
 };
 
 std::unique_ptr<ControllerState> newState(Recorder* hooks = nullptr) {
@@ -73,6 +74,23 @@ TEST(Transactions, NoOpGestureKeepsRedoAndRestoresTheUnsavedMark) {
     }
     gesture(*s, 111);
     EXPECT_TRUE(s->redoStack.empty()) << "a real change empties redo";
+}
+
+TEST(Transactions, TheRollsHintRectangleIsRememberedOnlyForTargetedNotes) {
+    Recorder hooks;
+    auto s = newState(&hooks);
+    s->rollBefore = {1, 1, 1, 1};
+    s->beginEdit();
+    EXPECT_TRUE(s->rollBefore.empty()) << "no notes targeted";
+    s->endEdit();
+
+    s->editor.state.range = true;
+    s->beginEdit();
+    EXPECT_EQ(s->rollBefore, (HintRect{10, 20, 30, 40}));
+    s->editor.state.range = false;
+    s->beginEdit();  // the open transaction keeps what it remembered
+    EXPECT_FALSE(s->rollBefore.empty());
+    s->endEdit();
 }
 
 TEST(Transactions, FortyGesturesLeaveTheNewest32) {
