@@ -121,8 +121,18 @@ struct ControllerState {
     bool viewDrag = false;
     int mapMacro = -1, mapTrack = -1;
     bool mapEnding = false;
-    // Automation targets touched, per track, bus and master row.
-    std::array<std::bitset<192>, 19> touched{};
+    // The hand on automated knobs, per lane row (0..15 the tracks, 16..18 the buses and master)
+    // and automation target: held now, not yet taken by the engine, ending at the next loop start,
+    // and the lane value played.
+    std::array<std::bitset<192>, 19> touched{}, touchPending{}, touchLatched{};
+    std::array<std::array<float, 192>, 19> touchValues{};
+    // The recording touch: its row and target, the Song position its Lane is written up to, the
+    // transport step of that write, and the value written last.
+    int touchTrack = -1, touchTarget = -1;
+    double touchPosition = 0, touchTransport = 0;
+    float touchValue = 0;
+    // What knob-recording passes record; one of the two is always on.
+    bool recordNotes = true, recordKnobs = true;
 
     // Notes just recorded, drawn highlighted for a second.
     struct FreshNote {

@@ -149,8 +149,8 @@ void Dispatcher::action(const ActionSender& sender) {
         host_.latchStepForControl();
     }
     if (state_.touchActive && !undoOrRedo) {
+        state_.endEdit();  // finishes the touch: its last stretch is written
         state_.touchActive = false;
-        state_.endEdit();
         fields_.fieldScrubbing = false;
         host_.cancelScrubLabels();
     }
@@ -278,7 +278,6 @@ bool Dispatcher::ownCommand(const ActionSender& sender) {
         case 2: {
             endTouch();
             host_.clearTouches();
-            for (auto& row : s.touched) row.reset();
             s.playing = false;
             host_.stopPlayback();
             Telemetry& t = s.telemetry;

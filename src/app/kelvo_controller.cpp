@@ -121,9 +121,7 @@ public:
         return true;
     }
     bool browserOpen() const override { return false; }
-    void clearTouches() override {
-        for (auto& row : c_.state_->touched) row.reset();
-    }
+    void clearTouches() override { c_.touches_.clearTouches(); }
     void endMap() override { c_.endMap(); }
     void newSong() override { c_.newSong(); }
     void openSong() override { c_.openSong(); }
@@ -161,7 +159,32 @@ private:
 
 class KelvoController::BridgeLink : public app::BridgeHost {
 public:
-    explicit BridgeLink(KelvoController&) {}
+    explicit BridgeLink(KelvoController& c) : c_(c) {}
+    bool knobsRecording() const override { return c_.touches_.knobsRecording(); }
+    bool liveValue(int target, float& value) const override { return c_.touches_.liveValue(target, value); }
+    bool liveKnob(int target, float value) override { return c_.touches_.liveKnob(target, value); }
+
+private:
+    KelvoController& c_;
+};
+
+class KelvoController::TouchLink : public app::TouchHost, public app::TouchEngine {
+public:
+    explicit TouchLink(KelvoController& c) : c_(c) {}
+    app::TouchEngine* touchEngine() override { return c_.engineLink_->get() ? this : nullptr; }
+    bool setTouch(int row, int target, float value, bool held) override {
+        return c_.engineLink_->get()->setTouch(row, target, value, held);
+    }
+    bool setAutomationPlayback(bool on) override { return c_.engineLink_->get()->setAutomationPlayback(on); }
+    bool submitProject(const Project& project) override { return c_.engineLink_->get()->submitProject(project); }
+    void knobHint(const std::string& text, int kind) override { c_.hint(text, kind); }
+    void cancelScrubs() override {
+        c_.dispatcher_.fields().fieldScrubbing = false;
+        c_.dispatchLink_->cancelScrubLabels();
+    }
+
+private:
+    KelvoController& c_;
 };
 
 class KelvoController::ShortcutLink : public app::ShortcutHost {
@@ -192,7 +215,9 @@ KelvoController::KelvoController(ControlKit& kit, app::AgentServerPort agentServ
       dispatchLink_(std::make_unique<DispatchLink>(*this)),
       bridgeLink_(std::make_unique<BridgeLink>(*this)),
       shortcutLink_(std::make_unique<ShortcutLink>(*this)),
+      touchLink_(std::make_unique<TouchLink>(*this)),
       keys_(*state_, *keyLink_),
+      touches_(*state_, *touchLink_),
       bridge_(*state_, *bridgeLink_),
       dispatcher_(*state_, keys_, *dispatchLink_) {
     state_->hooks = this;
@@ -468,12 +493,6 @@ void KelvoController::endMap() {
     state_->mapMacro = -1;
     state_->mapTrack = -1;
     refreshSoon();
-}
-
-void KelvoController::setTouch(int row, int target, float value, bool) {
-    if (row < 0 || row >= int(state_->touched.size()) || target < 0 || target >= 192) return;
-    state_->touched[row].set(target);
-    if (Engine* engine = engineLink_->get()) engine->setTouch(row, target, value, true);
 }
 
 void KelvoController::transportLightsMoved() { redrawStepKeys(); }
@@ -802,6 +821,9 @@ void KelvoController::startAudio() {
     if (audio_.start(state_->project, error, false)) {
         state_->pendingSubmit = false;
         audioError_.clear();
+        // Every new engine plays the automation Lanes.
+        state_->automationPlaybackPending = true;
+        touches_.flush();
     } else {
         audioError_ = error;
     }

@@ -16,6 +16,7 @@
 #include "app/agent_methods.h"
 #include "app/agent_setup.h"
 #include "app/audio_export.h"
+#include "app/automation_touches.h"
 #include "app/control_kit.h"
 #include "app/controller_state.h"
 #include "app/dispatcher.h"
@@ -164,8 +165,13 @@ private:
     void hint(const std::string& text, int kind) override;
     void releaseKeys() override { keys_.releaseKeys(); }
     void endMap() override;
-    void setTouch(int row, int target, float value, bool latched) override;
+    void setTouch(int row, int target, float value, bool latched) override {
+        touches_.setTouch(row, target, value, latched);
+    }
+    void finishTouch() override { touches_.finishTouch(); }
     // TickHost
+    void updateTouch() override { touches_.updateTouch(); }
+    void flushAutomationCommands() override { touches_.flush(); }
     app::TickEngine* engine() override;
     bool popTiming(AudioHost::Timing& timing) override;
     void logTiming(const AudioHost::Timing& timing) override;
@@ -260,11 +266,14 @@ private:
     class DispatchLink;
     class BridgeLink;
     class ShortcutLink;
+    class TouchLink;
     std::unique_ptr<KeyLink> keyLink_;
     std::unique_ptr<DispatchLink> dispatchLink_;
     std::unique_ptr<BridgeLink> bridgeLink_;
     std::unique_ptr<ShortcutLink> shortcutLink_;
+    std::unique_ptr<TouchLink> touchLink_;
     app::KeyboardNotes keys_;
+    app::AutomationTouches touches_;
     app::ParameterBridge bridge_;
     app::Dispatcher dispatcher_;
     app::RecordedIntake intake_;
