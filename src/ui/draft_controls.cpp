@@ -163,10 +163,9 @@ ScrubLayout DraftScrub::layout() const {
 bool DraftScrub::refreshShown() {
     const bool on = enabled();
     setCursor(on ? Qt::SizeHorCursor : Qt::ArrowCursor);
-    const std::string signature =
-        scrubSignature(on ? owner_->scrubValue(tag_) : std::string(), owner_ ? owner_->scrubCaption(tag_) : "", on,
-                       owner_ && owner_->scrubDim(tag_), hasFocus(), owner_ && owner_->scrubTyping(tag_), bar(),
-                       width(), height());
+    const std::string signature = scrubSignature(
+        on ? owner_->scrubValue(tag_) : std::string(), owner_ ? owner_->scrubCaption(tag_) : "", on,
+        owner_ && owner_->scrubDim(tag_), hasFocus(), owner_ && owner_->scrubTyping(tag_), bar(), width(), height());
     if (signature == shown_) return false;
     shown_ = signature;
     update();
@@ -231,8 +230,8 @@ void DraftScrub::paintEvent(QPaintEvent*) {
                 QRectF(r.x, r.y, r.width + 1, r.height));
     }
     const ControlRect& c = l.captionRect;
-    drawCut(p, QString::fromStdString(l.shownCaption), captionFont(),
-            (on ? dimInkColour() : themeGray(0.32, 1)).now(), QRectF(c.x, c.y, c.width, c.height));
+    drawCut(p, QString::fromStdString(l.shownCaption), captionFont(), (on ? dimInkColour() : themeGray(0.32, 1)).now(),
+            QRectF(c.x, c.y, c.width, c.height));
     const ScrubBar shownBar = bar();
     if (shownBar.visible) {
         const ControlRect& b = l.barRect;
@@ -250,10 +249,10 @@ void DraftScrub::send(const std::vector<ScrubEvent>& events, bool shift) {
     if (!owner_) return;
     for (ScrubEvent e : events) {
         switch (e) {
-        case ScrubEvent::Reset: owner_->scrubReset(tag_); break;
-        case ScrubEvent::Begin: owner_->scrubBegin(tag_); break;
-        case ScrubEvent::Drag: owner_->scrubDrag(tag_, gesture_.offset(), shift); break;
-        case ScrubEvent::End: owner_->scrubEnd(tag_); break;
+            case ScrubEvent::Reset: owner_->scrubReset(tag_); break;
+            case ScrubEvent::Begin: owner_->scrubBegin(tag_); break;
+            case ScrubEvent::Drag: owner_->scrubDrag(tag_, gesture_.offset(), shift); break;
+            case ScrubEvent::End: owner_->scrubEnd(tag_); break;
         }
     }
     if (!events.empty()) update();

@@ -20,8 +20,7 @@ namespace kelvo::ui {
 
 class DraftButton : public InstrumentButton {
 public:
-    DraftButton(const std::string& iconKey, const std::string& title, int tag, KelvoController* owner,
-                QWidget* parent);
+    DraftButton(const std::string& iconKey, const std::string& title, int tag, KelvoController* owner, QWidget* parent);
     void setIconKey(const std::string& key);
     const std::string& iconKey() const { return iconKey_; }
     // "open" while lit, else "closed".

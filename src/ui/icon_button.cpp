@@ -9,8 +9,7 @@
 
 namespace kelvo::ui {
 
-IconButton::IconButton(const std::string& iconKey, int tag, const QString& tip, KelvoController* owner,
-                       QWidget* parent)
+IconButton::IconButton(const std::string& iconKey, int tag, const QString& tip, KelvoController* owner, QWidget* parent)
     : InstrumentButton(tipLabel(tip.toStdString()).value_or(std::string()), tag, owner, parent), iconKey_(iconKey) {
     setTipText(this, tip);
 }
@@ -76,11 +75,11 @@ QRectF IconButton::iconRect() const {
 QColor IconButton::iconColour() const {
     const IconButtonLook look = iconButtonLook(state());
     switch (look.ink) {
-    case IconInk::Active: return activeInk_->now();
-    case IconInk::Ink: return inkColour().now();
-    case IconInk::DimInk: return dimInkColour().now();
-    case IconInk::Gray: return themeGray(look.grayLevel, 1).now();
-    case IconInk::Panel: return panelColour().now();
+        case IconInk::Active: return activeInk_->now();
+        case IconInk::Ink: return inkColour().now();
+        case IconInk::DimInk: return dimInkColour().now();
+        case IconInk::Gray: return themeGray(look.grayLevel, 1).now();
+        case IconInk::Panel: return panelColour().now();
     }
     return inkColour().now();
 }

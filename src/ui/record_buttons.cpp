@@ -233,7 +233,8 @@ QColor SegmentButton::drawSegmentBackground(QPainter& p) {
         const QColor hairline = surfaceGray(0.05, 1).now();
         const SegmentButton* left = neighbor(-1);
         const SegmentButton* right = neighbor(1);
-        if (segmentSeparator(lit(), left != nullptr, left && left->lit())) p.fillRect(QRectF(0, 6, 0.5, h - 12), hairline);
+        if (segmentSeparator(lit(), left != nullptr, left && left->lit()))
+            p.fillRect(QRectF(0, 6, 0.5, h - 12), hairline);
         if (segmentSeparator(lit(), right != nullptr, right && right->lit()))
             p.fillRect(QRectF(width() - 0.5, 6, 0.5, h - 12), hairline);
     }
@@ -313,8 +314,8 @@ void SoundButton::setPlain(bool on) {
 }
 
 QString SoundButton::accessibilityLabel() const {
-    return QString::fromStdString(soundAccessibilityLabel(QAbstractButton::text().toStdString(), modified_, suggests_,
-                                                          detail_.toStdString()));
+    return QString::fromStdString(
+        soundAccessibilityLabel(QAbstractButton::text().toStdString(), modified_, suggests_, detail_.toStdString()));
 }
 
 QFont SoundButton::nameFont() const { return monoFont(nameSize_ == 0 ? 11 : nameSize_, QFont::Medium); }

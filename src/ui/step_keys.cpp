@@ -45,9 +45,7 @@ void StepButton::redraw() {
     update();
 }
 
-QString StepButton::accessibilityValue() const {
-    return QString::fromStdString(stepKeyAccessibilityValue(shown()));
-}
+QString StepButton::accessibilityValue() const { return QString::fromStdString(stepKeyAccessibilityValue(shown())); }
 
 bool StepButton::accessibilityPress() {
     if (owner_) owner_->action(tag_);

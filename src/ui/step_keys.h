@@ -53,8 +53,7 @@ QString stepKeyTip();
 // A button that draws an icon before its title, centred together.
 class RollButton : public InstrumentButton {
 public:
-    RollButton(const std::string& iconKey, const std::string& title, int tag, KelvoController* owner,
-               QWidget* parent);
+    RollButton(const std::string& iconKey, const std::string& title, int tag, KelvoController* owner, QWidget* parent);
     void setIconKey(const std::string& key);
     const std::string& iconKey() const { return iconKey_; }
     QString accessibilityLabel() const;

@@ -46,6 +46,14 @@ public:
     virtual void scrubEnd(std::int64_t) {}
     virtual void scrubReset(std::int64_t) {}
     virtual void scrubStep(std::int64_t, int /*direction*/, bool /*large*/) {}
+
+    // The master EQ graph. A drag runs only when eqBegin answers yes; gains in dB.
+    virtual bool eqBegin(int /*band*/) { return false; }
+    virtual void eqDrag(int /*band*/, float /*db*/) {}
+    virtual void eqEnd() {}
+    virtual void eqReset(int /*band*/) {}
+    virtual void eqTogglePin(int /*band*/) {}
+    virtual void eqFlat() {}
 };
 
 }  // namespace kelvo::ui
