@@ -54,36 +54,47 @@ private:
     DraftScrub* cell() const { return static_cast<DraftScrub*>(widget()); }
 };
 
-QString litValue(const InstrumentButton* b) { return b->lit() ? "1" : "0"; }
+// Any themed button. Qt asks for a button's element while the base class is still being built
+// (its title and tip send accessibility events), and keeps that element: the kind of button is
+// therefore read on every question, never at creation.
+class ButtonElement : public QAccessibleWidget {
+public:
+    explicit ButtonElement(InstrumentButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        InstrumentButton* b = button();
+        if (t == QAccessible::Name && b->accessibleName().isEmpty()) {
+            if (auto* icon = dynamic_cast<IconButton*>(b)) return icon->accessibilityLabel();
+            if (auto* roll = dynamic_cast<RollButton*>(b)) return roll->accessibilityLabel();
+            if (auto* sound = dynamic_cast<SoundButton*>(b)) return sound->accessibilityLabel();
+            return b->QAbstractButton::text();
+        }
+        if (t == QAccessible::Value) {
+            if (auto* key = dynamic_cast<StepButton*>(b)) return key->accessibilityValue();
+            if (auto* tab = dynamic_cast<DraftButton*>(b)) return tab->accessibilityValue();
+            if (auto* toggle = dynamic_cast<NoteToggle*>(b)) return toggle->accessibilityValue();
+            return b->lit() ? "1" : "0";
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name != pressAction()) return;
+        InstrumentButton* b = button();
+        if (auto* key = dynamic_cast<StepButton*>(b)) {
+            key->accessibilityPress();
+        } else if (auto* sound = dynamic_cast<SoundButton*>(b); !sound || !sound->plain()) {
+            b->click();
+        }
+    }
+
+private:
+    InstrumentButton* button() const { return static_cast<InstrumentButton*>(widget()); }
+};
 
 QAccessibleInterface* elementFor(const QString&, QObject* object) {
     // The views are plain QWidgets without meta-objects of their own, hence dynamic_cast.
-    if (auto* b = dynamic_cast<IconButton*>(object))
-        return new ReadElement(
-            b, QAccessible::Button, [b] { return b->accessibilityLabel(); }, [b] { return litValue(b); },
-            [b] { b->click(); });
-    if (auto* k = dynamic_cast<StepButton*>(object))
-        return new ReadElement(
-            k, QAccessible::Button, [k] { return k->QAbstractButton::text(); }, [k] { return k->accessibilityValue(); },
-            [k] { k->accessibilityPress(); });
-    if (auto* r = dynamic_cast<RollButton*>(object))
-        return new ReadElement(
-            r, QAccessible::Button, [r] { return r->accessibilityLabel(); }, [r] { return litValue(r); },
-            [r] { r->click(); });
-    if (auto* d = dynamic_cast<DraftButton*>(object))
-        return new ReadElement(
-            d, QAccessible::Button, [d] { return d->QAbstractButton::text(); }, [d] { return d->accessibilityValue(); },
-            [d] { d->click(); });
-    if (auto* t = dynamic_cast<NoteToggle*>(object))
-        return new ReadElement(
-            t, QAccessible::Button, [t] { return t->QAbstractButton::text(); }, [t] { return t->accessibilityValue(); },
-            [t] { t->click(); });
-    if (auto* s = dynamic_cast<SoundButton*>(object))
-        return new ReadElement(
-            s, QAccessible::Button, [s] { return s->accessibilityLabel(); }, [s] { return litValue(s); },
-            [s] {
-                if (!s->plain()) s->click();
-            });
+    if (auto* b = dynamic_cast<InstrumentButton*>(object)) return new ButtonElement(b);
     if (auto* r = dynamic_cast<RecordButton*>(object))
         return new ReadElement(
             r, QAccessible::Button, [r] { return r->title(); }, [r] { return r->accessibilityValue(); },
@@ -101,7 +112,7 @@ void installAccessibleWidgets() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    // Qt asks the factories installed last first.
+    // Qt asks the factory installed last first.
     installAccessibleControls();
     QAccessible::installFactory(elementFor);
 }

@@ -5,8 +5,8 @@
 
 namespace kelvo::ui {
 
-// Installs the controls' elements too, so these take precedence over the plain button's; calling
-// it again does nothing.
+// Installs the controls' elements first, then these, which take precedence over the plain
+// button's; call it in place of installAccessibleControls. Calling it again does nothing.
 void installAccessibleWidgets();
 
 }  // namespace kelvo::ui

@@ -200,7 +200,7 @@ TEST(IconButton, ClickSendsItsActionOnce) {
     EXPECT_EQ(clicks.count(), 1);
 }
 
-TEST(IconDrawing, LinkDrawsTheChainGlyph) {
+TEST(LinkIcon, DrawsTheChainGlyph) {
     uitest::uiApp();
     QImage viaIcon(32, 32, QImage::Format_RGB32), viaGlyph(32, 32, QImage::Format_RGB32);
     viaIcon.fill(Qt::black);

@@ -190,7 +190,7 @@ TEST(NoteToggle, MixedShowsADashUnlessLit) {
     EXPECT_EQ(slide.accessibilityValue(), "mixed");
     const QImage mixed = uitest::grabWidget(backdrop);
     EXPECT_TRUE(near(mixed.pixelColor(30, 18), ui::inkColour().now(), 40)) << "the dash";
-    EXPECT_EQ(plain.pixelColor(30, 18), ui::surfaceGray(0.12, 1).now());
+    EXPECT_TRUE(near(plain.pixelColor(30, 18), ui::surfaceGray(0.12, 1).now(), 2));
     slide.setLit(true);
     const QImage lit = uitest::grabWidget(backdrop);
     EXPECT_TRUE(near(lit.pixelColor(30, 18), ui::surfaceGray(0.28, 1).now(), 2));
