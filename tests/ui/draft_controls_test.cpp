@@ -113,6 +113,24 @@ TEST(DraftScrub, RefreshRedrawsOnlyWhenWhatItShowsChanged) {
     EXPECT_GE(cell->paints, 1);
 }
 
+TEST(DraftScrub, NarrowCellShortensTheCaptionAndCutsTheValueAtItsDash) {
+    uitest::uiApp();
+    WidgetRecordingOwner owner;
+    owner.caption = "CHANGE";
+    owner.value = "1/16 \u2013 swing 60 %";
+    ui::DraftScrub cell(3300, &owner);
+    cell.resize(80, 28);
+    const ui::ScrubLayout narrow = cell.layout();
+    EXPECT_EQ(narrow.shownCaption, "CHA");
+    EXPECT_EQ(narrow.shownValue, "1/16 \u2026");
+    EXPECT_LE(narrow.valueRect.x + narrow.valueRect.width, 80 - 6);
+    EXPECT_LE(narrow.captionRect.x + narrow.captionRect.width, narrow.valueRect.x - 5);
+    // With room for both, both stand whole.
+    cell.resize(400, 28);
+    EXPECT_EQ(cell.layout().shownCaption, "CHANGE");
+    EXPECT_EQ(cell.layout().shownValue, owner.value);
+}
+
 TEST(DraftScrub, WithoutAnOwnerTheBarIsHidden) {
     uitest::uiApp();
     ui::DraftScrub cell(3300, nullptr);

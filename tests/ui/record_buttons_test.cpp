@@ -148,6 +148,20 @@ TEST(SegmentButton, LightingOneRedrawsItsNeighbours) {
     EXPECT_EQ(row.segments[2]->paints, 0);
 }
 
+TEST(SegmentButton, MarkingTheEndsDoesNotRedraw) {
+    uitest::uiApp();
+    SegmentRow row;
+    for (auto* s : row.segments) s->paints = 0;
+    row.segments[0]->setFirst(false);
+    row.segments[2]->setLast(false);
+    uitest::ShownWindow::settle();
+    EXPECT_EQ(row.segments[0]->paints + row.segments[2]->paints, 0);
+    row.segments[1]->setChevron(true);
+    row.segments[1]->setDetail(QString(" T"));
+    uitest::ShownWindow::settle();
+    EXPECT_EQ(row.segments[1]->paints, 1);
+}
+
 TEST(SegmentButton, NoSeparatorNextToALitSegment) {
     uitest::uiApp();
     uitest::UiLightScope dark(false);
