@@ -183,6 +183,32 @@ TEST(IconButton, SettersRedrawOnlyOnChange) {
     EXPECT_EQ(paintsAfter([&] { button->setIconInset(3); }), 1);
 }
 
+TEST(IconButton, FocusRingInInkOrInsetInThePanelColourWhenStrong) {
+    uitest::uiApp();
+    uitest::UiLightScope dark(false);
+    uitest::ShownWindow window;
+    auto* backdrop = new uitest::PanelBackdrop({40, 40});
+    backdrop->setParent(&window);
+    backdrop->show();
+    auto* button = new ui::IconButton("stop", 1, "Stop", nullptr, backdrop);
+    button->setGeometry(0, 0, 40, 40);
+    button->show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QImage unfocused = uitest::grabWidget(*backdrop);
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    const QImage focused = uitest::grabWidget(*backdrop);
+    EXPECT_TRUE(near(unfocused.pixelColor(0, 20), ui::panelColour().now(), 4));
+    EXPECT_GT(focused.pixelColor(0, 20).lightness(), 150) << "the ring along the bounds";
+    EXPECT_EQ(focused.pixelColor(20, 20), unfocused.pixelColor(20, 20));
+    button->setLit(true);
+    button->setStrong(true);
+    const QImage strong = uitest::grabWidget(*backdrop);
+    EXPECT_TRUE(near(strong.pixelColor(2, 20), ui::panelColour().now(), 40)) << "the ring 2 points in";
+    EXPECT_TRUE(near(strong.pixelColor(0, 20), ui::inkColour().now(), 40));
+}
+
 TEST(IconButton, ClickSendsItsActionOnce) {
     uitest::uiApp();
     ui::IconButton button("play", 1, "Play", nullptr, nullptr);
