@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "ui/icons/icon_reader.h"
+#include "ui/text_helpers.h"
 
 namespace kelvo::ui {
 
@@ -292,6 +293,10 @@ void drawCountIn(QPainter& painter, const QColor& colour, const QRectF& rect) {
 
 void drawIcon(QPainter& painter, IconLibrary& library, const std::string& key, const QColor& colour,
               const QRectF& rect) {
+    if (key == "link") {
+        drawLinkGlyph(painter, colour, rect);
+        return;
+    }
     if (key == "count-in") {
         drawCountIn(painter, colour, rect);
         return;
