@@ -219,6 +219,45 @@ TEST(HintLayer, ClickElsewhereOrAKeyFadesTheBubbleButUndoDoesNot) {
     EXPECT_EQ(w.layer.current(), nullptr);
 }
 
+// Counts the presses that reach it.
+class Beneath : public QWidget {
+public:
+    using QWidget::QWidget;
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+TEST(HintLayer, AClickOnTheBubblesTextFadesItAndStillReachesTheViewBeneath) {
+    HintWindow w;
+    auto* beneath = new Beneath(&w.window);
+    beneath->setGeometry(0, 0, 800, 300);
+    beneath->lower();
+    beneath->show();
+    w.layer.watchHintGestures();
+    w.layer.hintAt("Removed Track 3", w.button, 2);
+    ui::HintView* bubble = w.layer.current();
+    // Where the press lands is where the application would send it.
+    const QPoint onText = bubble->geometry().topLeft() + QPoint(10, 11);
+    QWidget* target = w.window.childAt(onText);
+    ASSERT_EQ(target, beneath);
+    uitest::uiMouse(target, QEvent::MouseButtonPress, target->mapFrom(&w.window, QPointF(onText)));
+    EXPECT_EQ(beneath->presses, 1);
+    EXPECT_EQ(w.layer.current(), nullptr);
+    // A press on Undo lands on its button and leaves the bubble to the release.
+    w.layer.hintAt("Removed Track 4", w.button, 2);
+    bubble = w.layer.current();
+    const QPoint onUndo = bubble->geometry().topLeft() + bubble->undoRect().center().toPoint();
+    QWidget* undo = w.window.childAt(onUndo);
+    ASSERT_EQ(undo, bubble->undoButton());
+    uitest::uiMouse(undo, QEvent::MouseButtonPress, undo->mapFrom(&w.window, QPointF(onUndo)));
+    EXPECT_EQ(w.layer.current(), bubble);
+    uitest::uiMouse(undo, QEvent::MouseButtonRelease, undo->mapFrom(&w.window, QPointF(onUndo)));
+    EXPECT_EQ(w.host.projectUndos, 1);
+    EXPECT_EQ(beneath->presses, 1);
+}
+
 TEST(HintLayer, HoverKeepsTheBubbleAndLeavingGivesItOneAndAHalfSeconds) {
     HintWindow w;
     w.layer.hintAt("A note", w.button, 0);

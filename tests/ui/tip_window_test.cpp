@@ -143,6 +143,18 @@ TEST(TipLayer, AHintThatSaysTheTipKeepsItAway) {
     EXPECT_EQ(s.tips.held(), s.stop);
 }
 
+TEST(TipLayer, TheMonitorHidesTheTipOnAClickAndHoldsItsView) {
+    TipScene s;
+    s.tips.installTipMonitor();
+    s.tips.tipAt(s.play, s.centreOf(s.play));
+    s.clock.t += 0.5;
+    s.tips.tipAt(s.play, s.centreOf(s.play));
+    ASSERT_TRUE(s.showing("Play [Space]"));
+    uitest::uiMouse(s.play, QEvent::MouseButtonPress, {5, 5});
+    EXPECT_EQ(s.tips.held(), s.play);
+    EXPECT_EQ(s.tips.tipFor(), nullptr);
+}
+
 TEST(TipLayer, ANewHintHidesTheTipAtOnce) {
     TipScene s;
     s.tips.tipAt(s.play, s.centreOf(s.play));
