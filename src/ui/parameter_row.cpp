@@ -13,6 +13,7 @@
 
 #include "app/perf_probe.h"
 #include "ui/icon_drawing.h"
+#include "ui/parameter_row_access.h"
 #include "ui/text_helpers.h"
 #include "ui/theme.h"
 
@@ -30,6 +31,7 @@ const QFont& rowFont() {
 ParamRow::ParamRow(QWidget* parent) : Knob(parent) {
     // A press on the caption, value box or pin leaves the keys where they are.
     setFocusPolicy(Qt::TabFocus);
+    installParamRowAccess();
 }
 
 void ParamRow::setListOwner(ParamListOwner* owner) {
@@ -69,6 +71,7 @@ void ParamRow::setChanged(bool on) {
 void ParamRow::setMacros(std::uint32_t mask) {
     if (mask == macros_) return;
     macros_ = mask;
+    ++partsGeneration_;
     relay();
 }
 
@@ -82,8 +85,12 @@ void ParamRow::setBlockText(std::optional<QString> text) {
     if (text == blockText_) return;
     const bool presence = text.has_value() != blockText_.has_value();
     blockText_ = std::move(text);
-    if (presence) relay();
-    else update();
+    if (presence) {
+        ++partsGeneration_;
+        relay();
+    } else {
+        update();
+    }
 }
 
 void ParamRow::setPinned(bool on) {

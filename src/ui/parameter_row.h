@@ -120,8 +120,13 @@ public:
     bool editing() const { return editing_; }
     int hoverPart() const { return hoverPart_; }
     bool captionScrubbing() const { return captionScrubbing_; }
-    // How many times the parts were laid out again (the accessibility children rebuilt with them).
+    const QString& because() const { return because_; }
+    const std::optional<QString>& valueText() const { return valueText_; }
+    // How many times the parts were laid out again.
     int relays() const { return relays_; }
+    // Advances when the chain mark or the padlock comes or goes: the accessibility children are
+    // built again then.
+    int partsGeneration() const { return partsGeneration_; }
 
     // The x of each step tick in a value line W wide; none when they would stand closer than 4.
     static std::vector<double> tickPositions(double lineWidth, int steps);
@@ -186,6 +191,7 @@ private:
     double captionStart_ = 0;
     QString explained_;
     int relays_ = 0;
+    int partsGeneration_ = 0;
 };
 
 }  // namespace kelvo::ui

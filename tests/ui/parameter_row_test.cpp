@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+
+#include "ui/accessible_controls.h"
 #include "ui/parameter_row.h"
+#include "ui/parameter_row_access.h"
 #include "ui_fixture.h"
 
 namespace kelvo {
@@ -266,6 +271,39 @@ TEST(ParamRow, OnlyThePadlocksPresenceRebuildsTheParts) {
     EXPECT_EQ(s.row->relays(), before + 1);
     s.row->setBlockText(std::nullopt);
     EXPECT_EQ(s.row->relays(), before + 1);
+}
+
+TEST(ParamRow, AccessibilityGroupsThePartsAndRebuildsThemWhenMarksComeOrGo) {
+    RowScene s;
+    ui::installAccessibleControls();
+    ui::installParamRowAccess();
+    s.row->setCaption("GLIDE");
+    s.row->setPinned(true);
+    s.row->setValueText(QString("120 ms"));
+    s.row->setPinTip("Pin it [P]");
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(s.row);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Grouping);
+    EXPECT_EQ(element->text(QAccessible::Name), "GLIDE");
+    ASSERT_EQ(element->childCount(), 5);
+    const std::vector<QAccessible::Role> roles{QAccessible::Slider, QAccessible::EditableText, QAccessible::CheckBox,
+                                               QAccessible::Button, QAccessible::Button};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(element->child(i)->role(), roles[std::size_t(i)]) << i;
+    QAccessibleInterface* pin = element->child(2);
+    EXPECT_EQ(pin->text(QAccessible::Name), "Pin GLIDE");
+    EXPECT_EQ(pin->text(QAccessible::Value), "1");
+    EXPECT_EQ(pin->text(QAccessible::Help), "Pin it P");
+    EXPECT_EQ(element->child(1)->text(QAccessible::Value), "120 ms");
+    EXPECT_EQ(element->child(4)->text(QAccessible::Name), "Blocked by Mono, show it");
+    pin->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    element->child(4)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(s.owner.calls, (std::vector<std::string>{"togglePin 5", "showBlocker voice_mode"}));
+    // Another blocker text keeps the children; no blocker drops the padlock.
+    QAccessibleInterface* line = element->child(0);
+    s.row->setBlockText(QString("Poly"));
+    EXPECT_EQ(element->child(0), line);
+    s.row->setBlockText(std::nullopt);
+    EXPECT_EQ(element->childCount(), 4);
 }
 
 }  // namespace parameter_row_test
