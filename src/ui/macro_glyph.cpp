@@ -1,5 +1,7 @@
 #include "ui/macro_glyph.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -12,7 +14,28 @@
 
 namespace kelvo::ui {
 
+namespace {
+
+// A button labelled by the glyph's label whose press runs the block at once.
+class GlyphElement : public QAccessibleWidget {
+public:
+    explicit GlyphElement(MacroGlyph* glyph) : QAccessibleWidget(glyph, QAccessible::Button) {}
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) static_cast<MacroGlyph*>(widget())->accessibilityPress();
+    }
+};
+
+QAccessibleInterface* glyphElement(const QString&, QObject* object) {
+    if (auto* glyph = dynamic_cast<MacroGlyph*>(object)) return new GlyphElement(glyph);
+    return nullptr;
+}
+
+}  // namespace
+
 MacroGlyph::MacroGlyph(QWidget* parent) : QWidget(parent) {
+    static const bool installed = (QAccessible::installFactory(glyphElement), true);
+    (void)installed;
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);

@@ -1,5 +1,7 @@
 #include "ui/sound_browser.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,6 +19,25 @@ namespace kelvo::ui {
 namespace {
 
 QString itemString(const std::string& utf8) { return hintString(utf8); }
+
+// "Groups", valued by the title of the group shown.
+class GroupsElement : public QAccessibleWidget {
+public:
+    explicit GroupsElement(BrowserGroups* groups) : QAccessibleWidget(groups, QAccessible::List) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return QStringLiteral("Groups");
+        if (t == QAccessible::Value) {
+            BrowserOwner* owner = static_cast<BrowserGroups*>(widget())->owner();
+            return owner ? itemString(owner->browserRoleTitle(owner->browserRole())) : QString();
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* groupsElement(const QString&, QObject* object) {
+    if (auto* groups = dynamic_cast<BrowserGroups*>(object)) return new GroupsElement(groups);
+    return nullptr;
+}
 
 }  // namespace
 
@@ -49,6 +70,8 @@ void BrowserView::keyPressEvent(QKeyEvent* event) {
 }
 
 BrowserGroups::BrowserGroups(QWidget* parent) : QWidget(parent) {
+    static const bool installed = (QAccessible::installFactory(groupsElement), true);
+    (void)installed;
     setAccessibleName(QStringLiteral("Groups"));
     setAttribute(Qt::WA_TranslucentBackground);
 }

@@ -68,6 +68,7 @@ class BrowserGroups : public QWidget {
 public:
     explicit BrowserGroups(QWidget* parent = nullptr);
     void setOwner(BrowserOwner* owner) { owner_ = owner; }
+    BrowserOwner* owner() const { return owner_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -2,6 +2,7 @@
 // key and what the list draws when it is empty.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -86,7 +87,10 @@ TEST(SoundBrowser, GroupPressesChooseTheRole) {
     uitest::uiMouse(&groups, QEvent::MouseButtonPress, {20, 24 * 4 + 5});
     uitest::uiMouse(&groups, QEvent::MouseButtonPress, {20, 24 * 10 + 5});  // past the ten groups
     EXPECT_EQ(owner.calls, (std::vector<std::string>{"focus groups", "role 4"}));
-    EXPECT_EQ(groups.accessibleName(), "Groups");
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&groups);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->text(QAccessible::Name), "Groups");
+    EXPECT_EQ(element->text(QAccessible::Value), "ROLE 3");
 }
 
 TEST(SoundBrowser, CtrlSSavesOnlyInTheSoundBrowser) {

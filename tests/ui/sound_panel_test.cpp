@@ -2,6 +2,8 @@
 // the glyph's press after the event.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -122,7 +124,14 @@ TEST(MacroGlyph, LitAndHoverChangeTheColour) {
     const QImage lit = glyph.grab().toImage();
     EXPECT_NE(plain, lit);
     glyph.setLabel("Map Bright");
-    EXPECT_EQ(glyph.accessibleName(), "Map Bright");
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&glyph);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_EQ(element->text(QAccessible::Name), "Map Bright");
+    int presses = 0;
+    glyph.setPress([&] { ++presses; });
+    element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(presses, 1);
 }
 
 }  // namespace sound_panel_test

@@ -19,6 +19,10 @@ struct FakeClock : app::shell::Clock {
 
 struct QuietHost : ui::TipHost {
     bool reducedMotion() override { return true; }
+    bool mouseHeld() override { return held; }
+    bool backgroundQA() override { return qa; }
+    bool applicationActive() override { return active; }
+    bool held = false, qa = false, active = true;
 };
 
 struct QuietHints : ui::HintHost {
@@ -153,6 +157,27 @@ TEST(TipLayer, TheMonitorHidesTheTipOnAClickAndHoldsItsView) {
     uitest::uiMouse(s.play, QEvent::MouseButtonPress, {5, 5});
     EXPECT_EQ(s.tips.held(), s.play);
     EXPECT_EQ(s.tips.tipFor(), nullptr);
+}
+
+TEST(TipLayer, PollingFindsTheViewOnScreenUnlessAButtonIsHeldOrTheRunIsInTheBackground) {
+    TipScene s;
+    EXPECT_EQ(s.tips.tipViewAtScreenPoint(s.centreOf(s.play)), s.play);
+    s.host.qa = true;
+    s.tips.pollTipAt(s.centreOf(s.play));
+    EXPECT_EQ(s.tips.tipFor(), nullptr);
+    s.host.qa = false;
+    s.host.held = true;
+    s.tips.pollTipAt(s.centreOf(s.play));
+    EXPECT_EQ(s.tips.tipFor(), nullptr);
+    s.host.held = false;
+    s.host.active = false;
+    s.tips.pollTipAt(s.centreOf(s.play));
+    EXPECT_EQ(s.tips.tipFor(), nullptr);
+    s.host.active = true;
+    s.tips.pollTipAt(s.centreOf(s.play));
+    s.clock.t += 0.5;
+    s.tips.pollTipAt(s.centreOf(s.play));
+    EXPECT_TRUE(s.showing("Play [Space]"));
 }
 
 TEST(TipLayer, ANewHintHidesTheTipAtOnce) {
