@@ -46,6 +46,7 @@ public:
     void setInactive(bool on);
     bool inactive() const { return inactive_; }
     void setInk(int ink);
+    int ink() const { return ink_; }
     void setLink(double from, double to);
     // The control's own enabled flag: a disabled knob still hears presses (they make it current).
     void setKnobEnabled(bool on);
