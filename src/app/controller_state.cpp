@@ -106,7 +106,7 @@ void ControllerState::beginEdit() {
     gesture = true;
     lockGesture = optionDown;
     const bool targeted = editor.state.range || editor.targetCount(project) != 0;
-    rollBefore = targeted && hooks ? hooks->rollHintRect() : HintRect{};
+    rollBefore = targeted && hooks ? hooks->rollHintRect() : shell::Rect{};
     pushSnapshot();
     if (modeActive && hooks) hooks->beginModeEdit();
 }

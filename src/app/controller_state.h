@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/hint_geometry.h"
 #include "edit/editor.h"
 #include "edit/selection.h"
 #include "engine/hand_overs.h"
@@ -34,13 +35,6 @@ struct HistoryEntry {
 // The process-wide serial counter; the first serial handed out is 1.
 std::uint64_t nextHistorySerial();
 
-// A rectangle in a view's own points; all zero is none.
-struct HintRect {
-    double x = 0, y = 0, width = 0, height = 0;
-    bool empty() const { return x == 0 && y == 0 && width == 0 && height == 0; }
-    friend bool operator==(const HintRect&, const HintRect&) = default;
-};
-
 // What the transactions ask of the rest of the app. Defaults do nothing, so the state works alone.
 class ControllerHooks {
 public:
@@ -64,7 +58,7 @@ public:
     virtual void releaseKeys() {}
     virtual void setTouch(int, int, float, bool) {}
     // Where the piano roll's hints about the targeted notes point.
-    virtual HintRect rollHintRect() { return {}; }
+    virtual shell::Rect rollHintRect() { return {}; }
 };
 
 inline constexpr std::size_t kUndoLimit = 32;
@@ -108,7 +102,7 @@ struct ControllerState {
     bool optionDown = false, lockGesture = false;
     // The roll's hint rectangle when the open transaction began: a hint about notes a drag just
     // removed points where they were.
-    HintRect rollBefore;
+    shell::Rect rollBefore;  // all zero: none
 
     // Modes that hold the transaction or the history (the Draft and sound controllers set them).
     bool modeOpening = false, modeActive = false, modeSuspended = false, passActive = false;

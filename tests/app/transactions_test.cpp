@@ -22,7 +22,7 @@ struct Recorder : ControllerHooks {
     void layout() override { ++layouts; }
     void syncLoop() override { ++loops; }
     void hint(const std::string& text, int) override { hints.push_back(text); }
-    HintRect rollHintRect() override { return {10, 20, 30, 40}; }
+    shell::Rect rollHintRect() override { return {10, 20, 30, 40}; }
 };
 
 std::unique_ptr<ControllerState> newState(Recorder* hooks = nullptr) {
@@ -81,15 +81,15 @@ TEST(Transactions, TheRollsHintRectangleIsRememberedOnlyForTargetedNotes) {
     auto s = newState(&hooks);
     s->rollBefore = {1, 1, 1, 1};
     s->beginEdit();
-    EXPECT_TRUE(s->rollBefore.empty()) << "no notes targeted";
+    EXPECT_TRUE(s->rollBefore.isZero()) << "no notes targeted";
     s->endEdit();
 
     s->editor.state.range = true;
     s->beginEdit();
-    EXPECT_EQ(s->rollBefore, (HintRect{10, 20, 30, 40}));
+    EXPECT_EQ(s->rollBefore, (shell::Rect{10, 20, 30, 40}));
     s->editor.state.range = false;
     s->beginEdit();  // the open transaction keeps what it remembered
-    EXPECT_FALSE(s->rollBefore.empty());
+    EXPECT_FALSE(s->rollBefore.isZero());
     s->endEdit();
 }
 
