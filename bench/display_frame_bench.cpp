@@ -13,6 +13,7 @@
 #include "display/core/ink.h"
 #include "display/core/signature.h"
 #include "display/core/surface.h"
+#include "display/motion/pinball_solvers.h"
 #include "display/pages/compose_page.h"
 #include "display/pictures/line_visuals.h"
 #include "display/pictures/rift_picture.h"
@@ -190,6 +191,32 @@ void BM_PinballWorstFrame(benchmark::State& bench) {
     bench.counters["share_of_60Hz_frame"] = shareOfFrame();
 }
 BENCHMARK(BM_PinballWorstFrame)->Arg(0)->Arg(1);
+
+// The first searches of one frame over a table where every drop fails: a small bumper under a
+// large one, struck by all four coming onsets on eight notes. Argument 0 searches each drop to
+// its end; argument 1 spends the frame's budget and leaves the rest for later frames.
+void BM_PinballFailingDrops(benchmark::State& bench) {
+    PinballTable t;
+    t.layout.count = 2;
+    t.layout.x = {240, 240};
+    t.layout.y = {80, 170};
+    t.layout.r = {60, 12};
+    t.gravity = pinballGravity(120);
+    const PinballAim floor{0, kFloorY, 0.35f, 0};
+    const bool bounded = bench.range(0) == 1;
+    int failed = 0;
+    for (auto _ : bench) {
+        int budget = bounded ? kDropBudget : 1 << 30;
+        for (int drop = 0; drop < 32 && budget > 0; ++drop) {
+            DropProgress progress{0, budget};
+            failed += !solveDrop(t, 1, false, 1, floor, progress).ok;
+            budget = progress.budget;
+        }
+    }
+    benchmark::DoNotOptimize(failed);
+    bench.counters["share_of_60Hz_frame"] = shareOfFrame();
+}
+BENCHMARK(BM_PinballFailingDrops)->Arg(0)->Arg(1);
 
 // One engine picture alone, drawn over the whole 480 x 240 screen from a line frame of a busy
 // moment (half a second into a chord), without the page around it.

@@ -70,10 +70,13 @@ struct VisualMotion {
         struct Bumper {
             float age = 9, velocity = 0, ring = 0, nx = 0, ny = -1, kick = 9;
         };
-        // A drop that found no path, kept so the costly search is not repeated every frame.
+        // A drop that found no path, kept so the costly search is not repeated every frame; or
+        // one whose search ran out of a frame's budget and goes on from candidate `next`.
         struct Miss {
             double at = -1;  // strike time; -1 free
             std::uint8_t bumper = 255;
+            std::uint8_t next = 0;
+            bool paused = false;
         };
         std::array<Leg, 48> legs{};
         std::uint8_t next = 0;
