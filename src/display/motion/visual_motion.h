@@ -159,7 +159,9 @@ struct VisualMotion {
         std::array<Beam, 6> beams{};
         std::array<Landing, 8> landings{};
         std::array<Drone, 6> drones{};
-        float y = -1, vy = 0, row = 0, recoil = 0, recoilV = 0, muzzle = 9, clock = 0, orbit = 0;
+        float y = -1, vy = 0, row = 0, recoil = 0, recoilV = 0, muzzle = 9;
+        // Seconds of play: kept in double, since a held note or a looping song can run them for days.
+        double clock = 0, orbit = 0;
         std::uint8_t nextBolt = 0, nextBit = 0, nextRing = 0, nextZap = 0, nextLanding = 0;
     };
 
