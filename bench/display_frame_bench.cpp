@@ -114,8 +114,9 @@ void BM_RenderSoundPicture(benchmark::State& bench) {
 BENCHMARK(BM_RenderSoundPicture)->Arg(2)->Arg(6)->Arg(7)->Arg(8);
 
 // A full redraw of an ANALOG family fixed by the Track's scene (1 PRISM, 2 PILE DRIVER, 3 PUMP JACK,
-// 4 PINBALL, 5 ROCKET) while the song plays: the pump jack's bulges are scheduled from the coming
-// notes, the pinball's balls are dropped ahead of them, the rocket flies to the chord's height.
+// 4 PINBALL, 5 ROCKET, 6 TESLA COIL, 7 LEAD ORGAN, 17 ARCADE) while the song plays: the pump jack's
+// bulges are scheduled from the coming notes, the pinball's balls are dropped ahead of them, the
+// rocket flies to the chord's height, the arcade's enemies fly in ahead of them.
 void BM_RenderAnalogFamily(benchmark::State& bench) {
     Song song;
     Track& track = song.project->tracks[1];
@@ -154,7 +155,7 @@ void BM_RenderAnalogFamily(benchmark::State& bench) {
     }
     bench.counters["share_of_60Hz_frame"] = shareOfFrame();
 }
-BENCHMARK(BM_RenderAnalogFamily)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5);
+BENCHMARK(BM_RenderAnalogFamily)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(6)->Arg(7)->Arg(17);
 
 // The pinball's costliest frame: a table of eight bumpers rebuilt while four coming chords strike
 // every bumper, so each bumper of the first plans a drop and its flight on. Argument 1 crowds the
