@@ -13,6 +13,7 @@
 #include "display/core/ink.h"
 #include "display/core/signature.h"
 #include "display/core/surface.h"
+#include "display/motion/pinball_solvers.h"
 #include "display/pages/compose_page.h"
 #include "display/pictures/line_visuals.h"
 #include "display/pictures/rift_picture.h"
@@ -113,8 +114,9 @@ void BM_RenderSoundPicture(benchmark::State& bench) {
 BENCHMARK(BM_RenderSoundPicture)->Arg(2)->Arg(6)->Arg(7)->Arg(8);
 
 // A full redraw of an ANALOG family fixed by the Track's scene (1 PRISM, 2 PILE DRIVER, 3 PUMP JACK,
-// 4 PINBALL, 5 ROCKET) while the song plays: the pump jack's bulges are scheduled from the coming
-// notes, the pinball's balls are dropped ahead of them, the rocket flies to the chord's height.
+// 4 PINBALL, 5 ROCKET, 6 TESLA COIL, 7 LEAD ORGAN, 17 ARCADE) while the song plays: the pump jack's
+// bulges are scheduled from the coming notes, the pinball's balls are dropped ahead of them, the
+// rocket flies to the chord's height, the arcade's enemies fly in ahead of them.
 void BM_RenderAnalogFamily(benchmark::State& bench) {
     Song song;
     Track& track = song.project->tracks[1];
@@ -153,7 +155,7 @@ void BM_RenderAnalogFamily(benchmark::State& bench) {
     }
     bench.counters["share_of_60Hz_frame"] = shareOfFrame();
 }
-BENCHMARK(BM_RenderAnalogFamily)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5);
+BENCHMARK(BM_RenderAnalogFamily)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(6)->Arg(7)->Arg(17);
 
 // The pinball's costliest frame: a table of eight bumpers rebuilt while four coming chords strike
 // every bumper, so each bumper of the first plans a drop and its flight on. Argument 1 crowds the
@@ -190,6 +192,32 @@ void BM_PinballWorstFrame(benchmark::State& bench) {
     bench.counters["share_of_60Hz_frame"] = shareOfFrame();
 }
 BENCHMARK(BM_PinballWorstFrame)->Arg(0)->Arg(1);
+
+// The first searches of one frame over a table where every drop fails: a small bumper under a
+// large one, struck by all four coming onsets on eight notes. Argument 0 searches each drop to
+// its end; argument 1 spends the frame's budget and leaves the rest for later frames.
+void BM_PinballFailingDrops(benchmark::State& bench) {
+    PinballTable t;
+    t.layout.count = 2;
+    t.layout.x = {240, 240};
+    t.layout.y = {80, 170};
+    t.layout.r = {60, 12};
+    t.gravity = pinballGravity(120);
+    const PinballAim floor{0, kFloorY, 0.35f, 0};
+    const bool bounded = bench.range(0) == 1;
+    int failed = 0;
+    for (auto _ : bench) {
+        int budget = bounded ? kDropBudget : 1 << 30;
+        for (int drop = 0; drop < 32 && budget > 0; ++drop) {
+            DropProgress progress{0, budget};
+            failed += !solveDrop(t, 1, false, 1, floor, progress).ok;
+            budget = progress.budget;
+        }
+    }
+    benchmark::DoNotOptimize(failed);
+    bench.counters["share_of_60Hz_frame"] = shareOfFrame();
+}
+BENCHMARK(BM_PinballFailingDrops)->Arg(0)->Arg(1);
 
 // One engine picture alone, drawn over the whole 480 x 240 screen from a line frame of a busy
 // moment (half a second into a chord), without the page around it.

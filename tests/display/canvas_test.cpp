@@ -16,7 +16,7 @@ namespace canvas_test {
 using test::Recorder;
 
 // Canvases are 22 KB: heap them so tests do not lean on the stack.
-std::unique_ptr<Canvas> canvasOn(InkTarget& target) {
+std::unique_ptr<Canvas> heapCanvas(InkTarget& target) {
     auto canvas = std::make_unique<Canvas>();
     canvas->target = &target;
     return canvas;
@@ -30,7 +30,7 @@ bool coverageRowClear(const Canvas& canvas) {
 
 TEST(CanvasSegment, HorizontalLineOnARowBoundaryCoversBothRowsByHalf) {
     Recorder r(64, 40);
-    auto c = canvasOn(r);
+    auto c = heapCanvas(r);
     c->segment(10, 20, 30, 20, 1, 1);
     ASSERT_EQ(c->count, 1);
     c->flush(6, 1.0f);
@@ -51,7 +51,7 @@ TEST(CanvasSegment, HorizontalLineOnARowBoundaryCoversBothRowsByHalf) {
 
 TEST(CanvasSegment, MapsThroughScaleAndOffsetAndClampsWeights) {
     Recorder r(64, 64);
-    auto c = canvasOn(r);
+    auto c = heapCanvas(r);
     c->scale = 2.0f;
     c->offsetX = 3.0f;
     c->offsetY = -1.0f;
@@ -76,7 +76,7 @@ TEST(CanvasSegment, MapsThroughScaleAndOffsetAndClampsWeights) {
 
 TEST(CanvasSegment, DropsUnusableGeometryAndTheSegmentsPastTheLimit) {
     Recorder r(16, 16);
-    auto c = canvasOn(r);
+    auto c = heapCanvas(r);
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     c->segment(nan, 0, 1, 1, 1, 1);
     c->segment(0, inf, 1, 1, 1, 1);
@@ -96,7 +96,7 @@ TEST(CanvasSegment, DropsUnusableGeometryAndTheSegmentsPastTheLimit) {
 
 TEST(CanvasStroke, OnePointIsARoundDotOfTheLineWidth) {
     Recorder r(40, 40);
-    auto c = canvasOn(r);
+    auto c = heapCanvas(r);
     const float p[2] = {20.5f, 20.5f};
     c->stroke(p, 1, 3, false, 6.0f, 1.0f, 0, 0, 0);
     EXPECT_FLOAT_EQ(c->halfWidth, 3.0f);
@@ -118,7 +118,7 @@ TEST(CanvasStroke, OnePointIsARoundDotOfTheLineWidth) {
 // Pictures set the pen themselves for dots: a dot below half a pixel fades instead of shrinking.
 TEST(CanvasSegment, PenSetDotsFadeOrFillByRadius) {
     Recorder faint(20, 20), solid(20, 20);
-    auto c = canvasOn(faint);
+    auto c = heapCanvas(faint);
     c->halfWidth = 0.0f;
     c->thinAlpha = 0.4f;  // radius 0.2
     c->segment(10.5f, 10.5f, 10.5f, 10.5f, 1, 1);
@@ -148,7 +148,7 @@ TEST(CanvasSegment, PenSetDotsFadeOrFillByRadius) {
 
 TEST(CanvasStroke, WidthRulesThinLinesAndNothingForFaintOrEmptyInput) {
     Recorder r(40, 40);
-    auto c = canvasOn(r);
+    auto c = heapCanvas(r);
     const float line[4] = {5.0f, 10.5f, 30.0f, 10.5f};
     // Below one pixel the line keeps a pixel's reach but fades.
     c->stroke(line, 2, 1, false, 0.5f, 1.0f, 0, 0, 0);
@@ -186,7 +186,7 @@ TEST(CanvasStroke, WidthRulesThinLinesAndNothingForFaintOrEmptyInput) {
 
 TEST(CanvasStroke, ClosedShapesJoinTheEndsAndStrengthIsAlphaTimesOpacity) {
     Recorder r(40, 40);
-    auto c = canvasOn(r);
+    auto c = heapCanvas(r);
     const float tri[6] = {5.5f, 5.5f, 30.5f, 5.5f, 5.5f, 30.5f};
     c->opacity = 0.5f;
     c->stroke(tri, 3, 2, true, 1.0f, 0.8f, 0, 0, 0);
@@ -203,7 +203,7 @@ TEST(CanvasStroke, ClosedShapesJoinTheEndsAndStrengthIsAlphaTimesOpacity) {
 
 TEST(CanvasDashes, DotsAtEachPeriodWhenTheDashIsZero) {
     Recorder r(40, 40);
-    auto c = canvasOn(r);
+    auto c = heapCanvas(r);
     const float line[4] = {0, 0, 10, 0};
     c->dashes(line, 2, false, 0.0f, 4.0f, 0.0f);
     ASSERT_EQ(c->count, 3);
@@ -216,7 +216,7 @@ TEST(CanvasDashes, DotsAtEachPeriodWhenTheDashIsZero) {
 
 TEST(CanvasDashes, PatternRunsOnAcrossCornersAndPhaseShiftsIt) {
     Recorder r(40, 40);
-    auto c = canvasOn(r);
+    auto c = heapCanvas(r);
     const float path[6] = {0, 0, 4, 0, 4, 10};
     c->dashes(path, 3, false, 3.0f, 3.0f, 0.0f);
     ASSERT_EQ(c->count, 3);
@@ -242,7 +242,7 @@ TEST(CanvasDashes, PatternRunsOnAcrossCornersAndPhaseShiftsIt) {
 
 TEST(CanvasDashes, TwoPointsClosedIsOnePieceAndTheLimitStopsTheWalk) {
     Recorder r(40, 40);
-    auto c = canvasOn(r);
+    auto c = heapCanvas(r);
     const float two[4] = {0, 0, 10, 0};
     c->dashes(two, 2, true, 1.0f, 1.0f, 0.0f);
     const int closedCount = c->count;
@@ -262,7 +262,7 @@ TEST(CanvasDashes, TwoPointsClosedIsOnePieceAndTheLimitStopsTheWalk) {
 
 TEST(CanvasDashes, EndsOnPiecesTooLongToWalk) {
     Recorder r(40, 40);
-    auto c = canvasOn(r);
+    auto c = heapCanvas(r);
     // Every dash lies beyond the bound, so none is kept and the count never reaches the limit.
     const float far[4] = {2000000.0f, 0, 1e30f, 0};
     c->dashes(far, 2, false, 0.0f, 0.01f, 0.0f);
@@ -274,7 +274,7 @@ TEST(CanvasDashes, EndsOnPiecesTooLongToWalk) {
 
 TEST(CanvasFill, AxisAlignedSquareCoversWholePixelsOnly) {
     Recorder r(12, 12);
-    auto c = canvasOn(r);
+    auto c = heapCanvas(r);
     const float square[8] = {2, 2, 6, 2, 6, 6, 2, 6};
     c->fill(square, 4, 4, 1.0f);
     for (int y = 0; y < 12; ++y)
@@ -287,7 +287,7 @@ TEST(CanvasFill, AxisAlignedSquareCoversWholePixelsOnly) {
 
 TEST(CanvasFill, PartialPixelsGetTheirCoveredShare) {
     Recorder r(12, 12);
-    auto c = canvasOn(r);
+    auto c = heapCanvas(r);
     const float square[8] = {2.5f, 2, 6.25f, 2, 6.25f, 4.5f, 2.5f, 4.5f};
     c->fill(square, 4, 4, 1.0f);
     EXPECT_EQ(r.at(2, 2), 2048);
@@ -300,7 +300,7 @@ TEST(CanvasFill, PartialPixelsGetTheirCoveredShare) {
 
 TEST(CanvasFill, EvenOddLeavesTheHoleAndRefusesBadPolygons) {
     Recorder r(20, 20);
-    auto c = canvasOn(r);
+    auto c = heapCanvas(r);
     // Outer square then inner square, joined by a seam: the inner part is a hole.
     const float ring[20] = {2, 2, 18, 2, 18, 18, 2, 18, 2, 2, 6, 6, 6, 14, 14, 14, 14, 6, 6, 6};
     c->fill(ring, 10, 5, 1.0f);
@@ -331,7 +331,7 @@ TEST(CanvasFill, EvenOddLeavesTheHoleAndRefusesBadPolygons) {
 
 TEST(CanvasFill, ManyActiveEdgesStillFill) {
     Recorder r(200, 40);
-    auto c = canvasOn(r);
+    auto c = heapCanvas(r);
     // A comb of 40 teeth: 80 edges cross the middle rows at once.
     std::vector<float> pts;
     for (int t = 0; t < 40; ++t) {
@@ -347,7 +347,7 @@ TEST(CanvasFill, ManyActiveEdgesStillFill) {
 
 TEST(CanvasFill, KeepsThePendingCount) {
     Recorder r(12, 12);
-    auto c = canvasOn(r);
+    auto c = heapCanvas(r);
     const float square[8] = {2, 2, 6, 2, 6, 6, 2, 6};
     c->count = 0;
     c->fill(square, 4, 4, 1.0f);
@@ -356,7 +356,7 @@ TEST(CanvasFill, KeepsThePendingCount) {
 
 TEST(CanvasClip, SpansStayInsideTheClipAndTheColumnLimit) {
     Recorder r(5000, 8);
-    auto c = canvasOn(r);
+    auto c = heapCanvas(r);
     const float line[4] = {0, 4, 4999, 4};
     c->stroke(line, 2, 1, false, 2.0f, 1.0f, 0, 0, 0);
     EXPECT_EQ(r.at(4095, 3), 4096);
@@ -395,7 +395,7 @@ TEST(CanvasClip, HostileGeometryNeverWritesOutsideTheBuffer) {
     target.clipY0 = 2;
     target.clipX1 = 30;
     target.clipY1 = 20;
-    auto c = canvasOn(target);
+    auto c = heapCanvas(target);
     std::mt19937 rng(7);
     const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
                               std::numeric_limits<float>::infinity(),

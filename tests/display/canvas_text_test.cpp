@@ -12,7 +12,7 @@ namespace canvas_text_test {
 
 using test::Recorder;
 
-std::unique_ptr<Canvas> canvasOn(InkTarget& target, float scale = 1.0f) {
+std::unique_ptr<Canvas> heapCanvas(InkTarget& target, float scale = 1.0f) {
     auto canvas = std::make_unique<Canvas>();
     canvas->target = &target;
     canvas->scale = scale;
@@ -47,13 +47,13 @@ TEST(CanvasText, PicksTheFaceNearestInPixelSize) {
 
 TEST(CanvasText, WidthIsInPictureUnits) {
     Recorder r(10, 10);
-    auto one = canvasOn(r, 1.0f);
+    auto one = heapCanvas(r, 1.0f);
     EXPECT_FLOAT_EQ(one->textWidth(typeface::header, "A"), 39 / 4.0f);
     EXPECT_FLOAT_EQ(one->textWidth(typeface::header, ""), 0.0f);
     EXPECT_FLOAT_EQ(one->textWidth(typeface::header, nullptr), 0.0f);
-    auto two = canvasOn(r, 2.0f);
+    auto two = heapCanvas(r, 2.0f);
     EXPECT_FLOAT_EQ(two->textWidth(typeface::header, "AM"), (39 + 52) * 2 / 4.0f / 2.0f);
-    auto odd = canvasOn(r, 1.6f);  // small 2x: small advances doubled
+    auto odd = heapCanvas(r, 1.6f);  // small 2x: small advances doubled
     EXPECT_FLOAT_EQ(odd->textWidth(typeface::header, "A"), 31 * 2 / 4.0f / 1.6f);
     // Tabs and bytes above 126 measure as "?".
     EXPECT_FLOAT_EQ(one->textWidth(typeface::value, "\t\xC8"), one->textWidth(typeface::value, "??"));
@@ -74,7 +74,7 @@ Extent extentOf(const Recorder& r) {
 
 TEST(CanvasText, GlyphRowsHangFromTheTopAndCoverageIsTwelveBits) {
     Recorder r(60, 40);
-    auto c = canvasOn(r);
+    auto c = heapCanvas(r);
     c->text(typeface::header, "H", 5, 0, 4.4f, 6.6f, 0.75f);
     const Glyph& h = typeface::header.glyphs['H' - 32];
     const Extent e = extentOf(r);
@@ -93,16 +93,16 @@ TEST(CanvasText, GlyphRowsHangFromTheTopAndCoverageIsTwelveBits) {
 
 TEST(CanvasText, AlignmentMovesTheStartByTheWidth) {
     Recorder left(200, 40), centre(200, 40), right(200, 40);
-    const float w = canvasOn(left)->textWidth(typeface::value, "MID");
-    canvasOn(left)->text(typeface::value, "MID", 1, 0, 100.0f - w, 5, 1.0f);
-    canvasOn(right)->text(typeface::value, "MID", 1, 2, 100.0f, 5, 1.0f);
+    const float w = heapCanvas(left)->textWidth(typeface::value, "MID");
+    heapCanvas(left)->text(typeface::value, "MID", 1, 0, 100.0f - w, 5, 1.0f);
+    heapCanvas(right)->text(typeface::value, "MID", 1, 2, 100.0f, 5, 1.0f);
     EXPECT_EQ(left.grid, right.grid);
     Recorder other(200, 40);
-    canvasOn(other)->text(typeface::value, "MID", 1, 7, 100.0f, 5, 1.0f);  // any other value: right
+    heapCanvas(other)->text(typeface::value, "MID", 1, 7, 100.0f, 5, 1.0f);  // any other value: right
     EXPECT_EQ(other.grid, right.grid);
-    canvasOn(centre)->text(typeface::value, "MID", 1, 1, 100.0f, 5, 1.0f);
+    heapCanvas(centre)->text(typeface::value, "MID", 1, 1, 100.0f, 5, 1.0f);
     Recorder byHand(200, 40);
-    canvasOn(byHand)->text(typeface::value, "MID", 1, 0, 100.0f - w / 2, 5, 1.0f);
+    heapCanvas(byHand)->text(typeface::value, "MID", 1, 0, 100.0f - w / 2, 5, 1.0f);
     EXPECT_EQ(centre.grid, byHand.grid);
     const Extent e = extentOf(right);
     EXPECT_LE(e.x1, 100);
@@ -111,7 +111,7 @@ TEST(CanvasText, AlignmentMovesTheStartByTheWidth) {
 
 TEST(CanvasText, TwiceScaledTextUsesTheTwoTimesGlyphsAndDoubledAdvances) {
     Recorder r(200, 80);
-    auto c = canvasOn(r, 2.0f);
+    auto c = heapCanvas(r, 2.0f);
     c->offsetX = 1.0f;
     c->text(typeface::header, "AA", 6, 0, 10, 10, 1.0f);
     const Glyph& a2 = typeface2x::header.glyphs['A' - 32];
@@ -123,7 +123,7 @@ TEST(CanvasText, TwiceScaledTextUsesTheTwoTimesGlyphsAndDoubledAdvances) {
 
 TEST(CanvasText, FaintEmptyOrFarTextDrawsNothingAndOpacityDoesNotApply) {
     Recorder r(100, 40);
-    auto c = canvasOn(r);
+    auto c = heapCanvas(r);
     c->text(typeface::small, "A", 1, 0, 10, 10, 0.002f);
     c->text(typeface::small, "", 1, 0, 10, 10, 1.0f);
     c->text(typeface::small, nullptr, 1, 0, 10, 10, 1.0f);
@@ -142,7 +142,7 @@ TEST(CanvasText, GlyphsAreCutToTheClip) {
     r.clipX1 = 20;
     r.clipY0 = 14;
     r.clipY1 = 16;
-    auto c = canvasOn(r);
+    auto c = heapCanvas(r);
     c->text(typeface::large, "WWWWWWWWWWWW", 1, 0, -20, 0, 1.0f);  // the recorder checks every span
     const Extent e = extentOf(r);
     EXPECT_GE(e.x0, 12);

@@ -223,6 +223,60 @@ TEST(PinballSolvers, DropsComeFromAboveInTime) {
     EXPECT_FALSE(solveDrop(t, 0, false, 0.09f, floor).ok) << "no flight is that short";
 }
 
+// A small bumper under a large one: no drop from the entry line reaches it.
+PinballTable blocked() {
+    PinballTable t;
+    t.layout.count = 2;
+    t.layout.x = {240, 240};
+    t.layout.y = {80, 170};
+    t.layout.r = {60, 12};
+    t.gravity = pinballGravity(120);
+    return t;
+}
+
+// A search spread over frames by a budget tries the same candidates in the same order.
+TEST(PinballSolvers, ADropSearchGoesOnWhereItsBudgetRanOut) {
+    const PinballAim floor{0, 214, 0.35f, 0};
+    const PinballTable open = table({48, 55, 60, 67, 72});
+    for (int b = 0; b < 5; ++b) {
+        const PinballDrop whole = solveDrop(open, b, false, 1, floor);
+        DropProgress progress{0, 1};
+        PinballDrop piece = solveDrop(open, b, false, 1, floor, progress);
+        for (int frame = 0; frame < 60 && !piece.ok && progress.next < kDropCandidates; ++frame) {
+            progress.budget = 1;
+            piece = solveDrop(open, b, false, 1, floor, progress);
+        }
+        ASSERT_TRUE(piece.ok) << b;
+        EXPECT_EQ(piece.x, whole.x) << b;
+        EXPECT_EQ(piece.flight, whole.flight) << b;
+        EXPECT_EQ(piece.cx, whole.cx) << b;
+        EXPECT_EQ(piece.cy, whole.cy) << b;
+    }
+
+    const PinballTable t = blocked();
+    DropProgress whole;
+    EXPECT_FALSE(solveDrop(t, 1, false, 1, floor, whole).ok);
+    EXPECT_EQ(whole.next, kDropCandidates) << "searched to the end";
+    const int cost = (1 << 30) - whole.budget;
+    EXPECT_GT(cost, 2000) << "a failing search is costly";
+    // A frame's budget of a tenth of that: the search takes about ten frames, never more than
+    // one candidate over the budget in any of them.
+    DropProgress spread{0, 0};
+    int frames = 0;
+    while (spread.next < kDropCandidates && frames < 100) {
+        spread.budget = cost / 10;
+        EXPECT_FALSE(solveDrop(t, 1, false, 1, floor, spread).ok);
+        EXPECT_GT(spread.budget, -2 * 61 - 1) << "one candidate at most past the budget";
+        ++frames;
+    }
+    EXPECT_EQ(spread.next, kDropCandidates);
+    EXPECT_GE(frames, 9);
+    EXPECT_LE(frames, 12);
+    DropProgress none{0, 0};
+    EXPECT_FALSE(solveDrop(t, 1, false, 1, floor, none).ok);
+    EXPECT_EQ(none.next, 0) << "no budget, no candidate started";
+}
+
 TEST(PinballSolvers, ALobComesToRestOnTopOfItsBumper) {
     const PinballTable t = table({48, 60, 72});
     const float cx = t.bx(1) + t.reach(1) * std::cos(-1.0f), cy = t.by(1) + t.reach(1) * std::sin(-1.0f);

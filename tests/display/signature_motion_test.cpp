@@ -32,10 +32,16 @@ constexpr std::uint8_t kDrums = 255;
 
 void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
 
-constexpr Kind kKinds[] = {{"ANALOG", 0},         {"FM", 1},           {"TINE", 2},       {"ORGAN", 3},
-                           {"WAVETABLE", 4},      {"SWARM", 5},        {"VOICE", 6},      {"MACHINE", 7},
-                           {"RIFT", 8},           {"PERC", 9},         {"DRUMS", kDrums}, {"PRISM", 0, 1},
-                           {"PILE_DRIVER", 0, 2}, {"PUMP_JACK", 0, 3}, {"PINBALL", 0, 4}, {"ROCKET", 0, 5}};
+constexpr Kind kKinds[] = {{"ANALOG", 0},         {"FM", 1},
+                           {"TINE", 2},           {"ORGAN", 3},
+                           {"WAVETABLE", 4},      {"SWARM", 5},
+                           {"VOICE", 6},          {"MACHINE", 7},
+                           {"RIFT", 8},           {"PERC", 9},
+                           {"DRUMS", kDrums},     {"PRISM", 0, 1},
+                           {"PILE_DRIVER", 0, 2}, {"PUMP_JACK", 0, 3},
+                           {"PINBALL", 0, 4},     {"ROCKET", 0, 5},
+                           {"TESLA_COIL", 0, 6},  {"LEAD_ORGAN", 0, 7},
+                           {"ARCADE", 0, 17}};
 
 // Track 1 playing one note of the given engine; the others as the new song has them.
 struct Scene {

@@ -58,6 +58,8 @@ public:
     void updateRift(const State& state, float dt, bool audible, bool reset);
     // The sweep family's rocket; launch is a note that began this frame.
     void updateRocket(const State& state, float dt, bool audible, bool launch);
+    // The arcade family's shooter scene; launch is a note that began this frame.
+    void updateArcade(const State& state, float dt, bool audible, bool launch);
     // The pinball family's balls and bumpers; reset rebuilds the table.
     void updatePinball(const State& state, float dt, bool audible, bool reset);
     void updateMaster(const State& state, float dt);

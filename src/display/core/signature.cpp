@@ -305,7 +305,9 @@ void pinballValues(Fnv& f, const VisualMotion::Pinball& p) {
 }
 
 void arcadeValues(Fnv& f, const VisualMotion::Arcade& a) {
-    for (float x : {a.y, a.row, a.recoil, a.clock, a.orbit}) f.f32(x);
+    for (float x : {a.y, a.vy, a.row, a.recoil}) f.f32(x);
+    f.f64(a.clock);
+    f.f64(a.orbit);
     if (a.muzzle < 0.1f) f.f32(a.muzzle);
     for (const VisualMotion::Arcade::Enemy& e : a.enemies) {
         if (e.state == 0) continue;
@@ -372,8 +374,7 @@ void analogValues(Fnv& f, const State& s, const Track& t, const VisualMotion& v,
     f.f32(v.softLead.pitch.value);
     for (const VisualMotion::Particle& p : v.particles) {
         if (p.kind != 13) continue;
-        f.f32(p.x);
-        f.f32(p.age);
+        for (float x : {p.x, p.y, p.vx, p.vy, p.age, p.life, p.size, p.strength}) f.f32(x);
     }
     if (v.families[4].value > 0) {
         f.f32(t.transpose);  // the valve's passband is measured from the transposed pitch
@@ -429,6 +430,11 @@ void analogValues(Fnv& f, const State& s, const Track& t, const VisualMotion& v,
         const float transpose = s.project ? s.project->tracks[ti].transpose : t.transpose;
         f.u32(visuals::line::layoutSignature(
             visuals::line::pinballLayout(s.project, static_cast<unsigned>(ti), transpose)));
+    }
+    if (v.families[7].value > 0 || v.families[8].value > 0) {
+        // The coil's landings and the organ's needle stand on the transposed, fine-tuned pitch.
+        f.f32(t.transpose);
+        f.f32(t.fine);
     }
     if (v.families[9].value > 0) arcadeValues(f, v.arcade);
     if (v.families[6].value > 0) {

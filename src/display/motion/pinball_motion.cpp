@@ -48,6 +48,8 @@ struct Scene {
     PinballOnsets onsets;
     float lead = 0.6f;
     bool playing = false;
+    // Arc clearance tests the frame's drop searches may still spend.
+    int budget = kDropBudget;
 };
 
 bool runsAhead(const State& state, const Telemetry& tm, int t) {
@@ -137,50 +139,55 @@ PinballLeg flight(const Scene& s, float x0, float y0, float x1, float y1, float 
 
 bool exitCheck(const PinballAim& aim) { return aim.kind == 1 || aim.kind == 2; }
 
-// A ball striking bumper i at contact c plans where it goes after the onset `next`.
-void planContinuation(Scene& s, Pinball::Ball& ball, std::uint8_t mask, int i, int next, float strike, float cx,
-                      float cy) {
-    ball.contRest = false;
-    ball.contTo = 255;
-    ball.cont = false;
-    ball.contAt = -1;
-    ball.contLob = 0;
-    if (next < 0 || next >= s.onsets.count) return;
+// Where a ball (or a Spawn) goes after striking bumper i at contact (cx, cy) on the onset whose
+// bumpers are `mask`, struck `strike` s from now: straight on to the onset `next`, or a lob and a
+// rest before it, or nowhere.
+struct Continuation {
+    bool on = false, rest = false;
+    std::uint8_t to = 255;
+    double at = -1;
+    float lob = 0;
+};
+
+Continuation planContinuation(const Scene& s, std::uint8_t mask, int i, int next, float strike, float cx, float cy) {
+    Continuation c;
+    if (next < 0 || next >= s.onsets.count) return c;
     int map[8];
     mapOnsetBumpers(s.table, mask, s.onsets.mask[next], map);
     const int j = map[i];
-    if (j < 0) return;
+    if (j < 0) return c;
     const float gap = s.onsets.seconds[next] - strike;
-    if (!(gap > 0.04f)) return;
+    if (!(gap > 0.04f)) return c;
     const double T2 = s.p.clock + s.onsets.seconds[next] + 0.004;
-    if (ballHeadingTo(s.p, j, T2) || ballPlannedFor(s.p, j, T2)) return;
+    if (ballHeadingTo(s.p, j, T2) || ballPlannedFor(s.p, j, T2)) return c;
     const PinballAim aim =
         nextAim(s.table, s.onsets, s.onsets.mask[next], j, next + 1, s.onsets.seconds[next], s.lead, s.playing);
     const Vec2 n = normalOf(s.table, i, cx, cy);
-    if (!(gap < s.lead)) return;
+    if (!(gap < s.lead)) return c;
     bool direct = true;
     for (float d : {gap, gap - 1.0f / 120, gap - 1.0f / 60})
         direct = direct && solveHit(s.table, i, j, exitCheck(aim), cx, cy, n.x, n.y, d, aim).ok;
-    if (direct) {
-        ball.cont = true;
-        ball.contTo = static_cast<std::uint8_t>(j);
-        ball.contAt = T2;
-        return;
-    }
-    if (!s.playing) return;
+    if (direct) return {true, false, static_cast<std::uint8_t>(j), T2, 0};
+    if (!s.playing) return c;
     const PinballLeg lob = lobLeg(s.table, i, cx, cy, n.x, n.y, 0);
-    float landings[3];
-    const int count = restBounces(lob, landings, 3);
-    for (int w = 0; w < std::min(count, 2); ++w) {
+    float landings[2];
+    const int count = restBounces(lob, landings, 2);
+    for (int w = 0; w < count; ++w) {
         const float rest = gap - landings[w];
         if (!(rest >= 0.08f)) continue;
         if (!solveHit(s.table, i, j, exitCheck(aim), s.table.bx(i), s.table.top(i), 0, -1, rest, aim).ok) continue;
-        ball.cont = ball.contRest = true;
-        ball.contTo = static_cast<std::uint8_t>(j);
-        ball.contAt = T2;
-        ball.contLob = rest;
-        return;
+        return {true, true, static_cast<std::uint8_t>(j), T2, rest};
     }
+    return c;
+}
+
+template <typename Holder>
+void takeContinuation(Holder& h, const Continuation& c) {
+    h.cont = c.on;
+    h.contRest = c.rest;
+    h.contTo = c.to;
+    h.contAt = c.at;
+    h.contLob = c.lob;
 }
 
 // Ball k touches bumper i at (cx, cy): on to its continuation, a lob and rest, or away.
@@ -214,7 +221,7 @@ void bounceBall(Scene& s, int k, int i, bool silent, float cx, float cy) {
         giveLeg(s, ball, flight(s, cx, cy, hit.x, hit.y, T, static_cast<std::uint8_t>(to)));
         ball.hitTo = static_cast<std::uint8_t>(to);
         ball.hitAt = s.p.clock + T;
-        planContinuation(s, ball, s.onsets.mask[l], to, l + 1, s.onsets.seconds[l], hit.x, hit.y);
+        takeContinuation(ball, planContinuation(s, s.onsets.mask[l], to, l + 1, s.onsets.seconds[l], hit.x, hit.y));
         return;
     }
     ball.hitTo = 255;
@@ -297,55 +304,19 @@ void changeLayout(Scene& s, const PinballLayout& layout, std::uint32_t signature
     p.misses = {};
 }
 
-bool missedBefore(const Pinball& p, int bumper, double T) {
-    for (const Pinball::Miss& m : p.misses)
-        if (m.at >= 0 && m.bumper == bumper && std::fabs(m.at - T) < 0.02) return true;
-    return false;
+// The remembered search of the drop onto bumper b at clock time T, or null.
+Pinball::Miss* searchOf(Pinball& p, int bumper, double T) {
+    for (Pinball::Miss& m : p.misses)
+        if (m.at >= 0 && m.bumper == bumper && std::fabs(m.at - T) < 0.02) return &m;
+    return nullptr;
 }
 
-void rememberMiss(Pinball& p, int bumper, double T) {
-    p.misses[p.missNext] = {T, static_cast<std::uint8_t>(bumper)};
-    p.missNext = static_cast<std::uint8_t>((p.missNext + 1) % p.misses.size());
-}
-
-// Continuation of a planned Spawn after its strike on bumper m at contact (cx, cy).
-void planSpawnContinuation(Scene& s, Pinball::Spawn& spawn, int l, int m, float cx, float cy) {
-    const PinballOnsets& o = s.onsets;
-    if (l + 1 >= o.count) return;
-    int map[8];
-    mapOnsetBumpers(s.table, o.mask[l], o.mask[l + 1], map);
-    const int b = map[m];
-    if (b < 0) return;
-    const float gap = o.seconds[l + 1] - o.seconds[l];
-    if (!(gap > 0.04f)) return;
-    const double T2 = s.p.clock + o.seconds[l + 1] + 0.004;
-    if (ballHeadingTo(s.p, b, T2) || ballPlannedFor(s.p, b, T2)) return;
-    const PinballAim aim = nextAim(s.table, o, o.mask[l + 1], b, l + 2, o.seconds[l + 1], s.lead, s.playing);
-    const Vec2 n = normalOf(s.table, m, cx, cy);
-    if (!(gap < s.lead)) return;
-    bool direct = true;
-    for (float d : {gap, gap - 1.0f / 120, gap - 1.0f / 60})
-        direct = direct && solveHit(s.table, m, b, exitCheck(aim), cx, cy, n.x, n.y, d, aim).ok;
-    if (direct) {
-        spawn.cont = true;
-        spawn.contTo = static_cast<std::uint8_t>(b);
-        spawn.contAt = T2;
-        return;
+void rememberSearch(Pinball& p, Pinball::Miss* known, int bumper, double T, int next, bool paused) {
+    if (!known) {
+        known = &p.misses[p.missNext];
+        p.missNext = static_cast<std::uint8_t>((p.missNext + 1) % p.misses.size());
     }
-    if (!s.playing) return;
-    const PinballLeg lob = lobLeg(s.table, m, cx, cy, n.x, n.y, 0);
-    float landings[2];
-    const int count = restBounces(lob, landings, 2);
-    for (int w = 0; w < count; ++w) {
-        const float rest = gap - landings[w];
-        if (!(rest >= 0.08f)) continue;
-        if (!solveHit(s.table, m, b, exitCheck(aim), s.table.bx(m), s.table.top(m), 0, -1, rest, aim).ok) continue;
-        spawn.cont = spawn.contRest = true;
-        spawn.contTo = static_cast<std::uint8_t>(b);
-        spawn.contAt = T2;
-        spawn.contLob = rest;
-        return;
-    }
+    *known = {T, static_cast<std::uint8_t>(bumper), static_cast<std::uint8_t>(next), paused};
 }
 
 void planSpawns(Scene& s) {
@@ -372,14 +343,26 @@ void planSpawns(Scene& s) {
                 continue;
             }
             // A drop that found no path stays failed for its note: the search is too costly to
-            // repeat every frame, and the missed-strike placement covers the note.
-            if (missedBefore(p, m, T)) continue;
-            const PinballAim aim = nextAim(s.table, o, o.mask[l], m, l + 1, sl, s.lead, s.playing);
-            const PinballDrop drop = solveDrop(s.table, m, exitCheck(aim), static_cast<float>(T - p.clock), aim);
-            if (!drop.ok) {
-                rememberMiss(p, m, T);
+            // repeat every frame, and the missed-strike placement covers the note. A search that
+            // ran out of the frame's budget goes on in the next frame where it stopped.
+            Pinball::Miss* known = searchOf(p, m, T);
+            if (known && !known->paused) continue;
+            if (s.budget <= 0) {
+                skipped = true;
                 continue;
             }
+            const PinballAim aim = nextAim(s.table, o, o.mask[l], m, l + 1, sl, s.lead, s.playing);
+            DropProgress progress{known ? known->next : 0, s.budget};
+            const PinballDrop drop =
+                solveDrop(s.table, m, exitCheck(aim), static_cast<float>(T - p.clock), aim, progress);
+            s.budget = progress.budget;
+            if (!drop.ok) {
+                const bool paused = progress.next < kDropCandidates;
+                rememberSearch(p, known, m, T, progress.next, paused);
+                if (paused) skipped = true;
+                continue;
+            }
+            if (known) *known = Pinball::Miss{};
             Pinball::Spawn& spawn = p.spawns[free];
             spawn = Pinball::Spawn{};
             spawn.at = T - drop.flight;
@@ -394,7 +377,7 @@ void planSpawns(Scene& s) {
                          g,
                          1,
                          static_cast<std::uint8_t>(m)};
-            planSpawnContinuation(s, spawn, l, m, drop.cx, drop.cy);
+            takeContinuation(spawn, planContinuation(s, o.mask[l], m, l + 1, sl, drop.cx, drop.cy));
         }
         states[l] = skipped ? 2 : (planned ? 1 : 0);
     }
@@ -451,7 +434,7 @@ void stepBalls(Scene& s) {
             ball.squashVelocity = 0.5f;
             ball.snx = 0;
             ball.sny = -1;
-            planContinuation(s, ball, s.onsets.mask[l], to, l + 1, s.onsets.seconds[l], hit.x, hit.y);
+            takeContinuation(ball, planContinuation(s, s.onsets.mask[l], to, l + 1, s.onsets.seconds[l], hit.x, hit.y));
             continue;
         }
         const PinballArc arc = solveBounceOff(s.table, leg.to, x, y, 0, -1);
@@ -575,7 +558,7 @@ void Display::updatePinball(const State& state, float dt, bool audible, bool res
             entryPoint(s.table, j, ex, ey, cx, cy);
             Pinball::Ball& ball = p.balls[k];
             giveLeg(s, ball, PinballLeg{p.clock, 0, ex, ey, cx, cy, s.table.gravity, 2, static_cast<std::uint8_t>(j)});
-            planContinuation(s, ball, struckMask, j, 0, 0, cx, cy);
+            takeContinuation(ball, planContinuation(s, struckMask, j, 0, 0, cx, cy));
             bounceBall(s, k, j, false, cx, cy);
         }
 

@@ -274,7 +274,8 @@ float arcClearance(const PinballTable& table, bool ignoreTop, float x, float y, 
 }
 
 PinballHit solveHit(const PinballTable& table, int from, int target, bool checkExit, float sx, float sy, float nx,
-                    float ny, float dur, const PinballAim& aim) {
+                    float ny, float dur, const PinballAim& aim, int* spent) {
+    int tests = 0;
     const float X = table.bx(target), Y = table.by(target), R = table.reach(target), g = table.gravity;
     const float T = std::max(dur, 0.004f);
     float rx, ry;
@@ -296,19 +297,28 @@ PinballHit solveHit(const PinballTable& table, int from, int target, bool checkE
             const float up = drop ? (v.y + 60) / std::max(length(v.x, v.y), 1.0f) : direction(nx, ny, v);
             const float in = -direction(ca, sa, arrive);
             const float clear = arcClearance(table, drop, sx, sy, v.x, v.y, T);
+            ++tests;
             bool pass1 = up > 0 && in > 0 && clear > kClear;
             if (pass1 && exit) {
                 const Vec out = launch(g, cx, cy, aim.x, aim.y, aim.time);
-                pass1 = ca * out.x + sa * out.y > 0 && arcClearance(table, aim.y >= kFloorY, cx, cy, out.x, out.y,
-                                                                    std::max(aim.time, 0.004f)) > kClear;
+                pass1 = ca * out.x + sa * out.y > 0;
+                if (pass1) {
+                    ++tests;
+                    pass1 = arcClearance(table, aim.y >= kFloorY, cx, cy, out.x, out.y, std::max(aim.time, 0.004f)) >
+                            kClear;
+                }
             }
-            if (pass1) return {true, cx, cy};
+            if (pass1) {
+                if (spent) *spent += tests;
+                return {true, cx, cy};
+            }
             if (!exit) {
                 const float score = 8 * std::max(-in, 0.0f) + 8 * std::max(-up, 0.0f) + std::max(-clear, 0.0f);
                 if (score < bestScore) bestScore = score, best = {false, cx, cy};
             }
         }
     }
+    if (spent) *spent += tests;
     return best;
 }
 
@@ -333,19 +343,27 @@ PinballArc solveBounceOff(const PinballTable& table, int bumper, float x, float 
 }
 
 PinballDrop solveDrop(const PinballTable& table, int bumper, bool checkExit, float until, const PinballAim& aim) {
+    DropProgress whole;
+    return solveDrop(table, bumper, checkExit, until, aim, whole);
+}
+
+PinballDrop solveDrop(const PinballTable& table, int bumper, bool checkExit, float until, const PinballAim& aim,
+                      DropProgress& progress) {
     static constexpr float kOffsets[9] = {0, -16, 16, -32, 32, -56, 56, -90, 90};
     static constexpr float kShares[6] = {1, 0.85f, 0.7f, 0.55f, 0.42f, 0.32f};
+    static_assert(kDropCandidates == 6 * 9);
     const float g = table.gravity;
     const float fall = std::sqrt(std::max(table.top(bumper) + 14, 1.0f) * 2 / g);
     // solveHit already retries without the exit check, so a pass with it covers the pass without.
-    for (float share : kShares) {
-        const float dur = fall * share;
+    for (; progress.next < kDropCandidates; ++progress.next) {
+        const float dur = fall * kShares[progress.next / 9];
         if (dur > until || dur < 0.1f) continue;
-        for (float o : kOffsets) {
-            const float sx = std::clamp(table.bx(bumper) + o, 20.0f, 460.0f);
-            const PinballHit hit = solveHit(table, -1, bumper, checkExit, sx, kEntryY, 0, 1, dur, aim);
-            if (hit.ok) return {true, sx, kEntryY, dur, hit.x, hit.y};
-        }
+        if (progress.budget <= 0) return {};
+        const float sx = std::clamp(table.bx(bumper) + kOffsets[progress.next % 9], 20.0f, 460.0f);
+        int spent = 0;
+        const PinballHit hit = solveHit(table, -1, bumper, checkExit, sx, kEntryY, 0, 1, dur, aim, &spent);
+        progress.budget -= spent;
+        if (hit.ok) return {true, sx, kEntryY, dur, hit.x, hit.y};
     }
     return {};
 }

@@ -78,11 +78,24 @@ PinballAim nextAim(const PinballTable& table, const PinballOnsets& onsets, std::
                    float strike, float lead, bool playing);
 void reflectContact(const PinballTable& table, int bumper, float sx, float sy, float durIn, float ax, float ay,
                     float durOut, float& px, float& py);
-// from -1 is a drop from the entry line.
+// from -1 is a drop from the entry line. `spent`, when given, counts the arc clearance tests run.
 PinballHit solveHit(const PinballTable& table, int from, int target, bool checkExit, float sx, float sy, float nx,
-                    float ny, float dur, const PinballAim& aim);
+                    float ny, float dur, const PinballAim& aim, int* spent = nullptr);
 PinballArc solveBounceOff(const PinballTable& table, int bumper, float x, float y, float nx, float ny);
+// The drop search tries kDropCandidates start points and flight times in a fixed order.
+inline constexpr int kDropCandidates = 54;
+// Arc clearance tests (each up to 47 x 8 distances) one frame's drop searches may spend; a drop
+// that finds no path costs thousands, so its search is spread over frames.
+inline constexpr int kDropBudget = 1200;
+// A drop search spread over frames: it goes on from candidate `next` and starts no further
+// candidate once `budget` arc clearance tests are spent (a started candidate always finishes).
+struct DropProgress {
+    int next = 0;
+    int budget = 1 << 30;
+};
 PinballDrop solveDrop(const PinballTable& table, int bumper, bool checkExit, float until, const PinballAim& aim);
+PinballDrop solveDrop(const PinballTable& table, int bumper, bool checkExit, float until, const PinballAim& aim,
+                      DropProgress& progress);
 PinballLeg lobLeg(const PinballTable& table, int bumper, float x0, float y0, float nx, float ny, double t0);
 int restBounces(const PinballLeg& leg, float* out, int n);
 float arcClearance(const PinballTable& table, bool ignoreTop, float x, float y, float vx, float vy, float dur);

@@ -6,6 +6,7 @@
 
 #include "display/core/display.h"
 #include "display/motion/bulge_motion.h"
+#include "display/motion/drive_sparks.h"
 #include "display/motion/forge_motion.h"
 #include "display/motion/motion.h"
 #include "display/motion/note_heads.h"
@@ -78,7 +79,7 @@ struct AnalogInput {
     const Track* track;
     int t;
     float dt;
-    bool audible, start;
+    bool audible, start, glide;
     int stage, pitch;  // pitch -1: no note sounds
     float shownPitch, velocity;
 };
@@ -87,6 +88,12 @@ void stepAnalogScenes(VisualMotion& v, const AnalogInput& in) {
     const float pitch = in.pitch >= 0 ? static_cast<float>(in.pitch) : std::clamp(finite0(in.shownPitch), 0.0f, 127.0f);
     updateBulges(v, *in.state, *in.tm, *in.track, in.audible, in.start, in.dt, pitch, in.velocity);
     stepLead(v, *in.tm, *in.track, in.t, in.dt, in.audible, in.start, in.stage);
+    // Sparks: a fresh note throws them as old as the voice (capped by the emitter), a glide at 0.
+    const float a0 = in.start ? std::clamp(finite0(in.tm->voiceSeconds[in.t]), 0.0f, 9.0f) : 0.0f;
+    const float w = in.start ? in.velocity : 0.75f * in.velocity;
+    const float A = std::isfinite(in.track->attack) && in.track->attack > 0 ? std::min(in.track->attack, 10.0f) : 0.0f;
+    const float soft = smoothstep01(std::clamp((A - 0.02f) / 0.13f, 0.0f, 1.0f));
+    updateParticles(v, in.glide || in.start, in.dt, a0, w, v.softLead.pitch.value, soft);
 }
 
 }  // namespace
@@ -225,10 +232,14 @@ void Display::updateVisual(const State& state, float dt, bool audible) {
             const SpringCoefficients fade = springCoefficients(dt, 0.55f, 1);
             for (int j = 0; j < 10; ++j) springStep(v.families[j], j == v.familyOn ? 1.0f : 0.0f, fade);
             if (k == 0) {
-                stepAnalogScenes(v, AnalogInput{&state, &tm, &track, t, dt, audible, start, stage, P, m.pitch, vel});
-                // The rocket flies on while its family fades out, and starts afresh when it returns.
+                stepAnalogScenes(
+                    v, AnalogInput{&state, &tm, &track, t, dt, audible, start, glide, stage, P, m.pitch, vel});
+                // The rocket and the arcade play on while their family fades out, and start afresh
+                // when it returns.
                 if (v.familyOn == 6 || v.families[6].value > 0) updateRocket(state, dt, audible, start);
                 else v.rocket = VisualMotion::Rocket{};
+                if (v.familyOn == 9 || v.families[9].value > 0) updateArcade(state, dt, audible, start);
+                else v.arcade = VisualMotion::Arcade{};
             }
         }
 

@@ -70,10 +70,13 @@ struct VisualMotion {
         struct Bumper {
             float age = 9, velocity = 0, ring = 0, nx = 0, ny = -1, kick = 9;
         };
-        // A drop that found no path, kept so the costly search is not repeated every frame.
+        // A drop that found no path, kept so the costly search is not repeated every frame; or
+        // one whose search ran out of a frame's budget and goes on from candidate `next`.
         struct Miss {
             double at = -1;  // strike time; -1 free
             std::uint8_t bumper = 255;
+            std::uint8_t next = 0;
+            bool paused = false;
         };
         std::array<Leg, 48> legs{};
         std::uint8_t next = 0;
@@ -156,7 +159,9 @@ struct VisualMotion {
         std::array<Beam, 6> beams{};
         std::array<Landing, 8> landings{};
         std::array<Drone, 6> drones{};
-        float y = -1, vy = 0, row = 0, recoil = 0, recoilV = 0, muzzle = 9, clock = 0, orbit = 0;
+        float y = -1, vy = 0, row = 0, recoil = 0, recoilV = 0, muzzle = 9;
+        // Seconds of play: kept in double, since a held note or a looping song can run them for days.
+        double clock = 0, orbit = 0;
         std::uint8_t nextBolt = 0, nextBit = 0, nextRing = 0, nextZap = 0, nextLanding = 0;
     };
 

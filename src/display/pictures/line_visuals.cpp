@@ -6,6 +6,9 @@
 
 #include "display/core/canvas.h"
 #include "display/motion/motion.h"
+#include "display/pictures/arcade_picture.h"
+#include "display/pictures/discharge_picture.h"
+#include "display/pictures/drive_picture.h"
 #include "display/pictures/engine_pictures.h"
 #include "display/pictures/organ_picture.h"
 #include "display/pictures/pile_driver_picture.h"
@@ -25,16 +28,6 @@ void linePen(Canvas& c, float width) {
     const float w = std::isfinite(width * c.widthScale) && width * c.widthScale > 0 ? width * c.widthScale : 0.0f;
     c.halfWidth = w < 1 ? 0.5f : w / 2;
     c.thinAlpha = std::min(w, 1.0f);
-}
-
-void frameBox(Canvas& c, float x, float y, float w, float h, std::uint8_t ink, float alpha) {
-    const float points[8] = {x, y, x + w, y, x + w, y + h, x, y + h};
-    c.stroke(points, 4, ink, true, 1, alpha, 0, 0, 0);
-}
-
-// Stand-in picture of a kind whose painter has not landed: the picture box lit by the envelope.
-void plainPicture(Canvas& canvas, const LineFrame& f) {
-    frameBox(canvas, 20, 45, 440, 110, 6, 0.6f + 0.4f * f.envelope);
 }
 
 void trace(Canvas& c, const float* samples, float left, float right, float baseline, float gain, float limit) {
@@ -57,7 +50,7 @@ void trace(Canvas& c, const float* samples, float left, float right, float basel
 
 using FamilyPainter = void (*)(Canvas&, const LineFrame&);
 
-// The painter of ANALOG family i; a family whose painter has not landed shows the picture box.
+// The painter of ANALOG family i (0..9).
 FamilyPainter familyPainter(int family) {
     switch (family) {
         case 0:
@@ -67,7 +60,9 @@ FamilyPainter familyPainter(int family) {
         case 4: return drawBassFamily;
         case 5: return drawPinballFamily;
         case 6: return drawSweepFamily;
-        default: return plainPicture;
+        case 7: return drawDischargeFamily;
+        case 8: return drawDriveFamily;
+        default: return drawArcadeFamily;
     }
 }
 
@@ -77,11 +72,7 @@ void drawEngine(Canvas& canvas, const LineFrame& f, int kind) {
     if (drawEnginePicture(canvas, f, kind)) return;
     if (kind == 3) return drawOrgan(canvas, f);
     if (kind == 4) return drawWavetable(canvas, f);
-    if (kind >= 1 && kind <= 9) {
-        if (kind == 9) return drawPerc(canvas, f);
-        plainPicture(canvas, f);
-        return;
-    }
+    if (kind == 9) return drawPerc(canvas, f);
     for (int i = 0; i < 10; ++i) {
         const float w = f.families[i];
         if (w < 0.001f) continue;

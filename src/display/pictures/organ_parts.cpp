@@ -27,14 +27,9 @@ void fillQuad(Canvas& c, float ax, float ay, float bx, float by, float cx, float
     c.fill(p, 4, ink, strength);
 }
 
-}  // namespace
-
-void drawBellows(Canvas& c, const LineFrame& f, float x, float y) {
-    const float p = bellowsPunch(f.noteAge, f.noteVelocity);
-    const float h =
-        0.38f - 0.13f * settle(f.noteAge) * f.visibility * clamp01(1.8f * f.energy) - 0.06f * p * f.visibility;
-    const float hx = x - 10, hy = y;
-    float ux[8], uy[8], rim[16];
+// The seven wedges between radius 14 and the rim about the hinge (hx, hy), half opening h.
+void drawFan(Canvas& c, float hx, float hy, float h, float ux[8], float uy[8]) {
+    float rim[16];
     for (int k = 0; k < 8; ++k) {
         const float t = kPi - h + 2 * h * static_cast<float>(k) / 7;
         ux[k] = std::cos(t);
@@ -47,6 +42,32 @@ void drawBellows(Canvas& c, const LineFrame& f, float x, float y) {
         fillQuad(c, hx + 14 * ux[k], hy + 14 * uy[k], rim[2 * k], rim[2 * k + 1], rim[2 * k + 2], rim[2 * k + 3],
                  hx + 14 * ux[k + 1], hy + 14 * uy[k + 1], 6, k % 2 == 0 ? 0.2f : 0.42f);
     c.stroke(rim, 8, 6, false, 1.25f, 0.85f, 0, 0, 0);
+}
+
+float fanOpening(const LineFrame& f) {
+    const float p = bellowsPunch(f.noteAge, f.noteVelocity);
+    return 0.38f - 0.13f * settle(f.noteAge) * f.visibility * clamp01(1.8f * f.energy) - 0.06f * p * f.visibility;
+}
+
+}  // namespace
+
+void drawGauge(Canvas& c, const LineFrame& f, float x, float y) {
+    float ux[8], uy[8];
+    drawFan(c, x - 10, y, fanOpening(f), ux, uy);
+    visuals::dot(c, x - 10, y, 4, 6, 1);
+    visuals::dot(c, x - 10, y, 1.4f, 0, 1);
+}
+
+void drawTube(Canvas& c, const LineFrame& f, const OrganLayout& layout, int, const TubeBox& tube, std::uint8_t ink,
+              float level, float glow, float glowHalf, float kick, float kickLevel) {
+    drawPipe(c, f, layout, PipeShape{tube.x, tube.width, tube.top, tube.cap, tube.mouth}, ink, level, glow, glowHalf,
+             kick, kickLevel);
+}
+
+void drawBellows(Canvas& c, const LineFrame& f, float x, float y) {
+    const float hx = x - 10, hy = y;
+    float ux[8], uy[8];
+    drawFan(c, hx, hy, fanOpening(f), ux, uy);
     for (int side = 0; side < 2; ++side) {
         const int k = side == 0 ? 0 : 7;
         const float u0 = ux[k], u1 = uy[k];
