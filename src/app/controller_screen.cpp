@@ -24,12 +24,6 @@
 
 namespace kelvo {
 
-namespace {
-
-QString qstr(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
-
-}  // namespace
-
 class KelvoController::PowerLink : public app::PowerHost {
 public:
     explicit PowerLink(KelvoController& c) : c_(c) {}

@@ -45,7 +45,8 @@ void FrameLoop::wake() {
 double FrameLoop::nextDeadline(double now) {
     const double step = interval();
     if (origin_ < 0 || !std::isfinite(origin_)) origin_ = now;
-    double k = std::floor((now - origin_) / step) + 1;
+    // A hair of slack: a deadline met to the last bit counts as met.
+    double k = std::floor((now - origin_) / step + 1e-6) + 1;
     // A clock far behind or ahead of the origin (a sleep) starts counting afresh.
     if (k < 1 || k > 1e9) {
         origin_ = now;

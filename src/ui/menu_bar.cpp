@@ -16,7 +16,9 @@ namespace {
 
 // The focused field's own edit command (cut, copy, paste, selectAll).
 void editCommand(const char* slot) {
-    if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->metaObject()->indexOfMethod(QByteArray(slot) + "()") >= 0)
+        QMetaObject::invokeMethod(focus, slot);
 }
 
 }  // namespace

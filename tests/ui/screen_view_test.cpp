@@ -69,7 +69,7 @@ TEST(ScreenView, AShownFrameWrapsItsBufferAndGivesItBackWhenReplaced) {
     EXPECT_EQ(app::ScreenBufferPool::shared().spares(), 1u);
     EXPECT_EQ(rig.screen->grayBuffer(480, 240), bytes) << "the pooled buffer comes back";
     const QImage grab = rig.screen->grab().toImage();
-    EXPECT_EQ(grab.pixelColor(3, 3), QColor(255, 255, 255)) << "the frame drawn inside the 2-point frame";
+    EXPECT_EQ(grab.pixelColor(2, 2), QColor(255, 255, 255)) << "the frame drawn inside the 2-point frame";
     EXPECT_EQ(grab.pixelColor(0, 0), QColor(0, 0, 0)) << "dark: black around it";
 }
 
