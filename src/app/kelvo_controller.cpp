@@ -312,10 +312,13 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
     }
 
     if (window_) {
-        if (options_.perf) {
+        // A background run's window is never put on screen, yet its views are laid out and
+        // drawn, so its pictures show the instrument.
+        if (options_.backgroundQA) window_->setAttribute(Qt::WA_DontShowOnScreen, true);
+        if (options_.perf || options_.backgroundQA) {
             window_->show();
-            window_->lower();
-        } else if (!options_.backgroundQA) {
+            if (!options_.backgroundQA) window_->lower();
+        } else {
             window_->show();
             if (QGuiApplication::platformName() != "offscreen") {
                 window_->raise();

@@ -48,6 +48,11 @@ void ScreenView::showPending(bool colour) {
     if (!pending_.pending()) return;
     const int w = pending_.width(), h = pending_.height();
     std::unique_ptr<app::ScreenBuffer> buffer = pending_.take();
+    if (colour) {
+        // Qt takes an RGBX frame's spare byte for an opaque alpha and copies it as it stands.
+        std::uint8_t* p = buffer->data();
+        for (std::size_t i = 3, n = buffer->size(); i < n; i += 4) p[i] = 255;
+    }
     if (isLightAppearance()) {
         if (colour)
             app::remapLightColour(buffer->data(), std::size_t(w) * std::size_t(h), kelvo::look::pageMap(),
