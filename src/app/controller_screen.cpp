@@ -98,6 +98,16 @@ bool KelvoController::restartDue() {
     return app::audioRestartDue(change, state_->telemetry.playing, false, false);
 }
 
+void KelvoController::toggleOutput() {
+    if (!powerLink_) powerLink_ = std::make_shared<PowerLink>(*this);
+    // A click on the failed speaker tries again instead of muting.
+    if (!power_.error().empty()) return restartAudio(true);
+    power_.muted = !power_.muted;
+    // A perf run stays muted; with no device open the host's gain follows at once.
+    audio_.setMuted(power_.muted || options_.perf);
+    powerLink_->refreshOutput();
+}
+
 void KelvoController::willSleep() {
     if (!powerLink_) powerLink_ = std::make_shared<PowerLink>(*this);
     ticks_.sleeping = true;
@@ -389,14 +399,35 @@ void KelvoController::perfBegin() {
         if (!quitting_) failRun("Performance run failed", "no display frames for 3 s");
     });
     perfWatchdog_->start();
-    if (perf_.scenario == "idle") {
+    const std::string& scenario = perf_.scenario;
+    if (scenario == "idle") {
         state_->playing = false;
         if ((engine = dynamic_cast<Engine*>(audio_.engine()))) engine->setPlaying(false);
+        refresh();
+    } else if (scenario == "scroll" || scenario == "all" || scenario == "find" || scenario == "type" ||
+               scenario == "list" || scenario == "wheel" || scenario == "open") {
+        // Track 3 opened; the roll's view and the parameter list are set up by their own views.
+        state_->track = 2;
         refresh();
     }
     if (options_.perfTrack >= 1 && options_.perfTrack <= 16) {
         state_->track = options_.perfTrack - 1;
         state_->bus = -1;
+        refresh();
+    }
+    if (scenario == "room") {
+        // Every Track active with a long room: not an undo step.
+        Project& song = state_->project;
+        song.trackCount = kMaxTracks;
+        for (Track& t : song.tracks) {
+            t.roomSize = 0.6f;
+            t.roomDecay = 1.2f;
+            t.roomDamp = 0.5f;
+            t.roomMix = 0.35f;
+        }
+        state_->pendingSubmit = true;
+        if ((engine = dynamic_cast<Engine*>(audio_.engine())) && engine->submitProject(song))
+            state_->pendingSubmit = false;
         refresh();
     }
 }

@@ -107,6 +107,7 @@ public:
         if (Engine* e = c_.engineLink_->get()) e->setMetronome(on);
     }
     void restartAudio() override { c_.restartAudio(true); }
+    void toggleOutput() override { c_.toggleOutput(); }
     void refresh() override { c_.refresh(); }
     void beep() override { c_.beep(); }
     void hint(const std::string& text, int tag, int kind) override { c_.controlHint(text, tag, kind); }
@@ -468,6 +469,8 @@ MadeControl KelvoController::popup(const std::vector<std::string>& items, int ta
 }
 
 void KelvoController::refresh() {
+    // Any refresh brings the screen's full frame rate back.
+    frameLoop_.wake();
     if (!launched_) return;
     if (app::guardMacroMapping(*state_)) return;
     if (schedule_.deferRefresh && !schedule_.immediate) {
@@ -504,16 +507,19 @@ void KelvoController::redrawStepKeys() {
 }
 
 void KelvoController::refreshViewport() {
+    frameLoop_.wake();
     schedule_.viewportPending = false;
     redrawStepKeys();
 }
 
 void KelvoController::refreshSoon() {
+    frameLoop_.wake();
     if (schedule_.immediate) refresh();
     else schedule_.refreshPending = true;
 }
 
 void KelvoController::refreshViewportSoon() {
+    frameLoop_.wake();
     if (schedule_.immediate) refreshViewport();
     else schedule_.viewportPending = true;
 }

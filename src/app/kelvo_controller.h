@@ -140,6 +140,9 @@ public:
     bool startAudio(bool announce);
     void restartAudio(bool announce);
     const std::string& audioError() const { return power_.error(); }
+    // The speaker button: mutes, or retries a failed start.
+    void toggleOutput();
+    bool masterMuted() const { return power_.muted; }
     bool sleeping() const { return power_.sleeping(); }
 
     // The window's chain of handlers: true when the event was consumed.
