@@ -6,12 +6,18 @@
 #include <vector>
 
 #include "app/refresh.h"
+#include "app/screen_presenter.h"
 
 class QWidget;
 
 namespace kelvo {
 
 class KelvoController;
+
+struct MadeScreen {
+    QWidget* widget = nullptr;
+    app::ScreenSurface* surface = nullptr;
+};
 
 struct MadeControl {
     QWidget* widget = nullptr;
@@ -32,6 +38,14 @@ public:
     virtual QWidget* label(const std::string& text) = 0;
     virtual MadeControl popup(const std::vector<std::string>& items, int tag) = 0;
     virtual MadeControl volumeSlider(double value, int tag) = 0;
+    // The instrument screen on the root view; none in a kit without one.
+    virtual MadeScreen screen() { return {}; }
+    // The window's menu bar, built once.
+    virtual void buildMenus() {}
+    // Keeps the screen-colour check marks in step with the ink.
+    virtual void setScreenInkChecks(bool) {}
+    // The settings window.
+    virtual void showSettingsWindow() {}
 };
 
 }  // namespace kelvo

@@ -111,6 +111,18 @@ void ControllerState::beginEdit() {
     if (modeActive && hooks) hooks->beginModeEdit();
 }
 
+void ControllerState::dropTouches() {
+    if (touchActive) {
+        endEdit();  // finishes the touch
+        touchActive = false;
+    }
+    for (std::size_t row = 0; row < touched.size(); ++row) {
+        touched[row].reset();
+        touchLatched[row].reset();
+        touchPending[row].reset();
+    }
+}
+
 void ControllerState::changed() {
     if (gesture && sameAsSnapshot()) {
         if (hooks) hooks->refresh();

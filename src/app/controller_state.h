@@ -153,6 +153,9 @@ struct ControllerState {
 
     // Edit transactions: one snapshot per gesture, kept only when the song changed.
     void beginEdit();
+    // Before audio restarts: an open recording touch ends (its last stretch written) and every
+    // touch is forgotten, since the new engine holds none.
+    void dropTouches();
     void changed();
     void endEdit();
     // false undoes one step, true redoes one.

@@ -106,7 +106,8 @@ public:
     void setMetronome(bool on) override {
         if (Engine* e = c_.engineLink_->get()) e->setMetronome(on);
     }
-    void restartAudio() override { c_.restartAudio(); }
+    void restartAudio() override { c_.restartAudio(true); }
+    void toggleOutput() override { c_.toggleOutput(); }
     void refresh() override { c_.refresh(); }
     void beep() override { c_.beep(); }
     void hint(const std::string& text, int tag, int kind) override { c_.controlHint(text, tag, kind); }
@@ -229,7 +230,11 @@ KelvoController::~KelvoController() {
     export_.join();
     cli_.join();
     if (timer_) timer_->stop();
+    if (frameTimer_) frameTimer_->stop();
+    if (perfWatchdog_) perfWatchdog_->stop();
     controls_.clear();
+    // The screen goes with the window.
+    screen_ = {};
     if (window_) delete window_.data();
     if (recovery_) recovery_->wait();
     audio_.stop();
@@ -263,6 +268,7 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
     s.recoveryPath = platform::joinPath(support, "Recovery.tarvel");
 
     options_ = app::readLaunchOptions(args);
+    if (options_.qaRun() && options_.qaOutput.empty()) options_.qaOutput = app::kDefaultQAOutput;
     schedule_.immediate = options_.backgroundQA;
     ticks_.backgroundQA = options_.backgroundQA;
     ticks_.qaSeconds = options_.qaSeconds;
@@ -320,9 +326,11 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
 
     buildWindow();
     configureShortcuts();
+    kit_.buildMenus();
     launched_ = true;
+    layout();
     refresh();
-    startAudio();
+    startAudio(false);
     if (window_ && QGuiApplication::primaryScreen()) {
         QRect frame = window_->frameGeometry();
         frame.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
@@ -330,10 +338,13 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
     }
 
     if (window_) {
-        if (options_.perf) {
+        // A background run's window is never put on screen, yet its views are laid out and
+        // drawn, so its pictures show the instrument.
+        if (options_.backgroundQA) window_->setAttribute(Qt::WA_DontShowOnScreen, true);
+        if (options_.perf || options_.backgroundQA) {
             window_->show();
-            window_->lower();
-        } else if (!options_.backgroundQA) {
+            if (!options_.backgroundQA) window_->lower();
+        } else {
             window_->show();
             if (QGuiApplication::platformName() != "offscreen") {
                 window_->raise();
@@ -365,11 +376,13 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
     screenMono_ = QSettings(QString::fromStdString(app::settingsFile()), QSettings::IniFormat)
                       .value(app::kScreenInkMonoKey, false)
                       .toBool();
+    kit_.setScreenInkChecks(screenMono_);
+    startFrames();
     qaStarted_ = uptime();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    qaCpuStart_ = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    qaCpuStart_ = app::processCpuSeconds();
+    qa_.seconds = options_.qaSeconds;
+    qa_.started = qaStarted_;
+    if (options_.perf) perfBegin();
     sleepWatch_.woke(app::boottimeSeconds(), app::monotonicSeconds());
     watchSleep();
     watchTerminationSignals();
@@ -397,10 +410,12 @@ void KelvoController::scheduleQA() {
         makeParent(options_.phraseQAOutput);
         missing("This Tarvel has no Voice QA; run build/Tarvel (KELVO_QA)\n");
     }
-    // A background run that was asked for a still or a promo capture would otherwise run on
-    // forever having made nothing.
-    if (!options_.stillOutput.empty() && options_.backgroundQA) missing("This Tarvel cannot take stills yet\n");
-    if (!options_.promo.empty() && options_.backgroundQA) missing("This Tarvel has no promo capture yet\n");
+    if (!options_.stillOutput.empty() && options_.backgroundQA) QTimer::singleShot(1000, this, [this] { takeStill(); });
+    if (!options_.promo.empty() && options_.backgroundQA) {
+        std::fputs("This Tarvel has no promo capture; run build/Tarvel (KELVO_QA)\n", stderr);
+        std::fflush(stderr);
+        endProcess(3);
+    }
 }
 
 void KelvoController::buildWindow() {
@@ -438,6 +453,9 @@ void KelvoController::buildWindow() {
         button("M", 400 + i);
         button("S", 500 + i);
     }
+    screen_ = kit_.screen();
+    presenter_ = std::make_unique<app::ScreenPresenter>();
+    // The four top knobs stand beside the screen; their place is kept by their value fields.
     for (int k = 0; k < 4; ++k) field("0", 800 + k);
 }
 
@@ -476,6 +494,8 @@ MadeControl KelvoController::popup(const std::vector<std::string>& items, int ta
 }
 
 void KelvoController::refresh() {
+    // Any refresh brings the screen's full frame rate back.
+    frameLoop_.wake();
     if (!launched_) return;
     if (app::guardMacroMapping(*state_)) return;
     if (schedule_.deferRefresh && !schedule_.immediate) {
@@ -505,19 +525,20 @@ void KelvoController::redrawStepKeys() {
     }
 }
 
-bool KelvoController::windowShown() { return window_ && window_->isVisible() && !window_->isMinimized(); }
-
 void KelvoController::refreshViewport() {
+    frameLoop_.wake();
     schedule_.viewportPending = false;
     redrawStepKeys();
 }
 
 void KelvoController::refreshSoon() {
+    frameLoop_.wake();
     if (schedule_.immediate) refresh();
     else schedule_.refreshPending = true;
 }
 
 void KelvoController::refreshViewportSoon() {
+    frameLoop_.wake();
     if (schedule_.immediate) refreshViewport();
     else schedule_.viewportPending = true;
 }
@@ -543,6 +564,15 @@ void KelvoController::action(const app::ActionSender& sender) { dispatcher_.acti
 bool KelvoController::keyEvent(const app::KeyEvent& event, bool down) {
     if (shortcuts_.handle(event, down, *shortcutLink_)) return true;
     return keys_.key(event, down);
+}
+
+bool KelvoController::instrumentShortcut(const app::RoutedEvent& event) {
+    return shortcuts_.handle(event.keys, event.kind == app::EventKind::KeyDown, *shortcutLink_);
+}
+
+bool KelvoController::key(const app::RoutedEvent& event, bool down) {
+    if (event.keys.code == app::kNoKey) return false;
+    return keys_.key(event.keys, down);
 }
 
 void KelvoController::configureShortcuts() {
@@ -801,34 +831,6 @@ void KelvoController::queueRecovery() { recovery_->queue(*state_); }
 
 bool KelvoController::outputOpen() { return audio_.engine() != nullptr; }
 
-bool KelvoController::restartDue() {
-    const int change = audio_.deviceChange();
-    // Another device at once; a new rate only while nothing plays.
-    return change == 2 || (change == 1 && !state_->playing && !state_->telemetry.playing);
-}
-
-void KelvoController::restartAudio() {
-    // The new stream knows none of the notes held on the old one.
-    keys_.releaseKeys();
-    state_->playing = false;
-    startAudio();
-    state_->telemetry = Telemetry{};
-    refresh();
-}
-
-void KelvoController::startAudio() {
-    std::string error;
-    if (audio_.start(state_->project, error, false)) {
-        state_->pendingSubmit = false;
-        audioError_.clear();
-        // Every new engine plays the automation Lanes.
-        state_->automationPlaybackPending = true;
-        touches_.flush();
-    } else {
-        audioError_ = error;
-    }
-}
-
 // Qt draws the unsaved mark where the title holds "[*]".
 std::string KelvoController::title() const {
     if (!window_) return {};
@@ -931,7 +933,7 @@ void KelvoController::loadNew(const Project& project, const std::string& path) {
     s.dirty = false;
     s.pendingSubmit = true;
     ++s.editRevision;
-    startAudio();
+    startAudio(false);
     queueRecovery();
     refresh();
 }
@@ -950,7 +952,7 @@ bool KelvoController::shouldTerminate() {
     recovery_->wait();
     std::string error;
     if (!saveProject(state_->project, state_->recoveryPath, error)) {
-        startAudio();
+        startAudio(false);
         if (agentBridge_) agentBridge_->resume();
         showError("Recovery save failed", error);
         return false;
@@ -971,30 +973,6 @@ void KelvoController::requestQuit() {
 
 bool KelvoController::mouseHeld() const {
     return !options_.backgroundQA && QGuiApplication::mouseButtons() != Qt::NoButton;
-}
-
-void KelvoController::runQA(double now) {
-    // The QA report is not part of this build: when its time is up the run says so and fails
-    // rather than running on without end.
-    if (now - qaStarted_ < options_.qaSeconds) return;
-    std::fputs("This Tarvel has no QA report yet\n", stderr);
-    std::fflush(stderr);
-    endProcess(3);
-}
-
-void KelvoController::willSleep() {
-    ticks_.sleeping = true;
-    keys_.releaseKeys();
-    shortcuts_.forget();
-    audio_.stop();
-    state_->playing = false;
-}
-
-void KelvoController::didWake() {
-    // logind's wake and the clocks' jump may both report one sleep.
-    if (!ticks_.sleeping) return;
-    ticks_.sleeping = false;
-    restartAudio();
 }
 
 void KelvoController::watchSleep() {

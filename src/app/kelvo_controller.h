@@ -16,16 +16,23 @@
 #include "app/agent_methods.h"
 #include "app/agent_setup.h"
 #include "app/audio_export.h"
+#include "app/audio_power.h"
 #include "app/automation_touches.h"
 #include "app/control_kit.h"
 #include "app/controller_state.h"
 #include "app/dispatcher.h"
+#include "app/event_route.h"
+#include "app/frame_loop.h"
 #include "app/keyboard_notes.h"
 #include "app/launch_options.h"
 #include "app/parameter_bridge.h"
+#include "app/perf_probe.h"
+#include "app/perf_run.h"
+#include "app/qa_run.h"
 #include "app/recorded_notes.h"
 #include "app/recovery.h"
 #include "app/refresh.h"
+#include "app/screen_presenter.h"
 #include "app/shortcuts.h"
 #include "app/sleep_watch.h"
 #include "app/tick.h"
@@ -44,7 +51,9 @@ class KelvoController : public QObject,
                         private app::ControllerHooks,
                         private app::TickHost,
                         private app::WindowMarks,
-                        private app::AgentHost {
+                        private app::AgentHost,
+                        private app::RouteHandlers,
+                        private app::FrameHost {
 public:
     // Without a server port the app runs without an agent server.
     explicit KelvoController(ControlKit& kit, app::AgentServerPort agentServer = {});
@@ -130,6 +139,36 @@ public:
     void willSleep();
     void didWake();
     bool screenMono() const { return screenMono_; }
+    // View ▸ Screen colour: tag 0 colour, 1 mono; stored and shown at once.
+    void setScreenInk(int tag);
+    // Audio: started (a failure's hint when announced or new), restarted on request or wake.
+    bool startAudio(bool announce);
+    void restartAudio(bool announce);
+    const std::string& audioError() const { return power_.error(); }
+    // The speaker button: mutes, or retries a failed start.
+    void toggleOutput();
+    bool masterMuted() const { return power_.muted; }
+    bool sleeping() const { return power_.sleeping(); }
+
+    // The window's chain of handlers: true when the event was consumed.
+    bool route(const app::RoutedEvent& event);
+    // The window lost the keys: swallowed chord keys and held notes are let go.
+    void windowResignedKey();
+    void windowResized();
+    void layout() override;
+
+    // The instrument screen: one frame presented (force repaints whatever changed).
+    void presentScreen(bool force) override;
+    // One display frame at `now`, as the frame timer calls it.
+    void screenFrame(double now);
+    void wakeScreen() { frameLoop_.wake(); }
+    const app::FrameLoop& frameLoop() const { return frameLoop_; }
+    app::ScreenSurface* screenSurface() const { return screen_.surface; }
+    QWidget* screenView() const { return screen_.widget; }
+    const app::ScreenPresenter& presenter() const { return *presenter_; }
+    // The window's content as PNG bytes; empty when it cannot be made.
+    std::string windowPng();
+    bool pasteLinkedEnabled() const;
     // When the launch ended and the process's CPU time by then, for a QA run's report.
     double qaStarted() const { return qaStarted_; }
     double qaCpuStart() const { return qaCpuStart_; }
@@ -161,7 +200,6 @@ public:
 
 private:
     // ControllerHooks
-    void layout() override {}
     void hint(const std::string& text, int kind) override;
     void releaseKeys() override { keys_.releaseKeys(); }
     void endMap() override;
@@ -181,10 +219,23 @@ private:
     void restartAudio() override;
     void refreshAgentMark() override;
     void transportLightsMoved() override;
-    bool windowShown() override;
-    // No frame callback paces the screen yet, so the tick presents it.
-    bool framePaced() override { return false; }
+    bool windowShown() override { return static_cast<const KelvoController*>(this)->windowShown(); }
+    // Once the frame timer runs, it presents the screen; before, the tick does.
+    bool framePaced() override { return frameTimer_ != nullptr; }
     void runQA(double now) override;
+    // RouteHandlers
+    bool modeActive() const override { return state_->modeActive; }
+    bool modeOpening() const override { return state_->modeOpening; }
+    bool instrumentShortcut(const app::RoutedEvent& event) override;
+    bool key(const app::RoutedEvent& event, bool down) override;
+    // FrameHost
+    void perfFrame() override;
+    bool refreshPending() const override { return schedule_.refreshPending; }
+    bool viewportPending() const override { return schedule_.viewportPending; }
+    bool windowShown() const override;
+    void readTelemetry() override;
+    bool presentScreen() override;
+    bool active() const override;
     // AgentHost
     // An agent's Undo is the song's, even while the user's field has the keys.
     void press(int tag) override {
@@ -204,8 +255,18 @@ private:
     bool edited() const override;
     void setEdited(bool edited) override;
 
-    void startAudio();
     void redrawStepKeys();
+    void startFrames();
+    void armFrame();
+    void placeScreen();
+    // Still, QA and perf runs.
+    void takeStill();
+    void finishQA(double now);
+    // A run whose file could not be written says which and why, and ends non-zero.
+    void failRun(const std::string& what, const std::string& why);
+    bool writeRunFile(const std::string& path, const std::string& bytes);
+    void perfBegin();
+    void perfFinish(double seconds);
     void watchSleep();
     void startAgentServer(const std::string& path);
     void stopAgentServer();
@@ -241,6 +302,25 @@ private:
     double qaCpuStart_ = 0;
     bool screenMono_ = false;
     app::SleepWatch sleepWatch_;
+    app::AudioPower power_;
+    class PowerLink;
+    // Shared, so this header needs no definition of it.
+    std::shared_ptr<app::PowerHost> powerLink_;
+    MadeScreen screen_;
+    std::unique_ptr<app::ScreenPresenter> presenter_;
+    app::FrameLoop frameLoop_;
+    QTimer* frameTimer_ = nullptr;
+    app::QARun qa_;
+    // The screen's momentary parameter picture: its code and the uptime it shows until.
+    int screenFocusCode_ = -1;
+    double screenFocusUntil_ = 0;
+    bool qaFinished_ = false;
+    int stillCalls_ = 0;
+    app::PerfRun perf_;
+    app::PerfCounters perfCounters_;
+    QTimer* perfWatchdog_ = nullptr;
+    std::uint64_t perfSliceStart_ = 0;
+    QMetaObject::Connection perfAwake_, perfAsleep_;
     bool launched_ = false;
     bool quitting_ = false;
 

@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -93,6 +94,8 @@ LaunchOptions readLaunchOptions(const std::vector<std::string>& args) {
     }
 
     if (options.perf) {
+        // A length past any real run would overflow the run's whole seconds (and its deadline).
+        options.perfSeconds = std::clamp(options.perfSeconds, 0.0, kMaxPerfSeconds);
         const double total = std::trunc(options.perfSeconds + kPerfWarmUp) + 60;
         options.qaSeconds = total >= INT_MAX ? INT_MAX : total <= INT_MIN ? INT_MIN : int(total);
     }

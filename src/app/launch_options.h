@@ -39,6 +39,8 @@ struct LaunchOptions {
 };
 
 inline constexpr double kPerfWarmUp = 1.0;
+// The longest a perf run may measure: a year.
+inline constexpr double kMaxPerfSeconds = 365.0 * 24 * 3600;
 inline constexpr const char* kDefaultQAOutput = "output/native-qa";
 
 // Reads the process arguments (args[0] is the program). A perf run gets its qaSeconds here too.

@@ -87,16 +87,7 @@ void tick(ControllerState& state, RefreshSchedule& schedule, TickState& ticks, T
         if (!ticks.backgroundQA && !ticks.sleeping && (!host.outputOpen() || host.restartDue())) {
             if (state.modeOpening) host.finishModeOpening(kRestartReason);
             // A touch in progress is closed as its own step; the new engine starts without touches.
-            if (state.touchActive) {
-                state.endEdit();  // finishes the touch: its last stretch is written
-                state.touchActive = false;
-            }
-            // The new engine holds no touches, so none is pending for it either.
-            for (std::size_t row = 0; row < state.touched.size(); ++row) {
-                state.touched[row].reset();
-                state.touchLatched[row].reset();
-                state.touchPending[row].reset();
-            }
+            state.dropTouches();
             state.automationPlaybackPending = true;
             state.playing = false;
             host.restartAudio();

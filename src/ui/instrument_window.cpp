@@ -1,18 +1,21 @@
 #include "ui/instrument_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include "app/keyboard_notes.h"
+#include "ui/knob.h"
+#include "ui/level_slider.h"
 #include "ui/theme.h"
 
 namespace kelvo::ui {
 
-namespace {
-
-// The key's position: the scan code where the platform gives one, else the key it types.
 app::KeyEvent keyOf(const QKeyEvent& e) {
     app::KeyEvent key;
     const quint32 scan = e.nativeScanCode();
@@ -30,23 +33,192 @@ app::KeyEvent keyOf(const QKeyEvent& e) {
     return key;
 }
 
-// The root view: the panel colour of the appearance shown, behind every control.
-class PanelRoot : public QWidget {
-public:
-    using QWidget::QWidget;
+void PanelView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), panelColour().now()); }
 
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), panelColour().now()); }
-};
+RootView::RootView(QWidget* parent) : PanelView(parent) { setMouseTracking(true); }
 
-}  // namespace
+bool RootView::takesPress(QPointF point, QWidget* hit) const {
+    if (!gaps_) return false;
+    // A hint bubble keeps its clicks, even over a gap.
+    for (const QWidget* w = hit; w && w != this; w = w->parentWidget())
+        if (w->property("hintView").toBool()) return false;
+    return gaps_->gapAt(point) != 0;
+}
 
-InstrumentWindow::InstrumentWindow(KelvoController& instrument) : instrument_(&instrument), root_(new PanelRoot(this)) {
+void RootView::gapPress(QPointF point, int clicks) {
+    if (!gaps_) return;
+    const int gap = gaps_->gapAt(point);
+    if (gap == 0) return;
+    dragging_ = true;
+    gaps_->gapBegin(gap, point, clicks);
+}
+
+void RootView::gapMove(QPointF point, bool held) {
+    if (!gaps_) return;
+    if (dragging_ && held) gaps_->gapDragTo(point);
+    else gaps_->gapHoverAt(point);
+}
+
+void RootView::gapRelease() {
+    if (!dragging_) return;
+    dragging_ = false;
+    if (gaps_) gaps_->gapEnd();
+}
+
+void RootView::leaveEvent(QEvent* event) {
+    if (gaps_) gaps_->gapExited();
+    PanelView::leaveEvent(event);
+}
+
+void TopBarView::perform(QWidget* window, const QString& action) {
+    if (!window || action == "None") return;
+    if (action == "Minimize") return window->showMinimized();
+    if (window->isMaximized()) window->showNormal();
+    else window->showMaximized();
+}
+
+void TopBarView::mousePressEvent(QMouseEvent* event) {
+    // Qt reports the second press of a double click as its own event; every other press drags.
+    if (event->button() == Qt::LeftButton && window()->windowHandle()) window()->windowHandle()->startSystemMove();
+    event->accept();
+}
+
+void TopBarView::mouseDoubleClickEvent(QMouseEvent* event) {
+    perform(window(), doubleClickAction());
+    event->accept();
+}
+
+InstrumentWindow::InstrumentWindow(KelvoController& instrument)
+    : instrument_(&instrument), root_(new RootView(this)), topBar_(new TopBarView(root_)) {
     setCentralWidget(root_);
+    topBar_->resize(0, 0);
+    qApp->installEventFilter(this);
     auto* quit = new QShortcut(QKeySequence::Quit, this);
     connect(quit, &QShortcut::activated, this, [this] {
         if (instrument_) instrument_->requestQuit();
     });
+}
+
+InstrumentWindow::~InstrumentWindow() {
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+app::Responder InstrumentWindow::responderOf(const QWidget* focus) {
+    if (!focus) return app::Responder::Other;
+    if (focus->inherits("QLineEdit") || focus->inherits("QTextEdit") || focus->inherits("QPlainTextEdit"))
+        return app::Responder::TextEditor;
+    if (dynamic_cast<const Knob*>(focus)) return app::Responder::Knob;
+    if (dynamic_cast<const VolumeSlider*>(focus)) return app::Responder::VolumeSlider;
+    const QByteArray kind = focus->property("responderKind").toByteArray();
+    if (kind == "board") return app::Responder::Board;
+    if (kind == "pianoRoll") return app::Responder::PianoRoll;
+    if (kind == "draftScrub") return app::Responder::DraftScrub;
+    if (kind == "trackChoice") return app::Responder::TrackChoice;
+    return app::Responder::Other;
+}
+
+bool InstrumentWindow::routeKey(QKeyEvent* event, bool down) {
+    if (!instrument_) return false;
+    app::RoutedEvent routed;
+    routed.kind = down ? app::EventKind::KeyDown : app::EventKind::KeyUp;
+    routed.responder = responderOf(QApplication::focusWidget());
+    routed.keys = keyOf(*event);
+    return instrument_->route(routed);
+}
+
+bool InstrumentWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (!watched->isWidgetType() || !instrument_) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != this) return false;
+    // An event no widget takes travels up to the parents, past this filter each time: the chain
+    // sees it once, at the widget it was sent to, and its verdict stands on the way up.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        if (event == last_.event && type == last_.type && last_.widget && last_.widget != widget &&
+            widget->isAncestorOf(last_.widget)) {
+            last_.widget = widget;
+            if (last_.consumed) event->accept();
+            return last_.consumed;
+        }
+        const bool consumed = filterEvent(widget, event);
+        last_ = {event, type, widget, consumed};
+        if (consumed) event->accept();
+        return consumed;
+    }
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::Wheel) {
+        // Qt makes a new event for each parent; the first receiver is the deepest widget there.
+        const QPointF at = static_cast<QSinglePointEvent*>(event)->position();
+        if (widget->childAt(at.toPoint())) return false;
+        const bool consumed = filterEvent(widget, event);
+        if (consumed) event->accept();
+        return consumed;
+    }
+    return filterEvent(widget, event);
+}
+
+bool InstrumentWindow::filterEvent(QWidget* widget, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            // The chain runs here, before menus and shortcuts see the key: a key it takes is
+            // claimed (the override accepted), so no menu item or shortcut fires for it too.
+            auto* key = static_cast<QKeyEvent*>(event);
+            routedAtOverride_ = true;
+            consumedAtOverride_ = routeKey(key, true);
+            if (consumedAtOverride_) {
+                event->accept();
+                return true;
+            }
+            return false;
+        }
+        case QEvent::KeyPress: {
+            if (routedAtOverride_) {
+                routedAtOverride_ = false;
+                const bool consumed = consumedAtOverride_;
+                consumedAtOverride_ = false;
+                return consumed;
+            }
+            return routeKey(static_cast<QKeyEvent*>(event), true);
+        }
+        case QEvent::KeyRelease: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            // Qt sends a release with every repeat; the key is still held.
+            if (key->isAutoRepeat()) return false;
+            return routeKey(key, false);
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            app::RoutedEvent routed;
+            routed.kind = mouse->button() == Qt::RightButton ? app::EventKind::RightDown : app::EventKind::LeftDown;
+            routed.responder = responderOf(QApplication::focusWidget());
+            routed.hitsView = true;
+            routed.viewOwnedByMode = widget->property("draftOwned").toBool();
+            if (instrument_->route(routed)) return true;
+            const QPointF point = root_->mapFromGlobal(mouse->globalPosition());
+            if (mouse->button() == Qt::LeftButton && root_->takesPress(point, widget)) {
+                root_->gapPress(point, event->type() == QEvent::MouseButtonDblClick ? 2 : 1);
+                return true;
+            }
+            return false;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!root_->draggingGap()) return false;
+            root_->gapMove(root_->mapFromGlobal(mouse->globalPosition()), mouse->buttons() & Qt::LeftButton);
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            if (!root_->draggingGap()) return false;
+            root_->gapRelease();
+            return true;
+        case QEvent::Wheel: {
+            app::RoutedEvent routed;
+            routed.kind = app::EventKind::ScrollWheel;
+            routed.responder = responderOf(QApplication::focusWidget());
+            return instrument_->route(routed);
+        }
+        default: return false;
+    }
 }
 
 void InstrumentWindow::closeEvent(QCloseEvent* event) {
@@ -56,30 +228,15 @@ void InstrumentWindow::closeEvent(QCloseEvent* event) {
     instrument_->requestQuit();
 }
 
-}  // namespace kelvo::ui
-
-namespace kelvo::ui {
-
-void InstrumentWindow::keyPressEvent(QKeyEvent* event) {
-    const app::KeyEvent key = keyOf(*event);
-    if (instrument_ && key.code != app::kNoKey && instrument_->keyEvent(key, true)) return event->accept();
-    QMainWindow::keyPressEvent(event);
-}
-
-void InstrumentWindow::keyReleaseEvent(QKeyEvent* event) {
-    const app::KeyEvent key = keyOf(*event);
-    if (instrument_ && key.code != app::kNoKey && !key.repeat && instrument_->keyEvent(key, false))
-        return event->accept();
-    QMainWindow::keyReleaseEvent(event);
-}
-
 void InstrumentWindow::changeEvent(QEvent* event) {
     // A key-up lost while another window had the keys must not keep a key swallowed or a note held.
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && instrument_) {
-        instrument_->forgetShortcutKeys();
-        instrument_->keys().releaseKeys();
-    }
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && instrument_) instrument_->windowResignedKey();
     QMainWindow::changeEvent(event);
+}
+
+void InstrumentWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (instrument_) instrument_->windowResized();
 }
 
 }  // namespace kelvo::ui

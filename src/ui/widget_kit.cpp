@@ -1,8 +1,10 @@
 #include "ui/widget_kit.h"
 
+#include <QAction>
 #include <QLabel>
 
 #include "ui/controls.h"
+#include "ui/screen_view.h"
 #include "ui/settings_window.h"
 #include "ui/theme.h"
 
@@ -71,6 +73,23 @@ MadeControl WidgetKit::volumeSlider(double value, int tag) {
     auto* made = new VolumeSlider(value, tag, owner_.get(), root());
     made->resize(0, 0);
     return {made, made};
+}
+
+MadeScreen WidgetKit::screen() {
+    // The screen's grips belong to the sound side; until it answers, presses are declined.
+    auto* made = new InstrumentScreen(nullptr, root());
+    made->resize(0, 0);
+    return {made, made};
+}
+
+void WidgetKit::buildMenus() {
+    if (!window_ || !controller_) return;
+    menus_ = buildMenuBar(*window_->menuBar(), *controller_, [this] { showSettings(); });
+}
+
+void WidgetKit::setScreenInkChecks(bool mono) {
+    if (menus_.colour) menus_.colour->setChecked(!mono);
+    if (menus_.mono) menus_.mono->setChecked(mono);
 }
 
 SettingsWindow* WidgetKit::showSettings() {

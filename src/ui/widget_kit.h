@@ -9,6 +9,7 @@
 #include "app/control_kit.h"
 #include "ui/controller_owner.h"
 #include "ui/instrument_window.h"
+#include "ui/menu_bar.h"
 
 namespace kelvo::ui {
 
@@ -30,6 +31,11 @@ public:
     QWidget* label(const std::string& text) override;
     MadeControl popup(const std::vector<std::string>& items, int tag) override;
     MadeControl volumeSlider(double value, int tag) override;
+    MadeScreen screen() override;
+    void buildMenus() override;
+    void setScreenInkChecks(bool mono) override;
+    void showSettingsWindow() override { showSettings(); }
+    const MenuBarItems& menus() const { return menus_; }
     ControlOwner* owner() const { return owner_.get(); }
     // The settings window, made on first use and kept.
     SettingsWindow* showSettings();
@@ -40,6 +46,7 @@ private:
     QPointer<InstrumentWindow> window_;
     std::unique_ptr<ControllerOwner> owner_;
     std::unique_ptr<SettingsWindow> settings_;
+    MenuBarItems menus_;
 };
 
 }  // namespace kelvo::ui

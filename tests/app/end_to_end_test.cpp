@@ -774,9 +774,10 @@ INSTANTIATE_TEST_SUITE_P(
         RoleCase{"tarvel", "Tarvel", "version", 0, "\"ok\""},
         RoleCase{"TARVEL", "Tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"},
         RoleCase{"tarvelx", "Tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"},
-        RoleCase{"still", "Tarvel", "--background-qa --still-output still.png", 3, "cannot take stills"},
+        RoleCase{"still", "Tarvel", "--background-qa --still-output still.png", 0, "still saved: still.png"},
         RoleCase{"promo", "Tarvel", "--background-qa --promo intro", 3, "no promo capture"},
-        RoleCase{"qa", "Tarvel", "--qa-seconds 1 --qa-output qa", 3, "no QA report"},
+        // A finished QA run quits normally and says nothing.
+        RoleCase{"qa", "Tarvel", "--background-qa --qa-seconds 1 --qa-output out", 0, ""},
         // The command line's own program hands other names to the app beside it.
         RoleCase{"tarvel-app", "tarvel", "--background-qa --editor-qa-output qa/editor.json", 3, "no editor QA"}),
     [](const testing::TestParamInfo<RoleCase>& info) {

@@ -110,5 +110,24 @@ TEST(LaunchOptions, NumbersIgnoreTheProcessLocale) {
     EXPECT_EQ(leadingInt("99999999999"), 2147483647);
 }
 
+TEST(LaunchOptions, AnUnboundedPerfLengthIsClampedBeforeItOverflowsTheRunsSeconds) {
+    struct Case {
+        const char* seconds;
+        double perfSeconds;
+        int qaSeconds;
+    };
+    const Case cases[] = {
+        {"1e300", kMaxPerfSeconds, int(kMaxPerfSeconds) + 61},
+        {"99999999999", kMaxPerfSeconds, int(kMaxPerfSeconds) + 61},
+        {"-5", 0, 61},
+        {"2", 2, 63},
+    };
+    for (const Case& c : cases) {
+        const LaunchOptions o = read({"--perf", "idle", "--perf-seconds", c.seconds});
+        EXPECT_EQ(o.perfSeconds, c.perfSeconds) << c.seconds;
+        EXPECT_EQ(o.qaSeconds, c.qaSeconds) << c.seconds;
+    }
+}
+
 }  // namespace launch_options_test
 }  // namespace kelvo::app

@@ -31,6 +31,9 @@ public:
     bool advance(const State& state);
     // Draws the picture at scale 1 or 2 into a caller's buffer of 57,600 x scale² bytes.
     bool renderScaled(const State& state, std::uint8_t* pixels, int scale);
+    // The next renderScaled draws every tile, whatever the signature says (its target was
+    // replaced or shown elsewhere in the meantime).
+    void forgetScaledTarget() { scaledPixels_ = nullptr; }
 
     // Whether paint can show the State, and the colour painting itself.
     static bool paints(const State& state);

@@ -1,0 +1,503 @@
+// The controller's screen, frame loop, audio power, and its still, QA and performance runs.
+#include <QAbstractEventDispatcher>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QSettings>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/kelvo_controller.h"
+#include "app/menu_model.h"
+#include "app/stored_settings.h"
+#include "engine/engine.h"
+#include "files/project_file.h"
+#include "model/arena.h"
+#include "platform/audio_device.h"
+#include "sound/example_songs.h"
+
+namespace kelvo {
+
+class KelvoController::PowerLink : public app::PowerHost {
+public:
+    explicit PowerLink(KelvoController& c) : c_(c) {}
+    bool startHost(std::string& error) override {
+        // A background run has no device of its own: the null device paces the engine in real
+        // time, so the run measures real callbacks.
+        if (c_.options_.backgroundQA) platform::useNullDeviceOnly(true);
+        return c_.audio_.start(c_.state_->project, error, false);
+    }
+    void stopHost() override {
+        c_.audio_.stop();
+        c_.state_->playing = false;
+    }
+    void started() override {
+        app::ControllerState& s = *c_.state_;
+        if (Engine* e = dynamic_cast<Engine*>(c_.audio_.engine())) {
+            e->setRecording(s.liveInput);
+            e->setMetronome(s.metronome);
+            e->setCountIn(s.countIn);
+        }
+        s.pendingSubmit = false;
+        // Every new engine plays the automation Lanes.
+        s.automationPlaybackPending = true;
+        c_.touches_.flush();
+    }
+    void hint(const std::string& text) override { c_.controlHint(text, 2714, 1); }
+    void refreshOutput() override {
+        const app::SpeakerLook look = app::speakerLook(c_.power_.error(), c_.power_.muted);
+        if (const auto it = c_.controls_.find(2714); it != c_.controls_.end() && it->second) {
+            it->second->setLit(look.lit);
+            if (it->second->tip() != look.tip) it->second->setTip(look.tip);
+        }
+    }
+    void suspendSession() override {}
+    void forgetShortcutKeys() override { c_.shortcuts_.forget(); }
+    void releaseKeys() override { c_.keys_.releaseKeys(); }
+    void beforeRestart() override {
+        app::ControllerState& s = *c_.state_;
+        s.dropTouches();
+        s.playing = false;
+    }
+    void afterRestart(bool ok) override {
+        if (ok) c_.state_->automationPlaybackPending = true;
+        // The screen shows no stale levels, notes or transport.
+        c_.state_->telemetry = Telemetry{};
+        c_.refresh();
+    }
+
+private:
+    KelvoController& c_;
+};
+
+bool KelvoController::startAudio(bool announce) {
+    if (!powerLink_) powerLink_ = std::make_shared<PowerLink>(*this);
+    audioError_.clear();
+    const bool ok = power_.startAudio(*powerLink_, announce);
+    audioError_ = power_.error();
+    return ok;
+}
+
+void KelvoController::restartAudio(bool announce) {
+    if (!powerLink_) powerLink_ = std::make_shared<PowerLink>(*this);
+    power_.restartAudio(*powerLink_, announce);
+    audioError_ = power_.error();
+}
+
+void KelvoController::restartAudio() { restartAudio(false); }
+
+bool KelvoController::restartDue() {
+    const int change = audio_.deviceChange();
+    return app::audioRestartDue(change, state_->telemetry.playing, false, false);
+}
+
+void KelvoController::toggleOutput() {
+    if (!powerLink_) powerLink_ = std::make_shared<PowerLink>(*this);
+    // A click on the failed speaker tries again instead of muting.
+    if (!power_.error().empty()) return restartAudio(true);
+    power_.muted = !power_.muted;
+    // A perf run stays muted; with no device open the host's gain follows at once.
+    audio_.setMuted(power_.muted || options_.perf);
+    powerLink_->refreshOutput();
+}
+
+void KelvoController::willSleep() {
+    if (!powerLink_) powerLink_ = std::make_shared<PowerLink>(*this);
+    ticks_.sleeping = true;
+    power_.willSleep(*powerLink_, state_->modeActive || state_->modeOpening, false, false);
+}
+
+void KelvoController::didWake() {
+    if (!powerLink_) powerLink_ = std::make_shared<PowerLink>(*this);
+    ticks_.sleeping = false;
+    power_.didWake(*powerLink_);
+    audioError_ = power_.error();
+}
+
+void KelvoController::windowResignedKey() {
+    shortcuts_.forget();
+    keys_.releaseKeys();
+}
+
+void KelvoController::windowResized() {
+    layout();
+    if (screen_.widget) screen_.widget->update();
+}
+
+void KelvoController::layout() { placeScreen(); }
+
+void KelvoController::placeScreen() {
+    // The screen's own slot, until the instrument layout places every pane around it: the 480 by
+    // 240 page at full size with its 2-point frame, under the title strip.
+    if (!screen_.widget) return;
+    screen_.widget->setGeometry(24, 72, 484, 244);
+    screen_.widget->show();
+}
+
+bool KelvoController::route(const app::RoutedEvent& event) { return app::routeEvent(event, *this); }
+
+bool KelvoController::pasteLinkedEnabled() const {
+    // The board holds the keys for its own Ctrl+Shift+V; there is no board yet.
+    return app::pasteLinkedEnabled(false);
+}
+
+// Screen ---------------------------------------------------------------------------------------
+
+void KelvoController::setScreenInk(int tag) {
+    screenMono_ = tag == 1;
+    QSettings(QString::fromStdString(app::settingsFile()), QSettings::IniFormat)
+        .setValue(app::kScreenInkMonoKey, screenMono_);
+    kit_.setScreenInkChecks(screenMono_);
+    presentScreen(true);
+}
+
+void KelvoController::presentScreen(bool force) {
+    if (!screen_.surface || !presenter_) return;
+    presenter_->mono = screenMono_;
+    presenter_->clockStart = clockStart_;
+    const display::SampleView* view =
+        samples_.view(dynamic_cast<Engine*>(audio_.engine()), state_->project, state_->track);
+    presenter_->present(*state_, *screen_.surface, force, uptime(), {}, view);
+}
+
+bool KelvoController::presentScreen() {
+    presentScreen(false);
+    return presenter_ && presenter_->changed();
+}
+
+bool KelvoController::windowShown() const {
+    // A background run never shows its window, yet its pictures need the screen drawn.
+    if (options_.backgroundQA) return window_ != nullptr;
+    return window_ && window_->isVisible() && !window_->isMinimized();
+}
+
+void KelvoController::readTelemetry() {
+    if (Engine* e = dynamic_cast<Engine*>(audio_.engine())) e->readTelemetry(state_->telemetry);
+}
+
+bool KelvoController::active() const { return state_->telemetry.playing || state_->gesture || state_->touchActive; }
+
+void KelvoController::screenFrame(double now) { frameLoop_.frame(*this, now); }
+
+void KelvoController::startFrames() {
+    frameTimer_ = new QTimer(this);
+    frameTimer_->setSingleShot(true);
+    frameTimer_->setTimerType(Qt::PreciseTimer);
+    connect(frameTimer_, &QTimer::timeout, this, [this] {
+        if (quitting_) return;
+        screenFrame(uptime());
+        armFrame();
+    });
+    armFrame();
+}
+
+void KelvoController::armFrame() {
+    // Re-armed at whole frame intervals from the first frame: a late frame does not push the
+    // ones after it.
+    const double now = uptime();
+    const double wait = frameLoop_.nextDeadline(now) - now;
+    frameTimer_->start(std::max(0, int(std::lround(wait * 1000))));
+}
+
+std::string KelvoController::windowPng() {
+    if (!window_) return {};
+    if (QWidget* content = kit_.root()) {
+        const QPixmap picture = content->grab();
+        if (picture.isNull()) return {};
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        if (!picture.toImage().save(&out, "PNG")) return {};
+        return bytes.toStdString();
+    }
+    return {};
+}
+
+// Runs ------------------------------------------------------------------------------------------
+
+void KelvoController::failRun(const std::string& what, const std::string& why) {
+    std::fprintf(stderr, "%s: %s\n", what.c_str(), why.c_str());
+    std::fflush(stderr);
+    endProcess(2);
+}
+
+bool KelvoController::writeRunFile(const std::string& path, const std::string& bytes) {
+    std::string error;
+    if (bytes.empty()) error = "nothing to write";
+    else if (app::writeFileAtomically(path, bytes, error)) return true;
+    failRun("Cannot write " + path, error);
+    return false;
+}
+
+void KelvoController::takeStill() {
+    ++stillCalls_;
+    if (stillCalls_ == 1 && options_.stillExample >= 1 && options_.stillExample <= exampleCount()) {
+        if (std::unique_ptr<Project> song = makeExample(options_.stillExample - 1)) loadNew(*song, "");
+        layout();
+        refresh();
+        QTimer::singleShot(1000, this, [this] { takeStill(); });
+        return;
+    }
+    if (std::getenv("KELVO_STILL_DRAFT")) {
+        action(2008);
+        layout();
+        refresh();
+    }
+    layout();
+    presentScreen(true);
+    const std::string png = windowPng();
+    std::string error = png.empty() ? "the window could not be drawn" : "";
+    const bool saved = !png.empty() && app::writeFileAtomically(options_.stillOutput, png, error);
+    std::fprintf(stderr, "still %s: %s\n", saved ? "saved" : "FAILED", options_.stillOutput.c_str());
+    if (!saved) {
+        // A still that was not written is a failed run, not a normal quit.
+        failRun("Cannot write " + options_.stillOutput, error);
+        return;
+    }
+    std::fflush(stderr);
+    requestQuit();
+}
+
+void KelvoController::runQA(double now) {
+    if (qaFinished_) return;
+    const bool hasEngine = dynamic_cast<Engine*>(audio_.engine()) != nullptr;
+    const int stageBefore = qa_.stage;
+    const app::QAAction step = qa_.step(*state_, now, hasEngine);
+    if (step == app::QAAction::GiveUp) {
+        qaFinished_ = true;
+        ticks_.qaSeconds = 0;
+        failRun("QA run failed",
+                "audio did not start within " + std::to_string(qa_.seconds + int(app::kQAGraceSeconds)) + " s");
+        return;
+    }
+    Engine* engine = dynamic_cast<Engine*>(audio_.engine());
+    if (stageBefore == 0 && qa_.stage > 0 && engine) engine->setPlaying(true);
+    if (step == app::QAAction::Stepped) {
+        // A parameter picture for 1.5 s, as touching a knob shows one.
+        screenFocusCode_ = app::QARun::focusCode(qa_.stage);
+        screenFocusUntil_ = now + 1.5;
+        if (qa_.stage % 16 == 0 && engine) engine->playFrom(0);
+        refresh();
+        frameLoop_.wake();
+    }
+    if (step == app::QAAction::Finish) finishQA(now);
+}
+
+void KelvoController::finishQA(double now) {
+    qaFinished_ = true;
+    app::QAMeasures m;
+    m.seconds = now - qa_.started;
+    Engine* engine = dynamic_cast<Engine*>(audio_.engine());
+    m.engineBytes = engine ? engine->memoryBytes() : 0;
+    m.cpuSeconds = app::processCpuSeconds() - qaCpuStart_;
+    const app::ProcessMemory memory = app::processMemory();
+    m.memoryValid = memory.valid;
+    m.footprintBytes = memory.footprint;
+    m.residentBytes = memory.resident;
+    m.sampleRate = audio_.rate();
+    m.deviceSampleRate = audio_.deviceRate();
+    m.deviceName = audio_.deviceName();
+    m.latencyFrames = audio_.latencyFrames();
+    m.safetyOffsetFrames = audio_.safetyOffsetFrames();
+    if (screen_.surface && presenter_) m.displayBytes = presenter_->ownedBytes(*screen_.surface);
+
+    // Stopped first, so the render thread no longer writes the counters and the ring.
+    audio_.stop();
+    m.callbackFrames = audio_.lastFrames();
+    m.callbacks = audio_.callbacks();
+    m.overruns = audio_.overruns();
+    m.droppedTimings = audio_.droppedTimings();
+    m.maxRenderMs = double(audio_.maxTicks()) * platform::kNanosPerTick / 1e6;
+    AudioHost::Timing timing;
+    while (audio_.popTiming(timing)) logTiming(timing);
+
+    const std::string folder = options_.qaOutput;
+    std::string error;
+    const std::string saved = folder + "/native-qa.tarvel";
+    auto reloaded = std::make_unique<Project>();
+    m.saveLoad = saveProject(state_->project, saved, error) && loadProject(saved, *reloaded, error);
+    m.os = app::osVersion();
+
+    ticks_.qaSeconds = 0;
+    qa_.seconds = 0;
+    layout();
+    presentScreen(true);
+    if (!writeRunFile(folder + "/native-window.png", windowPng())) return;
+    if (!writeRunFile(folder + "/native-qa.json", app::prettyJson(app::qaReport(m), false))) return;
+    qaTimings_.flush();
+    const bool logged = qaTimings_.good();
+    qaTimings_.close();
+    if (!logged || qaTimings_.fail())
+        return failRun("Cannot write " + folder + "/callback-timings.csv", "a write to the timing log failed");
+    requestQuit();
+}
+
+// Performance run -------------------------------------------------------------------------------
+
+void KelvoController::perfBegin() {
+    perf_.enabled = true;
+    perf_.scenario = options_.perfScenario;
+    perf_.seconds = options_.perfSeconds;
+    perf_.began = uptime();
+    perf_.lastFrame = perf_.began;
+    ticks_.perfActive = true;
+    perfCounters_.open();
+    if (options_.perfWindowWidth > 0 && options_.perfWindowHeight > 0 && window_) {
+        window_->resize(int(std::lround(options_.perfWindowWidth)), int(std::lround(options_.perfWindowHeight)));
+        layout();
+    }
+    Engine* engine = dynamic_cast<Engine*>(audio_.engine());
+    if (options_.perfExample < 1 || options_.perfExample > exampleCount()) {
+        state_->playing = true;
+        if (engine) engine->setPlaying(true);
+        refresh();
+    } else if (std::unique_ptr<Project> song = makeExample(options_.perfExample - 1)) {
+        if (options_.perfNoLanes)
+            for (AutomationLane& lane : song->lanes) lane.enabled = false;
+        loadNew(*song, "");
+        layout();
+        state_->playing = true;
+        if ((engine = dynamic_cast<Engine*>(audio_.engine()))) {
+            const double end = double(songEnd(*song));
+            engine->playFrom(int(std::clamp(options_.perfAt, 0.0, 1.0) * end));
+        }
+    }
+    // The main loop's busy stretches: from waking to waiting again.
+    if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance(QThread::currentThread())) {
+        perfAwake_ = connect(loop, &QAbstractEventDispatcher::awake, this, [this] {
+            perfSliceStart_ = std::uint64_t(perf::Clock::now().time_since_epoch().count());
+            perf::probe().totals.fill(0);
+        });
+        perfAsleep_ = connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (!perf_.measuring || perfSliceStart_ == 0) return;
+            const perf::Clock::time_point from{perf::Clock::duration(perfSliceStart_)};
+            const double ms = perf::msBetween(from, perf::Clock::now());
+            json::Json sections = json::Json::object();
+            const perf::Probe& p = perf::probe();
+            for (int i = 0; i < perf::kSectionCount; ++i)
+                if (p.totals[std::size_t(i)] > 0.05)
+                    sections.set(perf::sectionName(i), std::round(p.totals[std::size_t(i)] * 100) / 100);
+            perf_.busy(ms, uptime(), sections);
+            perfSliceStart_ = 0;
+        });
+    }
+    perfWatchdog_ = new QTimer(this);
+    perfWatchdog_->setInterval(1000);
+    connect(perfWatchdog_, &QTimer::timeout, this, [this] {
+        if (!perf_.enabled || !perf_.watchdogDue(uptime())) return;
+        perf_.enabled = false;
+        writeRunFile(options_.qaOutput + "/perf.json", app::prettyJson(app::perfStalledReport(perf_.scenario), true));
+        audio_.stop();
+        ticks_.qaSeconds = 0;
+        if (!quitting_) failRun("Performance run failed", "no display frames for 3 s");
+    });
+    perfWatchdog_->start();
+    const std::string& scenario = perf_.scenario;
+    if (scenario == "idle") {
+        state_->playing = false;
+        if ((engine = dynamic_cast<Engine*>(audio_.engine()))) engine->setPlaying(false);
+        refresh();
+    } else if (scenario == "scroll" || scenario == "all" || scenario == "find" || scenario == "type" ||
+               scenario == "list" || scenario == "wheel" || scenario == "open") {
+        // Track 3 opened; the roll's view and the parameter list are set up by their own views.
+        state_->track = 2;
+        refresh();
+    }
+    if (options_.perfTrack >= 1 && options_.perfTrack <= 16) {
+        state_->track = options_.perfTrack - 1;
+        state_->bus = -1;
+        refresh();
+    }
+    if (scenario == "room") {
+        // Every Track active with a long room: not an undo step.
+        Project& song = state_->project;
+        song.trackCount = kMaxTracks;
+        for (Track& t : song.tracks) {
+            t.roomSize = 0.6f;
+            t.roomDecay = 1.2f;
+            t.roomDamp = 0.5f;
+            t.roomMix = 0.35f;
+        }
+        state_->pendingSubmit = true;
+        if ((engine = dynamic_cast<Engine*>(audio_.engine())) && engine->submitProject(song))
+            state_->pendingSubmit = false;
+        refresh();
+    }
+}
+
+void KelvoController::perfFrame() {
+    if (!perf_.enabled) return;
+    const double now = uptime();
+    const app::PerfRun::Frame frame = perf_.frame(now, now, 0);
+    if (frame == app::PerfRun::Frame::BeginMeasuring) {
+        perf::probe().clear();
+        perf::probe().enabled = true;
+        perf_.threadCpuStart = app::threadCpuSeconds();
+        perf_.processCpuStart = app::processCpuSeconds();
+        perf_.instructionsStart = perfCounters_.instructions();
+        perf_.cyclesStart = perfCounters_.cycles();
+    }
+    if (frame == app::PerfRun::Frame::Finish) perfFinish(now - perf_.began - perf_.warmUp);
+    // The scenarios drive the piano roll, the board, the list and the knobs: none stands yet, so
+    // every scenario measures without driving.
+}
+
+void KelvoController::perfFinish(double seconds) {
+    perf::probe().enabled = false;
+    perf_.measuring = false;
+    perf_.enabled = false;
+    if (perfWatchdog_) perfWatchdog_->stop();
+    app::PerfEnd end;
+    end.seconds = seconds;
+    end.sampleRate = audio_.rate();
+    end.threadCpu = app::threadCpuSeconds();
+    end.processCpu = app::processCpuSeconds();
+    end.instructions = perfCounters_.instructions();
+    end.cycles = perfCounters_.cycles();
+    {
+        json::Json sections = json::Json::object();
+        const perf::Probe& p = perf::probe();
+        for (int i = 0; i < perf::kSectionCount; ++i)
+            if (!p.samples[std::size_t(i)].empty())
+                sections.set(perf::sectionName(i), app::sampleStats(p.samples[std::size_t(i)], seconds));
+        end.sections = sections;
+    }
+    if (window_) {
+        end.windowWidth = window_->width();
+        end.windowHeight = window_->height();
+        end.backingScale = window_->devicePixelRatioF();
+    }
+    disconnect(perfAwake_);
+    disconnect(perfAsleep_);
+    const std::string folder = options_.qaOutput;
+    if (!writeRunFile(folder + "/perf.json", app::prettyJson(app::perfReport(perf_, end), true))) return;
+    layout();
+    presentScreen(true);
+    const std::string png = windowPng();
+    // The root view's layers, the roll drawn by itself and its layers: the roll does not stand
+    // yet, so its two pictures are the screen view's own drawing.
+    std::string screenPng;
+    if (screen_.widget) {
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        if (screen_.widget->grab().toImage().save(&out, "PNG")) screenPng = bytes.toStdString();
+    }
+    for (const auto& [name, bytes] : {std::pair<const char*, const std::string*>{"layers.png", &png},
+                                      {"grid-drawn.png", &screenPng},
+                                      {"grid-layers.png", &screenPng},
+                                      {"snapshot.png", &png}})
+        if (!writeRunFile(folder + "/" + name, *bytes)) return;
+    audio_.stop();
+    if (qaTimings_.is_open()) qaTimings_.close();
+    ticks_.qaSeconds = 0;
+    requestQuit();
+}
+
+}  // namespace kelvo

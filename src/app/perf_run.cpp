@@ -1,0 +1,183 @@
+#include "app/perf_run.h"
+
+#include <linux/perf_event.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/controller_state.h"
+
+namespace kelvo::app {
+
+PerfRun::Frame PerfRun::frame(double now, double frameTime, double budget) {
+    lastFrame = now;
+    const double elapsed = now - began;
+    Frame result = Frame::Drive;
+    if (!measuring && elapsed >= warmUp) {
+        measuring = true;
+        previousFrame = 0;
+        result = Frame::BeginMeasuring;
+    }
+    if (measuring) {
+        frameBudget = budget > 0 ? budget : kPerfDefaultBudget;
+        if (previousFrame > 0 && frameBudget > 0) {
+            const double gap = frameTime - previousFrame;
+            frameGaps.push_back(float(gap * 1000));
+            const double slots = std::round(gap / frameBudget);
+            if (slots > 1) missedFrames += std::int64_t(slots) - 1;
+        }
+        previousFrame = frameTime;
+        ++frames;
+    }
+    if (elapsed >= warmUp + seconds) return Frame::Finish;
+    ++driveFrame;
+    return result;
+}
+
+void PerfRun::busy(double ms, double now, const json::Json& sections) {
+    if (!measuring) return;
+    busySlices.push_back(float(ms));
+    if (ms <= budgetMs()) return;
+    ++busySpikes;
+    if (spikes.items.size() >= kMaxSpikes) return;
+    json::Json spike = json::Json::object();
+    spike.set("at_s", now - began - warmUp);
+    spike.set("ms", ms);
+    spike.set("sections", sections);
+    spikes.append(std::move(spike));
+}
+
+void PerfRun::audio(std::uint64_t renderNs, std::uint32_t count) {
+    if (!measuring) return;
+    renderNanos += renderNs;
+    renderFrames += count;
+    ++audioCallbacks;
+    if (renderNs > maxRenderNanos) {
+        maxRenderNanos = renderNs;
+        maxRenderFrames = count;
+    }
+}
+
+json::Json sampleStats(const std::vector<float>& samples, double seconds) {
+    std::vector<float> sorted = samples;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    double total = 0;
+    for (float v : sorted) total += v;
+    auto at = [&](double q) {
+        if (n == 0) return 0.0;
+        const std::size_t i = std::min(n - 1, std::size_t((double(n) - 1) * q + 0.5));
+        return double(sorted[i]);
+    };
+    const bool some = n > 0 && seconds > 0;
+    json::Json r = json::Json::object();
+    r.set("count", n);
+    r.set("per_second", some ? double(n) / seconds : 0.0);
+    r.set("total_ms", total);
+    r.set("ms_per_second", some ? total / seconds : 0.0);
+    r.set("p50_ms", at(0.5));
+    r.set("p95_ms", at(0.95));
+    r.set("p99_ms", at(0.99));
+    r.set("max_ms", n ? double(sorted.back()) : 0.0);
+    return r;
+}
+
+json::Json perfReport(const PerfRun& run, const PerfEnd& end) {
+    const double s = end.seconds;
+    const double hz = run.frameBudget > 0 ? 1 / run.frameBudget : 0;
+    const double b = run.budgetMs();
+    std::uint64_t over = 0, overTwo = 0;
+    for (float ms : run.busySlices) {
+        over += ms > b;
+        overTwo += ms > 2 * b;
+    }
+    const double per = s > 0 ? 100 / s : 0;
+    const double frameSum = double(run.frames) + double(run.missedFrames);
+    json::Json r = json::Json::object();
+    r.set("scenario", validUtf8(run.scenario.data(), run.scenario.size()) ? run.scenario : std::string("?"));
+    r.set("seconds", s);
+    r.set("display_hz", hz);
+    r.set("frames", run.frames);
+    r.set("expected_frames", std::round(s * hz));
+    r.set("missed_frames", run.missedFrames);
+    r.set("missed_percent", frameSum < 1 ? 0.0 : double(run.missedFrames) * 100 / frameSum);
+    r.set("frame_gap_ms", sampleStats(run.frameGaps, s));
+    r.set("busy_slices", sampleStats(run.busySlices, s));
+    r.set("busy_over_budget", over);
+    r.set("busy_over_two_budgets", overTwo);
+    r.set("frame_budget_ms", b);
+    r.set("audio_render_percent",
+          run.renderFrames == 0 || end.sampleRate <= 0
+              ? 0.0
+              : double(run.renderNanos) * 100 / (double(run.renderFrames) / end.sampleRate * 1e9));
+    r.set("audio_max_callback_ms", double(run.maxRenderNanos) / 1e6);
+    r.set("audio_max_callback_period_ms",
+          end.sampleRate > 0 ? double(run.maxRenderFrames) / end.sampleRate * 1000 : 0.0);
+    r.set("audio_callbacks", run.audioCallbacks);
+    r.set("main_thread_cpu_percent", (end.threadCpu - run.threadCpuStart) * per);
+    r.set("process_cpu_percent", (end.processCpu - run.processCpuStart) * per);
+    auto rate = [s](std::uint64_t now, std::uint64_t start) {
+        return s > 0 && now >= start ? double(now - start) / 1e9 / s : 0.0;
+    };
+    r.set("process_ginstructions_per_second", rate(end.instructions, run.instructionsStart));
+    r.set("process_gcycles_per_second", rate(end.cycles, run.cyclesStart));
+    r.set("sections", end.sections);
+    r.set("spikes", run.spikes);
+    r.set("list_scrolled_max", run.listScrolledMax);
+    auto number = [](double v) {
+        std::string t = json::numberText(false, v);
+        return t;
+    };
+    r.set("window_points", "{" + number(end.windowWidth) + ", " + number(end.windowHeight) + "}");
+    r.set("backing_scale", end.backingScale);
+    return r;
+}
+
+json::Json perfStalledReport(const std::string& scenario) {
+    json::Json r = json::Json::object();
+    r.set("scenario", validUtf8(scenario.data(), scenario.size()) ? scenario : std::string("?"));
+    r.set("error", "no display frames for 3 s: the display is asleep or the window is covered");
+    return r;
+}
+
+namespace {
+
+int openCounter(std::uint64_t config) {
+    perf_event_attr attr;
+    std::memset(&attr, 0, sizeof attr);
+    attr.size = sizeof attr;
+    attr.type = PERF_TYPE_HARDWARE;
+    attr.config = config;
+    attr.exclude_kernel = 1;
+    attr.exclude_hv = 1;
+    // This thread and the threads it starts from now on (the render thread after a restart).
+    attr.inherit = 1;
+    const long fd = syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0);
+    return fd < 0 ? -1 : int(fd);
+}
+
+std::uint64_t readCounter(int fd) {
+    if (fd < 0) return 0;
+    std::uint64_t value = 0;
+    return ::read(fd, &value, sizeof value) == ssize_t(sizeof value) ? value : 0;
+}
+
+}  // namespace
+
+PerfCounters::~PerfCounters() {
+    if (instructions_ >= 0) ::close(instructions_);
+    if (cycles_ >= 0) ::close(cycles_);
+}
+
+void PerfCounters::open() {
+    if (instructions_ < 0) instructions_ = openCounter(PERF_COUNT_HW_INSTRUCTIONS);
+    if (cycles_ < 0) cycles_ = openCounter(PERF_COUNT_HW_CPU_CYCLES);
+}
+
+std::uint64_t PerfCounters::instructions() const { return readCounter(instructions_); }
+std::uint64_t PerfCounters::cycles() const { return readCounter(cycles_); }
+
+}  // namespace kelvo::app

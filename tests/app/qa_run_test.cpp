@@ -1,0 +1,217 @@
+// The QA and performance runs' arithmetic with an injected clock: the once-a-second edits, the
+// deadline of a run without audio, the reports' keys, and the frame and busy statistics.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/perf_run.h"
+#include "app/qa_run.h"
+#include "files/json.h"
+#include "sound/new_song.h"
+#include "support/unique_folder.h"
+
+namespace kelvo::app {
+namespace qa_run_test {
+
+std::set<std::string> keysOf(const json::Json& j) {
+    std::set<std::string> keys;
+    for (const auto& [k, v] : j.members) keys.insert(k);
+    return keys;
+}
+
+TEST(QARun, CutoffFollowsTheSine) {
+    EXPECT_NEAR(qaCutoff(2), 2747, 1);
+    EXPECT_NEAR(qaCutoff(3), 3075, 1);
+    EXPECT_NEAR(qaCutoff(0), 1900, 1e-9);
+}
+
+TEST(QARun, AThreeSecondRunStepsOnceAtSecondTwo) {
+    auto state = std::make_unique<ControllerState>();
+    makeProject(state->project);
+    QARun run;
+    run.seconds = 3;
+    run.started = 100;
+    std::vector<int> stepped;
+    for (double t = 100.9; t < 104; t += 1.0) {
+        const QAAction a = run.step(*state, t, true);
+        if (a == QAAction::Stepped) stepped.push_back(run.stage);
+        if (a == QAAction::Finish) break;
+    }
+    EXPECT_EQ(stepped, std::vector<int>{2}) << "second 1 never counts";
+    EXPECT_TRUE(state->playing);
+    EXPECT_TRUE(state->dirty);
+    EXPECT_TRUE(state->pendingSubmit);
+    EXPECT_EQ(state->track, 0);
+    EXPECT_NEAR(state->project.tracks[0].cutoff, 2747, 1);
+}
+
+TEST(QARun, EditsOfALaterSecond) {
+    auto state = std::make_unique<ControllerState>();
+    makeProject(state->project);
+    const std::uint64_t before = state->editRevision;
+    QARun::edit(*state, 15);
+    EXPECT_EQ(state->track, 2);
+    EXPECT_EQ(state->editRevision, before + 1);
+    EXPECT_EQ(QARun::focusCode(3), 11);
+    EXPECT_EQ(QARun::focusCode(6), -1);
+    EXPECT_EQ(QARun::focusCode(9), 11);
+}
+
+TEST(QARun, WithoutAudioItWaitsThenGivesUpPastItsLengthAndTheGrace) {
+    auto state = std::make_unique<ControllerState>();
+    QARun run;
+    run.seconds = 5;
+    run.started = 0;
+    EXPECT_EQ(run.step(*state, 10, false), QAAction::Nothing);
+    EXPECT_EQ(run.step(*state, 64.9, false), QAAction::Nothing);
+    EXPECT_EQ(run.stage, 0) << "nothing moves without an engine";
+    EXPECT_EQ(run.step(*state, 65, false), QAAction::GiveUp);
+}
+
+TEST(QARun, TheReportHasItsTwentyTwoKeys) {
+    QAMeasures m;
+    m.seconds = 5;
+    m.cpuSeconds = 2;
+    m.deviceName = "\xff";
+    const json::Json r = qaReport(m);
+    EXPECT_EQ(r.members.size(), 22u);
+    EXPECT_EQ(keysOf(r).size(), 22u);
+    EXPECT_EQ(r.find("average_cpu_percent_one_core")->number, 40);
+    EXPECT_EQ(r.find("device_name")->text, "?");
+    EXPECT_EQ(r.find("workload")->text, kQAWorkload);
+    // The pretty text reads back as the same value.
+    const json::Json back = json::parse(prettyJson(r, false));
+    EXPECT_EQ(back.members.size(), 22u);
+    EXPECT_EQ(back.find("seconds")->number, 5);
+}
+
+TEST(QARun, PrettyJsonSortsWhenAsked) {
+    json::Json j = json::Json::object();
+    j.set("b", 1);
+    j.set("a", json::Json::array());
+    json::Json inner = json::Json::object();
+    inner.set("z", "x");
+    j.set("c", inner);
+    EXPECT_EQ(prettyJson(j, true), "{\n  \"a\": [],\n  \"b\": 1,\n  \"c\": {\n    \"z\": \"x\"\n  }\n}\n");
+}
+
+TEST(QARun, OsVersionAndMemoryAreRead) {
+    test::TempFolder folder;
+    std::ofstream(folder / "os-release") << "NAME=Debian\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n";
+    EXPECT_EQ(osVersion(folder / "os-release"), "Debian GNU/Linux 12 (bookworm)");
+    EXPECT_EQ(osVersion(folder / "missing"), "Linux");
+    std::ofstream(folder / "status") << "VmRSS:\t  2048 kB\nRssAnon:\t  1024 kB\nRssShmem:\t 16 kB\n";
+    const ProcessMemory m = processMemory(folder / "status");
+    EXPECT_TRUE(m.valid);
+    EXPECT_EQ(m.resident, 2048u * 1024);
+    EXPECT_EQ(m.footprint, 1040u * 1024);
+    EXPECT_FALSE(processMemory(folder / "missing").valid);
+    const ProcessMemory self = processMemory();
+    EXPECT_TRUE(self.valid);
+    EXPECT_GT(self.resident, self.footprint / 2);
+}
+
+TEST(QARun, AFileThatCannotBeWrittenSaysWhy) {
+    test::TempFolder folder;
+    std::string error;
+    EXPECT_TRUE(writeFileAtomically(folder / "a.json", "{}", error));
+    std::filesystem::create_directory(folder / "taken");
+    EXPECT_FALSE(writeFileAtomically(folder / "taken", "{}", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(writeFileAtomically(folder / "no/such/folder/a.json", "{}", error));
+}
+
+TEST(PerfRun, SampleStatistics) {
+    const json::Json empty = sampleStats({}, 10);
+    EXPECT_EQ(empty.members.size(), 8u);
+    for (const auto& [k, v] : empty.members) EXPECT_EQ(v.number, 0) << k;
+    std::vector<float> samples;
+    for (int i = 1; i <= 100; ++i) samples.push_back(float(101 - i));
+    const json::Json s = sampleStats(samples, 10);
+    EXPECT_EQ(s.find("count")->number, 100);
+    EXPECT_EQ(s.find("per_second")->number, 10);
+    EXPECT_EQ(s.find("total_ms")->number, 5050);
+    EXPECT_EQ(s.find("p50_ms")->number, 51) << "index 50 of the sorted samples";
+    EXPECT_EQ(s.find("p95_ms")->number, 95);
+    EXPECT_EQ(s.find("p99_ms")->number, 99);
+    EXPECT_EQ(s.find("max_ms")->number, 100);
+}
+
+TEST(PerfRun, MeasuresFromTheWarmUpAndCountsMissedFrames) {
+    PerfRun run;
+    run.began = 0;
+    EXPECT_EQ(run.frame(0.5, 0.5, 0), PerfRun::Frame::Drive);
+    EXPECT_EQ(run.frames, 0u) << "the warm-up measures nothing";
+    EXPECT_EQ(run.frame(1.0, 1.0, 0.01), PerfRun::Frame::BeginMeasuring);
+    run.frame(1.024, 1.024, 0.01);  // 2.4 budgets: one missed
+    EXPECT_EQ(run.missedFrames, 1);
+    run.frame(1.050, 1.050, 0.01);  // 2.6 budgets: two missed
+    EXPECT_EQ(run.missedFrames, 3);
+    EXPECT_EQ(run.frames, 3u);
+    EXPECT_EQ(run.frameGaps.size(), 2u);
+    EXPECT_EQ(run.frame(11.0, 11.0, 0.01), PerfRun::Frame::Finish);
+}
+
+TEST(PerfRun, WithoutADisplayLinkTheBudgetIsA120HzFrame) {
+    PerfRun run;
+    run.frame(2, 2, 0);
+    EXPECT_DOUBLE_EQ(run.frameBudget, 1.0 / 120);
+    PerfEnd end;
+    end.seconds = 10;
+    const json::Json r = perfReport(run, end);
+    EXPECT_DOUBLE_EQ(r.find("display_hz")->number, 120);
+    EXPECT_DOUBLE_EQ(r.find("frame_budget_ms")->number, 1000.0 / 120);
+}
+
+TEST(PerfRun, TheTwoHundredFirstSpikeIsCountedButNotKept) {
+    PerfRun run;
+    run.measuring = true;
+    for (int i = 0; i < 201; ++i) run.busy(20, 5, json::Json::object());
+    run.busy(1, 5, json::Json::object());
+    EXPECT_EQ(run.spikes.items.size(), kMaxSpikes);
+    PerfEnd end;
+    end.seconds = 10;
+    const json::Json r = perfReport(run, end);
+    EXPECT_EQ(r.find("busy_over_budget")->number, 201);
+    EXPECT_EQ(r.find("busy_over_two_budgets")->number, 201);
+    EXPECT_EQ(r.find("busy_slices")->find("count")->number, 202);
+}
+
+TEST(PerfRun, TheReportHasItsTwentyFiveMembers) {
+    PerfRun run;
+    run.scenario = "idle";
+    run.measuring = true;
+    run.audio(1'000'000, 480);
+    run.audio(3'000'000, 480);
+    PerfEnd end;
+    end.seconds = 10;
+    end.sampleRate = 48000;
+    end.windowWidth = 1180;
+    end.windowHeight = 860;
+    const json::Json r = perfReport(run, end);
+    EXPECT_EQ(r.members.size(), 25u);
+    EXPECT_EQ(keysOf(r).size(), 25u);
+    EXPECT_EQ(r.find("window_points")->text, "{1180, 860}");
+    EXPECT_EQ(r.find("audio_callbacks")->number, 2);
+    EXPECT_DOUBLE_EQ(r.find("audio_max_callback_ms")->number, 3);
+    EXPECT_DOUBLE_EQ(r.find("audio_max_callback_period_ms")->number, 10);
+    EXPECT_DOUBLE_EQ(r.find("audio_render_percent")->number, 20);
+    EXPECT_EQ(r.find("missed_percent")->number, 0);
+    run.scenario = "\xc3";
+    EXPECT_EQ(perfReport(run, end).find("scenario")->text, "?");
+    const json::Json stalled = perfStalledReport("idle");
+    EXPECT_EQ(keysOf(stalled), (std::set<std::string>{"scenario", "error"}));
+}
+
+TEST(PerfRun, TheWatchdogWaitsThreeSeconds) {
+    PerfRun run;
+    run.lastFrame = 10;
+    EXPECT_FALSE(run.watchdogDue(13));
+    EXPECT_TRUE(run.watchdogDue(13.01));
+}
+
+}  // namespace qa_run_test
+}  // namespace kelvo::app

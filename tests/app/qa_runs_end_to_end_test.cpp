@@ -1,0 +1,195 @@
+// The app's unattended runs, started as the real program offscreen on the null device: the QA
+// run's report, timing log, project and picture; a perf run's report and pictures; a still; and
+// runs whose files cannot be written, which end non-zero saying what failed.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/json.h"
+#include "support/run_process.h"
+#include "support/scoped_env.h"
+#include "support/unique_folder.h"
+
+namespace kelvo::app {
+namespace qa_runs_end_to_end_test {
+
+std::string appPath() {
+    const std::string cli = TARVEL_EXE;
+    return cli.substr(0, cli.rfind('/')) + "/Tarvel";
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The app in a home of its own, offscreen.
+struct AppRun {
+    test::TempFolder home{"tarvel-qa-home-"};
+    test::ScopedEnv homeVar{"HOME", home.path().string()};
+    test::ScopedEnv data{"XDG_DATA_HOME", home / "data"};
+    test::ScopedEnv config{"XDG_CONFIG_HOME", home / "config"};
+    test::ScopedEnv runtime{"XDG_RUNTIME_DIR", home.path().string()};
+    test::ScopedEnv platform{"QT_QPA_PLATFORM", std::string("offscreen")};
+
+    test::ProcessResult start(std::vector<std::string> args) {
+        args.insert(args.begin(), appPath());
+        return test::runProcess(args);
+    }
+};
+
+bool pngcheck(const std::string& path) { return test::runProcess({"/usr/bin/pngcheck", "-q", path}).exitCode == 0; }
+
+std::size_t distinctColours(const std::string& path) {
+    QImage image;
+    if (!image.load(QString::fromStdString(path), "PNG")) return 0;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    std::set<QRgb> colours;
+    for (int y = 0; y < rgb.height(); y += 2)
+        for (int x = 0; x < rgb.width(); x += 2) colours.insert(rgb.pixel(x, y));
+    return colours.size();
+}
+
+TEST(QARunsEndToEnd, AQARunWritesItsReportTimingsProjectAndPicture) {
+    AppRun run;
+    const std::string out = run.home / "qa";
+    const test::ProcessResult r = run.start({"--background-qa", "--qa-seconds", "5", "--qa-output", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    const json::Json report = json::parse(readText(out + "/native-qa.json"));
+    ASSERT_TRUE(report.isObject()) << r.err;
+    const char* keys[] = {"seconds",
+                          "sample_rate",
+                          "device_sample_rate",
+                          "device_name",
+                          "device_latency_frames",
+                          "device_safety_offset_frames",
+                          "callback_frames",
+                          "callbacks",
+                          "callback_overruns",
+                          "timing_samples_dropped",
+                          "max_render_ms",
+                          "save_load",
+                          "engine_owned_bytes",
+                          "display_owned_bytes",
+                          "process_cpu_seconds",
+                          "average_cpu_percent_one_core",
+                          "memory_sample_valid",
+                          "physical_footprint_bytes",
+                          "resident_bytes",
+                          "os",
+                          "workload",
+                          "metric_note"};
+    for (const char* key : keys) EXPECT_NE(report.find(key), nullptr) << key;
+    EXPECT_EQ(report.members.size(), 22u);
+    auto number = [&](const char* key) { return report.find(key) ? report.find(key)->number : -1; };
+    EXPECT_GE(number("seconds"), 5);
+    EXPECT_LT(number("seconds"), 8);
+    EXPECT_EQ(number("sample_rate"), 48000);
+    EXPECT_GT(number("callbacks"), 0);
+    EXPECT_GT(number("callback_frames"), 0);
+    EXPECT_GE(number("max_render_ms"), 0);
+    EXPECT_TRUE(report.find("save_load")->boolean);
+    EXPECT_GT(number("engine_owned_bytes"), 0);
+    EXPECT_GT(number("display_owned_bytes"), 100000) << "the renderer alone is larger";
+    EXPECT_NE(number("display_owned_bytes"), 116656) << "measured, not a constant";
+    EXPECT_GT(number("process_cpu_seconds"), 0);
+    EXPECT_TRUE(report.find("memory_sample_valid")->boolean);
+    EXPECT_GT(number("resident_bytes"), 0);
+    EXPECT_FALSE(report.find("os")->text.empty());
+
+    const std::string timings = readText(out + "/callback-timings.csv");
+    EXPECT_EQ(timings.rfind("callback,host_ns,sample_time,frames,render_ns\n", 0), 0u);
+    EXPECT_GT(std::count(timings.begin(), timings.end(), '\n'), 10);
+    EXPECT_GT(std::filesystem::file_size(out + "/native-qa.tarvel"), 0u);
+    EXPECT_TRUE(std::filesystem::exists(out + "/qa-recovery.tarvel"));
+    ASSERT_TRUE(pngcheck(out + "/native-window.png"));
+    EXPECT_GT(distinctColours(out + "/native-window.png"), 40u) << "the instrument, not a blank window";
+}
+
+TEST(QARunsEndToEnd, APerfRunWritesItsReportAndPictures) {
+    AppRun run;
+    const std::string out = run.home / "perf";
+    const test::ProcessResult r =
+        run.start({"--background-qa", "--perf", "idle", "--perf-seconds", "2", "--qa-output", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json::Json report = json::parse(readText(out + "/perf.json"));
+    EXPECT_EQ(report.members.size(), 25u);
+    for (const char* key : {"scenario",
+                            "seconds",
+                            "display_hz",
+                            "frames",
+                            "expected_frames",
+                            "missed_frames",
+                            "missed_percent",
+                            "frame_gap_ms",
+                            "busy_slices",
+                            "busy_over_budget",
+                            "busy_over_two_budgets",
+                            "frame_budget_ms",
+                            "audio_render_percent",
+                            "audio_max_callback_ms",
+                            "audio_max_callback_period_ms",
+                            "audio_callbacks",
+                            "main_thread_cpu_percent",
+                            "process_cpu_percent",
+                            "process_ginstructions_per_second",
+                            "process_gcycles_per_second",
+                            "sections",
+                            "spikes",
+                            "list_scrolled_max",
+                            "window_points",
+                            "backing_scale"})
+        EXPECT_NE(report.find(key), nullptr) << key;
+    EXPECT_EQ(report.find("scenario")->text, "idle");
+    EXPECT_GE(report.find("seconds")->number, 2);
+    EXPECT_GT(report.find("frames")->number, 10);
+    EXPECT_EQ(report.find("display_hz")->number, 120);
+    EXPECT_NE(report.find("sections")->find("frame"), nullptr) << "the frame probe was timed";
+    for (const char* picture : {"layers.png", "grid-drawn.png", "grid-layers.png", "snapshot.png"})
+        EXPECT_TRUE(pngcheck(out + "/" + picture)) << picture;
+}
+
+TEST(QARunsEndToEnd, AStillRunSaysWhereItSavedThePicture) {
+    AppRun run;
+    const std::string still = run.home / "still.png";
+    const test::ProcessResult r = run.start({"--background-qa", "--still-output", still, "--still-example", "2"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("still saved: " + still + "\n"), std::string::npos) << r.err;
+    ASSERT_TRUE(pngcheck(still));
+    EXPECT_GT(distinctColours(still), 40u);
+}
+
+TEST(QARunsEndToEnd, RunsWhoseFilesCannotBeWrittenEndNonZeroSayingWhat) {
+    {
+        AppRun run;
+        // A folder where the picture goes: the rename onto it fails.
+        const std::string still = run.home / "taken.png";
+        std::filesystem::create_directories(still + "/inside");
+        const test::ProcessResult r = run.start({"--background-qa", "--still-output", still});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find("still FAILED: " + still), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Cannot write " + still), std::string::npos) << r.err;
+    }
+    {
+        AppRun run;
+        const std::string out = run.home / "qa";
+        std::filesystem::create_directories(out + "/native-window.png/inside");
+        const test::ProcessResult r = run.start({"--background-qa", "--qa-seconds", "2", "--qa-output", out});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find("Cannot write " + out + "/native-window.png"), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace qa_runs_end_to_end_test
+}  // namespace kelvo::app
