@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/kelvo_controller.h"
-#include "ui/accessible_controls.h"
+#include "ui/accessible_widgets.h"
 #include "ui/settings_window.h"
 #include "ui/widget_kit.h"
 
@@ -26,7 +26,7 @@ int appMain(int argc, char** argv, app::AgentServerPort agentServer) {
     std::vector<std::string> args(argv, argv + argc);
     QApplication::setApplicationName("Tarvel");
     QApplication::setQuitOnLastWindowClosed(false);
-    installAccessibleControls();
+    installAccessibleWidgets();
     // The stored settings are read before the launch: speaker cancelling before audio starts, the
     // appearance before the window shows.
     Appearance appearance(background);
