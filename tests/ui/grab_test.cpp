@@ -25,15 +25,6 @@
 namespace kelvo {
 namespace grab_test {
 
-// The panel behind a control, in the appearance shown.
-class GrabBackdrop : public QWidget {
-public:
-    GrabBackdrop() { resize(220, 120); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), ui::panelColour().now()); }
-};
-
 // Draws the shared glyph and text helpers.
 class GrabGlyphs : public QWidget {
 protected:
@@ -147,60 +138,36 @@ std::vector<GrabCase> grabCases() {
     };
 }
 
-QImage grabIn(bool light, QWidget& backdrop) {
-    uitest::UiLightScope scope(light);
-    return backdrop.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 TEST(Grabs, EveryControlDrawsInBothAppearances) {
     uitest::uiApp();
-    for (const GrabCase& c : grabCases()) {
-        uitest::RecordingOwner owner;
-        GrabBackdrop empty, filled;
-        empty.resize(c.size + QSize(16, 16));
-        filled.resize(empty.size());
-        QWidget* control = c.make(&filled, owner);
-        control->setParent(&filled);
-        control->setGeometry(QRect(QPoint(8, 8), c.size));
-        // A new parent hides a widget; shown, it is drawn with its backdrop.
-        control->show();
-        for (const bool light : {false, true}) {
-            const QImage blank = grabIn(light, empty);
-            const QImage drawn = grabIn(light, filled);
-            const std::string file =
-                (uitest::uiGrabFolder() / (std::string(c.name) + (light ? "_light" : "_dark") + ".png")).string();
-            EXPECT_TRUE(drawn.save(QString::fromStdString(file))) << file;
-            EXPECT_NE(drawn, blank) << c.name << (light ? " light" : " dark") << " draws nothing";
-        }
-        EXPECT_NE(grabIn(false, filled), grabIn(true, filled)) << c.name << " looks the same in both appearances";
-    }
+    uitest::expectDrawnInBothAppearances<uitest::RecordingOwner>(grabCases());
 }
 
 TEST(Grabs, DifferentStatesDrawDifferently) {
     uitest::uiApp();
     const auto knobAt = [](double value) {
-        auto backdrop = std::make_unique<GrabBackdrop>();
+        auto backdrop = std::make_unique<uitest::PanelBackdrop>(QSize(220, 120));
         auto* knob = new ui::Knob(backdrop.get());
         knob->setGeometry(0, 0, 60, 100);
         knob->setNormalized(value);
         return backdrop;
     };
     auto low = knobAt(0.1), high = knobAt(0.9);
-    EXPECT_NE(grabIn(false, *low), grabIn(false, *high));
+    EXPECT_NE(uitest::grabIn(false, *low), uitest::grabIn(false, *high));
     // The pointer straight up at 0.5: ink above the centre, none below it.
     auto middle = knobAt(0.5);
-    const QImage image = grabIn(false, *middle);
+    const QImage image = uitest::grabIn(false, *middle);
     const QColor body = image.pixelColor(30, 50 + 15);
     const QColor pointer = image.pixelColor(30, 50 - 13);
     EXPECT_GT(pointer.lightness(), body.lightness() + 100);
 
-    GrabBackdrop unlit, lit;
+    uitest::PanelBackdrop unlit({220, 120}), lit({220, 120});
     auto* a = new ui::InstrumentButton("Loop", 1, nullptr, &unlit);
     auto* b = new ui::InstrumentButton("Loop", 1, nullptr, &lit);
     a->setGeometry(0, 0, 90, 28);
     b->setGeometry(0, 0, 90, 28);
     b->setLit(true);
-    EXPECT_NE(grabIn(true, unlit), grabIn(true, lit));
+    EXPECT_NE(uitest::grabIn(true, unlit), uitest::grabIn(true, lit));
 }
 
 TEST(Grabs, SettingsWindowInBothAppearances) {
@@ -211,7 +178,7 @@ TEST(Grabs, SettingsWindowInBothAppearances) {
     ui::Preferences preferences(true, appearance);
     ui::SettingsWindow window(preferences);
     window.showSettings();
-    const QImage dark = grabIn(false, window), light = grabIn(true, window);
+    const QImage dark = uitest::grabIn(false, window), light = uitest::grabIn(true, window);
     EXPECT_TRUE(dark.save(QString::fromStdString((uitest::uiGrabFolder() / "settings_dark.png").string())));
     EXPECT_TRUE(light.save(QString::fromStdString((uitest::uiGrabFolder() / "settings_light.png").string())));
     EXPECT_NE(dark, light);

@@ -22,11 +22,6 @@
 namespace kelvo {
 namespace panel_grab_test {
 
-class Backdrop : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), ui::panelColour().now()); }
-};
-
 // A list with one of every kind of row.
 class GrabList : public ui::ParamListOwner {
 public:
@@ -193,44 +188,20 @@ std::vector<GrabCase> grabCases() {
     };
 }
 
-QImage grabIn(bool light, QWidget& backdrop) {
-    uitest::UiLightScope scope(light);
-    return backdrop.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 TEST(PanelGrabs, EveryViewDrawsInBothAppearances) {
     uitest::uiApp();
-    for (const GrabCase& c : grabCases()) {
-        Owners owners;
-        Backdrop empty, filled;
-        empty.resize(c.size + QSize(16, 16));
-        filled.resize(empty.size());
-        QWidget* view = c.make(&filled, owners);
-        view->setParent(&filled);
-        view->setGeometry(QRect(QPoint(8, 8), c.size));
-        view->show();
-        for (const bool light : {false, true}) {
-            const QImage blank = grabIn(light, empty);
-            const QImage drawn = grabIn(light, filled);
-            const std::string file =
-                (uitest::uiGrabFolder() / (std::string(c.name) + (light ? "_light" : "_dark") + ".png")).string();
-            EXPECT_TRUE(drawn.save(QString::fromStdString(file))) << file;
-            EXPECT_NE(drawn, blank) << c.name << (light ? " light" : " dark") << " draws nothing";
-        }
-        EXPECT_NE(grabIn(false, filled), grabIn(true, filled)) << c.name << " looks the same in both appearances";
-    }
+    uitest::expectDrawnInBothAppearances<Owners>(grabCases());
 }
 
 TEST(PanelGrabs, TheHintsUndoButtonLightsWhenPressed) {
     uitest::uiApp();
-    Backdrop up, down;
-    for (Backdrop* b : {&up, &down}) b->resize(200, 22);
+    uitest::PanelBackdrop up({200, 22}), down({200, 22});
     auto* a = hint(&up, 2, "Removed Track 3");
     auto* b = hint(&down, 2, "Removed Track 3");
     a->setGeometry(0, 0, 200, 22);
     b->setGeometry(0, 0, 200, 22);
     b->undoPress();
-    const QImage before = grabIn(false, up), after = grabIn(false, down);
+    const QImage before = uitest::grabIn(false, up), after = uitest::grabIn(false, down);
     const QRect undo = a->undoRect().toRect();
     EXPECT_NE(before.copy(undo), after.copy(undo));
     EXPECT_EQ(before.copy(0, 0, undo.left() - 4, 22), after.copy(0, 0, undo.left() - 4, 22));

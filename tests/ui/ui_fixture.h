@@ -2,14 +2,18 @@
 // controls ask of it, the appearance for one scope, and the folder the grabs are written to.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWidget>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,6 +125,46 @@ inline std::filesystem::path uiGrabFolder() {
     const std::filesystem::path folder = std::filesystem::path(TARVEL_EXE).parent_path().parent_path() / "ui_grabs";
     std::filesystem::create_directories(folder);
     return folder;
+}
+
+// The panel behind a control, in the appearance shown.
+class PanelBackdrop : public QWidget {
+public:
+    explicit PanelBackdrop(QSize size = {120, 60}) { resize(size); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), ui::panelColour().now()); }
+};
+
+inline QImage grabIn(bool light, QWidget& backdrop) {
+    UiLightScope scope(light);
+    return backdrop.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Every case's widget (`name`, `size`, `make(parent, owner)`) on a panel at (8, 8), saved in both
+// appearances as NAME_dark.png and NAME_light.png in the grab folder: each must draw over the
+// empty panel, and the two must differ. `settle` runs once the widget is shown.
+template <class Owner, class Case>
+void expectDrawnInBothAppearances(const std::vector<Case>& cases, const std::function<void()>& settle = {}) {
+    for (const Case& c : cases) {
+        Owner owner;
+        PanelBackdrop empty(c.size + QSize(16, 16)), filled(c.size + QSize(16, 16));
+        QWidget* view = c.make(&filled, owner);
+        view->setParent(&filled);
+        view->setGeometry(QRect(QPoint(8, 8), c.size));
+        // A new parent hides a widget; shown, it is drawn with its backdrop.
+        view->show();
+        if (settle) settle();
+        for (const bool light : {false, true}) {
+            const QImage blank = grabIn(light, empty);
+            const QImage drawn = grabIn(light, filled);
+            const std::string file =
+                (uiGrabFolder() / (std::string(c.name) + (light ? "_light" : "_dark") + ".png")).string();
+            EXPECT_TRUE(drawn.save(QString::fromStdString(file))) << file;
+            EXPECT_NE(drawn, blank) << c.name << (light ? " light" : " dark") << " draws nothing";
+        }
+        EXPECT_NE(grabIn(false, filled), grabIn(true, filled)) << c.name << " looks the same in both appearances";
+    }
 }
 
 }  // namespace kelvo::uitest

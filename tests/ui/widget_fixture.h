@@ -144,15 +144,6 @@ inline QRect inkBox(const QImage& image, const QColor& colour, int tolerance = 2
 
 namespace kelvo::uitest {
 
-// The panel behind a widget, in the appearance shown.
-class PanelBackdrop : public QWidget {
-public:
-    explicit PanelBackdrop(QSize size = {120, 60}) { resize(size); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), ui::panelColour().now()); }
-};
-
 // The widget drawn over the panel colour, every point `scale` pixels.
 inline QImage renderScaled(QWidget& w, double scale) {
     QImage image(int(w.width() * scale), int(w.height() * scale), QImage::Format_RGB32);

@@ -148,32 +148,11 @@ std::vector<GrabCase> grabCases() {
     };
 }
 
-QImage grabIn(bool light, QWidget& backdrop) {
-    uitest::UiLightScope scope(light);
-    return backdrop.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 TEST(WidgetGrabs, EveryIconControlDrawsInBothAppearances) {
     uitest::uiApp();
     uitest::CueClockScope clock;
-    for (const GrabCase& c : grabCases()) {
-        Owner owner;
-        uitest::PanelBackdrop empty(c.size + QSize(16, 16)), filled(c.size + QSize(16, 16));
-        QWidget* control = c.make(&filled, owner);
-        control->setGeometry(QRect(QPoint(8, 8), c.size));
-        control->show();
-        // The cue has popped in.
-        clock.now += 1;
-        for (const bool light : {false, true}) {
-            const QImage blank = grabIn(light, empty);
-            const QImage drawn = grabIn(light, filled);
-            const std::string file =
-                (uitest::uiGrabFolder() / (std::string(c.name) + (light ? "_light" : "_dark") + ".png")).string();
-            EXPECT_TRUE(drawn.save(QString::fromStdString(file))) << file;
-            EXPECT_NE(drawn, blank) << c.name << (light ? " light" : " dark") << " draws nothing";
-        }
-        EXPECT_NE(grabIn(false, filled), grabIn(true, filled)) << c.name << " looks the same in both appearances";
-    }
+    // Drawn once the cue has popped in.
+    uitest::expectDrawnInBothAppearances<Owner>(grabCases(), [&clock] { clock.now += 1; });
 }
 
 }  // namespace widget_grab_test
