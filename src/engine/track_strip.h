@@ -57,6 +57,12 @@ struct StripState {
     std::array<TrackStrip, kMaxTracks> strips;
     std::uint32_t frameInCall = 0;    // frames of this render call the strips have run
     std::int32_t sleepLimit = 24000;  // floor(0.5 × rate) silent frames
+    // A resting or sleeping strip whose last frame changed nothing, while the transport stood
+    // (`settledPlaying` false) or played: until its input, a control frame, a duck trigger or the
+    // next call, every frame would be that same frame again. Kept apart from the strips, so
+    // passing over a settled one touches no memory of its own.
+    std::array<bool, kMaxTracks> settled{};
+    std::array<bool, kMaxTracks> settledPlaying{};
 };
 
 // Construction time: prepares every strip's kernels for the rate (allocates their lines).
