@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/engine_state.h"
 #include "engine/hall_reverb.h"
+#include "engine/limiter.h"
 #include "engine_harness.h"
 #include "model/arena.h"
 #include "model/defaults.h"
@@ -140,6 +141,24 @@ TEST(HallFrames, QuietStartMatchesTheLineByLineFrame) {
         fast->frame(in, -in, l, r);
         reference->frameReference(in, -in, rl, rr);
         ASSERT_TRUE(sameBits(l, rl) && sameBits(r, rr)) << "frame " << i;
+    }
+}
+
+// --- Limiter ----------------------------------------------------------------------------------
+
+// The limiter's true-peak reading on random runs of every scale, from near silence to the clamp.
+TEST(LimiterPeaks, PairedPhasesMatchThePhaseByPhaseReading) {
+    dsp::Xorshift noise{0x2468aceu};
+    float left[dsp::Limiter::kTaps], right[dsp::Limiter::kTaps];
+    for (int trial = 0; trial < 20000; ++trial) {
+        const float scale = std::pow(10.0f, float(trial % 13) - 9.0f);  // 1e-9 .. 1000
+        for (int j = 0; j < dsp::Limiter::kTaps; ++j) {
+            left[j] = scale * noise.bipolar();
+            right[j] = trial % 7 == 0 ? 0.0f : scale * noise.bipolar();
+        }
+        const float fast = dsp::stereoStretchPeak(left, right);
+        const float reference = dsp::stereoStretchPeakReference(left, right);
+        ASSERT_TRUE(sameBits(fast, reference)) << "trial " << trial << ": " << fast << " against " << reference;
     }
 }
 
