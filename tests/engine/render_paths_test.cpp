@@ -316,8 +316,8 @@ TEST_P(LateSends, QuietBusesMatchTheFullChain) {
     Step s{};
     s.notes[0] = test::noteOf(45, 120, 0, 0, 2048);
     setStep(*p, 0, 0, 0, s);
-    const std::vector<double> times1 = {0, 48, 96}, values1 = {0, 0, 0.7};
-    const std::vector<double> times2 = {0, 80, 128}, values2 = {0, 0, 0.5};
+    const std::vector<double> times1 = {0, 3, 6}, values1 = {0, 0, 0.7};  // Steps
+    const std::vector<double> times2 = {0, 5, 8}, values2 = {0, 0, 0.5};
     automation::setBreakpoints(*p, 0, times1.data(), values1.data(), 3);
     p->lanes[0].target = std::uint8_t(int(automation::TrackTarget::SEND_1) + 1);
     automation::setBreakpoints(*p, 1, times2.data(), values2.data(), 3);
