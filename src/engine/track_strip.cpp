@@ -327,6 +327,10 @@ void triggerDuck(EngineState& s, int track) {
     s.strips.settled[track] = false;
 }
 
+void stripSourcesChanged(EngineState& s, int track) {
+    if (track >= 0 && track < kMaxTracks) s.strips.settled[track] = false;
+}
+
 void trackStripFrame(EngineState& s, int track) {
     StripState& st = s.strips;
     TrackStrip& strip = st.strips[track];

@@ -81,5 +81,8 @@ float crushBitsSample(float x, float bits);                // bits 0..1: steps o
 void prepareTrackStrips(EngineState& s);          // per-call strip values: track EQ, ROOM and mod effect parameters
 void trackStripFrame(EngineState& s, int track);  // adds the strip's output to the dry pair and the sends
 void triggerDuck(EngineState& s, int track);
+// The track's playback values or its Macro-moved Track changed between control frames (a voice's
+// Locks, a Macro refresh): a settled strip takes its next frame in full.
+void stripSourcesChanged(EngineState& s, int track);
 
 }  // namespace kelvo

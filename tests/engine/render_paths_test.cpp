@@ -270,6 +270,32 @@ TEST(QuietStrips, DuckTriggersReachARestingStrip) {
     EXPECT_GT(peakOf(fast), 1e-3f);
 }
 
+// Track-wide Locks arrive with a note on a track that has been resting: the strip must take them
+// from that note's first frame, as the full chain does.
+TEST(QuietStrips, TrackWideLocksReachARestingStrip) {
+    auto p = test::songOf(32);
+    p->trackCount = 2;
+    p->tracks[0] = defaultTrack(TrackKind::MELODIC);
+    p->tracks[1] = defaultTrack(TrackKind::MELODIC);
+    Step first{};
+    first.notes[0] = test::noteOf(48, 100, 0, 0, 128);
+    setStep(*p, 0, 0, 0, first);
+    const int id = addPattern(*p, 1, 16);
+    Step locked{};
+    locked.notes[0] = test::noteOf(60, 110, 0, 0, 192);
+    locked.notes[0].locks[0] = Lock{std::uint8_t(int(automation::TrackTarget::LEVEL) + 1), 0, 13107};
+    locked.notes[0].locks[1] = Lock{std::uint8_t(int(automation::TrackTarget::PAN) + 1), 0, 60000};
+    setStep(*p, 1, id, 3, locked);
+    Step plain{};
+    plain.notes[0] = test::noteOf(55, 110, 0, 0, 192);
+    setStep(*p, 1, id, 9, plain);
+    addClip(*p, Clip{.track = 1, .repeats = 1, .pattern = std::uint16_t(id), .length = 32});
+    const Stereo fast = renderSong(*p, false, 0, 72000, 12000);
+    const Stereo reference = renderSong(*p, true, 0, 72000, 12000);
+    EXPECT_EQ(firstDifference(fast, reference), -1);
+    EXPECT_GT(peakOf(fast, 18000), 1e-3f) << "the locked note should sound";
+}
+
 // Lanes on the strip's own targets: the values move every frame, through the lookups the fast
 // path skips for targets no source holds.
 TEST(QuietStrips, LanesOnStripTargetsMatchTheFullChain) {
