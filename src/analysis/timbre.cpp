@@ -4,6 +4,10 @@
 #include <numbers>
 #include <tuple>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "analysis/measure.h"
 
 namespace kelvo::analysis {
@@ -290,12 +294,27 @@ RoughnessMeter::RoughnessMeter() {
     }
 }
 
+namespace {
+
+using Pair = double __attribute__((vector_size(16)));
+
+// sqrt(max(e, 0)) of both lanes. The zero goes first, so a NaN stays NaN as std::max keeps it,
+// and the two roots take one instruction.
+Pair rootOfPositive(Pair e) {
+#if defined(__SSE2__)
+    return Pair(_mm_sqrt_pd(_mm_max_pd(_mm_setzero_pd(), __m128d(e))));
+#else
+    return Pair{std::sqrt(std::max(e[0], 0.0)), std::sqrt(std::max(e[1], 0.0))};
+#endif
+}
+
+}  // namespace
+
 void RoughnessMeter::feed(const float* mid, std::size_t count) {
     constexpr double k1 = 0.01944344385374308;   // 1 - exp(-2 pi 150 / 48000)
     constexpr double k2 = 0.002614569920637133;  // 1 - exp(-2 pi 20 / 48000)
     // Two bands to a vector and three vectors in each sample: one band's filters are a chain of
     // dependent steps, and six chains at once keep the arithmetic units busy.
-    using Pair = double __attribute__((vector_size(16)));
     struct Lanes {
         Pair alpha, cosw, y1, y2, e1, e2, e3, e4, s1, s2, amplitudes, fluctuation, energy;
         Pair scale;  // 1 / (1 + alpha): a product in the feedback path instead of a division
@@ -328,7 +347,7 @@ void RoughnessMeter::feed(const float* mid, std::size_t count) {
                 l.e2 += (l.e1 - l.e2) * k1;
                 l.e3 += (l.e2 - l.e3) * k1;
                 l.e4 += (l.e3 - l.e4) * k1;
-                const Pair a = {std::sqrt(std::max(l.e4[0], 0.0)), std::sqrt(std::max(l.e4[1], 0.0))};
+                const Pair a = rootOfPositive(l.e4);
                 l.s1 += (a - l.s1) * k2;
                 l.s2 += ((a - l.s1) - l.s2) * k2;
                 const Pair mod = (a - l.s1) - l.s2;

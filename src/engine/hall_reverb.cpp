@@ -171,6 +171,7 @@ void HallCore::clear() {
     }
     lineRandom_.state = 0xa4e6c942u;
     tick_.restart();
+    pristine_ = true;
 }
 
 void HallCore::setParams(const HallParams& p) {
@@ -274,10 +275,35 @@ void HallCore::update(bool snap) {
     }
 }
 
+// The per-frame glides of the chain without its audio: the predelay, the diffuser and early
+// lengths, the line lengths and their gains, in the chain's own arithmetic.
+void HallCore::glide() {
+    predelaySmooth_ += predelayCoef_ * (rate_ * target_.predelay - predelaySmooth_);
+    predelayNow_ += std::clamp(predelayCoef_ * (predelaySmooth_ - predelayNow_), -kPredelaySlew, kPredelaySlew);
+    for (int j = 0; j < 8; ++j) diffLength_[j] += diffStep_[j];
+    earlyLength_ += earlyStep_;
+    for (int k = 0; k < kLines; ++k) {
+        length_[k] += lengthStep_[k];
+        lowGain_[k] += lowStep_[k];
+        highGain_[k] += highStep_[k];
+    }
+}
+
 void HallCore::frame(float inLeft, float inRight, float& outLeft, float& outRight) {
     inLeft = dsp::sample(inLeft);
     inRight = dsp::sample(inRight);
     tick_.frame([this] { update(true); }, [this] { update(false); });
+
+    // Never fed since the last clear: every line, filter and damper holds +0 and would give zeros
+    // back, so only the glides and the line modulation move on, as they would have in the chain.
+    if (pristine_) {
+        if (inLeft == 0 && inRight == 0) {
+            glide();
+            outLeft = outRight = 0;
+            return;
+        }
+        pristine_ = false;
+    }
 
     predelayL_.write(lowPassL_.lowPass(highPassL_.highPass(inLeft)));
     predelayR_.write(lowPassR_.lowPass(highPassR_.highPass(inRight)));
@@ -349,6 +375,7 @@ void HallCore::frame(float inLeft, float inRight, float& outLeft, float& outRigh
 void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float& outRight) {
     inLeft = dsp::sample(inLeft);
     inRight = dsp::sample(inRight);
+    if (inLeft != 0 || inRight != 0) pristine_ = false;
     tick_.frame([this] { update(true); }, [this] { update(false); });
 
     predelayL_.write(lowPassL_.lowPass(highPassL_.highPass(inLeft)));

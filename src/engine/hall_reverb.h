@@ -54,6 +54,7 @@ public:
 private:
     void build(dsp::FloatArena& arena);
     void update(bool snap);
+    void glide();
 
     dsp::OwnedStorage storage_;
     float rate_;
@@ -81,6 +82,7 @@ private:
     float outGain_ = 0;
     dsp::Xorshift lineRandom_{0xa4e6c942u};
     dsp::ControlTick tick_{};
+    bool pristine_ = true;  // nothing but zeros has come in since the last clear
     float smoothCoef_, predelayCoef_;
     static constexpr float kPredelaySlew = 0.5f;  // frames per frame
 };

@@ -52,7 +52,45 @@ float stretchPeak(const float* run) {
     return p;
 }
 
+using Four = float __attribute__((vector_size(16)));
+
+// The three phases' taps side by side, one vector per tap (the fourth lane is unused).
+struct TapColumns {
+    Four tap[Limiter::kTaps];
+};
+
+constexpr TapColumns tapColumns() {
+    TapColumns c{};
+    for (int j = 0; j < Limiter::kTaps; ++j)
+        c.tap[j] = Four{kInterpolator[0][j], kInterpolator[1][j], kInterpolator[2][j], 0};
+    return c;
+}
+
+constexpr TapColumns kColumns = tapColumns();
+
 }  // namespace
+
+float stereoStretchPeakReference(const float* left, const float* right) {
+    return std::max(stretchPeak(left), stretchPeak(right));
+}
+
+// Each lane adds its products in the order stretchPeak does, so every sum has the same bits; the
+// two channels' three phases run as two independent chains instead of six serial ones.
+float stereoStretchPeak(const float* left, const float* right) {
+    Four sumLeft{}, sumRight{};
+    for (int j = 0; j < Limiter::kTaps; ++j) {
+        sumLeft += kColumns.tap[j] * left[j];
+        sumRight += kColumns.tap[j] * right[j];
+    }
+    constexpr int mid = Limiter::kTaps / 2 - 1;
+    float l = std::max(std::fabs(left[mid]), std::fabs(left[mid + 1]));
+    float r = std::max(std::fabs(right[mid]), std::fabs(right[mid + 1]));
+    for (int k = 0; k < 3; ++k) {
+        l = std::max(l, std::fabs(sumLeft[k]));
+        r = std::max(r, std::fabs(sumRight[k]));
+    }
+    return std::max(l, r);
+}
 
 void Limiter::prepare(double rate) {
     const float r = coreRate(rate);
@@ -92,8 +130,8 @@ void limiterFrame(Limiter& lim, float& left, float& right, float ceiling) {
     lim.historyAt = lim.historyAt + 1 == n ? 0 : lim.historyAt + 1;
     lim.historyLeft[lim.historyAt] = lim.historyLeft[lim.historyAt + n] = left;
     lim.historyRight[lim.historyAt] = lim.historyRight[lim.historyAt + n] = right;
-    const float p = std::max(stretchPeak(lim.historyLeft.data() + lim.historyAt + 1),
-                             stretchPeak(lim.historyRight.data() + lim.historyAt + 1));
+    const float p =
+        stereoStretchPeak(lim.historyLeft.data() + lim.historyAt + 1, lim.historyRight.data() + lim.historyAt + 1);
     lim.peak[i] = p;
 
     // Held over window + 1 stretches: both stretches that touch a frame set its gain.

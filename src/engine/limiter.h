@@ -36,6 +36,12 @@ struct Limiter {
 // to what the coming peak needs, so the peak leaves at the ceiling without a flat top.
 void limiterFrame(Limiter& limiter, float& left, float& right, float ceiling);
 
+// The larger true peak (4x) of the two channels on the stretch between the middle two of 32
+// samples each. The reference reads the phases one after another, kept so tests can hold the
+// fast one to it bit for bit.
+float stereoStretchPeak(const float* left, const float* right);
+float stereoStretchPeakReference(const float* left, const float* right);
+
 // Nothing audible is still inside the look-ahead window (the held maximum covers every sample
 // waiting to leave but the newest few, which have to be quiet too).
 inline bool holdsNothing(const Limiter& limiter) {

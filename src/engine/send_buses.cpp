@@ -122,7 +122,8 @@ void deriveChorus(BusContext& c) {
 void delayFrame(BusFrame& f) {
     SendBus& bus = f.c.bus;
     const SendBusState& st = f.c.s.buses;
-    bus.delay->frame(f.inLeft, f.inRight, f.outLeft, f.outRight);
+    if (f.c.s.referencePaths) bus.delay->frameReference(f.inLeft, f.inRight, f.outLeft, f.outRight);
+    else bus.delay->frame(f.inLeft, f.inRight, f.outLeft, f.outRight);
     scale(f);
     const float duck = busValue(f.c.p, f.c.base + kDelayValues + 6, f.c.fx.delay.duck);
     if (duck > 0) {

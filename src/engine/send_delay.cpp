@@ -73,6 +73,7 @@ void DelayCore::clear() {
     drift_ = driftTarget_ = 0;
     counter16_ = driftCounter_ = 0;
     needsSnap_ = true;
+    pristine_ = true;
 }
 
 void DelayCore::setParams(const DelayParams& p) {
@@ -116,6 +117,14 @@ void DelayCore::updateCoefficients(float weight) {
 }
 
 void DelayCore::frame(float inLeft, float inRight, float& outLeft, float& outRight) {
+    chainFrame(inLeft, inRight, outLeft, outRight, true);
+}
+
+void DelayCore::frameReference(float inLeft, float inRight, float& outLeft, float& outRight) {
+    chainFrame(inLeft, inRight, outLeft, outRight, false);
+}
+
+void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& outRight, bool mayRest) {
     inLeft = dsp::sample(inLeft);
     inRight = dsp::sample(inRight);
     if (needsSnap_) snap();
@@ -140,6 +149,16 @@ void DelayCore::frame(float inLeft, float inRight, float& outLeft, float& outRig
     for (int c = 0; c < 2; ++c) {
         delaySmooth_[c] += timeCoef_ * (d - delaySmooth_[c]);
         delayNow_[c] += std::clamp(timeCoef_ * (delaySmooth_[c] - delayNow_[c]), -kTimeSlew, kTimeSlew);
+    }
+
+    // Never fed since the last clear: the lines and filters hold +0 and would give zeros back, so
+    // past the glides above the frame has nothing to do.
+    if (pristine_) {
+        if (mayRest && inLeft == 0 && inRight == 0) {
+            outLeft = outRight = 0;
+            return;
+        }
+        pristine_ = inLeft == 0 && inRight == 0;
     }
 
     const float wetLeft = highCutL_.lowPass(lowCutL_.highPass(left_.read(std::max(delayNow_[0] + m, 2.0f) - 1.0f)));

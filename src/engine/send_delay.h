@@ -43,6 +43,9 @@ public:
                  float* outRight, std::uint32_t frames);
     void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::uint32_t frames);
     void frame(float inLeft, float inRight, float& outLeft, float& outRight);
+    // The same frame without its shortcut for a delay that has heard nothing yet, kept so tests
+    // can hold the fast one to it sample for sample.
+    void frameReference(float inLeft, float inRight, float& outLeft, float& outRight);
 
     // Empties the lines and restarts every state, as a type change to DELAY does.
     void clear();
@@ -55,6 +58,7 @@ private:
     void build(dsp::FloatArena& arena);
     void snap();
     void updateCoefficients(float weight);
+    void chainFrame(float inLeft, float inRight, float& outLeft, float& outRight, bool mayRest);
 
     dsp::OwnedStorage storage_;
     float rate_;
@@ -74,6 +78,7 @@ private:
     float timeCoef_, filterCoef_, paramCoef_, driftCoef_;
     static constexpr float kTimeSlew = 0.5f;  // frames per frame
     bool needsSnap_ = true;
+    bool pristine_ = true;  // nothing but zeros has come in since the last clear
 };
 
 }  // namespace kelvo

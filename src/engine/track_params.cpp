@@ -88,6 +88,7 @@ float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback
 }  // namespace
 
 void clearMacros(EngineState& s, int k) {
+    stripSourcesChanged(s, k);
     TrackPlayback& pb = s.playback[k];
     s.hasEffectiveTrack[k] = false;
     s.modulation.copyMade[k] = false;
@@ -99,6 +100,7 @@ void clearMacros(EngineState& s, int k) {
 }
 
 void applyMacros(EngineState& s, int k) {
+    stripSourcesChanged(s, k);
     if (k < 0 || k >= kMaxTracks) return;
     const macros::Plan& plan = s.plans[s.activeSlot][k];
     const Project& project = s.project();
@@ -238,6 +240,7 @@ void collectTrackLocks(EngineState& s) {
             pb.macroLock = m.macroLockCandidate[k];
             changed = true;
         }
+        if (changed) stripSourcesChanged(s, k);
         if (changed && s.plans[s.activeSlot][k].macroCount > 0) applyMacros(s, k);
     }
     m.lockCollection = found;

@@ -2,6 +2,7 @@
 #include "engine/track_strip.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -164,6 +165,32 @@ float duckFrame(TrackStrip& strip, float amount, float release, double rate) {
     return 1.0f - std::min(amount, 1.0f) * strip.duck;
 }
 
+// What a frame of a resting or sleeping strip can change.
+struct RestMarks {
+    std::uint32_t gain, panLeft, panRight, duck, peak;
+    std::int32_t silentFrames;
+    bool duckAttack, sleeping;
+
+    explicit RestMarks(const TrackStrip& strip)
+        : gain(std::bit_cast<std::uint32_t>(strip.gain)),
+          panLeft(std::bit_cast<std::uint32_t>(strip.panLeft)),
+          panRight(std::bit_cast<std::uint32_t>(strip.panRight)),
+          duck(std::bit_cast<std::uint32_t>(strip.duck)),
+          peak(std::bit_cast<std::uint32_t>(strip.peak)),
+          silentFrames(strip.silentFrames),
+          duckAttack(strip.duckAttack),
+          sleeping(strip.sleeping) {}
+    bool operator==(const RestMarks&) const = default;
+};
+
+// After a frame that took the rest or sleep path of a strip no playback source reaches: when the
+// frame left the strip as it found it, the next ones will too.
+void settleIfUnchanged(EngineState& s, int track, const RestMarks& before, std::uint64_t sources) {
+    if (s.referencePaths || sources != 0 || !(RestMarks(s.strips.strips[track]) == before)) return;
+    s.strips.settled[track] = true;
+    s.strips.settledPlaying[track] = s.transport.playing;
+}
+
 void decayPeak(TrackStrip& strip, float level) { strip.peak = dsp::flush(std::max(strip.peak * 0.9995f, level)); }
 
 // What the meters read of the strip, every frame it runs (asleep too).
@@ -285,6 +312,7 @@ std::uint64_t stripMemoryBytes(const StripState& st) {
 
 void prepareTrackStrips(EngineState& s) {
     s.strips.frameInCall = 0;
+    s.strips.settled.fill(false);
     for (int track = 0; track < kMaxTracks; ++track) {
         const Track& tr = s.playingTrack(track);
         refreshStripEq(s, track, tr);
@@ -294,7 +322,13 @@ void prepareTrackStrips(EngineState& s) {
 }
 
 void triggerDuck(EngineState& s, int track) {
-    if (track >= 0 && track < kMaxTracks) s.strips.strips[track].duckAttack = true;
+    if (track < 0 || track >= kMaxTracks) return;
+    s.strips.strips[track].duckAttack = true;
+    s.strips.settled[track] = false;
+}
+
+void stripSourcesChanged(EngineState& s, int track) {
+    if (track >= 0 && track < kMaxTracks) s.strips.settled[track] = false;
 }
 
 void trackStripFrame(EngineState& s, int track) {
@@ -304,6 +338,13 @@ void trackStripFrame(EngineState& s, int track) {
     const Track& tr = s.playingTrack(track);
     const bool control = st.frameInCall % kControlInterval == 0;
     if (track == kMaxTracks - 1) ++st.frameInCall;
+    if (st.settled[track]) {
+        if (!control && s.sums.mid[track] == 0 && s.sums.side[track] == 0 &&
+            st.settledPlaying[track] == s.transport.playing)
+            return;
+        st.settled[track] = false;
+    }
+    const RestMarks before(strip);
     const std::uint64_t sources = s.referencePaths ? ~std::uint64_t(0) : stripSources(p);
     const auto value = [&](int target, float field) {
         return held(sources, target) ? trackValue(s, track, target, field) : field;
@@ -361,6 +402,7 @@ void trackStripFrame(EngineState& s, int track) {
             duckFrame(strip, duckAmount, duckRelease, s.rate);
             decayPeak(strip, std::fabs(mid));
             writeMeters(s, track, strip, 0, 0);
+            if (mid == 0 && side == 0) settleIfUnchanged(s, track, before, sources);
             return;
         }
         strip.sleeping = false;
@@ -390,6 +432,7 @@ void trackStripFrame(EngineState& s, int track) {
             } else {
                 strip.silentFrames = 0;
             }
+            settleIfUnchanged(s, track, before, sources);
             return;
         }
     }

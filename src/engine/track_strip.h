@@ -57,6 +57,12 @@ struct StripState {
     std::array<TrackStrip, kMaxTracks> strips;
     std::uint32_t frameInCall = 0;    // frames of this render call the strips have run
     std::int32_t sleepLimit = 24000;  // floor(0.5 × rate) silent frames
+    // A resting or sleeping strip whose last frame changed nothing, while the transport stood
+    // (`settledPlaying` false) or played: until its input, a control frame, a duck trigger or the
+    // next call, every frame would be that same frame again. Kept apart from the strips, so
+    // passing over a settled one touches no memory of its own.
+    std::array<bool, kMaxTracks> settled{};
+    std::array<bool, kMaxTracks> settledPlaying{};
 };
 
 // Construction time: prepares every strip's kernels for the rate (allocates their lines).
@@ -75,5 +81,8 @@ float crushBitsSample(float x, float bits);                // bits 0..1: steps o
 void prepareTrackStrips(EngineState& s);          // per-call strip values: track EQ, ROOM and mod effect parameters
 void trackStripFrame(EngineState& s, int track);  // adds the strip's output to the dry pair and the sends
 void triggerDuck(EngineState& s, int track);
+// The track's playback values or its Macro-moved Track changed between control frames (a voice's
+// Locks, a Macro refresh): a settled strip takes its next frame in full.
+void stripSourcesChanged(EngineState& s, int track);
 
 }  // namespace kelvo

@@ -11,10 +11,12 @@
 #include "engine/engine.h"
 #include "engine/engine_state.h"
 #include "engine/hall_reverb.h"
+#include "engine/limiter.h"
 #include "engine_harness.h"
 #include "model/arena.h"
 #include "model/defaults.h"
 #include "model/project.h"
+#include "model/sendfx_names.h"
 #include "model/targets.h"
 #include "sound/example_songs.h"
 
@@ -100,6 +102,66 @@ INSTANTIATE_TEST_SUITE_P(Settings, HallFrames,
                                                   hall(0.6f, 0.5f, 0.5f, 0.05f, 0, 0.85f)}),
                          [](const testing::TestParamInfo<HallCase>& info) { return std::string(info.param.name); });
 
+// A hall that hears nothing for a while skips its chain; its glides and line modulation must move
+// on meanwhile, so the first sound it is fed rings as it would have.
+TEST(HallFrames, QuietStartMatchesTheLineByLineFrame) {
+    auto fast = std::make_unique<HallCore>(48000);
+    auto reference = std::make_unique<HallCore>(48000);
+    dsp::Xorshift noise{0x7654321u};
+    Stereo a, b;
+    constexpr int kFrames = 30000;
+    for (int i = 0; i < kFrames; ++i) {
+        if (i % 256 == 0) {
+            // A new setting every call while silent, so every glide is under way when sound comes.
+            const float x = float(i % 2048) / 2048.0f;
+            const HallValues v = i < 12000 ? hall(x, 1 - x, x, 0.25f * x, 1, x) : HallValues{};
+            fast->setValues(v);
+            reference->setValues(v);
+        }
+        const bool burst = i >= 11000 && i < 14000;
+        const float inL = burst ? 0.5f * noise.bipolar() : 0, inR = burst ? 0.25f * noise.bipolar() : 0;
+        float l = 0, r = 0;
+        fast->frame(inL, inR, l, r);
+        a.left.push_back(l);
+        a.right.push_back(r);
+        reference->frameReference(inL, inR, l, r);
+        b.left.push_back(l);
+        b.right.push_back(r);
+    }
+    EXPECT_EQ(firstDifference(a, b), -1);
+    EXPECT_GT(peakOf(a, kFrames - 3000), 1e-4f) << "the tail should still ring";
+
+    // After a clear the hall is quiet again: zeros stay zeros, and a new burst matches once more.
+    fast->clear();
+    reference->clear();
+    for (int i = 0; i < 8000; ++i) {
+        const bool burst = i >= 5000;
+        const float in = burst ? 0.5f * noise.bipolar() : 0;
+        float l = 0, r = 0, rl = 0, rr = 0;
+        fast->frame(in, -in, l, r);
+        reference->frameReference(in, -in, rl, rr);
+        ASSERT_TRUE(sameBits(l, rl) && sameBits(r, rr)) << "frame " << i;
+    }
+}
+
+// --- Limiter ----------------------------------------------------------------------------------
+
+// The limiter's true-peak reading on random runs of every scale, from near silence to the clamp.
+TEST(LimiterPeaks, PairedPhasesMatchThePhaseByPhaseReading) {
+    dsp::Xorshift noise{0x2468aceu};
+    float left[dsp::Limiter::kTaps], right[dsp::Limiter::kTaps];
+    for (int trial = 0; trial < 20000; ++trial) {
+        const float scale = std::pow(10.0f, float(trial % 13) - 9.0f);  // 1e-9 .. 1000
+        for (int j = 0; j < dsp::Limiter::kTaps; ++j) {
+            left[j] = scale * noise.bipolar();
+            right[j] = trial % 7 == 0 ? 0.0f : scale * noise.bipolar();
+        }
+        const float fast = dsp::stereoStretchPeak(left, right);
+        const float reference = dsp::stereoStretchPeakReference(left, right);
+        ASSERT_TRUE(sameBits(fast, reference)) << "trial " << trial << ": " << fast << " against " << reference;
+    }
+}
+
 // --- Whole renders ------------------------------------------------------------------------------
 
 // Renders `playing` frames from `step`, then `stopped` frames with the transport standing, in
@@ -182,6 +244,58 @@ INSTANTIATE_TEST_SUITE_P(
                     QuietCase{"trim_pan", [](Track& t) { t.trim = -6, t.pan = -0.6f; }}),
     [](const testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
 
+// A ducked track rests between its notes while the kicks of track 0 keep triggering its duck:
+// the envelope must move on through the rest, so its next note is ducked as in the full chain.
+TEST(QuietStrips, DuckTriggersReachARestingStrip) {
+    auto p = test::songOf(32);
+    p->trackCount = 2;
+    p->tracks[0] = defaultTrack(TrackKind::DRUMS);
+    p->tracks[1] = defaultTrack(TrackKind::MELODIC);
+    p->tracks[1].duckAmount = 0.8f;
+    p->tracks[1].duckSource = 0;  // every note of track 0
+    for (int step = 0; step < 16; step += 4) {
+        Step kick{};
+        kick.notes[0] = test::noteOf(0, 120, 0, 0, 64);
+        setStep(*p, 0, 0, step, kick);
+    }
+    const int id = addPattern(*p, 1, 16);
+    Step s{};
+    s.notes[0] = test::noteOf(52, 110, 0, 0, 96);
+    setStep(*p, 1, id, 6, s);
+    setStep(*p, 1, id, 13, s);
+    addClip(*p, Clip{.track = 1, .repeats = 1, .pattern = std::uint16_t(id), .length = 32});
+    const Stereo fast = renderSong(*p, false, 0, 96000, 30000);
+    const Stereo reference = renderSong(*p, true, 0, 96000, 30000);
+    EXPECT_EQ(firstDifference(fast, reference), -1);
+    EXPECT_GT(peakOf(fast), 1e-3f);
+}
+
+// Track-wide Locks arrive with a note on a track that has been resting: the strip must take them
+// from that note's first frame, as the full chain does.
+TEST(QuietStrips, TrackWideLocksReachARestingStrip) {
+    auto p = test::songOf(32);
+    p->trackCount = 2;
+    p->tracks[0] = defaultTrack(TrackKind::MELODIC);
+    p->tracks[1] = defaultTrack(TrackKind::MELODIC);
+    Step first{};
+    first.notes[0] = test::noteOf(48, 100, 0, 0, 128);
+    setStep(*p, 0, 0, 0, first);
+    const int id = addPattern(*p, 1, 16);
+    Step locked{};
+    locked.notes[0] = test::noteOf(60, 110, 0, 0, 192);
+    locked.notes[0].locks[0] = Lock{std::uint8_t(int(automation::TrackTarget::LEVEL) + 1), 0, 13107};
+    locked.notes[0].locks[1] = Lock{std::uint8_t(int(automation::TrackTarget::PAN) + 1), 0, 60000};
+    setStep(*p, 1, id, 3, locked);
+    Step plain{};
+    plain.notes[0] = test::noteOf(55, 110, 0, 0, 192);
+    setStep(*p, 1, id, 9, plain);
+    addClip(*p, Clip{.track = 1, .repeats = 1, .pattern = std::uint16_t(id), .length = 32});
+    const Stereo fast = renderSong(*p, false, 0, 72000, 12000);
+    const Stereo reference = renderSong(*p, true, 0, 72000, 12000);
+    EXPECT_EQ(firstDifference(fast, reference), -1);
+    EXPECT_GT(peakOf(fast, 18000), 1e-3f) << "the locked note should sound";
+}
+
 // Lanes on the strip's own targets: the values move every frame, through the lookups the fast
 // path skips for targets no source holds.
 TEST(QuietStrips, LanesOnStripTargetsMatchTheFullChain) {
@@ -204,6 +318,51 @@ TEST(QuietStrips, LanesOnStripTargetsMatchTheFullChain) {
     EXPECT_EQ(firstDifference(fast, reference), -1);
     EXPECT_GT(peakOf(fast), 1e-3f);
 }
+
+// --- Send buses that are fed late -------------------------------------------------------------
+
+// Both sends start at 0 and their lanes open them a few Steps in: until then each bus has heard
+// nothing and skips its effect, and from the first sample it is fed it must sound as the full
+// chain does.
+struct LateSendCase {
+    const char* name;
+    FxType first, second;
+};
+
+class LateSends : public testing::TestWithParam<LateSendCase> {};
+
+TEST_P(LateSends, QuietBusesMatchTheFullChain) {
+    auto p = test::songOf(32);
+    p->trackCount = 1;
+    p->tracks[0] = defaultTrack(TrackKind::MELODIC);
+    p->tracks[0].send1 = 0;
+    p->tracks[0].send2 = 0;
+    p->sends[0].type = std::uint8_t(GetParam().first);
+    p->sends[1].type = std::uint8_t(GetParam().second);
+    Step s{};
+    s.notes[0] = test::noteOf(45, 120, 0, 0, 2048);
+    setStep(*p, 0, 0, 0, s);
+    const std::vector<double> times1 = {0, 3, 6}, values1 = {0, 0, 0.7};  // Steps
+    const std::vector<double> times2 = {0, 5, 8}, values2 = {0, 0, 0.5};
+    automation::setBreakpoints(*p, 0, times1.data(), values1.data(), 3);
+    p->lanes[0].target = std::uint8_t(int(automation::TrackTarget::SEND_1) + 1);
+    automation::setBreakpoints(*p, 1, times2.data(), values2.data(), 3);
+    p->lanes[1].target = std::uint8_t(int(automation::TrackTarget::SEND_2) + 1);
+    const Stereo fast = renderSong(*p, false, 0, 48000, 12000);
+    const Stereo reference = renderSong(*p, true, 0, 48000, 12000);
+    EXPECT_EQ(firstDifference(fast, reference), -1);
+    // Without the lanes the song is the same until the first send opens (Step 3, 18000 frames).
+    p->lanes[0].target = p->lanes[1].target = 0;
+    const Stereo dry = renderSong(*p, false, 0, 48000, 12000);
+    EXPECT_GT(firstDifference(fast, dry), 17000) << "the buses should hear nothing at first";
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, LateSends,
+                         testing::Values(LateSendCase{"delay_hall", FxType::DELAY, FxType::HALL},
+                                         LateSendCase{"hall_plate", FxType::HALL, FxType::PLATE},
+                                         LateSendCase{"shimmer_tape", FxType::SHIMMER, FxType::TAPE_ECHO},
+                                         LateSendCase{"chorus_hall", FxType::CHORUS, FxType::HALL}),
+                         [](const testing::TestParamInfo<LateSendCase>& info) { return std::string(info.param.name); });
 
 }  // namespace render_paths_test
 }  // namespace kelvo
