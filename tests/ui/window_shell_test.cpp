@@ -234,7 +234,7 @@ TEST(WindowShell, WindowWithAHintUpInBothAppearances) {
     for (const bool light : {false, true}) {
         uitest::UiLightScope scope(light);
         ShellRig rig;
-        rig.controller->controlHint("Choose a melodic track for chords", 1, 1);
+        // One bubble: a replaced one would still be fading in the grab.
         rig.controller->controlHint("Track 2 removed", 6, 2);
         ASSERT_EQ(rig.live().size(), 1u);
         const QImage grab = rig.window->grab().toImage();
