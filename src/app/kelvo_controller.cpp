@@ -111,7 +111,7 @@ public:
     void refresh() override { c_.refresh(); }
     void beep() override { c_.beep(); }
     void hint(const std::string& text, int tag, int kind) override { c_.controlHint(text, tag, kind); }
-    void rollHint(const std::string& text, int kind) override { c_.controlHint(text, 923, kind); }
+    void rollHint(const std::string& text, int kind) override { c_.rollHint(text, kind); }
     void focusRoll() override {}
     bool textUndo(bool redo) override {
         if (c_.agentPressing_) return false;
@@ -222,7 +222,7 @@ KelvoController::KelvoController(ControlKit& kit, app::AgentServerPort agentServ
       bridge_(*state_, *bridgeLink_),
       dispatcher_(*state_, keys_, *dispatchLink_) {
     state_->hooks = this;
-    intake_.rollHint = [this](const std::string& text, int kind) { controlHint(text, 923, kind); };
+    intake_.rollHint = [this](const std::string& text, int kind) { rollHint(text, kind); };
 }
 
 KelvoController::~KelvoController() {
@@ -602,7 +602,39 @@ void KelvoController::drainRecordedNotes() {
 
 void KelvoController::controlHint(const std::string& text, int tag, int kind) {
     hintTag_ = tag;
-    hint(text, kind);
+    recordHint(text, kind);
+    if (shell_) shell_->controlHint(text, tag, kind);
+}
+
+void KelvoController::rollHint(const std::string& text, int kind) {
+    recordHint(text, kind);
+    if (shell_) shell_->rollHint(text, kind);
+}
+
+void KelvoController::boardHint(const std::string& text, int kind) {
+    recordHint(text, kind);
+    if (shell_) shell_->boardHint(text, kind);
+}
+
+void KelvoController::trackHint(const std::string& text, int track, int kind) {
+    recordHint(text, kind);
+    if (shell_) shell_->trackHint(text, track, kind);
+}
+
+void KelvoController::hideHint() {
+    if (shell_) shell_->hideHint();
+}
+
+void KelvoController::hintUndo() {
+    // The Draft session keeps its own steps; until it is built, a Draft mode has none to undo.
+    if (state_->modeActive) return;
+    state_->projectUndo(false);
+}
+
+QWidget* KelvoController::controlWidget(int tag) const {
+    for (const QPointer<QWidget>& made : madeWidgets_)
+        if (made && made->property("tag").toInt() == tag) return made;
+    return nullptr;
 }
 
 void KelvoController::setControlEnabled(int tag, bool on) {
@@ -790,10 +822,16 @@ void KelvoController::beep() {
     if (!options_.backgroundQA) QApplication::beep();
 }
 
-void KelvoController::hint(const std::string& text, int kind) {
+void KelvoController::recordHint(const std::string& text, int kind) {
+    if (text.empty()) return;
     hintText_ = text;
     hintKind_ = kind;
     std::fprintf(stderr, "Tarvel: %s\n", text.c_str());
+}
+
+void KelvoController::hint(const std::string& text, int kind) {
+    recordHint(text, kind);
+    if (shell_) shell_->hint(text, kind);
 }
 
 void KelvoController::showError(const std::string& message, const std::string& detail) {

@@ -33,6 +33,7 @@
 #include "app/recovery.h"
 #include "app/refresh.h"
 #include "app/screen_presenter.h"
+#include "app/shell_port.h"
 #include "app/shortcuts.h"
 #include "app/sleep_watch.h"
 #include "app/tick.h"
@@ -128,6 +129,19 @@ public:
     int beeps() const { return beepCount_; }
     int hintKind() const { return hintKind_; }
     int hintTag() const { return hintTag_; }
+    // Hints: through the window's layer once it has one (kinds 0 notice, 1 refusal, 2 undoable).
+    void controlHint(const std::string& text, int tag, int kind);
+    void rollHint(const std::string& text, int kind);
+    void boardHint(const std::string& text, int kind);
+    void trackHint(const std::string& text, int track, int kind);
+    void hideHint();
+    // A bubble's Undo: one Draft step while a Draft mode is open, else one Project step.
+    void hintUndo();
+    // The window plugs its layers in while it exists.
+    void attachShell(app::ShellPort* shell) { shell_ = shell; }
+    app::ShellPort* shell() const { return shell_; }
+    // The view made for the control registered under the tag, or none.
+    QWidget* controlWidget(int tag) const;
     // A refused action; silent in a background QA run.
     void beep();
     void showError(const std::string& message, const std::string& detail);
@@ -191,6 +205,7 @@ public:
     app::RecoveryWriter& recovery() { return *recovery_; }
     AudioHost& audio() { return audio_; }
     QWidget* window() const { return window_; }
+    // The latest hint asked for; while its bubble is up, the text it shows.
     const std::string& hintText() const { return hintText_; }
     // Captions by the tag of the control they name.
     const std::map<int, QWidget*>& labels() const { return labels_; }
@@ -235,6 +250,9 @@ private:
     bool windowShown() const override;
     void readTelemetry() override;
     bool presentScreen() override;
+    void pollTip() override {
+        if (shell_) shell_->pollTip();
+    }
     bool active() const override;
     // AgentHost
     // An agent's Undo is the song's, even while the user's field has the keys.
@@ -274,7 +292,7 @@ private:
     void registerControl(int tag, const MadeControl& made);
     void watchTerminationSignals();
     void loadNew(const Project& project, const std::string& path);
-    void controlHint(const std::string& text, int tag, int kind);
+    void recordHint(const std::string& text, int kind);
     void setControlEnabled(int tag, bool on);
     void scheduleQA();
     // Ends the event loop with the exit code (a background QA run's error, a missing QA harness).
@@ -293,6 +311,7 @@ private:
     std::string launchProjectPath_;
     std::string audioError_;
     std::string hintText_;
+    app::ShellPort* shell_ = nullptr;  // the window's, while it exists
     int hintKind_ = 0;
     int hintTag_ = 715;
     int beepCount_ = 0;

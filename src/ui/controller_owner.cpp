@@ -1,5 +1,8 @@
 #include "ui/controller_owner.h"
 
+#include <algorithm>
+
+#include "model/arena.h"
 #include "ui/settings_window.h"
 
 namespace kelvo::ui {
@@ -23,6 +26,25 @@ void ControllerOwner::endEdit() {
 
 void ControllerOwner::action(int tag) {
     if (controller_) controller_->action(tag);
+}
+
+int ControllerOwner::visibleBar() const { return controller_ ? controller_->state().bar : 0; }
+
+kelvo::Step ControllerOwner::stepAt(int step) const {
+    if (!controller_ || step < 0) return {};
+    app::ControllerState& s = controller_->state();
+    if (step >= s.patternSteps()) return {};
+    return kelvo::stepAt(s.project, std::clamp(s.track, 0, kMaxTracks - 1), s.openPattern(), step);
+}
+
+bool ControllerOwner::stepHeld(int step) const {
+    if (!controller_) return false;
+    const app::ControllerState& s = controller_->state();
+    return s.heldStep == step || s.step == step;
+}
+
+bool ControllerOwner::playsStep(int step) const {
+    return controller_ && controller_->state().playing && controller_->state().playingPatternStep() == step;
 }
 
 }  // namespace kelvo::ui

@@ -1,17 +1,19 @@
-// The controller as the controls' owner: the gestures reach the controller's edit transactions
-// and its dispatcher; what the controller's side does not have yet answers "nothing happens".
+// The controller as the controls' and widgets' owner: the gestures reach the controller's edit
+// transactions and its dispatcher, the step keys read the open Pattern and the transport; what
+// the controller's side does not have yet (step entry, the Draft's sing and scrub cells, the
+// master EQ bands) answers "nothing happens".
 #pragma once
 
 #include <QPointer>
 
 #include "app/kelvo_controller.h"
-#include "ui/control_owner.h"
+#include "ui/widget_owner.h"
 
 namespace kelvo::ui {
 
 class Preferences;
 
-class ControllerOwner : public ControlOwner {
+class ControllerOwner : public WidgetOwner {
 public:
     ControllerOwner(KelvoController& controller, const Preferences* preferences);
     bool gesture() const override;
@@ -20,6 +22,13 @@ public:
     void beginEdit() override;
     void endEdit() override;
     void action(int tag) override;
+
+    // Step keys: `step` counts from the open Pattern's first Step.
+    int visibleBar() const override;
+    kelvo::Step stepAt(int step) const override;
+    bool stepHeld(int step) const override;
+    bool playsStep(int step) const override;
+    // Step entry, Draft sing, scrub cells and the EQ bands keep the defaults: nothing happens.
 
 private:
     QPointer<KelvoController> controller_;

@@ -20,6 +20,7 @@
 #include "ui/control_owner.h"
 #include "ui/level_slider.h"
 #include "ui/theme.h"
+#include "ui/tip.h"
 
 namespace kelvo::ui {
 
@@ -34,8 +35,9 @@ public:
     void setEnabled(bool on) override { QWidget::setEnabled(on); }
     bool enabled() const override { return isEnabled(); }
     std::string title() const override { return QAbstractButton::text().toStdString(); }
-    std::string tip() const override { return toolTip().toStdString(); }
-    void setTip(const std::string& tip) override { setToolTip(QString::fromStdString(tip)); }
+    // Our own tips, not the platform's tool tips.
+    std::string tip() const override { return tipText(this).toStdString(); }
+    void setTip(const std::string& tip) override { setTipText(this, QString::fromStdString(tip)); }
     bool lit() const { return lit_; }
     void setInk(const std::optional<ThemeColour>& ink);
     const std::optional<ThemeColour>& ink() const { return ink_; }
@@ -62,7 +64,7 @@ public:
     void setEnabled(bool on) override;
     void setMarked(bool on) override;
     void setTip(const std::string& tip) override;
-    std::string tip() const override { return toolTip().toStdString(); }
+    std::string tip() const override { return tipText(this).toStdString(); }
     bool textField() const override { return true; }
     bool typed() const override { return isModified(); }
     bool enabled() const override { return isEnabled(); }

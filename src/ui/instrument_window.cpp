@@ -13,6 +13,7 @@
 #include "ui/knob.h"
 #include "ui/level_slider.h"
 #include "ui/theme.h"
+#include "ui/window_shell.h"
 
 namespace kelvo::ui {
 
@@ -88,9 +89,10 @@ void TopBarView::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
 }
 
-InstrumentWindow::InstrumentWindow(KelvoController& instrument)
+InstrumentWindow::InstrumentWindow(KelvoController& instrument, app::shell::Clock& clock)
     : instrument_(&instrument), root_(new RootView(this)), topBar_(new TopBarView(root_)) {
     setCentralWidget(root_);
+    shell_ = std::make_unique<WindowShell>(instrument, root_, clock);
     topBar_->resize(0, 0);
     qApp->installEventFilter(this);
     auto* quit = new QShortcut(QKeySequence::Quit, this);
@@ -101,6 +103,8 @@ InstrumentWindow::InstrumentWindow(KelvoController& instrument)
 
 InstrumentWindow::~InstrumentWindow() {
     if (qApp) qApp->removeEventFilter(this);
+    // Before the views go: the layers let go of the controller and of their bubbles.
+    shell_.reset();
 }
 
 app::Responder InstrumentWindow::responderOf(const QWidget* focus) {
@@ -171,6 +175,7 @@ bool InstrumentWindow::filterEvent(QWidget* widget, QEvent* event) {
             return false;
         }
         case QEvent::KeyPress: {
+            shell_->hints().hintGesture(event);
             if (routedAtOverride_) {
                 routedAtOverride_ = false;
                 const bool consumed = consumedAtOverride_;
@@ -188,6 +193,8 @@ bool InstrumentWindow::filterEvent(QWidget* widget, QEvent* event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
             auto* mouse = static_cast<QMouseEvent*>(event);
+            // A click away from the bubble (or on its Undo) is the hint's to see first.
+            shell_->hints().hintGesture(event);
             app::RoutedEvent routed;
             routed.kind = mouse->button() == Qt::RightButton ? app::EventKind::RightDown : app::EventKind::LeftDown;
             routed.responder = responderOf(QApplication::focusWidget());

@@ -7,7 +7,10 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 #include "app/event_route.h"
+#include "app/hint_geometry.h"
 #include "app/kelvo_controller.h"
 
 namespace kelvo::ui {
@@ -68,12 +71,17 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
+class WindowShell;
+
 class InstrumentWindow : public QMainWindow {
 public:
-    explicit InstrumentWindow(KelvoController& instrument);
+    // The hints' and tips' times come from `clock`.
+    explicit InstrumentWindow(KelvoController& instrument, app::shell::Clock& clock = app::shell::steadyClock());
     ~InstrumentWindow() override;
     RootView* root() const { return root_; }
     TopBarView* topBar() const { return topBar_; }
+    // The hint bubbles, tips and overlays over this window.
+    WindowShell& shell() const { return *shell_; }
     // What holds the keys, as the chain sees it.
     static app::Responder responderOf(const QWidget* focus);
 
@@ -90,6 +98,7 @@ private:
     QPointer<KelvoController> instrument_;
     RootView* root_;
     TopBarView* topBar_;
+    std::unique_ptr<WindowShell> shell_;
     // A key press routed at its shortcut check; the press itself then only follows that verdict.
     bool routedAtOverride_ = false;
     bool consumedAtOverride_ = false;

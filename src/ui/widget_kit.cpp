@@ -12,14 +12,14 @@ namespace kelvo::ui {
 
 QFont systemMonoFont() { return monoFont(11); }
 
-WidgetKit::WidgetKit(Preferences* preferences) : preferences_(preferences) {}
+WidgetKit::WidgetKit(Preferences* preferences, app::shell::Clock& clock) : preferences_(preferences), clock_(clock) {}
 
 WidgetKit::~WidgetKit() = default;
 
 QWidget* WidgetKit::makeWindow(KelvoController& controller) {
     controller_ = &controller;
     owner_ = std::make_unique<ControllerOwner>(controller, preferences_);
-    window_ = new InstrumentWindow(controller);
+    window_ = new InstrumentWindow(controller, clock_);
     return window_;
 }
 

@@ -22,7 +22,8 @@ QFont systemMonoFont();
 class WidgetKit : public ControlKit {
 public:
     // Without preferences knobs drag straight and there is no settings window.
-    explicit WidgetKit(Preferences* preferences = nullptr);
+    // The window's hints and tips take their times from `clock`.
+    explicit WidgetKit(Preferences* preferences = nullptr, app::shell::Clock& clock = app::shell::steadyClock());
     ~WidgetKit() override;
     QWidget* makeWindow(KelvoController& controller) override;
     QWidget* root() override;
@@ -36,12 +37,14 @@ public:
     void setScreenInkChecks(bool mono) override;
     void showSettingsWindow() override { showSettings(); }
     const MenuBarItems& menus() const { return menus_; }
-    ControlOwner* owner() const { return owner_.get(); }
+    ControllerOwner* owner() const { return owner_.get(); }
+    InstrumentWindow* window() const { return window_; }
     // The settings window, made on first use and kept.
     SettingsWindow* showSettings();
 
 private:
     Preferences* preferences_;
+    app::shell::Clock& clock_;
     QPointer<KelvoController> controller_;
     QPointer<InstrumentWindow> window_;
     std::unique_ptr<ControllerOwner> owner_;

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -40,7 +41,9 @@
 #include "platform/audio_device.h"
 #include "sound/new_song.h"
 #include "ui/controls.h"
+#include "ui/hint_view.h"
 #include "ui/widget_kit.h"
+#include "ui/window_shell.h"
 
 extern char** environ;
 
@@ -401,6 +404,117 @@ TEST(AppFiles, ExportRunsOnItsOwnThreadAndQuitWaitsForIt) {
     ASSERT_TRUE(app.shouldTerminate());
     EXPECT_FALSE(app.exporting());
     EXPECT_TRUE(fileExists(second)) << "the quit waited for the export";
+}
+
+// The window's hint layer over the launched app: what the controller asks shows as one bubble in
+// the real window, and the bubble's Undo is one step of the song's history.
+TEST(AppHints, AControllerHintIsOneBubbleWhoseUndoUndoesOneStep) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel"}));
+    ui::InstrumentWindow* window = kit.window();
+    ASSERT_TRUE(window && window->isVisible());
+    ControllerState& s = app.state();
+    app.action(400);  // mute track 1
+    app.action(500);  // solo it
+    ASSERT_EQ(s.undoStack.size(), 2u);
+    const auto live = [&] {
+        std::vector<ui::HintView*> found;
+        for (QWidget* child : window->findChildren<QWidget*>())
+            if (auto* hint = dynamic_cast<ui::HintView*>(child); hint && !hint->leaving() && hint->isVisible())
+                found.push_back(hint);
+        return found;
+    };
+    app.controlHint("Track 1 soloed", 500, 2);
+    app.controlHint("Track 1 soloed", 500, 2);
+    ASSERT_EQ(live().size(), 1u);
+    ui::HintView* bubble = live()[0];
+    EXPECT_EQ(bubble->anchor(), app.controlWidget(500));
+    EXPECT_EQ(bubble->parentWidget(), window->root());
+    EXPECT_EQ(window->shell().shownHint(), "Track 1 soloed");
+
+    // Pressed and released at whatever view of the window lies under the Undo.
+    const QPoint undo = bubble->mapTo(window->root(), bubble->undoRect().center().toPoint());
+    QWidget* target = window->root()->childAt(undo);
+    ASSERT_TRUE(target);
+    const QPointF at = target->mapFrom(window->root(), undo);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, target->mapTo(window, at), target->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+    EXPECT_EQ(s.undoStack.size(), 1u) << "one step";
+    EXPECT_FALSE(s.project.tracks[0].solo);
+    EXPECT_TRUE(s.project.tracks[0].mute) << "the step before stays";
+    EXPECT_TRUE(live().empty());
+    ASSERT_TRUE(app.shouldTerminate());
+}
+
+struct FakeClock : shell::Clock {
+    double t = 300;
+    double now() const override { return t; }
+};
+
+// The display frame polls the pointer: a tip over a real control after half a second.
+TEST(AppHints, TheFrameLoopShowsAControlsTipAfterHalfASecond) {
+    Home home;
+    startQt(home.path);
+    FakeClock clock;
+    ui::WidgetKit kit(nullptr, clock);
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel"}));
+    ui::InstrumentWindow* window = kit.window();
+    ASSERT_TRUE(window);
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QCoreApplication::processEvents();
+    QWidget* play = app.controlWidget(1);
+    ASSERT_TRUE(play);
+    play->setGeometry(300, 300, 60, 24);
+    play->show();
+    play->raise();
+    app.controls().at(1)->setTip("Play from the start");
+    QCursor::setPos(play->mapToGlobal(QPoint(30, 12)));
+    const ui::TipLayer& tips = window->shell().tips();
+    const auto shown = [&] { return tips.window() && tips.window()->isVisible(); };
+    app.screenFrame(10);
+    EXPECT_EQ(tips.tipFor(), play);
+    clock.t += 0.45;
+    app.screenFrame(10.45);
+    EXPECT_FALSE(shown());
+    clock.t += 0.06;
+    app.screenFrame(10.51);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(tips.window()->view()->text(), "Play from the start");
+    QCursor::setPos(QPoint(0, 0));
+    ASSERT_TRUE(app.shouldTerminate());
+}
+
+// The step keys' owner reads the open Pattern of the launched song.
+TEST(AppControls, TheWidgetOwnerReadsTheOpenPattern) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel"}));
+    ControllerState& s = app.state();
+    s.step = 3;
+    Note note = s.selectedNote();
+    note.velocity = 90;
+    // On a Drums Track the pitch names the Pad.
+    if (s.project.tracks[0].kind == std::uint8_t(TrackKind::DRUMS)) note.pitch = std::uint8_t(s.pad);
+    s.setSelectedNote(note);
+    const auto holds = [&](const Step& step) {
+        for (const Note& n : step.notes)
+            if (n.velocity == 90 && n.pitch == note.pitch) return true;
+        return false;
+    };
+    EXPECT_TRUE(holds(kit.owner()->stepAt(3)));
+    EXPECT_FALSE(holds(kit.owner()->stepAt(2)));
+    EXPECT_TRUE(kit.owner()->stepHeld(3));
+    ASSERT_TRUE(app.shouldTerminate());
 }
 
 // New gives a song that cannot be undone back; a dirty song is not replaced unasked.

@@ -1,0 +1,76 @@
+#include "ui/window_shell.h"
+
+#include <QGuiApplication>
+#include <QVariant>
+
+namespace kelvo::ui {
+
+QRectF viewRect(const app::shell::Rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+WindowShell::WindowShell(KelvoController& controller, QWidget* root, app::shell::Clock& clock)
+    : controller_(&controller), root_(root), hints_(*this, clock), tips_(*this, clock), overlays_(*this, root) {
+    hints_.setTips(&tips_);
+    tips_.setHints(&hints_);
+    overlays_.setHints(&hints_);
+    hints_.watchHintGestures();
+    tips_.installTipMonitor();
+    controller.attachShell(this);
+}
+
+WindowShell::~WindowShell() {
+    if (controller_ && controller_->shell() == this) controller_->attachShell(nullptr);
+}
+
+std::string WindowShell::shownHint() const {
+    const HintView* bubble = hints_.current();
+    if (!bubble || bubble->leaving() || !bubble->isVisible()) return {};
+    return bubble->text().toStdString();
+}
+
+bool WindowShell::backgroundQA() { return controller_ && controller_->options().backgroundQA; }
+
+QWidget* WindowShell::roll() {
+    if (!root_) return nullptr;
+    for (QWidget* view : root_->findChildren<QWidget*>())
+        if (view->property("responderKind").toByteArray() == "pianoRoll") return view;
+    // Until the piano roll is in the window, the screen stands where its hints point.
+    return controller_ ? controller_->screenView() : nullptr;
+}
+
+QRectF WindowShell::rollHintRect() {
+    if (!controller_ || !controller_->state().hooks) return {};
+    return viewRect(controller_->state().hooks->rollHintRect());
+}
+
+QRectF WindowShell::rollBeforeRect() {
+    if (!controller_) return {};
+    app::ControllerState& s = controller_->state();
+    // Only while a drag runs that no longer has notes of its own to point at.
+    if (!s.gesture || s.editor.state.range || s.editor.targetCount(s.project) != 0 || s.rollBefore.empty()) return {};
+    return viewRect(s.rollBefore);
+}
+
+QWidget* WindowShell::trackRow(int track) {
+    // The track's button stands for its row; a track that is not shown has it hidden.
+    return controller_ && track >= 0 && track < kMaxTracks ? controller_->controlWidget(200 + track) : nullptr;
+}
+
+QWidget* WindowShell::fieldControl(int tag) { return controller_ ? controller_->controlWidget(tag) : nullptr; }
+
+bool WindowShell::draftModeActive() { return controller_ && controller_->state().modeActive; }
+
+void WindowShell::modeUndo() {
+    if (controller_) controller_->hintUndo();
+}
+
+void WindowShell::projectUndo() {
+    if (controller_) controller_->hintUndo();
+}
+
+bool WindowShell::applicationActive() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
+
+bool WindowShell::mouseHeld() { return controller_ && controller_->mouseHeld(); }
+
+bool WindowShell::gestureRunning() { return controller_ && controller_->state().gesture; }
+
+}  // namespace kelvo::ui
