@@ -40,6 +40,8 @@ public:
     virtual MadeControl volumeSlider(double value, int tag) = 0;
     // The instrument screen on the root view; none in a kit without one.
     virtual MadeScreen screen() { return {}; }
+    // One of the four top knobs beside the screen, on the root view, turned for the controller.
+    virtual QWidget* topKnob(int) { return nullptr; }
     // The window's menu bar, built once.
     virtual void buildMenus() {}
     // Keeps the screen-colour check marks in step with the ink.

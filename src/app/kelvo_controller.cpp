@@ -455,8 +455,10 @@ void KelvoController::buildWindow() {
     }
     screen_ = kit_.screen();
     presenter_ = std::make_unique<app::ScreenPresenter>();
-    // The four top knobs stand beside the screen; their place is kept by their value fields.
-    for (int k = 0; k < 4; ++k) field("0", 800 + k);
+    for (int k = 0; k < 4; ++k) {
+        if (QWidget* knob = kit_.topKnob(k)) knobs_.emplace_back(knob);
+        field("0", 800 + k);
+    }
 }
 
 void KelvoController::registerControl(int tag, const MadeControl& made) {

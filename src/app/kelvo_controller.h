@@ -205,6 +205,8 @@ public:
     app::RecoveryWriter& recovery() { return *recovery_; }
     AudioHost& audio() { return audio_; }
     QWidget* window() const { return window_; }
+    // The top knobs beside the screen, by index.
+    const std::vector<QPointer<QWidget>>& knobs() const { return knobs_; }
     // The latest hint asked for; while its bubble is up, the text it shows.
     const std::string& hintText() const { return hintText_; }
     // Captions by the tag of the control they name.
@@ -359,6 +361,7 @@ private:
     bool agentRunning_ = false;
     bool agentPressing_ = false;
 
+    std::vector<QPointer<QWidget>> knobs_;
     class EngineLink;
     std::unique_ptr<EngineLink> engineLink_;
     class KeyLink;

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "ui/controls.h"
+#include "ui/pin_control.h"
 #include "ui/screen_view.h"
 #include "ui/settings_window.h"
 #include "ui/theme.h"
@@ -80,6 +81,14 @@ MadeScreen WidgetKit::screen() {
     auto* made = new InstrumentScreen(nullptr, root());
     made->resize(0, 0);
     return {made, made};
+}
+
+QWidget* WidgetKit::topKnob(int index) {
+    auto* made = new PinControl(root());
+    made->setIndex(index);
+    made->setOwner(owner_.get());
+    made->resize(0, 0);
+    return made;
 }
 
 void WidgetKit::buildMenus() {

@@ -33,6 +33,7 @@ public:
     MadeControl popup(const std::vector<std::string>& items, int tag) override;
     MadeControl volumeSlider(double value, int tag) override;
     MadeScreen screen() override;
+    QWidget* topKnob(int index) override;
     void buildMenus() override;
     void setScreenInkChecks(bool mono) override;
     void showSettingsWindow() override { showSettings(); }

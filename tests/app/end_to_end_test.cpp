@@ -42,6 +42,7 @@
 #include "sound/new_song.h"
 #include "ui/controls.h"
 #include "ui/hint_view.h"
+#include "ui/pin_control.h"
 #include "ui/widget_kit.h"
 #include "ui/window_shell.h"
 
@@ -325,6 +326,23 @@ TEST(AppLaunch, StoredScreenInkAndTheQaClocks) {
         EXPECT_GT(app.qaCpuStart(), 0) << "the launch itself took CPU time";
         ASSERT_TRUE(app.shouldTerminate());
     }
+}
+
+TEST(AppLaunch, FourTopKnobsStandBesideTheScreen) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel"}));
+    ASSERT_EQ(app.knobs().size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+        auto* knob = dynamic_cast<ui::PinControl*>(app.knobs()[std::size_t(k)].data());
+        ASSERT_NE(knob, nullptr) << k;
+        EXPECT_EQ(knob->index(), k);
+        EXPECT_EQ(knob->parentWidget(), kit.root());
+        EXPECT_TRUE(app.controls().count(800 + k)) << "its value field";
+    }
+    ASSERT_TRUE(app.shouldTerminate());
 }
 
 TEST(AppControls, PlayAndStopEndAnOpenTouch) {
