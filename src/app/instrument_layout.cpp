@@ -178,6 +178,26 @@ InstrumentFrames layoutInstrument(const InstrumentInput& in, GapSizing& sizing) 
     return f;
 }
 
+double clampRowScroll(double scroll, double content, const Rect& viewport, const std::optional<Rect>& renamedRow) {
+    double lower = 0, upper = std::max(content - viewport.height, 0.0);
+    if (renamedRow) {
+        const double low = renamedRow->bottom() - viewport.y - viewport.height;
+        const double high = renamedRow->y - viewport.y;
+        lower = low < 0 ? 0 : std::min(upper, low);
+        upper = high < lower ? lower : std::min(upper, high);
+    }
+    return scroll < lower ? lower : std::min(upper, scroll);
+}
+
+double revealScroll(double scroll, const Rect& viewport, const Rect& row) {
+    if (viewport.height <= 0) return scroll;
+    const double margin = std::clamp((viewport.height - row.height) / 2, 0.0, 24.0);
+    const double top = row.y - viewport.y - margin;
+    if (top < scroll) return top;
+    const double bottom = row.bottom() - viewport.y + margin;
+    return bottom > viewport.height + scroll ? bottom - viewport.height : scroll;
+}
+
 Gap GapDrags::gapAt(Point p) {
     if (drag_ != Gap::none) return drag_;
     const GapRects r = host_.gapRects();

@@ -140,6 +140,13 @@ struct InstrumentFrames {
 // The whole window; the sizing's limits are updated on the way.
 InstrumentFrames layoutInstrument(const InstrumentInput& in, GapSizing& sizing);
 
+// The rows' scroll kept in its range, 0..content − viewport height; while a Track is renamed its
+// row (in root coordinates) cannot be scrolled out of view.
+double clampRowScroll(double scroll, double content, const Rect& viewport, const std::optional<Rect>& renamedRow);
+// The least scroll that shows the row with a margin of up to 24 points; the scroll as it was when
+// the row is in view already.
+double revealScroll(double scroll, const Rect& viewport, const Rect& row);
+
 // The three gaps the user can drag.
 enum class Gap { none = 0, column = 1, rows = 2, strip = 3 };
 

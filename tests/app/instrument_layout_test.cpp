@@ -275,6 +275,37 @@ TEST(InstrumentLayout, TitleBarMeasurementIgnoresSmallShifts) {
     EXPECT_EQ(h.headerStart(), 24);
 }
 
+TEST(RowScroll, KeptInRangeAndTheRenamedRowStaysInView) {
+    const Rect viewport{24, 100, 320, 236};
+    const double content = 38 * 19 + 39;  // 16 Tracks, 3 buses
+    EXPECT_EQ(clampRowScroll(-10, content, viewport, std::nullopt), 0);
+    EXPECT_EQ(clampRowScroll(9999, content, viewport, std::nullopt), content - 236);
+    EXPECT_EQ(clampRowScroll(50, content, viewport, std::nullopt), 50);
+    // Content shorter than the viewport: no scrolling.
+    EXPECT_EQ(clampRowScroll(50, 200, viewport, std::nullopt), 0);
+    // Track 6 being renamed: the rows scroll only while it stays visible.
+    const Rect renamed{24, 100 + 6 * 38, 320, 34};
+    EXPECT_EQ(clampRowScroll(0, content, viewport, renamed), 26);      // its bottom at the viewport's
+    EXPECT_EQ(clampRowScroll(9999, content, viewport, renamed), 228);  // its top at the viewport's
+    EXPECT_EQ(clampRowScroll(100, content, viewport, renamed), 100);
+    const Rect first{24, 100, 320, 34};
+    EXPECT_EQ(clampRowScroll(100, content, viewport, first), 0);
+}
+
+TEST(RowScroll, RevealScrollsTheLeastThatShowsTheRowWithItsMargin) {
+    const Rect viewport{24, 100, 320, 236};
+    // In view with its 24-point margin: untouched.
+    EXPECT_EQ(revealScroll(0, viewport, {24, 100 + 76, 320, 34}), 0);
+    // Below: its bottom plus the margin meets the viewport's bottom.
+    const Rect low{24, 100 + 10 * 38, 320, 34};
+    EXPECT_EQ(revealScroll(0, viewport, low), 380 + 34 + 24 - 236);
+    // Above: its top less the margin at the viewport's top.
+    EXPECT_EQ(revealScroll(300, viewport, {24, 100 + 2 * 38, 320, 34}), 76 - 24);
+    // A viewport barely taller than a row gives a smaller margin.
+    EXPECT_EQ(revealScroll(0, {24, 100, 320, 44}, low), 380 + 34 + 5 - 44);
+    EXPECT_EQ(revealScroll(7, {24, 100, 320, 0}, low), 7);
+}
+
 TEST(GapDrags, ColumnDragBelow300Stores300) {
     LaidOutWindow w(1120, 860);
     GapDrags drags(w.sizing, w);
