@@ -182,16 +182,16 @@ TEST(InstrumentLayout, OpenBusMovesTheRollUpBy79) {
 }
 
 TEST(InstrumentLayout, EffectsColumnShowsBusesFirstMovesInSlotOrderMasterLast) {
-    std::array<bool, kMoveSlots> slots{};
-    EXPECT_EQ(effectOrder(slots), (std::vector<int>{0, 1, 2}));
-    slots[11] = slots[0] = slots[5] = true;
-    EXPECT_EQ(effectOrder(slots), (std::vector<int>{0, 1, 3, 8, 14, 2}));
+    std::array<bool, kMoveSlots> inUse{};
+    EXPECT_EQ(effectOrder(inUse), (std::vector<int>{0, 1, 2}));
+    inUse[11] = inUse[0] = inUse[5] = true;
+    EXPECT_EQ(effectOrder(inUse), (std::vector<int>{0, 1, 3, 8, 14, 2}));
 
     EffectsInput in;
     in.top = 295;
     in.left = 24;
     in.width = 320;
-    in.order = effectOrder(slots);
+    in.order = effectOrder(inUse);
     in.movesInUse = 3;
     in.titleWidth = 90.3;
     in.trackFaderX = 80;

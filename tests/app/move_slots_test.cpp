@@ -73,8 +73,8 @@ TEST(MoveSlots, AThirteenthMoveIsRefusedWithoutAnUndoStep) {
     Rig rig;
     for (int i = 0; i < 12; ++i) ASSERT_GE(addMove(*rig.state, rig.host), 0) << i;
     EXPECT_EQ(movesInUse(rig.song()), 12);
-    const auto slots = moveSlotsInUse(rig.song());
-    EXPECT_EQ(layout::effectOrder(slots).size(), 15u);
+    const auto inUse = moveSlotsInUse(rig.song());
+    EXPECT_EQ(layout::effectOrder(inUse).size(), 15u);
     const std::size_t steps = rig.state->undoStack.size();
     const bool dirty = rig.state->dirty;
     rig.host.calls.clear();

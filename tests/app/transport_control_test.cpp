@@ -28,8 +28,13 @@ struct FakeHost : TransportHost {
     FakeEngine engine;
     bool audio = true;
     std::vector<std::string> calls;
+    ControllerState* state = nullptr;
     TransportEngine* transportEngine() override { return audio ? &engine : nullptr; }
-    void leaveMode() override { calls.push_back("leaveMode"); }
+    // Leaving the Draft mode closes it, so the touch's edit then closes as an ordinary one.
+    void leaveMode() override {
+        calls.push_back("leaveMode");
+        state->modeActive = false;
+    }
     void setFollowPlayback(bool on) override { calls.push_back(on ? "follow" : "unfollow"); }
     void parkRollStep(int step) override { calls.push_back("park " + std::to_string(step)); }
     void pressStop() override { calls.push_back("stop"); }
@@ -43,6 +48,7 @@ struct Rig {
     Rig() {
         state->resetSelection();
         makeProject(state->project);
+        host.state = state.get();
     }
     void markers(std::initializer_list<std::uint32_t> steps) {
         for (std::uint32_t at : steps) ASSERT_TRUE(addMarker(state->project, at, "M"));
