@@ -101,6 +101,11 @@ StoredValues loadStoredValues() {
             storedText(settings, kAppearanceKey)};
 }
 
+std::optional<std::string> loadStoredText(const char* key) {
+    QSettings settings = openSettings();
+    return storedText(settings, key);
+}
+
 void storeSetting(const char* key, const std::string& text) {
     QSettings settings = openSettings();
     settings.setValue(key, QString::fromStdString(text));

@@ -49,6 +49,8 @@ bool lightShown(int choice, DesktopScheme desktop);
 
 // The Qt side: the file's values, and storing one setting.
 StoredValues loadStoredValues();
+// One stored text as found; none when the key is missing.
+std::optional<std::string> loadStoredText(const char* key);
 void storeSetting(const char* key, const std::string& text);
 void storeSetting(const char* key, bool on);
 
