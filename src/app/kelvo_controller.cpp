@@ -107,6 +107,7 @@ public:
         if (Engine* e = c_.engineLink_->get()) e->setMetronome(on);
     }
     void restartAudio() override { c_.restartAudio(true); }
+    void syncLoop() override { c_.transport_.syncLoop(false); }
     void toggleOutput() override { c_.toggleOutput(); }
     void refresh() override { c_.refresh(); }
     void beep() override { c_.beep(); }
@@ -169,6 +170,20 @@ private:
     KelvoController& c_;
 };
 
+class KelvoController::TransportLink : public app::TransportHost, public app::TransportEngine {
+public:
+    explicit TransportLink(KelvoController& c) : c_(c) {}
+    app::TransportEngine* transportEngine() override { return c_.engineLink_->get() ? this : nullptr; }
+    void setLoop(const EngineLoop& loop) override { c_.engineLink_->get()->setLoop(loop); }
+    bool submitProject(const Project& project) override { return c_.engineLink_->get()->submitProject(project); }
+    void playFrom(int step) override { c_.engineLink_->get()->playFrom(step); }
+    void pressStop() override { c_.action(2); }
+    void refresh() override { c_.refresh(); }
+
+private:
+    KelvoController& c_;
+};
+
 class KelvoController::TouchLink : public app::TouchHost, public app::TouchEngine {
 public:
     explicit TouchLink(KelvoController& c) : c_(c) {}
@@ -217,8 +232,10 @@ KelvoController::KelvoController(ControlKit& kit, app::AgentServerPort agentServ
       bridgeLink_(std::make_unique<BridgeLink>(*this)),
       shortcutLink_(std::make_unique<ShortcutLink>(*this)),
       touchLink_(std::make_unique<TouchLink>(*this)),
+      transportLink_(std::make_unique<TransportLink>(*this)),
       keys_(*state_, *keyLink_),
       touches_(*state_, *touchLink_),
+      transport_(*state_, *transportLink_),
       bridge_(*state_, *bridgeLink_),
       dispatcher_(*state_, keys_, *dispatchLink_) {
     state_->hooks = this;

@@ -37,6 +37,7 @@
 #include "app/shortcuts.h"
 #include "app/sleep_watch.h"
 #include "app/tick.h"
+#include "app/transport_control.h"
 #include "audio/audio_host.h"
 #include "audio/sample_host.h"
 #include "sound/preset_library.h"
@@ -224,6 +225,8 @@ private:
         touches_.setTouch(row, target, value, latched);
     }
     void finishTouch() override { touches_.finishTouch(); }
+    // The loop reaches the engine only when it changed (the tick and the transport ask often).
+    void syncLoop() override { transport_.syncLoop(false); }
     // TickHost
     void updateTouch() override { touches_.updateTouch(); }
     void flushAutomationCommands() override { touches_.flush(); }
@@ -369,13 +372,16 @@ private:
     class BridgeLink;
     class ShortcutLink;
     class TouchLink;
+    class TransportLink;
     std::unique_ptr<KeyLink> keyLink_;
     std::unique_ptr<DispatchLink> dispatchLink_;
     std::unique_ptr<BridgeLink> bridgeLink_;
     std::unique_ptr<ShortcutLink> shortcutLink_;
     std::unique_ptr<TouchLink> touchLink_;
+    std::unique_ptr<TransportLink> transportLink_;
     app::KeyboardNotes keys_;
     app::AutomationTouches touches_;
+    app::Transport transport_;
     app::ParameterBridge bridge_;
     app::Dispatcher dispatcher_;
     app::RecordedIntake intake_;
