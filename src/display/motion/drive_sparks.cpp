@@ -16,19 +16,6 @@ constexpr float kBaseSize[8] = {11, 14, 10, 12, 11, 10, 9, 8};
 
 float unitOr0(float v) { return std::isfinite(v) && v > 0 ? std::min(v, 1.0f) : 0.0f; }
 
-// The first free particle, else the one furthest through its life (the earliest among equals).
-Particle& sparkSlot(VisualMotion& v) {
-    int best = 0;
-    float most = -1;
-    for (int i = 0; i < 48; ++i) {
-        const Particle& p = v.particles[i];
-        if (p.kind == 0) return v.particles[i];
-        const float spent = p.life > 0 ? p.age / p.life : 1e9f;
-        if (spent > most) most = spent, best = i;
-    }
-    return v.particles[best];
-}
-
 }  // namespace
 
 void updateParticles(VisualMotion& v, bool event, float dt, float a0, float w, float L, float k) {
@@ -64,7 +51,7 @@ void updateParticles(VisualMotion& v, bool event, float dt, float a0, float w, f
         }
         const float q = L + 12 * std::log2(std::max(u, 0.25f));
         const float Y = q < -48 || !std::isfinite(q) ? 240.4f : 104 - 1.55f * (std::min(q, 200.0f) - 40);
-        Particle& p = sparkSlot(v);
+        Particle& p = particleSlot(v);
         const std::uint32_t n = v.emitted;
         p = Particle{};
         p.x = visuals::line::kDriveTubeX[i] + 2 * (particleDraw(n, 6) - 0.5f);

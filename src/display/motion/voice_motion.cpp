@@ -26,19 +26,6 @@ void openSprings(Mouth& mo, float level, float dt) {
     springStep(mo.corner, mo.lips.value, dt, 0.3f, 0.42f);
 }
 
-// The first free slot, else the one nearest its end (the earliest among equals).
-Particle& particleSlot(VisualMotion& v) {
-    int best = 0;
-    float most = -1;
-    for (int i = 0; i < 48; ++i) {
-        const Particle& p = v.particles[i];
-        if (p.kind == 0) return v.particles[i];
-        const float spent = p.life > 0 ? p.age / p.life : 1e9f;
-        if (spent > most) most = spent, best = i;
-    }
-    return v.particles[best];
-}
-
 }  // namespace
 
 float particleDraw(std::uint32_t n, int k) {
@@ -275,6 +262,18 @@ void updateMouths(VisualMotion& v, const VoiceInput& in, float e[4]) {
         if (!std::isfinite(v.quiver)) v.quiver = 0;
         if (target == 0 && v.quiver < 0.003f) v.quiver = 0;
     }
+}
+
+Particle& particleSlot(VisualMotion& v) {
+    int best = 0;
+    float most = -1;
+    for (int i = 0; i < 48; ++i) {
+        const Particle& p = v.particles[i];
+        if (p.kind == 0) return v.particles[i];
+        const float spent = p.life > 0 ? p.age / p.life : 1e9f;
+        if (spent > most) most = spent, best = i;
+    }
+    return v.particles[best];
 }
 
 }  // namespace kelvo::display

@@ -21,5 +21,8 @@ void updateMouths(VisualMotion& v, const VoiceInput& in, float engine[4]);
 
 // A value in [0, 1) for particle draw n and draw number k (the sparks use k 6..10 too).
 float particleDraw(std::uint32_t n, int k);
+// The first free particle, else the one nearest its end (the earliest among equals); the voice's
+// waves and breath and the drive sparks share the one pool.
+VisualMotion::Particle& particleSlot(VisualMotion& v);
 
 }  // namespace kelvo::display
