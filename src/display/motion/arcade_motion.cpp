@@ -134,20 +134,13 @@ int arcadeAhead(const State& state, float horizon, ArcadeInput::Ahead* list, int
     int count = 0;
     for (int k = 0; k < ctx.cap && secondsUntil(ctx, k - 1) <= horizon; ++k) {
         const Step step = songStepAt(project, t, loopStep(ctx.loop, k));
-        int lowest = -1;
-        if (mono)
-            for (int j = 0; j < kSlotsPerStep; ++j) {
-                const Note& n = step.notes[j];
-                if (n.velocity != 0 && (lowest < 0 || n.pitch < step.notes[lowest].pitch)) lowest = j;
-            }
+        const int lowest = mono ? monoSlot(step) : -1;
         for (int j = 0; j < kSlotsPerStep; ++j) {
             const Note& note = step.notes[j];
             if (note.velocity == 0 || (mono && j != lowest)) continue;
-            const std::uint32_t A =
-                static_cast<std::uint32_t>(static_cast<std::int64_t>(N) + k - (note.nudge < 0 ? 1 : 0));
+            const std::uint32_t A = noteCount(N, k, note);
             if (!chancePlays(t, j, A, note)) continue;
-            double offset = note.nudge / 128.0;
-            if (humanize > 0) offset += humanize * 0.06 * static_cast<double>(humanizeDraw(t, j, A) & 255u) / 255;
+            const double offset = noteOffset(t, j, A, note, humanize);
             const int ratchets = ((note.flags >> 2) & 3) + 1;
             for (int m = 0; m < ratchets; ++m) {
                 const double x = k + offset + static_cast<double>(m) / ratchets;

@@ -89,19 +89,13 @@ int collectHits(const Project& project, const Telemetry& tm, int t, bool mono, H
     int count = 0;
     for (int U = 0; U < ctx.cap && secondsUntil(ctx, U - 1) <= 6; ++U) {
         const Step step = songStepAt(project, t, loopStep(ctx.loop, U));
-        int lowest = -1;
-        if (mono)
-            for (int slot = 0; slot < kSlotsPerStep; ++slot) {
-                const Note& n = step.notes[slot];
-                if (n.velocity != 0 && (lowest < 0 || n.pitch < step.notes[lowest].pitch)) lowest = slot;
-            }
+        const int lowest = mono ? monoSlot(step) : -1;
         for (int slot = 0; slot < kSlotsPerStep; ++slot) {
             const Note& note = step.notes[slot];
             if (note.velocity == 0 || (mono && slot != lowest)) continue;
-            const std::uint32_t n = static_cast<std::uint32_t>(static_cast<std::int64_t>(base) + U - (note.nudge < 0));
+            const std::uint32_t n = noteCount(base, U, note);
             if (!chancePlays(t, slot, n, note)) continue;
-            double o = note.nudge / 128.0;
-            if (humanize > 0) o += humanize * 0.06 * static_cast<double>(humanizeDraw(t, slot, n) & 255u) / 255;
+            const double o = noteOffset(t, slot, n, note, humanize);
             const int repeats = ((note.flags >> 2) & 3) + 1;
             for (int k = 0; k < repeats; ++k) {
                 const double x = o + U + static_cast<double>(k) / repeats;

@@ -77,20 +77,13 @@ PinballOnsets lookAhead(const State& state, const Telemetry& tm, int t, const Pi
     for (int k = 0; k < ctx.cap; ++k) {
         if (out.count == 4 && k - 1 > at[3]) break;
         const Step step = songStepAt(project, t, loopStep(ctx.loop, k));
-        int lowest = -1;
-        if (mono)
-            for (int j = 0; j < kSlotsPerStep; ++j) {
-                const Note& n = step.notes[j];
-                if (n.velocity != 0 && (lowest < 0 || n.pitch < step.notes[lowest].pitch)) lowest = j;
-            }
+        const int lowest = mono ? monoSlot(step) : -1;
         for (int j = 0; j < kSlotsPerStep; ++j) {
             const Note& note = step.notes[j];
             if (note.velocity == 0 || (mono && j != lowest)) continue;
-            const std::uint32_t A =
-                static_cast<std::uint32_t>(static_cast<std::int64_t>(start) + k - (note.nudge < 0 ? 1 : 0));
+            const std::uint32_t A = noteCount(start, k, note);
             if (!chancePlays(t, j, A, note)) continue;
-            double base = note.nudge / 128.0;
-            if (humanize > 0) base += humanize * 0.06 * static_cast<double>(humanizeDraw(t, j, A) & 255u) / 255;
+            const double base = noteOffset(t, j, A, note, humanize);
             const int R = ((note.flags >> 2) & 3) + 1;
             const std::uint8_t bit = static_cast<std::uint8_t>(1u << nearestBumper(layout, note.pitch));
             for (int m = 0; m < R; ++m) {

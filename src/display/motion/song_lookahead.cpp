@@ -1,6 +1,8 @@
 // The song look-ahead shared by the motions that prepare for coming notes.
 #include "display/motion/song_lookahead.h"
 
+#include "engine/sequencer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -74,6 +76,21 @@ float secondsUntil(const TimingContext& ctx, double x) {
         if (std::fabs(to - x) <= 1e-9) break;
     }
     return static_cast<float>(total);
+}
+
+int monoSlot(const Step& step) {
+    int lowest = -1;
+    for (int j = 0; j < kSlotsPerStep; ++j) {
+        const Note& n = step.notes[j];
+        if (n.velocity != 0 && (lowest < 0 || n.pitch < step.notes[lowest].pitch)) lowest = j;
+    }
+    return lowest;
+}
+
+double noteOffset(int track, int slot, std::uint32_t count, const Note& note, float humanize) {
+    double offset = note.nudge / 128.0;
+    if (humanize > 0) offset += humanize * 0.06 * static_cast<double>(humanizeDraw(track, slot, count) & 255u) / 255;
+    return offset;
 }
 
 }  // namespace kelvo::display

@@ -39,4 +39,14 @@ Step songStepAt(const Project& project, int track, int songStep);
 // Seconds from the phase to x (Steps from the start of the current Step), with swing.
 float secondsUntil(const TimingContext& ctx, double x);
 
+// The slot a single-voice track plays on a Step: its lowest sounding note; -1 when none sounds.
+int monoSlot(const Step& step);
+// The count the sequencer's Chance and humanize draws take for a note k Steps after `base`: a
+// note nudged early belongs to the Step before.
+inline std::uint32_t noteCount(double base, int k, const Note& note) {
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(base) + k - (note.nudge < 0 ? 1 : 0));
+}
+// Where the note falls after the start of its Step, in Steps: its nudge and its humanize draw.
+double noteOffset(int track, int slot, std::uint32_t count, const Note& note, float humanize);
+
 }  // namespace kelvo::display
