@@ -30,6 +30,28 @@ inline int blendValue(float w, int ink, int old) {
     return static_cast<int>(w * static_cast<float>(ink - old) + static_cast<float>(old) + 0.5f);
 }
 
+// The grey level a pixel of level old takes under coverage c: the same blend as weightOf and
+// blendValue, without branches. A weight of 0 leaves old and a weight of 1 gives level exactly.
+inline int greyOf(std::uint16_t c, float s, int level, int old) {
+    float w = static_cast<float>(c) * s;
+    w = w > 0.0f ? w : 0.0f;
+    w = w < 1.0f ? w : 1.0f;
+    const int v = blendValue(w, level, old);
+    return v < 0 ? 0 : (v > 15 ? 15 : v);
+}
+
+inline bool sixteenClear(const std::uint16_t* c) { return eightClear(c) && eightClear(c + 8); }
+
+// Blends n whole bytes (2n pixels, the high nibble first) under c[0 .. 2n - 1].
+inline void blendPairs(std::uint8_t* bytes, const std::uint16_t* c, int n, float s, int level) {
+    for (int i = 0; i < n; ++i) {
+        const int b = bytes[i];
+        const int hi = greyOf(c[2 * i], s, level, b >> 4);
+        const int lo = greyOf(c[2 * i + 1], s, level, b & 15);
+        bytes[i] = static_cast<std::uint8_t>((hi << 4) | lo);
+    }
+}
+
 }  // namespace
 
 RgbTarget::RgbTarget(std::uint8_t* rgba, int widthPixels, int heightPixels, int strideBytes, ScreenInk ink,
@@ -91,23 +113,29 @@ void GrayTarget::span(int y, int x0, int x1, const std::uint16_t* coverage, std:
     const int cx0 = std::max(s.clipX0, 0), cx1 = std::min(s.clipX1, s.width);
     if (y < cy0 || y >= cy1) return;
     const int from = std::max(x0, cx0), to = std::min(x1, cx1);
+    if (to <= from) return;
     const int level = inkLevels[drawnInk(ink)];
     const float st = strength / 4096.0f;
     std::uint8_t* row = s.pixels + static_cast<std::ptrdiff_t>(y) * s.stride;
-    for (int x = from; x < to; ++x) {
-        if (x + 8 <= to && eightClear(coverage + (x - x0))) {
-            x += 7;
-            continue;
-        }
-        const std::uint16_t c = coverage[x - x0];
-        if (c == 0) continue;
-        const float w = weightOf(c, st);
-        if (w <= 0.0f) continue;
+    const std::uint16_t* c = coverage + (from - x0);  // c[i] belongs to pixel from + i
+    int x = from;
+    if (x & 1) {  // the low nibble of a byte whose high one lies outside
         std::uint8_t& byte = row[x >> 1];
-        const int shift = (x & 1) ? 0 : 4;
-        const int old = (byte >> shift) & 15;
-        const int v = w >= 1.0f ? level : std::clamp(blendValue(w, level, old), 0, 15);
-        byte = static_cast<std::uint8_t>((byte & ~(15 << shift)) | (v << shift));
+        byte = static_cast<std::uint8_t>((byte & 0xF0) | greyOf(c[0], st, level, byte & 15));
+        ++x;
+        ++c;
+    }
+    // Whole bytes, sixteen pixels at a time; a run with no coverage is skipped whole.
+    const int pairs = (to - x) >> 1;
+    std::uint8_t* bytes = row + (x >> 1);
+    int i = 0;
+    for (; i + 8 <= pairs; i += 8)
+        if (!sixteenClear(c + 2 * i)) blendPairs(bytes + i, c + 2 * i, 8, st, level);
+    blendPairs(bytes + i, c + 2 * i, pairs - i, st, level);
+    x += 2 * pairs;
+    if (x < to) {  // the high nibble of a byte whose low one lies outside
+        std::uint8_t& byte = row[x >> 1];
+        byte = static_cast<std::uint8_t>((byte & 0x0F) | (greyOf(c[2 * pairs], st, level, byte >> 4) << 4));
     }
 }
 
