@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -349,7 +350,11 @@ void Canvas::fill(const float* points, int n, std::uint8_t ink, float alpha) {
                         crossings[found++] = ax + (sy - ay) * (bx - ax) / (by - ay);
                 }
             }
-            std::sort(crossings, crossings + found);
+            if (found == 2) {  // the common case of a simple shape, without the sort's set-up
+                if (crossings[1] < crossings[0]) std::swap(crossings[0], crossings[1]);
+            } else {
+                std::sort(crossings, crossings + found);
+            }
             for (int k = 0; k + 1 < found; k += 2) {
                 const float l = std::clamp(crossings[k], clipLeft, clipRight);
                 const float r = std::clamp(crossings[k + 1], clipLeft, clipRight);
