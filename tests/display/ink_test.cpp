@@ -1,6 +1,7 @@
 // Ink targets: colour and mono blending, the highlight mask, ink numbers past 8, grey nibbles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -125,6 +126,57 @@ TEST(InkGrayTarget, BlendsLevelsAndClampsToTheSurfaceClip) {
     s.clipX1 = 16;
     target.span(0, 0, 8, none.data(), 4, 1.0f);
     EXPECT_EQ(row, before);
+}
+
+// Spans of every start parity and length, over a patterned row, with runs of no coverage, full
+// coverage and partial values: each pixel gets the blend of its own coverage, as if alone.
+TEST(InkGrayTarget, EverySpanShapeBlendsEachPixelOnItsOwn) {
+    constexpr int kWidth = 64;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const float strengths[] = {1.0f, 0.37f, 3.0f, 0.0009f, -1.0f};
+    for (const float strength : strengths) {
+        for (int x0 = 0; x0 < 18; ++x0) {
+            for (int length = 0; length < 41; ++length) {
+                std::vector<std::uint8_t> row(kWidth / 2);
+                for (std::uint8_t& b : row) b = static_cast<std::uint8_t>(next());
+                std::vector<std::uint16_t> coverage(static_cast<std::size_t>(length));
+                for (int i = 0; i < length; ++i) {
+                    const std::uint32_t r = next() % 8;
+                    coverage[i] = r < 3 ? 0 : (r < 5 ? 4096 : static_cast<std::uint16_t>(next() % 4097));
+                }
+                if (length > 20)
+                    for (int i = 2; i < 19; ++i) coverage[i] = 0;  // a run wide enough to be skipped whole
+                Surface s;
+                s.pixels = row.data();
+                s.width = kWidth;
+                s.height = 1;
+                s.stride = kWidth / 2;
+                s.clipX1 = kWidth;
+                s.clipY1 = 1;
+                const std::vector<std::uint8_t> before = row;
+                GrayTarget target(s);
+                target.span(0, x0, x0 + length, coverage.data(), 2, strength);  // ink 2 is level 9
+                for (int x = 0; x < kWidth; ++x) {
+                    const int old = levelAt(before, x);
+                    int want = old;
+                    if (x >= x0 && x < x0 + length) {
+                        const float w = static_cast<float>(coverage[x - x0]) * (strength / 4096.0f);
+                        if (w >= 1.0f) want = 9;
+                        else if (w > 0.0f)
+                            want = std::clamp(
+                                static_cast<int>(w * static_cast<float>(9 - old) + static_cast<float>(old) + 0.5f), 0,
+                                15);
+                    }
+                    ASSERT_EQ(levelAt(row, x), want)
+                        << "strength " << strength << " span " << x0 << "+" << length << " pixel " << x;
+                }
+            }
+        }
+    }
 }
 
 TEST(InkGrayTarget, HighlightMaskDoesNotApplyAndStrayClipsStayInsideTheRows) {

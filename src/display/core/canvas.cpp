@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kelvo::display {
 
@@ -31,6 +36,79 @@ inline float strengthOf(float alpha, float opacity) {
     const float s = alpha * opacity;
     if (!(s > 0.0f)) return 0.0f;
     return s < 1.0f ? s : 1.0f;
+}
+
+// One segment on one row, as the coverage of its columns needs it.
+struct SegmentRow {
+    float x0, dx, dy;  // start and end minus start, pixels
+    float along;       // row offset from the start times dy
+    float dyRow;       // row centre minus the start's y
+    float inv;         // 1 / squared length, 0 for a dot
+    float reach;       // half width plus half a pixel
+    float w0, wd;      // weight at the start and its change to the end
+    float thin;        // coverage factor of a thin line
+};
+
+// Coverage (0..4096) of column x by the segment; a pixel out of reach comes out 0. Written
+// without branches: below 1 the value truncates to 0, as it does for a weight of 0 or NaN.
+inline int columnCoverage(const SegmentRow& r, int x) {
+    const float px = static_cast<float>(x) + 0.5f;
+    const float rx = px - r.x0;
+    float t = (rx * r.dx + r.along) * r.inv;
+    t = t > 0.0f ? t : 0.0f;
+    t = t < 1.0f ? t : 1.0f;
+    const float ex = rx - t * r.dx, ey = r.dyRow - t * r.dy;
+    float cov = r.reach - std::sqrt(ex * ex + ey * ey);
+    cov = cov > 0.0f ? cov : 0.0f;
+    cov = cov < 1.0f ? cov : 1.0f;
+    float v = (r.w0 + r.wd * t) * r.thin * cov * 4096.0f + 0.5f;
+    v = v > 0.0f ? v : 0.0f;
+    v = v < 4096.0f ? v : 4096.0f;
+    return static_cast<int>(v);
+}
+
+// Raises slots[0 .. n - 1] (columns start ..) to the segment's coverage; true when any column
+// had some. Four columns at a time where the vector unit allows, in the same arithmetic.
+bool rowCoverage(const SegmentRow& r, int start, int n, std::uint16_t* slots) {
+    int k = 0;
+    int any = 0;
+#if defined(__SSE2__)
+    const __m128 x0 = _mm_set1_ps(r.x0), dx = _mm_set1_ps(r.dx), dy = _mm_set1_ps(r.dy);
+    const __m128 along = _mm_set1_ps(r.along), inv = _mm_set1_ps(r.inv), dyRow = _mm_set1_ps(r.dyRow);
+    const __m128 reach = _mm_set1_ps(r.reach), w0 = _mm_set1_ps(r.w0), wd = _mm_set1_ps(r.wd);
+    const __m128 thin = _mm_set1_ps(r.thin);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128 full = _mm_set1_ps(4096.0f);
+    const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));  // unsigned max by signed max
+    __m128i seen = _mm_setzero_si128();
+    __m128i column = _mm_setr_epi32(start, start + 1, start + 2, start + 3);
+    for (; k + 4 <= n; k += 4) {
+        // max_ps(a, b) is a > b ? a : b and min_ps(a, b) is a < b ? a : b, as in columnCoverage.
+        const __m128 rx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(column), half), x0);
+        column = _mm_add_epi32(column, _mm_set1_epi32(4));
+        __m128 t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(rx, dx), along), inv);
+        t = _mm_min_ps(_mm_max_ps(t, zero), one);
+        const __m128 ex = _mm_sub_ps(rx, _mm_mul_ps(t, dx)), ey = _mm_sub_ps(dyRow, _mm_mul_ps(t, dy));
+        __m128 cov = _mm_sub_ps(reach, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey))));
+        cov = _mm_min_ps(_mm_max_ps(cov, zero), one);
+        const __m128 weight = _mm_mul_ps(_mm_add_ps(w0, _mm_mul_ps(wd, t)), thin);
+        __m128 v = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(weight, cov), full), half);
+        v = _mm_min_ps(_mm_max_ps(v, zero), full);
+        const __m128i value = _mm_cvttps_epi32(v);
+        seen = _mm_or_si128(seen, value);
+        const __m128i packed = _mm_xor_si128(_mm_packs_epi32(value, value), sign);
+        std::uint16_t* at = slots + k;
+        const __m128i old = _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), sign);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_xor_si128(_mm_max_epi16(old, packed), sign));
+    }
+    any = _mm_movemask_epi8(_mm_cmpeq_epi32(seen, _mm_setzero_si128())) != 0xFFFF ? 1 : 0;
+#endif
+    for (; k < n; ++k) {
+        const int value = columnCoverage(r, start + k);
+        if (value > slots[k]) slots[k] = static_cast<std::uint16_t>(value);
+        any |= value;
+    }
+    return any != 0;
 }
 
 }  // namespace
@@ -146,6 +224,19 @@ void Canvas::flush(std::uint8_t ink, float alpha) {
     const float strength = strengthOf(alpha, opacity);
     const float reachAdd = halfWidth + 0.5f;
 
+    // What each segment needs on every row, worked out once: its length, the reciprocal of its
+    // squared length and the half width of its band across a row.
+    float inverses[kCanvasSegments];
+    float bands[kCanvasSegments];
+    for (int i = 0; i < total; ++i) {
+        const CanvasSegment& s = segments[i];
+        const float len2 = s.dx * s.dx + s.dy * s.dy;
+        const float length = std::sqrt(len2);
+        inverses[i] = len2 > 1e-12f ? 1.0f / len2 : 0.0f;
+        bands[i] = std::fabs(s.dy) > 0.001f ? (s.pad - halfWidth - 0.5f) + s.pad * length / std::fabs(s.dy) : 0.0f;
+    }
+    const float thin = thinAlpha;
+
     int active[kCanvasSegments];
     int activeCount = 0;
     int next = 0;
@@ -161,13 +252,12 @@ void Canvas::flush(std::uint8_t ink, float alpha) {
         int touchedFrom = clip.limit, touchedTo = clip.x0;  // end exclusive
         for (int i = 0; i < activeCount; ++i) {
             const CanvasSegment& s = segments[active[i]];
-            float left = std::min(s.x0, s.x0 + s.dx) - s.pad;
-            float right = std::max(s.x0, s.x0 + s.dx) + s.pad;
-            const float len2 = s.dx * s.dx + s.dy * s.dy;
-            const float length = std::sqrt(len2);
-            if (std::fabs(s.dy) > 0.001f) {
-                const float m = s.x0 + s.dx * (py - s.y0) / s.dy;
-                const float h = (s.pad - halfWidth - 0.5f) + s.pad * length / std::fabs(s.dy);
+            const float sx = s.x0, sdx = s.dx, sdy = s.dy;
+            float left = std::min(sx, sx + sdx) - s.pad;
+            float right = std::max(sx, sx + sdx) + s.pad;
+            if (std::fabs(sdy) > 0.001f) {
+                const float m = sx + sdx * (py - s.y0) / sdy;
+                const float h = bands[active[i]];
                 left = std::max(left, m - h);
                 right = std::min(right, m + h);
             }
@@ -177,28 +267,12 @@ void Canvas::flush(std::uint8_t ink, float alpha) {
                                 ? clip.limit
                                 : std::clamp(static_cast<int>(std::floor(right)) + 1, clip.x0, clip.limit);
             if (end <= start) continue;
-            const float inv = len2 > 1e-12f ? 1.0f / len2 : 0.0f;
-            const float wd = s.w1 - s.w0;
+            const float inv = inverses[active[i]];
+            const float w0 = s.w0, wd = s.w1 - s.w0;
             const float dyRow = py - s.y0;
-            bool any = false;
-            for (int x = start; x < end; ++x) {
-                const float px = static_cast<float>(x) + 0.5f;
-                const float rx = px - s.x0;
-                float t = (rx * s.dx + dyRow * s.dy) * inv;
-                t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-                const float ex = rx - t * s.dx, ey = dyRow - t * s.dy;
-                float cov = reachAdd - std::sqrt(ex * ex + ey * ey);
-                if (!(cov > 0.0f)) continue;
-                if (cov > 1.0f) cov = 1.0f;
-                float v = (s.w0 + wd * t) * thinAlpha * cov * 4096.0f + 0.5f;
-                if (!(v >= 1.0f)) continue;
-                if (v > 4096.0f) v = 4096.0f;
-                std::uint16_t& slot = coverage[x - clip.x0];
-                const auto value = static_cast<std::uint16_t>(v);
-                if (value > slot) slot = value;
-                any = true;
-            }
-            if (any) {
+            const float along = dyRow * sdy;
+            const SegmentRow row{sx, sdx, sdy, along, dyRow, inv, reachAdd, w0, wd, thin};
+            if (rowCoverage(row, start, end - start, coverage + (start - clip.x0))) {
                 touchedFrom = std::min(touchedFrom, start);
                 touchedTo = std::max(touchedTo, end);
             }
@@ -276,7 +350,11 @@ void Canvas::fill(const float* points, int n, std::uint8_t ink, float alpha) {
                         crossings[found++] = ax + (sy - ay) * (bx - ax) / (by - ay);
                 }
             }
-            std::sort(crossings, crossings + found);
+            if (found == 2) {  // the common case of a simple shape, without the sort's set-up
+                if (crossings[1] < crossings[0]) std::swap(crossings[0], crossings[1]);
+            } else {
+                std::sort(crossings, crossings + found);
+            }
             for (int k = 0; k + 1 < found; k += 2) {
                 const float l = std::clamp(crossings[k], clipLeft, clipRight);
                 const float r = std::clamp(crossings[k + 1], clipLeft, clipRight);
