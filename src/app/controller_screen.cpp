@@ -65,9 +65,9 @@ public:
         s.dropTouches();
         s.playing = false;
     }
-    void afterRestart(bool ok) override {
-        if (ok) c_.state_->automationPlaybackPending = true;
-        // The screen shows no stale levels, notes or transport.
+    void afterRestart(bool) override {
+        // `started` has already told a new engine to play automation. The screen shows no stale
+        // levels, notes or transport.
         c_.state_->telemetry = Telemetry{};
         c_.refresh();
     }
