@@ -86,9 +86,9 @@ bool ControllerState::sameAsSnapshot() const {
 }
 
 void ControllerState::pushSnapshot() {
-    if (passActive && mapMacro < 0 && undoStack.size() > passMark) {
+    if (passActive && mapMacro < 0 && undoStack.size() > passMark + 1) {
         // A pass closes every step made during it into one, and Undo closes the pass first, so
-        // its intermediate snapshots are never reached: each gives way to the next as it comes.
+        // the snapshots after its first are never reached: each gives way to the next as it comes.
         undoStack.pop_back();
     }
     const bool held = passActive || mapMacro >= 0;

@@ -88,8 +88,8 @@ struct ControllerState {
     std::string recoveryPath;
     std::string recoveryError;
     bool historyFolded = false;  // a held pass has folded snapshots since it began
-    // Undo entries that existed before the open knob-recording pass; the pass's own steps lie
-    // past it and close into one step when the pass ends.
+    // Undo entries that existed before the open knob-recording pass. Past it the stack holds
+    // the pass's first snapshot and the newest one; the pass closes them into one step.
     std::size_t passMark = 0;
 
     // Selection.
