@@ -126,6 +126,8 @@ void KnobPasses::cancelKnobRecording() {
     state_.knobRecorderOn = false;
     knobTransport_ = knobs::Transport{};
     state_.passActive = false;
+    noteTake_ = record::Take{};
+    deferred_.clear();
 }
 
 void KnobPasses::followRecordedKnob(int target) {
@@ -165,7 +167,7 @@ void KnobPasses::finishNoteTake() {
     if (state_.gesture) {
         // Finishing now would write into the gesture's step; the take's growth is kept and
         // settled once the gesture ends.
-        deferred_ = std::make_unique<record::Take>(noteTake_);
+        deferred_.push_back(noteTake_);
         noteTake_.on = false;
         return;
     }
@@ -175,17 +177,18 @@ void KnobPasses::finishNoteTake() {
 }
 
 void KnobPasses::settleDeferredTake() {
-    if (!deferred_ || state_.gesture) return;
-    const std::unique_ptr<record::Take> take = std::move(deferred_);
-    take->on = true;
-    if (state_.passActive) {
-        // Outside a gesture, inside the pass: its closing step takes the settled Clips.
-        if (record::finish(state_.project, *take)) state_.changed();
-        return;
+    if (deferred_.empty() || state_.gesture) return;
+    // Inside a pass its closing step takes the settled Clips; outside, they are a step of their own.
+    const bool own = !state_.passActive;
+    if (own) state_.beginEdit();
+    bool changed = false;
+    for (record::Take& take : deferred_) {
+        take.on = true;
+        changed |= record::finish(state_.project, take);
     }
-    state_.beginEdit();
-    if (record::finish(state_.project, *take)) state_.changed();
-    state_.endEdit();
+    deferred_.clear();
+    if (changed) state_.changed();
+    if (own) state_.endEdit();
 }
 
 RecordLook KnobPasses::recordLook(bool reducedMotion) const {

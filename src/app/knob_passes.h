@@ -62,7 +62,8 @@ public:
     void startKnobPass();
     void finishKnobPass();
     void stopKnobRecording() { finishKnobPass(); }
-    // Forgets the Recorder, the transport and the pass without writing (a new project).
+    // Forgets the Recorder, the transport, the pass and the takes without writing (a new
+    // project: nothing recorded belongs to it).
     void cancelKnobRecording();
     void followRecordedKnob(int target);
 
@@ -70,7 +71,7 @@ public:
     void finishNoteTake();
     record::Take& noteTake() { return noteTake_; }
     bool takeRunning() const { return noteTake_.on; }
-    bool takeFinishDue() const { return deferred_ != nullptr; }
+    bool takeFinishDue() const { return !deferred_.empty(); }
 
     RecordLook recordLook(bool reducedMotion) const;
 
@@ -89,7 +90,8 @@ private:
     knobs::Transport knobTransport_;
     std::unique_ptr<HistoryEntry> passBefore_;  // over a megabyte: on the heap
     record::Take noteTake_;
-    std::unique_ptr<record::Take> deferred_;
+    // Takes ended during a gesture, oldest first (the transport may stop twice in one drag).
+    std::vector<record::Take> deferred_;
 };
 
 // The message of a closing pass, from what differs between its start and now.

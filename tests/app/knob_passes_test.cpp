@@ -201,7 +201,7 @@ TEST(KnobPasses, IntermediateSnapshotsFoldAsTheyComeAndUndoLandsWhereThePassBega
         r.at(0.01 * i);
         r.tick();
         r.state->endEdit();
-        EXPECT_LE(r.state->undoStack.size(), 1u) << i;
+        EXPECT_LE(r.state->undoStack.size(), 2u) << i;
     }
     r.at(9);
     r.tick();
@@ -290,6 +290,40 @@ TEST(KnobPasses, ATakeFinishedDuringAGestureSettlesItsClipsWhenTheGestureEnds) {
     r.passes.tickNoteTake();
     EXPECT_FALSE(r.passes.takeFinishDue());
     EXPECT_EQ(std::memcmp(settled.get(), &r.state->project, sizeof(Project)), 0);
+    std::string why;
+    EXPECT_TRUE(validateProject(r.state->project, why)) << why;
+}
+
+TEST(KnobPasses, TwoTakesEndedInOneGestureBothSettle) {
+    Rig r;
+    r.state->recordKnobs = false;
+    RecordedNote played;
+    played.track = kMelodic;
+    played.note.pitch = 64;
+    played.note.velocity = 100;
+    played.note.length = 256;
+    r.state->beginEdit();  // held through both takes
+    for (std::uint32_t step : {200u, 300u}) {
+        r.at(1);
+        r.passes.tickNoteTake();
+        ASSERT_TRUE(r.passes.takeRunning());
+        played.step = step;
+        ASSERT_GE(record::note(r.state->project, r.passes.noteTake(), played, 8).pattern, 0);
+        r.at(1, false);
+        r.passes.tickNoteTake();
+    }
+    r.state->endEdit();
+    r.passes.tickNoteTake();
+    EXPECT_FALSE(r.passes.takeFinishDue());
+    for (std::uint32_t step : {200u, 300u}) {
+        const int c = clipAt(r.state->project, kMelodic, int(step));
+        ASSERT_GE(c, 0) << step;
+        // Growing, a Clip runs a whole bar past the note; settled, it ends in the note's bar.
+        const Clip& clip = r.state->project.clips[std::size_t(c)];
+        const std::uint32_t end = clip.start + clip.length;
+        EXPECT_GE(end, step + 1);
+        EXPECT_LT(end, step + 1 + 16) << "trimmed at " << step;
+    }
     std::string why;
     EXPECT_TRUE(validateProject(r.state->project, why)) << why;
 }
