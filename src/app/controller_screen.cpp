@@ -163,7 +163,7 @@ void KelvoController::presentScreen(bool force) {
     presenter_->clockStart = clockStart_;
     const display::SampleView* view =
         samples_.view(dynamic_cast<Engine*>(audio_.engine()), state_->project, state_->track);
-    presenter_->present(*state_, *screen_.surface, force, uptime(), {}, view);
+    presenter_->present(*state_, *screen_.surface, force, uptime(), screenPicture(), view);
 }
 
 bool KelvoController::presentScreen() {
@@ -280,8 +280,8 @@ void KelvoController::runQA(double now) {
     if (stageBefore == 0 && qa_.stage > 0 && engine) engine->setPlaying(true);
     if (step == app::QAAction::Stepped) {
         // A parameter picture for 1.5 s, as touching a knob shows one.
-        screenFocusCode_ = app::QARun::focusCode(qa_.stage);
-        screenFocusUntil_ = now + 1.5;
+        pictures_.focusCode = app::QARun::focusCode(qa_.stage);
+        pictures_.focusUntil = now + app::kTouchHoldSeconds;
         if (qa_.stage % 16 == 0 && engine) engine->playFrom(0);
         refresh();
         frameLoop_.wake();

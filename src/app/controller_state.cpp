@@ -86,11 +86,17 @@ bool ControllerState::sameAsSnapshot() const {
 }
 
 void ControllerState::pushSnapshot() {
+    if (passActive && mapMacro < 0 && undoStack.size() > passMark + 1) {
+        // A pass closes every step made during it into one, and Undo closes the pass first, so
+        // the snapshots after its first are never reached: each gives way to the next as it comes.
+        undoStack.pop_back();
+    }
     const bool held = passActive || mapMacro >= 0;
     if (held && undoStack.size() >= kUndoLimit + kHeldUndoExtra) {
         // Fold: the newest snapshot of the held pass gives way; the pass's first snapshot and
         // everything before it stay, so undoing past the pass still lands where it began.
         undoStack.pop_back();
+        passMark = std::min(passMark, undoStack.size());
         if (!historyFolded && hooks)
             hooks->hint("Undo history is folded while this pass runs: it keeps where the pass began", 0);
         historyFolded = true;

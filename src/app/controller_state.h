@@ -88,6 +88,9 @@ struct ControllerState {
     std::string recoveryPath;
     std::string recoveryError;
     bool historyFolded = false;  // a held pass has folded snapshots since it began
+    // Undo entries that existed before the open knob-recording pass. Past it the stack holds
+    // the pass's first snapshot and the newest one; the pass closes them into one step.
+    std::size_t passMark = 0;
 
     // Selection.
     int track = 0, pad = 0, step = 0, bar = 0, slot = 0;

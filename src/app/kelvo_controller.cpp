@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <iomanip>
 
+#include "app/controller_sound.h"
 #include "app/perf_probe.h"
 #include "app/stored_settings.h"
 #include "audio/library.h"
@@ -124,6 +125,7 @@ public:
     }
     bool browserOpen() const override { return false; }
     void clearTouches() override { c_.touches_.clearTouches(); }
+    void stopKnobRecording() override { c_.passes_.stopKnobRecording(); }
     void endMap() override { c_.endMap(); }
     void newSong() override { c_.newSong(); }
     void openSong() override { c_.openSong(); }
@@ -165,6 +167,15 @@ public:
     bool knobsRecording() const override { return c_.touches_.knobsRecording(); }
     bool liveValue(int target, float& value) const override { return c_.touches_.liveValue(target, value); }
     bool liveKnob(int target, float value) override { return c_.touches_.liveKnob(target, value); }
+    bool lockMode() const override { return c_.locks_.lockMode(); }
+    bool lockView(int code, float& value) const override { return c_.lockView(code, value); }
+    void writeKnobLocks(int code, float value) override { c_.locks_.writeKnobLocks(code, value); }
+    bool mappable(int code) const override { return c_.macroValues_.mappable(code); }
+    bool mapShows(int code, float& value) const override { return c_.macroValues_.mapShows(code, value); }
+    void touchScreen(int code) override { c_.touchScreen(code); }
+    std::string macroReading(int macro, float position) const override {
+        return c_.macroValues_.macroReading(macro, position);
+    }
 
 private:
     KelvoController& c_;
@@ -194,6 +205,7 @@ public:
     bool setAutomationPlayback(bool on) override { return c_.engineLink_->get()->setAutomationPlayback(on); }
     bool submitProject(const Project& project) override { return c_.engineLink_->get()->submitProject(project); }
     void knobHint(const std::string& text, int kind) override { c_.hint(text, kind); }
+    void followRecordedKnob(int target) override { c_.passes_.followRecordedKnob(target); }
     void cancelScrubs() override {
         c_.dispatcher_.fields().fieldScrubbing = false;
         c_.dispatchLink_->cancelScrubLabels();
@@ -233,8 +245,14 @@ KelvoController::KelvoController(ControlKit& kit, app::AgentServerPort agentServ
       shortcutLink_(std::make_unique<ShortcutLink>(*this)),
       touchLink_(std::make_unique<TouchLink>(*this)),
       transportLink_(std::make_unique<TransportLink>(*this)),
+      soundLink_(std::make_unique<SoundLink>(*this)),
       keys_(*state_, *keyLink_),
       touches_(*state_, *touchLink_),
+      locks_(*state_, *soundLink_),
+      passes_(*state_, touches_, *soundLink_),
+      knobCommands_(*state_, locks_, touches_, *soundLink_),
+      macroValues_(*state_, *soundLink_),
+      grips_(*state_, *soundLink_),
       transport_(*state_, *transportLink_),
       bridge_(*state_, *bridgeLink_),
       dispatcher_(*state_, keys_, *dispatchLink_) {
@@ -979,6 +997,7 @@ void KelvoController::loadNew(const Project& project, const std::string& path) {
     s.currentPath = path;
     s.playing = false;
     s.liveInput = false;
+    passes_.cancelKnobRecording();
     s.step = 0;
     s.viewStart = 0;
     s.openClip = {s.track, 0};

@@ -24,7 +24,11 @@
 #include "app/event_route.h"
 #include "app/frame_loop.h"
 #include "app/keyboard_notes.h"
+#include "app/knob_menu.h"
+#include "app/knob_passes.h"
 #include "app/launch_options.h"
+#include "app/macro_values.h"
+#include "app/note_locks.h"
 #include "app/parameter_bridge.h"
 #include "app/perf_probe.h"
 #include "app/perf_run.h"
@@ -32,6 +36,7 @@
 #include "app/recorded_notes.h"
 #include "app/recovery.h"
 #include "app/refresh.h"
+#include "app/screen_pointer.h"
 #include "app/screen_presenter.h"
 #include "app/shell_port.h"
 #include "app/shortcuts.h"
@@ -124,6 +129,20 @@ public:
     bool exportTo(const std::string& path, AudioFormat format);
     bool exporting() const { return export_.running(); }
     app::KeyboardNotes& keys() { return keys_; }
+    app::NoteLocks& locks() { return locks_; }
+    app::KnobPasses& passes() { return passes_; }
+    app::KnobCommands& knobCommands() { return knobCommands_; }
+    app::MacroValues& macroValues() { return macroValues_; }
+    app::ScreenPictures& pictures() { return pictures_; }
+    // The pointer on the instrument screen, in its device pixels: false when no handle is under
+    // the press (the screen handles it then).
+    bool screenDown(float x, float y) { return grips_.screenDown(x, y); }
+    void screenDragged(float x, float y, bool fine) { grips_.screenDragged(x, y, fine); }
+    void screenUp() { grips_.screenUp(); }
+    int gripAt(float x, float y) const;
+    // The code a knob turn or a focused field shows on the screen for 1.5 s.
+    void touchScreen(int code);
+    bool lockView(int code, float& value) const;
     app::ParameterBridge& bridge() { return bridge_; }
     app::Dispatcher& dispatcher() { return dispatcher_; }
     app::RecordedIntake& intake() { return intake_; }
@@ -228,6 +247,8 @@ private:
     // The loop reaches the engine only when it changed (the tick and the transport ask often).
     void syncLoop() override { transport_.syncLoop(false); }
     // TickHost
+    void tickNoteTake() override { passes_.tickNoteTake(); }
+    void tickKnobs() override { passes_.tickKnobs(); }
     void updateTouch() override { touches_.updateTouch(); }
     void flushAutomationCommands() override { touches_.flush(); }
     app::TickEngine* engine() override;
@@ -246,6 +267,7 @@ private:
     // RouteHandlers
     bool modeActive() const override { return state_->modeActive; }
     bool modeOpening() const override { return state_->modeOpening; }
+    void modifiersChanged(const app::RoutedEvent& event) override;
     bool instrumentShortcut(const app::RoutedEvent& event) override;
     bool key(const app::RoutedEvent& event, bool down) override;
     // FrameHost
@@ -335,9 +357,10 @@ private:
     app::FrameLoop frameLoop_;
     QTimer* frameTimer_ = nullptr;
     app::QARun qa_;
-    // The screen's momentary parameter picture: its code and the uptime it shows until.
-    int screenFocusCode_ = -1;
-    double screenFocusUntil_ = 0;
+    // The picture the screen shows for the touched, hovered or focused parameter.
+    app::ScreenPictures pictures_;
+    app::ScreenHover hover_;
+    app::ScreenPicture screenPicture();
     bool qaFinished_ = false;
     int stillCalls_ = 0;
     app::PerfRun perf_;
@@ -379,8 +402,15 @@ private:
     std::unique_ptr<ShortcutLink> shortcutLink_;
     std::unique_ptr<TouchLink> touchLink_;
     std::unique_ptr<TransportLink> transportLink_;
+    class SoundLink;
+    std::unique_ptr<SoundLink> soundLink_;
     app::KeyboardNotes keys_;
     app::AutomationTouches touches_;
+    app::NoteLocks locks_;
+    app::KnobPasses passes_;
+    app::KnobCommands knobCommands_;
+    app::MacroValues macroValues_;
+    app::ScreenGrips grips_;
     app::Transport transport_;
     app::ParameterBridge bridge_;
     app::Dispatcher dispatcher_;

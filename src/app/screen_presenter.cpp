@@ -119,4 +119,14 @@ std::size_t ScreenPresenter::ownedBytes(const ScreenSurface& surface) const {
     return sizeof(display::Display) + pixels_.capacity() + surface.frameBytes();
 }
 
+int ScreenPresenter::gripAt(ScreenSurface& surface, float x, float y) const {
+    const auto [width, height] = surface.backingPixels();
+    return int(display_->gripAt(lastState_, width, height, x, y));
+}
+
+float ScreenPresenter::gripValue(ScreenSurface& surface, int grip, float x, float y) const {
+    const auto [width, height] = surface.backingPixels();
+    return display_->gripValue(lastState_, display::ScreenGrip(grip), width, height, x, y);
+}
+
 }  // namespace kelvo::app

@@ -54,6 +54,10 @@ public:
     int scale() const { return scale_; }
     std::pair<int, int> paintedPixels() const { return painted_; }
     const display::State& lastState() const { return lastState_; }
+    // The picture's handle under a point of the surface (device pixels) in the last frame, and
+    // its reading there.
+    int gripAt(ScreenSurface& surface, float x, float y) const;
+    float gripValue(ScreenSurface& surface, int grip, float x, float y) const;
     std::uint64_t frames() const { return frames_; }
     // What the screen's drawing holds: the renderer, the grey target and the view's frames.
     std::size_t ownedBytes(const ScreenSurface& surface) const;

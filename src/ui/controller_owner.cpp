@@ -1,5 +1,7 @@
 #include "ui/controller_owner.h"
 
+#include <QMenu>
+
 #include <algorithm>
 
 #include "model/arena.h"
@@ -45,6 +47,39 @@ bool ControllerOwner::stepHeld(int step) const {
 
 bool ControllerOwner::playsStep(int step) const {
     return controller_ && controller_->state().playing && controller_->state().playingPatternStep() == step;
+}
+
+void ControllerOwner::knobTouched(std::int64_t index) {
+    if (controller_) controller_->touchScreen(controller_->bridge().parameterCode(int(index)));
+}
+
+void ControllerOwner::knobDoubleClicked(std::int64_t index) {
+    if (controller_) controller_->knobCommands().knobDoubleClicked(int(index));
+}
+
+void ControllerOwner::setParameter(std::int64_t index, double position) {
+    if (controller_) controller_->bridge().setParameter(int(index), position);
+}
+
+QMenu* ControllerOwner::knobMenu(std::int64_t index) {
+    if (!controller_) return nullptr;
+    const std::vector<app::KnobMenuItem> items = controller_->knobCommands().knobMenu(int(index));
+    if (items.empty()) return nullptr;
+    auto* menu = new QMenu(controller_->window());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const app::KnobMenuItem& item : items) {
+        if (item.separator()) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromStdString(item.title));
+        action->setEnabled(item.enabled);
+        const int tag = item.tag;
+        QObject::connect(action, &QAction::triggered, menu, [controller = controller_, tag] {
+            if (controller) controller->knobCommands().knobMenuAction(tag);
+        });
+    }
+    return menu;
 }
 
 }  // namespace kelvo::ui

@@ -28,6 +28,12 @@ public:
     kelvo::Step stepAt(int step) const override;
     bool stepHeld(int step) const override;
     bool playsStep(int step) const override;
+    // Knobs: a turn goes through the parameter bridge; the double-click and the menu are the
+    // knob's own commands.
+    void knobTouched(std::int64_t index) override;
+    void knobDoubleClicked(std::int64_t index) override;
+    void setParameter(std::int64_t index, double position) override;
+    QMenu* knobMenu(std::int64_t index) override;
     // Step entry, Draft sing, scrub cells and the EQ bands keep the defaults: nothing happens.
 
 private:

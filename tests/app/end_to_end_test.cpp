@@ -39,6 +39,7 @@
 #include "files/spec_error.h"
 #include "files/spec_write.h"
 #include "platform/audio_device.h"
+#include "sound/knobs.h"
 #include "sound/new_song.h"
 #include "ui/controls.h"
 #include "ui/hint_view.h"
@@ -366,6 +367,42 @@ TEST(AppControls, PlayAndStopEndAnOpenTouch) {
     EXPECT_FALSE(s.playing);
     EXPECT_TRUE(s.touched[0].none()) << "Stop clears the touches";
     EXPECT_TRUE(s.telemetry.parked);
+    ASSERT_TRUE(app.shouldTerminate());
+}
+
+TEST(AppSound, AnAutomatedTopKnobPlaysALatchedTouchUntilTheLoopStartsAgain) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    KelvoController app(kit);
+    ASSERT_TRUE(app.launch({"Tarvel"}));
+    ASSERT_TRUE(spin([&] { return app.audio().engine() != nullptr; }, 20)) << "the null device runs";
+    ControllerState& s = app.state();
+    s.track = 1;  // a melodic track
+    int knob = -1, target = -1;
+    for (int k = 0; k < 4 && target < 0; ++k) {
+        knob = k;
+        target = knobs::target(s.project, app.bridge().parameterCode(k), 1);
+    }
+    ASSERT_GE(target, 0);
+    ASSERT_TRUE(knobs::record(s.project, 1, target, 0, 16, 0.2f, 0.2f).ok);
+    s.project.bpm = 240;
+    s.project.loopFrom = 0;
+    s.project.loopTo = 4;
+    app.changed();
+    app.action(1);
+    ASSERT_TRUE(spin([&] { return s.telemetry.playing; }, 10));
+    app.beginEdit();
+    app.bridge().setParameter(knob, 0.9);
+    app.endEdit();
+    EXPECT_EQ(app.hintText(), "Automated · your value plays until the next loop, ● records it");
+    EXPECT_TRUE(s.touched[1].test(std::size_t(target)));
+    EXPECT_TRUE(s.touchLatched[1].test(std::size_t(target)));
+    EXPECT_TRUE(s.touchPending[1].none()) << "the engine took the touch";
+    EXPECT_TRUE(s.undoStack.empty()) << "the Lane is left as it was";
+    EXPECT_TRUE(spin([&] { return !s.touched[1].test(std::size_t(target)); }, 10)) << "the next loop start releases it";
+    EXPECT_TRUE(spin([&] { return s.touchPending[1].none(); }, 5));
+    app.action(2);
     ASSERT_TRUE(app.shouldTerminate());
 }
 

@@ -105,13 +105,15 @@ TEST(Transactions, HeldPassGrowsThenTrimsAndIsCapped) {
     Recorder hooks;
     auto s = newState(&hooks);
     for (int i = 0; i < 40; ++i) gesture(*s, float(60 + i));
-    s->passActive = true;
+    s->passActive = true;  // as a pass opens
+    s->passMark = s->undoStack.size();
     for (int i = 0; i < 10; ++i) gesture(*s, float(150 + i));
-    EXPECT_EQ(s->undoStack.size(), kUndoLimit + 10) << "a pass keeps its place in the history";
+    EXPECT_EQ(s->undoStack.size(), kUndoLimit + 2) << "a pass keeps its place, and its later steps fold as they come";
     for (int i = 0; i < 100; ++i) gesture(*s, float(170 + i % 60));
-    EXPECT_EQ(s->undoStack.size(), kUndoLimit + kHeldUndoExtra) << "but not without bound";
+    EXPECT_EQ(s->undoStack.size(), kUndoLimit + 2) << "never growing without bound";
     EXPECT_EQ(s->undoStack[kUndoLimit].project.bpm, 60 + 39) << "the snapshot where the pass began stays";
-    ASSERT_EQ(hooks.hints.size(), 1u);
+    EXPECT_EQ(s->undoStack.back().project.bpm, 170 + 98 % 60) << "and the newest gesture's";
+    EXPECT_TRUE(hooks.hints.empty()) << "nothing reachable was folded away";
     s->passActive = false;
     gesture(*s, 61);
     EXPECT_EQ(s->undoStack.size(), kUndoLimit);
@@ -122,6 +124,17 @@ TEST(Transactions, HeldPassGrowsThenTrimsAndIsCapped) {
     s->mapMacro = -1;
     s->endEdit();  // trims with no transaction open too
     EXPECT_EQ(s->undoStack.size(), kUndoLimit);
+}
+
+TEST(Transactions, AHeldMappingIsCappedAndSaysSo) {
+    Recorder hooks;
+    auto s = newState(&hooks);
+    for (int i = 0; i < 40; ++i) gesture(*s, float(60 + i));
+    s->mapMacro = 1;
+    for (int i = 0; i < 100; ++i) gesture(*s, float(170 + i % 60));
+    EXPECT_EQ(s->undoStack.size(), kUndoLimit + kHeldUndoExtra) << "a mapping's steps grow, but not without bound";
+    EXPECT_EQ(s->undoStack[kUndoLimit - 1].project.bpm, 60 + 39 - 1) << "what came before the mapping stays";
+    ASSERT_EQ(hooks.hints.size(), 1u);
 }
 
 TEST(Transactions, UndoKeepsTheLoopAndRedoGivesBackTheSameStep) {
