@@ -65,10 +65,6 @@ bool sameLoop(const EngineLoop& a, const EngineLoop& b) {
     return a.enabled == b.enabled && a.begin == b.begin && a.end == b.end;
 }
 
-}  // namespace transport_control_test
-
-using namespace transport_control_test;
-
 TEST(LoopSync, SendsOnlyWhenTheLoopChanged) {
     Rig rig;
     Project& p = rig.state->project;
@@ -261,4 +257,5 @@ TEST(Transport, PlayingFromAStepRunsTheRealEngine) {
     EXPECT_GE(t.step, 4);
 }
 
+}  // namespace transport_control_test
 }  // namespace kelvo::app
