@@ -127,7 +127,18 @@ void NotePanel::refreshPanel() {
 bool NotePanel::startTyping(int tag) {
     DraftScrub* c = cell(tag);
     if (!c || !cells_.noteScrubTyping(tag)) return false;
-    typing_->setText(cells_.noteScrubValue(tag));
+    // Mixed Feel values show as the placeholder: a typed value then sets them all alike.
+    const std::string value = cells_.noteScrubValue(tag);
+    const bool mixed = app::isFeelField(tag) && [&] {
+        const edit::Editor::FeelRange r = cells_.fields().feelStats(tag - app::field::kNudge);
+        return r.count > 0 && r.low != r.high;
+    }();
+    typing_->QLineEdit::setText(mixed ? QString() : QString::fromStdString(value));
+    typing_->setPlaceholderText(mixed ? QString::fromStdString(value) : QString());
+    static const char* const kFeelNames[3] = {"Nudge of the selected notes", "Chance of the selected notes",
+                                              "Ratchet of the selected notes"};
+    typing_->setAccessibleName(app::isFeelField(tag) ? kFeelNames[tag - app::field::kNudge]
+                                                     : QString::fromStdString(cells_.noteScrubCaption(tag)));
     layoutIn(row_);
     typing_->setFocus(Qt::OtherFocusReason);
     typing_->selectAll();

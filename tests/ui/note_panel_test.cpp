@@ -130,6 +130,16 @@ TEST(NotePanel, KeysStepWalkAndType) {
     EXPECT_EQ(rig.cells.noteTyping, 0);
     EXPECT_FALSE(field->isVisible());
 
+    rig.fields.setFeel(1, 8, false);
+    rig.state->editor.state.focus = 0;
+    rig.fields.setFeel(1, 4, false);
+    rig.state->editor.state.focus = -1;
+    rig.key(rig.panel->cell(2721), Qt::Key_Return);
+    EXPECT_EQ(field->QLineEdit::text(), "") << "mixed values: nothing to edit, the range as placeholder";
+    EXPECT_EQ(field->placeholderText(), "25\u201350 %");
+    EXPECT_EQ(field->accessibleName(), "Chance of the selected notes");
+    rig.key(field, Qt::Key_Escape);
+
     rig.key(rig.panel->cell(2721), Qt::Key_5, Qt::NoModifier, "5");
     EXPECT_EQ(rig.cells.noteTyping, 2721) << "a digit starts typing";
     EXPECT_EQ(field->QLineEdit::text().right(1), "5");
