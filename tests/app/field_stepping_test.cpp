@@ -95,6 +95,8 @@ TEST(FieldStepping, CaptionDragOnSwing) {
     f.fields.beginFieldScrub(711);
     f.fields.previewFieldScrub(711, 3, false);
     EXPECT_FLOAT_EQ(f.state->project.swing, 0.5f) << "under 4 points nothing moves";
+    f.fields.previewFieldScrub(711, 4, false);
+    EXPECT_NEAR(f.state->project.swing, 0.501, 1e-6) << "4 points: one unit";
     f.fields.previewFieldScrub(711, 40, false);
     EXPECT_NEAR(f.state->project.swing, 0.51, 1e-6);
     f.fields.previewFieldScrub(711, 40, true);
@@ -128,6 +130,31 @@ TEST(FieldStepping, CancellingACaptionDragPutsEverythingBack) {
     EXPECT_TRUE(f.state->undoStack.empty());
     f.fields.previewFieldScrub(712, 80, false);
     EXPECT_TRUE(f.same(*before)) << "a cancelled drag ignores its later events";
+}
+
+TEST(FieldStepping, ACaptionDragDuringKnobRecordingKeepsTheRecordedPoints) {
+    FieldFixture f;
+    f.state->touchActive = true;
+    f.state->touchTrack = 1;
+    const int lane = 1 * 8 + 2;
+    f.fields.beginFieldScrub(711);
+    // What the recording touch writes while the caption is dragged.
+    const LanePoint points[2] = {{.time = 0, .value = 1000}, {.time = 64, .value = 50000}};
+    ASSERT_TRUE(setLanePoints(f.state->project, lane, points, 2));
+    f.state->project.lanes[lane].enabled = true;
+    f.state->project.lanes[lane].target = 5;
+    f.fields.previewFieldScrub(711, 40, false);
+    EXPECT_NEAR(f.state->project.swing, 0.51, 1e-6);
+    const auto [first, last] = lanePoints(f.state->project, lane);
+    ASSERT_EQ(last - first, 2) << "the restore keeps the touch's points";
+    EXPECT_EQ(f.state->project.lanePoints[std::size_t(first + 1)].value, 50000);
+    EXPECT_TRUE(f.state->project.lanes[lane].enabled);
+    EXPECT_EQ(f.state->project.lanes[lane].target, 5);
+
+    f.state->touchActive = false;
+    f.fields.previewFieldScrub(711, 0, false);
+    EXPECT_FALSE(f.state->project.lanes[lane].enabled) << "without a touch the whole song goes back";
+    f.fields.endFieldScrub();
 }
 
 TEST(FieldStepping, StartKeptInsideThePatternOnlyWhileAPanelDragApplies) {
