@@ -183,7 +183,8 @@ CellBar NoteCells::noteScrubBar(int tag) const {
         case field::kChance:
         case field::kRatchet: {
             const int feel = tag - field::kNudge;
-            const int low = feel == 2 ? 1 : 0;
+            // NUDGE is signed: its bar runs from the middle, where 0 lies.
+            const int low = feel == 0 ? feelLow(0) : feel == 2 ? 1 : 0;
             const double range = std::max(feelHigh(feel) - low, 1);
             auto at = [&](int v) { return (v - low) / range; };
             const edit::Editor::FeelRange values = fields_.feelStats(feel);

@@ -24,7 +24,8 @@ constexpr const char* kAccentTip =
 
 ScrubBar NotePanelOwner::scrubBar(std::int64_t tag) {
     const app::CellBar bar = cells_.noteScrubBar(int(tag));
-    return {.visible = bar.shown, .mark = bar.point, .a = bar.from, .b = bar.to};
+    // A point is a mark at `to` alone.
+    return {.visible = bar.shown, .mark = bar.point, .a = bar.point ? bar.to : bar.from, .b = bar.to};
 }
 
 void NotePanelOwner::scrubDrag(std::int64_t tag, double offset, bool shift) {

@@ -101,6 +101,12 @@ TEST(NoteCells, Bars) {
     EXPECT_EQ(f.cells.noteScrubBar(919), (CellBar{.shown = true, .from = 0, .to = 1}));
     EXPECT_EQ(f.cells.noteScrubBar(2721), (CellBar{.shown = true, .from = 0, .to = 1}));
     EXPECT_EQ(f.cells.noteScrubBar(2722), (CellBar{.shown = true, .point = true, .to = 0}));
+    EXPECT_EQ(f.cells.noteScrubBar(2720), (CellBar{.shown = true, .from = 64 / 127.0, .to = 64 / 127.0}));
+    f.fields.setFeel(0, 32, false);
+    EXPECT_EQ(f.cells.noteScrubBar(2720), (CellBar{.shown = true, .from = 64 / 127.0, .to = 96 / 127.0}))
+        << "NUDGE spans from the middle";
+    f.fields.setFeel(0, -32, false);
+    EXPECT_EQ(f.cells.noteScrubBar(2720), (CellBar{.shown = true, .from = 64 / 127.0, .to = 32 / 127.0}));
     f.state->editor.state.focus = 15 * kSlotsPerStep;
     EXPECT_EQ(f.cells.noteScrubBar(919), (CellBar{.shown = true, .point = true, .to = 1})) << "the focused note alone";
 }

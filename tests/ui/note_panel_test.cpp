@@ -79,6 +79,16 @@ TEST(NotePanel, CellsAndTogglesArePlacedByTheLayout) {
     EXPECT_EQ(rig.panel->cell(714)->accessibilityValue(), "0");
     EXPECT_TRUE(ui::tipText(rig.panel->cell(712)).startsWith("VEL\n1 to 127"));
 
+    const ui::ScrubBar start = rig.panel->owner().scrubBar(919);
+    EXPECT_TRUE(start.visible);
+    EXPECT_FALSE(start.mark) << "two notes: a span";
+    rig.state->editor.state.focus = 4 * kSlotsPerStep;
+    const ui::ScrubBar one = rig.panel->owner().scrubBar(919);
+    EXPECT_TRUE(one.mark);
+    EXPECT_DOUBLE_EQ(one.a, 4 / 15.0) << "a mark at the note's Step, not a span from the start";
+    EXPECT_DOUBLE_EQ(one.b, 4 / 15.0);
+    rig.state->editor.state.focus = -1;
+
     rig.state->editor.clearSelection();
     rig.panel->layoutIn(QRect(0, 10, 1000, 40));
     EXPECT_FALSE(rig.panel->cell(2720)->isVisible()) << "no Feel cells without notes";
