@@ -131,9 +131,10 @@ void InstrumentField::setOverScrub(bool on) {
 bool InstrumentField::usesSeparator() const { return delegate_ && delegate_->fieldUsesSeparator(tag_); }
 
 QString InstrumentField::withSeparator(const QString& typed) {
+    // Only commas: letters are unit words and note names ("250 ms", "2 kHz", "C4").
     QString text = typed;
     for (QChar& c : text)
-        if (c == ',' || c.isLetter()) c = '.';
+        if (c == ',') c = '.';
     return text;
 }
 

@@ -75,7 +75,7 @@ public:
     // The field's delegate questions (focus, the value separator).
     void setDelegate(ControlOwner* delegate) { delegate_ = delegate; }
     int tag() const { return tag_; }
-    // The separator rule: typed commas and letters become "." in fields that use it.
+    // The separator rule: typed commas become "." in fields that use it.
     static QString withSeparator(const QString& typed);
 
 protected:

@@ -32,10 +32,6 @@ struct Rig {
     }
 };
 
-}  // namespace gap_settings_test
-
-using namespace gap_settings_test;
-
 TEST(GapSettings, EditedTextThatMakesNoSizeReadsAsZero) {
     Rig rig;
     rig.write("[General]\nColumnWidth=nan\nRowsHeight=-40\nStripHeight=inf\n");
@@ -80,4 +76,5 @@ TEST(GapSettings, ABackgroundQaRunNeitherReadsNorWrites) {
     EXPECT_EQ(rig.read(), text);
 }
 
+}  // namespace gap_settings_test
 }  // namespace kelvo::app::layout

@@ -54,10 +54,6 @@ public:
 
 Point inside(const Rect& r) { return {r.midX(), r.midY()}; }
 
-}  // namespace instrument_layout_test
-
-using namespace instrument_layout_test;
-
 TEST(InstrumentLayout, AutomaticColumnWidthFollowsTheWindow) {
     struct Case {
         double w, h, width;
@@ -444,4 +440,5 @@ TEST(StoredSizes, ReadFromTheSettingsText) {
     for (double v : {0.0, 300.0, 412.25, 1.0 / 3}) EXPECT_EQ(storedSize(sizeText(v)), v);
 }
 
+}  // namespace instrument_layout_test
 }  // namespace kelvo::app::layout

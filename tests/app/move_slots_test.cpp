@@ -41,10 +41,6 @@ bool pointOn(Project& song, int slot) {
     return workspace::addPoint(song, -1, moveTarget(song, slot), 16, index, 0.5f).ok && index >= 0;
 }
 
-}  // namespace move_slots_test
-
-using namespace move_slots_test;
-
 TEST(MoveSlots, ANewSongHasNoMoves) {
     Rig rig;
     EXPECT_EQ(movesInUse(rig.song()), 0);
@@ -121,4 +117,5 @@ TEST(MoveSlots, ChangingTheKindKeepsThePointsAndNeverDoublesAKind) {
     EXPECT_EQ(rig.state->undoStack.size(), steps + 1);
 }
 
+}  // namespace move_slots_test
 }  // namespace kelvo::app

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 
 #include <memory>
+#include <utility>
 
 #include "ui/controls.h"
 #include "ui/edge_fade.h"
@@ -59,24 +60,26 @@ TEST(InstrumentButton, TitleColourByState) {
     EXPECT_EQ(button.titleColour(), ui::themeGray(0.32, 1).now());
 }
 
-TEST(InstrumentField, TypedCommasAndLettersBecomeTheSeparator) {
-    EXPECT_EQ(ui::InstrumentField::withSeparator("1,5"), "1.5");
-    EXPECT_EQ(ui::InstrumentField::withSeparator("x"), ".");
-    EXPECT_EQ(ui::InstrumentField::withSeparator("1 2"), "1 2");
+TEST(InstrumentField, TypedCommasBecomeTheSeparatorAndUnitsAndNoteNamesStay) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1,5", "1.5"}, {"1 2", "1 2"}, {"250 ms", "250 ms"}, {"2 kHz", "2 kHz"},
+        {"C4", "C4"},   {"x", "x"},     {"0,25 s", "0.25 s"},
+    };
+    for (const auto& [typed, shown] : cases) EXPECT_EQ(ui::InstrumentField::withSeparator(typed), shown) << typed;
     uitest::uiApp();
     RecordingOwner owner;
     owner.separator = true;
     ui::InstrumentField field(3100, 11, 2, false, nullptr);
     field.setDelegate(&owner);
-    for (const char* typed : {"1", ",", "2", "k", " "}) {
+    for (const char* typed : {"1", ",", "2", " ", "k", "H", "z"}) {
         QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, typed);
         QApplication::sendEvent(&field, &key);
     }
-    EXPECT_EQ(field.QLineEdit::text(), "1.2. ");
+    EXPECT_EQ(field.QLineEdit::text(), "1.2 kHz");
     owner.separator = false;
     QKeyEvent comma(QEvent::KeyPress, 0, Qt::NoModifier, ",");
     QApplication::sendEvent(&field, &comma);
-    EXPECT_EQ(field.QLineEdit::text(), "1.2. ,");
+    EXPECT_EQ(field.QLineEdit::text(), "1.2 kHz,");
 }
 
 TEST(InstrumentField, OverScrubSwapsAlignmentAndFontAndRestoresThem) {
