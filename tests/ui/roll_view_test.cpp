@@ -1,0 +1,206 @@
+#include "ui/roll_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QMenu>
+#include <QTest>
+
+#include <cstring>
+
+#include "model/arena.h"
+#include "sound/example_songs.h"
+#include "support/roll_owner.h"
+#include "ui_fixture.h"
+
+namespace roll_view_test {
+
+using namespace kelvo;
+using kelvo::rolltest::TestRollOwner;
+using kelvo::uitest::uiMouse;
+
+bool sameProject(const Project& a, const Project& b) { return std::memcmp(&a, &b, sizeof(Project)) == 0; }
+
+// The application comes before any widget.
+struct AppFirst {
+    AppFirst() { uitest::uiApp(); }
+};
+
+struct Shown : AppFirst {
+    explicit Shown(int track = 1) : owner(track), roll(owner) {
+        roll.resize(900, 480);
+        roll.show();
+    }
+    void drag(QPointF from, QPointF to, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        uiMouse(&roll, QEvent::MouseButtonPress, from, mods);
+        uiMouse(&roll, QEvent::MouseMove, (from + to) / 2, mods);
+        uiMouse(&roll, QEvent::MouseMove, to, mods);
+        uiMouse(&roll, QEvent::MouseButtonRelease, to, mods);
+    }
+    TestRollOwner owner;
+    ui::PianoRoll roll;
+};
+
+TEST(RollView, NoteDragOfTwoCellsAndARowIsOneUndoStep) {
+    Shown t;
+    t.owner.addNote(4, 60);
+    auto start = std::make_unique<Project>(t.owner.state().project);
+    const std::size_t undo = t.owner.state().undoStack.size();
+    const QPointF from = t.roll.qaNoteCenter(4, 0);
+    const QPointF target = t.roll.qaGridPoint(6, 61);
+    t.drag(from, {from.x() + 2 * t.roll.qaCellWidth(), target.y()});
+    EXPECT_EQ(t.owner.noteAt(6, 0).pitch, 61);
+    EXPECT_EQ(t.owner.state().undoStack.size(), undo + 1);
+    t.owner.state().projectUndo(false);
+    EXPECT_TRUE(sameProject(t.owner.state().project, *start));
+}
+
+TEST(RollView, RefusedFinalPositionSaysNothingMoved) {
+    Shown t;
+    t.owner.addNote(1, 60);
+    auto start = std::make_unique<Project>(t.owner.state().project);
+    const QPointF from = t.roll.qaNoteCenter(1, 0);
+    t.drag(from, {from.x() - 5 * t.roll.qaCellWidth(), from.y()});
+    EXPECT_TRUE(sameProject(t.owner.state().project, *start));
+    ASSERT_FALSE(t.owner.hints.empty());
+    EXPECT_NE(t.owner.hints.back().text.find(" \xC2\xB7 nothing moved"), std::string::npos);
+}
+
+TEST(RollView, EscapeMidDragRestores) {
+    Shown t;
+    t.owner.addNote(4, 60);
+    auto start = std::make_unique<Project>(t.owner.state().project);
+    const QPointF from = t.roll.qaNoteCenter(4, 0);
+    uiMouse(&t.roll, QEvent::MouseButtonPress, from);
+    uiMouse(&t.roll, QEvent::MouseMove, from + QPointF(3 * t.roll.qaCellWidth(), 0));
+    EXPECT_FALSE(sameProject(t.owner.state().project, *start));
+    QTest::keyClick(&t.roll, Qt::Key_Escape);
+    EXPECT_TRUE(sameProject(t.owner.state().project, *start));
+    uiMouse(&t.roll, QEvent::MouseButtonRelease, from + QPointF(3 * t.roll.qaCellWidth(), 0));
+    EXPECT_TRUE(sameProject(t.owner.state().project, *start));
+}
+
+TEST(RollView, CtrlDrawOfOneAndAHalfCellsMakesLength384) {
+    Shown t;
+    const QPointF cell = t.roll.qaGridPoint(3, 64);
+    const QPointF end{t.roll.qaStepX(3 + 1.5), cell.y()};
+    t.drag(cell, end, Qt::ControlModifier);
+    EXPECT_EQ(t.owner.noteAt(3, 0).length, 384);
+    EXPECT_EQ(t.owner.services().newNoteLength(), 384);
+}
+
+TEST(RollView, DoubleClickAddsOneNote) {
+    Shown t;
+    const QPointF cell = t.roll.qaGridPoint(5, 60);
+    uiMouse(&t.roll, QEvent::MouseButtonPress, cell);
+    uiMouse(&t.roll, QEvent::MouseButtonRelease, cell);
+    uiMouse(&t.roll, QEvent::MouseButtonDblClick, cell);
+    uiMouse(&t.roll, QEvent::MouseButtonRelease, cell);
+    int notes = 0;
+    for (const Step& s : patternSteps(t.owner.state().project, 1, t.owner.state().openPattern()))
+        for (const Note& n : s.notes) notes += n.velocity > 0;
+    EXPECT_EQ(notes, 1);
+    EXPECT_EQ(t.owner.noteAt(5, 0).pitch, 60);
+}
+
+TEST(RollView, VelocityDragTenUpAddsThirty) {
+    Shown t;
+    t.owner.addNote(2, 60, 192, 70);
+    const QPointF stem = t.roll.qaVelocity(2, 0);
+    ASSERT_GE(stem.y(), t.roll.qaStripTop());
+    t.drag(stem, stem - QPointF(0, 10));
+    EXPECT_EQ(t.owner.noteAt(2, 0).velocity, 100);
+}
+
+TEST(RollView, ClipEdgeProbesLandOnTheEdges) {
+    Shown t;
+    EXPECT_EQ(t.roll.qaClipPartAt(t.roll.qaClipEdge(1)), 1);
+    EXPECT_EQ(t.roll.qaClipPartAt(t.roll.qaClipEdge(2)), 2);
+    EXPECT_EQ(t.roll.qaClipPartAt(t.roll.qaClipEdge(3)), 1);
+    EXPECT_DOUBLE_EQ(t.roll.qaChordLaneTop(), t.roll.roll().noteBottom);
+    EXPECT_TRUE(std::isnan(t.roll.qaTakeMarkers().first));
+}
+
+TEST(RollView, MenuAtShowsTheItemsWithTheirChecks) {
+    Shown t;
+    t.owner.addNote(2, 60);
+    const app::RollMenu menu = t.roll.qaMenuAt(t.roll.qaNoteCenter(2, 0));
+    std::vector<std::string> checked, all;
+    for (const app::RollMenuItem& item : menu.items) {
+        if (item.title.empty()) continue;
+        all.push_back(item.title);
+        if (item.checked) checked.push_back(item.title);
+    }
+    EXPECT_EQ(all, (std::vector<std::string>{"Copy", "Cut", "Paste", "Delete", "Reset locks", "Deselect",
+                                             "Show whole pattern", "Fold", "Fit rows to notes", "12 rows", "17 rows",
+                                             "24 rows", "36 rows", "48 rows"}));
+    EXPECT_EQ(checked, (std::vector<std::string>{"Show whole pattern", "17 rows"}));
+    std::unique_ptr<QMenu> made(t.roll.menuForPoint(t.roll.qaNoteCenter(2, 0)));
+    EXPECT_EQ(made->title(), "View");
+    EXPECT_EQ(made->actions().size(), int(menu.items.size()));
+}
+
+TEST(RollView, AccessibilityChildrenReadEachDrawnNote) {
+    Shown t;
+    t.owner.addNote(0, 60, 192, 100);
+    t.owner.addNote(5, 62, 256, 90);
+    t.owner.state().editor.selectNote(t.owner.state().project, 5, 0, false);
+    QAccessibleInterface* roll = QAccessible::queryAccessibleInterface(&t.roll);
+    ASSERT_NE(roll, nullptr);
+    EXPECT_EQ(roll->role(), QAccessible::Grouping);
+    EXPECT_TRUE(roll->text(QAccessible::Name).startsWith("Piano roll. Above the notes"));
+    ASSERT_EQ(roll->childCount(), 2);
+    EXPECT_EQ(roll->child(0)->text(QAccessible::Name), "C4, 1.1.1, length 0.75 steps, velocity 100, recorded");
+    EXPECT_EQ(roll->child(1)->text(QAccessible::Name), "D4, 1.2.2, length 1.00 steps, velocity 90, selected");
+    EXPECT_EQ(roll->child(0)->role(), QAccessible::Button);
+    // Pressing the element selects only that note and plays it.
+    roll->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(t.owner.state().editor.state.selected.test(0));
+    EXPECT_FALSE(t.owner.state().editor.state.selected.test(40));
+    ASSERT_FALSE(t.owner.auditions.empty());
+    EXPECT_EQ(t.owner.auditions.back().notes[0].pitch, 60);
+}
+
+TEST(RollView, AccessibilityChildrenCoverOnlyTheVisibleSteps) {
+    Shown t;
+    t.owner.addNote(1, 60);
+    t.owner.addNote(12, 60);
+    t.owner.editing().viewSteps = 8;
+    t.owner.state().viewStart = 8;
+    const std::vector<app::GridElement> children = t.roll.accessibilityChildren();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].stepIndex, 12);
+}
+
+TEST(RollView, ExampleSongClipIsDrawnInBothAppearances) {
+    Shown t;
+    std::unique_ptr<Project> song = makeExample(1);
+    t.owner.state().project = *song;
+    // The first melodic Track whose first Clip's Pattern holds notes.
+    int chosen = -1;
+    for (int track = 0; track < activeTrackCount(*song) && chosen < 0; ++track) {
+        if (song->tracks[track].kind == std::uint8_t(TrackKind::DRUMS)) continue;
+        const Range clips = trackClips(*song, track);
+        if (clips.first == clips.second) continue;
+        const Range notes = patternNotes(*song, track, song->clips[clips.first].pattern);
+        if (notes.second - notes.first >= 4) chosen = track;
+    }
+    ASSERT_GE(chosen, 0);
+    t.owner.state().track = chosen;
+    t.owner.state().openClipKey({chosen, song->clips[trackClips(*song, chosen).first].start});
+    t.owner.editing().folded = true;
+    t.roll.roll().geometry();
+    EXPECT_GT(t.roll.qaChordCount() + int(t.roll.accessibilityChildren().size()), 0);
+    for (const bool light : {false, true}) {
+        uitest::UiLightScope scope(light);
+        const QImage image = t.roll.grab().toImage();
+        const std::string file =
+            (uitest::uiGrabFolder() / (std::string("piano_roll") + (light ? "_light" : "_dark") + ".png")).string();
+        EXPECT_TRUE(image.save(QString::fromStdString(file))) << file;
+        QImage blank(image.size(), image.format());
+        blank.fill(ui::panelColour().now());
+        EXPECT_NE(image, blank);
+    }
+}
+
+}  // namespace roll_view_test
