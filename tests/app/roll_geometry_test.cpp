@@ -172,6 +172,44 @@ TEST(RollGeometry, ChordLabels) {
     EXPECT_DOUBLE_EQ(t.roll.chordHits[0].rect.x, t.roll.stepX(0) + 2);
 }
 
+TEST(RollGeometry, StepsTheOpenClipNeverPlays) {
+    Roll t;
+    app::ControllerState& s = t.owner.state();
+    Clip& clip = s.project.clips[s.openClipIndex()];
+    clip.offset = 4, clip.length = 8, clip.repeats = 0;
+    for (const auto& [step, plays] : std::vector<std::pair<int, bool>>{{3, false}, {4, true}, {11, true}, {12, false}})
+        EXPECT_EQ(t.roll.loopStepPlays(step), plays) << step;
+    // A Clip longer than its Pattern reaches early Steps in its next pass.
+    clip.offset = 4, clip.length = 20, clip.repeats = 1;
+    EXPECT_TRUE(t.roll.loopStepPlays(2));
+    EXPECT_FALSE(t.roll.loopStepPlays(12 + 16));
+    s.bus = 1;
+    EXPECT_TRUE(t.roll.loopStepPlays(12));
+}
+
+TEST(RollGeometry, ChordChipsStopAtThePassAndKeepTheirLeastWidth) {
+    Roll t;
+    app::ControllerState& s = t.owner.state();
+    const int triad[3] = {60, 64, 67};
+    ASSERT_TRUE(s.editor.insert(s.project, 14, triad, 3, 100, 256, false).ok);
+    Clip& clip = s.project.clips[s.openClipIndex()];
+    clip.repeats = 1, clip.length = 32;
+    t.roll.geometry();
+    t.roll.collectHits();
+    const auto wide = [](const std::string&) { return 500.0; };
+    t.roll.collectChords(wide);
+    ASSERT_EQ(t.roll.chordHits.size(), 2u);
+    // The own pass's chip runs over Steps 14 and 15 only, the repeat's begins again at 30.
+    EXPECT_NEAR(t.roll.chordHits[0].rect.width, 2 * t.roll.cellWidth - 4, 1e-9);
+    EXPECT_EQ(t.roll.chordHits[1].pass, 1);
+    EXPECT_EQ(t.roll.chordHits[1].step, 14);
+    t.roll.setBounds(55 + 32 * 3, 400);  // 3 points a Step
+    t.roll.geometry();
+    t.roll.collectChords(wide);
+    ASSERT_FALSE(t.roll.chordHits.empty());
+    EXPECT_DOUBLE_EQ(t.roll.chordHits[0].rect.width, 14);
+}
+
 TEST(RollGeometry, NoteNames) {
     EXPECT_EQ(app::noteName(60), "C4");
     EXPECT_EQ(app::noteName(0), "C-1");

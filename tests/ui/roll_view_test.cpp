@@ -172,6 +172,23 @@ TEST(RollView, AccessibilityChildrenCoverOnlyTheVisibleSteps) {
     EXPECT_EQ(children[0].stepIndex, 12);
 }
 
+TEST(RollView, HintRectFallsBackToTheWriteCursorCell) {
+    Shown t;
+    app::ControllerState& s = t.owner.state();
+    s.editor.state.cursor = 3;
+    s.currentPitch = 60;
+    const app::Rect cell = t.roll.hintRect();
+    EXPECT_DOUBLE_EQ(cell.x, t.roll.qaStepX(3));
+    EXPECT_NEAR(cell.midY(), t.roll.qaGridPoint(3, 60).y(), 1e-9);
+    s.currentPitch = 100;  // no row shows it
+    const app::Rect band = t.roll.hintRect();
+    EXPECT_NEAR(band.midY(), (t.roll.roll().top + t.roll.roll().noteBottom) / 2, 1e-9);
+    t.owner.addNote(6, 62);
+    s.editor.selectNote(s.project, 6, 0, false);
+    const app::Rect note = t.roll.hintRect();
+    EXPECT_EQ(note, t.roll.roll().noteRects[48]);
+}
+
 TEST(RollView, ExampleSongClipIsDrawnInBothAppearances) {
     Shown t;
     std::unique_ptr<Project> song = makeExample(1);
