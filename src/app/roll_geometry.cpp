@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "drafts/compose_draft.h"
 #include "edit/chord_names.h"
 #include "model/arena.h"
 
@@ -21,6 +22,10 @@ std::string noteName(int pitch) {
     std::snprintf(text, sizeof text, "%s%d", kNoteNames[((pitch % 12) + 12) % 12], pitch / 12 - 1);
     return text;
 }
+
+int rulerLabelEvery(double cellWidth) { return cellWidth * 4 >= 36 ? 4 : cellWidth * 8 >= 36 ? 8 : 16; }
+
+std::string rulerLabel(int step) { return std::to_string(step / 16 + 1) + "." + std::to_string(step % 16 / 4 + 1); }
 
 RollGeometry::RollGeometry(RollOwner& owner) : noteRects(kNoteIds), velocityRects(kNoteIds), owner_(owner) {}
 
@@ -238,9 +243,22 @@ void RollGeometry::collectHits() {
     std::fill(noteRects.begin(), noteRects.end(), Rect{});
     std::fill(velocityRects.begin(), velocityRects.end(), Rect{});
     echoRects.clear();
+    draftNotes.reset();
+    replaced.clear();
     ControllerState& s = state();
     steps = bus() < 0 ? s.openSteps() : std::vector<Step>{};
+    const drafts::PhraseWave* wave = owner_.phraseWave();
+    takeShown = wave && wave->hasTake;
+    if (takeShown) takeStart = wave->first + wave->from, takeEnd = wave->first + wave->to;
     if (bus() >= 0) return;
+    if (const Project* baseline = owner_.draftBaseline(); baseline && s.openPattern() >= 0) {
+        const compose::DraftDiff diff = compose::draftDiff(*baseline, s.project, s.track, s.openPattern());
+        draftNotes = diff.added;
+        const std::vector<Step> was = kelvo::patternSteps(*baseline, s.track, s.openPattern());
+        const int length = std::min<int>(patternLength(*baseline, s.track, s.openPattern()), int(was.size()));
+        for (int id = 0; id < std::min(length, kMaxPatternLength) * kSlotsPerStep; ++id)
+            if (diff.removed.test(id)) replaced.emplace_back(id, was[id / kSlotsPerStep].notes[id % kSlotsPerStep]);
+    }
     const int length = s.patternSteps();
     const int stored = std::min<int>(int(steps.size()), kMaxPatternLength);
     for (int i = 0; i < std::min(length, stored); ++i)
@@ -381,6 +399,17 @@ int RollGeometry::hitHandle(Point p) {
             hitPass = echo.pass;
             return int(echo.note);
         }
+    return -1;
+}
+
+int RollGeometry::takeMarkerAt(Point p) {
+    if (!takeShown || !owner_.phraseWave() || owner_.phraseBusy()) return -1;
+    if (p.y < top || p.y >= noteBottom || p.x < left) return -1;
+    if (p.y >= top + 16 && hitNote(p) >= 0) return -1;
+    const double ds = std::fabs(p.x - (std::round(stepX(takeStart)) + 0.5));
+    const double de = std::fabs(p.x - (std::round(stepX(takeEnd)) - 0.5));
+    if (de <= std::min(ds, 5.0)) return 1;
+    if (ds <= 5) return 0;
     return -1;
 }
 

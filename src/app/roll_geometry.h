@@ -13,6 +13,7 @@
 #include "app/controller_state.h"
 #include "app/hint_geometry.h"
 #include "app/note_editing.h"
+#include "drafts/draft_session.h"
 
 namespace kelvo::app {
 
@@ -53,6 +54,18 @@ public:
     // Points per Song step of the arranger board.
     virtual double boardStepWidth() { return 12; }
     virtual double boardScroll() { return 0; }
+    // The roll took or gave up the keys: the board redraws too (its selection shows either way).
+    virtual void boardNeedsDisplay() {}
+    // A Voice take while a Voice Draft session runs (none otherwise), its pitch dots, whether
+    // they show bright (counting in, recording or being read), whether the take is busy, and
+    // moving its START (0) or END (1) bracket to Steps from the take's origin.
+    virtual const drafts::PhraseWave* phraseWave() { return nullptr; }
+    virtual const std::vector<drafts::PhraseDot>* phraseDots() { return nullptr; }
+    virtual bool phraseBright() { return false; }
+    virtual bool phraseBusy() { return false; }
+    virtual void setPhraseMarker(int, double) {}
+    // The Project a running Draft session started from; none without a session.
+    virtual const Project* draftBaseline() { return nullptr; }
     // Seconds of the monotonic clock; fresh-note outlines fade by it.
     virtual double uptime() { return 0; }
     // The editor's keys; true when consumed. Escape the roll cancels itself when not taken here.
@@ -130,6 +143,8 @@ public:
     int hitHandle(Point p);
     bool emptyAt(Point p) { return hitHandle(p) < 0 && hitNote(p) < 0; }
     int hitVelocity(Point p) const;
+    // The Voice take's bracket under the point: 0 START, 1 END, -1 none.
+    int takeMarkerAt(Point p);
 
     // The velocity band (the strip's one band here): its top and bottom.
     double bandTop = 0, bandBottom = 0;
@@ -157,6 +172,13 @@ public:
     std::vector<RollEcho> echoRects;
     std::vector<RollChord> chordHits;
     std::vector<Step> steps;  // the open Pattern as collected
+    // The Voice take's brackets as last collected, in roll Steps.
+    bool takeShown = false;
+    double takeStart = 0, takeEnd = 0;
+    // Notes of the open Pattern a running Draft adds or changes, and the original's notes it
+    // replaces (their count, and the notes as they were).
+    std::bitset<kNoteIds> draftNotes;
+    std::vector<std::pair<int, Note>> replaced;
 
     RollOwner& owner() { return owner_; }
     ControllerState& state() const { return owner_.state(); }
@@ -169,5 +191,10 @@ protected:
 
 // Note names as the roll writes them: "C4" for pitch 60, "C-1" for 0.
 std::string noteName(int pitch);
+// Steps between ruler labels: every beat from 9 points a Step, every second beat from 4.5,
+// else only bars.
+int rulerLabelEvery(double cellWidth);
+// A ruler label: bar and beat of a Step counted from the Pattern's first Step, "2.3".
+std::string rulerLabel(int step);
 
 }  // namespace kelvo::app

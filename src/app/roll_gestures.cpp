@@ -67,6 +67,14 @@ void RollGestures::press(const RollPointer& e) {
 
     geometry();
     collectHits();
+    if (!e.command) {
+        if (const int marker = takeMarkerAt(e.at); marker >= 0) {
+            gestureKind = 11 + marker;
+            origin = current = e.at;
+            markerGrab = e.at.x - stepX(marker == 0 ? takeStart : takeEnd);
+            return;
+        }
+    }
     syncEditor();
     origin = current = e.at;
     moved = false;
@@ -297,6 +305,12 @@ void RollGestures::drag(const RollPointer& e) {
         dragEdgeTo(e.at, e.shift);
         return;
     }
+    if (gestureKind == 11 || gestureKind == 12) {
+        if (const drafts::PhraseWave* wave = owner_.phraseWave())
+            owner_.setPhraseMarker(gestureKind - 11, (e.at.x - markerGrab - left) / cellWidth + startF - wave->first);
+        owner_.services().refresh();
+        return;
+    }
     if (!moved) {
         if (std::hypot(e.at.x - origin.x, e.at.y - origin.y) <= 3) return;
         moved = true;
@@ -321,6 +335,11 @@ void RollGestures::release(const RollPointer& e) {
         return;
     }
     const int kind = gestureKind;
+    if (kind == 11 || kind == 12) {
+        gestureKind = 0;
+        services.refresh();
+        return;
+    }
     if (!moved && !e.shift && !e.command) {
         if (kind == 3) {
             owner_.placeCursor(downStep);
@@ -441,6 +460,7 @@ void RollGestures::exited() {
 }
 
 RollCursor RollGestures::cursorAt(Point at, bool command) {
+    if (!command && takeMarkerAt(at) >= 0) return RollCursor::ResizeLeftRight;
     if (clipPartAt(at) != 0 || hitHandle(at) >= 0) return RollCursor::ResizeLeftRight;
     const int id = hitNote(at);
     if (id >= 0 && sized(id % kSlotsPerStep) && std::fabs(hitRect.right() - at.x) < 7)

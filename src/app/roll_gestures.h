@@ -48,6 +48,7 @@ public:
     edit::State stateBefore;
     bool cursorWasPlaced = false;
     double loopGrab = 0;
+    double markerGrab = 0;
     double snapHeld = -1;
     const char* edgeRefusal = nullptr;
     workspace::ClipKey loopOpenBefore{-1, 0};

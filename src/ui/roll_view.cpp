@@ -245,11 +245,13 @@ void PianoRoll::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void PianoRoll::focusInEvent(QFocusEvent* event) {
+    owner().boardNeedsDisplay();
     update();
     QWidget::focusInEvent(event);
 }
 
 void PianoRoll::focusOutEvent(QFocusEvent* event) {
+    owner().boardNeedsDisplay();
     update();
     QWidget::focusOutEvent(event);
 }
@@ -406,9 +408,26 @@ bool PianoRoll::qaHiddenMark() {
     return notesBeyond();
 }
 
-std::pair<double, double> PianoRoll::qaTakeMarkers() const {
-    // No Voice take is drawn on this roll yet.
-    return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+std::pair<double, double> PianoRoll::qaTakeMarkers() {
+    qaDrawnImage();
+    if (!roll_.takeShown) return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    return {roll_.takeStart, roll_.takeEnd};
+}
+
+int PianoRoll::qaDraftNotes() {
+    qaDrawnImage();
+    return int(roll_.draftNotes.count());
+}
+
+bool PianoRoll::qaDraftNote(int step, int slot) {
+    qaDrawnImage();
+    const int id = step * 8 + slot;
+    return id >= 0 && id < 8192 && roll_.draftNotes.test(id);
+}
+
+int PianoRoll::qaReplacedNotes() {
+    qaDrawnImage();
+    return int(roll_.replaced.size());
 }
 
 QPointF PianoRoll::qaRulerSelection() {
@@ -610,10 +629,14 @@ void PianoRoll::drawPass(QPainter& p) {
     if (track) {
         p.save();
         p.setClipRect(grid);
+        drawReplaced(p);
+        drawTake(p);
+        drawPhraseDots(p);
         drawEchoes(p);
         drawNotes(p);
         drawFresh(p);
         drawLive(p);
+        drawTakeMarkers(p);
         p.restore();
     }
 
@@ -678,7 +701,7 @@ void PianoRoll::drawRuler(QPainter& p) {
     }
     const auto [from, to] = rulerSelection();
     if (to > from) span(from, to, surfaceGray(0.28, 1).now());
-    const int every = cell * 4 >= 36 ? 4 : cell * 8 >= 36 ? 8 : 16;
+    const int every = app::rulerLabelEvery(cell);
     const bool beyond = open && notesBeyond() && roll_.gestureKind != 13;
     QFont font = monoFont(11);
     const QFontMetricsF metrics(font);
@@ -688,7 +711,7 @@ void PianoRoll::drawRuler(QPainter& p) {
         p.fillRect(QRectF(x, 21, 1, 5), themeGray(bar ? 0.6 : 0.36, 1).now());
         p.setFont(font);
         p.setPen(bar ? inkColour().now() : dimInkColour().now());
-        const QString label = QString("%1.%2").arg(step / 16 + 1).arg(step % 16 / 4 + 1);
+        const QString label = QString::fromStdString(app::rulerLabel(step));
         const double baseline = std::round(metrics.capHeight() * 0.5 + 14);
         const double lx = x + (beyond && step == length ? 12 : 4);
         p.drawText(QPointF(lx, baseline), metrics.elidedText(label, Qt::ElideRight, std::max(cell * every - 6, 24.0)));
@@ -817,6 +840,83 @@ void PianoRoll::drawNotes(QPainter& p) {
             const int step = clipboard.notes[i].step + s.editor.state.cursor;
             if (step >= 0 && step < s.patternSteps()) drawNote(p, clipboard.notes[i].note, step, 0, true);
         }
+}
+
+// The original's notes a running Draft replaces, as thin outlines.
+void PianoRoll::drawReplaced(QPainter& p) {
+    p.setPen(QPen(themeGray(0.5, 1).now(), 1));
+    p.setBrush(Qt::NoBrush);
+    for (const auto& [id, note] : roll_.replaced) {
+        const app::Rect r = roll_.noteRect(note, id / 8, id % 8);
+        if (!r.empty()) p.drawRect(qt(r).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+// The Voice take's waveform across the note grid, dimmer outside its trim.
+void PianoRoll::drawTake(QPainter& p) {
+    const drafts::PhraseWave* wave = owner().phraseWave();
+    if (!wave) return;
+    const double total = wave->before + wave->steps + wave->after;
+    const double from = wave->first - wave->before;
+    const double c = (roll_.top + roll_.noteBottom) / 2, half = (roll_.noteBottom - roll_.top) * 0.36;
+    const int columns = std::clamp(wave->columns, 0, 1024);
+    for (int i = 0; i < columns; ++i) {
+        const double s0 = from + total * i / 1024, s1 = from + total * (i + 1) / 1024;
+        const double x0 = roll_.stepX(s0), x1 = roll_.stepX(s1);
+        if (x1 < roll_.left || x0 > width()) continue;
+        const bool outside = wave->hasTake && (s0 - wave->first < wave->from || s0 - wave->first > wave->to);
+        const double top = c - half * wave->high[std::size_t(i)] / 127.0;
+        const double bottom = c - half * wave->low[std::size_t(i)] / 127.0;
+        const double x = std::max(roll_.left, x0);
+        p.fillRect(QRectF(x, top, std::max(x1 - x, 1.0), std::max(bottom - top, 1.0)),
+                   themeGray(1.0, outside ? 0.035 : 0.07).now());
+    }
+}
+
+// The START and END brackets of the take's trim.
+void PianoRoll::drawTakeMarkers(QPainter& p) {
+    if (!roll_.takeShown) return;
+    const QColor ink = inkColour().withAlpha(0.75);
+    const double top = roll_.top + 0.5, bottom = roll_.noteBottom - 0.5;
+    p.setPen(QPen(ink, 1));
+    p.setBrush(Qt::NoBrush);
+    const QFontMetricsF metrics(monoFont(9));
+    const double xs = std::round(roll_.stepX(roll_.takeStart)) + 0.5;
+    if (xs >= roll_.left && xs <= width()) {
+        const QPointF bracket[4] = {{xs + 6, top}, {xs, top}, {xs, bottom}, {xs + 6, bottom}};
+        p.drawPolyline(bracket, 4);
+        drawTextInRect(p, "START", dimInkColour().now(), true, QRectF(xs + 4, roll_.top + 3, 60, 14), 9);
+        p.setPen(QPen(ink, 1));
+    }
+    const double xe = std::round(roll_.stepX(roll_.takeEnd)) - 0.5;
+    if (xe >= roll_.left && xe <= width()) {
+        const QPointF bracket[4] = {{xe - 6, top}, {xe, top}, {xe, bottom}, {xe - 6, bottom}};
+        p.drawPolyline(bracket, 4);
+        const double w = metrics.horizontalAdvance("END");
+        drawTextInRect(p, "END", dimInkColour().now(), true, QRectF(xe - 4 - w, roll_.top + 3, w + 2, 14), 9);
+    }
+}
+
+// The pitch dots of a Voice take, between the rows of the pitches they lie between.
+void PianoRoll::drawPhraseDots(QPainter& p) {
+    const std::vector<drafts::PhraseDot>* dots = owner().phraseDots();
+    if (!owner().phraseWave() || !dots) return;
+    const bool bright = owner().phraseBright();
+    const double r = std::clamp(roll_.rowHeight * 0.16, 1.2, 2.4);
+    p.setPen(Qt::NoPen);
+    for (const drafts::PhraseDot& dot : *dots) {
+        if (!std::isfinite(dot.pitch) || !std::isfinite(dot.step)) continue;
+        const int e = int(std::floor(dot.pitch));
+        const int low = roll_.pitchRow(e), high = roll_.pitchRow(e + 1);
+        if (low < 0 || high < 0) continue;
+        const double x = roll_.stepX(dot.step);
+        if (x < roll_.left - r || x > width() + r) continue;
+        const double yLow = roll_.rowY(low) + roll_.rowHeight / 2, yHigh = roll_.rowY(high) + roll_.rowHeight / 2;
+        const double y = yLow + (yHigh - yLow) * (dot.pitch - e);
+        const double strength = std::clamp(double(dot.alpha), 0.0, 1.0);
+        p.setBrush(themeGray(1.0, bright ? 0.75 * strength + 0.25 : 0.3 * strength + 0.1).now());
+        p.drawEllipse(QPointF(x, y), r, r);
+    }
 }
 
 // Notes just recorded are outlined in red for a second.

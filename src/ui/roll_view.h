@@ -51,7 +51,10 @@ public:
     int qaChordCount();
     QPointF qaChordAt(int chord, int pass);
     bool qaHiddenMark();
-    std::pair<double, double> qaTakeMarkers() const;
+    std::pair<double, double> qaTakeMarkers();
+    int qaDraftNotes();
+    bool qaDraftNote(int step, int slot);
+    int qaReplacedNotes();
     QPointF qaRulerSelection();
     // startF and viewF; through the pointers the vertical span's size and offset.
     std::pair<double, double> qaFrame(double* size = nullptr, double* offset = nullptr);
@@ -90,6 +93,10 @@ private:
     void drawChordLane(QPainter& p);
     void drawVelocity(QPainter& p);
     void drawFresh(QPainter& p);
+    void drawReplaced(QPainter& p);
+    void drawTake(QPainter& p);
+    void drawTakeMarkers(QPainter& p);
+    void drawPhraseDots(QPainter& p);
     void drawLive(QPainter& p);
     void dimOutsideClip(QPainter& p, double top, double bottom);
     std::pair<double, double> rulerSelection();

@@ -210,6 +210,19 @@ TEST(RollGeometry, ChordChipsStopAtThePassAndKeepTheirLeastWidth) {
     EXPECT_DOUBLE_EQ(t.roll.chordHits[0].rect.width, 14);
 }
 
+TEST(RollGeometry, RulerLabelsThinOutAsTheCellsNarrow) {
+    struct Case {
+        double cell;
+        int every;
+    };
+    for (const Case& c : {Case{2, 16}, Case{4.49, 16}, Case{4.5, 8}, Case{8.99, 8}, Case{9, 4}, Case{40, 4}})
+        EXPECT_EQ(app::rulerLabelEvery(c.cell), c.every) << c.cell;
+    EXPECT_EQ(app::rulerLabel(0), "1.1");
+    EXPECT_EQ(app::rulerLabel(8), "1.3");
+    EXPECT_EQ(app::rulerLabel(16), "2.1");
+    EXPECT_EQ(app::rulerLabel(31), "2.4");
+}
+
 TEST(RollGeometry, NoteNames) {
     EXPECT_EQ(app::noteName(60), "C4");
     EXPECT_EQ(app::noteName(0), "C-1");

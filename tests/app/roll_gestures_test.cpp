@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "support/roll_owner.h"
@@ -282,6 +283,52 @@ TEST(RollGestures, ClipEdgeDragsAreClampedToThePattern) {
     t.roll.release(at(offset(grip, -2000, 0)));
     t.owner.state().projectUndo(false);
     EXPECT_EQ(s.patternSteps(), 16);
+}
+
+TEST(RollGestures, TakeBracketsAreHitFromFivePointsAndDragged) {
+    Drag t;
+    t.owner.wave.hasTake = true;
+    t.owner.wave.first = 0, t.owner.wave.from = 2, t.owner.wave.to = 10;
+    t.roll.geometry();
+    t.roll.collectHits();
+    ASSERT_TRUE(t.roll.takeShown);
+    const double xs = std::round(t.roll.stepX(2)) + 0.5, xe = std::round(t.roll.stepX(10)) - 0.5;
+    const double y = t.roll.top + 8;
+    EXPECT_EQ(t.roll.takeMarkerAt({xs + 5, y}), 0);
+    EXPECT_EQ(t.roll.takeMarkerAt({xs + 6, y}), -1);
+    EXPECT_EQ(t.roll.takeMarkerAt({xe - 4, y}), 1);
+    EXPECT_EQ(t.roll.takeMarkerAt({xe, t.roll.top - 1}), -1);
+    t.roll.press(at({xs + 2, y}));
+    ASSERT_EQ(t.roll.gestureKind, 11);
+    t.roll.drag(at({xs + 2 + 3 * t.roll.cellWidth, y}));
+    t.roll.release(at({xs + 2 + 3 * t.roll.cellWidth, y}));
+    ASSERT_EQ(t.owner.markerMoves.size(), 1u);
+    EXPECT_EQ(t.owner.markerMoves[0].first, 0);
+    EXPECT_NEAR(t.owner.markerMoves[0].second, 5, 1e-9);
+    EXPECT_EQ(t.roll.gestureKind, 0);
+    // Where the brackets overlap, END wins.
+    t.owner.wave.to = 2;
+    t.roll.collectHits();
+    EXPECT_EQ(t.roll.takeMarkerAt({std::round(t.roll.stepX(2)), y}), 1);
+}
+
+TEST(RollGestures, DraftMarksTheNotesItAddsAndThoseItReplaces) {
+    Drag t;
+    t.owner.addNote(2, 60);
+    t.owner.addNote(6, 64);
+    t.owner.baseline = std::make_unique<Project>(t.owner.state().project);
+    app::ControllerState& s = t.owner.state();
+    s.editor.selectNote(s.project, 6, 0, false);
+    ASSERT_TRUE(s.editor.setPitch(s.project, 65).ok);
+    t.owner.addNote(9, 67);
+    t.roll.geometry();
+    t.roll.collectHits();
+    EXPECT_EQ(t.roll.draftNotes.count(), 2u);
+    EXPECT_TRUE(t.roll.draftNotes.test(6 * 8));
+    EXPECT_TRUE(t.roll.draftNotes.test(9 * 8));
+    ASSERT_EQ(t.roll.replaced.size(), 1u);
+    EXPECT_EQ(t.roll.replaced[0].first, 6 * 8);
+    EXPECT_EQ(t.roll.replaced[0].second.pitch, 64);
 }
 
 }  // namespace roll_gestures_test

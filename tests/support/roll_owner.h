@@ -82,6 +82,10 @@ public:
     void closeSession() override { calls.push_back("closeSession"); }
     void clearTouches() override { calls.push_back("clearTouches"); }
 
+    const drafts::PhraseWave* phraseWave() override { return wave.hasTake || wave.columns ? &wave : nullptr; }
+    void setPhraseMarker(int marker, double steps) override { markerMoves.push_back({marker, steps}); }
+    const Project* draftBaseline() override { return baseline.get(); }
+
     struct Hint {
         std::string text;
         int kind;
@@ -91,6 +95,9 @@ public:
     std::vector<int> actions;
     std::vector<EngineAudition> auditions;
     int beeps = 0, refreshes = 0;
+    drafts::PhraseWave wave;  // shown once it has a take or columns
+    std::vector<std::pair<int, double>> markerMoves;
+    std::unique_ptr<Project> baseline;
 
 private:
     std::unique_ptr<app::ControllerState> state_;

@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "model/arena.h"
@@ -172,6 +174,21 @@ TEST(RollView, AccessibilityChildrenCoverOnlyTheVisibleSteps) {
     EXPECT_EQ(children[0].stepIndex, 12);
 }
 
+TEST(RollView, TakeMarkersAndTheirWaveform) {
+    Shown t;
+    EXPECT_TRUE(std::isnan(t.roll.qaTakeMarkers().second));
+    const QImage before = t.roll.qaDrawnImage();
+    drafts::PhraseWave& wave = t.owner.wave;
+    wave.hasTake = true;
+    wave.first = 2, wave.steps = 8, wave.before = 1, wave.after = 1, wave.from = 1, wave.to = 7;
+    wave.columns = 1024;
+    for (int i = 0; i < 1024; ++i) wave.low[std::size_t(i)] = -60, wave.high[std::size_t(i)] = 60;
+    const auto [start, end] = t.roll.qaTakeMarkers();
+    EXPECT_DOUBLE_EQ(start, 3);
+    EXPECT_DOUBLE_EQ(end, 9);
+    EXPECT_NE(t.roll.qaDrawnImage(), before);
+}
+
 TEST(RollView, HintRectFallsBackToTheWriteCursorCell) {
     Shown t;
     app::ControllerState& s = t.owner.state();
@@ -187,6 +204,27 @@ TEST(RollView, HintRectFallsBackToTheWriteCursorCell) {
     s.editor.selectNote(s.project, 6, 0, false);
     const app::Rect note = t.roll.hintRect();
     EXPECT_EQ(note, t.roll.roll().noteRects[48]);
+}
+
+// Distinct colours in the top half of a drawn note (below it lies the velocity line).
+int coloursInNote(const QImage& image, const app::Rect& r) {
+    std::vector<QRgb> seen;
+    for (int y = int(std::ceil(r.y)) + 1; y < int(r.y + r.height / 2); ++y)
+        for (int x = int(std::ceil(r.x)) + 1; x < int(r.right()) - 1; ++x)
+            if (std::find(seen.begin(), seen.end(), image.pixel(x, y)) == seen.end()) seen.push_back(image.pixel(x, y));
+    return int(seen.size());
+}
+
+TEST(RollView, NotesTheClipNeverPlaysAreHatched) {
+    Shown t;
+    app::ControllerState& s = t.owner.state();
+    Clip& clip = s.project.clips[s.openClipIndex()];
+    clip.offset = 4, clip.length = 8, clip.repeats = 0;
+    t.owner.addNote(1, 60, 128);
+    t.owner.addNote(6, 60, 128);
+    const QImage image = t.roll.qaDrawnImage();
+    EXPECT_EQ(coloursInNote(image, t.roll.roll().noteRects[6 * 8]), 1);
+    EXPECT_GT(coloursInNote(image, t.roll.roll().noteRects[1 * 8]), 1);
 }
 
 TEST(RollView, ExampleSongClipIsDrawnInBothAppearances) {
