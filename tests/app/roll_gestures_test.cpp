@@ -285,6 +285,31 @@ TEST(RollGestures, ClipEdgeDragsAreClampedToThePattern) {
     EXPECT_EQ(s.patternSteps(), 16);
 }
 
+TEST(RollGestures, FoldedRollMoveReachesTheNextSemitone) {
+    Drag t;
+    t.owner.editing().folded = true;
+    t.owner.addNote(2, 60);
+    t.owner.addNote(8, 67);
+    const app::Point from = noteCenter(t.roll, 2, 0);
+    ASSERT_EQ(t.roll.rowCount, 2);
+    const double row = (t.roll.noteBottom - t.roll.top) / 17;
+    t.run(from, offset(from, 0, -row));
+    EXPECT_EQ(t.owner.noteAt(2, 0).pitch, 61);
+}
+
+TEST(RollGestures, CommandPressOnDrumsAddsAHitWithoutADrawDrag) {
+    TestRollOwner owner(0);
+    app::RollGestures roll(owner);
+    roll.setBounds(800, 400);
+    app::RollPointer e = at(gridPoint(roll, 3, 5));
+    e.command = true;
+    roll.press(e);
+    EXPECT_EQ(roll.gestureKind, 0);
+    EXPECT_FALSE(owner.state().gesture);
+    EXPECT_EQ(owner.noteAt(3, 5).velocity, 100);
+    EXPECT_EQ(owner.noteAt(3, 5).length, 256);
+}
+
 TEST(RollGestures, TakeBracketsAreHitFromFivePointsAndDragged) {
     Drag t;
     t.owner.wave.hasTake = true;

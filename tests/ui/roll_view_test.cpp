@@ -189,6 +189,15 @@ TEST(RollView, TakeMarkersAndTheirWaveform) {
     EXPECT_NE(t.roll.qaDrawnImage(), before);
 }
 
+TEST(RollView, HiddenMarkShowsNotesStoredPastThePatternsLength) {
+    Shown t;
+    EXPECT_FALSE(t.roll.qaHiddenMark());
+    t.owner.putNote(20, 0, 60, 192);
+    EXPECT_TRUE(t.roll.qaHiddenMark());
+    t.owner.state().bus = 0;
+    EXPECT_FALSE(t.roll.qaHiddenMark());
+}
+
 TEST(RollView, HintRectFallsBackToTheWriteCursorCell) {
     Shown t;
     app::ControllerState& s = t.owner.state();
