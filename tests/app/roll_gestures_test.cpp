@@ -285,6 +285,25 @@ TEST(RollGestures, ClipEdgeDragsAreClampedToThePattern) {
     EXPECT_EQ(s.patternSteps(), 16);
 }
 
+TEST(RollGestures, DoubleClicksPlayFromANoteMoveThePlayheadOrStretchTheClip) {
+    Drag t;
+    t.owner.addNote(5, 60);
+    t.roll.geometry();
+    struct Case {
+        app::Point at;
+        const char* call;
+    };
+    for (const Case& c :
+         {Case{noteCenter(t.roll, 5, 0), "play 5"}, Case{{t.roll.stepX(7.3), 14}, "playhead 7"},
+          Case{{t.roll.stepX(16) - 1, 22}, "extend 0 right"}, Case{{t.roll.stepX(0) + 1, 22}, "extend 0 left"}}) {
+        t.owner.calls.clear();
+        t.roll.press(at(c.at, 2));
+        EXPECT_EQ(t.roll.gestureKind, 0) << c.call;
+        ASSERT_FALSE(t.owner.calls.empty()) << c.call;
+        EXPECT_EQ(t.owner.calls.back(), c.call);
+    }
+}
+
 TEST(RollGestures, FoldedRollMoveReachesTheNextSemitone) {
     Drag t;
     t.owner.editing().folded = true;

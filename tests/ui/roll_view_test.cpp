@@ -253,13 +253,16 @@ TEST(RollView, ExampleSongClipIsDrawnInBothAppearances) {
     t.owner.state().track = chosen;
     t.owner.state().openClipKey({chosen, song->clips[trackClips(*song, chosen).first].start});
     t.owner.editing().folded = true;
-    t.roll.roll().geometry();
-    EXPECT_GT(t.roll.qaChordCount() + int(t.roll.accessibilityChildren().size()), 0);
-    for (const bool light : {false, true}) {
+    EXPECT_GT(int(t.roll.accessibilityChildren().size()), 0);
+    // Folded in both appearances, then over 36 rows.
+    for (const auto& [light, folded] :
+         std::vector<std::pair<bool, bool>>{{false, true}, {true, true}, {false, false}}) {
+        t.owner.editing().folded = folded;
+        if (!folded) t.owner.editing().pitchLow = 36, t.owner.editing().pitchCount = 36;
         uitest::UiLightScope scope(light);
         const QImage image = t.roll.grab().toImage();
-        const std::string file =
-            (uitest::uiGrabFolder() / (std::string("piano_roll") + (light ? "_light" : "_dark") + ".png")).string();
+        const std::string name = std::string("piano_roll") + (folded ? "" : "_rows") + (light ? "_light" : "_dark");
+        const std::string file = (uitest::uiGrabFolder() / (name + ".png")).string();
         EXPECT_TRUE(image.save(QString::fromStdString(file))) << file;
         QImage blank(image.size(), image.format());
         blank.fill(ui::panelColour().now());
