@@ -1,0 +1,112 @@
+// The piano roll's view: draws the open Pattern over pitch rows with the ruler, the clip edges,
+// the chord lane and the velocity band, hands the pointer and the keys to the roll's Qt-free
+// gestures and menu, reads to assistive technology and answers the inspection probes.
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+#include "app/roll_access.h"
+#include "app/roll_menu.h"
+
+class QMenu;
+
+namespace kelvo::ui {
+
+class PianoRoll : public QWidget {
+public:
+    explicit PianoRoll(app::RollOwner& owner, QWidget* parent = nullptr);
+
+    app::RollGestures& roll() { return roll_; }
+    app::RollOwner& owner() { return roll_.owner(); }
+
+    // The context menu a right press at the point builds, as a platform menu (the caller owns it).
+    QMenu* menuForPoint(QPointF at, app::RollMenu* model = nullptr);
+    std::vector<app::GridElement> accessibilityChildren();
+
+    // Inspection probes: points in view coordinates, from a fresh layout (and, for drawn
+    // rectangles, a fresh drawing).
+    QPointF qaNoteCenter(int step, int slot);
+    QPointF qaNoteEnd(int step, int slot);
+    QPointF qaVelocity(int step, int slot);
+    QPointF qaGridPoint(int step, int pitch);
+    QPointF qaRuler(int step);
+    double qaStepX(double step);
+    double qaCellWidth();
+    double qaNotesTop();
+    double qaStripTop();
+    double qaChordLaneTop();
+    QPointF qaLanePoint(double step, double value);
+    int qaEchoCount();
+    QPointF qaEchoCenter(int step, int slot, int pass);
+    QPointF qaLoopHandle();
+    QPointF qaClipEdge(int part);
+    int qaClipPartAt(QPointF at);
+    int qaHoverPart() const { return roll_.hoverPart; }
+    int qaHitNote(QPointF at);
+    int qaChordCount();
+    QPointF qaChordAt(int chord, int pass);
+    bool qaHiddenMark();
+    std::pair<double, double> qaTakeMarkers();
+    int qaDraftNotes();
+    bool qaDraftNote(int step, int slot);
+    int qaReplacedNotes();
+    QPointF qaRulerSelection();
+    // startF and viewF; through the pointers the vertical span's size and offset.
+    std::pair<double, double> qaFrame(double* size = nullptr, double* offset = nullptr);
+    app::RollMenu qaMenuAt(QPointF at);
+    app::Rect qaLive();
+    int qaFresh();
+    QImage qaDrawnImage();
+    int qaDraws() const { return draws_; }
+
+    // Where the controller's roll hints point.
+    app::Rect hintArea();
+    app::Rect hintRect();
+    app::Rect caretHintRect();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void layoutNow();
+    void drawPass(class QPainter& p);
+    void drawRuler(QPainter& p);
+    void drawHandleLines(QPainter& p, double y, double height);
+    void drawNotes(QPainter& p);
+    void drawNote(QPainter& p, const Note& note, int step, int slot, bool ghost);
+    void drawEchoes(QPainter& p);
+    void drawChordLane(QPainter& p);
+    void drawVelocity(QPainter& p);
+    void drawFresh(QPainter& p);
+    void drawReplaced(QPainter& p);
+    void drawTake(QPainter& p);
+    void drawTakeMarkers(QPainter& p);
+    void drawPhraseDots(QPainter& p);
+    void drawLive(QPainter& p);
+    void dimOutsideClip(QPainter& p, double top, double bottom);
+    std::pair<double, double> rulerSelection();
+    bool notesBeyond();
+    app::RollPointer pointer(QMouseEvent* event, int clicks) const;
+
+    app::RollGestures roll_;
+    int draws_ = 0;
+    app::Rect liveRect_;
+    int freshDrawn_ = 0;
+};
+
+}  // namespace kelvo::ui
