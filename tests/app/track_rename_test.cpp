@@ -31,10 +31,6 @@ struct Rig {
     std::string name(int track) const { return nameText(state->project.tracks[track].name); }
 };
 
-}  // namespace track_rename_test
-
-using namespace track_rename_test;
-
 TEST(TrackRename, AnEmptiedNameIsRefusedAndLeavesNoUndoStep) {
     Rig rig;
     const std::string before = rig.name(1);
@@ -84,4 +80,5 @@ TEST(TrackRename, FieldSitsOnTheTitleAndKeepsItsLeastSize) {
     EXPECT_EQ(f.frame.y, -1);
 }
 
+}  // namespace track_rename_test
 }  // namespace kelvo::app
