@@ -2,6 +2,7 @@
 #include "app/board_commands.h"
 
 #include <algorithm>
+#include <string>
 
 #include "app/controller_state.h"
 #include "edit/board.h"
@@ -22,6 +23,43 @@ namespace {
 constexpr double kHoldSeconds = 0.35;
 
 int markerCountOf(const Project& p) { return std::min<int>(p.markerCount, kMaxMarkers); }
+
+// Key positions of the US layout, as the window's key table gives them.
+enum Key : std::uint16_t {
+    kKeyA = 0,
+    kKeyD = 2,
+    kKeyX = 7,
+    kKeyC = 8,
+    kKeyV = 9,
+    kKey0 = 29,
+    kKeyReturn = 36,
+    kKeyL = 37,
+    kKeyJ = 38,
+    kKeyTab = 48,
+    kKeyDelete = 51,
+    kKeyEscape = 53,
+    kKeyEnter = 76,
+    kKeyForwardDelete = 117,
+    kKeyLeft = 123,
+    kKeyRight = 124,
+    kKeyDown = 125,
+    kKeyUp = 126,
+};
+
+bool noModifiers(const KeyEvent& k) { return !k.shift && !k.control && !k.option && !k.command; }
+bool onlyCommand(const KeyEvent& k) { return k.command && !k.shift && !k.control && !k.option; }
+bool onlyShift(const KeyEvent& k) { return k.shift && !k.control && !k.option && !k.command; }
+bool plainOrShift(const KeyEvent& k) { return !k.control && !k.option && !k.command; }
+bool isDelete(std::uint16_t code) { return code == kKeyDelete || code == kKeyForwardDelete; }
+bool isReturn(std::uint16_t code) { return code == kKeyReturn || code == kKeyEnter; }
+
+// The digits 1 to 9 of the main row stand for Markers 0 to 8.
+int digitMarker(std::uint16_t code) {
+    static constexpr std::uint16_t kDigits[] = {18, 19, 20, 21, 23, 22, 26, 28, 25};
+    for (int i = 0; i < 9; ++i)
+        if (kDigits[i] == code) return i;
+    return -1;
+}
 
 }  // namespace
 
@@ -456,6 +494,148 @@ void BoardCommands::releaseMarker() {
         host_.refreshBoardContent();
     }
     markerKey = 0xFFFF;
+}
+
+bool BoardCommands::boardKey(const KeyEvent& k, bool dragging) {
+    if (k.code == kKeyEscape && dragging) {
+        host_.cancelGesture();
+        return true;
+    }
+    if (timeKey(k)) return true;
+    if (k.code == kKeyV && k.command && k.shift && !k.control && !k.option) {
+        command(kBoardPasteLinked);
+        return true;
+    }
+    if (onlyCommand(k)) {
+        switch (k.code) {
+            case kKeyD: command(kBoardDuplicate); return true;
+            case kKeyJ: command(kBoardMerge); return true;
+            case kKeyC: command(kBoardCopy); return true;
+            case kKeyV: command(kBoardPaste); return true;
+            case kKeyX:
+                command(kBoardCopy);
+                command(kBoardDelete);
+                return true;
+            case kKey0: host_.fitSong(); return true;
+            case kKeyA: selectAll(); return true;
+            default: return false;
+        }
+    }
+    const Project& p = state_.project;
+    if (k.code == kKeyTab && plainOrShift(k)) return tab(k.shift ? -1 : 1);
+    if ((k.code == kKeyLeft || k.code == kKeyRight) && plainOrShift(k)) {
+        follow_ = false;
+        host_.forgetRowInView();
+        const int n = neighbourClip(k.code == kKeyLeft ? -1 : 1);
+        if (n >= 0) {
+            step({p.clips[n].track, p.clips[n].start}, k.shift);
+        } else if (k.code == kKeyLeft && noModifiers(k)) {
+            host_.focusTrackList();
+        }
+        return true;
+    }
+    if ((k.code == kKeyUp || k.code == kKeyDown) && plainOrShift(k)) {
+        follow_ = false;
+        host_.forgetRowInView();
+        const int track = std::clamp(state_.track, 0, kMaxTracks - 1) + (k.code == kKeyUp ? -1 : 1);
+        if (track < 0 || track >= activeTrackCount(p)) return true;
+        const int near = clipNear(p, track, state_.openClip.start);
+        if (near >= 0) {
+            step({p.clips[near].track, p.clips[near].start}, k.shift);
+        } else if (noModifiers(k)) {
+            host_.selectTrack(track);
+            state_.openClip.track = track;
+            state_.boardSelection.clips.clear();
+        }
+        return true;
+    }
+    if (!noModifiers(k)) return false;
+    if (isReturn(k.code)) {
+        if (workspace::clipIndex(p, state_.openClip) >= 0) openInRoll(state_.openClip);
+        return true;
+    }
+    if (isDelete(k.code)) {
+        command(kBoardDelete);
+        return true;
+    }
+    if (k.code == kKeyEscape && !state_.boardSelection.clips.empty()) {
+        state_.boardSelection.clips.clear();
+        host_.refresh();
+        return true;
+    }
+    return false;
+}
+
+bool BoardCommands::timeKey(const KeyEvent& k) {
+    if (k.code == kKeyL && onlyCommand(k)) {
+        loopToSelection();
+        return true;
+    }
+    const board::TimeRange t = fields_.timeSelection;
+    const bool time = t.from < t.to;
+    if (time) {
+        if (k.code == kKeyD && onlyCommand(k)) {
+            timeCommand(kTimeRepeat);
+            return true;
+        }
+        if (isDelete(k.code) && (noModifiers(k) || onlyShift(k))) {
+            timeCommand(k.shift ? kTimeCut : kTimeClear);
+            return true;
+        }
+        if (!noModifiers(k)) return false;
+        if (k.code == kKeyEscape) {
+            selectTime({});
+            return true;
+        }
+        if (k.code == kKeyLeft || k.code == kKeyRight) {
+            stepSection(k.code == kKeyLeft ? -1 : 1);
+            return true;
+        }
+        if (isReturn(k.code)) {
+            // Only a range that is exactly one Marker's Section names it.
+            const Project& p = state_.project;
+            for (int i = 0, n = markerCountOf(p); i < n; ++i) {
+                if (p.markers[i].at != t.from || board::sectionRange(p, p.markers[i].at).to != t.to) continue;
+                host_.beginRenameMarker(i);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (fields_.markerPick < 0 || !noModifiers(k)) return false;
+    if (isDelete(k.code)) {
+        removePickedMarker();
+        return true;
+    }
+    if (isReturn(k.code)) {
+        host_.beginRenameMarker(fields_.markerPick);
+        return true;
+    }
+    if (k.code == kKeyEscape) {
+        selectMarker(-1);
+        return true;
+    }
+    return false;
+}
+
+bool BoardCommands::markerDigit(const KeyEvent& k, bool down) {
+    const int marker = digitMarker(k.code);
+    if (marker < 0) return false;
+    if (!down) {
+        if (k.code != markerKey) return false;
+        markerPress(fields_.markerHeld, false);
+        return true;
+    }
+    if (!noModifiers(k) || !state_.telemetry.playing || markerCountOf(state_.project) == 0) return false;
+    if (k.repeat || k.code == markerKey) return true;
+    if (!validMarker(marker)) {
+        host_.beep();
+        host_.boardHint("No marker " + std::to_string(marker + 1) + " · while playing 1–9 jump to the markers", 1);
+        return true;
+    }
+    markerPress(marker, true);
+    markerKey = k.code;
+    return true;
 }
 
 }  // namespace kelvo::app

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/board_geometry.h"
+#include "app/keyboard_notes.h"
 #include "edit/board_clipboard.h"
 #include "edit/result.h"
 
@@ -36,6 +37,11 @@ public:
     virtual void focusRoll() {}
     virtual void placePlayheadAtSong(int) {}
     virtual void beginRenameMarker(int) {}
+    // The board's gesture gives way to Escape; the arrows leave the board for the track list.
+    virtual void cancelGesture() {}
+    virtual void forgetRowInView() {}
+    virtual void focusTrackList() {}
+    virtual void selectTrack(int) {}
     // The engine's Marker jump (-1 withdraws it) and hold.
     virtual void jumpTo(int) {}
     virtual void holdMarker(int, bool) {}
@@ -94,6 +100,11 @@ public:
     void removePickedMarker() { removeMarker(fields_.markerPick); }
     void markerPress(int marker, bool down);
     void releaseMarker();
+
+    // The board's keys, the time keys and the Marker digits; true when the key was consumed.
+    bool boardKey(const KeyEvent& key, bool dragging);
+    bool timeKey(const KeyEvent& key);
+    bool markerDigit(const KeyEvent& key, bool down);
 
 private:
     bool validMarker(int marker) const;

@@ -19,7 +19,7 @@ namespace kelvo::app {
 namespace board_commands_test {
 
 struct Host : BoardHost {
-    int beeps = 0, refreshes = 0, loops = 0;
+    int beeps = 0, refreshes = 0, loops = 0, cancels = 0, fits = 0, trackListFocus = 0, selectedTrack = -1;
     std::vector<std::pair<std::string, int>> hints;
     std::vector<int> jumps;
     std::vector<std::pair<double, double>> reveals;
@@ -33,7 +33,19 @@ struct Host : BoardHost {
     void jumpTo(int marker) override { jumps.push_back(marker); }
     void beginRenameMarker(int marker) override { renamed = marker; }
     double now() override { return clock; }
+    void cancelGesture() override { ++cancels; }
+    void fitSong() override { ++fits; }
+    void focusTrackList() override { ++trackListFocus; }
+    void selectTrack(int track) override { selectedTrack = track; }
 };
+
+KeyEvent key(std::uint16_t code, bool command = false, bool shift = false) {
+    KeyEvent k;
+    k.code = code;
+    k.command = command;
+    k.shift = shift;
+    return k;
+}
 
 struct Arranger {
     std::unique_ptr<ControllerState> state = std::make_unique<ControllerState>();
@@ -306,6 +318,87 @@ TEST(BoardCommands, SteppingSectionsStopsAtTheSongsEnds) {
     a.commands.selectMarker(1);
     EXPECT_EQ(a.fields.markerPick, 1);
     EXPECT_EQ(a.fields.timeSelection.to, 0u);
+}
+
+TEST(BoardCommands, BoardKeysRunTheirCommands) {
+    Arranger a;
+    const auto k1 = a.clip(0, 0, 8);
+    a.clip(0, 8, 8);
+    a.clip(1, 0, 8);
+    EXPECT_TRUE(a.commands.boardKey(key(53), true));  // Escape cancels a gesture first
+    EXPECT_EQ(a.host.cancels, 1);
+    a.select({k1});
+    a.state->openClipKey(k1);
+    EXPECT_TRUE(a.commands.boardKey(key(7, true), false));  // Ctrl-X copies, then deletes
+    EXPECT_EQ(a.project().clipCount, 2);
+    EXPECT_FALSE(a.commands.clipboard.pieces.empty());
+    EXPECT_EQ(a.state->undoStack.size(), 1u);
+    EXPECT_TRUE(a.commands.boardKey(key(9, true), false));  // Ctrl-V
+    EXPECT_EQ(a.project().clipCount, 3);
+    EXPECT_TRUE(a.commands.boardKey(key(29, true), false));
+    EXPECT_EQ(a.host.fits, 1);
+    EXPECT_FALSE(a.commands.boardKey(key(12, true), false));  // another Ctrl key is not the board's
+    // Right walks to the next Clip, Down to the track below.
+    a.state->openClipKey({0, 8});
+    EXPECT_TRUE(a.commands.boardKey(key(124), false));
+    EXPECT_EQ(a.state->openClip, (workspace::ClipKey{0, 16}));  // the pasted one
+    EXPECT_TRUE(a.commands.boardKey(key(125), false));
+    EXPECT_EQ(a.state->openClip.track, 1);
+    // Left without a Clip before goes to the track list.
+    a.state->track = 0;
+    a.state->openClipKey({0, 8});
+    EXPECT_TRUE(a.commands.boardKey(key(123), false));
+    EXPECT_EQ(a.host.trackListFocus, 1);
+    // Down onto a track without Clips selects it.
+    a.state->track = 1;
+    a.state->openClipKey({1, 0});
+    EXPECT_TRUE(a.commands.boardKey(key(125), false));
+    EXPECT_EQ(a.host.selectedTrack, 2);
+    EXPECT_TRUE(a.state->boardSelection.clips.empty());
+    EXPECT_FALSE(a.commands.boardKey(key(45), false));  // a plain letter is not the board's
+}
+
+TEST(BoardCommands, TimeKeysActOnTheSelectedTimeOrThePickedMarker) {
+    Arranger a;
+    a.clip(0, 0, 64);
+    ASSERT_TRUE(board::addMarkerAt(a.project(), 16, "A", nullptr).ok);
+    a.commands.selectTime({16, 64});
+    EXPECT_TRUE(a.commands.timeKey(key(36)));  // exactly Marker 0's Section: rename it
+    EXPECT_EQ(a.host.renamed, 0);
+    a.commands.selectTime({32, 40});
+    a.host.renamed = -1;
+    EXPECT_FALSE(a.commands.timeKey(key(36)));
+    EXPECT_EQ(a.host.renamed, -1);
+    EXPECT_TRUE(a.commands.timeKey(key(51, false, true)));  // Shift-Delete cuts
+    EXPECT_EQ(songEnd(a.project()), 56u);
+    EXPECT_FALSE(a.fields.timeSelection.from < a.fields.timeSelection.to);
+    a.commands.selectMarker(0);
+    EXPECT_TRUE(a.commands.timeKey(key(53)));
+    EXPECT_EQ(a.fields.markerPick, -1);
+    a.commands.selectMarker(0);
+    EXPECT_TRUE(a.commands.timeKey(key(51)));
+    EXPECT_EQ(a.project().markerCount, 0);
+    EXPECT_FALSE(a.commands.timeKey(key(51)));
+}
+
+TEST(BoardCommands, MarkerDigitsJumpOnlyWhilePlaying) {
+    Arranger a;
+    a.clip(0, 0, 64);
+    ASSERT_TRUE(board::addMarkerAt(a.project(), 16, "A", nullptr).ok);
+    ASSERT_TRUE(board::addMarkerAt(a.project(), 32, "B", nullptr).ok);
+    EXPECT_FALSE(a.commands.markerDigit(key(20), true));  // stopped: not the board's
+    a.state->telemetry.playing = true;
+    EXPECT_TRUE(a.commands.markerDigit(key(20), true));  // key 3, two Markers
+    EXPECT_EQ(a.host.beeps, 1);
+    EXPECT_EQ(a.host.hints.back().first, "No marker 3 · while playing 1–9 jump to the markers");
+    EXPECT_TRUE(a.commands.markerDigit(key(19), true));  // key 2 holds Marker 1
+    EXPECT_EQ(a.fields.markerHeld, 1);
+    EXPECT_EQ(a.commands.markerKey, 19);
+    EXPECT_FALSE(a.commands.markerDigit(key(18), false));  // another key's release
+    EXPECT_TRUE(a.commands.markerDigit(key(19), false));
+    EXPECT_EQ(a.fields.markerHeld, -1);
+    EXPECT_EQ(a.commands.markerKey, 0xFFFF);
+    EXPECT_FALSE(a.commands.markerDigit(key(0), true));  // not a digit
 }
 
 }  // namespace board_commands_test
