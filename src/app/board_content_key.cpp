@@ -83,6 +83,8 @@ std::uint64_t boardContentKey(const BoardGeometry& board, bool firstResponder) {
     k = mixKey(k, clipKeyBits(s.openClip));
     k = mixKey8(k, s.loopOn);
     k = mixKey32(k, static_cast<std::uint32_t>(s.track));
+    // An open bus row unlights the Clips that play the open Pattern.
+    k = mixKey32(k, static_cast<std::uint32_t>(s.bus));
     k = mixKey32(k, static_cast<std::uint32_t>(board.activeTracks()));
     k = mixKey32(k, static_cast<std::uint32_t>(f.pasteTrack));
     k = mixKey32(k, f.pasteAt);

@@ -95,6 +95,7 @@ TEST(BoardContentKey, StaysForNothingAndChangesForWhatTheBoardDraws) {
         {"bus lane", [](Board& x) { x.project().lanes[130].enabled = true; }},
         {"track kind", [](Board& x) { x.project().tracks[15].kind = static_cast<std::uint8_t>(TrackKind::DRUMS); }},
         {"size", [](Board& x) { x.board.width += 1; }},
+        {"open bus row", [](Board& x) { x.state->bus = 1; }},
     };
     for (const Change& change : changes) {
         Board other;
