@@ -17,6 +17,7 @@
 
 #include "app/controller_state.h"
 #include "model/arena.h"
+#include "ui/edge_fade.h"
 #include "ui/text_helpers.h"
 #include "ui/theme.h"
 
@@ -136,6 +137,7 @@ void ArrangeBoard::render() {
 }
 
 void ArrangeBoard::paintEvent(QPaintEvent*) {
+    placeMarkerField();
     updatePlayhead();
     const std::uint64_t key = contentKey();
     // The appearance is not in the key: colours resolve when drawn.
@@ -292,6 +294,31 @@ QRectF ArrangeBoard::qaMarker(int index) const {
     for (const auto& [i, flag] : board_.drawn.markers)
         if (i == index) return toWindow(flag);
     return {};
+}
+
+int ArrangeBoard::qaPartUnder(QPointF window, workspace::ClipKey& key) {
+    board_.geometry();
+    const app::shell::Point p = boardPoint(window - QPointF(mapTo(this->window(), QPoint(0, 0))));
+    if (p.y < board_.headerHeight) return -1;
+    int part = 0;
+    const int index = board_.clipAt(p, board_.trackAt(p.y), part);
+    if (index < 0) return -1;
+    const Clip& c = board_.project().clips[index];
+    key = {c.track, c.start};
+    return part;
+}
+
+std::pair<double, double> ArrangeBoard::qaFades() {
+    board_.geometry();
+    const app::ArrangeFields& f = board_.fields();
+    const double after = board_.contentWidth() - f.boardScroll - board_.content().width;
+    return {fadeDepth(f.boardScroll, 8) / 24, fadeDepth(after, 8) / 24};
+}
+
+std::pair<double, double> ArrangeBoard::qaRowFades() {
+    const app::ArrangeFields& f = board_.fields();
+    const double after = f.rowsContent - f.rowScroll - board_.rowsRect().height;
+    return {fadeDepth(f.rowScroll, 0) / 24, fadeDepth(after, 8) / 24};
 }
 
 }  // namespace kelvo::ui

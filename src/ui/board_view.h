@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "app/board_content_key.h"
 #include "app/board_geometry.h"
@@ -77,6 +78,11 @@ public:
     QRectF qaPill() const { return toWindow(board_.drawn.pill); }
     QRectF qaFitButton() const { return toWindow(board_.fitRect()); }
     QRectF qaMarker(int index) const;
+    // The part of the Clip under a window point, -1 for none; key receives the Clip's key.
+    int qaPartUnder(QPointF window, workspace::ClipKey& key);
+    // The edge fades' depths over 24: left and right of the rows, top and bottom.
+    std::pair<double, double> qaFades();
+    std::pair<double, double> qaRowFades();
     double qaPlayheadX() { return app::qaPlayheadX(board_); }
     QRectF toWindow(const app::shell::Rect& r) const;
     QPointF toWindow(app::shell::Point p) const;

@@ -250,6 +250,24 @@ TEST(BoardView, TheExampleSongsAreGrabbedInBothAppearances) {
     }
 }
 
+TEST(BoardView, ProbesAnswerInWindowPoints) {
+    BoardFixture f;
+    f.clip(1, 4, 8);
+    f.picture();
+    workspace::ClipKey key{-1, 0};
+    const QPointF at = f.board->qaClip(0, 1);
+    EXPECT_EQ(f.board->qaPartUnder(at, key), app::kPartBody);  // 8 points in: past the 5-point grab
+    EXPECT_EQ(key, (workspace::ClipKey{1, 4}));
+    EXPECT_EQ(f.board->qaPartUnder(f.board->qaStep(20, 1), key), -1);
+    EXPECT_EQ(f.board->qaPartUnder(f.board->qaRuler(6), key), -1);  // the header holds no Clip
+    EXPECT_EQ(f.board->qaFades(), (std::pair<double, double>{0, 0}));
+    f.fields.boardZoom = 40;
+    f.fields.boardScroll = 100;
+    const auto fades = f.board->qaFades();
+    EXPECT_GT(fades.first, 0);
+    EXPECT_GT(fades.second, 0);
+}
+
 TEST(BoardView, ClicksInTheMarginPassThrough) {
     BoardFixture f;
     EXPECT_FALSE(f.board->inContent(QPointF(4, 100)));
