@@ -496,6 +496,30 @@ void BoardCommands::releaseMarker() {
     markerKey = 0xFFFF;
 }
 
+void BoardCommands::openWhatPlays(int track) {
+    const double head = playheadStep(state_.telemetry);
+    if (head < 0) return;
+    const Project& p = state_.project;
+    const auto playing = [&](int t) {
+        return t >= 0 && t < activeTrackCount(p) ? kelvo::clipAt(p, t, static_cast<std::int64_t>(head)) : -1;
+    };
+    const int selected = std::clamp(state_.track, 0, kMaxTracks - 1);
+    int index = playing(track);
+    if (index < 0) index = playing(selected);
+    if (index < 0) {
+        const int named = track >= 0 && track < activeTrackCount(p) ? track : selected;
+        host_.beep();
+        host_.boardHint(
+            "Nothing plays on " + utf8OrQuestion(p.tracks[named].name.data(), p.tracks[named].name.size()) + " here",
+            1);
+        return;
+    }
+    fields_.timeSelection = {};
+    fields_.markerPick = -1;
+    openInRoll({p.clips[index].track, p.clips[index].start});
+    follow_ = true;
+}
+
 bool BoardCommands::boardKey(const KeyEvent& k, bool dragging) {
     if (k.code == kKeyEscape && dragging) {
         host_.cancelGesture();

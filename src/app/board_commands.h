@@ -100,6 +100,8 @@ public:
     void removePickedMarker() { removeMarker(fields_.markerPick); }
     void markerPress(int marker, bool down);
     void releaseMarker();
+    // Opens the Clip playing at the playhead on the track (or the selected one) and follows it.
+    void openWhatPlays(int track);
 
     // The board's keys, the time keys and the Marker digits; true when the key was consumed.
     bool boardKey(const KeyEvent& key, bool dragging);

@@ -401,5 +401,61 @@ TEST(BoardCommands, MarkerDigitsJumpOnlyWhilePlaying) {
     EXPECT_FALSE(a.commands.markerDigit(key(0), true));  // not a digit
 }
 
+TEST(BoardCommands, ShiftClickAddsTheClipsBetweenOnlyOnTheOpenClipsTrack) {
+    Arranger a;
+    const auto k1 = a.clip(0, 0, 4);
+    a.clip(0, 4, 4);
+    const auto k3 = a.clip(0, 8, 4);
+    const auto other = a.clip(1, 0, 4);
+    EXPECT_FALSE(a.commands.selectRangeTo(k3));  // no open Clip selected yet
+    a.commands.selectClip(k1, false);
+    EXPECT_FALSE(a.commands.selectRangeTo(other));
+    ASSERT_TRUE(a.commands.selectRangeTo(k3));
+    EXPECT_EQ(a.state->boardSelection.clips.size(), 3u);
+    EXPECT_EQ(a.state->openClip, k3);
+    a.commands.selectClip(other, true);  // Ctrl-click adds
+    EXPECT_EQ(a.state->boardSelection.clips.size(), 4u);
+}
+
+TEST(BoardCommands, DoubleClickLoopsTheClipAndParksThePlayheadAtItsStart) {
+    struct Parking : Host {
+        int parked = -1;
+        void placePlayheadAtSong(int step) override { parked = step; }
+    };
+    auto state = std::make_unique<ControllerState>();
+    ArrangeFields fields;
+    bool follow = true;
+    Parking host;
+    BoardCommands commands(*state, fields, follow, host);
+    workspace::ClipKey key;
+    ASSERT_TRUE(board::createClip(state->project, 0, 8, 12, &key).ok);
+    state->loopOn = false;
+    fields.timeSelection = {0, 4};
+    commands.loopClip(key);
+    EXPECT_TRUE(state->loopOn);
+    EXPECT_EQ(state->project.loopFrom, 8u);
+    EXPECT_EQ(state->project.loopTo, 20u);
+    EXPECT_EQ(host.parked, 8);
+    EXPECT_EQ(fields.timeSelection.to, 0u);
+    EXPECT_TRUE(state->boardSelection.contains(key));
+    EXPECT_TRUE(state->undoStack.empty());
+}
+
+TEST(BoardCommands, OpenWhatPlaysFollowsTheClipUnderThePlayhead) {
+    Arranger a;
+    a.clip(2, 0, 16);
+    a.state->telemetry.playing = true;
+    a.state->telemetry.step = 4;
+    a.follow = false;
+    a.commands.openWhatPlays(2);
+    EXPECT_EQ(a.state->openClip, (workspace::ClipKey{2, 0}));
+    EXPECT_TRUE(a.follow);
+    a.state->telemetry.step = 30;
+    a.commands.openWhatPlays(2);
+    EXPECT_EQ(a.host.beeps, 1);
+    EXPECT_EQ(a.host.hints.back().first,
+              "Nothing plays on " + utf8OrQuestion(a.project().tracks[2].name.data(), 16) + " here");
+}
+
 }  // namespace board_commands_test
 }  // namespace kelvo::app
