@@ -1,0 +1,324 @@
+// The Song board's widget: the cached picture, the playhead layer, the naming field and probes.
+#include "ui/board_view.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <cmath>
+#include <limits>
+
+#include "app/controller_state.h"
+#include "model/arena.h"
+#include "ui/edge_fade.h"
+#include "ui/text_helpers.h"
+#include "ui/theme.h"
+
+namespace kelvo::ui {
+
+namespace {
+
+// The playhead: a plain filled strip over the picture, passing the mouse through.
+class PlayheadLine : public QWidget {
+public:
+    explicit PlayheadLine(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+    QColor colour;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
+};
+
+}  // namespace
+
+const char* boardAccessibilityLabel() {
+    return "Arrange board. Each row is a track; each block is a clip of one of its patterns on the song's time. "
+           "Click selects a clip and opens it in the piano roll, Shift-click adds the clips between it and the open "
+           "one, double-click loops it (the loop becomes its time, the playhead goes to its start), Ctrl-L loops the "
+           "selection; drag it to move it (Shift makes room, Alt copies, Alt-Ctrl links), drag its edges to trim it "
+           "(an edge of one of several selected clips trims them all; with Alt the edge trims the clip's pattern "
+           "too) or double-click one to stretch the clip to the next clip or marker, drag its loop grip to change "
+           "the loop. Double-click or Ctrl-click an empty place to make a clip, Ctrl-drag for its length; "
+           "right-click it to add or paste a clip there. Arrow keys move between clips, Return opens the clip in the "
+           "piano roll, Delete removes, Ctrl-D repeats, Ctrl-A selects the track's clips, again every clip. Above "
+           "the clips the marker strip: double-click or Ctrl-click it to add a marker, click a section or a "
+           "marker's name to select the section's time on every row, click a marker's line to select the marker "
+           "(Delete removes it) (Shift-click or Shift-drag adds the sections up to there, left and right arrows "
+           "select the section before or after, Ctrl-A the whole song), double-click a marker to rename it, drag "
+           "on the ruler or the strip to select any range; Ctrl-drag the selected time to move it (Alt-drag "
+           "copies), Delete clears it, Shift-Delete cuts it out. While playing, click a marker or press its digit "
+           "to jump there at the end of the section, hold it to loop the section.";
+}
+
+void placePlayheadLayer(QWidget* view, QWidget*& slot, const app::shell::Rect& r, QPointF origin) {
+    if (!slot) {
+        auto* line = new PlayheadLine(view);
+        line->hide();
+        slot = line;
+    }
+    auto* line = static_cast<PlayheadLine*>(slot);
+    const bool hidden = r.empty();
+    if (hidden != line->isHidden()) line->setVisible(!hidden);
+    if (hidden) return;
+    // The ink of the appearance shown now, every time: the appearance may have changed.
+    const QColor ink = cgColourFor(inkColour(), view);
+    if (ink != line->colour) {
+        line->colour = ink;
+        line->update();
+    }
+    line->raise();
+    // Widgets sit on whole pixels; the line covers the points it touches.
+    const double left = std::floor(r.x + origin.x()), top = std::floor(r.y + origin.y());
+    const QRect frame(int(left), int(top), std::max(1, int(std::ceil(r.right() + origin.x()) - left)),
+                      std::max(1, int(std::ceil(r.bottom() + origin.y()) - top)));
+    if (frame != line->geometry()) line->setGeometry(frame);
+}
+
+ArrangeBoard::ArrangeBoard(app::ControllerState& state, app::ArrangeFields& fields, bool& followPlayback,
+                           QWidget* parent)
+    : QWidget(parent), board_(state, fields, followPlayback) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAccessibleName("Arrange board");
+    setAccessibleDescription(boardAccessibilityLabel());
+    board_.width = width();
+    board_.height = height();
+}
+
+void ArrangeBoard::refreshContent() {
+    if (drawnKeyValid_ && contentKey() == drawnKey_) return;
+    update();
+}
+
+void ArrangeBoard::redraw() {
+    pictureValid_ = false;
+    update();
+}
+
+void ArrangeBoard::updatePlayhead() { placePlayheadLayer(this, playhead_, app::playheadLine(board_), QPointF(8, 4)); }
+
+bool ArrangeBoard::inContent(const QPointF& widget) const { return board_.content().contains(boardPoint(widget)); }
+
+void ArrangeBoard::zoomBy(double factor, double x) {
+    board_.zoomBy(factor, x);
+    redraw();
+    if (refreshController) refreshController();
+}
+
+void ArrangeBoard::fitSong() {
+    board_.fitSong();
+    redraw();
+    if (refreshController) refreshController();
+}
+
+void ArrangeBoard::render() {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(std::max(1, int(std::ceil(width() * ratio))), std::max(1, int(std::ceil(height() * ratio))));
+    if (picture_.size() != pixels) picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture_.setDevicePixelRatio(ratio);
+    QPainter p(&picture_);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.translate(8, 4);
+    drawBoard(p, true);
+    ++renders_;
+    pictureValid_ = true;
+    pictureLight_ = isLightAppearance();
+}
+
+void ArrangeBoard::paintEvent(QPaintEvent*) {
+    placeMarkerField();
+    updatePlayhead();
+    const std::uint64_t key = contentKey();
+    // The appearance is not in the key: colours resolve when drawn.
+    if (!pictureValid_ || !drawnKeyValid_ || key != drawnKey_ || pictureLight_ != isLightAppearance()) render();
+    QPainter(this).drawImage(QPointF(0, 0), picture_);
+}
+
+void ArrangeBoard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    board_.width = width();
+    board_.height = height();
+    refreshContent();
+}
+
+void ArrangeBoard::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    refreshContent();
+}
+
+void ArrangeBoard::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    // The paste caret goes with the keys.
+    board_.fields().pasteTrack = -1;
+    refreshContent();
+}
+
+void ArrangeBoard::mousePressEvent(QMouseEvent* event) {
+    if (!inContent(event->position())) {
+        event->ignore();
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    event->accept();
+}
+
+int ArrangeBoard::namingMarker() const {
+    if (!renameField_ || renameField_->parentWidget() != this) return -1;
+    const int tag = renameField_->property("tag").toInt();
+    return tag >= 1000 ? tag - 1000 : -1;
+}
+
+QString ArrangeBoard::namingText() const { return renameField_ ? renameField_->text() : QString(); }
+
+double ArrangeBoard::namingWidth(const QString& text) const {
+    const QFontMetricsF m(textFont(false, 11));
+    return std::ceil(std::max(m.horizontalAdvance(text), m.horizontalAdvance("Name")));
+}
+
+double ArrangeBoard::nameBaseline() const {
+    const app::shell::Rect strip = board_.stripRect();
+    return std::round(strip.y + strip.height / 2 + QFontMetricsF(textFont(false, 11)).capHeight() / 2);
+}
+
+app::shell::Rect ArrangeBoard::markerFieldRect(int marker) {
+    board_.geometry();
+    const Project& project = board_.project();
+    if (marker < 0 || marker >= std::min<int>(project.markerCount, kMaxMarkers)) return {};
+    const QString text =
+        marker == namingMarker() ? namingText() : QString::fromStdString(app::markerName(project, marker));
+    const QFontMetricsF m(textFont(false, 11));
+    const double x = std::round(board_.xForStep(project.markers[marker].at)) + 2;
+    const double y = nameBaseline() - m.ascent() + fieldNudge_;
+    const double w = std::ceil(namingWidth(text) + 12 + m.horizontalAdvance("W"));
+    return {x, y, w, std::ceil(m.height())};
+}
+
+double ArrangeBoard::typedBaseline() const {
+    if (!renameField_ || namingMarker() < 0) return std::numeric_limits<double>::quiet_NaN();
+    // Where the line edit puts its text: centred in its contents rectangle, as QLineEdit does.
+    QStyleOptionFrame option;
+    option.initFrom(renameField_);
+    option.rect = renameField_->rect();
+    option.lineWidth = renameField_->hasFrame() ? renameField_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+    const QRect contents = renameField_->style()->subElementRect(QStyle::SE_LineEditContents, &option, renameField_);
+    const QMargins margins = renameField_->textMargins();
+    const QRect text = contents.marginsRemoved(margins);
+    // QLineEdit centres its line with whole-pixel metrics.
+    const QFontMetrics m(renameField_->font());
+    const int top = text.y() + (text.height() - m.height() + 1) / 2;
+    const QPointF field = renameField_->geometry().topLeft();
+    return boardPoint(field + QPointF(0, top + QFontMetricsF(renameField_->font()).ascent())).y;
+}
+
+void ArrangeBoard::settleMarkerField() {
+    const double t = typedBaseline();
+    if (std::isnan(t)) return;
+    const double d = nameBaseline() - t;
+    if (std::abs(d) < 0.25) return;
+    // A widget sits on whole pixels: a residue of half a pixel or less cannot be moved away.
+    const long step = std::abs(d) > 0.5 ? std::lround(d) : 0;
+    if (step == 0) return;
+    fieldNudge_ += double(step);
+    renameField_->move(renameField_->x(), renameField_->y() + int(step));
+    redraw();
+}
+
+void ArrangeBoard::placeMarkerField() {
+    const int i = namingMarker();
+    if (i < 0) return;
+    const app::shell::Rect r = markerFieldRect(i);
+    if (!r.empty()) {
+        const QPointF at = widgetPoint({r.x, r.y});
+        const QRect frame(int(std::lround(at.x())), int(std::lround(at.y())), int(std::ceil(r.width)),
+                          int(std::ceil(r.height)));
+        if (frame != renameField_->geometry()) renameField_->setGeometry(frame);
+    }
+    const app::shell::Rect c = board_.content();
+    // Its Marker has scrolled out of view.
+    renameField_->setVisible(!(r.x - 2 > c.right() || r.x - 2 < c.x - 1));
+    // The start of the name stays in view.
+    if (renameField_->cursorPosition() == 0 || renameField_->text().isEmpty()) renameField_->home(false);
+}
+
+QRectF ArrangeBoard::toWindow(const app::shell::Rect& r) const {
+    if (r.isZero()) return {};
+    return {toWindow(app::shell::Point{r.x, r.y}), QSizeF(r.width, r.height)};
+}
+
+QPointF ArrangeBoard::toWindow(app::shell::Point p) const {
+    const QPointF local = widgetPoint(p);
+    return QPointF(mapTo(window(), QPoint(0, 0))) + local;
+}
+
+QPointF ArrangeBoard::qaClip(int n, int track) {
+    board_.geometry();
+    const Range clips = trackClips(board_.project(), track);
+    if (n < 0 || clips.first + n >= clips.second) return {};
+    const app::shell::Rect r = board_.clipRect(board_.project().clips[clips.first + n]);
+    return toWindow(app::shell::Point{r.x + std::min(r.width / 2, 8.0), r.midY()});
+}
+
+QPointF ArrangeBoard::qaStep(double step, int track) {
+    board_.geometry();
+    return toWindow(app::shell::Point{board_.xForStep(step), board_.rowY(track) + board_.rowHeight / 2});
+}
+
+QPointF ArrangeBoard::qaStrip(double step) {
+    board_.geometry();
+    return toWindow(app::shell::Point{board_.xForStep(step), board_.stripRect().midY()});
+}
+
+QPointF ArrangeBoard::qaRuler(double step) {
+    board_.geometry();
+    return toWindow(app::shell::Point{board_.xForStep(step), board_.rulerRect().midY()});
+}
+
+QPointF ArrangeBoard::qaHead(int track) {
+    const double x = app::qaPlayheadX(board_);
+    const double y = track < 0 ? board_.rulerRect().midY() : board_.rowY(track) + board_.rowHeight / 2;
+    return toWindow(app::shell::Point{x, y});
+}
+
+QRectF ArrangeBoard::qaMarker(int index) const {
+    for (const auto& [i, flag] : board_.drawn.markers)
+        if (i == index) return toWindow(flag);
+    return {};
+}
+
+int ArrangeBoard::qaPartUnder(QPointF window, workspace::ClipKey& key) {
+    board_.geometry();
+    const app::shell::Point p = boardPoint(window - QPointF(mapTo(this->window(), QPoint(0, 0))));
+    if (p.y < board_.headerHeight) return -1;
+    int part = 0;
+    const int index = board_.clipAt(p, board_.trackAt(p.y), part);
+    if (index < 0) return -1;
+    const Clip& c = board_.project().clips[index];
+    key = {c.track, c.start};
+    return part;
+}
+
+std::pair<double, double> ArrangeBoard::qaFades() {
+    board_.geometry();
+    const app::ArrangeFields& f = board_.fields();
+    const double after = board_.contentWidth() - f.boardScroll - board_.content().width;
+    return {fadeDepth(f.boardScroll, 8) / 24, fadeDepth(after, 8) / 24};
+}
+
+std::pair<double, double> ArrangeBoard::qaRowFades() {
+    const app::ArrangeFields& f = board_.fields();
+    const double after = f.rowsContent - f.rowScroll - board_.rowsRect().height;
+    return {fadeDepth(f.rowScroll, 0) / 24, fadeDepth(after, 8) / 24};
+}
+
+}  // namespace kelvo::ui
