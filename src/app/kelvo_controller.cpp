@@ -110,6 +110,15 @@ public:
     void restartAudio() override { c_.restartAudio(true); }
     void syncLoop() override { c_.transport_.syncLoop(false); }
     void toggleOutput() override { c_.toggleOutput(); }
+    // The workspace's transport tags: Rewind, Forward and the Loop switch.
+    bool handle(const app::ActionSender& sender) override {
+        switch (sender.tag) {
+            case 2100:
+            case 2101: c_.transport_.skip(sender.tag == 2101); return true;
+            case 2102: c_.transport_.toggleLoop(); return true;
+            default: return false;
+        }
+    }
     void wantOpenRowInView() override { c_.wantOpenRowInView(); }
     void openBus(int bus) override { c_.openBus(bus); }
     void busClosed() override { c_.busClosed(); }
