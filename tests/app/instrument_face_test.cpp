@@ -29,6 +29,7 @@
 #include "model/registry.h"
 #include "platform/audio_device.h"
 #include "support/unique_folder.h"
+#include "ui/controls.h"
 #include "ui/widget_kit.h"
 
 namespace kelvo::app {
@@ -318,6 +319,41 @@ TEST(InstrumentFace, PlayAndStopThroughTheTransportButtonsReachTheEngine) {
     EXPECT_FALSE(rig.app->state().playing);
     EXPECT_TRUE(rig.spin([&] { return !rig.app->state().telemetry.playing; }, 20)) << "and stops";
     EXPECT_EQ(rig.app->controls().at(1)->iconName(), "play");
+}
+
+TEST(InstrumentFace, TheLoopButtonSwitchesTheLoopAndRewindWhileStoppedStops) {
+    FaceRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.resize(1200, 900);
+    const bool loop = rig.app->state().loopOn;
+    click(rig.widget(2102));
+    EXPECT_EQ(rig.app->state().loopOn, !loop);
+    EXPECT_EQ(dynamic_cast<ui::InstrumentButton*>(rig.widget(2102))->lit(), !loop);
+    EXPECT_FALSE(rig.widget(2101)->isEnabled()) << "Forward waits for a playing Song with Markers";
+    rig.app->state().telemetry.startStep = 32;
+    rig.app->state().telemetry.parked = true;
+    click(rig.widget(2100));
+    EXPECT_EQ(rig.app->state().telemetry.step, 32) << "stopped, Rewind presses Stop: back to where Play started";
+}
+
+TEST(InstrumentFace, AGapDraggedWithTheMouseThroughTheWindow) {
+    FaceRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.resize(1400, 900);
+    QWidget* root = rig.kit->root();
+    const layout::Rect gap = rig.app->frames().columnGap;
+    const QPointF at(gap.x + 10, gap.y + 300);
+    auto send = [&](QEvent::Type type, QPointF point, Qt::MouseButtons held) {
+        QMouseEvent event(type, point, root->mapToGlobal(point), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(root, &event);
+    };
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    send(QEvent::MouseMove, at + QPointF(40, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at + QPointF(40, 0), Qt::NoButton);
+    const double automatic = layout::automaticColumnWidth(root->width(), root->height());
+    EXPECT_EQ(rig.app->frames().columnWidth, automatic + 40);
+    EXPECT_EQ(rig.app->gapSizing().columnSet, automatic + 40);
+    EXPECT_EQ(loadStoredText(layout::kColumnWidthKey).value_or(""), layout::sizeText(automatic + 40));
 }
 
 TEST(InstrumentFace, OpeningABusMovesTheRollUpAndLooksSelected) {
