@@ -203,6 +203,9 @@ public:
     void gapEnd();
     void loadGaps();
     void saveGaps();
+    // The window in full screen: the header starts at the left margin.
+    void setHeaderFullScreen(bool on);
+    bool headerFullScreen();
     // Buses and Moves of the EFFECTS column.
     void openBus(int bus);
     void busClosed();
