@@ -274,6 +274,13 @@ void KelvoController::loadGaps() { app::layout::loadGaps(face().sizing, options_
 
 void KelvoController::saveGaps() { app::layout::saveGaps(face().sizing, options_.backgroundQA); }
 
+void KelvoController::setHeaderFullScreen(bool on) {
+    face().header.fullScreen = on;
+    layout();
+}
+
+bool KelvoController::headerFullScreen() { return face().header.fullScreen; }
+
 void KelvoController::layoutInstrument() {
     QWidget* root = kit_.root();
     if (!root || !face_) return placeScreen();
@@ -444,7 +451,9 @@ void KelvoController::revealRow(int row) {
 
 void KelvoController::followOpenRow() {
     if (!face_) return;
-    const int row = laneRow();
+    // An open Move is its own row, not the Master's: opening another Move reveals it too.
+    int row = laneRow();
+    if (row == app::kFirstBusRow + 2 && state_->move >= 0) row = app::kFirstMoveRow + state_->move;
     if (row == face_->revealedRow || face_->frames.rowsViewport.height <= 0) return;
     face_->revealedRow = row;
     revealRow(row);

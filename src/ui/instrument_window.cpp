@@ -273,6 +273,8 @@ void InstrumentWindow::closeEvent(QCloseEvent* event) {
 void InstrumentWindow::changeEvent(QEvent* event) {
     // A key-up lost while another window had the keys must not keep a key swallowed or a note held.
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && instrument_) instrument_->windowResignedKey();
+    if (event->type() == QEvent::WindowStateChange && instrument_ && instrument_->headerFullScreen() != isFullScreen())
+        instrument_->setHeaderFullScreen(isFullScreen());
     QMainWindow::changeEvent(event);
 }
 

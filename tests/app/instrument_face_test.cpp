@@ -228,6 +228,40 @@ TEST(InstrumentFace, TheThirteenthMoveIsRefused) {
     EXPECT_FALSE(rig.app->rowView(19 + 4)->isVisible());
 }
 
+TEST(InstrumentFace, AnOpenedRowFarDownIsScrolledIntoView) {
+    FaceRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.resize(1120, 860);
+    EXPECT_EQ(rig.app->rowScroll(), 0);
+    for (int n = 0; n < 6; ++n) rig.app->action(kAddMoveTag);
+    // The open Move's row lies in the viewport, with the list scrolled to show it.
+    const layout::Rect view = rig.app->frames().rowsViewport;
+    QWidget* row = rig.app->rowView(19 + 5);
+    ASSERT_TRUE(row && row->isVisible());
+    EXPECT_GT(rig.app->rowScroll(), 0);
+    const QRect shown(row->mapTo(rig.kit->root(), QPoint(0, 0)), row->size());
+    EXPECT_GE(shown.top(), view.y);
+    EXPECT_LE(shown.bottom(), view.bottom());
+    // Back to a Track at the top: it is scrolled back into view.
+    rig.app->action(200);
+    const QRect first(rig.app->rowView(0)->mapTo(rig.kit->root(), QPoint(0, 0)), rig.app->rowView(0)->size());
+    EXPECT_GE(first.top(), view.y);
+    // A wheel's scroll never passes the ends.
+    EXPECT_FALSE(rig.app->scrollRowsBy(-500));
+    EXPECT_EQ(rig.app->rowScroll(), 0);
+}
+
+TEST(InstrumentFace, InFullScreenTheHeaderStartsAtTheMargin) {
+    FaceRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.resize(1200, 900);
+    EXPECT_EQ(rig.frame(715).x(), 92);
+    rig.app->setHeaderFullScreen(true);
+    EXPECT_EQ(rig.frame(715).x(), 24);
+    rig.app->setHeaderFullScreen(false);
+    EXPECT_EQ(rig.frame(715).x(), 92);
+}
+
 TEST(InstrumentFace, AMoveRowsMenuRemovesItAndTheMasterStaysOpen) {
     FaceRig rig;
     ASSERT_TRUE(rig.app);
