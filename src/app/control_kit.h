@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/hint_geometry.h"
 #include "app/refresh.h"
 #include "app/screen_presenter.h"
 
@@ -22,6 +23,11 @@ struct MadeScreen {
 struct MadeControl {
     QWidget* widget = nullptr;
     app::TaggedControl* control = nullptr;
+};
+
+struct MadeList {
+    QWidget* widget = nullptr;
+    QWidget* content = nullptr;
 };
 
 class ControlKit {
@@ -48,6 +54,40 @@ public:
     virtual void setScreenInkChecks(bool) {}
     // The settings window.
     virtual void showSettingsWindow() {}
+
+    // The instrument face. Each made view has an empty frame; the layout gives it one.
+    virtual QWidget* topBar() { return nullptr; }
+    // On the root view, registered by the caller.
+    // A kit without icon buttons makes plain ones, so the tags still reach the dispatcher.
+    virtual MadeControl iconButton(const std::string& key, int tag, const std::string& /*tip*/) {
+        return button(key, tag);
+    }
+    virtual MadeControl stepButton(int /*tag*/) { return {}; }
+    // The track list on the root view; its rows go into `content`, laid out in root coordinates.
+    virtual MadeList trackList() { return {}; }
+    // The fade over the list, on the root view above it.
+    virtual QWidget* rowFade() { return nullptr; }
+    // Row numbers: 0..15 Tracks, 16..18 the buses, 19..30 the Moves.
+    virtual QWidget* trackRow(int /*row*/, QWidget* /*content*/) { return nullptr; }
+    virtual MadeControl trackChoice(const std::string& title, int tag, int /*row*/, QWidget* /*parent*/) {
+        return button(title, tag);
+    }
+    virtual QWidget* trackLevel(int /*track*/, QWidget* /*row*/) { return nullptr; }
+    virtual QWidget* busLevel(int /*bus*/, QWidget* /*row*/) { return nullptr; }
+    // What the views show, set without knowing their classes.
+    virtual void setRowLook(QWidget* /*row*/, bool /*selected*/, bool /*marked*/) {}
+    virtual void setListOrigin(const MadeList& /*list*/, double /*x*/, double /*y*/) {}
+    virtual void setFade(QWidget* /*fade*/, double /*before*/, double /*after*/) {}
+    virtual void setFader(QWidget* /*fader*/, double /*level*/, bool /*selected*/, bool /*silent*/) {}
+    virtual void setIconButtonLook(const MadeControl& /*button*/, double /*inset*/, bool /*strong*/,
+                                   bool /*selected*/) {}
+    // The one-line field that renames in place, on `host` at `frame` (in the host); it reports
+    // Return, Escape and a lost focus through the controller's endRename.
+    virtual QWidget* renameField(const std::string& /*text*/, QWidget* /*host*/, const app::shell::Rect& /*frame*/,
+                                 double /*baseline*/, double /*fill*/) {
+        return nullptr;
+    }
+    virtual std::string renameText(QWidget* /*field*/) { return {}; }
 };
 
 }  // namespace kelvo

@@ -130,7 +130,10 @@ void KelvoController::windowResized() {
     if (screen_.widget) screen_.widget->update();
 }
 
-void KelvoController::layout() { placeScreen(); }
+void KelvoController::layout() {
+    if (face_) layoutInstrument();
+    else placeScreen();
+}
 
 void KelvoController::placeScreen() {
     // The screen's own slot, until the instrument layout places every pane around it: the 480 by

@@ -111,6 +111,32 @@ WorkspaceFrames layoutTrackColumn(double window, double top, double left, double
     return out;
 }
 
+TrackRowContents layoutTrackRow(double rowHeight, double listWidth, double widestContent) {
+    const double r = rowHeight, L = listWidth;
+    const double inset = std::max(std::round(r * 0.12), 3.0);
+    const double side = r - 2 * inset;
+    TrackRowContents c;
+    c.solo = {L - inset - side, inset, side, side};
+    c.mute = {L - 2 * inset - 2 * side, inset, side, side};
+    const double v = std::ceil(std::max(widestContent, 0.0)) + 4;
+    c.button = {2, 1, v - 4, r - 2};
+    c.fader = {v, 0, std::max(c.mute.x - 8 - v, 40.0), r};
+    return c;
+}
+
+Rect screenInPanel(const Rect& soundPanel) {
+    const double x = soundPanel.x, w = soundPanel.width;
+    const double from = soundPanel.y + 62, to = soundPanel.bottom() - 34;
+    // A row of four Pins, as the Pins grid would make it at this width.
+    const double cell = (w - 18) / 4;
+    const double knob = std::max(std::floor(std::min(cell - 18, 74.0) + 10), 50.0);
+    const double row = knob + 45;
+    const double room = to - from - 4;
+    const double afterPins = std::max(std::floor(0.3 * w), std::min(std::floor(0.5 * w), room - (2 * row + 6)));
+    const double height = std::floor(std::max(std::min(room - row, afterPins), 48.0));
+    return {x, std::round(from), w, height};
+}
+
 InstrumentFrames layoutInstrument(const InstrumentInput& in, GapSizing& sizing) {
     const double W = in.width, H = in.height, c = in.header.centre, S = in.header.headerStart();
     InstrumentFrames f;

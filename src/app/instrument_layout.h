@@ -109,6 +109,17 @@ struct WorkspaceFrames {
 WorkspaceFrames layoutTrackColumn(double window, double top, double left, double listWidth, double rowHeight,
                                   double rowsHeight, int activeTracks);
 
+// A Track row's contents (in the row) at row height r and list width L: mute and solo at the
+// right, the button as wide as the widest active Track's content, the fader between them.
+struct TrackRowContents {
+    Rect button, fader, mute, solo;
+};
+TrackRowContents layoutTrackRow(double rowHeight, double listWidth, double widestContent);
+
+// The screen at the top of the sound panel's Pins band, between its sound buttons and its search
+// field.
+Rect screenInPanel(const Rect& soundPanel);
+
 struct InstrumentInput {
     double width = 0, height = 0;
     HeaderPlace header;

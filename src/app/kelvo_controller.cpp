@@ -35,6 +35,7 @@
 #include "app/controller_sound.h"
 #include "app/perf_probe.h"
 #include "app/stored_settings.h"
+#include "app/surface_refresh.h"
 #include "audio/library.h"
 #include "engine/engine.h"
 #include "files/project_file.h"
@@ -110,6 +111,22 @@ public:
     void restartAudio() override { c_.restartAudio(true); }
     void syncLoop() override { c_.transport_.syncLoop(false); }
     void toggleOutput() override { c_.toggleOutput(); }
+    // The workspace's transport tags: Rewind, Forward and the Loop switch.
+    bool handle(const app::ActionSender& sender) override {
+        switch (sender.tag) {
+            case 2100:
+            case 2101: c_.transport_.skip(sender.tag == 2101); return true;
+            case 2102: c_.transport_.toggleLoop(); return true;
+            default: return false;
+        }
+    }
+    void wantOpenRowInView() override { c_.wantOpenRowInView(); }
+    void openBus(int bus) override { c_.openBus(bus); }
+    void busClosed() override { c_.busClosed(); }
+    std::string busTitle(int bus) const override { return app::busTitle(c_.state_->project, bus); }
+    void openMove(int slot) override { c_.openMove(slot); }
+    void addMove() override { c_.addMove(); }
+    void removeMove(int slot) override { c_.removeMove(slot); }
     void refresh() override { c_.refresh(); }
     void beep() override { c_.beep(); }
     void hint(const std::string& text, int tag, int kind) override { c_.controlHint(text, tag, kind); }
@@ -360,6 +377,7 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
     }
 
     buildWindow();
+    loadGaps();
     configureShortcuts();
     kit_.buildMenus();
     launched_ = true;
@@ -494,6 +512,7 @@ void KelvoController::buildWindow() {
         if (QWidget* knob = kit_.topKnob(k)) knobs_.emplace_back(knob);
         field("0", 800 + k);
     }
+    createInstrumentControls();
 }
 
 void KelvoController::registerControl(int tag, const MadeControl& made) {
@@ -543,6 +562,7 @@ void KelvoController::refresh() {
     schedule_.refreshPending = false;
     schedule_.viewportPending = false;
     app::refreshControls(*state_, schedule_, controls_, window_ ? this : nullptr);
+    refreshSurface();
 }
 
 void KelvoController::endMap() {

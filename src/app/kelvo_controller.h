@@ -23,6 +23,7 @@
 #include "app/dispatcher.h"
 #include "app/event_route.h"
 #include "app/frame_loop.h"
+#include "app/instrument_layout.h"
 #include "app/keyboard_notes.h"
 #include "app/knob_menu.h"
 #include "app/knob_passes.h"
@@ -48,11 +49,16 @@
 #include "sound/preset_library.h"
 
 class QAction;
+class QMenu;
 class QTimer;
 class QSocketNotifier;
 class QWidget;
 
 namespace kelvo {
+
+namespace param {
+struct Info;
+}
 
 class KelvoController : public QObject,
                         private app::ControllerHooks,
@@ -191,6 +197,58 @@ public:
     void windowResized();
     void layout() override;
 
+    // The instrument face: made once at launch, laid out on every layout, refreshed with the rest.
+    void createInstrumentControls();
+    void createWorkspaceControls();
+    void layoutInstrument();
+    void refreshSurface();
+    void refreshWorkspace();
+    // The rows as one scrolled list; the scroll answers whether the rows moved.
+    void placeRows();
+    bool scrollRowsBy(double delta);
+    void revealRow(int row);
+    void followOpenRow();
+    void wantOpenRowInView();
+    // The row the knobs and Lanes address: 16 + bus while a bus is open, else the Track.
+    int laneRow() const;
+    // A press on a row of the column (row numbers 0..30); clicks 2 for a double click's second.
+    void rowPress(int row, int clicks, bool extend);
+    // The three gaps between the panes, in root coordinates.
+    int gapAt(double x, double y);
+    void gapHoverAt(double x, double y);
+    void gapExited();
+    void gapBegin(int gap, double x, double y, int clicks);
+    void gapDragTo(double x, double y);
+    void gapEnd();
+    void loadGaps();
+    void saveGaps();
+    // The window in full screen: the header starts at the left margin.
+    void setHeaderFullScreen(bool on);
+    bool headerFullScreen();
+    // Buses and Moves of the EFFECTS column.
+    void openBus(int bus);
+    void busClosed();
+    void openMove(int slot);
+    void addMove();
+    void removeMove(int slot);
+    // The context menu of a Move row ("Remove" and its title), none for an unused slot; the
+    // caller pops it up and it deletes itself when closed.
+    QMenu* moveMenu(int slot);
+    // The faders of the rows, inside the edit their press opened: a Track's level, a bus's return
+    // or the master level (its registry row, none for another bus).
+    void setTrackLevel(int track, double level);
+    void setBusLevel(int bus, double value);
+    const param::Info* busLevelInfo(int bus) const;
+    // The in-place rename of a Track's name; ending applies (Return, a lost focus) or not.
+    void beginRenameTrack(int track);
+    bool endRename(bool apply);
+    QWidget* renameFieldView();
+    const app::layout::InstrumentFrames& frames();
+    app::layout::GapSizing& gapSizing();
+    app::layout::HeaderPlace& header();
+    double rowScroll();
+    QWidget* rowView(int row);
+
     // The instrument screen: one frame presented (force repaints whatever changed).
     void presentScreen(bool force) override;
     // One display frame at `now`, as the frame timer calls it.
@@ -317,6 +375,12 @@ private:
     void stopAgentServer();
     void buildWindow();
     void registerControl(int tag, const MadeControl& made);
+    // Takes a control out of its view and of the registry (a rebuilt one replaces it).
+    void removeControl(int tag);
+    class Face;
+    Face& face();
+    void placeFace(Face& f, const app::layout::InstrumentFrames& frames, const app::layout::TrackRowContents& contents,
+                   int tracks);
     void watchTerminationSignals();
     void loadNew(const Project& project, const std::string& path);
     void recordHint(const std::string& text, int kind);
@@ -404,6 +468,8 @@ private:
     std::unique_ptr<TransportLink> transportLink_;
     class SoundLink;
     std::unique_ptr<SoundLink> soundLink_;
+    // Shared, so this header needs no definition of it.
+    std::shared_ptr<Face> face_;
     app::KeyboardNotes keys_;
     app::AutomationTouches touches_;
     app::NoteLocks locks_;

@@ -38,6 +38,12 @@ public:
     virtual bool enabled() const { return true; }
     virtual std::string title() const { return {}; }
     virtual std::string tip() const { return {}; }
+    // The icon of an icon-carrying button and the label assistive tools read.
+    virtual void setIconName(const std::string&) {}
+    virtual std::string iconName() const { return {}; }
+    virtual void setAccessibleLabel(const std::string&) {}
+    // The width its content needs at a height (a row button's icon and title); 0 when unknown.
+    virtual double contentWidth(double) const { return 0; }
 };
 
 // The registry of tagged controls; storing under a tag that is present replaces the entry.

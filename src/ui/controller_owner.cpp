@@ -30,6 +30,18 @@ void ControllerOwner::action(int tag) {
     if (controller_) controller_->action(tag);
 }
 
+void ControllerOwner::setTrackLevel(int track, double level) {
+    if (controller_) controller_->setTrackLevel(track, level);
+}
+
+void ControllerOwner::setBusLevel(int bus, double level) {
+    if (controller_) controller_->setBusLevel(bus, level);
+}
+
+const param::Info* ControllerOwner::busLevelInfo(int bus) {
+    return controller_ ? controller_->busLevelInfo(bus) : nullptr;
+}
+
 int ControllerOwner::visibleBar() const { return controller_ ? controller_->state().bar : 0; }
 
 kelvo::Step ControllerOwner::stepAt(int step) const {

@@ -22,6 +22,9 @@ public:
     void beginEdit() override;
     void endEdit() override;
     void action(int tag) override;
+    void setTrackLevel(int track, double level) override;
+    void setBusLevel(int bus, double level) override;
+    const param::Info* busLevelInfo(int bus) override;
 
     // Step keys: `step` counts from the open Pattern's first Step.
     int visibleBar() const override;

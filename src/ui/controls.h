@@ -38,6 +38,7 @@ public:
     // Our own tips, not the platform's tool tips.
     std::string tip() const override { return tipText(this).toStdString(); }
     void setTip(const std::string& tip) override { setTipText(this, QString::fromStdString(tip)); }
+    void setAccessibleLabel(const std::string& label) override { setAccessibleName(QString::fromStdString(label)); }
     bool lit() const { return lit_; }
     void setInk(const std::optional<ThemeColour>& ink);
     const std::optional<ThemeColour>& ink() const { return ink_; }

@@ -20,6 +20,8 @@ public:
 
     void setIconKey(const std::string& key);
     const std::string& iconKey() const { return iconKey_; }
+    void setIconName(const std::string& key) override { setIconKey(key); }
+    std::string iconName() const override { return iconKey_; }
     // Room between the shorter side and the icon; 0 means 5 points.
     void setIconInset(double inset);
     double iconInset() const { return iconInset_; }

@@ -34,6 +34,34 @@ app::KeyEvent keyOf(const QKeyEvent& e) {
     return key;
 }
 
+namespace {
+
+class ControllerGaps : public GapOwner {
+public:
+    explicit ControllerGaps(KelvoController& c) : c_(&c) {}
+    int gapAt(QPointF p) override { return c_ ? c_->gapAt(p.x(), p.y()) : 0; }
+    void gapHoverAt(QPointF p) override {
+        if (c_) c_->gapHoverAt(p.x(), p.y());
+    }
+    void gapExited() override {
+        if (c_) c_->gapExited();
+    }
+    void gapBegin(int gap, QPointF p, int clicks) override {
+        if (c_) c_->gapBegin(gap, p.x(), p.y(), clicks);
+    }
+    void gapDragTo(QPointF p) override {
+        if (c_) c_->gapDragTo(p.x(), p.y());
+    }
+    void gapEnd() override {
+        if (c_) c_->gapEnd();
+    }
+
+private:
+    QPointer<KelvoController> c_;
+};
+
+}  // namespace
+
 void PanelView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), panelColour().now()); }
 
 RootView::RootView(QWidget* parent) : PanelView(parent) { setMouseTracking(true); }
@@ -93,6 +121,8 @@ InstrumentWindow::InstrumentWindow(KelvoController& instrument, app::shell::Cloc
     : instrument_(&instrument), root_(new RootView(this)), topBar_(new TopBarView(root_)) {
     setCentralWidget(root_);
     shell_ = std::make_unique<WindowShell>(instrument, root_, clock);
+    gaps_ = std::make_unique<ControllerGaps>(instrument);
+    root_->setGapOwner(gaps_.get());
     topBar_->resize(0, 0);
     qApp->installEventFilter(this);
     auto* quit = new QShortcut(QKeySequence::Quit, this);
@@ -105,6 +135,7 @@ InstrumentWindow::~InstrumentWindow() {
     if (qApp) qApp->removeEventFilter(this);
     // Before the views go: the layers let go of the controller and of their bubbles.
     shell_.reset();
+    root_->setGapOwner(nullptr);
 }
 
 app::Responder InstrumentWindow::responderOf(const QWidget* focus) {
@@ -210,7 +241,11 @@ bool InstrumentWindow::filterEvent(QWidget* widget, QEvent* event) {
         }
         case QEvent::MouseMove: {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (!root_->draggingGap()) return false;
+            if (!root_->draggingGap()) {
+                // The resize cursor follows the pointer over the gaps.
+                if (widget == root_) root_->gapMove(mouse->position(), false);
+                return false;
+            }
             root_->gapMove(root_->mapFromGlobal(mouse->globalPosition()), mouse->buttons() & Qt::LeftButton);
             return true;
         }
@@ -238,6 +273,8 @@ void InstrumentWindow::closeEvent(QCloseEvent* event) {
 void InstrumentWindow::changeEvent(QEvent* event) {
     // A key-up lost while another window had the keys must not keep a key swallowed or a note held.
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && instrument_) instrument_->windowResignedKey();
+    if (event->type() == QEvent::WindowStateChange && instrument_ && instrument_->headerFullScreen() != isFullScreen())
+        instrument_->setHeaderFullScreen(isFullScreen());
     QMainWindow::changeEvent(event);
 }
 

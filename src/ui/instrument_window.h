@@ -99,6 +99,8 @@ private:
     RootView* root_;
     TopBarView* topBar_;
     std::unique_ptr<WindowShell> shell_;
+    // The root view's gaps are the controller's.
+    std::unique_ptr<GapOwner> gaps_;
     // A key press routed at its shortcut check; the press itself then only follows that verdict.
     bool routedAtOverride_ = false;
     bool consumedAtOverride_ = false;

@@ -4,10 +4,13 @@
 #include <QLabel>
 
 #include "ui/controls.h"
+#include "ui/icon_button.h"
 #include "ui/pin_control.h"
 #include "ui/screen_view.h"
 #include "ui/settings_window.h"
+#include "ui/step_keys.h"
 #include "ui/theme.h"
+#include "ui/track_column.h"
 
 namespace kelvo::ui {
 
@@ -89,6 +92,111 @@ QWidget* WidgetKit::topKnob(int index) {
     made->setOwner(owner_.get());
     made->resize(0, 0);
     return made;
+}
+
+QWidget* WidgetKit::topBar() { return window_ ? window_->topBar() : nullptr; }
+
+MadeControl WidgetKit::iconButton(const std::string& key, int tag, const std::string& tip) {
+    auto* made = new IconButton(key, tag, QString::fromStdString(tip), controller_, root());
+    made->resize(0, 0);
+    return {made, made};
+}
+
+MadeControl WidgetKit::stepButton(int tag) {
+    auto* made = new StepButton(tag, owner_.get(), root());
+    made->setFont(monoFont(12));
+    made->resize(0, 0);
+    return {made, made};
+}
+
+MadeList WidgetKit::trackList() {
+    auto* made = new TrackListView(controller_, root());
+    made->resize(0, 0);
+    return {made, made->content()};
+}
+
+QWidget* WidgetKit::rowFade() {
+    auto* made = new RowFade(root());
+    made->resize(0, 0);
+    return made;
+}
+
+QWidget* WidgetKit::trackRow(int row, QWidget* content) {
+    auto* made = new TrackRow(row, controller_, content);
+    made->resize(0, 0);
+    return made;
+}
+
+MadeControl WidgetKit::trackChoice(const std::string& title, int tag, int row, QWidget* parent) {
+    auto* made = new TrackChoice(title, tag, row, controller_, parent ? parent : root());
+    made->resize(0, 0);
+    return {made, made};
+}
+
+QWidget* WidgetKit::trackLevel(int track, QWidget* row) {
+    auto* made = new TrackLevel(track, owner_.get(), row);
+    made->resize(0, 0);
+    return made;
+}
+
+QWidget* WidgetKit::busLevel(int bus, QWidget* row) {
+    auto* made = new BusLevel(bus, owner_.get(), row);
+    made->resize(0, 0);
+    return made;
+}
+
+void WidgetKit::setRowLook(QWidget* row, bool selected, bool marked) {
+    if (auto* r = dynamic_cast<TrackRow*>(row)) {
+        r->setSelected(selected);
+        r->setMarked(marked);
+    }
+}
+
+void WidgetKit::setListOrigin(const MadeList& list, double x, double y) {
+    if (auto* view = dynamic_cast<TrackListView*>(list.widget)) view->setBoundsOrigin(x, y);
+}
+
+void WidgetKit::setFade(QWidget* fade, double before, double after) {
+    if (auto* f = dynamic_cast<RowFade*>(fade)) {
+        f->setBefore(before);
+        f->setAfter(after);
+    }
+}
+
+void WidgetKit::setFader(QWidget* fader, double level, bool selected, bool silent) {
+    auto* f = dynamic_cast<LevelSlider*>(fader);
+    if (!f || f->dragging()) return;
+    f->setLevel(level);
+    f->setOnSelected(selected);
+    f->setSilent(silent);
+}
+
+void WidgetKit::setIconButtonLook(const MadeControl& button, double inset, bool strong, bool selected) {
+    if (auto* b = dynamic_cast<IconButton*>(button.widget)) {
+        b->setIconInset(inset);
+        b->setStrong(strong);
+        b->setOnSelected(selected);
+    }
+}
+
+QWidget* WidgetKit::renameField(const std::string& text, QWidget* host, const app::shell::Rect& frame, double baseline,
+                                double fill) {
+    if (!host) return nullptr;
+    auto* made = new RenameField(controller_, host);
+    made->setText(QString::fromStdString(text));
+    made->setBaseline(baseline);
+    made->setFill(fill);
+    made->setGeometry(QRectF(frame.x, frame.y, frame.width, frame.height).toRect());
+    made->show();
+    made->setFocus();
+    made->selectAll();
+    host->update();
+    return made;
+}
+
+std::string WidgetKit::renameText(QWidget* field) {
+    auto* f = dynamic_cast<QLineEdit*>(field);
+    return f ? f->text().toStdString() : std::string();
 }
 
 void WidgetKit::buildMenus() {

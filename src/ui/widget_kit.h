@@ -37,6 +37,23 @@ public:
     void buildMenus() override;
     void setScreenInkChecks(bool mono) override;
     void showSettingsWindow() override { showSettings(); }
+    QWidget* topBar() override;
+    MadeControl iconButton(const std::string& key, int tag, const std::string& tip) override;
+    MadeControl stepButton(int tag) override;
+    MadeList trackList() override;
+    QWidget* rowFade() override;
+    QWidget* trackRow(int row, QWidget* content) override;
+    MadeControl trackChoice(const std::string& title, int tag, int row, QWidget* parent) override;
+    QWidget* trackLevel(int track, QWidget* row) override;
+    QWidget* busLevel(int bus, QWidget* row) override;
+    void setRowLook(QWidget* row, bool selected, bool marked) override;
+    void setListOrigin(const MadeList& list, double x, double y) override;
+    void setFade(QWidget* fade, double before, double after) override;
+    void setFader(QWidget* fader, double level, bool selected, bool silent) override;
+    void setIconButtonLook(const MadeControl& button, double inset, bool strong, bool selected) override;
+    QWidget* renameField(const std::string& text, QWidget* host, const app::shell::Rect& frame, double baseline,
+                         double fill) override;
+    std::string renameText(QWidget* field) override;
     const MenuBarItems& menus() const { return menus_; }
     ControllerOwner* owner() const { return owner_.get(); }
     InstrumentWindow* window() const { return window_; }

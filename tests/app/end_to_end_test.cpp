@@ -224,19 +224,23 @@ TEST(AppControls, FactoriesRegisterByTag) {
     EXPECT_TRUE(bpm->alignment() & Qt::AlignHCenter);
     EXPECT_EQ(bpm->accessibleName().toStdString(), "Tempo in BPM");
     EXPECT_EQ(bpm->text().toStdString(), "120.0") << "the launch's refresh rewrote the initial text";
-    // One style: 11-point regular fonts, and no frame until the layout gives one.
+    // One style: 11-point regular fonts, in the root view; the popups stay unplaced, the rest
+    // have the frames the launch's layout gave them.
     for (int tag : {1, 701, 710, 715}) {
         auto* widget = dynamic_cast<QWidget*>(app->controls().at(tag));
         ASSERT_TRUE(widget) << tag;
         EXPECT_EQ(widget->font().pointSizeF(), 11) << tag;
         EXPECT_EQ(widget->font().weight(), QFont::Normal) << tag;
-        EXPECT_TRUE(widget->size().isEmpty()) << tag;
+        EXPECT_EQ(widget->size().isEmpty(), tag == 701) << tag;
         EXPECT_EQ(widget->parent(), name->parent()) << tag << " is in the root view";
     }
+    // The layout sets the captions in 9 points.
     for (const auto& [tag, caption] : app->labels()) {
-        EXPECT_EQ(caption->font().pointSizeF(), 11) << tag;
+        EXPECT_EQ(caption->font().pointSizeF(), 9) << tag;
         EXPECT_EQ(caption->parent(), name->parent()) << tag;
     }
+    // A control made now has no frame until a layout gives it one.
+    EXPECT_TRUE(app->button("Later", 9002).widget->size().isEmpty());
 
     // A second control under a tag: both stay in the root view, only the new one is registered.
     const MadeControl first = app->button("One", 9000);

@@ -440,5 +440,34 @@ TEST(StoredSizes, ReadFromTheSettingsText) {
     for (double v : {0.0, 300.0, 412.25, 1.0 / 3}) EXPECT_EQ(storedSize(sizeText(v)), v);
 }
 
+TEST(TrackRowContents, MuteAndSoloAtTheRightAndTheFaderBetween) {
+    // Row 34 high: inset 4, buttons 26 square.
+    const TrackRowContents c = layoutTrackRow(34, 320, 97.2);
+    EXPECT_EQ(c.solo.x, 320 - 4 - 26);
+    EXPECT_EQ(c.mute.x, 320 - 8 - 52);
+    EXPECT_EQ(c.mute.y, 4);
+    EXPECT_EQ(c.mute.width, 26);
+    EXPECT_EQ(c.button.x, 2);
+    EXPECT_EQ(c.button.width, 98);  // the widest title rounded up, plus 4, less 4
+    EXPECT_EQ(c.fader.x, 102);
+    EXPECT_EQ(c.fader.width, c.mute.x - 8 - 102);
+    // A narrow column still gives the fader 40 points; a small row keeps an inset of 3.
+    EXPECT_EQ(layoutTrackRow(34, 200, 150).fader.width, 40);
+    EXPECT_EQ(layoutTrackRow(20, 200, 50).solo.y, 3);
+}
+
+TEST(ScreenInPanel, TopOfThePinsBandWithinItsLimits) {
+    // The 1120 × 860 window's panel: the room after two rows of Pins decides.
+    const Rect screen = screenInPanel({24, 356, 320, 480});
+    EXPECT_EQ(screen.x, 24);
+    EXPECT_EQ(screen.y, 418);
+    EXPECT_EQ(screen.width, 320);
+    EXPECT_EQ(screen.height, 150);
+    // A tall panel is held to half the width; a short one leaves a row of Pins, never under 48.
+    EXPECT_EQ(screenInPanel({24, 0, 320, 2000}).height, 160);
+    EXPECT_EQ(screenInPanel({24, 0, 320, 300}).height, 88);
+    EXPECT_EQ(screenInPanel({24, 0, 100, 100}).height, 48);
+}
+
 }  // namespace instrument_layout_test
 }  // namespace kelvo::app::layout
