@@ -1,10 +1,10 @@
 #include "app/note_editing.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 
+#include "app/typed_values.h"
 #include "model/arena.h"
 #include "model/names.h"
 
@@ -117,56 +117,8 @@ void NoteServices::auditionTouched(int note) {
     hooks_.audition(audition);
 }
 
-namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trimmed(const std::string& s) {
-    const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    std::size_t a = 0, b = s.size();
-    while (a < b && isSpace(s[a])) ++a;
-    while (b > a && isSpace(s[b - 1])) --b;
-    return s.substr(a, b - a);
-}
-
-}  // namespace
-
-int NoteServices::parsePitch(const std::string& text) const {
-    if (drums()) {
-        const Track& track = state_.project.tracks[state_.track];
-        for (int pad = 0; pad < kPadCount; ++pad) {
-            const char* name = padName(track, pad);
-            if (upper(text) == upper(name ? name : "?")) return pad;
-        }
-    }
-    const std::string s = upper(trimmed(text));
-    if (s.size() < 2) return -1;
-    static constexpr int semitones[7] = {9, 11, 0, 2, 4, 5, 7};  // A..G
-    if (s[0] < 'A' || s[0] > 'G') return -1;
-    int pitch = semitones[s[0] - 'A'];
-    std::size_t at = 1;
-    // U+266F sharp and U+266D flat in UTF-8.
-    if (s[at] == '#') {
-        ++pitch, ++at;
-    } else if (s.compare(at, 3, "\xE2\x99\xAF") == 0) {
-        ++pitch, at += 3;
-    } else if (s[at] == 'B') {
-        --pitch, ++at;
-    } else if (s.compare(at, 3, "\xE2\x99\xAD") == 0) {
-        --pitch, at += 3;
-    }
-    std::size_t digits = at;
-    if (digits < s.size() && s[digits] == '-') ++digits;
-    const std::size_t firstDigit = digits;
-    while (digits < s.size() && std::isdigit(static_cast<unsigned char>(s[digits]))) ++digits;
-    if (digits == firstDigit || digits != s.size() || digits - firstDigit > 3) return -1;
-    const int octave = std::stoi(s.substr(at));
-    pitch += 12 * octave + 12;
-    return pitch >= 0 && pitch <= 127 ? pitch : -1;
-}
+// Pad names on a Drums track, note names elsewhere: the one reading the note fields use too.
+int NoteServices::parsePitch(const std::string& text) const { return pitchOfText(state_.project, state_.track, text); }
 
 void NoteServices::rememberDrawLength(int length) {
     if (length <= 0 || drums()) return;
