@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/editor_actions.h"
+#include "edit/workspace.h"
 #include "field_fixture.h"
 
 namespace kelvo::app {
@@ -282,6 +283,18 @@ TEST(EditorActions, OctaveButtonsStayInsideThePitches) {
     f.editing.pitchLow = 5;
     f.actions.action(editor_tag::kOctaveDown);
     EXPECT_EQ(f.editing.pitchLow, 0);
+}
+
+TEST(EditorActions, ZoomGoesSixteenThirtyTwoThenTheWholeRoll) {
+    ActionsFixture f;
+    ASSERT_TRUE(workspace::setPatternLength(f.state->project, f.state->track, f.pattern(), 64, true).ok);
+    ASSERT_GT(f.state->rollSteps(), 32);
+    std::vector<int> widths;
+    for (int press = 0; press < 3; ++press) {
+        f.actions.action(editor_tag::kZoom);
+        widths.push_back(f.editing.viewSteps);
+    }
+    EXPECT_EQ(widths, (std::vector<int>{16, 32, 0}));
 }
 
 TEST(EditorActions, ChordButtonRefusesDrumsAndNamesWhatKeysDo) {
