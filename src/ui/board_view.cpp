@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,6 +40,44 @@ protected:
 };
 
 }  // namespace
+
+// The controller's host, with the cursor, the redraws and the focus the board does itself.
+class ArrangeBoard::GestureLink : public app::GestureHost {
+public:
+    GestureLink(ArrangeBoard& board, app::GestureHost& outer) : board_(board), outer_(outer) {}
+    void boardHint(const std::string& text, int kind) override { outer_.boardHint(text, kind); }
+    void refresh() override {
+        outer_.refresh();
+        board_.refreshContent();
+    }
+    void redraw() override {
+        outer_.redraw();
+        board_.redraw();
+    }
+    void leaveMode() override { outer_.leaveMode(); }
+    void takeFocus() override {
+        if (!board_.hasFocus()) board_.setFocus(Qt::MouseFocusReason);
+        outer_.takeFocus();
+    }
+    void action(int tag) override { outer_.action(tag); }
+    void focusTrackList() override { outer_.focusTrackList(); }
+    void fitSong() override { board_.fitSong(); }
+    void placePlayheadAtSong(int step) override { outer_.placePlayheadAtSong(step); }
+    void beginRenameMarker(int marker) override { outer_.beginRenameMarker(marker); }
+    void setCursor(int cursor) override {
+        static constexpr Qt::CursorShape kShapes[] = {Qt::ArrowCursor, Qt::SizeHorCursor, Qt::PointingHandCursor,
+                                                      Qt::ClosedHandCursor};
+        board_.setCursor(kShapes[cursor >= 0 && cursor < 4 ? cursor : 0]);
+        outer_.setCursor(cursor);
+    }
+    void scrollRowsBy(double distance) override { outer_.scrollRowsBy(distance); }
+    void boardScrolled() override { outer_.boardScrolled(); }
+    bool enginePlaying() override { return outer_.enginePlaying(); }
+
+private:
+    ArrangeBoard& board_;
+    app::GestureHost& outer_;
+};
 
 const char* boardAccessibilityLabel() {
     return "Arrange board. Each row is a track; each block is a clip of one of its patterns on the song's time. "
@@ -164,13 +203,81 @@ void ArrangeBoard::focusOutEvent(QFocusEvent* event) {
     refreshContent();
 }
 
-void ArrangeBoard::mousePressEvent(QMouseEvent* event) {
-    if (!inContent(event->position())) {
+void ArrangeBoard::setGestures(app::BoardCommands& commands, app::GestureHost& host) {
+    link_ = std::make_unique<GestureLink>(*this, host);
+    gestures_ = std::make_unique<app::BoardGestures>(board_, commands, board_.follow(), *link_);
+}
+
+app::BoardMouse ArrangeBoard::boardMouse(QMouseEvent* event, int clicks) const {
+    const Qt::KeyboardModifiers m = event->modifiers();
+    return {boardPoint(event->position()), bool(m & Qt::ShiftModifier), bool(m & Qt::AltModifier),
+            bool(m & Qt::ControlModifier), clicks};
+}
+
+void ArrangeBoard::press(QMouseEvent* event, int clicks) {
+    if (event->button() != Qt::LeftButton || !inContent(event->position())) {
         event->ignore();
         return;
     }
     setFocus(Qt::MouseFocusReason);
     event->accept();
+    pressed_ = gestures_ != nullptr;
+    if (gestures_) gestures_->mouseDown(boardMouse(event, clicks));
+}
+
+void ArrangeBoard::mousePressEvent(QMouseEvent* event) { press(event, 1); }
+
+void ArrangeBoard::mouseDoubleClickEvent(QMouseEvent* event) { press(event, 2); }
+
+void ArrangeBoard::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton)) {
+        event->ignore();
+        return;
+    }
+    gestures_->mouseDragged(boardMouse(event, 1));
+    event->accept();
+}
+
+void ArrangeBoard::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressed_ || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    pressed_ = false;
+    gestures_->mouseUp(boardMouse(event, 1));
+    event->accept();
+}
+
+void ArrangeBoard::modifiersChanged(QKeyEvent* event, bool down) {
+    // The event's modifiers may not count the modifier key of the event itself yet.
+    Qt::KeyboardModifiers m = event->modifiers();
+    const auto own = [&](int key, Qt::KeyboardModifier flag) {
+        if (event->key() == key) m = down ? (m | flag) : (m & ~flag);
+    };
+    own(Qt::Key_Shift, Qt::ShiftModifier);
+    own(Qt::Key_Alt, Qt::AltModifier);
+    own(Qt::Key_Control, Qt::ControlModifier);
+    gestures_->flagsChanged(bool(m & Qt::ShiftModifier), bool(m & Qt::AltModifier), bool(m & Qt::ControlModifier));
+}
+
+void ArrangeBoard::keyPressEvent(QKeyEvent* event) {
+    if (gestures_ && gestures_->dragging()) {
+        if (event->key() == Qt::Key_Escape) {
+            gestures_->cancelOperation();
+            pressed_ = false;
+            event->accept();
+            return;
+        }
+        modifiersChanged(event, true);
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ArrangeBoard::keyReleaseEvent(QKeyEvent* event) {
+    if (gestures_ && gestures_->dragging()) {
+        modifiersChanged(event, false);
+    }
+    QWidget::keyReleaseEvent(event);
 }
 
 int ArrangeBoard::namingMarker() const {
