@@ -2,20 +2,24 @@
 #include "ui/board_view.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <limits>
 
+#include "app/board_menus.h"
 #include "app/controller_state.h"
 #include "model/arena.h"
 #include "ui/edge_fade.h"
@@ -65,9 +69,7 @@ public:
     void placePlayheadAtSong(int step) override { outer_.placePlayheadAtSong(step); }
     void beginRenameMarker(int marker) override { outer_.beginRenameMarker(marker); }
     void setCursor(int cursor) override {
-        static constexpr Qt::CursorShape kShapes[] = {Qt::ArrowCursor, Qt::SizeHorCursor, Qt::PointingHandCursor,
-                                                      Qt::ClosedHandCursor};
-        board_.setCursor(kShapes[cursor >= 0 && cursor < 4 ? cursor : 0]);
+        board_.showCursor(cursor);
         outer_.setCursor(cursor);
     }
     void scrollRowsBy(double distance) override { outer_.scrollRowsBy(distance); }
@@ -204,6 +206,7 @@ void ArrangeBoard::focusOutEvent(QFocusEvent* event) {
 }
 
 void ArrangeBoard::setGestures(app::BoardCommands& commands, app::GestureHost& host) {
+    commands_ = &commands;
     link_ = std::make_unique<GestureLink>(*this, host);
     gestures_ = std::make_unique<app::BoardGestures>(board_, commands, board_.follow(), *link_);
 }
@@ -229,8 +232,71 @@ void ArrangeBoard::mousePressEvent(QMouseEvent* event) { press(event, 1); }
 
 void ArrangeBoard::mouseDoubleClickEvent(QMouseEvent* event) { press(event, 2); }
 
+void ArrangeBoard::showCursor(int cursor) {
+    static constexpr Qt::CursorShape kShapes[] = {Qt::ArrowCursor, Qt::SizeHorCursor, Qt::PointingHandCursor,
+                                                  Qt::ClosedHandCursor};
+    setCursor(kShapes[cursor >= 0 && cursor < 4 ? cursor : 0]);
+}
+
+void ArrangeBoard::hover(app::shell::Point point) {
+    int cursor = app::kCursorArrow;
+    if (app::hoverAt(board_, point, cursor)) redraw();
+    showCursor(cursor);
+}
+
+void ArrangeBoard::leaveEvent(QEvent* event) {
+    if (board_.hover.hovering) {
+        board_.hover.hovering = false;
+        redraw();
+    }
+    QWidget::leaveEvent(event);
+}
+
+void ArrangeBoard::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    // Precise deltas come as pixels; a wheel's notches as eighths of a degree, 120 to a line.
+    const bool precise = !event->pixelDelta().isNull();
+    const double delta = precise ? event->pixelDelta().y() : event->angleDelta().y() / 120.0;
+    const double factor = app::wheelZoom(delta, precise);
+    if (factor != 1) zoomBy(factor, boardPoint(event->position()).x);
+    event->accept();
+}
+
+void ArrangeBoard::contextMenuEvent(QContextMenuEvent* event) {
+    if (!gestures_ || gestures_->dragging() || !inContent(event->pos())) {
+        event->ignore();
+        return;
+    }
+    const app::BoardMenu menu = app::boardMenuAt(board_, *commands_, *link_, boardPoint(event->pos()));
+    event->accept();
+    if (menu.items.empty()) return;
+    QMenu popup(this);
+    std::vector<QAction*> actions;
+    for (const app::BoardMenuItem& item : menu.items) {
+        if (item.title.empty()) {
+            actions.push_back(popup.addSeparator());
+            continue;
+        }
+        QAction* action = popup.addAction(QString::fromStdString(item.title));
+        if (!item.key.empty()) action->setShortcut(QKeySequence(QString::fromStdString(item.key)));
+        action->setEnabled(item.enabled);
+        if (item.tag == app::kBoardRepeats && menu.kind == app::BoardMenuKind::Clip) {
+            action->setCheckable(true);
+            action->setChecked(item.state == app::kItemOn);
+        }
+        actions.push_back(action);
+    }
+    QAction* chosen = popup.exec(event->globalPos());
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        if (actions[i] == chosen) app::chooseBoardItem(*commands_, *link_, menu, menu.items[i]);
+}
+
 void ArrangeBoard::mouseMoveEvent(QMouseEvent* event) {
     if (!pressed_ || !(event->buttons() & Qt::LeftButton)) {
+        if (gestures_ && !gestures_->dragging()) hover(boardPoint(event->position()));
         event->ignore();
         return;
     }
@@ -245,6 +311,7 @@ void ArrangeBoard::mouseReleaseEvent(QMouseEvent* event) {
     }
     pressed_ = false;
     gestures_->mouseUp(boardMouse(event, 1));
+    hover(boardPoint(event->position()));
     event->accept();
 }
 

@@ -108,12 +108,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     class GestureLink;
     void render();
     void press(QMouseEvent* event, int clicks);
     void modifiersChanged(QKeyEvent* event, bool down);
+    void hover(app::shell::Point point);
+    void showCursor(int cursor);
     app::BoardMouse boardMouse(QMouseEvent* event, int clicks) const;
 
     app::BoardGeometry board_;
@@ -128,6 +133,7 @@ private:
     double fieldNudge_ = 0;
     std::unique_ptr<GestureLink> link_;
     std::unique_ptr<app::BoardGestures> gestures_;
+    app::BoardCommands* commands_ = nullptr;
     bool pressed_ = false;  // a gesture's press reached the board
 };
 

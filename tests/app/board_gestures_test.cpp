@@ -25,8 +25,12 @@ struct Host : GestureHost, BoardHost {
     std::vector<std::pair<std::string, int>> hints;
     std::vector<int> playhead, cursors;
     std::vector<double> rowScrolls;
+    std::vector<int> jumps;
     int fits = 0;
     bool playing = false;
+    double clock = 50;
+    void jumpTo(int marker) override { jumps.push_back(marker); }
+    double now() override { return clock; }
     void boardHint(const std::string& text, int kind) override { hints.push_back({text, kind}); }
     void placePlayheadAtSong(int step) override { playhead.push_back(step); }
     void setCursor(int cursor) override { cursors.push_back(cursor); }
@@ -312,6 +316,33 @@ TEST(BoardGestures, AMarkerDragMovesItLiveAndEscapePutsItBack) {
     rig.gestures.cancelOperation();
     EXPECT_TRUE(rig.sameBytes(*before));
     EXPECT_TRUE(rig.state->undoStack.empty());
+}
+
+TEST(BoardGestures, APlayingMarkerPressJumpsAndAHoldOrADragWithdrawsIt) {
+    struct Case {
+        double held;
+        double drag;  // points
+        std::vector<int> jumps;
+    };
+    for (const Case& c : {Case{0.35, 0, {0, -1}}, Case{0.2, 0, {0}}, Case{0.1, 40, {0, -1}}}) {
+        SCOPED_TRACE(c.held);
+        Rig rig;
+        int index = -1;
+        rig.clip(0, 0, 32);  // the Song, and the Marker's Section, run to 32
+        ASSERT_TRUE(board::addMarkerAt(rig.project(), 8, "VERSE", &index).ok);
+        rig.board.drawn.markers = {{0, {rig.board.xForStep(8), 4, 60, 12}}};
+        rig.host.playing = true;
+        rig.state->telemetry.playing = true;
+        rig.state->telemetry.step = 10;
+        // On the name, not the line: a jump.
+        const shell::Point name = offset(rig.strip(8), 20);
+        rig.gestures.mouseDown(Rig::mouse(name));
+        EXPECT_EQ(rig.host.jumps, (std::vector<int>{0}));
+        if (c.drag > 0) rig.gestures.mouseDragged(Rig::mouse(offset(name, c.drag)));
+        rig.host.clock += c.held;
+        rig.gestures.mouseUp(Rig::mouse(offset(name, c.drag)));
+        EXPECT_EQ(rig.host.jumps, c.jumps);
+    }
 }
 
 TEST(BoardGestures, TheEdgesScrollAtMost24PointsPerEvent) {

@@ -4,6 +4,9 @@
 
 #include <QTest>
 
+#include <QWheelEvent>
+
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -143,6 +146,24 @@ TEST(BoardGesturesView, ADoubleClickOnAnEmptyPlaceMakesAClip) {
     QTest::mouseDClick(f.board, Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_GE(kelvo::clipAt(f.project(), 2, 6), 0);
     EXPECT_EQ(f.state->undoStack.size(), 1u);
+}
+
+TEST(BoardGesturesView, TheCursorResizesOverAnEdgeAndCtrlWheelZooms) {
+    GestureBoard f(10);
+    f.clip(0, 0, 16);
+    const QPoint body = f.local(f.board->qaStep(8, 0)), edge = f.local(f.board->qaStep(16, 0)) - QPoint(1, 0);
+    uitest::uiMouse(f.board, QEvent::MouseMove, edge);
+    EXPECT_EQ(f.board->cursor().shape(), Qt::SizeHorCursor);
+    EXPECT_TRUE(f.board->model().hover.hovering);
+    uitest::uiMouse(f.board, QEvent::MouseMove, body);
+    EXPECT_EQ(f.board->cursor().shape(), Qt::ArrowCursor);
+
+    // A precise delta of 40 with Ctrl zooms by e to the power 0.5.
+    const double before = f.board->model().stepWidth();
+    QWheelEvent wheel(QPointF(body), f.board->mapToGlobal(QPointF(body)), QPoint(0, 40), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.board, &wheel);
+    EXPECT_NEAR(f.board->model().stepWidth(), before * std::exp(0.5), 1e-9);
 }
 
 }  // namespace board_gestures_view_test
