@@ -103,6 +103,7 @@ public:
 
     ControllerState& state() const { return state_; }
     ArrangeFields& fields() const { return fields_; }
+    bool& follow() const { return follow_; }
     const Project& project() const;
 
     // The board's size and the rows the controller's layout gives it.

@@ -2,19 +2,24 @@
 #include "ui/board_view.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <limits>
 
+#include "app/board_menus.h"
 #include "app/controller_state.h"
 #include "model/arena.h"
 #include "ui/edge_fade.h"
@@ -39,6 +44,42 @@ protected:
 };
 
 }  // namespace
+
+// The controller's host, with the cursor, the redraws and the focus the board does itself.
+class ArrangeBoard::GestureLink : public app::GestureHost {
+public:
+    GestureLink(ArrangeBoard& board, app::GestureHost& outer) : board_(board), outer_(outer) {}
+    void boardHint(const std::string& text, int kind) override { outer_.boardHint(text, kind); }
+    void refresh() override {
+        outer_.refresh();
+        board_.refreshContent();
+    }
+    void redraw() override {
+        outer_.redraw();
+        board_.redraw();
+    }
+    void leaveMode() override { outer_.leaveMode(); }
+    void takeFocus() override {
+        if (!board_.hasFocus()) board_.setFocus(Qt::MouseFocusReason);
+        outer_.takeFocus();
+    }
+    void action(int tag) override { outer_.action(tag); }
+    void focusTrackList() override { outer_.focusTrackList(); }
+    void fitSong() override { board_.fitSong(); }
+    void placePlayheadAtSong(int step) override { outer_.placePlayheadAtSong(step); }
+    void beginRenameMarker(int marker) override { outer_.beginRenameMarker(marker); }
+    void setCursor(int cursor) override {
+        board_.showCursor(cursor);
+        outer_.setCursor(cursor);
+    }
+    void scrollRowsBy(double distance) override { outer_.scrollRowsBy(distance); }
+    void boardScrolled() override { outer_.boardScrolled(); }
+    bool enginePlaying() override { return outer_.enginePlaying(); }
+
+private:
+    ArrangeBoard& board_;
+    app::GestureHost& outer_;
+};
 
 const char* boardAccessibilityLabel() {
     return "Arrange board. Each row is a track; each block is a clip of one of its patterns on the song's time. "
@@ -164,13 +205,146 @@ void ArrangeBoard::focusOutEvent(QFocusEvent* event) {
     refreshContent();
 }
 
-void ArrangeBoard::mousePressEvent(QMouseEvent* event) {
-    if (!inContent(event->position())) {
+void ArrangeBoard::setGestures(app::BoardCommands& commands, app::GestureHost& host) {
+    commands_ = &commands;
+    link_ = std::make_unique<GestureLink>(*this, host);
+    gestures_ = std::make_unique<app::BoardGestures>(board_, commands, board_.follow(), *link_);
+}
+
+app::BoardMouse ArrangeBoard::boardMouse(QMouseEvent* event, int clicks) const {
+    const Qt::KeyboardModifiers m = event->modifiers();
+    return {boardPoint(event->position()), bool(m & Qt::ShiftModifier), bool(m & Qt::AltModifier),
+            bool(m & Qt::ControlModifier), clicks};
+}
+
+void ArrangeBoard::press(QMouseEvent* event, int clicks) {
+    if (event->button() != Qt::LeftButton || !inContent(event->position())) {
         event->ignore();
         return;
     }
     setFocus(Qt::MouseFocusReason);
     event->accept();
+    pressed_ = gestures_ != nullptr;
+    if (gestures_) gestures_->mouseDown(boardMouse(event, clicks));
+}
+
+void ArrangeBoard::mousePressEvent(QMouseEvent* event) { press(event, 1); }
+
+void ArrangeBoard::mouseDoubleClickEvent(QMouseEvent* event) { press(event, 2); }
+
+void ArrangeBoard::showCursor(int cursor) {
+    static constexpr Qt::CursorShape kShapes[] = {Qt::ArrowCursor, Qt::SizeHorCursor, Qt::PointingHandCursor,
+                                                  Qt::ClosedHandCursor};
+    setCursor(kShapes[cursor >= 0 && cursor < 4 ? cursor : 0]);
+}
+
+void ArrangeBoard::hover(app::shell::Point point) {
+    int cursor = app::kCursorArrow;
+    if (app::hoverAt(board_, point, cursor)) redraw();
+    showCursor(cursor);
+}
+
+void ArrangeBoard::leaveEvent(QEvent* event) {
+    if (board_.hover.hovering) {
+        board_.hover.hovering = false;
+        redraw();
+    }
+    QWidget::leaveEvent(event);
+}
+
+void ArrangeBoard::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    // Precise deltas come as pixels; a wheel's notches as eighths of a degree, 120 to a line.
+    const bool precise = !event->pixelDelta().isNull();
+    const double delta = precise ? event->pixelDelta().y() : event->angleDelta().y() / 120.0;
+    const double factor = app::wheelZoom(delta, precise);
+    if (factor != 1) zoomBy(factor, boardPoint(event->position()).x);
+    event->accept();
+}
+
+void ArrangeBoard::contextMenuEvent(QContextMenuEvent* event) {
+    if (!gestures_ || gestures_->dragging() || !inContent(event->pos())) {
+        event->ignore();
+        return;
+    }
+    const app::BoardMenu menu = app::boardMenuAt(board_, *commands_, *link_, boardPoint(event->pos()));
+    event->accept();
+    if (menu.items.empty()) return;
+    QMenu popup(this);
+    std::vector<QAction*> actions;
+    for (const app::BoardMenuItem& item : menu.items) {
+        if (item.title.empty()) {
+            actions.push_back(popup.addSeparator());
+            continue;
+        }
+        QAction* action = popup.addAction(QString::fromStdString(item.title));
+        if (!item.key.empty()) action->setShortcut(QKeySequence(QString::fromStdString(item.key)));
+        action->setEnabled(item.enabled);
+        if (item.tag == app::kBoardRepeats && menu.kind == app::BoardMenuKind::Clip) {
+            action->setCheckable(true);
+            action->setChecked(item.state == app::kItemOn);
+        }
+        actions.push_back(action);
+    }
+    QAction* chosen = popup.exec(event->globalPos());
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        if (actions[i] == chosen) app::chooseBoardItem(*commands_, *link_, menu, menu.items[i]);
+}
+
+void ArrangeBoard::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton)) {
+        if (gestures_ && !gestures_->dragging()) hover(boardPoint(event->position()));
+        event->ignore();
+        return;
+    }
+    gestures_->mouseDragged(boardMouse(event, 1));
+    event->accept();
+}
+
+void ArrangeBoard::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressed_ || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    pressed_ = false;
+    gestures_->mouseUp(boardMouse(event, 1));
+    hover(boardPoint(event->position()));
+    event->accept();
+}
+
+void ArrangeBoard::modifiersChanged(QKeyEvent* event, bool down) {
+    // The event's modifiers may not count the modifier key of the event itself yet.
+    Qt::KeyboardModifiers m = event->modifiers();
+    const auto own = [&](int key, Qt::KeyboardModifier flag) {
+        if (event->key() == key) m = down ? (m | flag) : (m & ~flag);
+    };
+    own(Qt::Key_Shift, Qt::ShiftModifier);
+    own(Qt::Key_Alt, Qt::AltModifier);
+    own(Qt::Key_Control, Qt::ControlModifier);
+    gestures_->flagsChanged(bool(m & Qt::ShiftModifier), bool(m & Qt::AltModifier), bool(m & Qt::ControlModifier));
+}
+
+void ArrangeBoard::keyPressEvent(QKeyEvent* event) {
+    if (gestures_ && gestures_->dragging()) {
+        if (event->key() == Qt::Key_Escape) {
+            gestures_->cancelOperation();
+            pressed_ = false;
+            event->accept();
+            return;
+        }
+        modifiersChanged(event, true);
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ArrangeBoard::keyReleaseEvent(QKeyEvent* event) {
+    if (gestures_ && gestures_->dragging()) {
+        modifiersChanged(event, false);
+    }
+    QWidget::keyReleaseEvent(event);
 }
 
 int ArrangeBoard::namingMarker() const {

@@ -12,10 +12,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "app/board_content_key.h"
 #include "app/board_geometry.h"
+#include "app/board_gestures.h"
 
 class QPainter;
 
@@ -31,6 +33,10 @@ public:
     const app::BoardGeometry& model() const { return board_; }
     // What the controller does after a zoom or a fit.
     std::function<void()> refreshController;
+    // The mouse gestures, once the controller hands the board its commands and its host (both
+    // outlive the board); without them a press only takes the focus.
+    void setGestures(app::BoardCommands& commands, app::GestureHost& host);
+    app::BoardGestures* gestures() const { return gestures_.get(); }
 
     // Schedules a redraw only when the content key differs from the last drawing's.
     void refreshContent();
@@ -97,9 +103,23 @@ protected:
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    class GestureLink;
     void render();
+    void press(QMouseEvent* event, int clicks);
+    void modifiersChanged(QKeyEvent* event, bool down);
+    void hover(app::shell::Point point);
+    void showCursor(int cursor);
+    app::BoardMouse boardMouse(QMouseEvent* event, int clicks) const;
 
     app::BoardGeometry board_;
     QImage picture_;
@@ -111,6 +131,10 @@ private:
     QWidget* playhead_ = nullptr;
     QPointer<QLineEdit> renameField_;
     double fieldNudge_ = 0;
+    std::unique_ptr<GestureLink> link_;
+    std::unique_ptr<app::BoardGestures> gestures_;
+    app::BoardCommands* commands_ = nullptr;
+    bool pressed_ = false;  // a gesture's press reached the board
 };
 
 // Shows a playhead line as a layer of a view: made on first use, hidden for an empty rectangle,
