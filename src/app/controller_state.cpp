@@ -81,6 +81,17 @@ void ControllerState::resetSelection() {
     automationPlaybackPending = true;
 }
 
+bool ControllerState::cancelGesture() {
+    if (!gesture || undoStack.empty()) return false;
+    project = undoStack.back().project;
+    editor.state = undoStack.back().editor;
+    undoStack.pop_back();
+    gesture = false;
+    dirty = gestureWasDirty;
+    pendingSubmit = true;
+    return true;
+}
+
 bool ControllerState::sameAsSnapshot() const {
     return !undoStack.empty() && sameBytes(project, undoStack.back().project);
 }

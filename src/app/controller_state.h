@@ -161,6 +161,9 @@ struct ControllerState {
     void dropTouches();
     void changed();
     void endEdit();
+    // Puts back the open gesture's snapshot and drops it, leaving no undo step; false when no
+    // gesture is open.
+    bool cancelGesture();
     // false undoes one step, true redoes one.
     void projectUndo(bool redo);
     bool sameAsSnapshot() const;

@@ -368,14 +368,7 @@ void NoteFields::cancelFieldScrub() {
     state_.velocity = fieldStartVelocity;
     state_.entryLength = fieldStartLength;
     // The roll's cancel puts the snapshot back; without a roll the drag's own snapshot is dropped.
-    if (state_.gesture && !state_.undoStack.empty()) {
-        state_.project = state_.undoStack.back().project;
-        state_.editor.state = state_.undoStack.back().editor;
-        state_.undoStack.pop_back();
-        state_.gesture = false;
-        state_.dirty = state_.gestureWasDirty;
-        state_.pendingSubmit = true;
-    }
+    state_.cancelGesture();
     fieldScrubbing = false;
     host_.cancelScrubLabels();
     host_.refresh();

@@ -53,14 +53,7 @@ void NoteServices::cancelEdit() {
         state_.velocity = editing_.fieldStartVelocity;
         state_.entryLength = editing_.fieldStartLength;
     }
-    if (state_.gesture && !state_.undoStack.empty()) {
-        state_.project = state_.undoStack.back().project;
-        state_.editor.state = state_.undoStack.back().editor;
-        state_.undoStack.pop_back();
-        state_.gesture = false;
-        state_.dirty = state_.gestureWasDirty;
-        state_.pendingSubmit = true;
-    } else {
+    if (!state_.cancelGesture()) {
         // The clipboard is left as it is: Escape in a marquee or a plain click must not lose
         // notes the user copied.
         hooks_.removeCursor();
