@@ -21,10 +21,10 @@ struct FakeHost : RenameHost {
     void beep() override { calls.push_back("beep"); }
 };
 
-struct Rig {
+struct RenameRig {
     std::unique_ptr<ControllerState> state = std::make_unique<ControllerState>();
     FakeHost host;
-    Rig() {
+    RenameRig() {
         state->resetSelection();
         makeProject(state->project);
     }
@@ -36,7 +36,7 @@ struct Rig {
 using namespace track_rename_test;
 
 TEST(TrackRename, AnEmptiedNameIsRefusedAndLeavesNoUndoStep) {
-    Rig rig;
+    RenameRig rig;
     const std::string before = rig.name(1);
     ASSERT_FALSE(before.empty());
     EXPECT_FALSE(applyTrackRename(*rig.state, rig.host, 1, ""));
@@ -48,7 +48,7 @@ TEST(TrackRename, AnEmptiedNameIsRefusedAndLeavesNoUndoStep) {
 }
 
 TEST(TrackRename, ANewNameIsOneUndoStepAndTheSameNameNone) {
-    Rig rig;
+    RenameRig rig;
     const std::string before = rig.name(0);
     EXPECT_TRUE(applyTrackRename(*rig.state, rig.host, 0, before));
     EXPECT_TRUE(rig.state->undoStack.empty());
@@ -61,7 +61,7 @@ TEST(TrackRename, ANewNameIsOneUndoStepAndTheSameNameNone) {
 }
 
 TEST(TrackRename, AnInactiveTrackIsRefused) {
-    Rig rig;
+    RenameRig rig;
     EXPECT_FALSE(applyTrackRename(*rig.state, rig.host, 15, "LATE"));
     EXPECT_FALSE(applyTrackRename(*rig.state, rig.host, -1, "LATE"));
     EXPECT_EQ(rig.host.calls.front(), "No such track @15 1");

@@ -41,11 +41,11 @@ struct FakeHost : TransportHost {
     void refresh() override { calls.push_back("refresh"); }
 };
 
-struct Rig {
+struct TransportRig {
     std::unique_ptr<ControllerState> state = std::make_unique<ControllerState>();
     FakeHost host;
     Transport transport{*state, host};
-    Rig() {
+    TransportRig() {
         state->resetSelection();
         makeProject(state->project);
         host.state = state.get();
@@ -70,7 +70,7 @@ bool sameLoop(const EngineLoop& a, const EngineLoop& b) {
 using namespace transport_control_test;
 
 TEST(LoopSync, SendsOnlyWhenTheLoopChanged) {
-    Rig rig;
+    TransportRig rig;
     Project& p = rig.state->project;
     p.loopFrom = 16;
     p.loopTo = 48;
@@ -118,7 +118,7 @@ TEST(LoopSync, ANewEngineAlwaysReceivesTheLoop) {
 }
 
 TEST(LoopSync, MarkersGiveTheFirstSectionWhenNoLoopIsSet) {
-    Rig rig;
+    TransportRig rig;
     rig.markers({32, 96});
     const EngineLoop loop = LoopSync::resolved(rig.state->project, true);
     EXPECT_TRUE(loop.enabled);
@@ -128,7 +128,7 @@ TEST(LoopSync, MarkersGiveTheFirstSectionWhenNoLoopIsSet) {
 }
 
 TEST(Transport, PlayFromStepLeavesModesSubmitsAndPlays) {
-    Rig rig;
+    TransportRig rig;
     ControllerState& s = *rig.state;
     s.modeActive = true;
     s.pendingSubmit = true;
@@ -158,7 +158,7 @@ TEST(Transport, PlayFromStepLeavesModesSubmitsAndPlays) {
 }
 
 TEST(Transport, PlaceThePlayheadOnTheRoll) {
-    Rig rig;
+    TransportRig rig;
     ControllerState& s = *rig.state;
     const int last = s.rollSteps() - 1;
     rig.transport.placePlayhead(10'000);
@@ -191,7 +191,7 @@ TEST(Transport, RewindAndForwardBetweenMarkers) {
         {31.5, 0, true, {32}},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        TransportRig rig;
         rig.markers({0, 32, 64});
         rig.playingAt(int(c.position), c.position - int(c.position), c.countSteps);
         rig.transport.skip(c.forward);
@@ -200,7 +200,7 @@ TEST(Transport, RewindAndForwardBetweenMarkers) {
 }
 
 TEST(Transport, StoppedRewindPressesStopAndForwardDoesNothing) {
-    Rig rig;
+    TransportRig rig;
     rig.markers({16});
     rig.transport.skip(true);
     EXPECT_TRUE(rig.host.calls.empty());
