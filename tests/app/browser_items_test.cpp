@@ -13,13 +13,13 @@
 #include "model/names.h"
 #include "sound/factory_presets.h"
 #include "sound/new_song.h"
-#include "unique_folder.h"
+#include "support/unique_folder.h"
 
 namespace kelvo::app {
 namespace browser_items_test {
 
-preset::Preset sound(const std::string& name, preset::Role role, const std::string& family,
-                     SynthKind engine = SynthKind::ANALOG, TrackKind kind = TrackKind::MELODIC) {
+preset::Preset soundOf(const std::string& name, preset::Role role, const std::string& family,
+                       SynthKind engine = SynthKind::ANALOG, TrackKind kind = TrackKind::MELODIC) {
     preset::Preset p;
     p.name = name;
     p.role = role;
@@ -30,33 +30,39 @@ preset::Preset sound(const std::string& name, preset::Role role, const std::stri
 }
 
 // A few factory sounds and user sounds chosen to show the tab rules.
-const std::vector<preset::Preset>& factorySounds() {
+const std::vector<preset::Preset>& itemSounds() {
     static const std::vector<preset::Preset> list = {
-        sound("GLASS EP", preset::Role::KEYS, "EP"),
-        sound("ROOM ORGAN", preset::Role::KEYS, "ORGAN", SynthKind::ORGAN),
-        sound("TAPE KEYS", preset::Role::KEYS, "EP", SynthKind::SAMPLER),
-        sound("BASS KIT", preset::Role::BASS, "KIT", SynthKind::ANALOG, TrackKind::DRUMS),
-        sound("SUB ONE", preset::Role::BASS, "SUB"),
-        sound("WARM PAD", preset::Role::PAD, "WARM"),
+        soundOf("GLASS EP", preset::Role::KEYS, "EP"),
+        soundOf("ROOM ORGAN", preset::Role::KEYS, "ORGAN", SynthKind::ORGAN),
+        soundOf("TAPE KEYS", preset::Role::KEYS, "EP", SynthKind::SAMPLER),
+        soundOf("BASS KIT", preset::Role::BASS, "KIT", SynthKind::ANALOG, TrackKind::DRUMS),
+        soundOf("SUB ONE", preset::Role::BASS, "SUB"),
+        soundOf("WARM PAD", preset::Role::PAD, "WARM"),
     };
     return list;
 }
 
-struct Rig {
+struct ItemsRig {
     test::TempFolder folder;
     std::unique_ptr<Project> project = std::make_unique<Project>();
-    preset::PresetLibrary presets{folder / "Presets", [] { return std::span<const preset::Preset>(factorySounds()); }};
+    preset::PresetLibrary presets{folder / "Presets", [] { return std::span<const preset::Preset>(itemSounds()); }};
     Library samples{folder / "Samples"};
     BrowserState state;
-    Rig() {
+    ItemsRig() {
         makeProject(*project);
-        presets.entries.push_back({sound("MY EP", preset::Role::KEYS, "EP"), "my-ep", "", false});
+        presets.entries.push_back({soundOf("MY EP", preset::Role::KEYS, "EP"), "my-ep", "", false});
         std::string message;
         samples.reload(message);
     }
-    int melodicTrackWithNotes() const {
+    // The first melodic Track, given a note when it has no content yet.
+    int melodicTrackWithNotes() {
         for (int t = 0; t < kMaxTracks; ++t)
-            if (project->tracks[t].kind == 0 && trackHasContent(*project, t)) return t;
+            if (project->tracks[t].kind == 0) {
+                if (!trackHasContent(*project, t)) {
+                    project->notes[project->noteCount++] = PatternNote{std::uint8_t(t), 0, 0, 0, Note{60, 100}};
+                }
+                return t;
+            }
         return -1;
     }
     void fill(int role, const std::string& query = "", int track = 0) {
@@ -83,7 +89,7 @@ struct Rig {
 using namespace browser_items_test;
 
 TEST(BrowserItems, TheKeysTabListsKeysPresetsUnderOneHeadPerFamily) {
-    Rig rig;
+    ItemsRig rig;
     rig.fill(3);
     // The listing puts the user's own first within a family.
     EXPECT_EQ(rig.titles(), (std::vector<std::string>{"MY EP", "GLASS EP", "TAPE KEYS", "ROOM ORGAN"}));
@@ -103,7 +109,7 @@ TEST(BrowserItems, TheKeysTabListsKeysPresetsUnderOneHeadPerFamily) {
 }
 
 TEST(BrowserItems, SamplerAndKitPresetsLandOnTheirOwnTabs) {
-    Rig rig;
+    ItemsRig rig;
     rig.fill(7);
     EXPECT_EQ(rig.titles(), (std::vector<std::string>{"TAPE KEYS"}));
     rig.fill(0);
@@ -111,13 +117,13 @@ TEST(BrowserItems, SamplerAndKitPresetsLandOnTheirOwnTabs) {
     rig.fill(8);
     EXPECT_EQ(rig.titles(), (std::vector<std::string>{"BASS KIT"}));
     EXPECT_EQ(rig.state.items[0].detail, "DRUMS");
-    EXPECT_EQ(homeTab(factorySounds()[2]), 7);
-    EXPECT_EQ(roleTab(factorySounds()[2]), 3);
-    EXPECT_EQ(roleTab(sound("ODD", preset::Role(9), "")), 0);
+    EXPECT_EQ(homeTab(itemSounds()[2]), 7);
+    EXPECT_EQ(roleTab(itemSounds()[2]), 3);
+    EXPECT_EQ(roleTab(soundOf("ODD", preset::Role(9), "")), 0);
 }
 
 TEST(BrowserItems, TheInitTabGreysTheOtherKindOnlyOnATrackWithContent) {
-    Rig rig;
+    ItemsRig rig;
     const int track = rig.melodicTrackWithNotes();
     ASSERT_GE(track, 0);
     rig.fill(9, "", track);
@@ -141,7 +147,7 @@ TEST(BrowserItems, TheInitTabGreysTheOtherKindOnlyOnATrackWithContent) {
 }
 
 TEST(BrowserItems, ADrumsTrackListsTheKitThenAnalog) {
-    Rig rig;
+    ItemsRig rig;
     int drums = -1;
     for (int t = 0; t < kMaxTracks && drums < 0; ++t)
         if (rig.project->tracks[t].kind == 1) drums = t;
@@ -152,7 +158,7 @@ TEST(BrowserItems, ADrumsTrackListsTheKitThenAnalog) {
 }
 
 TEST(BrowserItems, ASearchIgnoresTheTabFindsInitSoundsAndDrawsNoHeads) {
-    Rig rig;
+    ItemsRig rig;
     rig.fill(2, "  Analog \n");
     const auto titles = rig.titles();
     EXPECT_NE(std::find(titles.begin(), titles.end(), "INIT ANALOG"), titles.end());
@@ -168,7 +174,7 @@ TEST(BrowserItems, ASearchIgnoresTheTabFindsInitSoundsAndDrawsNoHeads) {
 }
 
 TEST(BrowserItems, AFuzzySearchLeavesLineZeroForTheNoteAndNoMatchLeavesNothing) {
-    Rig rig;
+    ItemsRig rig;
     rig.fill(0, "glsas");
     ASSERT_FALSE(rig.state.items.empty());
     EXPECT_TRUE(rig.state.closest);
@@ -202,7 +208,7 @@ TEST(BrowserItems, TheRealFactoryShowsInitAnalogAndTheKitReadsDrums) {
 }
 
 TEST(BrowserItems, TheSampleBrowserPutsAMissingSampleFirstThenTheNewest) {
-    Rig rig;
+    ItemsRig rig;
     rig.addSample("OLD", 220);
     rig.addSample("NEW", 440);
     Track& track = rig.project->tracks[0];
@@ -218,7 +224,7 @@ TEST(BrowserItems, TheSampleBrowserPutsAMissingSampleFirstThenTheNewest) {
 }
 
 TEST(BrowserItems, TheSampleButtonReadsNoSampleOrMissing) {
-    Rig rig;
+    ItemsRig rig;
     rig.addSample("KEPT", 440);
     Track track = preset::initTrack(TrackKind::MELODIC, SynthKind::SAMPLER);
     SampleButton none = sampleButton(track, &rig.samples, 0);
@@ -274,11 +280,11 @@ TEST(BrowserItems, TabTitlesAndPositionsFollowThePhraseTab) {
 }
 
 TEST(BrowserItems, ThePhraseTabListsSuggestionsWithTheirReasons) {
-    Rig rig;
+    ItemsRig rig;
     std::vector<phrase::Suggestion> suggestions(2);
-    suggestions[0].preset = sound("SOFT LEAD", preset::Role::LEAD, "");
+    suggestions[0].preset = soundOf("SOFT LEAD", preset::Role::LEAD, "");
     suggestions[0].reasons = "held, warm";
-    suggestions[1].preset = sound("KIT ONE", preset::Role::PERC, "KIT", SynthKind::ANALOG, TrackKind::DRUMS);
+    suggestions[1].preset = soundOf("KIT ONE", preset::Role::PERC, "KIT", SynthKind::ANALOG, TrackKind::DRUMS);
     rig.state.kind = 1;
     rig.state.role = 10;
     const int track = rig.melodicTrackWithNotes();
@@ -290,7 +296,7 @@ TEST(BrowserItems, ThePhraseTabListsSuggestionsWithTheirReasons) {
 }
 
 TEST(BrowserItems, TheTracksOwnItemIsFoundByPresetNameOrInitName) {
-    Rig rig;
+    ItemsRig rig;
     const int melodic = rig.melodicTrackWithNotes();
     rig.fill(3, "", melodic);
     Track track = preset::initTrack(TrackKind::MELODIC, SynthKind::ANALOG);
@@ -300,7 +306,7 @@ TEST(BrowserItems, TheTracksOwnItemIsFoundByPresetNameOrInitName) {
     EXPECT_EQ(browserTrackRow(rig.state, track), -1);
     rig.fill(9, "", melodic);
     EXPECT_EQ(browserTrackRow(rig.state, track), 0);
-    EXPECT_EQ(trackHomeTab(track, &factorySounds()[0]), 3);
+    EXPECT_EQ(trackHomeTab(track, &itemSounds()[0]), 3);
     EXPECT_EQ(trackHomeTab(track, nullptr), 0);
     EXPECT_EQ(trackHomeTab(preset::initTrack(TrackKind::MELODIC, SynthKind::SAMPLER), nullptr), 7);
 }

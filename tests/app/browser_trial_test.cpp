@@ -13,12 +13,12 @@
 #include "model/defaults.h"
 #include "model/names.h"
 #include "sound/new_song.h"
-#include "unique_folder.h"
+#include "support/unique_folder.h"
 
 namespace kelvo::app {
 namespace browser_trial_test {
 
-struct FakeHost : TrialHost {
+struct TrialFakeHost : TrialHost {
     bool engine = true, playing = false;
     int status = 2;
     std::vector<EngineAudition> auditions;
@@ -58,19 +58,24 @@ BrowserItem padItem(const std::string& name, float cutoff) {
     return item;
 }
 
-struct Rig {
+struct TrialRig {
     std::unique_ptr<ControllerState> state = std::make_unique<ControllerState>();
-    FakeHost host;
+    TrialFakeHost host;
     BrowserTrial trial;
     BrowserState browser;
-    Rig() {
+    TrialRig() {
         state->resetSelection();
         makeProject(state->project);
+        // A melodic Track with a note, so a kit is greyed on it.
+        Project& project = state->project;
         for (int t = 0; t < kMaxTracks; ++t)
-            if (state->project.tracks[t].kind == 0 && trackHasContent(state->project, t)) {
+            if (project.tracks[t].kind == 0) {
                 state->track = t;
                 break;
             }
+        state->editor.state.track = state->track;
+        if (!trackHasContent(project, state->track))
+            project.notes[project.noteCount++] = PatternNote{std::uint8_t(state->track), 0, 0, 0, Note{60, 100}};
         browser.kind = 1;
     }
     Track& track() { return state->project.tracks[std::size_t(state->track)]; }
@@ -83,7 +88,7 @@ struct Rig {
     }
 };
 
-bool sameBytes(const Project& a, const Project& b) { return std::memcmp(&a, &b, sizeof(Project)) == 0; }
+bool identicalBytes(const Project& a, const Project& b) { return std::memcmp(&a, &b, sizeof(Project)) == 0; }
 
 }  // namespace browser_trial_test
 
@@ -91,14 +96,14 @@ using namespace browser_trial_test;
 
 TEST(BrowserTrial, EscAfterTwoSoundsLeavesTheProjectByteIdenticalAndTheMarkRestored) {
     for (const bool dirtyBefore : {false, true}) {
-        Rig rig;
+        TrialRig rig;
         rig.state->dirty = dirtyBefore;
         const auto before = std::make_unique<Project>(rig.state->project);
         rig.tryAll({padItem("PAD A", 900), padItem("PAD B", 1800)});
         EXPECT_EQ(nameText(rig.track().presetName), "PAD B");
         rig.state->dirty = !dirtyBefore;  // as an edit inside the trial would leave it
         EXPECT_EQ(closeTrial(*rig.state, rig.trial, rig.host, false, rig.browser), "");
-        EXPECT_TRUE(sameBytes(rig.state->project, *before));
+        EXPECT_TRUE(identicalBytes(rig.state->project, *before));
         EXPECT_EQ(rig.state->dirty, dirtyBefore);
         EXPECT_TRUE(rig.state->undoStack.empty());
         EXPECT_FALSE(rig.trial.before);
@@ -106,7 +111,7 @@ TEST(BrowserTrial, EscAfterTwoSoundsLeavesTheProjectByteIdenticalAndTheMarkResto
 }
 
 TEST(BrowserTrial, ReturnKeepsOneStepThatUndoesToTheSoundBeforeTheBrowser) {
-    Rig rig;
+    TrialRig rig;
     const std::string original = nameText(rig.track().presetName);
     rig.tryAll({padItem("PAD A", 900), padItem("PAD B", 1800)});
     EXPECT_EQ(closeTrial(*rig.state, rig.trial, rig.host, true, rig.browser), "PAD B on the track");
@@ -118,7 +123,7 @@ TEST(BrowserTrial, ReturnKeepsOneStepThatUndoesToTheSoundBeforeTheBrowser) {
 }
 
 TEST(BrowserTrial, KeepingAnUnchangedProjectOrClosingUntriedRecordsNothing) {
-    Rig rig;
+    TrialRig rig;
     EXPECT_EQ(closeTrial(*rig.state, rig.trial, rig.host, true, rig.browser), "");
     EXPECT_TRUE(rig.state->undoStack.empty());
 
@@ -132,7 +137,7 @@ TEST(BrowserTrial, KeepingAnUnchangedProjectOrClosingUntriedRecordsNothing) {
 }
 
 TEST(BrowserTrial, ThePreviewReachesTheAuditionSlotOnlyWhileTheSongStands) {
-    Rig rig;
+    TrialRig rig;
     rig.tryAll({padItem("PAD A", 900)});
     ASSERT_EQ(rig.host.auditions.size(), 1u);
     EXPECT_EQ(rig.host.auditions[0].track, rig.state->track);
@@ -148,7 +153,7 @@ TEST(BrowserTrial, ThePreviewReachesTheAuditionSlotOnlyWhileTheSongStands) {
 }
 
 TEST(BrowserTrial, ADisabledKitOnlyGivesTheHint) {
-    Rig rig;
+    TrialRig rig;
     const auto before = std::make_unique<Project>(rig.state->project);
     BrowserItem kit;
     kit.kind = 1;
@@ -156,13 +161,13 @@ TEST(BrowserTrial, ADisabledKitOnlyGivesTheHint) {
     kit.preset.kind = TrackKind::DRUMS;
     kit.disabled = true;
     rig.tryAll({kit});
-    EXPECT_TRUE(sameBytes(rig.state->project, *before));
+    EXPECT_TRUE(identicalBytes(rig.state->project, *before));
     EXPECT_FALSE(rig.trial.before);
     EXPECT_EQ(rig.host.calls.back(), "browser Clear the track to load a kit 1");
 }
 
 TEST(BrowserTrial, ALoadingSampleRetriesAndAMissingOneNeverSounds) {
-    Rig rig;
+    TrialRig rig;
     Track& track = rig.track();
     track.engine = std::uint8_t(SynthKind::SAMPLER);
     std::array<std::uint8_t, 32> hash{};
@@ -183,7 +188,7 @@ TEST(BrowserTrial, ALoadingSampleRetriesAndAMissingOneNeverSounds) {
 }
 
 TEST(BrowserTrial, TheNoSampleChoiceTakesTheSampleOffWithinTheTrial) {
-    Rig rig;
+    TrialRig rig;
     Track& track = rig.track();
     track.engine = std::uint8_t(SynthKind::SAMPLER);
     std::array<std::uint8_t, 32> hash{};
@@ -230,7 +235,7 @@ TEST(BrowserTrial, TheNextNameCountsOnFromTheTracksSound) {
 }
 
 TEST(BrowserTrial, SaveAsWritesTheUpperCasedNameAndEscGivesTheTrackItsOldName) {
-    Rig rig;
+    TrialRig rig;
     test::TempFolder folder;
     preset::PresetLibrary library(folder / "Presets");
     const std::string original = nameText(rig.track().presetName);

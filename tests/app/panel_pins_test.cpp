@@ -16,7 +16,7 @@
 namespace kelvo::app {
 namespace panel_pins_test {
 
-struct FakeHost : PinsHost {
+struct PinsFakeHost : PinsHost {
     std::vector<std::string> hints;
     bool open = false;
     void pinHint(const std::string& text, const std::string& key, int kind) override {
@@ -26,11 +26,11 @@ struct FakeHost : PinsHost {
     bool listOpen() override { return open; }
 };
 
-struct Rig {
+struct PinsRig {
     std::unique_ptr<ControllerState> state = std::make_unique<ControllerState>();
-    FakeHost host;
+    PinsFakeHost host;
     EqDrag drag;
-    Rig() {
+    PinsRig() {
         state->resetSelection();
         makeProject(state->project);
     }
@@ -51,7 +51,7 @@ struct Rig {
     }
 };
 
-double share(int d, int span) { return (std::cos(M_PI * d / span) + 1) / 2; }
+double bendShare(int d, int span) { return (std::cos(M_PI * d / span) + 1) / 2; }
 
 }  // namespace panel_pins_test
 
@@ -99,7 +99,7 @@ TEST(PanelPins, KnobIndicesMapBothWays) {
 }
 
 TEST(PanelPins, PinningIsOneUndoStepAndTheThirtyThirdIsRefused) {
-    Rig rig;
+    PinsRig rig;
     const std::vector<std::string> keys = rig.pinnable();
     ASSERT_GT(keys.size(), std::size_t(kMaxPins));
     Track& track = rig.state->project.tracks[std::size_t(rig.state->track)];
@@ -124,7 +124,7 @@ TEST(PanelPins, PinningIsOneUndoStepAndTheThirtyThirdIsRefused) {
 }
 
 TEST(PanelPins, SlotsCarryTheRowCodeAndCaptionAndMovesAreSteps) {
-    Rig rig;
+    PinsRig rig;
     const std::vector<std::string> keys = rig.pinnable();
     Track& track = rig.state->project.tracks[std::size_t(rig.state->track)];
     pins::setKeys(track, {keys[2], keys[0]});
@@ -144,7 +144,7 @@ TEST(PanelPins, SlotsCarryTheRowCodeAndCaptionAndMovesAreSteps) {
 }
 
 TEST(PanelPins, DraggingBandFiveBendsItsNeighboursInOneStep) {
-    Rig rig;
+    PinsRig rig;
     rig.onMaster({});
     ASSERT_TRUE(eqBegin(*rig.state, rig.host, rig.drag, 5));
     eqDrag(*rig.state, rig.drag, 5, 3);
@@ -153,8 +153,8 @@ TEST(PanelPins, DraggingBandFiveBendsItsNeighboursInOneStep) {
     const auto& eq = rig.state->project.eq;
     EXPECT_FLOAT_EQ(eq[5], 6);
     for (int d = 1; d <= 3; ++d) {
-        EXPECT_NEAR(eq[5 - d], 6 * share(d, 4), 1e-4) << d;
-        EXPECT_NEAR(eq[5 + d], 6 * share(d, 4), 1e-4) << d;
+        EXPECT_NEAR(eq[5 - d], 6 * bendShare(d, 4), 1e-4) << d;
+        EXPECT_NEAR(eq[5 + d], 6 * bendShare(d, 4), 1e-4) << d;
     }
     EXPECT_NEAR(eq[4] / 6, 0.854, 1e-3);
     EXPECT_EQ(eq[0], 0);
@@ -168,21 +168,21 @@ TEST(PanelPins, DraggingBandFiveBendsItsNeighboursInOneStep) {
 }
 
 TEST(PanelPins, APinnedBandStopsTheBendAndStaysPut) {
-    Rig rig;
+    PinsRig rig;
     rig.onMaster({"master_eq_4k"});
     ASSERT_TRUE(eqBegin(*rig.state, rig.host, rig.drag, 5));
     eqDrag(*rig.state, rig.drag, 5, 40);
     eqEnd(*rig.state);
     const auto& eq = rig.state->project.eq;
     EXPECT_FLOAT_EQ(eq[5], 12);
-    EXPECT_NEAR(eq[6], 12 * share(1, 2), 1e-4);
+    EXPECT_NEAR(eq[6], 12 * bendShare(1, 2), 1e-4);
     EXPECT_EQ(eq[7], 0);
     EXPECT_EQ(eq[8], 0);
-    EXPECT_NEAR(eq[4], 12 * share(1, 4), 1e-4);
+    EXPECT_NEAR(eq[4], 12 * bendShare(1, 4), 1e-4);
 }
 
 TEST(PanelPins, AnUnchangedDragKeepsOnlyThePinItMade) {
-    Rig rig;
+    PinsRig rig;
     rig.onMaster({"master_eq_1k"});
     ASSERT_TRUE(eqBegin(*rig.state, rig.host, rig.drag, 5));
     eqDrag(*rig.state, rig.drag, 5, 4);
@@ -202,26 +202,20 @@ TEST(PanelPins, AnUnchangedDragKeepsOnlyThePinItMade) {
     EXPECT_EQ(rig.state->project.eq[3], 0);
 }
 
-TEST(PanelPins, PressesOffTheMasterOrOnAFullMasterAreRefused) {
-    Rig rig;
+TEST(PanelPins, PressesOffTheMasterOrOffTheBandsAreRefused) {
+    PinsRig rig;
     rig.state->bus = 1;
     EXPECT_FALSE(eqBegin(*rig.state, rig.host, rig.drag, 5));
     EXPECT_FALSE(rig.state->gesture);
     rig.onMaster({});
     EXPECT_FALSE(eqBegin(*rig.state, rig.host, rig.drag, 10));
     EXPECT_FALSE(rig.state->gesture);
-
-    pins::Keys keys;
-    for (const paramlist::Row& row : paramlist::busRows(rig.state->project, 2))
-        if (!row.key.empty() && eqBandOfKey(row.key) != 5 && pins::validBus(rig.state->project, 2, row.key) &&
-            std::find(keys.begin(), keys.end(), row.key) == keys.end())
-            keys.push_back(row.key);
-    if (keys.size() < std::size_t(kMaxPins)) GTEST_SKIP() << "the Master lists fewer than 32 other parameters";
-    keys.resize(kMaxPins);
-    pins::setBusKeys(rig.state->project, 2, keys);
+    rig.state->modeOpening = true;
     EXPECT_FALSE(eqBegin(*rig.state, rig.host, rig.drag, 5));
     EXPECT_FALSE(rig.state->gesture);
-    EXPECT_EQ(rig.host.hints.back(), "At most 32 Pins per sound @eq 1");
+    rig.state->modeOpening = false;
+    eqDrag(*rig.state, rig.drag, 5, 6);  // no transaction: nothing moves
+    EXPECT_EQ(rig.state->project.eq[5], 0);
     EXPECT_TRUE(rig.state->undoStack.empty());
 }
 

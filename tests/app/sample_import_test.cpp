@@ -8,14 +8,14 @@
 #include <string>
 
 #include "app/sample_import.h"
-#include "run_process.h"
-#include "unique_folder.h"
+#include "support/run_process.h"
+#include "support/unique_folder.h"
 
 namespace kelvo::app {
 namespace sample_import_test {
 
 // A stereo tone made by sox: left and right in opposite phase, so a true mono mix is silent.
-std::string stereoFile(const test::TempFolder& folder, const std::string& name, int seconds) {
+std::string stereoTone(const test::TempFolder& folder, const std::string& name, int seconds) {
     const std::string path = folder / name;
     const test::ProcessResult made = test::runProcess(
         {"/usr/bin/sox",          "-q",   "-D",  "-n",   "-r",  "8000",  "-b", "16",  "-c", "2", path, "synth",
@@ -29,7 +29,7 @@ using namespace sample_import_test;
 
 TEST(SampleImport, ANinetySecondStereoFileGivesAMinuteOfMonoWithTheHint) {
     test::TempFolder folder;
-    const std::string path = stereoFile(folder, "kick_01.wav", 90);
+    const std::string path = stereoTone(folder, "kick_01.wav", 90);
     ASSERT_FALSE(path.empty()) << "sox failed";
     ImportedAudio audio;
     std::string message;
@@ -47,7 +47,7 @@ TEST(SampleImport, ANinetySecondStereoFileGivesAMinuteOfMonoWithTheHint) {
 
 TEST(SampleImport, AShortFileIsKeptWholeAndItsHintSaysNothingMore) {
     test::TempFolder folder;
-    const std::string path = stereoFile(folder, "a very long file name.wav", 2);
+    const std::string path = stereoTone(folder, "a very long file name.wav", 2);
     ASSERT_FALSE(path.empty()) << "sox failed";
     ImportedAudio audio;
     std::string message;
