@@ -1,5 +1,5 @@
-// The records the sound controller keeps for the parameter list and the sound browser, which the
-// list and browser views read. Free of Qt.
+// The rows the sound controller keeps for the parameter list, which the list views read. Free of
+// Qt.
 #pragma once
 
 #include <cstdint>
@@ -26,15 +26,6 @@ struct ListRow {
 };
 
 inline bool isMacroKnob(const ListRow& row) { return row.kind == 1 && row.code >= 80 && row.code <= 95; }
-
-// One item of the sound browser, in display order.
-struct BrowserItem {
-    std::uint8_t kind = 0;    // 0 a Preset, 1 an INIT sound, 2 a Sample, 3 drawn dim
-    bool yours = false;       // a Preset of the user's own
-    bool unloadable = false;  // cannot go on the selected track
-    std::string name;
-    std::string detail;  // engine or kit, " · YOURS" for the user's, "MISSING" for a lost Sample
-};
 
 // The parameter code and caption of the list's knob row under a control tag 2200 + n: -1 and
 // null outside 2200..2455 or past the knob rows.

@@ -126,8 +126,9 @@ void BrowserList::paintEvent(QPaintEvent* event) {
     if (owner_->browserClosest()) note(QStringLiteral("Nothing exact · closest"));
     p.setFont(mid);
     p.setPen(dimInkColour().now());
-    for (const auto& [line, title] : owner_->browserHeads())
-        p.drawText(QRectF(8, 24.0 * line + 5, W - 16, 14), Qt::AlignLeft | Qt::AlignVCenter, itemString(title));
+    for (const app::BrowserHead& head : owner_->browserHeads())
+        p.drawText(QRectF(8, 24.0 * head.line + 5, W - 16, 14), Qt::AlignLeft | Qt::AlignVCenter,
+                   itemString(head.text));
     const QRectF dirty = QRectF(event->rect()).translated(0, -kTopInset);
     const int trackRow = owner_->browserTrackRow(), highlighted = owner_->browserRow();
     const QFontMetricsF smallMetrics(small), bigMetrics(big);
@@ -141,9 +142,9 @@ void BrowserList::paintEvent(QPaintEvent* event) {
         if (j == highlighted)
             strokeRoundedRect(p, owner_->browserFocusGroups() ? inkColour().withAlpha(0.4) : inkColour().now(),
                               line.adjusted(1, 1, -1, -1), 6);
-        if (j > 0 && item.kind == 0 && !item.yours) {
+        if (j > 0 && item.kind == 0 && !item.own) {
             const BrowserItem& before = items[std::size_t(j - 1)];
-            if (before.yours && owner_->browserLineOfRow(j - 1) == lineNo - 1)
+            if (before.own && owner_->browserLineOfRow(j - 1) == lineNo - 1)
                 p.fillRect(QRectF(8, top, W - 16, 1), faintInkColour().now());
         }
         const QString detail = itemString(item.detail);
@@ -154,14 +155,14 @@ void BrowserList::paintEvent(QPaintEvent* event) {
                    detail);
         QColor nameInk;
         if (j == trackRow) nameInk = inkColour().now();
-        else if (item.kind == 3 || item.unloadable) nameInk = dimInkColour().now();
+        else if (item.kind == 3 || item.disabled) nameInk = dimInkColour().now();
         else if (j == highlighted) nameInk = inkColour().now();
         else nameInk = themeGray(0.74, 1).now();
         const double nameWidth = std::max(W - 26 - detailWidth, 0.0);
         p.setFont(big);
         p.setPen(nameInk);
         p.drawText(QRectF(8, top + 4.5, nameWidth, 15), Qt::AlignLeft | Qt::AlignVCenter,
-                   bigMetrics.elidedText(itemString(item.name), Qt::ElideRight, nameWidth));
+                   bigMetrics.elidedText(itemString(item.title), Qt::ElideRight, nameWidth));
     }
 }
 
@@ -175,7 +176,7 @@ void BrowserList::press(QMouseEvent* event, bool doubleClick) {
     const bool again = doubleClick && item == owner_->browserRow();
     owner_->browserFocus(false);
     if (!again) owner_->browserHighlight(item, true);
-    if (doubleClick && !items[std::size_t(item)].unloadable) owner_->closeBrowser(true);
+    if (doubleClick && !items[std::size_t(item)].disabled) owner_->closeBrowser(true);
 }
 
 void BrowserList::mousePressEvent(QMouseEvent* event) { press(event, false); }

@@ -12,10 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/browser_items.h"
 #include "ui/overlay.h"
-#include "ui/parameter_list_rows.h"
 
 namespace kelvo::ui {
+
+using BrowserItem = app::BrowserItem;
 
 // The sound controller's side of the browser; every answer defaults to a closed browser.
 class BrowserOwner : public QObject {
@@ -28,9 +30,8 @@ public:
         static const std::vector<BrowserItem> none;
         return none;
     }
-    // Pairs of a display line and a title.
-    virtual const std::vector<std::pair<int, std::string>>& browserHeads() {
-        static const std::vector<std::pair<int, std::string>> none;
+    virtual const std::vector<app::BrowserHead>& browserHeads() {
+        static const std::vector<app::BrowserHead> none;
         return none;
     }
     virtual bool browserClosest() { return false; }

@@ -41,11 +41,11 @@ struct FakeHost : TransportHost {
     void refresh() override { calls.push_back("refresh"); }
 };
 
-struct Rig {
+struct TransportRig {
     std::unique_ptr<ControllerState> state = std::make_unique<ControllerState>();
     FakeHost host;
     Transport transport{*state, host};
-    Rig() {
+    TransportRig() {
         state->resetSelection();
         makeProject(state->project);
         host.state = state.get();
@@ -67,7 +67,7 @@ bool sameLoop(const EngineLoop& a, const EngineLoop& b) {
 
 
 TEST(LoopSync, SendsOnlyWhenTheLoopChanged) {
-    Rig rig;
+    TransportRig rig;
     Project& p = rig.state->project;
     p.loopFrom = 16;
     p.loopTo = 48;
@@ -115,7 +115,7 @@ TEST(LoopSync, ANewEngineAlwaysReceivesTheLoop) {
 }
 
 TEST(LoopSync, MarkersGiveTheFirstSectionWhenNoLoopIsSet) {
-    Rig rig;
+    TransportRig rig;
     rig.markers({32, 96});
     const EngineLoop loop = LoopSync::resolved(rig.state->project, true);
     EXPECT_TRUE(loop.enabled);
@@ -125,7 +125,7 @@ TEST(LoopSync, MarkersGiveTheFirstSectionWhenNoLoopIsSet) {
 }
 
 TEST(Transport, PlayFromStepLeavesModesSubmitsAndPlays) {
-    Rig rig;
+    TransportRig rig;
     ControllerState& s = *rig.state;
     s.modeActive = true;
     s.pendingSubmit = true;
@@ -155,7 +155,7 @@ TEST(Transport, PlayFromStepLeavesModesSubmitsAndPlays) {
 }
 
 TEST(Transport, PlaceThePlayheadOnTheRoll) {
-    Rig rig;
+    TransportRig rig;
     ControllerState& s = *rig.state;
     const int last = s.rollSteps() - 1;
     rig.transport.placePlayhead(10'000);
@@ -188,7 +188,7 @@ TEST(Transport, RewindAndForwardBetweenMarkers) {
         {31.5, 0, true, {32}},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        TransportRig rig;
         rig.markers({0, 32, 64});
         rig.playingAt(int(c.position), c.position - int(c.position), c.countSteps);
         rig.transport.skip(c.forward);
@@ -197,7 +197,7 @@ TEST(Transport, RewindAndForwardBetweenMarkers) {
 }
 
 TEST(Transport, StoppedRewindPressesStopAndForwardDoesNothing) {
-    Rig rig;
+    TransportRig rig;
     rig.markers({16});
     rig.transport.skip(true);
     EXPECT_TRUE(rig.host.calls.empty());

@@ -22,6 +22,16 @@
 namespace kelvo {
 namespace panel_grab_test {
 
+ui::BrowserItem browserItem(int kind, bool own, bool disabled, const char* title, const char* detail) {
+    ui::BrowserItem item;
+    item.kind = std::uint8_t(kind);
+    item.own = own;
+    item.disabled = disabled;
+    item.title = title;
+    item.detail = detail;
+    return item;
+}
+
 // A list with one of every kind of row.
 class GrabList : public ui::ParamListOwner {
 public:
@@ -71,10 +81,10 @@ public:
 class GrabBrowser : public ui::BrowserOwner {
 public:
     GrabBrowser() {
-        items = {{0, true, false, "My Bass", "ANALOG · YOURS"},
-                 {0, false, false, "Deep Bass", "ANALOG"},
-                 {2, false, false, "kick_01", "MISSING"},
-                 {3, false, true, "Dim Bass", "FM"}};
+        items = {browserItem(0, true, false, "My Bass", "ANALOG · YOURS"),
+                 browserItem(0, false, false, "Deep Bass", "ANALOG"),
+                 browserItem(2, false, false, "kick_01", "MISSING"),
+                 browserItem(3, false, true, "Dim Bass", "FM")};
     }
     int browserKind() override { return 1; }
     int browserRole() override { return 2; }

@@ -15,12 +15,22 @@
 namespace kelvo {
 namespace sound_browser_test {
 
+ui::BrowserItem browserItem(int kind, bool own, bool disabled, const char* title, const char* detail) {
+    ui::BrowserItem item;
+    item.kind = std::uint8_t(kind);
+    item.own = own;
+    item.disabled = disabled;
+    item.title = title;
+    item.detail = detail;
+    return item;
+}
+
 class FakeBrowser : public ui::BrowserOwner {
 public:
     FakeBrowser() {
-        items = {{0, true, false, "My Bass", "ANALOG · YOURS"},
-                 {0, false, false, "Deep Bass", "ANALOG"},
-                 {0, false, true, "Kit Bass", "PERC"}};
+        items = {browserItem(0, true, false, "My Bass", "ANALOG · YOURS"),
+                 browserItem(0, false, false, "Deep Bass", "ANALOG"),
+                 browserItem(0, false, true, "Kit Bass", "PERC")};
     }
     int browserKind() override { return kind; }
     int browserRole() override { return role; }
