@@ -61,6 +61,11 @@ void RollGeometry::geometry() {
     };
     startF = services.clampViewStart(s.viewStart);
     viewF = std::max(double(services.viewCount()), 0.001);
+    const bool moving = motion && motion->running() && bus() < 0;
+    if (moving) {
+        startF = std::max(motion->x.offset, 0.0);
+        viewF = std::max(motion->x.size, 0.001);
+    }
     fromSpan();
     if (edgeGesture()) {
         double u = 1;
@@ -103,8 +108,8 @@ void RollGeometry::geometry() {
             pitchOffset = 0;
             rowHeight = std::max(area / std::max(rowCount, 1), 1.0);
         } else {
-            const double o = e.pitchLow;
-            const double size = std::max(double(e.pitchCount), 1.0);
+            const double o = moving ? motion->y.offset : e.pitchLow;
+            const double size = std::max(moving ? motion->y.size : double(e.pitchCount), 1.0);
             const double end = o + size;
             const int c = int(std::ceil(end - 1e-9));
             const int high = c > 0 ? std::min(c, 128) - 1 : 0;

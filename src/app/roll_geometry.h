@@ -13,6 +13,7 @@
 #include "app/controller_state.h"
 #include "app/hint_geometry.h"
 #include "app/note_editing.h"
+#include "app/roll_motion.h"
 #include "drafts/draft_session.h"
 
 namespace kelvo::app {
@@ -72,6 +73,10 @@ public:
     virtual bool editorKey(const RollKey&) { return false; }
     // Computer-keyboard notes: true when the key played or released one.
     virtual bool keyNote(const RollKey&, bool) { return false; }
+    // The parked playhead's roll Step inside the open Clip (-1 none), and whether keys write at
+    // the cursor.
+    virtual int parkedRollStep() { return -1; }
+    virtual bool stepEntry() const { return false; }
 };
 
 // One drawn repeat of a Pattern note beyond the Pattern's length.
@@ -161,6 +166,9 @@ public:
     double stripHeight = 0;
     Rect hitRect;
     int hitPass = 0;
+
+    // A running view motion shows its fractional view in place of the owner's viewport.
+    const ViewMotion* motion = nullptr;
 
     // Gesture fields the layout reads.
     int gestureKind = 0;

@@ -8,15 +8,19 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "app/board_content_key.h"
+#include "app/roll_redraw.h"
 #include "edit/editor.h"
 #include "model/arena.h"
 #include "model/names.h"
@@ -165,12 +169,84 @@ app::RollKey rollKey(QKeyEvent* event) {
 
 }  // namespace
 
-PianoRoll::PianoRoll(app::RollOwner& owner, QWidget* parent) : QWidget(parent), roll_(owner) {
+PianoRoll::PianoRoll(app::RollOwner& owner, QWidget* parent)
+    : QWidget(parent), roll_(owner), motion_(roll_), motionTimer_(this) {
     static const bool installed = (QAccessible::installFactory(rollElement), true);
     (void)installed;
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
+    roll_.motion = &motion_.motion;
+    motionClock_.start();
+    motionTimer_.setTimerType(Qt::PreciseTimer);
+    motionTimer_.setInterval(1000 / 60);
+    // The timer is owned by the view, so it dies with it: no frame reaches a dead roll.
+    connect(&motionTimer_, &QTimer::timeout, this, [this] { motion_.frame(motionClock_.nsecsElapsed() / 1e9); });
+    motion_.uptime = [this] { return motionClock_.nsecsElapsed() / 1e9; };
+    motion_.drive = [this](bool on) {
+        if (on) motionTimer_.start();
+        else motionTimer_.stop();
+    };
+    motion_.refreshSoon = [this] { update(); };
+}
+
+void PianoRoll::wheelEvent(QWheelEvent* event) {
+    if (roll_.bus() >= 0) {
+        event->ignore();  // the arranger board scrolls a bus row
+        return;
+    }
+    layoutNow();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool alt = mods & Qt::AltModifier;
+    QPointF pixels = event->pixelDelta();
+    QPointF lines = QPointF(event->angleDelta()) / 120.0;
+    // Qt moves a vertical wheel onto the horizontal axis while Alt is held; the columns flag says it.
+    if (alt) {
+        pixels = {pixels.y(), pixels.x()};
+        lines = {lines.y(), lines.x()};
+    }
+    const bool precise = !pixels.isNull();
+    const Qt::ScrollPhase phase = event->phase();
+    if (mods & Qt::ControlModifier) {
+        // Ctrl+wheel zooms the columns, with Shift the rows: a notch is a tenth.
+        const double amount = precise ? (pixels.y() != 0 ? pixels.y() : pixels.x()) / 200.0
+                                      : (lines.y() != 0 ? lines.y() : lines.x()) / 10.0;
+        const bool end = !precise || phase == Qt::NoScrollPhase || phase == Qt::ScrollEnd;
+        motion_.pinchBy(amount, point(event->position()), mods & Qt::ShiftModifier, end);
+        event->accept();
+        return;
+    }
+    app::ScrollInput in;
+    in.precise = precise;
+    in.dx = precise ? pixels.x() : lines.x();
+    in.dy = precise ? pixels.y() : lines.y();
+    in.columns = alt;
+    in.began = phase == Qt::ScrollBegin;
+    in.momentum = phase == Qt::ScrollMomentum || (phase == Qt::ScrollEnd && wheelMomentum_);
+    in.ended = phase == Qt::ScrollEnd;
+    wheelMomentum_ = phase == Qt::ScrollMomentum;
+    motion_.scrollInput(in);
+    if (precise && phase == Qt::NoScrollPhase) motion_.armSettle();
+    event->accept();
+}
+
+bool PianoRoll::event(QEvent* event) {
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (roll_.bus() >= 0) return QWidget::event(event);
+        layoutNow();
+        const bool rows = gesture->modifiers() & Qt::ShiftModifier;
+        const app::Point at = point(gesture->position());
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            motion_.pinchBy(gesture->value(), at, rows, false);
+            return true;
+        }
+        if (gesture->gestureType() == Qt::EndNativeGesture) {
+            motion_.pinchBy(0, at, rows, true);
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void PianoRoll::layoutNow() {
@@ -456,6 +532,7 @@ QImage PianoRoll::qaDrawnImage() {
         QPainter p(&image);
         drawPass(p);
     }
+    rendered_ = false;  // the whole-view drawing refilled the hit records: the tile renders again
     update();
     return image;
 }
@@ -540,9 +617,71 @@ bool PianoRoll::notesBeyond() {
     return s.bus < 0 && pattern >= 0 && patternExtent(s.project, s.track, pattern) > s.patternSteps();
 }
 
+bool PianoRoll::busy() { return app::rollBusy(roll_, motion_.running()); }
+
+void PianoRoll::refreshContent() {
+    layoutNow();
+    if (drawnKeyValid_ && !busy() && app::rollContentKey(roll_, hasFocus()) == drawnKey_) return;
+    update();
+}
+
 void PianoRoll::paintEvent(QPaintEvent*) {
+    layoutNow();
+    drawnKey_ = app::rollContentKey(roll_, hasFocus());
+    drawnKeyValid_ = true;
+    const double scale = std::max(devicePixelRatioF(), 1.0);
+    // One tile the size of the view: the view start and pitch window are part of what it shows.
+    std::uint64_t key = app::rollRenderKey(roll_, hasFocus(), scale, isLightAppearance());
+    key = app::mixKey32(key, std::uint32_t(roll_.owner().services().clampViewStart(roll_.state().viewStart)));
+    key = app::mixKey32(key, std::uint32_t(roll_.editing().pitchLow));
+    const QSize pixels(std::max(1, int(std::ceil(width() * scale))), std::max(1, int(std::ceil(height() * scale))));
+    if (!rendered_ || key != renderedKey_ || busy() || tile_.size() != pixels) {
+        tile_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        tile_.setDevicePixelRatio(scale);
+        tile_.fill(Qt::transparent);
+        {
+            QPainter tp(&tile_);
+            drawPass(tp);
+        }
+        ++renders_;
+        renderedKey_ = key;
+        rendered_ = true;
+    }
     QPainter p(this);
-    drawPass(p);
+    p.drawImage(QPointF(0, 0), tile_);
+    // The playhead paints last, over the picture.
+    const app::Rect line = app::playheadLine(roll_);
+    playheadRect_ = QRectF(line.x, line.y, line.width, line.height);
+    playheadDim_ = app::playheadStep(roll_).dim;
+    if (!playheadRect_.isEmpty()) {
+        p.setOpacity(playheadDim_ ? 0.35 : 1.0);
+        p.fillRect(playheadRect_, inkColour().now());
+    }
+}
+
+void PianoRoll::updatePlayhead() {
+    layoutNow();
+    const app::Rect line = app::playheadLine(roll_);
+    const QRectF now(line.x, line.y, line.width, line.height);
+    const bool dim = app::playheadStep(roll_).dim;
+    if (now == playheadRect_ && dim == playheadDim_) return;
+    // Only the strips under the old and the new line repaint; the tile is blitted, not rendered.
+    if (!playheadRect_.isEmpty()) update(playheadRect_.toAlignedRect().adjusted(-1, 0, 1, 0));
+    if (!now.isEmpty()) update(now.toAlignedRect().adjusted(-1, 0, 1, 0));
+    playheadRect_ = now;
+    playheadDim_ = dim;
+}
+
+double PianoRoll::qaPlayheadX() {
+    layoutNow();
+    return app::playheadX(roll_);
+}
+
+bool PianoRoll::qaPlayheadDim() { return app::playheadStep(roll_).dim; }
+
+QRectF PianoRoll::qaPlayheadLine() {
+    updatePlayhead();
+    return playheadRect_;
 }
 
 void PianoRoll::drawPass(QPainter& p) {

@@ -3,10 +3,13 @@
 // gestures and menu, reads to assistive technology and answers the inspection probes.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointF>
+#include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -23,6 +26,20 @@ public:
 
     app::RollGestures& roll() { return roll_; }
     app::RollOwner& owner() { return roll_.owner(); }
+    app::RollMotion& motion() { return motion_; }
+    // Stops scrolling and any glide where they are (the owner set the viewport itself).
+    void resetScroll() { motion_.resetScroll(); }
+    bool motionTimerActive() const { return motionTimer_.isActive(); }
+
+    // Asks for a redraw only when the picture may have changed (or the roll is busy).
+    void refreshContent();
+    // Moves the playhead line, repainting only its old and new strips.
+    void updatePlayhead();
+    double qaPlayheadX();
+    bool qaPlayheadDim();
+    QRectF qaPlayheadLine();
+    // Renderings of the picture tile; painting the tile again or the playhead counts nothing.
+    int qaRenders() const { return renders_; }
 
     // The context menu a right press at the point builds, as a platform menu (the caller owns it).
     QMenu* menuForPoint(QPointF at, app::RollMenu* model = nullptr);
@@ -81,8 +98,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    bool busy();
     void layoutNow();
     void drawPass(class QPainter& p);
     void drawRuler(QPainter& p);
@@ -104,6 +124,17 @@ private:
     app::RollPointer pointer(QMouseEvent* event, int clicks) const;
 
     app::RollGestures roll_;
+    app::RollMotion motion_;
+    QTimer motionTimer_;
+    QElapsedTimer motionClock_;
+    bool wheelMomentum_ = false;  // the last precise event was in its momentum phase
+    // The picture at the device pixel ratio, re-rendered only when its render key changes.
+    QImage tile_;
+    std::uint64_t renderedKey_ = 0, drawnKey_ = 0;
+    bool rendered_ = false, drawnKeyValid_ = false;
+    int renders_ = 0;
+    QRectF playheadRect_;
+    bool playheadDim_ = false;
     int draws_ = 0;
     app::Rect liveRect_;
     int freshDrawn_ = 0;

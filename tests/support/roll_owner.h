@@ -85,6 +85,8 @@ public:
     const drafts::PhraseWave* phraseWave() override { return wave.hasTake || wave.columns ? &wave : nullptr; }
     void setPhraseMarker(int marker, double steps) override { markerMoves.push_back({marker, steps}); }
     const Project* draftBaseline() override { return baseline.get(); }
+    int parkedRollStep() override { return parked; }
+    bool stepEntry() const override { return entry; }
 
     struct Hint {
         std::string text;
@@ -98,6 +100,8 @@ public:
     drafts::PhraseWave wave;  // shown once it has a take or columns
     std::vector<std::pair<int, double>> markerMoves;
     std::unique_ptr<Project> baseline;
+    int parked = -1;     // the parked playhead's roll Step the roll is told
+    bool entry = false;  // step entry on
 
 private:
     std::unique_ptr<app::ControllerState> state_;
