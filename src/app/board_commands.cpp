@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/controller_state.h"
+#include "app/key_positions.h"
 #include "edit/board.h"
 #include "edit/board_edges.h"
 #include "edit/board_lengths.h"
@@ -23,28 +24,6 @@ namespace {
 constexpr double kHoldSeconds = 0.35;
 
 int markerCountOf(const Project& p) { return std::min<int>(p.markerCount, kMaxMarkers); }
-
-// Key positions of the US layout, as the window's key table gives them.
-enum Key : std::uint16_t {
-    kKeyA = 0,
-    kKeyD = 2,
-    kKeyX = 7,
-    kKeyC = 8,
-    kKeyV = 9,
-    kKey0 = 29,
-    kKeyReturn = 36,
-    kKeyL = 37,
-    kKeyJ = 38,
-    kKeyTab = 48,
-    kKeyDelete = 51,
-    kKeyEscape = 53,
-    kKeyEnter = 76,
-    kKeyForwardDelete = 117,
-    kKeyLeft = 123,
-    kKeyRight = 124,
-    kKeyDown = 125,
-    kKeyUp = 126,
-};
 
 bool noModifiers(const KeyEvent& k) { return !k.shift && !k.control && !k.option && !k.command; }
 bool onlyCommand(const KeyEvent& k) { return k.command && !k.shift && !k.control && !k.option; }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/chord_input.h"
+#include "app/key_positions.h"
 #include "app/note_editing.h"
 #include "app/note_fields.h"
 #include "app/roll_geometry.h"
@@ -21,12 +22,6 @@ inline constexpr int kSemitoneDown = 915, kSemitoneUp = 916, kVelocityDown = 917
 inline constexpr int kPageBack = 920, kPageForward = 921, kFile = 923, kFollow = 924;
 inline constexpr int kFirstStep = 1100, kLastStep = 1115;
 }  // namespace editor_tag
-
-// Key position codes the roll keys use beyond RollKey's own.
-inline constexpr int kKeyTab = 48, kKeyDelete = 51, kKeyForwardDelete = 117, kKeyReturn = 36;
-inline constexpr int kKeyLeft = 123, kKeyRight = 124, kKeyDown = 125, kKeyUp = 126;
-// The position codes of C, V, D, A, "[" and "]" on a US layout.
-inline constexpr int kKeyC = 8, kKeyV = 9, kKeyD = 2, kKeyA = 0, kKeyOpenBracket = 33, kKeyCloseBracket = 30;
 
 // What the actions ask of the rest of the controller beyond the field host; defaults do nothing.
 class EditorHost {

@@ -12,6 +12,7 @@
 
 #include "app/controller_state.h"
 #include "app/hint_geometry.h"
+#include "app/key_positions.h"
 #include "app/note_editing.h"
 #include "app/roll_motion.h"
 #include "drafts/draft_session.h"
@@ -28,7 +29,6 @@ struct RollKey {
     std::string text;
     bool shift = false, command = false, option = false, repeat = false;
 };
-inline constexpr int kKeyEscape = 53;
 
 // The controller as the roll sees it. The Qt controller implements it; tests give a plain one.
 class RollOwner {

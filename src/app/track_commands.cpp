@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/board_geometry.h"
+#include "app/key_positions.h"
 #include "model/arena.h"
 #include "model/defaults.h"
 #include "sound/track_ops.h"
@@ -11,17 +12,6 @@
 namespace kelvo::app {
 
 namespace {
-
-enum Key : std::uint16_t {
-    kKeyReturn = 36,
-    kKeyDelete = 51,
-    kKeyEnter = 76,
-    kKeyForwardDelete = 117,
-    kKeyLeft = 123,
-    kKeyRight = 124,
-    kKeyDown = 125,
-    kKeyUp = 126,
-};
 
 bool anyModifier(const KeyEvent& k) { return k.shift || k.control || k.option || k.command; }
 bool isDelete(std::uint16_t code) { return code == kKeyDelete || code == kKeyForwardDelete; }
