@@ -27,16 +27,14 @@
 #include "app/move_slots.h"
 #include "app/stored_settings.h"
 #include "model/registry.h"
-#include "platform/audio_device.h"
 #include "support/unique_folder.h"
 #include "ui/controls.h"
 #include "ui/widget_kit.h"
 
 namespace kelvo::app {
 namespace end_to_end_test {
-// The program's one application, which its main deletes after the tests (Qt lets go of its font
-// database only with it).
-extern QApplication* application;
+// The program's one offscreen application with the user's folders in `home` (end_to_end_test.cpp).
+void startQt(const std::string& home);
 }  // namespace end_to_end_test
 
 namespace instrument_face_test {
@@ -46,18 +44,7 @@ struct FaceRig {
     std::unique_ptr<ui::WidgetKit> kit;
     std::unique_ptr<KelvoController> app;
     explicit FaceRig(const std::string& columnWidth = {}) {
-        const std::string h = home.path().string();
-        setenv("HOME", h.c_str(), 1);
-        setenv("XDG_DATA_HOME", (h + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (h + "/config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (h + "/cache").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", h.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        platform::useNullDeviceOnly(true);
-        static int argc = 1;
-        static char name[] = "Tarvel";
-        static char* argv[] = {name, nullptr};
-        if (!end_to_end_test::application) end_to_end_test::application = new QApplication(argc, argv);
+        end_to_end_test::startQt(home.path().string());
         if (!columnWidth.empty()) storeSetting(layout::kColumnWidthKey, columnWidth);
         kit = std::make_unique<ui::WidgetKit>();
         app = std::make_unique<KelvoController>(*kit);
