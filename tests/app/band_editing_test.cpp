@@ -404,3 +404,39 @@ TEST(BandPress, APressOnAnotherBandsTitleChoosesIt) {
 }
 
 }  // namespace band_editing_test
+
+namespace band_editing_test {
+
+TEST(BandStack, TheContentKeyFollowsWhatTheStripDraws) {
+    Cutoff t;
+    const auto key = [&t] {
+        t.roll.geometry();
+        return app::addStack(t.band, 1);
+    };
+    const std::uint64_t first = key();
+    EXPECT_EQ(key(), first) << "nothing changed, nothing redraws";
+    t.point(kCutoff, std::uint32_t(t.state().rollOrigin() * 16) + 32, 0.5f);
+    const std::uint64_t withPoint = key();
+    EXPECT_NE(withPoint, first);
+    t.band.pickPoints(t.strip().bands[t.b()], {0});
+    const std::uint64_t picked = key();
+    EXPECT_NE(picked, withPoint);
+    t.band.hoverStackAt(t.click(2, 0.5));
+    ASSERT_EQ(t.band.hoverPoint, 0);
+    const std::uint64_t hovered = key();
+    EXPECT_NE(hovered, picked);
+    t.state().velocity = 42;
+    const std::uint64_t velocity = key();
+    EXPECT_NE(velocity, hovered);
+    // The chips follow the playhead four times a Step.
+    t.state().telemetry.playing = true;
+    t.state().telemetry.step = 3;
+    t.state().telemetry.stepPhase = 0.1;
+    const std::uint64_t playing = key();
+    t.state().telemetry.stepPhase = 0.2;
+    EXPECT_EQ(key(), playing) << "within a quarter Step";
+    t.state().telemetry.stepPhase = 0.3;
+    EXPECT_NE(key(), playing);
+}
+
+}  // namespace band_editing_test
