@@ -1,5 +1,7 @@
 #include "app/roll_geometry.h"
 
+#include "app/band_strip.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,7 +29,10 @@ int rulerLabelEvery(double cellWidth) { return cellWidth * 4 >= 36 ? 4 : cellWid
 
 std::string rulerLabel(int step) { return std::to_string(step / 16 + 1) + "." + std::to_string(step % 16 / 4 + 1); }
 
-RollGeometry::RollGeometry(RollOwner& owner) : noteRects(kNoteIds), velocityRects(kNoteIds), owner_(owner) {}
+RollGeometry::RollGeometry(RollOwner& owner)
+    : noteRects(kNoteIds), velocityRects(kNoteIds), owner_(owner), strip_(std::make_unique<BandStrip>(*this)) {}
+
+RollGeometry::~RollGeometry() = default;
 
 int RollGeometry::bus() const { return state().bus; }
 
@@ -48,7 +53,7 @@ void RollGeometry::geometry() {
     NoteServices& services = owner_.services();
     const double w = width_, h = height_;
     left = 55, top = 28;
-    stripHeight = !stripShown() ? 0 : bus() >= 0 ? std::max(h - 4, 64.0) : 64;
+    stripHeight = strip_->stripHeightIn(h);
     noteBottom = h - markRow() - 35 - stripHeight - (chordShown() ? kChordLane : 0);
     if (bus() >= 0) noteBottom = top;
     velocityBase = h - 8;
@@ -121,17 +126,7 @@ void RollGeometry::geometry() {
         }
     }
 
-    // The strip's one velocity band.
-    bandTop = bandBottom = 0;
-    if (stripShown()) {
-        const double d = stripTop();
-        double g = h - d - 28;
-        if (bus() < 0 && g < 64) g = h - d;
-        const double u = std::max(std::floor(g), 64.0);
-        bandTop = d, bandBottom = d + u;
-        velocityBase = bandBottom - 8;
-        laneRange = velocityBase - (bandTop + (bus() >= 0 ? 26 : 6));
-    }
+    strip_->layoutBands();
 }
 
 int RollGeometry::rollStepAt(Point p) const {

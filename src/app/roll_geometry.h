@@ -7,6 +7,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,18 @@ public:
     // the cursor.
     virtual int parkedRollStep() { return -1; }
     virtual bool stepEntry() const { return false; }
+
+    // The band strip: choosing the band the strip shows, a hint at a rectangle of the roll, and
+    // the "+ Lane" button placed again after the bands changed.
+    virtual void chooseLane(int kind, int target) {
+        editing().laneKind = kind;
+        editing().laneTarget = target;
+    }
+    virtual void rollHintAt(const std::string& text, Rect, int kind) { rollHint(text, kind); }
+    virtual void placeLaneAdd() {}
 };
+
+class BandStrip;
 
 // One drawn repeat of a Pattern note beyond the Pattern's length.
 struct RollEcho {
@@ -99,7 +111,7 @@ public:
     static constexpr double kChordLane = 22;
 
     explicit RollGeometry(RollOwner& owner);
-    virtual ~RollGeometry() = default;
+    virtual ~RollGeometry();
 
     // The view's size in points; the layout pass reads it.
     void setBounds(double width, double height) { width_ = width, height_ = height; }
@@ -188,6 +200,9 @@ public:
     std::bitset<kNoteIds> draftNotes;
     std::vector<std::pair<int, Note>> replaced;
 
+    // The band strip under the notes; the layout pass lays it out.
+    BandStrip& strip() const { return *strip_; }
+
     RollOwner& owner() { return owner_; }
     ControllerState& state() const { return owner_.state(); }
     NoteEditing& editing() const { return owner_.editing(); }
@@ -195,6 +210,7 @@ public:
 protected:
     RollOwner& owner_;
     double width_ = 800, height_ = 400;
+    std::unique_ptr<BandStrip> strip_;
 };
 
 // Note names as the roll writes them: "C4" for pitch 60, "C-1" for 0.

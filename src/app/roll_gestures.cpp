@@ -101,6 +101,7 @@ void RollGestures::press(const RollPointer& e) {
         return;
     }
 
+    if (stripGestures && stripShown() && p.y >= stripTop() && stripGestures->pressStrip(e)) return;
     if (s.bus >= 0) {
         if (e.clicks >= 2 && p.y < top && p.x > left) owner_.placePlayhead(rollStepAt(p));
         return;
@@ -305,6 +306,10 @@ void RollGestures::drag(const RollPointer& e) {
         dragEdgeTo(e.at, e.shift);
         return;
     }
+    if (stripGestures && StripGestures::owns(gestureKind)) {
+        stripGestures->dragStrip(e);
+        return;
+    }
     if (gestureKind == 11 || gestureKind == 12) {
         if (const drafts::PhraseWave* wave = owner_.phraseWave())
             owner_.setPhraseMarker(gestureKind - 11, (e.at.x - markerGrab - left) / cellWidth + startF - wave->first);
@@ -332,6 +337,10 @@ void RollGestures::release(const RollPointer& e) {
             edgeRefusal = nullptr;
         }
         services.refresh();
+        return;
+    }
+    if (stripGestures && StripGestures::owns(gestureKind)) {
+        stripGestures->releaseStrip(e);
         return;
     }
     const int kind = gestureKind;

@@ -20,6 +20,18 @@ struct RollPointer {
 // The pointer's shape over the roll.
 enum class RollCursor { Arrow, ResizeLeftRight, Crosshair };
 
+// The band strip's own gestures (kinds 6 a stroke, 9 a Lock drag, 17 a point drag, 18 a press on
+// empty band space); the roll offers them every press in the strip first.
+class StripGestures {
+public:
+    virtual ~StripGestures() = default;
+    // True when the strip took the press (a gesture may or may not have started).
+    virtual bool pressStrip(const RollPointer& e) = 0;
+    virtual void dragStrip(const RollPointer& e) = 0;
+    virtual void releaseStrip(const RollPointer& e) = 0;
+    static bool owns(int kind) { return kind == 6 || kind == 9 || kind == 17 || kind == 18; }
+};
+
 class RollGestures : public RollGeometry {
 public:
     explicit RollGestures(RollOwner& owner);
@@ -53,6 +65,7 @@ public:
     const char* edgeRefusal = nullptr;
     workspace::ClipKey loopOpenBefore{-1, 0};
     workspace::Selection selectionBefore;
+    StripGestures* stripGestures = nullptr;
 
 private:
     void snapshot();

@@ -207,6 +207,24 @@ void PianoRoll::wheelEvent(QWheelEvent* event) {
     }
     const bool precise = !pixels.isNull();
     const Qt::ScrollPhase phase = event->phase();
+    if (!(mods & Qt::ControlModifier)) {
+        // Over the strip a vertical wheel walks the bands.
+        app::BandWheelEvent wheel;
+        wheel.at = point(event->position());
+        wheel.precise = precise;
+        wheel.dx = precise ? pixels.x() : lines.x();
+        wheel.dy = precise ? pixels.y() : lines.y();
+        wheel.ended = phase == Qt::ScrollEnd;
+        bool walked = false;
+        if (strip().wheelBands(wheel, &walked)) {
+            if (walked) {
+                update();
+                owner().placeLaneAdd();
+            }
+            event->accept();
+            return;
+        }
+    }
     if (mods & Qt::ControlModifier) {
         // Ctrl+wheel zooms the columns, with Shift the rows: a notch is a tenth.
         const double amount = precise ? (pixels.y() != 0 ? pixels.y() : pixels.x()) / 200.0
@@ -290,7 +308,10 @@ void PianoRoll::mouseMoveEvent(QMouseEvent* event) {
     setCursor(cursor == app::RollCursor::ResizeLeftRight ? Qt::SizeHorCursor
               : cursor == app::RollCursor::Crosshair     ? Qt::CrossCursor
                                                          : Qt::ArrowCursor);
-    if (roll_.hover(point(event->position()))) update();
+    const bool noteHover = roll_.hover(point(event->position()));
+    const std::optional<std::string> label = band_.labelShown, value = band_.valueShown;
+    const bool bandHover = band_.hoverStackAt(point(event->position()));
+    if (noteHover || bandHover || label != band_.labelShown || value != band_.valueShown) update();
 }
 
 void PianoRoll::mouseReleaseEvent(QMouseEvent* event) {
@@ -302,6 +323,7 @@ void PianoRoll::mouseReleaseEvent(QMouseEvent* event) {
 
 void PianoRoll::leaveEvent(QEvent* event) {
     roll_.exited();
+    band_.exited();
     unsetCursor();
     update();
     QWidget::leaveEvent(event);
@@ -309,7 +331,7 @@ void PianoRoll::leaveEvent(QEvent* event) {
 
 void PianoRoll::keyPressEvent(QKeyEvent* event) {
     layoutNow();
-    if (app::rollKeyDown(roll_, rollKey(event))) {
+    if (band_.pointKey(rollKey(event)) || app::rollKeyDown(roll_, rollKey(event))) {
         update();
         return;
     }
@@ -357,7 +379,8 @@ QMenu* PianoRoll::menuForPoint(QPointF at, app::RollMenu* model) {
 }
 
 void PianoRoll::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = menuForPoint(event->pos());
+    QMenu* menu = bandMenuForPoint(event->pos());
+    if (!menu) menu = menuForPoint(event->pos());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }
@@ -531,6 +554,7 @@ QImage PianoRoll::qaDrawnImage() {
     {
         QPainter p(&image);
         drawPass(p);
+        drawBandOverlays(p);
     }
     rendered_ = false;  // the whole-view drawing refilled the hit records: the tile renders again
     update();
@@ -621,19 +645,20 @@ bool PianoRoll::busy() { return app::rollBusy(roll_, motion_.running()); }
 
 void PianoRoll::refreshContent() {
     layoutNow();
-    if (drawnKeyValid_ && !busy() && app::rollContentKey(roll_, hasFocus()) == drawnKey_) return;
+    if (drawnKeyValid_ && !busy() && app::addStack(band_, app::rollContentKey(roll_, hasFocus())) == drawnKey_) return;
     update();
 }
 
 void PianoRoll::paintEvent(QPaintEvent*) {
     layoutNow();
-    drawnKey_ = app::rollContentKey(roll_, hasFocus());
+    drawnKey_ = app::addStack(band_, app::rollContentKey(roll_, hasFocus()));
     drawnKeyValid_ = true;
     const double scale = std::max(devicePixelRatioF(), 1.0);
     // One tile the size of the view: the view start and pitch window are part of what it shows.
     std::uint64_t key = app::rollRenderKey(roll_, hasFocus(), scale, isLightAppearance());
     key = app::mixKey32(key, std::uint32_t(roll_.owner().services().clampViewStart(roll_.state().viewStart)));
     key = app::mixKey32(key, std::uint32_t(roll_.editing().pitchLow));
+    key = app::addStack(band_, key);
     const QSize pixels(std::max(1, int(std::ceil(width() * scale))), std::max(1, int(std::ceil(height() * scale))));
     if (!rendered_ || key != renderedKey_ || busy() || tile_.size() != pixels) {
         tile_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -649,6 +674,8 @@ void PianoRoll::paintEvent(QPaintEvent*) {
     }
     QPainter p(this);
     p.drawImage(QPointF(0, 0), tile_);
+    // The floating label and the value read-out stand over the picture; they never re-render it.
+    drawBandOverlays(p);
     // The playhead paints last, over the picture.
     const app::Rect line = app::playheadLine(roll_);
     playheadRect_ = QRectF(line.x, line.y, line.width, line.height);
@@ -800,7 +827,8 @@ void PianoRoll::drawPass(QPainter& p) {
         }
     }
     if (roll_.stripShown()) {
-        drawVelocity(p);
+        drawBands(p);
+        drawBandColumn(p);
         dimOutsideClip(p, roll_.stripTop(), H);
     }
     if (track && roll_.hoverId >= 0 && roll_.hoverId < 8192 && roll_.hoverId / 8 < int(roll_.steps.size())) {

@@ -10,11 +10,14 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "app/band_menu.h"
 #include "app/roll_access.h"
 #include "app/roll_menu.h"
+#include "ui/theme.h"
 
 class QMenu;
 
@@ -25,6 +28,22 @@ public:
     explicit PianoRoll(app::RollOwner& owner, QWidget* parent = nullptr);
 
     app::RollGestures& roll() { return roll_; }
+    // The band strip under the notes and its editing.
+    app::BandEditing& band() { return band_; }
+    app::BandStrip& strip() { return roll_.strip(); }
+    // The band menu a right press at the point opens, as a platform menu; none when the point
+    // has none (the caller owns it).
+    QMenu* bandMenuForPoint(QPointF at, std::optional<app::BandMenu>* model = nullptr);
+    // Strip probes: the visible bands, their names, chip texts and rectangles, a Lane point's place.
+    int qaBandCount();
+    int qaListCount();
+    QString qaBandName(int band);
+    QString qaChipValue(int band);
+    QRectF qaBandRect(int band);
+    QPointF qaBandPoint(int band, double step, double value);
+    QPointF qaLanePointAt(int band, int index);
+    QString qaLabelShown() const;
+    QString qaValueShown() const;
     app::RollOwner& owner() { return roll_.owner(); }
     app::RollMotion& motion() { return motion_; }
     // Stops scrolling and any glide where they are (the owner set the viewport itself).
@@ -112,6 +131,16 @@ private:
     void drawEchoes(QPainter& p);
     void drawChordLane(QPainter& p);
     void drawVelocity(QPainter& p);
+    // The band strip (band_drawing.cpp).
+    ThemeColour plateShade(const app::StripBand& band) const;
+    void drawBands(QPainter& p);
+    void drawBandVelocity(QPainter& p, const app::StripBand& band);
+    void drawBandLane(QPainter& p, const app::StripBand& band);
+    void drawEmptyBand(QPainter& p, const app::StripBand& band);
+    void drawBandRange(QPainter& p, const app::StripBand& band);
+    void drawBandHeader(QPainter& p, const app::StripBand& band);
+    void drawBandColumn(QPainter& p);
+    void drawBandOverlays(QPainter& p);
     void drawFresh(QPainter& p);
     void drawReplaced(QPainter& p);
     void drawTake(QPainter& p);
@@ -124,6 +153,7 @@ private:
     app::RollPointer pointer(QMouseEvent* event, int clicks) const;
 
     app::RollGestures roll_;
+    app::BandEditing band_{roll_};
     app::RollMotion motion_;
     QTimer motionTimer_;
     QElapsedTimer motionClock_;
