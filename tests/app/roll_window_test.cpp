@@ -421,14 +421,22 @@ TEST(RollWindow, UpWithShiftMovesOnePadOnDrums) {
     ASSERT_TRUE(rig.app);
     rig.openTrack(0);
     ASSERT_EQ(rig.state().project.tracks[0].kind, std::uint8_t(TrackKind::DRUMS));
-    rig.addNote(0, 2, 256);
+    rig.addNote(2, 2, 256);
     ui::PianoRoll* roll = rig.roll();
     ASSERT_TRUE(roll);
     roll->setFocus(Qt::MouseFocusReason);
     typeKey(roll, Qt::Key_Tab);
-    ASSERT_TRUE(rig.state().editor.state.selected.test(0));
+    // A Drums note sits in its Pad's slot.
+    int slot = -1;
+    for (int k = 0; k < kSlotsPerStep && slot < 0; ++k)
+        if (rig.noteAt(2, k).velocity > 0) slot = k;
+    ASSERT_GE(slot, 0);
+    ASSERT_TRUE(rig.state().editor.state.selected.test(std::size_t(2 * kSlotsPerStep + slot)));
     typeKey(roll, Qt::Key_Up, Qt::ShiftModifier);
-    EXPECT_EQ(rig.noteAt(0, 0).pitch, 3);
+    int pitch = -1;
+    for (int k = 0; k < kSlotsPerStep; ++k)
+        if (rig.noteAt(2, k).velocity > 0) pitch = rig.noteAt(2, k).pitch;
+    EXPECT_EQ(pitch, 3);
 }
 
 TEST(RollWindow, ParkingPastTheLastSongStepParksAtIt) {
