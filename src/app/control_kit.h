@@ -13,6 +13,13 @@ class QWidget;
 
 namespace kelvo {
 
+namespace app {
+class KeyboardHost;
+class RollGestures;
+class RollOwner;
+struct ControllerState;
+}  // namespace app
+
 class KelvoController;
 
 struct MadeScreen {
@@ -88,6 +95,21 @@ public:
         return nullptr;
     }
     virtual std::string renameText(QWidget* /*field*/) { return {}; }
+
+    // The piano roll and the keyboard beside it, on the root view; the kit drives them for the
+    // controller, which knows neither class. None in a kit without them.
+    virtual QWidget* pianoRoll(app::RollOwner& /*owner*/) { return nullptr; }
+    virtual QWidget* pianoKeys(app::ControllerState& /*state*/, app::KeyboardHost& /*host*/) { return nullptr; }
+    // Redraws only when what the roll shows changed; the playhead repaints its strips alone.
+    virtual void refreshRoll(QWidget* /*roll*/) {}
+    virtual void moveRollPlayhead(QWidget* /*roll*/) {}
+    virtual void resetRollScroll(QWidget* /*roll*/) {}
+    virtual app::RollGestures* rollGestures(QWidget* /*roll*/) { return nullptr; }
+    // Where the roll's hints about the targeted notes point, in the roll.
+    virtual app::shell::Rect rollHintRect(QWidget* /*roll*/) { return {}; }
+    virtual void refreshPianoKeys(QWidget* /*keys*/) {}
+    virtual void releasePianoNote(QWidget* /*keys*/) {}
+    virtual bool pianoNoteHeld(QWidget* /*keys*/) { return false; }
 };
 
 }  // namespace kelvo

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <set>
 
+#include "app/controller_roll.h"
 #include "app/gap_settings.h"
 #include "app/instrument_layout.h"
 #include "app/kelvo_controller.h"
@@ -405,6 +406,12 @@ void KelvoController::placeFace(Face& f, const app::layout::InstrumentFrames& fr
     f.place(f.list.widget, {fr.rowsViewport.x, fr.rowsViewport.y, fr.rowsViewport.width, fr.rowsViewport.height + 8});
     f.place(f.fade, {fr.rowsViewport.x, fr.rowsViewport.y, fr.rowsViewport.width, fr.rowsViewport.height + 8});
     if (f.fade) f.fade->raise();
+    // The piano roll over the keyboard beside it.
+    if (rollLink_) {
+        const RollLink::Places roll = RollLink::places(fr.roll);
+        f.place(rollLink_->rollView(), roll.roll);
+        f.place(rollLink_->pianoView(), roll.keys);
+    }
 
     // The screen takes the top of the sound panel's Pins band.
     if (screen_.widget) {

@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <iomanip>
 
+#include "app/controller_roll.h"
 #include "app/controller_sound.h"
 #include "app/perf_probe.h"
 #include "app/stored_settings.h"
@@ -85,6 +86,28 @@ public:
     }
     void perform(int tag) override { c_.action(tag); }
     void refresh() override { c_.refreshSoon(); }
+    // Step and chord entry are the note editor's.
+    bool stepEntry() const override { return c_.rollLink_ && c_.rollLink_->stepEntry(); }
+    bool chordInput() const override { return c_.rollLink_ && c_.rollLink_->chordInput(); }
+    bool chordKey(int pitch) override { return !c_.rollLink_ || c_.rollLink_->chords().chordKey(pitch); }
+    void followOff() override {
+        if (c_.rollLink_) c_.rollLink_->editing().followPlayback = false;
+    }
+    std::vector<int> configuredChord(int pitch) override {
+        return c_.rollLink_ ? c_.rollLink_->configuredChord(pitch) : std::vector<int>{pitch};
+    }
+    void toggleStepPitch(int pitch) override {
+        if (c_.rollLink_) c_.rollLink_->entry().toggleStepPitch(pitch);
+    }
+    void finishInput() override {
+        if (c_.rollLink_) c_.rollLink_->finishInput();
+    }
+    void redrawKeyboard() override {
+        if (c_.rollLink_ && c_.rollLink_->pianoView()) c_.rollLink_->pianoView()->update();
+    }
+    void releaseNote() override {
+        if (c_.rollLink_ && c_.rollLink_->pianoView()) c_.kit_.releasePianoNote(c_.rollLink_->pianoView());
+    }
 
 private:
     KelvoController& c_;
@@ -117,7 +140,7 @@ public:
             case 2100:
             case 2101: c_.transport_.skip(sender.tag == 2101); return true;
             case 2102: c_.transport_.toggleLoop(); return true;
-            default: return false;
+            default: return c_.rollLink_ && c_.rollLink_->handleAction(sender);
         }
     }
     void wantOpenRowInView() override { c_.wantOpenRowInView(); }
@@ -131,7 +154,19 @@ public:
     void beep() override { c_.beep(); }
     void hint(const std::string& text, int tag, int kind) override { c_.controlHint(text, tag, kind); }
     void rollHint(const std::string& text, int kind) override { c_.rollHint(text, kind); }
-    void focusRoll() override {}
+    void focusRoll() override {
+        if (c_.rollLink_ && c_.rollLink_->rollView()) c_.rollLink_->rollView()->setFocus(Qt::OtherFocusReason);
+    }
+    void cancelOperation() override {
+        if (c_.rollLink_) c_.rollLink_->rollCancel();
+    }
+    void latchStepForControl() override {
+        if (c_.rollLink_) c_.rollLink_->entry().latchStepForControl();
+    }
+    void leaveStep() override {
+        if (c_.rollLink_) c_.rollLink_->entry().leaveStep();
+    }
+    void playheadParked() override { c_.playheadParked(); }
     bool textUndo(bool redo) override {
         if (c_.agentPressing_) return false;
         auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -207,6 +242,12 @@ public:
     void playFrom(int step) override { c_.engineLink_->get()->playFrom(step); }
     void pressStop() override { c_.action(2); }
     void refresh() override { c_.refresh(); }
+    void setFollowPlayback(bool on) override {
+        if (c_.rollLink_) c_.rollLink_->editing().followPlayback = on;
+    }
+    void parkRollStep(int step) override {
+        if (c_.rollLink_) c_.rollLink_->entry().parkRollStep(step);
+    }
 
 private:
     KelvoController& c_;
@@ -274,6 +315,7 @@ KelvoController::KelvoController(ControlKit& kit, app::AgentServerPort agentServ
       bridge_(*state_, *bridgeLink_),
       dispatcher_(*state_, keys_, *dispatchLink_) {
     state_->hooks = this;
+    rollLink_ = std::make_unique<RollLink>(*this);
     intake_.rollHint = [this](const std::string& text, int kind) { rollHint(text, kind); };
 }
 
@@ -513,6 +555,7 @@ void KelvoController::buildWindow() {
         field("0", 800 + k);
     }
     createInstrumentControls();
+    createEditorControls();
 }
 
 void KelvoController::registerControl(int tag, const MadeControl& made) {
@@ -563,6 +606,7 @@ void KelvoController::refresh() {
     schedule_.viewportPending = false;
     app::refreshControls(*state_, schedule_, controls_, window_ ? this : nullptr);
     refreshSurface();
+    refreshEditor();
 }
 
 void KelvoController::endMap() {
@@ -586,6 +630,7 @@ void KelvoController::refreshViewport() {
     frameLoop_.wake();
     schedule_.viewportPending = false;
     redrawStepKeys();
+    if (rollLink_) rollLink_->refreshViewport();
 }
 
 void KelvoController::refreshSoon() {

@@ -95,6 +95,13 @@ public:
 
     // Refreshes, now or at the next tick.
     void refresh() override;
+    // The piano roll and the note editor: their controls and views once at launch, kept in step
+    // with every refresh; the keys leaving the roll take the write cursor away.
+    class RollLink;
+    void createEditorControls();
+    void refreshEditor();
+    void keyFocusMoved(QWidget* now);
+    RollLink& roll();
     void refreshViewport();
     void refreshSoon();
     void refreshViewportSoon();
@@ -297,6 +304,7 @@ private:
     // ControllerHooks
     void hint(const std::string& text, int kind) override;
     void releaseKeys() override { keys_.releaseKeys(); }
+    app::shell::Rect rollHintRect() override;
     void endMap() override;
     void setTouch(int row, int target, float value, bool latched) override {
         touches_.setTouch(row, target, value, latched);
@@ -322,12 +330,17 @@ private:
     // Once the frame timer runs, it presents the screen; before, the tick does.
     bool framePaced() override { return frameTimer_ != nullptr; }
     void runQA(double now) override;
+    void playheadParked() override;
+    void followTransport() override;
+    void markRollDirty() override;
     // RouteHandlers
     bool modeActive() const override { return state_->modeActive; }
     bool modeOpening() const override { return state_->modeOpening; }
     void modifiersChanged(const app::RoutedEvent& event) override;
     bool instrumentShortcut(const app::RoutedEvent& event) override;
     bool key(const app::RoutedEvent& event, bool down) override;
+    bool stepShortcut(const app::RoutedEvent& event, bool down) override;
+    bool editorKey(const app::RoutedEvent& event) override;
     // FrameHost
     void perfFrame() override;
     bool refreshPending() const override { return schedule_.refreshPending; }
@@ -468,6 +481,7 @@ private:
     std::unique_ptr<TransportLink> transportLink_;
     class SoundLink;
     std::unique_ptr<SoundLink> soundLink_;
+    std::unique_ptr<RollLink> rollLink_;
     // Shared, so this header needs no definition of it.
     std::shared_ptr<Face> face_;
     app::KeyboardNotes keys_;

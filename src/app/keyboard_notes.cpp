@@ -178,7 +178,10 @@ bool KeyboardNotes::key(const KeyEvent& event, bool down) {
     if (heldKeys_.count(code)) return true;
     heldKeys_[code] = {track, pitch};
     const bool stepEntry = host_.stepEntry(), chordInput = host_.chordInput();
-    if (stepEntry || chordInput || writeChord) followPlayback = false;
+    if (stepEntry || chordInput || writeChord) {
+        followPlayback = false;
+        host_.followOff();
+    }
     if (chordInput) {
         if (!host_.chordKey(pitch)) {
             heldKeys_.erase(code);
@@ -190,11 +193,29 @@ bool KeyboardNotes::key(const KeyEvent& event, bool down) {
             holdAuditionPitch(voice, track);
         }
     }
-    if (stepEntry && !chordInput && pitch < 128) inputChord_.set(std::size_t(pitch));
-    if (writeChord && pitch < 128) inputChord_.flip(std::size_t(pitch));
+    if (stepEntry && !chordInput && pitch < 128) inputChord_->set(std::size_t(pitch));
+    if (writeChord && pitch < 128) inputChord_->flip(std::size_t(pitch));
     if (!stepEntry && stepTarget >= 0 && !writeChord) host_.toggleStepPitch(pitch);
     audition(pitch, true);
     return true;
+}
+
+std::vector<std::pair<int, int>> KeyboardNotes::heldNotes() const {
+    std::vector<std::pair<int, int>> notes;
+    for (const auto& [code, note] : heldKeys_) notes.push_back(note);
+    return notes;
+}
+
+bool KeyboardNotes::heldKeyPlays(int track, int pitch) const {
+    for (const auto& [code, note] : heldKeys_) {
+        if (note.first != track) continue;
+        if (note.second == pitch) return true;
+        const auto voices = heldChordVoices_.find(code);
+        if (voices != heldChordVoices_.end() &&
+            std::find(voices->second.begin(), voices->second.end(), pitch) != voices->second.end())
+            return true;
+    }
+    return false;
 }
 
 void KeyboardNotes::releaseKeys() {
@@ -202,7 +223,7 @@ void KeyboardNotes::releaseKeys() {
     auditionHolds_.clear();
     heldChordVoices_.clear();
     heldKeys_.clear();
-    inputChord_.reset();
+    inputChord_->reset();
     host_.releaseNote();
 }
 

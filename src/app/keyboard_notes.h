@@ -52,6 +52,8 @@ public:
     virtual bool stepEntry() const { return false; }
     virtual bool chordInput() const { return false; }
     virtual bool chordKey(int) { return true; }
+    // A key played during step or chord entry turns Follow off.
+    virtual void followOff() {}
     virtual std::vector<int> configuredChord(int pitch) { return {pitch}; }
     virtual void toggleStepPitch(int) {}
     virtual void finishInput() {}
@@ -78,8 +80,14 @@ public:
 
     bool held(std::uint16_t code) const { return heldKeys_.count(code) != 0; }
     int holds(int track, int pitch) const;
-    const std::bitset<128>& inputChord() const { return inputChord_; }
-    void clearInputChord() { inputChord_.reset(); }
+    const std::bitset<128>& inputChord() const { return *inputChord_; }
+    void clearInputChord() { inputChord_->reset(); }
+    // The pitches gathered for writing are the note editor's: one set serves both.
+    void shareInputChord(std::bitset<128>& chord) { inputChord_ = &chord; }
+    // The (track, pitch) of each held key in key-code order, and whether a held key of the track
+    // sounds the pitch (its chord voices included).
+    std::vector<std::pair<int, int>> heldNotes() const;
+    bool heldKeyPlays(int track, int pitch) const;
     bool followPlayback = true;
     bool writeChord = false;
     int stepTarget = -1;
@@ -92,7 +100,8 @@ private:
     std::map<std::pair<int, int>, int> auditionHolds_;
     std::map<std::uint16_t, std::pair<int, int>> heldKeys_;
     std::map<std::uint16_t, std::vector<int>> heldChordVoices_;
-    std::bitset<128> inputChord_;
+    std::bitset<128> ownChord_;
+    std::bitset<128>* inputChord_ = &ownChord_;
 };
 
 }  // namespace kelvo::app

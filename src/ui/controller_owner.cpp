@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/controller_roll.h"
 #include "model/arena.h"
 #include "ui/settings_window.h"
 
@@ -59,6 +60,16 @@ bool ControllerOwner::stepHeld(int step) const {
 
 bool ControllerOwner::playsStep(int step) const {
     return controller_ && controller_->state().playing && controller_->state().playingPatternStep() == step;
+}
+
+QWidget* ControllerOwner::pianoRoll() { return controller_ ? controller_->roll().rollView() : nullptr; }
+
+void ControllerOwner::beginStep(int step, bool latch) {
+    if (controller_) controller_->roll().entry().beginStep(step, latch);
+}
+
+void ControllerOwner::endStep() {
+    if (controller_) controller_->roll().entry().endStep();
 }
 
 void ControllerOwner::knobTouched(std::int64_t index) {

@@ -1,7 +1,7 @@
 // The controller as the controls' and widgets' owner: the gestures reach the controller's edit
 // transactions and its dispatcher, the step keys read the open Pattern and the transport; what
-// the controller's side does not have yet (step entry, the Draft's sing and scrub cells, the
-// master EQ bands) answers "nothing happens".
+// the controller's side does not have yet (the Draft's sing and scrub cells, the master EQ bands)
+// answers "nothing happens".
 #pragma once
 
 #include <QPointer>
@@ -31,13 +31,17 @@ public:
     kelvo::Step stepAt(int step) const override;
     bool stepHeld(int step) const override;
     bool playsStep(int step) const override;
+    // A step key holds its Step for step entry; the press gives the keys to the roll first.
+    QWidget* pianoRoll() override;
+    void beginStep(int step, bool latch) override;
+    void endStep() override;
     // Knobs: a turn goes through the parameter bridge; the double-click and the menu are the
     // knob's own commands.
     void knobTouched(std::int64_t index) override;
     void knobDoubleClicked(std::int64_t index) override;
     void setParameter(std::int64_t index, double position) override;
     QMenu* knobMenu(std::int64_t index) override;
-    // Step entry, Draft sing, scrub cells and the EQ bands keep the defaults: nothing happens.
+    // Draft sing, scrub cells and the EQ bands keep the defaults: nothing happens.
 
 private:
     QPointer<KelvoController> controller_;

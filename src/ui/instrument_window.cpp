@@ -22,7 +22,10 @@ app::KeyEvent keyOf(const QKeyEvent& e) {
     const quint32 scan = e.nativeScanCode();
     key.code = scan > 8 ? app::keyCodeOfScanCode(scan - 8) : app::kNoKey;
     if (key.code == app::kNoKey) {
-        const int typed = e.key() == Qt::Key_Escape ? 27 : e.key() == Qt::Key_Tab ? '\t' : e.key();
+        // Shift+Tab arrives as Backtab; it is the Tab key all the same.
+        const int typed = e.key() == Qt::Key_Escape                              ? 27
+                          : e.key() == Qt::Key_Tab || e.key() == Qt::Key_Backtab ? '\t'
+                                                                                 : e.key();
         key.code = typed < 0x10000 ? app::keyCodeOfCharacter(typed) : app::kNoKey;
     }
     key.repeat = e.isAutoRepeat();

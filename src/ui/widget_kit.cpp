@@ -5,7 +5,9 @@
 
 #include "ui/controls.h"
 #include "ui/icon_button.h"
+#include "ui/piano_view.h"
 #include "ui/pin_control.h"
+#include "ui/roll_view.h"
 #include "ui/screen_view.h"
 #include "ui/settings_window.h"
 #include "ui/step_keys.h"
@@ -214,6 +216,55 @@ SettingsWindow* WidgetKit::showSettings() {
     if (!settings_) settings_ = std::make_unique<SettingsWindow>(*preferences_);
     settings_->showSettings();
     return settings_.get();
+}
+
+QWidget* WidgetKit::pianoRoll(app::RollOwner& owner) {
+    auto* made = new PianoRoll(owner, root());
+    // The window's chain and its hints know the roll by this mark.
+    made->setProperty("responderKind", "pianoRoll");
+    made->resize(0, 0);
+    return made;
+}
+
+QWidget* WidgetKit::pianoKeys(app::ControllerState& state, app::KeyboardHost& host) {
+    auto* made = new PianoView(state, host, root());
+    made->resize(0, 0);
+    return made;
+}
+
+void WidgetKit::refreshRoll(QWidget* roll) {
+    if (auto* view = dynamic_cast<PianoRoll*>(roll)) view->refreshContent();
+}
+
+void WidgetKit::moveRollPlayhead(QWidget* roll) {
+    if (auto* view = dynamic_cast<PianoRoll*>(roll)) view->updatePlayhead();
+}
+
+void WidgetKit::resetRollScroll(QWidget* roll) {
+    if (auto* view = dynamic_cast<PianoRoll*>(roll)) view->resetScroll();
+}
+
+app::RollGestures* WidgetKit::rollGestures(QWidget* roll) {
+    auto* view = dynamic_cast<PianoRoll*>(roll);
+    return view ? &view->roll() : nullptr;
+}
+
+app::shell::Rect WidgetKit::rollHintRect(QWidget* roll) {
+    auto* view = dynamic_cast<PianoRoll*>(roll);
+    return view ? view->hintRect() : app::shell::Rect{};
+}
+
+void WidgetKit::refreshPianoKeys(QWidget* keys) {
+    if (auto* view = dynamic_cast<PianoView*>(keys)) view->refreshKeys();
+}
+
+void WidgetKit::releasePianoNote(QWidget* keys) {
+    if (auto* view = dynamic_cast<PianoView*>(keys)) view->releaseNote();
+}
+
+bool WidgetKit::pianoNoteHeld(QWidget* keys) {
+    auto* view = dynamic_cast<PianoView*>(keys);
+    return view && view->noteHeld();
 }
 
 }  // namespace kelvo::ui

@@ -54,6 +54,16 @@ public:
     QWidget* renameField(const std::string& text, QWidget* host, const app::shell::Rect& frame, double baseline,
                          double fill) override;
     std::string renameText(QWidget* field) override;
+    QWidget* pianoRoll(app::RollOwner& owner) override;
+    QWidget* pianoKeys(app::ControllerState& state, app::KeyboardHost& host) override;
+    void refreshRoll(QWidget* roll) override;
+    void moveRollPlayhead(QWidget* roll) override;
+    void resetRollScroll(QWidget* roll) override;
+    app::RollGestures* rollGestures(QWidget* roll) override;
+    app::shell::Rect rollHintRect(QWidget* roll) override;
+    void refreshPianoKeys(QWidget* keys) override;
+    void releasePianoNote(QWidget* keys) override;
+    bool pianoNoteHeld(QWidget* keys) override;
     const MenuBarItems& menus() const { return menus_; }
     ControllerOwner* owner() const { return owner_.get(); }
     InstrumentWindow* window() const { return window_; }

@@ -27,6 +27,8 @@ struct KeysHost : KeyHost {
     void perform(int tag) override { performed.push_back(tag); }
     bool stepEntry() const override { return entry; }
     void finishInput() override { ++finished; }
+    void followOff() override { ++followsOff; }
+    int followsOff = 0;
 };
 
 struct KeysFixture {
@@ -153,6 +155,30 @@ TEST(KeyboardNotes, ReleasingTheLastKeyFinishesStepEntry) {
     EXPECT_EQ(f.host.finished, 0);
     f.lift(kKeyK);
     EXPECT_EQ(f.host.finished, 1);
+}
+
+TEST(KeyboardNotes, TheGatheredPitchesAreTheSharedSetAndHeldNotesReadBack) {
+    KeysFixture f;
+    std::bitset<128> editorChord;
+    f.keys.shareInputChord(editorChord);
+    f.host.entry = true;
+    f.press(kKeyA);
+    f.press(kKeyK);
+    // Both keys land in the editor's set, and step entry turned Follow off through the host.
+    EXPECT_TRUE(editorChord.test(48) && editorChord.test(60));
+    EXPECT_EQ(&f.keys.inputChord(), &editorChord);
+    EXPECT_GE(f.host.followsOff, 1);
+    const std::vector<std::pair<int, int>> held = f.keys.heldNotes();
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0], std::make_pair(0, 48));
+    EXPECT_EQ(held[1], std::make_pair(0, 60));
+    EXPECT_TRUE(f.keys.heldKeyPlays(0, 60));
+    EXPECT_FALSE(f.keys.heldKeyPlays(0, 62));
+    EXPECT_FALSE(f.keys.heldKeyPlays(1, 60));
+    // Letting every key go empties the one set.
+    f.keys.releaseKeys();
+    EXPECT_TRUE(editorChord.none());
+    EXPECT_TRUE(f.keys.heldNotes().empty());
 }
 
 TEST(KeyboardNotes, ScanCodesMapToKeyPositions) {
