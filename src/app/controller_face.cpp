@@ -15,6 +15,7 @@
 #include <cmath>
 #include <set>
 
+#include "app/controller_sound_panel.h"
 #include "app/gap_settings.h"
 #include "app/instrument_layout.h"
 #include "app/kelvo_controller.h"
@@ -406,6 +407,7 @@ void KelvoController::placeFace(Face& f, const app::layout::InstrumentFrames& fr
     f.place(f.fade, {fr.rowsViewport.x, fr.rowsViewport.y, fr.rowsViewport.width, fr.rowsViewport.height + 8});
     if (f.fade) f.fade->raise();
 
+    for (const auto& [view, frame] : panelLink_->layout(fr.soundPanel)) f.place(view, frame);
     // The screen takes the top of the sound panel's Pins band.
     if (screen_.widget) {
         screen_.widget->setGeometry(pixelRect(app::layout::screenInPanel(fr.soundPanel)));

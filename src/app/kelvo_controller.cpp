@@ -33,6 +33,7 @@
 #include <iomanip>
 
 #include "app/controller_sound.h"
+#include "app/controller_sound_panel.h"
 #include "app/perf_probe.h"
 #include "app/stored_settings.h"
 #include "app/surface_refresh.h"
@@ -117,7 +118,7 @@ public:
             case 2100:
             case 2101: c_.transport_.skip(sender.tag == 2101); return true;
             case 2102: c_.transport_.toggleLoop(); return true;
-            default: return false;
+            default: return c_.panelLink_->action(sender);
         }
     }
     void wantOpenRowInView() override { c_.wantOpenRowInView(); }
@@ -140,7 +141,9 @@ public:
         else field->undo();
         return true;
     }
-    bool browserOpen() const override { return false; }
+    bool browserOpen() const override { return c_.panelLink_->browser().kind != 0; }
+    bool browserAuditioned() const override { return c_.panelLink_->auditioned(); }
+    void closeBrowser(bool keep) override { c_.panelLink_->closeBrowser(keep); }
     void clearTouches() override { c_.touches_.clearTouches(); }
     void stopKnobRecording() override { c_.passes_.stopKnobRecording(); }
     void endMap() override { c_.endMap(); }
@@ -182,6 +185,7 @@ class KelvoController::BridgeLink : public app::BridgeHost {
 public:
     explicit BridgeLink(KelvoController& c) : c_(c) {}
     bool knobsRecording() const override { return c_.touches_.knobsRecording(); }
+    bool thresholdKnob(int knob) const override { return knob == 0 && c_.panelLink_->recording(); }
     bool liveValue(int target, float& value) const override { return c_.touches_.liveValue(target, value); }
     bool liveKnob(int target, float value) override { return c_.touches_.liveKnob(target, value); }
     bool lockMode() const override { return c_.locks_.lockMode(); }
@@ -263,6 +267,7 @@ KelvoController::KelvoController(ControlKit& kit, app::AgentServerPort agentServ
       touchLink_(std::make_unique<TouchLink>(*this)),
       transportLink_(std::make_unique<TransportLink>(*this)),
       soundLink_(std::make_unique<SoundLink>(*this)),
+      panelLink_(std::make_unique<PanelLink>(*this)),
       keys_(*state_, *keyLink_),
       touches_(*state_, *touchLink_),
       locks_(*state_, *soundLink_),
@@ -513,6 +518,7 @@ void KelvoController::buildWindow() {
         field("0", 800 + k);
     }
     createInstrumentControls();
+    panelLink_->create();
 }
 
 void KelvoController::registerControl(int tag, const MadeControl& made) {
@@ -563,6 +569,7 @@ void KelvoController::refresh() {
     schedule_.viewportPending = false;
     app::refreshControls(*state_, schedule_, controls_, window_ ? this : nullptr);
     refreshSurface();
+    panelLink_->refresh();
 }
 
 void KelvoController::endMap() {
@@ -1039,6 +1046,7 @@ bool KelvoController::shouldTerminate() {
     // never waits on this one while it stops.
     if (agentBridge_) agentBridge_->stop();
     keys_.releaseKeys();
+    panelLink_->settleForQuit();
     if (Engine* engine = engineLink_->get()) engine->setRecording(false);
     audio_.quiesce();
     drainRecordedNotes();

@@ -1,5 +1,8 @@
 #include "ui/widget_kit.h"
 
+#include "ui/sound_panel_views.h"
+#include "ui/window_shell.h"
+
 #include <QAction>
 #include <QLabel>
 
@@ -214,6 +217,11 @@ SettingsWindow* WidgetKit::showSettings() {
     if (!settings_) settings_ = std::make_unique<SettingsWindow>(*preferences_);
     settings_->showSettings();
     return settings_.get();
+}
+
+std::unique_ptr<app::SoundViews> WidgetKit::soundViews(KelvoController& controller) {
+    if (!root()) return nullptr;
+    return std::make_unique<SoundPanelViews>(controller, root(), owner_.get(), window_ ? &window_->shell() : nullptr);
 }
 
 }  // namespace kelvo::ui

@@ -54,6 +54,7 @@ public:
     QWidget* renameField(const std::string& text, QWidget* host, const app::shell::Rect& frame, double baseline,
                          double fill) override;
     std::string renameText(QWidget* field) override;
+    std::unique_ptr<app::SoundViews> soundViews(KelvoController& controller) override;
     const MenuBarItems& menus() const { return menus_; }
     ControllerOwner* owner() const { return owner_.get(); }
     InstrumentWindow* window() const { return window_; }
