@@ -200,6 +200,7 @@ void KelvoController::PanelLink::settleForQuit() {
 }
 
 bool KelvoController::sampleKey(const app::RoutedEvent& event) { return panelLink_->sampleKey(event); }
+bool KelvoController::soundPanelKey(const app::RoutedEvent& event) { return panelLink_->soundPanelKey(event); }
 void KelvoController::tickSampler() { panelLink_->tickSampler(); }
 
 }  // namespace kelvo

@@ -767,4 +767,31 @@ void KelvoController::PanelLink::pinHint(const std::string& text, const std::str
 }
 void KelvoController::PanelLink::eqHint(const std::string& text, int kind) { c_.controlHint(text, kSearchField, kind); }
 
+// --- The panel's keys ---------------------------------------------------------------------------
+
+void KelvoController::PanelLink::focusPin(int index) {
+    if (index < 0 || index > 3) return;
+    if ((index == 0 && recordScreen_) || index < pinCount()) {
+        if (index < int(c_.knobs_.size()) && c_.knobs_[std::size_t(index)]) {
+            QWidget* knob = c_.knobs_[std::size_t(index)];
+            knob->setFocus(Qt::OtherFocusReason);
+            c_.touchScreen(c_.bridge_.parameterCode(index));
+        }
+        return;
+    }
+    c_.controlHint("No Pin " + std::to_string(index + 1) + " \u00b7 pin parameters from Find a parameter\u2026 (/)",
+                   kSearchField, 1);
+}
+
+bool KelvoController::PanelLink::soundPanelKey(const app::RoutedEvent& event) {
+    if (event.responder == app::Responder::TextEditor) return false;
+    const app::KeyEvent& k = event.keys;
+    // Q, W, E and R by their key positions.
+    if (k.option && !k.shift && !k.control && !k.command && k.code >= 12 && k.code <= 15) {
+        if (!k.repeat) focusPin(k.code - 12);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace kelvo

@@ -106,6 +106,9 @@ public:
     void finishRecording(bool now);
     void tickSampler();
     bool sampleKey(const app::RoutedEvent& event);
+    // Alt+Q, W, E and R give the keys to Pin 1 to 4, or say why not.
+    bool soundPanelKey(const app::RoutedEvent& event);
+    void focusPin(int index);
     // Before quitting: a take is stored or dropped, waiting Samples are put on their Tracks.
     void settleForQuit();
     AudioInput& input() { return input_; }

@@ -333,6 +333,7 @@ private:
     bool instrumentShortcut(const app::RoutedEvent& event) override;
     bool key(const app::RoutedEvent& event, bool down) override;
     bool sampleKey(const app::RoutedEvent& event) override;
+    bool soundPanelKey(const app::RoutedEvent& event) override;
     // FrameHost
     void perfFrame() override;
     bool refreshPending() const override { return schedule_.refreshPending; }

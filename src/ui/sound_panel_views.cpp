@@ -452,6 +452,10 @@ void SoundPanelViews::chooseImportFile() {
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [controller](const QString& path) {
         if (controller) controller->soundPanel().importSampleFile(path.toStdString());
     });
+    // The browser's search takes the keys back when the dialog goes.
+    QObject::connect(dialog, &QDialog::finished, dialog, [this, controller] {
+        if (controller) focusSearch();
+    });
     dialog->open();
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -24,12 +25,14 @@
 #include "app/controller_sound_panel.h"
 #include "app/kelvo_controller.h"
 #include "audio/library.h"
+#include "audio/sample.h"
 #include "model/defaults.h"
 #include "model/names.h"
 #include "platform/audio_device.h"
 #include "sound/paramlist.h"
 #include "sound/pins.h"
 #include "sound/preset_library.h"
+#include "support/run_process.h"
 #include "support/unique_folder.h"
 #include "ui/controls.h"
 #include "ui/overlay.h"
@@ -296,6 +299,20 @@ TEST(SoundPanelWindow, SevenPinsLayOutTwoRowsOfFourAndTheThirtyThirdIsRefused) {
     EXPECT_EQ(rig.views().pinKnob(4)->x(), rig.views().pinKnob(0)->x());
     EXPECT_GT(rig.views().pinKnob(4)->y(), rig.views().pinKnob(3)->y());
     EXPECT_EQ(rig.views().document()->cells().size(), std::size_t(7));
+    // The knob of Pin 5 and on turns its own Pin's parameter.
+    EXPECT_EQ(rig.app->bridge().parameterCode(2472), rig.panel().pinSlots()[4].code);
+    EXPECT_EQ(rig.app->bridge().parameterCode(2474), rig.panel().pinSlots()[6].code);
+    // Alt+R gives the keys to the fourth Pin; with three Pins it says there is none.
+    rig.app->window()->setFocus();
+    QKeyEvent altR(QEvent::KeyPress, Qt::Key_R, Qt::AltModifier, "r");
+    QApplication::sendEvent(rig.app->window(), &altR);
+    EXPECT_TRUE(rig.views().pinKnob(3)->hasFocus());
+    pins::setKeys(t, pins::Keys(keys.begin(), keys.begin() + 3));
+    rig.app->refresh();
+    EXPECT_EQ(rig.panel().placed().grid.rows, 1);
+    EXPECT_FALSE(rig.views().pinKnob(3)->isVisible());
+    QApplication::sendEvent(rig.app->window(), &altR);
+    EXPECT_EQ(rig.app->hintText(), "No Pin 4 \u00b7 pin parameters from Find a parameter\u2026 (/)");
 
     // Thirty-two Pins, then the thirty-third is refused without a step.
     pins::setKeys(t, pins::Keys(keys.begin(), keys.begin() + kMaxPins));
@@ -415,6 +432,59 @@ TEST(SoundPanelWindow, TheRecorderArmsWithVAndStoresTheTakeOnTheTrackAsOneStep) 
         EXPECT_EQ(recordTitle(*rig.app), "\u25cf REC");
     }
     platform::setNullDevice({});
+}
+
+TEST(SoundPanelWindow, ImportingANinetySecondStereoFileGivesAMinuteOfMonoWithTheHint) {
+    PanelRig rig;
+    ASSERT_TRUE(rig.app);
+    const std::string path = rig.home / "kick_01.wav";
+    ASSERT_EQ(test::runProcess({"/usr/bin/sox", "-q", "-D", "-n", "-r", "8000", "-b", "16", "-c", "2", path, "synth",
+                                "90", "sine", "440", "sine", "660"})
+                  .exitCode,
+              0);
+    Track& t = rig.track();
+    t.kind = 0;
+    setSynthKind(t, SynthKind::SAMPLER);
+    clearSample(t);
+    rig.app->refresh();
+    click(rig.app->controlWidget(2741));
+    ASSERT_EQ(rig.panel().browser().kind, 2);
+    EXPECT_TRUE(rig.views().footerButton(211)->isVisible());
+    EXPECT_FALSE(rig.views().groups()->isVisible());
+
+    // Import File… opens the dialog without blocking; choosing the file imports it.
+    click(rig.views().footerButton(211));
+    QFileDialog* dialog = rig.app->window()->findChild<QFileDialog*>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    emit dialog->fileSelected(QString::fromStdString(path));
+    dialog->reject();
+    EXPECT_EQ(rig.app->hintText(), "Importing KICK_01\u2026 \u00b7 only its first 60 seconds");
+
+    // The stored Sample is highlighted and tried in the open browser.
+    ASSERT_TRUE(rig.spin([&] { return rig.track().sampleHash != std::array<std::uint8_t, 32>{}; }, 40));
+    const BrowserItem* item = browserCurrent(rig.panel().browser());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->hash, rig.track().sampleHash);
+    EXPECT_EQ(rig.app->hintText(), "Imported " + item->title);
+    Library library(Library::defaultDirectory());
+    std::string error;
+    ASSERT_TRUE(library.reload(error)) << error;
+    std::vector<float> samples;
+    ASSERT_TRUE(library.load(rig.track().sampleHash, samples, error)) << error;
+    // A minute at the Library's 48 kHz, one channel.
+    EXPECT_NEAR(double(samples.size()) / 48000, 60, 0.1);
+    // Esc takes the tried Sample off again; the Library keeps it.
+    EXPECT_TRUE(rig.views().overlay()->isVisible());
+    // Back in the window after the dialog, the browser's search has the keys again.
+    QApplication::setActiveWindow(rig.app->window());
+    QCoreApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_EQ(focus, rig.views().search()) << (focus ? focus->metaObject()->className() : "none");
+    EXPECT_EQ(rig.panel().browser().kind, 2);
+    typeKey(rig.views().search(), Qt::Key_Escape);
+    EXPECT_EQ(rig.panel().browser().kind, 0);
+    EXPECT_EQ(rig.track().sampleHash, (std::array<std::uint8_t, 32>{}));
 }
 
 }  // namespace kelvo::app
