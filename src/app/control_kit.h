@@ -2,12 +2,14 @@
 // folder lies above this one and hands the controller a kit.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/hint_geometry.h"
 #include "app/refresh.h"
 #include "app/screen_presenter.h"
+#include "app/sound_views.h"
 
 class QWidget;
 
@@ -110,6 +112,8 @@ public:
     virtual void refreshPianoKeys(QWidget* /*keys*/) {}
     virtual void releasePianoNote(QWidget* /*keys*/) {}
     virtual bool pianoNoteHeld(QWidget* /*keys*/) { return false; }
+    // The sound panel's and the sound browser's views; none in a kit without them.
+    virtual std::unique_ptr<app::SoundViews> soundViews(KelvoController&) { return nullptr; }
 };
 
 }  // namespace kelvo

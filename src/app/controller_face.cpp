@@ -16,6 +16,7 @@
 #include <set>
 
 #include "app/controller_roll.h"
+#include "app/controller_sound_panel.h"
 #include "app/gap_settings.h"
 #include "app/instrument_layout.h"
 #include "app/kelvo_controller.h"
@@ -413,6 +414,7 @@ void KelvoController::placeFace(Face& f, const app::layout::InstrumentFrames& fr
         f.place(rollLink_->pianoView(), roll.keys);
     }
 
+    for (const auto& [view, frame] : panelLink_->layout(fr.soundPanel)) f.place(view, frame);
     // The screen takes the top of the sound panel's Pins band.
     if (screen_.widget) {
         screen_.widget->setGeometry(pixelRect(app::layout::screenInPanel(fr.soundPanel)));

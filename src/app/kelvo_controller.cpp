@@ -34,6 +34,7 @@
 
 #include "app/controller_roll.h"
 #include "app/controller_sound.h"
+#include "app/controller_sound_panel.h"
 #include "app/perf_probe.h"
 #include "app/stored_settings.h"
 #include "app/surface_refresh.h"
@@ -140,7 +141,7 @@ public:
             case 2100:
             case 2101: c_.transport_.skip(sender.tag == 2101); return true;
             case 2102: c_.transport_.toggleLoop(); return true;
-            default: return c_.rollLink_ && c_.rollLink_->handleAction(sender);
+            default: return (c_.rollLink_ && c_.rollLink_->handleAction(sender)) || c_.panelLink_->action(sender);
         }
     }
     void wantOpenRowInView() override { c_.wantOpenRowInView(); }
@@ -175,7 +176,9 @@ public:
         else field->undo();
         return true;
     }
-    bool browserOpen() const override { return false; }
+    bool browserOpen() const override { return c_.panelLink_->browser().kind != 0; }
+    bool browserAuditioned() const override { return c_.panelLink_->auditioned(); }
+    void closeBrowser(bool keep) override { c_.panelLink_->closeBrowser(keep); }
     void clearTouches() override { c_.touches_.clearTouches(); }
     void stopKnobRecording() override { c_.passes_.stopKnobRecording(); }
     void endMap() override { c_.endMap(); }
@@ -217,6 +220,7 @@ class KelvoController::BridgeLink : public app::BridgeHost {
 public:
     explicit BridgeLink(KelvoController& c) : c_(c) {}
     bool knobsRecording() const override { return c_.touches_.knobsRecording(); }
+    bool thresholdKnob(int knob) const override { return knob == 0 && c_.panelLink_->recording(); }
     bool liveValue(int target, float& value) const override { return c_.touches_.liveValue(target, value); }
     bool liveKnob(int target, float value) override { return c_.touches_.liveKnob(target, value); }
     bool lockMode() const override { return c_.locks_.lockMode(); }
@@ -304,6 +308,7 @@ KelvoController::KelvoController(ControlKit& kit, app::AgentServerPort agentServ
       touchLink_(std::make_unique<TouchLink>(*this)),
       transportLink_(std::make_unique<TransportLink>(*this)),
       soundLink_(std::make_unique<SoundLink>(*this)),
+      panelLink_(std::make_unique<PanelLink>(*this)),
       keys_(*state_, *keyLink_),
       touches_(*state_, *touchLink_),
       locks_(*state_, *soundLink_),
@@ -556,6 +561,7 @@ void KelvoController::buildWindow() {
     }
     createInstrumentControls();
     createEditorControls();
+    panelLink_->create();
 }
 
 void KelvoController::registerControl(int tag, const MadeControl& made) {
@@ -607,6 +613,7 @@ void KelvoController::refresh() {
     app::refreshControls(*state_, schedule_, controls_, window_ ? this : nullptr);
     refreshSurface();
     refreshEditor();
+    panelLink_->refresh();
 }
 
 void KelvoController::endMap() {
@@ -1084,6 +1091,7 @@ bool KelvoController::shouldTerminate() {
     // never waits on this one while it stops.
     if (agentBridge_) agentBridge_->stop();
     keys_.releaseKeys();
+    panelLink_->settleForQuit();
     if (Engine* engine = engineLink_->get()) engine->setRecording(false);
     audio_.quiesce();
     drainRecordedNotes();

@@ -299,6 +299,9 @@ public:
     // Runs `replace` once the open song may be replaced: at once when nothing would be lost (or in
     // a QA run), otherwise when the user answers "Replace the current project?" with Yes.
     void confirmReplace(std::function<void()> replace);
+    // The sound panel, its Pins and the sound browser (controller_sound_panel.h).
+    class PanelLink;
+    PanelLink& soundPanel() { return *panelLink_; }
 
 private:
     // ControllerHooks
@@ -317,6 +320,7 @@ private:
     void tickKnobs() override { passes_.tickKnobs(); }
     void updateTouch() override { touches_.updateTouch(); }
     void flushAutomationCommands() override { touches_.flush(); }
+    void tickSampler() override;
     app::TickEngine* engine() override;
     bool popTiming(AudioHost::Timing& timing) override;
     void logTiming(const AudioHost::Timing& timing) override;
@@ -341,6 +345,8 @@ private:
     bool key(const app::RoutedEvent& event, bool down) override;
     bool stepShortcut(const app::RoutedEvent& event, bool down) override;
     bool editorKey(const app::RoutedEvent& event) override;
+    bool sampleKey(const app::RoutedEvent& event) override;
+    bool soundPanelKey(const app::RoutedEvent& event) override;
     // FrameHost
     void perfFrame() override;
     bool refreshPending() const override { return schedule_.refreshPending; }
@@ -482,6 +488,7 @@ private:
     class SoundLink;
     std::unique_ptr<SoundLink> soundLink_;
     std::unique_ptr<RollLink> rollLink_;
+    std::unique_ptr<PanelLink> panelLink_;
     // Shared, so this header needs no definition of it.
     std::shared_ptr<Face> face_;
     app::KeyboardNotes keys_;

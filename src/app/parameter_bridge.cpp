@@ -91,7 +91,7 @@ int ParameterBridge::pinCode(int index) const {
 
 int ParameterBridge::parameterCode(int knob) const {
     if (isTopKnob(knob) || knob < 0) return pinCode(std::max(knob, 0));
-    if (knob >= kPinKnobFirst && knob <= kPinKnobLast) return pinCode(knob - kPinKnobFirst);
+    if (knob >= kPinKnobFirst && knob <= kPinKnobLast) return pinCode(knob - kPinKnobFirst + 4);
     if (isDraftKnob(knob)) return knob - 2410;
     return host_.panelCode(knob);
 }

@@ -1,5 +1,7 @@
 #include "ui/controller_owner.h"
 
+#include "app/controller_sound_panel.h"
+
 #include <QMenu>
 
 #include <algorithm>
@@ -103,6 +105,23 @@ QMenu* ControllerOwner::knobMenu(std::int64_t index) {
         });
     }
     return menu;
+}
+
+bool ControllerOwner::eqBegin(int band) { return controller_ && controller_->soundPanel().eqBegin(band); }
+void ControllerOwner::eqDrag(int band, float db) {
+    if (controller_) controller_->soundPanel().eqDrag(band, db);
+}
+void ControllerOwner::eqEnd() {
+    if (controller_) controller_->soundPanel().eqEnd();
+}
+void ControllerOwner::eqReset(int band) {
+    if (controller_) controller_->soundPanel().eqReset(band);
+}
+void ControllerOwner::eqTogglePin(int band) {
+    if (controller_) controller_->soundPanel().eqTogglePin(band);
+}
+void ControllerOwner::eqFlat() {
+    if (controller_) controller_->soundPanel().eqFlat();
 }
 
 }  // namespace kelvo::ui

@@ -41,7 +41,14 @@ public:
     void knobDoubleClicked(std::int64_t index) override;
     void setParameter(std::int64_t index, double position) override;
     QMenu* knobMenu(std::int64_t index) override;
-    // Draft sing, scrub cells and the EQ bands keep the defaults: nothing happens.
+    // The master EQ graph's gestures go to the sound panel.
+    bool eqBegin(int band) override;
+    void eqDrag(int band, float db) override;
+    void eqEnd() override;
+    void eqReset(int band) override;
+    void eqTogglePin(int band) override;
+    void eqFlat() override;
+    // Draft sing and the scrub cells keep the defaults: nothing happens.
 
 private:
     QPointer<KelvoController> controller_;

@@ -1,5 +1,8 @@
 #include "ui/widget_kit.h"
 
+#include "ui/sound_panel_views.h"
+#include "ui/window_shell.h"
+
 #include <QAction>
 #include <QLabel>
 
@@ -265,6 +268,11 @@ void WidgetKit::releasePianoNote(QWidget* keys) {
 bool WidgetKit::pianoNoteHeld(QWidget* keys) {
     auto* view = dynamic_cast<PianoView*>(keys);
     return view && view->noteHeld();
+}
+
+std::unique_ptr<app::SoundViews> WidgetKit::soundViews(KelvoController& controller) {
+    if (!root()) return nullptr;
+    return std::make_unique<SoundPanelViews>(controller, root(), owner_.get(), window_ ? &window_->shell() : nullptr);
 }
 
 }  // namespace kelvo::ui

@@ -64,6 +64,7 @@ public:
     void refreshPianoKeys(QWidget* keys) override;
     void releasePianoNote(QWidget* keys) override;
     bool pianoNoteHeld(QWidget* keys) override;
+    std::unique_ptr<app::SoundViews> soundViews(KelvoController& controller) override;
     const MenuBarItems& menus() const { return menus_; }
     ControllerOwner* owner() const { return owner_.get(); }
     InstrumentWindow* window() const { return window_; }

@@ -1,5 +1,8 @@
 #include "ui/window_shell.h"
 
+#include "app/controller_sound_panel.h"
+#include "ui/sound_panel_views.h"
+
 #include <QGuiApplication>
 #include <QVariant>
 
@@ -72,5 +75,27 @@ bool WindowShell::applicationActive() { return QGuiApplication::applicationState
 bool WindowShell::mouseHeld() { return controller_ && controller_->mouseHeld(); }
 
 bool WindowShell::gestureRunning() { return controller_ && controller_->state().gesture; }
+
+// The browser's overlay belongs to the sound panel's views.
+int WindowShell::browserKind() { return controller_ ? controller_->soundPanel().browser().kind : 0; }
+bool WindowShell::browserForm() { return controller_ && controller_->soundPanel().form() != 0; }
+void WindowShell::closeBrowser(bool keep) {
+    if (controller_) controller_->soundPanel().closeBrowser(keep);
+}
+void WindowShell::endBrowserForm() {
+    if (controller_) controller_->soundPanel().endForm();
+}
+OverlayPanel* WindowShell::browserOverlay() {
+    auto* views = controller_ ? dynamic_cast<SoundPanelViews*>(controller_->soundPanel().views()) : nullptr;
+    return views ? views->overlay() : nullptr;
+}
+QWidget* WindowShell::soundButton() {
+    return controller_ && controller_->soundPanel().views() ? controller_->soundPanel().views()->soundButton()
+                                                            : nullptr;
+}
+QWidget* WindowShell::sampleButton() {
+    return controller_ && controller_->soundPanel().views() ? controller_->soundPanel().views()->sampleButton()
+                                                            : nullptr;
+}
 
 }  // namespace kelvo::ui

@@ -57,6 +57,13 @@ private:
     bool gestureRunning() override;
     // OverlayHost
     bool gesture() override { return gestureRunning(); }
+    int browserKind() override;
+    bool browserForm() override;
+    void closeBrowser(bool keep) override;
+    void endBrowserForm() override;
+    OverlayPanel* browserOverlay() override;
+    QWidget* soundButton() override;
+    QWidget* sampleButton() override;
 
     QPointer<KelvoController> controller_;
     QPointer<QWidget> root_;

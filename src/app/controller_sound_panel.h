@@ -1,0 +1,154 @@
+// The controller's sound panel: the Sound and Sample buttons, the Pins laid out from the shown
+// sound's slots, the master EQ graph's gestures, and the sound browser with its trial, forms and
+// Sample import. The views are the kit's; they read and report through this link.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/browser_items.h"
+#include "app/browser_trial.h"
+#include "app/kelvo_controller.h"
+#include "app/panel_pins.h"
+#include "app/sound_views.h"
+#include "audio/library.h"
+#include "audio/microphone_recorder.h"
+
+namespace kelvo {
+
+class KelvoController::PanelLink : public app::TrialHost, public app::PinsHost {
+public:
+    explicit PanelLink(KelvoController& c);
+    ~PanelLink() override;
+
+    // Makes the views through the kit; once, with the instrument face.
+    void create();
+    app::SoundViews* views() const { return views_.get(); }
+    // Places the panel in its column; answers the registered controls to place in the face's pass.
+    std::vector<std::pair<QWidget*, app::layout::Rect>> layout(const app::layout::Rect& column);
+    void refresh();
+    // The Sound and Sample buttons' tags; true when taken.
+    bool action(const app::ActionSender& sender);
+
+    // Pins: the slots are rebuilt only when the signature changes.
+    std::string pinsSignature() const;
+    const std::vector<app::PinSlot>& pinSlots();
+    int pinCount() { return int(pinSlots().size()); }
+    const app::PinsPlace& placed() const { return placed_; }
+    bool setPinned(const std::string& key, bool on);
+
+    // The master EQ graph.
+    bool eqBegin(int band);
+    void eqDrag(int band, float db);
+    void eqEnd();
+    void eqReset(int band);
+    void eqTogglePin(int band);
+    void eqFlat();
+
+    // The browser.
+    const app::BrowserState& browser() const { return browser_; }
+    int form() const { return form_; }
+    bool auditioned() const { return trial_.auditioned; }
+    const preset::Preset* trackPreset() const;
+    const preset::Preset* ownTrackPreset() const;
+    void openBrowser(int kind);
+    void closeBrowser(bool keep);
+    void chooseRole(int tab);
+    void highlight(int row, bool audition);
+    void focusGroups(bool tabs);
+    void step(int direction);
+    // The search text changed: the first result is highlighted, not tried.
+    void searchChanged();
+    enum class Command { Return, Escape, Up, Down, Left, Right };
+    // The search or name field's keys: true when the browser took it.
+    bool command(Command command);
+    // The footer buttons 200..221.
+    void footer(int tag);
+    void save();
+    void beginForm(int form);
+    void endForm();
+    void commitForm();
+    void selectNamed(const std::string& name);
+    void reloadItems();
+    void importSampleFile(const std::string& path);
+    void applyPreset(const preset::Preset& preset);
+
+    // TrialHost
+    bool submit(const Project& project) override;
+    bool engineReady() override;
+    bool audition(const EngineAudition& notes) override;
+    void stopAudition() override;
+    bool enginePlaying() override;
+    int sampleStatus(int track) override;
+    void previewLater(int attempt) override;
+    void cancelPreviewRetry() override { ++previewGeneration_; }
+    void cancelRollGesture() override;
+    void clearNoteSelection() override;
+    void browserHint(const std::string& text, int kind) override;
+    void soundHint(const std::string& text, int kind) override;
+    void formHint(const std::string& text, int kind) override;
+    void beep() override;
+    // PinsHost
+    void pinHint(const std::string& text, const std::string& key, int kind) override;
+    void eqHint(const std::string& text, int kind) override;
+    bool listOpen() override { return false; }
+
+    // The SAMPLER's microphone recorder: V arms or stops, Esc cancels, the take becomes a Library
+    // Sample put on its Track as one undo step.
+    bool recording() const { return recordScreen_; }
+    int recordTrack() const { return recordTrack_; }
+    void toggleRecording();
+    void cancelRecording();
+    void finishRecording(bool now);
+    void tickSampler();
+    bool sampleKey(const app::RoutedEvent& event);
+    // Alt+Q, W, E and R give the keys to Pin 1 to 4, or say why not.
+    bool soundPanelKey(const app::RoutedEvent& event);
+    void focusPin(int index);
+    // Before quitting: a take is stored or dropped, waiting Samples are put on their Tracks.
+    void settleForQuit();
+    AudioInput& input() { return input_; }
+    std::string recordTitle() const;
+
+    // What the preview handed to the engine last, for the telemetry of tests and QA.
+    int auditionsStarted() const { return auditionsStarted_; }
+
+private:
+    bool samplerTrack() const;
+    void fill();
+    void tryItem(const app::BrowserItem& item);
+    app::PanelButtonLook soundLook() const;
+    app::PanelButtonLook sampleLook() const;
+    void refreshPins();
+    // A hint at the browser's list (line ≥ 0 beside it), a footer button (tag ≥ 200) or the name field (tag 1).
+    bool assignmentWaits() const;
+    void assignRecording(const LibraryEntry& entry, int track);
+    void applyPendingSamples();
+    void putSample(const LibraryEntry& entry, int track, const std::string& note);
+    void refreshRecordButton();
+    void viewHint(const std::string& text, int kind, int line, int tag);
+
+    KelvoController& c_;
+    std::unique_ptr<app::SoundViews> views_;
+    app::layout::Rect column_;
+    std::string shape_;
+    std::string builtFor_;
+    std::vector<app::PinSlot> slots_;
+    app::PinsPlace placed_;
+    app::EqDrag eq_;
+    app::BrowserState browser_;
+    app::BrowserTrial trial_;
+    int form_ = 0;
+    int previewGeneration_ = 0;
+    int auditionsStarted_ = 0;
+    AudioInput input_;
+    bool recordScreen_ = false;
+    int recordTrack_ = -1;
+    std::vector<std::pair<LibraryEntry, int>> pendingSamples_;
+};
+
+}  // namespace kelvo

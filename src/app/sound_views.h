@@ -1,0 +1,68 @@
+// What the controller asks of the sound panel's and the sound browser's views, without knowing
+// their classes: the views' folder makes them through the kit and reads the rest from the
+// controller's sound panel.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/instrument_layout.h"
+#include "app/panel_pins.h"
+
+class QWidget;
+
+namespace kelvo::app {
+
+// A Sound or Sample button as the refresh shows it.
+struct PanelButtonLook {
+    std::string title, detail, tip, accessible;
+    bool modified = false, lit = false, plain = false, dim = false, missing = false, shown = true;
+};
+
+// The Pins area as one layout pass placed it, in root coordinates.
+struct PinsPlace {
+    layout::Rect area;
+    PinGrid grid;
+    int count = 0;     // panel Pins
+    double eqY = -1;   // the EQ graph's top inside the area; -1 without it
+    std::string hint;  // the empty area's line, empty when hidden
+};
+
+class SoundViews {
+public:
+    virtual ~SoundViews() = default;
+    // The buttons and the search field, on the root view; the controller registers them.
+    virtual QWidget* soundButton() = 0;
+    virtual QWidget* sampleButton() = 0;
+    virtual void setButtonLook(bool sample, const PanelButtonLook& look) = 0;
+    // Lays the Pins out; knob views of Pins 0..3 are the top knobs, the rest made on demand.
+    virtual void placePins(const PinsPlace& place, const std::vector<QWidget*>& topKnobs) = 0;
+    virtual void setPinCaption(int pin, const std::string& caption) = 0;
+    virtual void showEq(bool shown, const std::array<float, kEqBands>& db,
+                        const std::array<bool, kEqBands>& pinned) = 0;
+    virtual QWidget* pinKnob(int pin) = 0;
+    virtual QWidget* eqCell() = 0;
+
+    // The browser overlay beside the Sound (kind 1) or Sample (kind 2) button.
+    virtual void showBrowser(int kind) = 0;
+    virtual void hideBrowser() = 0;
+    virtual bool browserShown() = 0;
+    // Frames, the footer for the kind and form, enabled buttons and titles; redraws the list.
+    virtual void refreshBrowser() = 0;
+    virtual std::string searchText() = 0;
+    virtual void setSearchText(const std::string& text) = 0;
+    virtual std::string formName() = 0;
+    virtual void setFormName(const std::string& text, bool focus) = 0;
+    virtual int formRole() = 0;
+    virtual void setFormRole(int popup) = 0;
+    virtual void setFormLabel(const std::string& text) = 0;
+    virtual void setFormAccept(const std::string& title) = 0;
+    virtual void focusSearch() = 0;
+    // line < 0: at the list; else beside that display line. tag ≥ 200: at that footer button.
+    virtual void browserHint(const std::string& text, int kind, int line, int tag) = 0;
+    // The non-blocking file dialog of Import File…; the answer goes to importSampleFile.
+    virtual void chooseImportFile() = 0;
+};
+
+}  // namespace kelvo::app

@@ -1,0 +1,116 @@
+// The sound panel's views and the sound browser's overlay as the controller's sound panel asks
+// for them: the Sound and Sample buttons, the Pin knobs with their cards and the master EQ graph,
+// and the browser's search, tabs, list, footer and forms. They read and report through the
+// controller's sound panel. Main thread only.
+#pragma once
+
+#include <QLineEdit>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/controller_sound_panel.h"
+#include "app/sound_views.h"
+#include "ui/controls.h"
+#include "ui/master_eq_graph.h"
+#include "ui/overlay.h"
+#include "ui/pin_control.h"
+#include "ui/record_buttons.h"
+#include "ui/sound_browser.h"
+#include "ui/sound_panel.h"
+
+class QLabel;
+class QScrollArea;
+
+namespace kelvo::ui {
+
+class ControllerOwner;
+class WindowShell;
+
+// A browser field: Return, Esc and the arrows go to the browser first.
+class BrowserField : public QLineEdit {
+public:
+    using Keys = std::function<bool(KelvoController::PanelLink::Command)>;
+    BrowserField(Keys keys, QWidget* parent);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Keys keys_;
+};
+
+class SoundPanelViews : public app::SoundViews {
+public:
+    SoundPanelViews(KelvoController& controller, QWidget* root, ControllerOwner* owner, WindowShell* shell);
+    ~SoundPanelViews() override;
+
+    QWidget* soundButton() override;
+    QWidget* sampleButton() override;
+    void setButtonLook(bool sample, const app::PanelButtonLook& look) override;
+    void placePins(const app::PinsPlace& place, const std::vector<QWidget*>& topKnobs) override;
+    void setPinCaption(int pin, const std::string& caption) override;
+    void showEq(bool shown, const std::array<float, app::kEqBands>& db,
+                const std::array<bool, app::kEqBands>& pinned) override;
+    QWidget* pinKnob(int pin) override;
+    QWidget* eqCell() override;
+
+    void showBrowser(int kind) override;
+    void hideBrowser() override;
+    bool browserShown() override;
+    void refreshBrowser() override;
+    std::string searchText() override;
+    void setSearchText(const std::string& text) override;
+    std::string formName() override;
+    void setFormName(const std::string& text, bool focus) override;
+    int formRole() override;
+    void setFormRole(int popup) override;
+    void setFormLabel(const std::string& text) override;
+    void setFormAccept(const std::string& title) override;
+    void focusSearch() override;
+    void browserHint(const std::string& text, int kind, int line, int tag) override;
+    void chooseImportFile() override;
+
+    OverlayPanel* overlay() const { return overlay_; }
+    PanelDocument* document() const { return document_; }
+    BrowserList* list() const { return list_; }
+    BrowserGroups* groups() const { return groups_; }
+    QLineEdit* search() const { return search_; }
+    QLineEdit* formField() const { return formField_; }
+    InstrumentButton* footerButton(int tag) const;
+
+private:
+    KelvoController::PanelLink& link();
+    void makeBrowser();
+    void layoutFooter();
+
+    QPointer<KelvoController> controller_;
+    QPointer<QWidget> root_;
+    ControllerOwner* owner_;
+    WindowShell* shell_;
+    QPointer<SoundButton> sound_, sample_;
+    QPointer<PanelDocument> document_;
+    QPointer<QLabel> pinsHint_;
+    QPointer<MasterEqCell> eq_;
+    std::vector<QPointer<QWidget>> topKnobs_;
+    std::vector<QPointer<PinControl>> pinKnobs_;  // Pins 4 and on
+    std::array<QPointer<QLabel>, app::kMaxPins> captions_{};
+    app::PinsPlace placed_;
+
+    std::unique_ptr<QObject> browserOwner_;
+    QPointer<BrowserView> view_;
+    QPointer<BrowserField> search_, formField_;
+    QPointer<BrowserGroups> groups_;
+    QPointer<QScrollArea> scroll_;
+    QPointer<BrowserList> list_;
+    QPointer<QLabel> formLabel_;
+    QPointer<InstrumentPopup> formRole_;
+    std::map<int, QPointer<InstrumentButton>> buttons_;
+    QPointer<OverlayPanel> overlay_;
+};
+
+}  // namespace kelvo::ui

@@ -1,0 +1,490 @@
+// The sound panel and the sound browser in the launched app, offscreen on the null audio device:
+// the INIT tab lists INIT ANALOG and the kit reading DRUMS, two Pads tried then Esc leave the
+// Project byte-identical with the unsaved mark back, Return keeps one undo step, the preview
+// claims the engine's audition slot, Save As writes SOFT PAD, seven Pins lay out two rows of four,
+// the 33rd Pin is refused, a master EQ drag bends its neighbours in one step, and the Sample
+// button reads NO SAMPLE or MISSING.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/controller_sound_panel.h"
+#include "app/kelvo_controller.h"
+#include "audio/library.h"
+#include "audio/sample.h"
+#include "model/defaults.h"
+#include "model/names.h"
+#include "platform/audio_device.h"
+#include "sound/paramlist.h"
+#include "sound/pins.h"
+#include "sound/preset_library.h"
+#include "support/run_process.h"
+#include "support/unique_folder.h"
+#include "ui/controls.h"
+#include "ui/overlay.h"
+#include "ui/record_buttons.h"
+#include "ui/sound_panel_views.h"
+#include "ui/widget_kit.h"
+
+namespace kelvo::app {
+namespace end_to_end_test {
+void startQt(const std::string& home);
+}  // namespace end_to_end_test
+
+namespace sound_panel_window_test {
+
+preset::Preset pad(const std::string& name, float cutoff) {
+    preset::Preset p;
+    p.name = name;
+    p.role = preset::Role::PAD;
+    p.kind = TrackKind::MELODIC;
+    p.engine = SynthKind::ANALOG;
+    p.values.push_back({"lowpass", -1, cutoff});
+    return p;
+}
+
+struct PanelRig {
+    test::TempFolder home{"tarvel-panel-"};
+    std::unique_ptr<ui::WidgetKit> kit;
+    std::unique_ptr<KelvoController> app;
+    explicit PanelRig(bool pads = false) {
+        end_to_end_test::startQt(home.path().string());
+        if (pads) {
+            preset::PresetLibrary library(preset::PresetLibrary::defaultDirectory());
+            std::string error;
+            preset::Entry saved;
+            EXPECT_TRUE(library.save(pad("PAD A", 0.2f), false, saved, error)) << error;
+            EXPECT_TRUE(library.save(pad("PAD B", 0.8f), false, saved, error)) << error;
+        }
+        kit = std::make_unique<ui::WidgetKit>();
+        app = std::make_unique<KelvoController>(*kit);
+        if (!app->launch({"Tarvel"})) {
+            app.reset();
+            return;
+        }
+        app->window()->resize(1400, 900);
+        app->window()->show();
+        QCoreApplication::processEvents();
+        app->layout();
+    }
+    ~PanelRig() {
+        if (app) app->shouldTerminate();
+        app.reset();
+    }
+    KelvoController::PanelLink& panel() { return app->soundPanel(); }
+    ui::SoundPanelViews& views() { return *dynamic_cast<ui::SoundPanelViews*>(panel().views()); }
+    ControllerState& state() { return app->state(); }
+    Track& track() { return state().project.tracks[std::size_t(state().track)]; }
+    // A melodic ANALOG Track playing its INIT sound, without notes.
+    void initAnalogTrack() {
+        Track& t = track();
+        t.kind = 0;
+        setSynthKind(t, SynthKind::ANALOG);
+        t.presetName = {};
+        app->refresh();
+    }
+    int row(const std::string& title) {
+        const std::vector<BrowserItem>& items = panel().browser().items;
+        for (int i = 0; i < int(items.size()); ++i)
+            if (items[std::size_t(i)].title == title) return i;
+        return -1;
+    }
+    template <typename Done>
+    bool spin(Done done, double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            usleep(5000);
+        }
+        return true;
+    }
+};
+
+void click(QWidget* w) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+void typeKey(QWidget* w, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+void typeText(QWidget* w, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+}
+
+std::string recordTitle(KelvoController& app) {
+    auto* b = dynamic_cast<ui::InstrumentButton*>(app.controlWidget(2610));
+    return b ? b->title() : std::string();
+}
+
+}  // namespace sound_panel_window_test
+
+using namespace sound_panel_window_test;
+
+TEST(SoundPanelWindow, TheSoundButtonOpensTheInitTabWithInitAnalogAndTheKit) {
+    PanelRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.initAnalogTrack();
+    auto* sound = dynamic_cast<ui::SoundButton*>(rig.app->controlWidget(2740));
+    ASSERT_TRUE(sound);
+    EXPECT_TRUE(sound->isVisible());
+    EXPECT_EQ(sound->title(), "INIT ANALOG");
+    EXPECT_EQ(sound->detail().toStdString(), "ANALOG");
+    // The button sits at the top of the panel's column, the search field at its foot.
+    const layout::Rect& column = rig.app->frames().soundPanel;
+    EXPECT_EQ(sound->geometry(), QRect(int(column.x), int(column.y), int(column.width), 26));
+    EXPECT_TRUE(rig.app->controlWidget(2742)->isVisible());
+
+    click(sound);
+    EXPECT_EQ(rig.panel().browser().kind, 1);
+    EXPECT_EQ(rig.panel().browser().role, kInitTab);
+    ASSERT_TRUE(rig.views().overlay());
+    EXPECT_TRUE(rig.views().overlay()->isVisible());
+    EXPECT_TRUE(sound->lit());
+    const int analog = rig.row("INIT ANALOG"), kit = rig.row("INIT KIT");
+    ASSERT_GE(analog, 0);
+    ASSERT_GE(kit, 0);
+    EXPECT_EQ(rig.panel().browser().items[std::size_t(kit)].detail, "DRUMS");
+    // The Track's own sound is highlighted, not tried.
+    EXPECT_EQ(rig.panel().browser().row, analog);
+    EXPECT_FALSE(rig.panel().auditioned());
+    EXPECT_TRUE(rig.views().footerButton(201)->isVisible());
+    EXPECT_FALSE(rig.views().footerButton(200)->isEnabled());
+    EXPECT_FALSE(rig.views().footerButton(210)->isVisible());
+
+    // A second click on the button closes it without a step.
+    const std::size_t steps = rig.state().undoStack.size();
+    click(sound);
+    EXPECT_EQ(rig.panel().browser().kind, 0);
+    EXPECT_FALSE(rig.views().overlay()->isVisible());
+    EXPECT_EQ(rig.state().undoStack.size(), steps);
+}
+
+TEST(SoundPanelWindow, TwoPadsTriedThenEscLeaveTheProjectByteIdentical) {
+    PanelRig rig(true);
+    ASSERT_TRUE(rig.app);
+    rig.initAnalogTrack();
+    rig.state().dirty = false;
+    const auto before = std::make_unique<Project>(rig.state().project);
+    const std::size_t steps = rig.state().undoStack.size();
+
+    rig.panel().openBrowser(1);
+    rig.panel().chooseRole(2);
+    const int a = rig.row("PAD A"), b = rig.row("PAD B");
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    const int started = rig.panel().auditionsStarted();
+    rig.panel().highlight(a, true);
+    EXPECT_EQ(app::utf8OrQuestion(rig.track().presetName.data(), 24), "PAD A");
+    rig.panel().highlight(b, true);
+    EXPECT_EQ(app::utf8OrQuestion(rig.track().presetName.data(), 24), "PAD B");
+    EXPECT_NE(std::memcmp(before.get(), &rig.state().project, sizeof(Project)), 0);
+    // Each try claimed the engine's audition slot.
+    EXPECT_GE(rig.panel().auditionsStarted(), started + 2);
+
+    typeKey(rig.views().search(), Qt::Key_Escape);
+    EXPECT_EQ(rig.panel().browser().kind, 0);
+    EXPECT_EQ(std::memcmp(before.get(), &rig.state().project, sizeof(Project)), 0);
+    EXPECT_FALSE(rig.state().dirty);
+    EXPECT_EQ(rig.state().undoStack.size(), steps);
+}
+
+TEST(SoundPanelWindow, ReturnKeepsTheLastPadAsOneUndoStep) {
+    PanelRig rig(true);
+    ASSERT_TRUE(rig.app);
+    rig.initAnalogTrack();
+    const std::size_t steps = rig.state().undoStack.size();
+    rig.panel().openBrowser(1);
+    rig.panel().chooseRole(2);
+    rig.panel().highlight(rig.row("PAD A"), true);
+    rig.panel().highlight(rig.row("PAD B"), true);
+    typeKey(rig.views().search(), Qt::Key_Return);
+    EXPECT_EQ(rig.panel().browser().kind, 0);
+    EXPECT_EQ(rig.state().undoStack.size(), steps + 1);
+    EXPECT_EQ(app::utf8OrQuestion(rig.track().presetName.data(), 24), "PAD B");
+    EXPECT_EQ(rig.app->hintText(), "PAD B on the track");
+    rig.app->projectUndo(false);
+    EXPECT_EQ(app::utf8OrQuestion(rig.track().presetName.data(), 24), "");
+}
+
+TEST(SoundPanelWindow, SaveAsTrimsAndUpperCasesTheNameAndEscGivesTheOldNameBack) {
+    PanelRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.initAnalogTrack();
+    rig.panel().openBrowser(1);
+    click(rig.views().footerButton(201));
+    EXPECT_EQ(rig.panel().form(), 1);
+    ASSERT_TRUE(rig.views().formField()->isVisible());
+    // The offered name follows the INIT sound's, in the LEAD group.
+    EXPECT_EQ(rig.views().formField()->text().toStdString(), "INIT ANALOG 2");
+    EXPECT_EQ(rig.views().formRole(), 1);
+    rig.views().formField()->setText("  soft pad  ");
+    rig.views().setFormRole(2);
+    typeKey(rig.views().formField(), Qt::Key_Return);
+    EXPECT_EQ(rig.panel().form(), 0);
+    EXPECT_EQ(rig.panel().browser().kind, 1);
+
+    preset::PresetLibrary library(preset::PresetLibrary::defaultDirectory());
+    std::string error;
+    library.reload(error);
+    const preset::Entry* saved = library.find("SOFT PAD");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->preset.role, preset::Role::PAD);
+    EXPECT_EQ(app::utf8OrQuestion(rig.track().presetName.data(), 24), "SOFT PAD");
+    const BrowserItem* current = browserCurrent(rig.panel().browser());
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->title, "SOFT PAD");
+    EXPECT_EQ(rig.app->hintText(), "Saved as SOFT PAD");
+
+    // The Track took the name inside the trial: Esc gives the old one back, the file stays.
+    typeKey(rig.views().search(), Qt::Key_Escape);
+    EXPECT_EQ(app::utf8OrQuestion(rig.track().presetName.data(), 24), "");
+    library.reload(error);
+    EXPECT_TRUE(library.find("SOFT PAD"));
+}
+
+TEST(SoundPanelWindow, SevenPinsLayOutTwoRowsOfFourAndTheThirtyThirdIsRefused) {
+    PanelRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.initAnalogTrack();
+    Track& t = rig.track();
+    std::vector<std::string> keys;
+    for (const paramlist::Row& row : paramlist::rows(rig.state().project, rig.state().track))
+        if (!row.key.empty() && pins::valid(t, row.key) && std::find(keys.begin(), keys.end(), row.key) == keys.end())
+            keys.push_back(row.key);
+    ASSERT_GT(keys.size(), std::size_t(kMaxPins));
+    pins::setKeys(t, pins::Keys(keys.begin(), keys.begin() + 7));
+    rig.app->refresh();
+    ASSERT_EQ(rig.panel().pinCount(), 7);
+    const PinsPlace& placed = rig.panel().placed();
+    EXPECT_EQ(placed.grid.rows, 2);
+    EXPECT_EQ(placed.grid.columns, 4);
+    const layout::Rect& a = placed.area;
+    for (int pin = 0; pin < 7; ++pin) {
+        QWidget* knob = rig.views().pinKnob(pin);
+        ASSERT_TRUE(knob) << pin;
+        EXPECT_TRUE(knob->isVisible()) << pin;
+        const PinGrid::Cell& cell = placed.grid.cells[std::size_t(pin)];
+        EXPECT_EQ(knob->x(), int(std::lround(a.x + cell.x))) << pin;
+        EXPECT_EQ(knob->y(), int(std::lround(a.y + cell.y + 21))) << pin;
+    }
+    // Pins 0..3 are the top knobs; the fifth starts the second row under the first.
+    EXPECT_EQ(rig.views().pinKnob(0), rig.app->knobs()[0].data());
+    EXPECT_EQ(rig.views().pinKnob(4)->x(), rig.views().pinKnob(0)->x());
+    EXPECT_GT(rig.views().pinKnob(4)->y(), rig.views().pinKnob(3)->y());
+    EXPECT_EQ(rig.views().document()->cells().size(), std::size_t(7));
+    // The knob of Pin 5 and on turns its own Pin's parameter.
+    EXPECT_EQ(rig.app->bridge().parameterCode(2472), rig.panel().pinSlots()[4].code);
+    EXPECT_EQ(rig.app->bridge().parameterCode(2474), rig.panel().pinSlots()[6].code);
+    // Alt+R gives the keys to the fourth Pin; with three Pins it says there is none.
+    rig.app->window()->setFocus();
+    QKeyEvent altR(QEvent::KeyPress, Qt::Key_R, Qt::AltModifier, "r");
+    QApplication::sendEvent(rig.app->window(), &altR);
+    EXPECT_TRUE(rig.views().pinKnob(3)->hasFocus());
+    pins::setKeys(t, pins::Keys(keys.begin(), keys.begin() + 3));
+    rig.app->refresh();
+    EXPECT_EQ(rig.panel().placed().grid.rows, 1);
+    EXPECT_FALSE(rig.views().pinKnob(3)->isVisible());
+    QApplication::sendEvent(rig.app->window(), &altR);
+    EXPECT_EQ(rig.app->hintText(), "No Pin 4 \u00b7 pin parameters from Find a parameter\u2026 (/)");
+
+    // Thirty-two Pins, then the thirty-third is refused without a step.
+    pins::setKeys(t, pins::Keys(keys.begin(), keys.begin() + kMaxPins));
+    rig.app->refresh();
+    EXPECT_EQ(rig.panel().pinCount(), kMaxPins);
+    const std::size_t steps = rig.state().undoStack.size();
+    EXPECT_FALSE(rig.panel().setPinned(keys[kMaxPins], true));
+    EXPECT_EQ(rig.state().undoStack.size(), steps);
+    EXPECT_EQ(rig.app->hintText(), "At most 32 Pins per sound");
+    EXPECT_EQ(rig.panel().placed().grid.rows, 7);
+}
+
+TEST(SoundPanelWindow, DraggingMasterBandFiveBendsItsNeighboursInOneStep) {
+    PanelRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.app->openBus(2);
+    rig.state().project.eq = {};
+    const std::size_t steps = rig.state().undoStack.size();
+    ASSERT_TRUE(rig.panel().eqBegin(5));
+    rig.panel().eqDrag(5, 6);
+    rig.panel().eqEnd();
+    const std::array<float, 10>& eq = rig.state().project.eq;
+    EXPECT_FLOAT_EQ(eq[5], 6);
+    for (const auto& [band, share] : std::vector<std::pair<int, double>>{
+             {4, 0.854}, {6, 0.854}, {3, 0.5}, {7, 0.5}, {2, 0.146}, {8, 0.146}, {1, 0}, {9, 0}, {0, 0}})
+        EXPECT_NEAR(eq[std::size_t(band)], 6 * share, 0.01) << band;
+    EXPECT_EQ(rig.state().undoStack.size(), steps + 1);
+    // The pinned band is drawn in the EQ graph below the Pins.
+    ASSERT_TRUE(rig.views().eqCell());
+    EXPECT_TRUE(rig.views().eqCell()->isVisible());
+    EXPECT_EQ(rig.views().eqCell()->height(), 168);
+}
+
+TEST(SoundPanelWindow, TheSampleButtonReadsNoSampleOrMissing) {
+    PanelRig rig;
+    ASSERT_TRUE(rig.app);
+    Track& t = rig.track();
+    t.kind = 0;
+    setSynthKind(t, SynthKind::SAMPLER);
+    clearSample(t);
+    rig.app->refresh();
+    auto* sample = dynamic_cast<ui::SoundButton*>(rig.app->controlWidget(2741));
+    ASSERT_TRUE(sample);
+    EXPECT_TRUE(sample->isVisible());
+    EXPECT_EQ(sample->title(), "NO SAMPLE");
+    EXPECT_TRUE(rig.app->controlWidget(2610)->isVisible());
+
+    std::array<std::uint8_t, 32> hash{};
+    hash[0] = 7;
+    assignSample(t, hash, "GONE", 60, 0);
+    rig.app->refresh();
+    EXPECT_EQ(sample->title(), "GONE");
+    EXPECT_TRUE(rig.spin([&] { return sample->detail() == "MISSING"; }, 5)) << sample->detail().toStdString();
+
+    // Off a SAMPLER the button and the recorder's button go.
+    setSynthKind(t, SynthKind::ANALOG);
+    rig.app->refresh();
+    EXPECT_FALSE(sample->isVisible());
+    EXPECT_FALSE(rig.app->controlWidget(2610)->isVisible());
+}
+
+TEST(SoundPanelWindow, TheRecorderArmsWithVAndStoresTheTakeOnTheTrackAsOneStep) {
+    // The null input is silent until the test lets a loud tone through.
+    auto loud = std::make_shared<std::atomic<bool>>(false);
+    platform::setNullDevice(
+        {.rate = 48000,
+         .inputChannels = 1,
+         .bufferFrames = 512,
+         .speed = 1,
+         .input = [loud](float* const* out, std::uint32_t count, std::uint32_t frames, std::uint64_t position) {
+             for (std::uint32_t c = 0; c < count; ++c)
+                 for (std::uint32_t i = 0; i < frames; ++i)
+                     out[c][i] = loud->load() ? 0.5f * float(std::sin(0.0573 * double(position + i))) : 0.0f;
+         }});
+    {
+        PanelRig rig;
+        ASSERT_TRUE(rig.app);
+        Track& t = rig.track();
+        t.kind = 0;
+        setSynthKind(t, SynthKind::SAMPLER);
+        clearSample(t);
+        rig.app->refresh();
+        EXPECT_EQ(recordTitle(*rig.app), "\u25cf REC");
+        EXPECT_FLOAT_EQ(rig.app->bridge().recordThreshold, -40);
+
+        // The keys go to the window, not to a text field.
+        rig.app->window()->setFocus();
+        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+        typeText(rig.app->window(), Qt::Key_V, "v");
+        ASSERT_TRUE(rig.spin([&] { return rig.panel().recording(); }, 5)) << rig.app->hintText();
+        EXPECT_EQ(rig.app->hintText(),
+                  "Starts above -40 dB \u00b7 V stops \u00b7 Esc cancels \u00b7 knob 1 sets the threshold");
+        // Knob 1 is the THRESHOLD knob while the recorder runs.
+        EXPECT_EQ(rig.app->bridge().parameterName(0), "THRESHOLD");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+        EXPECT_EQ(recordTitle(*rig.app), "\u25cf ARMED");
+        EXPECT_EQ(rig.panel().input().state(), AudioInput::Armed);
+
+        loud->store(true);
+        ASSERT_TRUE(rig.spin([&] { return recordTitle(*rig.app) == "\u25a0 STOP"; }, 5));
+        ASSERT_TRUE(rig.spin([&] { return rig.panel().input().frames() > 24000; }, 5));
+        const std::size_t steps = rig.state().undoStack.size();
+        typeText(rig.app->window(), Qt::Key_V, "v");
+        EXPECT_FALSE(rig.panel().recording());
+        ASSERT_TRUE(rig.spin([&] { return rig.track().sampleHash != std::array<std::uint8_t, 32>{}; }, 20));
+        // The Library numbers new names with at least three digits.
+        EXPECT_EQ(app::utf8OrQuestion(rig.track().sampleName.data(), 16), "MIC 001");
+        EXPECT_EQ(rig.state().undoStack.size(), steps + 1);
+        // The Library lives in the test's own home.
+        Library library(Library::defaultDirectory());
+        std::string error;
+        ASSERT_TRUE(library.reload(error)) << error;
+        EXPECT_EQ(Library::defaultDirectory().rfind(rig.home.path().string(), 0), 0u);
+        const LibraryEntry* stored = library.find(rig.track().sampleHash);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->name, "MIC 001");
+        EXPECT_EQ(recordTitle(*rig.app), "\u25cf REC");
+    }
+    platform::setNullDevice({});
+}
+
+TEST(SoundPanelWindow, ImportingANinetySecondStereoFileGivesAMinuteOfMonoWithTheHint) {
+    PanelRig rig;
+    ASSERT_TRUE(rig.app);
+    const std::string path = rig.home / "kick_01.wav";
+    ASSERT_EQ(test::runProcess({"/usr/bin/sox", "-q", "-D", "-n", "-r", "8000", "-b", "16", "-c", "2", path, "synth",
+                                "90", "sine", "440", "sine", "660"})
+                  .exitCode,
+              0);
+    Track& t = rig.track();
+    t.kind = 0;
+    setSynthKind(t, SynthKind::SAMPLER);
+    clearSample(t);
+    rig.app->refresh();
+    click(rig.app->controlWidget(2741));
+    ASSERT_EQ(rig.panel().browser().kind, 2);
+    EXPECT_TRUE(rig.views().footerButton(211)->isVisible());
+    EXPECT_FALSE(rig.views().groups()->isVisible());
+
+    // Import File… opens the dialog without blocking; choosing the file imports it.
+    click(rig.views().footerButton(211));
+    QFileDialog* dialog = rig.app->window()->findChild<QFileDialog*>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    emit dialog->fileSelected(QString::fromStdString(path));
+    dialog->reject();
+    EXPECT_EQ(rig.app->hintText(), "Importing KICK_01\u2026 \u00b7 only its first 60 seconds");
+
+    // The stored Sample is highlighted and tried in the open browser.
+    ASSERT_TRUE(rig.spin([&] { return rig.track().sampleHash != std::array<std::uint8_t, 32>{}; }, 40));
+    const BrowserItem* item = browserCurrent(rig.panel().browser());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->hash, rig.track().sampleHash);
+    EXPECT_EQ(rig.app->hintText(), "Imported " + item->title);
+    Library library(Library::defaultDirectory());
+    std::string error;
+    ASSERT_TRUE(library.reload(error)) << error;
+    std::vector<float> samples;
+    ASSERT_TRUE(library.load(rig.track().sampleHash, samples, error)) << error;
+    // A minute at the Library's 48 kHz, one channel.
+    EXPECT_NEAR(double(samples.size()) / 48000, 60, 0.1);
+    // Esc takes the tried Sample off again; the Library keeps it.
+    EXPECT_TRUE(rig.views().overlay()->isVisible());
+    // Back in the window after the dialog, the browser's search has the keys again.
+    QApplication::setActiveWindow(rig.app->window());
+    QCoreApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_EQ(focus, rig.views().search()) << (focus ? focus->metaObject()->className() : "none");
+    EXPECT_EQ(rig.panel().browser().kind, 2);
+    typeKey(rig.views().search(), Qt::Key_Escape);
+    EXPECT_EQ(rig.panel().browser().kind, 0);
+    EXPECT_EQ(rig.track().sampleHash, (std::array<std::uint8_t, 32>{}));
+}
+
+}  // namespace kelvo::app
