@@ -15,6 +15,12 @@ namespace kelvo {
 
 class KelvoController;
 
+namespace app {
+class BoardPort;
+struct ArrangeFields;
+struct ControllerState;
+}  // namespace app
+
 struct MadeScreen {
     QWidget* widget = nullptr;
     app::ScreenSurface* surface = nullptr;
@@ -23,6 +29,11 @@ struct MadeScreen {
 struct MadeControl {
     QWidget* widget = nullptr;
     app::TaggedControl* control = nullptr;
+};
+
+struct MadeBoard {
+    QWidget* widget = nullptr;
+    app::BoardPort* port = nullptr;
 };
 
 struct MadeList {
@@ -88,6 +99,13 @@ public:
         return nullptr;
     }
     virtual std::string renameText(QWidget* /*field*/) { return {}; }
+    // The Song board on the root view, over the controller's state, its arranger fields and its
+    // Follow flag (all outlive it); none in a kit without one.
+    virtual MadeBoard board(app::ControllerState& /*state*/, app::ArrangeFields& /*fields*/, bool& /*follow*/) {
+        return {};
+    }
+    // The line that shows where dragged Tracks would land, on the root view above the rows.
+    virtual QWidget* trackDropMarker() { return nullptr; }
 };
 
 }  // namespace kelvo

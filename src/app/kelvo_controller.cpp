@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <iomanip>
 
+#include "app/controller_board.h"
 #include "app/controller_sound.h"
 #include "app/perf_probe.h"
 #include "app/stored_settings.h"
@@ -274,6 +275,7 @@ KelvoController::KelvoController(ControlKit& kit, app::AgentServerPort agentServ
       bridge_(*state_, *bridgeLink_),
       dispatcher_(*state_, keys_, *dispatchLink_) {
     state_->hooks = this;
+    boardLink_ = std::make_unique<BoardLink>(*this);
     intake_.rollHint = [this](const std::string& text, int kind) { rollHint(text, kind); };
 }
 
@@ -513,6 +515,7 @@ void KelvoController::buildWindow() {
         field("0", 800 + k);
     }
     createInstrumentControls();
+    createBoard();
 }
 
 void KelvoController::registerControl(int tag, const MadeControl& made) {
@@ -563,6 +566,7 @@ void KelvoController::refresh() {
     schedule_.viewportPending = false;
     app::refreshControls(*state_, schedule_, controls_, window_ ? this : nullptr);
     refreshSurface();
+    refreshBoard();
 }
 
 void KelvoController::endMap() {
@@ -572,7 +576,10 @@ void KelvoController::endMap() {
     refreshSoon();
 }
 
-void KelvoController::transportLightsMoved() { redrawStepKeys(); }
+void KelvoController::transportLightsMoved() {
+    redrawStepKeys();
+    if (board()) board()->refreshContent();
+}
 
 void KelvoController::redrawStepKeys() {
     for (const QPointer<QWidget>& made : madeWidgets_) {
@@ -1024,6 +1031,7 @@ void KelvoController::loadNew(const Project& project, const std::string& path) {
     keys_.clearInputChord();
     keys_.writeChord = false;
     keys_.followPlayback = true;
+    boardLink_->fields.songReplaced();
     s.undoStack.clear();
     s.redoStack.clear();
     s.dirty = false;

@@ -54,6 +54,8 @@ public:
     QWidget* renameField(const std::string& text, QWidget* host, const app::shell::Rect& frame, double baseline,
                          double fill) override;
     std::string renameText(QWidget* field) override;
+    MadeBoard board(app::ControllerState& state, app::ArrangeFields& fields, bool& follow) override;
+    QWidget* trackDropMarker() override;
     const MenuBarItems& menus() const { return menus_; }
     ControllerOwner* owner() const { return owner_.get(); }
     InstrumentWindow* window() const { return window_; }
