@@ -23,6 +23,18 @@ namespace {
 // A hold of this long or longer is not a tap.
 constexpr double kHoldSeconds = 0.35;
 
+// The Section a held Marker keeps: up to the next Marker. The last one's runs to the Song's end,
+// but a Song whose Clips end before it (or that has none) would give it a single Step, and a
+// hold inside it could never take the jump back: it runs to the loop's end then, else on.
+board::TimeRange heldSection(const Project& project, int marker, bool loopOn) {
+    const std::uint32_t at = project.markers[marker].at;
+    board::TimeRange s = board::sectionRange(project, at);
+    if (marker + 1 < std::min<int>(project.markerCount, kMaxMarkers) || songEnd(project) > at) return s;
+    const BoardLoop loop = boardLoop(project, loopOn);
+    s.to = loop.enabled && loop.end > at ? loop.end : kSongEnd;
+    return s;
+}
+
 int markerCountOf(const Project& p) { return std::min<int>(p.markerCount, kMaxMarkers); }
 
 bool noModifiers(const KeyEvent& k) { return !k.shift && !k.control && !k.option && !k.command; }
@@ -457,7 +469,7 @@ void BoardCommands::markerPress(int marker, bool down) {
     const double head = playheadStep(t);
     if (host_.now() - markerPressedAt >= kHoldSeconds && head >= 0 && validMarker(fields_.markerHeld)) {
         // A hold inside the Section it names: the Song plays on from where it is.
-        const board::TimeRange s = board::sectionRange(state_.project, state_.project.markers[fields_.markerHeld].at);
+        const board::TimeRange s = heldSection(state_.project, fields_.markerHeld, state_.loopOn);
         if (s.from <= head && head < s.to) {
             host_.jumpTo(-1);
             t.pendingMarker = -1;

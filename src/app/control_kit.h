@@ -24,6 +24,12 @@ struct ControllerState;
 
 class KelvoController;
 
+namespace app {
+class BoardPort;
+struct ArrangeFields;
+struct ControllerState;
+}  // namespace app
+
 struct MadeScreen {
     QWidget* widget = nullptr;
     app::ScreenSurface* surface = nullptr;
@@ -32,6 +38,11 @@ struct MadeScreen {
 struct MadeControl {
     QWidget* widget = nullptr;
     app::TaggedControl* control = nullptr;
+};
+
+struct MadeBoard {
+    QWidget* widget = nullptr;
+    app::BoardPort* port = nullptr;
 };
 
 struct MadeList {
@@ -114,6 +125,13 @@ public:
     virtual bool pianoNoteHeld(QWidget* /*keys*/) { return false; }
     // The sound panel's and the sound browser's views; none in a kit without them.
     virtual std::unique_ptr<app::SoundViews> soundViews(KelvoController&) { return nullptr; }
+    // The Song board on the root view, over the controller's state, its arranger fields and its
+    // Follow flag (all outlive it); none in a kit without one.
+    virtual MadeBoard board(app::ControllerState& /*state*/, app::ArrangeFields& /*fields*/, bool& /*follow*/) {
+        return {};
+    }
+    // The line that shows where dragged Tracks would land, on the root view above the rows.
+    virtual QWidget* trackDropMarker() { return nullptr; }
 };
 
 }  // namespace kelvo

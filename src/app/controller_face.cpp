@@ -17,6 +17,7 @@
 
 #include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
+#include "app/controller_board.h"
 #include "app/gap_settings.h"
 #include "app/instrument_layout.h"
 #include "app/kelvo_controller.h"
@@ -385,6 +386,8 @@ void KelvoController::placeFace(Face& f, const app::layout::InstrumentFrames& fr
         if (!(renaming && f.renameTag == i)) f.place(f.trackLevels[std::size_t(i)], contents.fader);
     }
     if (f.rename) f.shown.insert(f.rename);
+    f.place(boardView(), w.board);
+    layoutBoard(fr);
 
     // The EFFECTS column.
     const app::layout::EffectsFrames& e = fr.effects;
@@ -432,6 +435,7 @@ void KelvoController::placeRows() {
     // The content holds the rows at their root places: the list shows root (vx, vy + scroll).
     kit_.setListOrigin(f.list, v.x, v.y + f.rowScroll);
     kit_.setFade(f.fade, f.rowScroll, f.frames.content - f.rowScroll - v.height);
+    boardLink_->rowsMoved(f.rowScroll);
 }
 
 bool KelvoController::scrollRowsBy(double delta) {
@@ -639,6 +643,7 @@ void KelvoController::beginRenameTrack(int track) {
 }
 
 bool KelvoController::endRename(bool apply) {
+    if (boardLink_->endMarkerRename(apply)) return true;
     if (!face_ || !face_->rename) return false;
     Face& f = *face_;
     QWidget* field = f.rename;

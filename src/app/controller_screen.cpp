@@ -14,6 +14,8 @@
 #include <cstdio>
 
 #include "app/kelvo_controller.h"
+
+#include "app/board_port.h"
 #include "app/menu_model.h"
 #include "app/stored_settings.h"
 #include "engine/engine.h"
@@ -146,8 +148,8 @@ void KelvoController::placeScreen() {
 bool KelvoController::route(const app::RoutedEvent& event) { return app::routeEvent(event, *this); }
 
 bool KelvoController::pasteLinkedEnabled() const {
-    // The board holds the keys for its own Ctrl+Shift+V; there is no board yet.
-    return app::pasteLinkedEnabled(false);
+    // The board holds the keys for its own Ctrl+Shift+V.
+    return app::pasteLinkedEnabled(board() && board()->firstResponder());
 }
 
 // Screen ---------------------------------------------------------------------------------------

@@ -33,6 +33,7 @@
 #include <iomanip>
 
 #include "app/controller_roll.h"
+#include "app/controller_board.h"
 #include "app/controller_sound.h"
 #include "app/controller_sound_panel.h"
 #include "app/perf_probe.h"
@@ -321,6 +322,7 @@ KelvoController::KelvoController(ControlKit& kit, app::AgentServerPort agentServ
       dispatcher_(*state_, keys_, *dispatchLink_) {
     state_->hooks = this;
     rollLink_ = std::make_unique<RollLink>(*this);
+    boardLink_ = std::make_unique<BoardLink>(*this);
     intake_.rollHint = [this](const std::string& text, int kind) { rollHint(text, kind); };
 }
 
@@ -562,6 +564,7 @@ void KelvoController::buildWindow() {
     createInstrumentControls();
     createEditorControls();
     panelLink_->create();
+    createBoard();
 }
 
 void KelvoController::registerControl(int tag, const MadeControl& made) {
@@ -614,6 +617,7 @@ void KelvoController::refresh() {
     refreshSurface();
     refreshEditor();
     panelLink_->refresh();
+    refreshBoard();
 }
 
 void KelvoController::endMap() {
@@ -623,7 +627,10 @@ void KelvoController::endMap() {
     refreshSoon();
 }
 
-void KelvoController::transportLightsMoved() { redrawStepKeys(); }
+void KelvoController::transportLightsMoved() {
+    redrawStepKeys();
+    if (board()) board()->refreshContent();
+}
 
 void KelvoController::redrawStepKeys() {
     for (const QPointer<QWidget>& made : madeWidgets_) {
@@ -1076,6 +1083,7 @@ void KelvoController::loadNew(const Project& project, const std::string& path) {
     keys_.clearInputChord();
     keys_.writeChord = false;
     keys_.followPlayback = true;
+    boardLink_->fields.songReplaced();
     s.undoStack.clear();
     s.redoStack.clear();
     s.dirty = false;

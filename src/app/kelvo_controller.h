@@ -60,6 +60,13 @@ namespace param {
 struct Info;
 }
 
+namespace app {
+class BoardCommands;
+class BoardPort;
+class TrackCommands;
+struct ScrollInput;
+}  // namespace app
+
 class KelvoController : public QObject,
                         private app::ControllerHooks,
                         private app::TickHost,
@@ -268,6 +275,25 @@ public:
     // The window's content as PNG bytes; empty when it cannot be made.
     std::string windowPng();
     bool pasteLinkedEnabled() const;
+    // The Song board and the track column's commands (controller_board.cpp): the board made once,
+    // laid out with the face and refreshed with the rest.
+    void createBoard();
+    void layoutBoard(const app::layout::InstrumentFrames& frames);
+    void refreshBoard();
+    app::BoardCommands& boardCommands();
+    app::TrackCommands& trackCommands();
+    app::BoardPort* board() const;
+    QWidget* boardView() const;
+    // An Edit menu item (an app::BoardEditAction) while the board holds the keys; false otherwise.
+    bool boardEditAction(int action);
+    // The wheel over the track list (board false) or the board: the rows and the board together.
+    void scrollTopArea(const app::ScrollInput& input, bool board);
+    // The line where dragged Tracks would land, before row `gap`; hidden for a gap out of range.
+    void showTrackDrop(int gap);
+    // The context menu of a Track row, none for a Track that is not active; it deletes itself
+    // when closed.
+    QMenu* trackMenu(int track);
+    void placePlayheadAtSong(int step);
     // When the launch ended and the process's CPU time by then, for a QA run's report.
     double qaStarted() const { return qaStarted_; }
     double qaCpuStart() const { return qaCpuStart_; }
@@ -347,6 +373,10 @@ private:
     bool editorKey(const app::RoutedEvent& event) override;
     bool sampleKey(const app::RoutedEvent& event) override;
     bool soundPanelKey(const app::RoutedEvent& event) override;
+    // The board's and the track column's keys, and the board's playhead every tick.
+    bool boardKey(const app::RoutedEvent& event) override;
+    bool trackListKey(const app::RoutedEvent& event) override;
+    void updatePlayheads() override;
     // FrameHost
     void perfFrame() override;
     bool refreshPending() const override { return schedule_.refreshPending; }
@@ -489,6 +519,8 @@ private:
     std::unique_ptr<SoundLink> soundLink_;
     std::unique_ptr<RollLink> rollLink_;
     std::unique_ptr<PanelLink> panelLink_;
+    class BoardLink;
+    std::unique_ptr<BoardLink> boardLink_;
     // Shared, so this header needs no definition of it.
     std::shared_ptr<Face> face_;
     app::KeyboardNotes keys_;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyle>
@@ -200,8 +201,11 @@ void ArrangeBoard::focusInEvent(QFocusEvent* event) {
 
 void ArrangeBoard::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    // The paste caret goes with the keys.
-    board_.fields().pasteTrack = -1;
+    // The paste caret goes with the keys. A context menu over the board only borrows them, and
+    // the window losing them leaves the board holding them within it: a later Ctrl+V still lands
+    // at the caret.
+    const Qt::FocusReason why = event->reason();
+    if (why != Qt::PopupFocusReason && why != Qt::ActiveWindowFocusReason) board_.fields().pasteTrack = -1;
     refreshContent();
 }
 
@@ -217,8 +221,10 @@ app::BoardMouse ArrangeBoard::boardMouse(QMouseEvent* event, int clicks) const {
             bool(m & Qt::ControlModifier), clicks};
 }
 
+bool ArrangeBoard::overGap(const QPointF& widget) const { return gapAt && gapAt(mapToParent(widget)) != 0; }
+
 void ArrangeBoard::press(QMouseEvent* event, int clicks) {
-    if (event->button() != Qt::LeftButton || !inContent(event->position())) {
+    if (event->button() != Qt::LeftButton || !inContent(event->position()) || overGap(event->position())) {
         event->ignore();
         return;
     }
@@ -254,7 +260,23 @@ void ArrangeBoard::leaveEvent(QEvent* event) {
 
 void ArrangeBoard::wheelEvent(QWheelEvent* event) {
     if (!(event->modifiers() & Qt::ControlModifier)) {
-        event->ignore();
+        if (!scrollTopArea) {
+            event->ignore();
+            return;
+        }
+        const QPointF pixels = event->pixelDelta(), lines = QPointF(event->angleDelta()) / 120.0;
+        app::ScrollInput in;
+        in.precise = !pixels.isNull();
+        in.dx = in.precise ? pixels.x() : lines.x();
+        in.dy = in.precise ? pixels.y() : lines.y();
+        const Qt::ScrollPhase phase = event->phase();
+        in.began = phase == Qt::ScrollBegin;
+        in.momentum = phase == Qt::ScrollMomentum;
+        in.ended = phase == Qt::ScrollEnd;
+        // Shift turns a vertical wheel sideways.
+        in.columns = event->modifiers() & Qt::ShiftModifier;
+        scrollTopArea(in);
+        event->accept();
         return;
     }
     // Precise deltas come as pixels; a wheel's notches as eighths of a degree, 120 to a line.
@@ -263,6 +285,19 @@ void ArrangeBoard::wheelEvent(QWheelEvent* event) {
     const double factor = app::wheelZoom(delta, precise);
     if (factor != 1) zoomBy(factor, boardPoint(event->position()).x);
     event->accept();
+}
+
+bool ArrangeBoard::event(QEvent* event) {
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            const double factor = app::pinchZoom(gesture->value());
+            if (factor != 1) zoomBy(factor, boardPoint(gesture->position()).x);
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void ArrangeBoard::contextMenuEvent(QContextMenuEvent* event) {
@@ -296,6 +331,13 @@ void ArrangeBoard::contextMenuEvent(QContextMenuEvent* event) {
 
 void ArrangeBoard::mouseMoveEvent(QMouseEvent* event) {
     if (!pressed_ || !(event->buttons() & Qt::LeftButton)) {
+        if (!pressed_ && overGap(event->position())) {
+            // The gap's own cursor, from the root view behind.
+            unsetCursor();
+            if (gapHover) gapHover(mapToParent(event->position()));
+            event->ignore();
+            return;
+        }
         if (gestures_ && !gestures_->dragging()) hover(boardPoint(event->position()));
         event->ignore();
         return;

@@ -18,40 +18,47 @@
 #include "app/board_content_key.h"
 #include "app/board_geometry.h"
 #include "app/board_gestures.h"
+#include "app/board_port.h"
+#include "app/roll_motion.h"
 
 class QPainter;
 
 namespace kelvo::ui {
 
-class ArrangeBoard : public QWidget {
+class ArrangeBoard : public QWidget, public app::BoardPort {
 public:
     // The controller's state, its arranger fields and its Follow flag outlive the board.
     ArrangeBoard(app::ControllerState& state, app::ArrangeFields& fields, bool& followPlayback,
                  QWidget* parent = nullptr);
 
-    app::BoardGeometry& model() { return board_; }
+    app::BoardGeometry& model() override { return board_; }
     const app::BoardGeometry& model() const { return board_; }
     // What the controller does after a zoom or a fit.
     std::function<void()> refreshController;
+    // The wheel without Ctrl scrolls the controller's whole top area.
+    std::function<void(const app::ScrollInput&)> scrollTopArea;
+    // The pane gaps under a point of the parent: the board leaves their clicks and cursor alone.
+    std::function<int(QPointF)> gapAt;
+    std::function<void(QPointF)> gapHover;
     // The mouse gestures, once the controller hands the board its commands and its host (both
     // outlive the board); without them a press only takes the focus.
-    void setGestures(app::BoardCommands& commands, app::GestureHost& host);
-    app::BoardGestures* gestures() const { return gestures_.get(); }
+    void setGestures(app::BoardCommands& commands, app::GestureHost& host) override;
+    app::BoardGestures* gestures() const override { return gestures_.get(); }
 
     // Schedules a redraw only when the content key differs from the last drawing's.
-    void refreshContent();
+    void refreshContent() override;
     // Redraws whatever the key says (a gesture's preview moved).
-    void redraw();
+    void redraw() override;
     // Moves the playhead layer; never redraws the board.
-    void updatePlayhead();
+    void updatePlayhead() override;
     std::uint64_t contentKey() const { return app::boardContentKey(board_, firstResponder()); }
-    bool firstResponder() const { return hasFocus(); }
+    bool firstResponder() const override { return hasFocus(); }
     // Drawings of the picture since the board was made.
     int renderCount() const { return renders_; }
     QWidget* playheadLayer() const { return playhead_; }
 
-    void zoomBy(double factor, double x);
-    void fitSong();
+    void zoomBy(double factor, double x) override;
+    void fitSong() override;
 
     // The board's point of a widget point, and back (the content starts 8 right, 4 down).
     static app::shell::Point boardPoint(const QPointF& widget) { return {widget.x() - 8, widget.y() - 4}; }
@@ -62,15 +69,16 @@ public:
     // The Marker naming field: the controller's rename field while it is on the board with a
     // tag of 1000 + the Marker.
     void setRenameField(QLineEdit* field) { renameField_ = field; }
+    void setNamingField(QWidget* field) override { setRenameField(qobject_cast<QLineEdit*>(field)); }
     int namingMarker() const;
     QString namingText() const;
     double namingWidth(const QString& text) const;
     double nameBaseline() const;
-    app::shell::Rect markerFieldRect(int marker);
+    app::shell::Rect markerFieldRect(int marker) override;
     // The baseline of the typed text in board coordinates; NaN without a naming field.
     double typedBaseline() const;
-    void settleMarkerField();
-    void placeMarkerField();
+    void settleMarkerField() override;
+    void placeMarkerField() override;
     double fieldNudge() const { return fieldNudge_; }
 
     // Probes: window points and rectangles of the last drawing and the geometry.
@@ -111,8 +119,10 @@ protected:
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    bool overGap(const QPointF& widget) const;
     class GestureLink;
     void render();
     void press(QMouseEvent* event, int clicks);

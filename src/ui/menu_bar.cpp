@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 
+#include "app/board_menus.h"
 #include "app/kelvo_controller.h"
 #include "app/menu_model.h"
 
@@ -19,6 +20,15 @@ void editCommand(const char* slot) {
     QWidget* focus = QApplication::focusWidget();
     if (focus && focus->metaObject()->indexOfMethod(QByteArray(slot) + "()") >= 0)
         QMetaObject::invokeMethod(focus, slot);
+}
+
+// While the board holds the keys its own edit command runs, else the focused field's.
+void connectEdit(QAction* action, QMenuBar& bar, QPointer<KelvoController> c, app::BoardEditAction board,
+                 const char* slot) {
+    QObject::connect(action, &QAction::triggered, &bar, [c, board, slot] {
+        if (c && c->boardEditAction(int(board))) return;
+        if (slot) editCommand(slot);
+    });
 }
 
 }  // namespace
@@ -77,15 +87,14 @@ MenuBarItems buildMenuBar(QMenuBar& bar, KelvoController& controller, std::funct
                         if (c) c->requestQuit();
                     });
                     break;
-                case C::Cut: QObject::connect(action, &QAction::triggered, &bar, [] { editCommand("cut"); }); break;
-                case C::Copy: QObject::connect(action, &QAction::triggered, &bar, [] { editCommand("copy"); }); break;
-                case C::Paste: QObject::connect(action, &QAction::triggered, &bar, [] { editCommand("paste"); }); break;
-                case C::SelectAll:
-                    QObject::connect(action, &QAction::triggered, &bar, [] { editCommand("selectAll"); });
-                    break;
+                case C::Cut: connectEdit(action, bar, c, app::BoardEditAction::Cut, "cut"); break;
+                case C::Copy: connectEdit(action, bar, c, app::BoardEditAction::Copy, "copy"); break;
+                case C::Paste: connectEdit(action, bar, c, app::BoardEditAction::Paste, "paste"); break;
+                case C::SelectAll: connectEdit(action, bar, c, app::BoardEditAction::SelectAll, "selectAll"); break;
                 case C::PasteLinked:
                     made.pasteLinked = action;
                     action->setEnabled(controller.pasteLinkedEnabled());
+                    connectEdit(action, bar, c, app::BoardEditAction::PasteLinked, nullptr);
                     break;
                 case C::Inspector: break;  // the note Inspector's panel does not stand yet
                 case C::ScreenInk:

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/track_commands.h"
 #include "app/track_rename.h"
 #include "ui/edge_fade.h"
 #include "ui/icon_drawing.h"
@@ -64,9 +65,17 @@ double TrackRow::fillGrey() const {
     return marked_ ? 0.21 : 0.12;
 }
 
-void TrackRow::press(int clicks, Qt::KeyboardModifiers modifiers) {
+void TrackRow::showPressed(bool on) {
+    if (on == pressed_) return;
+    pressed_ = on;
+    update();
+    for (QWidget* child : findChildren<QWidget*>()) child->update();
+}
+
+void TrackRow::press(int clicks, Qt::KeyboardModifiers modifiers, QPointF global) {
     if (!owner_) return;
-    const bool extend = modifiers & (Qt::ShiftModifier | Qt::ControlModifier);
+    // Ctrl is the platform's command modifier here.
+    const bool shift = modifiers & Qt::ShiftModifier, command = modifiers & Qt::ControlModifier;
     if (busRow()) {
         pressed_ = true;
         repaint();
@@ -75,21 +84,95 @@ void TrackRow::press(int clicks, Qt::KeyboardModifiers modifiers) {
         update();
         return;
     }
-    if (clicks == 2 && !extend) {
+    if (clicks == 2 && !shift && !command) {
         owner_->beginRenameTrack(trackIndex_);
         return;
     }
-    pressed_ = true;
-    update();
-    for (QWidget* child : findChildren<QWidget*>()) child->update();
-    owner_->rowPress(trackIndex_, clicks, extend);
+    showPressed(true);
+    pressing_ = true;
+    dropGap_ = -1;
+    app::TrackCommands& tracks = owner_->trackCommands();
+    const std::uint16_t mask = tracks.trackMask();
+    if (shift || command) {
+        pendingSelect_ = false;
+        tracks.clickTrack(trackIndex_, shift, command);
+    } else if ((mask & (1u << trackIndex_)) && (mask & (mask - 1))) {
+        // A drag moves the whole selection; a click without one narrows it on release.
+        pendingSelect_ = true;
+    } else {
+        pendingSelect_ = false;
+        tracks.clickTrack(trackIndex_, false, false);
+    }
+    if (!owner_) return;
+    downY_ = parentWidget() ? parentWidget()->mapFromGlobal(global).y() : 0;
+    tracks.focusTrackList();
+}
+
+void TrackRow::dragTo(QPointF global) {
+    QWidget* content = parentWidget();
+    QWidget* list = content ? content->parentWidget() : nullptr;
+    if (!owner_ || !pressing_ || !list) return;
+    dragPoint_ = global;
+    double y = content->mapFromGlobal(global).y();
+    if (dropGap_ < 0 && std::abs(y - downY_) <= 4) return;
+    // The content is scrolled by moving it: the list shows content y from -content y.
+    const double y0 = -content->y(), h = list->height();
+    const double e = std::min(h * 0.25, 24.0);
+    double delta = 0;
+    if (y < y0 + e) delta = y - (y0 + e);
+    else if (y > y0 + h - e) delta = y - (y0 + h - e);
+    bool autoScroll = false;
+    if (delta != 0 && owner_->scrollRowsBy(delta * 0.5)) {
+        y = content->mapFromGlobal(global).y();
+        autoScroll = true;
+    }
+    const int n = owner_->trackCommands().activeTracks();
+    int gap = 0;
+    for (int i = 0; i < n; ++i)
+        if (const QWidget* row = owner_->rowView(i); row && row->y() + row->height() * 0.5 < y) ++gap;
+    dropGap_ = gap;
+    owner_->showTrackDrop(gap);
+    if (autoScroll && !edgeScroll_) {
+        auto* timer = new QTimer(this);
+        timer->setInterval(1000 / 30);
+        connect(timer, &QTimer::timeout, this, [this] { edgeTick(); });
+        timer->start();
+        edgeScroll_ = timer;
+    } else if (!autoScroll) {
+        stopEdgeScroll();
+    }
+}
+
+void TrackRow::edgeTick() {
+    if (pressing_ && dropGap_ >= 0) dragTo(dragPoint_);
+    else stopEdgeScroll();
+}
+
+void TrackRow::stopEdgeScroll() {
+    if (edgeScroll_) edgeScroll_->deleteLater();
+    edgeScroll_ = nullptr;
 }
 
 void TrackRow::release() {
-    if (!pressed_) return;
-    pressed_ = false;
-    update();
-    for (QWidget* child : findChildren<QWidget*>()) child->update();
+    stopEdgeScroll();
+    showPressed(false);
+    if (!pressing_ || !owner_) return;
+    pressing_ = false;
+    const int gap = dropGap_;
+    dropGap_ = -1;
+    if (gap >= 0) owner_->trackCommands().moveSelectedTracksTo(gap);
+    else if (pendingSelect_) owner_->trackCommands().clickTrack(trackIndex_, false, false);
+    pendingSelect_ = false;
+}
+
+bool TrackRow::cancelDrag() {
+    stopEdgeScroll();
+    if (dropGap_ < 0) return false;
+    dropGap_ = -1;
+    pressing_ = false;
+    showPressed(false);
+    if (owner_) owner_->showTrackDrop(-1);
+    return true;
 }
 
 void TrackRow::paintEvent(QPaintEvent*) {
@@ -107,13 +190,18 @@ void TrackRow::paintEvent(QPaintEvent*) {
 
 void TrackRow::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return event->ignore();
-    press(1, event->modifiers());
+    press(1, event->modifiers(), event->globalPosition());
     event->accept();
 }
 
 void TrackRow::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return event->ignore();
-    press(2, event->modifiers());
+    press(2, event->modifiers(), event->globalPosition());
+    event->accept();
+}
+
+void TrackRow::mouseMoveEvent(QMouseEvent* event) {
+    if (pressing_ && (event->buttons() & Qt::LeftButton)) dragTo(event->globalPosition());
     event->accept();
 }
 
@@ -123,10 +211,31 @@ void TrackRow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TrackRow::contextMenuEvent(QContextMenuEvent* event) {
-    // Move rows have their menu; the bus rows none (the Track rows' menu is the track list's).
-    if (owner_ && trackIndex_ >= app::kFirstMoveRow)
-        if (QMenu* menu = owner_->moveMenu(trackIndex_ - app::kFirstMoveRow)) menu->popup(event->globalPos());
+    // Track and Move rows have their menus; the bus rows none.
+    QMenu* menu = nullptr;
+    if (owner_ && trackIndex_ >= app::kFirstMoveRow) menu = owner_->moveMenu(trackIndex_ - app::kFirstMoveRow);
+    else if (owner_ && !busRow()) menu = owner_->trackMenu(trackIndex_);
+    if (menu) menu->popup(event->globalPos());
     event->accept();
+}
+
+TrackDropMarker::TrackDropMarker(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void TrackDropMarker::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = inkColour().now();
+    const double mid = height() * 0.5, w = width();
+    p.fillRect(QRectF(2, mid - 1, w - 4, 2), ink);
+    QPainterPath triangle;
+    triangle.moveTo(2, mid - 5);
+    triangle.lineTo(2, mid + 5);
+    triangle.lineTo(8, mid);
+    triangle.closeSubpath();
+    p.fillPath(triangle, ink);
 }
 
 RowFade::RowFade(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
@@ -185,7 +294,7 @@ void TrackChoice::paintEvent(QPaintEvent*) {
 
 void TrackChoice::mousePressEvent(QMouseEvent* event) {
     if (TrackRow* r = row(); r && event->button() == Qt::LeftButton) {
-        r->press(1, event->modifiers());
+        r->press(1, event->modifiers(), event->globalPosition());
         return event->accept();
     }
     InstrumentButton::mousePressEvent(event);
@@ -193,10 +302,23 @@ void TrackChoice::mousePressEvent(QMouseEvent* event) {
 
 void TrackChoice::mouseDoubleClickEvent(QMouseEvent* event) {
     if (TrackRow* r = row(); r && event->button() == Qt::LeftButton) {
-        r->press(2, event->modifiers());
+        r->press(2, event->modifiers(), event->globalPosition());
         return event->accept();
     }
     InstrumentButton::mouseDoubleClickEvent(event);
+}
+
+void TrackChoice::mouseMoveEvent(QMouseEvent* event) {
+    if (TrackRow* r = row(); r && (event->buttons() & Qt::LeftButton)) {
+        r->dragTo(event->globalPosition());
+        return event->accept();
+    }
+    InstrumentButton::mouseMoveEvent(event);
+}
+
+void TrackChoice::keyPressEvent(QKeyEvent* event) {
+    if (TrackRow* r = row(); r && event->key() == Qt::Key_Escape && r->cancelDrag()) return event->accept();
+    InstrumentButton::keyPressEvent(event);
 }
 
 void TrackChoice::mouseReleaseEvent(QMouseEvent* event) {

@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <string>
@@ -45,21 +46,39 @@ public:
     bool pressed() const { return pressed_; }
     // The grey of the row's fill for its state.
     double fillGrey() const;
-    // A press on the row or on its button: clicks 2 is the second press of a double click.
-    void press(int clicks, Qt::KeyboardModifiers modifiers);
+    // A press on the row or on its button (global point): clicks 2 is the second press of a
+    // double click. A Track row's press may become a drag that moves the selected Tracks.
+    void press(int clicks, Qt::KeyboardModifiers modifiers, QPointF global = {});
+    void dragTo(QPointF global);
     void release();
+    // Escape during a drag: the line goes and the Tracks stay where they were.
+    bool cancelDrag();
+    bool dragging() const { return dropGap_ >= 0; }
+    int dropGap() const { return dropGap_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void edgeTick();
+    void stopEdgeScroll();
+    void showPressed(bool on);
+
     QPointer<KelvoController> owner_;
     int trackIndex_;
     bool selected_ = false, marked_ = false, pressed_ = false;
+    // The press cycle: a press that may become a drag, the gap it points at (-1 none), a plain
+    // click on one of several selected Tracks that narrows the selection on release.
+    double downY_ = 0;
+    int dropGap_ = -1;
+    bool pressing_ = false, pendingSelect_ = false;
+    QPointF dragPoint_;
+    QPointer<QTimer> edgeScroll_;
 };
 
 // The fades over the top and bottom of the track list; clicks pass through it.
@@ -80,6 +99,15 @@ private:
     double before_ = 0, after_ = 0;
 };
 
+// The line, with a triangle at its left, where dragged Tracks would land; clicks pass through it.
+class TrackDropMarker : public QWidget {
+public:
+    explicit TrackDropMarker(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
 // A row's button: the Track's (or bus's, or Move's) icon and its name; presses go to the row.
 class TrackChoice : public InstrumentButton {
 public:
@@ -96,7 +124,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 

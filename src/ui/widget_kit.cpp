@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QLabel>
 
+#include "app/roll_motion.h"
+#include "ui/board_view.h"
 #include "ui/controls.h"
 #include "ui/icon_button.h"
 #include "ui/piano_view.h"
@@ -112,6 +114,30 @@ MadeControl WidgetKit::stepButton(int tag) {
     made->setFont(monoFont(12));
     made->resize(0, 0);
     return {made, made};
+}
+
+MadeBoard WidgetKit::board(app::ControllerState& state, app::ArrangeFields& fields, bool& follow) {
+    auto* made = new ArrangeBoard(state, fields, follow, root());
+    made->setProperty("responderKind", "board");
+    made->resize(0, 0);
+    QPointer<KelvoController> c = controller_;
+    made->refreshController = [c] {
+        if (c) c->refresh();
+    };
+    made->scrollTopArea = [c](const app::ScrollInput& in) {
+        if (c) c->scrollTopArea(in, true);
+    };
+    made->gapAt = [c](QPointF p) { return c ? c->gapAt(p.x(), p.y()) : 0; };
+    made->gapHover = [c](QPointF p) {
+        if (c) c->gapHoverAt(p.x(), p.y());
+    };
+    return {made, made};
+}
+
+QWidget* WidgetKit::trackDropMarker() {
+    auto* made = new TrackDropMarker(root());
+    made->hide();
+    return made;
 }
 
 MadeList WidgetKit::trackList() {

@@ -65,6 +65,8 @@ public:
     void releasePianoNote(QWidget* keys) override;
     bool pianoNoteHeld(QWidget* keys) override;
     std::unique_ptr<app::SoundViews> soundViews(KelvoController& controller) override;
+    MadeBoard board(app::ControllerState& state, app::ArrangeFields& fields, bool& follow) override;
+    QWidget* trackDropMarker() override;
     const MenuBarItems& menus() const { return menus_; }
     ControllerOwner* owner() const { return owner_.get(); }
     InstrumentWindow* window() const { return window_; }

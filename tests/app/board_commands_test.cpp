@@ -268,6 +268,32 @@ TEST(BoardCommands, AHeldMarkerInsideItsSectionWithdrawsTheJumpATapKeepsIt) {
     EXPECT_EQ(a.state->telemetry.pendingMarker, 0);
 }
 
+TEST(BoardCommands, OnASongWithoutClipsTheLastMarkersHoldRunsToTheLoopEndOrOn) {
+    // Without Clips the Song ends at 0: the last Marker's Section would be one Step long and a
+    // hold inside what it plays could never take the jump back.
+    struct Case {
+        bool loopOn;
+        std::uint32_t loopTo;
+        int head;
+        bool withdrawn;
+    };
+    for (const Case c : {Case{false, 0, 20, true}, Case{false, 0, 5000, true}, Case{true, 24, 20, true},
+                         Case{true, 24, 28, false}, Case{true, 8, 20, true}}) {
+        Arranger a;
+        ASSERT_TRUE(board::addMarkerAt(a.project(), 16, "A", nullptr).ok);
+        a.state->loopOn = c.loopOn;
+        a.project().loopFrom = 0;
+        a.project().loopTo = c.loopTo;
+        a.state->telemetry.playing = true;
+        a.state->telemetry.step = c.head;
+        a.host.clock = 0;
+        a.commands.markerPress(0, true);
+        a.host.clock = 0.5;
+        a.commands.markerPress(0, false);
+        EXPECT_EQ(a.state->telemetry.pendingMarker, c.withdrawn ? -1 : 0) << c.loopOn << " " << c.head;
+    }
+}
+
 TEST(BoardCommands, AddingAndNamingAMarkerIsOneUndoStepRenamingAnother) {
     Arranger a;
     a.clip(0, 0, 64);
