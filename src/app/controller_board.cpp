@@ -22,7 +22,7 @@
 namespace kelvo {
 
 KelvoController::BoardLink::BoardLink(KelvoController& c)
-    : c_(c), commands(*c.state_, fields, c.keys_.followPlayback, *this), tracks(*c.state_, *this) {}
+    : c_(c), commands(*c.state_, fields, c.rollLink_->editing().followPlayback, *this), tracks(*c.state_, *this) {}
 
 KelvoController::BoardLink::~BoardLink() {
     // The board reads the fields and commands above; it never outlives them.
@@ -137,7 +137,7 @@ QWidget* KelvoController::boardView() const { return boardLink_->widget; }
 void KelvoController::createBoard() {
     BoardLink& b = *boardLink_;
     if (b.widget) return;
-    const MadeBoard made = kit_.board(*state_, b.fields, keys_.followPlayback);
+    const MadeBoard made = kit_.board(*state_, b.fields, rollLink_->editing().followPlayback);
     if (!made.widget || !made.port) return;
     b.widget = made.widget;
     b.port = made.port;
@@ -188,7 +188,7 @@ void KelvoController::refreshBoard() {
 void KelvoController::updatePlayheads() {
     app::BoardPort* port = board();
     if (!port) return;
-    if (keys_.followPlayback && port->model().followPlayhead()) port->redraw();
+    if (rollLink_->editing().followPlayback && port->model().followPlayhead()) port->redraw();
     port->updatePlayhead();
 }
 
@@ -217,7 +217,7 @@ void KelvoController::scrollTopArea(const app::ScrollInput& input, bool overBoar
         scrollRowsBy(-step.rows * (step.wheel ? pitch : 32));
     }
     if (overBoard && step.columns != 0 && port && port->gestures()) {
-        keys_.followPlayback = false;
+        rollLink_->editing().followPlayback = false;
         port->gestures()->scrollSections(step.columns * (step.wheel ? 24 : 32));
     }
 }

@@ -1082,7 +1082,7 @@ void KelvoController::loadNew(const Project& project, const std::string& path) {
     s.openClip = {s.track, 0};
     keys_.clearInputChord();
     keys_.writeChord = false;
-    keys_.followPlayback = true;
+    rollLink_->editing().followPlayback = true;
     boardLink_->fields.songReplaced();
     s.undoStack.clear();
     s.redoStack.clear();

@@ -179,7 +179,6 @@ bool KeyboardNotes::key(const KeyEvent& event, bool down) {
     heldKeys_[code] = {track, pitch};
     const bool stepEntry = host_.stepEntry(), chordInput = host_.chordInput();
     if (stepEntry || chordInput || writeChord) {
-        followPlayback = false;
         host_.followOff();
     }
     if (chordInput) {

@@ -88,7 +88,6 @@ public:
     // sounds the pitch (its chord voices included).
     std::vector<std::pair<int, int>> heldNotes() const;
     bool heldKeyPlays(int track, int pitch) const;
-    bool followPlayback = true;
     bool writeChord = false;
     int stepTarget = -1;
 

@@ -15,15 +15,15 @@ namespace kelvo::app {
 
 // Controller fields of note editing kept beside ControllerState.
 struct NoteEditing {
-    int drawLength = 0;         // last drawn note's length, 1/256 Step; 0 none yet; at most 65535
-    bool pastePreview = false;  // the roll previews the clipboard at the write cursor
-    bool followPlayback = false;
-    bool folded = false;        // the roll shows only the pitches that hold notes
-    int pitchLow = 52;          // lowest pitch row shown, 0..127
-    int pitchCount = 17;        // rows shown, 1..128
-    int viewSteps = 0;          // chosen view width in Steps; 0 the whole roll
-    bool cursorPlaced = false;  // the write cursor is shown
-    bool stripVisible = true;   // the band strip under the roll
+    int drawLength = 0;          // last drawn note's length, 1/256 Step; 0 none yet; at most 65535
+    bool pastePreview = false;   // the roll previews the clipboard at the write cursor
+    bool followPlayback = true;  // the roll and the board follow the playhead; one flag for both
+    bool folded = false;         // the roll shows only the pitches that hold notes
+    int pitchLow = 52;           // lowest pitch row shown, 0..127
+    int pitchCount = 17;         // rows shown, 1..128
+    int viewSteps = 0;           // chosen view width in Steps; 0 the whole roll
+    bool cursorPlaced = false;   // the write cursor is shown
+    bool stripVisible = true;    // the band strip under the roll
     int laneKind = 0, laneTarget = 0;
     int stepTarget = -1, heldStepCode = -1;
     // A caption scrub of a note field and the entry values at its start.

@@ -150,7 +150,7 @@ TEST(KeyboardNotes, ReleasingTheLastKeyFinishesStepEntry) {
     f.press(kKeyA);
     f.press(kKeyK);
     EXPECT_TRUE(f.keys.inputChord().test(48) && f.keys.inputChord().test(60));
-    EXPECT_FALSE(f.keys.followPlayback);
+    EXPECT_GT(f.host.followsOff, 0) << "playing a key for entry stops following the playhead";
     f.lift(kKeyA);
     EXPECT_EQ(f.host.finished, 0);
     f.lift(kKeyK);
