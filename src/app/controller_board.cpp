@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/board_menus.h"
+#include "app/controller_roll.h"
 #include "app/instrument_layout.h"
 #include "app/move_slots.h"
 #include "edit/board_time.h"
