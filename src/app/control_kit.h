@@ -25,6 +25,20 @@ struct MadeControl {
     app::TaggedControl* control = nullptr;
 };
 
+// What a knob shows, from the model.
+struct KnobLook {
+    double value = 0;  // 0..1
+    std::string caption, reading;
+    bool enabled = true;
+    int ring = 0;  // 0 none, 1 lock mode, 2 locked, 3 automated, 4 being recorded
+    double ringLevel = 1;
+    bool inactive = false;
+    bool current = false;
+    int ink = -1;  // -1 leaves the knob's ink as it is
+    bool showRange = false;
+    double low = 0, high = 0;
+};
+
 struct MadeList {
     QWidget* widget = nullptr;
     QWidget* content = nullptr;
@@ -48,6 +62,7 @@ public:
     virtual MadeScreen screen() { return {}; }
     // One of the four top knobs beside the screen, on the root view, turned for the controller.
     virtual QWidget* topKnob(int) { return nullptr; }
+    virtual void setKnobLook(QWidget* /*knob*/, const KnobLook& /*look*/) {}
     // The window's menu bar, built once.
     virtual void buildMenus() {}
     // Keeps the screen-colour check marks in step with the ink.

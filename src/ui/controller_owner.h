@@ -7,13 +7,14 @@
 #include <QPointer>
 
 #include "app/kelvo_controller.h"
+#include "ui/screen_view.h"
 #include "ui/widget_owner.h"
 
 namespace kelvo::ui {
 
 class Preferences;
 
-class ControllerOwner : public WidgetOwner {
+class ControllerOwner : public WidgetOwner, public ScreenPointerOwner {
 public:
     ControllerOwner(KelvoController& controller, const Preferences* preferences);
     bool gesture() const override;
@@ -37,6 +38,13 @@ public:
     void knobDoubleClicked(std::int64_t index) override;
     void setParameter(std::int64_t index, double position) override;
     QMenu* knobMenu(std::int64_t index) override;
+    void knobFocusChanged() override;
+    bool focusKnobForField(std::int64_t tag) override;
+    // The screen's grips, in the screen's device pixels.
+    bool screenDown(double x, double y) override;
+    void screenDragged(double x, double y, bool fine) override;
+    void screenUp() override;
+    int gripAt(double x, double y) override;
     // Step entry, Draft sing, scrub cells and the EQ bands keep the defaults: nothing happens.
 
 private:
