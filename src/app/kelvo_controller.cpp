@@ -113,6 +113,7 @@ public:
     void toggleOutput() override { c_.toggleOutput(); }
     // The workspace's transport tags: Rewind, Forward and the Loop switch.
     bool handle(const app::ActionSender& sender) override {
+        if (c_.faceAction(sender)) return true;
         switch (sender.tag) {
             case 2100:
             case 2101: c_.transport_.skip(sender.tag == 2101); return true;
@@ -127,6 +128,7 @@ public:
     void openMove(int slot) override { c_.openMove(slot); }
     void addMove() override { c_.addMove(); }
     void removeMove(int slot) override { c_.removeMove(slot); }
+    void setMoveType(int kind) override { c_.setMoveType(kind); }
     void refresh() override { c_.refresh(); }
     void beep() override { c_.beep(); }
     void hint(const std::string& text, int tag, int kind) override { c_.controlHint(text, tag, kind); }
@@ -296,6 +298,8 @@ KelvoController::~KelvoController() {
     }
     state_->hooks = nullptr;
 }
+
+app::DispatchHost& KelvoController::dispatchHost() { return *dispatchLink_; }
 
 double KelvoController::uptime() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -563,6 +567,7 @@ void KelvoController::refresh() {
     schedule_.viewportPending = false;
     app::refreshControls(*state_, schedule_, controls_, window_ ? this : nullptr);
     refreshSurface();
+    refreshKnobs();
 }
 
 void KelvoController::endMap() {
