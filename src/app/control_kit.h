@@ -63,6 +63,8 @@ public:
     // One of the four top knobs beside the screen, on the root view, turned for the controller.
     virtual QWidget* topKnob(int) { return nullptr; }
     virtual void setKnobLook(QWidget* /*knob*/, const KnobLook& /*look*/) {}
+    // The record button: its red ink (none when not armed) at an alpha, and the count-in cue.
+    virtual void setRecordLook(QWidget* /*button*/, bool /*inked*/, double /*alpha*/, int /*cue*/) {}
     // The window's menu bar, built once.
     virtual void buildMenus() {}
     // Keeps the screen-colour check marks in step with the ink.

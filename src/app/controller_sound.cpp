@@ -103,6 +103,11 @@ void KelvoController::refreshKnobs() {
     }
 }
 
+void KelvoController::refreshRecordButton() {
+    const app::RecordLook look = passes_.recordLook(false);
+    kit_.setRecordLook(controlWidget(app::kRecordControl), look.inked, look.alpha, look.cue);
+}
+
 QMenu* KelvoController::recordMenu() {
     auto* menu = new QMenu("Record");
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -568,6 +568,7 @@ void KelvoController::refresh() {
     app::refreshControls(*state_, schedule_, controls_, window_ ? this : nullptr);
     refreshSurface();
     refreshKnobs();
+    refreshRecordButton();
 }
 
 void KelvoController::endMap() {
@@ -577,7 +578,11 @@ void KelvoController::endMap() {
     refreshSoon();
 }
 
-void KelvoController::transportLightsMoved() { redrawStepKeys(); }
+void KelvoController::transportLightsMoved() {
+    redrawStepKeys();
+    refreshKnobs();
+    refreshRecordButton();
+}
 
 void KelvoController::redrawStepKeys() {
     for (const QPointer<QWidget>& made : madeWidgets_) {

@@ -150,6 +150,8 @@ public:
     void refreshKnobs();
     // The record button's right-click gives the record menu.
     void attachRecordMenu();
+    // The armed record button's pulse and count-in cue.
+    void refreshRecordButton();
     // The roll's strip follows the Lane being recorded and its knob becomes current.
     void showRecordedLane(int target);
     SampleHost& samples() { return samples_; }

@@ -114,6 +114,18 @@ void WidgetKit::setKnobLook(QWidget* widget, const KnobLook& look) {
     if (look.ink >= 0) knob->setInk(look.ink);
 }
 
+void WidgetKit::setRecordLook(QWidget* widget, bool inked, double alpha, int cue) {
+    auto* button = dynamic_cast<IconButton*>(widget);
+    if (!button) return;
+    std::optional<ThemeColour> ink;
+    if (inked) {
+        const ThemeColour& red = recordRed();
+        ink = ThemeColour{red.withAlpha(alpha), red.withAlpha(alpha)};
+    }
+    button->setInk(ink);
+    if (button->cue() != cue) button->setCue(cue);
+}
+
 QWidget* WidgetKit::topBar() { return window_ ? window_->topBar() : nullptr; }
 
 MadeControl WidgetKit::iconButton(const std::string& key, int tag, const std::string& tip) {

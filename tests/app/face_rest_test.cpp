@@ -148,6 +148,17 @@ TEST(FaceRest, TheSendEffectMenuChangesTheBusEffectAsOneUndoStep) {
 
     rig.app->projectUndo(false);
     EXPECT_EQ(sendfx::typeOf(rig.app->state().project, 0), before);
+
+    // The Draft knobs' fields commit under 3300..3303 too: a typed text is never a preset.
+    ActionSender typed;
+    typed.tag = kSendPresetTagFirst + 32 * 2;
+    typed.textField = true;
+    typed.text = "1";
+    rig.app->action(typed);
+    EXPECT_EQ(sendfx::typeOf(rig.app->state().project, 0), before);
+    // Pressed, the same number is HALL's first preset.
+    rig.app->action(kSendPresetTagFirst + 32 * 2);
+    EXPECT_EQ(sendfx::typeOf(rig.app->state().project, 0), FxType::HALL);
 }
 
 TEST(FaceRest, ABusLeftWithChangedValuesOffersThemAsYouLeftThem) {
@@ -345,8 +356,12 @@ TEST(FaceRest, AKnobTurnedWhileRecordingWritesItsLaneAndShowsTheAutomatedRing) {
     ASSERT_GE(target, 0) << "code " << code;
     ASSERT_LT(knobs::automationLane(p, track, target), 0);
 
-    click(rig.widget(3));
+    auto* record = dynamic_cast<ui::InstrumentButton*>(rig.widget(3));
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->ink().has_value());
+    click(record);
     ASSERT_TRUE(rig.app->state().liveInput);
+    EXPECT_TRUE(record->ink().has_value()) << "armed, the button is inked red";
     click(rig.widget(1));
     ASSERT_TRUE(rig.spin([&] { return rig.app->passes().knobsRecording() && rig.app->state().passActive; }, 20));
     const std::size_t undos = rig.undos();
