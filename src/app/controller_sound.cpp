@@ -5,9 +5,12 @@
 #include <QAction>
 #include <QMenu>
 
+#include <cctype>
+
 #include "app/shortcuts.h"
 #include "sound/knob_locks.h"
 #include "sound/knobs.h"
+#include "sound/layers.h"
 
 namespace kelvo {
 
@@ -41,6 +44,17 @@ int KelvoController::focusedKnobCode() const {
     return -1;
 }
 
+std::string KelvoController::inactiveTip(int slot) const {
+    const app::ControllerState& s = *state_;
+    if (!soundLink_->ownCommands(slot) || s.modeOpening || locks_.lockMode() || s.bus >= 0) return {};
+    if (!bridge_.parameterEnabled(slot)) return {};
+    const int code = bridge_.parameterCode(slot);
+    if (code < 0) return {};
+    const layers::Inactive why = layers::inactive(s.project, s.track, code, s.pad);
+    if (!why.label && !why.key) return {};
+    return layers::inactiveTip(s.project, s.track, s.pad, why);
+}
+
 void KelvoController::knobTouched(int slot) {
     if (!soundLink_->ownCommands(slot) || state_->modeOpening) return;
     const int code = bridge_.parameterCode(slot);
@@ -61,6 +75,10 @@ void KelvoController::knobTouched(int slot) {
     }
     touchScreen(code);
     refreshKnobs();
+    if (std::string why = inactiveTip(slot); !why.empty()) {
+        why[0] = char(std::tolower(static_cast<unsigned char>(why[0])));
+        controlHint(bridge_.parameterName(slot) + ": " + why, 800 + slot, 1);
+    }
 }
 
 void KelvoController::showRecordedLane(int target) {
@@ -90,7 +108,8 @@ void KelvoController::refreshKnobs() {
         look.reading = bridge_.parameterReading(slot);
         look.enabled = bridge_.parameterEnabled(slot);
         if (look.enabled) look.showRange = bridge_.parameterRange(slot, look.low, look.high);
-        const app::KnobStatus status = knobCommands_.status(slot, look.enabled, look.caption, {}, pulse);
+        const app::KnobStatus status =
+            knobCommands_.status(slot, look.enabled, look.caption, inactiveTip(slot), pulse);
         look.ring = int(status.ring);
         look.ringLevel = status.level;
         look.inactive = status.ink == app::ValueInk::DIM;

@@ -457,6 +457,8 @@ private:
     app::ScreenHover hover_;
     app::ScreenPicture screenPicture();
     int focusedKnobCode() const;
+    // Why the knob does nothing now; empty when it is active (or has no such commands).
+    std::string inactiveTip(int slot) const;
     bool qaFinished_ = false;
     int stillCalls_ = 0;
     app::PerfRun perf_;

@@ -25,6 +25,7 @@
 #include "engine/engine.h"
 #include "model/defaults.h"
 #include "sound/knobs.h"
+#include "sound/layers.h"
 #include "sound/sendfx.h"
 #include "support/unique_folder.h"
 #include "ui/controls.h"
@@ -326,6 +327,29 @@ TEST(FaceRest, AShiftGripDragOnTheScreenMovesAFifthAsFar) {
     const double fine = drag(Qt::ShiftModifier);
     EXPECT_NEAR(fine, plain / 5, 0.002);
     EXPECT_EQ(rig.undos(), undos + 1);
+
+    // A sound whose top knob does nothing now (an ANALOG with OSC B off, else an ORGAN on its
+    // drawbars): touching that knob says why.
+    int slot = -1;
+    for (SynthKind kind : {SynthKind::ANALOG, SynthKind::ORGAN}) {
+        p.tracks[0] = defaultTrack(TrackKind::MELODIC);
+        setSynthKind(p.tracks[0], kind);
+        p.tracks[0].oscBLevel = 0;
+        p.tracks[0].analogMode = 1;
+        for (int k = 0; k < 4 && slot < 0; ++k) {
+            const int code = rig.app->bridge().parameterCode(k);
+            if (code >= 0 && layers::inactive(p, 0, code, 0).label) slot = k;
+        }
+        if (slot >= 0) break;
+    }
+    ASSERT_GE(slot, 0) << "no top knob is inactive";
+    rig.app->knobTouched(slot);
+    EXPECT_EQ(rig.app->currentKnobCode(), rig.app->bridge().parameterCode(slot));
+    EXPECT_NE(rig.app->hintText().find(": does nothing while"), std::string::npos) << rig.app->hintText();
+    EXPECT_EQ(rig.app->hintKind(), 1);
+    auto* knob = dynamic_cast<ui::Knob*>(rig.app->knobs()[std::size_t(slot)].data());
+    ASSERT_TRUE(knob);
+    EXPECT_TRUE(knob->inactive());
 }
 
 TEST(FaceRest, AKnobTurnedWhileRecordingWritesItsLaneAndShowsTheAutomatedRing) {
