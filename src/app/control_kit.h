@@ -45,6 +45,20 @@ struct MadeBoard {
     app::BoardPort* port = nullptr;
 };
 
+// What a knob shows, from the model.
+struct KnobLook {
+    double value = 0;  // 0..1
+    std::string caption, reading;
+    bool enabled = true;
+    int ring = 0;  // 0 none, 1 lock mode, 2 locked, 3 automated, 4 being recorded
+    double ringLevel = 1;
+    bool inactive = false;
+    bool current = false;
+    int ink = -1;  // -1 leaves the knob's ink as it is
+    bool showRange = false;
+    double low = 0, high = 0;
+};
+
 struct MadeList {
     QWidget* widget = nullptr;
     QWidget* content = nullptr;
@@ -68,6 +82,9 @@ public:
     virtual MadeScreen screen() { return {}; }
     // One of the four top knobs beside the screen, on the root view, turned for the controller.
     virtual QWidget* topKnob(int) { return nullptr; }
+    virtual void setKnobLook(QWidget* /*knob*/, const KnobLook& /*look*/) {}
+    // The record button: its red ink (none when not armed) at an alpha, and the count-in cue.
+    virtual void setRecordLook(QWidget* /*button*/, bool /*inked*/, double /*alpha*/, int /*cue*/) {}
     // The window's menu bar, built once.
     virtual void buildMenus() {}
     // Keeps the screen-colour check marks in step with the ink.

@@ -18,6 +18,7 @@
 #include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
 #include "app/controller_board.h"
+#include "app/bus_panel.h"
 #include "app/gap_settings.h"
 #include "app/instrument_layout.h"
 #include "app/kelvo_controller.h"
@@ -197,6 +198,7 @@ void KelvoController::createWorkspaceControls() {
     const MadeControl add = kit_.iconButton("plus", 2106, kAddTrackTip);
     kit_.setIconButtonLook(add, 6, false, false);
     registerControl(2106, add);
+    attachRecordMenu();
     Face& f = face();
     f.tracksLabel = label("TRACKS");
     if (f.tracksLabel) f.tracksLabel->setFont(QFont(f.tracksLabel->font().family(), 13));
@@ -550,26 +552,152 @@ void KelvoController::openBus(int bus) {
     if (bus < 0 || bus > 2) return;
     app::ControllerState& s = *state_;
     endRename(false);
-    const bool newly = s.bus < 0;
-    const bool hadMove = s.move >= 0;
+    app::DispatchHost& host = dispatchHost();
+    host.closeBrowser(true);
+    if (s.gesture && !s.touchActive) host.cancelOperation();
+    host.leaveStep();
     keys_.releaseKeys();
+    bool newly = false;
+    if (s.bus < 0) {
+        host.closeDraftPanel();
+        // The Track's band comes back when the last bus closes.
+        if (s.bus < 0) {
+            trackLaneKind_ = editing().laneKind;
+            newly = true;
+        }
+    }
+    const bool hadMove = s.move >= 0;
     s.bus = bus;
     s.move = -1;
+    currentKnobCode_ = -1;
+    pictures_.focusCode = -1;
+    editing().laneKind = 2;
+    editing().laneTarget = busLaneTarget();
     if (newly || hadMove) layout();
     refresh();
 }
 
 void KelvoController::busClosed() {
     state_->move = -1;
+    currentKnobCode_ = -1;
+    pictures_.focusCode = -1;
+    editing().laneKind = trackLaneKind_;
     layout();
 }
 
 void KelvoController::openMove(int slot) {
-    if (app::moveTarget(state_->project, slot) < 0) return;
+    const int kind = app::moveTarget(state_->project, slot);
+    if (kind < 0) return;
     openBus(2);
     state_->move = slot;
+    editing().laneKind = 3;
+    editing().laneTarget = kind;
     layout();
     refresh();
+}
+
+int KelvoController::busLaneTarget() const {
+    return app::busLaneTarget(state_->project, std::clamp(state_->bus, 0, 2), editing().laneTarget);
+}
+
+void KelvoController::setMoveType(int kind) {
+    const int slot = state_->move;
+    if (state_->bus != 2 || slot < 0 || !app::setMoveKind(*state_, slot, kind)) return;
+    editing().laneTarget = kind;
+    refresh();
+}
+
+void KelvoController::setBusType(int type) { loadBusPreset(type, app::kSendLeftPreset); }
+
+void KelvoController::loadBusPreset(int type, int preset) {
+    const int bus = state_->bus;
+    if (bus != 0 && bus != 1) return;
+    const app::BusChange change = app::loadBusPreset(*state_, bus, type, preset);
+    if (change.changed) editing().laneTarget = busLaneTarget();
+    refresh();
+    if (change.typeChanged) controlHint(change.hint, app::kSoundPanelButton, 2);
+}
+
+namespace {
+
+QMenu* plainMenu(const char* title) {
+    auto* menu = new QMenu(title);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    return menu;
+}
+
+void addItem(QMenu* menu, const app::BusMenuItem& item, KelvoController* c) {
+    if (item.tag < 0) {
+        menu->addSeparator();
+        return;
+    }
+    QAction* a = menu->addAction(QString::fromStdString(item.title));
+    a->setCheckable(true);
+    a->setChecked(item.checked);
+    a->setEnabled(item.enabled);
+    a->setData(item.tag);
+    if (!item.tip.empty()) a->setToolTip(QString::fromStdString(item.tip));
+    // Straight to the menu's command: the preset tags share their numbers with the Draft fields.
+    QObject::connect(a, &QAction::triggered, c, [c, tag = item.tag] { c->faceMenuChose(tag); });
+}
+
+}  // namespace
+
+QMenu* KelvoController::moveTypeMenu() {
+    if (state_->bus != 2 || state_->move < 0) return nullptr;
+    const std::vector<app::BusMenuItem> items = app::moveKindMenu(state_->project, state_->move);
+    if (items.empty()) return nullptr;
+    QMenu* menu = plainMenu("Move");
+    for (const app::BusMenuItem& item : items) addItem(menu, item, this);
+    return menu;
+}
+
+QMenu* KelvoController::busTypeMenu() {
+    if (state_->bus != 0 && state_->bus != 1) return nullptr;
+    const app::SendEffectMenu model = app::sendEffectMenu(state_->project, state_->bus);
+    QMenu* menu = plainMenu("Send effect");
+    for (const app::SendTypeEntry& type : model.types) {
+        QMenu* sub = menu->addMenu(QString::fromStdString(type.title));
+        sub->menuAction()->setCheckable(true);
+        sub->menuAction()->setChecked(type.checked);
+        for (const app::BusMenuItem& item : type.items) addItem(sub, item, this);
+    }
+    addItem(menu, model.off, this);
+    return menu;
+}
+
+void KelvoController::showMoveTypeMenu(QWidget* view) {
+    if (QMenu* menu = moveTypeMenu()) menu->popup(view ? view->mapToGlobal(QPoint(0, view->height() + 4)) : QPoint());
+}
+
+void KelvoController::showBusTypeMenu(QWidget* view) {
+    if (QMenu* menu = busTypeMenu()) menu->popup(view ? view->mapToGlobal(QPoint(0, view->height() + 4)) : QPoint());
+}
+
+bool KelvoController::faceAction(const app::ActionSender& sender) {
+    const int tag = sender.tag;
+    if (tag == app::kSoundPanelButton && state_->bus >= 0) {
+        // The sound panel's header names the bus's effect or the Move's kind; without the panel
+        // the open row's button stands in.
+        QWidget* view = controlWidget(app::kSoundPanelButton);
+        if (!view) view = controlWidget(state_->move >= 0 ? 2800 + state_->move : 216 + state_->bus);
+        if (state_->move >= 0) showMoveTypeMenu(view);
+        else showBusTypeMenu(view);
+        return true;
+    }
+    // A Draft field's commit carries one of these numbers too: only a press is a preset.
+    if (!sender.textField && tag >= app::kSendPresetTagFirst && tag <= app::kSendOffTag) {
+        faceMenuChose(tag);
+        return true;
+    }
+    return false;
+}
+
+void KelvoController::faceMenuChose(int tag) {
+    if (tag >= app::kMoveKindTagFirst && tag < app::kMoveKindTagFirst + app::kMoveSlotCount)
+        return setMoveType(tag - app::kMoveKindTagFirst);
+    if (tag >= app::kSendPresetTagFirst && tag <= app::kSendOffTag)
+        loadBusPreset((tag - app::kSendPresetTagFirst) / 32, (tag - app::kSendPresetTagFirst) % 32);
 }
 
 void KelvoController::addMove() { app::addMove(*state_, face()); }

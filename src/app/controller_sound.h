@@ -31,6 +31,7 @@ public:
     }
     void recordHint(const std::string& text, int kind) override { c_.controlHint(text, app::kRecordControl, kind); }
     void drainRecordedNotes() override { c_.drainRecordedNotes(); }
+    void showRecordedLane(int target) override { c_.showRecordedLane(target); }
     // KnobHost
     bool ownCommands(int slot) const override { return slot < app::kDraftKnobFirst || slot > app::kDraftKnobLast; }
     void resetParameter(int slot) override { c_.bridge_.resetParameter(slot); }

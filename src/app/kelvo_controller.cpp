@@ -138,6 +138,7 @@ public:
     void toggleOutput() override { c_.toggleOutput(); }
     // The workspace's transport tags: Rewind, Forward and the Loop switch.
     bool handle(const app::ActionSender& sender) override {
+        if (c_.faceAction(sender)) return true;
         switch (sender.tag) {
             case 2100:
             case 2101: c_.transport_.skip(sender.tag == 2101); return true;
@@ -152,6 +153,7 @@ public:
     void openMove(int slot) override { c_.openMove(slot); }
     void addMove() override { c_.addMove(); }
     void removeMove(int slot) override { c_.removeMove(slot); }
+    void setMoveType(int kind) override { c_.setMoveType(kind); }
     void refresh() override { c_.refresh(); }
     void beep() override { c_.beep(); }
     void hint(const std::string& text, int tag, int kind) override { c_.controlHint(text, tag, kind); }
@@ -345,6 +347,8 @@ KelvoController::~KelvoController() {
     }
     state_->hooks = nullptr;
 }
+
+app::DispatchHost& KelvoController::dispatchHost() { return *dispatchLink_; }
 
 double KelvoController::uptime() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -618,6 +622,8 @@ void KelvoController::refresh() {
     refreshEditor();
     panelLink_->refresh();
     refreshBoard();
+    refreshKnobs();
+    refreshRecordButton();
 }
 
 void KelvoController::endMap() {
@@ -627,9 +633,14 @@ void KelvoController::endMap() {
     refreshSoon();
 }
 
+app::NoteEditing& KelvoController::editing() { return rollLink_->editing(); }
+const app::NoteEditing& KelvoController::editing() const { return rollLink_->editing(); }
+
 void KelvoController::transportLightsMoved() {
     redrawStepKeys();
     if (board()) board()->refreshContent();
+    refreshKnobs();
+    refreshRecordButton();
 }
 
 void KelvoController::redrawStepKeys() {

@@ -29,6 +29,7 @@
 #include "app/knob_passes.h"
 #include "app/launch_options.h"
 #include "app/macro_values.h"
+#include "app/note_editing.h"
 #include "app/note_locks.h"
 #include "app/parameter_bridge.h"
 #include "app/perf_probe.h"
@@ -154,6 +155,20 @@ public:
     app::KnobCommands& knobCommands() { return knobCommands_; }
     app::MacroValues& macroValues() { return macroValues_; }
     app::ScreenPictures& pictures() { return pictures_; }
+    // The record button's menu: notes, knob moves or both.
+    QMenu* recordMenu();
+    // The parameter code of the current knob, -1 for none.
+    int currentKnobCode() const { return currentKnobCode_; }
+    void knobTouched(int slot);
+    // Value, caption, ring and ink of each top knob from the model.
+    void refreshKnobs();
+    // The record button's right-click gives the record menu.
+    void attachRecordMenu();
+    // The armed record button's pulse and count-in cue.
+    void refreshRecordButton();
+    // The roll's strip follows the Lane being recorded and its knob becomes current.
+    void showRecordedLane(int target);
+    SampleHost& samples() { return samples_; }
     // The pointer on the instrument screen, in its device pixels: false when no handle is under
     // the press (the screen handles it then).
     bool screenDown(float x, float y) { return grips_.screenDown(x, y); }
@@ -248,6 +263,23 @@ public:
     // The context menu of a Move row ("Remove" and its title), none for an unused slot; the
     // caller pops it up and it deletes itself when closed.
     QMenu* moveMenu(int slot);
+    // The open Move's kind menu and the open send bus's effect menu (none otherwise), and where
+    // they pop up: under the sound panel's header button, else under the open row's button.
+    QMenu* moveTypeMenu();
+    QMenu* busTypeMenu();
+    void showMoveTypeMenu(QWidget* view);
+    void showBusTypeMenu(QWidget* view);
+    void setMoveType(int kind);
+    void setBusType(int type);
+    void loadBusPreset(int type, int preset);
+    int busLaneTarget() const;
+    // The face's own tags (the send-effect and Move-kind menus); true when taken.
+    bool faceAction(const app::ActionSender& sender);
+    void faceMenuChose(int tag);
+    // The note editor's fields: the roll's band (laneKind, laneTarget) and Follow among them, which
+    // the face and the knobs set too.
+    app::NoteEditing& editing();
+    const app::NoteEditing& editing() const;
     // The faders of the rows, inside the edit their press opened: a Track's level, a bus's return
     // or the master level (its registry row, none for another bus).
     void setTrackLevel(int track, double level);
@@ -428,6 +460,7 @@ private:
     void removeControl(int tag);
     class Face;
     Face& face();
+    app::DispatchHost& dispatchHost();
     void placeFace(Face& f, const app::layout::InstrumentFrames& frames, const app::layout::TrackRowContents& contents,
                    int tracks);
     void watchTerminationSignals();
@@ -474,6 +507,9 @@ private:
     app::ScreenPictures pictures_;
     app::ScreenHover hover_;
     app::ScreenPicture screenPicture();
+    int focusedKnobCode() const;
+    // Why the knob does nothing now; empty when it is active (or has no such commands).
+    std::string inactiveTip(int slot) const;
     bool qaFinished_ = false;
     int stillCalls_ = 0;
     app::PerfRun perf_;
@@ -530,6 +566,8 @@ private:
     app::KnobCommands knobCommands_;
     app::MacroValues macroValues_;
     app::ScreenGrips grips_;
+    int trackLaneKind_ = 0;
+    int currentKnobCode_ = -1;
     app::Transport transport_;
     app::ParameterBridge bridge_;
     app::Dispatcher dispatcher_;

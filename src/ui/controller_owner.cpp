@@ -75,8 +75,38 @@ void ControllerOwner::endStep() {
 }
 
 void ControllerOwner::knobTouched(std::int64_t index) {
-    if (controller_) controller_->touchScreen(controller_->bridge().parameterCode(int(index)));
+    if (controller_) controller_->knobTouched(int(index));
 }
+
+void ControllerOwner::knobFocusChanged() {
+    if (!controller_) return;
+    for (const QPointer<QWidget>& knob : controller_->knobs())
+        if (knob) knob->update();
+}
+
+bool ControllerOwner::focusKnobForField(std::int64_t tag) {
+    if (!controller_ || tag < 800 || tag > 803) return false;
+    const std::vector<QPointer<QWidget>>& knobs = controller_->knobs();
+    const std::size_t slot = std::size_t(tag - 800);
+    if (slot >= knobs.size() || !knobs[slot] || !knobs[slot]->isVisible()) return false;
+    controller_->knobTouched(int(slot));
+    knobs[slot]->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool ControllerOwner::screenDown(double x, double y) {
+    return controller_ && controller_->screenDown(float(x), float(y));
+}
+
+void ControllerOwner::screenDragged(double x, double y, bool fine) {
+    if (controller_) controller_->screenDragged(float(x), float(y), fine);
+}
+
+void ControllerOwner::screenUp() {
+    if (controller_) controller_->screenUp();
+}
+
+int ControllerOwner::gripAt(double x, double y) { return controller_ ? controller_->gripAt(float(x), float(y)) : 0; }
 
 void ControllerOwner::knobDoubleClicked(std::int64_t index) {
     if (controller_) controller_->knobCommands().knobDoubleClicked(int(index));

@@ -7,13 +7,14 @@
 #include <QPointer>
 
 #include "app/kelvo_controller.h"
+#include "ui/screen_view.h"
 #include "ui/widget_owner.h"
 
 namespace kelvo::ui {
 
 class Preferences;
 
-class ControllerOwner : public WidgetOwner {
+class ControllerOwner : public WidgetOwner, public ScreenPointerOwner {
 public:
     ControllerOwner(KelvoController& controller, const Preferences* preferences);
     bool gesture() const override;
@@ -48,6 +49,13 @@ public:
     void eqReset(int band) override;
     void eqTogglePin(int band) override;
     void eqFlat() override;
+    void knobFocusChanged() override;
+    bool focusKnobForField(std::int64_t tag) override;
+    // The screen's grips, in the screen's device pixels.
+    bool screenDown(double x, double y) override;
+    void screenDragged(double x, double y, bool fine) override;
+    void screenUp() override;
+    int gripAt(double x, double y) override;
     // Draft sing and the scrub cells keep the defaults: nothing happens.
 
 private:

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QLabel>
 
+#include <cmath>
+
 #include "app/roll_motion.h"
 #include "ui/board_view.h"
 #include "ui/controls.h"
@@ -87,8 +89,7 @@ MadeControl WidgetKit::volumeSlider(double value, int tag) {
 }
 
 MadeScreen WidgetKit::screen() {
-    // The screen's grips belong to the sound side; until it answers, presses are declined.
-    auto* made = new InstrumentScreen(nullptr, root());
+    auto* made = new InstrumentScreen(owner_.get(), root());
     made->resize(0, 0);
     return {made, made};
 }
@@ -99,6 +100,37 @@ QWidget* WidgetKit::topKnob(int index) {
     made->setOwner(owner_.get());
     made->resize(0, 0);
     return made;
+}
+
+void WidgetKit::setKnobLook(QWidget* widget, const KnobLook& look) {
+    auto* knob = dynamic_cast<Knob*>(widget);
+    if (!knob) return;
+    knob->setNormalized(look.value);
+    knob->setCaption(QString::fromStdString(look.caption));
+    knob->setReading(QString::fromStdString(look.enabled ? look.reading : std::string()));
+    knob->setKnobEnabled(look.enabled);
+    knob->setShowRange(look.showRange);
+    if (look.showRange) knob->setRange(look.low, look.high);
+    knob->setRing(look.ring);
+    // Redrawn only for a visible change of the level.
+    const double was = knob->ringLevel();
+    if (std::abs(was - look.ringLevel) > 0.01 || ((was == 0) != (look.ringLevel == 0)))
+        knob->setRingLevel(look.ringLevel);
+    knob->setInactive(look.inactive);
+    knob->setCurrent(look.current);
+    if (look.ink >= 0) knob->setInk(look.ink);
+}
+
+void WidgetKit::setRecordLook(QWidget* widget, bool inked, double alpha, int cue) {
+    auto* button = dynamic_cast<IconButton*>(widget);
+    if (!button) return;
+    std::optional<ThemeColour> ink;
+    if (inked) {
+        const ThemeColour& red = recordRed();
+        ink = ThemeColour{red.withAlpha(alpha), red.withAlpha(alpha)};
+    }
+    button->setInk(ink);
+    if (button->cue() != cue) button->setCue(cue);
 }
 
 QWidget* WidgetKit::topBar() { return window_ ? window_->topBar() : nullptr; }

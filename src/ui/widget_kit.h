@@ -34,6 +34,8 @@ public:
     MadeControl volumeSlider(double value, int tag) override;
     MadeScreen screen() override;
     QWidget* topKnob(int index) override;
+    void setKnobLook(QWidget* knob, const KnobLook& look) override;
+    void setRecordLook(QWidget* button, bool inked, double alpha, int cue) override;
     void buildMenus() override;
     void setScreenInkChecks(bool mono) override;
     void showSettingsWindow() override { showSettings(); }
