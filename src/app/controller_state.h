@@ -117,6 +117,8 @@ struct ControllerState {
     // a time range, a Marker): its release writes from what it read when it began.
     bool viewDrag = false;
     int mapMacro = -1, mapTrack = -1;
+    // Undo entries that existed when the mapping began; past it the stack holds at most one.
+    std::size_t mapMark = 0;
     bool mapEnding = false;
     // The hand on automated knobs, per lane row (0..15 the tracks, 16..18 the buses and master)
     // and automation target: held now, not yet taken by the engine, ending at the next loop start,
