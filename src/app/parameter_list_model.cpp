@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/macro_values.h"
+#include "app/row_marks.h"
 #include "model/names.h"
 #include "model/registry.h"
 #include "model/sound_rules.h"
@@ -663,6 +664,52 @@ void ParameterList::adjustKnob(int tag, int direction, bool fine) {
     host_.knobTouched(tag);
     host_.setParameter(tag, std::clamp(host_.parameter(tag) + step * direction, 0.0, 1.0));
     state_.endEdit();
+}
+
+int ParameterList::showMacro(std::uint32_t mask, int lit) {
+    const int m = chainMacro(mask, lit);
+    if (!open || m < 0) return -1;
+    auto find = [&] {
+        for (int r = 0; r < int(rows.size()); ++r)
+            if (rows[std::size_t(r)].kind == kParameterRow && !rows[std::size_t(r)].pinnedRow &&
+                rows[std::size_t(r)].code == knobs::kFirstMacroCode + m)
+                return r;
+        return -1;
+    };
+    int row = find();
+    if (row < 0 && !query().empty()) {
+        search_.clear();
+        host_.searchCleared();
+        refreshList();
+        row = find();
+    }
+    if (row >= 0) highlight(row);
+    host_.refresh();
+    return row;
+}
+
+int ParameterList::showBlocker(const std::string& key) {
+    if (!open || key.empty()) return -1;
+    auto find = [&] {
+        for (int r = 0; r < int(rows.size()); ++r)
+            if (rows[std::size_t(r)].kind == kParameterRow && rows[std::size_t(r)].key == key) return r;
+        return -1;
+    };
+    int row = find();
+    if (row < 0 && !query().empty()) {
+        search_.clear();
+        host_.searchCleared();
+        refreshList();
+        row = find();
+    }
+    if (row >= 0) {
+        highlight(row);
+    } else {
+        const param::Info* info = param::find(key.c_str());
+        host_.searchHint(std::string(info ? info->label : key) + " is not in this list", 1);
+    }
+    host_.refresh();
+    return row;
 }
 
 bool ParameterList::isPinned(const std::string& key) const {

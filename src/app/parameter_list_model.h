@@ -77,6 +77,9 @@ public:
     // A parameter row became the cursor: the screen, the current knob and the Lane follow it.
     virtual void highlighted(int /*code*/) {}
     virtual void rowHint(const std::string&, int /*row*/, int /*kind*/) {}
+    virtual void searchHint(const std::string&, int /*kind*/) {}
+    // The model emptied the search: the field shows it (its text being edited too).
+    virtual void searchCleared() {}
     virtual void hideHint() {}
     virtual void refresh() {}
     virtual void listClosed(bool /*rollTakesKeys*/) {}
@@ -133,6 +136,11 @@ public:
     // A Macro's own row opens or closes its table under it.
     void toggleMacroTable(int row);
     void adjustKnob(int tag, int direction, bool fine);
+
+    // A click on a row's chain marks shows the Macro's own row, on its blocker mark the blocking
+    // parameter's row, clearing a search that hides it; the row shown, or -1.
+    int showMacro(std::uint32_t mask, int lit);
+    int showBlocker(const std::string& key);
 
     // Pinning.
     bool isPinned(const std::string& key) const;
