@@ -132,6 +132,7 @@ void MapMode::endMap() {
     const bool changed = std::memcmp(&state_.project, &before_->project, sizeof(Project)) != 0;
     // Every step recorded while mapping gives way to the one step of the whole mapping.
     while (state_.undoStack.size() > state_.mapMark) state_.undoStack.pop_back();
+    state_.mapMark = ControllerState::kNoMark;
     if (changed) {
         state_.undoStack.push_back(std::move(*before_));
         state_.redoStack.clear();
