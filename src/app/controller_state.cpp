@@ -75,6 +75,7 @@ void ControllerState::resetSelection() {
     viewStart = 0;
     fxSlot = 0;
     mapMacro = -1;
+    mapMark = kNoMark;
     mapTrack = -1;
     parkSeen = -1;
     heldStep = -1;
@@ -100,6 +101,10 @@ void ControllerState::pushSnapshot() {
     if (passActive && mapMacro < 0 && undoStack.size() > passMark + 1) {
         // A pass closes every step made during it into one, and Undo closes the pass first, so
         // the snapshots after its first are never reached: each gives way to the next as it comes.
+        undoStack.pop_back();
+    } else if (mapMacro >= 0 && mapMark != kNoMark && undoStack.size() > mapMark) {
+        // Map mode ends by cutting back to where it began, so its turns keep one snapshot, not one
+        // per turn.
         undoStack.pop_back();
     }
     const bool held = passActive || mapMacro >= 0;

@@ -117,6 +117,10 @@ struct ControllerState {
     // a time range, a Marker): its release writes from what it read when it began.
     bool viewDrag = false;
     int mapMacro = -1, mapTrack = -1;
+    // Undo entries that existed when Map mode began; past it the stack holds at most one. kNoMark
+    // while no Map mode has marked its place (then only the held cap folds).
+    static constexpr std::size_t kNoMark = std::size_t(-1);
+    std::size_t mapMark = kNoMark;
     bool mapEnding = false;
     // The hand on automated knobs, per lane row (0..15 the tracks, 16..18 the buses and master)
     // and automation target: held now, not yet taken by the engine, ending at the next loop start,

@@ -23,6 +23,8 @@ const Track& shownTrack(const ControllerState& state) {
 
 std::string tooMany() { return "At most " + std::to_string(kMaxPins) + " Pins per sound"; }
 
+}  // namespace
+
 bool pinKey(ControllerState& state, const std::string& key, bool on) {
     if (state.move >= 0) return false;
     if (state.bus >= 0)
@@ -30,8 +32,6 @@ bool pinKey(ControllerState& state, const std::string& key, bool on) {
     Track& track = shownTrack(state);
     return on ? pins::pin(track, key) : pins::unpin(track, key);
 }
-
-}  // namespace
 
 std::vector<std::string> pinKeys(const ControllerState& state) {
     if (state.move >= 0) return {};

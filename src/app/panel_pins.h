@@ -61,6 +61,8 @@ PinGrid pinGrid(const std::vector<bool>& eqPins, double width);
 // a warning and leaves no step.
 bool setPinned(ControllerState& state, PinsHost& host, const std::string& key, bool on);
 bool movePin(ControllerState& state, int from, int to);
+// Pins or unpins one key inside the caller's transaction; false when refused or unchanged.
+bool pinKey(ControllerState& state, const std::string& key, bool on);
 
 // A drag on the master EQ graph.
 struct EqDrag {
