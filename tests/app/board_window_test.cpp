@@ -33,6 +33,7 @@
 #include "edit/workspace.h"
 #include "model/arena.h"
 #include "support/unique_folder.h"
+#include "support/window_events.h"
 #include "ui/board_view.h"
 #include "ui/widget_kit.h"
 
@@ -42,6 +43,8 @@ void startQt(const std::string& home);
 }  // namespace end_to_end_test
 
 namespace board_window_test {
+
+using test::grabFolder;
 
 struct BoardRig {
     test::TempFolder home{"tarvel-board-"};
@@ -164,12 +167,6 @@ void openMenuOf(QWidget* window, QAction* item) {
 std::string trackName(const Project& p, int track) {
     const auto& name = p.tracks[std::size_t(track)].name;
     return std::string(name.data(), strnlen(name.data(), name.size()));
-}
-
-std::filesystem::path grabFolder() {
-    const std::filesystem::path folder = std::filesystem::path(TARVEL_EXE).parent_path().parent_path() / "ui_grabs";
-    std::filesystem::create_directories(folder);
-    return folder;
 }
 
 }  // namespace board_window_test

@@ -28,6 +28,7 @@
 #include "sound/layers.h"
 #include "sound/sendfx.h"
 #include "support/unique_folder.h"
+#include "support/window_events.h"
 #include "ui/controls.h"
 #include "ui/knob.h"
 #include "ui/screen_view.h"
@@ -40,6 +41,8 @@ void startQt(const std::string& home);
 }  // namespace end_to_end_test
 
 namespace face_rest_test {
+
+using test::click;
 
 struct RestRig {
     test::TempFolder home{"tarvel-facerest-"};
@@ -79,12 +82,6 @@ void send(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons held, Qt::
     QMouseEvent event(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
                       keys);
     QApplication::sendEvent(w, &event);
-}
-
-void click(QWidget* w) {
-    const QPointF at(w->width() / 2.0, w->height() / 2.0);
-    send(w, QEvent::MouseButtonPress, at, Qt::LeftButton);
-    send(w, QEvent::MouseButtonRelease, at, Qt::NoButton);
 }
 
 // The action titled `title` in the menu, or in one of its submenus when `within` names one.

@@ -28,6 +28,7 @@
 #include "app/stored_settings.h"
 #include "model/registry.h"
 #include "support/unique_folder.h"
+#include "support/window_events.h"
 #include "ui/controls.h"
 #include "ui/widget_kit.h"
 
@@ -38,6 +39,10 @@ void startQt(const std::string& home);
 }  // namespace end_to_end_test
 
 namespace instrument_face_test {
+
+using test::click;
+using test::grabFolder;
+using test::typeKey;
 
 struct FaceRig {
     test::TempFolder home{"tarvel-face-"};
@@ -75,28 +80,6 @@ struct FaceRig {
         return true;
     }
 };
-
-void typeKey(QWidget* w, int key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
-
-void click(QWidget* w) {
-    const QPointF at(w->width() / 2.0, w->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
-
-std::filesystem::path faceGrabFolder() {
-    const std::filesystem::path folder = std::filesystem::path(TARVEL_EXE).parent_path().parent_path() / "ui_grabs";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 }  // namespace instrument_face_test
 
@@ -142,7 +125,7 @@ TEST(InstrumentFace, TheWindowAtItsSmallestAndLargeIsLaidOutAndGrabbed) {
         const QImage picture = rig.app->window()->grab().toImage();
         ASSERT_FALSE(picture.isNull());
         EXPECT_EQ(picture.width(), s.width);
-        const std::string file = (faceGrabFolder() / s.file).string();
+        const std::string file = (grabFolder() / s.file).string();
         EXPECT_TRUE(picture.save(QString::fromStdString(file))) << file;
         std::printf("window grab: %s\n", file.c_str());
     }

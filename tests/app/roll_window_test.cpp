@@ -21,6 +21,7 @@
 #include "app/kelvo_controller.h"
 #include "model/arena.h"
 #include "support/unique_folder.h"
+#include "support/window_events.h"
 #include "ui/piano_view.h"
 #include "ui/roll_view.h"
 #include "ui/widget_kit.h"
@@ -32,6 +33,9 @@ void startQt(const std::string& home);
 }  // namespace end_to_end_test
 
 namespace roll_window_test {
+
+using test::grabFolder;
+using test::typeKey;
 
 struct RollRig {
     test::TempFolder home{"tarvel-roll-"};
@@ -101,17 +105,6 @@ void release(QWidget* w, QPointF at, Qt::KeyboardModifiers mods = Qt::NoModifier
 void key(QWidget* w, int code, Qt::KeyboardModifiers mods, const QString& text, bool down) {
     QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, code, mods, text);
     QApplication::sendEvent(w, &e);
-}
-
-void typeKey(QWidget* w, int code, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
-    key(w, code, mods, text, true);
-    key(w, code, mods, text, false);
-}
-
-std::filesystem::path grabFolder() {
-    const std::filesystem::path folder = std::filesystem::path(TARVEL_EXE).parent_path().parent_path() / "ui_grabs";
-    std::filesystem::create_directories(folder);
-    return folder;
 }
 
 }  // namespace roll_window_test

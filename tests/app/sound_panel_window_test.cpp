@@ -34,6 +34,7 @@
 #include "sound/preset_library.h"
 #include "support/run_process.h"
 #include "support/unique_folder.h"
+#include "support/window_events.h"
 #include "ui/controls.h"
 #include "ui/overlay.h"
 #include "ui/record_buttons.h"
@@ -46,6 +47,9 @@ void startQt(const std::string& home);
 }  // namespace end_to_end_test
 
 namespace sound_panel_window_test {
+
+using test::click;
+using test::typeKey;
 
 preset::Preset pad(const std::string& name, float cutoff) {
     preset::Preset p;
@@ -114,22 +118,6 @@ struct PanelRig {
         return true;
     }
 };
-
-void click(QWidget* w) {
-    const QPointF at(w->width() / 2.0, w->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
-
-void typeKey(QWidget* w, int key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
 
 void typeText(QWidget* w, int key, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
