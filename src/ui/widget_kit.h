@@ -54,6 +54,15 @@ public:
     QWidget* renameField(const std::string& text, QWidget* host, const app::shell::Rect& frame, double baseline,
                          double fill) override;
     std::string renameText(QWidget* field) override;
+    QWidget* scrubLabel(const std::string& text, int tag) override;
+    QWidget* notePanel(app::NoteCells& cells) override;
+    void placeNotePanel(QWidget* panel, const app::shell::Rect& row) override;
+    void refreshNotePanel(QWidget* panel) override;
+    bool typeNoteCell(QWidget* panel, int tag, const std::string& inserted) override;
+    void focusNoteCell(QWidget* panel, int tag) override;
+    int focusedNoteCell(QWidget* panel) override;
+    QWidget* inspectorWindow(app::Inspector& inspector) override;
+    void refreshInspector(QWidget* window) override;
     const MenuBarItems& menus() const { return menus_; }
     ControllerOwner* owner() const { return owner_.get(); }
     InstrumentWindow* window() const { return window_; }
