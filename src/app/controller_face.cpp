@@ -406,6 +406,9 @@ void KelvoController::placeFace(Face& f, const app::layout::InstrumentFrames& fr
     f.place(f.fade, {fr.rowsViewport.x, fr.rowsViewport.y, fr.rowsViewport.width, fr.rowsViewport.height + 8});
     if (f.fade) f.fade->raise();
 
+    // The Note panel row.
+    if (QWidget* panel = placedNotePanel(fr.panelRow)) f.place(panel, fr.panelRow);
+
     // The screen takes the top of the sound panel's Pins band.
     if (screen_.widget) {
         screen_.widget->setGeometry(pixelRect(app::layout::screenInPanel(fr.soundPanel)));

@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <iomanip>
 
+#include "app/chord_input.h"
 #include "app/controller_sound.h"
 #include "app/perf_probe.h"
 #include "app/stored_settings.h"
@@ -85,6 +86,12 @@ public:
     }
     void perform(int tag) override { c_.action(tag); }
     void refresh() override { c_.refreshSoon(); }
+    bool chordInput() const override { return c_.chords().chordInput(); }
+    bool chordKey(int pitch) override { return c_.chords().chordKey(pitch); }
+    std::vector<int> configuredChord(int pitch) override {
+        const std::array<int, 3> chord = c_.chords().configuredChord(pitch);
+        return {chord.begin(), chord.end()};
+    }
 
 private:
     KelvoController& c_;
@@ -117,8 +124,9 @@ public:
             case 2100:
             case 2101: c_.transport_.skip(sender.tag == 2101); return true;
             case 2102: c_.transport_.toggleLoop(); return true;
-            default: return false;
+            default: break;
         }
+        return c_.fieldsAction(sender);
     }
     void wantOpenRowInView() override { c_.wantOpenRowInView(); }
     void openBus(int bus) override { c_.openBus(bus); }
@@ -513,6 +521,7 @@ void KelvoController::buildWindow() {
         field("0", 800 + k);
     }
     createInstrumentControls();
+    createFieldControls();
 }
 
 void KelvoController::registerControl(int tag, const MadeControl& made) {
@@ -563,6 +572,7 @@ void KelvoController::refresh() {
     schedule_.viewportPending = false;
     app::refreshControls(*state_, schedule_, controls_, window_ ? this : nullptr);
     refreshSurface();
+    refreshFieldControls();
 }
 
 void KelvoController::endMap() {

@@ -37,6 +37,17 @@ public:
     void knobDoubleClicked(std::int64_t index) override;
     void setParameter(std::int64_t index, double position) override;
     QMenu* knobMenu(std::int64_t index) override;
+    // Fields: focus, the separator rule, enabled and the editing commands.
+    void fieldFocused(QWidget* field) override;
+    bool fieldUsesSeparator(std::int64_t tag) override;
+    bool fieldEnabled(std::int64_t tag) override;
+    bool fieldCommand(std::int64_t tag, int command) override;
+    // Caption drags: each movement starts again from the drag's start.
+    bool fieldScrubbing() const override;
+    void beginFieldScrub(std::int64_t tag) override;
+    void previewFieldScrub(std::int64_t tag, double offset, bool shift) override;
+    void endFieldScrub() override;
+    void cancelFieldScrub() override;
     // Step entry, Draft sing, scrub cells and the EQ bands keep the defaults: nothing happens.
 
 private:
