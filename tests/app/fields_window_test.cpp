@@ -207,6 +207,63 @@ TEST(FieldsWindow, TwoSelectedNotesTransposeInThePanelAndDraggingBackLeavesNoUnd
     std::printf("window grab: %s\n", file.c_str());
 }
 
+TEST(FieldsWindow, EscapeOnTheDraggedCellPutsTheNotesBackWithoutAnUndoStep) {
+    FieldsRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.openMelodic();
+    rig.put(0, 60);
+    rig.put(4, 64);
+    rig.show();
+    ui::DraftScrub* pitch = rig.cell(714);
+    ASSERT_TRUE(pitch);
+    const std::size_t undo = rig.state().undoStack.size();
+    const double x0 = pitch->width() / 2.0;
+    mouse(pitch, QEvent::MouseButtonPress, x0, Qt::LeftButton);
+    mouse(pitch, QEvent::MouseMove, x0 + 18.5, Qt::LeftButton);
+    ASSERT_EQ(rig.pitchAt(0), 63);
+    ASSERT_EQ(QApplication::focusWidget(), pitch);
+    key(pitch, Qt::Key_Escape);
+    EXPECT_EQ(rig.pitchAt(0), 60);
+    EXPECT_EQ(rig.pitchAt(4), 64);
+    EXPECT_FALSE(rig.state().gesture);
+    EXPECT_NE(QApplication::focusWidget(), pitch) << "the keys go back";
+    mouse(pitch, QEvent::MouseButtonRelease, x0 + 18.5, Qt::NoButton);
+    EXPECT_EQ(rig.pitchAt(0), 60);
+    EXPECT_EQ(rig.state().undoStack.size(), undo);
+
+    // The arrows step the focused cell: one semitone for both notes, one undo step.
+    pitch->setFocus(Qt::OtherFocusReason);
+    key(pitch, Qt::Key_Up);
+    EXPECT_EQ(rig.pitchAt(0), 61);
+    EXPECT_EQ(rig.pitchAt(4), 65);
+    EXPECT_EQ(rig.state().undoStack.size(), undo + 1);
+}
+
+TEST(FieldsWindow, SpaceInAnEmptySearchFieldPlaysOnceAndTypesInAFilledOne) {
+    FieldsRig rig;
+    ASSERT_TRUE(rig.app);
+    auto* search = new QLineEdit(rig.kit->root());
+    search->setProperty("searchField", true);
+    search->setGeometry(10, 10, 100, 20);
+    search->show();
+    search->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), search);
+    const bool playing = rig.state().playing;
+    key(search, Qt::Key_Space, Qt::NoModifier, " ");
+    EXPECT_NE(rig.state().playing, playing) << "Play pressed";
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), search) << "the field keeps the keys";
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", true);
+    QApplication::sendEvent(search, &repeat);
+    EXPECT_NE(rig.state().playing, playing) << "a held Space does not press again";
+    search->setText("pad");
+    const bool now = rig.state().playing;
+    key(search, Qt::Key_Space, Qt::NoModifier, " ");
+    EXPECT_EQ(rig.state().playing, now);
+    EXPECT_EQ(search->text(), "pad ");
+    delete search;
+}
+
 TEST(FieldsWindow, TabWalksTheCellsAndDigitsTypeIntoThem) {
     FieldsRig rig;
     ASSERT_TRUE(rig.app);
