@@ -140,6 +140,8 @@ public:
     void hint(const std::string& text, int tag, int kind) override { c_.controlHint(text, tag, kind); }
     void rollHint(const std::string& text, int kind) override { c_.rollHint(text, kind); }
     void focusRoll() override {}
+    // A caption drag ends with the touch that held its edit.
+    void cancelScrubLabels() override { c_.noteFields().fieldScrubbing = false; }
     bool textUndo(bool redo) override {
         if (c_.agentPressing_) return false;
         auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -233,6 +235,7 @@ public:
     void followRecordedKnob(int target) override { c_.passes_.followRecordedKnob(target); }
     void cancelScrubs() override {
         c_.dispatcher_.fields().fieldScrubbing = false;
+        c_.noteFields().fieldScrubbing = false;
         c_.dispatchLink_->cancelScrubLabels();
     }
 

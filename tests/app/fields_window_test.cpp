@@ -356,6 +356,26 @@ TEST(FieldsWindow, ADragOnTheSwingCaptionMovesItAndBackLeavesNoUndoStep) {
     EXPECT_EQ(rig.state().undoStack.size(), undo + 1) << "the whole drag is one undo step";
 }
 
+TEST(FieldsWindow, ACaptionDragEndsWithTheTouchThatHeldItsEdit) {
+    FieldsRig rig;
+    ASSERT_TRUE(rig.app);
+    QWidget* caption = rig.app->labels().at(711);
+    ASSERT_TRUE(caption);
+    mouse(caption, QEvent::MouseButtonPress, 2, Qt::LeftButton);
+    mouse(caption, QEvent::MouseMove, 42, Qt::LeftButton);
+    ASSERT_TRUE(rig.app->noteFields().fieldScrubbing);
+    const float dragged = rig.state().project.swing;
+    // A recording touch holds the open edit; the next command finishes it and the drag with it.
+    rig.state().touchActive = true;
+    rig.app->action(4);
+    EXPECT_FALSE(rig.app->noteFields().fieldScrubbing);
+    EXPECT_FALSE(rig.state().gesture);
+    mouse(caption, QEvent::MouseMove, 82, Qt::LeftButton);
+    EXPECT_EQ(rig.state().project.swing, dragged) << "the rest of the drag is ignored";
+    mouse(caption, QEvent::MouseButtonRelease, 82, Qt::NoButton);
+    EXPECT_FALSE(rig.state().gesture);
+}
+
 TEST(FieldsWindow, ATimeTypedWithItsUnitIsReadInThatUnit) {
     FieldsRig rig;
     ASSERT_TRUE(rig.app);
