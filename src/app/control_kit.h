@@ -28,6 +28,8 @@ namespace app {
 class BoardPort;
 struct ArrangeFields;
 struct ControllerState;
+class NoteCells;
+class Inspector;
 }  // namespace app
 
 struct MadeScreen {
@@ -149,6 +151,21 @@ public:
     }
     // The line that shows where dragged Tracks would land, on the root view above the rows.
     virtual QWidget* trackDropMarker() { return nullptr; }
+    // The Note panel over the cells, on the root view; the controller places it in the panel row
+    // (root coordinates) and refreshes it. A kit without one makes none.
+    virtual QWidget* notePanel(app::NoteCells& /*cells*/) { return nullptr; }
+    virtual void placeNotePanel(QWidget* /*panel*/, const app::shell::Rect& /*row*/) {}
+    virtual void refreshNotePanel(QWidget* /*panel*/) {}
+    // Typing into a cell's field, the typed characters put in place of its selected text.
+    virtual bool typeNoteCell(QWidget* /*panel*/, int /*tag*/, const std::string& /*inserted*/) { return false; }
+    virtual void focusNoteCell(QWidget* /*panel*/, int /*tag*/) {}
+    // The tag of the panel's cell that has the keys, 0 for none.
+    virtual int focusedNoteCell(QWidget* /*panel*/) { return 0; }
+    // A caption whose sideways drag scrubs the field under the tag; a plain label in a kit without.
+    virtual QWidget* scrubLabel(const std::string& text, int /*tag*/) { return label(text); }
+    // The Inspector's tool window over the Inspector, hidden until shown.
+    virtual QWidget* inspectorWindow(app::Inspector& /*inspector*/) { return nullptr; }
+    virtual void refreshInspector(QWidget* /*window*/) {}
 };
 
 }  // namespace kelvo

@@ -420,6 +420,9 @@ void KelvoController::placeFace(Face& f, const app::layout::InstrumentFrames& fr
     }
 
     for (const auto& [view, frame] : panelLink_->layout(fr.soundPanel)) f.place(view, frame);
+    // The Note panel row.
+    if (QWidget* panel = placedNotePanel(fr.panelRow)) f.place(panel, fr.panelRow);
+
     // The screen takes the top of the sound panel's Pins band.
     if (screen_.widget) {
         screen_.widget->setGeometry(pixelRect(app::layout::screenInPanel(fr.soundPanel)));

@@ -35,42 +35,6 @@ bool drumsTrack(const app::ControllerState& s) {
 
 }  // namespace
 
-// The fields the editor's actions lean on: the note fields' host, answered by the roll's parts.
-class KelvoController::RollLink::FieldLink : public app::FieldHost {
-public:
-    FieldLink(RollLink& link, KelvoController& c) : link_(link), c_(c) {}
-    bool lengthClipsChosen() const override { return !c_.state_->lengthClips().empty(); }
-    void setLoopLength(int steps, bool relative) override { link_.controls_.setLoopLength(steps, relative); }
-    bool cursorPlaced() const override { return link_.editing_.cursorPlaced; }
-    void takeWriteStep() override { link_.entry_.takeWriteStep(); }
-    void setWriteMoved() override { link_.entryState_.writeMoved = true; }
-    void cancelRollGesture() override { link_.cancelRollGesture(); }
-    void latchStepForControl() override { link_.entry_.latchStepForControl(); }
-    void focusRoll() override {
-        if (link_.roll_) link_.roll_->setFocus(Qt::OtherFocusReason);
-    }
-    void rememberDrawLength(int length) override { link_.services_.rememberDrawLength(length); }
-    bool stepEntry() const override { return link_.stepEntry(); }
-    void followOff() override { link_.editing_.followPlayback = false; }
-    void fitInsertedNotes(int step) override { link_.controls_.fitInsertedNotes(step); }
-    void pastePreviewOff() override { link_.editing_.pastePreview = false; }
-    void auditionSelection() override { link_.services_.auditionTouched(-1); }
-    void editResult(const edit::Result& result) override { link_.services_.editResult(result); }
-    void fieldHint(int tag, const std::string& text, int kind) override { c_.controlHint(text, tag, kind); }
-    void rollHint(const std::string& text, int kind) override { c_.rollHint(text, kind); }
-    std::string busTitle(int bus) const override { return app::busTitle(c_.state_->project, bus); }
-    void beep() override { c_.beep(); }
-    void refresh() override { c_.refresh(); }
-    std::string fieldText(int tag) const override {
-        const auto it = c_.controls_.find(tag);
-        return it == c_.controls_.end() || !it->second ? std::string() : it->second->text();
-    }
-
-private:
-    RollLink& link_;
-    KelvoController& c_;
-};
-
 // The keyboard beside the roll: its presses sound through the computer keyboard's auditions and
 // gather pitches in the one input chord the note editor writes.
 class KelvoController::RollLink::PianoLink : public app::KeyboardHost {
@@ -110,10 +74,9 @@ KelvoController::RollLink::RollLink(KelvoController& c)
       services_(*c.state_, editing_, *this),
       entry_(*c.state_, editing_, services_, entryState_, *this),
       controls_(*c.state_, editing_, services_, *this),
-      fieldLink_(std::make_unique<FieldLink>(*this, c)),
-      fields_(*c.state_, *fieldLink_),
-      keyMenu_(*c.state_),
-      chords_(fields_, keyMenu_),
+      fields_(c.noteFields()),
+      keyMenu_(c.keyMenu()),
+      chords_(c.chords()),
       actions_(services_, editing_, fields_, chords_, *this),
       pianoLink_(std::make_unique<PianoLink>(*this, c)) {
     for (std::array<int, 3>& shown : stepShown_) shown = {-1, -1, -1};

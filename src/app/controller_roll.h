@@ -127,7 +127,6 @@ public:
     bool rollFocused() const override;
 
 private:
-    class FieldLink;
     class PianoLink;
     void syncEditor();
     void refreshControls();
@@ -139,10 +138,10 @@ private:
     app::NoteServices services_;
     app::StepEntry entry_;
     app::RollControls controls_;
-    std::unique_ptr<FieldLink> fieldLink_;
-    app::NoteFields fields_;
-    app::KeyMenu keyMenu_;
-    app::ChordInput chords_;
+    // The controller's one set: the Note panel's fields, its Key menu and chord input.
+    app::NoteFields& fields_;
+    app::KeyMenu& keyMenu_;
+    app::ChordInput& chords_;
     app::EditorActions actions_;
     std::unique_ptr<PianoLink> pianoLink_;
     QPointer<QWidget> roll_, piano_;

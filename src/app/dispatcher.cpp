@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/typed_values.h"
 #include "edit/workspace.h"
 #include "model/names.h"
 #include "model/registry.h"
@@ -213,6 +214,8 @@ bool Dispatcher::typedValue(const ActionSender& sender) {
                     read = true;
                 }
         }
+        // Unit words count: "250 ms" is a quarter second, "2 kHz" two thousand.
+        if (!read && !row->options) read = parseRegistry(row, text, &state_.project, state_.track, v);
         if (!read && parseFieldNumber(text, v)) read = param::inRange(*row, float(v)) || !row->options;
         if (!read) {
             host_.hint(row->options           ? "Choose one of the listed values"

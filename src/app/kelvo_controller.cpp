@@ -32,8 +32,9 @@
 #include <cstdlib>
 #include <iomanip>
 
-#include "app/controller_roll.h"
+#include "app/chord_input.h"
 #include "app/controller_board.h"
+#include "app/controller_roll.h"
 #include "app/controller_sound.h"
 #include "app/controller_sound_panel.h"
 #include "app/perf_probe.h"
@@ -143,8 +144,11 @@ public:
             case 2100:
             case 2101: c_.transport_.skip(sender.tag == 2101); return true;
             case 2102: c_.transport_.toggleLoop(); return true;
-            default: return (c_.rollLink_ && c_.rollLink_->handleAction(sender)) || c_.panelLink_->action(sender);
+            default:
+                if ((c_.rollLink_ && c_.rollLink_->handleAction(sender)) || c_.panelLink_->action(sender)) return true;
+                break;
         }
+        return c_.fieldsAction(sender);
     }
     void wantOpenRowInView() override { c_.wantOpenRowInView(); }
     void openBus(int bus) override { c_.openBus(bus); }
@@ -171,6 +175,8 @@ public:
         if (c_.rollLink_) c_.rollLink_->entry().leaveStep();
     }
     void playheadParked() override { c_.playheadParked(); }
+    // A caption drag ends with the touch that held its edit.
+    void cancelScrubLabels() override { c_.noteFields().fieldScrubbing = false; }
     bool textUndo(bool redo) override {
         if (c_.agentPressing_) return false;
         auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -273,6 +279,7 @@ public:
     void followRecordedKnob(int target) override { c_.passes_.followRecordedKnob(target); }
     void cancelScrubs() override {
         c_.dispatcher_.fields().fieldScrubbing = false;
+        c_.noteFields().fieldScrubbing = false;
         c_.dispatchLink_->cancelScrubLabels();
     }
 
@@ -569,6 +576,7 @@ void KelvoController::buildWindow() {
     createEditorControls();
     panelLink_->create();
     createBoard();
+    createFieldControls();
 }
 
 void KelvoController::registerControl(int tag, const MadeControl& made) {
@@ -624,6 +632,7 @@ void KelvoController::refresh() {
     refreshBoard();
     refreshKnobs();
     refreshRecordButton();
+    refreshFieldControls();
 }
 
 void KelvoController::endMap() {

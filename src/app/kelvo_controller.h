@@ -66,6 +66,11 @@ class BoardCommands;
 class BoardPort;
 class TrackCommands;
 struct ScrollInput;
+class NoteFields;
+class NoteCells;
+class ChordInput;
+class KeyMenu;
+class Inspector;
 }  // namespace app
 
 class KelvoController : public QObject,
@@ -354,6 +359,28 @@ public:
     const std::string& hintText() const { return hintText_; }
     // Captions by the tag of the control they name.
     const std::map<int, QWidget*>& labels() const { return labels_; }
+    // The note and parameter fields, the Note panel, chord input, the Key and File menus and the
+    // Inspector (controller_fields.cpp).
+    app::NoteFields& noteFields();
+    app::NoteCells& noteCells();
+    app::ChordInput& chords();
+    app::KeyMenu& keyMenu();
+    app::Inspector& inspector();
+    QWidget* notePanelView() const;
+    QWidget* inspectorView() const;
+    // The Instrument menu's "Inspector": made on first use, hidden when shown, else brought up.
+    void toggleInspector();
+    // A text field's editing command; true when handled (the field editor leaves it otherwise).
+    enum class FieldCommand { Return, Escape, Tab, Backtab, Up, Down, UpLarge, DownLarge };
+    bool fieldCommand(int tag, FieldCommand command);
+    void fieldFocused(int tag);
+    bool fieldUsesSeparator(int tag);
+    // The Key menu (choices of the Key items, marks) and the File menu, popped up under a control.
+    QMenu* keyMenuFor();
+    QMenu* fileMenuFor();
+    void popUpKeyMenuAt(QWidget* control);
+    void showFileMenu(QWidget* control);
+    void keyMenuChose(int tag);
     // Runs `replace` once the open song may be replaced: at once when nothing would be lost (or in
     // a QA run), otherwise when the user answers "Replace the current project?" with Yes.
     void confirmReplace(std::function<void()> replace);
@@ -409,6 +436,8 @@ private:
     bool boardKey(const app::RoutedEvent& event) override;
     bool trackListKey(const app::RoutedEvent& event) override;
     void updatePlayheads() override;
+    bool scrubKey(const app::RoutedEvent& event) override;
+    bool searchSpace(const app::RoutedEvent& event) override;
     // FrameHost
     void perfFrame() override;
     bool refreshPending() const override { return schedule_.refreshPending; }
@@ -557,6 +586,16 @@ private:
     std::unique_ptr<PanelLink> panelLink_;
     class BoardLink;
     std::unique_ptr<BoardLink> boardLink_;
+    class FieldsLink;
+    // Shared, so this header needs no definition of it; made on first use.
+    std::shared_ptr<FieldsLink> fieldsLink_;
+    FieldsLink& fields();
+    void createFieldControls();
+    void refreshFieldControls();
+    // The Note panel's view when it shows in the row, laid out there; null otherwise.
+    QWidget* placedNotePanel(const app::layout::Rect& row);
+    // The File… button and the Key popup.
+    bool fieldsAction(const app::ActionSender& sender);
     // Shared, so this header needs no definition of it.
     std::shared_ptr<Face> face_;
     app::KeyboardNotes keys_;

@@ -51,6 +51,9 @@ public:
 
     // Fields and their captions.
     virtual void fieldFocused(QWidget*) {}
+    // A field's editing command (0 Return, 1 Escape, 2 Tab, 3 Shift-Tab, 4 Up, 5 Down, 6 Shift-Up,
+    // 7 Shift-Down); true when the owner handled it.
+    virtual bool fieldCommand(std::int64_t, int) { return false; }
     virtual bool fieldUsesSeparator(std::int64_t) { return false; }
     virtual bool fieldEnabled(std::int64_t) { return false; }
     virtual void beginFieldScrub(std::int64_t) {}

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/controller_roll.h"
+#include "app/note_fields.h"
 #include "model/arena.h"
 #include "ui/settings_window.h"
 
@@ -152,6 +153,52 @@ void ControllerOwner::eqTogglePin(int band) {
 }
 void ControllerOwner::eqFlat() {
     if (controller_) controller_->soundPanel().eqFlat();
+}
+
+void ControllerOwner::fieldFocused(QWidget* field) {
+    if (controller_ && field) controller_->fieldFocused(field->property("tag").toInt());
+}
+
+bool ControllerOwner::fieldUsesSeparator(std::int64_t tag) {
+    return controller_ && controller_->fieldUsesSeparator(int(tag));
+}
+
+bool ControllerOwner::fieldEnabled(std::int64_t tag) {
+    if (!controller_) return false;
+    const QWidget* field = controller_->controlWidget(int(tag));
+    return field && field->isEnabled();
+}
+
+bool ControllerOwner::fieldCommand(std::int64_t tag, int command) {
+    using C = KelvoController::FieldCommand;
+    static constexpr C kCommands[] = {C::Return, C::Escape, C::Tab,     C::Backtab,
+                                      C::Up,     C::Down,   C::UpLarge, C::DownLarge};
+    if (!controller_ || command < 0 || command > 7) return false;
+    return controller_->fieldCommand(int(tag), kCommands[command]);
+}
+
+bool ControllerOwner::fieldScrubbing() const { return controller_ && controller_->noteFields().fieldScrubbing; }
+
+void ControllerOwner::beginFieldScrub(std::int64_t tag) {
+    if (controller_) controller_->noteFields().beginFieldScrub(int(tag));
+}
+
+void ControllerOwner::previewFieldScrub(std::int64_t tag, double offset, bool shift) {
+    if (!controller_) return;
+    controller_->noteFields().previewFieldScrub(int(tag), offset, shift);
+    controller_->refresh();
+}
+
+void ControllerOwner::endFieldScrub() {
+    if (!controller_) return;
+    controller_->noteFields().endFieldScrub();
+    controller_->refresh();
+}
+
+void ControllerOwner::cancelFieldScrub() {
+    if (!controller_) return;
+    controller_->noteFields().cancelFieldScrub();
+    controller_->refresh();
 }
 
 }  // namespace kelvo::ui

@@ -56,6 +56,17 @@ public:
     void screenDragged(double x, double y, bool fine) override;
     void screenUp() override;
     int gripAt(double x, double y) override;
+    // Fields: focus, the separator rule, enabled and the editing commands.
+    void fieldFocused(QWidget* field) override;
+    bool fieldUsesSeparator(std::int64_t tag) override;
+    bool fieldEnabled(std::int64_t tag) override;
+    bool fieldCommand(std::int64_t tag, int command) override;
+    // Caption drags: each movement starts again from the drag's start.
+    bool fieldScrubbing() const override;
+    void beginFieldScrub(std::int64_t tag) override;
+    void previewFieldScrub(std::int64_t tag, double offset, bool shift) override;
+    void endFieldScrub() override;
+    void cancelFieldScrub() override;
     // Draft sing and the scrub cells keep the defaults: nothing happens.
 
 private:

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
@@ -139,6 +140,26 @@ QString InstrumentField::withSeparator(const QString& typed) {
 }
 
 void InstrumentField::keyPressEvent(QKeyEvent* event) {
+    if (delegate_) {
+        const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+        const bool shift = mods & Qt::ShiftModifier;
+        int command = -1;
+        switch (event->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter: command = 0; break;
+            case Qt::Key_Escape: command = 1; break;
+            case Qt::Key_Tab: command = shift ? 3 : 2; break;
+            case Qt::Key_Backtab: command = 3; break;
+            case Qt::Key_Up: command = shift ? 6 : 4; break;
+            case Qt::Key_Down: command = shift ? 7 : 5; break;
+            default: break;
+        }
+        if (command >= 0 && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+            delegate_->fieldCommand(tag_, command)) {
+            event->accept();
+            return;
+        }
+    }
     QString typed;
     if (event->matches(QKeySequence::Paste)) {
         if (const QClipboard* clipboard = QApplication::clipboard()) typed = clipboard->text();
@@ -214,6 +235,11 @@ void InstrumentField::paintEvent(QPaintEvent* event) {
 ScrubLabel::ScrubLabel(const QString& text, std::int64_t fieldTag, ControlOwner* owner, QWidget* parent)
     : QWidget(parent), text_(text), fieldTag_(fieldTag), owner_(owner) {
     setFont(monoFont(11));
+}
+
+QSize ScrubLabel::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text_) + 2, metrics.height()};
 }
 
 bool ScrubLabel::targetEnabled() const { return owner_ && owner_->fieldEnabled(fieldTag_); }

@@ -113,6 +113,8 @@ public:
     void cancelScrub();
     const QString& text() const { return text_; }
     static bool knobFieldTag(std::int64_t tag);
+    // The caption's text in its font, as a label of the same text would ask.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;

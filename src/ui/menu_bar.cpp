@@ -96,7 +96,11 @@ MenuBarItems buildMenuBar(QMenuBar& bar, KelvoController& controller, std::funct
                     action->setEnabled(controller.pasteLinkedEnabled());
                     connectEdit(action, bar, c, app::BoardEditAction::PasteLinked, nullptr);
                     break;
-                case C::Inspector: break;  // the note Inspector's panel does not stand yet
+                case C::Inspector:
+                    QObject::connect(action, &QAction::triggered, &bar, [c] {
+                        if (c) c->toggleInspector();
+                    });
+                    break;
                 case C::ScreenInk:
                     if (!inks) inks = new QActionGroup(into);
                     action->setCheckable(true);

@@ -52,6 +52,8 @@ NotePanel::NotePanel(app::NoteCells& cells, QWidget* parent) : QWidget(parent), 
     for (std::size_t i = 0; i < app::kNoteCells.size(); ++i) {
         auto* cell = new DraftScrub(app::kNoteCells[i], &owner_, this);
         cell->setFocusPolicy(Qt::StrongFocus);
+        // The window's chain hands a focused cell's keys to the controller's cell keys.
+        cell->setProperty("responderKind", "draftScrub");
         cell->installEventFilter(this);
         cell->hide();
         cellViews_[i] = cell;

@@ -4,6 +4,7 @@
 #include "ui/window_shell.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 
 #include <cmath>
@@ -12,6 +13,8 @@
 #include "ui/board_view.h"
 #include "ui/controls.h"
 #include "ui/icon_button.h"
+#include "ui/inspector_window.h"
+#include "ui/note_panel.h"
 #include "ui/piano_view.h"
 #include "ui/pin_control.h"
 #include "ui/roll_view.h"
@@ -287,6 +290,12 @@ QWidget* WidgetKit::pianoRoll(app::RollOwner& owner) {
     return made;
 }
 
+QWidget* WidgetKit::scrubLabel(const std::string& text, int tag) {
+    auto* made = new ScrubLabel(QString::fromStdString(text), tag, owner_.get(), root());
+    made->resize(0, 0);
+    return made;
+}
+
 QWidget* WidgetKit::pianoKeys(app::ControllerState& state, app::KeyboardHost& host) {
     auto* made = new PianoView(state, host, root());
     made->resize(0, 0);
@@ -331,6 +340,56 @@ bool WidgetKit::pianoNoteHeld(QWidget* keys) {
 std::unique_ptr<app::SoundViews> WidgetKit::soundViews(KelvoController& controller) {
     if (!root()) return nullptr;
     return std::make_unique<SoundPanelViews>(controller, root(), owner_.get(), window_ ? &window_->shell() : nullptr);
+}
+
+QWidget* WidgetKit::notePanel(app::NoteCells& cells) {
+    auto* panel = new NotePanel(cells, root());
+    panel->resize(0, 0);
+    // A change in the panel reaches the rest of the window through the controller's refresh.
+    panel->owner().setChanged([panel, controller = controller_] {
+        if (controller) controller->refresh();
+        else panel->refreshPanel();
+    });
+    return panel;
+}
+
+void WidgetKit::placeNotePanel(QWidget* panel, const app::shell::Rect& row) {
+    if (auto* p = dynamic_cast<NotePanel*>(panel))
+        p->layoutIn(QRect(int(std::lround(row.x)), int(std::lround(row.y)), int(std::lround(row.width)),
+                          int(std::lround(row.height))));
+}
+
+void WidgetKit::refreshNotePanel(QWidget* panel) {
+    if (auto* p = dynamic_cast<NotePanel*>(panel)) p->refreshPanel();
+}
+
+bool WidgetKit::typeNoteCell(QWidget* panel, int tag, const std::string& inserted) {
+    auto* p = dynamic_cast<NotePanel*>(panel);
+    if (!p || !p->startTyping(tag)) return false;
+    if (!inserted.empty()) p->typingField()->insert(QString::fromStdString(inserted));
+    return true;
+}
+
+void WidgetKit::focusNoteCell(QWidget* panel, int tag) {
+    if (auto* p = dynamic_cast<NotePanel*>(panel))
+        if (DraftScrub* cell = p->cell(tag)) cell->setFocus(Qt::TabFocusReason);
+}
+
+int WidgetKit::focusedNoteCell(QWidget* panel) {
+    auto* p = dynamic_cast<NotePanel*>(panel);
+    auto* focus = dynamic_cast<DraftScrub*>(QApplication::focusWidget());
+    if (!p || !focus || focus->parentWidget() != p) return 0;
+    return int(focus->tag());
+}
+
+QWidget* WidgetKit::inspectorWindow(app::Inspector& inspector) {
+    auto* made = new InspectorWindow(inspector, window_);
+    made->hide();
+    return made;
+}
+
+void WidgetKit::refreshInspector(QWidget* window) {
+    if (auto* w = dynamic_cast<InspectorWindow*>(window)) w->refreshInspector();
 }
 
 }  // namespace kelvo::ui

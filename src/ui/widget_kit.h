@@ -69,6 +69,15 @@ public:
     std::unique_ptr<app::SoundViews> soundViews(KelvoController& controller) override;
     MadeBoard board(app::ControllerState& state, app::ArrangeFields& fields, bool& follow) override;
     QWidget* trackDropMarker() override;
+    QWidget* scrubLabel(const std::string& text, int tag) override;
+    QWidget* notePanel(app::NoteCells& cells) override;
+    void placeNotePanel(QWidget* panel, const app::shell::Rect& row) override;
+    void refreshNotePanel(QWidget* panel) override;
+    bool typeNoteCell(QWidget* panel, int tag, const std::string& inserted) override;
+    void focusNoteCell(QWidget* panel, int tag) override;
+    int focusedNoteCell(QWidget* panel) override;
+    QWidget* inspectorWindow(app::Inspector& inspector) override;
+    void refreshInspector(QWidget* window) override;
     const MenuBarItems& menus() const { return menus_; }
     ControllerOwner* owner() const { return owner_.get(); }
     InstrumentWindow* window() const { return window_; }
