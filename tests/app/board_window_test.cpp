@@ -45,6 +45,7 @@ void startQt(const std::string& home);
 namespace board_window_test {
 
 using test::grabFolder;
+using test::typeKey;
 
 struct BoardRig {
     test::TempFolder home{"tarvel-board-"};
@@ -124,13 +125,6 @@ void move(QWidget* w, QPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) { mou
 void release(QWidget* w, QPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) {
     mouse(w, QEvent::MouseButtonRelease, at, m);
 }
-void key(QWidget* w, int code, Qt::KeyboardModifiers m = Qt::NoModifier, const QString& text = {}) {
-    QKeyEvent down(QEvent::KeyPress, code, m, text);
-    QApplication::sendEvent(w, &down);
-    QKeyEvent up(QEvent::KeyRelease, code, m, text);
-    QApplication::sendEvent(w, &up);
-}
-
 // The popup menu open now, closed by `chosen` (when it names an item) once it shows.
 void chooseFromNextMenu(const QString& chosen, QString* titles = nullptr) {
     QTimer::singleShot(0, [chosen, titles] {
@@ -250,7 +244,7 @@ TEST(BoardWindow, EscapeDuringATrimLeavesTheProjectByteIdenticalAndNoUndoStep) {
     EXPECT_EQ(rig.project().clips[workspace::clipIndex(rig.project(), k)].length, 20u);
     ASSERT_EQ(QApplication::focusWidget(), rig.board);
     // Escape reaches the board's keys through the window's chain.
-    key(rig.board, Qt::Key_Escape);
+    typeKey(rig.board, Qt::Key_Escape);
     EXPECT_FALSE(rig.board->gestures()->dragging());
     EXPECT_TRUE(rig.sameBytes(*before));
     EXPECT_EQ(rig.state().undoStack.size(), undo);
@@ -284,7 +278,7 @@ TEST(BoardWindow, APasteAt37OnGrid16LandsAt32AndTheEditMenuFollowsTheBoard) {
     release(rig.board, rig.local(rig.board->qaStep(2, 3)));
     ASSERT_EQ(rig.state().boardSelection.clips, (std::vector<workspace::ClipKey>{k}));
     // Ctrl+C on the board copies; the hint says so.
-    key(rig.board, Qt::Key_C, Qt::ControlModifier, "c");
+    typeKey(rig.board, Qt::Key_C, Qt::ControlModifier, "c");
     EXPECT_EQ(rig.app->hintText(), "Copied the clip");
     EXPECT_TRUE(rig.app->pasteLinkedEnabled());
 
@@ -302,7 +296,7 @@ TEST(BoardWindow, APasteAt37OnGrid16LandsAt32AndTheEditMenuFollowsTheBoard) {
     rig.focusBoard();
     EXPECT_EQ(rig.fields().pasteTrack, 3);
     const std::size_t undo = rig.state().undoStack.size();
-    key(rig.board, Qt::Key_V, Qt::ControlModifier, "v");
+    typeKey(rig.board, Qt::Key_V, Qt::ControlModifier, "v");
     EXPECT_GE(workspace::clipIndex(rig.project(), {3, 32}), 0) << rig.app->hintText();
     EXPECT_EQ(rig.state().undoStack.size(), undo + 1);
 
@@ -445,7 +439,7 @@ TEST(BoardWindow, ANewMarkersNameFieldOpensOnTheBoardAndItsNameJoinsTheMarkersUn
     EXPECT_EQ(field->parentWidget(), rig.board);
     EXPECT_EQ(rig.board->namingMarker(), 0);
     field->setText("Verse");
-    key(field, Qt::Key_Return);
+    typeKey(field, Qt::Key_Return);
     EXPECT_EQ(rig.board->namingMarker(), -1);
     EXPECT_EQ(markerName(rig.project(), 0), "VERSE");
     EXPECT_EQ(rig.state().undoStack.size(), undo + 1) << "the Marker and its name are one step";

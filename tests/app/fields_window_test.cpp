@@ -39,6 +39,7 @@
 #include "sound/knobs.h"
 #include "sound/pins.h"
 #include "support/unique_folder.h"
+#include "support/window_events.h"
 #include "ui/draft_controls.h"
 #include "ui/inspector_window.h"
 #include "ui/widget_kit.h"
@@ -50,6 +51,9 @@ void startQt(const std::string& home);
 }  // namespace end_to_end_test
 
 namespace fields_window_test {
+
+using test::grabFolder;
+using test::typeKey;
 
 struct FieldsRig {
     test::TempFolder home{"tarvel-fields-"};
@@ -128,22 +132,9 @@ void mouse(QWidget* w, QEvent::Type type, double x, Qt::MouseButtons held) {
     QApplication::sendEvent(w, &e);
 }
 
-void key(QWidget* w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, k, mods, text);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, mods, text);
-    QApplication::sendEvent(w, &release);
-}
-
 // Types the text key by key, as the keyboard would.
 void typeText(QWidget* w, const QString& text) {
-    for (const QChar c : text) key(w, c.toUpper().unicode(), Qt::NoModifier, QString(c));
-}
-
-std::filesystem::path grabFolder() {
-    const std::filesystem::path folder = std::filesystem::path(TARVEL_EXE).parent_path().parent_path() / "ui_grabs";
-    std::filesystem::create_directories(folder);
-    return folder;
+    for (const QChar c : text) typeKey(w, c.toUpper().unicode(), Qt::NoModifier, QString(c));
 }
 
 QAction* findAction(QMenu* menu, int tag) {
@@ -222,7 +213,7 @@ TEST(FieldsWindow, EscapeOnTheDraggedCellPutsTheNotesBackWithoutAnUndoStep) {
     mouse(pitch, QEvent::MouseMove, x0 + 18.5, Qt::LeftButton);
     ASSERT_EQ(rig.pitchAt(0), 63);
     ASSERT_EQ(QApplication::focusWidget(), pitch);
-    key(pitch, Qt::Key_Escape);
+    typeKey(pitch, Qt::Key_Escape);
     EXPECT_EQ(rig.pitchAt(0), 60);
     EXPECT_EQ(rig.pitchAt(4), 64);
     EXPECT_FALSE(rig.state().gesture);
@@ -233,7 +224,7 @@ TEST(FieldsWindow, EscapeOnTheDraggedCellPutsTheNotesBackWithoutAnUndoStep) {
 
     // The arrows step the focused cell: one semitone for both notes, one undo step.
     pitch->setFocus(Qt::OtherFocusReason);
-    key(pitch, Qt::Key_Up);
+    typeKey(pitch, Qt::Key_Up);
     EXPECT_EQ(rig.pitchAt(0), 61);
     EXPECT_EQ(rig.pitchAt(4), 65);
     EXPECT_EQ(rig.state().undoStack.size(), undo + 1);
@@ -249,7 +240,7 @@ TEST(FieldsWindow, SpaceInAnEmptySearchFieldPlaysOnceAndTypesInAFilledOne) {
     search->setFocus(Qt::OtherFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), search);
     const bool playing = rig.state().playing;
-    key(search, Qt::Key_Space, Qt::NoModifier, " ");
+    typeKey(search, Qt::Key_Space, Qt::NoModifier, " ");
     EXPECT_NE(rig.state().playing, playing) << "Play pressed";
     EXPECT_TRUE(search->text().isEmpty());
     EXPECT_EQ(QApplication::focusWidget(), search) << "the field keeps the keys";
@@ -258,7 +249,7 @@ TEST(FieldsWindow, SpaceInAnEmptySearchFieldPlaysOnceAndTypesInAFilledOne) {
     EXPECT_NE(rig.state().playing, playing) << "a held Space does not press again";
     search->setText("pad");
     const bool now = rig.state().playing;
-    key(search, Qt::Key_Space, Qt::NoModifier, " ");
+    typeKey(search, Qt::Key_Space, Qt::NoModifier, " ");
     EXPECT_EQ(rig.state().playing, now);
     EXPECT_EQ(search->text(), "pad ");
     delete search;
@@ -275,22 +266,22 @@ TEST(FieldsWindow, TabWalksTheCellsAndDigitsTypeIntoThem) {
     ASSERT_TRUE(ratchet && ratchet->isVisible());
     ratchet->setFocus(Qt::OtherFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), ratchet);
-    key(ratchet, Qt::Key_Tab, Qt::NoModifier, "\t");
+    typeKey(ratchet, Qt::Key_Tab, Qt::NoModifier, "\t");
     EXPECT_EQ(QApplication::focusWidget(), rig.cell(919)) << "Tab from RATCHET wraps to START";
-    key(rig.cell(919), Qt::Key_Backtab, Qt::ShiftModifier, "\t");
+    typeKey(rig.cell(919), Qt::Key_Backtab, Qt::ShiftModifier, "\t");
     EXPECT_EQ(QApplication::focusWidget(), ratchet) << "Shift-Tab from START goes back to RATCHET";
 
     // A digit on VEL opens its field with the digit typed; Return applies it to both notes.
     ui::DraftScrub* velocity = rig.cell(712);
     velocity->setFocus(Qt::OtherFocusReason);
     const int track = rig.state().track;
-    key(velocity, Qt::Key_7, Qt::NoModifier, "7");
+    typeKey(velocity, Qt::Key_7, Qt::NoModifier, "7");
     EXPECT_EQ(rig.state().track, track) << "the digit is typed, not a Track key";
     auto* typing = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_TRUE(typing);
     EXPECT_EQ(typing->text(), "7");
-    key(typing, Qt::Key_0, Qt::NoModifier, "0");
-    key(typing, Qt::Key_Return);
+    typeKey(typing, Qt::Key_0, Qt::NoModifier, "0");
+    typeKey(typing, Qt::Key_Return);
     const ControllerState& s = rig.state();
     EXPECT_EQ(stepAt(s.project, s.track, s.editor.state.pattern, 0).notes[0].velocity, 70);
     EXPECT_EQ(stepAt(s.project, s.track, s.editor.state.pattern, 4).notes[0].velocity, 70);
@@ -301,7 +292,7 @@ TEST(FieldsWindow, TabWalksTheCellsAndDigitsTypeIntoThem) {
     EXPECT_FALSE(rig.cell(2722)->isVisible());
     rig.cell(919)->setFocus(Qt::OtherFocusReason);
     if (QApplication::focusWidget() == rig.cell(919)) {
-        key(rig.cell(919), Qt::Key_Backtab, Qt::ShiftModifier, "\t");
+        typeKey(rig.cell(919), Qt::Key_Backtab, Qt::ShiftModifier, "\t");
         EXPECT_EQ(QApplication::focusWidget(), rig.cell(712));
     }
 }
@@ -317,7 +308,7 @@ TEST(FieldsWindow, AnInvalidDraftBlocksSteppingAndAValidOneIsAppliedFirst) {
     bpm->insert("abc");
     bpm->setModified(true);
     const std::size_t undo = rig.state().undoStack.size();
-    key(bpm, Qt::Key_Up);
+    typeKey(bpm, Qt::Key_Up);
     EXPECT_EQ(rig.app->hintText(), "Enter a valid value before adjusting");
     EXPECT_EQ(rig.app->hintKind(), 1);
     EXPECT_EQ(rig.state().project.bpm, before);
@@ -326,9 +317,9 @@ TEST(FieldsWindow, AnInvalidDraftBlocksSteppingAndAValidOneIsAppliedFirst) {
     bpm->selectAll();
     bpm->insert("130");
     bpm->setModified(true);
-    key(bpm, Qt::Key_Up);
+    typeKey(bpm, Qt::Key_Up);
     EXPECT_EQ(rig.state().project.bpm, 131.0f) << "the typed 130, then one step up";
-    key(bpm, Qt::Key_Down, Qt::ShiftModifier);
+    typeKey(bpm, Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(rig.state().project.bpm, 121.0f) << "Shift steps by 10";
 }
 
@@ -408,7 +399,7 @@ TEST(FieldsWindow, ATimeTypedWithItsUnitIsReadInThatUnit) {
     field->selectAll();
     typeText(field, "250 ms");
     EXPECT_EQ(field->text(), "250 ms") << "letters are unit words, never turned into separators";
-    key(field, Qt::Key_Return);
+    typeKey(field, Qt::Key_Return);
     const ControllerState& s = rig.state();
     EXPECT_NEAR(row->get(s.project, s.track, 0), 0.25, 1e-4) << row->key;
     EXPECT_NE(QApplication::focusWidget(), field) << "Return gives the keys back";
