@@ -29,6 +29,7 @@
 #include "app/board_port.h"
 #include "app/kelvo_controller.h"
 #include "app/track_commands.h"
+#include "app_window.h"
 #include "edit/board.h"
 #include "edit/workspace.h"
 #include "model/arena.h"
@@ -38,39 +39,18 @@
 #include "ui/widget_kit.h"
 
 namespace kelvo::app {
-namespace end_to_end_test {
-void startQt(const std::string& home);
-}  // namespace end_to_end_test
-
 namespace board_window_test {
 
 using test::grabFolder;
 using test::typeKey;
 
-struct BoardRig {
-    test::TempFolder home{"tarvel-board-"};
-    std::unique_ptr<ui::WidgetKit> kit;
-    std::unique_ptr<KelvoController> app;
+struct BoardRig : app_window::AppWindow {
     ui::ArrangeBoard* board = nullptr;
 
-    BoardRig() {
-        end_to_end_test::startQt(home.path().string());
-        kit = std::make_unique<ui::WidgetKit>();
-        app = std::make_unique<KelvoController>(*kit);
-        if (!app->launch({"Tarvel"})) {
-            app.reset();
-            return;
-        }
-        app->window()->resize(1400, 900);
-        QCoreApplication::processEvents();
-        app->layout();
-        board = dynamic_cast<ui::ArrangeBoard*>(app->boardView());
+    BoardRig() : AppWindow("tarvel-board-") {
+        launch(1400, 900);
+        if (app) board = dynamic_cast<ui::ArrangeBoard*>(app->boardView());
     }
-    ~BoardRig() {
-        if (app) app->shouldTerminate();
-        app.reset();
-    }
-    ControllerState& state() { return app->state(); }
     Project& project() { return state().project; }
     ArrangeFields& fields() { return board->model().fields(); }
     // A song of four empty Tracks at a chosen zoom, with the window holding the keys on the board.

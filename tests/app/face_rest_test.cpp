@@ -20,6 +20,7 @@
 #include "app/bus_panel.h"
 #include "app/kelvo_controller.h"
 #include "app/move_slots.h"
+#include "app_window.h"
 #include "audio/library.h"
 #include "edit/workspace.h"
 #include "engine/engine.h"
@@ -35,46 +36,12 @@
 #include "ui/widget_kit.h"
 
 namespace kelvo::app {
-namespace end_to_end_test {
-// The program's one offscreen application with the user's folders in `home` (end_to_end_test.cpp).
-void startQt(const std::string& home);
-}  // namespace end_to_end_test
-
 namespace face_rest_test {
 
 using test::click;
 
-struct RestRig {
-    test::TempFolder home{"tarvel-facerest-"};
-    std::unique_ptr<ui::WidgetKit> kit;
-    std::unique_ptr<KelvoController> app;
-    RestRig() {
-        end_to_end_test::startQt(home.path().string());
-        kit = std::make_unique<ui::WidgetKit>();
-        app = std::make_unique<KelvoController>(*kit);
-        if (!app->launch({"Tarvel"})) {
-            app.reset();
-            return;
-        }
-        app->window()->resize(1200, 900);
-        QCoreApplication::processEvents();
-        app->layout();
-    }
-    ~RestRig() {
-        if (app) app->shouldTerminate();
-        app.reset();
-    }
-    QWidget* widget(int tag) { return app->controlWidget(tag); }
-    template <typename Done>
-    bool spin(Done done, double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            usleep(5000);
-        }
-        return true;
-    }
+struct RestRig : app_window::AppWindow {
+    RestRig() : AppWindow("tarvel-facerest-") { launch(1200, 900); }
     std::size_t undos() { return app->state().undoStack.size(); }
 };
 

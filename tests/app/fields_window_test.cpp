@@ -33,6 +33,7 @@
 #include "app/key_menu.h"
 #include "app/note_cells.h"
 #include "app/note_fields.h"
+#include "app_window.h"
 #include "model/arena.h"
 #include "model/registry.h"
 #include "sound/example_songs.h"
@@ -45,42 +46,18 @@
 #include "ui/widget_kit.h"
 
 namespace kelvo::app {
-namespace end_to_end_test {
-// The program's one offscreen application with the user's folders in `home` (end_to_end_test.cpp).
-void startQt(const std::string& home);
-}  // namespace end_to_end_test
-
 namespace fields_window_test {
 
 using test::grabFolder;
 using test::typeKey;
 
-struct FieldsRig {
-    test::TempFolder home{"tarvel-fields-"};
-    std::unique_ptr<ui::WidgetKit> kit;
-    std::unique_ptr<KelvoController> app;
-    FieldsRig() {
-        end_to_end_test::startQt(home.path().string());
-        kit = std::make_unique<ui::WidgetKit>();
-        app = std::make_unique<KelvoController>(*kit);
-        if (!app->launch({"Tarvel"})) {
-            app.reset();
-            return;
-        }
-        app->window()->resize(1400, 900);
-        // Offscreen the window is made active by hand, so focus goes where the keys are sent.
-        QApplication::setActiveWindow(app->window());
-        QCoreApplication::processEvents();
-        app->layout();
-    }
+struct FieldsRig : app_window::AppWindow {
+    FieldsRig() : AppWindow("tarvel-fields-") { launch(1400, 900, Keys::active); }
     ~FieldsRig() {
         if (QWidget* inspector = app ? app->inspectorView() : nullptr) inspector->hide();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(w)) box->close();
-        if (app) app->shouldTerminate();
-        app.reset();
     }
-    ControllerState& state() { return app->state(); }
     // Opens the first melodic Track's loop with nothing selected.
     void openMelodic() {
         ControllerState& s = state();

@@ -19,6 +19,7 @@
 
 #include "app/controller_roll.h"
 #include "app/kelvo_controller.h"
+#include "app_window.h"
 #include "model/arena.h"
 #include "support/unique_folder.h"
 #include "support/window_events.h"
@@ -27,41 +28,16 @@
 #include "ui/widget_kit.h"
 
 namespace kelvo::app {
-namespace end_to_end_test {
-// The program's one offscreen application with the user's folders in `home` (end_to_end_test.cpp).
-void startQt(const std::string& home);
-}  // namespace end_to_end_test
-
 namespace roll_window_test {
 
 using test::grabFolder;
 using test::typeKey;
 
-struct RollRig {
-    test::TempFolder home{"tarvel-roll-"};
-    std::unique_ptr<ui::WidgetKit> kit;
-    std::unique_ptr<KelvoController> app;
-    RollRig() {
-        end_to_end_test::startQt(home.path().string());
-        kit = std::make_unique<ui::WidgetKit>();
-        app = std::make_unique<KelvoController>(*kit);
-        if (!app->launch({"Tarvel"})) {
-            app.reset();
-            return;
-        }
-        app->window()->resize(1400, 900);
-        // The keys reach the focused view only in the active window.
-        app->window()->activateWindow();
-        QApplication::setActiveWindow(app->window());
-        QCoreApplication::processEvents();
-        app->layout();
+struct RollRig : app_window::AppWindow {
+    RollRig() : AppWindow("tarvel-roll-") {
+        launch(1400, 900, Keys::active);
         QCoreApplication::processEvents();
     }
-    ~RollRig() {
-        if (app) app->shouldTerminate();
-        app.reset();
-    }
-    ControllerState& state() { return app->state(); }
     ui::PianoRoll* roll() { return dynamic_cast<ui::PianoRoll*>(app->roll().rollView()); }
     ui::PianoView* keys() { return dynamic_cast<ui::PianoView*>(app->roll().pianoView()); }
     // Opens a Track through its button, as a click does.

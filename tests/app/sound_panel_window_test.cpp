@@ -24,6 +24,7 @@
 
 #include "app/controller_sound_panel.h"
 #include "app/kelvo_controller.h"
+#include "app_window.h"
 #include "audio/library.h"
 #include "audio/sample.h"
 #include "model/defaults.h"
@@ -42,10 +43,6 @@
 #include "ui/widget_kit.h"
 
 namespace kelvo::app {
-namespace end_to_end_test {
-void startQt(const std::string& home);
-}  // namespace end_to_end_test
-
 namespace sound_panel_window_test {
 
 using test::click;
@@ -61,12 +58,8 @@ preset::Preset pad(const std::string& name, float cutoff) {
     return p;
 }
 
-struct PanelRig {
-    test::TempFolder home{"tarvel-panel-"};
-    std::unique_ptr<ui::WidgetKit> kit;
-    std::unique_ptr<KelvoController> app;
-    explicit PanelRig(bool pads = false) {
-        end_to_end_test::startQt(home.path().string());
+struct PanelRig : app_window::AppWindow {
+    explicit PanelRig(bool pads = false) : AppWindow("tarvel-panel-") {
         if (pads) {
             preset::PresetLibrary library(preset::PresetLibrary::defaultDirectory());
             std::string error;
@@ -74,24 +67,10 @@ struct PanelRig {
             EXPECT_TRUE(library.save(pad("PAD A", 0.2f), false, saved, error)) << error;
             EXPECT_TRUE(library.save(pad("PAD B", 0.8f), false, saved, error)) << error;
         }
-        kit = std::make_unique<ui::WidgetKit>();
-        app = std::make_unique<KelvoController>(*kit);
-        if (!app->launch({"Tarvel"})) {
-            app.reset();
-            return;
-        }
-        app->window()->resize(1400, 900);
-        app->window()->show();
-        QCoreApplication::processEvents();
-        app->layout();
-    }
-    ~PanelRig() {
-        if (app) app->shouldTerminate();
-        app.reset();
+        launch(1400, 900, Keys::shown);
     }
     KelvoController::PanelLink& panel() { return app->soundPanel(); }
     ui::SoundPanelViews& views() { return *dynamic_cast<ui::SoundPanelViews*>(panel().views()); }
-    ControllerState& state() { return app->state(); }
     Track& track() { return state().project.tracks[std::size_t(state().track)]; }
     // A melodic ANALOG Track playing its INIT sound, without notes.
     void initAnalogTrack() {
@@ -106,16 +85,6 @@ struct PanelRig {
         for (int i = 0; i < int(items.size()); ++i)
             if (items[std::size_t(i)].title == title) return i;
         return -1;
-    }
-    template <typename Done>
-    bool spin(Done done, double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            usleep(5000);
-        }
-        return true;
     }
 };
 

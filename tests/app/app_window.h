@@ -1,0 +1,81 @@
+// The real app in its window, offscreen on the null audio device, with the user's folders in a
+// temporary home: what the tests that drive the window stand on. The test program's one Qt
+// application is made by end_to_end_test.cpp.
+#pragma once
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/kelvo_controller.h"
+#include "support/unique_folder.h"
+#include "ui/widget_kit.h"
+
+namespace kelvo::app {
+
+namespace end_to_end_test {
+void startQt(const std::string& home);
+}  // namespace end_to_end_test
+
+namespace app_window {
+
+struct AppWindow {
+    test::TempFolder home;
+    std::unique_ptr<ui::WidgetKit> kit;
+    std::unique_ptr<KelvoController> app;
+
+    // Qt starts with its folders in the new home; what a test stores there before `launch` the app
+    // finds when it starts.
+    explicit AppWindow(const std::string& homePrefix) : home(homePrefix) {
+        end_to_end_test::startQt(home.path().string());
+    }
+    ~AppWindow() {
+        if (app) app->shouldTerminate();
+        app.reset();
+    }
+    AppWindow(const AppWindow&) = delete;
+    AppWindow& operator=(const AppWindow&) = delete;
+
+    enum class Keys { left, active, shown };
+    // Launches the app in a window of the size given and lays it out; `app` stays empty when the
+    // launch fails. Offscreen no window is active by itself: `active` makes this one so, and keys
+    // then reach the focused view; `shown` shows it.
+    void launch(int width, int height, Keys keys = Keys::left) {
+        kit = std::make_unique<ui::WidgetKit>();
+        app = std::make_unique<KelvoController>(*kit);
+        if (!app->launch({"Tarvel"})) {
+            app.reset();
+            return;
+        }
+        app->window()->resize(width, height);
+        if (keys == Keys::active) {
+            app->window()->activateWindow();
+            QApplication::setActiveWindow(app->window());
+        } else if (keys == Keys::shown) {
+            app->window()->show();
+        }
+        QCoreApplication::processEvents();
+        app->layout();
+    }
+    QWidget* widget(int tag) { return app->controlWidget(tag); }
+    ControllerState& state() { return app->state(); }
+    // Runs the event loop (ticks, main-queue work) until `done` or the timeout.
+    template <typename Done>
+    bool spin(Done done, double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            usleep(5000);
+        }
+        return true;
+    }
+};
+
+}  // namespace app_window
+}  // namespace kelvo::app
