@@ -46,12 +46,7 @@ struct AppWindow {
     // launch fails. Offscreen no window is active by itself: `active` makes this one so, and keys
     // then reach the focused view; `shown` shows it.
     void launch(int width, int height, Keys keys = Keys::left) {
-        kit = std::make_unique<ui::WidgetKit>();
-        app = std::make_unique<KelvoController>(*kit);
-        if (!app->launch({"Tarvel"})) {
-            app.reset();
-            return;
-        }
+        if (!start()) return;
         app->window()->resize(width, height);
         if (keys == Keys::active) {
             app->window()->activateWindow();
@@ -61,6 +56,13 @@ struct AppWindow {
         }
         QCoreApplication::processEvents();
         app->layout();
+    }
+    // The launch alone, the window at the size it starts with.
+    bool start() {
+        kit = std::make_unique<ui::WidgetKit>();
+        app = std::make_unique<KelvoController>(*kit);
+        if (!app->launch({"Tarvel"})) app.reset();
+        return app != nullptr;
     }
     QWidget* widget(int tag) { return app->controlWidget(tag); }
     ControllerState& state() { return app->state(); }

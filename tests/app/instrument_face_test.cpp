@@ -26,6 +26,7 @@
 #include "app/kelvo_controller.h"
 #include "app/move_slots.h"
 #include "app/stored_settings.h"
+#include "app_window.h"
 #include "model/registry.h"
 #include "support/unique_folder.h"
 #include "support/window_events.h"
@@ -33,51 +34,25 @@
 #include "ui/widget_kit.h"
 
 namespace kelvo::app {
-namespace end_to_end_test {
-// The program's one offscreen application with the user's folders in `home` (end_to_end_test.cpp).
-void startQt(const std::string& home);
-}  // namespace end_to_end_test
-
 namespace instrument_face_test {
 
 using test::click;
 using test::grabFolder;
 using test::typeKey;
 
-struct FaceRig {
-    test::TempFolder home{"tarvel-face-"};
-    std::unique_ptr<ui::WidgetKit> kit;
-    std::unique_ptr<KelvoController> app;
-    explicit FaceRig(const std::string& columnWidth = {}) {
-        end_to_end_test::startQt(home.path().string());
+struct FaceRig : app_window::AppWindow {
+    explicit FaceRig(const std::string& columnWidth = {}) : AppWindow("tarvel-face-") {
         if (!columnWidth.empty()) storeSetting(layout::kColumnWidthKey, columnWidth);
-        kit = std::make_unique<ui::WidgetKit>();
-        app = std::make_unique<KelvoController>(*kit);
-        if (!app->launch({"Tarvel"})) app.reset();
-    }
-    ~FaceRig() {
-        if (app) app->shouldTerminate();
-        app.reset();
+        start();
     }
     void resize(int w, int h) {
         app->window()->resize(w, h);
         QCoreApplication::processEvents();
         app->layout();
     }
-    QWidget* widget(int tag) { return app->controlWidget(tag); }
     QRect frame(int tag) {
         QWidget* w = widget(tag);
         return w ? w->geometry() : QRect();
-    }
-    template <typename Done>
-    bool spin(Done done, double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            usleep(5000);
-        }
-        return true;
     }
 };
 
