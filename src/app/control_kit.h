@@ -2,6 +2,8 @@
 // folder lies above this one and hands the controller a kit.
 #pragma once
 
+#include <QImage>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ namespace app {
 class KeyboardHost;
 class RollGestures;
 class RollOwner;
+struct ScrollInput;
 struct ControllerState;
 }  // namespace app
 
@@ -137,6 +140,10 @@ public:
     virtual void moveRollPlayhead(QWidget* /*roll*/) {}
     virtual void resetRollScroll(QWidget* /*roll*/) {}
     virtual app::RollGestures* rollGestures(QWidget* /*roll*/) { return nullptr; }
+    // A scroll input straight to the roll's motion, as a wheel over the notes gives (a perf run).
+    virtual void scrollRoll(QWidget* /*roll*/, const app::ScrollInput& /*input*/) {}
+    // The roll's own drawing of itself with its motion settled; null without a roll.
+    virtual QImage rollDrawnImage(QWidget* /*roll*/) { return {}; }
     // Where the roll's hints about the targeted notes point, in the roll.
     virtual app::shell::Rect rollHintRect(QWidget* /*roll*/) { return {}; }
     virtual void refreshPianoKeys(QWidget* /*keys*/) {}

@@ -20,6 +20,7 @@
 #include <limits>
 
 #include "app/board_content_key.h"
+#include "app/perf_probe.h"
 #include "app/roll_redraw.h"
 #include "edit/editor.h"
 #include "model/arena.h"
@@ -181,7 +182,10 @@ PianoRoll::PianoRoll(app::RollOwner& owner, QWidget* parent)
     motionTimer_.setTimerType(Qt::PreciseTimer);
     motionTimer_.setInterval(1000 / 60);
     // The timer is owned by the view, so it dies with it: no frame reaches a dead roll.
-    connect(&motionTimer_, &QTimer::timeout, this, [this] { motion_.frame(motionClock_.nsecsElapsed() / 1e9); });
+    connect(&motionTimer_, &QTimer::timeout, this, [this] {
+        const perf::Scope timed(perf::Section::GridMotion);
+        motion_.frame(motionClock_.nsecsElapsed() / 1e9);
+    });
     motion_.uptime = [this] { return motionClock_.nsecsElapsed() / 1e9; };
     motion_.drive = [this](bool on) {
         if (on) motionTimer_.start();
@@ -246,6 +250,18 @@ void PianoRoll::wheelEvent(QWheelEvent* event) {
     motion_.scrollInput(in);
     if (precise && phase == Qt::NoScrollPhase) motion_.armSettle();
     event->accept();
+}
+
+void PianoRoll::scrollInput(const app::ScrollInput& input) {
+    layoutNow();
+    motion_.scrollInput(input);
+}
+
+void PianoRoll::settleMotion() {
+    layoutNow();
+    motion_.settle();
+    // The glide's frames at once, a bounded number of them.
+    for (int k = 0; k < 100 && motion_.running(); ++k) motion_.frame(motion_.clock + 0.05);
 }
 
 bool PianoRoll::event(QEvent* event) {
@@ -665,6 +681,7 @@ void PianoRoll::paintEvent(QPaintEvent*) {
         tile_.setDevicePixelRatio(scale);
         tile_.fill(Qt::transparent);
         {
+            const perf::Scope timed(perf::Section::GridDraw);
             QPainter tp(&tile_);
             drawPass(tp);
         }

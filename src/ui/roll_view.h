@@ -48,6 +48,10 @@ public:
     app::RollMotion& motion() { return motion_; }
     // Stops scrolling and any glide where they are (the owner set the viewport itself).
     void resetScroll() { motion_.resetScroll(); }
+    // A scroll input as a wheel over the notes gives, the bands' wheel aside.
+    void scrollInput(const app::ScrollInput& input);
+    // Any scroll or glide brought to rest where it settles.
+    void settleMotion();
     bool motionTimerActive() const { return motionTimer_.isActive(); }
 
     // Asks for a redraw only when the picture may have changed (or the roll is busy).

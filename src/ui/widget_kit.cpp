@@ -319,6 +319,20 @@ app::RollGestures* WidgetKit::rollGestures(QWidget* roll) {
     return view ? &view->roll() : nullptr;
 }
 
+void WidgetKit::scrollRoll(QWidget* roll, const app::ScrollInput& input) {
+    if (auto* view = dynamic_cast<PianoRoll*>(roll)) view->scrollInput(input);
+}
+
+QImage WidgetKit::rollDrawnImage(QWidget* roll) {
+    auto* view = dynamic_cast<PianoRoll*>(roll);
+    if (!view) return {};
+    view->settleMotion();
+    view->update();
+    QImage drawn = view->qaDrawnImage();
+    view->update();
+    return drawn;
+}
+
 app::shell::Rect WidgetKit::rollHintRect(QWidget* roll) {
     auto* view = dynamic_cast<PianoRoll*>(roll);
     return view ? view->hintRect() : app::shell::Rect{};

@@ -61,6 +61,8 @@ public:
     void refreshRoll(QWidget* roll) override;
     void moveRollPlayhead(QWidget* roll) override;
     void resetRollScroll(QWidget* roll) override;
+    void scrollRoll(QWidget* roll, const app::ScrollInput& input) override;
+    QImage rollDrawnImage(QWidget* roll) override;
     app::RollGestures* rollGestures(QWidget* roll) override;
     app::shell::Rect rollHintRect(QWidget* roll) override;
     void refreshPianoKeys(QWidget* keys) override;
