@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QSettings>
 #include <QThread>
@@ -16,6 +17,7 @@
 #include "app/kelvo_controller.h"
 
 #include "app/board_port.h"
+#include "app/controller_roll.h"
 #include "app/menu_model.h"
 #include "app/stored_settings.h"
 #include "engine/engine.h"
@@ -210,17 +212,23 @@ void KelvoController::armFrame() {
     frameTimer_->start(std::max(0, int(std::lround(wait * 1000))));
 }
 
+namespace {
+
+// Empty when the picture is null or cannot be encoded.
+std::string pngBytes(const QImage& picture) {
+    if (picture.isNull()) return {};
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    if (!picture.save(&out, "PNG")) return {};
+    return bytes.toStdString();
+}
+
+}  // namespace
+
 std::string KelvoController::windowPng() {
     if (!window_) return {};
-    if (QWidget* content = kit_.root()) {
-        const QPixmap picture = content->grab();
-        if (picture.isNull()) return {};
-        QByteArray bytes;
-        QBuffer out(&bytes);
-        out.open(QIODevice::WriteOnly);
-        if (!picture.toImage().save(&out, "PNG")) return {};
-        return bytes.toStdString();
-    }
+    if (QWidget* content = kit_.root()) return pngBytes(content->grab().toImage());
     return {};
 }
 
@@ -395,12 +403,21 @@ void KelvoController::perfBegin() {
     perfWatchdog_ = new QTimer(this);
     perfWatchdog_->setInterval(1000);
     connect(perfWatchdog_, &QTimer::timeout, this, [this] {
-        if (!perf_.enabled || !perf_.watchdogDue(uptime())) return;
+        if (!perf_.enabled) return;
+        const double now = uptime();
+        std::string why;
+        if (perf_.watchdogDue(now)) why = app::kPerfStalled;
+        // The frames come, yet the run never finished: its own time limit ends it.
+        else if (perf_.deadlineDue(now, options_.qaSeconds))
+            why = "the run did not finish within " + std::to_string(options_.qaSeconds) + " s";
+        if (why.empty()) return;
         perf_.enabled = false;
-        writeRunFile(options_.qaOutput + "/perf.json", app::prettyJson(app::perfStalledReport(perf_.scenario), true));
+        perf::probe().enabled = false;
+        writeRunFile(options_.qaOutput + "/perf.json",
+                     app::prettyJson(app::perfErrorReport(perf_.scenario, why), true));
         audio_.stop();
         ticks_.qaSeconds = 0;
-        if (!quitting_) failRun("Performance run failed", "no display frames for 3 s");
+        if (!quitting_) failRun("Performance run failed", why);
     });
     perfWatchdog_->start();
     const std::string& scenario = perf_.scenario;
@@ -408,9 +425,19 @@ void KelvoController::perfBegin() {
         state_->playing = false;
         if ((engine = dynamic_cast<Engine*>(audio_.engine()))) engine->setPlaying(false);
         refresh();
-    } else if (scenario == "scroll" || scenario == "all" || scenario == "find" || scenario == "type" ||
-               scenario == "list" || scenario == "wheel" || scenario == "open") {
-        // Track 3 opened; the roll's view and the parameter list are set up by their own views.
+    } else if (scenario == "scroll" || scenario == "all") {
+        // Track 3 in the roll, unfolded, twelve pitches from 54 over eight Steps.
+        state_->track = 2;
+        app::NoteEditing& editing = roll().editing();
+        editing.folded = false;
+        editing.pitchLow = 54;
+        editing.pitchCount = 12;
+        roll().services().setViewport(8);
+        roll().resetScroll();
+        refresh();
+    } else if (scenario == "find" || scenario == "type" || scenario == "list" || scenario == "wheel" ||
+               scenario == "open") {
+        // Track 3 opened; the parameter list these scenarios drive is not in the window yet.
         state_->track = 2;
         refresh();
     }
@@ -448,9 +475,68 @@ void KelvoController::perfFrame() {
         perf_.instructionsStart = perfCounters_.instructions();
         perf_.cyclesStart = perfCounters_.cycles();
     }
-    if (frame == app::PerfRun::Frame::Finish) perfFinish(now - perf_.began - perf_.warmUp);
-    // The scenarios drive the piano roll, the board, the list and the knobs: none stands yet, so
-    // every scenario measures without driving.
+    if (frame == app::PerfRun::Frame::Finish) return perfFinish(now - perf_.began - perf_.warmUp);
+    perfDrive(app::perfStep(perf_.scenario, perf_.driveFrame - 1, now - perf_.began, perf_.dragging));
+}
+
+namespace {
+
+// A generated pointer event handed straight to the view's handler, not through the window.
+void sendPointer(QWidget* view, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    const QPointF inWindow = view->mapTo(view->window(), at);
+    QMouseEvent event(type, at, inWindow, view->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &event);
+}
+
+}  // namespace
+
+void KelvoController::perfDrive(const app::PerfStep& step) {
+    using Kind = app::PerfStep::Kind;
+    QWidget* knob = knobs_.empty() ? nullptr : knobs_.front().data();
+    switch (step.kind) {
+        case Kind::None: break;
+        case Kind::KnobPress: {
+            if (!knob) break;
+            const QPointF centre(knob->width() / 2.0, knob->height() / 2.0);
+            const QPointF inWindow = knob->mapTo(knob->window(), centre);
+            perf_.dragX = inWindow.x();
+            perf_.dragY = inWindow.y();
+            perf_.dragging = true;
+            sendPointer(knob, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+            break;
+        }
+        case Kind::KnobDrag:
+        case Kind::KnobRelease: {
+            if (!knob) break;
+            // The scenario's offsets are y-up; the window's y grows downward.
+            const QPointF at = knob->mapFrom(knob->window(), QPointF(perf_.dragX + step.dx, perf_.dragY - step.dy));
+            if (step.kind == Kind::KnobDrag) {
+                sendPointer(knob, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+            } else {
+                perf_.dragging = false;
+                sendPointer(knob, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+            }
+            break;
+        }
+        case Kind::RollScroll: {
+            app::ScrollInput input;
+            input.dx = step.dx;
+            input.dy = step.dy;
+            input.precise = true;
+            input.began = step.began;
+            input.ended = step.ended;
+            if (QWidget* view = roll().rollView()) kit_.scrollRoll(view, input);
+            break;
+        }
+        case Kind::HoverBoard:
+        case Kind::HoverRoll: {
+            QWidget* view = step.kind == Kind::HoverBoard ? boardView() : roll().rollView();
+            if (!view || view->width() <= 0 || view->height() <= 0) break;
+            const QPointF at(step.fx * view->width(), (1 - step.fy) * view->height());
+            sendPointer(view, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+            break;
+        }
+    }
 }
 
 void KelvoController::perfFinish(double seconds) {
@@ -458,6 +544,13 @@ void KelvoController::perfFinish(double seconds) {
     perf_.measuring = false;
     perf_.enabled = false;
     if (perfWatchdog_) perfWatchdog_->stop();
+    // A scripted drag under way is let go at its start.
+    if (perf_.dragging && !knobs_.empty() && knobs_.front()) {
+        QWidget* knob = knobs_.front().data();
+        perf_.dragging = false;
+        sendPointer(knob, QEvent::MouseButtonRelease, knob->mapFrom(knob->window(), QPointF(perf_.dragX, perf_.dragY)),
+                    Qt::LeftButton, Qt::NoButton);
+    }
     app::PerfEnd end;
     end.seconds = seconds;
     end.sampleRate = audio_.rate();
@@ -485,18 +578,15 @@ void KelvoController::perfFinish(double seconds) {
     layout();
     presentScreen(true);
     const std::string png = windowPng();
-    // The root view's layers, the roll drawn by itself and its layers: the roll does not stand
-    // yet, so its two pictures are the screen view's own drawing.
-    std::string screenPng;
-    if (screen_.widget) {
-        QByteArray bytes;
-        QBuffer out(&bytes);
-        out.open(QIODevice::WriteOnly);
-        if (screen_.widget->grab().toImage().save(&out, "PNG")) screenPng = bytes.toStdString();
+    // The roll's own drawing of itself, then its picture as the window shows it.
+    std::string drawnPng, rollPng;
+    if (QWidget* view = roll().rollView()) {
+        drawnPng = pngBytes(kit_.rollDrawnImage(view));
+        rollPng = pngBytes(view->grab().toImage());
     }
     for (const auto& [name, bytes] : {std::pair<const char*, const std::string*>{"layers.png", &png},
-                                      {"grid-drawn.png", &screenPng},
-                                      {"grid-layers.png", &screenPng},
+                                      {"grid-drawn.png", &drawnPng},
+                                      {"grid-layers.png", &rollPng},
                                       {"snapshot.png", &png}})
         if (!writeRunFile(folder + "/" + name, *bytes)) return;
     audio_.stop();

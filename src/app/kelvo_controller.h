@@ -480,6 +480,7 @@ private:
     bool writeRunFile(const std::string& path, const std::string& bytes);
     void perfBegin();
     void perfFinish(double seconds);
+    void perfDrive(const app::PerfStep& step);
     void watchSleep();
     void startAgentServer(const std::string& path);
     void stopAgentServer();

@@ -61,6 +61,43 @@ void PerfRun::audio(std::uint64_t renderNs, std::uint32_t count) {
     }
 }
 
+PerfStep perfStep(const std::string& scenario, std::uint64_t n, double elapsed, bool dragging) {
+    constexpr double kTwoPi = 6.283185307179586;
+    PerfStep step;
+    std::string name = scenario;
+    // "all" turns the knob for two seconds, then scrolls the roll for two, and so on.
+    if (name == "all") name = std::uint64_t(std::max(elapsed, 0.0) / 2) % 2 == 1 ? "scroll" : "knob";
+    if (name == "knob") {
+        const std::uint64_t i = n % 240;
+        if (i == 0) {
+            step.kind = PerfStep::Kind::KnobPress;
+        } else if (i <= 220 && dragging) {
+            step.kind = PerfStep::Kind::KnobDrag;
+            step.dy = 60 * std::sin(kTwoPi * double(i) / 220);
+        } else if (i == 221 && dragging) {
+            step.kind = PerfStep::Kind::KnobRelease;
+        }
+    } else if (name == "scroll") {
+        const std::uint64_t i = n % 240;
+        if (i < 200) {
+            step.kind = PerfStep::Kind::RollScroll;
+            step.dx = 6 * std::cos(kTwoPi * double(i) / 200);
+            step.dy = 4 * std::sin(kTwoPi * double(i) / 200);
+            step.began = i == 0;
+        } else if (i == 200) {
+            step.kind = PerfStep::Kind::RollScroll;
+            step.ended = true;
+        }
+    } else if (name == "hover") {
+        const std::uint64_t i = n % 480;
+        const double j = double(i % 240);
+        step.kind = i < 240 ? PerfStep::Kind::HoverBoard : PerfStep::Kind::HoverRoll;
+        step.fx = j / 239 * 0.9 + 0.05;
+        step.fy = std::sin(kTwoPi * j / 60) * 0.45 + 0.5;
+    }
+    return step;
+}
+
 json::Json sampleStats(const std::vector<float>& samples, double seconds) {
     std::vector<float> sorted = samples;
     std::sort(sorted.begin(), sorted.end());
@@ -136,10 +173,10 @@ json::Json perfReport(const PerfRun& run, const PerfEnd& end) {
     return r;
 }
 
-json::Json perfStalledReport(const std::string& scenario) {
+json::Json perfErrorReport(const std::string& scenario, const std::string& error) {
     json::Json r = json::Json::object();
     r.set("scenario", validUtf8(scenario.data(), scenario.size()) ? scenario : std::string("?"));
-    r.set("error", "no display frames for 3 s: the display is asleep or the window is covered");
+    r.set("error", error);
     return r;
 }
 

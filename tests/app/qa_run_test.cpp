@@ -2,6 +2,7 @@
 // deadline of a run without audio, the reports' keys, and the frame and busy statistics.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -211,6 +212,88 @@ TEST(PerfRun, TheWatchdogWaitsThreeSeconds) {
     run.lastFrame = 10;
     EXPECT_FALSE(run.watchdogDue(13));
     EXPECT_TRUE(run.watchdogDue(13.01));
+}
+
+TEST(PerfRun, ItsOwnTimeLimitEndsARunWhoseFramesComeButThatNeverFinishes) {
+    PerfRun run;
+    run.began = 100;
+    EXPECT_FALSE(run.deadlineDue(171, 71));
+    EXPECT_TRUE(run.deadlineDue(171.01, 71));
+    EXPECT_FALSE(run.deadlineDue(1e9, 0)) << "no limit";
+    const json::Json late = perfErrorReport("knob", "the run did not finish within 71 s");
+    EXPECT_EQ(late.find("error")->text, "the run did not finish within 71 s");
+    EXPECT_EQ(perfStalledReport("idle").find("error")->text, kPerfStalled);
+}
+
+TEST(PerfRun, TheKnobIsPressedDraggedOnASineAndReleasedEvery240Frames) {
+    using Kind = PerfStep::Kind;
+    struct Case {
+        std::uint64_t n;
+        bool dragging;
+        Kind kind;
+        double dy;
+    };
+    const double top = 60 * std::sin(6.283185307179586 * 55 / 220);
+    for (const Case& c :
+         {Case{0, false, Kind::KnobPress, 0}, Case{55, true, Kind::KnobDrag, top}, Case{110, true, Kind::KnobDrag, 0},
+          Case{220, true, Kind::KnobDrag, 0}, Case{221, true, Kind::KnobRelease, 0}, Case{222, false, Kind::None, 0},
+          Case{55, false, Kind::None, 0}, Case{240, false, Kind::KnobPress, 0},
+          Case{240 + 165, true, Kind::KnobDrag, -top}}) {
+        const PerfStep step = perfStep("knob", c.n, 1, c.dragging);
+        EXPECT_EQ(step.kind, c.kind) << c.n;
+        EXPECT_NEAR(step.dy, c.dy, 1e-9) << c.n;
+        EXPECT_EQ(step.dx, 0) << c.n;
+    }
+}
+
+TEST(PerfRun, TheRollCirclesFor200FramesThenEndsItsGestureAndRests) {
+    using Kind = PerfStep::Kind;
+    const PerfStep first = perfStep("scroll", 0, 1, false);
+    EXPECT_EQ(first.kind, Kind::RollScroll);
+    EXPECT_TRUE(first.began);
+    EXPECT_NEAR(first.dx, 6, 1e-9);
+    EXPECT_NEAR(first.dy, 0, 1e-9);
+    const PerfStep quarter = perfStep("scroll", 50, 1, false);
+    EXPECT_FALSE(quarter.began);
+    EXPECT_NEAR(quarter.dx, 0, 1e-9);
+    EXPECT_NEAR(quarter.dy, 4, 1e-9);
+    const PerfStep end = perfStep("scroll", 200, 1, false);
+    EXPECT_EQ(end.kind, Kind::RollScroll);
+    EXPECT_TRUE(end.ended);
+    EXPECT_EQ(end.dx, 0);
+    EXPECT_EQ(end.dy, 0);
+    EXPECT_EQ(perfStep("scroll", 239, 1, false).kind, Kind::None);
+    EXPECT_TRUE(perfStep("scroll", 240, 1, false).began);
+}
+
+TEST(PerfRun, AllTurnsTheKnobThenScrollsTheRollTwoSecondsEach) {
+    using Kind = PerfStep::Kind;
+    EXPECT_EQ(perfStep("all", 0, 0.5, false).kind, Kind::KnobPress);
+    EXPECT_EQ(perfStep("all", 0, 2.5, false).kind, Kind::RollScroll);
+    EXPECT_EQ(perfStep("all", 0, 4.0, false).kind, Kind::KnobPress);
+    EXPECT_EQ(perfStep("all", 0, 7.9, false).kind, Kind::RollScroll);
+}
+
+TEST(PerfRun, HoverSweepsTheBoardThenTheRoll) {
+    using Kind = PerfStep::Kind;
+    const PerfStep start = perfStep("hover", 0, 1, false);
+    EXPECT_EQ(start.kind, Kind::HoverBoard);
+    EXPECT_NEAR(start.fx, 0.05, 1e-12);
+    EXPECT_NEAR(start.fy, 0.5, 1e-12);
+    const PerfStep crest = perfStep("hover", 15, 1, false);
+    EXPECT_NEAR(crest.fy, 0.95, 1e-12);
+    const PerfStep last = perfStep("hover", 239, 1, false);
+    EXPECT_NEAR(last.fx, 0.95, 1e-12);
+    const PerfStep roll = perfStep("hover", 240, 1, false);
+    EXPECT_EQ(roll.kind, Kind::HoverRoll);
+    EXPECT_NEAR(roll.fx, 0.05, 1e-12);
+    EXPECT_EQ(perfStep("hover", 480, 1, false).kind, Kind::HoverBoard);
+}
+
+TEST(PerfRun, IdleRoomAndUnknownScenariosDriveNothing) {
+    for (const char* name : {"idle", "room", "nonsense", ""})
+        for (const std::uint64_t n : {0u, 1u, 100u, 221u})
+            EXPECT_EQ(perfStep(name, n, 1, true).kind, PerfStep::Kind::None) << name << " " << n;
 }
 
 }  // namespace qa_run_test

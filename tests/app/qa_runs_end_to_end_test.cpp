@@ -160,6 +160,47 @@ TEST(QARunsEndToEnd, APerfRunWritesItsReportAndPictures) {
         EXPECT_TRUE(pngcheck(out + "/" + picture)) << picture;
 }
 
+// A perf run of one measured second of `scenario` on the first example song: its report.
+json::Json perfOf(AppRun& run, const std::string& scenario) {
+    const std::string out = run.home / scenario;
+    const test::ProcessResult r = run.start(
+        {"--background-qa", "--perf", scenario, "--perf-seconds", "1", "--perf-example", "1", "--qa-output", out});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const char* picture : {"layers.png", "grid-drawn.png", "grid-layers.png", "snapshot.png"})
+        EXPECT_TRUE(pngcheck(out + "/" + picture)) << picture;
+    return json::parse(readText(out + "/perf.json"));
+}
+
+double sectionCount(const json::Json& report, const char* section) {
+    const json::Json* sections = report.find("sections");
+    const json::Json* s = sections ? sections->find(section) : nullptr;
+    return s && s->find("count") ? s->find("count")->number : 0;
+}
+
+TEST(QARunsEndToEnd, APerfRunOfTheKnobTurnsTheFirstTopKnob) {
+    AppRun run;
+    const json::Json knob = perfOf(run, "knob");
+    EXPECT_EQ(knob.find("scenario")->text, "knob");
+    // Nothing draws a knob in a run that drives none; a slow machine gives fewer frames.
+    EXPECT_GE(sectionCount(knob, "knob_draw"), 5) << "the knob redraws as it turns";
+}
+
+TEST(QARunsEndToEnd, APerfRunOfTheScrollCirclesTheRollsView) {
+    AppRun run;
+    const json::Json scroll = perfOf(run, "scroll");
+    EXPECT_GE(sectionCount(scroll, "grid_motion"), 5) << "the roll's view moves frame by frame";
+    EXPECT_GE(sectionCount(scroll, "grid_draw"), 5) << "and draws again as it moves";
+    // The roll's own drawing of itself shows the notes, not a blank view.
+    EXPECT_GT(distinctColours(run.home / "scroll/grid-drawn.png"), 4u);
+}
+
+TEST(QARunsEndToEnd, APerfRunOfTheHoverSweepsTheBoardAndTheRoll) {
+    AppRun run;
+    const json::Json hover = perfOf(run, "hover");
+    EXPECT_EQ(hover.find("scenario")->text, "hover");
+    EXPECT_GT(hover.find("frames")->number, 5);
+}
+
 TEST(QARunsEndToEnd, AStillRunSaysWhereItSavedThePicture) {
     AppRun run;
     const std::string still = run.home / "still.png";
