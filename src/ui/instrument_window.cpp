@@ -286,4 +286,11 @@ void InstrumentWindow::resizeEvent(QResizeEvent* event) {
     if (instrument_) instrument_->windowResized();
 }
 
+bool InstrumentWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    // On another screen (another scale) the panes are laid out again and the screen view redrawn.
+    if (event->type() == QEvent::ScreenChangeInternal && instrument_) instrument_->windowResized();
+    return handled;
+}
+
 }  // namespace kelvo::ui

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 
 #include "app/board_menus.h"
 #include "app/kelvo_controller.h"
@@ -31,11 +32,24 @@ void connectEdit(QAction* action, QMenuBar& bar, QPointer<KelvoController> c, ap
     });
 }
 
+// Alt alone does not walk into the menu bar: Alt is a modifier of the instrument's own keys.
+class NoAltMenuStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
 }  // namespace
 
 MenuBarItems buildMenuBar(QMenuBar& bar, KelvoController& controller, std::function<void()> showSettings) {
     MenuBarItems made;
     QPointer<KelvoController> c(&controller);
+    auto* style = new NoAltMenuStyle;
+    style->setParent(&bar);
+    bar.setStyle(style);
     for (const app::Menu& menu : app::menuBar()) {
         QMenu* top = bar.addMenu(QString::fromStdString(menu.title));
         QMenu* into = top;

@@ -1,5 +1,6 @@
 #include "ui/window_shell.h"
 
+#include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
 #include "ui/sound_panel_views.h"
 
@@ -97,5 +98,8 @@ QWidget* WindowShell::sampleButton() {
     return controller_ && controller_->soundPanel().views() ? controller_->soundPanel().views()->sampleButton()
                                                             : nullptr;
 }
+
+// The keyboard under the roll: a press on it keeps the browser open and plays.
+QWidget* WindowShell::piano() { return controller_ ? controller_->roll().pianoView() : nullptr; }
 
 }  // namespace kelvo::ui

@@ -64,6 +64,7 @@ private:
     OverlayPanel* browserOverlay() override;
     QWidget* soundButton() override;
     QWidget* sampleButton() override;
+    QWidget* piano() override;
 
     QPointer<KelvoController> controller_;
     QPointer<QWidget> root_;
