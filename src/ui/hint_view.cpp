@@ -178,6 +178,9 @@ void HintView::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(surfaceGray(gray, 1).now());
         p.drawRoundedRect(undo, 4, 4);
+        // The light surfaces rise toward white, so these fills land a few levels from the bubble's:
+        // the bubble's own outline colour keeps the button in sight.
+        if (isLightAppearance()) strokeRoundedRect(p, themeGray(0.36, 1).light, undo, 4);
         const QString label = QStringLiteral("Undo");
         const double lw = metrics.horizontalAdvance(label);
         p.setPen(inkColour().now());

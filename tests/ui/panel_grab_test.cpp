@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -215,6 +217,23 @@ TEST(PanelGrabs, TheHintsUndoButtonLightsWhenPressed) {
     const QRect undo = a->undoRect().toRect();
     EXPECT_NE(before.copy(undo), after.copy(undo));
     EXPECT_EQ(before.copy(0, 0, undo.left() - 4, 22), after.copy(0, 0, undo.left() - 4, 22));
+}
+
+TEST(PanelGrabs, TheHintsUndoButtonStandsOutFromTheBubbleInBothAppearances) {
+    uitest::uiApp();
+    uitest::PanelBackdrop backdrop({200, 22});
+    auto* h = hint(&backdrop, 2, "Removed Track 3");
+    h->setGeometry(0, 0, 200, 22);
+    const QRect undo = h->undoRect().toRect();
+    for (const bool light : {false, true}) {
+        const QImage drawn = uitest::grabIn(light, backdrop);
+        const int bubble = qGray(drawn.pixel(undo.left() - 6, undo.center().y()));
+        // The button's left edge, away from its corners and its label.
+        int most = 0;
+        for (int y = undo.top() + 4; y <= undo.bottom() - 4; ++y)
+            most = std::max(most, std::abs(qGray(drawn.pixel(undo.left(), y)) - bubble));
+        EXPECT_GE(most, 20) << (light ? "light" : "dark");
+    }
 }
 
 }  // namespace panel_grab_test
