@@ -232,5 +232,18 @@ TEST(QARunsEndToEnd, RunsWhoseFilesCannotBeWrittenEndNonZeroSayingWhat) {
     }
 }
 
+TEST(QARunsEndToEnd, APerfRunWhoseReportOrPictureCannotBeWrittenEndsNonZeroSayingWhich) {
+    for (const char* blocked : {"perf.json", "grid-drawn.png"}) {
+        AppRun run;
+        const std::string out = run.home / "perf";
+        // A folder where the file goes: the rename onto it fails.
+        std::filesystem::create_directories(out + "/" + blocked + "/inside");
+        const test::ProcessResult r =
+            run.start({"--background-qa", "--perf", "idle", "--perf-seconds", "1", "--qa-output", out});
+        EXPECT_NE(r.exitCode, 0) << blocked;
+        EXPECT_NE(r.err.find("Cannot write " + out + "/" + blocked), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace qa_runs_end_to_end_test
 }  // namespace kelvo::app
