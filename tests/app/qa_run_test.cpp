@@ -1,13 +1,17 @@
 // The QA and performance runs' arithmetic with an injected clock: the once-a-second edits, the
-// deadline of a run without audio, the reports' keys, and the frame and busy statistics.
+// deadline of a run without audio, the reports' keys, the frame and busy statistics, and what
+// each perf scenario does frame by frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "app/perf_list_steps.h"
 #include "app/perf_run.h"
 #include "app/qa_run.h"
 #include "files/json.h"
@@ -21,6 +25,16 @@ std::set<std::string> keysOf(const json::Json& j) {
     std::set<std::string> keys;
     for (const auto& [k, v] : j.members) keys.insert(k);
     return keys;
+}
+
+std::vector<std::string> typedTexts(std::uint64_t fromStep, std::uint64_t steps) {
+    std::vector<std::string> texts;
+    for (std::uint64_t k = fromStep; k < fromStep + steps; ++k) {
+        bool due = false;
+        texts.push_back(perfSearchText(4 * k, due));
+        EXPECT_TRUE(due) << k;
+    }
+    return texts;
 }
 
 TEST(QARun, CutoffFollowsTheSine) {
@@ -294,6 +308,66 @@ TEST(PerfRun, IdleRoomAndUnknownScenariosDriveNothing) {
     for (const char* name : {"idle", "room", "nonsense", ""})
         for (const std::uint64_t n : {0u, 1u, 100u, 221u})
             EXPECT_EQ(perfStep(name, n, 1, true).kind, PerfStep::Kind::None) << name << " " << n;
+}
+
+TEST(PerfListSteps, FindDragsTheSixthRowSidewaysOnASine) {
+    struct Case {
+        std::uint64_t n;
+        bool dragging;
+        int kind;
+        double dx;
+    };
+    for (const Case& c : {Case{0, false, 1, 0}, Case{55, true, 2, 40}, Case{165, true, 2, -40}, Case{221, true, 3, 0},
+                          Case{221, false, 0, 0}, Case{230, false, 0, 0}, Case{480, false, 1, 0}}) {
+        const PerfListDrag step = perfFindStep(c.n, c.dragging);
+        EXPECT_EQ(step.kind, c.kind) << c.n;
+        EXPECT_NEAR(step.dx, c.dx, 1e-9) << c.n;
+    }
+}
+
+TEST(PerfListSteps, TypingWalksEachWordUpLetterByLetterAndBackDown) {
+    bool due = true;
+    EXPECT_EQ(perfSearchText(1, due), "");
+    EXPECT_FALSE(due) << "only every fourth frame types";
+    const std::vector<std::string> cutoff = typedTexts(0, 13);
+    EXPECT_EQ(cutoff, (std::vector<std::string>{"", "c", "cu", "cut", "cuto", "cutof", "cutoff", "cutof", "cuto", "cut",
+                                                "cu", "c", ""}));
+    EXPECT_EQ(typedTexts(13, 5), (std::vector<std::string>{"", "w", "wa", "war", "warm"}));
+    // "resonanse" starts at step 13 + 9, "tail space" 19 steps later, "lfo rate" 21 after that.
+    EXPECT_EQ(typedTexts(22 + 9, 1).front(), "resonanse");
+    EXPECT_EQ(typedTexts(41 + 10, 1).front(), "tail space");
+    EXPECT_EQ(typedTexts(62 + 8, 1).front(), "lfo rate");
+    EXPECT_EQ(typedTexts(79, 2), (std::vector<std::string>{"", "c"})) << "round and round";
+}
+
+TEST(PerfListSteps, TheListScrollsDownAndUpThreePointsAFrameWithinItsRoom) {
+    EXPECT_EQ(perfListScroll(5, 0), -1) << "nothing to scroll";
+    // 10 points hidden: period 2 × 3 + 2 = 8; up to 12 on the way, capped at 10.
+    const double want[] = {0, 3, 6, 9, 10, 9, 6, 3, 0};
+    for (std::uint64_t n = 0; n <= 8; ++n) EXPECT_EQ(perfListScroll(n, 10), want[n]) << n;
+}
+
+TEST(PerfListSteps, TheWheelScrollsUpThenDownAndRestsTwentyFramesEachHalf) {
+    EXPECT_EQ(perfListWheel(0), -9);
+    EXPECT_EQ(perfListWheel(99), -9);
+    EXPECT_EQ(perfListWheel(100), 0);
+    EXPECT_EQ(perfListWheel(119), 0);
+    EXPECT_EQ(perfListWheel(120), 9);
+    EXPECT_EQ(perfListWheel(219), 9);
+    EXPECT_EQ(perfListWheel(220), 0);
+    EXPECT_EQ(perfListWheel(240), -9);
+}
+
+TEST(PerfListSteps, OpenTogglesFromTwoAndAHalfSecondsAfterTheWarmUpEveryThirtiethFrame) {
+    std::int64_t start = -1;
+    EXPECT_FALSE(perfListToggles(100, 3.4, 1, start));
+    EXPECT_EQ(start, -1);
+    EXPECT_TRUE(perfListToggles(101, 3.5, 1, start)) << "the first frame starts the cycle and toggles";
+    EXPECT_EQ(start, 101);
+    EXPECT_FALSE(perfListToggles(102, 3.6, 1, start));
+    EXPECT_FALSE(perfListToggles(130, 3.8, 1, start));
+    EXPECT_TRUE(perfListToggles(131, 3.8, 1, start));
+    EXPECT_TRUE(perfListToggles(161, 4.1, 1, start));
 }
 
 }  // namespace qa_run_test
