@@ -170,6 +170,7 @@ public:
     virtual int focusedNoteCell(QWidget* /*panel*/) { return 0; }
     // A caption whose sideways drag scrubs the field under the tag; a plain label in a kit without.
     virtual QWidget* scrubLabel(const std::string& text, int /*tag*/) { return label(text); }
+    virtual void setScrubLabelText(QWidget* /*label*/, const std::string& /*text*/) {}
     // The Inspector's tool window over the Inspector, hidden until shown.
     virtual QWidget* inspectorWindow(app::Inspector& /*inspector*/) { return nullptr; }
     virtual void refreshInspector(QWidget* /*window*/) {}

@@ -19,12 +19,14 @@
 #include "app/note_cells.h"
 #include "app/note_fields.h"
 #include "app/surface_refresh.h"
+#include "app/track_commands.h"
 
 namespace kelvo {
 
 namespace {
 
-constexpr int kKeyPopup = 2010, kFileButton = 923, kPhraseButton = 2160, kPlay = 1;
+constexpr int kKeyPopup = 2010, kFileButton = 923, kPhraseButton = 2160, kPlay = 1, kSearchField = 2742,
+              kChordControl = 913;
 // The view made for the Note panel is kept among the made views under a tag no control has.
 constexpr int kNotePanelViewTag = -2;
 constexpr const char* kKeyTip =
@@ -174,7 +176,11 @@ public:
     }
     void cancelScrubLabels() override { c_.dispatcher_.fields().fieldScrubbing = false; }
 
-    // InspectorHost
+    // InspectorHost: the TRACK scope's kind goes through the track list's confirmation.
+    void setSelectedTrackKind(int kind) override {
+        if (kind == int(TrackKind::MELODIC) || kind == int(TrackKind::DRUMS))
+            c_.trackCommands().setSelectedTrackKind(TrackKind(kind));
+    }
     void showError(const std::string& title, const std::string& detail) override { c_.showError(title, detail); }
 };
 
@@ -212,6 +218,14 @@ void KelvoController::createFieldControls() {
         }
         labels_[tag] = caption;
     }
+    // The four top knobs' captions: named by the refresh, placed by the Pins over their knobs.
+    for (int k = 0; k < 4; ++k)
+        if (QWidget* caption = kit_.scrubLabel("", 800 + k)) {
+            QFont font = caption->font();
+            font.setPointSizeF(9);
+            caption->setFont(font);
+            labels_[800 + k] = caption;
+        }
     if (QWidget* made = kit_.notePanel(l.cells)) {
         made->setParent(kit_.root());
         made->setProperty("tag", kNotePanelViewTag);
@@ -233,12 +247,24 @@ void KelvoController::refreshFieldControls() {
     if (!fieldsLink_) return;
     FieldsLink& l = *fieldsLink_;
     if (l.panel && l.cells.notePanelShown()) kit_.refreshNotePanel(l.panel);
-    // The Key popup's closed title, renewed only when the Key reads differently.
+    // The Key popup's closed title and the Chord control's detail, renewed only when the Key
+    // reads differently.
     const std::string title = l.key.closedTitle();
-    if (title != l.keyTitle)
-        if (const auto it = controls_.find(kKeyPopup); it != controls_.end() && it->second) {
-            it->second->setTitle(title);
-            l.keyTitle = title;
+    bool guessed = false;
+    const std::string name = l.key.keyName(&guessed);
+    if (const std::string seen = title + (guessed ? "|guessed" : ""); seen != l.keyTitle) {
+        if (const auto it = controls_.find(kKeyPopup); it != controls_.end() && it->second) it->second->setTitle(title);
+        if (const auto it = controls_.find(kChordControl); it != controls_.end() && it->second)
+            it->second->setDetail(" \u00b7 " + name, guessed);
+        l.keyTitle = seen;
+    }
+    // The knob captions name the knobs' parameters, renewed only when they read differently.
+    for (int k = 0; k < 4; ++k)
+        if (const auto it = labels_.find(800 + k); it != labels_.end() && it->second) {
+            const std::string name = bridge_.parameterName(k);
+            if (it->second->property("captionText").toString().toStdString() == name) continue;
+            kit_.setScrubLabelText(it->second, name);
+            it->second->setProperty("captionText", QString::fromStdString(name));
         }
     // Every text field's tip is its field hint.
     for (const auto& [tag, control] : controls_) {
@@ -342,9 +368,11 @@ bool KelvoController::searchSpace(const app::RoutedEvent& event) {
     const app::KeyEvent& k = event.keys;
     if (event.kind != app::EventKind::KeyDown || k.code != kSpaceKey || k.shift || k.control || k.option || k.command)
         return false;
-    // Only the search fields of the parameter list and of the sound browser, and only when empty.
+    // Only the search fields of the parameter list and of the sound browser, and only when empty:
+    // the list's is the field under its tag, any other marks itself with the "searchField" property.
     auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    if (!field || !field->property("searchField").toBool() || !field->text().isEmpty()) return false;
+    const bool search = field && (field->property("searchField").toBool() || field == controlWidget(kSearchField));
+    if (!search || !field->text().isEmpty()) return false;
     if (!k.repeat) action(kPlay);
     field->setFocus(Qt::OtherFocusReason);
     return true;

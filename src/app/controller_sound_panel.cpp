@@ -113,6 +113,9 @@ std::vector<std::pair<QWidget*, Rect>> KelvoController::PanelLink::layout(const 
             const app::PinGrid::Cell& cell = placed_.grid.cells[std::size_t(i)];
             out.push_back(
                 {c_.controlWidget(800 + i), {x + cell.x, top + cell.y + 21 + placed_.grid.knobHeight, cell.width, 22}});
+            // Their captions are the controller's drag labels 800..803.
+            if (const auto it = c_.labels_.find(800 + i); it != c_.labels_.end() && it->second)
+                out.push_back({it->second, {x + cell.x, top + cell.y + 6, cell.width, 13}});
         }
     }
     shape_ = pinsSignature() + "|" + std::to_string(w) + "," + std::to_string(h);

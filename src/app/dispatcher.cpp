@@ -339,7 +339,7 @@ bool Dispatcher::ownCommand(const ActionSender& sender) {
             return true;
         case 18: host_.restartAudio(); return true;
         case 2140:
-            fields_.chordPanel = false;
+            host_.chordInputOff();
             host_.refresh();
             return true;
         case 2600: host_.installAgentCli(); return true;

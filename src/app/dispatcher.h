@@ -32,6 +32,8 @@ public:
     virtual void setRecording(bool) {}
     virtual void setMetronome(bool) {}
     virtual void restartAudio() {}
+    // The Note control: chord input off (the note editor keeps the one flag).
+    virtual void chordInputOff() {}
     // The views.
     virtual void refresh() {}
     virtual void beep() {}
@@ -108,7 +110,6 @@ struct DispatchState {
     int activeField = -1;
     std::string fieldPresentedText;
     bool fieldScrubbing = false;
-    bool chordPanel = false;
     // The recursion of a Draft mode's foreign command: the second pass runs with the session
     // suspended and must not suspend it again.
     bool redispatching = false;

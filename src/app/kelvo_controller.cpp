@@ -177,6 +177,7 @@ public:
     void playheadParked() override { c_.playheadParked(); }
     // A caption drag ends with the touch that held its edit.
     void cancelScrubLabels() override { c_.noteFields().fieldScrubbing = false; }
+    void chordInputOff() override { c_.chords().chordPanel = false; }
     bool textUndo(bool redo) override {
         if (c_.agentPressing_) return false;
         auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());

@@ -388,4 +388,25 @@ void NoteCells::noteTypingEnded() {
     noteTyping = 0;
 }
 
+bool NoteCells::noteTypingStep(std::string_view draft, int direction, bool large) {
+    const int tag = noteTyping;
+    if (tag == 0 || !noteScrubEnabled(tag)) return false;
+    const bool blank = draft.find_first_not_of(" \t") == std::string_view::npos;
+    if (!blank && draft != noteScrubValue(tag)) {
+        if (!fields_.validFieldDraft(draft, tag)) {
+            host_.fieldHint(tag, "Enter a valid value before adjusting", 1);
+            host_.refresh();
+            return false;
+        }
+        if (isFeelField(tag)) fields_.commitFeelField(tag - field::kNudge, draft);
+        else fields_.commitNoteField(tag, draft);
+    }
+    host_.cancelRollGesture();
+    state_.beginEdit();
+    fields_.adjustField(tag, direction, large);
+    state_.endEdit();
+    host_.refresh();
+    return true;
+}
+
 }  // namespace kelvo::app

@@ -74,6 +74,9 @@ public:
     // Typing into the cell's field (0 for none).
     bool noteScrubTyping(int tag);
     void noteTypingEnded();
+    // Up and Down while typing: a draft that differs from the shown value is applied first (a bad
+    // one blocks the step with a hint), then the value steps. False when nothing stepped.
+    bool noteTypingStep(std::string_view draft, int direction, bool large);
 
     NoteFields& fields() { return fields_; }
 

@@ -42,6 +42,8 @@ public:
     virtual void setIconName(const std::string&) {}
     virtual std::string iconName() const { return {}; }
     virtual void setAccessibleLabel(const std::string&) {}
+    // A segment's detail after its title (the Chord control's " · C maj"), dimmed or not.
+    virtual void setDetail(const std::string&, bool /*dim*/) {}
     // The width its content needs at a height (a row button's icon and title); 0 when unknown.
     virtual double contentWidth(double) const { return 0; }
 };

@@ -95,6 +95,15 @@ bool ControllerOwner::focusKnobForField(std::int64_t tag) {
     return true;
 }
 
+void ControllerOwner::labelDoubleClicked(std::int64_t tag) {
+    if (!controller_ || tag < 800 || tag > 803) return;
+    // The top knob's parameter back to its default, one undo step.
+    controller_->beginEdit();
+    controller_->bridge().resetParameter(int(tag - 800));
+    controller_->endEdit();
+    controller_->refresh();
+}
+
 bool ControllerOwner::screenDown(double x, double y) {
     return controller_ && controller_->screenDown(float(x), float(y));
 }

@@ -51,6 +51,7 @@ public:
     void eqFlat() override;
     void knobFocusChanged() override;
     bool focusKnobForField(std::int64_t tag) override;
+    void labelDoubleClicked(std::int64_t tag) override;
     // The screen's grips, in the screen's device pixels.
     bool screenDown(double x, double y) override;
     void screenDragged(double x, double y, bool fine) override;

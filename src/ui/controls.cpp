@@ -259,11 +259,20 @@ void ScrubLabel::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
 }
 
+void ScrubLabel::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
 void ScrubLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setFont(font());
-    p.setPen(dimInkColour().now());
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    // Greyed with its field; a knob's caption is centred over the knob.
+    p.setPen((targetEnabled() ? dimInkColour() : themeGray(0.3, 1)).now());
+    const Qt::Alignment align = fieldTag_ > 799 ? Qt::AlignHCenter : Qt::AlignLeft;
+    p.drawText(rect(), align | Qt::AlignVCenter, QFontMetrics(font()).elidedText(text_, Qt::ElideRight, width()));
 }
 
 void ScrubLabel::mousePressEvent(QMouseEvent* event) {

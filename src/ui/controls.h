@@ -112,6 +112,7 @@ public:
     // The controller's cancel of a running scrub (Escape).
     void cancelScrub();
     const QString& text() const { return text_; }
+    void setText(const QString& text);
     static bool knobFieldTag(std::int64_t tag);
     // The caption's text in its font, as a label of the same text would ask.
     QSize sizeHint() const override;

@@ -221,6 +221,21 @@ bool NotePanel::eventFilter(QObject* watched, QEvent* event) {
             if (DraftScrub* c = cell(tag)) c->setFocus(Qt::OtherFocusReason);
             return true;
         }
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+            !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            const int tag = cells_.noteTyping;
+            const std::string draft = typing_->isModified() ? typing_->QLineEdit::text().toStdString() : std::string();
+            if (cells_.noteTypingStep(draft, key->key() == Qt::Key_Up ? 1 : -1, mods & Qt::ShiftModifier) &&
+                cells_.noteTyping == tag) {
+                typing_->QLineEdit::setText(QString::fromStdString(cells_.noteScrubValue(tag)));
+                typing_->setPlaceholderText(QString());
+                typing_->setModified(false);
+                typing_->selectAll();
+            }
+            owner_.changed();
+            return true;
+        }
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
             const int tag = cells_.noteTyping;
             const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);

@@ -173,6 +173,11 @@ void SegmentButton::setDetail(const std::optional<QString>& detail) {
     update();
 }
 
+void SegmentButton::setDetail(const std::string& detail, bool dim) {
+    setDetail(detail.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(detail)));
+    setDetailDim(dim);
+}
+
 void SegmentButton::setDetailDim(bool on) {
     if (on == detailDim_) return;
     detailDim_ = on;

@@ -76,6 +76,7 @@ public:
     void setDetail(const std::optional<QString>& detail);
     const std::optional<QString>& detail() const { return detail_; }
     void setDetailDim(bool on);
+    void setDetail(const std::string& detail, bool dim) override;
     // A change also redraws both neighbours, whose separators depend on it.
     void setLit(bool on) override;
 

@@ -196,6 +196,11 @@ void SoundPanelViews::placePins(const app::PinsPlace& place, const std::vector<Q
                     knob->show();
                     knob->raise();
                 }
+                // The top knobs' captions are the controller's drag labels, placed with their fields.
+                if (j < 4) {
+                    caption->hide();
+                    continue;
+                }
                 caption->setGeometry(pixels(a.x + c.x, a.y + c.y + 6, c.width, 13));
                 caption->show();
                 caption->raise();
@@ -250,6 +255,7 @@ void SoundPanelViews::makeBrowser() {
     search_ = new BrowserField(keys, view_);
     search_->setPlaceholderText("Search");
     search_->setAccessibleName("Search the browser");
+    search_->setProperty("searchField", true);
     search_->setGeometry(12, 12, 416, 26);
     QObject::connect(search_, &QLineEdit::textEdited, search_, [this] {
         if (controller_) link().searchChanged();

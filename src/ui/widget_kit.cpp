@@ -296,6 +296,10 @@ QWidget* WidgetKit::scrubLabel(const std::string& text, int tag) {
     return made;
 }
 
+void WidgetKit::setScrubLabelText(QWidget* label, const std::string& text) {
+    if (auto* l = dynamic_cast<ScrubLabel*>(label)) l->setText(QString::fromStdString(text));
+}
+
 QWidget* WidgetKit::pianoKeys(app::ControllerState& state, app::KeyboardHost& host) {
     auto* made = new PianoView(state, host, root());
     made->resize(0, 0);

@@ -72,6 +72,7 @@ public:
     MadeBoard board(app::ControllerState& state, app::ArrangeFields& fields, bool& follow) override;
     QWidget* trackDropMarker() override;
     QWidget* scrubLabel(const std::string& text, int tag) override;
+    void setScrubLabelText(QWidget* label, const std::string& text) override;
     QWidget* notePanel(app::NoteCells& cells) override;
     void placeNotePanel(QWidget* panel, const app::shell::Rect& row) override;
     void refreshNotePanel(QWidget* panel) override;

@@ -18,7 +18,9 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -41,6 +43,7 @@
 #include "sound/pins.h"
 #include "support/unique_folder.h"
 #include "support/window_events.h"
+#include "ui/controls.h"
 #include "ui/draft_controls.h"
 #include "ui/inspector_window.h"
 #include "ui/widget_kit.h"
@@ -230,6 +233,18 @@ TEST(FieldsWindow, SpaceInAnEmptySearchFieldPlaysOnceAndTypesInAFilledOne) {
     EXPECT_EQ(rig.state().playing, now);
     EXPECT_EQ(search->text(), "pad ");
     delete search;
+
+    // The parameter list's search field is one by its tag.
+    auto* find = qobject_cast<QLineEdit*>(rig.app->controlWidget(2742));
+    ASSERT_TRUE(find);
+    find->clear();
+    find->show();
+    find->setFocus(Qt::OtherFocusReason);
+    if (QApplication::focusWidget() != find) GTEST_SKIP() << "the field is not shown in this window";
+    const bool before = rig.state().playing;
+    typeKey(find, Qt::Key_Space, Qt::NoModifier, " ");
+    EXPECT_NE(rig.state().playing, before);
+    EXPECT_TRUE(find->text().isEmpty());
 }
 
 TEST(FieldsWindow, TabWalksTheCellsAndDigitsTypeIntoThem) {
@@ -492,6 +507,177 @@ TEST(FieldsWindow, ChordInputPlaysTheTriadOfTheOpenKey) {
     rig.app->chords().chordPanel = true;
     EXPECT_TRUE(rig.app->chords().chordInput());
     EXPECT_EQ(rig.app->chords().configuredChord(62), (std::array<int, 3>{62, 65, 69})) << "D4 F4 A4 in C major";
+    // The Note control turns the editor's one chord flag off.
+    rig.app->action(2140);
+    EXPECT_FALSE(rig.app->chords().chordPanel);
+    EXPECT_FALSE(rig.app->chords().chordInput());
+}
+
+TEST(FieldsWindow, UpAndDownWhileTypingApplyTheDraftThenStepAndABadDraftBlocks) {
+    FieldsRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.openMelodic();
+    rig.put(0, 60);
+    rig.put(4, 64);
+    rig.show();
+    ui::DraftScrub* velocity = rig.cell(712);
+    ASSERT_TRUE(velocity && velocity->isVisible());
+    velocity->setFocus(Qt::OtherFocusReason);
+    typeKey(velocity, Qt::Key_7, Qt::NoModifier, "7");
+    auto* typing = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(typing);
+    typeKey(typing, Qt::Key_0, Qt::NoModifier, "0");
+    const ControllerState& s = rig.state();
+    auto velocityAt = [&](int step) {
+        return int(stepAt(s.project, s.track, s.editor.state.pattern, step).notes[0].velocity);
+    };
+    const std::size_t undo = s.undoStack.size();
+    typeKey(typing, Qt::Key_Up);
+    EXPECT_EQ(velocityAt(0), 71) << "the typed 70, then one step up";
+    EXPECT_EQ(velocityAt(4), 71);
+    EXPECT_EQ(typing->text(), "71") << "the field shows the stepped value";
+    EXPECT_EQ(QApplication::focusWidget(), typing) << "typing goes on";
+    typeKey(typing, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(velocityAt(0), 61) << "Shift steps by 10";
+    EXPECT_EQ(s.undoStack.size(), undo + 3) << "the draft, then each step";
+
+    typing->selectAll();
+    typeKey(typing, Qt::Key_X, Qt::NoModifier, "x");
+    ASSERT_EQ(typing->text(), "x");
+    typeKey(typing, Qt::Key_Up);
+    EXPECT_EQ(rig.app->hintText(), "Enter a valid value before adjusting");
+    EXPECT_EQ(velocityAt(0), 61);
+    EXPECT_EQ(s.undoStack.size(), undo + 3);
+    typeKey(typing, Qt::Key_Escape);
+    EXPECT_EQ(velocityAt(0), 61) << "Escape leaves without applying";
+}
+
+TEST(FieldsWindow, TheInspectorsTrackKindGoesThroughTheTrackListsConfirmation) {
+    FieldsRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.openMelodic();
+    rig.put(0, 60);
+    rig.show();
+    rig.app->toggleInspector();
+    QCoreApplication::processEvents();
+    auto* window = dynamic_cast<ui::InspectorWindow*>(rig.app->inspectorView());
+    ASSERT_TRUE(window && window->isVisible());
+    QComboBox* kind = nullptr;
+    for (int i = 0; i < param::count() && !kind; ++i)
+        if (std::strcmp(param::info(i).key, "track_kind") == 0)
+            kind = qobject_cast<QComboBox*>(window->control(inspector_tag::kFirstRow + i));
+    ASSERT_TRUE(kind) << "the TRACK scope lists the kind";
+    const int drums = kind->findData(int(TrackKind::DRUMS));
+    ASSERT_GE(drums, 0);
+    const int track = rig.state().track;
+    const std::size_t undo = rig.state().undoStack.size();
+    // The Track has notes: the track list asks first; Cancel keeps everything.
+    auto answer = [](const char* button) {
+        QTimer::singleShot(0, [button] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text() == button) b->click();
+        });
+    };
+    answer("Cancel");
+    emit kind->activated(drums);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.state().project.tracks[std::size_t(track)].kind, std::uint8_t(TrackKind::MELODIC));
+    EXPECT_EQ(rig.state().undoStack.size(), undo);
+    EXPECT_EQ(rig.pitchAt(0), 60);
+
+    answer("Change");
+    emit kind->activated(drums);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.state().project.tracks[std::size_t(track)].kind, std::uint8_t(TrackKind::DRUMS));
+    EXPECT_EQ(rig.state().undoStack.size(), undo + 1) << "one undo step, the track list's";
+    rig.app->action(10);
+    EXPECT_EQ(rig.state().project.tracks[std::size_t(track)].kind, std::uint8_t(TrackKind::MELODIC));
+    EXPECT_EQ(rig.pitchAt(0), 60) << "undo brings the notes back";
+}
+
+TEST(FieldsWindow, TheTopKnobsCaptionsNameTheirParametersDragFocusAndReset) {
+    FieldsRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.openMelodic();
+    rig.show();
+    auto* caption = dynamic_cast<ui::ScrubLabel*>(rig.app->labels().at(800));
+    ASSERT_TRUE(caption);
+    ASSERT_TRUE(caption->isVisible()) << "placed over the first knob";
+    EXPECT_EQ(caption->text().toStdString(), rig.app->bridge().parameterName(0));
+    QWidget* knob = rig.app->knobs().at(0);
+    ASSERT_TRUE(knob && knob->isVisible());
+    EXPECT_EQ(caption->geometry().left(), knob->geometry().left()) << "the caption stands over its knob";
+    EXPECT_LT(caption->geometry().bottom(), knob->geometry().top());
+
+    const int code = rig.app->bridge().parameterCode(0);
+    const float before = rig.app->bridge().rawValue(code);
+    const std::size_t undo = rig.state().undoStack.size();
+    mouse(caption, QEvent::MouseButtonPress, 30, Qt::LeftButton);
+    mouse(caption, QEvent::MouseMove, 30 + (before > 0.5f ? -60 : 60), Qt::LeftButton);
+    mouse(caption, QEvent::MouseButtonRelease, 30 + (before > 0.5f ? -60 : 60), Qt::NoButton);
+    const float dragged = rig.app->bridge().rawValue(code);
+    EXPECT_NE(dragged, before) << "a sideways drag moves the knob's parameter";
+    EXPECT_EQ(rig.state().undoStack.size(), undo + 1);
+
+    // A click without a drag gives the knob the keys.
+    mouse(caption, QEvent::MouseButtonPress, 30, Qt::LeftButton);
+    mouse(caption, QEvent::MouseButtonRelease, 30, Qt::NoButton);
+    EXPECT_TRUE(knob->hasFocus());
+    EXPECT_EQ(rig.state().undoStack.size(), undo + 1) << "a click changes nothing";
+
+    // A double-click resets it in one step; again, at the default, no step.
+    mouse(caption, QEvent::MouseButtonPress, 30, Qt::LeftButton);
+    mouse(caption, QEvent::MouseButtonRelease, 30, Qt::NoButton);
+    mouse(caption, QEvent::MouseButtonDblClick, 30, Qt::LeftButton);
+    mouse(caption, QEvent::MouseButtonRelease, 30, Qt::NoButton);
+    const float reset = rig.app->bridge().rawValue(code);
+    const std::size_t afterReset = rig.state().undoStack.size();
+    mouse(caption, QEvent::MouseButtonPress, 30, Qt::LeftButton);
+    mouse(caption, QEvent::MouseButtonRelease, 30, Qt::NoButton);
+    mouse(caption, QEvent::MouseButtonDblClick, 30, Qt::LeftButton);
+    mouse(caption, QEvent::MouseButtonRelease, 30, Qt::NoButton);
+    EXPECT_EQ(rig.app->bridge().rawValue(code), reset);
+    EXPECT_EQ(rig.state().undoStack.size(), afterReset) << "resetting a default again leaves no step";
+    EXPECT_LE(afterReset, undo + 2);
+}
+
+TEST(FieldsWindow, TypedPitchNamesChanceAndALengthStepInTheNotePanel) {
+    FieldsRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.openMelodic();
+    rig.put(0, 60);
+    rig.show();
+    // Return on a cell opens its field with the value selected; the typed text replaces it.
+    auto typeInto = [&](int tag, const QString& text) -> QLineEdit* {
+        ui::DraftScrub* c = rig.cell(tag);
+        if (!c || !c->isVisible()) return nullptr;
+        c->setFocus(Qt::OtherFocusReason);
+        typeKey(c, Qt::Key_Return);
+        auto* typing = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!typing) return nullptr;
+        typeText(typing, text);
+        typeKey(typing, Qt::Key_Return);
+        return typing;
+    };
+    const std::pair<const char*, int> pitches[] = {{"bb3", 58}, {"H3", 58}, {"G9", 127}, {"c4", 60}};
+    for (const auto& [text, pitch] : pitches) {
+        ASSERT_TRUE(typeInto(714, text)) << text;
+        EXPECT_EQ(rig.pitchAt(0), pitch) << text;
+    }
+    ASSERT_TRUE(typeInto(2721, "12.5"));
+    EXPECT_EQ(rig.cell(2721)->accessibilityValue(), "12.5 %") << "CHANCE 2 sixteenths";
+
+    // Nothing selected: LENGTH steps the next note's length, 0.75 up to 218/256.
+    rig.state().editor.clearSelection();
+    rig.show();
+    ui::DraftScrub* length = rig.cell(713);
+    ASSERT_TRUE(length && length->isVisible());
+    EXPECT_EQ(length->accessibilityValue(), "0.75");
+    length->setFocus(Qt::OtherFocusReason);
+    typeKey(length, Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(rig.state().entryLength, 218 / 256.0);
 }
 
 }  // namespace kelvo::app

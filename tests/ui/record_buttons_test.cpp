@@ -192,6 +192,18 @@ TEST(SegmentButton, TitleWithDetailAndChevron) {
     EXPECT_TRUE(s.segmentShape().contains(QPointF(79.5, 0.5))) << "a square right end";
 }
 
+TEST(SegmentButton, TheRefreshSetsTheDetailThroughTheTaggedControl) {
+    uitest::uiApp();
+    ui::SegmentButton s("Chord", 913, nullptr, nullptr);
+    app::TaggedControl& control = s;
+    control.setDetail(" \u00b7 A min", true);
+    EXPECT_EQ(s.fullTitle(), QString("Chord \u00b7 A min"));
+    EXPECT_TRUE(s.detail().has_value());
+    control.setDetail("", false);
+    EXPECT_FALSE(s.detail().has_value()) << "an empty detail takes it away";
+    EXPECT_EQ(s.fullTitle(), "Chord");
+}
+
 TEST(NoteToggle, MixedShowsADashUnlessLit) {
     uitest::uiApp();
     uitest::UiLightScope dark(false);
