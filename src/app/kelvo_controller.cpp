@@ -89,6 +89,9 @@ public:
     }
     void perform(int tag) override { c_.action(tag); }
     void refresh() override { c_.refreshSoon(); }
+    bool markerKey(const app::KeyEvent& event, bool down) override {
+        return c_.boardLink_ && c_.boardLink_->commands.markerDigit(event, down);
+    }
     // Step and chord entry are the note editor's.
     bool stepEntry() const override { return c_.rollLink_ && c_.rollLink_->stepEntry(); }
     bool chordInput() const override { return c_.rollLink_ && c_.rollLink_->chordInput(); }

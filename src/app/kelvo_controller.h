@@ -65,6 +65,7 @@ namespace app {
 class BoardCommands;
 class BoardPort;
 class TrackCommands;
+struct BoardDraftHooks;
 struct ScrollInput;
 class NoteFields;
 class NoteCells;
@@ -319,6 +320,8 @@ public:
     void refreshBoard();
     app::BoardCommands& boardCommands();
     app::TrackCommands& trackCommands();
+    // Where the Drafts answer the board's and the Track commands' asks.
+    app::BoardDraftHooks& boardDraftHooks();
     app::BoardPort* board() const;
     QWidget* boardView() const;
     // An Edit menu item (an app::BoardEditAction) while the board holds the keys; false otherwise.
