@@ -736,7 +736,7 @@ void KelvoController::drainRecordedNotes() {
     Engine* engine = engineLink_->get();
     app::RecordedIntake::Poll poll;
     if (engine) poll = [engine](RecordedNote& note) { return engine->pollRecorded(note); };
-    intake_.drain(*state_, poll, uptime(), false);
+    intake_.drain(*state_, poll, uptime(), app::reducedMotion());
 }
 
 void KelvoController::controlHint(const std::string& text, int tag, int kind) {
