@@ -62,6 +62,8 @@ struct KnobLook {
     int ink = -1;  // -1 leaves the knob's ink as it is
     bool showRange = false;
     double low = 0, high = 0;
+    // A Macro's link: the own and the playing value as positions; -1 for none.
+    double linkFrom = -1, linkTo = -1;
 };
 
 struct MadeList {

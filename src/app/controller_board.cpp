@@ -100,6 +100,10 @@ void KelvoController::BoardLink::focusRoll() {
         if (view->property("responderKind").toByteArray() == "pianoRoll") return view->setFocus(Qt::OtherFocusReason);
 }
 
+void KelvoController::BoardLink::cancelRollGesture() {
+    if (c_.rollLink_) c_.rollLink_->cancelRollGesture();
+}
+
 void KelvoController::BoardLink::jumpTo(int marker) {
     if (auto* e = dynamic_cast<Engine*>(c_.audio_.engine())) e->jumpTo(marker);
 }
@@ -132,6 +136,7 @@ void KelvoController::BoardLink::focusControl(int tag) {
 
 app::BoardCommands& KelvoController::boardCommands() { return boardLink_->commands; }
 app::TrackCommands& KelvoController::trackCommands() { return boardLink_->tracks; }
+app::BoardDraftHooks& KelvoController::boardDraftHooks() { return boardLink_->drafts; }
 app::BoardPort* KelvoController::board() const { return boardLink_->widget ? boardLink_->port : nullptr; }
 QWidget* KelvoController::boardView() const { return boardLink_->widget; }
 

@@ -25,6 +25,7 @@
 #include "model/arena.h"
 #include "platform/audio_device.h"
 #include "sound/example_songs.h"
+#include "sound/pictures.h"
 
 namespace kelvo {
 
@@ -170,7 +171,13 @@ void KelvoController::presentScreen(bool force) {
     presenter_->clockStart = clockStart_;
     const display::SampleView* view =
         samples_.view(dynamic_cast<Engine*>(audio_.engine()), state_->project, state_->track);
-    presenter_->present(*state_, *screen_.surface, force, uptime(), screenPicture(), view);
+    const app::ScreenPicture shown = screenPicture();
+    presenter_->present(*state_, *screen_.surface, force, uptime(), shown, view);
+    // The knobs take the picture's inks once per change of Track or picture, not per frame.
+    const paramlist::Picture picture{shown.page, shown.variant};
+    const int content = state_->bus >= 0 ? 1 : 0;
+    pictures_.contentChanged(hover_, picture, content);
+    if (pictures_.inksChanged(hover_, picture, content, state_->track, screenMono_)) refreshKnobs();
 }
 
 bool KelvoController::presentScreen() {

@@ -3,14 +3,19 @@
 #include "app/controller_sound.h"
 
 #include <QAction>
+#include <QFontMetricsF>
 #include <QMenu>
 
 #include <cctype>
 
+#include "app/controller_sound_panel.h"
+#include "app/panel_pins.h"
 #include "app/shortcuts.h"
+#include "app/stored_settings.h"
 #include "sound/knob_locks.h"
 #include "sound/knobs.h"
 #include "sound/layers.h"
+#include "sound/pictures.h"
 
 namespace kelvo {
 
@@ -97,33 +102,73 @@ void KelvoController::showRecordedLane(int target) {
 void KelvoController::refreshKnobs() {
     const app::ControllerState& s = *state_;
     const Telemetry& t = s.telemetry;
-    const float pulse = t.playing ? knobs::pulse(t.step + t.stepPhase) : 1.0f;
-    for (std::size_t k = 0; k < knobs_.size(); ++k) {
-        QWidget* knob = knobs_[k];
+    const float pulse = t.playing && !app::reducedMotion() ? knobs::pulse(t.step + t.stepPhase) : 1.0f;
+    // The top knobs, then the Pin knobs past them.
+    std::vector<std::pair<int, QWidget*>> shown;
+    for (std::size_t k = 0; k < knobs_.size(); ++k) shown.emplace_back(int(k), knobs_[k].data());
+    if (app::SoundViews* views = panelLink_ ? panelLink_->views() : nullptr)
+        for (int pin = 4; pin < panelLink_->pinCount(); ++pin)
+            shown.emplace_back(app::pinKnobIndex(pin), views->pinKnob(pin));
+    const bool threshold = panelLink_ && panelLink_->recording();
+    // The link marks and text of a knob a Macro moves; none for a Draft knob, the threshold knob,
+    // Locks or a knob that does nothing now.
+    const auto macroLink = [&](int slot, int code, KnobLook& look, std::string& plays) {
+        float own = 0, playing = 0;
+        if (!soundLink_->ownCommands(slot) || (slot == 0 && threshold) || locks_.lockMode() || !look.enabled ||
+            code < 0 || !macroValues_.macroLink(code, own, playing))
+            return std::string();
+        look.linkFrom = bridge_.normalize(code, own);
+        look.linkTo = bridge_.normalize(code, playing);
+        plays = bridge_.reading(code, playing);
+        return app::macroLinkText(bridge_.reading(code, own), plays);
+    };
+    // The ink the screen lends a knob: its picture's while the picture's inks apply, else the
+    // engine picture's on the page; none on a bus, for a Draft knob or the threshold knob.
+    const auto knobInk = [&](int slot, int code) {
+        if (!soundLink_->ownCommands(slot) || (slot == 0 && threshold) || s.bus >= 0 || code < 0) return 0;
+        if (hover_.inks >= 0) return paramlist::pictureInk(s.project, s.track, hover_.inked, code);
+        if (presenter_ && presenter_->inks())
+            if (const param::Info* row = knobs::registryInfo(code))
+                return display::Display::engineInk(s.project, s.track, row->id);
+        return 0;
+    };
+    for (const auto& [slot, knob] : shown) {
         if (!knob) continue;
-        const int slot = int(k);
         KnobLook look;
         look.value = bridge_.parameter(slot);
         look.caption = bridge_.parameterName(slot);
         look.reading = bridge_.parameterReading(slot);
         look.enabled = bridge_.parameterEnabled(slot);
         if (look.enabled) look.showRange = bridge_.parameterRange(slot, look.low, look.high);
-        const app::KnobStatus status =
-            knobCommands_.status(slot, look.enabled, look.caption, inactiveTip(slot), pulse);
+        const app::KnobStatus status = knobCommands_.status(slot, look.enabled, look.caption, inactiveTip(slot), pulse);
         look.ring = int(status.ring);
         look.ringLevel = status.level;
         look.inactive = status.ink == app::ValueInk::DIM;
         const int code = bridge_.parameterCode(slot);
         look.current = !s.modeOpening && currentKnobCode_ != -1 && code == currentKnobCode_ && knob->isVisible();
-        // With a bus open no knob takes a picture's ink.
-        if (s.bus >= 0) look.ink = 0;
+        look.ink = knobInk(slot, code);
+        std::string plays;
+        const std::string linkText = macroLink(slot, code, look, plays);
         kit_.setKnobLook(knob, look);
         if (knob->toolTip().toStdString() != status.tip) knob->setToolTip(QString::fromStdString(status.tip));
+        // The value field under the knob reads the link or the value, unless the user types into it.
+        const int tag = 800 + slot;
+        const auto field = controls_.find(tag);
+        if (field == controls_.end() || !field->second) continue;
+        app::TaggedControl& f = *field->second;
+        f.setEnabled(look.enabled);
+        if (f.editing() && !schedule_.fieldRefreshing) continue;
+        std::string text = look.enabled ? (linkText.empty() ? look.reading : linkText) : std::string();
+        if (QWidget* w = controlWidget(tag);
+            w && !linkText.empty() &&
+            QFontMetricsF(w->font()).horizontalAdvance(QString::fromStdString(text)) > w->width() - 8)
+            text = app::shortLinkText(plays);
+        if (f.text() != text) f.setText(text);
     }
 }
 
 void KelvoController::refreshRecordButton() {
-    const app::RecordLook look = passes_.recordLook(false);
+    const app::RecordLook look = passes_.recordLook(app::reducedMotion());
     kit_.setRecordLook(controlWidget(app::kRecordControl), look.inked, look.alpha, look.cue);
 }
 

@@ -89,6 +89,9 @@ public:
     }
     void perform(int tag) override { c_.action(tag); }
     void refresh() override { c_.refreshSoon(); }
+    bool markerKey(const app::KeyEvent& event, bool down) override {
+        return c_.boardLink_ && c_.boardLink_->commands.markerDigit(event, down);
+    }
     // Step and chord entry are the note editor's.
     bool stepEntry() const override { return c_.rollLink_ && c_.rollLink_->stepEntry(); }
     bool chordInput() const override { return c_.rollLink_ && c_.rollLink_->chordInput(); }
@@ -734,7 +737,7 @@ void KelvoController::drainRecordedNotes() {
     Engine* engine = engineLink_->get();
     app::RecordedIntake::Poll poll;
     if (engine) poll = [engine](RecordedNote& note) { return engine->pollRecorded(note); };
-    intake_.drain(*state_, poll, uptime(), false);
+    intake_.drain(*state_, poll, uptime(), app::reducedMotion());
 }
 
 void KelvoController::controlHint(const std::string& text, int tag, int kind) {

@@ -65,6 +65,7 @@ namespace app {
 class BoardCommands;
 class BoardPort;
 class TrackCommands;
+struct BoardDraftHooks;
 struct ScrollInput;
 class NoteFields;
 class NoteCells;
@@ -319,6 +320,8 @@ public:
     void refreshBoard();
     app::BoardCommands& boardCommands();
     app::TrackCommands& trackCommands();
+    // Where the Drafts answer the board's and the Track commands' asks.
+    app::BoardDraftHooks& boardDraftHooks();
     app::BoardPort* board() const;
     QWidget* boardView() const;
     // An Edit menu item (an app::BoardEditAction) while the board holds the keys; false otherwise.
@@ -353,6 +356,12 @@ public:
     app::RecoveryWriter& recovery() { return *recovery_; }
     AudioHost& audio() { return audio_; }
     QWidget* window() const { return window_; }
+    // The screen's hover: the parameter under a point of the desktop (global coordinates) when the
+    // point lies on this window or a panel of it, -1 for none; and the poll at uptime t, true when
+    // what the screen shows changed.
+    int parameterAtScreenPoint(int x, int y) const;
+    bool screenHoverAt(double t);
+    const app::ScreenHover& screenHover() const { return hover_; }
     // The top knobs beside the screen, by index.
     const std::vector<QPointer<QWidget>>& knobs() const { return knobs_; }
     // The latest hint asked for; while its bubble is up, the text it shows.
@@ -445,6 +454,7 @@ private:
     bool windowShown() const override;
     void readTelemetry() override;
     bool presentScreen() override;
+    void pollScreenHover() override;
     void pollTip() override {
         if (shell_) shell_->pollTip();
     }

@@ -133,6 +133,18 @@ void KnobCommands::knobMenuAction(int tag) {
     state_.endEdit();
 }
 
+std::string macroLinkText(const std::string& own, const std::string& plays) {
+    if (own == plays) return {};
+    std::string from = own;
+    const std::size_t ownSpace = own.rfind(' '), playSpace = plays.rfind(' ');
+    if (ownSpace != std::string::npos && playSpace != std::string::npos &&
+        own.compare(ownSpace, std::string::npos, plays, playSpace, std::string::npos) == 0)
+        from.resize(ownSpace);
+    return from + " \u2192 " + plays;
+}
+
+std::string shortLinkText(const std::string& plays) { return "\u2192 " + plays; }
+
 KnobStatus KnobCommands::status(int slot, bool enabled, const std::string& caption, const std::string& inactive,
                                 float pulse) const {
     KnobStatus s;

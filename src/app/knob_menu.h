@@ -53,6 +53,12 @@ struct KnobStatus {
     std::string tip;  // caption and explanation, line by line; empty for none
 };
 
+// The value text of a knob a Macro moves: "own → plays", the own reading without its unit when
+// the playing reading ends in the same word ("440 → 880 Hz"); empty when both read the same.
+std::string macroLinkText(const std::string& own, const std::string& plays);
+// The short form, when the long one does not fit: "→ plays".
+std::string shortLinkText(const std::string& plays);
+
 class KnobCommands {
 public:
     KnobCommands(ControllerState& state, NoteLocks& locks, AutomationTouches& touches, KnobHost& host)

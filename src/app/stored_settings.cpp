@@ -74,6 +74,8 @@ KnobAndMic readSettings(const StoredValues& stored, bool backgroundQA) {
     settings.knobTurn = stored.knobControl && *stored.knobControl == "turn";
     if (stored.cancelSpeakers)
         if (const std::optional<bool> on = storedBool(*stored.cancelSpeakers)) settings.cancelSpeakers = *on;
+    if (stored.reduceMotion)
+        if (const std::optional<bool> on = storedBool(*stored.reduceMotion)) settings.reducedMotion = *on;
     return settings;
 }
 
@@ -98,7 +100,7 @@ bool lightShown(int choice, DesktopScheme desktop) {
 StoredValues loadStoredValues() {
     QSettings settings = openSettings();
     return {storedText(settings, kKnobControlKey), storedText(settings, kCancelSpeakersKey),
-            storedText(settings, kAppearanceKey)};
+            storedText(settings, kAppearanceKey), storedText(settings, kReduceMotionKey)};
 }
 
 std::optional<std::string> loadStoredText(const char* key) {
@@ -119,8 +121,16 @@ void storeSetting(const char* key, bool on) {
 KnobAndMic loadSettings(bool backgroundQA) {
     const KnobAndMic settings = readSettings(backgroundQA ? StoredValues{} : loadStoredValues(), backgroundQA);
     AudioInput::setCancelSpeakers(settings.cancelSpeakers);
+    setReducedMotion(settings.reducedMotion);
     return settings;
 }
+
+namespace {
+bool reducedMotionFlag = false;
+}  // namespace
+
+bool reducedMotion() { return reducedMotionFlag; }
+void setReducedMotion(bool on) { reducedMotionFlag = on; }
 
 DesktopScheme DesktopSchemeWatch::fromPortal(unsigned value) {
     return value <= 2 ? DesktopScheme(int(value)) : DesktopScheme::unknown;

@@ -18,17 +18,21 @@ inline constexpr const char* kScreenInkMonoKey = "ScreenInkMono";
 inline constexpr const char* kKnobControlKey = "KnobControl";
 inline constexpr const char* kCancelSpeakersKey = "CancelSpeakersInMic";
 inline constexpr const char* kAppearanceKey = "Appearance";
+// Linux has no system-wide ask to reduce motion: the app keeps its own.
+inline constexpr const char* kReduceMotionKey = "ReduceMotion";
 
 // The stored texts as found; a missing key is none.
 struct StoredValues {
     std::optional<std::string> knobControl;
     std::optional<std::string> cancelSpeakers;
     std::optional<std::string> appearance;
+    std::optional<std::string> reduceMotion;
 };
 
 struct KnobAndMic {
     bool knobTurn = false;
     bool cancelSpeakers = true;
+    bool reducedMotion = false;
 };
 
 // A background QA run reads nothing: drag knobs and speaker cancelling on.
@@ -54,8 +58,13 @@ std::optional<std::string> loadStoredText(const char* key);
 void storeSetting(const char* key, const std::string& text);
 void storeSetting(const char* key, bool on);
 
-// Reads the settings at launch and sets speaker cancelling from them.
+// Reads the settings at launch and sets speaker cancelling and reduced motion from them.
 KnobAndMic loadSettings(bool backgroundQA);
+
+// The process's one reduced-motion flag: cues appear at once, hints and tips go without a fade,
+// the record button and recorded knobs do not pulse, recorded notes get no fresh outline.
+bool reducedMotion();
+void setReducedMotion(bool on);
 
 // The desktop portal's colour scheme, read at once and followed while this lives. Without a
 // session bus or a portal the scheme stays unknown.

@@ -26,6 +26,7 @@
 #include "ui/edge_fade.h"
 #include "ui/text_helpers.h"
 #include "ui/theme.h"
+#include "ui/wheel_input.h"
 
 namespace kelvo::ui {
 
@@ -264,18 +265,7 @@ void ArrangeBoard::wheelEvent(QWheelEvent* event) {
             event->ignore();
             return;
         }
-        const QPointF pixels = event->pixelDelta(), lines = QPointF(event->angleDelta()) / 120.0;
-        app::ScrollInput in;
-        in.precise = !pixels.isNull();
-        in.dx = in.precise ? pixels.x() : lines.x();
-        in.dy = in.precise ? pixels.y() : lines.y();
-        const Qt::ScrollPhase phase = event->phase();
-        in.began = phase == Qt::ScrollBegin;
-        in.momentum = phase == Qt::ScrollMomentum;
-        in.ended = phase == Qt::ScrollEnd;
-        // Shift turns a vertical wheel sideways.
-        in.columns = event->modifiers() & Qt::ShiftModifier;
-        scrollTopArea(in);
+        scrollTopArea(topScrollInput(*event));
         event->accept();
         return;
     }

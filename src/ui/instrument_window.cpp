@@ -13,6 +13,7 @@
 #include "ui/knob.h"
 #include "ui/level_slider.h"
 #include "ui/theme.h"
+#include "ui/track_column.h"
 #include "ui/window_shell.h"
 
 namespace kelvo::ui {
@@ -157,6 +158,10 @@ app::Responder InstrumentWindow::responderOf(const QWidget* focus) {
 
 bool InstrumentWindow::routeKey(QKeyEvent* event, bool down) {
     if (!instrument_) return false;
+    // Escape during a Track drag is the dragged row's: the line goes and the Tracks stay.
+    if (down && event->key() == Qt::Key_Escape)
+        for (QWidget* w : findChildren<QWidget*>())
+            if (auto* row = dynamic_cast<TrackRow*>(w); row && row->cancelDrag()) return true;
     app::RoutedEvent routed;
     routed.kind = down ? app::EventKind::KeyDown : app::EventKind::KeyUp;
     routed.responder = responderOf(QApplication::focusWidget());

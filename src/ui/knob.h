@@ -48,6 +48,8 @@ public:
     void setInk(int ink);
     int ink() const { return ink_; }
     void setLink(double from, double to);
+    double linkFrom() const { return linkFrom_; }
+    double linkTo() const { return linkTo_; }
     // The control's own enabled flag: a disabled knob still hears presses (they make it current).
     void setKnobEnabled(bool on);
     bool enabled() const { return enabled_; }

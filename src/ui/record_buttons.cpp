@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/kelvo_controller.h"
+#include "app/stored_settings.h"
 #include "ui/icon_drawing.h"
 #include "ui/record_buttons_model.h"
 
@@ -18,11 +19,6 @@ namespace {
 std::function<double()>& cueClock() {
     static std::function<double()> clock;
     return clock;
-}
-
-bool& reducedMotionFlag() {
-    static bool on = false;
-    return on;
 }
 
 // Draws `text` with its top-left at (x, y) in the font and colour.
@@ -62,9 +58,9 @@ double cueUptime() { return cueClock() ? cueClock()() : KelvoController::uptime(
 
 void setCueClock(std::function<double()> clock) { cueClock() = std::move(clock); }
 
-bool reducedMotion() { return reducedMotionFlag(); }
+bool reducedMotion() { return app::reducedMotion(); }
 
-void setReducedMotion(bool on) { reducedMotionFlag() = on; }
+void setReducedMotion(bool on) { app::setReducedMotion(on); }
 
 bool drawCue(QPainter& p, const RecordCue& shown, double x, double y, double box, double fontSize) {
     if (shown.cue == -1) {

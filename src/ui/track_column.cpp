@@ -19,6 +19,7 @@
 #include "ui/icon_drawing.h"
 #include "ui/text_helpers.h"
 #include "ui/theme.h"
+#include "ui/wheel_input.h"
 
 namespace kelvo::ui {
 
@@ -34,10 +35,8 @@ void TrackListView::setBoundsOrigin(double x, double y) {
 }
 
 void TrackListView::wheelEvent(QWheelEvent* event) {
-    // A notch of the wheel scrolls one row pitch; precise deltas scroll by their points.
-    const QPoint pixels = event->pixelDelta();
-    const double dy = !pixels.isNull() ? pixels.y() : event->angleDelta().y() / 120.0 * 38.0;
-    if (owner_ && dy != 0) owner_->scrollRowsBy(-dy);
+    // The rows and the board's rows scroll together, with the board's axis lock.
+    if (owner_) owner_->scrollTopArea(topScrollInput(*event), false);
     event->accept();
 }
 

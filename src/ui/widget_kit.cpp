@@ -122,6 +122,7 @@ void WidgetKit::setKnobLook(QWidget* widget, const KnobLook& look) {
     knob->setInactive(look.inactive);
     knob->setCurrent(look.current);
     if (look.ink >= 0) knob->setInk(look.ink);
+    knob->setLink(look.linkFrom, look.linkTo);
 }
 
 void WidgetKit::setRecordLook(QWidget* widget, bool inked, double alpha, int cue) {

@@ -9,6 +9,7 @@
 #include "app/hint_geometry.h"
 #include "app/kelvo_controller.h"
 #include "app/shell_port.h"
+#include "app/stored_settings.h"
 #include "ui/hint_layer.h"
 #include "ui/overlay.h"
 #include "ui/tip_window.h"
@@ -41,7 +42,7 @@ public:
 private:
     // Shared by the three hosts.
     bool backgroundQA() override;
-    bool reducedMotion() override { return false; }
+    bool reducedMotion() override { return app::reducedMotion(); }
     // HintHost
     QWidget* roll() override;
     QRectF rollHintRect() override;

@@ -27,15 +27,19 @@
 #include "app/board_commands.h"
 #include "app/board_menus.h"
 #include "app/board_port.h"
+#include "app/controller_board.h"
 #include "app/kelvo_controller.h"
 #include "app/track_commands.h"
 #include "app_window.h"
 #include "edit/board.h"
+#include "edit/markers.h"
 #include "edit/workspace.h"
 #include "model/arena.h"
 #include "support/unique_folder.h"
 #include "support/window_events.h"
 #include "ui/board_view.h"
+#include "ui/instrument_window.h"
+#include "ui/track_column.h"
 #include "ui/widget_kit.h"
 
 namespace kelvo::app {
@@ -141,6 +145,17 @@ void openMenuOf(QWidget* window, QAction* item) {
 std::string trackName(const Project& p, int track) {
     const auto& name = p.tracks[std::size_t(track)].name;
     return std::string(name.data(), strnlen(name.data(), name.size()));
+}
+
+// A key held down (or let go) alone, as a press and a release are two events of the platform.
+void keyAlone(QWidget* w, QEvent::Type type, int key, const QString& text) {
+    QKeyEvent e(type, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &e);
+}
+
+QWheelEvent wheelAt(QWidget* w, QPoint at, QPoint pixels, QPoint angle, Qt::ScrollPhase phase) {
+    return QWheelEvent(QPointF(at), QPointF(w->mapToGlobal(at)), pixels, angle, Qt::NoButton, Qt::NoModifier, phase,
+                       false);
 }
 
 }  // namespace board_window_test
@@ -424,6 +439,162 @@ TEST(BoardWindow, ANewMarkersNameFieldOpensOnTheBoardAndItsNameJoinsTheMarkersUn
     EXPECT_EQ(markerName(rig.project(), 0), "VERSE");
     EXPECT_EQ(rig.state().undoStack.size(), undo + 1) << "the Marker and its name are one step";
     EXPECT_EQ(QApplication::focusWidget(), rig.board);
+}
+
+TEST(BoardWindow, WhileASongPlaysTheDigitKeysJumpToItsMarkersAndHoldThem) {
+    BoardRig rig;
+    ASSERT_TRUE(rig.app && rig.board);
+    rig.emptySong(10);
+    rig.clip(0, 0, 64);
+    ASSERT_TRUE(board::addMarkerAt(rig.project(), 0, "", nullptr).ok);
+    ASSERT_TRUE(board::addMarkerAt(rig.project(), 32, "", nullptr).ok);
+    rig.app->refresh();
+    BoardCommands& commands = rig.app->boardCommands();
+    // Stopped, a digit is no Marker key.
+    keyAlone(rig.board, QEvent::KeyPress, Qt::Key_2, "2");
+    EXPECT_EQ(rig.fields().markerHeld, -1);
+    keyAlone(rig.board, QEvent::KeyRelease, Qt::Key_2, "2");
+
+    rig.app->action(1);
+    ASSERT_TRUE(rig.spin([&] { return rig.state().telemetry.playing; }, 20));
+    rig.focusBoard();
+    keyAlone(rig.board, QEvent::KeyPress, Qt::Key_2, "2");
+    EXPECT_EQ(rig.fields().markerHeld, 1) << "key 2 holds the second Marker";
+    EXPECT_NE(commands.markerKey, 0xFFFF);
+    EXPECT_EQ(rig.state().telemetry.pendingMarker, 1);
+    keyAlone(rig.board, QEvent::KeyRelease, Qt::Key_2, "2");
+    EXPECT_EQ(rig.fields().markerHeld, -1) << "letting go releases the hold";
+    EXPECT_EQ(commands.markerKey, 0xFFFF);
+
+    keyAlone(rig.board, QEvent::KeyPress, Qt::Key_3, "3");
+    EXPECT_EQ(rig.app->hintText(), "No marker 3 · while playing 1–9 jump to the markers");
+    EXPECT_EQ(rig.fields().markerHeld, -1);
+    keyAlone(rig.board, QEvent::KeyRelease, Qt::Key_3, "3");
+    rig.app->action(1);
+}
+
+TEST(BoardWindow, TheTrackListsWheelScrollsTheRowsWithTheBoardsAxisLock) {
+    BoardRig rig;
+    ASSERT_TRUE(rig.app && rig.board);
+    rig.emptySong(10);
+    rig.project().trackCount = 16;
+    rig.app->layout();
+    QWidget* list = rig.app->rowView(0)->parentWidget()->parentWidget();
+    ASSERT_TRUE(dynamic_cast<ui::TrackListView*>(list));
+    const QPoint at(20, 20);
+    // A notch scrolls one row pitch, the board's rows with the column's.
+    QWheelEvent notch = wheelAt(list, at, QPoint(), QPoint(0, -120), Qt::NoScrollPhase);
+    QApplication::sendEvent(list, &notch);
+    const double pitch = rig.board->model().rowHeight + rig.board->model().rowGap;
+    EXPECT_NEAR(rig.app->rowScroll(), pitch, 0.5);
+    EXPECT_EQ(rig.fields().rowScroll, rig.app->rowScroll());
+    // A trackpad stroke that starts sideways stays sideways: its later vertical travel scrolls no rows.
+    const double scrolled = rig.app->rowScroll();
+    QWheelEvent begin = wheelAt(list, at, QPoint(-12, 0), QPoint(-96, 0), Qt::ScrollBegin);
+    QApplication::sendEvent(list, &begin);
+    QWheelEvent update = wheelAt(list, at, QPoint(-2, -40), QPoint(-16, -320), Qt::ScrollUpdate);
+    QApplication::sendEvent(list, &update);
+    EXPECT_EQ(rig.app->rowScroll(), scrolled);
+    EXPECT_EQ(rig.fields().boardScroll, 0) << "over the list the board keeps its time";
+    QWheelEvent end = wheelAt(list, at, QPoint(), QPoint(), Qt::ScrollEnd);
+    QApplication::sendEvent(list, &end);
+    // The next stroke locks afresh, downward this time.
+    QWheelEvent down = wheelAt(list, at, QPoint(0, -40), QPoint(0, -320), Qt::ScrollBegin);
+    QApplication::sendEvent(list, &down);
+    EXPECT_GT(rig.app->rowScroll(), scrolled);
+}
+
+TEST(BoardWindow, EscapeDuringATrackDragThroughTheWindowsChainLeavesTheTracks) {
+    BoardRig rig;
+    ASSERT_TRUE(rig.app && rig.board);
+    rig.emptySong(10);
+    const std::size_t undo = rig.state().undoStack.size();
+    const auto before = std::make_unique<Project>(rig.project());
+    QWidget* first = rig.app->controlWidget(200);
+    auto* row = dynamic_cast<ui::TrackRow*>(rig.app->rowView(0));
+    ASSERT_TRUE(row);
+    const QPoint mid(4, 8);
+    press(first, mid);
+    QWidget* last = rig.app->rowView(rig.project().trackCount - 1);
+    const QPoint below = first->mapFromGlobal(last->mapToGlobal(QPoint(10, last->height() - 2)));
+    move(first, below);
+    ASSERT_TRUE(row->dragging());
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    typeKey(first, Qt::Key_Escape);
+    EXPECT_FALSE(row->dragging());
+    release(first, below);
+    EXPECT_EQ(rig.state().undoStack.size(), undo);
+    EXPECT_TRUE(rig.sameBytes(*before));
+}
+
+TEST(BoardWindow, OverAPaneGapTheBoardLeavesTheCursorAndThePressToTheGap) {
+    BoardRig rig;
+    ASSERT_TRUE(rig.app && rig.board);
+    rig.emptySong(10);
+    auto* root = dynamic_cast<ui::RootView*>(rig.board->parentWidget());
+    ASSERT_TRUE(root);
+    const QRectF boardRect(rig.board->geometry());
+    const layout::Rect g = rig.app->frames().rowsGap;
+    const QRectF overlap = boardRect.intersected(QRectF(g.x, g.y, g.width, g.height));
+    ASSERT_FALSE(overlap.isEmpty()) << "the rows gap reaches over the board's foot";
+    const QPoint onGap = rig.board->mapFromParent(overlap.center().toPoint());
+    const QPoint content = rig.local(rig.board->qaStep(4, 0));
+    move(rig.board, onGap, Qt::NoModifier);
+    EXPECT_TRUE(root->testAttribute(Qt::WA_SetCursor));
+    EXPECT_EQ(root->cursor().shape(), Qt::SplitVCursor);
+    EXPECT_FALSE(rig.board->testAttribute(Qt::WA_SetCursor)) << "the root's cursor shows through";
+    move(rig.board, content);
+    EXPECT_FALSE(root->testAttribute(Qt::WA_SetCursor)) << "off the gap the arrow comes back";
+
+    const std::size_t undo = rig.state().undoStack.size();
+    const auto before = std::make_unique<Project>(rig.project());
+    press(rig.board, onGap);
+    EXPECT_TRUE(root->draggingGap());
+    EXPECT_FALSE(rig.board->gestures()->dragging());
+    release(rig.board, onGap);
+    EXPECT_FALSE(root->draggingGap());
+    EXPECT_EQ(rig.state().undoStack.size(), undo);
+    EXPECT_TRUE(rig.sameBytes(*before)) << "no Clip was made or selected on the board";
+}
+
+TEST(BoardWindow, ABoardEditLeavesTheDraftModeAndATrackCommandSettlesTheDrafts) {
+    BoardRig rig;
+    ASSERT_TRUE(rig.app && rig.board);
+    rig.emptySong(10);
+    const auto k = rig.clip(0, 8, 8);
+    std::string asked;
+    BoardDraftHooks& hooks = rig.app->boardDraftHooks();
+    hooks.leaveMode = [&] {
+        asked += "leave ";
+        rig.state().modeOpening = false;
+    };
+    hooks.commitDraft = [&] { asked += "commit "; };
+    hooks.applyParkedDrafts = [&] { asked += "parked "; };
+    hooks.suspendSession = [&] { asked += "suspend "; };
+    hooks.forgetAllDrafts = [&] { asked += "forget "; };
+
+    // Cut on the board while a Draft mode opens: the mode gives way first.
+    const QPoint at = rig.local(rig.board->qaStep(10, 0));
+    press(rig.board, at);
+    release(rig.board, at);
+    ASSERT_EQ(rig.state().boardSelection.clips, (std::vector<workspace::ClipKey>{k}));
+    rig.state().modeOpening = true;
+    rig.focusBoard();
+    EXPECT_TRUE(rig.app->boardEditAction(int(BoardEditAction::Cut)));
+    EXPECT_LT(workspace::clipIndex(rig.project(), k), 0);
+    EXPECT_EQ(asked, "leave ");
+    EXPECT_FALSE(rig.state().modeOpening);
+
+    // A Track command commits the open Draft, or applies the parked ones without a mode.
+    asked.clear();
+    rig.state().modeActive = true;
+    rig.app->trackCommands().duplicateSelectedTracks();
+    EXPECT_EQ(asked, "commit suspend forget ");
+    rig.state().modeActive = false;
+    asked.clear();
+    rig.app->trackCommands().duplicateSelectedTracks();
+    EXPECT_EQ(asked, "parked suspend forget ");
+    hooks = BoardDraftHooks{};
 }
 
 }  // namespace kelvo::app

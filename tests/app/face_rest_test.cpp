@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QWidget>
@@ -19,7 +20,9 @@
 
 #include "app/bus_panel.h"
 #include "app/kelvo_controller.h"
+#include "app/macro_values.h"
 #include "app/move_slots.h"
+#include "app/stored_settings.h"
 #include "app_window.h"
 #include "audio/library.h"
 #include "edit/workspace.h"
@@ -27,6 +30,8 @@
 #include "model/defaults.h"
 #include "sound/knobs.h"
 #include "sound/layers.h"
+#include "sound/macros.h"
+#include "sound/pictures.h"
 #include "sound/sendfx.h"
 #include "support/unique_folder.h"
 #include "support/window_events.h"
@@ -69,6 +74,16 @@ std::vector<float> tone(std::size_t frames) {
     for (std::size_t i = 0; i < frames; ++i) x[i] = 0.5f * float(std::sin(2 * M_PI * 220 * double(i) / 48000));
     return x;
 }
+
+// Reduced motion on for one test, off again after it.
+struct ReducedMotion {
+    ReducedMotion() { setReducedMotion(true); }
+    ~ReducedMotion() { setReducedMotion(false); }
+    ReducedMotion(const ReducedMotion&) = delete;
+    ReducedMotion& operator=(const ReducedMotion&) = delete;
+};
+
+QPoint globalCentre(const QWidget* w) { return w->mapToGlobal(w->rect().center()); }
 
 }  // namespace face_rest_test
 
@@ -375,6 +390,181 @@ TEST(FaceRest, AKnobTurnedWhileRecordingWritesItsLaneAndShowsTheAutomatedRing) {
     click(rig.widget(2));
     rig.app->refresh();
     EXPECT_EQ(knob->ring(), 3);
+}
+
+TEST(FaceRest, AKnobAMacroMovesShowsItsLinkAndItsFieldReadsOwnThenPlays) {
+    RestRig rig;
+    ASSERT_TRUE(rig.app);
+    ControllerState& s = rig.app->state();
+    Project& p = s.project;
+    int track = 0;
+    while (track < p.trackCount && p.tracks[std::size_t(track)].kind != std::uint8_t(TrackKind::MELODIC)) ++track;
+    ASSERT_LT(track, int(p.trackCount));
+    rig.app->action(200 + track);
+    // The first top knob a Macro may move.
+    int slot = -1, pad = 0;
+    const param::Info* info = nullptr;
+    for (int k = 0; k < 4 && !info; ++k) {
+        info = rig.app->macroValues().macroTargetInfo(rig.app->bridge().parameterCode(k), &pad);
+        if (info) slot = k;
+    }
+    ASSERT_TRUE(info);
+    const int code = rig.app->bridge().parameterCode(slot);
+    std::string why;
+    const int m = macros::add(p, track, "SWEEP", false, 1.0f, why);
+    ASSERT_GE(m, 0) << why;
+    ASSERT_TRUE(macros::map(p, track, m, *info, pad, 0.5f, std::nanf(""), 0, 1, why)) << why;
+    rig.app->refresh();
+
+    auto* knob = dynamic_cast<ui::Knob*>(rig.app->knobs()[std::size_t(slot)].data());
+    ASSERT_TRUE(knob);
+    TaggedControl* field = rig.app->controls().at(800 + slot);
+    float own = 0, plays = 0;
+    ASSERT_TRUE(rig.app->macroValues().macroLink(code, own, plays));
+    EXPECT_NEAR(knob->linkFrom(), rig.app->bridge().normalize(code, own), 1e-6);
+    EXPECT_NEAR(knob->linkTo(), rig.app->bridge().normalize(code, plays), 1e-6);
+    const std::string ownText = rig.app->bridge().reading(code, own), playText = rig.app->bridge().reading(code, plays);
+    ASSERT_NE(ownText, playText);
+    // Wide enough, the field reads both; too narrow, the playing reading alone.
+    QWidget* fieldView = rig.widget(800 + slot);
+    fieldView->resize(300, fieldView->height());
+    rig.app->refreshKnobs();
+    EXPECT_EQ(field->text(), macroLinkText(ownText, playText));
+    EXPECT_NE(field->text().find("\u2192"), std::string::npos);
+    fieldView->resize(40, fieldView->height());
+    rig.app->refreshKnobs();
+    EXPECT_EQ(field->text(), shortLinkText(playText));
+
+    // The Macro at rest moves nothing: the marks go and the field reads the value.
+    ASSERT_TRUE(macros::setValue(p, track, m, 0));
+    rig.app->refreshKnobs();
+    if (!rig.app->macroValues().macroLink(code, own, plays) || own == plays) {
+        EXPECT_EQ(field->text(), rig.app->bridge().parameterReading(slot));
+    }
+    ASSERT_TRUE(macros::remove(p, track, m));
+    rig.app->refreshKnobs();
+    EXPECT_EQ(knob->linkFrom(), -1);
+    EXPECT_EQ(field->text(), rig.app->bridge().parameterReading(slot));
+}
+
+TEST(FaceRest, WithReducedMotionTheArmedRecordButtonStaysFullRedWhilePlaying) {
+    RestRig rig;
+    ASSERT_TRUE(rig.app);
+    ASSERT_TRUE(rig.spin([&] { return rig.app->audio().engine() != nullptr; }, 20));
+    auto* record = dynamic_cast<ui::InstrumentButton*>(rig.widget(3));
+    ASSERT_TRUE(record);
+    click(record);
+    ASSERT_TRUE(rig.app->state().liveInput);
+    click(rig.widget(1));
+    ASSERT_TRUE(rig.spin([&] { return rig.app->state().telemetry.playing; }, 20));
+    // The beat's flash fades the red between beats.
+    EXPECT_TRUE(rig.spin([&] { return record->ink() && record->ink()->dark.alphaF() < 0.95; }, 5));
+    {
+        ReducedMotion still;
+        rig.spin([] { return false; }, 0.1);
+        double lowest = 1;
+        rig.spin(
+            [&] {
+                if (record->ink()) lowest = std::min(lowest, double(record->ink()->dark.alphaF()));
+                return false;
+            },
+            1.2);
+        EXPECT_TRUE(record->ink().has_value());
+        EXPECT_GT(lowest, 0.99) << "no pulse";
+    }
+    click(rig.widget(2));
+}
+
+TEST(FaceRest, PointingAtAKnobShowsItsParameterAndItLingersHalfASecond) {
+    RestRig rig;
+    ASSERT_TRUE(rig.app);
+    QWidget* window = rig.app->window();
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->isActiveWindow());
+    Project& p = rig.app->state().project;
+    int track = 0;
+    while (track < p.trackCount && p.tracks[std::size_t(track)].kind != std::uint8_t(TrackKind::MELODIC)) ++track;
+    ASSERT_LT(track, int(p.trackCount));
+    rig.app->action(200 + track);
+    QWidget* knob = rig.app->knobs()[0];
+    ASSERT_TRUE(knob);
+    // The sound panel places the top knobs; here the knob gets a frame of its own.
+    knob->setGeometry(600, 420, 56, 56);
+    knob->show();
+    knob->raise();
+    const int code = rig.app->bridge().parameterCode(0);
+    ASSERT_GE(code, 0);
+    EXPECT_EQ(rig.app->parameterAtScreenPoint(globalCentre(knob).x(), globalCentre(knob).y()), code);
+    // Its value field names the same parameter.
+    QWidget* field = rig.widget(800);
+    ASSERT_TRUE(field);
+    field->setGeometry(600, 480, 56, 22);
+    field->show();
+    field->raise();
+    EXPECT_EQ(rig.app->parameterAtScreenPoint(globalCentre(field).x(), globalCentre(field).y()), code);
+    const QPoint away = globalCentre(rig.app->boardView());
+    EXPECT_EQ(rig.app->parameterAtScreenPoint(away.x(), away.y()), -1);
+
+    // The poll follows the pointer; off the knob the picture stays half a second.
+    QCursor::setPos(globalCentre(knob));
+    ASSERT_EQ(QCursor::pos(), globalCentre(knob));
+    const double t = KelvoController::uptime() + 100;
+    rig.app->screenHoverAt(t);
+    EXPECT_EQ(rig.app->screenHover().shown, code);
+    QCursor::setPos(away);
+    EXPECT_FALSE(rig.app->screenHoverAt(t + 0.1));
+    EXPECT_FALSE(rig.app->screenHoverAt(t + 0.4));
+    EXPECT_EQ(rig.app->screenHover().shown, code);
+    EXPECT_TRUE(rig.app->screenHoverAt(t + 0.7));
+    EXPECT_EQ(rig.app->screenHover().shown, -1);
+
+    // Back on the knob at once; a Draft mode opening lets go.
+    QCursor::setPos(globalCentre(knob));
+    EXPECT_TRUE(rig.app->screenHoverAt(t + 0.8));
+    rig.app->state().modeOpening = true;
+    EXPECT_TRUE(rig.app->screenHoverAt(t + 0.9));
+    EXPECT_EQ(rig.app->screenHover().shown, -1);
+    rig.app->state().modeOpening = false;
+}
+
+TEST(FaceRest, ATouchedKnobsPictureLendsTheKnobsItDrawsTheirInks) {
+    RestRig rig;
+    ASSERT_TRUE(rig.app);
+    Project& p = rig.app->state().project;
+    int track = 0;
+    while (track < p.trackCount && p.tracks[std::size_t(track)].kind != std::uint8_t(TrackKind::MELODIC)) ++track;
+    ASSERT_LT(track, int(p.trackCount));
+    rig.app->action(200 + track);
+    // A top knob whose parameter has a picture that draws it.
+    int slot = -1;
+    paramlist::Picture picture;
+    for (int k = 0; k < 4 && slot < 0; ++k) {
+        const int code = rig.app->bridge().parameterCode(k);
+        picture = paramlist::picture(p, track, code);
+        if (code >= 0 && paramlist::parameterPicture(picture) && paramlist::pictureInk(p, track, picture, code) > 0)
+            slot = k;
+    }
+    ASSERT_GE(slot, 0);
+    rig.app->knobTouched(slot);
+    rig.app->presentScreen(true);
+    EXPECT_GE(rig.app->screenHover().inks, 0);
+    EXPECT_EQ(rig.app->screenHover().inked, picture);
+    for (int k = 0; k < 4; ++k) {
+        auto* knob = dynamic_cast<ui::Knob*>(rig.app->knobs()[std::size_t(k)].data());
+        ASSERT_TRUE(knob);
+        EXPECT_EQ(knob->ink(), paramlist::pictureInk(p, track, picture, rig.app->bridge().parameterCode(k))) << k;
+    }
+    auto* touched = dynamic_cast<ui::Knob*>(rig.app->knobs()[std::size_t(slot)].data());
+    EXPECT_GT(touched->ink(), 0);
+
+    // With a bus open no knob takes an ink.
+    rig.app->action(216);
+    rig.app->presentScreen(true);
+    rig.app->refreshKnobs();
+    for (const auto& knob : rig.app->knobs()) EXPECT_EQ(dynamic_cast<ui::Knob*>(knob.data())->ink(), 0);
 }
 
 }  // namespace kelvo::app

@@ -192,5 +192,21 @@ TEST(KnobCommands, TypedVoiceModes) {
     for (const auto& [text, mode] : cases) EXPECT_EQ(typedVoiceMode(text), mode) << text;
 }
 
+TEST(KnobCommands, AMacroLinkReadsOwnThenPlaysAndDropsARepeatedUnit) {
+    struct Case {
+        const char *own, *plays, *want;
+    };
+    const Case cases[] = {
+        {"440 Hz", "880 Hz", "440 \u2192 880 Hz"},
+        {"440 Hz", "1.2 kHz", "440 Hz \u2192 1.2 kHz"},
+        {"50 %", "50 %", ""},
+        {"Saw", "Pulse", "Saw \u2192 Pulse"},
+        {"-6.0 dB", "Off", "-6.0 dB \u2192 Off"},
+        {"Mono legato", "Poly legato", "Mono \u2192 Poly legato"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(macroLinkText(c.own, c.plays), c.want) << c.own << " | " << c.plays;
+    EXPECT_EQ(shortLinkText("880 Hz"), "\u2192 880 Hz");
+}
+
 }  // namespace knob_menu_test
 }  // namespace kelvo::app

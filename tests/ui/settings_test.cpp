@@ -11,6 +11,7 @@
 #include "audio/microphone_recorder.h"
 #include "support/scoped_env.h"
 #include "support/unique_folder.h"
+#include "ui/record_buttons.h"
 #include "ui/settings_window.h"
 #include "ui_fixture.h"
 
@@ -47,18 +48,41 @@ TEST(StoredSettings, StoredTextsAndTheirMeaning) {
     };
     const Case cases[] = {
         {{}, false, false, true},
-        {{"turn", std::nullopt, std::nullopt}, false, true, true},
-        {{"Turn", std::nullopt, std::nullopt}, false, false, true},
-        {{"drag", "false", std::nullopt}, false, false, false},
-        {{std::nullopt, "nan", std::nullopt}, false, false, true},
-        {{std::nullopt, "0", std::nullopt}, false, false, false},
-        {{"turn", "false", std::nullopt}, true, false, true},  // a background QA run reads nothing
+        {{"turn", std::nullopt, std::nullopt, std::nullopt}, false, true, true},
+        {{"Turn", std::nullopt, std::nullopt, std::nullopt}, false, false, true},
+        {{"drag", "false", std::nullopt, std::nullopt}, false, false, false},
+        {{std::nullopt, "nan", std::nullopt, std::nullopt}, false, false, true},
+        {{std::nullopt, "0", std::nullopt, std::nullopt}, false, false, false},
+        {{"turn", "false", std::nullopt, std::nullopt}, true, false, true},  // a background QA run reads nothing
     };
     for (const Case& c : cases) {
         const app::KnobAndMic got = app::readSettings(c.stored, c.backgroundQA);
         EXPECT_EQ(got.knobTurn, c.turn);
         EXPECT_EQ(got.cancelSpeakers, c.cancel);
     }
+}
+
+TEST(StoredSettings, ReducedMotionIsOneStoredSettingOfTheWholeProcess) {
+    struct Case {
+        std::optional<std::string> stored;
+        bool backgroundQA, want;
+    };
+    const Case cases[] = {{std::nullopt, false, false}, {"true", false, true}, {"1", false, true},
+                          {"False", false, false},      {"nan", false, false}, {"true", true, false}};
+    for (const Case& c : cases) {
+        app::StoredValues stored;
+        stored.reduceMotion = c.stored;
+        EXPECT_EQ(app::readSettings(stored, c.backgroundQA).reducedMotion, c.want) << c.stored.value_or("-");
+    }
+    // Read from the file at launch, it holds for the whole process.
+    SettingsRig rig;
+    app::storeSetting(app::kReduceMotionKey, true);
+    app::loadSettings(false);
+    EXPECT_TRUE(app::reducedMotion());
+    EXPECT_TRUE(ui::reducedMotion()) << "the views read the same flag";
+    app::storeSetting(app::kReduceMotionKey, std::string("no"));
+    app::loadSettings(false);
+    EXPECT_FALSE(app::reducedMotion());
 }
 
 TEST(StoredSettings, AppearanceChoice) {
