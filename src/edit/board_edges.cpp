@@ -17,7 +17,6 @@ namespace kelvo::board {
 
 namespace {
 
-
 int playersOf(const Project& project, int track, int pattern) {
     Range run = trackClips(project, track);
     int count = 0;

@@ -25,7 +25,6 @@ bool empty(TimeRange r) { return r.from >= r.to; }
 std::int64_t lengthOf(TimeRange r) { return static_cast<std::int64_t>(r.to) - r.from; }
 bool copying(std::uint32_t flags) { return (flags & kTimeModeMask) != 0; }
 
-
 std::int64_t loopLength(const Project& project, int track, int pattern) {
     return std::max<std::int64_t>(patternLength(project, track, pattern), 1);
 }

@@ -12,7 +12,6 @@
 namespace kelvo {
 namespace {
 
-
 void canonicalPatterns(Project& p) {
     int n = std::min<int>(p.patternCount, kMaxPatterns);
     int kept = 0;

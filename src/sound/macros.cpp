@@ -18,7 +18,6 @@ namespace {
 
 constexpr float kMaxAmount = 1000.0f;
 
-
 int macroTotal(const Track& t) { return std::min<int>(t.macroCount, kMaxMacros); }
 
 bool validMacro(const Project& p, int track, int macro) {

@@ -40,7 +40,6 @@ const char* const kPartialsNext =
     "Read the same span of your Track (tarvel partials remake.tarvel --track T --time ...) and match the series: "
     "organ_drawbars for ORGAN, otherwise shape, filter and Engine parameters (tarvel guide techniques).";
 
-
 std::string inputOf(const Args& args) { return args.positionals.empty() ? "" : args.positionals[0]; }
 
 // A measurement's refusal as the listening commands report it.

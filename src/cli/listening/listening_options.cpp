@@ -28,7 +28,6 @@ int letterSemitones(char upper) {
     return upper >= 'A' && upper <= 'G' ? table[std::size_t(upper - 'A')] : -1;
 }
 
-
 }  // namespace
 
 analysis::Features measuredFeatures(const analysis::Audio& audio, double bpm, analysis::AnalysisScope scope) {

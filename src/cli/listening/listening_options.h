@@ -9,8 +9,8 @@
 #include "analysis/audio.h"
 #include "analysis/features.h"
 #include "analysis/grid.h"
-#include "cli/core/failure.h"
 #include "cli/core/command.h"
+#include "cli/core/failure.h"
 #include "model/project.h"
 
 namespace kelvo::cli {

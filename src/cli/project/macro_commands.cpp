@@ -28,7 +28,6 @@ namespace kelvo::cli {
 
 namespace {
 
-
 const Track& trackOf(const Project& project, int track) { return project.tracks[std::size_t(track)]; }
 
 Failure macroRefusal(const std::string& message) { return Failure("invalid_macro", message, "", kExitInvalid); }

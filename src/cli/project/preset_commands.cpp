@@ -42,7 +42,6 @@ namespace {
 
 constexpr int kRoleCount = 8;
 
-
 std::vector<std::string> wordList(preset::Words words) { return {words.begin(), words.end()}; }
 
 json::Json wordArray(const std::vector<std::string>& words) { return stringArray(words); }
@@ -384,7 +383,8 @@ json::Json runPresetDemo(const Args& args) {
         if (args.options.count("track") == 0)
             throw usageError("--render with --project needs --track: the track the demo plays on", "");
         track = trackArgument(*project, optionValue(args, "track", ""));
-        if (track >= activeTrackCount(*project)) throw usageError("Track " + std::to_string(track) + " is not active", "");
+        if (track >= activeTrackCount(*project))
+            throw usageError("Track " + std::to_string(track) + " is not active", "");
     } else {
         Track& dry = project->tracks[std::size_t(track)];
         dry.send1 = 0;

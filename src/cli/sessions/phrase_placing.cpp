@@ -24,7 +24,6 @@ namespace {
 
 constexpr double kPatternTailSeconds = 1.5;
 
-
 std::string trackName(const Project& project, int track) {
     return nameText(project.tracks[std::size_t(std::clamp(track, 0, kMaxTracks - 1))].name);
 }
