@@ -32,8 +32,6 @@ static_assert(kBandAdvice.size() == Bands.size());
 constexpr const char* kPitchClassNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 constexpr const char* kMovementLabels[3] = {"low (<250 Hz)", "mid", "high (>4 kHz)"};
 
-double flatnessDb(double flatness) { return flatness > 1e-20 ? 10.0 * std::log10(flatness) : -200.0; }
-
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;
     for (const std::string& part : parts) out += (out.empty() ? "" : ", ") + part;

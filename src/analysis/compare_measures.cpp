@@ -17,8 +17,6 @@ double thirdOctaveAt(const Features& f, double centreHz) {
     return -200;
 }
 
-double flatnessDb(double flatness) { return flatness > 1e-20 ? 10.0 * std::log10(flatness) : -200.0; }
-
 // The 8-20 kHz band measured from the 8, 10 and 12.5 kHz third octaves only.
 double airUpTo12k(const Features& f) {
     const double p = std::pow(10.0, thirdOctaveAt(f, 8000) / 10) + std::pow(10.0, thirdOctaveAt(f, 10000) / 10) +

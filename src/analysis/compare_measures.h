@@ -1,6 +1,8 @@
 // The measures, scores and top issues of a comparison, shared by its steps.
 #pragma once
 
+#include <cmath>
+
 #include <array>
 #include <string>
 #include <utility>
@@ -63,5 +65,8 @@ ComparisonScores compareScores(const ComparisonMeasures& d);
 std::vector<Issue> compareIssues(const Features& R, const Features& M, const ComparisonMeasures& d, double bpm);
 // The texts of the five most severe issues, most severe first; equal severities keep their order.
 std::vector<std::string> topIssues(std::vector<Issue> issues);
+
+// A spectral flatness in dB; -200 for none.
+inline double flatnessDb(double flatness) { return flatness > 1e-20 ? 10.0 * std::log10(flatness) : -200.0; }
 
 }  // namespace kelvo::analysis

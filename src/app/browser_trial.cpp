@@ -14,8 +14,6 @@ namespace kelvo::app {
 
 namespace {
 
-bool sameBytes(const Project& a, const Project& b) { return std::memcmp(&a, &b, sizeof(Project)) == 0; }
-
 bool hasSample(const Track& track) {
     return std::any_of(track.sampleHash.begin(), track.sampleHash.end(), [](std::uint8_t b) { return b != 0; });
 }

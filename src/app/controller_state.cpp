@@ -16,8 +16,6 @@ namespace {
 
 std::uint64_t historySerial = 0;
 
-bool sameBytes(const Project& a, const Project& b) { return std::memcmp(&a, &b, sizeof(Project)) == 0; }
-
 int shownRows(const Project& p) { return std::clamp(int(p.trackCount), 1, kMaxTracks); }
 
 }  // namespace

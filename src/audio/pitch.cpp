@@ -11,7 +11,7 @@
 namespace kelvo::sample {
 namespace {
 
-constexpr int kMaxFrames = 32;
+constexpr int kMostFrames = 32;
 constexpr double kDipThreshold = 0.12;
 constexpr double kInlierCents = 50;
 constexpr double kMaxMeanDip = 0.2;
@@ -65,8 +65,8 @@ Pitch detectPitch(const float* x, std::size_t count, double rate) {
         if (energy[k] >= 0.25 * top) qualifying.push_back(k);
     }
     std::vector<std::size_t> frames;
-    if (qualifying.size() > kMaxFrames) {
-        for (std::size_t i = 0; i < kMaxFrames; ++i) frames.push_back(qualifying[qualifying.size() * i / kMaxFrames]);
+    if (qualifying.size() > kMostFrames) {
+        for (std::size_t i = 0; i < kMostFrames; ++i) frames.push_back(qualifying[qualifying.size() * i / kMostFrames]);
     } else {
         frames = qualifying;
     }

@@ -15,8 +15,6 @@ namespace {
 
 constexpr const char* kApplied = "Applied \u00b7 \u2318Z brings the original back";
 
-int modeTag(int mode) { return mode == kModeVoice ? kTagVoice : kTagIdea; }
-
 bool isDrums(const Project& project, int track) {
     return track >= 0 && track < kMaxTracks &&
            project.tracks[static_cast<std::size_t>(track)].kind == static_cast<std::uint8_t>(TrackKind::DRUMS);

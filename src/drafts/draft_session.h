@@ -40,6 +40,9 @@ enum : int {
     kTagRollHint = -1,  // over the piano roll
 };
 
+// The mode button a Draft mode's hints stand at.
+inline int modeTag(int mode) { return mode == kModeVoice ? kTagVoice : kTagIdea; }
+
 // The Key menu's answer for the open Pattern.
 struct OpenKey {
     bool off = true;

@@ -8,12 +8,6 @@
 #include "model/arena.h"
 
 namespace kelvo::drafts {
-namespace {
-
-int modeTag(int mode) { return mode == kModeVoice ? kTagVoice : kTagIdea; }
-
-}  // namespace
-
 // ---- Steps ----
 
 ModeStep DraftSession::currentModeStep(int knob) const {

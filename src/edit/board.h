@@ -14,6 +14,9 @@
 
 namespace kelvo::board {
 
+// The Song's end as a signed count: sums of starts and offsets past it compare without wrapping.
+inline constexpr std::int64_t kSong = kSongEnd;
+
 // The answer of magnet.
 struct Snap {
     std::int64_t step = 0;  // where the dragged start should land

@@ -17,8 +17,6 @@ namespace kelvo::board {
 
 namespace {
 
-constexpr std::int64_t kSong = kSongEnd;
-
 int playersOf(const Project& project, int track, int pattern) {
     Range run = trackClips(project, track);
     int count = 0;

@@ -15,14 +15,6 @@
 
 namespace kelvo::board {
 
-namespace {
-
-constexpr std::int64_t kSong = kSongEnd;
-
-bool sameBytes(const Project& a, const Project& b) { return std::memcmp(&a, &b, sizeof(Project)) == 0; }
-
-}  // namespace
-
 edit::Result setLength(Project& project, workspace::Selection& selection, int n, bool relative) {
     workspace::Selection chosen = selection;
     chosen.sanitize(project);

@@ -306,7 +306,6 @@ edit::Result move(Project& project, workspace::Selection& selection, int trackOf
         last = std::max(last, clipEnd(c));
     }
     // Offsets beyond the song are refused before any sum could overflow.
-    constexpr std::int64_t kSong = kSongEnd;
     if (stepOffset < -kSong) return edit::Result::refused("Clips start at the song's start at the earliest");
     if (stepOffset > kSong) return edit::Result::refused("No room: the song ends there");
     if (first + stepOffset < 0) return edit::Result::refused("Clips start at the song's start at the earliest");

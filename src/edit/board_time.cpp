@@ -20,13 +20,10 @@ namespace {
 constexpr const char* kSelectTime = "Select a time first";
 constexpr const char* kFull = "Project full";
 constexpr const char* kSongEnds = "No room: the song ends there";
-constexpr std::int64_t kSong = kSongEnd;
 
 bool empty(TimeRange r) { return r.from >= r.to; }
 std::int64_t lengthOf(TimeRange r) { return static_cast<std::int64_t>(r.to) - r.from; }
 bool copying(std::uint32_t flags) { return (flags & kTimeModeMask) != 0; }
-
-bool sameBytes(const Project& a, const Project& b) { return std::memcmp(&a, &b, sizeof(Project)) == 0; }
 
 std::int64_t loopLength(const Project& project, int track, int pattern) {
     return std::max<std::int64_t>(patternLength(project, track, pattern), 1);

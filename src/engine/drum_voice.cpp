@@ -1,6 +1,7 @@
 // The drum voice: thirteen drum models for the Pads of Drums tracks and the PERC engine, with the
 // Pad path of the voice frame.
 #include "engine/drum_voice.h"
+#include "engine/dsp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ constexpr float kLn001 = -6.9077553f;       // ln 0.001
 
 float sat(float x) { return dsp::softClip(x); }
 
-float finiteOr(float x, float fallback) { return std::isfinite(x) ? x : fallback; }
+using dsp::finiteOr;
 
 // 2^x from the exponent bits and a fifth-order polynomial for the fraction; cheap enough per sample.
 float fastExp2(float x) {

@@ -6,12 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace kelvo::dsp {
 
 inline constexpr float kPi = 3.14159265358979f;
 inline constexpr float kTwoPi = 6.28318530717959f;
+
+// A value no source holds.
+inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+inline bool present(float v) { return !std::isnan(v); }
+inline float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
 // Magnitudes below 1e-20 are stored as 0 so feedback loops never crawl through denormals.
 inline float flush(float x) { return std::fabs(x) < 1e-20f ? 0.0f : x; }

@@ -1,5 +1,6 @@
 // Engine state construction: tables, rate-dependent constants and the empty hand-overs, filled once.
 #include "engine/engine_state.h"
+#include "engine/dsp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,7 @@ namespace kelvo {
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using dsp::kNaN;
 
 double engineRate(double rate) {
     if (!std::isfinite(rate)) return 48000.0;

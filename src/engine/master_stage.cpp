@@ -1,6 +1,7 @@
 // The master stage: NOISE, the send buses and their returns, clicks, the performance effects and
 // the master chain (EQ, saturation, compressor, level, DC blocker, limiter), then sleep.
 #include "engine/master_stage.h"
+#include "engine/dsp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,7 @@
 namespace kelvo {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using dsp::kNaN;
 
 // Master targets; the bus values are indexed by target - 64.
 constexpr int kMasterLevel = 64;

@@ -1,6 +1,7 @@
 // Playback modulation: the lane maps and lists, Lane evaluation with cursors, touches over Lanes,
 // the engine-control values and LFO phase drift.
 #include "engine/playback_modulation.h"
+#include "engine/dsp.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,13 +18,13 @@ namespace kelvo {
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using dsp::kNaN;
 constexpr int kFirstListed = 4;       // ENGINE1..4 go through the engine-control values instead
 constexpr int kFirstEqBandIndex = 5;  // EQ_31 (target 69) - 64
 constexpr int kLastEqBandIndex = 14;  // EQ_16K (target 78) - 64
 constexpr std::uint8_t kGapPoint = 1;
 
-bool present(float v) { return !std::isnan(v); }
+using dsp::present;
 std::uint64_t bit(int t) { return std::uint64_t(1) << t; }
 
 bool lanePlays(const AutomationLane& lane) { return lane.enabled && lane.target != 0 && lane.count != 0; }

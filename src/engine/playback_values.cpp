@@ -1,12 +1,13 @@
 // Clearing the playback values.
 #include "engine/playback_values.h"
+#include "engine/dsp.h"
 
 #include <limits>
 
 namespace kelvo {
 
 namespace {
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using dsp::kNaN;
 }
 
 void clearPlayback(TrackPlayback& p) {

@@ -1,5 +1,6 @@
 // Track parameters: the Macro refresh into the effective Track, track-wide Locks and the track EQ design.
 #include "engine/track_params.h"
+#include "engine/dsp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +18,9 @@ namespace kelvo {
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using dsp::kNaN;
 
-bool present(float v) { return !std::isnan(v); }
+using dsp::present;
 std::uint64_t bit(int t) { return std::uint64_t(1) << t; }
 
 // The value a Macro offset moves: for ENGINE controls their resting value, touch or Lane; for
@@ -83,7 +84,7 @@ void designHighShelf(TrackEqBiquad& q, float gainDb, float hz, float rate) {
 }
 
 // A gain that is not a number would poison the filter states for good: it counts as flat.
-float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+using dsp::finiteOr;
 
 }  // namespace
 

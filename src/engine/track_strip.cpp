@@ -1,5 +1,6 @@
 // The track strips: every track's voice sums through its insert chain into the dry pair and the sends.
 #include "engine/track_strip.h"
+#include "engine/dsp.h"
 
 #include <algorithm>
 #include <bit>
@@ -62,7 +63,7 @@ constexpr int kControlInterval = 32;
 constexpr float kStripDamping = 1.706f;
 constexpr float kSmoothing = 0.004f;  // per frame, gain and pan
 constexpr float kSilence = 1e-7f;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using dsp::kNaN;
 
 // Some playback source holds a value for the target.
 bool played(const EngineState& s, int track, int target) { return !std::isnan(trackPlaybackValue(s, track, target)); }

@@ -1,5 +1,6 @@
 // The command drain, the transport's states and its per-frame advance, and the next-step rule.
 #include "engine/transport.h"
+#include "engine/dsp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@ namespace kelvo {
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using dsp::kNaN;
 constexpr std::int32_t kMaxStep = 1048575;
 
 std::int32_t songEnd16(const EngineState& s) { return std::max(s.song().songEnd, 16); }

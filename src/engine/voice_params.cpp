@@ -1,5 +1,6 @@
 // Resolving a track parameter for one voice, first source that applies wins.
 #include "engine/voice_params.h"
+#include "engine/dsp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,7 @@ namespace kelvo {
 
 namespace {
 
-bool present(float x) { return !std::isnan(x); }
+using dsp::present;
 
 // Touch, track-wide Lock, automation: the first present; NaN when none.
 float trackSources(const TrackPlayback& pb, int target) {

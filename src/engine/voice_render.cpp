@@ -1,5 +1,6 @@
 // The voice frame: one sample of one voice, from its control update to the cross-fade.
 #include "engine/voice_render.h"
+#include "engine/dsp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +49,7 @@ float boundFactor(float f) {
     return std::min(f, 0.99999994f);
 }
 
-float finiteOr(float x, float fallback) { return std::isfinite(x) ? x : fallback; }
+using dsp::finiteOr;
 
 double secondsSinceStart(const EngineState& s, const Voice& v) {
     return double(s.transport.frames - std::min(v.startFrame, s.transport.frames)) / s.rate;

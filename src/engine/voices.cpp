@@ -1,5 +1,6 @@
 // Voice allocation and note paths: stealing, unison, mono and legato, glides, Locks, releases.
 #include "engine/voices.h"
+#include "engine/dsp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ namespace kelvo {
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using dsp::kNaN;
 constexpr double kEndSlack = 1e-10;
 constexpr double kSoundSlack = 1e-9;
 // Targets the track applies as a whole (LEVEL, PAN, sends, inserts, EQ, duck, ROOM): their Locks

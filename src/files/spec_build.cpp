@@ -30,11 +30,6 @@ constexpr const char* kClipKeys[] = {"track", "at", "length", "pattern", "offset
 constexpr const char* kMarkerKeys[] = {"at", "name"};
 constexpr const char* kBusKeys[] = {"bus", "pins"};
 
-template <std::size_t N>
-void checkKeys(const json::Json& value, const char* const (&names)[N], const char* what) {
-    spec::checkKeys(value, names, static_cast<int>(N), what);
-}
-
 std::string num(long long v) { return std::to_string(v); }
 
 void setValue(Project& project, const char* key, int track, float value) {

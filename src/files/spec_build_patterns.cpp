@@ -29,11 +29,6 @@ constexpr int kDrumDecayTarget = 17;
 constexpr int kLfoRateTarget = 20;
 constexpr int kLfo2RateTarget = 21;
 
-template <std::size_t N>
-void checkKeys(const json::Json& value, const char* const (&names)[N], const char* what) {
-    spec::checkKeys(value, names, static_cast<int>(N), what);
-}
-
 bool isDrums(const Project& project, int track) {
     return project.tracks[track].kind == static_cast<std::uint8_t>(TrackKind::DRUMS);
 }

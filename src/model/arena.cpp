@@ -23,8 +23,6 @@ int notesInUse(const Project& p) { return std::min<int>(p.noteCount, kMaxNotes);
 int pointsInUse(const Project& p) { return std::min<int>(p.pointCount, kMaxLanePoints); }
 int markersInUse(const Project& p) { return std::min<int>(p.markerCount, kMaxMarkers); }
 
-bool validTrack(int track) { return track >= 0 && track < kMaxTracks; }
-
 PatternNote emptyNote() { return PatternNote{}; }
 
 // First Pattern index whose (track, id) is not below the given one.

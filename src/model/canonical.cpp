@@ -12,8 +12,6 @@
 namespace kelvo {
 namespace {
 
-bool validTrack(int track) { return track >= 0 && track < kMaxTracks; }
-
 void canonicalPatterns(Project& p) {
     int n = std::min<int>(p.patternCount, kMaxPatterns);
     int kept = 0;

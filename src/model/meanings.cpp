@@ -7,13 +7,13 @@
 namespace kelvo::param {
 namespace {
 
-struct Text {
+struct KeyedText {
     const char* key;
     const char* text;
 };
 
 // Send-effect rows by their key without the bus prefix; both buses share them.
-constexpr Text kSendTexts[] = {
+constexpr KeyedText kSendTexts[] = {
     {"type", "Which effect the send bus runs."},
     {"return", "How loud the effect comes back into the mix."},
     {"delay_preset", "A starting setting for the delay."},
@@ -74,7 +74,7 @@ static_assert(std::size(kSendTexts) == 54);
 constexpr const char* kMasterEqText = "Boosts or cuts the whole mix around this band.";
 
 // Every other row except engine1..engine4, searched by exact key.
-constexpr Text kTexts[] = {
+constexpr KeyedText kTexts[] = {
     {"bpm", "The tempo in beats per minute."},
     {"swing", "Delays every second sixteenth for a shuffle."},
     {"track_count", "How many Tracks the song uses."},
@@ -247,7 +247,7 @@ constexpr const char* kEngineTexts[kSynthKindCount][4] = {
      "Smooths the loop's seam, or fades out to END.", "Where in the Sample playing stops."},
 };
 
-const char* lookup(const Text* table, std::size_t size, const char* key) {
+const char* lookup(const KeyedText* table, std::size_t size, const char* key) {
     for (std::size_t i = 0; i < size; ++i)
         if (std::strcmp(table[i].key, key) == 0) return table[i].text;
     return nullptr;

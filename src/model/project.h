@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace kelvo {
 
@@ -58,6 +59,9 @@ inline constexpr int kMaxMacros = 16;
 inline constexpr int kMaxMacroTargets = 16;
 inline constexpr int kSlotsPerStep = 8;
 inline constexpr int kLocksPerNote = 8;
+
+// An index that names one of the Project's Tracks.
+constexpr bool validTrack(int track) { return track >= 0 && track < kMaxTracks; }
 inline constexpr int kMaxPatternLength = 1024;
 // No Clip ends after this Song step; Lane point times are at most this × 16.
 inline constexpr std::uint32_t kSongEnd = 1048576;
@@ -474,5 +478,8 @@ inline constexpr int laneIndex(int owner, int i) { return owner * 8 + i; }
 inline int activeTrackCount(const Project& p) {
     return p.trackCount == 0 ? 1 : (p.trackCount > kMaxTracks ? kMaxTracks : p.trackCount);
 }
+
+// The Project is plain data: two with the same bytes are the same song.
+inline bool sameBytes(const Project& a, const Project& b) { return std::memcmp(&a, &b, sizeof(Project)) == 0; }
 
 }  // namespace kelvo

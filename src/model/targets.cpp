@@ -179,7 +179,6 @@ const Table& table() {
     return rows;
 }
 
-bool validTrack(int track) { return track >= 0 && track < kMaxTracks; }
 bool isDrums(const Track& t) { return t.kind == static_cast<std::uint8_t>(TrackKind::DRUMS); }
 bool startsWith(const char* s, const char* prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
 

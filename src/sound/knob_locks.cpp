@@ -15,12 +15,11 @@
 namespace kelvo::knobs {
 namespace {
 
-constexpr int kPitchTarget = automation::kPitchTarget;
+using automation::kPitchTarget;
 constexpr int kDecayTarget = 17;
 // A Lock this close to the Track's own value adds nothing.
 constexpr float kSameAsTrack = 0.0025f;
 
-bool validTrack(int track) { return track >= 0 && track < kMaxTracks; }
 bool isDrums(const Project& project, int track) {
     return project.tracks[track].kind == static_cast<std::uint8_t>(TrackKind::DRUMS);
 }

@@ -97,7 +97,7 @@ auto panelField(T& t, int code, int pad) -> decltype(&t.cutoff) {
 }
 
 constexpr int kVoiceModeCode = 74;
-constexpr int kPitchTarget = automation::kPitchTarget;
+using automation::kPitchTarget;
 
 int clampTrack(int track) { return std::clamp(track, 0, kMaxTracks - 1); }
 int clampPad(int pad) { return std::clamp(pad, 0, kPadCount - 1); }

@@ -18,8 +18,6 @@ namespace {
 
 constexpr float kMaxAmount = 1000.0f;
 
-bool validTrack(int track) { return track >= 0 && track < kMaxTracks; }
-
 int macroTotal(const Track& t) { return std::min<int>(t.macroCount, kMaxMacros); }
 
 bool validMacro(const Project& p, int track, int macro) {

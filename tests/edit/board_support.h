@@ -16,8 +16,6 @@
 
 namespace kelvo::board::test {
 
-inline bool sameBytes(const Project& a, const Project& b) { return std::memcmp(&a, &b, sizeof(Project)) == 0; }
-
 // A Project of `tracks` melodic Tracks without Clips; drums makes Track 1 a Drums Track.
 inline std::unique_ptr<Project> emptyBoard(int tracks = 4, bool drums = false) {
     auto p = std::make_unique<Project>();

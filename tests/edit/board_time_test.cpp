@@ -21,7 +21,6 @@ using test::emptyBoard;
 using test::expectValid;
 using test::place;
 using test::placeOn;
-using test::sameBytes;
 
 std::vector<std::uint32_t> markerSteps(const Project& p) {
     std::vector<std::uint32_t> out;

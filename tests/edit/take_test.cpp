@@ -13,7 +13,6 @@ namespace kelvo {
 namespace take_test {
 
 using test::playedNote;
-using test::sameBytes;
 
 std::string validation(const Project& p) {
     std::string message;

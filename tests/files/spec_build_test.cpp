@@ -36,8 +36,6 @@ std::unique_ptr<Project> startingProject() {
     return p;
 }
 
-bool sameBytes(const Project& a, const Project& b) { return std::memcmp(&a, &b, sizeof(Project)) == 0; }
-
 void expectCanonicalAndValid(const Project& project) {
     auto copy = std::make_unique<Project>(project);
     canonical(*copy);

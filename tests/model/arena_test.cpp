@@ -13,7 +13,6 @@ namespace kelvo {
 namespace arena_test {
 
 using test::playedNote;
-using test::sameBytes;
 using test::smallSong;
 
 void expectValid(const Project& p) {

@@ -12,7 +12,6 @@ namespace kelvo {
 namespace canonical_test {
 
 using test::playedNote;
-using test::sameBytes;
 using test::smallSong;
 
 std::string validation(const Project& p) {

@@ -12,8 +12,6 @@
 
 namespace kelvo::test {
 
-inline bool sameBytes(const Project& a, const Project& b) { return std::memcmp(&a, &b, sizeof(Project)) == 0; }
-
 inline Note playedNote(int pitch, int velocity = 100) {
     Note n;
     n.pitch = static_cast<std::uint8_t>(pitch);

@@ -15,7 +15,6 @@
 namespace kelvo {
 namespace validate_test {
 
-using test::sameBytes;
 using test::smallSong;
 
 template <std::size_t N>

@@ -21,6 +21,7 @@
 #include "cli/core/help_text.h"
 #include "cli/reference/guides.h"
 #include "cli/reference/reference_markdown.h"
+#include "platform/folders.h"
 
 extern char** environ;
 
@@ -30,10 +31,7 @@ namespace {
 
 constexpr std::string_view kSkillPrefix = "skills/tarvel/";
 
-std::string joinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder.back() == '/') return folder + name;
-    return folder + "/" + name;
-}
+using platform::joinPath;
 
 std::string realOf(const std::string& path) {
     if (path.empty()) return "";

@@ -12,6 +12,7 @@
 #include "cli/core/output_folder.h"
 #include "cli/core/shared_routines.h"
 #include "files/spec_error.h"
+#include "platform/folders.h"
 
 namespace kelvo::cli {
 
@@ -19,10 +20,7 @@ namespace {
 
 constexpr int kDoctorAppTimeoutMs = 3000;
 
-std::string joinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder.back() == '/') return folder + name;
-    return folder + "/" + name;
-}
+using platform::joinPath;
 
 std::string firstLine(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

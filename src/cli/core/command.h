@@ -31,6 +31,10 @@ struct Args {
     std::map<std::string, std::vector<std::string>> lists;  // every value of each option, in order
 };
 
+// Whether a flag, or an option with a value, was given.
+inline bool hasFlag(const Args& args, const char* name) { return args.flags.count(name) != 0; }
+inline bool hasOption(const Args& args, const char* name) { return args.options.count(name) != 0; }
+
 using Handler = std::function<json::Json(const Args&)>;
 
 // One registry entry.

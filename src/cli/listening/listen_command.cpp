@@ -41,8 +41,6 @@ namespace {
 
 constexpr const char* kFence = "```";
 
-Failure invalidAudio(const std::exception& error) { return Failure("invalid_audio", error.what(), "", kExitInvalid); }
-
 std::string joined(const std::string& folder, const std::string& name) { return (fs::path(folder) / name).string(); }
 
 // Rounded to `decimals`, whole values without a decimal point; a negative zero reads as 0.

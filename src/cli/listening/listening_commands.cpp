@@ -40,14 +40,9 @@ const char* const kPartialsNext =
     "Read the same span of your Track (tarvel partials remake.tarvel --track T --time ...) and match the series: "
     "organ_drawbars for ORGAN, otherwise shape, filter and Engine parameters (tarvel guide techniques).";
 
-bool given(const Args& args, const char* name) { return args.options.count(name) > 0; }
-bool flagged(const Args& args, const char* name) { return args.flags.count(name) > 0; }
-
 std::string inputOf(const Args& args) { return args.positionals.empty() ? "" : args.positionals[0]; }
 
 // A measurement's refusal as the listening commands report it.
-Failure invalidAudio(const std::exception& error) { return Failure("invalid_audio", error.what(), "", kExitInvalid); }
-
 double seconds(const analysis::Audio& audio) { return double(audio.left.size()) / analysis::kAnalysisRate; }
 
 // Passes of a project's whole Song that cover `covered` seconds; 1..64.
@@ -76,7 +71,7 @@ json::Json runAnalyze(const Args& args) {
         Library& library = openLibrary(args);
         audio = renderToTempWav(*project, choice.tracks, span, folder.path(), library, 1, choice.pad, 0);
         if (bpm <= 0) bpm = project->bpm;
-        if (flagged(args, "wet")) {
+        if (hasFlag(args, "wet")) {
             auto dry = std::make_unique<Project>(*project);
             for (SendEffect& send : dry->sends) send.ret = 0;
             const analysis::Audio dryAudio =
@@ -85,7 +80,7 @@ json::Json runAnalyze(const Args& args) {
             measuredWet = true;
         }
     } else {
-        if (hasSpanOption(args.options) || given(args, "track") || given(args, "pad") || flagged(args, "wet"))
+        if (hasSpanOption(args.options) || hasOption(args, "track") || hasOption(args, "pad") || hasFlag(args, "wet"))
             throw usageError("--range, --section, --track, --pad and --wet are for projects", "");
         // A file is measured as it is read, so its length costs no memory.
         source = openAudioFile(input);
@@ -93,7 +88,7 @@ json::Json runAnalyze(const Args& args) {
     try {
         const analysis::Features features =
             source ? analysis::analyze(*source, bpm, score) : analysis::analyze(audio, bpm, score);
-        json::Json result = analysis::featuresJson(features, bpm, flagged(args, "detail"));
+        json::Json result = analysis::featuresJson(features, bpm, hasFlag(args, "detail"));
         if (measuredWet && wetShare <= 0) {
             json::Json* space = result.find("space");
             if (space != nullptr) space->set("wet_share_db", analysis::roundedTo(wetShare, 1));
@@ -118,7 +113,7 @@ json::Json runGrid(const Args& args) {
         const SongSpan span = songSpan(args, *project);
         audio = renderToTempWav(*project, choice.tracks, span, folder.path(), openLibrary(args), 1, -1, 0);
     } else {
-        if (hasSpanOption(args.options) || given(args, "track"))
+        if (hasSpanOption(args.options) || hasOption(args, "track"))
             throw usageError("--range, --section and --track are for projects", "");
         audio = readAudioFile(input);
     }
@@ -138,12 +133,12 @@ json::Json runSpectrogram(const Args& args) {
     const TempDir folder = makeTempDir();
     // Moved into the first panel below, not copied: a long recording is held once.
     analysis::Audio audio = listeningInput(args, bpm, folder.path());
-    const bool noGrid = flagged(args, "no-grid");
+    const bool noGrid = hasFlag(args, "no-grid");
     const AnalysisSpan span = analysisSpan(args, audio, !noGrid, bpm);
     const auto outOption = args.options.find("out");
     if (outOption == args.options.end()) throw usageError("--out is required: the picture's path", "");
     const std::string out = outOption->second;
-    refuseOverwrite(out, flagged(args, "force"));
+    refuseOverwrite(out, hasFlag(args, "force"));
     requireOutputPath(out);
 
     analysis::SpectrogramOptions options;
@@ -290,7 +285,7 @@ json::Json runChords(const Args& args) {
     const analysis::Grid grid = fitBeatGrid(features, args, bpm);
     const int from = int(intOption(args, "from", 1, 1, 10000));
     int bars = 1;
-    if (given(args, "bars")) {
+    if (hasOption(args, "bars")) {
         bars = int(intOption(args, "bars", 4, 1, 256));
     } else {
         const double bar = 240.0 / grid.bpm;

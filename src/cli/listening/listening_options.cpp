@@ -28,8 +28,6 @@ int letterSemitones(char upper) {
     return upper >= 'A' && upper <= 'G' ? table[std::size_t(upper - 'A')] : -1;
 }
 
-bool given(const Args& args, const char* name) { return args.options.count(name) > 0; }
-
 }  // namespace
 
 analysis::Features measuredFeatures(const analysis::Audio& audio, double bpm, analysis::AnalysisScope scope) {
@@ -47,7 +45,7 @@ TrackChoice trackChoice(const Args& args, const Project& project) {
     TrackChoice choice;
     const auto track = args.options.find("track");
     if (track != args.options.end()) choice.tracks.push_back(trackArgument(project, track->second));
-    if (given(args, "pad")) {
+    if (hasOption(args, "pad")) {
         choice.pad = int(intOption(args, "pad", 0, 0, 7));
         const bool drums = choice.tracks.size() == 1 && choice.tracks[0] >= 0 && choice.tracks[0] < kMaxTracks &&
                            project.tracks[std::size_t(choice.tracks[0])].kind == std::uint8_t(TrackKind::DRUMS);
@@ -59,7 +57,7 @@ TrackChoice trackChoice(const Args& args, const Project& project) {
 analysis::Audio listeningInput(const Args& args, double& bpm, const std::string& tempDir) {
     const std::string input = args.positionals.empty() ? "" : args.positionals[0];
     if (!isProjectSource(input)) {
-        if (hasSpanOption(args.options) || given(args, "track") || given(args, "pad"))
+        if (hasSpanOption(args.options) || hasOption(args, "track") || hasOption(args, "pad"))
             throw usageError("--range, --section, --track and --pad are for projects", "");
         return readAudioFile(input);
     }
@@ -74,7 +72,7 @@ AnalysisSpan analysisSpan(const Args& args, const analysis::Audio& audio, bool w
     const double length = double(audio.left.size()) / analysis::kAnalysisRate;
     AnalysisSpan span;
     span.end = length;
-    const bool bars = given(args, "from") || given(args, "bars");
+    const bool bars = hasOption(args, "from") || hasOption(args, "bars");
     if (bars || wantGrid) {
         // The grid is fitted from the onsets alone; the rest of the measures would go unused.
         const analysis::Features features = measuredFeatures(audio, bpm, analysis::AnalysisScope::grid);
@@ -184,7 +182,7 @@ std::vector<std::string> splitList(const std::string& text, char separator) {
 
 analysis::Grid fitBeatGrid(const analysis::Features& features, const Args& args, double bpm) {
     try {
-        const double downbeat = given(args, "downbeat") ? numberOption(args, "downbeat", 0, 0, 3600) : -1;
+        const double downbeat = hasOption(args, "downbeat") ? numberOption(args, "downbeat", 0, 0, 3600) : -1;
         return analysis::fitGrid(features, bpm, downbeat);
     } catch (const std::runtime_error& error) {
         throw Failure("invalid_audio", error.what(), "", kExitInvalid);

@@ -2,6 +2,7 @@
 // span, frequencies in Hz or note names, lists of seconds, and the beat grid fit.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "analysis/features.h"
 #include "analysis/grid.h"
 #include "cli/core/command.h"
+#include "cli/core/failure.h"
 #include "model/project.h"
 
 namespace kelvo::cli {
@@ -52,5 +54,10 @@ struct TrackChoice {
     int pad = -1;
 };
 TrackChoice trackChoice(const Args& args, const Project& project);
+
+// An audio file that could not be read, as the command's failure.
+inline Failure invalidAudio(const std::exception& error) {
+    return Failure("invalid_audio", error.what(), "", kExitInvalid);
+}
 
 }  // namespace kelvo::cli

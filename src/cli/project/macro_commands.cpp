@@ -28,16 +28,9 @@ namespace kelvo::cli {
 
 namespace {
 
-bool has(const Args& args, const char* flag) { return args.flags.count(flag) != 0; }
-
 const Track& trackOf(const Project& project, int track) { return project.tracks[std::size_t(track)]; }
 
 Failure macroRefusal(const std::string& message) { return Failure("invalid_macro", message, "", kExitInvalid); }
-
-int activeTracks(const Project& project) {
-    const int count = int(project.trackCount);
-    return count <= 0 ? 1 : (count > kMaxTracks ? kMaxTracks : count);
-}
 
 }  // namespace
 
@@ -90,7 +83,7 @@ json::Json editMacros(const Args& args, const std::string& label, const MacroEdi
     if (isSpecSource(input))
         throw usageError(
             "tarvel macro edits .tarvel files or @app; put \"macros\" on the spec's track and run project build", "");
-    const ProjectLock lock(has(args, "in-place") ? input : "");
+    const ProjectLock lock(hasFlag(args, "in-place") ? input : "");
     const std::unique_ptr<Project> loaded = loadInput(input);
     auto working = std::make_unique<Project>(*loaded);
     const int track = trackArgument(*working, optionValue(args, "track", ""));
@@ -101,7 +94,7 @@ json::Json editMacros(const Args& args, const std::string& label, const MacroEdi
         throw Failure("invalid_project", "The change makes the project invalid: " + message, "", kExitInvalid);
     json::Json result = changeSummary(*loaded, *working);
     result.set("warnings", projectWarnings(*working));
-    if (has(args, "dry-run")) {
+    if (hasFlag(args, "dry-run")) {
         result.set("dry_run", true);
     } else {
         const std::string destination = chosenDestination(args, input);
@@ -116,7 +109,7 @@ json::Json runMacroList(const Args& args) {
     const std::unique_ptr<Project> project = loadInput(args.positionals.at(0));
     const bool one = args.options.count("track") != 0;
     const int chosen = one ? trackArgument(*project, optionValue(args, "track", "")) : -1;
-    const int active = activeTracks(*project);
+    const int active = activeTrackCount(*project);
     json::Json tracks = json::Json::array();
     for (int t = 0; t < kMaxTracks; ++t) {
         const bool listed = one ? t == chosen : (t < active && trackOf(*project, t).macroCount != 0);
@@ -134,7 +127,7 @@ json::Json runMacroList(const Args& args) {
 
 json::Json runMacroAdd(const Args& args) {
     const std::string name = args.positionals.at(1);
-    const bool bipolar = has(args, "bipolar");
+    const bool bipolar = hasFlag(args, "bipolar");
     return editMacros(args, "ADD " + name, [&](Project& project, int track) {
         const double value = numberOption(args, "value", 0.0, bipolar ? -1.0 : 0.0, 1.0);
         std::string message;

@@ -32,16 +32,6 @@ private:
     locale_t old_;
 };
 
-// An option row's whole index as its label; otherwise a number, integer-marked on whole rows.
-json::Json valueJson(const param::Info& row, float value) {
-    const bool whole = std::isfinite(value) && value == std::trunc(value);
-    if (row.curve == param::Curve::OPTIONS && whole && value >= 0 && value < float(row.optionCount))
-        return json::Json(row.options[int(value)]);
-    if (whole && (row.curve == param::Curve::INTEGER || row.curve == param::Curve::OPTIONS))
-        return json::Json(double(value));
-    return json::Json(value);
-}
-
 std::string formatted(const param::Info& row, float value, const Project& project, int track) {
     char text[64];
     param::format(row, value, text, sizeof text, &project, track);
@@ -113,6 +103,16 @@ json::Json macrosJson(const Project& project, int track) {
         list.append(std::move(entry));
     }
     return list;
+}
+
+// An option row's whole index as its label; otherwise a number, integer-marked on whole rows.
+json::Json valueJson(const param::Info& row, float value) {
+    const bool whole = std::isfinite(value) && value == std::trunc(value);
+    if (row.curve == param::Curve::OPTIONS && whole && value >= 0 && value < float(row.optionCount))
+        return json::Json(row.options[int(value)]);
+    if (whole && (row.curve == param::Curve::INTEGER || row.curve == param::Curve::OPTIONS))
+        return json::Json(double(value));
+    return json::Json(value);
 }
 
 }  // namespace kelvo::cli

@@ -16,4 +16,7 @@ json::Json macrosJson(const Project& project, int track);
 // An amount in the row's perceptual unit: "+1.5 oct", "-6 dB", "+0.25", or "×2" for times.
 std::string macroAmountText(const param::Info& row, float amount);
 
+// An option row's whole index as its label; otherwise a number, integer-marked on whole rows.
+json::Json valueJson(const param::Info& row, float value);
+
 }  // namespace kelvo::cli

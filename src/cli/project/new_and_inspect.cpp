@@ -28,7 +28,7 @@ constexpr int kExampleCount = 6;  // the built-in example songs
 constexpr std::size_t kNameBytes = 63;
 constexpr int kFirstMasterLane = 152;
 
-const preset::Preset* findPreset(const std::string& name) {
+const preset::Preset* presetNamed(const std::string& name) {
     try {
         return presetLibrary().resolve(name);
     } catch (const Failure&) {
@@ -58,7 +58,7 @@ json::Json trackJson(const Project& project, int i) {
     const std::string presetName = nameText(track.presetName);
     if (!presetName.empty()) {
         entry.set("preset", presetName);
-        if (const preset::Preset* found = findPreset(presetName))
+        if (const preset::Preset* found = presetNamed(presetName))
             entry.set("preset_changed", !preset::matches(project, i, *found));
     }
     entry.set("active", i < activeTrackCount(project));

@@ -17,6 +17,7 @@
 #include "cli/core/project_writes.h"
 #include "cli/core/run_state.h"
 #include "cli/core/shared_routines.h"
+#include "cli/project/macro_listing.h"
 #include "cli/project/project_warnings.h"
 #include "cli/project/sample_commands.h"
 #include "drafts/preset_demo.h"
@@ -41,16 +42,9 @@ namespace {
 
 constexpr int kRoleCount = 8;
 
-bool has(const Args& args, const char* flag) { return args.flags.count(flag) != 0; }
-
 std::vector<std::string> wordList(preset::Words words) { return {words.begin(), words.end()}; }
 
 json::Json wordArray(const std::vector<std::string>& words) { return stringArray(words); }
-
-int activeTracks(const Project& project) {
-    const int count = int(project.trackCount);
-    return count <= 0 ? 1 : (count > kMaxTracks ? kMaxTracks : count);
-}
 
 // The union of every Role's Families, first occurrence kept.
 std::vector<std::string> allFamilies() {
@@ -69,15 +63,6 @@ std::vector<std::string> checkedWords(const Args& args, const std::string& optio
         if (std::find(vocabulary.begin(), vocabulary.end(), word) == vocabulary.end())
             throw usageError("Unknown " + noun + " " + word, label + ": " + joinWords(vocabulary));
     return words;
-}
-
-json::Json valueJson(const param::Info& row, float value) {
-    const bool whole = std::floor(value) == value;
-    const int curve = int(row.curve);
-    if (curve == 3 && whole && value >= 0 && value < float(row.optionCount))
-        return json::Json(std::string(row.options[int(value)]));
-    if (whole && (curve == 2 || curve == 3)) return json::Json(double(value));
-    return json::Json(value);
 }
 
 }  // namespace
@@ -398,7 +383,8 @@ json::Json runPresetDemo(const Args& args) {
         if (args.options.count("track") == 0)
             throw usageError("--render with --project needs --track: the track the demo plays on", "");
         track = trackArgument(*project, optionValue(args, "track", ""));
-        if (track >= activeTracks(*project)) throw usageError("Track " + std::to_string(track) + " is not active", "");
+        if (track >= activeTrackCount(*project))
+            throw usageError("Track " + std::to_string(track) + " is not active", "");
     } else {
         Track& dry = project->tracks[std::size_t(track)];
         dry.send1 = 0;
@@ -425,7 +411,7 @@ json::Json runPresetDemo(const Args& args) {
     if (!validateProject(*project, message))
         throw Failure("invalid_project", "The demo project is invalid: " + message, "", kExitInvalid);
     const std::string wav = optionValue(args, "render", "");
-    refuseOverwrite(wav, has(args, "force"));
+    refuseOverwrite(wav, hasFlag(args, "force"));
     requireOutputPath(wav);
     const double tail = numberOption(args, "tail", 2, 0, 12);
     WavSink sink(wav);
@@ -480,7 +466,7 @@ json::Json savePreset(const Args& args, const preset::Preset& p, bool import) {
     preset::PresetLibrary& library = presetLibrary();
     preset::Entry saved;
     std::string error;
-    if (!library.save(p, has(args, "force"), saved, error)) {
+    if (!library.save(p, hasFlag(args, "force"), saved, error)) {
         if (preset::findFactory(p.name) != nullptr)
             throw Failure("reserved_name", error,
                           import ? "Pass --name to import it under another name"
@@ -540,11 +526,11 @@ json::Json runPresetApply(const Args& args) {
         throw usageError(
             "preset apply edits .tarvel files or @app; put \"preset\" on the spec's track and run project build", "");
     const preset::Preset& p = findPreset(args.positionals.at(1));
-    const ProjectLock lock(has(args, "in-place") ? input : "");
+    const ProjectLock lock(hasFlag(args, "in-place") ? input : "");
     const std::unique_ptr<Project> before = loadInput(input);
     auto after = std::make_unique<Project>(*before);
     const int track = trackArgument(*after, optionValue(args, "track", ""));
-    const int active = activeTracks(*after);
+    const int active = activeTrackCount(*after);
     if (track >= active)
         throw usageError(
             "Track " + std::to_string(track) + " is not active (the project has " + std::to_string(active) + ")", "");
@@ -557,7 +543,7 @@ json::Json runPresetApply(const Args& args) {
     result.set("warnings", projectWarnings(*after));
     if (before->tracks[std::size_t(track)].kind != after->tracks[std::size_t(track)].kind)
         result.set("note", "The track changed kind: its Patterns and Lanes were cleared");
-    if (has(args, "dry-run")) {
+    if (hasFlag(args, "dry-run")) {
         result.set("dry_run", true);
         return result;
     }

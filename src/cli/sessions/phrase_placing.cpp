@@ -24,8 +24,6 @@ namespace {
 
 constexpr double kPatternTailSeconds = 1.5;
 
-bool has(const Args& args, const char* flag) { return args.flags.count(flag) != 0; }
-
 std::string trackName(const Project& project, int track) {
     return nameText(project.tracks[std::size_t(std::clamp(track, 0, kMaxTracks - 1))].name);
 }
@@ -128,7 +126,7 @@ std::string droppedNote(const Project& project, const phrase::Placement& placed)
 
 // Where the working copy goes: the project itself with --in-place, else --out behind the guard.
 std::string destination(const Args& args, const std::string& project) {
-    if (has(args, "in-place")) {
+    if (hasFlag(args, "in-place")) {
         if (args.options.count("out")) throw usageError("--in-place or --out, not both", "");
         return project;
     }
@@ -137,7 +135,7 @@ std::string destination(const Args& args, const std::string& project) {
             "Choose where to write: --out FILE, or --in-place to change the project (in @app: one Undo step)",
             "--dry-run shows the change without writing");
     const std::string out = optionValue(args, "out", "");
-    refuseOverwrite(out, has(args, "force"));
+    refuseOverwrite(out, hasFlag(args, "force"));
     return out;
 }
 
@@ -148,7 +146,7 @@ void placePhrase(const PhraseRun& run, json::Json& result) {
     const std::string& input = args.positionals.at(1);
     if (isSpecSource(input))
         throw usageError("phrase writes .tarvel files or @app; for a spec, use the Notes listed here", "");
-    const ProjectLock lock(has(args, "in-place") ? input : "");
+    const ProjectLock lock(hasFlag(args, "in-place") ? input : "");
     const std::unique_ptr<Project> before = loadInput(input);
     auto after = std::make_unique<Project>(*before);
 
@@ -157,10 +155,10 @@ void placePhrase(const PhraseRun& run, json::Json& result) {
     options.start = int(intOption(args, "start", 0, 0, 1023));
     options.transpose = run.transpose;
     options.timing = std::uint8_t(timingOption(args));
-    options.fitTempo = !has(args, "keep-tempo");
-    options.clear = has(args, "replace");
-    options.grow = !has(args, "no-extend");
-    options.skipUncertain = has(args, "skip-uncertain");
+    options.fitTempo = !hasFlag(args, "keep-tempo");
+    options.clear = hasFlag(args, "replace");
+    options.grow = !hasFlag(args, "no-extend");
+    options.skipUncertain = hasFlag(args, "skip-uncertain");
 
     const std::vector<phrase::Candidate> initSounds = phrase::candidates({}, {});
     const preset::Preset* sound = chooseSound(run, initSounds);
@@ -188,7 +186,7 @@ void placePhrase(const PhraseRun& run, json::Json& result) {
         result.set("pattern_preview", writePhraseWav(run.previews, "pattern.wav", analysis::monoMix(audio)));
     }
 
-    if (has(args, "dry-run")) {
+    if (hasFlag(args, "dry-run")) {
         result.set("dry_run", true);
         return;
     }
