@@ -229,7 +229,7 @@ class KelvoController::BridgeLink : public app::BridgeHost {
 public:
     explicit BridgeLink(KelvoController& c) : c_(c) {}
     bool knobsRecording() const override { return c_.touches_.knobsRecording(); }
-    bool thresholdKnob(int knob) const override { return knob == 0 && c_.panelLink_->recording(); }
+    bool thresholdKnob(int knob) const override { return knob == 0 && c_.panelLink_->thresholdKnob(); }
     bool liveValue(int target, float& value) const override { return c_.touches_.liveValue(target, value); }
     bool liveKnob(int target, float value) override { return c_.touches_.liveKnob(target, value); }
     bool lockMode() const override { return c_.locks_.lockMode(); }
