@@ -46,6 +46,7 @@
 #include "platform/dispatch.h"
 #include "platform/folders.h"
 #include "sound/example_songs.h"
+#include "sound/factory_presets.h"
 #include "sound/new_song.h"
 
 namespace kelvo {
@@ -430,7 +431,9 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
     const std::string presets = library != Library::defaultDirectory()
                                     ? library.substr(0, library.rfind('/')) + "/Presets"
                                     : preset::PresetLibrary::defaultDirectory();
-    presetLibrary_ = std::make_unique<preset::PresetLibrary>(presets);
+    // The factory Presets are listed beside the user's own, and their names are not the user's to take.
+    presetLibrary_ = std::make_unique<preset::PresetLibrary>(
+        presets, [] { return preset::factory(); }, [](const std::string& name) { return preset::findFactory(name); });
     {
         std::string ignored;
         presetLibrary_->reload(ignored);
