@@ -13,11 +13,13 @@
 
 #include "app/chord_input.h"
 #include "app/controller_roll.h"
+#include "app/controller_sound_panel.h"
 #include "app/inspector.h"
 #include "app/kelvo_controller.h"
 #include "app/key_menu.h"
 #include "app/note_cells.h"
 #include "app/note_fields.h"
+#include "app/record_view.h"
 #include "app/surface_refresh.h"
 #include "app/track_commands.h"
 
@@ -105,6 +107,9 @@ public:
     float rawValue(int code) const override { return c_.bridge_.rawValue(code); }
     void setParameter(int knob, double position) override { c_.bridge_.setParameter(knob, position); }
     float recordThreshold() const override { return c_.bridge_.recordThreshold; }
+    bool thresholdKnob() const override { return c_.panelLink_->thresholdKnob(); }
+    bool parseThreshold(std::string_view text, float& dB) const override { return app::parseThreshold(text, dB); }
+    void adjustThreshold(int units, bool large) override { c_.panelLink_->adjustThreshold(units, large); }
     bool modeActive() const override { return c_.state_->modeActive; }
     std::string captionText(int tag) const override {
         switch (tag) {

@@ -6,7 +6,9 @@
 
 #include "app/controller_sound_panel.h"
 #include "app/key_positions.h"
+#include "app/note_fields.h"
 #include "app/parameter_bridge.h"
+#include "app/record_view.h"
 #include "engine/engine.h"
 #include "model/defaults.h"
 
@@ -42,7 +44,7 @@ void KelvoController::PanelLink::toggleRecording() {
         if (state == AudioInput::Recording || state == AudioInput::Done) return finishRecording(false);
         input_.cancel();
         input_.stop();
-        recordScreen_ = false;
+        endTake();
         c_.refresh();
         c_.hint("Nothing recorded", 0);
         return;
@@ -82,6 +84,10 @@ void KelvoController::PanelLink::toggleRecording() {
             input_.arm(threshold);
             recordScreen_ = true;
             recordTrack_ = track;
+            recordOverviewFrames_ = 0;
+            recordView_ = app::resetRecordView();
+            recordView_.active = true;
+            recordView_.threshold = threshold;
             c_.refresh();
             if (threshold <= app::kThresholdOff) {
                 c_.hint("V stops \u00b7 Esc cancels", 0);
@@ -97,11 +103,17 @@ void KelvoController::PanelLink::toggleRecording() {
     });
 }
 
+void KelvoController::PanelLink::endTake() {
+    recordScreen_ = false;
+    recordView_ = app::resetRecordView();
+    recordOverviewFrames_ = 0;
+}
+
 void KelvoController::PanelLink::cancelRecording() {
     if (!recordScreen_) return;
     input_.cancel();
     input_.stop();
-    recordScreen_ = false;
+    endTake();
     c_.refresh();
 }
 
@@ -110,7 +122,7 @@ void KelvoController::PanelLink::finishRecording(bool now) {
     std::vector<float> take = input_.finish();
     const double rate = input_.rate();
     input_.stop();
-    recordScreen_ = false;
+    endTake();
     c_.refresh();
     if (take.empty()) return c_.hint("Nothing recorded", 0);
     c_.hint("Saving the recording\u2026", 0);
@@ -168,8 +180,66 @@ void KelvoController::PanelLink::tickSampler() {
     applyPendingSamples();
     c_.samples_.sync(dynamic_cast<SampleSlots*>(c_.audio_.engine()), c_.state_->project);
     if (!recordScreen_) return;
-    if (input_.state() == AudioInput::Done) return finishRecording(false);
+    const std::uint32_t state = input_.state();
+    if (state == AudioInput::Done) return finishRecording(false);
+    // A knob turn sets the threshold through the parameter bridge; the armed input follows it.
+    const float threshold = c_.bridge_.recordThreshold;
+    if (state == AudioInput::Armed) input_.setThreshold(threshold);
+    app::TakeReading take;
+    take.state = state;
+    take.frames = std::min<std::uint32_t>(input_.frames(), std::uint32_t(input_.takeCapacity()));
+    take.capacity = input_.takeCapacity();
+    take.rate = input_.rate();
+    take.samples = input_.samples();
+    take.level = input_.peakDb();
+    take.clipping = input_.clipping();
+    take.threshold = threshold;
+    app::foldRecordView(recordView_, take, recordOverviewFrames_);
     refreshRecordButton();
+}
+
+bool KelvoController::PanelLink::thresholdKnob() const {
+    const app::ControllerState& s = *c_.state_;
+    return recordScreen_ && s.bus < 0 && s.track == recordTrack_ && !s.modeActive && !s.modeOpening;
+}
+
+void KelvoController::PanelLink::setRecordThreshold(float dB) {
+    const float t = app::clampThreshold(dB);
+    c_.bridge_.recordThreshold = t;
+    input_.setThreshold(t);
+    recordView_.threshold = t;
+    c_.refresh();
+}
+
+void KelvoController::PanelLink::adjustThreshold(double steps, bool large) {
+    const app::NoteFields& fields = c_.noteFields();
+    const float base =
+        fields.fieldScrubbing && fields.fieldScrubTag == 800 ? fields.fieldStartMacroRaw : c_.bridge_.recordThreshold;
+    setRecordThreshold(app::steppedThreshold(base, steps, large));
+}
+
+bool KelvoController::PanelLink::thresholdTyped(const app::ActionSender& sender) {
+    if (!sender.textField || sender.tag != 800 || !thresholdKnob()) return false;
+    const auto first = sender.text.find_first_not_of(" \t\r\n");
+    float level = 0;
+    if (first == std::string::npos) {
+        c_.refresh();
+    } else if (app::parseThreshold(sender.text, level)) {
+        setRecordThreshold(level);
+    } else {
+        c_.controlHint("Enter OFF or a level from −60 to 0 dB", 800, 1);
+        beep();
+        c_.refresh();
+    }
+    return true;
+}
+
+const display::RecordView* KelvoController::PanelLink::shownRecordView() const {
+    return recordScreen_ && c_.state_->track == recordTrack_ ? &recordView_ : nullptr;
+}
+
+void KelvoController::PanelLink::willSleep() {
+    if (recordScreen_) finishRecording(false);
 }
 
 bool KelvoController::PanelLink::sampleKey(const app::RoutedEvent& event) {

@@ -18,6 +18,7 @@
 
 #include "app/board_port.h"
 #include "app/controller_roll.h"
+#include "app/controller_sound_panel.h"
 #include "app/menu_model.h"
 #include "app/stored_settings.h"
 #include "engine/engine.h"
@@ -115,6 +116,7 @@ void KelvoController::toggleOutput() {
 void KelvoController::willSleep() {
     if (!powerLink_) powerLink_ = std::make_shared<PowerLink>(*this);
     ticks_.sleeping = true;
+    panelLink_->willSleep();
     power_.willSleep(*powerLink_, state_->modeActive || state_->modeOpening, false, false);
 }
 
@@ -169,6 +171,7 @@ void KelvoController::presentScreen(bool force) {
     if (!screen_.surface || !presenter_) return;
     presenter_->mono = screenMono_;
     presenter_->clockStart = clockStart_;
+    presenter_->recordView = panelLink_->shownRecordView();
     const display::SampleView* view =
         samples_.view(dynamic_cast<Engine*>(audio_.engine()), state_->project, state_->track);
     const app::ScreenPicture shown = screenPicture();

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "app/controller_sound_panel.h"
 #include "app/kelvo_controller.h"
 #include "engine/engine.h"
 
@@ -50,7 +51,7 @@ public:
         if (!c_.presenter_ || !c_.screen_.surface) return 0;
         return c_.presenter_->gripValue(*c_.screen_.surface, grip, x, y);
     }
-    void setRecordThreshold(float dB) override { c_.bridge_.recordThreshold = dB; }
+    void setRecordThreshold(float dB) override { c_.panelLink_->setRecordThreshold(dB); }
     void takePress() override {
         if (c_.screen_.widget) c_.screen_.widget->setFocus(Qt::MouseFocusReason);
     }

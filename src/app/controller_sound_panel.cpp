@@ -2,6 +2,7 @@
 // slot, the sample host and the views the kit makes.
 #include "app/controller_sound_panel.h"
 
+#include <QApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/key_positions.h"
 #include "app/sample_import.h"
 #include "app/surface_refresh.h"
 #include "drafts/preset_demo.h"
@@ -19,6 +21,7 @@
 #include "sound/factory_presets.h"
 #include "sound/preset_apply.h"
 #include "sound/search.h"
+#include "sound/sendfx.h"
 
 namespace kelvo {
 
@@ -106,17 +109,27 @@ std::vector<std::pair<QWidget*, Rect>> KelvoController::PanelLink::layout(const 
                                             : "Pin parameters from Find a parameter\u2026 (/)";
     std::vector<QWidget*> top4;
     for (const QPointer<QWidget>& k : c_.knobs_) top4.push_back(k.data());
+    // A Pin with named options shows segments and no value field.
+    std::vector<bool> segmented(s.size(), false);
+    for (int i = 0; i < int(s.size()); ++i) {
+        std::vector<std::string> titles = pinTitles(i);
+        segmented[std::size_t(i)] = !titles.empty();
+        views_->setPinOptions(i, titles, app::pinCommon(s[std::size_t(i)], titles));
+    }
     views_->placePins(placed_, top4);
-    for (int i = 0; i < 4 && i < int(c_.knobs_.size()); ++i) {
-        // The top knobs' value fields stand under their knobs in the grid.
-        if (i < int(placed_.grid.cells.size()) && placed_.grid.cells[std::size_t(i)].width > 0) {
-            const app::PinGrid::Cell& cell = placed_.grid.cells[std::size_t(i)];
-            out.push_back(
-                {c_.controlWidget(800 + i), {x + cell.x, top + cell.y + 21 + placed_.grid.knobHeight, cell.width, 22}});
-            // Their captions are the controller's drag labels 800..803.
+    for (int i = 0; i < int(s.size()) && i < int(placed_.grid.cells.size()); ++i) {
+        // The value fields stand under their knobs in the grid; Pins 5 on get theirs when first shown.
+        const app::PinGrid::Cell& cell = placed_.grid.cells[std::size_t(i)];
+        if (!(cell.width > 0) || (i < 4 && i >= int(c_.knobs_.size()))) continue;
+        // The top knobs' captions are the controller's drag labels 800..803.
+        if (i < 4)
             if (const auto it = c_.labels_.find(800 + i); it != c_.labels_.end() && it->second)
                 out.push_back({it->second, {x + cell.x, top + cell.y + 6, cell.width, 13}});
-        }
+        if (segmented[std::size_t(i)]) continue;
+        const int tag = pinFieldTag(i);
+        if (!c_.controls_.count(tag)) c_.field("", tag);
+        out.push_back(
+            {c_.controlWidget(tag), {x + cell.x, top + cell.y + 21 + placed_.grid.knobHeight, cell.width, 22}});
     }
     shape_ = pinsSignature() + "|" + std::to_string(w) + "," + std::to_string(h);
     refreshPins();
@@ -148,10 +161,29 @@ const std::vector<app::PinSlot>& KelvoController::PanelLink::pinSlots() {
     return slots_;
 }
 
+int KelvoController::PanelLink::pinFieldTag(int pin) { return pin < 4 ? 800 + pin : app::pinKnobIndex(pin) + 800; }
+
+std::vector<std::string> KelvoController::PanelLink::pinTitles(int pin) {
+    const std::vector<app::PinSlot>& s = pinSlots();
+    if (pin < 0 || pin >= int(s.size()) || (pin == 0 && thresholdKnob())) return {};
+    return app::pinOptions(*c_.state_, s[std::size_t(pin)]);
+}
+
 void KelvoController::PanelLink::refreshPins() {
     if (!views_) return;
     const std::vector<app::PinSlot>& s = pinSlots();
-    for (int i = 0; i < int(s.size()); ++i) views_->setPinCaption(i, s[std::size_t(i)].label);
+    for (int i = 0; i < int(s.size()); ++i) {
+        views_->setPinCaption(i, s[std::size_t(i)].label);
+        // A value field shows its Pin's reading unless it is being typed into.
+        const int tag = pinFieldTag(i);
+        const auto it = c_.controls_.find(tag);
+        QWidget* field = c_.controlWidget(tag);
+        if (it == c_.controls_.end() || !it->second || !field || field->hasFocus() ||
+            c_.dispatcher_.fields().activeField == tag)
+            continue;
+        const std::string reading = c_.bridge_.parameterReading(tag - 800);
+        if (it->second->text() != reading) it->second->setText(reading);
+    }
     views_->showEq(placed_.eqY >= 0, c_.state_->project.eq, app::eqPinned(*c_.state_));
 }
 
@@ -159,6 +191,49 @@ bool KelvoController::PanelLink::setPinned(const std::string& key, bool on) {
     const bool ok = app::setPinned(*c_.state_, *this, key, on);
     c_.refresh();
     return ok;
+}
+
+bool KelvoController::PanelLink::pinDragBegin(int knob) {
+    const app::ControllerState& s = *c_.state_;
+    const int p = app::pinOfKnob(knob);
+    if (p < 0 || p >= pinCount() || s.modeOpening || (p == 0 && thresholdKnob())) return false;
+    if (s.gesture) cancelRollGesture();
+    dragFrom_ = dragTo_ = p;
+    c_.refresh();
+    const std::string text = "Drop it on its new place \u00b7 Esc cancels";
+    c_.recordHint(text, 0);
+    if (views_) views_->pinHint(p, text, 0);
+    return true;
+}
+
+void KelvoController::PanelLink::pinDragMove(double x, double y) {
+    if (dragFrom_ < 0 || !views_) return;
+    const int t = app::pinAt(placed_.grid, placed_.count, x - placed_.area.x, y - placed_.area.y);
+    if (t < 0) return;
+    dragTo_ = t;
+    if (t == dragFrom_) return views_->showPinDrop(false, {});
+    const app::PinGrid::Cell line = app::pinDropLine(placed_.grid, dragFrom_, t);
+    views_->showPinDrop(true, {line.x, line.y, line.width, line.height});
+}
+
+void KelvoController::PanelLink::pinDragEnd(bool commit) {
+    if (dragFrom_ < 0) return;
+    const int from = dragFrom_, to = dragTo_;
+    dragFrom_ = dragTo_ = -1;
+    if (views_) views_->showPinDrop(false, {});
+    if (commit && to >= 0 && to != from) {
+        // The dragged knob keeps the keys at its new place.
+        QWidget* focused = QApplication::focusWidget();
+        const bool keys = focused && views_ && focused == views_->pinKnob(from);
+        if (app::movePin(*c_.state_, from, to)) {
+            c_.refresh();
+            if (keys)
+                if (QWidget* knob = views_->pinKnob(to)) knob->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    c_.hideHint();
+    c_.refresh();
 }
 
 bool KelvoController::PanelLink::eqBegin(int band) {
@@ -218,12 +293,23 @@ app::PanelButtonLook KelvoController::PanelLink::soundLook() const {
     const app::ControllerState& s = *c_.state_;
     app::PanelButtonLook look;
     if (s.bus >= 0) {
-        look.title = app::busTitle(s.project, s.bus);
+        // A send bus reads the preset its values came from, marked once they have left it.
+        std::string presetName;
+        if (s.move < 0 && s.bus < 2)
+            if (const sendfx::Preset* p = sendfx::preset(FxType(s.project.sends[std::size_t(s.bus)].type),
+                                                         sendfx::presetOf(s.project, s.bus)))
+                presetName = app::utf8OrQuestion(p->name, std::strlen(p->name));
+        const std::string bus = app::busTitle(s.project, s.bus);
+        look.title = s.move >= 0 ? app::moveTitle(s.project, s.move) : presetName.empty() ? bus : presetName;
+        look.modified = !presetName.empty() && sendfx::changed(s.project, s.bus);
         look.plain = s.bus == 2 && s.move < 0;
-        look.detail = s.move >= 0 ? "MOVE" : s.bus == 2 ? "OUTPUT" : "SEND EFFECT";
-        look.tip = s.bus == 2 ? "Master\nThe Project's output stage."
-                              : "Send effect\nIts type and preset: DELAY, HALL, CHORUS or OFF.\nA new type brings its "
-                                "own Pins; each type keeps its values.";
+        look.detail = s.move >= 0 ? "MOVE" : s.bus == 2 ? "OUTPUT" : presetName.empty() ? "SEND EFFECT" : bus;
+        look.tip =
+            s.move >= 0  ? "Move\nAn effect on the whole mix, as strong as its Lane under the Board.\nIts kind: a "
+                           "filter, a repeat, a tape stop, a gate\u2026"
+            : s.bus == 2 ? "Master\nThe Project's output stage."
+                         : "Send effect\nIts type and preset: DELAY, HALL, CHORUS or OFF.\nA new type brings its "
+                           "own Pins; each type keeps its values.";
         look.accessible = look.title + ", " + look.detail;
         return look;
     }
@@ -275,6 +361,7 @@ void KelvoController::PanelLink::refresh() {
 }
 
 bool KelvoController::PanelLink::action(const app::ActionSender& sender) {
+    if (thresholdTyped(sender)) return true;
     switch (sender.tag) {
         case kSoundButton:
         case kSampleButton: {
@@ -298,6 +385,7 @@ void KelvoController::PanelLink::fill() {
     sources.presets = c_.presetLibrary_.get();
     sources.samples = &c_.samples_.library();
     sources.query = app::browserQuery(views_ ? views_->searchText() : std::string());
+    sources.suggestions = phraseSuggestions();
     app::fillBrowserItems(browser_, sources);
 }
 
@@ -325,6 +413,8 @@ void KelvoController::PanelLink::openBrowser(int kind) {
     c_.refresh();
     views_->showBrowser(kind);
     views_->refreshBrowser();
+    views_->scrollBrowserTo(-1, false);
+    if (browser_.row >= 0) views_->scrollBrowserTo(app::browserLineOfRow(browser_, browser_.row), false);
 }
 
 void KelvoController::PanelLink::closeBrowser(bool keep) {
@@ -341,13 +431,33 @@ void KelvoController::PanelLink::closeBrowser(bool keep) {
 }
 
 void KelvoController::PanelLink::chooseRole(int tab) {
-    if (tab < 0 || tab > app::kInitTab || browser_.kind != 1) return;
+    if (tab < 0 || tab > app::kPhraseTab || (tab == app::kPhraseTab && !phraseSuggests()) || browser_.kind != 1) return;
     browser_.role = tab;
     if (views_) views_->setSearchText("");
     fill();
     const Track& t = c_.state_->project.tracks[std::size_t(std::clamp(c_.state_->track, 0, 15))];
     browser_.row = app::browserTrackRow(browser_, t);
     c_.refresh();
+    // A new tab reads from its top, then its own sound comes into view at once.
+    if (views_) views_->scrollBrowserTo(-1, false);
+    if (browser_.row >= 0 && views_) views_->scrollBrowserTo(app::browserLineOfRow(browser_, browser_.row), false);
+}
+
+const std::vector<phrase::Suggestion>* KelvoController::PanelLink::phraseSuggestions() const {
+    return phraseSource_ ? phraseSource_() : nullptr;
+}
+
+bool KelvoController::PanelLink::phraseSuggests() const {
+    const std::vector<phrase::Suggestion>* list = phraseSuggestions();
+    return list && !list->empty();
+}
+
+void KelvoController::PanelLink::browserModeEnded() {
+    if (browser_.kind != 1 || browser_.role != app::kPhraseTab) return;
+    // The Voice take's suggestions may be gone: the Track's home tab instead.
+    const Track& t = c_.state_->project.tracks[std::size_t(std::clamp(c_.state_->track, 0, 15))];
+    browser_.role = app::trackHomeTab(t, trackPreset());
+    reloadItems();
 }
 
 void KelvoController::PanelLink::tryItem(const app::BrowserItem& item) {
@@ -359,6 +469,7 @@ void KelvoController::PanelLink::highlight(int row, bool audition) {
     browser_.row = row;
     if (row >= 0 && audition) tryItem(browser_.items[std::size_t(row)]);
     c_.refresh();
+    if (row >= 0 && views_) views_->scrollBrowserTo(app::browserLineOfRow(browser_, row), true);
 }
 
 void KelvoController::PanelLink::focusGroups(bool tabs) {
@@ -373,13 +484,13 @@ void KelvoController::PanelLink::step(int d) {
         if (target >= 0 && target < count) return highlight(target, true);
     }
     if (browser_.kind != 1 || !app::browserQuery(views_ ? views_->searchText() : "").empty()) return;
-    const int tabs = app::browserRoleCount(false);
+    const int tabs = app::browserRoleCount(phraseSuggests());
     int p = 0;
     for (int i = 0; i < tabs; ++i)
-        if (app::browserGroupAt(i, false) == browser_.role) p = i;
+        if (app::browserGroupAt(i, phraseSuggests()) == browser_.role) p = i;
     const int home = browser_.role;
     for (int q = p + d; q >= 0 && q < tabs; q += d) {
-        browser_.role = app::browserGroupAt(q, false);
+        browser_.role = app::browserGroupAt(q, phraseSuggests());
         fill();
         if (!browser_.items.empty()) return highlight(d > 0 ? 0 : int(browser_.items.size()) - 1, true);
     }
@@ -412,11 +523,11 @@ bool KelvoController::PanelLink::command(Command command) {
             if (form_) return false;
             const int d = command == Command::Up ? -1 : 1;
             if (browser_.focusGroups) {
-                const int tabs = app::browserRoleCount(false);
+                const int tabs = app::browserRoleCount(phraseSuggests());
                 int p = 0;
                 for (int i = 0; i < tabs; ++i)
-                    if (app::browserGroupAt(i, false) == browser_.role) p = i;
-                chooseRole(app::browserGroupAt(std::clamp(p + d, 0, tabs - 1), false));
+                    if (app::browserGroupAt(i, phraseSuggests()) == browser_.role) p = i;
+                chooseRole(app::browserGroupAt(std::clamp(p + d, 0, tabs - 1), phraseSuggests()));
             } else {
                 step(d);
             }
@@ -789,6 +900,11 @@ void KelvoController::PanelLink::focusPin(int index) {
 bool KelvoController::PanelLink::soundPanelKey(const app::RoutedEvent& event) {
     if (event.responder == app::Responder::TextEditor) return false;
     const app::KeyEvent& k = event.keys;
+    const bool plain = !k.shift && !k.control && !k.option && !k.command;
+    if (plain && k.code == app::kKeyEscape && dragFrom_ >= 0) {
+        pinDragEnd(false);
+        return true;
+    }
     // Q, W, E and R by their key positions.
     if (k.option && !k.shift && !k.control && !k.command && k.code >= 12 && k.code <= 15) {
         if (!k.repeat) focusPin(k.code - 12);

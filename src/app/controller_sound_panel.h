@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "app/sound_views.h"
 #include "audio/library.h"
 #include "audio/microphone_recorder.h"
+#include "display/pictures/sample_view.h"
 
 namespace kelvo {
 
@@ -40,6 +42,13 @@ public:
     int pinCount() { return int(pinSlots().size()); }
     const app::PinsPlace& placed() const { return placed_; }
     bool setPinned(const std::string& key, bool on);
+    // A Pin knob dragged to another place (a Ctrl-press on it): the drop line follows the pointer
+    // (root coordinates), Esc cancels, the drop is one undo step.
+    bool pinDragBegin(int knob);
+    void pinDragMove(double x, double y);
+    void pinDragEnd(bool commit);
+    int pinDragFrom() const { return dragFrom_; }
+    int pinDragTo() const { return dragTo_; }
 
     // The master EQ graph.
     bool eqBegin(int band);
@@ -76,6 +85,14 @@ public:
     void reloadItems();
     void importSampleFile(const std::string& path);
     void applyPreset(const preset::Preset& preset);
+    // The Voice take's sound suggestions come from the Draft panel's session; without them there is
+    // no PHRASE tab.
+    using PhraseSource = std::function<const std::vector<phrase::Suggestion>*()>;
+    void setPhraseSource(PhraseSource source) { phraseSource_ = std::move(source); }
+    const std::vector<phrase::Suggestion>* phraseSuggestions() const;
+    bool phraseSuggests() const;
+    // The Draft panel parked its Draft: the browser leaves the PHRASE tab.
+    void browserModeEnded();
 
     // TrialHost
     bool submit(const Project& project) override;
@@ -113,6 +130,16 @@ public:
     void settleForQuit();
     AudioInput& input() { return input_; }
     std::string recordTitle() const;
+    // Knob 1 is the THRESHOLD knob while the recorder runs for the shown Track outside Draft modes.
+    bool thresholdKnob() const;
+    void setRecordThreshold(float dB);
+    // Steps from the value a caption drag started at, else from the threshold now.
+    void adjustThreshold(double steps, bool large);
+    // The take the screen draws, only while the recorder runs for the shown Track.
+    const display::RecordView* shownRecordView() const;
+    const display::RecordView& recordView() const { return recordView_; }
+    // The computer goes to sleep: a running take is finished.
+    void willSleep();
 
     // What the preview handed to the engine last, for the telemetry of tests and QA.
     int auditionsStarted() const { return auditionsStarted_; }
@@ -124,6 +151,8 @@ private:
     app::PanelButtonLook soundLook() const;
     app::PanelButtonLook sampleLook() const;
     void refreshPins();
+    static int pinFieldTag(int pin);
+    std::vector<std::string> pinTitles(int pin);
     // A hint at the browser's list (line ≥ 0 beside it), a footer button (tag ≥ 200) or the name field (tag 1).
     bool assignmentWaits() const;
     void assignRecording(const LibraryEntry& entry, int track);
@@ -131,6 +160,8 @@ private:
     void putSample(const LibraryEntry& entry, int track, const std::string& note);
     void refreshRecordButton();
     void viewHint(const std::string& text, int kind, int line, int tag);
+    bool thresholdTyped(const app::ActionSender& sender);
+    void endTake();
 
     KelvoController& c_;
     std::unique_ptr<app::SoundViews> views_;
@@ -145,9 +176,13 @@ private:
     int form_ = 0;
     int previewGeneration_ = 0;
     int auditionsStarted_ = 0;
+    PhraseSource phraseSource_;
+    int dragFrom_ = -1, dragTo_ = -1;
     AudioInput input_;
     bool recordScreen_ = false;
     int recordTrack_ = -1;
+    display::RecordView recordView_;
+    std::uint32_t recordOverviewFrames_ = 0;
     std::vector<std::pair<LibraryEntry, int>> pendingSamples_;
 };
 

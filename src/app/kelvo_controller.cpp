@@ -46,6 +46,7 @@
 #include "platform/dispatch.h"
 #include "platform/folders.h"
 #include "sound/example_songs.h"
+#include "sound/factory_presets.h"
 #include "sound/new_song.h"
 
 namespace kelvo {
@@ -233,7 +234,7 @@ class KelvoController::BridgeLink : public app::BridgeHost {
 public:
     explicit BridgeLink(KelvoController& c) : c_(c) {}
     bool knobsRecording() const override { return c_.touches_.knobsRecording(); }
-    bool thresholdKnob(int knob) const override { return knob == 0 && c_.panelLink_->recording(); }
+    bool thresholdKnob(int knob) const override { return knob == 0 && c_.panelLink_->thresholdKnob(); }
     bool liveValue(int target, float& value) const override { return c_.touches_.liveValue(target, value); }
     bool liveKnob(int target, float value) override { return c_.touches_.liveKnob(target, value); }
     bool lockMode() const override { return c_.locks_.lockMode(); }
@@ -434,7 +435,9 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
     const std::string presets = library != Library::defaultDirectory()
                                     ? library.substr(0, library.rfind('/')) + "/Presets"
                                     : preset::PresetLibrary::defaultDirectory();
-    presetLibrary_ = std::make_unique<preset::PresetLibrary>(presets);
+    // The factory Presets are listed beside the user's own, and their names are not the user's to take.
+    presetLibrary_ = std::make_unique<preset::PresetLibrary>(
+        presets, [] { return preset::factory(); }, [](const std::string& name) { return preset::findFactory(name); });
     {
         std::string ignored;
         presetLibrary_->reload(ignored);

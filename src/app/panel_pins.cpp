@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "app/sentence_case.h"
 #include "edit/eq_bend.h"
 #include "model/registry.h"
 #include "model/targets.h"
+#include "sound/knobs.h"
 #include "sound/paramlist.h"
 #include "sound/pins.h"
 
@@ -129,6 +132,61 @@ bool movePin(ControllerState& state, int from, int to) {
     state.endEdit();
     if (moved && state.hooks) state.hooks->refresh();
     return moved;
+}
+
+std::vector<std::string> pinOptions(const ControllerState& state, const PinSlot& slot) {
+    if (state.modeOpening) return {};
+    const param::Info* row = knobs::registryInfo(slot.code);
+    if (!row) return {};
+    if (row->curve == param::Curve::INTEGER && row->min == 0 && row->max == 1) return {"Off", "On"};
+    if (row->curve != param::Curve::OPTIONS || !row->options || row->optionCount <= 1 ||
+        int(row->optionCount) != int(row->max - row->min) + 1)
+        return {};
+    std::vector<std::string> titles;
+    for (int i = 0; i < int(row->optionCount); ++i) {
+        const char* label = param::optionLabel(*row, i, &state.project, state.track);
+        const std::string text = label ? utf8OrQuestion(label, std::strlen(label)) : std::string("?");
+        titles.push_back(text == "?" ? text : sentenceCase(text));
+    }
+    return titles;
+}
+
+std::vector<int> pinCommon(const PinSlot& slot, const std::vector<std::string>& titles) {
+    if (titles.size() <= 4) return {};
+    const std::string& key = slot.key;
+    if (key.size() >= 6 && key.compare(key.size() - 5, 5, "_sync") == 0) {
+        std::vector<int> found;
+        for (const char* want : {"Free", "1/4", "1/8"})
+            for (int i = 0; i < int(titles.size()); ++i)
+                if (titles[std::size_t(i)] == want) {
+                    found.push_back(i);
+                    break;
+                }
+        if (found.size() == 3) return found;
+    }
+    return {0, 1, 2};
+}
+
+int pinAt(const PinGrid& grid, int count, double x, double y) {
+    int best = -1;
+    double bestDistance = 0;
+    for (int i = 0; i < count && i < int(grid.cells.size()); ++i) {
+        const PinGrid::Cell& c = grid.cells[std::size_t(i)];
+        if (!(c.width > 0)) continue;
+        if (x >= c.x - 3 && x < c.x + c.width + 3 && y >= c.y - 3 && y < c.y + c.height + 3) return i;
+        const double d = std::hypot(x - (c.x + c.width / 2), y - (c.y + c.height / 2));
+        if (best < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+PinGrid::Cell pinDropLine(const PinGrid& grid, int from, int target) {
+    if (target < 0 || target >= int(grid.cells.size())) return {};
+    const PinGrid::Cell& c = grid.cells[std::size_t(target)];
+    return {target < from ? c.x - 3 - 1 : c.x + c.width + 3 - 1, c.y, 2, c.height};
 }
 
 bool eqBegin(ControllerState& state, PinsHost& host, EqDrag& drag, int band) {

@@ -61,6 +61,18 @@ PinGrid pinGrid(const std::vector<bool>& eqPins, double width);
 // a warning and leaves no step.
 bool setPinned(ControllerState& state, PinsHost& host, const std::string& key, bool on);
 bool movePin(ControllerState& state, int from, int to);
+// The segment titles of a Pin: "Off", "On" for a 0..1 switch, one per option of an options
+// parameter whose table covers its range; empty for a plain knob with a value field.
+std::vector<std::string> pinOptions(const ControllerState& state, const PinSlot& slot);
+// The options shown first when they do not all fit in four segments: Free, 1/4 and 1/8 on a sync
+// parameter that has them, else the first three; empty when all fit.
+std::vector<int> pinCommon(const PinSlot& slot, const std::vector<std::string>& titles);
+
+// The Pin a dragged knob at (x, y) in the grid would drop on: the cell grown by 3 under it, else
+// the Pin whose cell centre is nearest; EQ band pins take no drop. -1 without cells.
+int pinAt(const PinGrid& grid, int count, double x, double y);
+// The 2-point drop line beside target's cell: before it when moving up the order, after it otherwise.
+PinGrid::Cell pinDropLine(const PinGrid& grid, int from, int target);
 // Pins or unpins one key inside the caller's transaction; false when refused or unchanged.
 bool pinKey(ControllerState& state, const std::string& key, bool on);
 

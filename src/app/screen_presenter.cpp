@@ -58,6 +58,7 @@ bool ScreenPresenter::present(ControllerState& s, ScreenSurface& surface, bool f
         state.overrideTrack = &trackCopy_;
     }
     state.sampleView = sampleView;
+    state.recordView = recordView;
     if (picture.page == display::kPageFx) {
         s.fxSlot = picture.variant;
         fx_ = display::FxSnapshot{};

@@ -48,6 +48,8 @@ public:
     double clockStart = 0;
     int scaleOverride = 0;  // 0 follows the window, else 1 or 2
     bool mono = false;
+    // The microphone take, while the recorder runs for the shown Track.
+    const display::RecordView* recordView = nullptr;
 
     bool changed() const { return changed_; }
     bool inks() const { return inks_; }

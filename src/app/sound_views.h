@@ -42,6 +42,11 @@ public:
     virtual void showEq(bool shown, const std::array<float, kEqBands>& db,
                         const std::array<bool, kEqBands>& pinned) = 0;
     virtual QWidget* pinKnob(int pin) = 0;
+    // Segments for a Pin with named options (none: a plain knob).
+    virtual void setPinOptions(int pin, const std::vector<std::string>& titles, const std::vector<int>& common) = 0;
+    // The drop line of a dragged Pin, in the Pins area's coordinates.
+    virtual void showPinDrop(bool shown, const layout::Rect& line) = 0;
+    virtual void pinHint(int pin, const std::string& text, int kind) = 0;
     virtual QWidget* eqCell() = 0;
 
     // The browser overlay beside the Sound (kind 1) or Sample (kind 2) button.
@@ -59,6 +64,8 @@ public:
     virtual void setFormLabel(const std::string& text) = 0;
     virtual void setFormAccept(const std::string& title) = 0;
     virtual void focusSearch() = 0;
+    // Brings a display line of the list into view, easing there with glide; line < 0: the top.
+    virtual void scrollBrowserTo(int line, bool glide) = 0;
     // line < 0: at the list; else beside that display line. tag ≥ 200: at that footer button.
     virtual void browserHint(const std::string& text, int kind, int line, int tag) = 0;
     // The non-blocking file dialog of Import File…; the answer goes to importSampleFile.

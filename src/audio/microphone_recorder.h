@@ -35,6 +35,8 @@ public:
     void stop();
     // Records at once at -90 dB or below, else when the level reaches the threshold.
     void arm(float thresholdDb);
+    // A new threshold while armed; the device thread reads it at its next buffer.
+    void setThreshold(float thresholdDb) { threshold_.store(thresholdDb, std::memory_order_relaxed); }
     // Ends the take and returns its samples (empty unless it was recording or done).
     std::vector<float> finish();
     void cancel();

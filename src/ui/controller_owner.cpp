@@ -3,6 +3,7 @@
 #include "app/controller_sound_panel.h"
 
 #include <QMenu>
+#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -162,6 +163,23 @@ void ControllerOwner::eqTogglePin(int band) {
 }
 void ControllerOwner::eqFlat() {
     if (controller_) controller_->soundPanel().eqFlat();
+}
+
+int ControllerOwner::pinDragFrom() const { return controller_ ? controller_->soundPanel().pinDragFrom() : -1; }
+bool ControllerOwner::pinDragBegin(std::int64_t index) {
+    return controller_ && controller_->soundPanel().pinDragBegin(int(index));
+}
+void ControllerOwner::pinDragMove(QMouseEvent* event) {
+    if (!controller_ || !event) return;
+    // The panel places its Pins in the root view that holds the Sound button.
+    app::SoundViews* views = controller_->soundPanel().views();
+    QWidget* root = views && views->soundButton() ? views->soundButton()->parentWidget() : nullptr;
+    if (!root) return;
+    const QPointF at = root->mapFromGlobal(event->globalPosition());
+    controller_->soundPanel().pinDragMove(at.x(), at.y());
+}
+void ControllerOwner::pinDragEnd(bool commit) {
+    if (controller_) controller_->soundPanel().pinDragEnd(commit);
 }
 
 void ControllerOwner::fieldFocused(QWidget* field) {

@@ -49,6 +49,10 @@ public:
     void eqReset(int band) override;
     void eqTogglePin(int band) override;
     void eqFlat() override;
+    int pinDragFrom() const override;
+    bool pinDragBegin(std::int64_t index) override;
+    void pinDragMove(QMouseEvent* event) override;
+    void pinDragEnd(bool commit) override;
     void knobFocusChanged() override;
     bool focusKnobForField(std::int64_t tag) override;
     void labelDoubleClicked(std::int64_t tag) override;

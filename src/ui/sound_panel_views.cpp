@@ -6,12 +6,15 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
 
+#include "app/parameter_list_model.h"
 #include "ui/controller_owner.h"
 #include "ui/controls.h"
+#include "ui/edge_fade.h"
 #include "ui/master_eq_graph.h"
 #include "ui/overlay.h"
 #include "ui/pin_control.h"
@@ -47,8 +50,8 @@ public:
         return ok() ? link().browser().heads : BrowserOwner::browserHeads();
     }
     bool browserClosest() override { return ok() && link().browser().closest; }
-    int browserRoleCount() override { return app::browserRoleCount(false); }
-    int browserGroupAt(int position) override { return app::browserGroupAt(position, false); }
+    int browserRoleCount() override { return app::browserRoleCount(ok() && link().phraseSuggests()); }
+    int browserGroupAt(int position) override { return app::browserGroupAt(position, ok() && link().phraseSuggests()); }
     std::string browserRoleTitle(int tab) override { return app::browserRoleTitle(tab); }
     std::string browserQuery() override {
         return ok() && link().views() ? app::browserQuery(link().views()->searchText()) : std::string();
@@ -192,7 +195,10 @@ void SoundPanelViews::placePins(const app::PinsPlace& place, const std::vector<Q
             cells.emplace_back(c.x, c.y, c.width, c.height);
             if (cell) {
                 if (knob) {
-                    knob->setGeometry(pixels(a.x + c.x, a.y + c.y + 21, c.width, place.grid.knobHeight));
+                    // Segments take the cell's height, less the caption; a knob its own height.
+                    if (segmented_[std::size_t(j)])
+                        knob->setGeometry(pixels(a.x + c.x + 4, a.y + c.y + 21, c.width - 8, c.height - 25));
+                    else knob->setGeometry(pixels(a.x + c.x, a.y + c.y + 21, c.width, place.grid.knobHeight));
                     knob->show();
                     knob->raise();
                 }
@@ -218,6 +224,41 @@ void SoundPanelViews::placePins(const app::PinsPlace& place, const std::vector<Q
         pinsHint_->setGeometry(0, 12, int(a.width), 16);
         pinsHint_->show();
     }
+}
+
+void SoundPanelViews::setPinOptions(int pin, const std::vector<std::string>& titles, const std::vector<int>& common) {
+    if (pin < 0 || pin >= app::kMaxPins) return;
+    segmented_[std::size_t(pin)] = !titles.empty();
+    auto* control = dynamic_cast<PinControl*>(pinKnob(pin));
+    if (!control) return;
+    QStringList options;
+    for (const std::string& t : titles) options << QString::fromStdString(t);
+    if (control->options() != options) control->setOptions(options);
+    if (control->layout().common != common) control->setCommon(common);
+}
+
+void SoundPanelViews::showPinDrop(bool shown, const app::layout::Rect& line) {
+    if (!shown) {
+        if (pinDrop_) pinDrop_->hide();
+        return;
+    }
+    if (!pinDrop_) {
+        pinDrop_ = new QWidget(root_);
+        pinDrop_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        pinDrop_->setAutoFillBackground(true);
+        QPalette palette = pinDrop_->palette();
+        palette.setColor(QPalette::Window, inkColour().now());
+        pinDrop_->setPalette(palette);
+    }
+    const app::layout::Rect& a = placed_.area;
+    pinDrop_->setGeometry(pixels(a.x + line.x, a.y + line.y, line.width, line.height));
+    pinDrop_->show();
+    pinDrop_->raise();
+}
+
+void SoundPanelViews::pinHint(int pin, const std::string& text, int kind) {
+    QWidget* knob = pinKnob(pin);
+    if (shell_ && knob) shell_->hints().hintAt(text, knob, kind);
 }
 
 void SoundPanelViews::setPinCaption(int pin, const std::string& caption) {
@@ -275,6 +316,10 @@ void SoundPanelViews::makeBrowser() {
     list_->setOwner(owner);
     list_->resize(336 - 12, 10);
     scroll_->setWidget(list_);
+    if (EdgeFade* fade = EdgeFade::attachTo(scroll_, surfaceGray(0.1, 1.0))) {
+        fade->setPadBefore(8);
+        fade->setPadAfter(8);
+    }
     const struct {
         int tag;
         const char* title;
@@ -435,6 +480,46 @@ void SoundPanelViews::setFormAccept(const std::string& title) {
 
 void SoundPanelViews::focusSearch() {
     if (search_ && browserShown()) search_->setFocus(Qt::OtherFocusReason);
+}
+
+QScrollArea* SoundPanelViews::browserScroll() const { return scroll_; }
+
+void SoundPanelViews::scrollBrowserTo(int line, bool glide) {
+    if (!scroll_ || !list_) return;
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    if (line < 0) {
+        if (glide_) glide_->stop();
+        glideTarget_ = -1;
+        bar->setValue(bar->minimum());
+        return;
+    }
+    // Repeated steps during a glide aim from where the list is going, not from where it is.
+    const double current = glideTarget_ >= 0 ? glideTarget_ : bar->value();
+    const double top = BrowserList::kTopInset + line * BrowserList::kLine;
+    const int target = int(std::lround(app::glideTarget(current, scroll_->viewport()->height(), top,
+                                                        top + BrowserList::kLine, bar->minimum(), bar->maximum())));
+    if (std::abs(target - current) < 0.5 && !(glideTarget_ >= 0 && bar->value() != target)) return;
+    if (glide_) glide_->stop();
+    if (!glide) {
+        glideTarget_ = -1;
+        bar->setValue(target);
+        return;
+    }
+    glideTarget_ = target;
+    auto* ease = new QVariantAnimation(scroll_);
+    ease->setDuration(160);
+    ease->setEasingCurve(QEasingCurve::OutCubic);
+    ease->setStartValue(bar->value());
+    ease->setEndValue(target);
+    QPointer<QScrollBar> weak(bar);
+    QObject::connect(ease, &QVariantAnimation::valueChanged, ease, [weak](const QVariant& v) {
+        if (weak) weak->setValue(v.toInt());
+    });
+    QObject::connect(ease, &QVariantAnimation::finished, ease, [this, ease, target] {
+        if (glide_ == ease && glideTarget_ == target) glideTarget_ = -1;
+    });
+    glide_ = ease;
+    ease->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void SoundPanelViews::browserHint(const std::string& text, int kind, int line, int tag) {

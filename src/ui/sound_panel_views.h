@@ -25,6 +25,7 @@
 
 class QLabel;
 class QScrollArea;
+class QVariantAnimation;
 
 namespace kelvo::ui {
 
@@ -57,6 +58,10 @@ public:
     void showEq(bool shown, const std::array<float, app::kEqBands>& db,
                 const std::array<bool, app::kEqBands>& pinned) override;
     QWidget* pinKnob(int pin) override;
+    void setPinOptions(int pin, const std::vector<std::string>& titles, const std::vector<int>& common) override;
+    void showPinDrop(bool shown, const app::layout::Rect& line) override;
+    void pinHint(int pin, const std::string& text, int kind) override;
+    QWidget* pinDrop() const { return pinDrop_; }
     QWidget* eqCell() override;
 
     void showBrowser(int kind) override;
@@ -72,6 +77,10 @@ public:
     void setFormLabel(const std::string& text) override;
     void setFormAccept(const std::string& title) override;
     void focusSearch() override;
+    void scrollBrowserTo(int line, bool glide) override;
+    QScrollArea* browserScroll() const;
+    // The origin a glide is heading for, -1 when none runs.
+    int browserGlideTarget() const { return glideTarget_; }
     void browserHint(const std::string& text, int kind, int line, int tag) override;
     void chooseImportFile() override;
 
@@ -99,6 +108,8 @@ private:
     std::vector<QPointer<QWidget>> topKnobs_;
     std::vector<QPointer<PinControl>> pinKnobs_;  // Pins 4 and on
     std::array<QPointer<QLabel>, app::kMaxPins> captions_{};
+    std::array<bool, app::kMaxPins> segmented_{};
+    QPointer<QWidget> pinDrop_;
     app::PinsPlace placed_;
 
     std::unique_ptr<QObject> browserOwner_;
@@ -111,6 +122,8 @@ private:
     QPointer<InstrumentPopup> formRole_;
     std::map<int, QPointer<InstrumentButton>> buttons_;
     QPointer<OverlayPanel> overlay_;
+    QPointer<QVariantAnimation> glide_;
+    int glideTarget_ = -1;
 };
 
 }  // namespace kelvo::ui

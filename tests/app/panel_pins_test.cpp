@@ -9,6 +9,7 @@
 
 #include "app/panel_pins.h"
 #include "model/registry.h"
+#include "sound/knobs.h"
 #include "sound/new_song.h"
 #include "sound/paramlist.h"
 #include "sound/pins.h"
@@ -217,6 +218,63 @@ TEST(PanelPins, PressesOffTheMasterOrOffTheBandsAreRefused) {
     eqDrag(*rig.state, rig.drag, 5, 6);  // no transaction: nothing moves
     EXPECT_EQ(rig.state->project.eq[5], 0);
     EXPECT_TRUE(rig.state->undoStack.empty());
+}
+
+}  // namespace kelvo::app
+
+namespace kelvo::app {
+
+TEST(PanelPins, ADraggedKnobDropsOnTheCellUnderItOrTheNearest) {
+    // Seven Pins: 4 + 3 in a 400-point column; the last place of row two is empty.
+    const PinGrid grid = pinGrid(std::vector<bool>(7, false), 400);
+    const PinGrid::Cell& second = grid.cells[1];
+    EXPECT_EQ(pinAt(grid, 7, second.x + 5, second.y + 5), 1);
+    // Within 3 points outside a cell still counts as that cell.
+    EXPECT_EQ(pinAt(grid, 7, grid.cells[0].x + grid.cells[0].width + 2, 10), 0);
+    // Below the last Pin of row two, past the grid: the nearest centre.
+    EXPECT_EQ(pinAt(grid, 7, 390, grid.rowHeight * 2 + 40), 6);
+    EXPECT_EQ(pinAt(grid, 0, 10, 10), -1);
+    // EQ band pins on the Master take no drop.
+    const PinGrid master = pinGrid({true, false, false}, 400);
+    EXPECT_EQ(pinAt(master, 3, 1, 1), 1);
+
+    // The line stands before the target moving up the order, after it moving down.
+    const PinGrid::Cell before = pinDropLine(grid, 3, 1);
+    EXPECT_DOUBLE_EQ(before.x, second.x - 4);
+    EXPECT_DOUBLE_EQ(before.width, 2);
+    EXPECT_DOUBLE_EQ(before.height, second.height);
+    const PinGrid::Cell after = pinDropLine(grid, 0, 1);
+    EXPECT_DOUBLE_EQ(after.x, second.x + second.width + 2);
+}
+
+TEST(PanelPins, NamedOptionsBecomeSegmentsWithTheCommonOnesFirst) {
+    panel_pins_test::PinsRig rig;
+    Track& t = rig.state->project.tracks[std::size_t(rig.state->track)];
+    t.kind = 0;
+    auto slot = [](const char* key) {
+        const param::Info* row = param::find(key);
+        EXPECT_TRUE(row) << key;
+        return PinSlot{row ? knobs::codeOf(*row) : -1, key, ""};
+    };
+    // A sync division: sixteen options, shown first Free, 1/4 and 1/8.
+    const PinSlot sync = slot("lfo_sync");
+    const std::vector<std::string> titles = pinOptions(*rig.state, sync);
+    ASSERT_EQ(titles.size(), 16u);
+    EXPECT_EQ(titles[0], "Free");
+    EXPECT_EQ(titles[1], "4 bars");
+    EXPECT_EQ(pinCommon(sync, titles), (std::vector<int>{0, 5, 7}));
+    // Seven shapes without a sync key: the first three.
+    const PinSlot shape = slot("lfo_shape");
+    EXPECT_EQ(pinCommon(shape, pinOptions(*rig.state, shape)), (std::vector<int>{0, 1, 2}));
+    // A switch reads Off and On, all fitting as segments.
+    const PinSlot mute = slot("mute");
+    EXPECT_EQ(pinOptions(*rig.state, mute), (std::vector<std::string>{"Off", "On"}));
+    EXPECT_TRUE(pinCommon(mute, {"Off", "On"}).empty());
+    // A level is a plain knob; so is every Pin while a Draft mode opens.
+    EXPECT_TRUE(pinOptions(*rig.state, slot("cutoff")).empty());
+    EXPECT_TRUE(pinOptions(*rig.state, slot("polyphony")).empty());
+    rig.state->modeOpening = true;
+    EXPECT_TRUE(pinOptions(*rig.state, sync).empty());
 }
 
 }  // namespace kelvo::app

@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <atomic>
@@ -24,6 +26,7 @@
 
 #include "app/controller_sound_panel.h"
 #include "app/kelvo_controller.h"
+#include "app/surface_refresh.h"
 #include "app_window.h"
 #include "audio/library.h"
 #include "audio/sample.h"
@@ -33,11 +36,13 @@
 #include "sound/paramlist.h"
 #include "sound/pins.h"
 #include "sound/preset_library.h"
+#include "sound/sendfx.h"
 #include "support/run_process.h"
 #include "support/unique_folder.h"
 #include "support/window_events.h"
 #include "ui/controls.h"
 #include "ui/overlay.h"
+#include "ui/pin_control.h"
 #include "ui/record_buttons.h"
 #include "ui/sound_panel_views.h"
 #include "ui/widget_kit.h"
@@ -59,13 +64,18 @@ preset::Preset pad(const std::string& name, float cutoff) {
 }
 
 struct PanelRig : app_window::AppWindow {
-    explicit PanelRig(bool pads = false) : AppWindow("tarvel-panel-") {
+    // `morePads` more of the user's PAD Presets, for a list taller than the browser.
+    explicit PanelRig(bool pads = false, int morePads = 0) : AppWindow("tarvel-panel-") {
         if (pads) {
             preset::PresetLibrary library(preset::PresetLibrary::defaultDirectory());
             std::string error;
             preset::Entry saved;
             EXPECT_TRUE(library.save(pad("PAD A", 0.2f), false, saved, error)) << error;
             EXPECT_TRUE(library.save(pad("PAD B", 0.8f), false, saved, error)) << error;
+            for (int i = 0; i < morePads; ++i)
+                EXPECT_TRUE(
+                    library.save(pad("PAD " + std::to_string(10 + i), 0.3f + 0.02f * float(i)), false, saved, error))
+                    << error;
         }
         launch(1400, 900, Keys::shown);
     }
@@ -93,6 +103,34 @@ void typeText(QWidget* w, int key, const QString& text) {
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(w, &release);
+}
+
+void typeWord(QWidget* w, const QString& text) {
+    for (const QChar c : text) test::typeKey(w, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+}
+
+// The null input: silent until the test lets a loud tone through.
+std::shared_ptr<std::atomic<bool>> toneInput() {
+    auto loud = std::make_shared<std::atomic<bool>>(false);
+    platform::setNullDevice(
+        {.rate = 48000,
+         .inputChannels = 1,
+         .bufferFrames = 512,
+         .speed = 1,
+         .input = [loud](float* const* out, std::uint32_t count, std::uint32_t frames, std::uint64_t position) {
+             for (std::uint32_t c = 0; c < count; ++c)
+                 for (std::uint32_t i = 0; i < frames; ++i)
+                     out[c][i] = loud->load() ? 0.5f * float(std::sin(0.0573 * double(position + i))) : 0.0f;
+         }});
+    return loud;
+}
+
+// A mouse event on a widget at a local point, with the modifiers given.
+void mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::KeyboardModifiers mods) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      mods);
+    QApplication::sendEvent(w, &event);
 }
 
 std::string recordTitle(KelvoController& app) {
@@ -144,7 +182,7 @@ TEST(SoundPanelWindow, TheSoundButtonOpensTheInitTabWithInitAnalogAndTheKit) {
 }
 
 TEST(SoundPanelWindow, TwoPadsTriedThenEscLeaveTheProjectByteIdentical) {
-    PanelRig rig(true);
+    PanelRig rig(true, 24);
     ASSERT_TRUE(rig.app);
     rig.initAnalogTrack();
     rig.state().dirty = false;
@@ -231,12 +269,16 @@ TEST(SoundPanelWindow, SevenPinsLayOutTwoRowsOfFourAndTheThirtyThirdIsRefused) {
     ASSERT_TRUE(rig.app);
     rig.initAnalogTrack();
     Track& t = rig.track();
-    std::vector<std::string> keys;
+    std::vector<std::string> keys, knobKeys;
     for (const paramlist::Row& row : paramlist::rows(rig.state().project, rig.state().track))
-        if (!row.key.empty() && pins::valid(t, row.key) && std::find(keys.begin(), keys.end(), row.key) == keys.end())
+        if (!row.key.empty() && pins::valid(t, row.key) && std::find(keys.begin(), keys.end(), row.key) == keys.end()) {
             keys.push_back(row.key);
+            // A Pin with named options stands as segments inset in its cell.
+            if (pinOptions(rig.state(), PinSlot{row.code, row.key, ""}).empty()) knobKeys.push_back(row.key);
+        }
     ASSERT_GT(keys.size(), std::size_t(kMaxPins));
-    pins::setKeys(t, pins::Keys(keys.begin(), keys.begin() + 7));
+    ASSERT_GE(knobKeys.size(), 7u);
+    pins::setKeys(t, pins::Keys(knobKeys.begin(), knobKeys.begin() + 7));
     rig.app->refresh();
     ASSERT_EQ(rig.panel().pinCount(), 7);
     const PinsPlace& placed = rig.panel().placed();
@@ -442,6 +484,267 @@ TEST(SoundPanelWindow, ImportingANinetySecondStereoFileGivesAMinuteOfMonoWithThe
     typeKey(rig.views().search(), Qt::Key_Escape);
     EXPECT_EQ(rig.panel().browser().kind, 0);
     EXPECT_EQ(rig.track().sampleHash, (std::array<std::uint8_t, 32>{}));
+}
+
+}  // namespace kelvo::app
+
+namespace kelvo::app {
+
+using namespace sound_panel_window_test;
+
+TEST(SoundPanelWindow, TheRecorderShowsItsTakeTakesATypedThresholdAndFinishesAtSleep) {
+    auto loud = toneInput();
+    {
+        PanelRig rig;
+        ASSERT_TRUE(rig.app);
+        Track& t = rig.track();
+        t.kind = 0;
+        setSynthKind(t, SynthKind::SAMPLER);
+        clearSample(t);
+        rig.app->refresh();
+        EXPECT_FALSE(rig.panel().shownRecordView());
+        rig.app->window()->setFocus();
+        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+        typeText(rig.app->window(), Qt::Key_V, "v");
+        ASSERT_TRUE(rig.spin([&] { return rig.panel().recording(); }, 5)) << rig.app->hintText();
+        // The screen draws the armed take while the recorded Track is shown.
+        ASSERT_TRUE(rig.spin([&] { return rig.panel().shownRecordView() && rig.panel().shownRecordView()->armed; }, 5));
+        EXPECT_TRUE(rig.panel().shownRecordView()->active);
+        EXPECT_FLOAT_EQ(rig.panel().shownRecordView()->threshold, -40);
+
+        // Knob 1's field reads the threshold and takes a typed one.
+        auto* field = qobject_cast<QLineEdit*>(rig.app->controlWidget(800));
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(rig.spin([&] { return field->text() == "-40 dB"; }, 2)) << field->text().toStdString();
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+        typeWord(field, "-12 db");
+        typeKey(field, Qt::Key_Return);
+        EXPECT_FLOAT_EQ(rig.app->bridge().recordThreshold, -12);
+        ASSERT_TRUE(rig.spin([&] { return rig.panel().recordView().threshold == -12; }, 2));
+        EXPECT_EQ(field->text(), "-12 dB");
+        // A word is refused with the warning, the threshold kept.
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+        typeWord(field, "loud");
+        typeKey(field, Qt::Key_Return);
+        EXPECT_EQ(rig.app->hintText(), "Enter OFF or a level from \u221260 to 0 dB");
+        EXPECT_FLOAT_EQ(rig.app->bridge().recordThreshold, -12);
+        // The arrows step it by a decibel, with Shift by ten.
+        field->setFocus(Qt::OtherFocusReason);
+        typeKey(field, Qt::Key_Up);
+        EXPECT_FLOAT_EQ(rig.app->bridge().recordThreshold, -11);
+        typeKey(field, Qt::Key_Down, Qt::ShiftModifier);
+        EXPECT_FLOAT_EQ(rig.app->bridge().recordThreshold, -21);
+        EXPECT_EQ(rig.panel().input().state(), AudioInput::Armed);
+
+        // The tone passes the threshold; the view fills its first columns.
+        loud->store(true);
+        ASSERT_TRUE(rig.spin([&] { return rig.panel().input().frames() > 24000; }, 5));
+        ASSERT_TRUE(rig.spin([&] { return rig.panel().recordView().frames > 24000; }, 5));
+        const display::RecordView& view = rig.panel().recordView();
+        EXPECT_TRUE(view.recording);
+        EXPECT_EQ(view.span, 20u);
+        // The take's first column may hold the quiet before the tone; the tone fills the next.
+        EXPECT_GT(*std::max_element(view.high.begin(), view.high.end()), 30);
+        EXPECT_LT(*std::min_element(view.low.begin(), view.low.end()), -30);
+        EXPECT_GT(view.level, -12);
+        EXPECT_LT(view.secondsLeft, 20);
+
+        // Another Track shown: the screen draws no take.
+        const int recorded = rig.state().track;
+        rig.state().track = recorded == 0 ? 1 : 0;
+        EXPECT_FALSE(rig.panel().shownRecordView());
+        rig.state().track = recorded;
+
+        // Going to sleep ends the take and stores it on its Track as one step.
+        const std::size_t steps = rig.state().undoStack.size();
+        rig.app->willSleep();
+        EXPECT_FALSE(rig.panel().recording());
+        EXPECT_FALSE(rig.panel().recordView().active);
+        ASSERT_TRUE(rig.spin([&] { return rig.track().sampleHash != std::array<std::uint8_t, 32>{}; }, 20));
+        EXPECT_EQ(app::utf8OrQuestion(rig.track().sampleName.data(), 16), "MIC 001");
+        EXPECT_EQ(rig.state().undoStack.size(), steps + 1);
+        rig.app->didWake();
+    }
+    platform::setNullDevice({});
+}
+
+TEST(SoundPanelWindow, TheBrowserGlidesToTheHighlightedRow) {
+    // With the user's Preset folder the factory Presets are listed beside the user's.
+    PanelRig rig(true);
+    ASSERT_TRUE(rig.app);
+    rig.initAnalogTrack();
+    rig.panel().openBrowser(1);
+    // The tab with the most Presets, so that its list scrolls.
+    int tab = 0, most = 0;
+    for (int t = 0; t <= 8; ++t) {
+        rig.panel().chooseRole(t);
+        if (int(rig.panel().browser().items.size()) > most) {
+            most = int(rig.panel().browser().items.size());
+            tab = t;
+        }
+    }
+    rig.panel().chooseRole(tab);
+    QScrollArea* scroll = rig.views().browserScroll();
+    ASSERT_TRUE(scroll);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "tab " << tab << " has " << most << " items";
+    EXPECT_EQ(bar->value(), 0);
+
+    // The last row: the list eases there rather than jumping.
+    const int last = most - 1;
+    rig.panel().highlight(last, false);
+    EXPECT_EQ(rig.views().browserGlideTarget(), bar->maximum());
+    EXPECT_LT(bar->value(), bar->maximum());
+    ASSERT_TRUE(rig.spin([&] { return rig.views().browserGlideTarget() < 0; }, 3));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    // Back to the first row; a new tab starts from its top at once.
+    rig.panel().highlight(0, false);
+    ASSERT_TRUE(rig.spin([&] { return bar->value() == 0; }, 3));
+    rig.panel().highlight(last, false);
+    rig.panel().chooseRole(app::kInitTab);
+    EXPECT_EQ(rig.views().browserGlideTarget(), -1);
+    EXPECT_EQ(bar->value(), 0);
+    rig.panel().closeBrowser(false);
+}
+
+TEST(SoundPanelWindow, AVoiceTakesSuggestionsStandFirstAsThePhraseTab) {
+    PanelRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.initAnalogTrack();
+    std::vector<phrase::Suggestion> suggestions(2);
+    suggestions[0].preset = pad("SUNG PAD", 0.4f);
+    suggestions[0].reasons = "soft like the take";
+    suggestions[1].preset = pad("SUNG PAD 2", 0.6f);
+    rig.panel().setPhraseSource([&suggestions] { return &suggestions; });
+    rig.panel().openBrowser(1);
+    ui::BrowserOwner* owner = rig.views().groups()->owner();
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(owner->browserRoleCount(), 11);
+    EXPECT_EQ(owner->browserGroupAt(0), kPhraseTab);
+    EXPECT_EQ(owner->browserGroupAt(1), 0);
+    rig.panel().chooseRole(kPhraseTab);
+    ASSERT_EQ(rig.panel().browser().role, kPhraseTab);
+    const std::vector<BrowserItem>& items = rig.panel().browser().items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].title, "SUNG PAD");
+    EXPECT_EQ(items[0].detail, "soft like the take");
+    EXPECT_EQ(items[1].detail, "ANALOG");
+    // The Draft is parked: the browser goes to the Track's home tab.
+    rig.panel().browserModeEnded();
+    EXPECT_NE(rig.panel().browser().role, kPhraseTab);
+    suggestions.clear();
+    EXPECT_EQ(owner->browserRoleCount(), 10);
+    const int home = rig.panel().browser().role;
+    rig.panel().chooseRole(kPhraseTab);
+    EXPECT_EQ(rig.panel().browser().role, home) << "no PHRASE tab without suggestions";
+    rig.panel().closeBrowser(false);
+    rig.panel().setPhraseSource({});
+}
+
+TEST(SoundPanelWindow, ASendBusReadsItsPresetMarkedOnceItsValuesLeaveIt) {
+    PanelRig rig;
+    ASSERT_TRUE(rig.app);
+    ASSERT_TRUE(sendfx::load(rig.state().project, 0, FxType::DELAY, 1));
+    rig.app->openBus(0);
+    auto* sound = dynamic_cast<ui::SoundButton*>(rig.app->controlWidget(2740));
+    ASSERT_TRUE(sound);
+    const sendfx::Preset* preset = sendfx::preset(FxType::DELAY, 1);
+    ASSERT_TRUE(preset);
+    EXPECT_EQ(sound->title(), preset->name);
+    EXPECT_EQ(sound->detail().toStdString(), busTitle(rig.state().project, 0));
+    EXPECT_FALSE(sound->modified());
+    rig.state().project.sends[0].delay.feedback = 0.9f;
+    rig.app->refresh();
+    EXPECT_TRUE(sound->modified());
+    // Off: no preset, the bus's own title.
+    rig.state().project.sends[0].type = std::uint8_t(FxType::OFF);
+    rig.app->refresh();
+    EXPECT_EQ(sound->title(), busTitle(rig.state().project, 0));
+    EXPECT_EQ(sound->detail().toStdString(), "SEND EFFECT");
+    EXPECT_FALSE(sound->modified());
+    // The Master reads OUTPUT with no detail mark.
+    rig.app->openBus(2);
+    EXPECT_EQ(sound->detail().toStdString(), "OUTPUT");
+}
+
+TEST(SoundPanelWindow, PinsFromTheFifthHaveValueFieldsOrSegmentsAndMoveByDragging) {
+    PanelRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.initAnalogTrack();
+    Track& t = rig.track();
+    std::vector<std::string> keys;
+    for (const paramlist::Row& row : paramlist::rows(rig.state().project, rig.state().track))
+        if (!row.key.empty() && row.key != "lfo_sync" && pins::valid(t, row.key) &&
+            std::find(keys.begin(), keys.end(), row.key) == keys.end() &&
+            pinOptions(rig.state(), PinSlot{row.code, row.key, ""}).empty())
+            keys.push_back(row.key);
+    ASSERT_GT(keys.size(), 6u);
+    pins::Keys pinned(keys.begin(), keys.begin() + 6);
+    pinned.insert(pinned.begin() + 5, "lfo_sync");
+    ASSERT_TRUE(pins::valid(t, "lfo_sync"));
+    pins::setKeys(t, pinned);
+    rig.app->refresh();
+    ASSERT_EQ(rig.panel().pinCount(), 7);
+
+    // Pin 5 has a value field under its knob reading its own parameter.
+    auto* field5 = qobject_cast<QLineEdit*>(rig.app->controlWidget(3272));
+    ASSERT_TRUE(field5);
+    EXPECT_TRUE(field5->isVisible());
+    QWidget* knob5 = rig.views().pinKnob(4);
+    EXPECT_EQ(field5->x(), knob5->x());
+    EXPECT_EQ(field5->y(), knob5->y() + rig.panel().placed().grid.knobHeight);
+    EXPECT_EQ(field5->text().toStdString(), rig.app->bridge().parameterReading(2472));
+    EXPECT_FALSE(field5->text().isEmpty());
+    // Pin 6, a sync division, shows segments with Free, 1/4 and 1/8 first, and no field.
+    auto* sync = dynamic_cast<ui::PinControl*>(rig.views().pinKnob(5));
+    ASSERT_TRUE(sync);
+    EXPECT_EQ(sync->options().size(), 16);
+    EXPECT_EQ(sync->options().front().toStdString(), "Free");
+    EXPECT_EQ(sync->layout().common, (std::vector<int>{0, 5, 7}));
+    EXPECT_GT(sync->height(), rig.panel().placed().grid.knobHeight);
+    QWidget* field6 = rig.app->controlWidget(3273);
+    EXPECT_TRUE(!field6 || !field6->isVisible());
+
+    // A Ctrl-drag of Pin 1 onto Pin 3 moves it there as one step, the drop line showing on the way.
+    QWidget* first = rig.views().pinKnob(0);
+    QWidget* third = rig.views().pinKnob(2);
+    const std::size_t steps = rig.state().undoStack.size();
+    const QPointF centre(first->width() / 2.0, first->height() / 2.0);
+    mouse(first, QEvent::MouseButtonPress, centre, Qt::ControlModifier);
+    ASSERT_EQ(rig.panel().pinDragFrom(), 0);
+    EXPECT_EQ(rig.app->hintText(), "Drop it on its new place \u00b7 Esc cancels");
+    const QPointF onThird = first->mapFromGlobal(third->mapToGlobal(QPointF(third->width() / 2.0, 10)));
+    mouse(first, QEvent::MouseMove, onThird, Qt::ControlModifier);
+    EXPECT_EQ(rig.panel().pinDragTo(), 2);
+    ASSERT_TRUE(rig.views().pinDrop());
+    EXPECT_TRUE(rig.views().pinDrop()->isVisible());
+    EXPECT_GT(rig.views().pinDrop()->x(), third->x() + third->width() - 4);
+    mouse(first, QEvent::MouseButtonRelease, onThird, Qt::ControlModifier);
+    EXPECT_EQ(rig.panel().pinDragFrom(), -1);
+    EXPECT_FALSE(rig.views().pinDrop()->isVisible());
+    EXPECT_EQ(rig.state().undoStack.size(), steps + 1);
+    const pins::Keys moved = pins::keys(rig.track());
+    ASSERT_EQ(moved.size(), 7u);
+    EXPECT_EQ(moved[0], pinned[1]);
+    EXPECT_EQ(moved[2], pinned[0]);
+
+    // Esc during a drag puts nothing down.
+    mouse(first, QEvent::MouseButtonPress, centre, Qt::ControlModifier);
+    ASSERT_EQ(rig.panel().pinDragFrom(), 0);
+    mouse(first, QEvent::MouseMove, onThird, Qt::ControlModifier);
+    // The keys go to the window, not to a text field.
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    typeKey(rig.app->window(), Qt::Key_Escape);
+    EXPECT_EQ(rig.panel().pinDragFrom(), -1);
+    mouse(first, QEvent::MouseButtonRelease, onThird, Qt::NoModifier);
+    EXPECT_EQ(rig.state().undoStack.size(), steps + 1);
+    EXPECT_EQ(pins::keys(rig.track()), moved);
+    // Dropped on its own place: no step either.
+    mouse(first, QEvent::MouseButtonPress, centre, Qt::ControlModifier);
+    mouse(first, QEvent::MouseButtonRelease, centre, Qt::ControlModifier);
+    EXPECT_EQ(rig.state().undoStack.size(), steps + 1);
 }
 
 }  // namespace kelvo::app
