@@ -48,7 +48,7 @@ ThemeColour PianoRoll::plateShade(const app::StripBand& band) const {
 void PianoRoll::drawBands(QPainter& p) {
     app::BandStrip& strip = roll_.strip();
     if (!roll_.stripShown() || strip.bands.empty()) return;
-    const double W = width(), H = height(), left = roll_.left, top = roll_.stripTop();
+    const double W = drawnWidth(), H = height(), left = roll_.left, top = roll_.stripTop();
     p.save();
     p.setClipRect(QRectF(left, top, W - left, H - top));
     for (const app::StripBand& band : strip.bands) {
@@ -97,7 +97,7 @@ void PianoRoll::drawBandVelocity(QPainter& p, const app::StripBand& band) {
 void PianoRoll::drawBandLane(QPainter& p, const app::StripBand& band) {
     app::BandStrip& strip = roll_.strip();
     app::ControllerState& s = roll_.state();
-    const double xL = roll_.left, xR = width();
+    const double xL = roll_.left, xR = drawnWidth();
     const float own = strip.ownValueOf(band);
     const auto y = [&](double v) { return strip.yIn(v, band); };
     const QColor ink = band.chosen ? laneViolet().now() : laneViolet().withAlpha(0.55);
@@ -230,9 +230,9 @@ void PianoRoll::drawEmptyBand(QPainter& p, const app::StripBand& band) {
                                        : "Click to add a point · ⌘-drag draws by hand");
     else if (locks) text = QStringLiteral("Drag across the Notes to lock them");
     else return;
-    const double W = width();
+    // Centred in the view, wherever the view stands in the rendered window.
     const double c = std::ceil(systemWidth(text, 11)) + 4;
-    const double x = (roll_.left + W) / 2 - c / 2;
+    const double x = (viewLeft() + drawnRight()) / 2 - c / 2;
     double y = (band.y0 + band.y1) / 2;
     if (band.y1 - band.y0 >= 96) y -= 22;
     QPainterPath pill;
@@ -247,7 +247,7 @@ void PianoRoll::drawBandRange(QPainter& p, const app::StripBand& band) {
     if (band.kind != 0 && !strip.drawableBand(band)) return;
     const ThemeColour ink = dynamicColour(dimInkColour().withAlpha(band.chosen ? 0.9 : 0.6),
                                           dimInkColour().withAlpha(band.chosen ? 0.9 : 0.6));
-    const double W = width();
+    const double W = drawnRight();
     const auto label = [&](const QString& text, double y, bool fill) {
         const double w = std::ceil(monoWidth(text, 9)) + 2;
         const double x = W - 6 - w;
@@ -264,7 +264,7 @@ void PianoRoll::drawBandHeader(QPainter& p, const app::StripBand& band) {
     app::BandStrip& strip = roll_.strip();
     const ThemeColour& ink = band.chosen ? inkColour() : dimInkColour();
     const QString title = qs(strip.chipTitle(band));
-    const double x = roll_.left + 8, w = width() - roll_.left - 80;
+    const double x = viewLeft() + 8, w = width() - roll_.left - 80;
     drawTextInRect(p, title, &ink, true, QRectF(x, band.y0 + 4, w, 15), 11);
     const int hovered = band_.labelBand;
     if (hovered < 0 || hovered >= int(strip.bands.size()) || !strip.bands[hovered].same(band)) return;

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -57,8 +58,11 @@ public:
     double qaPlayheadX();
     bool qaPlayheadDim();
     QRectF qaPlayheadLine();
-    // Renderings of the picture tile; painting the tile again or the playhead counts nothing.
+    // Renderings of region tiles (each full, partial or strip-only pass counts once); sliding
+    // the tiles or moving the playhead counts nothing.
     int qaRenders() const { return renders_; }
+    // The rendered window: first Step and Steps, lowest pitch and rows.
+    QRectF qaWindow() const { return {windowStart_, windowLow_, windowSteps_, windowCount_}; }
 
     // The context menu a right press at the point builds, as a platform menu (the caller owns it).
     QMenu* menuForPoint(QPointF at, app::RollMenu* model = nullptr);
@@ -123,6 +127,24 @@ protected:
 private:
     bool busy();
     void layoutNow();
+    // Region tiles: 0 corner, 1 strip header, 2 ruler, 3 strip, 4 row labels, 5 note grid. Each
+    // covers a window of Steps and rows somewhat larger than the view, so scrolling inside the
+    // window only slides them.
+    QRectF regionRect(int region, bool virtualWidth) const;
+    double tileScale() const;
+    double motionOffsetY() const;
+    double motionSizeY() const;
+    std::uint64_t laneKey();
+    void useWindow(bool steps, bool rows);
+    void renderRegions(bool margin, int mask, std::uint64_t renderKey);
+    void renderRegion(int region, double scale);
+    void renderLane();
+    // While a tile renders: the width drawn, the view's right edge and its left grid edge, all in
+    // the window's coordinates; the view's own otherwise.
+    double drawnWidth() const { return drawWidth_ >= 0 ? drawWidth_ : width(); }
+    double drawnRight() const { return drawRight_ >= 0 ? drawRight_ : width(); }
+    double viewLeft() const { return drawnRight() - width() + roll_.left; }
+    bool passes(int bits) const { return (passMask_ & bits) != 0; }
     void drawPass(class QPainter& p);
     void drawRuler(QPainter& p);
     void drawHandleLines(QPainter& p, double y, double height);
@@ -158,9 +180,16 @@ private:
     QTimer motionTimer_;
     QElapsedTimer motionClock_;
     bool wheelMomentum_ = false;  // the last precise event was in its momentum phase
-    // The picture at the device pixel ratio, re-rendered only when its render key changes.
-    QImage tile_;
-    std::uint64_t renderedKey_ = 0, drawnKey_ = 0;
+    // The tiles at the device pixel ratio, re-rendered only when the render key changes, the view
+    // leaves the window, a resting slide is not pixel-aligned, or (the strip) the lane key changes.
+    std::array<QImage, 6> tiles_;
+    double windowStart_ = 0, windowSteps_ = 0, windowLow_ = 0, windowCount_ = 0;
+    bool windowRows_ = false;
+    double shiftX_ = 0, shiftY_ = 0;
+    double drawWidth_ = -1, drawRight_ = -1;
+    bool windowed_ = false;  // a tile is rendering: the layout holds the window, not the view
+    int passMask_ = 63;
+    std::uint64_t renderedKey_ = 0, renderedLane_ = 0, drawnKey_ = 0;
     bool rendered_ = false, drawnKeyValid_ = false;
     int renders_ = 0;
     QRectF playheadRect_;
