@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/controller_strip.h"
 #include "app/instrument_layout.h"
 #include "app/surface_refresh.h"
 #include "model/arena.h"
@@ -18,9 +19,6 @@
 namespace kelvo {
 
 namespace {
-
-// The keyboard's strip under the roll, in points.
-constexpr double kKeysHeight = 64;
 
 constexpr int kEditorButtonTags[] = {901, 902, 903, 904, 905, 906, 907, 908, 909, 910,
                                      911, 912, 913, 924, 915, 916, 917, 918, 920, 921};
@@ -78,7 +76,8 @@ KelvoController::RollLink::RollLink(KelvoController& c)
       keyMenu_(c.keyMenu()),
       chords_(c.chords()),
       actions_(services_, editing_, fields_, chords_, *this),
-      pianoLink_(std::make_unique<PianoLink>(*this, c)) {
+      pianoLink_(std::make_unique<PianoLink>(*this, c)),
+      under_(std::make_unique<UnderRoll>(c, *this)) {
     for (std::array<int, 3>& shown : stepShown_) shown = {-1, -1, -1};
     // One set of gathered pitches: the computer keyboard's notes land where the editor writes.
     c.keys_.shareInputChord(editing_.inputChord);
@@ -123,16 +122,12 @@ void KelvoController::RollLink::createEditorControls() {
     }
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         QObject::connect(app, &QApplication::focusChanged, &c_, [this](QWidget*, QWidget* now) { keyFocusMoved(now); });
+    under_->create();
     syncEditor();
 }
 
-KelvoController::RollLink::Places KelvoController::RollLink::places(const app::layout::Rect& frame) {
-    Places p;
-    const double keys = std::min(kKeysHeight, std::max(frame.height / 3, 0.0));
-    p.roll = {frame.x, frame.y, frame.width, std::max(frame.height - keys, 0.0)};
-    p.keys = {frame.x, frame.y + p.roll.height, frame.width, keys};
-    return p;
-}
+void KelvoController::RollLink::chooseLane(int kind, int target) { under_->chooseLane(kind, target); }
+void KelvoController::RollLink::placeLaneAdd() { under_->placeLaneAdd(); }
 
 app::RollGestures* KelvoController::RollLink::gestures() { return roll_ ? c_.kit_.rollGestures(roll_) : nullptr; }
 
@@ -232,6 +227,7 @@ bool KelvoController::RollLink::boardFocused() const {
 bool KelvoController::RollLink::rollFocused() const { return roll_ && QApplication::focusWidget() == roll_.data(); }
 
 bool KelvoController::RollLink::handleAction(const app::ActionSender& sender) {
+    if (under_->action(sender)) return true;
     const int tag = sender.tag;
     // The File menu (923) is the Key and File menus' own.
     const bool editorTag =
@@ -370,6 +366,7 @@ void KelvoController::RollLink::refreshEditor() {
         c_.kit_.moveRollPlayhead(roll_);
     }
     if (piano_) c_.kit_.refreshPianoKeys(piano_);
+    under_->refresh();
 }
 
 void KelvoController::RollLink::refreshViewport() {
