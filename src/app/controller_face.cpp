@@ -418,6 +418,8 @@ void KelvoController::placeFace(Face& f, const app::layout::InstrumentFrames& fr
     // The piano roll over the keyboard beside it.
     if (rollLink_)
         for (const auto& [view, frame] : rollLink_->underRoll().layout(fr.roll)) f.place(view, frame);
+    if (rollLink_)
+        for (const auto& [view, frame] : rollLink_->modeRowPlaces(fr.modeRowEnd)) f.place(view, frame);
 
     for (const auto& [view, frame] : panelLink_->layout(fr.soundPanel)) f.place(view, frame);
     // The Note panel row.

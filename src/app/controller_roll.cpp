@@ -4,6 +4,7 @@
 #include "app/controller_roll.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -99,6 +100,13 @@ void KelvoController::RollLink::createEditorControls() {
     tip(909, "Fit\nFits the roll to the Notes, or to the selected ones.\nTurns Follow off.");
     if (!c_.controls_.count(919)) c_.field("1", 919);
     if (!c_.controls_.count(app::kLoopField)) c_.field("", app::kLoopField);
+    if (!c_.labels_.count(app::kLoopField))
+        if (QWidget* caption = c_.kit_.scrubLabel("LOOP", app::kLoopField)) {
+            QFont font = caption->font();
+            font.setPointSizeF(9);
+            caption->setFont(font);
+            c_.labels_[app::kLoopField] = caption;
+        }
     for (const auto& [tag, title] : {std::pair<int, const char*>{13, "Copy"}, {15, "Delete"}})
         if (const auto it = c_.controls_.find(tag); it != c_.controls_.end() && it->second) it->second->setTitle(title);
     const std::pair<int, const char*> names[] = {{714, "Note name or group transpose in semitones"},
@@ -124,6 +132,29 @@ void KelvoController::RollLink::createEditorControls() {
         QObject::connect(app, &QApplication::focusChanged, &c_, [this](QWidget*, QWidget* now) { keyFocusMoved(now); });
     under_->create();
     syncEditor();
+}
+
+std::vector<std::pair<QWidget*, app::layout::Rect>> KelvoController::RollLink::modeRowPlaces(
+    const app::layout::ModeRowFrames& frames) {
+    std::vector<std::pair<QWidget*, app::layout::Rect>> out;
+    app::ControllerState& s = *c_.state_;
+    if (s.bus >= 0) return out;
+    if (QWidget* fold = c_.controlWidget(908)) out.emplace_back(fold, frames.fold);
+    if (QWidget* fit = c_.controlWidget(909)) out.emplace_back(fit, frames.fit);
+    if (s.loopPatterns().empty()) return out;
+    // A length change of the chosen Clips reads LENGTH; the open Clip's Pattern loop LOOP.
+    const bool length = !s.lengthClips().empty();
+    if (const auto it = c_.controls_.find(app::kLoopField); it != c_.controls_.end() && it->second) {
+        it->second->setAccessibleLabel(length ? "Length of the open clip in steps"
+                                              : "Loop of the open clip's pattern in steps");
+        out.emplace_back(c_.controlWidget(app::kLoopField), frames.loopField);
+    }
+    if (const auto it = c_.labels_.find(app::kLoopField); it != c_.labels_.end() && it->second) {
+        const QString text = length ? "LENGTH" : "LOOP";
+        if (it->second->property("text").toString() != text) it->second->setProperty("text", text);
+        out.emplace_back(it->second, frames.loopCaption);
+    }
+    return out;
 }
 
 void KelvoController::RollLink::chooseLane(int kind, int target) { under_->chooseLane(kind, target); }

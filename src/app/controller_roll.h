@@ -37,6 +37,9 @@ public:
     // The row under the roll: the Keys and Lanes tabs, the keyboard's controls and "+ Lane".
     class UnderRoll;
     UnderRoll& underRoll() { return *under_; }
+    // Fold, Fit, the loop field and its caption at the mode row's end; none on a bus row, the
+    // field and caption none when the open Clip has no Pattern loop to change.
+    std::vector<std::pair<QWidget*, app::layout::Rect>> modeRowPlaces(const app::layout::ModeRowFrames& frames);
     // The editor sync and the editor's controls, then the views, redrawn only when they changed.
     void refreshEditor();
     void refreshViewport();

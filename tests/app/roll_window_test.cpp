@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/controller_roll.h"
+#include "app/instrument_layout.h"
 #include "app/kelvo_controller.h"
 #include "app_window.h"
 #include "model/arena.h"
@@ -220,6 +221,40 @@ TEST(RollWindow, ScrollingInsideTheRenderedWindowRendersNothingAndTheNotesStillH
     QMouseEvent hover(QEvent::MouseMove, center, roll->mapToGlobal(center), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(roll, &hover);
     EXPECT_EQ(roll->roll().hoverId, 8 * kSlotsPerStep);
+}
+
+TEST(RollWindow, FoldFitAndTheLoopFieldStandAtTheModeRowsEndAndLeaveOnABusRow) {
+    RollRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.openTrack(1);
+    const layout::ModeRowFrames& end = rig.app->frames().modeRowEnd;
+    const auto at = [](const layout::Rect& r) {
+        return QRect(int(std::lround(r.x)), int(std::lround(r.y)), int(std::lround(r.width)),
+                     int(std::lround(r.height)));
+    };
+    for (const auto& [tag, frame] : {std::pair<int, layout::Rect>{908, end.fold}, {909, end.fit}}) {
+        QWidget* button = rig.widget(tag);
+        ASSERT_TRUE(button) << tag;
+        EXPECT_TRUE(button->isVisible()) << tag;
+        EXPECT_EQ(button->geometry(), at(frame)) << tag;
+    }
+    const bool loop = !rig.state().loopPatterns().empty();
+    QWidget* field = rig.widget(2130);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->isVisible(), loop);
+    QWidget* caption = rig.app->labels().at(2130);
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->isVisible(), loop);
+    if (loop) {
+        EXPECT_EQ(field->geometry(), at(end.loopField));
+        EXPECT_EQ(caption->property("text").toString().toStdString(),
+                  rig.state().lengthClips().empty() ? "LOOP" : "LENGTH");
+    }
+    // A bus row has no Notes to fold or fit.
+    rig.app->action(216);
+    QCoreApplication::processEvents();
+    ASSERT_GE(rig.state().bus, 0);
+    for (int tag : {908, 909, 2130}) EXPECT_FALSE(rig.widget(tag)->isVisible()) << tag;
 }
 
 TEST(RollWindow, ACtrlDrawAddsANoteAndCtrlZTakesItBackAsOneStep) {
