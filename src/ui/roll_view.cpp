@@ -288,6 +288,7 @@ void PianoRoll::mousePressEvent(QMouseEvent* event) {
     layoutNow();
     roll_.press(pointer(event, 1));
     update();
+    syncOverlays();
 }
 
 void PianoRoll::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -302,6 +303,7 @@ void PianoRoll::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton) {
         roll_.drag(pointer(event, 1));
         update();
+        syncOverlays();
         return;
     }
     const app::RollCursor cursor = roll_.cursorAt(point(event->position()), event->modifiers() & Qt::ControlModifier);
@@ -311,7 +313,8 @@ void PianoRoll::mouseMoveEvent(QMouseEvent* event) {
     const bool noteHover = roll_.hover(point(event->position()));
     const std::optional<std::string> label = band_.labelShown, value = band_.valueShown;
     const bool bandHover = band_.hoverStackAt(point(event->position()));
-    if (noteHover || bandHover || label != band_.labelShown || value != band_.valueShown) update();
+    if (noteHover || bandHover) update();
+    if (label != band_.labelShown || value != band_.valueShown) syncOverlays();
 }
 
 void PianoRoll::mouseReleaseEvent(QMouseEvent* event) {
@@ -319,6 +322,7 @@ void PianoRoll::mouseReleaseEvent(QMouseEvent* event) {
     layoutNow();
     roll_.release(pointer(event, 1));
     update();
+    syncOverlays();
 }
 
 void PianoRoll::leaveEvent(QEvent* event) {
@@ -326,6 +330,7 @@ void PianoRoll::leaveEvent(QEvent* event) {
     band_.exited();
     unsetCursor();
     update();
+    syncOverlays();
     QWidget::leaveEvent(event);
 }
 
@@ -645,6 +650,8 @@ bool PianoRoll::busy() { return app::rollBusy(roll_, motion_.running()); }
 
 void PianoRoll::refreshContent() {
     layoutNow();
+    // The label's value and the read-out follow the song without touching the tiles.
+    syncOverlays();
     if (drawnKeyValid_ && !busy() && app::addStack(band_, app::rollContentKey(roll_, hasFocus())) == drawnKey_) return;
     update();
 }
@@ -822,8 +829,6 @@ void PianoRoll::paintEvent(QPaintEvent*) {
         p.drawImage(QPointF(box.x() + dx, box.y() + dy), tile);
         p.restore();
     }
-    // The floating label and the value read-out stand over the tiles; they never re-render them.
-    drawBandOverlays(p);
     // The playhead paints last, over the tiles.
     const app::Rect line = app::playheadLine(roll_);
     playheadRect_ = QRectF(line.x, line.y, line.width, line.height);

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,8 @@
 class QMenu;
 
 namespace kelvo::ui {
+
+class RollOverlay;
 
 class PianoRoll : public QWidget {
 public:
@@ -45,6 +48,24 @@ public:
     QPointF qaLanePointAt(int band, int index);
     QString qaLabelShown() const;
     QString qaValueShown() const;
+    // The opacity of the floating label's and the read-out's layers (0 when hidden).
+    double qaLabelOpacity() const;
+    double qaValueOpacity() const;
+    // Walks the visible bands by a count; true when the first shown band moved.
+    bool qaWalkBands(int count);
+    // The chosen band's index among the visible ones, -1 when it is not shown.
+    int qaChosenBand();
+    // A chip's Lock line ("◆ 2"; empty without Locks) and its rectangle (empty out of range).
+    QString qaChipLocks(int band);
+    QRectF qaChipRect(int band);
+    // How many of a band's Lane points show handles.
+    int qaHandles(int band);
+    // Hovers the point as the pointer would; true when something drawn changed.
+    bool qaHoverAt(QPointF at);
+    // The band menu a right press at the point would open, none when it opens none.
+    std::optional<app::BandMenu> qaStackMenuAt(QPointF at);
+    // The pick after it is made valid against the song: its Lane point indices.
+    std::vector<int> qaPicked();
     app::RollOwner& owner() { return roll_.owner(); }
     app::RollMotion& motion() { return motion_; }
     // Stops scrolling and any glide where they are (the owner set the viewport itself).
@@ -163,6 +184,12 @@ private:
     void drawBandHeader(QPainter& p, const app::StripBand& band);
     void drawBandColumn(QPainter& p);
     void drawBandOverlays(QPainter& p);
+    void drawLabelAt(QPainter& p, const QRectF& r);
+    void drawValueAt(QPainter& p, const QRectF& r);
+    bool labelShowing() const;
+    // The floating label and the read-out on layers of their own over the tiles, made on first
+    // use; shown at once, faded out in 0.15 and 0.2 s.
+    void syncOverlays();
     void drawFresh(QPainter& p);
     void drawReplaced(QPainter& p);
     void drawTake(QPainter& p);
@@ -192,6 +219,9 @@ private:
     std::uint64_t renderedKey_ = 0, renderedLane_ = 0, drawnKey_ = 0;
     bool rendered_ = false, drawnKeyValid_ = false;
     int renders_ = 0;
+    RollOverlay* labelLayer_ = nullptr;
+    RollOverlay* valueLayer_ = nullptr;
+    std::string labelDrawn_, valueDrawn_;
     QRectF playheadRect_;
     bool playheadDim_ = false;
     int draws_ = 0;
