@@ -278,6 +278,14 @@ void KelvoController::RollLink::UnderRoll::showBandTab(int tab) {
     c_.refresh();
 }
 
+void KelvoController::RollLink::UnderRoll::showStrip() {
+    const bool was = stripVisible();
+    if (c_.state_->bus < 0) roll_.editing_.stripVisible = true;
+    if (was) return;
+    c_.layout();
+    c_.refresh();
+}
+
 QMenu* KelvoController::RollLink::UnderRoll::laneAddMenu(QWidget* parent) {
     const app::LaneMenu model = app::laneAddMenu(*c_.state_, roll_.editing_);
     auto* menu = new QMenu(QString::fromStdString(model.title), parent);

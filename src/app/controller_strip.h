@@ -30,6 +30,8 @@ public:
 
     bool stripVisible() const;
     void showBandTab(int tab);
+    // A knob's recorded Lane shows: the strip comes up on a Track row, laid out when it was hidden.
+    void showStrip();
     void chooseLane(int kind, int target);
     void placeLaneAdd();
     // The "+ Lane" menu as a platform menu (owned by the parent given, else by the caller).

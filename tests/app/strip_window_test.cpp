@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <memory>
@@ -47,6 +48,17 @@ struct StripRig : app_window::AppWindow {
         return button && button->lit();
     }
 };
+
+void mouse(QWidget* w, QEvent::Type type, QPointF at) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void clickAt(QWidget* w, QPointF at) {
+    mouse(w, QEvent::MouseButtonPress, at);
+    mouse(w, QEvent::MouseButtonRelease, at);
+}
 
 // The first item of a menu, or of its submenus, that chooses a band.
 QAction* firstTarget(QMenu* menu, std::string* submenu) {
@@ -212,6 +224,79 @@ TEST(StripWindow, AStoredStripHeightIsTheStripsHeightOnceRead) {
     rig.press(201);
     rig.press(2781);
     EXPECT_DOUBLE_EQ(rig.roll()->strip().stripHeight(), 150);
+}
+
+TEST(StripWindow, AKnobsRecordedLaneBringsTheStripUp) {
+    StripRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.press(201);
+    ASSERT_TRUE(rig.keys()->isVisible());
+    rig.app->showRecordedLane(5);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rig.keys()->isVisible());
+    EXPECT_TRUE(rig.lit(2781));
+    ui::PianoRoll* roll = rig.roll();
+    ASSERT_GE(roll->qaChosenBand(), 0);
+    EXPECT_EQ(roll->strip().bands[std::size_t(roll->qaChosenBand())].target, 5);
+}
+
+TEST(StripWindow, TheStripsProbesAnswerFromWhatItShows) {
+    StripRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.press(201);
+    // A note, so the velocity band is listed too.
+    ControllerState& s = rig.state();
+    const int pitches[1] = {60};
+    ASSERT_TRUE(s.editor.insert(s.project, 4, pitches, 1, 100, 256, false).changed);
+    s.editor.clearSelection();
+    rig.app->refresh();
+    std::unique_ptr<QMenu> menu(rig.under().laneAddMenu());
+    QAction* target = firstTarget(menu.get(), nullptr);
+    ASSERT_TRUE(target);
+    target->trigger();
+    QCoreApplication::processEvents();
+    ui::PianoRoll* roll = rig.roll();
+    // The strip at its least height shows one band: the chosen one.
+    ASSERT_EQ(roll->qaBandCount(), 1);
+    ASSERT_EQ(roll->qaListCount(), 2);
+    EXPECT_EQ(roll->qaChosenBand(), 0);
+    EXPECT_TRUE(roll->qaChipLocks(0).isEmpty());
+    EXPECT_TRUE(roll->qaChipRect(0).isValid());
+    EXPECT_FALSE(roll->qaChipRect(3).isValid());
+    EXPECT_EQ(roll->qaHandles(0), 0);
+
+    // Two clicks add two points, each with its handle; the last one added is the pick.
+    const std::size_t before = rig.state().undoStack.size();
+    clickAt(roll, roll->qaBandPoint(0, 2, 0.5));
+    clickAt(roll, roll->qaBandPoint(0, 10, 0.8));
+    EXPECT_EQ(rig.state().undoStack.size(), before + 2);
+    EXPECT_EQ(roll->qaHandles(0), 2);
+    EXPECT_EQ(roll->qaPicked(), std::vector<int>{1});
+    // A right press on a point offers its menu; on the chip a hover shows the floating label.
+    const std::optional<BandMenu> pointMenu = roll->qaStackMenuAt(roll->qaLanePointAt(0, 1));
+    ASSERT_TRUE(pointMenu);
+    EXPECT_EQ(pointMenu->points, std::vector<int>{1});
+    // The floating label is a layer of its own: it shows at once, fades out, and renders no tile.
+    const QRectF chip = roll->qaChipRect(0);
+    roll->repaint();
+    const int renders = roll->qaRenders();
+    roll->qaHoverAt(chip.center());
+    EXPECT_FALSE(roll->qaLabelShown().isEmpty());
+    EXPECT_DOUBLE_EQ(roll->qaLabelOpacity(), 1);
+    roll->qaHoverAt({roll->width() / 2.0, 2});
+    EXPECT_TRUE(roll->qaLabelShown().isEmpty());
+    EXPECT_GT(roll->qaLabelOpacity(), 0);
+    EXPECT_TRUE(rig.spin([roll] { return roll->qaLabelOpacity() == 0; }, 2));
+    roll->repaint();
+    EXPECT_EQ(roll->qaRenders(), renders);
+
+    // The chosen band comes last: walking back shows VELOCITY, walking on the chosen band again.
+    EXPECT_FALSE(roll->qaWalkBands(1));
+    EXPECT_TRUE(roll->qaWalkBands(-1));
+    EXPECT_EQ(roll->qaChosenBand(), -1);
+    EXPECT_EQ(roll->qaBandName(0), "VELOCITY");
+    EXPECT_TRUE(roll->qaWalkBands(1));
+    EXPECT_EQ(roll->qaChosenBand(), 0);
 }
 
 }  // namespace kelvo::app
