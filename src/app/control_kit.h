@@ -79,6 +79,10 @@ public:
     // The window's root view, where every control is added.
     virtual QWidget* root() = 0;
     virtual MadeControl button(const std::string& title, int tag) = 0;
+    // A button joined to its neighbours in a row of segments (first and last mark the row's ends).
+    virtual MadeControl segmentButton(const std::string& title, int tag, bool /*first*/, bool /*last*/) {
+        return button(title, tag);
+    }
     // Neither added to a view nor registered; with `sendsAction` it reports through `action`
     // when editing ends. Alignment 0 left, 1 centred, 2 right.
     virtual MadeControl field(int tag, double size, int alignment, bool sendsAction) = 0;

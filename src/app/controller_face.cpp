@@ -16,6 +16,7 @@
 #include <set>
 
 #include "app/controller_roll.h"
+#include "app/controller_strip.h"
 #include "app/controller_sound_panel.h"
 #include "app/controller_board.h"
 #include "app/bus_panel.h"
@@ -123,11 +124,13 @@ public:
     void place(int tag, const Rect& r) { place(c_.controlWidget(tag), r); }
 
     // GapHost
-    app::layout::GapRects gapRects() override { return {frames.columnGap, frames.rowsGap, {}}; }
+    app::layout::GapRects gapRects() override {
+        return {frames.columnGap, frames.rowsGap, c_.rollLink_ ? c_.rollLink_->underRoll().stripGap() : Rect{}};
+    }
     Rect rowsViewport() override { return frames.rowsViewport; }
-    // The strip under the roll is the roll's; until it stands the strip keeps its default.
-    double stripHeight() override { return 64; }
-    double stripMost() override { return 64; }
+    // The strip under the roll is the roll's.
+    double stripHeight() override { return c_.rollLink_ ? c_.rollLink_->underRoll().stripHeight() : 64; }
+    double stripMost() override { return c_.rollLink_ ? c_.rollLink_->underRoll().stripMost() : 64; }
     void layout() override { c_.layout(); }
     void saveGaps() override { c_.saveGaps(); }
     void showCursor(app::layout::GapCursor g) override {
@@ -413,11 +416,10 @@ void KelvoController::placeFace(Face& f, const app::layout::InstrumentFrames& fr
     f.place(f.fade, {fr.rowsViewport.x, fr.rowsViewport.y, fr.rowsViewport.width, fr.rowsViewport.height + 8});
     if (f.fade) f.fade->raise();
     // The piano roll over the keyboard beside it.
-    if (rollLink_) {
-        const RollLink::Places roll = RollLink::places(fr.roll);
-        f.place(rollLink_->rollView(), roll.roll);
-        f.place(rollLink_->pianoView(), roll.keys);
-    }
+    if (rollLink_)
+        for (const auto& [view, frame] : rollLink_->underRoll().layout(fr.roll)) f.place(view, frame);
+    if (rollLink_)
+        for (const auto& [view, frame] : rollLink_->modeRowPlaces(fr.modeRowEnd)) f.place(view, frame);
 
     for (const auto& [view, frame] : panelLink_->layout(fr.soundPanel)) f.place(view, frame);
     // The Note panel row.

@@ -4,6 +4,7 @@
 #include "app/controller_roll.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/controller_strip.h"
 #include "app/instrument_layout.h"
 #include "app/surface_refresh.h"
 #include "model/arena.h"
@@ -18,9 +20,6 @@
 namespace kelvo {
 
 namespace {
-
-// The keyboard's strip under the roll, in points.
-constexpr double kKeysHeight = 64;
 
 constexpr int kEditorButtonTags[] = {901, 902, 903, 904, 905, 906, 907, 908, 909, 910,
                                      911, 912, 913, 924, 915, 916, 917, 918, 920, 921};
@@ -78,7 +77,8 @@ KelvoController::RollLink::RollLink(KelvoController& c)
       keyMenu_(c.keyMenu()),
       chords_(c.chords()),
       actions_(services_, editing_, fields_, chords_, *this),
-      pianoLink_(std::make_unique<PianoLink>(*this, c)) {
+      pianoLink_(std::make_unique<PianoLink>(*this, c)),
+      under_(std::make_unique<UnderRoll>(c, *this)) {
     for (std::array<int, 3>& shown : stepShown_) shown = {-1, -1, -1};
     // One set of gathered pitches: the computer keyboard's notes land where the editor writes.
     c.keys_.shareInputChord(editing_.inputChord);
@@ -100,6 +100,13 @@ void KelvoController::RollLink::createEditorControls() {
     tip(909, "Fit\nFits the roll to the Notes, or to the selected ones.\nTurns Follow off.");
     if (!c_.controls_.count(919)) c_.field("1", 919);
     if (!c_.controls_.count(app::kLoopField)) c_.field("", app::kLoopField);
+    if (!c_.labels_.count(app::kLoopField))
+        if (QWidget* caption = c_.kit_.scrubLabel("LOOP", app::kLoopField)) {
+            QFont font = caption->font();
+            font.setPointSizeF(9);
+            caption->setFont(font);
+            c_.labels_[app::kLoopField] = caption;
+        }
     for (const auto& [tag, title] : {std::pair<int, const char*>{13, "Copy"}, {15, "Delete"}})
         if (const auto it = c_.controls_.find(tag); it != c_.controls_.end() && it->second) it->second->setTitle(title);
     const std::pair<int, const char*> names[] = {{714, "Note name or group transpose in semitones"},
@@ -123,16 +130,35 @@ void KelvoController::RollLink::createEditorControls() {
     }
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         QObject::connect(app, &QApplication::focusChanged, &c_, [this](QWidget*, QWidget* now) { keyFocusMoved(now); });
+    under_->create();
     syncEditor();
 }
 
-KelvoController::RollLink::Places KelvoController::RollLink::places(const app::layout::Rect& frame) {
-    Places p;
-    const double keys = std::min(kKeysHeight, std::max(frame.height / 3, 0.0));
-    p.roll = {frame.x, frame.y, frame.width, std::max(frame.height - keys, 0.0)};
-    p.keys = {frame.x, frame.y + p.roll.height, frame.width, keys};
-    return p;
+std::vector<std::pair<QWidget*, app::layout::Rect>> KelvoController::RollLink::modeRowPlaces(
+    const app::layout::ModeRowFrames& frames) {
+    std::vector<std::pair<QWidget*, app::layout::Rect>> out;
+    app::ControllerState& s = *c_.state_;
+    if (s.bus >= 0) return out;
+    if (QWidget* fold = c_.controlWidget(908)) out.emplace_back(fold, frames.fold);
+    if (QWidget* fit = c_.controlWidget(909)) out.emplace_back(fit, frames.fit);
+    if (s.loopPatterns().empty()) return out;
+    // A length change of the chosen Clips reads LENGTH; the open Clip's Pattern loop LOOP.
+    const bool length = !s.lengthClips().empty();
+    if (const auto it = c_.controls_.find(app::kLoopField); it != c_.controls_.end() && it->second) {
+        it->second->setAccessibleLabel(length ? "Length of the open clip in steps"
+                                              : "Loop of the open clip's pattern in steps");
+        out.emplace_back(c_.controlWidget(app::kLoopField), frames.loopField);
+    }
+    if (const auto it = c_.labels_.find(app::kLoopField); it != c_.labels_.end() && it->second) {
+        const QString text = length ? "LENGTH" : "LOOP";
+        if (it->second->property("text").toString() != text) it->second->setProperty("text", text);
+        out.emplace_back(it->second, frames.loopCaption);
+    }
+    return out;
 }
+
+void KelvoController::RollLink::chooseLane(int kind, int target) { under_->chooseLane(kind, target); }
+void KelvoController::RollLink::placeLaneAdd() { under_->placeLaneAdd(); }
 
 app::RollGestures* KelvoController::RollLink::gestures() { return roll_ ? c_.kit_.rollGestures(roll_) : nullptr; }
 
@@ -232,6 +258,7 @@ bool KelvoController::RollLink::boardFocused() const {
 bool KelvoController::RollLink::rollFocused() const { return roll_ && QApplication::focusWidget() == roll_.data(); }
 
 bool KelvoController::RollLink::handleAction(const app::ActionSender& sender) {
+    if (under_->action(sender)) return true;
     const int tag = sender.tag;
     // The File menu (923) is the Key and File menus' own.
     const bool editorTag =
@@ -370,6 +397,7 @@ void KelvoController::RollLink::refreshEditor() {
         c_.kit_.moveRollPlayhead(roll_);
     }
     if (piano_) c_.kit_.refreshPianoKeys(piano_);
+    under_->refresh();
 }
 
 void KelvoController::RollLink::refreshViewport() {

@@ -34,11 +34,12 @@ public:
 
     // The editor's controls and the two views, once at launch.
     void createEditorControls();
-    // The roll over the keyboard in the roll's frame; the keys take the strip's 64 points.
-    struct Places {
-        app::layout::Rect roll, keys;
-    };
-    static Places places(const app::layout::Rect& frame);
+    // The row under the roll: the Keys and Lanes tabs, the keyboard's controls and "+ Lane".
+    class UnderRoll;
+    UnderRoll& underRoll() { return *under_; }
+    // Fold, Fit, the loop field and its caption at the mode row's end; none on a bus row, the
+    // field and caption none when the open Clip has no Pattern loop to change.
+    std::vector<std::pair<QWidget*, app::layout::Rect>> modeRowPlaces(const app::layout::ModeRowFrames& frames);
     // The editor sync and the editor's controls, then the views, redrawn only when they changed.
     void refreshEditor();
     void refreshViewport();
@@ -79,6 +80,8 @@ public:
     void playFromStep(int step) override { c_.transport_.playFromStep(step); }
     void leaveStep() override { entry_.leaveStep(); }
     void action(int tag) override { c_.action(tag); }
+    void chooseLane(int kind, int target) override;
+    void placeLaneAdd() override;
     void resetScroll() override;
     double uptime() override { return KelvoController::uptime(); }
     bool editorKey(const app::RollKey& key) override { return actions_.key(key); }
@@ -144,6 +147,7 @@ private:
     app::ChordInput& chords_;
     app::EditorActions actions_;
     std::unique_ptr<PianoLink> pianoLink_;
+    std::unique_ptr<UnderRoll> under_;
     QPointer<QWidget> roll_, piano_;
     // What the step buttons last showed: (Step, holds notes, is the cursor).
     std::array<std::array<int, 3>, 16> stepShown_{};

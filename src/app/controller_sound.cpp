@@ -1,6 +1,7 @@
 // The controller's sound side: Note Locks, recording passes, the knobs' commands, the screen's
 // grips, hover and pictures, and the Macro values, wired to the engine, the hints and the bridge.
 #include "app/controller_sound.h"
+#include "app/controller_strip.h"
 
 #include <QAction>
 #include <QFontMetricsF>
@@ -87,6 +88,7 @@ void KelvoController::knobTouched(int slot) {
 }
 
 void KelvoController::showRecordedLane(int target) {
+    if (rollLink_) rollLink_->underRoll().showStrip();
     editing().laneKind = 2;
     editing().laneTarget = target;
     for (std::size_t k = 0; k < knobs_.size(); ++k) {

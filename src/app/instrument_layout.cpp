@@ -198,10 +198,26 @@ InstrumentFrames layoutInstrument(const InstrumentInput& in, GapSizing& sizing) 
     // The right side: an open bus takes the Draft panel's two rows for the roll.
     const double x0 = L + 44, wr = W - L - 68;
     f.modeRow = {x0, panelTop, wr, 27};
+    if (!in.busOpen) f.modeRowEnd = layoutModeRowEnd(x0, panelTop, wr);
     f.panelRow = {x0, panelTop + 31, wr, 39};
     const double rollTop = in.busOpen ? panelTop : panelTop + 79;
     f.roll = {x0, rollTop, wr, H - 24 - rollTop};
     return f;
+}
+
+ModeRowFrames layoutModeRowEnd(double x, double y, double width) {
+    // The Idea and Voice buttons take 164 points from the row's start.
+    const double after = x + 164, right = x + width;
+    const double e = std::clamp((right - after - 20) / 212, 0.5, 1.0);
+    const auto at = [y](double left, double w, double top, double height) {
+        return Rect{std::round(left), top, std::round(left + w) - std::round(left), height};
+    };
+    ModeRowFrames m;
+    m.loopField = at(right - 64 * e, 64 * e, y, 27);
+    m.loopCaption = {std::round(right - 64 * e - 50 * e), y + 8, std::round(46 * e), 12};
+    m.fit = at(right - 160 * e, 38 * e, y, 27);
+    m.fold = at(right - 212 * e, 48 * e, y, 27);
+    return m;
 }
 
 double clampRowScroll(double scroll, double content, const Rect& viewport, const std::optional<Rect>& renamedRow) {

@@ -120,6 +120,13 @@ TrackRowContents layoutTrackRow(double rowHeight, double listWidth, double wides
 // field.
 Rect screenInPanel(const Rect& soundPanel);
 
+// The right end of the mode row (x, y, width): the loop field at the row's end with its caption
+// left of it, Fit and Fold before them, scaled down together to half in a narrow row.
+struct ModeRowFrames {
+    Rect fold, fit, loopField, loopCaption;
+};
+ModeRowFrames layoutModeRowEnd(double x, double y, double width);
+
 struct InstrumentInput {
     double width = 0, height = 0;
     HeaderPlace header;
@@ -143,6 +150,9 @@ struct InstrumentFrames {
     Rect soundPanel;
     // The right side.
     Rect modeRow, panelRow, roll;
+    // The mode row's right end, after the Idea and Voice buttons: Fold, Fit, the loop field and its
+    // caption; all empty while a bus row is open.
+    ModeRowFrames modeRowEnd;
     TransportFrames transport;
     WorkspaceFrames workspace;
     EffectsFrames effects;

@@ -5,6 +5,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +50,7 @@ ThemeColour PianoRoll::plateShade(const app::StripBand& band) const {
 void PianoRoll::drawBands(QPainter& p) {
     app::BandStrip& strip = roll_.strip();
     if (!roll_.stripShown() || strip.bands.empty()) return;
-    const double W = width(), H = height(), left = roll_.left, top = roll_.stripTop();
+    const double W = drawnWidth(), H = height(), left = roll_.left, top = roll_.stripTop();
     p.save();
     p.setClipRect(QRectF(left, top, W - left, H - top));
     for (const app::StripBand& band : strip.bands) {
@@ -97,7 +99,7 @@ void PianoRoll::drawBandVelocity(QPainter& p, const app::StripBand& band) {
 void PianoRoll::drawBandLane(QPainter& p, const app::StripBand& band) {
     app::BandStrip& strip = roll_.strip();
     app::ControllerState& s = roll_.state();
-    const double xL = roll_.left, xR = width();
+    const double xL = roll_.left, xR = drawnWidth();
     const float own = strip.ownValueOf(band);
     const auto y = [&](double v) { return strip.yIn(v, band); };
     const QColor ink = band.chosen ? laneViolet().now() : laneViolet().withAlpha(0.55);
@@ -230,9 +232,9 @@ void PianoRoll::drawEmptyBand(QPainter& p, const app::StripBand& band) {
                                        : "Click to add a point · ⌘-drag draws by hand");
     else if (locks) text = QStringLiteral("Drag across the Notes to lock them");
     else return;
-    const double W = width();
+    // Centred in the view, wherever the view stands in the rendered window.
     const double c = std::ceil(systemWidth(text, 11)) + 4;
-    const double x = (roll_.left + W) / 2 - c / 2;
+    const double x = (viewLeft() + drawnRight()) / 2 - c / 2;
     double y = (band.y0 + band.y1) / 2;
     if (band.y1 - band.y0 >= 96) y -= 22;
     QPainterPath pill;
@@ -247,7 +249,7 @@ void PianoRoll::drawBandRange(QPainter& p, const app::StripBand& band) {
     if (band.kind != 0 && !strip.drawableBand(band)) return;
     const ThemeColour ink = dynamicColour(dimInkColour().withAlpha(band.chosen ? 0.9 : 0.6),
                                           dimInkColour().withAlpha(band.chosen ? 0.9 : 0.6));
-    const double W = width();
+    const double W = drawnRight();
     const auto label = [&](const QString& text, double y, bool fill) {
         const double w = std::ceil(monoWidth(text, 9)) + 2;
         const double x = W - 6 - w;
@@ -264,7 +266,7 @@ void PianoRoll::drawBandHeader(QPainter& p, const app::StripBand& band) {
     app::BandStrip& strip = roll_.strip();
     const ThemeColour& ink = band.chosen ? inkColour() : dimInkColour();
     const QString title = qs(strip.chipTitle(band));
-    const double x = roll_.left + 8, w = width() - roll_.left - 80;
+    const double x = viewLeft() + 8, w = width() - roll_.left - 80;
     drawTextInRect(p, title, &ink, true, QRectF(x, band.y0 + 4, w, 15), 11);
     const int hovered = band_.labelBand;
     if (hovered < 0 || hovered >= int(strip.bands.size()) || !strip.bands[hovered].same(band)) return;
@@ -308,38 +310,137 @@ void PianoRoll::drawBandColumn(QPainter& p) {
     }
 }
 
-void PianoRoll::drawBandOverlays(QPainter& p) {
+void PianoRoll::drawLabelAt(QPainter& p, const QRectF& r) {
     app::BandStrip& strip = roll_.strip();
-    if (band_.labelShown && band_.labelBand >= 0 && band_.labelBand < int(strip.bands.size())) {
-        const app::StripBand& band = strip.bands[band_.labelBand];
+    const app::StripBand& band = strip.bands[std::size_t(band_.labelBand)];
+    QPainterPath back;
+    back.addRoundedRect(r, 4, 4);
+    p.fillPath(back, surfaceGray(band.chosen ? 0.28 : 0.12, 1).now());
+    const ThemeColour& text = band.chosen ? inkColour() : dimInkColour();
+    const QString name = qs(strip.nameOf(band) + "  ");
+    drawTextInRect(p, name, &text, true, QRectF(r.x() + 6, r.y() + 4, r.width() - 6, 15), 11);
+    bool entry = false;
+    const std::string value = strip.chipValue(band, entry);
+    const ThemeColour valueInk = dynamicColour(text.withAlpha(entry ? 0.55 : 1), text.withAlpha(entry ? 0.55 : 1));
+    const double after = monoWidth(name, 11);
+    drawTextInRect(p, qs(value), &valueInk, true, QRectF(r.x() + 6 + after, r.y() + 4, r.width(), 15), 11);
+    const QString second = qs(band_.labelDescription(band_.labelBand));
+    const ThemeColour soft = dynamicColour(inkColour().withAlpha(0.7), inkColour().withAlpha(0.7));
+    drawTextInRect(p, second, &soft, false, QRectF(r.x() + 6, r.y() + 17, r.width(), 15), 11);
+    if (const std::optional<std::string> locks = strip.chipLocks(band)) {
+        const double x = r.x() + 6 + (second.isEmpty() ? 0 : systemWidth(second, 11));
+        drawTextInRect(p, qs(*locks), &accentOrange(), false, QRectF(x, r.y() + 17, r.width(), 15), 11);
+    }
+}
+
+void PianoRoll::drawValueAt(QPainter& p, const QRectF& r) {
+    QPainterPath back;
+    back.addRoundedRect(r, 2, 2);
+    p.fillPath(back, surfaceGray(0.12, 1).now());
+    drawTextInRect(p, qs(*band_.valueShown), &inkColour(), true, QRectF(r.x() + 4, r.y() + 1, r.width() - 6, 13), 9);
+}
+
+bool PianoRoll::labelShowing() const {
+    return band_.labelShown && band_.labelBand >= 0 && band_.labelBand < int(roll_.strip().bands.size());
+}
+
+// A whole-view drawing (a snapshot) shows the label and the read-out where their layers stand.
+void PianoRoll::drawBandOverlays(QPainter& p) {
+    if (labelShowing()) drawLabelAt(p, bandRect(band_.labelRect));
+    if (band_.valueShown) drawValueAt(p, bandRect(band_.valueRect));
+}
+
+// A picture of its own over the tiles: it shows at once and fades out, and neither redraws a tile.
+class RollOverlay : public QWidget {
+public:
+    explicit RollOverlay(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        hide();
+        fade_.setEasingCurve(QEasingCurve::Linear);
+        QObject::connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            opacity_ = v.toDouble();
+            update();
+        });
+        QObject::connect(&fade_, &QVariantAnimation::finished, this, [this] {
+            if (opacity_ <= 0) hide();
+        });
+    }
+    void showPicture(const QImage& picture, const QRect& at) {
+        fade_.stop();
+        picture_ = picture;
+        opacity_ = 1;
+        if (geometry() != at) setGeometry(at);
+        show();
+        raise();
+        update();
+    }
+    void fadeOut(int ms) {
+        if (isHidden() || fade_.state() == QAbstractAnimation::Running) return;
+        fade_.setDuration(ms);
+        fade_.setStartValue(opacity_);
+        fade_.setEndValue(0.0);
+        fade_.start();
+    }
+    bool fading() const { return fade_.state() == QAbstractAnimation::Running; }
+    double opacity() const { return isHidden() ? 0 : opacity_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setOpacity(opacity_);
+        p.drawImage(QPointF(0, 0), picture_);
+    }
+
+private:
+    QImage picture_;
+    double opacity_ = 0;
+    QVariantAnimation fade_;
+};
+
+void PianoRoll::syncOverlays() {
+    const double scale = tileScale();
+    const auto picture = [this, scale](const QRectF& r, bool label) {
+        QImage image(std::max(1, int(std::ceil(r.width() * scale))), std::max(1, int(std::ceil(r.height() * scale))),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        if (label) drawLabelAt(p, QRectF(0, 0, r.width(), r.height()));
+        else drawValueAt(p, QRectF(0, 0, r.width(), r.height()));
+        return image;
+    };
+    if (labelShowing()) {
         const QRectF r = bandRect(band_.labelRect);
-        QPainterPath back;
-        back.addRoundedRect(r, 4, 4);
-        p.fillPath(back, surfaceGray(band.chosen ? 0.28 : 0.12, 1).now());
-        const ThemeColour& text = band.chosen ? inkColour() : dimInkColour();
-        const QString name = qs(strip.nameOf(band) + "  ");
-        drawTextInRect(p, name, &text, true, QRectF(r.x() + 6, r.y() + 4, r.width() - 6, 15), 11);
+        // The label shows the band's value too: it is drawn again when that changes.
         bool entry = false;
-        const std::string value = strip.chipValue(band, entry);
-        const ThemeColour valueInk = dynamicColour(text.withAlpha(entry ? 0.55 : 1), text.withAlpha(entry ? 0.55 : 1));
-        const double after = monoWidth(name, 11);
-        drawTextInRect(p, qs(value), &valueInk, true, QRectF(r.x() + 6 + after, r.y() + 4, r.width(), 15), 11);
-        const QString second = qs(band_.labelDescription(band_.labelBand));
-        const ThemeColour soft = dynamicColour(inkColour().withAlpha(0.7), inkColour().withAlpha(0.7));
-        drawTextInRect(p, second, &soft, false, QRectF(r.x() + 6, r.y() + 17, r.width(), 15), 11);
-        if (const std::optional<std::string> locks = strip.chipLocks(band)) {
-            const double x = r.x() + 6 + (second.isEmpty() ? 0 : systemWidth(second, 11));
-            drawTextInRect(p, qs(*locks), &accentOrange(), false, QRectF(x, r.y() + 17, r.width(), 15), 11);
+        const std::string shown = *band_.labelShown + "\n" +
+                                  roll_.strip().chipValue(roll_.strip().bands[std::size_t(band_.labelBand)], entry);
+        if (!labelLayer_) labelLayer_ = new RollOverlay(this);
+        if (shown != labelDrawn_ || r.toAlignedRect() != labelLayer_->geometry() || labelLayer_->isHidden() ||
+            labelLayer_->fading()) {
+            labelDrawn_ = shown;
+            labelLayer_->showPicture(picture(r, true), r.toAlignedRect());
         }
+    } else if (labelLayer_) {
+        labelDrawn_.clear();
+        labelLayer_->fadeOut(150);
     }
     if (band_.valueShown) {
         const QRectF r = bandRect(band_.valueRect);
-        QPainterPath back;
-        back.addRoundedRect(r, 2, 2);
-        p.fillPath(back, surfaceGray(0.12, 1).now());
-        drawTextInRect(p, qs(*band_.valueShown), &inkColour(), true, QRectF(r.x() + 4, r.y() + 1, r.width() - 6, 13),
-                       9);
+        if (!valueLayer_) valueLayer_ = new RollOverlay(this);
+        if (*band_.valueShown != valueDrawn_ || r.toAlignedRect() != valueLayer_->geometry() ||
+            valueLayer_->isHidden() || valueLayer_->fading()) {
+            valueDrawn_ = *band_.valueShown;
+            valueLayer_->showPicture(picture(r, false), r.toAlignedRect());
+        }
+    } else if (valueLayer_) {
+        valueDrawn_.clear();
+        valueLayer_->fadeOut(200);
     }
 }
+
+double PianoRoll::qaLabelOpacity() const { return labelLayer_ ? labelLayer_->opacity() : 0; }
+double PianoRoll::qaValueOpacity() const { return valueLayer_ ? valueLayer_->opacity() : 0; }
 
 }  // namespace kelvo::ui

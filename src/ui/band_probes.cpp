@@ -83,4 +83,59 @@ QString PianoRoll::qaValueShown() const {
     return band_.valueShown ? QString::fromStdString(*band_.valueShown) : QString();
 }
 
+bool PianoRoll::qaWalkBands(int count) {
+    layoutNow();
+    const bool walked = strip().walkBands(count);
+    if (walked) {
+        update();
+        owner().placeLaneAdd();
+    }
+    return walked;
+}
+
+int PianoRoll::qaChosenBand() {
+    layoutNow();
+    return strip().chosenBand();
+}
+
+QString PianoRoll::qaChipLocks(int band) {
+    layoutNow();
+    if (band < 0 || band >= int(strip().bands.size())) return {};
+    return QString::fromStdString(strip().chipLockLine(strip().bands[band]));
+}
+
+QRectF PianoRoll::qaChipRect(int band) {
+    layoutNow();
+    if (band < 0 || band >= int(strip().bands.size())) return {};
+    const app::Rect r = strip().chipRect(strip().bands[band]);
+    return {r.x, r.y, r.width, r.height};
+}
+
+int PianoRoll::qaHandles(int band) {
+    layoutNow();
+    if (band < 0 || band >= int(strip().bands.size())) return 0;
+    const std::vector<bool> shown = band_.handlesOf(strip().bands[band]);
+    return int(std::count(shown.begin(), shown.end(), true));
+}
+
+bool PianoRoll::qaHoverAt(QPointF at) {
+    layoutNow();
+    const bool changed = band_.hoverStackAt({at.x(), at.y()});
+    if (changed) update();
+    syncOverlays();
+    return changed;
+}
+
+std::optional<app::BandMenu> PianoRoll::qaStackMenuAt(QPointF at) {
+    std::optional<app::BandMenu> model;
+    delete bandMenuForPoint(at, &model);
+    return model;
+}
+
+std::vector<int> PianoRoll::qaPicked() {
+    layoutNow();
+    band_.sanitizePicked();
+    return band_.pointPick;
+}
+
 }  // namespace kelvo::ui

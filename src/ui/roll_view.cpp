@@ -304,6 +304,7 @@ void PianoRoll::mousePressEvent(QMouseEvent* event) {
     layoutNow();
     roll_.press(pointer(event, 1));
     update();
+    syncOverlays();
 }
 
 void PianoRoll::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -318,6 +319,7 @@ void PianoRoll::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton) {
         roll_.drag(pointer(event, 1));
         update();
+        syncOverlays();
         return;
     }
     const app::RollCursor cursor = roll_.cursorAt(point(event->position()), event->modifiers() & Qt::ControlModifier);
@@ -327,7 +329,8 @@ void PianoRoll::mouseMoveEvent(QMouseEvent* event) {
     const bool noteHover = roll_.hover(point(event->position()));
     const std::optional<std::string> label = band_.labelShown, value = band_.valueShown;
     const bool bandHover = band_.hoverStackAt(point(event->position()));
-    if (noteHover || bandHover || label != band_.labelShown || value != band_.valueShown) update();
+    if (noteHover || bandHover) update();
+    if (label != band_.labelShown || value != band_.valueShown) syncOverlays();
 }
 
 void PianoRoll::mouseReleaseEvent(QMouseEvent* event) {
@@ -335,6 +338,7 @@ void PianoRoll::mouseReleaseEvent(QMouseEvent* event) {
     layoutNow();
     roll_.release(pointer(event, 1));
     update();
+    syncOverlays();
 }
 
 void PianoRoll::leaveEvent(QEvent* event) {
@@ -342,6 +346,7 @@ void PianoRoll::leaveEvent(QEvent* event) {
     band_.exited();
     unsetCursor();
     update();
+    syncOverlays();
     QWidget::leaveEvent(event);
 }
 
@@ -661,39 +666,187 @@ bool PianoRoll::busy() { return app::rollBusy(roll_, motion_.running()); }
 
 void PianoRoll::refreshContent() {
     layoutNow();
+    // The label's value and the read-out follow the song without touching the tiles.
+    syncOverlays();
     if (drawnKeyValid_ && !busy() && app::addStack(band_, app::rollContentKey(roll_, hasFocus())) == drawnKey_) return;
     update();
+}
+
+double PianoRoll::tileScale() const {
+    const double scale = devicePixelRatioF();
+    return scale <= 0 ? 2 : std::max(scale, 1.0);
+}
+
+// The vertical span the view shows, lowest pitch and rows: the motion's while it runs.
+double PianoRoll::motionOffsetY() const {
+    const app::ViewMotion& m = motion_.motion;
+    return m.running() && roll_.bus() < 0 ? m.y.offset : roll_.editing().pitchLow;
+}
+
+double PianoRoll::motionSizeY() const {
+    const app::ViewMotion& m = motion_.motion;
+    return std::max(m.running() && roll_.bus() < 0 ? m.y.size : double(roll_.editing().pitchCount), 1.0);
+}
+
+std::uint64_t PianoRoll::laneKey() { return app::addStack(band_, app::rollLaneKey(roll_)); }
+
+QRectF PianoRoll::regionRect(int region, bool virtualWidth) const {
+    const double W = virtualWidth ? drawnWidth() : width(), H = height();
+    const double left = roll_.left, top = roll_.top, bottom = roll_.noteBottom;
+    switch (region) {
+        case 0: return {0, 0, std::max(left - 6, 0.0), top};
+        case 1: return {0, bottom, left, std::max(H - bottom, 0.0)};
+        case 2: return {left - 6, 0, std::max(W - left + 6, 0.0), top};
+        case 3: return {left, bottom, std::max(W - left, 0.0), std::max(H - bottom, 0.0)};
+        case 4: return {0, top, left, std::max(bottom - top, 0.0)};
+        default: return {left, top, std::max(W - left, 0.0), std::max(bottom - top, 0.0)};
+    }
+}
+
+// After a layout: the Steps and, for the row regions, the rows of the rendered window in place of
+// the view's; the layout's width becomes the window's so chips and lanes span it.
+void PianoRoll::useWindow(bool steps, bool rows) {
+    const double before = roll_.startF;
+    if (steps) {
+        roll_.startF = windowStart_;
+        roll_.viewF = std::max(windowSteps_, 0.001);
+        roll_.start = int(std::floor(roll_.startF + 1e-9));
+        roll_.viewCount = std::max(1, int(std::ceil(roll_.startF + roll_.viewF - 1e-9)) - roll_.start);
+    }
+    drawWidth_ = roll_.left + roll_.viewF * roll_.cellWidth;
+    drawRight_ = width() + (before - roll_.startF) * roll_.cellWidth;
+    if (rows && windowRows_) {
+        const int top = int(std::ceil(windowLow_ + windowCount_ - 1e-9));
+        const int count = top <= 0 ? 1 : std::min(top, 128);
+        const int highest = top <= 0 ? 0 : std::min(top - 1, 127);
+        roll_.rowCount = count - std::clamp(int(std::floor(windowLow_ + 1e-9)), 0, highest);
+        for (int i = 0; i < roll_.rowCount; ++i) roll_.rows[std::size_t(i)] = highest - i;
+        roll_.pitchOffset = (windowLow_ + windowCount_ - count) * roll_.rowHeight;
+        roll_.noteBottom = roll_.top + windowCount_ * roll_.rowHeight;
+    }
+    roll_.setBounds(drawWidth_, height());
+}
+
+void PianoRoll::renderRegions(bool margin, int mask, std::uint64_t renderKey) {
+    ++renders_;
+    layoutNow();
+    const double scale = tileScale();
+    if ((mask & 44) == 44) {
+        // A tile is never wider than 4096 device pixels; in motion a quarter view on each side.
+        const double startF = roll_.startF, viewF = roll_.viewF;
+        const double g = std::max(
+            std::min((4096 / scale / std::max(roll_.cellWidth, 1e-6) - viewF) * 0.5, margin ? viewF / 4 : 0.0), 0.0);
+        windowStart_ = std::max(startF - g, std::min(0.0, startF));
+        const double end = std::min(startF + viewF + g, std::max(startF + viewF, double(roll_.state().rollSteps())));
+        windowSteps_ = end - windowStart_;
+    }
+    if ((mask & 48) == 48) {
+        windowRows_ = app::rollScrollsRows(roll_);
+        if (windowRows_) {
+            const double o = motionOffsetY(), size = motionSizeY(), extra = margin ? size / 4 : 0;
+            windowLow_ = std::max(o - extra, 0.0);
+            windowCount_ = std::min(o + size + extra, 128.0) - windowLow_;
+        }
+    }
+    for (int region = 0; region < 6; ++region)
+        if (mask & (1 << region)) renderRegion(region, scale);
+    layoutNow();
+    drawWidth_ = drawRight_ = -1;
+    renderedKey_ = renderKey;
+    rendered_ = true;
+}
+
+void PianoRoll::renderRegion(int region, double scale) {
+    layoutNow();
+    const bool strip = region == 3;
+    const std::uint64_t lane = strip ? laneKey() : 0;
+    useWindow(region == 2 || region == 3 || region == 5, region == 4 || region == 5);
+    const QRectF r = regionRect(region, true);
+    QImage& tile = tiles_[std::size_t(region)];
+    if (r.width() <= 0 || r.height() <= 0) {
+        tile = QImage();
+    } else {
+        tile = QImage(std::max(1, int(std::ceil(r.width() * scale))), std::max(1, int(std::ceil(r.height() * scale))),
+                      QImage::Format_ARGB32_Premultiplied);
+        tile.setDevicePixelRatio(scale);
+        tile.fill(Qt::transparent);
+        QPainter tp(&tile);
+        tp.translate(-r.x(), -r.y());
+        tp.setClipRect(r);
+        windowed_ = true;
+        passMask_ = 1 << region;
+        const perf::Scope timed(perf::Section::GridDraw);
+        drawPass(tp);
+        passMask_ = 63;
+        windowed_ = false;
+    }
+    if (strip) renderedLane_ = lane;
+}
+
+void PianoRoll::renderLane() {
+    ++renders_;
+    const double scale = tileScale();
+    renderRegion(1, scale);
+    renderRegion(3, scale);
+    layoutNow();
+    drawWidth_ = drawRight_ = -1;
 }
 
 void PianoRoll::paintEvent(QPaintEvent*) {
     layoutNow();
     drawnKey_ = app::addStack(band_, app::rollContentKey(roll_, hasFocus()));
     drawnKeyValid_ = true;
-    const double scale = std::max(devicePixelRatioF(), 1.0);
-    // One tile the size of the view: the view start and pitch window are part of what it shows.
-    std::uint64_t key = app::rollRenderKey(roll_, hasFocus(), scale, isLightAppearance());
-    key = app::mixKey32(key, std::uint32_t(roll_.owner().services().clampViewStart(roll_.state().viewStart)));
-    key = app::mixKey32(key, std::uint32_t(roll_.editing().pitchLow));
-    key = app::addStack(band_, key);
-    const QSize pixels(std::max(1, int(std::ceil(width() * scale))), std::max(1, int(std::ceil(height() * scale))));
-    if (!rendered_ || key != renderedKey_ || busy() || tile_.size() != pixels) {
-        tile_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        tile_.setDevicePixelRatio(scale);
-        tile_.fill(Qt::transparent);
-        {
-            const perf::Scope timed(perf::Section::GridDraw);
-            QPainter tp(&tile_);
-            drawPass(tp);
+    const double scale = tileScale();
+    const std::uint64_t renderKey = app::rollRenderKey(roll_, hasFocus(), scale, isLightAppearance());
+    layoutNow();
+    const bool moving = motion_.running();
+    const double o = motionOffsetY(), size = motionSizeY();
+    if (!rendered_ || app::rollBusy(roll_, false) || renderKey != renderedKey_) {
+        renderRegions(false, 63, renderKey);
+    } else {
+        const bool insideX =
+            roll_.startF >= windowStart_ - 1e-6 && roll_.startF + roll_.viewF <= windowStart_ + windowSteps_ + 1e-6;
+        const bool insideY = !windowRows_ || (o >= windowLow_ - 1e-6 && o + size <= windowLow_ + windowCount_ + 1e-6);
+        if (insideX && insideY) {
+            if (!moving) {
+                // At rest the tiles stand pixel-aligned: a fractional slide renders them in place.
+                const double sx = scale * (roll_.startF - windowStart_) * roll_.cellWidth;
+                const double sy = windowRows_ ? scale * roll_.rowHeight * (windowLow_ + windowCount_ - (o + size)) : 0;
+                int mask = 0;
+                if (std::fabs(sx - std::round(sx)) > 0.01) mask |= 44;
+                if (std::fabs(sy - std::round(sy)) > 0.01) mask |= 48;
+                if (mask != 0) renderRegions(false, mask, renderKey);
+            }
+        } else {
+            renderRegions(true, (insideX ? 0 : 44) | (insideY ? 0 : 48), renderKey);
         }
-        ++renders_;
-        renderedKey_ = key;
-        rendered_ = true;
+        if (rendered_ && laneKey() != renderedLane_) renderLane();
     }
+    layoutNow();
+    shiftX_ = std::round(scale * (roll_.startF - windowStart_) * roll_.cellWidth) / scale;
+    shiftY_ = windowRows_ ? std::round(scale * roll_.rowHeight * (windowLow_ + windowCount_ - (o + size))) / scale : 0;
+    // The hit records follow what is visible now, not the window the tiles were drawn in.
+    roll_.collectHits();
+    {
+        const QFontMetricsF metrics(monoFont(10));
+        roll_.collectChords(
+            [&metrics](const std::string& text) { return metrics.horizontalAdvance(QString::fromStdString(text)); });
+    }
+
     QPainter p(this);
-    p.drawImage(QPointF(0, 0), tile_);
-    // The floating label and the value read-out stand over the picture; they never re-render it.
-    drawBandOverlays(p);
-    // The playhead paints last, over the picture.
+    p.fillRect(rect(), panelColour().now());
+    for (int region = 0; region < 6; ++region) {
+        const QImage& tile = tiles_[std::size_t(region)];
+        const QRectF box = regionRect(region, false);
+        if (tile.isNull() || box.isEmpty()) continue;
+        const double dx = region == 2 || region == 3 || region == 5 ? -shiftX_ : 0;
+        const double dy = region == 4 || region == 5 ? -shiftY_ : 0;
+        p.save();
+        p.setClipRect(box);
+        p.drawImage(QPointF(box.x() + dx, box.y() + dy), tile);
+        p.restore();
+    }
+    // The playhead paints last, over the tiles.
     const app::Rect line = app::playheadLine(roll_);
     playheadRect_ = QRectF(line.x, line.y, line.width, line.height);
     playheadDim_ = app::playheadStep(roll_).dim;
@@ -730,7 +883,7 @@ QRectF PianoRoll::qaPlayheadLine() {
 
 void PianoRoll::drawPass(QPainter& p) {
     ++draws_;
-    layoutNow();
+    if (!windowed_) layoutNow();
     roll_.collectHits();
     {
         const QFontMetricsF metrics(monoFont(10));
@@ -738,13 +891,13 @@ void PianoRoll::drawPass(QPainter& p) {
             [&metrics](const std::string& text) { return metrics.horizontalAdvance(QString::fromStdString(text)); });
     }
     app::ControllerState& s = roll_.state();
-    const double W = width(), H = height();
+    const double W = drawnWidth(), H = height();
     const double left = roll_.left, top = roll_.top, noteBottom = roll_.noteBottom;
     const bool track = s.bus < 0;
     p.fillRect(QRectF(0, 0, W, H), panelColour().now());
 
     // Rows and their labels.
-    if (track) {
+    if (track && passes(16 | 32)) {
         p.save();
         p.setClipRect(QRectF(0, top, W, noteBottom - top));
         const bool drums = roll_.drums();
@@ -772,35 +925,37 @@ void PianoRoll::drawPass(QPainter& p) {
             }
         }
         p.restore();
-        drawRuler(p);
     }
+    if (track && passes(4)) drawRuler(p);
 
     // The note grid: the Clip's wash, the Step lines and the Clip's edges.
     const QRectF grid(left, top, W - left, noteBottom - top);
-    p.save();
-    p.setClipRect(grid);
-    if (track && s.openClipIndex() >= 0) {
-        const auto [first, end] = s.clipSpan();
-        const double x0 = roll_.stepX(first), x1 = roll_.stepX(std::min(s.patternSteps(), end));
-        if (x1 > x0) p.fillRect(QRectF(x0, top, x1 - x0, noteBottom - top), themeGray(1.0, 0.025).now());
+    if (passes(32)) {
+        p.save();
+        p.setClipRect(grid);
+        if (track && s.openClipIndex() >= 0) {
+            const auto [first, end] = s.clipSpan();
+            const double x0 = roll_.stepX(first), x1 = roll_.stepX(std::min(s.patternSteps(), end));
+            if (x1 > x0) p.fillRect(QRectF(x0, top, x1 - x0, noteBottom - top), themeGray(1.0, 0.025).now());
+        }
+        for (int step = roll_.start; step <= roll_.start + roll_.viewCount; ++step) {
+            QColor line;
+            if (step % 16 == 0) line = themeGray(0.34, 1).now();
+            else if (step % 4 == 0 && roll_.cellWidth >= 0.75) line = themeGray(0.26, 1).now();
+            else if (roll_.cellWidth >= 3) line = themeGray(0.15, 1).now();
+            else continue;
+            p.fillRect(QRectF(roll_.stepX(step), top, 1, noteBottom - top), line);
+        }
+        drawHandleLines(p, top, noteBottom - top);
+        p.restore();
     }
-    for (int step = roll_.start; step <= roll_.start + roll_.viewCount; ++step) {
-        QColor line;
-        if (step % 16 == 0) line = themeGray(0.34, 1).now();
-        else if (step % 4 == 0 && roll_.cellWidth >= 0.75) line = themeGray(0.26, 1).now();
-        else if (roll_.cellWidth >= 3) line = themeGray(0.15, 1).now();
-        else continue;
-        p.fillRect(QRectF(roll_.stepX(step), top, 1, noteBottom - top), line);
-    }
-    drawHandleLines(p, top, noteBottom - top);
-    p.restore();
 
-    if (roll_.chordShown())
+    if (roll_.chordShown() && passes(2))
         drawTextInRect(p, "CHORD", dimInkColour().now(), true, QRectF(2, noteBottom + 5, left - 4, 16), 9);
 
     // The editor's time range.
     const edit::State& es = s.editor.state;
-    if (es.range && track) {
+    if (es.range && track && passes(32)) {
         const double x0 = roll_.stepX(std::max(roll_.startF, double(es.begin)));
         const double x1 = roll_.stepX(std::min(roll_.startF + roll_.viewF, double(es.end)));
         const QRectF band(x0, top, std::max(x1 - x0, 0.0), noteBottom - top);
@@ -809,7 +964,7 @@ void PianoRoll::drawPass(QPainter& p) {
         p.setBrush(Qt::NoBrush);
         p.drawRect(band.adjusted(0.5, 0.5, -0.5, -0.5));
     }
-    if (track) {
+    if (track && passes(32)) {
         p.save();
         p.setClipRect(grid);
         drawReplaced(p);
@@ -824,14 +979,14 @@ void PianoRoll::drawPass(QPainter& p) {
     }
 
     // The strip: chord lane, Locks marks, the velocity band.
-    if (roll_.chordShown()) {
+    if (roll_.chordShown() && passes(8)) {
         drawChordLane(p);
         p.save();
         p.setClipRect(QRectF(left, noteBottom, W - left, app::RollGeometry::kChordLane));
         drawHandleLines(p, noteBottom, app::RollGeometry::kChordLane);
         p.restore();
     }
-    if (track) {
+    if (track && passes(8)) {
         const int end = std::min({s.patternSteps(), roll_.start + roll_.viewCount, int(roll_.steps.size()), 1024});
         for (int step = std::max(roll_.start, 0); step < end; ++step) {
             bool locked = false;
@@ -844,16 +999,17 @@ void PianoRoll::drawPass(QPainter& p) {
         }
     }
     if (roll_.stripShown()) {
-        drawBands(p);
-        drawBandColumn(p);
-        dimOutsideClip(p, roll_.stripTop(), H);
+        if (passes(8)) drawBands(p);
+        if (passes(2)) drawBandColumn(p);
+        if (passes(8)) dimOutsideClip(p, roll_.stripTop(), H);
     }
-    if (track && roll_.hoverId >= 0 && roll_.hoverId < 8192 && roll_.hoverId / 8 < int(roll_.steps.size())) {
+    if (track && passes(8) && roll_.hoverId >= 0 && roll_.hoverId < 8192 &&
+        roll_.hoverId / 8 < int(roll_.steps.size())) {
         const Note& n = roll_.steps[roll_.hoverId / 8].notes[roll_.hoverId % 8];
         if (n.velocity != 0) {
             const QString text = QString::fromStdString(app::noteName(n.pitch)) + " / " + QString::number(n.velocity);
             drawTextInRect(p, text, inkColour().now(), true,
-                           QRectF(W - 114, roll_.chordBottom() + roll_.markRow() + 10.5, 104, 14), 10);
+                           QRectF(drawnRight() - 114, roll_.chordBottom() + roll_.markRow() + 10.5, 104, 14), 10);
         }
     }
     if ((roll_.gestureKind == 3 || roll_.gestureKind == 18) && roll_.moved) {
@@ -868,7 +1024,7 @@ void PianoRoll::drawPass(QPainter& p) {
 
 void PianoRoll::drawRuler(QPainter& p) {
     app::ControllerState& s = roll_.state();
-    const double W = width(), left = roll_.left, cell = roll_.cellWidth;
+    const double W = drawnWidth(), left = roll_.left, cell = roll_.cellWidth;
     p.save();
     p.setClipRect(QRectF(left - 6, 0, W - left + 6, roll_.top));
     const QRectF band(left, 2, W - left, 24);
@@ -1047,7 +1203,7 @@ void PianoRoll::drawTake(QPainter& p) {
     for (int i = 0; i < columns; ++i) {
         const double s0 = from + total * i / 1024, s1 = from + total * (i + 1) / 1024;
         const double x0 = roll_.stepX(s0), x1 = roll_.stepX(s1);
-        if (x1 < roll_.left || x0 > width()) continue;
+        if (x1 < roll_.left || x0 > drawnWidth()) continue;
         const bool outside = wave->hasTake && (s0 - wave->first < wave->from || s0 - wave->first > wave->to);
         const double top = c - half * wave->high[std::size_t(i)] / 127.0;
         const double bottom = c - half * wave->low[std::size_t(i)] / 127.0;
@@ -1066,14 +1222,14 @@ void PianoRoll::drawTakeMarkers(QPainter& p) {
     p.setBrush(Qt::NoBrush);
     const QFontMetricsF metrics(monoFont(9));
     const double xs = std::round(roll_.stepX(roll_.takeStart)) + 0.5;
-    if (xs >= roll_.left && xs <= width()) {
+    if (xs >= roll_.left && xs <= drawnWidth()) {
         const QPointF bracket[4] = {{xs + 6, top}, {xs, top}, {xs, bottom}, {xs + 6, bottom}};
         p.drawPolyline(bracket, 4);
         drawTextInRect(p, "START", dimInkColour().now(), true, QRectF(xs + 4, roll_.top + 3, 60, 14), 9);
         p.setPen(QPen(ink, 1));
     }
     const double xe = std::round(roll_.stepX(roll_.takeEnd)) - 0.5;
-    if (xe >= roll_.left && xe <= width()) {
+    if (xe >= roll_.left && xe <= drawnWidth()) {
         const QPointF bracket[4] = {{xe - 6, top}, {xe, top}, {xe, bottom}, {xe - 6, bottom}};
         p.drawPolyline(bracket, 4);
         const double w = metrics.horizontalAdvance("END");
@@ -1094,7 +1250,7 @@ void PianoRoll::drawPhraseDots(QPainter& p) {
         const int low = roll_.pitchRow(e), high = roll_.pitchRow(e + 1);
         if (low < 0 || high < 0) continue;
         const double x = roll_.stepX(dot.step);
-        if (x < roll_.left - r || x > width() + r) continue;
+        if (x < roll_.left - r || x > drawnWidth() + r) continue;
         const double yLow = roll_.rowY(low) + roll_.rowHeight / 2, yHigh = roll_.rowY(high) + roll_.rowHeight / 2;
         const double y = yLow + (yHigh - yLow) * (dot.pitch - e);
         const double strength = std::clamp(double(dot.alpha), 0.0, 1.0);
@@ -1178,7 +1334,7 @@ void PianoRoll::drawEchoes(QPainter& p) {
 void PianoRoll::drawChordLane(QPainter& p) {
     const double m = std::max(roll_.state().patternSteps(), 1);
     p.save();
-    p.setClipRect(QRectF(roll_.left, roll_.noteBottom, width() - roll_.left, app::RollGeometry::kChordLane));
+    p.setClipRect(QRectF(roll_.left, roll_.noteBottom, drawnWidth() - roll_.left, app::RollGeometry::kChordLane));
     const QFontMetricsF metrics(monoFont(10));
     for (const app::RollChord& chip : roll_.chordHits) {
         const bool own = chip.pass == 0;
@@ -1199,10 +1355,10 @@ void PianoRoll::drawChordLane(QPainter& p) {
 void PianoRoll::drawVelocity(QPainter& p) {
     if (roll_.bandBottom <= roll_.bandTop) return;
     p.save();
-    p.setClipRect(QRectF(roll_.left, roll_.stripTop(), width() - roll_.left, height() - roll_.stripTop()));
+    p.setClipRect(QRectF(roll_.left, roll_.stripTop(), drawnWidth() - roll_.left, height() - roll_.stripTop()));
     QPainterPath plate;
-    plate.addRoundedRect(QRectF(roll_.left, roll_.bandTop, width() - roll_.left, roll_.bandBottom - roll_.bandTop), 5,
-                         5);
+    plate.addRoundedRect(QRectF(roll_.left, roll_.bandTop, drawnWidth() - roll_.left, roll_.bandBottom - roll_.bandTop),
+                         5, 5);
     p.fillPath(plate, surfaceGray(0.085, 1).now());
     const double base = roll_.bandBottom - 8;
     for (int id = 0; id < 8192; ++id) {

@@ -9,8 +9,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,8 @@
 class QMenu;
 
 namespace kelvo::ui {
+
+class RollOverlay;
 
 class PianoRoll : public QWidget {
 public:
@@ -44,6 +48,24 @@ public:
     QPointF qaLanePointAt(int band, int index);
     QString qaLabelShown() const;
     QString qaValueShown() const;
+    // The opacity of the floating label's and the read-out's layers (0 when hidden).
+    double qaLabelOpacity() const;
+    double qaValueOpacity() const;
+    // Walks the visible bands by a count; true when the first shown band moved.
+    bool qaWalkBands(int count);
+    // The chosen band's index among the visible ones, -1 when it is not shown.
+    int qaChosenBand();
+    // A chip's Lock line ("◆ 2"; empty without Locks) and its rectangle (empty out of range).
+    QString qaChipLocks(int band);
+    QRectF qaChipRect(int band);
+    // How many of a band's Lane points show handles.
+    int qaHandles(int band);
+    // Hovers the point as the pointer would; true when something drawn changed.
+    bool qaHoverAt(QPointF at);
+    // The band menu a right press at the point would open, none when it opens none.
+    std::optional<app::BandMenu> qaStackMenuAt(QPointF at);
+    // The pick after it is made valid against the song: its Lane point indices.
+    std::vector<int> qaPicked();
     app::RollOwner& owner() { return roll_.owner(); }
     app::RollMotion& motion() { return motion_; }
     // Stops scrolling and any glide where they are (the owner set the viewport itself).
@@ -61,8 +83,11 @@ public:
     double qaPlayheadX();
     bool qaPlayheadDim();
     QRectF qaPlayheadLine();
-    // Renderings of the picture tile; painting the tile again or the playhead counts nothing.
+    // Renderings of region tiles (each full, partial or strip-only pass counts once); sliding
+    // the tiles or moving the playhead counts nothing.
     int qaRenders() const { return renders_; }
+    // The rendered window: first Step and Steps, lowest pitch and rows.
+    QRectF qaWindow() const { return {windowStart_, windowLow_, windowSteps_, windowCount_}; }
 
     // The context menu a right press at the point builds, as a platform menu (the caller owns it).
     QMenu* menuForPoint(QPointF at, app::RollMenu* model = nullptr);
@@ -127,6 +152,24 @@ protected:
 private:
     bool busy();
     void layoutNow();
+    // Region tiles: 0 corner, 1 strip header, 2 ruler, 3 strip, 4 row labels, 5 note grid. Each
+    // covers a window of Steps and rows somewhat larger than the view, so scrolling inside the
+    // window only slides them.
+    QRectF regionRect(int region, bool virtualWidth) const;
+    double tileScale() const;
+    double motionOffsetY() const;
+    double motionSizeY() const;
+    std::uint64_t laneKey();
+    void useWindow(bool steps, bool rows);
+    void renderRegions(bool margin, int mask, std::uint64_t renderKey);
+    void renderRegion(int region, double scale);
+    void renderLane();
+    // While a tile renders: the width drawn, the view's right edge and its left grid edge, all in
+    // the window's coordinates; the view's own otherwise.
+    double drawnWidth() const { return drawWidth_ >= 0 ? drawWidth_ : width(); }
+    double drawnRight() const { return drawRight_ >= 0 ? drawRight_ : width(); }
+    double viewLeft() const { return drawnRight() - width() + roll_.left; }
+    bool passes(int bits) const { return (passMask_ & bits) != 0; }
     void drawPass(class QPainter& p);
     void drawRuler(QPainter& p);
     void drawHandleLines(QPainter& p, double y, double height);
@@ -145,6 +188,12 @@ private:
     void drawBandHeader(QPainter& p, const app::StripBand& band);
     void drawBandColumn(QPainter& p);
     void drawBandOverlays(QPainter& p);
+    void drawLabelAt(QPainter& p, const QRectF& r);
+    void drawValueAt(QPainter& p, const QRectF& r);
+    bool labelShowing() const;
+    // The floating label and the read-out on layers of their own over the tiles, made on first
+    // use; shown at once, faded out in 0.15 and 0.2 s.
+    void syncOverlays();
     void drawFresh(QPainter& p);
     void drawReplaced(QPainter& p);
     void drawTake(QPainter& p);
@@ -162,11 +211,21 @@ private:
     QTimer motionTimer_;
     QElapsedTimer motionClock_;
     bool wheelMomentum_ = false;  // the last precise event was in its momentum phase
-    // The picture at the device pixel ratio, re-rendered only when its render key changes.
-    QImage tile_;
-    std::uint64_t renderedKey_ = 0, drawnKey_ = 0;
+    // The tiles at the device pixel ratio, re-rendered only when the render key changes, the view
+    // leaves the window, a resting slide is not pixel-aligned, or (the strip) the lane key changes.
+    std::array<QImage, 6> tiles_;
+    double windowStart_ = 0, windowSteps_ = 0, windowLow_ = 0, windowCount_ = 0;
+    bool windowRows_ = false;
+    double shiftX_ = 0, shiftY_ = 0;
+    double drawWidth_ = -1, drawRight_ = -1;
+    bool windowed_ = false;  // a tile is rendering: the layout holds the window, not the view
+    int passMask_ = 63;
+    std::uint64_t renderedKey_ = 0, renderedLane_ = 0, drawnKey_ = 0;
     bool rendered_ = false, drawnKeyValid_ = false;
     int renders_ = 0;
+    RollOverlay* labelLayer_ = nullptr;
+    RollOverlay* valueLayer_ = nullptr;
+    std::string labelDrawn_, valueDrawn_;
     QRectF playheadRect_;
     bool playheadDim_ = false;
     int draws_ = 0;

@@ -17,6 +17,7 @@
 #include "ui/note_panel.h"
 #include "ui/piano_view.h"
 #include "ui/pin_control.h"
+#include "ui/record_buttons.h"
 #include "ui/roll_view.h"
 #include "ui/screen_view.h"
 #include "ui/settings_window.h"
@@ -43,6 +44,14 @@ QWidget* WidgetKit::root() { return window_ ? window_->root() : nullptr; }
 
 MadeControl WidgetKit::button(const std::string& title, int tag) {
     auto* made = new InstrumentButton(title, tag, controller_, root());
+    made->resize(0, 0);
+    return {made, made};
+}
+
+MadeControl WidgetKit::segmentButton(const std::string& title, int tag, bool first, bool last) {
+    auto* made = new SegmentButton(title, tag, controller_, root());
+    made->setFirst(first);
+    made->setLast(last);
     made->resize(0, 0);
     return {made, made};
 }

@@ -177,6 +177,27 @@ TEST(InstrumentLayout, OpenBusMovesTheRollUpBy79) {
     EXPECT_EQ(open.bottom(), 1300 - 24);
 }
 
+TEST(InstrumentLayout, TheModeRowEndsWithFoldFitAndTheLoopFieldScaledInANarrowRow) {
+    // A row of 732 from 364: the room after the Idea and Voice buttons is ample, scale 1.
+    const ModeRowFrames wide = layoutModeRowEnd(364, 356, 732);
+    EXPECT_EQ(wide.loopField, (Rect{1032, 356, 64, 27}));
+    EXPECT_EQ(wide.loopCaption, (Rect{982, 364, 46, 12}));
+    EXPECT_EQ(wide.fit, (Rect{936, 356, 38, 27}));
+    EXPECT_EQ(wide.fold, (Rect{884, 356, 48, 27}));
+    // 250 points leave 66 after the buttons and the gap: the scale stops at one half.
+    const ModeRowFrames narrow = layoutModeRowEnd(0, 0, 250);
+    EXPECT_EQ(narrow.loopField, (Rect{218, 0, 32, 27}));
+    EXPECT_EQ(narrow.fit, (Rect{170, 0, 19, 27}));
+    EXPECT_EQ(narrow.fold, (Rect{144, 0, 24, 27}));
+    EXPECT_EQ(narrow.loopCaption.width, 23);
+    // The window's layout gives a bus row none of them.
+    GapSizing sizing;
+    InstrumentInput in = window(1120, 860);
+    EXPECT_EQ(layoutInstrument(in, sizing).modeRowEnd.fit, wide.fit);
+    in.busOpen = true;
+    EXPECT_TRUE(layoutInstrument(in, sizing).modeRowEnd.fit.empty());
+}
+
 TEST(InstrumentLayout, EffectsColumnShowsBusesFirstMovesInSlotOrderMasterLast) {
     std::array<bool, kMoveSlots> inUse{};
     EXPECT_EQ(effectOrder(inUse), (std::vector<int>{0, 1, 2}));

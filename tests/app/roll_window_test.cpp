@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "app/controller_roll.h"
+#include "app/instrument_layout.h"
 #include "app/kelvo_controller.h"
 #include "app_window.h"
 #include "model/arena.h"
@@ -76,6 +78,12 @@ void move(QWidget* w, QPointF at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
 }
 void release(QWidget* w, QPointF at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     mouse(w, QEvent::MouseButtonRelease, at, mods);
+}
+
+// A trackpad's scroll in points, in the given phase.
+void scroll(QWidget* w, QPointF at, QPoint pixels, Qt::ScrollPhase phase) {
+    QWheelEvent e(at, w->mapToGlobal(at), pixels, pixels * 2, Qt::NoButton, Qt::NoModifier, phase, false);
+    QApplication::sendEvent(w, &e);
 }
 
 void key(QWidget* w, int code, Qt::KeyboardModifiers mods, const QString& text, bool down) {
@@ -149,6 +157,104 @@ TEST(RollWindow, AnUnchangedRefreshRendersNothing) {
     rig.addNote(6, 64);
     roll->repaint();
     EXPECT_EQ(roll->qaRenders(), renders + 1);
+}
+
+TEST(RollWindow, ScrollingInsideTheRenderedWindowRendersNothingAndTheNotesStillHit) {
+    RollRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.openTrack(1);
+    app::ActionSender lengths;
+    lengths.tag = 702;
+    lengths.item = 2;
+    rig.app->action(lengths);
+    ASSERT_EQ(rig.state().rollSteps(), 64);
+    rig.app->action(910);
+    ASSERT_EQ(rig.app->roll().editing().viewSteps, 16);
+    ui::PianoRoll* roll = rig.roll();
+    ASSERT_TRUE(roll);
+    // A note in the middle of the pitch window.
+    double rows = 0, lowest = 0;
+    roll->qaFrame(&rows, &lowest);
+    const int pitch = int(lowest + rows / 2);
+    rig.addNote(8, pitch, 256);
+    roll->repaint();
+    const int rest = roll->qaRenders();
+    // At rest the window is the view itself.
+    EXPECT_DOUBLE_EQ(roll->qaWindow().width(), 16);
+
+    // The first move leaves that window: the sliding tiles render once more, with margins.
+    const QPointF over(roll->qaStepX(4), (roll->qaNotesTop() + roll->qaStripTop()) / 2);
+    scroll(roll, over, {0, 0}, Qt::ScrollBegin);
+    scroll(roll, over, {-30, 0}, Qt::ScrollUpdate);
+    int toward = -1;  // the sign of a delta that moves the view on
+    double start = roll->qaFrame().first;
+    if (start <= 0) {
+        toward = 1;
+        scroll(roll, over, {60, 0}, Qt::ScrollUpdate);
+        start = roll->qaFrame().first;
+    }
+    ASSERT_GT(start, 0);
+    roll->repaint();
+    EXPECT_EQ(roll->qaRenders(), rest + 1);
+    const QRectF window = roll->qaWindow();
+    EXPECT_GT(window.width(), 16);
+    const int moved = roll->qaRenders();
+
+    // Further moves inside the window only slide the tiles.
+    const double before = start;
+    for (int i = 0; i < 3; ++i) {
+        scroll(roll, over, {6 * toward, 0}, Qt::ScrollUpdate);
+        roll->repaint();
+    }
+    const double now = roll->qaFrame().first;
+    EXPECT_NE(now, before);
+    ASSERT_LE(now + 16, window.x() + window.width() + 1e-6);
+    EXPECT_EQ(roll->qaRenders(), moved);
+
+    // The slid picture shows the note where the view now has it, and the pointer finds it there.
+    const QPointF center(roll->qaStepX(8.5), roll->qaGridPoint(8, pitch).y());
+    const QImage shown = roll->grab().toImage();
+    const QColor note = shown.pixelColor(center.toPoint());
+    const QColor row = shown.pixelColor(QPointF(roll->qaStepX(12.5), center.y()).toPoint());
+    EXPECT_NE(note, row);
+    EXPECT_EQ(roll->qaRenders(), moved);
+    QMouseEvent hover(QEvent::MouseMove, center, roll->mapToGlobal(center), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(roll, &hover);
+    EXPECT_EQ(roll->roll().hoverId, 8 * kSlotsPerStep);
+}
+
+TEST(RollWindow, FoldFitAndTheLoopFieldStandAtTheModeRowsEndAndLeaveOnABusRow) {
+    RollRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.openTrack(1);
+    const layout::ModeRowFrames& end = rig.app->frames().modeRowEnd;
+    const auto at = [](const layout::Rect& r) {
+        return QRect(int(std::lround(r.x)), int(std::lround(r.y)), int(std::lround(r.width)),
+                     int(std::lround(r.height)));
+    };
+    for (const auto& [tag, frame] : {std::pair<int, layout::Rect>{908, end.fold}, {909, end.fit}}) {
+        QWidget* button = rig.widget(tag);
+        ASSERT_TRUE(button) << tag;
+        EXPECT_TRUE(button->isVisible()) << tag;
+        EXPECT_EQ(button->geometry(), at(frame)) << tag;
+    }
+    const bool loop = !rig.state().loopPatterns().empty();
+    QWidget* field = rig.widget(2130);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->isVisible(), loop);
+    QWidget* caption = rig.app->labels().at(2130);
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->isVisible(), loop);
+    if (loop) {
+        EXPECT_EQ(field->geometry(), at(end.loopField));
+        EXPECT_EQ(caption->property("text").toString().toStdString(),
+                  rig.state().lengthClips().empty() ? "LOOP" : "LENGTH");
+    }
+    // A bus row has no Notes to fold or fit.
+    rig.app->action(216);
+    QCoreApplication::processEvents();
+    ASSERT_GE(rig.state().bus, 0);
+    for (int tag : {908, 909, 2130}) EXPECT_FALSE(rig.widget(tag)->isVisible()) << tag;
 }
 
 TEST(RollWindow, ACtrlDrawAddsANoteAndCtrlZTakesItBackAsOneStep) {
