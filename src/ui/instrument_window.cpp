@@ -27,14 +27,12 @@ app::KeyEvent keyOf(const QKeyEvent& e) {
                           : e.key() == Qt::Key_Tab || e.key() == Qt::Key_Backtab ? '\t'
                                                                                  : e.key();
         key.code = typed < 0x10000 ? app::keyCodeOfCharacter(typed) : app::kNoKey;
-        // Keys that type nothing, by their position codes (a shortcut override carries no scan code).
+        // The arrows by their position codes (a shortcut override carries no scan code).
         switch (e.key()) {
             case Qt::Key_Left: key.code = 123; break;
             case Qt::Key_Right: key.code = 124; break;
             case Qt::Key_Down: key.code = 125; break;
             case Qt::Key_Up: key.code = 126; break;
-            case Qt::Key_Return: key.code = 36; break;
-            case Qt::Key_Enter: key.code = 76; break;
             default: break;
         }
     }

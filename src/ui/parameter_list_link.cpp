@@ -85,8 +85,11 @@ void ParamListLink::refreshRow(int slot) {
                        : 0);
     view->setPinTip(model_.isPinned(row.key) ? "Pin\nThis parameter is on the sound panel.\nClick unpins it."
                                              : "Pin\nClick shows this parameter on the sound panel.");
-    // The value, reading and marks are the controller's.
-    if (outer_) outer_->refreshRow(slot);
+    // The value, reading and marks are the controller's; the value box shows the reading.
+    if (!outer_) return;
+    outer_->refreshRow(slot);
+    const QString& reading = view->reading();
+    view->setValueText(reading.isEmpty() ? std::nullopt : std::optional<QString>(reading));
 }
 
 void ParamListLink::scrolledTo(double y, bool /*glide*/) {

@@ -244,6 +244,8 @@ TEST(ParamsWindow, TheArrowsStepTheHighlightedParameterOneUndoStepAPress) {
     ui::ParamRow* view = dynamic_cast<ui::ParamRow*>(rig.views().rowView(tag - kListKnobFirst));
     ASSERT_TRUE(view);
     EXPECT_NEAR(view->normalized(), rig.app->bridge().parameter(tag), 1e-6);
+    ASSERT_TRUE(view->valueText().has_value());
+    EXPECT_EQ(view->valueText()->toStdString(), rig.app->bridge().parameterReading(tag));
     // Without the search, Down moves the highlight to the next parameter and Up back.
     rig.search()->clear();
     const int first = rig.list().cursor;
