@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/hint_geometry.h"
+#include "app/list_views.h"
 #include "app/refresh.h"
 #include "app/screen_presenter.h"
 #include "app/sound_views.h"
@@ -157,6 +158,11 @@ public:
     virtual bool pianoNoteHeld(QWidget* /*keys*/) { return false; }
     // The sound panel's and the sound browser's views; none in a kit without them.
     virtual std::unique_ptr<app::SoundViews> soundViews(KelvoController&) { return nullptr; }
+    // The parameter list's overlay over its model on the root view, hidden; none in a kit without it.
+    virtual std::unique_ptr<app::ListViews> listViews(app::ControllerState& /*state*/, app::PinsHost& /*pins*/,
+                                                      const app::MacroValues* /*macros*/, app::ListHost& /*host*/) {
+        return nullptr;
+    }
     // The Song board on the root view, over the controller's state, its arranger fields and its
     // Follow flag (all outlive it); none in a kit without one.
     virtual MadeBoard board(app::ControllerState& /*state*/, app::ArrangeFields& /*fields*/, bool& /*follow*/) {

@@ -19,6 +19,7 @@
 #include "app/controller_strip.h"
 #include "app/controller_sound_panel.h"
 #include "app/controller_board.h"
+#include "app/controller_params.h"
 #include "app/bus_panel.h"
 #include "app/gap_settings.h"
 #include "app/instrument_layout.h"
@@ -422,6 +423,7 @@ void KelvoController::placeFace(Face& f, const app::layout::InstrumentFrames& fr
         for (const auto& [view, frame] : rollLink_->modeRowPlaces(fr.modeRowEnd)) f.place(view, frame);
 
     for (const auto& [view, frame] : panelLink_->layout(fr.soundPanel)) f.place(view, frame);
+    for (const auto& [view, frame] : paramsLink_->layout(fr)) f.place(view, frame);
     // The Note panel row.
     if (QWidget* panel = placedNotePanel(fr.panelRow)) f.place(panel, fr.panelRow);
 
@@ -557,6 +559,7 @@ void KelvoController::openBus(int bus) {
     if (bus < 0 || bus > 2) return;
     app::ControllerState& s = *state_;
     endRename(false);
+    paramsLink_->closeList(false);
     app::DispatchHost& host = dispatchHost();
     host.closeBrowser(true);
     if (s.gesture && !s.touchActive) host.cancelOperation();

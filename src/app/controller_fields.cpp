@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/chord_input.h"
+#include "app/controller_params.h"
 #include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
 #include "app/inspector.h"
@@ -294,6 +295,7 @@ void KelvoController::fieldFocused(int tag) {
 bool KelvoController::fieldUsesSeparator(int tag) { return fields().fields.fieldUsesSeparator(tag); }
 
 bool KelvoController::fieldCommand(int tag, FieldCommand command) {
+    if (paramsLink_->fieldCommand(tag, command)) return true;
     FieldsLink& l = fields();
     app::DispatchState& d = dispatcher_.fields();
     auto* field = qobject_cast<QLineEdit*>(controlWidget(tag));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/controller_params.h"
 #include "app/controller_sound_panel.h"
 #include "app/key_positions.h"
 #include "app/note_fields.h"
@@ -270,7 +271,9 @@ void KelvoController::PanelLink::settleForQuit() {
 }
 
 bool KelvoController::sampleKey(const app::RoutedEvent& event) { return panelLink_->sampleKey(event); }
-bool KelvoController::soundPanelKey(const app::RoutedEvent& event) { return panelLink_->soundPanelKey(event); }
+bool KelvoController::soundPanelKey(const app::RoutedEvent& event) {
+    return paramsLink_->key(event) || panelLink_->soundPanelKey(event);
+}
 void KelvoController::tickSampler() { panelLink_->tickSampler(); }
 
 }  // namespace kelvo

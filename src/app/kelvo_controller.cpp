@@ -34,6 +34,7 @@
 
 #include "app/chord_input.h"
 #include "app/controller_board.h"
+#include "app/controller_params.h"
 #include "app/controller_roll.h"
 #include "app/controller_sound.h"
 #include "app/controller_sound_panel.h"
@@ -150,6 +151,7 @@ public:
             case 2102: c_.transport_.toggleLoop(); return true;
             default:
                 if ((c_.rollLink_ && c_.rollLink_->handleAction(sender)) || c_.panelLink_->action(sender)) return true;
+                if (c_.paramsLink_->action(sender)) return true;
                 break;
         }
         return c_.fieldsAction(sender);
@@ -241,6 +243,12 @@ public:
     bool lockView(int code, float& value) const override { return c_.lockView(code, value); }
     void writeKnobLocks(int code, float value) override { c_.locks_.writeKnobLocks(code, value); }
     bool mappable(int code) const override { return c_.macroValues_.mappable(code); }
+    bool mapping() const override { return c_.state_->mapMacro >= 0; }
+    void mapCode(int code, float value) override {
+        if (c_.paramsLink_->map()) c_.paramsLink_->map()->mapCode(code, value);
+    }
+    int panelCode(int knob) const override { return c_.paramsLink_->panelCode(knob); }
+    std::string panelCaption(int knob) const override { return c_.paramsLink_->panelCaption(knob); }
     bool mapShows(int code, float& value) const override { return c_.macroValues_.mapShows(code, value); }
     void touchScreen(int code) override { c_.touchScreen(code); }
     std::string macroReading(int macro, float position) const override {
@@ -324,6 +332,7 @@ KelvoController::KelvoController(ControlKit& kit, app::AgentServerPort agentServ
       transportLink_(std::make_unique<TransportLink>(*this)),
       soundLink_(std::make_unique<SoundLink>(*this)),
       panelLink_(std::make_unique<PanelLink>(*this)),
+      paramsLink_(std::make_unique<ParamsLink>(*this)),
       keys_(*state_, *keyLink_),
       touches_(*state_, *touchLink_),
       locks_(*state_, *soundLink_),
@@ -582,6 +591,7 @@ void KelvoController::buildWindow() {
     createInstrumentControls();
     createEditorControls();
     panelLink_->create();
+    paramsLink_->create();
     createBoard();
     createFieldControls();
 }
@@ -636,6 +646,7 @@ void KelvoController::refresh() {
     refreshSurface();
     refreshEditor();
     panelLink_->refresh();
+    paramsLink_->refreshList();
     refreshBoard();
     refreshKnobs();
     refreshRecordButton();
@@ -644,6 +655,7 @@ void KelvoController::refresh() {
 
 void KelvoController::endMap() {
     // The sound panel's Map mode ends here; its own close (the mapping's undo step) comes with it.
+    paramsLink_->endMap();
     state_->mapMacro = -1;
     state_->mapTrack = -1;
     refreshSoon();

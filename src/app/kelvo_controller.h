@@ -396,6 +396,9 @@ public:
     // The sound panel, its Pins and the sound browser (controller_sound_panel.h).
     class PanelLink;
     PanelLink& soundPanel() { return *panelLink_; }
+    // The parameter list, Map mode and the Macro edits (controller_params.h).
+    class ParamsLink;
+    ParamsLink& params() { return *paramsLink_; }
 
 private:
     // ControllerHooks
@@ -447,6 +450,7 @@ private:
     void updatePlayheads() override;
     bool scrubKey(const app::RoutedEvent& event) override;
     bool searchSpace(const app::RoutedEvent& event) override;
+    bool macroKey(const app::RoutedEvent& event) override;
     // FrameHost
     void perfFrame() override;
     bool refreshPending() const override { return schedule_.refreshPending; }
@@ -595,6 +599,7 @@ private:
     std::unique_ptr<SoundLink> soundLink_;
     std::unique_ptr<RollLink> rollLink_;
     std::unique_ptr<PanelLink> panelLink_;
+    std::unique_ptr<ParamsLink> paramsLink_;
     class BoardLink;
     std::unique_ptr<BoardLink> boardLink_;
     class FieldsLink;

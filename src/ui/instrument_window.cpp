@@ -28,6 +28,14 @@ app::KeyEvent keyOf(const QKeyEvent& e) {
                           : e.key() == Qt::Key_Tab || e.key() == Qt::Key_Backtab ? '\t'
                                                                                  : e.key();
         key.code = typed < 0x10000 ? app::keyCodeOfCharacter(typed) : app::kNoKey;
+        // The arrows by their position codes (a shortcut override carries no scan code).
+        switch (e.key()) {
+            case Qt::Key_Left: key.code = 123; break;
+            case Qt::Key_Right: key.code = 124; break;
+            case Qt::Key_Down: key.code = 125; break;
+            case Qt::Key_Up: key.code = 126; break;
+            default: break;
+        }
     }
     key.repeat = e.isAutoRepeat();
     const Qt::KeyboardModifiers m = e.modifiers();

@@ -56,7 +56,7 @@ int ListDocument::firstPinnedRow() const {
     if (!owner_) return -1;
     const auto& rows = owner_->listRows();
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].movable) return int(i);
+        if (rows[i].pinnedRow) return int(i);
     return -1;
 }
 
@@ -92,17 +92,17 @@ void ListDocument::pointerAt(const QPointF& point) {
     const int r = owner_->listRowAt(point.y());
     const ListRow* row = rowAt(r);
     int handle = -1;
-    if (row && (row->movable || isMacroKnob(*row))) handle = point.x() < kHandleEdge ? r : -1;
+    if (row && (row->pinnedRow || isMacroKnob(*row))) handle = point.x() < kHandleEdge ? r : -1;
     else if (row && row->kind == 7) handle = r;
     setHoverHandle(handle);
     setHoverGroup(groupPinAt(point));
-    if (row && row->movable && point.x() < kHandleEdge) setCursor(Qt::OpenHandCursor);
+    if (row && row->pinnedRow && point.x() < kHandleEdge) setCursor(Qt::OpenHandCursor);
     else if (row && isMacroKnob(*row) && point.x() < kHandleEdge) setCursor(Qt::PointingHandCursor);
     else if (row && row->kind == 7 && point.x() < 102) setCursor(Qt::PointingHandCursor);
     else unsetCursor();
     ParamRow* next = nullptr;
-    if (row && row->kind == 1 && row->knob >= 2200) {
-        ParamRow* knob = owner_->listKnob(row->knob - 2200);
+    if (row && row->kind == 1 && row->knobCode >= 2200) {
+        ParamRow* knob = owner_->listKnob(row->knobCode - 2200);
         if (knob && !knob->isHidden()) next = knob;
     }
     if (hoverRow_ != next) {
@@ -128,7 +128,7 @@ void ListDocument::press(QMouseEvent* event, bool doubleClick) {
     const int r = owner_->listRowAt(at.y());
     const ListRow* row = rowAt(r);
     if (!row) return;
-    if (row->movable && at.x() < kHandleEdge) return owner_->listHandleBegin(r);
+    if (row->pinnedRow && at.x() < kHandleEdge) return owner_->listHandleBegin(r);
     if (row->kind == 7) return owner_->addMacro();
     if (isMacroKnob(*row) && at.x() < kHandleEdge) return owner_->toggleMacroTable(r);
     if (row->kind >= 1 && row->kind <= 4) {
@@ -201,7 +201,7 @@ void ListDocument::paintEvent(QPaintEvent* event) {
                 if (row.groupPin) drawGroupPin(p, i, groupPinRect(i), i == hoverGroup_);
                 break;
             case 1: {
-                if (isMacroKnob(row) && !row.movable && owner_->bus() < 0) {
+                if (isMacroKnob(row) && !row.pinnedRow && owner_->bus() < 0) {
                     QPainterPath chevron;
                     if (owner_->macroOpen(owner_->track(), row.title)) {
                         chevron.moveTo(10, m - 1.5);
@@ -217,7 +217,7 @@ void ListDocument::paintEvent(QPaintEvent* event) {
                     pen.setJoinStyle(Qt::RoundJoin);
                     p.strokePath(chevron, pen);
                 }
-                if (row.movable) {
+                if (row.pinnedRow) {
                     const bool lit = i == hoverHandle_ ||
                                      (owner_->listDragFrom() >= 0 && first >= 0 && i - first == owner_->listDragFrom());
                     const QColor bar = themeGray(lit ? 0.57 : 0.32, 1).now();

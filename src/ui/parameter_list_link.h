@@ -1,9 +1,11 @@
 // The parameter list's views over its model: the document and the row views read the model's
 // rows through the list owner, and the model places, shows and refreshes the fixed pool of row
-// views through its host. One link per sound panel.
+// views through its host. What is not the views' (the sound, the values, hints, choices) goes on
+// to the controller's side of the host. One link per sound panel.
 #pragma once
 
 #include <QPointer>
+#include <QScrollArea>
 
 #include <functional>
 #include <vector>
@@ -16,20 +18,23 @@ namespace kelvo::ui {
 
 class ParamListLink : public ParamListOwner, public app::ListHost {
 public:
-    ParamListLink(app::ControllerState& state, app::PinsHost& pins, const app::MacroValues* macros = nullptr);
+    ParamListLink(app::ControllerState& state, app::PinsHost& pins, const app::MacroValues* macros = nullptr,
+                  app::ListHost* outer = nullptr);
 
     app::ParameterList& model() { return model_; }
     // The document the row views live in; its width sets the row's parts.
     void attach(ListDocument* document);
+    // The scroll view over the document: the model scrolls it and hears where it shows.
+    void attachScroll(QScrollArea* scroll);
     // Row views made so far (the pool); never more than the slots ever in view.
     int poolSize() const { return int(pool_.size()); }
     ParamRow* rowView(int slot) const;
-    // What the controller does with chosen rows and refreshes.
+    // What the controller does with chosen rows and refreshes, when no outer host takes them.
     std::function<void()> onRefresh, onAddMacro;
     std::function<void(const preset::Preset&)> onApplyPreset;
 
     // ParamListOwner: the document's reads.
-    const std::vector<ListRow>& listRows() override;
+    const std::vector<ListRow>& listRows() override { return model_.rows; }
     int listCursor() override { return model_.cursor; }
     int listDragFrom() override { return model_.dragFrom; }
     int listDragTo() override { return model_.dragTo; }
@@ -55,23 +60,40 @@ public:
     void listTogglePin(int n) override { model_.togglePin(n); }
     void listStep(int direction) override;
     void adjustKnob(std::int64_t tag, int direction, bool fine) override;
+    void hideHint() override;
 
-    // app::ListHost: the pool of row views.
+    // app::ListHost: the pool of row views and the scroll view.
     void ensurePool(int size) override;
     void placeRow(int slot) override;
     void showRow(int slot, bool shown) override;
     void refreshRow(int slot) override;
+    void scrolledTo(double y, bool glide) override;
     void redraw() override;
     void refresh() override;
     void applyPreset(const preset::Preset& sound) override;
+    // app::ListHost: the rest goes on to the outer host.
+    const preset::Preset* trackPreset(const Track& track) override;
+    std::vector<preset::Entry> presets() override;
+    std::vector<app::ListSample> samples() override;
+    void highlighted(int code) override;
+    void rowHint(const std::string& text, int row, int kind) override;
+    void searchHint(const std::string& text, int kind) override;
+    void searchCleared() override;
+    void listClosed(bool rollTakesKeys) override;
+    void putSample(const app::ListSample& sample) override;
+    bool parameterEnabled(int tag) override;
+    double parameter(int tag) override;
+    void setParameter(int tag, double position) override;
+    void knobTouched(int tag) override;
+    void cancelRollGesture() override;
 
 private:
     app::ControllerState& state_;
+    app::ListHost* outer_;
     app::ParameterList model_;
     QPointer<ListDocument> document_;
+    QPointer<QScrollArea> scroll_;
     std::vector<QPointer<ParamRow>> pool_;
-    std::vector<ListRow> shown_;
-    int shownBuild_ = -1;
 };
 
 }  // namespace kelvo::ui

@@ -15,6 +15,7 @@
 #include "ui/icon_button.h"
 #include "ui/inspector_window.h"
 #include "ui/note_panel.h"
+#include "ui/parameter_list_views.h"
 #include "ui/piano_view.h"
 #include "ui/pin_control.h"
 #include "ui/record_buttons.h"
@@ -368,6 +369,12 @@ bool WidgetKit::pianoNoteHeld(QWidget* keys) {
 std::unique_ptr<app::SoundViews> WidgetKit::soundViews(KelvoController& controller) {
     if (!root()) return nullptr;
     return std::make_unique<SoundPanelViews>(controller, root(), owner_.get(), window_ ? &window_->shell() : nullptr);
+}
+
+std::unique_ptr<app::ListViews> WidgetKit::listViews(app::ControllerState& state, app::PinsHost& pins,
+                                                     const app::MacroValues* macros, app::ListHost& host) {
+    if (!root()) return nullptr;
+    return std::make_unique<ParamListViews>(root(), state, pins, macros, host);
 }
 
 QWidget* WidgetKit::notePanel(app::NoteCells& cells) {

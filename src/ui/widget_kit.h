@@ -70,6 +70,8 @@ public:
     void releasePianoNote(QWidget* keys) override;
     bool pianoNoteHeld(QWidget* keys) override;
     std::unique_ptr<app::SoundViews> soundViews(KelvoController& controller) override;
+    std::unique_ptr<app::ListViews> listViews(app::ControllerState& state, app::PinsHost& pins,
+                                              const app::MacroValues* macros, app::ListHost& host) override;
     MadeBoard board(app::ControllerState& state, app::ArrangeFields& fields, bool& follow) override;
     QWidget* trackDropMarker() override;
     QWidget* scrubLabel(const std::string& text, int tag) override;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/event_route.h"
 #include "app/keyboard_notes.h"
 #include "sound/new_song.h"
 
@@ -187,6 +188,12 @@ TEST(KeyboardNotes, ScanCodesMapToKeyPositions) {
     EXPECT_EQ(keyCodeOfScanCode(1), kKeyEscape);
     EXPECT_EQ(keyCodeOfScanCode(57), 49) << "Space";
     EXPECT_EQ(keyCodeOfScanCode(250), kNoKey);
+    // The arrows reach the window's chain as the arrow positions the handlers read.
+    EXPECT_EQ(keyCodeOfScanCode(105), 123) << "Left";
+    EXPECT_EQ(keyCodeOfScanCode(106), 124) << "Right";
+    EXPECT_EQ(keyCodeOfScanCode(108), 125) << "Down";
+    EXPECT_EQ(keyCodeOfScanCode(103), 126) << "Up";
+    EXPECT_TRUE(isArrowKey(keyCodeOfScanCode(103)));
     EXPECT_EQ(keyCodeOfCharacter('a'), kKeyA);
     EXPECT_EQ(keyCodeOfCharacter('K'), kKeyK);
     EXPECT_EQ(keyCodeOfCharacter(':'), kKeySemicolon) << "a shifted symbol is its key";

@@ -48,7 +48,7 @@ public:
         header.groupPin = true;
         rows.push_back(header);
         ui::ListRow pinned = make(1, "CUTOFF");
-        pinned.movable = true;
+        pinned.pinnedRow = true;
         pinned.automated = pinned.locked = true;
         rows.push_back(pinned);
         ui::ListRow macro = make(1, "Bright");

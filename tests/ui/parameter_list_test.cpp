@@ -24,8 +24,8 @@ public:
             ui::ListRow r;
             r.kind = 1;
             r.code = code;
-            r.knob = knob;
-            r.movable = movable;
+            r.knobCode = knob;
+            r.pinnedRow = movable;
             r.title = "P" + std::to_string(code);
             return r;
         };

@@ -1,0 +1,41 @@
+// The parameter list's views as the controller asks for them: the overlay on the root view, its
+// scroll view over the list document, an edge fade and the link that holds the list's model and
+// its pool of row views. Main thread only.
+#pragma once
+
+#include <QPointer>
+#include <QScrollArea>
+
+#include <memory>
+
+#include "app/list_views.h"
+#include "ui/parameter_list.h"
+#include "ui/parameter_list_link.h"
+
+namespace kelvo::ui {
+
+class ParamListViews : public app::ListViews {
+public:
+    ParamListViews(QWidget* root, app::ControllerState& state, app::PinsHost& pins, const app::MacroValues* macros,
+                   app::ListHost& outer);
+    ~ParamListViews() override;
+
+    app::ParameterList& model() override { return link_->model(); }
+    QWidget* overlay() override { return view_; }
+    void arrange(double width, double height) override;
+    QWidget* rowView(int slot) override { return link_->rowView(slot); }
+    int poolSize() override { return link_->poolSize(); }
+    double scrollOffset() override;
+
+    ParamListLink& link() { return *link_; }
+    QWidget* document() override { return document_; }
+    QScrollArea* scroll() const { return scroll_; }
+
+private:
+    std::unique_ptr<ParamListLink> link_;
+    QPointer<ParamListView> view_;
+    QPointer<QScrollArea> scroll_;
+    QPointer<ListDocument> document_;
+};
+
+}  // namespace kelvo::ui
