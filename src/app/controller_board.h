@@ -39,6 +39,12 @@ public:
     void focusTrackList() override { tracks.focusTrackList(); }
     void forgetRowInView() override { c_.wantOpenRowInView(); }
     void action(int tag) override { c_.action(tag); }
+    // The Draft session's side of board and track edits (controller_drafts.cpp).
+    void leaveMode() override;
+    void commitDraft() override;
+    void applyParkedDrafts() override;
+    void suspendSession() override;
+    void forgetAllDrafts() override;
     // BoardHost
     void refreshBoardContent() override {
         if (port) port->refreshContent();

@@ -18,6 +18,7 @@
 #include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
 #include "app/controller_board.h"
+#include "app/controller_drafts.h"
 #include "app/bus_panel.h"
 #include "app/gap_settings.h"
 #include "app/instrument_layout.h"
@@ -420,6 +421,8 @@ void KelvoController::placeFace(Face& f, const app::layout::InstrumentFrames& fr
     }
 
     for (const auto& [view, frame] : panelLink_->layout(fr.soundPanel)) f.place(view, frame);
+    // The mode row's tabs and the Draft panel.
+    for (const auto& [view, frame] : draftsLink_->layout(fr)) f.place(view, frame);
     // The Note panel row.
     if (QWidget* panel = placedNotePanel(fr.panelRow)) f.place(panel, fr.panelRow);
 

@@ -387,6 +387,11 @@ public:
     // The sound panel, its Pins and the sound browser (controller_sound_panel.h).
     class PanelLink;
     PanelLink& soundPanel() { return *panelLink_; }
+    // The Draft session, its panel, fields, actions and keys (controller_drafts.h).
+    class DraftsLink;
+    DraftsLink& drafts() { return *draftsLink_; }
+    // What the engine hears for the live Project: the original while ` is held in a Draft mode.
+    const Project& heardProject(const Project& live);
 
 private:
     // ControllerHooks
@@ -394,6 +399,9 @@ private:
     void releaseKeys() override { keys_.releaseKeys(); }
     app::shell::Rect rollHintRect() override;
     void endMap() override;
+    void beginModeEdit() override;
+    void endModeEdit() override;
+    void closeDraftPanel() override;
     void setTouch(int row, int target, float value, bool latched) override {
         touches_.setTouch(row, target, value, latched);
     }
@@ -420,11 +428,16 @@ private:
     bool framePaced() override { return frameTimer_ != nullptr; }
     void runQA(double now) override;
     void playheadParked() override;
+    void resumeSession() override;
+    void finishModeOpening(int tries) override;
     void followTransport() override;
     void markRollDirty() override;
     // RouteHandlers
     bool modeActive() const override { return state_->modeActive; }
     bool modeOpening() const override { return state_->modeOpening; }
+    void suspendSession() override;
+    bool draftKey(const app::RoutedEvent& event) override;
+    bool modeKey(const app::RoutedEvent& event) override;
     void modifiersChanged(const app::RoutedEvent& event) override;
     bool instrumentShortcut(const app::RoutedEvent& event) override;
     bool key(const app::RoutedEvent& event, bool down) override;
@@ -586,6 +599,7 @@ private:
     std::unique_ptr<PanelLink> panelLink_;
     class BoardLink;
     std::unique_ptr<BoardLink> boardLink_;
+    std::unique_ptr<DraftsLink> draftsLink_;
     class FieldsLink;
     // Shared, so this header needs no definition of it; made on first use.
     std::shared_ptr<FieldsLink> fieldsLink_;
