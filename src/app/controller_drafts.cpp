@@ -55,10 +55,14 @@ KelvoController::DraftsLink::DraftsLink(KelvoController& c)
 KelvoController::DraftsLink::~DraftsLink() = default;
 
 void KelvoController::DraftsLink::sync() {
+    // Only a change of the session's own flags is written, so the state keeps what else set it.
+    const std::array<bool, 3> now{session_->active(), session_->opening(), session_->suspended()};
+    if (now == synced_) return;
+    synced_ = now;
     app::ControllerState& s = *c_.state_;
-    s.modeActive = session_->active();
-    s.modeOpening = session_->opening();
-    s.modeSuspended = session_->suspended();
+    s.modeActive = now[0];
+    s.modeOpening = now[1];
+    s.modeSuspended = now[2];
 }
 
 app::TaggedControl* KelvoController::DraftsLink::control(int tag) const {

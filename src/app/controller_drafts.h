@@ -124,6 +124,7 @@ private:
     bool ignoreFieldCommit_ = false;
     std::array<std::string, 2> tips_{};
     bool inRefresh_ = false;
+    std::array<bool, 3> synced_{};
 };
 
 }  // namespace kelvo
