@@ -186,6 +186,20 @@ public:
     // The Inspector's tool window over the Inspector, hidden until shown.
     virtual QWidget* inspectorWindow(app::Inspector& /*inspector*/) { return nullptr; }
     virtual void refreshInspector(QWidget* /*window*/) {}
+    // The Draft panel's views: the Idea and Voice tabs, the tab-and-body surface, the knob cells
+    // (their owner answers them by tag) and the Voice panel's press-and-hold Sing button.
+    virtual MadeControl draftButton(const std::string& /*icon*/, const std::string& title, int tag) {
+        return button(title, tag);
+    }
+    virtual QWidget* draftSurface() { return nullptr; }
+    virtual void setDraftSurface(QWidget* /*surface*/, const app::shell::Rect& /*tab*/,
+                                 const app::shell::Rect& /*body*/, const std::string& /*name*/) {}
+    virtual QWidget* draftScrub(int /*tag*/) { return nullptr; }
+    virtual bool refreshDraftScrub(QWidget* /*scrub*/) { return false; }
+    // Where a typed field lies over the cell, and the field lifted just above it.
+    virtual app::shell::Rect scrubTypingFrame(QWidget* /*scrub*/) { return {}; }
+    virtual void liftDraftField(QWidget* /*scrub*/, QWidget* /*field*/) {}
+    virtual QWidget* singButton(const std::string& /*title*/) { return nullptr; }
 };
 
 }  // namespace kelvo

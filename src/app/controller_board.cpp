@@ -136,7 +136,6 @@ void KelvoController::BoardLink::focusControl(int tag) {
 
 app::BoardCommands& KelvoController::boardCommands() { return boardLink_->commands; }
 app::TrackCommands& KelvoController::trackCommands() { return boardLink_->tracks; }
-app::BoardDraftHooks& KelvoController::boardDraftHooks() { return boardLink_->drafts; }
 app::BoardPort* KelvoController::board() const { return boardLink_->widget ? boardLink_->port : nullptr; }
 QWidget* KelvoController::boardView() const { return boardLink_->widget; }
 

@@ -5,8 +5,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-
 #include "app/board_commands.h"
 #include "app/board_gestures.h"
 #include "app/board_port.h"
@@ -15,15 +13,6 @@
 #include "app/track_commands.h"
 
 namespace kelvo {
-
-namespace app {
-// What a board edit and a Track command ask of the Drafts: leave an active or opening Draft mode;
-// before a Track command, commit the open Draft (or apply the parked ones), put the session aside
-// and forget the Drafts. The Drafts' link fills them in; unset, the board asks nothing.
-struct BoardDraftHooks {
-    std::function<void()> leaveMode, commitDraft, applyParkedDrafts, suspendSession, forgetAllDrafts;
-};
-}  // namespace app
 
 class KelvoController::BoardLink : public app::BoardHost, public app::GestureHost, public app::TrackHost {
 public:
@@ -50,7 +39,12 @@ public:
     void focusTrackList() override { tracks.focusTrackList(); }
     void forgetRowInView() override { c_.wantOpenRowInView(); }
     void action(int tag) override { c_.action(tag); }
-    void leaveMode() override { call(drafts.leaveMode); }
+    // The Draft session's side of board and track edits (controller_drafts.cpp).
+    void leaveMode() override;
+    void commitDraft() override;
+    void applyParkedDrafts() override;
+    void suspendSession() override;
+    void forgetAllDrafts() override;
     // BoardHost
     void cancelRollGesture() override;
     void refreshBoardContent() override {
@@ -84,10 +78,6 @@ public:
     void removeMove(int slot) override { c_.removeMove(slot); }
     std::vector<int> effectOrder() override;
     void endRename(bool apply) override { c_.endRename(apply); }
-    void commitDraft() override { call(drafts.commitDraft); }
-    void applyParkedDrafts() override { call(drafts.applyParkedDrafts); }
-    void suspendSession() override { call(drafts.suspendSession); }
-    void forgetAllDrafts() override { call(drafts.forgetAllDrafts); }
     void clearTouches() override { c_.touches_.clearTouches(); }
     void showTrackDrop(int gap) override { c_.showTrackDrop(gap); }
     void beginRenameTrack(int track) override { c_.beginRenameTrack(track); }
@@ -100,12 +90,7 @@ public:
         if (widget) widget->setFocus(Qt::OtherFocusReason);
     }
 
-    static void call(const std::function<void()>& hook) {
-        if (hook) hook();
-    }
-
     KelvoController& c_;
-    app::BoardDraftHooks drafts;
     app::ArrangeFields fields;
     app::BoardCommands commands;
     app::TrackCommands tracks;

@@ -15,12 +15,13 @@
 #include <cmath>
 #include <set>
 
-#include "app/controller_roll.h"
-#include "app/controller_strip.h"
-#include "app/controller_sound_panel.h"
-#include "app/controller_board.h"
-#include "app/controller_params.h"
 #include "app/bus_panel.h"
+#include "app/controller_board.h"
+#include "app/controller_drafts.h"
+#include "app/controller_params.h"
+#include "app/controller_roll.h"
+#include "app/controller_sound_panel.h"
+#include "app/controller_strip.h"
 #include "app/gap_settings.h"
 #include "app/instrument_layout.h"
 #include "app/kelvo_controller.h"
@@ -424,6 +425,8 @@ void KelvoController::placeFace(Face& f, const app::layout::InstrumentFrames& fr
 
     for (const auto& [view, frame] : panelLink_->layout(fr.soundPanel)) f.place(view, frame);
     for (const auto& [view, frame] : paramsLink_->layout(fr)) f.place(view, frame);
+    // The mode row's tabs and the Draft panel.
+    for (const auto& [view, frame] : draftsLink_->layout(fr)) f.place(view, frame);
     // The Note panel row.
     if (QWidget* panel = placedNotePanel(fr.panelRow)) f.place(panel, fr.panelRow);
 

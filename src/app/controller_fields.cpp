@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/chord_input.h"
+#include "app/controller_drafts.h"
 #include "app/controller_params.h"
 #include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
@@ -112,6 +113,17 @@ public:
     bool parseThreshold(std::string_view text, float& dB) const override { return app::parseThreshold(text, dB); }
     void adjustThreshold(int units, bool large) override { c_.panelLink_->adjustThreshold(units, large); }
     bool modeActive() const override { return c_.state_->modeActive; }
+    int draftPanel() const override { return c_.draftsLink_->session().draftPanel(); }
+    bool modeFieldValue(int tag, std::string_view text) const override {
+        double raw = 0;
+        return c_.draftsLink_->session().fieldValue(tag - app::field::kFirstDraft, std::string(text), raw);
+    }
+    app::DraftStepping modeKnob(int index) const override {
+        const drafts::ModeKnob k = c_.draftsLink_->session().modeKnob(index);
+        return {k.low, k.high, k.step, k.large, k.scale, k.log};
+    }
+    void setModeParameter(int index, double position) override { c_.bridge_.setParameter(2500 + index, position); }
+    void closeSession() override { c_.closeDraftPanel(); }
     std::string captionText(int tag) const override {
         switch (tag) {
             case 710: return "BPM";
@@ -296,6 +308,7 @@ bool KelvoController::fieldUsesSeparator(int tag) { return fields().fields.field
 
 bool KelvoController::fieldCommand(int tag, FieldCommand command) {
     if (paramsLink_->fieldCommand(tag, command)) return true;
+    if (draftsLink_->fieldCommand(tag, int(command))) return true;
     FieldsLink& l = fields();
     app::DispatchState& d = dispatcher_.fields();
     auto* field = qobject_cast<QLineEdit*>(controlWidget(tag));
@@ -337,6 +350,7 @@ bool KelvoController::fieldCommand(int tag, FieldCommand command) {
 }
 
 bool KelvoController::scrubKey(const app::RoutedEvent& event) {
+    if (draftsLink_->scrubKey(event)) return true;
     if (!fieldsLink_ || !fieldsLink_->panel) return false;
     FieldsLink& l = *fieldsLink_;
     const int tag = kit_.focusedNoteCell(l.panel);

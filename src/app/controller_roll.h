@@ -69,6 +69,9 @@ public:
     bool pianoNoteHeld();
 
     // RollOwner
+    // The song under an active Draft, whose notes the roll draws as outlines (controller_drafts.cpp).
+    const Project* draftBaseline() override;
+    const drafts::PhraseWave* phraseWave() override;
     app::ControllerState& state() override { return *c_.state_; }
     app::NoteEditing& editing() override { return editing_; }
     app::NoteServices& services() override { return services_; }

@@ -34,6 +34,7 @@
 
 #include "app/chord_input.h"
 #include "app/controller_board.h"
+#include "app/controller_drafts.h"
 #include "app/controller_params.h"
 #include "app/controller_roll.h"
 #include "app/controller_sound.h"
@@ -70,8 +71,12 @@ class KelvoController::EngineLink : public app::TickEngine {
 public:
     explicit EngineLink(AudioHost& audio) : audio_(audio) {}
     Engine* get() const { return dynamic_cast<Engine*>(audio_.engine()); }
-    bool submitProject(const Project& project) override { return get()->submitProject(project); }
+    bool submitProject(const Project& project) override {
+        return get()->submitProject(heard ? heard(project) : project);
+    }
     bool readTelemetry(Telemetry& out) override { return get()->readTelemetry(out); }
+    // The Project heard for the live one (a held original in a Draft mode).
+    std::function<const Project&(const Project&)> heard;
 
 private:
     AudioHost& audio_;
@@ -149,6 +154,8 @@ public:
             case 2100:
             case 2101: c_.transport_.skip(sender.tag == 2101); return true;
             case 2102: c_.transport_.toggleLoop(); return true;
+            // The track column's + button and the Add Track menu item.
+            case app::kTrackAdd: return c_.boardLink_->tracks.trackCommand(app::kTrackAdd);
             default:
                 if ((c_.rollLink_ && c_.rollLink_->handleAction(sender)) || c_.panelLink_->action(sender)) return true;
                 if (c_.paramsLink_->action(sender)) return true;
@@ -227,6 +234,23 @@ public:
     void setUpAgents() override { c_.setUpAgents(); }
     int parameterCode(int knob) override { return c_.bridge_.parameterCode(knob); }
     void setParameter(int knob, double position) override { c_.bridge_.setParameter(knob, position); }
+    // The Draft session.
+    void leaveMode() override { c_.suspendSession(); }
+    bool modeAction(const app::ActionSender& sender) override { return c_.draftsLink_->action(sender); }
+    bool modeOwnsTag(int tag) override { return c_.draftsLink_->ownsTag(tag); }
+    void suspendSession() override { c_.suspendSession(); }
+    void resumeSession() override { c_.resumeSession(); }
+    void toggleDraftPanel(int mode) override {
+        c_.draftsLink_->session().toggleDraftPanel(mode);
+        c_.draftsLink_->sync();
+    }
+    void closeDraftPanel() override { c_.closeDraftPanel(); }
+    void rollComposer() override {
+        c_.draftsLink_->session().rollComposer();
+        c_.draftsLink_->sync();
+    }
+    void phraseRecord() override { c_.draftsLink_->session().phraseRecord(); }
+    void openPhrase() override { c_.draftsLink_->session().openPhrase(); }
 
 private:
     KelvoController& c_;
@@ -254,6 +278,25 @@ public:
     std::string macroReading(int macro, float position) const override {
         return c_.macroValues_.macroReading(macro, position);
     }
+    // The Draft knobs read and set their session.
+    bool modeActive() const override { return c_.state_->modeActive; }
+    bool modeOpening() const override { return c_.state_->modeOpening; }
+    bool phraseBusy() const override { return c_.draftsLink_->session().phraseBusy(); }
+    int modeKnobCount() const override { return c_.draftsLink_->session().knobCount(); }
+    app::DraftKnob modeKnob(int index) const override {
+        const drafts::ModeKnob k = c_.draftsLink_->session().modeKnob(index);
+        return {k.name, float(k.low), float(k.high), k.log};
+    }
+    float modeKnobRaw(int index) const override { return float(c_.draftsLink_->session().modeKnobRaw(index)); }
+    std::string modeReading(int index, float raw) const override {
+        return drafts::modeReading(c_.draftsLink_->session().draftMode(), index, raw);
+    }
+    void setModeParameter(int index, double position) override {
+        if (c_.state_->gesture) c_.draftsLink_->session().knobTurnedInGesture();
+        c_.draftsLink_->session().setModeParameter(index, position);
+        c_.draftsLink_->sync();
+    }
+    void resetModeKnob(int index) override { c_.draftsLink_->resetKnob(index); }
 
 private:
     KelvoController& c_;
@@ -346,6 +389,8 @@ KelvoController::KelvoController(ControlKit& kit, app::AgentServerPort agentServ
     state_->hooks = this;
     rollLink_ = std::make_unique<RollLink>(*this);
     boardLink_ = std::make_unique<BoardLink>(*this);
+    draftsLink_ = std::make_unique<DraftsLink>(*this);
+    engineLink_->heard = [this](const Project& live) -> const Project& { return heardProject(live); };
     intake_.rollHint = [this](const std::string& text, int kind) { rollHint(text, kind); };
 }
 
@@ -594,6 +639,7 @@ void KelvoController::buildWindow() {
     paramsLink_->create();
     createBoard();
     createFieldControls();
+    draftsLink_->create();
 }
 
 void KelvoController::registerControl(int tag, const MadeControl& made) {
@@ -651,6 +697,7 @@ void KelvoController::refresh() {
     refreshKnobs();
     refreshRecordButton();
     refreshFieldControls();
+    draftsLink_->refreshViews();
 }
 
 void KelvoController::endMap() {
@@ -781,8 +828,8 @@ void KelvoController::hideHint() {
 }
 
 void KelvoController::hintUndo() {
-    // The Draft session keeps its own steps; until it is built, a Draft mode has none to undo.
-    if (state_->modeActive) return;
+    // The Draft session keeps its own steps.
+    if (state_->modeActive) return draftsLink_->session().modeUndo(false);
     state_->projectUndo(false);
 }
 
@@ -1076,7 +1123,7 @@ bool KelvoController::openFileNow(const std::string& path) {
 }
 
 bool KelvoController::replaceAllowedUnasked() const {
-    return !state_->dirty || options_.qaRun() || options_.backgroundQA;
+    return (!state_->dirty && !draftsLink_->session().draftDiffers()) || options_.qaRun() || options_.backgroundQA;
 }
 
 void KelvoController::confirmReplace(std::function<void()> replace) {
@@ -1104,6 +1151,7 @@ void KelvoController::loadNew(const Project& project, const std::string& path) {
     s.mapMacro = -1;
     s.mapTrack = -1;
     if (s.gesture) s.endEdit();
+    draftsLink_->songReplaced();
     keys_.releaseKeys();
     audio_.stop();
     // Nothing in flight belongs to the new song.

@@ -65,7 +65,6 @@ namespace app {
 class BoardCommands;
 class BoardPort;
 class TrackCommands;
-struct BoardDraftHooks;
 struct ScrollInput;
 class NoteFields;
 class NoteCells;
@@ -320,8 +319,6 @@ public:
     void refreshBoard();
     app::BoardCommands& boardCommands();
     app::TrackCommands& trackCommands();
-    // Where the Drafts answer the board's and the Track commands' asks.
-    app::BoardDraftHooks& boardDraftHooks();
     app::BoardPort* board() const;
     QWidget* boardView() const;
     // An Edit menu item (an app::BoardEditAction) while the board holds the keys; false otherwise.
@@ -399,6 +396,11 @@ public:
     // The parameter list, Map mode and the Macro edits (controller_params.h).
     class ParamsLink;
     ParamsLink& params() { return *paramsLink_; }
+    // The Draft session, its panel, fields, actions and keys (controller_drafts.h).
+    class DraftsLink;
+    DraftsLink& drafts() { return *draftsLink_; }
+    // What the engine hears for the live Project: the original while ` is held in a Draft mode.
+    const Project& heardProject(const Project& live);
 
 private:
     // ControllerHooks
@@ -406,6 +408,9 @@ private:
     void releaseKeys() override { keys_.releaseKeys(); }
     app::shell::Rect rollHintRect() override;
     void endMap() override;
+    void beginModeEdit() override;
+    void endModeEdit() override;
+    void closeDraftPanel() override;
     void setTouch(int row, int target, float value, bool latched) override {
         touches_.setTouch(row, target, value, latched);
     }
@@ -432,11 +437,16 @@ private:
     bool framePaced() override { return frameTimer_ != nullptr; }
     void runQA(double now) override;
     void playheadParked() override;
+    void resumeSession() override;
+    void finishModeOpening(int tries) override;
     void followTransport() override;
     void markRollDirty() override;
     // RouteHandlers
     bool modeActive() const override { return state_->modeActive; }
     bool modeOpening() const override { return state_->modeOpening; }
+    void suspendSession() override;
+    bool draftKey(const app::RoutedEvent& event) override;
+    bool modeKey(const app::RoutedEvent& event) override;
     void modifiersChanged(const app::RoutedEvent& event) override;
     bool instrumentShortcut(const app::RoutedEvent& event) override;
     bool key(const app::RoutedEvent& event, bool down) override;
@@ -602,6 +612,7 @@ private:
     std::unique_ptr<ParamsLink> paramsLink_;
     class BoardLink;
     std::unique_ptr<BoardLink> boardLink_;
+    std::unique_ptr<DraftsLink> draftsLink_;
     class FieldsLink;
     // Shared, so this header needs no definition of it; made on first use.
     std::shared_ptr<FieldsLink> fieldsLink_;

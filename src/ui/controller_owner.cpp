@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "app/controller_drafts.h"
 #include "app/controller_roll.h"
 #include "app/note_fields.h"
 #include "model/arena.h"
@@ -226,6 +227,48 @@ void ControllerOwner::cancelFieldScrub() {
     if (!controller_) return;
     controller_->noteFields().cancelFieldScrub();
     controller_->refresh();
+}
+
+void ControllerOwner::singDown() {
+    if (controller_) controller_->drafts().session().singDown();
+}
+
+void ControllerOwner::singUp() {
+    if (controller_) controller_->drafts().session().singUp();
+}
+
+bool ControllerOwner::scrubEnabled(std::int64_t tag) { return controller_ && controller_->drafts().scrubEnabled(tag); }
+
+std::string ControllerOwner::scrubCaption(std::int64_t tag) {
+    return controller_ ? controller_->drafts().scrubCaption(tag) : std::string();
+}
+
+std::string ControllerOwner::scrubValue(std::int64_t tag) {
+    return controller_ ? controller_->drafts().scrubValue(tag) : std::string();
+}
+
+ScrubBar ControllerOwner::scrubBar(std::int64_t tag) {
+    if (!controller_) return {};
+    const DraftBar bar = controller_->drafts().scrubBar(tag);
+    return {bar.shown, bar.point, bar.from, bar.to};
+}
+
+bool ControllerOwner::scrubTyping(std::int64_t tag) { return controller_ && controller_->drafts().scrubTyping(tag); }
+
+void ControllerOwner::scrubBegin(std::int64_t tag) {
+    if (controller_) controller_->drafts().scrubBegin(tag);
+}
+
+void ControllerOwner::scrubDrag(std::int64_t tag, double offset, bool shift) {
+    if (controller_) controller_->drafts().scrubDrag(tag, offset, shift);
+}
+
+void ControllerOwner::scrubReset(std::int64_t tag) {
+    if (controller_) controller_->drafts().scrubReset(tag);
+}
+
+void ControllerOwner::scrubStep(std::int64_t tag, int direction, bool large) {
+    if (controller_) controller_->drafts().scrubStep(tag, direction, large);
 }
 
 }  // namespace kelvo::ui

@@ -72,7 +72,18 @@ public:
     void previewFieldScrub(std::int64_t tag, double offset, bool shift) override;
     void endFieldScrub() override;
     void cancelFieldScrub() override;
-    // Draft sing and the scrub cells keep the defaults: nothing happens.
+    // The Draft panel's Sing button and knob cells go to the controller's Draft link.
+    void singDown() override;
+    void singUp() override;
+    bool scrubEnabled(std::int64_t tag) override;
+    std::string scrubCaption(std::int64_t tag) override;
+    std::string scrubValue(std::int64_t tag) override;
+    ScrubBar scrubBar(std::int64_t tag) override;
+    bool scrubTyping(std::int64_t tag) override;
+    void scrubBegin(std::int64_t tag) override;
+    void scrubDrag(std::int64_t tag, double offset, bool shift) override;
+    void scrubReset(std::int64_t tag) override;
+    void scrubStep(std::int64_t tag, int direction, bool large) override;
 
 private:
     QPointer<KelvoController> controller_;

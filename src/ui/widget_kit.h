@@ -84,6 +84,16 @@ public:
     int focusedNoteCell(QWidget* panel) override;
     QWidget* inspectorWindow(app::Inspector& inspector) override;
     void refreshInspector(QWidget* window) override;
+    // The Draft panel's views (draft_kit.cpp).
+    MadeControl draftButton(const std::string& icon, const std::string& title, int tag) override;
+    QWidget* draftSurface() override;
+    void setDraftSurface(QWidget* surface, const app::shell::Rect& tab, const app::shell::Rect& body,
+                         const std::string& name) override;
+    QWidget* draftScrub(int tag) override;
+    bool refreshDraftScrub(QWidget* scrub) override;
+    app::shell::Rect scrubTypingFrame(QWidget* scrub) override;
+    void liftDraftField(QWidget* scrub, QWidget* field) override;
+    QWidget* singButton(const std::string& title) override;
     const MenuBarItems& menus() const { return menus_; }
     ControllerOwner* owner() const { return owner_.get(); }
     InstrumentWindow* window() const { return window_; }
