@@ -557,44 +557,36 @@ TEST(BoardWindow, OverAPaneGapTheBoardLeavesTheCursorAndThePressToTheGap) {
     EXPECT_TRUE(rig.sameBytes(*before)) << "no Clip was made or selected on the board";
 }
 
-TEST(BoardWindow, ABoardEditLeavesTheDraftModeAndATrackCommandSettlesTheDrafts) {
+TEST(BoardWindow, ATrackCommandSettlesAnOpenDraftFirst) {
+    BoardRig rig;
+    ASSERT_TRUE(rig.app && rig.board);
+    rig.emptySong(10);
+    rig.clip(0, 8, 8);
+    test::click(rig.widget(2008));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(rig.state().modeActive);
+    const int tracks = rig.project().trackCount;
+    rig.app->trackCommands().duplicateSelectedTracks();
+    EXPECT_FALSE(rig.state().modeActive);
+    EXPECT_EQ(rig.project().trackCount, tracks + 1);
+}
+
+TEST(BoardWindow, ABoardEditLeavesAnOpenDraftModeFirst) {
     BoardRig rig;
     ASSERT_TRUE(rig.app && rig.board);
     rig.emptySong(10);
     const auto k = rig.clip(0, 8, 8);
-    std::string asked;
-    BoardDraftHooks& hooks = rig.app->boardDraftHooks();
-    hooks.leaveMode = [&] {
-        asked += "leave ";
-        rig.state().modeOpening = false;
-    };
-    hooks.commitDraft = [&] { asked += "commit "; };
-    hooks.applyParkedDrafts = [&] { asked += "parked "; };
-    hooks.suspendSession = [&] { asked += "suspend "; };
-    hooks.forgetAllDrafts = [&] { asked += "forget "; };
-
-    // Cut on the board while a Draft mode opens: the mode gives way first.
     const QPoint at = rig.local(rig.board->qaStep(10, 0));
     press(rig.board, at);
     release(rig.board, at);
     ASSERT_EQ(rig.state().boardSelection.clips, (std::vector<workspace::ClipKey>{k}));
-    rig.state().modeOpening = true;
+    test::click(rig.widget(2008));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(rig.state().modeActive);
     rig.focusBoard();
     EXPECT_TRUE(rig.app->boardEditAction(int(BoardEditAction::Cut)));
     EXPECT_LT(workspace::clipIndex(rig.project(), k), 0);
-    EXPECT_EQ(asked, "leave ");
-    EXPECT_FALSE(rig.state().modeOpening);
-
-    // A Track command commits the open Draft, or applies the parked ones without a mode.
-    asked.clear();
-    rig.state().modeActive = true;
-    rig.app->trackCommands().duplicateSelectedTracks();
-    EXPECT_EQ(asked, "commit suspend forget ");
-    rig.state().modeActive = false;
-    asked.clear();
-    rig.app->trackCommands().duplicateSelectedTracks();
-    EXPECT_EQ(asked, "parked suspend forget ");
-    hooks = BoardDraftHooks{};
+    EXPECT_FALSE(rig.state().modeActive);
 }
 
 }  // namespace kelvo::app

@@ -215,10 +215,10 @@ TEST(AppControls, FactoriesRegisterByTag) {
     ASSERT_TRUE(app);
     for (int tag : {1, 2, 6, 18, 200, 215, 415, 515, 701, 702, 710, 715, 716, 800, 803})
         EXPECT_TRUE(app->controls().count(tag)) << tag;
-    // The captions: BPM, SWING and the four top knobs'.
+    // The captions: BPM, SWING, the four top knobs' and the loop field's.
     std::vector<int> captions;
     for (const auto& [tag, caption] : app->labels()) captions.push_back(tag);
-    EXPECT_EQ(captions, (std::vector<int>{710, 711, 800, 801, 802, 803}));
+    EXPECT_EQ(captions, (std::vector<int>{710, 711, 800, 801, 802, 803, 2130}));
 
     auto* name = dynamic_cast<QLineEdit*>(dynamic_cast<QWidget*>(app->controls().at(715)));
     auto* bpm = dynamic_cast<QLineEdit*>(dynamic_cast<QWidget*>(app->controls().at(710)));

@@ -24,6 +24,7 @@
 #include "app/controller_roll.h"
 #include "app/kelvo_controller.h"
 #include "app_window.h"
+#include "edit/workspace.h"
 #include "files/json.h"
 #include "model/arena.h"
 #include "support/run_process.h"
@@ -174,6 +175,8 @@ TEST(WholeApp, ASongMadeInTheWindowSavesRendersAudiblyAndMatchesItsSpec) {
     // A knob: the first top knob, touched (its Lane's band comes up in the strip), then its
     // field takes a typed value.
     ASSERT_FALSE(rig.app->knobs().empty());
+    rig.app->action(2781);  // the Lanes tab: the strip takes the keyboard's room
+    QCoreApplication::processEvents();
     test::click(rig.app->knobs()[0]);
     QCoreApplication::processEvents();
     auto* knobField = qobject_cast<QLineEdit*>(rig.widget(800));
@@ -207,7 +210,9 @@ TEST(WholeApp, ASongMadeInTheWindowSavesRendersAudiblyAndMatchesItsSpec) {
     int band = -1;
     for (int i = 0; i < roll->qaBandCount() && band < 0; ++i)
         if (roll->qaBandName(i) != "VELOCITY") band = i;
-    ASSERT_GE(band, 0) << "no Lane band in the strip";
+    std::string names;
+    for (int i = 0; i < roll->qaBandCount(); ++i) names += roll->qaBandName(i).toStdString() + " ";
+    ASSERT_GE(band, 0) << "no Lane band in the strip: " << names;
     roll->grab();
     clickAt(roll, roll->qaBandPoint(band, 2, 0.75));
     int points = 0;
