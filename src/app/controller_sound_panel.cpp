@@ -172,18 +172,8 @@ std::vector<std::string> KelvoController::PanelLink::pinTitles(int pin) {
 void KelvoController::PanelLink::refreshPins() {
     if (!views_) return;
     const std::vector<app::PinSlot>& s = pinSlots();
-    for (int i = 0; i < int(s.size()); ++i) {
-        views_->setPinCaption(i, s[std::size_t(i)].label);
-        // A value field shows its Pin's reading unless it is being typed into.
-        const int tag = pinFieldTag(i);
-        const auto it = c_.controls_.find(tag);
-        QWidget* field = c_.controlWidget(tag);
-        if (it == c_.controls_.end() || !it->second || !field || field->hasFocus() ||
-            c_.dispatcher_.fields().activeField == tag)
-            continue;
-        const std::string reading = c_.bridge_.parameterReading(tag - 800);
-        if (it->second->text() != reading) it->second->setText(reading);
-    }
+    // The value fields are the knobs' refresh's: it writes a Macro's link text too.
+    for (int i = 0; i < int(s.size()); ++i) views_->setPinCaption(i, s[std::size_t(i)].label);
     views_->showEq(placed_.eqY >= 0, c_.state_->project.eq, app::eqPinned(*c_.state_));
 }
 
