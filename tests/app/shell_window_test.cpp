@@ -32,16 +32,6 @@ struct ShellRig : app_window::AppWindow {
     }
 };
 
-// A left press (and its release) at the widget's centre, as the overlay's monitor sees it.
-void pressAt(QWidget* w) {
-    const QPointF at(w->width() / 2.0, w->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
-
 }  // namespace shell_window_test
 
 using namespace shell_window_test;
@@ -57,14 +47,14 @@ TEST(ShellWindow, APressOnTheKeyboardKeepsTheBrowserOpenAndAPressElsewhereCloses
     QWidget* keys = rig.app->roll().pianoView();
     ASSERT_TRUE(keys);
     ASSERT_TRUE(keys->isVisible());
-    pressAt(keys);
+    test::click(keys);
     EXPECT_EQ(rig.panel().browser().kind, 1) << "the keyboard plays while the browser stays";
     EXPECT_TRUE(rig.overlay()->isVisible());
 
     const std::size_t steps = rig.state().undoStack.size();
     QWidget* board = rig.app->boardView();
     ASSERT_TRUE(board);
-    pressAt(board);
+    test::click(board);
     EXPECT_EQ(rig.panel().browser().kind, 0);
     EXPECT_FALSE(rig.overlay()->isVisible());
     EXPECT_EQ(rig.state().undoStack.size(), steps) << "closed keeping the Track's own sound";
