@@ -460,7 +460,10 @@ TEST(FaceRest, WithReducedMotionTheArmedRecordButtonStaysFullRedWhilePlaying) {
     // The beat's flash fades the red between beats.
     EXPECT_TRUE(rig.spin([&] { return record->ink() && record->ink()->dark.alphaF() < 0.95; }, 5));
     {
+        // The setting is read at launch; set mid-run, the button takes it at its next refresh,
+        // which a count-in (the playhead parked) may hold back.
         ReducedMotion still;
+        rig.app->refreshRecordButton();
         rig.spin([] { return false; }, 0.1);
         double lowest = 1;
         rig.spin(
