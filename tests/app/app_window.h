@@ -24,6 +24,18 @@ void startQt(const std::string& home);
 
 namespace app_window {
 
+// Runs the event loop (ticks, main-queue work) until `done` or the timeout.
+template <typename Done>
+bool spin(Done done, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        usleep(5000);
+    }
+    return true;
+}
+
 struct AppWindow {
     test::TempFolder home;
     std::unique_ptr<ui::WidgetKit> kit;
@@ -66,16 +78,9 @@ struct AppWindow {
     }
     QWidget* widget(int tag) { return app->controlWidget(tag); }
     ControllerState& state() { return app->state(); }
-    // Runs the event loop (ticks, main-queue work) until `done` or the timeout.
     template <typename Done>
     bool spin(Done done, double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            usleep(5000);
-        }
-        return true;
+        return app_window::spin(done, seconds);
     }
 };
 

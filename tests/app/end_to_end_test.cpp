@@ -33,6 +33,7 @@
 
 #include "app/kelvo_controller.h"
 #include "app/recovery.h"
+#include "app_window.h"
 #include "cli/agent/agent_client.h"
 #include "cli/agent/agent_socket.h"
 #include "files/project_file.h"
@@ -70,17 +71,7 @@ void startQt(const std::string& home) {
     if (!application) application = new QApplication(argc, argv);
 }
 
-// Runs the event loop (ticks, main-queue work) until `done` or the timeout.
-template <typename Done>
-bool spin(Done done, double seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        usleep(5000);
-    }
-    return true;
-}
+using app_window::spin;
 
 struct Home {
     std::string path;
