@@ -69,9 +69,11 @@ FrameShape frameShape(const PowerFrame& frame, double energy, const std::array<d
     shape.frame = f;
     double magnitudes = 0, weighted = 0, upperMagnitudes = 0, upperWeighted = 0;
     double logSum = 0, powerSum = 0;
+    std::array<double, kBins> root;  // the spread reads the same magnitudes again
     for (int k = 1; k < kBins; ++k) {
         const double power = frame[static_cast<std::size_t>(k)];
         const double a = std::sqrt(power);
+        root[static_cast<std::size_t>(k)] = a;
         const double hz = k * kBinHz;
         magnitudes += a;
         weighted += hz * a;
@@ -104,7 +106,7 @@ FrameShape frameShape(const PowerFrame& frame, double energy, const std::array<d
     for (int k = 1; k < kBins; ++k) {
         const double power = frame[static_cast<std::size_t>(k)];
         const double hz = k * kBinHz;
-        spread += (hz - centroid) * (hz - centroid) * std::sqrt(power);
+        spread += (hz - centroid) * (hz - centroid) * root[static_cast<std::size_t>(k)];
         running += power;
         if (!rolled && running >= 0.85 * energy) {
             shape.rolloff = hz;
@@ -113,11 +115,13 @@ FrameShape frameShape(const PowerFrame& frame, double energy, const std::array<d
     }
     shape.spread = magnitudes > 0 ? std::sqrt(spread / magnitudes) : 0.0;
 
+    // Each band's logarithm once, not once per coefficient.
+    std::array<double, kMelBands> logs;
+    for (std::size_t b = 0; b < logs.size(); ++b) logs[b] = std::log(energies[b] + 1e-12);
     for (int c = 0; c < 13; ++c) {
         double sum = 0;
         for (int b = 0; b < kMelBands; ++b)
-            sum += dct[static_cast<std::size_t>(c)][static_cast<std::size_t>(b)] *
-                   std::log(energies[static_cast<std::size_t>(b)] + 1e-12);
+            sum += dct[static_cast<std::size_t>(c)][static_cast<std::size_t>(b)] * logs[static_cast<std::size_t>(b)];
         shape.cepstrum[static_cast<std::size_t>(c)] = sum;
     }
     return shape;
