@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "analysis/measure.h"
 
@@ -251,27 +252,42 @@ public:
     }
 
     void feed(const float* left, const float* right, std::size_t count) {
+        // The running state in locals: written through `this`, every store to the history
+        // vectors might alias it, and the loop would keep reloading it.
+        const std::size_t kept = mid_.size();
+        mid_.resize(kept + count);
+        prefix_.resize(prefix_.size() + count);
+        if (full_) side_.resize(kept + count);
+        float* const mid = mid_.data() + kept;
+        double* const prefix = prefix_.data() + (prefix_.size() - count);
+        float* const side = full_ ? side_.data() + kept : nullptr;
+        double peak = peak_, squares = squares_, sumLL = sumLL_, sumRR = sumRR_, sumLR = sumLR_, running = running_;
+        KWeighting kLeft = kLeft_, kRight = kRight_, kMono = kMono_;
+        StepSums loudness = std::move(loudness_), mono = std::move(mono_);
         for (std::size_t i = 0; i < count; ++i) {
             const double l = left[i], r = right[i];
-            peak_ = std::max({peak_, std::fabs(l), std::fabs(r)});
-            squares_ += l * l + r * r;
-            sumLL_ += l * l;
-            sumRR_ += r * r;
-            sumLR_ += l * r;
-            const float mid = (left[i] + right[i]) * 0.5f;
-            mid_.push_back(mid);
-            running_ += static_cast<double>(mid) * mid;
-            prefix_.push_back(running_);
+            peak = std::max({peak, std::fabs(l), std::fabs(r)});
+            squares += l * l + r * r;
+            sumLL += l * l;
+            sumRR += r * r;
+            sumLR += l * r;
+            const float m = (left[i] + right[i]) * 0.5f;
+            mid[i] = m;
+            running += static_cast<double>(m) * m;
+            prefix[i] = running;
             if (!full_) continue;
-            side_.push_back((left[i] - right[i]) * 0.5f);
-            const double kl = kLeft_.step(left[i]), kr = kRight_.step(right[i]);
-            loudness_.add(kl, kr);
-            const double km = kMono_.step(mid);
-            mono_.add(km, km);
+            side[i] = (left[i] - right[i]) * 0.5f;
+            const double kl = kLeft.step(left[i]), kr = kRight.step(right[i]);
+            loudness.add(kl, kr);
+            const double km = kMono.step(m);
+            mono.add(km, km);
         }
+        peak_ = peak, squares_ = squares, sumLL_ = sumLL, sumRR_ = sumRR, sumLR_ = sumLR, running_ = running;
+        kLeft_ = kLeft, kRight_ = kRight, kMono_ = kMono;
+        loudness_ = std::move(loudness), mono_ = std::move(mono);
         if (full_) {
-            roughness_.feed(mid_.data() + (mid_.size() - count), count);
-            m_.running.take(received_ + 1, prefix_.data() + (prefix_.size() - count), count);
+            roughness_.feed(mid, count);
+            m_.running.take(received_ + 1, prefix, count);
         }
         received_ += count;
         measureReady(false);
