@@ -178,8 +178,8 @@ void stagesNarrow(const double* twRe, const double* twIm, std::size_t n, double*
 }
 
 // Without FMA: a fused multiply-add would round differently from the narrow path.
-[[gnu::target("avx2")]] void stagesWide(const double* twRe, const double* twIm, std::size_t n, double* re,
-                                        double* im, std::size_t from, std::size_t band) {
+[[gnu::target("avx2")]] void stagesWide(const double* twRe, const double* twIm, std::size_t n, double* re, double* im,
+                                        std::size_t from, std::size_t band) {
     stagesWith<Quad>(twRe, twIm, n, re, im, from, band);
 }
 

@@ -168,11 +168,7 @@ void longWindow(const float* samples, std::size_t n, std::ptrdiff_t start, std::
         return w;
     }();
     power.resize(kLongSize / 2 + 1);
-    for (int i = 0; i < kLongSize; ++i) {
-        const std::ptrdiff_t at = start + i;
-        const double x = at >= 0 && static_cast<std::size_t>(at) < n ? samples[static_cast<std::size_t>(at)] : 0.0;
-        scratch.windowed[static_cast<std::size_t>(i)] = x * window[static_cast<std::size_t>(i)];
-    }
+    windowInto(samples, n, start, window.data(), kLongSize, scratch.windowed.data());
     scratch.fft.forward(scratch.windowed.data(), scratch.re.data(), scratch.im.data());
     double pMax = 0;
     for (std::size_t k = 0; k < power.size(); ++k) {
@@ -394,8 +390,8 @@ struct RoughnessLanes {
 };
 
 template <class V, class Band>
-inline void feedBands(std::array<Band, 6>& bands, const float* mid, std::size_t settling, std::size_t count,
-                      double& x1, double& x2) {
+inline void feedBands(std::array<Band, 6>& bands, const float* mid, std::size_t settling, std::size_t count, double& x1,
+                      double& x2) {
     RoughnessLanes<V> lanes;
     lanes.load(bands);
     lanes.run(mid, 0, settling, false, x1, x2);
@@ -426,18 +422,18 @@ bool& RoughnessMeter::narrowOnly() {
                                                                     std::size_t count, double& x1, double& x2) {
     feedBands<Quad>(bands_, mid, settling, count, x1, x2);
 }
+#else
+void RoughnessMeter::feedWide(const float* mid, std::size_t settling, std::size_t count, double& x1, double& x2) {
+    feedBands<Pair>(bands_, mid, settling, count, x1, x2);
+}
 #endif
 
 void RoughnessMeter::feed(const float* mid, std::size_t count) {
     double x1 = bands_[0].x1, x2 = bands_[0].x2;  // every band filters the same input
     // The first 100 ms settle the filters and are not counted.
     const std::size_t settling = fed_ < 4800 ? std::min(4800 - fed_, count) : 0;
-#if defined(__x86_64__)
-    if (wideLanes())
-        feedWide(mid, settling, count, x1, x2);
-    else
-#endif
-        feedBands<Pair>(bands_, mid, settling, count, x1, x2);
+    if (wideLanes()) feedWide(mid, settling, count, x1, x2);
+    else feedBands<Pair>(bands_, mid, settling, count, x1, x2);
     for (Band& band : bands_) {
         band.x1 = x1, band.x2 = x2;
         band.count += count - settling;
