@@ -133,10 +133,30 @@ double loudnessRange(const std::vector<double>& powers) {
     return kept[static_cast<std::size_t>(last * 0.95)] - kept[static_cast<std::size_t>(last * 0.1)];
 }
 
-double binSum(const PowerFrame& frame, int first, int last) {
-    double sum = 0;
-    for (int k = first; k <= last; ++k) sum += frame[static_cast<std::size_t>(k)];
-    return sum;
+using BinRange = std::pair<int, int>;  // first and last bin, inclusive; empty when first > last
+
+// The sum of frame over each range, each added in ascending bin order from 0. Four ranges walk
+// side by side: each sum is a chain of dependent additions, and four chains overlap.
+void binSums(const PowerFrame& frame, const BinRange* ranges, std::size_t count, double* sums) {
+    const float* bins = frame.data();
+    for (std::size_t r = 0; r < count; r += 4) {
+        std::array<int, 4> first{}, length{};
+        int longest = 0;
+        for (std::size_t i = 0; i < 4 && r + i < count; ++i) {
+            first[i] = ranges[r + i].first;
+            length[i] = std::max(ranges[r + i].second - first[i] + 1, 0);
+            longest = std::max(longest, length[i]);
+        }
+        double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        for (int j = 0; j < longest; ++j) {
+            if (j < length[0]) s0 += bins[first[0] + j];
+            if (j < length[1]) s1 += bins[first[1] + j];
+            if (j < length[2]) s2 += bins[first[2] + j];
+            if (j < length[3]) s3 += bins[first[3] + j];
+        }
+        const double got[4] = {s0, s1, s2, s3};
+        for (std::size_t i = 0; i < 4 && r + i < count; ++i) sums[r + i] = got[i];
+    }
 }
 
 // Low, mid and high bins of the stereo and per-frame band measures (edges shared).
@@ -248,6 +268,9 @@ public:
         if (full_) {
             out_.frameChroma.reserve(frames + 3);
             m_.envelope20.reserve(hint / 48);
+            // Reserved pages are touched only as they fill; growing would copy and fault anew.
+            m_.shapes.reserve(frames);
+            m_.longWindows.reserve(frames / 4 + 1);
         }
     }
 
@@ -361,12 +384,14 @@ private:
         const std::ptrdiff_t start = relative(kHop * f, -kFftSize / 2);
         powerFrame(mid_.data(), mid_.size(), start, frameScratch_, midFrame_);
         const PowerFrame& mf = midFrame_;
-        const double energy = binSum(mf, 1, kBins - 1);
+        static constexpr BinRange kWhole[] = {{1, kBins - 1}, {kLowFirst, kLowLast}, {kMidFirst, kMidLast},
+                                              {kHighFirst, kHighLast}};
+        double whole[4];
+        binSums(mf, kWhole, 4, whole);
+        const double energy = whole[0], low = whole[1], mid = whole[2], high = whole[3];
         m_.energy.push_back(energy);
         m_.energyMax = std::max(m_.energyMax, energy);
         energyTotal_ += energy;
-        const double low = binSum(mf, kLowFirst, kLowLast), mid = binSum(mf, kMidFirst, kMidLast),
-                     high = binSum(mf, kHighFirst, kHighLast);
         out_.frameLevelDb.push_back(static_cast<float>(dB(energy)));
         out_.frameBandsDb.push_back(
             {static_cast<float>(dB(low)), static_cast<float>(dB(mid)), static_cast<float>(dB(high))});
@@ -374,19 +399,22 @@ private:
         melLevels(mf, melEnergies_, out_.frameMelDb.back());
         if (!full_) return;
 
+        std::array<double, Bands.size()> bands;
+        binSums(mf, bandRanges_.data(), bandRanges_.size(), bands.data());
         for (std::size_t b = 0; b < Bands.size(); ++b)
-            if (bandRanges_[b].first <= bandRanges_[b].second)
-                bandSums_[b] += binSum(mf, bandRanges_[b].first, bandRanges_[b].second);
+            if (bandRanges_[b].first <= bandRanges_[b].second) bandSums_[b] += bands[b];
+        binSums(mf, thirdRanges_.data(), thirdRanges_.size(), thirds_.data());
         for (std::size_t b = 0; b < ThirdOctaves.size(); ++b)
-            if (thirdRanges_[b].first <= thirdRanges_[b].second)
-                thirdSums_[b] += binSum(mf, thirdRanges_[b].first, thirdRanges_[b].second);
+            if (thirdRanges_[b].first <= thirdRanges_[b].second) thirdSums_[b] += thirds_[b];
         powerFrame(side_.data(), side_.size(), start, frameScratch_, sideFrame_);
+        double side[4];
+        binSums(sideFrame_, kWhole + 1, 3, side);
         mLow_ += low;
-        sLow_ += binSum(sideFrame_, kLowFirst, kLowLast);
+        sLow_ += side[0];
         mMid_ += mid;
-        sMid_ += binSum(sideFrame_, kMidFirst, kMidLast);
+        sMid_ += side[1];
         mHigh_ += high;
-        sHigh_ += binSum(sideFrame_, kHighFirst, kHighLast);
+        sHigh_ += side[2];
         // The loudest frame so far only grows, so a frame below its threshold now stays inactive.
         if (mayBeActive(energy)) m_.shapes.push_back(frameShape(mf, energy, melEnergies_, f));
     }
@@ -449,10 +477,11 @@ private:
     PowerFrame midFrame_, sideFrame_;
     std::array<double, kMelBands> melEnergies_{};
     double energyTotal_ = 0;
-    std::array<std::pair<int, int>, Bands.size()> bandRanges_{};
+    std::array<BinRange, Bands.size()> bandRanges_{};
     std::array<double, Bands.size()> bandSums_{};
-    std::vector<std::pair<int, int>> thirdRanges_ = std::vector<std::pair<int, int>>(ThirdOctaves.size());
+    std::vector<BinRange> thirdRanges_ = std::vector<BinRange>(ThirdOctaves.size());
     std::vector<double> thirdSums_ = std::vector<double>(ThirdOctaves.size(), 0.0);
+    std::vector<double> thirds_ = std::vector<double>(ThirdOctaves.size());  // one frame's
     double sLow_ = 0, mLow_ = 0, sMid_ = 0, mMid_ = 0, sHigh_ = 0, mHigh_ = 0;
 };
 
