@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "analysis/measure.h"
 
@@ -132,10 +133,30 @@ double loudnessRange(const std::vector<double>& powers) {
     return kept[static_cast<std::size_t>(last * 0.95)] - kept[static_cast<std::size_t>(last * 0.1)];
 }
 
-double binSum(const PowerFrame& frame, int first, int last) {
-    double sum = 0;
-    for (int k = first; k <= last; ++k) sum += frame[static_cast<std::size_t>(k)];
-    return sum;
+using BinRange = std::pair<int, int>;  // first and last bin, inclusive; empty when first > last
+
+// The sum of frame over each range, each added in ascending bin order from 0. Four ranges walk
+// side by side: each sum is a chain of dependent additions, and four chains overlap.
+void binSums(const PowerFrame& frame, const BinRange* ranges, std::size_t count, double* sums) {
+    const float* bins = frame.data();
+    for (std::size_t r = 0; r < count; r += 4) {
+        std::array<int, 4> first{}, length{};
+        int longest = 0;
+        for (std::size_t i = 0; i < 4 && r + i < count; ++i) {
+            first[i] = ranges[r + i].first;
+            length[i] = std::max(ranges[r + i].second - first[i] + 1, 0);
+            longest = std::max(longest, length[i]);
+        }
+        double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        for (int j = 0; j < longest; ++j) {
+            if (j < length[0]) s0 += bins[first[0] + j];
+            if (j < length[1]) s1 += bins[first[1] + j];
+            if (j < length[2]) s2 += bins[first[2] + j];
+            if (j < length[3]) s3 += bins[first[3] + j];
+        }
+        const double got[4] = {s0, s1, s2, s3};
+        for (std::size_t i = 0; i < 4 && r + i < count; ++i) sums[r + i] = got[i];
+    }
 }
 
 // Low, mid and high bins of the stereo and per-frame band measures (edges shared).
@@ -247,31 +268,49 @@ public:
         if (full_) {
             out_.frameChroma.reserve(frames + 3);
             m_.envelope20.reserve(hint / 48);
+            // Reserved pages are touched only as they fill; growing would copy and fault anew.
+            m_.shapes.reserve(frames);
+            m_.longWindows.reserve(frames / 4 + 1);
         }
     }
 
     void feed(const float* left, const float* right, std::size_t count) {
+        // The running state in locals: written through `this`, every store to the history
+        // vectors might alias it, and the loop would keep reloading it.
+        const std::size_t kept = mid_.size();
+        mid_.resize(kept + count);
+        prefix_.resize(prefix_.size() + count);
+        if (full_) side_.resize(kept + count);
+        float* const mid = mid_.data() + kept;
+        double* const prefix = prefix_.data() + (prefix_.size() - count);
+        float* const side = full_ ? side_.data() + kept : nullptr;
+        double peak = peak_, squares = squares_, sumLL = sumLL_, sumRR = sumRR_, sumLR = sumLR_, running = running_;
+        KWeighting kLeft = kLeft_, kRight = kRight_, kMono = kMono_;
+        StepSums loudness = std::move(loudness_), mono = std::move(mono_);
         for (std::size_t i = 0; i < count; ++i) {
             const double l = left[i], r = right[i];
-            peak_ = std::max({peak_, std::fabs(l), std::fabs(r)});
-            squares_ += l * l + r * r;
-            sumLL_ += l * l;
-            sumRR_ += r * r;
-            sumLR_ += l * r;
-            const float mid = (left[i] + right[i]) * 0.5f;
-            mid_.push_back(mid);
-            running_ += static_cast<double>(mid) * mid;
-            prefix_.push_back(running_);
+            peak = std::max({peak, std::fabs(l), std::fabs(r)});
+            squares += l * l + r * r;
+            sumLL += l * l;
+            sumRR += r * r;
+            sumLR += l * r;
+            const float m = (left[i] + right[i]) * 0.5f;
+            mid[i] = m;
+            running += static_cast<double>(m) * m;
+            prefix[i] = running;
             if (!full_) continue;
-            side_.push_back((left[i] - right[i]) * 0.5f);
-            const double kl = kLeft_.step(left[i]), kr = kRight_.step(right[i]);
-            loudness_.add(kl, kr);
-            const double km = kMono_.step(mid);
-            mono_.add(km, km);
+            side[i] = (left[i] - right[i]) * 0.5f;
+            const double kl = kLeft.step(left[i]), kr = kRight.step(right[i]);
+            loudness.add(kl, kr);
+            const double km = kMono.step(m);
+            mono.add(km, km);
         }
+        peak_ = peak, squares_ = squares, sumLL_ = sumLL, sumRR_ = sumRR, sumLR_ = sumLR, running_ = running;
+        kLeft_ = kLeft, kRight_ = kRight, kMono_ = kMono;
+        loudness_ = std::move(loudness), mono_ = std::move(mono);
         if (full_) {
-            roughness_.feed(mid_.data() + (mid_.size() - count), count);
-            m_.running.take(received_ + 1, prefix_.data() + (prefix_.size() - count), count);
+            roughness_.feed(mid, count);
+            m_.running.take(received_ + 1, prefix, count);
         }
         received_ += count;
         measureReady(false);
@@ -345,12 +384,14 @@ private:
         const std::ptrdiff_t start = relative(kHop * f, -kFftSize / 2);
         powerFrame(mid_.data(), mid_.size(), start, frameScratch_, midFrame_);
         const PowerFrame& mf = midFrame_;
-        const double energy = binSum(mf, 1, kBins - 1);
+        static constexpr BinRange kWhole[] = {{1, kBins - 1}, {kLowFirst, kLowLast}, {kMidFirst, kMidLast},
+                                              {kHighFirst, kHighLast}};
+        double whole[4];
+        binSums(mf, kWhole, 4, whole);
+        const double energy = whole[0], low = whole[1], mid = whole[2], high = whole[3];
         m_.energy.push_back(energy);
         m_.energyMax = std::max(m_.energyMax, energy);
         energyTotal_ += energy;
-        const double low = binSum(mf, kLowFirst, kLowLast), mid = binSum(mf, kMidFirst, kMidLast),
-                     high = binSum(mf, kHighFirst, kHighLast);
         out_.frameLevelDb.push_back(static_cast<float>(dB(energy)));
         out_.frameBandsDb.push_back(
             {static_cast<float>(dB(low)), static_cast<float>(dB(mid)), static_cast<float>(dB(high))});
@@ -358,19 +399,22 @@ private:
         melLevels(mf, melEnergies_, out_.frameMelDb.back());
         if (!full_) return;
 
+        std::array<double, Bands.size()> bands;
+        binSums(mf, bandRanges_.data(), bandRanges_.size(), bands.data());
         for (std::size_t b = 0; b < Bands.size(); ++b)
-            if (bandRanges_[b].first <= bandRanges_[b].second)
-                bandSums_[b] += binSum(mf, bandRanges_[b].first, bandRanges_[b].second);
+            if (bandRanges_[b].first <= bandRanges_[b].second) bandSums_[b] += bands[b];
+        binSums(mf, thirdRanges_.data(), thirdRanges_.size(), thirds_.data());
         for (std::size_t b = 0; b < ThirdOctaves.size(); ++b)
-            if (thirdRanges_[b].first <= thirdRanges_[b].second)
-                thirdSums_[b] += binSum(mf, thirdRanges_[b].first, thirdRanges_[b].second);
+            if (thirdRanges_[b].first <= thirdRanges_[b].second) thirdSums_[b] += thirds_[b];
         powerFrame(side_.data(), side_.size(), start, frameScratch_, sideFrame_);
+        double side[4];
+        binSums(sideFrame_, kWhole + 1, 3, side);
         mLow_ += low;
-        sLow_ += binSum(sideFrame_, kLowFirst, kLowLast);
+        sLow_ += side[0];
         mMid_ += mid;
-        sMid_ += binSum(sideFrame_, kMidFirst, kMidLast);
+        sMid_ += side[1];
         mHigh_ += high;
-        sHigh_ += binSum(sideFrame_, kHighFirst, kHighLast);
+        sHigh_ += side[2];
         // The loudest frame so far only grows, so a frame below its threshold now stays inactive.
         if (mayBeActive(energy)) m_.shapes.push_back(frameShape(mf, energy, melEnergies_, f));
     }
@@ -433,10 +477,11 @@ private:
     PowerFrame midFrame_, sideFrame_;
     std::array<double, kMelBands> melEnergies_{};
     double energyTotal_ = 0;
-    std::array<std::pair<int, int>, Bands.size()> bandRanges_{};
+    std::array<BinRange, Bands.size()> bandRanges_{};
     std::array<double, Bands.size()> bandSums_{};
-    std::vector<std::pair<int, int>> thirdRanges_ = std::vector<std::pair<int, int>>(ThirdOctaves.size());
+    std::vector<BinRange> thirdRanges_ = std::vector<BinRange>(ThirdOctaves.size());
     std::vector<double> thirdSums_ = std::vector<double>(ThirdOctaves.size(), 0.0);
+    std::vector<double> thirds_ = std::vector<double>(ThirdOctaves.size());  // one frame's
     double sLow_ = 0, mLow_ = 0, sMid_ = 0, mMid_ = 0, sHigh_ = 0, mHigh_ = 0;
 };
 

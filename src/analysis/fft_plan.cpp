@@ -76,46 +76,65 @@ void FftPlan::butterflies(double* re, double* im, std::size_t band) const {
     stages(re, im, 4, band);
 }
 
-void FftPlan::stages(double* re, double* im, std::size_t from, std::size_t band) const {
-    const std::size_t n = n_;
+namespace {
+
+using Quad = double __attribute__((vector_size(32)));
+// Loads and stores through references: no function passes a vector by value, so the wide
+// vectors never cross a call made without AVX.
+template <class V>
+[[gnu::always_inline]] inline void loadInto(V& v, const double* p) {
+    std::memcpy(&v, p, sizeof v);
+}
+template <class V>
+[[gnu::always_inline]] inline void storeFrom(double* p, const V& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The stages of half-length `from` (at least 4) and up, `V` holding two or four neighbouring
+// butterflies; each lane does the scalar operations, so every width gives the same bits.
+template <class V>
+[[gnu::always_inline]] inline void stagesWith(const double* twiddleRe, const double* twiddleIm, std::size_t n,
+                                              double* re, double* im, std::size_t from, std::size_t band) {
+    constexpr std::size_t kLanes = sizeof(V) / sizeof(double);
     for (std::size_t h = from; h < n; h <<= 1) {
         // Two full stages in one pass over the data: the same butterflies in the same order,
         // with half the loads and stores.
         if (4 * h <= n && !(band > 0 && band <= h)) {
-            const double *tw1r = twiddleRe_.data() + h, *tw1i = twiddleIm_.data() + h;
-            const double *tw2r = twiddleRe_.data() + 2 * h, *tw2i = twiddleIm_.data() + 2 * h;
-            const double *tw3r = twiddleRe_.data() + 3 * h, *tw3i = twiddleIm_.data() + 3 * h;
+            const double *tw1r = twiddleRe + h, *tw1i = twiddleIm + h;
+            const double *tw2r = twiddleRe + 2 * h, *tw2i = twiddleIm + 2 * h;
+            const double *tw3r = twiddleRe + 3 * h, *tw3i = twiddleIm + 3 * h;
             for (std::size_t s = 0; s < n; s += 4 * h) {
                 double *a0r = re + s, *a0i = im + s, *b0r = re + s + h, *b0i = im + s + h;
                 double *c0r = re + s + 2 * h, *c0i = im + s + 2 * h, *d0r = re + s + 3 * h, *d0i = im + s + 3 * h;
-                for (std::size_t k = 0; k < h; k += 2) {
-                    const Pair w1r = load(tw1r + k), w1i = load(tw1i + k), w2r = load(tw2r + k), w2i = load(tw2i + k),
-                               w3r = load(tw3r + k), w3i = load(tw3i + k);
-                    const Pair ar = load(a0r + k), ai = load(a0i + k), br = load(b0r + k), bi = load(b0i + k);
-                    const Pair cr = load(c0r + k), ci = load(c0i + k), dr = load(d0r + k), di = load(d0i + k);
+                for (std::size_t k = 0; k < h; k += kLanes) {
+                    V w1r, w1i, w2r, w2i, w3r, w3i, ar, ai, br, bi, cr, ci, dr, di;
+                    loadInto(w1r, tw1r + k), loadInto(w1i, tw1i + k), loadInto(w2r, tw2r + k);
+                    loadInto(w2i, tw2i + k), loadInto(w3r, tw3r + k), loadInto(w3i, tw3i + k);
+                    loadInto(ar, a0r + k), loadInto(ai, a0i + k), loadInto(br, b0r + k), loadInto(bi, b0i + k);
+                    loadInto(cr, c0r + k), loadInto(ci, c0i + k), loadInto(dr, d0r + k), loadInto(di, d0i + k);
                     // Stage h: (a, b) and (c, d).
-                    const Pair v1r = br * w1r - bi * w1i, v1i = br * w1i + bi * w1r;
-                    const Pair v2r = dr * w1r - di * w1i, v2i = dr * w1i + di * w1r;
-                    const Pair a1r = ar + v1r, a1i = ai + v1i, b1r = ar - v1r, b1i = ai - v1i;
-                    const Pair c1r = cr + v2r, c1i = ci + v2i, d1r = cr - v2r, d1i = ci - v2i;
+                    const V v1r = br * w1r - bi * w1i, v1i = br * w1i + bi * w1r;
+                    const V v2r = dr * w1r - di * w1i, v2i = dr * w1i + di * w1r;
+                    const V a1r = ar + v1r, a1i = ai + v1i, b1r = ar - v1r, b1i = ai - v1i;
+                    const V c1r = cr + v2r, c1i = ci + v2i, d1r = cr - v2r, d1i = ci - v2i;
                     // Stage 2h: (a, c) with twiddle k, (b, d) with twiddle k + h.
-                    const Pair v3r = c1r * w2r - c1i * w2i, v3i = c1r * w2i + c1i * w2r;
-                    const Pair v4r = d1r * w3r - d1i * w3i, v4i = d1r * w3i + d1i * w3r;
-                    store(a0r + k, a1r + v3r);
-                    store(a0i + k, a1i + v3i);
-                    store(c0r + k, a1r - v3r);
-                    store(c0i + k, a1i - v3i);
-                    store(b0r + k, b1r + v4r);
-                    store(b0i + k, b1i + v4i);
-                    store(d0r + k, b1r - v4r);
-                    store(d0i + k, b1i - v4i);
+                    const V v3r = c1r * w2r - c1i * w2i, v3i = c1r * w2i + c1i * w2r;
+                    const V v4r = d1r * w3r - d1i * w3i, v4i = d1r * w3i + d1i * w3r;
+                    storeFrom(a0r + k, V(a1r + v3r));
+                    storeFrom(a0i + k, V(a1i + v3i));
+                    storeFrom(c0r + k, V(a1r - v3r));
+                    storeFrom(c0i + k, V(a1i - v3i));
+                    storeFrom(b0r + k, V(b1r + v4r));
+                    storeFrom(b0i + k, V(b1i + v4i));
+                    storeFrom(d0r + k, V(b1r - v4r));
+                    storeFrom(d0i + k, V(b1i - v4i));
                 }
             }
             h <<= 1;
             continue;
         }
-        const double* __restrict wr = twiddleRe_.data() + h;
-        const double* __restrict wi = twiddleIm_.data() + h;
+        const double* __restrict wr = twiddleRe + h;
+        const double* __restrict wi = twiddleIm + h;
         // A block of 2h needs only its first and last `band` outputs, which come from the low
         // halves of the first `band` butterflies and the high halves of the last `band`.
         const bool pruned = band > 0 && 2 * band <= h;
@@ -125,14 +144,15 @@ void FftPlan::stages(double* re, double* im, std::size_t from, std::size_t band)
             double* __restrict hr = re + s + h;
             double* __restrict hi = im + s + h;
             if (!pruned) {
-                for (std::size_t k = 0; k < h; k += 2) {
-                    const Pair xr = load(hr + k), xi = load(hi + k), twr = load(wr + k), twi = load(wi + k);
-                    const Pair vr = xr * twr - xi * twi, vi = xr * twi + xi * twr;
-                    const Pair ur = load(lr + k), ui = load(li + k);
-                    store(lr + k, ur + vr);
-                    store(li + k, ui + vi);
-                    store(hr + k, ur - vr);
-                    store(hi + k, ui - vi);
+                for (std::size_t k = 0; k < h; k += kLanes) {
+                    V xr, xi, twr, twi, ur, ui;
+                    loadInto(xr, hr + k), loadInto(xi, hi + k), loadInto(twr, wr + k), loadInto(twi, wi + k);
+                    loadInto(ur, lr + k), loadInto(ui, li + k);
+                    const V vr = xr * twr - xi * twi, vi = xr * twi + xi * twr;
+                    storeFrom(lr + k, V(ur + vr));
+                    storeFrom(li + k, V(ui + vi));
+                    storeFrom(hr + k, V(ur - vr));
+                    storeFrom(hi + k, V(ui - vi));
                 }
                 continue;
             }
@@ -150,6 +170,33 @@ void FftPlan::stages(double* re, double* im, std::size_t from, std::size_t band)
             }
         }
     }
+}
+
+void stagesNarrow(const double* twRe, const double* twIm, std::size_t n, double* re, double* im, std::size_t from,
+                  std::size_t band) {
+    stagesWith<Pair>(twRe, twIm, n, re, im, from, band);
+}
+
+// Without FMA: a fused multiply-add would round differently from the narrow path.
+[[gnu::target("avx2")]] void stagesWide(const double* twRe, const double* twIm, std::size_t n, double* re, double* im,
+                                        std::size_t from, std::size_t band) {
+    stagesWith<Quad>(twRe, twIm, n, re, im, from, band);
+}
+
+}  // namespace
+
+bool FftPlan::wideStages() {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide && !narrowOnly();
+}
+
+bool& FftPlan::narrowOnly() {
+    static bool only = false;
+    return only;
+}
+
+void FftPlan::stages(double* re, double* im, std::size_t from, std::size_t band) const {
+    (wideStages() ? stagesWide : stagesNarrow)(twiddleRe_.data(), twiddleIm_.data(), n_, re, im, from, band);
 }
 
 RealFft::RealFft(std::size_t n)

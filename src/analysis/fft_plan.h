@@ -51,8 +51,13 @@ public:
         stages(re, im, 4, band);
     }
 
+    // Whether the stages run four butterflies at a time (AVX2); the same bits either way.
+    static bool wideStages();
+    // Set by tests to run the two-at-a-time stages on a machine that has AVX2.
+    static bool& narrowOnly();
+
 private:
-    // The stages of half-length `from` and up.
+    // The stages of half-length `from` (at least 4) and up.
     void stages(double* re, double* im, std::size_t from, std::size_t band) const;
 
     std::size_t n_;

@@ -22,15 +22,24 @@ const std::vector<double>& hannWindow() {
     return window;
 }
 
-void powerFrame(const float* samples, std::size_t n, std::ptrdiff_t start, FrameScratch& scratch, PowerFrame& frame) {
-    const std::vector<double>& window = hannWindow();
-    double* windowed = scratch.windowed.data();
-    for (int k = 0; k < kFftSize; ++k) {
-        const std::ptrdiff_t at = start + k;
-        const double x = at >= 0 && static_cast<std::size_t>(at) < n ? samples[static_cast<std::size_t>(at)] : 0.0;
-        windowed[k] = x * window[static_cast<std::size_t>(k)];
+void windowInto(const float* samples, std::size_t n, std::ptrdiff_t start, const double* window, std::size_t size,
+                double* out) {
+    // The part inside the audio without a test per sample, so it vectorises; outside, the same
+    // product with silence.
+    const auto length = static_cast<std::ptrdiff_t>(n), count = static_cast<std::ptrdiff_t>(size);
+    const std::ptrdiff_t from = std::clamp<std::ptrdiff_t>(-start, 0, count);
+    const std::ptrdiff_t to = std::clamp<std::ptrdiff_t>(length - start, from, count);
+    for (std::ptrdiff_t i = 0; i < from; ++i) out[i] = 0.0 * window[i];
+    if (to > from) {
+        const float* in = samples + (start + from);
+        for (std::ptrdiff_t i = from; i < to; ++i) out[i] = static_cast<double>(in[i - from]) * window[i];
     }
-    scratch.fft.forward(windowed, scratch.re.data(), scratch.im.data());
+    for (std::ptrdiff_t i = to; i < count; ++i) out[i] = 0.0 * window[i];
+}
+
+void powerFrame(const float* samples, std::size_t n, std::ptrdiff_t start, FrameScratch& scratch, PowerFrame& frame) {
+    windowInto(samples, n, start, hannWindow().data(), kFftSize, scratch.windowed.data());
+    scratch.fft.forward(scratch.windowed.data(), scratch.re.data(), scratch.im.data());
     constexpr double kScale = 1.0 / (1024.0 * 1024.0);
     frame.resize(kBins);
     for (int k = 0; k < kBins; ++k) {

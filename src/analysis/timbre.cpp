@@ -4,7 +4,9 @@
 #include <numbers>
 #include <tuple>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -69,9 +71,11 @@ FrameShape frameShape(const PowerFrame& frame, double energy, const std::array<d
     shape.frame = f;
     double magnitudes = 0, weighted = 0, upperMagnitudes = 0, upperWeighted = 0;
     double logSum = 0, powerSum = 0;
+    std::array<double, kBins> root;  // the spread reads the same magnitudes again
     for (int k = 1; k < kBins; ++k) {
         const double power = frame[static_cast<std::size_t>(k)];
         const double a = std::sqrt(power);
+        root[static_cast<std::size_t>(k)] = a;
         const double hz = k * kBinHz;
         magnitudes += a;
         weighted += hz * a;
@@ -104,7 +108,7 @@ FrameShape frameShape(const PowerFrame& frame, double energy, const std::array<d
     for (int k = 1; k < kBins; ++k) {
         const double power = frame[static_cast<std::size_t>(k)];
         const double hz = k * kBinHz;
-        spread += (hz - centroid) * (hz - centroid) * std::sqrt(power);
+        spread += (hz - centroid) * (hz - centroid) * root[static_cast<std::size_t>(k)];
         running += power;
         if (!rolled && running >= 0.85 * energy) {
             shape.rolloff = hz;
@@ -113,11 +117,13 @@ FrameShape frameShape(const PowerFrame& frame, double energy, const std::array<d
     }
     shape.spread = magnitudes > 0 ? std::sqrt(spread / magnitudes) : 0.0;
 
+    // Each band's logarithm once, not once per coefficient.
+    std::array<double, kMelBands> logs;
+    for (std::size_t b = 0; b < logs.size(); ++b) logs[b] = std::log(energies[b] + 1e-12);
     for (int c = 0; c < 13; ++c) {
         double sum = 0;
         for (int b = 0; b < kMelBands; ++b)
-            sum += dct[static_cast<std::size_t>(c)][static_cast<std::size_t>(b)] *
-                   std::log(energies[static_cast<std::size_t>(b)] + 1e-12);
+            sum += dct[static_cast<std::size_t>(c)][static_cast<std::size_t>(b)] * logs[static_cast<std::size_t>(b)];
         shape.cepstrum[static_cast<std::size_t>(c)] = sum;
     }
     return shape;
@@ -162,11 +168,7 @@ void longWindow(const float* samples, std::size_t n, std::ptrdiff_t start, std::
         return w;
     }();
     power.resize(kLongSize / 2 + 1);
-    for (int i = 0; i < kLongSize; ++i) {
-        const std::ptrdiff_t at = start + i;
-        const double x = at >= 0 && static_cast<std::size_t>(at) < n ? samples[static_cast<std::size_t>(at)] : 0.0;
-        scratch.windowed[static_cast<std::size_t>(i)] = x * window[static_cast<std::size_t>(i)];
-    }
+    windowInto(samples, n, start, window.data(), kLongSize, scratch.windowed.data());
     scratch.fft.forward(scratch.windowed.data(), scratch.re.data(), scratch.im.data());
     double pMax = 0;
     for (std::size_t k = 0; k < power.size(); ++k) {
@@ -297,60 +299,84 @@ RoughnessMeter::RoughnessMeter() {
 namespace {
 
 using Pair = double __attribute__((vector_size(16)));
+using Quad = double __attribute__((vector_size(32)));
 
-// sqrt(max(e, 0)) of both lanes. The zero goes first, so a NaN stays NaN as std::max keeps it,
-// and the two roots take one instruction.
-Pair rootOfPositive(Pair e) {
+// sqrt(max(e, 0)) of every lane. The zero goes first, so a NaN stays NaN as std::max keeps it,
+// and the roots take one instruction. Through references: no vector passes a call by value.
+inline void rootOfPositive(Pair& a, const Pair& e) {
 #if defined(__SSE2__)
-    return Pair(_mm_sqrt_pd(_mm_max_pd(_mm_setzero_pd(), __m128d(e))));
+    a = Pair(_mm_sqrt_pd(_mm_max_pd(_mm_setzero_pd(), __m128d(e))));
 #else
-    return Pair{std::sqrt(std::max(e[0], 0.0)), std::sqrt(std::max(e[1], 0.0))};
+    a = Pair{std::sqrt(std::max(e[0], 0.0)), std::sqrt(std::max(e[1], 0.0))};
 #endif
 }
 
-}  // namespace
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] inline void rootOfPositive(Quad& a, const Quad& e) {
+    a = Quad(_mm256_sqrt_pd(_mm256_max_pd(_mm256_setzero_pd(), __m256d(e))));
+}
+#endif
 
-void RoughnessMeter::feed(const float* mid, std::size_t count) {
-    constexpr double k1 = 0.01944344385374308;   // 1 - exp(-2 pi 150 / 48000)
-    constexpr double k2 = 0.002614569920637133;  // 1 - exp(-2 pi 20 / 48000)
-    // Two bands to a vector and three vectors in each sample: one band's filters are a chain of
-    // dependent steps, and six chains at once keep the arithmetic units busy.
-    struct Lanes {
-        Pair alpha, cosw, y1, y2, e1, e2, e3, e4, s1, s2, amplitudes, fluctuation, energy;
-        Pair scale;  // 1 / (1 + alpha): a product in the feedback path instead of a division
+// The six bands' filters, `V` holding as many bands side by side (six chains at once keep the
+// arithmetic units busy; lanes past the sixth run on zeros and are dropped). Each lane does the
+// scalar operations, so every width gives the same bits.
+template <class V>
+struct RoughnessLanes {
+    static constexpr std::size_t kWidth = sizeof(V) / sizeof(double);
+    static constexpr std::size_t kGroups = (6 + kWidth - 1) / kWidth;
+    struct Group {
+        V alpha, cosw, y1, y2, e1, e2, e3, e4, s1, s2, amplitudes, fluctuation, energy;
+        V scale;  // 1 / (1 + alpha): a product in the feedback path instead of a division
     };
-    constexpr std::size_t kPairs = std::tuple_size_v<decltype(bands_)> / 2;
-    std::array<Lanes, kPairs> lanes{};
-    auto pairOf = [&](std::size_t p, double Band::*field) {
-        return Pair{bands_[2 * p].*field, bands_[2 * p + 1].*field};
-    };
-    for (std::size_t p = 0; p < kPairs; ++p)
-        lanes[p] = {pairOf(p, &Band::alpha),      pairOf(p, &Band::cosw),
-                    pairOf(p, &Band::y1),         pairOf(p, &Band::y2),
-                    pairOf(p, &Band::e1),         pairOf(p, &Band::e2),
-                    pairOf(p, &Band::e3),         pairOf(p, &Band::e4),
-                    pairOf(p, &Band::s1),         pairOf(p, &Band::s2),
-                    pairOf(p, &Band::amplitudes), pairOf(p, &Band::fluctuation),
-                    pairOf(p, &Band::bandEnergy), 1.0 / (1.0 + pairOf(p, &Band::alpha))};
-    double x1 = bands_[0].x1, x2 = bands_[0].x2;  // every band filters the same input
-    // The first 100 ms settle the filters and are not counted.
-    const std::size_t settling = fed_ < 4800 ? std::min(4800 - fed_, count) : 0;
-    auto run = [&](std::size_t from, std::size_t to, bool counted) {
+    std::array<Group, kGroups> groups{};
+
+    template <class Band>
+    void load(const std::array<Band, 6>& bands) {
+        for (std::size_t b = 0; b < bands.size(); ++b) {
+            Group& g = groups[b / kWidth];
+            const std::size_t i = b % kWidth;
+            const Band& band = bands[b];
+            g.alpha[i] = band.alpha, g.cosw[i] = band.cosw, g.y1[i] = band.y1, g.y2[i] = band.y2;
+            g.e1[i] = band.e1, g.e2[i] = band.e2, g.e3[i] = band.e3, g.e4[i] = band.e4;
+            g.s1[i] = band.s1, g.s2[i] = band.s2, g.amplitudes[i] = band.amplitudes;
+            g.fluctuation[i] = band.fluctuation, g.energy[i] = band.bandEnergy;
+            g.scale[i] = 1.0 / (1.0 + band.alpha);
+        }
+    }
+
+    template <class Band>
+    void store(std::array<Band, 6>& bands) const {
+        for (std::size_t b = 0; b < bands.size(); ++b) {
+            const Group& g = groups[b / kWidth];
+            const std::size_t i = b % kWidth;
+            Band& band = bands[b];
+            band.y1 = g.y1[i], band.y2 = g.y2[i], band.e1 = g.e1[i], band.e2 = g.e2[i], band.e3 = g.e3[i];
+            band.e4 = g.e4[i], band.s1 = g.s1[i], band.s2 = g.s2[i], band.amplitudes = g.amplitudes[i];
+            band.fluctuation = g.fluctuation[i], band.bandEnergy = g.energy[i];
+        }
+    }
+
+    // Samples from .. to - 1; `counted` past the settling time. x1, x2: the shared input history.
+    void run(const float* mid, std::size_t from, std::size_t to, bool counted, double& x1, double& x2) {
+        constexpr double k1 = 0.01944344385374308;   // 1 - exp(-2 pi 150 / 48000)
+        constexpr double k2 = 0.002614569920637133;  // 1 - exp(-2 pi 20 / 48000)
         for (std::size_t j = from; j < to; ++j) {
             const double x = mid[j];
-            const Pair xs = {x, x}, x2s = {x2, x2};
-            for (Lanes& l : lanes) {
-                const Pair y = (l.alpha * xs - l.alpha * x2s + 2.0 * l.cosw * l.y1 - (1.0 - l.alpha) * l.y2) * l.scale;
+            V xs, x2s;
+            for (std::size_t i = 0; i < kWidth; ++i) xs[i] = x, x2s[i] = x2;
+            for (Group& l : groups) {
+                const V y = (l.alpha * xs - l.alpha * x2s + 2.0 * l.cosw * l.y1 - (1.0 - l.alpha) * l.y2) * l.scale;
                 l.y2 = l.y1;
                 l.y1 = y;
                 l.e1 += (y * y - l.e1) * k1;
                 l.e2 += (l.e1 - l.e2) * k1;
                 l.e3 += (l.e2 - l.e3) * k1;
                 l.e4 += (l.e3 - l.e4) * k1;
-                const Pair a = rootOfPositive(l.e4);
+                V a;
+                rootOfPositive(a, l.e4);
                 l.s1 += (a - l.s1) * k2;
                 l.s2 += ((a - l.s1) - l.s2) * k2;
-                const Pair mod = (a - l.s1) - l.s2;
+                const V mod = (a - l.s1) - l.s2;
                 if (counted) {
                     l.amplitudes += a;
                     l.fluctuation += mod * mod;
@@ -360,17 +386,56 @@ void RoughnessMeter::feed(const float* mid, std::size_t count) {
             x2 = x1;
             x1 = x;
         }
-    };
-    run(0, settling, false);
-    run(settling, count, true);
-    for (std::size_t b = 0; b < bands_.size(); ++b) {
-        const Lanes& l = lanes[b / 2];
-        const std::size_t i = b % 2;
-        Band& band = bands_[b];
-        band.x1 = x1, band.x2 = x2, band.y1 = l.y1[i], band.y2 = l.y2[i];
-        band.e1 = l.e1[i], band.e2 = l.e2[i], band.e3 = l.e3[i], band.e4 = l.e4[i], band.s1 = l.s1[i],
-        band.s2 = l.s2[i];
-        band.amplitudes = l.amplitudes[i], band.fluctuation = l.fluctuation[i], band.bandEnergy = l.energy[i];
+    }
+};
+
+template <class V, class Band>
+inline void feedBands(std::array<Band, 6>& bands, const float* mid, std::size_t settling, std::size_t count, double& x1,
+                      double& x2) {
+    RoughnessLanes<V> lanes;
+    lanes.load(bands);
+    lanes.run(mid, 0, settling, false, x1, x2);
+    lanes.run(mid, settling, count, true, x1, x2);
+    lanes.store(bands);
+}
+
+}  // namespace
+
+bool RoughnessMeter::wideLanes() {
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide && !narrowOnly();
+#else
+    return false;
+#endif
+}
+
+bool& RoughnessMeter::narrowOnly() {
+    static bool only = false;
+    return only;
+}
+
+#if defined(__x86_64__)
+// Four bands to a vector: two vectors a sample instead of three. Without FMA, which would round
+// differently from the narrow lanes.
+[[gnu::target("avx2"), gnu::flatten]] void RoughnessMeter::feedWide(const float* mid, std::size_t settling,
+                                                                    std::size_t count, double& x1, double& x2) {
+    feedBands<Quad>(bands_, mid, settling, count, x1, x2);
+}
+#else
+void RoughnessMeter::feedWide(const float* mid, std::size_t settling, std::size_t count, double& x1, double& x2) {
+    feedBands<Pair>(bands_, mid, settling, count, x1, x2);
+}
+#endif
+
+void RoughnessMeter::feed(const float* mid, std::size_t count) {
+    double x1 = bands_[0].x1, x2 = bands_[0].x2;  // every band filters the same input
+    // The first 100 ms settle the filters and are not counted.
+    const std::size_t settling = fed_ < 4800 ? std::min(4800 - fed_, count) : 0;
+    if (wideLanes()) feedWide(mid, settling, count, x1, x2);
+    else feedBands<Pair>(bands_, mid, settling, count, x1, x2);
+    for (Band& band : bands_) {
+        band.x1 = x1, band.x2 = x2;
         band.count += count - settling;
     }
     fed_ += count;

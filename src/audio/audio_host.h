@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "engine/audio_renderer.h"
@@ -41,13 +43,19 @@ public:
     // One process-wide mono copy of what the speakers played. One writer (the render callback),
     // any number of readers; writes go samples, record, `written`, `blockCount`.
     struct Speakers {
-        std::unique_ptr<float[]> samples;  // sample k of the stream at k & 0x1FFFF
+        struct Free {
+            void operator()(float* p) const { std::free(p); }
+        };
+        // calloc: the kernel's zero pages, so making the ring before main touches none of them.
+        std::unique_ptr<float[], Free> samples;  // sample k of the stream at k & 0x1FFFF
         SpeakerBlock blocks[kSpeakerBlocks];
         alignas(64) std::atomic<uint64_t> written{0};
         alignas(64) std::atomic<uint32_t> blockCount{0};
         // Recorders reading the ring; the callback writes it only while this is at least 1.
         alignas(64) std::atomic<int32_t> listeners{0};
-        Speakers() : samples(new float[kSpeakerSamples]()) {}
+        Speakers() : samples(static_cast<float*>(std::calloc(kSpeakerSamples, sizeof(float)))) {
+            if (!samples) throw std::bad_alloc();
+        }
     };
 
     static constexpr uint32_t kTimingCount = 2048;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -164,6 +165,36 @@ TEST(FftPlan, BandLimitedAndNaturalOrderRunsKeepTheWantedBinsExactly) {
             ASSERT_EQ(im[k], fullIm[k]) << c.n << " " << c.band << " bin " << k;
             ASSERT_EQ(fromRe[k], fullRe[k]) << c.n << " " << c.band << " bin " << k;
             ASSERT_EQ(fromIm[k], fullIm[k]) << c.n << " " << c.band << " bin " << k;
+        }
+    }
+}
+
+// Four butterflies at a time (where the machine has AVX2) and two at a time give the same bits,
+// full and band-limited, on every size the analysis uses.
+TEST(FftPlan, WideAndNarrowStagesGiveTheSameBits) {
+    if (!FftPlan::wideStages()) GTEST_SKIP() << "no AVX2 here: only the narrow stages run";
+    struct Case {
+        std::size_t n, band;
+    };
+    for (const Case c : {Case{8, 0}, Case{16, 0}, Case{32, 0}, Case{1024, 0}, Case{4096, 0}, Case{8192, 0},
+                         Case{16384, 0}, Case{4096, 155}, Case{8192, 700}}) {
+        const FftPlan plan(c.n);
+        std::uint32_t seed = 17;
+        std::vector<double> re(c.n), im(c.n);
+        for (std::size_t i = 0; i < c.n; ++i) {
+            re[i] = nextRandom(seed) / 8388608.0 - 1.0;
+            im[i] = i % 5 == 0 ? 1e9 : nextRandom(seed) / 8388608.0 - 1.0;
+        }
+        std::vector<double> wideRe = re, wideIm = im;
+        plan.butterflies(wideRe.data(), wideIm.data(), c.band);
+        FftPlan::narrowOnly() = true;
+        plan.butterflies(re.data(), im.data(), c.band);
+        FftPlan::narrowOnly() = false;
+        const std::size_t band = c.band == 0 ? c.n / 2 : c.band;
+        for (std::size_t j = 0; j < 2 * band; ++j) {
+            const std::size_t k = j < band ? j : c.n - 1 - (j - band);
+            ASSERT_EQ(std::memcmp(&wideRe[k], &re[k], sizeof(double)), 0) << c.n << " " << c.band << " bin " << k;
+            ASSERT_EQ(std::memcmp(&wideIm[k], &im[k], sizeof(double)), 0) << c.n << " " << c.band << " bin " << k;
         }
     }
 }

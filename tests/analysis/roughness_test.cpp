@@ -1,4 +1,4 @@
-// The roughness meter's paired-lane filters against the same filters run one band at a time:
+// The roughness meter's vector-lane filters (two or four bands a vector) against the same filters run one band at a time:
 // the same value, bit for bit, however the input is split into calls.
 #include <gtest/gtest.h>
 
@@ -89,16 +89,22 @@ TEST_P(Roughness, PairedLanesMatchTheBandByBandFilters) {
     const double expected = straightforwardRoughness(mid);
     // Calls that split the settling time and the counted part at odd places.
     const std::size_t splits[] = {1, 4799, 3, 1000, 7777, 2, 22418};
-    RoughnessMeter meter;
-    std::size_t at = 0;
-    for (std::size_t n : splits) {
-        meter.feed(mid.data() + at, n);
-        at += n;
+    // Four bands to a vector where the machine has AVX2, and two.
+    for (const bool narrow : {false, true}) {
+        RoughnessMeter::narrowOnly() = narrow;
+        RoughnessMeter meter;
+        std::size_t at = 0;
+        for (std::size_t n : splits) {
+            meter.feed(mid.data() + at, n);
+            at += n;
+        }
+        RoughnessMeter::narrowOnly() = false;
+        ASSERT_EQ(at, mid.size());
+        const double got = meter.value();
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+            << got << " against " << expected << (narrow ? " (two bands a vector)" : "");
+        EXPECT_GT(got, 0.0);
     }
-    ASSERT_EQ(at, mid.size());
-    const double got = meter.value();
-    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " against " << expected;
-    EXPECT_GT(got, 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Roughness,
