@@ -14,12 +14,12 @@
 #include "app/hint_geometry.h"
 #include "app/parameter_list_model.h"
 #include "app/scroll_glide.h"
+#include "ui/hint_layer.h"
 #include "ui/parameter_list.h"
 #include "ui/parameter_row.h"
 
 namespace kelvo::ui {
 
-class HintLayer;
 class InstrumentField;
 
 class ParamListLink : public ParamListOwner, public app::ListHost {
@@ -162,7 +162,7 @@ private:
     const app::MacroValues* macros_;
     app::shell::Clock& clock_;
     QPointer<ControlOwner> controls_;
-    HintLayer* hints_ = nullptr;  // the window's, living as long as the views
+    QPointer<HintLayer> hints_;  // the window's; it may go first when the window closes
     QPointer<InstrumentField> editor_;
     bool ending_ = false;
     app::ScrollGlide glide_;

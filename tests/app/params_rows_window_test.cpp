@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -153,7 +155,7 @@ TEST(ParamsRows, ADragOnARowsValueLineMovesItsParameterAsOneUndoStep) {
 TEST(ParamsRows, APressAtX21OnAPinnedRowTakesItsHandleAndAt22ItDoesNot) {
     RowsRig rig;
     ASSERT_TRUE(rig.app);
-    ASSERT_TRUE(rig.openOnAnalog({"resonance", "drive", "attack"}));
+    ASSERT_TRUE(rig.openOnAnalog({"resonance", "cutoff", "attack"}));
     const int first = rig.rowOf("resonance", true), third = rig.rowOf("attack", true);
     ASSERT_GE(first, 0);
     ASSERT_GT(third, first);
@@ -170,7 +172,7 @@ TEST(ParamsRows, APressAtX21OnAPinnedRowTakesItsHandleAndAt22ItDoesNot) {
     EXPECT_EQ(rig.list().dragTo, 2);
     rig.pointer(QEvent::MouseButtonRelease, QPointF(21, rig.list().top(third) + 20), Qt::NoButton);
     EXPECT_EQ(rig.list().dragFrom, -1);
-    EXPECT_EQ(pins::keys(rig.track()), (std::vector<std::string>{"drive", "attack", "resonance"}));
+    EXPECT_EQ(pins::keys(rig.track()), (std::vector<std::string>{"cutoff", "attack", "resonance"}));
     EXPECT_EQ(rig.state().undoStack.size(), steps + 1);
     EXPECT_TRUE(rig.list().open);
 }
@@ -299,6 +301,11 @@ TEST(ParamsRows, CaptionAndValueTipsComeAfterHalfASecondOnTheWindowsClock) {
     ASSERT_TRUE(view);
     const ui::TipLayer& tips = dynamic_cast<ui::InstrumentWindow*>(rig.app->window())->shell().tips();
     const auto shown = [&] { return tips.window() && tips.window()->isVisible(); };
+    // The window is larger than the offscreen screen: the row is moved onto it.
+    const QPoint middle = QGuiApplication::primaryScreen()->geometry().center();
+    QWidget* window = rig.app->window();
+    window->move(window->pos() + middle - view->mapToGlobal(QPoint(0, 0)));
+    QCoreApplication::processEvents();
     QCursor::setPos(view->mapToGlobal(view->partRect(ui::ParamRow::Caption).center().toPoint()));
     rig.app->screenFrame(1);
     EXPECT_EQ(tips.tipFor(), view);
