@@ -374,6 +374,12 @@ TEST(ParamsRows, GrabsOfTheRowsWithTheirMarksInDarkAndLight) {
     ui::setLightAppearance(false);
     rig.app->refresh();
     saveRowsGrab(rig.views().overlay(), "params_rows_dark.png");
+    // The highlighted row is the current knob: its caption takes the ink of the appearance shown.
+    EXPECT_EQ(rig.list().cursor, rig.rowOf("resonance", true));
+    ASSERT_TRUE(chained->captionInk().has_value());
+    EXPECT_EQ(chained->captionInk()->name().toStdString(), ui::inkColour().now().name().toStdString());
+    EXPECT_TRUE(chained->enabled());
+    EXPECT_FALSE(chained->inactive());
 }
 
 }  // namespace kelvo::app
