@@ -34,7 +34,10 @@ bool inside(const QWidget* w, const QWidget* in) {
 }  // namespace
 
 KelvoController::ParamsLink::ParamsLink(KelvoController& c) : c_(c) {}
-KelvoController::ParamsLink::~ParamsLink() = default;
+KelvoController::ParamsLink::~ParamsLink() {
+    // The inline value field goes with the views; the registry forgets it first.
+    if (views_ && views_->editorTag() != 0) c_.controls_.erase(views_->editorTag());
+}
 
 void KelvoController::ParamsLink::create() {
     if (views_) return;
@@ -373,6 +376,7 @@ bool KelvoController::ParamsLink::action(const app::ActionSender& sender) {
 }
 
 bool KelvoController::ParamsLink::fieldCommand(int tag, FieldCommand command) {
+    if (listEditorCommand(tag, command)) return true;
     if (tag < app::kMacroFieldFirst || tag > kTableFieldLast || !tableView(tag) || !macros_) return false;
     const int row = (tag - app::kMacroFieldFirst) / 4, field = (tag - app::kMacroFieldFirst) % 4;
     auto* line = qobject_cast<QLineEdit*>(tableView(tag));

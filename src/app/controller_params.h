@@ -74,6 +74,11 @@ public:
     void setParameter(int tag, double position) override;
     void knobTouched(int tag) override;
     void cancelRollGesture() override;
+    // The row views' marks and tips, and their inline value field (controller_list_rows.cpp).
+    std::string inactiveTip(int tag) override;
+    std::string valueTip(int tag) override;
+    void takeKeys() override;
+    void editorTagged(int before, int after, app::TaggedControl* field) override;
     // MapHost
     void mapHint(const std::string& text, int code, int kind) override;
     void panelHint(const std::string& text, int kind) override;
@@ -91,8 +96,9 @@ private:
     QWidget* searchField() const;
     void focusMoved(QWidget* now);
     void focusCheck();
-    void takeKeys();
     void clearMacroTable();
+    // Return and Escape in the inline value field over a row; true when taken.
+    bool listEditorCommand(int tag, FieldCommand command);
 
     KelvoController& c_;
     std::unique_ptr<app::ListViews> views_;

@@ -230,6 +230,12 @@ bool Dispatcher::typedValue(const ActionSender& sender) {
         return true;
     }
     double v = 0;
+    // A panel knob in Hz reads its value as the registry row behind it does: "2 kHz" is 2000 Hz.
+    if (const param::Info* row = knobs::infoOf(c); row && std::string_view(row->unit) == "Hz" &&
+                                                    parseRegistry(row, text, &state_.project, state_.track, v)) {
+        set(typedPosition(c, v));
+        return true;
+    }
     if (!parseFieldNumber(text, v)) {
         host_.hint("Enter a number", sender.tag, 1);
         host_.beep();

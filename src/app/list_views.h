@@ -23,6 +23,10 @@ public:
     virtual int poolSize() = 0;
     // The document's vertical scroll offset.
     virtual double scrollOffset() = 0;
+    // The inline value field over a row: its field tag (3000 + slot, 0 when it serves none), and
+    // ending it (a typing in progress is dropped, not committed).
+    virtual int editorTag() { return 0; }
+    virtual void listEditorDone() {}
 };
 
 }  // namespace kelvo::app

@@ -20,6 +20,7 @@
 namespace kelvo::app {
 
 class MacroValues;
+class TaggedControl;
 
 inline constexpr std::uint8_t kHeaderRow = 0, kParameterRow = 1, kPresetRow = 2, kSampleRow = 3, kNewSoundRow = 4,
                               kMacroHeadRow = 5, kMacroTargetRow = 6, kAddMacroRow = 7;
@@ -92,6 +93,16 @@ public:
     virtual void setParameter(int /*tag*/, double /*position*/) {}
     virtual void knobTouched(int /*tag*/) {}
     virtual void cancelRollGesture() {}
+    // What a row view shows beside its values: why its knob rests (empty when it does not), its
+    // value field's tip, and the Macro lit at the moment (-1 for none).
+    virtual std::string inactiveTip(int /*tag*/) { return {}; }
+    virtual std::string valueTip(int /*tag*/) { return {}; }
+    virtual int litMacro() { return -1; }
+    // The search field takes the keys back (after a row's caption drag or inline field).
+    virtual void takeKeys() {}
+    // The inline value field moved from one field tag to another (0 for none): the field
+    // machinery finds it under its tag.
+    virtual void editorTagged(int /*before*/, int /*after*/, TaggedControl* /*field*/) {}
 };
 
 enum class ListCommand { Up, ShiftUp, Down, ShiftDown, Return, Escape, Left, Right, ShiftLeft, ShiftRight, Other };

@@ -87,9 +87,14 @@ InstrumentField::InstrumentField(int tag, double size, int alignment, bool sends
     setPalette(palette);
     placeText();
     if (sendsAction)
-        connect(this, &QLineEdit::editingFinished, this, [this, tag] {
-            if (owner_) owner_->action(tag);
+        connect(this, &QLineEdit::editingFinished, this, [this] {
+            if (owner_ && tag_ != 0) owner_->action(tag_);
         });
+}
+
+void InstrumentField::setTag(int tag) {
+    tag_ = tag;
+    setProperty("tag", tag);
 }
 
 void InstrumentField::placeText() {

@@ -76,6 +76,8 @@ public:
     // The field's delegate questions (focus, the value separator).
     void setDelegate(ControlOwner* delegate) { delegate_ = delegate; }
     int tag() const { return tag_; }
+    // A field that serves one row at a time (the parameter list's) moves by its tag; 0 serves none.
+    void setTag(int tag);
     // The separator rule: typed commas become "." in fields that use it.
     static QString withSeparator(const QString& typed);
 

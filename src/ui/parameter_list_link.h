@@ -6,20 +6,34 @@
 
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
 
+#include "app/hint_geometry.h"
 #include "app/parameter_list_model.h"
+#include "app/scroll_glide.h"
+#include "ui/hint_layer.h"
 #include "ui/parameter_list.h"
 #include "ui/parameter_row.h"
 
 namespace kelvo::ui {
 
+class InstrumentField;
+
 class ParamListLink : public ParamListOwner, public app::ListHost {
 public:
     ParamListLink(app::ControllerState& state, app::PinsHost& pins, const app::MacroValues* macros = nullptr,
-                  app::ListHost* outer = nullptr);
+                  app::ListHost* outer = nullptr, app::shell::Clock& clock = app::shell::steadyClock());
+    ~ParamListLink() override;
+
+    // The rows' knob gestures (drags, caption scrubs, menus) go on to the controller's owner; the
+    // marks explain themselves through the window's hints.
+    void setControls(ControlOwner* controls) { controls_ = controls; }
+    void setHints(HintLayer* hints) { hints_ = hints; }
+    // Makes the inline value field on its first use; a plain field without it.
+    std::function<InstrumentField*()> makeEditor;
 
     app::ParameterList& model() { return model_; }
     // The document the row views live in; its width sets the row's parts.
@@ -61,6 +75,53 @@ public:
     void listStep(int direction) override;
     void adjustKnob(std::int64_t tag, int direction, bool fine) override;
     void hideHint() override;
+    void listShowMacro(std::uint32_t mask) override;
+    void listShowBlocker(const QString& key) override;
+    QString listChainText(std::uint32_t mask) override;
+    void listExplainChain(ParamRow* row) override;
+    void listExplainBlocker(const QString& text, ParamRow* row) override;
+    bool hintNear(const QString& text, const QWidget* view) override;
+    bool searchFieldFocused() override;
+    void listEditValue(int row, QMouseEvent* event) override;
+    // A handle dragged past the visible rows scrolls the list toward the pointer.
+    void autoscroll(QMouseEvent* event) override;
+
+    // ControlOwner: on to the controller's owner; a row's caption is its knob's field.
+    bool gesture() const override { return controls_ && controls_->gesture(); }
+    bool knobTurn() const override { return false; }
+    bool modeOpening() const override { return controls_ && controls_->modeOpening(); }
+    bool fieldScrubbing() const override { return controls_ && controls_->fieldScrubbing(); }
+    int pinDragFrom() const override { return controls_ ? controls_->pinDragFrom() : -1; }
+    void setDeferRefresh(bool on) override;
+    void beginEdit() override;
+    void endEdit() override;
+    void latchStepForControl() override;
+    void cancelOperation() override;
+    bool pinDragBegin(std::int64_t index) override { return controls_ && controls_->pinDragBegin(index); }
+    void pinDragMove(QMouseEvent* event) override;
+    void pinDragEnd(bool commit) override;
+    void knobTouched(std::int64_t index) override;
+    void knobDoubleClicked(std::int64_t index) override;
+    void setParameter(std::int64_t index, double position) override;
+    QMenu* knobMenu(std::int64_t index) override { return controls_ ? controls_->knobMenu(index) : nullptr; }
+    void knobFocusChanged() override;
+    void beginFieldScrub(std::int64_t tag) override;
+    void previewFieldScrub(std::int64_t tag, double offset, bool shift) override;
+    void endFieldScrub() override;
+    void cancelFieldScrub() override;
+    bool focusKnobForField(std::int64_t tag) override;
+    void labelDoubleClicked(std::int64_t tag) override;
+
+    // The inline value field over slot's value box, placed and filled; none for a tag that is not
+    // a slot's (2200 + slot).
+    InstrumentField* listEditor(int tag);
+    // Ends the field; typing in progress is dropped and the row shows its value again.
+    void listEditorDone();
+    InstrumentField* editor() const { return editor_; }
+    int editorTag() const;
+    // One frame of a glide at the clock's time; false once it has come to rest.
+    bool glideFrame();
+    bool gliding() const { return glide_.running(); }
 
     // app::ListHost: the pool of row views and the scroll view.
     void ensurePool(int size) override;
@@ -86,10 +147,27 @@ public:
     void setParameter(int tag, double position) override;
     void knobTouched(int tag) override;
     void cancelRollGesture() override;
+    std::string inactiveTip(int tag) override;
+    std::string valueTip(int tag) override;
+    int litMacro() override;
+    void takeKeys() override;
+    void editorTagged(int before, int after, app::TaggedControl* field) override;
 
 private:
+    void focusChanged(QWidget* now);
+    ParamRow* rowOfField(std::int64_t tag) const;
+
     app::ControllerState& state_;
     app::ListHost* outer_;
+    const app::MacroValues* macros_;
+    app::shell::Clock& clock_;
+    QPointer<ControlOwner> controls_;
+    QPointer<HintLayer> hints_;  // the window's; it may go first when the window closes
+    QPointer<InstrumentField> editor_;
+    bool ending_ = false;
+    app::ScrollGlide glide_;
+    QTimer glideTimer_;
+    QMetaObject::Connection focusWatch_;
     app::ParameterList model_;
     QPointer<ListDocument> document_;
     QPointer<QScrollArea> scroll_;

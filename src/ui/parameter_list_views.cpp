@@ -5,14 +5,26 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kelvo_controller.h"
+#include "ui/controls.h"
 #include "ui/edge_fade.h"
 #include "ui/theme.h"
 
 namespace kelvo::ui {
 
 ParamListViews::ParamListViews(QWidget* root, app::ControllerState& state, app::PinsHost& pins,
-                               const app::MacroValues* macros, app::ListHost& outer)
-    : link_(std::make_unique<ParamListLink>(state, pins, macros, &outer)) {
+                               const app::MacroValues* macros, app::ListHost& outer, ControlOwner* controls,
+                               HintLayer* hints, KelvoController* controller, app::shell::Clock& clock)
+    : link_(std::make_unique<ParamListLink>(state, pins, macros, &outer, clock)) {
+    link_->setControls(controls);
+    link_->setHints(hints);
+    QPointer<KelvoController> owner(controller);
+    QPointer<ControlOwner> delegate(controls);
+    link_->makeEditor = [owner, delegate] {
+        auto* field = new InstrumentField(0, 10, 1, true, owner);
+        field->setDelegate(delegate);
+        return field;
+    };
     view_ = new ParamListView(root);
     view_->setOwner(link_.get());
     view_->hide();
@@ -47,7 +59,7 @@ void ParamListViews::arrange(double width, double height) {
     // A build scrolled the model before the document had its new height.
     QScrollBar* bar = scroll_->verticalScrollBar();
     const int top = int(std::lround(m.glideTo >= 0 ? m.glideTo : m.scrollTop));
-    if (bar->value() != top) bar->setValue(top);
+    if (bar->value() != top && !link_->gliding()) bar->setValue(top);
     m.placeAll = true;
     m.listScrolled(bar->value(), inner.height());
     m.showRows(false);

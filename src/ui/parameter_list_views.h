@@ -12,12 +12,21 @@
 #include "ui/parameter_list.h"
 #include "ui/parameter_list_link.h"
 
+namespace kelvo {
+class KelvoController;
+}
+
 namespace kelvo::ui {
+
+class HintLayer;
 
 class ParamListViews : public app::ListViews {
 public:
+    // `controls` hears the rows' knob gestures, `hints` shows what their marks explain; the glide
+    // takes its time from `clock`.
     ParamListViews(QWidget* root, app::ControllerState& state, app::PinsHost& pins, const app::MacroValues* macros,
-                   app::ListHost& outer);
+                   app::ListHost& outer, ControlOwner* controls = nullptr, HintLayer* hints = nullptr,
+                   KelvoController* controller = nullptr, app::shell::Clock& clock = app::shell::steadyClock());
     ~ParamListViews() override;
 
     app::ParameterList& model() override { return link_->model(); }
@@ -26,6 +35,8 @@ public:
     QWidget* rowView(int slot) override { return link_->rowView(slot); }
     int poolSize() override { return link_->poolSize(); }
     double scrollOffset() override;
+    int editorTag() override { return link_->editorTag(); }
+    void listEditorDone() override { link_->listEditorDone(); }
 
     ParamListLink& link() { return *link_; }
     QWidget* document() override { return document_; }

@@ -31,6 +31,9 @@ const QFont& rowFont() {
 ParamRow::ParamRow(QWidget* parent) : Knob(parent) {
     // A press on the caption, value box or pin leaves the keys where they are.
     setFocusPolicy(Qt::TabFocus);
+    // Pointer movement over the row passes on to the list document, which tracks the hover; a
+    // row without tracking would swallow it.
+    setMouseTracking(true);
     installParamRowAccess();
 }
 
@@ -255,6 +258,8 @@ void ParamRow::mousePressEvent(QMouseEvent* event) { press(event, false); }
 void ParamRow::mouseDoubleClickEvent(QMouseEvent* event) { press(event, true); }
 
 void ParamRow::mouseMoveEvent(QMouseEvent* event) {
+    // Plain movement is the document's to track.
+    if (!(event->buttons() & Qt::LeftButton)) return event->ignore();
     if (pressPart_ == Line) return Knob::mouseMoveEvent(event);
     if (pressPart_ != Caption) return event->ignore();
     if (!captionPressed_ || captionCancelled_ || !listOwner_) return;

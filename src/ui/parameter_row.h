@@ -122,6 +122,9 @@ public:
     bool captionScrubbing() const { return captionScrubbing_; }
     const QString& because() const { return because_; }
     const std::optional<QString>& valueText() const { return valueText_; }
+    const QString& valueTip() const { return valueTip_; }
+    const std::optional<QColor>& captionInk() const { return captionInk_; }
+    bool chainLit() const { return chainLit_; }
     // How many times the parts were laid out again.
     int relays() const { return relays_; }
     // Advances when the chain mark or the padlock comes or goes: the accessibility children are

@@ -40,6 +40,9 @@ struct AppWindow {
     test::TempFolder home;
     std::unique_ptr<ui::WidgetKit> kit;
     std::unique_ptr<KelvoController> app;
+    // The clock the window's hints, tips and glides read; the steady clock when none is set before
+    // `launch`.
+    shell::Clock* clock = nullptr;
 
     // Qt starts with its folders in the new home; what a test stores there before `launch` the app
     // finds when it starts.
@@ -71,7 +74,7 @@ struct AppWindow {
     }
     // The launch alone, the window at the size it starts with.
     bool start() {
-        kit = std::make_unique<ui::WidgetKit>();
+        kit = clock ? std::make_unique<ui::WidgetKit>(nullptr, *clock) : std::make_unique<ui::WidgetKit>();
         app = std::make_unique<KelvoController>(*kit);
         if (!app->launch({"Tarvel"})) app.reset();
         return app != nullptr;

@@ -191,6 +191,8 @@ TEST(Dispatcher, TypedKnobValues) {
         {22, "2", 2.0 / 3, ""},       {22, "wobble", -1, "Use SAW, PULSE, SINE or TRI"},
         {12, "40 % → 60 %", 0.4, ""}, {0, "+12 st", 0.75, ""},
         {41, "-100", 0, ""},          {12, "loud", -1, "Enter a number"},
+        // Cutoff in Hz reads kHz as the registry does, not as 2 Hz.
+        {11, "2 kHz", 2.0 / 3, ""},   {11, "2000", 2.0 / 3, ""},
     };
     for (const Case& c : cases) {
         DispatchFixture f;
