@@ -26,6 +26,8 @@ bool ScreenPresenter::present(ControllerState& s, ScreenSurface& surface, bool f
     state.clock = shown - clockStart;
     frameTime = 0;
     state.variant = picture.variant;
+    state.focusedKnob = picture.focusedKnob;
+    state.colourMask = picture.colourMask;
     state.project = &s.project;
     state.telemetry = &s.telemetry;
 
