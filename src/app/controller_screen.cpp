@@ -172,6 +172,8 @@ void KelvoController::presentScreen(bool force) {
     presenter_->mono = screenMono_;
     presenter_->clockStart = clockStart_;
     presenter_->recordView = panelLink_->shownRecordView();
+    presenter_->lockMode = locks_.lockMode();
+    presenter_->lockStep = presenter_->lockMode ? locks_.firstSelectedStep() : 0;
     const display::SampleView* view =
         samples_.view(dynamic_cast<Engine*>(audio_.engine()), state_->project, state_->track);
     app::ScreenPicture shown = screenPicture();

@@ -17,9 +17,9 @@ bool ScreenPresenter::present(ControllerState& s, ScreenSurface& surface, bool f
     state.page = picture.page;
     state.track = s.track;
     state.pad = s.pad;
-    state.step = s.step;
+    state.step = lockMode ? lockStep : s.step;
     state.pattern = -1;
-    state.lockMode = false;
+    state.lockMode = lockMode;
     state.pictureOnly = true;
     state.noText = true;
     const double shown = std::abs(frameTime - now) <= 0.1 ? frameTime : now;

@@ -56,6 +56,9 @@ public:
     double clockStart = 0;
     int scaleOverride = 0;  // 0 follows the window, else 1 or 2
     bool mono = false;
+    // Lock mode shows what the first selected note's Step locks.
+    bool lockMode = false;
+    int lockStep = 0;
     // The microphone take, while the recorder runs for the shown Track.
     const display::RecordView* recordView = nullptr;
 

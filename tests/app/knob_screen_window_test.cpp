@@ -202,6 +202,7 @@ TEST(KnobScreenWindow, TheBandChosenInTheStripMakesItsKnobCurrent) {
     int first = knob;
     for (int k = 0; k < knob; ++k)
         if (rig.code(k) >= 0 && knobs::target(p, rig.code(k), row) == target) first = k;
+    rig.placedKnob(first);
     under.chooseLane(2, target);
     EXPECT_EQ(rig.app->currentKnobCode(), rig.code(first));
     const auto* view = dynamic_cast<const ui::Knob*>(rig.app->knobs()[std::size_t(first)].data());
@@ -233,6 +234,7 @@ TEST(KnobScreenWindow, ATouchedKnobsPictureMarksItsElementAndTheKnobsInViewThenF
     const int ink = paramlist::pictureInk(p, rig.state().track, picture, code);
     ASSERT_GE(ink, 1);
 
+    QWidget* view = rig.placedKnob(knob);
     rig.app->touchScreen(code);
     rig.app->presentScreen(true);
     EXPECT_EQ(rig.shown().page, picture.page);
@@ -241,10 +243,10 @@ TEST(KnobScreenWindow, ATouchedKnobsPictureMarksItsElementAndTheKnobsInViewThenF
     EXPECT_TRUE(rig.shown().colourMask & (1u << (ink - 1))) << "the knob in view lends its ink";
     EXPECT_FALSE(screen->fading()) << "a switch to a picture is immediate";
     // A knob out of view lends none, unless another one in view draws the same element.
-    QWidget* view = rig.app->knobs()[std::size_t(knob)].data();
     bool shared = false;
     for (int k = 0; k < 4; ++k)
-        shared |= k != knob && rig.code(k) >= 0 && paramlist::pictureInk(p, rig.state().track, picture, rig.code(k)) == ink;
+        shared |= k != knob && rig.app->knobs()[std::size_t(k)]->isVisible() && rig.code(k) >= 0 &&
+                  paramlist::pictureInk(p, rig.state().track, picture, rig.code(k)) == ink;
     view->hide();
     rig.app->presentScreen(true);
     EXPECT_EQ(bool(rig.shown().colourMask & (1u << (ink - 1))), shared);
