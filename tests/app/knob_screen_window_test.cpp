@@ -293,9 +293,9 @@ TEST(KnobScreenWindow, PointingAtAListRowShowsItsParameterAndAHeaderShowsNothing
     ASSERT_TRUE(document && document->isVisible());
     // A parameter row and a header in view.
     int parameterRow = -1, headerRow = -1;
+    const QRect visible = document->visibleRegion().boundingRect();
     for (int r = 0; r < int(list.rows.size()); ++r) {
-        const double y = list.top(r) - list.scrollTop;
-        if (y < 0 || y + list.rowHeight(r) > list.viewHeight) continue;
+        if (list.top(r) < visible.top() || list.top(r) + list.rowHeight(r) > visible.bottom()) continue;
         if (list.rows[std::size_t(r)].kind == kParameterRow && parameterRow < 0) parameterRow = r;
         if (list.rows[std::size_t(r)].kind == kHeaderRow && headerRow < 0) headerRow = r;
     }
