@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -306,6 +308,11 @@ TEST(KnobScreenWindow, PointingAtAListRowShowsItsParameterAndAHeaderShowsNothing
     };
     const int code = list.rows[std::size_t(parameterRow)].code;
     ASSERT_GE(code, 0);
+    // The offscreen screen is smaller than the window: the window moves so that the rows lie on it.
+    const QRect screenArea = QGuiApplication::primaryScreen()->geometry();
+    rig.app->window()->move(rig.app->window()->pos() + screenArea.center() - at(parameterRow));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(screenArea.contains(at(parameterRow)) && screenArea.contains(at(headerRow)));
     EXPECT_EQ(rig.app->parameterAtScreenPoint(at(parameterRow).x(), at(parameterRow).y()), code);
     EXPECT_EQ(rig.app->parameterAtScreenPoint(at(headerRow).x(), at(headerRow).y()), -1);
 
@@ -317,7 +324,8 @@ TEST(KnobScreenWindow, PointingAtAListRowShowsItsParameterAndAHeaderShowsNothing
     QCursor::setPos(at(headerRow));
     EXPECT_FALSE(rig.app->screenHoverAt(10.2));
     EXPECT_EQ(rig.app->screenHover().shown, code);
-    EXPECT_TRUE(rig.app->screenHoverAt(10.6));
+    EXPECT_FALSE(rig.app->screenHoverAt(10.6));
+    EXPECT_TRUE(rig.app->screenHoverAt(10.8));
     EXPECT_EQ(rig.app->screenHover().shown, -1);
 }
 
