@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "app/controller_params.h"
 #include "app/controller_sound_panel.h"
 #include "app/kelvo_controller.h"
 #include "app/note_fields.h"
@@ -84,8 +85,17 @@ int KelvoController::parameterAtScreenPoint(int x, int y) const {
                 if (views->pinKnob(pin) == w) return app::pinKnobIndex(pin);
         return -1;
     };
+    // The open parameter list's document: its parameter rows by where the pointer stands.
+    app::ListViews* list = paramsLink_ && paramsLink_->open() ? paramsLink_->views() : nullptr;
     for (QWidget* w = under; w && w != top; w = w->parentWidget()) {
         if (const int slot = knobSlot(w); slot >= 0) return bridge_.parameterCode(slot);
+        if (list && w == list->document()) {
+            const app::ParameterList& model = list->model();
+            const int row = model.rowAt(w->mapFromGlobal(QPoint(x, y)).y());
+            if (row < 0 || row >= int(model.rows.size())) return -1;
+            const app::ListRow& r = model.rows[std::size_t(row)];
+            return r.kind == app::kParameterRow ? r.code : -1;
+        }
         bool tagged = false;
         const int tag = w->property("tag").toInt(&tagged);
         if (!tagged) continue;

@@ -172,15 +172,19 @@ void KelvoController::presentScreen(bool force) {
     presenter_->mono = screenMono_;
     presenter_->clockStart = clockStart_;
     presenter_->recordView = panelLink_->shownRecordView();
+    presenter_->lockMode = locks_.lockMode();
+    presenter_->lockStep = presenter_->lockMode ? locks_.firstSelectedStep() : 0;
     const display::SampleView* view =
         samples_.view(dynamic_cast<Engine*>(audio_.engine()), state_->project, state_->track);
-    const app::ScreenPicture shown = screenPicture();
+    app::ScreenPicture shown = screenPicture();
+    pictureState(shown);
+    const int content = state_->bus >= 0 ? 1 : 0;
+    fadeScreenContent(shown, content);
     presenter_->present(*state_, *screen_.surface, force, uptime(), shown, view);
     // The knobs take the picture's inks once per change of Track or picture, not per frame.
     const paramlist::Picture picture{shown.page, shown.variant};
-    const int content = state_->bus >= 0 ? 1 : 0;
-    pictures_.contentChanged(hover_, picture, content);
     if (pictures_.inksChanged(hover_, picture, content, state_->track, screenMono_)) refreshKnobs();
+    if (screen_.surface->fading() && screen_.widget) screen_.widget->update();
 }
 
 bool KelvoController::presentScreen() {
@@ -198,7 +202,11 @@ void KelvoController::readTelemetry() {
     if (Engine* e = dynamic_cast<Engine*>(audio_.engine())) e->readTelemetry(state_->telemetry);
 }
 
-bool KelvoController::active() const { return state_->telemetry.playing || state_->gesture || state_->touchActive; }
+bool KelvoController::active() const {
+    // A running fade keeps the frames coming at full rate until it is over.
+    return state_->telemetry.playing || state_->gesture || state_->touchActive ||
+           (screen_.surface && screen_.surface->fading());
+}
 
 void KelvoController::screenFrame(double now) { frameLoop_.frame(*this, now); }
 

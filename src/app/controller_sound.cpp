@@ -37,8 +37,7 @@ bool KelvoController::lockView(int code, float& value) const {
 void KelvoController::touchScreen(int code) { pictures_.touchScreen(code, uptime(), state_->modeOpening); }
 
 app::ScreenPicture KelvoController::screenPicture() {
-    const int code = pictures_.screenCode(*state_, uptime(), currentKnobCode_, hover_.shown, focusedKnobCode());
-    const paramlist::Picture picture = pictures_.screenPicture(*state_, code);
+    const paramlist::Picture picture = pictures_.screenPicture(*state_, screenCode());
     return {picture.page, picture.variant};
 }
 

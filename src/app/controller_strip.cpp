@@ -299,6 +299,7 @@ QMenu* KelvoController::RollLink::UnderRoll::laneAddMenu(QWidget* parent) {
 void KelvoController::RollLink::UnderRoll::chooseLane(int kind, int target) {
     roll_.editing_.laneKind = kind;
     roll_.editing_.laneTarget = target;
+    c_.matchKnobToLane();
     c_.refresh();
     if (kind == 0) {
         c_.hideHint();

@@ -173,6 +173,9 @@ public:
     void refreshRecordButton();
     // The roll's strip follows the Lane being recorded and its knob becomes current.
     void showRecordedLane(int target);
+    // The first shown knob whose target is the band the strip shows becomes current; none for
+    // the velocity band or a Move's.
+    void matchKnobToLane();
     SampleHost& samples() { return samples_; }
     // The pointer on the instrument screen, in its device pixels: false when no handle is under
     // the press (the screen handles it then).
@@ -562,6 +565,13 @@ private:
     app::ScreenHover hover_;
     app::ScreenPicture screenPicture();
     int focusedKnobCode() const;
+    // The code whose picture the screen shows, -1 for none; the picture's element and the inks
+    // of the knobs in view for the frame; the fade back to the page (controller_pictures.cpp).
+    int screenCode();
+    void pictureState(app::ScreenPicture& shown);
+    void fadeScreenContent(const app::ScreenPicture& shown, int content);
+    // The knobs in the order they are matched: top knobs, Pins, the open list's knob rows.
+    std::vector<std::pair<int, QWidget*>> shownKnobViews() const;
     // Why the knob does nothing now; empty when it is active (or has no such commands).
     std::string inactiveTip(int slot) const;
     bool qaFinished_ = false;

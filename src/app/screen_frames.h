@@ -61,6 +61,30 @@ private:
     int height_ = 0;
 };
 
+// The screen's return from a parameter's picture to its page: the frame shown before fades out
+// over the new one. Times are the caller's clock, in seconds.
+inline constexpr double kContentFadeSeconds = 0.2;
+
+class ContentFade {
+public:
+    void start(double now, double seconds) {
+        from_ = now;
+        seconds_ = seconds;
+    }
+    void stop() { seconds_ = 0; }
+    // The old frame's opacity: 1 at the start, falling to 0 when the fade is over; 0 with none.
+    double opacity(double now) const {
+        if (!(seconds_ > 0)) return 0;
+        const double f = (now - from_) / seconds_;
+        return f <= 0 ? 1 : f >= 1 ? 0 : 1 - f;
+    }
+    bool running(double now) const { return opacity(now) > 0; }
+
+private:
+    double from_ = 0;
+    double seconds_ = 0;
+};
+
 // The view's bounds less 2 points on every side, in device pixels: rounded half away from zero,
 // the width clamped to 8..4096 and the height to 4..4096.
 std::pair<int, int> backingPixels(double widthPoints, double heightPoints, double scale);

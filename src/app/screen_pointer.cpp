@@ -100,6 +100,23 @@ paramlist::Picture ScreenPictures::screenPicture(const ControllerState& state, i
     return paramlist::picture(state.project, state.track, code);
 }
 
+PictureMarks ScreenPictures::pictureMarks(const ControllerState& state, const paramlist::Picture& a, int code,
+                                          bool listOpen, const std::vector<int>& visibleCodes) {
+    PictureMarks marks;
+    if (!paramlist::parameterPicture(a) && !busFxPage(a)) return marks;
+    const int track = std::clamp(state.track, 0, kMaxTracks - 1);
+    const int ink = code < 0 ? 0 : paramlist::pictureInk(state.project, track, a, code);
+    marks.focusedKnob = std::int8_t(ink - 1);
+    if (listOpen) return marks;
+    marks.colourMask = 0;
+    for (const int c : visibleCodes) {
+        if (c < 0) continue;
+        if (const int k = paramlist::pictureInk(state.project, track, a, c); k >= 1 && k <= 4)
+            marks.colourMask = std::uint8_t(marks.colourMask | (1u << (k - 1)));
+    }
+    return marks;
+}
+
 bool ScreenPictures::contentChanged(ScreenHover& hover, const paramlist::Picture& a, int screenContent) const {
     const int e = 4 * a.page + a.variant;
     int key = -1;

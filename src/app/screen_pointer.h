@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "app/controller_state.h"
 #include "sound/pictures.h"
@@ -67,6 +68,11 @@ struct ScreenHover {
     bool hoverParameter(int code, double t, bool allowed);
 };
 
+struct PictureMarks {
+    std::int8_t focusedKnob = -1;
+    std::uint8_t colourMask = 15;
+};
+
 // The picture the screen shows and the knob inks it lends.
 class ScreenPictures {
 public:
@@ -81,6 +87,12 @@ public:
     // Once per frame: true when the knobs take new inks (the Track or the picture changed).
     bool inksChanged(ScreenHover& hover, const paramlist::Picture& picture, int screenContent, int track,
                      bool mono) const;
+
+    // What the screen marks in a parameter's picture (or a bus's FX page): the element of the
+    // shown code, and the inks of the knobs that can be seen now (codes in `visibleCodes`), all
+    // four while the parameter list is open. Any other picture gets none and all four.
+    static PictureMarks pictureMarks(const ControllerState& state, const paramlist::Picture& picture, int code,
+                                     bool listOpen, const std::vector<int>& visibleCodes);
 
     int focusCode = -1;
     double focusUntil = 0;

@@ -17,15 +17,17 @@ bool ScreenPresenter::present(ControllerState& s, ScreenSurface& surface, bool f
     state.page = picture.page;
     state.track = s.track;
     state.pad = s.pad;
-    state.step = s.step;
+    state.step = lockMode ? lockStep : s.step;
     state.pattern = -1;
-    state.lockMode = false;
+    state.lockMode = lockMode;
     state.pictureOnly = true;
     state.noText = true;
     const double shown = std::abs(frameTime - now) <= 0.1 ? frameTime : now;
     state.clock = shown - clockStart;
     frameTime = 0;
     state.variant = picture.variant;
+    state.focusedKnob = picture.focusedKnob;
+    state.colourMask = picture.colourMask;
     state.project = &s.project;
     state.telemetry = &s.telemetry;
 

@@ -27,12 +27,20 @@ public:
     virtual void showGrayBuffer() = 0;
     // Bytes of the frames the view holds (pending, shown).
     virtual std::size_t frameBytes() const { return 0; }
+    // The frame shown now fades out over the next ones for `seconds`; a stop ends a running fade.
+    virtual void fadeContent(double /*seconds*/) {}
+    virtual void stopContentFade() {}
+    virtual bool fading() const { return false; }
 };
 
 // The page and variant the sound side chose to show.
 struct ScreenPicture {
     std::uint8_t page = 0;
     std::int32_t variant = 0;
+    // The shown parameter's element in the picture (0..3, -1 none) and the inks of the knobs
+    // that can be seen, bit k for ink k + 1.
+    std::int8_t focusedKnob = -1;
+    std::uint8_t colourMask = 15;
 };
 
 class ScreenPresenter {
@@ -48,6 +56,9 @@ public:
     double clockStart = 0;
     int scaleOverride = 0;  // 0 follows the window, else 1 or 2
     bool mono = false;
+    // Lock mode shows what the first selected note's Step locks.
+    bool lockMode = false;
+    int lockStep = 0;
     // The microphone take, while the recorder runs for the shown Track.
     const display::RecordView* recordView = nullptr;
 

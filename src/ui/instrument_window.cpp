@@ -38,12 +38,15 @@ app::KeyEvent keyOf(const QKeyEvent& e) {
         }
     }
     key.repeat = e.isAutoRepeat();
-    const Qt::KeyboardModifiers m = e.modifiers();
+    setModifiers(key, e.modifiers());
+    return key;
+}
+
+void setModifiers(app::KeyEvent& key, Qt::KeyboardModifiers m) {
     key.shift = m & Qt::ShiftModifier;
     key.command = m & Qt::ControlModifier;
     key.option = m & Qt::AltModifier;
     key.control = m & Qt::MetaModifier;
-    return key;
 }
 
 namespace {
@@ -244,6 +247,8 @@ bool InstrumentWindow::filterEvent(QWidget* widget, QEvent* event) {
             shell_->hints().hintGesture(event);
             app::RoutedEvent routed;
             routed.kind = mouse->button() == Qt::RightButton ? app::EventKind::RightDown : app::EventKind::LeftDown;
+            // The keys held at the press: Alt at a knob's press makes its drag a lock drag.
+            setModifiers(routed.keys, mouse->modifiers());
             routed.responder = responderOf(QApplication::focusWidget());
             routed.hitsView = true;
             routed.viewOwnedByMode = widget->property("draftOwned").toBool();
@@ -272,6 +277,7 @@ bool InstrumentWindow::filterEvent(QWidget* widget, QEvent* event) {
         case QEvent::Wheel: {
             app::RoutedEvent routed;
             routed.kind = app::EventKind::ScrollWheel;
+            setModifiers(routed.keys, static_cast<QWheelEvent*>(event)->modifiers());
             routed.responder = responderOf(QApplication::focusWidget());
             return instrument_->route(routed);
         }

@@ -115,5 +115,7 @@ private:
 
 // The key's position from the scan code where the platform gives one, else the key it types.
 app::KeyEvent keyOf(const QKeyEvent& event);
+// The modifier keys held, as a routed event carries them.
+void setModifiers(app::KeyEvent& key, Qt::KeyboardModifiers modifiers);
 
 }  // namespace kelvo::ui

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <chrono>
+
 #include "app/perf_probe.h"
 #include "ui/look.h"
 #include "ui/theme.h"
@@ -18,13 +20,17 @@ void giveBack(void* info) {
 
 }  // namespace
 
-ScreenView::ScreenView(QWidget* parent) : QWidget(parent) {
+ScreenView::ScreenView(QWidget* parent)
+    : QWidget(parent), clock_([] {
+          return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+      }) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName("Portable instrument screen");
 }
 
 ScreenView::~ScreenView() {
     image_ = QImage();
+    fadeImage_ = QImage();
     pending_.drop();
 }
 
@@ -77,23 +83,50 @@ std::vector<std::uint8_t> ScreenView::framePixels() const {
     return std::vector<std::uint8_t>(bytes, bytes + image_.sizeInBytes());
 }
 
+void ScreenView::fadeContent(double seconds) {
+    if (image_.isNull()) return;
+    // The shown image keeps its pooled buffer until the fade lets go of it.
+    fadeImage_ = image_;
+    fadeColour_ = colour_;
+    fade_.start(clock_(), seconds);
+    update();
+}
+
+void ScreenView::stopContentFade() {
+    fade_.stop();
+    fadeImage_ = QImage();
+    update();
+}
+
+void ScreenView::drawFrame(QPainter& painter, const QImage& image, bool colour) {
+    const QRectF inner = QRectF(rect()).adjusted(2, 2, -2, -2);
+    if (colour) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(inner, image);
+        return;
+    }
+    // The 2:1 page keeps its shape, centred.
+    const double scale = std::min(inner.height() / image.height(), inner.width() / image.width());
+    const QSizeF size(image.width() * scale, image.height() * scale);
+    const QRectF target(inner.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(target, image);
+}
+
 void ScreenView::paintEvent(QPaintEvent*) {
     const perf::Scope timed(perf::Section::ScreenDraw);
     QPainter painter(this);
     painter.fillRect(rect(), isLightAppearance() ? panelColour().now() : QColor(Qt::black));
     if (image_.isNull()) return;
-    const QRectF inner = QRectF(rect()).adjusted(2, 2, -2, -2);
-    if (colour_) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(inner, image_);
+    drawFrame(painter, image_, colour_);
+    if (fadeImage_.isNull()) return;
+    const double opacity = fade_.opacity(clock_());
+    if (opacity <= 0) {
+        fadeImage_ = QImage();
         return;
     }
-    // The 2:1 page keeps its shape, centred.
-    const double scale = std::min(inner.height() / image_.height(), inner.width() / image_.width());
-    const QSizeF size(image_.width() * scale, image_.height() * scale);
-    const QRectF target(inner.center() - QPointF(size.width() / 2, size.height() / 2), size);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(target, image_);
+    painter.setOpacity(opacity);
+    drawFrame(painter, fadeImage_, fadeColour_);
 }
 
 InstrumentScreen::InstrumentScreen(ScreenPointerOwner* owner, QWidget* parent) : ScreenView(parent), owner_(owner) {

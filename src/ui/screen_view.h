@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
+
 #include "app/screen_frames.h"
 #include "app/screen_presenter.h"
 
@@ -25,6 +27,11 @@ public:
     void showColourBuffer() override { showPending(true); }
     void showGrayBuffer() override { showPending(false); }
     std::size_t frameBytes() const override;
+    void fadeContent(double seconds) override;
+    void stopContentFade() override;
+    bool fading() const override { return fade_.running(clock_()); }
+    // The clock the fade runs on, in seconds; the steady clock unless a test hands its own.
+    void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
 
     // The shown frame's bytes (empty when nothing is shown), for inspection.
     std::vector<std::uint8_t> framePixels() const;
@@ -35,10 +42,16 @@ protected:
 
 private:
     void showPending(bool colour);
+    void drawFrame(QPainter& painter, const QImage& image, bool colour);
 
     app::PendingFrame pending_;
     QImage image_;
     bool colour_ = false;
+    // The frame a fade starts from, kept while the fade runs.
+    QImage fadeImage_;
+    bool fadeColour_ = false;
+    app::ContentFade fade_;
+    std::function<double()> clock_;
 };
 
 // What the screen's pointer input asks of the controller; the screen's grips belong to the

@@ -2,6 +2,7 @@
 // undo step; hover lingers half a second; a touched knob holds its picture 1.5 s.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,6 +165,38 @@ TEST(ScreenPictures, BusesShowTheirFxPageAndTheReturnToThePageFades) {
     EXPECT_FALSE(p.contentChanged(h, env, 0));
     EXPECT_FALSE(p.inksChanged(h, env, 0, kMelodic, true)) << "mono ink: no inks";
     EXPECT_TRUE(p.contentChanged(h, page, 0)) << "the fade still happens in mono";
+}
+
+TEST(ScreenPictures, AParametersPictureMarksItsElementAndTheInksOfTheKnobsInView) {
+    auto state = std::make_unique<ControllerState>();
+    makeProject(state->project);
+    state->track = kMelodic;
+    const paramlist::Picture env{1, 0};
+    const std::array<std::int32_t, 4> codes = paramlist::pictureCodes(state->project, kMelodic, env);
+    ASSERT_GE(codes[1], 0);
+    ASSERT_GE(codes[2], 0);
+    struct Case {
+        paramlist::Picture picture;
+        int code;
+        bool listOpen;
+        std::vector<int> visible;
+        int focused, mask;
+    };
+    for (const Case& c : {
+             // The shown code's element; the knobs in view lend their inks, the others none.
+             Case{env, codes[2], false, {codes[1], codes[2], -1}, 2, 0b0110},
+             Case{env, codes[1], false, {}, 1, 0},
+             // A code the picture does not draw marks no element.
+             Case{env, -1, false, {codes[2]}, -1, 0b0100},
+             // The open list shows every ink.
+             Case{env, codes[2], true, {}, 2, 15},
+             // The SOUND page is no parameter picture: nothing marked, every ink.
+             Case{paramlist::Picture{}, codes[2], false, {codes[1]}, -1, 15},
+         }) {
+        const PictureMarks m = ScreenPictures::pictureMarks(*state, c.picture, c.code, c.listOpen, c.visible);
+        EXPECT_EQ(m.focusedKnob, c.focused) << c.code << " list " << c.listOpen;
+        EXPECT_EQ(m.colourMask, c.mask) << c.code << " list " << c.listOpen;
+    }
 }
 
 }  // namespace screen_pointer_test

@@ -123,6 +123,25 @@ TEST_F(Fixture, TheFilterEnvelopeVariantShowsAsTheAmplitudeEnvelope) {
     EXPECT_EQ(state->project.tracks[0].attack, 0.005f) << "the song is not touched";
 }
 
+TEST_F(Fixture, TheFrameCarriesThePicturesMarksAndInLockModeTheFirstSelectedStep) {
+    state->step = 3;
+    ScreenPicture picture;
+    picture.page = display::kPageFilter;
+    picture.focusedKnob = 1;
+    picture.colourMask = 0b0101;
+    presenter->present(*state, surface, true, 1.0, picture);
+    EXPECT_EQ(presenter->lastState().page, display::kPageFilter);
+    EXPECT_EQ(presenter->lastState().focusedKnob, 1);
+    EXPECT_EQ(presenter->lastState().colourMask, 0b0101);
+    EXPECT_FALSE(presenter->lastState().lockMode);
+    EXPECT_EQ(presenter->lastState().step, 3);
+    presenter->lockMode = true;
+    presenter->lockStep = 12;
+    presenter->present(*state, surface, true, 1.1, picture);
+    EXPECT_TRUE(presenter->lastState().lockMode);
+    EXPECT_EQ(presenter->lastState().step, 12);
+}
+
 TEST_F(Fixture, ItsOwnedBytesAreMeasured) {
     presenter->present(*state, surface, true, 1.0);
     EXPECT_GT(presenter->ownedBytes(surface), sizeof(display::Display) - 1);

@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +91,45 @@ TEST(ScreenView, NothingPendingShowsNothing) {
     rig.screen->showGrayBuffer();
     EXPECT_TRUE(rig.screen->frameImage().isNull());
     EXPECT_TRUE(rig.screen->framePixels().empty());
+}
+
+// A whole grey frame of one level, shown.
+void showLevel(ui::ScreenView& view, std::uint8_t level) {
+    std::uint8_t* bytes = view.grayBuffer(480, 240);
+    std::fill(bytes, bytes + 480 * 240, level);
+    view.showGrayBuffer();
+}
+
+int centreGrey(ui::ScreenView& view) { return qGray(view.grab().toImage().pixel(242, 122)); }
+
+TEST(ScreenView, AFadeLaysTheOldFrameOverTheNewOnesForItsTimeOnTheViewsClock) {
+    ScreenRig rig;
+    double now = 100;
+    rig.screen->setClock([&now] { return now; });
+    rig.screen->fadeContent(0.2);
+    EXPECT_FALSE(rig.screen->fading()) << "nothing shown, nothing to fade";
+    showLevel(*rig.screen, 255);
+    rig.screen->fadeContent(0.2);
+    showLevel(*rig.screen, 0);
+    struct Case {
+        double at;
+        int grey;
+        bool fading;
+    };
+    for (const Case& c : {Case{100, 255, true}, Case{100.05, 191, true}, Case{100.15, 64, true}, Case{100.2, 0, false},
+                          Case{101, 0, false}}) {
+        now = c.at;
+        EXPECT_EQ(rig.screen->fading(), c.fading) << c.at;
+        EXPECT_NEAR(centreGrey(*rig.screen), c.grey, 3) << c.at;
+    }
+    // A new fade starts from the frame shown then; a stop shows the new frame at once.
+    rig.screen->fadeContent(0.2);
+    showLevel(*rig.screen, 255);
+    now = 101.1;
+    EXPECT_NEAR(centreGrey(*rig.screen), 128, 3);
+    rig.screen->stopContentFade();
+    EXPECT_FALSE(rig.screen->fading());
+    EXPECT_EQ(centreGrey(*rig.screen), 255);
 }
 
 TEST(InstrumentScreen, ADeclinedPressLeavesDragsToTheDefault) {
