@@ -56,6 +56,27 @@ inline float psin(float p) {
     return x * (1.0f - x2 / 6.0f * (1.0f - x2 / 20.0f * (1.0f - x2 / 42.0f * (1.0f - x2 / 72.0f))));
 }
 
+using Four = float __attribute__((vector_size(16)));
+using FourInts = std::int32_t __attribute__((vector_size(16)));
+
+// psin of four phases at once. Every lane takes psin's steps in psin's order, so each result has
+// psin's bits; the four divisions of the series then share one divider pass.
+inline Four psin4(Four p) {
+    const Four a = p + 0.5f;
+    // floor(a): the truncation, one lower where it rounded up; from 2^23 up (and NaN, inf) a is whole.
+    const Four truncated = __builtin_convertvector(__builtin_convertvector(a, FourInts), Four);
+    const Four one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Four stepped = truncated - (Four)((FourInts)one & (truncated > a));
+    const FourInts small = (Four)((FourInts)a & 0x7fffffff) < 8388608.0f;
+    Four t = p - (Four)(((FourInts)stepped & small) | ((FourInts)a & ~small));
+    const FourInts high = t > 0.25f, low = t < -0.25f;
+    const Four folded = (Four)(((FourInts)(0.5f - t) & high) | ((FourInts)(-0.5f - t) & low));
+    t = (Four)(((FourInts)folded & (high | low)) | ((FourInts)t & ~(high | low)));
+    const Four x = kTwoPi * t;
+    const Four x2 = x * x;
+    return x * (1.0f - x2 / 6.0f * (1.0f - x2 / 20.0f * (1.0f - x2 / 42.0f * (1.0f - x2 / 72.0f))));
+}
+
 // Soft saturator; reaches ±1 at ±3 and stays there.
 inline float softClip(float x) {
     x = std::clamp(x, -3.0f, 3.0f);
