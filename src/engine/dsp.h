@@ -59,6 +59,18 @@ inline float psin(float p) {
 using Four = float __attribute__((vector_size(16)));
 using FourInts = std::int32_t __attribute__((vector_size(16)));
 
+// Lane-wise select: a where the mask is set, else b.
+inline Four select4(FourInts mask, Four a, Four b) { return (Four)(((FourInts)a & mask) | ((FourInts)b & ~mask)); }
+// finiteOr and std::clamp lane by lane (the same results, signed zeros included).
+inline Four finiteOr4(Four v, float fallback) {
+    const Four any = {fallback, fallback, fallback, fallback};
+    return select4((Four)((FourInts)v & 0x7fffffff) <= std::numeric_limits<float>::max(), v, any);
+}
+inline Four clamp4(Four v, float lo, float hi) {
+    const Four low = {lo, lo, lo, lo}, high = {hi, hi, hi, hi};
+    return select4(v < lo, low, select4(hi < v, high, v));
+}
+
 // psin of four phases at once. Every lane takes psin's steps in psin's order, so each result has
 // psin's bits; the four divisions of the series then share one divider pass.
 inline Four psin4(Four p) {
@@ -67,11 +79,8 @@ inline Four psin4(Four p) {
     const Four truncated = __builtin_convertvector(__builtin_convertvector(a, FourInts), Four);
     const Four one = {1.0f, 1.0f, 1.0f, 1.0f};
     const Four stepped = truncated - (Four)((FourInts)one & (truncated > a));
-    const FourInts small = (Four)((FourInts)a & 0x7fffffff) < 8388608.0f;
-    Four t = p - (Four)(((FourInts)stepped & small) | ((FourInts)a & ~small));
-    const FourInts high = t > 0.25f, low = t < -0.25f;
-    const Four folded = (Four)(((FourInts)(0.5f - t) & high) | ((FourInts)(-0.5f - t) & low));
-    t = (Four)(((FourInts)folded & (high | low)) | ((FourInts)t & ~(high | low)));
+    Four t = p - select4((Four)((FourInts)a & 0x7fffffff) < 8388608.0f, stepped, a);
+    t = select4(t > 0.25f, 0.5f - t, select4(t < -0.25f, -0.5f - t, t));
     const Four x = kTwoPi * t;
     const Four x2 = x * x;
     return x * (1.0f - x2 / 6.0f * (1.0f - x2 / 20.0f * (1.0f - x2 / 42.0f * (1.0f - x2 / 72.0f))));
