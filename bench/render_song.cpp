@@ -1,11 +1,16 @@
 // Whole-song renders on one core: the six example songs and a stress song, as times real time.
 // The counter x_realtime is seconds of audio per second of CPU (the render runs on one thread).
+// With RENDER_DUMP_DIR set, each render's samples go to DIR/NAME.raw (left and right float blocks
+// in turn), so two builds' outputs can be compared byte for byte, and the dense song's block times
+// to DIR/dense_block_ms.txt.
 // The dense song also plays as the live host would call it, block by block against the budget.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <numeric>
@@ -30,7 +35,12 @@ public:
     void open(std::uint32_t, std::uint64_t totalFrames) override { frames_ = totalFrames; }
     void write(const float* left, const float* right, std::uint32_t frames) override {
         benchmark::DoNotOptimize(left[frames - 1] + right[frames - 1]);
+        if (dump) {
+            std::fwrite(left, sizeof(float), frames, dump);
+            std::fwrite(right, sizeof(float), frames, dump);
+        }
     }
+    std::FILE* dump = nullptr;  // the samples go here as well when set
     void finish() override {}
     std::uint64_t frames() const { return frames_; }
 
@@ -111,8 +121,10 @@ std::unique_ptr<Project> denseSong() {
     return p;
 }
 
-void renderAndCount(benchmark::State& state, const Project& project) {
+void renderAndCount(benchmark::State& state, const Project& project, const std::string& name) {
     NullSink sink;
+    if (const char* dir = std::getenv("RENDER_DUMP_DIR"))
+        sink.dump = std::fopen((std::string(dir) + "/" + name + ".raw").c_str(), "w");
     std::string error;
     double seconds = 0;
     for (auto _ : state) {
@@ -122,25 +134,26 @@ void renderAndCount(benchmark::State& state, const Project& project) {
         }
         seconds += double(sink.frames()) / kRenderRate;
     }
+    if (sink.dump) std::fclose(sink.dump);
     state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
     state.counters["audio_s"] = double(sink.frames()) / kRenderRate;
 }
 
 void BM_RenderExample(benchmark::State& state) {
     const auto project = makeExample(int(state.range(0)));
-    renderAndCount(state, *project);
+    renderAndCount(state, *project, "example" + std::to_string(state.range(0)));
 }
 BENCHMARK(BM_RenderExample)->Name("render_song/example")->DenseRange(0, 5)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_RenderStress(benchmark::State& state) {
     const auto project = stressSong();
-    renderAndCount(state, *project);
+    renderAndCount(state, *project, "stress");
 }
 BENCHMARK(BM_RenderStress)->Name("render_song/stress")->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_RenderDense(benchmark::State& state) {
     const auto project = denseSong();
-    renderAndCount(state, *project);
+    renderAndCount(state, *project, "dense");
 }
 BENCHMARK(BM_RenderDense)->Name("render_song/dense")->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -173,6 +186,8 @@ void BM_DenseBlocks(benchmark::State& state) {
     constexpr double kBudget = double(kBlock) / kRenderRate;
     const auto project = denseSong();
     std::vector<double> cpu, wall;
+    const char* dir = std::getenv("RENDER_DUMP_DIR");
+    std::FILE* dump = dir ? std::fopen((std::string(dir) + "/dense_blocks.raw").c_str(), "w") : nullptr;
     for (auto _ : state) {
         auto engine = std::make_unique<Engine>(double(kRenderRate));
         if (!engine->submitProject(*project)) {
@@ -191,8 +206,18 @@ void BM_DenseBlocks(benchmark::State& state) {
             const auto end = std::chrono::steady_clock::now();
             cpu.push_back(threadSeconds() - cpuStart);
             benchmark::DoNotOptimize(left[kBlock - 1] + right[kBlock - 1]);
+            if (dump) {
+                std::fwrite(left.data(), sizeof(float), kBlock, dump);
+                std::fwrite(right.data(), sizeof(float), kBlock, dump);
+            }
             wall.push_back(std::chrono::duration<double>(end - start).count());
         }
+    }
+    if (dump) {
+        std::fclose(dump);
+        std::FILE* times = std::fopen((std::string(dir) + "/dense_block_ms.txt").c_str(), "w");
+        for (double c : cpu) std::fprintf(times, "%.6f\n", c * 1e3);
+        std::fclose(times);
     }
     state.counters["blocks"] = double(cpu.size());
     reportBlocks(state, "cpu_", cpu, kBudget);

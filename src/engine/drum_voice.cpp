@@ -54,6 +54,8 @@ float drumNoise(std::uint32_t& s) {
 float drumUniform(std::uint32_t& s) { return 0.5f * (drumNoise(s) + 1); }
 
 float sine(float phase) { return dsp::psin(phase); }
+// Two sines at once, each with sine's bits.
+dsp::Four sines2(float a, float b) { return dsp::psin4(dsp::Four{a, b, 0, 0}); }
 
 float square(float t, float dt) {
     float sq = t < 0.5f ? 1.0f : -1.0f;
@@ -357,20 +359,21 @@ float modelSample(DrumVoice& dv, float ramp) {
         case DrumModel::KICK: {
             const float f = kickHz(dv);
             dv.lastHz = f;
-            const float body = sat((dv.toneDrive + 1) * sine(advancePhase(dv, 0, f / r))) * dv.toneNormaliser;
+            const dsp::Four sines = sines2(advancePhase(dv, 0, f / r), advancePhase(dv, 1, dv.increment[1]));
+            const float body = sat((dv.toneDrive + 1) * sines[0]) * dv.toneNormaliser;
             dsp::Svf& noiseBand = dv.filter[0];
             noiseBand.tick(drumNoise(dv.noise));
             const float band = noiseBand.k * noiseBand.bp;
-            const float click = sine(advancePhase(dv, 1, dv.increment[1]));
+            const float click = sines[1];
             return ramp * env[0] * body + dv.clickLevel * dv.clickEnv * (1.4f * band + 0.6f * click);
         }
         case DrumModel::SNARE: {
             if (dv.counter % 8 == 0) followSweep(dv);
             const float ratio = dv.pitchRatio * fastExp2(dv.pitchEnv * dv.pitchDepth);
             dv.lastHz = dv.baseHz * ratio;
-            const float s1 = sine(advancePhase(dv, 0, std::min(dv.baseHz * ratio / r, 0.3f)));
-            const float s2 = sine(advancePhase(dv, 1, std::min(1.58f * dv.baseHz * ratio / r, 0.45f)));
-            const float body = dv.levelA * env[0] * (s1 + 0.55f * s2) * 0.75f;
+            const dsp::Four sines = sines2(advancePhase(dv, 0, std::min(dv.baseHz * ratio / r, 0.3f)),
+                                           advancePhase(dv, 1, std::min(1.58f * dv.baseHz * ratio / r, 0.45f)));
+            const float body = dv.levelA * env[0] * (sines[0] + 0.55f * sines[1]) * 0.75f;
             dsp::Svf& band = dv.filter[0];
             band.tick(drumNoise(dv.noise));
             const float shaped = dv.filter[1].highPass(band.lp + 0.5f * band.k * band.bp);
@@ -396,16 +399,17 @@ float modelSample(DrumVoice& dv, float ramp) {
             dsp::Svf& band = dv.filter[0];
             band.tick(n1);
             const float low = dv.filter[1].lowPass(n1);
-            const float body = sine(advancePhase(dv, 0, f / r));
-            const float partial = sine(advancePhase(dv, 1, 1.5f * f / r));
+            const dsp::Four sines = sines2(advancePhase(dv, 0, f / r), advancePhase(dv, 1, 1.5f * f / r));
+            const float body = sines[0], partial = sines[1];
             return 1.4f * dv.clickLevel * dv.clickEnv * band.k * band.bp +
                    ramp * (env[2] * dv.levelB * low + env[0] * body + dv.levelA * env[1] * partial);
         }
         case DrumModel::RIM: {
             dv.lastHz = dv.baseHz;
             const float high = dv.filter[0].highPass(drumNoise(dv.noise));
-            const float upper = sine(advancePhase(dv, 0, dv.increment[0] * dv.pitchRatio));
-            const float lower = sine(advancePhase(dv, 1, dv.increment[1] * dv.pitchRatio));
+            const dsp::Four sines =
+                sines2(advancePhase(dv, 0, dv.increment[0] * dv.pitchRatio), advancePhase(dv, 1, dv.increment[1] * dv.pitchRatio));
+            const float upper = sines[0], lower = sines[1];
             return dv.clickEnv * dv.clickLevel * high + dv.levelA * env[0] * upper + dv.levelB * env[1] * lower;
         }
         case DrumModel::COWBELL: {
@@ -436,9 +440,10 @@ float modelSample(DrumVoice& dv, float ramp) {
             dv.lastHz = f;
             dsp::Svf& band = dv.filter[0];
             band.tick(drumNoise(dv.noise));
-            const float s1 = sine(advancePhase(dv, 0, f / r));
-            const float s2 = sine(advancePhase(dv, 1, 1.594f * f / r));
-            const float s3 = sine(advancePhase(dv, 2, 2.136f * f / r));
+            const float p1 = advancePhase(dv, 0, f / r);
+            const float p2 = advancePhase(dv, 1, 1.594f * f / r);
+            const dsp::Four sines = dsp::psin4(dsp::Four{p1, p2, advancePhase(dv, 2, 2.136f * f / r), 0});
+            const float s1 = sines[0], s2 = sines[1], s3 = sines[2];
             return dv.clickLevel * dv.clickEnv * band.k * band.bp +
                    ramp * (env[0] * s1 + dv.levelA * env[1] * s2 + dv.levelB * env[3] * s3);
         }

@@ -56,6 +56,36 @@ inline float psin(float p) {
     return x * (1.0f - x2 / 6.0f * (1.0f - x2 / 20.0f * (1.0f - x2 / 42.0f * (1.0f - x2 / 72.0f))));
 }
 
+using Four = float __attribute__((vector_size(16)));
+using FourInts = std::int32_t __attribute__((vector_size(16)));
+
+// Lane-wise select: a where the mask is set, else b.
+inline Four select4(FourInts mask, Four a, Four b) { return (Four)(((FourInts)a & mask) | ((FourInts)b & ~mask)); }
+// finiteOr and std::clamp lane by lane (the same results, signed zeros included).
+inline Four finiteOr4(Four v, float fallback) {
+    const Four any = {fallback, fallback, fallback, fallback};
+    return select4((Four)((FourInts)v & 0x7fffffff) <= std::numeric_limits<float>::max(), v, any);
+}
+inline Four clamp4(Four v, float lo, float hi) {
+    const Four low = {lo, lo, lo, lo}, high = {hi, hi, hi, hi};
+    return select4(v < lo, low, select4(hi < v, high, v));
+}
+
+// psin of four phases at once. Every lane takes psin's steps in psin's order, so each result has
+// psin's bits; the four divisions of the series then share one divider pass.
+inline Four psin4(Four p) {
+    const Four a = p + 0.5f;
+    // floor(a): the truncation, one lower where it rounded up; from 2^23 up (and NaN, inf) a is whole.
+    const Four truncated = __builtin_convertvector(__builtin_convertvector(a, FourInts), Four);
+    const Four one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Four stepped = truncated - (Four)((FourInts)one & (truncated > a));
+    Four t = p - select4((Four)((FourInts)a & 0x7fffffff) < 8388608.0f, stepped, a);
+    t = select4(t > 0.25f, 0.5f - t, select4(t < -0.25f, -0.5f - t, t));
+    const Four x = kTwoPi * t;
+    const Four x2 = x * x;
+    return x * (1.0f - x2 / 6.0f * (1.0f - x2 / 20.0f * (1.0f - x2 / 42.0f * (1.0f - x2 / 72.0f))));
+}
+
 // Soft saturator; reaches ±1 at ±3 and stays there.
 inline float softClip(float x) {
     x = std::clamp(x, -3.0f, 3.0f);

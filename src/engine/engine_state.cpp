@@ -181,6 +181,7 @@ void constructState(EngineState& s, double rate) {
     s.eqDesigns[0] = dsp::designMasterEq(s.projects[0].eq.data(), s.rate);
     dsp::loadMasterEq(s.masterEq, s.eqDesigns[0], true);
     s.laneCursors.fill(-1);
+    s.laneSegments.fill(LaneSegment{});
     s.slotState[0].store(ProjectSlotState::READY);
     s.activeSlot = 0;
 }

@@ -125,6 +125,7 @@ struct alignas(64) EngineState {
     std::array<std::atomic<ProjectSlotState>, kProjectSlots> slotState{};
     std::int32_t activeSlot = 0;
     std::array<std::int32_t, kLaneCount> laneCursors{};  // -1: searched from the lane's start
+    std::array<LaneSegment, kLaneCount> laneSegments{};  // cleared with the cursors
     CommandRing commands;
     RecordedNoteRing recorded;
     TripleBuffer<Telemetry> telemetry;

@@ -52,8 +52,6 @@ float stretchPeak(const float* run) {
     return p;
 }
 
-using Four = float __attribute__((vector_size(16)));
-
 // The three phases' taps side by side, one vector per tap (the fourth lane is unused).
 struct TapColumns {
     Four tap[Limiter::kTaps];

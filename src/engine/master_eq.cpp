@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 
 namespace kelvo::dsp {
 namespace {
@@ -149,22 +150,30 @@ void masterEqFrame(RunningMasterEq& eq, float& left, float& right) {
         else
             for (std::size_t i = 0; i < eq.current.size(); ++i) eq.current[i] += eq.increment[i];
     }
-    const auto flushed = [](double v) { return std::fabs(v) < 1e-30 ? 0.0 : v; };
-    double channel[2] = {left, right};
-    for (int ch = 0; ch < 2; ++ch) {
-        double x = channel[ch];
-        double* z = &eq.state[2 * kMasterEqBands * ch];
-        for (int k = 0; k < kMasterEqBands; ++k) {
-            const double* c = &eq.current[5 * k];
-            const double y = c[0] * x + z[2 * k];
-            z[2 * k] = flushed(z[2 * k + 1] + c[1] * x - c[3] * y);
-            z[2 * k + 1] = flushed(c[2] * x - c[4] * y);
-            x = y;
-        }
-        channel[ch] = x;
+    // Both channels side by side (lane 0 left, lane 1 right), each lane with one channel's steps.
+    using Two = double __attribute__((vector_size(16)));
+    using TwoInts = std::int64_t __attribute__((vector_size(16)));
+    const auto flushed = [](Two v) {
+        const Two magnitude = (Two)((TwoInts)v & 0x7fffffffffffffff);
+        return (Two)((TwoInts)v & ~(TwoInts)(magnitude < 1e-30));
+    };
+    double* zl = &eq.state[0];
+    double* zr = &eq.state[2 * kMasterEqBands];
+    Two x = {left, right};
+    for (int k = 0; k < kMasterEqBands; ++k) {
+        const double* c = &eq.current[5 * k];
+        const Two z1 = {zl[2 * k], zr[2 * k]}, z2 = {zl[2 * k + 1], zr[2 * k + 1]};
+        const Two y = c[0] * x + z1;
+        const Two n1 = flushed(z2 + c[1] * x - c[3] * y);
+        const Two n2 = flushed(c[2] * x - c[4] * y);
+        zl[2 * k] = n1[0];
+        zr[2 * k] = n1[1];
+        zl[2 * k + 1] = n2[0];
+        zr[2 * k + 1] = n2[1];
+        x = y;
     }
-    left = static_cast<float>(channel[0]);
-    right = static_cast<float>(channel[1]);
+    left = static_cast<float>(x[0]);
+    right = static_cast<float>(x[1]);
     if (eq.rampCount == 0 && eq.target.flat) {
         eq.active = false;
         eq.state.fill(0.0);

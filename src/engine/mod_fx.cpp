@@ -152,13 +152,30 @@ void modFxFrame(ModFx& fx, float& left, float& right) {
         return;
     }
     if (mode == ModFxType::ENSEMBLE) fx.phase2 = wrap01(fx.phase2 + std::min(14.0f * lfoRate(fx), 20.0f) / R);
+    // The frame's sines first, four at a time: both channels' (CHORUS, FLANGER), or per channel
+    // the three voices' slow and fast ones (ENSEMBLE, lanes 6 ch + j and 6 ch + 3 + j).
+    Four sines[3];
+    if (mode == ModFxType::ENSEMBLE) {
+        float at[12];
+        for (int ch = 0; ch < 2; ++ch)
+            for (int j = 0; j < 3; ++j) {
+                const float third = static_cast<float>(j) / 3.0f;
+                at[6 * ch + j] = phases[ch] + third;
+                at[6 * ch + 3 + j] = fx.phase2 + third + (phases[ch] - fx.phase);
+            }
+        for (int v = 0; v < 3; ++v) sines[v] = psin4(Four{at[4 * v], at[4 * v + 1], at[4 * v + 2], at[4 * v + 3]});
+    } else if (mode == ModFxType::CHORUS) {
+        sines[0] = psin4(Four{phases[0], phases[1], 0, 0});
+    } else if (mode == ModFxType::FLANGER) {
+        sines[0] = psin4(Four{phases[0] + 0.25f, phases[1] + 0.25f, 0, 0});
+    }
+    const auto sineAt = [&sines](int lane) { return sines[lane / 4][lane % 4]; };
     for (int ch = 0; ch < 2; ++ch) {
         DelayLine& line = fx.lines[ch];
-        const float p = phases[ch];
         switch (mode) {
             case ModFxType::CHORUS: {
                 line.write(in[ch]);
-                const float d = R * 0.001f * (7.0f + (0.3f + 3.2f * fx.depthNow) * psin(p));
+                const float d = R * 0.001f * (7.0f + (0.3f + 3.2f * fx.depthNow) * sineAt(ch));
                 fx.wetState[ch] = flush(fx.wetState[ch] + fx.wetCoef * (line.read(d) - fx.wetState[ch]));
                 wet[ch] = fx.wetState[ch];
                 break;
@@ -167,10 +184,9 @@ void modFxFrame(ModFx& fx, float& left, float& right) {
                 line.write(in[ch]);
                 float sum = 0;
                 for (int j = 0; j < 3; ++j) {
-                    const float third = static_cast<float>(j) / 3.0f;
                     const float d = R * 0.001f *
-                                    (6.0f + 1.9f * fx.depthNow * psin(p + third) +
-                                     0.22f * fx.depthNow * psin(fx.phase2 + third + (p - fx.phase)));
+                                    (6.0f + 1.9f * fx.depthNow * sineAt(6 * ch + j) +
+                                     0.22f * fx.depthNow * sineAt(6 * ch + 3 + j));
                     sum += line.read(d);
                 }
                 fx.wetState[ch] = flush(fx.wetState[ch] + fx.wetCoef * (0.5f * sum - fx.wetState[ch]));
@@ -178,7 +194,7 @@ void modFxFrame(ModFx& fx, float& left, float& right) {
                 break;
             }
             case ModFxType::FLANGER: {
-                const float k = 0.5f - 0.5f * psin(p + 0.25f);  // 0.5 - 0.5 cos(2π p)
+                const float k = 0.5f - 0.5f * sineAt(ch);  // 0.5 - 0.5 cos(2π p)
                 const float t = kShortest * std::exp(fx.flangerSpan * ((k - 0.5f) * fx.depthNow + 0.5f));
                 wet[ch] = line.read(std::max(t * R, 2.0f) - 1.0f);
                 line.write(2.0f * softClip((in[ch] + fx.feedbackNow * wet[ch]) * 0.5f));

@@ -42,7 +42,14 @@ float trackUnits(int target, const param::Info* row, float n) {
 }
 
 // The Lane's value at `at` (1/16 Step); the cursor keeps the last point at or before it.
-float laneValueAt(const Project& p, std::int32_t& cursor, int lane, double at, float fallback) {
+float laneValueAt(EngineState& s, int lane, double at, float fallback) {
+    std::int32_t& cursor = s.laneCursors[lane];
+    LaneSegment& segment = s.laneSegments[lane];
+    if (segment.point == cursor && segment.point >= 0 && at >= segment.from && at < segment.to) {
+        const double r = (at - segment.from) / (segment.to - segment.from);
+        return segment.value + segment.rise * float(r);
+    }
+    const Project& p = s.project();
     const AutomationLane& l = p.lanes[lane];
     const int first = l.first;
     const int end = std::min(first + int(l.count), kMaxLanePoints);
@@ -68,6 +75,7 @@ float laneValueAt(const Project& p, std::int32_t& cursor, int lane, double at, f
     if (c == end - 1) return gap(c) ? kNaN : value(c);
     if (gap(c)) return kNaN;
     if (gap(c + 1)) return value(c);  // no slope into a gap point
+    segment = LaneSegment{.point = c, .from = time(c), .to = time(c + 1), .value = value(c), .rise = value(c + 1) - value(c)};
     const double r = (at - time(c)) / (time(c + 1) - time(c));
     return value(c) + (value(c + 1) - value(c)) * float(r);
 }
@@ -228,7 +236,6 @@ void commonSteps(EngineState& s, bool full) {
         refreshEngineControls(s, k);
     }
 
-    const Project& p = s.project();
     const double at = 16.0 * playhead(s);
     if (on && m.trackLanes) {
         for (int k = 0; k < kMaxTracks; ++k) {
@@ -236,7 +243,7 @@ void commonSteps(EngineState& s, bool full) {
             for (int i = 0; i < m.listCount[k]; ++i) {
                 TrackLaneEntry& e = m.lists[k][i];
                 const int lane = k * kLanesPerOwner + e.slot;
-                const float n = laneValueAt(p, s.laneCursors[lane], lane, at, 0.5f);
+                const float n = laneValueAt(s, lane, at, 0.5f);
                 if (!(n == e.lastNormalized)) {
                     e.lastNormalized = n;
                     e.lastValue = trackUnits(e.target, e.row, n);
@@ -250,14 +257,14 @@ void commonSteps(EngineState& s, bool full) {
         for (int e = 0; e < kPerformanceEffects; ++e) {
             if (m.performanceLane[e] < 0) continue;
             const int lane = kFirstPerformanceLane + m.performanceLane[e];
-            s.busPlayback.performance[e] = laneValueAt(p, s.laneCursors[lane], lane, at, 0);
+            s.busPlayback.performance[e] = laneValueAt(s, lane, at, 0);
         }
     }
 
     if (on && m.busDriven) {
         for (int i = 0; i < m.busListCount; ++i) {
             BusLaneEntry& e = m.busList[i];
-            const float n = laneValueAt(p, s.laneCursors[e.lane], e.lane, at, 0.5f);
+            const float n = laneValueAt(s, e.lane, at, 0.5f);
             if (!(n == e.lastNormalized)) {
                 e.lastNormalized = n;
                 e.lastValue = present(n) && e.row != nullptr ? param::fromNormalized(*e.row, n) : kNaN;
@@ -312,7 +319,7 @@ void constructModulation(ModulationState& m) {
 
 float lanePlaybackValue(EngineState& s, int lane, float fallback) {
     if (lane < 0 || lane >= kLaneCount) return kNaN;
-    return laneValueAt(s.project(), s.laneCursors[lane], lane, 16.0 * playhead(s), fallback);
+    return laneValueAt(s, lane, 16.0 * playhead(s), fallback);
 }
 
 void refreshEngineControls(EngineState& s, int k) {

@@ -20,6 +20,14 @@ inline constexpr int kBusOwnerBase = 16;           // owners 16 send I, 17 send 
 
 // One lane of a track that plays a target 4..45, with the cache that spares the conversion to
 // units while the Lane holds still.
+// The stretch between two points a Lane's cursor stands on, kept so that a frame inside it costs
+// only the interpolation; the same arithmetic as the full reading, so the same value.
+struct LaneSegment {
+    std::int32_t point = -1;    // the cursor it was made for; -1: none
+    double from = 0, to = 0;    // the point's time and the next one's (1/16 Step)
+    float value = 0, rise = 0;  // the point's value, and the next one's less it
+};
+
 struct TrackLaneEntry {
     std::int8_t target = 0;
     std::int8_t slot = 0;

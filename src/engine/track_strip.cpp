@@ -82,6 +82,15 @@ bool automatedOrMoved(const TrackPlayback& p, int target) {
 
 float filterHz(float hz, double rate) { return dsp::bounded(hz, 10.0f, float(0.45 * rate)); }
 
+// Both channels' filters of a stage take one design (a lane moving the cutoff redesigns every frame).
+void designPair(dsp::Svf (&pair)[2], float hz, double rate) {
+    pair[0].design(filterHz(hz, rate), float(rate), kStripDamping);
+    pair[1].k = pair[0].k;
+    pair[1].a1 = pair[0].a1;
+    pair[1].a2 = pair[0].a2;
+    pair[1].a3 = pair[0].a3;
+}
+
 // The tone function of the drive curves; not limited like the soft clip.
 float shape(float y) { return y * (y * y + 27.0f) / (9.0f * y * y + 27.0f); }
 
@@ -443,7 +452,7 @@ void trackStripFrame(EngineState& s, int track) {
     if (highHz > 20.5f) {
         if (highHz != strip.highPassHz) {
             strip.highPassHz = highHz;
-            for (dsp::Svf& f : strip.highPass) f.design(filterHz(highHz, s.rate), float(s.rate), kStripDamping);
+            designPair(strip.highPass, highHz, s.rate);
         }
         L = strip.highPass[0].highPass(L);
         R = strip.highPass[1].highPass(R);
@@ -452,7 +461,7 @@ void trackStripFrame(EngineState& s, int track) {
     if (lowHz < 19999.0f) {
         if (lowHz != strip.lowPassHz) {
             strip.lowPassHz = lowHz;
-            for (dsp::Svf& f : strip.lowPass) f.design(filterHz(lowHz, s.rate), float(s.rate), kStripDamping);
+            designPair(strip.lowPass, lowHz, s.rate);
         }
         L = strip.lowPass[0].lowPass(L);
         R = strip.lowPass[1].lowPass(R);

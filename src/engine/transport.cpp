@@ -157,6 +157,7 @@ void takeProject(EngineState& s, int slot) {
         if (!stillOneShot) voiceRelease(s, v);
     }
     s.laneCursors.fill(-1);
+    s.laneSegments.fill(LaneSegment{});
     modulationProjectTaken(s);
     if (t.pendingMarker >= after.markerCount) t.pendingMarker = -1;
     if (t.heldMarker >= after.markerCount) t.heldMarker = -1;

@@ -50,8 +50,8 @@ void vinylFrame(Vinyl& v, float& left, float& right, float gain) {
     v.buffer[1][v.writeIndex] = sample(right);
     v.wowPhase = wrap01(v.wowPhase + r / R);
     v.flutterPhase = wrap01(v.flutterPhase + 11.0f * r / R);
-    float x = static_cast<float>(v.writeIndex) -
-              R * 0.001f * (3.5f + m * d * (1.45f * psin(v.wowPhase) + 0.12f * psin(v.flutterPhase)));
+    const Four wobble = psin4(Four{v.wowPhase, v.flutterPhase, 0, 0});
+    float x = static_cast<float>(v.writeIndex) - R * 0.001f * (3.5f + m * d * (1.45f * wobble[0] + 0.12f * wobble[1]));
     while (x < 0) x += static_cast<float>(v.length);
     // x is in 0..length here (length itself when a tiny negative x rounds up as it wraps), so
     // one subtraction does what the modulo would, without its division.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include "engine/drum_voice.h"
@@ -637,16 +638,23 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     const TrackPlayback& pb = s.playback[v.track];
     const macros::Plan& plan = s.plans[s.activeSlot][v.track];
     OscillatorInput in;
-    for (int k = 0; k < 4; ++k) {
-        const bool locked = ((v.lockMask >> k) & 1) || (plan.targetMacros[k] & v.macroLockMask) != 0;
-        const float aim = locked ? engineValueFor(s, v, k) : finiteOr(pb.engine[k], 0.5f);
-        v.engineValues[k] += (aim - v.engineValues[k]) * s.paramSmoothing;
-        float w = v.engineValues[k] + v.modOffsets[k];
-        if (t.timbreTarget == k) w += t.timbreAmount * v.timbreEnv;
-        // Stored one by one: a whole-array copy right after would wait on these stores.
-        const float e = std::clamp(finiteOr(w, 0.5f), 0.0f, 1.0f);
-        in.engine[k] = e;
-        v.workingValues[k] = e;
+    {
+        // The four engine values side by side, each lane taking the steps one value would.
+        dsp::Four aim;
+        for (int k = 0; k < 4; ++k) {
+            const bool locked = ((v.lockMask >> k) & 1) || (plan.targetMacros[k] & v.macroLockMask) != 0;
+            aim[k] = locked ? engineValueFor(s, v, k) : finiteOr(pb.engine[k], 0.5f);
+        }
+        dsp::Four smoothed, offsets;
+        std::memcpy(&smoothed, v.engineValues.data(), sizeof smoothed);
+        std::memcpy(&offsets, v.modOffsets.data(), sizeof offsets);
+        smoothed += (aim - smoothed) * s.paramSmoothing;
+        std::memcpy(v.engineValues.data(), &smoothed, sizeof smoothed);
+        dsp::Four w = smoothed + offsets;
+        if (t.timbreTarget < 4) w[t.timbreTarget] += t.timbreAmount * v.timbreEnv;
+        const dsp::Four e = dsp::clamp4(dsp::finiteOr4(w, 0.5f), 0.0f, 1.0f);
+        std::memcpy(in.engine.data(), &e, sizeof e);
+        std::memcpy(v.workingValues.data(), &e, sizeof e);
     }
 
     const float f = v.unisonRatio * v.frequency * v.pitchFactor;

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "edit/lane_points.h"
+#include "engine/dsp.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
 #include "engine/hall_reverb.h"
@@ -159,6 +161,33 @@ TEST(LimiterPeaks, PairedPhasesMatchThePhaseByPhaseReading) {
         const float fast = dsp::stereoStretchPeak(left, right);
         const float reference = dsp::stereoStretchPeakReference(left, right);
         ASSERT_TRUE(sameBits(fast, reference)) << "trial " << trial << ": " << fast << " against " << reference;
+    }
+}
+
+// --- Sines -------------------------------------------------------------------------------------
+
+// psin4 against psin lane by lane: phases across many cycles both ways, the folds at +-1/4, the
+// halves where the floor steps, values too large to have a fraction, and the non-finite ones.
+TEST(Sines, FourAtOnceMatchOneByOne) {
+    std::vector<float> phases = {0.0f, -0.0f, 0.25f, -0.25f, 0.5f, -0.5f, 0.75f, -0.75f, 1.0f, -1.0f,
+                                 std::nextafter(0.25f, 1.0f), std::nextafter(-0.25f, -1.0f),
+                                 std::nextafter(0.5f, 0.0f), std::nextafter(-0.5f, 0.0f),
+                                 8388607.5f, 8388608.0f, -8388609.0f, 3e9f, -3e9f, 1e30f,
+                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()};
+    dsp::Xorshift noise{0x13579bdu};
+    for (int i = 0; i < 40000; ++i) phases.push_back(float(i % 9 + 1) * noise.bipolar());
+    for (int i = 0; i < 4000; ++i) phases.push_back(float(i) / 4000.0f);
+    while (phases.size() % 4 != 0) phases.push_back(0.125f);
+    for (std::size_t i = 0; i < phases.size(); i += 4) {
+        const dsp::Four p = {phases[i], phases[i + 1], phases[i + 2], phases[i + 3]};
+        const dsp::Four four = dsp::psin4(p);
+        for (int lane = 0; lane < 4; ++lane) {
+            const float one = dsp::psin(p[lane]);
+            const bool bothNaN = std::isnan(one) && std::isnan(four[lane]);
+            ASSERT_TRUE(bothNaN || sameBits(four[lane], one))
+                << "phase " << p[lane] << ": " << four[lane] << " against " << one;
+        }
     }
 }
 
