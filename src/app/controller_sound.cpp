@@ -10,6 +10,7 @@
 #include <cctype>
 
 #include "app/controller_sound_panel.h"
+#include "app/macro_cells.h"
 #include "app/panel_pins.h"
 #include "app/shortcuts.h"
 #include "app/stored_settings.h"
@@ -38,8 +39,12 @@ void KelvoController::touchScreen(int code) { pictures_.touchScreen(code, uptime
 
 app::ScreenPicture KelvoController::screenPicture() {
     const int code = pictures_.screenCode(*state_, uptime(), currentKnobCode_, hover_.shown, focusedKnobCode());
-    const paramlist::Picture picture = pictures_.screenPicture(*state_, code);
-    return {picture.page, picture.variant};
+    paramlist::Picture picture = pictures_.screenPicture(*state_, code);
+    // A Macro's knob shows the picture that draws most of its targets; its targets light up.
+    if (state_->bus < 0 && knobs::isMacroCode(code))
+        picture = app::macroPicture(state_->project, state_->track, code - knobs::kFirstMacroCode).picture;
+    panelLink_->followLitMacro(code);
+    return {picture.page, picture.variant, panelLink_->litHighlight()};
 }
 
 int KelvoController::gripAt(float x, float y) const { return soundLink_->gripAt(x, y); }

@@ -26,6 +26,7 @@ bool ScreenPresenter::present(ControllerState& s, ScreenSurface& surface, bool f
     state.clock = shown - clockStart;
     frameTime = 0;
     state.variant = picture.variant;
+    state.highlightMask = picture.highlightMask;
     state.project = &s.project;
     state.telemetry = &s.telemetry;
 

@@ -33,6 +33,7 @@ public:
 struct ScreenPicture {
     std::uint8_t page = 0;
     std::int32_t variant = 0;
+    std::uint8_t highlightMask = 0;  // the lit Macro's targets' inks
 };
 
 class ScreenPresenter {
