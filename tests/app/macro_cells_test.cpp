@@ -129,12 +129,19 @@ TEST(MacroCells, GlyphsStandOnMacroPinsOnlyLitWhileTheirMacroMaps) {
 
 TEST(MacroCells, APinAMacroMovesGetsTheLinkMarkAndItsCaptionMakesRoom) {
     CellsRig r;
+    // The middle Pin is a parameter a Macro may move.
     std::vector<std::string> keys = r.plainKeys();
+    for (const paramlist::Row& row : paramlist::rows(r.state->project, r.state->track))
+        if (row.code >= 1000 && r.values.mappable(row.code) && row.key != keys[0]) {
+            keys.erase(std::remove(keys.begin(), keys.end(), row.key), keys.end());
+            keys.insert(keys.begin() + 1, row.key);
+            break;
+        }
     ASSERT_GE(keys.size(), 3u);
     pins::setKeys(r.track(), pins::Keys{keys[0], keys[1], keys[2]});
     MacroCellsLook look = r.look();
     EXPECT_EQ(look.links, (std::vector<bool>{false, false, false}));
-    const int m = r.add("DRIVE");
+    const int m = r.add("PUSH");
     r.target(m, r.slots[1].code);
     look = r.look();
     EXPECT_EQ(look.links, (std::vector<bool>{false, true, false}));
@@ -232,7 +239,7 @@ TEST(MacroCells, AMacroKnobShowsThePictureThatInksMostOfItsTargets) {
     EXPECT_EQ(shown.moved, std::uint8_t((1u << (k1 - 1)) | (1u << (k2 - 1))));
 
     // Targets no parameter picture draws: the SOUND page, with the engine inks they move.
-    const int e = r.add("ENGINE");
+    const int e = r.add("MOTOR");
     const param::Info* engine2 = param::find("engine2");
     ASSERT_TRUE(engine2);
     const int ink = display::Display::engineInk(p, t, engine2->id);

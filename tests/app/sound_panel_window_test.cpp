@@ -920,17 +920,22 @@ TEST(SoundPanelWindow, MacroPinsCarryMapGlyphsLinkMarksAndTheAddButtonUnderThePi
     PanelRig rig;
     ASSERT_TRUE(rig.app);
     rig.initAnalogTrack();
-    const std::vector<std::string> keys = knobKeys(rig.state());
+    // Pin 2 is a parameter a Macro may move.
+    std::vector<std::string> keys = knobKeys(rig.state());
+    const param::Info* moved = nullptr;
+    for (const paramlist::Row& row : paramlist::rows(rig.state().project, rig.state().track))
+        if (!moved && rig.app->macroValues().mappable(row.code) &&
+            std::find(keys.begin(), keys.end(), row.key) != keys.end()) {
+            moved = knobs::registryInfo(row.code);
+            keys.erase(std::find(keys.begin(), keys.end(), row.key));
+            keys.insert(keys.begin() + 1, row.key);
+        }
+    ASSERT_TRUE(moved);
     ASSERT_GE(keys.size(), 5u);
     std::string why;
     const int air = macros::add(rig.state().project, rig.state().track, "AIR", false, 0.5f, why);
     ASSERT_GE(air, 0) << why;
     // AIR moves the parameter of Pin 2; Pins 3 and 6 show Macros.
-    const param::Info* moved = knobs::registryInfo(
-        paramlist::rows(rig.state().project, rig.state().track).front().code);
-    for (const paramlist::Row& row : paramlist::rows(rig.state().project, rig.state().track))
-        if (row.key == keys[1]) moved = knobs::registryInfo(row.code);
-    ASSERT_TRUE(moved);
     ASSERT_TRUE(macros::map(rig.state().project, rig.state().track, air, *moved, 0, 0.2f, NAN, 0, 1, why)) << why;
     const int body = macros::add(rig.state().project, rig.state().track, "BODY", false, 0, why);
     ASSERT_GE(body, 0) << why;
