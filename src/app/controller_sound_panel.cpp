@@ -256,6 +256,13 @@ QWidget* KelvoController::PanelLink::macroAnchor(int macro) {
     return views_->pinsScroll();
 }
 
+void KelvoController::PanelLink::macroHint(const std::string& text, int macro, int kind) {
+    QWidget* anchor = macroAnchor(macro);
+    if (!anchor || anchor == (views_ ? views_->pinsScroll() : nullptr)) return c_.controlHint(text, kSearchField, kind);
+    c_.recordHint(text, kind);
+    views_->hintAt(anchor, text, kind);
+}
+
 void KelvoController::PanelLink::followLitMacro(int screenCode) {
     const int lit = app::litMacro(*c_.state_, screenCode);
     if (lit == c_.state_->macroLit) return;

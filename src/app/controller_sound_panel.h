@@ -57,6 +57,8 @@ public:
     // The first pin that shows Macro m, -1 for none; the view hints about it point at.
     int pinShowing(int macro);
     QWidget* macroAnchor(int macro);
+    // A hint at the Macro's anchor.
+    void macroHint(const std::string& text, int macro, int kind);
     // The lit Macro follows the code the screen shows; its highlight is the inks its picture gives
     // its targets.
     void followLitMacro(int screenCode);

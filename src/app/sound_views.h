@@ -52,6 +52,8 @@ public:
     virtual void showMacroCells(const MacroCellsLook& look) = 0;
     virtual QWidget* mapGlyph(int pin) = 0;
     virtual QWidget* addMacroButton() = 0;
+    // A hint at one of the panel's views.
+    virtual void hintAt(QWidget* view, const std::string& text, int kind) = 0;
     virtual void showEq(bool shown, const std::array<float, kEqBands>& db,
                         const std::array<bool, kEqBands>& pinned) = 0;
     virtual QWidget* pinKnob(int pin) = 0;

@@ -273,6 +273,10 @@ QWidget* SoundPanelViews::mapGlyph(int pin) {
 
 QWidget* SoundPanelViews::addMacroButton() { return addMacro_; }
 
+void SoundPanelViews::hintAt(QWidget* view, const std::string& text, int kind) {
+    if (shell_ && view) shell_->hints().hintAt(text, view, kind);
+}
+
 void SoundPanelViews::showMacroCells(const app::MacroCellsLook& look) {
     QPointer<KelvoController> controller = controller_;
     for (int i = 0; i < int(look.glyphs.size()); ++i) {

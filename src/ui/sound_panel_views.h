@@ -63,6 +63,7 @@ public:
     void showMacroCells(const app::MacroCellsLook& look) override;
     QWidget* mapGlyph(int pin) override;
     QWidget* addMacroButton() override;
+    void hintAt(QWidget* view, const std::string& text, int kind) override;
     void showEq(bool shown, const std::array<float, app::kEqBands>& db,
                 const std::array<bool, app::kEqBands>& pinned) override;
     QWidget* pinKnob(int pin) override;
