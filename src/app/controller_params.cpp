@@ -515,7 +515,9 @@ void KelvoController::ParamsLink::setCurrentKnob(int code) { c_.currentKnobCode_
 
 // MacroEditHost
 
-void KelvoController::ParamsLink::macroHint(const std::string& text, int, int kind) { c_.hint(text, kind); }
+void KelvoController::ParamsLink::macroHint(const std::string& text, int macro, int kind) {
+    c_.panelLink_->macroHint(text, macro, kind);
+}
 
 void KelvoController::ParamsLink::fieldHint(const std::string& text, int tag, int kind) {
     c_.controlHint(text, tag, kind);

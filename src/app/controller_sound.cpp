@@ -10,6 +10,7 @@
 #include <cctype>
 
 #include "app/controller_sound_panel.h"
+#include "app/macro_cells.h"
 #include "app/panel_pins.h"
 #include "app/shortcuts.h"
 #include "app/stored_settings.h"
@@ -37,8 +38,17 @@ bool KelvoController::lockView(int code, float& value) const {
 void KelvoController::touchScreen(int code) { pictures_.touchScreen(code, uptime(), state_->modeOpening); }
 
 app::ScreenPicture KelvoController::screenPicture() {
-    const paramlist::Picture picture = pictures_.screenPicture(*state_, screenCode());
-    return {picture.page, picture.variant};
+    const int code = screenCode();
+    paramlist::Picture picture = pictures_.screenPicture(*state_, code);
+    // A Macro's knob shows the picture that draws most of its targets; its targets light up.
+    if (state_->bus < 0 && knobs::isMacroCode(code))
+        picture = app::macroPicture(state_->project, state_->track, code - knobs::kFirstMacroCode).picture;
+    panelLink_->followLitMacro(code);
+    app::ScreenPicture shown;
+    shown.page = picture.page;
+    shown.variant = picture.variant;
+    shown.highlightMask = panelLink_->litHighlight();
+    return shown;
 }
 
 int KelvoController::gripAt(float x, float y) const { return soundLink_->gripAt(x, y); }

@@ -3,6 +3,7 @@
 #include "app/controller_sound_panel.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QTimer>
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/controller_params.h"
 #include "app/key_positions.h"
+#include "app/macro_editing.h"
 #include "app/sample_import.h"
 #include "app/surface_refresh.h"
 #include "drafts/preset_demo.h"
@@ -83,7 +86,7 @@ std::vector<std::pair<QWidget*, Rect>> KelvoController::PanelLink::layout(const 
     }
     if (c_.state_->move < 0) out.push_back({c_.controlWidget(kSearchField), {x, y + h - 26, w, 26}});
 
-    // The Pins band: the screen takes its top (the face places it), the Pins the rest.
+    // The Pins band: the screen takes its top (the face places it), the Pins scroll in the rest.
     const Rect screen = app::layout::screenInPanel(column);
     const double top = std::round(screen.y + screen.height + 4);
     const double bottom = y + h - 34;
@@ -101,12 +104,22 @@ std::vector<std::pair<QWidget*, Rect>> KelvoController::PanelLink::layout(const 
     placed_.area = {x, top, w, std::max(bottom + 8 - top, 0.0)};
     placed_.grid = app::pinGrid(eqPins, w);
     placed_.count = int(s.size());
-    const double gridHeight =
-        placed_.grid.rows > 0 ? placed_.grid.rows * placed_.grid.rowHeight + 6.0 * (placed_.grid.rows - 1) : 0.0;
-    if (eqShown) placed_.eqY = placed_.grid.rows > 0 ? gridHeight + 6 : 0;
-    if (placed_.grid.rows == 0 && !eqShown)
+    const app::PinGrid& grid = placed_.grid;
+    const double gridHeight = grid.rows > 0 ? grid.rows * grid.rowHeight + 6.0 * (grid.rows - 1) : 0.0;
+    if (eqShown) placed_.eqY = grid.rows > 0 ? gridHeight + 6 : 0;
+    const double end = eqShown ? (grid.rows > 0 ? gridHeight + 6 : 0) + 168 : gridHeight;
+    double hintHeight = 0;
+    if (grid.rows == 0 && !eqShown) {
+        hintHeight = 40;
         placed_.hint = c_.state_->move >= 0 ? "On the Master: acts on the whole mix"
                                             : "Pin parameters from Find a parameter\u2026 (/)";
+    }
+    if (app::showsAddMacro(*c_.state_)) {
+        placed_.addMacroY = grid.rows > 0 || eqShown ? end + 6 : end + hintHeight;
+        placed_.contentHeight = placed_.addMacroY + 20;
+    } else {
+        placed_.contentHeight = end + hintHeight;
+    }
     std::vector<QWidget*> top4;
     for (const QPointer<QWidget>& k : c_.knobs_) top4.push_back(k.data());
     // A Pin with named options shows segments and no value field.
@@ -117,23 +130,152 @@ std::vector<std::pair<QWidget*, Rect>> KelvoController::PanelLink::layout(const 
         views_->setPinOptions(i, titles, app::pinCommon(s[std::size_t(i)], titles));
     }
     views_->placePins(placed_, top4);
-    for (int i = 0; i < int(s.size()) && i < int(placed_.grid.cells.size()); ++i) {
-        // The value fields stand under their knobs in the grid; Pins 5 on get theirs when first shown.
-        const app::PinGrid::Cell& cell = placed_.grid.cells[std::size_t(i)];
+    // Captions and value fields live in the Pins document, placed in its coordinates.
+    for (int i = 0; i < int(s.size()) && i < int(grid.cells.size()); ++i) {
+        const app::PinGrid::Cell& cell = grid.cells[std::size_t(i)];
         if (!(cell.width > 0) || (i < 4 && i >= int(c_.knobs_.size()))) continue;
-        // The top knobs' captions are the controller's drag labels 800..803.
-        if (i < 4)
-            if (const auto it = c_.labels_.find(800 + i); it != c_.labels_.end() && it->second)
-                out.push_back({it->second, {x + cell.x, top + cell.y + 6, cell.width, 13}});
         if (segmented[std::size_t(i)]) continue;
         const int tag = pinFieldTag(i);
         if (!c_.controls_.count(tag)) c_.field("", tag);
-        out.push_back(
-            {c_.controlWidget(tag), {x + cell.x, top + cell.y + 21 + placed_.grid.knobHeight, cell.width, 22}});
+        out.push_back({inDocument(c_.controlWidget(tag)), {cell.x, cell.y + 21 + grid.knobHeight, cell.width, 22}});
     }
-    shape_ = pinsSignature() + "|" + std::to_string(w) + "," + std::to_string(h);
+    for (const auto& [caption, frame] : captionPlaces()) out.push_back({caption, frame});
+    shape_ = shapeNow();
     refreshPins();
     return out;
+}
+
+std::string KelvoController::PanelLink::shapeNow() {
+    // Another sound's Pins, their segments, the "+ Macro" button or another column lay it out anew.
+    std::string shape = pinsSignature() + "|" + (app::showsAddMacro(*c_.state_) ? "+" : "") + ":";
+    for (int i = 0; i < pinCount(); ++i) shape += std::to_string(pinTitles(i).size()) + ",";
+    return shape + std::to_string(column_.width) + "," + std::to_string(column_.height);
+}
+
+QWidget* KelvoController::PanelLink::inDocument(QWidget* view) const {
+    QWidget* document = views_ ? views_->pinsDocument() : nullptr;
+    if (view && document && view->parentWidget() != document) view->setParent(document);
+    return view;
+}
+
+QWidget* KelvoController::PanelLink::pinCaption(int pin) {
+    const int tag = pinFieldTag(pin);
+    if (const auto it = c_.labels_.find(tag); it != c_.labels_.end()) return it->second;
+    if (pin < 4) return nullptr;
+    // Pins 5 on get drag labels as the top knobs' captions are.
+    QWidget* caption = c_.kit_.scrubLabel("", tag);
+    if (!caption) return nullptr;
+    QFont font = caption->font();
+    font.setPointSizeF(9);
+    caption->setFont(font);
+    c_.labels_[tag] = caption;
+    return caption;
+}
+
+std::vector<std::pair<QWidget*, Rect>> KelvoController::PanelLink::captionPlaces() {
+    std::vector<std::pair<QWidget*, Rect>> out;
+    const std::vector<app::PinSlot>& s = pinSlots();
+    const app::MacroCellsLook look = cellsLook();
+    for (int i = 0; i < int(s.size()) && i < placed_.count && i < int(placed_.grid.cells.size()); ++i) {
+        const app::PinGrid::Cell& cell = placed_.grid.cells[std::size_t(i)];
+        if (!(cell.width > 0) || (i < 4 && i >= int(c_.knobs_.size()))) continue;
+        QWidget* caption = inDocument(pinCaption(i));
+        if (!caption) continue;
+        const bool crowded = i < int(look.crowded.size()) && look.crowded[std::size_t(i)];
+        const double width =
+            crowded ? QFontMetricsF(caption->font()).horizontalAdvance(caption->property("captionText").toString()) : 0;
+        const app::PinGrid::Cell f = app::captionFrame(cell, crowded, width);
+        out.push_back({caption, {f.x, f.y, f.width, f.height}});
+    }
+    return out;
+}
+
+app::MacroCellsLook KelvoController::PanelLink::cellsLook() {
+    app::MacroCellsInput in;
+    in.pins = &pinSlots();
+    in.grid = &placed_.grid;
+    in.panelPins = placed_.count;
+    in.threshold = thresholdKnob();
+    in.glyphsMade = views_ ? glyphsMade() : 0;
+    in.renaming = renamingMacro();
+    return app::macroCells(*c_.state_, c_.macroValues_, in);
+}
+
+int KelvoController::PanelLink::glyphsMade() const {
+    int n = 0;
+    while (views_ && views_->mapGlyph(n)) ++n;
+    return n;
+}
+
+int KelvoController::PanelLink::renamingMacro() const {
+    // A Macro's rename field (tag 500 + Macro) over its cell hides that cell's glyph.
+    QWidget* document = views_ ? views_->pinsDocument() : nullptr;
+    if (!document) return -1;
+    for (QObject* child : document->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        bool tagged = false;
+        const int tag = w && !w->isHidden() ? w->property("tag").toInt(&tagged) : 0;
+        if (tagged && tag >= app::kMacroRenameFirst && tag < app::kMacroRenameFirst + kMaxMacros)
+            return tag - app::kMacroRenameFirst;
+    }
+    return -1;
+}
+
+void KelvoController::PanelLink::refreshMacroCells() {
+    if (!views_) return;
+    views_->showMacroCells(cellsLook());
+    // The captions make room beside a glyph or link mark that came or went since the layout.
+    for (const auto& [caption, frame] : captionPlaces()) {
+        const long left = std::lround(frame.x), top = std::lround(frame.y);
+        const QRect q(int(left), int(top), int(std::lround(frame.x + frame.width) - left),
+                      int(std::lround(frame.y + frame.height) - top));
+        if (caption->geometry() != q) caption->setGeometry(q);
+    }
+}
+
+void KelvoController::PanelLink::toggleMap(int macro) {
+    if (c_.paramsLink_ && c_.paramsLink_->map()) c_.paramsLink_->map()->toggleMap(macro);
+    c_.refresh();
+}
+
+void KelvoController::PanelLink::addMacroPressed() {
+    if (c_.paramsLink_) c_.paramsLink_->addMacro();
+}
+
+int KelvoController::PanelLink::pinShowing(int macro) { return app::pinShowingMacro(pinSlots(), macro); }
+
+QWidget* KelvoController::PanelLink::macroAnchor(int macro) {
+    // The Macro's map glyph, else its knob, else the Pins.
+    if (!views_) return nullptr;
+    const std::vector<app::PinSlot>& s = pinSlots();
+    for (int i = 0; i < pinCount(); ++i) {
+        QWidget* glyph = views_->mapGlyph(i);
+        if (!glyph) break;
+        if (app::macroOfPin(s, i) == macro && !glyph->isHidden()) return glyph;
+    }
+    return views_->pinsScroll();
+}
+
+void KelvoController::PanelLink::macroHint(const std::string& text, int macro, int kind) {
+    QWidget* anchor = macroAnchor(macro);
+    if (!anchor || anchor == (views_ ? views_->pinsScroll() : nullptr)) return c_.controlHint(text, kSearchField, kind);
+    c_.recordHint(text, kind);
+    views_->hintAt(anchor, text, kind);
+}
+
+void KelvoController::PanelLink::followLitMacro(int screenCode) {
+    const int lit = app::litMacro(*c_.state_, screenCode);
+    if (lit == c_.state_->macroLit) return;
+    c_.state_->macroLit = lit;
+    // The current-knob marks and the open list's captions and chain marks follow.
+    c_.refreshKnobs();
+    if (c_.paramsLink_ && c_.paramsLink_->open() && c_.paramsLink_->views())
+        if (QWidget* document = c_.paramsLink_->views()->document()) document->update();
+}
+
+std::uint8_t KelvoController::PanelLink::litHighlight() const {
+    if (c_.state_->macroLit < 0) return 0;
+    return app::macroPicture(c_.state_->project, c_.state_->track, c_.state_->macroLit).moved;
 }
 
 bool KelvoController::PanelLink::samplerTrack() const {
@@ -172,9 +314,17 @@ std::vector<std::string> KelvoController::PanelLink::pinTitles(int pin) {
 void KelvoController::PanelLink::refreshPins() {
     if (!views_) return;
     const std::vector<app::PinSlot>& s = pinSlots();
-    // The value fields are the knobs' refresh's: it writes a Macro's link text too.
-    for (int i = 0; i < int(s.size()); ++i) views_->setPinCaption(i, s[std::size_t(i)].label);
+    // The value fields are the knobs' refresh's: it writes a Macro's link text too. The top
+    // knobs' captions are named with the knobs.
+    for (int i = 4; i < int(s.size()); ++i) {
+        QWidget* caption = pinCaption(i);
+        const std::string& name = s[std::size_t(i)].label;
+        if (!caption || caption->property("captionText").toString().toStdString() == name) continue;
+        c_.kit_.setScrubLabelText(caption, name);
+        caption->setProperty("captionText", QString::fromStdString(name));
+    }
     views_->showEq(placed_.eqY >= 0, c_.state_->project.eq, app::eqPinned(*c_.state_));
+    refreshMacroCells();
 }
 
 bool KelvoController::PanelLink::setPinned(const std::string& key, bool on) {
@@ -198,7 +348,8 @@ bool KelvoController::PanelLink::pinDragBegin(int knob) {
 
 void KelvoController::PanelLink::pinDragMove(double x, double y) {
     if (dragFrom_ < 0 || !views_) return;
-    const int t = app::pinAt(placed_.grid, placed_.count, x - placed_.area.x, y - placed_.area.y);
+    views_->autoscrollPins(x, y);
+    const int t = app::pinAt(placed_.grid, placed_.count, x, y);
     if (t < 0) return;
     dragTo_ = t;
     if (t == dragFrom_) return views_->showPinDrop(false, {});
@@ -342,9 +493,7 @@ void KelvoController::PanelLink::refresh() {
     views_->setButtonLook(false, soundLook());
     views_->setButtonLook(true, sampleLook());
     // A new shape (another sound's Pins, another column) lays the panel out again.
-    const std::string shape =
-        pinsSignature() + "|" + std::to_string(column_.width) + "," + std::to_string(column_.height);
-    if (column_.width > 0 && shape != shape_) c_.layout();
+    if (column_.width > 0 && shapeNow() != shape_) c_.layout();
     else refreshPins();
     if (browser_.kind != 0) views_->refreshBrowser();
     refreshRecordButton();
@@ -880,6 +1029,7 @@ void KelvoController::PanelLink::focusPin(int index) {
             QWidget* knob = c_.knobs_[std::size_t(index)];
             knob->setFocus(Qt::OtherFocusReason);
             c_.touchScreen(c_.bridge_.parameterCode(index));
+            if (views_) views_->revealPin(index);
         }
         return;
     }

@@ -50,6 +50,20 @@ public:
     int pinDragFrom() const { return dragFrom_; }
     int pinDragTo() const { return dragTo_; }
 
+    // The Macro cells: map glyphs on Macro pins, link marks, the "+ Macro" button under the Pins.
+    void refreshMacroCells();
+    void toggleMap(int macro);
+    void addMacroPressed();
+    // The first pin that shows Macro m, -1 for none; the view hints about it point at.
+    int pinShowing(int macro);
+    QWidget* macroAnchor(int macro);
+    // A hint at the Macro's anchor.
+    void macroHint(const std::string& text, int macro, int kind);
+    // The lit Macro follows the code the screen shows; its highlight is the inks its picture gives
+    // its targets.
+    void followLitMacro(int screenCode);
+    std::uint8_t litHighlight() const;
+
     // The master EQ graph.
     bool eqBegin(int band);
     void eqDrag(int band, float db);
@@ -151,6 +165,15 @@ private:
     app::PanelButtonLook soundLook() const;
     app::PanelButtonLook sampleLook() const;
     void refreshPins();
+    std::string shapeNow();
+    // Moves a view into the Pins document.
+    QWidget* inDocument(QWidget* view) const;
+    // The caption of a Pin: the top knobs' drag labels, made for Pins 5 on.
+    QWidget* pinCaption(int pin);
+    std::vector<std::pair<QWidget*, app::layout::Rect>> captionPlaces();
+    app::MacroCellsLook cellsLook();
+    int glyphsMade() const;
+    int renamingMacro() const;
     static int pinFieldTag(int pin);
     std::vector<std::string> pinTitles(int pin);
     // A hint at the browser's list (line ≥ 0 beside it), a footer button (tag ≥ 200) or the name field (tag 1).

@@ -117,6 +117,8 @@ struct ControllerState {
     // a time range, a Marker): its release writes from what it read when it began.
     bool viewDrag = false;
     int mapMacro = -1, mapTrack = -1;
+    // The Macro whose knob the screen shows: its targets light up; -1 for none.
+    int macroLit = -1;
     // Undo entries that existed when Map mode began; past it the stack holds at most one. kNoMark
     // while no Map mode has marked its place (then only the held cap folds).
     static constexpr std::size_t kNoMark = std::size_t(-1);

@@ -28,6 +28,7 @@ bool ScreenPresenter::present(ControllerState& s, ScreenSurface& surface, bool f
     state.variant = picture.variant;
     state.focusedKnob = picture.focusedKnob;
     state.colourMask = picture.colourMask;
+    state.highlightMask = picture.highlightMask;
     state.project = &s.project;
     state.telemetry = &s.telemetry;
 

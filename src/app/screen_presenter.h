@@ -41,6 +41,7 @@ struct ScreenPicture {
     // that can be seen, bit k for ink k + 1.
     std::int8_t focusedKnob = -1;
     std::uint8_t colourMask = 15;
+    std::uint8_t highlightMask = 0;  // the lit Macro's targets' inks
 };
 
 class ScreenPresenter {

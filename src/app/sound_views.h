@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/instrument_layout.h"
+#include "app/macro_cells.h"
 #include "app/panel_pins.h"
 
 class QWidget;
@@ -20,13 +21,16 @@ struct PanelButtonLook {
     bool modified = false, lit = false, plain = false, dim = false, missing = false, shown = true;
 };
 
-// The Pins area as one layout pass placed it, in root coordinates.
+// The Pins area as one layout pass placed it: the scroll view's frame in root coordinates, the
+// rest in its document's.
 struct PinsPlace {
     layout::Rect area;
     PinGrid grid;
-    int count = 0;     // panel Pins
-    double eqY = -1;   // the EQ graph's top inside the area; -1 without it
-    std::string hint;  // the empty area's line, empty when hidden
+    int count = 0;          // panel Pins
+    double eqY = -1;        // the EQ graph's top in the document; -1 without it
+    std::string hint;       // the empty area's line, empty when hidden
+    double addMacroY = -1;  // the "+ Macro" button's top; -1 without it
+    double contentHeight = 0;
 };
 
 class SoundViews {
@@ -38,7 +42,18 @@ public:
     virtual void setButtonLook(bool sample, const PanelButtonLook& look) = 0;
     // Lays the Pins out; knob views of Pins 0..3 are the top knobs, the rest made on demand.
     virtual void placePins(const PinsPlace& place, const std::vector<QWidget*>& topKnobs) = 0;
-    virtual void setPinCaption(int pin, const std::string& caption) = 0;
+    // The scrolling document the Pins' knobs, captions and fields live in.
+    virtual QWidget* pinsDocument() = 0;
+    virtual QWidget* pinsScroll() = 0;
+    // Scrolls a Pin's cell into view; a dragged Pin held near an edge scrolls toward the point.
+    virtual void revealPin(int pin) = 0;
+    virtual void autoscrollPins(double x, double y) = 0;
+    // The map glyphs, link marks and "+ Macro" button of the Macro cells.
+    virtual void showMacroCells(const MacroCellsLook& look) = 0;
+    virtual QWidget* mapGlyph(int pin) = 0;
+    virtual QWidget* addMacroButton() = 0;
+    // A hint at one of the panel's views.
+    virtual void hintAt(QWidget* view, const std::string& text, int kind) = 0;
     virtual void showEq(bool shown, const std::array<float, kEqBands>& db,
                         const std::array<bool, kEqBands>& pinned) = 0;
     virtual QWidget* pinKnob(int pin) = 0;

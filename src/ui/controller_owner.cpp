@@ -87,18 +87,33 @@ void ControllerOwner::knobFocusChanged() {
         if (knob) knob->update();
 }
 
+namespace {
+
+// The knob a caption names: the top knobs' for 800..803, a Pin knob's for 3272..3299.
+QWidget* captionKnob(KelvoController& c, std::int64_t tag) {
+    if (tag >= 800 && tag <= 803) {
+        const std::vector<QPointer<QWidget>>& knobs = c.knobs();
+        const std::size_t slot = std::size_t(tag - 800);
+        return slot < knobs.size() ? knobs[slot].data() : nullptr;
+    }
+    const int pin = app::pinOfKnob(int(tag - 800));
+    app::SoundViews* views = c.soundPanel().views();
+    return pin >= 4 && views && pin < c.soundPanel().pinCount() ? views->pinKnob(pin) : nullptr;
+}
+
+}  // namespace
+
 bool ControllerOwner::focusKnobForField(std::int64_t tag) {
-    if (!controller_ || tag < 800 || tag > 803) return false;
-    const std::vector<QPointer<QWidget>>& knobs = controller_->knobs();
-    const std::size_t slot = std::size_t(tag - 800);
-    if (slot >= knobs.size() || !knobs[slot] || !knobs[slot]->isVisible()) return false;
-    controller_->knobTouched(int(slot));
-    knobs[slot]->setFocus(Qt::OtherFocusReason);
+    if (!controller_) return false;
+    QWidget* knob = captionKnob(*controller_, tag);
+    if (!knob || !knob->isVisible()) return false;
+    controller_->knobTouched(int(tag - 800));
+    knob->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
 void ControllerOwner::labelDoubleClicked(std::int64_t tag) {
-    if (!controller_ || tag < 800 || tag > 803) return;
+    if (!controller_ || !captionKnob(*controller_, tag)) return;
     // The top knob's parameter back to its default, one undo step.
     controller_->beginEdit();
     controller_->bridge().resetParameter(int(tag - 800));
@@ -172,11 +187,11 @@ bool ControllerOwner::pinDragBegin(std::int64_t index) {
 }
 void ControllerOwner::pinDragMove(QMouseEvent* event) {
     if (!controller_ || !event) return;
-    // The panel places its Pins in the root view that holds the Sound button.
+    // The Pins' cells are in their scrolling document's coordinates.
     app::SoundViews* views = controller_->soundPanel().views();
-    QWidget* root = views && views->soundButton() ? views->soundButton()->parentWidget() : nullptr;
-    if (!root) return;
-    const QPointF at = root->mapFromGlobal(event->globalPosition());
+    QWidget* document = views ? views->pinsDocument() : nullptr;
+    if (!document) return;
+    const QPointF at = document->mapFromGlobal(event->globalPosition());
     controller_->soundPanel().pinDragMove(at.x(), at.y());
 }
 void ControllerOwner::pinDragEnd(bool commit) {

@@ -141,7 +141,7 @@ void ParamListLink::refreshRow(int slot) {
     // Why the row moves or rests.
     const int tag = app::kListKnobFirst + slot;
     const std::string why = outer_->inactiveTip(tag);
-    const int lit = outer_->litMacro();
+    const int lit = litMacro();
     const std::string caption = view->caption().toStdString();
     const double measured = captionWidthOf(view->caption());
     app::RowMarks marks;
@@ -278,7 +278,8 @@ std::string ParamListLink::inactiveTip(int tag) { return outer_ ? outer_->inacti
 
 std::string ParamListLink::valueTip(int tag) { return outer_ ? outer_->valueTip(tag) : std::string(); }
 
-int ParamListLink::litMacro() { return outer_ ? outer_->litMacro() : -1; }
+// The Macro the screen lights, kept in the controller state beside the Pins.
+int ParamListLink::litMacro() { return state_.macroLit; }
 
 void ParamListLink::takeKeys() {
     if (outer_) outer_->takeKeys();

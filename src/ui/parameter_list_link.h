@@ -55,6 +55,7 @@ public:
     double listPinX() override;
     double listSliderX() override { return 126; }
     bool macroOpen(int track, const std::string& macro) override { return model_.macroOpen.count({track, macro}) != 0; }
+    int macroLit() override { return state_.macroLit; }
     int track() override { return state_.track; }
     int bus() override { return state_.bus; }
     double listTop(int row) override { return model_.top(row); }

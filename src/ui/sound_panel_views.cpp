@@ -22,6 +22,7 @@
 #include "ui/sound_browser.h"
 #include "ui/sound_panel.h"
 #include "ui/theme.h"
+#include "ui/tip.h"
 #include "ui/window_shell.h"
 
 namespace kelvo::ui {
@@ -34,6 +35,15 @@ QRect pixels(double x, double y, double w, double h) {
     const long left = std::lround(x), top = std::lround(y);
     return QRect(int(left), int(top), int(std::lround(x + w) - left), int(std::lround(y + h) - top));
 }
+
+// The Pins' scroll view scrolls by the wheel alone: keys its knobs leave go on to the window.
+class PinsScroll : public QScrollArea {
+public:
+    explicit PinsScroll(QWidget* parent) : QScrollArea(parent) { setFocusPolicy(Qt::NoFocus); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
+};
 
 // The browser views' questions answered from the controller's sound panel.
 class PanelBrowserOwner : public BrowserOwner {
@@ -121,21 +131,34 @@ SoundPanelViews::SoundPanelViews(KelvoController& controller, QWidget* root, Con
     sample_ = new SoundButton("", 2741, &controller, root);
     sample_->setNameSize(11);
     sample_->resize(0, 0);
-    document_ = new PanelDocument(root);
-    document_->setAccessibleName("Pins");
+    // The Pins scroll under the screen when they are taller than the panel; the wheel scrolls
+    // them, no scroller shows, and a fade marks the side where more lies.
+    pinsScroll_ = new PinsScroll(root);
+    pinsScroll_->setFrameShape(QFrame::NoFrame);
+    pinsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pinsScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pinsScroll_->setWidgetResizable(false);
+    pinsScroll_->setAutoFillBackground(false);
+    pinsScroll_->viewport()->setAutoFillBackground(false);
+    pinsScroll_->setAccessibleName("Pins");
+    pinsScroll_->resize(0, 0);
+    pinsScroll_->lower();
+    document_ = new PanelDocument();
     document_->resize(0, 0);
-    document_->lower();
+    pinsScroll_->setWidget(document_);
+    if (EdgeFade* fade = EdgeFade::attachTo(pinsScroll_, panelColour())) fade->setPadAfter(8);
     pinsHint_ = new QLabel(document_);
     pinsHint_->setFont(monoFont(10));
     pinsHint_->setAlignment(Qt::AlignCenter);
     pinsHint_->hide();
-    for (int i = 0; i < app::kMaxPins; ++i) {
-        auto* caption = new QLabel(root);
-        caption->setFont(monoFont(9));
-        caption->setAlignment(Qt::AlignCenter);
-        caption->hide();
-        captions_[std::size_t(i)] = caption;
-    }
+    addMacro_ = new InstrumentButton("+ Macro", 0, nullptr, document_);
+    addMacro_->setFont(monoFont(10));
+    addMacro_->setInk(dimInkColour());
+    addMacro_->setAccessibleName("Add a Macro");
+    addMacro_->hide();
+    QObject::connect(addMacro_, &QAbstractButton::clicked, addMacro_, [this] {
+        if (controller_) link().addMacroPressed();
+    });
     makeBrowser();
 }
 
@@ -166,7 +189,7 @@ QWidget* SoundPanelViews::pinKnob(int pin) {
     if (pin < 0 || pin >= app::kMaxPins) return nullptr;
     if (pin < 4) return pin < int(topKnobs_.size()) ? topKnobs_[std::size_t(pin)].data() : nullptr;
     while (int(pinKnobs_.size()) < pin - 3) {
-        auto* knob = new PinControl(root_);
+        auto* knob = new PinControl(document_);
         knob->setIndex(app::kPinKnobFirst + int(pinKnobs_.size()));
         knob->setOwner(owner_);
         knob->resize(0, 0);
@@ -179,42 +202,34 @@ QWidget* SoundPanelViews::pinKnob(int pin) {
 void SoundPanelViews::placePins(const app::PinsPlace& place, const std::vector<QWidget*>& topKnobs) {
     placed_ = place;
     topKnobs_.assign(topKnobs.begin(), topKnobs.end());
+    // The top knobs scroll with the Pins.
+    for (QWidget* knob : topKnobs)
+        if (knob && knob->parentWidget() != document_) knob->setParent(document_);
     const app::layout::Rect& a = place.area;
-    document_->setGeometry(pixels(a.x, a.y, a.width, a.height));
-    document_->show();
+    pinsScroll_->setGeometry(pixels(a.x, a.y, a.width, a.height));
+    pinsScroll_->show();
+    const int visible = pinsScroll_->viewport()->height();
+    document_->resize(int(std::lround(a.width)), std::max(visible, int(std::ceil(place.contentHeight + 8))));
     std::vector<QRectF> cells;
     const int knobs = std::max(place.count, int(pinKnobs_.size()) + 4);
     for (int j = 0; j < knobs && j < app::kMaxPins; ++j) {
         QWidget* knob = j < place.count ? pinKnob(j) : (j < 4 ? pinKnob(j) : pinKnobs_[std::size_t(j - 4)].data());
-        QLabel* caption = captions_[std::size_t(j)];
         const bool cell =
             j < place.count && j < int(place.grid.cells.size()) && place.grid.cells[std::size_t(j)].width > 0;
         if (j < place.count) {
             const app::PinGrid::Cell& c =
                 j < int(place.grid.cells.size()) ? place.grid.cells[std::size_t(j)] : app::PinGrid::Cell{};
             cells.emplace_back(c.x, c.y, c.width, c.height);
-            if (cell) {
-                if (knob) {
-                    // Segments take the cell's height, less the caption; a knob its own height.
-                    if (segmented_[std::size_t(j)])
-                        knob->setGeometry(pixels(a.x + c.x + 4, a.y + c.y + 21, c.width - 8, c.height - 25));
-                    else knob->setGeometry(pixels(a.x + c.x, a.y + c.y + 21, c.width, place.grid.knobHeight));
-                    knob->show();
-                    knob->raise();
-                }
-                // The top knobs' captions are the controller's drag labels, placed with their fields.
-                if (j < 4) {
-                    caption->hide();
-                    continue;
-                }
-                caption->setGeometry(pixels(a.x + c.x, a.y + c.y + 6, c.width, 13));
-                caption->show();
-                caption->raise();
+            if (cell && knob) {
+                // Segments take the cell's height, less the caption; a knob its own height.
+                if (segmented_[std::size_t(j)]) knob->setGeometry(pixels(c.x + 4, c.y + 21, c.width - 8, c.height - 25));
+                else knob->setGeometry(pixels(c.x, c.y + 21, c.width, place.grid.knobHeight));
+                knob->show();
+                knob->raise();
                 continue;
             }
         }
         if (knob) knob->hide();
-        caption->hide();
     }
     document_->setCells(cells);
     if (place.hint.empty()) {
@@ -224,6 +239,77 @@ void SoundPanelViews::placePins(const app::PinsPlace& place, const std::vector<Q
         pinsHint_->setGeometry(0, 12, int(a.width), 16);
         pinsHint_->show();
     }
+    if (place.addMacroY >= 0) {
+        addMacro_->setGeometry(pixels(0, place.addMacroY, 76, 20));
+        addMacro_->show();
+    } else {
+        addMacro_->hide();
+    }
+    if (pinDrop_) pinDrop_->hide();
+}
+
+QWidget* SoundPanelViews::pinsDocument() { return document_; }
+QWidget* SoundPanelViews::pinsScroll() { return pinsScroll_; }
+
+void SoundPanelViews::revealPin(int pin) {
+    if (pin < 0 || pin >= placed_.count || pin >= int(placed_.grid.cells.size())) return;
+    const app::PinGrid::Cell& c = placed_.grid.cells[std::size_t(pin)];
+    if (!(c.width > 0)) return;
+    const int half = int(std::lround(c.height / 2));
+    pinsScroll_->ensureVisible(int(std::lround(c.x + c.width / 2)), int(std::lround(c.y)) + half, 0, half);
+}
+
+void SoundPanelViews::autoscrollPins(double, double y) {
+    QScrollBar* bar = pinsScroll_->verticalScrollBar();
+    const double top = bar->value(), height = pinsScroll_->viewport()->height();
+    constexpr double kEdge = 16, kStep = 12;
+    if (y < top + kEdge) bar->setValue(bar->value() - int(kStep));
+    else if (y > top + height - kEdge) bar->setValue(bar->value() + int(kStep));
+}
+
+QWidget* SoundPanelViews::mapGlyph(int pin) {
+    return pin >= 0 && pin < int(glyphs_.size()) ? glyphs_[std::size_t(pin)].data() : nullptr;
+}
+
+QWidget* SoundPanelViews::addMacroButton() { return addMacro_; }
+
+void SoundPanelViews::hintAt(QWidget* view, const std::string& text, int kind) {
+    if (shell_ && view) shell_->hints().hintAt(text, view, kind);
+}
+
+void SoundPanelViews::showMacroCells(const app::MacroCellsLook& look) {
+    QPointer<KelvoController> controller = controller_;
+    for (int i = 0; i < int(look.glyphs.size()); ++i) {
+        const app::MapGlyphLook& g = look.glyphs[std::size_t(i)];
+        if (!g.shown) {
+            if (i < int(glyphs_.size()) && glyphs_[std::size_t(i)]) glyphs_[std::size_t(i)]->hide();
+            continue;
+        }
+        while (int(glyphs_.size()) <= i) {
+            auto* made = new MacroGlyph(document_);
+            made->setGlyph(0);
+            made->hide();
+            glyphs_.emplace_back(made);
+        }
+        MacroGlyph* glyph = glyphs_[std::size_t(i)];
+        const int macro = g.macro;
+        glyph->setPress([controller, macro] {
+            if (controller) controller->soundPanel().toggleMap(macro);
+        });
+        const QRect frame = pixels(g.frame.x, g.frame.y, g.frame.width, g.frame.height);
+        if (glyph->geometry() != frame) glyph->setGeometry(frame);
+        glyph->setLit(g.lit);
+        const QString tip = QString::fromStdString(g.tip);
+        if (tipText(glyph) != tip) setTipText(glyph, tip);
+        glyph->setLabel(QString::fromStdString(g.label));
+        glyph->show();
+        glyph->raise();
+    }
+    for (int i = int(look.glyphs.size()); i < int(glyphs_.size()); ++i)
+        if (glyphs_[std::size_t(i)]) glyphs_[std::size_t(i)]->hide();
+    document_->setLinks(look.links);
+    addMacro_->setEnabled(!look.addFull);
+    if (addMacro_->tip() != look.addTip) addMacro_->setTip(look.addTip);
 }
 
 void SoundPanelViews::setPinOptions(int pin, const std::vector<std::string>& titles, const std::vector<int>& common) {
@@ -243,15 +329,14 @@ void SoundPanelViews::showPinDrop(bool shown, const app::layout::Rect& line) {
         return;
     }
     if (!pinDrop_) {
-        pinDrop_ = new QWidget(root_);
+        pinDrop_ = new QWidget(document_);
         pinDrop_->setAttribute(Qt::WA_TransparentForMouseEvents);
         pinDrop_->setAutoFillBackground(true);
         QPalette palette = pinDrop_->palette();
         palette.setColor(QPalette::Window, inkColour().now());
         pinDrop_->setPalette(palette);
     }
-    const app::layout::Rect& a = placed_.area;
-    pinDrop_->setGeometry(pixels(a.x + line.x, a.y + line.y, line.width, line.height));
+    pinDrop_->setGeometry(pixels(line.x, line.y, line.width, line.height));
     pinDrop_->show();
     pinDrop_->raise();
 }
@@ -261,21 +346,14 @@ void SoundPanelViews::pinHint(int pin, const std::string& text, int kind) {
     if (shell_ && knob) shell_->hints().hintAt(text, knob, kind);
 }
 
-void SoundPanelViews::setPinCaption(int pin, const std::string& caption) {
-    if (pin < 0 || pin >= app::kMaxPins || !captions_[std::size_t(pin)]) return;
-    QLabel* label = captions_[std::size_t(pin)];
-    if (label->text().toStdString() != caption) label->setText(QString::fromStdString(caption));
-}
-
 void SoundPanelViews::showEq(bool shown, const std::array<float, app::kEqBands>& db,
                              const std::array<bool, app::kEqBands>& pinned) {
     if (!shown) {
         if (eq_) eq_->hide();
         return;
     }
-    if (!eq_) eq_ = new MasterEqCell(owner_, root_);
-    const app::layout::Rect& a = placed_.area;
-    eq_->setGeometry(pixels(a.x, a.y + placed_.eqY, a.width, 168));
+    if (!eq_) eq_ = new MasterEqCell(owner_, document_);
+    eq_->setGeometry(pixels(0, placed_.eqY, placed_.area.width, 168));
     eq_->show();
     eq_->raise();
     eq_->showBands(db, pinned);

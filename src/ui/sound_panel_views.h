@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 
 #include <array>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "app/controller_sound_panel.h"
 #include "app/sound_views.h"
 #include "ui/controls.h"
+#include "ui/macro_glyph.h"
 #include "ui/master_eq_graph.h"
 #include "ui/overlay.h"
 #include "ui/pin_control.h"
@@ -24,7 +26,7 @@
 #include "ui/sound_panel.h"
 
 class QLabel;
-class QScrollArea;
+
 class QVariantAnimation;
 
 namespace kelvo::ui {
@@ -54,7 +56,14 @@ public:
     QWidget* sampleButton() override;
     void setButtonLook(bool sample, const app::PanelButtonLook& look) override;
     void placePins(const app::PinsPlace& place, const std::vector<QWidget*>& topKnobs) override;
-    void setPinCaption(int pin, const std::string& caption) override;
+    QWidget* pinsDocument() override;
+    QWidget* pinsScroll() override;
+    void revealPin(int pin) override;
+    void autoscrollPins(double x, double y) override;
+    void showMacroCells(const app::MacroCellsLook& look) override;
+    QWidget* mapGlyph(int pin) override;
+    QWidget* addMacroButton() override;
+    void hintAt(QWidget* view, const std::string& text, int kind) override;
     void showEq(bool shown, const std::array<float, app::kEqBands>& db,
                 const std::array<bool, app::kEqBands>& pinned) override;
     QWidget* pinKnob(int pin) override;
@@ -86,6 +95,8 @@ public:
 
     OverlayPanel* overlay() const { return overlay_; }
     PanelDocument* document() const { return document_; }
+    QScrollArea* scroll() const { return pinsScroll_; }
+    int glyphCount() const { return int(glyphs_.size()); }
     BrowserList* list() const { return list_; }
     BrowserGroups* groups() const { return groups_; }
     QLineEdit* search() const { return search_; }
@@ -102,12 +113,14 @@ private:
     ControllerOwner* owner_;
     WindowShell* shell_;
     QPointer<SoundButton> sound_, sample_;
+    QPointer<QScrollArea> pinsScroll_;
     QPointer<PanelDocument> document_;
+    std::vector<QPointer<MacroGlyph>> glyphs_;  // the map glyph of pin cell i
+    QPointer<InstrumentButton> addMacro_;
     QPointer<QLabel> pinsHint_;
     QPointer<MasterEqCell> eq_;
     std::vector<QPointer<QWidget>> topKnobs_;
     std::vector<QPointer<PinControl>> pinKnobs_;  // Pins 4 and on
-    std::array<QPointer<QLabel>, app::kMaxPins> captions_{};
     std::array<bool, app::kMaxPins> segmented_{};
     QPointer<QWidget> pinDrop_;
     app::PinsPlace placed_;

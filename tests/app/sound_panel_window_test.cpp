@@ -14,18 +14,22 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/controller_params.h"
 #include "app/controller_sound_panel.h"
 #include "app/kelvo_controller.h"
+#include "app/macro_cells.h"
 #include "app/surface_refresh.h"
 #include "app_window.h"
 #include "audio/library.h"
@@ -33,6 +37,9 @@
 #include "model/defaults.h"
 #include "model/names.h"
 #include "platform/audio_device.h"
+#include "sound/knobs.h"
+#include "sound/layers.h"
+#include "sound/macros.h"
 #include "sound/paramlist.h"
 #include "sound/pins.h"
 #include "sound/preset_library.h"
@@ -41,10 +48,13 @@
 #include "support/unique_folder.h"
 #include "support/window_events.h"
 #include "ui/controls.h"
+#include "ui/edge_fade.h"
+#include "ui/macro_glyph.h"
 #include "ui/overlay.h"
 #include "ui/pin_control.h"
 #include "ui/record_buttons.h"
 #include "ui/sound_panel_views.h"
+#include "ui/theme.h"
 #include "ui/widget_kit.h"
 
 namespace kelvo::app {
@@ -130,6 +140,32 @@ void mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::KeyboardModifiers mods
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
                       mods);
+    QApplication::sendEvent(w, &event);
+}
+
+// Every key of the Track's rows it may pin as a plain knob (no segments), in list order.
+std::vector<std::string> knobKeys(ControllerState& state) {
+    const Track& t = state.project.tracks[std::size_t(state.track)];
+    std::vector<std::string> keys;
+    for (const paramlist::Row& row : paramlist::rows(state.project, state.track))
+        if (row.code >= 1000 && pins::valid(t, row.key) && std::find(keys.begin(), keys.end(), row.key) == keys.end() &&
+            pinOptions(state, PinSlot{row.code, row.key, ""}).empty())
+            keys.push_back(row.key);
+    return keys;
+}
+
+void savePanelGrab(QWidget* w, const char* name) {
+    const QImage picture = w->grab().toImage();
+    EXPECT_FALSE(picture.isNull());
+    const std::string file = (test::grabFolder() / name).string();
+    EXPECT_TRUE(picture.save(QString::fromStdString(file)));
+    std::printf("panel grab: %s\n", file.c_str());
+}
+
+void wheel(QWidget* w, int notches) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &event);
 }
 
@@ -284,14 +320,15 @@ TEST(SoundPanelWindow, SevenPinsLayOutTwoRowsOfFourAndTheThirtyThirdIsRefused) {
     const PinsPlace& placed = rig.panel().placed();
     EXPECT_EQ(placed.grid.rows, 2);
     EXPECT_EQ(placed.grid.columns, 4);
-    const layout::Rect& a = placed.area;
+    // The knobs live in the Pins' scrolling document, placed in its coordinates.
     for (int pin = 0; pin < 7; ++pin) {
         QWidget* knob = rig.views().pinKnob(pin);
         ASSERT_TRUE(knob) << pin;
         EXPECT_TRUE(knob->isVisible()) << pin;
+        EXPECT_EQ(knob->parentWidget(), rig.views().document()) << pin;
         const PinGrid::Cell& cell = placed.grid.cells[std::size_t(pin)];
-        EXPECT_EQ(knob->x(), int(std::lround(a.x + cell.x))) << pin;
-        EXPECT_EQ(knob->y(), int(std::lround(a.y + cell.y + 21))) << pin;
+        EXPECT_EQ(knob->x(), int(std::lround(cell.x))) << pin;
+        EXPECT_EQ(knob->y(), int(std::lround(cell.y + 21))) << pin;
     }
     // Pins 0..3 are the top knobs; the fifth starts the second row under the first.
     EXPECT_EQ(rig.views().pinKnob(0), rig.app->knobs()[0].data());
@@ -310,6 +347,7 @@ TEST(SoundPanelWindow, SevenPinsLayOutTwoRowsOfFourAndTheThirtyThirdIsRefused) {
     rig.app->refresh();
     EXPECT_EQ(rig.panel().placed().grid.rows, 1);
     EXPECT_FALSE(rig.views().pinKnob(3)->isVisible());
+    EXPECT_FALSE(rig.views().pinKnob(4)->isVisible());
     QApplication::sendEvent(rig.app->window(), &altR);
     EXPECT_EQ(rig.app->hintText(), "No Pin 4 \u00b7 pin parameters from Find a parameter\u2026 (/)");
 
@@ -745,6 +783,264 @@ TEST(SoundPanelWindow, PinsFromTheFifthHaveValueFieldsOrSegmentsAndMoveByDraggin
     mouse(first, QEvent::MouseButtonPress, centre, Qt::ControlModifier);
     mouse(first, QEvent::MouseButtonRelease, centre, Qt::ControlModifier);
     EXPECT_EQ(rig.state().undoStack.size(), steps + 1);
+}
+
+TEST(SoundPanelWindow, TallPinsScrollAboveTheSearchFieldWithAFadeWhereMoreLies) {
+    PanelRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.initAnalogTrack();
+    const std::vector<std::string> keys = knobKeys(rig.state());
+    ASSERT_GE(keys.size(), std::size_t(kMaxPins));
+    pins::setKeys(rig.track(), pins::Keys(keys.begin(), keys.begin() + kMaxPins));
+    rig.app->refresh();
+    ASSERT_EQ(rig.panel().pinCount(), kMaxPins);
+    QScrollArea* scroll = rig.views().scroll();
+    ASSERT_TRUE(scroll && scroll->isVisible());
+    QWidget* document = rig.views().document();
+    // The Pins stop 8 points under the panel's last 34: they never run under the search field.
+    const QRect frame = scroll->geometry();
+    const QRect search = rig.app->controlWidget(2742)->geometry();
+    EXPECT_EQ(frame.bottom() + 1, search.top());
+    const layout::Rect screen = layout::screenInPanel(rig.app->frames().soundPanel);
+    EXPECT_GE(frame.top(), int(screen.y + screen.height));
+    EXPECT_GT(document->height(), scroll->viewport()->height());
+    EXPECT_EQ(document->height(), int(std::ceil(rig.panel().placed().contentHeight + 8)));
+    // Every knob, caption and field scrolls with the document; the last Pin lies below the view.
+    QWidget* last = rig.views().pinKnob(kMaxPins - 1);
+    EXPECT_EQ(last->parentWidget(), document);
+    EXPECT_EQ(rig.app->knobs()[0]->parentWidget(), document);
+    EXPECT_EQ(rig.app->labels().at(800)->parentWidget(), document);
+    EXPECT_EQ(rig.app->controlWidget(800)->parentWidget(), document);
+    EXPECT_EQ(rig.app->controlWidget(3268 + kMaxPins - 1)->parentWidget(), document);
+    EXPECT_GT(last->y(), scroll->viewport()->height());
+
+    // At the top only the foot fades; the wheel scrolls, and then the top fades too.
+    ui::EdgeFade* fade = ui::EdgeFade::of(scroll);
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->qaStrengths().first, 0);
+    EXPECT_GT(fade->qaStrengths().second, 0);
+    wheel(scroll->viewport(), 2);
+    const int scrolled = scroll->verticalScrollBar()->value();
+    EXPECT_GT(scrolled, 0);
+    EXPECT_GT(fade->qaStrengths().first, 0);
+    savePanelGrab(rig.app->window(), "sound_panel_pins_scrolled_dark.png");
+    ui::setLightAppearance(true);
+    rig.app->refresh();
+    savePanelGrab(rig.app->window(), "sound_panel_pins_scrolled_light.png");
+    ui::setLightAppearance(false);
+    rig.app->refresh();
+    // A refresh keeps the place; at the foot nothing fades there.
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_EQ(fade->qaStrengths().second, 0);
+    // Alt+Q gives the keys to Pin 1 and brings it into view.
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    QKeyEvent altQ(QEvent::KeyPress, Qt::Key_Q, Qt::AltModifier, "q");
+    QApplication::sendEvent(rig.app->window(), &altQ);
+    EXPECT_TRUE(rig.app->knobs()[0]->hasFocus());
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+
+    // Few Pins fit: nothing to scroll, no fade.
+    pins::setKeys(rig.track(), pins::Keys(keys.begin(), keys.begin() + 3));
+    rig.app->refresh();
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(fade->qaStrengths(), std::make_pair(0.0, 0.0));
+}
+
+TEST(SoundPanelWindow, PinCaptionsFromTheFifthAreDragLabelsGreyedWithTheirFieldsAndTipped) {
+    PanelRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.initAnalogTrack();
+    const std::vector<std::string> keys = knobKeys(rig.state());
+    ASSERT_GE(keys.size(), 6u);
+    pins::setKeys(rig.track(), pins::Keys(keys.begin(), keys.begin() + 6));
+    rig.app->refresh();
+    ASSERT_EQ(rig.panel().pinCount(), 6);
+    auto* caption = dynamic_cast<ui::ScrubLabel*>(rig.app->labels().at(3272));
+    ASSERT_TRUE(caption);
+    ASSERT_TRUE(caption->isVisible());
+    EXPECT_EQ(caption->parentWidget(), rig.views().document());
+    EXPECT_EQ(caption->text().toStdString(), rig.panel().pinSlots()[4].label);
+    QWidget* knob5 = rig.views().pinKnob(4);
+    EXPECT_EQ(caption->x(), knob5->x());
+    EXPECT_LT(caption->geometry().bottom(), knob5->y());
+    // The field under it carries its field hint as its tip.
+    auto* field = dynamic_cast<ui::InstrumentField*>(rig.app->controlWidget(3272));
+    ASSERT_TRUE(field);
+    EXPECT_FALSE(field->tip().empty());
+    EXPECT_EQ(field->tip(), rig.app->noteFields().fieldHint(3272));
+
+    // A sideways drag moves Pin 5's parameter as one undo step, from where it started.
+    const int code = rig.app->bridge().parameterCode(2472);
+    ASSERT_EQ(code, rig.panel().pinSlots()[4].code);
+    const float before = rig.app->bridge().rawValue(code);
+    const std::size_t undo = rig.state().undoStack.size();
+    const double dx = before > 0.5f ? -40 : 40;
+    mouse(caption, QEvent::MouseButtonPress, {30, 5}, Qt::NoModifier);
+    mouse(caption, QEvent::MouseMove, {30 + dx / 2, 5}, Qt::NoModifier);
+    mouse(caption, QEvent::MouseMove, {30 + dx, 5}, Qt::NoModifier);
+    mouse(caption, QEvent::MouseButtonRelease, {30 + dx, 5}, Qt::NoModifier);
+    const float dragged = rig.app->bridge().rawValue(code);
+    EXPECT_NE(dragged, before);
+    EXPECT_EQ(rig.state().undoStack.size(), undo + 1);
+    // A click gives Pin 5's knob the keys; a double-click resets it in one more step.
+    mouse(caption, QEvent::MouseButtonPress, {30, 5}, Qt::NoModifier);
+    mouse(caption, QEvent::MouseButtonRelease, {30, 5}, Qt::NoModifier);
+    EXPECT_TRUE(knob5->hasFocus());
+    mouse(caption, QEvent::MouseButtonPress, {30, 5}, Qt::NoModifier);
+    mouse(caption, QEvent::MouseButtonRelease, {30, 5}, Qt::NoModifier);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(30, 5), caption->mapToGlobal(QPointF(30, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(caption, &twice);
+    mouse(caption, QEvent::MouseButtonRelease, {30, 5}, Qt::NoModifier);
+    EXPECT_EQ(rig.state().undoStack.size(), undo + 2);
+    EXPECT_FLOAT_EQ(rig.app->bridge().rawValue(code),
+                    layers::defaultValue(rig.state().project, rig.state().track, rig.state().pad, code));
+
+    // While a Macro maps, a Pin of another Macro cannot turn: its field and caption grey out.
+    std::string why;
+    ASSERT_GE(macros::add(rig.state().project, rig.state().track, "ONE", false, 0, why), 0) << why;
+    ASSERT_GE(macros::add(rig.state().project, rig.state().track, "TWO", false, 0, why), 0) << why;
+    pins::Keys withMacro(keys.begin(), keys.begin() + 4);
+    withMacro.push_back("TWO");
+    pins::setKeys(rig.track(), withMacro);
+    rig.app->refresh();
+    EXPECT_TRUE(caption->targetEnabled());
+    rig.app->params().map()->toggleMap(0);
+    rig.app->refresh();
+    ASSERT_EQ(rig.state().mapMacro, 0);
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_FALSE(caption->targetEnabled());
+    rig.app->params().endMap();
+    rig.app->refresh();
+    EXPECT_TRUE(caption->targetEnabled());
+}
+
+TEST(SoundPanelWindow, MacroPinsCarryMapGlyphsLinkMarksAndTheAddButtonUnderThePins) {
+    PanelRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.initAnalogTrack();
+    // Pin 2 is a parameter a Macro may move.
+    std::vector<std::string> keys = knobKeys(rig.state());
+    const param::Info* moved = nullptr;
+    for (const paramlist::Row& row : paramlist::rows(rig.state().project, rig.state().track))
+        if (!moved && rig.app->macroValues().mappable(row.code) &&
+            std::find(keys.begin(), keys.end(), row.key) != keys.end()) {
+            moved = knobs::registryInfo(row.code);
+            keys.erase(std::find(keys.begin(), keys.end(), row.key));
+            keys.insert(keys.begin() + 1, row.key);
+        }
+    ASSERT_TRUE(moved);
+    ASSERT_GE(keys.size(), 5u);
+    std::string why;
+    const int air = macros::add(rig.state().project, rig.state().track, "AIR", false, 0.5f, why);
+    ASSERT_GE(air, 0) << why;
+    // AIR moves the parameter of Pin 2; Pins 3 and 6 show Macros.
+    ASSERT_TRUE(macros::map(rig.state().project, rig.state().track, air, *moved, 0, 0.2f, NAN, 0, 1, why)) << why;
+    const int body = macros::add(rig.state().project, rig.state().track, "BODY", false, 0, why);
+    ASSERT_GE(body, 0) << why;
+    pins::setKeys(rig.track(), pins::Keys{keys[0], keys[1], "AIR", keys[2], keys[3], "BODY"});
+    rig.app->refresh();
+    ASSERT_EQ(rig.panel().pinCount(), 6);
+    ui::PanelDocument* document = rig.views().document();
+    for (int i = 0; i < 6; ++i) {
+        QWidget* glyph = rig.views().mapGlyph(i);
+        EXPECT_EQ(glyph && glyph->isVisible(), i == 2 || i == 5) << i;
+    }
+    auto* glyph = dynamic_cast<ui::MacroGlyph*>(rig.views().mapGlyph(5));
+    ASSERT_TRUE(glyph);
+    const QRectF cell = document->cell(5);
+    EXPECT_EQ(glyph->parentWidget(), document);
+    EXPECT_EQ(glyph->geometry(), QRect(int(std::lround(cell.right() - 17)), int(std::lround(cell.top() + 3)), 14, 14));
+    EXPECT_EQ(glyph->accessibleName().toStdString(), "Map BODY");
+    EXPECT_EQ(document->linked(1), true);
+    for (int i : {0, 2, 3, 4, 5}) EXPECT_FALSE(document->linked(i)) << i;
+
+    // The glyph's press maps BODY, lit, after the event; a second press finishes.
+    mouse(glyph, QEvent::MouseButtonPress, {7, 7}, Qt::NoModifier);
+    mouse(glyph, QEvent::MouseButtonRelease, {7, 7}, Qt::NoModifier);
+    EXPECT_TRUE(rig.spin([&] { return rig.state().mapMacro == body; }, 5));
+    EXPECT_TRUE(glyph->lit());
+    EXPECT_FALSE(dynamic_cast<ui::MacroGlyph*>(rig.views().mapGlyph(2))->lit());
+    savePanelGrab(rig.views().scroll(), "sound_panel_macro_cells_dark.png");
+    ui::setLightAppearance(true);
+    rig.app->refresh();
+    savePanelGrab(rig.views().scroll(), "sound_panel_macro_cells_light.png");
+    ui::setLightAppearance(false);
+    rig.app->refresh();
+    mouse(glyph, QEvent::MouseButtonPress, {7, 7}, Qt::NoModifier);
+    mouse(glyph, QEvent::MouseButtonRelease, {7, 7}, Qt::NoModifier);
+    EXPECT_TRUE(rig.spin([&] { return rig.state().mapMacro == -1; }, 5));
+    EXPECT_FALSE(glyph->lit());
+    EXPECT_EQ(rig.app->hintText(), "BODY: nothing mapped");
+
+    // "+ Macro" sits 6 under the grid, enabled; a click adds MACRO1, pinned, as one step.
+    auto* add = dynamic_cast<ui::InstrumentButton*>(rig.views().addMacroButton());
+    ASSERT_TRUE(add);
+    ASSERT_TRUE(add->isVisible());
+    const PinsPlace& placed = rig.panel().placed();
+    const double grid = placed.grid.rows * placed.grid.rowHeight + 6.0 * (placed.grid.rows - 1);
+    EXPECT_EQ(add->geometry(), QRect(0, int(std::lround(grid + 6)), 76, 20));
+    EXPECT_EQ(add->title(), "+ Macro");
+    EXPECT_TRUE(add->isEnabled());
+    const std::size_t steps = rig.state().undoStack.size();
+    click(add);
+    EXPECT_EQ(rig.track().macroCount, 3);
+    EXPECT_EQ(macros::name(rig.track(), 2), "MACRO1");
+    EXPECT_TRUE(pins::pinned(rig.track(), "MACRO1"));
+    EXPECT_EQ(rig.state().undoStack.size(), steps + 1);
+    rig.app->params().closeList(true);
+    rig.app->refresh();
+    ASSERT_EQ(rig.panel().pinCount(), 7);
+    EXPECT_TRUE(rig.views().mapGlyph(6) && rig.views().mapGlyph(6)->isVisible());
+    // At 16 Macros it is disabled with the limit tip.
+    while (rig.track().macroCount < kMaxMacros)
+        ASSERT_GE(macros::add(rig.state().project, rig.state().track,
+                              "M" + std::to_string(int(rig.track().macroCount)), false, 0, why),
+                  0)
+            << why;
+    rig.app->refresh();
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(add->tip(), "+ Macro\nA sound holds at most 16 Macros.\nRemove one to add another.");
+
+    // A send bus: no glyph, no "+ Macro".
+    rig.app->openBus(0);
+    rig.app->refresh();
+    EXPECT_FALSE(add->isVisible());
+    for (int i = 0; i < rig.views().glyphCount(); ++i) EXPECT_FALSE(rig.views().mapGlyph(i)->isVisible()) << i;
+}
+
+TEST(SoundPanelWindow, AMacroKnobOnTheScreenLightsItsTargetsInThePicture) {
+    PanelRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.initAnalogTrack();
+    std::string why;
+    const int m = macros::add(rig.state().project, rig.state().track, "TONE", false, 0, why);
+    ASSERT_GE(m, 0) << why;
+    const param::Info* cutoff = param::find("cutoff");
+    ASSERT_TRUE(cutoff);
+    ASSERT_TRUE(macros::map(rig.state().project, rig.state().track, m, *cutoff, 0, 0.2f, NAN, 0, 1, why)) << why;
+    rig.app->refresh();
+    const MacroPicture expected = macroPicture(rig.state().project, rig.state().track, m);
+    ASSERT_NE(expected.moved, 0);
+
+    // The Macro's knob takes the screen: the picture of its target, its ink highlighted.
+    rig.app->touchScreen(knobs::kFirstMacroCode + m);
+    rig.app->presentScreen(true);
+    EXPECT_EQ(rig.state().macroLit, m);
+    const display::State& shown = rig.app->presenter().lastState();
+    EXPECT_EQ(shown.highlightMask, expected.moved);
+    EXPECT_EQ(shown.page, expected.found ? expected.picture.page : 0);
+    // Another knob takes it: nothing lit.
+    rig.app->touchScreen(1000 + cutoff->id);
+    rig.app->presentScreen(true);
+    EXPECT_EQ(rig.state().macroLit, -1);
+    EXPECT_EQ(rig.app->presenter().lastState().highlightMask, 0);
+    // No Macro is lit with a bus on screen.
+    rig.app->touchScreen(knobs::kFirstMacroCode + m);
+    rig.app->openBus(0);
+    rig.app->presentScreen(true);
+    EXPECT_EQ(rig.state().macroLit, -1);
 }
 
 }  // namespace kelvo::app
