@@ -74,6 +74,9 @@ public:
     void setParameter(int tag, double position) override;
     void knobTouched(int tag) override;
     void cancelRollGesture() override;
+    // A SAMPLER Track's search offers the Library's Samples; choosing one puts it on the Track.
+    std::vector<app::ListSample> samples() override;
+    void putSample(const app::ListSample& sample) override;
     // MapHost
     void mapHint(const std::string& text, int code, int kind) override;
     void panelHint(const std::string& text, int kind) override;
@@ -86,11 +89,16 @@ public:
     void macroHint(const std::string& text, int macro, int kind) override;
     void fieldHint(const std::string& text, int tag, int kind) override;
     void beep() override;
+    // The rename field over the Macro's list row (its caption) or its pin cell.
+    void startRename(int macro, int row, int pin, const std::string& name) override;
+    void endRename() override;
+    int pinShowing(int macro) const override;
+    // The window's keys moved while the list is open: one check, afterwards.
+    void listFocusMoved(QWidget* now);
 
 private:
     QWidget* searchField() const;
-    void focusMoved(QWidget* now);
-    void focusCheck();
+    void listFocusCheck();
     void takeKeys();
     void clearMacroTable();
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/controller_params.h"
 #include "app/key_positions.h"
 #include "app/sample_import.h"
 #include "app/surface_refresh.h"
@@ -383,6 +384,7 @@ void KelvoController::PanelLink::openBrowser(int kind) {
     if (!views_ || (kind != 1 && kind != 2)) return;
     if (browser_.kind != 0) closeBrowser(true);
     if (c_.state_->gesture) cancelRollGesture();
+    c_.paramsLink_->closeList(false);
     if (kind == 2 && !samplerTrack()) return;
     const Track& t = c_.state_->project.tracks[std::size_t(std::clamp(c_.state_->track, 0, 15))];
     browser_.kind = kind;
@@ -870,6 +872,8 @@ void KelvoController::PanelLink::pinHint(const std::string& text, const std::str
     c_.controlHint(text, kSearchField, kind);
 }
 void KelvoController::PanelLink::eqHint(const std::string& text, int kind) { c_.controlHint(text, kSearchField, kind); }
+
+bool KelvoController::PanelLink::listOpen() { return c_.paramsLink_ && c_.paramsLink_->open(); }
 
 // --- The panel's keys ---------------------------------------------------------------------------
 
