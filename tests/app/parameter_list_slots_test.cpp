@@ -1,6 +1,6 @@
-// The parameter list's slots on the largest sounds there are: every engine, a kit and the three
-// buses with every Pin taken and every Macro made list each of their parameters once in the
-// PINNED section and once in their own, each with the next knob tag, all within the 256 slots.
+// The parameter list's slots on the largest sounds there are: every engine and a kit with every
+// Pin taken and every Macro made, and the three buses, list each of their parameters in its own
+// section and the pinned ones again in PINNED, each with the next knob tag, within the 256 slots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,7 +73,10 @@ TEST(ParameterListSlots, TheLargestSoundsKeepEveryRowWithinThe256Slots) {
         list.open = true;
         list.refreshList();
         const std::size_t pinned = resolvePins(*state).size();
-        EXPECT_EQ(pinned, std::size_t(kMaxPins)) << s.name;
+        // A bus has fewer rows that take a Pin.
+        if (state->bus < 0) {
+            EXPECT_EQ(pinned, std::size_t(kMaxPins)) << s.name;
+        }
         // Each row once in its section, the pinned ones again above: nothing dropped.
         EXPECT_EQ(list.knobRows.size(), source.size() + pinned) << s.name;
         EXPECT_LE(list.knobRows.size(), std::size_t(kListSlots)) << s.name;

@@ -147,7 +147,8 @@ TEST(ParamsListWindow, ANewMacroIsRenamedInAFieldOverItsRowAndReturnKeepsTheName
     field->selectAll();
     rig.type(field, "wobble");
     typeKey(field, Qt::Key_Return);
-    EXPECT_EQ(macros::name(rig.track(), 1), "MACRO2");
+    // MACRO1 was free again after the first rename.
+    EXPECT_EQ(macros::name(rig.track(), 1), "MACRO1");
     EXPECT_EQ(rig.app->beeps(), beeps + 1);
     EXPECT_EQ(rig.app->hintText(), "The sound already has a Macro named WOBBLE");
     EXPECT_EQ(rig.state().undoStack.size(), before);
@@ -157,7 +158,7 @@ TEST(ParamsListWindow, ANewMacroIsRenamedInAFieldOverItsRowAndReturnKeepsTheName
     rig.type(field, "other");
     typeKey(field, Qt::Key_Escape);
     EXPECT_EQ(rig.app->renameFieldView(), nullptr);
-    EXPECT_EQ(macros::name(rig.track(), 1), "MACRO2");
+    EXPECT_EQ(macros::name(rig.track(), 1), "MACRO1");
     EXPECT_EQ(rig.state().undoStack.size(), before);
 }
 
