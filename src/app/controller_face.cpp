@@ -773,8 +773,7 @@ void KelvoController::beginRenameTrack(int track) {
         app::trackRenameField({double(b.x()), double(b.y()), double(b.width()), double(b.height())},
                               mute ? mute->x() : b.right(), row->height(), ascender);
     const Track& t = state_->project.tracks[std::size_t(track)];
-    if (!startRename(app::utf8OrQuestion(t.name.data(), t.name.size()), row, place.frame, 0.28, track,
-                     place.baseline))
+    if (!startRename(app::utf8OrQuestion(t.name.data(), t.name.size()), row, place.frame, 0.28, track, place.baseline))
         return;
     f.renameReturn = focus;
     if (f.trackLevels[std::size_t(track)]) f.trackLevels[std::size_t(track)]->hide();
@@ -808,12 +807,13 @@ bool KelvoController::endRename(bool apply) {
     bool applied = true;
     const bool macro = tag >= app::kMacroRenameFirst && tag < 1000;
     if (apply && tag >= 0 && tag < kMaxTracks) applied = app::applyTrackRename(*state_, f, tag, text);
-    if (apply && macro && paramsLink_->macros()) paramsLink_->macros()->finishRename(tag - app::kMacroRenameFirst, text);
+    if (apply && macro && paramsLink_->macros())
+        paramsLink_->macros()->finishRename(tag - app::kMacroRenameFirst, text);
     layout();
     if (!lostFocus) {
         QWidget* back = f.renameReturn && f.renameReturn->window() == window_ ? f.renameReturn.data()
                         : macro                                               ? roll().rollView()
-                                                                              : controlWidget(200 + std::clamp(tag, 0, 15));
+                                : controlWidget(200 + std::clamp(tag, 0, 15));
         if (back) back->setFocus();
     }
     refresh();

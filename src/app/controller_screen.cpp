@@ -543,9 +543,7 @@ void KelvoController::perfFinish(double seconds) {
     perf_.enabled = false;
     if (perfWatchdog_) perfWatchdog_->stop();
     // A scripted drag under way is let go at its start: the sixth list row's, else the knob's.
-    QWidget* held = perf_.scenario == "find" ? perfListRow()
-                    : knobs_.empty()         ? nullptr
-                                             : knobs_.front().data();
+    QWidget* held = perf_.scenario == "find" ? perfListRow() : knobs_.empty() ? nullptr : knobs_.front().data();
     if (perf_.dragging && held) {
         perf_.dragging = false;
         app::sendPerfPointer(held, QEvent::MouseButtonRelease,

@@ -124,7 +124,8 @@ TEST(ParamsListWindow, ANewMacroIsRenamedInAFieldOverItsRowAndReturnKeepsTheName
     ASSERT_TRUE(rowView);
     EXPECT_EQ(field->geometry(), QRect(rowView->x() - 4, int(rig.list().top(macroRow)) + 2, 106, 20));
     EXPECT_EQ(QApplication::focusWidget(), field);
-    EXPECT_EQ(rig.app->hintText(), "One word of up to 12 letters or digits \u00b7 Return keeps it \u00b7 Esc leaves it");
+    EXPECT_EQ(rig.app->hintText(),
+              "One word of up to 12 letters or digits \u00b7 Return keeps it \u00b7 Esc leaves it");
 
     field->selectAll();
     rig.type(field, "wobble");
