@@ -137,6 +137,8 @@ public:
         return nullptr;
     }
     virtual std::string renameText(QWidget* /*field*/) { return {}; }
+    // A rename field in the monospaced font of `points`, left aligned or centred.
+    virtual void setRenameFont(QWidget* /*field*/, double /*points*/, bool /*centred*/) {}
 
     // The piano roll and the keyboard beside it, on the root view; the kit drives them for the
     // controller, which knows neither class. None in a kit without them.
@@ -163,6 +165,8 @@ public:
                                                       const app::MacroValues* /*macros*/, app::ListHost& /*host*/) {
         return nullptr;
     }
+    // Where part `part` of a list row view lies in it (1 caption, 4 value line, 5 value box, 6 pin).
+    virtual app::shell::Rect listRowPart(QWidget* /*row*/, int /*part*/) { return {}; }
     // The Song board on the root view, over the controller's state, its arranger fields and its
     // Follow flag (all outlive it); none in a kit without one.
     virtual MadeBoard board(app::ControllerState& /*state*/, app::ArrangeFields& /*fields*/, bool& /*follow*/) {

@@ -773,12 +773,23 @@ void KelvoController::beginRenameTrack(int track) {
         app::trackRenameField({double(b.x()), double(b.y()), double(b.width()), double(b.height())},
                               mute ? mute->x() : b.right(), row->height(), ascender);
     const Track& t = state_->project.tracks[std::size_t(track)];
-    f.rename =
-        kit_.renameField(app::utf8OrQuestion(t.name.data(), t.name.size()), row, place.frame, place.baseline, 0.28);
-    if (!f.rename) return;
-    f.renameTag = track;
+    if (!startRename(app::utf8OrQuestion(t.name.data(), t.name.size()), row, place.frame, 0.28, track, place.baseline))
+        return;
     f.renameReturn = focus;
     if (f.trackLevels[std::size_t(track)]) f.trackLevels[std::size_t(track)]->hide();
+}
+
+QWidget* KelvoController::startRename(const std::string& text, QWidget* host, const app::shell::Rect& frame,
+                                      double fill, int tag, double baseline) {
+    if (!face_) return nullptr;
+    Face& f = *face_;
+    endRename(false);
+    QWidget* focus = QApplication::focusWidget();
+    f.rename = kit_.renameField(text, host, frame, baseline, fill);
+    if (!f.rename) return nullptr;
+    f.renameTag = tag;
+    f.renameReturn = focus;
+    return f.rename;
 }
 
 bool KelvoController::endRename(bool apply) {
@@ -794,12 +805,15 @@ bool KelvoController::endRename(bool apply) {
     field->hide();
     field->deleteLater();
     bool applied = true;
+    const bool macro = tag >= app::kMacroRenameFirst && tag < 1000;
     if (apply && tag >= 0 && tag < kMaxTracks) applied = app::applyTrackRename(*state_, f, tag, text);
+    if (apply && macro && paramsLink_->macros())
+        paramsLink_->macros()->finishRename(tag - app::kMacroRenameFirst, text);
     layout();
     if (!lostFocus) {
-        QWidget* back = f.renameReturn && f.renameReturn->window() == window_
-                            ? f.renameReturn.data()
-                            : controlWidget(200 + std::clamp(tag, 0, 15));
+        QWidget* back = f.renameReturn && f.renameReturn->window() == window_ ? f.renameReturn.data()
+                        : macro                                               ? roll().rollView()
+                                : controlWidget(200 + std::clamp(tag, 0, 15));
         if (back) back->setFocus();
     }
     refresh();

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/browser_items.h"
 #include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
+#include "app/perf_probe.h"
 #include "sound/knobs.h"
 #include "sound/macros.h"
 
@@ -57,7 +59,7 @@ void KelvoController::ParamsLink::create() {
         });
     }
     QObject::connect(qApp, &QApplication::focusChanged, views_->overlay(),
-                     [this](QWidget*, QWidget* now) { focusMoved(now); });
+                     [this](QWidget*, QWidget* now) { listFocusMoved(now); });
 }
 
 QWidget* KelvoController::ParamsLink::searchField() const { return c_.controlWidget(kSearchField); }
@@ -82,6 +84,7 @@ std::vector<std::pair<QWidget*, Rect>> KelvoController::ParamsLink::layout(
     std::vector<std::pair<QWidget*, Rect>> out;
     column_ = frames.soundPanel;
     if (!open() || !views_->overlay()) return out;
+    const perf::Scope timed(perf::Section::ListLayout);
     // From 6 above the search field upward, never over the screen.
     const Rect& col = column_;
     const double fieldTop = col.y + col.height - 26;
@@ -98,6 +101,7 @@ std::vector<std::pair<QWidget*, Rect>> KelvoController::ParamsLink::layout(
 
 void KelvoController::ParamsLink::refreshList() {
     if (!views_ || refreshing_) return;
+    const perf::Scope timed(perf::Section::ListRefresh);
     refreshing_ = true;
     if (map_) map_->check();
     app::ParameterList& model = views_->model();
@@ -193,7 +197,7 @@ std::string KelvoController::ParamsLink::panelCaption(int tag) const {
     return m->rows[std::size_t(m->knobRows[std::size_t(tag - app::kListKnobFirst)])].title;
 }
 
-void KelvoController::ParamsLink::focusMoved(QWidget* now) {
+void KelvoController::ParamsLink::listFocusMoved(QWidget* now) {
     // The search field taking the keys opens the list.
     if (now && now == searchField() && !open()) {
         openList();
@@ -205,11 +209,11 @@ void KelvoController::ParamsLink::focusMoved(QWidget* now) {
     focusPending_ = true;
     QTimer::singleShot(0, views_->overlay(), [this] {
         focusPending_ = false;
-        focusCheck();
+        listFocusCheck();
     });
 }
 
-void KelvoController::ParamsLink::focusCheck() {
+void KelvoController::ParamsLink::listFocusCheck() {
     if (!open()) return;
     QWidget* now = QApplication::focusWidget();
     if (!now || now == searchField() || inside(now, views_->overlay())) return;
@@ -493,6 +497,20 @@ void KelvoController::ParamsLink::cancelRollGesture() { c_.panelLink_->cancelRol
 
 void KelvoController::ParamsLink::refresh() { c_.refresh(); }
 
+std::vector<app::ListSample> KelvoController::ParamsLink::samples() {
+    std::vector<app::ListSample> out;
+    for (const LibraryEntry& entry : c_.samples_.library().entries())
+        out.push_back({entry.name, entry.hash, app::samplePitchText(entry)});
+    return out;
+}
+
+void KelvoController::ParamsLink::putSample(const app::ListSample& sample) {
+    const LibraryEntry* found = c_.samples_.library().find(sample.hash);
+    if (!found) return;
+    const LibraryEntry entry = *found;
+    c_.panelLink_->putSample(entry, c_.state_->track, entry.name + " \u00b7 " + app::samplePitchText(entry));
+}
+
 // MapHost
 
 void KelvoController::ParamsLink::mapHint(const std::string& text, int, int kind) { c_.hint(text, kind); }
@@ -524,6 +542,48 @@ void KelvoController::ParamsLink::fieldHint(const std::string& text, int tag, in
 }
 
 void KelvoController::ParamsLink::beep() { c_.beep(); }
+
+void KelvoController::ParamsLink::startRename(int macro, int row, int pin, const std::string& name) {
+    QWidget* host = nullptr;
+    app::shell::Rect frame;
+    double points = 10, fill = 0.19;
+    bool centred = false;
+    if (row >= 0 && views_ && row < int(views_->model().rows.size())) {
+        // Over the caption of the Macro's row view.
+        const app::ParameterList& m = views_->model();
+        QWidget* view = views_->rowView(m.rows[std::size_t(row)].knobCode - app::kListKnobFirst);
+        if (!view) return;
+        host = view->parentWidget();
+        const app::shell::Rect caption = c_.kit_.listRowPart(view, 1);
+        frame = {view->x() + caption.x - 4, m.top(row) + 2, 106, 20};
+    } else if (app::SoundViews* panel = c_.panelLink_->views(); panel && pin >= 0) {
+        // Over the pin cell's label.
+        QWidget* cell = panel->pinKnob(pin);
+        if (!cell) return;
+        host = cell->parentWidget();
+        frame = {cell->x() + 4.0, cell->y() + 2.0, std::max(cell->width() - 8.0, 20.0), 19};
+        points = 9;
+        fill = 0.08;
+        centred = true;
+    }
+    if (!host) return;
+    if (QWidget* field = c_.startRename(name, host, frame, fill, app::kMacroRenameFirst + macro))
+        c_.kit_.setRenameFont(field, points, centred);
+}
+
+void KelvoController::ParamsLink::endRename() { c_.endRename(false); }
+
+int KelvoController::ParamsLink::pinShowing(int macro) const {
+    app::SoundViews* panel = c_.panelLink_->views();
+    if (!panel) return -1;
+    const std::vector<app::PinSlot>& shown = c_.panelLink_->pinSlots();
+    for (int pin = 0; pin < int(shown.size()); ++pin) {
+        if (shown[std::size_t(pin)].code != knobs::kFirstMacroCode + macro) continue;
+        QWidget* cell = panel->pinKnob(pin);
+        if (cell && cell->isVisible()) return pin;
+    }
+    return -1;
+}
 
 // The controller's side.
 

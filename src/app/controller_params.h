@@ -79,6 +79,9 @@ public:
     std::string valueTip(int tag) override;
     void takeKeys() override;
     void editorTagged(int before, int after, app::TaggedControl* field) override;
+    // A SAMPLER Track's search offers the Library's Samples; choosing one puts it on the Track.
+    std::vector<app::ListSample> samples() override;
+    void putSample(const app::ListSample& sample) override;
     // MapHost
     void mapHint(const std::string& text, int code, int kind) override;
     void panelHint(const std::string& text, int kind) override;
@@ -91,11 +94,16 @@ public:
     void macroHint(const std::string& text, int macro, int kind) override;
     void fieldHint(const std::string& text, int tag, int kind) override;
     void beep() override;
+    // The rename field over the Macro's list row (its caption) or its pin cell.
+    void startRename(int macro, int row, int pin, const std::string& name) override;
+    void endRename() override;
+    int pinShowing(int macro) const override;
+    // The window's keys moved while the list is open: one check, afterwards.
+    void listFocusMoved(QWidget* now);
 
 private:
     QWidget* searchField() const;
-    void focusMoved(QWidget* now);
-    void focusCheck();
+    void listFocusCheck();
     void clearMacroTable();
     // Return and Escape in the inline value field over a row; true when taken.
     bool listEditorCommand(int tag, FieldCommand command);

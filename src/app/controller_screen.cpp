@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QSettings>
 #include <QThread>
@@ -20,6 +19,7 @@
 #include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
 #include "app/menu_model.h"
+#include "app/perf_events.h"
 #include "app/stored_settings.h"
 #include "engine/engine.h"
 #include "files/project_file.h"
@@ -453,16 +453,14 @@ void KelvoController::perfBegin() {
         roll().services().setViewport(8);
         roll().resetScroll();
         refresh();
-    } else if (scenario == "find" || scenario == "type" || scenario == "list" || scenario == "wheel" ||
-               scenario == "open") {
-        // Track 3 opened; the parameter list these scenarios drive is not in the window yet.
-        state_->track = 2;
-        refresh();
+    } else if (perfListScenario()) {
+        perfListBegin();
     }
     if (options_.perfTrack >= 1 && options_.perfTrack <= 16) {
         state_->track = options_.perfTrack - 1;
         state_->bus = -1;
         refresh();
+        perfListReopen();
     }
     if (scenario == "room") {
         // Every Track active with a long room: not an undo step.
@@ -494,19 +492,9 @@ void KelvoController::perfFrame() {
         perf_.cyclesStart = perfCounters_.cycles();
     }
     if (frame == app::PerfRun::Frame::Finish) return perfFinish(now - perf_.began - perf_.warmUp);
+    perfListFrame(perf_.driveFrame - 1, now - perf_.began);
     perfDrive(app::perfStep(perf_.scenario, perf_.driveFrame - 1, now - perf_.began, perf_.dragging));
 }
-
-namespace {
-
-// A generated pointer event handed straight to the view's handler, not through the window.
-void sendPointer(QWidget* view, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    const QPointF inWindow = view->mapTo(view->window(), at);
-    QMouseEvent event(type, at, inWindow, view->mapToGlobal(at), button, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &event);
-}
-
-}  // namespace
 
 void KelvoController::perfDrive(const app::PerfStep& step) {
     using Kind = app::PerfStep::Kind;
@@ -520,7 +508,7 @@ void KelvoController::perfDrive(const app::PerfStep& step) {
             perf_.dragX = inWindow.x();
             perf_.dragY = inWindow.y();
             perf_.dragging = true;
-            sendPointer(knob, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+            app::sendPerfPointer(knob, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
             break;
         }
         case Kind::KnobDrag:
@@ -529,10 +517,10 @@ void KelvoController::perfDrive(const app::PerfStep& step) {
             // The scenario's offsets are y-up; the window's y grows downward.
             const QPointF at = knob->mapFrom(knob->window(), QPointF(perf_.dragX + step.dx, perf_.dragY - step.dy));
             if (step.kind == Kind::KnobDrag) {
-                sendPointer(knob, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+                app::sendPerfPointer(knob, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
             } else {
                 perf_.dragging = false;
-                sendPointer(knob, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+                app::sendPerfPointer(knob, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
             }
             break;
         }
@@ -551,7 +539,7 @@ void KelvoController::perfDrive(const app::PerfStep& step) {
             QWidget* view = step.kind == Kind::HoverBoard ? boardView() : roll().rollView();
             if (!view || view->width() <= 0 || view->height() <= 0) break;
             const QPointF at(step.fx * view->width(), (1 - step.fy) * view->height());
-            sendPointer(view, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+            app::sendPerfPointer(view, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
             break;
         }
     }
@@ -562,12 +550,13 @@ void KelvoController::perfFinish(double seconds) {
     perf_.measuring = false;
     perf_.enabled = false;
     if (perfWatchdog_) perfWatchdog_->stop();
-    // A scripted drag under way is let go at its start.
-    if (perf_.dragging && !knobs_.empty() && knobs_.front()) {
-        QWidget* knob = knobs_.front().data();
+    // A scripted drag under way is let go at its start: the sixth list row's, else the knob's.
+    QWidget* held = perf_.scenario == "find" ? perfListRow() : knobs_.empty() ? nullptr : knobs_.front().data();
+    if (perf_.dragging && held) {
         perf_.dragging = false;
-        sendPointer(knob, QEvent::MouseButtonRelease, knob->mapFrom(knob->window(), QPointF(perf_.dragX, perf_.dragY)),
-                    Qt::LeftButton, Qt::NoButton);
+        app::sendPerfPointer(held, QEvent::MouseButtonRelease,
+                             held->mapFrom(held->window(), QPointF(perf_.dragX, perf_.dragY)), Qt::LeftButton,
+                             Qt::NoButton);
     }
     app::PerfEnd end;
     end.seconds = seconds;

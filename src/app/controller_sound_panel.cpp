@@ -532,6 +532,7 @@ void KelvoController::PanelLink::openBrowser(int kind) {
     if (!views_ || (kind != 1 && kind != 2)) return;
     if (browser_.kind != 0) closeBrowser(true);
     if (c_.state_->gesture) cancelRollGesture();
+    c_.paramsLink_->closeList(false);
     if (kind == 2 && !samplerTrack()) return;
     const Track& t = c_.state_->project.tracks[std::size_t(std::clamp(c_.state_->track, 0, 15))];
     browser_.kind = kind;
@@ -1019,6 +1020,8 @@ void KelvoController::PanelLink::pinHint(const std::string& text, const std::str
     c_.controlHint(text, kSearchField, kind);
 }
 void KelvoController::PanelLink::eqHint(const std::string& text, int kind) { c_.controlHint(text, kSearchField, kind); }
+
+bool KelvoController::PanelLink::listOpen() { return c_.paramsLink_ && c_.paramsLink_->open(); }
 
 // --- The panel's keys ---------------------------------------------------------------------------
 

@@ -126,7 +126,7 @@ public:
     // PinsHost
     void pinHint(const std::string& text, const std::string& key, int kind) override;
     void eqHint(const std::string& text, int kind) override;
-    bool listOpen() override { return false; }
+    bool listOpen() override;
 
     // The SAMPLER's microphone recorder: V arms or stops, Esc cancels, the take becomes a Library
     // Sample put on its Track as one undo step.
@@ -154,6 +154,8 @@ public:
     const display::RecordView& recordView() const { return recordView_; }
     // The computer goes to sleep: a running take is finished.
     void willSleep();
+    // A Library Sample on a SAMPLER Track as one undo step, `note` shown as its hint.
+    void putSample(const LibraryEntry& entry, int track, const std::string& note);
 
     // What the preview handed to the engine last, for the telemetry of tests and QA.
     int auditionsStarted() const { return auditionsStarted_; }
@@ -180,7 +182,6 @@ private:
     bool assignmentWaits() const;
     void assignRecording(const LibraryEntry& entry, int track);
     void applyPendingSamples();
-    void putSample(const LibraryEntry& entry, int track, const std::string& note);
     void refreshRecordButton();
     void viewHint(const std::string& text, int kind, int line, int tag);
     bool thresholdTyped(const app::ActionSender& sender);

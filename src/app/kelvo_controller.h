@@ -296,6 +296,10 @@ public:
     // The in-place rename of a Track's name; ending applies (Return, a lost focus) or not.
     void beginRenameTrack(int track);
     bool endRename(bool apply);
+    // A rename field over `frame` in `host`, ending any other unapplied; tags 0..15 rename a
+    // Track, 500 + m Macro m. Null when none could be made.
+    QWidget* startRename(const std::string& text, QWidget* host, const app::shell::Rect& frame, double fill,
+                         int tag, double baseline = 0);
     QWidget* renameFieldView();
     const app::layout::InstrumentFrames& frames();
     app::layout::GapSizing& gapSizing();
@@ -508,6 +512,14 @@ private:
     void perfBegin();
     void perfFinish(double seconds);
     void perfDrive(const app::PerfStep& step);
+    // The parameter list's scenarios ("find", "type", "list", "wheel", "open").
+    bool perfListScenario() const;
+    void perfListBegin();
+    // Another Track opened by the run's options: an open list opens again over it.
+    void perfListReopen();
+    void perfListFrame(std::uint64_t n, double elapsed);
+    // The list's sixth row view, which "find" drags; null while the pool is smaller.
+    QWidget* perfListRow() const;
     void watchSleep();
     void startAgentServer(const std::string& path);
     void stopAgentServer();
@@ -581,6 +593,7 @@ private:
     QTimer* perfWatchdog_ = nullptr;
     std::uint64_t perfSliceStart_ = 0;
     QMetaObject::Connection perfAwake_, perfAsleep_;
+    std::int64_t perfListCycle_ = -1;  // the frame "open" began toggling at
     bool launched_ = false;
     bool quitting_ = false;
 

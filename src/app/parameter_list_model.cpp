@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/macro_values.h"
+#include "app/perf_probe.h"
 #include "app/row_marks.h"
 #include "model/names.h"
 #include "model/registry.h"
@@ -277,6 +278,7 @@ void ParameterList::addChain(const ListRow& row) {
 }
 
 void ParameterList::buildList() {
+    const perf::Scope timed(perf::Section::ListBuild);
     ++builds;
     rows.clear();
     knobRows.clear();

@@ -276,6 +276,15 @@ std::string WidgetKit::renameText(QWidget* field) {
     return f ? f->text().toStdString() : std::string();
 }
 
+void WidgetKit::setRenameFont(QWidget* field, double points, bool centred) {
+    auto* f = dynamic_cast<RenameField*>(field);
+    if (!f) return;
+    f->setFont(monoFont(points));
+    f->setAlignment(centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    // The text sits on the field's middle in its new font.
+    f->setBaseline(0);
+}
+
 void WidgetKit::buildMenus() {
     if (!window_ || !controller_) return;
     menus_ = buildMenuBar(*window_->menuBar(), *controller_, [this] { showSettings(); });
@@ -376,6 +385,13 @@ std::unique_ptr<app::ListViews> WidgetKit::listViews(app::ControllerState& state
     if (!root()) return nullptr;
     return std::make_unique<ParamListViews>(root(), state, pins, macros, host, owner_.get(),
                                             window_ ? &window_->shell().hints() : nullptr, controller_, clock_);
+}
+
+app::shell::Rect WidgetKit::listRowPart(QWidget* row, int part) {
+    auto* view = dynamic_cast<ParamRow*>(row);
+    if (!view) return {};
+    const QRectF r = view->partRect(part);
+    return {r.x(), r.y(), r.width(), r.height()};
 }
 
 QWidget* WidgetKit::notePanel(app::NoteCells& cells) {

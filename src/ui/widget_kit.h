@@ -57,6 +57,7 @@ public:
     QWidget* renameField(const std::string& text, QWidget* host, const app::shell::Rect& frame, double baseline,
                          double fill) override;
     std::string renameText(QWidget* field) override;
+    void setRenameFont(QWidget* field, double points, bool centred) override;
     QWidget* pianoRoll(app::RollOwner& owner) override;
     QWidget* pianoKeys(app::ControllerState& state, app::KeyboardHost& host) override;
     void refreshRoll(QWidget* roll) override;
@@ -72,6 +73,7 @@ public:
     std::unique_ptr<app::SoundViews> soundViews(KelvoController& controller) override;
     std::unique_ptr<app::ListViews> listViews(app::ControllerState& state, app::PinsHost& pins,
                                               const app::MacroValues* macros, app::ListHost& host) override;
+    app::shell::Rect listRowPart(QWidget* row, int part) override;
     MadeBoard board(app::ControllerState& state, app::ArrangeFields& fields, bool& follow) override;
     QWidget* trackDropMarker() override;
     QWidget* scrubLabel(const std::string& text, int tag) override;

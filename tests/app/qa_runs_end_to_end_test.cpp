@@ -160,11 +160,11 @@ TEST(QARunsEndToEnd, APerfRunWritesItsReportAndPictures) {
         EXPECT_TRUE(pngcheck(out + "/" + picture)) << picture;
 }
 
-// A perf run of two measured seconds of `scenario` on the first example song: its report.
-json::Json perfOf(AppRun& run, const std::string& scenario) {
+// A perf run of `seconds` measured seconds of `scenario` on the first example song: its report.
+json::Json perfOf(AppRun& run, const std::string& scenario, const std::string& seconds = "1") {
     const std::string out = run.home / scenario;
     const test::ProcessResult r = run.start(
-        {"--background-qa", "--perf", scenario, "--perf-seconds", "1", "--perf-example", "1", "--qa-output", out});
+        {"--background-qa", "--perf", scenario, "--perf-seconds", seconds, "--perf-example", "1", "--qa-output", out});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     for (const char* picture : {"layers.png", "grid-drawn.png", "grid-layers.png", "snapshot.png"})
         EXPECT_TRUE(pngcheck(out + "/" + picture)) << picture;
@@ -200,6 +200,44 @@ TEST(QARunsEndToEnd, APerfRunOfTheHoverSweepsTheBoardAndTheRoll) {
     const json::Json hover = perfOf(run, "hover");
     EXPECT_EQ(hover.find("scenario")->text, "hover");
     EXPECT_GT(hover.find("frames")->number, 1);
+}
+
+// The parameter list's scenarios open it over Track 3 and drive it through its own views.
+// "find" presses, drags and lets go of the sixth row's value line; what the row does with the drag
+// is the row view's own.
+TEST(QARunsEndToEnd, APerfRunOfFindDragsTheSixthListRow) {
+    AppRun run;
+    const json::Json find = perfOf(run, "find");
+    EXPECT_EQ(find.members.size(), 25u);
+    EXPECT_EQ(find.find("scenario")->text, "find");
+    EXPECT_GE(find.find("frames")->number, 1);
+}
+
+TEST(QARunsEndToEnd, APerfRunOfTypeSearchesTheListWordByWord) {
+    AppRun run;
+    // A letter every fourth frame: a busy machine needs a few seconds for the first ones.
+    const json::Json type = perfOf(run, "type", "3");
+    EXPECT_EQ(type.members.size(), 25u);
+    EXPECT_GE(sectionCount(type, "list_build"), 1) << "a new search text builds the rows again";
+}
+
+TEST(QARunsEndToEnd, PerfRunsOfListAndWheelScrollTheList) {
+    for (const char* scenario : {"list", "wheel"}) {
+        AppRun run;
+        // A few frames are enough; a busy machine gives few in a second.
+        const json::Json report = perfOf(run, scenario, "2");
+        EXPECT_EQ(report.members.size(), 25u) << scenario;
+        EXPECT_GT(report.find("list_scrolled_max")->number, 0) << scenario;
+    }
+}
+
+TEST(QARunsEndToEnd, APerfRunOfOpenOpensAndClosesTheList) {
+    AppRun run;
+    // Its toggling begins 2.5 s after the warm-up.
+    const json::Json open = perfOf(run, "open", "4");
+    EXPECT_EQ(open.members.size(), 25u);
+    EXPECT_GE(sectionCount(open, "list_build"), 1) << "an opening builds the rows";
+    EXPECT_GE(sectionCount(open, "list_layout"), 1);
 }
 
 TEST(QARunsEndToEnd, AStillRunSaysWhereItSavedThePicture) {
