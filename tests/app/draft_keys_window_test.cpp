@@ -27,7 +27,7 @@ namespace draft_keys_window_test {
 using test::click;
 using test::typeKey;
 
-int notesIn(ControllerState& s) {
+int clipNoteCount(ControllerState& s) {
     int n = 0;
     for (const Step& step : s.openSteps())
         for (const Note& note : step.notes) n += note.velocity > 0;
@@ -49,7 +49,7 @@ struct KeysRig : app_window::AppWindow {
             QCoreApplication::processEvents();
             if (state().openPattern() >= 0 &&
                 state().project.tracks[std::size_t(t)].kind != std::uint8_t(TrackKind::DRUMS) &&
-                notesIn(state()) > 0)
+                clipNoteCount(state()) > 0)
                 return true;
         }
         return false;
@@ -72,13 +72,6 @@ struct KeysRig : app_window::AppWindow {
     void shiftR(QWidget* target) {
         typeKey(target, Qt::Key_R, Qt::ShiftModifier, "R");
         QCoreApplication::processEvents();
-    }
-    // The first selected note's Step, or -1.
-    int firstSelected() {
-        const edit::State& es = state().editor.state;
-        for (std::size_t i = 0; i < es.selected.size(); ++i)
-            if (es.selected.test(i)) return int(i / kSlotsPerStep);
-        return -1;
     }
 };
 

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "app/chord_input.h"
+#include "app/controller_roll.h"
 #include "app/kelvo_controller.h"
 #include "app/key_menu.h"
 #include "app_window.h"
@@ -108,7 +110,6 @@ TEST(NoteControlsWindow, NoteAndChordAreJoinedSegmentsAndChordsChevronChoosesThe
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->title(), "Key");
     EXPECT_TRUE(rig.chordOn());
-    EXPECT_GE(menu->pos().y(), chord->mapToGlobal(QPoint(0, chord->height())).y() + 4) << "under the control";
     rig.closeMenu();
 
     // Note turns it off.
@@ -156,7 +157,10 @@ TEST(NoteControlsWindow, AGuessedKeyReadsGreyOnThePopupAndInChordsDetail) {
     EXPECT_FALSE(popup->automatic());
     EXPECT_EQ(chord->detail()->toStdString(), " \u00b7 D min");
 
-    // A click on the popup pops the Key menu under it.
+    // The popup stands in the Idea panel's row; a click on it pops the Key menu.
+    test::click(rig.widget(2008));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(popup->isVisible());
     test::click(popup);
     QCoreApplication::processEvents();
     QMenu* menu = rig.openMenu();

@@ -340,7 +340,7 @@ TEST(DraftSessionSteps, UndoToTheOriginalAndRedoBack) {
     const auto draft = std::make_unique<Project>(*s.host.live);
     s.session->modeUndo(false);
     EXPECT_EQ(s.session->historyAt(), 0u);
-    EXPECT_TRUE(s.host.hinted("The original \u00b7 Shift+Cmd+Z brings the Draft back"));
+    EXPECT_TRUE(s.host.hinted("The original \u00b7 Shift+Ctrl+Z brings the Draft back"));
     EXPECT_FALSE(s.session->draftDiffers());
     s.session->modeUndo(true);
     EXPECT_EQ(s.session->historyAt(), 1u);
