@@ -161,8 +161,7 @@ std::string stringParam(const json::Json& params, const std::string& name) {
 bool agentBusy(const ControllerState& state, const AgentHost& host) {
     // Every open gesture: a transaction, a view drag that holds none, a held step, a Draft opening.
     if (state.gesture || state.viewDrag || state.heldStep >= 0 || state.modeOpening) return true;
-    if (const Project* baseline = host.draftBaseline())
-        if (std::memcmp(baseline, &state.project, sizeof(Project)) != 0) return true;
+    if (host.draftDiffers(state.project)) return true;
     return host.busyElsewhere();
 }
 

@@ -3,6 +3,7 @@
 // supplies the host and runs every call on the main thread.
 #pragma once
 
+#include <cstring>
 #include <string>
 
 #include "app/controller_state.h"
@@ -26,8 +27,13 @@ public:
     // Gestures outside the transaction: a view drag, a held step, a modal dialog or an open menu
     // (their nested event loops run main-queue work), a sung take being read.
     virtual bool busyElsewhere() const { return false; }
-    // The Draft session: its baseline while one is active, else null.
+    // The Draft session: the song under the Draft while one is active, else null; whether the
+    // live Project holds a Draft that differs from it.
     virtual const Project* draftBaseline() const { return nullptr; }
+    virtual bool draftDiffers(const Project& live) const {
+        const Project* baseline = draftBaseline();
+        return baseline && std::memcmp(baseline, &live, sizeof(Project)) != 0;
+    }
     virtual void suspendSession() {}
     virtual void resumeSession() {}
     virtual std::string version() const { return " ()"; }

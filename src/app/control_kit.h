@@ -89,6 +89,9 @@ public:
     virtual MadeControl field(int tag, double size, int alignment, bool sendsAction) = 0;
     virtual QWidget* label(const std::string& text) = 0;
     virtual MadeControl popup(const std::vector<std::string>& items, int tag) = 0;
+    // A pull-down popup whose closed title is the title; a click reports the tag's action, whose
+    // handler pops up the menu.
+    virtual MadeControl pullDown(const std::string& title, int tag) { return button(title, tag); }
     virtual MadeControl volumeSlider(double value, int tag) = 0;
     // The instrument screen on the root view; none in a kit without one.
     virtual MadeScreen screen() { return {}; }

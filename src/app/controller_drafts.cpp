@@ -10,7 +10,9 @@
 #include <cstdio>
 
 #include "app/controller_board.h"
+#include "app/controller_params.h"
 #include "app/controller_roll.h"
+#include "app/controller_sound_panel.h"
 #include "app/key_menu.h"
 #include "app/parameter_bridge.h"
 #include "app/surface_refresh.h"
@@ -505,13 +507,27 @@ bool KelvoController::DraftsLink::modeKey(const app::RoutedEvent& event) {
 
 bool KelvoController::DraftsLink::escapeCloses() const {
     const app::ControllerState& s = *c_.state_;
-    if (session_->draftPanel() == drafts::kModeNone || s.gesture || s.mapMacro >= 0 || s.viewDrag) return false;
+    if (session_->draftPanel() == drafts::kModeNone) return false;
+    // Esc belongs to whatever else is under way first.
+    const BoardLink* board = c_.boardLink_.get();
+    const bool boardDragging =
+        s.viewDrag || (board && board->port && board->port->gestures() && board->port->gestures()->dragging());
+    if (s.gesture || c_.noteFields().fieldScrubbing || s.mapMacro >= 0 || boardDragging) return false;
+    if (c_.panelLink_ && (c_.panelLink_->recording() || c_.panelLink_->pinDragFrom() >= 0)) return false;
+    if (c_.paramsLink_ && c_.paramsLink_->open()) return false;
     if (session_->active() && session_->draftMode() == drafts::kModeVoice && session_->phraseBusy()) return false;
     QWidget* focus = QApplication::focusWidget();
     for (const QPointer<QWidget>& scrub : scrubs_)
         if (scrub && focus == scrub) return false;
-    if (c_.rollLink_ && focus && focus == c_.rollLink_->rollView())
-        return s.editor.state.selected.none() && !s.editor.state.range && s.heldStep < 0;
+    const bool onRoll = c_.rollLink_ && focus && focus == c_.rollLink_->rollView();
+    const bool onBoard = board && board->focused();
+    if (onRoll && (s.editor.state.selected.any() || s.editor.state.range || c_.rollLink_->editing().cursorPlaced ||
+                   s.heldStep >= 0))
+        return false;
+    if (onBoard && !s.boardSelection.clips.empty()) return false;
+    if ((onRoll || onBoard) && board &&
+        (board->fields.timeSelection.to > board->fields.timeSelection.from || board->fields.markerPick >= 0))
+        return false;
     return true;
 }
 
@@ -541,9 +557,21 @@ bool KelvoController::DraftsLink::draftKey(const app::RoutedEvent& event) {
         }
         return true;
     }
-    if (k.code == kR && k.shift && !k.control && !k.option && !k.command && c_.state_->bus >= 0) {
-        if (!k.repeat)
+    if (k.code == kR && k.shift && !k.control && !k.option && !k.command) {
+        if (k.repeat) return true;
+        // The write cursor goes, or comes with the keys to the roll at the editor's cursor Step.
+        if (c_.state_->bus < 0) {
+            RollLink& roll = *c_.rollLink_;
+            if (roll.editing().cursorPlaced) {
+                roll.entry().removeCursor();
+            } else {
+                if (QWidget* view = roll.rollView()) view->setFocus(Qt::ShortcutFocusReason);
+                roll.entry().placeCursor(c_.state_->editor.state.cursor);
+            }
+        } else {
             c_.rollHint(app::busTitle(c_.state_->project, c_.state_->bus) + " has no Notes · open a Track (1–8)", 1);
+        }
+        c_.refresh();
         return true;
     }
     return false;
@@ -745,6 +773,13 @@ void KelvoController::DraftsLink::songReplaced() {
     draftTyping_ = -1;
     sync();
 }
+
+const Project* KelvoController::draftBaseline() const {
+    drafts::DraftSession& session = draftsLink_->session();
+    return session.active() ? &session.modeDocument() : nullptr;
+}
+
+bool KelvoController::draftDiffers(const Project&) const { return draftsLink_->session().draftDiffers(); }
 
 const Project& KelvoController::heardProject(const Project& live) {
     drafts::DraftSession& session = draftsLink_->session();

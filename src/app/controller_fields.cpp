@@ -220,7 +220,9 @@ void KelvoController::createFieldControls() {
     // The Phrase button stays hidden: its tag (and the menu item's) reaches the phrase reader.
     const MadeControl phrase = button("Phrase", kPhraseButton);
     if (phrase.control) phrase.control->setAccessibleLabel("Voice: notes from a sung line");
-    const MadeControl keyButton = button("Key", kKeyPopup);
+    removeControl(kKeyPopup);
+    const MadeControl keyButton = kit_.pullDown("Key", kKeyPopup);
+    registerControl(kKeyPopup, keyButton);
     if (keyButton.control) {
         keyButton.control->setTip(kKeyTip);
         keyButton.control->setAccessibleLabel("Key");
@@ -271,7 +273,11 @@ void KelvoController::refreshFieldControls() {
     bool guessed = false;
     const std::string name = l.key.keyName(&guessed);
     if (const std::string seen = title + (guessed ? "|guessed" : ""); seen != l.keyTitle) {
-        if (const auto it = controls_.find(kKeyPopup); it != controls_.end() && it->second) it->second->setTitle(title);
+        // A guessed Key reads grey.
+        if (const auto it = controls_.find(kKeyPopup); it != controls_.end() && it->second) {
+            it->second->setTitle(title);
+            it->second->setAutomatic(guessed);
+        }
         if (const auto it = controls_.find(kChordControl); it != controls_.end() && it->second)
             it->second->setDetail(" \u00b7 " + name, guessed);
         l.keyTitle = seen;
@@ -401,6 +407,16 @@ bool KelvoController::searchSpace(const app::RoutedEvent& event) {
 
 void KelvoController::keyMenuChose(int tag) {
     if (!fields().key.choose(tag)) return;
+    // An Idea that follows the Key is written again in the new one, unless its step carries
+    // notes of its own.
+    drafts::DraftSession& d = draftsLink_->session();
+    if (d.active() && d.draftMode() == drafts::kModeIdea && (d.touched() || d.composerOptions().transpose)) {
+        const std::vector<drafts::ModeStep>& steps = d.history();
+        if (d.historyAt() < steps.size() && !steps[d.historyAt()].reach) {
+            d.showModeDraft();
+            draftsLink_->sync();
+        }
+    }
     refresh();
 }
 
@@ -416,6 +432,12 @@ void KelvoController::popUpKeyMenuAt(QWidget* control) {
     if (options_.backgroundQA || !control) return;
     QMenu* menu = keyMenuFor();
     menu->popup(control->mapToGlobal(QPoint(0, control->height() + 4)));
+}
+
+void KelvoController::focusNotePanel(bool last) {
+    FieldsLink& l = fields();
+    if (l.cells.notePanelShown()) layout();
+    if (const int tag = l.cells.focusNotePanel(last, l.localRow()); tag != 0 && l.panel) kit_.focusNoteCell(l.panel, tag);
 }
 
 void KelvoController::showFileMenu(QWidget* control) {

@@ -250,6 +250,8 @@ bool KelvoController::RollLink::textEditing() const {
     return focus && (focus->inherits("QLineEdit") || focus->inherits("QTextEdit") || focus->inherits("QPlainTextEdit"));
 }
 
+void KelvoController::RollLink::openKeyMenu() { c_.popUpKeyMenuAt(c_.controlWidget(913)); }
+
 bool KelvoController::RollLink::boardFocused() const {
     const QWidget* focus = QApplication::focusWidget();
     return focus && focus->property("responderKind").toByteArray() == "board";
@@ -265,8 +267,9 @@ bool KelvoController::RollLink::handleAction(const app::ActionSender& sender) {
         tag == 13 || tag == 14 || tag == 15 || (tag >= 901 && tag <= 924 && tag != 914 && tag != 922 && tag != 923) ||
         (tag >= 1100 && tag <= 1115) || tag == app::kLoopField || tag == 712 || tag == 713 || tag == 714;
     if (!editorTag) return false;
-    // The Chord segment's Key menu opens from its right end; the window has no segment yet.
-    const bool handled = actions_.action(tag, sender.text, false);
+    // The Chord segment's Key menu opens from its rightmost 22 points.
+    const bool handled =
+        actions_.action(tag, sender.text, sender.segment, sender.fromRight >= 0 && sender.fromRight <= 22);
     // The computer keyboard keeps the modes it reads in step with the editor's.
     c_.keys_.writeChord = actions_.writeChord;
     c_.keys_.stepTarget = editing_.stepTarget;
@@ -349,6 +352,7 @@ void KelvoController::RollLink::refreshControls() {
     light(905, actions_.writeChord);
     light(907, s.editor.state.focus < 0);
     light(913, chords_.chordPanel);
+    light(2140, !chords_.chordPanel);
     light(924, editing_.followPlayback);
     const bool targeted = s.editor.targetCount(s.project) > 0 || s.editor.state.range;
     enable(14, s.editor.clipboard.valid);

@@ -128,6 +128,8 @@ public:
     void followTransport() override { controls_.followTransport(); }
     void finishInput() override { entry_.finishInput(); }
     void stepCursor(int delta) override { entry_.stepCursor(delta); }
+    void openKeyMenu() override;
+    void focusNotePanel(bool last) override { c_.focusNotePanel(last); }
     bool textEditing() const override;
     bool boardFocused() const override;
     bool rollFocused() const override;

@@ -28,6 +28,7 @@ constexpr const char* kLanesTip =
     "Lanes\nThe Track's values over time: VELOCITY, each Lane (purple) with the Notes' Locks (orange).\nTouch a knob "
     "to show its band; + Lane adds one.";
 constexpr const char* kKeysBusTip = "Keys\nA bus row has no Notes to play.\nOpen a Track for Keys.";
+constexpr const char* kNoteTip = "Note\nEach key plays a single note.";
 
 QRect pixels(const app::layout::Rect& r) {
     const long x = std::lround(r.x), y = std::lround(r.y);
@@ -71,6 +72,14 @@ void KelvoController::RollLink::UnderRoll::create() {
     c_.registerControl(kLaneAdd, c_.kit_.segmentButton("+ Lane", kLaneAdd, true, true));
     if (app::TaggedControl* lanes = c_.controls_.count(kLanesTab) ? c_.controls_.at(kLanesTab) : nullptr)
         lanes->setTip(kLanesTip);
+    // Note and Chord are one joined pair; Chord's chevron opens the Key menu.
+    if (!c_.controls_.count(kNoteButton)) {
+        const MadeControl note = c_.button("Note", kNoteButton);
+        if (note.control) note.control->setTip(kNoteTip);
+    }
+    joinSegments({kNoteButton, kChordButton});
+    if (const auto it = c_.controls_.find(kChordButton); it != c_.controls_.end() && it->second)
+        it->second->setChevron(true);
     if (!readout_) {
         readout_ = c_.label("C3");
         if (readout_) {
@@ -81,6 +90,25 @@ void KelvoController::RollLink::UnderRoll::create() {
     }
     // The keyboard shows at launch; the choice is not saved.
     roll_.editing_.stripVisible = false;
+}
+
+void KelvoController::RollLink::UnderRoll::joinSegments(const std::vector<int>& tags) {
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const int tag = tags[i];
+        std::string title, tip;
+        QString accessible;
+        if (const auto it = c_.controls_.find(tag); it != c_.controls_.end() && it->second) {
+            title = it->second->title();
+            tip = it->second->tip();
+        }
+        if (QWidget* old = c_.controlWidget(tag)) accessible = old->accessibleName();
+        c_.removeControl(tag);
+        const MadeControl made = c_.kit_.segmentButton(title, tag, i == 0, i + 1 == tags.size());
+        c_.registerControl(tag, made);
+        if (!made.control) continue;
+        if (!tip.empty()) made.control->setTip(tip);
+        if (!accessible.isEmpty()) made.control->setAccessibleLabel(accessible.toStdString());
+    }
 }
 
 bool KelvoController::RollLink::UnderRoll::stripVisible() const {
@@ -150,8 +178,10 @@ void KelvoController::RollLink::UnderRoll::placeKeyControls(Places& out, double 
     double c = 60;
     if (chord) {
         const app::TaggedControl* control = c_.controls_.count(kChordButton) ? c_.controls_.at(kChordButton) : nullptr;
+        // The full title: a segment's detail (" · C maj") takes room too.
         const QString title = QString::fromStdString(control ? control->title() : std::string("Chord"));
-        c = std::max(std::ceil(QFontMetricsF(chord->font()).horizontalAdvance(title)) + 36, 60.0);
+        const double full = control ? control->contentWidth(height) : 0;
+        c = std::max(std::ceil(full > 0 ? full : QFontMetricsF(chord->font()).horizontalAdvance(title)) + 36, 60.0);
     }
     const double R = frame_.x + frame_.width;
     double o = 56;

@@ -45,6 +45,8 @@ public:
 private:
     using Places = std::vector<std::pair<QWidget*, app::layout::Rect>>;
     void placeKeyControls(Places& out, double x0, double y, double height);
+    // The controls under the tags become one row of joined segments, keeping title, tip and label.
+    void joinSegments(const std::vector<int>& tags);
     void apply(const Places& places);
     app::RollGestures* gestures() const { return roll_.gestures(); }
 

@@ -18,6 +18,8 @@ struct ActionSender {
     bool typed = true;       // the user typed into the field since it was last shown
     int item = -1;           // a popup's selected item
     double value = 0;        // a slider's value
+    bool segment = false;    // a segment button of a joined row
+    double fromRight = -1;   // a mouse release's distance from the control's right edge, -1 none
 };
 
 // What the commands ask of the rest of the app. Defaults do nothing (or answer no), so parts of

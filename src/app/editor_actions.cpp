@@ -109,12 +109,13 @@ void EditorActions::stepButton(int step) {
     refresh();
 }
 
-void EditorActions::chordControl(bool keyMenuSpot) {
+void EditorActions::chordControl(bool segment, bool keyMenuSpot) {
     if (services_.drums()) {
         host_.controlHint(kChord, "Choose a melodic track for chords", 1);
         return;
     }
-    if (chords_.chordPanel || keyMenuSpot) {
+    // The Chord segment's chevron, and the segment while chord input is on, choose the Key.
+    if (segment && (chords_.chordPanel || keyMenuSpot)) {
         if (!chords_.chordPanel) {
             host_.leaveStep();
             host_.releaseKeys();
@@ -159,7 +160,7 @@ void EditorActions::loopField(const std::string& typed) {
     fieldHost().setLoopLength(int(value), false);
 }
 
-bool EditorActions::action(int tag, const std::string& text, bool keyMenuSpot) {
+bool EditorActions::action(int tag, const std::string& text, bool segment, bool keyMenuSpot) {
     ControllerState& s = state();
     edit::Editor& editor = s.editor;
     if ((tag >= kFold && tag <= kOctaveUp) || tag == kPageBack || tag == kPageForward) host_.resetScroll();
@@ -249,7 +250,7 @@ bool EditorActions::action(int tag, const std::string& text, bool keyMenuSpot) {
             editing_.pitchLow = std::clamp(editing_.pitchLow + (tag == kOctaveUp ? 12 : -12), 0,
                                            std::max(128 - editing_.pitchCount, 0));
             break;
-        case kChord: chordControl(keyMenuSpot); return true;
+        case kChord: chordControl(segment, keyMenuSpot); return true;
         case kSemitoneDown:
         case kSemitoneUp: nudge(1, tag == kSemitoneUp ? 1 : -1); return true;
         case kVelocityDown:

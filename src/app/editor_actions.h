@@ -56,9 +56,10 @@ public:
                   EditorHost& host)
         : services_(services), editing_(editing), fields_(fields), chords_(chords), host_(host) {}
 
-    // A control's action by its tag; text is what a field holds, keyMenuSpot whether a press on
-    // the Chord segment fell on its rightmost 22 points. False for a tag that is not the editor's.
-    bool action(int tag, const std::string& text = {}, bool keyMenuSpot = false);
+    // A control's action by its tag; text is what a field holds. `segment`: the sender is a
+    // segment button; `keyMenuSpot`: the mouse release on it fell on its rightmost 22 points.
+    // False for a tag that is not the editor's.
+    bool action(int tag, const std::string& text = {}, bool segment = false, bool keyMenuSpot = false);
     // A key down on the roll or the window; true when consumed.
     bool key(const RollKey& key);
     // One complete nudge: 0 time, 1 pitch (Pads on Drums), 2 length, 3 velocity.
@@ -74,7 +75,7 @@ private:
     FieldHost& fieldHost() { return fields_.host(); }
     bool targeted();
     void stepButton(int step);
-    void chordControl(bool keyMenuSpot);
+    void chordControl(bool segment, bool keyMenuSpot);
     void loopField(const std::string& text);
     void duplicate();
     void tab(bool backwards);

@@ -355,6 +355,7 @@ public:
         return it != c_.controls_.end() && it->second && it->second->enabled();
     }
     void perform(int tag) override { c_.action(tag); }
+    void focusNotePanel(bool last) override { c_.focusNotePanel(last); }
 
 private:
     KelvoController& c_;
@@ -757,6 +758,8 @@ void KelvoController::action(int tag) {
         }
         sender.item = control.selectedItem();
         sender.value = control.value();
+        sender.segment = control.segment();
+        sender.fromRight = control.pointerFromRight();
     }
     action(sender);
 }

@@ -394,6 +394,8 @@ public:
     void popUpKeyMenuAt(QWidget* control);
     void showFileMenu(QWidget* control);
     void keyMenuChose(int tag);
+    // The keys to the Note panel's first cell, or its last.
+    void focusNotePanel(bool last);
     // Runs `replace` once the open song may be replaced: at once when nothing would be lost (or in
     // a QA run), otherwise when the user answers "Replace the current project?" with Yes.
     void confirmReplace(std::function<void()> replace);
@@ -489,6 +491,9 @@ private:
     }
     void note(const std::string& text, int kind) override;
     bool busyElsewhere() const override;
+    // The song under an active Draft, and whether the Draft differs from it (controller_drafts.cpp).
+    const Project* draftBaseline() const override;
+    bool draftDiffers(const Project& live) const override;
     std::string version() const override;
     double now() const override { return uptime(); }
     // WindowMarks

@@ -44,6 +44,13 @@ public:
     virtual void setAccessibleLabel(const std::string&) {}
     // A segment's detail after its title (the Chord control's " · C maj"), dimmed or not.
     virtual void setDetail(const std::string&, bool /*dim*/) {}
+    // A segment joined to its neighbours; its chevron; how far left of its right edge the mouse
+    // release being reported fell (-1 while no mouse release reports it).
+    virtual bool segment() const { return false; }
+    virtual void setChevron(bool) {}
+    virtual double pointerFromRight() const { return -1; }
+    // Drawn as automatic (grey): a popup showing a guessed value.
+    virtual void setAutomatic(bool) {}
     // The width its content needs at a height (a row button's icon and title); 0 when unknown.
     virtual double contentWidth(double) const { return 0; }
 };

@@ -46,7 +46,7 @@ std::string trackAccessibleLabel(int track, const std::string& title, bool drums
 inline constexpr const char* kChordDrumsTip =
     "Chord\nNo chords on Drums: each key plays one hit.\nOpen a melodic Track to play chords.";
 inline constexpr const char* kChordTip =
-    "Chord [⇧⌘C]\nEach key plays a triad on its degree in the Key.\nWith Key off, every triad is major.\nIts "
+    "Chord [Ctrl+Shift+C]\nEach key plays a triad on its degree in the Key.\nWith Key off, every triad is major.\nIts "
     "chevron chooses the Key, as the Idea panel does.\nNotes go in at the Cursor; ● records them.";
 
 // One pass; true when the EFFECTS column needs another layout (a bus title that was not empty

@@ -13,7 +13,7 @@
 namespace kelvo::drafts {
 namespace {
 
-constexpr const char* kApplied = "Applied \u00b7 \u2318Z brings the original back";
+constexpr const char* kApplied = "Applied \u00b7 Ctrl+Z brings the original back";
 
 bool isDrums(const Project& project, int track) {
     return track >= 0 && track < kMaxTracks &&
@@ -437,12 +437,12 @@ std::string DraftSession::draftTabTip(int mode) {
                        "first."
                      : "Idea\nNo Clip here: Idea writes into the open Clip.\nDraw notes or make a Clip on the Board "
                        "first.";
-    return voice ? "Voice [\u2325\u2318P]\nSing, hum or whistle a line: it becomes Notes in a Draft of the open Clip.\n"
+    return voice ? "Voice [Ctrl+Alt+P]\nSing, hum or whistle a line: it becomes Notes in a Draft of the open Clip.\n"
                    "Hold [B] to sing.\nClick again or [Esc] closes the panel and puts the Draft into the Clip.\n"
-                   "[\u2318Z] then brings the original back."
-                 : "Idea [\u2318G]\nNew ideas for the open Clip, in a Draft.\n[N] rolls another one.\n"
-                   "Click again, [\u2318G] or [Esc] closes the panel and puts the Draft into the Clip.\n"
-                   "[\u2318Z] then brings the original back.";
+                   "[Ctrl+Z] then brings the original back."
+                 : "Idea [Ctrl+G]\nNew ideas for the open Clip, in a Draft.\n[N] rolls another one.\n"
+                   "Click again, [Ctrl+G] or [Esc] closes the panel and puts the Draft into the Clip.\n"
+                   "[Ctrl+Z] then brings the original back.";
 }
 
 // ---- Edits inside a session ----

@@ -117,7 +117,7 @@ void DraftSession::modeUndo(bool redo) {
         const ModeStep step = modeHistory_[modeHistoryAt_];
         applyModeStep(step);
         if (!redo && modeHistoryAt_ == 0)
-            host_.hint("The original \u00b7 Shift+Cmd+Z brings the Draft back", modeTag(draftMode_), 0);
+            host_.hint("The original \u00b7 Shift+Ctrl+Z brings the Draft back", modeTag(draftMode_), 0);
         return;
     }
     suspendSession();

@@ -329,7 +329,10 @@ InstrumentPopup::InstrumentPopup(const std::vector<std::string>& items, int tag,
     : QAbstractButton(parent), owner_(owner), tag_(tag), items_(items) {
     setFont(monoFont(11));
     setFocusPolicy(Qt::TabFocus);
-    connect(this, &QAbstractButton::clicked, this, [this] { choose(); });
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (!pullDown_) return choose();
+        if (owner_) owner_->action(tag_);
+    });
 }
 
 void InstrumentPopup::setItems(const std::vector<std::string>& items) {

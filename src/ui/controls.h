@@ -150,8 +150,19 @@ public:
     int selectedItem() const override { return selected_; }
     void setLit(bool on) override { lit_ = on; }
     bool lit() const { return lit_; }
-    void setAutomatic(bool on);
+    void setAutomatic(bool on) override;
+    bool automatic() const { return automatic_; }
     void setClosedTitle(const QString& title);
+    // A pull-down: its closed title is its title and a click reports the action of its tag, whose
+    // owner pops up the menu.
+    void setPullDown(bool on) { pullDown_ = on; }
+    std::string title() const override { return closedTitle_.toStdString(); }
+    void setTitle(const std::string& title) override { setClosedTitle(QString::fromStdString(title)); }
+    void setEnabled(bool on) override { QWidget::setEnabled(on); }
+    bool enabled() const override { return isEnabled(); }
+    std::string tip() const override { return tipText(this).toStdString(); }
+    void setTip(const std::string& tip) override { setTipText(this, QString::fromStdString(tip)); }
+    void setAccessibleLabel(const std::string& label) override { setAccessibleName(QString::fromStdString(label)); }
     void setShortTitles(const QMap<QString, QString>& titles) { shortTitles_ = titles; }
     QString shownTitle() const;
     // Picks an item as its menu does: selects it and reports the choice.
@@ -173,7 +184,7 @@ private:
     std::vector<std::string> items_;
     int selected_ = 0;
     bool lit_ = false;
-    bool automatic_ = false;
+    bool automatic_ = false, pullDown_ = false;
     QString closedTitle_;
     QMap<QString, QString> shortTitles_;
     std::function<void(int)> chosen_;

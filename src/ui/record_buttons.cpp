@@ -163,6 +163,12 @@ void SegmentButton::setChevron(bool on) {
     update();
 }
 
+void SegmentButton::mouseReleaseEvent(QMouseEvent* event) {
+    fromRight_ = width() - event->position().x();
+    InstrumentButton::mouseReleaseEvent(event);
+    fromRight_ = -1;
+}
+
 void SegmentButton::setDetail(const std::optional<QString>& detail) {
     if (detail == detail_) return;
     detail_ = detail;
@@ -222,6 +228,8 @@ SegmentButton* SegmentButton::neighbor(int side) const {
 }
 
 QString SegmentButton::fullTitle() const { return QAbstractButton::text() + detail_.value_or(QString()); }
+
+double SegmentButton::contentWidth(double) const { return QFontMetricsF(font()).horizontalAdvance(fullTitle()); }
 
 QColor SegmentButton::drawSegmentBackground(QPainter& p) {
     const bool overlay = insideOverlaySurface(this);

@@ -71,8 +71,10 @@ public:
     void setLast(bool on) { last_ = on; }
     bool first() const { return first_; }
     bool last() const { return last_; }
-    void setChevron(bool on);
+    void setChevron(bool on) override;
     bool chevron() const { return chevron_; }
+    bool segment() const override { return true; }
+    double pointerFromRight() const override { return fromRight_; }
     void setDetail(const std::optional<QString>& detail);
     const std::optional<QString>& detail() const { return detail_; }
     void setDetailDim(bool on);
@@ -84,14 +86,19 @@ public:
     // -1 the left neighbour, +1 the right one; none at a group end or without one.
     SegmentButton* neighbor(int side) const;
     QString fullTitle() const;
+    // The full title's width in its font.
+    double contentWidth(double) const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // The click it reports knows where the release fell.
+    void mouseReleaseEvent(QMouseEvent* event) override;
     // Fills the shape and answers the title colour.
     QColor drawSegmentBackground(QPainter& p);
 
 private:
     bool first_ = false, last_ = false, chevron_ = false, detailDim_ = false;
+    double fromRight_ = -1;
     std::optional<QString> detail_;
 };
 

@@ -95,6 +95,14 @@ MadeControl WidgetKit::popup(const std::vector<std::string>& items, int tag) {
     return {made, made};
 }
 
+MadeControl WidgetKit::pullDown(const std::string& title, int tag) {
+    auto* made = new InstrumentPopup({title}, tag, controller_, root());
+    made->setPullDown(true);
+    made->setClosedTitle(QString::fromStdString(title));
+    made->resize(0, 0);
+    return {made, made};
+}
+
 MadeControl WidgetKit::volumeSlider(double value, int tag) {
     auto* made = new VolumeSlider(value, tag, owner_.get(), root());
     made->resize(0, 0);

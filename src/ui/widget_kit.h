@@ -29,6 +29,7 @@ public:
     QWidget* root() override;
     MadeControl button(const std::string& title, int tag) override;
     MadeControl segmentButton(const std::string& title, int tag, bool first, bool last) override;
+    MadeControl pullDown(const std::string& title, int tag) override;
     MadeControl field(int tag, double size, int alignment, bool sendsAction) override;
     QWidget* label(const std::string& text) override;
     MadeControl popup(const std::vector<std::string>& items, int tag) override;

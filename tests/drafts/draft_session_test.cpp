@@ -240,7 +240,7 @@ TEST(DraftSessionCommit, ClosingCommitsOneUndoStepThatBringsTheOriginalBack) {
     s.session->toggleDraftPanel(kModeIdea);
     EXPECT_EQ(stateOf(*s.session), State::Closed);
     ASSERT_EQ(s.host.undo.size(), 1u);
-    EXPECT_TRUE(s.host.hinted("Applied \u00b7 \u2318Z brings the original back"));
+    EXPECT_TRUE(s.host.hinted("Applied \u00b7 Ctrl+Z brings the original back"));
     EXPECT_EQ(s.host.hints.back().tag, kTagIdea);
     EXPECT_EQ(s.host.hints.back().kind, 2);
     EXPECT_TRUE(s.sameNotes(*s.host.live, *draft, 0, s.patternA));
@@ -340,7 +340,7 @@ TEST(DraftSessionSteps, UndoToTheOriginalAndRedoBack) {
     const auto draft = std::make_unique<Project>(*s.host.live);
     s.session->modeUndo(false);
     EXPECT_EQ(s.session->historyAt(), 0u);
-    EXPECT_TRUE(s.host.hinted("The original \u00b7 Shift+Cmd+Z brings the Draft back"));
+    EXPECT_TRUE(s.host.hinted("The original \u00b7 Shift+Ctrl+Z brings the Draft back"));
     EXPECT_FALSE(s.session->draftDiffers());
     s.session->modeUndo(true);
     EXPECT_EQ(s.session->historyAt(), 1u);
@@ -460,7 +460,7 @@ TEST(DraftSessionParked, LeavingAppliesParkedDraftsInKeyOrderEachAsItsOwnStep) {
     EXPECT_TRUE(s.sameNotes(*s.host.undo[0].project, *s.host.undo[1].project, 1, s.patternC));
     EXPECT_FALSE(s.sameNotes(*s.host.undo[1].project, *s.host.live, 1, s.patternC));
     ASSERT_EQ(s.host.hints.size(), 1u);
-    EXPECT_EQ(s.host.hints[0].text, "Applied \u00b7 \u2318Z brings the original back");
+    EXPECT_EQ(s.host.hints[0].text, "Applied \u00b7 Ctrl+Z brings the original back");
     EXPECT_TRUE(s.session->parked().empty());
 }
 
@@ -474,7 +474,7 @@ TEST(DraftSessionParked, ResumingElsewhereClosesThePanelAndAppliesTheDraft) {
     EXPECT_FALSE(s.session->draftPanelOpen());
     ASSERT_EQ(s.host.undo.size(), 1u);
     EXPECT_TRUE(s.sameNotes(*s.host.live, *draft, 0, s.patternA));
-    EXPECT_EQ(s.host.hints.back().text, "Applied \u00b7 \u2318Z brings the original back");
+    EXPECT_EQ(s.host.hints.back().text, "Applied \u00b7 Ctrl+Z brings the original back");
     EXPECT_EQ(s.host.hints.back().tag, kTagIdea);
 }
 
