@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/controller_drafts.h"
 #include "app/controller_params.h"
 #include "app/controller_sound_panel.h"
 #include "app/key_positions.h"
@@ -58,6 +59,13 @@ void KelvoController::PanelLink::toggleRecording() {
     }
     if (c_.options_.backgroundQA || c_.options_.qaSeconds >= 1) {
         c_.hint("No microphone in QA runs", 1);
+        beep();
+        c_.refresh();
+        return;
+    }
+    // The two recorders share the microphone: a Voice take being sung keeps it.
+    if (c_.draftsLink_->session().phraseRecording()) {
+        c_.hint("A Voice take is recording \u00b7 end it first (B)", 1);
         beep();
         c_.refresh();
         return;

@@ -63,4 +63,13 @@ QWidget* WidgetKit::singButton(const std::string& title) {
     return made;
 }
 
+void WidgetKit::setSingLook(QWidget* sing, bool recording, bool armed, double pulse, int cue) {
+    auto* button = dynamic_cast<SingButton*>(sing);
+    if (!button) return;
+    button->setRecording(recording);
+    button->setArmed(armed);
+    button->setPulse(pulse);
+    button->setCue(cue);
+}
+
 }  // namespace kelvo::ui

@@ -94,6 +94,7 @@ public:
     app::shell::Rect scrubTypingFrame(QWidget* scrub) override;
     void liftDraftField(QWidget* scrub, QWidget* field) override;
     QWidget* singButton(const std::string& title) override;
+    void setSingLook(QWidget* sing, bool recording, bool armed, double pulse, int cue) override;
     const MenuBarItems& menus() const { return menus_; }
     ControllerOwner* owner() const { return owner_.get(); }
     InstrumentWindow* window() const { return window_; }
