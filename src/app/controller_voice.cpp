@@ -25,7 +25,12 @@ constexpr int kCountInSteps = 16;
 
 void KelvoController::DraftsLink::createVoice() {
     ControlKit& kit = c_.kit_;
-    if (QWidget* sing = kit.singButton("Sing")) c_.registerControl(kSing, {sing, nullptr});
+    if (QWidget* sing = kit.singButton("Sing",
+                                       "● Sing [B]\nHold to record for as long as you hold it.\nClick: a bar counts "
+                                       "in, then it records to the end of the Clip's loop.\nClick again or [Space] "
+                                       "ends the take sooner; to sing longer, lengthen the Clip first.\nEach take is "
+                                       "a step for [Ctrl+Z]."))
+        c_.registerControl(kSing, {sing, nullptr});
     c_.button("Import…", kImport);
     if (app::TaggedControl* b = control(kImport))
         b->setTip(
