@@ -83,7 +83,10 @@ void KelvoController::PanelLink::toggleRecording() {
                     1);
                 return;
             }
-            if (recordScreen_ || !isSampler(c_.state_->project.tracks[std::size_t(std::clamp(track, 0, 15))])) return;
+            // A Voice take that began meanwhile keeps the microphone.
+            if (recordScreen_ || c_.draftsLink_->session().phraseRecording() ||
+                !isSampler(c_.state_->project.tracks[std::size_t(std::clamp(track, 0, 15))]))
+                return;
             std::string error;
             if (!input_.start(error, kTakeSeconds)) {
                 c_.hint("Cannot record \u00b7 " + error, 1);
