@@ -35,7 +35,7 @@ namespace voice_window_test {
 
 using test::click;
 
-constexpr float kBpm = 160;  // a Step lasts 93.75 ms
+constexpr float kBpm = 120;  // a Step lasts 125 ms
 constexpr double kStepSeconds = 60.0 / kBpm / 4;
 constexpr double kCountInSeconds = 16 * kStepSeconds;  // one bar
 
