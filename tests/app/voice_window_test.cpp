@@ -158,11 +158,11 @@ TEST(VoiceWindow, ASingClickCountsInRecordsTheFixtureAndDeliversTheTakeAsDraftNo
     EXPECT_TRUE(rig.state().playing);
     ASSERT_TRUE(rig.spin([&] { return sing->cue() >= 1 && sing->cue() <= 4; }, 15)) << "no count-in cue";
     EXPECT_TRUE(sing->armed());
-    // The release of a click does not end it: the bar counts in and the loop records.
-    ASSERT_TRUE(rig.spin([&] { return rig.phrase().takeState == drafts::kTakeRecording; }, 15));
-    EXPECT_TRUE(rig.spin([&] { return sing->recording() || rig.phrase().takeState != drafts::kTakeRecording; }, 2));
-    ASSERT_TRUE(rig.spin([&] { return !rig.session().phraseRecording(); }, 20));
-    ASSERT_TRUE(rig.spin([&] { return rig.phrase().takeState == drafts::kTakeIdle; }, 30));
+    // The release of a click does not end it: the bar counts in and the loop records. (A busy
+    // machine's ticks may pass through recording between two looks, so only its end is awaited.)
+    ASSERT_TRUE(rig.spin([&] { return !rig.session().phraseRecording(); }, 30));
+    EXPECT_GE(rig.phrase().anchor, 0) << "the count-in never ended: " << rig.app->hintText();
+    ASSERT_TRUE(rig.spin([&] { return rig.phrase().takeState == drafts::kTakeIdle; }, 60));
 
     // The take is read into the Draft: the four sung notes on their Steps, with its dots.
     ASSERT_EQ(rig.phrase().takes.size(), 1u) << rig.app->hintText();
