@@ -206,7 +206,10 @@ public:
     // Where a typed field lies over the cell, and the field lifted just above it.
     virtual app::shell::Rect scrubTypingFrame(QWidget* /*scrub*/) { return {}; }
     virtual void liftDraftField(QWidget* /*scrub*/, QWidget* /*field*/) {}
-    virtual QWidget* singButton(const std::string& /*title*/) { return nullptr; }
+    virtual QWidget* singButton(const std::string& /*title*/, const std::string& /*tip*/) { return nullptr; }
+    // The Sing button's record look: recording or armed, the dot's pulse and the count-in cue
+    // (0 none, -1 waiting, 1..4 beats left).
+    virtual void setSingLook(QWidget* /*sing*/, bool /*recording*/, bool /*armed*/, double /*pulse*/, int /*cue*/) {}
 };
 
 }  // namespace kelvo

@@ -88,11 +88,7 @@ void KelvoController::DraftsLink::create() {
         into->setTip(
             "Into key\nMoves the open Clip's Notes into the Key first, by scale degree.\nClick again to turn it off.\n"
             "Needs a Key with a root: choose one in the Key menu.");
-    if (QWidget* sing = kit.singButton("Sing")) c_.registerControl(kSing, {sing, nullptr});
-    c_.button("Import…", kImport);
-    c_.button("Click", kClick);
-    c_.button("1/16", kGrid16);
-    c_.button("1/8", kGrid8);
+    createVoice();
     surface_ = kit.draftSurface();
     if (surface_) {
         surface_->lower();
@@ -220,15 +216,7 @@ void KelvoController::DraftsLink::refreshViews() {
     if (s.track >= 0 && s.track < kMaxTracks)
         drums = s.project.tracks[std::size_t(s.track)].kind == std::uint8_t(TrackKind::DRUMS);
     c_.setControlEnabled(kVoice, clip && !drums);
-    if (session_->active() && session_->draftMode() == drafts::kModeVoice) {
-        const drafts::PhraseSurface look = session_->phraseSurface(false);
-        c_.setControlEnabled(kImport, look.importEnabled);
-        c_.setControlEnabled(kGrid16, look.gridEnabled);
-        c_.setControlEnabled(kGrid8, look.gridEnabled);
-        if (app::TaggedControl* b = control(kClick)) b->setLit(look.clickLit);
-        if (app::TaggedControl* b = control(kGrid16)) b->setLit(look.grid16Lit);
-        if (app::TaggedControl* b = control(kGrid8)) b->setLit(look.grid8Lit);
-    }
+    refreshVoice();
     if (app::TaggedControl* into = control(kIntoKey)) into->setLit(session_->composerOptions().transpose);
     for (const QPointer<QWidget>& scrub : scrubs_)
         if (scrub && scrub->isVisible()) c_.kit_.refreshDraftScrub(scrub);
@@ -540,7 +528,11 @@ bool KelvoController::DraftsLink::draftKey(const app::RoutedEvent& event) {
             sync();
             return true;
         }
-        return false;
+        // The release ends a held take; a click's take runs on to the loop's end.
+        if (!session_->singHeld()) return false;
+        session_->singUp();
+        sync();
+        return true;
     }
     if (!down) return false;
     if (k.code == kEscape && bare(k) && escapeCloses()) {

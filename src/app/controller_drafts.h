@@ -109,6 +109,22 @@ public:
     void showField(int index, const std::string& text) override;
     std::optional<std::string> fieldText(int index) override;
 
+    // The Voice take's side (controller_voice.cpp): its controls, the PHRASE tab's source, the
+    // take's transport and microphone, and its look every tick.
+    void createVoice();
+    void refreshVoice();
+    void tickPhrase();
+    void playTake(int from, int stopAt, bool click) override;
+    void setTakeClick(bool on) override;
+    void stopTake() override;
+    double outputLatency() const override;
+    bool samplerRecording() const override;
+    void chooseAudioFile(std::function<void(const std::string&)> chosen) override;
+    void storePhraseClick(bool on) override;
+    int addMelodicTrackAfter(int track) override;
+    void closeBrowserKeepingSound() override;
+    void browserModeEnded() override;
+
 private:
     app::TaggedControl* control(int tag) const;
     void markOwnedViews();

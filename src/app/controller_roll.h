@@ -72,6 +72,12 @@ public:
     // The song under an active Draft, whose notes the roll draws as outlines (controller_drafts.cpp).
     const Project* draftBaseline() override;
     const drafts::PhraseWave* phraseWave() override;
+    // The Voice take's pitch dots, their brightness, its busy state and its START/END brackets
+    // (controller_voice.cpp).
+    const std::vector<drafts::PhraseDot>* phraseDots() override;
+    bool phraseBright() override;
+    bool phraseBusy() override;
+    void setPhraseMarker(int marker, double steps) override;
     app::ControllerState& state() override { return *c_.state_; }
     app::NoteEditing& editing() override { return editing_; }
     app::NoteServices& services() override { return services_; }

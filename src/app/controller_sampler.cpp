@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/controller_drafts.h"
 #include "app/controller_params.h"
 #include "app/controller_sound_panel.h"
 #include "app/key_positions.h"
@@ -62,6 +63,13 @@ void KelvoController::PanelLink::toggleRecording() {
         c_.refresh();
         return;
     }
+    // The two recorders share the microphone: a Voice take being sung keeps it.
+    if (c_.draftsLink_->session().phraseRecording()) {
+        c_.hint("A Voice take is recording \u00b7 end it first (B)", 1);
+        beep();
+        c_.refresh();
+        return;
+    }
     const int track = s.track;
     QPointer<KelvoController> controller(&c_);
     AudioInput::requestAccess([this, controller, track](bool granted) {
@@ -75,7 +83,10 @@ void KelvoController::PanelLink::toggleRecording() {
                     1);
                 return;
             }
-            if (recordScreen_ || !isSampler(c_.state_->project.tracks[std::size_t(std::clamp(track, 0, 15))])) return;
+            // A Voice take that began meanwhile keeps the microphone.
+            if (recordScreen_ || c_.draftsLink_->session().phraseRecording() ||
+                !isSampler(c_.state_->project.tracks[std::size_t(std::clamp(track, 0, 15))]))
+                return;
             std::string error;
             if (!input_.start(error, kTakeSeconds)) {
                 c_.hint("Cannot record \u00b7 " + error, 1);

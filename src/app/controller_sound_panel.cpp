@@ -461,10 +461,12 @@ app::PanelButtonLook KelvoController::PanelLink::soundLook() const {
     look.modified = named && !preset::matches(s.project, s.track, *named);
     look.detail = t.kind == 1 ? "DRUMS" : app::utf8OrQuestion(synthKindName(SynthKind(t.engine)), 16);
     look.lit = browser_.kind == 1;
+    look.suggests = phraseSuggests();
     look.tip =
         "Sound\nOpens the Presets and INIT Engines for this Track.\nA click puts one on; a double-click puts it on "
         "and closes.\n[Esc] brings back the sound it had.";
-    look.accessible = "Sound " + look.title + (look.modified ? ", modified" : "") + ", " + look.detail;
+    look.accessible = "Sound " + look.title + (look.modified ? ", modified" : "") +
+                      (look.suggests ? ", sounds suggested for the take" : "") + ", " + look.detail;
     return look;
 }
 

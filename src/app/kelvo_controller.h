@@ -432,6 +432,7 @@ private:
     void updateTouch() override { touches_.updateTouch(); }
     void flushAutomationCommands() override { touches_.flush(); }
     void tickSampler() override;
+    void tickPhrase() override;
     app::TickEngine* engine() override;
     bool popTiming(AudioHost::Timing& timing) override;
     void logTiming(const AudioHost::Timing& timing) override;

@@ -8,6 +8,9 @@
 namespace kelvo::app {
 
 inline constexpr double kImportSeconds = 60;
+// The file chooser's filter for audio files, shared by the Sample import and the Voice import.
+inline constexpr const char* kAudioFileFilter =
+    "Audio files (*.wav *.aif *.aiff *.aifc *.flac *.mp3 *.m4a *.ogg *.opus *.caf)";
 
 struct ImportedAudio {
     std::vector<float> samples;  // mono at the file's rate

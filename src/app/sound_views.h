@@ -19,6 +19,7 @@ namespace kelvo::app {
 struct PanelButtonLook {
     std::string title, detail, tip, accessible;
     bool modified = false, lit = false, plain = false, dim = false, missing = false, shown = true;
+    bool suggests = false;  // the Voice take has sounds to suggest (the PHRASE tab)
 };
 
 // The Pins area as one layout pass placed it: the scroll view's frame in root coordinates, the

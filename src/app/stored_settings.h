@@ -20,6 +20,8 @@ inline constexpr const char* kCancelSpeakersKey = "CancelSpeakersInMic";
 inline constexpr const char* kAppearanceKey = "Appearance";
 // Linux has no system-wide ask to reduce motion: the app keeps its own.
 inline constexpr const char* kReduceMotionKey = "ReduceMotion";
+// The Voice take's own click on the count-in and the take.
+inline constexpr const char* kPhraseClickKey = "PhraseClick";
 
 // The stored texts as found; a missing key is none.
 struct StoredValues {

@@ -427,6 +427,7 @@ public:
     void phraseSessionEnds();
     void singDown();
     void singUp();
+    bool singHeld() const { return singHeld_; }
     bool phraseAction(int tag);
 
     // Voice surface.

@@ -1,6 +1,7 @@
 // The kit's Draft panel views: made on the root view, owned by the controller's owner.
 #include "ui/controller_owner.h"
 #include "ui/draft_controls.h"
+#include "ui/tip.h"
 #include "ui/widget_kit.h"
 
 namespace kelvo::ui {
@@ -55,12 +56,22 @@ void WidgetKit::liftDraftField(QWidget* scrub, QWidget* field) {
     if (auto* view = dynamic_cast<DraftScrub*>(scrub)) view->liftField(field);
 }
 
-QWidget* WidgetKit::singButton(const std::string& title) {
+QWidget* WidgetKit::singButton(const std::string& title, const std::string& tip) {
     if (!root()) return nullptr;
     auto* made = new SingButton(QString::fromStdString(title), owner_.get(), root());
+    setTipText(made, QString::fromStdString(tip));
     made->setProperty("draftOwned", true);
     made->hide();
     return made;
+}
+
+void WidgetKit::setSingLook(QWidget* sing, bool recording, bool armed, double pulse, int cue) {
+    auto* button = dynamic_cast<SingButton*>(sing);
+    if (!button) return;
+    button->setRecording(recording);
+    button->setArmed(armed);
+    button->setPulse(pulse);
+    button->setCue(cue);
 }
 
 }  // namespace kelvo::ui

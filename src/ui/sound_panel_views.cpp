@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/parameter_list_model.h"
+#include "app/sample_import.h"
 #include "ui/controller_owner.h"
 #include "ui/controls.h"
 #include "ui/edge_fade.h"
@@ -179,6 +180,7 @@ void SoundPanelViews::setButtonLook(bool sample, const app::PanelButtonLook& loo
     b->setDetailInk(look.missing ? std::optional<ThemeColour>(accentOrange()) : std::nullopt);
     b->setInk(look.dim ? std::optional<ThemeColour>(dimInkColour()) : std::nullopt);
     b->setModified(look.modified);
+    b->setSuggests(look.suggests);
     b->setPlain(look.plain);
     b->setLit(look.lit);
     if (b->tip() != look.tip) b->setTip(look.tip);
@@ -615,7 +617,7 @@ void SoundPanelViews::chooseImportFile() {
     if (!root_) return;
     auto* dialog = new QFileDialog(root_->window(), "Choose an audio file: it becomes a Sample in the Library");
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter("Audio files (*.wav *.aif *.aiff *.aifc *.flac *.mp3 *.m4a *.ogg *.opus *.caf)");
+    dialog->setNameFilter(app::kAudioFileFilter);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<KelvoController> controller = controller_;
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [controller](const QString& path) {

@@ -96,7 +96,8 @@ public:
     bool refreshDraftScrub(QWidget* scrub) override;
     app::shell::Rect scrubTypingFrame(QWidget* scrub) override;
     void liftDraftField(QWidget* scrub, QWidget* field) override;
-    QWidget* singButton(const std::string& title) override;
+    QWidget* singButton(const std::string& title, const std::string& tip) override;
+    void setSingLook(QWidget* sing, bool recording, bool armed, double pulse, int cue) override;
     const MenuBarItems& menus() const { return menus_; }
     ControllerOwner* owner() const { return owner_.get(); }
     InstrumentWindow* window() const { return window_; }
