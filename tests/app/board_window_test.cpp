@@ -139,7 +139,7 @@ QAction* menuBarItem(QWidget* window, const QString& title) {
 // What the menu bar does as the menu holding the item opens.
 void openMenuOf(QWidget* window, QAction* item) {
     for (QMenu* menu : window->findChildren<QMenu*>())
-        if (menu->actions().contains(item)) emit menu->aboutToShow();
+        if (menu->actions().contains(item)) Q_EMIT menu->aboutToShow();
 }
 
 std::string trackName(const Project& p, int track) {

@@ -494,7 +494,7 @@ TEST(SoundPanelWindow, ImportingANinetySecondStereoFileGivesAMinuteOfMonoWithThe
     QFileDialog* dialog = rig.app->window()->findChild<QFileDialog*>();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isVisible());
-    emit dialog->fileSelected(QString::fromStdString(path));
+    Q_EMIT dialog->fileSelected(QString::fromStdString(path));
     dialog->reject();
     EXPECT_EQ(rig.app->hintText(), "Importing KICK_01\u2026 \u00b7 only its first 60 seconds");
 

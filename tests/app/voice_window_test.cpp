@@ -236,7 +236,7 @@ TEST(VoiceWindow, AnImportedLineFeedsThePhraseTabAndTheSoundButton) {
     QFileDialog* dialog = rig.app->window()->findChild<QFileDialog*>();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowTitle().toStdString(), "Choose a recording of one line: hummed, whistled, sung or played");
-    emit dialog->fileSelected(QString::fromStdString(path));
+    Q_EMIT dialog->fileSelected(QString::fromStdString(path));
     dialog->reject();
     ASSERT_TRUE(rig.spin([&] { return rig.phrase().takeState == drafts::kTakeIdle; }, 30));
     ASSERT_EQ(rig.phrase().takes.size(), 1u) << rig.app->hintText();
