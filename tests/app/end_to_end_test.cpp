@@ -228,10 +228,13 @@ TEST(AppControls, FactoriesRegisterByTag) {
         EXPECT_EQ(widget->size().isEmpty(), tag == 701) << tag;
         EXPECT_EQ(widget->parent(), name->parent()) << tag << " is in the root view";
     }
-    // The layout sets the captions in 9 points.
+    // The layout sets the captions in 9 points; the top knobs' captions scroll with the Pins.
     for (const auto& [tag, caption] : app->labels()) {
         EXPECT_EQ(caption->font().pointSizeF(), 9) << tag;
-        EXPECT_EQ(caption->parent(), name->parent()) << tag;
+        if (tag >= 800 && tag <= 803)
+            EXPECT_TRUE(name->parentWidget()->isAncestorOf(caption)) << tag;
+        else
+            EXPECT_EQ(caption->parent(), name->parent()) << tag;
     }
     // A control made now has no frame until a layout gives it one.
     EXPECT_TRUE(app->button("Later", 9002).widget->size().isEmpty());
@@ -338,7 +341,9 @@ TEST(AppLaunch, FourTopKnobsStandBesideTheScreen) {
         auto* knob = dynamic_cast<ui::PinControl*>(app.knobs()[std::size_t(k)].data());
         ASSERT_NE(knob, nullptr) << k;
         EXPECT_EQ(knob->index(), k);
-        EXPECT_EQ(knob->parentWidget(), kit.root());
+        // They scroll with the Pins: in the Pins' document, inside the root view.
+        EXPECT_NE(knob->parentWidget(), kit.root()) << k;
+        EXPECT_TRUE(kit.root()->isAncestorOf(knob)) << k;
         EXPECT_TRUE(app.controls().count(800 + k)) << "its value field";
     }
     ASSERT_TRUE(app.shouldTerminate());

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
@@ -494,19 +496,20 @@ TEST(FaceRest, PointingAtAKnobShowsItsParameterAndItLingersHalfASecond) {
     rig.app->action(200 + track);
     QWidget* knob = rig.app->knobs()[0];
     ASSERT_TRUE(knob);
-    // The sound panel places the top knobs; here the knob gets a frame of its own.
-    knob->setGeometry(600, 420, 56, 56);
-    knob->show();
-    knob->raise();
+    // The sound panel lays the top knob and its field out in the Pins' document; the window
+    // is moved so the knob stands on the screen, where a pointer can reach it.
+    ASSERT_FALSE(knob->visibleRegion().isEmpty());
+    const QRect screenArea = QGuiApplication::primaryScreen()->geometry();
+    window->move(window->pos() + screenArea.center() - globalCentre(knob));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(screenArea.contains(globalCentre(knob)));
     const int code = rig.app->bridge().parameterCode(0);
     ASSERT_GE(code, 0);
     EXPECT_EQ(rig.app->parameterAtScreenPoint(globalCentre(knob).x(), globalCentre(knob).y()), code);
     // Its value field names the same parameter.
     QWidget* field = rig.widget(800);
     ASSERT_TRUE(field);
-    field->setGeometry(600, 480, 56, 22);
-    field->show();
-    field->raise();
+    ASSERT_FALSE(field->visibleRegion().isEmpty());
     EXPECT_EQ(rig.app->parameterAtScreenPoint(globalCentre(field).x(), globalCentre(field).y()), code);
     const QPoint away = globalCentre(rig.app->boardView());
     EXPECT_EQ(rig.app->parameterAtScreenPoint(away.x(), away.y()), -1);
