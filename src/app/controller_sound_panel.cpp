@@ -269,8 +269,11 @@ void KelvoController::PanelLink::followLitMacro(int screenCode) {
     c_.state_->macroLit = lit;
     // The current-knob marks and the open list's captions and chain marks follow.
     c_.refreshKnobs();
-    if (c_.paramsLink_ && c_.paramsLink_->open() && c_.paramsLink_->views())
-        if (QWidget* document = c_.paramsLink_->views()->document()) document->update();
+    if (c_.paramsLink_ && c_.paramsLink_->open())
+        if (app::ListViews* views = c_.paramsLink_->views()) {
+            views->refreshRows();
+            if (QWidget* document = views->document()) document->update();
+        }
 }
 
 std::uint8_t KelvoController::PanelLink::litHighlight() const {

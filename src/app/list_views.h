@@ -27,6 +27,8 @@ public:
     // ending it (a typing in progress is dropped, not committed).
     virtual int editorTag() { return 0; }
     virtual void listEditorDone() {}
+    // Every live row view again: captions, marks and inks.
+    virtual void refreshRows() {}
 };
 
 }  // namespace kelvo::app

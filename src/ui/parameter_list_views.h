@@ -37,6 +37,9 @@ public:
     double scrollOffset() override;
     int editorTag() override { return link_->editorTag(); }
     void listEditorDone() override { link_->listEditorDone(); }
+    void refreshRows() override {
+        for (int slot = 0; slot < link_->poolSize(); ++slot) link_->refreshRow(slot);
+    }
 
     ParamListLink& link() { return *link_; }
     QWidget* document() override { return document_; }

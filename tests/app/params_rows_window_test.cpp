@@ -27,6 +27,7 @@
 #include "app_window.h"
 #include "model/defaults.h"
 #include "model/registry.h"
+#include "sound/knobs.h"
 #include "sound/macros.h"
 #include "sound/pins.h"
 #include "support/window_events.h"
@@ -380,6 +381,35 @@ TEST(ParamsRows, GrabsOfTheRowsWithTheirMarksInDarkAndLight) {
     EXPECT_EQ(chained->captionInk()->name().toStdString(), ui::inkColour().now().name().toStdString());
     EXPECT_TRUE(chained->enabled());
     EXPECT_FALSE(chained->inactive());
+}
+
+// The Macro the screen lights warms its targets' captions in the open list, and lets go of them
+// when another knob takes the screen.
+TEST(ParamsRows, TheLitMacrosTargetsTakeTheWarmInkAndLoseItWhenTheScreenMovesOn) {
+    RowsRig rig;
+    ASSERT_TRUE(rig.app);
+    ASSERT_TRUE(rig.openOnAnalog());
+    std::string error;
+    ASSERT_EQ(macros::add(rig.state().project, rig.state().track, "WOBBLE", false, 0, error), 0) << error;
+    const param::Info* cutoff = param::find("cutoff");
+    ASSERT_TRUE(macros::map(rig.state().project, rig.state().track, 0, *cutoff, 0, 1, 0, 0, 1, error)) << error;
+    rig.app->refresh();
+    ui::ParamRow* target = rig.viewOf(rig.rowOf("cutoff"));
+    ASSERT_TRUE(target);
+    const auto warm = [&] {
+        return target->captionInk() && target->captionInk()->name() == ui::warmInkColour().now().name();
+    };
+    EXPECT_FALSE(warm());
+
+    rig.app->touchScreen(knobs::kFirstMacroCode);
+    rig.app->presentScreen(true);
+    ASSERT_EQ(rig.state().macroLit, 0);
+    EXPECT_TRUE(warm()) << "the lit Macro's target kept its ink";
+
+    rig.app->touchScreen(1000 + param::find("resonance")->id);
+    rig.app->presentScreen(true);
+    ASSERT_EQ(rig.state().macroLit, -1);
+    EXPECT_FALSE(warm()) << "the caption stayed warm after the Macro went out";
 }
 
 }  // namespace kelvo::app
