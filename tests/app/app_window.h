@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QWidget>
 
@@ -81,6 +83,21 @@ struct AppWindow {
     }
     QWidget* widget(int tag) { return app->controlWidget(tag); }
     ControllerState& state() { return app->state(); }
+    // Opens the first melodic Track's loop with nothing selected.
+    void openFirstMelodicLoop() {
+        ControllerState& s = state();
+        int track = 0;
+        while (track < kMaxTracks && s.project.tracks[std::size_t(track)].kind == std::uint8_t(TrackKind::DRUMS))
+            ++track;
+        ASSERT_LT(track, kMaxTracks);
+        app->action(200 + track);
+        s.openClip = {track, 0};
+        s.editor.state.track = track;
+        s.editor.state.pattern = s.openPattern();
+        s.editor.clearSelection();
+        s.editor.sanitize(s.project);
+        ASSERT_GE(s.editor.state.pattern, 0);
+    }
     template <typename Done>
     bool spin(Done done, double seconds) {
         return app_window::spin(done, seconds);

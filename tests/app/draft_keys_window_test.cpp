@@ -15,7 +15,7 @@
 #include "app/board_port.h"
 #include "app/note_fields.h"
 #include "app/kelvo_controller.h"
-#include "app_window.h"
+#include "draft_window.h"
 #include "files/spec_error.h"
 #include "files/spec_write.h"
 #include "model/arena.h"
@@ -27,42 +27,13 @@ namespace draft_keys_window_test {
 using test::click;
 using test::typeKey;
 
-int clipNoteCount(ControllerState& s) {
-    int n = 0;
-    for (const Step& step : s.openSteps())
-        for (const Note& note : step.notes) n += note.velocity > 0;
-    return n;
-}
-
-struct KeysRig : app_window::AppWindow {
-    KeysRig() : AppWindow("tarvel-draftkeys-") {
-        launch(1400, 900, Keys::active);
-        QCoreApplication::processEvents();
-    }
-    drafts::DraftSession& session() { return app->drafts().session(); }
-    // An example with a melodic Track whose open Clip has notes; false when none has.
-    bool openMelodicClip() {
-        app->loadExample(0);
-        QCoreApplication::processEvents();
-        for (int t = 0; t < state().project.trackCount; ++t) {
-            app->action(200 + t);
-            QCoreApplication::processEvents();
-            if (state().openPattern() >= 0 &&
-                state().project.tracks[std::size_t(t)].kind != std::uint8_t(TrackKind::DRUMS) &&
-                clipNoteCount(state()) > 0)
-                return true;
-        }
-        return false;
-    }
+struct KeysRig : app_window::DraftWindow {
+    KeysRig() : DraftWindow("tarvel-draftkeys-") {}
     QWidget* roll() { return app->roll().rollView(); }
     QWidget* focusRoll() {
         roll()->setFocus(Qt::OtherFocusReason);
         QCoreApplication::processEvents();
         return roll();
-    }
-    void openIdea() {
-        click(widget(2008));
-        QCoreApplication::processEvents();
     }
     bool panelOpen() { return session().draftPanel() != drafts::kModeNone; }
     void escape(QWidget* target) {

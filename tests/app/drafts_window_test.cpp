@@ -16,7 +16,7 @@
 #include "app/controller_drafts.h"
 #include "app/controller_roll.h"
 #include "app/kelvo_controller.h"
-#include "app_window.h"
+#include "draft_window.h"
 #include "model/arena.h"
 #include "support/window_events.h"
 
@@ -28,42 +28,13 @@ using test::typeKey;
 
 bool same(const Project& a, const Project& b) { return std::memcmp(&a, &b, sizeof(Project)) == 0; }
 
-int notesIn(ControllerState& s) {
-    int n = 0;
-    for (const Step& step : s.openSteps())
-        for (const Note& note : step.notes) n += note.velocity > 0;
-    return n;
-}
-
-struct DraftRig : app_window::AppWindow {
-    DraftRig() : AppWindow("tarvel-drafts-") {
-        launch(1400, 900, Keys::active);
-        QCoreApplication::processEvents();
-    }
-    drafts::DraftSession& session() { return app->drafts().session(); }
-    // An example with a melodic Track whose open Clip has notes; false when none has.
-    bool openMelodicClip() {
-        app->loadExample(0);
-        QCoreApplication::processEvents();
-        for (int t = 0; t < state().project.trackCount; ++t) {
-            app->action(200 + t);
-            QCoreApplication::processEvents();
-            const int pattern = state().openPattern();
-            if (pattern >= 0 && state().project.tracks[std::size_t(t)].kind != std::uint8_t(TrackKind::DRUMS) &&
-                notesIn(state()) > 0)
-                return true;
-        }
-        return false;
-    }
+struct DraftRig : app_window::DraftWindow {
+    DraftRig() : DraftWindow("tarvel-drafts-") {}
     // Keys reach the window's chain through the focused view, as the user's do.
     QWidget* keyTarget() {
         QWidget* roll = app->roll().rollView();
         roll->setFocus(Qt::OtherFocusReason);
         return roll;
-    }
-    void openIdea() {
-        click(widget(2008));
-        QCoreApplication::processEvents();
     }
 };
 

@@ -61,21 +61,7 @@ struct FieldsRig : app_window::AppWindow {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(w)) box->close();
     }
-    // Opens the first melodic Track's loop with nothing selected.
-    void openMelodic() {
-        ControllerState& s = state();
-        int track = 0;
-        while (track < kMaxTracks && s.project.tracks[std::size_t(track)].kind == std::uint8_t(TrackKind::DRUMS))
-            ++track;
-        ASSERT_LT(track, kMaxTracks);
-        app->action(200 + track);
-        s.openClip = {track, 0};
-        s.editor.state.track = track;
-        s.editor.state.pattern = s.openPattern();
-        s.editor.clearSelection();
-        s.editor.sanitize(s.project);
-        ASSERT_GE(s.editor.state.pattern, 0);
-    }
+    void openMelodic() { openFirstMelodicLoop(); }
     // Stores a note and selects it.
     void put(int step, int pitch, int length = 192) {
         ControllerState& s = state();
@@ -484,7 +470,7 @@ TEST(FieldsWindow, TheInspectorOpensFromTheMenuADragIsOneStepAndARefusalLeavesNo
     ASSERT_TRUE(target);
     auto before = std::make_unique<Project>(rig.state().project);
     target->addItem("nothing", 100);
-    emit target->activated(target->count() - 1);
+    Q_EMIT target->activated(target->count() - 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(std::memcmp(before.get(), &rig.state().project, sizeof(Project)), 0);
     EXPECT_EQ(rig.state().undoStack.size(), undo + 1);
@@ -581,14 +567,14 @@ TEST(FieldsWindow, TheInspectorsTrackKindGoesThroughTheTrackListsConfirmation) {
         });
     };
     answer("Cancel");
-    emit kind->activated(drums);
+    Q_EMIT kind->activated(drums);
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.state().project.tracks[std::size_t(track)].kind, std::uint8_t(TrackKind::MELODIC));
     EXPECT_EQ(rig.state().undoStack.size(), undo);
     EXPECT_EQ(rig.pitchAt(0), 60);
 
     answer("Change");
-    emit kind->activated(drums);
+    Q_EMIT kind->activated(drums);
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.state().project.tracks[std::size_t(track)].kind, std::uint8_t(TrackKind::DRUMS));
     EXPECT_EQ(rig.state().undoStack.size(), undo + 1) << "one undo step, the track list's";

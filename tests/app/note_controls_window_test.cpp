@@ -32,17 +32,7 @@ struct NoteControlsRig : app_window::AppWindow {
     ~NoteControlsRig() { closeMenu(); }
     // The first melodic Track's loop, nothing selected.
     void openMelodic() {
-        ControllerState& s = state();
-        int track = 0;
-        while (track < kMaxTracks && s.project.tracks[std::size_t(track)].kind == std::uint8_t(TrackKind::DRUMS))
-            ++track;
-        ASSERT_LT(track, kMaxTracks);
-        app->action(200 + track);
-        s.openClip = {track, 0};
-        s.editor.state.track = track;
-        s.editor.state.pattern = s.openPattern();
-        s.editor.clearSelection();
-        ASSERT_GE(s.editor.state.pattern, 0);
+        openFirstMelodicLoop();
         show();
     }
     void show() {
