@@ -32,7 +32,7 @@ std::vector<std::pair<int, QWidget*>> KelvoController::shownKnobViews() const {
     return shown;
 }
 
-void KelvoController::pictureState(app::ScreenPicture& shown) {
+void KelvoController::pictureState(app::ScreenPicture& shown, int code) {
     const paramlist::Picture picture{shown.page, shown.variant};
     std::vector<int> visible;
     const bool listOpen = paramsLink_ && paramsLink_->open();
@@ -44,7 +44,7 @@ void KelvoController::pictureState(app::ScreenPicture& shown) {
             if (!knob->isVisibleTo(top) || (top != window_ && !top->isVisible())) continue;
             visible.push_back(bridge_.parameterCode(slot));
         }
-    const app::PictureMarks marks = app::ScreenPictures::pictureMarks(*state_, picture, screenCode(), listOpen, visible);
+    const app::PictureMarks marks = app::ScreenPictures::pictureMarks(*state_, picture, code, listOpen, visible);
     shown.focusedKnob = marks.focusedKnob;
     shown.colourMask = marks.colourMask;
 }

@@ -176,8 +176,9 @@ void KelvoController::presentScreen(bool force) {
     presenter_->lockStep = presenter_->lockMode ? locks_.firstSelectedStep() : 0;
     const display::SampleView* view =
         samples_.view(dynamic_cast<Engine*>(audio_.engine()), state_->project, state_->track);
-    app::ScreenPicture shown = screenPicture();
-    pictureState(shown);
+    const int code = screenCode();
+    app::ScreenPicture shown = screenPicture(code);
+    pictureState(shown, code);
     const int content = state_->bus >= 0 ? 1 : 0;
     fadeScreenContent(shown, content);
     presenter_->present(*state_, *screen_.surface, force, uptime(), shown, view);

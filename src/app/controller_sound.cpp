@@ -37,8 +37,7 @@ bool KelvoController::lockView(int code, float& value) const {
 
 void KelvoController::touchScreen(int code) { pictures_.touchScreen(code, uptime(), state_->modeOpening); }
 
-app::ScreenPicture KelvoController::screenPicture() {
-    const int code = screenCode();
+app::ScreenPicture KelvoController::screenPicture(int code) {
     paramlist::Picture picture = pictures_.screenPicture(*state_, code);
     // A Macro's knob shows the picture that draws most of its targets; its targets light up.
     if (state_->bus < 0 && knobs::isMacroCode(code))

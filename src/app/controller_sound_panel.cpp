@@ -139,7 +139,7 @@ std::vector<std::pair<QWidget*, Rect>> KelvoController::PanelLink::layout(const 
         if (!c_.controls_.count(tag)) c_.field("", tag);
         out.push_back({inDocument(c_.controlWidget(tag)), {cell.x, cell.y + 21 + grid.knobHeight, cell.width, 22}});
     }
-    for (const auto& [caption, frame] : captionPlaces()) out.push_back({caption, frame});
+    for (const auto& [caption, frame] : captionPlaces(cellsLook())) out.push_back({caption, frame});
     shape_ = shapeNow();
     refreshPins();
     return out;
@@ -172,10 +172,9 @@ QWidget* KelvoController::PanelLink::pinCaption(int pin) {
     return caption;
 }
 
-std::vector<std::pair<QWidget*, Rect>> KelvoController::PanelLink::captionPlaces() {
+std::vector<std::pair<QWidget*, Rect>> KelvoController::PanelLink::captionPlaces(const app::MacroCellsLook& look) {
     std::vector<std::pair<QWidget*, Rect>> out;
     const std::vector<app::PinSlot>& s = pinSlots();
-    const app::MacroCellsLook look = cellsLook();
     for (int i = 0; i < int(s.size()) && i < placed_.count && i < int(placed_.grid.cells.size()); ++i) {
         const app::PinGrid::Cell& cell = placed_.grid.cells[std::size_t(i)];
         if (!(cell.width > 0) || (i < 4 && i >= int(c_.knobs_.size()))) continue;
@@ -223,9 +222,10 @@ int KelvoController::PanelLink::renamingMacro() const {
 
 void KelvoController::PanelLink::refreshMacroCells() {
     if (!views_) return;
-    views_->showMacroCells(cellsLook());
+    const app::MacroCellsLook look = cellsLook();
+    views_->showMacroCells(look);
     // The captions make room beside a glyph or link mark that came or went since the layout.
-    for (const auto& [caption, frame] : captionPlaces()) {
+    for (const auto& [caption, frame] : captionPlaces(look)) {
         const long left = std::lround(frame.x), top = std::lround(frame.y);
         const QRect q(int(left), int(top), int(std::lround(frame.x + frame.width) - left),
                       int(std::lround(frame.y + frame.height) - top));

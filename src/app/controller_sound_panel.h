@@ -172,7 +172,7 @@ private:
     QWidget* inDocument(QWidget* view) const;
     // The caption of a Pin: the top knobs' drag labels, made for Pins 5 on.
     QWidget* pinCaption(int pin);
-    std::vector<std::pair<QWidget*, app::layout::Rect>> captionPlaces();
+    std::vector<std::pair<QWidget*, app::layout::Rect>> captionPlaces(const app::MacroCellsLook& look);
     app::MacroCellsLook cellsLook();
     int glyphsMade() const;
     int renamingMacro() const;

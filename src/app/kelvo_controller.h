@@ -581,12 +581,13 @@ private:
     // The picture the screen shows for the touched, hovered or focused parameter.
     app::ScreenPictures pictures_;
     app::ScreenHover hover_;
-    app::ScreenPicture screenPicture();
+    app::ScreenPicture screenPicture(int code);
     int focusedKnobCode() const;
-    // The code whose picture the screen shows, -1 for none; the picture's element and the inks
-    // of the knobs in view for the frame; the fade back to the page (controller_pictures.cpp).
+    // The code whose picture the screen shows, -1 for none, asked once a frame; the picture's
+    // element and the inks of the knobs in view for the frame; the fade back to the page
+    // (controller_pictures.cpp).
     int screenCode();
-    void pictureState(app::ScreenPicture& shown);
+    void pictureState(app::ScreenPicture& shown, int code);
     void fadeScreenContent(const app::ScreenPicture& shown, int content);
     // The knobs in the order they are matched: top knobs, Pins, the open list's knob rows.
     std::vector<std::pair<int, QWidget*>> shownKnobViews() const;
