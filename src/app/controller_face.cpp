@@ -26,6 +26,7 @@
 #include "app/instrument_layout.h"
 #include "app/kelvo_controller.h"
 #include "app/move_slots.h"
+#include "app/pixel_rect.h"
 #include "app/stored_settings.h"
 #include "app/surface_refresh.h"
 #include "app/track_rename.h"
@@ -83,11 +84,6 @@ constexpr TransportButton kTransport[] = {
     {5, "count-in", "Count-in\nOne bar before recording starts."},
 };
 
-QRect pixelRect(const Rect& r) {
-    const long x = std::lround(r.x), y = std::lround(r.y);
-    return QRect(int(x), int(y), int(std::lround(r.right()) - x), int(std::lround(r.bottom()) - y));
-}
-
 }  // namespace
 
 class KelvoController::Face : public app::layout::GapHost,
@@ -119,7 +115,7 @@ public:
 
     void place(QWidget* w, const Rect& r) {
         if (!w) return;
-        const QRect q = pixelRect(r);
+        const QRect q = app::pixelRect(r);
         if (w->geometry() != q) w->setGeometry(q);
         shown.insert(w);
     }
@@ -432,7 +428,7 @@ void KelvoController::placeFace(Face& f, const app::layout::InstrumentFrames& fr
 
     // The screen takes the top of the sound panel's Pins band.
     if (screen_.widget) {
-        screen_.widget->setGeometry(pixelRect(app::layout::screenInPanel(fr.soundPanel)));
+        screen_.widget->setGeometry(app::pixelRect(app::layout::screenInPanel(fr.soundPanel)));
         screen_.widget->show();
     }
 }

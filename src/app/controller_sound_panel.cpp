@@ -14,6 +14,7 @@
 #include "app/controller_params.h"
 #include "app/key_positions.h"
 #include "app/macro_editing.h"
+#include "app/pixel_rect.h"
 #include "app/sample_import.h"
 #include "app/surface_refresh.h"
 #include "drafts/preset_demo.h"
@@ -226,9 +227,7 @@ void KelvoController::PanelLink::refreshMacroCells() {
     views_->showMacroCells(look);
     // The captions make room beside a glyph or link mark that came or went since the layout.
     for (const auto& [caption, frame] : captionPlaces(look)) {
-        const long left = std::lround(frame.x), top = std::lround(frame.y);
-        const QRect q(int(left), int(top), int(std::lround(frame.x + frame.width) - left),
-                      int(std::lround(frame.y + frame.height) - top));
+        const QRect q = app::pixelRect(frame);
         if (caption->geometry() != q) caption->setGeometry(q);
     }
 }

@@ -15,6 +15,7 @@
 #include "app/band_menu.h"
 #include "app/band_strip.h"
 #include "app/instrument_layout.h"
+#include "app/pixel_rect.h"
 #include "model/arena.h"
 
 namespace kelvo {
@@ -29,11 +30,6 @@ constexpr const char* kLanesTip =
     "to show its band; + Lane adds one.";
 constexpr const char* kKeysBusTip = "Keys\nA bus row has no Notes to play.\nOpen a Track for Keys.";
 constexpr const char* kNoteTip = "Note\nEach key plays a single note.";
-
-QRect pixels(const app::layout::Rect& r) {
-    const long x = std::lround(r.x), y = std::lround(r.y);
-    return QRect(int(x), int(y), int(std::lround(r.right()) - x), int(std::lround(r.bottom()) - y));
-}
 
 bool drums(const app::ControllerState& s) {
     return s.track >= 0 && s.track < kMaxTracks &&
@@ -228,7 +224,7 @@ void KelvoController::RollLink::UnderRoll::apply(const Places& places) {
             w->hide();
             continue;
         }
-        const QRect q = pixels(it->second);
+        const QRect q = app::pixelRect(it->second);
         if (w->geometry() != q) w->setGeometry(q);
         w->show();
     }
@@ -272,7 +268,7 @@ void KelvoController::RollLink::UnderRoll::placeLaneAdd() {
         button->hide();
         return;
     }
-    const QRect q = pixels({at.x() + add.frame.x, at.y() + add.frame.y, add.frame.width, add.frame.height});
+    const QRect q = app::pixelRect({at.x() + add.frame.x, at.y() + add.frame.y, add.frame.width, add.frame.height});
     if (button->geometry() != q) button->setGeometry(q);
     button->show();
     button->raise();

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/parameter_list_model.h"
+#include "app/pixel_rect.h"
 #include "app/sample_import.h"
 #include "ui/controller_owner.h"
 #include "ui/controls.h"
@@ -31,11 +32,6 @@ namespace kelvo::ui {
 namespace {
 
 using Command = KelvoController::PanelLink::Command;
-
-QRect pixels(double x, double y, double w, double h) {
-    const long left = std::lround(x), top = std::lround(y);
-    return QRect(int(left), int(top), int(std::lround(x + w) - left), int(std::lround(y + h) - top));
-}
 
 // The Pins' scroll view scrolls by the wheel alone: keys its knobs leave go on to the window.
 class PinsScroll : public QScrollArea {
@@ -208,7 +204,7 @@ void SoundPanelViews::placePins(const app::PinsPlace& place, const std::vector<Q
     for (QWidget* knob : topKnobs)
         if (knob && knob->parentWidget() != document_) knob->setParent(document_);
     const app::layout::Rect& a = place.area;
-    pinsScroll_->setGeometry(pixels(a.x, a.y, a.width, a.height));
+    pinsScroll_->setGeometry(app::pixelRect(a.x, a.y, a.width, a.height));
     pinsScroll_->show();
     const int visible = pinsScroll_->viewport()->height();
     document_->resize(int(std::lround(a.width)), std::max(visible, int(std::ceil(place.contentHeight + 8))));
@@ -224,8 +220,9 @@ void SoundPanelViews::placePins(const app::PinsPlace& place, const std::vector<Q
             cells.emplace_back(c.x, c.y, c.width, c.height);
             if (cell && knob) {
                 // Segments take the cell's height, less the caption; a knob its own height.
-                if (segmented_[std::size_t(j)]) knob->setGeometry(pixels(c.x + 4, c.y + 21, c.width - 8, c.height - 25));
-                else knob->setGeometry(pixels(c.x, c.y + 21, c.width, place.grid.knobHeight));
+                if (segmented_[std::size_t(j)])
+                    knob->setGeometry(app::pixelRect(c.x + 4, c.y + 21, c.width - 8, c.height - 25));
+                else knob->setGeometry(app::pixelRect(c.x, c.y + 21, c.width, place.grid.knobHeight));
                 knob->show();
                 knob->raise();
                 continue;
@@ -242,7 +239,7 @@ void SoundPanelViews::placePins(const app::PinsPlace& place, const std::vector<Q
         pinsHint_->show();
     }
     if (place.addMacroY >= 0) {
-        addMacro_->setGeometry(pixels(0, place.addMacroY, 76, 20));
+        addMacro_->setGeometry(app::pixelRect(0, place.addMacroY, 76, 20));
         addMacro_->show();
     } else {
         addMacro_->hide();
@@ -298,7 +295,7 @@ void SoundPanelViews::showMacroCells(const app::MacroCellsLook& look) {
         glyph->setPress([controller, macro] {
             if (controller) controller->soundPanel().toggleMap(macro);
         });
-        const QRect frame = pixels(g.frame.x, g.frame.y, g.frame.width, g.frame.height);
+        const QRect frame = app::pixelRect(g.frame.x, g.frame.y, g.frame.width, g.frame.height);
         if (glyph->geometry() != frame) glyph->setGeometry(frame);
         glyph->setLit(g.lit);
         const QString tip = QString::fromStdString(g.tip);
@@ -338,7 +335,7 @@ void SoundPanelViews::showPinDrop(bool shown, const app::layout::Rect& line) {
         palette.setColor(QPalette::Window, inkColour().now());
         pinDrop_->setPalette(palette);
     }
-    pinDrop_->setGeometry(pixels(line.x, line.y, line.width, line.height));
+    pinDrop_->setGeometry(app::pixelRect(line.x, line.y, line.width, line.height));
     pinDrop_->show();
     pinDrop_->raise();
 }
@@ -355,7 +352,7 @@ void SoundPanelViews::showEq(bool shown, const std::array<float, app::kEqBands>&
         return;
     }
     if (!eq_) eq_ = new MasterEqCell(owner_, document_);
-    eq_->setGeometry(pixels(0, placed_.eqY, placed_.area.width, 168));
+    eq_->setGeometry(app::pixelRect(0, placed_.eqY, placed_.area.width, 168));
     eq_->show();
     eq_->raise();
     eq_->showBands(db, pinned);
