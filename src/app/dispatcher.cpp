@@ -1,8 +1,6 @@
 #include "app/dispatcher.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cmath>
 
 #include "app/typed_values.h"
@@ -18,18 +16,6 @@ namespace {
 
 constexpr int kUndo = 10, kRedo = 11;
 
-std::string trimmed(const std::string& text) {
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    return text.substr(begin, end - begin);
-}
-
-std::string upper(std::string text) {
-    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool isKnobField(int tag) {
     return (tag >= 800 && tag <= 803) || (tag >= 3000 && tag <= 3255) || (tag >= 3272 && tag <= 3299);
 }
@@ -42,21 +28,6 @@ bool noteCommand(int tag) {
 }  // namespace
 
 std::string DispatchHost::busTitle(int bus) const { return bus == 0 ? "Send I" : bus == 1 ? "Send II" : "Master"; }
-
-bool parseFieldNumber(const std::string& text, double& value) {
-    const std::string t = trimmed(text);
-    if (t.empty()) return false;
-    const char* first = t.data();
-    const char* last = t.data() + t.size();
-    if (*first == '+') ++first;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || !std::isfinite(value)) return false;
-    // What follows may only be one unit word ("dB", "Hz", "%", "st", "×").
-    const std::string unit = trimmed(std::string(end, last));
-    for (char c : unit)
-        if (std::isspace(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c))) return false;
-    return true;
-}
 
 double typedPosition(int code, double v) {
     switch (code) {
@@ -84,12 +55,12 @@ double typedPosition(int code, double v) {
 
 int waveIndex(const std::string& text) {
     static const char* const names[] = {"SAW", "PULSE", "SINE", "TRI"};
-    const std::string t = upper(trimmed(text));
+    const std::string t = upperAscii(trimmed(text));
     for (int i = 0; i < 4; ++i)
         if (t == names[i]) return i;
     if (t == "TRIANGLE") return 3;
     double v = 0;
-    if (!parseFieldNumber(t, v)) return -1;
+    if (!parseFieldNumber(t, v, false)) return -1;
     return int(std::clamp(std::lround(v), 0L, 3L));
 }
 
@@ -194,7 +165,8 @@ bool Dispatcher::typedValue(const ActionSender& sender) {
         set(wave / 3.0);
         return true;
     }
-    if (const std::size_t arrow = text.find("→"); arrow != std::string::npos) text = trimmed(text.substr(0, arrow));
+    if (const std::size_t arrow = text.find("→"); arrow != std::string::npos)
+        text = std::string(trimmed(std::string_view(text).substr(0, arrow)));
     if (knobs::isMacroCode(c)) {
         host_.typeMacro(knob, text, sender.tag);
         return true;
@@ -207,16 +179,16 @@ bool Dispatcher::typedValue(const ActionSender& sender) {
         double v = 0;
         bool read = false;
         if (row->options) {
-            const std::string wanted = upper(trimmed(text));
+            const std::string wanted = upperAscii(trimmed(text));
             for (int i = 0; i < row->optionCount && !read; ++i)
-                if (upper(param::optionLabel(*row, i, &state_.project, state_.track)) == wanted) {
+                if (upperAscii(param::optionLabel(*row, i, &state_.project, state_.track)) == wanted) {
                     v = i;
                     read = true;
                 }
         }
         // Unit words count: "250 ms" is a quarter second, "2 kHz" two thousand.
         if (!read && !row->options) read = parseRegistry(row, text, &state_.project, state_.track, v);
-        if (!read && parseFieldNumber(text, v)) read = param::inRange(*row, float(v)) || !row->options;
+        if (!read && parseFieldNumber(text, v, true)) read = param::inRange(*row, float(v)) || !row->options;
         if (!read) {
             host_.hint(row->options           ? "Choose one of the listed values"
                        : param::isSpeed(*row) ? "Enter a speed from 0.25× to 4×"
@@ -236,7 +208,7 @@ bool Dispatcher::typedValue(const ActionSender& sender) {
         set(typedPosition(c, v));
         return true;
     }
-    if (!parseFieldNumber(text, v)) {
+    if (!parseFieldNumber(text, v, true)) {
         host_.hint("Enter a number", sender.tag, 1);
         host_.beep();
         host_.refresh();
@@ -251,7 +223,7 @@ bool Dispatcher::songNumber(const ActionSender& sender, double& value) {
         host_.refresh();
         return false;
     }
-    if (parseFieldNumber(sender.text, value)) return true;
+    if (parseFieldNumber(sender.text, value, true)) return true;
     host_.hint("Enter a number", sender.tag, 1);
     host_.beep();
     host_.refresh();

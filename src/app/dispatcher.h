@@ -99,9 +99,6 @@ public:
     virtual void typeMacro(int, const std::string&, int) {}
 };
 
-// A number with an optional unit word after it ("120", "-3 dB", "2.5 s"), read without the
-// process locale; false for anything else.
-bool parseFieldNumber(const std::string& text, double& value);
 // The knob position of a typed number for a parameter the registry does not know.
 double typedPosition(int code, double value);
 // A wave name (SAW, PULSE, SINE, TRI, TRIANGLE in any case) or a number 0..3; -1 when neither.

@@ -240,22 +240,34 @@ TEST(Dispatcher, ADraftModeRunsForeignCommandsOnTheSong) {
     EXPECT_TRUE(f.host.said.empty());
 }
 
-TEST(FieldNumbers, ReadWithAnOptionalUnit) {
+TEST(Dispatcher, TypedNumbersTakeTheFieldsUnitWordsAndNoOthers) {
+    // A parameter the registry does not know reads its number as every field does: one of the
+    // unit words its readings use may follow, anything else is no number.
     struct Case {
         const char* text;
-        bool ok;
-        double value;
+        double position;  // -1: refused with "Enter a number"
     };
-    const Case cases[] = {{"120", true, 120}, {" -3 dB ", true, -3}, {"+2.5 s", true, 2.5}, {"1e3", true, 1000},
-                          {"", false, 0},     {"dB", false, 0},      {"3 4", false, 0},     {"nan", false, 0},
-                          {"inf", false, 0},  {"12 dB 4", false, 0}, {"0.5×", true, 0.5}};
+    const Case cases[] = {{"50 %", 0.5},     {"+25", 0.25}, {" 2.5e1 % ", 0.25}, {"40 ms", 0.4}, {"-3 dB", -1},
+                          {"0.5\u00d7", -1}, {"3 4", -1},   {"nan", -1},         {"50 % 4", -1}, {"%", -1}};
     for (const Case& c : cases) {
-        double v = 0;
-        EXPECT_EQ(parseFieldNumber(c.text, v), c.ok) << c.text;
-        if (c.ok) {
-            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        DispatchFixture f;
+        f.host.code = 12;
+        f.field(801, c.text);
+        if (c.position < 0) {
+            EXPECT_TRUE(f.host.turns.empty()) << c.text;
+            ASSERT_FALSE(f.host.said.empty()) << c.text;
+            EXPECT_EQ(f.host.said.back(), "hint 801 1 Enter a number") << c.text;
+            EXPECT_EQ(f.host.beeps, 1) << c.text;
+            continue;
         }
+        ASSERT_EQ(f.host.turns.size(), 1u) << c.text;
+        EXPECT_NEAR(f.host.turns[0].second, c.position, 1e-9) << c.text;
     }
+    // The song's fields read the same way.
+    DispatchFixture f;
+    f.field(710, "100 dB");
+    EXPECT_FLOAT_EQ(f.state->project.bpm, 120);
+    EXPECT_EQ(f.host.beeps, 1);
 }
 
 }  // namespace dispatcher_test
