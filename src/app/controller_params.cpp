@@ -481,7 +481,14 @@ void KelvoController::ParamsLink::refreshRow(int slot) {
     look.enabled = c_.bridge_.parameterEnabled(tag);
     const int code = c_.bridge_.parameterCode(tag);
     look.current = !c_.state_->modeOpening && c_.currentKnobCode_ != -1 && code == c_.currentKnobCode_;
+    look.ink = c_.knobInk(tag);
     c_.kit_.setKnobLook(view, look);
+}
+
+void KelvoController::ParamsLink::redrawRows() {
+    if (!open() || !views_) return;
+    views_->refreshRows();
+    if (QWidget* document = views_->document()) document->update();
 }
 
 bool KelvoController::ParamsLink::parameterEnabled(int tag) { return c_.bridge_.parameterEnabled(tag); }

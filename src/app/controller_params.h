@@ -51,6 +51,8 @@ public:
     void placeMacroTable();
     void refreshMacroTable();
     QWidget* tableView(int tag) const;
+    // The open list's rows drawn again: values, marks and inks (a Macro lit, the screen's inks).
+    void redrawRows();
     // The list knobs' parameter code and caption (tags 2200 + slot).
     int panelCode(int tag) const;
     std::string panelCaption(int tag) const;

@@ -184,7 +184,7 @@ void KelvoController::presentScreen(bool force) {
     presenter_->present(*state_, *screen_.surface, force, uptime(), shown, view);
     // The knobs take the picture's inks once per change of Track or picture, not per frame.
     const paramlist::Picture picture{shown.page, shown.variant};
-    if (pictures_.inksChanged(hover_, picture, content, state_->track, screenMono_)) refreshKnobs();
+    if (pictures_.inksChanged(hover_, picture, content, state_->track, screenMono_)) refreshKnobInks();
     if (screen_.surface->fading() && screen_.widget) screen_.widget->update();
 }
 

@@ -4,11 +4,13 @@
 #include "app/controller_strip.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QMenu>
 
 #include <cctype>
 
+#include "app/controller_params.h"
 #include "app/controller_sound_panel.h"
 #include "app/macro_cells.h"
 #include "app/panel_pins.h"
@@ -53,8 +55,16 @@ app::ScreenPicture KelvoController::screenPicture(int code) {
 int KelvoController::gripAt(float x, float y) const { return soundLink_->gripAt(x, y); }
 
 int KelvoController::focusedKnobCode() const {
-    for (std::size_t k = 0; k < knobs_.size(); ++k)
-        if (knobs_[k] && knobs_[k]->hasFocus()) return bridge_.parameterCode(int(k));
+    if (state_->modeOpening || currentKnobCode_ == -1) return -1;
+    // Only the keys of the main window, or of a window it owns, count.
+    QWidget* keyWindow = QApplication::activeWindow();
+    bool ours = false;
+    for (QWidget* w = keyWindow; w && !ours; w = w->parentWidget()) ours = w == window_.data();
+    QWidget* focus = ours ? keyWindow->focusWidget() : nullptr;
+    if (!focus || !focus->isVisible()) return -1;
+    // A knob that has the keys without being current shows nothing.
+    for (const auto& [slot, knob] : shownKnobViews())
+        if (knob == focus) return bridge_.parameterCode(slot) == currentKnobCode_ ? currentKnobCode_ : -1;
     return -1;
 }
 
@@ -119,28 +129,17 @@ void KelvoController::refreshKnobs() {
     if (app::SoundViews* views = panelLink_ ? panelLink_->views() : nullptr)
         for (int pin = 4; pin < panelLink_->pinCount(); ++pin)
             shown.emplace_back(app::pinKnobIndex(pin), views->pinKnob(pin));
-    const bool threshold = panelLink_ && panelLink_->recording();
     // The link marks and text of a knob a Macro moves; none for a Draft knob, the threshold knob,
     // Locks or a knob that does nothing now.
     const auto macroLink = [&](int slot, int code, KnobLook& look, std::string& plays) {
         float own = 0, playing = 0;
-        if (!soundLink_->ownCommands(slot) || (slot == 0 && threshold) || locks_.lockMode() || !look.enabled ||
-            code < 0 || !macroValues_.macroLink(code, own, playing))
+        if (!soundLink_->ownCommands(slot) || locks_.lockMode() || !look.enabled || code < 0 ||
+            !macroValues_.macroLink(code, own, playing))
             return std::string();
         look.linkFrom = bridge_.normalize(code, own);
         look.linkTo = bridge_.normalize(code, playing);
         plays = bridge_.reading(code, playing);
         return app::macroLinkText(bridge_.reading(code, own), plays);
-    };
-    // The ink the screen lends a knob: its picture's while the picture's inks apply, else the
-    // engine picture's on the page; none on a bus, for a Draft knob or the threshold knob.
-    const auto knobInk = [&](int slot, int code) {
-        if (!soundLink_->ownCommands(slot) || (slot == 0 && threshold) || s.bus >= 0 || code < 0) return 0;
-        if (hover_.inks >= 0) return paramlist::pictureInk(s.project, s.track, hover_.inked, code);
-        if (presenter_ && presenter_->inks())
-            if (const param::Info* row = knobs::registryInfo(code))
-                return display::Display::engineInk(s.project, s.track, row->id);
-        return 0;
     };
     for (const auto& [slot, knob] : shown) {
         if (!knob) continue;
@@ -156,7 +155,7 @@ void KelvoController::refreshKnobs() {
         look.inactive = status.ink == app::ValueInk::DIM;
         const int code = bridge_.parameterCode(slot);
         look.current = !s.modeOpening && currentKnobCode_ != -1 && code == currentKnobCode_ && knob->isVisible();
-        look.ink = knobInk(slot, code);
+        look.ink = knobInk(slot);
         std::string plays;
         const std::string linkText = macroLink(slot, code, look, plays);
         kit_.setKnobLook(knob, look);
@@ -175,6 +174,26 @@ void KelvoController::refreshKnobs() {
             text = app::shortLinkText(plays);
         if (f.text() != text) f.setText(text);
     }
+}
+
+int KelvoController::knobInk(int slot) const {
+    // The picture's ink while the picture's inks apply, else the engine picture's on the page;
+    // none on a bus, for a Draft knob or the threshold knob.
+    const app::ControllerState& s = *state_;
+    if (!soundLink_->ownCommands(slot) || s.bus >= 0) return 0;
+    const int code = bridge_.parameterCode(slot);
+    if (code < 0) return 0;
+    if (hover_.inks >= 0) return paramlist::pictureInk(s.project, s.track, hover_.inked, code);
+    if (presenter_ && presenter_->inks())
+        if (const param::Info* row = knobs::registryInfo(code))
+            return display::Display::engineInk(s.project, s.track, row->id);
+    return 0;
+}
+
+void KelvoController::refreshKnobInks() {
+    refreshKnobs();
+    // The open list's rows show the inks too.
+    if (paramsLink_) paramsLink_->redrawRows();
 }
 
 void KelvoController::refreshRecordButton() {

@@ -34,7 +34,10 @@ public:
     void drainRecordedNotes() override { c_.drainRecordedNotes(); }
     void showRecordedLane(int target) override { c_.showRecordedLane(target); }
     // KnobHost
-    bool ownCommands(int slot) const override { return slot < app::kDraftKnobFirst || slot > app::kDraftKnobLast; }
+    bool ownCommands(int slot) const override {
+        if (slot == 0 && c_.panelLink_ && c_.panelLink_->thresholdKnob()) return false;
+        return slot < app::kDraftKnobFirst || slot > app::kDraftKnobLast;
+    }
     void resetParameter(int slot) override { c_.bridge_.resetParameter(slot); }
     // MacroHost
     bool liveValue(int target, float& value) const override { return c_.touches_.liveValue(target, value); }

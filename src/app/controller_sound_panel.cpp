@@ -92,19 +92,20 @@ std::vector<std::pair<QWidget*, Rect>> KelvoController::PanelLink::layout(const 
     const double top = std::round(screen.y + screen.height + 4);
     const double bottom = y + h - 34;
     const std::vector<app::PinSlot>& s = pinSlots();
+    const int count = panelPinCount();
     const std::array<bool, app::kEqBands> pinned = app::eqPinned(*c_.state_);
-    std::vector<bool> eqPins;
+    // The THRESHOLD knob takes the first cell of a sound without Pins.
+    std::vector<bool> eqPins(std::size_t(count), false);
     bool eqShown = false;
-    for (const app::PinSlot& slot : s) {
-        const bool band = c_.state_->bus == 2 && app::eqBandOfKey(slot.key) >= 0;
-        eqPins.push_back(band);
-        eqShown = eqShown || band;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        eqPins[i] = c_.state_->bus == 2 && app::eqBandOfKey(s[i].key) >= 0;
+        eqShown = eqShown || eqPins[i];
     }
     for (bool b : pinned) eqShown = eqShown || b;
     placed_ = {};
     placed_.area = {x, top, w, std::max(bottom + 8 - top, 0.0)};
     placed_.grid = app::pinGrid(eqPins, w);
-    placed_.count = int(s.size());
+    placed_.count = count;
     const app::PinGrid& grid = placed_.grid;
     const double gridHeight = grid.rows > 0 ? grid.rows * grid.rowHeight + 6.0 * (grid.rows - 1) : 0.0;
     if (eqShown) placed_.eqY = grid.rows > 0 ? gridHeight + 6 : 0;
@@ -124,15 +125,17 @@ std::vector<std::pair<QWidget*, Rect>> KelvoController::PanelLink::layout(const 
     std::vector<QWidget*> top4;
     for (const QPointer<QWidget>& k : c_.knobs_) top4.push_back(k.data());
     // A Pin with named options shows segments and no value field.
-    std::vector<bool> segmented(s.size(), false);
-    for (int i = 0; i < int(s.size()); ++i) {
+    std::vector<bool> segmented(std::size_t(count), false);
+    for (int i = 0; i < count; ++i) {
         std::vector<std::string> titles = pinTitles(i);
         segmented[std::size_t(i)] = !titles.empty();
-        views_->setPinOptions(i, titles, app::pinCommon(s[std::size_t(i)], titles));
+        const std::vector<int> common =
+            i < int(s.size()) ? app::pinCommon(s[std::size_t(i)], titles) : std::vector<int>{};
+        views_->setPinOptions(i, titles, common);
     }
     views_->placePins(placed_, top4);
     // Captions and value fields live in the Pins document, placed in its coordinates.
-    for (int i = 0; i < int(s.size()) && i < int(grid.cells.size()); ++i) {
+    for (int i = 0; i < count && i < int(grid.cells.size()); ++i) {
         const app::PinGrid::Cell& cell = grid.cells[std::size_t(i)];
         if (!(cell.width > 0) || (i < 4 && i >= int(c_.knobs_.size()))) continue;
         if (segmented[std::size_t(i)]) continue;
@@ -148,8 +151,10 @@ std::vector<std::pair<QWidget*, Rect>> KelvoController::PanelLink::layout(const 
 
 std::string KelvoController::PanelLink::shapeNow() {
     // Another sound's Pins, their segments, the "+ Macro" button or another column lay it out anew.
-    std::string shape = pinsSignature() + "|" + (app::showsAddMacro(*c_.state_) ? "+" : "") + ":";
-    for (int i = 0; i < pinCount(); ++i) shape += std::to_string(pinTitles(i).size()) + ",";
+    // The recorder's THRESHOLD knob coming or going does too.
+    std::string shape =
+        pinsSignature() + "|" + std::to_string(panelPinCount()) + (app::showsAddMacro(*c_.state_) ? "+" : "") + ":";
+    for (int i = 0; i < panelPinCount(); ++i) shape += std::to_string(pinTitles(i).size()) + ",";
     return shape + std::to_string(column_.width) + "," + std::to_string(column_.height);
 }
 
@@ -175,8 +180,9 @@ QWidget* KelvoController::PanelLink::pinCaption(int pin) {
 
 std::vector<std::pair<QWidget*, Rect>> KelvoController::PanelLink::captionPlaces(const app::MacroCellsLook& look) {
     std::vector<std::pair<QWidget*, Rect>> out;
-    const std::vector<app::PinSlot>& s = pinSlots();
-    for (int i = 0; i < int(s.size()) && i < placed_.count && i < int(placed_.grid.cells.size()); ++i) {
+    // Until the next layout the cells may be another sound's.
+    const int count = std::min(placed_.count, panelPinCount());
+    for (int i = 0; i < count && i < int(placed_.grid.cells.size()); ++i) {
         const app::PinGrid::Cell& cell = placed_.grid.cells[std::size_t(i)];
         if (!(cell.width > 0) || (i < 4 && i >= int(c_.knobs_.size()))) continue;
         QWidget* caption = inDocument(pinCaption(i));
@@ -268,11 +274,7 @@ void KelvoController::PanelLink::followLitMacro(int screenCode) {
     c_.state_->macroLit = lit;
     // The current-knob marks and the open list's captions and chain marks follow.
     c_.refreshKnobs();
-    if (c_.paramsLink_ && c_.paramsLink_->open())
-        if (app::ListViews* views = c_.paramsLink_->views()) {
-            views->refreshRows();
-            if (QWidget* document = views->document()) document->update();
-        }
+    if (c_.paramsLink_) c_.paramsLink_->redrawRows();
 }
 
 std::uint8_t KelvoController::PanelLink::litHighlight() const {
@@ -1031,11 +1033,12 @@ bool KelvoController::PanelLink::listOpen() { return c_.paramsLink_ && c_.params
 
 void KelvoController::PanelLink::focusPin(int index) {
     if (index < 0 || index > 3) return;
-    if ((index == 0 && recordScreen_) || index < pinCount()) {
+    if ((index == 0 && thresholdKnob()) || index < pinCount()) {
         if (index < int(c_.knobs_.size()) && c_.knobs_[std::size_t(index)]) {
             QWidget* knob = c_.knobs_[std::size_t(index)];
             knob->setFocus(Qt::OtherFocusReason);
-            c_.touchScreen(c_.bridge_.parameterCode(index));
+            // The knob with the keys is the current one, so the screen shows its parameter.
+            c_.knobTouched(index);
             if (views_) views_->revealPin(index);
         }
         return;

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +41,8 @@ public:
     std::string pinsSignature() const;
     const std::vector<app::PinSlot>& pinSlots();
     int pinCount() { return int(pinSlots().size()); }
+    // The Pins the panel lays out: at least one while knob 1 is the recorder's THRESHOLD knob.
+    int panelPinCount() { return thresholdKnob() ? std::max(pinCount(), 1) : pinCount(); }
     const app::PinsPlace& placed() const { return placed_; }
     bool setPinned(const std::string& key, bool on);
     // A Pin knob dragged to another place (a Ctrl-press on it): the drop line follows the pointer

@@ -164,6 +164,8 @@ public:
     QMenu* recordMenu();
     // The parameter code of the current knob, -1 for none.
     int currentKnobCode() const { return currentKnobCode_; }
+    // The current knob's code while it has the main window's keys, -1 otherwise.
+    int focusedKnobCode() const;
     void knobTouched(int slot);
     // Value, caption, ring and ink of each top knob from the model.
     void refreshKnobs();
@@ -582,7 +584,10 @@ private:
     app::ScreenPictures pictures_;
     app::ScreenHover hover_;
     app::ScreenPicture screenPicture(int code);
-    int focusedKnobCode() const;
+    // The ink the screen lends a knob slot (1..4, 0 none); the knobs and the open list's rows
+    // recoloured when the screen's inks change.
+    int knobInk(int slot) const;
+    void refreshKnobInks();
     // The code whose picture the screen shows, -1 for none, asked once a frame; the picture's
     // element and the inks of the knobs in view for the frame; the fade back to the page
     // (controller_pictures.cpp).

@@ -63,7 +63,9 @@ MacroCellsLook macroCells(const ControllerState& state, const MacroValues& macro
             glyph.label = "Map " + name;
         }
         if (i < n) {
-            const bool linked = m < 0 && macros.macrosMoving(slots[std::size_t(i)].code) != 0;
+            // The THRESHOLD knob is no parameter: no Macro moves it.
+            const bool linked =
+                m < 0 && !(i == 0 && in.threshold) && macros.macrosMoving(slots[std::size_t(i)].code) != 0;
             if (i < int(look.links.size())) look.links[std::size_t(i)] = linked;
             look.crowded[std::size_t(i)] = m >= 0 || linked;
         }
