@@ -1,6 +1,6 @@
 // The Draft session's host calls on the engine, the output device, the note editor and the
-// sound browser's trial: the forced opening, the recorded notes, the shown Draft's selection and
-// view, and the browser snapshot a shown Draft is copied into.
+// sound browser's trial: what an opening ends, the forced opening, the recorded notes, the shown
+// Draft's selection and view, and the browser snapshot a shown Draft is copied into.
 #include "app/controller_drafts.h"
 #include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
@@ -13,6 +13,16 @@ namespace {
 Engine* engineOf(AudioHost& audio) { return dynamic_cast<Engine*>(audio.engine()); }
 
 }  // namespace
+
+void KelvoController::DraftsLink::endGesturesForOpening() {
+    c_.forgetShortcutKeys();
+    // A knob touch's transaction ends as its own step; otherwise a roll gesture is taken back.
+    app::ControllerState& s = *c_.state_;
+    if (s.touchActive) s.endEdit();
+    else if (c_.rollLink_) c_.rollLink_->cancelRollGesture();
+    // A held or latched Step would write into the Draft.
+    if (c_.rollLink_) c_.rollLink_->leaveStep();
+}
 
 bool KelvoController::DraftsLink::hasOutputUnit() const { return c_.audio_.hasOutput(); }
 

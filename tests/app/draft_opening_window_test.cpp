@@ -13,6 +13,7 @@
 
 #include "app/browser_items.h"
 #include "app/controller_drafts.h"
+#include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
 #include "app/kelvo_controller.h"
 #include "draft_window.h"
@@ -126,6 +127,29 @@ TEST(DraftOpening, WithoutAnOutputDeviceTheOpeningIsForcedAtOnce) {
     EXPECT_FALSE(rig.state().playing);
     EXPECT_FALSE(rig.state().telemetry.playing);
     EXPECT_FALSE(rig.state().telemetry.paused);
+}
+
+TEST(DraftOpening, OpeningEndsTheStepHeldOrLatchedForEntry) {
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "a held step key" : "a latched Step");
+        app_window::DraftWindow rig("tarvel-draft-step-");
+        ASSERT_TRUE(rig.app);
+        ASSERT_TRUE(rig.openMelodicClip());
+        const std::size_t undoBefore = rig.state().undoStack.size();
+        app::StepEntry& entry = rig.app->roll().entry();
+        entry.beginStep(4, true);
+        if (!held) entry.endStep();
+        ASSERT_EQ(held ? rig.state().heldStep : rig.app->roll().editing().stepTarget, 4);
+
+        rig.app->drafts().session().openDraftPanel(drafts::kModeIdea);
+        rig.app->drafts().sync();
+        EXPECT_TRUE(rig.session().active());
+        EXPECT_EQ(rig.state().heldStep, -1);
+        EXPECT_EQ(rig.app->roll().editing().stepTarget, -1) << "the Step stayed latched into the Draft";
+        EXPECT_FALSE(rig.state().gesture) << "the hold's transaction stayed open";
+        // A hold that changed nothing leaves no step behind.
+        EXPECT_EQ(rig.state().undoStack.size(), undoBefore);
+    }
 }
 
 // The notes of the open Pattern, byte for byte.
