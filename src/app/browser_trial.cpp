@@ -137,7 +137,13 @@ std::string closeTrial(ControllerState& state, BrowserTrial& trial, TrialHost& h
             restoreSnapshot(state, *trial.before);
             state.dirty = trial.beforeDirty;
         } else if (!sameBytes(state.project, trial.before->project)) {
-            // The snapshot keeps the serial it took; the Draft's own steps are the session's.
+            // Outside a Draft the snapshot keeps the serial it took. Inside one it holds the shown
+            // Draft, so the step gets the Draft's original instead and a serial of its own: undoing
+            // the sound must not bring the Draft back.
+            if (state.modeActive) {
+                trial.before->serial = nextHistorySerial();
+                host.draftOriginalInto(trial.before->project);
+            }
             state.undoStack.push_back(std::move(*trial.before));
             state.redoStack.clear();
             while (state.undoStack.size() > kUndoLimit) state.undoStack.pop_front();

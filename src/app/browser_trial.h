@@ -39,6 +39,8 @@ public:
     virtual void soundHint(const std::string&, int) {}
     virtual void formHint(const std::string&, int) {}
     virtual void beep() {}
+    // While a Draft session runs: the Draft's original written over its Reach in `project`.
+    virtual void draftOriginalInto(Project&) {}
 };
 
 struct BrowserTrial {

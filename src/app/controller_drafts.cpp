@@ -670,8 +670,6 @@ void KelvoController::DraftsLink::layoutInstrument() {
     c_.layout();
 }
 
-void KelvoController::DraftsLink::endGesturesForOpening() { c_.forgetShortcutKeys(); }
-
 void KelvoController::DraftsLink::abortDraftFields() {
     ignoreFieldCommit_ = true;
     if (draftTyping_ >= 0) {

@@ -108,6 +108,16 @@ public:
     void selectTrack(int track) override;
     void showField(int index, const std::string& text) override;
     std::optional<std::string> fieldText(int index) override;
+    // The engine, the device, the note editor and the browser's trial (controller_draft_host.cpp).
+    bool hasOutputUnit() const override;
+    void quiesceAudio() override;
+    void markTransportStopped() override;
+    void drainRecordedNotes() override;
+    void clearNoteSelection() override;
+    void setEditorPattern(int track, int pattern) override;
+    void fitInsertedNotes(int step) override;
+    void revealStep(int step) override;
+    Project* browserBefore() override;
 
     // The Voice take's side (controller_voice.cpp): its controls, the PHRASE tab's source, the
     // take's transport and microphone, and its look every tick.

@@ -51,7 +51,7 @@ constexpr const char* kMoveTip =
 constexpr const char* kSpeakerTip = "Speaker\nMutes everything the app plays.";
 constexpr const char* kAddTrackTip =
     "Add a Track\nAdds one after the open Track, up to sixteen.\nRight-click a Track to rename, move, delete or change "
-    "its kind.\n[⇧]-click or [⌘]-click selects several Tracks.";
+    "its kind.\n[Shift]-click or [Ctrl]-click selects several Tracks.";
 
 std::string sendTip(const char* numeral, const char* key) {
     return std::string("Send effect ") + numeral + " [" + key +
@@ -75,7 +75,7 @@ constexpr TransportButton kTransport[] = {
      "to "
      "record only notes or only knob moves.\nEach loop is one Undo step."},
     {2102, "loop",
-     "Loop [Cmd+L]\nLoops the lit time on the ruler: the selected time,\nor a Clip you double-click. Selecting Clips "
+     "Loop [Ctrl+L]\nLoops the lit time on the ruler: the selected time,\nor a Clip you double-click. Selecting Clips "
      "keeps it.\nOff, the Song plays once."},
     {924, "follow",
      "Follow\nThe Board and the roll go with the Playhead:\nthe roll opens the Clip playing on the open "

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/controller_drafts.h"
 #include "app/controller_params.h"
 #include "app/key_positions.h"
 #include "app/macro_editing.h"
@@ -537,6 +538,10 @@ void KelvoController::PanelLink::fill() {
 void KelvoController::PanelLink::openBrowser(int kind) {
     if (!views_ || (kind != 1 && kind != 2)) return;
     if (browser_.kind != 0) closeBrowser(true);
+    if (c_.state_->modeOpening) {
+        c_.draftsLink_->session().closeSession();
+        c_.draftsLink_->sync();
+    }
     if (c_.state_->gesture) cancelRollGesture();
     c_.paramsLink_->closeList(false);
     if (kind == 2 && !samplerTrack()) return;

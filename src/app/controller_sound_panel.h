@@ -110,6 +110,8 @@ public:
     bool phraseSuggests() const;
     // The Draft panel parked its Draft: the browser leaves the PHRASE tab.
     void browserModeEnded();
+    // The trial's snapshot of the Project from before its first try; null while nothing was tried.
+    Project* trialSnapshot();
 
     // TrialHost
     bool submit(const Project& project) override;
@@ -126,6 +128,7 @@ public:
     void soundHint(const std::string& text, int kind) override;
     void formHint(const std::string& text, int kind) override;
     void beep() override;
+    void draftOriginalInto(Project& project) override;
     // PinsHost
     void pinHint(const std::string& text, const std::string& key, int kind) override;
     void eqHint(const std::string& text, int kind) override;

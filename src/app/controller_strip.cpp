@@ -330,11 +330,11 @@ void KelvoController::RollLink::UnderRoll::chooseLane(int kind, int target) {
     if (kind == 0) {
         c_.hideHint();
     } else if (c_.state_->bus < 0) {
-        c_.controlHint(kind == 3 ? "Click adds a Point · drag moves it · ⌘-drag draws by hand"
-                                 : "Click adds a Point · ⌘-drag draws by hand · ⌥-drag locks the Notes",
+        c_.controlHint(kind == 3 ? "Click adds a Point · drag moves it · Ctrl-drag draws by hand"
+                                 : "Click adds a Point · Ctrl-drag draws by hand · Alt-drag locks the Notes",
                        kLanesTab, 0);
     } else {
-        c_.rollHint("Click adds a Point · drag moves it · ⌘-drag draws by hand", 0);
+        c_.rollHint("Click adds a Point · drag moves it · Ctrl-drag draws by hand", 0);
     }
 }
 

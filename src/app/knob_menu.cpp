@@ -154,7 +154,7 @@ KnobStatus KnobCommands::status(int slot, bool enabled, const std::string& capti
     const int row = touches_.laneRow();
     if (locks_.lockMode()) {
         if (!enabled) {
-            s.tip = joined(caption, "Cannot be locked on Notes.\nLet go of [⌥] to change the Track.");
+            s.tip = joined(caption, "Cannot be locked on Notes.\nLet go of [Alt] to change the Track.");
             return s;
         }
         const int track = std::clamp(state_.track, 0, kMaxTracks - 1);
@@ -163,9 +163,9 @@ KnobStatus KnobCommands::status(int slot, bool enabled, const std::string& capti
         s.ring = view.someLocked ? KnobRing::LOCKED : KnobRing::LOCK_MODE;
         if (view.firstLocked) s.ink = ValueInk::LOCKED;
         s.tip = view.someLocked ? joined(caption,
-                                         "Locked on the selected Notes.\nAn [⌥] turn moves every Lock.\n[⌥] "
+                                         "Locked on the selected Notes.\nAn [Alt] turn moves every Lock.\n[Alt] "
                                          "double-click or right-click removes it.")
-                                : joined(caption, "An [⌥] turn locks it on the selected Notes.");
+                                : joined(caption, "An [Alt] turn locks it on the selected Notes.");
         return s;
     }
     if (host_.knobsRecording() && !enabled) {

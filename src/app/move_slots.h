@@ -14,7 +14,7 @@ inline constexpr int kMoveSlotCount = 12;
 inline constexpr int kAddMoveTag = 2815;
 inline constexpr const char* kMovesFullHint = "All twelve Moves are in the Song · remove one to add another";
 inline constexpr const char* kMoveAddedHint =
-    "Click adds a Point · drag moves it · ⌘-drag draws by hand · its kind is in the header";
+    "Click adds a Point · drag moves it · Ctrl-drag draws by hand · its kind is in the header";
 
 // The kind 0..11 of the Move in a slot, -1 when the slot is out of range or not in use.
 int moveTarget(const Project& project, int slot);

@@ -190,68 +190,67 @@ std::string NoteFields::fieldSteps(int tag) const {
         if (const param::Info* row = knobs::registryInfo(code)) {
             if (row->curve == param::Curve::OPTIONS) return "[↑] [↓] picks the next or previous choice.";
             if (row->curve == param::Curve::INTEGER) return "[↑] [↓] by 1.";
-            return "[↑] [↓] by 1 %, with [⇧] by 10 %.";
+            return "[↑] [↓] by 1 %, with [Shift] by 10 %.";
         }
         switch (code) {
-            case 0: return "[↑] [↓] by a semitone, with [⇧] by an octave.";
-            case 11: return "[↑] [↓] by 10 Hz, with [⇧] by 100 Hz.";
+            case 0: return "[↑] [↓] by a semitone, with [Shift] by an octave.";
+            case 11: return "[↑] [↓] by 10 Hz, with [Shift] by 100 Hz.";
             case 13:
             case 14:
             case 16:
             case 70:
             case 71:
-            case 73: return "[↑] [↓] by 1 ms, with [⇧] by 10 ms.";
-            case 18: return "[↑] [↓] by 0.1 Hz, with [⇧] by 1 Hz.";
+            case 73: return "[↑] [↓] by 1 ms, with [Shift] by 10 ms.";
+            case 18: return "[↑] [↓] by 0.1 Hz, with [Shift] by 1 Hz.";
             case 22: return "[↑] [↓] picks the next or previous waveform.";
-            case 30: return "[↑] [↓] by 1/16 beat, with [⇧] by ¼ beat.";
+            case 30: return "[↑] [↓] by 1/16 beat, with [Shift] by ¼ beat.";
             case 74: return "[↑] [↓] picks the next or previous mode.";
-            case 75: return "[↑] [↓] by 10 ms, with [⇧] by 100 ms.";
+            case 75: return "[↑] [↓] by 10 ms, with [Shift] by 100 ms.";
             default: break;
         }
     }
     switch (tag) {
         case field::kBpm:
-        case field::kVelocity: return "[↑] [↓] by 1, with [⇧] by 10.";
-        case field::kSwing: return "[↑] [↓] by 0.1 %, with [⇧] by 1 %.";
-        case field::kLength: return "[↑] [↓] by 0.1 Step, with [⇧] by a Step.";
+        case field::kVelocity: return "[↑] [↓] by 1, with [Shift] by 10.";
+        case field::kSwing: return "[↑] [↓] by 0.1 %, with [Shift] by 1 %.";
+        case field::kLength: return "[↑] [↓] by 0.1 Step, with [Shift] by a Step.";
         case field::kPitch:
             return drums() ? "[↑] [↓] picks the next or previous Pad."
-                           : "[↑] [↓] by a semitone, with [⇧] by an octave.";
-        case field::kStart: return "[↑] [↓] by a Step, with [⇧] by a beat.";
-        default: return "[↑] [↓] by 1 %, with [⇧] by 10 %.";
+                           : "[↑] [↓] by a semitone, with [Shift] by an octave.";
+        case field::kStart: return "[↑] [↓] by a Step, with [Shift] by a beat.";
+        default: return "[↑] [↓] by 1 %, with [Shift] by 10 %.";
     }
 }
 
 std::string NoteFields::fieldHint(int tag) const {
     const std::string drag = kDragLine;
     if (tag == 800 && host_.thresholdKnob())
-        return "THRESHOLD\nThe level that starts recording: OFF, or −60 to 0 dB.\n[↑] [↓] by 1 dB, with [⇧] by 10 dB.\n"
+        return "THRESHOLD\nThe level that starts recording: OFF, or −60 to 0 dB.\n"
+               "[↑] [↓] by 1 dB, with [Shift] by 10 dB.\n"
                "Drag the name sideways or type a value.\n[Return] applies, [Esc] leaves the field.";
     if (isDraftField(tag)) {
         const int i = tag - field::kFirstDraft;
         if (host_.draftPanel() == 2) {
             static const char* const kVoice[4] = {
-                "START\nWhere in the Take the Scope's first Step reads, in Steps.\n[↑] [↓] by a twentieth, with [⇧] by "
-                "a "
-                "Step.\n",
-                "END\nWhere reading the Take stops, in Steps from the Scope's end.\n[↑] [↓] by a twentieth, with [⇧] "
-                "by "
-                "a Step.\n",
-                "PITCH\nMoves the Take's Notes by semitones, −24 to +24.\n[↑] [↓] by 1, with [⇧] by an octave.\n",
+                "START\nWhere in the Take the Scope's first Step reads, in Steps.\n"
+                "[↑] [↓] by a twentieth, with [Shift] by a Step.\n",
+                "END\nWhere reading the Take stops, in Steps from the Scope's end.\n"
+                "[↑] [↓] by a twentieth, with [Shift] by a Step.\n",
+                "PITCH\nMoves the Take's Notes by semitones, −24 to +24.\n[↑] [↓] by 1, with [Shift] by an octave.\n",
                 "SPEED\nHow fast the Take is read, ¼× to 4×.\n2× reads a line sung at half the tempo.\n[↑] [↓] by "
                 "0.01, "
-                "with [⇧] by 0.1.\n"};
+                "with [Shift] by 0.1.\n"};
             return kVoice[i] + drag;
         }
         static const char* const kIdea[3] = {
             "CHANGE\nHow far from the original: 0 % as it was, 100 % a new part.\nThe ends of musical phrases change "
-            "first.\n[↑] [↓] by 1, with [⇧] by 10.\n",
+            "first.\n[↑] [↓] by 1, with [Shift] by 10.\n",
             "DENSITY\n0 keeps the part's own; below is sparser, above denser.\nDenser adds ghost notes, fills and "
             "chord "
-            "extensions.\n[↑] [↓] by 1, with [⇧] by 10.\n",
+            "extensions.\n[↑] [↓] by 1, with [Shift] by 10.\n",
             "FEEL\n0 keeps the analysed feel; below is straighter.\nAbove 0 is syncopated and swung.\n[↑] [↓] by 1, "
             "with "
-            "[⇧] by 10.\n"};
+            "[Shift] by 10.\n"};
         return kIdea[std::min(i, 2)] + drag;
     }
     switch (tag) {
@@ -261,19 +260,19 @@ std::string NoteFields::fieldHint(int tag) const {
             if (host_.lengthClipsChosen())
                 return "LENGTH\nSteps the open Clip plays.\nLonger: room for Notes, up to the next Clip.\nShorter "
                        "hides Notes; "
-                       "they are kept.\n[↑] [↓] by a Step, with [⇧] by a bar." +
+                       "they are kept.\n[↑] [↓] by a Step, with [Shift] by a bar." +
                        std::string(kFieldLines);
             return "LOOP\nSteps the open Clip's Pattern plays before it repeats.\nThe Clip keeps its length; Notes "
                    "past "
-                   "the loop are kept.\n[↑] [↓] by a Step, with [⇧] by a bar." +
+                   "the loop are kept.\n[↑] [↓] by a Step, with [Shift] by a bar." +
                    std::string(kFieldLines);
         case field::kNudge:
             return "NUDGE\nEarly or late against the grid, in % of a Step, for every selected Note by one amount.\n[↑] "
-                   "[↓] step it, with [⇧] in larger steps.\n" +
+                   "[↓] step it, with [Shift] in larger steps.\n" +
                    drag;
         case field::kChance:
             return "CHANCE\nHow likely the Note plays on each loop, in sixteenths, for every selected Note by one "
-                   "amount.\n[↑] [↓] step it, with [⇧] by a quarter.\n" +
+                   "amount.\n[↑] [↓] step it, with [Shift] by a quarter.\n" +
                    drag;
         case field::kRatchet:
             return "RATCHET\nHits inside the Note's Step, for every selected Note: a hit per 6 pt of a drag.\n[↑] [↓] "
@@ -283,12 +282,12 @@ std::string NoteFields::fieldHint(int tag) const {
         case field::kVelocity:
             return "VEL\n1 to 127, of the selected Notes by one amount; without a selection, a new Note's.\n[↑] [↓] by "
                    "1, "
-                   "with [⇧] by 10.\n" +
+                   "with [Shift] by 10.\n" +
                    drag;
         case field::kLength:
             return "LENGTH\nIn Steps, of the selected Notes by one amount; without a selection, a new Note's.\n[↑] [↓] "
                    "by "
-                   "0.1 Step, with [⇧] by a Step.\n" +
+                   "0.1 Step, with [Shift] by a Step.\n" +
                    drag;
         case field::kPitch:
             if (drums())
@@ -298,12 +297,12 @@ std::string NoteFields::fieldHint(int tag) const {
                        drag;
             return "PITCH\nThe selected Note's; TRANSP moves several by semitones. Without a selection, what the keys "
                    "and "
-                   "drawing use.\nA semitone per 6 pt of a drag; [↑] [↓] by a semitone, with [⇧] by an octave.\n" +
+                   "drawing use.\nA semitone per 6 pt of a drag; [↑] [↓] by a semitone, with [Shift] by an octave.\n" +
                    drag;
         case field::kStart:
             return "START\nWhere the selected Notes start, bar.beat.sixteenth; without a selection, the Cursor.\nA "
                    "Step "
-                   "per 6 pt of a drag; [↑] [↓] by a Step, with [⇧] by a beat.\n" +
+                   "per 6 pt of a drag; [↑] [↓] by a Step, with [Shift] by a beat.\n" +
                    drag;
         default: break;
     }

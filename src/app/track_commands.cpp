@@ -233,9 +233,10 @@ void TrackCommands::setSelectedTrackKind(TrackKind kind) {
             losing |= 1u << t;
     const bool drums = kind == TrackKind::DRUMS;
     if (losing && !host_.timedRun() &&
-        !host_.confirm(drums ? "Turn into a Drums track?" : "Turn into a melodic track?",
-                       "Its notes and lanes are cleared and its sound starts from the default. ⌘Z brings them back.",
-                       "Change", "Cancel"))
+        !host_.confirm(
+            drums ? "Turn into a Drums track?" : "Turn into a melodic track?",
+            "Its notes and lanes are cleared and its sound starts from the default. Ctrl+Z brings them back.", "Change",
+            "Cancel"))
         return;
     const std::string message = losing ? trackNames(p, losing) + (drums ? " plays Drums · notes and lanes cleared"
                                                                         : " is melodic · notes and lanes cleared")

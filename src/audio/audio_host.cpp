@@ -48,6 +48,8 @@ void AudioHost::quiesce() {
     if (engine_) engine_->render(left_, right_, 0);
 }
 
+bool AudioHost::resume() { return unit_ && engine_ && unit_->start() == 0; }
+
 bool AudioHost::start(const Project& project, std::string& error, bool headless) {
     error.clear();
     std::string message;

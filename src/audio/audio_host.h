@@ -72,6 +72,11 @@ public:
     void stop();
     // Stops the device (without closing it) and lets the renderer take its waiting commands.
     void quiesce();
+    // Starts a quiesced device again; the renderer keeps everything it holds. False without a
+    // device or when it does not start.
+    bool resume();
+    // A device is open, running or quiesced.
+    bool hasOutput() const { return unit_ != nullptr; }
 
     // 2 when the default output device changed, 1 when its rate changed, else 0.
     int deviceChange() const;

@@ -228,8 +228,8 @@ void PianoRoll::drawEmptyBand(QPainter& p, const app::StripBand& band) {
     const bool points = strip.drawableBand(band), locks = strip.lockableBand(band);
     QString text;
     if (points)
-        text = QString::fromUtf8(locks ? "Click to add a point · ⌘-drag draws by hand · ⌥-drag locks the Notes"
-                                       : "Click to add a point · ⌘-drag draws by hand");
+        text = QString::fromUtf8(locks ? "Click to add a point · Ctrl-drag draws by hand · Alt-drag locks the Notes"
+                                       : "Click to add a point · Ctrl-drag draws by hand");
     else if (locks) text = QStringLiteral("Drag across the Notes to lock them");
     else return;
     // Centred in the view, wherever the view stands in the rendered window.

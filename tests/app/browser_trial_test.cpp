@@ -122,6 +122,43 @@ TEST(BrowserTrial, ReturnKeepsOneStepThatUndoesToTheSoundBeforeTheBrowser) {
     EXPECT_EQ(nameText(rig.track().presetName), original);
 }
 
+TEST(BrowserTrial, KeepingInsideADraftRecordsTheDraftsOriginalUnderAFreshSerial) {
+    // The host stands for the session: its original of the Reach is the note at velocity 100.
+    struct DraftHost : TrialFakeHost {
+        int track = 0;
+        void draftOriginalInto(Project& project) override {
+            for (int i = 0; i < project.noteCount; ++i)
+                if (project.notes[i].track == track) project.notes[i].note.velocity = 100;
+        }
+    };
+    for (const bool inDraft : {false, true}) {
+        SCOPED_TRACE(inDraft ? "inside a Draft" : "outside a Draft");
+        TrialRig rig;
+        DraftHost host;
+        host.track = rig.state->track;
+        rig.state->modeActive = inDraft;
+        // The shown Draft: the note louder than the original.
+        for (int i = 0; i < rig.state->project.noteCount; ++i)
+            if (rig.state->project.notes[i].track == rig.state->track) rig.state->project.notes[i].note.velocity = 20;
+        const std::string original = nameText(rig.track().presetName);
+        rig.browser.items = {padItem("PAD A", 900)};
+        rig.browser.row = 0;
+        auditionItem(*rig.state, rig.trial, host, rig.browser.items[0], nullptr);
+        const std::uint64_t snapshotSerial = rig.trial.before->serial;
+        closeTrial(*rig.state, rig.trial, host, true, rig.browser);
+        ASSERT_EQ(rig.state->undoStack.size(), 1u);
+        const HistoryEntry& step = rig.state->undoStack.back();
+        EXPECT_EQ(nameText(step.project.tracks[std::size_t(rig.state->track)].presetName), original);
+        int velocity = -1;
+        for (int i = 0; i < step.project.noteCount; ++i)
+            if (step.project.notes[i].track == rig.state->track) velocity = step.project.notes[i].note.velocity;
+        // Undoing the sound inside a Draft must not bring the Draft back into the song.
+        EXPECT_EQ(velocity, inDraft ? 100 : 20);
+        if (inDraft) EXPECT_GT(step.serial, snapshotSerial);
+        else EXPECT_EQ(step.serial, snapshotSerial);
+    }
+}
+
 TEST(BrowserTrial, KeepingAnUnchangedProjectOrClosingUntriedRecordsNothing) {
     TrialRig rig;
     EXPECT_EQ(closeTrial(*rig.state, rig.trial, rig.host, true, rig.browser), "");

@@ -236,7 +236,7 @@ TEST(NoteCells, ResetsAndTips) {
     EXPECT_EQ(
         f.cells.noteScrubTip(712),
         "VEL\nValues for the next Note you draw or enter.\n1 to 127, of the selected Notes by one amount; without "
-        "a selection, a new Note's.\n[↑] [↓] by 1, with [⇧] by 10.\nDrag sideways or click to type; double-click "
+        "a selection, a new Note's.\n[↑] [↓] by 1, with [Shift] by 10.\nDrag sideways or click to type; double-click "
         "resets.");
     f.put(0, 0, 60, 512, 30);
     f.cells.noteScrubReset(712);

@@ -74,7 +74,7 @@ TEST(NoteFields, TipsOfTheNoteFieldsAndOfAKnobWithoutMeaning) {
     FieldFixture f;
     EXPECT_EQ(f.fields.fieldHint(712),
               "VEL\n1 to 127, of the selected Notes by one amount; without a selection, a new Note's.\n[↑] [↓] by 1, "
-              "with [⇧] by 10.\nDrag sideways or click to type; double-click resets.");
+              "with [Shift] by 10.\nDrag sideways or click to type; double-click resets.");
     EXPECT_TRUE(f.fields.fieldHint(714).starts_with("PITCH\n"));
     f.use(field_fixture::kDrumTrack);
     EXPECT_TRUE(f.fields.fieldHint(714).starts_with("PAD\n"));
@@ -86,7 +86,7 @@ TEST(NoteFields, TipsOfTheNoteFieldsAndOfAKnobWithoutMeaning) {
     k.codes = {{1, 75}};
     EXPECT_EQ(
         k.fields.fieldHint(801),
-        "GLIDE\n[↑] [↓] by 10 ms, with [⇧] by 100 ms.\nDrag the name sideways or type a value.\n[Return] applies, "
+        "GLIDE\n[↑] [↓] by 10 ms, with [Shift] by 100 ms.\nDrag the name sideways or type a value.\n[Return] applies, "
         "[Esc] leaves the field.");
 }
 

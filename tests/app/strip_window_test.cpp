@@ -170,7 +170,7 @@ TEST(StripWindow, TheLaneMenuChoosesATargetBandAndHintsAtTheLanesTab) {
     const int chosen = roll->strip().chosenBand();
     ASSERT_GE(chosen, 0);
     EXPECT_EQ(roll->strip().bands[std::size_t(chosen)].target, tag - 512);
-    EXPECT_EQ(rig.app->hintText(), "Click adds a Point · ⌘-drag draws by hand · ⌥-drag locks the Notes");
+    EXPECT_EQ(rig.app->hintText(), "Click adds a Point · Ctrl-drag draws by hand · Alt-drag locks the Notes");
     EXPECT_EQ(rig.app->hintTag(), 2781);
 
     // Pressing "+ Lane" pops the menu up under it.

@@ -132,6 +132,48 @@ TEST_F(AudioHostTest, HeadlessTakesTheProjectAtOnce) {
     EXPECT_EQ(host.callbacks(), 0u);
 }
 
+// Polls until the host counted more callbacks than `seen`; false after two seconds.
+bool callbacksPass(const AudioHost& host, uint64_t seen) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (host.callbacks() <= seen) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+TEST_F(AudioHostTest, AQuiescedDeviceStandsAndResumesWithTheSameRenderer) {
+    AudioHost host(test::fakeFactory(log));
+    std::string error;
+    ASSERT_TRUE(host.start(*project, error, false)) << error;
+    EXPECT_TRUE(host.hasOutput());
+    ASSERT_TRUE(callbacksPass(host, 0));
+    const uint64_t zeroFrames = log.zeroFrameCalls.load();
+    host.quiesce();
+    // Stopped means the last callback has returned: the count stands, the renderer took its commands.
+    const uint64_t stood = host.callbacks();
+    EXPECT_EQ(log.zeroFrameCalls.load(), zeroFrames + 1);
+    EXPECT_TRUE(host.hasOutput());
+    EXPECT_EQ(log.calls.load() - log.zeroFrameCalls.load(), stood);
+
+    ASSERT_TRUE(host.resume());
+    EXPECT_TRUE(callbacksPass(host, stood));
+    EXPECT_EQ(log.made, 1) << "resuming made a new renderer";
+    EXPECT_NE(host.engine(), nullptr);
+    host.stop();
+    EXPECT_FALSE(host.hasOutput());
+    EXPECT_FALSE(host.resume());
+}
+
+TEST_F(AudioHostTest, AHeadlessHostHasNoDeviceToResume) {
+    AudioHost host(test::fakeFactory(log));
+    startHeadless(host);
+    EXPECT_FALSE(host.hasOutput());
+    host.quiesce();
+    EXPECT_FALSE(host.resume());
+    EXPECT_EQ(host.callbacks(), 0u);
+}
+
 TEST_F(AudioHostTest, NonInterleavedRendersStraightIntoTheDevice) {
     AudioHost host(test::fakeFactory(log));
     startHeadless(host);

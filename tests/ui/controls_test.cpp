@@ -225,18 +225,18 @@ TEST(PassiveLabel, LetsClicksThrough) {
 }
 
 TEST(Tips, PlainFormDropsTheKeysBrackets) {
-    EXPECT_EQ(ui::plainTipText("Chord [⇧⌘C]"), "Chord ⇧⌘C");
-    EXPECT_EQ(ui::plainTipText("[↑] [↓] by 1, with [⇧] by 10."), "↑ ↓ by 1, with ⇧ by 10.");
+    EXPECT_EQ(ui::plainTipText("Chord [Ctrl+Shift+C]"), "Chord Ctrl+Shift+C");
+    EXPECT_EQ(ui::plainTipText("[↑] [↓] by 1, with [Shift] by 10."), "↑ ↓ by 1, with Shift by 10.");
     EXPECT_EQ(ui::plainTipText("[]"), "[]");
     EXPECT_EQ(ui::plainTipText(""), "");
 }
 
 TEST(Tips, TrailingKeysNeedTextBeforeThem) {
-    const ui::TipHead chord = ui::splitTrailingKeys("Chord [⇧⌘C]");
+    const ui::TipHead chord = ui::splitTrailingKeys("Chord [Ctrl+Shift+C]");
     EXPECT_EQ(chord.text, "Chord");
-    EXPECT_EQ(chord.keys, "[⇧⌘C]");
+    EXPECT_EQ(chord.keys, "[Ctrl+Shift+C]");
     EXPECT_EQ(ui::splitTrailingKeys("Undo [Ctrl] [Z]").keys, "[Ctrl] [Z]");
-    EXPECT_EQ(ui::splitTrailingKeys("[↑] [↓] by 1, with [⇧] by 10.").keys, "");
+    EXPECT_EQ(ui::splitTrailingKeys("[↑] [↓] by 1, with [Shift] by 10.").keys, "");
     const ui::TipHead onlyKeys = ui::splitTrailingKeys("[Esc]");
     EXPECT_EQ(onlyKeys.keys, "");
     EXPECT_EQ(onlyKeys.text, "[Esc]");
@@ -259,7 +259,7 @@ TEST(Tips, BubbleStaysWithinItsWidthLimit) {
     uitest::uiApp();
     ui::TipView tip;
     EXPECT_EQ(tip.wantedSize(), QSizeF(0, 0));
-    tip.setText(QString("Chord [⇧⌘C]\n") + QString("word ").repeated(80));
+    tip.setText(QString("Chord [Ctrl+Shift+C]\n") + QString("word ").repeated(80));
     const QSizeF size = tip.wantedSize();
     EXPECT_LE(size.width(), 340);
     EXPECT_LE(tip.laidWidth(), 322);

@@ -80,7 +80,7 @@ TEST(IconButtonModel, TipLabelTable) {
         std::optional<std::string> label;
     } cases[] = {
         {"Play [Space]\nPlays from the Playhead.", "Play"},
-        {"Loop [Cmd+L]", "Loop"},
+        {"Loop [Ctrl+L]", "Loop"},
         {"[Z]", std::nullopt},
         {"Oct \xE2\x88\x92 [Z]\nMoves the keyboard an octave down.", "Oct \xE2\x88\x92"},
         {"", std::nullopt},

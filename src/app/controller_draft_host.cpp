@@ -1,0 +1,89 @@
+// The Draft session's host calls on the engine, the output device, the note editor and the
+// sound browser's trial: what an opening ends, the forced opening, the recorded notes, the shown
+// Draft's selection and view, and the browser snapshot a shown Draft is copied into.
+#include "app/controller_drafts.h"
+#include "app/controller_roll.h"
+#include "app/controller_sound_panel.h"
+#include "engine/engine.h"
+
+namespace kelvo {
+
+namespace {
+
+Engine* engineOf(AudioHost& audio) { return dynamic_cast<Engine*>(audio.engine()); }
+
+}  // namespace
+
+void KelvoController::DraftsLink::endGesturesForOpening() {
+    c_.forgetShortcutKeys();
+    // A knob touch's transaction ends as its own step; otherwise a roll gesture is taken back.
+    app::ControllerState& s = *c_.state_;
+    if (s.touchActive) s.endEdit();
+    else if (c_.rollLink_) c_.rollLink_->cancelRollGesture();
+    // A held or latched Step would write into the Draft.
+    if (c_.rollLink_) c_.rollLink_->leaveStep();
+}
+
+bool KelvoController::DraftsLink::hasOutputUnit() const { return c_.audio_.hasOutput(); }
+
+void KelvoController::DraftsLink::quiesceAudio() {
+    // The device stands, the engine takes its waiting commands here, and what it then reports is
+    // the Telemetry the opening goes on with.
+    c_.audio_.quiesce();
+    if (Engine* engine = engineOf(c_.audio_)) engine->readTelemetry(c_.state_->telemetry);
+}
+
+void KelvoController::DraftsLink::markTransportStopped() {
+    app::ControllerState& s = *c_.state_;
+    s.playing = false;
+    if (Engine* engine = engineOf(c_.audio_)) {
+        // The song stops in the engine too, taken while the device still stands, so the device can
+        // play on without the song going on under a stopped transport.
+        engine->stopPlayback();
+        c_.audio_.quiesce();
+        engine->readTelemetry(s.telemetry);
+    }
+    s.telemetry.playing = false;
+    s.telemetry.paused = false;
+    // A quiesced device would stay silent until the next device change.
+    c_.audio_.resume();
+}
+
+void KelvoController::DraftsLink::drainRecordedNotes() { c_.drainRecordedNotes(); }
+
+void KelvoController::DraftsLink::clearNoteSelection() { c_.state_->editor.clearSelection(); }
+
+void KelvoController::DraftsLink::setEditorPattern(int track, int pattern) {
+    edit::State& editor = c_.state_->editor.state;
+    editor.track = track;
+    editor.pattern = pattern;
+}
+
+void KelvoController::DraftsLink::fitInsertedNotes(int step) {
+    if (c_.rollLink_) c_.rollLink_->fitInsertedNotes(step);
+}
+
+void KelvoController::DraftsLink::revealStep(int step) {
+    if (!c_.rollLink_ || step < 0) return;
+    RollLink& roll = *c_.rollLink_;
+    app::NoteServices& services = roll.services();
+    int& start = c_.state_->viewStart;
+    if (step >= start && step < start + services.viewCount()) return;
+    start = services.viewStartFor(step);
+    roll.resetScroll();
+}
+
+Project* KelvoController::DraftsLink::browserBefore() {
+    return c_.panelLink_ ? c_.panelLink_->trialSnapshot() : nullptr;
+}
+
+// ---- The browser's side ----
+
+Project* KelvoController::PanelLink::trialSnapshot() { return trial_.before ? &trial_.before->project : nullptr; }
+
+void KelvoController::PanelLink::draftOriginalInto(Project& project) {
+    drafts::DraftSession& session = c_.draftsLink_->session();
+    if (session.active()) session.copyReach(session.baseline(), project);
+}
+
+}  // namespace kelvo
