@@ -572,7 +572,7 @@ TEST_F(PhraseCommand, WritesIntoTheRunningAppAsOneUndoStep) {
         {"phrase", take("flute"), "@app", "--track", "new", "--sound", "INIT ANALOG", "--in-place", "--top", "0"});
     ASSERT_EQ(run.exitCode, 0) << json::write(run.envelope);
     EXPECT_EQ(run.data().find("applied_to")->text, "the project open in Tarvel");
-    EXPECT_EQ(run.data().find("undo")->text, "tarvel app undo (or Cmd-Z in Tarvel)");
+    EXPECT_EQ(run.data().find("undo")->text, "tarvel app undo (or Ctrl+Z in Tarvel)");
     EXPECT_EQ(app.applies(), 1);
     const json::Json apply = app.lastApply();
     const std::string name = run.data().find("placement")->find("track_name")->text;

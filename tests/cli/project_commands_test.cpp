@@ -276,7 +276,7 @@ TEST_F(ProjectCommands, HistoryAndRestoreRefuseTheAppAndMissingFiles) {
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.code(), "usage");
         EXPECT_EQ(run.message(), "The app keeps its own history");
-        EXPECT_EQ(run.hint(), "tarvel app undo (or Cmd-Z in Tarvel)");
+        EXPECT_EQ(run.hint(), "tarvel app undo (or Ctrl+Z in Tarvel)");
     }
     const std::string gone = path("gone.tarvel");
     fs::create_directory(path(".tarvel-history"));
@@ -667,7 +667,7 @@ TEST_F(ProjectCommands, WritesIntoTheRunningApp) {
     ASSERT_EQ(set.exitCode, 0) << json::write(set.envelope);
     EXPECT_EQ(member(set.data(), "applied_to")->text, "the project open in Tarvel");
     EXPECT_EQ(member(set.data(), "revision")->number, 42);
-    EXPECT_EQ(member(set.data(), "undo")->text, "tarvel app undo (or Cmd-Z in Tarvel)");
+    EXPECT_EQ(member(set.data(), "undo")->text, "tarvel app undo (or Ctrl+Z in Tarvel)");
     json::Json apply = app.lastApply();
     ASSERT_EQ(apply.members.size(), 3u);
     EXPECT_EQ(apply.members[0].first, "spec");

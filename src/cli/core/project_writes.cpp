@@ -142,7 +142,7 @@ json::Json addWriteResult(json::Json result, const std::string& destination, con
     if (destination == "@app") {
         result.set("applied_to", "the project open in Tarvel");
         result.set("revision", json::Json(ifRevision));
-        result.set("undo", "tarvel app undo (or Cmd-Z in Tarvel)");
+        result.set("undo", "tarvel app undo (or Ctrl+Z in Tarvel)");
         return result;
     }
     result.set("wrote", destination);

@@ -19,7 +19,7 @@ namespace kelvo::cli {
 namespace {
 
 void refuseApp(const std::string& input) {
-    if (input == "@app") throw usageError("The app keeps its own history", "tarvel app undo (or Cmd-Z in Tarvel)");
+    if (input == "@app") throw usageError("The app keeps its own history", "tarvel app undo (or Ctrl+Z in Tarvel)");
 }
 
 }  // namespace
