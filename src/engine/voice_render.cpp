@@ -640,10 +640,20 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     OscillatorInput in;
     {
         // The four engine values side by side, each lane taking the steps one value would.
-        dsp::Four aim;
-        for (int k = 0; k < 4; ++k) {
-            const bool locked = ((v.lockMask >> k) & 1) || (plan.targetMacros[k] & v.macroLockMask) != 0;
-            aim[k] = locked ? engineValueFor(s, v, k) : finiteOr(pb.engine[k], 0.5f);
+        // Built whole, not lane by lane: a vector read of four lanes just stored one by one
+        // waits for the stores to drain.
+        dsp::Four played;
+        std::memcpy(&played, pb.engine.data(), sizeof played);
+        dsp::Four aim = dsp::finiteOr4(played, 0.5f);
+        if ((v.lockMask & 15) != 0 || ((plan.targetMacros[0] | plan.targetMacros[1] | plan.targetMacros[2] |
+                                        plan.targetMacros[3]) & v.macroLockMask) != 0) {
+            float lanes[4];
+            std::memcpy(lanes, &aim, sizeof lanes);
+            for (int k = 0; k < 4; ++k) {
+                const bool locked = ((v.lockMask >> k) & 1) || (plan.targetMacros[k] & v.macroLockMask) != 0;
+                if (locked) lanes[k] = engineValueFor(s, v, k);
+            }
+            std::memcpy(&aim, lanes, sizeof aim);
         }
         dsp::Four smoothed, offsets;
         std::memcpy(&smoothed, v.engineValues.data(), sizeof smoothed);
@@ -651,7 +661,11 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
         smoothed += (aim - smoothed) * s.paramSmoothing;
         std::memcpy(v.engineValues.data(), &smoothed, sizeof smoothed);
         dsp::Four w = smoothed + offsets;
-        if (t.timbreTarget < 4) w[t.timbreTarget] += t.timbreAmount * v.timbreEnv;
+        if (t.timbreTarget < 4) {
+            // The timbre lane alone takes the sum; the others keep their bits (a -0 stays -0).
+            const dsp::FourInts lane = {0, 1, 2, 3};
+            w = dsp::select4(lane == std::int32_t(t.timbreTarget), w + t.timbreAmount * v.timbreEnv, w);
+        }
         const dsp::Four e = dsp::clamp4(dsp::finiteOr4(w, 0.5f), 0.0f, 1.0f);
         std::memcpy(in.engine.data(), &e, sizeof e);
         std::memcpy(v.workingValues.data(), &e, sizeof e);
