@@ -153,10 +153,17 @@ void applyLfo(LfoSums& sums, LfoTarget target, float depth, float w) {
 void controlUpdate(EngineState& s, Voice& v, const Track& t) {
     const double rate = s.rate;
     const float decay = seconds(paramFor(s, v, voiceTarget::kDecay, t.decay), t.decay);
-    v.decayFactor = boundFactor(float(std::exp(-1.0 / (rate * decay))));
-    v.transientFactor = boundFactor(float(std::exp(-3.0 / (rate * decay))));
+    if (decay != v.factorsFor.decay) {
+        v.factorsFor.decay = decay;
+        v.decayFactor = boundFactor(float(std::exp(-1.0 / (rate * decay))));
+        v.transientFactor = boundFactor(float(std::exp(-3.0 / (rate * decay))));
+    }
     const float release = seconds(paramFor(s, v, voiceTarget::kRelease, t.release), t.release);
-    v.releaseFactor = boundFactor(float(std::exp(-7.0 / (rate * release))));
+    if (release != v.factorsFor.release) {
+        v.factorsFor.release = release;
+        v.factorsFor.releaseFactor = boundFactor(float(std::exp(-7.0 / (rate * release))));
+    }
+    v.releaseFactor = v.factorsFor.releaseFactor;
     if (v.stolen || v.fastStopped) v.releaseFactor = std::min(v.releaseFactor, s.stealFade);
     v.timbreDecayFactor = boundFactor(s.call.timbreDecayFactor[v.track]);
     v.timbreReleaseFactor = boundFactor(s.call.timbreReleaseFactor[v.track]);
@@ -203,7 +210,11 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
     const float resonance =
         std::clamp(finiteOr(paramFor(s, v, voiceTarget::kResonance, t.resonance), 0) + sums.resonance, 0.0f, 1.0f);
     const float f = std::clamp(v.cutoff, 10.0f, float(0.45 * rate));
-    const float g = float(std::tan(M_PI * f / rate));
+    if (f != v.factorsFor.cutoff) {
+        v.factorsFor.cutoff = f;
+        v.factorsFor.tangent = float(std::tan(M_PI * f / rate));
+    }
+    const float g = v.factorsFor.tangent;
     // Both designs, so a filter type changed between two updates runs with valid coefficients.
     v.ladderG = g / (1.0f + g);
     v.ladderG4 = v.ladderG * v.ladderG * v.ladderG * v.ladderG;
@@ -222,8 +233,14 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
     v.filterA2 = g * v.filterA1;
     v.filterA3 = g * v.filterA2;
     if (t.filterAdsr) {
-        v.filterDecayFactor = boundFactor(float(std::exp(-3.0 / (rate * seconds(t.filterDecay, 0.3f)))));
-        v.filterReleaseFactor = boundFactor(float(std::exp(-5.0 / (rate * seconds(t.filterRelease, 0.25f)))));
+        if (t.filterDecay != v.factorsFor.filterDecay) {
+            v.factorsFor.filterDecay = t.filterDecay;
+            v.filterDecayFactor = boundFactor(float(std::exp(-3.0 / (rate * seconds(t.filterDecay, 0.3f)))));
+        }
+        if (t.filterRelease != v.factorsFor.filterRelease) {
+            v.factorsFor.filterRelease = t.filterRelease;
+            v.filterReleaseFactor = boundFactor(float(std::exp(-5.0 / (rate * seconds(t.filterRelease, 0.25f)))));
+        }
     }
 
     float semitones =
