@@ -81,7 +81,13 @@ void roomPrepare(Room& room, double rate, FloatArena* arena) {
         own = room.storage.arena();
         arena = &own;
     }
-    for (int i = 0; i < Room::kLines; ++i) room.lines[i].carve(*arena, lengths[i]);
+    for (int i = 0; i < Room::kLines; ++i) {
+        DelayLine& line = room.lines[i];
+        line.carve(*arena, lengths[i]);
+        room.lineData[i] = line.data;
+        room.lineMask[i] = line.mask;
+        room.lineTop[i] = line.maxPosition();
+    }
     room.reflections[0].carve(*arena, lengths[8]);
     room.reflections[1].carve(*arena, lengths[9]);
     room.smoothing = onePole(0.02f, room.R, 16.0f);
@@ -92,6 +98,7 @@ void roomPrepare(Room& room, double rate, FloatArena* arena) {
 
 void roomClear(Room& room) {
     for (auto& l : room.lines) l.clear();
+    std::fill(std::begin(room.lineWrite), std::end(room.lineWrite), 0u);
     for (auto& l : room.reflections) l.clear();
     std::fill(std::begin(room.damp), std::end(room.damp), 0.0f);
     room.inputState[0] = room.inputState[1] = 0;
@@ -211,17 +218,23 @@ void roomFrame(Room& room, float& left, float& right) {
         room.gainB[i] += room.gainBStep[i];
     }
     for (int i = 0; i < N; ++i) {
-        const float g = std::clamp(room.delay[i] - 1.0f, 0.0f, room.lines[i].maxPosition());
+        const float g = std::clamp(room.delay[i] - 1.0f, 0.0f, room.lineTop[i]);
         index[i] = std::int32_t(g);
         t[i] = g - float(index[i]);
     }
+    // DelayLine::at(back) and at(back + 1), and its prefetch, for all lines at once.
+    std::uint32_t at0[N], at1[N], ahead[N];
+    for (int i = 0; i < N; ++i) {
+        const auto back = std::uint32_t(index[i]);
+        at0[i] = (room.lineWrite[i] - 1 - back) & room.lineMask[i];
+        at1[i] = (room.lineWrite[i] - 2 - back) & room.lineMask[i];
+        ahead[i] = (room.lineWrite[i] + 15 - back) & room.lineMask[i];
+    }
     float y0[N], y1[N];
     for (int i = 0; i < N; ++i) {
-        const DelayLine& line = room.lines[i];
-        const auto back = std::uint32_t(index[i]);
-        y0[i] = line.at(back);
-        y1[i] = line.at(back + 1);
-        line.prefetch(back);
+        y0[i] = room.lineData[i][at0[i]];
+        y1[i] = room.lineData[i][at1[i]];
+        __builtin_prefetch(room.lineData[i] + ahead[i]);
     }
     float y[N];
     const float dampCoef = room.dampCoef;
@@ -240,7 +253,8 @@ void roomFrame(Room& room, float& left, float& right) {
     float feed[N];
     for (int i = 0; i < N; ++i)
         feed[i] = std::clamp(0.35355338f * h[i] + kInjection[i][0] * E + kInjection[i][1] * e, -10000.0f, 10000.0f);
-    for (int i = 0; i < N; ++i) room.lines[i].write(feed[i]);
+    for (int i = 0; i < N; ++i) room.lineData[i][room.lineWrite[i]] = flush(feed[i]);
+    for (int i = 0; i < N; ++i) room.lineWrite[i] = (room.lineWrite[i] + 1) & room.lineMask[i];
 
     float netLeft = 0, netRight = 0;
     for (int i = 0; i < N; ++i) {
