@@ -34,7 +34,11 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
                  0.28f * e1 + 0.02f};
     }
 
-    const double speed = organRotorHz(e3);
+    if (!(e3 == state.rotorFor)) {
+        state.rotorFor = e3;
+        state.rotorHz = organRotorHz(e3);
+    }
+    const double speed = state.rotorHz;
     const float depth = std::min(4.0f * e3, 1.0f);
     if (!state.started) {
         const double t = double(settings.frames) / rate;

@@ -18,6 +18,8 @@ struct OrganState {
     bool started = false;
     double horn = 0, drum = 0;  // rotor phases in cycles
     float clickSlow = 1, clickFast = 1;
+    float rotorFor = -1;  // ROTOR e3 the horn speed below was made for (a held knob costs no pow)
+    double rotorHz = 0;
 };
 
 // The horn's speed in Hz for ROTOR e3: still below 0.01, else 0.55 + 6.3 e3^1.7 (the drum turns at 0.83 of it).

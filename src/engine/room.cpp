@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kelvo::dsp {
 namespace {
@@ -28,23 +29,35 @@ void butterflies(float* v) {
         }
 }
 
-// Six linear reads at P × spread, alternating between `own` and `other`, as readLinear does them.
-void readLinearTaps(const DelayLine& own, const DelayLine& other, float P, const float* spread, float* out) {
-    float t[6];
-    std::int32_t index[6];
-    for (int k = 0; k < 6; ++k) {
-        const DelayLine& line = k % 2 == 0 ? own : other;
-        const float g = std::clamp(spread[k] * P, 0.0f, line.maxPosition());
-        index[k] = std::int32_t(g);
-        t[k] = g - float(index[k]);
+// The early taps of both sides: lanes 0..5 the left side's (taps 0, 2, 4 read its own
+// reflection line, 1, 3, 5 the other one), 6..11 the right side's. Positions and fractions four
+// at a time, then the reads and the blends; the same arithmetic as readLinear tap by tap. Both
+// reflection lines have one length, so one limit serves.
+alignas(16) constexpr float kSpread[12] = {kLeftSpread[0],  kLeftSpread[1],  kLeftSpread[2],  kLeftSpread[3],
+                                           kLeftSpread[4],  kLeftSpread[5],  kRightSpread[0], kRightSpread[1],
+                                           kRightSpread[2], kRightSpread[3], kRightSpread[4], kRightSpread[5]};
+
+void readEarlyTaps(const DelayLine (&lines)[2], float P, float (&taps)[2][6]) {
+    const float top = lines[0].maxPosition();
+    alignas(16) float t[12], y0[12], y1[12];
+    alignas(16) std::int32_t index[12];
+    for (int v = 0; v < 3; ++v) {
+        Four spread;
+        std::memcpy(&spread, kSpread + 4 * v, sizeof spread);
+        const Four g = clamp4(spread * P, 0.0f, top);
+        const FourInts i = __builtin_convertvector(g, FourInts);
+        const Four fraction = g - __builtin_convertvector(i, Four);
+        std::memcpy(index + 4 * v, &i, sizeof i);
+        std::memcpy(t + 4 * v, &fraction, sizeof fraction);
     }
-    for (int k = 0; k < 6; ++k) {
-        const DelayLine& line = k % 2 == 0 ? own : other;
+    for (int k = 0; k < 12; ++k) {
+        const DelayLine& line = lines[(k / 6 + k % 2) % 2];
         const auto back = std::uint32_t(index[k]);
-        const float y0 = line.at(back);
-        out[k] = y0 + t[k] * (line.at(back + 1) - y0);
+        y0[k] = line.at(back);
+        y1[k] = line.at(back + 1);
         line.prefetch(back);
     }
+    for (int k = 0; k < 12; ++k) taps[k / 6][k % 6] = y0[k] + t[k] * (y1[k] - y0[k]);
 }
 
 float approach(float now, float target, float w) {
@@ -68,7 +81,13 @@ void roomPrepare(Room& room, double rate, FloatArena* arena) {
         own = room.storage.arena();
         arena = &own;
     }
-    for (int i = 0; i < Room::kLines; ++i) room.lines[i].carve(*arena, lengths[i]);
+    for (int i = 0; i < Room::kLines; ++i) {
+        DelayLine& line = room.lines[i];
+        line.carve(*arena, lengths[i]);
+        room.lineData[i] = line.data;
+        room.lineMask[i] = line.mask;
+        room.lineTop[i] = line.maxPosition();
+    }
     room.reflections[0].carve(*arena, lengths[8]);
     room.reflections[1].carve(*arena, lengths[9]);
     room.smoothing = onePole(0.02f, room.R, 16.0f);
@@ -79,6 +98,7 @@ void roomPrepare(Room& room, double rate, FloatArena* arena) {
 
 void roomClear(Room& room) {
     for (auto& l : room.lines) l.clear();
+    std::fill(std::begin(room.lineWrite), std::end(room.lineWrite), 0u);
     for (auto& l : room.reflections) l.clear();
     std::fill(std::begin(room.damp), std::end(room.damp), 0.0f);
     room.inputState[0] = room.inputState[1] = 0;
@@ -181,8 +201,7 @@ void roomFrame(Room& room, float& left, float& right) {
     const float P = room.span;
     // Taps 0, 2, 4 of each side read its own reflection line, 1, 3, 5 the other one.
     float taps[2][6];
-    readLinearTaps(room.reflections[0], room.reflections[1], P, kLeftSpread, taps[0]);
-    readLinearTaps(room.reflections[1], room.reflections[0], P, kRightSpread, taps[1]);
+    readEarlyTaps(room.reflections, P, taps);
     const float leftSum = 0.85f * taps[0][0] - 0.72f * taps[0][1] + 0.64f * taps[0][2] - 0.55f * taps[0][3] +
                           0.47f * taps[0][4] - 0.40f * taps[0][5];
     const float rightSum = 0.85f * taps[1][0] - 0.72f * taps[1][1] + 0.64f * taps[1][2] - 0.55f * taps[1][3] +
@@ -199,17 +218,23 @@ void roomFrame(Room& room, float& left, float& right) {
         room.gainB[i] += room.gainBStep[i];
     }
     for (int i = 0; i < N; ++i) {
-        const float g = std::clamp(room.delay[i] - 1.0f, 0.0f, room.lines[i].maxPosition());
+        const float g = std::clamp(room.delay[i] - 1.0f, 0.0f, room.lineTop[i]);
         index[i] = std::int32_t(g);
         t[i] = g - float(index[i]);
     }
+    // DelayLine::at(back) and at(back + 1), and its prefetch, for all lines at once.
+    std::uint32_t at0[N], at1[N], ahead[N];
+    for (int i = 0; i < N; ++i) {
+        const auto back = std::uint32_t(index[i]);
+        at0[i] = (room.lineWrite[i] - 1 - back) & room.lineMask[i];
+        at1[i] = (room.lineWrite[i] - 2 - back) & room.lineMask[i];
+        ahead[i] = (room.lineWrite[i] + 15 - back) & room.lineMask[i];
+    }
     float y0[N], y1[N];
     for (int i = 0; i < N; ++i) {
-        const DelayLine& line = room.lines[i];
-        const auto back = std::uint32_t(index[i]);
-        y0[i] = line.at(back);
-        y1[i] = line.at(back + 1);
-        line.prefetch(back);
+        y0[i] = room.lineData[i][at0[i]];
+        y1[i] = room.lineData[i][at1[i]];
+        __builtin_prefetch(room.lineData[i] + ahead[i]);
     }
     float y[N];
     const float dampCoef = room.dampCoef;
@@ -228,7 +253,8 @@ void roomFrame(Room& room, float& left, float& right) {
     float feed[N];
     for (int i = 0; i < N; ++i)
         feed[i] = std::clamp(0.35355338f * h[i] + kInjection[i][0] * E + kInjection[i][1] * e, -10000.0f, 10000.0f);
-    for (int i = 0; i < N; ++i) room.lines[i].write(feed[i]);
+    for (int i = 0; i < N; ++i) room.lineData[i][room.lineWrite[i]] = flush(feed[i]);
+    for (int i = 0; i < N; ++i) room.lineWrite[i] = (room.lineWrite[i] + 1) & room.lineMask[i];
 
     float netLeft = 0, netRight = 0;
     for (int i = 0; i < N; ++i) {

@@ -18,7 +18,11 @@ struct Room {
 
     OwnedStorage storage;
     float R = 48000;
-    DelayLine lines[kLines]{};
+    DelayLine lines[kLines]{};  // their storage; the frame works on the fields below
+    // The eight lines' fields side by side, so the frame reads and writes all of them at once.
+    alignas(16) std::uint32_t lineMask[kLines] = {}, lineWrite[kLines] = {};
+    alignas(16) float lineTop[kLines] = {};  // the furthest read of each line, samples back
+    float* lineData[kLines] = {};
     DelayLine reflections[2]{};
     float smoothing = 0;  // per 16-frame update
     float sizeNow = 0, decayNow = 0.1f, dampingNow = 0, mixNow = 0;

@@ -153,10 +153,17 @@ void applyLfo(LfoSums& sums, LfoTarget target, float depth, float w) {
 void controlUpdate(EngineState& s, Voice& v, const Track& t) {
     const double rate = s.rate;
     const float decay = seconds(paramFor(s, v, voiceTarget::kDecay, t.decay), t.decay);
-    v.decayFactor = boundFactor(float(std::exp(-1.0 / (rate * decay))));
-    v.transientFactor = boundFactor(float(std::exp(-3.0 / (rate * decay))));
+    if (decay != v.factorsFor.decay) {
+        v.factorsFor.decay = decay;
+        v.decayFactor = boundFactor(float(std::exp(-1.0 / (rate * decay))));
+        v.transientFactor = boundFactor(float(std::exp(-3.0 / (rate * decay))));
+    }
     const float release = seconds(paramFor(s, v, voiceTarget::kRelease, t.release), t.release);
-    v.releaseFactor = boundFactor(float(std::exp(-7.0 / (rate * release))));
+    if (release != v.factorsFor.release) {
+        v.factorsFor.release = release;
+        v.factorsFor.releaseFactor = boundFactor(float(std::exp(-7.0 / (rate * release))));
+    }
+    v.releaseFactor = v.factorsFor.releaseFactor;
     if (v.stolen || v.fastStopped) v.releaseFactor = std::min(v.releaseFactor, s.stealFade);
     v.timbreDecayFactor = boundFactor(s.call.timbreDecayFactor[v.track]);
     v.timbreReleaseFactor = boundFactor(s.call.timbreReleaseFactor[v.track]);
@@ -203,7 +210,11 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
     const float resonance =
         std::clamp(finiteOr(paramFor(s, v, voiceTarget::kResonance, t.resonance), 0) + sums.resonance, 0.0f, 1.0f);
     const float f = std::clamp(v.cutoff, 10.0f, float(0.45 * rate));
-    const float g = float(std::tan(M_PI * f / rate));
+    if (f != v.factorsFor.cutoff) {
+        v.factorsFor.cutoff = f;
+        v.factorsFor.tangent = float(std::tan(M_PI * f / rate));
+    }
+    const float g = v.factorsFor.tangent;
     // Both designs, so a filter type changed between two updates runs with valid coefficients.
     v.ladderG = g / (1.0f + g);
     v.ladderG4 = v.ladderG * v.ladderG * v.ladderG * v.ladderG;
@@ -222,8 +233,14 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
     v.filterA2 = g * v.filterA1;
     v.filterA3 = g * v.filterA2;
     if (t.filterAdsr) {
-        v.filterDecayFactor = boundFactor(float(std::exp(-3.0 / (rate * seconds(t.filterDecay, 0.3f)))));
-        v.filterReleaseFactor = boundFactor(float(std::exp(-5.0 / (rate * seconds(t.filterRelease, 0.25f)))));
+        if (t.filterDecay != v.factorsFor.filterDecay) {
+            v.factorsFor.filterDecay = t.filterDecay;
+            v.filterDecayFactor = boundFactor(float(std::exp(-3.0 / (rate * seconds(t.filterDecay, 0.3f)))));
+        }
+        if (t.filterRelease != v.factorsFor.filterRelease) {
+            v.factorsFor.filterRelease = t.filterRelease;
+            v.filterReleaseFactor = boundFactor(float(std::exp(-5.0 / (rate * seconds(t.filterRelease, 0.25f)))));
+        }
     }
 
     float semitones =
@@ -640,10 +657,20 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     OscillatorInput in;
     {
         // The four engine values side by side, each lane taking the steps one value would.
-        dsp::Four aim;
-        for (int k = 0; k < 4; ++k) {
-            const bool locked = ((v.lockMask >> k) & 1) || (plan.targetMacros[k] & v.macroLockMask) != 0;
-            aim[k] = locked ? engineValueFor(s, v, k) : finiteOr(pb.engine[k], 0.5f);
+        // Built whole, not lane by lane: a vector read of four lanes just stored one by one
+        // waits for the stores to drain.
+        dsp::Four played;
+        std::memcpy(&played, pb.engine.data(), sizeof played);
+        dsp::Four aim = dsp::finiteOr4(played, 0.5f);
+        if ((v.lockMask & 15) != 0 || ((plan.targetMacros[0] | plan.targetMacros[1] | plan.targetMacros[2] |
+                                        plan.targetMacros[3]) & v.macroLockMask) != 0) {
+            float lanes[4];
+            std::memcpy(lanes, &aim, sizeof lanes);
+            for (int k = 0; k < 4; ++k) {
+                const bool locked = ((v.lockMask >> k) & 1) || (plan.targetMacros[k] & v.macroLockMask) != 0;
+                if (locked) lanes[k] = engineValueFor(s, v, k);
+            }
+            std::memcpy(&aim, lanes, sizeof aim);
         }
         dsp::Four smoothed, offsets;
         std::memcpy(&smoothed, v.engineValues.data(), sizeof smoothed);
@@ -651,7 +678,11 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
         smoothed += (aim - smoothed) * s.paramSmoothing;
         std::memcpy(v.engineValues.data(), &smoothed, sizeof smoothed);
         dsp::Four w = smoothed + offsets;
-        if (t.timbreTarget < 4) w[t.timbreTarget] += t.timbreAmount * v.timbreEnv;
+        if (t.timbreTarget < 4) {
+            // The timbre lane alone takes the sum; the others keep their bits (a -0 stays -0).
+            const dsp::FourInts lane = {0, 1, 2, 3};
+            w = dsp::select4(lane == std::int32_t(t.timbreTarget), w + t.timbreAmount * v.timbreEnv, w);
+        }
         const dsp::Four e = dsp::clamp4(dsp::finiteOr4(w, 0.5f), 0.0f, 1.0f);
         std::memcpy(in.engine.data(), &e, sizeof e);
         std::memcpy(v.workingValues.data(), &e, sizeof e);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <type_traits>
 
@@ -108,6 +109,17 @@ struct VoiceCore {
     float filterEnv = 0;
     float filterDecayFactor = 0.99f;
     float filterReleaseFactor = 0.99f;
+    // The inputs the control update last turned into factors, and the factors that only they
+    // decide: a held value costs no exp or tan. NaN (nothing made yet) equals no input.
+    struct FactorInputs {
+        float decay = std::numeric_limits<float>::quiet_NaN();          // s, DECAY
+        float release = std::numeric_limits<float>::quiet_NaN();        // s, RELEASE
+        float releaseFactor = 0.99f;                                    // before a steal's limit
+        float filterDecay = std::numeric_limits<float>::quiet_NaN();    // s, the Track's
+        float filterRelease = std::numeric_limits<float>::quiet_NaN();  // s, the Track's
+        float cutoff = std::numeric_limits<float>::quiet_NaN();         // Hz, the limited cutoff
+        float tangent = 0;                                              // tan(pi cutoff / rate)
+    } factorsFor;
 
     // Engine.
     std::array<float, 4> engineValues{0.5f, 0.5f, 0.5f, 0.5f};   // ENGINE 1..4, smoothed

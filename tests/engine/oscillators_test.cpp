@@ -118,6 +118,24 @@ TEST_F(OscillatorsTest, TineDecaysAt25PerSecondWithToneOneAnd95WithToneZero) {
     }
 }
 
+// One voice's ROTOR moves while it plays: each stretch turns the horn at the speed of its own
+// value, not of the one the voice began with.
+TEST_F(OscillatorsTest, OrganRotorFollowsAMovingRotorValue) {
+    OrganSettings settings;
+    std::uint32_t noise = 1;
+    OrganState state;
+    float side = 0;
+    renderOrgan(state, settings, input(0.5f, 0.5f, 0.3f, 0.5f, 0.005f), sine, phases, noise, side);
+    for (float rotor : {0.5f, 0.9f, 0.005f, 0.2f}) {
+        const OscillatorInput in = input(0.5f, 0.5f, rotor, 0.5f, 0.005f);
+        const double start = state.horn;
+        for (int i = 0; i < 4800; ++i) renderOrgan(state, settings, in, sine, phases, noise, side);
+        double moved = state.horn - start;
+        moved -= std::floor(moved);
+        EXPECT_NEAR(moved, std::fmod(organRotorHz(rotor) * 0.1, 1.0), 1e-6) << rotor;
+    }
+}
+
 TEST_F(OscillatorsTest, OrganRotorStandsBelowOneHundredthAndTurnsAtLeast055HzAbove) {
     EXPECT_EQ(organRotorHz(0.005f), 0.0);
     EXPECT_NEAR(organRotorHz(0.01f), 0.55 + 6.3 * std::pow(0.01, 1.7), 1e-9);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -65,6 +66,41 @@ TEST_F(VoiceRenderTest, ReleaseOfOneSecondFallsBySevenNepersPerSecondAndEnds) {
     }
     EXPECT_FALSE(v.active) << "the voice ends below 1e-5";
     EXPECT_NEAR(more, std::log(1e-5 / (start * std::exp(-7.0))) / -7.0 * 48000, 50);
+}
+
+// Times and the cutoff the Track changes while a voice sounds reach it at its next control update
+// (at most 16 samples on), however long it held the old ones.
+TEST_F(VoiceRenderTest, MovedTimesAndCutoffReachASoundingVoiceAtItsNextControlUpdate) {
+    Track& t = song->tracks[0];
+    t.decay = 0.5f;
+    t.release = 1.0f;
+    t.filterAdsr = 1;
+    t.filterDecay = 0.3f;
+    t.filterRelease = 0.25f;
+    t.cutoff = 1000;
+    submit();
+    Voice& v = key(0, 60);
+    for (int i = 0; i < 640; ++i) frame(v);
+    track(0).decay = 0.05f;
+    track(0).release = 0.2f;
+    track(0).filterDecay = 0.9f;
+    track(0).filterRelease = 2.0f;
+    track(0).cutoff = 6000;
+    for (int i = 0; i < 16; ++i) frame(v);
+    EXPECT_FLOAT_EQ(v.decayFactor, float(std::exp(-1.0 / (48000.0 * 0.05))));
+    EXPECT_FLOAT_EQ(v.transientFactor, float(std::exp(-3.0 / (48000.0 * 0.05))));
+    EXPECT_FLOAT_EQ(v.releaseFactor, float(std::exp(-7.0 / (48000.0 * 0.2))));
+    EXPECT_FLOAT_EQ(v.filterDecayFactor, float(std::exp(-3.0 / (48000.0 * 0.9))));
+    EXPECT_FLOAT_EQ(v.filterReleaseFactor, float(std::exp(-5.0 / (48000.0 * 2.0))));
+    // The cutoff glides toward its new aim; each update designs the filter for where it stands.
+    float last = v.cutoff;
+    for (int update = 0; update < 4; ++update) {
+        for (int i = 0; i < 16; ++i) frame(v);
+        EXPECT_GT(v.cutoff, last);
+        last = v.cutoff;
+        const float g = float(std::tan(M_PI * std::clamp(v.cutoff, 10.0f, 21600.0f) / 48000.0));
+        EXPECT_FLOAT_EQ(v.filterA1, 1.0f / (g * (g + v.filterK) + 1.0f)) << update;
+    }
 }
 
 TEST_F(VoiceRenderTest, ZeroAndNegativeTimesNeitherDivideByZeroNorRingForever) {
