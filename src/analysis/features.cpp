@@ -2,11 +2,13 @@
 #include "analysis/features.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
 
 #include "analysis/measure.h"
+#include "analysis/vector_lanes.h"
 
 namespace kelvo::analysis {
 
@@ -184,15 +186,17 @@ double gatedLoudness(const std::vector<double>& powers) {
 namespace {
 
 // Power summed over 4,800-sample steps, kept at every step boundary: the block powers of
-// blockPowers without keeping the filtered signal.
+// blockPowers without keeping the filtered signal. The caller adds to `sum` in blockPowers'
+// order of additions (sum + first^2 + second^2), so the powers come out the same, and passes
+// each step boundary on.
 struct StepSums {
     std::vector<double> at{0.0};  // running sum at sample 4800 k
     double sum = 0;
     std::size_t untilStep = 4800;
-    // In blockPowers' order of additions, so the powers come out the same.
-    void add(double first, double second) {
-        sum = sum + first * first + second * second;
-        if (--untilStep == 0) {
+    // `samples` more added, at most untilStep.
+    void advance(std::size_t samples) {
+        untilStep -= samples;
+        if (untilStep == 0) {
             at.push_back(sum);
             untilStep = 4800;
         }
@@ -205,6 +209,76 @@ struct StepSums {
         return powers;
     }
 };
+
+// K-weights left, right and mid and adds their powers to the loudness (left and right) and mono
+// (mid on both loudspeakers) sums. Between step boundaries the sums stay in registers.
+void weighAndSumNarrow(const float* left, const float* right, const float* mid, std::size_t count,
+                       std::array<KWeighting, 3>& filters, StepSums& loudness, StepSums& mono) {
+    KWeighting kLeft = filters[0], kRight = filters[1], kMono = filters[2];
+    for (std::size_t i = 0; i < count;) {
+        const std::size_t run = std::min(count - i, loudness.untilStep);
+        double both = loudness.sum, single = mono.sum;
+        for (const std::size_t end = i + run; i < end; ++i) {
+            const double kl = kLeft.step(left[i]), kr = kRight.step(right[i]);
+            both = both + kl * kl + kr * kr;
+            const double km = kMono.step(mid[i]);
+            single = single + km * km + km * km;
+        }
+        loudness.sum = both, mono.sum = single;
+        loudness.advance(run);
+        mono.advance(run);
+    }
+    filters = {kLeft, kRight, kMono};
+}
+
+#if defined(__x86_64__)
+using Quad = double __attribute__((vector_size(32)));
+
+// The same with the three filters side by side in one vector (lanes left, right, mid, unused):
+// each lane does KWeighting::step's operations, so the bits are the same.
+[[gnu::target("avx2")]] void weighAndSumWide(const float* left, const float* right, const float* mid,
+                                             std::size_t count, std::array<KWeighting, 3>& filters, StepSums& loudness,
+                                             StepSums& mono) {
+    Quad x1{}, x2{}, p1{}, p2{}, y1{}, y2{};
+    for (std::size_t c = 0; c < 3; ++c) {
+        const KWeighting& f = filters[c];
+        x1[c] = f.x1, x2[c] = f.x2, p1[c] = f.p1, p2[c] = f.p2, y1[c] = f.y1, y2[c] = f.y2;
+    }
+    for (std::size_t i = 0; i < count;) {
+        const std::size_t run = std::min(count - i, loudness.untilStep);
+        double both = loudness.sum, single = mono.sum;
+        for (const std::size_t end = i + run; i < end; ++i) {
+            const Quad x = {left[i], right[i], mid[i], 0.0};
+            const Quad p = 1.53512485958697 * x - 2.69169618940638 * x1 + 1.19839281085285 * x2 +
+                           1.69065929318241 * p1 - 0.73248077421585 * p2;
+            const Quad y = p - 2.0 * p1 + p2 + 1.99004745483398 * y1 - 0.99007225036621 * y2;
+            x2 = x1;
+            x1 = x;
+            p2 = p1;
+            p1 = p;
+            y2 = y1;
+            y1 = y;
+            both = both + y[0] * y[0] + y[1] * y[1];
+            single = single + y[2] * y[2] + y[2] * y[2];
+        }
+        loudness.sum = both, mono.sum = single;
+        loudness.advance(run);
+        mono.advance(run);
+    }
+    for (std::size_t c = 0; c < 3; ++c) {
+        KWeighting& f = filters[c];
+        f.x1 = x1[c], f.x2 = x2[c], f.p1 = p1[c], f.p2 = p2[c], f.y1 = y1[c], f.y2 = y2[c];
+    }
+}
+#endif
+
+void weighAndSum(const float* left, const float* right, const float* mid, std::size_t count,
+                 std::array<KWeighting, 3>& filters, StepSums& loudness, StepSums& mono) {
+#if defined(__x86_64__)
+    if (vectorLanes() >= 4) return weighAndSumWide(left, right, mid, count, filters, loudness, mono);
+#endif
+    weighAndSumNarrow(left, right, mid, count, filters, loudness, mono);
+}
 
 class MemorySource final : public AudioSource {
 public:
@@ -285,8 +359,6 @@ public:
         double* const prefix = prefix_.data() + (prefix_.size() - count);
         float* const side = full_ ? side_.data() + kept : nullptr;
         double peak = peak_, squares = squares_, sumLL = sumLL_, sumRR = sumRR_, sumLR = sumLR_, running = running_;
-        KWeighting kLeft = kLeft_, kRight = kRight_, kMono = kMono_;
-        StepSums loudness = std::move(loudness_), mono = std::move(mono_);
         for (std::size_t i = 0; i < count; ++i) {
             const double l = left[i], r = right[i];
             peak = std::max({peak, std::fabs(l), std::fabs(r)});
@@ -298,17 +370,11 @@ public:
             mid[i] = m;
             running += static_cast<double>(m) * m;
             prefix[i] = running;
-            if (!full_) continue;
-            side[i] = (left[i] - right[i]) * 0.5f;
-            const double kl = kLeft.step(left[i]), kr = kRight.step(right[i]);
-            loudness.add(kl, kr);
-            const double km = kMono.step(m);
-            mono.add(km, km);
         }
         peak_ = peak, squares_ = squares, sumLL_ = sumLL, sumRR_ = sumRR, sumLR_ = sumLR, running_ = running;
-        kLeft_ = kLeft, kRight_ = kRight, kMono_ = kMono;
-        loudness_ = std::move(loudness), mono_ = std::move(mono);
         if (full_) {
+            for (std::size_t i = 0; i < count; ++i) side[i] = (left[i] - right[i]) * 0.5f;
+            weighAndSum(left, right, mid, count, kWeightings_, loudness_, mono_);
             roughness_.feed(mid, count);
             m_.running.take(received_ + 1, prefix, count);
         }
@@ -467,7 +533,7 @@ private:
     std::vector<double> prefix_;           // running energy of mid before base_ + k
     double running_ = 0;
     double peak_ = 0, squares_ = 0, sumLL_ = 0, sumRR_ = 0, sumLR_ = 0;
-    KWeighting kLeft_, kRight_, kMono_;
+    std::array<KWeighting, 3> kWeightings_{};  // left, right, mid
     StepSums loudness_, mono_;
     RoughnessMeter roughness_;
     std::size_t nextFrame_ = 0, nextGroup_ = 0, nextMs_ = 0;
