@@ -42,11 +42,12 @@ void powerFrame(const float* samples, std::size_t n, std::ptrdiff_t start, Frame
     scratch.fft.forward(scratch.windowed.data(), scratch.re.data(), scratch.im.data());
     constexpr double kScale = 1.0 / (1024.0 * 1024.0);
     frame.resize(kBins);
-    for (int k = 0; k < kBins; ++k) {
-        const double re = scratch.re[static_cast<std::size_t>(k)];
-        const double im = scratch.im[static_cast<std::size_t>(k)];
-        frame[static_cast<std::size_t>(k)] =
-            std::isinf(re) || std::isinf(im) ? INFINITY : static_cast<float>((re * re + im * im) * kScale);
+    // Both tests on every bin rather than the first deciding: the loop has no branch and vectorises.
+    for (std::size_t k = 0; k < kBins; ++k) {
+        const double re = scratch.re[k], im = scratch.im[k];
+        const bool infinite = (std::fabs(re) == INFINITY) | (std::fabs(im) == INFINITY);
+        const auto p = static_cast<float>((re * re + im * im) * kScale);
+        frame[k] = infinite ? INFINITY : p;
     }
 }
 
