@@ -137,27 +137,39 @@ double loudnessRange(const std::vector<double>& powers) {
 
 using BinRange = std::pair<int, int>;  // first and last bin, inclusive; empty when first > last
 
-// The sum of frame over each range, each added in ascending bin order from 0. Four ranges walk
-// side by side: each sum is a chain of dependent additions, and four chains overlap.
-void binSums(const PowerFrame& frame, const BinRange* ranges, std::size_t count, double* sums) {
-    const float* bins = frame.data();
-    for (std::size_t r = 0; r < count; r += 4) {
-        std::array<int, 4> first{}, length{};
-        int longest = 0;
-        for (std::size_t i = 0; i < 4 && r + i < count; ++i) {
-            first[i] = ranges[r + i].first;
-            length[i] = std::max(ranges[r + i].second - first[i] + 1, 0);
-            longest = std::max(longest, length[i]);
-        }
-        double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-        for (int j = 0; j < longest; ++j) {
-            if (j < length[0]) s0 += bins[first[0] + j];
-            if (j < length[1]) s1 += bins[first[1] + j];
-            if (j < length[2]) s2 += bins[first[2] + j];
-            if (j < length[3]) s3 += bins[first[3] + j];
-        }
-        const double got[4] = {s0, s1, s2, s3};
-        for (std::size_t i = 0; i < 4 && r + i < count; ++i) sums[r + i] = got[i];
+// One sum a frame asks for: `length` bins from `first` of frame `frame` (0 mid, 1 side), added
+// in ascending order from 0, into slot `slot`.
+struct BinSpan {
+    std::size_t frame = 0;
+    int first = 0, length = 0;
+    std::size_t slot = 0;
+};
+
+// The sums of a frame's ranges, four side by side (each sum is a chain of dependent additions,
+// and four chains overlap). The plan groups spans of like length, shortest first within a group,
+// so each group runs in phases with no test per bin: all four, then the three longer, and so on.
+std::vector<BinSpan> sumPlan(std::vector<BinSpan> spans, std::size_t padSlot) {
+    std::stable_sort(spans.begin(), spans.end(), [](const BinSpan& a, const BinSpan& b) { return a.length > b.length; });
+    while (spans.size() % 4 != 0) spans.push_back({.frame = 0, .first = 0, .length = 0, .slot = padSlot});
+    for (std::size_t g = 0; g < spans.size(); g += 4)
+        std::reverse(spans.begin() + static_cast<std::ptrdiff_t>(g), spans.begin() + static_cast<std::ptrdiff_t>(g + 4));
+    return spans;
+}
+
+void binSums(const float* const* frames, const std::vector<BinSpan>& plan, double* sums) {
+    for (std::size_t g = 0; g < plan.size(); g += 4) {
+        const BinSpan* s = plan.data() + g;
+        const float* q0 = frames[s[0].frame] + s[0].first;
+        const float* q1 = frames[s[1].frame] + s[1].first;
+        const float* q2 = frames[s[2].frame] + s[2].first;
+        const float* q3 = frames[s[3].frame] + s[3].first;
+        double t0 = 0, t1 = 0, t2 = 0, t3 = 0;
+        int j = 0;
+        for (; j < s[0].length; ++j) t0 += q0[j], t1 += q1[j], t2 += q2[j], t3 += q3[j];
+        for (; j < s[1].length; ++j) t1 += q1[j], t2 += q2[j], t3 += q3[j];
+        for (; j < s[2].length; ++j) t2 += q2[j], t3 += q3[j];
+        for (; j < s[3].length; ++j) t3 += q3[j];
+        sums[s[0].slot] = t0, sums[s[1].slot] = t1, sums[s[2].slot] = t2, sums[s[3].slot] = t3;
     }
 }
 
@@ -333,6 +345,18 @@ public:
         for (std::size_t b = 0; b < Bands.size(); ++b) bandRanges_[b] = binRange(Bands[b].lowHz, Bands[b].highHz);
         for (std::size_t b = 0; b < ThirdOctaves.size(); ++b)
             thirdRanges_[b] = binRange(ThirdOctaves[b] / kThirdOctaveFactor, ThirdOctaves[b] * kThirdOctaveFactor);
+        auto span = [](std::size_t frame, BinRange range, std::size_t slot) {
+            return BinSpan{.frame = frame, .first = range.first, .length = std::max(range.second - range.first + 1, 0),
+                           .slot = slot};
+        };
+        const BinRange whole[] = {{1, kBins - 1}, {kLowFirst, kLowLast}, {kMidFirst, kMidLast}, {kHighFirst, kHighLast}};
+        std::vector<BinSpan> spans;
+        for (std::size_t i = 0; i < 4; ++i) spans.push_back(span(0, whole[i], kWholeSlot + i));
+        gridPlan_ = sumPlan(spans, padSlot_);
+        for (std::size_t b = 0; b < Bands.size(); ++b) spans.push_back(span(0, bandRanges_[b], kBandSlot + b));
+        for (std::size_t b = 0; b < ThirdOctaves.size(); ++b) spans.push_back(span(0, thirdRanges_[b], kThirdSlot + b));
+        for (std::size_t i = 0; i < 3; ++i) spans.push_back(span(1, whole[i + 1], sideSlot_ + i));
+        fullPlan_ = sumPlan(spans, padSlot_);
         const std::size_t frames = hint / kHop + 1;
         out_.frameLevelDb.reserve(frames);
         out_.frameBandsDb.reserve(frames);
@@ -450,11 +474,11 @@ private:
         const std::ptrdiff_t start = relative(kHop * f, -kFftSize / 2);
         powerFrame(mid_.data(), mid_.size(), start, frameScratch_, midFrame_);
         const PowerFrame& mf = midFrame_;
-        static constexpr BinRange kWhole[] = {{1, kBins - 1}, {kLowFirst, kLowLast}, {kMidFirst, kMidLast},
-                                              {kHighFirst, kHighLast}};
-        double whole[4];
-        binSums(mf, kWhole, 4, whole);
-        const double energy = whole[0], low = whole[1], mid = whole[2], high = whole[3];
+        if (full_) powerFrame(side_.data(), side_.size(), start, frameScratch_, sideFrame_);
+        const float* const frames[2] = {mf.data(), full_ ? sideFrame_.data() : mf.data()};
+        binSums(frames, full_ ? fullPlan_ : gridPlan_, sums_.data());
+        const double energy = sums_[kWholeSlot], low = sums_[kLowSlot], mid = sums_[kMidSlot],
+                     high = sums_[kHighSlot];
         m_.energy.push_back(energy);
         m_.energyMax = std::max(m_.energyMax, energy);
         energyTotal_ += energy;
@@ -465,22 +489,16 @@ private:
         melLevels(mf, melEnergies_, out_.frameMelDb.back());
         if (!full_) return;
 
-        std::array<double, Bands.size()> bands;
-        binSums(mf, bandRanges_.data(), bandRanges_.size(), bands.data());
         for (std::size_t b = 0; b < Bands.size(); ++b)
-            if (bandRanges_[b].first <= bandRanges_[b].second) bandSums_[b] += bands[b];
-        binSums(mf, thirdRanges_.data(), thirdRanges_.size(), thirds_.data());
+            if (bandRanges_[b].first <= bandRanges_[b].second) bandSums_[b] += sums_[kBandSlot + b];
         for (std::size_t b = 0; b < ThirdOctaves.size(); ++b)
-            if (thirdRanges_[b].first <= thirdRanges_[b].second) thirdSums_[b] += thirds_[b];
-        powerFrame(side_.data(), side_.size(), start, frameScratch_, sideFrame_);
-        double side[4];
-        binSums(sideFrame_, kWhole + 1, 3, side);
+            if (thirdRanges_[b].first <= thirdRanges_[b].second) thirdSums_[b] += sums_[kThirdSlot + b];
         mLow_ += low;
-        sLow_ += side[0];
+        sLow_ += sums_[sideSlot_];
         mMid_ += mid;
-        sMid_ += side[1];
+        sMid_ += sums_[sideSlot_ + 1];
         mHigh_ += high;
-        sHigh_ += side[2];
+        sHigh_ += sums_[sideSlot_ + 2];
         // The loudest frame so far only grows, so a frame below its threshold now stays inactive.
         if (mayBeActive(energy)) m_.shapes.push_back(frameShape(mf, energy, melEnergies_, f));
     }
@@ -547,7 +565,13 @@ private:
     std::array<double, Bands.size()> bandSums_{};
     std::vector<BinRange> thirdRanges_ = std::vector<BinRange>(ThirdOctaves.size());
     std::vector<double> thirdSums_ = std::vector<double>(ThirdOctaves.size(), 0.0);
-    std::vector<double> thirds_ = std::vector<double>(ThirdOctaves.size());  // one frame's
+    // One frame's sums, by slot: mid's whole, low, mid and high bins, the bands, the third
+    // octaves, side's low, mid and high bins, and a slot for the plans' padding.
+    static constexpr std::size_t kWholeSlot = 0, kLowSlot = 1, kMidSlot = 2, kHighSlot = 3, kBandSlot = 4;
+    static constexpr std::size_t kThirdSlot = kBandSlot + Bands.size();
+    const std::size_t sideSlot_ = kThirdSlot + ThirdOctaves.size(), padSlot_ = sideSlot_ + 3;
+    std::vector<double> sums_ = std::vector<double>(padSlot_ + 1);
+    std::vector<BinSpan> gridPlan_, fullPlan_;  // the sums grid and full measures ask for
     double sLow_ = 0, mLow_ = 0, sMid_ = 0, mMid_ = 0, sHigh_ = 0, mHigh_ = 0;
 };
 
