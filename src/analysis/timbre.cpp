@@ -210,13 +210,7 @@ void longWindow(const float* samples, std::size_t n, std::ptrdiff_t start, std::
     power.resize(kLongSize / 2 + 1);
     windowInto(samples, n, start, window.data(), kLongSize, scratch.windowed.data());
     scratch.fft.forward(scratch.windowed.data(), scratch.re.data(), scratch.im.data());
-    // Both tests on every bin rather than the first deciding: the loop has no branch and vectorises.
-    for (std::size_t k = 0; k < power.size(); ++k) {
-        const double re = scratch.re[k], im = scratch.im[k];
-        const bool infinite = (std::fabs(re) == INFINITY) | (std::fabs(im) == INFINITY);
-        const double p = re * re + im * im;
-        power[k] = infinite ? INFINITY : p;
-    }
+    binPowers(scratch.re.data(), scratch.im.data(), 1.0, power.data(), power.size());
     // The largest power in four running maxima: the loop above vectorises without it, and the
     // maximum is the same in any order (a NaN never wins; no power is -0).
     double maxima[4] = {0, 0, 0, 0};
