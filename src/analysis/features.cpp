@@ -1,9 +1,15 @@
 // analyze's order of work with the level, loudness, band and stereo measures.
 #include "analysis/features.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 
@@ -149,10 +155,12 @@ struct BinSpan {
 // and four chains overlap). The plan groups spans of like length, shortest first within a group,
 // so each group runs in phases with no test per bin: all four, then the three longer, and so on.
 std::vector<BinSpan> sumPlan(std::vector<BinSpan> spans, std::size_t padSlot) {
-    std::stable_sort(spans.begin(), spans.end(), [](const BinSpan& a, const BinSpan& b) { return a.length > b.length; });
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const BinSpan& a, const BinSpan& b) { return a.length > b.length; });
     while (spans.size() % 4 != 0) spans.push_back({.frame = 0, .first = 0, .length = 0, .slot = padSlot});
     for (std::size_t g = 0; g < spans.size(); g += 4)
-        std::reverse(spans.begin() + static_cast<std::ptrdiff_t>(g), spans.begin() + static_cast<std::ptrdiff_t>(g + 4));
+        std::reverse(spans.begin() + static_cast<std::ptrdiff_t>(g),
+                     spans.begin() + static_cast<std::ptrdiff_t>(g + 4));
     return spans;
 }
 
@@ -248,9 +256,8 @@ using Quad = double __attribute__((vector_size(32)));
 
 // The same with the three filters side by side in one vector (lanes left, right, mid, unused):
 // each lane does KWeighting::step's operations, so the bits are the same.
-[[gnu::target("avx2")]] void weighAndSumWide(const float* left, const float* right, const float* mid,
-                                             std::size_t count, std::array<KWeighting, 3>& filters, StepSums& loudness,
-                                             StepSums& mono) {
+[[gnu::target("avx2")]] void weighAndSumWide(const float* left, const float* right, const float* mid, std::size_t count,
+                                             std::array<KWeighting, 3>& filters, StepSums& loudness, StepSums& mono) {
     Quad x1{}, x2{}, p1{}, p2{}, y1{}, y2{};
     for (std::size_t c = 0; c < 3; ++c) {
         const KWeighting& f = filters[c];
@@ -290,6 +297,21 @@ void weighAndSum(const float* left, const float* right, const float* mid, std::s
     if (vectorLanes() >= 4) return weighAndSumWide(left, right, mid, count, filters, loudness, mono);
 #endif
     weighAndSumNarrow(left, right, mid, count, filters, loudness, mono);
+}
+
+// Reserves room for `count` values and maps the whole pages inside it at once, where the
+// system can (the pages would be written anyway as the values arrive).
+template <class T>
+void reserveMapped(std::vector<T>& values, std::size_t count) {
+    values.reserve(count);
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(values.data());
+    const std::uintptr_t from = (begin + page - 1) / page * page;
+    const std::uintptr_t to = (begin + values.capacity() * sizeof(T)) / page * page;
+    // Only a hint: an older kernel refuses it and the pages fault in as before.
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#endif
 }
 
 class MemorySource final : public AudioSource {
@@ -346,10 +368,13 @@ public:
         for (std::size_t b = 0; b < ThirdOctaves.size(); ++b)
             thirdRanges_[b] = binRange(ThirdOctaves[b] / kThirdOctaveFactor, ThirdOctaves[b] * kThirdOctaveFactor);
         auto span = [](std::size_t frame, BinRange range, std::size_t slot) {
-            return BinSpan{.frame = frame, .first = range.first, .length = std::max(range.second - range.first + 1, 0),
+            return BinSpan{.frame = frame,
+                           .first = range.first,
+                           .length = std::max(range.second - range.first + 1, 0),
                            .slot = slot};
         };
-        const BinRange whole[] = {{1, kBins - 1}, {kLowFirst, kLowLast}, {kMidFirst, kMidLast}, {kHighFirst, kHighLast}};
+        const BinRange whole[] = {
+            {1, kBins - 1}, {kLowFirst, kLowLast}, {kMidFirst, kMidLast}, {kHighFirst, kHighLast}};
         std::vector<BinSpan> spans;
         for (std::size_t i = 0; i < 4; ++i) spans.push_back(span(0, whole[i], kWholeSlot + i));
         gridPlan_ = sumPlan(spans, padSlot_);
@@ -358,17 +383,19 @@ public:
         for (std::size_t i = 0; i < 3; ++i) spans.push_back(span(1, whole[i + 1], sideSlot_ + i));
         fullPlan_ = sumPlan(spans, padSlot_);
         const std::size_t frames = hint / kHop + 1;
-        out_.frameLevelDb.reserve(frames);
-        out_.frameBandsDb.reserve(frames);
-        out_.frameMelDb.reserve(frames);
-        out_.envelope.reserve(hint / 48);
-        m_.energy.reserve(frames);
+        // Room for the per-frame results of the whole recording, its pages mapped in one call:
+        // faulting them in one by one as they fill costs several percent of the run. Growing
+        // would copy and fault anew.
+        reserveMapped(out_.frameLevelDb, frames);
+        reserveMapped(out_.frameBandsDb, frames);
+        reserveMapped(out_.frameMelDb, frames);
+        reserveMapped(out_.envelope, hint / 48);
+        reserveMapped(m_.energy, frames);
         if (full_) {
-            out_.frameChroma.reserve(frames + 3);
-            m_.envelope20.reserve(hint / 48);
-            // Reserved pages are touched only as they fill; growing would copy and fault anew.
-            m_.shapes.reserve(frames);
-            m_.longWindows.reserve(frames / 4 + 1);
+            reserveMapped(out_.frameChroma, frames + 3);
+            reserveMapped(m_.envelope20, hint / 48);
+            reserveMapped(m_.shapes, frames);
+            reserveMapped(m_.longWindows, frames / 4 + 1);
         }
     }
 
@@ -477,8 +504,7 @@ private:
         if (full_) powerFrame(side_.data(), side_.size(), start, frameScratch_, sideFrame_);
         const float* const frames[2] = {mf.data(), full_ ? sideFrame_.data() : mf.data()};
         binSums(frames, full_ ? fullPlan_ : gridPlan_, sums_.data());
-        const double energy = sums_[kWholeSlot], low = sums_[kLowSlot], mid = sums_[kMidSlot],
-                     high = sums_[kHighSlot];
+        const double energy = sums_[kWholeSlot], low = sums_[kLowSlot], mid = sums_[kMidSlot], high = sums_[kHighSlot];
         m_.energy.push_back(energy);
         m_.energyMax = std::max(m_.energyMax, energy);
         energyTotal_ += energy;

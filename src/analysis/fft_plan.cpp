@@ -216,7 +216,7 @@ namespace {
 
 // Lane k of o0..o3 to out[at[j] .. at[j] + 3], lane k holding position j = 0, 2, 1, 3.
 [[gnu::target("avx2"), gnu::always_inline]] inline void storeRows(double* out, const std::uint32_t* at, const Quad& o0,
-                                                                 const Quad& o1, const Quad& o2, const Quad& o3) {
+                                                                  const Quad& o1, const Quad& o2, const Quad& o3) {
     const __m256d t0 = _mm256_unpacklo_pd(__m256d(o0), __m256d(o1)), t1 = _mm256_unpackhi_pd(__m256d(o0), __m256d(o1));
     const __m256d t2 = _mm256_unpacklo_pd(__m256d(o2), __m256d(o3)), t3 = _mm256_unpackhi_pd(__m256d(o2), __m256d(o3));
     _mm256_storeu_pd(out + at[0], _mm256_permute2f128_pd(t0, t2, 0x20));
@@ -263,8 +263,9 @@ void FftPlan::forwardInterleaved(const double* in, double* re, double* im) const
 
 void FftPlan::stages(double* re, double* im, std::size_t from, std::size_t band) const {
     const std::size_t lanes = vectorLanes();
-    (lanes >= 8 ? stagesWidest : lanes >= 4 ? stagesWide : stagesNarrow)(twiddleRe_.data(), twiddleIm_.data(), n_, re,
-                                                                         im, from, band);
+    (lanes >= 8   ? stagesWidest
+     : lanes >= 4 ? stagesWide
+                  : stagesNarrow)(twiddleRe_.data(), twiddleIm_.data(), n_, re, im, from, band);
 }
 
 RealFft::RealFft(std::size_t n)

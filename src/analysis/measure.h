@@ -106,6 +106,7 @@ public:
     RoughnessMeter();
     void feed(const float* mid, std::size_t count);
     double value() const;
+
 private:
     // Two, four (AVX2) or all six (AVX-512) bands to a vector, as vectorLanes() allows; the same
     // bits at every width.

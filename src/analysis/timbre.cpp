@@ -71,8 +71,8 @@ void rootsOf(const float* in, double* out, std::size_t count) {
 // ascending order, and to powerSum when `Power`. Not inlined: inside frameShape GCC keeps the
 // sums in memory, a store and a load on every bin's chain of additions.
 template <bool Power>
-[[gnu::noinline]] void addUpperBins(const float* frame, const double* root, std::size_t from, std::size_t to, Pair& sums,
-                  Pair& weightedSums, double& powerSum) {
+[[gnu::noinline]] void addUpperBins(const float* frame, const double* root, std::size_t from, std::size_t to,
+                                    Pair& sums, Pair& weightedSums, double& powerSum) {
     Pair s = sums, w = weightedSums;
     double p = powerSum;
     for (std::size_t k = from; k < to; ++k) {

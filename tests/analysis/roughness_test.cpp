@@ -103,8 +103,8 @@ TEST_P(Roughness, PairedLanesMatchTheBandByBandFilters) {
         vectorLaneLimit() = 8;
         ASSERT_EQ(at, mid.size());
         const double got = meter.value();
-        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " against " << expected << " at " << lanes
-                                                               << " lanes";
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+            << got << " against " << expected << " at " << lanes << " lanes";
         EXPECT_GT(got, 0.0);
     }
 }

@@ -50,12 +50,39 @@ void appendAll(std::string& bytes, const std::vector<T>& values) {
 // Every measured value as its bytes.
 std::string bitsOf(const Features& f) {
     std::string b;
-    for (double v : {f.seconds, f.lufs, f.lraLu, f.peakDbfs, f.rmsDbfs, f.crestDb, f.centroidHz, f.rolloffHz,
-                     f.flatness, f.sideMidDb, f.correlation, f.onsetsPerS, f.tempoBpm, f.tempoConfidence, f.attackMs,
-                     f.decayMs, f.decay40Ms, f.decay60Ms, f.onsetShareDb, f.tail40Ms, f.tail60Ms,
-                     f.centroidVariationOct, f.levelVariationDb, f.fluxDb, f.heldS, f.spreadHz, f.roughness,
-                     f.inharmonicity, f.harmonicToNoiseDb, f.monoLossDb, f.lateEnergyDb, f.keyStrength})
-        append(b, v);
+    const double values[] = {f.seconds,
+                             f.lufs,
+                             f.lraLu,
+                             f.peakDbfs,
+                             f.rmsDbfs,
+                             f.crestDb,
+                             f.centroidHz,
+                             f.rolloffHz,
+                             f.flatness,
+                             f.sideMidDb,
+                             f.correlation,
+                             f.onsetsPerS,
+                             f.tempoBpm,
+                             f.tempoConfidence,
+                             f.attackMs,
+                             f.decayMs,
+                             f.decay40Ms,
+                             f.decay60Ms,
+                             f.onsetShareDb,
+                             f.tail40Ms,
+                             f.tail60Ms,
+                             f.centroidVariationOct,
+                             f.levelVariationDb,
+                             f.fluxDb,
+                             f.heldS,
+                             f.spreadHz,
+                             f.roughness,
+                             f.inharmonicity,
+                             f.harmonicToNoiseDb,
+                             f.monoLossDb,
+                             f.lateEnergyDb,
+                             f.keyStrength};
+    for (double v : values) append(b, v);
     for (std::int32_t v : {f.measuredHits, f.measuredDecays, f.measuredTails}) append(b, v);
     append(b, f.bandsDb);
     append(b, f.centroidIqrHz);
