@@ -307,29 +307,39 @@ private:
         }
     }
 
-    float sample(const unsigned char* p) const {
-        switch (kind_) {
-            case Kind::f32: {
-                float v;
-                std::memcpy(&v, p, 4);  // little-endian host
-                return v;
-            }
-            case Kind::f64: {
-                double v;
-                std::memcpy(&v, p, 8);
-                return static_cast<float>(v);
-            }
-            case Kind::s16: return static_cast<float>(static_cast<std::int16_t>(u16(p))) / 32768.0f;
-            case Kind::s24: {
-                std::int32_t v = static_cast<std::int32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
-                if (v & 0x800000) v -= 0x1000000;
-                return static_cast<float>(v) / 8388608.0f;
-            }
-            case Kind::s32:
-                return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(u32(p))) / 2147483648.0);
-            case Kind::u8: return static_cast<float>(static_cast<int>(p[0]) - 128) / 128.0f;
+    static float f32(const unsigned char* p) {
+        float v;
+        std::memcpy(&v, p, 4);  // little-endian host
+        return v;
+    }
+    static float f64(const unsigned char* p) {
+        double v;
+        std::memcpy(&v, p, 8);
+        return static_cast<float>(v);
+    }
+    static float s16(const unsigned char* p) {
+        return static_cast<float>(static_cast<std::int16_t>(u16(p))) / 32768.0f;
+    }
+    static float s24(const unsigned char* p) {
+        std::int32_t v = static_cast<std::int32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
+        if (v & 0x800000) v -= 0x1000000;
+        return static_cast<float>(v) / 8388608.0f;
+    }
+    static float s32(const unsigned char* p) {
+        return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(u32(p))) / 2147483648.0);
+    }
+    static float u8(const unsigned char* p) { return static_cast<float>(static_cast<int>(p[0]) - 128) / 128.0f; }
+
+    // `frames` frames from `bytes` through `sample`: the encoding chosen once a block, not per
+    // sample (each case below passes its own lambda type, so each loop inlines its conversion).
+    template <class Sample>
+    void convert(const unsigned char* bytes, std::size_t frames, float* left, float* right, Sample sample) const {
+        const std::size_t frameBytes = stride_ * channels_;
+        for (std::size_t f = 0; f < frames; ++f) {
+            const unsigned char* frame = bytes + f * frameBytes;
+            left[f] = sample(frame);
+            right[f] = channels_ == 1 ? left[f] : sample(frame + stride_);
         }
-        return 0.0f;
     }
 
     // The next `count` frames at the file's rate; mono feeds both channels, channels past the
@@ -343,10 +353,16 @@ private:
             const std::size_t got = readAt(fd_, path_, bytes_.data(), bytes_.size(),
                                            dataStart_ + static_cast<std::uint64_t>(next_) * frameBytes);
             if (got < bytes_.size()) throw std::runtime_error("Cannot read " + path_);
-            for (std::size_t f = 0; f < take; ++f) {
-                const unsigned char* frame = bytes_.data() + f * frameBytes;
-                left[done + f] = sample(frame);
-                right[done + f] = channels_ == 1 ? left[done + f] : sample(frame + stride_);
+            float* const l = left + done;
+            float* const r = right + done;
+            const unsigned char* const b = bytes_.data();
+            switch (kind_) {
+                case Kind::f32: convert(b, take, l, r, [](const unsigned char* p) { return f32(p); }); break;
+                case Kind::f64: convert(b, take, l, r, [](const unsigned char* p) { return f64(p); }); break;
+                case Kind::s16: convert(b, take, l, r, [](const unsigned char* p) { return s16(p); }); break;
+                case Kind::s24: convert(b, take, l, r, [](const unsigned char* p) { return s24(p); }); break;
+                case Kind::s32: convert(b, take, l, r, [](const unsigned char* p) { return s32(p); }); break;
+                case Kind::u8: convert(b, take, l, r, [](const unsigned char* p) { return u8(p); }); break;
             }
             done += take;
             next_ += take;

@@ -1,12 +1,20 @@
 // analyze's order of work with the level, loudness, band and stereo measures.
 #include "analysis/features.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 
 #include "analysis/measure.h"
+#include "analysis/vector_lanes.h"
 
 namespace kelvo::analysis {
 
@@ -135,27 +143,41 @@ double loudnessRange(const std::vector<double>& powers) {
 
 using BinRange = std::pair<int, int>;  // first and last bin, inclusive; empty when first > last
 
-// The sum of frame over each range, each added in ascending bin order from 0. Four ranges walk
-// side by side: each sum is a chain of dependent additions, and four chains overlap.
-void binSums(const PowerFrame& frame, const BinRange* ranges, std::size_t count, double* sums) {
-    const float* bins = frame.data();
-    for (std::size_t r = 0; r < count; r += 4) {
-        std::array<int, 4> first{}, length{};
-        int longest = 0;
-        for (std::size_t i = 0; i < 4 && r + i < count; ++i) {
-            first[i] = ranges[r + i].first;
-            length[i] = std::max(ranges[r + i].second - first[i] + 1, 0);
-            longest = std::max(longest, length[i]);
-        }
-        double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-        for (int j = 0; j < longest; ++j) {
-            if (j < length[0]) s0 += bins[first[0] + j];
-            if (j < length[1]) s1 += bins[first[1] + j];
-            if (j < length[2]) s2 += bins[first[2] + j];
-            if (j < length[3]) s3 += bins[first[3] + j];
-        }
-        const double got[4] = {s0, s1, s2, s3};
-        for (std::size_t i = 0; i < 4 && r + i < count; ++i) sums[r + i] = got[i];
+// One sum a frame asks for: `length` bins from `first` of frame `frame` (0 mid, 1 side), added
+// in ascending order from 0, into slot `slot`.
+struct BinSpan {
+    std::size_t frame = 0;
+    int first = 0, length = 0;
+    std::size_t slot = 0;
+};
+
+// The sums of a frame's ranges, four side by side (each sum is a chain of dependent additions,
+// and four chains overlap). The plan groups spans of like length, shortest first within a group,
+// so each group runs in phases with no test per bin: all four, then the three longer, and so on.
+std::vector<BinSpan> sumPlan(std::vector<BinSpan> spans, std::size_t padSlot) {
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const BinSpan& a, const BinSpan& b) { return a.length > b.length; });
+    while (spans.size() % 4 != 0) spans.push_back({.frame = 0, .first = 0, .length = 0, .slot = padSlot});
+    for (std::size_t g = 0; g < spans.size(); g += 4)
+        std::reverse(spans.begin() + static_cast<std::ptrdiff_t>(g),
+                     spans.begin() + static_cast<std::ptrdiff_t>(g + 4));
+    return spans;
+}
+
+void binSums(const float* const* frames, const std::vector<BinSpan>& plan, double* sums) {
+    for (std::size_t g = 0; g < plan.size(); g += 4) {
+        const BinSpan* s = plan.data() + g;
+        const float* q0 = frames[s[0].frame] + s[0].first;
+        const float* q1 = frames[s[1].frame] + s[1].first;
+        const float* q2 = frames[s[2].frame] + s[2].first;
+        const float* q3 = frames[s[3].frame] + s[3].first;
+        double t0 = 0, t1 = 0, t2 = 0, t3 = 0;
+        int j = 0;
+        for (; j < s[0].length; ++j) t0 += q0[j], t1 += q1[j], t2 += q2[j], t3 += q3[j];
+        for (; j < s[1].length; ++j) t1 += q1[j], t2 += q2[j], t3 += q3[j];
+        for (; j < s[2].length; ++j) t2 += q2[j], t3 += q3[j];
+        for (; j < s[3].length; ++j) t3 += q3[j];
+        sums[s[0].slot] = t0, sums[s[1].slot] = t1, sums[s[2].slot] = t2, sums[s[3].slot] = t3;
     }
 }
 
@@ -184,15 +206,17 @@ double gatedLoudness(const std::vector<double>& powers) {
 namespace {
 
 // Power summed over 4,800-sample steps, kept at every step boundary: the block powers of
-// blockPowers without keeping the filtered signal.
+// blockPowers without keeping the filtered signal. The caller adds to `sum` in blockPowers'
+// order of additions (sum + first^2 + second^2), so the powers come out the same, and passes
+// each step boundary on.
 struct StepSums {
     std::vector<double> at{0.0};  // running sum at sample 4800 k
     double sum = 0;
     std::size_t untilStep = 4800;
-    // In blockPowers' order of additions, so the powers come out the same.
-    void add(double first, double second) {
-        sum = sum + first * first + second * second;
-        if (--untilStep == 0) {
+    // `samples` more added, at most untilStep.
+    void advance(std::size_t samples) {
+        untilStep -= samples;
+        if (untilStep == 0) {
             at.push_back(sum);
             untilStep = 4800;
         }
@@ -205,6 +229,90 @@ struct StepSums {
         return powers;
     }
 };
+
+// K-weights left, right and mid and adds their powers to the loudness (left and right) and mono
+// (mid on both loudspeakers) sums. Between step boundaries the sums stay in registers.
+void weighAndSumNarrow(const float* left, const float* right, const float* mid, std::size_t count,
+                       std::array<KWeighting, 3>& filters, StepSums& loudness, StepSums& mono) {
+    KWeighting kLeft = filters[0], kRight = filters[1], kMono = filters[2];
+    for (std::size_t i = 0; i < count;) {
+        const std::size_t run = std::min(count - i, loudness.untilStep);
+        double both = loudness.sum, single = mono.sum;
+        for (const std::size_t end = i + run; i < end; ++i) {
+            const double kl = kLeft.step(left[i]), kr = kRight.step(right[i]);
+            both = both + kl * kl + kr * kr;
+            const double km = kMono.step(mid[i]);
+            single = single + km * km + km * km;
+        }
+        loudness.sum = both, mono.sum = single;
+        loudness.advance(run);
+        mono.advance(run);
+    }
+    filters = {kLeft, kRight, kMono};
+}
+
+#if defined(__x86_64__)
+using Quad = double __attribute__((vector_size(32)));
+
+// The same with the three filters side by side in one vector (lanes left, right, mid, unused):
+// each lane does KWeighting::step's operations, so the bits are the same.
+[[gnu::target("avx2")]] void weighAndSumWide(const float* left, const float* right, const float* mid, std::size_t count,
+                                             std::array<KWeighting, 3>& filters, StepSums& loudness, StepSums& mono) {
+    Quad x1{}, x2{}, p1{}, p2{}, y1{}, y2{};
+    for (std::size_t c = 0; c < 3; ++c) {
+        const KWeighting& f = filters[c];
+        x1[c] = f.x1, x2[c] = f.x2, p1[c] = f.p1, p2[c] = f.p2, y1[c] = f.y1, y2[c] = f.y2;
+    }
+    for (std::size_t i = 0; i < count;) {
+        const std::size_t run = std::min(count - i, loudness.untilStep);
+        double both = loudness.sum, single = mono.sum;
+        for (const std::size_t end = i + run; i < end; ++i) {
+            const Quad x = {left[i], right[i], mid[i], 0.0};
+            const Quad p = 1.53512485958697 * x - 2.69169618940638 * x1 + 1.19839281085285 * x2 +
+                           1.69065929318241 * p1 - 0.73248077421585 * p2;
+            const Quad y = p - 2.0 * p1 + p2 + 1.99004745483398 * y1 - 0.99007225036621 * y2;
+            x2 = x1;
+            x1 = x;
+            p2 = p1;
+            p1 = p;
+            y2 = y1;
+            y1 = y;
+            both = both + y[0] * y[0] + y[1] * y[1];
+            single = single + y[2] * y[2] + y[2] * y[2];
+        }
+        loudness.sum = both, mono.sum = single;
+        loudness.advance(run);
+        mono.advance(run);
+    }
+    for (std::size_t c = 0; c < 3; ++c) {
+        KWeighting& f = filters[c];
+        f.x1 = x1[c], f.x2 = x2[c], f.p1 = p1[c], f.p2 = p2[c], f.y1 = y1[c], f.y2 = y2[c];
+    }
+}
+#endif
+
+void weighAndSum(const float* left, const float* right, const float* mid, std::size_t count,
+                 std::array<KWeighting, 3>& filters, StepSums& loudness, StepSums& mono) {
+#if defined(__x86_64__)
+    if (vectorLanes() >= 4) return weighAndSumWide(left, right, mid, count, filters, loudness, mono);
+#endif
+    weighAndSumNarrow(left, right, mid, count, filters, loudness, mono);
+}
+
+// Reserves room for `count` values and maps the whole pages inside it at once, where the
+// system can (the pages would be written anyway as the values arrive).
+template <class T>
+void reserveMapped(std::vector<T>& values, std::size_t count) {
+    values.reserve(count);
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(values.data());
+    const std::uintptr_t from = (begin + page - 1) / page * page;
+    const std::uintptr_t to = (begin + values.capacity() * sizeof(T)) / page * page;
+    // Only a hint: an older kernel refuses it and the pages fault in as before.
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#endif
+}
 
 class MemorySource final : public AudioSource {
 public:
@@ -259,18 +367,35 @@ public:
         for (std::size_t b = 0; b < Bands.size(); ++b) bandRanges_[b] = binRange(Bands[b].lowHz, Bands[b].highHz);
         for (std::size_t b = 0; b < ThirdOctaves.size(); ++b)
             thirdRanges_[b] = binRange(ThirdOctaves[b] / kThirdOctaveFactor, ThirdOctaves[b] * kThirdOctaveFactor);
+        auto span = [](std::size_t frame, BinRange range, std::size_t slot) {
+            return BinSpan{.frame = frame,
+                           .first = range.first,
+                           .length = std::max(range.second - range.first + 1, 0),
+                           .slot = slot};
+        };
+        const BinRange whole[] = {
+            {1, kBins - 1}, {kLowFirst, kLowLast}, {kMidFirst, kMidLast}, {kHighFirst, kHighLast}};
+        std::vector<BinSpan> spans;
+        for (std::size_t i = 0; i < 4; ++i) spans.push_back(span(0, whole[i], kWholeSlot + i));
+        gridPlan_ = sumPlan(spans, padSlot_);
+        for (std::size_t b = 0; b < Bands.size(); ++b) spans.push_back(span(0, bandRanges_[b], kBandSlot + b));
+        for (std::size_t b = 0; b < ThirdOctaves.size(); ++b) spans.push_back(span(0, thirdRanges_[b], kThirdSlot + b));
+        for (std::size_t i = 0; i < 3; ++i) spans.push_back(span(1, whole[i + 1], sideSlot_ + i));
+        fullPlan_ = sumPlan(spans, padSlot_);
         const std::size_t frames = hint / kHop + 1;
-        out_.frameLevelDb.reserve(frames);
-        out_.frameBandsDb.reserve(frames);
-        out_.frameMelDb.reserve(frames);
-        out_.envelope.reserve(hint / 48);
-        m_.energy.reserve(frames);
+        // Room for the per-frame results of the whole recording, its pages mapped in one call:
+        // faulting them in one by one as they fill costs several percent of the run. Growing
+        // would copy and fault anew.
+        reserveMapped(out_.frameLevelDb, frames);
+        reserveMapped(out_.frameBandsDb, frames);
+        reserveMapped(out_.frameMelDb, frames);
+        reserveMapped(out_.envelope, hint / 48);
+        reserveMapped(m_.energy, frames);
         if (full_) {
-            out_.frameChroma.reserve(frames + 3);
-            m_.envelope20.reserve(hint / 48);
-            // Reserved pages are touched only as they fill; growing would copy and fault anew.
-            m_.shapes.reserve(frames);
-            m_.longWindows.reserve(frames / 4 + 1);
+            reserveMapped(out_.frameChroma, frames + 3);
+            reserveMapped(m_.envelope20, hint / 48);
+            reserveMapped(m_.shapes, frames);
+            reserveMapped(m_.longWindows, frames / 4 + 1);
         }
     }
 
@@ -285,8 +410,6 @@ public:
         double* const prefix = prefix_.data() + (prefix_.size() - count);
         float* const side = full_ ? side_.data() + kept : nullptr;
         double peak = peak_, squares = squares_, sumLL = sumLL_, sumRR = sumRR_, sumLR = sumLR_, running = running_;
-        KWeighting kLeft = kLeft_, kRight = kRight_, kMono = kMono_;
-        StepSums loudness = std::move(loudness_), mono = std::move(mono_);
         for (std::size_t i = 0; i < count; ++i) {
             const double l = left[i], r = right[i];
             peak = std::max({peak, std::fabs(l), std::fabs(r)});
@@ -298,17 +421,11 @@ public:
             mid[i] = m;
             running += static_cast<double>(m) * m;
             prefix[i] = running;
-            if (!full_) continue;
-            side[i] = (left[i] - right[i]) * 0.5f;
-            const double kl = kLeft.step(left[i]), kr = kRight.step(right[i]);
-            loudness.add(kl, kr);
-            const double km = kMono.step(m);
-            mono.add(km, km);
         }
         peak_ = peak, squares_ = squares, sumLL_ = sumLL, sumRR_ = sumRR, sumLR_ = sumLR, running_ = running;
-        kLeft_ = kLeft, kRight_ = kRight, kMono_ = kMono;
-        loudness_ = std::move(loudness), mono_ = std::move(mono);
         if (full_) {
+            for (std::size_t i = 0; i < count; ++i) side[i] = (left[i] - right[i]) * 0.5f;
+            weighAndSum(left, right, mid, count, kWeightings_, loudness_, mono_);
             roughness_.feed(mid, count);
             m_.running.take(received_ + 1, prefix, count);
         }
@@ -384,11 +501,10 @@ private:
         const std::ptrdiff_t start = relative(kHop * f, -kFftSize / 2);
         powerFrame(mid_.data(), mid_.size(), start, frameScratch_, midFrame_);
         const PowerFrame& mf = midFrame_;
-        static constexpr BinRange kWhole[] = {{1, kBins - 1}, {kLowFirst, kLowLast}, {kMidFirst, kMidLast},
-                                              {kHighFirst, kHighLast}};
-        double whole[4];
-        binSums(mf, kWhole, 4, whole);
-        const double energy = whole[0], low = whole[1], mid = whole[2], high = whole[3];
+        if (full_) powerFrame(side_.data(), side_.size(), start, frameScratch_, sideFrame_);
+        const float* const frames[2] = {mf.data(), full_ ? sideFrame_.data() : mf.data()};
+        binSums(frames, full_ ? fullPlan_ : gridPlan_, sums_.data());
+        const double energy = sums_[kWholeSlot], low = sums_[kLowSlot], mid = sums_[kMidSlot], high = sums_[kHighSlot];
         m_.energy.push_back(energy);
         m_.energyMax = std::max(m_.energyMax, energy);
         energyTotal_ += energy;
@@ -399,22 +515,16 @@ private:
         melLevels(mf, melEnergies_, out_.frameMelDb.back());
         if (!full_) return;
 
-        std::array<double, Bands.size()> bands;
-        binSums(mf, bandRanges_.data(), bandRanges_.size(), bands.data());
         for (std::size_t b = 0; b < Bands.size(); ++b)
-            if (bandRanges_[b].first <= bandRanges_[b].second) bandSums_[b] += bands[b];
-        binSums(mf, thirdRanges_.data(), thirdRanges_.size(), thirds_.data());
+            if (bandRanges_[b].first <= bandRanges_[b].second) bandSums_[b] += sums_[kBandSlot + b];
         for (std::size_t b = 0; b < ThirdOctaves.size(); ++b)
-            if (thirdRanges_[b].first <= thirdRanges_[b].second) thirdSums_[b] += thirds_[b];
-        powerFrame(side_.data(), side_.size(), start, frameScratch_, sideFrame_);
-        double side[4];
-        binSums(sideFrame_, kWhole + 1, 3, side);
+            if (thirdRanges_[b].first <= thirdRanges_[b].second) thirdSums_[b] += sums_[kThirdSlot + b];
         mLow_ += low;
-        sLow_ += side[0];
+        sLow_ += sums_[sideSlot_];
         mMid_ += mid;
-        sMid_ += side[1];
+        sMid_ += sums_[sideSlot_ + 1];
         mHigh_ += high;
-        sHigh_ += side[2];
+        sHigh_ += sums_[sideSlot_ + 2];
         // The loudest frame so far only grows, so a frame below its threshold now stays inactive.
         if (mayBeActive(energy)) m_.shapes.push_back(frameShape(mf, energy, melEnergies_, f));
     }
@@ -467,7 +577,7 @@ private:
     std::vector<double> prefix_;           // running energy of mid before base_ + k
     double running_ = 0;
     double peak_ = 0, squares_ = 0, sumLL_ = 0, sumRR_ = 0, sumLR_ = 0;
-    KWeighting kLeft_, kRight_, kMono_;
+    std::array<KWeighting, 3> kWeightings_{};  // left, right, mid
     StepSums loudness_, mono_;
     RoughnessMeter roughness_;
     std::size_t nextFrame_ = 0, nextGroup_ = 0, nextMs_ = 0;
@@ -481,7 +591,13 @@ private:
     std::array<double, Bands.size()> bandSums_{};
     std::vector<BinRange> thirdRanges_ = std::vector<BinRange>(ThirdOctaves.size());
     std::vector<double> thirdSums_ = std::vector<double>(ThirdOctaves.size(), 0.0);
-    std::vector<double> thirds_ = std::vector<double>(ThirdOctaves.size());  // one frame's
+    // One frame's sums, by slot: mid's whole, low, mid and high bins, the bands, the third
+    // octaves, side's low, mid and high bins, and a slot for the plans' padding.
+    static constexpr std::size_t kWholeSlot = 0, kLowSlot = 1, kMidSlot = 2, kHighSlot = 3, kBandSlot = 4;
+    static constexpr std::size_t kThirdSlot = kBandSlot + Bands.size();
+    const std::size_t sideSlot_ = kThirdSlot + ThirdOctaves.size(), padSlot_ = sideSlot_ + 3;
+    std::vector<double> sums_ = std::vector<double>(padSlot_ + 1);
+    std::vector<BinSpan> gridPlan_, fullPlan_;  // the sums grid and full measures ask for
     double sLow_ = 0, mLow_ = 0, sMid_ = 0, mMid_ = 0, sHigh_ = 0, mHigh_ = 0;
 };
 

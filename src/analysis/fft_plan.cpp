@@ -1,10 +1,18 @@
 // Table-driven complex and real-input transforms.
 #include "analysis/fft_plan.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <utility>
+
+#include "analysis/vector_lanes.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace kelvo::analysis {
 
@@ -79,6 +87,7 @@ void FftPlan::butterflies(double* re, double* im, std::size_t band) const {
 namespace {
 
 using Quad = double __attribute__((vector_size(32)));
+using Oct = double __attribute__((vector_size(64)));
 // Loads and stores through references: no function passes a vector by value, so the wide
 // vectors never cross a call made without AVX.
 template <class V>
@@ -90,16 +99,18 @@ template <class V>
     std::memcpy(p, &v, sizeof v);
 }
 
-// The stages of half-length `from` (at least 4) and up, `V` holding two or four neighbouring
-// butterflies; each lane does the scalar operations, so every width gives the same bits.
+// The stages of half-length `from` (at least the lanes of `V`) up to but not including `to`, `V`
+// holding two, four or eight neighbouring butterflies; each lane does the scalar operations, so
+// every width gives the same bits.
 template <class V>
 [[gnu::always_inline]] inline void stagesWith(const double* twiddleRe, const double* twiddleIm, std::size_t n,
-                                              double* re, double* im, std::size_t from, std::size_t band) {
+                                              double* re, double* im, std::size_t from, std::size_t to,
+                                              std::size_t band) {
     constexpr std::size_t kLanes = sizeof(V) / sizeof(double);
-    for (std::size_t h = from; h < n; h <<= 1) {
+    for (std::size_t h = from; h < to; h <<= 1) {
         // Two full stages in one pass over the data: the same butterflies in the same order,
         // with half the loads and stores.
-        if (4 * h <= n && !(band > 0 && band <= h)) {
+        if (2 * h < to && !(band > 0 && band <= h)) {
             const double *tw1r = twiddleRe + h, *tw1i = twiddleIm + h;
             const double *tw2r = twiddleRe + 2 * h, *tw2i = twiddleIm + 2 * h;
             const double *tw3r = twiddleRe + 3 * h, *tw3i = twiddleIm + 3 * h;
@@ -174,29 +185,87 @@ template <class V>
 
 void stagesNarrow(const double* twRe, const double* twIm, std::size_t n, double* re, double* im, std::size_t from,
                   std::size_t band) {
-    stagesWith<Pair>(twRe, twIm, n, re, im, from, band);
+    stagesWith<Pair>(twRe, twIm, n, re, im, from, n, band);
 }
 
-// Without FMA: a fused multiply-add would round differently from the narrow path.
 [[gnu::target("avx2")]] void stagesWide(const double* twRe, const double* twIm, std::size_t n, double* re, double* im,
                                         std::size_t from, std::size_t band) {
-    stagesWith<Quad>(twRe, twIm, n, re, im, from, band);
+    stagesWith<Quad>(twRe, twIm, n, re, im, from, n, band);
+}
+
+// Four butterflies at a time below half-length 16, where a stage's blocks are too short for eight.
+[[gnu::target("avx512f")]] void stagesWidest(const double* twRe, const double* twIm, std::size_t n, double* re,
+                                             double* im, std::size_t from, std::size_t band) {
+    const std::size_t split = std::max(from, std::min<std::size_t>(16, n));
+    stagesWith<Quad>(twRe, twIm, n, re, im, from, split, band);
+    stagesWith<Oct>(twRe, twIm, n, re, im, split, n, band);
 }
 
 }  // namespace
 
-bool FftPlan::wideStages() {
-    static const bool wide = __builtin_cpu_supports("avx2");
-    return wide && !narrowOnly();
+#if defined(__x86_64__)
+namespace {
+
+// Four interleaved pairs from p as their first and second values, in lane order 0, 2, 1, 3 (what
+// one unpack gives; the rows are put back in place when they are stored).
+[[gnu::target("avx2"), gnu::always_inline]] inline void deinterleave(const double* p, Quad& x, Quad& y) {
+    const __m256d lo = _mm256_loadu_pd(p), hi = _mm256_loadu_pd(p + 4);
+    x = Quad(_mm256_unpacklo_pd(lo, hi));
+    y = Quad(_mm256_unpackhi_pd(lo, hi));
 }
 
-bool& FftPlan::narrowOnly() {
-    static bool only = false;
-    return only;
+// Lane k of o0..o3 to out[at[j] .. at[j] + 3], lane k holding position j = 0, 2, 1, 3.
+[[gnu::target("avx2"), gnu::always_inline]] inline void storeRows(double* out, const std::uint32_t* at, const Quad& o0,
+                                                                  const Quad& o1, const Quad& o2, const Quad& o3) {
+    const __m256d t0 = _mm256_unpacklo_pd(__m256d(o0), __m256d(o1)), t1 = _mm256_unpackhi_pd(__m256d(o0), __m256d(o1));
+    const __m256d t2 = _mm256_unpacklo_pd(__m256d(o2), __m256d(o3)), t3 = _mm256_unpackhi_pd(__m256d(o2), __m256d(o3));
+    _mm256_storeu_pd(out + at[0], _mm256_permute2f128_pd(t0, t2, 0x20));
+    _mm256_storeu_pd(out + at[2], _mm256_permute2f128_pd(t1, t3, 0x20));
+    _mm256_storeu_pd(out + at[1], _mm256_permute2f128_pd(t0, t2, 0x31));
+    _mm256_storeu_pd(out + at[3], _mm256_permute2f128_pd(t1, t3, 0x31));
+}
+
+// forwardFrom's first two stages on interleaved input, four values of r at a time.
+[[gnu::target("avx2")]] void firstStagesWide(const double* in, const std::uint32_t* reversal, std::size_t quarter,
+                                             double* re, double* im) {
+    for (std::size_t r = 0; r < quarter; r += 4) {
+        Quad ar, ai, br, bi, cr, ci, dr, di;
+        deinterleave(in + 2 * r, ar, ai);
+        deinterleave(in + 2 * (r + 2 * quarter), br, bi);
+        deinterleave(in + 2 * (r + quarter), cr, ci);
+        deinterleave(in + 2 * (r + 3 * quarter), dr, di);
+        const Quad s0r = ar + br, s0i = ai + bi, s1r = ar - br, s1i = ai - bi;
+        const Quad s2r = cr + dr, s2i = ci + di, s3r = cr - dr, s3i = ci - di;
+        const Quad t3r = s3i, t3i = -s3r;  // x -i
+        storeRows(re, reversal + r, s0r + s2r, s1r + t3r, s0r - s2r, s1r - t3r);
+        storeRows(im, reversal + r, s0i + s2i, s1i + t3i, s0i - s2i, s1i - t3i);
+    }
+}
+
+}  // namespace
+#endif
+
+void FftPlan::forwardInterleaved(const double* in, double* re, double* im) const {
+#if defined(__x86_64__)
+    if (n_ >= 16 && vectorLanes() >= 4) {
+        firstStagesWide(in, reversal_.data(), n_ / 4, re, im);
+        stages(re, im, 4, 0);
+        return;
+    }
+#endif
+    forwardFrom(
+        [in](std::size_t m, double& x, double& y) {
+            x = in[2 * m];
+            y = in[2 * m + 1];
+        },
+        re, im);
 }
 
 void FftPlan::stages(double* re, double* im, std::size_t from, std::size_t band) const {
-    (wideStages() ? stagesWide : stagesNarrow)(twiddleRe_.data(), twiddleIm_.data(), n_, re, im, from, band);
+    const std::size_t lanes = vectorLanes();
+    (lanes >= 8   ? stagesWidest
+     : lanes >= 4 ? stagesWide
+                  : stagesNarrow)(twiddleRe_.data(), twiddleIm_.data(), n_, re, im, from, band);
 }
 
 RealFft::RealFft(std::size_t n)
@@ -208,18 +277,64 @@ RealFft::RealFft(std::size_t n)
     }
 }
 
+namespace {
+
+// The real transform's last step for bin k and its mirror half - k, 0 < k <= half / 2 (at
+// half / 2 both are one bin and the second writes win).
+inline void splitBin(const double* zr, const double* zi, const double* wr, const double* wi, std::size_t half,
+                     std::size_t k, double* re, double* im) {
+    const double ar = zr[k], ai = zi[k], br = zr[half - k], bi = -zi[half - k];
+    const double er = (ar + br) * 0.5, ei = (ai + bi) * 0.5;
+    const double tr = (ai - bi) * 0.5, ti = -(ar - br) * 0.5;  // (a - b) / 2 x -i
+    const double orr = tr * wr[k] - ti * wi[k];
+    const double oi = tr * wi[k] + ti * wr[k];
+    re[k] = er + orr;
+    im[k] = ei + oi;
+    re[half - k] = er - orr;
+    im[half - k] = -(ei - oi);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2"), gnu::always_inline]] inline void loadReversed(Quad& v, const double* p) {
+    v = Quad(_mm256_permute4x64_pd(_mm256_loadu_pd(p), 0x1B));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline void storeReversed(double* p, const Quad& v) {
+    _mm256_storeu_pd(p, _mm256_permute4x64_pd(__m256d(v), 0x1B));
+}
+
+// splitBin for k = 1 .. `end` - 1 (below half / 2), four bins and their four mirrors at a time;
+// returns the first k left undone.
+[[gnu::target("avx2")]] std::size_t splitWide(const double* zr, const double* zi, const double* wr, const double* wi,
+                                              std::size_t half, std::size_t end, double* re, double* im) {
+    std::size_t k = 1;
+    for (; k + 4 <= end; k += 4) {
+        Quad ar, ai, br, bi, sr, si;
+        loadInto(ar, zr + k), loadInto(ai, zi + k), loadInto(sr, wr + k), loadInto(si, wi + k);
+        loadReversed(br, zr + (half - k - 3));
+        loadReversed(bi, zi + (half - k - 3));
+        bi = -bi;
+        const Quad er = (ar + br) * 0.5, ei = (ai + bi) * 0.5;
+        const Quad tr = (ai - bi) * 0.5, ti = -(ar - br) * 0.5;
+        const Quad orr = tr * sr - ti * si;
+        const Quad oi = tr * si + ti * sr;
+        storeFrom(re + k, Quad(er + orr));
+        storeFrom(im + k, Quad(ei + oi));
+        storeReversed(re + (half - k - 3), Quad(er - orr));
+        storeReversed(im + (half - k - 3), Quad(-(ei - oi)));
+    }
+    return k;
+}
+#endif
+
+}  // namespace
+
 void RealFft::forward(const double* in, double* re, double* im) {
     const std::size_t half = n_ / 2;
     double* zr = workRe_.data();
     double* zi = workIm_.data();
     // Even samples as the real part, odd ones as the imaginary part.
     if (half >= 4) {
-        half_.forwardFrom(
-            [in](std::size_t m, double& x, double& y) {
-                x = in[2 * m];
-                y = in[2 * m + 1];
-            },
-            zr, zi);
+        half_.forwardInterleaved(in, zr, zi);
     } else {
         for (std::size_t m = 0; m < half; ++m) {
             zr[m] = in[2 * m];
@@ -232,17 +347,11 @@ void RealFft::forward(const double* in, double* re, double* im) {
     im[0] = 0.0;
     re[half] = zr[0] - zi[0];
     im[half] = 0.0;
-    for (std::size_t k = 1; k <= half / 2; ++k) {
-        const double ar = zr[k], ai = zi[k], br = zr[half - k], bi = -zi[half - k];
-        const double er = (ar + br) * 0.5, ei = (ai + bi) * 0.5;
-        const double tr = (ai - bi) * 0.5, ti = -(ar - br) * 0.5;  // (a - b) / 2 x -i
-        const double orr = tr * splitRe_[k] - ti * splitIm_[k];
-        const double oi = tr * splitIm_[k] + ti * splitRe_[k];
-        re[k] = er + orr;
-        im[k] = ei + oi;
-        re[half - k] = er - orr;
-        im[half - k] = -(ei - oi);
-    }
+    std::size_t k = 1;
+#if defined(__x86_64__)
+    if (vectorLanes() >= 4) k = splitWide(zr, zi, splitRe_.data(), splitIm_.data(), half, half / 2, re, im);
+#endif
+    for (; k <= half / 2; ++k) splitBin(zr, zi, splitRe_.data(), splitIm_.data(), half, k, re, im);
 }
 
 }  // namespace kelvo::analysis

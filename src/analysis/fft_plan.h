@@ -4,9 +4,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace kelvo::analysis {
+
+// Allocates on 64-byte boundaries, so a vector of eight doubles loads from one cache line.
+template <class T>
+struct CacheLineAllocator {
+    using value_type = T;
+    CacheLineAllocator() = default;
+    template <class U>
+    CacheLineAllocator(const CacheLineAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{64})); }
+    void deallocate(T* p, std::size_t) { ::operator delete (p, std::align_val_t{64}); }
+    friend bool operator==(const CacheLineAllocator&, const CacheLineAllocator&) { return true; }
+};
+using AlignedDoubles = std::vector<double, CacheLineAllocator<double>>;
 
 // Forward, unscaled, in-place complex transform of a power-of-two size (at least 1), on separate
 // real and imaginary arrays so the butterflies run two at a time.
@@ -51,10 +65,9 @@ public:
         stages(re, im, 4, band);
     }
 
-    // Whether the stages run four butterflies at a time (AVX2); the same bits either way.
-    static bool wideStages();
-    // Set by tests to run the two-at-a-time stages on a machine that has AVX2.
-    static bool& narrowOnly();
+    // forwardFrom of the values (in[2 i], in[2 i + 1]): the same bits, four inputs at a time where
+    // the machine has AVX2.
+    void forwardInterleaved(const double* in, double* re, double* im) const;
 
 private:
     // The stages of half-length `from` (at least 4) and up.
@@ -62,7 +75,7 @@ private:
 
     std::size_t n_;
     std::vector<std::uint32_t> reversal_;
-    std::vector<double> twiddleRe_, twiddleIm_;  // stage of half-length h at [h, 2h): e^(-i pi k / h)
+    AlignedDoubles twiddleRe_, twiddleIm_;  // stage of half-length h at [h, 2h): e^(-i pi k / h)
 };
 
 // Forward, unscaled transform of real input of a power-of-two size n (at least 2): bins 0..n/2,
@@ -78,7 +91,7 @@ private:
     std::size_t n_;
     FftPlan half_;
     std::vector<double> splitRe_, splitIm_;  // e^(-2 pi i k / n), k = 0..n/4
-    std::vector<double> workRe_, workIm_;
+    AlignedDoubles workRe_, workIm_;
 };
 
 }  // namespace kelvo::analysis

@@ -106,13 +106,13 @@ public:
     RoughnessMeter();
     void feed(const float* mid, std::size_t count);
     double value() const;
-    // Whether four bands share a vector (AVX2) rather than two; the same bits either way.
-    static bool wideLanes();
-    // Set by tests to run the two-band lanes on a machine that has AVX2.
-    static bool& narrowOnly();
 
 private:
+    // Two, four (AVX2) or all six (AVX-512) bands to a vector, as vectorLanes() allows; the same
+    // bits at every width.
+    void feedNarrow(const float* mid, std::size_t settling, std::size_t count, double& x1, double& x2);
     void feedWide(const float* mid, std::size_t settling, std::size_t count, double& x1, double& x2);
+    void feedWidest(const float* mid, std::size_t settling, std::size_t count, double& x1, double& x2);
     struct Band {
         double alpha = 0, cosw = 0;
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;

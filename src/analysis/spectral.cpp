@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "analysis/vector_lanes.h"
+
 namespace kelvo::analysis {
 
 const std::vector<double> ThirdOctaves = {
@@ -22,6 +24,57 @@ const std::vector<double>& hannWindow() {
     return window;
 }
 
+namespace {
+
+// The element-wise loops of a frame, written once and built for the base instruction set and for
+// AVX-512 (eight doubles a vector). No loop adds across elements, so every width gives the same bits.
+[[gnu::always_inline]] inline void windowedBody(const float* in, const double* window, double* out, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<double>(in[i]) * window[i];
+}
+
+// re^2 + im^2 times `scale`, infinite where either part is; both tests on every bin rather than
+// the first deciding, so the loop has no branch.
+template <class T>
+[[gnu::always_inline]] inline void powersBody(const double* re, const double* im, double scale, T* out,
+                                              std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+        const bool infinite = (std::fabs(re[k]) == INFINITY) | (std::fabs(im[k]) == INFINITY);
+        const auto p = static_cast<T>((re[k] * re[k] + im[k] * im[k]) * scale);
+        out[k] = infinite ? T(INFINITY) : p;
+    }
+}
+
+void windowedNarrow(const float* in, const double* window, double* out, std::size_t count) {
+    windowedBody(in, window, out, count);
+}
+template <class T>
+void powersNarrow(const double* re, const double* im, double scale, T* out, std::size_t count) {
+    powersBody(re, im, scale, out, count);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx512f")]] void windowedWide(const float* in, const double* window, double* out, std::size_t count) {
+    windowedBody(in, window, out, count);
+}
+template <class T>
+[[gnu::target("avx512f")]] void powersWide(const double* re, const double* im, double scale, T* out,
+                                           std::size_t count) {
+    powersBody(re, im, scale, out, count);
+}
+#endif
+
+}  // namespace
+
+template <class T>
+void binPowers(const double* re, const double* im, double scale, T* out, std::size_t count) {
+#if defined(__x86_64__)
+    if (vectorLanes() >= 8) return powersWide(re, im, scale, out, count);
+#endif
+    powersNarrow(re, im, scale, out, count);
+}
+template void binPowers<float>(const double*, const double*, double, float*, std::size_t);
+template void binPowers<double>(const double*, const double*, double, double*, std::size_t);
+
 void windowInto(const float* samples, std::size_t n, std::ptrdiff_t start, const double* window, std::size_t size,
                 double* out) {
     // The part inside the audio without a test per sample, so it vectorises; outside, the same
@@ -32,7 +85,13 @@ void windowInto(const float* samples, std::size_t n, std::ptrdiff_t start, const
     for (std::ptrdiff_t i = 0; i < from; ++i) out[i] = 0.0 * window[i];
     if (to > from) {
         const float* in = samples + (start + from);
-        for (std::ptrdiff_t i = from; i < to; ++i) out[i] = static_cast<double>(in[i - from]) * window[i];
+        const auto inside = static_cast<std::size_t>(to - from);
+#if defined(__x86_64__)
+        if (vectorLanes() >= 8) windowedWide(in, window + from, out + from, inside);
+        else windowedNarrow(in, window + from, out + from, inside);
+#else
+        windowedNarrow(in, window + from, out + from, inside);
+#endif
     }
     for (std::ptrdiff_t i = to; i < count; ++i) out[i] = 0.0 * window[i];
 }
@@ -42,12 +101,7 @@ void powerFrame(const float* samples, std::size_t n, std::ptrdiff_t start, Frame
     scratch.fft.forward(scratch.windowed.data(), scratch.re.data(), scratch.im.data());
     constexpr double kScale = 1.0 / (1024.0 * 1024.0);
     frame.resize(kBins);
-    for (int k = 0; k < kBins; ++k) {
-        const double re = scratch.re[static_cast<std::size_t>(k)];
-        const double im = scratch.im[static_cast<std::size_t>(k)];
-        frame[static_cast<std::size_t>(k)] =
-            std::isinf(re) || std::isinf(im) ? INFINITY : static_cast<float>((re * re + im * im) * kScale);
-    }
+    binPowers(scratch.re.data(), scratch.im.data(), kScale, frame.data(), kBins);
 }
 
 Spectrogram stft(const std::vector<float>& samples) {

@@ -67,6 +67,9 @@ struct FrameScratch {
 // One frame of stft: the 2048 samples from `start` (outside 0..n-1 silence), windowed, into
 // `frame`; `scratch` is the caller's, reused between frames.
 void powerFrame(const float* samples, std::size_t n, std::ptrdiff_t start, FrameScratch& scratch, PowerFrame& frame);
+// out[k] = (re[k]^2 + im[k]^2) x scale for k < count, infinite where either part is infinite.
+template <class T>
+void binPowers(const double* re, const double* im, double scale, T* out, std::size_t count);
 // out[i] = samples[start + i] x window[i] for i = 0..size-1, with silence outside 0..n-1.
 void windowInto(const float* samples, std::size_t n, std::ptrdiff_t start, const double* window, std::size_t size,
                 double* out);

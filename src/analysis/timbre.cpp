@@ -11,9 +11,12 @@
 #endif
 
 #include "analysis/measure.h"
+#include "analysis/vector_lanes.h"
 
 namespace kelvo::analysis {
 namespace {
+
+using Pair = double __attribute__((vector_size(16)));
 
 constexpr double kBinHz = 48000.0 / kFftSize;
 constexpr int kLongSize = 8192;
@@ -46,6 +49,41 @@ struct Peak {
     double power;
 };
 
+// out[i] = sqrt(in[i]) for i < count.
+void rootsNarrow(const float* in, double* out, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = std::sqrt(static_cast<double>(in[i]));
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx512f")]] void rootsWide(const float* in, double* out, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = std::sqrt(static_cast<double>(in[i]));
+}
+#endif
+
+void rootsOf(const float* in, double* out, std::size_t count) {
+#if defined(__x86_64__)
+    if (vectorLanes() >= 8) return rootsWide(in, out, count);
+#endif
+    rootsNarrow(in, out, count);
+}
+
+// Bins from .. to - 1 added to the sums of all bins and of the upper ones (lanes 0 and 1), in
+// ascending order, and to powerSum when `Power`. Not inlined: inside frameShape GCC keeps the
+// sums in memory, a store and a load on every bin's chain of additions.
+template <bool Power>
+[[gnu::noinline]] void addUpperBins(const float* frame, const double* root, std::size_t from, std::size_t to,
+                                    Pair& sums, Pair& weightedSums, double& powerSum) {
+    Pair s = sums, w = weightedSums;
+    double p = powerSum;
+    for (std::size_t k = from; k < to; ++k) {
+        const double a = root[k], weighted = static_cast<double>(k) * kBinHz * a;
+        s += Pair{a, a};
+        w += Pair{weighted, weighted};
+        if constexpr (Power) p += frame[k];
+    }
+    sums = s, weightedSums = w, powerSum = p;
+}
+
 }  // namespace
 
 void melLevels(const PowerFrame& frame, std::array<double, kMelBands>& energies, std::array<float, kMelBands>& db) {
@@ -69,22 +107,24 @@ FrameShape frameShape(const PowerFrame& frame, double energy, const std::array<d
 
     FrameShape shape;
     shape.frame = f;
-    double magnitudes = 0, weighted = 0, upperMagnitudes = 0, upperWeighted = 0;
-    double logSum = 0, powerSum = 0;
-    std::array<double, kBins> root;  // the spread reads the same magnitudes again
-    for (int k = 1; k < kBins; ++k) {
-        const double power = frame[static_cast<std::size_t>(k)];
-        const double a = std::sqrt(power);
-        root[static_cast<std::size_t>(k)] = a;
-        const double hz = k * kBinHz;
+    // The magnitudes first, in a loop of their own that vectorises; the spread reads them again.
+    std::array<double, kBins> root;
+    rootsOf(frame.data() + 1, root.data() + 1, kBins - 1);
+    // Each sum adds its bins in ascending order. From bin 11 the sums of the upper bins run beside
+    // those of all bins, a lane each, and the loops have no test per bin.
+    double magnitudes = 0, weighted = 0, powerSum = 0;
+    for (std::size_t k = 1; k < 11; ++k) {
+        const double a = root[k], hz = static_cast<double>(k) * kBinHz;
         magnitudes += a;
         weighted += hz * a;
-        if (k >= 11) {
-            upperMagnitudes += a;
-            upperWeighted += hz * a;
-        }
-        if (k <= 682) powerSum += power;
+        powerSum += frame[k];
     }
+    Pair sums = {magnitudes, 0.0}, weightedSums = {weighted, 0.0};  // all bins, the upper ones
+    addUpperBins<true>(frame.data(), root.data(), 11, 683, sums, weightedSums, powerSum);
+    addUpperBins<false>(frame.data(), root.data(), 683, kBins, sums, weightedSums, powerSum);
+    magnitudes = sums[0], weighted = weightedSums[0];
+    const double upperMagnitudes = sums[1], upperWeighted = weightedSums[1];
+    double logSum = 0;
     // The logarithm of products of four: a quarter of the logarithms. A product that leaves the
     // normal range (absurd levels) takes its four logarithms one by one.
     for (int k = 1; k <= 682; k += 4) {
@@ -170,18 +210,26 @@ void longWindow(const float* samples, std::size_t n, std::ptrdiff_t start, std::
     power.resize(kLongSize / 2 + 1);
     windowInto(samples, n, start, window.data(), kLongSize, scratch.windowed.data());
     scratch.fft.forward(scratch.windowed.data(), scratch.re.data(), scratch.im.data());
-    double pMax = 0;
-    for (std::size_t k = 0; k < power.size(); ++k) {
-        const double re = scratch.re[k], im = scratch.im[k];
-        power[k] = std::isinf(re) || std::isinf(im) ? INFINITY : re * re + im * im;
-        pMax = std::max(pMax, power[k]);
-    }
+    binPowers(scratch.re.data(), scratch.im.data(), 1.0, power.data(), power.size());
+    // The largest power in four running maxima: the loop above vectorises without it, and the
+    // maximum is the same in any order (a NaN never wins; no power is -0).
+    double maxima[4] = {0, 0, 0, 0};
+    std::size_t i = 0;
+    for (; i + 4 <= power.size(); i += 4)
+        for (std::size_t j = 0; j < 4; ++j) maxima[j] = std::max(maxima[j], power[i + j]);
+    for (; i < power.size(); ++i) maxima[0] = std::max(maxima[0], power[i]);
+    const double pMax = std::max(std::max(maxima[0], maxima[1]), std::max(maxima[2], maxima[3]));
 
     std::array<double, 12> q{};
+    // The peaks' offsets as the chroma finds them: the harmonic measures below read most of the
+    // same peaks again, and each offset costs three logarithms.
+    std::array<double, 856> offsets;
     if (pMax > 0) {
         for (int k = 6; k <= 853; ++k) {
             if (power[static_cast<std::size_t>(k)] < 1e-5 * pMax || !localPeak(power, k)) continue;
-            const double hz = (k + parabolicOffset(power, k)) * kLongBinHz;
+            const double offset = parabolicOffset(power, k);
+            offsets[static_cast<std::size_t>(k)] = offset;
+            const double hz = (k + offset) * kLongBinHz;
             if (!std::isfinite(hz) || hz <= 0) continue;  // an infinite bin has no usable pitch
             const long semis = std::lround(12.0 * std::log2(hz / 440.0)) + 69;
             const auto pc = static_cast<std::size_t>(((semis % 12) + 12) % 12);
@@ -202,7 +250,9 @@ void longWindow(const float* samples, std::size_t n, std::ptrdiff_t start, std::
     for (int k = 5; k <= 853; ++k) {
         const double p = power[static_cast<std::size_t>(k)];
         if (p < 1e-4 * pMax || !localPeak(power, k)) continue;
-        peaks.push_back({(k + parabolicOffset(power, k)) * kLongBinHz, p});
+        // From bin 6 a peak above 1e-4 of the largest passed the chroma's 1e-5 too.
+        const double offset = k >= 6 ? offsets[static_cast<std::size_t>(k)] : parabolicOffset(power, k);
+        peaks.push_back({(k + offset) * kLongBinHz, p});
         for (int d = -2; d <= 2; ++d) peakEnergy += power[static_cast<std::size_t>(k + d)];
     }
     w.harmonic = std::min(peakEnergy, total);
@@ -298,8 +348,8 @@ RoughnessMeter::RoughnessMeter() {
 
 namespace {
 
-using Pair = double __attribute__((vector_size(16)));
 using Quad = double __attribute__((vector_size(32)));
+using Oct = double __attribute__((vector_size(64)));
 
 // sqrt(max(e, 0)) of every lane. The zero goes first, so a NaN stays NaN as std::max keeps it,
 // and the roots take one instruction. Through references: no vector passes a call by value.
@@ -315,6 +365,13 @@ inline void rootOfPositive(Pair& a, const Pair& e) {
 [[gnu::target("avx2")]] inline void rootOfPositive(Quad& a, const Quad& e) {
     a = Quad(_mm256_sqrt_pd(_mm256_max_pd(_mm256_setzero_pd(), __m256d(e))));
 }
+
+// The masked forms with every lane set: the plain ones start from an undefined vector, which
+// GCC 12 reports as uninitialised.
+[[gnu::target("avx512f")]] inline void rootOfPositive(Oct& a, const Oct& e) {
+    const __m512d zero = _mm512_setzero_pd();
+    a = Oct(_mm512_mask_sqrt_pd(zero, 0xFF, _mm512_mask_max_pd(zero, 0xFF, zero, __m512d(e))));
+}
 #endif
 
 // The six bands' filters, `V` holding as many bands side by side (six chains at once keep the
@@ -325,8 +382,9 @@ struct RoughnessLanes {
     static constexpr std::size_t kWidth = sizeof(V) / sizeof(double);
     static constexpr std::size_t kGroups = (6 + kWidth - 1) / kWidth;
     struct Group {
-        V alpha, cosw, y1, y2, e1, e2, e3, e4, s1, s2, amplitudes, fluctuation, energy;
-        V scale;  // 1 / (1 + alpha): a product in the feedback path instead of a division
+        V alpha, y1, y2, e1, e2, e3, e4, s1, s2, amplitudes, fluctuation, energy;
+        V twoCos, oneLessAlpha;  // 2 cos w and 1 - alpha, as the filter's expression makes them
+        V scale;                 // 1 / (1 + alpha): a product in the feedback path instead of a division
     };
     std::array<Group, kGroups> groups{};
 
@@ -336,10 +394,11 @@ struct RoughnessLanes {
             Group& g = groups[b / kWidth];
             const std::size_t i = b % kWidth;
             const Band& band = bands[b];
-            g.alpha[i] = band.alpha, g.cosw[i] = band.cosw, g.y1[i] = band.y1, g.y2[i] = band.y2;
+            g.alpha[i] = band.alpha, g.y1[i] = band.y1, g.y2[i] = band.y2;
             g.e1[i] = band.e1, g.e2[i] = band.e2, g.e3[i] = band.e3, g.e4[i] = band.e4;
             g.s1[i] = band.s1, g.s2[i] = band.s2, g.amplitudes[i] = band.amplitudes;
             g.fluctuation[i] = band.fluctuation, g.energy[i] = band.bandEnergy;
+            g.twoCos[i] = 2.0 * band.cosw, g.oneLessAlpha[i] = 1.0 - band.alpha;
             g.scale[i] = 1.0 / (1.0 + band.alpha);
         }
     }
@@ -356,16 +415,29 @@ struct RoughnessLanes {
         }
     }
 
-    // Samples from .. to - 1; `counted` past the settling time. x1, x2: the shared input history.
-    void run(const float* mid, std::size_t from, std::size_t to, bool counted, double& x1, double& x2) {
+    // Samples from .. to - 1; `Counted` past the settling time. x1, x2: the shared input history.
+    template <bool Counted>
+    void run(const float* mid, std::size_t from, std::size_t to, double& x1, double& x2) {
         constexpr double k1 = 0.01944344385374308;   // 1 - exp(-2 pi 150 / 48000)
         constexpr double k2 = 0.002614569920637133;  // 1 - exp(-2 pi 20 / 48000)
+        // alpha x of the last two inputs: the input two samples back meets the same product again.
+        std::array<V, kGroups> ax1, ax2;
+        for (std::size_t g = 0; g < kGroups; ++g) {
+            V x1s, x2s;
+            for (std::size_t i = 0; i < kWidth; ++i) x1s[i] = x1, x2s[i] = x2;
+            ax1[g] = groups[g].alpha * x1s;
+            ax2[g] = groups[g].alpha * x2s;
+        }
         for (std::size_t j = from; j < to; ++j) {
             const double x = mid[j];
-            V xs, x2s;
-            for (std::size_t i = 0; i < kWidth; ++i) xs[i] = x, x2s[i] = x2;
-            for (Group& l : groups) {
-                const V y = (l.alpha * xs - l.alpha * x2s + 2.0 * l.cosw * l.y1 - (1.0 - l.alpha) * l.y2) * l.scale;
+            V xs;
+            for (std::size_t i = 0; i < kWidth; ++i) xs[i] = x;
+            for (std::size_t g = 0; g < kGroups; ++g) {
+                Group& l = groups[g];
+                const V ax = l.alpha * xs;
+                const V y = (ax - ax2[g] + l.twoCos * l.y1 - l.oneLessAlpha * l.y2) * l.scale;
+                ax2[g] = ax1[g];
+                ax1[g] = ax;
                 l.y2 = l.y1;
                 l.y1 = y;
                 l.e1 += (y * y - l.e1) * k1;
@@ -377,7 +449,7 @@ struct RoughnessLanes {
                 l.s1 += (a - l.s1) * k2;
                 l.s2 += ((a - l.s1) - l.s2) * k2;
                 const V mod = (a - l.s1) - l.s2;
-                if (counted) {
+                if constexpr (Counted) {
                     l.amplitudes += a;
                     l.fluctuation += mod * mod;
                     l.energy += y * y;
@@ -390,41 +462,39 @@ struct RoughnessLanes {
 };
 
 template <class V, class Band>
-inline void feedBands(std::array<Band, 6>& bands, const float* mid, std::size_t settling, std::size_t count, double& x1,
-                      double& x2) {
+[[gnu::always_inline]] inline void feedBands(std::array<Band, 6>& bands, const float* mid, std::size_t settling,
+                                             std::size_t count, double& x1, double& x2) {
     RoughnessLanes<V> lanes;
     lanes.load(bands);
-    lanes.run(mid, 0, settling, false, x1, x2);
-    lanes.run(mid, settling, count, true, x1, x2);
+    lanes.template run<false>(mid, 0, settling, x1, x2);
+    lanes.template run<true>(mid, settling, count, x1, x2);
     lanes.store(bands);
 }
 
 }  // namespace
 
-bool RoughnessMeter::wideLanes() {
-#if defined(__x86_64__)
-    static const bool wide = __builtin_cpu_supports("avx2");
-    return wide && !narrowOnly();
-#else
-    return false;
-#endif
-}
-
-bool& RoughnessMeter::narrowOnly() {
-    static bool only = false;
-    return only;
+void RoughnessMeter::feedNarrow(const float* mid, std::size_t settling, std::size_t count, double& x1, double& x2) {
+    feedBands<Pair>(bands_, mid, settling, count, x1, x2);
 }
 
 #if defined(__x86_64__)
-// Four bands to a vector: two vectors a sample instead of three. Without FMA, which would round
-// differently from the narrow lanes.
+// Four bands to a vector: two vectors a sample instead of three.
 [[gnu::target("avx2"), gnu::flatten]] void RoughnessMeter::feedWide(const float* mid, std::size_t settling,
                                                                     std::size_t count, double& x1, double& x2) {
     feedBands<Quad>(bands_, mid, settling, count, x1, x2);
 }
+
+// All six bands in one vector.
+[[gnu::target("avx512f"), gnu::flatten]] void RoughnessMeter::feedWidest(const float* mid, std::size_t settling,
+                                                                         std::size_t count, double& x1, double& x2) {
+    feedBands<Oct>(bands_, mid, settling, count, x1, x2);
+}
 #else
 void RoughnessMeter::feedWide(const float* mid, std::size_t settling, std::size_t count, double& x1, double& x2) {
-    feedBands<Pair>(bands_, mid, settling, count, x1, x2);
+    feedNarrow(mid, settling, count, x1, x2);
+}
+void RoughnessMeter::feedWidest(const float* mid, std::size_t settling, std::size_t count, double& x1, double& x2) {
+    feedNarrow(mid, settling, count, x1, x2);
 }
 #endif
 
@@ -432,8 +502,10 @@ void RoughnessMeter::feed(const float* mid, std::size_t count) {
     double x1 = bands_[0].x1, x2 = bands_[0].x2;  // every band filters the same input
     // The first 100 ms settle the filters and are not counted.
     const std::size_t settling = fed_ < 4800 ? std::min(4800 - fed_, count) : 0;
-    if (wideLanes()) feedWide(mid, settling, count, x1, x2);
-    else feedBands<Pair>(bands_, mid, settling, count, x1, x2);
+    const std::size_t lanes = vectorLanes();
+    if (lanes >= 8) feedWidest(mid, settling, count, x1, x2);
+    else if (lanes >= 4) feedWide(mid, settling, count, x1, x2);
+    else feedNarrow(mid, settling, count, x1, x2);
     for (Band& band : bands_) {
         band.x1 = x1, band.x2 = x2;
         band.count += count - settling;

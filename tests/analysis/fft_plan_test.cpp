@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/spectral.h"
+#include "analysis/vector_lanes.h"
 
 namespace kelvo::analysis {
 namespace fft_plan_test {
@@ -169,15 +170,15 @@ TEST(FftPlan, BandLimitedAndNaturalOrderRunsKeepTheWantedBinsExactly) {
     }
 }
 
-// Four butterflies at a time (where the machine has AVX2) and two at a time give the same bits,
-// full and band-limited, on every size the analysis uses.
-TEST(FftPlan, WideAndNarrowStagesGiveTheSameBits) {
-    if (!FftPlan::wideStages()) GTEST_SKIP() << "no AVX2 here: only the narrow stages run";
+// Eight and four butterflies at a time (where the machine has AVX-512 or AVX2) give the bits of
+// two at a time, full and band-limited, on every size the analysis uses.
+TEST(FftPlan, EveryVectorWidthGivesTheSameBits) {
+    if (vectorLanes() == 2) GTEST_SKIP() << "no AVX2 here: only the two-at-a-time stages run";
     struct Case {
         std::size_t n, band;
     };
-    for (const Case c : {Case{8, 0}, Case{16, 0}, Case{32, 0}, Case{1024, 0}, Case{4096, 0}, Case{8192, 0},
-                         Case{16384, 0}, Case{4096, 155}, Case{8192, 700}}) {
+    for (const Case c : {Case{4, 0}, Case{8, 0}, Case{16, 0}, Case{32, 0}, Case{64, 0}, Case{1024, 0}, Case{4096, 0},
+                         Case{8192, 0}, Case{16384, 0}, Case{4096, 155}, Case{8192, 700}, Case{1024, 6}}) {
         const FftPlan plan(c.n);
         std::uint32_t seed = 17;
         std::vector<double> re(c.n), im(c.n);
@@ -185,17 +186,24 @@ TEST(FftPlan, WideAndNarrowStagesGiveTheSameBits) {
             re[i] = nextRandom(seed) / 8388608.0 - 1.0;
             im[i] = i % 5 == 0 ? 1e9 : nextRandom(seed) / 8388608.0 - 1.0;
         }
-        std::vector<double> wideRe = re, wideIm = im;
-        plan.butterflies(wideRe.data(), wideIm.data(), c.band);
-        FftPlan::narrowOnly() = true;
-        plan.butterflies(re.data(), im.data(), c.band);
-        FftPlan::narrowOnly() = false;
+        std::vector<double> narrowRe = re, narrowIm = im;
+        vectorLaneLimit() = 2;
+        plan.butterflies(narrowRe.data(), narrowIm.data(), c.band);
         const std::size_t band = c.band == 0 ? c.n / 2 : c.band;
-        for (std::size_t j = 0; j < 2 * band; ++j) {
-            const std::size_t k = j < band ? j : c.n - 1 - (j - band);
-            ASSERT_EQ(std::memcmp(&wideRe[k], &re[k], sizeof(double)), 0) << c.n << " " << c.band << " bin " << k;
-            ASSERT_EQ(std::memcmp(&wideIm[k], &im[k], sizeof(double)), 0) << c.n << " " << c.band << " bin " << k;
+        for (const std::size_t lanes : {4, 8}) {
+            vectorLaneLimit() = lanes;
+            if (vectorLanes() != lanes) continue;
+            std::vector<double> wideRe = re, wideIm = im;
+            plan.butterflies(wideRe.data(), wideIm.data(), c.band);
+            for (std::size_t j = 0; j < 2 * band; ++j) {
+                const std::size_t k = j < band ? j : c.n - 1 - (j - band);
+                ASSERT_EQ(std::memcmp(&wideRe[k], &narrowRe[k], sizeof(double)), 0)
+                    << c.n << " " << c.band << " bin " << k << " lanes " << lanes;
+                ASSERT_EQ(std::memcmp(&wideIm[k], &narrowIm[k], sizeof(double)), 0)
+                    << c.n << " " << c.band << " bin " << k << " lanes " << lanes;
+            }
         }
+        vectorLaneLimit() = 8;
     }
 }
 

@@ -1,4 +1,4 @@
-// The roughness meter's vector-lane filters (two or four bands a vector) against the same filters run one band at a time:
+// The roughness meter's vector-lane filters (two, four or eight bands a vector) against the same filters run one band at a time:
 // the same value, bit for bit, however the input is split into calls.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/measure.h"
+#include "analysis/vector_lanes.h"
 
 namespace kelvo::analysis {
 namespace roughness_test {
@@ -89,20 +90,21 @@ TEST_P(Roughness, PairedLanesMatchTheBandByBandFilters) {
     const double expected = straightforwardRoughness(mid);
     // Calls that split the settling time and the counted part at odd places.
     const std::size_t splits[] = {1, 4799, 3, 1000, 7777, 2, 22418};
-    // Four bands to a vector where the machine has AVX2, and two.
-    for (const bool narrow : {false, true}) {
-        RoughnessMeter::narrowOnly() = narrow;
+    // Every width the machine has: two bands to a vector, four with AVX2, all six with AVX-512.
+    for (const std::size_t lanes : {2, 4, 8}) {
+        vectorLaneLimit() = lanes;
+        if (vectorLanes() != lanes) continue;
         RoughnessMeter meter;
         std::size_t at = 0;
         for (std::size_t n : splits) {
             meter.feed(mid.data() + at, n);
             at += n;
         }
-        RoughnessMeter::narrowOnly() = false;
+        vectorLaneLimit() = 8;
         ASSERT_EQ(at, mid.size());
         const double got = meter.value();
         EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
-            << got << " against " << expected << (narrow ? " (two bands a vector)" : "");
+            << got << " against " << expected << " at " << lanes << " lanes";
         EXPECT_GT(got, 0.0);
     }
 }
