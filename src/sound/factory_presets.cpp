@@ -56,12 +56,14 @@ struct LazyTable {
 
     const Preset* at(std::size_t i) {
         std::call_once(once[i], [&] {
-            Preset* preset = std::construct_at(&presets[i]);
-            made[i] = true;
+            if (!made[i]) {
+                std::construct_at(&presets[i]);
+                made[i] = true;
+            }
             std::vector<std::string> warnings;
             std::string error;
             const char* text = kFactoryTexts[i].text;
-            parsed[i] = text != nullptr && parse(text, *preset, warnings, error);
+            parsed[i] = text != nullptr && parse(text, presets[i], warnings, error);
         });
         return parsed[i] ? &presets[i] : nullptr;
     }
