@@ -3,8 +3,10 @@
 run in turn with /bin/true so a drift of the machine's speed hits both alike.
 
 Prints per command the minimum and median wall time in ms, the median of the pairwise ratio to
-/bin/true and the peak memory (the child starts as a copy of this script, so about 14 MiB is the
-floor); a shared machine is noisy, so quote medians and ratios.
+/bin/true, the peak memory (the child starts as a copy of this script, so about 14 MiB is the
+floor) and the median page faults of a run beside /bin/true's; a shared machine is noisy, so quote
+medians and ratios. The faults do not drift with the machine's load: in a virtual machine each
+costs tens of microseconds, so they are most of what a start costs beyond /bin/true.
 Usage: bench/startup.py [path/to/tarvel] [runs]   (default build/release/bin/tarvel, 41 runs)
 The goals: version at most 5 ms, inspect at most 15 ms (median wall, Release build).
 """
@@ -16,7 +18,7 @@ import time
 
 
 def run_once(argv):
-    """Wall seconds and peak resident KiB of one run, output thrown away."""
+    """Wall seconds, peak resident KiB and page faults of one run, output thrown away."""
     devnull = os.open(os.devnull, os.O_WRONLY)
     start = time.perf_counter()
     pid = os.posix_spawn(argv[0], argv, os.environ,
@@ -26,7 +28,7 @@ def run_once(argv):
     os.close(devnull)
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"{' '.join(argv)} failed with {os.waitstatus_to_exitcode(status)}")
-    return wall, usage.ru_maxrss
+    return wall, usage.ru_maxrss, usage.ru_minflt + usage.ru_majflt
 
 
 def measure(argv, runs):
@@ -34,15 +36,17 @@ def measure(argv, runs):
     for _ in range(2):  # warm the page cache
         run_once(argv)
         run_once(baseline)
-    ours, theirs, ratios, peak = [], [], [], 0
+    ours, theirs, ratios, peak, faults, baseFaults = [], [], [], 0, [], []
     for _ in range(runs):
-        wall, rss = run_once(argv)
-        base, _ = run_once(baseline)
+        wall, rss, fault = run_once(argv)
+        base, _, baseFault = run_once(baseline)
         ours.append(wall)
         theirs.append(base)
         ratios.append(wall / base)
         peak = max(peak, rss)
-    return ours, theirs, ratios, peak
+        faults.append(fault)
+        baseFaults.append(baseFault)
+    return ours, theirs, ratios, peak, faults, baseFaults
 
 
 def main():
@@ -56,12 +60,13 @@ def main():
         cases = [("version", [tarvel, "version"], 5.0),
                  ("project inspect", [tarvel, "project", "inspect", song], 15.0)]
         print(f"{'command':<16} {'min ms':>8} {'median ms':>10} {'/bin/true ms':>13} {'x true':>7} "
-              f"{'peak MiB':>9} {'goal ms':>8}")
+              f"{'peak MiB':>9} {'faults':>7} {'true faults':>12} {'goal ms':>8}")
         for name, argv, goal in cases:
-            ours, theirs, ratios, peak = measure(argv, runs)
+            ours, theirs, ratios, peak, faults, baseFaults = measure(argv, runs)
             print(f"{name:<16} {min(ours) * 1e3:8.2f} {statistics.median(ours) * 1e3:10.2f} "
                   f"{statistics.median(theirs) * 1e3:13.2f} {statistics.median(ratios):7.2f} "
-                  f"{peak / 1024:9.1f} {goal:8.1f}")
+                  f"{peak / 1024:9.1f} {statistics.median(faults):7.0f} {statistics.median(baseFaults):12.0f} "
+                  f"{goal:8.1f}")
 
 
 if __name__ == "__main__":

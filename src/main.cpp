@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,9 @@
 #include "ui/app_main.h"
 #endif
 
+// The leak check of a sanitized build; absent (null) from every other build.
+extern "C" [[gnu::weak]] void __lsan_do_leak_check();
+
 namespace {
 
 const char* baseName(const char* path) {
@@ -25,7 +29,14 @@ const char* baseName(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 0 && std::strcmp(baseName(argv[0]), "tarvel") == 0) return kelvo::cliMain(argc, argv);
+    if (argc > 0 && std::strcmp(baseName(argv[0]), "tarvel") == 0) {
+        const int code = kelvo::cliMain(argc, argv);
+        // One command and the process ends: the static destructors would only give memory back,
+        // at the price of faulting in their code and unmapping what the kernel drops anyway.
+        std::fflush(stdout);
+        if (__lsan_do_leak_check != nullptr) __lsan_do_leak_check();
+        std::_Exit(code);
+    }
 #ifdef TARVEL_APP
     // The app's agent server is the command line's own, handed over here: the two folders sit
     // side by side and neither includes the other.

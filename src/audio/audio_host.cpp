@@ -12,9 +12,6 @@ namespace kelvo {
 
 namespace {
 
-// Made before main, so the render callback never constructs (or allocates) it.
-[[maybe_unused]] AudioHost::Speakers& speakersRing = AudioHost::speakers();
-
 void zeroAll(platform::AudioBufferList& list) {
     for (uint32_t b = 0; b < list.count; ++b)
         if (list.buffers[b].data) std::memset(list.buffers[b].data, 0, list.buffers[b].bytes);
@@ -22,7 +19,11 @@ void zeroAll(platform::AudioBufferList& list) {
 
 }  // namespace
 
-AudioHost::AudioHost(RendererFactory factory) : factory_(std::move(factory)), nanosPerTick_(platform::kNanosPerTick) {}
+AudioHost::AudioHost(RendererFactory factory) : factory_(std::move(factory)), nanosPerTick_(platform::kNanosPerTick) {
+    // The ring is made here, before any stream of this host can call back, so the render callback
+    // never constructs (or allocates) it; commands that play nothing never make it.
+    speakers();
+}
 
 AudioHost::~AudioHost() { stop(); }
 

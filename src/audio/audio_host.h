@@ -43,18 +43,26 @@ public:
     // One process-wide mono copy of what the speakers played. One writer (the render callback),
     // any number of readers; writes go samples, record, `written`, `blockCount`.
     struct Speakers {
-        struct Free {
-            void operator()(float* p) const { std::free(p); }
+        struct Arrays {
+            float samples[kSpeakerSamples];
+            SpeakerBlock blocks[kSpeakerBlocks];
         };
-        // calloc: the kernel's zero pages, so making the ring before main touches none of them.
-        std::unique_ptr<float[], Free> samples;  // sample k of the stream at k & 0x1FFFF
-        SpeakerBlock blocks[kSpeakerBlocks];
+        struct Free {
+            void operator()(Arrays* p) const { std::free(p); }
+        };
+        // One calloc for both: a block that large comes from the kernel already zero, so making
+        // the ring before main touches none of its pages.
+        std::unique_ptr<Arrays, Free> arrays;
+        float* samples;        // sample k of the stream at k & 0x1FFFF
+        SpeakerBlock* blocks;  // block k at k & (kSpeakerBlocks - 1)
         alignas(64) std::atomic<uint64_t> written{0};
         alignas(64) std::atomic<uint32_t> blockCount{0};
         // Recorders reading the ring; the callback writes it only while this is at least 1.
         alignas(64) std::atomic<int32_t> listeners{0};
-        Speakers() : samples(static_cast<float*>(std::calloc(kSpeakerSamples, sizeof(float)))) {
-            if (!samples) throw std::bad_alloc();
+        Speakers() : arrays(static_cast<Arrays*>(std::calloc(1, sizeof(Arrays)))) {
+            if (!arrays) throw std::bad_alloc();
+            samples = arrays->samples;
+            blocks = arrays->blocks;
         }
     };
 

@@ -172,8 +172,8 @@ void readParameters(Reader& r, Project& p) {
     }
 }
 
+// Into a new Project, whose arenas already hold only empty slots.
 void readArrangement(Reader& r, Project& p) {
-    clearArrangement(p);
     const std::uint16_t patterns = r.u16();
     if (patterns > kMaxPatterns) throw std::runtime_error("Too many Patterns");
     for (int i = 0; i < patterns; ++i) {
@@ -284,6 +284,7 @@ void readArrangement(Reader& r, Project& p) {
     p.loopTo = r.u32();
 }
 
+// `p` is a new Project: what the file does not name keeps its default.
 void readPayload(Reader& r, Project& p) {
     p.name.fill(0);
     const std::uint8_t nameLength = r.u8();
@@ -344,6 +345,10 @@ std::vector<std::uint8_t> readFile(const std::string& path) {
     if (!f) throw std::runtime_error("Cannot open project: " + systemError(errno));
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);
     std::vector<std::uint8_t> bytes;
+    // Room for the whole file at once: grown a chunk at a time, its copies touch three times its size.
+    struct stat opened;
+    if (::fstat(::fileno(f), &opened) == 0 && opened.st_size > 0 && std::uint64_t(opened.st_size) < kProjectSizeLimit)
+        bytes.reserve(std::size_t(opened.st_size));
     std::array<std::uint8_t, 4096> chunk;
     for (;;) {
         const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), f);

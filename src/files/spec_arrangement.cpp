@@ -209,7 +209,7 @@ bool lanePresent(const Project& project, int lane) {
     return l.enabled || l.target != 0 || points.second > points.first;
 }
 
-json::Json laneJson(const Project& project, int lane) {
+json::Json laneJson(const Project& project, int lane, PointsAs points) {
     const AutomationLane& l = project.lanes[lane];
     json::Json entry = json::Json::object();
     const bool master = lane >= kPerformanceLaneFirst;
@@ -231,7 +231,12 @@ json::Json laneJson(const Project& project, int lane) {
         entry.set("target", automation::targetName(project, owner, l.target - 1));
     }
     if (!l.enabled) entry.set("enabled", false);
-    entry.set("points", pointsJson(project, lane));
+    if (points == PointsAs::Count) {
+        const Range range = lanePoints(project, lane);
+        entry.set("points", range.second - range.first);
+    } else {
+        entry.set("points", pointsJson(project, lane));
+    }
     return entry;
 }
 

@@ -21,8 +21,10 @@ double unitToValue01(int code, bool drums, const Track* track, double value);
 json::Json clipJson(const Clip& clip);
 // Lane 0..163 is written when it is enabled, has a target or has points.
 bool lanePresent(const Project& project, int lane);
+// How a Lane's points are written: their list, or only how many there are (a summary).
+enum class PointsAs { List, Count };
 // {track | bus, lane, target, enabled, points} of lane 0..163 (master lanes have no owner key).
-json::Json laneJson(const Project& project, int lane);
+json::Json laneJson(const Project& project, int lane, PointsAs points = PointsAs::List);
 // [[Song step, value or null for a rest], ...] in time order; each value the shortest decimal
 // that reads back (times 65535, rounded) to the stored value.
 json::Json pointsJson(const Project& project, int lane);

@@ -29,22 +29,37 @@ namespace {
 
 // Each stored text parsed on its first lookup: a command that puts a few factory sounds on its
 // Tracks reads those few, not the whole table. Slot i holds text i, so the whole list, once every
-// text is read, is the same objects a lookup hands out.
+// text is read, is the same objects a lookup hands out. A slot is made only when its text is read:
+// made up front, the slots alone wrote some 64 KB, a fault per page, for the two or three a
+// project names.
 struct LazyTable {
     std::size_t size = 0;
-    std::vector<Preset> presets;
+    Preset* presets = nullptr;  // room for `size` Presets; slot i made when text i is read
     std::unique_ptr<std::once_flag[]> once;
+    std::unique_ptr<bool[]> made;
     std::unique_ptr<bool[]> parsed;
 
     LazyTable() {
         while (kFactoryTexts[size].file != nullptr) ++size;
-        presets.resize(size);
+        presets = std::allocator<Preset>().allocate(size);
         once = std::make_unique<std::once_flag[]>(size);
+        made = std::make_unique<bool[]>(size);
         parsed = std::make_unique<bool[]>(size);
+    }
+    LazyTable(const LazyTable&) = delete;
+    LazyTable& operator=(const LazyTable&) = delete;
+    ~LazyTable() {
+        for (std::size_t i = 0; i < size; ++i)
+            if (made[i]) std::destroy_at(&presets[i]);
+        std::allocator<Preset>().deallocate(presets, size);
     }
 
     const Preset* at(std::size_t i) {
         std::call_once(once[i], [&] {
+            if (!made[i]) {
+                std::construct_at(&presets[i]);
+                made[i] = true;
+            }
             std::vector<std::string> warnings;
             std::string error;
             const char* text = kFactoryTexts[i].text;
@@ -67,7 +82,7 @@ std::span<const Preset> factory() {
         LazyTable& table = lazyTable();
         bool every = true;
         for (std::size_t i = 0; i < table.size; ++i) every = table.at(i) != nullptr && every;
-        if (every) return table.presets;
+        if (every) return {table.presets, table.size};
         // A text that does not parse leaves a hole the list must not show.
         static std::vector<Preset> kept;
         for (std::size_t i = 0; i < table.size; ++i)

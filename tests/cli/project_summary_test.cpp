@@ -115,6 +115,8 @@ TEST(InspectSummary, TracksPatternsMarkersAndLanes) {
     project->lanes[10].enabled = false;
     project->lanes[10].target = 5;
     project->lanes[153].target = 3;
+    const LanePoint points[] = {{.time = 0, .value = 100}, {.time = 16, .value = 200}, {.time = 32, .flags = 1}};
+    ASSERT_TRUE(setLanePoints(*project, 153, points, 3));
 
     const json::Json summary = inspectSummary(*project);
     EXPECT_EQ(summary.find("track_count")->number, 1);
@@ -141,6 +143,8 @@ TEST(InspectSummary, TracksPatternsMarkersAndLanes) {
     ASSERT_EQ(lanes.items.size(), 2u);
     EXPECT_EQ(lanes.items[0].find("enabled")->boolean, false);
     EXPECT_EQ(lanes.items[0].find("points")->number, 0);
+    // A summary counts a Lane's points instead of listing them.
+    EXPECT_EQ(json::write(*lanes.items[1].find("points")), "3");
     EXPECT_TRUE(lanes.items[1].find("master")->boolean);
     EXPECT_EQ(lanes.items[1].members.back().first, "master");
 }

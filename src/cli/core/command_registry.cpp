@@ -122,6 +122,8 @@ std::vector<Command>& commandRegistry() {
 
 void registerCommands() {
     std::vector<Command>& registry = commandRegistry();
+    // Every start fills it: grown one entry at a time, its copies would touch twice the memory.
+    registry.reserve(registry.size() + kRegistryOrder.size());
     for (const char* name : kRegistryOrder) {
         const EntryDef& def = definition(name);
         Command command{

@@ -115,11 +115,8 @@ json::Json clipJson(const Clip& clip) {
 }
 
 json::Json laneSummary(const Project& project, int lane) {
-    json::Json entry = spec::laneJson(project, lane);
+    json::Json entry = spec::laneJson(project, lane, spec::PointsAs::Count);
     if (lane >= kFirstMasterLane) entry.set("master", true);
-    const Range points = lanePoints(project, lane);
-    for (auto& [key, value] : entry.members)
-        if (key == "points") value = json::Json(points.second - points.first);
     return entry;
 }
 
