@@ -30,6 +30,7 @@
 #include "app/controller_sound_panel.h"
 #include "app/kelvo_controller.h"
 #include "app/macro_cells.h"
+#include "app/note_fields.h"
 #include "app/surface_refresh.h"
 #include "app_window.h"
 #include "audio/library.h"
