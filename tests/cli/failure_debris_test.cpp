@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/json.h"
+#include "support/fixture_cache.h"
 #include "support/run_process.h"
 #include "support/unique_folder.h"
 
@@ -75,7 +76,12 @@ protected:
         fixtures_ = root_ / "fixtures";
         fs::create_directories(fixtures_);
         const fs::path song = fixtures_ / "song.tarvel";
-        ASSERT_EQ(test::runTarvel({"project", "new", song.string(), "--example", "1"}).exitCode, 0);
+        // Made once per build: every case is a process of its own and would start `tarvel` for it.
+        const fs::path made = test::cachedFixture("failure debris: example 1", [](const fs::path& m) {
+            ASSERT_EQ(test::runTarvel({"project", "new", m / "song.tarvel", "--example", "1"}).exitCode, 0);
+        });
+        if (HasFatalFailure()) return;
+        fs::copy_file(made / "song.tarvel", song);
         writeBytes(fixtures_ / "clicks.wav", clickWav(4.0));
         // Silence reads as audio, but no listening can be measured on it.
         const std::string silence(96000 * 2, '\0');

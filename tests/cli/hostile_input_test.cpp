@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files/json.h"
+#include "support/fixture_cache.h"
 #include "support/run_process.h"
 #include "support/unique_folder.h"
 
@@ -110,11 +111,14 @@ protected:
         fixtures_ = root_ / "fixtures";
         fs::create_directories(fixtures_ / "adir");
         const fs::path& f = fixtures_;
-        ASSERT_EQ(test::runTarvel({"project", "new", (f / "song.tarvel").string(), "--example", "1"}).exitCode, 0);
-        ASSERT_EQ(
-            test::runTarvel({"project", "export", (f / "song.tarvel").string(), "--out", (f / "spec.json").string()})
-                .exitCode,
-            0);
+        // Made once per build: every case is a process of its own and would start `tarvel` for it.
+        const fs::path made = test::cachedFixture("hostile input: example 1 and its spec", [](const fs::path& m) {
+            ASSERT_EQ(test::runTarvel({"project", "new", m / "song.tarvel", "--example", "1"}).exitCode, 0);
+            ASSERT_EQ(test::runTarvel({"project", "export", m / "song.tarvel", "--out", m / "spec.json"}).exitCode, 0);
+        });
+        if (HasFatalFailure()) return;
+        fs::copy_file(made / "song.tarvel", f / "song.tarvel");
+        fs::copy_file(made / "spec.json", f / "spec.json");
         std::ifstream in(f / "song.tarvel", std::ios::binary);
         const std::string project((std::istreambuf_iterator<char>(in)), {});
         writeBytes(f / "trunc.tarvel", project.substr(0, project.size() / 3));

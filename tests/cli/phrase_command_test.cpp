@@ -23,6 +23,7 @@
 #include "model/arena.h"
 #include "model/names.h"
 #include "sound/new_song.h"
+#include "support/fixture_cache.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"
 
@@ -76,8 +77,14 @@ class PhraseCommand : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         fixtures_ = new TempDir(makeTempDir());
-        const test::ProcessResult r = test::runTarvel({"phrase", "fixtures", fixtures_->path()});
-        ASSERT_EQ(r.exitCode, 0) << r.out;
+        // Made once per build: every case is a process of its own and would start `tarvel` for it.
+        const std::filesystem::path made =
+            test::cachedFixture("phrase fixtures", [](const std::filesystem::path& folder) {
+                const test::ProcessResult r = test::runTarvel({"phrase", "fixtures", folder});
+                ASSERT_EQ(r.exitCode, 0) << r.out;
+            });
+        if (HasFatalFailure()) return;
+        std::filesystem::copy(made, fixtures_->path(), std::filesystem::copy_options::recursive);
     }
     static void TearDownTestSuite() {
         delete fixtures_;

@@ -10,6 +10,7 @@
 #include "cli/sessions/session_plan.h"
 #include "cli/sessions/session_scoring.h"
 #include "files/json.h"
+#include "support/fixture_cache.h"
 #include "support/run_process.h"
 
 namespace kelvo::cli {
@@ -80,16 +81,26 @@ constexpr const char* kFilledBrief =
 // measured records compare the same two bars (kBars) of the song; short, as every record renders them.
 constexpr const char* kBars = "0:32";
 
+void makeReference(const fs::path& folder) {
+    const std::string song = folder / "ref.tarvel";
+    const CommandRun made = tarvel({"project", "new", song, "--example", "0"});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const CommandRun rendered = tarvel({"render", song, folder / "ref.wav", "--range", kBars, "--tail", "0.5"});
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.out;
+}
+
 class SessionCommand : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         work = new TempDir(makeTempDir());
         song = work->path() + "/ref.tarvel";
         reference = work->path() + "/ref.wav";
-        const CommandRun made = tarvel({"project", "new", song, "--example", "0"});
-        ASSERT_EQ(made.exitCode, 0) << made.out;
-        const CommandRun rendered = tarvel({"render", song, reference, "--range", kBars, "--tail", "0.5"});
-        ASSERT_EQ(rendered.exitCode, 0) << rendered.out;
+        // Made once per build: every case is a process of its own and would render it again.
+        const fs::path made =
+            test::cachedFixture(std::string("session reference: example 0, steps ") + kBars, makeReference);
+        if (HasFatalFailure()) return;
+        fs::copy_file(made / "ref.tarvel", song);
+        fs::copy_file(made / "ref.wav", reference);
     }
     static void TearDownTestSuite() {
         delete work;

@@ -27,6 +27,7 @@
 #include "sound/example_songs.h"
 #include "sound/new_song.h"
 #include "sound/preset_apply.h"
+#include "support/fixture_cache.h"
 #include "support/unique_folder.h"
 
 namespace kelvo::cli {
@@ -38,15 +39,36 @@ struct Excerpt {
     double bpm = 0;
 };
 
-// A song's Steps [from, to) once through, no tail.
+void writeFloats(const std::filesystem::path& path, const std::vector<float>& samples) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
+}
+
+std::vector<float> readFloats(const std::filesystem::path& path) {
+    std::vector<float> samples(std::filesystem::file_size(path) / sizeof(float));
+    std::ifstream(path, std::ios::binary)
+        .read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
+    return samples;
+}
+
+// A song's Steps [from, to) once through, no tail. Each excerpt is read by two cases, each a
+// process of its own: the render is kept for the build, sample for sample.
 Excerpt exampleExcerpt(int index, int from, int to) {
     std::unique_ptr<Project> project = makeExample(index);
-    const test::TempFolder none("tarvel-tempo-");
-    const Library library(none.file("library"));
     Excerpt e;
     e.name = std::string(exampleInfo(index)->name);
     e.bpm = project->bpm;
-    e.audio = renderOffline(*project, SongSpan{from, to}, 1, library, 0);
+    const std::string key = "tempo excerpt: example " + std::to_string(index) + " steps " + std::to_string(from) +
+                            ".." + std::to_string(to);
+    const std::filesystem::path kept = test::cachedFixture(key, [&](const std::filesystem::path& folder) {
+        const test::TempFolder none("tarvel-tempo-");
+        const Library library(none.file("library"));
+        const analysis::Audio audio = renderOffline(*project, SongSpan{from, to}, 1, library, 0);
+        writeFloats(folder / "left.f32", audio.left);
+        writeFloats(folder / "right.f32", audio.right);
+    });
+    e.audio.left = readFloats(kept / "left.f32");
+    e.audio.right = readFloats(kept / "right.f32");
     return e;
 }
 
