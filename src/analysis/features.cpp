@@ -67,13 +67,17 @@ double percentileOf(std::vector<double> values, double p) {
 namespace {
 
 // The BS.1770 pre-filter and high-pass at 48 kHz, one sample at a time.
+// The two stages' coefficients at 48 kHz: the shelving pre-filter, then the high-pass.
+constexpr double kPreX0 = 1.53512485958697, kPreX1 = -2.69169618940638, kPreX2 = 1.19839281085285;
+constexpr double kPreP1 = 1.69065929318241, kPreP2 = -0.73248077421585;
+constexpr double kHighY1 = 1.99004745483398, kHighY2 = -0.99007225036621;
+
 struct KWeighting {
     double x1 = 0, x2 = 0, p1 = 0, p2 = 0;  // pre-filter input and output history
     double y1 = 0, y2 = 0;                  // high-pass output history
     double step(double x) {
-        const double p = 1.53512485958697 * x - 2.69169618940638 * x1 + 1.19839281085285 * x2 + 1.69065929318241 * p1 -
-                         0.73248077421585 * p2;
-        const double y = p - 2.0 * p1 + p2 + 1.99004745483398 * y1 - 0.99007225036621 * y2;
+        const double p = kPreX0 * x + kPreX1 * x1 + kPreX2 * x2 + kPreP1 * p1 + kPreP2 * p2;
+        const double y = p - 2.0 * p1 + p2 + kHighY1 * y1 + kHighY2 * y2;
         x2 = x1;
         x1 = x;
         p2 = p1;
@@ -268,9 +272,8 @@ using Quad = double __attribute__((vector_size(32)));
         double both = loudness.sum, single = mono.sum;
         for (const std::size_t end = i + run; i < end; ++i) {
             const Quad x = {left[i], right[i], mid[i], 0.0};
-            const Quad p = 1.53512485958697 * x - 2.69169618940638 * x1 + 1.19839281085285 * x2 +
-                           1.69065929318241 * p1 - 0.73248077421585 * p2;
-            const Quad y = p - 2.0 * p1 + p2 + 1.99004745483398 * y1 - 0.99007225036621 * y2;
+            const Quad p = kPreX0 * x + kPreX1 * x1 + kPreX2 * x2 + kPreP1 * p1 + kPreP2 * p2;
+            const Quad y = p - 2.0 * p1 + p2 + kHighY1 * y1 + kHighY2 * y2;
             x2 = x1;
             x1 = x;
             p2 = p1;
