@@ -58,7 +58,8 @@ fs::path cachedFixture(const std::string& key, const std::function<void(const fs
     bool made = false;
     try {
         make(scratch);
-        made = !::testing::Test::HasFatalFailure();
+        // Any failed check while making it, fatal or not, keeps it from the other cases.
+        made = !::testing::Test::HasFailure();
     } catch (...) {
         fs::remove_all(scratch, error);
         throw;
