@@ -102,6 +102,33 @@ struct FrameSums {
     }
 };
 
+// Frames of a run: the render loop takes frames up to the next event, control frame or
+// telemetry record together, each stage over the whole run.
+inline constexpr int kRunFrames = 32;
+// Playback values that move from frame to frame: per track the engine controls and the Lanes it
+// plays (at most 8), then the performance effects and the bus Lanes.
+inline constexpr int kMovingValues = kMaxTracks * 16 + kPerformanceEffects + kBusTargets;
+
+// What each frame of a run saw and summed, so that every stage can run over the whole run and
+// still read what it would have read frame by frame. Render thread only.
+struct RunScratch {
+    // The transport's counters at each frame.
+    std::array<std::uint64_t, kRunFrames> frames{};
+    std::array<double, kRunFrames> stepPhase{};
+    // The moving playback values, by address, and their value at each frame.
+    std::array<float*, kMovingValues> value{};
+    std::array<std::int16_t, kMaxTracks + 2> firstValue{};  // track t: [first[t], first[t+1]); buses: the last range
+    std::array<std::array<float, kMovingValues>, kRunFrames> values{};
+    bool lfoDrift = false;  // some LFO rate moves: its phase offsets move each frame
+    std::array<std::array<std::array<double, 2>, kMaxTracks>, kRunFrames> lfoOffset{};
+    // The sums of each frame.
+    std::array<std::array<float, kRunFrames>, kMaxTracks> mid{}, side{};
+    std::array<std::array<std::array<float, kRunFrames>, kPadCount>, kMaxTracks> pad{};
+    std::array<std::uint32_t, kRunFrames> padTracks{};
+    std::array<float, kRunFrames> dryLeft{}, dryRight{}, sendILeft{}, sendIRight{}, sendIILeft{}, sendIIRight{};
+    std::array<std::array<float, kRunFrames>, kMaxTracks> stripGain{};  // as the meters read it
+};
+
 // Touches of the knobs, as command 9 leaves them for the playback modulation.
 struct Touches {
     std::array<std::array<float, kTrackTargets>, kMaxTracks> track{};  // target's unit (0..3 normalized), NaN when off
@@ -151,6 +178,7 @@ struct alignas(64) EngineState {
     MeterState meters;   // meters between Telemetry records
     CallValues call{};
     FrameSums sums{};
+    RunScratch run;      // the current run of frames
     StripState strips;   // the sixteen track strips
     SendBusState buses;  // send buses I and II
 

@@ -1,4 +1,10 @@
-// The render frame loop: the command drain, per-call values, then every frame through the engine.
+// The render frame loop: the command drain, per-call values, then the frames in runs. A run is
+// the frames up to the next event (a step, a due note, a mono gate's end), control frame or
+// telemetry record: the control pass runs for each of its frames first, keeping what moves, and
+// then every stage runs over the whole run, reading each frame as it was. Each stage sees the
+// same values in the same order as frame by frame, so the samples are the same.
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/engine.h"
@@ -6,6 +12,8 @@
 #include "engine/master_stage.h"
 #include "engine/meters.h"
 #include "engine/playback_modulation.h"
+#include "engine/sequencer.h"
+#include "engine/track_params.h"
 #include "engine/track_strip.h"
 
 namespace kelvo {
@@ -13,6 +21,7 @@ namespace kelvo {
 namespace {
 
 constexpr unsigned kControlInterval = 32;
+static_assert(kControlInterval % kRunFrames == 0, "runs never cross a control frame");
 
 void prepareCall(EngineState& s) {
     const Project& p = s.project();
@@ -44,6 +53,82 @@ void prepareCall(EngineState& s) {
     call.tickDecay = float(std::exp(-1.0 / (s.rate * 0.0015)));
 }
 
+// The playback values the modulation moves each frame this call, by address: they are the only
+// ones a frame's control pass changes between events.
+void listMovingValues(EngineState& s) {
+    RunScratch& run = s.run;
+    const ModulationState& m = s.modulation;
+    const bool on = s.automationPlayback;
+    int n = 0;
+    for (int k = 0; k < kMaxTracks; ++k) {
+        run.firstValue[k] = std::int16_t(n);
+        TrackPlayback& pb = s.playback[k];
+        if (m.engineDriven[k]) {
+            for (int c = 0; c < 4; ++c) {
+                run.value[n++] = &pb.automation[c];
+                run.value[n++] = &pb.engine[c];
+            }
+        }
+        if (on && m.trackLanes)
+            for (int e = 0; e < m.listCount[k]; ++e) run.value[n++] = &pb.automation[m.lists[k][e].target];
+    }
+    run.firstValue[kMaxTracks] = std::int16_t(n);
+    if (on && m.performanceLanes)
+        for (int e = 0; e < kPerformanceEffects; ++e)
+            if (m.performanceLane[e] >= 0) run.value[n++] = &s.busPlayback.performance[e];
+    if (on && m.busDriven)
+        for (int e = 0; e < m.busListCount; ++e) run.value[n++] = &s.busPlayback.automation[m.busList[e].index];
+    run.firstValue[kMaxTracks + 1] = std::int16_t(n);
+}
+
+// Some LFO rate moves, so lfoPhaseDrift moves the phase offsets each frame. The Macros' masks
+// change only on control frames, which start runs.
+bool lfoDrifts(const EngineState& s) {
+    constexpr std::uint64_t kRates = (std::uint64_t(1) << kLfoRateTarget) | (std::uint64_t(1) << kLfo2RateTarget);
+    for (const TrackPlayback& pb : s.playback)
+        if (((pb.playbackMask | pb.macroMask) & kRates) != 0) return true;
+    return false;
+}
+
+void controlPass(EngineState& s, std::uint32_t i) {
+    advanceTransport(s);
+    monoGateEnds(s);
+    auditionFrame(s);
+    modulationFrame(s);
+    if (i % kControlInterval == 0) controlFrame(s, i);
+    lfoPhaseDrift(s);
+}
+
+// How many frames from frame i on (at least 1) make a run: after frame i's control pass, the
+// control passes of the others start nothing and change only the moving values.
+std::uint32_t runLength(const EngineState& s, std::uint32_t i, std::uint32_t frames) {
+    const Transport& t = s.transport;
+    if (t.auditionRunning) return 1;
+    std::uint64_t limit = std::min<std::uint64_t>(frames - i, kControlInterval - i % kControlInterval);
+    // The frame that reaches the next telemetry record ends the run.
+    limit = s.nextPublishFrame > t.frames ? std::min(limit, s.nextPublishFrame - t.frames) : 1;
+    if (limit <= 1 || !t.playing) return std::uint32_t(limit);
+    const double step = 1.0 / stepFrames(s);
+    const bool waiting = s.pending.count > 0;
+    double phase = t.stepPhase;
+    for (std::uint32_t k = 1; k < limit; ++k) {
+        phase += step;
+        if (phase >= 0.9999999999) return k;
+        const double position = double(t.stepCount) + phase;
+        if ((waiting && notesDueBy(s, position)) || monoGateDueBy(s, position)) return k;
+    }
+    return std::uint32_t(limit);
+}
+
+void finishFrame(EngineState& s, std::uint64_t publishInterval) {
+    advanceStepPhase(s);
+    ++s.transport.frames;
+    if (s.transport.frames >= s.nextPublishFrame) {
+        publishTelemetry(s);
+        s.nextPublishFrame = s.transport.frames + publishInterval;
+    }
+}
+
 void renderVoices(EngineState& s) {
     FrameSums& sums = s.sums;
     for (Voice& v : s.voices) {
@@ -60,6 +145,162 @@ void renderVoices(EngineState& s) {
     }
 }
 
+void renderFrame(EngineState& s, float* left, float* right, std::uint32_t i) {
+    s.sums.clear();
+    renderVoices(s);
+    s.strips.frameInCall = i;
+    for (int track = 0; track < kMaxTracks; ++track) trackStripFrame(s, track);
+    meterFrame(s);
+    masterStageFrame(s, left[i], right[i]);
+}
+
+// Frame k of the run as the stages of one track read it: the transport's counters and the track's
+// moving values (with `buses`, the buses' too).
+void seeFrame(EngineState& s, int k, int track, bool buses) {
+    RunScratch& run = s.run;
+    s.transport.frames = run.frames[k];
+    s.transport.stepPhase = run.stepPhase[k];
+    const auto& values = run.values[k];
+    for (int j = run.firstValue[track]; j < run.firstValue[track + 1]; ++j) *run.value[j] = values[j];
+    if (buses)
+        for (int j = run.firstValue[kMaxTracks]; j < run.firstValue[kMaxTracks + 1]; ++j) *run.value[j] = values[j];
+    if (run.lfoDrift) s.lfoOffset[track] = run.lfoOffset[k][track];
+}
+
+void seeWholeFrame(EngineState& s, int k) {
+    RunScratch& run = s.run;
+    s.transport.frames = run.frames[k];
+    s.transport.stepPhase = run.stepPhase[k];
+    const auto& values = run.values[k];
+    for (int j = 0; j < run.firstValue[kMaxTracks + 1]; ++j) *run.value[j] = values[j];
+    if (run.lfoDrift) s.lfoOffset = run.lfoOffset[k];
+}
+
+// The voices of a run, each over all its frames; unison members follow their parent frame by
+// frame, so with one sounding every voice takes the frames in turn as the frame loop does. Either
+// way each track's sums take the voices in the same order.
+void runVoices(EngineState& s, int n) {
+    RunScratch& run = s.run;
+    for (int t = 0; t < kMaxTracks; ++t) {
+        run.mid[t].fill(0);
+        run.side[t].fill(0);
+    }
+    run.padTracks.fill(0);
+    std::uint32_t padRows = 0;
+    bool members = false;
+    for (const Voice& v : s.voices) members = members || (v.active && v.parent >= 0);
+    const auto voiceFrame = [&](Voice& v, int k) {
+        const int track = v.track & (kMaxTracks - 1);
+        seeFrame(s, k, track, false);
+        float mid = 0, side = 0;
+        renderVoice(s, v, mid, side);
+        run.mid[track][k] += mid;
+        run.side[track][k] += side;
+        if (v.padVoice && v.pad >= 0 && v.pad < kPadCount) {
+            const std::uint32_t bit = std::uint32_t(1) << track;
+            if ((padRows & bit) == 0) {
+                padRows |= bit;
+                for (auto& row : run.pad[track]) row.fill(0);
+            }
+            run.pad[track][v.pad][k] += mid;
+            run.padTracks[k] |= bit;
+        }
+    };
+    if (members) {
+        for (int k = 0; k < n; ++k)
+            for (Voice& v : s.voices)
+                if (v.active) voiceFrame(v, k);
+        return;
+    }
+    for (Voice& v : s.voices)
+        for (int k = 0; k < n && v.active; ++k) voiceFrame(v, k);
+}
+
+// Each strip over the run, its sums and the meters' reading of its gain kept per frame.
+void runStrips(EngineState& s, std::uint32_t i, int n) {
+    RunScratch& run = s.run;
+    FrameSums& sums = s.sums;
+    run.dryLeft.fill(0);
+    run.dryRight.fill(0);
+    run.sendILeft.fill(0);
+    run.sendIRight.fill(0);
+    run.sendIILeft.fill(0);
+    run.sendIIRight.fill(0);
+    for (int track = 0; track < kMaxTracks; ++track) {
+        for (int k = 0; k < n; ++k) {
+            seeFrame(s, k, track, true);
+            s.strips.frameInCall = i + std::uint32_t(k);
+            sums.mid[track] = run.mid[track][k];
+            sums.side[track] = run.side[track][k];
+            sums.dryLeft = run.dryLeft[k];
+            sums.dryRight = run.dryRight[k];
+            sums.sendILeft = run.sendILeft[k];
+            sums.sendIRight = run.sendIRight[k];
+            sums.sendIILeft = run.sendIILeft[k];
+            sums.sendIIRight = run.sendIIRight[k];
+            trackStripFrame(s, track);
+            run.dryLeft[k] = sums.dryLeft;
+            run.dryRight[k] = sums.dryRight;
+            run.sendILeft[k] = sums.sendILeft;
+            run.sendIRight[k] = sums.sendIRight;
+            run.sendIILeft[k] = sums.sendIILeft;
+            run.sendIIRight[k] = sums.sendIIRight;
+            run.stripGain[track][k] = stripMeters(s, track).gain;
+        }
+    }
+}
+
+// The meters and the master stage, frame by frame over the run's sums.
+void runMaster(EngineState& s, float* left, float* right, std::uint32_t i, int n) {
+    RunScratch& run = s.run;
+    FrameSums& sums = s.sums;
+    for (int k = 0; k < n; ++k) {
+        seeWholeFrame(s, k);
+        sums.clear();
+        for (int t = 0; t < kMaxTracks; ++t) {
+            sums.mid[t] = run.mid[t][k];
+            sums.side[t] = run.side[t][k];
+            stripMeters(s, t).gain = run.stripGain[t][k];
+        }
+        sums.padTracks = run.padTracks[k];
+        for (std::uint32_t t = sums.padTracks; t != 0; t &= t - 1) {
+            const int track = std::countr_zero(t);
+            for (int pad = 0; pad < kPadCount; ++pad) sums.pad[track][pad] = run.pad[track][pad][k];
+        }
+        sums.dryLeft = run.dryLeft[k];
+        sums.dryRight = run.dryRight[k];
+        sums.sendILeft = run.sendILeft[k];
+        sums.sendIRight = run.sendIRight[k];
+        sums.sendIILeft = run.sendIILeft[k];
+        sums.sendIIRight = run.sendIIRight[k];
+        meterFrame(s);
+        masterStageFrame(s, left[i + k], right[i + k]);
+    }
+}
+
+// Frames i .. i + n - 1 as a run; frame i's control pass has run.
+void renderRun(EngineState& s, float* left, float* right, std::uint32_t i, int n, std::uint64_t publishInterval) {
+    RunScratch& run = s.run;
+    const int moving = run.firstValue[kMaxTracks + 1];
+    run.lfoDrift = lfoDrifts(s);
+    for (int k = 0;; ++k) {
+        run.frames[k] = s.transport.frames;
+        run.stepPhase[k] = s.transport.stepPhase;
+        for (int j = 0; j < moving; ++j) run.values[k][j] = *run.value[j];
+        if (run.lfoDrift) run.lfoOffset[k] = s.lfoOffset;
+        if (k + 1 == n) break;
+        advanceStepPhase(s);
+        ++s.transport.frames;
+        controlPass(s, i + std::uint32_t(k) + 1);
+    }
+    runVoices(s, n);
+    runStrips(s, i, n);
+    runMaster(s, left, right, i, n);
+    // The state the last frame's control pass left is the state the run ends in.
+    seeWholeFrame(s, n - 1);
+    finishFrame(s, publishInterval);
+}
+
 }  // namespace
 
 void Engine::render(float* left, float* right, std::uint32_t frames) {
@@ -68,25 +309,18 @@ void Engine::render(float* left, float* right, std::uint32_t frames) {
     drainCommands(s);
     evaluateModulation(s);
     prepareCall(s);
+    listMovingValues(s);
     const auto publishInterval = std::uint64_t(std::floor(s.rate / 60.0));
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        advanceTransport(s);
-        monoGateEnds(s);
-        auditionFrame(s);
-        modulationFrame(s);
-        if (i % kControlInterval == 0) controlFrame(s, i);
-        lfoPhaseDrift(s);
-        s.sums.clear();
-        renderVoices(s);
-        for (int track = 0; track < kMaxTracks; ++track) trackStripFrame(s, track);
-        meterFrame(s);
-        masterStageFrame(s, left[i], right[i]);
-        advanceStepPhase(s);
-        ++s.transport.frames;
-        if (s.transport.frames >= s.nextPublishFrame) {
-            publishTelemetry(s);
-            s.nextPublishFrame = s.transport.frames + publishInterval;
+    for (std::uint32_t i = 0; i < frames;) {
+        controlPass(s, i);
+        const std::uint32_t n = runLength(s, i, frames);
+        if (n == 1) {
+            renderFrame(s, left, right, i);
+            finishFrame(s, publishInterval);
+        } else {
+            renderRun(s, left, right, i, int(n), publishInterval);
         }
+        i += n;
     }
     publishTelemetry(s);
 }

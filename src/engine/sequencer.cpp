@@ -208,6 +208,13 @@ void fireDueNotes(EngineState& s) {
     }
 }
 
+bool notesDueBy(const EngineState& s, double position) {
+    if (s.pending.count <= 0) return false;
+    for (const PendingNotes::Entry& e : s.pending.entries)
+        if (e.inUse && !(e.time > position + kDueSlack)) return true;
+    return false;
+}
+
 void playStep(EngineState& s, bool firstOfRun) {
     evaluateModulationAtStep(s);
     endPolyGates(s);

@@ -47,6 +47,8 @@ bool monoPasses(const Project& p, int track, const std::array<Note, kSlotsPerSte
 void playStep(EngineState& s, bool firstOfRun);
 void scheduleNote(EngineState& s, int track, int slot, Note note, double time);
 void fireDueNotes(EngineState& s);
+// Whether fireDueNotes would play a waiting note once the Song reaches `position`.
+bool notesDueBy(const EngineState& s, double position);
 void playNow(EngineState& s, int track, const Note& note, double time);
 void monoGateEnds(EngineState& s);
 void auditionFrame(EngineState& s);

@@ -347,7 +347,6 @@ void trackStripFrame(EngineState& s, int track) {
     const TrackPlayback& p = s.playback[track];
     const Track& tr = s.playingTrack(track);
     const bool control = st.frameInCall % kControlInterval == 0;
-    if (track == kMaxTracks - 1) ++st.frameInCall;
     if (st.settled[track]) {
         if (!control && s.sums.mid[track] == 0 && s.sums.side[track] == 0 &&
             st.settledPlaying[track] == s.transport.playing)

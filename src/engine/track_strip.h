@@ -55,7 +55,7 @@ struct TrackStrip {
 
 struct StripState {
     std::array<TrackStrip, kMaxTracks> strips;
-    std::uint32_t frameInCall = 0;    // frames of this render call the strips have run
+    std::uint32_t frameInCall = 0;    // the frame of this render call the strips run; the render loop sets it
     std::int32_t sleepLimit = 24000;  // floor(0.5 × rate) silent frames
     // A resting or sleeping strip whose last frame changed nothing, while the transport stood
     // (`settledPlaying` false) or played: until its input, a control frame, a duck trigger or the

@@ -592,6 +592,14 @@ void assignPolyGlides(EngineState& s, int track, const std::array<Note, kSlotsPe
     }
 }
 
+bool monoGateDueBy(const EngineState& s, double position) {
+    for (int track = 0; track < kMaxTracks; ++track) {
+        const KeyStack& keys = s.voicing.keys[track];
+        if (keys.pendingSet && !(keys.pendingEnd > position + kEndSlack) && isMono(s.playingTrack(track))) return true;
+    }
+    return false;
+}
+
 void endMonoGates(EngineState& s) {
     const double at = now(s);
     for (int track = 0; track < kMaxTracks; ++track) {

@@ -242,6 +242,8 @@ void startGlide(EngineState& s, Voice& v, double from);
 void assignPolyGlides(EngineState& s, int track, const std::array<Note, kSlotsPerStep>& slots);
 // RETRIGGER and LEGATO tracks: ends the pending sequenced note when its time has come.
 void endMonoGates(EngineState& s);
+// Whether endMonoGates would end a pending note once the Song reaches `position`.
+bool monoGateDueBy(const EngineState& s, double position);
 // One frame of one voice: its mid and side output (the side is also kept in the voice).
 void renderVoice(EngineState& s, Voice& v, float& mid, float& side);
 
