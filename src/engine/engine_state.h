@@ -189,8 +189,8 @@ struct alignas(64) EngineState {
     BusPlayback busPlayback{};
     ModulationState modulation{};
     std::uint64_t nextPublishFrame = 0;
-    // Tests only: the strips and the HALL take their straightforward forms, which the fast ones
-    // must match sample for sample.
+    // Tests only: the render loop takes frames one at a time, and the strips and the HALL take
+    // their straightforward forms, which the fast ones must match sample for sample.
     bool referencePaths = false;
 
     const Project& project() const { return projects[activeSlot]; }

@@ -103,7 +103,8 @@ void controlPass(EngineState& s, std::uint32_t i) {
 // control passes of the others start nothing and change only the moving values.
 std::uint32_t runLength(const EngineState& s, std::uint32_t i, std::uint32_t frames) {
     const Transport& t = s.transport;
-    if (t.auditionRunning) return 1;
+    // The reference paths take every frame on its own, the form the runs must match.
+    if (s.referencePaths || t.auditionRunning) return 1;
     std::uint64_t limit = std::min<std::uint64_t>(frames - i, kControlInterval - i % kControlInterval);
     // The frame that reaches the next telemetry record ends the run.
     limit = s.nextPublishFrame > t.frames ? std::min(limit, s.nextPublishFrame - t.frames) : 1;

@@ -393,5 +393,138 @@ INSTANTIATE_TEST_SUITE_P(Types, LateSends,
                                          LateSendCase{"chorus_hall", FxType::CHORUS, FxType::HALL}),
                          [](const testing::TestParamInfo<LateSendCase>& info) { return std::string(info.param.name); });
 
+// --- Runs of frames ------------------------------------------------------------------------------
+
+// The render loop takes frames in runs between events; taken one at a time (the reference), the
+// same song must give the same samples and the same meters. Each case puts events where a run
+// would otherwise cross them, or values that move inside a run.
+struct RunCase {
+    const char* name;
+    void (*setUp)(Project&);
+};
+
+// A note on every fourth Step of the track, long enough to overlap the next.
+void noteRow(Project& p, int track, int pitch, std::int8_t nudge = 0, std::uint8_t flags = 0) {
+    for (int step = 0; step < 32; step += 4) {
+        Step s{};
+        s.notes[0] = test::noteOf(pitch + (step % 8 == 0 ? 0 : 7), 110, nudge, flags, 320);
+        setStep(p, track, 0, step, s);
+    }
+}
+
+void lane(Project& p, int lane, int target, std::vector<double> times, std::vector<double> values) {
+    automation::setBreakpoints(p, lane, times.data(), values.data(), int(times.size()));
+    p.lanes[std::size_t(lane)].target = std::uint8_t(target + 1);
+}
+
+int trackTarget(automation::TrackTarget t) { return int(t); }
+
+struct RunRender {
+    Stereo audio;
+    Telemetry last{};
+};
+
+RunRender renderWithMeters(const Project& project, bool reference) {
+    auto engine = std::make_unique<Engine>(48000.0);
+    engine->state().referencePaths = reference;
+    EXPECT_TRUE(engine->submitProject(project));
+    engine->playFrom(0);
+    RunRender out;
+    // Calls of odd sizes, so runs start and end at every place in a call.
+    std::vector<float> l(333), r(333);
+    for (int done = 0; done < 60000;) {
+        const int n = 97 + (done / 97) % 236;
+        engine->render(l.data(), r.data(), std::uint32_t(n));
+        out.audio.left.insert(out.audio.left.end(), l.begin(), l.begin() + n);
+        out.audio.right.insert(out.audio.right.end(), r.begin(), r.begin() + n);
+        done += n;
+    }
+    while (engine->readTelemetry(out.last)) {
+    }
+    return out;
+}
+
+class Runs : public testing::TestWithParam<RunCase> {};
+
+TEST_P(Runs, MatchFramesTakenOneAtATime) {
+    auto p = test::songOf(32);
+    p->trackCount = 2;
+    p->tracks[0] = defaultTrack(TrackKind::MELODIC);
+    p->tracks[1] = defaultTrack(TrackKind::DRUMS);
+    noteRow(*p, 0, 48);
+    for (int step = 2; step < 32; step += 4) {
+        Step hit{};
+        hit.notes[0] = test::noteOf(step % 8 == 2 ? 0 : 2, 120, 0, 0, 64);
+        setStep(*p, 1, 0, step, hit);
+    }
+    GetParam().setUp(*p);
+    const RunRender fast = renderWithMeters(*p, false);
+    const RunRender reference = renderWithMeters(*p, true);
+    EXPECT_EQ(firstDifference(fast.audio, reference.audio), -1);
+    EXPECT_GT(peakOf(fast.audio), 1e-3f);
+    EXPECT_EQ(fast.last.frames, reference.last.frames);
+    EXPECT_EQ(fast.last.stepPhase, reference.last.stepPhase);
+    EXPECT_EQ(fast.last.voices, reference.last.voices);
+    for (int t = 0; t < 2; ++t) {
+        EXPECT_EQ(fast.last.peaks[t], reference.last.peaks[t]) << "track " << t;
+        EXPECT_EQ(fast.last.trackTraces[t], reference.last.trackTraces[t]) << "track " << t;
+    }
+    EXPECT_EQ(fast.last.drumPeaks[1], reference.last.drumPeaks[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, Runs,
+    testing::Values(
+        RunCase{"plain", [](Project&) {}},
+        // Nudged and ratcheted notes wait, and play between steps.
+        RunCase{"waiting_notes",
+                [](Project& p) {
+                    noteRow(p, 0, 50, 37, std::uint8_t(3 << 2));
+                    p.humanize = 0.4f;
+                }},
+        // A LEGATO track's gate ends between steps.
+        RunCase{"mono_gates",
+                [](Project& p) {
+                    p.tracks[0].voiceMode = std::uint8_t(VoiceMode::LEGATO);
+                    p.tracks[0].glideSeconds = 0.05f;
+                    for (int step = 0; step < 32; step += 3) {
+                        Step s{};
+                        s.notes[0] = test::noteOf(45 + step % 12, 100, 0, 0, 90);
+                        setStep(p, 0, 0, step, s);
+                    }
+                }},
+        // Unison members follow their parent frame by frame, through a glide.
+        RunCase{"unison_glide",
+                [](Project& p) {
+                    p.tracks[0].unison = 4;
+                    p.tracks[0].voiceMode = std::uint8_t(VoiceMode::POLY_LEGATO);
+                    p.tracks[0].glideSeconds = 0.2f;
+                }},
+        // Lanes move the engine controls, the cutoff, a send and the LFO's rate every frame.
+        RunCase{"moving_values",
+                [](Project& p) {
+                    p.tracks[0].lfoDepth = 0.6f;
+                    p.tracks[0].lfoTarget = std::uint8_t(LfoTarget::CUTOFF);
+                    lane(p, 0, trackTarget(automation::TrackTarget::ENGINE2), {0, 3, 10}, {0.1, 0.9, 0.3});
+                    lane(p, 1, trackTarget(automation::TrackTarget::CUTOFF), {0, 5, 10}, {0.8, 0.2, 0.6});
+                    lane(p, 2, trackTarget(automation::TrackTarget::SEND_1), {0, 6, 10}, {0.0, 0.7, 0.2});
+                    lane(p, 3, trackTarget(automation::TrackTarget::LFO_RATE), {0, 4, 10}, {0.2, 0.8, 0.5});
+                    p.sends[0].type = std::uint8_t(FxType::HALL);
+                }},
+        // Master performance lanes move the sends' boosts and the master stage every frame.
+        RunCase{"performance_lanes",
+                [](Project& p) {
+                    p.tracks[0].send1 = 0.3f;
+                    p.sends[0].type = std::uint8_t(FxType::DELAY);
+                    const int first = 152;  // the master's performance lanes
+                    automation::setBreakpoints(p, first, std::vector<double>{0, 4, 10}.data(),
+                                               std::vector<double>{0, 1, 0}.data(), 3);
+                    p.lanes[first].target = std::uint8_t(int(PerformanceEffect::BOOST_I) + 1);
+                    automation::setBreakpoints(p, first + 1, std::vector<double>{0, 6, 10}.data(),
+                                               std::vector<double>{0.2, 0.9, 0.1}.data(), 3);
+                    p.lanes[first + 1].target = std::uint8_t(int(PerformanceEffect::LOWPASS) + 1);
+                }}),
+    [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
 }  // namespace render_paths_test
 }  // namespace kelvo
