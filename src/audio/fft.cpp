@@ -15,23 +15,29 @@ void fft(std::vector<Complex>& data, bool inverse) {
         j |= bit;
         if (i < j) std::swap(data[i], data[j]);
     }
+    // The butterflies on plain doubles: std::complex's multiply guards against infinities at
+    // several times the cost (callers hand over finite samples), and complex temporaries live on
+    // the stack, where the sanitized build poisons and unpoisons them at every step.
+    double* const values = reinterpret_cast<double*>(data.data());
     for (std::size_t len = 2; len <= n; len <<= 1) {
         const double a = (inverse ? 2.0 : -2.0) * std::numbers::pi / static_cast<double>(len);
-        const Complex wLen(std::cos(a), std::sin(a));
+        const double stepRe = std::cos(a), stepIm = std::sin(a);
         const std::size_t half = len / 2;
-        // Plain products: std::complex's multiply guards against infinities at several times
-        // the cost, and callers hand over finite samples.
-        auto times = [](Complex a, Complex b) {
-            return Complex(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
-        };
         for (std::size_t s = 0; s < n; s += len) {
-            Complex w(1.0, 0.0);
+            double wRe = 1.0, wIm = 0.0;
             for (std::size_t k = 0; k < half; ++k) {
-                const Complex u = data[s + k];
-                const Complex v = times(data[s + k + half], w);
-                data[s + k] = u + v;
-                data[s + k + half] = u - v;
-                w = times(w, wLen);
+                double* const u = values + 2 * (s + k);
+                double* const v = values + 2 * (s + k + half);
+                const double vRe = v[0] * wRe - v[1] * wIm;
+                const double vIm = v[0] * wIm + v[1] * wRe;
+                const double uRe = u[0], uIm = u[1];
+                u[0] = uRe + vRe;
+                u[1] = uIm + vIm;
+                v[0] = uRe - vRe;
+                v[1] = uIm - vIm;
+                const double nextRe = wRe * stepRe - wIm * stepIm;
+                wIm = wRe * stepIm + wIm * stepRe;
+                wRe = nextRe;
             }
         }
     }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +26,7 @@
 #include "sound/new_song.h"
 #include "sound/preset_apply.h"
 #include "sound/preset_vocab.h"
+#include "support/fixture_cache.h"
 #include "support/loudness.h"
 #include "support/unique_folder.h"
 
@@ -76,6 +78,19 @@ std::vector<std::string> checkedPresets() {
     return names;
 }
 
+// The cases' names, kept for the build: the list is registered in every process of this program,
+// and reading it from the texts parses every factory Preset at each start.
+std::vector<std::string> registeredPresets() {
+    const std::filesystem::path kept = test::cachedFixture("demo loudness: checked presets", [](const auto& folder) {
+        std::ofstream out(folder / "names");
+        for (const std::string& name : checkedPresets()) out << name << '\n';
+    });
+    std::vector<std::string> names;
+    std::ifstream in(kept / "names");
+    for (std::string line; std::getline(in, line);) names.push_back(line);
+    return names;
+}
+
 class DemoLoudness : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DemoLoudness, DemoIsNearItsRolesMedian) {
@@ -91,7 +106,7 @@ TEST_P(DemoLoudness, DemoIsNearItsRolesMedian) {
     EXPECT_LE(truePeak, -1.0) << p->name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Factory, DemoLoudness, ::testing::ValuesIn(checkedPresets()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Factory, DemoLoudness, ::testing::ValuesIn(registeredPresets()), [](const auto& info) {
     std::string name;
     for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return name;
@@ -100,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Factory, DemoLoudness, ::testing::ValuesIn(checkedPrese
 // The exceptions stay few and named: a new quiet or silent Preset is a choice, not an accident.
 TEST(DemoLoudnessTable, ChecksAllButTheExceptions) {
     EXPECT_EQ(checkedPresets().size(), preset::factory().size() - 12);
+    EXPECT_EQ(registeredPresets(), checkedPresets()) << "the cases are the Presets checked";
 }
 
 }  // namespace demo_loudness_test

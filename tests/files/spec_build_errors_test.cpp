@@ -474,20 +474,31 @@ std::string fullestSpecText() {
     return text + "]}]}";
 }
 
+// `piece` `count` times over, appended in blocks: this file is compiled unoptimised, and millions
+// of small appends under the sanitizers took longer than reading the text.
+std::string repeated(const std::string& piece, std::size_t count) {
+    constexpr std::size_t kBlock = 1024;
+    std::string block;
+    for (std::size_t i = 0; i < kBlock; ++i) block += piece;
+    std::string out;
+    out.reserve(piece.size() * count);
+    for (; count >= kBlock; count -= kBlock) out += block;
+    for (; count > 0; --count) out += piece;
+    return out;
+}
+
 TEST(SpecTextLimits, TheFullestSpecReadsAndAnOversizedOneIsRefused) {
     EXPECT_NO_THROW(json::parse(fullestSpecText(), spec::kTextLimits));
     // An array as long as a Project's Locks reads; one item more does not.
     const auto locks = [](std::size_t count) {
         std::string text = R"({"patterns": [{"track": 0, "locks": [)";
-        for (std::size_t i = 0; i < count; ++i) text += i ? R"(,[0,"CUTOFF",0])" : R"([0,"CUTOFF",0])";
+        if (count > 0) text += R"([0,"CUTOFF",0])" + repeated(R"(,[0,"CUTOFF",0])", count - 1);
         return text + "]}]}";
     };
     EXPECT_NO_THROW(json::parse(locks(spec::kTextLimits.arrayItems), spec::kTextLimits));
     EXPECT_THROW(json::parse(locks(spec::kTextLimits.arrayItems + 1), spec::kTextLimits), std::runtime_error);
     // 20 MB of zeros stops at the limit, long before its ten million values would be held.
-    std::string zeros = "[0";
-    for (int i = 1; i < 10'000'000; ++i) zeros += ",0";
-    zeros += "]";
+    const std::string zeros = "[0" + repeated(",0", 10'000'000 - 1) + "]";
     try {
         json::parse(zeros, spec::kTextLimits);
         ADD_FAILURE() << "read";
@@ -498,7 +509,7 @@ TEST(SpecTextLimits, TheFullestSpecReadsAndAnOversizedOneIsRefused) {
     std::string nested = "[";
     for (int a = 0; a < 20; ++a) {
         nested += a ? ",[0" : "[0";
-        for (std::size_t i = 1; i < spec::kTextLimits.arrayItems; ++i) nested += ",0";
+        nested += repeated(",0", spec::kTextLimits.arrayItems - 1);
         nested += "]";
     }
     nested += "]";

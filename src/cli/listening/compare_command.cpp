@@ -53,12 +53,17 @@ json::Json stemResult(const std::string& name, const json::Json& comparison) {
     return stem;
 }
 
-json::Json compareStem(const Args& args, const std::string& spec, const RenderPlan& plan, const std::string& tempDir,
-                       const analysis::CompareOptions& stemOptions) {
-    const std::vector<std::string> pieces = splitList(spec, '=');
+std::vector<std::string> stemPieces(const std::string& spec) {
+    std::vector<std::string> pieces = splitList(spec, '=');
     if (pieces.size() != 3 || pieces[0].empty())
         throw usageError("--stem is NAME=REF=RENDER, got " + spec,
                          "e.g. --stem bass=stems/bass.wav=1 (track 1 of the project)");
+    return pieces;
+}
+
+json::Json compareStem(const Args& args, const std::string& spec, const RenderPlan& plan, const std::string& tempDir,
+                       const analysis::CompareOptions& stemOptions) {
+    const std::vector<std::string> pieces = stemPieces(spec);
     std::vector<analysis::Audio> audios;
     std::vector<int> tracks;
     for (const std::string& item : splitList(pieces[2], '+')) {
@@ -118,6 +123,11 @@ json::Json compareAudio(const Args& args) {
         options.automatic = false;
     }
 
+    // A misspelt --stem is refused before the render and the whole comparison it would follow.
+    const auto stems = args.lists.find("stem");
+    if (stems != args.lists.end())
+        for (const std::string& spec : stems->second) stemPieces(spec);
+
     TempDir temp = makeTempDir();
     const std::string& render = args.positionals.at(1);
     std::unique_ptr<Project> project;
@@ -143,7 +153,6 @@ json::Json compareAudio(const Args& args) {
     const analysis::Comparison whole = runComparison(reference, rendered, options);
     json::Json result = whole.json;
 
-    const auto stems = args.lists.find("stem");
     if (stems != args.lists.end() && !stems->second.empty()) {
         analysis::CompareOptions stemOptions;
         const json::Json& alignment = member(whole.json, "alignment");
