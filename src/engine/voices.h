@@ -246,5 +246,9 @@ void endMonoGates(EngineState& s);
 bool monoGateDueBy(const EngineState& s, double position);
 // One frame of one voice: its mid and side output (the side is also kept in the voice).
 void renderVoice(EngineState& s, Voice& v, float& mid, float& side);
+// Frames 0 .. n - 1 of the current run of one voice, each seen as the render loop's frame: the
+// outputs of each frame it rendered, up to and with the one it ended in. Returns how many.
+// Unison parents and members take the frames in turn with renderVoice instead.
+int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side);
 
 }  // namespace kelvo
