@@ -253,7 +253,7 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
     v.pitchFactorTarget = semitones == 0 ? 1.0f : std::exp2(semitones / 12.0f);
 }
 
-void amplitudeAndTransient(EngineState& s, Voice& v, const Track& t) {
+[[gnu::always_inline]] inline void amplitudeAndTransient(EngineState& s, Voice& v, const Track& t) {
     if (v.released) {
         v.level *= v.releaseFactor;
     } else if (v.transient < 0) {
@@ -277,7 +277,7 @@ void amplitudeAndTransient(EngineState& s, Voice& v, const Track& t) {
     }
 }
 
-void filterEnvelope(const EngineState& s, Voice& v, const Track& t) {
+[[gnu::always_inline]] inline void filterEnvelope(const EngineState& s, Voice& v, const Track& t) {
     if (!t.filterAdsr) return;
     if (v.filterStage == EnvStage::ATTACK) {
         const float attack = t.filterAttack;
@@ -294,7 +294,7 @@ void filterEnvelope(const EngineState& s, Voice& v, const Track& t) {
     }
 }
 
-void timbreEnvelope(const EngineState& s, Voice& v, const Track& t) {
+[[gnu::always_inline]] inline void timbreEnvelope(const EngineState& s, Voice& v, const Track& t) {
     const float sustain = finiteOr(t.timbreSustain, 0);
     switch (v.timbreStage) {
         case EnvStage::ATTACK: {
@@ -651,11 +651,20 @@ FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t) {
             .drive = std::max(finiteOr(t.filterDrive, 0), 0.0f)};
 }
 
+// Values a run's frames make from inputs that mostly hold from frame to frame: a frame whose
+// input equals the last one's takes the value made for it (a NaN input never does).
+struct FrameCache {
+    float f = dsp::kNaN;  // the oscillator frequency P and b were made from
+    float P = 0, brightness = 0;
+    float velocity = dsp::kNaN;  // the velocity the VELOCITY AMP scale was made from
+    float scale = 1;
+};
+
 // A melodic voice's frame after the unison member's following. `Kind` >= 0: the voice plays that
 // kind and its Track asks for no other.
 template <int Kind>
 [[gnu::always_inline]] inline void melodicFrame(EngineState& s, Voice& v, const FrameConsts& c, FilterMemory& fm,
-                                                float& mid, float& side) {
+                                                FrameCache& cache, float& mid, float& side) {
     const Track& t = c.t;
     const double rate = s.rate;
 
@@ -739,9 +748,14 @@ template <int Kind>
     }
 
     const float f = v.unisonRatio * v.frequency * v.pitchFactor;
-    const float P = std::isfinite(f) && f > 0 ? std::min(float(f / rate), 0.45f) : 0.0f;
+    if (!osc::same(f, cache.f)) {
+        cache.f = f;
+        cache.P = std::isfinite(f) && f > 0 ? std::min(float(f / rate), 0.45f) : 0.0f;
+        cache.brightness = std::clamp((0.42f - cache.P) / (10.0f * cache.P + 0.08f), 0.0f, 1.0f);
+    }
+    const float P = cache.P;
     in.increment = P;
-    in.brightness = std::clamp((0.42f - P) / (10.0f * P + 0.08f), 0.0f, 1.0f);
+    in.brightness = cache.brightness;
     in.velocityBrightness = Q;
     in.frequency = std::isfinite(f) ? f : 0.0f;
     in.velocity = v.velocity;
@@ -793,10 +807,13 @@ template <int Kind>
     m *= amp;
     sd *= amp;
     if (t.velocityAmp != 1) {
-        const float va = t.velocityAmp;
-        const float scale = (1.0f - va * (1.0f - v.velocity)) / std::max(v.velocity, 1e-4f);
-        m *= scale;
-        sd *= scale;
+        if (!osc::same(v.velocity, cache.velocity)) {
+            const float va = t.velocityAmp;
+            cache.velocity = v.velocity;
+            cache.scale = (1.0f - va * (1.0f - v.velocity)) / std::max(v.velocity, 1e-4f);
+        }
+        m *= cache.scale;
+        sd *= cache.scale;
     }
     if (v.clickLevel > 1e-4f) {
         const float tone = 0.35f * osc::white(v.noise) + 0.65f * osc::sine(s.sine.data(), v.clickPhase);
@@ -864,10 +881,11 @@ template <int Kind>
 int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side) {
     const FrameConsts c = frameConsts(s, v, s.playingTrack(view.track));
     FilterMemory fm = filterMemoryOf(v);
+    FrameCache cache;
     for (; k < n && v.active; ++k) {
         view.see(s, k);
         mid[k] = side[k] = 0;
-        melodicFrame<Kind>(s, v, c, fm, mid[k], side[k]);
+        melodicFrame<Kind>(s, v, c, fm, cache, mid[k], side[k]);
     }
     keepFilterMemory(v, fm);
     return k;
@@ -886,7 +904,8 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     if (v.parent >= 0) followParent(s, v);
     const FrameConsts c = frameConsts(s, v, t);
     FilterMemory fm = filterMemoryOf(v);
-    melodicFrame<-1>(s, v, c, fm, mid, side);
+    FrameCache cache;
+    melodicFrame<-1>(s, v, c, fm, cache, mid, side);
     keepFilterMemory(v, fm);
 }
 
