@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/drum_voice.h"
 #include "engine/engine.h"
 #include "engine/engine_machine.h"
 #include "engine/engine_rift.h"
@@ -48,10 +49,15 @@ struct Kind {
 };
 
 template <class State, class Render, class Forget>
-Kind kind(std::string name, Render render, Forget forget) {
-    return {name, [render, forget](const float* sine, int frames, std::vector<float>& kept, std::vector<float>& fresh) {
+Kind kind(std::string name, Render render, Forget forget, void (*start)(State&) = nullptr) {
+    return {name, [render, forget, start](const float* sine, int frames, std::vector<float>& kept,
+                                          std::vector<float>& fresh) {
                 auto a = std::make_unique<State>();
                 auto b = std::make_unique<State>();
+                if (start != nullptr) {
+                    start(*a);
+                    start(*b);
+                }
                 float phasesA[8] = {}, phasesB[8] = {};
                 std::uint32_t noiseA = 99, noiseB = 99;
                 for (int i = 0; i < frames; ++i) {
@@ -93,6 +99,17 @@ std::vector<Kind> kinds() {
             [](RiftState& st, const OscillatorInput& in, const float* sine, float*, std::uint32_t& noise,
                float& side) { return renderRift(st, in, sine, noise, side); },
             [](RiftState& st) { st.stepsFor = 0; }),
+        // PERC's tuning holds for a voice; its transposition here steps now and then.
+        kind<DrumVoice>(
+            "perc",
+            [](DrumVoice& dv, const OscillatorInput& in, const float*, float*, std::uint32_t&, float&) {
+                const float transpose = in.increment > 0.006f ? 2.4f : -1.0f;
+                return renderPerc(dv, in, 48, transpose) + dv.pitchRatio;
+            },
+            [](DrumVoice& dv) { dv.percNote = kNaN; },
+            +[](DrumVoice& dv) {
+                setUpDrum(dv, percDrumFrame({0.4f, 0.5f, 0.3f, 0.2f}, 0, 2.0f, 48, 2.4f, 0.8f, 7, 48000));
+            }),
     };
 }
 
