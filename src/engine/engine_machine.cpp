@@ -13,6 +13,13 @@ void refresh(MachineState& st, const OscillatorInput& in, float rate) {
     const float f = std::isfinite(in.frequency) ? std::clamp(in.frequency, 0.0f, 0.5f * rate) : 0.0f;
     const float c = std::clamp(in.engine[0], 0.0f, 1.0f);
     const float d = 0.035f * std::clamp(in.engine[3], 0.0f, 1.0f);
+    if (osc::same(f, st.setUpHz) && osc::same(c, st.setUpMetal) && osc::same(d, st.setUpSpread) &&
+        rate == st.setUpRate)
+        return;
+    st.setUpHz = f;
+    st.setUpMetal = c;
+    st.setUpSpread = d;
+    st.setUpRate = rate;
     constexpr std::array<float, 6> detune{-1.0f, 1.3f, -1.6f, 1.9f, -2.2f, 2.5f};
     constexpr std::array<float, 6> weight{1.0f, 0.8f, 0.7f, 0.55f, 0.45f, 0.35f};
     const float damping = 1 / (260 * c * c + 2.5f);  // METAL rings longer

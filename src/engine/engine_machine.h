@@ -31,6 +31,9 @@ struct MachineState {
     float grainStep = 0, grainFade = 0;
     float strikeFor = std::numeric_limits<float>::quiet_NaN(), strikeRateFor = 0;
     float strikeFade = 0;
+    // The frequency, METAL, STEREO and rate the modes were last set up for (NaN: not yet): the
+    // same again leaves them as they are, with no tan.
+    float setUpHz = std::numeric_limits<float>::quiet_NaN(), setUpMetal = 0, setUpSpread = 0, setUpRate = 0;
 };
 static_assert(std::is_trivially_copyable_v<MachineState>);  // voices are copied bytewise for unison
 

@@ -16,6 +16,7 @@
 #include "engine/engine_machine.h"
 #include "engine/engine_rift.h"
 #include "engine/engine_state.h"
+#include "engine/engine_voice.h"
 #include "engine/oscillators_fm.h"
 #include "engine/oscillators_organ.h"
 #include "engine/oscillators_tine.h"
@@ -93,12 +94,17 @@ std::vector<Kind> kinds() {
             "machine",
             [](MachineState& st, const OscillatorInput& in, const float* sine, float*, std::uint32_t& noise,
                float& side) { return renderMachine(st, in, sine, noise, side); },
-            [](MachineState& st) { st.grainFor = st.strikeFor = kNaN; }),
+            [](MachineState& st) { st.grainFor = st.strikeFor = st.setUpHz = kNaN; }),
         kind<RiftState>(
             "rift",
             [](RiftState& st, const OscillatorInput& in, const float* sine, float*, std::uint32_t& noise,
                float& side) { return renderRift(st, in, sine, noise, side); },
             [](RiftState& st) { st.stepsFor = 0; }),
+        kind<VoiceEngineState>(
+            "voice",
+            [](VoiceEngineState& st, const OscillatorInput& in, const float* sine, float*, std::uint32_t& noise,
+               float& side) { return renderVoiceEngine(st, in, sine, noise, side); },
+            [](VoiceEngineState& st) { st.setUpVowel = kNaN; }),
         // PERC's tuning holds for a voice; its transposition here steps now and then.
         kind<DrumVoice>(
             "perc",
