@@ -177,8 +177,23 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
     v.noiseMix = finiteOr(paramFor(s, v, voiceTarget::kNoiseMix, t.noiseMix), 0);
 
     float cutoff = finiteOr(paramFor(s, v, voiceTarget::kCutoff, t.cutoff), t.cutoff);
-    if (t.velocityBrightness > 0) cutoff *= std::exp2(4.0f * t.velocityBrightness * (v.velocity - 1.0f));
-    if (t.keyTrack > 0 && v.frequency > 0) cutoff *= std::pow(v.frequency / 261.63f, t.keyTrack);
+    VoiceCore::FactorInputs& made = v.factorsFor;
+    if (t.velocityBrightness > 0) {
+        if (!(osc::same(v.velocity, made.brightVelocity) && osc::same(t.velocityBrightness, made.brightAmount))) {
+            made.brightVelocity = v.velocity;
+            made.brightAmount = t.velocityBrightness;
+            made.brightFactor = std::exp2(4.0f * t.velocityBrightness * (v.velocity - 1.0f));
+        }
+        cutoff *= made.brightFactor;
+    }
+    if (t.keyTrack > 0 && v.frequency > 0) {
+        if (!(osc::same(v.frequency, made.keyFrequency) && osc::same(t.keyTrack, made.keyAmount))) {
+            made.keyFrequency = v.frequency;
+            made.keyAmount = t.keyTrack;
+            made.keyFactor = std::pow(v.frequency / 261.63f, t.keyTrack);
+        }
+        cutoff *= made.keyFactor;
+    }
 
     LfoSums sums;
     const float depth1 = finiteOr(paramFor(s, v, voiceTarget::kLfoDepth, t.lfoDepth), 0);
@@ -250,7 +265,11 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
         semitones += v.pitchEnvAmount * float(std::exp(-secondsSinceStart(s, v) / time));
     }
     semitones = std::clamp(finiteOr(semitones, 0), -96.0f, 96.0f);
-    v.pitchFactorTarget = semitones == 0 ? 1.0f : std::exp2(semitones / 12.0f);
+    if (!osc::same(semitones, made.semitones)) {
+        made.semitones = semitones;
+        made.pitchFactor = semitones == 0 ? 1.0f : std::exp2(semitones / 12.0f);
+    }
+    v.pitchFactorTarget = made.pitchFactor;
 }
 
 [[gnu::always_inline]] inline void amplitudeAndTransient(EngineState& s, Voice& v, const Track& t) {

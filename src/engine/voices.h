@@ -119,6 +119,12 @@ struct VoiceCore {
         float filterRelease = std::numeric_limits<float>::quiet_NaN();  // s, the Track's
         float cutoff = std::numeric_limits<float>::quiet_NaN();         // Hz, the limited cutoff
         float tangent = 0;                                              // tan(pi cutoff / rate)
+        float brightVelocity = std::numeric_limits<float>::quiet_NaN(); // velocity and VELOCITY BRIGHTNESS
+        float brightAmount = 0, brightFactor = 1;                       // of the cutoff's velocity factor
+        float keyFrequency = std::numeric_limits<float>::quiet_NaN();   // Hz and KEY TRACK of its key factor
+        float keyAmount = 0, keyFactor = 1;
+        float semitones = std::numeric_limits<float>::quiet_NaN();      // the pitch factor's offset
+        float pitchFactor = 1;
     } factorsFor;
 
     // Engine.

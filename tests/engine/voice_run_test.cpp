@@ -158,6 +158,8 @@ std::vector<Case> cases() {
             t.filterDrive = 0.6f;
             t.velocityAmp = 0.4f;
             t.velocityBrightness = 0.5f;
+            t.keyTrack = 0.7f;
+            t.transpose = 3;
             t.subLevel = 0.3f;
             t.noiseMix = 0.2f;
             t.oscLevel = 0.8f;
