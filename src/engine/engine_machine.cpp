@@ -13,8 +13,7 @@ void refresh(MachineState& st, const OscillatorInput& in, float rate) {
     const float f = std::isfinite(in.frequency) ? std::clamp(in.frequency, 0.0f, 0.5f * rate) : 0.0f;
     const float c = std::clamp(in.engine[0], 0.0f, 1.0f);
     const float d = 0.035f * std::clamp(in.engine[3], 0.0f, 1.0f);
-    if (osc::same(f, st.setUpHz) && osc::same(c, st.setUpMetal) && osc::same(d, st.setUpSpread) &&
-        rate == st.setUpRate)
+    if (osc::same(f, st.setUpHz) && osc::same(c, st.setUpMetal) && osc::same(d, st.setUpSpread) && rate == st.setUpRate)
         return;
     st.setUpHz = f;
     st.setUpMetal = c;

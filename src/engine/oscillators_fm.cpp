@@ -63,8 +63,8 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
     if (!(osc::same(P, state.limitP) && osc::same(ratio, state.limitRatio))) {
         state.limitP = P;
         state.limitRatio = ratio;
-        state.limit = P > 0 ? std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f
-                            : std::numeric_limits<float>::max();
+        state.limit =
+            P > 0 ? std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f : std::numeric_limits<float>::max();
     }
     const float limit = state.limit;
     const float depth = 0.24f * std::min(limit, fmIndex(in));

@@ -658,9 +658,9 @@ struct FrameConsts {
 
 FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t) {
     const macros::Plan& plan = s.plans[s.activeSlot][v.track];
-    const bool locked = (v.lockMask & 15) != 0 || ((plan.targetMacros[0] | plan.targetMacros[1] |
-                                                    plan.targetMacros[2] | plan.targetMacros[3]) &
-                                                   v.macroLockMask) != 0;
+    const bool locked = (v.lockMask & 15) != 0 ||
+                        ((plan.targetMacros[0] | plan.targetMacros[1] | plan.targetMacros[2] | plan.targetMacros[3]) &
+                         v.macroLockMask) != 0;
     return {.t = t,
             .pb = s.playback[v.track],
             .oneShot = synthKindOf(t) == SynthKind::SAMPLER && sampleModeOf(t) == SampleMode::ONE_SHOT,

@@ -87,8 +87,9 @@ std::vector<Kind> kinds() {
             [](TineState& st) { st.madeP = st.madeE1 = kNaN; }),
         kind<FmState>(
             "fm",
-            [](FmState& st, const OscillatorInput& in, const float* sine, float* phases, std::uint32_t&,
-               float& side) { return renderFm(st, in, sine, phases, side); },
+            [](FmState& st, const OscillatorInput& in, const float* sine, float* phases, std::uint32_t&, float& side) {
+                return renderFm(st, in, sine, phases, side);
+            },
             [](FmState& st) { st.limitP = kNaN; }),
         kind<MachineState>(
             "machine",
@@ -97,8 +98,9 @@ std::vector<Kind> kinds() {
             [](MachineState& st) { st.grainFor = st.strikeFor = st.setUpHz = kNaN; }),
         kind<RiftState>(
             "rift",
-            [](RiftState& st, const OscillatorInput& in, const float* sine, float*, std::uint32_t& noise,
-               float& side) { return renderRift(st, in, sine, noise, side); },
+            [](RiftState& st, const OscillatorInput& in, const float* sine, float*, std::uint32_t& noise, float& side) {
+                return renderRift(st, in, sine, noise, side);
+            },
             [](RiftState& st) { st.stepsFor = 0; }),
         kind<VoiceEngineState>(
             "voice",
@@ -133,7 +135,9 @@ TEST_P(OscillatorMemo, HeldInputsGiveWhatMakingAfreshGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OscillatorMemo, ::testing::Range(0, int(kinds().size())),
-                         [](const ::testing::TestParamInfo<int>& info) { return kinds()[std::size_t(info.param)].name; });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return kinds()[std::size_t(info.param)].name;
+                         });
 
 }  // namespace oscillator_memo_test
 }  // namespace kelvo

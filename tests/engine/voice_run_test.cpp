@@ -44,8 +44,8 @@ struct Pair {
 struct Case {
     std::string name;
     std::function<void(Track&)> set;
-    bool movingEngine = false;  // the engine values move each frame, as a Lane's would
-    bool drift = false;         // the LFO offsets move each frame
+    bool movingEngine = false;            // the engine values move each frame, as a Lane's would
+    bool drift = false;                   // the LFO offsets move each frame
     std::function<void(Track&)> playing;  // values no Project holds, set on the playing Track
 };
 
