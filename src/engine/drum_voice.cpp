@@ -724,8 +724,13 @@ DrumFrame percDrumFrame(const std::array<float, 4>& engine, std::uint8_t percMod
 
 float renderPerc(DrumVoice& dv, const OscillatorInput& in, int pitch, float transpose) {
     const float shift = std::isfinite(transpose) ? std::round(transpose) : 0.0f;
-    const float f0 = 440 * std::exp2((float(pitch) - 69) / 12) * std::exp2(shift / 12);
-    const float ratio = in.frequency / f0;
+    const float note = float(pitch);
+    if (!(osc::same(note, dv.percNote) && osc::same(shift, dv.percShift))) {
+        dv.percNote = note;
+        dv.percShift = shift;
+        dv.percHz = 440 * std::exp2((note - 69) / 12) * std::exp2(shift / 12);
+    }
+    const float ratio = in.frequency / dv.percHz;
     dv.pitchRatio = std::isfinite(ratio) ? std::clamp(ratio, 1.0f / 16, 16.0f) : 1.0f;
     return renderDrum(dv);
 }

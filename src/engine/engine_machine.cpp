@@ -13,6 +13,12 @@ void refresh(MachineState& st, const OscillatorInput& in, float rate) {
     const float f = std::isfinite(in.frequency) ? std::clamp(in.frequency, 0.0f, 0.5f * rate) : 0.0f;
     const float c = std::clamp(in.engine[0], 0.0f, 1.0f);
     const float d = 0.035f * std::clamp(in.engine[3], 0.0f, 1.0f);
+    if (osc::same(f, st.setUpHz) && osc::same(c, st.setUpMetal) && osc::same(d, st.setUpSpread) && rate == st.setUpRate)
+        return;
+    st.setUpHz = f;
+    st.setUpMetal = c;
+    st.setUpSpread = d;
+    st.setUpRate = rate;
     constexpr std::array<float, 6> detune{-1.0f, 1.3f, -1.6f, 1.9f, -2.2f, 2.5f};
     constexpr std::array<float, 6> weight{1.0f, 0.8f, 0.7f, 0.55f, 0.45f, 0.35f};
     const float damping = 1 / (260 * c * c + 2.5f);  // METAL rings longer
@@ -31,6 +37,15 @@ void refresh(MachineState& st, const OscillatorInput& in, float rate) {
         }
     }
     st.scale = std::sqrt(rate * (260 * c * c + 2.5f) / (dsp::kPi * std::max(f, 20.0f))) * 0.35f;
+}
+
+// The grain clock's step and the grain envelope's fade per sample at the state's grain rate.
+void grainSteps(MachineState& st, float rate) {
+    if (osc::same(st.grainRate, st.grainFor) && rate == st.grainRateFor) return;
+    st.grainFor = st.grainRate;
+    st.grainRateFor = rate;
+    st.grainStep = st.grainRate / rate;
+    st.grainFade = std::min(5 * st.grainRate / rate, 1.0f);
 }
 
 }  // namespace
@@ -56,7 +71,8 @@ float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /
         return std::max(f * (0.45f * e2 * e2 + 0.025f) * (1 + 0.35f * x), 0.5f);
     };
     if (st.grainRate <= 0) st.grainRate = nextGrainRate(0);
-    st.grainClock += st.grainRate / rate;
+    grainSteps(st, rate);
+    st.grainClock += st.grainStep;
     if (st.grainClock > 1) {
         st.grainClock -= std::floor(st.grainClock);
         const float x = osc::white(noise);
@@ -64,8 +80,14 @@ float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /
         st.grainEnvelope = 1;
         st.grainRate = nextGrainRate(x);
     }
-    st.grainEnvelope = dsp::flush(st.grainEnvelope * (1 - std::min(5 * st.grainRate / rate, 1.0f)));
-    st.strike = dsp::flush(st.strike * (1 - std::min((900 * e3 + 160) / rate, 1.0f)));
+    grainSteps(st, rate);
+    st.grainEnvelope = dsp::flush(st.grainEnvelope * (1 - st.grainFade));
+    if (!(osc::same(e3, st.strikeFor) && rate == st.strikeRateFor)) {
+        st.strikeFor = e3;
+        st.strikeRateFor = rate;
+        st.strikeFade = std::min((900 * e3 + 160) / rate, 1.0f);
+    }
+    st.strike = dsp::flush(st.strike * (1 - st.strikeFade));
 
     const float w1 = osc::white(noise);
     const float w2 = osc::white(noise);

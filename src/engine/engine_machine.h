@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "engine/dsp.h"
@@ -24,6 +25,15 @@ struct MachineState {
     std::array<float, 12> modeHz{};
     float scale = 0;           // output scale of the modes
     std::int32_t refresh = 0;  // samples until the next mode set-up (every 16)
+    // The grain rate, STRIKE and rate the per-sample steps below were made for: held ones cost no
+    // divisions. NaN (and a rate of 0): none made yet.
+    float grainFor = std::numeric_limits<float>::quiet_NaN(), grainRateFor = 0;
+    float grainStep = 0, grainFade = 0;
+    float strikeFor = std::numeric_limits<float>::quiet_NaN(), strikeRateFor = 0;
+    float strikeFade = 0;
+    // The frequency, METAL, STEREO and rate the modes were last set up for (NaN: not yet): the
+    // same again leaves them as they are, with no tan.
+    float setUpHz = std::numeric_limits<float>::quiet_NaN(), setUpMetal = 0, setUpSpread = 0, setUpRate = 0;
 };
 static_assert(std::is_trivially_copyable_v<MachineState>);  // voices are copied bytewise for unison
 

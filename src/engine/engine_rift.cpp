@@ -58,7 +58,12 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
     if (st.countdown <= 0) event(st, in, rate, noise);
     --st.countdown;
 
-    st.tear += (st.tearTarget - st.tear) * std::min(90 / rate, 1.0f);
+    if (rate != st.stepsFor) {
+        st.stepsFor = rate;
+        st.tearStep = std::min(90 / rate, 1.0f);
+        st.mixStep = std::min(500 / rate, 1.0f);
+    }
+    st.tear += (st.tearTarget - st.tear) * st.tearStep;
     const float inc = std::clamp(f * std::exp2(1.7f * st.tear) / rate, 1e-6f, 0.31f);
     const float modInc = std::min((5.73f * e2 + 1.4142f) * inc, 0.43f);
 
@@ -93,7 +98,7 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
         window = std::fabs(osc::sine(sineTable, float(st.shardPosition / length * 0.5))) * 0.72f + 0.28f;
     }
     const float mixTarget = st.shardWhole ? 0.92f * e3 : 0.0f;
-    st.mix += (mixTarget - st.mix) * std::min(500 / rate, 1.0f);
+    st.mix += (mixTarget - st.mix) * st.mixStep;
 
     side = 0.16f * e2 * band + 0.34f * st.mix * (shard - y);
     float m = y * (1 - st.mix) + st.mix * shard * window;

@@ -33,7 +33,9 @@ struct RiftState {
     float held = 0;                      // decimated sample
     float clock = 0;                     // decimation clock
     float carrierPhase = 0, modulatorPhase = 0;
-    float mix = 0;  // shard mix 0..1
+    float mix = 0;       // shard mix 0..1
+    float stepsFor = 0;  // the rate the smoothing steps below were made for (0: none yet)
+    float tearStep = 0, mixStep = 0;
 };
 static_assert(std::is_trivially_copyable_v<RiftState>);  // voices are copied bytewise for unison
 

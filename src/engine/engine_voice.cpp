@@ -16,10 +16,20 @@ void designBand(dsp::Svf& f, float hz, float rate, float damping) {
 }
 
 void refresh(VoiceEngineState& st, const OscillatorInput& in, float rate) {
+    if (osc::same(in.engine[1], st.setUpVowel) && osc::same(in.engine[2], st.setUpBite) &&
+        osc::same(in.velocityBrightness, st.setUpQ) && osc::same(in.frequency, st.setUpHz) && rate == st.setUpRate)
+        return;
+    st.setUpVowel = in.engine[1];
+    st.setUpBite = in.engine[2];
+    st.setUpQ = in.velocityBrightness;
+    st.setUpHz = in.frequency;
+    st.setUpRate = rate;
     const float v = 4 * std::clamp(in.engine[1], 0.0f, 1.0f);
     const int i = std::min(int(std::floor(v)), 3);
     const float u = v - float(i);
     st.bite = std::clamp(in.velocityBrightness * in.engine[2], 0.0f, 1.0f);
+    st.drive = 6 * st.bite * st.bite + 1.2f;
+    st.driveRoot = std::sqrt(st.drive);
     const float h = 0.8f * st.bite + 0.7f;
     const std::array<float, 3> damping{1 / (5.5f * h), 1 / (8 * h), 1 / (9 * h)};
     for (int k = 0; k < 3; ++k) {
@@ -63,10 +73,10 @@ float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const 
 
     // Bite drives the mouth; the bias's own saturation is taken back out so it adds no offset.
     const float b = st.bite;
-    const float drive = 6 * b * b + 1.2f;
+    const float drive = st.drive;
     const float a = drive * (3 * (0.04f * e + y) + 0.15f * b);
     const float c = 0.15f * b * drive;
-    const float d = 1.3f * (dsp::softClip(a) - dsp::softClip(c)) / std::sqrt(drive);
+    const float d = 1.3f * (dsp::softClip(a) - dsp::softClip(c)) / st.driveRoot;
 
     st.body.tick(d);
     const float high = d - kSqrt2 * st.body.bp - st.body.lp;

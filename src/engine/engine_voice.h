@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "engine/dsp.h"
@@ -20,6 +21,11 @@ struct VoiceEngineState {
     std::array<float, 3> formantHz{};   // the formants of the last refresh
     float bite = 0;                     // B = clamp(Q E3, 0, 1) of the last refresh
     std::int32_t refresh = 0;           // samples until the next formant set-up (every 8)
+    // The VOWEL, BITE, Q, frequency and rate of the last set-up (NaN: none yet): the same again
+    // leaves the bands as they are, with no pow or tan.
+    float setUpVowel = std::numeric_limits<float>::quiet_NaN(), setUpBite = 0, setUpQ = 0, setUpHz = 0;
+    float setUpRate = 0;
+    float drive = 1.2f, driveRoot = 1;  // the mouth's drive at `bite`, and its square root
 };
 static_assert(std::is_trivially_copyable_v<VoiceEngineState>);  // voices are copied bytewise for unison
 

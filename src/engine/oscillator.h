@@ -50,6 +50,10 @@ inline float advance(float phase, float increment) {
     return phase >= 1.0f ? 0.0f : phase;
 }
 
+// Whether a value made from `b` may stand for one made from `a`: equal to the bit (a -0 is not a
+// 0) and not NaN, so an input never seen yet (NaN) never matches.
+inline bool same(float a, float b) { return a == b && std::signbit(a) == std::signbit(b); }
+
 // The voices' white noise: steps the state and returns a sample in -1..1.
 inline float white(std::uint32_t& s) {
     s ^= s << 13;

@@ -57,15 +57,26 @@ float slaveWraps(float r, float phaseA, float P) {
 float analogShape(const float* sine, float a, float d, float c) {
     c = std::clamp(c, 0.0f, 1.0f);
     const float sn = osc::sine(sine, a);
-    const float waves[4] = {
-        sn,
-        1.0f - 4.0f * std::fabs(a - 0.5f),
-        -(2.0f * a - 1.0f - osc::polyBlep(a, d)),
-        (a < 0.5f ? 1.0f : -1.0f) + osc::polyBlep(a, d) - osc::polyBlep(frac(a - 0.5f), d),
+    // The two neighbouring waves of the morph, the others left unmade.
+    const auto triangle = [a] { return 1.0f - 4.0f * std::fabs(a - 0.5f); };
+    const auto saw = [a, d] { return -(2.0f * a - 1.0f - osc::polyBlep(a, d)); };
+    const auto square = [a, d] {
+        return (a < 0.5f ? 1.0f : -1.0f) + osc::polyBlep(a, d) - osc::polyBlep(frac(a - 0.5f), d);
     };
     const float x = 3.0f * c;
     const int i = std::min(int(std::floor(x)), 2);
-    const float wave = waves[i] + (x - float(i)) * (waves[i + 1] - waves[i]);
+    float low, high;
+    if (i == 0) {
+        low = sn;
+        high = triangle();
+    } else if (i == 1) {
+        low = triangle();
+        high = saw();
+    } else {
+        low = saw();
+        high = square();
+    }
+    const float wave = low + (x - float(i)) * (high - low);
     // High notes lose their edges toward the sine.
     return wave + std::clamp((d - 0.08f) / 0.3f, 0.0f, 1.0f) * (sn - wave);
 }

@@ -60,8 +60,13 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
     const float ratio = 4.0f * e2 + 1.0f;
     const float feedback = 0.5f * 0.32f * e4 * std::min(Q, 1.0f) * b;
     // The index limit keeps the carrier's sidebands below the band edge.
-    const float limit =
-        P > 0 ? std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f : std::numeric_limits<float>::max();
+    if (!(osc::same(P, state.limitP) && osc::same(ratio, state.limitRatio))) {
+        state.limitP = P;
+        state.limitRatio = ratio;
+        state.limit =
+            P > 0 ? std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f : std::numeric_limits<float>::max();
+    }
+    const float limit = state.limit;
     const float depth = 0.24f * std::min(limit, fmIndex(in));
     const float phaseC = phases[0], phaseM = phases[1];
     const float incrementM = std::min(P * ratio, 0.45f);

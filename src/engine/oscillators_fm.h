@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "engine/oscillator.h"
 
@@ -20,6 +21,10 @@ struct FmState {
     // The twice-rate carrier, written twice so the filter reads one unbroken run of kFmTaps.
     std::array<float, 2 * kFmTaps> carrier{};
     std::int32_t at = 0;  // where the newest carrier sample sits
+    // The increment and ratio the index limit was made for: held ones cost no divisions. NaN:
+    // none made yet.
+    float limitP = std::numeric_limits<float>::quiet_NaN(), limitRatio = limitP;
+    float limit = 0;
 };
 
 // The modulation index before the band limit: b (1.7 E1 + 0.08) (0.65 E3 + 0.35), x Q below 1.

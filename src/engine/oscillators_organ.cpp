@@ -49,11 +49,18 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
     const float horn = float(state.horn), drum = float(state.drum);
     const float hornSine = osc::sine(sine, horn);
 
+    if (!osc::same(P, state.wheelsFor)) {
+        state.wheelsFor = P;
+        for (int i = 0; i < 8; ++i) {
+            state.wheelStep[i] = std::min(kMultiple[i] * P, 0.49f);
+            state.wheelFade[i] = std::clamp((0.46f - state.wheelStep[i]) / 0.06f, 0.0f, 1.0f);
+        }
+    }
     level[4] += Q * c * 0.55f * state.clickSlow;
     float lowL = 0, lowR = 0, highSum = 0;
     for (int i = 0; i < 8; ++i) {
-        const float increment = std::min(kMultiple[i] * P, 0.49f);
-        float gain = level[i] * std::clamp((0.46f - increment) / 0.06f, 0.0f, 1.0f);
+        const float increment = state.wheelStep[i];
+        float gain = level[i] * state.wheelFade[i];
         if (i >= 2) gain *= Q;
         float phase = phases[i];
         if (i >= 3) phase += depth * 1.8e-4f * float(rate) * (kMultiple[i] * P) * hornSine;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "engine/oscillator.h"
 
@@ -20,6 +21,10 @@ struct OrganState {
     float clickSlow = 1, clickFast = 1;
     float rotorFor = -1;  // ROTOR e3 the horn speed below was made for (a held knob costs no pow)
     double rotorHz = 0;
+    // The increment P the tonewheels' steps and band-edge fades were made for: a held pitch costs
+    // no divisions. NaN: none made yet.
+    float wheelsFor = std::numeric_limits<float>::quiet_NaN();
+    std::array<float, 8> wheelStep{}, wheelFade{};
 };
 
 // The horn's speed in Hz for ROTOR e3: still below 0.01, else 0.55 + 6.3 e3^1.7 (the drum turns at 0.83 of it).

@@ -16,19 +16,33 @@ float renderTine(TineState& state, const OscillatorInput& in, const float* sine,
     const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
     const float Q = in.velocityBrightness, b = in.brightness;
     const float D = state.decay;
-    const float incC = std::min(P, 0.48f);
-    const float incM = std::min(P * (2.0f + 0.76f * e2), 0.48f);
-    const float inc1 = std::min(P * (4.03f + 1.1f * e4), 0.48f);
-    const float inc2 = std::min(P * 6.79f, 0.48f);
+    if (!(osc::same(P, state.madeP) && osc::same(e2, state.madeE2) && osc::same(e4, state.madeE4))) {
+        state.madeP = P;
+        state.madeE2 = e2;
+        state.madeE4 = e4;
+        state.incC = std::min(P, 0.48f);
+        state.incM = std::min(P * (2.0f + 0.76f * e2), 0.48f);
+        state.inc1 = std::min(P * (4.03f + 1.1f * e4), 0.48f);
+        state.inc2 = std::min(P * 6.79f, 0.48f);
+        state.fadeM = edgeFade(state.incM);
+        state.fade1 = edgeFade(state.inc1);
+        state.fade2 = edgeFade(state.inc2);
+    }
+    const float incC = state.incC, incM = state.incM, inc1 = state.inc1, inc2 = state.inc2;
     const float q = osc::sine(sine, phases[1]) * Q * D;
     const float carrier = osc::sine(sine, phases[0] + 0.25f * b * (1.2f * e3 + 0.05f) * q);
-    const float partials = (0.09f * e4 * osc::sine(sine, phases[2]) * edgeFade(inc1) +
-                            0.06f * e4 * osc::sine(sine, phases[3]) * edgeFade(inc2)) *
+    const float partials = (0.09f * e4 * osc::sine(sine, phases[2]) * state.fade1 +
+                            0.06f * e4 * osc::sine(sine, phases[3]) * state.fade2) *
                            Q * D;
-    const float m = 0.74f * carrier + 0.25f * e1 * edgeFade(incM) * q + partials;
+    const float m = 0.74f * carrier + 0.25f * e1 * state.fadeM * q + partials;
     // TONE slows the decay of the metal: 9.5 per second at 0, 2.5 at 1.
     const double rate = in.rate > 0 ? in.rate : 48000.0;
-    float next = D * float(1.0 - ((1.0 - e1) * 7.0 + 2.5) / rate);
+    if (!(osc::same(e1, state.madeE1) && rate == state.madeRate)) {
+        state.madeE1 = e1;
+        state.madeRate = rate;
+        state.decayStep = float(1.0 - ((1.0 - e1) * 7.0 + 2.5) / rate);
+    }
+    float next = D * state.decayStep;
     if (std::fabs(next) < 1e-20f || !(next > 0)) next = 0;
     state.decay = next;
     phases[0] = osc::advance(phases[0], incC);

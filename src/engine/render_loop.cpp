@@ -213,8 +213,26 @@ void runVoices(EngineState& s, int n) {
                 if (v.active) voiceFrame(v, k);
         return;
     }
-    for (Voice& v : s.voices)
-        for (int k = 0; k < n && v.active; ++k) voiceFrame(v, k);
+    for (Voice& v : s.voices) {
+        if (!v.active) continue;
+        std::array<float, kRunFrames> mid, side;
+        const int end = renderVoiceRun(s, v, n, mid.data(), side.data());
+        const int track = v.track & (kMaxTracks - 1);
+        const bool pad = v.padVoice && v.pad >= 0 && v.pad < kPadCount;
+        const std::uint32_t bit = std::uint32_t(1) << track;
+        if (pad && end > 0 && (padRows & bit) == 0) {
+            padRows |= bit;
+            for (auto& row : run.pad[track]) row.fill(0);
+        }
+        for (int k = 0; k < end; ++k) {
+            run.mid[track][k] += mid[k];
+            run.side[track][k] += side[k];
+            if (pad) {
+                run.pad[track][v.pad][k] += mid[k];
+                run.padTracks[k] |= bit;
+            }
+        }
+    }
 }
 
 // Each strip over the run, its sums and the meters' reading of its gain kept per frame.

@@ -177,8 +177,23 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
     v.noiseMix = finiteOr(paramFor(s, v, voiceTarget::kNoiseMix, t.noiseMix), 0);
 
     float cutoff = finiteOr(paramFor(s, v, voiceTarget::kCutoff, t.cutoff), t.cutoff);
-    if (t.velocityBrightness > 0) cutoff *= std::exp2(4.0f * t.velocityBrightness * (v.velocity - 1.0f));
-    if (t.keyTrack > 0 && v.frequency > 0) cutoff *= std::pow(v.frequency / 261.63f, t.keyTrack);
+    VoiceCore::FactorInputs& made = v.factorsFor;
+    if (t.velocityBrightness > 0) {
+        if (!(osc::same(v.velocity, made.brightVelocity) && osc::same(t.velocityBrightness, made.brightAmount))) {
+            made.brightVelocity = v.velocity;
+            made.brightAmount = t.velocityBrightness;
+            made.brightFactor = std::exp2(4.0f * t.velocityBrightness * (v.velocity - 1.0f));
+        }
+        cutoff *= made.brightFactor;
+    }
+    if (t.keyTrack > 0 && v.frequency > 0) {
+        if (!(osc::same(v.frequency, made.keyFrequency) && osc::same(t.keyTrack, made.keyAmount))) {
+            made.keyFrequency = v.frequency;
+            made.keyAmount = t.keyTrack;
+            made.keyFactor = std::pow(v.frequency / 261.63f, t.keyTrack);
+        }
+        cutoff *= made.keyFactor;
+    }
 
     LfoSums sums;
     const float depth1 = finiteOr(paramFor(s, v, voiceTarget::kLfoDepth, t.lfoDepth), 0);
@@ -250,10 +265,14 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
         semitones += v.pitchEnvAmount * float(std::exp(-secondsSinceStart(s, v) / time));
     }
     semitones = std::clamp(finiteOr(semitones, 0), -96.0f, 96.0f);
-    v.pitchFactorTarget = semitones == 0 ? 1.0f : std::exp2(semitones / 12.0f);
+    if (!osc::same(semitones, made.semitones)) {
+        made.semitones = semitones;
+        made.pitchFactor = semitones == 0 ? 1.0f : std::exp2(semitones / 12.0f);
+    }
+    v.pitchFactorTarget = made.pitchFactor;
 }
 
-void amplitudeAndTransient(EngineState& s, Voice& v, const Track& t) {
+[[gnu::always_inline]] inline void amplitudeAndTransient(EngineState& s, Voice& v, const Track& t) {
     if (v.released) {
         v.level *= v.releaseFactor;
     } else if (v.transient < 0) {
@@ -277,7 +296,7 @@ void amplitudeAndTransient(EngineState& s, Voice& v, const Track& t) {
     }
 }
 
-void filterEnvelope(const EngineState& s, Voice& v, const Track& t) {
+[[gnu::always_inline]] inline void filterEnvelope(const EngineState& s, Voice& v, const Track& t) {
     if (!t.filterAdsr) return;
     if (v.filterStage == EnvStage::ATTACK) {
         const float attack = t.filterAttack;
@@ -294,7 +313,7 @@ void filterEnvelope(const EngineState& s, Voice& v, const Track& t) {
     }
 }
 
-void timbreEnvelope(const EngineState& s, Voice& v, const Track& t) {
+[[gnu::always_inline]] inline void timbreEnvelope(const EngineState& s, Voice& v, const Track& t) {
     const float sustain = finiteOr(t.timbreSustain, 0);
     switch (v.timbreStage) {
         case EnvStage::ATTACK: {
@@ -460,8 +479,11 @@ static_assert(oneRowPerKind(), "one row per engine kind, in SynthKind order");
 // The voice's kind row; null for a stored kind above SAMPLER, which is silent.
 const KindRow* kindRow(std::uint8_t kind) { return kind < kSynthKindCount ? &kKinds[kind] : nullptr; }
 
-float oscillate(EngineState& s, Voice& v, const Track& t, const OscillatorInput& in, float& side, bool& finished,
-                float& firstPhase) {
+// The kind's oscillator for the frame. `Kind` names the kind when the caller knows it (a run of
+// one kind calls its oscillator directly); -1 looks it up from the voice.
+template <int Kind>
+[[gnu::always_inline]] inline float oscillate(EngineState& s, Voice& v, const Track& t, const OscillatorInput& in,
+                                              float& side, bool& finished, float& firstPhase) {
     KindFrame f{.s = s,
                 .v = v,
                 .t = t,
@@ -474,12 +496,16 @@ float oscillate(EngineState& s, Voice& v, const Track& t, const OscillatorInput&
     v.scratchReady = true;
     side = 0;
     firstPhase = v.phases[0];
-    const KindRow* row = kindRow(v.engineKind);
-    return row != nullptr ? row->render(f) : 0.0f;
+    if constexpr (Kind >= 0) {
+        return kKinds[Kind].render(f);
+    } else {
+        const KindRow* row = kindRow(v.engineKind);
+        return row != nullptr ? row->render(f) : 0.0f;
+    }
 }
 
 // Step 16's Track filter on the mid (with drive) or the side (without).
-float svf(const Voice& v, std::array<float, 2>& state, FilterType type, float x) {
+[[gnu::always_inline]] inline float svf(const Voice& v, std::array<float, 2>& state, FilterType type, float x) {
     const float z3 = x - state[1];
     const float z1 = v.filterA1 * state[0] + v.filterA2 * z3;
     const float z2 = state[1] + v.filterA2 * state[0] + v.filterA3 * z3;
@@ -493,7 +519,7 @@ float svf(const Voice& v, std::array<float, 2>& state, FilterType type, float x)
     }
 }
 
-float ladder(const Voice& v, std::array<float, 4>& st, float x, float drive) {
+[[gnu::always_inline]] inline float ladder(const Voice& v, std::array<float, 4>& st, float x, float drive) {
     const float G = v.ladderG, K = v.ladderK;
     const float S = v.ladderW[0] * st[0] + v.ladderW[1] * st[1] + v.ladderW[2] * st[2] + v.ladderW[3] * st[3];
     float u = (x * (3.0f * drive + 1.0f) - K * S) * v.ladderNorm;
@@ -595,21 +621,74 @@ void renderPadVoice(EngineState& s, Voice& v, float& mid, float& side) {
     v.side = side = sd;
 }
 
-}  // namespace
+// The Track filter's memory. A run keeps it in locals and hands it back to the voice at its end.
+struct FilterMemory {
+    std::array<float, 2> svfMid, svfSide;
+    std::array<float, 4> ladderMid, ladderSide;
+    float ladderSideOut;
+};
 
-void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
-    mid = side = 0;
-    if (!v.active) return;
-    if (v.padVoice) {
-        renderPadVoice(s, v, mid, side);
-        return;
-    }
-    const Track& t = s.playingTrack(v.track & (kMaxTracks - 1));
+FilterMemory filterMemoryOf(const Voice& v) {
+    return {.svfMid = v.svfMid,
+            .svfSide = v.svfSide,
+            .ladderMid = v.ladderMid,
+            .ladderSide = v.ladderSide,
+            .ladderSideOut = v.ladderSideOut};
+}
+
+void keepFilterMemory(Voice& v, const FilterMemory& f) {
+    v.svfMid = f.svfMid;
+    v.svfSide = f.svfSide;
+    v.ladderMid = f.ladderMid;
+    v.ladderSide = f.ladderSide;
+    v.ladderSideOut = f.ladderSideOut;
+}
+
+// What a melodic voice's frames read that holds over a run: nothing the frames do moves it, and a
+// run starts after every command and control frame that could.
+struct FrameConsts {
+    const Track& t;
+    const TrackPlayback& pb;
+    bool oneShot;        // a SAMPLER ONE-SHOT Track: a Note's end only marks the voice
+    bool followsTarget;  // the velocity follows targetVelocity (mono modes, unison members)
+    bool engineLocked;   // some engine value comes from a Lock, not the playback value
+    FilterType filter;
+    float drive;
+};
+
+FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t) {
+    const macros::Plan& plan = s.plans[s.activeSlot][v.track];
+    const bool locked = (v.lockMask & 15) != 0 ||
+                        ((plan.targetMacros[0] | plan.targetMacros[1] | plan.targetMacros[2] | plan.targetMacros[3]) &
+                         v.macroLockMask) != 0;
+    return {.t = t,
+            .pb = s.playback[v.track],
+            .oneShot = synthKindOf(t) == SynthKind::SAMPLER && sampleModeOf(t) == SampleMode::ONE_SHOT,
+            .followsTarget = voiceModeOf(t) != VoiceMode::POLY || v.parent >= 0,
+            .engineLocked = locked,
+            .filter = filterTypeOf(t),
+            .drive = std::max(finiteOr(t.filterDrive, 0), 0.0f)};
+}
+
+// Values a run's frames make from inputs that mostly hold from frame to frame: a frame whose
+// input equals the last one's takes the value made for it (a NaN input never does).
+struct FrameCache {
+    float f = dsp::kNaN;  // the oscillator frequency P and b were made from
+    float P = 0, brightness = 0;
+    float velocity = dsp::kNaN;  // the velocity the VELOCITY AMP scale was made from
+    float scale = 1;
+};
+
+// A melodic voice's frame after the unison member's following. `Kind` >= 0: the voice plays that
+// kind and its Track asks for no other.
+template <int Kind>
+[[gnu::always_inline]] inline void melodicFrame(EngineState& s, Voice& v, const FrameConsts& c, FilterMemory& fm,
+                                                FrameCache& cache, float& mid, float& side) {
+    const Track& t = c.t;
     const double rate = s.rate;
 
-    if (v.parent >= 0) followParent(s, v);
     if (!v.keyHeld && !v.released && s.transport.playing && songPosition(s.transport) >= v.endTime) {
-        if (synthKindOf(t) == SynthKind::SAMPLER && sampleModeOf(t) == SampleMode::ONE_SHOT) v.oneShotReleased = true;
+        if (c.oneShot) v.oneShotReleased = true;
         else voiceRelease(s, v);
     }
 
@@ -629,8 +708,7 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     if (v.released && v.timbreStage != EnvStage::IDLE) v.timbreStage = EnvStage::RELEASE;
     timbreEnvelope(s, v, t);
 
-    if (voiceModeOf(t) != VoiceMode::POLY || v.parent >= 0)
-        v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
+    if (c.followsTarget) v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
 
     if (v.glideSamples > 0) {
         v.glideFrequency *= v.glideRatio;
@@ -639,31 +717,31 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     }
     v.pitchFactor += (v.pitchFactorTarget - v.pitchFactor) / 16.0f;
 
-    if (t.engine != v.engineKind) {
-        v.engineKind = t.engine;
-        v.scratchReady = false;
-        v.usesDrumVoice = t.engine == std::uint8_t(SynthKind::PERC);
-        v.drumSetUp = false;
-        v.sampleSlot = -1;
-        v.midResidual = v.mid;
-        v.sideResidual = v.side;
-        v.crossFade = 64;
+    if constexpr (Kind < 0) {
+        if (t.engine != v.engineKind) {
+            v.engineKind = t.engine;
+            v.scratchReady = false;
+            v.usesDrumVoice = t.engine == std::uint8_t(SynthKind::PERC);
+            v.drumSetUp = false;
+            v.sampleSlot = -1;
+            v.midResidual = v.mid;
+            v.sideResidual = v.side;
+            v.crossFade = 64;
+        }
     }
 
     const float Q = t.velocityBrightness > 0 ? 1.0f - t.velocityBrightness * (1.0f - v.velocity) : 1.0f;
 
-    const TrackPlayback& pb = s.playback[v.track];
-    const macros::Plan& plan = s.plans[s.activeSlot][v.track];
     OscillatorInput in;
     {
         // The four engine values side by side, each lane taking the steps one value would.
         // Built whole, not lane by lane: a vector read of four lanes just stored one by one
         // waits for the stores to drain.
         dsp::Four played;
-        std::memcpy(&played, pb.engine.data(), sizeof played);
+        std::memcpy(&played, c.pb.engine.data(), sizeof played);
         dsp::Four aim = dsp::finiteOr4(played, 0.5f);
-        if ((v.lockMask & 15) != 0 || ((plan.targetMacros[0] | plan.targetMacros[1] | plan.targetMacros[2] |
-                                        plan.targetMacros[3]) & v.macroLockMask) != 0) {
+        if (c.engineLocked) {
+            const macros::Plan& plan = s.plans[s.activeSlot][v.track];
             float lanes[4];
             std::memcpy(lanes, &aim, sizeof lanes);
             for (int k = 0; k < 4; ++k) {
@@ -689,9 +767,14 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     }
 
     const float f = v.unisonRatio * v.frequency * v.pitchFactor;
-    const float P = std::isfinite(f) && f > 0 ? std::min(float(f / rate), 0.45f) : 0.0f;
+    if (!osc::same(f, cache.f)) {
+        cache.f = f;
+        cache.P = std::isfinite(f) && f > 0 ? std::min(float(f / rate), 0.45f) : 0.0f;
+        cache.brightness = std::clamp((0.42f - cache.P) / (10.0f * cache.P + 0.08f), 0.0f, 1.0f);
+    }
+    const float P = cache.P;
     in.increment = P;
-    in.brightness = std::clamp((0.42f - P) / (10.0f * P + 0.08f), 0.0f, 1.0f);
+    in.brightness = cache.brightness;
     in.velocityBrightness = Q;
     in.frequency = std::isfinite(f) ? f : 0.0f;
     in.velocity = v.velocity;
@@ -700,10 +783,10 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     float phaseBefore = 0;
     float sideOut = 0;
     bool finished = false;
-    float m = oscillate(s, v, t, in, sideOut, finished, phaseBefore);
+    float m = oscillate<Kind>(s, v, t, in, sideOut, finished, phaseBefore);
     float sd = sideOut;
 
-    const KindRow* row = kindRow(v.engineKind);
+    const KindRow* row = Kind >= 0 ? &kKinds[Kind] : kindRow(v.engineKind);
     if (Q < 1 && row != nullptr && row->brightnessBlend) {
         m = Q * m + (1.0f - Q) * 0.55f * osc::sine(s.sine.data(), phaseBefore);
         sd *= Q;
@@ -725,28 +808,31 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     }
     if (v.noiseMix > 0) m += 0.5f * v.noiseMix * osc::white(v.noise);
 
-    const float drive = std::max(finiteOr(t.filterDrive, 0), 0.0f);
-    const FilterType filter = filterTypeOf(t);
+    const float drive = c.drive;
+    const FilterType filter = c.filter;
     if (filter == FilterType::LADDER) {
-        m = ladder(v, v.ladderMid, m, drive);
-        if (sd != 0 || v.ladderSideOut != 0) {
-            v.ladderSideOut = ladder(v, v.ladderSide, sd, 0);
-            sd = v.ladderSideOut;
+        m = ladder(v, fm.ladderMid, m, drive);
+        if (sd != 0 || fm.ladderSideOut != 0) {
+            fm.ladderSideOut = ladder(v, fm.ladderSide, sd, 0);
+            sd = fm.ladderSideOut;
         }
     } else {
         if (drive > 0) m = voiceSat(std::clamp(m * (4.0f * drive + 1.0f), -4.5f, 4.5f)) / (1.5f * drive + 1.0f);
-        m = svf(v, v.svfMid, filter, m);
-        sd = svf(v, v.svfSide, filter, sd);
+        m = svf(v, fm.svfMid, filter, m);
+        sd = svf(v, fm.svfSide, filter, sd);
     }
 
     const float amp = v.level * v.velocity * 0.43f;
     m *= amp;
     sd *= amp;
     if (t.velocityAmp != 1) {
-        const float va = t.velocityAmp;
-        const float scale = (1.0f - va * (1.0f - v.velocity)) / std::max(v.velocity, 1e-4f);
-        m *= scale;
-        sd *= scale;
+        if (!osc::same(v.velocity, cache.velocity)) {
+            const float va = t.velocityAmp;
+            cache.velocity = v.velocity;
+            cache.scale = (1.0f - va * (1.0f - v.velocity)) / std::max(v.velocity, 1e-4f);
+        }
+        m *= cache.scale;
+        sd *= cache.scale;
     }
     if (v.clickLevel > 1e-4f) {
         const float tone = 0.35f * osc::white(v.noise) + 0.65f * osc::sine(s.sine.data(), v.clickPhase);
@@ -771,23 +857,109 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     if (pan != 0) sd += m * std::clamp(pan, -1.0f, 1.0f) * -0.85f;
 
     if (v.crossFade > 0) {
-        const float c = float(v.crossFade) / 64.0f;
-        m = (1.0f - c) * m + c * v.midResidual;
-        sd = (1.0f - c) * sd + c * v.sideResidual;
+        const float cf = float(v.crossFade) / 64.0f;
+        m = (1.0f - cf) * m + cf * v.midResidual;
+        sd = (1.0f - cf) * sd + cf * v.sideResidual;
         --v.crossFade;
     }
 
     if (!std::isfinite(m) || !std::isfinite(sd)) {
         // A kernel that blew up starts its filters afresh instead of poisoning the track.
-        v.svfMid = v.svfSide = {};
-        v.ladderMid = v.ladderSide = {};
-        v.ladderSideOut = 0;
+        fm.svfMid = fm.svfSide = {};
+        fm.ladderMid = fm.ladderSide = {};
+        fm.ladderSideOut = 0;
         m = sd = 0;
     }
     v.mid = m;
     v.side = sd;
     mid = m;
     side = sd;
+}
+
+// Frame k of the run as a voice of `track` reads it: the render loop's view of one track's frame
+// (the transport's counters, the track's moving values and LFO offsets), the buses left out.
+struct RunFrameView {
+    const RunScratch& run;
+    int track;
+    int first, last;  // the track's moving values
+    bool drift;
+
+    RunFrameView(const RunScratch& r, int t)
+        : run(r), track(t), first(r.firstValue[t]), last(r.firstValue[t + 1]), drift(r.lfoDrift) {}
+
+    void see(EngineState& s, int k) const {
+        s.transport.frames = run.frames[k];
+        s.transport.stepPhase = run.stepPhase[k];
+        const auto& values = run.values[k];
+        for (int j = first; j < last; ++j) *run.value[j] = values[j];
+        if (drift) s.lfoOffset[track] = run.lfoOffset[k][track];
+    }
+};
+
+template <int Kind>
+int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side) {
+    const FrameConsts c = frameConsts(s, v, s.playingTrack(view.track));
+    FilterMemory fm = filterMemoryOf(v);
+    FrameCache cache;
+    for (; k < n && v.active; ++k) {
+        view.see(s, k);
+        mid[k] = side[k] = 0;
+        melodicFrame<Kind>(s, v, c, fm, cache, mid[k], side[k]);
+    }
+    keepFilterMemory(v, fm);
+    return k;
+}
+
+}  // namespace
+
+void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
+    mid = side = 0;
+    if (!v.active) return;
+    if (v.padVoice) {
+        renderPadVoice(s, v, mid, side);
+        return;
+    }
+    const Track& t = s.playingTrack(v.track & (kMaxTracks - 1));
+    if (v.parent >= 0) followParent(s, v);
+    const FrameConsts c = frameConsts(s, v, t);
+    FilterMemory fm = filterMemoryOf(v);
+    FrameCache cache;
+    melodicFrame<-1>(s, v, c, fm, cache, mid, side);
+    keepFilterMemory(v, fm);
+}
+
+int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side) {
+    const RunFrameView view(s.run, v.track & (kMaxTracks - 1));
+    int k = 0;
+    if (v.padVoice || v.parent >= 0) {
+        for (; k < n && v.active; ++k) {
+            view.see(s, k);
+            renderVoice(s, v, mid[k], side[k]);
+        }
+        return k;
+    }
+    // A kind change cross-fades from its first frame; the frames after it play the new kind.
+    if (v.active && s.playingTrack(view.track).engine != v.engineKind) {
+        view.see(s, k);
+        renderVoice(s, v, mid[k], side[k]);
+        ++k;
+    }
+    if (k >= n || !v.active) return k;
+    static_assert(kSynthKindCount == 11, "one case per engine kind");
+    switch (v.engineKind) {
+        case 0: return melodicRun<0>(s, v, view, k, n, mid, side);
+        case 1: return melodicRun<1>(s, v, view, k, n, mid, side);
+        case 2: return melodicRun<2>(s, v, view, k, n, mid, side);
+        case 3: return melodicRun<3>(s, v, view, k, n, mid, side);
+        case 4: return melodicRun<4>(s, v, view, k, n, mid, side);
+        case 5: return melodicRun<5>(s, v, view, k, n, mid, side);
+        case 6: return melodicRun<6>(s, v, view, k, n, mid, side);
+        case 7: return melodicRun<7>(s, v, view, k, n, mid, side);
+        case 8: return melodicRun<8>(s, v, view, k, n, mid, side);
+        case 9: return melodicRun<9>(s, v, view, k, n, mid, side);
+        case 10: return melodicRun<10>(s, v, view, k, n, mid, side);
+        default: return melodicRun<-1>(s, v, view, k, n, mid, side);
+    }
 }
 
 }  // namespace kelvo

@@ -112,13 +112,19 @@ struct VoiceCore {
     // The inputs the control update last turned into factors, and the factors that only they
     // decide: a held value costs no exp or tan. NaN (nothing made yet) equals no input.
     struct FactorInputs {
-        float decay = std::numeric_limits<float>::quiet_NaN();          // s, DECAY
-        float release = std::numeric_limits<float>::quiet_NaN();        // s, RELEASE
-        float releaseFactor = 0.99f;                                    // before a steal's limit
-        float filterDecay = std::numeric_limits<float>::quiet_NaN();    // s, the Track's
-        float filterRelease = std::numeric_limits<float>::quiet_NaN();  // s, the Track's
-        float cutoff = std::numeric_limits<float>::quiet_NaN();         // Hz, the limited cutoff
-        float tangent = 0;                                              // tan(pi cutoff / rate)
+        float decay = std::numeric_limits<float>::quiet_NaN();           // s, DECAY
+        float release = std::numeric_limits<float>::quiet_NaN();         // s, RELEASE
+        float releaseFactor = 0.99f;                                     // before a steal's limit
+        float filterDecay = std::numeric_limits<float>::quiet_NaN();     // s, the Track's
+        float filterRelease = std::numeric_limits<float>::quiet_NaN();   // s, the Track's
+        float cutoff = std::numeric_limits<float>::quiet_NaN();          // Hz, the limited cutoff
+        float tangent = 0;                                               // tan(pi cutoff / rate)
+        float brightVelocity = std::numeric_limits<float>::quiet_NaN();  // velocity and VELOCITY BRIGHTNESS
+        float brightAmount = 0, brightFactor = 1;                        // of the cutoff's velocity factor
+        float keyFrequency = std::numeric_limits<float>::quiet_NaN();    // Hz and KEY TRACK of its key factor
+        float keyAmount = 0, keyFactor = 1;
+        float semitones = std::numeric_limits<float>::quiet_NaN();  // the pitch factor's offset
+        float pitchFactor = 1;
     } factorsFor;
 
     // Engine.
@@ -246,5 +252,9 @@ void endMonoGates(EngineState& s);
 bool monoGateDueBy(const EngineState& s, double position);
 // One frame of one voice: its mid and side output (the side is also kept in the voice).
 void renderVoice(EngineState& s, Voice& v, float& mid, float& side);
+// Frames 0 .. n - 1 of the current run of one voice, each seen as the render loop's frame: the
+// outputs of each frame it rendered, up to and with the one it ended in. Returns how many.
+// Unison parents and members take the frames in turn with renderVoice instead.
+int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side);
 
 }  // namespace kelvo

@@ -1,0 +1,143 @@
+// The oscillators that keep what they made for held inputs give, sample for sample, what making
+// it afresh each sample gives, as the inputs hold, move, and cross a signed zero.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/drum_voice.h"
+#include "engine/engine.h"
+#include "engine/engine_machine.h"
+#include "engine/engine_rift.h"
+#include "engine/engine_state.h"
+#include "engine/engine_voice.h"
+#include "engine/oscillators_fm.h"
+#include "engine/oscillators_organ.h"
+#include "engine/oscillators_tine.h"
+
+namespace kelvo {
+namespace oscillator_memo_test {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Frame i's input: stretches where everything holds, steps of the increment and the engine
+// values, a -0 increment and then a 0.
+OscillatorInput inputAt(int i) {
+    OscillatorInput in;
+    const int stretch = i / 40;
+    const float P = stretch == 5 ? -0.0f : stretch == 6 ? 0.0f : 0.002f + 0.003f * float(stretch % 4);
+    in.increment = i >= 500 ? P + 1e-5f * float(i % 7) : P;  // at the end it moves every sample
+    in.engine = {0.2f + 0.1f * float(stretch % 3), i % 80 < 40 ? 0.4f : 0.7f, 0.3f + 0.05f * float(stretch % 5),
+                 stretch % 2 == 0 ? 0.0f : -0.0f};
+    if (stretch == 7) in.engine[3] = 0.6f;
+    in.brightness = 0.9f;
+    in.velocityBrightness = 1;
+    in.frequency = in.increment * 48000.0f;
+    in.rate = 48000;
+    return in;
+}
+
+struct Kind {
+    std::string name;
+    // Renders sample i into two states: the one keeping its made values, and one made to forget them.
+    std::function<void(const float* sine, int frames, std::vector<float>& kept, std::vector<float>& fresh)> run;
+};
+
+template <class State, class Render, class Forget>
+Kind kind(std::string name, Render render, Forget forget, void (*start)(State&) = nullptr) {
+    return {name, [render, forget, start](const float* sine, int frames, std::vector<float>& kept,
+                                          std::vector<float>& fresh) {
+                auto a = std::make_unique<State>();
+                auto b = std::make_unique<State>();
+                if (start != nullptr) {
+                    start(*a);
+                    start(*b);
+                }
+                float phasesA[8] = {}, phasesB[8] = {};
+                std::uint32_t noiseA = 99, noiseB = 99;
+                for (int i = 0; i < frames; ++i) {
+                    const OscillatorInput in = inputAt(i);
+                    float sideA = 0, sideB = 0;
+                    kept.push_back(render(*a, in, sine, phasesA, noiseA, sideA));
+                    kept.push_back(sideA);
+                    forget(*b);
+                    fresh.push_back(render(*b, in, sine, phasesB, noiseB, sideB));
+                    fresh.push_back(sideB);
+                }
+            }};
+}
+
+std::vector<Kind> kinds() {
+    return {
+        kind<OrganState>(
+            "organ",
+            [](OrganState& st, const OscillatorInput& in, const float* sine, float* phases, std::uint32_t& noise,
+               float& side) { return renderOrgan(st, OrganSettings{}, in, sine, phases, noise, side); },
+            [](OrganState& st) { st.wheelsFor = kNaN; }),
+        kind<TineState>(
+            "tine",
+            [](TineState& st, const OscillatorInput& in, const float* sine, float* phases, std::uint32_t&,
+               float& side) { return renderTine(st, in, sine, phases, side); },
+            [](TineState& st) { st.madeP = st.madeE1 = kNaN; }),
+        kind<FmState>(
+            "fm",
+            [](FmState& st, const OscillatorInput& in, const float* sine, float* phases, std::uint32_t&, float& side) {
+                return renderFm(st, in, sine, phases, side);
+            },
+            [](FmState& st) { st.limitP = kNaN; }),
+        kind<MachineState>(
+            "machine",
+            [](MachineState& st, const OscillatorInput& in, const float* sine, float*, std::uint32_t& noise,
+               float& side) { return renderMachine(st, in, sine, noise, side); },
+            [](MachineState& st) { st.grainFor = st.strikeFor = st.setUpHz = kNaN; }),
+        kind<RiftState>(
+            "rift",
+            [](RiftState& st, const OscillatorInput& in, const float* sine, float*, std::uint32_t& noise, float& side) {
+                return renderRift(st, in, sine, noise, side);
+            },
+            [](RiftState& st) { st.stepsFor = 0; }),
+        kind<VoiceEngineState>(
+            "voice",
+            [](VoiceEngineState& st, const OscillatorInput& in, const float* sine, float*, std::uint32_t& noise,
+               float& side) { return renderVoiceEngine(st, in, sine, noise, side); },
+            [](VoiceEngineState& st) { st.setUpVowel = kNaN; }),
+        // PERC's tuning holds for a voice; its transposition here steps now and then.
+        kind<DrumVoice>(
+            "perc",
+            [](DrumVoice& dv, const OscillatorInput& in, const float*, float*, std::uint32_t&, float&) {
+                const float transpose = in.increment > 0.006f ? 2.4f : -1.0f;
+                return renderPerc(dv, in, 48, transpose) + dv.pitchRatio;
+            },
+            [](DrumVoice& dv) { dv.percNote = kNaN; },
+            +[](DrumVoice& dv) {
+                setUpDrum(dv, percDrumFrame({0.4f, 0.5f, 0.3f, 0.2f}, 0, 2.0f, 48, 2.4f, 0.8f, 7, 48000));
+            }),
+    };
+}
+
+struct OscillatorMemo : ::testing::TestWithParam<int> {};
+
+TEST_P(OscillatorMemo, HeldInputsGiveWhatMakingAfreshGives) {
+    const Kind k = kinds()[std::size_t(GetParam())];
+    auto engine = std::make_unique<Engine>(48000);
+    std::vector<float> kept, fresh;
+    k.run(engine->state().sine.data(), 600, kept, fresh);
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        ASSERT_EQ(std::memcmp(&kept[i], &fresh[i], sizeof(float)), 0)
+            << k.name << " sample " << i / 2 << (i % 2 == 0 ? " mid " : " side ") << kept[i] << " " << fresh[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OscillatorMemo, ::testing::Range(0, int(kinds().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return kinds()[std::size_t(info.param)].name;
+                         });
+
+}  // namespace oscillator_memo_test
+}  // namespace kelvo

@@ -1,0 +1,200 @@
+// A voice over a run of frames gives, frame for frame, what the frame-by-frame voice gives.
+#include "engine/voices.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/engine_state.h"
+#include "engine_harness.h"
+
+namespace kelvo {
+namespace voice_run_test {
+
+// Two engines given the same Project and the same key; one renders frame by frame, the other in runs.
+struct Pair {
+    std::unique_ptr<Engine> frames = std::make_unique<Engine>(48000);
+    std::unique_ptr<Engine> runs = std::make_unique<Engine>(48000);
+
+    void submit(const Project& song) {
+        for (Engine* e : {frames.get(), runs.get()}) {
+            ASSERT_TRUE(e->submitProject(song));
+            test::Renderer(*e, 64).drain();
+            EngineState& s = e->state();
+            for (int k = 0; k < 4; ++k) s.playback[0].engine[k] = s.project().tracks[0].engineParams[k];
+        }
+    }
+    static Track& track(Engine& e) { return e.state().projects[e.state().activeSlot].tracks[0]; }
+    static Voice* newest(Engine& e) {
+        Voice* best = nullptr;
+        for (Voice& v : e.state().voices)
+            if (v.active && v.track == 0 && (best == nullptr || v.serial > best->serial)) best = &v;
+        return best;
+    }
+};
+
+struct Case {
+    std::string name;
+    std::function<void(Track&)> set;
+    bool movingEngine = false;            // the engine values move each frame, as a Lane's would
+    bool drift = false;                   // the LFO offsets move each frame
+    std::function<void(Track&)> playing;  // values no Project holds, set on the playing Track
+};
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Runs of these lengths, over and over: control updates fall at every place in a run.
+constexpr int kLengths[] = {32, 7, 1, 19, 32, 3, 16, 32, 11};
+
+void expectSameFrames(const Case& c) {
+    SCOPED_TRACE(c.name);
+    auto song = test::songOf(64);
+    c.set(song->tracks[0]);
+    Pair pair;
+    pair.submit(*song);
+    if (c.playing) {
+        c.playing(Pair::track(*pair.frames));
+        c.playing(Pair::track(*pair.runs));
+    }
+    keyDown(pair.frames->state(), 0, 57, 100);
+    keyDown(pair.runs->state(), 0, 57, 100);
+    Voice* a = Pair::newest(*pair.frames);
+    Voice* b = Pair::newest(*pair.runs);
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+
+    EngineState& sa = pair.frames->state();
+    EngineState& sb = pair.runs->state();
+    RunScratch& run = sb.run;
+    run.firstValue.fill(0);
+    if (c.movingEngine) {
+        for (int j = 0; j < 4; ++j) run.value[j] = &sb.playback[0].engine[j];
+        for (int t = 1; t <= kMaxTracks + 1; ++t) run.firstValue[t] = 4;
+    }
+    run.lfoDrift = c.drift;
+
+    std::uint64_t frame = 1000;
+    int rendered = 0;
+    for (int r = 0; r < 40 && a->active; ++r) {
+        const int n = kLengths[r % std::size(kLengths)];
+        if (r == 20) {
+            // The key lifts between two runs; the release ends the voice inside a later one.
+            keyUp(sa, 0, 57);
+            keyUp(sb, 0, 57);
+        }
+        if (r == 8) {
+            // A kind change cross-fades from the first frame of a run.
+            Pair::track(*pair.frames).engine = (Pair::track(*pair.frames).engine + 1) % kSynthKindCount;
+            Pair::track(*pair.runs).engine = Pair::track(*pair.frames).engine;
+        }
+        std::array<float, kRunFrames> midA{}, sideA{}, midB{}, sideB{};
+        int endA = 0;
+        for (int k = 0; k < n; ++k) {
+            run.frames[k] = frame + std::uint64_t(k);
+            run.stepPhase[k] = 0.01 * k;
+            const float value = 0.38f + 0.02f * float((r * 7 + k) % 13);
+            for (int j = 0; j < 4; ++j) run.values[k][j] = value + 0.05f * float(j);
+            run.lfoOffset[k][0] = {0.001 * (r * 32 + k), -0.002 * (r * 32 + k)};
+        }
+        for (int k = 0; k < n && a->active; ++k) {
+            sa.transport.frames = run.frames[k];
+            sa.transport.stepPhase = run.stepPhase[k];
+            if (c.movingEngine)
+                for (int j = 0; j < 4; ++j) sa.playback[0].engine[j] = run.values[k][j];
+            if (c.drift) sa.lfoOffset[0] = run.lfoOffset[k][0];
+            renderVoice(sa, *a, midA[k], sideA[k]);
+            endA = k + 1;
+        }
+        const int endB = renderVoiceRun(sb, *b, n, midB.data(), sideB.data());
+        ASSERT_EQ(endB, endA) << "run " << r;
+        for (int k = 0; k < endA; ++k) {
+            ASSERT_TRUE(sameBits(midA[k], midB[k]) && sameBits(sideA[k], sideB[k]))
+                << "run " << r << " frame " << k << ": " << midA[k] << " " << midB[k];
+        }
+        ASSERT_EQ(a->active, b->active);
+        rendered += endA;
+        frame += std::uint64_t(n);
+    }
+    EXPECT_GT(rendered, 0);
+    EXPECT_EQ(std::memcmp(static_cast<const VoiceCore*>(a), static_cast<const VoiceCore*>(b), sizeof(VoiceCore)), 0)
+        << "the voices end in the same state";
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> all;
+    const auto add = [&all](std::string name, std::function<void(Track&)> set, bool moving = false, bool drift = false,
+                            std::function<void(Track&)> playing = nullptr) {
+        Case c;
+        c.name = std::move(name);
+        c.set = std::move(set);
+        c.movingEngine = moving;
+        c.drift = drift;
+        c.playing = std::move(playing);
+        all.push_back(std::move(c));
+    };
+    const char* filters[] = {"ladder", "lowpass", "highpass", "bandpass", "notch"};
+    for (int kind = 0; kind < kSynthKindCount; ++kind) {
+        for (int filter : {0, 1, 3}) {
+            add("kind " + std::to_string(kind) + " " + filters[filter], [kind, filter](Track& t) {
+                t.engine = std::uint8_t(kind);
+                t.filterType = std::uint8_t(filter);
+                t.release = 0.02f;
+                t.lfoDepth = 0.4f;
+                t.lfoTarget = std::uint8_t(LfoTarget::CUTOFF);
+            });
+        }
+    }
+    add(
+        "drive velocity amp and brightness with moving engine values",
+        [](Track& t) {
+            t.engine = std::uint8_t(SynthKind::ANALOG);
+            t.filterDrive = 0.6f;
+            t.velocityAmp = 0.4f;
+            t.velocityBrightness = 0.5f;
+            t.keyTrack = 0.7f;
+            t.transpose = 3;
+            t.subLevel = 0.3f;
+            t.noiseMix = 0.2f;
+            t.oscLevel = 0.8f;
+            t.release = 0.02f;
+        },
+        true);
+    add(
+        "mono track with drifting LFOs on pitch and pan",
+        [](Track& t) {
+            t.engine = std::uint8_t(SynthKind::FM);
+            t.voiceMode = std::uint8_t(VoiceMode::LEGATO);
+            t.lfoDepth = 0.5f;
+            t.lfoTarget = std::uint8_t(LfoTarget::PITCH);
+            t.lfo2Depth = 0.7f;
+            t.lfo2Target = std::uint8_t(LfoTarget::PAN);
+            t.release = 0.02f;
+        },
+        true, true);
+    add(
+        "a stored kind above SAMPLER", [](Track& t) { t.release = 0.02f; }, false, false,
+        [](Track& t) { t.engine = std::uint8_t(kSynthKindCount + 2); });
+    return all;
+}
+
+struct VoiceRun : ::testing::TestWithParam<int> {};
+
+TEST_P(VoiceRun, MatchesTheFrameByFrameVoice) { expectSameFrames(cases()[std::size_t(GetParam())]); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, VoiceRun, ::testing::Range(0, int(cases().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name = cases()[std::size_t(info.param)].name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
+}  // namespace voice_run_test
+}  // namespace kelvo
