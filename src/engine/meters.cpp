@@ -254,6 +254,40 @@ void meterFrame(EngineState& s) {
     m.traceIndex = m.traceIndex + 1 == kTraceLength ? 0 : m.traceIndex + 1;
 }
 
+void meterRun(EngineState& s, int n) {
+    MeterState& m = s.meters;
+    const RunScratch& run = s.run;
+    std::uint32_t summed = 0;
+    for (int k = 0; k < n; ++k) summed |= run.padTracks[k];
+    // Each track's Pad peaks on their own, frame by frame; a frame its Pads summed nothing reads 0.
+    for (std::uint32_t tracks = m.padPeaksLive | summed; tracks != 0; tracks &= tracks - 1) {
+        const int t = std::countr_zero(tracks);
+        const std::uint32_t bit = std::uint32_t(1) << t;
+        auto& peaks = m.padPeaks[t];
+        bool live = (m.padPeaksLive & bit) != 0;
+        for (int k = 0; k < n; ++k) {
+            const bool sums = (run.padTracks[k] & bit) != 0;
+            if (!live && !sums) continue;
+            const float gain = run.stripGain[t][k];
+            live = false;
+            for (int pad = 0; pad < kPadCount; ++pad) {
+                const float x = sums ? run.pad[t][pad][k] : 0.0f;
+                peaks[pad] = flushed(std::max(peaks[pad] * 0.9995f, std::fabs(x * gain)));
+                live = live || peaks[pad] != 0;
+            }
+        }
+        if (live) m.padPeaksLive |= bit;
+        else m.padPeaksLive &= ~bit;
+    }
+    for (int k = 0; k < n; ++k) {
+        if (run.frames[k] % 8 != 0) continue;
+        for (int t = 0; t < kMaxTracks; ++t) m.traces[t][m.traceIndex] = run.mid[t][k] * run.stripGain[t][k];
+        m.traceIndex = m.traceIndex + 1 == kTraceLength ? 0 : m.traceIndex + 1;
+    }
+    // As the frame loop leaves it: the gain of the run's last frame.
+    for (int t = 0; t < kMaxTracks; ++t) stripMeters(s, t).gain = run.stripGain[t][n - 1];
+}
+
 void publishTelemetry(EngineState& s) {
     Telemetry& out = s.telemetry.writeSlot();
     out = Telemetry{};
