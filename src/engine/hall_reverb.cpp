@@ -372,6 +372,166 @@ void HallCore::frame(float inLeft, float inRight, float& outLeft, float& outRigh
     outRight = mid - side;
 }
 
+// The chain's state in locals: the stores into the lines cannot alias them, so they stay in
+// registers or on the stack across the frames instead of being read back after every write.
+struct HallCore::Locals {
+    dsp::DelayLine predelay[2], diffuser[8], early[2], line[kLines];
+    dsp::Svf highPassL, lowPassL, highPassR, lowPassR;
+    float predelaySmooth, predelayNow;
+    float diffLength[8], diffStep[8], diffGain[4];
+    float earlyLength, earlyStep;
+    float length[kLines], lengthStep[kLines], low[kLines], lowStep[kLines], high[kLines], highStep[kLines];
+    float damp[kLines];
+    float dampCoef, outGain, width;
+};
+
+void HallCore::load(Locals& v) const {
+    v.predelay[0] = predelayL_;
+    v.predelay[1] = predelayR_;
+    std::copy(std::begin(diffuser_), std::end(diffuser_), v.diffuser);
+    v.early[0] = earlyL_;
+    v.early[1] = earlyR_;
+    std::copy(std::begin(line_), std::end(line_), v.line);
+    v.highPassL = highPassL_;
+    v.lowPassL = lowPassL_;
+    v.highPassR = highPassR_;
+    v.lowPassR = lowPassR_;
+    v.predelaySmooth = predelaySmooth_;
+    v.predelayNow = predelayNow_;
+    std::copy(std::begin(diffLength_), std::end(diffLength_), v.diffLength);
+    std::copy(std::begin(diffStep_), std::end(diffStep_), v.diffStep);
+    std::copy(std::begin(diffGain_), std::end(diffGain_), v.diffGain);
+    v.earlyLength = earlyLength_;
+    v.earlyStep = earlyStep_;
+    std::copy(std::begin(length_), std::end(length_), v.length);
+    std::copy(std::begin(lengthStep_), std::end(lengthStep_), v.lengthStep);
+    std::copy(std::begin(lowGain_), std::end(lowGain_), v.low);
+    std::copy(std::begin(lowStep_), std::end(lowStep_), v.lowStep);
+    std::copy(std::begin(highGain_), std::end(highGain_), v.high);
+    std::copy(std::begin(highStep_), std::end(highStep_), v.highStep);
+    std::copy(std::begin(damp_), std::end(damp_), v.damp);
+    v.dampCoef = dampCoef_;
+    v.outGain = outGain_;
+    v.width = widthNow_;
+}
+
+void HallCore::store(const Locals& v) {
+    predelayL_ = v.predelay[0];
+    predelayR_ = v.predelay[1];
+    std::copy(std::begin(v.diffuser), std::end(v.diffuser), diffuser_);
+    earlyL_ = v.early[0];
+    earlyR_ = v.early[1];
+    std::copy(std::begin(v.line), std::end(v.line), line_);
+    highPassL_ = v.highPassL;
+    lowPassL_ = v.lowPassL;
+    highPassR_ = v.highPassR;
+    lowPassR_ = v.lowPassR;
+    predelaySmooth_ = v.predelaySmooth;
+    predelayNow_ = v.predelayNow;
+    std::copy(std::begin(v.diffLength), std::end(v.diffLength), diffLength_);
+    std::copy(std::begin(v.diffStep), std::end(v.diffStep), diffStep_);
+    std::copy(std::begin(v.diffGain), std::end(v.diffGain), diffGain_);
+    earlyLength_ = v.earlyLength;
+    earlyStep_ = v.earlyStep;
+    std::copy(std::begin(v.length), std::end(v.length), length_);
+    std::copy(std::begin(v.lengthStep), std::end(v.lengthStep), lengthStep_);
+    std::copy(std::begin(v.low), std::end(v.low), lowGain_);
+    std::copy(std::begin(v.lowStep), std::end(v.lowStep), lowStep_);
+    std::copy(std::begin(v.high), std::end(v.high), highGain_);
+    std::copy(std::begin(v.highStep), std::end(v.highStep), highStep_);
+    std::copy(std::begin(v.damp), std::end(v.damp), damp_);
+    dampCoef_ = v.dampCoef;
+    outGain_ = v.outGain;
+    widthNow_ = v.width;
+}
+
+void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
+    int k = 0;
+    // Until it is fed the frame takes its shortcut, which the loop below leaves out.
+    for (; k < n && pristine_; ++k) frame(inLeft[k], inRight[k], outLeft[k], outRight[k]);
+    if (k == n) return;
+    Locals v;
+    load(v);
+    const float predelayCoef = predelayCoef_;
+    for (; k < n; ++k) {
+        const float inL = dsp::sample(inLeft[k]);
+        const float inR = dsp::sample(inRight[k]);
+        // The control step reads and moves the members: they take the locals for it.
+        if (tick_.snapPending || tick_.counter <= 0) {
+            store(v);
+            tick_.frame([this] { update(true); }, [this] { update(false); });
+            load(v);
+        } else {
+            --tick_.counter;
+        }
+
+        v.predelay[0].write(v.lowPassL.lowPass(v.highPassL.highPass(inL)));
+        v.predelay[1].write(v.lowPassR.lowPass(v.highPassR.highPass(inR)));
+        v.predelaySmooth += predelayCoef * (rate_ * target_.predelay - v.predelaySmooth);
+        v.predelayNow += std::clamp(predelayCoef * (v.predelaySmooth - v.predelayNow), -kPredelaySlew, kPredelaySlew);
+        float a = v.predelay[0].read(v.predelayNow);
+        float b = v.predelay[1].read(v.predelayNow);
+
+        float diffused[8];
+        for (int j = 0; j < 8; ++j) v.diffLength[j] += v.diffStep[j];
+        readHermiteLines<8>(v.diffuser, v.diffLength, diffused, 8);
+        for (int j = 0; j < 4; ++j) {
+            const float g = v.diffGain[j];
+            const float vl = a + g * diffused[j];
+            v.diffuser[j].write(vl);
+            a = diffused[j] - g * vl;
+            const float vr = b + g * diffused[j + 4];
+            v.diffuser[j + 4].write(vr);
+            b = diffused[j + 4] - g * vr;
+        }
+
+        v.early[0].write(a);
+        v.early[1].write(b);
+        v.earlyLength += v.earlyStep;
+        float earlyLeftTaps[8], earlyRightTaps[8];
+        readLinearTaps(v.early[0], v.earlyLength, kEarlyLeft, earlyLeftTaps);
+        readLinearTaps(v.early[1], v.earlyLength, kEarlyRight, earlyRightTaps);
+        float earlyLeft = 0, earlyRight = 0;
+        for (int j = 0; j < 8; ++j) {
+            earlyLeft += kEarlyGains[j] * earlyLeftTaps[j];
+            earlyRight += kEarlyGains[j] * earlyRightTaps[j];
+        }
+
+        float x[kLines];
+        for (int j = 0; j < kLines; ++j) v.length[j] += v.lengthStep[j];
+        readHermiteLines<kLines>(v.line, v.length, x, kLines);
+        float y[kLines], h[kLines];
+        const float dampCoef = v.dampCoef;
+        for (int j = 0; j < kLines; ++j) {
+            const float low = v.low[j] + v.lowStep[j], high = v.high[j] + v.highStep[j];
+            v.low[j] = low;
+            v.high[j] = high;
+            const float d = dsp::flush(v.damp[j] + dampCoef * (x[j] - v.damp[j]));
+            v.damp[j] = d;
+            y[j] = low * d + high * (x[j] - d);
+            h[j] = y[j];
+        }
+        hadamard16(h);
+        float feed[kLines];
+        for (int i = 0; i < kLines; ++i)
+            feed[i] = std::clamp(0.25f * h[i] + 0.25f * (a * kInLeft[i] + b * kInRight[i]), -10000.0f, 10000.0f);
+        for (int i = 0; i < kLines; ++i) v.line[i].write(feed[i]);
+
+        float left = 0.22f * earlyLeft, right = 0.22f * earlyRight;
+        for (int j = 0; j < kLines; ++j) {
+            left += kOutLeft[j] * y[j];
+            right += kOutRight[j] * y[j];
+        }
+        left *= v.outGain;
+        right *= v.outGain;
+        const float mid = (left + right) * 0.5f;
+        const float side = v.width * (left - right) * 0.5f;
+        outLeft[k] = mid + side;
+        outRight[k] = mid - side;
+    }
+    store(v);
+}
+
 void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float& outRight) {
     inLeft = dsp::sample(inLeft);
     inRight = dsp::sample(inRight);

@@ -409,22 +409,25 @@ void seeBusFrame(EngineState& s, int k) {
 namespace {
 
 // One bus over a run whose every frame is plain: its type settled and faded in, awake, the
-// transport playing (so it cannot fall asleep). Each frame is renderSendBus's, with the steps it
-// skips left out and the core's frame looped.
-template <class CoreFrame>
+// transport playing (so it cannot fall asleep). Each frame is renderSendBus's with the steps it
+// skips left out: the inputs and their peak first, the core over all frames, then the returns.
+template <class CoreRun>
 void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRight, const SendFrameValues* values,
-                   float* outLeft, float* outRight, int n, float outputScale, CoreFrame&& coreFrame) {
+                   float* outLeft, float* outRight, int n, float outputScale, CoreRun&& coreRun) {
     SendBus& bus = s.buses.buses[b];
+    float l[kRunFrames] = {}, r[kRunFrames] = {}, x[kRunFrames] = {};
     float inputPeak = bus.inputPeak, outputPeak = bus.outputPeak;
+    for (int k = 0; k < n; ++k) {
+        l[k] = dsp::sample(inLeft[k]);
+        r[k] = dsp::sample(inRight[k]);
+        x[k] = std::max(std::fabs(l[k]), std::fabs(r[k]));
+        inputPeak = decayedPeak(inputPeak, x[k]);
+        outLeft[k] = outRight[k] = 0;
+    }
+    coreRun(l, r, x, outLeft, outRight);
     const float fade = bus.fadeGain;
     for (int k = 0; k < n; ++k) {
-        const float l = dsp::sample(inLeft[k]), r = dsp::sample(inRight[k]);
-        const float x = std::max(std::fabs(l), std::fabs(r));
-        inputPeak = decayedPeak(inputPeak, x);
-        float oL = 0, oR = 0;
-        coreFrame(k, l, r, x, oL, oR);
-        oL *= outputScale;
-        oR *= outputScale;
+        float oL = outLeft[k] * outputScale, oR = outRight[k] * outputScale;
         const float ret = values[k].ret[b] * fade;
         oL *= ret;
         oR *= ret;
@@ -457,62 +460,71 @@ void busRun(EngineState& s, int b, const float* inLeft, const float* inRight, co
     }
     const SendBusState& st = s.buses;
     const float scale = busRow(bus.currentType).outputScale;
-    const auto plain = [](auto& core) {
-        return [&core](int, float l, float r, float, float& oL, float& oR) { core.frame(l, r, oL, oR); };
+    const auto framed = [n](auto& core) {
+        return [&core, n](const float* l, const float* r, const float*, float* oL, float* oR) {
+            for (int k = 0; k < n; ++k) core.frame(l[k], r[k], oL[k], oR[k]);
+        };
     };
     switch (FxType(bus.currentType)) {
         case FxType::DELAY: {
             DelayCore& core = *bus.delay;
             settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, 1.0f,
-                          [&](int k, float l, float r, float x, float& oL, float& oR) {
-                              core.frame(l, r, oL, oR);
-                              oL *= scale;
-                              oR *= scale;
-                              const float duck = values[k].duck[b];
-                              if (duck > 0) {
-                                  const float c = x > bus.duckLevel ? st.duckRise : st.duckFall;
-                                  bus.duckLevel = dsp::flush(bus.duckLevel + c * (x - bus.duckLevel));
-                                  const float power = -18.0f * std::min(duck, 1.0f) *
-                                                      std::min(20.0f * bus.duckLevel, 1.0f) / 20.0f;
-                                  if (!(power == bus.duckPower)) {
-                                      bus.duckPower = power;
-                                      bus.duckGain = std::pow(10.0f, power);
+                          [&](const float* l, const float* r, const float* x, float* oL, float* oR) {
+                              for (int k = 0; k < n; ++k) {
+                                  core.frame(l[k], r[k], oL[k], oR[k]);
+                                  oL[k] *= scale;
+                                  oR[k] *= scale;
+                                  const float duck = values[k].duck[b];
+                                  if (duck > 0) {
+                                      const float c = x[k] > bus.duckLevel ? st.duckRise : st.duckFall;
+                                      bus.duckLevel = dsp::flush(bus.duckLevel + c * (x[k] - bus.duckLevel));
+                                      const float power = -18.0f * std::min(duck, 1.0f) *
+                                                          std::min(20.0f * bus.duckLevel, 1.0f) / 20.0f;
+                                      if (!(power == bus.duckPower)) {
+                                          bus.duckPower = power;
+                                          bus.duckGain = std::pow(10.0f, power);
+                                      }
+                                      oL[k] *= bus.duckGain;
+                                      oR[k] *= bus.duckGain;
+                                  } else {
+                                      bus.duckLevel = 0;
                                   }
-                                  oL *= bus.duckGain;
-                                  oR *= bus.duckGain;
-                              } else {
-                                  bus.duckLevel = 0;
                               }
                           });
             break;
         }
         case FxType::TAPE_ECHO:
-            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, plain(*bus.tape));
+            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, framed(*bus.tape));
             break;
         case FxType::HALL:
-            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, plain(*bus.hall));
+            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale,
+                          [&](const float* l, const float* r, const float*, float* oL, float* oR) {
+                              bus.hall->run(l, r, oL, oR, n);
+                          });
             break;
         case FxType::PLATE:
-            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, plain(*bus.plate));
+            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, framed(*bus.plate));
             break;
         case FxType::SHIMMER:
-            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, plain(*bus.shimmer));
+            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, framed(*bus.shimmer));
             break;
         case FxType::CHORUS:
             settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, 1.0f,
-                          [&](int, float l, float r, float, float& oL, float& oR) {
-                              oL = l;
-                              oR = r;
-                              if (bus.chorusLowCut > 20.5f) {
-                                  oL = bus.chorusHighPass[0].highPass(oL);
-                                  oR = bus.chorusHighPass[1].highPass(oR);
+                          [&](const float* l, const float* r, const float*, float* oL, float* oR) {
+                              for (int k = 0; k < n; ++k) {
+                                  oL[k] = l[k];
+                                  oR[k] = r[k];
+                                  if (bus.chorusLowCut > 20.5f) {
+                                      oL[k] = bus.chorusHighPass[0].highPass(oL[k]);
+                                      oR[k] = bus.chorusHighPass[1].highPass(oR[k]);
+                                  }
+                                  dsp::modFxFrame(bus.chorus, oL[k], oR[k]);
                               }
-                              dsp::modFxFrame(bus.chorus, oL, oR);
                           });
             break;
         default:
             settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, 1.0f,
-                          [](int, float, float, float, float&, float&) {});
+                          [](const float*, const float*, const float*, float*, float*) {});
             break;
     }
 }

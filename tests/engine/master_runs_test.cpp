@@ -12,8 +12,10 @@
 #include "edit/lane_points.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
+#include "engine/hall_reverb.h"
 #include "engine/performance_effects.h"
 #include "engine/telemetry.h"
+#include "engine/dsp.h"
 #include "engine_harness.h"
 #include "model/defaults.h"
 #include "model/project.h"
@@ -173,6 +175,64 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"type_change", [](Project& p) { sendTypes(p, FxType::DELAY, FxType::HALL); },
                 [](Project& p) { sendTypes(p, FxType::PLATE, FxType::CHORUS); }}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+// --- HALL over runs ----------------------------------------------------------------------------
+
+struct HallRunCase {
+    const char* name;
+    int quietFrames;  // silence first, so the run starts on the never-fed shortcut
+    int runLength;    // frames per run, 1..32
+};
+
+class HallRuns : public testing::TestWithParam<HallRunCase> {};
+
+// The values glide half-way through and a snap lands between runs: the run keeps the control
+// steps, the glides and the lines exactly as the line-by-line frame does.
+TEST_P(HallRuns, RunMatchesTheLineByLineFrame) {
+    const HallRunCase& c = GetParam();
+    auto fast = std::make_unique<HallCore>(48000);
+    auto reference = std::make_unique<HallCore>(48000);
+    HallValues first{}, second{};
+    first.size = 0.3f, first.decay = 0.5f, first.damping = 0.4f, first.predelay = 0.01f, first.mod = 0.6f;
+    second.size = 0.8f, second.decay = 0.2f, second.damping = 0.7f, second.predelay = 0.05f, second.mod = 0.2f;
+    second.width = 0.4f;
+    dsp::Xorshift noise{0x2468ace1u};
+    constexpr int kFrames = 12000;
+    std::vector<float> inLeft(kFrames), inRight(kFrames);
+    for (int i = c.quietFrames; i < kFrames; ++i) {
+        inLeft[std::size_t(i)] = i < 3000 ? noise.bipolar() : 0.0f;
+        inRight[std::size_t(i)] = i < 3000 ? noise.bipolar() : 0.0f;
+    }
+    std::vector<float> a(2 * kFrames), b(2 * kFrames);
+    bool snapped = false;
+    for (int i = 0; i < kFrames;) {
+        const int n = std::min(c.runLength - (i / 1000) % 2 * (c.runLength / 2), kFrames - i);
+        if (i / 512 != (i + n) / 512) {
+            const HallValues& v = i < kFrames / 2 ? first : second;
+            fast->setValues(v);
+            reference->setValues(v);
+        }
+        if (!snapped && i >= 7000) {
+            snapped = true;
+            fast->requestSnap();
+            reference->requestSnap();
+        }
+        fast->run(&inLeft[std::size_t(i)], &inRight[std::size_t(i)], &a[std::size_t(i)], &a[std::size_t(kFrames + i)], n);
+        for (int k = i; k < i + n; ++k)
+            reference->frameReference(inLeft[std::size_t(k)], inRight[std::size_t(k)], b[std::size_t(k)],
+                                      b[std::size_t(kFrames + k)]);
+        i += n;
+    }
+    EXPECT_TRUE(sameBits(a, b));
+    float peak = 0;
+    for (float x : a) peak = std::max(peak, std::fabs(x));
+    EXPECT_GT(peak, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HallRuns,
+                         testing::Values(HallRunCase{"fed_at_once_32", 0, 32}, HallRunCase{"fed_late_32", 1234, 32},
+                                         HallRunCase{"fed_late_7", 555, 7}, HallRunCase{"single_frames", 100, 1}),
+                         [](const testing::TestParamInfo<HallRunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace master_runs_test
 }  // namespace kelvo
