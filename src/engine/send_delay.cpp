@@ -176,6 +176,113 @@ void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& o
     outRight = wetRight;
 }
 
+// The chain's state in locals, so the stores into the lines do not make it be read back.
+struct DelayCore::Locals {
+    dsp::DelayLine left, right;
+    dsp::Svf lowCutL, lowCutR, highCutL, highCutR;
+    float delaySmooth[2], delayNow[2];
+    float feedbackNow, pingPongNow, wowNow;
+    float wowPhase, flutterPhase;
+    float drift, driftTarget;
+    std::int32_t counter16;
+};
+
+void DelayCore::load(Locals& v) const {
+    v.left = left_;
+    v.right = right_;
+    v.lowCutL = lowCutL_;
+    v.lowCutR = lowCutR_;
+    v.highCutL = highCutL_;
+    v.highCutR = highCutR_;
+    for (int c = 0; c < 2; ++c) {
+        v.delaySmooth[c] = delaySmooth_[c];
+        v.delayNow[c] = delayNow_[c];
+    }
+    v.feedbackNow = feedbackNow_;
+    v.pingPongNow = pingPongNow_;
+    v.wowNow = wowNow_;
+    v.wowPhase = wowPhase_;
+    v.flutterPhase = flutterPhase_;
+    v.drift = drift_;
+    v.driftTarget = driftTarget_;
+    v.counter16 = counter16_;
+}
+
+void DelayCore::store(const Locals& v) {
+    left_ = v.left;
+    right_ = v.right;
+    lowCutL_ = v.lowCutL;
+    lowCutR_ = v.lowCutR;
+    highCutL_ = v.highCutL;
+    highCutR_ = v.highCutR;
+    for (int c = 0; c < 2; ++c) {
+        delaySmooth_[c] = v.delaySmooth[c];
+        delayNow_[c] = v.delayNow[c];
+    }
+    feedbackNow_ = v.feedbackNow;
+    pingPongNow_ = v.pingPongNow;
+    wowNow_ = v.wowNow;
+    wowPhase_ = v.wowPhase;
+    flutterPhase_ = v.flutterPhase;
+    drift_ = v.drift;
+    driftTarget_ = v.driftTarget;
+    counter16_ = v.counter16;
+}
+
+void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
+    int k = 0;
+    // A snap and the never-fed shortcut take the frame as it is.
+    for (; k < n && (needsSnap_ || pristine_); ++k) frame(inLeft[k], inRight[k], outLeft[k], outRight[k]);
+    if (k == n) return;
+    Locals v;
+    load(v);
+    const float paramCoef = paramCoef_, driftCoef = driftCoef_, timeCoef = timeCoef_;
+    const float d = target_.timeSeconds * rate_;
+    for (; k < n; ++k) {
+        const float inL = dsp::sample(inLeft[k]);
+        const float inR = dsp::sample(inRight[k]);
+        if (v.counter16 <= 0) {
+            store(v);
+            updateCoefficients(filterCoef_);
+            load(v);
+            v.counter16 = 15;
+        } else {
+            --v.counter16;
+        }
+
+        v.feedbackNow += paramCoef * (target_.feedback - v.feedbackNow);
+        v.pingPongNow += paramCoef * (target_.pingPong - v.pingPongNow);
+        v.wowNow += paramCoef * (target_.wow - v.wowNow);
+        v.drift += driftCoef * (v.driftTarget - v.drift);
+
+        v.wowPhase = dsp::wrap01(v.wowPhase + wowStep_);
+        v.flutterPhase = dsp::wrap01(v.flutterPhase + flutterStep_);
+        const float m = v.wowNow * (rate_ * 0.0025f * (0.35f * v.drift + 0.65f * dsp::psin(v.wowPhase)) +
+                                    rate_ * 0.00012f * dsp::psin(v.flutterPhase));
+
+        for (int c = 0; c < 2; ++c) {
+            v.delaySmooth[c] += timeCoef * (d - v.delaySmooth[c]);
+            v.delayNow[c] += std::clamp(timeCoef * (v.delaySmooth[c] - v.delayNow[c]), -kTimeSlew, kTimeSlew);
+        }
+
+        const float wetLeft =
+            v.highCutL.lowPass(v.lowCutL.highPass(v.left.read(std::max(v.delayNow[0] + m, 2.0f) - 1.0f)));
+        const float wetRight =
+            v.highCutR.lowPass(v.lowCutR.highPass(v.right.read(std::max(v.delayNow[1] + m, 2.0f) - 1.0f)));
+
+        const float p = v.pingPongNow, q = 1.0f - p, f = v.feedbackNow;
+        const float toLeft = inL * q + (inL + inR) * 0.5f * p + f * (q * wetLeft + p * wetRight);
+        const float toRight = inR * q + f * (p * wetLeft + q * wetRight);
+        constexpr float kDrive = 0.35f;
+        v.left.write(dsp::softClip(kDrive * toLeft) / kDrive);
+        v.right.write(dsp::softClip(kDrive * toRight) / kDrive);
+
+        outLeft[k] = wetLeft;
+        outRight[k] = wetRight;
+    }
+    store(v);
+}
+
 void DelayCore::render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                        std::uint32_t frames) {
     for (std::uint32_t i = 0; i < frames; ++i) frame(inLeft[i], inRight[i], outLeft[i], outRight[i]);
