@@ -43,8 +43,6 @@ public:
                  std::uint32_t frames);
     void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::uint32_t frames);
     void frame(float inLeft, float inRight, float& outLeft, float& outRight);
-    // frame() over n frames, its state kept in locals between them.
-    void run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n);
     // The same frame written line by line, kept so tests can hold the fast one to it sample for sample.
     void frameReference(float inLeft, float inRight, float& outLeft, float& outRight);
 
@@ -54,9 +52,6 @@ public:
     float rate() const { return rate_; }
 
 private:
-    struct Locals;
-    void load(Locals& v) const;
-    void store(const Locals& v);
     void build(dsp::FloatArena& arena);
     void update(bool snap);
     void glide();

@@ -46,8 +46,6 @@ public:
     // The same frame without its shortcut for a delay that has heard nothing yet, kept so tests
     // can hold the fast one to it sample for sample.
     void frameReference(float inLeft, float inRight, float& outLeft, float& outRight);
-    // frame() over n frames, its state kept in locals between them.
-    void run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n);
 
     // Empties the lines and restarts every state, as a type change to DELAY does.
     void clear();
@@ -57,9 +55,6 @@ public:
     std::uint32_t lineSize() const { return left_.size; }
 
 private:
-    struct Locals;
-    void load(Locals& v) const;
-    void store(const Locals& v);
     void build(dsp::FloatArena& arena);
     void snap();
     void updateCoefficients(float weight);

@@ -12,11 +12,8 @@
 #include "edit/lane_points.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
-#include "engine/hall_reverb.h"
-#include "engine/send_delay.h"
 #include "engine/performance_effects.h"
 #include "engine/telemetry.h"
-#include "engine/dsp.h"
 #include "engine_harness.h"
 #include "model/defaults.h"
 #include "model/project.h"
@@ -176,89 +173,6 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"type_change", [](Project& p) { sendTypes(p, FxType::DELAY, FxType::HALL); },
                 [](Project& p) { sendTypes(p, FxType::PLATE, FxType::CHORUS); }}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
-
-// --- Cores over runs ---------------------------------------------------------------------------
-
-struct CoreRunCase {
-    const char* name;
-    int quietFrames;  // silence first, so the run starts on the never-fed shortcut
-    int runLength;    // frames per run, 1..32; every other thousand frames half as long
-};
-
-// Feeds the same noise burst to a core's run and to its reference frame by frame, with the
-// values changing half-way and a snap between runs, and expects the same bits and some sound.
-template <class Core, class Run, class Reference, class SetValues>
-void expectRunsMatch(const CoreRunCase& c, Run&& run, Reference&& reference, SetValues&& setValues) {
-    auto fast = std::make_unique<Core>(48000);
-    auto slow = std::make_unique<Core>(48000);
-    dsp::Xorshift noise{0x2468ace1u};
-    constexpr int kFrames = 12000;
-    std::vector<float> inLeft(kFrames), inRight(kFrames);
-    for (int i = c.quietFrames; i < 3000 + c.quietFrames; ++i) {
-        inLeft[std::size_t(i)] = noise.bipolar();
-        inRight[std::size_t(i)] = noise.bipolar();
-    }
-    std::vector<float> a(2 * kFrames), b(2 * kFrames);
-    bool snapped = false;
-    for (int i = 0; i < kFrames;) {
-        const int n = std::min(c.runLength - (i / 1000) % 2 * (c.runLength / 2), kFrames - i);
-        if (i == 0 || i / 512 != (i + n) / 512) {
-            setValues(*fast, i < kFrames / 2);
-            setValues(*slow, i < kFrames / 2);
-        }
-        if (!snapped && i >= 7000) {
-            snapped = true;
-            fast->requestSnap();
-            slow->requestSnap();
-        }
-        run(*fast, &inLeft[std::size_t(i)], &inRight[std::size_t(i)], &a[std::size_t(i)],
-            &a[std::size_t(kFrames + i)], n);
-        for (int k = i; k < i + n; ++k)
-            reference(*slow, inLeft[std::size_t(k)], inRight[std::size_t(k)], b[std::size_t(k)],
-                      b[std::size_t(kFrames + k)]);
-        i += n;
-    }
-    EXPECT_TRUE(sameBits(a, b));
-    float peak = 0;
-    for (float x : a) peak = std::max(peak, std::fabs(x));
-    EXPECT_GT(peak, 0.01f);
-}
-
-const auto kCoreRunCases = testing::Values(CoreRunCase{"fed_at_once_32", 0, 32}, CoreRunCase{"fed_late_32", 1234, 32},
-                                           CoreRunCase{"fed_late_7", 555, 7}, CoreRunCase{"single_frames", 100, 1});
-std::string coreRunName(const testing::TestParamInfo<CoreRunCase>& info) { return info.param.name; }
-
-class HallRuns : public testing::TestWithParam<CoreRunCase> {};
-
-TEST_P(HallRuns, RunMatchesTheLineByLineFrame) {
-    HallValues first{}, second{};
-    first.size = 0.3f, first.decay = 0.5f, first.damping = 0.4f, first.predelay = 0.01f, first.mod = 0.6f;
-    second.size = 0.8f, second.decay = 0.2f, second.damping = 0.7f, second.predelay = 0.05f, second.mod = 0.2f;
-    second.width = 0.4f;
-    expectRunsMatch<HallCore>(
-        GetParam(), [](HallCore& h, const float* l, const float* r, float* oL, float* oR, int n) { h.run(l, r, oL, oR, n); },
-        [](HallCore& h, float l, float r, float& oL, float& oR) { h.frameReference(l, r, oL, oR); },
-        [&](HallCore& h, bool early) { h.setValues(early ? first : second); });
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, HallRuns, kCoreRunCases, coreRunName);
-
-class DelayRuns : public testing::TestWithParam<CoreRunCase> {};
-
-TEST_P(DelayRuns, RunMatchesTheFullFrame) {
-    DelayValues first{}, second{};
-    first.time = 0.05f, first.feedback = 0.6f, first.pingPong = 0.3f, first.wow = 0.8f;
-    second.time = 0.02f, second.feedback = 0.85f, second.pingPong = 0.9f, second.wow = 0.2f;
-    second.lowCut = 900, second.highCut = 3000;
-    first.sync = second.sync = 0;  // FREE: the time glides
-    expectRunsMatch<DelayCore>(
-        GetParam(),
-        [](DelayCore& d, const float* l, const float* r, float* oL, float* oR, int n) { d.run(l, r, oL, oR, n); },
-        [](DelayCore& d, float l, float r, float& oL, float& oR) { d.frameReference(l, r, oL, oR); },
-        [&](DelayCore& d, bool early) { d.setValues(early ? first : second, 120.0f); });
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, DelayRuns, kCoreRunCases, coreRunName);
 
 }  // namespace master_runs_test
 }  // namespace kelvo
