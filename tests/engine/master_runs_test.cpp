@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "edit/lane_points.h"
+#include "model/arena.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
 #include "engine/performance_effects.h"
@@ -25,7 +26,8 @@ namespace master_runs_test {
 
 struct Render {
     std::vector<float> left, right;
-    std::vector<float> meters;  // per call: master, send and Pad peaks, lowest gains, trace ends
+    std::vector<float> meters;  // per call: master, send and Pad peaks, lowest gains, traces
+    float padPeak = 0;          // the loudest Pad peak reported
 };
 
 bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
@@ -58,6 +60,8 @@ Render renderSong(const Project& project, bool reference, int playing, int stopp
             out.right.insert(out.right.end(), r.begin(), r.begin() + n);
             EXPECT_TRUE(engine->readTelemetry(*telemetry));
             keepMeters(*telemetry, out.meters);
+            for (const auto& pads : telemetry->drumPeaks)
+                for (float peak : pads) out.padPeak = std::max(out.padPeak, peak);
             frames -= n;
         }
     };
@@ -90,24 +94,26 @@ struct RunCase {
 
 class MasterRuns : public testing::TestWithParam<RunCase> {};
 
-// Two tracks (a sustained bass and a drum pattern) into both sends.
+// Two tracks (a drum pattern and a sustained bass) into both sends.
 std::unique_ptr<Project> songWithSends() {
     auto p = test::songOf(32);
     p->trackCount = 2;
-    p->tracks[0] = defaultTrack(TrackKind::MELODIC);
-    p->tracks[0].send1 = 0.6f;
-    p->tracks[0].send2 = 0.5f;
-    p->tracks[1] = defaultTrack(TrackKind::DRUMS);
-    p->tracks[1].send1 = 0.3f;
-    p->tracks[1].send2 = 0.4f;
-    Step note{};
-    note.notes[0] = test::noteOf(45, 120, 0, 0, 900);
-    setStep(*p, 0, 0, 0, note);
+    p->tracks[0] = defaultTrack(TrackKind::DRUMS);
+    p->tracks[0].send1 = 0.3f;
+    p->tracks[0].send2 = 0.4f;
+    p->tracks[1] = defaultTrack(TrackKind::MELODIC);
+    p->tracks[1].send1 = 0.6f;
+    p->tracks[1].send2 = 0.5f;
     for (int step = 0; step < 16; step += 2) {
         Step hit{};
         hit.notes[0] = test::noteOf(step % 4 == 0 ? 0 : 2, 110, 0, 0, 64);
-        setStep(*p, 1, 0, step, hit);
+        setStep(*p, 0, 0, step, hit);
     }
+    const int id = addPattern(*p, 1, 16);
+    Step note{};
+    note.notes[0] = test::noteOf(45, 120, 0, 0, 900);
+    setStep(*p, 1, id, 0, note);
+    addClip(*p, Clip{.track = 1, .repeats = 1, .pattern = std::uint16_t(id), .length = 32});
     p->compAmount = 0.6f;
     p->saturation = 0.3f;
     return p;
@@ -124,6 +130,7 @@ TEST_P(MasterRuns, RunMatchesFrameByFrame) {
     float peak = 0;
     for (float x : fast.left) peak = std::max(peak, std::fabs(x));
     EXPECT_GT(peak, 0.01f) << "the song should sound";
+    EXPECT_GT(fast.padPeak, 0.01f) << "the Pads should meter";
 }
 
 void sendTypes(Project& p, FxType first, FxType second) {
