@@ -129,10 +129,12 @@ MasterValues masterValues(const EngineState& s) {
 
 // The master after NOISE and the send buses: WASHOUT, clicks, the performance effects, the fixed
 // chain and sleep.
+// `eqFrame` runs the master EQ on the pair.
+template <class EqFrame>
 inline __attribute__((always_inline)) void masterChainFrame(EngineState& s, const MasterValues& v, bool redesign,
                                                             float dryLeft, float dryRight, float noiseLeft,
                                                             float noiseRight, float wetLeft, float wetRight,
-                                                            float& outLeft, float& outRight) {
+                                                            float& outLeft, float& outRight, EqFrame&& eqFrame) {
     MasterState& m = s.master;
     const Project& p = s.project();
     const auto& perf = v.perf;
@@ -175,7 +177,7 @@ inline __attribute__((always_inline)) void masterChainFrame(EngineState& s, cons
     }
     m.sleeping = false;
 
-    dsp::masterEqFrame(s.masterEq, left, right);
+    eqFrame(left, right);
 
     left = saturate(left, v.saturation);
     right = saturate(right, v.saturation);
@@ -240,7 +242,8 @@ void masterStageFrame(EngineState& s, float& outLeft, float& outRight) {
     float wetLeft = 0, wetRight = 0;
     sendBusesFrame(s, wetLeft, wetRight);
     masterChainFrame(s, masterValues(s), redesign, sums.dryLeft, sums.dryRight, noiseLeft, noiseRight, wetLeft,
-                     wetRight, outLeft, outRight);
+                     wetRight, outLeft, outRight,
+                     [&s](float& left, float& right) { dsp::masterEqFrame(s.masterEq, left, right); });
 }
 
 void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
@@ -303,9 +306,14 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
     }
     float wetLeft[kRunFrames], wetRight[kRunFrames];
     sendBusesRun(s, iLeft, iRight, iiLeft, iiRight, sends, moving, wetLeft, wetRight, n);
+    // Only the master EQ's frames touch its state: it stays in locals over the run.
+    dsp::MasterEqRunState eq;
+    dsp::takeEqState(s.masterEq, eq);
     for (int k = 0; k < n; ++k)
         masterChainFrame(s, values[k], (first + std::uint32_t(k)) % 16 == 0, run.dryLeft[k], run.dryRight[k],
-                         noiseLeft[k], noiseRight[k], wetLeft[k], wetRight[k], outLeft[k], outRight[k]);
+                         noiseLeft[k], noiseRight[k], wetLeft[k], wetRight[k], outLeft[k], outRight[k],
+                         [&s, &eq](float& left, float& right) { dsp::masterEqRunFrame(s.masterEq, eq, left, right); });
+    dsp::giveEqState(eq, s.masterEq);
 }
 
 }  // namespace kelvo

@@ -116,6 +116,8 @@ std::unique_ptr<Project> songWithSends() {
     addClip(*p, Clip{.track = 1, .repeats = 1, .pattern = std::uint16_t(id), .length = 32});
     p->compAmount = 0.6f;
     p->saturation = 0.3f;
+    p->eq[2] = 5;
+    p->eq[8] = -4;
     return p;
 }
 
@@ -164,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                     lane(p, laneIndex(kMasterLaneOwner, 1), 65, {0.0, 1.0, 0.5, 0.2});  // COMP_AMOUNT
                     lane(p, laneIndex(kMasterLaneOwner, 2), 67, {0.8, 0.0, 0.6, 0.3});  // SATURATION
                     lane(p, laneIndex(kMasterLaneOwner, 3), 68, {1.0, 0.4, 0.8, 0.6});  // LIMITER_CEILING
+                    lane(p, laneIndex(kMasterLaneOwner, 4), 74, {0.5, 1.0, 0.0, 0.7});  // EQ_1K
                 },
                 nullptr},
         RunCase{"performance_lanes",
@@ -178,7 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
                 nullptr},
         // The sends change type while playing: the buses fade over and start empty.
         RunCase{"type_change", [](Project& p) { sendTypes(p, FxType::DELAY, FxType::HALL); },
-                [](Project& p) { sendTypes(p, FxType::PLATE, FxType::CHORUS); }}),
+                [](Project& p) { sendTypes(p, FxType::PLATE, FxType::CHORUS); }},
+        // The master EQ ramps to flat and switches itself off while playing.
+        RunCase{"eq_to_flat", [](Project& p) { sendTypes(p, FxType::HALL, FxType::TAPE_ECHO); },
+                [](Project& p) { p.eq.fill(0); }}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace master_runs_test
