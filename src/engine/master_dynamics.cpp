@@ -29,6 +29,7 @@ float saturate(float x, float amount) {
 
 void Compressor::prepare(double rate) {
     envelope = 0;
+    makeupFor = -1;
     attack = static_cast<float>(std::exp(-1.0 / (0.01 * rate)));
     release = static_cast<float>(std::exp(-1.0 / (0.2 * rate)));
     releaseSeconds = -1;
@@ -55,8 +56,12 @@ float Compressor::frame(float& left, float& right, float amount) {
     float reduction = 0;
     if (over > 3.0f) reduction = m * over;
     else if (over > -3.0f) reduction = m * (over + 3.0f) * (over + 3.0f) / 12.0f;
-    const float g = std::pow(10.0f, -reduction / 20.0f);
-    const float makeup = std::pow(10.0f, -0.45f * m * threshold / 20.0f);
+    // 10^-0 is 1: below the knee the gain needs no power, and the makeup only a new one per amount.
+    const float g = reduction == 0 ? 1.0f : std::pow(10.0f, -reduction / 20.0f);
+    if (!(c == makeupFor)) {
+        makeupFor = c;
+        makeup = std::pow(10.0f, -0.45f * m * threshold / 20.0f);
+    }
     left *= g * makeup;
     right *= g * makeup;
     return g;

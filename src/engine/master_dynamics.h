@@ -15,6 +15,8 @@ struct Compressor {
     float attack = 0;    // per-frame decay factors of the follower
     float release = 0;
     float releaseSeconds = -1;  // the time `release` was made for
+    float makeupFor = -1;       // the amount `makeup` was made for
+    float makeup = 1;
 
     // Construction: attack 10 ms, release 200 ms until the first refresh.
     void prepare(double rate);

@@ -180,4 +180,49 @@ void masterEqFrame(RunningMasterEq& eq, float& left, float& right) {
     }
 }
 
+void takeEqState(const RunningMasterEq& eq, MasterEqRunState& run) {
+    for (int k = 0; k < kMasterEqBands; ++k) {
+        run.z1[k] = MasterEqRunState::Two{eq.state[2 * k], eq.state[2 * kMasterEqBands + 2 * k]};
+        run.z2[k] = MasterEqRunState::Two{eq.state[2 * k + 1], eq.state[2 * kMasterEqBands + 2 * k + 1]};
+    }
+}
+
+void giveEqState(const MasterEqRunState& run, RunningMasterEq& eq) {
+    for (int k = 0; k < kMasterEqBands; ++k) {
+        eq.state[2 * k] = run.z1[k][0];
+        eq.state[2 * kMasterEqBands + 2 * k] = run.z1[k][1];
+        eq.state[2 * k + 1] = run.z2[k][0];
+        eq.state[2 * kMasterEqBands + 2 * k + 1] = run.z2[k][1];
+    }
+}
+
+void masterEqRunFrame(RunningMasterEq& eq, MasterEqRunState& run, float& left, float& right) {
+    if (!eq.active) return;
+    if (eq.rampCount > 0) {
+        if (--eq.rampCount == 0) coefficientsOf(eq.target, eq.current);
+        else
+            for (std::size_t i = 0; i < eq.current.size(); ++i) eq.current[i] += eq.increment[i];
+    }
+    using Two = MasterEqRunState::Two;
+    using TwoInts = std::int64_t __attribute__((vector_size(16)));
+    const auto flushed = [](Two v) {
+        const Two magnitude = (Two)((TwoInts)v & 0x7fffffffffffffff);
+        return (Two)((TwoInts)v & ~(TwoInts)(magnitude < 1e-30));
+    };
+    Two x = {left, right};
+    for (int k = 0; k < kMasterEqBands; ++k) {
+        const double* c = &eq.current[5 * k];
+        const Two y = c[0] * x + run.z1[k];
+        run.z1[k] = flushed(run.z2[k] + c[1] * x - c[3] * y);
+        run.z2[k] = flushed(c[2] * x - c[4] * y);
+        x = y;
+    }
+    left = static_cast<float>(x[0]);
+    right = static_cast<float>(x[1]);
+    if (eq.rampCount == 0 && eq.target.flat) {
+        eq.active = false;
+        for (int k = 0; k < kMasterEqBands; ++k) run.z1[k] = run.z2[k] = Two{};
+    }
+}
+
 }  // namespace kelvo::dsp

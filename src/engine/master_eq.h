@@ -42,4 +42,14 @@ struct RunningMasterEq {
 void loadMasterEq(RunningMasterEq& eq, const MasterEqDesign& design, bool atOnce);
 void masterEqFrame(RunningMasterEq& eq, float& left, float& right);
 
+// The filter state of a run of frames in locals, both channels side by side (lane 0 left, lane 1
+// right): masterEqRunFrame is masterEqFrame on it. take and give move it from and back to the EQ.
+struct MasterEqRunState {
+    using Two = double __attribute__((vector_size(16)));
+    Two z1[kMasterEqBands], z2[kMasterEqBands];
+};
+void takeEqState(const RunningMasterEq& eq, MasterEqRunState& run);
+void giveEqState(const MasterEqRunState& run, RunningMasterEq& eq);
+void masterEqRunFrame(RunningMasterEq& eq, MasterEqRunState& run, float& left, float& right);
+
 }  // namespace kelvo::dsp

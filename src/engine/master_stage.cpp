@@ -103,30 +103,44 @@ void prepareMasterStage(EngineState& s) {
     refreshMaster(s, 0);
 }
 
-void masterStageFrame(EngineState& s, float& outLeft, float& outRight) {
+namespace {
+
+// What one master frame reads of the bus playback and the transport.
+struct MasterValues {
+    std::array<float, kPerformanceEffects> perf{};
+    float level = 0;  // MASTER, bounded
+    float saturation = 0;
+    float compAmount = 0;
+    float ceiling = 1;  // bounded
+    double position = 0;
+};
+
+MasterValues masterValues(const EngineState& s) {
+    const Project& p = s.project();
+    MasterValues v;
+    v.perf = s.busPlayback.performance;
+    v.level = dsp::bounded(busValue(s, kMasterLevel, p.master), 0.0f, 1.0f);
+    v.saturation = busValue(s, kSaturation, p.saturation);
+    v.compAmount = busValue(s, kCompAmount, p.compAmount);
+    v.ceiling = dsp::bounded(busValue(s, kLimiterCeiling, p.limiterCeiling), 1e-6f, 1000.0f);
+    v.position = songPosition(s.transport);
+    return v;
+}
+
+// The master after NOISE and the send buses: WASHOUT, clicks, the performance effects, the fixed
+// chain and sleep.
+// `eqFrame` runs the master EQ on the pair.
+template <class EqFrame>
+inline __attribute__((always_inline)) void masterChainFrame(EngineState& s, const MasterValues& v, bool redesign,
+                                                            float dryLeft, float dryRight, float noiseLeft,
+                                                            float noiseRight, float wetLeft, float wetRight,
+                                                            float& outLeft, float& outRight, EqFrame&& eqFrame) {
     MasterState& m = s.master;
     const Project& p = s.project();
-    const auto& perf = s.busPlayback.performance;
-    FrameSums& sums = s.sums;
-    const std::uint32_t frame = m.frameInCall++;
-    if (frame != 0 && frame % 32 == 0) refreshMaster(s, frame);
-    const bool redesign = frame % 16 == 0;
-
-    // NOISE rises in the dry mix and, softer, in both sends.
-    float noiseLeft = 0, noiseRight = 0;
-    if (m.noise.running(hasLane(s, PerformanceEffect::NOISE))) {
-        m.noise.frame(perf[effect(PerformanceEffect::NOISE)], redesign, noiseLeft, noiseRight);
-        sums.sendILeft += 0.3f * noiseLeft;
-        sums.sendIRight += 0.3f * noiseRight;
-        sums.sendIILeft += 0.3f * noiseLeft;
-        sums.sendIIRight += 0.3f * noiseRight;
-    }
-
-    // The send buses (bus II takes FX_CHAIN × bus I inside) return the wet pair.
-    float wetLeft = 0, wetRight = 0;
-    sendBusesFrame(s, wetLeft, wetRight);
+    const auto& perf = v.perf;
     // One non-finite sample must not poison the EQ and compressor states for good.
-    float dryLeft = dsp::sample(sums.dryLeft), dryRight = dsp::sample(sums.dryRight);
+    dryLeft = dsp::sample(dryLeft);
+    dryRight = dsp::sample(dryRight);
     wetLeft = dsp::sample(wetLeft);
     wetRight = dsp::sample(wetRight);
     m.washout.frame(hasLane(s, PerformanceEffect::WASHOUT), perf[effect(PerformanceEffect::WASHOUT)], redesign, dryLeft,
@@ -149,11 +163,10 @@ void masterStageFrame(EngineState& s, float& outLeft, float& outRight) {
                      spinLane ? perf[effect(PerformanceEffect::SPIN_BACK)] : kNaN, p.bpm);
     }
 
-    m.gate.frame(perf[effect(PerformanceEffect::GATE)], songPosition(s.transport), s.call.evenStepFrames, m.rate, left,
-                 right);
+    m.gate.frame(perf[effect(PerformanceEffect::GATE)], v.position, s.call.evenStepFrames, m.rate, left, right);
     gainEffect(perf[effect(PerformanceEffect::GAIN)], left, right);
 
-    m.level += 0.003f * (dsp::bounded(busValue(s, kMasterLevel, p.master), 0.0f, 1.0f) - m.level);
+    m.level += 0.003f * (v.level - m.level);
 
     const bool mixSilent = silent(left, right);
     if (m.sleeping && mixSilent && holdsNothing(m.limiter)) {
@@ -164,13 +177,12 @@ void masterStageFrame(EngineState& s, float& outLeft, float& outRight) {
     }
     m.sleeping = false;
 
-    dsp::masterEqFrame(s.masterEq, left, right);
+    eqFrame(left, right);
 
-    const float saturation = busValue(s, kSaturation, p.saturation);
-    left = saturate(left, saturation);
-    right = saturate(right, saturation);
+    left = saturate(left, v.saturation);
+    right = saturate(right, v.saturation);
 
-    const float g = m.compressor.frame(left, right, busValue(s, kCompAmount, p.compAmount));
+    const float g = m.compressor.frame(left, right, v.compAmount);
     m.lowestCompGain = std::min(m.lowestCompGain, g);
 
     left *= m.level * 1.25f;
@@ -180,7 +192,7 @@ void masterStageFrame(EngineState& s, float& outLeft, float& outRight) {
     // limited peaks over the ceiling, into the output clamp.
     m.dcBlocker.frame(left, right);
 
-    const float ceiling = dsp::bounded(busValue(s, kLimiterCeiling, p.limiterCeiling), 1e-6f, 1000.0f);
+    const float ceiling = v.ceiling;
     dsp::limiterFrame(m.limiter, left, right, ceiling);
     m.lowestLimitGain = std::min(m.lowestLimitGain, m.limiter.gain);
 
@@ -196,6 +208,112 @@ void masterStageFrame(EngineState& s, float& outLeft, float& outRight) {
     } else {
         m.silentFrames = 0;
     }
+}
+
+// NOISE of one frame; adds its share to the four send inputs.
+inline void noiseFrame(EngineState& s, float value, bool redesign, float& left, float& right, float& sendILeft,
+                       float& sendIRight, float& sendIILeft, float& sendIIRight) {
+    MasterState& m = s.master;
+    left = right = 0;
+    if (m.noise.running(hasLane(s, PerformanceEffect::NOISE))) {
+        m.noise.frame(value, redesign, left, right);
+        sendILeft += 0.3f * left;
+        sendIRight += 0.3f * right;
+        sendIILeft += 0.3f * left;
+        sendIIRight += 0.3f * right;
+    }
+}
+
+}  // namespace
+
+void masterStageFrame(EngineState& s, float& outLeft, float& outRight) {
+    MasterState& m = s.master;
+    FrameSums& sums = s.sums;
+    const std::uint32_t frame = m.frameInCall++;
+    if (frame != 0 && frame % 32 == 0) refreshMaster(s, frame);
+    const bool redesign = frame % 16 == 0;
+
+    // NOISE rises in the dry mix and, softer, in both sends.
+    float noiseLeft = 0, noiseRight = 0;
+    noiseFrame(s, s.busPlayback.performance[effect(PerformanceEffect::NOISE)], redesign, noiseLeft, noiseRight,
+               sums.sendILeft, sums.sendIRight, sums.sendIILeft, sums.sendIIRight);
+
+    // The send buses (bus II takes FX_CHAIN × bus I inside) return the wet pair.
+    float wetLeft = 0, wetRight = 0;
+    sendBusesFrame(s, wetLeft, wetRight);
+    masterChainFrame(s, masterValues(s), redesign, sums.dryLeft, sums.dryRight, noiseLeft, noiseRight, wetLeft,
+                     wetRight, outLeft, outRight,
+                     [&s](float& left, float& right) { dsp::masterEqFrame(s.masterEq, left, right); });
+}
+
+void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
+    MasterState& m = s.master;
+    SendBusState& st = s.buses;
+    RunScratch& run = s.run;
+    const std::uint32_t first = m.frameInCall;
+    // The refreshes come on a run's first frame only: runs never cross a control frame.
+    if (first % 32 + std::uint32_t(n) > 32 || st.frameInCall != first) {
+        for (int k = 0; k < n; ++k) {
+            seeBusFrame(s, k);
+            FrameSums& sums = s.sums;
+            sums.dryLeft = run.dryLeft[k];
+            sums.dryRight = run.dryRight[k];
+            sums.sendILeft = run.sendILeft[k];
+            sums.sendIRight = run.sendIRight[k];
+            sums.sendIILeft = run.sendIILeft[k];
+            sums.sendIIRight = run.sendIIRight[k];
+            masterStageFrame(s, outLeft[k], outRight[k]);
+        }
+        return;
+    }
+    seeBusFrame(s, 0);
+    if (first != 0 && first % 32 == 0) {
+        refreshMaster(s, first);
+        for (int b = 0; b < kSendBuses; ++b) deriveSendParams(s, b);
+    }
+    m.frameInCall += std::uint32_t(n);
+    st.frameInCall += std::uint32_t(n);
+
+    // Each frame's values: the bus values stay put unless some bus Lane moves them.
+    const bool moving = run.firstValue[kMaxTracks] < run.firstValue[kMaxTracks + 1];
+    MasterValues values[kRunFrames];
+    SendFrameValues sends[kRunFrames];
+    values[0] = masterValues(s);
+    sends[0] = sendFrameValues(s);
+    for (int k = 1; k < n; ++k) {
+        if (moving) {
+            seeBusFrame(s, k);
+            values[k] = masterValues(s);
+            sends[k] = sendFrameValues(s);
+        } else {
+            s.transport.frames = run.frames[k];
+            s.transport.stepPhase = run.stepPhase[k];
+            values[k] = values[0];
+            values[k].position = songPosition(s.transport);
+            sends[k] = sends[0];
+        }
+    }
+
+    float noiseLeft[kRunFrames], noiseRight[kRunFrames];
+    float iLeft[kRunFrames], iRight[kRunFrames], iiLeft[kRunFrames], iiRight[kRunFrames];
+    for (int k = 0; k < n; ++k) {
+        iLeft[k] = run.sendILeft[k];
+        iRight[k] = run.sendIRight[k];
+        iiLeft[k] = run.sendIILeft[k];
+        iiRight[k] = run.sendIIRight[k];
+        noiseFrame(s, values[k].perf[effect(PerformanceEffect::NOISE)], (first + std::uint32_t(k)) % 16 == 0,
+                   noiseLeft[k], noiseRight[k], iLeft[k], iRight[k], iiLeft[k], iiRight[k]);
+    }
+    float wetLeft[kRunFrames], wetRight[kRunFrames];
+    sendBusesRun(s, iLeft, iRight, iiLeft, iiRight, sends, moving, wetLeft, wetRight, n);
+    // Only the master EQ's frames touch its state: it stays in locals over the run.
+    dsp::MasterEqRunState eq;
+    dsp::takeEqState(s.masterEq, eq);
+    for (int k = 0; k < n; ++k)
+        masterChainFrame(s, values[k], (first + std::uint32_t(k)) % 16 == 0, run.dryLeft[k], run.dryRight[k],
+                         noiseLeft[k], noiseRight[k], wetLeft[k], wetRight[k], outLeft[k], outRight[k],
+                         [&s, &eq](float& left, float& right) { dsp::masterEqRunFrame(s.masterEq, eq, left, right); });
+    dsp::giveEqState(eq, s.masterEq);
 }
 
 }  // namespace kelvo

@@ -54,6 +54,9 @@ std::size_t masterHeapBytes(const MasterState& m);
 // Render thread only; never blocks or allocates.
 void prepareMasterStage(EngineState& s);  // per call: send-bus refresh for frame 0
 void masterStageFrame(EngineState& s, float& left, float& right);
+// The master stage over the n frames of a run, from the run's sums (meters apart), as
+// masterStageFrame frame by frame; out: the run's first output frame.
+void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n);
 
 // The master's part of the bus refresh at frame `frameInCall` of a call: the compressor's times
 // and, every 512th frame while a band is automated, the master EQ's redesign.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/engine_rift.h"
+#include "engine/dsp.h"
 #include "engine/engine_state.h"
 #include "engine/sampler.h"
 
@@ -252,6 +253,55 @@ void meterFrame(EngineState& s) {
     if (s.transport.frames % 8 != 0) return;
     for (int t = 0; t < kMaxTracks; ++t) m.traces[t][m.traceIndex] = s.sums.mid[t] * stripMeters(s, t).gain;
     m.traceIndex = m.traceIndex + 1 == kTraceLength ? 0 : m.traceIndex + 1;
+}
+
+void meterRun(EngineState& s, int n) {
+    MeterState& m = s.meters;
+    const RunScratch& run = s.run;
+    std::uint32_t summed = 0;
+    for (int k = 0; k < n; ++k) summed |= run.padTracks[k];
+    // Frame by frame a track is skipped while its peaks are all 0 and its Pads sum nothing; taking
+    // such a frame leaves every peak at 0 too, so every Pad takes all the frames.
+    static_assert(kPadCount == 8, "two lanes of four Pads");
+    for (std::uint32_t tracks = m.padPeaksLive | summed; tracks != 0; tracks &= tracks - 1) {
+        const int t = std::countr_zero(tracks);
+        const std::uint32_t bit = std::uint32_t(1) << t;
+        auto& peaks = m.padPeaks[t];
+        const auto& gain = run.stripGain[t];
+        // Four Pads side by side, each lane with its own Pad's steps.
+        const auto& x = run.pad[t];
+        const auto magnitude = [](dsp::Four v) { return (dsp::Four)((dsp::FourInts)v & 0x7fffffff); };
+        const auto step = [&](dsp::Four peak, dsp::Four sum, float g) {
+            const dsp::Four decayed = peak * 0.9995f, level = magnitude(sum * g);
+            const dsp::Four top = decayed < level ? level : decayed;  // std::max(decayed, level)
+            return magnitude(top) < 1e-20f ? dsp::Four{} : top;
+        };
+        dsp::Four low = {peaks[0], peaks[1], peaks[2], peaks[3]}, high = {peaks[4], peaks[5], peaks[6], peaks[7]};
+        for (int k = 0; k < n; ++k) {
+            dsp::Four sumLow{}, sumHigh{};
+            if ((run.padTracks[k] & bit) != 0) {
+                sumLow = dsp::Four{x[0][k], x[1][k], x[2][k], x[3][k]};
+                sumHigh = dsp::Four{x[4][k], x[5][k], x[6][k], x[7][k]};
+            }
+            low = step(low, sumLow, gain[k]);
+            high = step(high, sumHigh, gain[k]);
+        }
+        bool live = false;
+        for (int pad = 0; pad < 4; ++pad) {
+            peaks[pad] = low[pad];
+            peaks[pad + 4] = high[pad];
+            live = live || low[pad] != 0 || high[pad] != 0;
+        }
+        if (live) m.padPeaksLive |= bit;
+        else m.padPeaksLive &= ~bit;
+    }
+    for (int k = 0; k < n; ++k) {
+        if (run.frames[k] % 8 != 0) continue;
+        for (int t = 0; t < kMaxTracks; ++t) m.traces[t][m.traceIndex] = run.mid[t][k] * run.stripGain[t][k];
+        m.traceIndex = m.traceIndex + 1 == kTraceLength ? 0 : m.traceIndex + 1;
+    }
+    // As the frame loop leaves it: the gain of the run's last frame.
+    for (int t = 0; t < kMaxTracks; ++t) stripMeters(s, t).gain = run.stripGain[t][n - 1];
 }
 
 void publishTelemetry(EngineState& s) {

@@ -63,6 +63,8 @@ float& busInputLevel(EngineState& s, int bus);
 VoiceReport voiceReport(const EngineState& s, const Voice& v);
 // After the strips: the Drum Pad peaks and, every 8th frame, the track traces.
 void meterFrame(EngineState& s);
+// meterFrame over the n frames of a run, from the run's sums and strip gains.
+void meterRun(EngineState& s, int n);
 // Fills the writer's Telemetry slot from the state and publishes it.
 void publishTelemetry(EngineState& s);
 

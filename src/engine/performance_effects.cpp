@@ -55,6 +55,8 @@ void NoiseRiser::frame(float value, bool redesign, float& left, float& right) {
 void Washout::prepare(float sampleRate) {
     rate = sampleRate;
     dryGain = 1;
+    fadeFor = 0;
+    fade = 1;
     for (dsp::Svf& f : wetHighpass) {
         f.reset();
         designMasterFilter(f, 20.0f, rate, kNoiseDamping);
@@ -65,7 +67,12 @@ void Washout::frame(bool hasLane, float value, bool redesign, float& dryLeft, fl
                     float& wetRight) {
     if (!hasLane && dryGain >= 1.0f) return;
     const float w = hasLane ? unit(value) : 0.0f;
-    dryGain += 0.004f * (std::cos(w * dsp::kPi / 2.0f) - dryGain);
+    // A Lane holds its value for many frames: the same value, the same cosine.
+    if (!(w == fadeFor)) {
+        fadeFor = w;
+        fade = std::cos(w * dsp::kPi / 2.0f);
+    }
+    dryGain += 0.004f * (fade - dryGain);
     if (w <= 0.0f && dryGain > 0.99999f) dryGain = 1.0f;
     if (redesign) {
         const float hz = 20.0f * std::pow(15.0f, w);

@@ -50,6 +50,7 @@ struct NoiseRiser {
 struct Washout {
     float rate = 48000;
     float dryGain = 1;
+    float fadeFor = 0, fade = 1;  // the value the equal-power fade was worked out for, and the fade
     std::array<dsp::Svf, 2> wetHighpass{};
 
     void prepare(float sampleRate);

@@ -269,10 +269,15 @@ void runStrips(EngineState& s, std::uint32_t i, int n) {
     }
 }
 
-// The meters and the master stage, frame by frame over the run's sums.
+// The meters and the master stage over the run's sums; the reference takes them frame by frame.
 void runMaster(EngineState& s, float* left, float* right, std::uint32_t i, int n) {
     RunScratch& run = s.run;
     FrameSums& sums = s.sums;
+    if (!s.referencePaths) {
+        meterRun(s, n);
+        masterStageRun(s, left + i, right + i, n);
+        return;
+    }
     for (int k = 0; k < n; ++k) {
         seeWholeFrame(s, k);
         sums.clear();

@@ -129,10 +129,14 @@ void delayFrame(BusFrame& f) {
     if (duck > 0) {
         const float c = f.x > bus.duckLevel ? st.duckRise : st.duckFall;
         bus.duckLevel = dsp::flush(bus.duckLevel + c * (f.x - bus.duckLevel));
-        const float gain =
-            std::pow(10.0f, -18.0f * std::min(duck, 1.0f) * std::min(20.0f * bus.duckLevel, 1.0f) / 20.0f);
-        f.outLeft *= gain;
-        f.outRight *= gain;
+        // The envelope sits at 0 or past its top most of the time: the same power, the same gain.
+        const float power = -18.0f * std::min(duck, 1.0f) * std::min(20.0f * bus.duckLevel, 1.0f) / 20.0f;
+        if (!(power == bus.duckPower)) {
+            bus.duckPower = power;
+            bus.duckGain = std::pow(10.0f, power);
+        }
+        f.outLeft *= bus.duckGain;
+        f.outRight *= bus.duckGain;
     } else {
         bus.duckLevel = 0;
     }
@@ -380,6 +384,169 @@ void sendBusesFrame(EngineState& s, float& left, float& right) {
     renderSendBus(s, 1, iiInLeft, iiInRight, iiLeft, iiRight);
     left += iLeft + iiLeft;
     right += iRight + iiRight;
+}
+
+SendFrameValues sendFrameValues(const EngineState& s) {
+    const Project& p = s.project();
+    const BusPlayback& bus = s.busPlayback;
+    SendFrameValues v;
+    for (int b = 0; b < kSendBuses; ++b) {
+        v.ret[b] = busValue(bus, kReturnTarget[b], p.sends[b].ret);
+        v.duck[b] = busValue(bus, kReturnTarget[b] + kDelayValues + 6, p.sends[b].delay.duck);
+    }
+    v.chain = busValue(bus, kFxChainTarget, p.fxChain);
+    return v;
+}
+
+void seeBusFrame(EngineState& s, int k) {
+    RunScratch& run = s.run;
+    s.transport.frames = run.frames[k];
+    s.transport.stepPhase = run.stepPhase[k];
+    const auto& values = run.values[k];
+    for (int j = run.firstValue[kMaxTracks]; j < run.firstValue[kMaxTracks + 1]; ++j) *run.value[j] = values[j];
+}
+
+namespace {
+
+// One bus over a run whose every frame is plain: its type settled and faded in, awake, the
+// transport playing (so it cannot fall asleep). Each frame is renderSendBus's with the steps it
+// skips left out: the inputs and their peak first, the core over all frames, then the returns.
+template <class CoreRun>
+void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRight, const SendFrameValues* values,
+                   float* outLeft, float* outRight, int n, float outputScale, CoreRun&& coreRun) {
+    SendBus& bus = s.buses.buses[b];
+    float l[kRunFrames] = {}, r[kRunFrames] = {}, x[kRunFrames] = {};
+    float inputPeak = bus.inputPeak, outputPeak = bus.outputPeak;
+    for (int k = 0; k < n; ++k) {
+        l[k] = dsp::sample(inLeft[k]);
+        r[k] = dsp::sample(inRight[k]);
+        x[k] = std::max(std::fabs(l[k]), std::fabs(r[k]));
+        inputPeak = decayedPeak(inputPeak, x[k]);
+        outLeft[k] = outRight[k] = 0;
+    }
+    coreRun(l, r, x, outLeft, outRight);
+    const float fade = bus.fadeGain;
+    for (int k = 0; k < n; ++k) {
+        float oL = outLeft[k] * outputScale, oR = outRight[k] * outputScale;
+        const float ret = values[k].ret[b] * fade;
+        oL *= ret;
+        oR *= ret;
+        outputPeak = decayedPeak(outputPeak, std::max(std::fabs(oL), std::fabs(oR)));
+        outLeft[k] = oL;
+        outRight[k] = oR;
+    }
+    bus.silentFrames = 0;
+    bus.inputPeak = inputPeak;
+    bus.outputPeak = outputPeak;
+    s.meters.sendPeaks[b] = outputPeak;
+    s.meters.sendInputs[b] = inputPeak;
+}
+
+bool settled(const EngineState& s, int b) {
+    const SendBus& bus = s.buses.buses[b];
+    return bus.currentType != -1 && bus.currentType == storedType(s.project().sends[b]) && bus.fadeGain >= 1 &&
+           !bus.sleeping && s.transport.playing && !s.referencePaths;
+}
+
+void busRun(EngineState& s, int b, const float* inLeft, const float* inRight, const SendFrameValues* values,
+            bool moving, float* outLeft, float* outRight, int n) {
+    SendBus& bus = s.buses.buses[b];
+    if (!settled(s, b)) {
+        for (int k = 0; k < n; ++k) {
+            if (moving) seeBusFrame(s, k);
+            renderSendBus(s, b, inLeft[k], inRight[k], outLeft[k], outRight[k]);
+        }
+        return;
+    }
+    const SendBusState& st = s.buses;
+    const float scale = busRow(bus.currentType).outputScale;
+    const auto framed = [n](auto& core) {
+        return [&core, n](const float* l, const float* r, const float*, float* oL, float* oR) {
+            for (int k = 0; k < n; ++k) core.frame(l[k], r[k], oL[k], oR[k]);
+        };
+    };
+    switch (FxType(bus.currentType)) {
+        case FxType::DELAY: {
+            DelayCore& core = *bus.delay;
+            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, 1.0f,
+                          [&](const float* l, const float* r, const float* x, float* oL, float* oR) {
+                              for (int k = 0; k < n; ++k) {
+                                  core.frame(l[k], r[k], oL[k], oR[k]);
+                                  oL[k] *= scale;
+                                  oR[k] *= scale;
+                                  const float duck = values[k].duck[b];
+                                  if (duck > 0) {
+                                      const float c = x[k] > bus.duckLevel ? st.duckRise : st.duckFall;
+                                      bus.duckLevel = dsp::flush(bus.duckLevel + c * (x[k] - bus.duckLevel));
+                                      const float power = -18.0f * std::min(duck, 1.0f) *
+                                                          std::min(20.0f * bus.duckLevel, 1.0f) / 20.0f;
+                                      if (!(power == bus.duckPower)) {
+                                          bus.duckPower = power;
+                                          bus.duckGain = std::pow(10.0f, power);
+                                      }
+                                      oL[k] *= bus.duckGain;
+                                      oR[k] *= bus.duckGain;
+                                  } else {
+                                      bus.duckLevel = 0;
+                                  }
+                              }
+                          });
+            break;
+        }
+        case FxType::TAPE_ECHO:
+            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, framed(*bus.tape));
+            break;
+        case FxType::HALL:
+            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, framed(*bus.hall));
+            break;
+        case FxType::PLATE:
+            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, framed(*bus.plate));
+            break;
+        case FxType::SHIMMER:
+            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, framed(*bus.shimmer));
+            break;
+        case FxType::CHORUS:
+            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, 1.0f,
+                          [&](const float* l, const float* r, const float*, float* oL, float* oR) {
+                              for (int k = 0; k < n; ++k) {
+                                  oL[k] = l[k];
+                                  oR[k] = r[k];
+                                  if (bus.chorusLowCut > 20.5f) {
+                                      oL[k] = bus.chorusHighPass[0].highPass(oL[k]);
+                                      oR[k] = bus.chorusHighPass[1].highPass(oR[k]);
+                                  }
+                                  dsp::modFxFrame(bus.chorus, oL[k], oR[k]);
+                              }
+                          });
+            break;
+        default:
+            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, 1.0f,
+                          [](const float*, const float*, const float*, float*, float*) {});
+            break;
+    }
+}
+
+}  // namespace
+
+void sendBusesRun(EngineState& s, const float* iLeft, const float* iRight, float* iiLeft, float* iiRight,
+                  const SendFrameValues* values, bool moving, float* wetLeft, float* wetRight, int n) {
+    float outILeft[kRunFrames], outIRight[kRunFrames], outIILeft[kRunFrames], outIIRight[kRunFrames];
+    busRun(s, 0, iLeft, iRight, values, moving, outILeft, outIRight, n);
+    for (int k = 0; k < n; ++k) {
+        const float chain = values[k].chain;
+        if (chain > 0) {
+            iiLeft[k] += chain * outILeft[k];
+            iiRight[k] += chain * outIRight[k];
+        }
+    }
+    busRun(s, 1, iiLeft, iiRight, values, moving, outIILeft, outIIRight, n);
+    for (int k = 0; k < n; ++k) {
+        float left = 0, right = 0;
+        left += outILeft[k] + outIILeft[k];
+        right += outIRight[k] + outIIRight[k];
+        wetLeft[k] = left;
+        wetRight[k] = right;
+    }
 }
 
 }  // namespace kelvo

@@ -30,6 +30,7 @@ struct SendBus {
     bool sleeping = false;
     float inputPeak = 0, outputPeak = 0;  // peak followers of the bus input and output
     float duckLevel = 0;                  // envelope of the input that ducks the DELAY
+    float duckPower = 0, duckGain = 1;    // the last duck exponent and its gain, 10^exponent
     float chorusLowCut = 0;               // Hz the CHORUS input high-pass was last designed for
     dsp::Svf chorusHighPass[2]{};
 
@@ -65,5 +66,23 @@ void prepareSendBuses(EngineState& s);  // per call, after the modulation evalua
 void renderSendBus(EngineState& s, int bus, float inLeft, float inRight, float& outLeft, float& outRight);
 // Runs both buses on this frame's send sums and adds their returns to the pair.
 void sendBusesFrame(EngineState& s, float& left, float& right);
+
+// What one frame of the buses reads of the bus playback.
+struct SendFrameValues {
+    std::array<float, kSendBuses> ret{};
+    std::array<float, kSendBuses> duck{};  // DELAY's DUCK
+    float chain = 0;                       // FX_CHAIN
+};
+SendFrameValues sendFrameValues(const EngineState& s);
+
+// Frame k of the run as the buses and the master read it: the transport's counters and the bus
+// values (the master stage reads no track value).
+void seeBusFrame(EngineState& s, int k);
+
+// Both buses over the n frames of a run, as sendBusesFrame frame by frame once the refresh of the
+// run's first frame is done: the send inputs (bus II's is added to), each frame's values, the
+// wet pair out. `moving`: the bus values move within the run.
+void sendBusesRun(EngineState& s, const float* iLeft, const float* iRight, float* iiLeft, float* iiRight,
+                  const SendFrameValues* values, bool moving, float* wetLeft, float* wetRight, int n);
 
 }  // namespace kelvo
