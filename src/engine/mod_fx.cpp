@@ -220,4 +220,8 @@ void modFxFrame(ModFx& fx, float& left, float& right) {
     right = inR + g * (wet[1] - inR);
 }
 
+void modFxRun(ModFx& fx, float* left, float* right, int n) {
+    for (int k = 0; k < n; ++k) modFxFrame(fx, left[k], right[k]);
+}
+
 }  // namespace kelvo::dsp

@@ -102,4 +102,8 @@ void vinylFrame(Vinyl& v, float& left, float& right, float gain) {
     right = base[1] + noise * (crackle[1] + 6.0f * v.pop[1] + v.hiss[1] * hissLevel);
 }
 
+void vinylRun(Vinyl& v, float* left, float* right, const float* gain, int n) {
+    for (int k = 0; k < n; ++k) vinylFrame(v, left[k], right[k], gain[k]);
+}
+
 }  // namespace kelvo::dsp
