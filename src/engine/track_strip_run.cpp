@@ -53,10 +53,11 @@ void copyDesign(dsp::Svf& to, const dsp::Svf& from) {
 template <bool kHigh>
 void filterRun(dsp::Svf (&pair)[2], float& designedHz, const float* hz, float* L, float* R, int n, double rate) {
     dsp::Svf a = pair[0], b = pair[1];
+    float designed = designedHz;
     for (int k = 0; k < n; ++k) {
         if (kHigh ? !(hz[k] > 20.5f) : !(hz[k] < 19999.0f)) continue;
-        if (hz[k] != designedHz) {
-            designedHz = hz[k];
+        if (hz[k] != designed) {
+            designed = designedHz = hz[k];
             designPair(pair, hz[k], rate);
             copyDesign(a, pair[0]);
             copyDesign(b, pair[1]);
@@ -69,6 +70,8 @@ void filterRun(dsp::Svf (&pair)[2], float& designedHz, const float* hz, float* L
 }
 
 void crushRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
+    double phase[2] = {strip.crushPhase[0], strip.crushPhase[1]};
+    float heldSample[2] = {strip.crushHeld[0], strip.crushHeld[1]};
     for (int k = 0; k < n; ++k) {
         const float bits = v.bits[k], rateAmount = v.crushRate[k];
         if (!(bits > 0 || rateAmount > 0)) continue;
@@ -78,13 +81,14 @@ void crushRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, 
                 strip.crushRateFor = rateAmount;
                 strip.crushStep = std::max(std::pow(1.0 - rateAmount, 2.2) * rate, 400.0) / rate;
             }
+            const double step = strip.crushStep;
             for (int ch = 0; ch < 2; ++ch) {
-                strip.crushPhase[ch] += strip.crushStep;
-                if (strip.crushPhase[ch] >= 1.0) {
-                    strip.crushPhase[ch] -= 1.0;
-                    strip.crushHeld[ch] = io[ch];
+                phase[ch] += step;
+                if (phase[ch] >= 1.0) {
+                    phase[ch] -= 1.0;
+                    heldSample[ch] = io[ch];
                 }
-                io[ch] = strip.crushHeld[ch];
+                io[ch] = heldSample[ch];
             }
         }
         if (bits > 0) {
@@ -98,6 +102,10 @@ void crushRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, 
         }
         L[k] = io[0];
         R[k] = io[1];
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+        strip.crushPhase[ch] = phase[ch];
+        strip.crushHeld[ch] = heldSample[ch];
     }
 }
 
@@ -146,22 +154,107 @@ void modRun(TrackStrip& strip, const Track& tr, const float* mix, float* L, floa
 }
 
 void widthRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
+    float state = strip.monoState, designedHz = strip.monoHz, coef = strip.monoCoef;
     for (int k = 0; k < n; ++k) {
         const float width = v.width[k], monoHz = v.monoHz[k];
         if (!(width != 1 || monoHz > 20.5f)) continue;
         float sideOut = width * (L[k] - R[k]) * 0.5f;
         if (monoHz > 20.5f) {
-            if (monoHz != strip.monoHz) {
-                strip.monoHz = monoHz;
-                strip.monoCoef = float(1.0 - std::exp(-2.0 * M_PI * std::min<double>(monoHz, 0.45 * rate) / rate));
+            if (monoHz != designedHz) {
+                designedHz = monoHz;
+                coef = float(1.0 - std::exp(-2.0 * M_PI * std::min<double>(monoHz, 0.45 * rate) / rate));
             }
-            strip.monoState = dsp::flush(strip.monoState + strip.monoCoef * (sideOut - strip.monoState));
-            sideOut -= strip.monoState;
+            state = dsp::flush(state + coef * (sideOut - state));
+            sideOut -= state;
         }
         const float centre = (L[k] + R[k]) * 0.5f;
         L[k] = centre + sideOut;
         R[k] = centre - sideOut;
     }
+    strip.monoState = state;
+    strip.monoHz = designedHz;
+    strip.monoCoef = coef;
+}
+
+// The duck envelope's fields, in locals over a run.
+struct DuckState {
+    float duck;
+    bool duckAttack;
+    float duckRelease, duckFactor;
+};
+
+void duckRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
+    DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
+    for (int k = 0; k < n; ++k) {
+        const float duck = duckFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
+        L[k] *= duck;
+        R[k] *= duck;
+    }
+    strip.duck = d.duck;
+    strip.duckAttack = d.duckAttack;
+    strip.duckRelease = d.duckRelease;
+    strip.duckFactor = d.duckFactor;
+}
+
+// DRIVE; an amount held over the run takes its curve once, outside the loop.
+void driveRun(TrackStrip& strip, DriveType type, const float* drive, float* L, float* R, int n) {
+    bool held = true;
+    for (int k = 1; k < n; ++k) held = held && drive[k] == drive[0];
+    if (!held || type == DriveType::FOLD) {
+        for (int k = 0; k < n; ++k) {
+            const float d = drive[k];
+            if (!(d > 0)) continue;
+            if (d != strip.driveFor || type != strip.driveTypeFor) designDrive(strip, d, type);
+            L[k] = driveCached(strip, L[k], d);
+            R[k] = driveCached(strip, R[k], d);
+        }
+        return;
+    }
+    const float d = drive[0];
+    if (!(d > 0)) return;
+    if (d != strip.driveFor || type != strip.driveTypeFor) designDrive(strip, d, type);
+    const float gain = strip.driveGain, divisor = strip.driveDivisor, scale = strip.driveScale;
+    const auto each = [&](auto curve) {
+        for (int k = 0; k < n; ++k) {
+            L[k] = curve(L[k]);
+            R[k] = curve(R[k]);
+        }
+    };
+    switch (type) {
+        case DriveType::HARD: each([&](float x) { return std::clamp(gain * x, -1.0f, 1.0f) / divisor; }); break;
+        case DriveType::TUBE:
+            each([&](float x) {
+                const float y = gain * x;
+                const float t = y >= 0 ? shape(std::min(y, 4.5f)) : 1.1f * shape(std::clamp(0.8f * y, -4.5f, 4.5f));
+                return t / divisor * 1.1f;
+            });
+            break;
+        default: each([&](float x) { return shape(std::clamp(gain * x, -4.5f, 4.5f)) / divisor * scale; }); break;
+    }
+}
+
+// Step 14: the tone estimate's sums and the peak, in the strip and in the meters.
+void metersRun(TrackStrip& strip, StripMeters& m, const float* mid, const float* L, const float* R, int n) {
+    double squaresSum = strip.toneSquares, diffsSum = strip.toneDiffs;
+    double meterSquares = m.toneSquares, meterDiffs = m.toneDiffs;
+    float previous = strip.previousMono, peak = strip.peak;
+    for (int k = 0; k < n; ++k) {
+        const float mono = (L[k] + R[k]) * 0.5f;
+        const double squares = double(mono) * double(mono);
+        const double difference = double(mono) - double(previous);
+        squaresSum += squares;
+        diffsSum += difference * difference;
+        previous = mono;
+        peak = dsp::flush(std::max(peak * 0.9995f, std::fabs(mid[k])));
+        meterSquares += squares;
+        meterDiffs += difference * difference;
+    }
+    strip.toneSquares = squaresSum;
+    strip.toneDiffs = diffsSum;
+    strip.previousMono = previous;
+    strip.peak = peak;
+    m.toneSquares = meterSquares;
+    m.toneDiffs = meterDiffs;
 }
 
 }  // namespace
@@ -281,13 +374,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     filterRun<true>(strip.highPass, strip.highPassHz, v.highHz, L, R, n, s.rate);
     filterRun<false>(strip.lowPass, strip.lowPassHz, v.lowHz, L, R, n, s.rate);
     const DriveType type = driveTypeOf(tr) > DriveType::FOLD ? DriveType::SOFT : driveTypeOf(tr);
-    for (int k = 0; k < n; ++k) {
-        const float drive = v.drive[k];
-        if (!(drive > 0)) continue;
-        if (drive != strip.driveFor || type != strip.driveTypeFor) designDrive(strip, drive, type);
-        L[k] = driveCached(strip, L[k], drive);
-        R[k] = driveCached(strip, R[k], drive);
-    }
+    driveRun(strip, type, v.drive, L, R, n);
     crushRun(strip, v, L, R, n, s.rate);
 
     // 9-11. EQ, MOD FX or VINYL, ROOM.
@@ -298,46 +385,34 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
 
     // 12-13. Width and mono bass, duck.
     widthRun(strip, v, L, R, n, s.rate);
-    for (int k = 0; k < n; ++k) {
-        const float duck = duckFrame(strip, v.duckAmount[k], v.duckRelease[k], s.rate);
-        L[k] *= duck;
-        R[k] *= duck;
-    }
+    duckRun(strip, v, L, R, n, s.rate);
 
     // 14. Meters.
     StripMeters& m = stripMeters(s, track);
-    for (int k = 0; k < n; ++k) {
-        const float mono = (L[k] + R[k]) * 0.5f;
-        const double squares = double(mono) * double(mono);
-        const double difference = double(mono) - double(strip.previousMono);
-        strip.toneSquares += squares;
-        strip.toneDiffs += difference * difference;
-        strip.previousMono = mono;
-        decayPeak(strip, std::fabs(mid[k]));
-        m.toneSquares += squares;
-        m.toneDiffs += difference * difference;
-        run.stripGain[track][k] = gain[k];
-    }
+    metersRun(strip, m, mid, L, R, n);
+    std::copy(gain, gain + n, run.stripGain[track].begin());
     m.peak = strip.peak;
     m.gain = strip.gain;
     m.duck = strip.duck;
 
     // 15-17. Pan and mix, sleep counting, sends.
     const bool playing = s.transport.playing;
+    std::int32_t silentFrames = strip.silentFrames;
     for (int k = 0; k < n; ++k) {
         const float left = L[k] * panLeft[k], right = R[k] * panRight[k];
         run.dryLeft[k] += left;
         run.dryRight[k] += right;
         const float inputPeak = std::max(std::fabs(mid[k]), std::fabs(side[k]));
         if (!playing && inputPeak < kSilence && std::fabs(left) < kSilence && std::fabs(right) < kSilence)
-            ++strip.silentFrames;
+            ++silentFrames;
         else
-            strip.silentFrames = 0;
+            silentFrames = 0;
         run.sendILeft[k] += left * v.send1[k];
         run.sendIRight[k] += right * v.send1[k];
         run.sendIILeft[k] += left * v.send2[k];
         run.sendIIRight[k] += right * v.send2[k];
     }
+    strip.silentFrames = silentFrames;
     return true;
 }
 

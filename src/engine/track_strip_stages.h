@@ -186,8 +186,10 @@ inline float eqProcess(TrackEqBiquad& b, float x) {
     return y;
 }
 
-// One frame of the duck envelope; returns the factor it applies with amount `amount`.
-inline float duckFrame(TrackStrip& strip, float amount, float release, double rate) {
+// One frame of the duck envelope; returns the factor it applies with amount `amount`. `D` is the
+// strip, or a run's local copy of its duck fields.
+template <class D>
+inline float duckFrame(D& strip, float amount, float release, double rate) {
     if (!(amount > 0)) {
         strip.duck = 0;
         strip.duckAttack = false;
