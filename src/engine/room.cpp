@@ -65,168 +65,6 @@ float approach(float now, float target, float w) {
     return std::fabs(target - now) < 1e-5f ? target : now;
 }
 
-// The fields a frame of the ROOM reads and moves, kept in locals over a run: its lines' stores
-// then cannot make the compiler read them again. The design works on the Room, so they go back
-// before it and come again after.
-struct RoomHot {
-    static constexpr int N = Room::kLines;
-    float highPassCoef;
-    DelayLine reflections[2];
-    float span, spanStep;
-    float delay[N], delayStep[N], gainA[N], gainAStep[N], gainB[N], gainBStep[N], damp[N];
-    float lineTop[N];
-    std::uint32_t lineWrite[N], lineMask[N];
-    float* lineData[N];
-    float dampCoef, normalisation;
-    float dry, dryStep, wet, wetStep;
-    float inputState[2];
-    std::int32_t countdown;
-};
-
-void loadHot(RoomHot& h, const Room& room) {
-    h.highPassCoef = room.highPassCoef;
-    h.reflections[0] = room.reflections[0];
-    h.reflections[1] = room.reflections[1];
-    h.span = room.span;
-    h.spanStep = room.spanStep;
-    for (int i = 0; i < Room::kLines; ++i) {
-        h.delay[i] = room.delay[i];
-        h.delayStep[i] = room.delayStep[i];
-        h.gainA[i] = room.gainA[i];
-        h.gainAStep[i] = room.gainAStep[i];
-        h.gainB[i] = room.gainB[i];
-        h.gainBStep[i] = room.gainBStep[i];
-        h.damp[i] = room.damp[i];
-        h.lineTop[i] = room.lineTop[i];
-        h.lineWrite[i] = room.lineWrite[i];
-        h.lineMask[i] = room.lineMask[i];
-        h.lineData[i] = room.lineData[i];
-    }
-    h.dampCoef = room.dampCoef;
-    h.normalisation = room.normalisation;
-    h.dry = room.dry;
-    h.dryStep = room.dryStep;
-    h.wet = room.wet;
-    h.wetStep = room.wetStep;
-    h.inputState[0] = room.inputState[0];
-    h.inputState[1] = room.inputState[1];
-    h.countdown = room.countdown;
-}
-
-// What a frame moves goes back; the rest the Room holds already.
-void storeHot(Room& room, const RoomHot& h) {
-    room.reflections[0].writeIndex = h.reflections[0].writeIndex;
-    room.reflections[1].writeIndex = h.reflections[1].writeIndex;
-    room.span = h.span;
-    for (int i = 0; i < Room::kLines; ++i) {
-        room.delay[i] = h.delay[i];
-        room.gainA[i] = h.gainA[i];
-        room.gainB[i] = h.gainB[i];
-        room.damp[i] = h.damp[i];
-        room.lineWrite[i] = h.lineWrite[i];
-    }
-    room.dry = h.dry;
-    room.wet = h.wet;
-    room.inputState[0] = h.inputState[0];
-    room.inputState[1] = h.inputState[1];
-    room.countdown = h.countdown;
-}
-
-// The frame itself works on the Room.
-void loadHot(Room&, const Room&) {}
-void storeHot(Room&, const Room&) {}
-
-// A frame of a ROOM that runs, from the design countdown on; `h` is the Room or its locals.
-template <class Hot>
-[[gnu::always_inline]] inline void roomStep(Room& room, Hot& h, float dryLeft, float dryRight, const float (&in)[2],
-                                            float& left, float& right) {
-    if (room.snap) {
-        storeHot(room, h);
-        roomDesign(room, true);
-        room.snap = false;
-        loadHot(h, room);
-        h.countdown = 15;
-    } else if (h.countdown-- < 1) {
-        h.countdown = 15;
-        storeHot(room, h);
-        roomDesign(room, false);
-        loadHot(h, room);
-    }
-
-    for (int ch = 0; ch < 2; ++ch) {
-        h.inputState[ch] = flush(h.inputState[ch] + h.highPassCoef * (in[ch] - h.inputState[ch]));
-        h.reflections[ch].write(in[ch] - h.inputState[ch]);
-    }
-    h.span += h.spanStep;
-    const float P = h.span;
-    // Taps 0, 2, 4 of each side read its own reflection line, 1, 3, 5 the other one.
-    float taps[2][6];
-    readEarlyTaps(h.reflections, P, taps);
-    const float leftSum = 0.85f * taps[0][0] - 0.72f * taps[0][1] + 0.64f * taps[0][2] - 0.55f * taps[0][3] +
-                          0.47f * taps[0][4] - 0.40f * taps[0][5];
-    const float rightSum = 0.85f * taps[1][0] - 0.72f * taps[1][1] + 0.64f * taps[1][2] - 0.55f * taps[1][3] +
-                           0.47f * taps[1][4] - 0.40f * taps[1][5];
-
-    // The ramps, the read positions and the taps of all lines first (loops the compiler
-    // vectorises), then the damping; the same arithmetic as readLinear line by line.
-    constexpr int N = Room::kLines;
-    float t[N];
-    std::int32_t index[N];
-    for (int i = 0; i < N; ++i) {
-        h.delay[i] += h.delayStep[i];
-        h.gainA[i] += h.gainAStep[i];
-        h.gainB[i] += h.gainBStep[i];
-    }
-    for (int i = 0; i < N; ++i) {
-        const float g = std::clamp(h.delay[i] - 1.0f, 0.0f, h.lineTop[i]);
-        index[i] = std::int32_t(g);
-        t[i] = g - float(index[i]);
-    }
-    // DelayLine::at(back) and at(back + 1), and its prefetch, for all lines at once.
-    std::uint32_t at0[N], at1[N], ahead[N];
-    for (int i = 0; i < N; ++i) {
-        const auto back = std::uint32_t(index[i]);
-        at0[i] = (h.lineWrite[i] - 1 - back) & h.lineMask[i];
-        at1[i] = (h.lineWrite[i] - 2 - back) & h.lineMask[i];
-        ahead[i] = (h.lineWrite[i] + 15 - back) & h.lineMask[i];
-    }
-    float y0[N], y1[N];
-    for (int i = 0; i < N; ++i) {
-        y0[i] = h.lineData[i][at0[i]];
-        y1[i] = h.lineData[i][at1[i]];
-        __builtin_prefetch(h.lineData[i] + ahead[i]);
-    }
-    float y[N];
-    const float dampCoef = h.dampCoef;
-    for (int i = 0; i < N; ++i) {
-        const float x = y0[i] + t[i] * (y1[i] - y0[i]);
-        const float d = flush(h.damp[i] + dampCoef * (x - h.damp[i]));
-        h.damp[i] = d;
-        y[i] = h.gainA[i] * d + h.gainB[i] * (x - d);
-    }
-    float w[N];
-    std::copy(std::begin(y), std::end(y), w);
-    butterflies<1>(w);
-    butterflies<2>(w);
-    butterflies<4>(w);
-    const float E = 0.35f * (leftSum + rightSum), e = 0.35f * (leftSum - rightSum);
-    float feed[N];
-    for (int i = 0; i < N; ++i)
-        feed[i] = std::clamp(0.35355338f * w[i] + kInjection[i][0] * E + kInjection[i][1] * e, -10000.0f, 10000.0f);
-    for (int i = 0; i < N; ++i) h.lineData[i][h.lineWrite[i]] = flush(feed[i]);
-    for (int i = 0; i < N; ++i) h.lineWrite[i] = (h.lineWrite[i] + 1) & h.lineMask[i];
-
-    float netLeft = 0, netRight = 0;
-    for (int i = 0; i < N; ++i) {
-        netLeft += kNetLeft[i] * y[i];
-        netRight += kNetRight[i] * y[i];
-    }
-    h.dry += h.dryStep;
-    h.wet += h.wetStep;
-    left = dryLeft * h.dry + (0.42f * leftSum + h.normalisation * netLeft) * h.wet;
-    right = dryRight * h.dry + (0.42f * rightSum + h.normalisation * netRight) * h.wet;
-}
-
 }  // namespace
 
 void roomPrepare(Room& room, double rate, FloatArena* arena) {
@@ -345,25 +183,94 @@ void roomFrame(Room& room, float& left, float& right) {
     } else {
         room.ringing = true;
     }
-    roomStep(room, room, dryLeft, dryRight, in, left, right);
+
+    if (room.snap) {
+        roomDesign(room, true);
+        room.snap = false;
+        room.countdown = 15;
+    } else if (room.countdown-- < 1) {
+        room.countdown = 15;
+        roomDesign(room, false);
+    }
+
+    for (int ch = 0; ch < 2; ++ch) {
+        room.inputState[ch] = flush(room.inputState[ch] + room.highPassCoef * (in[ch] - room.inputState[ch]));
+        room.reflections[ch].write(in[ch] - room.inputState[ch]);
+    }
+    room.span += room.spanStep;
+    const float P = room.span;
+    // Taps 0, 2, 4 of each side read its own reflection line, 1, 3, 5 the other one.
+    float taps[2][6];
+    readEarlyTaps(room.reflections, P, taps);
+    const float leftSum = 0.85f * taps[0][0] - 0.72f * taps[0][1] + 0.64f * taps[0][2] - 0.55f * taps[0][3] +
+                          0.47f * taps[0][4] - 0.40f * taps[0][5];
+    const float rightSum = 0.85f * taps[1][0] - 0.72f * taps[1][1] + 0.64f * taps[1][2] - 0.55f * taps[1][3] +
+                           0.47f * taps[1][4] - 0.40f * taps[1][5];
+
+    // The ramps, the read positions and the taps of all lines first (loops the compiler
+    // vectorises), then the damping; the same arithmetic as readLinear line by line.
+    constexpr int N = Room::kLines;
+    float t[N];
+    std::int32_t index[N];
+    for (int i = 0; i < N; ++i) {
+        room.delay[i] += room.delayStep[i];
+        room.gainA[i] += room.gainAStep[i];
+        room.gainB[i] += room.gainBStep[i];
+    }
+    for (int i = 0; i < N; ++i) {
+        const float g = std::clamp(room.delay[i] - 1.0f, 0.0f, room.lineTop[i]);
+        index[i] = std::int32_t(g);
+        t[i] = g - float(index[i]);
+    }
+    // DelayLine::at(back) and at(back + 1), and its prefetch, for all lines at once.
+    std::uint32_t at0[N], at1[N], ahead[N];
+    for (int i = 0; i < N; ++i) {
+        const auto back = std::uint32_t(index[i]);
+        at0[i] = (room.lineWrite[i] - 1 - back) & room.lineMask[i];
+        at1[i] = (room.lineWrite[i] - 2 - back) & room.lineMask[i];
+        ahead[i] = (room.lineWrite[i] + 15 - back) & room.lineMask[i];
+    }
+    float y0[N], y1[N];
+    for (int i = 0; i < N; ++i) {
+        y0[i] = room.lineData[i][at0[i]];
+        y1[i] = room.lineData[i][at1[i]];
+        __builtin_prefetch(room.lineData[i] + ahead[i]);
+    }
+    float y[N];
+    const float dampCoef = room.dampCoef;
+    for (int i = 0; i < N; ++i) {
+        const float x = y0[i] + t[i] * (y1[i] - y0[i]);
+        const float d = flush(room.damp[i] + dampCoef * (x - room.damp[i]));
+        room.damp[i] = d;
+        y[i] = room.gainA[i] * d + room.gainB[i] * (x - d);
+    }
+    float h[N];
+    std::copy(std::begin(y), std::end(y), h);
+    butterflies<1>(h);
+    butterflies<2>(h);
+    butterflies<4>(h);
+    const float E = 0.35f * (leftSum + rightSum), e = 0.35f * (leftSum - rightSum);
+    float feed[N];
+    for (int i = 0; i < N; ++i)
+        feed[i] = std::clamp(0.35355338f * h[i] + kInjection[i][0] * E + kInjection[i][1] * e, -10000.0f, 10000.0f);
+    for (int i = 0; i < N; ++i) room.lineData[i][room.lineWrite[i]] = flush(feed[i]);
+    for (int i = 0; i < N; ++i) room.lineWrite[i] = (room.lineWrite[i] + 1) & room.lineMask[i];
+
+    float netLeft = 0, netRight = 0;
+    for (int i = 0; i < N; ++i) {
+        netLeft += kNetLeft[i] * y[i];
+        netRight += kNetRight[i] * y[i];
+    }
+    room.dry += room.dryStep;
+    room.wet += room.wetStep;
+    left = dryLeft * room.dry + (0.42f * leftSum + room.normalisation * netLeft) * room.wet;
+    right = dryRight * room.dry + (0.42f * rightSum + room.normalisation * netRight) * room.wet;
+
     if (!(room.mix > 0) && room.mixNow == 0 && room.wet <= 0 && room.dry >= 1) roomClear(room);
 }
 
 void roomRun(Room& room, float* left, float* right, int n) {
-    // With the mix above 0 every frame runs in full and none clears the room.
-    if (!room.ready || !(room.mix > 0)) {
-        for (int k = 0; k < n; ++k) roomFrame(room, left[k], right[k]);
-        return;
-    }
-    room.ringing = true;
-    RoomHot h;
-    loadHot(h, room);
-    for (int k = 0; k < n; ++k) {
-        const float dryLeft = sample(left[k]), dryRight = sample(right[k]);
-        const float in[2] = {dryLeft, dryRight};
-        roomStep(room, h, dryLeft, dryRight, in, left[k], right[k]);
-    }
-    storeHot(room, h);
+    for (int k = 0; k < n; ++k) roomFrame(room, left[k], right[k]);
 }
 
 }  // namespace kelvo::dsp
