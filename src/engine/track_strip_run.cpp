@@ -42,31 +42,52 @@ void readValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, s
     sendAmounts(s, track, tr, sources, v.send1[k], v.send2[k]);
 }
 
-void copyDesign(dsp::Svf& to, const dsp::Svf& from) {
-    to.k = from.k;
-    to.a1 = from.a1;
-    to.a2 = from.a2;
-    to.a3 = from.a3;
+using dsp::Four;
+
+// flush lane by lane: the same result as dsp::flush on each lane.
+Four flush4(Four x) {
+    const Four magnitude = (Four)((dsp::FourInts)x & 0x7fffffff);
+    const Four zero = {0, 0, 0, 0};
+    return dsp::select4(magnitude < 1e-20f, zero, x);
 }
 
-// Steps 5-6 of the frame: a filter pair with its state in locals, redesigned when its cutoff moves.
+Four pairOf(float left, float right) { return Four{left, right, 0, 0}; }
+
+// Steps 5-6 of the frame: a filter pair, the left channel in lane 0 and the right in lane 1, so
+// both take each of Svf::tick's operations at once; redesigned when its cutoff moves.
 template <bool kHigh>
 void filterRun(dsp::Svf (&pair)[2], float& designedHz, const float* hz, float* L, float* R, int n, double rate) {
-    dsp::Svf a = pair[0], b = pair[1];
+    dsp::Svf &a = pair[0], &b = pair[1];
+    Four s1 = pairOf(a.s1, b.s1), s2 = pairOf(a.s2, b.s2);
+    Four lp = pairOf(a.lp, b.lp), bp = pairOf(a.bp, b.bp), hp = pairOf(a.hp, b.hp);
+    Four damping = pairOf(a.k, b.k), a1 = pairOf(a.a1, b.a1), a2 = pairOf(a.a2, b.a2), a3 = pairOf(a.a3, b.a3);
     float designed = designedHz;
     for (int k = 0; k < n; ++k) {
         if (kHigh ? !(hz[k] > 20.5f) : !(hz[k] < 19999.0f)) continue;
         if (hz[k] != designed) {
             designed = designedHz = hz[k];
             designPair(pair, hz[k], rate);
-            copyDesign(a, pair[0]);
-            copyDesign(b, pair[1]);
+            damping = pairOf(a.k, b.k);
+            a1 = pairOf(a.a1, b.a1);
+            a2 = pairOf(a.a2, b.a2);
+            a3 = pairOf(a.a3, b.a3);
         }
-        L[k] = kHigh ? a.highPass(L[k]) : a.lowPass(L[k]);
-        R[k] = kHigh ? b.highPass(R[k]) : b.lowPass(R[k]);
+        const Four x = pairOf(L[k], R[k]);
+        const Four t = x - s2;
+        bp = a1 * s1 + a2 * t;
+        lp = s2 + a2 * s1 + a3 * t;
+        s1 = flush4(2.0f * bp - s1);
+        s2 = flush4(2.0f * lp - s2);
+        hp = x - damping * bp - lp;
+        const Four y = kHigh ? hp : lp;
+        L[k] = y[0];
+        R[k] = y[1];
     }
-    pair[0] = a;
-    pair[1] = b;
+    a.s1 = s1[0], b.s1 = s1[1];
+    a.s2 = s2[0], b.s2 = s2[1];
+    a.lp = lp[0], b.lp = lp[1];
+    a.bp = bp[0], b.bp = bp[1];
+    a.hp = hp[0], b.hp = hp[1];
 }
 
 void crushRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
@@ -109,20 +130,37 @@ void crushRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, 
     }
 }
 
+// Step 9, both channels' bands side by side as in filterRun.
 void eqRun(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n) {
     if (!eq[0].active) return;
-    auto left = eq[0].bands, right = eq[1].bands;
-    for (int k = 0; k < n; ++k) {
-        float l = L[k], r = R[k];
-        for (std::size_t b = 0; b < left.size(); ++b) {
-            l = eqProcess(left[b], l);
-            r = eqProcess(right[b], r);
-        }
-        L[k] = l;
-        R[k] = r;
+    constexpr int kBands = 3;
+    static_assert(std::tuple_size_v<decltype(TrackEqSection::bands)> == kBands);
+    auto &left = eq[0].bands, &right = eq[1].bands;
+    Four b0[kBands], b1[kBands], b2[kBands], a1[kBands], a2[kBands], s1[kBands], s2[kBands];
+    for (int b = 0; b < kBands; ++b) {
+        b0[b] = pairOf(left[b].b0, right[b].b0);
+        b1[b] = pairOf(left[b].b1, right[b].b1);
+        b2[b] = pairOf(left[b].b2, right[b].b2);
+        a1[b] = pairOf(left[b].a1, right[b].a1);
+        a2[b] = pairOf(left[b].a2, right[b].a2);
+        s1[b] = pairOf(left[b].s1, right[b].s1);
+        s2[b] = pairOf(left[b].s2, right[b].s2);
     }
-    eq[0].bands = left;
-    eq[1].bands = right;
+    for (int k = 0; k < n; ++k) {
+        Four x = pairOf(L[k], R[k]);
+        for (int b = 0; b < kBands; ++b) {
+            const Four y = b0[b] * x + s1[b];
+            s1[b] = flush4(b1[b] * x - a1[b] * y + s2[b]);
+            s2[b] = flush4(b2[b] * x - a2[b] * y);
+            x = y;
+        }
+        L[k] = x[0];
+        R[k] = x[1];
+    }
+    for (int b = 0; b < kBands; ++b) {
+        left[b].s1 = s1[b][0], right[b].s1 = s1[b][1];
+        left[b].s2 = s2[b][0], right[b].s2 = s2[b][1];
+    }
 }
 
 // Step 10 for a MOD FX type other than OFF and VINYL; a frame whose mix is not above 0 skips it.
