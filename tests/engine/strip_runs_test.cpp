@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "engine/engine_state.h"
@@ -74,6 +75,8 @@ struct ModCase {
     std::function<void(dsp::ModFx&, int run)> change;
 };
 
+void PrintTo(const ModCase& c, std::ostream* os) { *os << c.name; }
+
 class ModFxRuns : public ::testing::TestWithParam<ModCase> {};
 
 TEST_P(ModFxRuns, RunMatchesFrameByFrame) {
@@ -126,6 +129,8 @@ struct RoomCase {
     std::function<void(dsp::Room&, int run)> change;
 };
 
+void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
+
 class RoomRuns : public ::testing::TestWithParam<RoomCase> {};
 
 TEST_P(RoomRuns, RunMatchesFrameByFrame) {
@@ -168,6 +173,8 @@ struct VinylCase {
     std::function<void(dsp::Vinyl&, int run)> change;
 };
 
+void PrintTo(const VinylCase& c, std::ostream* os) { *os << c.name; }
+
 class VinylRuns : public ::testing::TestWithParam<VinylCase> {};
 
 TEST_P(VinylRuns, RunMatchesFrameByFrame) {
@@ -204,6 +211,8 @@ struct StripCase {
     bool playing;
     bool highpassLane;  // a Lane moves HIGHPASS every frame
 };
+
+void PrintTo(const StripCase& c, std::ostream* os) { *os << c.name; }
 
 class StripRuns : public ::testing::TestWithParam<StripCase> {};
 
