@@ -323,6 +323,17 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     const Track& tr = s.playingTrack(track);
     const TrackPlayback& p = s.playback[track];
     const std::uint64_t sources = stripSources(p);
+    const ModType mod = modTypeOf(tr);
+    const bool roomPlayed = held(sources, kRoomSize) || held(sources, kRoomDecay) || held(sources, kRoomDamp) ||
+                            held(sources, kRoomMix);
+    const bool roomRuns = strip.room.ready && strip.room.mix > 0 && !(control && roomPlayed);
+    // No sleep may begin inside the run.
+    if (!s.transport.playing && strip.silentFrames + n >= st.sleepLimit) return false;
+    // A frame without input and no stage that runs by itself takes the rest path: decline before
+    // reading the values.
+    if (!roomRuns && mod == ModType::OFF && !held(sources, kCrushRate) && !(tr.crushRate > 0))
+        for (int k = 0; k < n; ++k)
+            if (inMid[k] == 0 && inSide[k] == 0) return false;
     // Without moving values for the track or the buses every frame reads what the first does.
     const bool moving = run.firstValue[track] != run.firstValue[track + 1] ||
                         run.firstValue[kMaxTracks] != run.firstValue[kMaxTracks + 1];
@@ -369,17 +380,10 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
 
     // A frame without input takes the rest path unless some stage runs by itself; a ROOM whose
     // inputs the control frame may change is not counted on.
-    const ModType mod = modTypeOf(tr);
-    const bool roomPlayed = held(sources, kRoomSize) || held(sources, kRoomDecay) || held(sources, kRoomDamp) ||
-                            held(sources, kRoomMix);
-    const bool roomRuns = strip.room.ready && strip.room.mix > 0 && !(control && roomPlayed);
     for (int k = 0; k < n; ++k)
         if (mid[k] == 0 && side[k] == 0 && !roomRuns && mod != ModType::VINYL &&
             !(mod != ModType::OFF && v.modMix[k] > 0) && !(v.crushRate[k] > 0))
             return false;
-    // No sleep may begin inside the run.
-    if (!s.transport.playing && strip.silentFrames + n >= st.sleepLimit) return false;
-
     strip.gain = gain[n - 1];
     strip.panLeft = panLeft[n - 1];
     strip.panRight = panRight[n - 1];
