@@ -55,5 +55,7 @@ void modFxPrepare(ModFx& fx, double rate, FloatArena* arena = nullptr);
 void modFxClear(ModFx& fx);
 // Render thread only: one frame in place.
 void modFxFrame(ModFx& fx, float& left, float& right);
+// n frames in place with the inputs held, the same samples as n calls of modFxFrame.
+void modFxRun(ModFx& fx, float* left, float* right, int n);
 
 }  // namespace kelvo::dsp

@@ -235,7 +235,8 @@ void runVoices(EngineState& s, int n) {
     }
 }
 
-// Each strip over the run, its sums and the meters' reading of its gain kept per frame.
+// Each strip over the run, its sums and the meters' reading of its gain kept per frame: stage by
+// stage when the whole run takes the strip's full chain, else frame by frame.
 void runStrips(EngineState& s, std::uint32_t i, int n) {
     RunScratch& run = s.run;
     FrameSums& sums = s.sums;
@@ -245,7 +246,9 @@ void runStrips(EngineState& s, std::uint32_t i, int n) {
     run.sendIRight.fill(0);
     run.sendIILeft.fill(0);
     run.sendIIRight.fill(0);
+    const auto see = [](EngineState& state, int k, int track) { seeFrame(state, k, track, true); };
     for (int track = 0; track < kMaxTracks; ++track) {
+        if (trackStripRun(s, track, i, n, see)) continue;
         for (int k = 0; k < n; ++k) {
             seeFrame(s, k, track, true);
             s.strips.frameInCall = i + std::uint32_t(k);

@@ -269,4 +269,8 @@ void roomFrame(Room& room, float& left, float& right) {
     if (!(room.mix > 0) && room.mixNow == 0 && room.wet <= 0 && room.dry >= 1) roomClear(room);
 }
 
+void roomRun(Room& room, float* left, float* right, int n) {
+    for (int k = 0; k < n; ++k) roomFrame(room, left[k], right[k]);
+}
+
 }  // namespace kelvo::dsp

@@ -48,5 +48,7 @@ void roomClear(Room& room);
 // Render thread only.
 void roomDesign(Room& room, bool snap);
 void roomFrame(Room& room, float& left, float& right);
+// n frames in place, the same samples as n calls of roomFrame.
+void roomRun(Room& room, float* left, float* right, int n);
 
 }  // namespace kelvo::dsp

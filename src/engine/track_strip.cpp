@@ -10,113 +10,13 @@
 #include "engine/engine_state.h"
 #include "engine/playback_modulation.h"
 #include "engine/playback_values.h"
+#include "engine/track_strip_stages.h"
 #include "model/names.h"
 #include "model/targets.h"
 
 namespace kelvo {
 
-namespace {
-
-// Track targets the strip reads.
-enum StripTarget : int {
-    kLevel = int(automation::TrackTarget::LEVEL),
-    kPan = int(automation::TrackTarget::PAN),
-    kSend1 = int(automation::TrackTarget::SEND_1),
-    kSend2 = int(automation::TrackTarget::SEND_2),
-    kDrive = int(automation::TrackTarget::DRIVE),
-    kModMix = int(automation::TrackTarget::MOD_MIX),
-    kHighpass = int(automation::TrackTarget::HIGHPASS),
-    kWidth = int(automation::TrackTarget::WIDTH),
-    kModRate = int(automation::TrackTarget::MOD_RATE),
-    kModDepth = int(automation::TrackTarget::MOD_DEPTH),
-    kModFeedback = int(automation::TrackTarget::MOD_FEEDBACK),
-    kLowpass = int(automation::TrackTarget::LOWPASS),
-    kCrushBits = int(automation::TrackTarget::CRUSH_BITS),
-    kCrushRate = int(automation::TrackTarget::CRUSH_RATE),
-    kEqLow = int(automation::TrackTarget::EQ_LOW),
-    kEqMid = int(automation::TrackTarget::EQ_MID),
-    kEqMidFreq = int(automation::TrackTarget::EQ_MID_FREQ),
-    kEqHigh = int(automation::TrackTarget::EQ_HIGH),
-    kModTone = int(automation::TrackTarget::MOD_TONE),
-    kTrim = int(automation::TrackTarget::TRIM),
-    kMonoBelow = int(automation::TrackTarget::MONO_BELOW),
-    kDuckAmount = int(automation::TrackTarget::DUCK_AMOUNT),
-    kDuckRelease = int(automation::TrackTarget::DUCK_RELEASE),
-    kRoomSize = int(automation::TrackTarget::ROOM_SIZE),
-    kRoomDecay = int(automation::TrackTarget::ROOM_DECAY),
-    kRoomDamp = int(automation::TrackTarget::ROOM_DAMP),
-    kRoomMix = int(automation::TrackTarget::ROOM_MIX),
-};
-
-// Master performance effects that feed the sends.
-constexpr int kBoostI = int(PerformanceEffect::BOOST_I);
-constexpr int kBoostII = int(PerformanceEffect::BOOST_II);
-constexpr int kWashout = int(PerformanceEffect::WASHOUT);
-
-// The MOD FX slot hands its type to the kernel as it is stored; the kernel plays above PHASER as OFF.
-static_assert(int(ModType::CHORUS) == int(dsp::ModFxType::CHORUS) &&
-              int(ModType::ENSEMBLE) == int(dsp::ModFxType::ENSEMBLE) &&
-              int(ModType::FLANGER) == int(dsp::ModFxType::FLANGER) &&
-              int(ModType::PHASER) == int(dsp::ModFxType::PHASER));
-
-constexpr int kControlInterval = 32;
-constexpr float kStripDamping = 1.706f;
-constexpr float kSmoothing = 0.004f;  // per frame, gain and pan
-constexpr float kSilence = 1e-7f;
-using dsp::kNaN;
-
-// Some playback source holds a value for the target.
-bool played(const EngineState& s, int track, int target) { return !std::isnan(trackPlaybackValue(s, track, target)); }
-
-// Bit t: some playback source may hold a value for strip target t (4..45). A target outside the
-// mask plays the Track's own value, so the strip can skip the lookup; most targets of most tracks
-// are outside it.
-std::uint64_t stripSources(const TrackPlayback& p) { return p.macroMask | p.playbackMask | p.lockMask; }
-
-bool held(std::uint64_t sources, int target) { return ((sources >> target) & 1) != 0; }
-
-// Automation (touches are copied into it) or a Macro offset; a track-wide Lock does not count here.
-bool automatedOrMoved(const TrackPlayback& p, int target) {
-    return !std::isnan(p.automation[target]) || !std::isnan(p.touch[target]) || ((p.macroMask >> target) & 1) != 0;
-}
-
-float filterHz(float hz, double rate) { return dsp::bounded(hz, 10.0f, float(0.45 * rate)); }
-
-// Both channels' filters of a stage take one design (a lane moving the cutoff redesigns every frame).
-void designPair(dsp::Svf (&pair)[2], float hz, double rate) {
-    pair[0].design(filterHz(hz, rate), float(rate), kStripDamping);
-    pair[1].k = pair[0].k;
-    pair[1].a1 = pair[0].a1;
-    pair[1].a2 = pair[0].a2;
-    pair[1].a3 = pair[0].a3;
-}
-
-// The tone function of the drive curves; not limited like the soft clip.
-float shape(float y) { return y * (y * y + 27.0f) / (9.0f * y * y + 27.0f); }
-
-// The track EQ design of the track's effective values. Runs the same formula as the track-parameter
-// EQ refresh; it is the one place the strip designs its EQ.
-void refreshStripEq(EngineState& s, int track, const Track& tr) { refreshTrackEq(s, track, tr); }
-
-float eqProcess(TrackEqBiquad& b, float x) {
-    const float y = b.b0 * x + b.s1;
-    b.s1 = dsp::flush(b.b1 * x - b.a1 * y + b.s2);
-    b.s2 = dsp::flush(b.b2 * x - b.a2 * y);
-    return y;
-}
-
-// Every recursive state of the strip's own stages is 0: filters, held CRUSH values, EQ sections,
-// mono-bass lowpass and the tone estimate's previous sample.
-bool quietState(const TrackStrip& strip, const std::array<TrackEqSection, 2>& eq) {
-    for (int ch = 0; ch < 2; ++ch) {
-        const dsp::Svf &high = strip.highPass[ch], &low = strip.lowPass[ch];
-        if (high.s1 != 0 || high.s2 != 0 || low.s1 != 0 || low.s2 != 0 || strip.crushHeld[ch] != 0) return false;
-        if (eq[ch].active)
-            for (const TrackEqBiquad& b : eq[ch].bands)
-                if (b.s1 != 0 || b.s2 != 0) return false;
-    }
-    return strip.monoState == 0 && strip.previousMono == 0;
-}
+namespace stripstage {
 
 void setRoomInputs(dsp::Room& room, const RoomInputs& in) {
     room.size = in.size;
@@ -125,7 +25,6 @@ void setRoomInputs(dsp::Room& room, const RoomInputs& in) {
     room.mix = in.mix;
 }
 
-// MOD FX (or VINYL) inputs from the effective values.
 void deriveModParams(EngineState& s, int track, const Track& tr) {
     TrackStrip& strip = s.strips.strips[track];
     const float rate = tr.modSync != 0 ? syncCyclesPerStep(tr.modSync) * s.project().bpm * 4.0f / 60.0f
@@ -154,25 +53,33 @@ void deriveModParams(EngineState& s, int track, const Track& tr) {
     fx.stages = 12;
 }
 
-// One frame of the duck envelope; returns the factor it applies with amount `amount`.
-float duckFrame(TrackStrip& strip, float amount, float release, double rate) {
-    if (!(amount > 0)) {
-        strip.duck = 0;
-        strip.duckAttack = false;
-        return 1.0f;
+}  // namespace stripstage
+
+namespace {
+
+// The MOD FX slot hands its type to the kernel as it is stored; the kernel plays above PHASER as OFF.
+static_assert(int(ModType::CHORUS) == int(dsp::ModFxType::CHORUS) &&
+              int(ModType::ENSEMBLE) == int(dsp::ModFxType::ENSEMBLE) &&
+              int(ModType::FLANGER) == int(dsp::ModFxType::FLANGER) &&
+              int(ModType::PHASER) == int(dsp::ModFxType::PHASER));
+
+using dsp::kNaN;
+
+// The track EQ design of the track's effective values. Runs the same formula as the track-parameter
+// EQ refresh; it is the one place the strip designs its EQ.
+void refreshStripEq(EngineState& s, int track, const Track& tr) { refreshTrackEq(s, track, tr); }
+
+// Every recursive state of the strip's own stages is 0: filters, held CRUSH values, EQ sections,
+// mono-bass lowpass and the tone estimate's previous sample.
+bool quietState(const TrackStrip& strip, const std::array<TrackEqSection, 2>& eq) {
+    for (int ch = 0; ch < 2; ++ch) {
+        const dsp::Svf &high = strip.highPass[ch], &low = strip.lowPass[ch];
+        if (high.s1 != 0 || high.s2 != 0 || low.s1 != 0 || low.s2 != 0 || strip.crushHeld[ch] != 0) return false;
+        if (eq[ch].active)
+            for (const TrackEqBiquad& b : eq[ch].bands)
+                if (b.s1 != 0 || b.s2 != 0) return false;
     }
-    if (strip.duckAttack) {
-        strip.duck += 0.02f * (1.0f - strip.duck);
-        if (strip.duck > 0.98f) strip.duckAttack = false;
-    } else {
-        if (release != strip.duckRelease) {
-            strip.duckRelease = release;
-            // A release of 0 or less (or NaN) drops at once instead of growing.
-            strip.duckFactor = release > 0 ? float(std::exp(-1.0 / (double(release) * rate))) : 0.0f;
-        }
-        strip.duck = dsp::flush(strip.duck * strip.duckFactor);
-    }
-    return 1.0f - std::min(amount, 1.0f) * strip.duck;
+    return strip.monoState == 0 && strip.previousMono == 0;
 }
 
 // What a frame of a resting or sleeping strip can change.
@@ -201,21 +108,10 @@ void settleIfUnchanged(EngineState& s, int track, const RestMarks& before, std::
     s.strips.settledPlaying[track] = s.transport.playing;
 }
 
-void decayPeak(TrackStrip& strip, float level) { strip.peak = dsp::flush(std::max(strip.peak * 0.9995f, level)); }
-
-// What the meters read of the strip, every frame it runs (asleep too).
-void writeMeters(EngineState& s, int track, const TrackStrip& strip, double squares, double diffs) {
-    StripMeters& m = s.meters.strips[track];
-    m.peak = strip.peak;
-    m.gain = strip.gain;
-    m.duck = strip.duck;
-    m.toneSquares += squares;
-    m.toneDiffs += diffs;
-}
-
 }  // namespace
 
 RoomInputs roomParams(const EngineState& s, int track, const Track& tr) {
+    using namespace stripstage;
     return RoomInputs{.size = trackValue(s, track, kRoomSize, tr.roomSize),
                       .decay = trackValue(s, track, kRoomDecay, tr.roomDecay),
                       .damping = trackValue(s, track, kRoomDamp, tr.roomDamp),
@@ -223,6 +119,7 @@ RoomInputs roomParams(const EngineState& s, int track, const Track& tr) {
 }
 
 float driveSample(float x, float d, DriveType type) {
+    using stripstage::shape;
     if (type == DriveType::FOLD) return 0.8f * std::sin((6.0f * d + 1.0f) * x * dsp::kPi * 0.5f);
     const float G = 24.0f * d * d + 1.0f;
     const float y = G * x;
@@ -237,41 +134,6 @@ float driveSample(float x, float d, DriveType type) {
                    std::min(1.4f / std::sqrt(G) + 0.3f, 1.0f);
     }
 }
-
-namespace {
-
-// driveSample with the per-amount gains of the strip's cache: the same operations in the same
-// order, so the same samples.
-void designDrive(TrackStrip& strip, float d, DriveType type) {
-    strip.driveFor = d;
-    strip.driveTypeFor = type;
-    const float G = 24.0f * d * d + 1.0f;
-    strip.driveGain = G;
-    switch (type) {
-        case DriveType::FOLD: break;
-        case DriveType::HARD: strip.driveDivisor = 0.1f * std::min(G, 4.0f) + 0.6f; break;
-        case DriveType::TUBE: strip.driveDivisor = std::sqrt(G); break;
-        default:
-            strip.driveDivisor = shape(std::clamp(std::min(G, 4.0f), -4.5f, 4.5f));
-            strip.driveScale = std::min(1.4f / std::sqrt(G) + 0.3f, 1.0f);
-            break;
-    }
-}
-
-float driveCached(const TrackStrip& strip, float x, float d) {
-    switch (strip.driveTypeFor) {
-        case DriveType::FOLD: return 0.8f * std::sin((6.0f * d + 1.0f) * x * dsp::kPi * 0.5f);
-        case DriveType::HARD: return std::clamp(strip.driveGain * x, -1.0f, 1.0f) / strip.driveDivisor;
-        case DriveType::TUBE: {
-            const float y = strip.driveGain * x;
-            const float t = y >= 0 ? shape(std::min(y, 4.5f)) : 1.1f * shape(std::clamp(0.8f * y, -4.5f, 4.5f));
-            return t / strip.driveDivisor * 1.1f;
-        }
-        default: return shape(std::clamp(strip.driveGain * x, -4.5f, 4.5f)) / strip.driveDivisor * strip.driveScale;
-    }
-}
-
-}  // namespace
 
 float crushBitsSample(float x, float bits) {
     const float q = std::exp2(16.0f - 14.0f * bits);
@@ -321,6 +183,7 @@ std::uint64_t stripMemoryBytes(const StripState& st) {
 }
 
 void prepareTrackStrips(EngineState& s) {
+    using namespace stripstage;
     s.strips.frameInCall = 0;
     s.strips.settled.fill(false);
     for (int track = 0; track < kMaxTracks; ++track) {
@@ -342,6 +205,7 @@ void stripSourcesChanged(EngineState& s, int track) {
 }
 
 void trackStripFrame(EngineState& s, int track) {
+    using namespace stripstage;
     StripState& st = s.strips;
     TrackStrip& strip = st.strips[track];
     const TrackPlayback& p = s.playback[track];
@@ -355,44 +219,13 @@ void trackStripFrame(EngineState& s, int track) {
     }
     const RestMarks before(strip);
     const std::uint64_t sources = s.referencePaths ? ~std::uint64_t(0) : stripSources(p);
-    const auto value = [&](int target, float field) {
-        return held(sources, target) ? trackValue(s, track, target, field) : field;
-    };
-    const auto isPlayed = [&](int target) { return held(sources, target) && played(s, track, target); };
+    const auto value = [&](int target, float field) { return stripValue(s, track, sources, target, field); };
+    const auto isPlayed = [&](int target) { return stripPlayed(s, track, sources, target); };
 
     // 1-2. Gain and pan targets, smoothed.
-    const float block = s.call.blockGain[track];
-    float gain = block;
-    const float level = held(sources, kLevel) ? trackPlaybackValue(s, track, kLevel) : kNaN;
-    if (level >= 0 && block != 0) {
-        if (tr.trim != 0 && tr.trim != strip.trimFor) {
-            strip.trimFor = tr.trim;
-            strip.trimGain = std::pow(10.0f, tr.trim / 20.0f);
-        }
-        gain = tr.trim == 0 ? level : level * strip.trimGain;
-    }
-    const float trim = held(sources, kTrim) ? trackPlaybackValue(s, track, kTrim) : kNaN;
-    if (!std::isnan(trim) && trim != tr.trim && gain > 0) {
-        if (trim != strip.trimPlayedFor || tr.trim != strip.trimPlayedFrom) {
-            strip.trimPlayedFor = trim;
-            strip.trimPlayedFrom = tr.trim;
-            strip.trimPlayedGain = std::pow(10.0f, (trim - tr.trim) / 20.0f);
-        }
-        gain *= strip.trimPlayedGain;
-    }
-    strip.gain = dsp::flush(strip.gain + kSmoothing * (gain - strip.gain));
-    float panLeft = s.call.panLeft[track], panRight = s.call.panRight[track];
-    const float pan = held(sources, kPan) ? trackPlaybackValue(s, track, kPan) : kNaN;
-    if (!std::isnan(pan)) {
-        if (pan != strip.panFor) {
-            strip.panFor = pan;
-            const float angle = (pan + 1.0f) * dsp::kPi / 4.0f;
-            strip.panPlayedLeft = std::cos(angle);
-            strip.panPlayedRight = std::sin(angle);
-        }
-        panLeft = strip.panPlayedLeft;
-        panRight = strip.panPlayedRight;
-    }
+    strip.gain = dsp::flush(strip.gain + kSmoothing * (gainTarget(s, track, strip, tr, sources) - strip.gain));
+    float panLeft = 0, panRight = 0;
+    panTargets(s, track, strip, sources, panLeft, panRight);
     strip.panLeft += kSmoothing * (panLeft - strip.panLeft);
     strip.panRight += kSmoothing * (panRight - strip.panRight);
 
@@ -598,13 +431,8 @@ void trackStripFrame(EngineState& s, int track) {
     }
 
     // 17. Sends, after pan.
-    const auto performance = [&s](int effect) {
-        const float v = s.busPlayback.performance[effect];
-        return std::isnan(v) ? 0.0f : v;
-    };
-    const float washout = dsp::bounded(performance(kWashout), 0.0f, 1.0f);
-    const float send1 = value(kSend1, tr.send1) + performance(kBoostI) + washout;
-    const float send2 = value(kSend2, tr.send2) + performance(kBoostII) + washout;
+    float send1 = 0, send2 = 0;
+    sendAmounts(s, track, tr, sources, send1, send2);
     s.sums.sendILeft += L * send1;
     s.sums.sendIRight += R * send1;
     s.sums.sendIILeft += L * send2;

@@ -80,6 +80,12 @@ float crushBitsSample(float x, float bits);                // bits 0..1: steps o
 // Render thread only; never blocks or allocates.
 void prepareTrackStrips(EngineState& s);          // per-call strip values: track EQ, ROOM and mod effect parameters
 void trackStripFrame(EngineState& s, int track);  // adds the strip's output to the dry pair and the sends
+// Frames i .. i + n - 1 of a run (n at most kRunFrames) through the track's strip, each stage over
+// all of them, when every frame is known to take the full chain (or, settled, to pass at once):
+// the same samples, sums and meter readings as trackStripFrame frame by frame. `see` makes frame k's
+// moving values visible. Returns false, having changed nothing but value caches, when the run
+// needs the frame-by-frame path.
+bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see)(EngineState& s, int k, int track));
 void triggerDuck(EngineState& s, int track);
 // The track's playback values or its Macro-moved Track changed between control frames (a voice's
 // Locks, a Macro refresh): a settled strip takes its next frame in full.

@@ -15,7 +15,119 @@ void designTone(Vinyl& v, float tone) {
 }
 
 // A bipolar draw from the generator's top 24 bits.
-float draw(Vinyl& v) { return static_cast<float>(v.random.next() >> 8) / 8388608.0f - 1.0f; }
+template <class V>
+float draw(V& v) {
+    return static_cast<float>(v.random.next() >> 8) / 8388608.0f - 1.0f;
+}
+
+// The fields a frame reads and moves, kept in locals over a run: the buffers' stores then cannot
+// make the compiler read them again.
+struct VinylHot {
+    float R;
+    float* buffer[2];
+    std::int32_t length, writeIndex;
+    float wowPhase, flutterPhase;
+    float lowA[2], lowB[2];
+    float c1, c2, c3;
+    float hiss[2], envelope[2], pop[2], smoothedCrackle[2];
+    Xorshift random;
+};
+
+VinylHot hotOf(const Vinyl& v) {
+    return VinylHot{.R = v.R,
+                    .buffer = {v.buffer[0], v.buffer[1]},
+                    .length = v.length,
+                    .writeIndex = v.writeIndex,
+                    .wowPhase = v.wowPhase,
+                    .flutterPhase = v.flutterPhase,
+                    .lowA = {v.lowA[0], v.lowA[1]},
+                    .lowB = {v.lowB[0], v.lowB[1]},
+                    .c1 = v.c1,
+                    .c2 = v.c2,
+                    .c3 = v.c3,
+                    .hiss = {v.hiss[0], v.hiss[1]},
+                    .envelope = {v.envelope[0], v.envelope[1]},
+                    .pop = {v.pop[0], v.pop[1]},
+                    .smoothedCrackle = {v.smoothedCrackle[0], v.smoothedCrackle[1]},
+                    .random = v.random};
+}
+
+void storeHot(Vinyl& v, const VinylHot& h) {
+    v.writeIndex = h.writeIndex;
+    v.wowPhase = h.wowPhase;
+    v.flutterPhase = h.flutterPhase;
+    for (int ch = 0; ch < 2; ++ch) {
+        v.lowA[ch] = h.lowA[ch];
+        v.lowB[ch] = h.lowB[ch];
+        v.hiss[ch] = h.hiss[ch];
+        v.envelope[ch] = h.envelope[ch];
+        v.pop[ch] = h.pop[ch];
+        v.smoothedCrackle[ch] = h.smoothedCrackle[ch];
+    }
+    v.random = h.random;
+}
+
+// A frame after the inputs are bounded and the tone designed; `h` is the Vinyl or its locals.
+template <class Hot>
+[[gnu::always_inline]] inline void vinylStep(Hot& h, float m, float d, float q, float r, float g, float& left,
+                                             float& right) {
+    const float R = h.R;
+
+    h.buffer[0][h.writeIndex] = sample(left);
+    h.buffer[1][h.writeIndex] = sample(right);
+    h.wowPhase = wrap01(h.wowPhase + r / R);
+    h.flutterPhase = wrap01(h.flutterPhase + 11.0f * r / R);
+    const Four wobble = psin4(Four{h.wowPhase, h.flutterPhase, 0, 0});
+    float x = static_cast<float>(h.writeIndex) - R * 0.001f * (3.5f + m * d * (1.45f * wobble[0] + 0.12f * wobble[1]));
+    while (x < 0) x += static_cast<float>(h.length);
+    // x is in 0..length here (length itself when a tiny negative x rounds up as it wraps), so
+    // one subtraction does what the modulo would, without its division.
+    std::int32_t i = static_cast<std::int32_t>(x);
+    if (i >= h.length) i -= h.length;
+    const std::int32_t j = i + 1 == h.length ? 0 : i + 1;
+    const float t = x - std::floor(x);
+    h.writeIndex = h.writeIndex + 1 == h.length ? 0 : h.writeIndex + 1;
+
+    float base[2];
+    for (int ch = 0; ch < 2; ++ch) {
+        const float u = h.buffer[ch][i] + t * (h.buffer[ch][j] - h.buffer[ch][i]);
+        h.lowA[ch] = flush(h.lowA[ch] + h.c1 * (u - h.lowA[ch]));
+        h.lowB[ch] = flush(h.lowB[ch] + h.c2 * (h.lowA[ch] - h.lowB[ch]));
+        base[ch] = u + m * ((h.lowA[ch] - h.lowB[ch]) - u);
+    }
+
+    float impulse[2] = {0, 0};
+    if (q > 0) {
+        const float r1 = draw(h);
+        if (0.5f * r1 + 0.5f < (70.0f * q * q + 2.0f) / R) {
+            const float r2 = draw(h), r3 = draw(h);
+            const float a = (0.6f * q + 0.4f) * r2 * r2 * 3.0f;
+            const float pan[2] = {0.5f + 0.5f * r3, 0.5f - 0.5f * r3};
+            for (int ch = 0; ch < 2; ++ch) {
+                if (std::fabs(r3) <= 0.9f) h.envelope[ch] = std::max(h.envelope[ch], a * pan[ch]);
+                else impulse[ch] = 2.2f * a * pan[ch];
+            }
+        }
+    }
+    const float r4 = draw(h);
+    float crackle[2];
+    const float envelopeFall = 1.0f - std::min(2500.0f / R, 1.0f);
+    for (int ch = 0; ch < 2; ++ch) {
+        const float source = h.envelope[ch] * r4;
+        h.smoothedCrackle[ch] = flush(h.smoothedCrackle[ch] + 0.08f * (source - h.smoothedCrackle[ch]));
+        crackle[ch] = source - h.smoothedCrackle[ch];
+        h.envelope[ch] = flush(h.envelope[ch] * envelopeFall);
+        h.pop[ch] = flush(h.pop[ch] + 0.02f * (impulse[ch] - h.pop[ch]));
+    }
+    const float r5 = draw(h), r6 = draw(h);
+    h.hiss[0] += h.c3 * (r5 - h.hiss[0]);
+    h.hiss[1] += h.c3 * (r6 - h.hiss[1]);
+
+    const float noise = g * m * 0.25f;
+    const float hissLevel = 0.012f * q + 0.004f;
+    left = base[0] + noise * (crackle[0] + 6.0f * h.pop[0] + h.hiss[0] * hissLevel);
+    right = base[1] + noise * (crackle[1] + 6.0f * h.pop[1] + h.hiss[1] * hissLevel);
+}
 
 }  // namespace
 
@@ -44,62 +156,20 @@ void vinylFrame(Vinyl& v, float& left, float& right, float gain) {
     const float r = bounded(v.rate, 0.02f, 10.0f);
     const float g = bounded(gain, 0.0f, 16.0f);
     if (tone != v.toneDesigned) designTone(v, tone);
-    const float R = v.R;
+    vinylStep(v, m, d, q, r, g, left, right);
+}
 
-    v.buffer[0][v.writeIndex] = sample(left);
-    v.buffer[1][v.writeIndex] = sample(right);
-    v.wowPhase = wrap01(v.wowPhase + r / R);
-    v.flutterPhase = wrap01(v.flutterPhase + 11.0f * r / R);
-    const Four wobble = psin4(Four{v.wowPhase, v.flutterPhase, 0, 0});
-    float x = static_cast<float>(v.writeIndex) - R * 0.001f * (3.5f + m * d * (1.45f * wobble[0] + 0.12f * wobble[1]));
-    while (x < 0) x += static_cast<float>(v.length);
-    // x is in 0..length here (length itself when a tiny negative x rounds up as it wraps), so
-    // one subtraction does what the modulo would, without its division.
-    std::int32_t i = static_cast<std::int32_t>(x);
-    if (i >= v.length) i -= v.length;
-    const std::int32_t j = i + 1 == v.length ? 0 : i + 1;
-    const float t = x - std::floor(x);
-    v.writeIndex = v.writeIndex + 1 == v.length ? 0 : v.writeIndex + 1;
-
-    float base[2];
-    for (int ch = 0; ch < 2; ++ch) {
-        const float u = v.buffer[ch][i] + t * (v.buffer[ch][j] - v.buffer[ch][i]);
-        v.lowA[ch] = flush(v.lowA[ch] + v.c1 * (u - v.lowA[ch]));
-        v.lowB[ch] = flush(v.lowB[ch] + v.c2 * (v.lowA[ch] - v.lowB[ch]));
-        base[ch] = u + m * ((v.lowA[ch] - v.lowB[ch]) - u);
-    }
-
-    float impulse[2] = {0, 0};
-    if (q > 0) {
-        const float r1 = draw(v);
-        if (0.5f * r1 + 0.5f < (70.0f * q * q + 2.0f) / R) {
-            const float r2 = draw(v), r3 = draw(v);
-            const float a = (0.6f * q + 0.4f) * r2 * r2 * 3.0f;
-            const float pan[2] = {0.5f + 0.5f * r3, 0.5f - 0.5f * r3};
-            for (int ch = 0; ch < 2; ++ch) {
-                if (std::fabs(r3) <= 0.9f) v.envelope[ch] = std::max(v.envelope[ch], a * pan[ch]);
-                else impulse[ch] = 2.2f * a * pan[ch];
-            }
-        }
-    }
-    const float r4 = draw(v);
-    float crackle[2];
-    const float envelopeFall = 1.0f - std::min(2500.0f / R, 1.0f);
-    for (int ch = 0; ch < 2; ++ch) {
-        const float source = v.envelope[ch] * r4;
-        v.smoothedCrackle[ch] = flush(v.smoothedCrackle[ch] + 0.08f * (source - v.smoothedCrackle[ch]));
-        crackle[ch] = source - v.smoothedCrackle[ch];
-        v.envelope[ch] = flush(v.envelope[ch] * envelopeFall);
-        v.pop[ch] = flush(v.pop[ch] + 0.02f * (impulse[ch] - v.pop[ch]));
-    }
-    const float r5 = draw(v), r6 = draw(v);
-    v.hiss[0] += v.c3 * (r5 - v.hiss[0]);
-    v.hiss[1] += v.c3 * (r6 - v.hiss[1]);
-
-    const float noise = g * m * 0.25f;
-    const float hissLevel = 0.012f * q + 0.004f;
-    left = base[0] + noise * (crackle[0] + 6.0f * v.pop[0] + v.hiss[0] * hissLevel);
-    right = base[1] + noise * (crackle[1] + 6.0f * v.pop[1] + v.hiss[1] * hissLevel);
+void vinylRun(Vinyl& v, float* left, float* right, const float* gain, int n) {
+    if (!v.buffer[0] || n <= 0) return;
+    // The first frame designs the tone if it moved; the inputs hold, so the others find it made.
+    vinylFrame(v, left[0], right[0], gain[0]);
+    const float m = bounded(v.mix, 0.0f, 1.0f);
+    const float d = bounded(v.depth, 0.0f, 1.0f);
+    const float q = bounded(v.crackle, 0.0f, 1.0f);
+    const float r = bounded(v.rate, 0.02f, 10.0f);
+    VinylHot h = hotOf(v);
+    for (int k = 1; k < n; ++k) vinylStep(h, m, d, q, r, bounded(gain[k], 0.0f, 16.0f), left[k], right[k]);
+    storeHot(v, h);
 }
 
 }  // namespace kelvo::dsp

@@ -35,5 +35,8 @@ struct Vinyl {
 void vinylPrepare(Vinyl& vinyl, double rate);
 // Render thread only: one frame in place; gain is the strip's gain, which the noises follow.
 void vinylFrame(Vinyl& vinyl, float& left, float& right, float gain);
+// n frames in place with the inputs held and frame k's gain gain[k], the same samples as n calls
+// of vinylFrame.
+void vinylRun(Vinyl& vinyl, float* left, float* right, const float* gain, int n);
 
 }  // namespace kelvo::dsp

@@ -1,0 +1,461 @@
+// A track strip over a run of frames, stage by stage, when every frame takes the full chain.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine_state.h"
+#include "engine/meters.h"
+#include "engine/playback_modulation.h"
+#include "engine/track_params.h"
+#include "engine/track_strip.h"
+#include "engine/track_strip_stages.h"
+
+namespace kelvo {
+
+namespace stripstage {
+namespace {
+
+// What each frame of the run plays with, read as the frame would read it.
+struct RunValues {
+    float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
+    float duckAmount[kRunFrames], duckRelease[kRunFrames];
+    float highHz[kRunFrames], lowHz[kRunFrames];
+    float drive[kRunFrames], bits[kRunFrames], crushRate[kRunFrames];
+    float modMix[kRunFrames], width[kRunFrames], monoHz[kRunFrames];
+    float send1[kRunFrames], send2[kRunFrames];
+};
+
+void readValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, std::uint64_t sources, RunValues& v,
+                int k) {
+    const auto value = [&](int target, float field) { return stripValue(s, track, sources, target, field); };
+    v.gain[k] = gainTarget(s, track, strip, tr, sources);
+    panTargets(s, track, strip, sources, v.panLeft[k], v.panRight[k]);
+    v.duckAmount[k] = value(kDuckAmount, tr.duckAmount);
+    v.duckRelease[k] = value(kDuckRelease, tr.duckRelease);
+    v.highHz[k] = value(kHighpass, tr.highpass);
+    v.lowHz[k] = value(kLowpass, tr.lowpass);
+    v.drive[k] = dsp::bounded(value(kDrive, tr.drive), 0.0f, 1.0f);
+    v.bits[k] = dsp::bounded(value(kCrushBits, tr.crushBits), 0.0f, 1.0f);
+    v.crushRate[k] = dsp::bounded(value(kCrushRate, tr.crushRate), 0.0f, 1.0f);
+    v.modMix[k] = value(kModMix, tr.modMix);
+    v.width[k] = value(kWidth, tr.width);
+    v.monoHz[k] = value(kMonoBelow, tr.monoBelow);
+    sendAmounts(s, track, tr, sources, v.send1[k], v.send2[k]);
+}
+
+using dsp::Four;
+
+// flush lane by lane: the same result as dsp::flush on each lane.
+Four flush4(Four x) {
+    const Four magnitude = (Four)((dsp::FourInts)x & 0x7fffffff);
+    const Four zero = {0, 0, 0, 0};
+    return dsp::select4(magnitude < 1e-20f, zero, x);
+}
+
+Four pairOf(float left, float right) { return Four{left, right, 0, 0}; }
+
+// Steps 5-6 of the frame: a filter pair, the left channel in lane 0 and the right in lane 1, so
+// both take each of Svf::tick's operations at once; redesigned when its cutoff moves.
+template <bool kHigh>
+void filterRun(dsp::Svf (&pair)[2], float& designedHz, const float* hz, float* L, float* R, int n, double rate) {
+    dsp::Svf &a = pair[0], &b = pair[1];
+    Four s1 = pairOf(a.s1, b.s1), s2 = pairOf(a.s2, b.s2);
+    Four lp = pairOf(a.lp, b.lp), bp = pairOf(a.bp, b.bp), hp = pairOf(a.hp, b.hp);
+    Four damping = pairOf(a.k, b.k), a1 = pairOf(a.a1, b.a1), a2 = pairOf(a.a2, b.a2), a3 = pairOf(a.a3, b.a3);
+    float designed = designedHz;
+    for (int k = 0; k < n; ++k) {
+        if (kHigh ? !(hz[k] > 20.5f) : !(hz[k] < 19999.0f)) continue;
+        if (hz[k] != designed) {
+            designed = designedHz = hz[k];
+            designPair(pair, hz[k], rate);
+            damping = pairOf(a.k, b.k);
+            a1 = pairOf(a.a1, b.a1);
+            a2 = pairOf(a.a2, b.a2);
+            a3 = pairOf(a.a3, b.a3);
+        }
+        const Four x = pairOf(L[k], R[k]);
+        const Four t = x - s2;
+        bp = a1 * s1 + a2 * t;
+        lp = s2 + a2 * s1 + a3 * t;
+        s1 = flush4(2.0f * bp - s1);
+        s2 = flush4(2.0f * lp - s2);
+        hp = x - damping * bp - lp;
+        const Four y = kHigh ? hp : lp;
+        L[k] = y[0];
+        R[k] = y[1];
+    }
+    a.s1 = s1[0], b.s1 = s1[1];
+    a.s2 = s2[0], b.s2 = s2[1];
+    a.lp = lp[0], b.lp = lp[1];
+    a.bp = bp[0], b.bp = bp[1];
+    a.hp = hp[0], b.hp = hp[1];
+}
+
+void crushRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
+    double phase[2] = {strip.crushPhase[0], strip.crushPhase[1]};
+    float heldSample[2] = {strip.crushHeld[0], strip.crushHeld[1]};
+    for (int k = 0; k < n; ++k) {
+        const float bits = v.bits[k], rateAmount = v.crushRate[k];
+        if (!(bits > 0 || rateAmount > 0)) continue;
+        float io[2] = {L[k], R[k]};
+        if (rateAmount > 0) {
+            if (rateAmount != strip.crushRateFor) {
+                strip.crushRateFor = rateAmount;
+                strip.crushStep = std::max(std::pow(1.0 - rateAmount, 2.2) * rate, 400.0) / rate;
+            }
+            const double step = strip.crushStep;
+            for (int ch = 0; ch < 2; ++ch) {
+                phase[ch] += step;
+                if (phase[ch] >= 1.0) {
+                    phase[ch] -= 1.0;
+                    heldSample[ch] = io[ch];
+                }
+                io[ch] = heldSample[ch];
+            }
+        }
+        if (bits > 0) {
+            if (bits != strip.crushBitsFor) {
+                strip.crushBitsFor = bits;
+                strip.crushSteps = std::exp2(16.0f - 14.0f * bits);
+            }
+            const float q = strip.crushSteps;
+            io[0] = dsp::roundHalfAway(q * io[0]) / q;
+            io[1] = dsp::roundHalfAway(q * io[1]) / q;
+        }
+        L[k] = io[0];
+        R[k] = io[1];
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+        strip.crushPhase[ch] = phase[ch];
+        strip.crushHeld[ch] = heldSample[ch];
+    }
+}
+
+// Step 9, both channels' bands side by side as in filterRun.
+void eqRun(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n) {
+    if (!eq[0].active) return;
+    constexpr int kBands = 3;
+    static_assert(std::tuple_size_v<decltype(TrackEqSection::bands)> == kBands);
+    auto &left = eq[0].bands, &right = eq[1].bands;
+    Four b0[kBands], b1[kBands], b2[kBands], a1[kBands], a2[kBands], s1[kBands], s2[kBands];
+    for (int b = 0; b < kBands; ++b) {
+        b0[b] = pairOf(left[b].b0, right[b].b0);
+        b1[b] = pairOf(left[b].b1, right[b].b1);
+        b2[b] = pairOf(left[b].b2, right[b].b2);
+        a1[b] = pairOf(left[b].a1, right[b].a1);
+        a2[b] = pairOf(left[b].a2, right[b].a2);
+        s1[b] = pairOf(left[b].s1, right[b].s1);
+        s2[b] = pairOf(left[b].s2, right[b].s2);
+    }
+    for (int k = 0; k < n; ++k) {
+        Four x = pairOf(L[k], R[k]);
+        for (int b = 0; b < kBands; ++b) {
+            const Four y = b0[b] * x + s1[b];
+            s1[b] = flush4(b1[b] * x - a1[b] * y + s2[b]);
+            s2[b] = flush4(b2[b] * x - a2[b] * y);
+            x = y;
+        }
+        L[k] = x[0];
+        R[k] = x[1];
+    }
+    for (int b = 0; b < kBands; ++b) {
+        left[b].s1 = s1[b][0], right[b].s1 = s1[b][1];
+        left[b].s2 = s2[b][0], right[b].s2 = s2[b][1];
+    }
+}
+
+// Step 10 for a MOD FX type other than OFF and VINYL; a frame whose mix is not above 0 skips it.
+void modRun(TrackStrip& strip, const Track& tr, const float* mix, float* L, float* R, int n) {
+    bool every = true;
+    for (int k = 0; k < n; ++k) every = every && mix[k] > 0;
+    const auto kernel = [&](float* left, float* right) {
+        if (every) {
+            dsp::modFxRun(strip.mod, left, right, n);
+            return;
+        }
+        for (int k = 0; k < n; ++k)
+            if (mix[k] > 0) dsp::modFxFrame(strip.mod, left[k], right[k]);
+    };
+    if (tr.modSide == 0) {
+        kernel(L, R);
+        return;
+    }
+    float wetL[kRunFrames], wetR[kRunFrames];
+    std::copy(L, L + n, wetL);
+    std::copy(R, R + n, wetR);
+    kernel(wetL, wetR);
+    for (int k = 0; k < n; ++k) {
+        if (!(mix[k] > 0)) continue;
+        const float centre = (wetL[k] + wetR[k]) * 0.5f;
+        L[k] += mix[k] * (wetL[k] - centre);
+        R[k] += mix[k] * (wetR[k] - centre);
+    }
+}
+
+void widthRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
+    float state = strip.monoState, designedHz = strip.monoHz, coef = strip.monoCoef;
+    for (int k = 0; k < n; ++k) {
+        const float width = v.width[k], monoHz = v.monoHz[k];
+        if (!(width != 1 || monoHz > 20.5f)) continue;
+        float sideOut = width * (L[k] - R[k]) * 0.5f;
+        if (monoHz > 20.5f) {
+            if (monoHz != designedHz) {
+                designedHz = monoHz;
+                coef = float(1.0 - std::exp(-2.0 * M_PI * std::min<double>(monoHz, 0.45 * rate) / rate));
+            }
+            state = dsp::flush(state + coef * (sideOut - state));
+            sideOut -= state;
+        }
+        const float centre = (L[k] + R[k]) * 0.5f;
+        L[k] = centre + sideOut;
+        R[k] = centre - sideOut;
+    }
+    strip.monoState = state;
+    strip.monoHz = designedHz;
+    strip.monoCoef = coef;
+}
+
+// The duck envelope's fields, in locals over a run.
+struct DuckState {
+    float duck;
+    bool duckAttack;
+    float duckRelease, duckFactor;
+};
+
+void duckRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
+    DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
+    for (int k = 0; k < n; ++k) {
+        const float duck = duckFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
+        L[k] *= duck;
+        R[k] *= duck;
+    }
+    strip.duck = d.duck;
+    strip.duckAttack = d.duckAttack;
+    strip.duckRelease = d.duckRelease;
+    strip.duckFactor = d.duckFactor;
+}
+
+// DRIVE; an amount held over the run takes its curve once, outside the loop.
+void driveRun(TrackStrip& strip, DriveType type, const float* drive, float* L, float* R, int n) {
+    bool held = true;
+    for (int k = 1; k < n; ++k) held = held && drive[k] == drive[0];
+    if (!held || type == DriveType::FOLD) {
+        for (int k = 0; k < n; ++k) {
+            const float d = drive[k];
+            if (!(d > 0)) continue;
+            if (d != strip.driveFor || type != strip.driveTypeFor) designDrive(strip, d, type);
+            L[k] = driveCached(strip, L[k], d);
+            R[k] = driveCached(strip, R[k], d);
+        }
+        return;
+    }
+    const float d = drive[0];
+    if (!(d > 0)) return;
+    if (d != strip.driveFor || type != strip.driveTypeFor) designDrive(strip, d, type);
+    const float gain = strip.driveGain, divisor = strip.driveDivisor, scale = strip.driveScale;
+    const auto each = [&](auto curve) {
+        for (int k = 0; k < n; ++k) {
+            L[k] = curve(L[k]);
+            R[k] = curve(R[k]);
+        }
+    };
+    switch (type) {
+        case DriveType::HARD: each([&](float x) { return std::clamp(gain * x, -1.0f, 1.0f) / divisor; }); break;
+        case DriveType::TUBE:
+            each([&](float x) {
+                const float y = gain * x;
+                const float t = y >= 0 ? shape(std::min(y, 4.5f)) : 1.1f * shape(std::clamp(0.8f * y, -4.5f, 4.5f));
+                return t / divisor * 1.1f;
+            });
+            break;
+        default: each([&](float x) { return shape(std::clamp(gain * x, -4.5f, 4.5f)) / divisor * scale; }); break;
+    }
+}
+
+// Step 14: the tone estimate's sums and the peak, in the strip and in the meters.
+void metersRun(TrackStrip& strip, StripMeters& m, const float* mid, const float* L, const float* R, int n) {
+    double squaresSum = strip.toneSquares, diffsSum = strip.toneDiffs;
+    double meterSquares = m.toneSquares, meterDiffs = m.toneDiffs;
+    float previous = strip.previousMono, peak = strip.peak;
+    for (int k = 0; k < n; ++k) {
+        const float mono = (L[k] + R[k]) * 0.5f;
+        const double squares = double(mono) * double(mono);
+        const double difference = double(mono) - double(previous);
+        squaresSum += squares;
+        diffsSum += difference * difference;
+        previous = mono;
+        peak = dsp::flush(std::max(peak * 0.9995f, std::fabs(mid[k])));
+        meterSquares += squares;
+        meterDiffs += difference * difference;
+    }
+    strip.toneSquares = squaresSum;
+    strip.toneDiffs = diffsSum;
+    strip.previousMono = previous;
+    strip.peak = peak;
+    m.toneSquares = meterSquares;
+    m.toneDiffs = meterDiffs;
+}
+
+}  // namespace
+}  // namespace stripstage
+
+bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see)(EngineState&, int, int)) {
+    using namespace stripstage;
+    StripState& st = s.strips;
+    TrackStrip& strip = st.strips[track];
+    RunScratch& run = s.run;
+    const auto& inMid = run.mid[track];
+    const auto& inSide = run.side[track];
+    const bool control = i % kControlInterval == 0;
+    if (s.referencePaths || strip.sleeping) return false;
+    const auto silentInput = [&] {
+        for (int k = 0; k < n; ++k)
+            if (inMid[k] != 0 || inSide[k] != 0) return false;
+        return true;
+    };
+    if (st.settled[track]) {
+        // Every frame would return at once, leaving the meters' gain as it is.
+        if (control || st.settledPlaying[track] != s.transport.playing || !silentInput()) return false;
+        std::fill(run.stripGain[track].begin(), run.stripGain[track].begin() + n, stripMeters(s, track).gain);
+        st.frameInCall = i + std::uint32_t(n - 1);
+        return true;
+    }
+
+    const Track& tr = s.playingTrack(track);
+    const TrackPlayback& p = s.playback[track];
+    const std::uint64_t sources = stripSources(p);
+    const ModType mod = modTypeOf(tr);
+    const bool roomPlayed = held(sources, kRoomSize) || held(sources, kRoomDecay) || held(sources, kRoomDamp) ||
+                            held(sources, kRoomMix);
+    const bool roomRuns = strip.room.ready && strip.room.mix > 0 && !(control && roomPlayed);
+    // No sleep may begin inside the run.
+    if (!s.transport.playing && strip.silentFrames + n >= st.sleepLimit) return false;
+    // A frame without input and no stage that runs by itself takes the rest path: decline before
+    // reading the values.
+    if (!roomRuns && mod == ModType::OFF && !held(sources, kCrushRate) && !(tr.crushRate > 0))
+        for (int k = 0; k < n; ++k)
+            if (inMid[k] == 0 && inSide[k] == 0) return false;
+    // Without moving values for the track or the buses every frame reads what the first does.
+    const bool moving = run.firstValue[track] != run.firstValue[track + 1] ||
+                        run.firstValue[kMaxTracks] != run.firstValue[kMaxTracks + 1];
+    RunValues v;
+    for (int k = 0; k < n; ++k) {
+        if (moving) see(s, k, track);
+        if (moving || k == 0) {
+            readValues(s, track, strip, tr, sources, v, k);
+            continue;
+        }
+        v.gain[k] = v.gain[0];
+        v.panLeft[k] = v.panLeft[0];
+        v.panRight[k] = v.panRight[0];
+        v.duckAmount[k] = v.duckAmount[0];
+        v.duckRelease[k] = v.duckRelease[0];
+        v.highHz[k] = v.highHz[0];
+        v.lowHz[k] = v.lowHz[0];
+        v.drive[k] = v.drive[0];
+        v.bits[k] = v.bits[0];
+        v.crushRate[k] = v.crushRate[0];
+        v.modMix[k] = v.modMix[0];
+        v.width[k] = v.width[0];
+        v.monoHz[k] = v.monoHz[0];
+        v.send1[k] = v.send1[0];
+        v.send2[k] = v.send2[0];
+    }
+
+    // 1-3. Gain and pan smoothed, and the input.
+    float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
+    float mid[kRunFrames], side[kRunFrames];
+    {
+        float g = strip.gain, l = strip.panLeft, r = strip.panRight;
+        for (int k = 0; k < n; ++k) {
+            g = dsp::flush(g + kSmoothing * (v.gain[k] - g));
+            l += kSmoothing * (v.panLeft[k] - l);
+            r += kSmoothing * (v.panRight[k] - r);
+            gain[k] = g;
+            panLeft[k] = l;
+            panRight[k] = r;
+            mid[k] = g * dsp::sample(inMid[k]);
+            side[k] = g * dsp::sample(inSide[k]);
+        }
+    }
+
+    // A frame without input takes the rest path unless some stage runs by itself; a ROOM whose
+    // inputs the control frame may change is not counted on.
+    for (int k = 0; k < n; ++k)
+        if (mid[k] == 0 && side[k] == 0 && !roomRuns && mod != ModType::VINYL &&
+            !(mod != ModType::OFF && v.modMix[k] > 0) && !(v.crushRate[k] > 0))
+            return false;
+    strip.gain = gain[n - 1];
+    strip.panLeft = panLeft[n - 1];
+    strip.panRight = panRight[n - 1];
+    st.frameInCall = i + std::uint32_t(n - 1);
+
+    // The control frame's designs, with the first frame's values, as steps 9-11 make them.
+    if (control) {
+        if (moving) see(s, 0, track);
+        const auto isPlayed = [&](int target) { return stripPlayed(s, track, sources, target); };
+        if (isPlayed(kEqLow) || isPlayed(kEqMid) || isPlayed(kEqMidFreq) || isPlayed(kEqHigh))
+            refreshTrackEq(s, track, tr);
+        if (mod == ModType::VINYL) {
+            deriveModParams(s, track, tr);
+        } else if (mod != ModType::OFF) {
+            const float mix = v.modMix[0];
+            if (mix > 0 && (mix != tr.modMix || automatedOrMoved(p, kModRate) || automatedOrMoved(p, kModDepth) ||
+                            automatedOrMoved(p, kModFeedback) || isPlayed(kModTone)))
+                deriveModParams(s, track, tr);
+        }
+        if (isPlayed(kRoomSize) || isPlayed(kRoomDecay) || isPlayed(kRoomDamp) || isPlayed(kRoomMix))
+            setRoomInputs(strip.room, roomParams(s, track, tr));
+    }
+
+    float L[kRunFrames], R[kRunFrames];
+    for (int k = 0; k < n; ++k) {
+        L[k] = mid[k] + side[k];
+        R[k] = mid[k] - side[k];
+    }
+    // 5-8. Filters, DRIVE, CRUSH.
+    filterRun<true>(strip.highPass, strip.highPassHz, v.highHz, L, R, n, s.rate);
+    filterRun<false>(strip.lowPass, strip.lowPassHz, v.lowHz, L, R, n, s.rate);
+    const DriveType type = driveTypeOf(tr) > DriveType::FOLD ? DriveType::SOFT : driveTypeOf(tr);
+    driveRun(strip, type, v.drive, L, R, n);
+    crushRun(strip, v, L, R, n, s.rate);
+
+    // 9-11. EQ, MOD FX or VINYL, ROOM.
+    eqRun(s.modulation.trackEq[track], L, R, n);
+    if (mod == ModType::VINYL) dsp::vinylRun(strip.vinyl, L, R, gain, n);
+    else if (mod != ModType::OFF) modRun(strip, tr, v.modMix, L, R, n);
+    dsp::roomRun(strip.room, L, R, n);
+
+    // 12-13. Width and mono bass, duck.
+    widthRun(strip, v, L, R, n, s.rate);
+    duckRun(strip, v, L, R, n, s.rate);
+
+    // 14. Meters.
+    StripMeters& m = stripMeters(s, track);
+    metersRun(strip, m, mid, L, R, n);
+    std::copy(gain, gain + n, run.stripGain[track].begin());
+    m.peak = strip.peak;
+    m.gain = strip.gain;
+    m.duck = strip.duck;
+
+    // 15-17. Pan and mix, sleep counting, sends.
+    const bool playing = s.transport.playing;
+    std::int32_t silentFrames = strip.silentFrames;
+    for (int k = 0; k < n; ++k) {
+        const float left = L[k] * panLeft[k], right = R[k] * panRight[k];
+        run.dryLeft[k] += left;
+        run.dryRight[k] += right;
+        const float inputPeak = std::max(std::fabs(mid[k]), std::fabs(side[k]));
+        if (!playing && inputPeak < kSilence && std::fabs(left) < kSilence && std::fabs(right) < kSilence)
+            ++silentFrames;
+        else
+            silentFrames = 0;
+        run.sendILeft[k] += left * v.send1[k];
+        run.sendIRight[k] += right * v.send1[k];
+        run.sendIILeft[k] += left * v.send2[k];
+        run.sendIIRight[k] += right * v.send2[k];
+    }
+    strip.silentFrames = silentFrames;
+    return true;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,230 @@
+// The track strip's stages and value readings that the frame and the run versions share.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/dsp.h"
+#include "engine/engine_state.h"
+#include "engine/playback_modulation.h"
+#include "engine/track_strip.h"
+#include "model/targets.h"
+
+namespace kelvo::stripstage {
+
+// Track targets the strip reads.
+enum StripTarget : int {
+    kLevel = int(automation::TrackTarget::LEVEL),
+    kPan = int(automation::TrackTarget::PAN),
+    kSend1 = int(automation::TrackTarget::SEND_1),
+    kSend2 = int(automation::TrackTarget::SEND_2),
+    kDrive = int(automation::TrackTarget::DRIVE),
+    kModMix = int(automation::TrackTarget::MOD_MIX),
+    kHighpass = int(automation::TrackTarget::HIGHPASS),
+    kWidth = int(automation::TrackTarget::WIDTH),
+    kModRate = int(automation::TrackTarget::MOD_RATE),
+    kModDepth = int(automation::TrackTarget::MOD_DEPTH),
+    kModFeedback = int(automation::TrackTarget::MOD_FEEDBACK),
+    kLowpass = int(automation::TrackTarget::LOWPASS),
+    kCrushBits = int(automation::TrackTarget::CRUSH_BITS),
+    kCrushRate = int(automation::TrackTarget::CRUSH_RATE),
+    kEqLow = int(automation::TrackTarget::EQ_LOW),
+    kEqMid = int(automation::TrackTarget::EQ_MID),
+    kEqMidFreq = int(automation::TrackTarget::EQ_MID_FREQ),
+    kEqHigh = int(automation::TrackTarget::EQ_HIGH),
+    kModTone = int(automation::TrackTarget::MOD_TONE),
+    kTrim = int(automation::TrackTarget::TRIM),
+    kMonoBelow = int(automation::TrackTarget::MONO_BELOW),
+    kDuckAmount = int(automation::TrackTarget::DUCK_AMOUNT),
+    kDuckRelease = int(automation::TrackTarget::DUCK_RELEASE),
+    kRoomSize = int(automation::TrackTarget::ROOM_SIZE),
+    kRoomDecay = int(automation::TrackTarget::ROOM_DECAY),
+    kRoomDamp = int(automation::TrackTarget::ROOM_DAMP),
+    kRoomMix = int(automation::TrackTarget::ROOM_MIX),
+};
+
+// Master performance effects that feed the sends.
+inline constexpr int kBoostI = int(PerformanceEffect::BOOST_I);
+inline constexpr int kBoostII = int(PerformanceEffect::BOOST_II);
+inline constexpr int kWashout = int(PerformanceEffect::WASHOUT);
+
+inline constexpr int kControlInterval = 32;
+inline constexpr float kStripDamping = 1.706f;
+inline constexpr float kSmoothing = 0.004f;  // per frame, gain and pan
+inline constexpr float kSilence = 1e-7f;
+
+// Some playback source holds a value for the target.
+inline bool played(const EngineState& s, int track, int target) {
+    return !std::isnan(trackPlaybackValue(s, track, target));
+}
+
+// Bit t: some playback source may hold a value for strip target t (4..45). A target outside the
+// mask plays the Track's own value, so the strip can skip the lookup; most targets of most tracks
+// are outside it.
+inline std::uint64_t stripSources(const TrackPlayback& p) { return p.macroMask | p.playbackMask | p.lockMask; }
+
+inline bool held(std::uint64_t sources, int target) { return ((sources >> target) & 1) != 0; }
+
+// The value a strip target plays with this frame.
+inline float stripValue(const EngineState& s, int track, std::uint64_t sources, int target, float field) {
+    return held(sources, target) ? trackValue(s, track, target, field) : field;
+}
+inline bool stripPlayed(const EngineState& s, int track, std::uint64_t sources, int target) {
+    return held(sources, target) && played(s, track, target);
+}
+
+// Automation (touches are copied into it) or a Macro offset; a track-wide Lock does not count here.
+inline bool automatedOrMoved(const TrackPlayback& p, int target) {
+    return !std::isnan(p.automation[target]) || !std::isnan(p.touch[target]) || ((p.macroMask >> target) & 1) != 0;
+}
+
+// The gain the strip's smoothing heads for this frame: the call's block gain, or the played
+// level and trim. Keeps the trim gains in the strip so a held value costs no pow.
+inline float gainTarget(const EngineState& s, int track, TrackStrip& strip, const Track& tr, std::uint64_t sources) {
+    const float block = s.call.blockGain[track];
+    float gain = block;
+    const float level = held(sources, kLevel) ? trackPlaybackValue(s, track, kLevel) : dsp::kNaN;
+    if (level >= 0 && block != 0) {
+        if (tr.trim != 0 && tr.trim != strip.trimFor) {
+            strip.trimFor = tr.trim;
+            strip.trimGain = std::pow(10.0f, tr.trim / 20.0f);
+        }
+        gain = tr.trim == 0 ? level : level * strip.trimGain;
+    }
+    const float trim = held(sources, kTrim) ? trackPlaybackValue(s, track, kTrim) : dsp::kNaN;
+    if (!std::isnan(trim) && trim != tr.trim && gain > 0) {
+        if (trim != strip.trimPlayedFor || tr.trim != strip.trimPlayedFrom) {
+            strip.trimPlayedFor = trim;
+            strip.trimPlayedFrom = tr.trim;
+            strip.trimPlayedGain = std::pow(10.0f, (trim - tr.trim) / 20.0f);
+        }
+        gain *= strip.trimPlayedGain;
+    }
+    return gain;
+}
+
+// The pan gains the smoothing heads for this frame: the call's, or the played pan's.
+inline void panTargets(const EngineState& s, int track, TrackStrip& strip, std::uint64_t sources, float& left,
+                       float& right) {
+    left = s.call.panLeft[track];
+    right = s.call.panRight[track];
+    const float pan = held(sources, kPan) ? trackPlaybackValue(s, track, kPan) : dsp::kNaN;
+    if (!std::isnan(pan)) {
+        if (pan != strip.panFor) {
+            strip.panFor = pan;
+            const float angle = (pan + 1.0f) * dsp::kPi / 4.0f;
+            strip.panPlayedLeft = std::cos(angle);
+            strip.panPlayedRight = std::sin(angle);
+        }
+        left = strip.panPlayedLeft;
+        right = strip.panPlayedRight;
+    }
+}
+
+// The two send amounts after pan, with the master's boosts and washout.
+inline void sendAmounts(const EngineState& s, int track, const Track& tr, std::uint64_t sources, float& send1,
+                        float& send2) {
+    const auto performance = [&s](int effect) {
+        const float v = s.busPlayback.performance[effect];
+        return std::isnan(v) ? 0.0f : v;
+    };
+    const float washout = dsp::bounded(performance(kWashout), 0.0f, 1.0f);
+    send1 = stripValue(s, track, sources, kSend1, tr.send1) + performance(kBoostI) + washout;
+    send2 = stripValue(s, track, sources, kSend2, tr.send2) + performance(kBoostII) + washout;
+}
+
+inline float filterHz(float hz, double rate) { return dsp::bounded(hz, 10.0f, float(0.45 * rate)); }
+
+// Both channels' filters of a stage take one design (a lane moving the cutoff redesigns every frame).
+inline void designPair(dsp::Svf (&pair)[2], float hz, double rate) {
+    pair[0].design(filterHz(hz, rate), float(rate), kStripDamping);
+    pair[1].k = pair[0].k;
+    pair[1].a1 = pair[0].a1;
+    pair[1].a2 = pair[0].a2;
+    pair[1].a3 = pair[0].a3;
+}
+
+// The tone function of the drive curves; not limited like the soft clip.
+inline float shape(float y) { return y * (y * y + 27.0f) / (9.0f * y * y + 27.0f); }
+
+// driveSample with the per-amount gains of the strip's cache: the same operations in the same
+// order, so the same samples.
+inline void designDrive(TrackStrip& strip, float d, DriveType type) {
+    strip.driveFor = d;
+    strip.driveTypeFor = type;
+    const float G = 24.0f * d * d + 1.0f;
+    strip.driveGain = G;
+    switch (type) {
+        case DriveType::FOLD: break;
+        case DriveType::HARD: strip.driveDivisor = 0.1f * std::min(G, 4.0f) + 0.6f; break;
+        case DriveType::TUBE: strip.driveDivisor = std::sqrt(G); break;
+        default:
+            strip.driveDivisor = shape(std::clamp(std::min(G, 4.0f), -4.5f, 4.5f));
+            strip.driveScale = std::min(1.4f / std::sqrt(G) + 0.3f, 1.0f);
+            break;
+    }
+}
+
+inline float driveCached(const TrackStrip& strip, float x, float d) {
+    switch (strip.driveTypeFor) {
+        case DriveType::FOLD: return 0.8f * std::sin((6.0f * d + 1.0f) * x * dsp::kPi * 0.5f);
+        case DriveType::HARD: return std::clamp(strip.driveGain * x, -1.0f, 1.0f) / strip.driveDivisor;
+        case DriveType::TUBE: {
+            const float y = strip.driveGain * x;
+            const float t = y >= 0 ? shape(std::min(y, 4.5f)) : 1.1f * shape(std::clamp(0.8f * y, -4.5f, 4.5f));
+            return t / strip.driveDivisor * 1.1f;
+        }
+        default: return shape(std::clamp(strip.driveGain * x, -4.5f, 4.5f)) / strip.driveDivisor * strip.driveScale;
+    }
+}
+
+inline float eqProcess(TrackEqBiquad& b, float x) {
+    const float y = b.b0 * x + b.s1;
+    b.s1 = dsp::flush(b.b1 * x - b.a1 * y + b.s2);
+    b.s2 = dsp::flush(b.b2 * x - b.a2 * y);
+    return y;
+}
+
+// One frame of the duck envelope; returns the factor it applies with amount `amount`. `D` is the
+// strip, or a run's local copy of its duck fields.
+template <class D>
+inline float duckFrame(D& strip, float amount, float release, double rate) {
+    if (!(amount > 0)) {
+        strip.duck = 0;
+        strip.duckAttack = false;
+        return 1.0f;
+    }
+    if (strip.duckAttack) {
+        strip.duck += 0.02f * (1.0f - strip.duck);
+        if (strip.duck > 0.98f) strip.duckAttack = false;
+    } else {
+        if (release != strip.duckRelease) {
+            strip.duckRelease = release;
+            // A release of 0 or less (or NaN) drops at once instead of growing.
+            strip.duckFactor = release > 0 ? float(std::exp(-1.0 / (double(release) * rate))) : 0.0f;
+        }
+        strip.duck = dsp::flush(strip.duck * strip.duckFactor);
+    }
+    return 1.0f - std::min(amount, 1.0f) * strip.duck;
+}
+
+inline void decayPeak(TrackStrip& strip, float level) {
+    strip.peak = dsp::flush(std::max(strip.peak * 0.9995f, level));
+}
+
+// What the meters read of the strip, every frame it runs (asleep too).
+inline void writeMeters(EngineState& s, int track, const TrackStrip& strip, double squares, double diffs) {
+    StripMeters& m = s.meters.strips[track];
+    m.peak = strip.peak;
+    m.gain = strip.gain;
+    m.duck = strip.duck;
+    m.toneSquares += squares;
+    m.toneDiffs += diffs;
+}
+
+void setRoomInputs(dsp::Room& room, const RoomInputs& in);
+// MOD FX (or VINYL) inputs from the effective values.
+void deriveModParams(EngineState& s, int track, const Track& tr);
+
+}  // namespace kelvo::stripstage

@@ -1,0 +1,355 @@
+// The run versions of the strip and its kernels against their frame-by-frame forms, bit for bit.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "engine/engine_state.h"
+#include "engine/meters.h"
+#include "engine/mod_fx.h"
+#include "engine/room.h"
+#include "engine/track_strip.h"
+#include "engine/vinyl.h"
+#include "model/targets.h"
+#include "strip_rig.h"
+
+namespace kelvo::test {
+namespace strip_runs_test {
+
+constexpr double kRate = 48000;
+// Run lengths in turn: full runs, short ones and single frames, so designs and countdowns fall at
+// every place inside a run.
+constexpr int kLengths[] = {32, 7, 1, 32, 19, 32, 3, 32, 32, 11, 2, 32, 25, 32, 5, 32};
+
+int lengthOf(int run) { return kLengths[run % int(std::size(kLengths))]; }
+
+// A test signal: noise bursts with silences between them, so tails ring out and states settle.
+float signalAt(int frame, std::uint32_t seed) {
+    const bool sounding = (frame / 700) % 3 != 2;
+    if (!sounding) return 0;
+    std::uint32_t x = seed ^ (std::uint32_t(frame) * 2654435761u);
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return 0.6f * (float(x >> 8) / 8388608.0f - 1.0f);
+}
+
+bool same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+// Drives two copies of a kernel over `frames` frames: one frame by frame, the other in runs.
+// `change(kernel, run)` moves the inputs before each run; both see the same changes.
+template <class Kernel>
+void expectRunsMatchFrames(Kernel& frames, Kernel& runs, int total,
+                           const std::function<void(Kernel&, int)>& change,
+                           const std::function<void(Kernel&, float&, float&, float)>& frame,
+                           const std::function<void(Kernel&, float*, float*, const float*, int)>& run) {
+    int i = 0;
+    for (int r = 0; i < total; ++r) {
+        const int n = lengthOf(r);
+        change(frames, r);
+        change(runs, r);
+        float left[kRunFrames], right[kRunFrames], gain[kRunFrames];
+        for (int k = 0; k < n; ++k) {
+            left[k] = signalAt(i + k, 1);
+            right[k] = signalAt(i + k, 2);
+            gain[k] = 0.5f + 0.5f * float((i + k) % 97) / 97.0f;
+        }
+        run(runs, left, right, gain, n);
+        for (int k = 0; k < n; ++k, ++i) {
+            float l = signalAt(i, 1), rr = signalAt(i, 2);
+            frame(frames, l, rr, gain[k]);
+            ASSERT_TRUE(same(l, left[k]) && same(rr, right[k])) << "frame " << i << ": " << l << " " << left[k];
+        }
+    }
+}
+
+struct ModCase {
+    const char* name;
+    std::uint8_t type;
+    std::function<void(dsp::ModFx&, int run)> change;
+};
+
+void PrintTo(const ModCase& c, std::ostream* os) { *os << c.name; }
+
+class ModFxRuns : public ::testing::TestWithParam<ModCase> {};
+
+TEST_P(ModFxRuns, RunMatchesFrameByFrame) {
+    const ModCase& c = GetParam();
+    auto a = std::make_unique<dsp::ModFx>(), b = std::make_unique<dsp::ModFx>();
+    for (dsp::ModFx* fx : {a.get(), b.get()}) {
+        dsp::modFxPrepare(*fx, kRate);
+        fx->type = c.type;
+        fx->rate = 1.7f;
+        fx->depth = 0.8f;
+        fx->feedback = 0.6f;
+        fx->mix = 0.5f;
+        fx->tone = 0.3f;
+    }
+    expectRunsMatchFrames<dsp::ModFx>(
+        *a, *b, 6000, c.change, [](dsp::ModFx& fx, float& l, float& r, float) { dsp::modFxFrame(fx, l, r); },
+        [](dsp::ModFx& fx, float* l, float* r, const float*, int n) { dsp::modFxRun(fx, l, r, n); });
+}
+
+const auto kHeld = [](dsp::ModFx&, int) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    ModFx, ModFxRuns,
+    ::testing::Values(ModCase{"Chorus", 1, kHeld}, ModCase{"Ensemble", 2, kHeld}, ModCase{"Flanger", 3, kHeld},
+                      ModCase{"Phaser", 4, kHeld},
+                      // Inputs that move between runs: the smoothed values follow inside them.
+                      ModCase{"ChorusMoving", 1,
+                              [](dsp::ModFx& fx, int r) {
+                                  fx.depth = float(r % 5) / 4.0f;
+                                  fx.tone = float(r % 3) / 2.0f;
+                                  fx.mix = r % 7 == 0 ? 0.0f : 0.6f;
+                              }},
+                      ModCase{"PhaserStagesAndRate",
+                              4,
+                              [](dsp::ModFx& fx, int r) {
+                                  fx.rate = 0.1f + float(r % 4);
+                                  if (r % 9 == 4) fx.stages = fx.stages == 12 ? 6 : 12;
+                              }},
+                      // Mode changes fade out and in across runs; a woken kernel starts at its targets.
+                      ModCase{"ModeChangesAndWakes", 1,
+                              [](dsp::ModFx& fx, int r) {
+                                  if (r % 11 == 5) fx.type = std::uint8_t(fx.type % 5 + 1);
+                                  if (r % 13 == 6) fx.wake = true;
+                              }},
+                      ModCase{"Off", 0, kHeld}),
+    [](const ::testing::TestParamInfo<ModCase>& info) { return std::string(info.param.name); });
+
+struct RoomCase {
+    const char* name;
+    std::function<void(dsp::Room&, int run)> change;
+};
+
+void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
+
+class RoomRuns : public ::testing::TestWithParam<RoomCase> {};
+
+TEST_P(RoomRuns, RunMatchesFrameByFrame) {
+    auto a = std::make_unique<dsp::Room>(), b = std::make_unique<dsp::Room>();
+    for (dsp::Room* room : {a.get(), b.get()}) {
+        dsp::roomPrepare(*room, kRate);
+        room->mix = 0.3f;
+    }
+    expectRunsMatchFrames<dsp::Room>(
+        *a, *b, 8000, GetParam().change, [](dsp::Room& room, float& l, float& r, float) { dsp::roomFrame(room, l, r); },
+        [](dsp::Room& room, float* l, float* r, const float*, int n) { dsp::roomRun(room, l, r, n); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Room, RoomRuns,
+                         ::testing::Values(RoomCase{"Held", [](dsp::Room&, int) {}},
+                                           // Designs ramp the lines and the span inside runs.
+                                           RoomCase{"SizeDecayAndDampingMove",
+                                                    [](dsp::Room& room, int r) {
+                                                        room.size = float(r % 6) / 5.0f;
+                                                        room.decay = 0.2f + 0.3f * float(r % 5);
+                                                        room.damping = float(r % 4) / 3.0f;
+                                                    }},
+                                           // The tail rings out with the mix at 0, and the room clears.
+                                           RoomCase{"MixFallsToZeroAndBack",
+                                                    [](dsp::Room& room, int r) {
+                                                        room.mix = (r / 40) % 2 == 0 ? 0.4f : 0.0f;
+                                                    }}),
+                         [](const ::testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.name); });
+
+TEST(RoomRuns, UnpreparedRoomPassesRunsThrough) {
+    dsp::Room room;
+    float left[4] = {0.1f, -0.2f, 0.3f, 0.4f}, right[4] = {0.5f, 0.6f, -0.7f, 0.8f};
+    dsp::roomRun(room, left, right, 4);
+    EXPECT_EQ(left[2], 0.3f);
+    EXPECT_EQ(right[3], 0.8f);
+}
+
+struct VinylCase {
+    const char* name;
+    std::function<void(dsp::Vinyl&, int run)> change;
+};
+
+void PrintTo(const VinylCase& c, std::ostream* os) { *os << c.name; }
+
+class VinylRuns : public ::testing::TestWithParam<VinylCase> {};
+
+TEST_P(VinylRuns, RunMatchesFrameByFrame) {
+    auto a = std::make_unique<dsp::Vinyl>(), b = std::make_unique<dsp::Vinyl>();
+    for (dsp::Vinyl* v : {a.get(), b.get()}) {
+        dsp::vinylPrepare(*v, kRate);
+        v->crackle = 0.7f;
+        v->tone = 0.4f;
+    }
+    expectRunsMatchFrames<dsp::Vinyl>(
+        *a, *b, 8000, GetParam().change,
+        [](dsp::Vinyl& v, float& l, float& r, float gain) { dsp::vinylFrame(v, l, r, gain); },
+        [](dsp::Vinyl& v, float* l, float* r, const float* gain, int n) { dsp::vinylRun(v, l, r, gain, n); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Insert, VinylRuns,
+                         ::testing::Values(VinylCase{"Held", [](dsp::Vinyl&, int) {}},
+                                           // A moving tone is designed again on a run's first frame.
+                                           VinylCase{"ToneRateAndCrackleMove",
+                                                     [](dsp::Vinyl& v, int r) {
+                                                         v.tone = float(r % 4) / 3.0f;
+                                                         v.rate = 0.3f + float(r % 3);
+                                                         v.crackle = r % 5 == 0 ? 0.0f : 1.0f;
+                                                         v.mix = float(r % 6) / 5.0f;
+                                                     }}),
+                         [](const ::testing::TestParamInfo<VinylCase>& info) { return std::string(info.param.name); });
+
+// The strip of track 0 in two rigs: frame by frame as the frame loop runs it, and in runs as the
+// render loop's run does, frame by frame only where the run version declines.
+struct StripCase {
+    const char* name;
+    std::function<void(Track&)> setUp;
+    int frames;
+    bool playing;
+    bool highpassLane;  // a Lane moves HIGHPASS every frame
+};
+
+void PrintTo(const StripCase& c, std::ostream* os) { *os << c.name; }
+
+class StripRuns : public ::testing::TestWithParam<StripCase> {};
+
+constexpr int kHighpass = int(automation::TrackTarget::HIGHPASS);
+
+void setUpRig(StripRig& rig, const StripCase& c) {
+    c.setUp(rig.track(0));
+    rig.prepare();
+    EngineState& s = rig.state();
+    s.transport.playing = c.playing;
+    s.run.firstValue.fill(0);
+    if (c.highpassLane) {
+        TrackPlayback& pb = s.playback[0];
+        pb.playbackMask |= std::uint64_t(1) << kHighpass;
+        pb.touch[kHighpass] = pb.lock[kHighpass] = std::numeric_limits<float>::quiet_NaN();
+        s.run.value[0] = &pb.automation[kHighpass];
+        for (int t = 1; t < kMaxTracks + 2; ++t) s.run.firstValue[t] = 1;
+    }
+}
+
+float highpassAt(int frame) { return 40.0f + float(frame % 300); }
+float inputAt(int frame, std::uint32_t seed) { return frame < 3000 ? 2.0f * signalAt(frame, seed) : 0.0f; }
+
+TEST_P(StripRuns, RunMatchesFrameByFrame) {
+    const StripCase& c = GetParam();
+    StripRig byFrame, byRun;
+    setUpRig(byFrame, c);
+    setUpRig(byRun, c);
+    EngineState& a = byFrame.state();
+    EngineState& b = byRun.state();
+    const auto see = [](EngineState& s, int k, int) { *s.run.value[0] = s.run.values[k][0]; };
+    int fastRuns = 0;
+    int i = 0;
+    for (int r = 0; i < c.frames; ++r) {
+        // Runs never cross a control frame: they start on one or end before the next.
+        const int length = std::min(lengthOf(r), 32 - i % 32);
+        if (r % 37 == 20) {
+            triggerDuck(a, 0);
+            triggerDuck(b, 0);
+        }
+        RunScratch& run = b.run;
+        run.dryLeft.fill(0);
+        run.dryRight.fill(0);
+        run.sendILeft.fill(0);
+        run.sendIRight.fill(0);
+        run.sendIILeft.fill(0);
+        run.sendIIRight.fill(0);
+        for (int k = 0; k < length; ++k) {
+            run.mid[0][std::size_t(k)] = inputAt(i + k, 3);
+            run.side[0][std::size_t(k)] = 0.3f * inputAt(i + k, 4);
+            run.values[std::size_t(k)][0] = highpassAt(i + k);
+        }
+        if (trackStripRun(b, 0, std::uint32_t(i), length, see)) {
+            ++fastRuns;
+        } else {
+            for (int k = 0; k < length; ++k) {
+                if (c.highpassLane) see(b, k, 0);
+                b.strips.frameInCall = std::uint32_t(i + k);
+                b.sums = FrameSums{};
+                b.sums.mid[0] = run.mid[0][std::size_t(k)];
+                b.sums.side[0] = run.side[0][std::size_t(k)];
+                trackStripFrame(b, 0);
+                run.dryLeft[std::size_t(k)] = b.sums.dryLeft;
+                run.dryRight[std::size_t(k)] = b.sums.dryRight;
+                run.sendILeft[std::size_t(k)] = b.sums.sendILeft;
+                run.sendIRight[std::size_t(k)] = b.sums.sendIRight;
+                run.sendIILeft[std::size_t(k)] = b.sums.sendIILeft;
+                run.sendIIRight[std::size_t(k)] = b.sums.sendIIRight;
+                run.stripGain[0][std::size_t(k)] = stripMeters(b, 0).gain;
+            }
+        }
+        for (int k = 0; k < length; ++k, ++i) {
+            if (c.highpassLane) a.playback[0].automation[kHighpass] = highpassAt(i);
+            a.strips.frameInCall = std::uint32_t(i);
+            a.sums = FrameSums{};
+            a.sums.mid[0] = inputAt(i, 3);
+            a.sums.side[0] = 0.3f * inputAt(i, 4);
+            trackStripFrame(a, 0);
+            const std::size_t at = std::size_t(k);
+            ASSERT_TRUE(same(a.sums.dryLeft, run.dryLeft[at]) && same(a.sums.dryRight, run.dryRight[at]))
+                << "frame " << i << ": " << a.sums.dryLeft << " " << run.dryLeft[at];
+            ASSERT_TRUE(same(a.sums.sendILeft, run.sendILeft[at]) && same(a.sums.sendIRight, run.sendIRight[at]) &&
+                        same(a.sums.sendIILeft, run.sendIILeft[at]) && same(a.sums.sendIIRight, run.sendIIRight[at]))
+                << "frame " << i;
+            ASSERT_TRUE(same(stripMeters(a, 0).gain, run.stripGain[0][at])) << "frame " << i;
+        }
+    }
+    const StripMeters &ma = stripMeters(a, 0), &mb = stripMeters(b, 0);
+    EXPECT_TRUE(same(ma.peak, mb.peak) && same(ma.duck, mb.duck));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(ma.toneSquares), std::bit_cast<std::uint64_t>(mb.toneSquares));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(ma.toneDiffs), std::bit_cast<std::uint64_t>(mb.toneDiffs));
+    EXPECT_EQ(a.strips.strips[0].sleeping, b.strips.strips[0].sleeping);
+    EXPECT_EQ(a.strips.strips[0].silentFrames, b.strips.strips[0].silentFrames);
+    if (!c.playing) {
+        EXPECT_TRUE(b.strips.strips[0].sleeping);
+    }
+    // Each case has stretches the run version takes whole.
+    EXPECT_GT(fastRuns, 20);
+}
+
+// Every insert of the strip on, with the MOD FX slot's type chosen.
+std::function<void(Track&)> everyInsert(ModType mod, DriveType drive, bool side = false) {
+    return [=](Track& tr) {
+        tr.highpass = 60;
+        tr.lowpass = 12000;
+        tr.drive = 0.25f;
+        tr.driveType = std::uint8_t(drive);
+        tr.crushBits = 0.15f;
+        tr.crushRate = 0.05f;
+        tr.eqLow = 2.0f;
+        tr.eqMid = -1.5f;
+        tr.eqHigh = 1.0f;
+        tr.modType = std::uint8_t(mod);
+        tr.modMix = 0.4f;
+        tr.modSide = side ? 1 : 0;
+        tr.roomMix = 0.25f;
+        tr.width = 1.3f;
+        tr.monoBelow = 120;
+        tr.duckAmount = 0.3f;
+        tr.pan = 0.3f;
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strip, StripRuns,
+    ::testing::Values(
+        StripCase{"Plain", [](Track&) {}, 6000, true, false},
+        StripCase{"ChorusSoft", everyInsert(ModType::CHORUS, DriveType::SOFT), 6000, true, false},
+        StripCase{"EnsembleHard", everyInsert(ModType::ENSEMBLE, DriveType::HARD), 6000, true, false},
+        StripCase{"FlangerTubeSide", everyInsert(ModType::FLANGER, DriveType::TUBE, true), 6000, true, false},
+        StripCase{"PhaserFold", everyInsert(ModType::PHASER, DriveType::FOLD), 6000, true, false},
+        StripCase{"Vinyl", everyInsert(ModType::VINYL, DriveType::SOFT), 6000, true, false},
+        StripCase{"HighpassLane", everyInsert(ModType::CHORUS, DriveType::SOFT), 6000, true, true},
+        // Stopped, the strip counts its silent frames and falls asleep after half a second.
+        // CRUSH_RATE keeps the full chain running on silence, so the run version counts the frames.
+        StripCase{"StoppedFallsAsleep", [](Track& tr) { tr.crushRate = 0.05f; }, 30000, false, false}),
+    [](const ::testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
+
+}  // namespace strip_runs_test
+}  // namespace kelvo::test
