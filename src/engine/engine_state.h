@@ -127,6 +127,24 @@ struct RunScratch {
     std::array<std::uint32_t, kRunFrames> padTracks{};
     std::array<float, kRunFrames> dryLeft{}, dryRight{}, sendILeft{}, sendIRight{}, sendIILeft{}, sendIIRight{};
     std::array<std::array<float, kRunFrames>, kMaxTracks> stripGain{};  // as the meters read it
+
+    // Frame k's dry and send sums into a frame's sums, and back.
+    void busSumsTo(FrameSums& sums, int k) const {
+        sums.dryLeft = dryLeft[k];
+        sums.dryRight = dryRight[k];
+        sums.sendILeft = sendILeft[k];
+        sums.sendIRight = sendIRight[k];
+        sums.sendIILeft = sendIILeft[k];
+        sums.sendIIRight = sendIIRight[k];
+    }
+    void busSumsFrom(const FrameSums& sums, int k) {
+        dryLeft[k] = sums.dryLeft;
+        dryRight[k] = sums.dryRight;
+        sendILeft[k] = sums.sendILeft;
+        sendIRight[k] = sums.sendIRight;
+        sendIILeft[k] = sums.sendIILeft;
+        sendIIRight[k] = sums.sendIIRight;
+    }
 };
 
 // Touches of the knobs, as command 9 leaves them for the playback modulation.

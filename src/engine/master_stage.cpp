@@ -256,12 +256,7 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
         for (int k = 0; k < n; ++k) {
             seeBusFrame(s, k);
             FrameSums& sums = s.sums;
-            sums.dryLeft = run.dryLeft[k];
-            sums.dryRight = run.dryRight[k];
-            sums.sendILeft = run.sendILeft[k];
-            sums.sendIRight = run.sendIRight[k];
-            sums.sendIILeft = run.sendIILeft[k];
-            sums.sendIIRight = run.sendIIRight[k];
+            run.busSumsTo(sums, k);
             masterStageFrame(s, outLeft[k], outRight[k]);
         }
         return;

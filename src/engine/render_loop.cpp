@@ -254,19 +254,9 @@ void runStrips(EngineState& s, std::uint32_t i, int n) {
             s.strips.frameInCall = i + std::uint32_t(k);
             sums.mid[track] = run.mid[track][k];
             sums.side[track] = run.side[track][k];
-            sums.dryLeft = run.dryLeft[k];
-            sums.dryRight = run.dryRight[k];
-            sums.sendILeft = run.sendILeft[k];
-            sums.sendIRight = run.sendIRight[k];
-            sums.sendIILeft = run.sendIILeft[k];
-            sums.sendIIRight = run.sendIIRight[k];
+            run.busSumsTo(sums, k);
             trackStripFrame(s, track);
-            run.dryLeft[k] = sums.dryLeft;
-            run.dryRight[k] = sums.dryRight;
-            run.sendILeft[k] = sums.sendILeft;
-            run.sendIRight[k] = sums.sendIRight;
-            run.sendIILeft[k] = sums.sendIILeft;
-            run.sendIIRight[k] = sums.sendIIRight;
+            run.busSumsFrom(sums, k);
             run.stripGain[track][k] = stripMeters(s, track).gain;
         }
     }
@@ -294,12 +284,7 @@ void runMaster(EngineState& s, float* left, float* right, std::uint32_t i, int n
             const int track = std::countr_zero(t);
             for (int pad = 0; pad < kPadCount; ++pad) sums.pad[track][pad] = run.pad[track][pad][k];
         }
-        sums.dryLeft = run.dryLeft[k];
-        sums.dryRight = run.dryRight[k];
-        sums.sendILeft = run.sendILeft[k];
-        sums.sendIRight = run.sendIRight[k];
-        sums.sendIILeft = run.sendIILeft[k];
-        sums.sendIIRight = run.sendIIRight[k];
+        run.busSumsTo(sums, k);
         meterFrame(s);
         masterStageFrame(s, left[i + k], right[i + k]);
     }

@@ -319,30 +319,7 @@ void trackStripFrame(EngineState& s, int track) {
     const float rateAmount = dsp::bounded(value(kCrushRate, tr.crushRate), 0.0f, 1.0f);
     if (bits > 0 || rateAmount > 0) {
         float io[2] = {L, R};
-        if (rateAmount > 0) {
-            if (rateAmount != strip.crushRateFor) {
-                strip.crushRateFor = rateAmount;
-                strip.crushStep = std::max(std::pow(1.0 - rateAmount, 2.2) * s.rate, 400.0) / s.rate;
-            }
-            for (int ch = 0; ch < 2; ++ch) {
-                strip.crushPhase[ch] += strip.crushStep;
-                if (strip.crushPhase[ch] >= 1.0) {
-                    strip.crushPhase[ch] -= 1.0;
-                    strip.crushHeld[ch] = io[ch];
-                }
-                io[ch] = strip.crushHeld[ch];
-            }
-        }
-        if (bits > 0) {
-            if (bits != strip.crushBitsFor) {
-                strip.crushBitsFor = bits;
-                strip.crushSteps = std::exp2(16.0f - 14.0f * bits);
-            }
-            // crushBitsSample with its step count made once per value.
-            const float q = strip.crushSteps;
-            io[0] = dsp::roundHalfAway(q * io[0]) / q;
-            io[1] = dsp::roundHalfAway(q * io[1]) / q;
-        }
+        crushFrame(strip, strip.crushPhase, strip.crushHeld, io, bits, rateAmount, s.rate);
         L = io[0];
         R = io[1];
     }

@@ -97,30 +97,7 @@ void crushRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, 
         const float bits = v.bits[k], rateAmount = v.crushRate[k];
         if (!(bits > 0 || rateAmount > 0)) continue;
         float io[2] = {L[k], R[k]};
-        if (rateAmount > 0) {
-            if (rateAmount != strip.crushRateFor) {
-                strip.crushRateFor = rateAmount;
-                strip.crushStep = std::max(std::pow(1.0 - rateAmount, 2.2) * rate, 400.0) / rate;
-            }
-            const double step = strip.crushStep;
-            for (int ch = 0; ch < 2; ++ch) {
-                phase[ch] += step;
-                if (phase[ch] >= 1.0) {
-                    phase[ch] -= 1.0;
-                    heldSample[ch] = io[ch];
-                }
-                io[ch] = heldSample[ch];
-            }
-        }
-        if (bits > 0) {
-            if (bits != strip.crushBitsFor) {
-                strip.crushBitsFor = bits;
-                strip.crushSteps = std::exp2(16.0f - 14.0f * bits);
-            }
-            const float q = strip.crushSteps;
-            io[0] = dsp::roundHalfAway(q * io[0]) / q;
-            io[1] = dsp::roundHalfAway(q * io[1]) / q;
-        }
+        stripstage::crushFrame(strip, phase, heldSample, io, bits, rateAmount, rate);
         L[k] = io[0];
         R[k] = io[1];
     }

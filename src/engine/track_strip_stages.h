@@ -223,6 +223,37 @@ inline void writeMeters(EngineState& s, int track, const TrackStrip& strip, doub
     m.toneDiffs += diffs;
 }
 
+// CRUSH of one frame in place: the rate holds each channel's sample on `phase` and `held` (the
+// strip's own, or a run's copies of them), then the bits quantise.
+inline void crushFrame(TrackStrip& strip, double (&phase)[2], float (&held)[2], float (&io)[2], float bits,
+                       float rateAmount, double rate) {
+    if (rateAmount > 0) {
+        if (rateAmount != strip.crushRateFor) {
+            strip.crushRateFor = rateAmount;
+            strip.crushStep = std::max(std::pow(1.0 - rateAmount, 2.2) * rate, 400.0) / rate;
+        }
+        const double step = strip.crushStep;
+        for (int ch = 0; ch < 2; ++ch) {
+            phase[ch] += step;
+            if (phase[ch] >= 1.0) {
+                phase[ch] -= 1.0;
+                held[ch] = io[ch];
+            }
+            io[ch] = held[ch];
+        }
+    }
+    if (bits > 0) {
+        if (bits != strip.crushBitsFor) {
+            strip.crushBitsFor = bits;
+            strip.crushSteps = std::exp2(16.0f - 14.0f * bits);
+        }
+        // crushBitsSample with its step count made once per value.
+        const float q = strip.crushSteps;
+        io[0] = dsp::roundHalfAway(q * io[0]) / q;
+        io[1] = dsp::roundHalfAway(q * io[1]) / q;
+    }
+}
+
 void setRoomInputs(dsp::Room& room, const RoomInputs& in);
 // MOD FX (or VINYL) inputs from the effective values.
 void deriveModParams(EngineState& s, int track, const Track& tr);
