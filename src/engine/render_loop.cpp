@@ -4,7 +4,6 @@
 // then every stage runs over the whole run, reading each frame as it was. Each stage sees the
 // same values in the same order as frame by frame, so the samples are the same.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "engine/engine.h"
@@ -188,50 +187,39 @@ void runVoices(EngineState& s, int n) {
     }
     run.padTracks.fill(0);
     std::uint32_t padRows = 0;
-    bool members = false;
-    for (const Voice& v : s.voices) members = members || (v.active && v.parent >= 0);
-    const auto voiceFrame = [&](Voice& v, int k) {
+    // A voice's frame into its track's sums (and its Pad's row, cleared on the run's first use).
+    const auto add = [&](const Voice& v, int k, float mid, float side) {
         const int track = v.track & (kMaxTracks - 1);
-        seeFrame(s, k, track, false);
-        float mid = 0, side = 0;
-        renderVoice(s, v, mid, side);
         run.mid[track][k] += mid;
         run.side[track][k] += side;
-        if (v.padVoice && v.pad >= 0 && v.pad < kPadCount) {
-            const std::uint32_t bit = std::uint32_t(1) << track;
-            if ((padRows & bit) == 0) {
-                padRows |= bit;
-                for (auto& row : run.pad[track]) row.fill(0);
-            }
-            run.pad[track][v.pad][k] += mid;
-            run.padTracks[k] |= bit;
+        if (!v.padVoice || v.pad < 0 || v.pad >= kPadCount) return;
+        const std::uint32_t bit = std::uint32_t(1) << track;
+        if ((padRows & bit) == 0) {
+            padRows |= bit;
+            for (auto& row : run.pad[track]) row.fill(0);
         }
+        run.pad[track][v.pad][k] += mid;
+        run.padTracks[k] |= bit;
     };
+    bool members = false;
+    for (const Voice& v : s.voices) members = members || (v.active && v.parent >= 0);
     if (members) {
-        for (int k = 0; k < n; ++k)
-            for (Voice& v : s.voices)
-                if (v.active) voiceFrame(v, k);
+        for (int k = 0; k < n; ++k) {
+            for (Voice& v : s.voices) {
+                if (!v.active) continue;
+                seeFrame(s, k, v.track & (kMaxTracks - 1), false);
+                float mid = 0, side = 0;
+                renderVoice(s, v, mid, side);
+                add(v, k, mid, side);
+            }
+        }
         return;
     }
     for (Voice& v : s.voices) {
         if (!v.active) continue;
         std::array<float, kRunFrames> mid, side;
         const int end = renderVoiceRun(s, v, n, mid.data(), side.data());
-        const int track = v.track & (kMaxTracks - 1);
-        const bool pad = v.padVoice && v.pad >= 0 && v.pad < kPadCount;
-        const std::uint32_t bit = std::uint32_t(1) << track;
-        if (pad && end > 0 && (padRows & bit) == 0) {
-            padRows |= bit;
-            for (auto& row : run.pad[track]) row.fill(0);
-        }
-        for (int k = 0; k < end; ++k) {
-            run.mid[track][k] += mid[k];
-            run.side[track][k] += side[k];
-            if (pad) {
-                run.pad[track][v.pad][k] += mid[k];
-                run.padTracks[k] |= bit;
-            }
-        }
+        for (int k = 0; k < end; ++k) add(v, k, mid[k], side[k]);
     }
 }
 
@@ -262,32 +250,10 @@ void runStrips(EngineState& s, std::uint32_t i, int n) {
     }
 }
 
-// The meters and the master stage over the run's sums; the reference takes them frame by frame.
+// The meters and the master stage over the run's sums.
 void runMaster(EngineState& s, float* left, float* right, std::uint32_t i, int n) {
-    RunScratch& run = s.run;
-    FrameSums& sums = s.sums;
-    if (!s.referencePaths) {
-        meterRun(s, n);
-        masterStageRun(s, left + i, right + i, n);
-        return;
-    }
-    for (int k = 0; k < n; ++k) {
-        seeWholeFrame(s, k);
-        sums.clear();
-        for (int t = 0; t < kMaxTracks; ++t) {
-            sums.mid[t] = run.mid[t][k];
-            sums.side[t] = run.side[t][k];
-            stripMeters(s, t).gain = run.stripGain[t][k];
-        }
-        sums.padTracks = run.padTracks[k];
-        for (std::uint32_t t = sums.padTracks; t != 0; t &= t - 1) {
-            const int track = std::countr_zero(t);
-            for (int pad = 0; pad < kPadCount; ++pad) sums.pad[track][pad] = run.pad[track][pad][k];
-        }
-        run.busSumsTo(sums, k);
-        meterFrame(s);
-        masterStageFrame(s, left[i + k], right[i + k]);
-    }
+    meterRun(s, n);
+    masterStageRun(s, left + i, right + i, n);
 }
 
 // Frames i .. i + n - 1 as a run; frame i's control pass has run.

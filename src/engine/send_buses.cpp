@@ -445,7 +445,7 @@ void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRi
 bool settled(const EngineState& s, int b) {
     const SendBus& bus = s.buses.buses[b];
     return bus.currentType != -1 && bus.currentType == storedType(s.project().sends[b]) && bus.fadeGain >= 1 &&
-           !bus.sleeping && s.transport.playing && !s.referencePaths;
+           !bus.sleeping && s.transport.playing;
 }
 
 void busRun(EngineState& s, int b, const float* inLeft, const float* inRight, const SendFrameValues* values,

@@ -283,7 +283,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     const auto& inMid = run.mid[track];
     const auto& inSide = run.side[track];
     const bool control = i % kControlInterval == 0;
-    if (s.referencePaths || strip.sleeping) return false;
+    if (strip.sleeping) return false;
     const auto silentInput = [&] {
         for (int k = 0; k < n; ++k)
             if (inMid[k] != 0 || inSide[k] != 0) return false;
