@@ -14,6 +14,7 @@
 #include "engine/sequencer.h"
 #include "engine/track_params.h"
 #include "engine/track_strip.h"
+#include "engine/voice_render.h"
 
 namespace kelvo {
 
@@ -176,9 +177,9 @@ void seeWholeFrame(EngineState& s, int k) {
     if (run.lfoDrift) s.lfoOffset = run.lfoOffset[k];
 }
 
-// The voices of a run, each over all its frames; unison members follow their parent frame by
-// frame, so with one sounding every voice takes the frames in turn as the frame loop does. Either
-// way each track's sums take the voices in the same order.
+// The voices of a run, each over all its frames, each track's sums taking the voices in pool order
+// as the frame loop does. A unison member reads its parent each frame: the voices it follows
+// render first, keeping a trace of what the members read, and the members after them.
 void runVoices(EngineState& s, int n) {
     RunScratch& run = s.run;
     for (int t = 0; t < kMaxTracks; ++t) {
@@ -201,9 +202,23 @@ void runVoices(EngineState& s, int n) {
         run.pad[track][v.pad][k] += mid;
         run.padTracks[k] |= bit;
     };
-    bool members = false;
-    for (const Voice& v : s.voices) members = members || (v.active && v.parent >= 0);
-    if (members) {
+    const auto isMember = [](const Voice& v) { return v.active && v.parent >= 0 && !v.padVoice; };
+    const auto parentIndex = [](const Voice& v) { return std::clamp(v.parent, 0, kVoiceCount - 1); };
+    // Each followed voice's slot among the traces; a member can follow no member.
+    constexpr int kTraces = kVoiceCount / 2;
+    std::array<std::int8_t, kVoiceCount> traceOf;
+    traceOf.fill(-1);
+    int traces = 0;
+    bool chained = false;
+    for (int i = 0; i < kVoiceCount; ++i) {
+        const Voice& v = s.voices[i];
+        if (!isMember(v)) continue;
+        const int p = parentIndex(v);
+        chained = chained || p == i || isMember(s.voices[p]);
+        if (traceOf[p] < 0 && traces < kTraces) traceOf[p] = std::int8_t(traces++);
+        chained = chained || traceOf[p] < 0;
+    }
+    if (chained) {
         for (int k = 0; k < n; ++k) {
             for (Voice& v : s.voices) {
                 if (!v.active) continue;
@@ -215,12 +230,37 @@ void runVoices(EngineState& s, int n) {
         }
         return;
     }
-    for (Voice& v : s.voices) {
-        if (!v.active) continue;
-        std::array<float, kRunFrames> mid, side;
-        const int end = renderVoiceRun(s, v, n, mid.data(), side.data());
-        for (int k = 0; k < end; ++k) add(v, k, mid[k], side[k]);
+    if (traces == 0) {
+        for (Voice& v : s.voices) {
+            if (!v.active) continue;
+            std::array<float, kRunFrames> mid, side;
+            const int end = renderVoiceRun(s, v, n, mid.data(), side.data());
+            for (int k = 0; k < end; ++k) add(v, k, mid[k], side[k]);
+        }
+        return;
     }
+    std::array<FollowTrace, kTraces> trace;
+    std::array<std::array<float, kRunFrames>, kVoiceCount> mids, sides;
+    std::array<int, kVoiceCount> ends{};
+    for (int i = 0; i < kVoiceCount; ++i) {
+        Voice& v = s.voices[i];
+        FollowTrace* mine = traceOf[i] >= 0 ? &trace[std::size_t(traceOf[i])] : nullptr;
+        if (!v.active) {
+            if (mine != nullptr) traceStanding(v, *mine);
+        } else if (!isMember(v)) {
+            ends[i] = renderVoiceRun(s, v, n, mids[i].data(), sides[i].data(), mine);
+        }
+    }
+    for (int i = 0; i < kVoiceCount; ++i) {
+        Voice& v = s.voices[i];
+        if (!isMember(v)) continue;
+        const int p = parentIndex(v);
+        // A parent earlier in the pool has taken frame k before the member does.
+        const FollowedFrame* seen = trace[std::size_t(traceOf[p])].data() + (p < i ? 1 : 0);
+        ends[i] = renderMemberRun(s, v, n, s.voices[p], seen, mids[i].data(), sides[i].data());
+    }
+    for (int i = 0; i < kVoiceCount; ++i)
+        for (int k = 0; k < ends[i]; ++k) add(s.voices[i], k, mids[i][k], sides[i][k]);
 }
 
 // Each strip over the run, its sums and the meters' reading of its gain kept per frame: stage by

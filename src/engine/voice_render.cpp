@@ -56,10 +56,23 @@ double secondsSinceStart(const EngineState& s, const Voice& v) {
     return double(s.transport.frames - std::min(v.startFrame, s.transport.frames)) / s.rate;
 }
 
-// The unison member follows its parent, or releases when the parent is gone.
-void followParent(EngineState& s, Voice& v) {
-    Voice& p = s.voices[std::clamp(v.parent, 0, kVoiceCount - 1)];
-    if (!p.active || p.serial != v.parentSerial) {
+FollowedFrame followedOf(const Voice& v) {
+    return {.frequency = v.frequency,
+            .active = v.active,
+            .keyHeld = v.keyHeld,
+            .released = v.released,
+            .oneShotReleased = v.oneShotReleased};
+}
+
+// Whether following the parent as `f` shows it copies its Locks into the member.
+bool locksArrive(const Voice& v, const Voice& p, const FollowedFrame& f) {
+    return f.active && p.serial == v.parentSerial && p.lockSerial != v.lockSerial;
+}
+
+// The unison member follows its parent, or releases when the parent is gone. `f` holds what the
+// parent's frames move, as the member sees them this frame; the rest is read from the parent.
+void follow(EngineState& s, Voice& v, const Voice& p, const FollowedFrame& f) {
+    if (!f.active || p.serial != v.parentSerial) {
         if (!v.released) voiceRelease(s, v);
         return;
     }
@@ -71,25 +84,27 @@ void followParent(EngineState& s, Voice& v) {
         v.macroLockValues = p.macroLockValues;
         v.noteLocks = p.noteLocks;
     }
-    v.frequency = p.frequency;
+    v.frequency = f.frequency;
     v.targetFrequency = p.targetFrequency;
     v.glideSamples = 0;
     v.pitch = p.pitch;
     v.endTime = p.endTime;
-    v.keyHeld = p.keyHeld;
+    v.keyHeld = f.keyHeld;
     v.targetVelocity = p.targetVelocity;
     v.fastStopped = p.fastStopped;
     if (p.stolen) v.stolen = true;
-    if (p.released && !v.released) {
+    if (f.released && !v.released) {
         voiceRelease(s, v);
-    } else if (!p.released && v.released && !v.stolen) {
+    } else if (!f.released && v.released && !v.stolen) {
         v.released = false;
         v.transient = -std::max(std::fabs(v.transient), 1e-6f);
         v.timbreStage = EnvStage::DECAY;
         v.filterStage = EnvStage::DECAY;
     }
-    v.oneShotReleased = p.oneShotReleased;
+    v.oneShotReleased = f.oneShotReleased;
 }
+
+const Voice& parentOf(const EngineState& s, const Voice& v) { return s.voices[std::clamp(v.parent, 0, kVoiceCount - 1)]; }
 
 struct LfoResult {
     double phase = 0;
@@ -896,18 +911,64 @@ struct RunFrameView {
     }
 };
 
+// How a run's voice meets unison: `trace` (a followed voice) takes its state after each frame k
+// at trace[k + 1]; `parent` (a member) is followed each frame k as `seen[k]` shows it.
+struct RunFollow {
+    FollowedFrame* trace = nullptr;
+    const Voice* parent = nullptr;
+    const FollowedFrame* seen = nullptr;
+};
+
+// Frames k .. n - 1 of one kind. A member stops before a frame that brings its parent's Locks:
+// they change what FrameConsts hold, so that frame goes on its own.
 template <int Kind>
-int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side) {
+int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
+               const RunFollow& with) {
     const FrameConsts c = frameConsts(s, v, s.playingTrack(view.track));
     FilterMemory fm = filterMemoryOf(v);
     FrameCache cache;
     for (; k < n && v.active; ++k) {
+        if (with.parent != nullptr && locksArrive(v, *with.parent, with.seen[k])) break;
         view.see(s, k);
         mid[k] = side[k] = 0;
+        if (with.parent != nullptr) follow(s, v, *with.parent, with.seen[k]);
         melodicFrame<Kind>(s, v, c, fm, cache, mid[k], side[k]);
+        if (with.trace != nullptr) with.trace[k + 1] = followedOf(v);
     }
     keepFilterMemory(v, fm);
     return k;
+}
+
+int kindRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
+            const RunFollow& with) {
+    static_assert(kSynthKindCount == 11, "one case per engine kind");
+    switch (v.engineKind) {
+        case 0: return melodicRun<0>(s, v, view, k, n, mid, side, with);
+        case 1: return melodicRun<1>(s, v, view, k, n, mid, side, with);
+        case 2: return melodicRun<2>(s, v, view, k, n, mid, side, with);
+        case 3: return melodicRun<3>(s, v, view, k, n, mid, side, with);
+        case 4: return melodicRun<4>(s, v, view, k, n, mid, side, with);
+        case 5: return melodicRun<5>(s, v, view, k, n, mid, side, with);
+        case 6: return melodicRun<6>(s, v, view, k, n, mid, side, with);
+        case 7: return melodicRun<7>(s, v, view, k, n, mid, side, with);
+        case 8: return melodicRun<8>(s, v, view, k, n, mid, side, with);
+        case 9: return melodicRun<9>(s, v, view, k, n, mid, side, with);
+        case 10: return melodicRun<10>(s, v, view, k, n, mid, side, with);
+        default: return melodicRun<-1>(s, v, view, k, n, mid, side, with);
+    }
+}
+
+// One melodic frame as renderVoice takes it, the member following `f`.
+void memberFrame(EngineState& s, Voice& v, const Voice& p, const FollowedFrame& f, float& mid, float& side) {
+    mid = side = 0;
+    if (!v.active) return;
+    const Track& t = s.playingTrack(v.track & (kMaxTracks - 1));
+    follow(s, v, p, f);
+    const FrameConsts c = frameConsts(s, v, t);
+    FilterMemory fm = filterMemoryOf(v);
+    FrameCache cache;
+    melodicFrame<-1>(s, v, c, fm, cache, mid, side);
+    keepFilterMemory(v, fm);
 }
 
 }  // namespace
@@ -919,8 +980,12 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
         renderPadVoice(s, v, mid, side);
         return;
     }
+    if (v.parent >= 0) {
+        const Voice& p = parentOf(s, v);
+        memberFrame(s, v, p, followedOf(p), mid, side);
+        return;
+    }
     const Track& t = s.playingTrack(v.track & (kMaxTracks - 1));
-    if (v.parent >= 0) followParent(s, v);
     const FrameConsts c = frameConsts(s, v, t);
     FilterMemory fm = filterMemoryOf(v);
     FrameCache cache;
@@ -928,38 +993,58 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     keepFilterMemory(v, fm);
 }
 
-int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side) {
+void traceStanding(const Voice& v, FollowTrace& trace) { trace.fill(followedOf(v)); }
+
+int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, FollowTrace* trace) {
     const RunFrameView view(s.run, v.track & (kMaxTracks - 1));
+    RunFollow with;
+    if (trace != nullptr) {
+        (*trace)[0] = followedOf(v);
+        with.trace = trace->data();
+    }
     int k = 0;
     if (v.padVoice || v.parent >= 0) {
         for (; k < n && v.active; ++k) {
             view.see(s, k);
             renderVoice(s, v, mid[k], side[k]);
+            if (trace != nullptr) (*trace)[k + 1] = followedOf(v);
         }
-        return k;
+    } else {
+        // A kind change cross-fades from its first frame; the frames after it play the new kind.
+        if (v.active && s.playingTrack(view.track).engine != v.engineKind) {
+            view.see(s, k);
+            renderVoice(s, v, mid[k], side[k]);
+            if (trace != nullptr) (*trace)[k + 1] = followedOf(v);
+            ++k;
+        }
+        if (k < n && v.active) k = kindRun(s, v, view, k, n, mid, side, with);
     }
-    // A kind change cross-fades from its first frame; the frames after it play the new kind.
-    if (v.active && s.playingTrack(view.track).engine != v.engineKind) {
-        view.see(s, k);
-        renderVoice(s, v, mid[k], side[k]);
-        ++k;
+    // A voice that ended stands as it ended for the rest of the run.
+    if (trace != nullptr)
+        for (int j = k + 1; j <= n; ++j) (*trace)[j] = (*trace)[k];
+    return k;
+}
+
+int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side) {
+    return renderVoiceRun(s, v, n, mid, side, nullptr);
+}
+
+int renderMemberRun(EngineState& s, Voice& v, int n, const Voice& parent, const FollowedFrame* seen, float* mid,
+                    float* side) {
+    const RunFrameView view(s.run, v.track & (kMaxTracks - 1));
+    const RunFollow with{.parent = &parent, .seen = seen};
+    int k = 0;
+    while (k < n && v.active) {
+        // A kind change or the parent's Locks arriving changes what the run's frames hold.
+        if (s.playingTrack(view.track).engine != v.engineKind || locksArrive(v, parent, seen[k])) {
+            view.see(s, k);
+            memberFrame(s, v, parent, seen[k], mid[k], side[k]);
+            ++k;
+            continue;
+        }
+        k = kindRun(s, v, view, k, n, mid, side, with);
     }
-    if (k >= n || !v.active) return k;
-    static_assert(kSynthKindCount == 11, "one case per engine kind");
-    switch (v.engineKind) {
-        case 0: return melodicRun<0>(s, v, view, k, n, mid, side);
-        case 1: return melodicRun<1>(s, v, view, k, n, mid, side);
-        case 2: return melodicRun<2>(s, v, view, k, n, mid, side);
-        case 3: return melodicRun<3>(s, v, view, k, n, mid, side);
-        case 4: return melodicRun<4>(s, v, view, k, n, mid, side);
-        case 5: return melodicRun<5>(s, v, view, k, n, mid, side);
-        case 6: return melodicRun<6>(s, v, view, k, n, mid, side);
-        case 7: return melodicRun<7>(s, v, view, k, n, mid, side);
-        case 8: return melodicRun<8>(s, v, view, k, n, mid, side);
-        case 9: return melodicRun<9>(s, v, view, k, n, mid, side);
-        case 10: return melodicRun<10>(s, v, view, k, n, mid, side);
-        default: return melodicRun<-1>(s, v, view, k, n, mid, side);
-    }
+    return k;
 }
 
 }  // namespace kelvo

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "engine/engine_state.h"
 #include "model/project.h"
 
 namespace kelvo {
@@ -25,5 +26,25 @@ static_assert(kEngineGain.size() == std::size_t(SynthKind::SAMPLER) + 1, "one ga
 
 // sat(x) = x (x^2 + 27) / (9 x^2 + 27), the voices' soft saturation.
 inline float voiceSat(float x) { return x * (x * x + 27.0f) / (9.0f * x * x + 27.0f); }
+
+// What a unison member reads of its parent that the parent's own frames can move. The rest it
+// reads (serials, Locks, target pitch and velocity, end time, the stolen and fast-stop marks) only
+// the note paths change, and none runs inside a run.
+struct FollowedFrame {
+    float frequency = 0;
+    bool active = false, keyHeld = false, released = false, oneShotReleased = false;
+};
+// A followed voice over a run: as it was before the run's first frame, then after each frame.
+using FollowTrace = std::array<FollowedFrame, kRunFrames + 1>;
+
+// The voice as it stands, for every frame of its trace (a voice that does not sound this run).
+void traceStanding(const Voice& v, FollowTrace& trace);
+// renderVoiceRun of a voice that is not a unison member, keeping its trace when `trace` is set.
+int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, FollowTrace* trace);
+// A unison member over the run: at frame k it follows its parent as `seen[k]` shows it (with the
+// parent's own rendering before the member's at each frame, seen[k] is the parent after frame k;
+// else after frame k - 1). Returns how many frames it rendered, as renderVoiceRun does.
+int renderMemberRun(EngineState& s, Voice& v, int n, const Voice& parent, const FollowedFrame* seen, float* mid,
+                    float* side);
 
 }  // namespace kelvo
