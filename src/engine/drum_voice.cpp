@@ -57,7 +57,7 @@ float sine(float phase) { return dsp::psin(phase); }
 // Two sines at once, each with sine's bits.
 dsp::Four sines2(float a, float b) { return dsp::psin4(dsp::Four{a, b, 0, 0}); }
 
-float square(float t, float dt) {
+[[gnu::always_inline]] inline float square(float t, float dt) {
     float sq = t < 0.5f ? 1.0f : -1.0f;
     sq += osc::polyBlep(t, dt);
     float h = t + 0.5f;
@@ -352,10 +352,12 @@ float kickHz(DrumVoice& dv) {
            fastExp2(dv.blipEnv * dv.blipLevel + (1 - dv.tailEnv) * dv.tailDrift);
 }
 
-float modelSample(DrumVoice& dv, float ramp) {
+// `M` names the model when the caller knows it (a Pad run of one model); -1 reads it from the voice.
+template <int M>
+[[gnu::always_inline]] inline float modelSample(DrumVoice& dv, float ramp) {
     const float r = dv.rate;
     const auto& env = dv.env;
-    switch (DrumModel(dv.model)) {
+    switch (M >= 0 ? DrumModel(M) : DrumModel(dv.model)) {
         case DrumModel::KICK: {
             const float f = kickHz(dv);
             dv.lastHz = f;
@@ -590,11 +592,14 @@ void setUpDrum(DrumVoice& dv, const DrumFrame& frame) {
     setUpPadFilters(dv.pad, frame.highpassHz, frame.lowpassHz, r);
 }
 
-float renderDrum(DrumVoice& dv) {
+namespace {
+
+template <int M>
+[[gnu::always_inline]] inline float drumSample(DrumVoice& dv) {
     if (!dv.active) return 0;
     const float n = float(dv.counter);
     const float ramp = n < dv.attackCount ? std::min((n + 1) / dv.attackCount, 1.0f) : 1.0f;
-    float out = modelSample(dv, ramp);
+    float out = modelSample<M>(dv, ramp);
 
     stepEnvelopes(dv);
     if (n >= dv.holdSamples && dv.dropLevel < 1) {
@@ -604,7 +609,7 @@ float renderDrum(DrumVoice& dv) {
 
     if (dv.driveGain > 1) out = dv.driveNormaliser * (sat(out * dv.driveGain + dv.bias) - sat(dv.bias));
 
-    const auto model = DrumModel(dv.model);
+    const auto model = M >= 0 ? DrumModel(M) : DrumModel(dv.model);
     if (model == DrumModel::KICK || model == DrumModel::TOM || model == DrumModel::ZAP) {
         const float y = out - dv.dcIn + dv.dcFactor * dv.dcOut;
         dv.dcIn = out;
@@ -634,6 +639,10 @@ float renderDrum(DrumVoice& dv) {
     }
     return out;
 }
+
+}  // namespace
+
+float renderDrum(DrumVoice& dv) { return drumSample<-1>(dv); }
 
 void releaseDrum(DrumVoice& dv, float seconds) {
     const float factor = t60(std::max(finiteOr(seconds, 0.0005f), 0.0005f), dv.rate);
@@ -735,14 +744,17 @@ float renderPerc(DrumVoice& dv, const OscillatorInput& in, int pitch, float tran
     return renderDrum(dv);
 }
 
-PadOutput renderPad(DrumVoice& dv, const PadInput& in) {
+namespace {
+
+template <int M>
+PadOutput padSample(DrumVoice& dv, const PadInput& in) {
     PadFilters& pf = dv.pad;
     PadOutput out{};
     if (in.gate > 0 && in.playing && !in.keyHeld && in.now >= in.endTime) {
         out.gateReleased = !in.released;
         releaseDrum(dv, in.gate);
     }
-    float m = renderDrum(dv) * in.level * in.velocity * 0.66f;
+    float m = drumSample<M>(dv) * in.level * in.velocity * 0.66f;
     if (pf.highpass) m = pf.high.highPass(m);
     if (pf.lowpass) m = pf.low.lowPass(m);
     out.level = drumLevel(dv);
@@ -753,6 +765,30 @@ PadOutput renderPad(DrumVoice& dv, const PadInput& in) {
     out.mid = m;
     out.side = -0.85f * in.pan * m;
     return out;
+}
+
+}  // namespace
+
+PadOutput renderPad(DrumVoice& dv, const PadInput& in) { return padSample<-1>(dv, in); }
+
+PadKernel padKernelFor(const DrumVoice& dv) {
+    static_assert(kDrumModelCount == 13, "one kernel per drum model");
+    switch (DrumModel(dv.model)) {
+        case DrumModel::KICK: return padSample<0>;
+        case DrumModel::SNARE: return padSample<1>;
+        case DrumModel::CLAP: return padSample<2>;
+        case DrumModel::CLOSED_HAT: return padSample<3>;
+        case DrumModel::OPEN_HAT: return padSample<4>;
+        case DrumModel::TOM: return padSample<5>;
+        case DrumModel::RIM: return padSample<6>;
+        case DrumModel::COWBELL: return padSample<7>;
+        case DrumModel::SHAKER: return padSample<8>;
+        case DrumModel::CYMBAL: return padSample<9>;
+        case DrumModel::ZAP: return padSample<10>;
+        case DrumModel::CONGA: return padSample<11>;
+        case DrumModel::NOISE: return padSample<12>;
+    }
+    return padSample<-1>;
 }
 
 }  // namespace kelvo

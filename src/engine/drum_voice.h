@@ -186,5 +186,9 @@ struct PadOutput {
     bool ended = false;         // the voice ends (output 0)
 };
 PadOutput renderPad(DrumVoice& dv, const PadInput& in);
+// renderPad made for the drum voice's model, for a run of its frames: the same samples, without
+// the per-sample model dispatch.
+using PadKernel = PadOutput (*)(DrumVoice& dv, const PadInput& in);
+PadKernel padKernelFor(const DrumVoice& dv);
 
 }  // namespace kelvo

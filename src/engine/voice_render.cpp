@@ -958,6 +958,60 @@ int kindRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, fl
     }
 }
 
+// A Pad voice over the run. Its Track, Pad values and drum voice hold over a run; the first frame
+// of a voice not yet set up goes through renderVoice, which sets the drum voice up.
+int padRun(EngineState& s, Voice& v, const RunFrameView& view, int n, float* mid, float* side, FollowedFrame* trace) {
+    int k = 0;
+    if (v.active && !v.drumSetUp) {
+        view.see(s, k);
+        renderVoice(s, v, mid[k], side[k]);
+        if (trace != nullptr) trace[k + 1] = followedOf(v);
+        ++k;
+    }
+    if (k >= n || !v.active) return k;
+    const int pad = std::clamp(v.pad, 0, kPadCount - 1);
+    const Track& t = s.playingTrack(view.track);
+    DrumVoice& dv = scratchOf<DrumVoice>(v.drum);
+    const PadKernel kernel = padKernelFor(dv);
+    v.padPan = t.drumPan[pad];
+    PadInput in{.level = t.drumLevel[pad], .pan = v.padPan, .gate = t.drumGate[pad]};
+    for (; k < n && v.active; ++k) {
+        view.see(s, k);
+        mid[k] = side[k] = 0;
+        const bool playing = s.transport.playing;
+        const double now = songPosition(s.transport);
+        if (!v.keyHeld && !v.released && playing && now >= v.endTime) voiceRelease(s, v);
+        applyDrumRequests(v, dv);
+        in.velocity = v.velocity;
+        in.playing = playing;
+        in.keyHeld = v.keyHeld;
+        in.released = v.released;
+        in.cut = v.cut;
+        in.fastStopped = v.fastStopped;
+        in.now = now;
+        in.endTime = v.endTime;
+        const PadOutput out = kernel(dv, in);
+        if (out.gateReleased) voiceRelease(s, v);
+        v.level = out.level;
+        if (out.ended) {
+            endVoice(v, mid[k], side[k]);
+        } else {
+            float m = out.mid, sd = out.side;
+            if (v.crossFade > 0) {
+                const float c = float(v.crossFade) / 64.0f;
+                m = (1.0f - c) * m + c * v.midResidual;
+                sd = (1.0f - c) * sd + c * v.sideResidual;
+                --v.crossFade;
+            }
+            if (!std::isfinite(m) || !std::isfinite(sd)) m = sd = 0;
+            v.mid = mid[k] = m;
+            v.side = side[k] = sd;
+        }
+        if (trace != nullptr) trace[k + 1] = followedOf(v);
+    }
+    return k;
+}
+
 // One melodic frame as renderVoice takes it, the member following `f`.
 void memberFrame(EngineState& s, Voice& v, const Voice& p, const FollowedFrame& f, float& mid, float& side) {
     mid = side = 0;
@@ -1003,7 +1057,9 @@ int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, Fol
         with.trace = trace->data();
     }
     int k = 0;
-    if (v.padVoice || v.parent >= 0) {
+    if (v.padVoice) {
+        k = padRun(s, v, view, n, mid, side, with.trace);
+    } else if (v.parent >= 0) {
         for (; k < n && v.active; ++k) {
             view.see(s, k);
             renderVoice(s, v, mid[k], side[k]);
