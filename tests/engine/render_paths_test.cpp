@@ -1,6 +1,7 @@
 // The render loop's fast stages against their straightforward forms: the same samples, bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "engine/engine_state.h"
 #include "engine/hall_reverb.h"
 #include "engine/limiter.h"
+#include "engine/voices.h"
 #include "engine_harness.h"
 #include "model/arena.h"
 #include "model/defaults.h"
@@ -525,6 +527,170 @@ INSTANTIATE_TEST_SUITE_P(
                     p.lanes[first + 1].target = std::uint8_t(int(PerformanceEffect::LOWPASS) + 1);
                 }}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+// --- Unison members and Pad voices over a run --------------------------------------------------
+
+// A member reads its parent each frame, as the pool order has it: a parent earlier in the pool has
+// already taken the frame, a later one not yet. Turning the pool around between calls (each engine
+// alike) puts every parent on both sides of its members; the samples must still be the reference's.
+struct VoiceRunCase {
+    const char* name;
+    void (*setUp)(Project&, int drums);  // `drums`: the id of track 1's Pattern
+    bool unison;         // members must have sounded with their parent both before and after them
+    bool choke = false;  // a choked Pad voice must have sounded on
+};
+
+void reversePool(EngineState& s) {
+    std::reverse(s.voices.begin(), s.voices.end());
+    for (Voice& v : s.voices)
+        if (v.parent >= 0) v.parent = kVoiceCount - 1 - v.parent;
+}
+
+struct VoiceRunRender {
+    Stereo audio;
+    int parentBefore = 0, parentAfter = 0;  // calls that ended with a member after / before its parent
+    int pads = 0, cutPads = 0;              // calls that ended with a Pad voice sounding / a choked one
+};
+
+VoiceRunRender renderTurningPool(const Project& project, bool reference) {
+    auto engine = std::make_unique<Engine>(48000.0);
+    EngineState& s = engine->state();
+    s.referencePaths = reference;
+    EXPECT_TRUE(engine->submitProject(project));
+    engine->playFrom(0);
+    VoiceRunRender out;
+    std::vector<float> l(333), r(333);
+    for (int done = 0, call = 0; done < 60000; ++call) {
+        const int n = 97 + (done / 97) % 236;
+        engine->render(l.data(), r.data(), std::uint32_t(n));
+        out.audio.left.insert(out.audio.left.end(), l.begin(), l.begin() + n);
+        out.audio.right.insert(out.audio.right.end(), r.begin(), r.begin() + n);
+        done += n;
+        if (call % 3 == 1) reversePool(s);
+        for (int i = 0; i < kVoiceCount; ++i) {
+            const Voice& v = s.voices[std::size_t(i)];
+            if (v.active && v.padVoice) {
+                ++out.pads;
+                if (v.cut) ++out.cutPads;
+            }
+            if (!v.active || v.parent < 0 || !s.voices[std::size_t(v.parent)].active) continue;
+            (v.parent < i ? out.parentBefore : out.parentAfter) += 1;
+        }
+    }
+    return out;
+}
+
+// Hits of two Pads on track 1, every other Step, some nudged.
+void drumRow(Project& p, int drums, int first, int second, std::uint16_t length) {
+    for (int step = 0; step < 16; step += 2) {
+        Step hit{};
+        hit.notes[0] = test::noteOf(step % 4 == 0 ? first : second, 120, std::int8_t(step % 3 * 11), 0, length);
+        ASSERT_TRUE(setStep(p, 1, drums, step, hit));
+    }
+}
+
+class VoiceRuns : public testing::TestWithParam<VoiceRunCase> {};
+
+TEST_P(VoiceRuns, MatchFramesTakenOneAtATime) {
+    auto p = test::songOf(32);
+    p->trackCount = 2;
+    p->tracks[0] = defaultTrack(TrackKind::MELODIC);
+    p->tracks[1] = defaultTrack(TrackKind::DRUMS);
+    p->tracks[0].unison = 3;
+    p->tracks[0].release = 0.05f;
+    noteRow(*p, 0, 48);
+    const int drums = addPattern(*p, 1, 16);
+    Clip clip{};
+    clip.track = 1;
+    clip.repeats = 2;
+    clip.pattern = std::uint16_t(drums);
+    clip.length = 16;
+    ASSERT_TRUE(addClip(*p, clip));
+    drumRow(*p, drums, 0, 1, 64);
+    GetParam().setUp(*p, drums);
+    const VoiceRunRender fast = renderTurningPool(*p, false);
+    const VoiceRunRender reference = renderTurningPool(*p, true);
+    EXPECT_EQ(firstDifference(fast.audio, reference.audio), -1);
+    EXPECT_GT(peakOf(fast.audio), 1e-3f);
+    if (GetParam().unison) {
+        EXPECT_GT(fast.parentBefore, 0);
+        EXPECT_GT(fast.parentAfter, 0);
+    }
+    EXPECT_GT(fast.pads, 0);
+    if (GetParam().choke) {
+        EXPECT_GT(fast.cutPads, 0);
+    }
+}
+
+Note lockedNote(int pitch, int step, std::uint16_t length) {
+    Note n = test::noteOf(pitch, 100, 0, 0, length);
+    // Every other Note locks an engine value too, so the Locks' engine mask comes and goes.
+    n.locks[0] = Lock{.target = std::uint8_t(trackTarget(automation::TrackTarget::CUTOFF) + 1),
+                      .value = std::uint16_t(60000 - 5000 * (step % 5))};
+    if (step % 4 == 0)
+        n.locks[1] = Lock{.target = std::uint8_t(trackTarget(automation::TrackTarget::ENGINE1) + 1),
+                          .value = std::uint16_t(4000 + 9000 * (step % 7))};
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Voices, VoiceRuns,
+    testing::Values(
+        VoiceRunCase{"unison", [](Project&, int) {}, true},
+        // Overlapping notes glide: the parent's frequency moves every frame, and a member a frame
+        // early or late would play another pitch.
+        VoiceRunCase{"unison_parent_glides",
+                     [](Project& p, int) {
+                         p.tracks[0].voiceMode = std::uint8_t(VoiceMode::POLY_LEGATO);
+                         p.tracks[0].glideSeconds = 0.2f;
+                         for (int step = 0; step < 32; step += 2) {
+                             Step s{};
+                             s.notes[0] = test::noteOf(45 + (step * 5) % 12, 100, 0, 0, 700);
+                             setStep(p, 0, 0, step, s);
+                         }
+                     },
+                     true},
+        // Short notes that end between steps, a short release and a small polyphony: parents release
+        // and end inside runs, and new notes steal them.
+        VoiceRunCase{"unison_parent_ends",
+                     [](Project& p, int) {
+                         p.tracks[0].release = 0.01f;
+                         p.tracks[0].polyphony = 2;
+                         for (int step = 0; step < 32; step += 2) {
+                             Step s{};
+                             s.notes[0] = test::noteOf(50 + step % 5, 100, std::int8_t(step % 4 * 9), 0,
+                                                       std::uint16_t(100 + 37 * (step % 3)));
+                             setStep(p, 0, 0, step, s);
+                         }
+                     },
+                     true},
+        // POLY LEGATO replays the sounding voice with each Note's Locks: its members take them over.
+        VoiceRunCase{"unison_parent_locks",
+                     [](Project& p, int) {
+                         p.tracks[0].voiceMode = std::uint8_t(VoiceMode::POLY_LEGATO);
+                         for (int step = 0; step < 32; step += 2) {
+                             Step s{};
+                             s.notes[0] = lockedNote(52, step, 600);
+                             setStep(p, 0, 0, step, s);
+                         }
+                     },
+                     true},
+        // A Pad's gate ends its hit between steps.
+        VoiceRunCase{"pad_gate",
+                     [](Project& p, int drums) {
+                         p.tracks[1].drumGate[0] = 0.013f;
+                         p.tracks[1].drumGate[1] = 0.021f;
+                         drumRow(p, drums, 0, 1, 900);
+                     },
+                     false},
+        // Pads of one choke group cut each other: the fade reaches the drum voice inside a run.
+        VoiceRunCase{"pad_choke",
+                     [](Project& p, int drums) {
+                         p.tracks[1].drumDecay[2] = p.tracks[1].drumDecay[3] = 0.9f;
+                         drumRow(p, drums, 2, 3, 900);
+                     },
+                     false, true}),
+    [](const testing::TestParamInfo<VoiceRunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace render_paths_test
 }  // namespace kelvo
