@@ -902,6 +902,12 @@ struct RunFrameView {
     RunFrameView(const RunScratch& r, int t)
         : run(r), track(t), first(r.firstValue[t]), last(r.firstValue[t + 1]), drift(r.lfoDrift) {}
 
+    // The transport's counters alone, for a frame that reads none of the moving values.
+    void seeCounters(EngineState& s, int k) const {
+        s.transport.frames = run.frames[k];
+        s.transport.stepPhase = run.stepPhase[k];
+    }
+
     void see(EngineState& s, int k) const {
         s.transport.frames = run.frames[k];
         s.transport.stepPhase = run.stepPhase[k];
@@ -976,7 +982,8 @@ int padRun(EngineState& s, Voice& v, const RunFrameView& view, int n, float* mid
     v.padPan = t.drumPan[pad];
     PadInput in{.level = t.drumLevel[pad], .pan = v.padPan, .gate = t.drumGate[pad]};
     for (; k < n && v.active; ++k) {
-        view.see(s, k);
+        // A set-up Pad's frame reads the Track and its drum voice, no moving value or LFO offset.
+        view.seeCounters(s, k);
         mid[k] = side[k] = 0;
         const bool playing = s.transport.playing;
         const double now = songPosition(s.transport);
