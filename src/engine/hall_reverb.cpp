@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kelvo {
@@ -105,6 +106,124 @@ void readLinearTaps(const dsp::DelayLine& line, float length, const float* sprea
         line.prefetch(i);
     }
     for (int k = 0; k < 8; ++k) out[k] = y0[k] + t[k] * (y1[k] - y0[k]);
+}
+
+// --- Runs ------------------------------------------------------------------------------------
+
+using dsp::Four;
+using dsp::FourInts;
+
+Four splat(float x) { return Four{x, x, x, x}; }
+Four load4(const float* p) {
+    Four v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void store4(float* p, Four v) { std::memcpy(p, &v, sizeof v); }
+Four flush4(Four x) {
+    const Four zero = splat(0.0f);
+    return dsp::select4((Four)((FourInts)x & 0x7fffffff) < 1e-20f, zero, x);
+}
+
+// DelayLine::read of one line for four consecutive frames: lane j reads at g[j] with the line's
+// write index at w + j. Positions that share their whole part (nearly always: they glide far
+// slower than a sample a frame) read their taps as four plain loads.
+Four hermite4(const dsp::DelayLine& line, std::uint32_t w, Four g) {
+    g = dsp::clamp4(g, 1.0f, line.maxPosition());
+    const FourInts i = __builtin_convertvector(g, FourInts);
+    const Four t = g - __builtin_convertvector(i, Four);
+    Four ym1, y0, y1, y2;
+    const std::uint32_t p = (w - 3 - std::uint32_t(i[0])) & line.mask;
+    if (i[0] == i[1] && i[0] == i[2] && i[0] == i[3] && p + 6 <= line.mask) {
+        y2 = load4(line.data + p);
+        y1 = load4(line.data + p + 1);
+        y0 = load4(line.data + p + 2);
+        ym1 = load4(line.data + p + 3);
+    } else {
+        for (int j = 0; j < 4; ++j) {
+            const std::uint32_t newest = w + std::uint32_t(j) - 1 - std::uint32_t(i[j]);
+            ym1[j] = line.data[(newest + 1) & line.mask];
+            y0[j] = line.data[newest & line.mask];
+            y1[j] = line.data[(newest - 1) & line.mask];
+            y2[j] = line.data[(newest - 2) & line.mask];
+        }
+    }
+    return y0 + t * ((y1 - ym1) * 0.5f + t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 +
+                                              t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
+}
+
+// readLinearTaps' read for four consecutive frames, as hermite4.
+Four linear4(const dsp::DelayLine& line, std::uint32_t w, Four g) {
+    g = dsp::clamp4(g, 0.0f, line.maxPosition());
+    const FourInts i = __builtin_convertvector(g, FourInts);
+    const Four t = g - __builtin_convertvector(i, Four);
+    Four y0, y1;
+    const std::uint32_t p = (w - 2 - std::uint32_t(i[0])) & line.mask;
+    if (i[0] == i[1] && i[0] == i[2] && i[0] == i[3] && p + 4 <= line.mask) {
+        y1 = load4(line.data + p);
+        y0 = load4(line.data + p + 1);
+    } else {
+        for (int j = 0; j < 4; ++j) {
+            const std::uint32_t newest = w + std::uint32_t(j) - 1 - std::uint32_t(i[j]);
+            y0[j] = line.data[newest & line.mask];
+            y1[j] = line.data[(newest - 1) & line.mask];
+        }
+    }
+    return y0 + t * (y1 - y0);
+}
+
+// The whole sample part of a clamped read position, as the reads take it.
+std::int32_t wholePart(float g, float lo, float hi) { return std::int32_t(std::clamp(g, lo, hi)); }
+
+// Frames per chunk for a line read before the frame writes it: every read must lie behind the
+// chunk's own writes, i.e. at least as many samples back as the chunk is long.
+int readFirstChunk(const dsp::DelayLine& line, const float* length, int n) {
+    std::int32_t least = std::numeric_limits<std::int32_t>::max();
+    for (int k = 0; k < n; ++k) least = std::min(least, wholePart(length[k] - 1.0f, 1.0f, line.maxPosition()));
+    return int(std::min<std::int32_t>(least, n));
+}
+
+// Frames per chunk for a line written before the frame reads it: the chunk's later writes must
+// not wrap round onto the oldest sample an earlier frame of it reads (`reach` taps past the index).
+int writeFirstChunk(const dsp::DelayLine& line, std::int32_t most, std::int32_t reach, int n) {
+    return int(std::clamp<std::int64_t>(std::int64_t(line.size) - most - reach, 1, n));
+}
+
+template <int kA, int kB, int kC, int kD>
+Four shuffle(Four a, Four b) {
+    return __builtin_shuffle(a, b, FourInts{kA, kB, kC, kD});
+}
+
+// butterflies<1> and <2> inside one vector of four lines, <4> and <8> between vectors.
+void hadamard16(Four* v) {
+    for (int q = 0; q < 4; ++q) {
+        const Four p = shuffle<0, 0, 2, 2>(v[q], v[q]), r = shuffle<1, 1, 3, 3>(v[q], v[q]);
+        v[q] = shuffle<0, 5, 2, 7>(p + r, p - r);
+    }
+    for (int q = 0; q < 4; ++q) {
+        const Four p = shuffle<0, 1, 0, 1>(v[q], v[q]), r = shuffle<2, 3, 2, 3>(v[q], v[q]);
+        v[q] = shuffle<0, 1, 6, 7>(p + r, p - r);
+    }
+    for (int q = 0; q < 4; q += 2) {
+        const Four a = v[q], b = v[q + 1];
+        v[q] = a + b;
+        v[q + 1] = a - b;
+    }
+    for (int q = 0; q < 2; ++q) {
+        const Four a = v[q], b = v[q + 2];
+        v[q] = a + b;
+        v[q + 2] = a - b;
+    }
+}
+
+// Four rows of four to four columns.
+void transpose4(Four& r0, Four& r1, Four& r2, Four& r3) {
+    const Four t0 = shuffle<0, 4, 1, 5>(r0, r1), t1 = shuffle<0, 4, 1, 5>(r2, r3);
+    const Four t2 = shuffle<2, 6, 3, 7>(r0, r1), t3 = shuffle<2, 6, 3, 7>(r2, r3);
+    r0 = shuffle<0, 1, 4, 5>(t0, t1);
+    r1 = shuffle<2, 3, 6, 7>(t0, t1);
+    r2 = shuffle<0, 1, 4, 5>(t2, t3);
+    r3 = shuffle<2, 3, 6, 7>(t2, t3);
 }
 
 }  // namespace
@@ -435,6 +554,174 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     const float side = widthNow_ * (left - right) * 0.5f;
     outLeft = mid + side;
     outRight = mid - side;
+}
+
+void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
+    // A hall that has heard nothing yet takes its shortcut frame by frame.
+    if (pristine_ || n <= 0 || n > kMaxRun) {
+        for (int k = 0; k < n; ++k) frame(inLeft[k], inRight[k], outLeft[k], outRight[k]);
+        return;
+    }
+    constexpr int kPad = kMaxRun + 4;  // room for a last group of four past the run
+    // The control steps and glides of every frame, as frame() takes them, and the filtered inputs.
+    alignas(16) float toPredelay[2][kPad], predelayAt[kPad], diffAt[8][kPad], diffGain[4][kPad], earlyAt[kPad];
+    alignas(16) float lengthAt[kLines][kPad], low[kMaxRun][kLines], high[kMaxRun][kLines];
+    float dampCoef[kMaxRun], outGain[kMaxRun], width[kMaxRun];
+    for (int k = 0; k < n; ++k) {
+        const float inL = dsp::sample(inLeft[k]), inR = dsp::sample(inRight[k]);
+        tick_.frame([this] { update(true); }, [this] { update(false); });
+        toPredelay[0][k] = lowPassL_.lowPass(highPassL_.highPass(inL));
+        toPredelay[1][k] = lowPassR_.lowPass(highPassR_.highPass(inR));
+        predelaySmooth_ += predelayCoef_ * (rate_ * target_.predelay - predelaySmooth_);
+        predelayNow_ += std::clamp(predelayCoef_ * (predelaySmooth_ - predelayNow_), -kPredelaySlew, kPredelaySlew);
+        predelayAt[k] = predelayNow_;
+        for (int j = 0; j < 8; ++j) diffAt[j][k] = diffLength_[j] += diffStep_[j];
+        for (int j = 0; j < 4; ++j) diffGain[j][k] = diffGain_[j];
+        earlyAt[k] = earlyLength_ += earlyStep_;
+        for (int i = 0; i < kLines; ++i) {
+            lengthAt[i][k] = length_[i] += lengthStep_[i];
+            low[k][i] = lowGain_[i] += lowStep_[i];
+            high[k][i] = highGain_[i] += highStep_[i];
+        }
+        dampCoef[k] = dampCoef_;
+        outGain[k] = outGain_;
+        width[k] = widthNow_;
+    }
+    // The last frame's values fill the lanes past the run, so every lane reads a real position.
+    for (int k = n; k < kPad; ++k) {
+        predelayAt[k] = predelayAt[n - 1];
+        for (int j = 0; j < 8; ++j) diffAt[j][k] = diffAt[j][n - 1];
+        for (int j = 0; j < 4; ++j) diffGain[j][k] = diffGain[j][n - 1];
+        earlyAt[k] = earlyAt[n - 1];
+        for (int i = 0; i < kLines; ++i) lengthAt[i][k] = lengthAt[i][n - 1];
+    }
+
+    // Predelay: each frame writes, then reads.
+    alignas(16) float chain[2][5][kPad];  // each side before and after each diffuser
+    for (int side = 0; side < 2; ++side) {
+        dsp::DelayLine& line = side == 0 ? predelayL_ : predelayR_;
+        std::int32_t most = 0;
+        for (int k = 0; k < n; ++k) most = std::max(most, wholePart(predelayAt[k], 1.0f, line.maxPosition()));
+        const int m = writeFirstChunk(line, most, 3, n);
+        const std::uint32_t w = line.writeIndex;
+        for (int c = 0; c < n; c += m) {
+            const int end = std::min(n, c + m);
+            for (int k = c; k < end; ++k) line.data[(w + std::uint32_t(k)) & line.mask] = dsp::flush(toPredelay[side][k]);
+            for (int k = c; k < end; k += 4)
+                store4(&chain[side][0][k], hermite4(line, w + std::uint32_t(k) + 1, load4(&predelayAt[k])));
+        }
+        line.writeIndex = (w + std::uint32_t(n)) & line.mask;
+    }
+
+    // Diffusers: each frame reads, then writes; the all-pass of a stage runs four frames at once.
+    for (int j = 0; j < 8; ++j) {
+        dsp::DelayLine& line = diffuser_[j];
+        const int side = j / 4, stage = j % 4;
+        const int m = readFirstChunk(line, diffAt[j], n);
+        const std::uint32_t w = line.writeIndex;
+        const float* in = chain[side][stage];
+        float* out = chain[side][stage + 1];
+        for (int c = 0; c < n; c += m) {
+            const int end = std::min(n, c + m);
+            alignas(16) float v[kPad];
+            for (int k = c; k < end; k += 4) {
+                const Four d = hermite4(line, w + std::uint32_t(k), load4(&diffAt[j][k]) - 1.0f);
+                const Four g = load4(&diffGain[stage][k]);
+                const Four vl = load4(&in[k]) + g * d;
+                store4(&v[k], vl);
+                store4(&out[k], d - g * vl);
+            }
+            for (int k = c; k < end; ++k) line.data[(w + std::uint32_t(k)) & line.mask] = dsp::flush(v[k]);
+        }
+        line.writeIndex = (w + std::uint32_t(n)) & line.mask;
+    }
+    const float* a = chain[0][4];
+    const float* b = chain[1][4];
+
+    // Early reflections: each frame writes, then reads its eight taps (all nearer than the length).
+    alignas(16) float early[2][kPad];
+    for (int side = 0; side < 2; ++side) {
+        dsp::DelayLine& line = side == 0 ? earlyL_ : earlyR_;
+        const float* spread = side == 0 ? kEarlyLeft : kEarlyRight;
+        const float* in = side == 0 ? a : b;
+        std::int32_t most = 0;
+        for (int k = 0; k < n; ++k) most = std::max(most, wholePart(earlyAt[k], 0.0f, line.maxPosition()));
+        const int m = writeFirstChunk(line, most, 2, n);
+        const std::uint32_t w = line.writeIndex;
+        for (int c = 0; c < n; c += m) {
+            const int end = std::min(n, c + m);
+            for (int k = c; k < end; ++k) line.data[(w + std::uint32_t(k)) & line.mask] = dsp::flush(in[k]);
+            for (int k = c; k < end; k += 4) {
+                const Four length = load4(&earlyAt[k]);
+                Four sum = splat(0.0f);
+                for (int t = 0; t < 8; ++t)
+                    sum += kEarlyGains[t] * linear4(line, w + std::uint32_t(k) + 1, length * spread[t]);
+                store4(&early[side][k], sum);
+            }
+        }
+        line.writeIndex = (w + std::uint32_t(n)) & line.mask;
+    }
+
+    // The network: every line read for a chunk of frames, then the dampers, the transform and
+    // the feedback frame by frame with the sixteen lines side by side, then the chunk's writes.
+    int m = n;
+    for (int i = 0; i < kLines; ++i) m = std::min(m, readFirstChunk(line_[i], lengthAt[i], n));
+    std::uint32_t w[kLines];
+    for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
+    alignas(16) float x[kPad][kLines], y[kPad][kLines], feed[kMaxRun][kLines];
+    Four damp[4];
+    for (int q = 0; q < 4; ++q) damp[q] = load4(&damp_[4 * q]);
+    const Four inL[4] = {load4(kInLeft), load4(kInLeft + 4), load4(kInLeft + 8), load4(kInLeft + 12)};
+    const Four inR[4] = {load4(kInRight), load4(kInRight + 4), load4(kInRight + 8), load4(kInRight + 12)};
+    for (int c = 0; c < n; c += m) {
+        const int end = std::min(n, c + m);
+        for (int k = c; k < end; k += 4)
+            for (int q = 0; q < 4; ++q) {
+                Four r[4];
+                for (int l = 0; l < 4; ++l) {
+                    const int i = 4 * q + l;
+                    r[l] = hermite4(line_[i], w[i] + std::uint32_t(k), load4(&lengthAt[i][k]) - 1.0f);
+                }
+                transpose4(r[0], r[1], r[2], r[3]);
+                for (int f = 0; f < 4; ++f) store4(&x[k + f][4 * q], r[f]);
+            }
+        for (int k = c; k < end; ++k) {
+            const float coef = dampCoef[k];
+            Four h[4];
+            for (int q = 0; q < 4; ++q) {
+                const Four xq = load4(&x[k][4 * q]);
+                const Four d = flush4(damp[q] + coef * (xq - damp[q]));
+                damp[q] = d;
+                h[q] = load4(&low[k][4 * q]) * d + load4(&high[k][4 * q]) * (xq - d);
+                store4(&y[k][4 * q], h[q]);
+            }
+            hadamard16(h);
+            for (int q = 0; q < 4; ++q) {
+                const Four f = 0.25f * h[q] + 0.25f * (a[k] * inL[q] + b[k] * inR[q]);
+                store4(&feed[k][4 * q], flush4(dsp::clamp4(f, -10000.0f, 10000.0f)));
+            }
+        }
+        for (int i = 0; i < kLines; ++i) {
+            dsp::DelayLine& line = line_[i];
+            for (int k = c; k < end; ++k) line.data[(w[i] + std::uint32_t(k)) & line.mask] = feed[k][i];
+        }
+    }
+    for (int q = 0; q < 4; ++q) store4(&damp_[4 * q], damp[q]);
+    for (int i = 0; i < kLines; ++i) line_[i].writeIndex = (w[i] + std::uint32_t(n)) & line_[i].mask;
+
+    for (int k = 0; k < n; ++k) {
+        float left = 0.22f * early[0][k], right = 0.22f * early[1][k];
+        for (int i = 0; i < kLines; ++i) {
+            left += kOutLeft[i] * y[k][i];
+            right += kOutRight[i] * y[k][i];
+        }
+        left *= outGain[k];
+        right *= outGain[k];
+        const float mid = (left + right) * 0.5f;
+        const float side = width[k] * (left - right) * 0.5f;
+        outLeft[k] = mid + side;
+        outRight[k] = mid - side;
+    }
 }
 
 void HallCore::render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,

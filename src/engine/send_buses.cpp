@@ -497,7 +497,10 @@ void busRun(EngineState& s, int b, const float* inLeft, const float* inRight, co
             settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, framed(*bus.tape));
             break;
         case FxType::HALL:
-            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, framed(*bus.hall));
+            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale,
+                          [&](const float* l, const float* r, const float*, float* oL, float* oR) {
+                              bus.hall->run(l, r, oL, oR, n);
+                          });
             break;
         case FxType::PLATE:
             settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, framed(*bus.plate));
