@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 
 namespace kelvo {
@@ -125,16 +126,22 @@ Four flush4(Four x) {
     return dsp::select4((Four)((FourInts)x & 0x7fffffff) < 1e-20f, zero, x);
 }
 
+// Whether four read indices are one.
+bool sameWhole(FourInts i) {
+    const FourInts first = __builtin_shuffle(i, FourInts{0, 0, 0, 0});
+    return _mm_movemask_ps(__m128(i == first)) == 0xf;
+}
+
 // DelayLine::read of one line for four consecutive frames: lane j reads at g[j] with the line's
 // write index at w + j. Positions that share their whole part (nearly always: they glide far
 // slower than a sample a frame) read their taps as four plain loads.
-Four hermite4(const dsp::DelayLine& line, std::uint32_t w, Four g) {
+[[gnu::always_inline]] inline Four hermite4(const dsp::DelayLine& line, std::uint32_t w, Four g) {
     g = dsp::clamp4(g, 1.0f, line.maxPosition());
     const FourInts i = __builtin_convertvector(g, FourInts);
     const Four t = g - __builtin_convertvector(i, Four);
     Four ym1, y0, y1, y2;
     const std::uint32_t p = (w - 3 - std::uint32_t(i[0])) & line.mask;
-    if (i[0] == i[1] && i[0] == i[2] && i[0] == i[3] && p + 6 <= line.mask) {
+    if (sameWhole(i) && p + 6 <= line.mask) {
         y2 = load4(line.data + p);
         y1 = load4(line.data + p + 1);
         y0 = load4(line.data + p + 2);
@@ -153,13 +160,13 @@ Four hermite4(const dsp::DelayLine& line, std::uint32_t w, Four g) {
 }
 
 // readLinearTaps' read for four consecutive frames, as hermite4.
-Four linear4(const dsp::DelayLine& line, std::uint32_t w, Four g) {
+[[gnu::always_inline]] inline Four linear4(const dsp::DelayLine& line, std::uint32_t w, Four g) {
     g = dsp::clamp4(g, 0.0f, line.maxPosition());
     const FourInts i = __builtin_convertvector(g, FourInts);
     const Four t = g - __builtin_convertvector(i, Four);
     Four y0, y1;
     const std::uint32_t p = (w - 2 - std::uint32_t(i[0])) & line.mask;
-    if (i[0] == i[1] && i[0] == i[2] && i[0] == i[3] && p + 4 <= line.mask) {
+    if (sameWhole(i) && p + 4 <= line.mask) {
         y1 = load4(line.data + p);
         y0 = load4(line.data + p + 1);
     } else {
@@ -172,20 +179,83 @@ Four linear4(const dsp::DelayLine& line, std::uint32_t w, Four g) {
     return y0 + t * (y1 - y0);
 }
 
-// The whole sample part of a clamped read position, as the reads take it.
-std::int32_t wholePart(float g, float lo, float hi) { return std::int32_t(std::clamp(g, lo, hi)); }
+// The least and the most of a run's read positions of one line.
+struct ReadSpan {
+    float least, most;
+};
+
+// The range of positions that glide by a fixed step between control steps: each segment's
+// extremes are its first and last frames (a float sum of one step only ever moves one way).
+template <class Position>
+ReadSpan rangeAt(const int* marks, int count, Position&& position) {
+    ReadSpan r{position(marks[0]), position(marks[0])};
+    for (int j = 1; j < count; ++j) {
+        const float g = position(marks[j]);
+        r.least = std::min(r.least, g);
+        r.most = std::max(r.most, g);
+    }
+    return r;
+}
+
+// One line's reads over the frames [c, end) in groups of four (the last group may reach up to
+// three frames past end): emit(k, taps) for the group from frame k, its positions position(k),
+// the line's write index at w + k. When every position of the chunk lies in range with one whole
+// part (the run's `range` tells), the clamps and whole parts are the same for all and the taps
+// are plain loads from one stretch of the line; otherwise each group reads as hermite4 and
+// linear4 do.
+template <bool kHermite, class Position, class Emit>
+[[gnu::always_inline]] inline void readFrames(const dsp::DelayLine& line, std::uint32_t w, int c, int end, ReadSpan range,
+                                              Position&& position, Emit&& emit) {
+    const float lo = kHermite ? 1.0f : 0.0f, hi = line.maxPosition();
+    const std::int32_t whole = std::int32_t(std::clamp(range.least, lo, hi));
+    const bool steady = range.least >= lo && range.most <= hi && whole == std::int32_t(range.most);
+    const int groups = (end - c + 3) / 4;
+    const std::uint32_t p = (w + std::uint32_t(c) - (kHermite ? 3u : 2u) - std::uint32_t(whole)) & line.mask;
+    const std::uint32_t span = 4u * std::uint32_t(groups) + (kHermite ? 2u : 0u);
+    if (steady && p + span <= line.mask) {
+        const float* base = line.data + p;
+        const float fi = float(whole);
+        for (int k = c; k < end; k += 4, base += 4) {
+            const Four t = position(k) - fi;
+            if constexpr (kHermite) {
+                const Four y2 = load4(base), y1 = load4(base + 1), y0 = load4(base + 2), ym1 = load4(base + 3);
+                emit(k, y0 + t * ((y1 - ym1) * 0.5f + t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 +
+                                                           t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f))));
+            } else {
+                const Four y1 = load4(base), y0 = load4(base + 1);
+                emit(k, y0 + t * (y1 - y0));
+            }
+        }
+        return;
+    }
+    for (int k = c; k < end; k += 4) {
+        if constexpr (kHermite) emit(k, hermite4(line, w + std::uint32_t(k), position(k)));
+        else emit(k, linear4(line, w + std::uint32_t(k), position(k)));
+    }
+}
+
+// The frames [c, end) of a run written to a line as DelayLine::write writes them, frame k at
+// the write index w + k.
+void writeFrames(dsp::DelayLine& line, std::uint32_t w, const float* values, int c, int end) {
+    const std::uint32_t first = (w + std::uint32_t(c)) & line.mask;
+    int k = c;
+    if (first + std::uint32_t(end - c) <= line.size) {
+        float* to = line.data + first;
+        for (; k + 4 <= end; k += 4, to += 4) store4(to, flush4(load4(values + k)));
+    }
+    for (; k < end; ++k) line.data[(w + std::uint32_t(k)) & line.mask] = dsp::flush(values[k]);
+}
 
 // Frames per chunk for a line read before the frame writes it: every read must lie behind the
 // chunk's own writes, i.e. at least as many samples back as the chunk is long.
-int readFirstChunk(const dsp::DelayLine& line, const float* length, int n) {
-    std::int32_t least = std::numeric_limits<std::int32_t>::max();
-    for (int k = 0; k < n; ++k) least = std::min(least, wholePart(length[k] - 1.0f, 1.0f, line.maxPosition()));
-    return int(std::min<std::int32_t>(least, n));
+int readFirstChunk(const dsp::DelayLine& line, ReadSpan range, int n) {
+    return int(std::min<std::int32_t>(std::int32_t(std::clamp(range.least, 1.0f, line.maxPosition())), n));
 }
 
 // Frames per chunk for a line written before the frame reads it: the chunk's later writes must
 // not wrap round onto the oldest sample an earlier frame of it reads (`reach` taps past the index).
-int writeFirstChunk(const dsp::DelayLine& line, std::int32_t most, std::int32_t reach, int n) {
+int writeFirstChunk(const dsp::DelayLine& line, ReadSpan range, float lo, std::int32_t reach, int n) {
+    const std::int32_t most = std::int32_t(std::clamp(range.most, lo, line.maxPosition()));
     return int(std::clamp<std::int64_t>(std::int64_t(line.size) - most - reach, 1, n));
 }
 
@@ -565,50 +635,118 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     constexpr int kPad = kMaxRun + 4;  // room for a last group of four past the run
     // The control steps and glides of every frame, as frame() takes them, and the filtered inputs.
     alignas(16) float toPredelay[2][kPad], predelayAt[kPad], diffAt[8][kPad], diffGain[4][kPad], earlyAt[kPad];
+    alignas(16) float diffByFrame[kPad][8], lengthByFrame[kPad][kLines];
+    int marks[8], markCount = 0;  // each segment's first and last frame
     alignas(16) float lengthAt[kLines][kPad], low[kMaxRun][kLines], high[kMaxRun][kLines];
-    float dampCoef[kMaxRun], outGain[kMaxRun], width[kMaxRun];
-    for (int k = 0; k < n; ++k) {
-        const float inL = dsp::sample(inLeft[k]), inR = dsp::sample(inRight[k]);
+    alignas(16) float dampCoef[kPad], outGain[kPad], width[kPad];
+    // Between two control steps every step size holds, so each glide runs over the frames of a
+    // segment with its state in registers.
+    for (int k = 0; k < n;) {
         tick_.frame([this] { update(true); }, [this] { update(false); });
-        toPredelay[0][k] = lowPassL_.lowPass(highPassL_.highPass(inL));
-        toPredelay[1][k] = lowPassR_.lowPass(highPassR_.highPass(inR));
-        predelaySmooth_ += predelayCoef_ * (rate_ * target_.predelay - predelaySmooth_);
-        predelayNow_ += std::clamp(predelayCoef_ * (predelaySmooth_ - predelayNow_), -kPredelaySlew, kPredelaySlew);
-        predelayAt[k] = predelayNow_;
-        for (int j = 0; j < 8; ++j) diffAt[j][k] = diffLength_[j] += diffStep_[j];
-        for (int j = 0; j < 4; ++j) diffGain[j][k] = diffGain_[j];
-        earlyAt[k] = earlyLength_ += earlyStep_;
-        for (int i = 0; i < kLines; ++i) {
-            lengthAt[i][k] = length_[i] += lengthStep_[i];
-            low[k][i] = lowGain_[i] += lowStep_[i];
-            high[k][i] = highGain_[i] += highStep_[i];
+        const int end = std::min(n, k + 1 + int(tick_.counter));
+        tick_.counter -= end - k - 1;  // the frames after a control step only count down
+
+        dsp::Svf highL = highPassL_, lowL = lowPassL_, highR = highPassR_, lowR = lowPassR_;
+        for (int f = k; f < end; ++f) {
+            toPredelay[0][f] = lowL.lowPass(highL.highPass(dsp::sample(inLeft[f])));
+            toPredelay[1][f] = lowR.lowPass(highR.highPass(dsp::sample(inRight[f])));
         }
-        dampCoef[k] = dampCoef_;
-        outGain[k] = outGain_;
-        width[k] = widthNow_;
+        highPassL_ = highL;
+        lowPassL_ = lowL;
+        highPassR_ = highR;
+        lowPassR_ = lowR;
+
+        const float predelayTarget = rate_ * target_.predelay;
+        float smooth = predelaySmooth_, now = predelayNow_;
+        for (int f = k; f < end; ++f) {
+            smooth += predelayCoef_ * (predelayTarget - smooth);
+            now += std::clamp(predelayCoef_ * (smooth - now), -kPredelaySlew, kPredelaySlew);
+            predelayAt[f] = now;
+        }
+        predelaySmooth_ = smooth;
+        predelayNow_ = now;
+
+        for (int q = 0; q < 2; ++q) {
+            Four length = load4(&diffLength_[4 * q]);
+            const Four by = load4(&diffStep_[4 * q]);
+            for (int f = k; f < end; ++f) store4(&diffByFrame[f][4 * q], length += by);
+            store4(&diffLength_[4 * q], length);
+        }
+        for (int j = 0; j < 4; ++j)
+            for (int f = k; f < end; ++f) diffGain[j][f] = diffGain_[j];
+        {
+            float length = earlyLength_;
+            for (int f = k; f < end; ++f) earlyAt[f] = length += earlyStep_;
+            earlyLength_ = length;
+        }
+        for (int q = 0; q < 4; ++q) {
+            Four length = load4(&length_[4 * q]);
+            const Four by = load4(&lengthStep_[4 * q]);
+            for (int f = k; f < end; ++f) store4(&lengthByFrame[f][4 * q], length += by);
+            store4(&length_[4 * q], length);
+        }
+        for (int q = 0; q < 4; ++q) {
+            Four lowNow = load4(&lowGain_[4 * q]), highNow = load4(&highGain_[4 * q]);
+            const Four lowBy = load4(&lowStep_[4 * q]), highBy = load4(&highStep_[4 * q]);
+            for (int f = k; f < end; ++f) {
+                store4(&low[f][4 * q], lowNow += lowBy);
+                store4(&high[f][4 * q], highNow += highBy);
+            }
+            store4(&lowGain_[4 * q], lowNow);
+            store4(&highGain_[4 * q], highNow);
+        }
+        for (int f = k; f < end; ++f) {
+            dampCoef[f] = dampCoef_;
+            outGain[f] = outGain_;
+            width[f] = widthNow_;
+        }
+        marks[markCount++] = k;
+        marks[markCount++] = end - 1;
+        k = end;
     }
     // The last frame's values fill the lanes past the run, so every lane reads a real position.
     for (int k = n; k < kPad; ++k) {
         predelayAt[k] = predelayAt[n - 1];
-        for (int j = 0; j < 8; ++j) diffAt[j][k] = diffAt[j][n - 1];
+        for (int j = 0; j < 8; ++j) diffByFrame[k][j] = diffByFrame[n - 1][j];
         for (int j = 0; j < 4; ++j) diffGain[j][k] = diffGain[j][n - 1];
         earlyAt[k] = earlyAt[n - 1];
-        for (int i = 0; i < kLines; ++i) lengthAt[i][k] = lengthAt[i][n - 1];
+        for (int i = 0; i < kLines; ++i) lengthByFrame[k][i] = lengthByFrame[n - 1][i];
+        outGain[k] = outGain[n - 1];
+        width[k] = width[n - 1];
     }
+    // The lengths line by line, for reads four frames at a time.
+    for (int k = 0; k < kPad; k += 4)
+        for (int q = 0; q < 4; ++q) {
+            Four r[4] = {load4(&lengthByFrame[k][4 * q]), load4(&lengthByFrame[k + 1][4 * q]),
+                         load4(&lengthByFrame[k + 2][4 * q]), load4(&lengthByFrame[k + 3][4 * q])};
+            transpose4(r[0], r[1], r[2], r[3]);
+            for (int l = 0; l < 4; ++l) store4(&lengthAt[4 * q + l][k], r[l]);
+            if (q < 2) {
+                Four d[4] = {load4(&diffByFrame[k][4 * q]), load4(&diffByFrame[k + 1][4 * q]),
+                             load4(&diffByFrame[k + 2][4 * q]), load4(&diffByFrame[k + 3][4 * q])};
+                transpose4(d[0], d[1], d[2], d[3]);
+                for (int l = 0; l < 4; ++l) store4(&diffAt[4 * q + l][k], d[l]);
+            }
+        }
 
     // Predelay: each frame writes, then reads.
     alignas(16) float chain[2][5][kPad];  // each side before and after each diffuser
     for (int side = 0; side < 2; ++side) {
         dsp::DelayLine& line = side == 0 ? predelayL_ : predelayR_;
-        std::int32_t most = 0;
-        for (int k = 0; k < n; ++k) most = std::max(most, wholePart(predelayAt[k], 1.0f, line.maxPosition()));
-        const int m = writeFirstChunk(line, most, 3, n);
+        // The predelay's glide turns about, so its range is taken frame by frame.
+        ReadSpan range{predelayAt[0], predelayAt[0]};
+        for (int k = 1; k < n; ++k) {
+            range.least = std::min(range.least, predelayAt[k]);
+            range.most = std::max(range.most, predelayAt[k]);
+        }
+        const int m = writeFirstChunk(line, range, 1.0f, 3, n);
         const std::uint32_t w = line.writeIndex;
         for (int c = 0; c < n; c += m) {
             const int end = std::min(n, c + m);
-            for (int k = c; k < end; ++k) line.data[(w + std::uint32_t(k)) & line.mask] = dsp::flush(toPredelay[side][k]);
-            for (int k = c; k < end; k += 4)
-                store4(&chain[side][0][k], hermite4(line, w + std::uint32_t(k) + 1, load4(&predelayAt[k])));
+            writeFrames(line, w, toPredelay[side], c, end);
+            readFrames<true>(
+                line, w + 1, c, end, range, [&](int k) { return load4(&predelayAt[k]); },
+                [&](int k, Four taps) { store4(&chain[side][0][k], taps); });
         }
         line.writeIndex = (w + std::uint32_t(n)) & line.mask;
     }
@@ -617,21 +755,23 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     for (int j = 0; j < 8; ++j) {
         dsp::DelayLine& line = diffuser_[j];
         const int side = j / 4, stage = j % 4;
-        const int m = readFirstChunk(line, diffAt[j], n);
+        const ReadSpan range = rangeAt(marks, markCount, [&](int k) { return diffAt[j][k] - 1.0f; });
+        const int m = readFirstChunk(line, range, n);
         const std::uint32_t w = line.writeIndex;
         const float* in = chain[side][stage];
         float* out = chain[side][stage + 1];
         for (int c = 0; c < n; c += m) {
             const int end = std::min(n, c + m);
             alignas(16) float v[kPad];
-            for (int k = c; k < end; k += 4) {
-                const Four d = hermite4(line, w + std::uint32_t(k), load4(&diffAt[j][k]) - 1.0f);
-                const Four g = load4(&diffGain[stage][k]);
-                const Four vl = load4(&in[k]) + g * d;
-                store4(&v[k], vl);
-                store4(&out[k], d - g * vl);
-            }
-            for (int k = c; k < end; ++k) line.data[(w + std::uint32_t(k)) & line.mask] = dsp::flush(v[k]);
+            readFrames<true>(
+                line, w, c, end, range, [&](int k) { return load4(&diffAt[j][k]) - 1.0f; },
+                [&](int k, Four d) {
+                    const Four g = load4(&diffGain[stage][k]);
+                    const Four vl = load4(&in[k]) + g * d;
+                    store4(&v[k], vl);
+                    store4(&out[k], d - g * vl);
+                });
+            writeFrames(line, w, v, c, end);
         }
         line.writeIndex = (w + std::uint32_t(n)) & line.mask;
     }
@@ -644,20 +784,18 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         dsp::DelayLine& line = side == 0 ? earlyL_ : earlyR_;
         const float* spread = side == 0 ? kEarlyLeft : kEarlyRight;
         const float* in = side == 0 ? a : b;
-        std::int32_t most = 0;
-        for (int k = 0; k < n; ++k) most = std::max(most, wholePart(earlyAt[k], 0.0f, line.maxPosition()));
-        const int m = writeFirstChunk(line, most, 2, n);
+        // Every tap lies nearer than the length itself.
+        const int m = writeFirstChunk(line, rangeAt(marks, markCount, [&](int k) { return earlyAt[k]; }), 0.0f, 2, n);
         const std::uint32_t w = line.writeIndex;
         for (int c = 0; c < n; c += m) {
             const int end = std::min(n, c + m);
-            for (int k = c; k < end; ++k) line.data[(w + std::uint32_t(k)) & line.mask] = dsp::flush(in[k]);
-            for (int k = c; k < end; k += 4) {
-                const Four length = load4(&earlyAt[k]);
-                Four sum = splat(0.0f);
-                for (int t = 0; t < 8; ++t)
-                    sum += kEarlyGains[t] * linear4(line, w + std::uint32_t(k) + 1, length * spread[t]);
-                store4(&early[side][k], sum);
-            }
+            writeFrames(line, w, in, c, end);
+            for (int k = c; k < end; k += 4) store4(&early[side][k], splat(0.0f));
+            for (int t = 0; t < 8; ++t)
+                readFrames<false>(
+                    line, w + 1, c, end, rangeAt(marks, markCount, [&](int k) { return earlyAt[k] * spread[t]; }),
+                    [&](int k) { return load4(&earlyAt[k]) * spread[t]; },
+                    [&](int k, Four taps) { store4(&early[side][k], load4(&early[side][k]) + kEarlyGains[t] * taps); });
         }
         line.writeIndex = (w + std::uint32_t(n)) & line.mask;
     }
@@ -665,26 +803,47 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     // The network: every line read for a chunk of frames, then the dampers, the transform and
     // the feedback frame by frame with the sixteen lines side by side, then the chunk's writes.
     int m = n;
-    for (int i = 0; i < kLines; ++i) m = std::min(m, readFirstChunk(line_[i], lengthAt[i], n));
+    ReadSpan ranges[kLines];
+    for (int i = 0; i < kLines; ++i) {
+        ranges[i] = rangeAt(marks, markCount, [&](int k) { return lengthAt[i][k] - 1.0f; });
+        m = std::min(m, readFirstChunk(line_[i], ranges[i], n));
+    }
     std::uint32_t w[kLines];
     for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
-    alignas(16) float x[kPad][kLines], y[kPad][kLines], feed[kMaxRun][kLines];
+    alignas(16) float byLine[kLines][kPad];         // the reads, then the feeds, line by line
+    alignas(16) float x[kPad][kLines], y[kPad][kLines], feed[kPad][kLines];  // frame by frame
+    for (int k = n; k < kPad; ++k)
+        for (int i = 0; i < kLines; ++i) y[k][i] = feed[k][i] = 0;
     Four damp[4];
     for (int q = 0; q < 4; ++q) damp[q] = load4(&damp_[4 * q]);
     const Four inL[4] = {load4(kInLeft), load4(kInLeft + 4), load4(kInLeft + 8), load4(kInLeft + 12)};
     const Four inR[4] = {load4(kInRight), load4(kInRight + 4), load4(kInRight + 8), load4(kInRight + 12)};
-    for (int c = 0; c < n; c += m) {
-        const int end = std::min(n, c + m);
+    // Rows of four lines by four frames turned into frame rows, and back.
+    const auto toFrames = [](float (*from)[kPad], float (*to)[kLines], int c, int end) {
         for (int k = c; k < end; k += 4)
             for (int q = 0; q < 4; ++q) {
-                Four r[4];
-                for (int l = 0; l < 4; ++l) {
-                    const int i = 4 * q + l;
-                    r[l] = hermite4(line_[i], w[i] + std::uint32_t(k), load4(&lengthAt[i][k]) - 1.0f);
-                }
+                Four r[4] = {load4(&from[4 * q][k]), load4(&from[4 * q + 1][k]), load4(&from[4 * q + 2][k]),
+                             load4(&from[4 * q + 3][k])};
                 transpose4(r[0], r[1], r[2], r[3]);
-                for (int f = 0; f < 4; ++f) store4(&x[k + f][4 * q], r[f]);
+                for (int f = 0; f < 4; ++f) store4(&to[k + f][4 * q], r[f]);
             }
+    };
+    const auto toLines = [](float (*from)[kLines], float (*to)[kPad], int c, int end) {
+        for (int k = c; k < end; k += 4)
+            for (int q = 0; q < 4; ++q) {
+                Four r[4] = {load4(&from[k][4 * q]), load4(&from[k + 1][4 * q]), load4(&from[k + 2][4 * q]),
+                             load4(&from[k + 3][4 * q])};
+                transpose4(r[0], r[1], r[2], r[3]);
+                for (int l = 0; l < 4; ++l) store4(&to[4 * q + l][k], r[l]);
+            }
+    };
+    for (int c = 0; c < n; c += m) {
+        const int end = std::min(n, c + m);
+        for (int i = 0; i < kLines; ++i)
+            readFrames<true>(
+                line_[i], w[i], c, end, ranges[i], [&](int k) { return load4(&lengthAt[i][k]) - 1.0f; },
+                [&](int k, Four taps) { store4(&byLine[i][k], taps); });
+        toFrames(byLine, x, c, end);
         for (int k = c; k < end; ++k) {
             const float coef = dampCoef[k];
             Four h[4];
@@ -696,31 +855,43 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
                 store4(&y[k][4 * q], h[q]);
             }
             hadamard16(h);
-            for (int q = 0; q < 4; ++q) {
-                const Four f = 0.25f * h[q] + 0.25f * (a[k] * inL[q] + b[k] * inR[q]);
-                store4(&feed[k][4 * q], flush4(dsp::clamp4(f, -10000.0f, 10000.0f)));
-            }
+            for (int q = 0; q < 4; ++q)
+                store4(&feed[k][4 * q],
+                       dsp::clamp4(0.25f * h[q] + 0.25f * (a[k] * inL[q] + b[k] * inR[q]), -10000.0f, 10000.0f));
         }
-        for (int i = 0; i < kLines; ++i) {
-            dsp::DelayLine& line = line_[i];
-            for (int k = c; k < end; ++k) line.data[(w[i] + std::uint32_t(k)) & line.mask] = feed[k][i];
+        if (m == n) {
+            toLines(feed, byLine, c, end);
+            for (int i = 0; i < kLines; ++i) writeFrames(line_[i], w[i], byLine[i], c, end);
+        } else {
+            // A chunk's last rows past its end are the next chunk's, not yet worked out.
+            for (int i = 0; i < kLines; ++i) {
+                dsp::DelayLine& line = line_[i];
+                for (int k = c; k < end; ++k) line.data[(w[i] + std::uint32_t(k)) & line.mask] = dsp::flush(feed[k][i]);
+            }
         }
     }
     for (int q = 0; q < 4; ++q) store4(&damp_[4 * q], damp[q]);
     for (int i = 0; i < kLines; ++i) line_[i].writeIndex = (w[i] + std::uint32_t(n)) & line_[i].mask;
 
-    for (int k = 0; k < n; ++k) {
-        float left = 0.22f * early[0][k], right = 0.22f * early[1][k];
+    // The outputs, four frames side by side.
+    toLines(y, byLine, 0, n);
+    for (int k = 0; k < n; k += 4) {
+        Four left = 0.22f * load4(&early[0][k]), right = 0.22f * load4(&early[1][k]);
         for (int i = 0; i < kLines; ++i) {
-            left += kOutLeft[i] * y[k][i];
-            right += kOutRight[i] * y[k][i];
+            const Four yi = load4(&byLine[i][k]);
+            left += kOutLeft[i] * yi;
+            right += kOutRight[i] * yi;
         }
-        left *= outGain[k];
-        right *= outGain[k];
-        const float mid = (left + right) * 0.5f;
-        const float side = width[k] * (left - right) * 0.5f;
-        outLeft[k] = mid + side;
-        outRight[k] = mid - side;
+        const Four gain = load4(&outGain[k]);
+        left *= gain;
+        right *= gain;
+        const Four mid = (left + right) * 0.5f;
+        const Four side = load4(&width[k]) * (left - right) * 0.5f;
+        const Four l = mid + side, r = mid - side;
+        for (int f = 0; f < 4 && k + f < n; ++f) {
+            outLeft[k + f] = l[f];
+            outRight[k + f] = r[f];
+        }
     }
 }
 
