@@ -470,8 +470,8 @@ void busRun(EngineState& s, int b, const float* inLeft, const float* inRight, co
             DelayCore& core = *bus.delay;
             settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, 1.0f,
                           [&](const float* l, const float* r, const float* x, float* oL, float* oR) {
+                              core.run(l, r, oL, oR, n);
                               for (int k = 0; k < n; ++k) {
-                                  core.frame(l[k], r[k], oL[k], oR[k]);
                                   oL[k] *= scale;
                                   oR[k] *= scale;
                                   const float duck = values[k].duck[b];
