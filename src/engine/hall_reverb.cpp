@@ -42,12 +42,13 @@ void hadamard16Loops(float* v) {
 }
 
 // One butterfly stage of the transform with a span fixed at compile time, so every stage unrolls
-// (and the wide ones vectorise); the same additions in the same order as the loops above.
-template <int kSpan>
-void butterflies(float* v) {
+// (and the wide ones vectorise); the same additions in the same order as the loops above. T is a
+// float, or four frames of one line.
+template <int kSpan, class T>
+void butterflies(T* v) {
     for (int i = 0; i < 16; i += 2 * kSpan)
         for (int j = i; j < i + kSpan; ++j) {
-            const float a = v[j], b = v[j + kSpan];
+            const T a = v[j], b = v[j + kSpan];
             v[j] = a + b;
             v[j + kSpan] = a - b;
         }
@@ -119,28 +120,6 @@ Four shuffle(Four a, Four b) {
     return __builtin_shuffle(a, b, FourInts{kA, kB, kC, kD});
 }
 
-// butterflies<1> and <2> inside one vector of four lines, <4> and <8> between vectors.
-void hadamard16(Four* v) {
-    for (int q = 0; q < 4; ++q) {
-        const Four p = shuffle<0, 0, 2, 2>(v[q], v[q]), r = shuffle<1, 1, 3, 3>(v[q], v[q]);
-        v[q] = shuffle<0, 5, 2, 7>(p + r, p - r);
-    }
-    for (int q = 0; q < 4; ++q) {
-        const Four p = shuffle<0, 1, 0, 1>(v[q], v[q]), r = shuffle<2, 3, 2, 3>(v[q], v[q]);
-        v[q] = shuffle<0, 1, 6, 7>(p + r, p - r);
-    }
-    for (int q = 0; q < 4; q += 2) {
-        const Four a = v[q], b = v[q + 1];
-        v[q] = a + b;
-        v[q + 1] = a - b;
-    }
-    for (int q = 0; q < 2; ++q) {
-        const Four a = v[q], b = v[q + 2];
-        v[q] = a + b;
-        v[q + 2] = a - b;
-    }
-}
-
 // Four rows of four to four columns.
 void transpose4(Four& r0, Four& r1, Four& r2, Four& r3) {
     const Four t0 = shuffle<0, 4, 1, 5>(r0, r1), t1 = shuffle<0, 4, 1, 5>(r2, r3);
@@ -149,6 +128,17 @@ void transpose4(Four& r0, Four& r1, Four& r2, Four& r3) {
     r1 = shuffle<2, 3, 6, 7>(t0, t1);
     r2 = shuffle<0, 1, 4, 5>(t2, t3);
     r3 = shuffle<2, 3, 6, 7>(t2, t3);
+}
+
+// to[col][row] = from[row][col] over the given rows and columns, four by four.
+template <class From, class To>
+void transposeBlocks(const From& from, To& to, int rowFirst, int rowEnd, int colFirst, int colEnd) {
+    for (int r = rowFirst; r < rowEnd; r += 4)
+        for (int c = colFirst; c < colEnd; c += 4) {
+            Four v[4] = {load4(&from[r][c]), load4(&from[r + 1][c]), load4(&from[r + 2][c]), load4(&from[r + 3][c])};
+            transpose4(v[0], v[1], v[2], v[3]);
+            for (int k = 0; k < 4; ++k) store4(&to[c + k][r], v[k]);
+        }
 }
 
 }  // namespace
@@ -570,19 +560,8 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         width[k] = width[n - 1];
     }
     // The lengths line by line, for reads four frames at a time.
-    for (int k = 0; k < kPad; k += 4)
-        for (int q = 0; q < 4; ++q) {
-            Four r[4] = {load4(&lengthByFrame[k][4 * q]), load4(&lengthByFrame[k + 1][4 * q]),
-                         load4(&lengthByFrame[k + 2][4 * q]), load4(&lengthByFrame[k + 3][4 * q])};
-            transpose4(r[0], r[1], r[2], r[3]);
-            for (int l = 0; l < 4; ++l) store4(&lengthAt[4 * q + l][k], r[l]);
-            if (q < 2) {
-                Four d[4] = {load4(&diffByFrame[k][4 * q]), load4(&diffByFrame[k + 1][4 * q]),
-                             load4(&diffByFrame[k + 2][4 * q]), load4(&diffByFrame[k + 3][4 * q])};
-                transpose4(d[0], d[1], d[2], d[3]);
-                for (int l = 0; l < 4; ++l) store4(&diffAt[4 * q + l][k], d[l]);
-            }
-        }
+    transposeBlocks(lengthByFrame, lengthAt, 0, kPad, 0, kLines);
+    transposeBlocks(diffByFrame, diffAt, 0, kPad, 0, 8);
 
     // Predelay: each frame writes, then reads.
     alignas(16) float chain[2][5][kPad];  // each side before and after each diffuser
@@ -666,74 +645,51 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     std::uint32_t w[kLines];
     for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
     alignas(16) float byLine[kLines][kPad];         // the reads, then the feeds, line by line
-    alignas(16) float x[kPad][kLines], y[kPad][kLines], feed[kPad][kLines];  // frame by frame
-    for (int k = n; k < kPad; ++k)
-        for (int i = 0; i < kLines; ++i) y[k][i] = feed[k][i] = 0;
+    alignas(16) float x[kPad][kLines], y[kPad][kLines] = {};  // frame by frame
+    alignas(16) float yByLine[kLines][kPad];
     Four damp[4];
     for (int q = 0; q < 4; ++q) damp[q] = load4(&damp_[4 * q]);
-    const Four inL[4] = {load4(kInLeft), load4(kInLeft + 4), load4(kInLeft + 8), load4(kInLeft + 12)};
-    const Four inR[4] = {load4(kInRight), load4(kInRight + 4), load4(kInRight + 8), load4(kInRight + 12)};
-    // Rows of four lines by four frames turned into frame rows, and back.
-    const auto toFrames = [](float (*from)[kPad], float (*to)[kLines], int c, int end) {
-        for (int k = c; k < end; k += 4)
-            for (int q = 0; q < 4; ++q) {
-                Four r[4] = {load4(&from[4 * q][k]), load4(&from[4 * q + 1][k]), load4(&from[4 * q + 2][k]),
-                             load4(&from[4 * q + 3][k])};
-                transpose4(r[0], r[1], r[2], r[3]);
-                for (int f = 0; f < 4; ++f) store4(&to[k + f][4 * q], r[f]);
-            }
-    };
-    const auto toLines = [](float (*from)[kLines], float (*to)[kPad], int c, int end) {
-        for (int k = c; k < end; k += 4)
-            for (int q = 0; q < 4; ++q) {
-                Four r[4] = {load4(&from[k][4 * q]), load4(&from[k + 1][4 * q]), load4(&from[k + 2][4 * q]),
-                             load4(&from[k + 3][4 * q])};
-                transpose4(r[0], r[1], r[2], r[3]);
-                for (int l = 0; l < 4; ++l) store4(&to[4 * q + l][k], r[l]);
-            }
-    };
     for (int c = 0; c < n; c += m) {
         const int end = std::min(n, c + m);
         for (int i = 0; i < kLines; ++i)
             readFrames<true>(
                 line_[i], w[i], c, end, ranges[i], [&](int k) { return load4(&lengthAt[i][k]) - 1.0f; },
                 [&](int k, Four taps) { store4(&byLine[i][k], taps); });
-        toFrames(byLine, x, c, end);
+        transposeBlocks(byLine, x, 0, kLines, c, end);
+        // The dampers run from frame to frame, the sixteen lines side by side.
         for (int k = c; k < end; ++k) {
             const float coef = dampCoef[k];
-            Four h[4];
             for (int q = 0; q < 4; ++q) {
                 const Four xq = load4(&x[k][4 * q]);
                 const Four d = flush4(damp[q] + coef * (xq - damp[q]));
                 damp[q] = d;
-                h[q] = load4(&low[k][4 * q]) * d + load4(&high[k][4 * q]) * (xq - d);
-                store4(&y[k][4 * q], h[q]);
-            }
-            hadamard16(h);
-            for (int q = 0; q < 4; ++q)
-                store4(&feed[k][4 * q],
-                       dsp::clamp4(0.25f * h[q] + 0.25f * (a[k] * inL[q] + b[k] * inR[q]), -10000.0f, 10000.0f));
-        }
-        if (m == n) {
-            toLines(feed, byLine, c, end);
-            for (int i = 0; i < kLines; ++i) writeFrames(line_[i], w[i], byLine[i], c, end);
-        } else {
-            // A chunk's last rows past its end are the next chunk's, not yet worked out.
-            for (int i = 0; i < kLines; ++i) {
-                dsp::DelayLine& line = line_[i];
-                for (int k = c; k < end; ++k) line.data[(w[i] + std::uint32_t(k)) & line.mask] = dsp::flush(feed[k][i]);
+                store4(&y[k][4 * q], load4(&low[k][4 * q]) * d + load4(&high[k][4 * q]) * (xq - d));
             }
         }
+        transposeBlocks(y, yByLine, c, end, 0, kLines);
+        // The transform and the feeds of four frames at once, each line a vector of frames.
+        for (int k = c; k < end; k += 4) {
+            Four h[kLines];
+            for (int i = 0; i < kLines; ++i) h[i] = load4(&yByLine[i][k]);
+            butterflies<1>(h);
+            butterflies<2>(h);
+            butterflies<4>(h);
+            butterflies<8>(h);
+            const Four a4 = load4(&a[k]), b4 = load4(&b[k]);
+            for (int i = 0; i < kLines; ++i)
+                store4(&byLine[i][k],
+                       dsp::clamp4(0.25f * h[i] + 0.25f * (a4 * kInLeft[i] + b4 * kInRight[i]), -10000.0f, 10000.0f));
+        }
+        for (int i = 0; i < kLines; ++i) writeFrames(line_[i], w[i], byLine[i], c, end);
     }
     for (int q = 0; q < 4; ++q) store4(&damp_[4 * q], damp[q]);
     for (int i = 0; i < kLines; ++i) line_[i].writeIndex = (w[i] + std::uint32_t(n)) & line_[i].mask;
 
     // The outputs, four frames side by side.
-    toLines(y, byLine, 0, n);
     for (int k = 0; k < n; k += 4) {
         Four left = 0.22f * load4(&early[0][k]), right = 0.22f * load4(&early[1][k]);
         for (int i = 0; i < kLines; ++i) {
-            const Four yi = load4(&byLine[i][k]);
+            const Four yi = load4(&yByLine[i][k]);
             left += kOutLeft[i] * yi;
             right += kOutRight[i] * yi;
         }
