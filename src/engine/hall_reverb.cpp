@@ -618,7 +618,6 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         dsp::DelayLine& line = side == 0 ? earlyL_ : earlyR_;
         const float* spread = side == 0 ? kEarlyLeft : kEarlyRight;
         const float* in = side == 0 ? a : b;
-        // Every tap lies nearer than the length itself.
         const int m = writeFirstChunk(line, rangeAt(marks, markCount, [&](int k) { return earlyAt[k]; }), 0.0f, 2, n);
         const std::uint32_t w = line.writeIndex;
         for (int c = 0; c < n; c += m) {
@@ -634,8 +633,8 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         line.writeIndex = (w + std::uint32_t(n)) & line.mask;
     }
 
-    // The network: every line read for a chunk of frames, then the dampers, the transform and
-    // the feedback frame by frame with the sixteen lines side by side, then the chunk's writes.
+    // The network, a chunk at a time: every line's reads, the dampers from frame to frame, the
+    // transform and the feeds four frames at once, then the chunk's writes.
     int m = n;
     ReadSpan ranges[kLines];
     for (int i = 0; i < kLines; ++i) {
@@ -644,8 +643,8 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     }
     std::uint32_t w[kLines];
     for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
-    alignas(16) float byLine[kLines][kPad];         // the reads, then the feeds, line by line
-    alignas(16) float x[kPad][kLines], y[kPad][kLines] = {};  // frame by frame
+    alignas(16) float byLine[kLines][kPad];                   // the reads, then the feeds, line by line
+    alignas(16) float x[kPad][kLines], y[kPad][kLines] = {};  // frame by frame; y's rows past the run stay 0
     alignas(16) float yByLine[kLines][kPad];
     Four damp[4];
     for (int q = 0; q < 4; ++q) damp[q] = load4(&damp_[4 * q]);
