@@ -442,6 +442,9 @@ void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRi
     s.meters.sendInputs[b] = inputPeak;
 }
 
+// A run the cores take whole: longer ones would go frame by frame.
+static_assert(kRunFrames <= HallCore::kMaxRun && kRunFrames <= DelayCore::kMaxRun);
+
 bool settled(const EngineState& s, int b) {
     const SendBus& bus = s.buses.buses[b];
     return bus.currentType != -1 && bus.currentType == storedType(s.project().sends[b]) && bus.fadeGain >= 1 &&
