@@ -1,8 +1,11 @@
 // The send bus's HALL.
 #include "engine/hall_reverb.h"
 
+#include "engine/line_runs.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kelvo {
@@ -39,12 +42,13 @@ void hadamard16Loops(float* v) {
 }
 
 // One butterfly stage of the transform with a span fixed at compile time, so every stage unrolls
-// (and the wide ones vectorise); the same additions in the same order as the loops above.
-template <int kSpan>
-void butterflies(float* v) {
+// (and the wide ones vectorise); the same additions in the same order as the loops above. T is a
+// float, or four frames of one line.
+template <int kSpan, class T>
+void butterflies(T* v) {
     for (int i = 0; i < 16; i += 2 * kSpan)
         for (int j = i; j < i + kSpan; ++j) {
-            const float a = v[j], b = v[j + kSpan];
+            const T a = v[j], b = v[j + kSpan];
             v[j] = a + b;
             v[j + kSpan] = a - b;
         }
@@ -105,6 +109,36 @@ void readLinearTaps(const dsp::DelayLine& line, float length, const float* sprea
         line.prefetch(i);
     }
     for (int k = 0; k < 8; ++k) out[k] = y0[k] + t[k] * (y1[k] - y0[k]);
+}
+
+using dsp::Four;
+using dsp::FourInts;
+using namespace linerun;
+
+template <int kA, int kB, int kC, int kD>
+Four shuffle(Four a, Four b) {
+    return __builtin_shuffle(a, b, FourInts{kA, kB, kC, kD});
+}
+
+// Four rows of four to four columns.
+void transpose4(Four& r0, Four& r1, Four& r2, Four& r3) {
+    const Four t0 = shuffle<0, 4, 1, 5>(r0, r1), t1 = shuffle<0, 4, 1, 5>(r2, r3);
+    const Four t2 = shuffle<2, 6, 3, 7>(r0, r1), t3 = shuffle<2, 6, 3, 7>(r2, r3);
+    r0 = shuffle<0, 1, 4, 5>(t0, t1);
+    r1 = shuffle<2, 3, 6, 7>(t0, t1);
+    r2 = shuffle<0, 1, 4, 5>(t2, t3);
+    r3 = shuffle<2, 3, 6, 7>(t2, t3);
+}
+
+// to[col][row] = from[row][col] over the given rows and columns, four by four.
+template <class From, class To>
+void transposeBlocks(const From& from, To& to, int rowFirst, int rowEnd, int colFirst, int colEnd) {
+    for (int r = rowFirst; r < rowEnd; r += 4)
+        for (int c = colFirst; c < colEnd; c += 4) {
+            Four v[4] = {load4(&from[r][c]), load4(&from[r + 1][c]), load4(&from[r + 2][c]), load4(&from[r + 3][c])};
+            transpose4(v[0], v[1], v[2], v[3]);
+            for (int k = 0; k < 4; ++k) store4(&to[c + k][r], v[k]);
+        }
 }
 
 }  // namespace
@@ -435,6 +469,240 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     const float side = widthNow_ * (left - right) * 0.5f;
     outLeft = mid + side;
     outRight = mid - side;
+}
+
+void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
+    // A hall that has heard nothing yet takes its shortcut frame by frame.
+    if (pristine_ || n <= 0 || n > kMaxRun) {
+        for (int k = 0; k < n; ++k) frame(inLeft[k], inRight[k], outLeft[k], outRight[k]);
+        return;
+    }
+    constexpr int kPad = kMaxRun + 4;  // room for a last group of four past the run
+    // The control steps and glides of every frame, as frame() takes them, and the filtered inputs.
+    alignas(16) float toPredelay[2][kPad], predelayAt[kPad], diffAt[8][kPad], diffGain[4][kPad], earlyAt[kPad];
+    alignas(16) float diffByFrame[kPad][8], lengthByFrame[kPad][kLines];
+    int marks[8], markCount = 0;  // each segment's first and last frame
+    alignas(16) float lengthAt[kLines][kPad], low[kMaxRun][kLines], high[kMaxRun][kLines];
+    alignas(16) float dampCoef[kPad], outGain[kPad], width[kPad];
+    // Between two control steps every step size holds, so each glide runs over the frames of a
+    // segment with its state in registers.
+    for (int k = 0; k < n;) {
+        tick_.frame([this] { update(true); }, [this] { update(false); });
+        const int end = std::min(n, k + 1 + int(tick_.counter));
+        tick_.counter -= end - k - 1;  // the frames after a control step only count down
+
+        dsp::Svf highL = highPassL_, lowL = lowPassL_, highR = highPassR_, lowR = lowPassR_;
+        for (int f = k; f < end; ++f) {
+            toPredelay[0][f] = lowL.lowPass(highL.highPass(dsp::sample(inLeft[f])));
+            toPredelay[1][f] = lowR.lowPass(highR.highPass(dsp::sample(inRight[f])));
+        }
+        highPassL_ = highL;
+        lowPassL_ = lowL;
+        highPassR_ = highR;
+        lowPassR_ = lowR;
+
+        const float predelayTarget = rate_ * target_.predelay;
+        float smooth = predelaySmooth_, now = predelayNow_;
+        for (int f = k; f < end; ++f) {
+            smooth += predelayCoef_ * (predelayTarget - smooth);
+            now += std::clamp(predelayCoef_ * (smooth - now), -kPredelaySlew, kPredelaySlew);
+            predelayAt[f] = now;
+        }
+        predelaySmooth_ = smooth;
+        predelayNow_ = now;
+
+        for (int q = 0; q < 2; ++q) {
+            Four length = load4(&diffLength_[4 * q]);
+            const Four by = load4(&diffStep_[4 * q]);
+            for (int f = k; f < end; ++f) store4(&diffByFrame[f][4 * q], length += by);
+            store4(&diffLength_[4 * q], length);
+        }
+        for (int j = 0; j < 4; ++j)
+            for (int f = k; f < end; ++f) diffGain[j][f] = diffGain_[j];
+        {
+            float length = earlyLength_;
+            for (int f = k; f < end; ++f) earlyAt[f] = length += earlyStep_;
+            earlyLength_ = length;
+        }
+        for (int q = 0; q < 4; ++q) {
+            Four length = load4(&length_[4 * q]);
+            const Four by = load4(&lengthStep_[4 * q]);
+            for (int f = k; f < end; ++f) store4(&lengthByFrame[f][4 * q], length += by);
+            store4(&length_[4 * q], length);
+        }
+        for (int q = 0; q < 4; ++q) {
+            Four lowNow = load4(&lowGain_[4 * q]), highNow = load4(&highGain_[4 * q]);
+            const Four lowBy = load4(&lowStep_[4 * q]), highBy = load4(&highStep_[4 * q]);
+            for (int f = k; f < end; ++f) {
+                store4(&low[f][4 * q], lowNow += lowBy);
+                store4(&high[f][4 * q], highNow += highBy);
+            }
+            store4(&lowGain_[4 * q], lowNow);
+            store4(&highGain_[4 * q], highNow);
+        }
+        for (int f = k; f < end; ++f) {
+            dampCoef[f] = dampCoef_;
+            outGain[f] = outGain_;
+            width[f] = widthNow_;
+        }
+        marks[markCount++] = k;
+        marks[markCount++] = end - 1;
+        k = end;
+    }
+    // The last frame's values fill the lanes past the run, so every lane reads a real position.
+    for (int k = n; k < kPad; ++k) {
+        predelayAt[k] = predelayAt[n - 1];
+        for (int j = 0; j < 8; ++j) diffByFrame[k][j] = diffByFrame[n - 1][j];
+        for (int j = 0; j < 4; ++j) diffGain[j][k] = diffGain[j][n - 1];
+        earlyAt[k] = earlyAt[n - 1];
+        for (int i = 0; i < kLines; ++i) lengthByFrame[k][i] = lengthByFrame[n - 1][i];
+        outGain[k] = outGain[n - 1];
+        width[k] = width[n - 1];
+    }
+    // The lengths line by line, for reads four frames at a time.
+    transposeBlocks(lengthByFrame, lengthAt, 0, kPad, 0, kLines);
+    transposeBlocks(diffByFrame, diffAt, 0, kPad, 0, 8);
+
+    // Predelay: each frame writes, then reads.
+    alignas(16) float chain[2][5][kPad];  // each side before and after each diffuser
+    for (int side = 0; side < 2; ++side) {
+        dsp::DelayLine& line = side == 0 ? predelayL_ : predelayR_;
+        // The predelay's glide turns about, so its range is taken frame by frame.
+        ReadSpan range{predelayAt[0], predelayAt[0]};
+        for (int k = 1; k < n; ++k) {
+            range.least = std::min(range.least, predelayAt[k]);
+            range.most = std::max(range.most, predelayAt[k]);
+        }
+        const int m = writeFirstChunk(line, range, 1.0f, 3, n);
+        const std::uint32_t w = line.writeIndex;
+        for (int c = 0; c < n; c += m) {
+            const int end = std::min(n, c + m);
+            writeFrames(line, w, toPredelay[side], c, end);
+            readFrames<true>(
+                line, w + 1, c, end, range, [&](int k) { return load4(&predelayAt[k]); },
+                [&](int k, Four taps) { store4(&chain[side][0][k], taps); });
+        }
+        line.writeIndex = (w + std::uint32_t(n)) & line.mask;
+    }
+
+    // Diffusers: each frame reads, then writes; the all-pass of a stage runs four frames at once.
+    for (int j = 0; j < 8; ++j) {
+        dsp::DelayLine& line = diffuser_[j];
+        const int side = j / 4, stage = j % 4;
+        const ReadSpan range = rangeAt(marks, markCount, [&](int k) { return diffAt[j][k] - 1.0f; });
+        const int m = readFirstChunk(line, range, n);
+        const std::uint32_t w = line.writeIndex;
+        const float* in = chain[side][stage];
+        float* out = chain[side][stage + 1];
+        for (int c = 0; c < n; c += m) {
+            const int end = std::min(n, c + m);
+            alignas(16) float v[kPad];
+            readFrames<true>(
+                line, w, c, end, range, [&](int k) { return load4(&diffAt[j][k]) - 1.0f; },
+                [&](int k, Four d) {
+                    const Four g = load4(&diffGain[stage][k]);
+                    const Four vl = load4(&in[k]) + g * d;
+                    store4(&v[k], vl);
+                    store4(&out[k], d - g * vl);
+                });
+            writeFrames(line, w, v, c, end);
+        }
+        line.writeIndex = (w + std::uint32_t(n)) & line.mask;
+    }
+    const float* a = chain[0][4];
+    const float* b = chain[1][4];
+
+    // Early reflections: each frame writes, then reads its eight taps (all nearer than the length).
+    alignas(16) float early[2][kPad];
+    for (int side = 0; side < 2; ++side) {
+        dsp::DelayLine& line = side == 0 ? earlyL_ : earlyR_;
+        const float* spread = side == 0 ? kEarlyLeft : kEarlyRight;
+        const float* in = side == 0 ? a : b;
+        const int m = writeFirstChunk(line, rangeAt(marks, markCount, [&](int k) { return earlyAt[k]; }), 0.0f, 2, n);
+        const std::uint32_t w = line.writeIndex;
+        for (int c = 0; c < n; c += m) {
+            const int end = std::min(n, c + m);
+            writeFrames(line, w, in, c, end);
+            for (int k = c; k < end; k += 4) store4(&early[side][k], splat(0.0f));
+            for (int t = 0; t < 8; ++t)
+                readFrames<false>(
+                    line, w + 1, c, end, rangeAt(marks, markCount, [&](int k) { return earlyAt[k] * spread[t]; }),
+                    [&](int k) { return load4(&earlyAt[k]) * spread[t]; },
+                    [&](int k, Four taps) { store4(&early[side][k], load4(&early[side][k]) + kEarlyGains[t] * taps); });
+        }
+        line.writeIndex = (w + std::uint32_t(n)) & line.mask;
+    }
+
+    // The network, a chunk at a time: every line's reads, the dampers from frame to frame, the
+    // transform and the feeds four frames at once, then the chunk's writes.
+    int m = n;
+    ReadSpan ranges[kLines];
+    for (int i = 0; i < kLines; ++i) {
+        ranges[i] = rangeAt(marks, markCount, [&](int k) { return lengthAt[i][k] - 1.0f; });
+        m = std::min(m, readFirstChunk(line_[i], ranges[i], n));
+    }
+    std::uint32_t w[kLines];
+    for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
+    alignas(16) float byLine[kLines][kPad];                   // the reads, then the feeds, line by line
+    alignas(16) float x[kPad][kLines], y[kPad][kLines] = {};  // frame by frame; y's rows past the run stay 0
+    alignas(16) float yByLine[kLines][kPad];
+    Four damp[4];
+    for (int q = 0; q < 4; ++q) damp[q] = load4(&damp_[4 * q]);
+    for (int c = 0; c < n; c += m) {
+        const int end = std::min(n, c + m);
+        for (int i = 0; i < kLines; ++i)
+            readFrames<true>(
+                line_[i], w[i], c, end, ranges[i], [&](int k) { return load4(&lengthAt[i][k]) - 1.0f; },
+                [&](int k, Four taps) { store4(&byLine[i][k], taps); });
+        transposeBlocks(byLine, x, 0, kLines, c, end);
+        // The dampers run from frame to frame, the sixteen lines side by side.
+        for (int k = c; k < end; ++k) {
+            const float coef = dampCoef[k];
+            for (int q = 0; q < 4; ++q) {
+                const Four xq = load4(&x[k][4 * q]);
+                const Four d = flush4(damp[q] + coef * (xq - damp[q]));
+                damp[q] = d;
+                store4(&y[k][4 * q], load4(&low[k][4 * q]) * d + load4(&high[k][4 * q]) * (xq - d));
+            }
+        }
+        transposeBlocks(y, yByLine, c, end, 0, kLines);
+        // The transform and the feeds of four frames at once, each line a vector of frames.
+        for (int k = c; k < end; k += 4) {
+            Four h[kLines];
+            for (int i = 0; i < kLines; ++i) h[i] = load4(&yByLine[i][k]);
+            butterflies<1>(h);
+            butterflies<2>(h);
+            butterflies<4>(h);
+            butterflies<8>(h);
+            const Four a4 = load4(&a[k]), b4 = load4(&b[k]);
+            for (int i = 0; i < kLines; ++i)
+                store4(&byLine[i][k],
+                       dsp::clamp4(0.25f * h[i] + 0.25f * (a4 * kInLeft[i] + b4 * kInRight[i]), -10000.0f, 10000.0f));
+        }
+        for (int i = 0; i < kLines; ++i) writeFrames(line_[i], w[i], byLine[i], c, end);
+    }
+    for (int q = 0; q < 4; ++q) store4(&damp_[4 * q], damp[q]);
+    for (int i = 0; i < kLines; ++i) line_[i].writeIndex = (w[i] + std::uint32_t(n)) & line_[i].mask;
+
+    // The outputs, four frames side by side.
+    for (int k = 0; k < n; k += 4) {
+        Four left = 0.22f * load4(&early[0][k]), right = 0.22f * load4(&early[1][k]);
+        for (int i = 0; i < kLines; ++i) {
+            const Four yi = load4(&yByLine[i][k]);
+            left += kOutLeft[i] * yi;
+            right += kOutRight[i] * yi;
+        }
+        const Four gain = load4(&outGain[k]);
+        left *= gain;
+        right *= gain;
+        const Four mid = (left + right) * 0.5f;
+        const Four side = load4(&width[k]) * (left - right) * 0.5f;
+        const Four l = mid + side, r = mid - side;
+        for (int f = 0; f < 4 && k + f < n; ++f) {
+            outLeft[k + f] = l[f];
+            outRight[k + f] = r[f];
+        }
+    }
 }
 
 void HallCore::render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,

@@ -45,6 +45,11 @@ public:
     void frame(float inLeft, float inRight, float& outLeft, float& outRight);
     // The same frame written line by line, kept so tests can hold the fast one to it sample for sample.
     void frameReference(float inLeft, float inRight, float& outLeft, float& outRight);
+    // Up to kMaxRun frames, sample for sample as frame() one by one: the control steps of every
+    // frame first, then each stage of the chain over all frames (its line reads four frames at a
+    // time) wherever a line's reads lie further back than the frames it writes meanwhile.
+    static constexpr int kMaxRun = 32;
+    void run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames);
 
     // Zeroes every line and state and re-seeds the line modulators: the same tail after every reset.
     void clear();

@@ -442,6 +442,9 @@ void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRi
     s.meters.sendInputs[b] = inputPeak;
 }
 
+// A run the cores take whole: longer ones would go frame by frame.
+static_assert(kRunFrames <= HallCore::kMaxRun && kRunFrames <= DelayCore::kMaxRun);
+
 bool settled(const EngineState& s, int b) {
     const SendBus& bus = s.buses.buses[b];
     return bus.currentType != -1 && bus.currentType == storedType(s.project().sends[b]) && bus.fadeGain >= 1 &&
@@ -470,8 +473,8 @@ void busRun(EngineState& s, int b, const float* inLeft, const float* inRight, co
             DelayCore& core = *bus.delay;
             settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, 1.0f,
                           [&](const float* l, const float* r, const float* x, float* oL, float* oR) {
+                              core.run(l, r, oL, oR, n);
                               for (int k = 0; k < n; ++k) {
-                                  core.frame(l[k], r[k], oL[k], oR[k]);
                                   oL[k] *= scale;
                                   oR[k] *= scale;
                                   const float duck = values[k].duck[b];
@@ -497,7 +500,10 @@ void busRun(EngineState& s, int b, const float* inLeft, const float* inRight, co
             settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, framed(*bus.tape));
             break;
         case FxType::HALL:
-            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, framed(*bus.hall));
+            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale,
+                          [&](const float* l, const float* r, const float*, float* oL, float* oR) {
+                              bus.hall->run(l, r, oL, oR, n);
+                          });
             break;
         case FxType::PLATE:
             settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, framed(*bus.plate));

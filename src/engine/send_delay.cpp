@@ -1,6 +1,8 @@
 // The send bus's stereo DELAY.
 #include "engine/send_delay.h"
 
+#include "engine/line_runs.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -174,6 +176,138 @@ void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& o
 
     outLeft = wetLeft;
     outRight = wetRight;
+}
+
+void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
+    using namespace linerun;
+    // A snap, a delay that has heard nothing yet: frame by frame.
+    if (needsSnap_ || pristine_ || n <= 0 || n > kMaxRun) {
+        for (int k = 0; k < n; ++k) frame(inLeft[k], inRight[k], outLeft[k], outRight[k]);
+        return;
+    }
+    constexpr int kPad = kMaxRun + 4;  // room for a last group of four past the run
+    alignas(16) float in[2][kPad] = {}, feedback[kPad] = {}, pingPong[kPad] = {}, at[2][kPad];
+    alignas(16) float wow[kPad], drift[kPad], wowPhase[kPad], flutterPhase[kPad];
+    // The filters' designs of each segment between two control steps, from its first frame.
+    struct Design {
+        int first;
+        dsp::Svf lowL, lowR, highL, highR;
+    } designs[kMaxRun / 16 + 2];
+    int segments = 0;
+    const float d = target_.timeSeconds * rate_;
+    for (int k = 0; k < n;) {
+        if (counter16_ <= 0) {
+            updateCoefficients(filterCoef_);
+            counter16_ = 15;
+        } else {
+            --counter16_;
+        }
+        const int end = std::min(n, k + 1 + int(counter16_));
+        counter16_ -= end - k - 1;  // the frames after a control step only count down
+        designs[segments++] = {k, lowCutL_, lowCutR_, highCutL_, highCutR_};
+        for (int f = k; f < end; ++f) {
+            in[0][f] = dsp::sample(inLeft[f]);
+            in[1][f] = dsp::sample(inRight[f]);
+            feedback[f] = feedbackNow_ += paramCoef_ * (target_.feedback - feedbackNow_);
+            pingPong[f] = pingPongNow_ += paramCoef_ * (target_.pingPong - pingPongNow_);
+            wow[f] = wowNow_ += paramCoef_ * (target_.wow - wowNow_);
+            drift[f] = drift_ += driftCoef_ * (driftTarget_ - drift_);
+            wowPhase[f] = wowPhase_ = dsp::wrap01(wowPhase_ + wowStep_);
+            flutterPhase[f] = flutterPhase_ = dsp::wrap01(flutterPhase_ + flutterStep_);
+            for (int c = 0; c < 2; ++c) {
+                delaySmooth_[c] += timeCoef_ * (d - delaySmooth_[c]);
+                delayNow_[c] += std::clamp(timeCoef_ * (delaySmooth_[c] - delayNow_[c]), -kTimeSlew, kTimeSlew);
+                at[c][f] = delayNow_[c];
+            }
+        }
+        k = end;
+    }
+    for (int k = n; k < kPad; ++k) {
+        wow[k] = wow[n - 1];
+        drift[k] = drift[n - 1];
+        wowPhase[k] = wowPhase[n - 1];
+        flutterPhase[k] = flutterPhase[n - 1];
+        at[0][k] = at[0][n - 1];
+        at[1][k] = at[1][n - 1];
+    }
+    // The wow and flutter of four frames at once, and the read positions.
+    const float wowDepth = rate_ * 0.0025f, flutterDepth = rate_ * 0.00012f;
+    for (int k = 0; k < kPad; k += 4) {
+        const Four m = load4(&wow[k]) * (wowDepth * (0.35f * load4(&drift[k]) + 0.65f * dsp::psin4(load4(&wowPhase[k]))) +
+                                         flutterDepth * dsp::psin4(load4(&flutterPhase[k])));
+        for (int c = 0; c < 2; ++c) {
+            const Four g = load4(&at[c][k]) + m;
+            store4(&at[c][k], dsp::select4(g < 2.0f, splat(2.0f), g) - 1.0f);
+        }
+    }
+
+    dsp::DelayLine* lines[2] = {&left_, &right_};
+    ReadSpan spans[2];
+    int m = n;
+    for (int c = 0; c < 2; ++c) {
+        spans[c] = {at[c][0], at[c][0]};
+        for (int k = 1; k < n; ++k) {
+            spans[c].least = std::min(spans[c].least, at[c][k]);
+            spans[c].most = std::max(spans[c].most, at[c][k]);
+        }
+        m = std::min(m, readFirstChunk(*lines[c], spans[c], n));
+    }
+    const std::uint32_t w[2] = {left_.writeIndex, right_.writeIndex};
+    alignas(16) float wet[2][kPad] = {}, to[2][kPad];
+    dsp::Svf lowL = lowCutL_, lowR = lowCutR_, highL = highCutL_, highR = highCutR_;
+    int segment = 0;
+    for (int c = 0; c < n; c += m) {
+        const int end = std::min(n, c + m);
+        for (int side = 0; side < 2; ++side)
+            readFrames<true>(
+                *lines[side], w[side], c, end, spans[side], [&](int k) { return load4(&at[side][k]); },
+                [&](int k, Four taps) { store4(&wet[side][k], taps); });
+        // The filters frame by frame, each segment with its own design.
+        for (int k = c; k < end; ++k) {
+            while (segment + 1 < segments && designs[segment + 1].first <= k) ++segment;
+            if (designs[segment].first == k) {
+                const Design& design = designs[segment];
+                const auto take = [](dsp::Svf& to, const dsp::Svf& from) {
+                    to.k = from.k;
+                    to.a1 = from.a1;
+                    to.a2 = from.a2;
+                    to.a3 = from.a3;
+                };
+                take(lowL, design.lowL);
+                take(lowR, design.lowR);
+                take(highL, design.highL);
+                take(highR, design.highR);
+            }
+            wet[0][k] = highL.lowPass(lowL.highPass(wet[0][k]));
+            wet[1][k] = highR.lowPass(lowR.highPass(wet[1][k]));
+        }
+        // Unity for small values, bounded by ±1/0.35 so high feedback settles instead of running away.
+        constexpr float kDrive = 0.35f;
+        const auto clip = [](Four x) {
+            x = dsp::clamp4(x, -3.0f, 3.0f);
+            const Four x2 = x * x;
+            return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+        };
+        for (int k = c; k < end; k += 4) {
+            const Four p = load4(&pingPong[k]), q = 1.0f - p, f = load4(&feedback[k]);
+            const Four inL = load4(&in[0][k]), inR = load4(&in[1][k]);
+            const Four wetL = load4(&wet[0][k]), wetR = load4(&wet[1][k]);
+            const Four toLeft = inL * q + (inL + inR) * 0.5f * p + f * (q * wetL + p * wetR);
+            const Four toRight = inR * q + f * (p * wetL + q * wetR);
+            store4(&to[0][k], clip(kDrive * toLeft) / kDrive);
+            store4(&to[1][k], clip(kDrive * toRight) / kDrive);
+        }
+        for (int side = 0; side < 2; ++side) writeFrames(*lines[side], w[side], to[side], c, end);
+    }
+    lowCutL_ = lowL;
+    lowCutR_ = lowR;
+    highCutL_ = highL;
+    highCutR_ = highR;
+    for (int side = 0; side < 2; ++side) lines[side]->writeIndex = (w[side] + std::uint32_t(n)) & lines[side]->mask;
+    for (int k = 0; k < n; ++k) {
+        outLeft[k] = wet[0][k];
+        outRight[k] = wet[1][k];
+    }
 }
 
 void DelayCore::render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,

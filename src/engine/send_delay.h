@@ -46,6 +46,10 @@ public:
     // The same frame without its shortcut for a delay that has heard nothing yet, kept so tests
     // can hold the fast one to it sample for sample.
     void frameReference(float inLeft, float inRight, float& outLeft, float& outRight);
+    // Up to kMaxRun frames, sample for sample as frame() one by one: the glides of every frame
+    // first, then the line reads, the filters and the feedback writes over all frames.
+    static constexpr int kMaxRun = 32;
+    void run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames);
 
     // Empties the lines and restarts every state, as a type change to DELAY does.
     void clear();

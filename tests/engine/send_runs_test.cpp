@@ -1,0 +1,150 @@
+// The send cores over a run against the same core frame by frame: the same samples, bit for bit,
+// with the settings gliding, runs of every length and rates where the lines get short.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/dsp.h"
+#include "engine/hall_reverb.h"
+#include "engine/send_delay.h"
+#include "model/project.h"
+
+namespace kelvo {
+namespace send_runs_test {
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+HallValues hall(float size, float decay, float damping, float predelay, float mod, float width) {
+    HallValues v{};
+    v.size = size;
+    v.decay = decay;
+    v.damping = damping;
+    v.predelay = predelay;
+    v.mod = mod;
+    v.width = width;
+    return v;
+}
+
+struct HallCase {
+    const char* name;
+    double rate;
+    HallValues first, second;  // the second set arrives half-way, so the core glides between them
+};
+
+// Renders `seconds` of bursts and silence (after a quiet start) through `fast` a run at a time
+// and through `reference` frame by frame; `set(core, first)` hands both the settings of the first
+// or the second half. Returns the peak of the last 3000 frames; fails at the first difference.
+template <class Core, class Set>
+float compareRuns(Core& fast, Core& reference, double rate, float amplitude, Set&& set) {
+    dsp::Xorshift noise{0x5eed1234u}, lengths{0x0badf00du};
+    const int total = int(rate / 2);
+    constexpr int kMax = Core::kMaxRun;
+    float inL[kMax], inR[kMax], l[kMax], r[kMax];
+    float peak = 0;
+    for (int i = 0; i < total;) {
+        // Mostly whole runs, now and then a short one, so the runs fall across the control steps.
+        const int n = lengths.next() % 4 == 0 ? 1 + int(lengths.next() % kMax) : kMax;
+        if (i / 256 != (i + n) / 256 || i == 0) {
+            set(fast, i < total / 2);
+            set(reference, i < total / 2);
+        }
+        for (int k = 0; k < n; ++k) {
+            const bool burst = i + k > 300 && ((i + k) / 3000) % 2 == 0;
+            inL[k] = burst ? amplitude * noise.bipolar() : 0;
+            inR[k] = burst ? amplitude * noise.bipolar() : 0;
+        }
+        fast.run(inL, inR, l, r, n);
+        for (int k = 0; k < n; ++k) {
+            float rl = 0, rr = 0;
+            reference.frame(inL[k], inR[k], rl, rr);
+            if (!sameBits(l[k], rl) || !sameBits(r[k], rr)) {
+                ADD_FAILURE() << "frame " << i + k << ": " << l[k] << " " << r[k] << " against " << rl << " " << rr;
+                return 0;
+            }
+            if (i + k > total - 3000) peak = std::max({peak, std::fabs(l[k]), std::fabs(r[k])});
+        }
+        i += n;
+    }
+    return peak;
+}
+
+void PrintTo(const HallCase& c, std::ostream* os) { *os << c.name; }
+
+class HallRuns : public testing::TestWithParam<HallCase> {};
+
+TEST_P(HallRuns, RunMatchesFrameByFrame) {
+    const HallCase& c = GetParam();
+    auto fast = std::make_unique<HallCore>(c.rate);
+    auto reference = std::make_unique<HallCore>(c.rate);
+    const float peak = compareRuns(*fast, *reference, c.rate, 0.5f,
+                                   [&](HallCore& core, bool first) { core.setValues(first ? c.first : c.second); });
+    EXPECT_GT(peak, 1e-4f) << "the tail should still ring";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, HallRuns,
+    testing::Values(HallCase{"defaults", 48000, HallValues{}, HallValues{}},
+                    HallCase{"small_to_huge", 48000, hall(0, 0.1f, 0, 0, 0, 0), hall(1, 1, 1, 0.25f, 1, 1)},
+                    HallCase{"huge_to_small", 48000, hall(1, 0.9f, 0.2f, 0.1f, 1, 0.5f),
+                             hall(0.1f, 0.3f, 0.8f, 0.01f, 0.2f, 1)},
+                    // At 8 kHz the diffusers are shorter than a run: the run splits its passes.
+                    HallCase{"short_lines", 8000, hall(0, 0.6f, 0.3f, 0, 1, 0.7f), hall(0.2f, 0.9f, 0.6f, 0.001f, 0.5f, 1)},
+                    HallCase{"high_rate", 96000, hall(0.7f, 0.8f, 0.4f, 0.03f, 0.6f, 0.9f),
+                             hall(0.3f, 0.5f, 0.9f, 0.2f, 0, 0.2f)}),
+    [](const testing::TestParamInfo<HallCase>& info) { return std::string(info.param.name); });
+
+struct DelayCase {
+    const char* name;
+    double rate;
+    float amplitude;
+    DelayParams first, second;
+};
+
+DelayParams delay(float seconds, float feedback, float pingPong, float lowCutHz, float highCutHz, float wow) {
+    return DelayParams{.timeSeconds = seconds,
+                       .feedback = feedback,
+                       .pingPong = pingPong,
+                       .lowCutHz = lowCutHz,
+                       .highCutHz = highCutHz,
+                       .wow = wow};
+}
+
+void PrintTo(const DelayCase& c, std::ostream* os) { *os << c.name; }
+
+class DelayRuns : public testing::TestWithParam<DelayCase> {};
+
+TEST_P(DelayRuns, RunMatchesFrameByFrame) {
+    const DelayCase& c = GetParam();
+    auto fast = std::make_unique<DelayCore>(c.rate);
+    auto reference = std::make_unique<DelayCore>(c.rate);
+    const float peak = compareRuns(*fast, *reference, c.rate, c.amplitude,
+                                   [&](DelayCore& core, bool first) { core.setParams(first ? c.first : c.second); });
+    EXPECT_GT(peak, 1e-4f) << "the echoes should still sound";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, DelayRuns,
+    testing::Values(DelayCase{"defaults", 48000, 0.5f, DelayParams{}, DelayParams{}},
+                    // The time glides half a sample a frame: the reads' whole part moves within a run.
+                    DelayCase{"time_glides", 48000, 0.5f, delay(0.25f, 0.9f, 0.2f, 300, 5500, 1),
+                              delay(0.05f, 0.6f, 0.8f, 300, 5500, 0)},
+                    // The cuts sweep, so every control step designs new filters.
+                    DelayCase{"cuts_sweep", 48000, 0.5f, delay(0.1f, 0.5f, 0.5f, 10, 20000, 0.3f),
+                              delay(0.12f, 0.5f, 0.5f, 2000, 400, 0.3f)},
+                    // Loud input at full feedback drives the saturator.
+                    DelayCase{"saturating", 48000, 4.0f, delay(0.02f, 0.95f, 1, 20, 12000, 0.5f),
+                              delay(0.03f, 0.95f, 0, 20, 12000, 0.5f)},
+                    // A few samples of delay at 8 kHz, under the wow's reach: the run splits its
+                    // passes and the position stops at its floor.
+                    DelayCase{"shorter_than_a_run", 8000, 0.5f, delay(0.001f, 0.7f, 0.5f, 50, 3000, 1),
+                              delay(0.003f, 0.8f, 0.3f, 50, 3000, 0.2f)}),
+    [](const testing::TestParamInfo<DelayCase>& info) { return std::string(info.param.name); });
+
+}  // namespace send_runs_test
+}  // namespace kelvo
