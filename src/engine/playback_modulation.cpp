@@ -33,22 +33,11 @@ double playhead(const EngineState& s) { return playheadPosition(s.transport); }
 
 const macros::Plan& planOf(const EngineState& s, int track) { return s.plans[s.activeSlot][track]; }
 
-// A listed track target's value in its units: PITCH is +-24 semitones, the rest go through the
-// target's registry row (NaN without one).
-float trackUnits(int target, const param::Info* row, float n) {
-    if (std::isnan(n)) return kNaN;
-    if (target == automation::kPitchTarget) return (n - 0.5f) * 48.0f;
-    return row != nullptr ? param::fromNormalized(*row, n) : kNaN;
-}
-
-// The Lane's value at `at` (1/16 Step); the cursor keeps the last point at or before it.
-float laneValueAt(EngineState& s, int lane, double at, float fallback) {
+// The Lane's value at `at` (1/16 Step) by a search from its cursor, which keeps the last point at
+// or before it; a stretch between two points is kept as the Lane's segment.
+[[gnu::noinline]] float laneValueSearch(EngineState& s, int lane, double at, float fallback) {
     std::int32_t& cursor = s.laneCursors[lane];
     LaneSegment& segment = s.laneSegments[lane];
-    if (segment.point == cursor && segment.point >= 0 && at >= segment.from && at < segment.to) {
-        const double r = (at - segment.from) / (segment.to - segment.from);
-        return segment.value + segment.rise * float(r);
-    }
     const Project& p = s.project();
     const AutomationLane& l = p.lanes[lane];
     const int first = l.first;
@@ -78,6 +67,31 @@ float laneValueAt(EngineState& s, int lane, double at, float fallback) {
     segment = LaneSegment{.point = c, .from = time(c), .to = time(c + 1), .value = value(c), .rise = value(c + 1) - value(c)};
     const double r = (at - time(c)) / (time(c + 1) - time(c));
     return value(c) + (value(c + 1) - value(c)) * float(r);
+}
+
+// The Lane's value at `at`: inside the kept segment only the interpolation, the same arithmetic
+// as the search's, so the same value.
+float laneValueAt(EngineState& s, int lane, double at, float fallback) {
+    const LaneSegment& segment = s.laneSegments[lane];
+    if (segment.point == s.laneCursors[lane] && segment.point >= 0 && at >= segment.from && at < segment.to) {
+        const double r = (at - segment.from) / (segment.to - segment.from);
+        return segment.value + segment.rise * float(r);
+    }
+    return laneValueSearch(s, lane, at, fallback);
+}
+
+// Each LFO's own rate in cycles per second, which a moved rate drifts the phase from.
+void lfoBases(EngineState& s) {
+    const Project& p = s.project();
+    for (int k = 0; k < kMaxTracks; ++k) {
+        const Track& track = p.tracks[k];
+        for (int lfo = 0; lfo < 2; ++lfo) {
+            const int sync = lfo == 0 ? track.lfoSync : track.lfo2Sync;
+            const float stored = lfo == 0 ? track.lfoRate : track.lfo2Rate;
+            const double cyclesPerStep = syncCyclesPerStep(sync);
+            s.modulation.lfoBase[k][lfo] = cyclesPerStep > 0 ? cyclesPerStep * p.bpm / 15.0 : double(stored);
+        }
+    }
 }
 
 // The knob touches as the command drain left them, into the values the readers see.
@@ -202,7 +216,8 @@ void buildLists(EngineState& s) {
                                              .slot = m.trackLane[k][t],
                                              .lastNormalized = kNaN,
                                              .lastValue = kNaN,
-                                             .row = automation::targetInfo(t)};
+                                             .units = unitsConversion(automation::targetInfo(t),
+                                                                      t == automation::kPitchTarget)};
         }
         m.listCount[k] = std::uint8_t(n);
     }
@@ -214,9 +229,27 @@ void buildLists(EngineState& s) {
                                       .lane = std::uint8_t(ref.owner * kLanesPerOwner + ref.slot),
                                       .lastNormalized = kNaN,
                                       .lastValue = kNaN,
-                                      .row = automation::targetInfo(automation::kFirstMasterTarget + i)};
+                                      .units = unitsConversion(automation::targetInfo(automation::kFirstMasterTarget + i),
+                                                               false)};
     }
     m.busListCount = n;
+}
+
+// Track k's ENGINE1..4 values with the playhead at `at` (1/16 Step).
+void engineControlsAt(EngineState& s, int k, double at) {
+    const ModulationState& m = s.modulation;
+    TrackPlayback& pb = s.playback[k];
+    const Track& track = s.project().tracks[k];
+    const bool on = s.automationPlayback;
+    for (int c = 0; c < 4; ++c) {
+        const float baseline = automation::baseline(track, c);
+        float lane = kNaN;
+        if (on && m.trackLane[k][c] >= 0) lane = laneValueAt(s, k * kLanesPerOwner + m.trackLane[k][c], at, baseline);
+        pb.automation[c] = lane;
+        if ((pb.macroMask & bit(c)) != 0) pb.engine[c] = pb.macroValue[c];
+        else if (pb.engineTouched[c]) pb.engine[c] = pb.touch[c];
+        else pb.engine[c] = present(lane) ? lane : baseline;
+    }
 }
 
 // Steps shared by the full evaluation and the frame pass.
@@ -224,6 +257,7 @@ void commonSteps(EngineState& s, bool full) {
     ModulationState& m = s.modulation;
     const bool on = s.automationPlayback;
 
+    const double at = 16.0 * playhead(s);
     for (int k = 0; k < kMaxTracks; ++k) {
         if (full) {
             bool driven = false;
@@ -233,10 +267,9 @@ void commonSteps(EngineState& s, bool full) {
         } else if (!m.engineDriven[k]) {
             continue;
         }
-        refreshEngineControls(s, k);
+        engineControlsAt(s, k, at);
     }
 
-    const double at = 16.0 * playhead(s);
     if (on && m.trackLanes) {
         for (int k = 0; k < kMaxTracks; ++k) {
             TrackPlayback& pb = s.playback[k];
@@ -246,7 +279,7 @@ void commonSteps(EngineState& s, bool full) {
                 const float n = laneValueAt(s, lane, at, 0.5f);
                 if (!(n == e.lastNormalized)) {
                     e.lastNormalized = n;
-                    e.lastValue = trackUnits(e.target, e.row, n);
+                    e.lastValue = convertUnits(e.units, n);
                 }
                 pb.automation[e.target] = e.lastValue;
             }
@@ -267,7 +300,7 @@ void commonSteps(EngineState& s, bool full) {
             const float n = laneValueAt(s, e.lane, at, 0.5f);
             if (!(n == e.lastNormalized)) {
                 e.lastNormalized = n;
-                e.lastValue = present(n) && e.row != nullptr ? param::fromNormalized(*e.row, n) : kNaN;
+                e.lastValue = convertUnits(e.units, n);
             }
             s.busPlayback.automation[e.index] = e.lastValue;
         }
@@ -317,29 +350,29 @@ void constructModulation(ModulationState& m) {
     m.lastMacroRefresh = kNaN;
 }
 
+UnitsConversion unitsConversion(const param::Info* row, bool pitch) {
+    using Form = UnitsConversion::Form;
+    if (pitch) return UnitsConversion{.form = Form::PITCH};
+    if (row == nullptr) return UnitsConversion{};
+    UnitsConversion c{.min = row->min, .span = row->max - row->min, .max = row->max, .row = row};
+    if (param::isSpeed(*row)) c.form = Form::ROW;
+    else if (row->curve == param::Curve::LOG && row->min > 0) c.form = Form::POWER;
+    else if (row->curve == param::Curve::INTEGER || row->curve == param::Curve::OPTIONS) c.form = Form::WHOLE;
+    else c.form = Form::LINEAR;
+    if (c.form == Form::POWER) c.ratio = row->max / row->min;
+    return c;
+}
+
 float lanePlaybackValue(EngineState& s, int lane, float fallback) {
     if (lane < 0 || lane >= kLaneCount) return kNaN;
     return laneValueAt(s, lane, 16.0 * playhead(s), fallback);
 }
 
-void refreshEngineControls(EngineState& s, int k) {
-    const ModulationState& m = s.modulation;
-    TrackPlayback& pb = s.playback[k];
-    const Track& track = s.project().tracks[k];
-    const bool on = s.automationPlayback;
-    for (int c = 0; c < 4; ++c) {
-        const float baseline = automation::baseline(track, c);
-        float lane = kNaN;
-        if (on && m.trackLane[k][c] >= 0) lane = lanePlaybackValue(s, k * kLanesPerOwner + m.trackLane[k][c], baseline);
-        pb.automation[c] = lane;
-        if ((pb.macroMask & bit(c)) != 0) pb.engine[c] = pb.macroValue[c];
-        else if (pb.engineTouched[c]) pb.engine[c] = pb.touch[c];
-        else pb.engine[c] = present(lane) ? lane : baseline;
-    }
-}
+void refreshEngineControls(EngineState& s, int k) { engineControlsAt(s, k, 16.0 * playhead(s)); }
 
 void evaluateModulation(EngineState& s) {
     ModulationState& m = s.modulation;
+    lfoBases(s);
     copyTouches(s);
     buildTrackMaps(s);
     buildPerformanceMap(s);
@@ -386,11 +419,10 @@ void controlFrame(EngineState& s, unsigned) {
 
 void lfoPhaseDrift(EngineState& s) {
     constexpr std::uint64_t kRates = (std::uint64_t(1) << kLfoRateTarget) | (std::uint64_t(1) << kLfo2RateTarget);
-    const Project& p = s.project();
+    const auto& base = s.modulation.lfoBase;
     for (int k = 0; k < kMaxTracks; ++k) {
         const TrackPlayback& pb = s.playback[k];
         if (((pb.macroMask | pb.playbackMask) & kRates) == 0) continue;
-        const Track& track = p.tracks[k];
         for (int lfo = 0; lfo < 2; ++lfo) {
             const int t = lfo == 0 ? kLfoRateTarget : kLfo2RateTarget;
             float rate = kNaN;
@@ -398,11 +430,7 @@ void lfoPhaseDrift(EngineState& s) {
             else if (present(pb.touch[t])) rate = pb.touch[t];
             else rate = pb.automation[t];
             if (!std::isfinite(rate)) continue;
-            const int sync = lfo == 0 ? track.lfoSync : track.lfo2Sync;
-            const float stored = lfo == 0 ? track.lfoRate : track.lfo2Rate;
-            const double cyclesPerStep = syncCyclesPerStep(sync);
-            const double base = cyclesPerStep > 0 ? cyclesPerStep * p.bpm / 15.0 : double(stored);
-            s.lfoOffset[k][lfo] += (double(rate) - base) / s.rate;
+            s.lfoOffset[k][lfo] += (double(rate) - base[k][lfo]) / s.rate;
         }
     }
 }

@@ -1,8 +1,11 @@
 // Playback modulation as the frame loop and the sequencer call it: automation, touches, Locks, Macros.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "engine/playback_values.h"
 #include "engine/track_params.h"
@@ -17,6 +20,38 @@ inline constexpr int kLanesPerOwner = 8;
 inline constexpr int kFirstBusLane = 128;          // 8 per bus: send I, send II, master
 inline constexpr int kFirstPerformanceLane = 152;  // 12 master performance lanes
 inline constexpr int kBusOwnerBase = 16;           // owners 16 send I, 17 send II, 18 master
+
+// A Lane's value 0..1 into its target's units, the row's curve found once: the same arithmetic
+// as param::fromNormalized (PITCH: +-24 semitones), so the same value; NaN stays NaN.
+struct UnitsConversion {
+    enum class Form : std::uint8_t { NONE, PITCH, ROW, LINEAR, WHOLE, POWER };
+    Form form = Form::NONE;            // NONE: no row, every value NaN; ROW: through the row itself
+    float min = 0, span = 0, max = 0;  // the row's bounds, and max - min
+    float ratio = 0;                   // POWER: max / min
+    const param::Info* row = nullptr;
+};
+UnitsConversion unitsConversion(const param::Info* row, bool pitch);
+inline float convertUnits(const UnitsConversion& c, float n) {
+    using Form = UnitsConversion::Form;
+    if (std::isnan(n)) return n;
+    switch (c.form) {
+        case Form::NONE: return std::numeric_limits<float>::quiet_NaN();
+        case Form::PITCH: return (n - 0.5f) * 48.0f;
+        case Form::ROW: return param::fromNormalized(*c.row, n);
+        default: break;
+    }
+    float t = n;
+    if (!std::isfinite(t) || t < 0) t = 0;
+    if (t > 1) t = 1;
+    float v;
+    if (c.form == Form::POWER) {
+        v = c.min * std::pow(c.ratio, t);
+    } else {
+        v = c.min + t * c.span;
+        if (c.form == Form::WHOLE) v = std::round(v);
+    }
+    return std::clamp(v, c.min, c.max);
+}
 
 // One lane of a track that plays a target 4..45, with the cache that spares the conversion to
 // units while the Lane holds still.
@@ -33,7 +68,7 @@ struct TrackLaneEntry {
     std::int8_t slot = 0;
     float lastNormalized = 0;          // NaN before the first evaluation
     float lastValue = 0;               // in the target's units
-    const param::Info* row = nullptr;  // the target's registry row; null for PITCH
+    UnitsConversion units{};
 };
 
 struct BusLaneEntry {
@@ -41,7 +76,7 @@ struct BusLaneEntry {
     std::uint8_t lane = 0;   // owner x 8 + slot
     float lastNormalized = 0;
     float lastValue = 0;
-    const param::Info* row = nullptr;
+    UnitsConversion units{};
 };
 
 // Which lane plays a bus target: owner 16..18 and slot, -1 for none.
@@ -67,6 +102,8 @@ struct ModulationState {
     std::array<bool, kMaxTracks> engineDriven{};        // some ENGINE control has a touch or a playing lane
     std::array<bool, kMaxTracks> macroRefresh{};        // the Macros follow time on control frames
     bool anyMacroRefresh = false;
+
+    std::array<std::array<double, 2>, kMaxTracks> lfoBase{};  // LFO 1 and 2 rates of the Project, cycles/s
 
     double lastEvaluation = 0;    // playhead position in Steps; NaN before the first evaluation
     double lastMacroRefresh = 0;  // playhead position in Steps; NaN before the first refresh

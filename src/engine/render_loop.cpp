@@ -75,6 +75,7 @@ void listMovingValues(EngineState& s) {
     if (on && m.performanceLanes)
         for (int e = 0; e < kPerformanceEffects; ++e)
             if (m.performanceLane[e] >= 0) run.value[n++] = &s.busPlayback.performance[e];
+    run.performanceEnd = std::int16_t(n);
     if (on && m.busDriven)
         for (int e = 0; e < m.busListCount; ++e) run.value[n++] = &s.busPlayback.automation[m.busList[e].index];
     run.firstValue[kMaxTracks + 1] = std::int16_t(n);
@@ -155,15 +156,16 @@ void renderFrame(EngineState& s, float* left, float* right, std::uint32_t i) {
 }
 
 // Frame k of the run as the stages of one track read it: the transport's counters and the track's
-// moving values (with `buses`, the buses' too).
-void seeFrame(EngineState& s, int k, int track, bool buses) {
+// moving values (with `performance`, the performance effects' too: of the buses' values a strip
+// reads only those).
+void seeFrame(EngineState& s, int k, int track, bool performance) {
     RunScratch& run = s.run;
     s.transport.frames = run.frames[k];
     s.transport.stepPhase = run.stepPhase[k];
     const auto& values = run.values[k];
     for (int j = run.firstValue[track]; j < run.firstValue[track + 1]; ++j) *run.value[j] = values[j];
-    if (buses)
-        for (int j = run.firstValue[kMaxTracks]; j < run.firstValue[kMaxTracks + 1]; ++j) *run.value[j] = values[j];
+    if (performance)
+        for (int j = run.firstValue[kMaxTracks]; j < run.performanceEnd; ++j) *run.value[j] = values[j];
     if (run.lfoDrift) s.lfoOffset[track] = run.lfoOffset[k][track];
 }
 
