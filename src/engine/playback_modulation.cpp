@@ -60,20 +60,26 @@ const macros::Plan& planOf(const EngineState& s, int track) { return s.plans[s.a
 
     const auto value = [&](int i) { return float(p.lanePoints[i].value) / 65535.0f; };
     const auto gap = [&](int i) { return (p.lanePoints[i].flags & kGapPoint) != 0; };
-    if (c < first) return gap(first) ? kNaN : value(first);
-    if (c == end - 1) return gap(c) ? kNaN : value(c);
-    if (gap(c)) return kNaN;
-    if (gap(c + 1)) return value(c);  // no slope into a gap point
+    constexpr double kEver = std::numeric_limits<double>::infinity();
+    const auto hold = [&](double from, double to, float v) {
+        segment = LaneSegment{.point = c, .holds = true, .from = from, .to = to, .value = v};
+        return v;
+    };
+    if (c < first) return hold(-kEver, time(first), gap(first) ? kNaN : value(first));
+    if (c == end - 1) return hold(time(c), kEver, gap(c) ? kNaN : value(c));
+    if (gap(c)) return hold(time(c), time(c + 1), kNaN);
+    if (gap(c + 1)) return hold(time(c), time(c + 1), value(c));  // no slope into a gap point
     segment = LaneSegment{.point = c, .from = time(c), .to = time(c + 1), .value = value(c), .rise = value(c + 1) - value(c)};
     const double r = (at - time(c)) / (time(c + 1) - time(c));
     return value(c) + (value(c + 1) - value(c)) * float(r);
 }
 
-// The Lane's value at `at`: inside the kept segment only the interpolation, the same arithmetic
-// as the search's, so the same value.
+// The Lane's value at `at`: inside the kept segment the search would stay on the cursor and
+// give what the segment gives.
 float laneValueAt(EngineState& s, int lane, double at, float fallback) {
     const LaneSegment& segment = s.laneSegments[lane];
-    if (segment.point == s.laneCursors[lane] && segment.point >= 0 && at >= segment.from && at < segment.to) {
+    if (segment.point == s.laneCursors[lane] && at >= segment.from && at < segment.to) {
+        if (segment.holds) return segment.value;
         const double r = (at - segment.from) / (segment.to - segment.from);
         return segment.value + segment.rise * float(r);
     }

@@ -55,12 +55,15 @@ inline float convertUnits(const UnitsConversion& c, float n) {
 
 // One lane of a track that plays a target 4..45, with the cache that spares the conversion to
 // units while the Lane holds still.
-// The stretch between two points a Lane's cursor stands on, kept so that a frame inside it costs
-// only the interpolation; the same arithmetic as the full reading, so the same value.
+// The stretch a Lane's cursor stands on, between two points (or before the first, after the
+// last), kept so that a frame inside it costs only the interpolation, the same arithmetic as the
+// full reading, or nothing where the value holds.
 struct LaneSegment {
-    std::int32_t point = -1;    // the cursor it was made for; -1: none
-    double from = 0, to = 0;    // the point's time and the next one's (1/16 Step)
-    float value = 0, rise = 0;  // the point's value, and the next one's less it
+    static constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
+    std::int32_t point = kNone;  // the cursor it was made for
+    bool holds = false;          // the value holds over the stretch (NaN in a gap)
+    double from = 0, to = 0;     // the stretch's bounds (1/16 Step), the end excluded
+    float value = 0, rise = 0;   // the point's value, and the next one's less it
 };
 
 struct TrackLaneEntry {

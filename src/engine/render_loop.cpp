@@ -4,6 +4,7 @@
 // then every stage runs over the whole run, reading each frame as it was. Each stage sees the
 // same values in the same order as frame by frame, so the samples are the same.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/engine.h"
@@ -111,14 +112,26 @@ std::uint32_t runLength(const EngineState& s, std::uint32_t i, std::uint32_t fra
     if (limit <= 1 || !t.playing) return std::uint32_t(limit);
     const double step = 1.0 / stepFrames(s);
     const bool waiting = s.pending.count > 0;
+    // The frames before the next step; a note or mono gate end due at some frame is due at every
+    // later one (the positions only grow), so the first due frame is found by halving.
+    std::array<double, kControlInterval> position;
     double phase = t.stepPhase;
-    for (std::uint32_t k = 1; k < limit; ++k) {
+    std::uint32_t end = std::uint32_t(limit);
+    for (std::uint32_t k = 1; k < end; ++k) {
         phase += step;
-        if (phase >= 0.9999999999) return k;
-        const double position = double(t.stepCount) + phase;
-        if ((waiting && notesDueBy(s, position)) || monoGateDueBy(s, position)) return k;
+        if (phase >= 0.9999999999) end = k;
+        else position[k] = double(t.stepCount) + phase;
     }
-    return std::uint32_t(limit);
+    const auto due = [&](std::uint32_t k) {
+        return (waiting && notesDueBy(s, position[k])) || monoGateDueBy(s, position[k]);
+    };
+    std::uint32_t lo = 1, hi = end;  // the first due frame lies in [lo, hi], hi: none before the end
+    while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        if (due(mid)) hi = mid;
+        else lo = mid + 1;
+    }
+    return hi;
 }
 
 void finishFrame(EngineState& s, std::uint64_t publishInterval) {
