@@ -250,9 +250,21 @@ void runStrips(EngineState& s, std::uint32_t i, int n) {
     run.sendIILeft.fill(0);
     run.sendIIRight.fill(0);
     const auto see = [](EngineState& state, int k, int track) { seeFrame(state, k, track, true); };
+    const StripState& st = s.strips;
     for (int track = 0; track < kMaxTracks; ++track) {
         if (trackStripRun(s, track, i, n, see)) continue;
+        bool seen = true;
         for (int k = 0; k < n; ++k) {
+            // A settled strip's frame off the control frames, without input and with the transport
+            // as it settled, returns at once: it adds nothing and leaves the meters' gain.
+            const bool rests = st.settled[track] && (i + std::uint32_t(k)) % kControlInterval != 0 &&
+                               run.mid[track][k] == 0 && run.side[track][k] == 0 &&
+                               st.settledPlaying[track] == s.transport.playing;
+            seen = !rests;
+            if (rests) {
+                run.stripGain[track][k] = stripMeters(s, track).gain;
+                continue;
+            }
             seeFrame(s, k, track, true);
             s.strips.frameInCall = i + std::uint32_t(k);
             sums.mid[track] = run.mid[track][k];
@@ -261,6 +273,14 @@ void runStrips(EngineState& s, std::uint32_t i, int n) {
             trackStripFrame(s, track);
             run.busSumsFrom(sums, k);
             run.stripGain[track][k] = stripMeters(s, track).gain;
+        }
+        // The state the frame by frame loop leaves: the run's last frame seen and summed.
+        if (!seen) {
+            seeFrame(s, n - 1, track, true);
+            s.strips.frameInCall = i + std::uint32_t(n - 1);
+            sums.mid[track] = run.mid[track][n - 1];
+            sums.side[track] = run.side[track][n - 1];
+            run.busSumsTo(sums, n - 1);
         }
     }
 }
