@@ -214,6 +214,7 @@ void busSummaries(EngineState& s) {
 
 void buildLists(EngineState& s) {
     ModulationState& m = s.modulation;
+    m.listedTracks = 0;
     for (int k = 0; k < kMaxTracks; ++k) {
         int n = 0;
         for (int t = kFirstListed; t < kTrackTargets && n < kLanesPerOwner; ++t) {
@@ -226,6 +227,7 @@ void buildLists(EngineState& s) {
                                                                       t == automation::kPitchTarget)};
         }
         m.listCount[k] = std::uint8_t(n);
+        if (n > 0) m.listedTracks |= std::uint32_t(1) << k;
     }
     int n = 0;
     for (int i = 0; i < kBusTargets; ++i) {
@@ -264,20 +266,22 @@ void commonSteps(EngineState& s, bool full) {
     const bool on = s.automationPlayback;
 
     const double at = 16.0 * playhead(s);
-    for (int k = 0; k < kMaxTracks; ++k) {
-        if (full) {
+    if (full) {
+        m.drivenTracks = 0;
+        for (int k = 0; k < kMaxTracks; ++k) {
             bool driven = false;
             for (int c = 0; c < 4; ++c)
                 driven = driven || s.playback[k].engineTouched[c] || (on && m.trackLane[k][c] >= 0);
             m.engineDriven[k] = driven;
-        } else if (!m.engineDriven[k]) {
-            continue;
+            if (driven) m.drivenTracks |= std::uint32_t(1) << k;
         }
-        engineControlsAt(s, k, at);
     }
+    for (std::uint32_t tracks = m.drivenTracks; tracks != 0; tracks &= tracks - 1)
+        engineControlsAt(s, std::countr_zero(tracks), at);
 
     if (on && m.trackLanes) {
-        for (int k = 0; k < kMaxTracks; ++k) {
+        for (std::uint32_t tracks = m.listedTracks; tracks != 0; tracks &= tracks - 1) {
+            const int k = std::countr_zero(tracks);
             TrackPlayback& pb = s.playback[k];
             for (int i = 0; i < m.listCount[k]; ++i) {
                 TrackLaneEntry& e = m.lists[k][i];
@@ -423,12 +427,23 @@ void controlFrame(EngineState& s, unsigned) {
         if (m.macroRefresh[k]) applyMacros(s, k);
 }
 
-void lfoPhaseDrift(EngineState& s) {
+std::uint32_t lfoDriftTracks(const EngineState& s) {
     constexpr std::uint64_t kRates = (std::uint64_t(1) << kLfoRateTarget) | (std::uint64_t(1) << kLfo2RateTarget);
-    const auto& base = s.modulation.lfoBase;
+    std::uint32_t tracks = 0;
     for (int k = 0; k < kMaxTracks; ++k) {
         const TrackPlayback& pb = s.playback[k];
-        if (((pb.macroMask | pb.playbackMask) & kRates) == 0) continue;
+        if (((pb.macroMask | pb.playbackMask) & kRates) != 0) tracks |= std::uint32_t(1) << k;
+    }
+    return tracks;
+}
+
+void lfoPhaseDrift(EngineState& s) { lfoPhaseDrift(s, lfoDriftTracks(s)); }
+
+void lfoPhaseDrift(EngineState& s, std::uint32_t tracks) {
+    const auto& base = s.modulation.lfoBase;
+    for (; tracks != 0; tracks &= tracks - 1) {
+        const int k = std::countr_zero(tracks);
+        const TrackPlayback& pb = s.playback[k];
         for (int lfo = 0; lfo < 2; ++lfo) {
             const int t = lfo == 0 ? kLfoRateTarget : kLfo2RateTarget;
             float rate = kNaN;
@@ -448,6 +463,7 @@ void modulationProjectTaken(EngineState& s) {
     for (auto& map : m.trackLane) map.fill(-1);
     for (auto& map : m.macroLane) map.fill(-1);
     m.listCount.fill(0);
+    m.listedTracks = 0;
     m.busLane.fill(BusLaneRef{});
     m.busListCount = 0;
     m.performanceLane.fill(-1);

@@ -98,11 +98,13 @@ struct ModulationState {
 
     std::array<std::array<TrackLaneEntry, kLanesPerOwner>, kMaxTracks> lists{};
     std::array<std::uint8_t, kMaxTracks> listCount{};
+    std::uint32_t listedTracks = 0;  // bit k: track k's list holds some lane
     std::array<BusLaneEntry, kBusTargets> busList{};
     std::int32_t busListCount = 0;
 
     std::array<std::uint64_t, kMaxTracks> touchMask{};  // bit t: a touch on target 4..45
     std::array<bool, kMaxTracks> engineDriven{};        // some ENGINE control has a touch or a playing lane
+    std::uint32_t drivenTracks = 0;                     // bit k: engineDriven[k]
     std::array<bool, kMaxTracks> macroRefresh{};        // the Macros follow time on control frames
     bool anyMacroRefresh = false;
 
@@ -138,6 +140,10 @@ void evaluateModulationAtStep(EngineState& s);            // at each played step
 void modulationFrame(EngineState& s);                     // the per-frame pass
 void controlFrame(EngineState& s, unsigned frameInCall);  // Lock collection, Macro refresh
 void lfoPhaseDrift(EngineState& s);                       // keeps modulated LFO rates continuous
+// Tracks (bit k) some of whose LFO rates move, by the Macros' and playback masks; the drift of
+// just those, the masks unchanged since.
+std::uint32_t lfoDriftTracks(const EngineState& s);
+void lfoPhaseDrift(EngineState& s, std::uint32_t tracks);
 // Makes the track's effective engine-control values again: the Macro-offset value, else the
 // touch, else the Lane with automation on, else the Track's resting value.
 void refreshEngineControls(EngineState& s, int track);

@@ -82,22 +82,24 @@ void listMovingValues(EngineState& s) {
     run.firstValue[kMaxTracks + 1] = std::int16_t(n);
 }
 
-// Some LFO rate moves, so lfoPhaseDrift moves the phase offsets each frame. The Macros' masks
-// change only on control frames, which start runs.
-bool lfoDrifts(const EngineState& s) {
-    constexpr std::uint64_t kRates = (std::uint64_t(1) << kLfoRateTarget) | (std::uint64_t(1) << kLfo2RateTarget);
-    for (const TrackPlayback& pb : s.playback)
-        if (((pb.playbackMask | pb.macroMask) & kRates) != 0) return true;
-    return false;
-}
-
-void controlPass(EngineState& s, std::uint32_t i) {
+void framePasses(EngineState& s) {
     advanceTransport(s);
     monoGateEnds(s);
     auditionFrame(s);
     modulationFrame(s);
+}
+
+void controlPass(EngineState& s, std::uint32_t i) {
+    framePasses(s);
     if (i % kControlInterval == 0) controlFrame(s, i);
     lfoPhaseDrift(s);
+}
+
+// The control pass of a run's later frame: never a control frame, so the Macros' masks, which
+// change only there, still name the tracks whose LFO phases drift.
+void runControlPass(EngineState& s, std::uint32_t drifting) {
+    framePasses(s);
+    lfoPhaseDrift(s, drifting);
 }
 
 // How many frames from frame i on (at least 1) make a run: after frame i's control pass, the
@@ -295,7 +297,9 @@ void runMaster(EngineState& s, float* left, float* right, std::uint32_t i, int n
 void renderRun(EngineState& s, float* left, float* right, std::uint32_t i, int n, std::uint64_t publishInterval) {
     RunScratch& run = s.run;
     const int moving = run.firstValue[kMaxTracks + 1];
-    run.lfoDrift = lfoDrifts(s);
+    // Some LFO rate moves: the phase offsets move each frame.
+    const std::uint32_t drifting = lfoDriftTracks(s);
+    run.lfoDrift = drifting != 0;
     for (int k = 0;; ++k) {
         run.frames[k] = s.transport.frames;
         run.stepPhase[k] = s.transport.stepPhase;
@@ -304,7 +308,7 @@ void renderRun(EngineState& s, float* left, float* right, std::uint32_t i, int n
         if (k + 1 == n) break;
         advanceStepPhase(s);
         ++s.transport.frames;
-        controlPass(s, i + std::uint32_t(k) + 1);
+        runControlPass(s, drifting);
     }
     runVoices(s, n);
     runStrips(s, i, n);
