@@ -82,23 +82,21 @@ void listMovingValues(EngineState& s) {
     run.firstValue[kMaxTracks + 1] = std::int16_t(n);
 }
 
-void framePasses(EngineState& s) {
+void controlPass(EngineState& s, std::uint32_t i) {
     advanceTransport(s);
     monoGateEnds(s);
     auditionFrame(s);
     modulationFrame(s);
-}
-
-void controlPass(EngineState& s, std::uint32_t i) {
-    framePasses(s);
     if (i % kControlInterval == 0) controlFrame(s, i);
     lfoPhaseDrift(s);
 }
 
-// The control pass of a run's later frame: never a control frame, so the Macros' masks, which
-// change only there, still name the tracks whose LFO phases drift.
+// The control pass of a run's later frame, as runLength proved it: no step, due note or gate end
+// and no audition, so the transport's pass, the gates' and the audition's do nothing; never a
+// control frame, so the Macros' masks, which change only there, still name the tracks whose LFO
+// phases drift.
 void runControlPass(EngineState& s, std::uint32_t drifting) {
-    framePasses(s);
+    modulationFrame(s);
     lfoPhaseDrift(s, drifting);
 }
 
