@@ -243,14 +243,21 @@ void buildLists(EngineState& s) {
     m.busListCount = n;
 }
 
-// Track k's ENGINE1..4 values with the playhead at `at` (1/16 Step).
-void engineControlsAt(EngineState& s, int k, double at) {
+// Track k's resting ENGINE1..4 values in the active Project.
+std::array<float, 4> engineBaselines(const EngineState& s, int k) {
+    const Track& track = s.project().tracks[k];
+    std::array<float, 4> out;
+    for (int c = 0; c < 4; ++c) out[c] = automation::baseline(track, c);
+    return out;
+}
+
+// Track k's ENGINE1..4 values with the playhead at `at` (1/16 Step), over the resting values.
+void engineControlsAt(EngineState& s, int k, double at, const std::array<float, 4>& baselines) {
     const ModulationState& m = s.modulation;
     TrackPlayback& pb = s.playback[k];
-    const Track& track = s.project().tracks[k];
     const bool on = s.automationPlayback;
     for (int c = 0; c < 4; ++c) {
-        const float baseline = automation::baseline(track, c);
+        const float baseline = baselines[c];
         float lane = kNaN;
         if (on && m.trackLane[k][c] >= 0) lane = laneValueAt(s, k * kLanesPerOwner + m.trackLane[k][c], at, baseline);
         pb.automation[c] = lane;
@@ -274,10 +281,14 @@ void commonSteps(EngineState& s, bool full) {
                 driven = driven || s.playback[k].engineTouched[c] || (on && m.trackLane[k][c] >= 0);
             m.engineDriven[k] = driven;
             if (driven) m.drivenTracks |= std::uint32_t(1) << k;
+            m.engineBaseline[k] = engineBaselines(s, k);
         }
     }
-    for (std::uint32_t tracks = m.drivenTracks; tracks != 0; tracks &= tracks - 1)
-        engineControlsAt(s, std::countr_zero(tracks), at);
+    // The resting values were made with the Project's last taking or this call's full evaluation.
+    for (std::uint32_t tracks = m.drivenTracks; tracks != 0; tracks &= tracks - 1) {
+        const int k = std::countr_zero(tracks);
+        engineControlsAt(s, k, at, m.engineBaseline[k]);
+    }
 
     if (on && m.trackLanes) {
         for (std::uint32_t tracks = m.listedTracks; tracks != 0; tracks &= tracks - 1) {
@@ -378,7 +389,9 @@ float lanePlaybackValue(EngineState& s, int lane, float fallback) {
     return laneValueAt(s, lane, 16.0 * playhead(s), fallback);
 }
 
-void refreshEngineControls(EngineState& s, int k) { engineControlsAt(s, k, 16.0 * playhead(s)); }
+void refreshEngineControls(EngineState& s, int k) {
+    engineControlsAt(s, k, 16.0 * playhead(s), engineBaselines(s, k));
+}
 
 void evaluateModulation(EngineState& s) {
     ModulationState& m = s.modulation;
@@ -469,6 +482,7 @@ void modulationProjectTaken(EngineState& s) {
     m.performanceLane.fill(-1);
     m.performanceLanes = false;
     for (int k = 0; k < kMaxTracks; ++k) {
+        m.engineBaseline[k] = engineBaselines(s, k);
         if (s.hasEffectiveTrack[k] || planOf(s, k).macroCount > 0) applyMacros(s, k);
         // Keys drained after the Project in the same call start from its engine values, not the
         // old Project's (or the cleared 0s of a fresh engine).

@@ -105,6 +105,7 @@ struct ModulationState {
     std::array<std::uint64_t, kMaxTracks> touchMask{};  // bit t: a touch on target 4..45
     std::array<bool, kMaxTracks> engineDriven{};        // some ENGINE control has a touch or a playing lane
     std::uint32_t drivenTracks = 0;                     // bit k: engineDriven[k]
+    std::array<std::array<float, 4>, kMaxTracks> engineBaseline{};  // the Project's resting ENGINE1..4, 0..1
     std::array<bool, kMaxTracks> macroRefresh{};        // the Macros follow time on control frames
     bool anyMacroRefresh = false;
 
