@@ -33,9 +33,8 @@ struct UnitsConversion {
 UnitsConversion unitsConversion(const param::Info* row, bool pitch);
 inline float convertUnits(const UnitsConversion& c, float n) {
     using Form = UnitsConversion::Form;
-    if (std::isnan(n)) return n;
+    if (std::isnan(n) || c.form == Form::NONE) return std::numeric_limits<float>::quiet_NaN();
     switch (c.form) {
-        case Form::NONE: return std::numeric_limits<float>::quiet_NaN();
         case Form::PITCH: return (n - 0.5f) * 48.0f;
         case Form::ROW: return param::fromNormalized(*c.row, n);
         default: break;
