@@ -118,6 +118,7 @@ struct RunScratch {
     // The moving playback values, by address, and their value at each frame.
     std::array<float*, kMovingValues> value{};
     std::array<std::int16_t, kMaxTracks + 2> firstValue{};  // track t: [first[t], first[t+1]); buses: the last range
+    std::int16_t performanceEnd = 0;  // the buses' range opens with the performance effects, up to here
     std::array<std::array<float, kMovingValues>, kRunFrames> values{};
     bool lfoDrift = false;  // some LFO rate moves: its phase offsets move each frame
     std::array<std::array<std::array<double, 2>, kMaxTracks>, kRunFrames> lfoOffset{};

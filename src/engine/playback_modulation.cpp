@@ -33,22 +33,11 @@ double playhead(const EngineState& s) { return playheadPosition(s.transport); }
 
 const macros::Plan& planOf(const EngineState& s, int track) { return s.plans[s.activeSlot][track]; }
 
-// A listed track target's value in its units: PITCH is +-24 semitones, the rest go through the
-// target's registry row (NaN without one).
-float trackUnits(int target, const param::Info* row, float n) {
-    if (std::isnan(n)) return kNaN;
-    if (target == automation::kPitchTarget) return (n - 0.5f) * 48.0f;
-    return row != nullptr ? param::fromNormalized(*row, n) : kNaN;
-}
-
-// The Lane's value at `at` (1/16 Step); the cursor keeps the last point at or before it.
-float laneValueAt(EngineState& s, int lane, double at, float fallback) {
+// The Lane's value at `at` (1/16 Step) by a search from its cursor, which keeps the last point at
+// or before it; a stretch between two points is kept as the Lane's segment.
+[[gnu::noinline]] float laneValueSearch(EngineState& s, int lane, double at, float fallback) {
     std::int32_t& cursor = s.laneCursors[lane];
     LaneSegment& segment = s.laneSegments[lane];
-    if (segment.point == cursor && segment.point >= 0 && at >= segment.from && at < segment.to) {
-        const double r = (at - segment.from) / (segment.to - segment.from);
-        return segment.value + segment.rise * float(r);
-    }
     const Project& p = s.project();
     const AutomationLane& l = p.lanes[lane];
     const int first = l.first;
@@ -71,13 +60,44 @@ float laneValueAt(EngineState& s, int lane, double at, float fallback) {
 
     const auto value = [&](int i) { return float(p.lanePoints[i].value) / 65535.0f; };
     const auto gap = [&](int i) { return (p.lanePoints[i].flags & kGapPoint) != 0; };
-    if (c < first) return gap(first) ? kNaN : value(first);
-    if (c == end - 1) return gap(c) ? kNaN : value(c);
-    if (gap(c)) return kNaN;
-    if (gap(c + 1)) return value(c);  // no slope into a gap point
+    constexpr double kEver = std::numeric_limits<double>::infinity();
+    const auto hold = [&](double from, double to, float v) {
+        segment = LaneSegment{.point = c, .holds = true, .from = from, .to = to, .value = v};
+        return v;
+    };
+    if (c < first) return hold(-kEver, time(first), gap(first) ? kNaN : value(first));
+    if (c == end - 1) return hold(time(c), kEver, gap(c) ? kNaN : value(c));
+    if (gap(c)) return hold(time(c), time(c + 1), kNaN);
+    if (gap(c + 1)) return hold(time(c), time(c + 1), value(c));  // no slope into a gap point
     segment = LaneSegment{.point = c, .from = time(c), .to = time(c + 1), .value = value(c), .rise = value(c + 1) - value(c)};
     const double r = (at - time(c)) / (time(c + 1) - time(c));
     return value(c) + (value(c + 1) - value(c)) * float(r);
+}
+
+// The Lane's value at `at`: inside the kept segment the search would stay on the cursor and
+// give what the segment gives.
+float laneValueAt(EngineState& s, int lane, double at, float fallback) {
+    const LaneSegment& segment = s.laneSegments[lane];
+    if (segment.point == s.laneCursors[lane] && at >= segment.from && at < segment.to) {
+        if (segment.holds) return segment.value;
+        const double r = (at - segment.from) / (segment.to - segment.from);
+        return segment.value + segment.rise * float(r);
+    }
+    return laneValueSearch(s, lane, at, fallback);
+}
+
+// Each LFO's own rate in cycles per second, which a moved rate drifts the phase from.
+void lfoBases(EngineState& s) {
+    const Project& p = s.project();
+    for (int k = 0; k < kMaxTracks; ++k) {
+        const Track& track = p.tracks[k];
+        for (int lfo = 0; lfo < 2; ++lfo) {
+            const int sync = lfo == 0 ? track.lfoSync : track.lfo2Sync;
+            const float stored = lfo == 0 ? track.lfoRate : track.lfo2Rate;
+            const double cyclesPerStep = syncCyclesPerStep(sync);
+            s.modulation.lfoBase[k][lfo] = cyclesPerStep > 0 ? cyclesPerStep * p.bpm / 15.0 : double(stored);
+        }
+    }
 }
 
 // The knob touches as the command drain left them, into the values the readers see.
@@ -194,6 +214,7 @@ void busSummaries(EngineState& s) {
 
 void buildLists(EngineState& s) {
     ModulationState& m = s.modulation;
+    m.listedTracks = 0;
     for (int k = 0; k < kMaxTracks; ++k) {
         int n = 0;
         for (int t = kFirstListed; t < kTrackTargets && n < kLanesPerOwner; ++t) {
@@ -202,9 +223,11 @@ void buildLists(EngineState& s) {
                                              .slot = m.trackLane[k][t],
                                              .lastNormalized = kNaN,
                                              .lastValue = kNaN,
-                                             .row = automation::targetInfo(t)};
+                                             .units = unitsConversion(automation::targetInfo(t),
+                                                                      t == automation::kPitchTarget)};
         }
         m.listCount[k] = std::uint8_t(n);
+        if (n > 0) m.listedTracks |= std::uint32_t(1) << k;
     }
     int n = 0;
     for (int i = 0; i < kBusTargets; ++i) {
@@ -214,9 +237,34 @@ void buildLists(EngineState& s) {
                                       .lane = std::uint8_t(ref.owner * kLanesPerOwner + ref.slot),
                                       .lastNormalized = kNaN,
                                       .lastValue = kNaN,
-                                      .row = automation::targetInfo(automation::kFirstMasterTarget + i)};
+                                      .units = unitsConversion(automation::targetInfo(automation::kFirstMasterTarget + i),
+                                                               false)};
     }
     m.busListCount = n;
+}
+
+// Track k's resting ENGINE1..4 values in the active Project.
+std::array<float, 4> engineBaselines(const EngineState& s, int k) {
+    const Track& track = s.project().tracks[k];
+    std::array<float, 4> out;
+    for (int c = 0; c < 4; ++c) out[c] = automation::baseline(track, c);
+    return out;
+}
+
+// Track k's ENGINE1..4 values with the playhead at `at` (1/16 Step), over the resting values.
+void engineControlsAt(EngineState& s, int k, double at, const std::array<float, 4>& baselines) {
+    const ModulationState& m = s.modulation;
+    TrackPlayback& pb = s.playback[k];
+    const bool on = s.automationPlayback;
+    for (int c = 0; c < 4; ++c) {
+        const float baseline = baselines[c];
+        float lane = kNaN;
+        if (on && m.trackLane[k][c] >= 0) lane = laneValueAt(s, k * kLanesPerOwner + m.trackLane[k][c], at, baseline);
+        pb.automation[c] = lane;
+        if ((pb.macroMask & bit(c)) != 0) pb.engine[c] = pb.macroValue[c];
+        else if (pb.engineTouched[c]) pb.engine[c] = pb.touch[c];
+        else pb.engine[c] = present(lane) ? lane : baseline;
+    }
 }
 
 // Steps shared by the full evaluation and the frame pass.
@@ -224,21 +272,27 @@ void commonSteps(EngineState& s, bool full) {
     ModulationState& m = s.modulation;
     const bool on = s.automationPlayback;
 
-    for (int k = 0; k < kMaxTracks; ++k) {
-        if (full) {
+    const double at = 16.0 * playhead(s);
+    if (full) {
+        m.drivenTracks = 0;
+        for (int k = 0; k < kMaxTracks; ++k) {
             bool driven = false;
             for (int c = 0; c < 4; ++c)
                 driven = driven || s.playback[k].engineTouched[c] || (on && m.trackLane[k][c] >= 0);
             m.engineDriven[k] = driven;
-        } else if (!m.engineDriven[k]) {
-            continue;
+            if (driven) m.drivenTracks |= std::uint32_t(1) << k;
+            m.engineBaseline[k] = engineBaselines(s, k);
         }
-        refreshEngineControls(s, k);
+    }
+    // The resting values were made with the Project's last taking or this call's full evaluation.
+    for (std::uint32_t tracks = m.drivenTracks; tracks != 0; tracks &= tracks - 1) {
+        const int k = std::countr_zero(tracks);
+        engineControlsAt(s, k, at, m.engineBaseline[k]);
     }
 
-    const double at = 16.0 * playhead(s);
     if (on && m.trackLanes) {
-        for (int k = 0; k < kMaxTracks; ++k) {
+        for (std::uint32_t tracks = m.listedTracks; tracks != 0; tracks &= tracks - 1) {
+            const int k = std::countr_zero(tracks);
             TrackPlayback& pb = s.playback[k];
             for (int i = 0; i < m.listCount[k]; ++i) {
                 TrackLaneEntry& e = m.lists[k][i];
@@ -246,7 +300,7 @@ void commonSteps(EngineState& s, bool full) {
                 const float n = laneValueAt(s, lane, at, 0.5f);
                 if (!(n == e.lastNormalized)) {
                     e.lastNormalized = n;
-                    e.lastValue = trackUnits(e.target, e.row, n);
+                    e.lastValue = convertUnits(e.units, n);
                 }
                 pb.automation[e.target] = e.lastValue;
             }
@@ -267,7 +321,7 @@ void commonSteps(EngineState& s, bool full) {
             const float n = laneValueAt(s, e.lane, at, 0.5f);
             if (!(n == e.lastNormalized)) {
                 e.lastNormalized = n;
-                e.lastValue = present(n) && e.row != nullptr ? param::fromNormalized(*e.row, n) : kNaN;
+                e.lastValue = convertUnits(e.units, n);
             }
             s.busPlayback.automation[e.index] = e.lastValue;
         }
@@ -317,29 +371,31 @@ void constructModulation(ModulationState& m) {
     m.lastMacroRefresh = kNaN;
 }
 
+UnitsConversion unitsConversion(const param::Info* row, bool pitch) {
+    using Form = UnitsConversion::Form;
+    if (pitch) return UnitsConversion{.form = Form::PITCH};
+    if (row == nullptr) return UnitsConversion{};
+    UnitsConversion c{.min = row->min, .span = row->max - row->min, .max = row->max, .row = row};
+    if (param::isSpeed(*row)) c.form = Form::ROW;
+    else if (row->curve == param::Curve::LOG && row->min > 0) c.form = Form::POWER;
+    else if (row->curve == param::Curve::INTEGER || row->curve == param::Curve::OPTIONS) c.form = Form::WHOLE;
+    else c.form = Form::LINEAR;
+    if (c.form == Form::POWER) c.ratio = row->max / row->min;
+    return c;
+}
+
 float lanePlaybackValue(EngineState& s, int lane, float fallback) {
     if (lane < 0 || lane >= kLaneCount) return kNaN;
     return laneValueAt(s, lane, 16.0 * playhead(s), fallback);
 }
 
 void refreshEngineControls(EngineState& s, int k) {
-    const ModulationState& m = s.modulation;
-    TrackPlayback& pb = s.playback[k];
-    const Track& track = s.project().tracks[k];
-    const bool on = s.automationPlayback;
-    for (int c = 0; c < 4; ++c) {
-        const float baseline = automation::baseline(track, c);
-        float lane = kNaN;
-        if (on && m.trackLane[k][c] >= 0) lane = lanePlaybackValue(s, k * kLanesPerOwner + m.trackLane[k][c], baseline);
-        pb.automation[c] = lane;
-        if ((pb.macroMask & bit(c)) != 0) pb.engine[c] = pb.macroValue[c];
-        else if (pb.engineTouched[c]) pb.engine[c] = pb.touch[c];
-        else pb.engine[c] = present(lane) ? lane : baseline;
-    }
+    engineControlsAt(s, k, 16.0 * playhead(s), engineBaselines(s, k));
 }
 
 void evaluateModulation(EngineState& s) {
     ModulationState& m = s.modulation;
+    lfoBases(s);
     copyTouches(s);
     buildTrackMaps(s);
     buildPerformanceMap(s);
@@ -384,13 +440,23 @@ void controlFrame(EngineState& s, unsigned) {
         if (m.macroRefresh[k]) applyMacros(s, k);
 }
 
-void lfoPhaseDrift(EngineState& s) {
+std::uint32_t lfoDriftTracks(const EngineState& s) {
     constexpr std::uint64_t kRates = (std::uint64_t(1) << kLfoRateTarget) | (std::uint64_t(1) << kLfo2RateTarget);
-    const Project& p = s.project();
+    std::uint32_t tracks = 0;
     for (int k = 0; k < kMaxTracks; ++k) {
         const TrackPlayback& pb = s.playback[k];
-        if (((pb.macroMask | pb.playbackMask) & kRates) == 0) continue;
-        const Track& track = p.tracks[k];
+        if (((pb.macroMask | pb.playbackMask) & kRates) != 0) tracks |= std::uint32_t(1) << k;
+    }
+    return tracks;
+}
+
+void lfoPhaseDrift(EngineState& s) { lfoPhaseDrift(s, lfoDriftTracks(s)); }
+
+void lfoPhaseDrift(EngineState& s, std::uint32_t tracks) {
+    const auto& base = s.modulation.lfoBase;
+    for (; tracks != 0; tracks &= tracks - 1) {
+        const int k = std::countr_zero(tracks);
+        const TrackPlayback& pb = s.playback[k];
         for (int lfo = 0; lfo < 2; ++lfo) {
             const int t = lfo == 0 ? kLfoRateTarget : kLfo2RateTarget;
             float rate = kNaN;
@@ -398,11 +464,7 @@ void lfoPhaseDrift(EngineState& s) {
             else if (present(pb.touch[t])) rate = pb.touch[t];
             else rate = pb.automation[t];
             if (!std::isfinite(rate)) continue;
-            const int sync = lfo == 0 ? track.lfoSync : track.lfo2Sync;
-            const float stored = lfo == 0 ? track.lfoRate : track.lfo2Rate;
-            const double cyclesPerStep = syncCyclesPerStep(sync);
-            const double base = cyclesPerStep > 0 ? cyclesPerStep * p.bpm / 15.0 : double(stored);
-            s.lfoOffset[k][lfo] += (double(rate) - base) / s.rate;
+            s.lfoOffset[k][lfo] += (double(rate) - base[k][lfo]) / s.rate;
         }
     }
 }
@@ -414,11 +476,13 @@ void modulationProjectTaken(EngineState& s) {
     for (auto& map : m.trackLane) map.fill(-1);
     for (auto& map : m.macroLane) map.fill(-1);
     m.listCount.fill(0);
+    m.listedTracks = 0;
     m.busLane.fill(BusLaneRef{});
     m.busListCount = 0;
     m.performanceLane.fill(-1);
     m.performanceLanes = false;
     for (int k = 0; k < kMaxTracks; ++k) {
+        m.engineBaseline[k] = engineBaselines(s, k);
         if (s.hasEffectiveTrack[k] || planOf(s, k).macroCount > 0) applyMacros(s, k);
         // Keys drained after the Project in the same call start from its engine values, not the
         // old Project's (or the cleared 0s of a fresh engine).

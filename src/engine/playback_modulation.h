@@ -1,8 +1,11 @@
 // Playback modulation as the frame loop and the sequencer call it: automation, touches, Locks, Macros.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "engine/playback_values.h"
 #include "engine/track_params.h"
@@ -18,14 +21,48 @@ inline constexpr int kFirstBusLane = 128;          // 8 per bus: send I, send II
 inline constexpr int kFirstPerformanceLane = 152;  // 12 master performance lanes
 inline constexpr int kBusOwnerBase = 16;           // owners 16 send I, 17 send II, 18 master
 
+// A Lane's value 0..1 into its target's units, the row's curve found once: the same arithmetic
+// as param::fromNormalized (PITCH: +-24 semitones), so the same value; NaN stays NaN.
+struct UnitsConversion {
+    enum class Form : std::uint8_t { NONE, PITCH, ROW, LINEAR, WHOLE, POWER };
+    Form form = Form::NONE;            // NONE: no row, every value NaN; ROW: through the row itself
+    float min = 0, span = 0, max = 0;  // the row's bounds, and max - min
+    float ratio = 0;                   // POWER: max / min
+    const param::Info* row = nullptr;
+};
+UnitsConversion unitsConversion(const param::Info* row, bool pitch);
+inline float convertUnits(const UnitsConversion& c, float n) {
+    using Form = UnitsConversion::Form;
+    if (std::isnan(n) || c.form == Form::NONE) return std::numeric_limits<float>::quiet_NaN();
+    switch (c.form) {
+        case Form::PITCH: return (n - 0.5f) * 48.0f;
+        case Form::ROW: return param::fromNormalized(*c.row, n);
+        default: break;
+    }
+    float t = n;
+    if (!std::isfinite(t) || t < 0) t = 0;
+    if (t > 1) t = 1;
+    float v;
+    if (c.form == Form::POWER) {
+        v = c.min * std::pow(c.ratio, t);
+    } else {
+        v = c.min + t * c.span;
+        if (c.form == Form::WHOLE) v = std::round(v);
+    }
+    return std::clamp(v, c.min, c.max);
+}
+
 // One lane of a track that plays a target 4..45, with the cache that spares the conversion to
 // units while the Lane holds still.
-// The stretch between two points a Lane's cursor stands on, kept so that a frame inside it costs
-// only the interpolation; the same arithmetic as the full reading, so the same value.
+// The stretch a Lane's cursor stands on, between two points (or before the first, after the
+// last), kept so that a frame inside it costs only the interpolation, the same arithmetic as the
+// full reading, or nothing where the value holds.
 struct LaneSegment {
-    std::int32_t point = -1;    // the cursor it was made for; -1: none
-    double from = 0, to = 0;    // the point's time and the next one's (1/16 Step)
-    float value = 0, rise = 0;  // the point's value, and the next one's less it
+    static constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
+    std::int32_t point = kNone;  // the cursor it was made for
+    bool holds = false;          // the value holds over the stretch (NaN in a gap)
+    double from = 0, to = 0;     // the stretch's bounds (1/16 Step), the end excluded
+    float value = 0, rise = 0;   // the point's value, and the next one's less it
 };
 
 struct TrackLaneEntry {
@@ -33,7 +70,7 @@ struct TrackLaneEntry {
     std::int8_t slot = 0;
     float lastNormalized = 0;          // NaN before the first evaluation
     float lastValue = 0;               // in the target's units
-    const param::Info* row = nullptr;  // the target's registry row; null for PITCH
+    UnitsConversion units{};
 };
 
 struct BusLaneEntry {
@@ -41,7 +78,7 @@ struct BusLaneEntry {
     std::uint8_t lane = 0;   // owner x 8 + slot
     float lastNormalized = 0;
     float lastValue = 0;
-    const param::Info* row = nullptr;
+    UnitsConversion units{};
 };
 
 // Which lane plays a bus target: owner 16..18 and slot, -1 for none.
@@ -60,13 +97,18 @@ struct ModulationState {
 
     std::array<std::array<TrackLaneEntry, kLanesPerOwner>, kMaxTracks> lists{};
     std::array<std::uint8_t, kMaxTracks> listCount{};
+    std::uint32_t listedTracks = 0;  // bit k: track k's list holds some lane
     std::array<BusLaneEntry, kBusTargets> busList{};
     std::int32_t busListCount = 0;
 
     std::array<std::uint64_t, kMaxTracks> touchMask{};  // bit t: a touch on target 4..45
     std::array<bool, kMaxTracks> engineDriven{};        // some ENGINE control has a touch or a playing lane
+    std::uint32_t drivenTracks = 0;                     // bit k: engineDriven[k]
+    std::array<std::array<float, 4>, kMaxTracks> engineBaseline{};  // the Project's resting ENGINE1..4, 0..1
     std::array<bool, kMaxTracks> macroRefresh{};        // the Macros follow time on control frames
     bool anyMacroRefresh = false;
+
+    std::array<std::array<double, 2>, kMaxTracks> lfoBase{};  // LFO 1 and 2 rates of the Project, cycles/s
 
     double lastEvaluation = 0;    // playhead position in Steps; NaN before the first evaluation
     double lastMacroRefresh = 0;  // playhead position in Steps; NaN before the first refresh
@@ -98,6 +140,10 @@ void evaluateModulationAtStep(EngineState& s);            // at each played step
 void modulationFrame(EngineState& s);                     // the per-frame pass
 void controlFrame(EngineState& s, unsigned frameInCall);  // Lock collection, Macro refresh
 void lfoPhaseDrift(EngineState& s);                       // keeps modulated LFO rates continuous
+// Tracks (bit k) some of whose LFO rates move, by the Macros' and playback masks; the drift of
+// just those, the masks unchanged since.
+std::uint32_t lfoDriftTracks(const EngineState& s);
+void lfoPhaseDrift(EngineState& s, std::uint32_t tracks);
 // Makes the track's effective engine-control values again: the Macro-offset value, else the
 // touch, else the Lane with automation on, else the Track's resting value.
 void refreshEngineControls(EngineState& s, int track);

@@ -4,6 +4,7 @@
 // then every stage runs over the whole run, reading each frame as it was. Each stage sees the
 // same values in the same order as frame by frame, so the samples are the same.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/engine.h"
@@ -76,18 +77,10 @@ void listMovingValues(EngineState& s) {
     if (on && m.performanceLanes)
         for (int e = 0; e < kPerformanceEffects; ++e)
             if (m.performanceLane[e] >= 0) run.value[n++] = &s.busPlayback.performance[e];
+    run.performanceEnd = std::int16_t(n);
     if (on && m.busDriven)
         for (int e = 0; e < m.busListCount; ++e) run.value[n++] = &s.busPlayback.automation[m.busList[e].index];
     run.firstValue[kMaxTracks + 1] = std::int16_t(n);
-}
-
-// Some LFO rate moves, so lfoPhaseDrift moves the phase offsets each frame. The Macros' masks
-// change only on control frames, which start runs.
-bool lfoDrifts(const EngineState& s) {
-    constexpr std::uint64_t kRates = (std::uint64_t(1) << kLfoRateTarget) | (std::uint64_t(1) << kLfo2RateTarget);
-    for (const TrackPlayback& pb : s.playback)
-        if (((pb.playbackMask | pb.macroMask) & kRates) != 0) return true;
-    return false;
 }
 
 void controlPass(EngineState& s, std::uint32_t i) {
@@ -97,6 +90,15 @@ void controlPass(EngineState& s, std::uint32_t i) {
     modulationFrame(s);
     if (i % kControlInterval == 0) controlFrame(s, i);
     lfoPhaseDrift(s);
+}
+
+// The control pass of a run's later frame, as runLength proved it: no step, due note or gate end
+// and no audition, so the transport's pass, the gates' and the audition's do nothing; never a
+// control frame, so the Macros' masks, which change only there, still name the tracks whose LFO
+// phases drift.
+void runControlPass(EngineState& s, std::uint32_t drifting) {
+    modulationFrame(s);
+    lfoPhaseDrift(s, drifting);
 }
 
 // How many frames from frame i on (at least 1) make a run: after frame i's control pass, the
@@ -111,14 +113,26 @@ std::uint32_t runLength(const EngineState& s, std::uint32_t i, std::uint32_t fra
     if (limit <= 1 || !t.playing) return std::uint32_t(limit);
     const double step = 1.0 / stepFrames(s);
     const bool waiting = s.pending.count > 0;
+    // The frames before the next step; a note or mono gate end due at some frame is due at every
+    // later one (the positions only grow), so the first due frame is found by halving.
+    std::array<double, kControlInterval> position;
     double phase = t.stepPhase;
-    for (std::uint32_t k = 1; k < limit; ++k) {
+    std::uint32_t end = std::uint32_t(limit);
+    for (std::uint32_t k = 1; k < end; ++k) {
         phase += step;
-        if (phase >= 0.9999999999) return k;
-        const double position = double(t.stepCount) + phase;
-        if ((waiting && notesDueBy(s, position)) || monoGateDueBy(s, position)) return k;
+        if (phase >= 0.9999999999) end = k;
+        else position[k] = double(t.stepCount) + phase;
     }
-    return std::uint32_t(limit);
+    const auto due = [&](std::uint32_t k) {
+        return (waiting && notesDueBy(s, position[k])) || monoGateDueBy(s, position[k]);
+    };
+    std::uint32_t lo = 1, hi = end;  // the first due frame lies in [lo, hi], hi: none before the end
+    while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        if (due(mid)) hi = mid;
+        else lo = mid + 1;
+    }
+    return hi;
 }
 
 void finishFrame(EngineState& s, std::uint64_t publishInterval) {
@@ -156,15 +170,16 @@ void renderFrame(EngineState& s, float* left, float* right, std::uint32_t i) {
 }
 
 // Frame k of the run as the stages of one track read it: the transport's counters and the track's
-// moving values (with `buses`, the buses' too).
-void seeFrame(EngineState& s, int k, int track, bool buses) {
+// moving values (with `performance`, the performance effects' too: of the buses' values a strip
+// reads only those).
+void seeFrame(EngineState& s, int k, int track, bool performance) {
     RunScratch& run = s.run;
     s.transport.frames = run.frames[k];
     s.transport.stepPhase = run.stepPhase[k];
     const auto& values = run.values[k];
     for (int j = run.firstValue[track]; j < run.firstValue[track + 1]; ++j) *run.value[j] = values[j];
-    if (buses)
-        for (int j = run.firstValue[kMaxTracks]; j < run.firstValue[kMaxTracks + 1]; ++j) *run.value[j] = values[j];
+    if (performance)
+        for (int j = run.firstValue[kMaxTracks]; j < run.performanceEnd; ++j) *run.value[j] = values[j];
     if (run.lfoDrift) s.lfoOffset[track] = run.lfoOffset[k][track];
 }
 
@@ -275,9 +290,21 @@ void runStrips(EngineState& s, std::uint32_t i, int n) {
     run.sendIILeft.fill(0);
     run.sendIIRight.fill(0);
     const auto see = [](EngineState& state, int k, int track) { seeFrame(state, k, track, true); };
+    const StripState& st = s.strips;
     for (int track = 0; track < kMaxTracks; ++track) {
         if (trackStripRun(s, track, i, n, see)) continue;
+        bool seen = true;
         for (int k = 0; k < n; ++k) {
+            // A settled strip's frame off the control frames, without input and with the transport
+            // as it settled, returns at once: it adds nothing and leaves the meters' gain.
+            const bool rests = st.settled[track] && (i + std::uint32_t(k)) % kControlInterval != 0 &&
+                               run.mid[track][k] == 0 && run.side[track][k] == 0 &&
+                               st.settledPlaying[track] == s.transport.playing;
+            seen = !rests;
+            if (rests) {
+                run.stripGain[track][k] = stripMeters(s, track).gain;
+                continue;
+            }
             seeFrame(s, k, track, true);
             s.strips.frameInCall = i + std::uint32_t(k);
             sums.mid[track] = run.mid[track][k];
@@ -286,6 +313,14 @@ void runStrips(EngineState& s, std::uint32_t i, int n) {
             trackStripFrame(s, track);
             run.busSumsFrom(sums, k);
             run.stripGain[track][k] = stripMeters(s, track).gain;
+        }
+        // The state the frame by frame loop leaves: the run's last frame seen and summed.
+        if (!seen) {
+            seeFrame(s, n - 1, track, true);
+            s.strips.frameInCall = i + std::uint32_t(n - 1);
+            sums.mid[track] = run.mid[track][n - 1];
+            sums.side[track] = run.side[track][n - 1];
+            run.busSumsTo(sums, n - 1);
         }
     }
 }
@@ -300,7 +335,9 @@ void runMaster(EngineState& s, float* left, float* right, std::uint32_t i, int n
 void renderRun(EngineState& s, float* left, float* right, std::uint32_t i, int n, std::uint64_t publishInterval) {
     RunScratch& run = s.run;
     const int moving = run.firstValue[kMaxTracks + 1];
-    run.lfoDrift = lfoDrifts(s);
+    // Some LFO rate moves: the phase offsets move each frame.
+    const std::uint32_t drifting = lfoDriftTracks(s);
+    run.lfoDrift = drifting != 0;
     for (int k = 0;; ++k) {
         run.frames[k] = s.transport.frames;
         run.stepPhase[k] = s.transport.stepPhase;
@@ -309,7 +346,7 @@ void renderRun(EngineState& s, float* left, float* right, std::uint32_t i, int n
         if (k + 1 == n) break;
         advanceStepPhase(s);
         ++s.transport.frames;
-        controlPass(s, i + std::uint32_t(k) + 1);
+        runControlPass(s, drifting);
     }
     runVoices(s, n);
     runStrips(s, i, n);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "edit/lane_points.h"
@@ -167,6 +170,96 @@ TEST(LanePlayback, CursorsScanForwardAndSearchAfterJumps) {
         const float got = lanePlaybackValue(rig.s(), 3, 0);
         const float want = referenceValue(q, 3, std::max(at, 0.0));
         ASSERT_TRUE(std::isnan(want) ? std::isnan(got) : std::fabs(got - want) < 1e-6) << "jump to " << at;
+    }
+}
+
+// The same float, bit for bit (every NaN alike).
+bool sameValue(float a, float b) {
+    return (std::isnan(a) && std::isnan(b)) || std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+// The playhead as the engine reads it, in Steps.
+double playheadOf(const EngineState& s) { return playheadPosition(s.transport); }
+
+struct SegmentCase {
+    const char* name;
+    std::vector<double> positions;  // Steps, in the order played
+};
+
+class KeptSegments : public testing::TestWithParam<SegmentCase> {};
+
+// Points with ramps, a hold into a gap point, a gap and points sharing a time; each value read
+// where the cursor's kept segment may answer must be the one the plain scan gives, bit for bit.
+TEST_P(KeptSegments, GiveTheScannedValues) {
+    auto p = std::make_unique<Project>();
+    laneOf(*p, 5, kCutoff, {1, 2.5, 3, 3, 4.25, 5, 6, 7.5}, {0.2, 0.9, 0.4, 0.1, NAN, 0.6, 0.3, 0.8});
+    Rig rig(*p);
+    const Project& q = rig.s().project();
+    for (const double position : GetParam().positions) {
+        rig.place(position);
+        const float got = lanePlaybackValue(rig.s(), 5, 0);
+        const float want = referenceValue(q, 5, playheadOf(rig.s()));
+        ASSERT_TRUE(sameValue(got, want)) << "at " << position << ": " << got << " against " << want;
+    }
+}
+
+std::vector<double> sweep(double from, double to, double by) {
+    std::vector<double> out;
+    for (double at = from; by > 0 ? at < to : at > to; at += by) out.push_back(at);
+    return out;
+}
+
+std::vector<double> joined(std::vector<double> a, const std::vector<double>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LanePlayback, KeptSegments,
+    testing::Values(SegmentCase{"forward_frame_steps", sweep(0, 9, 1.0 / 6000 * 37)},
+                    SegmentCase{"forward_fine_steps_over_points", sweep(2.49, 3.01, 1.0 / 6000)},
+                    SegmentCase{"before_the_first_and_after_the_last", joined(sweep(0, 1.2, 0.013), sweep(7.3, 9, 0.011))},
+                    SegmentCase{"backward", sweep(8.7, 0, -0.0371)},
+                    SegmentCase{"jumps_back_inside_a_segment", {1.7, 2.1, 1.2, 2.4, 1.0, 0.999, 1.5}},
+                    SegmentCase{"loop_wrap", joined(joined(sweep(4.9, 6.2, 0.007), sweep(1.1, 1.4, 0.007)),
+                                                    sweep(4.9, 6.2, 0.007))},
+                    SegmentCase{"through_the_gap", sweep(3.9, 5.2, 0.003)}),
+    [](const testing::TestParamInfo<SegmentCase>& info) { return std::string(info.param.name); });
+
+// A Lane edited between calls reaches the engine as a new Project: no segment of the old points
+// answers for the new ones.
+TEST(LanePlayback, AnEditBetweenCallsIsReadAfresh) {
+    auto p = std::make_unique<Project>();
+    laneOf(*p, 0, kCutoff, {0, 8}, {0.1, 0.9});
+    Rig rig(*p);
+    rig.evaluateAt(3.3);
+    EXPECT_TRUE(sameValue(lanePlaybackValue(rig.s(), 0, 0), referenceValue(rig.s().project(), 0, playheadOf(rig.s()))));
+    laneOf(*p, 0, kCutoff, {0, 8}, {0.7, 0.2});
+    ASSERT_TRUE(rig.engine->submitProject(*p));
+    rig.evaluateAt(3.3);
+    const float edited = lanePlaybackValue(rig.s(), 0, 0);
+    EXPECT_TRUE(sameValue(edited, referenceValue(rig.s().project(), 0, playheadOf(rig.s()))));
+    EXPECT_LT(edited, 0.5f);
+    rig.place(3.4);
+    EXPECT_TRUE(sameValue(lanePlaybackValue(rig.s(), 0, 0), referenceValue(rig.s().project(), 0, playheadOf(rig.s()))));
+}
+
+// Each row's conversion worked out once gives what the registry gives for every position.
+TEST(PlaybackModulation, RowConversionsMatchTheRegistryBitForBit) {
+    std::vector<float> positions = {0.0f, -0.0f, 1.0f, -0.25f, 1.5f, 1e-30f, 0.999999f, INFINITY, -INFINITY};
+    for (int i = 0; i <= 65535; i += 7) positions.push_back(float(i) / 65535.0f);
+    for (int i = 0; i < param::count(); ++i) {
+        const param::Info& row = param::info(i);
+        const UnitsConversion c = unitsConversion(&row, false);
+        for (const float n : positions)
+            ASSERT_TRUE(sameValue(convertUnits(c, n), param::fromNormalized(row, n))) << row.key << " at " << n;
+        EXPECT_TRUE(std::isnan(convertUnits(c, NAN))) << row.key;
+    }
+    const UnitsConversion pitch = unitsConversion(automation::targetInfo(kPitch), true);
+    const UnitsConversion none = unitsConversion(nullptr, false);
+    for (const float n : positions) {
+        EXPECT_TRUE(sameValue(convertUnits(pitch, n), (n - 0.5f) * 48.0f)) << n;
+        EXPECT_TRUE(std::isnan(convertUnits(none, n)));
     }
 }
 
@@ -346,6 +439,50 @@ TEST(PlaybackModulation, TheFramePassFollowsThePlayheadAndRestsWhileItStands) {
     rig.renderer.frames(256);
     EXPECT_EQ(s.modulation.lastEvaluation, stood);
     EXPECT_FLOAT_EQ(s.playback[0].automation[kCutoff], held);
+}
+
+// The frame pass over a ramp and then a hold: every value it leaves is the plain reading of the
+// Lane through the registry, bit for bit, whether the conversion was made again or kept; the LFO
+// rates moved by a Lane drift the phases by exactly the plain sums.
+TEST(PlaybackModulation, TheFramePassGivesThePlainValuesOfMovingAndHeldLanes) {
+    auto p = test::songOf(64);
+    const int lfoRate = int(automation::TrackTarget::LFO_RATE), lfo2Rate = int(automation::TrackTarget::LFO2_RATE);
+    laneOf(*p, 0, kCutoff, {0, 2, 6}, {0.1, 0.9, 0.9});
+    laneOf(*p, 1, kDrive, {0, 3}, {0.6, 0.2});
+    laneOf(*p, 2, kEngine1, {1, 5}, {0.3, 0.7});
+    laneOf(*p, 3, lfoRate, {0, 4}, {0.2, 0.8});
+    laneOf(*p, 4, lfo2Rate, {0, 4}, {0.9, 0.1});
+    p->tracks[0].lfo2Sync = 3;
+    Rig rig(*p);
+    EngineState& s = rig.s();
+    const Project& q = s.project();
+    const double rate = s.rate;
+    const auto base = [&](int lfo) {
+        const Track& t = q.tracks[0];
+        const double cycles = syncCyclesPerStep(lfo == 0 ? t.lfoSync : t.lfo2Sync);
+        return cycles > 0 ? cycles * q.bpm / 15.0 : double(lfo == 0 ? t.lfoRate : t.lfo2Rate);
+    };
+    rig.evaluateAt(0.5);
+    std::array<double, 2> drift = s.lfoOffset[0];
+    for (double position = 0.5; position < 7.5; position += 1.0 / 6000 * 13) {
+        rig.place(position);
+        modulationFrame(s);
+        lfoPhaseDrift(s);
+        const double at = playheadOf(s);
+        const TrackPlayback& pb = s.playback[0];
+        for (const auto& [lane, target] : {std::pair{0, kCutoff}, std::pair{1, kDrive}}) {
+            const float want = param::fromNormalized(*automation::targetInfo(target), referenceValue(q, lane, at));
+            ASSERT_TRUE(sameValue(pb.automation[target], want)) << "target " << target << " at " << position;
+        }
+        ASSERT_TRUE(sameValue(pb.engine[0], referenceValue(q, 2, at))) << "at " << position;
+        for (int lfo = 0; lfo < 2; ++lfo) {
+            const int target = lfo == 0 ? lfoRate : lfo2Rate;
+            const float r = param::fromNormalized(*automation::targetInfo(target), referenceValue(q, 3 + lfo, at));
+            ASSERT_TRUE(sameValue(pb.automation[target], r));
+            drift[lfo] += (double(r) - base(lfo)) / rate;
+            ASSERT_EQ(s.lfoOffset[0][lfo], drift[lfo]) << "LFO " << lfo + 1 << " at " << position;
+        }
+    }
 }
 
 TEST(PlaybackModulation, AJumpBackFindsTheLaneAgain) {

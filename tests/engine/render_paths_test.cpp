@@ -525,6 +525,19 @@ INSTANTIATE_TEST_SUITE_P(
                     automation::setBreakpoints(p, first + 1, std::vector<double>{0, 6, 10}.data(),
                                                std::vector<double>{0.2, 0.9, 0.1}.data(), 3);
                     p.lanes[first + 1].target = std::uint8_t(int(PerformanceEffect::LOWPASS) + 1);
+                }},
+        // Bus Lanes (send I's return, the master level) move beside a performance lane the strips
+        // read for their sends.
+        RunCase{"bus_and_performance_lanes",
+                [](Project& p) {
+                    p.tracks[0].send1 = 0.4f;
+                    p.sends[0].type = std::uint8_t(FxType::DELAY);
+                    lane(p, 128, automation::kFirstSendITarget, {0, 5, 10}, {0.9, 0.1, 0.6});
+                    lane(p, 144, automation::kFirstMasterTarget, {0, 3, 10}, {0.4, 1.0, 0.5});
+                    const int first = 152;
+                    automation::setBreakpoints(p, first, std::vector<double>{0, 4, 10}.data(),
+                                               std::vector<double>{0, 1, 0.3}.data(), 3);
+                    p.lanes[first].target = std::uint8_t(int(PerformanceEffect::BOOST_I) + 1);
                 }}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
