@@ -190,6 +190,7 @@ void prepareTrackStrips(EngineState& s) {
         const Track& tr = s.playingTrack(track);
         refreshStripEq(s, track, tr);
         setRoomInputs(s.strips.strips[track].room, roomParams(s, track, tr));
+        s.strips.strips[track].room.fullNetwork = s.referencePaths;
         deriveModParams(s, track, tr);
     }
 }
@@ -263,8 +264,14 @@ void trackStripFrame(EngineState& s, int track) {
             setRoomInputs(strip.room, roomParams(s, track, tr));
         const ModType mod = modTypeOf(tr);
         const bool modRuns = mod == ModType::VINYL || (mod != ModType::OFF && value(kModMix, tr.modMix) > 0);
-        const bool roomRuns = strip.room.ready && (strip.room.mix > 0 || strip.room.ringing);
+        // A quiet ROOM turns the zeros into zeros too, but its ramps and schedule move on.
+        const bool roomMoves = strip.room.ready && (strip.room.mix > 0 || strip.room.ringing);
+        const bool roomRuns = roomMoves && !dsp::roomQuiet(strip.room);
         if (!modRuns && !roomRuns && !(value(kCrushRate, tr.crushRate) > 0)) {
+            if (roomMoves) {
+                float left = 0, right = 0;
+                dsp::roomFrame(strip.room, left, right);
+            }
             duckFrame(strip, duckAmount, duckRelease, s.rate);
             strip.previousMono = 0;
             decayPeak(strip, 0);
@@ -274,7 +281,7 @@ void trackStripFrame(EngineState& s, int track) {
             } else {
                 strip.silentFrames = 0;
             }
-            settleIfUnchanged(s, track, before, sources);
+            if (!roomMoves) settleIfUnchanged(s, track, before, sources);
             return;
         }
     }

@@ -303,7 +303,9 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     const ModType mod = modTypeOf(tr);
     const bool roomPlayed = held(sources, kRoomSize) || held(sources, kRoomDecay) || held(sources, kRoomDamp) ||
                             held(sources, kRoomMix);
-    const bool roomRuns = strip.room.ready && strip.room.mix > 0 && !(control && roomPlayed);
+    // A ROOM that may go quiet inside the run lets a frame without input rest.
+    const bool roomRuns = strip.room.ready && strip.room.mix > 0 && !(control && roomPlayed) &&
+                          !dsp::roomQuietWithin(strip.room, n);
     // No sleep may begin inside the run.
     if (!s.transport.playing && strip.silentFrames + n >= st.sleepLimit) return false;
     // A frame without input and no stage that runs by itself takes the rest path: decline before
