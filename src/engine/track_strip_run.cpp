@@ -308,37 +308,91 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
                           !dsp::roomQuietWithin(strip.room, n);
     // No sleep may begin inside the run.
     if (!s.transport.playing && strip.silentFrames + n >= st.sleepLimit) return false;
+    // Without moving values for the track or the buses every frame reads what the first does.
+    const bool moving = run.firstValue[track] != run.firstValue[track + 1] ||
+                        run.firstValue[kMaxTracks] != run.firstValue[kMaxTracks + 1];
+    RunValues v;
+    const auto readRun = [&] {
+        for (int k = 0; k < n; ++k) {
+            if (moving) see(s, k, track);
+            if (moving || k == 0) {
+                readValues(s, track, strip, tr, sources, v, k);
+                continue;
+            }
+            v.gain[k] = v.gain[0];
+            v.panLeft[k] = v.panLeft[0];
+            v.panRight[k] = v.panRight[0];
+            v.duckAmount[k] = v.duckAmount[0];
+            v.duckRelease[k] = v.duckRelease[0];
+            v.highHz[k] = v.highHz[0];
+            v.lowHz[k] = v.lowHz[0];
+            v.drive[k] = v.drive[0];
+            v.bits[k] = v.bits[0];
+            v.crushRate[k] = v.crushRate[0];
+            v.modMix[k] = v.modMix[0];
+            v.width[k] = v.width[0];
+            v.monoHz[k] = v.monoHz[0];
+            v.send1[k] = v.send1[0];
+            v.send2[k] = v.send2[0];
+        }
+    };
+    // A silent strip whose quiet ROOM moves on: every frame rests. Left to the frame path: a control
+    // frame with played EQ or ROOM values, which may change what rests, and a mix of 0, where the
+    // ROOM may clear and the strip settle inside the run.
+    const bool eqPlayed =
+        held(sources, kEqLow) || held(sources, kEqMid) || held(sources, kEqMidFreq) || held(sources, kEqHigh);
+    if (strip.room.ready && strip.room.mix > 0 && dsp::roomQuiet(strip.room) &&
+        mod != ModType::VINYL && !(control && (eqPlayed || roomPlayed)) && silentInput() &&
+        quietState(strip, s.modulation.trackEq[track])) {
+        readRun();
+        float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
+        float g = strip.gain, l = strip.panLeft, r = strip.panRight;
+        for (int k = 0; k < n; ++k) {
+            g = dsp::flush(g + kSmoothing * (v.gain[k] - g));
+            l += kSmoothing * (v.panLeft[k] - l);
+            r += kSmoothing * (v.panRight[k] - r);
+            gain[k] = g;
+            panLeft[k] = l;
+            panRight[k] = r;
+            const float mid = g * dsp::sample(inMid[k]), side = g * dsp::sample(inSide[k]);
+            if (!(mid == 0 && side == 0) || (mod != ModType::OFF && v.modMix[k] > 0) || v.crushRate[k] > 0)
+                return false;
+        }
+        strip.gain = gain[n - 1];
+        strip.panLeft = panLeft[n - 1];
+        strip.panRight = panRight[n - 1];
+        st.frameInCall = i + std::uint32_t(n - 1);
+        float left[kRunFrames] = {}, right[kRunFrames] = {};
+        dsp::roomRun(strip.room, left, right, n);
+        StripMeters& m = stripMeters(s, track);
+        DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
+        float peak = strip.peak;
+        for (int k = 0; k < n; ++k) {
+            duckFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
+            peak = dsp::flush(std::max(peak * 0.9995f, 0.0f));
+            m.toneSquares += 0;
+            m.toneDiffs += 0;
+            run.stripGain[track][std::size_t(k)] = gain[k];
+        }
+        strip.duck = d.duck;
+        strip.duckAttack = d.duckAttack;
+        strip.duckRelease = d.duckRelease;
+        strip.duckFactor = d.duckFactor;
+        strip.previousMono = 0;
+        strip.peak = peak;
+        m.peak = peak;
+        m.gain = strip.gain;
+        m.duck = strip.duck;
+        strip.silentFrames = s.transport.playing ? 0 : strip.silentFrames + n;
+        return true;
+    }
+
     // A frame without input and no stage that runs by itself takes the rest path: decline before
     // reading the values.
     if (!roomRuns && mod == ModType::OFF && !held(sources, kCrushRate) && !(tr.crushRate > 0))
         for (int k = 0; k < n; ++k)
             if (inMid[k] == 0 && inSide[k] == 0) return false;
-    // Without moving values for the track or the buses every frame reads what the first does.
-    const bool moving = run.firstValue[track] != run.firstValue[track + 1] ||
-                        run.firstValue[kMaxTracks] != run.firstValue[kMaxTracks + 1];
-    RunValues v;
-    for (int k = 0; k < n; ++k) {
-        if (moving) see(s, k, track);
-        if (moving || k == 0) {
-            readValues(s, track, strip, tr, sources, v, k);
-            continue;
-        }
-        v.gain[k] = v.gain[0];
-        v.panLeft[k] = v.panLeft[0];
-        v.panRight[k] = v.panRight[0];
-        v.duckAmount[k] = v.duckAmount[0];
-        v.duckRelease[k] = v.duckRelease[0];
-        v.highHz[k] = v.highHz[0];
-        v.lowHz[k] = v.lowHz[0];
-        v.drive[k] = v.drive[0];
-        v.bits[k] = v.bits[0];
-        v.crushRate[k] = v.crushRate[0];
-        v.modMix[k] = v.modMix[0];
-        v.width[k] = v.width[0];
-        v.monoHz[k] = v.monoHz[0];
-        v.send1[k] = v.send1[0];
-        v.send2[k] = v.send2[0];
-    }
+    readRun();
 
     // 1-3. Gain and pan smoothed, and the input.
     float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
