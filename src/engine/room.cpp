@@ -327,7 +327,6 @@ void roomFrame(Room& room, float& left, float& right) {
     frameEnd(room);
 }
 
-
 void roomRun(Room& room, float* left, float* right, int n) {
     for (int k = 0; k < n; ++k) roomFrame(room, left[k], right[k]);
 }

@@ -345,30 +345,6 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     // No sleep may begin inside the run.
     if (!s.transport.playing && strip.silentFrames + n >= st.sleepLimit) return false;
     RunValues v;
-    const auto readRun = [&] {
-        for (int k = 0; k < n; ++k) {
-            if (moving) see(s, k, track);
-            if (moving || k == 0) {
-                readValues(s, track, strip, tr, sources, v, k);
-                continue;
-            }
-            v.gain[k] = v.gain[0];
-            v.panLeft[k] = v.panLeft[0];
-            v.panRight[k] = v.panRight[0];
-            v.duckAmount[k] = v.duckAmount[0];
-            v.duckRelease[k] = v.duckRelease[0];
-            v.highHz[k] = v.highHz[0];
-            v.lowHz[k] = v.lowHz[0];
-            v.drive[k] = v.drive[0];
-            v.bits[k] = v.bits[0];
-            v.crushRate[k] = v.crushRate[0];
-            v.modMix[k] = v.modMix[0];
-            v.width[k] = v.width[0];
-            v.monoHz[k] = v.monoHz[0];
-            v.send1[k] = v.send1[0];
-            v.send2[k] = v.send2[0];
-        }
-    };
     // A silent strip whose quiet ROOM moves on: every frame rests. Left to the frame path: a control
     // frame with played EQ or ROOM values, which may change what rests, and a mix of 0, where the
     // ROOM may clear and the strip settle inside the run.
@@ -438,7 +414,28 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     if (!roomRuns && mod == ModType::OFF && !held(sources, kCrushRate) && !(tr.crushRate > 0))
         for (int k = 0; k < n; ++k)
             if (inMid[k] == 0 && inSide[k] == 0) return false;
-    readRun();
+    for (int k = 0; k < n; ++k) {
+        if (moving) see(s, k, track);
+        if (moving || k == 0) {
+            readValues(s, track, strip, tr, sources, v, k);
+            continue;
+        }
+        v.gain[k] = v.gain[0];
+        v.panLeft[k] = v.panLeft[0];
+        v.panRight[k] = v.panRight[0];
+        v.duckAmount[k] = v.duckAmount[0];
+        v.duckRelease[k] = v.duckRelease[0];
+        v.highHz[k] = v.highHz[0];
+        v.lowHz[k] = v.lowHz[0];
+        v.drive[k] = v.drive[0];
+        v.bits[k] = v.bits[0];
+        v.crushRate[k] = v.crushRate[0];
+        v.modMix[k] = v.modMix[0];
+        v.width[k] = v.width[0];
+        v.monoHz[k] = v.monoHz[0];
+        v.send1[k] = v.send1[0];
+        v.send2[k] = v.send2[0];
+    }
 
     // 1-3. Gain and pan smoothed, and the input.
     float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
