@@ -2,6 +2,7 @@
 #include "engine/room.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -90,6 +91,10 @@ void roomPrepare(Room& room, double rate, FloatArena* arena) {
     }
     room.reflections[0].carve(*arena, lengths[8]);
     room.reflections[1].carve(*arena, lengths[9]);
+    room.quietLength = 0;
+    for (const DelayLine& line : room.lines) room.quietLength = std::max(room.quietLength, std::int32_t(line.size));
+    for (const DelayLine& line : room.reflections)
+        room.quietLength = std::max(room.quietLength, std::int32_t(line.size));
     room.smoothing = onePole(0.02f, room.R, 16.0f);
     room.highPassCoef = 1.0f - std::exp(-kTwoPi * 120.0f / room.R);
     roomClear(room);
@@ -113,6 +118,7 @@ void roomClear(Room& room) {
     room.snap = true;
     room.ringing = false;
     room.mixFor = -1;
+    room.zeroFrames = room.quietLength;
 }
 
 void roomDesign(Room& room, bool snap) {
@@ -173,12 +179,15 @@ void roomDesign(Room& room, bool snap) {
     room.wetStep = (room.wetTarget - room.wet) / 16.0f;
 }
 
-void roomFrame(Room& room, float& left, float& right) {
-    if (!room.ready) return;
-    const float dryLeft = sample(left), dryRight = sample(right);
-    float in[2] = {dryLeft, dryRight};
+namespace {
+
+// The frame's gate and design schedule; false when the room passes the frame through untouched.
+inline bool frameStart(Room& room, float dryLeft, float dryRight, float (&in)[2]) {
+    if (!room.ready) return false;
+    in[0] = dryLeft;
+    in[1] = dryRight;
     if (!(room.mix > 0)) {
-        if (!room.ringing) return;
+        if (!room.ringing) return false;
         in[0] = in[1] = 0;
     } else {
         room.ringing = true;
@@ -192,10 +201,41 @@ void roomFrame(Room& room, float& left, float& right) {
         room.countdown = 15;
         roomDesign(room, false);
     }
+    return true;
+}
 
+inline void frameEnd(Room& room) {
+    if (!(room.mix > 0) && room.mixNow == 0 && room.wet <= 0 && room.dry >= 1) roomClear(room);
+}
+
+// A frame of a quiet room with input 0: the high-pass states, the reflection lines, the taps,
+// the damping memories, the lines and the network sums would all come out +0 (every write is
+// flushed, so even -0 input writes +0), so only what moves without input runs, and the output
+// takes the full frame's expression with those zeros.
+inline void quietFrame(Room& room, float dryLeft, float dryRight, float& left, float& right) {
+    for (DelayLine& line : room.reflections) line.writeIndex = (line.writeIndex + 1) & line.mask;
+    room.span += room.spanStep;
+    constexpr int N = Room::kLines;
+    for (int i = 0; i < N; ++i) {
+        room.delay[i] += room.delayStep[i];
+        room.gainA[i] += room.gainAStep[i];
+        room.gainB[i] += room.gainBStep[i];
+    }
+    for (int i = 0; i < N; ++i) room.lineWrite[i] = (room.lineWrite[i] + 1) & room.lineMask[i];
+    room.dry += room.dryStep;
+    room.wet += room.wetStep;
+    left = dryLeft * room.dry + (0.42f * 0.0f + room.normalisation * 0.0f) * room.wet;
+    right = dryRight * room.dry + (0.42f * 0.0f + room.normalisation * 0.0f) * room.wet;
+}
+
+inline void networkFrame(Room& room, const float (&in)[2], float dryLeft, float dryRight, float& left,
+                         float& right) {
+    std::uint32_t written = 0;  // the bits of every value the frame leaves in the state
     for (int ch = 0; ch < 2; ++ch) {
         room.inputState[ch] = flush(room.inputState[ch] + room.highPassCoef * (in[ch] - room.inputState[ch]));
-        room.reflections[ch].write(in[ch] - room.inputState[ch]);
+        const float x = flush(in[ch] - room.inputState[ch]);
+        room.reflections[ch].write(x);
+        written |= std::bit_cast<std::uint32_t>(x) | std::bit_cast<std::uint32_t>(room.inputState[ch]);
     }
     room.span += room.spanStep;
     const float P = room.span;
@@ -253,7 +293,14 @@ void roomFrame(Room& room, float& left, float& right) {
     float feed[N];
     for (int i = 0; i < N; ++i)
         feed[i] = std::clamp(0.35355338f * h[i] + kInjection[i][0] * E + kInjection[i][1] * e, -10000.0f, 10000.0f);
-    for (int i = 0; i < N; ++i) room.lineData[i][room.lineWrite[i]] = flush(feed[i]);
+    float stored[N];
+    for (int i = 0; i < N; ++i) stored[i] = flush(feed[i]);
+    for (int i = 0; i < N; ++i) room.lineData[i][room.lineWrite[i]] = stored[i];
+    std::uint32_t bits[N];
+    for (int i = 0; i < N; ++i)
+        bits[i] = std::bit_cast<std::uint32_t>(stored[i]) | std::bit_cast<std::uint32_t>(room.damp[i]);
+    for (int i = 0; i < N; ++i) written |= bits[i];
+    room.zeroFrames = written == 0 ? std::min(room.zeroFrames + 1, room.quietLength) : 0;
     for (int i = 0; i < N; ++i) room.lineWrite[i] = (room.lineWrite[i] + 1) & room.lineMask[i];
 
     float netLeft = 0, netRight = 0;
@@ -265,8 +312,19 @@ void roomFrame(Room& room, float& left, float& right) {
     room.wet += room.wetStep;
     left = dryLeft * room.dry + (0.42f * leftSum + room.normalisation * netLeft) * room.wet;
     right = dryRight * room.dry + (0.42f * rightSum + room.normalisation * netRight) * room.wet;
+}
 
-    if (!(room.mix > 0) && room.mixNow == 0 && room.wet <= 0 && room.dry >= 1) roomClear(room);
+}  // namespace
+
+void roomFrame(Room& room, float& left, float& right) {
+    const float dryLeft = sample(left), dryRight = sample(right);
+    float in[2];
+    if (!frameStart(room, dryLeft, dryRight, in)) return;
+    if (roomQuiet(room) && in[0] == 0 && in[1] == 0)
+        quietFrame(room, dryLeft, dryRight, left, right);
+    else
+        networkFrame(room, in, dryLeft, dryRight, left, right);
+    frameEnd(room);
 }
 
 void roomRun(Room& room, float* left, float* right, int n) {

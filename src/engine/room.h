@@ -40,7 +40,19 @@ struct Room {
     bool snap = true, ringing = false, ready = false;
     float designedSize = -1, designedDecay = -1, designedDamping = -1;
     float mixFor = -1;  // mixNow the dry and wet targets were made for
+    // Frames in a row whose every write to the lines and reflection lines was +0 and that left the
+    // damping memories and input high-pass states at +0, up to quietLength (the longest line):
+    // there, every sample of the state is +0.
+    std::int32_t zeroFrames = 0, quietLength = 0;
+    bool fullNetwork = false;  // tests: every frame through the network, quiet or not
 };
+
+// The whole state is +0, so a frame whose input is 0 computes only zeros in the network.
+inline bool roomQuiet(const Room& room) { return room.zeroFrames >= room.quietLength && !room.fullNetwork; }
+// It may be quiet at the start of one of the next n frames.
+inline bool roomQuietWithin(const Room& room, int n) {
+    return room.zeroFrames + (n - 1) >= room.quietLength && !room.fullNetwork;
+}
 
 // Construction time: sizes the lines for the rate (own storage, or carved from `arena`), clears.
 void roomPrepare(Room& room, double rate, FloatArena* arena = nullptr);

@@ -69,19 +69,6 @@ using dsp::kNaN;
 // EQ refresh; it is the one place the strip designs its EQ.
 void refreshStripEq(EngineState& s, int track, const Track& tr) { refreshTrackEq(s, track, tr); }
 
-// Every recursive state of the strip's own stages is 0: filters, held CRUSH values, EQ sections,
-// mono-bass lowpass and the tone estimate's previous sample.
-bool quietState(const TrackStrip& strip, const std::array<TrackEqSection, 2>& eq) {
-    for (int ch = 0; ch < 2; ++ch) {
-        const dsp::Svf &high = strip.highPass[ch], &low = strip.lowPass[ch];
-        if (high.s1 != 0 || high.s2 != 0 || low.s1 != 0 || low.s2 != 0 || strip.crushHeld[ch] != 0) return false;
-        if (eq[ch].active)
-            for (const TrackEqBiquad& b : eq[ch].bands)
-                if (b.s1 != 0 || b.s2 != 0) return false;
-    }
-    return strip.monoState == 0 && strip.previousMono == 0;
-}
-
 // What a frame of a resting or sleeping strip can change.
 struct RestMarks {
     std::uint32_t gain, panLeft, panRight, duck, peak;
@@ -190,6 +177,7 @@ void prepareTrackStrips(EngineState& s) {
         const Track& tr = s.playingTrack(track);
         refreshStripEq(s, track, tr);
         setRoomInputs(s.strips.strips[track].room, roomParams(s, track, tr));
+        s.strips.strips[track].room.fullNetwork = s.referencePaths;
         deriveModParams(s, track, tr);
     }
 }
@@ -263,8 +251,14 @@ void trackStripFrame(EngineState& s, int track) {
             setRoomInputs(strip.room, roomParams(s, track, tr));
         const ModType mod = modTypeOf(tr);
         const bool modRuns = mod == ModType::VINYL || (mod != ModType::OFF && value(kModMix, tr.modMix) > 0);
-        const bool roomRuns = strip.room.ready && (strip.room.mix > 0 || strip.room.ringing);
+        // A quiet ROOM turns the zeros into zeros too, but its ramps and schedule move on.
+        const bool roomMoves = strip.room.ready && (strip.room.mix > 0 || strip.room.ringing);
+        const bool roomRuns = roomMoves && !dsp::roomQuiet(strip.room);
         if (!modRuns && !roomRuns && !(value(kCrushRate, tr.crushRate) > 0)) {
+            if (roomMoves) {
+                float left = 0, right = 0;
+                dsp::roomFrame(strip.room, left, right);
+            }
             duckFrame(strip, duckAmount, duckRelease, s.rate);
             strip.previousMono = 0;
             decayPeak(strip, 0);
@@ -274,7 +268,7 @@ void trackStripFrame(EngineState& s, int track) {
             } else {
                 strip.silentFrames = 0;
             }
-            settleIfUnchanged(s, track, before, sources);
+            if (!roomMoves) settleIfUnchanged(s, track, before, sources);
             return;
         }
     }

@@ -42,6 +42,19 @@ void readValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, s
     sendAmounts(s, track, tr, sources, v.send1[k], v.send2[k]);
 }
 
+// What a resting frame reads: its gain and pan targets, its duck, and the two values that decide
+// whether it rests.
+void readRestValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, std::uint64_t sources,
+                    bool modOn, RunValues& v, int k) {
+    const auto value = [&](int target, float field) { return stripValue(s, track, sources, target, field); };
+    v.gain[k] = gainTarget(s, track, strip, tr, sources);
+    panTargets(s, track, strip, sources, v.panLeft[k], v.panRight[k]);
+    v.duckAmount[k] = value(kDuckAmount, tr.duckAmount);
+    v.duckRelease[k] = value(kDuckRelease, tr.duckRelease);
+    v.modMix[k] = modOn ? value(kModMix, tr.modMix) : 0.0f;
+    v.crushRate[k] = value(kCrushRate, tr.crushRate);
+}
+
 using dsp::Four;
 
 // flush lane by lane: the same result as dsp::flush on each lane.
@@ -289,10 +302,33 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
             if (inMid[k] != 0 || inSide[k] != 0) return false;
         return true;
     };
+    // Without moving values for the track or the buses every frame reads what the first does.
+    const bool moving = run.firstValue[track] != run.firstValue[track + 1] ||
+                        run.firstValue[kMaxTracks] != run.firstValue[kMaxTracks + 1];
     if (st.settled[track]) {
         // Every frame would return at once, leaving the meters' gain as it is.
-        if (control || st.settledPlaying[track] != s.transport.playing || !silentInput()) return false;
-        std::fill(run.stripGain[track].begin(), run.stripGain[track].begin() + n, stripMeters(s, track).gain);
+        if (st.settledPlaying[track] != s.transport.playing || !silentInput()) return false;
+        int k = 0;
+        if (control) {
+            // The control frame takes the frame path, as the render loop would; settled again by it,
+            // the strip passes the rest of the run at once.
+            const auto frame = [&](int at) {
+                if (moving) see(s, at, track);
+                st.frameInCall = i + std::uint32_t(at);
+                s.sums.mid[track] = inMid[at];
+                s.sums.side[track] = inSide[at];
+                run.busSumsTo(s.sums, at);
+                trackStripFrame(s, track);
+                run.busSumsFrom(s.sums, at);
+                run.stripGain[track][at] = stripMeters(s, track).gain;
+            };
+            frame(k++);
+            if (!st.settled[track]) {
+                for (; k < n; ++k) frame(k);
+                return true;
+            }
+        }
+        std::fill(run.stripGain[track].begin() + k, run.stripGain[track].begin() + n, stripMeters(s, track).gain);
         st.frameInCall = i + std::uint32_t(n - 1);
         return true;
     }
@@ -303,18 +339,81 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     const ModType mod = modTypeOf(tr);
     const bool roomPlayed = held(sources, kRoomSize) || held(sources, kRoomDecay) || held(sources, kRoomDamp) ||
                             held(sources, kRoomMix);
-    const bool roomRuns = strip.room.ready && strip.room.mix > 0 && !(control && roomPlayed);
+    // A ROOM that may go quiet inside the run lets a frame without input rest.
+    const bool roomRuns = strip.room.ready && strip.room.mix > 0 && !(control && roomPlayed) &&
+                          !dsp::roomQuietWithin(strip.room, n);
     // No sleep may begin inside the run.
     if (!s.transport.playing && strip.silentFrames + n >= st.sleepLimit) return false;
+    RunValues v;
+    // A silent strip whose quiet ROOM moves on: every frame rests. Left to the frame path: a control
+    // frame with played EQ or ROOM values, which may change what rests, and a mix of 0, where the
+    // ROOM may clear and the strip settle inside the run.
+    const bool eqPlayed =
+        held(sources, kEqLow) || held(sources, kEqMid) || held(sources, kEqMidFreq) || held(sources, kEqHigh);
+    if (strip.room.ready && strip.room.mix > 0 && dsp::roomQuiet(strip.room) &&
+        mod != ModType::VINYL && !(control && (eqPlayed || roomPlayed)) && silentInput() &&
+        quietState(strip, s.modulation.trackEq[track])) {
+        for (int k = 0; k < n; ++k) {
+            if (moving) see(s, k, track);
+            if (moving || k == 0) {
+                readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k);
+                continue;
+            }
+            v.gain[k] = v.gain[0];
+            v.panLeft[k] = v.panLeft[0];
+            v.panRight[k] = v.panRight[0];
+            v.duckAmount[k] = v.duckAmount[0];
+            v.duckRelease[k] = v.duckRelease[0];
+            v.modMix[k] = v.modMix[0];
+            v.crushRate[k] = v.crushRate[0];
+        }
+        float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
+        float g = strip.gain, l = strip.panLeft, r = strip.panRight;
+        for (int k = 0; k < n; ++k) {
+            g = dsp::flush(g + kSmoothing * (v.gain[k] - g));
+            l += kSmoothing * (v.panLeft[k] - l);
+            r += kSmoothing * (v.panRight[k] - r);
+            gain[k] = g;
+            panLeft[k] = l;
+            panRight[k] = r;
+            const float mid = g * dsp::sample(inMid[k]), side = g * dsp::sample(inSide[k]);
+            if (!(mid == 0 && side == 0) || (mod != ModType::OFF && v.modMix[k] > 0) || v.crushRate[k] > 0)
+                return false;
+        }
+        strip.gain = gain[n - 1];
+        strip.panLeft = panLeft[n - 1];
+        strip.panRight = panRight[n - 1];
+        st.frameInCall = i + std::uint32_t(n - 1);
+        float left[kRunFrames] = {}, right[kRunFrames] = {};
+        dsp::roomRun(strip.room, left, right, n);
+        StripMeters& m = stripMeters(s, track);
+        DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
+        float peak = strip.peak;
+        for (int k = 0; k < n; ++k) {
+            duckFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
+            peak = dsp::flush(std::max(peak * 0.9995f, 0.0f));
+            m.toneSquares += 0;
+            m.toneDiffs += 0;
+            run.stripGain[track][std::size_t(k)] = gain[k];
+        }
+        strip.duck = d.duck;
+        strip.duckAttack = d.duckAttack;
+        strip.duckRelease = d.duckRelease;
+        strip.duckFactor = d.duckFactor;
+        strip.previousMono = 0;
+        strip.peak = peak;
+        m.peak = peak;
+        m.gain = strip.gain;
+        m.duck = strip.duck;
+        strip.silentFrames = s.transport.playing ? 0 : strip.silentFrames + n;
+        return true;
+    }
+
     // A frame without input and no stage that runs by itself takes the rest path: decline before
     // reading the values.
     if (!roomRuns && mod == ModType::OFF && !held(sources, kCrushRate) && !(tr.crushRate > 0))
         for (int k = 0; k < n; ++k)
             if (inMid[k] == 0 && inSide[k] == 0) return false;
-    // Without moving values for the track or the buses every frame reads what the first does.
-    const bool moving = run.firstValue[track] != run.firstValue[track + 1] ||
-                        run.firstValue[kMaxTracks] != run.firstValue[kMaxTracks + 1];
-    RunValues v;
     for (int k = 0; k < n; ++k) {
         if (moving) see(s, k, track);
         if (moving || k == 0) {

@@ -254,6 +254,19 @@ inline void crushFrame(TrackStrip& strip, double (&phase)[2], float (&held)[2], 
     }
 }
 
+// Every recursive state of the strip's own stages is 0: filters, held CRUSH values, EQ sections,
+// mono-bass lowpass and the tone estimate's previous sample.
+inline bool quietState(const TrackStrip& strip, const std::array<TrackEqSection, 2>& eq) {
+    for (int ch = 0; ch < 2; ++ch) {
+        const dsp::Svf &high = strip.highPass[ch], &low = strip.lowPass[ch];
+        if (high.s1 != 0 || high.s2 != 0 || low.s1 != 0 || low.s2 != 0 || strip.crushHeld[ch] != 0) return false;
+        if (eq[ch].active)
+            for (const TrackEqBiquad& b : eq[ch].bands)
+                if (b.s1 != 0 || b.s2 != 0) return false;
+    }
+    return strip.monoState == 0 && strip.previousMono == 0;
+}
+
 void setRoomInputs(dsp::Room& room, const RoomInputs& in);
 // MOD FX (or VINYL) inputs from the effective values.
 void deriveModParams(EngineState& s, int track, const Track& tr);

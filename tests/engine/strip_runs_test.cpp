@@ -1,6 +1,7 @@
 // The run versions of the strip and its kernels against their frame-by-frame forms, bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -10,12 +11,17 @@
 #include <ostream>
 #include <vector>
 
+#include "edit/lane_points.h"
+#include "engine/engine.h"
 #include "engine/engine_state.h"
 #include "engine/meters.h"
 #include "engine/mod_fx.h"
 #include "engine/room.h"
 #include "engine/track_strip.h"
 #include "engine/vinyl.h"
+#include "engine_harness.h"
+#include "model/arena.h"
+#include "model/defaults.h"
 #include "model/targets.h"
 #include "strip_rig.h"
 
@@ -159,6 +165,106 @@ INSTANTIATE_TEST_SUITE_P(Room, RoomRuns,
                                                         room.mix = (r / 40) % 2 == 0 ? 0.4f : 0.0f;
                                                     }}),
                          [](const ::testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.name); });
+
+// A ROOM hears a burst and then long silence, until its state is all +0 and it takes the quiet
+// frame; then input again. Against the same ROOM through the network every frame, bit for bit.
+struct QuietRoomCase {
+    const char* name;
+    bool byRuns;                                        // the quiet room in runs; else frame by frame
+    std::function<void(dsp::Room&, int frame)> change;  // on frames that are multiples of 500
+};
+
+void PrintTo(const QuietRoomCase& c, std::ostream* os) { *os << c.name; }
+
+class RoomQuiet : public ::testing::TestWithParam<QuietRoomCase> {};
+
+constexpr int kSecondBurst = 90000;
+
+// Noise for the first 1500 frames and from kSecondBurst on; between them silence, +0 and -0.
+float burstAt(int frame, std::uint32_t seed) {
+    if (frame < 1500 || frame >= kSecondBurst) return signalAt(frame % 700, seed);
+    return frame % 3 == 0 ? -0.0f : 0.0f;
+}
+
+bool sameMovingState(const dsp::Room& a, const dsp::Room& b) {
+    for (int line = 0; line < dsp::Room::kLines; ++line)
+        if (!same(a.delay[line], b.delay[line]) || !same(a.gainA[line], b.gainA[line]) ||
+            !same(a.gainB[line], b.gainB[line]) || a.lineWrite[line] != b.lineWrite[line])
+            return false;
+    return same(a.span, b.span) && same(a.dry, b.dry) && same(a.wet, b.wet) && same(a.mixNow, b.mixNow) &&
+           a.countdown == b.countdown && a.ringing == b.ringing &&
+           a.reflections[0].writeIndex == b.reflections[0].writeIndex &&
+           a.reflections[1].writeIndex == b.reflections[1].writeIndex;
+}
+
+TEST_P(RoomQuiet, QuietFramesMatchTheNetwork) {
+    const QuietRoomCase& c = GetParam();
+    auto quiet = std::make_unique<dsp::Room>(), full = std::make_unique<dsp::Room>();
+    for (dsp::Room* room : {quiet.get(), full.get()}) {
+        dsp::roomPrepare(*room, kRate);
+        room->mix = 0.4f;
+        room->decay = 0.1f;
+        room->size = 0.3f;
+    }
+    full->fullNetwork = true;
+    constexpr int kTotal = kSecondBurst + 6000;
+    int quietFrames = 0, firstQuiet = -1, lastQuiet = -1;
+    for (int i = 0, r = 0; i < kTotal; ++r) {
+        // Runs end before each change, so both rooms see it on the same frame.
+        int n = c.byRuns ? std::min(lengthOf(r), kTotal - i) : 1;
+        for (int k = 1; k < n; ++k)
+            if ((i + k) % 500 == 0) n = k;
+        if (i % 500 == 0) {
+            c.change(*quiet, i);
+            c.change(*full, i);
+        }
+        float left[kRunFrames], right[kRunFrames];
+        for (int k = 0; k < n; ++k) {
+            left[k] = burstAt(i + k, 1);
+            right[k] = burstAt(i + k, 2);
+        }
+        if (i >= 1500 && dsp::roomQuiet(*quiet)) {
+            quietFrames += n;
+            if (firstQuiet < 0) firstQuiet = i;
+            lastQuiet = i;
+        }
+        if (c.byRuns)
+            dsp::roomRun(*quiet, left, right, n);
+        else
+            dsp::roomFrame(*quiet, left[0], right[0]);
+        for (int k = 0; k < n; ++k, ++i) {
+            float l = burstAt(i, 1), rr = burstAt(i, 2);
+            dsp::roomFrame(*full, l, rr);
+            ASSERT_TRUE(same(l, left[k]) && same(rr, right[k])) << "frame " << i << ": " << l << " " << left[k];
+        }
+        // What moves without input moves the same, though no output shows it until taps reach it.
+        ASSERT_TRUE(sameMovingState(*quiet, *full)) << "frame " << i;
+    }
+    // The shortcut began in the silence once the tail had flushed to 0, held, and ended with the
+    // second burst.
+    EXPECT_GT(firstQuiet, 1500 + quiet->quietLength);
+    EXPECT_GT(quietFrames, 20000);
+    EXPECT_LE(lastQuiet, kSecondBurst);
+    EXPECT_FALSE(dsp::roomQuiet(*quiet));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Room, RoomQuiet,
+    ::testing::Values(
+        QuietRoomCase{"HeldByFrames", false, [](dsp::Room&, int) {}},
+        QuietRoomCase{"HeldByRuns", true, [](dsp::Room&, int) {}},
+        // Mix, size and decay move while the room is quiet: the ramps, span and dry/wet follow.
+        QuietRoomCase{"MixAndSizeMove", true,
+                      [](dsp::Room& room, int i) {
+                          room.mix = 0.2f + 0.15f * float((i / 500) % 4);
+                          room.size = float((i / 500) % 5) / 4.0f;
+                          room.decay = 0.1f + 0.02f * float((i / 1000) % 3);
+                      }},
+        // The mix falls to 0 in the silence: the room rings on zeros, fades to dry and clears, and
+        // the mix comes back before the second burst.
+        QuietRoomCase{"MixFallsToZeroAndBack", true,
+                      [](dsp::Room& room, int i) { room.mix = i >= 60000 && i < 75000 ? 0.0f : 0.4f; }}),
+    [](const ::testing::TestParamInfo<QuietRoomCase>& info) { return std::string(info.param.name); });
 
 TEST(RoomRuns, UnpreparedRoomPassesRunsThrough) {
     dsp::Room room;
@@ -350,6 +456,127 @@ INSTANTIATE_TEST_SUITE_P(
         // CRUSH_RATE keeps the full chain running on silence, so the run version counts the frames.
         StripCase{"StoppedFallsAsleep", [](Track& tr) { tr.crushRate = 0.05f; }, 30000, false, false}),
     [](const ::testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
+
+// A song whose track 0 plays a short note every two seconds through a ROOM with a short tail: in
+// between, the track falls silent and its ROOM goes quiet, and the strip rests with the ROOM
+// moving on, until the next note. Against the full chain, bit for bit.
+struct RoomSongCase {
+    const char* name;
+    void (*setUp)(Project&);
+    int playingFrames, stoppedFrames;
+};
+
+void PrintTo(const RoomSongCase& c, std::ostream* os) { *os << c.name; }
+
+class StripQuietRooms : public ::testing::TestWithParam<RoomSongCase> {};
+
+struct RoomRender {
+    std::vector<float> left, right;
+    int quietBlocks = 0;  // blocks that ended with track 0's ROOM state all +0
+    int wokeBlocks = 0;   // blocks that ended with it no longer so after being so
+};
+
+RoomRender renderRoomSong(const Project& project, bool reference, int playingFrames, int stoppedFrames) {
+    auto engine = std::make_unique<Engine>(48000.0);
+    engine->state().referencePaths = reference;
+    EXPECT_TRUE(engine->submitProject(project));
+    engine->playFrom(0);
+    RoomRender out;
+    std::vector<float> l(256), r(256);
+    bool wasQuiet = false;
+    const auto render = [&](int frames) {
+        for (int done = 0; done < frames; done += 256) {
+            engine->render(l.data(), r.data(), 256);
+            out.left.insert(out.left.end(), l.begin(), l.end());
+            out.right.insert(out.right.end(), r.begin(), r.end());
+            const dsp::Room& room = engine->state().strips.strips[0].room;
+            const bool quiet = room.zeroFrames >= room.quietLength;
+            out.quietBlocks += quiet;
+            out.wokeBlocks += wasQuiet && !quiet;
+            wasQuiet = quiet;
+        }
+    };
+    render(playingFrames);
+    engine->setPlaying(false);
+    render(stoppedFrames);
+    return out;
+}
+
+TEST_P(StripQuietRooms, RestingStripsMatchTheFullChain) {
+    auto p = test::songOf(48);
+    p->trackCount = 2;
+    p->tracks[0] = defaultTrack(TrackKind::MELODIC);
+    p->tracks[0].roomMix = 0.5f;
+    p->tracks[0].roomDecay = 0.1f;
+    p->tracks[0].roomSize = 0.3f;
+    Step s{};
+    s.notes[0] = test::noteOf(57, 110, 0, 0, 64);
+    setStep(*p, 0, 0, 0, s);
+    GetParam().setUp(*p);
+    const RoomSongCase& c = GetParam();
+    const RoomRender fast = renderRoomSong(*p, false, c.playingFrames, c.stoppedFrames);
+    const RoomRender reference = renderRoomSong(*p, true, c.playingFrames, c.stoppedFrames);
+    ASSERT_EQ(fast.left.size(), reference.left.size());
+    long difference = -1;
+    float peak = 0;
+    for (std::size_t i = 0; i < fast.left.size() && difference < 0; ++i) {
+        if (!same(fast.left[i], reference.left[i]) || !same(fast.right[i], reference.right[i])) difference = long(i);
+        peak = std::max({peak, std::fabs(fast.left[i]), std::fabs(fast.right[i])});
+    }
+    EXPECT_EQ(difference, -1);
+    EXPECT_GT(peak, 1e-3f);
+    // The ROOM's state went to +0 between the notes and woke for the next one, on the same blocks
+    // as on the full chain.
+    EXPECT_GT(fast.quietBlocks, 50);
+    EXPECT_GE(fast.wokeBlocks, 1);
+    EXPECT_EQ(fast.quietBlocks, reference.quietBlocks);
+    EXPECT_EQ(fast.wokeBlocks, reference.wokeBlocks);
+}
+
+void roomLane(Project& p, int slot, automation::TrackTarget target, std::vector<double> values) {
+    const std::vector<double> times = {0, 256, 384, 448, 512};
+    automation::setBreakpoints(p, slot, times.data(), values.data(), int(times.size()));
+    p.lanes[std::size_t(slot)].target = std::uint8_t(int(target) + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strip, StripQuietRooms,
+    ::testing::Values(
+        RoomSongCase{"Plain", [](Project&) {}, 216000, 0},
+        // The other stages' states flush to 0 before the ROOM's do; pan and width on the way out.
+        RoomSongCase{"EqWidthPan",
+                     [](Project& p) {
+                         Track& t = p.tracks[0];
+                         t.eqLow = 4, t.eqMid = -3, t.eqHigh = 2, t.highpass = 200, t.lowpass = 5000;
+                         t.width = 1.6f, t.monoBelow = 150, t.pan = -0.4f, t.duckAmount = 0.5f;
+                     },
+                     216000, 0},
+        // Lanes move the ROOM's size and mix, quiet or not; the mix falls to 0, the ROOM clears, and
+        // the mix comes back.
+        RoomSongCase{"RoomLanes",
+                     [](Project& p) {
+                         roomLane(p, 0, automation::TrackTarget::ROOM_SIZE, {0.2, 0.9, 0.1, 0.6, 0.4});
+                         roomLane(p, 1, automation::TrackTarget::ROOM_MIX, {0.5, 0.7, 0.0, 0.0, 0.6});
+                     },
+                     216000, 0},
+        // Track 1's kicks duck track 0 all along: the envelope moves on through the rests.
+        RoomSongCase{"DuckedByKicks",
+                     [](Project& p) {
+                         p.tracks[1] = defaultTrack(TrackKind::DRUMS);
+                         p.tracks[0].duckAmount = 0.8f;
+                         p.tracks[0].duckSource = 9;  // every note of track 1
+                         const int id = addPattern(p, 1, 16);
+                         for (int step = 2; step < 16; step += 4) {
+                             Step kick{};
+                             kick.notes[0] = test::noteOf(0, 120, 0, 0, 64);
+                             setStep(p, 1, id, step, kick);
+                         }
+                         addClip(p, Clip{.track = 1, .repeats = 1, .pattern = std::uint16_t(id), .length = 48});
+                     },
+                     216000, 0},
+        // The transport stops while the ROOM is quiet: the strip counts its silence and sleeps.
+        RoomSongCase{"StopsAndSleeps", [](Project&) {}, 172800, 40000}),
+    [](const ::testing::TestParamInfo<RoomSongCase>& info) { return std::string(info.param.name); });
 
 }  // namespace strip_runs_test
 }  // namespace kelvo::test
