@@ -42,6 +42,19 @@ void readValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, s
     sendAmounts(s, track, tr, sources, v.send1[k], v.send2[k]);
 }
 
+// The run's gains and pan gains, smoothed from the strip's as steps 1-2 make them frame by frame.
+void smoothGains(const TrackStrip& strip, const RunValues& v, int n, float* gain, float* panLeft, float* panRight) {
+    float g = strip.gain, l = strip.panLeft, r = strip.panRight;
+    for (int k = 0; k < n; ++k) {
+        g = dsp::flush(g + kSmoothing * (v.gain[k] - g));
+        l += kSmoothing * (v.panLeft[k] - l);
+        r += kSmoothing * (v.panRight[k] - r);
+        gain[k] = g;
+        panLeft[k] = l;
+        panRight[k] = r;
+    }
+}
+
 // What a resting frame reads: its gain and pan targets, its duck, and the two values that decide
 // whether it rests.
 void readRestValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, std::uint64_t sources,
@@ -368,15 +381,9 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
             v.crushRate[k] = v.crushRate[0];
         }
         float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
-        float g = strip.gain, l = strip.panLeft, r = strip.panRight;
+        smoothGains(strip, v, n, gain, panLeft, panRight);
         for (int k = 0; k < n; ++k) {
-            g = dsp::flush(g + kSmoothing * (v.gain[k] - g));
-            l += kSmoothing * (v.panLeft[k] - l);
-            r += kSmoothing * (v.panRight[k] - r);
-            gain[k] = g;
-            panLeft[k] = l;
-            panRight[k] = r;
-            const float mid = g * dsp::sample(inMid[k]), side = g * dsp::sample(inSide[k]);
+            const float mid = gain[k] * dsp::sample(inMid[k]), side = gain[k] * dsp::sample(inSide[k]);
             if (!(mid == 0 && side == 0) || (mod != ModType::OFF && v.modMix[k] > 0) || v.crushRate[k] > 0)
                 return false;
         }
@@ -440,18 +447,10 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     // 1-3. Gain and pan smoothed, and the input.
     float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
     float mid[kRunFrames], side[kRunFrames];
-    {
-        float g = strip.gain, l = strip.panLeft, r = strip.panRight;
-        for (int k = 0; k < n; ++k) {
-            g = dsp::flush(g + kSmoothing * (v.gain[k] - g));
-            l += kSmoothing * (v.panLeft[k] - l);
-            r += kSmoothing * (v.panRight[k] - r);
-            gain[k] = g;
-            panLeft[k] = l;
-            panRight[k] = r;
-            mid[k] = g * dsp::sample(inMid[k]);
-            side[k] = g * dsp::sample(inSide[k]);
-        }
+    smoothGains(strip, v, n, gain, panLeft, panRight);
+    for (int k = 0; k < n; ++k) {
+        mid[k] = gain[k] * dsp::sample(inMid[k]);
+        side[k] = gain[k] * dsp::sample(inSide[k]);
     }
 
     // A frame without input takes the rest path unless some stage runs by itself; a ROOM whose

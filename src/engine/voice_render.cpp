@@ -594,6 +594,25 @@ DrumVoice& setUpPadVoice(EngineState& s, Voice& v, const Track& t, int track, in
     return dv;
 }
 
+// A Pad's frame out of its drum voice: its level, its end, the cross-fade from the voice it took.
+void padFrameOut(Voice& v, const PadOutput& out, float& mid, float& side) {
+    v.level = out.level;
+    if (out.ended) {
+        endVoice(v, mid, side);
+        return;
+    }
+    float m = out.mid, sd = out.side;
+    if (v.crossFade > 0) {
+        const float c = float(v.crossFade) / 64.0f;
+        m = (1.0f - c) * m + c * v.midResidual;
+        sd = (1.0f - c) * sd + c * v.sideResidual;
+        --v.crossFade;
+    }
+    if (!std::isfinite(m) || !std::isfinite(sd)) m = sd = 0;
+    v.mid = mid = m;
+    v.side = side = sd;
+}
+
 // A Pad voice's frame, in place of the melodic steps from the control update to the output stage.
 void renderPadVoice(EngineState& s, Voice& v, float& mid, float& side) {
     const int track = v.track & (kMaxTracks - 1);
@@ -619,21 +638,7 @@ void renderPadVoice(EngineState& s, Voice& v, float& mid, float& side) {
                       .endTime = v.endTime};
     const PadOutput out = renderPad(dv, in);
     if (out.gateReleased) voiceRelease(s, v);
-    v.level = out.level;
-    if (out.ended) {
-        endVoice(v, mid, side);
-        return;
-    }
-    float m = out.mid, sd = out.side;
-    if (v.crossFade > 0) {
-        const float c = float(v.crossFade) / 64.0f;
-        m = (1.0f - c) * m + c * v.midResidual;
-        sd = (1.0f - c) * sd + c * v.sideResidual;
-        --v.crossFade;
-    }
-    if (!std::isfinite(m) || !std::isfinite(sd)) m = sd = 0;
-    v.mid = mid = m;
-    v.side = side = sd;
+    padFrameOut(v, out, mid, side);
 }
 
 // The Track filter's memory. A run keeps it in locals and hands it back to the voice at its end.
@@ -999,21 +1004,7 @@ int padRun(EngineState& s, Voice& v, const RunFrameView& view, int n, float* mid
         in.endTime = v.endTime;
         const PadOutput out = kernel(dv, in);
         if (out.gateReleased) voiceRelease(s, v);
-        v.level = out.level;
-        if (out.ended) {
-            endVoice(v, mid[k], side[k]);
-        } else {
-            float m = out.mid, sd = out.side;
-            if (v.crossFade > 0) {
-                const float c = float(v.crossFade) / 64.0f;
-                m = (1.0f - c) * m + c * v.midResidual;
-                sd = (1.0f - c) * sd + c * v.sideResidual;
-                --v.crossFade;
-            }
-            if (!std::isfinite(m) || !std::isfinite(sd)) m = sd = 0;
-            v.mid = mid[k] = m;
-            v.side = side[k] = sd;
-        }
+        padFrameOut(v, out, mid[k], side[k]);
         if (trace != nullptr) trace[k + 1] = followedOf(v);
     }
     return k;
