@@ -254,7 +254,7 @@ void fixedChainRun(EngineState& s, const MasterValues* values, bool moving, std:
         mixSilent[k] = silent(left[k], right[k]);
     }
     m.sleeping = false;
-    for (int k = 0; k < n; ++k) dsp::masterEqRunFrame(s.masterEq, eq, left[k], right[k]);
+    dsp::masterEqRun(s.masterEq, eq, left, right, n);
 
     float amounts[kRunFrames] = {}, ceilings[kRunFrames] = {}, gains[kRunFrames] = {};
     if (moving) {
