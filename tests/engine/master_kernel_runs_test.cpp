@@ -1,15 +1,18 @@
 // The master's kernels over a run against their frame-by-frame form, bit for bit: the limiter
 // (its outputs, gains, what holdsNothing reads and its whole state after), the compressor, the
-// saturation and the DC blocker, with the input, the amounts and the ceiling moving.
+// saturation and the DC blocker, with the input, the amounts and the ceiling moving; and the
+// phase wrap the HALL's control step takes four lines at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "engine/dsp.h"
 #include "engine/limiter.h"
 #include "engine/master_dynamics.h"
 
@@ -194,6 +197,27 @@ TEST(DynamicsRuns, RunsMatchFrameByFrame) {
     EXPECT_TRUE(same(runComp.makeup, frameComp.makeup));
     EXPECT_EQ(runDc.previousIn, frameDc.previousIn);
     EXPECT_EQ(runDc.previousOut, frameDc.previousOut);
+}
+
+// wrap01x4 against wrap01 lane by lane: below and at 1, the steps of the floor, values too large
+// to have a fraction, negatives and the non-finite ones.
+TEST(Phases, WrapFourAtOnceMatchesOneByOne) {
+    std::vector<float> phases = {0.0f, -0.0f, 0.999999f, 1.0f, std::nextafter(1.0f, 2.0f), 1.5f, 2.0f, 7.25f,
+                                 -0.5f, -3.0f, 8388607.5f, 8388608.0f, 3e9f, 1e30f,
+                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()};
+    dsp::Xorshift noise{0x2468aceu};
+    for (int i = 0; i < 20000; ++i) phases.push_back(float(i % 5) * noise.uniform() + noise.uniform());
+    while (phases.size() % 4 != 0) phases.push_back(0.125f);
+    for (std::size_t i = 0; i < phases.size(); i += 4) {
+        const dsp::Four p = {phases[i], phases[i + 1], phases[i + 2], phases[i + 3]};
+        const dsp::Four four = dsp::wrap01x4(p);
+        for (int lane = 0; lane < 4; ++lane) {
+            const float one = dsp::wrap01(p[lane]);
+            const bool bothNaN = std::isnan(one) && std::isnan(four[lane]);
+            ASSERT_TRUE(bothNaN || same(four[lane], one)) << "phase " << p[lane] << ": " << four[lane] << " against " << one;
+        }
+    }
 }
 
 }  // namespace master_kernel_runs_test
