@@ -4,6 +4,7 @@
 #include "engine/dsp.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -241,7 +242,7 @@ inline void noiseFrame(EngineState& s, float value, bool redesign, float& left, 
 // frame by frame, then each fixed stage over the whole run.
 static_assert(kRunFrames <= dsp::Limiter::kMaxRun, "the limiter takes a whole run");
 
-void fixedChainRun(EngineState& s, const MasterValues* values, bool moving, std::uint32_t first, const float* dryLeft,
+void fixedChainRun(EngineState& s, const MasterValues* values, std::uint32_t first, const float* dryLeft,
                    const float* dryRight, const float* noiseLeft, const float* noiseRight, const float* wetLeft,
                    const float* wetRight, dsp::MasterEqRunState& eq, float* outLeft, float* outRight, int n) {
     MasterState& m = s.master;
@@ -257,7 +258,11 @@ void fixedChainRun(EngineState& s, const MasterValues* values, bool moving, std:
     dsp::masterEqRun(s.masterEq, eq, left, right, n);
 
     float amounts[kRunFrames] = {}, ceilings[kRunFrames] = {}, gains[kRunFrames] = {};
-    if (moving) {
+    // Lanes that move other values leave SATURATION where it is.
+    bool held = true;
+    for (int k = 1; k < n; ++k)
+        held = held && std::bit_cast<std::uint32_t>(values[k].saturation) == std::bit_cast<std::uint32_t>(values[0].saturation);
+    if (!held) {
         for (int k = 0; k < n; ++k) {
             left[k] = saturate(left[k], values[k].saturation);
             right[k] = saturate(right[k], values[k].saturation);
@@ -379,7 +384,7 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
     dsp::MasterEqRunState eq;
     dsp::takeEqState(s.masterEq, eq);
     if (!m.sleeping && (s.transport.playing || m.silentFrames + n < static_cast<std::int32_t>(std::floor(s.rate)))) {
-        fixedChainRun(s, values, moving, first, run.dryLeft.data(), run.dryRight.data(), noiseLeft, noiseRight,
+        fixedChainRun(s, values, first, run.dryLeft.data(), run.dryRight.data(), noiseLeft, noiseRight,
                       wetLeft, wetRight, eq, outLeft, outRight, n);
     } else {
         for (int k = 0; k < n; ++k)
