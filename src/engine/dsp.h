@@ -86,6 +86,15 @@ inline Four psin4(Four p) {
     return x * (1.0f - x2 / 6.0f * (1.0f - x2 / 20.0f * (1.0f - x2 / 42.0f * (1.0f - x2 / 72.0f))));
 }
 
+// wrap01 of four phases at once, lane by lane the same result (std::floor as psin4 takes it).
+inline Four wrap01x4(Four p) {
+    const Four truncated = __builtin_convertvector(__builtin_convertvector(p, FourInts), Four);
+    const Four one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Four stepped = truncated - (Four)((FourInts)one & (truncated > p));
+    const Four whole = select4((Four)((FourInts)p & 0x7fffffff) < 8388608.0f, stepped, p);
+    return select4(p >= 1.0f, p - whole, p);
+}
+
 // Soft saturator; reaches ±1 at ±3 and stays there.
 inline float softClip(float x) {
     x = std::clamp(x, -3.0f, 3.0f);

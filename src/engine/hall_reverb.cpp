@@ -269,9 +269,16 @@ void HallCore::update(bool snap) {
         for (int i = 0; i < 8; ++i) diffTarget_[i] = std::max(2.0f, kDiffuserMs[i] * root * rate_ / 1000.0f);
     }
 
+    // The sines four lines at a time; the random walks take the generator in line order.
+    float sines[kLines];
+    const float sineStep = 16.0f * modRate_;
+    for (int q = 0; q < kLines / 4; ++q) {
+        const Four phase = dsp::wrap01x4(load4(&sinePhase_[4 * q]) + sineStep * load4(&lineRate_[4 * q]) / rate_);
+        store4(&sinePhase_[4 * q], phase);
+        store4(&sines[4 * q], dsp::psin4(phase));
+    }
     float lengthTarget[kLines];
     for (int k = 0; k < kLines; ++k) {
-        sinePhase_[k] = dsp::wrap01(sinePhase_[k] + 16.0f * modRate_ * lineRate_[k] / rate_);
         randomPhase_[k] += 16.0f * 0.7f * modRate_ * (2.1f - lineRate_[k]) / rate_;
         if (randomPhase_[k] >= 1.0f) {
             randomPhase_[k] -= std::floor(randomPhase_[k]);
@@ -280,7 +287,7 @@ void HallCore::update(bool snap) {
         }
         const float s = randomPhase_[k];
         const float r = randomPrev_[k] + (randomNext_[k] - randomPrev_[k]) * s * s * (3.0f - 2.0f * s);
-        lengthTarget[k] = base_[k] + depth_ * (1.0f + 0.6f * dsp::psin(sinePhase_[k]) + 0.4f * r);
+        lengthTarget[k] = base_[k] + depth_ * (1.0f + 0.6f * sines[k] + 0.4f * r);
     }
 
     if (snap) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/dsp.h"
 
@@ -90,6 +91,44 @@ float stereoStretchPeak(const float* left, const float* right) {
     return std::max(l, r);
 }
 
+namespace {
+
+// Each phase's taps, each spread over four lanes.
+struct TapRows {
+    Four tap[3][Limiter::kTaps];
+};
+
+constexpr TapRows tapRows() {
+    TapRows r{};
+    for (int phase = 0; phase < 3; ++phase)
+        for (int j = 0; j < Limiter::kTaps; ++j) {
+            const float c = kInterpolator[phase][j];
+            r.tap[phase][j] = Four{c, c, c, c};
+        }
+    return r;
+}
+
+constexpr TapRows kRows = tapRows();
+
+// The true peaks of frames k .. k + 3 of a channel, `window` its 31 older samples then the run's:
+// each lane is one frame, adding its products in stretchPeak's order.
+inline void fourStretchPeaks(const float* window, float* peaks) {
+    Four sum[3] = {};
+    for (int j = 0; j < Limiter::kTaps; ++j) {
+        Four x;
+        std::memcpy(&x, window + j, sizeof x);
+        for (int phase = 0; phase < 3; ++phase) sum[phase] += kRows.tap[phase][j] * x;
+    }
+    constexpr int mid = Limiter::kTaps / 2 - 1;
+    for (int q = 0; q < 4; ++q) {
+        float p = std::max(std::fabs(window[q + mid]), std::fabs(window[q + mid + 1]));
+        for (const Four& s : sum) p = std::max(p, std::fabs(s[q]));
+        peaks[q] = std::max(peaks[q], p);
+    }
+}
+
+}  // namespace
+
 void Limiter::prepare(double rate) {
     const float r = coreRate(rate);
     lookAhead = std::clamp(static_cast<std::int32_t>(std::floor(0.0015 * r)), 8, kRing - 1);
@@ -172,6 +211,106 @@ void limiterFrame(Limiter& lim, float& left, float& right, float ceiling) {
     left = std::clamp(lim.left[out] * lim.gain, -ceiling, ceiling);
     right = std::clamp(lim.right[out] * lim.gain, -ceiling, ceiling);
     lim.writeIndex = (i + 1) % Limiter::kRing;
+}
+
+void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, float* gains, bool* holds, int n) {
+    constexpr int kTaps = Limiter::kTaps;
+    constexpr int kRing = Limiter::kRing;
+    // Each channel's 31 older samples, then the run's: frame k's 32 newest start at k.
+    float lineLeft[kTaps - 1 + Limiter::kMaxRun + 3], lineRight[kTaps - 1 + Limiter::kMaxRun + 3];
+    std::memcpy(lineLeft, lim.historyLeft.data() + lim.historyAt + 2, (kTaps - 1) * sizeof(float));
+    std::memcpy(lineRight, lim.historyRight.data() + lim.historyAt + 2, (kTaps - 1) * sizeof(float));
+    std::int32_t quiet[Limiter::kMaxRun];
+    int i = lim.writeIndex;
+    for (int k = 0; k < n; ++k) {
+        const float l = sample(left[k]), r = sample(right[k]);
+        left[k] = l;
+        right[k] = r;
+        if (std::max(std::fabs(l), std::fabs(r)) >= 1e-7f) lim.quietFrames = 0;
+        else if (lim.quietFrames <= Limiter::kDetectDelay) ++lim.quietFrames;
+        quiet[k] = lim.quietFrames;
+        lim.historyAt = lim.historyAt + 1 == kTaps ? 0 : lim.historyAt + 1;
+        lim.historyLeft[lim.historyAt] = lim.historyLeft[lim.historyAt + kTaps] = l;
+        lim.historyRight[lim.historyAt] = lim.historyRight[lim.historyAt + kTaps] = r;
+        lineLeft[kTaps - 1 + k] = l;
+        lineRight[kTaps - 1 + k] = r;
+    }
+    // The lanes past the run read these and are dropped.
+    for (int k = n; k < n + 3; ++k) lineLeft[kTaps - 1 + k] = lineRight[kTaps - 1 + k] = 0;
+    float peaks[Limiter::kMaxRun + 3] = {};
+    for (int k = 0; k < n; k += 4) {
+        fourStretchPeaks(lineLeft + k, peaks + k);
+        fourStretchPeaks(lineRight + k, peaks + k);
+    }
+
+    const int hold = lim.window + 1;
+    const int window = lim.window;
+    const float release = lim.release;
+    float heldMax = lim.heldMax, released = lim.released;
+    std::int32_t heldAge = lim.heldAge;
+    double gainSum = lim.gainSum;
+    float gain = lim.gain;
+    // A decaying peak leaves the hold every frame, and each time frame by frame rescans it. From
+    // the run's first rescan on, the held window's descending maxima stand in a queue instead
+    // (frames counted from the run's start); an equal newer peak drops the older one, so the
+    // front is the largest and its newest copy, what the rescan finds.
+    struct Held {
+        float peak;
+        int frame;
+    };
+    Held queue[Limiter::kRing + Limiter::kMaxRun];
+    int head = 0, tail = 0;
+    bool queued = false;
+    const auto push = [&](float peak, int frame) {
+        while (tail > head && queue[tail - 1].peak <= peak) --tail;
+        queue[tail++] = Held{peak, frame};
+    };
+    for (int k = 0; k < n; ++k, i = (i + 1) % kRing) {
+        const float ceiling = bounded(ceilings[k], 1e-6f, 1000.0f);
+        // Written here, not with the history: at the longest look-ahead a later frame of the run
+        // takes the ring slot an earlier one still reads.
+        lim.left[i] = left[k];
+        lim.right[i] = right[k];
+        const float p = peaks[k];
+        lim.peak[i] = p;
+        if (queued) push(p, k);
+        if (p >= heldMax) {
+            heldMax = p;
+            heldAge = 0;
+        } else if (++heldAge >= hold) {
+            if (!queued) {
+                queued = true;
+                for (int age = hold - 1; age >= 0; --age) push(lim.peak[(i - age + kRing) % kRing], k - age);
+            }
+            while (queue[head].frame <= k - hold) ++head;
+            heldMax = queue[head].peak;
+            heldAge = k - queue[head].frame;
+        }
+        const float needed = heldMax * kHeadroom;
+        const float target = needed > ceiling ? ceiling / needed : 1.0f;
+        if (target < released) released = target;
+        else released = released * release + target * (1.0f - release);
+        const int leaving = (i - window + kRing) % kRing;
+        gainSum += double(released) - double(lim.gains[leaving]);
+        lim.gains[i] = released;
+        if (i == kRing - 1) {
+            double sum = 0;
+            for (int age = 0; age < window; ++age) sum += lim.gains[(i - age + kRing) % kRing];
+            gainSum = sum;
+        }
+        gain = std::min(static_cast<float>(gainSum / window), 1.0f);
+        const int out = (i - lim.lookAhead + 1 + kRing) % kRing;
+        left[k] = std::clamp(lim.left[out] * gain, -ceiling, ceiling);
+        right[k] = std::clamp(lim.right[out] * gain, -ceiling, ceiling);
+        gains[k] = gain;
+        holds[k] = heldMax < 1e-7f && quiet[k] > Limiter::kDetectDelay;
+    }
+    lim.writeIndex = i;
+    lim.heldMax = heldMax;
+    lim.heldAge = heldAge;
+    lim.released = released;
+    lim.gainSum = gainSum;
+    lim.gain = gain;
 }
 
 }  // namespace kelvo::dsp

@@ -11,6 +11,7 @@ struct Limiter {
     static constexpr int kTaps = 32;  // the 4x interpolator's taps per phase
     // Frames after a frame arrives until the peak of the stretch from it to the next is known.
     static constexpr int kDetectDelay = kTaps / 2;
+    static constexpr int kMaxRun = 32;
     std::array<float, kRing> left{}, right{};
     std::array<float, kRing> peak{};                             // true peak of the stretch from each frame to the next
     std::array<float, kRing> gains{};                            // released gains, for the moving average
@@ -35,6 +36,9 @@ struct Limiter {
 // true peak (4x oversampled) stays at the ceiling: the gain falls smoothly over the look-ahead
 // to what the coming peak needs, so the peak leaves at the ceiling without a flat top.
 void limiterFrame(Limiter& limiter, float& left, float& right, float ceiling);
+// limiterFrame over n frames (n up to kMaxRun), in place; per frame it keeps the gain that left
+// with the frame and whether holdsNothing held after it.
+void limiterRun(Limiter& limiter, float* left, float* right, const float* ceilings, float* gains, bool* holds, int n);
 
 // The larger true peak (4x) of the two channels on the stretch between the middle two of 32
 // samples each. The reference reads the phases one after another, kept so tests can hold the

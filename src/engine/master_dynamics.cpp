@@ -15,16 +15,37 @@ float curve(float y) {
     return y * (y2 + 27.0f) / (9.0f * y2 + 27.0f);
 }
 
+// The drive of an amount, and the curve at it.
+struct Drive {
+    float g = 1, root = 1;
+    bool on = false;
+
+    explicit Drive(float amount) {
+        const float s = 0.6f * dsp::bounded(amount, 0.0f, 1.0f);
+        on = s > 0.0f;
+        if (!on) return;
+        g = 24.0f * s * s + 1.0f;
+        root = std::sqrt(g);
+    }
+    float operator()(float x) const {
+        const float y = g * x;
+        // Asymmetric: the negative half is driven softer and lifted, which adds even harmonics.
+        const float shaped = y >= 0.0f ? curve(std::min(y, 4.5f)) : 1.1f * curve(std::clamp(0.8f * y, -4.5f, 4.5f));
+        return shaped / root * 1.1f;
+    }
+};
+
 }  // namespace
 
 float saturate(float x, float amount) {
-    const float s = 0.6f * dsp::bounded(amount, 0.0f, 1.0f);
-    if (!(s > 0.0f)) return x;
-    const float g = 24.0f * s * s + 1.0f;
-    const float y = g * x;
-    // Asymmetric: the negative half is driven softer and lifted, which adds even harmonics.
-    const float shaped = y >= 0.0f ? curve(std::min(y, 4.5f)) : 1.1f * curve(std::clamp(0.8f * y, -4.5f, 4.5f));
-    return shaped / std::sqrt(g) * 1.1f;
+    const Drive drive(amount);
+    return drive.on ? drive(x) : x;
+}
+
+void saturateRun(float* x, int n, float amount) {
+    const Drive drive(amount);
+    if (!drive.on) return;
+    for (int k = 0; k < n; ++k) x[k] = drive(x[k]);
 }
 
 void Compressor::prepare(double rate) {
@@ -67,6 +88,39 @@ float Compressor::frame(float& left, float& right, float amount) {
     return g;
 }
 
+void Compressor::run(float* left, float* right, const float* amounts, float* gains, int n) {
+    float env = envelope;
+    float c = -1, threshold = 0, m = 0;
+    for (int k = 0; k < n; ++k) {
+        if (!(amounts[k] > 0.0f)) {
+            gains[k] = 1.0f;
+            continue;
+        }
+        if (!(std::min(amounts[k], 1.0f) == c)) {
+            c = std::min(amounts[k], 1.0f);
+            threshold = compressorThreshold(c);
+            m = compressorSlope(c);
+        }
+        const float peak = std::max(std::fabs(left[k]), std::fabs(right[k]));
+        const float f = peak > env ? attack : release;
+        env = dsp::flush(env * f + peak * (1.0f - f));
+        const float level = 20.0f * std::log10(std::max(env, 0.000001f));
+        const float over = level - threshold;
+        float reduction = 0;
+        if (over > 3.0f) reduction = m * over;
+        else if (over > -3.0f) reduction = m * (over + 3.0f) * (over + 3.0f) / 12.0f;
+        const float g = reduction == 0 ? 1.0f : std::pow(10.0f, -reduction / 20.0f);
+        if (!(c == makeupFor)) {
+            makeupFor = c;
+            makeup = std::pow(10.0f, -0.45f * m * threshold / 20.0f);
+        }
+        left[k] *= g * makeup;
+        right[k] *= g * makeup;
+        gains[k] = g;
+    }
+    envelope = env;
+}
+
 void DcBlocker::frame(float& left, float& right) {
     float* channel[2] = {&left, &right};
     for (int ch = 0; ch < 2; ++ch) {
@@ -75,6 +129,22 @@ void DcBlocker::frame(float& left, float& right) {
         previousIn[ch] = x;
         previousOut[ch] = dsp::flush(y);
         *channel[ch] = y;
+    }
+}
+
+void DcBlocker::run(float* left, float* right, int n) {
+    float* channel[2] = {left, right};
+    for (int ch = 0; ch < 2; ++ch) {
+        float in = previousIn[ch], out = previousOut[ch];
+        float* x = channel[ch];
+        for (int k = 0; k < n; ++k) {
+            const float y = x[k] - in + 0.9987f * out;
+            in = x[k];
+            out = dsp::flush(y);
+            x[k] = y;
+        }
+        previousIn[ch] = in;
+        previousOut[ch] = out;
     }
 }
 

@@ -8,6 +8,8 @@ namespace kelvo {
 // The tube-like saturation of the master: amount 0..1 (SATURATION); 0 leaves x alone. The output
 // never exceeds 1.23 / sqrt(24 (0.6 amount)^2 + 1) in magnitude.
 float saturate(float x, float amount);
+// saturate at n frames of one amount, in place: the drive's terms made once.
+void saturateRun(float* x, int n, float amount);
 
 // Peak compressor with a soft knee; its threshold falls and its ratio rises with the amount.
 struct Compressor {
@@ -24,6 +26,8 @@ struct Compressor {
     void refresh(double rate, float releaseTime);
     // One frame at amount 0..1 (COMP_AMOUNT); returns the gain g before makeup (1 when off).
     float frame(float& left, float& right, float amount);
+    // frame over n frames in place, the amounts' terms made once per amount; gains: each g.
+    void run(float* left, float* right, const float* amounts, float* gains, int n);
 };
 
 // Threshold (dB) and slope of the compressor at an amount.
@@ -36,6 +40,7 @@ struct DcBlocker {
     std::array<float, 2> previousOut{};
 
     void frame(float& left, float& right);
+    void run(float* left, float* right, int n);
 };
 
 }  // namespace kelvo

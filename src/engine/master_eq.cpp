@@ -225,4 +225,34 @@ void masterEqRunFrame(RunningMasterEq& eq, MasterEqRunState& run, float& left, f
     }
 }
 
+void masterEqRun(RunningMasterEq& eq, MasterEqRunState& run, float* left, float* right, int n) {
+    if (!eq.active) return;
+    // Mid-ramp the coefficients move each frame, and a flat target switches the EQ off.
+    if (eq.rampCount > 0 || eq.target.flat) {
+        for (int k = 0; k < n; ++k) masterEqRunFrame(eq, run, left[k], right[k]);
+        return;
+    }
+    using Two = MasterEqRunState::Two;
+    using TwoInts = std::int64_t __attribute__((vector_size(16)));
+    const auto flushed = [](Two v) {
+        const Two magnitude = (Two)((TwoInts)v & 0x7fffffffffffffff);
+        return (Two)((TwoInts)v & ~(TwoInts)(magnitude < 1e-30));
+    };
+    // The steady coefficients, each in both lanes.
+    Two c[5 * kMasterEqBands];
+    for (int i = 0; i < 5 * kMasterEqBands; ++i) c[i] = Two{eq.current[i], eq.current[i]};
+    for (int k = 0; k < n; ++k) {
+        Two x = {left[k], right[k]};
+        for (int b = 0; b < kMasterEqBands; ++b) {
+            const Two* cb = c + 5 * b;
+            const Two y = cb[0] * x + run.z1[b];
+            run.z1[b] = flushed(run.z2[b] + cb[1] * x - cb[3] * y);
+            run.z2[b] = flushed(cb[2] * x - cb[4] * y);
+            x = y;
+        }
+        left[k] = static_cast<float>(x[0]);
+        right[k] = static_cast<float>(x[1]);
+    }
+}
+
 }  // namespace kelvo::dsp

@@ -51,5 +51,7 @@ struct MasterEqRunState {
 void takeEqState(const RunningMasterEq& eq, MasterEqRunState& run);
 void giveEqState(const MasterEqRunState& run, RunningMasterEq& eq);
 void masterEqRunFrame(RunningMasterEq& eq, MasterEqRunState& run, float& left, float& right);
+// masterEqRunFrame over n frames in place.
+void masterEqRun(RunningMasterEq& eq, MasterEqRunState& run, float* left, float* right, int n);
 
 }  // namespace kelvo::dsp

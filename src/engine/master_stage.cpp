@@ -4,6 +4,7 @@
 #include "engine/dsp.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -130,11 +131,11 @@ MasterValues masterValues(const EngineState& s) {
 // The master after NOISE and the send buses: WASHOUT, clicks, the performance effects, the fixed
 // chain and sleep.
 // `eqFrame` runs the master EQ on the pair.
-template <class EqFrame>
-inline __attribute__((always_inline)) void masterChainFrame(EngineState& s, const MasterValues& v, bool redesign,
-                                                            float dryLeft, float dryRight, float noiseLeft,
-                                                            float noiseRight, float wetLeft, float wetRight,
-                                                            float& outLeft, float& outRight, EqFrame&& eqFrame) {
+// The chain up to the fixed part: WASHOUT, clicks, the performance effects and MASTER's smoothing.
+inline __attribute__((always_inline)) void masterEffectsFrame(EngineState& s, const MasterValues& v, bool redesign,
+                                                              float dryLeft, float dryRight, float noiseLeft,
+                                                              float noiseRight, float wetLeft, float wetRight,
+                                                              float& outLeft, float& outRight) {
     MasterState& m = s.master;
     const Project& p = s.project();
     const auto& perf = v.perf;
@@ -167,6 +168,18 @@ inline __attribute__((always_inline)) void masterChainFrame(EngineState& s, cons
     gainEffect(perf[effect(PerformanceEffect::GAIN)], left, right);
 
     m.level += 0.003f * (v.level - m.level);
+    outLeft = left;
+    outRight = right;
+}
+
+template <class EqFrame>
+inline __attribute__((always_inline)) void masterChainFrame(EngineState& s, const MasterValues& v, bool redesign,
+                                                            float dryLeft, float dryRight, float noiseLeft,
+                                                            float noiseRight, float wetLeft, float wetRight,
+                                                            float& outLeft, float& outRight, EqFrame&& eqFrame) {
+    MasterState& m = s.master;
+    float left, right;
+    masterEffectsFrame(s, v, redesign, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight, left, right);
 
     const bool mixSilent = silent(left, right);
     if (m.sleeping && mixSilent && holdsNothing(m.limiter)) {
@@ -221,6 +234,72 @@ inline void noiseFrame(EngineState& s, float value, bool redesign, float& left, 
         sendIRight += 0.3f * right;
         sendIILeft += 0.3f * left;
         sendIIRight += 0.3f * right;
+    }
+}
+
+// The master chain over a run that cannot fall asleep: awake at its start, and either playing or
+// too short to reach a second of silence, so no frame takes the sleeping branch. The effects go
+// frame by frame, then each fixed stage over the whole run.
+static_assert(kRunFrames <= dsp::Limiter::kMaxRun, "the limiter takes a whole run");
+
+void fixedChainRun(EngineState& s, const MasterValues* values, std::uint32_t first, const float* dryLeft,
+                   const float* dryRight, const float* noiseLeft, const float* noiseRight, const float* wetLeft,
+                   const float* wetRight, dsp::MasterEqRunState& eq, float* outLeft, float* outRight, int n) {
+    MasterState& m = s.master;
+    float left[kRunFrames], right[kRunFrames], level[kRunFrames];
+    bool mixSilent[kRunFrames];
+    for (int k = 0; k < n; ++k) {
+        masterEffectsFrame(s, values[k], (first + std::uint32_t(k)) % 16 == 0, dryLeft[k], dryRight[k], noiseLeft[k],
+                           noiseRight[k], wetLeft[k], wetRight[k], left[k], right[k]);
+        level[k] = m.level;
+        mixSilent[k] = silent(left[k], right[k]);
+    }
+    m.sleeping = false;
+    dsp::masterEqRun(s.masterEq, eq, left, right, n);
+
+    float amounts[kRunFrames] = {}, ceilings[kRunFrames] = {}, gains[kRunFrames] = {};
+    // Lanes that move other values leave SATURATION where it is.
+    bool held = true;
+    for (int k = 1; k < n; ++k)
+        held = held && std::bit_cast<std::uint32_t>(values[k].saturation) == std::bit_cast<std::uint32_t>(values[0].saturation);
+    if (!held) {
+        for (int k = 0; k < n; ++k) {
+            left[k] = saturate(left[k], values[k].saturation);
+            right[k] = saturate(right[k], values[k].saturation);
+        }
+    } else {
+        saturateRun(left, n, values[0].saturation);
+        saturateRun(right, n, values[0].saturation);
+    }
+    for (int k = 0; k < n; ++k) {
+        amounts[k] = values[k].compAmount;
+        ceilings[k] = values[k].ceiling;
+    }
+    m.compressor.run(left, right, amounts, gains, n);
+    for (int k = 0; k < n; ++k) {
+        m.lowestCompGain = std::min(m.lowestCompGain, gains[k]);
+        left[k] *= level[k] * 1.25f;
+        right[k] *= level[k] * 1.25f;
+    }
+    m.dcBlocker.run(left, right, n);
+
+    bool holds[kRunFrames];
+    dsp::limiterRun(m.limiter, left, right, ceilings, gains, holds, n);
+    const bool playing = s.transport.playing;
+    const auto second = static_cast<std::int32_t>(std::floor(s.rate));
+    for (int k = 0; k < n; ++k) {
+        m.lowestLimitGain = std::min(m.lowestLimitGain, gains[k]);
+        const float bound = std::min(ceilings[k], 1.0f);
+        outLeft[k] = std::clamp(left[k], -bound, bound);
+        outRight[k] = std::clamp(right[k], -bound, bound);
+        m.outputPeak = dsp::flush(std::max({m.outputPeak * 0.9995f, std::fabs(left[k]), std::fabs(right[k])}));
+        if (playing || !mixSilent[k]) {
+            m.silentFrames = 0;
+        } else if (silent(left[k], right[k]) && holds[k]) {
+            if (++m.silentFrames >= second) m.sleeping = true;
+        } else {
+            m.silentFrames = 0;
+        }
     }
 }
 
@@ -304,10 +383,16 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
     // Only the master EQ's frames touch its state: it stays in locals over the run.
     dsp::MasterEqRunState eq;
     dsp::takeEqState(s.masterEq, eq);
-    for (int k = 0; k < n; ++k)
-        masterChainFrame(s, values[k], (first + std::uint32_t(k)) % 16 == 0, run.dryLeft[k], run.dryRight[k],
-                         noiseLeft[k], noiseRight[k], wetLeft[k], wetRight[k], outLeft[k], outRight[k],
-                         [&s, &eq](float& left, float& right) { dsp::masterEqRunFrame(s.masterEq, eq, left, right); });
+    if (!m.sleeping && (s.transport.playing || m.silentFrames + n < static_cast<std::int32_t>(std::floor(s.rate)))) {
+        fixedChainRun(s, values, first, run.dryLeft.data(), run.dryRight.data(), noiseLeft, noiseRight,
+                      wetLeft, wetRight, eq, outLeft, outRight, n);
+    } else {
+        for (int k = 0; k < n; ++k)
+            masterChainFrame(
+                s, values[k], (first + std::uint32_t(k)) % 16 == 0, run.dryLeft[k], run.dryRight[k], noiseLeft[k],
+                noiseRight[k], wetLeft[k], wetRight[k], outLeft[k], outRight[k],
+                [&s, &eq](float& left, float& right) { dsp::masterEqRunFrame(s.masterEq, eq, left, right); });
+    }
     dsp::giveEqState(eq, s.masterEq);
 }
 

@@ -1,0 +1,224 @@
+// The master's kernels over a run against their frame-by-frame form, bit for bit: the limiter
+// (its outputs, gains, what holdsNothing reads and its whole state after), the compressor, the
+// saturation and the DC blocker, with the input, the amounts and the ceiling moving; and the
+// phase wrap the HALL's control step takes four lines at a time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/dsp.h"
+#include "engine/limiter.h"
+#include "engine/master_dynamics.h"
+
+namespace kelvo {
+namespace master_kernel_runs_test {
+
+bool same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+struct Signal {
+    std::vector<float> left, right, ceiling;
+};
+
+struct LimiterCase {
+    const char* name;
+    double rate;
+    Signal (*make)(int frames);
+};
+
+// Bursts that decay over several hold windows, so the held peak leaves the hold frame after frame.
+Signal decayingBursts(int frames) {
+    Signal s;
+    for (int k = 0; k < frames; ++k) {
+        const float envelope = 3.0f * std::exp(-float(k % 3000) / 400.0f);
+        s.left.push_back(envelope * std::sin(0.031f * float(k)));
+        s.right.push_back(0.7f * envelope * std::sin(0.057f * float(k) + 1.0f));
+        s.ceiling.push_back(0.9f);
+    }
+    return s;
+}
+
+// Full-scale squares: many equal peaks, the newest of them held; silent stretches between.
+Signal squaresAndSilence(int frames) {
+    Signal s;
+    for (int k = 0; k < frames; ++k) {
+        const bool on = (k / 1500) % 2 == 0;
+        const float x = on ? ((k / 37) % 2 == 0 ? 1.6f : -1.6f) : 0.0f;
+        s.left.push_back(x);
+        s.right.push_back(on ? -0.5f * x : 0.0f);
+        s.ceiling.push_back(1.0f);
+    }
+    return s;
+}
+
+// Steps down between levels held for a while: once a step's ringing leaves the hold, many equal
+// peaks are left in it, and the newest of them is the one held.
+Signal staircase(int frames) {
+    Signal s;
+    for (int k = 0; k < frames; ++k) {
+        const float level = 3.0f - 0.25f * float((k / 90) % 10);
+        s.left.push_back(level);
+        s.right.push_back(-0.5f * level);
+        s.ceiling.push_back(0.8f);
+    }
+    return s;
+}
+
+// The ceiling moves every frame over a hot noisy mix with a few non-finite and huge samples.
+Signal movingCeiling(int frames) {
+    Signal s;
+    std::uint32_t seed = 12345;
+    for (int k = 0; k < frames; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = float(std::int32_t(seed)) / 2147483648.0f;
+        float left = 2.0f * noise * std::sin(0.002f * float(k));
+        if (k % 997 == 0) left = NAN;
+        if (k % 1301 == 0) left = 5000.0f;
+        s.left.push_back(left);
+        s.right.push_back(0.5f * noise);
+        s.ceiling.push_back(0.5f + 0.45f * std::sin(0.01f * float(k)));
+    }
+    return s;
+}
+
+class LimiterRuns : public testing::TestWithParam<LimiterCase> {};
+
+bool sameHold(const dsp::Limiter& a, const dsp::Limiter& b) {
+    return a.heldAge == b.heldAge && same(a.heldMax, b.heldMax) && same(a.released, b.released) &&
+           a.quietFrames == b.quietFrames && std::bit_cast<std::uint64_t>(a.gainSum) == std::bit_cast<std::uint64_t>(b.gainSum);
+}
+
+// Runs of 1 to 32 frames (in a fixed, uneven order) against frame by frame, the held peak and
+// the gain's state compared after every run.
+TEST_P(LimiterRuns, RunMatchesFrameByFrame) {
+    constexpr int kFrames = 12000;
+    const Signal in = GetParam().make(kFrames);
+    dsp::Limiter byFrame, byRun;
+    byFrame.prepare(GetParam().rate);
+    byRun.prepare(GetParam().rate);
+    std::vector<float> frameLeft(in.left), frameRight(in.right), runLeft(in.left), runRight(in.right);
+    int moves = 0;
+    float lastGain = 1;
+    for (int k = 0, step = 0; k < kFrames; ++step) {
+        const int n = std::min(1 + (step * 7) % dsp::Limiter::kMaxRun, kFrames - k);
+        float gains[dsp::Limiter::kMaxRun];
+        bool holds[dsp::Limiter::kMaxRun];
+        dsp::limiterRun(byRun, runLeft.data() + k, runRight.data() + k, in.ceiling.data() + k, gains, holds, n);
+        for (int j = 0; j < n; ++j, ++k) {
+            dsp::limiterFrame(byFrame, frameLeft[k], frameRight[k], in.ceiling[k]);
+            ASSERT_TRUE(same(runLeft[k], frameLeft[k])) << "frame " << k;
+            ASSERT_TRUE(same(runRight[k], frameRight[k])) << "frame " << k;
+            ASSERT_TRUE(same(gains[j], byFrame.gain)) << "frame " << k;
+            ASSERT_EQ(holds[j], dsp::holdsNothing(byFrame)) << "frame " << k;
+            if (byFrame.gain != lastGain) ++moves;
+            lastGain = byFrame.gain;
+        }
+        ASSERT_TRUE(sameHold(byRun, byFrame)) << "after frame " << k;
+    }
+    EXPECT_GT(moves, 100) << "the gain should move";
+    EXPECT_EQ(byRun.writeIndex, byFrame.writeIndex);
+    EXPECT_EQ(byRun.historyAt, byFrame.historyAt);
+    EXPECT_TRUE(same(byRun.gain, byFrame.gain));
+    EXPECT_EQ(byRun.left, byFrame.left);
+    EXPECT_EQ(byRun.right, byFrame.right);
+    EXPECT_EQ(byRun.peak, byFrame.peak);
+    EXPECT_EQ(byRun.gains, byFrame.gains);
+    EXPECT_EQ(byRun.historyLeft, byFrame.historyLeft);
+    EXPECT_EQ(byRun.historyRight, byFrame.historyRight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LimiterRuns,
+                         testing::Values(LimiterCase{"decaying_bursts", 48000, decayingBursts},
+                                         LimiterCase{"squares_and_silence", 48000, squaresAndSilence},
+                                         LimiterCase{"staircase", 48000, staircase},
+                                         LimiterCase{"moving_ceiling", 44100, movingCeiling},
+                                         // The longest look-ahead: a run's later frames reuse ring
+                                         // slots its earlier ones still read.
+                                         LimiterCase{"longest_look_ahead", 384000, decayingBursts}),
+                         [](const testing::TestParamInfo<LimiterCase>& info) { return std::string(info.param.name); });
+
+// The compressor, the saturation and the DC blocker over runs of a moving amount against their
+// frames, each kernel's state carried from run to run.
+TEST(DynamicsRuns, RunsMatchFrameByFrame) {
+    constexpr int kFrames = 6000;
+    const Signal in = decayingBursts(kFrames);
+    std::vector<float> amount(kFrames);
+    for (int k = 0; k < kFrames; ++k) {
+        // Off, on, one amount held over whole runs, and moving each frame.
+        const int part = (k / 1000) % 3;
+        amount[k] = part == 0 ? 0.0f : part == 1 ? 0.6f : 0.5f + 0.5f * std::sin(0.003f * float(k));
+    }
+    Compressor frameComp, runComp;
+    frameComp.prepare(48000);
+    runComp.prepare(48000);
+    frameComp.refresh(48000, 0.1f);
+    runComp.refresh(48000, 0.1f);
+    DcBlocker frameDc, runDc;
+    std::vector<float> fl(in.left), fr(in.right), fg(kFrames);
+    for (int k = 0; k < kFrames; ++k) {
+        fl[k] = saturate(fl[k], amount[k]);
+        fr[k] = saturate(fr[k], amount[k]);
+        fg[k] = frameComp.frame(fl[k], fr[k], amount[k]);
+        frameDc.frame(fl[k], fr[k]);
+    }
+    std::vector<float> rl(in.left), rr(in.right), rg(kFrames);
+    for (int k = 0, step = 0; k < kFrames; ++step) {
+        const int n = std::min(1 + (step * 5) % 32, kFrames - k);
+        // saturateRun takes one amount: each frame on its own where the amount moves in the run.
+        bool held = true;
+        for (int j = 1; j < n; ++j) held = held && amount[k + j] == amount[k];
+        if (held) {
+            saturateRun(rl.data() + k, n, amount[k]);
+            saturateRun(rr.data() + k, n, amount[k]);
+        } else {
+            for (int j = k; j < k + n; ++j) {
+                saturateRun(rl.data() + j, 1, amount[j]);
+                saturateRun(rr.data() + j, 1, amount[j]);
+            }
+        }
+        runComp.run(rl.data() + k, rr.data() + k, amount.data() + k, rg.data() + k, n);
+        runDc.run(rl.data() + k, rr.data() + k, n);
+        k += n;
+    }
+    int reduced = 0;
+    for (int k = 0; k < kFrames; ++k) {
+        ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
+        ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
+        ASSERT_TRUE(same(rg[k], fg[k])) << "frame " << k;
+        if (fg[k] < 0.99f) ++reduced;
+    }
+    EXPECT_GT(reduced, 100) << "the compressor should work";
+    EXPECT_TRUE(same(runComp.envelope, frameComp.envelope));
+    EXPECT_TRUE(same(runComp.makeup, frameComp.makeup));
+    EXPECT_EQ(runDc.previousIn, frameDc.previousIn);
+    EXPECT_EQ(runDc.previousOut, frameDc.previousOut);
+}
+
+// wrap01x4 against wrap01 lane by lane: below and at 1, the steps of the floor, values too large
+// to have a fraction, negatives and the non-finite ones.
+TEST(Phases, WrapFourAtOnceMatchesOneByOne) {
+    std::vector<float> phases = {0.0f, -0.0f, 0.999999f, 1.0f, std::nextafter(1.0f, 2.0f), 1.5f, 2.0f, 7.25f,
+                                 -0.5f, -3.0f, 8388607.5f, 8388608.0f, 3e9f, 1e30f,
+                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()};
+    dsp::Xorshift noise{0x2468aceu};
+    for (int i = 0; i < 20000; ++i) phases.push_back(float(i % 5) * noise.uniform() + noise.uniform());
+    while (phases.size() % 4 != 0) phases.push_back(0.125f);
+    for (std::size_t i = 0; i < phases.size(); i += 4) {
+        const dsp::Four p = {phases[i], phases[i + 1], phases[i + 2], phases[i + 3]};
+        const dsp::Four four = dsp::wrap01x4(p);
+        for (int lane = 0; lane < 4; ++lane) {
+            const float one = dsp::wrap01(p[lane]);
+            const bool bothNaN = std::isnan(one) && std::isnan(four[lane]);
+            ASSERT_TRUE(bothNaN || same(four[lane], one)) << "phase " << p[lane] << ": " << four[lane] << " against " << one;
+        }
+    }
+}
+
+}  // namespace master_kernel_runs_test
+}  // namespace kelvo
