@@ -485,7 +485,7 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
             const Four t = g - __builtin_convertvector(i, Four);
             const FourUints back = (FourUints)i;
             const FourUints at0 = (lineWrite[h] - 1u - back) & lineMask[h];
-            const FourUints at1 = (lineWrite[h] - 2u - back) & lineMask[h];
+            const FourUints at1 = (at0 - 1u) & lineMask[h];
             const Four y0 = {data[4 * h][at0[0]], data[4 * h + 1][at0[1]], data[4 * h + 2][at0[2]],
                              data[4 * h + 3][at0[3]]};
             const Four y1 = {data[4 * h][at1[0]], data[4 * h + 1][at1[1]], data[4 * h + 2][at1[2]],
