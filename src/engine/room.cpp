@@ -420,12 +420,24 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
         reflections[1].writeIndex = w1;
     }
 
-    // The early taps: frame k reads as if its own write were the newest.
+    // The early taps: frame k reads as if its own write were the newest. A tap whose index holds
+    // over the stretch reads consecutive samples, four frames at a time where they do not wrap.
     alignas(16) float taps[12][kStretch];
     for (int j = 0; j < 12; ++j) {
         const int which = (j / 6 + j % 2) % 2;
         const float* data = reflections[which].data;
         const std::uint32_t mask = reflections[which].mask, w = start[which];
+        bool held = true;
+        for (int k = 1; k < m; ++k) held &= index[j][k] == index[j][0];
+        const std::uint32_t first = (w - std::uint32_t(index[j][0])) & mask;
+        if (held && first >= 1 && first + 4 * std::uint32_t(groups) <= mask + 1) {
+            for (int v = 0; v < groups; ++v) {
+                const Four y0 = load4(data + first + 4 * v), y1 = load4(data + first - 1 + 4 * v);
+                const Four tap = y0 + load4(fraction[j] + 4 * v) * (y1 - y0);
+                std::memcpy(taps[j] + 4 * v, &tap, sizeof tap);
+            }
+            continue;
+        }
         for (int k = 0; k < m; ++k) {
             const auto back = std::uint32_t(index[j][k]);
             const float y0 = data[(w + std::uint32_t(k) - back) & mask];
