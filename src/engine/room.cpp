@@ -522,21 +522,22 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
         }
         zeroFrames = bits == 0 ? std::min(zeroFrames + 1, quietLength) : 0;
 
+        // Both output sums in lanes 0 and 1 of one vector, line after line in the frame path's order.
         const Four pl0 = netLeft[0] * y[0], pl1 = netLeft[1] * y[1];
         const Four pr0 = netRight[0] * y[0], pr1 = netRight[1] * y[1];
-        float sumLeft = 0, sumRight = 0;
-        for (int lane = 0; lane < 4; ++lane) {
-            sumLeft += pl0[lane];
-            sumRight += pr0[lane];
-        }
-        for (int lane = 0; lane < 4; ++lane) {
-            sumLeft += pl1[lane];
-            sumRight += pr1[lane];
-        }
+        Four sums = {};
+        sums += __builtin_shufflevector(pl0, pr0, 0, 4, 0, 4);
+        sums += __builtin_shufflevector(pl0, pr0, 1, 5, 1, 5);
+        sums += __builtin_shufflevector(pl0, pr0, 2, 6, 2, 6);
+        sums += __builtin_shufflevector(pl0, pr0, 3, 7, 3, 7);
+        sums += __builtin_shufflevector(pl1, pr1, 0, 4, 0, 4);
+        sums += __builtin_shufflevector(pl1, pr1, 1, 5, 1, 5);
+        sums += __builtin_shufflevector(pl1, pr1, 2, 6, 2, 6);
+        sums += __builtin_shufflevector(pl1, pr1, 3, 7, 3, 7);
         dry += dryStep;
         wet += wetStep;
-        left[k] = dryLeft[k] * dry + (0.42f * leftSum[k] + normalisation * sumLeft) * wet;
-        right[k] = dryRight[k] * dry + (0.42f * rightSum[k] + normalisation * sumRight) * wet;
+        left[k] = dryLeft[k] * dry + (0.42f * leftSum[k] + normalisation * sums[0]) * wet;
+        right[k] = dryRight[k] * dry + (0.42f * rightSum[k] + normalisation * sums[1]) * wet;
     }
     for (int h = 0; h < 2; ++h) {
         std::memcpy(room.delay + 4 * h, &delay[h], sizeof delay[h]);
