@@ -327,8 +327,256 @@ void roomFrame(Room& room, float& left, float& right) {
     frameEnd(room);
 }
 
+namespace {
+
+using FourUints = std::uint32_t __attribute__((vector_size(16)));
+
+// The frames between two designs, at most.
+constexpr int kStretch = 16;
+
+inline Four load4(const float* p) {
+    Four v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline Four splat4(float x) { return Four{x, x, x, x}; }
+// std::clamp lane by lane with a bound per lane.
+inline Four clampTop4(Four v, Four top) {
+    const Four zero = {};
+    return select4(v < 0.0f, zero, select4(top < v, top, v));
+}
+inline Four flush4(Four v) {
+    const Four zero = {};
+    return select4((Four)((FourInts)v & 0x7fffffff) < 1e-20f, zero, v);
+}
+// One Walsh-Hadamard butterfly stage inside four lanes: span 1 pairs 0-1 and 2-3, span 2 pairs
+// 0-2 and 1-3; each lane is exactly the a + b or a - b of butterflies().
+inline Four butterfly1(Four v) {
+    const Four a = __builtin_shufflevector(v, v, 0, 0, 2, 2), b = __builtin_shufflevector(v, v, 1, 1, 3, 3);
+    return __builtin_shufflevector(a + b, a - b, 0, 5, 2, 7);
+}
+inline Four butterfly2(Four v) {
+    const Four a = __builtin_shufflevector(v, v, 0, 1, 0, 1), b = __builtin_shufflevector(v, v, 2, 3, 2, 3);
+    return __builtin_shufflevector(a + b, a - b, 0, 1, 6, 7);
+}
+
+// m frames (1..kStretch) of a room that runs the network on every one of them, with no design
+// among them: the reflection writes of all frames first (they hear only the input), then the
+// early taps of all frames, then the eight lines frame by frame. Each sample takes the frame
+// path's arithmetic. False, having changed nothing, when a tap reaches back so far that a later
+// frame's reflection write would wrap into it.
+bool networkStretch(Room& room, float* left, float* right, int m) {
+    alignas(16) float P[kStretch] = {};
+    float span = room.span;
+    for (int k = 0; k < m; ++k) {
+        span += room.spanStep;
+        P[k] = span;
+    }
+    const int groups = (m + 3) / 4;
+    const float top = room.reflections[0].maxPosition();
+    alignas(16) std::int32_t index[12][kStretch];
+    alignas(16) float fraction[12][kStretch];
+    FourInts most = {};
+    for (int j = 0; j < 12; ++j)
+        for (int v = 0; v < groups; ++v) {
+            const Four g = clamp4(splat4(kSpread[j]) * load4(P + 4 * v), 0.0f, top);
+            const FourInts i = __builtin_convertvector(g, FourInts);
+            const Four f = g - __builtin_convertvector(i, Four);
+            std::memcpy(index[j] + 4 * v, &i, sizeof i);
+            std::memcpy(fraction[j] + 4 * v, &f, sizeof f);
+            most = i > most ? i : most;
+        }
+    const auto limit = std::int32_t(room.reflections[0].size) - m - 1;
+    for (int lane = 0; lane < 4; ++lane)
+        if (most[lane] > limit) return false;
+
+    // The input high-pass and the reflection writes.
+    alignas(16) float dryLeft[kStretch], dryRight[kStretch];
+    std::uint32_t written[kStretch];
+    DelayLine(&reflections)[2] = room.reflections;
+    const std::uint32_t start[2] = {reflections[0].writeIndex, reflections[1].writeIndex};
+    {
+        const float c = room.highPassCoef;
+        float s0 = room.inputState[0], s1 = room.inputState[1];
+        std::uint32_t w0 = start[0], w1 = start[1];
+        for (int k = 0; k < m; ++k) {
+            const float in0 = sample(left[k]), in1 = sample(right[k]);
+            dryLeft[k] = in0;
+            dryRight[k] = in1;
+            s0 = flush(s0 + c * (in0 - s0));
+            const float x0 = flush(in0 - s0);
+            s1 = flush(s1 + c * (in1 - s1));
+            const float x1 = flush(in1 - s1);
+            reflections[0].data[w0] = x0;
+            reflections[1].data[w1] = x1;
+            w0 = (w0 + 1) & reflections[0].mask;
+            w1 = (w1 + 1) & reflections[1].mask;
+            written[k] = std::bit_cast<std::uint32_t>(x0) | std::bit_cast<std::uint32_t>(s0) |
+                         std::bit_cast<std::uint32_t>(x1) | std::bit_cast<std::uint32_t>(s1);
+        }
+        room.inputState[0] = s0;
+        room.inputState[1] = s1;
+        reflections[0].writeIndex = w0;
+        reflections[1].writeIndex = w1;
+    }
+
+    // The early taps: frame k reads as if its own write were the newest. A tap whose index holds
+    // over the stretch reads consecutive samples, four frames at a time where they do not wrap.
+    alignas(16) float taps[12][kStretch];
+    for (int j = 0; j < 12; ++j) {
+        const int which = (j / 6 + j % 2) % 2;
+        const float* data = reflections[which].data;
+        const std::uint32_t mask = reflections[which].mask, w = start[which];
+        bool held = true;
+        for (int k = 1; k < m; ++k) held &= index[j][k] == index[j][0];
+        const std::uint32_t first = (w - std::uint32_t(index[j][0])) & mask;
+        if (held && first >= 1 && first + 4 * std::uint32_t(groups) <= mask + 1) {
+            for (int v = 0; v < groups; ++v) {
+                const Four y0 = load4(data + first + 4 * v), y1 = load4(data + first - 1 + 4 * v);
+                const Four tap = y0 + load4(fraction[j] + 4 * v) * (y1 - y0);
+                std::memcpy(taps[j] + 4 * v, &tap, sizeof tap);
+            }
+            continue;
+        }
+        for (int k = 0; k < m; ++k) {
+            const auto back = std::uint32_t(index[j][k]);
+            const float y0 = data[(w + std::uint32_t(k) - back) & mask];
+            const float y1 = data[(w + std::uint32_t(k) - back - 1) & mask];
+            taps[j][k] = y0 + fraction[j][k] * (y1 - y0);
+        }
+    }
+    alignas(16) float leftSum[kStretch], rightSum[kStretch], wideSum[kStretch], sideSum[kStretch];
+    for (int v = 0; v < groups; ++v) {
+        Four t[12];
+        for (int j = 0; j < 12; ++j) t[j] = load4(taps[j] + 4 * v);
+        const Four l = 0.85f * t[0] - 0.72f * t[1] + 0.64f * t[2] - 0.55f * t[3] + 0.47f * t[4] - 0.40f * t[5];
+        const Four r = 0.85f * t[6] - 0.72f * t[7] + 0.64f * t[8] - 0.55f * t[9] + 0.47f * t[10] - 0.40f * t[11];
+        const Four E = 0.35f * (l + r), e = 0.35f * (l - r);
+        std::memcpy(leftSum + 4 * v, &l, sizeof l);
+        std::memcpy(rightSum + 4 * v, &r, sizeof r);
+        std::memcpy(wideSum + 4 * v, &E, sizeof E);
+        std::memcpy(sideSum + 4 * v, &e, sizeof e);
+    }
+
+    // The eight lines, lanes 0..3 and 4..7, their state in registers across the frames.
+    Four delay[2], delayStep[2], gainA[2], gainAStep[2], gainB[2], gainBStep[2], damp[2], lineTop[2];
+    FourUints lineWrite[2], lineMask[2];
+    for (int h = 0; h < 2; ++h) {
+        delay[h] = load4(room.delay + 4 * h);
+        delayStep[h] = load4(room.delayStep + 4 * h);
+        gainA[h] = load4(room.gainA + 4 * h);
+        gainAStep[h] = load4(room.gainAStep + 4 * h);
+        gainB[h] = load4(room.gainB + 4 * h);
+        gainBStep[h] = load4(room.gainBStep + 4 * h);
+        damp[h] = load4(room.damp + 4 * h);
+        lineTop[h] = load4(room.lineTop + 4 * h);
+        std::memcpy(&lineWrite[h], room.lineWrite + 4 * h, sizeof lineWrite[h]);
+        std::memcpy(&lineMask[h], room.lineMask + 4 * h, sizeof lineMask[h]);
+    }
+    float* const data[Room::kLines] = {room.lineData[0], room.lineData[1], room.lineData[2], room.lineData[3],
+                                       room.lineData[4], room.lineData[5], room.lineData[6], room.lineData[7]};
+    const Four dampCoef = splat4(room.dampCoef);
+    const Four injectionWide[2] = {{kInjection[0][0], kInjection[1][0], kInjection[2][0], kInjection[3][0]},
+                                   {kInjection[4][0], kInjection[5][0], kInjection[6][0], kInjection[7][0]}};
+    const Four injectionSide[2] = {{kInjection[0][1], kInjection[1][1], kInjection[2][1], kInjection[3][1]},
+                                   {kInjection[4][1], kInjection[5][1], kInjection[6][1], kInjection[7][1]}};
+    const Four netLeft[2] = {load4(kNetLeft), load4(kNetLeft + 4)};
+    const Four netRight[2] = {load4(kNetRight), load4(kNetRight + 4)};
+    const float normalisation = room.normalisation, dryStep = room.dryStep, wetStep = room.wetStep;
+    const std::int32_t quietLength = room.quietLength;
+    float dry = room.dry, wet = room.wet;
+    std::int32_t zeroFrames = room.zeroFrames;
+    for (int k = 0; k < m; ++k) {
+        Four y[2];
+        for (int h = 0; h < 2; ++h) {
+            delay[h] += delayStep[h];
+            gainA[h] += gainAStep[h];
+            gainB[h] += gainBStep[h];
+            const Four g = clampTop4(delay[h] - 1.0f, lineTop[h]);
+            const FourInts i = __builtin_convertvector(g, FourInts);
+            const Four t = g - __builtin_convertvector(i, Four);
+            const FourUints back = (FourUints)i;
+            const FourUints at0 = (lineWrite[h] - 1u - back) & lineMask[h];
+            const FourUints at1 = (at0 - 1u) & lineMask[h];
+            const Four y0 = {data[4 * h][at0[0]], data[4 * h + 1][at0[1]], data[4 * h + 2][at0[2]],
+                             data[4 * h + 3][at0[3]]};
+            const Four y1 = {data[4 * h][at1[0]], data[4 * h + 1][at1[1]], data[4 * h + 2][at1[2]],
+                             data[4 * h + 3][at1[3]]};
+            const Four x = y0 + t * (y1 - y0);
+            const Four d = flush4(damp[h] + dampCoef * (x - damp[h]));
+            damp[h] = d;
+            y[h] = gainA[h] * d + gainB[h] * (x - d);
+        }
+        const Four a = butterfly2(butterfly1(y[0])), b = butterfly2(butterfly1(y[1]));
+        const Four hd[2] = {a + b, a - b};
+        const Four E = splat4(wideSum[k]), e = splat4(sideSum[k]);
+        std::uint32_t bits = written[k];
+        for (int h = 0; h < 2; ++h) {
+            const Four feed = 0.35355338f * hd[h] + injectionWide[h] * E + injectionSide[h] * e;
+            const Four stored = flush4(select4(feed < -10000.0f, splat4(-10000.0f),
+                                               select4(10000.0f < feed, splat4(10000.0f), feed)));
+            for (int lane = 0; lane < 4; ++lane) data[4 * h + lane][lineWrite[h][lane]] = stored[lane];
+            const FourUints both = (FourUints)stored | (FourUints)damp[h];
+            bits |= both[0] | both[1] | both[2] | both[3];
+            lineWrite[h] = (lineWrite[h] + 1u) & lineMask[h];
+        }
+        zeroFrames = bits == 0 ? std::min(zeroFrames + 1, quietLength) : 0;
+
+        // Both output sums in lanes 0 and 1 of one vector, line after line in the frame path's order.
+        const Four pl0 = netLeft[0] * y[0], pl1 = netLeft[1] * y[1];
+        const Four pr0 = netRight[0] * y[0], pr1 = netRight[1] * y[1];
+        Four sums = {};
+        sums += __builtin_shufflevector(pl0, pr0, 0, 4, 0, 4);
+        sums += __builtin_shufflevector(pl0, pr0, 1, 5, 1, 5);
+        sums += __builtin_shufflevector(pl0, pr0, 2, 6, 2, 6);
+        sums += __builtin_shufflevector(pl0, pr0, 3, 7, 3, 7);
+        sums += __builtin_shufflevector(pl1, pr1, 0, 4, 0, 4);
+        sums += __builtin_shufflevector(pl1, pr1, 1, 5, 1, 5);
+        sums += __builtin_shufflevector(pl1, pr1, 2, 6, 2, 6);
+        sums += __builtin_shufflevector(pl1, pr1, 3, 7, 3, 7);
+        dry += dryStep;
+        wet += wetStep;
+        left[k] = dryLeft[k] * dry + (0.42f * leftSum[k] + normalisation * sums[0]) * wet;
+        right[k] = dryRight[k] * dry + (0.42f * rightSum[k] + normalisation * sums[1]) * wet;
+    }
+    for (int h = 0; h < 2; ++h) {
+        std::memcpy(room.delay + 4 * h, &delay[h], sizeof delay[h]);
+        std::memcpy(room.gainA + 4 * h, &gainA[h], sizeof gainA[h]);
+        std::memcpy(room.gainB + 4 * h, &gainB[h], sizeof gainB[h]);
+        std::memcpy(room.damp + 4 * h, &damp[h], sizeof damp[h]);
+        std::memcpy(room.lineWrite + 4 * h, &lineWrite[h], sizeof lineWrite[h]);
+    }
+    room.span = span;
+    room.dry = dry;
+    room.wet = wet;
+    room.zeroFrames = zeroFrames;
+    return true;
+}
+
+}  // namespace
+
 void roomRun(Room& room, float* left, float* right, int n) {
-    for (int k = 0; k < n; ++k) roomFrame(room, left[k], right[k]);
+    // The stretches need every frame to run the network: a sounding mix (so nothing gates or
+    // clears), no snap, and no frame that could be quiet.
+    if (!room.ready || !(room.mix > 0) || room.snap || roomQuietWithin(room, n)) {
+        for (int k = 0; k < n; ++k) roomFrame(room, left[k], right[k]);
+        return;
+    }
+    room.ringing = true;
+    for (int k = 0; k < n;) {
+        if (room.countdown-- < 1) {
+            room.countdown = 15;
+            roomDesign(room, false);
+        }
+        const int m = std::min({n - k, 1 + room.countdown, kStretch});
+        room.countdown -= m - 1;
+        if (!networkStretch(room, left + k, right + k, m))
+            for (int f = k; f < k + m; ++f) {
+                const float in[2] = {sample(left[f]), sample(right[f])};
+                networkFrame(room, in, in[0], in[1], left[f], right[f]);
+            }
+        k += m;
+    }
 }
 
 }  // namespace kelvo::dsp

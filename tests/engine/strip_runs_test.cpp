@@ -266,6 +266,83 @@ INSTANTIATE_TEST_SUITE_P(
                       [](dsp::Room& room, int i) { room.mix = i >= 60000 && i < 75000 ? 0.0f : 0.4f; }}),
     [](const ::testing::TestParamInfo<QuietRoomCase>& info) { return std::string(info.param.name); });
 
+// A ROOM in runs of every length from 1 to 32 against the same ROOM frame by frame, at rates
+// where the reflection lines are short (8 kHz) and long (96 kHz), and at one where a stretch's
+// widest taps reach back far enough that the run must take the frames one by one.
+struct RoomRateCase {
+    const char* name;
+    double rate;
+    std::function<void(dsp::Room&, int run)> change;
+};
+
+void PrintTo(const RoomRateCase& c, std::ostream* os) { *os << c.name; }
+
+class RoomRunRates : public ::testing::TestWithParam<RoomRateCase> {};
+
+TEST_P(RoomRunRates, RunMatchesFrameByFrame) {
+    const RoomRateCase& c = GetParam();
+    auto frames = std::make_unique<dsp::Room>(), runs = std::make_unique<dsp::Room>();
+    for (dsp::Room* room : {frames.get(), runs.get()}) {
+        dsp::roomPrepare(*room, c.rate);
+        room->mix = 0.35f;
+    }
+    constexpr int kTotal = 12000;
+    for (int i = 0, r = 0; i < kTotal; ++r) {
+        const int n = 1 + (r * 13) % kRunFrames;  // every length 1..32, in a scattered order
+        c.change(*frames, r);
+        c.change(*runs, r);
+        float left[kRunFrames], right[kRunFrames];
+        for (int k = 0; k < n; ++k) {
+            left[k] = signalAt(i + k, 3);
+            right[k] = signalAt(i + k, 4);
+        }
+        dsp::roomRun(*runs, left, right, n);
+        for (int k = 0; k < n; ++k, ++i) {
+            float l = signalAt(i, 3), rr = signalAt(i, 4);
+            dsp::roomFrame(*frames, l, rr);
+            ASSERT_TRUE(same(l, left[k]) && same(rr, right[k])) << "frame " << i << ": " << l << " " << left[k];
+        }
+        ASSERT_TRUE(sameMovingState(*frames, *runs)) << "run " << r;
+        ASSERT_EQ(frames->zeroFrames, runs->zeroFrames) << "run " << r;
+        for (int line = 0; line < dsp::Room::kLines; ++line)
+            ASSERT_TRUE(same(frames->damp[line], runs->damp[line])) << "run " << r << " line " << line;
+        ASSERT_TRUE(same(frames->inputState[0], runs->inputState[0]) && same(frames->inputState[1], runs->inputState[1]));
+    }
+}
+
+// Size, decay, damping and mix move between runs, so designs ramp the lines, the span and the
+// dry/wet inside them.
+void roomMoves(dsp::Room& room, int r) {
+    room.size = float(r % 6) / 5.0f;
+    room.decay = 0.15f + 0.35f * float(r % 5);
+    room.damping = float(r % 4) / 3.0f;
+    room.mix = 0.1f + 0.2f * float(r % 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Room, RoomRunRates,
+    ::testing::Values(RoomRateCase{"Held48k", 48000, [](dsp::Room&, int) {}},
+                      RoomRateCase{"Moving48k", 48000, roomMoves}, RoomRateCase{"Moving8k", 8000, roomMoves},
+                      RoomRateCase{"Moving96k", 96000, roomMoves},
+                      // The mix rests at 0 for a while: the tail rings on zeros, the room clears and
+                      // snaps to its design when the mix returns.
+                      RoomRateCase{"MixRestsAtZero8k", 8000,
+                                   [](dsp::Room& room, int r) {
+                                       roomMoves(room, r);
+                                       if ((r / 60) % 2 == 1) room.mix = 0;
+                                   }},
+                      // At 81280 Hz the largest size puts the widest tap 2032 samples back on a
+                      // 2048-sample reflection line, and now and then the span stands half a
+                      // sample past its target, as a ramp's rounding can leave it: a 16-frame
+                      // stretch would wrap onto its own writes, shorter ones do not.
+                      RoomRateCase{"WidestTapsNearTheWrap", 81280,
+                                   [](dsp::Room& room, int r) {
+                                       room.size = 1;
+                                       room.mix = 0.2f + 0.1f * float(r % 3);
+                                       if (r % 8 == 0 && r > 0) room.span = 2032.5f;
+                                   }}),
+    [](const ::testing::TestParamInfo<RoomRateCase>& info) { return std::string(info.param.name); });
+
 TEST(RoomRuns, UnpreparedRoomPassesRunsThrough) {
     dsp::Room room;
     float left[4] = {0.1f, -0.2f, 0.3f, 0.4f}, right[4] = {0.5f, 0.6f, -0.7f, 0.8f};
