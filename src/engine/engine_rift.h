@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "engine/oscillator.h"
@@ -36,6 +37,11 @@ struct RiftState {
     float mix = 0;       // shard mix 0..1
     float stepsFor = 0;  // the rate the smoothing steps below were made for (0: none yet)
     float tearStep = 0, mixStep = 0;
+    // The smoothed tear, frequency and rate the increment below was made for: a held tear costs no
+    // exp2 and no divisions. NaN: none made yet.
+    float incTear = std::numeric_limits<float>::quiet_NaN(), incHz = 0, incRate = 0;
+    float inc = 0;
+    float indexBand = 0;  // the band-edge factor of the FM index at that increment
 };
 static_assert(std::is_trivially_copyable_v<RiftState>);  // voices are copied bytewise for unison
 

@@ -29,6 +29,23 @@ inline float sine(const float* table, float phase) {
     return table[i] + f * (table[i + 1] - table[i]);
 }
 
+// phase - floor(phase), with the floor taken as known for a phase in -1..2: the same operation on
+// the same values (phase + 0 stands for phase - floor(phase) in 0..1, a -0 becoming +0 in both).
+inline float wrap(float phase) {
+    if (phase >= 0.0f && phase < 1.0f) return phase + 0.0f;
+    if (phase >= 1.0f && phase < 2.0f) return phase - 1.0f;
+    if (phase >= -1.0f && phase < 0.0f) return phase - -1.0f;
+    return phase - std::floor(phase);
+}
+
+// sine() for a phase most often within -1..2, where wrap() needs no floor.
+inline float sineOfPhase(const float* table, float phase) {
+    const float x = wrap(phase) * 2048.0f;
+    const auto i = std::uint32_t(x) & 2047u;
+    const float f = x - float(i);
+    return table[i] + f * (table[i + 1] - table[i]);
+}
+
 // The two-sample band-limiting correction at a wave's edge.
 inline float polyBlep(float t, float dt) {
     if (dt <= 0) return 0;
