@@ -80,7 +80,7 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
     const float band = (st.noiseFast - st.noiseSlow) * (e1 + 1.6f);
 
     const float index = st.indexBand * (0.36f * e1 + 0.05f) * e2;
-    const float carrier = osc::sine(sineTable, st.carrierPhase + index * osc::sine(sineTable, st.modulatorPhase));
+    const float carrier = osc::sineOfPhase(sineTable, st.carrierPhase + index * osc::sineOfPhase(sineTable, st.modulatorPhase));
     float y = (1.1f * e1 + 0.12f) * band + (0.78f - 0.61f * e1) * carrier;
 
     st.clock += 1 - 0.965f * e3;
@@ -99,12 +99,10 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
     if (st.shardLength > 0) {
         const double length = st.shardLength;
         st.shardPosition += st.shardRate;
-        // Within the shard the quotient is below 1 and the floor 0, so nothing is taken off.
-        if (!(st.shardPosition >= 0 && st.shardPosition < length))
-            st.shardPosition -= std::floor(st.shardPosition / length) * length;
+        st.shardPosition = riftShardWrap(st.shardPosition, length);
         if (!(st.shardPosition >= 0 && st.shardPosition < length)) st.shardPosition = 0;
         shard = shardRead(st);
-        window = std::fabs(osc::sine(sineTable, float(st.shardPosition / length * 0.5))) * 0.72f + 0.28f;
+        window = std::fabs(osc::sineOfPhase(sineTable, float(st.shardPosition / length * 0.5))) * 0.72f + 0.28f;
     }
     const float mixTarget = st.shardWhole ? 0.92f * e3 : 0.0f;
     st.mix += (mixTarget - st.mix) * st.mixStep;

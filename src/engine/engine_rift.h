@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -44,6 +45,13 @@ struct RiftState {
     float indexBand = 0;  // the band-edge factor of the FM index at that increment
 };
 static_assert(std::is_trivially_copyable_v<RiftState>);  // voices are copied bytewise for unison
+
+// A shard position taken back into 0..length as position - floor(position / length) x length;
+// inside the shard the quotient is below 1, its floor +0, and nothing is taken off.
+inline double riftShardWrap(double position, double length) {
+    if (position >= 0 && position < length) return position;
+    return position - std::floor(position / length) * length;
+}
 
 void resetRift(RiftState& st);
 // Render thread only. Returns the mid sample and sets the side sample.

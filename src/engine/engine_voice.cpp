@@ -80,7 +80,7 @@ float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const 
 
     st.body.tick(d);
     const float high = d - kSqrt2 * st.body.bp - st.body.lp;
-    const float m = 0.85f * std::clamp(in.engine[3], 0.0f, 1.0f) * osc::sine(sineTable, st.phase) +
+    const float m = 0.85f * std::clamp(in.engine[3], 0.0f, 1.0f) * osc::sineOfPhase(sineTable, st.phase) +
                     (0.65f * in.velocityBrightness + 0.35f) * 0.9f * (d + b * (high - d));
 
     st.phase = osc::advance(st.phase, p);

@@ -29,12 +29,13 @@ inline float sine(const float* table, float phase) {
     return table[i] + f * (table[i + 1] - table[i]);
 }
 
-// phase - floor(phase), with the floor taken as known for a phase in -1..2: the same operation on
-// the same values (phase + 0 stands for phase - floor(phase) in 0..1, a -0 becoming +0 in both).
-inline float wrap(float phase) {
-    if (phase >= 0.0f && phase < 1.0f) return phase + 0.0f;
-    if (phase >= 1.0f && phase < 2.0f) return phase - 1.0f;
-    if (phase >= -1.0f && phase < 0.0f) return phase - -1.0f;
+// phase - floor(phase), with the floor taken as known for a phase in -1..2: the same subtraction
+// of the same whole number (phase + 0 is phase there, but turns a -0 into the +0 the floor gives).
+template <typename T>
+inline T wrap(T phase) {
+    if (phase >= T(0) && phase < T(1)) return phase + T(0);
+    if (phase >= T(1) && phase < T(2)) return phase - T(1);
+    if (phase >= T(-1) && phase < T(0)) return phase - T(-1);
     return phase - std::floor(phase);
 }
 

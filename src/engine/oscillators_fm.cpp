@@ -43,8 +43,6 @@ constexpr std::array<float, kFmTaps> kOldestFirst = {
     -4.94402239e-05f,
 };
 
-float frac(float x) { return x - std::floor(x); }
-
 }  // namespace
 
 float fmIndex(const OscillatorInput& in) {
@@ -75,12 +73,12 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
         // Half the sum of four twice-rate outputs: the feedback averages over the same two frames
         // as at the plain rate, which keeps a fully fed-back modulator's edges soft enough for 2x.
         const float fed = 0.5f * ((state.y2 + state.y3 + state.y4) + state.y1);
-        const float y = osc::sine(sine, phaseM + float(k) * kStep * incrementM + feedback * fed);
+        const float y = osc::sineOfPhase(sine, phaseM + float(k) * kStep * incrementM + feedback * fed);
         state.y4 = state.y3;
         state.y3 = state.y2;
         state.y2 = state.y1;
         state.y1 = y;
-        const float c = osc::sine(sine, phaseC + float(k) * kStep * P + depth * y);
+        const float c = osc::sineOfPhase(sine, phaseC + float(k) * kStep * P + depth * y);
         state.at = state.at + 1 == kFmTaps ? 0 : state.at + 1;
         state.carrier[std::size_t(state.at)] = c;
         state.carrier[std::size_t(state.at + kFmTaps)] = c;
@@ -91,7 +89,7 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
     for (int i = 0; i < kFmTaps; i += 4)
         for (int l = 0; l < 4; ++l) sums[std::size_t(l)] += kOldestFirst[std::size_t(i + l)] * run[i + l];
     const float carrier = (sums[0] + sums[2]) + (sums[1] + sums[3]);
-    const float phaseSaw = frac(phaseC - float(kFmDelay) * P);
+    const float phaseSaw = osc::wrap(phaseC - float(kFmDelay) * P);
     const float m = 0.72f * carrier + 0.22f * e3 * (2.0f * phaseSaw - 1.0f - osc::polyBlep(phaseSaw, P));
     side = 0;
     phases[0] = osc::advance(phaseC, P);

@@ -8,13 +8,6 @@ namespace kelvo {
 
 namespace {
 constexpr float kMultiple[8] = {0.5f, 1, 1.5f, 2, 3, 4, 5, 6};
-
-// x - floor(x) for a rotor phase, the floor taken as known in 0..2.
-double wrapRotor(double x) {
-    if (x >= 0.0 && x < 1.0) return x + 0.0;
-    if (x >= 1.0 && x < 2.0) return x - 1.0;
-    return x - std::floor(x);
-}
 }  // namespace
 
 double organRotorHz(float e3) { return e3 < 0.01f ? 0.0 : 0.55 + 6.3 * std::pow(double(e3), 1.7); }
@@ -101,9 +94,9 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
     if (state.clickSlow < 1e-20f) state.clickSlow = 0;
     if (state.clickFast < 1e-20f) state.clickFast = 0;
     state.horn += state.hornStep;
-    state.horn = wrapRotor(state.horn);
+    state.horn = osc::wrap(state.horn);
     state.drum += state.drumStep;
-    state.drum = wrapRotor(state.drum);
+    state.drum = osc::wrap(state.drum);
 
     side = (right - left) * 0.5f;
     return (left + right) * 0.5f;
