@@ -47,9 +47,10 @@ struct RiftState {
 static_assert(std::is_trivially_copyable_v<RiftState>);  // voices are copied bytewise for unison
 
 // A shard position taken back into 0..length as position - floor(position / length) x length;
-// inside the shard the quotient is below 1, its floor +0, and nothing is taken off.
+// inside the shard the quotient is below 1, its floor +0, and nothing is taken off (+ 0 turns a
+// -0 into the +0 the subtraction gives).
 inline double riftShardWrap(double position, double length) {
-    if (position >= 0 && position < length) return position;
+    if (position >= 0 && position < length) return position + 0.0;
     return position - std::floor(position / length) * length;
 }
 
