@@ -26,9 +26,10 @@ struct OrganState {
     float wheelsFor = std::numeric_limits<float>::quiet_NaN();
     std::array<float, 8> wheelStep{}, wheelFade{};
     // The rate and horn speed the rotor's steps and the clicks' decays were made for: held ones
-    // cost no divisions. A rate of 0: none made yet.
-    double stepsRate = 0, stepsHz = 0;
-    double hornStep = 0, drumStep = 0;
+    // cost no divisions. A rate of 0: none made yet. (Apart, so the two are not read as a pair
+    // made up on the stack.)
+    double stepsRate = 0, hornStep = 0;
+    double stepsHz = 0, drumStep = 0;
     float clickSlowKeep = 0, clickFastKeep = 0;
 };
 
