@@ -18,7 +18,7 @@
 #include "engine/oscillators_analog.h"
 
 namespace kelvo {
-namespace oscillator_wraps_test {
+namespace oscillator_shortcuts_test {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -40,7 +40,7 @@ std::vector<double> phases() {
     return out;
 }
 
-TEST(OscillatorWraps, WrapIsPhaseMinusItsFloorInFloatAndDouble) {
+TEST(OscillatorShortcuts, WrapIsPhaseMinusItsFloorInFloatAndDouble) {
     for (const double p : phases()) {
         const float f = float(p);
         EXPECT_EQ(bits(osc::wrap(f)), bits(f - std::floor(f))) << p;
@@ -52,7 +52,7 @@ TEST(OscillatorWraps, WrapIsPhaseMinusItsFloorInFloatAndDouble) {
     EXPECT_TRUE(std::isnan(osc::wrap(kNaN)));
 }
 
-TEST(OscillatorWraps, SineOfPhaseIsTheSineTableRead) {
+TEST(OscillatorShortcuts, SineOfPhaseIsTheSineTableRead) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
     for (const double p : phases()) {
@@ -78,7 +78,7 @@ float plainShape(const float* sine, float a, float d, float c) {
     return wave + std::clamp((d - 0.08f) / 0.3f, 0.0f, 1.0f) * (sn - wave);
 }
 
-TEST(OscillatorWraps, AnalogShapeIsThePlainMorph) {
+TEST(OscillatorShortcuts, AnalogShapeIsThePlainMorph) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
     // Increments on both sides of where the pull toward the sine starts, shapes on every
@@ -95,7 +95,7 @@ TEST(OscillatorWraps, AnalogShapeIsThePlainMorph) {
                     << "a " << a << " d " << d << " c " << c;
 }
 
-TEST(OscillatorWraps, RiftShardWrapIsThePositionLessItsWholeShards) {
+TEST(OscillatorShortcuts, RiftShardWrapIsThePositionLessItsWholeShards) {
     for (const double length : {32.0, 517.0, 2048.0})
         for (const double p : phases())
             for (const double pos : {p * length, p * length + 0.37, p}) {
@@ -106,5 +106,5 @@ TEST(OscillatorWraps, RiftShardWrapIsThePositionLessItsWholeShards) {
             }
 }
 
-}  // namespace oscillator_wraps_test
+}  // namespace oscillator_shortcuts_test
 }  // namespace kelvo
