@@ -33,7 +33,11 @@ void refresh(MachineState& st, const OscillatorInput& in, float rate) {
             float gain = std::clamp((edge - hz) / (0.15f * edge), 0.0f, 1.0f);
             if (i > 0) gain *= weight[i] * metal;
             st.modeGain[r] = gain * damping;
-            st.modes[r].design(std::clamp(hz, 1.0f, edge), rate, damping);
+            dsp::Svf mode;
+            mode.design(std::clamp(hz, 1.0f, edge), rate, damping);
+            st.modes.a1[r] = mode.a1;
+            st.modes.a2[r] = mode.a2;
+            st.modes.a3[r] = mode.a3;
         }
     }
     st.scale = std::sqrt(rate * (260 * c * c + 2.5f) / (dsp::kPi * std::max(f, 20.0f))) * 0.35f;
@@ -96,18 +100,30 @@ float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /
     const float strikeTerm = in.velocityBrightness * (0.9f * e3 + 0.55f) * 6.4f * st.strike;
     const float scrape = e2 * (1.3f * st.grainLevel * st.grainEnvelope + 0.22f);
 
-    std::array<float, 2> out{};
+    std::array<float, 2> x{};
     for (std::size_t ch = 0; ch < 2; ++ch) {
         float& low = st.noiseMemory[ch];
         low = dsp::flush(low + (white[ch] - low) * follow);
-        const float x = low * strikeTerm + white[ch] * scrape;
+        x[ch] = low * strikeTerm + white[ch] * scrape;
+    }
+    // dsp::Svf::tick's band-pass for all twelve at once (the low-pass only feeds the memory).
+    std::array<float, 12> bp;
+    MachineState::Modes& md = st.modes;
+    std::array<float, 12> excite;  // each mode's input, so the ticks read one unbroken row
+    for (std::size_t r = 0; r < 12; ++r) excite[r] = x[r / 6];
+    for (std::size_t r = 0; r < 12; ++r) {
+        const float t = excite[r] - md.s2[r];
+        const float band = md.a1[r] * md.s1[r] + md.a2[r] * t;
+        const float lp = md.s2[r] + md.a2[r] * md.s1[r] + md.a3[r] * t;
+        md.s1[r] = dsp::flush(2.0f * band - md.s1[r]);
+        md.s2[r] = dsp::flush(2.0f * lp - md.s2[r]);
+        bp[r] = band;
+    }
+    std::array<float, 2> out{};
+    for (std::size_t ch = 0; ch < 2; ++ch) {
         float sum = 0;
-        for (std::size_t i = 0; i < 6; ++i) {
-            dsp::Svf& mode = st.modes[i + 6 * ch];
-            mode.tick(x);
-            sum += st.modeGain[i + 6 * ch] * mode.bp;
-        }
-        out[ch] = dsp::softClip(0.12f * e3 * low * strikeTerm + st.scale * sum);
+        for (std::size_t i = 0; i < 6; ++i) sum += st.modeGain[i + 6 * ch] * bp[i + 6 * ch];
+        out[ch] = dsp::softClip(0.12f * e3 * st.noiseMemory[ch] * strikeTerm + st.scale * sum);
     }
     side = (out[0] - out[1]) * 0.5f;
     return (out[0] + out[1]) * 0.5f;

@@ -20,7 +20,12 @@ struct MachineState {
     float grainRate = 0;                 // Hz; 0 until the first sample sets it
     float grainLevel = 0;
     float grainEnvelope = 0;
-    std::array<dsp::Svf, 12> modes{};  // left members 0..5, right members 6..11
+    // The resonators, left members 0..5 and right 6..11: dsp::Svf's coefficients and memories,
+    // laid out by field so the twelve tick side by side.
+    struct Modes {
+        std::array<float, 12> a1{}, a2{}, a3{};
+        std::array<float, 12> s1{}, s2{};
+    } modes;
     std::array<float, 12> modeGain{};  // gain x damping of each resonator
     std::array<float, 12> modeHz{};
     float scale = 0;           // output scale of the modes

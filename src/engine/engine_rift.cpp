@@ -64,7 +64,14 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
         st.mixStep = std::min(500 / rate, 1.0f);
     }
     st.tear += (st.tearTarget - st.tear) * st.tearStep;
-    const float inc = std::clamp(f * std::exp2(1.7f * st.tear) / rate, 1e-6f, 0.31f);
+    if (!(osc::same(st.tear, st.incTear) && osc::same(f, st.incHz) && rate == st.incRate)) {
+        st.incTear = st.tear;
+        st.incHz = f;
+        st.incRate = rate;
+        st.inc = std::clamp(f * std::exp2(1.7f * st.tear) / rate, 1e-6f, 0.31f);
+        st.indexBand = std::clamp((0.42f - st.inc) / (8 * st.inc + 0.06f), 0.0f, 1.0f);
+    }
+    const float inc = st.inc;
     const float modInc = std::min((5.73f * e2 + 1.4142f) * inc, 0.43f);
 
     const float a = std::clamp((16 * e1 + 2) * inc, 0.003f, 0.65f);
@@ -72,8 +79,8 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
     st.noiseSlow = dsp::flush(st.noiseSlow + 0.18f * a * (st.noiseFast - st.noiseSlow));
     const float band = (st.noiseFast - st.noiseSlow) * (e1 + 1.6f);
 
-    const float index = std::clamp((0.42f - inc) / (8 * inc + 0.06f), 0.0f, 1.0f) * (0.36f * e1 + 0.05f) * e2;
-    const float carrier = osc::sine(sineTable, st.carrierPhase + index * osc::sine(sineTable, st.modulatorPhase));
+    const float index = st.indexBand * (0.36f * e1 + 0.05f) * e2;
+    const float carrier = osc::sineOfPhase(sineTable, st.carrierPhase + index * osc::sineOfPhase(sineTable, st.modulatorPhase));
     float y = (1.1f * e1 + 0.12f) * band + (0.78f - 0.61f * e1) * carrier;
 
     st.clock += 1 - 0.965f * e3;
@@ -92,10 +99,10 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
     if (st.shardLength > 0) {
         const double length = st.shardLength;
         st.shardPosition += st.shardRate;
-        st.shardPosition -= std::floor(st.shardPosition / length) * length;
+        st.shardPosition = riftShardWrap(st.shardPosition, length);
         if (!(st.shardPosition >= 0 && st.shardPosition < length)) st.shardPosition = 0;
         shard = shardRead(st);
-        window = std::fabs(osc::sine(sineTable, float(st.shardPosition / length * 0.5))) * 0.72f + 0.28f;
+        window = std::fabs(osc::sineOfPhase(sineTable, float(st.shardPosition / length * 0.5))) * 0.72f + 0.28f;
     }
     const float mixTarget = st.shardWhole ? 0.92f * e3 : 0.0f;
     st.mix += (mixTarget - st.mix) * st.mixStep;

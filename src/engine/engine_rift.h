@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "engine/oscillator.h"
@@ -36,8 +38,21 @@ struct RiftState {
     float mix = 0;       // shard mix 0..1
     float stepsFor = 0;  // the rate the smoothing steps below were made for (0: none yet)
     float tearStep = 0, mixStep = 0;
+    // The smoothed tear, frequency and rate the increment below was made for: a held tear costs no
+    // exp2 and no divisions. NaN: none made yet.
+    float incTear = std::numeric_limits<float>::quiet_NaN(), incHz = 0, incRate = 0;
+    float inc = 0;
+    float indexBand = 0;  // the band-edge factor of the FM index at that increment
 };
 static_assert(std::is_trivially_copyable_v<RiftState>);  // voices are copied bytewise for unison
+
+// A shard position taken back into 0..length as position - floor(position / length) x length;
+// inside the shard the quotient is below 1, its floor +0, and nothing is taken off (+ 0 turns a
+// -0 into the +0 the subtraction gives).
+inline double riftShardWrap(double position, double length) {
+    if (position >= 0 && position < length) return position + 0.0;
+    return position - std::floor(position / length) * length;
+}
 
 void resetRift(RiftState& st);
 // Render thread only. Returns the mid sample and sets the side sample.

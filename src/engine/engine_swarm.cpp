@@ -25,9 +25,9 @@ float renderSwarm(SwarmState& st, const OscillatorInput& raw, const float* sineT
     const float inc2 = std::clamp(p * (1 - d) + 0.2f * e1 * p * st.slowNoise, 1e-6f, 0.45f);
     const float inc3 = std::min(p * (1 + d), 0.45f);
 
-    const float s1 = osc::sine(sineTable, st.phase[0] + in.brightness * e3 * q1);
-    const float s2 = osc::sine(sineTable, st.phase[1]);
-    const float s3 = osc::sine(sineTable, st.phase[2]);
+    const float s1 = osc::sineOfPhase(sineTable, st.phase[0] + in.brightness * e3 * q1);
+    const float s2 = osc::sineOfPhase(sineTable, st.phase[1]);
+    const float s3 = osc::sineOfPhase(sineTable, st.phase[2]);
     const float m = 0.6f * e1 * q1 + (1 - 0.7f * e2 + 2 * e2 * std::fabs(q1)) * 0.26f * (s1 + s2 + s3);
 
     st.previousPhase = st.phase[0];

@@ -30,6 +30,7 @@ void refresh(VoiceEngineState& st, const OscillatorInput& in, float rate) {
     st.bite = std::clamp(in.velocityBrightness * in.engine[2], 0.0f, 1.0f);
     st.drive = 6 * st.bite * st.bite + 1.2f;
     st.driveRoot = std::sqrt(st.drive);
+    st.biasClip = dsp::softClip(0.15f * st.bite * st.drive);
     const float h = 0.8f * st.bite + 0.7f;
     const std::array<float, 3> damping{1 / (5.5f * h), 1 / (8 * h), 1 / (9 * h)};
     for (int k = 0; k < 3; ++k) {
@@ -75,12 +76,11 @@ float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const 
     const float b = st.bite;
     const float drive = st.drive;
     const float a = drive * (3 * (0.04f * e + y) + 0.15f * b);
-    const float c = 0.15f * b * drive;
-    const float d = 1.3f * (dsp::softClip(a) - dsp::softClip(c)) / st.driveRoot;
+    const float d = 1.3f * (dsp::softClip(a) - st.biasClip) / st.driveRoot;
 
     st.body.tick(d);
     const float high = d - kSqrt2 * st.body.bp - st.body.lp;
-    const float m = 0.85f * std::clamp(in.engine[3], 0.0f, 1.0f) * osc::sine(sineTable, st.phase) +
+    const float m = 0.85f * std::clamp(in.engine[3], 0.0f, 1.0f) * osc::sineOfPhase(sineTable, st.phase) +
                     (0.65f * in.velocityBrightness + 0.35f) * 0.9f * (d + b * (high - d));
 
     st.phase = osc::advance(st.phase, p);

@@ -26,6 +26,7 @@ struct VoiceEngineState {
     float setUpVowel = std::numeric_limits<float>::quiet_NaN(), setUpBite = 0, setUpQ = 0, setUpHz = 0;
     float setUpRate = 0;
     float drive = 1.2f, driveRoot = 1;  // the mouth's drive at `bite`, and its square root
+    float biasClip = 0;                 // the bias's own saturation at `bite` and `drive`
 };
 static_assert(std::is_trivially_copyable_v<VoiceEngineState>);  // voices are copied bytewise for unison
 

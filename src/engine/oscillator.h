@@ -29,6 +29,24 @@ inline float sine(const float* table, float phase) {
     return table[i] + f * (table[i + 1] - table[i]);
 }
 
+// phase - floor(phase), with the floor taken as known for a phase in -1..2: the same subtraction
+// of the same whole number (phase + 0 is phase there, but turns a -0 into the +0 the floor gives).
+template <typename T>
+inline T wrap(T phase) {
+    if (phase >= T(0) && phase < T(1)) return phase + T(0);
+    if (phase >= T(1) && phase < T(2)) return phase - T(1);
+    if (phase >= T(-1) && phase < T(0)) return phase - T(-1);
+    return phase - std::floor(phase);
+}
+
+// sine() for a phase most often within -1..2, where wrap() needs no floor.
+inline float sineOfPhase(const float* table, float phase) {
+    const float x = wrap(phase) * 2048.0f;
+    const auto i = std::uint32_t(x) & 2047u;
+    const float f = x - float(i);
+    return table[i] + f * (table[i + 1] - table[i]);
+}
+
 // The two-sample band-limiting correction at a wave's edge.
 inline float polyBlep(float t, float dt) {
     if (dt <= 0) return 0;

@@ -56,17 +56,18 @@ float slaveWraps(float r, float phaseA, float P) {
 
 float analogShape(const float* sine, float a, float d, float c) {
     c = std::clamp(c, 0.0f, 1.0f);
-    const float sn = osc::sine(sine, a);
     // The two neighbouring waves of the morph, the others left unmade.
     const auto triangle = [a] { return 1.0f - 4.0f * std::fabs(a - 0.5f); };
     const auto saw = [a, d] { return -(2.0f * a - 1.0f - osc::polyBlep(a, d)); };
     const auto square = [a, d] {
-        return (a < 0.5f ? 1.0f : -1.0f) + osc::polyBlep(a, d) - osc::polyBlep(frac(a - 0.5f), d);
+        return (a < 0.5f ? 1.0f : -1.0f) + osc::polyBlep(a, d) - osc::polyBlep(osc::wrap(a - 0.5f), d);
     };
     const float x = 3.0f * c;
-    const int i = std::min(int(std::floor(x)), 2);
-    float low, high;
+    // x is 0..3 (or NaN), where the truncation is the floor.
+    const int i = std::min(int(x), 2);
+    float low, high, sn = 0;
     if (i == 0) {
+        sn = osc::sineOfPhase(sine, a);
         low = sn;
         high = triangle();
     } else if (i == 1) {
@@ -78,6 +79,14 @@ float analogShape(const float* sine, float a, float d, float c) {
     }
     const float wave = low + (x - float(i)) * (high - low);
     // High notes lose their edges toward the sine.
+    if (d < 0.08f) {
+        // The quotient is negative and the clamp gives 0, so the pull is a zero, which leaves a
+        // finite wave other than 0 as it is: those need no sine.
+        if (i != 0 && std::isfinite(wave) && wave != 0) return wave;
+        if (i != 0) sn = osc::sineOfPhase(sine, a);
+        return wave + 0.0f * (sn - wave);
+    }
+    if (i != 0) sn = osc::sineOfPhase(sine, a);
     return wave + std::clamp((d - 0.08f) / 0.3f, 0.0f, 1.0f) * (sn - wave);
 }
 
@@ -128,7 +137,7 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
         float spread = j * 0.42f * (a - lB * b);
         if (j < 1) {
             // Oscillator A a little further on: DUAL's shape morph, SYNC's plain sine.
-            const float ahead = settings.mode == AnalogMode::DUAL ? analogShape(sine, frac(phaseA + 0.17f), P, e1)
+            const float ahead = settings.mode == AnalogMode::DUAL ? analogShape(sine, osc::wrap(phaseA + 0.17f), P, e1)
                                                                   : osc::sine(sine, phaseA + 0.17f);
             spread += (1.0f - j) * 0.32f * (ahead - a);
         }

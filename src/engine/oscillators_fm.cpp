@@ -43,8 +43,6 @@ constexpr std::array<float, kFmTaps> kOldestFirst = {
     -4.94402239e-05f,
 };
 
-float frac(float x) { return x - std::floor(x); }
-
 }  // namespace
 
 float fmIndex(const OscillatorInput& in) {
@@ -71,27 +69,37 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
     const float phaseC = phases[0], phaseM = phases[1];
     const float incrementM = std::min(P * ratio, 0.45f);
     constexpr float kStep = 1.0f / float(kFmOversampling);
+    std::array<float, kFmOversampling> made{};
     for (int k = 0; k < kFmOversampling; ++k) {
         // Half the sum of four twice-rate outputs: the feedback averages over the same two frames
         // as at the plain rate, which keeps a fully fed-back modulator's edges soft enough for 2x.
         const float fed = 0.5f * ((state.y2 + state.y3 + state.y4) + state.y1);
-        const float y = osc::sine(sine, phaseM + float(k) * kStep * incrementM + feedback * fed);
+        const float y = osc::sineOfPhase(sine, phaseM + float(k) * kStep * incrementM + feedback * fed);
         state.y4 = state.y3;
         state.y3 = state.y2;
         state.y2 = state.y1;
         state.y1 = y;
-        const float c = osc::sine(sine, phaseC + float(k) * kStep * P + depth * y);
+        const float c = osc::sineOfPhase(sine, phaseC + float(k) * kStep * P + depth * y);
         state.at = state.at + 1 == kFmTaps ? 0 : state.at + 1;
         state.carrier[std::size_t(state.at)] = c;
         state.carrier[std::size_t(state.at + kFmTaps)] = c;
+        made[std::size_t(k)] = c;
     }
     // Four running sums keep the additions from waiting on each other.
     const float* run = state.carrier.data() + state.at + 1;
     std::array<float, 4> sums{};
-    for (int i = 0; i < kFmTaps; i += 4)
+    for (int i = 0; i < kFmTaps - 4; i += 4)
         for (int l = 0; l < 4; ++l) sums[std::size_t(l)] += kOldestFirst[std::size_t(i + l)] * run[i + l];
+    // The last group ends in the two samples just made: taken as made, since a wide read of the
+    // ring just written would wait for those stores to land.
+    static_assert(kFmOversampling == 2 && kFmTaps % 4 == 0);
+    constexpr std::size_t kLast = kFmTaps - 4;
+    sums[0] += kOldestFirst[kLast] * run[kLast];
+    sums[1] += kOldestFirst[kLast + 1] * run[kLast + 1];
+    sums[2] += kOldestFirst[kLast + 2] * made[0];
+    sums[3] += kOldestFirst[kLast + 3] * made[1];
     const float carrier = (sums[0] + sums[2]) + (sums[1] + sums[3]);
-    const float phaseSaw = frac(phaseC - float(kFmDelay) * P);
+    const float phaseSaw = osc::wrap(phaseC - float(kFmDelay) * P);
     const float m = 0.72f * carrier + 0.22f * e3 * (2.0f * phaseSaw - 1.0f - osc::polyBlep(phaseSaw, P));
     side = 0;
     phases[0] = osc::advance(phaseC, P);

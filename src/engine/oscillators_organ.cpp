@@ -47,7 +47,7 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
         state.started = true;
     }
     const float horn = float(state.horn), drum = float(state.drum);
-    const float hornSine = osc::sine(sine, horn);
+    const float hornSine = osc::sineOfPhase(sine, horn);
 
     if (!osc::same(P, state.wheelsFor)) {
         state.wheelsFor = P;
@@ -64,13 +64,13 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
         if (i >= 2) gain *= Q;
         float phase = phases[i];
         if (i >= 3) phase += depth * 1.8e-4f * float(rate) * (kMultiple[i] * P) * hornSine;
-        const float x = gain * osc::sine(sine, phase);
+        const float x = gain * osc::sineOfPhase(sine, phase);
         if (i >= 3) highSum += x;
         else lowL += x;
         phases[i] = osc::advance(phases[i], increment);
     }
     lowR = lowL;
-    const float hornCos = osc::sine(sine, horn + 0.25f), drumCos = osc::sine(sine, drum + 0.25f);
+    const float hornCos = osc::sineOfPhase(sine, horn + 0.25f), drumCos = osc::sineOfPhase(sine, drum + 0.25f);
     const float highL = highSum * (1.0f - (0.5f - 0.5f * hornCos) * 0.42f * depth);
     const float highR = highSum * (1.0f - (0.5f + 0.5f * hornCos) * 0.42f * depth);
     lowL *= 1.0f - (0.5f - 0.5f * drumCos) * 0.18f * depth;
@@ -81,14 +81,22 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
     const float left = 0.34f * (lowL + highL) + click;
     const float right = 0.34f * (lowR + highR) + click;
 
-    state.clickSlow *= 1.0f - std::min(float(4.0 / rate), 1.0f);
-    state.clickFast *= 1.0f - std::min(float(250.0 / rate), 1.0f);
+    if (!(rate == state.stepsRate && speed == state.stepsHz)) {
+        state.stepsRate = rate;
+        state.stepsHz = speed;
+        state.hornStep = speed / rate;
+        state.drumStep = 0.83 * speed / rate;
+        state.clickSlowKeep = 1.0f - std::min(float(4.0 / rate), 1.0f);
+        state.clickFastKeep = 1.0f - std::min(float(250.0 / rate), 1.0f);
+    }
+    state.clickSlow *= state.clickSlowKeep;
+    state.clickFast *= state.clickFastKeep;
     if (state.clickSlow < 1e-20f) state.clickSlow = 0;
     if (state.clickFast < 1e-20f) state.clickFast = 0;
-    state.horn += speed / rate;
-    state.horn -= std::floor(state.horn);
-    state.drum += 0.83 * speed / rate;
-    state.drum -= std::floor(state.drum);
+    state.horn += state.hornStep;
+    state.horn = osc::wrap(state.horn);
+    state.drum += state.drumStep;
+    state.drum = osc::wrap(state.drum);
 
     side = (right - left) * 0.5f;
     return (left + right) * 0.5f;

@@ -25,6 +25,12 @@ struct OrganState {
     // no divisions. NaN: none made yet.
     float wheelsFor = std::numeric_limits<float>::quiet_NaN();
     std::array<float, 8> wheelStep{}, wheelFade{};
+    // The rate and horn speed the rotor's steps and the clicks' decays were made for: held ones
+    // cost no divisions. A rate of 0: none made yet. (Apart, so the two are not read as a pair
+    // made up on the stack.)
+    double stepsRate = 0, hornStep = 0;
+    double stepsHz = 0, drumStep = 0;
+    float clickSlowKeep = 0, clickFastKeep = 0;
 };
 
 // The horn's speed in Hz for ROTOR e3: still below 0.01, else 0.55 + 6.3 e3^1.7 (the drum turns at 0.83 of it).

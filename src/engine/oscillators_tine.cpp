@@ -29,10 +29,10 @@ float renderTine(TineState& state, const OscillatorInput& in, const float* sine,
         state.fade2 = edgeFade(state.inc2);
     }
     const float incC = state.incC, incM = state.incM, inc1 = state.inc1, inc2 = state.inc2;
-    const float q = osc::sine(sine, phases[1]) * Q * D;
-    const float carrier = osc::sine(sine, phases[0] + 0.25f * b * (1.2f * e3 + 0.05f) * q);
-    const float partials = (0.09f * e4 * osc::sine(sine, phases[2]) * state.fade1 +
-                            0.06f * e4 * osc::sine(sine, phases[3]) * state.fade2) *
+    const float q = osc::sineOfPhase(sine, phases[1]) * Q * D;
+    const float carrier = osc::sineOfPhase(sine, phases[0] + 0.25f * b * (1.2f * e3 + 0.05f) * q);
+    const float partials = (0.09f * e4 * osc::sineOfPhase(sine, phases[2]) * state.fade1 +
+                            0.06f * e4 * osc::sineOfPhase(sine, phases[3]) * state.fade2) *
                            Q * D;
     const float m = 0.74f * carrier + 0.25f * e1 * state.fadeM * q + partials;
     // TONE slows the decay of the metal: 9.5 per second at 0, 2.5 at 1.

@@ -22,7 +22,7 @@ float cycle(const float* bank, int table, int frame, int level, float u) {
 // An index 0..3 with its fraction from a value 0..1 spread over four entries.
 void spread(float value, int& i, float& f) {
     const float x = 3.0f * std::clamp(value, 0.0f, 1.0f);
-    i = std::min(int(std::floor(x)), 2);
+    i = std::min(int(x), 2);  // x is 0..3 (or NaN), where the truncation is the floor
     f = x - float(i);
 }
 
@@ -34,8 +34,8 @@ float renderWavetable(const OscillatorInput& in, const float* sine, const float*
     const float ratio = 1.0f + 3.0f * e4 * e4;
     const float incM = std::min(P * ratio, 0.45f);
     const float warp = 0.14f * e3 * in.brightness;
-    float u = phases[0] + warp * osc::sine(sine, phases[1]);
-    u -= std::floor(u);
+    float u = phases[0] + warp * osc::sineOfPhase(sine, phases[1]);
+    u = osc::wrap(u);
     if (u >= 1.0f) u = 0;
 
     // The warp widens the spectrum, so it pushes toward the smoother levels too.

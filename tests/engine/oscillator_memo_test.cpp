@@ -79,7 +79,10 @@ std::vector<Kind> kinds() {
             "organ",
             [](OrganState& st, const OscillatorInput& in, const float* sine, float* phases, std::uint32_t& noise,
                float& side) { return renderOrgan(st, OrganSettings{}, in, sine, phases, noise, side); },
-            [](OrganState& st) { st.wheelsFor = kNaN; }),
+            [](OrganState& st) {
+                st.wheelsFor = kNaN;
+                st.stepsRate = 0;
+            }),
         kind<TineState>(
             "tine",
             [](TineState& st, const OscillatorInput& in, const float* sine, float* phases, std::uint32_t&,
@@ -101,7 +104,10 @@ std::vector<Kind> kinds() {
             [](RiftState& st, const OscillatorInput& in, const float* sine, float*, std::uint32_t& noise, float& side) {
                 return renderRift(st, in, sine, noise, side);
             },
-            [](RiftState& st) { st.stepsFor = 0; }),
+            [](RiftState& st) {
+                st.stepsFor = 0;
+                st.incTear = kNaN;
+            }),
         kind<VoiceEngineState>(
             "voice",
             [](VoiceEngineState& st, const OscillatorInput& in, const float* sine, float*, std::uint32_t& noise,
