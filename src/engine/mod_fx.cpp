@@ -243,6 +243,186 @@ template <class Hot>
     right = inR + g * (wet[1] - inR);
 }
 
+// A steady run of CHORUS, ENSEMBLE or FLANGER in two passes over a block of frames: first the
+// control of every frame (smoothing, LFO, countdown) with its sines four at a time, then the audio
+// with the line reads of four frames side by side. Each sample takes the same steps as modStep.
+constexpr int kBlock = 32;
+
+struct BlockControls {
+    alignas(16) float depth[kBlock];
+    alignas(16) float gain[kBlock];  // fade × mix
+    alignas(16) float wetCoef[kBlock];
+    alignas(16) float feedback[kBlock];
+    alignas(16) float span[kBlock];
+    alignas(16) float position[2][kBlock];  // FLANGER: the read position per channel
+    alignas(16) float at[12][kBlock];       // the phases of the frame's sines, lanes as modStep numbers them
+    alignas(16) float sine[12][kBlock];
+    alignas(16) float in[2][kBlock];
+};
+
+Four load4(const float* p) { return Four{p[0], p[1], p[2], p[3]}; }
+
+void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, float targetMix, float targetFeedback,
+                   float targetTone, float targetHalfWidth, int m, BlockControls& c) {
+    const float R = h.R;
+    for (int j = 0; j < m; ++j) {
+        h.fade = std::min(h.fade + fx.fadeStep, 1.0f);
+        h.depthNow += h.smoothing * (targetDepth - h.depthNow);
+        h.mixNow += h.smoothing * (targetMix - h.mixNow);
+        h.feedbackNow += h.smoothing * (targetFeedback - h.feedbackNow);
+        h.toneNow += h.smoothing * (targetTone - h.toneNow);
+        h.halfWidthNow += h.smoothing * (targetHalfWidth - h.halfWidthNow);
+        h.phase = wrap01(h.phase + lfoRate(h) / R);
+        const float phases[2] = {h.phase, h.phase + h.halfWidthNow};
+        if (h.countdown <= 0) {
+            // Outside the PHASER the control reads only the tone and moves only the tone's values.
+            fx.toneNow = h.toneNow;
+            control(fx, phases);
+            h.wetCoef = fx.wetCoef;
+            h.flangerSpan = fx.flangerSpan;
+            h.countdown = 7;
+        } else {
+            --h.countdown;
+        }
+        c.depth[j] = h.depthNow;
+        c.gain[j] = h.fade * h.mixNow;
+        c.wetCoef[j] = h.wetCoef;
+        c.feedback[j] = h.feedbackNow;
+        c.span[j] = h.flangerSpan;
+        if (mode == ModFxType::ENSEMBLE) {
+            h.phase2 = wrap01(h.phase2 + std::min(14.0f * lfoRate(h), 20.0f) / R);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int v = 0; v < 3; ++v) {
+                    const float third = static_cast<float>(v) / 3.0f;
+                    c.at[6 * ch + v][j] = phases[ch] + third;
+                    c.at[6 * ch + 3 + v][j] = h.phase2 + third + (phases[ch] - h.phase);
+                }
+        } else if (mode == ModFxType::CHORUS) {
+            c.at[0][j] = phases[0];
+            c.at[1][j] = phases[1];
+        } else {
+            c.at[0][j] = phases[0] + 0.25f;
+            c.at[1][j] = phases[1] + 0.25f;
+        }
+    }
+    const int lanes = mode == ModFxType::ENSEMBLE ? 12 : 2;
+    // The last four frames' spare lanes take harmless values and are never used.
+    for (int j = m; j % 4 != 0; ++j) {
+        c.depth[j] = c.gain[j] = c.wetCoef[j] = c.feedback[j] = c.span[j] = 0;
+        for (int l = 0; l < lanes; ++l) c.at[l][j] = 0;
+    }
+    for (int l = 0; l < lanes; ++l)
+        for (int j = 0; j < m; j += 4) {
+            const Four s = psin4(load4(&c.at[l][j]));
+            for (int i = 0; i < 4; ++i) c.sine[l][j + i] = s[i];
+        }
+    if (mode == ModFxType::FLANGER) {
+        // The sweep follows the control alone, so its exps come before the audio's recursion.
+        for (int ch = 0; ch < 2; ++ch) {
+            for (int j = 0; j < m; ++j) {
+                const float k = 0.5f - 0.5f * c.sine[ch][j];  // 0.5 - 0.5 cos(2π p)
+                const float t = kShortest * std::exp(c.span[j] * ((k - 0.5f) * c.depth[j] + 0.5f));
+                c.position[ch][j] = std::max(t * R, 2.0f) - 1.0f;
+            }
+            for (int j = m; j % 4 != 0; ++j) c.position[ch][j] = 8.0f;
+        }
+    }
+}
+
+// DelayLine::read of four frames, frame i's read when the line's write index is writeIndex + i.
+// Every read lies before the samples the four frames write, or the caller wrote them already.
+Four read4(const DelayLine& line, std::uint32_t writeIndex, Four g) {
+    g = clamp4(g, 1.0f, line.maxPosition());
+    // g is at least 1, so the truncation is the floor.
+    const FourInts whole = __builtin_convertvector(g, FourInts);
+    const Four t = g - __builtin_convertvector(whole, Four);
+    Four ym1, y0, y1, y2;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint32_t newest = writeIndex + static_cast<std::uint32_t>(i) - 1 - static_cast<std::uint32_t>(whole[i]);
+        ym1[i] = line.data[(newest + 1) & line.mask];
+        y0[i] = line.data[newest & line.mask];
+        y1[i] = line.data[(newest - 1) & line.mask];
+        y2[i] = line.data[(newest - 2) & line.mask];
+    }
+    line.prefetch(static_cast<std::uint32_t>(whole[0]) - 4);
+    return y0 + t * ((y1 - ym1) * 0.5f +
+                     t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 + t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
+}
+
+Four softClip4(Four x) {
+    x = clamp4(x, -3.0f, 3.0f);
+    const Four x2 = x * x;
+    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
+void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, float* right, int m) {
+    const float R = h.R;
+    float wet[2][kBlock];
+    for (int ch = 0; ch < 2; ++ch) {
+        DelayLine& line = h.lines[ch];
+        const float* in = c.in[ch];
+        if (mode == ModFxType::FLANGER) {
+            for (int j = 0; j < m; j += 4) {
+                const Four g = load4(&c.position[ch][j]);
+                // Four reads at once when each lies behind the samples the four frames write.
+                if (g[0] >= 4.0f && g[1] >= 4.0f && g[2] >= 4.0f && g[3] >= 4.0f) {
+                    const Four w = read4(line, line.writeIndex, g);
+                    const Four x = 2.0f * softClip4((load4(&in[j]) + load4(&c.feedback[j]) * w) * 0.5f);
+                    for (int i = 0; i < 4 && j + i < m; ++i) {
+                        wet[ch][j + i] = w[i];
+                        line.write(x[i]);
+                    }
+                } else {
+                    for (int i = 0; i < 4 && j + i < m; ++i) {
+                        const float w = line.read(c.position[ch][j + i]);
+                        wet[ch][j + i] = w;
+                        line.write(2.0f * softClip((in[j + i] + c.feedback[j + i] * w) * 0.5f));
+                    }
+                }
+            }
+            continue;
+        }
+        // A read finds a frame's sample only once it is written, and reaches at most 10.5 ms back
+        // (8.1 ms for the ENSEMBLE) of the line's 30: the block's writes can go first, as none of
+        // them overwrites a sample a read of the block still wants.
+        const std::uint32_t start = line.writeIndex;
+        for (int j = 0; j < m; ++j) line.write(in[j]);
+        float read[kBlock];
+        if (mode == ModFxType::CHORUS) {
+            for (int j = 0; j < m; j += 4) {
+                const Four d = R * 0.001f * (7.0f + (0.3f + 3.2f * load4(&c.depth[j])) * load4(&c.sine[ch][j]));
+                const Four r = read4(line, start + static_cast<std::uint32_t>(j) + 1, d);
+                for (int i = 0; i < 4; ++i) read[j + i] = r[i];
+            }
+            for (int j = 0; j < m; ++j) {
+                h.wetState[ch] = flush(h.wetState[ch] + c.wetCoef[j] * (read[j] - h.wetState[ch]));
+                wet[ch][j] = h.wetState[ch];
+            }
+        } else {
+            for (int j = 0; j < m; j += 4) {
+                const Four depth = load4(&c.depth[j]);
+                Four sum = {0, 0, 0, 0};
+                for (int v = 0; v < 3; ++v) {
+                    const Four d = R * 0.001f *
+                                   (6.0f + 1.9f * depth * load4(&c.sine[6 * ch + v][j]) +
+                                    0.22f * depth * load4(&c.sine[6 * ch + 3 + v][j]));
+                    sum += read4(line, start + static_cast<std::uint32_t>(j) + 1, d);
+                }
+                for (int i = 0; i < 4; ++i) read[j + i] = sum[i];
+            }
+            for (int j = 0; j < m; ++j) {
+                h.wetState[ch] = flush(h.wetState[ch] + c.wetCoef[j] * (0.5f * read[j] - h.wetState[ch]));
+                wet[ch][j] = h.wetState[ch];
+            }
+        }
+    }
+    for (int j = 0; j < m; ++j) {
+        const float g = c.gain[j];
+        left[j] = c.in[0][j] + g * (wet[0][j] - c.in[0][j]);
+        right[j] = c.in[1][j] + g * (wet[1][j] - c.in[1][j]);
+    }
+}
+
 }  // namespace
 
 void modFxPrepare(ModFx& fx, double rate, FloatArena* arena) {
@@ -322,6 +502,23 @@ void modFxRun(ModFx& fx, float* left, float* right, int n) {
     const float targetHalfWidth = bounded(fx.width, 0.0f, 1.0f) * 0.5f;
     ModHot h;
     loadHot(h, fx);
+    const auto mode = static_cast<ModFxType>(type);
+    if (mode != ModFxType::PHASER) {
+        BlockControls c;
+        while (k < n) {
+            const int m = std::min(n - k, kBlock);
+            for (int j = 0; j < m; ++j) {
+                c.in[0][j] = sample(left[k + j]);
+                c.in[1][j] = sample(right[k + j]);
+            }
+            for (int j = m; j % 4 != 0; ++j) c.in[0][j] = c.in[1][j] = 0;
+            blockControls(fx, h, mode, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth, m, c);
+            blockAudio(h, mode, c, left + k, right + k, m);
+            k += m;
+        }
+        storeHot(fx, h);
+        return;
+    }
     for (; k < n; ++k) {
         const float inL = sample(left[k]), inR = sample(right[k]);
         h.fade = std::min(h.fade + fx.fadeStep, 1.0f);
