@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace kelvo::dsp {
 namespace {
@@ -260,42 +262,55 @@ struct BlockControls {
     alignas(16) float in[2][kBlock];
 };
 
-Four load4(const float* p) { return Four{p[0], p[1], p[2], p[3]}; }
+Four load4(const float* p) {
+    Four v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+FourInts load4(const std::int32_t* p) {
+    FourInts v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 
 void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, float targetMix, float targetFeedback,
                    float targetTone, float targetHalfWidth, int m, BlockControls& c) {
-    const float R = h.R;
+    const float smoothing = h.smoothing, R = h.R, fadeStep = fx.fadeStep;
+    float fade = h.fade, depth = h.depthNow, mix = h.mixNow, feedback = h.feedbackNow, tone = h.toneNow;
+    float halfWidth = h.halfWidthNow, phase = h.phase, phase2 = h.phase2, wetCoef = h.wetCoef, span = h.flangerSpan;
+    std::int32_t countdown = h.countdown;
     for (int j = 0; j < m; ++j) {
-        h.fade = std::min(h.fade + fx.fadeStep, 1.0f);
-        h.depthNow += h.smoothing * (targetDepth - h.depthNow);
-        h.mixNow += h.smoothing * (targetMix - h.mixNow);
-        h.feedbackNow += h.smoothing * (targetFeedback - h.feedbackNow);
-        h.toneNow += h.smoothing * (targetTone - h.toneNow);
-        h.halfWidthNow += h.smoothing * (targetHalfWidth - h.halfWidthNow);
-        h.phase = wrap01(h.phase + lfoRate(h) / R);
-        const float phases[2] = {h.phase, h.phase + h.halfWidthNow};
-        if (h.countdown <= 0) {
+        fade = std::min(fade + fadeStep, 1.0f);
+        depth += smoothing * (targetDepth - depth);
+        mix += smoothing * (targetMix - mix);
+        feedback += smoothing * (targetFeedback - feedback);
+        tone += smoothing * (targetTone - tone);
+        halfWidth += smoothing * (targetHalfWidth - halfWidth);
+        phase = wrap01(phase + lfoRate(h) / R);
+        const float phases[2] = {phase, phase + halfWidth};
+        if (countdown <= 0) {
             // Outside the PHASER the control reads only the tone and moves only the tone's values.
-            fx.toneNow = h.toneNow;
+            fx.toneNow = tone;
             control(fx, phases);
-            h.wetCoef = fx.wetCoef;
-            h.flangerSpan = fx.flangerSpan;
-            h.countdown = 7;
+            wetCoef = fx.wetCoef;
+            span = fx.flangerSpan;
+            countdown = 7;
         } else {
-            --h.countdown;
+            --countdown;
         }
-        c.depth[j] = h.depthNow;
-        c.gain[j] = h.fade * h.mixNow;
-        c.wetCoef[j] = h.wetCoef;
-        c.feedback[j] = h.feedbackNow;
-        c.span[j] = h.flangerSpan;
+        c.depth[j] = depth;
+        c.gain[j] = fade * mix;
+        c.wetCoef[j] = wetCoef;
+        c.feedback[j] = feedback;
+        c.span[j] = span;
         if (mode == ModFxType::ENSEMBLE) {
-            h.phase2 = wrap01(h.phase2 + std::min(14.0f * lfoRate(h), 20.0f) / R);
+            phase2 = wrap01(phase2 + std::min(14.0f * lfoRate(h), 20.0f) / R);
             for (int ch = 0; ch < 2; ++ch)
                 for (int v = 0; v < 3; ++v) {
                     const float third = static_cast<float>(v) / 3.0f;
                     c.at[6 * ch + v][j] = phases[ch] + third;
-                    c.at[6 * ch + 3 + v][j] = h.phase2 + third + (phases[ch] - h.phase);
+                    c.at[6 * ch + 3 + v][j] = phase2 + third + (phases[ch] - phase);
                 }
         } else if (mode == ModFxType::CHORUS) {
             c.at[0][j] = phases[0];
@@ -305,6 +320,17 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
             c.at[1][j] = phases[1] + 0.25f;
         }
     }
+    h.fade = fade;
+    h.depthNow = depth;
+    h.mixNow = mix;
+    h.feedbackNow = feedback;
+    h.toneNow = tone;
+    h.halfWidthNow = halfWidth;
+    h.phase = phase;
+    h.phase2 = phase2;
+    h.wetCoef = wetCoef;
+    h.flangerSpan = span;
+    h.countdown = countdown;
     const int lanes = mode == ModFxType::ENSEMBLE ? 12 : 2;
     // The last four frames' spare lanes take harmless values and are never used.
     for (int j = m; j % 4 != 0; ++j) {
@@ -331,7 +357,7 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
 
 // DelayLine::read of four frames, frame i's read when the line's write index is writeIndex + i.
 // Every read lies before the samples the four frames write, or the caller wrote them already.
-Four read4(const DelayLine& line, std::uint32_t writeIndex, Four g) {
+[[gnu::always_inline]] inline Four read4(const DelayLine& line, std::uint32_t writeIndex, Four g) {
     g = clamp4(g, 1.0f, line.maxPosition());
     // g is at least 1, so the truncation is the floor.
     const FourInts whole = __builtin_convertvector(g, FourInts);
@@ -423,6 +449,180 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
     }
 }
 
+// The PHASER's control over a block, as modStep runs it: the coefficients of every frame. The
+// moving values stay in locals; the control reads the depth, the tone and the coefficients.
+void phaserControls(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float targetFeedback,
+                    float targetTone, float targetHalfWidth, int m, BlockControls& c) {
+    const float smoothing = h.smoothing, R = h.R, fadeStep = fx.fadeStep;
+    float fade = h.fade, depth = h.depthNow, mix = h.mixNow, feedback = h.feedbackNow, tone = h.toneNow;
+    float halfWidth = h.halfWidthNow, phase = h.phase;
+    float coef0 = h.allpassCoef[0], coef1 = h.allpassCoef[1], step0 = h.allpassStep[0], step1 = h.allpassStep[1];
+    std::int32_t countdown = h.countdown;
+    for (int j = 0; j < m; ++j) {
+        fade = std::min(fade + fadeStep, 1.0f);
+        depth += smoothing * (targetDepth - depth);
+        mix += smoothing * (targetMix - mix);
+        feedback += smoothing * (targetFeedback - feedback);
+        tone += smoothing * (targetTone - tone);
+        halfWidth += smoothing * (targetHalfWidth - halfWidth);
+        phase = wrap01(phase + lfoRate(h) / R);
+        if (countdown <= 0) {
+            const float phases[2] = {phase, phase + halfWidth};
+            fx.depthNow = depth;
+            fx.toneNow = tone;
+            fx.allpassCoef[0] = coef0;
+            fx.allpassCoef[1] = coef1;
+            control(fx, phases);
+            coef0 = fx.allpassCoef[0];
+            coef1 = fx.allpassCoef[1];
+            step0 = fx.allpassStep[0];
+            step1 = fx.allpassStep[1];
+            countdown = 7;
+        } else {
+            --countdown;
+        }
+        coef0 += step0;
+        coef1 += step1;
+        c.at[0][j] = coef0;
+        c.at[1][j] = coef1;
+        c.gain[j] = fade * mix;
+    }
+    h.fade = fade;
+    h.depthNow = depth;
+    h.mixNow = mix;
+    h.feedbackNow = feedback;
+    h.toneNow = tone;
+    h.halfWidthNow = halfWidth;
+    h.phase = phase;
+    h.countdown = countdown;
+    h.allpassCoef[0] = coef0;
+    h.allpassCoef[1] = coef1;
+    h.allpassStep[0] = step0;
+    h.allpassStep[1] = step1;
+    h.wetCoef = fx.wetCoef;
+    h.flangerSpan = fx.flangerSpan;
+}
+
+Four flushFour(Four x) {
+    const Four zero = {0, 0, 0, 0};
+    return select4((Four)((FourInts)x & 0x7fffffff) < 1e-20f, zero, x);
+}
+
+// The all-pass chains of a block with no feedback, as a wavefront: a vector holds four stages,
+// and at step t stage s works on frame t - s. Frame t - s + 1's stage s needs only this frame's
+// stage-s state and its own stage s - 1, so every stage of a chain is in flight at once; each
+// sample takes the same steps as in modStep. Writes the chains' outputs to wet.
+template <int S>
+void phaserWavefront(ModHot& h, const BlockControls& c, int m, float wet[2][kBlock]) {
+    constexpr int G = (S + 3) / 4;
+    constexpr int kSpan = kBlock + S + 4 * G;
+    const int last = m + S - 2;  // the last step
+    // Reversed per frame, so one load gives four stages' frames: at [last - t + 4g + l] lies
+    // frame t - 4g - l's coefficient, and whether that frame is one of the block's.
+    alignas(16) float coef[2][kSpan];
+    alignas(16) std::int32_t valid[kSpan];
+    for (int q = 0; q < last + 4 * G; ++q) {
+        const int f = last - q;
+        const bool inBlock = f >= 0 && f < m;
+        valid[q] = inBlock ? -1 : 0;
+        coef[0][q] = inBlock ? c.at[0][f] : 0.0f;
+        coef[1][q] = inBlock ? c.at[1][f] : 0.0f;
+    }
+    Four state[2][G], x[2][G];
+    for (int ch = 0; ch < 2; ++ch) {
+        alignas(16) float start[4 * G] = {};
+        std::copy(h.allpassState[ch], h.allpassState[ch] + S, start);
+        for (int g = 0; g < G; ++g) {
+            state[ch][g] = load4(&start[4 * g]);
+            x[ch][g] = Four{g == 0 ? c.in[ch][0] : 0.0f, 0, 0, 0};
+        }
+    }
+    for (int t = 0; t <= last; ++t) {
+        const int q = last - t;
+        const float nextIn[2] = {t + 1 < m ? c.in[0][t + 1] : 0.0f, t + 1 < m ? c.in[1][t + 1] : 0.0f};
+        for (int ch = 0; ch < 2; ++ch) {
+            Four y[G];
+            for (int g = 0; g < G; ++g) {
+                const Four a = load4(&coef[ch][q + 4 * g]);
+                const FourInts live = load4(&valid[q + 4 * g]);
+                y[g] = a * x[ch][g] + state[ch][g];
+                state[ch][g] = select4(live, flushFour(x[ch][g] - a * y[g]), state[ch][g]);
+            }
+            if (t >= S - 1) wet[ch][t - (S - 1)] = y[(S - 1) / 4][(S - 1) % 4];
+            for (int g = G - 1; g > 0; --g) x[ch][g] = __builtin_shufflevector(y[g - 1], y[g], 3, 4, 5, 6);
+            x[ch][0] = __builtin_shufflevector(Four{nextIn[ch], 0, 0, 0}, y[0], 0, 4, 5, 6);
+        }
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        for (int s = 0; s < S; ++s) h.allpassState[ch][s] = state[ch][s / 4][s % 4];
+}
+
+template <int... S>
+bool phaserWavefrontOf(int stages, ModHot& h, const BlockControls& c, int m, float wet[2][kBlock],
+                       std::integer_sequence<int, S...>) {
+    return ((stages == 2 * (S + 1) ? (phaserWavefront<2 * (S + 1)>(h, c, m, wet), true) : false) || ...);
+}
+
+// The control and the fields it moves in the ModFx, to go back to when a block cannot take the
+// wavefront after all.
+struct PhaserSave {
+    ModHot h;
+    float toneFor, wetCoef, longest, flangerSpan, phaserToneFor, phaserBase;
+    float allpassStep[2];
+    bool coefficientsSet;
+};
+
+PhaserSave saveOf(const ModFx& fx, const ModHot& h) {
+    return PhaserSave{.h = h,
+                      .toneFor = fx.toneFor,
+                      .wetCoef = fx.wetCoef,
+                      .longest = fx.longest,
+                      .flangerSpan = fx.flangerSpan,
+                      .phaserToneFor = fx.phaserToneFor,
+                      .phaserBase = fx.phaserBase,
+                      .allpassStep = {fx.allpassStep[0], fx.allpassStep[1]},
+                      .coefficientsSet = fx.coefficientsSet};
+}
+
+void restore(ModFx& fx, ModHot& h, const PhaserSave& save) {
+    h = save.h;
+    storeHot(fx, h);
+    fx.toneFor = save.toneFor;
+    fx.wetCoef = save.wetCoef;
+    fx.longest = save.longest;
+    fx.flangerSpan = save.flangerSpan;
+    fx.phaserToneFor = save.phaserToneFor;
+    fx.phaserBase = save.phaserBase;
+    fx.allpassStep[0] = save.allpassStep[0];
+    fx.allpassStep[1] = save.allpassStep[1];
+    fx.coefficientsSet = save.coefficientsSet;
+}
+
+// A PHASER block without feedback through the wavefront. With the feedback at 0 a chain's input
+// x + 0 × last is x, but for its zero's sign, which no stage passes on (the states are never -0,
+// so a ±0 input makes y and the state the same either way), and unless last is NaN: an output that
+// is not finite (so the next frame's last) sends the block back to where it began. False when the
+// block is left to the frame-by-frame loop.
+bool phaserBlock(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float targetFeedback, float targetTone,
+                 float targetHalfWidth, BlockControls& c, float* left, float* right, int m) {
+    if (!(h.feedbackNow == 0.0f && targetFeedback == 0.0f)) return false;
+    if (!std::isfinite(h.phaserLast[0]) || !std::isfinite(h.phaserLast[1])) return false;
+    const PhaserSave save = saveOf(fx, h);
+    phaserControls(fx, h, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth, m, c);
+    float wet[2][kBlock];
+    if (!phaserWavefrontOf(h.runningStages, h, c, m, wet, std::make_integer_sequence<int, ModFx::kMaxStages / 2>{}))
+        return restore(fx, h, save), false;
+    for (int j = 0; j + 1 < m; ++j)
+        if (!std::isfinite(wet[0][j]) || !std::isfinite(wet[1][j])) return restore(fx, h, save), false;
+    for (int ch = 0; ch < 2; ++ch) h.phaserLast[ch] = flush(2.0f * softClip(wet[ch][m - 1] * 0.5f));
+    for (int j = 0; j < m; ++j) {
+        const float g = c.gain[j];
+        left[j] = c.in[0][j] + g * (wet[0][j] - c.in[0][j]);
+        right[j] = c.in[1][j] + g * (wet[1][j] - c.in[1][j]);
+    }
+    return true;
+}
+
 }  // namespace
 
 void modFxPrepare(ModFx& fx, double rate, FloatArena* arena) {
@@ -503,22 +703,24 @@ void modFxRun(ModFx& fx, float* left, float* right, int n) {
     ModHot h;
     loadHot(h, fx);
     const auto mode = static_cast<ModFxType>(type);
-    if (mode != ModFxType::PHASER) {
-        BlockControls c;
-        while (k < n) {
-            const int m = std::min(n - k, kBlock);
-            for (int j = 0; j < m; ++j) {
-                c.in[0][j] = sample(left[k + j]);
-                c.in[1][j] = sample(right[k + j]);
-            }
-            for (int j = m; j % 4 != 0; ++j) c.in[0][j] = c.in[1][j] = 0;
+    BlockControls c;
+    while (k < n) {
+        const int m = std::min(n - k, kBlock);
+        for (int j = 0; j < m; ++j) {
+            c.in[0][j] = sample(left[k + j]);
+            c.in[1][j] = sample(right[k + j]);
+        }
+        for (int j = m; j % 4 != 0; ++j) c.in[0][j] = c.in[1][j] = 0;
+        if (mode != ModFxType::PHASER) {
             blockControls(fx, h, mode, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth, m, c);
             blockAudio(h, mode, c, left + k, right + k, m);
-            k += m;
+        } else if (!phaserBlock(fx, h, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth, c,
+                                left + k, right + k, m)) {
+            break;
         }
-        storeHot(fx, h);
-        return;
+        k += m;
     }
+    // A PHASER block with feedback, or one the wavefront declines, and the rest frame by frame.
     for (; k < n; ++k) {
         const float inL = sample(left[k]), inR = sample(right[k]);
         h.fade = std::min(h.fade + fx.fadeStep, 1.0f);
