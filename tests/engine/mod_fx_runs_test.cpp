@@ -1,5 +1,6 @@
-// modFxRun against modFxFrame, bit for bit, where the run takes its block paths: the control
-// first, four frames' reads at once, the PHASER's wavefront and the ways back from it.
+// modFxRun and vinylRun against their frame-by-frame forms, bit for bit, where the runs take
+// their block paths: the control first, four frames' reads at once, the writes of a block before
+// its reads, the PHASER's wavefront and the ways back from it.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "engine/mod_fx.h"
+#include "engine/vinyl.h"
 
 namespace kelvo::test {
 namespace mod_fx_runs_test {
@@ -130,6 +132,62 @@ INSTANTIATE_TEST_SUITE_P(
              },
              false, 20000}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+struct VinylCase {
+    const char* name;
+    double rate;
+    std::function<void(dsp::Vinyl&, int run)> change;
+};
+
+void PrintTo(const VinylCase& c, std::ostream* os) { *os << c.name; }
+
+class VinylBlocks : public ::testing::TestWithParam<VinylCase> {};
+
+TEST_P(VinylBlocks, RunMatchesFrameByFrame) {
+    const VinylCase& c = GetParam();
+    auto frames = std::make_unique<dsp::Vinyl>(), runs = std::make_unique<dsp::Vinyl>();
+    for (dsp::Vinyl* v : {frames.get(), runs.get()}) dsp::vinylPrepare(*v, c.rate);
+    int i = 0;
+    for (int r = 0; i < 12000; ++r) {
+        const int n = kLengths[r % int(std::size(kLengths))];
+        c.change(*frames, r);
+        c.change(*runs, r);
+        float left[kLongest], right[kLongest], gain[kLongest];
+        for (int k = 0; k < n; ++k) {
+            left[k] = signalAt(i + k, 0, false);
+            right[k] = signalAt(i + k, 1, false);
+            gain[k] = 0.25f + float((i + k) % 61) / 20.0f;
+        }
+        dsp::vinylRun(*runs, left, right, gain, n);
+        for (int k = 0; k < n; ++k, ++i) {
+            float l = signalAt(i, 0, false), rr = signalAt(i, 1, false);
+            dsp::vinylFrame(*frames, l, rr, gain[k]);
+            ASSERT_TRUE(same(l, left[k]) && same(rr, right[k])) << "frame " << i << " (run " << r << ")";
+        }
+    }
+}
+
+// The wobble at full depth and mix reaches furthest back; the crackle draws come and go.
+void moveVinyl(dsp::Vinyl& v, int r) {
+    v.depth = r % 4 == 0 ? 1.0f : float(r % 5) / 4.0f;
+    v.mix = r % 3 == 0 ? 1.0f : 0.5f;
+    v.rate = r % 2 == 0 ? 10.0f : 0.3f + float(r % 7);
+    v.crackle = r % 5 == 0 ? 0.0f : float(r % 4) / 3.0f;
+    v.tone = float(r % 6) / 5.0f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Insert, VinylBlocks,
+                         ::testing::Values(VinylCase{"Moving", 48000, moveVinyl},
+                                           VinylCase{"MovingAt8kHz", 8000, moveVinyl},
+                                           VinylCase{"MovingAt384kHz", 384000, moveVinyl},
+                                           VinylCase{"FullDepthHeld", 44100,
+                                                     [](dsp::Vinyl& v, int) {
+                                                         v.depth = 1;
+                                                         v.mix = 1;
+                                                         v.rate = 10;
+                                                         v.crackle = 1;
+                                                     }}),
+                         [](const ::testing::TestParamInfo<VinylCase>& info) { return std::string(info.param.name); });
 
 }  // namespace mod_fx_runs_test
 }  // namespace kelvo::test
