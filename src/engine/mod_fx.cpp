@@ -258,17 +258,18 @@ struct BlockControls {
     alignas(16) float span[kBlock];
     alignas(16) float position[2][kBlock];  // FLANGER: the read position per channel
     alignas(16) float at[12][kBlock];       // the phases of the frame's sines, lanes as modStep numbers them
+    alignas(16) float allpass[2][kBlock];   // PHASER: the all-pass coefficient per channel
     alignas(16) float sine[12][kBlock];
     alignas(16) float in[2][kBlock];
 };
 
-Four load4(const float* p) {
+Four fourAt(const float* p) {
     Four v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-FourInts load4(const std::int32_t* p) {
+FourInts fourAt(const std::int32_t* p) {
     FourInts v;
     std::memcpy(&v, p, sizeof v);
     return v;
@@ -339,7 +340,7 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     }
     for (int l = 0; l < lanes; ++l)
         for (int j = 0; j < m; j += 4) {
-            const Four s = psin4(load4(&c.at[l][j]));
+            const Four s = psin4(fourAt(&c.at[l][j]));
             for (int i = 0; i < 4; ++i) c.sine[l][j + i] = s[i];
         }
     if (mode == ModFxType::FLANGER) {
@@ -355,9 +356,9 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     }
 }
 
-// DelayLine::read of four frames, frame i's read when the line's write index is writeIndex + i.
+// DelayLine::read for four frames, frame i's read when the line's write index is writeIndex + i.
 // Every read lies before the samples the four frames write, or the caller wrote them already.
-[[gnu::always_inline]] inline Four read4(const DelayLine& line, std::uint32_t writeIndex, Four g) {
+[[gnu::always_inline]] inline Four readFour(const DelayLine& line, std::uint32_t writeIndex, Four g) {
     g = clamp4(g, 1.0f, line.maxPosition());
     // g is at least 1, so the truncation is the floor.
     const FourInts whole = __builtin_convertvector(g, FourInts);
@@ -375,7 +376,7 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
                      t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 + t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
 }
 
-Four softClip4(Four x) {
+Four softClipFour(Four x) {
     x = clamp4(x, -3.0f, 3.0f);
     const Four x2 = x * x;
     return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
@@ -389,11 +390,11 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
         const float* in = c.in[ch];
         if (mode == ModFxType::FLANGER) {
             for (int j = 0; j < m; j += 4) {
-                const Four g = load4(&c.position[ch][j]);
+                const Four g = fourAt(&c.position[ch][j]);
                 // Four reads at once when each lies behind the samples the four frames write.
                 if (g[0] >= 4.0f && g[1] >= 4.0f && g[2] >= 4.0f && g[3] >= 4.0f) {
-                    const Four w = read4(line, line.writeIndex, g);
-                    const Four x = 2.0f * softClip4((load4(&in[j]) + load4(&c.feedback[j]) * w) * 0.5f);
+                    const Four w = readFour(line, line.writeIndex, g);
+                    const Four x = 2.0f * softClipFour((fourAt(&in[j]) + fourAt(&c.feedback[j]) * w) * 0.5f);
                     for (int i = 0; i < 4 && j + i < m; ++i) {
                         wet[ch][j + i] = w[i];
                         line.write(x[i]);
@@ -416,8 +417,8 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
         float read[kBlock];
         if (mode == ModFxType::CHORUS) {
             for (int j = 0; j < m; j += 4) {
-                const Four d = R * 0.001f * (7.0f + (0.3f + 3.2f * load4(&c.depth[j])) * load4(&c.sine[ch][j]));
-                const Four r = read4(line, start + static_cast<std::uint32_t>(j) + 1, d);
+                const Four d = R * 0.001f * (7.0f + (0.3f + 3.2f * fourAt(&c.depth[j])) * fourAt(&c.sine[ch][j]));
+                const Four r = readFour(line, start + static_cast<std::uint32_t>(j) + 1, d);
                 for (int i = 0; i < 4; ++i) read[j + i] = r[i];
             }
             for (int j = 0; j < m; ++j) {
@@ -426,13 +427,13 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
             }
         } else {
             for (int j = 0; j < m; j += 4) {
-                const Four depth = load4(&c.depth[j]);
+                const Four depth = fourAt(&c.depth[j]);
                 Four sum = {0, 0, 0, 0};
                 for (int v = 0; v < 3; ++v) {
                     const Four d = R * 0.001f *
-                                   (6.0f + 1.9f * depth * load4(&c.sine[6 * ch + v][j]) +
-                                    0.22f * depth * load4(&c.sine[6 * ch + 3 + v][j]));
-                    sum += read4(line, start + static_cast<std::uint32_t>(j) + 1, d);
+                                   (6.0f + 1.9f * depth * fourAt(&c.sine[6 * ch + v][j]) +
+                                    0.22f * depth * fourAt(&c.sine[6 * ch + 3 + v][j]));
+                    sum += readFour(line, start + static_cast<std::uint32_t>(j) + 1, d);
                 }
                 for (int i = 0; i < 4; ++i) read[j + i] = sum[i];
             }
@@ -483,8 +484,8 @@ void phaserControls(ModFx& fx, ModHot& h, float targetDepth, float targetMix, fl
         }
         coef0 += step0;
         coef1 += step1;
-        c.at[0][j] = coef0;
-        c.at[1][j] = coef1;
+        c.allpass[0][j] = coef0;
+        c.allpass[1][j] = coef1;
         c.gain[j] = fade * mix;
     }
     h.fade = fade;
@@ -525,15 +526,15 @@ void phaserWavefront(ModHot& h, const BlockControls& c, int m, float wet[2][kBlo
         const int f = last - q;
         const bool inBlock = f >= 0 && f < m;
         valid[q] = inBlock ? -1 : 0;
-        coef[0][q] = inBlock ? c.at[0][f] : 0.0f;
-        coef[1][q] = inBlock ? c.at[1][f] : 0.0f;
+        coef[0][q] = inBlock ? c.allpass[0][f] : 0.0f;
+        coef[1][q] = inBlock ? c.allpass[1][f] : 0.0f;
     }
     Four state[2][G], x[2][G];
     for (int ch = 0; ch < 2; ++ch) {
         alignas(16) float start[4 * G] = {};
         std::copy(h.allpassState[ch], h.allpassState[ch] + S, start);
         for (int g = 0; g < G; ++g) {
-            state[ch][g] = load4(&start[4 * g]);
+            state[ch][g] = fourAt(&start[4 * g]);
             x[ch][g] = Four{g == 0 ? c.in[ch][0] : 0.0f, 0, 0, 0};
         }
     }
@@ -543,8 +544,8 @@ void phaserWavefront(ModHot& h, const BlockControls& c, int m, float wet[2][kBlo
         for (int ch = 0; ch < 2; ++ch) {
             Four y[G];
             for (int g = 0; g < G; ++g) {
-                const Four a = load4(&coef[ch][q + 4 * g]);
-                const FourInts live = load4(&valid[q + 4 * g]);
+                const Four a = fourAt(&coef[ch][q + 4 * g]);
+                const FourInts live = fourAt(&valid[q + 4 * g]);
                 y[g] = a * x[ch][g] + state[ch][g];
                 state[ch][g] = select4(live, flushFour(x[ch][g] - a * y[g]), state[ch][g]);
             }
@@ -714,8 +715,11 @@ void modFxRun(ModFx& fx, float* left, float* right, int n) {
         if (mode != ModFxType::PHASER) {
             blockControls(fx, h, mode, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth, m, c);
             blockAudio(h, mode, c, left + k, right + k, m);
-        } else if (!phaserBlock(fx, h, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth, c,
+        } else if (m < std::max(h.runningStages, 4) ||
+                   !phaserBlock(fx, h, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth, c,
                                 left + k, right + k, m)) {
+            // The wavefront fills and drains over as many steps as there are stages: short
+            // blocks go faster frame by frame.
             break;
         }
         k += m;

@@ -229,8 +229,9 @@ void vinylRun(Vinyl& v, float* left, float* right, const float* gain, int n) {
     const float q = bounded(v.crackle, 0.0f, 1.0f);
     const float r = bounded(v.rate, 0.02f, 10.0f);
     VinylHot h = hotOf(v);
-    // The blocks' writes go first only with room behind the longest read for a block's writes.
-    if (static_cast<float>(v.length) - v.R * 0.006f > 33.0f) {
+    // The blocks' writes go first only with room behind the longest read for a block's writes;
+    // a few frames go faster one by one.
+    if (n > 4 && static_cast<float>(v.length) - v.R * 0.006f > 33.0f) {
         for (int k = 1; k < n; k += 32) vinylBlock(h, m, d, q, r, gain + k, left + k, right + k, std::min(n - k, 32));
     } else {
         for (int k = 1; k < n; ++k) vinylStep(h, m, d, q, r, bounded(gain[k], 0.0f, 16.0f), left[k], right[k]);
