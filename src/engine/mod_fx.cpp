@@ -365,7 +365,8 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     const Four t = g - __builtin_convertvector(whole, Four);
     Four ym1, y0, y1, y2;
     for (int i = 0; i < 4; ++i) {
-        const std::uint32_t newest = writeIndex + static_cast<std::uint32_t>(i) - 1 - static_cast<std::uint32_t>(whole[i]);
+        const std::uint32_t newest =
+            writeIndex + static_cast<std::uint32_t>(i) - 1 - static_cast<std::uint32_t>(whole[i]);
         ym1[i] = line.data[(newest + 1) & line.mask];
         y0[i] = line.data[newest & line.mask];
         y1[i] = line.data[(newest - 1) & line.mask];
@@ -452,8 +453,8 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
 
 // The PHASER's control over a block, as modStep runs it: the coefficients of every frame. The
 // moving values stay in locals; the control reads the depth, the tone and the coefficients.
-void phaserControls(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float targetFeedback,
-                    float targetTone, float targetHalfWidth, int m, BlockControls& c) {
+void phaserControls(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float targetFeedback, float targetTone,
+                    float targetHalfWidth, int m, BlockControls& c) {
     const float smoothing = h.smoothing, R = h.R, fadeStep = fx.fadeStep;
     float fade = h.fade, depth = h.depthNow, mix = h.mixNow, feedback = h.feedbackNow, tone = h.toneNow;
     float halfWidth = h.halfWidthNow, phase = h.phase;
@@ -716,8 +717,8 @@ void modFxRun(ModFx& fx, float* left, float* right, int n) {
             blockControls(fx, h, mode, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth, m, c);
             blockAudio(h, mode, c, left + k, right + k, m);
         } else if (m < std::max(h.runningStages, 4) ||
-                   !phaserBlock(fx, h, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth, c,
-                                left + k, right + k, m)) {
+                   !phaserBlock(fx, h, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth, c, left + k,
+                                right + k, m)) {
             // The wavefront fills and drains over as many steps as there are stages: short
             // blocks go faster frame by frame.
             break;

@@ -145,8 +145,7 @@ template <class Hot>
 // frame. A read finds its frame's samples written either way, and it reaches at most 5.1 ms of
 // the line's 10 back, so no later write of the block overwrites a sample it wants (the caller
 // checks that margin).
-void vinylBlock(VinylHot& h, float m, float d, float q, float r, const float* gain, float* left, float* right,
-                int n) {
+void vinylBlock(VinylHot& h, float m, float d, float q, float r, const float* gain, float* left, float* right, int n) {
     constexpr int kBlock = 32;
     const float R = h.R;
     alignas(16) float at[2 * kBlock] = {};

@@ -96,41 +96,42 @@ void moveAll(dsp::ModFx& fx, int r) {
 
 INSTANTIATE_TEST_SUITE_P(
     ModFx, ModFxBlocks,
-    ::testing::Values(
-        Case{"ChorusMoving", kChorus, 48000, 0, moveAll}, Case{"EnsembleMoving", kEnsemble, 48000, 0, moveAll},
-        Case{"FlangerMoving", kFlanger, 48000, 0.7f, moveAll},
-        // At 8 kHz the flanger's shortest reads lie within four frames, so those go one by one.
-        Case{"FlangerAt8kHz", kFlanger, 8000, -0.8f, moveAll}, Case{"ChorusAt8kHz", kChorus, 8000, 0, moveAll},
-        Case{"EnsembleAt8kHz", kEnsemble, 8000, 0, moveAll},
-        Case{"EnsembleAt384kHz", kEnsemble, 384000, 0, moveAll, false, 20000},
-        // Without feedback the phaser runs as a wavefront: every stage count, each held a while.
-        Case{"PhaserEveryStageCount", kPhaser, 48000, 0,
-             [](dsp::ModFx& fx, int r) { fx.stages = 2 + 2 * ((r / 24) % 12); }, false, 60000},
-        Case{"PhaserMoving", kPhaser, 48000, 0, moveAll},
-        // The feedback comes and goes; a wake makes it exactly 0 again.
-        Case{"PhaserFeedbackComesAndGoes", kPhaser, 48000, 0,
-             [](dsp::ModFx& fx, int r) {
-                 fx.feedback = (r / 9) % 2 == 0 ? 0.0f : 0.5f;
-                 if (r % 9 == 0) fx.wake = true;
-                 moveAll(fx, r);
-             }},
-        // A -0 input: x + 0 × last is +0 or -0 by the last's sign, which the wavefront never sees.
-        Case{"PhaserNegativeZeroInputs", kPhaser, 48000, 0, kHeld, true},
-        // States pushed to infinity make outputs that are not finite: the block goes back and runs
-        // frame by frame, until a change of the stages clears the chains.
-        Case{"PhaserStatesNotFinite", kPhaser, 48000, 0,
-             [](dsp::ModFx& fx, int r) {
-                 if (r == 40) fx.allpassState[0][5] = kInfinity;
-                 if (r == 41) fx.allpassState[1][2] = -kInfinity;
-                 if (r == 120) fx.stages = 8;
-             }},
-        // Every type in turn, fading out and in, with the inputs moving.
-        Case{"TypeChanges", kChorus, 48000, 0,
-             [](dsp::ModFx& fx, int r) {
-                 if (r % 23 == 11) fx.type = std::uint8_t(fx.type % 4 + 1);
-                 moveAll(fx, r);
-             },
-             false, 20000}),
+    ::testing::Values(Case{"ChorusMoving", kChorus, 48000, 0, moveAll},
+                      Case{"EnsembleMoving", kEnsemble, 48000, 0, moveAll},
+                      Case{"FlangerMoving", kFlanger, 48000, 0.7f, moveAll},
+                      // At 8 kHz the flanger's shortest reads lie within four frames, so those go one by one.
+                      Case{"FlangerAt8kHz", kFlanger, 8000, -0.8f, moveAll},
+                      Case{"ChorusAt8kHz", kChorus, 8000, 0, moveAll},
+                      Case{"EnsembleAt8kHz", kEnsemble, 8000, 0, moveAll},
+                      Case{"EnsembleAt384kHz", kEnsemble, 384000, 0, moveAll, false, 20000},
+                      // Without feedback the phaser runs as a wavefront: every stage count, each held a while.
+                      Case{"PhaserEveryStageCount", kPhaser, 48000, 0,
+                           [](dsp::ModFx& fx, int r) { fx.stages = 2 + 2 * ((r / 24) % 12); }, false, 60000},
+                      Case{"PhaserMoving", kPhaser, 48000, 0, moveAll},
+                      // The feedback comes and goes; a wake makes it exactly 0 again.
+                      Case{"PhaserFeedbackComesAndGoes", kPhaser, 48000, 0,
+                           [](dsp::ModFx& fx, int r) {
+                               fx.feedback = (r / 9) % 2 == 0 ? 0.0f : 0.5f;
+                               if (r % 9 == 0) fx.wake = true;
+                               moveAll(fx, r);
+                           }},
+                      // A -0 input: x + 0 × last is +0 or -0 by the last's sign, which the wavefront never sees.
+                      Case{"PhaserNegativeZeroInputs", kPhaser, 48000, 0, kHeld, true},
+                      // States pushed to infinity make outputs that are not finite: the block goes back and runs
+                      // frame by frame, until a change of the stages clears the chains.
+                      Case{"PhaserStatesNotFinite", kPhaser, 48000, 0,
+                           [](dsp::ModFx& fx, int r) {
+                               if (r == 40) fx.allpassState[0][5] = kInfinity;
+                               if (r == 41) fx.allpassState[1][2] = -kInfinity;
+                               if (r == 120) fx.stages = 8;
+                           }},
+                      // Every type in turn, fading out and in, with the inputs moving.
+                      Case{"TypeChanges", kChorus, 48000, 0,
+                           [](dsp::ModFx& fx, int r) {
+                               if (r % 23 == 11) fx.type = std::uint8_t(fx.type % 4 + 1);
+                               moveAll(fx, r);
+                           },
+                           false, 20000}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 struct VinylCase {
