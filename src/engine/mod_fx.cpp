@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace kelvo::dsp {
 namespace {
@@ -243,6 +245,386 @@ template <class Hot>
     right = inR + g * (wet[1] - inR);
 }
 
+// A steady run of CHORUS, ENSEMBLE or FLANGER in two passes over a block of frames: first the
+// control of every frame (smoothing, LFO, countdown) with its sines four at a time, then the audio
+// with the line reads of four frames side by side. Each sample takes the same steps as modStep.
+constexpr int kBlock = 32;
+
+struct BlockControls {
+    alignas(16) float depth[kBlock];
+    alignas(16) float gain[kBlock];  // fade × mix
+    alignas(16) float wetCoef[kBlock];
+    alignas(16) float feedback[kBlock];
+    alignas(16) float span[kBlock];
+    alignas(16) float position[2][kBlock];  // FLANGER: the read position per channel
+    alignas(16) float at[12][kBlock];       // the phases of the frame's sines, lanes as modStep numbers them
+    alignas(16) float allpass[2][kBlock];   // PHASER: the all-pass coefficient per channel
+    alignas(16) float sine[12][kBlock];
+    alignas(16) float in[2][kBlock];
+};
+
+Four fourAt(const float* p) {
+    Four v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+FourInts fourAt(const std::int32_t* p) {
+    FourInts v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, float targetMix, float targetFeedback,
+                   float targetTone, float targetHalfWidth, int m, BlockControls& c) {
+    const float smoothing = h.smoothing, R = h.R, fadeStep = fx.fadeStep;
+    float fade = h.fade, depth = h.depthNow, mix = h.mixNow, feedback = h.feedbackNow, tone = h.toneNow;
+    float halfWidth = h.halfWidthNow, phase = h.phase, phase2 = h.phase2, wetCoef = h.wetCoef, span = h.flangerSpan;
+    std::int32_t countdown = h.countdown;
+    for (int j = 0; j < m; ++j) {
+        fade = std::min(fade + fadeStep, 1.0f);
+        depth += smoothing * (targetDepth - depth);
+        mix += smoothing * (targetMix - mix);
+        feedback += smoothing * (targetFeedback - feedback);
+        tone += smoothing * (targetTone - tone);
+        halfWidth += smoothing * (targetHalfWidth - halfWidth);
+        phase = wrap01(phase + lfoRate(h) / R);
+        const float phases[2] = {phase, phase + halfWidth};
+        if (countdown <= 0) {
+            // Outside the PHASER the control reads only the tone and moves only the tone's values.
+            fx.toneNow = tone;
+            control(fx, phases);
+            wetCoef = fx.wetCoef;
+            span = fx.flangerSpan;
+            countdown = 7;
+        } else {
+            --countdown;
+        }
+        c.depth[j] = depth;
+        c.gain[j] = fade * mix;
+        c.wetCoef[j] = wetCoef;
+        c.feedback[j] = feedback;
+        c.span[j] = span;
+        if (mode == ModFxType::ENSEMBLE) {
+            phase2 = wrap01(phase2 + std::min(14.0f * lfoRate(h), 20.0f) / R);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int v = 0; v < 3; ++v) {
+                    const float third = static_cast<float>(v) / 3.0f;
+                    c.at[6 * ch + v][j] = phases[ch] + third;
+                    c.at[6 * ch + 3 + v][j] = phase2 + third + (phases[ch] - phase);
+                }
+        } else if (mode == ModFxType::CHORUS) {
+            c.at[0][j] = phases[0];
+            c.at[1][j] = phases[1];
+        } else {
+            c.at[0][j] = phases[0] + 0.25f;
+            c.at[1][j] = phases[1] + 0.25f;
+        }
+    }
+    h.fade = fade;
+    h.depthNow = depth;
+    h.mixNow = mix;
+    h.feedbackNow = feedback;
+    h.toneNow = tone;
+    h.halfWidthNow = halfWidth;
+    h.phase = phase;
+    h.phase2 = phase2;
+    h.wetCoef = wetCoef;
+    h.flangerSpan = span;
+    h.countdown = countdown;
+    const int lanes = mode == ModFxType::ENSEMBLE ? 12 : 2;
+    // The last four frames' spare lanes take harmless values and are never used.
+    for (int j = m; j % 4 != 0; ++j) {
+        c.depth[j] = c.gain[j] = c.wetCoef[j] = c.feedback[j] = c.span[j] = 0;
+        for (int l = 0; l < lanes; ++l) c.at[l][j] = 0;
+    }
+    for (int l = 0; l < lanes; ++l)
+        for (int j = 0; j < m; j += 4) {
+            const Four s = psin4(fourAt(&c.at[l][j]));
+            for (int i = 0; i < 4; ++i) c.sine[l][j + i] = s[i];
+        }
+    if (mode == ModFxType::FLANGER) {
+        // The sweep follows the control alone, so its exps come before the audio's recursion.
+        for (int ch = 0; ch < 2; ++ch) {
+            for (int j = 0; j < m; ++j) {
+                const float k = 0.5f - 0.5f * c.sine[ch][j];  // 0.5 - 0.5 cos(2π p)
+                const float t = kShortest * std::exp(c.span[j] * ((k - 0.5f) * c.depth[j] + 0.5f));
+                c.position[ch][j] = std::max(t * R, 2.0f) - 1.0f;
+            }
+            for (int j = m; j % 4 != 0; ++j) c.position[ch][j] = 8.0f;
+        }
+    }
+}
+
+// DelayLine::read for four frames, frame i's read when the line's write index is writeIndex + i.
+// Every read lies before the samples the four frames write, or the caller wrote them already.
+[[gnu::always_inline]] inline Four readFour(const DelayLine& line, std::uint32_t writeIndex, Four g) {
+    g = clamp4(g, 1.0f, line.maxPosition());
+    // g is at least 1, so the truncation is the floor.
+    const FourInts whole = __builtin_convertvector(g, FourInts);
+    const Four t = g - __builtin_convertvector(whole, Four);
+    Four ym1, y0, y1, y2;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint32_t newest =
+            writeIndex + static_cast<std::uint32_t>(i) - 1 - static_cast<std::uint32_t>(whole[i]);
+        ym1[i] = line.data[(newest + 1) & line.mask];
+        y0[i] = line.data[newest & line.mask];
+        y1[i] = line.data[(newest - 1) & line.mask];
+        y2[i] = line.data[(newest - 2) & line.mask];
+    }
+    line.prefetch(static_cast<std::uint32_t>(whole[0]) - 4);
+    return y0 + t * ((y1 - ym1) * 0.5f +
+                     t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 + t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
+}
+
+Four softClipFour(Four x) {
+    x = clamp4(x, -3.0f, 3.0f);
+    const Four x2 = x * x;
+    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
+void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, float* right, int m) {
+    const float R = h.R;
+    float wet[2][kBlock];
+    for (int ch = 0; ch < 2; ++ch) {
+        DelayLine& line = h.lines[ch];
+        const float* in = c.in[ch];
+        if (mode == ModFxType::FLANGER) {
+            for (int j = 0; j < m; j += 4) {
+                const Four g = fourAt(&c.position[ch][j]);
+                // Four reads at once when each lies behind the samples the four frames write.
+                if (g[0] >= 4.0f && g[1] >= 4.0f && g[2] >= 4.0f && g[3] >= 4.0f) {
+                    const Four w = readFour(line, line.writeIndex, g);
+                    const Four x = 2.0f * softClipFour((fourAt(&in[j]) + fourAt(&c.feedback[j]) * w) * 0.5f);
+                    for (int i = 0; i < 4 && j + i < m; ++i) {
+                        wet[ch][j + i] = w[i];
+                        line.write(x[i]);
+                    }
+                } else {
+                    for (int i = 0; i < 4 && j + i < m; ++i) {
+                        const float w = line.read(c.position[ch][j + i]);
+                        wet[ch][j + i] = w;
+                        line.write(2.0f * softClip((in[j + i] + c.feedback[j + i] * w) * 0.5f));
+                    }
+                }
+            }
+            continue;
+        }
+        // A read finds a frame's sample only once it is written, and reaches at most 10.5 ms back
+        // (8.1 ms for the ENSEMBLE) of the line's 30: the block's writes can go first, as none of
+        // them overwrites a sample a read of the block still wants.
+        const std::uint32_t start = line.writeIndex;
+        for (int j = 0; j < m; ++j) line.write(in[j]);
+        float read[kBlock];
+        if (mode == ModFxType::CHORUS) {
+            for (int j = 0; j < m; j += 4) {
+                const Four d = R * 0.001f * (7.0f + (0.3f + 3.2f * fourAt(&c.depth[j])) * fourAt(&c.sine[ch][j]));
+                const Four r = readFour(line, start + static_cast<std::uint32_t>(j) + 1, d);
+                for (int i = 0; i < 4; ++i) read[j + i] = r[i];
+            }
+            for (int j = 0; j < m; ++j) {
+                h.wetState[ch] = flush(h.wetState[ch] + c.wetCoef[j] * (read[j] - h.wetState[ch]));
+                wet[ch][j] = h.wetState[ch];
+            }
+        } else {
+            for (int j = 0; j < m; j += 4) {
+                const Four depth = fourAt(&c.depth[j]);
+                Four sum = {0, 0, 0, 0};
+                for (int v = 0; v < 3; ++v) {
+                    const Four d = R * 0.001f *
+                                   (6.0f + 1.9f * depth * fourAt(&c.sine[6 * ch + v][j]) +
+                                    0.22f * depth * fourAt(&c.sine[6 * ch + 3 + v][j]));
+                    sum += readFour(line, start + static_cast<std::uint32_t>(j) + 1, d);
+                }
+                for (int i = 0; i < 4; ++i) read[j + i] = sum[i];
+            }
+            for (int j = 0; j < m; ++j) {
+                h.wetState[ch] = flush(h.wetState[ch] + c.wetCoef[j] * (0.5f * read[j] - h.wetState[ch]));
+                wet[ch][j] = h.wetState[ch];
+            }
+        }
+    }
+    for (int j = 0; j < m; ++j) {
+        const float g = c.gain[j];
+        left[j] = c.in[0][j] + g * (wet[0][j] - c.in[0][j]);
+        right[j] = c.in[1][j] + g * (wet[1][j] - c.in[1][j]);
+    }
+}
+
+// The PHASER's control over a block, as modStep runs it: the coefficients of every frame. The
+// moving values stay in locals; the control reads the depth, the tone and the coefficients.
+void phaserControls(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float targetFeedback, float targetTone,
+                    float targetHalfWidth, int m, BlockControls& c) {
+    const float smoothing = h.smoothing, R = h.R, fadeStep = fx.fadeStep;
+    float fade = h.fade, depth = h.depthNow, mix = h.mixNow, feedback = h.feedbackNow, tone = h.toneNow;
+    float halfWidth = h.halfWidthNow, phase = h.phase;
+    float coef0 = h.allpassCoef[0], coef1 = h.allpassCoef[1], step0 = h.allpassStep[0], step1 = h.allpassStep[1];
+    std::int32_t countdown = h.countdown;
+    for (int j = 0; j < m; ++j) {
+        fade = std::min(fade + fadeStep, 1.0f);
+        depth += smoothing * (targetDepth - depth);
+        mix += smoothing * (targetMix - mix);
+        feedback += smoothing * (targetFeedback - feedback);
+        tone += smoothing * (targetTone - tone);
+        halfWidth += smoothing * (targetHalfWidth - halfWidth);
+        phase = wrap01(phase + lfoRate(h) / R);
+        if (countdown <= 0) {
+            const float phases[2] = {phase, phase + halfWidth};
+            fx.depthNow = depth;
+            fx.toneNow = tone;
+            fx.allpassCoef[0] = coef0;
+            fx.allpassCoef[1] = coef1;
+            control(fx, phases);
+            coef0 = fx.allpassCoef[0];
+            coef1 = fx.allpassCoef[1];
+            step0 = fx.allpassStep[0];
+            step1 = fx.allpassStep[1];
+            countdown = 7;
+        } else {
+            --countdown;
+        }
+        coef0 += step0;
+        coef1 += step1;
+        c.allpass[0][j] = coef0;
+        c.allpass[1][j] = coef1;
+        c.gain[j] = fade * mix;
+    }
+    h.fade = fade;
+    h.depthNow = depth;
+    h.mixNow = mix;
+    h.feedbackNow = feedback;
+    h.toneNow = tone;
+    h.halfWidthNow = halfWidth;
+    h.phase = phase;
+    h.countdown = countdown;
+    h.allpassCoef[0] = coef0;
+    h.allpassCoef[1] = coef1;
+    h.allpassStep[0] = step0;
+    h.allpassStep[1] = step1;
+    h.wetCoef = fx.wetCoef;
+    h.flangerSpan = fx.flangerSpan;
+}
+
+Four flushFour(Four x) {
+    const Four zero = {0, 0, 0, 0};
+    return select4((Four)((FourInts)x & 0x7fffffff) < 1e-20f, zero, x);
+}
+
+// The all-pass chains of a block with no feedback, as a wavefront: a vector holds four stages,
+// and at step t stage s works on frame t - s. Frame t - s + 1's stage s needs only this frame's
+// stage-s state and its own stage s - 1, so every stage of a chain is in flight at once; each
+// sample takes the same steps as in modStep. Writes the chains' outputs to wet.
+template <int S>
+void phaserWavefront(ModHot& h, const BlockControls& c, int m, float wet[2][kBlock]) {
+    constexpr int G = (S + 3) / 4;
+    constexpr int kSpan = kBlock + S + 4 * G;
+    const int last = m + S - 2;  // the last step
+    // Reversed per frame, so one load gives four stages' frames: at [last - t + 4g + l] lies
+    // frame t - 4g - l's coefficient, and whether that frame is one of the block's.
+    alignas(16) float coef[2][kSpan];
+    alignas(16) std::int32_t valid[kSpan];
+    for (int q = 0; q < last + 4 * G; ++q) {
+        const int f = last - q;
+        const bool inBlock = f >= 0 && f < m;
+        valid[q] = inBlock ? -1 : 0;
+        coef[0][q] = inBlock ? c.allpass[0][f] : 0.0f;
+        coef[1][q] = inBlock ? c.allpass[1][f] : 0.0f;
+    }
+    Four state[2][G], x[2][G];
+    for (int ch = 0; ch < 2; ++ch) {
+        alignas(16) float start[4 * G] = {};
+        std::copy(h.allpassState[ch], h.allpassState[ch] + S, start);
+        for (int g = 0; g < G; ++g) {
+            state[ch][g] = fourAt(&start[4 * g]);
+            x[ch][g] = Four{g == 0 ? c.in[ch][0] : 0.0f, 0, 0, 0};
+        }
+    }
+    for (int t = 0; t <= last; ++t) {
+        const int q = last - t;
+        const float nextIn[2] = {t + 1 < m ? c.in[0][t + 1] : 0.0f, t + 1 < m ? c.in[1][t + 1] : 0.0f};
+        for (int ch = 0; ch < 2; ++ch) {
+            Four y[G];
+            for (int g = 0; g < G; ++g) {
+                const Four a = fourAt(&coef[ch][q + 4 * g]);
+                const FourInts live = fourAt(&valid[q + 4 * g]);
+                y[g] = a * x[ch][g] + state[ch][g];
+                state[ch][g] = select4(live, flushFour(x[ch][g] - a * y[g]), state[ch][g]);
+            }
+            if (t >= S - 1) wet[ch][t - (S - 1)] = y[(S - 1) / 4][(S - 1) % 4];
+            for (int g = G - 1; g > 0; --g) x[ch][g] = __builtin_shufflevector(y[g - 1], y[g], 3, 4, 5, 6);
+            x[ch][0] = __builtin_shufflevector(Four{nextIn[ch], 0, 0, 0}, y[0], 0, 4, 5, 6);
+        }
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        for (int s = 0; s < S; ++s) h.allpassState[ch][s] = state[ch][s / 4][s % 4];
+}
+
+template <int... S>
+bool phaserWavefrontOf(int stages, ModHot& h, const BlockControls& c, int m, float wet[2][kBlock],
+                       std::integer_sequence<int, S...>) {
+    return ((stages == 2 * (S + 1) ? (phaserWavefront<2 * (S + 1)>(h, c, m, wet), true) : false) || ...);
+}
+
+// The control and the fields it moves in the ModFx, to go back to when a block cannot take the
+// wavefront after all.
+struct PhaserSave {
+    ModHot h;
+    float toneFor, wetCoef, longest, flangerSpan, phaserToneFor, phaserBase;
+    float allpassStep[2];
+    bool coefficientsSet;
+};
+
+PhaserSave saveOf(const ModFx& fx, const ModHot& h) {
+    return PhaserSave{.h = h,
+                      .toneFor = fx.toneFor,
+                      .wetCoef = fx.wetCoef,
+                      .longest = fx.longest,
+                      .flangerSpan = fx.flangerSpan,
+                      .phaserToneFor = fx.phaserToneFor,
+                      .phaserBase = fx.phaserBase,
+                      .allpassStep = {fx.allpassStep[0], fx.allpassStep[1]},
+                      .coefficientsSet = fx.coefficientsSet};
+}
+
+void restore(ModFx& fx, ModHot& h, const PhaserSave& save) {
+    h = save.h;
+    storeHot(fx, h);
+    fx.toneFor = save.toneFor;
+    fx.wetCoef = save.wetCoef;
+    fx.longest = save.longest;
+    fx.flangerSpan = save.flangerSpan;
+    fx.phaserToneFor = save.phaserToneFor;
+    fx.phaserBase = save.phaserBase;
+    fx.allpassStep[0] = save.allpassStep[0];
+    fx.allpassStep[1] = save.allpassStep[1];
+    fx.coefficientsSet = save.coefficientsSet;
+}
+
+// A PHASER block without feedback through the wavefront. With the feedback at 0 a chain's input
+// x + 0 × last is x, but for its zero's sign, which no stage passes on (the states are never -0,
+// so a ±0 input makes y and the state the same either way), and unless last is NaN: an output that
+// is not finite (so the next frame's last) sends the block back to where it began. False when the
+// block is left to the frame-by-frame loop.
+bool phaserBlock(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float targetFeedback, float targetTone,
+                 float targetHalfWidth, BlockControls& c, float* left, float* right, int m) {
+    if (!(h.feedbackNow == 0.0f && targetFeedback == 0.0f)) return false;
+    if (!std::isfinite(h.phaserLast[0]) || !std::isfinite(h.phaserLast[1])) return false;
+    const PhaserSave save = saveOf(fx, h);
+    phaserControls(fx, h, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth, m, c);
+    float wet[2][kBlock];
+    if (!phaserWavefrontOf(h.runningStages, h, c, m, wet, std::make_integer_sequence<int, ModFx::kMaxStages / 2>{}))
+        return restore(fx, h, save), false;
+    for (int j = 0; j + 1 < m; ++j)
+        if (!std::isfinite(wet[0][j]) || !std::isfinite(wet[1][j])) return restore(fx, h, save), false;
+    for (int ch = 0; ch < 2; ++ch) h.phaserLast[ch] = flush(2.0f * softClip(wet[ch][m - 1] * 0.5f));
+    for (int j = 0; j < m; ++j) {
+        const float g = c.gain[j];
+        left[j] = c.in[0][j] + g * (wet[0][j] - c.in[0][j]);
+        right[j] = c.in[1][j] + g * (wet[1][j] - c.in[1][j]);
+    }
+    return true;
+}
+
 }  // namespace
 
 void modFxPrepare(ModFx& fx, double rate, FloatArena* arena) {
@@ -322,6 +704,28 @@ void modFxRun(ModFx& fx, float* left, float* right, int n) {
     const float targetHalfWidth = bounded(fx.width, 0.0f, 1.0f) * 0.5f;
     ModHot h;
     loadHot(h, fx);
+    const auto mode = static_cast<ModFxType>(type);
+    BlockControls c;
+    while (k < n) {
+        const int m = std::min(n - k, kBlock);
+        for (int j = 0; j < m; ++j) {
+            c.in[0][j] = sample(left[k + j]);
+            c.in[1][j] = sample(right[k + j]);
+        }
+        for (int j = m; j % 4 != 0; ++j) c.in[0][j] = c.in[1][j] = 0;
+        if (mode != ModFxType::PHASER) {
+            blockControls(fx, h, mode, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth, m, c);
+            blockAudio(h, mode, c, left + k, right + k, m);
+        } else if (m < std::max(h.runningStages, 4) ||
+                   !phaserBlock(fx, h, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth, c, left + k,
+                                right + k, m)) {
+            // The wavefront fills and drains over as many steps as there are stages: short
+            // blocks go faster frame by frame.
+            break;
+        }
+        k += m;
+    }
+    // A PHASER block with feedback, or one the wavefront declines, and the rest frame by frame.
     for (; k < n; ++k) {
         const float inL = sample(left[k]), inR = sample(right[k]);
         h.fade = std::min(h.fade + fx.fadeStep, 1.0f);

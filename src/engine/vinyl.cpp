@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kelvo::dsp {
 namespace {
@@ -67,30 +68,14 @@ void storeHot(Vinyl& v, const VinylHot& h) {
     v.random = h.random;
 }
 
-// A frame after the inputs are bounded and the tone designed; `h` is the Vinyl or its locals.
+// A frame from its reads of the line on: the tone band, the noises and the output.
 template <class Hot>
-[[gnu::always_inline]] inline void vinylStep(Hot& h, float m, float d, float q, float r, float g, float& left,
-                                             float& right) {
+[[gnu::always_inline]] inline void vinylAfterRead(Hot& h, float m, float q, float g, const float us[2], float& left,
+                                                  float& right) {
     const float R = h.R;
-
-    h.buffer[0][h.writeIndex] = sample(left);
-    h.buffer[1][h.writeIndex] = sample(right);
-    h.wowPhase = wrap01(h.wowPhase + r / R);
-    h.flutterPhase = wrap01(h.flutterPhase + 11.0f * r / R);
-    const Four wobble = psin4(Four{h.wowPhase, h.flutterPhase, 0, 0});
-    float x = static_cast<float>(h.writeIndex) - R * 0.001f * (3.5f + m * d * (1.45f * wobble[0] + 0.12f * wobble[1]));
-    while (x < 0) x += static_cast<float>(h.length);
-    // x is in 0..length here (length itself when a tiny negative x rounds up as it wraps), so
-    // one subtraction does what the modulo would, without its division.
-    std::int32_t i = static_cast<std::int32_t>(x);
-    if (i >= h.length) i -= h.length;
-    const std::int32_t j = i + 1 == h.length ? 0 : i + 1;
-    const float t = x - std::floor(x);
-    h.writeIndex = h.writeIndex + 1 == h.length ? 0 : h.writeIndex + 1;
-
     float base[2];
     for (int ch = 0; ch < 2; ++ch) {
-        const float u = h.buffer[ch][i] + t * (h.buffer[ch][j] - h.buffer[ch][i]);
+        const float u = us[ch];
         h.lowA[ch] = flush(h.lowA[ch] + h.c1 * (u - h.lowA[ch]));
         h.lowB[ch] = flush(h.lowB[ch] + h.c2 * (h.lowA[ch] - h.lowB[ch]));
         base[ch] = u + m * ((h.lowA[ch] - h.lowB[ch]) - u);
@@ -127,6 +112,81 @@ template <class Hot>
     const float hissLevel = 0.012f * q + 0.004f;
     left = base[0] + noise * (crackle[0] + 6.0f * h.pop[0] + h.hiss[0] * hissLevel);
     right = base[1] + noise * (crackle[1] + 6.0f * h.pop[1] + h.hiss[1] * hissLevel);
+}
+
+// A frame after the inputs are bounded and the tone designed; `h` is the Vinyl or its locals.
+template <class Hot>
+[[gnu::always_inline]] inline void vinylStep(Hot& h, float m, float d, float q, float r, float g, float& left,
+                                             float& right) {
+    const float R = h.R;
+
+    h.buffer[0][h.writeIndex] = sample(left);
+    h.buffer[1][h.writeIndex] = sample(right);
+    h.wowPhase = wrap01(h.wowPhase + r / R);
+    h.flutterPhase = wrap01(h.flutterPhase + 11.0f * r / R);
+    const Four wobble = psin4(Four{h.wowPhase, h.flutterPhase, 0, 0});
+    float x = static_cast<float>(h.writeIndex) - R * 0.001f * (3.5f + m * d * (1.45f * wobble[0] + 0.12f * wobble[1]));
+    while (x < 0) x += static_cast<float>(h.length);
+    // x is in 0..length here (length itself when a tiny negative x rounds up as it wraps), so
+    // one subtraction does what the modulo would, without its division.
+    std::int32_t i = static_cast<std::int32_t>(x);
+    if (i >= h.length) i -= h.length;
+    const std::int32_t j = i + 1 == h.length ? 0 : i + 1;
+    const float t = x - std::floor(x);
+    h.writeIndex = h.writeIndex + 1 == h.length ? 0 : h.writeIndex + 1;
+
+    const float u[2] = {h.buffer[0][i] + t * (h.buffer[0][j] - h.buffer[0][i]),
+                        h.buffer[1][i] + t * (h.buffer[1][j] - h.buffer[1][i])};
+    vinylAfterRead(h, m, q, g, u, left, right);
+}
+
+// A block of frames in three passes: the wobble of every frame with its sines two frames at a
+// time and the read positions, then the block's writes, then the reads and the rest frame by
+// frame. A read finds its frame's samples written either way, and it reaches at most 5.1 ms of
+// the line's 10 back, so no later write of the block overwrites a sample it wants (the caller
+// checks that margin).
+void vinylBlock(VinylHot& h, float m, float d, float q, float r, const float* gain, float* left, float* right, int n) {
+    constexpr int kBlock = 32;
+    const float R = h.R;
+    alignas(16) float at[2 * kBlock] = {};
+    for (int k = 0; k < n; ++k) {
+        h.wowPhase = wrap01(h.wowPhase + r / R);
+        h.flutterPhase = wrap01(h.flutterPhase + 11.0f * r / R);
+        at[2 * k] = h.wowPhase;
+        at[2 * k + 1] = h.flutterPhase;
+    }
+    alignas(16) float wobble[2 * kBlock];
+    for (int k = 0; k < 2 * n; k += 4) {
+        Four p;
+        std::memcpy(&p, &at[k], sizeof p);
+        const Four s = psin4(p);
+        std::memcpy(&wobble[k], &s, sizeof s);
+    }
+    std::int32_t writeAt[kBlock], from[kBlock], to[kBlock];
+    float part[kBlock];
+    for (int k = 0; k < n; ++k) {
+        writeAt[k] = h.writeIndex;
+        float x = static_cast<float>(h.writeIndex) -
+                  R * 0.001f * (3.5f + m * d * (1.45f * wobble[2 * k] + 0.12f * wobble[2 * k + 1]));
+        while (x < 0) x += static_cast<float>(h.length);
+        std::int32_t i = static_cast<std::int32_t>(x);
+        if (i >= h.length) i -= h.length;
+        from[k] = i;
+        to[k] = i + 1 == h.length ? 0 : i + 1;
+        part[k] = x - std::floor(x);
+        h.writeIndex = h.writeIndex + 1 == h.length ? 0 : h.writeIndex + 1;
+    }
+    for (int k = 0; k < n; ++k) {
+        h.buffer[0][writeAt[k]] = sample(left[k]);
+        h.buffer[1][writeAt[k]] = sample(right[k]);
+    }
+    for (int k = 0; k < n; ++k) {
+        const std::int32_t i = from[k], j = to[k];
+        const float t = part[k];
+        const float u[2] = {h.buffer[0][i] + t * (h.buffer[0][j] - h.buffer[0][i]),
+                            h.buffer[1][i] + t * (h.buffer[1][j] - h.buffer[1][i])};
+        vinylAfterRead(h, m, q, bounded(gain[k], 0.0f, 16.0f), u, left[k], right[k]);
+    }
 }
 
 }  // namespace
@@ -168,7 +228,13 @@ void vinylRun(Vinyl& v, float* left, float* right, const float* gain, int n) {
     const float q = bounded(v.crackle, 0.0f, 1.0f);
     const float r = bounded(v.rate, 0.02f, 10.0f);
     VinylHot h = hotOf(v);
-    for (int k = 1; k < n; ++k) vinylStep(h, m, d, q, r, bounded(gain[k], 0.0f, 16.0f), left[k], right[k]);
+    // The blocks' writes go first only with room behind the longest read for a block's writes;
+    // a few frames go faster one by one.
+    if (n > 4 && static_cast<float>(v.length) - v.R * 0.006f > 33.0f) {
+        for (int k = 1; k < n; k += 32) vinylBlock(h, m, d, q, r, gain + k, left + k, right + k, std::min(n - k, 32));
+    } else {
+        for (int k = 1; k < n; ++k) vinylStep(h, m, d, q, r, bounded(gain[k], 0.0f, 16.0f), left[k], right[k]);
+    }
     storeHot(v, h);
 }
 

@@ -1,0 +1,194 @@
+// modFxRun and vinylRun against their frame-by-frame forms, bit for bit, where the runs take
+// their block paths: the control first, four frames' reads at once, the writes of a block before
+// its reads, the PHASER's wavefront and the ways back from it.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "engine/mod_fx.h"
+#include "engine/vinyl.h"
+
+namespace kelvo::test {
+namespace mod_fx_runs_test {
+
+// Run lengths in turn: full runs, runs longer than a block, short ones and single frames, so the
+// countdown and the blocks' ends fall at every place.
+constexpr int kLengths[] = {32, 7, 1, 45, 19, 32, 3, 64, 32, 11, 2, 32, 25, 100, 5, 32};
+constexpr int kLongest = 100;
+
+bool same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+// Noise bursts with silences between them; `negativeZeros` makes the silences -0.
+float signalAt(int frame, int channel, bool negativeZeros) {
+    if ((frame / 700) % 3 == 2) return negativeZeros ? -0.0f : 0.0f;
+    std::uint32_t x = std::uint32_t(channel + 1) ^ (std::uint32_t(frame) * 2654435761u);
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return 0.6f * (float(x >> 8) / 8388608.0f - 1.0f);
+}
+
+struct Case {
+    const char* name;
+    std::uint8_t type;
+    double rate;
+    float feedback;
+    std::function<void(dsp::ModFx&, int run)> change;
+    bool negativeZeros = false;
+    int frames = 8000;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class ModFxBlocks : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ModFxBlocks, RunMatchesFrameByFrame) {
+    const Case& c = GetParam();
+    auto frames = std::make_unique<dsp::ModFx>(), runs = std::make_unique<dsp::ModFx>();
+    for (dsp::ModFx* fx : {frames.get(), runs.get()}) {
+        dsp::modFxPrepare(*fx, c.rate);
+        fx->type = c.type;
+        fx->rate = 1.3f;
+        fx->depth = 0.7f;
+        fx->feedback = c.feedback;
+        fx->mix = 0.6f;
+        fx->tone = 0.4f;
+    }
+    int i = 0;
+    for (int r = 0; i < c.frames; ++r) {
+        const int n = kLengths[r % int(std::size(kLengths))];
+        c.change(*frames, r);
+        c.change(*runs, r);
+        float left[kLongest], right[kLongest];
+        for (int k = 0; k < n; ++k) {
+            left[k] = signalAt(i + k, 0, c.negativeZeros);
+            right[k] = signalAt(i + k, 1, c.negativeZeros);
+        }
+        dsp::modFxRun(*runs, left, right, n);
+        for (int k = 0; k < n; ++k, ++i) {
+            float l = signalAt(i, 0, c.negativeZeros), rr = signalAt(i, 1, c.negativeZeros);
+            dsp::modFxFrame(*frames, l, rr);
+            ASSERT_TRUE(same(l, left[k]) && same(rr, right[k]))
+                << "frame " << i << " (run " << r << "): " << l << " " << left[k] << ", " << rr << " " << right[k];
+        }
+    }
+}
+
+constexpr std::uint8_t kChorus = 1, kEnsemble = 2, kFlanger = 3, kPhaser = 4;
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+const auto kHeld = [](dsp::ModFx&, int) {};
+
+// Depth, tone, width, rate and mix move between runs; the tone's values are made again inside them.
+void moveAll(dsp::ModFx& fx, int r) {
+    fx.depth = float(r % 5) / 4.0f;
+    fx.tone = float(r % 3) / 2.0f;
+    fx.width = float(r % 4) / 3.0f;
+    fx.rate = 0.2f + 2.5f * float(r % 6);
+    fx.mix = r % 7 == 0 ? 0.0f : 0.7f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModFx, ModFxBlocks,
+    ::testing::Values(Case{"ChorusMoving", kChorus, 48000, 0, moveAll},
+                      Case{"EnsembleMoving", kEnsemble, 48000, 0, moveAll},
+                      Case{"FlangerMoving", kFlanger, 48000, 0.7f, moveAll},
+                      // At 8 kHz the flanger's shortest reads lie within four frames, so those go one by one.
+                      Case{"FlangerAt8kHz", kFlanger, 8000, -0.8f, moveAll},
+                      Case{"ChorusAt8kHz", kChorus, 8000, 0, moveAll},
+                      Case{"EnsembleAt8kHz", kEnsemble, 8000, 0, moveAll},
+                      Case{"EnsembleAt384kHz", kEnsemble, 384000, 0, moveAll, false, 20000},
+                      // Without feedback the phaser runs as a wavefront: every stage count, each held a while.
+                      Case{"PhaserEveryStageCount", kPhaser, 48000, 0,
+                           [](dsp::ModFx& fx, int r) { fx.stages = 2 + 2 * ((r / 24) % 12); }, false, 60000},
+                      Case{"PhaserMoving", kPhaser, 48000, 0, moveAll},
+                      // The feedback comes and goes; a wake makes it exactly 0 again.
+                      Case{"PhaserFeedbackComesAndGoes", kPhaser, 48000, 0,
+                           [](dsp::ModFx& fx, int r) {
+                               fx.feedback = (r / 9) % 2 == 0 ? 0.0f : 0.5f;
+                               if (r % 9 == 0) fx.wake = true;
+                               moveAll(fx, r);
+                           }},
+                      // A -0 input: x + 0 × last is +0 or -0 by the last's sign, which the wavefront never sees.
+                      Case{"PhaserNegativeZeroInputs", kPhaser, 48000, 0, kHeld, true},
+                      // States pushed to infinity make outputs that are not finite: the block goes back and runs
+                      // frame by frame, until a change of the stages clears the chains.
+                      Case{"PhaserStatesNotFinite", kPhaser, 48000, 0,
+                           [](dsp::ModFx& fx, int r) {
+                               if (r == 40) fx.allpassState[0][5] = kInfinity;
+                               if (r == 41) fx.allpassState[1][2] = -kInfinity;
+                               if (r == 120) fx.stages = 8;
+                           }},
+                      // Every type in turn, fading out and in, with the inputs moving.
+                      Case{"TypeChanges", kChorus, 48000, 0,
+                           [](dsp::ModFx& fx, int r) {
+                               if (r % 23 == 11) fx.type = std::uint8_t(fx.type % 4 + 1);
+                               moveAll(fx, r);
+                           },
+                           false, 20000}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+struct VinylCase {
+    const char* name;
+    double rate;
+    std::function<void(dsp::Vinyl&, int run)> change;
+};
+
+void PrintTo(const VinylCase& c, std::ostream* os) { *os << c.name; }
+
+class VinylBlocks : public ::testing::TestWithParam<VinylCase> {};
+
+TEST_P(VinylBlocks, RunMatchesFrameByFrame) {
+    const VinylCase& c = GetParam();
+    auto frames = std::make_unique<dsp::Vinyl>(), runs = std::make_unique<dsp::Vinyl>();
+    for (dsp::Vinyl* v : {frames.get(), runs.get()}) dsp::vinylPrepare(*v, c.rate);
+    int i = 0;
+    for (int r = 0; i < 12000; ++r) {
+        const int n = kLengths[r % int(std::size(kLengths))];
+        c.change(*frames, r);
+        c.change(*runs, r);
+        float left[kLongest], right[kLongest], gain[kLongest];
+        for (int k = 0; k < n; ++k) {
+            left[k] = signalAt(i + k, 0, false);
+            right[k] = signalAt(i + k, 1, false);
+            gain[k] = 0.25f + float((i + k) % 61) / 20.0f;
+        }
+        dsp::vinylRun(*runs, left, right, gain, n);
+        for (int k = 0; k < n; ++k, ++i) {
+            float l = signalAt(i, 0, false), rr = signalAt(i, 1, false);
+            dsp::vinylFrame(*frames, l, rr, gain[k]);
+            ASSERT_TRUE(same(l, left[k]) && same(rr, right[k])) << "frame " << i << " (run " << r << ")";
+        }
+    }
+}
+
+// The wobble at full depth and mix reaches furthest back; the crackle draws come and go.
+void moveVinyl(dsp::Vinyl& v, int r) {
+    v.depth = r % 4 == 0 ? 1.0f : float(r % 5) / 4.0f;
+    v.mix = r % 3 == 0 ? 1.0f : 0.5f;
+    v.rate = r % 2 == 0 ? 10.0f : 0.3f + float(r % 7);
+    v.crackle = r % 5 == 0 ? 0.0f : float(r % 4) / 3.0f;
+    v.tone = float(r % 6) / 5.0f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Insert, VinylBlocks,
+                         ::testing::Values(VinylCase{"Moving", 48000, moveVinyl},
+                                           VinylCase{"MovingAt8kHz", 8000, moveVinyl},
+                                           VinylCase{"MovingAt384kHz", 384000, moveVinyl},
+                                           VinylCase{"FullDepthHeld", 44100,
+                                                     [](dsp::Vinyl& v, int) {
+                                                         v.depth = 1;
+                                                         v.mix = 1;
+                                                         v.rate = 10;
+                                                         v.crackle = 1;
+                                                     }}),
+                         [](const ::testing::TestParamInfo<VinylCase>& info) { return std::string(info.param.name); });
+
+}  // namespace mod_fx_runs_test
+}  // namespace kelvo::test
