@@ -18,6 +18,7 @@
 #include "engine/playback_modulation.h"
 #include "engine/track_params.h"
 #include "engine_harness.h"
+#include "model/names.h"
 #include "model/registry.h"
 #include "model/targets.h"
 #include "support/alloc_counter.h"
