@@ -64,6 +64,26 @@ void Compressor::refresh(double rate, float releaseTime) {
     release = static_cast<float>(std::exp(-1.0 / (static_cast<double>(seconds) * rate)));
 }
 
+namespace {
+
+// The gain for a level `over` dB above the threshold through the 6 dB knee at slope m. 10^-0 is
+// 1: below the knee the gain needs no power.
+float kneeGain(float over, float m) {
+    float reduction = 0;
+    if (over > 3.0f) reduction = m * over;
+    else if (over > -3.0f) reduction = m * (over + 3.0f) * (over + 3.0f) / 12.0f;
+    return reduction == 0 ? 1.0f : std::pow(10.0f, -reduction / 20.0f);
+}
+
+}  // namespace
+
+// The makeup needs a new power only per amount.
+void Compressor::madeUpFor(float c, float m, float threshold) {
+    if (c == makeupFor) return;
+    makeupFor = c;
+    makeup = std::pow(10.0f, -0.45f * m * threshold / 20.0f);
+}
+
 float Compressor::frame(float& left, float& right, float amount) {
     if (!(amount > 0.0f)) return 1.0f;
     const float c = std::min(amount, 1.0f);
@@ -72,17 +92,9 @@ float Compressor::frame(float& left, float& right, float amount) {
     envelope = dsp::flush(envelope * f + peak * (1.0f - f));
     const float level = 20.0f * std::log10(std::max(envelope, 0.000001f));
     const float threshold = compressorThreshold(c);
-    const float over = level - threshold;
     const float m = compressorSlope(c);
-    float reduction = 0;
-    if (over > 3.0f) reduction = m * over;
-    else if (over > -3.0f) reduction = m * (over + 3.0f) * (over + 3.0f) / 12.0f;
-    // 10^-0 is 1: below the knee the gain needs no power, and the makeup only a new one per amount.
-    const float g = reduction == 0 ? 1.0f : std::pow(10.0f, -reduction / 20.0f);
-    if (!(c == makeupFor)) {
-        makeupFor = c;
-        makeup = std::pow(10.0f, -0.45f * m * threshold / 20.0f);
-    }
+    const float g = kneeGain(level - threshold, m);
+    madeUpFor(c, m, threshold);
     left *= g * makeup;
     right *= g * makeup;
     return g;
@@ -105,15 +117,8 @@ void Compressor::run(float* left, float* right, const float* amounts, float* gai
         const float f = peak > env ? attack : release;
         env = dsp::flush(env * f + peak * (1.0f - f));
         const float level = 20.0f * std::log10(std::max(env, 0.000001f));
-        const float over = level - threshold;
-        float reduction = 0;
-        if (over > 3.0f) reduction = m * over;
-        else if (over > -3.0f) reduction = m * (over + 3.0f) * (over + 3.0f) / 12.0f;
-        const float g = reduction == 0 ? 1.0f : std::pow(10.0f, -reduction / 20.0f);
-        if (!(c == makeupFor)) {
-            makeupFor = c;
-            makeup = std::pow(10.0f, -0.45f * m * threshold / 20.0f);
-        }
+        const float g = kneeGain(level - threshold, m);
+        madeUpFor(c, m, threshold);
         left[k] *= g * makeup;
         right[k] *= g * makeup;
         gains[k] = g;

@@ -28,6 +28,9 @@ struct Compressor {
     float frame(float& left, float& right, float amount);
     // frame over n frames in place, the amounts' terms made once per amount; gains: each g.
     void run(float* left, float* right, const float* amounts, float* gains, int n);
+
+private:
+    void madeUpFor(float amount, float slope, float threshold);
 };
 
 // Threshold (dB) and slope of the compressor at an amount.

@@ -275,20 +275,48 @@ FourInts fourAt(const std::int32_t* p) {
     return v;
 }
 
-void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, float targetMix, float targetFeedback,
-                   float targetTone, float targetHalfWidth, int m, BlockControls& c) {
-    const float smoothing = h.smoothing, R = h.R, fadeStep = fx.fadeStep;
-    float fade = h.fade, depth = h.depthNow, mix = h.mixNow, feedback = h.feedbackNow, tone = h.toneNow;
-    float halfWidth = h.halfWidthNow, phase = h.phase, phase2 = h.phase2, wetCoef = h.wetCoef, span = h.flangerSpan;
-    std::int32_t countdown = h.countdown;
-    for (int j = 0; j < m; ++j) {
+// The values a block's control smooths frame by frame, kept in locals over the block.
+struct Glides {
+    float fade, depth, mix, feedback, tone, halfWidth, phase;
+
+    explicit Glides(const ModHot& h)
+        : fade(h.fade), depth(h.depthNow), mix(h.mixNow), feedback(h.feedbackNow), tone(h.toneNow),
+          halfWidth(h.halfWidthNow), phase(h.phase) {}
+
+    // One frame's steps, as modStep takes them.
+    void step(const ModHot& h, float fadeStep, float targetDepth, float targetMix, float targetFeedback,
+              float targetTone, float targetHalfWidth) {
+        const float smoothing = h.smoothing;
         fade = std::min(fade + fadeStep, 1.0f);
         depth += smoothing * (targetDepth - depth);
         mix += smoothing * (targetMix - mix);
         feedback += smoothing * (targetFeedback - feedback);
         tone += smoothing * (targetTone - tone);
         halfWidth += smoothing * (targetHalfWidth - halfWidth);
-        phase = wrap01(phase + lfoRate(h) / R);
+        phase = wrap01(phase + lfoRate(h) / h.R);
+    }
+
+    void keep(ModHot& h) const {
+        h.fade = fade;
+        h.depthNow = depth;
+        h.mixNow = mix;
+        h.feedbackNow = feedback;
+        h.toneNow = tone;
+        h.halfWidthNow = halfWidth;
+        h.phase = phase;
+    }
+};
+
+void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, float targetMix, float targetFeedback,
+                   float targetTone, float targetHalfWidth, int m, BlockControls& c) {
+    const float R = h.R;
+    Glides g(h);
+    float &fade = g.fade, &depth = g.depth, &mix = g.mix, &feedback = g.feedback, &tone = g.tone;
+    float &halfWidth = g.halfWidth, &phase = g.phase;
+    float phase2 = h.phase2, wetCoef = h.wetCoef, span = h.flangerSpan;
+    std::int32_t countdown = h.countdown;
+    for (int j = 0; j < m; ++j) {
+        g.step(h, fx.fadeStep, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth);
         const float phases[2] = {phase, phase + halfWidth};
         if (countdown <= 0) {
             // Outside the PHASER the control reads only the tone and moves only the tone's values.
@@ -321,13 +349,7 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
             c.at[1][j] = phases[1] + 0.25f;
         }
     }
-    h.fade = fade;
-    h.depthNow = depth;
-    h.mixNow = mix;
-    h.feedbackNow = feedback;
-    h.toneNow = tone;
-    h.halfWidthNow = halfWidth;
-    h.phase = phase;
+    g.keep(h);
     h.phase2 = phase2;
     h.wetCoef = wetCoef;
     h.flangerSpan = span;
@@ -455,19 +477,13 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
 // moving values stay in locals; the control reads the depth, the tone and the coefficients.
 void phaserControls(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float targetFeedback, float targetTone,
                     float targetHalfWidth, int m, BlockControls& c) {
-    const float smoothing = h.smoothing, R = h.R, fadeStep = fx.fadeStep;
-    float fade = h.fade, depth = h.depthNow, mix = h.mixNow, feedback = h.feedbackNow, tone = h.toneNow;
-    float halfWidth = h.halfWidthNow, phase = h.phase;
+    Glides g(h);
+    float &fade = g.fade, &depth = g.depth, &mix = g.mix, &tone = g.tone;
+    float &halfWidth = g.halfWidth, &phase = g.phase;
     float coef0 = h.allpassCoef[0], coef1 = h.allpassCoef[1], step0 = h.allpassStep[0], step1 = h.allpassStep[1];
     std::int32_t countdown = h.countdown;
     for (int j = 0; j < m; ++j) {
-        fade = std::min(fade + fadeStep, 1.0f);
-        depth += smoothing * (targetDepth - depth);
-        mix += smoothing * (targetMix - mix);
-        feedback += smoothing * (targetFeedback - feedback);
-        tone += smoothing * (targetTone - tone);
-        halfWidth += smoothing * (targetHalfWidth - halfWidth);
-        phase = wrap01(phase + lfoRate(h) / R);
+        g.step(h, fx.fadeStep, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth);
         if (countdown <= 0) {
             const float phases[2] = {phase, phase + halfWidth};
             fx.depthNow = depth;
@@ -489,13 +505,7 @@ void phaserControls(ModFx& fx, ModHot& h, float targetDepth, float targetMix, fl
         c.allpass[1][j] = coef1;
         c.gain[j] = fade * mix;
     }
-    h.fade = fade;
-    h.depthNow = depth;
-    h.mixNow = mix;
-    h.feedbackNow = feedback;
-    h.toneNow = tone;
-    h.halfWidthNow = halfWidth;
-    h.phase = phase;
+    g.keep(h);
     h.countdown = countdown;
     h.allpassCoef[0] = coef0;
     h.allpassCoef[1] = coef1;

@@ -15,6 +15,18 @@
 
 namespace kelvo::test {
 
+// A HALL's values in the order of its knobs.
+inline HallValues hallValues(float size, float decay, float damping, float predelay, float mod, float width) {
+    HallValues v{};
+    v.size = size;
+    v.decay = decay;
+    v.damping = damping;
+    v.predelay = predelay;
+    v.mod = mod;
+    v.width = width;
+    return v;
+}
+
 // The cored types, in FxType order.
 inline constexpr int kCoreKinds = 5;
 inline const char* coreName(int kind) {

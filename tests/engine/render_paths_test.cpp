@@ -17,6 +17,7 @@
 #include "engine/limiter.h"
 #include "engine/voices.h"
 #include "engine_harness.h"
+#include "fx_harness.h"
 #include "model/arena.h"
 #include "model/defaults.h"
 #include "model/project.h"
@@ -55,16 +56,7 @@ struct HallCase {
     HallValues first, second;  // the second set arrives half-way, so the core glides between them
 };
 
-HallValues hall(float size, float decay, float damping, float predelay, float mod, float width) {
-    HallValues v{};
-    v.size = size;
-    v.decay = decay;
-    v.damping = damping;
-    v.predelay = predelay;
-    v.mod = mod;
-    v.width = width;
-    return v;
-}
+constexpr auto hall = test::hallValues;
 
 class HallFrames : public testing::TestWithParam<HallCase> {};
 

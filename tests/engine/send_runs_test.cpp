@@ -13,6 +13,7 @@
 #include "engine/dsp.h"
 #include "engine/hall_reverb.h"
 #include "engine/send_delay.h"
+#include "fx_harness.h"
 #include "model/project.h"
 
 namespace kelvo {
@@ -20,16 +21,7 @@ namespace send_runs_test {
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-HallValues hall(float size, float decay, float damping, float predelay, float mod, float width) {
-    HallValues v{};
-    v.size = size;
-    v.decay = decay;
-    v.damping = damping;
-    v.predelay = predelay;
-    v.mod = mod;
-    v.width = width;
-    return v;
-}
+constexpr auto hall = test::hallValues;
 
 struct HallCase {
     const char* name;
