@@ -129,6 +129,15 @@ struct RunScratch {
     std::array<float, kRunFrames> dryLeft{}, dryRight{}, sendILeft{}, sendIRight{}, sendIILeft{}, sendIIRight{};
     std::array<std::array<float, kRunFrames>, kMaxTracks> stripGain{};  // as the meters read it
 
+    // A run's dry and send sums at 0, before the strips add to them.
+    void clearBusSums() {
+        dryLeft.fill(0);
+        dryRight.fill(0);
+        sendILeft.fill(0);
+        sendIRight.fill(0);
+        sendIILeft.fill(0);
+        sendIIRight.fill(0);
+    }
     // Frame k's dry and send sums into a frame's sums, and back.
     void busSumsTo(FrameSums& sums, int k) const {
         sums.dryLeft = dryLeft[k];

@@ -283,12 +283,7 @@ void runVoices(EngineState& s, int n) {
 void runStrips(EngineState& s, std::uint32_t i, int n) {
     RunScratch& run = s.run;
     FrameSums& sums = s.sums;
-    run.dryLeft.fill(0);
-    run.dryRight.fill(0);
-    run.sendILeft.fill(0);
-    run.sendIRight.fill(0);
-    run.sendIILeft.fill(0);
-    run.sendIIRight.fill(0);
+    run.clearBusSums();
     const auto see = [](EngineState& state, int k, int track) { seeFrame(state, k, track, true); };
     const StripState& st = s.strips;
     for (int track = 0; track < kMaxTracks; ++track) {

@@ -437,12 +437,7 @@ TEST_P(StripRuns, RunMatchesFrameByFrame) {
             triggerDuck(b, 0);
         }
         RunScratch& run = b.run;
-        run.dryLeft.fill(0);
-        run.dryRight.fill(0);
-        run.sendILeft.fill(0);
-        run.sendIRight.fill(0);
-        run.sendIILeft.fill(0);
-        run.sendIIRight.fill(0);
+        run.clearBusSums();
         for (int k = 0; k < length; ++k) {
             run.mid[0][std::size_t(k)] = inputAt(i + k, 3);
             run.side[0][std::size_t(k)] = 0.3f * inputAt(i + k, 4);
