@@ -519,25 +519,44 @@ template <int Kind>
     }
 }
 
-// Step 16's Track filter on the mid (with drive) or the side (without).
-[[gnu::always_inline]] inline float svf(const Voice& v, std::array<float, 2>& state, FilterType type, float x) {
+// The filter's coefficients as the voice's control update made them.
+struct FilterCoefs {
+    float G, K, norm, out;
+    std::array<float, 4> W;
+    float A1, A2, A3, svfK;
+};
+
+FilterCoefs filterCoefsOf(const Voice& v) {
+    return {.G = v.ladderG,
+            .K = v.ladderK,
+            .norm = v.ladderNorm,
+            .out = v.ladderOut,
+            .W = {v.ladderW[0], v.ladderW[1], v.ladderW[2], v.ladderW[3]},
+            .A1 = v.filterA1,
+            .A2 = v.filterA2,
+            .A3 = v.filterA3,
+            .svfK = v.filterK};
+}
+
+// The Track filter on the mid (with drive) or the side (without).
+[[gnu::always_inline]] inline float svf(const FilterCoefs& v, std::array<float, 2>& state, FilterType type, float x) {
     const float z3 = x - state[1];
-    const float z1 = v.filterA1 * state[0] + v.filterA2 * z3;
-    const float z2 = state[1] + v.filterA2 * state[0] + v.filterA3 * z3;
+    const float z1 = v.A1 * state[0] + v.A2 * z3;
+    const float z2 = state[1] + v.A2 * state[0] + v.A3 * z3;
     state[0] = flush(2.0f * z1 - state[0]);
     state[1] = flush(2.0f * z2 - state[1]);
     switch (type) {
         case FilterType::LOWPASS: return z2;
-        case FilterType::HIGHPASS: return x - v.filterK * z1 - z2;
-        case FilterType::BANDPASS: return v.filterK * z1;
-        default: return x - v.filterK * z1;  // NOTCH, and any stored value above it
+        case FilterType::HIGHPASS: return x - v.svfK * z1 - z2;
+        case FilterType::BANDPASS: return v.svfK * z1;
+        default: return x - v.svfK * z1;  // NOTCH, and any stored value above it
     }
 }
 
-[[gnu::always_inline]] inline float ladder(const Voice& v, std::array<float, 4>& st, float x, float drive) {
-    const float G = v.ladderG, K = v.ladderK;
-    const float S = v.ladderW[0] * st[0] + v.ladderW[1] * st[1] + v.ladderW[2] * st[2] + v.ladderW[3] * st[3];
-    float u = (x * (3.0f * drive + 1.0f) - K * S) * v.ladderNorm;
+[[gnu::always_inline]] inline float ladder(const FilterCoefs& v, std::array<float, 4>& st, float x, float drive) {
+    const float G = v.G, K = v.K;
+    const float S = v.W[0] * st[0] + v.W[1] * st[1] + v.W[2] * st[2] + v.W[3] * st[3];
+    float u = (x * (3.0f * drive + 1.0f) - K * S) * v.norm;
     u = voiceSat(std::clamp(u, -4.5f, 4.5f));
     float y = u;
     for (float& s : st) {
@@ -545,13 +564,17 @@ template <int Kind>
         s = flush(2.0f * out - s);
         y = out;
     }
-    return v.ladderOut * y / (1.5f * drive + 1.0f);
+    return v.out * y / (1.5f * drive + 1.0f);
 }
 
 // Ends the voice: it sounds nothing from here.
-void endVoice(Voice& v, float& mid, float& side) {
+void endVoice(Voice& v) {
     v.active = false;
     v.mid = v.side = 0;
+}
+
+void endVoice(Voice& v, float& mid, float& side) {
+    endVoice(v);
     mid = side = 0;
 }
 
@@ -699,11 +722,25 @@ struct FrameCache {
     float scale = 1;
 };
 
-// A melodic voice's frame after the unison member's following. `Kind` >= 0: the voice plays that
-// kind and its Track asks for no other.
+// What a melodic frame hands from its voice's own chains to the filter and the output stage. A
+// run makes all its frames' feeds first and filters them after, so the filter's sample-to-sample
+// chain runs in a loop of its own instead of waiting inside every frame.
+struct FrameFeed {
+    float mid, side;    // the oscillators' sums, before the filter
+    float amp, scale;   // the envelope's gain, the VELOCITY AMP scale
+    float click;        // the click's sum, when `clicks`
+    float gain, pan;    // the LFO's smoothed gain and the pan
+    float fade;         // the cross-fade's weight of the residuals, when above 0
+    bool clicks;
+    std::uint8_t coefs;  // which of the run's coefficient sets the frame filters with
+};
+
+// A melodic voice's frame after the unison member's following, up to its filter: false when the
+// voice ends at this frame. `Kind` >= 0: the voice plays that kind and its Track asks for no other.
+// `updated` tells that the control update ran and moved the filter's coefficients.
 template <int Kind>
-[[gnu::always_inline]] inline void melodicFrame(EngineState& s, Voice& v, const FrameConsts& c, FilterMemory& fm,
-                                                FrameCache& cache, float& mid, float& side) {
+[[gnu::always_inline]] inline bool feedFrame(EngineState& s, Voice& v, const FrameConsts& c, FrameCache& cache,
+                                             FrameFeed& out, bool& updated) {
     const Track& t = c.t;
     const double rate = s.rate;
 
@@ -712,7 +749,8 @@ template <int Kind>
         else voiceRelease(s, v);
     }
 
-    if (v.controlCount < 1) {
+    updated = v.controlCount < 1;
+    if (updated) {
         controlUpdate(s, v, t);
         v.controlCount = 15;
     } else {
@@ -722,8 +760,8 @@ template <int Kind>
     amplitudeAndTransient(s, v, t);
     filterEnvelope(s, v, t);
     if (v.released && v.level < 1e-5f) {
-        endVoice(v, mid, side);
-        return;
+        endVoice(v);
+        return false;
     }
     if (v.released && v.timbreStage != EnvStage::IDLE) v.timbreStage = EnvStage::RELEASE;
     timbreEnvelope(s, v, t);
@@ -808,55 +846,42 @@ template <int Kind>
 
     const KindRow* row = Kind >= 0 ? &kKinds[Kind] : kindRow(v.engineKind);
     if (Q < 1 && row != nullptr && row->brightnessBlend) {
-        m = Q * m + (1.0f - Q) * 0.55f * osc::sine(s.sine.data(), phaseBefore);
+        m = Q * m + (1.0f - Q) * 0.55f * osc::sineOfPhase(s.sine.data(), phaseBefore);
         sd *= Q;
     }
     const float gain = row != nullptr ? kEngineGain[v.engineKind] : 0.0f;
     m *= gain;
     sd *= gain;
     if (finished) {
-        endVoice(v, mid, side);
-        return;
+        endVoice(v);
+        return false;
     }
     if (t.oscLevel != 1) {
         m *= t.oscLevel;
         sd *= t.oscLevel;
     }
     if (t.subLevel > 0) {
-        m += 0.6f * t.subLevel * osc::sine(s.sine.data(), v.subPhase);
+        m += 0.6f * t.subLevel * osc::sineOfPhase(s.sine.data(), v.subPhase);
         v.subPhase = osc::advance(v.subPhase, 0.5f * P);
     }
     if (v.noiseMix > 0) m += 0.5f * v.noiseMix * osc::white(v.noise);
 
-    const float drive = c.drive;
-    const FilterType filter = c.filter;
-    if (filter == FilterType::LADDER) {
-        m = ladder(v, fm.ladderMid, m, drive);
-        if (sd != 0 || fm.ladderSideOut != 0) {
-            fm.ladderSideOut = ladder(v, fm.ladderSide, sd, 0);
-            sd = fm.ladderSideOut;
-        }
-    } else {
-        if (drive > 0) m = voiceSat(std::clamp(m * (4.0f * drive + 1.0f), -4.5f, 4.5f)) / (1.5f * drive + 1.0f);
-        m = svf(v, fm.svfMid, filter, m);
-        sd = svf(v, fm.svfSide, filter, sd);
-    }
-
-    const float amp = v.level * v.velocity * 0.43f;
-    m *= amp;
-    sd *= amp;
+    out.mid = m;
+    out.side = sd;
+    out.amp = v.level * v.velocity * 0.43f;
+    out.scale = 1;
     if (t.velocityAmp != 1) {
         if (!osc::same(v.velocity, cache.velocity)) {
             const float va = t.velocityAmp;
             cache.velocity = v.velocity;
             cache.scale = (1.0f - va * (1.0f - v.velocity)) / std::max(v.velocity, 1e-4f);
         }
-        m *= cache.scale;
-        sd *= cache.scale;
+        out.scale = cache.scale;
     }
-    if (v.clickLevel > 1e-4f) {
-        const float tone = 0.35f * osc::white(v.noise) + 0.65f * osc::sine(s.sine.data(), v.clickPhase);
-        m += v.clickLevel * t.click * tone * 0.5f * (0.6f * v.velocity + 0.4f);
+    out.clicks = v.clickLevel > 1e-4f;
+    if (out.clicks) {
+        const float tone = 0.35f * osc::white(v.noise) + 0.65f * osc::sineOfPhase(s.sine.data(), v.clickPhase);
+        out.click = v.clickLevel * t.click * tone * 0.5f * (0.6f * v.velocity + 0.4f);
         v.clickPhase = osc::advance(v.clickPhase, float(2600.0 / rate));
         v.clickLevel *= v.clickFactor;
     }
@@ -865,22 +890,56 @@ template <int Kind>
     v.gainSmooth[1] += (v.gainSmooth[0] - v.gainSmooth[1]) * s.fastSmoothing;
     v.panSmooth[0] += (v.lfoPan - v.panSmooth[0]) * s.fastSmoothing;
     v.panSmooth[1] += (v.panSmooth[0] - v.panSmooth[1]) * s.fastSmoothing;
-    if (v.gainSmooth[1] != 1) {
-        m *= v.gainSmooth[1];
-        sd *= v.gainSmooth[1];
+    out.gain = v.gainSmooth[1];
+    out.pan = v.panSmooth[1] + v.unisonPosition;
+
+    out.fade = 0;
+    if (v.crossFade > 0) {
+        out.fade = float(v.crossFade) / 64.0f;
+        --v.crossFade;
+    }
+    return true;
+}
+
+// The frame's filter and output stage, from its feed. Reads of the voice only what no frame moves.
+[[gnu::always_inline]] inline void filterFrame(const Voice& v, const FrameConsts& c, const FilterCoefs& k,
+                                               FilterMemory& fm, const FrameFeed& in, float& mid, float& side) {
+    float m = in.mid, sd = in.side;
+    const float drive = c.drive;
+    const FilterType filter = c.filter;
+    if (filter == FilterType::LADDER) {
+        m = ladder(k, fm.ladderMid, m, drive);
+        if (sd != 0 || fm.ladderSideOut != 0) {
+            fm.ladderSideOut = ladder(k, fm.ladderSide, sd, 0);
+            sd = fm.ladderSideOut;
+        }
+    } else {
+        if (drive > 0) m = voiceSat(std::clamp(m * (4.0f * drive + 1.0f), -4.5f, 4.5f)) / (1.5f * drive + 1.0f);
+        m = svf(k, fm.svfMid, filter, m);
+        sd = svf(k, fm.svfSide, filter, sd);
+    }
+
+    m *= in.amp;
+    sd *= in.amp;
+    if (c.t.velocityAmp != 1) {
+        m *= in.scale;
+        sd *= in.scale;
+    }
+    if (in.clicks) m += in.click;
+    if (in.gain != 1) {
+        m *= in.gain;
+        sd *= in.gain;
     }
     if (v.unisonGain != 1) {
         m *= v.unisonGain;
         sd *= v.unisonGain;
     }
-    const float pan = v.panSmooth[1] + v.unisonPosition;
-    if (pan != 0) sd += m * std::clamp(pan, -1.0f, 1.0f) * -0.85f;
+    if (in.pan != 0) sd += m * std::clamp(in.pan, -1.0f, 1.0f) * -0.85f;
 
-    if (v.crossFade > 0) {
-        const float cf = float(v.crossFade) / 64.0f;
+    if (in.fade > 0) {
+        const float cf = in.fade;
         m = (1.0f - cf) * m + cf * v.midResidual;
         sd = (1.0f - cf) * sd + cf * v.sideResidual;
-        --v.crossFade;
     }
 
     if (!std::isfinite(m) || !std::isfinite(sd)) {
@@ -890,10 +949,21 @@ template <int Kind>
         fm.ladderSideOut = 0;
         m = sd = 0;
     }
-    v.mid = m;
-    v.side = sd;
     mid = m;
     side = sd;
+}
+
+// A melodic voice's whole frame.
+template <int Kind>
+[[gnu::always_inline]] inline void melodicFrame(EngineState& s, Voice& v, const FrameConsts& c, FilterMemory& fm,
+                                                FrameCache& cache, float& mid, float& side) {
+    FrameFeed feed;
+    bool updated = false;
+    mid = side = 0;
+    if (!feedFrame<Kind>(s, v, c, cache, feed, updated)) return;
+    filterFrame(v, c, filterCoefsOf(v), fm, feed, mid, side);
+    v.mid = mid;
+    v.side = side;
 }
 
 // Frame k of the run as a voice of `track` reads it: the render loop's view of one track's frame
@@ -936,17 +1006,39 @@ template <int Kind>
 int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
                const RunFollow& with) {
     const FrameConsts c = frameConsts(s, v, s.playingTrack(view.track));
-    FilterMemory fm = filterMemoryOf(v);
     FrameCache cache;
+    std::array<FrameFeed, kRunFrames> feeds;
+    // The coefficients the run starts with, then one set after each control update.
+    std::array<FilterCoefs, kRunFrames + 1> coefs;
+    int sets = 0;
+    coefs[0] = filterCoefsOf(v);
+    const int first = k;
+    int fed = k;  // the frames before this one have feeds
     for (; k < n && v.active; ++k) {
         if (with.parent != nullptr && locksArrive(v, *with.parent, with.seen[k])) break;
         view.see(s, k);
         mid[k] = side[k] = 0;
         if (with.parent != nullptr) follow(s, v, *with.parent, with.seen[k]);
-        melodicFrame<Kind>(s, v, c, fm, cache, mid[k], side[k]);
+        bool updated = false;
+        FrameFeed& feed = feeds[std::size_t(k)];
+        if (feedFrame<Kind>(s, v, c, cache, feed, updated)) {
+            if (updated) coefs[std::size_t(++sets)] = filterCoefsOf(v);
+            feed.coefs = std::uint8_t(sets);
+            fed = k + 1;
+        }
         if (with.trace != nullptr) with.trace[k + 1] = followedOf(v);
     }
+    FilterMemory fm = filterMemoryOf(v);
+    for (int j = first; j < fed; ++j) {
+        const FrameFeed& feed = feeds[std::size_t(j)];
+        filterFrame(v, c, coefs[feed.coefs], fm, feed, mid[j], side[j]);
+    }
     keepFilterMemory(v, fm);
+    // An ended voice's last outputs stay the 0 its end left.
+    if (v.active && fed > first) {
+        v.mid = mid[fed - 1];
+        v.side = side[fed - 1];
+    }
     return k;
 }
 
