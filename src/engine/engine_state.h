@@ -17,6 +17,7 @@
 #include "engine/telemetry.h"
 #include "engine/track_strip.h"
 #include "engine/transport.h"
+#include "engine/voice_filter.h"
 #include "engine/voices.h"
 #include "model/project.h"
 #include "sound/macro_plan.h"
@@ -105,6 +106,7 @@ struct FrameSums {
 // Frames of a run: the render loop takes frames up to the next event, control frame or
 // telemetry record together, each stage over the whole run.
 inline constexpr int kRunFrames = 32;
+static_assert(kFilterRunFrames == kRunFrames, "a filter run holds a whole run");
 // Playback values that move from frame to frame: per track the engine controls and the Lanes it
 // plays (at most 8), then the performance effects and the bus Lanes.
 inline constexpr int kMovingValues = kMaxTracks * 16 + kPerformanceEffects + kBusTargets;
@@ -128,6 +130,7 @@ struct RunScratch {
     std::array<std::uint32_t, kRunFrames> padTracks{};
     std::array<float, kRunFrames> dryLeft{}, dryRight{}, sendILeft{}, sendIRight{}, sendIILeft{}, sendIIRight{};
     std::array<std::array<float, kRunFrames>, kMaxTracks> stripGain{};  // as the meters read it
+    ParkedFilters filters;  // the voices' runs waiting for their filters
 
     // A run's dry and send sums at 0, before the strips add to them.
     void clearBusSums() {

@@ -245,35 +245,30 @@ void runVoices(EngineState& s, int n) {
         }
         return;
     }
-    if (traces == 0) {
-        for (Voice& v : s.voices) {
-            if (!v.active) continue;
-            std::array<float, kRunFrames> mid, side;
-            const int end = renderVoiceRun(s, v, n, mid.data(), side.data());
-            for (int k = 0; k < end; ++k) add(v, k, mid[k], side[k]);
-        }
-        return;
-    }
+    // Every voice's frames first, their filters four voices at a time after, then the sums in
+    // pool order.
     std::array<FollowTrace, kTraces> trace;
     std::array<std::array<float, kRunFrames>, kVoiceCount> mids, sides;
     std::array<int, kVoiceCount> ends{};
+    ParkedFilters& park = run.filters;
     for (int i = 0; i < kVoiceCount; ++i) {
         Voice& v = s.voices[i];
         FollowTrace* mine = traceOf[i] >= 0 ? &trace[std::size_t(traceOf[i])] : nullptr;
         if (!v.active) {
             if (mine != nullptr) traceStanding(v, *mine);
         } else if (!isMember(v)) {
-            ends[i] = renderVoiceRun(s, v, n, mids[i].data(), sides[i].data(), mine);
+            ends[i] = renderVoiceRun(s, v, n, mids[i].data(), sides[i].data(), mine, &park);
         }
     }
-    for (int i = 0; i < kVoiceCount; ++i) {
+    for (int i = 0; i < kVoiceCount && traces > 0; ++i) {
         Voice& v = s.voices[i];
         if (!isMember(v)) continue;
         const int p = parentIndex(v);
         // A parent earlier in the pool has taken frame k before the member does.
         const FollowedFrame* seen = trace[std::size_t(traceOf[p])].data() + (p < i ? 1 : 0);
-        ends[i] = renderMemberRun(s, v, n, s.voices[p], seen, mids[i].data(), sides[i].data());
+        ends[i] = renderMemberRun(s, v, n, s.voices[p], seen, mids[i].data(), sides[i].data(), &park);
     }
+    park.filterAll();
     for (int i = 0; i < kVoiceCount; ++i)
         for (int k = 0; k < ends[i]; ++k) add(s.voices[i], k, mids[i][k], sides[i][k]);
 }

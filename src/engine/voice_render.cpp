@@ -21,6 +21,7 @@
 #include "engine/oscillators_tine.h"
 #include "engine/oscillators_wavetable.h"
 #include "engine/sampler.h"
+#include "engine/voice_filter.h"
 #include "engine/voice_params.h"
 #include "engine/voices.h"
 #include "model/names.h"
@@ -519,25 +520,6 @@ template <int Kind>
     }
 }
 
-// The filter's coefficients as the voice's control update made them.
-struct FilterCoefs {
-    float G, K, norm, out;
-    std::array<float, 4> W;
-    float A1, A2, A3, svfK;
-};
-
-FilterCoefs filterCoefsOf(const Voice& v) {
-    return {.G = v.ladderG,
-            .K = v.ladderK,
-            .norm = v.ladderNorm,
-            .out = v.ladderOut,
-            .W = {v.ladderW[0], v.ladderW[1], v.ladderW[2], v.ladderW[3]},
-            .A1 = v.filterA1,
-            .A2 = v.filterA2,
-            .A3 = v.filterA3,
-            .svfK = v.filterK};
-}
-
 // The Track filter on the mid (with drive) or the side (without).
 [[gnu::always_inline]] inline float svf(const FilterCoefs& v, std::array<float, 2>& state, FilterType type, float x) {
     const float z3 = x - state[1];
@@ -722,19 +704,6 @@ struct FrameCache {
     float scale = 1;
 };
 
-// What a melodic frame hands from its voice's own chains to the filter and the output stage. A
-// run makes all its frames' feeds first and filters them after, so the filter's sample-to-sample
-// chain runs in a loop of its own instead of waiting inside every frame.
-struct FrameFeed {
-    float mid, side;    // the oscillators' sums, before the filter
-    float amp, scale;   // the envelope's gain, the VELOCITY AMP scale
-    float click;        // the click's sum, when `clicks`
-    float gain, pan;    // the LFO's smoothed gain and the pan
-    float fade;         // the cross-fade's weight of the residuals, when above 0
-    bool clicks;
-    std::uint8_t coefs;  // which of the run's coefficient sets the frame filters with
-};
-
 // A melodic voice's frame after the unison member's following, up to its filter: false when the
 // voice ends at this frame. `Kind` >= 0: the voice plays that kind and its Track asks for no other.
 // `updated` tells that the control update ran and moved the filter's coefficients.
@@ -879,6 +848,7 @@ template <int Kind>
         out.scale = cache.scale;
     }
     out.clicks = v.clickLevel > 1e-4f;
+    out.click = 0;
     if (out.clicks) {
         const float tone = 0.35f * osc::white(v.noise) + 0.65f * osc::sineOfPhase(s.sine.data(), v.clickPhase);
         out.click = v.clickLevel * t.click * tone * 0.5f * (0.6f * v.velocity + 0.4f);
@@ -994,10 +964,12 @@ struct RunFrameView {
 
 // How a run's voice meets unison: `trace` (a followed voice) takes its state after each frame k
 // at trace[k + 1]; `parent` (a member) is followed each frame k as `seen[k]` shows it.
+// `park`, when set, takes a run that ends the voice's frames for the filters of the whole pass.
 struct RunFollow {
     FollowedFrame* trace = nullptr;
     const Voice* parent = nullptr;
     const FollowedFrame* seen = nullptr;
+    ParkedFilters* park = nullptr;
 };
 
 // Frames k .. n - 1 of one kind. A member stops before a frame that brings its parent's Locks:
@@ -1007,37 +979,41 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
                const RunFollow& with) {
     const FrameConsts c = frameConsts(s, v, s.playingTrack(view.track));
     FrameCache cache;
-    std::array<FrameFeed, kRunFrames> feeds;
-    // The coefficients the run starts with, then one set after each control update.
-    std::array<FilterCoefs, kRunFrames + 1> coefs;
+    FilterRun alone;
+    FilterRun& run = with.park != nullptr ? with.park->take() : alone;
+    run.voice = &v;
+    run.mid = mid;
+    run.side = side;
+    run.first = run.fed = k;
+    run.ladder = c.filter == FilterType::LADDER;
+    run.filter = std::uint8_t(c.filter);
+    run.drive = c.drive;
+    run.velocityAmp = c.t.velocityAmp != 1;
+    run.coefs[0] = filterCoefsOf(v);
     int sets = 0;
-    coefs[0] = filterCoefsOf(v);
-    const int first = k;
-    int fed = k;  // the frames before this one have feeds
     for (; k < n && v.active; ++k) {
         if (with.parent != nullptr && locksArrive(v, *with.parent, with.seen[k])) break;
         view.see(s, k);
         mid[k] = side[k] = 0;
         if (with.parent != nullptr) follow(s, v, *with.parent, with.seen[k]);
         bool updated = false;
-        FrameFeed& feed = feeds[std::size_t(k)];
+        FrameFeed feed;
         if (feedFrame<Kind>(s, v, c, cache, feed, updated)) {
-            if (updated) coefs[std::size_t(++sets)] = filterCoefsOf(v);
-            feed.coefs = std::uint8_t(sets);
-            fed = k + 1;
+            // A control update comes every 16 frames: a run holds at most two.
+            if (updated) {
+                sets = std::min(sets + 1, int(run.coefs.size()) - 1);
+                run.coefs[std::size_t(sets)] = filterCoefsOf(v);
+            }
+            run.put(k, feed, sets);
+            run.fed = k + 1;
         }
         if (with.trace != nullptr) with.trace[k + 1] = followedOf(v);
     }
-    FilterMemory fm = filterMemoryOf(v);
-    for (int j = first; j < fed; ++j) {
-        const FrameFeed& feed = feeds[std::size_t(j)];
-        filterFrame(v, c, coefs[feed.coefs], fm, feed, mid[j], side[j]);
-    }
-    keepFilterMemory(v, fm);
-    // An ended voice's last outputs stay the 0 its end left.
-    if (v.active && fed > first) {
-        v.mid = mid[fed - 1];
-        v.side = side[fed - 1];
+    // A run that more frames of the voice follow filters now: they start from its filter memory.
+    if (&run == &alone || (k < n && v.active)) {
+        FilterRun* one = &run;
+        filterRuns(&one, 1);
+        if (&run != &alone) with.park->count--;
     }
     return k;
 }
@@ -1139,9 +1115,10 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
 
 void traceStanding(const Voice& v, FollowTrace& trace) { trace.fill(followedOf(v)); }
 
-int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, FollowTrace* trace) {
+int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, FollowTrace* trace,
+                   ParkedFilters* park) {
     const RunFrameView view(s.run, v.track & (kMaxTracks - 1));
-    RunFollow with;
+    RunFollow with{.park = park};
     if (trace != nullptr) {
         (*trace)[0] = followedOf(v);
         with.trace = trace->data();
@@ -1176,9 +1153,9 @@ int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side) {
 }
 
 int renderMemberRun(EngineState& s, Voice& v, int n, const Voice& parent, const FollowedFrame* seen, float* mid,
-                    float* side) {
+                    float* side, ParkedFilters* park) {
     const RunFrameView view(s.run, v.track & (kMaxTracks - 1));
-    const RunFollow with{.parent = &parent, .seen = seen};
+    const RunFollow with{.parent = &parent, .seen = seen, .park = park};
     int k = 0;
     while (k < n && v.active) {
         // A kind change or the parent's Locks arriving changes what the run's frames hold.

@@ -40,11 +40,13 @@ using FollowTrace = std::array<FollowedFrame, kRunFrames + 1>;
 // The voice as it stands, for every frame of its trace (a voice that does not sound this run).
 void traceStanding(const Voice& v, FollowTrace& trace);
 // renderVoiceRun of a voice that is not a unison member, keeping its trace when `trace` is set.
-int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, FollowTrace* trace);
+// With `park` set, the voice's filter may wait in it for park->filterAll().
+int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, FollowTrace* trace,
+                   ParkedFilters* park = nullptr);
 // A unison member over the run: at frame k it follows its parent as `seen[k]` shows it (with the
 // parent's own rendering before the member's at each frame, seen[k] is the parent after frame k;
 // else after frame k - 1). Returns how many frames it rendered, as renderVoiceRun does.
 int renderMemberRun(EngineState& s, Voice& v, int n, const Voice& parent, const FollowedFrame* seen, float* mid,
-                    float* side);
+                    float* side, ParkedFilters* park = nullptr);
 
 }  // namespace kelvo

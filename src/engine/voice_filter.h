@@ -1,0 +1,77 @@
+// The melodic voices' Track filter and output stage over a run, four voices side by side.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/voices.h"
+
+namespace kelvo {
+
+inline constexpr int kFilterRunFrames = 32;  // a run's frames at most
+
+// The filter's coefficients as the voice's control update made them.
+struct FilterCoefs {
+    float G, K, norm, out;
+    std::array<float, 4> W;
+    float A1, A2, A3, svfK;
+};
+
+FilterCoefs filterCoefsOf(const Voice& v);
+
+// What a melodic frame hands from its voice's own chains to the filter and the output stage.
+struct FrameFeed {
+    float mid, side;   // the oscillators' sums, before the filter
+    float amp, scale;  // the envelope's gain, the VELOCITY AMP scale
+    float click;       // the click's sum, when `clicks`
+    float gain, pan;   // the LFO's smoothed gain and the pan
+    float fade;        // the cross-fade's weight of the residuals, when above 0
+    bool clicks;
+};
+
+// A voice's frames waiting for their filter: each frame's feed by field, frame by frame, and the
+// coefficient sets the frames filter with. Frames first .. fed - 1 have feeds.
+struct FilterRun {
+    Voice* voice = nullptr;
+    float* mid = nullptr;  // frame k's outputs go to mid[k] and side[k]
+    float* side = nullptr;
+    int first = 0, fed = 0;
+    bool ladder = false;
+    std::uint8_t filter = 0;  // the stored FilterType
+    float drive = 0;
+    bool velocityAmp = false;  // the Track's VELOCITY AMP is not 1: the scale applies
+    // A control update every 16 frames: a run's frames take the starting set and at most two more.
+    std::array<FilterCoefs, kFilterRunFrames / 16 + 2> coefs;
+    alignas(16) std::array<float, kFilterRunFrames> feedMid, feedSide, amp, scale, click, gain, pan, fade;
+    alignas(16) std::array<std::int32_t, kFilterRunFrames> clicks;  // -1 where the click sounds
+    std::array<std::uint8_t, kFilterRunFrames> set;                 // frame k's coefficient set
+
+    void put(int k, const FrameFeed& f, int coefSet) {
+        feedMid[k] = f.mid;
+        feedSide[k] = f.side;
+        amp[k] = f.amp;
+        scale[k] = f.scale;
+        click[k] = f.click;
+        gain[k] = f.gain;
+        pan[k] = f.pan;
+        fade[k] = f.fade;
+        clicks[k] = f.clicks ? -1 : 0;
+        set[k] = std::uint8_t(coefSet);
+    }
+};
+
+// Runs the filters and output stages of up to four voices' frames, all ladders or all not, and
+// leaves each voice's filter memory and last outputs as its frames one by one would.
+void filterRuns(FilterRun* const* runs, int count);
+
+// The runs a pass over the voices leaves for its filters, filtered four at a time at its end.
+struct ParkedFilters {
+    std::array<FilterRun, kVoiceCount> runs;
+    int count = 0;
+
+    FilterRun& take() { return runs[std::size_t(count++)]; }
+    // Filters every parked run, the ladders four by four, then the others.
+    void filterAll();
+};
+
+}  // namespace kelvo
