@@ -60,8 +60,8 @@ struct Transport {
 };
 
 // The Song position (keeps counting through loops and jumps) and the playhead position (the place
-// in the Song that automation follows).
-double songPosition(const Transport& t);
+// in the Song that automation follows). Every voice reads the first at every sample.
+inline double songPosition(const Transport& t) { return double(t.stepCount) + t.stepPhase; }
 double playheadPosition(const Transport& t);
 
 // The span the transport plays; `end` exclusive.

@@ -697,5 +697,91 @@ INSTANTIATE_TEST_SUITE_P(
                      false, true}),
     [](const testing::TestParamInfo<VoiceRunCase>& info) { return std::string(info.param.name); });
 
+
+// --- The voices' filters four at a time ----------------------------------------------------------
+
+// Six melodic tracks, one per filter type (and a stored type above NOTCH), each playing chords
+// that overlap, so the filters run in groups of four voices from several tracks and kinds, with
+// voices starting and ending inside runs.
+struct FilterLaneCase {
+    const char* name;
+    void (*setUp)(Project&);
+};
+
+std::unique_ptr<Project> filterLaneSong() {
+    auto p = std::make_unique<Project>();
+    p->trackCount = 6;
+    constexpr std::uint8_t kTypes[6] = {0, 1, 2, 3, 4, 7};
+    for (int t = 0; t < 6; ++t) {
+        Track& tr = p->tracks[std::size_t(t)];
+        tr = defaultTrack(TrackKind::MELODIC);
+        setSynthKind(tr, SynthKind(t % 9));
+        tr.filterType = kTypes[t];
+        tr.resonance = 0.3f + 0.1f * float(t);
+        tr.release = 0.02f + 0.03f * float(t);
+        tr.filterEnv = 0.4f;
+        const int id = addPattern(*p, t, 16);
+        for (int step = t % 3; step < 16; step += 3) {
+            Step s{};
+            for (int n = 0; n < 3; ++n)
+                s.notes[std::size_t(n)] = test::noteOf(40 + 5 * t + 4 * n + step % 5, 70 + 9 * n, std::int8_t(n * 13),
+                                                       0, std::uint16_t(150 + 90 * n));
+            setStep(*p, t, id, step, s);
+        }
+        Clip clip{};
+        clip.track = std::uint8_t(t);
+        clip.repeats = 2;
+        clip.pattern = std::uint16_t(id);
+        clip.length = 16;
+        addClip(*p, clip);
+    }
+    return p;
+}
+
+class FilterLanes : public testing::TestWithParam<FilterLaneCase> {};
+
+TEST_P(FilterLanes, MatchFramesTakenOneAtATime) {
+    auto p = filterLaneSong();
+    GetParam().setUp(*p);
+    const RunRender fast = renderWithMeters(*p, false);
+    const RunRender reference = renderWithMeters(*p, true);
+    EXPECT_EQ(firstDifference(fast.audio, reference.audio), -1);
+    EXPECT_GT(peakOf(fast.audio), 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Voices, FilterLanes,
+    testing::Values(
+        FilterLaneCase{"every_type", [](Project&) {}},
+        // Drive before the filter, VELOCITY AMP's scale and the click after it, on some tracks only.
+        FilterLaneCase{"drive_scale_click",
+                       [](Project& p) {
+                           for (int t = 0; t < 6; t += 2) {
+                               p.tracks[std::size_t(t)].filterDrive = 0.7f;
+                               p.tracks[std::size_t(t)].click = 0.8f;
+                           }
+                           for (int t = 1; t < 6; t += 3) p.tracks[std::size_t(t)].velocityAmp = 0.4f;
+                       }},
+        // Unison members, and LFOs on the level and the pan: gains and pans that differ by lane.
+        FilterLaneCase{"unison_gain_pan",
+                       [](Project& p) {
+                           for (int t = 0; t < 6; ++t) {
+                               Track& tr = p.tracks[std::size_t(t)];
+                               tr.unison = std::uint8_t(1 + t % 4);
+                               tr.lfoDepth = 0.8f;
+                               tr.lfoRate = 3.0f + float(t);
+                               tr.lfoTarget = std::uint8_t(t % 2 == 0 ? LfoTarget::AMP : LfoTarget::PAN);
+                           }
+                       }},
+        // A cutoff Lane and high resonance: the coefficients move at every control update.
+        FilterLaneCase{"moving_cutoff", [](Project& p) {
+                           for (int t = 0; t < 6; ++t) {
+                               p.tracks[std::size_t(t)].resonance = 0.95f;
+                               lane(p, 8 * t, trackTarget(automation::TrackTarget::CUTOFF), {0, 3, 7, 10},
+                                    {0.9, 0.1, 0.7, 0.3});
+                           }
+                       }}),
+    [](const testing::TestParamInfo<FilterLaneCase>& info) { return std::string(info.param.name); });
+
 }  // namespace render_paths_test
 }  // namespace kelvo
