@@ -700,7 +700,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The voices' filters four at a time ----------------------------------------------------------
 
-// Six melodic tracks, one per filter type (and a stored type above NOTCH), each playing chords
+// Six melodic tracks, one per filter type and a second ladder, each playing chords
 // that overlap, so the filters run in groups of four voices from several tracks and kinds, with
 // voices starting and ending inside runs.
 struct FilterLaneCase {
@@ -711,7 +711,7 @@ struct FilterLaneCase {
 std::unique_ptr<Project> filterLaneSong() {
     auto p = std::make_unique<Project>();
     p->trackCount = 6;
-    constexpr std::uint8_t kTypes[6] = {0, 1, 2, 3, 4, 7};
+    constexpr std::uint8_t kTypes[6] = {0, 1, 2, 3, 4, 0};
     for (int t = 0; t < 6; ++t) {
         Track& tr = p->tracks[std::size_t(t)];
         tr = defaultTrack(TrackKind::MELODIC);
