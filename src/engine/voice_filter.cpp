@@ -3,6 +3,8 @@
 // bits the voice's frame alone would give.
 #include "engine/voice_filter.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -35,6 +37,7 @@ Four abs4(Four x) { return (Four)((FourInts)x & 0x7fffffff); }
 Four flush4(Four x) { return select4(abs4(x) < kDenormal, Four{}, x); }
 Four sat4(Four x) { return x * (x * x + 27.0f) / (9.0f * x * x + 27.0f); }
 FourInts finite4(Four x) { return abs4(x) <= std::numeric_limits<float>::max(); }
+bool anyLane(FourInts mask) { return _mm_movemask_ps(__m128(mask)) != 0; }
 
 // Four rows in, four columns out.
 void transpose(Four& a, Four& b, Four& c, Four& d) {
@@ -63,10 +66,9 @@ Four lanesOf(const std::array<float, 4>& a) {
     return v;
 }
 
-// The lanes' coefficients, gathered again where a lane's frame moves to another set.
+// The lanes' coefficients, gathered again where a lane's frame takes another set.
 struct LaneCoefs {
-    std::array<int, 4> set{-1, -1, -1, -1};      // each lane's set
-    std::array<std::array<float, 4>, 12> f{};    // by field, then lane
+    std::array<std::array<float, 4>, 12> f{};  // by field, then lane
     Four G, K, norm, out, W0, W1, W2, W3, A1, A2, A3, svfK;
 
     void take(int l, const FilterCoefs& c) {
@@ -170,6 +172,14 @@ void filterRuns(FilterRun* const* given, int count) {
     const Four zero{};
 
     LaneCoefs c;
+    std::uint32_t changes = 0;  // frames where some lane takes another coefficient set
+    // Each lane's first frame takes its set whatever came before it.
+    std::array<std::uint32_t, 4> takes{};
+    for (int l = 0; l < count; ++l) {
+        const FilterRun& run = *r[std::size_t(l)];
+        if (run.first < run.fed) takes[std::size_t(l)] = run.setChanges | (std::uint32_t(1) << run.first);
+        changes |= takes[std::size_t(l)];
+    }
 
     for (int b = begin & ~3; b < end; b += 4) {
         const auto mid = columns(r, b, &FilterRun::feedMid);
@@ -187,23 +197,24 @@ void filterRuns(FilterRun* const* given, int count) {
         for (int j = 0; j < 4; ++j) {
             const int k = b + j;
             const FourInts live = (firstL <= k) & (k < fedL);
-            bool moved = false;
-            for (int l = 0; l < 4; ++l) {
-                const FilterRun& run = *r[std::size_t(l)];
-                if (k < run.first || k >= run.fed || run.set[std::size_t(k)] == c.set[std::size_t(l)]) continue;
-                c.set[std::size_t(l)] = run.set[std::size_t(k)];
-                c.take(l, run.coefs[run.set[std::size_t(k)]]);
-                moved = true;
+            if ((changes >> k) & 1) {
+                for (int l = 0; l < 4; ++l) {
+                    const FilterRun& run = *r[std::size_t(l)];
+                    if (((takes[std::size_t(l)] >> k) & 1) == 0 || k < run.first || k >= run.fed) continue;
+                    c.take(l, run.coefs[run.set[std::size_t(k)]]);
+                }
+                c.load();
             }
-            if (moved) c.load();
 
             Four m = mid[std::size_t(j)], sd = side[std::size_t(j)];
             if (ladder) {
                 m = ladder4(c, lm, m, driveL, live);
                 const FourInts sides = live & ((sd != 0.0f) | (so != 0.0f));
-                const Four filtered = ladder4(c, ls, sd, zero, sides);
-                so = select4(sides, filtered, so);
-                sd = select4(sides, filtered, sd);
+                if (anyLane(sides)) {
+                    const Four filtered = ladder4(c, ls, sd, zero, sides);
+                    so = select4(sides, filtered, so);
+                    sd = select4(sides, filtered, sd);
+                }
             } else {
                 const FourInts driven = driveL > 0.0f;
                 const Four x = dsp::clamp4(m * (4.0f * driveL + 1.0f), -4.5f, 4.5f);
@@ -233,13 +244,15 @@ void filterRuns(FilterRun* const* given, int count) {
 
             // A kernel that blew up starts its filters afresh instead of poisoning the track.
             const FourInts blown = live & ~(finite4(m) & finite4(sd));
-            for (Four& s : lm) s = select4(blown, zero, s);
-            for (Four& s : ls) s = select4(blown, zero, s);
-            for (Four& s : sm) s = select4(blown, zero, s);
-            for (Four& s : ss) s = select4(blown, zero, s);
-            so = select4(blown, zero, so);
-            m = select4(blown, zero, m);
-            sd = select4(blown, zero, sd);
+            if (anyLane(blown)) {
+                for (Four& s : lm) s = select4(blown, zero, s);
+                for (Four& s : ls) s = select4(blown, zero, s);
+                for (Four& s : sm) s = select4(blown, zero, s);
+                for (Four& s : ss) s = select4(blown, zero, s);
+                so = select4(blown, zero, so);
+                m = select4(blown, zero, m);
+                sd = select4(blown, zero, sd);
+            }
 
             outMid[std::size_t(j)] = m;
             outSide[std::size_t(j)] = sd;

@@ -45,6 +45,7 @@ struct FilterRun {
     alignas(16) std::array<float, kFilterRunFrames> feedMid, feedSide, amp, scale, click, gain, pan, fade;
     alignas(16) std::array<std::int32_t, kFilterRunFrames> clicks;  // -1 where the click sounds
     std::array<std::uint8_t, kFilterRunFrames> set;                 // frame k's coefficient set
+    std::uint32_t setChanges = 0;  // bit k: frame k takes another set than frame k - 1 (past `first`)
 
     void put(int k, const FrameFeed& f, int coefSet) {
         feedMid[k] = f.mid;
@@ -56,6 +57,7 @@ struct FilterRun {
         pan[k] = f.pan;
         fade[k] = f.fade;
         clicks[k] = f.clicks ? -1 : 0;
+        if (k == 0 || set[k - 1] != coefSet) setChanges |= std::uint32_t(1) << k;
         set[k] = std::uint8_t(coefSet);
     }
 };

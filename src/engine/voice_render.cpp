@@ -985,6 +985,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     run.mid = mid;
     run.side = side;
     run.first = run.fed = k;
+    run.setChanges = 0;
     run.ladder = c.filter == FilterType::LADDER;
     run.filter = std::uint8_t(c.filter);
     run.drive = c.drive;
