@@ -1,13 +1,16 @@
 // Per-sample costs of the ANALOG and FM oscillators at C6, where their edges and feedback are
-// band-limited: ANALOG saw (DUAL), hard SYNC sine and saw, FM with no, half and full FEEDBACK.
+// band-limited: ANALOG saw (DUAL), hard SYNC sine and saw, FM with no, half and full FEEDBACK;
+// and of ORGAN with its rotor turning.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/oscillators_analog.h"
 #include "engine/oscillators_fm.h"
+#include "engine/oscillators_organ.h"
 
 namespace {
 
@@ -64,5 +67,24 @@ void BM_Fm(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 BENCHMARK(BM_Fm)->Arg(0)->Arg(50)->Arg(100);
+
+// range(0): 0 the preset drawbars, 1 custom ones. A C4 with the rotor at a mid speed and some click.
+void BM_Organ(benchmark::State& state) {
+    OrganSettings settings{.custom = state.range(0) == 1, .drawbars = {0.8f, 0.8f, 0.6f, 0, 0.5f, 0, 0.3f, 0.2f}};
+    OscillatorInput in = inputAt(261.6f, {0.6f, 0.4f, 0.5f, 0.3f});
+    OrganState st{};
+    float phases[8] = {};
+    std::uint32_t noise = 1;
+    for (auto _ : state) {
+        float side = 0, sum = 0;
+        for (int k = 0; k < kFrames; ++k) {
+            sum += renderOrgan(st, settings, in, table().data(), phases, noise, side);
+            ++settings.frames;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_Organ)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -3,11 +3,75 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include <immintrin.h>
+
+#include "engine/dsp.h"
 
 namespace kelvo {
 
 namespace {
+
+using dsp::Four;
+using dsp::FourInts;
+using dsp::select4;
+using FourUints = std::uint32_t __attribute__((vector_size(16)));
+
 constexpr float kMultiple[8] = {0.5f, 1, 1.5f, 2, 3, 4, 5, 6};
+
+inline Four load4(const float* p) {
+    Four v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store4(float* p, Four v) { std::memcpy(p, &v, sizeof v); }
+
+// std::floor lane by lane: the truncation, one lower where it rounded up; from 2^23 up (and NaN,
+// inf) a float is whole. A -0 comes out +0, which the callers below never tell apart.
+inline Four floor4(Four x) {
+    const Four truncated = __builtin_convertvector(__builtin_convertvector(x, FourInts), Four);
+    const Four one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Four stepped = truncated - (Four)((FourInts)one & (truncated > x));
+    return select4((Four)((FourInts)x & 0x7fffffff) < 8388608.0f, stepped, x);
+}
+
+// The table read of osc::sineOfPhase for four wrapped phases.
+inline Four lookup4(const float* table, Four wrapped) {
+    const Four x = wrapped * 2048.0f;
+    // x is in 0..2048 or NaN; the scalar's 64-bit conversion and this 32-bit one then agree on the
+    // low eleven bits (NaN gives 0 in both).
+    const FourInts i = __builtin_convertvector(x, FourInts) & 2047;
+    const Four f = x - __builtin_convertvector(i, Four);
+    const auto at = (FourUints)i;
+    const Four a = {table[at[0]], table[at[1]], table[at[2]], table[at[3]]};
+    const Four b = {table[at[0] + 1], table[at[1] + 1], table[at[2] + 1], table[at[3] + 1]};
+    return a + f * (b - a);
+}
+
+// osc::sineOfPhase of four phases. wrap() is phase - floor(phase) for every phase, a -0 made +0.
+// Within -1..2 that whole number is one of -1, 0, 1 and the difference is 0..1, where clearing the
+// sign is the + 0; elsewhere (and for NaN) floor4 and an add of 0 take the scalar's steps.
+inline Four sineOfPhase4(const float* table, Four phase) {
+    const FourInts inside = (phase >= -1.0f) & (phase < 2.0f);
+    if (__builtin_expect(_mm_movemask_ps(__m128(inside)) == 0xf, 1)) {
+        const Four one = {1.0f, 1.0f, 1.0f, 1.0f};
+        const Four whole = (Four)(((FourInts)one & (phase >= 1.0f)) | ((FourInts)-one & (phase < 0.0f)));
+        return lookup4(table, (Four)((FourInts)(phase - whole) & 0x7fffffff));
+    }
+    return lookup4(table, (phase - floor4(phase)) + 0.0f);
+}
+
+// osc::advance lane by lane. Below 2 the whole number to take off is 1.
+inline Four advance4(Four phase, Four increment) {
+    phase += increment;
+    if (__builtin_expect(_mm_movemask_ps(__m128(phase >= 2.0f)) == 0, 1))
+        return select4(phase >= 1.0f, phase - 1.0f, phase);
+    const Four zero = {};
+    phase = select4(phase >= 1.0f, phase - floor4(phase), phase);
+    return select4(phase >= 1.0f, zero, phase);
+}
+
 }  // namespace
 
 double organRotorHz(float e3) { return e3 < 0.01f ? 0.0 : 0.55 + 6.3 * std::pow(double(e3), 1.7); }
@@ -20,18 +84,15 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
     const float Q = in.velocityBrightness;
     const double rate = in.rate > 0 ? in.rate : 48000.0;
 
-    std::array<float, 8> level;
+    // The drawbars' levels in the two groups of four the wheels below take.
+    Four level[2];
     if (settings.custom) {
-        for (int i = 0; i < 8; ++i) level[i] = 0.8f * settings.drawbars[i];
+        level[0] = 0.8f * load4(settings.drawbars.data());
+        level[1] = 0.8f * load4(settings.drawbars.data() + 4);
     } else {
-        level = {3.0f * e2 * (0.2f * e1 + 0.1f),
-                 (0.4f * e2 + 0.8f) * (1.0f - 0.3f * e1),
-                 0.42f * e1 + 0.08f,
-                 0.58f * e1 + 0.22f,
-                 0.46f * e1 + 0.04f,
-                 0.48f * e1 + 0.07f,
-                 0.26f * e1 + 0.02f,
-                 0.28f * e1 + 0.02f};
+        level[0] = Four{3.0f * e2 * (0.2f * e1 + 0.1f), (0.4f * e2 + 0.8f) * (1.0f - 0.3f * e1), 0.42f * e1 + 0.08f,
+                        0.58f * e1 + 0.22f};
+        level[1] = Four{0.46f, 0.48f, 0.26f, 0.28f} * e1 + Four{0.04f, 0.07f, 0.02f, 0.02f};
     }
 
     if (!(e3 == state.rotorFor)) {
@@ -47,7 +108,9 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
         state.started = true;
     }
     const float horn = float(state.horn), drum = float(state.drum);
+    // The horn's sine for the tonewheels' vibrato, and the horn's and the drum's cosines for the rotor's pan.
     const float hornSine = osc::sineOfPhase(sine, horn);
+    const float hornCos = osc::sineOfPhase(sine, horn + 0.25f), drumCos = osc::sineOfPhase(sine, drum + 0.25f);
 
     if (!osc::same(P, state.wheelsFor)) {
         state.wheelsFor = P;
@@ -56,21 +119,28 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
             state.wheelFade[i] = std::clamp((0.46f - state.wheelStep[i]) / 0.06f, 0.0f, 1.0f);
         }
     }
-    level[4] += Q * c * 0.55f * state.clickSlow;
-    float lowL = 0, lowR = 0, highSum = 0;
-    for (int i = 0; i < 8; ++i) {
-        const float increment = state.wheelStep[i];
-        float gain = level[i] * state.wheelFade[i];
-        if (i >= 2) gain *= Q;
-        float phase = phases[i];
-        if (i >= 3) phase += depth * 1.8e-4f * float(rate) * (kMultiple[i] * P) * hornSine;
-        const float x = gain * osc::sineOfPhase(sine, phase);
-        if (i >= 3) highSum += x;
-        else lowL += x;
-        phases[i] = osc::advance(phases[i], increment);
+    // The click goes to the 2 2/3' (a shuffle: a lane written through memory stalls the wide read).
+    const float clicked = level[1][0] + Q * c * 0.55f * state.clickSlow;
+    level[1] = __builtin_shufflevector(level[1], Four{clicked}, 4, 1, 2, 3);
+    // The wheels four at a time, each lane one wheel's steps: 16' 8' 5 1/3' 4', then 2 2/3' 2'
+    // 1 3/5' 1 1/3'. From 5 1/3' on the gain takes Q, from 4' on the horn's vibrato.
+    const FourInts lanes = {0, 1, 2, 3};
+    Four x[2];
+    for (int g = 0; g < 2; ++g) {
+        const FourInts wheel = lanes + 4 * g;
+        Four gain = level[g] * load4(state.wheelFade.data() + 4 * g);
+        gain = select4(wheel >= 2, gain * Q, gain);
+        const Four phase = load4(phases + 4 * g);
+        const Four swing = depth * 1.8e-4f * float(rate) * (load4(kMultiple + 4 * g) * P) * hornSine;
+        x[g] = gain * sineOfPhase4(sine, select4(wheel >= 3, phase + swing, phase));
+        store4(phases + 4 * g, advance4(phase, load4(state.wheelStep.data() + 4 * g)));
     }
-    lowR = lowL;
-    const float hornCos = osc::sineOfPhase(sine, horn + 0.25f), drumCos = osc::sineOfPhase(sine, drum + 0.25f);
+    // Summed wheel by wheel, in order.
+    float lowL = 0, highSum = 0;
+    for (int i = 0; i < 3; ++i) lowL += x[0][i];
+    highSum += x[0][3];
+    for (int i = 0; i < 4; ++i) highSum += x[1][i];
+    float lowR = lowL;
     const float highL = highSum * (1.0f - (0.5f - 0.5f * hornCos) * 0.42f * depth);
     const float highR = highSum * (1.0f - (0.5f + 0.5f * hornCos) * 0.42f * depth);
     lowL *= 1.0f - (0.5f - 0.5f * drumCos) * 0.18f * depth;

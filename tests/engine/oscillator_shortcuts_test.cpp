@@ -16,6 +16,7 @@
 #include "engine/engine_state.h"
 #include "engine/oscillator.h"
 #include "engine/oscillators_analog.h"
+#include "engine/oscillators_organ.h"
 
 namespace kelvo {
 namespace oscillator_shortcuts_test {
@@ -104,6 +105,129 @@ TEST(OscillatorShortcuts, RiftShardWrapIsThePositionLessItsWholeShards) {
                 const double below = std::nextafter(length, 0.0);
                 EXPECT_EQ(bits(riftShardWrap(below, length)), bits(below - std::floor(below / length) * length));
             }
+}
+
+// ORGAN as it was written: one wheel at a time, every step and fade made afresh each sample.
+struct PlainOrgan {
+    bool started = false;
+    double horn = 0, drum = 0;
+    float clickSlow = 1, clickFast = 1;
+
+    float render(const OrganSettings& settings, const OscillatorInput& in, const float* sine, float* phases,
+                 std::uint32_t& noise, float& side) {
+        constexpr float kMultiple[8] = {0.5f, 1, 1.5f, 2, 3, 4, 5, 6};
+        const float P = in.increment;
+        const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2];
+        const float c = std::clamp(in.engine[3], 0.0f, 1.0f);
+        const float Q = in.velocityBrightness;
+        const double rate = in.rate > 0 ? in.rate : 48000.0;
+        std::array<float, 8> level;
+        if (settings.custom) {
+            for (int i = 0; i < 8; ++i) level[i] = 0.8f * settings.drawbars[i];
+        } else {
+            level = {3.0f * e2 * (0.2f * e1 + 0.1f),
+                     (0.4f * e2 + 0.8f) * (1.0f - 0.3f * e1),
+                     0.42f * e1 + 0.08f,
+                     0.58f * e1 + 0.22f,
+                     0.46f * e1 + 0.04f,
+                     0.48f * e1 + 0.07f,
+                     0.26f * e1 + 0.02f,
+                     0.28f * e1 + 0.02f};
+        }
+        const double speed = organRotorHz(e3);
+        const float depth = std::min(4.0f * e3, 1.0f);
+        if (!started) {
+            const double t = double(settings.frames) / rate;
+            horn = t * speed - std::floor(t * speed);
+            drum = 0.83 * t * speed - std::floor(0.83 * t * speed);
+            started = true;
+        }
+        const float hornSine = osc::sine(sine, float(horn));
+        level[4] += Q * c * 0.55f * clickSlow;
+        float lowL = 0, lowR = 0, highSum = 0;
+        for (int i = 0; i < 8; ++i) {
+            const float increment = std::min(kMultiple[i] * P, 0.49f);
+            float gain = level[i] * std::clamp((0.46f - increment) / 0.06f, 0.0f, 1.0f);
+            if (i >= 2) gain *= Q;
+            float phase = phases[i];
+            if (i >= 3) phase += depth * 1.8e-4f * float(rate) * (kMultiple[i] * P) * hornSine;
+            const float x = gain * osc::sine(sine, phase);
+            if (i >= 3) highSum += x;
+            else lowL += x;
+            float next = phases[i] + increment;
+            if (next >= 1.0f) next -= std::floor(next);
+            phases[i] = next >= 1.0f ? 0.0f : next;
+        }
+        lowR = lowL;
+        const float hornCos = osc::sine(sine, float(horn) + 0.25f), drumCos = osc::sine(sine, float(drum) + 0.25f);
+        const float highL = highSum * (1.0f - (0.5f - 0.5f * hornCos) * 0.42f * depth);
+        const float highR = highSum * (1.0f - (0.5f + 0.5f * hornCos) * 0.42f * depth);
+        lowL *= 1.0f - (0.5f - 0.5f * drumCos) * 0.18f * depth;
+        lowR *= 1.0f - (0.5f + 0.5f * drumCos) * 0.18f * depth;
+        float click = 0;
+        if (clickFast > 1e-5f) click = Q * c * clickFast * 0.6f * osc::white(noise);
+        const float left = 0.34f * (lowL + highL) + click;
+        const float right = 0.34f * (lowR + highR) + click;
+        clickSlow *= 1.0f - std::min(float(4.0 / rate), 1.0f);
+        clickFast *= 1.0f - std::min(float(250.0 / rate), 1.0f);
+        if (clickSlow < 1e-20f) clickSlow = 0;
+        if (clickFast < 1e-20f) clickFast = 0;
+        horn += speed / rate;
+        horn -= std::floor(horn);
+        drum += 0.83 * speed / rate;
+        drum -= std::floor(drum);
+        side = (right - left) * 0.5f;
+        return (left + right) * 0.5f;
+    }
+};
+
+// Four wheels at a time give the plain loop's bits: with the horn's vibrato throwing the upper
+// wheels' phases past -1 and 2 (a high pitch at full rotor depth), with phases handed over from
+// far outside 0..1 or at -0, and for the preset and custom drawbars.
+TEST(OscillatorShortcuts, OrganWheelsAreThePlainLoop) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    struct Case {
+        float increment, rotor;
+        std::array<float, 8> phases;
+    };
+    const std::array<float, 8> zeros{};
+    const std::array<float, 8> handed = {1.75f, -0.0f, 3.25f, -2.5f, 1.999f, 0.99f, -0.25f, 1e6f};
+    const std::array<float, 8> edges = {0, std::nextafter(1.0f, 0.0f), 0.5f, -0.0f, 1.0f, 2.0f, -1.0f, 0.999f};
+    const Case cases[] = {
+        {0.0055f, 0.5f, zeros},  // a C4, the vibrato well inside a cycle
+        {0.03f, 1.0f, zeros},    // the upper wheels' vibrato a cycle deep: past -1 and 2 now and then
+        {0.45f, 1.0f, handed},   // every wheel at its step limit, the vibrato many cycles deep
+        {0.012f, 0.3f, handed},  // phases from outside 0..1 settle
+        {-0.0f, 0.0f, edges},    // a -0 increment with a still rotor
+        {0.002f, 0.8f, edges},
+    };
+    for (const bool custom : {false, true}) {
+        const OrganSettings settings{
+            .custom = custom, .drawbars = {0.8f, 0.0f, 0.6f, -0.0f, 1.0f, 0.3f, 0.5f, 0.9f}, .frames = 12345};
+        for (const Case& k : cases) {
+            OscillatorInput in;
+            in.engine = {0.6f, 0.4f, k.rotor, 0.5f};
+            in.increment = k.increment;
+            in.velocityBrightness = 0.8f;
+            in.rate = 48000;
+            OrganState state;
+            PlainOrgan plain;
+            std::array<float, 8> phases = k.phases, plainPhases = k.phases;
+            std::uint32_t noise = 7, plainNoise = 7;
+            for (int i = 0; i < 600; ++i) {
+                float side = 0, plainSide = 0;
+                const float m = renderOrgan(state, settings, in, table, phases.data(), noise, side);
+                const float expected = plain.render(settings, in, table, plainPhases.data(), plainNoise, plainSide);
+                ASSERT_EQ(bits(m), bits(expected))
+                    << "increment " << k.increment << " custom " << custom << " at " << i;
+                ASSERT_EQ(bits(side), bits(plainSide)) << "increment " << k.increment << " at " << i;
+                for (int w = 0; w < 8; ++w)
+                    ASSERT_EQ(bits(phases[std::size_t(w)]), bits(plainPhases[std::size_t(w)]))
+                        << "wheel " << w << " increment " << k.increment << " at " << i;
+            }
+        }
+    }
 }
 
 }  // namespace oscillator_shortcuts_test
