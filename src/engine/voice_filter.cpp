@@ -69,7 +69,7 @@ Four lanesOf(const std::array<float, 4>& a) {
 // The lanes' coefficients, gathered again where a lane's frame takes another set.
 struct LaneCoefs {
     std::array<std::array<float, 4>, 12> f{};  // by field, then lane
-    Four G, K, norm, out, W0, W1, W2, W3, A1, A2, A3, svfK;
+    Four G{}, K{}, norm{}, out{}, W0{}, W1{}, W2{}, W3{}, A1{}, A2{}, A3{}, svfK{};
 
     void take(int l, const FilterCoefs& c) {
         const float v[12] = {c.G, c.K, c.norm, c.out, c.W[0], c.W[1], c.W[2], c.W[3], c.A1, c.A2, c.A3, c.svfK};
@@ -91,7 +91,7 @@ struct LaneCoefs {
     }
 };
 
-Four ladder4(const LaneCoefs& c, std::array<Four, 4>& st, Four x, Four drive, FourInts live) {
+[[gnu::always_inline]] inline Four ladder4(const LaneCoefs& c, std::array<Four, 4>& st, Four x, Four drive, FourInts live) {
     const Four S = c.W0 * st[0] + c.W1 * st[1] + c.W2 * st[2] + c.W3 * st[3];
     Four u = (x * (3.0f * drive + 1.0f) - c.K * S) * c.norm;
     u = sat4(dsp::clamp4(u, -4.5f, 4.5f));
@@ -104,7 +104,7 @@ Four ladder4(const LaneCoefs& c, std::array<Four, 4>& st, Four x, Four drive, Fo
     return c.out * y / (1.5f * drive + 1.0f);
 }
 
-Four svf4(const LaneCoefs& c, std::array<Four, 2>& st, FourInts type, Four x, FourInts live) {
+[[gnu::always_inline]] inline Four svf4(const LaneCoefs& c, std::array<Four, 2>& st, FourInts type, Four x, FourInts live) {
     const Four z3 = x - st[1];
     const Four z1 = c.A1 * st[0] + c.A2 * z3;
     const Four z2 = st[1] + c.A2 * st[0] + c.A3 * z3;
