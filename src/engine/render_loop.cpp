@@ -203,19 +203,26 @@ void runVoices(EngineState& s, int n) {
     }
     run.padTracks.fill(0);
     std::uint32_t padRows = 0;
-    // A voice's frame into its track's sums (and its Pad's row, cleared on the run's first use).
-    const auto add = [&](const Voice& v, int k, float mid, float side) {
+    // A voice's frames k0 .. k0 + count - 1 into its track's sums (and its Pad's row, cleared on
+    // the run's first use).
+    const auto add = [&](const Voice& v, int k0, const float* __restrict mid, const float* __restrict side, int count) {
         const int track = v.track & (kMaxTracks - 1);
-        run.mid[track][k] += mid;
-        run.side[track][k] += side;
+        float* __restrict mids = run.mid[track].data() + k0;
+        float* __restrict sides = run.side[track].data() + k0;
+        for (int k = 0; k < count; ++k) {
+            mids[k] += mid[k];
+            sides[k] += side[k];
+        }
         if (!v.padVoice || v.pad < 0 || v.pad >= kPadCount) return;
         const std::uint32_t bit = std::uint32_t(1) << track;
         if ((padRows & bit) == 0) {
             padRows |= bit;
             for (auto& row : run.pad[track]) row.fill(0);
         }
-        run.pad[track][v.pad][k] += mid;
-        run.padTracks[k] |= bit;
+        for (int k = 0; k < count; ++k) {
+            run.pad[track][v.pad][k0 + k] += mid[k];
+            run.padTracks[k0 + k] |= bit;
+        }
     };
     const auto isMember = [](const Voice& v) { return v.active && v.parent >= 0 && !v.padVoice; };
     const auto parentIndex = [](const Voice& v) { return std::clamp(v.parent, 0, kVoiceCount - 1); };
@@ -240,7 +247,7 @@ void runVoices(EngineState& s, int n) {
                 seeFrame(s, k, v.track & (kMaxTracks - 1), false);
                 float mid = 0, side = 0;
                 renderVoice(s, v, mid, side);
-                add(v, k, mid, side);
+                add(v, k, &mid, &side, 1);
             }
         }
         return;
@@ -269,8 +276,7 @@ void runVoices(EngineState& s, int n) {
         ends[i] = renderMemberRun(s, v, n, s.voices[p], seen, mids[i].data(), sides[i].data(), &park);
     }
     park.filterAll();
-    for (int i = 0; i < kVoiceCount; ++i)
-        for (int k = 0; k < ends[i]; ++k) add(s.voices[i], k, mids[i][k], sides[i][k]);
+    for (int i = 0; i < kVoiceCount; ++i) add(s.voices[i], 0, mids[i].data(), sides[i].data(), ends[i]);
 }
 
 // Each strip over the run, its sums and the meters' reading of its gain kept per frame: stage by
