@@ -67,7 +67,7 @@ struct DrumVoice {
     bool releaseSet = false, fadeSet = false;
     float rate = 48000;
     float gain = 0;
-    float driveGain = 1, driveNormaliser = 1, bias = 0;
+    float driveGain = 1, driveNormaliser = 1, bias = 0, biasClip = 0;  // biasClip: the bias through the clip
     float dcFactor = 0, dcIn = 0, dcOut = 0;
     float attackCount = 1;      // samples
     std::uint32_t counter = 0;  // samples since the start
