@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 #include "model/perceptual.h"
 
@@ -358,25 +359,69 @@ float advancePhase(DrumVoice& dv, std::size_t i, float increment) {
     return p;
 }
 
-// advancePhase of the first N phases at once (two or three), the phases before the step in those
-// lanes. A phase stays within 0..1 and a step within 0..0.45, so a wrap takes exactly 1 off, as the
-// floor in osc::advance does.
+// osc::advance of four phases with their increments limited to 0..0.45. A phase stays within 0..1,
+// so a wrap takes exactly 1 off, as the floor there does.
+dsp::Four stepped4(dsp::Four p, dsp::Four increments) {
+    const dsp::Four q = p + dsp::clamp4(increments, 0.0f, 0.45f);
+    return dsp::select4(q >= 1.0f, q - 1.0f, q);
+}
+
+// advancePhase of the first N phases at once (two or three), the phases before the step in those lanes.
 template <std::size_t N>
 [[gnu::always_inline]] inline dsp::Four advancePhases(DrumVoice& dv, dsp::Four increments) {
     static_assert(N == 2 || N == 3);
     const auto& ph = dv.phase;
     const dsp::Four p = N == 2 ? dsp::Four{ph[0], ph[1], 0, 0} : dsp::Four{ph[0], ph[1], ph[2], 0};
-    dsp::Four q = p + dsp::clamp4(increments, 0.0f, 0.45f);
-    q = dsp::select4(q >= 1.0f, q - 1.0f, q);
+    const dsp::Four q = stepped4(p, increments);
     std::memcpy(dv.phase.data(), &q, N * sizeof(float));
     return p;
 }
 
-// The body frequency of KICK and TOM: pitch envelope, blip and tail drift. The blip (at most 1.3
-// octaves) and the drift (within ±1) keep the power's argument within -1..2.3.
+// osc::polyBlep lane by lane.
+dsp::Four polyBlep4(dsp::Four t, dsp::Four dt) {
+    const dsp::FourInts rising = t < dt;
+    const dsp::Four u = dsp::select4(rising, t, t - 1) / dt;
+    const dsp::Four up = 2 * u - u * u - 1, down = u * u + 2 * u + 1;
+    const dsp::Four zero{};
+    const dsp::Four edge = dsp::select4(rising, up, dsp::select4(t > 1 - dt, down, zero));
+    return dsp::select4(dt <= 0, zero, edge);
+}
+
+// square() lane by lane. Most samples have no lane at an edge, where both corrections are 0 and
+// the wave is its sign alone.
+dsp::Four square4(dsp::Four t, dsp::Four dt) {
+    const dsp::Four one{1, 1, 1, 1}, minusOne{-1, -1, -1, -1};
+    const dsp::Four sign = dsp::select4(t < 0.5f, one, minusOne);
+    dsp::Four h = t + 0.5f;
+    h = dsp::select4(h >= 1.0f, h - 1, h);
+    const dsp::Four late = 1 - dt;
+    const dsp::FourInts edges = (t < dt) | (t > late) | (h < dt) | (h > late);
+    if (_mm_movemask_ps(dsp::Four(edges)) == 0) return sign;
+    return (sign + polyBlep4(t, dt)) - polyBlep4(h, dt);
+}
+
+// The power of two in the body's frequency, made at the end of a sample for the next one (and at the
+// set-up for the first): it reads only envelopes the sample has stepped by then, and making it ahead
+// takes its chain off the path to the next sample's output. KICK and TOM: pitch blip and tail drift,
+// where the blip (at most 1.3 octaves) and the drift (within ±1) keep the argument within -1..2.3;
+// SNARE, ZAP and CONGA: the pitch envelope.
+template <int M>
+[[gnu::always_inline]] inline void makePower(DrumVoice& dv) {
+    switch (M >= 0 ? DrumModel(M) : DrumModel(dv.model)) {
+        case DrumModel::KICK:
+        case DrumModel::TOM:
+            dv.power = exp2Within(dv.blipEnv * dv.blipLevel + (1 - dv.tailEnv) * dv.tailDrift);
+            break;
+        case DrumModel::SNARE:
+        case DrumModel::ZAP:
+        case DrumModel::CONGA: dv.power = fastExp2(dv.pitchEnv * dv.pitchDepth); break;
+        default: break;
+    }
+}
+
+// The body frequency of KICK and TOM: pitch envelope, blip and tail drift.
 [[gnu::always_inline]] inline float kickHz(DrumVoice& dv) {
-    return dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * dv.pitchEnv) *
-           exp2Within(dv.blipEnv * dv.blipLevel + (1 - dv.tailEnv) * dv.tailDrift);
+    return dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * dv.pitchEnv) * dv.power;
 }
 
 // `M` names the model when the caller knows it (a Pad run of one model); -1 reads it from the voice.
@@ -398,7 +443,7 @@ template <int M>
         }
         case DrumModel::SNARE: {
             if (dv.counter % 8 == 0) followSweep(dv);
-            const float ratio = dv.pitchRatio * fastExp2(dv.pitchEnv * dv.pitchDepth);
+            const float ratio = dv.pitchRatio * dv.power;
             dv.lastHz = dv.baseHz * ratio;
             const dsp::Four sines = dsp::psin4(advancePhases<2>(
                 dv, dsp::Four{std::min(dv.baseHz * ratio / r, 0.3f), std::min(1.58f * dv.baseHz * ratio / r, 0.45f), 0, 0}));
@@ -442,8 +487,9 @@ template <int M>
             return dv.clickEnv * dv.clickLevel * high + dv.levelA * env[0] * upper + dv.levelB * env[1] * lower;
         }
         case DrumModel::COWBELL: {
-            const float d0 = dv.increment[0] * dv.pitchRatio, d1 = dv.increment[1] * dv.pitchRatio;
-            const float x = square(advancePhase(dv, 0, d0), d0) + square(advancePhase(dv, 1, d1), d1);
+            const dsp::Four d = dsp::Four{dv.increment[0], dv.increment[1], 0, 0} * dv.pitchRatio;
+            const dsp::Four squares = square4(advancePhases<2>(dv, d), d);
+            const float x = squares[0] + squares[1];
             dsp::Svf& band = dv.filter[0];
             band.tick(x);
             const float y = dv.filter[1].highPass(band.k * band.bp);
@@ -458,14 +504,14 @@ template <int M>
             return 2.2f * smooth * env[0] * y;
         }
         case DrumModel::ZAP: {
-            const float f = dv.baseHz * dv.pitchRatio * fastExp2(dv.pitchEnv * dv.pitchDepth);
+            const float f = dv.baseHz * dv.pitchRatio * dv.power;
             dv.lastHz = f;
             const float drive = 1 + dv.toneDrive * std::clamp(1 - f / (0.12f * r), 0.0f, 1.0f);
             const float body = sat(sine(advancePhase(dv, 0, f / r)) * drive) / sat(drive);
             return ramp * env[0] * body + dv.clickLevel * dv.clickEnv * drumNoise(dv.noise);
         }
         case DrumModel::CONGA: {
-            const float f = dv.baseHz * dv.pitchRatio * fastExp2(dv.pitchEnv * dv.pitchDepth);
+            const float f = dv.baseHz * dv.pitchRatio * dv.power;
             dv.lastHz = f;
             dsp::Svf& band = dv.filter[0];
             band.tick(drumNoise(dv.noise));
@@ -478,11 +524,28 @@ template <int M>
         case DrumModel::OPEN_HAT:
         case DrumModel::CYMBAL: {
             if (dv.counter % 8 == 0) followSweep(dv);
+            // The six partials in two groups of lanes, summed in their order.
+            const float ratio = dv.pitchRatio;
+            const dsp::Four limit{0.45f, 0.45f, 0.45f, 0.45f};
+            dsp::Four lowInc, low;
+            std::memcpy(&lowInc, dv.increment.data(), sizeof lowInc);
+            std::memcpy(&low, dv.phase.data(), sizeof low);
+            lowInc *= ratio;
+            lowInc = dsp::select4(limit < lowInc, limit, lowInc);
+            dsp::Four highInc = dsp::Four{dv.increment[4], dv.increment[5], 0, 0} * ratio;
+            highInc = dsp::select4(limit < highInc, limit, highInc);
+            const dsp::Four high{dv.phase[4], dv.phase[5], 0, 0};
+            const dsp::Four lowNext = stepped4(low, lowInc), highNext = stepped4(high, highInc);
+            std::memcpy(dv.phase.data(), &lowNext, sizeof lowNext);
+            std::memcpy(dv.phase.data() + 4, &highNext, 2 * sizeof(float));
+            const dsp::Four a = square4(low, lowInc), b = square4(high, highInc);
             float squares = 0;
-            for (std::size_t i = 0; i < 6; ++i) {
-                const float inc = std::min(dv.increment[i] * dv.pitchRatio, 0.45f);
-                squares += square(advancePhase(dv, i, inc), inc);
-            }
+            squares += a[0];
+            squares += a[1];
+            squares += a[2];
+            squares += a[3];
+            squares += b[0];
+            squares += b[1];
             const float n = drumNoise(dv.noise);
             const float x = (1 - dv.levelA) * squares / 6 + dv.levelA * n;
             dsp::Svf& band = dv.filter[0];
@@ -633,6 +696,7 @@ void setUpDrum(DrumVoice& dv, const DrumFrame& frame) {
     dv.attackCount = r * 0.0002f + 1;
     dv.tick32 = 32;
     setUpModel(dv, c);
+    makePower<-1>(dv);
     setUpPadFilters(dv.pad, frame.highpassHz, frame.lowpassHz, r);
 }
 
@@ -681,6 +745,7 @@ template <int M>
             float(dv.counter) >= dv.attackCount && (model != DrumModel::CLAP || dv.nextBurst >= dv.burstCount);
         if (attackOver && !heard(dv)) dv.active = false;
     }
+    makePower<M>(dv);
     return out;
 }
 
