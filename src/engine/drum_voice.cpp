@@ -1,12 +1,12 @@
 // The drum voice: thirteen drum models for the Pads of Drums tracks and the PERC engine, with the
 // Pad path of the voice frame.
 #include "engine/drum_voice.h"
+#include "engine/drum_lanes.h"
 #include "engine/dsp.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <xmmintrin.h>
 
 #include "model/perceptual.h"
 
@@ -19,34 +19,10 @@ constexpr float kLn001 = -6.9077553f;       // ln 0.001
 float sat(float x) { return dsp::softClip(x); }
 
 using dsp::finiteOr;
-
-// 2^x from the exponent bits and a fifth-order polynomial for the fraction; cheap enough per sample.
-float fastExp2(float x) {
-    x = std::clamp(finiteOr(x, 0.0f), -30.0f, 30.0f);
-    const float fl = std::floor(x);
-    const float u = x - fl;
-    const std::int32_t e = std::int32_t(fl) + 127;
-    const std::uint32_t bits = std::uint32_t(e) << 23;
-    float whole;
-    std::memcpy(&whole, &bits, sizeof whole);
-    const float poly =
-        1 + u * (0.6931472f + u * (0.2402265f + u * (0.05550411f + u * (0.00961813f + u * 0.00133336f))));
-    return whole * poly;
-}
-
-// fastExp2 of an argument known to be finite and within ±30, without the guards; the same bits
-// (a floor of -0 read as +0 still gives a fraction of ±0 and so the same power).
-float exp2Within(float x) {
-    std::int32_t i = std::int32_t(x);
-    if (float(i) > x) --i;
-    const float u = x - float(i);
-    const std::uint32_t bits = std::uint32_t(i + 127) << 23;
-    float whole;
-    std::memcpy(&whole, &bits, sizeof whole);
-    const float poly =
-        1 + u * (0.6931472f + u * (0.2402265f + u * (0.05550411f + u * (0.00961813f + u * 0.00133336f))));
-    return whole * poly;
-}
+using drum::exp2Within;
+using drum::fastExp2;
+using drum::square4;
+using drum::stepped4;
 
 // -60 dB in `seconds`.
 float t60(float seconds, float rate) { return std::exp(kLn001 / (rate * seconds)); }
@@ -69,14 +45,6 @@ float drumNoise(std::uint32_t& s) {
 float drumUniform(std::uint32_t& s) { return 0.5f * (drumNoise(s) + 1); }
 
 float sine(float phase) { return dsp::psin(phase); }
-
-[[gnu::always_inline]] inline float square(float t, float dt) {
-    float sq = t < 0.5f ? 1.0f : -1.0f;
-    sq += osc::polyBlep(t, dt);
-    float h = t + 0.5f;
-    if (h >= 1) h -= 1;
-    return sq - osc::polyBlep(h, dt);
-}
 
 // Everything the models share, from the hit's values.
 struct Shared {
@@ -359,13 +327,6 @@ float advancePhase(DrumVoice& dv, std::size_t i, float increment) {
     return p;
 }
 
-// osc::advance of four phases with their increments limited to 0..0.45. A phase stays within 0..1,
-// so a wrap takes exactly 1 off, as the floor there does.
-dsp::Four stepped4(dsp::Four p, dsp::Four increments) {
-    const dsp::Four q = p + dsp::clamp4(increments, 0.0f, 0.45f);
-    return dsp::select4(q >= 1.0f, q - 1.0f, q);
-}
-
 // advancePhase of the first N phases at once (two or three), the phases before the step in those lanes.
 template <std::size_t N>
 [[gnu::always_inline]] inline dsp::Four advancePhases(DrumVoice& dv, dsp::Four increments) {
@@ -375,29 +336,6 @@ template <std::size_t N>
     const dsp::Four q = stepped4(p, increments);
     std::memcpy(dv.phase.data(), &q, N * sizeof(float));
     return p;
-}
-
-// osc::polyBlep lane by lane.
-dsp::Four polyBlep4(dsp::Four t, dsp::Four dt) {
-    const dsp::FourInts rising = t < dt;
-    const dsp::Four u = dsp::select4(rising, t, t - 1) / dt;
-    const dsp::Four up = 2 * u - u * u - 1, down = u * u + 2 * u + 1;
-    const dsp::Four zero{};
-    const dsp::Four edge = dsp::select4(rising, up, dsp::select4(t > 1 - dt, down, zero));
-    return dsp::select4(dt <= 0, zero, edge);
-}
-
-// square() lane by lane. Most samples have no lane at an edge, where both corrections are 0 and
-// the wave is its sign alone.
-dsp::Four square4(dsp::Four t, dsp::Four dt) {
-    const dsp::Four one{1, 1, 1, 1}, minusOne{-1, -1, -1, -1};
-    const dsp::Four sign = dsp::select4(t < 0.5f, one, minusOne);
-    dsp::Four h = t + 0.5f;
-    h = dsp::select4(h >= 1.0f, h - 1, h);
-    const dsp::Four late = 1 - dt;
-    const dsp::FourInts edges = (t < dt) | (t > late) | (h < dt) | (h > late);
-    if (_mm_movemask_ps(dsp::Four(edges)) == 0) return sign;
-    return (sign + polyBlep4(t, dt)) - polyBlep4(h, dt);
 }
 
 // The power of two in the body's frequency, made at the end of a sample for the next one (and at the
