@@ -57,6 +57,18 @@ inline dsp::Four stepped4(dsp::Four p, dsp::Four increments) {
     return dsp::select4(q >= 1.0f, q - 1.0f, q);
 }
 
+// dsp::psin4 of phases within 0..1, where the floor of p + 0.5 is 1 from 1 up and else 0, so it
+// takes a compare in place of the two conversions; each lane has psin's bits.
+inline dsp::Four psin4Within(dsp::Four p) {
+    const dsp::Four one{1, 1, 1, 1};
+    const dsp::Four whole = dsp::Four((dsp::FourInts)one & (p + 0.5f >= 1.0f));
+    dsp::Four t = p - whole;
+    t = dsp::select4(t > 0.25f, 0.5f - t, dsp::select4(t < -0.25f, -0.5f - t, t));
+    const dsp::Four x = dsp::kTwoPi * t;
+    const dsp::Four x2 = x * x;
+    return x * (1.0f - x2 / 6.0f * (1.0f - x2 / 20.0f * (1.0f - x2 / 42.0f * (1.0f - x2 / 72.0f))));
+}
+
 // osc::polyBlep lane by lane.
 inline dsp::Four polyBlep4(dsp::Four t, dsp::Four dt) {
     const dsp::FourInts rising = t < dt;

@@ -21,6 +21,7 @@ float sat(float x) { return dsp::softClip(x); }
 using dsp::finiteOr;
 using drum::exp2Within;
 using drum::fastExp2;
+using drum::psin4Within;
 using drum::square4;
 using drum::stepped4;
 
@@ -371,7 +372,7 @@ template <int M>
         case DrumModel::KICK: {
             const float f = kickHz(dv);
             dv.lastHz = f;
-            const dsp::Four sines = dsp::psin4(advancePhases<2>(dv, dsp::Four{f / r, dv.increment[1], 0, 0}));
+            const dsp::Four sines = psin4Within(advancePhases<2>(dv, dsp::Four{f / r, dv.increment[1], 0, 0}));
             const float body = sat((dv.toneDrive + 1) * sines[0]) * dv.toneNormaliser;
             dsp::Svf& noiseBand = dv.filter[0];
             noiseBand.tick(drumNoise(dv.noise));
@@ -383,7 +384,7 @@ template <int M>
             if (dv.counter % 8 == 0) followSweep(dv);
             const float ratio = dv.pitchRatio * dv.power;
             dv.lastHz = dv.baseHz * ratio;
-            const dsp::Four sines = dsp::psin4(advancePhases<2>(
+            const dsp::Four sines = psin4Within(advancePhases<2>(
                 dv, dsp::Four{std::min(dv.baseHz * ratio / r, 0.3f), std::min(1.58f * dv.baseHz * ratio / r, 0.45f), 0, 0}));
             const float body = dv.levelA * env[0] * (sines[0] + 0.55f * sines[1]) * 0.75f;
             dsp::Svf& band = dv.filter[0];
@@ -411,7 +412,7 @@ template <int M>
             dsp::Svf& band = dv.filter[0];
             band.tick(n1);
             const float low = dv.filter[1].lowPass(n1);
-            const dsp::Four sines = dsp::psin4(advancePhases<2>(dv, dsp::Four{f / r, 1.5f * f / r, 0, 0}));
+            const dsp::Four sines = psin4Within(advancePhases<2>(dv, dsp::Four{f / r, 1.5f * f / r, 0, 0}));
             const float body = sines[0], partial = sines[1];
             return 1.4f * dv.clickLevel * dv.clickEnv * band.k * band.bp +
                    ramp * (env[2] * dv.levelB * low + env[0] * body + dv.levelA * env[1] * partial);
@@ -420,7 +421,7 @@ template <int M>
             dv.lastHz = dv.baseHz;
             const float high = dv.filter[0].highPass(drumNoise(dv.noise));
             const dsp::Four sines =
-                dsp::psin4(advancePhases<2>(dv, dsp::Four{dv.increment[0], dv.increment[1], 0, 0} * dv.pitchRatio));
+                psin4Within(advancePhases<2>(dv, dsp::Four{dv.increment[0], dv.increment[1], 0, 0} * dv.pitchRatio));
             const float upper = sines[0], lower = sines[1];
             return dv.clickEnv * dv.clickLevel * high + dv.levelA * env[0] * upper + dv.levelB * env[1] * lower;
         }
@@ -453,7 +454,7 @@ template <int M>
             dv.lastHz = f;
             dsp::Svf& band = dv.filter[0];
             band.tick(drumNoise(dv.noise));
-            const dsp::Four sines = dsp::psin4(advancePhases<3>(dv, dsp::Four{f / r, 1.594f * f / r, 2.136f * f / r, 0}));
+            const dsp::Four sines = psin4Within(advancePhases<3>(dv, dsp::Four{f / r, 1.594f * f / r, 2.136f * f / r, 0}));
             const float s1 = sines[0], s2 = sines[1], s3 = sines[2];
             return dv.clickLevel * dv.clickEnv * band.k * band.bp +
                    ramp * (env[0] * s1 + dv.levelA * env[1] * s2 + dv.levelB * env[3] * s3);

@@ -1,6 +1,6 @@
 // The drum voice's kernels and their lane forms, bit for bit: each model's Pad kernel against the
 // generic Pad sample, the power made ahead against the envelopes as they stand, and the lane forms
-// of the phase step and the square wave against their scalar forms.
+// of the phase step, the sine and the square wave against their scalar forms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,6 +122,8 @@ TEST_P(PadKernels, TheModelsKernelIsTheGenericPadSampleBitForBit) {
             ASSERT_EQ(a.gateReleased, b.gateReleased) << k;
             ASSERT_EQ(a.ended, b.ended) << k;
             expectSameState(generic, kernelVoice, k);
+            // The lane forms of the step and the sine know phases within 0..1 only.
+            for (const float p : kernelVoice.phase) ASSERT_TRUE(p >= 0 && p <= 1) << p << " at " << k;
             if (a.gateReleased) in.released = true;
             if (a.ended) break;
         }
@@ -214,6 +216,25 @@ TEST(DrumLanes, TheUnguardedPowerIsFastExp2AcrossTheBodysRange) {
                                                                     bits(drum::fastExp2(std::bit_cast<float>(b))));
     for (std::uint32_t b = bits(-0.0f); b <= bits(-1.0f); b += 997)
         ASSERT_EQ(bits(drum::exp2Within(std::bit_cast<float>(b))), bits(drum::fastExp2(std::bit_cast<float>(b))));
+}
+
+// The sine of a phase within 0..1 without the floor's conversions: every phase beside the half, where
+// the floor of p + 0.5 turns, both ends, and a stride through every float between.
+TEST(DrumLanes, SinesOfPhasesWithinACycleArePsin) {
+    std::vector<float> phases = {0.0f, 1.0f, 0.25f, 0.75f, std::nextafter(1.0f, 0.0f), 1e-30f};
+    float below = 0.5f, above = 0.5f;
+    for (int i = 0; i < 64; ++i) {
+        phases.push_back(below);
+        phases.push_back(above);
+        below = std::nextafter(below, 0.0f);
+        above = std::nextafter(above, 1.0f);
+    }
+    for (std::uint32_t b = 0; b <= bits(1.0f); b += 1009) phases.push_back(std::bit_cast<float>(b));
+    for (std::size_t i = 0; i + 4 <= phases.size(); i += 3) {
+        const dsp::Four p{phases[i], phases[i + 1], phases[i + 2], phases[i + 3]};
+        const dsp::Four s = drum::psin4Within(p);
+        for (int j = 0; j < 4; ++j) ASSERT_EQ(bits(s[j]), bits(dsp::psin(p[j]))) << p[j];
+    }
 }
 
 TEST(DrumLanes, FourPhasesStepAsOscAdvanceStepsEach) {
