@@ -298,7 +298,7 @@ void setUpModel(DrumVoice& dv, const Shared& c) {
 // Filters that follow a sweep, every 8 samples.
 void followSweep(DrumVoice& dv) {
     const float r = dv.rate;
-    const float hz = dv.filterHz * fastExp2(dv.sweepDepth * dv.sweepEnv);
+    const float hz = dv.filterHz * exp2Within(dv.sweepDepth * dv.sweepEnv);  // a sweep within ±4 octaves
     switch (DrumModel(dv.model)) {
         case DrumModel::SNARE: design(dv.filter[0], hz, r, 0.7f); break;
         case DrumModel::SHAKER:
@@ -343,7 +343,7 @@ template <std::size_t N>
 // set-up for the first): it reads only envelopes the sample has stepped by then, and making it ahead
 // takes its chain off the path to the next sample's output. KICK and TOM: pitch blip and tail drift,
 // where the blip (at most 1.3 octaves) and the drift (within ±1) keep the argument within -1..2.3;
-// SNARE, ZAP and CONGA: the pitch envelope.
+// SNARE, ZAP and CONGA: the pitch envelope, within 0..7 octaves. Neither needs fastExp2's guards.
 template <int M>
 [[gnu::always_inline]] inline void makePower(DrumVoice& dv) {
     switch (M >= 0 ? DrumModel(M) : DrumModel(dv.model)) {
@@ -353,7 +353,7 @@ template <int M>
             break;
         case DrumModel::SNARE:
         case DrumModel::ZAP:
-        case DrumModel::CONGA: dv.power = fastExp2(dv.pitchEnv * dv.pitchDepth); break;
+        case DrumModel::CONGA: dv.power = exp2Within(dv.pitchEnv * dv.pitchDepth); break;
         default: break;
     }
 }

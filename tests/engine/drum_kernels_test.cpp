@@ -165,57 +165,69 @@ TEST(DrumPower, ThePowerMadeAheadIsTheOneOfTheEnvelopesAsTheyStand) {
     }
 }
 
-// KICK and TOM take their power without fastExp2's guards: the argument of every sample stays
-// within -1..2.3, at the extremes of snap, velocity and drift.
-TEST(DrumPower, TheBlipAndDriftStayWithinTheBoundsTheUnguardedPowerKnows) {
-    for (const DrumModel model : {DrumModel::KICK, DrumModel::TOM}) {
-        for (const float drift : {-12.0f, 0.0f, 12.0f, kNaN}) {
-            DrumFrame f{};
-            f.model = std::uint8_t(model);
-            f.snap = 1;
-            f.velocity = 1;
-            f.tailDrift = drift;
-            f.tailTime = 0.01f;
-            DrumVoice dv;
-            setUpDrum(dv, f);
-            float lowest = 0, highest = 0;
-            for (long k = 0; k < 48000 && dv.active; ++k) {
-                const float x = dv.blipEnv * dv.blipLevel + (1 - dv.tailEnv) * dv.tailDrift;
-                ASSERT_TRUE(std::isfinite(x)) << k;
-                lowest = std::min(lowest, x);
-                highest = std::max(highest, x);
-                renderDrum(dv);
+// The powers of the body and of the filter sweeps are taken without fastExp2's guards: every
+// sample's argument is finite and within ±30, at the extremes of snap, sweep, velocity and drift.
+TEST(DrumPower, ThePowersArgumentsStayWithinWhatTheUnguardedPowerKnows) {
+    struct Case {
+        DrumModel model;
+        int power;  // 0: blip and drift, 1: the pitch envelope, 2: none
+        bool sweep;
+    };
+    const Case cases[] = {{DrumModel::KICK, 0, false},       {DrumModel::TOM, 0, false},
+                          {DrumModel::SNARE, 1, true},       {DrumModel::ZAP, 1, false},
+                          {DrumModel::CONGA, 1, false},      {DrumModel::SHAKER, 2, true},
+                          {DrumModel::CLOSED_HAT, 2, true},  {DrumModel::OPEN_HAT, 2, true},
+                          {DrumModel::CYMBAL, 2, true},      {DrumModel::NOISE, 2, true}};
+    for (const Case& c : cases) {
+        for (const float extreme : {0.0f, 1.0f}) {
+            for (const float drift : {-12.0f, 12.0f, kNaN}) {
+                DrumFrame f{};
+                f.model = std::uint8_t(c.model);
+                f.snap = f.sweep = f.tone = extreme;
+                f.sweepTime = 1;
+                f.velocity = 1;
+                f.tailDrift = drift;
+                f.tailTime = 0.01f;
+                DrumVoice dv;
+                setUpDrum(dv, f);
+                for (long k = 0; k < 48000 && dv.active; ++k) {
+                    float args[2] = {0, dv.sweepDepth * dv.sweepEnv};
+                    if (c.power == 0) args[0] = dv.blipEnv * dv.blipLevel + (1 - dv.tailEnv) * dv.tailDrift;
+                    if (c.power == 1) args[0] = dv.pitchEnv * dv.pitchDepth;
+                    for (const float x : args) ASSERT_TRUE(std::isfinite(x) && std::fabs(x) <= 30) << x << " at " << k;
+                    renderDrum(dv);
+                }
             }
-            EXPECT_GE(lowest, -1.0f) << drift;
-            EXPECT_LE(highest, 2.3f) << drift;
         }
     }
 }
 
-// Arguments across the body's range: a fine grid, both zeros, the whole numbers and the floats
-// beside them.
-std::vector<float> bodyArguments() {
-    std::vector<float> out = {-0.0f, 0.0f, 1e-30f, -1e-30f, 1e-8f, -1e-8f};
-    for (int i = -4096; i <= 4096 * 23 / 10; ++i) out.push_back(float(i) / 4096);
-    for (const float whole : {-1.0f, 0.0f, 1.0f, 2.0f}) {
+// Arguments within ±30: a fine grid, both zeros, the whole numbers and the floats beside them.
+std::vector<float> powerArguments() {
+    std::vector<float> out = {-0.0f, 0.0f, 1e-30f, -1e-30f, 1e-8f, -1e-8f, 30.0f, -30.0f};
+    for (int i = -4096 * 8; i <= 4096 * 8; ++i) out.push_back(float(i) / 4096);
+    for (int w = -30; w <= 30; ++w) {
+        const float whole = float(w);
         float below = whole, above = whole;
         for (int i = 0; i < 64; ++i) {
-            below = std::nextafter(below, -3.0f);
-            above = std::nextafter(above, 3.0f);
-            out.push_back(below);
-            out.push_back(above);
+            below = std::nextafter(below, -100.0f);
+            above = std::nextafter(above, 100.0f);
+            if (below >= -30) out.push_back(below);
+            if (above <= 30) out.push_back(above);
         }
     }
     return out;
 }
 
-TEST(DrumLanes, TheUnguardedPowerIsFastExp2AcrossTheBodysRange) {
-    for (const float x : bodyArguments()) ASSERT_EQ(bits(drum::exp2Within(x)), bits(drum::fastExp2(x))) << x;
-    // A stride through every float of the range.
-    for (std::uint32_t b = 0; b <= bits(2.3f); b += 997) ASSERT_EQ(bits(drum::exp2Within(std::bit_cast<float>(b))),
-                                                                    bits(drum::fastExp2(std::bit_cast<float>(b))));
-    for (std::uint32_t b = bits(-0.0f); b <= bits(-1.0f); b += 997)
-        ASSERT_EQ(bits(drum::exp2Within(std::bit_cast<float>(b))), bits(drum::fastExp2(std::bit_cast<float>(b))));
+TEST(DrumLanes, TheUnguardedPowerIsFastExp2WithinThirty) {
+    for (const float x : powerArguments()) ASSERT_EQ(bits(drum::exp2Within(x)), bits(drum::fastExp2(x))) << x;
+    // A stride through every float of the range, both signs.
+    for (const std::uint32_t sign : {0u, 0x80000000u}) {
+        for (std::uint32_t b = 0; b <= bits(30.0f); b += 1999) {
+            const float x = std::bit_cast<float>(b | sign);
+            ASSERT_EQ(bits(drum::exp2Within(x)), bits(drum::fastExp2(x))) << x;
+        }
+    }
 }
 
 // The sine of a phase within 0..1 without the floor's conversions: every phase beside the half, where
