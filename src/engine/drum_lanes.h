@@ -2,11 +2,11 @@
 // their forms over four lanes, each lane with the scalar form's bits.
 #pragma once
 
+#include <xmmintrin.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <xmmintrin.h>
 
 #include "engine/dsp.h"
 #include "engine/oscillator.h"

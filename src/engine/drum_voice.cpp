@@ -18,12 +18,12 @@ constexpr float kLn001 = -6.9077553f;       // ln 0.001
 
 float sat(float x) { return dsp::softClip(x); }
 
-using dsp::finiteOr;
 using drum::exp2Within;
 using drum::fastExp2;
 using drum::psin4Within;
 using drum::square4;
 using drum::stepped4;
+using dsp::finiteOr;
 
 // -60 dB in `seconds`.
 float t60(float seconds, float rate) { return std::exp(kLn001 / (rate * seconds)); }
@@ -348,9 +348,7 @@ template <int M>
 [[gnu::always_inline]] inline void makePower(DrumVoice& dv) {
     switch (M >= 0 ? DrumModel(M) : DrumModel(dv.model)) {
         case DrumModel::KICK:
-        case DrumModel::TOM:
-            dv.power = exp2Within(dv.blipEnv * dv.blipLevel + (1 - dv.tailEnv) * dv.tailDrift);
-            break;
+        case DrumModel::TOM: dv.power = exp2Within(dv.blipEnv * dv.blipLevel + (1 - dv.tailEnv) * dv.tailDrift); break;
         case DrumModel::SNARE:
         case DrumModel::ZAP:
         case DrumModel::CONGA: dv.power = exp2Within(dv.pitchEnv * dv.pitchDepth); break;
@@ -384,8 +382,9 @@ template <int M>
             if (dv.counter % 8 == 0) followSweep(dv);
             const float ratio = dv.pitchRatio * dv.power;
             dv.lastHz = dv.baseHz * ratio;
-            const dsp::Four sines = psin4Within(advancePhases<2>(
-                dv, dsp::Four{std::min(dv.baseHz * ratio / r, 0.3f), std::min(1.58f * dv.baseHz * ratio / r, 0.45f), 0, 0}));
+            const dsp::Four sines =
+                psin4Within(advancePhases<2>(dv, dsp::Four{std::min(dv.baseHz * ratio / r, 0.3f),
+                                                           std::min(1.58f * dv.baseHz * ratio / r, 0.45f), 0, 0}));
             const float body = dv.levelA * env[0] * (sines[0] + 0.55f * sines[1]) * 0.75f;
             dsp::Svf& band = dv.filter[0];
             band.tick(drumNoise(dv.noise));
@@ -454,7 +453,8 @@ template <int M>
             dv.lastHz = f;
             dsp::Svf& band = dv.filter[0];
             band.tick(drumNoise(dv.noise));
-            const dsp::Four sines = psin4Within(advancePhases<3>(dv, dsp::Four{f / r, 1.594f * f / r, 2.136f * f / r, 0}));
+            const dsp::Four sines =
+                psin4Within(advancePhases<3>(dv, dsp::Four{f / r, 1.594f * f / r, 2.136f * f / r, 0}));
             const float s1 = sines[0], s2 = sines[1], s3 = sines[2];
             return dv.clickLevel * dv.clickEnv * band.k * band.bp +
                    ramp * (env[0] * s1 + dv.levelA * env[1] * s2 + dv.levelB * env[3] * s3);

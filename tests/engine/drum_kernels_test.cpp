@@ -43,9 +43,21 @@ const std::vector<Hit>& hits() {
          .decay = 0.8f,
          .velocity = 0.6f},
         {.name = "filtered_gated_up", .tailDrift = 12, .highpass = 300, .lowpass = 5000, .gate = 0.05f, .pitch = 9},
-        {.name = "soft_low_faded", .snap = 0, .tone = 0, .sweep = 0, .decay = 1, .velocity = 0.3f, .pitch = -20,
+        {.name = "soft_low_faded",
+         .snap = 0,
+         .tone = 0,
+         .sweep = 0,
+         .decay = 1,
+         .velocity = 0.3f,
+         .pitch = -20,
          .fadeAt = 3000},
-        {.name = "released", .drive = 0.3f, .snap = 0.7f, .tone = 0.2f, .sweep = 0.8f, .decay = 0.9f, .releaseAt = 2500},
+        {.name = "released",
+         .drive = 0.3f,
+         .snap = 0.7f,
+         .tone = 0.2f,
+         .sweep = 0.8f,
+         .decay = 0.9f,
+         .releaseAt = 2500},
     };
     return table;
 }
@@ -132,7 +144,9 @@ TEST_P(PadKernels, TheModelsKernelIsTheGenericPadSampleBitForBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PadKernels, ::testing::Range(0, int(kDrumModelCount)),
-                         [](const ::testing::TestParamInfo<int>& info) { return "model" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "model" + std::to_string(info.param);
+                         });
 
 // The power a sample makes for the next one is the power of the envelopes as they stand when the
 // next sample starts: after the step, the flush and the end check, through a release and a fade,
@@ -153,8 +167,9 @@ TEST(DrumPower, ThePowerMadeAheadIsTheOneOfTheEnvelopesAsTheyStand) {
             DrumVoice dv;
             setUpDrum(dv, frameOf(int(c.model), h, 5));
             for (long k = 0; k < 24000 && dv.active; ++k) {
-                const float expected = c.blip ? drum::fastExp2(dv.blipEnv * dv.blipLevel + (1 - dv.tailEnv) * dv.tailDrift)
-                                              : drum::fastExp2(dv.pitchEnv * dv.pitchDepth);
+                const float expected = c.blip
+                                           ? drum::fastExp2(dv.blipEnv * dv.blipLevel + (1 - dv.tailEnv) * dv.tailDrift)
+                                           : drum::fastExp2(dv.pitchEnv * dv.pitchDepth);
                 ASSERT_EQ(bits(dv.power), bits(expected)) << k;
                 if (k == 700) releaseDrum(dv, 0.2f);
                 if (k == 900) fadeDrum(dv, 0.1f);
@@ -173,11 +188,11 @@ TEST(DrumPower, ThePowersArgumentsStayWithinWhatTheUnguardedPowerKnows) {
         int power;  // 0: blip and drift, 1: the pitch envelope, 2: none
         bool sweep;
     };
-    const Case cases[] = {{DrumModel::KICK, 0, false},       {DrumModel::TOM, 0, false},
-                          {DrumModel::SNARE, 1, true},       {DrumModel::ZAP, 1, false},
-                          {DrumModel::CONGA, 1, false},      {DrumModel::SHAKER, 2, true},
-                          {DrumModel::CLOSED_HAT, 2, true},  {DrumModel::OPEN_HAT, 2, true},
-                          {DrumModel::CYMBAL, 2, true},      {DrumModel::NOISE, 2, true}};
+    const Case cases[] = {{DrumModel::KICK, 0, false},      {DrumModel::TOM, 0, false},
+                          {DrumModel::SNARE, 1, true},      {DrumModel::ZAP, 1, false},
+                          {DrumModel::CONGA, 1, false},     {DrumModel::SHAKER, 2, true},
+                          {DrumModel::CLOSED_HAT, 2, true}, {DrumModel::OPEN_HAT, 2, true},
+                          {DrumModel::CYMBAL, 2, true},     {DrumModel::NOISE, 2, true}};
     for (const Case& c : cases) {
         for (const float extreme : {0.0f, 1.0f}) {
             for (const float drift : {-12.0f, 12.0f, kNaN}) {
@@ -254,8 +269,8 @@ TEST(DrumLanes, FourPhasesStepAsOscAdvanceStepsEach) {
     phases.push_back(std::nextafter(1.0f, 0.0f));
     phases.push_back(std::nextafter(0.55f, 1.0f));
     for (int i = 0; i < 200; ++i) phases.push_back(float(i) / 199);
-    const float increments[] = {-0.1f, -0.0f, 0.0f, 1e-7f, 0.01f, 0.3f, 0.45f, std::nextafter(0.45f, 0.0f),
-                                0.451f, 2.0f, 0.45f - 1e-7f, kNaN};
+    const float increments[] = {-0.1f,  -0.0f, 0.0f,          1e-7f, 0.01f, 0.3f, 0.45f, std::nextafter(0.45f, 0.0f),
+                                0.451f, 2.0f,  0.45f - 1e-7f, kNaN};
     for (const float p : phases) {
         for (const float inc : increments) {
             // The lanes carry the case beside three others, so a lane never sees only its own.
@@ -282,7 +297,8 @@ TEST(DrumLanes, SquaresInLanesAreTheScalarSquares) {
         for (const float edge : {0.0f, 0.5f, 1.0f}) {
             for (const float d : {dt, 0.5f * dt, 2 * dt, 1e-4f}) {
                 if (!(d > 0)) continue;
-                for (const float t : {edge - d, edge + d, std::nextafter(edge - d, 2.0f), std::nextafter(edge + d, -1.0f)})
+                for (const float t :
+                     {edge - d, edge + d, std::nextafter(edge - d, 2.0f), std::nextafter(edge + d, -1.0f)})
                     if (t >= 0 && t <= 1) ts.push_back(t);
             }
         }
