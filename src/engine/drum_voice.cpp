@@ -1,6 +1,7 @@
 // The drum voice: thirteen drum models for the Pads of Drums tracks and the PERC engine, with the
 // Pad path of the voice frame.
 #include "engine/drum_voice.h"
+#include "engine/drum_lanes.h"
 #include "engine/dsp.h"
 
 #include <algorithm>
@@ -17,21 +18,12 @@ constexpr float kLn001 = -6.9077553f;       // ln 0.001
 
 float sat(float x) { return dsp::softClip(x); }
 
+using drum::exp2Within;
+using drum::fastExp2;
+using drum::psin4Within;
+using drum::square4;
+using drum::stepped4;
 using dsp::finiteOr;
-
-// 2^x from the exponent bits and a fifth-order polynomial for the fraction; cheap enough per sample.
-float fastExp2(float x) {
-    x = std::clamp(finiteOr(x, 0.0f), -30.0f, 30.0f);
-    const float fl = std::floor(x);
-    const float u = x - fl;
-    const std::int32_t e = std::int32_t(fl) + 127;
-    const std::uint32_t bits = std::uint32_t(e) << 23;
-    float whole;
-    std::memcpy(&whole, &bits, sizeof whole);
-    const float poly =
-        1 + u * (0.6931472f + u * (0.2402265f + u * (0.05550411f + u * (0.00961813f + u * 0.00133336f))));
-    return whole * poly;
-}
 
 // -60 dB in `seconds`.
 float t60(float seconds, float rate) { return std::exp(kLn001 / (rate * seconds)); }
@@ -54,16 +46,6 @@ float drumNoise(std::uint32_t& s) {
 float drumUniform(std::uint32_t& s) { return 0.5f * (drumNoise(s) + 1); }
 
 float sine(float phase) { return dsp::psin(phase); }
-// Two sines at once, each with sine's bits.
-dsp::Four sines2(float a, float b) { return dsp::psin4(dsp::Four{a, b, 0, 0}); }
-
-[[gnu::always_inline]] inline float square(float t, float dt) {
-    float sq = t < 0.5f ? 1.0f : -1.0f;
-    sq += osc::polyBlep(t, dt);
-    float h = t + 0.5f;
-    if (h >= 1) h -= 1;
-    return sq - osc::polyBlep(h, dt);
-}
 
 // Everything the models share, from the hit's values.
 struct Shared {
@@ -316,7 +298,7 @@ void setUpModel(DrumVoice& dv, const Shared& c) {
 // Filters that follow a sweep, every 8 samples.
 void followSweep(DrumVoice& dv) {
     const float r = dv.rate;
-    const float hz = dv.filterHz * fastExp2(dv.sweepDepth * dv.sweepEnv);
+    const float hz = dv.filterHz * exp2Within(dv.sweepDepth * dv.sweepEnv);  // a sweep within ±4 octaves
     switch (DrumModel(dv.model)) {
         case DrumModel::SNARE: design(dv.filter[0], hz, r, 0.7f); break;
         case DrumModel::SHAKER:
@@ -346,10 +328,37 @@ float advancePhase(DrumVoice& dv, std::size_t i, float increment) {
     return p;
 }
 
+// advancePhase of the first N phases at once (two or three), the phases before the step in those lanes.
+template <std::size_t N>
+[[gnu::always_inline]] inline dsp::Four advancePhases(DrumVoice& dv, dsp::Four increments) {
+    static_assert(N == 2 || N == 3);
+    const auto& ph = dv.phase;
+    const dsp::Four p = N == 2 ? dsp::Four{ph[0], ph[1], 0, 0} : dsp::Four{ph[0], ph[1], ph[2], 0};
+    const dsp::Four q = stepped4(p, increments);
+    std::memcpy(dv.phase.data(), &q, N * sizeof(float));
+    return p;
+}
+
+// The power of two in the body's frequency, made at the end of a sample for the next one (and at the
+// set-up for the first): it reads only envelopes the sample has stepped by then, and making it ahead
+// takes its chain off the path to the next sample's output. KICK and TOM: pitch blip and tail drift,
+// where the blip (at most 1.3 octaves) and the drift (within ±1) keep the argument within -1..2.3;
+// SNARE, ZAP and CONGA: the pitch envelope, within 0..7 octaves. Neither needs fastExp2's guards.
+template <int M>
+[[gnu::always_inline]] inline void makePower(DrumVoice& dv) {
+    switch (M >= 0 ? DrumModel(M) : DrumModel(dv.model)) {
+        case DrumModel::KICK:
+        case DrumModel::TOM: dv.power = exp2Within(dv.blipEnv * dv.blipLevel + (1 - dv.tailEnv) * dv.tailDrift); break;
+        case DrumModel::SNARE:
+        case DrumModel::ZAP:
+        case DrumModel::CONGA: dv.power = exp2Within(dv.pitchEnv * dv.pitchDepth); break;
+        default: break;
+    }
+}
+
 // The body frequency of KICK and TOM: pitch envelope, blip and tail drift.
-float kickHz(DrumVoice& dv) {
-    return dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * dv.pitchEnv) *
-           fastExp2(dv.blipEnv * dv.blipLevel + (1 - dv.tailEnv) * dv.tailDrift);
+[[gnu::always_inline]] inline float kickHz(DrumVoice& dv) {
+    return dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * dv.pitchEnv) * dv.power;
 }
 
 // `M` names the model when the caller knows it (a Pad run of one model); -1 reads it from the voice.
@@ -361,7 +370,7 @@ template <int M>
         case DrumModel::KICK: {
             const float f = kickHz(dv);
             dv.lastHz = f;
-            const dsp::Four sines = sines2(advancePhase(dv, 0, f / r), advancePhase(dv, 1, dv.increment[1]));
+            const dsp::Four sines = psin4Within(advancePhases<2>(dv, dsp::Four{f / r, dv.increment[1], 0, 0}));
             const float body = sat((dv.toneDrive + 1) * sines[0]) * dv.toneNormaliser;
             dsp::Svf& noiseBand = dv.filter[0];
             noiseBand.tick(drumNoise(dv.noise));
@@ -371,10 +380,11 @@ template <int M>
         }
         case DrumModel::SNARE: {
             if (dv.counter % 8 == 0) followSweep(dv);
-            const float ratio = dv.pitchRatio * fastExp2(dv.pitchEnv * dv.pitchDepth);
+            const float ratio = dv.pitchRatio * dv.power;
             dv.lastHz = dv.baseHz * ratio;
-            const dsp::Four sines = sines2(advancePhase(dv, 0, std::min(dv.baseHz * ratio / r, 0.3f)),
-                                           advancePhase(dv, 1, std::min(1.58f * dv.baseHz * ratio / r, 0.45f)));
+            const dsp::Four sines =
+                psin4Within(advancePhases<2>(dv, dsp::Four{std::min(dv.baseHz * ratio / r, 0.3f),
+                                                           std::min(1.58f * dv.baseHz * ratio / r, 0.45f), 0, 0}));
             const float body = dv.levelA * env[0] * (sines[0] + 0.55f * sines[1]) * 0.75f;
             dsp::Svf& band = dv.filter[0];
             band.tick(drumNoise(dv.noise));
@@ -401,7 +411,7 @@ template <int M>
             dsp::Svf& band = dv.filter[0];
             band.tick(n1);
             const float low = dv.filter[1].lowPass(n1);
-            const dsp::Four sines = sines2(advancePhase(dv, 0, f / r), advancePhase(dv, 1, 1.5f * f / r));
+            const dsp::Four sines = psin4Within(advancePhases<2>(dv, dsp::Four{f / r, 1.5f * f / r, 0, 0}));
             const float body = sines[0], partial = sines[1];
             return 1.4f * dv.clickLevel * dv.clickEnv * band.k * band.bp +
                    ramp * (env[2] * dv.levelB * low + env[0] * body + dv.levelA * env[1] * partial);
@@ -410,13 +420,14 @@ template <int M>
             dv.lastHz = dv.baseHz;
             const float high = dv.filter[0].highPass(drumNoise(dv.noise));
             const dsp::Four sines =
-                sines2(advancePhase(dv, 0, dv.increment[0] * dv.pitchRatio), advancePhase(dv, 1, dv.increment[1] * dv.pitchRatio));
+                psin4Within(advancePhases<2>(dv, dsp::Four{dv.increment[0], dv.increment[1], 0, 0} * dv.pitchRatio));
             const float upper = sines[0], lower = sines[1];
             return dv.clickEnv * dv.clickLevel * high + dv.levelA * env[0] * upper + dv.levelB * env[1] * lower;
         }
         case DrumModel::COWBELL: {
-            const float d0 = dv.increment[0] * dv.pitchRatio, d1 = dv.increment[1] * dv.pitchRatio;
-            const float x = square(advancePhase(dv, 0, d0), d0) + square(advancePhase(dv, 1, d1), d1);
+            const dsp::Four d = dsp::Four{dv.increment[0], dv.increment[1], 0, 0} * dv.pitchRatio;
+            const dsp::Four squares = square4(advancePhases<2>(dv, d), d);
+            const float x = squares[0] + squares[1];
             dsp::Svf& band = dv.filter[0];
             band.tick(x);
             const float y = dv.filter[1].highPass(band.k * band.bp);
@@ -431,20 +442,19 @@ template <int M>
             return 2.2f * smooth * env[0] * y;
         }
         case DrumModel::ZAP: {
-            const float f = dv.baseHz * dv.pitchRatio * fastExp2(dv.pitchEnv * dv.pitchDepth);
+            const float f = dv.baseHz * dv.pitchRatio * dv.power;
             dv.lastHz = f;
             const float drive = 1 + dv.toneDrive * std::clamp(1 - f / (0.12f * r), 0.0f, 1.0f);
             const float body = sat(sine(advancePhase(dv, 0, f / r)) * drive) / sat(drive);
             return ramp * env[0] * body + dv.clickLevel * dv.clickEnv * drumNoise(dv.noise);
         }
         case DrumModel::CONGA: {
-            const float f = dv.baseHz * dv.pitchRatio * fastExp2(dv.pitchEnv * dv.pitchDepth);
+            const float f = dv.baseHz * dv.pitchRatio * dv.power;
             dv.lastHz = f;
             dsp::Svf& band = dv.filter[0];
             band.tick(drumNoise(dv.noise));
-            const float p1 = advancePhase(dv, 0, f / r);
-            const float p2 = advancePhase(dv, 1, 1.594f * f / r);
-            const dsp::Four sines = dsp::psin4(dsp::Four{p1, p2, advancePhase(dv, 2, 2.136f * f / r), 0});
+            const dsp::Four sines =
+                psin4Within(advancePhases<3>(dv, dsp::Four{f / r, 1.594f * f / r, 2.136f * f / r, 0}));
             const float s1 = sines[0], s2 = sines[1], s3 = sines[2];
             return dv.clickLevel * dv.clickEnv * band.k * band.bp +
                    ramp * (env[0] * s1 + dv.levelA * env[1] * s2 + dv.levelB * env[3] * s3);
@@ -453,11 +463,28 @@ template <int M>
         case DrumModel::OPEN_HAT:
         case DrumModel::CYMBAL: {
             if (dv.counter % 8 == 0) followSweep(dv);
+            // The six partials in two groups of lanes, summed in their order.
+            const float ratio = dv.pitchRatio;
+            const dsp::Four limit{0.45f, 0.45f, 0.45f, 0.45f};
+            dsp::Four lowInc, low;
+            std::memcpy(&lowInc, dv.increment.data(), sizeof lowInc);
+            std::memcpy(&low, dv.phase.data(), sizeof low);
+            lowInc *= ratio;
+            lowInc = dsp::select4(limit < lowInc, limit, lowInc);
+            dsp::Four highInc = dsp::Four{dv.increment[4], dv.increment[5], 0, 0} * ratio;
+            highInc = dsp::select4(limit < highInc, limit, highInc);
+            const dsp::Four high{dv.phase[4], dv.phase[5], 0, 0};
+            const dsp::Four lowNext = stepped4(low, lowInc), highNext = stepped4(high, highInc);
+            std::memcpy(dv.phase.data(), &lowNext, sizeof lowNext);
+            std::memcpy(dv.phase.data() + 4, &highNext, 2 * sizeof(float));
+            const dsp::Four a = square4(low, lowInc), b = square4(high, highInc);
             float squares = 0;
-            for (std::size_t i = 0; i < 6; ++i) {
-                const float inc = std::min(dv.increment[i] * dv.pitchRatio, 0.45f);
-                squares += square(advancePhase(dv, i, inc), inc);
-            }
+            squares += a[0];
+            squares += a[1];
+            squares += a[2];
+            squares += a[3];
+            squares += b[0];
+            squares += b[1];
             const float n = drumNoise(dv.noise);
             const float x = (1 - dv.levelA) * squares / 6 + dv.levelA * n;
             dsp::Svf& band = dv.filter[0];
@@ -481,20 +508,38 @@ template <int M>
     return 0;
 }
 
-void stepEnvelopes(DrumVoice& dv) {
+// The envelopes a model sets up (bit i: env i) and whether it sets up the pitch, click, blip and
+// sweep envelopes. One it leaves alone stays 0 with a factor of 0 (the pitch's 1), so its steps
+// change nothing and a model's kernel skips them; -1 steps them all.
+constexpr std::array<std::uint8_t, kDrumModelCount> kEnvsUsed{1, 3, 1, 1, 1, 7, 3, 1, 1, 3, 1, 11, 1};
+constexpr bool envUsed(int M, std::size_t i) { return M < 0 || ((kEnvsUsed[std::size_t(M)] >> i) & 1) != 0; }
+constexpr bool pitchUsed(int M) {
+    return M < 0 || M == int(DrumModel::KICK) || M == int(DrumModel::SNARE) || M == int(DrumModel::TOM) ||
+           M == int(DrumModel::ZAP) || M == int(DrumModel::CONGA);
+}
+constexpr bool clickUsed(int M) { return M != int(DrumModel::SHAKER) && M != int(DrumModel::NOISE); }
+constexpr bool blipUsed(int M) { return M < 0 || M == int(DrumModel::KICK) || M == int(DrumModel::TOM); }
+constexpr bool sweepUsed(int M) {
+    return M < 0 || M == int(DrumModel::SNARE) || M == int(DrumModel::SHAKER) || M == int(DrumModel::CLOSED_HAT) ||
+           M == int(DrumModel::OPEN_HAT) || M == int(DrumModel::CYMBAL) || M == int(DrumModel::NOISE);
+}
+
+template <int M>
+[[gnu::always_inline]] inline void stepEnvelopes(DrumVoice& dv) {
     const float n = float(dv.counter);
     const bool held = n < dv.holdSamples;
     for (std::size_t i = 0; i < 4; ++i) {
+        if (!envUsed(M, i)) continue;
         // The hold freezes amp and the second and fourth envelopes; a model's own hold any of them.
         if (held && i != 2) continue;
         if (n < dv.envStart[i]) continue;
         dv.env[i] *= dv.envFactor[i];
     }
-    if (n >= dv.sweepHoldSamples) dv.pitchEnv *= dv.pitchFactor;
-    dv.clickEnv *= dv.clickFactor;
-    dv.blipEnv *= dv.blipFactor;
+    if (pitchUsed(M) && n >= dv.sweepHoldSamples) dv.pitchEnv *= dv.pitchFactor;
+    if (clickUsed(M)) dv.clickEnv *= dv.clickFactor;
+    if (blipUsed(M)) dv.blipEnv *= dv.blipFactor;
     dv.tailEnv *= dv.tailFactor;
-    dv.sweepEnv *= dv.sweepFactor;
+    if (sweepUsed(M)) dv.sweepEnv *= dv.sweepFactor;
 }
 
 void flushStates(DrumVoice& dv) {
@@ -580,7 +625,8 @@ void setUpDrum(DrumVoice& dv, const DrumFrame& frame) {
     if (drive > 0) {
         dv.driveGain = 14 * drive * drive + 1;
         dv.bias = model == DrumModel::KICK || model == DrumModel::TOM ? 0.18f * drive : 0.0f;
-        dv.driveNormaliser = 1 / (sat(dv.driveGain + dv.bias) - sat(dv.bias));
+        dv.biasClip = sat(dv.bias);
+        dv.driveNormaliser = 1 / (sat(dv.driveGain + dv.bias) - dv.biasClip);
     } else if (model == DrumModel::RIM) {
         dv.driveGain = 2;
         dv.driveNormaliser = 1.016129f;
@@ -589,6 +635,7 @@ void setUpDrum(DrumVoice& dv, const DrumFrame& frame) {
     dv.attackCount = r * 0.0002f + 1;
     dv.tick32 = 32;
     setUpModel(dv, c);
+    makePower<-1>(dv);
     setUpPadFilters(dv.pad, frame.highpassHz, frame.lowpassHz, r);
 }
 
@@ -601,13 +648,13 @@ template <int M>
     const float ramp = n < dv.attackCount ? std::min((n + 1) / dv.attackCount, 1.0f) : 1.0f;
     float out = modelSample<M>(dv, ramp);
 
-    stepEnvelopes(dv);
+    stepEnvelopes<M>(dv);
     if (n >= dv.holdSamples && dv.dropLevel < 1) {
         dv.dropValue = dv.dropLevel + (dv.dropValue - dv.dropLevel) * dv.dropFactor;
         out *= dv.dropValue;
     }
 
-    if (dv.driveGain > 1) out = dv.driveNormaliser * (sat(out * dv.driveGain + dv.bias) - sat(dv.bias));
+    if (dv.driveGain > 1) out = dv.driveNormaliser * (sat(out * dv.driveGain + dv.bias) - dv.biasClip);
 
     const auto model = M >= 0 ? DrumModel(M) : DrumModel(dv.model);
     if (model == DrumModel::KICK || model == DrumModel::TOM || model == DrumModel::ZAP) {
@@ -637,6 +684,7 @@ template <int M>
             float(dv.counter) >= dv.attackCount && (model != DrumModel::CLAP || dv.nextBurst >= dv.burstCount);
         if (attackOver && !heard(dv)) dv.active = false;
     }
+    makePower<M>(dv);
     return out;
 }
 
@@ -656,12 +704,20 @@ void fadeDrum(DrumVoice& dv, float seconds) {
     dv.fadeSet = true;
 }
 
-float drumLevel(const DrumVoice& dv) {
+namespace {
+
+template <int M>
+[[gnu::always_inline]] inline float levelOf(const DrumVoice& dv) {
     if (!dv.active) return 0;
     float amp = dv.env[0];
-    if (dv.model == std::uint8_t(DrumModel::CLAP)) amp = std::max(dv.clickEnv, 0.5f * dv.env[0]);
+    if (M >= 0 ? M == int(DrumModel::CLAP) : dv.model == std::uint8_t(DrumModel::CLAP))
+        amp = std::max(dv.clickEnv, 0.5f * dv.env[0]);
     return dsp::bounded(amp * dv.releaseLevel * dv.fadeLevel, 0, 1);
 }
+
+}  // namespace
+
+float drumLevel(const DrumVoice& dv) { return levelOf<-1>(dv); }
 
 DrumFrame padDrumFrame(const Track& track, int pad, const std::array<Lock, kLocksPerNote>& locks, float velocity,
                        std::uint32_t seed, double rate, const PadMacroOffsets& macros) {
@@ -757,7 +813,7 @@ PadOutput padSample(DrumVoice& dv, const PadInput& in) {
     float m = drumSample<M>(dv) * in.level * in.velocity * 0.66f;
     if (pf.highpass) m = pf.high.highPass(m);
     if (pf.lowpass) m = pf.low.lowPass(m);
-    out.level = drumLevel(dv);
+    out.level = levelOf<M>(dv);
     if (!dv.active || ((in.released || out.gateReleased || in.cut || in.fastStopped) && out.level < 2e-5f)) {
         out.ended = true;
         return out;

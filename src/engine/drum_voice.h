@@ -67,7 +67,7 @@ struct DrumVoice {
     bool releaseSet = false, fadeSet = false;
     float rate = 48000;
     float gain = 0;
-    float driveGain = 1, driveNormaliser = 1, bias = 0;
+    float driveGain = 1, driveNormaliser = 1, bias = 0, biasClip = 0;  // biasClip: the bias through the clip
     float dcFactor = 0, dcIn = 0, dcOut = 0;
     float attackCount = 1;      // samples
     std::uint32_t counter = 0;  // samples since the start
@@ -87,6 +87,7 @@ struct DrumVoice {
     float blipEnv = 0, blipFactor = 0, blipLevel = 0;
     float tailEnv = 1, tailFactor = 0, tailDrift = 0;  // drift in octaves
     float pitchRatio = 1;                              // 1 for Pads; PERC sets it every sample
+    float power = 1;                                   // the power of two in the body's frequency for the next sample
     // The tuning PERC's reference frequency was made for (NaN: none yet), so that a held one costs no exp2.
     float percNote = std::numeric_limits<float>::quiet_NaN(), percShift = 0, percHz = 0;
     float dropLevel = 1, dropValue = 1, dropFactor = 0;

@@ -1,0 +1,95 @@
+// The drum voice's small pieces, shared with their tests: its power of two, its square wave, and
+// their forms over four lanes, each lane with the scalar form's bits.
+#pragma once
+
+#include <xmmintrin.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/dsp.h"
+#include "engine/oscillator.h"
+
+namespace kelvo::drum {
+
+// 2^x from the exponent bits and a fifth-order polynomial for the fraction; cheap enough per sample.
+inline float fastExp2(float x) {
+    x = std::clamp(dsp::finiteOr(x, 0.0f), -30.0f, 30.0f);
+    const float fl = std::floor(x);
+    const float u = x - fl;
+    const std::int32_t e = std::int32_t(fl) + 127;
+    const std::uint32_t bits = std::uint32_t(e) << 23;
+    float whole;
+    std::memcpy(&whole, &bits, sizeof whole);
+    const float poly =
+        1 + u * (0.6931472f + u * (0.2402265f + u * (0.05550411f + u * (0.00961813f + u * 0.00133336f))));
+    return whole * poly;
+}
+
+// fastExp2 of an argument known to be finite and within ±30, without the guards; the same bits
+// (a floor of -0 read as +0 still gives a fraction of ±0 and so the same power).
+inline float exp2Within(float x) {
+    std::int32_t i = std::int32_t(x);
+    if (float(i) > x) --i;
+    const float u = x - float(i);
+    const std::uint32_t bits = std::uint32_t(i + 127) << 23;
+    float whole;
+    std::memcpy(&whole, &bits, sizeof whole);
+    const float poly =
+        1 + u * (0.6931472f + u * (0.2402265f + u * (0.05550411f + u * (0.00961813f + u * 0.00133336f))));
+    return whole * poly;
+}
+
+// A square wave at phase t with the two-sample correction at both edges.
+inline float square(float t, float dt) {
+    float sq = t < 0.5f ? 1.0f : -1.0f;
+    sq += osc::polyBlep(t, dt);
+    float h = t + 0.5f;
+    if (h >= 1) h -= 1;
+    return sq - osc::polyBlep(h, dt);
+}
+
+// osc::advance of four phases with their increments limited to 0..0.45. A phase stays within 0..1,
+// so a wrap takes exactly 1 off, as the floor there does.
+inline dsp::Four stepped4(dsp::Four p, dsp::Four increments) {
+    const dsp::Four q = p + dsp::clamp4(increments, 0.0f, 0.45f);
+    return dsp::select4(q >= 1.0f, q - 1.0f, q);
+}
+
+// dsp::psin4 of phases within 0..1, where the floor of p + 0.5 is 1 from 1 up and else 0, so it
+// takes a compare in place of the two conversions; each lane has psin's bits.
+inline dsp::Four psin4Within(dsp::Four p) {
+    const dsp::Four one{1, 1, 1, 1};
+    const dsp::Four whole = dsp::Four((dsp::FourInts)one & (p + 0.5f >= 1.0f));
+    dsp::Four t = p - whole;
+    t = dsp::select4(t > 0.25f, 0.5f - t, dsp::select4(t < -0.25f, -0.5f - t, t));
+    const dsp::Four x = dsp::kTwoPi * t;
+    const dsp::Four x2 = x * x;
+    return x * (1.0f - x2 / 6.0f * (1.0f - x2 / 20.0f * (1.0f - x2 / 42.0f * (1.0f - x2 / 72.0f))));
+}
+
+// osc::polyBlep lane by lane.
+inline dsp::Four polyBlep4(dsp::Four t, dsp::Four dt) {
+    const dsp::FourInts rising = t < dt;
+    const dsp::Four u = dsp::select4(rising, t, t - 1) / dt;
+    const dsp::Four up = 2 * u - u * u - 1, down = u * u + 2 * u + 1;
+    const dsp::Four zero{};
+    const dsp::Four edge = dsp::select4(rising, up, dsp::select4(t > 1 - dt, down, zero));
+    return dsp::select4(dt <= 0, zero, edge);
+}
+
+// square() lane by lane. Most samples have no lane at an edge, where both corrections are 0 and
+// the wave is its sign alone.
+inline dsp::Four square4(dsp::Four t, dsp::Four dt) {
+    const dsp::Four one{1, 1, 1, 1}, minusOne{-1, -1, -1, -1};
+    const dsp::Four sign = dsp::select4(t < 0.5f, one, minusOne);
+    dsp::Four h = t + 0.5f;
+    h = dsp::select4(h >= 1.0f, h - 1, h);
+    const dsp::Four late = 1 - dt;
+    const dsp::FourInts edges = (t < dt) | (t > late) | (h < dt) | (h > late);
+    if (_mm_movemask_ps(dsp::Four(edges)) == 0) return sign;
+    return (sign + polyBlep4(t, dt)) - polyBlep4(h, dt);
+}
+
+}  // namespace kelvo::drum

@@ -1,0 +1,327 @@
+// The drum voice's kernels and their lane forms, bit for bit: each model's Pad kernel against the
+// generic Pad sample, the power made ahead against the envelopes as they stand, and the lane forms
+// of the phase step, the sine and the square wave against their scalar forms.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/drum_lanes.h"
+#include "engine/drum_voice.h"
+
+namespace kelvo {
+namespace drum_kernels_test {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+std::uint32_t bits(float x) { return std::bit_cast<std::uint32_t>(x); }
+
+// A hit's values beyond the model: the drive, the hold and drop, the tail, the Pad's filters and
+// gate, and a fade or a release part way through.
+struct Hit {
+    const char* name;
+    float drive = 0, hold = 0, sweepHold = 0, drop = 0, tailDrift = 0, highpass = 0, lowpass = 20000, gate = 0;
+    float snap = 0.5f, tone = 0.5f, sweep = 0.5f, decay = 0.5f, velocity = 1, pitch = 0;
+    int fadeAt = -1, releaseAt = -1;
+};
+
+const std::vector<Hit>& hits() {
+    static const std::vector<Hit> table = {
+        {.name = "plain"},
+        {.name = "driven_hard_snap", .drive = 0.8f, .snap = 1, .tone = 0.9f, .sweep = 1, .decay = 0.3f},
+        {.name = "held_dropped_drifting",
+         .hold = 0.03f,
+         .sweepHold = 0.02f,
+         .drop = 0.5f,
+         .tailDrift = -12,
+         .decay = 0.8f,
+         .velocity = 0.6f},
+        {.name = "filtered_gated_up", .tailDrift = 12, .highpass = 300, .lowpass = 5000, .gate = 0.05f, .pitch = 9},
+        {.name = "soft_low_faded",
+         .snap = 0,
+         .tone = 0,
+         .sweep = 0,
+         .decay = 1,
+         .velocity = 0.3f,
+         .pitch = -20,
+         .fadeAt = 3000},
+        {.name = "released",
+         .drive = 0.3f,
+         .snap = 0.7f,
+         .tone = 0.2f,
+         .sweep = 0.8f,
+         .decay = 0.9f,
+         .releaseAt = 2500},
+    };
+    return table;
+}
+
+DrumFrame frameOf(int model, const Hit& h, std::uint32_t seed) {
+    DrumFrame f{};
+    f.model = std::uint8_t(model);
+    f.drive = h.drive;
+    f.hold = h.hold;
+    f.sweepHold = h.sweepHold;
+    f.drop = h.drop;
+    f.tailDrift = h.tailDrift;
+    f.highpassHz = h.highpass;
+    f.lowpassHz = h.lowpass;
+    f.snap = h.snap;
+    f.tone = h.tone;
+    f.sweep = h.sweep;
+    f.decay = h.decay;
+    f.velocity = h.velocity;
+    f.pitch = h.pitch;
+    f.seed = seed;
+    return f;
+}
+
+// What a sample leaves in the drum voice that its later samples read.
+void expectSameState(const DrumVoice& a, const DrumVoice& b, long k) {
+    for (std::size_t i = 0; i < 4; ++i) ASSERT_EQ(bits(a.env[i]), bits(b.env[i])) << "env " << i << " at " << k;
+    for (std::size_t i = 0; i < 6; ++i) ASSERT_EQ(bits(a.phase[i]), bits(b.phase[i])) << "phase " << i << " at " << k;
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(bits(a.filter[i].s1), bits(b.filter[i].s1)) << "filter " << i << " at " << k;
+        ASSERT_EQ(bits(a.filter[i].s2), bits(b.filter[i].s2)) << "filter " << i << " at " << k;
+    }
+    const float pa[] = {a.pitchEnv, a.clickEnv, a.blipEnv, a.tailEnv, a.sweepEnv, a.power, a.releaseLevel, a.fadeLevel};
+    const float pb[] = {b.pitchEnv, b.clickEnv, b.blipEnv, b.tailEnv, b.sweepEnv, b.power, b.releaseLevel, b.fadeLevel};
+    for (std::size_t i = 0; i < std::size(pa); ++i) ASSERT_EQ(bits(pa[i]), bits(pb[i])) << "value " << i << " at " << k;
+    ASSERT_EQ(a.noise, b.noise) << k;
+    ASSERT_EQ(a.active, b.active) << k;
+    ASSERT_EQ(a.nextBurst, b.nextBurst) << k;
+}
+
+class PadKernels : public ::testing::TestWithParam<int> {};
+
+// Each model's kernel skips the steps its model never needs (the envelopes it leaves at 0) and
+// knows its model; the generic sample takes every step. Both give the same samples and leave the
+// same state, over hits that reach the drive, holds, drop, tail, filters, gate, fade and release.
+TEST_P(PadKernels, TheModelsKernelIsTheGenericPadSampleBitForBit) {
+    const int model = GetParam();
+    std::uint32_t seed = 11;
+    for (const Hit& h : hits()) {
+        SCOPED_TRACE(h.name);
+        DrumVoice generic;
+        setUpDrum(generic, frameOf(model, h, seed++));
+        DrumVoice kernelVoice = generic;
+        const PadKernel kernel = padKernelFor(kernelVoice);
+        PadInput in{.level = 0.7f, .pan = -0.4f, .gate = h.gate, .velocity = h.velocity};
+        in.playing = true;
+        in.endTime = 0.02;
+        long k = 0;
+        for (; k < 48000; ++k) {
+            in.now = double(k) / 48000;
+            if (k == h.fadeAt) {
+                fadeDrum(generic, 0.03f);
+                fadeDrum(kernelVoice, 0.03f);
+            }
+            if (k == h.releaseAt) {
+                releaseDrum(generic, 0.05f);
+                releaseDrum(kernelVoice, 0.05f);
+            }
+            const PadOutput a = renderPad(generic, in);
+            const PadOutput b = kernel(kernelVoice, in);
+            ASSERT_EQ(bits(a.mid), bits(b.mid)) << k;
+            ASSERT_EQ(bits(a.side), bits(b.side)) << k;
+            ASSERT_EQ(bits(a.level), bits(b.level)) << k;
+            ASSERT_EQ(a.gateReleased, b.gateReleased) << k;
+            ASSERT_EQ(a.ended, b.ended) << k;
+            expectSameState(generic, kernelVoice, k);
+            // The lane forms of the step and the sine know phases within 0..1 only.
+            for (const float p : kernelVoice.phase) ASSERT_TRUE(p >= 0 && p <= 1) << p << " at " << k;
+            if (a.gateReleased) in.released = true;
+            if (a.ended) break;
+        }
+        EXPECT_GT(k, 100);  // every hit sounds a while
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PadKernels, ::testing::Range(0, int(kDrumModelCount)),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "model" + std::to_string(info.param);
+                         });
+
+// The power a sample makes for the next one is the power of the envelopes as they stand when the
+// next sample starts: after the step, the flush and the end check, through a release and a fade,
+// and for PERC, whose frequency ratio moves every sample.
+TEST(DrumPower, ThePowerMadeAheadIsTheOneOfTheEnvelopesAsTheyStand) {
+    struct Case {
+        DrumModel model;
+        bool blip;  // the blip and the tail drift, else the pitch envelope
+    };
+    const Case cases[] = {{DrumModel::KICK, true},
+                          {DrumModel::TOM, true},
+                          {DrumModel::SNARE, false},
+                          {DrumModel::ZAP, false},
+                          {DrumModel::CONGA, false}};
+    for (const Case& c : cases) {
+        for (const Hit& h : hits()) {
+            SCOPED_TRACE(std::string(h.name) + " model " + std::to_string(int(c.model)));
+            DrumVoice dv;
+            setUpDrum(dv, frameOf(int(c.model), h, 5));
+            for (long k = 0; k < 24000 && dv.active; ++k) {
+                const float expected = c.blip
+                                           ? drum::fastExp2(dv.blipEnv * dv.blipLevel + (1 - dv.tailEnv) * dv.tailDrift)
+                                           : drum::fastExp2(dv.pitchEnv * dv.pitchDepth);
+                ASSERT_EQ(bits(dv.power), bits(expected)) << k;
+                if (k == 700) releaseDrum(dv, 0.2f);
+                if (k == 900) fadeDrum(dv, 0.1f);
+                dv.pitchRatio = 1 + 0.25f * std::sin(float(k) * 0.01f);  // as PERC sets it
+                renderDrum(dv);
+            }
+        }
+    }
+}
+
+// The powers of the body and of the filter sweeps are taken without fastExp2's guards: every
+// sample's argument is finite and within ±30, at the extremes of snap, sweep, velocity and drift.
+TEST(DrumPower, ThePowersArgumentsStayWithinWhatTheUnguardedPowerKnows) {
+    struct Case {
+        DrumModel model;
+        int power;  // 0: blip and drift, 1: the pitch envelope, 2: none
+        bool sweep;
+    };
+    const Case cases[] = {{DrumModel::KICK, 0, false},      {DrumModel::TOM, 0, false},
+                          {DrumModel::SNARE, 1, true},      {DrumModel::ZAP, 1, false},
+                          {DrumModel::CONGA, 1, false},     {DrumModel::SHAKER, 2, true},
+                          {DrumModel::CLOSED_HAT, 2, true}, {DrumModel::OPEN_HAT, 2, true},
+                          {DrumModel::CYMBAL, 2, true},     {DrumModel::NOISE, 2, true}};
+    for (const Case& c : cases) {
+        for (const float extreme : {0.0f, 1.0f}) {
+            for (const float drift : {-12.0f, 12.0f, kNaN}) {
+                DrumFrame f{};
+                f.model = std::uint8_t(c.model);
+                f.snap = f.sweep = f.tone = extreme;
+                f.sweepTime = 1;
+                f.velocity = 1;
+                f.tailDrift = drift;
+                f.tailTime = 0.01f;
+                DrumVoice dv;
+                setUpDrum(dv, f);
+                for (long k = 0; k < 48000 && dv.active; ++k) {
+                    float args[2] = {0, dv.sweepDepth * dv.sweepEnv};
+                    if (c.power == 0) args[0] = dv.blipEnv * dv.blipLevel + (1 - dv.tailEnv) * dv.tailDrift;
+                    if (c.power == 1) args[0] = dv.pitchEnv * dv.pitchDepth;
+                    for (const float x : args) ASSERT_TRUE(std::isfinite(x) && std::fabs(x) <= 30) << x << " at " << k;
+                    renderDrum(dv);
+                }
+            }
+        }
+    }
+}
+
+// Arguments within ±30: a fine grid, both zeros, the whole numbers and the floats beside them.
+std::vector<float> powerArguments() {
+    std::vector<float> out = {-0.0f, 0.0f, 1e-30f, -1e-30f, 1e-8f, -1e-8f, 30.0f, -30.0f};
+    for (int i = -4096 * 8; i <= 4096 * 8; ++i) out.push_back(float(i) / 4096);
+    for (int w = -30; w <= 30; ++w) {
+        const float whole = float(w);
+        float below = whole, above = whole;
+        for (int i = 0; i < 64; ++i) {
+            below = std::nextafter(below, -100.0f);
+            above = std::nextafter(above, 100.0f);
+            if (below >= -30) out.push_back(below);
+            if (above <= 30) out.push_back(above);
+        }
+    }
+    return out;
+}
+
+TEST(DrumLanes, TheUnguardedPowerIsFastExp2WithinThirty) {
+    for (const float x : powerArguments()) ASSERT_EQ(bits(drum::exp2Within(x)), bits(drum::fastExp2(x))) << x;
+    // A stride through every float of the range, both signs.
+    for (const std::uint32_t sign : {0u, 0x80000000u}) {
+        for (std::uint32_t b = 0; b <= bits(30.0f); b += 1999) {
+            const float x = std::bit_cast<float>(b | sign);
+            ASSERT_EQ(bits(drum::exp2Within(x)), bits(drum::fastExp2(x))) << x;
+        }
+    }
+}
+
+// The sine of a phase within 0..1 without the floor's conversions: every phase beside the half, where
+// the floor of p + 0.5 turns, both ends, and a stride through every float between.
+TEST(DrumLanes, SinesOfPhasesWithinACycleArePsin) {
+    std::vector<float> phases = {0.0f, 1.0f, 0.25f, 0.75f, std::nextafter(1.0f, 0.0f), 1e-30f};
+    float below = 0.5f, above = 0.5f;
+    for (int i = 0; i < 64; ++i) {
+        phases.push_back(below);
+        phases.push_back(above);
+        below = std::nextafter(below, 0.0f);
+        above = std::nextafter(above, 1.0f);
+    }
+    for (std::uint32_t b = 0; b <= bits(1.0f); b += 1009) phases.push_back(std::bit_cast<float>(b));
+    for (std::size_t i = 0; i + 4 <= phases.size(); i += 3) {
+        const dsp::Four p{phases[i], phases[i + 1], phases[i + 2], phases[i + 3]};
+        const dsp::Four s = drum::psin4Within(p);
+        for (int j = 0; j < 4; ++j) ASSERT_EQ(bits(s[j]), bits(dsp::psin(p[j]))) << p[j];
+    }
+}
+
+TEST(DrumLanes, FourPhasesStepAsOscAdvanceStepsEach) {
+    std::vector<float> phases = {0.0f, 1e-9f, 0.25f, 0.5f, 0.55f, 0.999f, 1.0f};
+    phases.push_back(std::nextafter(1.0f, 0.0f));
+    phases.push_back(std::nextafter(0.55f, 1.0f));
+    for (int i = 0; i < 200; ++i) phases.push_back(float(i) / 199);
+    const float increments[] = {-0.1f,  -0.0f, 0.0f,          1e-7f, 0.01f, 0.3f, 0.45f, std::nextafter(0.45f, 0.0f),
+                                0.451f, 2.0f,  0.45f - 1e-7f, kNaN};
+    for (const float p : phases) {
+        for (const float inc : increments) {
+            // The lanes carry the case beside three others, so a lane never sees only its own.
+            const dsp::Four q = drum::stepped4(dsp::Four{p, 0.5f, 1.0f, 0.9f}, dsp::Four{inc, 0.5f, 0.0f, 0.2f});
+            const float expected = osc::advance(p, std::clamp(inc, 0.0f, 0.45f));
+            if (std::isnan(expected)) {
+                ASSERT_TRUE(std::isnan(q[0])) << p << " " << inc;
+            } else {
+                ASSERT_EQ(bits(q[0]), bits(expected)) << p << " " << inc;
+            }
+            ASSERT_EQ(bits(q[1]), bits(osc::advance(0.5f, 0.45f)));
+            ASSERT_EQ(bits(q[2]), bits(osc::advance(1.0f, 0.0f)));
+            ASSERT_EQ(bits(q[3]), bits(osc::advance(0.9f, 0.2f)));
+        }
+    }
+}
+
+// The square in lanes, where one lane at an edge (of the wave or of its half-cycle copy) must bring
+// the corrections to every lane, and lanes away from the edges give the sign alone.
+TEST(DrumLanes, SquaresInLanesAreTheScalarSquares) {
+    const float steps[] = {0.0f, -0.01f, 1e-6f, 0.0043f, 0.0167f, 0.1f, 0.45f, 0.6f, 7.2f, kNaN};
+    for (const float dt : steps) {
+        std::vector<float> ts = {0.0f, 0.5f, 1.0f, std::nextafter(1.0f, 0.0f)};
+        for (const float edge : {0.0f, 0.5f, 1.0f}) {
+            for (const float d : {dt, 0.5f * dt, 2 * dt, 1e-4f}) {
+                if (!(d > 0)) continue;
+                for (const float t :
+                     {edge - d, edge + d, std::nextafter(edge - d, 2.0f), std::nextafter(edge + d, -1.0f)})
+                    if (t >= 0 && t <= 1) ts.push_back(t);
+            }
+        }
+        for (int i = 0; i <= 400; ++i) ts.push_back(float(i) / 400);
+        for (const float t : ts) {
+            for (int lane = 0; lane < 4; ++lane) {
+                // The case in one lane, the others at the middle of a half-cycle (no edge at small steps).
+                dsp::Four tv{0.25f, 0.25f, 0.75f, 0.75f};
+                tv[lane] = t;
+                const dsp::Four dtv{dt, dt, dt, dt};
+                const dsp::Four s = drum::square4(tv, dtv);
+                for (int j = 0; j < 4; ++j) {
+                    const float expected = drum::square(tv[j], dt);
+                    if (std::isnan(expected)) {
+                        ASSERT_TRUE(std::isnan(s[j])) << t << " " << dt << " lane " << j;
+                    } else {
+                        ASSERT_EQ(bits(s[j]), bits(expected)) << "t " << t << " dt " << dt << " lane " << j;
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace drum_kernels_test
+}  // namespace kelvo
