@@ -995,7 +995,6 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     for (; k < n && v.active; ++k) {
         if (with.parent != nullptr && locksArrive(v, *with.parent, with.seen[k])) break;
         view.see(s, k);
-        mid[k] = side[k] = 0;
         if (with.parent != nullptr) follow(s, v, *with.parent, with.seen[k]);
         bool updated = false;
         FrameFeed feed;
@@ -1007,6 +1006,8 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
             }
             run.put(k, feed, sets);
             run.fed = k + 1;
+        } else {
+            mid[k] = side[k] = 0;  // the frame the voice ends at; the filters fill the others
         }
         if (with.trace != nullptr) with.trace[k + 1] = followedOf(v);
     }
