@@ -2,9 +2,7 @@
 #include "engine/oscillators_analog.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 namespace kelvo {
 
@@ -54,10 +52,6 @@ float slaveWraps(float r, float phaseA, float P) {
     return -2 * sum;
 }
 
-}  // namespace
-
-namespace {
-
 // osc::polyBlep with the test for the edges first: away from them (most samples) that one test
 // gives the 0, whatever the increment.
 [[gnu::always_inline]] inline float edgeBlep(float t, float dt) {
@@ -65,13 +59,8 @@ namespace {
     return osc::polyBlep(t, dt);
 }
 
-// A wave finite and other than 0: its magnitude's bits within 1 .. the largest float's.
-[[gnu::always_inline]] inline bool finiteNonZero(float w) {
-    return (std::bit_cast<std::uint32_t>(w) & 0x7fffffffu) - 1u < 0x7f7fffffu;
-}
-
 // analogShape, for renderAnalog to take in line.
-[[gnu::always_inline]] inline float shapeOf(const float* sine, float a, float d, float c) {
+[[gnu::always_inline]] inline float analogMorph(const float* sine, float a, float d, float c) {
     c = std::clamp(c, 0.0f, 1.0f);
     // The two neighbouring waves of the morph, the others left unmade.
     const auto triangle = [a] { return 1.0f - 4.0f * std::fabs(a - 0.5f); };
@@ -99,7 +88,7 @@ namespace {
     if (d < 0.08f) {
         // The quotient is negative and the clamp gives 0, so the pull is a zero, which leaves a
         // finite wave other than 0 as it is: those need no sine.
-        if (i != 0 && finiteNonZero(wave)) return wave;
+        if (i != 0 && osc::finiteNonZero(wave)) return wave;
         if (i != 0) sn = osc::sineOfPhase(sine, a);
         return wave + 0.0f * (sn - wave);
     }
@@ -109,7 +98,7 @@ namespace {
 
 }  // namespace
 
-float analogShape(const float* sine, float a, float d, float c) { return shapeOf(sine, a, d, c); }
+float analogShape(const float* sine, float a, float d, float c) { return analogMorph(sine, a, d, c); }
 
 float analogSyncRatio(float increment, float e2, float velocityBrightness) {
     const float room = increment > 0 ? std::max(0.4f / increment - 1.0f, 0.0f) : 7.0f * e2;
@@ -129,7 +118,7 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
     const float phaseA = phases[0];
     float a = 0, dB = 0;
     if (settings.mode == AnalogMode::DUAL) {
-        a = shapeOf(sine, phaseA, P, e1);
+        a = analogMorph(sine, phaseA, P, e1);
         dB = std::min(detune * P * (0.5f + 2.5f * e2), 0.45f);
     } else {
         const float r = analogSyncRatio(P, e2, Q);
@@ -150,7 +139,7 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
         }
         dB = std::min(detune * P, 0.45f);
     }
-    const float b = lB > 0 ? shapeOf(sine, phases[1], dB, sB) : 0.0f;
+    const float b = lB > 0 ? analogMorph(sine, phases[1], dB, sB) : 0.0f;
     const float m = (a + lB * b) * 0.42f;
     side = 0;
     if (e4 > 0) {
@@ -158,7 +147,7 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
         float spread = j * 0.42f * (a - lB * b);
         if (j < 1) {
             // Oscillator A a little further on: DUAL's shape morph, SYNC's plain sine.
-            const float ahead = settings.mode == AnalogMode::DUAL ? shapeOf(sine, osc::wrap(phaseA + 0.17f), P, e1)
+            const float ahead = settings.mode == AnalogMode::DUAL ? analogMorph(sine, osc::wrap(phaseA + 0.17f), P, e1)
                                                                   : osc::sine(sine, phaseA + 0.17f);
             spread += (1.0f - j) * 0.32f * (ahead - a);
         }
