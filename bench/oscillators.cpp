@@ -38,12 +38,15 @@ OscillatorInput inputAt(float hz, std::array<float, 4> engine) {
 
 constexpr float kC6 = 1046.5f;
 
-// range(0): 0 DUAL saw, 1 SYNC sine, 2 SYNC saw.
+// range(0): 0 DUAL saw, 1 SYNC sine, 2 SYNC saw, 3 DUAL with B and width (the songs' way), 4 the same
+// with a quiet B, whose width reads A a little further on.
 void BM_Analog(benchmark::State& state) {
-    const bool sync = state.range(0) > 0;
-    const AnalogSettings settings{.mode = sync ? AnalogMode::SYNC : AnalogMode::DUAL, .levelB = 0, .shapeB = -1};
-    const float e1 = state.range(0) == 1 ? 0.0f : 2.0f / 3.0f;
-    const OscillatorInput in = inputAt(kC6, {e1, 0.6f, 0, 0});
+    const int variant = int(state.range(0));
+    const bool sync = variant == 1 || variant == 2;
+    const float levelB = variant == 3 ? 0.7f : variant == 4 ? 0.2f : 0.0f;
+    const AnalogSettings settings{.mode = sync ? AnalogMode::SYNC : AnalogMode::DUAL, .levelB = levelB, .shapeB = -1};
+    const float e1 = variant == 1 ? 0.0f : variant >= 3 ? 0.45f : 2.0f / 3.0f;
+    const OscillatorInput in = inputAt(kC6, {e1, 0.6f, variant >= 3 ? 0.3f : 0.0f, variant >= 3 ? 0.5f : 0.0f});
     float phases[2] = {};
     for (auto _ : state) {
         float side = 0, sum = 0;
@@ -52,7 +55,7 @@ void BM_Analog(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
-BENCHMARK(BM_Analog)->DenseRange(0, 2);
+BENCHMARK(BM_Analog)->DenseRange(0, 4);
 
 // range(0): FEEDBACK in percent.
 void BM_Fm(benchmark::State& state) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -60,6 +61,9 @@ inline float polyBlep(float t, float dt) {
     }
     return 0;
 }
+
+// std::isfinite(x) && x != 0 in one compare: the magnitude's bits within 1 .. the largest float's.
+inline bool finiteNonZero(float x) { return (std::bit_cast<std::uint32_t>(x) & 0x7fffffffu) - 1u < 0x7f7fffffu; }
 
 // A phase after one step, wrapped to 0..1 (a result of exactly 1 becomes 0).
 inline float advance(float phase, float increment) {

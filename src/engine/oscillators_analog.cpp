@@ -52,15 +52,21 @@ float slaveWraps(float r, float phaseA, float P) {
     return -2 * sum;
 }
 
-}  // namespace
+// osc::polyBlep with the test for the edges first: away from them (most samples) that one test
+// gives the 0, whatever the increment.
+[[gnu::always_inline]] inline float edgeBlep(float t, float dt) {
+    if (!(t < dt) && !(t > 1 - dt)) return 0;
+    return osc::polyBlep(t, dt);
+}
 
-float analogShape(const float* sine, float a, float d, float c) {
+// analogShape, for renderAnalog to take in line.
+[[gnu::always_inline]] inline float analogMorph(const float* sine, float a, float d, float c) {
     c = std::clamp(c, 0.0f, 1.0f);
     // The two neighbouring waves of the morph, the others left unmade.
     const auto triangle = [a] { return 1.0f - 4.0f * std::fabs(a - 0.5f); };
-    const auto saw = [a, d] { return -(2.0f * a - 1.0f - osc::polyBlep(a, d)); };
+    const auto saw = [a, d] { return -(2.0f * a - 1.0f - edgeBlep(a, d)); };
     const auto square = [a, d] {
-        return (a < 0.5f ? 1.0f : -1.0f) + osc::polyBlep(a, d) - osc::polyBlep(osc::wrap(a - 0.5f), d);
+        return (a < 0.5f ? 1.0f : -1.0f) + edgeBlep(a, d) - edgeBlep(osc::wrap(a - 0.5f), d);
     };
     const float x = 3.0f * c;
     // x is 0..3 (or NaN), where the truncation is the floor.
@@ -82,13 +88,17 @@ float analogShape(const float* sine, float a, float d, float c) {
     if (d < 0.08f) {
         // The quotient is negative and the clamp gives 0, so the pull is a zero, which leaves a
         // finite wave other than 0 as it is: those need no sine.
-        if (i != 0 && std::isfinite(wave) && wave != 0) return wave;
+        if (i != 0 && osc::finiteNonZero(wave)) return wave;
         if (i != 0) sn = osc::sineOfPhase(sine, a);
         return wave + 0.0f * (sn - wave);
     }
     if (i != 0) sn = osc::sineOfPhase(sine, a);
     return wave + std::clamp((d - 0.08f) / 0.3f, 0.0f, 1.0f) * (sn - wave);
 }
+
+}  // namespace
+
+float analogShape(const float* sine, float a, float d, float c) { return analogMorph(sine, a, d, c); }
 
 float analogSyncRatio(float increment, float e2, float velocityBrightness) {
     const float room = increment > 0 ? std::max(0.4f / increment - 1.0f, 0.0f) : 7.0f * e2;
@@ -108,7 +118,7 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
     const float phaseA = phases[0];
     float a = 0, dB = 0;
     if (settings.mode == AnalogMode::DUAL) {
-        a = analogShape(sine, phaseA, P, e1);
+        a = analogMorph(sine, phaseA, P, e1);
         dB = std::min(detune * P * (0.5f + 2.5f * e2), 0.45f);
     } else {
         const float r = analogSyncRatio(P, e2, Q);
@@ -129,7 +139,7 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
         }
         dB = std::min(detune * P, 0.45f);
     }
-    const float b = lB > 0 ? analogShape(sine, phases[1], dB, sB) : 0.0f;
+    const float b = lB > 0 ? analogMorph(sine, phases[1], dB, sB) : 0.0f;
     const float m = (a + lB * b) * 0.42f;
     side = 0;
     if (e4 > 0) {
@@ -137,7 +147,7 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
         float spread = j * 0.42f * (a - lB * b);
         if (j < 1) {
             // Oscillator A a little further on: DUAL's shape morph, SYNC's plain sine.
-            const float ahead = settings.mode == AnalogMode::DUAL ? analogShape(sine, osc::wrap(phaseA + 0.17f), P, e1)
+            const float ahead = settings.mode == AnalogMode::DUAL ? analogMorph(sine, osc::wrap(phaseA + 0.17f), P, e1)
                                                                   : osc::sine(sine, phaseA + 0.17f);
             spread += (1.0f - j) * 0.32f * (ahead - a);
         }

@@ -63,6 +63,16 @@ TEST(OscillatorShortcuts, SineOfPhaseIsTheSineTableRead) {
     }
 }
 
+TEST(OscillatorShortcuts, FiniteNonZeroIsFiniteAndNotZero) {
+    constexpr float kMax = std::numeric_limits<float>::max(), kMin = std::numeric_limits<float>::min();
+    constexpr float kTiny = std::numeric_limits<float>::denorm_min();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    for (const float x : {0.0f, kTiny, kMin, std::nextafter(kMin, 0.0f), 1.0f, 0.5f, kMax, std::nextafter(kMax, 0.0f),
+                          kInf, kNaN, std::bit_cast<float>(0x7f800001u), std::bit_cast<float>(0xffffffffu)})
+        for (const float v : {x, -x})
+            EXPECT_EQ(osc::finiteNonZero(v), std::isfinite(v) && v != 0) << std::bit_cast<std::uint32_t>(v);
+}
+
 // The shape morph as it was written, every floor and the division by 0.3 in place.
 float plainShape(const float* sine, float a, float d, float c) {
     c = std::clamp(c, 0.0f, 1.0f);
@@ -82,12 +92,17 @@ float plainShape(const float* sine, float a, float d, float c) {
 TEST(OscillatorShortcuts, AnalogShapeIsThePlainMorph) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
-    // Increments on both sides of where the pull toward the sine starts, shapes on every
-    // neighbouring pair of waves and their joins, phases at the edges the corrections reach.
-    const std::array<float, 9> increments = {0, -0.0f, 0.001f, 0.02f, std::nextafter(0.08f, 0.0f), 0.08f,
-                                             std::nextafter(0.08f, 1.0f), 0.2f, 0.45f};
-    const std::array<float, 12> shapes = {-0.5f, -0.0f, 0, 0.2f, 1 / 3.0f, 0.5f, 2 / 3.0f, 0.9f, 1, 1.5f, 0.999f, 0.001f};
-    std::vector<float> at = {-0.0f, 0, 0.5f, std::nextafter(0.5f, 0.0f), std::nextafter(1.0f, 0.0f), 0.25f};
+    // Increments at and below 0 and on both sides of where the pull toward the sine starts, shapes
+    // on every neighbouring pair of waves and their joins and beyond, phases at the edges the
+    // corrections reach.
+    const std::array<float, 10> increments = {
+        0, -0.0f, -0.01f, 0.001f, 0.02f, std::nextafter(0.08f, 0.0f), 0.08f, std::nextafter(0.08f, 1.0f), 0.2f, 0.45f};
+    // The zero waves (a triangle at 0.25 and 0.75; at 0.5 with no correction, a -0 saw and a
+    // square of -1) go on to the sine.
+    const std::array<float, 15> shapes = {-0.5f,  -0.0f,    0,     0.2f,   1 / 3.0f,
+                                          0.5f,   2 / 3.0f, 0.9f,  1,      1.5f,
+                                          0.999f, 0.001f,   1e30f, -1e30f, std::numeric_limits<float>::infinity()};
+    std::vector<float> at = {-0.0f, 0, 0.5f, std::nextafter(0.5f, 0.0f), std::nextafter(1.0f, 0.0f), 0.25f, 0.75f};
     for (int i = 0; i < 64; ++i) at.push_back(float(i) / 64.0f + 0.003f);
     for (const float d : increments)
         for (const float c : shapes)
