@@ -16,8 +16,14 @@ namespace kelvo {
 struct VoiceEngineState {
     float phase = 0;                    // glottal phase, cycles
     float breath = 0;                   // low-passed breath noise
-    std::array<dsp::Svf, 3> formant{};  // F1..F3 band-passes
-    dsp::Svf body{};                    // damping sqrt 2
+    // The F1..F3 band-passes: dsp::Svf's coefficients and memories, laid out by field so the three
+    // tick side by side. Lane 3 is idle: its zero coefficients keep it at 0.
+    struct Formants {
+        std::array<float, 4> a1{}, a2{}, a3{};
+        std::array<float, 4> s1{}, s2{};
+        std::array<float, 4> gain{};  // weight x damping: what each band-pass adds to the mouth
+    } formants;
+    dsp::Svf body{};  // damping sqrt 2
     std::array<float, 3> formantHz{};   // the formants of the last refresh
     float bite = 0;                     // B = clamp(Q E3, 0, 1) of the last refresh
     std::int32_t refresh = 0;           // samples until the next formant set-up (every 8)
