@@ -211,7 +211,7 @@ TEST(Machine, ModesAtOrAboveTheEdgeFallSilent) {
     EXPECT_GE(silent, 6);  // modes 4 to 6 of both sides at 27 kHz and more
     EXPECT_GT(st.modeGain[0], 0.0f);
     // The right member of the first pair is detuned down by 3.5 % at full STEREO.
-    EXPECT_NEAR(st.modeHz[6], 10000 * (1 - 0.035f), 0.5f);
+    EXPECT_NEAR(st.modeHz[1], 10000 * (1 - 0.035f), 0.5f);
 }
 
 TEST(Machine, TheStrikeDecaysAndStereoSpreadsTheSides) {
