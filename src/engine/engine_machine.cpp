@@ -83,8 +83,8 @@ float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /
         st.grainLevel = 0.45f + 0.55f * std::fabs(x);
         st.grainEnvelope = 1;
         st.grainRate = nextGrainRate(x);
+        grainSteps(st, rate);  // the grain rate moves only here
     }
-    grainSteps(st, rate);
     st.grainEnvelope = dsp::flush(st.grainEnvelope * (1 - st.grainFade));
     if (!(osc::same(e3, st.strikeFor) && rate == st.strikeRateFor)) {
         st.strikeFor = e3;

@@ -57,8 +57,7 @@ void resetVoiceEngine(VoiceEngineState& st) { st = VoiceEngineState{}; }
 
 float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
                         float& side) {
-    const OscillatorInput in =
-        boundedInput<reads::kIncrement | reads::kVelocityBrightness | reads::kFrequency>(raw);
+    const OscillatorInput in = boundedInput<reads::kIncrement | reads::kVelocityBrightness | reads::kFrequency>(raw);
     const float rate = boundedRate(in);
     if (st.refresh <= 0) {
         refresh(st, in, rate);
