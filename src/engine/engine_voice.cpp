@@ -15,14 +15,22 @@ void designBand(dsp::Svf& f, float hz, float rate, float damping) {
     f.design(std::clamp(hz, 1.0f, 0.45f * rate), rate, damping);
 }
 
+void setUpBody(VoiceEngineState& st, const OscillatorInput& in, float rate) {
+    const float bodyHz = std::isfinite(in.frequency) ? std::clamp(2.5f * in.frequency, 90.0f, 600.0f) : 90.0f;
+    if (osc::same(bodyHz, st.setUpBodyHz) && rate == st.setUpBodyRate) return;
+    st.setUpBodyHz = bodyHz;
+    st.setUpBodyRate = rate;
+    designBand(st.body, bodyHz, rate, kSqrt2);
+}
+
 void refresh(VoiceEngineState& st, const OscillatorInput& in, float rate) {
+    setUpBody(st, in, rate);
     if (osc::same(in.engine[1], st.setUpVowel) && osc::same(in.engine[2], st.setUpBite) &&
-        osc::same(in.velocityBrightness, st.setUpQ) && osc::same(in.frequency, st.setUpHz) && rate == st.setUpRate)
+        osc::same(in.velocityBrightness, st.setUpQ) && rate == st.setUpRate)
         return;
     st.setUpVowel = in.engine[1];
     st.setUpBite = in.engine[2];
     st.setUpQ = in.velocityBrightness;
-    st.setUpHz = in.frequency;
     st.setUpRate = rate;
     const float v = 4 * std::clamp(in.engine[1], 0.0f, 1.0f);
     const int i = std::min(int(std::floor(v)), 3);
@@ -47,8 +55,6 @@ void refresh(VoiceEngineState& st, const OscillatorInput& in, float rate) {
         fm.a3[k] = band.a3;
         fm.gain[k] = weights[k] * band.k;
     }
-    const float bodyHz = std::isfinite(in.frequency) ? std::clamp(2.5f * in.frequency, 90.0f, 600.0f) : 90.0f;
-    designBand(st.body, bodyHz, rate, kSqrt2);
 }
 
 }  // namespace
