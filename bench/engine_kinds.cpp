@@ -1,4 +1,4 @@
-// Per-sample costs of the engine-kind kernels: one voice of SWARM, VOICE, MACHINE, RIFT, every
+// Per-sample costs of the engine-kind kernels: one voice of SWARM, VOICE, MACHINE, RIFT, TINE, every
 // drum model and the sampler straight and time-stretched (its grain search included).
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_swarm.h"
 #include "engine/engine_voice.h"
+#include "engine/oscillators_tine.h"
 #include "engine/sampler.h"
 
 namespace {
@@ -54,6 +55,19 @@ BENCHMARK(BM_Kind<VoiceEngineState, renderVoiceEngine>)->Name("VoiceEngine");
 BENCHMARK(BM_Kind<MachineState, renderMachine>)->Name("Machine");
 BENCHMARK(BM_Kind<RiftState, renderRift>)->Name("Rift");
 
+void BM_Tine(benchmark::State& state) {
+    TineState st;
+    const OscillatorInput in = input();
+    std::array<float, 4> phases{};
+    for (auto _ : state) {
+        float side = 0, sum = 0;
+        for (int k = 0; k < 4800; ++k) sum += renderTine(st, in, table().data(), phases.data(), side);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 4800);
+}
+BENCHMARK(BM_Tine)->Name("Tine");
+
 void BM_Drum(benchmark::State& state) {
     DrumFrame f{};
     f.model = std::uint8_t(state.range(0));
@@ -79,7 +93,7 @@ void BM_Sampler(benchmark::State& state) {
     (*slots)[0].data = data.data();
     (*slots)[0].capacity = (*slots)[0].frames = std::uint32_t(data.size());
     (*slots)[0].hash = hash;
-    (*slots)[0].live.store(1);
+    (*slots)[0].live.store(SampleSlotState::PUBLISHED);
     SamplerInput sin{};
     sin.slots = slots->data();
     sin.hash = &hash;

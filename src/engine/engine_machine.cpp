@@ -27,7 +27,7 @@ void refresh(MachineState& st, const OscillatorInput& in, float rate) {
     for (std::size_t i = 0; i < 6; ++i) {
         for (std::size_t side = 0; side < 2; ++side) {
             const float hz = f * kMachineRatios[i] * (side == 0 ? 1.0f : 1 + detune[i] * d);
-            const std::size_t r = i + 6 * side;
+            const std::size_t r = 2 * i + side;
             st.modeHz[r] = hz;
             // Modes at or past 0.45 x rate fade to silence instead of folding back.
             float gain = std::clamp((edge - hz) / (0.15f * edge), 0.0f, 1.0f);
@@ -58,8 +58,8 @@ void resetMachine(MachineState& st) { st = MachineState{}; }
 
 float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /*sineTable*/, std::uint32_t& noise,
                     float& side) {
-    const OscillatorInput in = boundedInput(raw);
-    const float rate = dsp::coreRate(in.rate);
+    const OscillatorInput in = boundedInput<reads::kVelocityBrightness | reads::kFrequency>(raw);
+    const float rate = boundedRate(in);
     if (st.refresh <= 0) {
         refresh(st, in, rate);
         st.refresh = 16;
@@ -67,8 +67,8 @@ float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /
     --st.refresh;
 
     const float e2 = in.engine[1], e3 = in.engine[2];
-    const float e4 = std::clamp(in.engine[3], 0.0f, 1.0f);
-    const float f = std::isfinite(in.frequency) ? std::max(in.frequency, 0.0f) : 0.0f;
+    const float e4 = in.engine[3];  // bounded to 0..1 already
+    const float f = in.frequency;   // and this to 0..1e6
 
     // Scraping: grains at a rate that follows the pitch and the scrape amount.
     const auto nextGrainRate = [&](float x) {
@@ -83,8 +83,8 @@ float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /
         st.grainLevel = 0.45f + 0.55f * std::fabs(x);
         st.grainEnvelope = 1;
         st.grainRate = nextGrainRate(x);
+        grainSteps(st, rate);  // the grain rate moves only here
     }
-    grainSteps(st, rate);
     st.grainEnvelope = dsp::flush(st.grainEnvelope * (1 - st.grainFade));
     if (!(osc::same(e3, st.strikeFor) && rate == st.strikeRateFor)) {
         st.strikeFor = e3;
@@ -110,7 +110,7 @@ float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /
     std::array<float, 12> bp;
     MachineState::Modes& md = st.modes;
     std::array<float, 12> excite;  // each mode's input, so the ticks read one unbroken row
-    for (std::size_t r = 0; r < 12; ++r) excite[r] = x[r / 6];
+    for (std::size_t r = 0; r < 12; ++r) excite[r] = x[r % 2];
     for (std::size_t r = 0; r < 12; ++r) {
         const float t = excite[r] - md.s2[r];
         const float band = md.a1[r] * md.s1[r] + md.a2[r] * t;
@@ -119,12 +119,15 @@ float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /
         md.s2[r] = dsp::flush(2.0f * lp - md.s2[r]);
         bp[r] = band;
     }
+    std::array<float, 12> part;
+    for (std::size_t r = 0; r < 12; ++r) part[r] = st.modeGain[r] * bp[r];
+    // Each side's sum in mode order, both sides at once.
+    std::array<float, 2> sum{};
+    for (std::size_t i = 0; i < 6; ++i)
+        for (std::size_t ch = 0; ch < 2; ++ch) sum[ch] += part[2 * i + ch];
     std::array<float, 2> out{};
-    for (std::size_t ch = 0; ch < 2; ++ch) {
-        float sum = 0;
-        for (std::size_t i = 0; i < 6; ++i) sum += st.modeGain[i + 6 * ch] * bp[i + 6 * ch];
-        out[ch] = dsp::softClip(0.12f * e3 * st.noiseMemory[ch] * strikeTerm + st.scale * sum);
-    }
+    for (std::size_t ch = 0; ch < 2; ++ch)
+        out[ch] = dsp::softClip(0.12f * e3 * st.noiseMemory[ch] * strikeTerm + st.scale * sum[ch]);
     side = (out[0] - out[1]) * 0.5f;
     return (out[0] + out[1]) * 0.5f;
 }

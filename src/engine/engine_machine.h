@@ -20,8 +20,8 @@ struct MachineState {
     float grainRate = 0;                 // Hz; 0 until the first sample sets it
     float grainLevel = 0;
     float grainEnvelope = 0;
-    // The resonators, left members 0..5 and right 6..11: dsp::Svf's coefficients and memories,
-    // laid out by field so the twelve tick side by side.
+    // The resonators, mode i's left member at 2 i and its right at 2 i + 1: dsp::Svf's coefficients
+    // and memories, laid out by field so the twelve tick side by side and each pair sums as one.
     struct Modes {
         std::array<float, 12> a1{}, a2{}, a3{};
         std::array<float, 12> s1{}, s2{};

@@ -21,11 +21,12 @@ void event(RiftState& st, const OscillatorInput& in, float rate, std::uint32_t& 
     st.countdown = std::max(int(std::floor(((1 - e2) * 0.23f + 0.024f) * rate * (0.65f * ax + 0.65f))), 16);
     const int n =
         std::clamp(int(std::floor(((1 - e3) * 0.061f + 0.009f) * rate * (0.35f * ax + 0.65f))), 32, kRiftShard);
-    for (int i = 0; i < n; ++i) {
-        // Oldest first: sample i of the shard was written n - i writes ago.
-        const std::uint32_t at = (st.writeIndex - std::uint32_t(n - i)) & std::uint32_t(kRiftRing - 1);
-        st.shard[std::size_t(i)] = st.ring[at];
-    }
+    // Oldest first: sample i of the shard was written n - i writes ago, so the shard is the ring's
+    // last n samples in order, in at most two stretches of the ring.
+    const std::size_t start = (st.writeIndex - std::uint32_t(n)) & std::uint32_t(kRiftRing - 1);
+    const std::size_t first = std::min(std::size_t(n), std::size_t(kRiftRing) - start);
+    std::copy_n(st.ring.begin() + std::ptrdiff_t(start), first, st.shard.begin());
+    std::copy_n(st.ring.begin(), std::size_t(n) - first, st.shard.begin() + std::ptrdiff_t(first));
     st.shardLength = n;
     st.shardWhole = st.filled >= std::uint32_t(n);
     st.shardPosition = 0;
@@ -37,8 +38,10 @@ void event(RiftState& st, const OscillatorInput& in, float rate, std::uint32_t& 
 
 float shardRead(const RiftState& st) {
     const double pos = st.shardPosition;
-    const auto i = std::size_t(pos);
-    const float t = float(pos - double(i));
+    // pos is within 0..2048: the 32-bit conversions take the same whole part as a size_t's.
+    const int whole = int(pos);
+    const auto i = std::size_t(whole);
+    const float t = float(pos - double(whole));
     const std::size_t j = i + 1 < std::size_t(st.shardLength) ? i + 1 : 0;
     return st.shard[i] + t * (st.shard[j] - st.shard[i]);
 }
@@ -48,12 +51,11 @@ float shardRead(const RiftState& st) {
 void resetRift(RiftState& st) { st = RiftState{}; }
 
 float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {
-    const OscillatorInput in = boundedInput(raw);
-    const float rate = dsp::coreRate(in.rate);
-    const float e1 = std::clamp(in.engine[0], 0.0f, 1.0f);
-    const float e2 = std::clamp(in.engine[1], 0.0f, 1.0f);
-    const float e3 = std::clamp(in.engine[2], 0.0f, 1.0f);
-    const float f = std::isfinite(in.frequency) ? in.frequency : 0.0f;
+    const OscillatorInput in = boundedInput<reads::kFrequency>(raw);
+    const float rate = boundedRate(in);
+    // Bounded to 0..1 already, and the frequency to 0..1e6.
+    const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2];
+    const float f = in.frequency;
 
     if (st.countdown <= 0) event(st, in, rate, noise);
     --st.countdown;
@@ -80,7 +82,8 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
     const float band = (st.noiseFast - st.noiseSlow) * (e1 + 1.6f);
 
     const float index = st.indexBand * (0.36f * e1 + 0.05f) * e2;
-    const float carrier = osc::sineOfPhase(sineTable, st.carrierPhase + index * osc::sineOfPhase(sineTable, st.modulatorPhase));
+    const float carrier =
+        osc::sineOfPhase(sineTable, st.carrierPhase + index * osc::sineOfPhase(sineTable, st.modulatorPhase));
     float y = (1.1f * e1 + 0.12f) * band + (0.78f - 0.61f * e1) * carrier;
 
     st.clock += 1 - 0.965f * e3;

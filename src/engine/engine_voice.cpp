@@ -15,14 +15,22 @@ void designBand(dsp::Svf& f, float hz, float rate, float damping) {
     f.design(std::clamp(hz, 1.0f, 0.45f * rate), rate, damping);
 }
 
+void setUpBody(VoiceEngineState& st, const OscillatorInput& in, float rate) {
+    const float bodyHz = std::isfinite(in.frequency) ? std::clamp(2.5f * in.frequency, 90.0f, 600.0f) : 90.0f;
+    if (osc::same(bodyHz, st.setUpBodyHz) && rate == st.setUpBodyRate) return;
+    st.setUpBodyHz = bodyHz;
+    st.setUpBodyRate = rate;
+    designBand(st.body, bodyHz, rate, kSqrt2);
+}
+
 void refresh(VoiceEngineState& st, const OscillatorInput& in, float rate) {
+    setUpBody(st, in, rate);
     if (osc::same(in.engine[1], st.setUpVowel) && osc::same(in.engine[2], st.setUpBite) &&
-        osc::same(in.velocityBrightness, st.setUpQ) && osc::same(in.frequency, st.setUpHz) && rate == st.setUpRate)
+        osc::same(in.velocityBrightness, st.setUpQ) && rate == st.setUpRate)
         return;
     st.setUpVowel = in.engine[1];
     st.setUpBite = in.engine[2];
     st.setUpQ = in.velocityBrightness;
-    st.setUpHz = in.frequency;
     st.setUpRate = rate;
     const float v = 4 * std::clamp(in.engine[1], 0.0f, 1.0f);
     const int i = std::min(int(std::floor(v)), 3);
@@ -33,15 +41,20 @@ void refresh(VoiceEngineState& st, const OscillatorInput& in, float rate) {
     st.biasClip = dsp::softClip(0.15f * st.bite * st.drive);
     const float h = 0.8f * st.bite + 0.7f;
     const std::array<float, 3> damping{1 / (5.5f * h), 1 / (8 * h), 1 / (9 * h)};
-    for (int k = 0; k < 3; ++k) {
+    constexpr std::array<float, 3> weights{1.0f, 0.75f, 0.35f};
+    VoiceEngineState::Formants& fm = st.formants;
+    for (std::size_t k = 0; k < 3; ++k) {
         // Geometric steps between neighbouring vowels, as the ear hears formant moves.
-        const float a = kVowels[std::size_t(i)][std::size_t(k)];
-        const float b = kVowels[std::size_t(i + 1)][std::size_t(k)];
-        st.formantHz[std::size_t(k)] = a * std::pow(b / a, u);
-        designBand(st.formant[std::size_t(k)], st.formantHz[std::size_t(k)], rate, damping[std::size_t(k)]);
+        const float a = kVowels[std::size_t(i)][k];
+        const float b = kVowels[std::size_t(i + 1)][k];
+        st.formantHz[k] = a * std::pow(b / a, u);
+        dsp::Svf band;
+        designBand(band, st.formantHz[k], rate, damping[k]);
+        fm.a1[k] = band.a1;
+        fm.a2[k] = band.a2;
+        fm.a3[k] = band.a3;
+        fm.gain[k] = weights[k] * band.k;
     }
-    const float bodyHz = std::isfinite(in.frequency) ? std::clamp(2.5f * in.frequency, 90.0f, 600.0f) : 90.0f;
-    designBand(st.body, bodyHz, rate, kSqrt2);
 }
 
 }  // namespace
@@ -50,8 +63,8 @@ void resetVoiceEngine(VoiceEngineState& st) { st = VoiceEngineState{}; }
 
 float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
                         float& side) {
-    const OscillatorInput in = boundedInput(raw);
-    const float rate = dsp::coreRate(in.rate);
+    const OscillatorInput in = boundedInput<reads::kIncrement | reads::kVelocityBrightness | reads::kFrequency>(raw);
+    const float rate = boundedRate(in);
     if (st.refresh <= 0) {
         refresh(st, in, rate);
         st.refresh = 8;
@@ -59,18 +72,24 @@ float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const 
     --st.refresh;
 
     const float p = in.increment;
-    const float breathAmount = std::clamp(in.engine[0], 0.0f, 1.0f);
+    const float breathAmount = in.engine[0];  // bounded to 0..1 already
     const float saw = 2 * st.phase - 1 - osc::polyBlep(st.phase, p);
     st.breath += (osc::white(noise) - st.breath) * 0.35f;
     const float e = 1.1f * breathAmount * st.breath + (1 - 0.55f * breathAmount) * saw;
 
-    float y = 0;
-    constexpr std::array<float, 3> weights{1.0f, 0.75f, 0.35f};
-    for (std::size_t k = 0; k < 3; ++k) {
-        dsp::Svf& f = st.formant[k];
-        f.tick(e);
-        y += weights[k] * f.k * f.bp;
+    // dsp::Svf::tick's band-pass for the three at once (the low-pass only feeds the memory).
+    VoiceEngineState::Formants& fm = st.formants;
+    std::array<float, 4> part;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const float t = e - fm.s2[k];
+        const float band = fm.a1[k] * fm.s1[k] + fm.a2[k] * t;
+        const float lp = fm.s2[k] + fm.a2[k] * fm.s1[k] + fm.a3[k] * t;
+        fm.s1[k] = dsp::flush(2.0f * band - fm.s1[k]);
+        fm.s2[k] = dsp::flush(2.0f * lp - fm.s2[k]);
+        part[k] = fm.gain[k] * band;
     }
+    float y = 0;
+    for (std::size_t k = 0; k < 3; ++k) y += part[k];
 
     // Bite drives the mouth; the bias's own saturation is taken back out so it adds no offset.
     const float b = st.bite;
@@ -80,7 +99,7 @@ float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const 
 
     st.body.tick(d);
     const float high = d - kSqrt2 * st.body.bp - st.body.lp;
-    const float m = 0.85f * std::clamp(in.engine[3], 0.0f, 1.0f) * osc::sineOfPhase(sineTable, st.phase) +
+    const float m = 0.85f * in.engine[3] * osc::sineOfPhase(sineTable, st.phase) +
                     (0.65f * in.velocityBrightness + 0.35f) * 0.9f * (d + b * (high - d));
 
     st.phase = osc::advance(st.phase, p);

@@ -14,17 +14,25 @@ namespace kelvo {
 // What the voice frame passes: OscillatorInput (E1 BREATH, E2 VOWEL, E3 BITE, E4 BODY, P, Q, the
 // voice's frequency in Hz and the rate) and the voice's noise state. No Track field is read.
 struct VoiceEngineState {
-    float phase = 0;                    // glottal phase, cycles
-    float breath = 0;                   // low-passed breath noise
-    std::array<dsp::Svf, 3> formant{};  // F1..F3 band-passes
-    dsp::Svf body{};                    // damping sqrt 2
-    std::array<float, 3> formantHz{};   // the formants of the last refresh
-    float bite = 0;                     // B = clamp(Q E3, 0, 1) of the last refresh
-    std::int32_t refresh = 0;           // samples until the next formant set-up (every 8)
-    // The VOWEL, BITE, Q, frequency and rate of the last set-up (NaN: none yet): the same again
-    // leaves the bands as they are, with no pow or tan.
-    float setUpVowel = std::numeric_limits<float>::quiet_NaN(), setUpBite = 0, setUpQ = 0, setUpHz = 0;
-    float setUpRate = 0;
+    float phase = 0;   // glottal phase, cycles
+    float breath = 0;  // low-passed breath noise
+    // The F1..F3 band-passes: dsp::Svf's coefficients and memories, laid out by field so the three
+    // tick side by side. Lane 3 is idle: its zero coefficients keep it at 0.
+    struct Formants {
+        std::array<float, 4> a1{}, a2{}, a3{};
+        std::array<float, 4> s1{}, s2{};
+        std::array<float, 4> gain{};  // weight x damping: what each band-pass adds to the mouth
+    } formants;
+    dsp::Svf body{};                   // damping sqrt 2
+    std::array<float, 3> formantHz{};  // the formants of the last refresh
+    float bite = 0;                    // B = clamp(Q E3, 0, 1) of the last refresh
+    std::int32_t refresh = 0;          // samples until the next formant set-up (every 8)
+    // The VOWEL, BITE, Q and rate of the last formant set-up, and the body's frequency and rate
+    // of its last one (NaN: none yet): the same again leaves those bands as they are, with no pow
+    // or tan. A pitch that moves leaves the formants alone, and the body too while it is held at
+    // 90 or 600 Hz.
+    float setUpVowel = std::numeric_limits<float>::quiet_NaN(), setUpBite = 0, setUpQ = 0, setUpRate = 0;
+    float setUpBodyHz = std::numeric_limits<float>::quiet_NaN(), setUpBodyRate = 0;
     float drive = 1.2f, driveRoot = 1;  // the mouth's drive at `bite`, and its square root
     float biasClip = 0;                 // the bias's own saturation at `bite` and `drive`
 };

@@ -73,8 +73,11 @@ inline float advance(float phase, float increment) {
 }
 
 // Whether a value made from `b` may stand for one made from `a`: equal to the bit (a -0 is not a
-// 0) and not NaN, so an input never seen yet (NaN) never matches.
-inline bool same(float a, float b) { return a == b && std::signbit(a) == std::signbit(b); }
+// 0) and not NaN, so an input never seen yet (NaN) never matches. Equal to the bit is the same
+// bits, which an integer compare tests in fewer steps than a float compare and two sign tests.
+inline bool same(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) && !std::isnan(a);
+}
 
 // The voices' white noise: steps the state and returns a sample in -1..1.
 inline float white(std::uint32_t& s) {

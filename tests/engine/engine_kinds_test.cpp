@@ -1,11 +1,15 @@
 // The SWARM, VOICE, MACHINE and RIFT engines: their documented numbers and a bounds sweep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/engine_machine.h"
@@ -144,6 +148,71 @@ TEST(EngineKinds, RenderingAllocatesNothing) {
     EXPECT_TRUE(std::isfinite(sum));
 }
 
+// A kernel reads only some of the frame's values (boundedInput leaves the rest at their
+// defaults): each value it reads moves its output, and each other value leaves it to the bit.
+struct Reads {
+    const char* kind;
+    const char* value;
+    void (*change)(OscillatorInput&);
+    bool heard;
+};
+
+void moreIncrement(OscillatorInput& in) { in.increment *= 1.5f; }
+void lessBrightness(OscillatorInput& in) { in.brightness = 0.3f; }
+void lessVelocityBrightness(OscillatorInput& in) { in.velocityBrightness = 0.4f; }
+void higherFrequency(OscillatorInput& in) { in.frequency *= 1.5f; }
+void lessVelocity(OscillatorInput& in) { in.velocity = 0.3f; }
+
+const Reads kReads[] = {
+    {"VOICE", "increment", moreIncrement, true},
+    {"VOICE", "brightness", lessBrightness, false},
+    {"VOICE", "velocityBrightness", lessVelocityBrightness, true},
+    {"VOICE", "frequency", higherFrequency, true},
+    {"VOICE", "velocity", lessVelocity, false},
+    {"MACHINE", "increment", moreIncrement, false},
+    {"MACHINE", "brightness", lessBrightness, false},
+    {"MACHINE", "velocityBrightness", lessVelocityBrightness, true},
+    {"MACHINE", "frequency", higherFrequency, true},
+    {"MACHINE", "velocity", lessVelocity, false},
+    {"RIFT", "increment", moreIncrement, false},
+    {"RIFT", "brightness", lessBrightness, false},
+    {"RIFT", "velocityBrightness", lessVelocityBrightness, false},
+    {"RIFT", "frequency", higherFrequency, true},
+    {"RIFT", "velocity", lessVelocity, false},
+};
+
+void PrintTo(const Reads& c, std::ostream* os) { *os << c.kind << " " << c.value; }
+
+struct KindReads : ::testing::TestWithParam<Reads> {};
+
+TEST_P(KindReads, AValueReadMovesTheOutputAndAnotherLeavesIt) {
+    const Reads& c = GetParam();
+    auto states = std::make_unique<States>();
+    const auto all = kinds(*states);
+    const auto kind =
+        std::find_if(all.begin(), all.end(), [&](const Kind& k) { return std::string(k.name) == c.kind; });
+    ASSERT_NE(kind, all.end());
+    std::array<std::vector<float>, 2> out;
+    for (std::size_t pass = 0; pass < 2; ++pass) {
+        OscillatorInput in = inputAt(220, {0.6f, 0.4f, 0.7f, 0.5f});
+        in.velocityBrightness = 0.8f;
+        in.velocity = 0.9f;
+        if (pass == 1) c.change(in);
+        kind->reset();
+        std::uint32_t noise = 77;
+        for (int k = 0; k < 3000; ++k) {
+            float side = 0;
+            out[pass].push_back(kind->render(in, noise, side));
+            out[pass].push_back(side);
+        }
+    }
+    const bool same = std::memcmp(out[0].data(), out[1].data(), out[0].size() * sizeof(float)) == 0;
+    EXPECT_EQ(!same, c.heard) << c.kind << (c.heard ? " does not hear " : " hears ") << c.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, KindReads, ::testing::ValuesIn(kReads),
+                         [](const auto& info) { return std::string(info.param.kind) + "_" + info.param.value; });
+
 TEST(Swarm, WithoutSwarmAmOrFmItIsThreeSinesDetunedByThreeHundredthsOfAPercent) {
     SwarmState a, b;
     const OscillatorInput in = inputAt(440, {0, 0, 0, 0});
@@ -211,7 +280,7 @@ TEST(Machine, ModesAtOrAboveTheEdgeFallSilent) {
     EXPECT_GE(silent, 6);  // modes 4 to 6 of both sides at 27 kHz and more
     EXPECT_GT(st.modeGain[0], 0.0f);
     // The right member of the first pair is detuned down by 3.5 % at full STEREO.
-    EXPECT_NEAR(st.modeHz[6], 10000 * (1 - 0.035f), 0.5f);
+    EXPECT_NEAR(st.modeHz[1], 10000 * (1 - 0.035f), 0.5f);
 }
 
 TEST(Machine, TheStrikeDecaysAndStereoSpreadsTheSides) {

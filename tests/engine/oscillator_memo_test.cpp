@@ -112,7 +112,10 @@ std::vector<Kind> kinds() {
             "voice",
             [](VoiceEngineState& st, const OscillatorInput& in, const float* sine, float*, std::uint32_t& noise,
                float& side) { return renderVoiceEngine(st, in, sine, noise, side); },
-            [](VoiceEngineState& st) { st.setUpVowel = kNaN; }),
+            [](VoiceEngineState& st) {
+                st.setUpVowel = st.setUpBodyHz = kNaN;
+                st.setUpRate = st.setUpBodyRate = 0;
+            }),
         // PERC's tuning holds for a voice; its transposition here steps now and then.
         kind<DrumVoice>(
             "perc",
