@@ -142,8 +142,12 @@ void buildPerformanceMap(EngineState& s) {
         if (m.performanceLane[lane.target - 1] < 0) m.performanceLane[lane.target - 1] = std::int8_t(slot);
     }
     m.performanceLanes = false;
+    m.performanceListCount = 0;
     for (int e = 0; e < kPerformanceEffects; ++e) {
-        if (m.performanceLane[e] >= 0) m.performanceLanes = true;
+        if (m.performanceLane[e] >= 0) {
+            m.performanceLanes = true;
+            m.performanceList[m.performanceListCount++] = std::uint8_t(e);
+        }
         if (m.performanceLane[e] < 0 || !s.automationPlayback) s.busPlayback.performance[e] = kNaN;
     }
 }
@@ -251,20 +255,22 @@ std::array<float, 4> engineBaselines(const EngineState& s, int k) {
     return out;
 }
 
-// Track k's ENGINE1..4 values with the playhead at `at` (1/16 Step), over the resting values.
-void engineControlsAt(EngineState& s, int k, double at, const std::array<float, 4>& baselines) {
+// Track k's ENGINE c+1 value with the playhead at `at` (1/16 Step), over its resting value.
+inline void engineControlAt(EngineState& s, int k, int c, double at, float baseline) {
     const ModulationState& m = s.modulation;
     TrackPlayback& pb = s.playback[k];
-    const bool on = s.automationPlayback;
-    for (int c = 0; c < 4; ++c) {
-        const float baseline = baselines[c];
-        float lane = kNaN;
-        if (on && m.trackLane[k][c] >= 0) lane = laneValueAt(s, k * kLanesPerOwner + m.trackLane[k][c], at, baseline);
-        pb.automation[c] = lane;
-        if ((pb.macroMask & bit(c)) != 0) pb.engine[c] = pb.macroValue[c];
-        else if (pb.engineTouched[c]) pb.engine[c] = pb.touch[c];
-        else pb.engine[c] = present(lane) ? lane : baseline;
-    }
+    float lane = kNaN;
+    if (s.automationPlayback && m.trackLane[k][c] >= 0)
+        lane = laneValueAt(s, k * kLanesPerOwner + m.trackLane[k][c], at, baseline);
+    pb.automation[c] = lane;
+    if ((pb.macroMask & bit(c)) != 0) pb.engine[c] = pb.macroValue[c];
+    else if (pb.engineTouched[c]) pb.engine[c] = pb.touch[c];
+    else pb.engine[c] = present(lane) ? lane : baseline;
+}
+
+// Track k's ENGINE1..4 values with the playhead at `at` (1/16 Step), over the resting values.
+void engineControlsAt(EngineState& s, int k, double at, const std::array<float, 4>& baselines) {
+    for (int c = 0; c < 4; ++c) engineControlAt(s, k, c, at, baselines[c]);
 }
 
 // Steps shared by the full evaluation and the frame pass.
@@ -275,19 +281,35 @@ void commonSteps(EngineState& s, bool full) {
     const double at = 16.0 * playhead(s);
     if (full) {
         m.drivenTracks = 0;
+        m.engineLaneTracks = 0;
         for (int k = 0; k < kMaxTracks; ++k) {
             bool driven = false;
-            for (int c = 0; c < 4; ++c)
+            std::uint8_t lanes = 0;
+            for (int c = 0; c < 4; ++c) {
                 driven = driven || s.playback[k].engineTouched[c] || (on && m.trackLane[k][c] >= 0);
+                if (m.trackLane[k][c] >= 0) lanes |= std::uint8_t(1 << c);
+            }
             m.engineDriven[k] = driven;
             if (driven) m.drivenTracks |= std::uint32_t(1) << k;
+            m.engineLaneMask[k] = lanes;
+            if (lanes != 0) m.engineLaneTracks |= std::uint32_t(1) << k;
             m.engineBaseline[k] = engineBaselines(s, k);
         }
-    }
-    // The resting values were made with the Project's last taking or this call's full evaluation.
-    for (std::uint32_t tracks = m.drivenTracks; tracks != 0; tracks &= tracks - 1) {
-        const int k = std::countr_zero(tracks);
-        engineControlsAt(s, k, at, m.engineBaseline[k]);
+        // The resting values were made with the Project's last taking or this evaluation.
+        for (std::uint32_t tracks = m.drivenTracks; tracks != 0; tracks &= tracks - 1) {
+            const int k = std::countr_zero(tracks);
+            engineControlsAt(s, k, at, m.engineBaseline[k]);
+        }
+    } else {
+        // A control without a lane reads only the Macros, the touch and its resting value, and
+        // whatever changes those makes the control's value again: it holds what it was made.
+        for (std::uint32_t tracks = m.drivenTracks & m.engineLaneTracks; tracks != 0; tracks &= tracks - 1) {
+            const int k = std::countr_zero(tracks);
+            for (unsigned lanes = m.engineLaneMask[k]; lanes != 0; lanes &= lanes - 1) {
+                const int c = std::countr_zero(lanes);
+                engineControlAt(s, k, c, at, m.engineBaseline[k][c]);
+            }
+        }
     }
 
     if (on && m.trackLanes) {
@@ -308,8 +330,8 @@ void commonSteps(EngineState& s, bool full) {
     }
 
     if (on && m.performanceLanes) {
-        for (int e = 0; e < kPerformanceEffects; ++e) {
-            if (m.performanceLane[e] < 0) continue;
+        for (int i = 0; i < m.performanceListCount; ++i) {
+            const int e = m.performanceList[i];
             const int lane = kFirstPerformanceLane + m.performanceLane[e];
             s.busPlayback.performance[e] = laneValueAt(s, lane, at, 0);
         }
@@ -481,6 +503,9 @@ void modulationProjectTaken(EngineState& s) {
     m.busListCount = 0;
     m.performanceLane.fill(-1);
     m.performanceLanes = false;
+    m.performanceListCount = 0;
+    m.engineLaneMask.fill(0);
+    m.engineLaneTracks = 0;
     for (int k = 0; k < kMaxTracks; ++k) {
         m.engineBaseline[k] = engineBaselines(s, k);
         if (s.hasEffectiveTrack[k] || planOf(s, k).macroCount > 0) applyMacros(s, k);
@@ -511,13 +536,5 @@ float trackValue(const EngineState& s, int track, int target, float field) {
 }
 
 float busValue(const EngineState& s, int target, float field) { return busValue(s.busPlayback, target, field); }
-
-float busValue(const BusPlayback& bus, int target, float field) {
-    const int i = target - automation::kFirstMasterTarget;
-    if (i < 0 || i >= kBusTargets) return field;
-    if (present(bus.touch[i])) return bus.touch[i];
-    if (present(bus.automation[i])) return bus.automation[i];
-    return field;
-}
 
 }  // namespace kelvo

@@ -61,8 +61,9 @@ struct Transport {
 
 // The Song position (keeps counting through loops and jumps) and the playhead position (the place
 // in the Song that automation follows).
-double songPosition(const Transport& t);
-double playheadPosition(const Transport& t);
+// Inline: every frame's control pass and master stage read them.
+inline double songPosition(const Transport& t) { return double(t.stepCount) + t.stepPhase; }
+inline double playheadPosition(const Transport& t) { return t.ended ? t.endedAt : t.step + t.stepPhase; }
 
 // The span the transport plays; `end` exclusive.
 struct PlaySpan {
