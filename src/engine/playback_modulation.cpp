@@ -111,12 +111,16 @@ void copyTouches(EngineState& s) {
     s.busPlayback.touch = s.touches.bus;
 }
 
-void buildTrackMaps(EngineState& s) {
+// Bit t of each track: target t has a lane in the map.
+using LaneBits = std::array<std::uint64_t, kMaxTracks>;
+
+void buildTrackMaps(EngineState& s, LaneBits& laneBits) {
     ModulationState& m = s.modulation;
     const Project& p = s.project();
     for (int k = 0; k < kMaxTracks; ++k) {
         m.trackLane[k].fill(-1);
         m.macroLane[k].fill(-1);
+        laneBits[k] = 0;
         const int macroCount = planOf(s, k).macroCount;
         for (int slot = 0; slot < kLanesPerOwner; ++slot) {
             const AutomationLane& lane = p.lanes[k * kLanesPerOwner + slot];
@@ -124,6 +128,7 @@ void buildTrackMaps(EngineState& s) {
             const int target = lane.target - 1;
             if (target < kTrackTargets) {
                 if (m.trackLane[k][target] < 0) m.trackLane[k][target] = std::int8_t(slot);
+                laneBits[k] |= bit(target);
             } else if (target >= automation::kFirstMacroTarget && target <= automation::kLastMacroTarget) {
                 const int macro = target - automation::kFirstMacroTarget;
                 if (macro < macroCount && m.macroLane[k][macro] < 0) m.macroLane[k][macro] = std::int8_t(slot);
@@ -174,26 +179,25 @@ void buildBusMap(EngineState& s) {
 }
 
 // Summary flags and masks of the tracks, and the automation values no lane will write.
-void trackSummaries(EngineState& s) {
+void trackSummaries(EngineState& s, const LaneBits& laneBits) {
     ModulationState& m = s.modulation;
-    m.trackLanes = false;
-    m.touched = false;
+    constexpr std::uint64_t kListed = ((std::uint64_t(1) << kTrackTargets) - 1) & ~((std::uint64_t(1) << kFirstListed) - 1);
+    std::uint64_t anyLane = 0, anyTouch = 0;
     for (int k = 0; k < kMaxTracks; ++k) {
         TrackPlayback& pb = s.playback[k];
-        std::uint64_t mask = 0, touches = 0;
-        for (int t = 0; t < kTrackTargets; ++t) {
-            const bool lane = m.trackLane[k][t] >= 0;
-            const bool touch = t >= kFirstListed && present(pb.touch[t]);
-            if (lane || touch) mask |= bit(t);
-            if (touch) touches |= bit(t);
-            if (t < kFirstListed) continue;
-            if (!lane || !s.automationPlayback) pb.automation[t] = kNaN;
-            m.trackLanes = m.trackLanes || lane;
-            m.touched = m.touched || touch;
-        }
-        pb.playbackMask = mask;
+        std::uint64_t touches = 0;
+        for (int t = kFirstListed; t < kTrackTargets; ++t)
+            if (present(pb.touch[t])) touches |= bit(t);
+        const std::uint64_t lanes = laneBits[k];
+        pb.playbackMask = lanes | touches;
         m.touchMask[k] = touches;
+        anyLane |= lanes & kListed;
+        anyTouch |= touches;
+        for (std::uint64_t free = s.automationPlayback ? kListed & ~lanes : kListed; free != 0; free &= free - 1)
+            pb.automation[std::countr_zero(free)] = kNaN;
     }
+    m.trackLanes = anyLane != 0;
+    m.touched = anyTouch != 0;
 }
 
 void busSummaries(EngineState& s) {
@@ -216,13 +220,14 @@ void busSummaries(EngineState& s) {
     bus.eqWasAutomated = eq;
 }
 
-void buildLists(EngineState& s) {
+void buildLists(EngineState& s, const LaneBits& laneBits) {
     ModulationState& m = s.modulation;
     m.listedTracks = 0;
     for (int k = 0; k < kMaxTracks; ++k) {
         int n = 0;
-        for (int t = kFirstListed; t < kTrackTargets && n < kLanesPerOwner; ++t) {
-            if (m.trackLane[k][t] < 0) continue;
+        constexpr std::uint64_t kListed = ~((std::uint64_t(1) << kFirstListed) - 1);
+        for (std::uint64_t lanes = laneBits[k] & kListed; lanes != 0 && n < kLanesPerOwner; lanes &= lanes - 1) {
+            const int t = std::countr_zero(lanes);
             m.lists[k][n++] = TrackLaneEntry{.target = std::int8_t(t),
                                              .slot = m.trackLane[k][t],
                                              .lastNormalized = kNaN,
@@ -419,12 +424,13 @@ void evaluateModulation(EngineState& s) {
     ModulationState& m = s.modulation;
     lfoBases(s);
     copyTouches(s);
-    buildTrackMaps(s);
+    LaneBits laneBits;
+    buildTrackMaps(s, laneBits);
     buildPerformanceMap(s);
-    trackSummaries(s);
+    trackSummaries(s, laneBits);
     buildBusMap(s);
     busSummaries(s);
-    buildLists(s);
+    buildLists(s, laneBits);
     const double position = playhead(s);
     m.lastEvaluation = position;
     m.lastMacroRefresh = position;
