@@ -181,7 +181,8 @@ void buildBusMap(EngineState& s) {
 // Summary flags and masks of the tracks, and the automation values no lane will write.
 void trackSummaries(EngineState& s, const LaneBits& laneBits) {
     ModulationState& m = s.modulation;
-    constexpr std::uint64_t kListed = ((std::uint64_t(1) << kTrackTargets) - 1) & ~((std::uint64_t(1) << kFirstListed) - 1);
+    constexpr std::uint64_t kListed =
+        ((std::uint64_t(1) << kTrackTargets) - 1) & ~((std::uint64_t(1) << kFirstListed) - 1);
     std::uint64_t anyLane = 0, anyTouch = 0;
     for (int k = 0; k < kMaxTracks; ++k) {
         TrackPlayback& pb = s.playback[k];
