@@ -138,19 +138,21 @@ void DcBlocker::frame(float& left, float& right) {
 }
 
 void DcBlocker::run(float* left, float* right, int n) {
-    float* channel[2] = {left, right};
-    for (int ch = 0; ch < 2; ++ch) {
-        float in = previousIn[ch], out = previousOut[ch];
-        float* x = channel[ch];
-        for (int k = 0; k < n; ++k) {
-            const float y = x[k] - in + 0.9987f * out;
-            in = x[k];
-            out = dsp::flush(y);
-            x[k] = y;
-        }
-        previousIn[ch] = in;
-        previousOut[ch] = out;
+    // Both channels side by side (lane 0 left, lane 1 right), so their feedback chains overlap;
+    // dsp::flush lane by lane.
+    using dsp::Four;
+    using dsp::FourInts;
+    Four in = {previousIn[0], previousIn[1], 0, 0}, out = {previousOut[0], previousOut[1], 0, 0};
+    for (int k = 0; k < n; ++k) {
+        const Four x = {left[k], right[k], 0, 0};
+        const Four y = x - in + 0.9987f * out;
+        in = x;
+        out = (Four)((FourInts)y & ~((Four)((FourInts)y & 0x7fffffff) < 1e-20f));
+        left[k] = y[0];
+        right[k] = y[1];
     }
+    previousIn = {in[0], in[1]};
+    previousOut = {out[0], out[1]};
 }
 
 }  // namespace kelvo

@@ -241,17 +241,56 @@ void masterEqRun(RunningMasterEq& eq, MasterEqRunState& run, float* left, float*
     // The steady coefficients, each in both lanes.
     Two c[5 * kMasterEqBands];
     for (int i = 0; i < 5 * kMasterEqBands; ++i) c[i] = Two{eq.current[i], eq.current[i]};
-    for (int k = 0; k < n; ++k) {
-        Two x = {left[k], right[k]};
-        for (int b = 0; b < kMasterEqBands; ++b) {
-            const Two* cb = c + 5 * b;
-            const Two y = cb[0] * x + run.z1[b];
-            run.z1[b] = flushed(run.z2[b] + cb[1] * x - cb[3] * y);
-            run.z2[b] = flushed(cb[2] * x - cb[4] * y);
-            x = y;
+    Two z1[kMasterEqBands], z2[kMasterEqBands];
+    for (int b = 0; b < kMasterEqBands; ++b) {
+        z1[b] = run.z1[b];
+        z2[b] = run.z2[b];
+    }
+    const auto section = [&](int b, Two x) {
+        const Two* cb = c + 5 * b;
+        const Two y = cb[0] * x + z1[b];
+        z1[b] = flushed(z2[b] + cb[1] * x - cb[3] * y);
+        z2[b] = flushed(cb[2] * x - cb[4] * y);
+        return y;
+    };
+    // A wavefront: at step t section b takes frame t - b, so the ten sections of a step are
+    // independent and overlap, where frame by frame each waits for the one before. Each section
+    // still takes its frames in order, with the same arithmetic.
+    constexpr int kLast = kMasterEqBands - 1;
+    Two in[kMasterEqBands];  // in[b]: section b's input for its next frame
+    const auto step = [&](int t, int lo, int hi) {
+        for (int b = hi; b >= lo; --b) {
+            const Two y = section(b, in[b]);
+            if (b < kLast) {
+                in[b + 1] = y;
+            } else {
+                left[t - kLast] = static_cast<float>(y[0]);
+                right[t - kLast] = static_cast<float>(y[1]);
+            }
         }
-        left[k] = static_cast<float>(x[0]);
-        right[k] = static_cast<float>(x[1]);
+    };
+    int t = 0;
+    for (; t < std::min(n, kLast); ++t) {
+        in[0] = Two{left[t], right[t]};
+        step(t, 0, t);
+    }
+    for (; t < n; ++t) {
+        in[0] = Two{left[t], right[t]};
+#pragma GCC unroll 10
+        for (int b = kLast; b >= 0; --b) {
+            const Two y = section(b, in[b]);
+            if (b < kLast) {
+                in[b + 1] = y;
+            } else {
+                left[t - kLast] = static_cast<float>(y[0]);
+                right[t - kLast] = static_cast<float>(y[1]);
+            }
+        }
+    }
+    for (; t < n + kLast; ++t) step(t, std::max(0, t - n + 1), std::min(kLast, t));
+    for (int b = 0; b < kMasterEqBands; ++b) {
+        run.z1[b] = z1[b];
+        run.z2[b] = z2[b];
     }
 }
 

@@ -106,26 +106,46 @@ void prepareMasterStage(EngineState& s) {
 
 namespace {
 
-// What one master frame reads of the bus playback and the transport.
+// What one master frame reads of the bus playback and the transport. No initialisers: a run
+// keeps one per frame, and masterValues sets every field.
 struct MasterValues {
-    std::array<float, kPerformanceEffects> perf{};
-    float level = 0;  // MASTER, bounded
-    float saturation = 0;
-    float compAmount = 0;
-    float ceiling = 1;  // bounded
-    double position = 0;
+    std::array<float, kPerformanceEffects> perf;
+    float level;  // MASTER, bounded
+    float saturation;
+    float compAmount;
+    float ceiling;  // bounded
+    double position;
 };
 
 MasterValues masterValues(const EngineState& s) {
     const Project& p = s.project();
+    const BusPlayback& bus = s.busPlayback;
     MasterValues v;
-    v.perf = s.busPlayback.performance;
-    v.level = dsp::bounded(busValue(s, kMasterLevel, p.master), 0.0f, 1.0f);
-    v.saturation = busValue(s, kSaturation, p.saturation);
-    v.compAmount = busValue(s, kCompAmount, p.compAmount);
-    v.ceiling = dsp::bounded(busValue(s, kLimiterCeiling, p.limiterCeiling), 1e-6f, 1000.0f);
+    v.perf = bus.performance;
+    v.level = dsp::bounded(busValue(bus, kMasterLevel, p.master), 0.0f, 1.0f);
+    v.saturation = busValue(bus, kSaturation, p.saturation);
+    v.compAmount = busValue(bus, kCompAmount, p.compAmount);
+    v.ceiling = dsp::bounded(busValue(bus, kLimiterCeiling, p.limiterCeiling), 1e-6f, 1000.0f);
     v.position = songPosition(s.transport);
     return v;
+}
+
+// Bus target 64..161 is one masterValues reads.
+bool masterReads(int target) {
+    return target == kMasterLevel || target == kSaturation || target == kCompAmount || target == kLimiterCeiling;
+}
+
+// Some bus value that moves within the run is one the master's or the buses' frame values read.
+bool frameValuesMove(const EngineState& s) {
+    const RunScratch& run = s.run;
+    if (run.performanceEnd >= run.firstValue[kMaxTracks + 1]) return false;
+    // The moving bus values are those of the bus list.
+    const ModulationState& m = s.modulation;
+    for (int e = 0; e < m.busListCount; ++e) {
+        const int target = automation::kFirstMasterTarget + m.busList[e].index;
+        if (masterReads(target) || sendFrameReads(target)) return true;
+    }
+    return false;
 }
 
 // The master after NOISE and the send buses: WASHOUT, clicks, the performance effects, the fixed
@@ -348,17 +368,25 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
     m.frameInCall += std::uint32_t(n);
     st.frameInCall += std::uint32_t(n);
 
-    // Each frame's values: the bus values stay put unless some bus Lane moves them.
+    // Each frame's values: the bus values stay put unless some bus Lane moves them, and Lanes
+    // of the performance effects or of values the frames do not read move only the effects'.
     const bool moving = run.firstValue[kMaxTracks] < run.firstValue[kMaxTracks + 1];
+    const bool framesMove = frameValuesMove(s);
     MasterValues values[kRunFrames];
     SendFrameValues sends[kRunFrames];
     values[0] = masterValues(s);
     sends[0] = sendFrameValues(s);
     for (int k = 1; k < n; ++k) {
-        if (moving) {
+        if (framesMove) {
             seeBusFrame(s, k);
             values[k] = masterValues(s);
             sends[k] = sendFrameValues(s);
+        } else if (moving) {
+            seeBusFrame(s, k);
+            values[k] = values[0];
+            values[k].perf = s.busPlayback.performance;
+            values[k].position = songPosition(s.transport);
+            sends[k] = sends[0];
         } else {
             s.transport.frames = run.frames[k];
             s.transport.stepPhase = run.stepPhase[k];

@@ -71,17 +71,21 @@ void fillSong(const EngineState& s, Telemetry& out) {
 
 void fillHeld(const EngineState& s, Telemetry& out) {
     const double position = songPosition(s.transport);
-    for (int track = 0; track < kMaxTracks && out.heldCount < Telemetry::kHeldNotes; ++track) {
-        for (int pitch = 0; pitch < 128 && out.heldCount < Telemetry::kHeldNotes; ++pitch) {
+    // The count in a local: the scan of every slot is most of a record's cost.
+    int count = out.heldCount;
+    for (int track = 0; track < kMaxTracks && count < Telemetry::kHeldNotes; ++track) {
+        for (int pitch = 0; pitch < 128; ++pitch) {
             const RecordSlot& r = s.recordSlots[track][pitch];
             if (!r.open) continue;
-            Telemetry::HeldNote& h = out.held[out.heldCount++];
+            Telemetry::HeldNote& h = out.held[count++];
             h.track = std::uint8_t(track);
             h.pitch = std::uint8_t(pitch);
             h.step = std::uint32_t(std::max(r.step, 0));
             h.length = float(std::clamp(position - r.start, 0.0, double(std::max(r.longest, 1))));
+            if (count == Telemetry::kHeldNotes) break;
         }
     }
+    out.heldCount = count;
 }
 
 bool isSampler(const Track& track) {
@@ -340,9 +344,15 @@ void publishTelemetry(EngineState& s) {
         out.lfoPhases[track] = float(cycles - std::floor(cycles));
     }
     const MeterState& m = s.meters;
-    for (int track = 0; track < kMaxTracks; ++track)
-        for (int i = 0; i < kTraceLength; ++i)
-            out.trackTraces[track][i] = m.traces[track][(m.traceIndex + i) % kTraceLength];
+    // Oldest first: the ring from its write index on, then its start.
+    static_assert(Telemetry::kTraceLength == kTraceLength);
+    const int head = m.traceIndex;
+    for (int track = 0; track < kMaxTracks; ++track) {
+        const auto& ring = m.traces[track];
+        auto& trace = out.trackTraces[track];
+        std::copy(ring.begin() + head, ring.end(), trace.begin());
+        std::copy(ring.begin(), ring.begin() + head, trace.begin() + (kTraceLength - head));
+    }
 
     for (int track = 0; track < kMaxTracks; ++track) {
         StripMeters& strip = stripMeters(s, track);

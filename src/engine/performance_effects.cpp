@@ -2,6 +2,7 @@
 #include "engine/performance_effects.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace kelvo {
@@ -21,12 +22,27 @@ float lcg(std::uint32_t& x) {
     return static_cast<float>(static_cast<std::int32_t>(x)) / 2147483648.0f;
 }
 
+bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
 }  // namespace
 
 void designMasterFilter(dsp::Svf& filter, float hz, float rate, float damping) {
     if (!(hz >= 10.0f)) hz = 10.0f;
     filter.design(std::min(hz, 0.45f * rate), rate, damping);
 }
+
+namespace {
+
+// A stereo pair of one design: the left one's coefficients (all that Svf::design writes), copied.
+void designPair(std::array<dsp::Svf, 2>& pair, float hz, float rate, float damping) {
+    designMasterFilter(pair[0], hz, rate, damping);
+    pair[1].k = pair[0].k;
+    pair[1].a1 = pair[0].a1;
+    pair[1].a2 = pair[0].a2;
+    pair[1].a3 = pair[0].a3;
+}
+
+}  // namespace
 
 void NoiseRiser::prepare(float sampleRate) {
     rate = sampleRate;
@@ -43,8 +59,7 @@ void NoiseRiser::frame(float value, bool redesign, float& left, float& right) {
     const float p = unit(value);
     level += smoothing * (0.65f * p * std::sqrt(p) - level);
     if (redesign) {
-        const float hz = 150.0f * std::pow(66.666664f, p);
-        for (dsp::Svf& f : band) designMasterFilter(f, hz, rate, kNoiseDamping);
+        designPair(band, 150.0f * std::pow(66.666664f, p), rate, kNoiseDamping);
     }
     band[0].tick(lcg(seed[0]));
     band[1].tick(lcg(seed[1]));
@@ -57,6 +72,7 @@ void Washout::prepare(float sampleRate) {
     dryGain = 1;
     fadeFor = 0;
     fade = 1;
+    designedFor = dsp::kNaN;
     for (dsp::Svf& f : wetHighpass) {
         f.reset();
         designMasterFilter(f, 20.0f, rate, kNoiseDamping);
@@ -74,9 +90,10 @@ void Washout::frame(bool hasLane, float value, bool redesign, float& dryLeft, fl
     }
     dryGain += 0.004f * (fade - dryGain);
     if (w <= 0.0f && dryGain > 0.99999f) dryGain = 1.0f;
-    if (redesign) {
-        const float hz = 20.0f * std::pow(15.0f, w);
-        for (dsp::Svf& f : wetHighpass) designMasterFilter(f, hz, rate, kNoiseDamping);
+    // The same value gives the same design: it stands until the value moves.
+    if (redesign && !sameBits(w, designedFor)) {
+        designedFor = w;
+        designPair(wetHighpass, 20.0f * std::pow(15.0f, w), rate, kNoiseDamping);
     }
     wetLeft = wetHighpass[0].highPass(wetLeft);
     wetRight = wetHighpass[1].highPass(wetRight);
@@ -92,6 +109,7 @@ void MasterCrush::prepare(float sampleRate) {
     stepsFor = -1;
     phase = {};
     held = {};
+    designedFor = dsp::kNaN;
     for (dsp::Svf& f : highpass) {
         f.reset();
         designMasterFilter(f, 20.0f, rate, kNoiseDamping);
@@ -113,11 +131,13 @@ void MasterCrush::frame(float value, bool redesign, float& left, float& right) {
     const float p = amount;
     mix = ramped(mix, !off && p > 0.001f, rampStep);
     const float rateAmount = 0.716f * p, bitsAmount = 0.857f * p;
-    if (redesign) {
-        const float hz = 20.0f * std::pow(15.0f, p);
-        for (dsp::Svf& f : highpass) designMasterFilter(f, hz, rate, kNoiseDamping);
+    // The same amount gives the same design and steps: they stand until it moves (an idle CRUSH
+    // with a Lane asks for them every frame).
+    if (redesign && !sameBits(p, designedFor)) {
+        designedFor = p;
+        designPair(highpass, 20.0f * std::pow(15.0f, p), rate, kNoiseDamping);
     }
-    if (redesign || p != stepsFor) {
+    if ((redesign && !sameBits(p, stepsFor)) || p != stepsFor) {
         stepsFor = p;
         holdStep = std::max(std::pow(1.0f - rateAmount, 2.2f) * rate, 400.0f) / rate;
         levels = std::exp2(16.0f - 14.0f * bitsAmount);
@@ -146,6 +166,7 @@ void SweepFilter::prepare(float sampleRate, bool highpass) {
     rampStep = 1.0f / (0.01f * rate);
     mix = 0;
     cutoffHz = high ? 20.0f : 20000.0f;
+    designedFor = dsp::kNaN;
     for (dsp::Svf& f : filter) {
         f.reset();
         designMasterFilter(f, cutoffHz, rate, kSweepDamping);
@@ -164,9 +185,12 @@ void SweepFilter::frame(float value, bool redesign, float& left, float& right) {
     const bool engaged = !off && (high ? v > 0.005f : v < 0.995f);
     mix = ramped(mix, engaged, rampStep);
     // Switched off, the filter keeps its last cutoff while it fades out: opening it at once would click.
-    if (redesign && !off) {
+    // The same value gives the same cutoff and design: they stand until the value moves (an idle
+    // filter with a Lane asks for a design every frame).
+    if (redesign && !off && !sameBits(v, designedFor)) {
+        designedFor = v;
         cutoffHz = 20.0f * std::pow(1000.0f, v);
-        for (dsp::Svf& f : filter) designMasterFilter(f, cutoffHz, rate, kSweepDamping);
+        designPair(filter, cutoffHz, rate, kSweepDamping);
     }
     const float l = high ? filter[0].highPass(left) : filter[0].lowPass(left);
     const float r = high ? filter[1].highPass(right) : filter[1].lowPass(right);

@@ -51,6 +51,7 @@ struct Washout {
     float rate = 48000;
     float dryGain = 1;
     float fadeFor = 0, fade = 1;  // the value the equal-power fade was worked out for, and the fade
+    float designedFor = dsp::kNaN;  // the value the highpass was designed for; NaN: none
     std::array<dsp::Svf, 2> wetHighpass{};
 
     void prepare(float sampleRate);
@@ -70,6 +71,7 @@ struct MasterCrush {
     float levels = 65536;          // quantiser steps per unit
     std::array<float, 2> phase{};  // sample-and-hold accumulators
     std::array<float, 2> held{};
+    float designedFor = dsp::kNaN;  // the amount the highpass was designed for; NaN: none
     std::array<dsp::Svf, 2> highpass{};
 
     void prepare(float sampleRate);
@@ -83,6 +85,7 @@ struct SweepFilter {
     float rampStep = 0;
     float mix = 0;
     float cutoffHz = 0;  // kept while it fades out
+    float designedFor = dsp::kNaN;  // the value cutoffHz was made of; NaN: none
     std::array<dsp::Svf, 2> filter{};
 
     void prepare(float sampleRate, bool highpass);

@@ -111,12 +111,16 @@ void copyTouches(EngineState& s) {
     s.busPlayback.touch = s.touches.bus;
 }
 
-void buildTrackMaps(EngineState& s) {
+// Bit t of each track: target t has a lane in the map.
+using LaneBits = std::array<std::uint64_t, kMaxTracks>;
+
+void buildTrackMaps(EngineState& s, LaneBits& laneBits) {
     ModulationState& m = s.modulation;
     const Project& p = s.project();
     for (int k = 0; k < kMaxTracks; ++k) {
         m.trackLane[k].fill(-1);
         m.macroLane[k].fill(-1);
+        laneBits[k] = 0;
         const int macroCount = planOf(s, k).macroCount;
         for (int slot = 0; slot < kLanesPerOwner; ++slot) {
             const AutomationLane& lane = p.lanes[k * kLanesPerOwner + slot];
@@ -124,6 +128,7 @@ void buildTrackMaps(EngineState& s) {
             const int target = lane.target - 1;
             if (target < kTrackTargets) {
                 if (m.trackLane[k][target] < 0) m.trackLane[k][target] = std::int8_t(slot);
+                laneBits[k] |= bit(target);
             } else if (target >= automation::kFirstMacroTarget && target <= automation::kLastMacroTarget) {
                 const int macro = target - automation::kFirstMacroTarget;
                 if (macro < macroCount && m.macroLane[k][macro] < 0) m.macroLane[k][macro] = std::int8_t(slot);
@@ -142,8 +147,12 @@ void buildPerformanceMap(EngineState& s) {
         if (m.performanceLane[lane.target - 1] < 0) m.performanceLane[lane.target - 1] = std::int8_t(slot);
     }
     m.performanceLanes = false;
+    m.performanceListCount = 0;
     for (int e = 0; e < kPerformanceEffects; ++e) {
-        if (m.performanceLane[e] >= 0) m.performanceLanes = true;
+        if (m.performanceLane[e] >= 0) {
+            m.performanceLanes = true;
+            m.performanceList[m.performanceListCount++] = std::uint8_t(e);
+        }
         if (m.performanceLane[e] < 0 || !s.automationPlayback) s.busPlayback.performance[e] = kNaN;
     }
 }
@@ -170,26 +179,26 @@ void buildBusMap(EngineState& s) {
 }
 
 // Summary flags and masks of the tracks, and the automation values no lane will write.
-void trackSummaries(EngineState& s) {
+void trackSummaries(EngineState& s, const LaneBits& laneBits) {
     ModulationState& m = s.modulation;
-    m.trackLanes = false;
-    m.touched = false;
+    constexpr std::uint64_t kListed =
+        ((std::uint64_t(1) << kTrackTargets) - 1) & ~((std::uint64_t(1) << kFirstListed) - 1);
+    std::uint64_t anyLane = 0, anyTouch = 0;
     for (int k = 0; k < kMaxTracks; ++k) {
         TrackPlayback& pb = s.playback[k];
-        std::uint64_t mask = 0, touches = 0;
-        for (int t = 0; t < kTrackTargets; ++t) {
-            const bool lane = m.trackLane[k][t] >= 0;
-            const bool touch = t >= kFirstListed && present(pb.touch[t]);
-            if (lane || touch) mask |= bit(t);
-            if (touch) touches |= bit(t);
-            if (t < kFirstListed) continue;
-            if (!lane || !s.automationPlayback) pb.automation[t] = kNaN;
-            m.trackLanes = m.trackLanes || lane;
-            m.touched = m.touched || touch;
-        }
-        pb.playbackMask = mask;
+        std::uint64_t touches = 0;
+        for (int t = kFirstListed; t < kTrackTargets; ++t)
+            if (present(pb.touch[t])) touches |= bit(t);
+        const std::uint64_t lanes = laneBits[k];
+        pb.playbackMask = lanes | touches;
         m.touchMask[k] = touches;
+        anyLane |= lanes & kListed;
+        anyTouch |= touches;
+        for (std::uint64_t free = s.automationPlayback ? kListed & ~lanes : kListed; free != 0; free &= free - 1)
+            pb.automation[std::countr_zero(free)] = kNaN;
     }
+    m.trackLanes = anyLane != 0;
+    m.touched = anyTouch != 0;
 }
 
 void busSummaries(EngineState& s) {
@@ -212,13 +221,14 @@ void busSummaries(EngineState& s) {
     bus.eqWasAutomated = eq;
 }
 
-void buildLists(EngineState& s) {
+void buildLists(EngineState& s, const LaneBits& laneBits) {
     ModulationState& m = s.modulation;
     m.listedTracks = 0;
     for (int k = 0; k < kMaxTracks; ++k) {
         int n = 0;
-        for (int t = kFirstListed; t < kTrackTargets && n < kLanesPerOwner; ++t) {
-            if (m.trackLane[k][t] < 0) continue;
+        constexpr std::uint64_t kListed = ~((std::uint64_t(1) << kFirstListed) - 1);
+        for (std::uint64_t lanes = laneBits[k] & kListed; lanes != 0 && n < kLanesPerOwner; lanes &= lanes - 1) {
+            const int t = std::countr_zero(lanes);
             m.lists[k][n++] = TrackLaneEntry{.target = std::int8_t(t),
                                              .slot = m.trackLane[k][t],
                                              .lastNormalized = kNaN,
@@ -251,20 +261,22 @@ std::array<float, 4> engineBaselines(const EngineState& s, int k) {
     return out;
 }
 
-// Track k's ENGINE1..4 values with the playhead at `at` (1/16 Step), over the resting values.
-void engineControlsAt(EngineState& s, int k, double at, const std::array<float, 4>& baselines) {
+// Track k's ENGINE c+1 value with the playhead at `at` (1/16 Step), over its resting value.
+inline void engineControlAt(EngineState& s, int k, int c, double at, float baseline) {
     const ModulationState& m = s.modulation;
     TrackPlayback& pb = s.playback[k];
-    const bool on = s.automationPlayback;
-    for (int c = 0; c < 4; ++c) {
-        const float baseline = baselines[c];
-        float lane = kNaN;
-        if (on && m.trackLane[k][c] >= 0) lane = laneValueAt(s, k * kLanesPerOwner + m.trackLane[k][c], at, baseline);
-        pb.automation[c] = lane;
-        if ((pb.macroMask & bit(c)) != 0) pb.engine[c] = pb.macroValue[c];
-        else if (pb.engineTouched[c]) pb.engine[c] = pb.touch[c];
-        else pb.engine[c] = present(lane) ? lane : baseline;
-    }
+    float lane = kNaN;
+    if (s.automationPlayback && m.trackLane[k][c] >= 0)
+        lane = laneValueAt(s, k * kLanesPerOwner + m.trackLane[k][c], at, baseline);
+    pb.automation[c] = lane;
+    if ((pb.macroMask & bit(c)) != 0) pb.engine[c] = pb.macroValue[c];
+    else if (pb.engineTouched[c]) pb.engine[c] = pb.touch[c];
+    else pb.engine[c] = present(lane) ? lane : baseline;
+}
+
+// Track k's ENGINE1..4 values with the playhead at `at` (1/16 Step), over the resting values.
+void engineControlsAt(EngineState& s, int k, double at, const std::array<float, 4>& baselines) {
+    for (int c = 0; c < 4; ++c) engineControlAt(s, k, c, at, baselines[c]);
 }
 
 // Steps shared by the full evaluation and the frame pass.
@@ -275,19 +287,35 @@ void commonSteps(EngineState& s, bool full) {
     const double at = 16.0 * playhead(s);
     if (full) {
         m.drivenTracks = 0;
+        m.engineLaneTracks = 0;
         for (int k = 0; k < kMaxTracks; ++k) {
             bool driven = false;
-            for (int c = 0; c < 4; ++c)
+            std::uint8_t lanes = 0;
+            for (int c = 0; c < 4; ++c) {
                 driven = driven || s.playback[k].engineTouched[c] || (on && m.trackLane[k][c] >= 0);
+                if (m.trackLane[k][c] >= 0) lanes |= std::uint8_t(1 << c);
+            }
             m.engineDriven[k] = driven;
             if (driven) m.drivenTracks |= std::uint32_t(1) << k;
+            m.engineLaneMask[k] = lanes;
+            if (lanes != 0) m.engineLaneTracks |= std::uint32_t(1) << k;
             m.engineBaseline[k] = engineBaselines(s, k);
         }
-    }
-    // The resting values were made with the Project's last taking or this call's full evaluation.
-    for (std::uint32_t tracks = m.drivenTracks; tracks != 0; tracks &= tracks - 1) {
-        const int k = std::countr_zero(tracks);
-        engineControlsAt(s, k, at, m.engineBaseline[k]);
+        // The resting values were made with the Project's last taking or this evaluation.
+        for (std::uint32_t tracks = m.drivenTracks; tracks != 0; tracks &= tracks - 1) {
+            const int k = std::countr_zero(tracks);
+            engineControlsAt(s, k, at, m.engineBaseline[k]);
+        }
+    } else {
+        // A control without a lane reads only the Macros, the touch and its resting value, and
+        // whatever changes those makes the control's value again: it holds what it was made.
+        for (std::uint32_t tracks = m.drivenTracks & m.engineLaneTracks; tracks != 0; tracks &= tracks - 1) {
+            const int k = std::countr_zero(tracks);
+            for (unsigned lanes = m.engineLaneMask[k]; lanes != 0; lanes &= lanes - 1) {
+                const int c = std::countr_zero(lanes);
+                engineControlAt(s, k, c, at, m.engineBaseline[k][c]);
+            }
+        }
     }
 
     if (on && m.trackLanes) {
@@ -308,8 +336,8 @@ void commonSteps(EngineState& s, bool full) {
     }
 
     if (on && m.performanceLanes) {
-        for (int e = 0; e < kPerformanceEffects; ++e) {
-            if (m.performanceLane[e] < 0) continue;
+        for (int i = 0; i < m.performanceListCount; ++i) {
+            const int e = m.performanceList[i];
             const int lane = kFirstPerformanceLane + m.performanceLane[e];
             s.busPlayback.performance[e] = laneValueAt(s, lane, at, 0);
         }
@@ -397,12 +425,13 @@ void evaluateModulation(EngineState& s) {
     ModulationState& m = s.modulation;
     lfoBases(s);
     copyTouches(s);
-    buildTrackMaps(s);
+    LaneBits laneBits;
+    buildTrackMaps(s, laneBits);
     buildPerformanceMap(s);
-    trackSummaries(s);
+    trackSummaries(s, laneBits);
     buildBusMap(s);
     busSummaries(s);
-    buildLists(s);
+    buildLists(s, laneBits);
     const double position = playhead(s);
     m.lastEvaluation = position;
     m.lastMacroRefresh = position;
@@ -481,6 +510,9 @@ void modulationProjectTaken(EngineState& s) {
     m.busListCount = 0;
     m.performanceLane.fill(-1);
     m.performanceLanes = false;
+    m.performanceListCount = 0;
+    m.engineLaneMask.fill(0);
+    m.engineLaneTracks = 0;
     for (int k = 0; k < kMaxTracks; ++k) {
         m.engineBaseline[k] = engineBaselines(s, k);
         if (s.hasEffectiveTrack[k] || planOf(s, k).macroCount > 0) applyMacros(s, k);
@@ -511,13 +543,5 @@ float trackValue(const EngineState& s, int track, int target, float field) {
 }
 
 float busValue(const EngineState& s, int target, float field) { return busValue(s.busPlayback, target, field); }
-
-float busValue(const BusPlayback& bus, int target, float field) {
-    const int i = target - automation::kFirstMasterTarget;
-    if (i < 0 || i >= kBusTargets) return field;
-    if (present(bus.touch[i])) return bus.touch[i];
-    if (present(bus.automation[i])) return bus.automation[i];
-    return field;
-}
 
 }  // namespace kelvo

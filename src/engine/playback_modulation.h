@@ -11,6 +11,7 @@
 #include "engine/track_params.h"
 #include "model/project.h"
 #include "model/registry.h"
+#include "model/targets.h"
 
 namespace kelvo {
 
@@ -94,6 +95,8 @@ struct ModulationState {
     std::array<std::array<std::int8_t, kMaxMacros>, kMaxTracks> macroLane{};     // slot per Macro, -1
     std::array<BusLaneRef, kBusTargets> busLane{};
     std::array<std::int8_t, kPerformanceEffects> performanceLane{};  // slot 0..11, -1
+    std::array<std::uint8_t, kPerformanceEffects> performanceList{};  // the effects with a lane, in order
+    std::int32_t performanceListCount = 0;
 
     std::array<std::array<TrackLaneEntry, kLanesPerOwner>, kMaxTracks> lists{};
     std::array<std::uint8_t, kMaxTracks> listCount{};
@@ -104,6 +107,10 @@ struct ModulationState {
     std::array<std::uint64_t, kMaxTracks> touchMask{};  // bit t: a touch on target 4..45
     std::array<bool, kMaxTracks> engineDriven{};        // some ENGINE control has a touch or a playing lane
     std::uint32_t drivenTracks = 0;                     // bit k: engineDriven[k]
+    // Bit c: ENGINE c+1 of the track has a lane in the maps, whatever the automation switch says;
+    // bit k of the tracks: some bit of its mask. The frame pass moves only these controls.
+    std::array<std::uint8_t, kMaxTracks> engineLaneMask{};
+    std::uint32_t engineLaneTracks = 0;
     std::array<std::array<float, 4>, kMaxTracks> engineBaseline{};  // the Project's resting ENGINE1..4, 0..1
     std::array<bool, kMaxTracks> macroRefresh{};        // the Macros follow time on control frames
     bool anyMacroRefresh = false;
@@ -162,6 +169,13 @@ float trackPlaybackValue(const EngineState& s, int track, int target);
 float trackValue(const EngineState& s, int track, int target, float field);
 // A bus target's value 64..161: the touch, else the Lane, else `field`.
 float busValue(const EngineState& s, int target, float field);
-float busValue(const BusPlayback& bus, int target, float field);
+// Inline: the master stage reads several each frame while a bus Lane moves.
+inline float busValue(const BusPlayback& bus, int target, float field) {
+    const int i = target - automation::kFirstMasterTarget;
+    if (i < 0 || i >= kBusTargets) return field;
+    if (!std::isnan(bus.touch[i])) return bus.touch[i];
+    if (!std::isnan(bus.automation[i])) return bus.automation[i];
+    return field;
+}
 
 }  // namespace kelvo

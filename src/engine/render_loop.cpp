@@ -66,6 +66,7 @@ void listMovingValues(EngineState& s) {
         TrackPlayback& pb = s.playback[k];
         if (m.engineDriven[k]) {
             for (int c = 0; c < 4; ++c) {
+                if (((m.engineLaneMask[k] >> c) & 1) == 0) continue;  // the frame pass moves no other
                 run.value[n++] = &pb.automation[c];
                 run.value[n++] = &pb.engine[c];
             }

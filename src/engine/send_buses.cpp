@@ -386,16 +386,25 @@ void sendBusesFrame(EngineState& s, float& left, float& right) {
     right += iRight + iiRight;
 }
 
+// The DELAY's DUCK of a bus.
+constexpr int duckTarget(int b) { return kReturnTarget[b] + kDelayValues + 6; }
+
 SendFrameValues sendFrameValues(const EngineState& s) {
     const Project& p = s.project();
     const BusPlayback& bus = s.busPlayback;
     SendFrameValues v;
     for (int b = 0; b < kSendBuses; ++b) {
         v.ret[b] = busValue(bus, kReturnTarget[b], p.sends[b].ret);
-        v.duck[b] = busValue(bus, kReturnTarget[b] + kDelayValues + 6, p.sends[b].delay.duck);
+        v.duck[b] = busValue(bus, duckTarget(b), p.sends[b].delay.duck);
     }
     v.chain = busValue(bus, kFxChainTarget, p.fxChain);
     return v;
+}
+
+bool sendFrameReads(int target) {
+    for (int b = 0; b < kSendBuses; ++b)
+        if (target == kReturnTarget[b] || target == duckTarget(b)) return true;
+    return target == kFxChainTarget;
 }
 
 void seeBusFrame(EngineState& s, int k) {

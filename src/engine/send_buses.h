@@ -67,13 +67,16 @@ void renderSendBus(EngineState& s, int bus, float inLeft, float inRight, float& 
 // Runs both buses on this frame's send sums and adds their returns to the pair.
 void sendBusesFrame(EngineState& s, float& left, float& right);
 
-// What one frame of the buses reads of the bus playback.
+// What one frame of the buses reads of the bus playback. No initialisers: a run keeps one per
+// frame, and sendFrameValues sets every field.
 struct SendFrameValues {
-    std::array<float, kSendBuses> ret{};
-    std::array<float, kSendBuses> duck{};  // DELAY's DUCK
-    float chain = 0;                       // FX_CHAIN
+    std::array<float, kSendBuses> ret;
+    std::array<float, kSendBuses> duck;  // DELAY's DUCK
+    float chain;                         // FX_CHAIN
 };
 SendFrameValues sendFrameValues(const EngineState& s);
+// Bus target 64..161 is one sendFrameValues reads.
+bool sendFrameReads(int target);
 
 // Frame k of the run as the buses and the master read it: the transport's counters and the bus
 // values (the master stage reads no track value).

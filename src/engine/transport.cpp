@@ -332,8 +332,6 @@ void apply(EngineState& s, const Command& c, bool flagged) {
 
 }  // namespace
 
-double playheadPosition(const Transport& t) { return t.ended ? t.endedAt : t.step + t.stepPhase; }
-
 PlaySpan markerSection(const EngineState& s, int m) {
     const Project& p = s.project();
     const auto begin = std::int32_t(p.markers[m].at);

@@ -60,9 +60,10 @@ struct Transport {
 };
 
 // The Song position (keeps counting through loops and jumps) and the playhead position (the place
-// in the Song that automation follows). Every voice reads the first at every sample.
+// in the Song that automation follows). Inline: the voices, the control pass and the master stage
+// read them at every frame.
 inline double songPosition(const Transport& t) { return double(t.stepCount) + t.stepPhase; }
-double playheadPosition(const Transport& t);
+inline double playheadPosition(const Transport& t) { return t.ended ? t.endedAt : t.step + t.stepPhase; }
 
 // The span the transport plays; `end` exclusive.
 struct PlaySpan {

@@ -72,8 +72,10 @@ float addMacroTravel(const EngineState& s, const Voice& v, int target, float val
     return perceptual::offset(*row, value, sum);
 }
 
-float paramFor(const EngineState& s, const Voice& v, int target, float base) {
-    if (target < 0 || target >= kVoiceTrackTargets) return base;
+namespace {
+
+// paramFor for a voice with some Lock on the target or some Macro Lock.
+[[gnu::noinline]] float lockedParamFor(const EngineState& s, const Voice& v, int target, float base) {
     const TrackPlayback& pb = s.playback[v.track];
     const bool locked = noteLocks(v, target);
     const bool touched = present(pb.touch[target]);
@@ -88,6 +90,18 @@ float paramFor(const EngineState& s, const Voice& v, int target, float base) {
         start = row != nullptr && row->get != nullptr ? row->get(s.project(), v.track, 0) : base;
     }
     return addMacroTravel(s, v, target, start);
+}
+
+}  // namespace
+
+float paramFor(const EngineState& s, const Voice& v, int target, float base) {
+    if (target < 0 || target >= kVoiceTrackTargets) return base;
+    // Most voices carry neither: the track's value alone, without a call that saves registers.
+    if (v.macroLockMask == 0 && ((v.lockMask >> target) & 1) == 0) {
+        const float value = trackOnly(s, v.track, target);
+        return present(value) ? value : base;
+    }
+    return lockedParamFor(s, v, target, base);
 }
 
 float engineValueFor(const EngineState& s, const Voice& v, int k) {

@@ -1,7 +1,7 @@
 // The master's kernels over a run against their frame-by-frame form, bit for bit: the limiter
 // (its outputs, gains, what holdsNothing reads and its whole state after), the compressor, the
-// saturation and the DC blocker, with the input, the amounts and the ceiling moving; and the
-// phase wrap the HALL's control step takes four lines at a time.
+// saturation and the DC blocker, with the input, the amounts and the ceiling moving; the steady
+// master EQ; and the phase wrap the HALL's control step takes four lines at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "engine/dsp.h"
 #include "engine/limiter.h"
 #include "engine/master_dynamics.h"
+#include "engine/master_eq.h"
 
 namespace kelvo {
 namespace master_kernel_runs_test {
@@ -198,6 +199,40 @@ TEST(DynamicsRuns, RunsMatchFrameByFrame) {
     EXPECT_EQ(runDc.previousIn, frameDc.previousIn);
     EXPECT_EQ(runDc.previousOut, frameDc.previousOut);
 }
+
+// The steady master EQ over runs of every length that puts its sections' wavefront out of step
+// (shorter than the cascade, as long, longer) against its frames, the state carried between runs:
+// a hot mix, silence where the states flush to 0, and tiny values.
+class MasterEqRuns : public testing::TestWithParam<int> {};
+
+TEST_P(MasterEqRuns, RunMatchesFrameByFrame) {
+    const int length = GetParam();
+    constexpr int kFrames = 4000;
+    Signal in = decayingBursts(kFrames);
+    for (int k = 1500; k < 2500; ++k) in.left[k] = in.right[k] = k < 2000 ? 0.0f : 1e-30f * float(k % 7);
+    const float gains[dsp::kMasterEqBands] = {6, -3, 2, 0, -12, 4, 0, 9, -6, 3};
+    dsp::RunningMasterEq frameEq, runEq;
+    dsp::loadMasterEq(frameEq, dsp::designMasterEq(gains, 48000), true);
+    dsp::loadMasterEq(runEq, dsp::designMasterEq(gains, 48000), true);
+    ASSERT_TRUE(runEq.active && runEq.rampCount == 0 && !runEq.target.flat) << "the steady path";
+    dsp::MasterEqRunState frameState, runState;
+    dsp::takeEqState(frameEq, frameState);
+    dsp::takeEqState(runEq, runState);
+    std::vector<float> fl(in.left), fr(in.right), rl(in.left), rr(in.right);
+    for (int k = 0; k < kFrames; ++k) dsp::masterEqRunFrame(frameEq, frameState, fl[k], fr[k]);
+    for (int k = 0; k < kFrames; k += length)
+        dsp::masterEqRun(runEq, runState, rl.data() + k, rr.data() + k, std::min(length, kFrames - k));
+    for (int k = 0; k < kFrames; ++k) {
+        ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
+        ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
+    }
+    dsp::giveEqState(frameState, frameEq);
+    dsp::giveEqState(runState, runEq);
+    for (std::size_t i = 0; i < frameEq.state.size(); ++i)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(runEq.state[i]), std::bit_cast<std::uint64_t>(frameEq.state[i])) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, MasterEqRuns, testing::Values(1, 2, 5, 9, 10, 11, 19, 32));
 
 // wrap01x4 against wrap01 lane by lane: below and at 1, the steps of the floor, values too large
 // to have a fraction, negatives and the non-finite ones.

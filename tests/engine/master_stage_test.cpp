@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/engine.h"
@@ -391,6 +394,82 @@ TEST(MasterWashout, SilencesTheDryMixAndThinsTheReturns) {
     EXPECT_EQ(dl, 0.3f);
     EXPECT_EQ(wl, 0.1f);
 }
+
+// The performance filters keep a design while their value stands. Against the same effect made to
+// design at every redesign frame (its kept value forgotten before each frame), bit for bit: off,
+// held, idle at the end where the effect fades out (a design asked for every frame, and -0 beside
+// 0), gliding, and stepping between the redesign frames.
+enum class Kept { LOWPASS, HIGHPASS, CRUSH, WASHOUT };
+
+struct KeptCase {
+    const char* name;
+    Kept kind;
+    float idle, otherIdle;  // where the effect rests with its Lane playing
+};
+
+float keptValue(int i, const KeptCase& c) {
+    if (i < 500 || i >= 5000) return kNaN;
+    if (i < 1500) return 0.3f;
+    if (i < 2500) return (i / 16) % 2 == 0 ? c.idle : c.otherIdle;
+    if (i < 4000) return 0.5f + 0.45f * std::sin(0.004f * float(i));
+    return 0.1f * float((i / 7) % 9);
+}
+
+bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+class KeptDesigns : public testing::TestWithParam<KeptCase> {};
+
+TEST_P(KeptDesigns, MatchADesignAtEveryRedesign) {
+    const KeptCase& c = GetParam();
+    SweepFilter sweep, sweepReference;
+    MasterCrush crush, crushReference;
+    Washout washout, washoutReference;
+    for (SweepFilter* f : {&sweep, &sweepReference}) f->prepare(float(kRate), c.kind == Kept::HIGHPASS);
+    for (MasterCrush* f : {&crush, &crushReference}) f->prepare(float(kRate));
+    for (Washout* f : {&washout, &washoutReference}) f->prepare(float(kRate));
+    const auto designedFor = [&] {
+        return c.kind == Kept::CRUSH     ? crush.designedFor
+               : c.kind == Kept::WASHOUT ? washout.designedFor
+                                         : sweep.designedFor;
+    };
+    int designs = 0;
+    for (int i = 0; i < 6000; ++i) {
+        const float value = keptValue(i, c), x = sine(i, 3000, 0.8f) + sine(i, 70, 0.5f);
+        const bool redesign = i % 16 == 0;
+        float l = x, r = -0.5f * x, refL = l, refR = r;
+        float dl = 0.5f * x, dr = 0.25f * x, refDl = dl, refDr = dr;
+        sweepReference.designedFor = crushReference.designedFor = washoutReference.designedFor = kNaN;
+        crushReference.stepsFor = kNaN;
+        const float before = designedFor();
+        switch (c.kind) {
+            case Kept::LOWPASS:
+            case Kept::HIGHPASS:
+                sweep.frame(value, redesign, l, r);
+                sweepReference.frame(value, redesign, refL, refR);
+                break;
+            case Kept::CRUSH:
+                crush.frame(value, redesign, l, r);
+                crushReference.frame(value, redesign, refL, refR);
+                break;
+            case Kept::WASHOUT:
+                washout.frame(i >= 500 && i < 5000, value, redesign, dl, dr, l, r);
+                washoutReference.frame(i >= 500 && i < 5000, value, redesign, refDl, refDr, refL, refR);
+                break;
+        }
+        ASSERT_TRUE(sameBits(l, refL) && sameBits(r, refR)) << "frame " << i;
+        ASSERT_TRUE(sameBits(dl, refDl) && sameBits(dr, refDr)) << "frame " << i;
+        designs += !sameBits(before, designedFor());
+    }
+    EXPECT_GT(designs, 20) << "the moving values should design again";
+    EXPECT_LT(designs, 6000 / 16) << "the held values should keep their design";
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, KeptDesigns,
+                         testing::Values(KeptCase{"lowpass", Kept::LOWPASS, 0.0f, -0.0f},
+                                         KeptCase{"highpass", Kept::HIGHPASS, 1.0f, 0.999f},
+                                         KeptCase{"crush", Kept::CRUSH, 0.0f, -0.0f},
+                                         KeptCase{"washout", Kept::WASHOUT, 0.0f, -0.0f}),
+                         [](const testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MasterStageTest, NoiseRisesSmoothlyAndFeedsTheSends) {
     addLane(PerformanceEffect::NOISE);

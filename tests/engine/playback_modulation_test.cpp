@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -485,6 +486,62 @@ TEST(PlaybackModulation, TheFramePassGivesThePlainValuesOfMovingAndHeldLanes) {
         }
     }
 }
+
+// Between full evaluations the frame pass moves only the ENGINE controls with a lane; each of the
+// four must still read as a full reading of the track makes it, whatever drives the others: the
+// switch as the evaluation saw it and as a command drained before a step's frame pass left it.
+struct EngineDrive {
+    const char* name;
+    std::vector<int> lanes;    // the controls 0..3 with a lane, slots 0 on
+    std::vector<int> touches;  // the controls touched
+    bool onAtEvaluation = true, onAtFrames = true;
+};
+
+class EngineControlFrames : public testing::TestWithParam<EngineDrive> {};
+
+TEST_P(EngineControlFrames, EveryControlReadsAsAFullReading) {
+    const EngineDrive& c = GetParam();
+    auto p = test::songOf(64);
+    for (std::size_t i = 0; i < c.lanes.size(); ++i) laneOf(*p, int(i), c.lanes[i], {0, 3, 7}, {0.1, 0.9, 0.4});
+    Rig rig(*p);
+    EngineState& s = rig.s();
+    for (const int control : c.touches) ASSERT_TRUE(rig.engine->setTouch(0, control, 0.35f, true));
+    ASSERT_TRUE(rig.engine->setAutomationPlayback(c.onAtEvaluation));
+    rig.evaluateAt(0.25);
+    s.automationPlayback = c.onAtFrames;
+    int moved = 0;
+    float last = NAN;
+    // From the next position on: at the evaluated one the frame pass has nothing to do.
+    for (double position = 0.62; position < 8; position += 0.37) {
+        rig.place(position);
+        modulationFrame(s);
+        const TrackPlayback& pb = s.playback[0];
+        const std::array<float, 4> engine = pb.engine;
+        const std::array<float, 4> automation = {pb.automation[0], pb.automation[1], pb.automation[2],
+                                                 pb.automation[3]};
+        refreshEngineControls(s, 0);
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_TRUE(sameValue(engine[k], pb.engine[k])) << "ENGINE" << k + 1 << " at " << position;
+            ASSERT_TRUE(sameValue(automation[k], pb.automation[k])) << "ENGINE" << k + 1 << " at " << position;
+        }
+        const float now = engine[c.lanes.empty() ? 0 : std::size_t(c.lanes[0])];
+        moved += now != last;
+        last = now;
+    }
+    if (!c.lanes.empty() && c.onAtFrames) {
+        EXPECT_GT(moved, 10) << "the Lane should move its control";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, EngineControlFrames,
+                         testing::Values(EngineDrive{"one_lane", {1}, {}},
+                                         EngineDrive{"lanes_and_touches", {0, 3}, {1, 3}},
+                                         EngineDrive{"touches_alone", {}, {0, 2}},
+                                         // A drained switch turns the Lanes off before the next full evaluation.
+                                         EngineDrive{"switched_off", {2}, {1}, true, false},
+                                         // The touch drives the track while the switch is off; then it turns on.
+                                         EngineDrive{"switched_on", {0, 2}, {3}, false, true}),
+                         [](const testing::TestParamInfo<EngineDrive>& info) { return std::string(info.param.name); });
 
 TEST(PlaybackModulation, AJumpBackFindsTheLaneAgain) {
     auto p = test::songOf(64);

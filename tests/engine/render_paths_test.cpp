@@ -438,6 +438,24 @@ RunRender renderWithMeters(const Project& project, bool reference) {
     return out;
 }
 
+// Both sends fed and DELAY on both, a performance lane moving, and bus Lane `at` on `target`.
+void busLaneOn(Project& p, int at, int target) {
+    p.tracks[0].send1 = 0.4f;
+    p.tracks[0].send2 = 0.3f;
+    p.sends[0].type = p.sends[1].type = std::uint8_t(FxType::DELAY);
+    p.compAmount = 0.4f;
+    p.saturation = 0.2f;
+    lane(p, at, target, {0, 5, 10}, {0.9, 0.1, 0.6});
+    automation::setBreakpoints(p, 152, std::vector<double>{0, 4, 10}.data(), std::vector<double>{0.2, 0.9, 0.1}.data(),
+                               3);
+    p.lanes[152].target = std::uint8_t(int(PerformanceEffect::LOWPASS) + 1);
+}
+
+// The DELAY's DUCK of send bus b.
+constexpr int duckTarget(int b) {
+    return (b == 0 ? automation::kFirstSendITarget : automation::kFirstSendIITarget) + 7;
+}
+
 class Runs : public testing::TestWithParam<RunCase> {};
 
 TEST_P(Runs, MatchFramesTakenOneAtATime) {
@@ -530,7 +548,17 @@ INSTANTIATE_TEST_SUITE_P(
                     automation::setBreakpoints(p, first, std::vector<double>{0, 4, 10}.data(),
                                                std::vector<double>{0, 1, 0.3}.data(), 3);
                     p.lanes[first].target = std::uint8_t(int(PerformanceEffect::BOOST_I) + 1);
-                }}),
+                }},
+        // Each bus value a master or bus frame reads, moved by its Lane on its own.
+        RunCase{"comp_amount_lane", [](Project& p) { busLaneOn(p, 144, automation::kFirstMasterTarget + 1); }},
+        RunCase{"saturation_lane", [](Project& p) { busLaneOn(p, 145, automation::kFirstMasterTarget + 3); }},
+        RunCase{"ceiling_lane", [](Project& p) { busLaneOn(p, 146, automation::kFirstMasterTarget + 4); }},
+        RunCase{"fx_chain_lane", [](Project& p) { busLaneOn(p, 128, automation::kFxChainTarget); }},
+        RunCase{"return_ii_lane", [](Project& p) { busLaneOn(p, 136, automation::kFirstSendIITarget); }},
+        RunCase{"duck_i_lane", [](Project& p) { busLaneOn(p, 129, duckTarget(0)); }},
+        RunCase{"duck_ii_lane", [](Project& p) { busLaneOn(p, 137, duckTarget(1)); }},
+        // A bus Lane on a value the frames do not read: the DELAY's feedback of send bus I.
+        RunCase{"unread_bus_lane", [](Project& p) { busLaneOn(p, 130, automation::kFirstSendITarget + 4); }}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 // --- Unison members and Pad voices over a run --------------------------------------------------

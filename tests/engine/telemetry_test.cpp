@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/engine_state.h"
@@ -274,6 +275,26 @@ TEST_F(TelemetryTest, HeldNotesCountInAndSongFields) {
     EXPECT_EQ(t.countSteps, 5);
     EXPECT_DOUBLE_EQ(t.transportStep, 10.5);
     EXPECT_EQ(t.songSteps, std::max(s.song().songEnd, 16));
+}
+
+// Sixteen at most, track by track and pitch by pitch: the scan stops once the list is full.
+TEST_F(TelemetryTest, HeldNotesStopAtSixteenInTrackAndPitchOrder) {
+    struct Open {
+        int track, pitch;
+    };
+    std::vector<Open> opened;
+    for (int pitch = 120; pitch < 128; ++pitch) opened.push_back({1, pitch});
+    for (int pitch = 0; pitch < 8; ++pitch) opened.push_back({4, 2 * pitch});
+    for (const int track : {4, 15})
+        for (int pitch = 100; pitch < 104; ++pitch) opened.push_back({track, pitch});  // past the sixteenth
+    for (const Open& o : opened) s.recordSlots[o.track][o.pitch] = RecordSlot{.open = true, .step = o.pitch};
+    const Telemetry& t = publish();
+    ASSERT_EQ(t.heldCount, Telemetry::kHeldNotes);
+    for (int i = 0; i < Telemetry::kHeldNotes; ++i) {
+        EXPECT_EQ(t.held[i].track, opened[i].track) << i;
+        EXPECT_EQ(t.held[i].pitch, opened[i].pitch) << i;
+        EXPECT_EQ(t.held[i].step, std::uint32_t(opened[i].pitch)) << i;
+    }
 }
 
 TEST_F(TelemetryTest, TheClipPlayingTheStepOnEveryTrack) {
