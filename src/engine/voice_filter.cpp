@@ -6,9 +6,11 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/dsp.h"
+#include "engine/voice_render.h"
 #include "model/project.h"
 
 namespace kelvo {
@@ -32,6 +34,141 @@ using dsp::FourInts;
 using dsp::select4;
 
 constexpr float kDenormal = 1e-20f;
+
+// --- One voice, frame by frame ---
+
+float flush(float x) { return std::fabs(x) < kDenormal ? 0.0f : x; }
+
+// The Track filter on the mid (with drive) or the side (without).
+[[gnu::always_inline]] inline float svf(const FilterCoefs& v, std::array<float, 2>& state, FilterType type, float x) {
+    const float z3 = x - state[1];
+    const float z1 = v.A1 * state[0] + v.A2 * z3;
+    const float z2 = state[1] + v.A2 * state[0] + v.A3 * z3;
+    state[0] = flush(2.0f * z1 - state[0]);
+    state[1] = flush(2.0f * z2 - state[1]);
+    switch (type) {
+        case FilterType::LOWPASS: return z2;
+        case FilterType::HIGHPASS: return x - v.svfK * z1 - z2;
+        case FilterType::BANDPASS: return v.svfK * z1;
+        default: return x - v.svfK * z1;  // NOTCH, and any stored value above it
+    }
+}
+
+[[gnu::always_inline]] inline float ladder(const FilterCoefs& v, std::array<float, 4>& st, float x, float drive) {
+    const float G = v.G, K = v.K;
+    const float S = v.W[0] * st[0] + v.W[1] * st[1] + v.W[2] * st[2] + v.W[3] * st[3];
+    float u = (x * (3.0f * drive + 1.0f) - K * S) * v.norm;
+    u = voiceSat(std::clamp(u, -4.5f, 4.5f));
+    float y = u;
+    for (float& s : st) {
+        const float out = s + G * (y - s);
+        s = flush(2.0f * out - s);
+        y = out;
+    }
+    return v.out * y / (1.5f * drive + 1.0f);
+}
+
+// The Track filter's memory, in locals over a voice's frames.
+struct FilterMemory {
+    std::array<float, 2> svfMid, svfSide;
+    std::array<float, 4> ladderMid, ladderSide;
+    float ladderSideOut;
+};
+
+FilterMemory filterMemoryOf(const Voice& v) {
+    return {.svfMid = v.svfMid,
+            .svfSide = v.svfSide,
+            .ladderMid = v.ladderMid,
+            .ladderSide = v.ladderSide,
+            .ladderSideOut = v.ladderSideOut};
+}
+
+void keepFilterMemory(Voice& v, const FilterMemory& f) {
+    v.svfMid = f.svfMid;
+    v.svfSide = f.svfSide;
+    v.ladderMid = f.ladderMid;
+    v.ladderSide = f.ladderSide;
+    v.ladderSideOut = f.ladderSideOut;
+}
+
+// The frame's filter and output stage, from its feed. Reads of the voice only what no frame moves.
+[[gnu::always_inline]] inline void frameThrough(const Voice& v, const FilterCoefs& k, FilterType filter, float drive,
+                                                bool velocityAmp, FilterMemory& fm, const FrameFeed& in, float& mid,
+                                                float& side) {
+    float m = in.mid, sd = in.side;
+    if (filter == FilterType::LADDER) {
+        m = ladder(k, fm.ladderMid, m, drive);
+        if (sd != 0 || fm.ladderSideOut != 0) {
+            fm.ladderSideOut = ladder(k, fm.ladderSide, sd, 0);
+            sd = fm.ladderSideOut;
+        }
+    } else {
+        if (drive > 0) m = voiceSat(std::clamp(m * (4.0f * drive + 1.0f), -4.5f, 4.5f)) / (1.5f * drive + 1.0f);
+        m = svf(k, fm.svfMid, filter, m);
+        sd = svf(k, fm.svfSide, filter, sd);
+    }
+
+    m *= in.amp;
+    sd *= in.amp;
+    if (velocityAmp) {
+        m *= in.scale;
+        sd *= in.scale;
+    }
+    if (in.clicks) m += in.click;
+    if (in.gain != 1) {
+        m *= in.gain;
+        sd *= in.gain;
+    }
+    if (v.unisonGain != 1) {
+        m *= v.unisonGain;
+        sd *= v.unisonGain;
+    }
+    if (in.pan != 0) sd += m * std::clamp(in.pan, -1.0f, 1.0f) * -0.85f;
+
+    if (in.fade > 0) {
+        const float cf = in.fade;
+        m = (1.0f - cf) * m + cf * v.midResidual;
+        sd = (1.0f - cf) * sd + cf * v.sideResidual;
+    }
+
+    if (!std::isfinite(m) || !std::isfinite(sd)) {
+        // A kernel that blew up starts its filters afresh instead of poisoning the track.
+        fm.svfMid = fm.svfSide = {};
+        fm.ladderMid = fm.ladderSide = {};
+        fm.ladderSideOut = 0;
+        m = sd = 0;
+    }
+    mid = m;
+    side = sd;
+}
+
+// A lone run: a group of four would take as long for its one voice.
+void filterAlone(const FilterRun& run) {
+    Voice& v = *run.voice;
+    FilterMemory fm = filterMemoryOf(v);
+    const FilterType filter = FilterType(run.filter);
+    for (int k = run.first; k < run.fed; ++k) {
+        const FrameFeed in{.mid = run.feedMid[std::size_t(k)],
+                           .side = run.feedSide[std::size_t(k)],
+                           .amp = run.amp[std::size_t(k)],
+                           .scale = run.scale[std::size_t(k)],
+                           .click = run.click[std::size_t(k)],
+                           .gain = run.gain[std::size_t(k)],
+                           .pan = run.pan[std::size_t(k)],
+                           .fade = run.fade[std::size_t(k)],
+                           .clicks = run.clicks[std::size_t(k)] != 0};
+        frameThrough(v, run.coefs[run.set[std::size_t(k)]], filter, run.drive, run.velocityAmp, fm, in, run.mid[k],
+                     run.side[k]);
+    }
+    keepFilterMemory(v, fm);
+    // An ended voice's last outputs stay the 0 its end left.
+    if (v.active && run.fed > run.first) {
+        v.mid = run.mid[run.fed - 1];
+        v.side = run.side[run.fed - 1];
+    }
+}
+
+// --- Four voices side by side ---
 
 Four abs4(Four x) { return (Four)((FourInts)x & 0x7fffffff); }
 Four flush4(Four x) { return select4(abs4(x) < kDenormal, Four{}, x); }
@@ -118,7 +255,20 @@ struct LaneCoefs {
 
 }  // namespace
 
+void filterFrame(Voice& v, const FilterCoefs& k, FilterType filter, float drive, bool velocityAmp, const FrameFeed& in,
+                 float& mid, float& side) {
+    FilterMemory fm = filterMemoryOf(v);
+    frameThrough(v, k, filter, drive, velocityAmp, fm, in, mid, side);
+    keepFilterMemory(v, fm);
+    v.mid = mid;
+    v.side = side;
+}
+
 void filterRuns(FilterRun* const* given, int count) {
+    if (count == 1) {
+        filterAlone(*given[0]);
+        return;
+    }
     // Empty lanes run a run with no frames.
     static const FilterRun idle{};
     std::array<const FilterRun*, 4> r{&idle, &idle, &idle, &idle};

@@ -62,8 +62,14 @@ struct FilterRun {
     }
 };
 
+// One frame's filter and output stage on the voice's own filter memory: `mid` and `side` out, and
+// the voice's last outputs.
+void filterFrame(Voice& v, const FilterCoefs& k, FilterType filter, float drive, bool velocityAmp, const FrameFeed& in,
+                 float& mid, float& side);
+
 // Runs the filters and output stages of up to four voices' frames, all ladders or all not, and
-// leaves each voice's filter memory and last outputs as its frames one by one would.
+// leaves each voice's filter memory and last outputs as its frames one by one would. One run goes
+// frame by frame, a group side by side.
 void filterRuns(FilterRun* const* runs, int count);
 
 // The runs a pass over the voices leaves for its filters, filtered four at a time at its end.

@@ -520,35 +520,6 @@ template <int Kind>
     }
 }
 
-// The Track filter on the mid (with drive) or the side (without).
-[[gnu::always_inline]] inline float svf(const FilterCoefs& v, std::array<float, 2>& state, FilterType type, float x) {
-    const float z3 = x - state[1];
-    const float z1 = v.A1 * state[0] + v.A2 * z3;
-    const float z2 = state[1] + v.A2 * state[0] + v.A3 * z3;
-    state[0] = flush(2.0f * z1 - state[0]);
-    state[1] = flush(2.0f * z2 - state[1]);
-    switch (type) {
-        case FilterType::LOWPASS: return z2;
-        case FilterType::HIGHPASS: return x - v.svfK * z1 - z2;
-        case FilterType::BANDPASS: return v.svfK * z1;
-        default: return x - v.svfK * z1;  // NOTCH, and any stored value above it
-    }
-}
-
-[[gnu::always_inline]] inline float ladder(const FilterCoefs& v, std::array<float, 4>& st, float x, float drive) {
-    const float G = v.G, K = v.K;
-    const float S = v.W[0] * st[0] + v.W[1] * st[1] + v.W[2] * st[2] + v.W[3] * st[3];
-    float u = (x * (3.0f * drive + 1.0f) - K * S) * v.norm;
-    u = voiceSat(std::clamp(u, -4.5f, 4.5f));
-    float y = u;
-    for (float& s : st) {
-        const float out = s + G * (y - s);
-        s = flush(2.0f * out - s);
-        y = out;
-    }
-    return v.out * y / (1.5f * drive + 1.0f);
-}
-
 // Ends the voice: it sounds nothing from here.
 void endVoice(Voice& v) {
     v.active = false;
@@ -644,29 +615,6 @@ void renderPadVoice(EngineState& s, Voice& v, float& mid, float& side) {
     const PadOutput out = renderPad(dv, in);
     if (out.gateReleased) voiceRelease(s, v);
     padFrameOut(v, out, mid, side);
-}
-
-// The Track filter's memory. A run keeps it in locals and hands it back to the voice at its end.
-struct FilterMemory {
-    std::array<float, 2> svfMid, svfSide;
-    std::array<float, 4> ladderMid, ladderSide;
-    float ladderSideOut;
-};
-
-FilterMemory filterMemoryOf(const Voice& v) {
-    return {.svfMid = v.svfMid,
-            .svfSide = v.svfSide,
-            .ladderMid = v.ladderMid,
-            .ladderSide = v.ladderSide,
-            .ladderSideOut = v.ladderSideOut};
-}
-
-void keepFilterMemory(Voice& v, const FilterMemory& f) {
-    v.svfMid = f.svfMid;
-    v.svfSide = f.svfSide;
-    v.ladderMid = f.ladderMid;
-    v.ladderSide = f.ladderSide;
-    v.ladderSideOut = f.ladderSideOut;
 }
 
 // What a melodic voice's frames read that holds over a run: nothing the frames do moves it, and a
@@ -871,69 +819,15 @@ template <int Kind>
     return true;
 }
 
-// The frame's filter and output stage, from its feed. Reads of the voice only what no frame moves.
-[[gnu::always_inline]] inline void filterFrame(const Voice& v, const FrameConsts& c, const FilterCoefs& k,
-                                               FilterMemory& fm, const FrameFeed& in, float& mid, float& side) {
-    float m = in.mid, sd = in.side;
-    const float drive = c.drive;
-    const FilterType filter = c.filter;
-    if (filter == FilterType::LADDER) {
-        m = ladder(k, fm.ladderMid, m, drive);
-        if (sd != 0 || fm.ladderSideOut != 0) {
-            fm.ladderSideOut = ladder(k, fm.ladderSide, sd, 0);
-            sd = fm.ladderSideOut;
-        }
-    } else {
-        if (drive > 0) m = voiceSat(std::clamp(m * (4.0f * drive + 1.0f), -4.5f, 4.5f)) / (1.5f * drive + 1.0f);
-        m = svf(k, fm.svfMid, filter, m);
-        sd = svf(k, fm.svfSide, filter, sd);
-    }
-
-    m *= in.amp;
-    sd *= in.amp;
-    if (c.t.velocityAmp != 1) {
-        m *= in.scale;
-        sd *= in.scale;
-    }
-    if (in.clicks) m += in.click;
-    if (in.gain != 1) {
-        m *= in.gain;
-        sd *= in.gain;
-    }
-    if (v.unisonGain != 1) {
-        m *= v.unisonGain;
-        sd *= v.unisonGain;
-    }
-    if (in.pan != 0) sd += m * std::clamp(in.pan, -1.0f, 1.0f) * -0.85f;
-
-    if (in.fade > 0) {
-        const float cf = in.fade;
-        m = (1.0f - cf) * m + cf * v.midResidual;
-        sd = (1.0f - cf) * sd + cf * v.sideResidual;
-    }
-
-    if (!std::isfinite(m) || !std::isfinite(sd)) {
-        // A kernel that blew up starts its filters afresh instead of poisoning the track.
-        fm.svfMid = fm.svfSide = {};
-        fm.ladderMid = fm.ladderSide = {};
-        fm.ladderSideOut = 0;
-        m = sd = 0;
-    }
-    mid = m;
-    side = sd;
-}
-
 // A melodic voice's whole frame.
 template <int Kind>
-[[gnu::always_inline]] inline void melodicFrame(EngineState& s, Voice& v, const FrameConsts& c, FilterMemory& fm,
-                                                FrameCache& cache, float& mid, float& side) {
+[[gnu::always_inline]] inline void melodicFrame(EngineState& s, Voice& v, const FrameConsts& c, FrameCache& cache,
+                                                float& mid, float& side) {
     FrameFeed feed;
     bool updated = false;
     mid = side = 0;
     if (!feedFrame<Kind>(s, v, c, cache, feed, updated)) return;
-    filterFrame(v, c, filterCoefsOf(v), fm, feed, mid, side);
-    v.mid = mid;
-    v.side = side;
+    filterFrame(v, filterCoefsOf(v), c.filter, c.drive, c.t.velocityAmp != 1, feed, mid, side);
 }
 
 // Frame k of the run as a voice of `track` reads it: the render loop's view of one track's frame
@@ -1087,10 +981,8 @@ void memberFrame(EngineState& s, Voice& v, const Voice& p, const FollowedFrame& 
     const Track& t = s.playingTrack(v.track & (kMaxTracks - 1));
     follow(s, v, p, f);
     const FrameConsts c = frameConsts(s, v, t);
-    FilterMemory fm = filterMemoryOf(v);
     FrameCache cache;
-    melodicFrame<-1>(s, v, c, fm, cache, mid, side);
-    keepFilterMemory(v, fm);
+    melodicFrame<-1>(s, v, c, cache, mid, side);
 }
 
 }  // namespace
@@ -1109,10 +1001,8 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
     }
     const Track& t = s.playingTrack(v.track & (kMaxTracks - 1));
     const FrameConsts c = frameConsts(s, v, t);
-    FilterMemory fm = filterMemoryOf(v);
     FrameCache cache;
-    melodicFrame<-1>(s, v, c, fm, cache, mid, side);
-    keepFilterMemory(v, fm);
+    melodicFrame<-1>(s, v, c, cache, mid, side);
 }
 
 void traceStanding(const Voice& v, FollowTrace& trace) { trace.fill(followedOf(v)); }
