@@ -1,5 +1,6 @@
 // A track strip over a run of frames, stage by stage, when every frame takes the full chain.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/engine_state.h"
@@ -298,6 +299,110 @@ void metersRun(TrackStrip& strip, StripMeters& m, const float* mid, const float*
     m.toneDiffs = meterDiffs;
 }
 
+// A run whose every frame takes the sleep path (a sleeping strip without input above the
+// silence) or the rest path without a moving ROOM (no input, quiet states, nothing that runs by
+// itself): the smoothing, duck, peak and sleep count in locals, settling where the frame path
+// would and passing the frames after at once. False, having changed nothing but value caches,
+// when some frame would take another path.
+bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control, bool moving,
+                void (*see)(EngineState& s, int k, int track)) {
+    StripState& st = s.strips;
+    TrackStrip& strip = st.strips[track];
+    RunScratch& run = s.run;
+    const auto& inMid = run.mid[track];
+    const auto& inSide = run.side[track];
+    const bool sleeping = strip.sleeping;
+    const Track& tr = s.playingTrack(track);
+    const std::uint64_t sources = stripSources(s.playback[track]);
+    const ModType mod = modTypeOf(tr);
+    const bool playing = s.transport.playing;
+    if (!sleeping) {
+        for (int k = 0; k < n; ++k)
+            if (inMid[k] != 0 || inSide[k] != 0) return false;
+        // The control frame's EQ and ROOM designs may change what rests.
+        const bool designs = control && (held(sources, kEqLow) || held(sources, kEqMid) ||
+                                         held(sources, kEqMidFreq) || held(sources, kEqHigh) ||
+                                         held(sources, kRoomSize) || held(sources, kRoomDecay) ||
+                                         held(sources, kRoomDamp) || held(sources, kRoomMix));
+        if (designs || mod == ModType::VINYL || (strip.room.ready && (strip.room.mix > 0 || strip.room.ringing)) ||
+            !quietState(strip, s.modulation.trackEq[track]))
+            return false;
+    }
+    RunValues v;
+    for (int k = 0; k < n; ++k) {
+        if (moving) see(s, k, track);
+        if (moving || k == 0) {
+            readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k);
+        } else {
+            v.gain[k] = v.gain[0];
+            v.panLeft[k] = v.panLeft[0];
+            v.panRight[k] = v.panRight[0];
+            v.duckAmount[k] = v.duckAmount[0];
+            v.duckRelease[k] = v.duckRelease[0];
+            v.modMix[k] = v.modMix[0];
+            v.crushRate[k] = v.crushRate[0];
+        }
+        if (!sleeping && (v.modMix[k] > 0 || v.crushRate[k] > 0)) return false;
+    }
+    float g = strip.gain, l = strip.panLeft, r = strip.panRight, peak = strip.peak;
+    DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
+    std::int32_t silentFrames = strip.silentFrames;
+    const bool mayHold = !s.referencePaths && sources == 0;
+    bool settled = false;
+    float gains[kRunFrames];
+    for (int k = 0; k < n; ++k) {
+        const bool silent = inMid[k] == 0 && inSide[k] == 0;
+        if (settled && silent) {
+            gains[k] = g;
+            continue;
+        }
+        settled = false;
+        const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+        const std::uint32_t before[5] = {bits(g), bits(l), bits(r), bits(d.duck), bits(peak)};
+        const bool attackBefore = d.duckAttack;
+        const std::int32_t silentBefore = silentFrames;
+        g = dsp::flush(g + kSmoothing * (v.gain[k] - g));
+        l += kSmoothing * (v.panLeft[k] - l);
+        r += kSmoothing * (v.panRight[k] - r);
+        const float mid = g * dsp::sample(inMid[k]), side = g * dsp::sample(inSide[k]);
+        if (sleeping) {
+            if (!(std::max(std::fabs(mid), std::fabs(side)) < kSilence)) return false;
+        } else if (!(mid == 0 && side == 0)) {
+            return false;
+        }
+        duckFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
+        peak = dsp::flush(std::max(peak * 0.9995f, sleeping ? std::fabs(mid) : 0.0f));
+        if (!sleeping) silentFrames = playing ? 0 : silentFrames + 1;
+        gains[k] = g;
+        const std::uint32_t after[5] = {bits(g), bits(l), bits(r), bits(d.duck), bits(peak)};
+        settled = mayHold && (!sleeping || (mid == 0 && side == 0)) && std::equal(before, before + 5, after) &&
+                  attackBefore == d.duckAttack && silentBefore == silentFrames;
+    }
+    strip.gain = g;
+    strip.panLeft = l;
+    strip.panRight = r;
+    strip.peak = peak;
+    strip.duck = d.duck;
+    strip.duckAttack = d.duckAttack;
+    strip.duckRelease = d.duckRelease;
+    strip.duckFactor = d.duckFactor;
+    if (!sleeping) {
+        strip.silentFrames = silentFrames;
+        strip.previousMono = 0;
+    }
+    StripMeters& m = stripMeters(s, track);
+    m.peak = peak;
+    m.gain = g;
+    m.duck = d.duck;
+    m.toneSquares += 0;
+    m.toneDiffs += 0;
+    std::copy(gains, gains + n, run.stripGain[track].begin());
+    st.settled[track] = settled;
+    if (settled) st.settledPlaying[track] = playing;
+    st.frameInCall = i + std::uint32_t(n - 1);
+    return true;
+}
+
 }  // namespace
 }  // namespace stripstage
 
@@ -309,7 +414,6 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     const auto& inMid = run.mid[track];
     const auto& inSide = run.side[track];
     const bool control = i % kControlInterval == 0;
-    if (strip.sleeping) return false;
     const auto silentInput = [&] {
         for (int k = 0; k < n; ++k)
             if (inMid[k] != 0 || inSide[k] != 0) return false;
@@ -345,6 +449,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         st.frameInCall = i + std::uint32_t(n - 1);
         return true;
     }
+    if (strip.sleeping) return restingRun(s, track, i, n, control, moving, see);
 
     const Track& tr = s.playingTrack(track);
     const TrackPlayback& p = s.playback[track];
@@ -416,6 +521,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         return true;
     }
 
+    if (restingRun(s, track, i, n, control, moving, see)) return true;
     // A frame without input and no stage that runs by itself takes the rest path: decline before
     // reading the values.
     if (!roomRuns && mod == ModType::OFF && !held(sources, kCrushRate) && !(tr.crushRate > 0))
