@@ -304,11 +304,13 @@ void metersRun(TrackStrip& strip, StripMeters& m, const float* mid, const float*
 // itself): the smoothing, duck, peak and sleep count in locals, settling where the frame path
 // would and passing the frames after at once. False, having changed nothing but value caches,
 // when some frame would take another path.
-bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control, bool moving,
+bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
                 void (*see)(EngineState& s, int k, int track)) {
     StripState& st = s.strips;
     TrackStrip& strip = st.strips[track];
     RunScratch& run = s.run;
+    // These paths read no bus value: only the track's own moving values count.
+    const bool moving = run.firstValue[track] != run.firstValue[track + 1];
     const auto& inMid = run.mid[track];
     const auto& inSide = run.side[track];
     const bool sleeping = strip.sleeping;
@@ -449,7 +451,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         st.frameInCall = i + std::uint32_t(n - 1);
         return true;
     }
-    if (strip.sleeping) return restingRun(s, track, i, n, control, moving, see);
+    if (strip.sleeping) return restingRun(s, track, i, n, control, see);
 
     const Track& tr = s.playingTrack(track);
     const TrackPlayback& p = s.playback[track];
@@ -521,7 +523,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         return true;
     }
 
-    if (restingRun(s, track, i, n, control, moving, see)) return true;
+    if (restingRun(s, track, i, n, control, see)) return true;
     // A frame without input and no stage that runs by itself takes the rest path: decline before
     // reading the values.
     if (!roomRuns && mod == ModType::OFF && !held(sources, kCrushRate) && !(tr.crushRate > 0))
