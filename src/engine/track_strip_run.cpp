@@ -421,9 +421,11 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
             if (inMid[k] != 0 || inSide[k] != 0) return false;
         return true;
     };
-    // Without moving values for the track or the buses every frame reads what the first does.
-    const bool moving = run.firstValue[track] != run.firstValue[track + 1] ||
-                        run.firstValue[kMaxTracks] != run.firstValue[kMaxTracks + 1];
+    // Without moving values for the track or the buses every frame reads what the first does. Of
+    // the buses' values only the performance effects reach the strip, through the sends.
+    const bool trackMoving = run.firstValue[track] != run.firstValue[track + 1];
+    const bool sendsMoving = run.firstValue[kMaxTracks] != run.performanceEnd;
+    const bool moving = trackMoving || run.firstValue[kMaxTracks] != run.firstValue[kMaxTracks + 1];
     if (st.settled[track]) {
         // Every frame would return at once, leaving the meters' gain as it is.
         if (st.settledPlaying[track] != s.transport.playing || !silentInput()) return false;
@@ -474,8 +476,8 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         mod != ModType::VINYL && !(control && (eqPlayed || roomPlayed)) && silentInput() &&
         quietState(strip, s.modulation.trackEq[track])) {
         for (int k = 0; k < n; ++k) {
-            if (moving) see(s, k, track);
-            if (moving || k == 0) {
+            if (trackMoving) see(s, k, track);
+            if (trackMoving || k == 0) {
                 readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k);
                 continue;
             }
@@ -531,9 +533,15 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
             if (inMid[k] == 0 && inSide[k] == 0) return false;
     for (int k = 0; k < n; ++k) {
         if (moving) see(s, k, track);
-        if (moving || k == 0) {
+        if (trackMoving || k == 0) {
             readValues(s, track, strip, tr, sources, v, k);
             continue;
+        }
+        if (sendsMoving) {
+            sendAmounts(s, track, tr, sources, v.send1[k], v.send2[k]);
+        } else {
+            v.send1[k] = v.send1[0];
+            v.send2[k] = v.send2[0];
         }
         v.gain[k] = v.gain[0];
         v.panLeft[k] = v.panLeft[0];
@@ -548,8 +556,6 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         v.modMix[k] = v.modMix[0];
         v.width[k] = v.width[0];
         v.monoHz[k] = v.monoHz[0];
-        v.send1[k] = v.send1[0];
-        v.send2[k] = v.send2[0];
     }
 
     // 1-3. Gain and pan smoothed, and the input.
@@ -574,7 +580,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
 
     // The control frame's designs, with the first frame's values, as steps 9-11 make them.
     if (control) {
-        if (moving) see(s, 0, track);
+        if (trackMoving) see(s, 0, track);
         const auto isPlayed = [&](int target) { return stripPlayed(s, track, sources, target); };
         if (isPlayed(kEqLow) || isPlayed(kEqMid) || isPlayed(kEqMidFreq) || isPlayed(kEqHigh))
             refreshTrackEq(s, track, tr);
