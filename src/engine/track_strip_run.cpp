@@ -299,6 +299,33 @@ void metersRun(TrackStrip& strip, StripMeters& m, const float* mid, const float*
     m.toneDiffs = meterDiffs;
 }
 
+// Bit t: the strip reads target t.
+constexpr std::uint64_t kReadTargets = [] {
+    std::uint64_t mask = 0;
+    for (int t : {kLevel, kPan, kSend1, kSend2, kDrive, kModMix, kHighpass, kWidth, kModRate, kModDepth, kModFeedback,
+                  kLowpass, kCrushBits, kCrushRate, kEqLow, kEqMid, kEqMidFreq, kEqHigh, kModTone, kTrim, kMonoBelow,
+                  kDuckAmount, kDuckRelease, kRoomSize, kRoomDecay, kRoomDamp, kRoomMix})
+        mask |= std::uint64_t(1) << t;
+    return mask;
+}();
+
+// Some moving value of the track is one the strip reads: a Lane of another target, or the engine
+// controls, move only what the voices read.
+bool stripValuesMove(const EngineState& s, int track) {
+    const RunScratch& run = s.run;
+    const TrackPlayback& pb = s.playback[track];
+    const auto address = [](const float* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    const std::uintptr_t lanes = address(pb.automation.data()), engine = address(pb.engine.data());
+    for (int j = run.firstValue[track]; j < run.firstValue[track + 1]; ++j) {
+        const std::uintptr_t p = address(run.value[j]);
+        if (p - engine < sizeof pb.engine) continue;
+        const std::uintptr_t t = (p - lanes) / sizeof(float);
+        if (p - lanes < sizeof pb.automation && t < 64 && ((kReadTargets >> t) & 1) == 0) continue;
+        return true;
+    }
+    return false;
+}
+
 // A run whose every frame takes the sleep path (a sleeping strip without input above the
 // silence) or the rest path without a moving ROOM (no input, quiet states, nothing that runs by
 // itself): the smoothing, duck, peak and sleep count in locals, settling where the frame path
@@ -310,7 +337,7 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     TrackStrip& strip = st.strips[track];
     RunScratch& run = s.run;
     // These paths read no bus value: only the track's own moving values count.
-    const bool moving = run.firstValue[track] != run.firstValue[track + 1];
+    const bool moving = stripValuesMove(s, track);
     const auto& inMid = run.mid[track];
     const auto& inSide = run.side[track];
     const bool sleeping = strip.sleeping;
@@ -423,7 +450,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     };
     // Without moving values for the track or the buses every frame reads what the first does. Of
     // the buses' values only the performance effects reach the strip, through the sends.
-    const bool trackMoving = run.firstValue[track] != run.firstValue[track + 1];
+    const bool trackMoving = stripValuesMove(s, track);
     const bool sendsMoving = run.firstValue[kMaxTracks] != run.performanceEnd;
     const bool moving = trackMoving || run.firstValue[kMaxTracks] != run.firstValue[kMaxTracks + 1];
     if (st.settled[track]) {
