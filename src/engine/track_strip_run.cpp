@@ -56,6 +56,60 @@ void smoothGains(const TrackStrip& strip, const RunValues& v, int n, float* gain
     }
 }
 
+// A smoothing whose target holds over the run and that one step leaves where it is stays there.
+template <class Step>
+bool heldBy(float x, const float* target, int n, Step step) {
+    if (n < 1) return false;
+    for (int k = 1; k < n; ++k)
+        if (std::bit_cast<std::uint32_t>(target[k]) != std::bit_cast<std::uint32_t>(target[0])) return false;
+    return std::bit_cast<std::uint32_t>(step(x, target[0])) == std::bit_cast<std::uint32_t>(x);
+}
+
+// The duck envelope's fields, in locals over a run.
+struct DuckState {
+    float duck;
+    bool duckAttack;
+    float duckRelease, duckFactor;
+};
+
+// What steps 1-3, the duck envelope of step 13 and the peak of step 14 make of a run: none of them
+// hears the chain, so their recursions share one pass and overlap.
+struct Envelope {
+    float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
+    float mid[kRunFrames], side[kRunFrames], duck[kRunFrames];
+    DuckState duckState;
+    float peak;
+};
+
+void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid, const float* inSide, int n,
+                 double rate, Envelope& e) {
+    const auto gainStep = [](float g, float target) { return dsp::flush(g + kSmoothing * (target - g)); };
+    const auto panStep = [](float p, float target) { return p + kSmoothing * (target - p); };
+    float g = strip.gain, l = strip.panLeft, r = strip.panRight;
+    // A settled gain or pan costs no recursion.
+    const bool gainHeld = heldBy(g, v.gain, n, gainStep);
+    const bool panHeld = heldBy(l, v.panLeft, n, panStep) && heldBy(r, v.panRight, n, panStep);
+    DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
+    float peak = strip.peak;
+    for (int k = 0; k < n; ++k) {
+        if (!gainHeld) g = gainStep(g, v.gain[k]);
+        if (!panHeld) {
+            l = panStep(l, v.panLeft[k]);
+            r = panStep(r, v.panRight[k]);
+        }
+        e.gain[k] = g;
+        e.panLeft[k] = l;
+        e.panRight[k] = r;
+        const float mid = g * dsp::sample(inMid[k]);
+        e.mid[k] = mid;
+        e.side[k] = g * dsp::sample(inSide[k]);
+        e.duck[k] = duckFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
+        peak = dsp::flush(std::max(peak * 0.9995f, std::fabs(mid)));
+    }
+    e.duckState = d;
+    e.peak = peak;
+}
+
 // What a resting frame reads: its gain and pan targets, its duck, and the two values that decide
 // whether it rests.
 void readRestValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, std::uint64_t sources,
@@ -218,24 +272,16 @@ void widthRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, 
     strip.monoCoef = coef;
 }
 
-// The duck envelope's fields, in locals over a run.
-struct DuckState {
-    float duck;
-    bool duckAttack;
-    float duckRelease, duckFactor;
-};
-
-void duckRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
-    DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
+// Step 13 with the envelope's factors; its state goes to the strip.
+void duckRun(TrackStrip& strip, const Envelope& e, float* L, float* R, int n) {
     for (int k = 0; k < n; ++k) {
-        const float duck = duckFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
-        L[k] *= duck;
-        R[k] *= duck;
+        L[k] *= e.duck[k];
+        R[k] *= e.duck[k];
     }
-    strip.duck = d.duck;
-    strip.duckAttack = d.duckAttack;
-    strip.duckRelease = d.duckRelease;
-    strip.duckFactor = d.duckFactor;
+    strip.duck = e.duckState.duck;
+    strip.duckAttack = e.duckState.duckAttack;
+    strip.duckRelease = e.duckState.duckRelease;
+    strip.duckFactor = e.duckState.duckFactor;
 }
 
 // DRIVE; an amount held over the run takes its curve once, outside the loop.
@@ -275,11 +321,11 @@ void driveRun(TrackStrip& strip, DriveType type, const float* drive, float* L, f
     }
 }
 
-// Step 14: the tone estimate's sums and the peak, in the strip and in the meters.
-void metersRun(TrackStrip& strip, StripMeters& m, const float* mid, const float* L, const float* R, int n) {
+// Step 14: the tone estimate's sums, in the strip and in the meters, and the envelope's peak.
+void metersRun(TrackStrip& strip, StripMeters& m, const Envelope& e, const float* L, const float* R, int n) {
     double squaresSum = strip.toneSquares, diffsSum = strip.toneDiffs;
     double meterSquares = m.toneSquares, meterDiffs = m.toneDiffs;
-    float previous = strip.previousMono, peak = strip.peak;
+    float previous = strip.previousMono;
     for (int k = 0; k < n; ++k) {
         const float mono = (L[k] + R[k]) * 0.5f;
         const double squares = double(mono) * double(mono);
@@ -287,14 +333,13 @@ void metersRun(TrackStrip& strip, StripMeters& m, const float* mid, const float*
         squaresSum += squares;
         diffsSum += difference * difference;
         previous = mono;
-        peak = dsp::flush(std::max(peak * 0.9995f, std::fabs(mid[k])));
         meterSquares += squares;
         meterDiffs += difference * difference;
     }
     strip.toneSquares = squaresSum;
     strip.toneDiffs = diffsSum;
     strip.previousMono = previous;
-    strip.peak = peak;
+    strip.peak = e.peak;
     m.toneSquares = meterSquares;
     m.toneDiffs = meterDiffs;
 }
@@ -585,14 +630,10 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         v.monoHz[k] = v.monoHz[0];
     }
 
-    // 1-3. Gain and pan smoothed, and the input.
-    float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
-    float mid[kRunFrames], side[kRunFrames];
-    smoothGains(strip, v, n, gain, panLeft, panRight);
-    for (int k = 0; k < n; ++k) {
-        mid[k] = gain[k] * dsp::sample(inMid[k]);
-        side[k] = gain[k] * dsp::sample(inSide[k]);
-    }
+    // 1-3. Gain and pan smoothed, and the input; the duck envelope and the peak.
+    Envelope e;
+    envelopeRun(strip, v, inMid.data(), inSide.data(), n, s.rate, e);
+    const float *gain = e.gain, *panLeft = e.panLeft, *panRight = e.panRight, *mid = e.mid, *side = e.side;
 
     // A frame without input takes the rest path unless some stage runs by itself; a ROOM whose
     // inputs the control frame may change is not counted on.
@@ -643,11 +684,11 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
 
     // 12-13. Width and mono bass, duck.
     widthRun(strip, v, L, R, n, s.rate);
-    duckRun(strip, v, L, R, n, s.rate);
+    duckRun(strip, e, L, R, n);
 
     // 14. Meters.
     StripMeters& m = stripMeters(s, track);
-    metersRun(strip, m, mid, L, R, n);
+    metersRun(strip, m, e, L, R, n);
     std::copy(gain, gain + n, run.stripGain[track].begin());
     m.peak = strip.peak;
     m.gain = strip.gain;
