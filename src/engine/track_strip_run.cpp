@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/engine_state.h"
 #include "engine/meters.h"
@@ -124,6 +125,7 @@ void readRestValues(EngineState& s, int track, TrackStrip& strip, const Track& t
 }
 
 using dsp::Four;
+using dsp::FourInts;
 
 // flush lane by lane: the same result as dsp::flush on each lane.
 Four flush4(Four x) {
@@ -138,6 +140,9 @@ Four pairOf(float left, float right) { return Four{left, right, 0, 0}; }
 // both take each of Svf::tick's operations at once; redesigned when its cutoff moves.
 template <bool kHigh>
 void filterRun(dsp::Svf (&pair)[2], float& designedHz, const float* hz, float* L, float* R, int n, double rate) {
+    bool runs = false;
+    for (int k = 0; k < n; ++k) runs |= kHigh ? hz[k] > 20.5f : hz[k] < 19999.0f;
+    if (!runs) return;
     dsp::Svf &a = pair[0], &b = pair[1];
     Four s1 = pairOf(a.s1, b.s1), s2 = pairOf(a.s2, b.s2);
     Four lp = pairOf(a.lp, b.lp), bp = pairOf(a.bp, b.bp), hp = pairOf(a.hp, b.hp);
@@ -171,20 +176,66 @@ void filterRun(dsp::Svf (&pair)[2], float& designedHz, const float* hz, float* L
     a.hp = hp[0], b.hp = hp[1];
 }
 
+// dsp::roundHalfAway lane by lane. A lane from 2^23 up (or NaN) keeps its value; below, the
+// truncation is exact, so is the difference, and the sign goes back on the whole number.
+Four roundHalfAway4(Four x) {
+    const FourInts sign = (FourInts)x & std::int32_t(0x80000000);
+    const Four a = (Four)((FourInts)x & 0x7fffffff);
+    const FourInts small = a < 8388608.0f;
+    const Four zero = {0, 0, 0, 0};
+    Four t = __builtin_convertvector(__builtin_convertvector(dsp::select4(small, a, zero), FourInts), Four);
+    t = dsp::select4(a - t >= 0.5f, t + 1.0f, t);
+    return dsp::select4(small, (Four)((FourInts)t | sign), x);
+}
+
+Four fourAt(const float* p) {
+    Four x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+
+// Step 8: the rate's hold frame by frame, then the bits, which hear only each sample itself: with
+// the bits held over the run, four frames at a time.
 void crushRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
-    double phase[2] = {strip.crushPhase[0], strip.crushPhase[1]};
-    float heldSample[2] = {strip.crushHeld[0], strip.crushHeld[1]};
+    bool holds = false, quantises = false, bitsHeld = true;
     for (int k = 0; k < n; ++k) {
-        const float bits = v.bits[k], rateAmount = v.crushRate[k];
-        if (!(bits > 0 || rateAmount > 0)) continue;
-        float io[2] = {L[k], R[k]};
-        stripstage::crushFrame(strip, phase, heldSample, io, bits, rateAmount, rate);
-        L[k] = io[0];
-        R[k] = io[1];
+        holds |= v.crushRate[k] > 0;
+        quantises |= v.bits[k] > 0;
+        bitsHeld &= v.bits[k] == v.bits[0];
     }
-    for (int ch = 0; ch < 2; ++ch) {
-        strip.crushPhase[ch] = phase[ch];
-        strip.crushHeld[ch] = heldSample[ch];
+    if (holds) {
+        double phase[2] = {strip.crushPhase[0], strip.crushPhase[1]};
+        float heldSample[2] = {strip.crushHeld[0], strip.crushHeld[1]};
+        for (int k = 0; k < n; ++k) {
+            if (!(v.crushRate[k] > 0)) continue;
+            float io[2] = {L[k], R[k]};
+            stripstage::crushHoldFrame(strip, phase, heldSample, io, v.crushRate[k], rate);
+            L[k] = io[0];
+            R[k] = io[1];
+        }
+        for (int ch = 0; ch < 2; ++ch) {
+            strip.crushPhase[ch] = phase[ch];
+            strip.crushHeld[ch] = heldSample[ch];
+        }
+    }
+    if (!quantises) return;
+    const auto one = [&strip](float x, float bits) {
+        const float q = stripstage::crushStepsFor(strip, bits);
+        return dsp::roundHalfAway(q * x) / q;
+    };
+    int k = 0;
+    if (bitsHeld) {
+        const float q = stripstage::crushStepsFor(strip, v.bits[0]);
+        for (; k + 4 <= n; k += 4) {
+            const Four l = roundHalfAway4(q * fourAt(L + k)) / q, r = roundHalfAway4(q * fourAt(R + k)) / q;
+            std::memcpy(L + k, &l, sizeof l);
+            std::memcpy(R + k, &r, sizeof r);
+        }
+    }
+    for (; k < n; ++k) {
+        if (!(v.bits[k] > 0)) continue;
+        L[k] = one(L[k], v.bits[k]);
+        R[k] = one(R[k], v.bits[k]);
     }
 }
 

@@ -225,8 +225,8 @@ inline void writeMeters(EngineState& s, int track, const TrackStrip& strip, doub
 
 // CRUSH of one frame in place: the rate holds each channel's sample on `phase` and `held` (the
 // strip's own, or a run's copies of them), then the bits quantise.
-inline void crushFrame(TrackStrip& strip, double (&phase)[2], float (&held)[2], float (&io)[2], float bits,
-                       float rateAmount, double rate) {
+inline void crushHoldFrame(TrackStrip& strip, double (&phase)[2], float (&held)[2], float (&io)[2], float rateAmount,
+                           double rate) {
     if (rateAmount > 0) {
         if (rateAmount != strip.crushRateFor) {
             strip.crushRateFor = rateAmount;
@@ -242,13 +242,23 @@ inline void crushFrame(TrackStrip& strip, double (&phase)[2], float (&held)[2], 
             io[ch] = held[ch];
         }
     }
+}
+
+// The step count of CRUSH_BITS `bits`, made once per value.
+inline float crushStepsFor(TrackStrip& strip, float bits) {
+    if (bits != strip.crushBitsFor) {
+        strip.crushBitsFor = bits;
+        strip.crushSteps = std::exp2(16.0f - 14.0f * bits);
+    }
+    return strip.crushSteps;
+}
+
+inline void crushFrame(TrackStrip& strip, double (&phase)[2], float (&held)[2], float (&io)[2], float bits,
+                       float rateAmount, double rate) {
+    crushHoldFrame(strip, phase, held, io, rateAmount, rate);
     if (bits > 0) {
-        if (bits != strip.crushBitsFor) {
-            strip.crushBitsFor = bits;
-            strip.crushSteps = std::exp2(16.0f - 14.0f * bits);
-        }
         // crushBitsSample with its step count made once per value.
-        const float q = strip.crushSteps;
+        const float q = crushStepsFor(strip, bits);
         io[0] = dsp::roundHalfAway(q * io[0]) / q;
         io[1] = dsp::roundHalfAway(q * io[1]) / q;
     }
