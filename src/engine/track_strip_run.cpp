@@ -16,7 +16,7 @@ namespace kelvo {
 namespace stripstage {
 namespace {
 
-// What each frame of the run plays with, read as the frame would read it.
+// What each frame of the run plays with, read as the frame would read it; the sends apart.
 struct RunValues {
     float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
     float duckAmount[kRunFrames], duckRelease[kRunFrames];
@@ -41,7 +41,6 @@ void readValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, s
     v.modMix[k] = value(kModMix, tr.modMix);
     v.width[k] = value(kWidth, tr.width);
     v.monoHz[k] = value(kMonoBelow, tr.monoBelow);
-    sendAmounts(s, track, tr, sources, v.send1[k], v.send2[k]);
 }
 
 // The run's gains and pan gains, smoothed from the strip's as steps 1-2 make them frame by frame.
@@ -654,17 +653,27 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     if (!roomRuns && mod == ModType::OFF && !held(sources, kCrushRate) && !(tr.crushRate > 0))
         for (int k = 0; k < n; ++k)
             if (inMid[k] == 0 && inSide[k] == 0) return false;
+    // With the track's values held, a frame's moving performance values come from the run's list
+    // instead of seeing the frame.
+    std::array<float, kPerformanceEffects> effects = s.busPlayback.performance;
+    const float* performance = s.busPlayback.performance.data();
     for (int k = 0; k < n; ++k) {
-        if (moving) see(s, k, track);
-        if (trackMoving || k == 0) {
-            readValues(s, track, strip, tr, sources, v, k);
-            continue;
-        }
-        if (sendsMoving) {
+        if (trackMoving) {
+            see(s, k, track);
+            sendAmounts(s, track, tr, sources, v.send1[k], v.send2[k]);
+        } else if (sendsMoving) {
+            for (int j = run.firstValue[kMaxTracks]; j < run.performanceEnd; ++j)
+                effects[std::size_t(run.value[j] - performance)] = run.values[k][std::size_t(j)];
+            sendAmounts(s, track, tr, sources, effects, v.send1[k], v.send2[k]);
+        } else if (k == 0) {
             sendAmounts(s, track, tr, sources, v.send1[k], v.send2[k]);
         } else {
             v.send1[k] = v.send1[0];
             v.send2[k] = v.send2[0];
+        }
+        if (trackMoving || k == 0) {
+            readValues(s, track, strip, tr, sources, v, k);
+            continue;
         }
         v.gain[k] = v.gain[0];
         v.panLeft[k] = v.panLeft[0];

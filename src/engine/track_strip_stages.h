@@ -122,16 +122,21 @@ inline void panTargets(const EngineState& s, int track, TrackStrip& strip, std::
     }
 }
 
-// The two send amounts after pan, with the master's boosts and washout.
-inline void sendAmounts(const EngineState& s, int track, const Track& tr, std::uint64_t sources, float& send1,
-                        float& send2) {
-    const auto performance = [&s](int effect) {
-        const float v = s.busPlayback.performance[effect];
+// The two send amounts after pan, with the master's boosts and washout of `effects` (the buses'
+// performance values, or a run's copy of a frame's).
+inline void sendAmounts(const EngineState& s, int track, const Track& tr, std::uint64_t sources,
+                        const std::array<float, kPerformanceEffects>& effects, float& send1, float& send2) {
+    const auto performance = [&effects](int effect) {
+        const float v = effects[effect];
         return std::isnan(v) ? 0.0f : v;
     };
     const float washout = dsp::bounded(performance(kWashout), 0.0f, 1.0f);
     send1 = stripValue(s, track, sources, kSend1, tr.send1) + performance(kBoostI) + washout;
     send2 = stripValue(s, track, sources, kSend2, tr.send2) + performance(kBoostII) + washout;
+}
+inline void sendAmounts(const EngineState& s, int track, const Track& tr, std::uint64_t sources, float& send1,
+                        float& send2) {
+    sendAmounts(s, track, tr, sources, s.busPlayback.performance, send1, send2);
 }
 
 inline float filterHz(float hz, double rate) { return dsp::bounded(hz, 10.0f, float(0.45 * rate)); }
