@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kelvo {
 namespace {
@@ -146,6 +147,7 @@ void SweepFilter::prepare(float sampleRate, bool highpass) {
     rampStep = 1.0f / (0.01f * rate);
     mix = 0;
     cutoffHz = high ? 20.0f : 20000.0f;
+    designedFor = std::numeric_limits<float>::quiet_NaN();
     for (dsp::Svf& f : filter) {
         f.reset();
         designMasterFilter(f, cutoffHz, rate, kSweepDamping);
@@ -164,9 +166,15 @@ void SweepFilter::frame(float value, bool redesign, float& left, float& right) {
     const bool engaged = !off && (high ? v > 0.005f : v < 0.995f);
     mix = ramped(mix, engaged, rampStep);
     // Switched off, the filter keeps its last cutoff while it fades out: opening it at once would click.
-    if (redesign && !off) {
+    // A held value keeps its cutoff and design; both channels take the one design.
+    if (redesign && !off && v != designedFor) {
+        designedFor = v;
         cutoffHz = 20.0f * std::pow(1000.0f, v);
-        for (dsp::Svf& f : filter) designMasterFilter(f, cutoffHz, rate, kSweepDamping);
+        designMasterFilter(filter[0], cutoffHz, rate, kSweepDamping);
+        filter[1].k = filter[0].k;
+        filter[1].a1 = filter[0].a1;
+        filter[1].a2 = filter[0].a2;
+        filter[1].a3 = filter[0].a3;
     }
     const float l = high ? filter[0].highPass(left) : filter[0].lowPass(left);
     const float r = high ? filter[1].highPass(right) : filter[1].lowPass(right);

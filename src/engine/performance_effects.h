@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "engine/dsp.h"
 
@@ -83,6 +84,7 @@ struct SweepFilter {
     float rampStep = 0;
     float mix = 0;
     float cutoffHz = 0;  // kept while it fades out
+    float designedFor = std::numeric_limits<float>::quiet_NaN();  // the value the cutoff and filters were made for
     std::array<dsp::Svf, 2> filter{};
 
     void prepare(float sampleRate, bool highpass);
