@@ -26,21 +26,23 @@ struct RunValues {
     float send1[kRunFrames], send2[kRunFrames];
 };
 
+// Only the values of `targets` (bit t: target t) are read; the others keep what frame k holds.
 void readValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, std::uint64_t sources, RunValues& v,
-                int k) {
+                int k, std::uint64_t targets = ~std::uint64_t(0)) {
     const auto value = [&](int target, float field) { return stripValue(s, track, sources, target, field); };
-    v.gain[k] = gainTarget(s, track, strip, tr, sources);
-    panTargets(s, track, strip, sources, v.panLeft[k], v.panRight[k]);
-    v.duckAmount[k] = value(kDuckAmount, tr.duckAmount);
-    v.duckRelease[k] = value(kDuckRelease, tr.duckRelease);
-    v.highHz[k] = value(kHighpass, tr.highpass);
-    v.lowHz[k] = value(kLowpass, tr.lowpass);
-    v.drive[k] = dsp::bounded(value(kDrive, tr.drive), 0.0f, 1.0f);
-    v.bits[k] = dsp::bounded(value(kCrushBits, tr.crushBits), 0.0f, 1.0f);
-    v.crushRate[k] = dsp::bounded(value(kCrushRate, tr.crushRate), 0.0f, 1.0f);
-    v.modMix[k] = value(kModMix, tr.modMix);
-    v.width[k] = value(kWidth, tr.width);
-    v.monoHz[k] = value(kMonoBelow, tr.monoBelow);
+    const auto reads = [targets](int target) { return ((targets >> target) & 1) != 0; };
+    if (reads(kLevel) || reads(kTrim)) v.gain[k] = gainTarget(s, track, strip, tr, sources);
+    if (reads(kPan)) panTargets(s, track, strip, sources, v.panLeft[k], v.panRight[k]);
+    if (reads(kDuckAmount)) v.duckAmount[k] = value(kDuckAmount, tr.duckAmount);
+    if (reads(kDuckRelease)) v.duckRelease[k] = value(kDuckRelease, tr.duckRelease);
+    if (reads(kHighpass)) v.highHz[k] = value(kHighpass, tr.highpass);
+    if (reads(kLowpass)) v.lowHz[k] = value(kLowpass, tr.lowpass);
+    if (reads(kDrive)) v.drive[k] = dsp::bounded(value(kDrive, tr.drive), 0.0f, 1.0f);
+    if (reads(kCrushBits)) v.bits[k] = dsp::bounded(value(kCrushBits, tr.crushBits), 0.0f, 1.0f);
+    if (reads(kCrushRate)) v.crushRate[k] = dsp::bounded(value(kCrushRate, tr.crushRate), 0.0f, 1.0f);
+    if (reads(kModMix)) v.modMix[k] = value(kModMix, tr.modMix);
+    if (reads(kWidth)) v.width[k] = value(kWidth, tr.width);
+    if (reads(kMonoBelow)) v.monoHz[k] = value(kMonoBelow, tr.monoBelow);
 }
 
 // The run's gains and pan gains, smoothed from the strip's as steps 1-2 make them frame by frame.
@@ -113,14 +115,15 @@ void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid
 // What a resting frame reads: its gain and pan targets, its duck, and the two values that decide
 // whether it rests.
 void readRestValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, std::uint64_t sources,
-                    bool modOn, RunValues& v, int k) {
+                    bool modOn, RunValues& v, int k, std::uint64_t targets = ~std::uint64_t(0)) {
     const auto value = [&](int target, float field) { return stripValue(s, track, sources, target, field); };
-    v.gain[k] = gainTarget(s, track, strip, tr, sources);
-    panTargets(s, track, strip, sources, v.panLeft[k], v.panRight[k]);
-    v.duckAmount[k] = value(kDuckAmount, tr.duckAmount);
-    v.duckRelease[k] = value(kDuckRelease, tr.duckRelease);
-    v.modMix[k] = modOn ? value(kModMix, tr.modMix) : 0.0f;
-    v.crushRate[k] = value(kCrushRate, tr.crushRate);
+    const auto reads = [targets](int target) { return ((targets >> target) & 1) != 0; };
+    if (reads(kLevel) || reads(kTrim)) v.gain[k] = gainTarget(s, track, strip, tr, sources);
+    if (reads(kPan)) panTargets(s, track, strip, sources, v.panLeft[k], v.panRight[k]);
+    if (reads(kDuckAmount)) v.duckAmount[k] = value(kDuckAmount, tr.duckAmount);
+    if (reads(kDuckRelease)) v.duckRelease[k] = value(kDuckRelease, tr.duckRelease);
+    if (reads(kModMix)) v.modMix[k] = modOn ? value(kModMix, tr.modMix) : 0.0f;
+    if (reads(kCrushRate)) v.crushRate[k] = value(kCrushRate, tr.crushRate);
 }
 
 using dsp::Four;
@@ -404,21 +407,23 @@ constexpr std::uint64_t kReadTargets = [] {
     return mask;
 }();
 
-// Some moving value of the track is one the strip reads: a Lane of another target, or the engine
-// controls, move only what the voices read.
-bool stripValuesMove(const EngineState& s, int track) {
+// The strip's targets whose values move over the run (bit t: target t; every bit when some moving
+// value is not a Lane's): a Lane of another target, or the engine controls, move only what the
+// voices read.
+std::uint64_t movingTargets(const EngineState& s, int track) {
     const RunScratch& run = s.run;
     const TrackPlayback& pb = s.playback[track];
     const auto address = [](const float* p) { return reinterpret_cast<std::uintptr_t>(p); };
     const std::uintptr_t lanes = address(pb.automation.data()), engine = address(pb.engine.data());
+    std::uint64_t moving = 0;
     for (int j = run.firstValue[track]; j < run.firstValue[track + 1]; ++j) {
         const std::uintptr_t p = address(run.value[j]);
         if (p - engine < sizeof pb.engine) continue;
         const std::uintptr_t t = (p - lanes) / sizeof(float);
-        if (p - lanes < sizeof pb.automation && t < 64 && ((kReadTargets >> t) & 1) == 0) continue;
-        return true;
+        if (!(p - lanes < sizeof pb.automation && t < 64)) return ~std::uint64_t(0);
+        moving |= (std::uint64_t(1) << t) & kReadTargets;
     }
-    return false;
+    return moving;
 }
 
 // A run whose every frame takes the sleep path (a sleeping strip without input above the
@@ -432,7 +437,7 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     TrackStrip& strip = st.strips[track];
     RunScratch& run = s.run;
     // These paths read no bus value: only the track's own moving values count.
-    const bool moving = stripValuesMove(s, track);
+    const std::uint64_t moving = movingTargets(s, track);
     const auto& inMid = run.mid[track];
     const auto& inSide = run.side[track];
     const bool sleeping = strip.sleeping;
@@ -454,8 +459,8 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     }
     RunValues v;
     for (int k = 0; k < n; ++k) {
-        if (moving) see(s, k, track);
-        if (moving || k == 0) {
+        if (moving != 0) see(s, k, track);
+        if (k == 0) {
             readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k);
         } else {
             v.gain[k] = v.gain[0];
@@ -465,6 +470,7 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
             v.duckRelease[k] = v.duckRelease[0];
             v.modMix[k] = v.modMix[0];
             v.crushRate[k] = v.crushRate[0];
+            if (moving != 0) readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k, moving);
         }
         if (!sleeping && (v.modMix[k] > 0 || v.crushRate[k] > 0)) return false;
     }
@@ -545,7 +551,8 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     };
     // Without moving values for the track or the buses every frame reads what the first does. Of
     // the buses' values only the performance effects reach the strip, through the sends.
-    const bool trackMoving = stripValuesMove(s, track);
+    const std::uint64_t moves = movingTargets(s, track);
+    const bool trackMoving = moves != 0;
     const bool sendsMoving = run.firstValue[kMaxTracks] != run.performanceEnd;
     const bool moving = trackMoving || run.firstValue[kMaxTracks] != run.firstValue[kMaxTracks + 1];
     if (st.settled[track]) {
@@ -671,7 +678,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
             v.send1[k] = v.send1[0];
             v.send2[k] = v.send2[0];
         }
-        if (trackMoving || k == 0) {
+        if (k == 0) {
             readValues(s, track, strip, tr, sources, v, k);
             continue;
         }
@@ -688,6 +695,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         v.modMix[k] = v.modMix[0];
         v.width[k] = v.width[0];
         v.monoHz[k] = v.monoHz[0];
+        if (trackMoving) readValues(s, track, strip, tr, sources, v, k, moves);
     }
 
     // 1-3. Gain and pan smoothed, and the input; the duck envelope and the peak.

@@ -393,6 +393,7 @@ constexpr int kNoLane = -1;
 constexpr int kBoostLane = -2;  // the performance effect BOOST I, which reaches the strip through its sends
 constexpr int kEngineLane = -3;  // the track's first engine control, which only the voices read
 constexpr int kHighpass = int(automation::TrackTarget::HIGHPASS);
+constexpr int kLowpass = int(automation::TrackTarget::LOWPASS);
 constexpr int kLevel = int(automation::TrackTarget::LEVEL);
 constexpr int kCrushBits = int(automation::TrackTarget::CRUSH_BITS);
 
@@ -434,11 +435,13 @@ void setUpRig(StripRig& rig, const StripCase& c) {
     if (c.lane == kBoostLane) s.run.firstValue[kMaxTracks] = 0;
 }
 
-// The lane's value at a frame: HIGHPASS sweeping, LEVEL swaying, CRUSH_BITS off on some frames
-// and a new amount on the others, BOOST I rising in steps.
+// The lane's value at a frame: HIGHPASS sweeping, LOWPASS open (off) on some frames and sweeping on
+// the others, LEVEL swaying, CRUSH_BITS off on some frames and a new amount on the others, BOOST I
+// rising in steps.
 float laneAt(int lane, int frame) {
     switch (lane) {
         case kHighpass: return 40.0f + float(frame % 300);
+        case kLowpass: return frame % 5 == 0 ? 20000.0f : 500.0f + float(frame % 3000);
         case kLevel: return 0.5f + 0.4f * std::sin(0.01f * float(frame));
         case kCrushBits: return frame % 7 < 2 ? 0.0f : 0.05f * float(frame % 5);
         default: return 0.02f * float(frame % 50);
@@ -584,6 +587,8 @@ INSTANTIATE_TEST_SUITE_P(
                       tr.width = 1.4f, tr.monoBelow = 140, tr.duckAmount = 0.6f, tr.pan = -0.5f;
                   },
                   20000, true},
+        // A LOWPASS Lane turns the filter off and on within runs.
+        StripCase{"LowpassLaneOnAndOff", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kLowpass},
         // A LEVEL Lane moves the gain a resting strip smooths towards.
         StripCase{"RestingLevelLane", [](Track&) {}, 12000, true, kLevel},
         // Stopped: asleep on a hiss below the silence threshold, woken by a pulse, asleep again.
