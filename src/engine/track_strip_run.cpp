@@ -1,4 +1,5 @@
-// A track strip over a run of frames, stage by stage, when every frame takes the full chain.
+// A track strip over a run of frames, stage by stage, when every frame takes the full chain, or
+// at once when every frame rests or sleeps.
 #include <algorithm>
 #include <bit>
 #include <cmath>
