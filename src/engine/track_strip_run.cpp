@@ -1,6 +1,9 @@
-// A track strip over a run of frames, stage by stage, when every frame takes the full chain.
+// A track strip over a run of frames, stage by stage, when every frame takes the full chain, or
+// at once when every frame rests or sleeps.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/engine_state.h"
 #include "engine/meters.h"
@@ -14,7 +17,7 @@ namespace kelvo {
 namespace stripstage {
 namespace {
 
-// What each frame of the run plays with, read as the frame would read it.
+// What each frame of the run plays with, read as the frame would read it; the sends apart.
 struct RunValues {
     float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
     float duckAmount[kRunFrames], duckRelease[kRunFrames];
@@ -24,22 +27,23 @@ struct RunValues {
     float send1[kRunFrames], send2[kRunFrames];
 };
 
+// Only the values of `targets` (bit t: target t) are read; the others keep what frame k holds.
 void readValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, std::uint64_t sources, RunValues& v,
-                int k) {
+                int k, std::uint64_t targets = ~std::uint64_t(0)) {
     const auto value = [&](int target, float field) { return stripValue(s, track, sources, target, field); };
-    v.gain[k] = gainTarget(s, track, strip, tr, sources);
-    panTargets(s, track, strip, sources, v.panLeft[k], v.panRight[k]);
-    v.duckAmount[k] = value(kDuckAmount, tr.duckAmount);
-    v.duckRelease[k] = value(kDuckRelease, tr.duckRelease);
-    v.highHz[k] = value(kHighpass, tr.highpass);
-    v.lowHz[k] = value(kLowpass, tr.lowpass);
-    v.drive[k] = dsp::bounded(value(kDrive, tr.drive), 0.0f, 1.0f);
-    v.bits[k] = dsp::bounded(value(kCrushBits, tr.crushBits), 0.0f, 1.0f);
-    v.crushRate[k] = dsp::bounded(value(kCrushRate, tr.crushRate), 0.0f, 1.0f);
-    v.modMix[k] = value(kModMix, tr.modMix);
-    v.width[k] = value(kWidth, tr.width);
-    v.monoHz[k] = value(kMonoBelow, tr.monoBelow);
-    sendAmounts(s, track, tr, sources, v.send1[k], v.send2[k]);
+    const auto reads = [targets](int target) { return ((targets >> target) & 1) != 0; };
+    if (reads(kLevel) || reads(kTrim)) v.gain[k] = gainTarget(s, track, strip, tr, sources);
+    if (reads(kPan)) panTargets(s, track, strip, sources, v.panLeft[k], v.panRight[k]);
+    if (reads(kDuckAmount)) v.duckAmount[k] = value(kDuckAmount, tr.duckAmount);
+    if (reads(kDuckRelease)) v.duckRelease[k] = value(kDuckRelease, tr.duckRelease);
+    if (reads(kHighpass)) v.highHz[k] = value(kHighpass, tr.highpass);
+    if (reads(kLowpass)) v.lowHz[k] = value(kLowpass, tr.lowpass);
+    if (reads(kDrive)) v.drive[k] = dsp::bounded(value(kDrive, tr.drive), 0.0f, 1.0f);
+    if (reads(kCrushBits)) v.bits[k] = dsp::bounded(value(kCrushBits, tr.crushBits), 0.0f, 1.0f);
+    if (reads(kCrushRate)) v.crushRate[k] = dsp::bounded(value(kCrushRate, tr.crushRate), 0.0f, 1.0f);
+    if (reads(kModMix)) v.modMix[k] = value(kModMix, tr.modMix);
+    if (reads(kWidth)) v.width[k] = value(kWidth, tr.width);
+    if (reads(kMonoBelow)) v.monoHz[k] = value(kMonoBelow, tr.monoBelow);
 }
 
 // The run's gains and pan gains, smoothed from the strip's as steps 1-2 make them frame by frame.
@@ -55,20 +59,76 @@ void smoothGains(const TrackStrip& strip, const RunValues& v, int n, float* gain
     }
 }
 
+// A smoothing whose target holds over the run and that one step leaves where it is stays there.
+template <class Step>
+bool heldBy(float x, const float* target, int n, Step step) {
+    if (n < 1) return false;
+    for (int k = 1; k < n; ++k)
+        if (std::bit_cast<std::uint32_t>(target[k]) != std::bit_cast<std::uint32_t>(target[0])) return false;
+    return std::bit_cast<std::uint32_t>(step(x, target[0])) == std::bit_cast<std::uint32_t>(x);
+}
+
+// The duck envelope's fields, in locals over a run.
+struct DuckState {
+    float duck;
+    bool duckAttack;
+    float duckRelease, duckFactor;
+};
+
+// What steps 1-3, the duck envelope of step 13 and the peak of step 14 make of a run: none of them
+// hears the chain, so their recursions share one pass and overlap.
+struct Envelope {
+    float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
+    float mid[kRunFrames], side[kRunFrames], duck[kRunFrames];
+    DuckState duckState;
+    float peak;
+};
+
+void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid, const float* inSide, int n,
+                 double rate, Envelope& e) {
+    const auto gainStep = [](float g, float target) { return dsp::flush(g + kSmoothing * (target - g)); };
+    const auto panStep = [](float p, float target) { return p + kSmoothing * (target - p); };
+    float g = strip.gain, l = strip.panLeft, r = strip.panRight;
+    // A settled gain or pan costs no recursion.
+    const bool gainHeld = heldBy(g, v.gain, n, gainStep);
+    const bool panHeld = heldBy(l, v.panLeft, n, panStep) && heldBy(r, v.panRight, n, panStep);
+    DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
+    float peak = strip.peak;
+    for (int k = 0; k < n; ++k) {
+        if (!gainHeld) g = gainStep(g, v.gain[k]);
+        if (!panHeld) {
+            l = panStep(l, v.panLeft[k]);
+            r = panStep(r, v.panRight[k]);
+        }
+        e.gain[k] = g;
+        e.panLeft[k] = l;
+        e.panRight[k] = r;
+        const float mid = g * dsp::sample(inMid[k]);
+        e.mid[k] = mid;
+        e.side[k] = g * dsp::sample(inSide[k]);
+        e.duck[k] = duckFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
+        peak = dsp::flush(std::max(peak * 0.9995f, std::fabs(mid)));
+    }
+    e.duckState = d;
+    e.peak = peak;
+}
+
 // What a resting frame reads: its gain and pan targets, its duck, and the two values that decide
 // whether it rests.
 void readRestValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, std::uint64_t sources,
-                    bool modOn, RunValues& v, int k) {
+                    bool modOn, RunValues& v, int k, std::uint64_t targets = ~std::uint64_t(0)) {
     const auto value = [&](int target, float field) { return stripValue(s, track, sources, target, field); };
-    v.gain[k] = gainTarget(s, track, strip, tr, sources);
-    panTargets(s, track, strip, sources, v.panLeft[k], v.panRight[k]);
-    v.duckAmount[k] = value(kDuckAmount, tr.duckAmount);
-    v.duckRelease[k] = value(kDuckRelease, tr.duckRelease);
-    v.modMix[k] = modOn ? value(kModMix, tr.modMix) : 0.0f;
-    v.crushRate[k] = value(kCrushRate, tr.crushRate);
+    const auto reads = [targets](int target) { return ((targets >> target) & 1) != 0; };
+    if (reads(kLevel) || reads(kTrim)) v.gain[k] = gainTarget(s, track, strip, tr, sources);
+    if (reads(kPan)) panTargets(s, track, strip, sources, v.panLeft[k], v.panRight[k]);
+    if (reads(kDuckAmount)) v.duckAmount[k] = value(kDuckAmount, tr.duckAmount);
+    if (reads(kDuckRelease)) v.duckRelease[k] = value(kDuckRelease, tr.duckRelease);
+    if (reads(kModMix)) v.modMix[k] = modOn ? value(kModMix, tr.modMix) : 0.0f;
+    if (reads(kCrushRate)) v.crushRate[k] = value(kCrushRate, tr.crushRate);
 }
 
 using dsp::Four;
+using dsp::FourInts;
 
 // flush lane by lane: the same result as dsp::flush on each lane.
 Four flush4(Four x) {
@@ -83,6 +143,9 @@ Four pairOf(float left, float right) { return Four{left, right, 0, 0}; }
 // both take each of Svf::tick's operations at once; redesigned when its cutoff moves.
 template <bool kHigh>
 void filterRun(dsp::Svf (&pair)[2], float& designedHz, const float* hz, float* L, float* R, int n, double rate) {
+    bool runs = false;
+    for (int k = 0; k < n; ++k) runs |= kHigh ? hz[k] > 20.5f : hz[k] < 19999.0f;
+    if (!runs) return;
     dsp::Svf &a = pair[0], &b = pair[1];
     Four s1 = pairOf(a.s1, b.s1), s2 = pairOf(a.s2, b.s2);
     Four lp = pairOf(a.lp, b.lp), bp = pairOf(a.bp, b.bp), hp = pairOf(a.hp, b.hp);
@@ -116,20 +179,66 @@ void filterRun(dsp::Svf (&pair)[2], float& designedHz, const float* hz, float* L
     a.hp = hp[0], b.hp = hp[1];
 }
 
+// dsp::roundHalfAway lane by lane. A lane from 2^23 up (or NaN) keeps its value; below, the
+// truncation is exact, so is the difference, and the sign goes back on the whole number.
+Four roundHalfAway4(Four x) {
+    const FourInts sign = (FourInts)x & std::int32_t(0x80000000);
+    const Four a = (Four)((FourInts)x & 0x7fffffff);
+    const FourInts small = a < 8388608.0f;
+    const Four zero = {0, 0, 0, 0};
+    Four t = __builtin_convertvector(__builtin_convertvector(dsp::select4(small, a, zero), FourInts), Four);
+    t = dsp::select4(a - t >= 0.5f, t + 1.0f, t);
+    return dsp::select4(small, (Four)((FourInts)t | sign), x);
+}
+
+Four fourAt(const float* p) {
+    Four x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+
+// Step 8: the rate's hold frame by frame, then the bits, which hear only each sample itself: with
+// the bits held over the run, four frames at a time.
 void crushRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
-    double phase[2] = {strip.crushPhase[0], strip.crushPhase[1]};
-    float heldSample[2] = {strip.crushHeld[0], strip.crushHeld[1]};
+    bool holds = false, quantises = false, bitsHeld = true;
     for (int k = 0; k < n; ++k) {
-        const float bits = v.bits[k], rateAmount = v.crushRate[k];
-        if (!(bits > 0 || rateAmount > 0)) continue;
-        float io[2] = {L[k], R[k]};
-        stripstage::crushFrame(strip, phase, heldSample, io, bits, rateAmount, rate);
-        L[k] = io[0];
-        R[k] = io[1];
+        holds |= v.crushRate[k] > 0;
+        quantises |= v.bits[k] > 0;
+        bitsHeld &= v.bits[k] == v.bits[0];
     }
-    for (int ch = 0; ch < 2; ++ch) {
-        strip.crushPhase[ch] = phase[ch];
-        strip.crushHeld[ch] = heldSample[ch];
+    if (holds) {
+        double phase[2] = {strip.crushPhase[0], strip.crushPhase[1]};
+        float heldSample[2] = {strip.crushHeld[0], strip.crushHeld[1]};
+        for (int k = 0; k < n; ++k) {
+            if (!(v.crushRate[k] > 0)) continue;
+            float io[2] = {L[k], R[k]};
+            stripstage::crushHoldFrame(strip, phase, heldSample, io, v.crushRate[k], rate);
+            L[k] = io[0];
+            R[k] = io[1];
+        }
+        for (int ch = 0; ch < 2; ++ch) {
+            strip.crushPhase[ch] = phase[ch];
+            strip.crushHeld[ch] = heldSample[ch];
+        }
+    }
+    if (!quantises) return;
+    const auto one = [&strip](float x, float bits) {
+        const float q = stripstage::crushStepsFor(strip, bits);
+        return dsp::roundHalfAway(q * x) / q;
+    };
+    int k = 0;
+    if (bitsHeld) {
+        const float q = stripstage::crushStepsFor(strip, v.bits[0]);
+        for (; k + 4 <= n; k += 4) {
+            const Four l = roundHalfAway4(q * fourAt(L + k)) / q, r = roundHalfAway4(q * fourAt(R + k)) / q;
+            std::memcpy(L + k, &l, sizeof l);
+            std::memcpy(R + k, &r, sizeof r);
+        }
+    }
+    for (; k < n; ++k) {
+        if (!(v.bits[k] > 0)) continue;
+        L[k] = one(L[k], v.bits[k]);
+        R[k] = one(R[k], v.bits[k]);
     }
 }
 
@@ -217,24 +326,16 @@ void widthRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, 
     strip.monoCoef = coef;
 }
 
-// The duck envelope's fields, in locals over a run.
-struct DuckState {
-    float duck;
-    bool duckAttack;
-    float duckRelease, duckFactor;
-};
-
-void duckRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
-    DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
+// Step 13 with the envelope's factors; its state goes to the strip.
+void duckRun(TrackStrip& strip, const Envelope& e, float* L, float* R, int n) {
     for (int k = 0; k < n; ++k) {
-        const float duck = duckFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
-        L[k] *= duck;
-        R[k] *= duck;
+        L[k] *= e.duck[k];
+        R[k] *= e.duck[k];
     }
-    strip.duck = d.duck;
-    strip.duckAttack = d.duckAttack;
-    strip.duckRelease = d.duckRelease;
-    strip.duckFactor = d.duckFactor;
+    strip.duck = e.duckState.duck;
+    strip.duckAttack = e.duckState.duckAttack;
+    strip.duckRelease = e.duckState.duckRelease;
+    strip.duckFactor = e.duckState.duckFactor;
 }
 
 // DRIVE; an amount held over the run takes its curve once, outside the loop.
@@ -274,11 +375,11 @@ void driveRun(TrackStrip& strip, DriveType type, const float* drive, float* L, f
     }
 }
 
-// Step 14: the tone estimate's sums and the peak, in the strip and in the meters.
-void metersRun(TrackStrip& strip, StripMeters& m, const float* mid, const float* L, const float* R, int n) {
+// Step 14: the tone estimate's sums, in the strip and in the meters, and the envelope's peak.
+void metersRun(TrackStrip& strip, StripMeters& m, const Envelope& e, const float* L, const float* R, int n) {
     double squaresSum = strip.toneSquares, diffsSum = strip.toneDiffs;
     double meterSquares = m.toneSquares, meterDiffs = m.toneDiffs;
-    float previous = strip.previousMono, peak = strip.peak;
+    float previous = strip.previousMono;
     for (int k = 0; k < n; ++k) {
         const float mono = (L[k] + R[k]) * 0.5f;
         const double squares = double(mono) * double(mono);
@@ -286,16 +387,151 @@ void metersRun(TrackStrip& strip, StripMeters& m, const float* mid, const float*
         squaresSum += squares;
         diffsSum += difference * difference;
         previous = mono;
-        peak = dsp::flush(std::max(peak * 0.9995f, std::fabs(mid[k])));
         meterSquares += squares;
         meterDiffs += difference * difference;
     }
     strip.toneSquares = squaresSum;
     strip.toneDiffs = diffsSum;
     strip.previousMono = previous;
-    strip.peak = peak;
+    strip.peak = e.peak;
     m.toneSquares = meterSquares;
     m.toneDiffs = meterDiffs;
+}
+
+// Bit t: the strip reads target t.
+constexpr std::uint64_t kReadTargets = [] {
+    std::uint64_t mask = 0;
+    for (int t : {kLevel, kPan, kSend1, kSend2, kDrive, kModMix, kHighpass, kWidth, kModRate, kModDepth, kModFeedback,
+                  kLowpass, kCrushBits, kCrushRate, kEqLow, kEqMid, kEqMidFreq, kEqHigh, kModTone, kTrim, kMonoBelow,
+                  kDuckAmount, kDuckRelease, kRoomSize, kRoomDecay, kRoomDamp, kRoomMix})
+        mask |= std::uint64_t(1) << t;
+    return mask;
+}();
+
+// The strip's targets whose values move over the run (bit t: target t; every bit when some moving
+// value is not a Lane's): a Lane of another target, or the engine controls, move only what the
+// voices read.
+std::uint64_t movingTargets(const EngineState& s, int track) {
+    const RunScratch& run = s.run;
+    const TrackPlayback& pb = s.playback[track];
+    const auto address = [](const float* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    const std::uintptr_t lanes = address(pb.automation.data()), engine = address(pb.engine.data());
+    std::uint64_t moving = 0;
+    for (int j = run.firstValue[track]; j < run.firstValue[track + 1]; ++j) {
+        const std::uintptr_t p = address(run.value[j]);
+        if (p - engine < sizeof pb.engine) continue;
+        const std::uintptr_t t = (p - lanes) / sizeof(float);
+        if (!(p - lanes < sizeof pb.automation && t < 64)) return ~std::uint64_t(0);
+        moving |= (std::uint64_t(1) << t) & kReadTargets;
+    }
+    return moving;
+}
+
+// A run whose every frame takes the sleep path (a sleeping strip without input above the
+// silence) or the rest path without a moving ROOM (no input, quiet states, nothing that runs by
+// itself): the smoothing, duck, peak and sleep count in locals, settling where the frame path
+// would and passing the frames after at once. False, having changed nothing but value caches,
+// when some frame would take another path.
+bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
+                void (*see)(EngineState& s, int k, int track)) {
+    StripState& st = s.strips;
+    TrackStrip& strip = st.strips[track];
+    RunScratch& run = s.run;
+    // These paths read no bus value: only the track's own moving values count.
+    const std::uint64_t moving = movingTargets(s, track);
+    const auto& inMid = run.mid[track];
+    const auto& inSide = run.side[track];
+    const bool sleeping = strip.sleeping;
+    const Track& tr = s.playingTrack(track);
+    const std::uint64_t sources = stripSources(s.playback[track]);
+    const ModType mod = modTypeOf(tr);
+    const bool playing = s.transport.playing;
+    if (!sleeping) {
+        for (int k = 0; k < n; ++k)
+            if (inMid[k] != 0 || inSide[k] != 0) return false;
+        // The control frame's EQ and ROOM designs may change what rests.
+        const bool designs = control && (held(sources, kEqLow) || held(sources, kEqMid) ||
+                                         held(sources, kEqMidFreq) || held(sources, kEqHigh) ||
+                                         held(sources, kRoomSize) || held(sources, kRoomDecay) ||
+                                         held(sources, kRoomDamp) || held(sources, kRoomMix));
+        if (designs || mod == ModType::VINYL || (strip.room.ready && (strip.room.mix > 0 || strip.room.ringing)) ||
+            !quietState(strip, s.modulation.trackEq[track]))
+            return false;
+    }
+    RunValues v;
+    for (int k = 0; k < n; ++k) {
+        if (moving != 0) see(s, k, track);
+        if (k == 0) {
+            readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k);
+        } else {
+            v.gain[k] = v.gain[0];
+            v.panLeft[k] = v.panLeft[0];
+            v.panRight[k] = v.panRight[0];
+            v.duckAmount[k] = v.duckAmount[0];
+            v.duckRelease[k] = v.duckRelease[0];
+            v.modMix[k] = v.modMix[0];
+            v.crushRate[k] = v.crushRate[0];
+            if (moving != 0) readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k, moving);
+        }
+        if (!sleeping && (v.modMix[k] > 0 || v.crushRate[k] > 0)) return false;
+    }
+    float g = strip.gain, l = strip.panLeft, r = strip.panRight, peak = strip.peak;
+    DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
+    std::int32_t silentFrames = strip.silentFrames;
+    const bool mayHold = !s.referencePaths && sources == 0;
+    bool settled = false;
+    float gains[kRunFrames];
+    for (int k = 0; k < n; ++k) {
+        const bool silent = inMid[k] == 0 && inSide[k] == 0;
+        if (settled && silent) {
+            gains[k] = g;
+            continue;
+        }
+        settled = false;
+        const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+        const std::uint32_t before[5] = {bits(g), bits(l), bits(r), bits(d.duck), bits(peak)};
+        const bool attackBefore = d.duckAttack;
+        const std::int32_t silentBefore = silentFrames;
+        g = dsp::flush(g + kSmoothing * (v.gain[k] - g));
+        l += kSmoothing * (v.panLeft[k] - l);
+        r += kSmoothing * (v.panRight[k] - r);
+        const float mid = g * dsp::sample(inMid[k]), side = g * dsp::sample(inSide[k]);
+        if (sleeping) {
+            if (!(std::max(std::fabs(mid), std::fabs(side)) < kSilence)) return false;
+        } else if (!(mid == 0 && side == 0)) {
+            return false;
+        }
+        duckFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
+        peak = dsp::flush(std::max(peak * 0.9995f, sleeping ? std::fabs(mid) : 0.0f));
+        if (!sleeping) silentFrames = playing ? 0 : silentFrames + 1;
+        gains[k] = g;
+        const std::uint32_t after[5] = {bits(g), bits(l), bits(r), bits(d.duck), bits(peak)};
+        settled = mayHold && (!sleeping || (mid == 0 && side == 0)) && std::equal(before, before + 5, after) &&
+                  attackBefore == d.duckAttack && silentBefore == silentFrames;
+    }
+    strip.gain = g;
+    strip.panLeft = l;
+    strip.panRight = r;
+    strip.peak = peak;
+    strip.duck = d.duck;
+    strip.duckAttack = d.duckAttack;
+    strip.duckRelease = d.duckRelease;
+    strip.duckFactor = d.duckFactor;
+    if (!sleeping) {
+        strip.silentFrames = silentFrames;
+        strip.previousMono = 0;
+    }
+    StripMeters& m = stripMeters(s, track);
+    m.peak = peak;
+    m.gain = g;
+    m.duck = d.duck;
+    m.toneSquares += 0;
+    m.toneDiffs += 0;
+    std::copy(gains, gains + n, run.stripGain[track].begin());
+    st.settled[track] = settled;
+    if (settled) st.settledPlaying[track] = playing;
+    st.frameInCall = i + std::uint32_t(n - 1);
+    return true;
 }
 
 }  // namespace
@@ -309,15 +545,17 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     const auto& inMid = run.mid[track];
     const auto& inSide = run.side[track];
     const bool control = i % kControlInterval == 0;
-    if (strip.sleeping) return false;
     const auto silentInput = [&] {
         for (int k = 0; k < n; ++k)
             if (inMid[k] != 0 || inSide[k] != 0) return false;
         return true;
     };
-    // Without moving values for the track or the buses every frame reads what the first does.
-    const bool moving = run.firstValue[track] != run.firstValue[track + 1] ||
-                        run.firstValue[kMaxTracks] != run.firstValue[kMaxTracks + 1];
+    // Without moving values for the track or the buses every frame reads what the first does. Of
+    // the buses' values only the performance effects reach the strip, through the sends.
+    const std::uint64_t moves = movingTargets(s, track);
+    const bool trackMoving = moves != 0;
+    const bool sendsMoving = run.firstValue[kMaxTracks] != run.performanceEnd;
+    const bool moving = trackMoving || run.firstValue[kMaxTracks] != run.firstValue[kMaxTracks + 1];
     if (st.settled[track]) {
         // Every frame would return at once, leaving the meters' gain as it is.
         if (st.settledPlaying[track] != s.transport.playing || !silentInput()) return false;
@@ -345,6 +583,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         st.frameInCall = i + std::uint32_t(n - 1);
         return true;
     }
+    if (strip.sleeping) return restingRun(s, track, i, n, control, see);
 
     const Track& tr = s.playingTrack(track);
     const TrackPlayback& p = s.playback[track];
@@ -367,8 +606,8 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         mod != ModType::VINYL && !(control && (eqPlayed || roomPlayed)) && silentInput() &&
         quietState(strip, s.modulation.trackEq[track])) {
         for (int k = 0; k < n; ++k) {
-            if (moving) see(s, k, track);
-            if (moving || k == 0) {
+            if (trackMoving) see(s, k, track);
+            if (trackMoving || k == 0) {
                 readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k);
                 continue;
             }
@@ -416,14 +655,31 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         return true;
     }
 
+    if (restingRun(s, track, i, n, control, see)) return true;
     // A frame without input and no stage that runs by itself takes the rest path: decline before
     // reading the values.
     if (!roomRuns && mod == ModType::OFF && !held(sources, kCrushRate) && !(tr.crushRate > 0))
         for (int k = 0; k < n; ++k)
             if (inMid[k] == 0 && inSide[k] == 0) return false;
+    // With the track's values held, a frame's moving performance values come from the run's list
+    // instead of seeing the frame.
+    std::array<float, kPerformanceEffects> effects = s.busPlayback.performance;
+    const float* performance = s.busPlayback.performance.data();
     for (int k = 0; k < n; ++k) {
-        if (moving) see(s, k, track);
-        if (moving || k == 0) {
+        if (trackMoving) {
+            see(s, k, track);
+            sendAmounts(s, track, tr, sources, v.send1[k], v.send2[k]);
+        } else if (sendsMoving) {
+            for (int j = run.firstValue[kMaxTracks]; j < run.performanceEnd; ++j)
+                effects[std::size_t(run.value[j] - performance)] = run.values[k][std::size_t(j)];
+            sendAmounts(s, track, tr, sources, effects, v.send1[k], v.send2[k]);
+        } else if (k == 0) {
+            sendAmounts(s, track, tr, sources, v.send1[k], v.send2[k]);
+        } else {
+            v.send1[k] = v.send1[0];
+            v.send2[k] = v.send2[0];
+        }
+        if (k == 0) {
             readValues(s, track, strip, tr, sources, v, k);
             continue;
         }
@@ -440,18 +696,13 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         v.modMix[k] = v.modMix[0];
         v.width[k] = v.width[0];
         v.monoHz[k] = v.monoHz[0];
-        v.send1[k] = v.send1[0];
-        v.send2[k] = v.send2[0];
+        if (trackMoving) readValues(s, track, strip, tr, sources, v, k, moves);
     }
 
-    // 1-3. Gain and pan smoothed, and the input.
-    float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
-    float mid[kRunFrames], side[kRunFrames];
-    smoothGains(strip, v, n, gain, panLeft, panRight);
-    for (int k = 0; k < n; ++k) {
-        mid[k] = gain[k] * dsp::sample(inMid[k]);
-        side[k] = gain[k] * dsp::sample(inSide[k]);
-    }
+    // 1-3. Gain and pan smoothed, and the input; the duck envelope and the peak.
+    Envelope e;
+    envelopeRun(strip, v, inMid.data(), inSide.data(), n, s.rate, e);
+    const float *gain = e.gain, *panLeft = e.panLeft, *panRight = e.panRight, *mid = e.mid, *side = e.side;
 
     // A frame without input takes the rest path unless some stage runs by itself; a ROOM whose
     // inputs the control frame may change is not counted on.
@@ -466,7 +717,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
 
     // The control frame's designs, with the first frame's values, as steps 9-11 make them.
     if (control) {
-        if (moving) see(s, 0, track);
+        if (trackMoving) see(s, 0, track);
         const auto isPlayed = [&](int target) { return stripPlayed(s, track, sources, target); };
         if (isPlayed(kEqLow) || isPlayed(kEqMid) || isPlayed(kEqMidFreq) || isPlayed(kEqHigh))
             refreshTrackEq(s, track, tr);
@@ -502,11 +753,11 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
 
     // 12-13. Width and mono bass, duck.
     widthRun(strip, v, L, R, n, s.rate);
-    duckRun(strip, v, L, R, n, s.rate);
+    duckRun(strip, e, L, R, n);
 
     // 14. Meters.
     StripMeters& m = stripMeters(s, track);
-    metersRun(strip, m, mid, L, R, n);
+    metersRun(strip, m, e, L, R, n);
     std::copy(gain, gain + n, run.stripGain[track].begin());
     m.peak = strip.peak;
     m.gain = strip.gain;

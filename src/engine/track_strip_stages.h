@@ -122,16 +122,21 @@ inline void panTargets(const EngineState& s, int track, TrackStrip& strip, std::
     }
 }
 
-// The two send amounts after pan, with the master's boosts and washout.
-inline void sendAmounts(const EngineState& s, int track, const Track& tr, std::uint64_t sources, float& send1,
-                        float& send2) {
-    const auto performance = [&s](int effect) {
-        const float v = s.busPlayback.performance[effect];
+// The two send amounts after pan, with the master's boosts and washout of `effects` (the buses'
+// performance values, or a run's copy of a frame's).
+inline void sendAmounts(const EngineState& s, int track, const Track& tr, std::uint64_t sources,
+                        const std::array<float, kPerformanceEffects>& effects, float& send1, float& send2) {
+    const auto performance = [&effects](int effect) {
+        const float v = effects[effect];
         return std::isnan(v) ? 0.0f : v;
     };
     const float washout = dsp::bounded(performance(kWashout), 0.0f, 1.0f);
     send1 = stripValue(s, track, sources, kSend1, tr.send1) + performance(kBoostI) + washout;
     send2 = stripValue(s, track, sources, kSend2, tr.send2) + performance(kBoostII) + washout;
+}
+inline void sendAmounts(const EngineState& s, int track, const Track& tr, std::uint64_t sources, float& send1,
+                        float& send2) {
+    sendAmounts(s, track, tr, sources, s.busPlayback.performance, send1, send2);
 }
 
 inline float filterHz(float hz, double rate) { return dsp::bounded(hz, 10.0f, float(0.45 * rate)); }
@@ -225,8 +230,8 @@ inline void writeMeters(EngineState& s, int track, const TrackStrip& strip, doub
 
 // CRUSH of one frame in place: the rate holds each channel's sample on `phase` and `held` (the
 // strip's own, or a run's copies of them), then the bits quantise.
-inline void crushFrame(TrackStrip& strip, double (&phase)[2], float (&held)[2], float (&io)[2], float bits,
-                       float rateAmount, double rate) {
+inline void crushHoldFrame(TrackStrip& strip, double (&phase)[2], float (&held)[2], float (&io)[2], float rateAmount,
+                           double rate) {
     if (rateAmount > 0) {
         if (rateAmount != strip.crushRateFor) {
             strip.crushRateFor = rateAmount;
@@ -242,13 +247,23 @@ inline void crushFrame(TrackStrip& strip, double (&phase)[2], float (&held)[2], 
             io[ch] = held[ch];
         }
     }
+}
+
+// The step count of CRUSH_BITS `bits`, made once per value.
+inline float crushStepsFor(TrackStrip& strip, float bits) {
+    if (bits != strip.crushBitsFor) {
+        strip.crushBitsFor = bits;
+        strip.crushSteps = std::exp2(16.0f - 14.0f * bits);
+    }
+    return strip.crushSteps;
+}
+
+inline void crushFrame(TrackStrip& strip, double (&phase)[2], float (&held)[2], float (&io)[2], float bits,
+                       float rateAmount, double rate) {
+    crushHoldFrame(strip, phase, held, io, rateAmount, rate);
     if (bits > 0) {
-        if (bits != strip.crushBitsFor) {
-            strip.crushBitsFor = bits;
-            strip.crushSteps = std::exp2(16.0f - 14.0f * bits);
-        }
         // crushBitsSample with its step count made once per value.
-        const float q = strip.crushSteps;
+        const float q = crushStepsFor(strip, bits);
         io[0] = dsp::roundHalfAway(q * io[0]) / q;
         io[1] = dsp::roundHalfAway(q * io[1]) / q;
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -151,6 +152,59 @@ TEST_F(MasterStageTest, ChainRunsInItsOrder) {
     EXPECT_LT(maxDifference, 1e-6);
     EXPECT_LT(s.master.lowestCompGain, 1.0f);
     EXPECT_LT(s.master.lowestLimitGain, 1.0f);
+}
+
+// LOWPASS and HIGHPASS against their filters designed afresh on every redesign frame: a value
+// held over many redesigns, one moving at each, switching off to fade out and back on.
+TEST(MasterSweepFilter, HeldValuesKeepTheDesignOfAFreshOne) {
+    struct Case {
+        const char* name;
+        float (*valueAt)(int frame);
+    };
+    const Case cases[] = {
+        {"held", [](int) { return 0.4f; }},
+        {"moving", [](int i) { return 0.1f + 0.8f * float(i % 997) / 997.0f; }},
+        {"holdsThenMoves", [](int i) { return i < 3000 ? 0.7f : (i < 6000 ? 0.7f + 0.0001f * float(i - 3000) : 0.3f); }},
+        {"offAndBack", [](int i) { return (i / 1500) % 3 == 1 ? kNaN : 0.25f + 0.5f * float((i / 1500) % 2); }},
+    };
+    for (const bool high : {false, true}) {
+        for (const Case& c : cases) {
+            SweepFilter sweep;
+            sweep.prepare(float(kRate), high);
+            dsp::Svf reference[2];
+            float mix = 0;
+            const float rampStep = 1.0f / (0.01f * float(kRate));
+            for (int i = 0; i < 9000; ++i) {
+                const float value = c.valueAt(i), x = sine(i, 330, 0.6f) + sine(i, 5200, 0.3f);
+                bool redesign = i % 16 == 0;
+                float left = x, right = -0.5f * x;
+                sweep.frame(value, redesign, left, right);
+                // The reference: designed at every redesign frame, its state cleared as the mix starts.
+                const bool off = value != value;
+                float el = x, er = -0.5f * x;
+                if (!(off && mix == 0.0f)) {
+                    if (mix == 0.0f) {
+                        for (dsp::Svf& f : reference) f.reset();
+                        redesign = true;
+                    }
+                    const float v = off ? 0.0f : dsp::bounded(value, 0.0f, 1.0f);
+                    const bool engaged = !off && (high ? v > 0.005f : v < 0.995f);
+                    mix = dsp::bounded(mix + (engaged ? rampStep : -rampStep), 0.0f, 1.0f);
+                    if (redesign && !off)
+                        for (dsp::Svf& f : reference)
+                            f.design(std::min(20.0f * std::pow(1000.0f, v), 0.45f * float(kRate)), float(kRate), 1.51f);
+                    const float l = high ? reference[0].highPass(el) : reference[0].lowPass(el);
+                    const float r = high ? reference[1].highPass(er) : reference[1].lowPass(er);
+                    el += mix * (l - el);
+                    er += mix * (r - er);
+                }
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(left), std::bit_cast<std::uint32_t>(el))
+                    << c.name << (high ? " high" : " low") << " frame " << i;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(right), std::bit_cast<std::uint32_t>(er))
+                    << c.name << (high ? " high" : " low") << " frame " << i;
+            }
+        }
+    }
 }
 
 TEST_F(MasterStageTest, CompressorReductionAndMakeup) {

@@ -387,19 +387,28 @@ INSTANTIATE_TEST_SUITE_P(Insert, VinylRuns,
 
 // The strip of track 0 in two rigs: frame by frame as the frame loop runs it, and in runs as the
 // render loop's run does, frame by frame only where the run version declines.
+float inputAt(int frame, std::uint32_t seed) { return frame < 3000 ? 2.0f * signalAt(frame, seed) : 0.0f; }
+
+constexpr int kNoLane = -1;
+constexpr int kBoostLane = -2;  // the performance effect BOOST I, which reaches the strip through its sends
+constexpr int kEngineLane = -3;  // the track's first engine control, which only the voices read
+constexpr int kHighpass = int(automation::TrackTarget::HIGHPASS);
+constexpr int kLowpass = int(automation::TrackTarget::LOWPASS);
+constexpr int kLevel = int(automation::TrackTarget::LEVEL);
+constexpr int kCrushBits = int(automation::TrackTarget::CRUSH_BITS);
+
 struct StripCase {
     const char* name;
     std::function<void(Track&)> setUp;
     int frames;
     bool playing;
-    bool highpassLane;  // a Lane moves HIGHPASS every frame
+    int lane = kNoLane;  // the track target a Lane moves every frame, or one of the lanes above
+    float (*input)(int frame, std::uint32_t seed) = inputAt;
 };
 
 void PrintTo(const StripCase& c, std::ostream* os) { *os << c.name; }
 
 class StripRuns : public ::testing::TestWithParam<StripCase> {};
-
-constexpr int kHighpass = int(automation::TrackTarget::HIGHPASS);
 
 void setUpRig(StripRig& rig, const StripCase& c) {
     c.setUp(rig.track(0));
@@ -407,17 +416,47 @@ void setUpRig(StripRig& rig, const StripCase& c) {
     EngineState& s = rig.state();
     s.transport.playing = c.playing;
     s.run.firstValue.fill(0);
-    if (c.highpassLane) {
-        TrackPlayback& pb = s.playback[0];
-        pb.playbackMask |= std::uint64_t(1) << kHighpass;
-        pb.touch[kHighpass] = pb.lock[kHighpass] = std::numeric_limits<float>::quiet_NaN();
-        s.run.value[0] = &pb.automation[kHighpass];
+    s.run.performanceEnd = 0;
+    TrackPlayback& pb = s.playback[0];
+    if (c.lane >= 0) {
+        pb.playbackMask |= std::uint64_t(1) << c.lane;
+        pb.touch[std::size_t(c.lane)] = pb.lock[std::size_t(c.lane)] = std::numeric_limits<float>::quiet_NaN();
+        s.run.value[0] = &pb.automation[std::size_t(c.lane)];
+    } else if (c.lane == kEngineLane) {
+        s.run.value[0] = &pb.engine[0];
+    } else if (c.lane == kBoostLane) {
+        s.run.value[0] = &s.busPlayback.performance[std::size_t(PerformanceEffect::BOOST_I)];
+        s.run.performanceEnd = 1;
+        s.run.firstValue[kMaxTracks + 1] = 1;
+    }
+    // A track's lane is the first of the list: every later range starts after it.
+    if (c.lane >= 0 || c.lane == kEngineLane)
         for (int t = 1; t < kMaxTracks + 2; ++t) s.run.firstValue[t] = 1;
+    if (c.lane == kBoostLane) s.run.firstValue[kMaxTracks] = 0;
+}
+
+// The lane's value at a frame: HIGHPASS sweeping, LOWPASS open (off) on some frames and sweeping on
+// the others, LEVEL swaying, CRUSH_BITS off on some frames and a new amount on the others, BOOST I
+// rising in steps.
+float laneAt(int lane, int frame) {
+    switch (lane) {
+        case kHighpass: return 40.0f + float(frame % 300);
+        case kLowpass: return frame % 5 == 0 ? 20000.0f : 500.0f + float(frame % 3000);
+        case kLevel: return 0.5f + 0.4f * std::sin(0.01f * float(frame));
+        case kCrushBits: return frame % 7 < 2 ? 0.0f : 0.05f * float(frame % 5);
+        default: return 0.02f * float(frame % 50);
     }
 }
 
-float highpassAt(int frame) { return 40.0f + float(frame % 300); }
-float inputAt(int frame, std::uint32_t seed) { return frame < 3000 ? 2.0f * signalAt(frame, seed) : 0.0f; }
+// Silence after the first notes, with a pulse at 40000 frames (a sleeping strip wakes) and, in
+// between, a hiss below the strips' silence threshold.
+float hissAndPulse(int frame, std::uint32_t seed) {
+    if (frame < 3000 || (frame >= 40000 && frame < 42000)) return 2.0f * signalAt(frame, seed);
+    return frame < 40000 ? 1e-9f * signalAt(frame, seed) : 0.0f;
+}
+
+// Loud enough that the finest CRUSH_BITS steps take some samples past 2^23 steps.
+float loudAt(int frame, std::uint32_t seed) { return 300.0f * signalAt(frame, seed); }
 
 TEST_P(StripRuns, RunMatchesFrameByFrame) {
     const StripCase& c = GetParam();
@@ -427,7 +466,7 @@ TEST_P(StripRuns, RunMatchesFrameByFrame) {
     EngineState& a = byFrame.state();
     EngineState& b = byRun.state();
     const auto see = [](EngineState& s, int k, int) { *s.run.value[0] = s.run.values[k][0]; };
-    int fastRuns = 0;
+    int fastRuns = 0, settledRuns = 0;
     int i = 0;
     for (int r = 0; i < c.frames; ++r) {
         // Runs never cross a control frame: they start on one or end before the next.
@@ -439,15 +478,15 @@ TEST_P(StripRuns, RunMatchesFrameByFrame) {
         RunScratch& run = b.run;
         run.clearBusSums();
         for (int k = 0; k < length; ++k) {
-            run.mid[0][std::size_t(k)] = inputAt(i + k, 3);
-            run.side[0][std::size_t(k)] = 0.3f * inputAt(i + k, 4);
-            run.values[std::size_t(k)][0] = highpassAt(i + k);
+            run.mid[0][std::size_t(k)] = c.input(i + k, 3);
+            run.side[0][std::size_t(k)] = 0.3f * c.input(i + k, 4);
+            run.values[std::size_t(k)][0] = laneAt(c.lane, i + k);
         }
         if (trackStripRun(b, 0, std::uint32_t(i), length, see)) {
             ++fastRuns;
         } else {
             for (int k = 0; k < length; ++k) {
-                if (c.highpassLane) see(b, k, 0);
+                if (c.lane != kNoLane) see(b, k, 0);
                 b.strips.frameInCall = std::uint32_t(i + k);
                 b.sums = FrameSums{};
                 b.sums.mid[0] = run.mid[0][std::size_t(k)];
@@ -463,11 +502,11 @@ TEST_P(StripRuns, RunMatchesFrameByFrame) {
             }
         }
         for (int k = 0; k < length; ++k, ++i) {
-            if (c.highpassLane) a.playback[0].automation[kHighpass] = highpassAt(i);
+            if (c.lane != kNoLane) *a.run.value[0] = laneAt(c.lane, i);
             a.strips.frameInCall = std::uint32_t(i);
             a.sums = FrameSums{};
-            a.sums.mid[0] = inputAt(i, 3);
-            a.sums.side[0] = 0.3f * inputAt(i, 4);
+            a.sums.mid[0] = c.input(i, 3);
+            a.sums.side[0] = 0.3f * c.input(i, 4);
             trackStripFrame(a, 0);
             const std::size_t at = std::size_t(k);
             ASSERT_TRUE(same(a.sums.dryLeft, run.dryLeft[at]) && same(a.sums.dryRight, run.dryRight[at]))
@@ -477,6 +516,13 @@ TEST_P(StripRuns, RunMatchesFrameByFrame) {
                 << "frame " << i;
             ASSERT_TRUE(same(stripMeters(a, 0).gain, run.stripGain[0][at])) << "frame " << i;
         }
+        // Each run leaves the strip resting, sleeping and settled as its frames do.
+        const TrackStrip &sa = a.strips.strips[0], &sb = b.strips.strips[0];
+        ASSERT_EQ(a.strips.settled[0], b.strips.settled[0]) << "frame " << i;
+        ASSERT_EQ(sa.sleeping, sb.sleeping) << "frame " << i;
+        ASSERT_EQ(sa.silentFrames, sb.silentFrames) << "frame " << i;
+        ASSERT_TRUE(same(sa.peak, sb.peak) && same(sa.duck, sb.duck) && same(sa.gain, sb.gain)) << "frame " << i;
+        settledRuns += a.strips.settled[0];
     }
     const StripMeters &ma = stripMeters(a, 0), &mb = stripMeters(b, 0);
     EXPECT_TRUE(same(ma.peak, mb.peak) && same(ma.duck, mb.duck));
@@ -489,6 +535,10 @@ TEST_P(StripRuns, RunMatchesFrameByFrame) {
     }
     // Each case has stretches the run version takes whole.
     EXPECT_GT(fastRuns, 20);
+    // The longest silent case outlasts its peak's decay and settles.
+    if (c.frames > 90000) {
+        EXPECT_GT(settledRuns, 0);
+    }
 }
 
 // Every insert of the strip on, with the MOD FX slot's type chosen.
@@ -517,16 +567,45 @@ std::function<void(Track&)> everyInsert(ModType mod, DriveType drive, bool side 
 INSTANTIATE_TEST_SUITE_P(
     Strip, StripRuns,
     ::testing::Values(
-        StripCase{"Plain", [](Track&) {}, 6000, true, false},
-        StripCase{"ChorusSoft", everyInsert(ModType::CHORUS, DriveType::SOFT), 6000, true, false},
-        StripCase{"EnsembleHard", everyInsert(ModType::ENSEMBLE, DriveType::HARD), 6000, true, false},
-        StripCase{"FlangerTubeSide", everyInsert(ModType::FLANGER, DriveType::TUBE, true), 6000, true, false},
-        StripCase{"PhaserFold", everyInsert(ModType::PHASER, DriveType::FOLD), 6000, true, false},
-        StripCase{"Vinyl", everyInsert(ModType::VINYL, DriveType::SOFT), 6000, true, false},
-        StripCase{"HighpassLane", everyInsert(ModType::CHORUS, DriveType::SOFT), 6000, true, true},
+        StripCase{"Plain", [](Track&) {}, 6000, true},
+        StripCase{"ChorusSoft", everyInsert(ModType::CHORUS, DriveType::SOFT), 6000, true},
+        StripCase{"EnsembleHard", everyInsert(ModType::ENSEMBLE, DriveType::HARD), 6000, true},
+        StripCase{"FlangerTubeSide", everyInsert(ModType::FLANGER, DriveType::TUBE, true), 6000, true},
+        StripCase{"PhaserFold", everyInsert(ModType::PHASER, DriveType::FOLD), 6000, true},
+        StripCase{"Vinyl", everyInsert(ModType::VINYL, DriveType::SOFT), 6000, true},
+        StripCase{"HighpassLane", everyInsert(ModType::CHORUS, DriveType::SOFT), 6000, true, kHighpass},
         // Stopped, the strip counts its silent frames and falls asleep after half a second.
         // CRUSH_RATE keeps the full chain running on silence, so the run version counts the frames.
-        StripCase{"StoppedFallsAsleep", [](Track& tr) { tr.crushRate = 0.05f; }, 30000, false, false}),
+        StripCase{"StoppedFallsAsleep", [](Track& tr) { tr.crushRate = 0.05f; }, 30000, false},
+        // Silent after the notes, the strip rests until its peak has decayed to 0, then settles.
+        StripCase{"RestsAndSettles", [](Track&) {}, 100000, true},
+        // The filters, EQ and mono bass ring on after the input ends, taking the full chain on
+        // silence, until their states flush to 0 and the strip rests.
+        StripCase{"FiltersRingThenRest",
+                  [](Track& tr) {
+                      tr.highpass = 80, tr.lowpass = 3000, tr.eqLow = 3, tr.eqMid = -2, tr.eqHigh = 1.5f;
+                      tr.width = 1.4f, tr.monoBelow = 140, tr.duckAmount = 0.6f, tr.pan = -0.5f;
+                  },
+                  20000, true},
+        // A LOWPASS Lane turns the filter off and on within runs.
+        StripCase{"LowpassLaneOnAndOff", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kLowpass},
+        // A LEVEL Lane moves the gain a resting strip smooths towards.
+        StripCase{"RestingLevelLane", [](Track&) {}, 12000, true, kLevel},
+        // Stopped: asleep on a hiss below the silence threshold, woken by a pulse, asleep again.
+        StripCase{"SleepsOnHissAndWakes", [](Track&) {}, 70000, false, kNoLane, hissAndPulse},
+        // A CRUSH_BITS Lane: some frames of a run quantise and others not, with the amount moving.
+        StripCase{"CrushBitsLane", everyInsert(ModType::OFF, DriveType::HARD), 6000, true, kCrushBits},
+        // The finest steps and a loud input, no DRIVE: samples on both sides of 2^23 steps.
+        StripCase{"CrushFineAndLoud",
+                  [](Track& tr) {
+                      tr.crushBits = 0.001f;
+                      tr.monoBelow = 0;
+                  },
+                  6000, true, kNoLane, loudAt},
+        // BOOST I moves the sends each frame while the track's own values hold.
+        StripCase{"BoostLane", everyInsert(ModType::CHORUS, DriveType::SOFT), 6000, true, kBoostLane},
+        // The first engine control moves, which only the voices read.
+        StripCase{"EngineLane", everyInsert(ModType::OFF, DriveType::TUBE), 6000, true, kEngineLane}),
     [](const ::testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
 
 // A song whose track 0 plays a short note every two seconds through a ROOM with a short tail: in
