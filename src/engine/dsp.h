@@ -61,6 +61,15 @@ using FourInts = std::int32_t __attribute__((vector_size(16)));
 
 // Lane-wise select: a where the mask is set, else b.
 inline Four select4(FourInts mask, Four a, Four b) { return (Four)(((FourInts)a & mask) | ((FourInts)b & ~mask)); }
+// Four floats from memory and back, at any alignment.
+inline Four load4(const float* p) {
+    Four v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store4(float* p, Four v) { std::memcpy(p, &v, sizeof v); }
+// flush lane by lane, to the bit.
+inline Four flush4(Four x) { return select4((Four)((FourInts)x & 0x7fffffff) < 1e-20f, Four{}, x); }
 // finiteOr and std::clamp lane by lane (the same results, signed zeros included).
 inline Four finiteOr4(Four v, float fallback) {
     const Four any = {fallback, fallback, fallback, fallback};

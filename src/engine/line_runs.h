@@ -15,17 +15,11 @@ namespace kelvo::linerun {
 using dsp::Four;
 using dsp::FourInts;
 
+using dsp::flush4;
+using dsp::load4;
+using dsp::store4;
+
 inline Four splat(float x) { return Four{x, x, x, x}; }
-inline Four load4(const float* p) {
-    Four v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store4(float* p, Four v) { std::memcpy(p, &v, sizeof v); }
-inline Four flush4(Four x) {
-    const Four zero = splat(0.0f);
-    return dsp::select4((Four)((FourInts)x & 0x7fffffff) < 1e-20f, zero, x);
-}
 
 // Whether four read indices are one.
 inline bool sameWhole(FourInts i) {

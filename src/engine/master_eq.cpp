@@ -259,6 +259,7 @@ void masterEqRun(RunningMasterEq& eq, MasterEqRunState& run, float* left, float*
     constexpr int kLast = kMasterEqBands - 1;
     Two in[kMasterEqBands];  // in[b]: section b's input for its next frame
     const auto step = [&](int t, int lo, int hi) {
+#pragma GCC unroll 10
         for (int b = hi; b >= lo; --b) {
             const Two y = section(b, in[b]);
             if (b < kLast) {
@@ -276,16 +277,7 @@ void masterEqRun(RunningMasterEq& eq, MasterEqRunState& run, float* left, float*
     }
     for (; t < n; ++t) {
         in[0] = Two{left[t], right[t]};
-#pragma GCC unroll 10
-        for (int b = kLast; b >= 0; --b) {
-            const Two y = section(b, in[b]);
-            if (b < kLast) {
-                in[b + 1] = y;
-            } else {
-                left[t - kLast] = static_cast<float>(y[0]);
-                right[t - kLast] = static_cast<float>(y[1]);
-            }
-        }
+        step(t, 0, kLast);
     }
     for (; t < n + kLast; ++t) step(t, std::max(0, t - n + 1), std::min(kLast, t));
     for (int b = 0; b < kMasterEqBands; ++b) {

@@ -20,12 +20,8 @@ using FourUints = std::uint32_t __attribute__((vector_size(16)));
 
 constexpr float kMultiple[8] = {0.5f, 1, 1.5f, 2, 3, 4, 5, 6};
 
-inline Four load4(const float* p) {
-    Four v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store4(float* p, Four v) { std::memcpy(p, &v, sizeof v); }
+using dsp::load4;
+using dsp::store4;
 
 // std::floor lane by lane: the truncation, one lower where it rounded up; from 2^23 up (and NaN,
 // inf) a float is whole. A -0 comes out +0, which the callers below never tell apart.

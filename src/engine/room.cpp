@@ -334,20 +334,14 @@ using FourUints = std::uint32_t __attribute__((vector_size(16)));
 // The frames between two designs, at most.
 constexpr int kStretch = 16;
 
-inline Four load4(const float* p) {
-    Four v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+using dsp::flush4;
+using dsp::load4;
+
 inline Four splat4(float x) { return Four{x, x, x, x}; }
 // std::clamp lane by lane with a bound per lane.
 inline Four clampTop4(Four v, Four top) {
     const Four zero = {};
     return select4(v < 0.0f, zero, select4(top < v, top, v));
-}
-inline Four flush4(Four v) {
-    const Four zero = {};
-    return select4((Four)((FourInts)v & 0x7fffffff) < 1e-20f, zero, v);
 }
 // One Walsh-Hadamard butterfly stage inside four lanes: span 1 pairs 0-1 and 2-3, span 2 pairs
 // 0-2 and 1-3; each lane is exactly the a + b or a - b of butterflies().

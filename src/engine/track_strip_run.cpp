@@ -25,6 +25,17 @@ struct RunValues {
     float drive[kRunFrames], bits[kRunFrames], crushRate[kRunFrames];
     float modMix[kRunFrames], width[kRunFrames], monoHz[kRunFrames];
     float send1[kRunFrames], send2[kRunFrames];
+
+    // Frame k holds frame 0's values of a resting strip.
+    void holdRest(int k) {
+        gain[k] = gain[0];
+        panLeft[k] = panLeft[0];
+        panRight[k] = panRight[0];
+        duckAmount[k] = duckAmount[0];
+        duckRelease[k] = duckRelease[0];
+        modMix[k] = modMix[0];
+        crushRate[k] = crushRate[0];
+    }
 };
 
 // Only the values of `targets` (bit t: target t) are read; the others keep what frame k holds.
@@ -130,12 +141,7 @@ void readRestValues(EngineState& s, int track, TrackStrip& strip, const Track& t
 using dsp::Four;
 using dsp::FourInts;
 
-// flush lane by lane: the same result as dsp::flush on each lane.
-Four flush4(Four x) {
-    const Four magnitude = (Four)((dsp::FourInts)x & 0x7fffffff);
-    const Four zero = {0, 0, 0, 0};
-    return dsp::select4(magnitude < 1e-20f, zero, x);
-}
+using dsp::flush4;
 
 Four pairOf(float left, float right) { return Four{left, right, 0, 0}; }
 
@@ -464,13 +470,7 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
         if (k == 0) {
             readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k);
         } else {
-            v.gain[k] = v.gain[0];
-            v.panLeft[k] = v.panLeft[0];
-            v.panRight[k] = v.panRight[0];
-            v.duckAmount[k] = v.duckAmount[0];
-            v.duckRelease[k] = v.duckRelease[0];
-            v.modMix[k] = v.modMix[0];
-            v.crushRate[k] = v.crushRate[0];
+            v.holdRest(k);
             if (moving != 0) readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k, moving);
         }
         if (!sleeping && (v.modMix[k] > 0 || v.crushRate[k] > 0)) return false;
@@ -611,13 +611,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
                 readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k);
                 continue;
             }
-            v.gain[k] = v.gain[0];
-            v.panLeft[k] = v.panLeft[0];
-            v.panRight[k] = v.panRight[0];
-            v.duckAmount[k] = v.duckAmount[0];
-            v.duckRelease[k] = v.duckRelease[0];
-            v.modMix[k] = v.modMix[0];
-            v.crushRate[k] = v.crushRate[0];
+            v.holdRest(k);
         }
         float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
         smoothGains(strip, v, n, gain, panLeft, panRight);

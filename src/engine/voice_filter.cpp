@@ -33,11 +33,9 @@ using dsp::Four;
 using dsp::FourInts;
 using dsp::select4;
 
-constexpr float kDenormal = 1e-20f;
-
 // --- One voice, frame by frame ---
 
-float flush(float x) { return std::fabs(x) < kDenormal ? 0.0f : x; }
+using dsp::flush;
 
 // The Track filter on the mid (with drive) or the side (without).
 [[gnu::always_inline]] inline float svf(const FilterCoefs& v, std::array<float, 2>& state, FilterType type, float x) {
@@ -148,17 +146,8 @@ void filterAlone(const FilterRun& run) {
     FilterMemory fm = filterMemoryOf(v);
     const FilterType filter = FilterType(run.filter);
     for (int k = run.first; k < run.fed; ++k) {
-        const FrameFeed in{.mid = run.feedMid[std::size_t(k)],
-                           .side = run.feedSide[std::size_t(k)],
-                           .amp = run.amp[std::size_t(k)],
-                           .scale = run.scale[std::size_t(k)],
-                           .click = run.click[std::size_t(k)],
-                           .gain = run.gain[std::size_t(k)],
-                           .pan = run.pan[std::size_t(k)],
-                           .fade = run.fade[std::size_t(k)],
-                           .clicks = run.clicks[std::size_t(k)] != 0};
-        frameThrough(v, run.coefs[run.set[std::size_t(k)]], filter, run.drive, run.velocityAmp, fm, in, run.mid[k],
-                     run.side[k]);
+        frameThrough(v, run.coefs[run.set[std::size_t(k)]], filter, run.drive, run.velocityAmp, fm, run.feedAt(k),
+                     run.mid[k], run.side[k]);
     }
     keepFilterMemory(v, fm);
     // An ended voice's last outputs stay the 0 its end left.
@@ -171,7 +160,7 @@ void filterAlone(const FilterRun& run) {
 // --- Four voices side by side ---
 
 Four abs4(Four x) { return (Four)((FourInts)x & 0x7fffffff); }
-Four flush4(Four x) { return select4(abs4(x) < kDenormal, Four{}, x); }
+using dsp::flush4;
 Four sat4(Four x) { return x * (x * x + 27.0f) / (9.0f * x * x + 27.0f); }
 FourInts finite4(Four x) { return abs4(x) <= std::numeric_limits<float>::max(); }
 bool anyLane(FourInts mask) { return _mm_movemask_ps(__m128(mask)) != 0; }
@@ -197,11 +186,7 @@ std::array<Four, 4> columns(const std::array<const FilterRun*, 4>& r, int b, Fie
     return v;
 }
 
-Four lanesOf(const std::array<float, 4>& a) {
-    Four v;
-    __builtin_memcpy(&v, a.data(), 16);
-    return v;
-}
+Four lanesOf(const std::array<float, 4>& a) { return dsp::load4(a.data()); }
 
 // The lanes' coefficients, gathered again where a lane's frame takes another set.
 struct LaneCoefs {

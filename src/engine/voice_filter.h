@@ -60,6 +60,17 @@ struct FilterRun {
         if (k == 0 || set[k - 1] != coefSet) setChanges |= std::uint32_t(1) << k;
         set[k] = std::uint8_t(coefSet);
     }
+    FrameFeed feedAt(int k) const {
+        return {.mid = feedMid[k],
+                .side = feedSide[k],
+                .amp = amp[k],
+                .scale = scale[k],
+                .click = click[k],
+                .gain = gain[k],
+                .pan = pan[k],
+                .fade = fade[k],
+                .clicks = clicks[k] != 0};
+    }
 };
 
 // One frame's filter and output stage on the voice's own filter memory: `mid` and `side` out, and
