@@ -38,15 +38,22 @@ struct RunValues {
     }
 };
 
+// The gain and pan targets and the duck, which every frame reads, resting or not.
+void readMixValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, std::uint64_t sources, RunValues& v,
+                   int k, std::uint64_t targets) {
+    const auto reads = [targets](int target) { return ((targets >> target) & 1) != 0; };
+    if (reads(kLevel) || reads(kTrim)) v.gain[k] = gainTarget(s, track, strip, tr, sources);
+    if (reads(kPan)) panTargets(s, track, strip, sources, v.panLeft[k], v.panRight[k]);
+    if (reads(kDuckAmount)) v.duckAmount[k] = stripValue(s, track, sources, kDuckAmount, tr.duckAmount);
+    if (reads(kDuckRelease)) v.duckRelease[k] = stripValue(s, track, sources, kDuckRelease, tr.duckRelease);
+}
+
 // Only the values of `targets` (bit t: target t) are read; the others keep what frame k holds.
 void readValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, std::uint64_t sources, RunValues& v,
                 int k, std::uint64_t targets = ~std::uint64_t(0)) {
     const auto value = [&](int target, float field) { return stripValue(s, track, sources, target, field); };
     const auto reads = [targets](int target) { return ((targets >> target) & 1) != 0; };
-    if (reads(kLevel) || reads(kTrim)) v.gain[k] = gainTarget(s, track, strip, tr, sources);
-    if (reads(kPan)) panTargets(s, track, strip, sources, v.panLeft[k], v.panRight[k]);
-    if (reads(kDuckAmount)) v.duckAmount[k] = value(kDuckAmount, tr.duckAmount);
-    if (reads(kDuckRelease)) v.duckRelease[k] = value(kDuckRelease, tr.duckRelease);
+    readMixValues(s, track, strip, tr, sources, v, k, targets);
     if (reads(kHighpass)) v.highHz[k] = value(kHighpass, tr.highpass);
     if (reads(kLowpass)) v.lowHz[k] = value(kLowpass, tr.lowpass);
     if (reads(kDrive)) v.drive[k] = dsp::bounded(value(kDrive, tr.drive), 0.0f, 1.0f);
@@ -130,10 +137,7 @@ void readRestValues(EngineState& s, int track, TrackStrip& strip, const Track& t
                     bool modOn, RunValues& v, int k, std::uint64_t targets = ~std::uint64_t(0)) {
     const auto value = [&](int target, float field) { return stripValue(s, track, sources, target, field); };
     const auto reads = [targets](int target) { return ((targets >> target) & 1) != 0; };
-    if (reads(kLevel) || reads(kTrim)) v.gain[k] = gainTarget(s, track, strip, tr, sources);
-    if (reads(kPan)) panTargets(s, track, strip, sources, v.panLeft[k], v.panRight[k]);
-    if (reads(kDuckAmount)) v.duckAmount[k] = value(kDuckAmount, tr.duckAmount);
-    if (reads(kDuckRelease)) v.duckRelease[k] = value(kDuckRelease, tr.duckRelease);
+    readMixValues(s, track, strip, tr, sources, v, k, targets);
     if (reads(kModMix)) v.modMix[k] = modOn ? value(kModMix, tr.modMix) : 0.0f;
     if (reads(kCrushRate)) v.crushRate[k] = value(kCrushRate, tr.crushRate);
 }
