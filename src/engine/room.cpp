@@ -336,6 +336,7 @@ constexpr int kStretch = 16;
 
 using dsp::flush4;
 using dsp::load4;
+using dsp::store4;
 
 inline Four splat4(float x) { return Four{x, x, x, x}; }
 // std::clamp lane by lane with a bound per lane.
@@ -352,6 +353,177 @@ inline Four butterfly1(Four v) {
 inline Four butterfly2(Four v) {
     const Four a = __builtin_shufflevector(v, v, 0, 1, 0, 1), b = __builtin_shufflevector(v, v, 2, 3, 2, 3);
     return __builtin_shufflevector(a + b, a - b, 0, 1, 6, 7);
+}
+
+// Four rows of four to four columns.
+inline void transpose4(Four& r0, Four& r1, Four& r2, Four& r3) {
+    const Four t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5), t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+    const Four t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7), t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+    r0 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+    r1 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+    r2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+    r3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
+// to[c][r] = from[r][c] for the eight rows and the first `columns` columns (a multiple of four).
+template <class From, class To>
+inline void transposeLines(const From& from, To& to, int columns) {
+    for (int r = 0; r < Room::kLines; r += 4)
+        for (int c = 0; c < columns; c += 4) {
+            Four v[4] = {load4(&from[r][c]), load4(&from[r + 1][c]), load4(&from[r + 2][c]), load4(&from[r + 3][c])};
+            transpose4(v[0], v[1], v[2], v[3]);
+            for (int k = 0; k < 4; ++k) store4(&to[c + k][r], v[k]);
+        }
+}
+template <class From, class To>
+inline void transposeFrames(const From& from, To& to, int rows) {
+    for (int r = 0; r < rows; r += 4)
+        for (int c = 0; c < Room::kLines; c += 4) {
+            Four v[4] = {load4(&from[r][c]), load4(&from[r + 1][c]), load4(&from[r + 2][c]), load4(&from[r + 3][c])};
+            transpose4(v[0], v[1], v[2], v[3]);
+            for (int k = 0; k < 4; ++k) store4(&to[c + k][r], v[k]);
+        }
+}
+
+// The eight lines over a stretch whose every read lies behind the writes of the frames before
+// it: the positions and gains of all frames first, then each line's reads as one span of it,
+// the frames' recursion, and each line's writes as one span. The samples of the frame-by-frame
+// loop below; false, having changed nothing, when a read comes too near.
+bool linesReadFirst(Room& room, float* left, float* right, int m, const float* dryLeft, const float* dryRight,
+                    const float* leftSum, const float* rightSum, const float* wideSum, const float* sideSum,
+                    const std::uint32_t* written) {
+    constexpr int N = Room::kLines;
+    alignas(16) float t[kStretch][N], gainA[kStretch][N], gainB[kStretch][N];
+    alignas(16) std::int32_t back[kStretch][N];
+    Four delay[2];
+    for (int h = 0; h < 2; ++h) {
+        Four d = load4(room.delay + 4 * h), a = load4(room.gainA + 4 * h), b = load4(room.gainB + 4 * h);
+        const Four dStep = load4(room.delayStep + 4 * h), aStep = load4(room.gainAStep + 4 * h),
+                   bStep = load4(room.gainBStep + 4 * h), top = load4(room.lineTop + 4 * h);
+        for (int k = 0; k < m; ++k) {
+            d += dStep;
+            a += aStep;
+            b += bStep;
+            const Four g = clampTop4(d - 1.0f, top);
+            const FourInts i = __builtin_convertvector(g, FourInts);
+            store4(t[k] + 4 * h, g - __builtin_convertvector(i, Four));
+            std::memcpy(back[k] + 4 * h, &i, sizeof i);
+            store4(gainA[k] + 4 * h, a);
+            store4(gainB[k] + 4 * h, b);
+        }
+        delay[h] = d;
+    }
+    // A position moves one way over a stretch, so its first or last frame reads nearest: frame k
+    // must read at least k back, behind the writes of the frames before it.
+    for (int i = 0; i < N; ++i)
+        if (std::min(back[0][i], back[m - 1][i]) < m - 1) return false;
+
+    // The reads, line by line: a line whose whole part holds reads consecutive samples.
+    const int groups = (m + 3) / 4, frames = 4 * groups;
+    alignas(16) float newer[N][kStretch], older[N][kStretch];  // at(back), at(back + 1)
+    for (int i = 0; i < N; ++i) {
+        const float* data = room.lineData[i];
+        const std::uint32_t mask = room.lineMask[i], w = room.lineWrite[i];
+        const auto first = std::uint32_t(back[0][i]);
+        const std::uint32_t p = (w - 2 - first) & mask;
+        __builtin_prefetch(data + ((p + 2 * kStretch) & mask));
+        if (back[m - 1][i] == back[0][i] && p + std::uint32_t(frames) <= mask) {
+            for (int v = 0; v < groups; ++v) {
+                store4(older[i] + 4 * v, load4(data + p + 4 * v));
+                store4(newer[i] + 4 * v, load4(data + p + 1 + 4 * v));
+            }
+            continue;
+        }
+        for (int k = 0; k < frames; ++k) {
+            const auto b = std::uint32_t(back[std::min(k, m - 1)][i]);
+            newer[i][k] = data[(w + std::uint32_t(k) - 1 - b) & mask];
+            older[i][k] = data[(w + std::uint32_t(k) - 2 - b) & mask];
+        }
+    }
+    alignas(16) float y0[kStretch][N], y1[kStretch][N];
+    transposeLines(newer, y0, frames);
+    transposeLines(older, y1, frames);
+
+    Four damp[2] = {load4(room.damp), load4(room.damp + 4)};
+    const Four dampCoef = splat4(room.dampCoef);
+    const Four injectionWide[2] = {{kInjection[0][0], kInjection[1][0], kInjection[2][0], kInjection[3][0]},
+                                   {kInjection[4][0], kInjection[5][0], kInjection[6][0], kInjection[7][0]}};
+    const Four injectionSide[2] = {{kInjection[0][1], kInjection[1][1], kInjection[2][1], kInjection[3][1]},
+                                   {kInjection[4][1], kInjection[5][1], kInjection[6][1], kInjection[7][1]}};
+    const Four netLeft[2] = {load4(kNetLeft), load4(kNetLeft + 4)};
+    const Four netRight[2] = {load4(kNetRight), load4(kNetRight + 4)};
+    const float normalisation = room.normalisation, dryStep = room.dryStep, wetStep = room.wetStep;
+    const std::int32_t quietLength = room.quietLength;
+    float dry = room.dry, wet = room.wet;
+    std::int32_t zeroFrames = room.zeroFrames;
+    alignas(16) float stored[kStretch][N];
+    for (int k = m; k < frames; ++k) {  // the lanes past the stretch, which the writes' transpose reads
+        store4(stored[k], Four{});
+        store4(stored[k] + 4, Four{});
+    }
+    for (int k = 0; k < m; ++k) {
+        Four y[2];
+        for (int h = 0; h < 2; ++h) {
+            const Four a0 = load4(y0[k] + 4 * h), a1 = load4(y1[k] + 4 * h);
+            const Four x = a0 + load4(t[k] + 4 * h) * (a1 - a0);
+            const Four d = flush4(damp[h] + dampCoef * (x - damp[h]));
+            damp[h] = d;
+            y[h] = load4(gainA[k] + 4 * h) * d + load4(gainB[k] + 4 * h) * (x - d);
+        }
+        const Four a = butterfly2(butterfly1(y[0])), b = butterfly2(butterfly1(y[1]));
+        const Four hd[2] = {a + b, a - b};
+        const Four E = splat4(wideSum[k]), e = splat4(sideSum[k]);
+        FourUints both = {written[k], 0, 0, 0};
+        for (int h = 0; h < 2; ++h) {
+            const Four feed = 0.35355338f * hd[h] + injectionWide[h] * E + injectionSide[h] * e;
+            const Four kept = flush4(select4(feed < -10000.0f, splat4(-10000.0f),
+                                             select4(10000.0f < feed, splat4(10000.0f), feed)));
+            store4(stored[k] + 4 * h, kept);
+            both |= (FourUints)kept | (FourUints)damp[h];
+        }
+        const std::uint32_t bits = both[0] | both[1] | both[2] | both[3];
+        zeroFrames = bits == 0 ? std::min(zeroFrames + 1, quietLength) : 0;
+
+        // Both output sums in lanes 0 and 1 of one vector, line after line in the frame path's order.
+        const Four pl0 = netLeft[0] * y[0], pl1 = netLeft[1] * y[1];
+        const Four pr0 = netRight[0] * y[0], pr1 = netRight[1] * y[1];
+        Four sums = {};
+        sums += __builtin_shufflevector(pl0, pr0, 0, 4, 0, 4);
+        sums += __builtin_shufflevector(pl0, pr0, 1, 5, 1, 5);
+        sums += __builtin_shufflevector(pl0, pr0, 2, 6, 2, 6);
+        sums += __builtin_shufflevector(pl0, pr0, 3, 7, 3, 7);
+        sums += __builtin_shufflevector(pl1, pr1, 0, 4, 0, 4);
+        sums += __builtin_shufflevector(pl1, pr1, 1, 5, 1, 5);
+        sums += __builtin_shufflevector(pl1, pr1, 2, 6, 2, 6);
+        sums += __builtin_shufflevector(pl1, pr1, 3, 7, 3, 7);
+        dry += dryStep;
+        wet += wetStep;
+        left[k] = dryLeft[k] * dry + (0.42f * leftSum[k] + normalisation * sums[0]) * wet;
+        right[k] = dryRight[k] * dry + (0.42f * rightSum[k] + normalisation * sums[1]) * wet;
+    }
+
+    // The writes, line by line.
+    alignas(16) float feeds[N][kStretch];
+    transposeFrames(stored, feeds, frames);
+    for (int i = 0; i < N; ++i) {
+        float* data = room.lineData[i];
+        const std::uint32_t mask = room.lineMask[i], w = room.lineWrite[i];
+        int k = 0;
+        if (w + std::uint32_t(m) <= mask + 1)
+            for (; k + 4 <= m; k += 4) store4(data + w + k, load4(feeds[i] + k));
+        for (; k < m; ++k) data[(w + std::uint32_t(k)) & mask] = feeds[i][k];
+        room.lineWrite[i] = (w + std::uint32_t(m)) & mask;
+    }
+    for (int h = 0; h < 2; ++h) {
+        store4(room.delay + 4 * h, delay[h]);
+        store4(room.gainA + 4 * h, load4(gainA[m - 1] + 4 * h));
+        store4(room.gainB + 4 * h, load4(gainB[m - 1] + 4 * h));
+        store4(room.damp + 4 * h, damp[h]);
+    }
+    room.dry = dry;
+    room.wet = wet;
+    room.zeroFrames = zeroFrames;
+    return true;
 }
 
 // m frames (1..kStretch) of a room that runs the network on every one of them, with no design
@@ -424,6 +596,8 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
         bool held = true;
         for (int k = 1; k < m; ++k) held &= index[j][k] == index[j][0];
         const std::uint32_t first = (w - std::uint32_t(index[j][0])) & mask;
+        // The next stretches read on from here, and the line is long out of cache by then.
+        __builtin_prefetch(data + ((first + 2 * kStretch) & mask));
         if (held && first >= 1 && first + 4 * std::uint32_t(groups) <= mask + 1) {
             for (int v = 0; v < groups; ++v) {
                 const Four y0 = load4(data + first + 4 * v), y1 = load4(data + first - 1 + 4 * v);
@@ -450,6 +624,11 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
         std::memcpy(rightSum + 4 * v, &r, sizeof r);
         std::memcpy(wideSum + 4 * v, &E, sizeof E);
         std::memcpy(sideSum + 4 * v, &e, sizeof e);
+    }
+
+    if (linesReadFirst(room, left, right, m, dryLeft, dryRight, leftSum, rightSum, wideSum, sideSum, written)) {
+        room.span = span;
+        return true;
     }
 
     // The eight lines, lanes 0..3 and 4..7, their state in registers across the frames.
