@@ -19,12 +19,13 @@ constexpr float kNetRight[Room::kLines] = {-1, 1, 1, -1, -1, 1, 1, 1};
 constexpr float kLeftSpread[6] = {0.12f, 0.27f, 0.39f, 0.56f, 0.73f, 0.95f};
 constexpr float kRightSpread[6] = {0.15f, 0.22f, 0.46f, 0.61f, 0.84f, 1.00f};
 
-// One butterfly stage of the 8-point Walsh-Hadamard transform, span fixed so it unrolls.
-template <int kSpan>
-void butterflies(float* v) {
+// One butterfly stage of the 8-point Walsh-Hadamard transform, span fixed so it unrolls; T is a
+// float, or four frames of one line.
+template <int kSpan, class T>
+void butterflies(T* v) {
     for (int i = 0; i < Room::kLines; i += 2 * kSpan)
         for (int j = i; j < i + kSpan; ++j) {
-            const float a = v[j], b = v[j + kSpan];
+            const T a = v[j], b = v[j + kSpan];
             v[j] = a + b;
             v[j + kSpan] = a - b;
         }
@@ -444,67 +445,79 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     transposeLines(newer, y0, frames);
     transposeLines(older, y1, frames);
 
+    // Only the dampers run from frame to frame; the transform, the feeds and the sums wait for
+    // four frames side by side, each line a vector of frames.
     Four damp[2] = {load4(room.damp), load4(room.damp + 4)};
     const Four dampCoef = splat4(room.dampCoef);
-    const Four injectionWide[2] = {{kInjection[0][0], kInjection[1][0], kInjection[2][0], kInjection[3][0]},
-                                   {kInjection[4][0], kInjection[5][0], kInjection[6][0], kInjection[7][0]}};
-    const Four injectionSide[2] = {{kInjection[0][1], kInjection[1][1], kInjection[2][1], kInjection[3][1]},
-                                   {kInjection[4][1], kInjection[5][1], kInjection[6][1], kInjection[7][1]}};
-    const Four netLeft[2] = {load4(kNetLeft), load4(kNetLeft + 4)};
-    const Four netRight[2] = {load4(kNetRight), load4(kNetRight + 4)};
-    const float normalisation = room.normalisation, dryStep = room.dryStep, wetStep = room.wetStep;
-    const std::int32_t quietLength = room.quietLength;
-    float dry = room.dry, wet = room.wet;
-    std::int32_t zeroFrames = room.zeroFrames;
-    alignas(16) float stored[kStretch][N];
-    for (int k = m; k < frames; ++k) {  // the lanes past the stretch, which the writes' transpose reads
-        store4(stored[k], Four{});
-        store4(stored[k] + 4, Four{});
+    alignas(16) float wetLines[kStretch][N], dampBits[kStretch][4];
+    for (int k = m; k < frames; ++k) {  // the lanes past the stretch, which the transposes read
+        store4(wetLines[k], Four{});
+        store4(wetLines[k] + 4, Four{});
+        store4(dampBits[k], Four{});
     }
     for (int k = 0; k < m; ++k) {
-        Four y[2];
         for (int h = 0; h < 2; ++h) {
             const Four a0 = load4(y0[k] + 4 * h), a1 = load4(y1[k] + 4 * h);
             const Four x = a0 + load4(t[k] + 4 * h) * (a1 - a0);
             const Four d = flush4(damp[h] + dampCoef * (x - damp[h]));
             damp[h] = d;
-            y[h] = load4(gainA[k] + 4 * h) * d + load4(gainB[k] + 4 * h) * (x - d);
+            store4(wetLines[k] + 4 * h, load4(gainA[k] + 4 * h) * d + load4(gainB[k] + 4 * h) * (x - d));
         }
-        const Four a = butterfly2(butterfly1(y[0])), b = butterfly2(butterfly1(y[1]));
-        const Four hd[2] = {a + b, a - b};
-        const Four E = splat4(wideSum[k]), e = splat4(sideSum[k]);
-        FourUints both = {written[k], 0, 0, 0};
-        for (int h = 0; h < 2; ++h) {
-            const Four feed = 0.35355338f * hd[h] + injectionWide[h] * E + injectionSide[h] * e;
-            const Four kept = flush4(select4(feed < -10000.0f, splat4(-10000.0f),
-                                             select4(10000.0f < feed, splat4(10000.0f), feed)));
-            store4(stored[k] + 4 * h, kept);
-            both |= (FourUints)kept | (FourUints)damp[h];
-        }
-        const std::uint32_t bits = both[0] | both[1] | both[2] | both[3];
-        zeroFrames = bits == 0 ? std::min(zeroFrames + 1, quietLength) : 0;
-
-        // Both output sums in lanes 0 and 1 of one vector, line after line in the frame path's order.
-        const Four pl0 = netLeft[0] * y[0], pl1 = netLeft[1] * y[1];
-        const Four pr0 = netRight[0] * y[0], pr1 = netRight[1] * y[1];
-        Four sums = {};
-        sums += __builtin_shufflevector(pl0, pr0, 0, 4, 0, 4);
-        sums += __builtin_shufflevector(pl0, pr0, 1, 5, 1, 5);
-        sums += __builtin_shufflevector(pl0, pr0, 2, 6, 2, 6);
-        sums += __builtin_shufflevector(pl0, pr0, 3, 7, 3, 7);
-        sums += __builtin_shufflevector(pl1, pr1, 0, 4, 0, 4);
-        sums += __builtin_shufflevector(pl1, pr1, 1, 5, 1, 5);
-        sums += __builtin_shufflevector(pl1, pr1, 2, 6, 2, 6);
-        sums += __builtin_shufflevector(pl1, pr1, 3, 7, 3, 7);
-        dry += dryStep;
-        wet += wetStep;
-        left[k] = dryLeft[k] * dry + (0.42f * leftSum[k] + normalisation * sums[0]) * wet;
-        right[k] = dryRight[k] * dry + (0.42f * rightSum[k] + normalisation * sums[1]) * wet;
+        store4(dampBits[k], (Four)((FourUints)damp[0] | (FourUints)damp[1]));
     }
+    alignas(16) float lines[N][kStretch], feeds[N][kStretch], dryAt[kStretch] = {}, wetAt[kStretch] = {};
+    transposeFrames(wetLines, lines, frames);
+    {
+        const float dryStep = room.dryStep, wetStep = room.wetStep;
+        float dry = room.dry, wet = room.wet;
+        for (int k = 0; k < m; ++k) {
+            dryAt[k] = dry += dryStep;
+            wetAt[k] = wet += wetStep;
+        }
+        room.dry = dry;
+        room.wet = wet;
+    }
+    const float normalisation = room.normalisation;
+    const std::int32_t quietLength = room.quietLength;
+    std::int32_t zeroFrames = room.zeroFrames;
+    for (int k = 0; k < m; k += 4) {
+        Four h[N];
+        for (int i = 0; i < N; ++i) h[i] = load4(lines[i] + k);
+        butterflies<1>(h);
+        butterflies<2>(h);
+        butterflies<4>(h);
+        const Four E = load4(wideSum + k), e = load4(sideSum + k);
+        Four d[4] = {load4(dampBits[k]), load4(dampBits[k + 1]), load4(dampBits[k + 2]), load4(dampBits[k + 3])};
+        transpose4(d[0], d[1], d[2], d[3]);
+        FourUints bits = (FourUints)d[0] | (FourUints)d[1] | (FourUints)d[2] | (FourUints)d[3];
+        for (int i = 0; i < N; ++i) {
+            const Four feed = 0.35355338f * h[i] + kInjection[i][0] * E + kInjection[i][1] * e;
+            const Four value = flush4(select4(feed < -10000.0f, splat4(-10000.0f),
+                                              select4(10000.0f < feed, splat4(10000.0f), feed)));
+            store4(feeds[i] + k, value);
+            bits |= (FourUints)value;
+        }
+        for (int f = 0; f < 4 && k + f < m; ++f)
+            zeroFrames = (bits[f] | written[k + f]) == 0 ? std::min(zeroFrames + 1, quietLength) : 0;
+
+        // Each sum line after line, in the frame path's order.
+        Four sumLeft = {}, sumRight = {};
+        for (int i = 0; i < N; ++i) {
+            const Four yi = load4(lines[i] + k);
+            sumLeft += kNetLeft[i] * yi;
+            sumRight += kNetRight[i] * yi;
+        }
+        const Four wet = load4(wetAt + k), dry = load4(dryAt + k);
+        const Four l = load4(dryLeft + k) * dry + (0.42f * load4(leftSum + k) + normalisation * sumLeft) * wet;
+        const Four r = load4(dryRight + k) * dry + (0.42f * load4(rightSum + k) + normalisation * sumRight) * wet;
+        for (int f = 0; f < 4 && k + f < m; ++f) {
+            left[k + f] = l[f];
+            right[k + f] = r[f];
+        }
+    }
+    room.zeroFrames = zeroFrames;
 
     // The writes, line by line.
-    alignas(16) float feeds[N][kStretch];
-    transposeFrames(stored, feeds, frames);
     for (int i = 0; i < N; ++i) {
         float* data = room.lineData[i];
         const std::uint32_t mask = room.lineMask[i], w = room.lineWrite[i];
@@ -520,9 +533,6 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         store4(room.gainB + 4 * h, load4(gainB[m - 1] + 4 * h));
         store4(room.damp + 4 * h, damp[h]);
     }
-    room.dry = dry;
-    room.wet = wet;
-    room.zeroFrames = zeroFrames;
     return true;
 }
 
@@ -557,7 +567,7 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
         if (most[lane] > limit) return false;
 
     // The input high-pass and the reflection writes.
-    alignas(16) float dryLeft[kStretch], dryRight[kStretch];
+    alignas(16) float dryLeft[kStretch] = {}, dryRight[kStretch] = {};
     std::uint32_t written[kStretch];
     DelayLine(&reflections)[2] = room.reflections;
     const std::uint32_t start[2] = {reflections[0].writeIndex, reflections[1].writeIndex};
