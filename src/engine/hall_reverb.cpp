@@ -485,21 +485,25 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         return;
     }
     // Every line is long out of cache by the next run (every core's lines pass in between): ask
-    // for the samples the network reads and writes now, so they arrive while the chain's first
-    // stages run. Only a hint: the samples do not change.
-    const auto ahead = [n](const dsp::DelayLine& line, float position) {
-        const std::uint32_t back = std::uint32_t(std::clamp(position, 1.0f, line.maxPosition())) + 3;
-        for (std::uint32_t f = 0; f < std::uint32_t(n) + 4; f += 16) {
+    // now for the samples the run writes and reads, so they arrive while its control steps and
+    // first stages run. Only a hint: the samples do not change.
+    const auto ahead = [n](const dsp::DelayLine& line, std::uint32_t back) {
+        for (std::uint32_t f = 0; f < std::uint32_t(n) + 4; f += 16)
             __builtin_prefetch(line.data + ((line.writeIndex + f - back) & line.mask));
-            __builtin_prefetch(line.data + ((line.writeIndex + f) & line.mask));
-        }
     };
-    for (int i = 0; i < kLines; ++i) ahead(line_[i], length_[i] - 1.0f);
-    ahead(predelayL_, predelayNow_);
-    ahead(predelayR_, predelayNow_);
-    for (int t = 0; t < 8; t += 2) {
-        ahead(earlyL_, earlyLength_ * kEarlyLeft[t]);
-        ahead(earlyR_, earlyLength_ * kEarlyRight[t]);
+    const auto behind = [](const dsp::DelayLine& line, float position) {
+        return std::uint32_t(std::clamp(position, 1.0f, line.maxPosition())) + 3;
+    };
+    for (const dsp::DelayLine* line : {&predelayL_, &predelayR_, &earlyL_, &earlyR_}) ahead(*line, 0);  // the writes
+    for (int i = 0; i < kLines; ++i) {
+        ahead(line_[i], 0);
+        ahead(line_[i], behind(line_[i], length_[i] - 1.0f));
+    }
+    ahead(predelayL_, behind(predelayL_, predelayNow_));
+    ahead(predelayR_, behind(predelayR_, predelayNow_));
+    for (int t = 0; t < 8; ++t) {
+        ahead(earlyL_, behind(earlyL_, earlyLength_ * kEarlyLeft[t]));
+        ahead(earlyR_, behind(earlyR_, earlyLength_ * kEarlyRight[t]));
     }
     constexpr int kPad = kMaxRun + 4;  // room for a last group of four past the run
     // The control steps and glides of every frame, as frame() takes them, and the filtered inputs.
