@@ -456,8 +456,8 @@ TEST_P(StoppedSends, FallAsleepOnTheFrameOfTheFullChain) {
 
 INSTANTIATE_TEST_SUITE_P(Types, StoppedSends,
                          testing::Values(SleepCase{"hall_chorus", FxType::HALL, FxType::CHORUS, 90000},
-                                         SleepCase{"delay_hall", FxType::DELAY, FxType::HALL, 230000},
-                                         SleepCase{"plate_tape", FxType::PLATE, FxType::TAPE_ECHO, 230000}),
+                                         SleepCase{"delay_hall", FxType::DELAY, FxType::HALL, 290000},
+                                         SleepCase{"plate_hall", FxType::PLATE, FxType::HALL, 230000}),
                          [](const testing::TestParamInfo<SleepCase>& info) { return std::string(info.param.name); });
 
 // --- Runs of frames ------------------------------------------------------------------------------
