@@ -484,6 +484,27 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         for (int k = 0; k < n; ++k) frame(inLeft[k], inRight[k], outLeft[k], outRight[k]);
         return;
     }
+    // Every line is long out of cache by the next run (every core's lines pass in between): ask
+    // now for the samples the run writes and reads, so they arrive while its control steps and
+    // first stages run. Only a hint: the samples do not change.
+    const auto ahead = [n](const dsp::DelayLine& line, std::uint32_t back) {
+        for (std::uint32_t f = 0; f < std::uint32_t(n) + 4; f += 16)
+            __builtin_prefetch(line.data + ((line.writeIndex + f - back) & line.mask));
+    };
+    const auto behind = [](const dsp::DelayLine& line, float position) {
+        return std::uint32_t(std::clamp(position, 1.0f, line.maxPosition())) + 3;
+    };
+    for (const dsp::DelayLine* line : {&predelayL_, &predelayR_, &earlyL_, &earlyR_}) ahead(*line, 0);  // the writes
+    for (int i = 0; i < kLines; ++i) {
+        ahead(line_[i], 0);
+        ahead(line_[i], behind(line_[i], length_[i] - 1.0f));
+    }
+    ahead(predelayL_, behind(predelayL_, predelayNow_));
+    ahead(predelayR_, behind(predelayR_, predelayNow_));
+    for (int t = 0; t < 8; ++t) {
+        ahead(earlyL_, behind(earlyL_, earlyLength_ * kEarlyLeft[t]));
+        ahead(earlyR_, behind(earlyR_, earlyLength_ * kEarlyRight[t]));
+    }
     constexpr int kPad = kMaxRun + 4;  // room for a last group of four past the run
     // The control steps and glides of every frame, as frame() takes them, and the filtered inputs.
     alignas(16) float toPredelay[2][kPad], predelayAt[kPad], diffAt[8][kPad], diffGain[4][kPad], earlyAt[kPad];
@@ -651,7 +672,9 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     std::uint32_t w[kLines];
     for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
     alignas(16) float byLine[kLines][kPad];                   // the reads, then the feeds, line by line
-    alignas(16) float x[kPad][kLines], y[kPad][kLines] = {};  // frame by frame; y's rows past the run stay 0
+    alignas(16) float x[kPad][kLines], y[kPad][kLines];  // frame by frame
+    for (int k = n; k < (n + 3) / 4 * 4; ++k)             // y's rows past the run stay 0
+        for (int q = 0; q < 4; ++q) store4(&y[k][4 * q], splat(0.0f));
     alignas(16) float yByLine[kLines][kPad];
     Four damp[4];
     for (int q = 0; q < 4; ++q) damp[q] = load4(&damp_[4 * q]);

@@ -19,12 +19,13 @@ constexpr float kNetRight[Room::kLines] = {-1, 1, 1, -1, -1, 1, 1, 1};
 constexpr float kLeftSpread[6] = {0.12f, 0.27f, 0.39f, 0.56f, 0.73f, 0.95f};
 constexpr float kRightSpread[6] = {0.15f, 0.22f, 0.46f, 0.61f, 0.84f, 1.00f};
 
-// One butterfly stage of the 8-point Walsh-Hadamard transform, span fixed so it unrolls.
-template <int kSpan>
-void butterflies(float* v) {
+// One butterfly stage of the 8-point Walsh-Hadamard transform, span fixed so it unrolls; T is a
+// float, or four frames of one line.
+template <int kSpan, class T>
+void butterflies(T* v) {
     for (int i = 0; i < Room::kLines; i += 2 * kSpan)
         for (int j = i; j < i + kSpan; ++j) {
-            const float a = v[j], b = v[j + kSpan];
+            const T a = v[j], b = v[j + kSpan];
             v[j] = a + b;
             v[j + kSpan] = a - b;
         }
@@ -336,6 +337,7 @@ constexpr int kStretch = 16;
 
 using dsp::flush4;
 using dsp::load4;
+using dsp::store4;
 
 inline Four splat4(float x) { return Four{x, x, x, x}; }
 // std::clamp lane by lane with a bound per lane.
@@ -352,6 +354,186 @@ inline Four butterfly1(Four v) {
 inline Four butterfly2(Four v) {
     const Four a = __builtin_shufflevector(v, v, 0, 1, 0, 1), b = __builtin_shufflevector(v, v, 2, 3, 2, 3);
     return __builtin_shufflevector(a + b, a - b, 0, 1, 6, 7);
+}
+
+// Four rows of four to four columns.
+inline void transpose4(Four& r0, Four& r1, Four& r2, Four& r3) {
+    const Four t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5), t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+    const Four t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7), t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+    r0 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+    r1 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+    r2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+    r3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
+// to[c][r] = from[r][c] for the eight rows and the first `columns` columns (a multiple of four).
+template <class From, class To>
+inline void transposeLines(const From& from, To& to, int columns) {
+    for (int r = 0; r < Room::kLines; r += 4)
+        for (int c = 0; c < columns; c += 4) {
+            Four v[4] = {load4(&from[r][c]), load4(&from[r + 1][c]), load4(&from[r + 2][c]), load4(&from[r + 3][c])};
+            transpose4(v[0], v[1], v[2], v[3]);
+            for (int k = 0; k < 4; ++k) store4(&to[c + k][r], v[k]);
+        }
+}
+template <class From, class To>
+inline void transposeFrames(const From& from, To& to, int rows) {
+    for (int r = 0; r < rows; r += 4)
+        for (int c = 0; c < Room::kLines; c += 4) {
+            Four v[4] = {load4(&from[r][c]), load4(&from[r + 1][c]), load4(&from[r + 2][c]), load4(&from[r + 3][c])};
+            transpose4(v[0], v[1], v[2], v[3]);
+            for (int k = 0; k < 4; ++k) store4(&to[c + k][r], v[k]);
+        }
+}
+
+// The eight lines over a stretch whose every read lies behind the writes of the frames before
+// it: the positions and gains of all frames first, then each line's reads as one span of it,
+// the frames' recursion, and each line's writes as one span. The samples of the frame-by-frame
+// loop below; false, having changed nothing, when a read comes too near.
+bool linesReadFirst(Room& room, float* left, float* right, int m, const float* dryLeft, const float* dryRight,
+                    const float* leftSum, const float* rightSum, const float* wideSum, const float* sideSum,
+                    const std::uint32_t* written) {
+    constexpr int N = Room::kLines;
+    alignas(16) float t[kStretch][N], gainA[kStretch][N], gainB[kStretch][N];
+    alignas(16) std::int32_t back[kStretch][N];
+    Four delay[2];
+    for (int h = 0; h < 2; ++h) {
+        Four d = load4(room.delay + 4 * h), a = load4(room.gainA + 4 * h), b = load4(room.gainB + 4 * h);
+        const Four dStep = load4(room.delayStep + 4 * h), aStep = load4(room.gainAStep + 4 * h),
+                   bStep = load4(room.gainBStep + 4 * h), top = load4(room.lineTop + 4 * h);
+        for (int k = 0; k < m; ++k) {
+            d += dStep;
+            a += aStep;
+            b += bStep;
+            const Four g = clampTop4(d - 1.0f, top);
+            const FourInts i = __builtin_convertvector(g, FourInts);
+            store4(t[k] + 4 * h, g - __builtin_convertvector(i, Four));
+            std::memcpy(back[k] + 4 * h, &i, sizeof i);
+            store4(gainA[k] + 4 * h, a);
+            store4(gainB[k] + 4 * h, b);
+        }
+        delay[h] = d;
+    }
+    // A position moves one way over a stretch, so its first or last frame reads nearest: frame k
+    // must read at least k back, behind the writes of the frames before it.
+    for (int i = 0; i < N; ++i)
+        if (std::min(back[0][i], back[m - 1][i]) < m - 1) return false;
+
+    // The reads, line by line: a line whose whole part holds reads consecutive samples.
+    const int groups = (m + 3) / 4, frames = 4 * groups;
+    alignas(16) float newer[N][kStretch], older[N][kStretch];  // at(back), at(back + 1)
+    for (int i = 0; i < N; ++i) {
+        const float* data = room.lineData[i];
+        const std::uint32_t mask = room.lineMask[i], w = room.lineWrite[i];
+        const auto first = std::uint32_t(back[0][i]);
+        const std::uint32_t p = (w - 2 - first) & mask;
+        __builtin_prefetch(data + ((p + 2 * kStretch) & mask));
+        if (back[m - 1][i] == back[0][i] && p + std::uint32_t(frames) <= mask) {
+            for (int v = 0; v < groups; ++v) {
+                store4(older[i] + 4 * v, load4(data + p + 4 * v));
+                store4(newer[i] + 4 * v, load4(data + p + 1 + 4 * v));
+            }
+            continue;
+        }
+        for (int k = 0; k < frames; ++k) {
+            const auto b = std::uint32_t(back[std::min(k, m - 1)][i]);
+            newer[i][k] = data[(w + std::uint32_t(k) - 1 - b) & mask];
+            older[i][k] = data[(w + std::uint32_t(k) - 2 - b) & mask];
+        }
+    }
+    alignas(16) float y0[kStretch][N], y1[kStretch][N];
+    transposeLines(newer, y0, frames);
+    transposeLines(older, y1, frames);
+
+    // Only the dampers run from frame to frame; the transform, the feeds and the sums wait for
+    // four frames side by side, each line a vector of frames.
+    Four damp[2] = {load4(room.damp), load4(room.damp + 4)};
+    const Four dampCoef = splat4(room.dampCoef);
+    alignas(16) float wetLines[kStretch][N], dampBits[kStretch][4];
+    for (int k = m; k < frames; ++k) {  // the lanes past the stretch, which the transposes read
+        store4(wetLines[k], Four{});
+        store4(wetLines[k] + 4, Four{});
+        store4(dampBits[k], Four{});
+    }
+    for (int k = 0; k < m; ++k) {
+        for (int h = 0; h < 2; ++h) {
+            const Four a0 = load4(y0[k] + 4 * h), a1 = load4(y1[k] + 4 * h);
+            const Four x = a0 + load4(t[k] + 4 * h) * (a1 - a0);
+            const Four d = flush4(damp[h] + dampCoef * (x - damp[h]));
+            damp[h] = d;
+            store4(wetLines[k] + 4 * h, load4(gainA[k] + 4 * h) * d + load4(gainB[k] + 4 * h) * (x - d));
+        }
+        store4(dampBits[k], (Four)((FourUints)damp[0] | (FourUints)damp[1]));
+    }
+    alignas(16) float lines[N][kStretch], feeds[N][kStretch], dryAt[kStretch] = {}, wetAt[kStretch] = {};
+    transposeFrames(wetLines, lines, frames);
+    {
+        const float dryStep = room.dryStep, wetStep = room.wetStep;
+        float dry = room.dry, wet = room.wet;
+        for (int k = 0; k < m; ++k) {
+            dryAt[k] = dry += dryStep;
+            wetAt[k] = wet += wetStep;
+        }
+        room.dry = dry;
+        room.wet = wet;
+    }
+    const float normalisation = room.normalisation;
+    const std::int32_t quietLength = room.quietLength;
+    std::int32_t zeroFrames = room.zeroFrames;
+    for (int k = 0; k < m; k += 4) {
+        Four h[N];
+        for (int i = 0; i < N; ++i) h[i] = load4(lines[i] + k);
+        butterflies<1>(h);
+        butterflies<2>(h);
+        butterflies<4>(h);
+        const Four E = load4(wideSum + k), e = load4(sideSum + k);
+        Four d[4] = {load4(dampBits[k]), load4(dampBits[k + 1]), load4(dampBits[k + 2]), load4(dampBits[k + 3])};
+        transpose4(d[0], d[1], d[2], d[3]);
+        FourUints bits = (FourUints)d[0] | (FourUints)d[1] | (FourUints)d[2] | (FourUints)d[3];
+        for (int i = 0; i < N; ++i) {
+            const Four feed = 0.35355338f * h[i] + kInjection[i][0] * E + kInjection[i][1] * e;
+            const Four value = flush4(select4(feed < -10000.0f, splat4(-10000.0f),
+                                              select4(10000.0f < feed, splat4(10000.0f), feed)));
+            store4(feeds[i] + k, value);
+            bits |= (FourUints)value;
+        }
+        for (int f = 0; f < 4 && k + f < m; ++f)
+            zeroFrames = (bits[f] | written[k + f]) == 0 ? std::min(zeroFrames + 1, quietLength) : 0;
+
+        // Each sum line after line, in the frame path's order.
+        Four sumLeft = {}, sumRight = {};
+        for (int i = 0; i < N; ++i) {
+            const Four yi = load4(lines[i] + k);
+            sumLeft += kNetLeft[i] * yi;
+            sumRight += kNetRight[i] * yi;
+        }
+        const Four wet = load4(wetAt + k), dry = load4(dryAt + k);
+        const Four l = load4(dryLeft + k) * dry + (0.42f * load4(leftSum + k) + normalisation * sumLeft) * wet;
+        const Four r = load4(dryRight + k) * dry + (0.42f * load4(rightSum + k) + normalisation * sumRight) * wet;
+        for (int f = 0; f < 4 && k + f < m; ++f) {
+            left[k + f] = l[f];
+            right[k + f] = r[f];
+        }
+    }
+    room.zeroFrames = zeroFrames;
+
+    // The writes, line by line.
+    for (int i = 0; i < N; ++i) {
+        float* data = room.lineData[i];
+        const std::uint32_t mask = room.lineMask[i], w = room.lineWrite[i];
+        int k = 0;
+        if (w + std::uint32_t(m) <= mask + 1)
+            for (; k + 4 <= m; k += 4) store4(data + w + k, load4(feeds[i] + k));
+        for (; k < m; ++k) data[(w + std::uint32_t(k)) & mask] = feeds[i][k];
+        room.lineWrite[i] = (w + std::uint32_t(m)) & mask;
+    }
+    for (int h = 0; h < 2; ++h) {
+        store4(room.delay + 4 * h, delay[h]);
+        store4(room.gainA + 4 * h, load4(gainA[m - 1] + 4 * h));
+        store4(room.gainB + 4 * h, load4(gainB[m - 1] + 4 * h));
+        store4(room.damp + 4 * h, damp[h]);
+    }
+    return true;
 }
 
 // m frames (1..kStretch) of a room that runs the network on every one of them, with no design
@@ -385,7 +567,7 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
         if (most[lane] > limit) return false;
 
     // The input high-pass and the reflection writes.
-    alignas(16) float dryLeft[kStretch], dryRight[kStretch];
+    alignas(16) float dryLeft[kStretch] = {}, dryRight[kStretch] = {};
     std::uint32_t written[kStretch];
     DelayLine(&reflections)[2] = room.reflections;
     const std::uint32_t start[2] = {reflections[0].writeIndex, reflections[1].writeIndex};
@@ -424,6 +606,8 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
         bool held = true;
         for (int k = 1; k < m; ++k) held &= index[j][k] == index[j][0];
         const std::uint32_t first = (w - std::uint32_t(index[j][0])) & mask;
+        // The next stretches read on from here, and the line is long out of cache by then.
+        __builtin_prefetch(data + ((first + 2 * kStretch) & mask));
         if (held && first >= 1 && first + 4 * std::uint32_t(groups) <= mask + 1) {
             for (int v = 0; v < groups; ++v) {
                 const Four y0 = load4(data + first + 4 * v), y1 = load4(data + first - 1 + 4 * v);
@@ -450,6 +634,11 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
         std::memcpy(rightSum + 4 * v, &r, sizeof r);
         std::memcpy(wideSum + 4 * v, &E, sizeof E);
         std::memcpy(sideSum + 4 * v, &e, sizeof e);
+    }
+
+    if (linesReadFirst(room, left, right, m, dryLeft, dryRight, leftSum, rightSum, wideSum, sideSum, written)) {
+        room.span = span;
+        return true;
     }
 
     // The eight lines, lanes 0..3 and 4..7, their state in registers across the frames.

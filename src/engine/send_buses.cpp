@@ -417,9 +417,10 @@ void seeBusFrame(EngineState& s, int k) {
 
 namespace {
 
-// One bus over a run whose every frame is plain: its type settled and faded in, awake, the
-// transport playing (so it cannot fall asleep). Each frame is renderSendBus's with the steps it
-// skips left out: the inputs and their peak first, the core over all frames, then the returns.
+// One bus over a run whose every frame is plain: its type settled and faded in, awake, and
+// unable to fall asleep (a playing transport, or too few silent frames to reach the limit). Each
+// frame is renderSendBus's with the steps it skips left out: the inputs and their peak first, the
+// core over all frames, then the silent count and the returns.
 template <class CoreRun>
 void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRight, const SendFrameValues* values,
                    float* outLeft, float* outRight, int n, float outputScale, CoreRun&& coreRun) {
@@ -435,8 +436,13 @@ void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRi
     }
     coreRun(l, r, x, outLeft, outRight);
     const float fade = bus.fadeGain;
+    const bool counting = !s.transport.playing;
+    std::int32_t silentFrames = counting ? bus.silentFrames : 0;
     for (int k = 0; k < n; ++k) {
         float oL = outLeft[k] * outputScale, oR = outRight[k] * outputScale;
+        if (counting) silentFrames = x[k] < kSilence && std::max(std::fabs(oL), std::fabs(oR)) < kSilence
+                                         ? silentFrames + 1
+                                         : 0;
         const float ret = values[k].ret[b] * fade;
         oL *= ret;
         oR *= ret;
@@ -444,7 +450,7 @@ void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRi
         outLeft[k] = oL;
         outRight[k] = oR;
     }
-    bus.silentFrames = 0;
+    bus.silentFrames = silentFrames;
     bus.inputPeak = inputPeak;
     bus.outputPeak = outputPeak;
     s.meters.sendPeaks[b] = outputPeak;
@@ -454,16 +460,18 @@ void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRi
 // A run the cores take whole: longer ones would go frame by frame.
 static_assert(kRunFrames <= HallCore::kMaxRun && kRunFrames <= DelayCore::kMaxRun);
 
-bool settled(const EngineState& s, int b) {
+// A stopped transport counts the bus's silent frames; a run still goes whole when none of its
+// frames can reach the sleep limit (a song's tail, mostly).
+bool settled(const EngineState& s, int b, int n) {
     const SendBus& bus = s.buses.buses[b];
     return bus.currentType != -1 && bus.currentType == storedType(s.project().sends[b]) && bus.fadeGain >= 1 &&
-           !bus.sleeping && s.transport.playing;
+           !bus.sleeping && (s.transport.playing || bus.silentFrames + n < s.buses.sleepLimit[bus.currentType]);
 }
 
 void busRun(EngineState& s, int b, const float* inLeft, const float* inRight, const SendFrameValues* values,
             bool moving, float* outLeft, float* outRight, int n) {
     SendBus& bus = s.buses.buses[b];
-    if (!settled(s, b)) {
+    if (!settled(s, b, n)) {
         for (int k = 0; k < n; ++k) {
             if (moving) seeBusFrame(s, k);
             renderSendBus(s, b, inLeft[k], inRight[k], outLeft[k], outRight[k]);

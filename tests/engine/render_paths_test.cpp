@@ -387,6 +387,79 @@ INSTANTIATE_TEST_SUITE_P(Types, LateSends,
                                          LateSendCase{"chorus_hall", FxType::CHORUS, FxType::HALL}),
                          [](const testing::TestParamInfo<LateSendCase>& info) { return std::string(info.param.name); });
 
+// --- Send buses that fall asleep while stopped ---------------------------------------------------
+
+// One short note, then the transport stops and both buses ring out and count their silence: a
+// run may go whole only while none of its frames can reach the sleep limit, so each bus must
+// fall asleep on the same frame as frame by frame, with the same count at every call.
+struct SleepCase {
+    const char* name;
+    FxType first, second;
+    int stopped;  // frames, past both buses' tails and sleep limits
+};
+
+struct SleepRender {
+    Stereo audio;
+    std::vector<std::int32_t> silent[2];  // each bus's silent count after every call, -1 asleep
+};
+
+SleepRender renderIntoSleep(const Project& project, bool reference, int stopped) {
+    auto engine = std::make_unique<Engine>(48000.0);
+    engine->state().referencePaths = reference;
+    EXPECT_TRUE(engine->submitProject(project));
+    engine->playFrom(0);
+    SleepRender out;
+    std::vector<float> l(256), r(256);
+    for (int done = 0; done < 12000 + stopped;) {
+        if (done >= 12000) engine->setPlaying(false);
+        // Odd call sizes, so the limit falls anywhere in a run.
+        const int n = 61 + (done / 61) % 190;
+        engine->render(l.data(), r.data(), std::uint32_t(n));
+        out.audio.left.insert(out.audio.left.end(), l.begin(), l.begin() + n);
+        out.audio.right.insert(out.audio.right.end(), r.begin(), r.begin() + n);
+        for (int b = 0; b < 2; ++b) {
+            const SendBus& bus = engine->state().buses.buses[b];
+            out.silent[b].push_back(bus.sleeping ? -1 : bus.silentFrames);
+        }
+        done += n;
+    }
+    return out;
+}
+
+class StoppedSends : public testing::TestWithParam<SleepCase> {};
+
+TEST_P(StoppedSends, FallAsleepOnTheFrameOfTheFullChain) {
+    const SleepCase& c = GetParam();
+    auto p = test::songOf(32);
+    p->trackCount = 1;
+    p->tracks[0] = defaultTrack(TrackKind::MELODIC);
+    p->tracks[0].send1 = 0.6f;
+    p->tracks[0].send2 = 0.5f;
+    p->sends[0].type = std::uint8_t(c.first);
+    p->sends[1].type = std::uint8_t(c.second);
+    for (SendEffect& fx : p->sends) {
+        fx.hall.decay = 0;  // a quarter-second tail
+        fx.delay.feedback = 0.2f;
+    }
+    Step s{};
+    s.notes[0] = test::noteOf(52, 120, 0, 0, 32);
+    setStep(*p, 0, 0, 0, s);
+    const SleepRender fast = renderIntoSleep(*p, false, c.stopped);
+    const SleepRender reference = renderIntoSleep(*p, true, c.stopped);
+    EXPECT_EQ(firstDifference(fast.audio, reference.audio), -1);
+    EXPECT_GT(peakOf(fast.audio), 1e-3f);
+    for (int b = 0; b < 2; ++b) {
+        EXPECT_EQ(fast.silent[b], reference.silent[b]) << "bus " << b;
+        EXPECT_EQ(fast.silent[b].back(), -1) << "bus " << b << " should have fallen asleep";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, StoppedSends,
+                         testing::Values(SleepCase{"hall_chorus", FxType::HALL, FxType::CHORUS, 90000},
+                                         SleepCase{"delay_hall", FxType::DELAY, FxType::HALL, 290000},
+                                         SleepCase{"plate_hall", FxType::PLATE, FxType::HALL, 230000}),
+                         [](const testing::TestParamInfo<SleepCase>& info) { return std::string(info.param.name); });
+
 // --- Runs of frames ------------------------------------------------------------------------------
 
 // The render loop takes frames in runs between events; taken one at a time (the reference), the

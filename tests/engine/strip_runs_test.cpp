@@ -163,6 +163,21 @@ INSTANTIATE_TEST_SUITE_P(Room, RoomRuns,
                                            RoomCase{"MixFallsToZeroAndBack",
                                                     [](dsp::Room& room, int r) {
                                                         room.mix = (r / 40) % 2 == 0 ? 0.4f : 0.0f;
+                                                    }},
+                                           // Lines read only a few samples back, nearer than a run's own
+                                           // writes, and creep (the held design keeps their steps): a run
+                                           // must read what its earlier frames wrote.
+                                           RoomCase{"LinesShorterThanARun",
+                                                    [](dsp::Room& room, int r) {
+                                                        if (r != 1) return;
+                                                        constexpr float kDelays[] = {2, 5, 9, 13, 16, 17, 30, 300};
+                                                        constexpr float kSteps[] = {0.001f,  -0.0005f, 0.002f,
+                                                                                    0,       -0.001f,  0.0013f,
+                                                                                    -0.003f, 0};
+                                                        for (int i = 0; i < dsp::Room::kLines; ++i) {
+                                                            room.delay[i] = kDelays[i];
+                                                            room.delayStep[i] = kSteps[i];
+                                                        }
                                                     }}),
                          [](const ::testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.name); });
 
