@@ -46,16 +46,6 @@ float shardRead(const RiftState& st) {
     return st.shard[i] + t * (st.shard[j] - st.shard[i]);
 }
 
-// The increment and the FM index's band-edge factor for a smoothed tear, kept with the tear,
-// frequency and rate they were made for.
-void makeIncrement(RiftState& st, float tear, float f, float rate) {
-    st.incTear = tear;
-    st.incHz = f;
-    st.incRate = rate;
-    st.inc = std::clamp(f * std::exp2(1.7f * tear) / rate, 1e-6f, 0.31f);
-    st.indexBand = std::clamp((0.42f - st.inc) / (8 * st.inc + 0.06f), 0.0f, 1.0f);
-}
-
 }  // namespace
 
 void resetRift(RiftState& st) { st = RiftState{}; }
@@ -76,8 +66,13 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
         st.mixStep = std::min(500 / rate, 1.0f);
     }
     st.tear += (st.tearTarget - st.tear) * st.tearStep;
-    if (!(osc::same(st.tear, st.incTear) && osc::same(f, st.incHz) && rate == st.incRate))
-        makeIncrement(st, st.tear, f, rate);
+    if (!(osc::same(st.tear, st.incTear) && osc::same(f, st.incHz) && rate == st.incRate)) {
+        st.incTear = st.tear;
+        st.incHz = f;
+        st.incRate = rate;
+        st.inc = std::clamp(f * std::exp2(1.7f * st.tear) / rate, 1e-6f, 0.31f);
+        st.indexBand = std::clamp((0.42f - st.inc) / (8 * st.inc + 0.06f), 0.0f, 1.0f);
+    }
     const float inc = st.inc;
     const float modInc = std::min((5.73f * e2 + 1.4142f) * inc, 0.43f);
 
@@ -121,13 +116,6 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
 
     st.carrierPhase = osc::advance(st.carrierPhase, inc);
     st.modulatorPhase = osc::advance(st.modulatorPhase, modInc);
-    // Unless an event comes first, the next sample's tear is known now: its increment is made here,
-    // beside this sample's output instead of ahead of the next one's (a moved frequency or rate
-    // makes it afresh there).
-    if (st.countdown > 0) {
-        const float next = st.tear + (st.tearTarget - st.tear) * st.tearStep;
-        if (!osc::same(next, st.incTear)) makeIncrement(st, next, f, rate);
-    }
     return m;
 }
 
