@@ -1,5 +1,6 @@
-// Per-sample costs of the engine-kind kernels: one voice of SWARM, VOICE, MACHINE, RIFT, TINE, every
-// drum model and the sampler straight and time-stretched (its grain search included).
+// Per-sample costs of the engine-kind kernels: one voice of SWARM, VOICE, MACHINE, RIFT, TINE, FM (with
+// and without feedback), ORGAN, every drum model and the sampler straight and time-stretched (its
+// grain search included).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -13,6 +14,8 @@
 #include "engine/engine_state.h"
 #include "engine/engine_swarm.h"
 #include "engine/engine_voice.h"
+#include "engine/oscillators_fm.h"
+#include "engine/oscillators_organ.h"
 #include "engine/oscillators_tine.h"
 #include "engine/sampler.h"
 
@@ -67,6 +70,36 @@ void BM_Tine(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 4800);
 }
 BENCHMARK(BM_Tine)->Name("Tine");
+
+void BM_Fm(benchmark::State& state) {
+    FmState st;
+    OscillatorInput in = input();
+    in.engine[3] = float(state.range(0)) * 0.25f;  // FEEDBACK 0 or 0.5
+    in.velocityBrightness = 0.9f;
+    std::array<float, 4> phases{};
+    for (auto _ : state) {
+        float side = 0, sum = 0;
+        for (int k = 0; k < 4800; ++k) sum += renderFm(st, in, table().data(), phases.data(), side);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 4800);
+}
+BENCHMARK(BM_Fm)->Name("Fm")->Arg(0)->Arg(2);
+
+void BM_Organ(benchmark::State& state) {
+    OrganState st;
+    OscillatorInput in = input();
+    std::array<float, 8> phases{};
+    std::uint32_t noise = 1;
+    for (auto _ : state) {
+        float side = 0, sum = 0;
+        for (int k = 0; k < 4800; ++k)
+            sum += renderOrgan(st, OrganSettings{}, in, table().data(), phases.data(), noise, side);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 4800);
+}
+BENCHMARK(BM_Organ)->Name("Organ");
 
 void BM_Drum(benchmark::State& state) {
     DrumFrame f{};

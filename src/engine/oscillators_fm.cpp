@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/oscillator_lanes.h"
+
 namespace kelvo {
 
 namespace {
@@ -69,21 +71,43 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
     const float phaseC = phases[0], phaseM = phases[1];
     const float incrementM = std::min(P * ratio, 0.45f);
     constexpr float kStep = 1.0f / float(kFmOversampling);
+    static_assert(kFmOversampling == 2);
     std::array<float, kFmOversampling> made{};
-    for (int k = 0; k < kFmOversampling; ++k) {
-        // Half the sum of four twice-rate outputs: the feedback averages over the same two frames
-        // as at the plain rate, which keeps a fully fed-back modulator's edges soft enough for 2x.
-        const float fed = 0.5f * ((state.y2 + state.y3 + state.y4) + state.y1);
-        const float y = osc::sineOfPhase(sine, phaseM + float(k) * kStep * incrementM + feedback * fed);
-        state.y4 = state.y3;
-        state.y3 = state.y2;
-        state.y2 = state.y1;
-        state.y1 = y;
-        const float c = osc::sineOfPhase(sine, phaseC + float(k) * kStep * P + depth * y);
-        state.at = state.at + 1 == kFmTaps ? 0 : state.at + 1;
-        state.carrier[std::size_t(state.at)] = c;
-        state.carrier[std::size_t(state.at + kFmTaps)] = c;
-        made[std::size_t(k)] = c;
+    // With no feedback, and the last outputs, the phase and its step finite, the feedback added is
+    // a signed 0, which the phase's wrap takes away: the two modulator steps no longer wait on each
+    // other, and they and then the carrier's two go side by side.
+    const float history = (state.y2 + state.y3 + state.y4) + state.y1;
+    if (!(feedback != 0) && std::isfinite(history + phaseM + incrementM)) {
+        // float(k) x kStep for the two steps, in the lanes {0, 1, 0, 1}.
+        const dsp::Four steps = {0.0f, kStep, 0.0f, kStep};
+        const dsp::Four y = osc::sineOfPhase4<2>(sine, phaseM + steps * incrementM);
+        state.y4 = state.y2;
+        state.y3 = state.y1;
+        state.y2 = y[0];
+        state.y1 = y[1];
+        const dsp::Four c = osc::sineOfPhase4<2>(sine, (phaseC + steps * P) + depth * y);
+        for (int k = 0; k < kFmOversampling; ++k) {
+            state.at = state.at + 1 == kFmTaps ? 0 : state.at + 1;
+            state.carrier[std::size_t(state.at)] = c[k];
+            state.carrier[std::size_t(state.at + kFmTaps)] = c[k];
+            made[std::size_t(k)] = c[k];
+        }
+    } else {
+        for (int k = 0; k < kFmOversampling; ++k) {
+            // Half the sum of four twice-rate outputs: the feedback averages over the same two frames
+            // as at the plain rate, which keeps a fully fed-back modulator's edges soft enough for 2x.
+            const float fed = 0.5f * ((state.y2 + state.y3 + state.y4) + state.y1);
+            const float y = osc::sineOfPhase(sine, phaseM + float(k) * kStep * incrementM + feedback * fed);
+            state.y4 = state.y3;
+            state.y3 = state.y2;
+            state.y2 = state.y1;
+            state.y1 = y;
+            const float c = osc::sineOfPhase(sine, phaseC + float(k) * kStep * P + depth * y);
+            state.at = state.at + 1 == kFmTaps ? 0 : state.at + 1;
+            state.carrier[std::size_t(state.at)] = c;
+            state.carrier[std::size_t(state.at + kFmTaps)] = c;
+            made[std::size_t(k)] = c;
+        }
     }
     // Four running sums keep the additions from waiting on each other.
     const float* run = state.carrier.data() + state.at + 1;
@@ -92,7 +116,7 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
         for (int l = 0; l < 4; ++l) sums[std::size_t(l)] += kOldestFirst[std::size_t(i + l)] * run[i + l];
     // The last group ends in the two samples just made: taken as made, since a wide read of the
     // ring just written would wait for those stores to land.
-    static_assert(kFmOversampling == 2 && kFmTaps % 4 == 0);
+    static_assert(kFmTaps % 4 == 0);
     constexpr std::size_t kLast = kFmTaps - 4;
     sums[0] += kOldestFirst[kLast] * run[kLast];
     sums[1] += kOldestFirst[kLast + 1] * run[kLast + 1];

@@ -16,6 +16,7 @@
 #include "engine/engine_state.h"
 #include "engine/oscillator.h"
 #include "engine/oscillators_analog.h"
+#include "engine/oscillators_fm.h"
 #include "engine/oscillators_organ.h"
 
 namespace kelvo {
@@ -241,6 +242,98 @@ TEST(OscillatorShortcuts, OrganWheelsAreThePlainLoop) {
                     ASSERT_EQ(bits(phases[std::size_t(w)]), bits(plainPhases[std::size_t(w)]))
                         << "wheel " << w << " increment " << k.increment << " at " << i;
             }
+        }
+    }
+}
+
+// FM's twice-rate steps as they were written: one at a time, the feedback always added and the
+// index limit made afresh. The kernel's own ring of carrier samples is what it filters.
+struct PlainFmSteps {
+    float y1 = 0, y2 = 0, y3 = 0, y4 = 0;
+    std::array<float, 2 * kFmTaps> carrier{};
+    std::int32_t at = 0;
+
+    void step(const OscillatorInput& in, const float* sine, float* phases) {
+        const float P = in.increment;
+        const float e2 = in.engine[1], e4 = in.engine[3];
+        const float ratio = 4.0f * e2 + 1.0f;
+        const float feedback = 0.5f * 0.32f * e4 * std::min(in.velocityBrightness, 1.0f) * in.brightness;
+        const float limit =
+            P > 0 ? std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f : std::numeric_limits<float>::max();
+        const float depth = 0.24f * std::min(limit, fmIndex(in));
+        const float phaseC = phases[0], phaseM = phases[1];
+        const float incrementM = std::min(P * ratio, 0.45f);
+        for (int k = 0; k < kFmOversampling; ++k) {
+            const float fed = 0.5f * ((y2 + y3 + y4) + y1);
+            const float kStep = 1.0f / float(kFmOversampling);
+            const float y = osc::sineOfPhase(sine, phaseM + float(k) * kStep * incrementM + feedback * fed);
+            y4 = y3;
+            y3 = y2;
+            y2 = y1;
+            y1 = y;
+            const float c = osc::sineOfPhase(sine, phaseC + float(k) * kStep * P + depth * y);
+            at = at + 1 == kFmTaps ? 0 : at + 1;
+            carrier[std::size_t(at)] = c;
+            carrier[std::size_t(at + kFmTaps)] = c;
+        }
+        phases[0] = osc::advance(phaseC, P);
+        phases[1] = osc::advance(phaseM, incrementM);
+    }
+};
+
+// Without feedback the modulator's and the carrier's two steps go side by side: the same bits as
+// one at a time, for a feedback of 0 and -0 (from the amount, Q or brightness), and none taken
+// that way where the feedback would not be a signed 0 (an output, phase or step that is NaN or
+// infinite) or where there is feedback.
+TEST(OscillatorShortcuts, FmStepsAreThePlainSteps) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float amount, Q, brightness, increment;  // E4, velocity brightness, b, P
+        float y1, phaseM;                        // the newest modulator output and phase handed in
+    };
+    const Case cases[] = {
+        {0.0f, 1.0f, 1.0f, 0.0055f, 0.0f, 0.0f},  // no feedback
+        {-0.0f, 0.7f, 0.9f, 0.02f, 0.3f, 0.25f},  // a -0 feedback
+        {0.6f, 0.0f, 1.0f, 0.01f, -0.4f, 0.5f},   // no Q: 0
+        {0.6f, -0.0f, 1.0f, 0.01f, -0.4f, 0.5f},  // a -0 Q
+        {0.6f, 1.0f, 0.0f, 0.3f, 0.0f, 1.75f},    // no brightness, a phase past 1
+        {0.0f, 1.0f, 1.0f, 0.45f, 0.0f, -0.0f},   // the step limit, a -0 phase
+        {0.0f, 1.0f, 1.0f, -0.0f, 0.0f, -2.5f},   // a -0 increment, a phase below -1
+        {0.0f, 1.0f, 1.0f, -0.01f, 0.0f, 1e6f},   // a falling phase far outside 0..1
+        {0.0f, 1.0f, 1.0f, 0.01f, kNaN, 0.1f},    // an output that is NaN
+        {0.0f, 1.0f, 1.0f, 0.01f, kInf, 0.1f},    // and infinite
+        {0.0f, 1.0f, 1.0f, 0.01f, 0.0f, kNaN},    // a phase that is NaN
+        {0.0f, 1.0f, 1.0f, 0.01f, 0.0f, kInf},    // and infinite
+        {0.0f, 1.0f, 1.0f, kNaN, 0.0f, 0.1f},     // an increment that is NaN
+        {0.0f, 1.0f, 1.0f, -kInf, 0.0f, 0.1f},    // and -inf
+        {0.5f, 0.9f, 1.0f, 0.0055f, 0.0f, 0.0f},  // feedback
+        {1.0f, 1.0f, 1.0f, 0.05f, 0.2f, 0.0f},    // full feedback
+    };
+    for (const Case& k : cases) {
+        OscillatorInput in;
+        in.engine = {0.7f, 0.4f, 0.6f, k.amount};
+        in.increment = k.increment;
+        in.velocityBrightness = k.Q;
+        in.brightness = k.brightness;
+        FmState state;
+        PlainFmSteps plain;
+        state.y1 = plain.y1 = k.y1;
+        std::array<float, 2> phases = {0.1f, k.phaseM}, plainPhases = phases;
+        for (int i = 0; i < 200; ++i) {
+            float side = 0;
+            renderFm(state, in, table, phases.data(), side);
+            plain.step(in, table, plainPhases.data());
+            ASSERT_EQ(state.at, plain.at) << "case " << &k - cases << " at " << i;
+            for (std::size_t c = 0; c < state.carrier.size(); ++c)
+                ASSERT_EQ(bits(state.carrier[c]), bits(plain.carrier[c])) << "case " << &k - cases << " at " << i;
+            const std::array<float, 4> ys = {state.y1, state.y2, state.y3, state.y4};
+            const std::array<float, 4> plainYs = {plain.y1, plain.y2, plain.y3, plain.y4};
+            for (std::size_t j = 0; j < 4; ++j)
+                ASSERT_EQ(bits(ys[j]), bits(plainYs[j])) << "case " << &k - cases << " y" << j + 1 << " at " << i;
+            ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "case " << &k - cases << " at " << i;
+            ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "case " << &k - cases << " at " << i;
         }
     }
 }
