@@ -690,7 +690,26 @@ template <int M>
 
 }  // namespace
 
-float renderDrum(DrumVoice& dv) { return drumSample<-1>(dv); }
+float renderDrum(DrumVoice& dv) {
+    // Each model's own sample, without the steps its model never needs.
+    static_assert(kDrumModelCount == 13, "one sample per drum model");
+    switch (DrumModel(dv.model)) {
+        case DrumModel::KICK: return drumSample<0>(dv);
+        case DrumModel::SNARE: return drumSample<1>(dv);
+        case DrumModel::CLAP: return drumSample<2>(dv);
+        case DrumModel::CLOSED_HAT: return drumSample<3>(dv);
+        case DrumModel::OPEN_HAT: return drumSample<4>(dv);
+        case DrumModel::TOM: return drumSample<5>(dv);
+        case DrumModel::RIM: return drumSample<6>(dv);
+        case DrumModel::COWBELL: return drumSample<7>(dv);
+        case DrumModel::SHAKER: return drumSample<8>(dv);
+        case DrumModel::CYMBAL: return drumSample<9>(dv);
+        case DrumModel::ZAP: return drumSample<10>(dv);
+        case DrumModel::CONGA: return drumSample<11>(dv);
+        case DrumModel::NOISE: return drumSample<12>(dv);
+    }
+    return drumSample<-1>(dv);
+}
 
 namespace {
 

@@ -228,6 +228,50 @@ INSTANTIATE_TEST_SUITE_P(Models, PadKernels, ::testing::Range(0, int(kDrumModelC
                              return "model" + std::to_string(info.param);
                          });
 
+class PercSamples : public ::testing::TestWithParam<int> {};
+
+// The PERC engine's sample is each model's own, with the steps its model never needs left out; the
+// generic Pad sample (at level and velocity 1, no filters) takes every step. Over the same hits,
+// with the frequency ratio moving every sample as PERC moves it, both give the same samples and
+// leave the same state.
+TEST_P(PercSamples, TheModelsSampleIsTheGenericSampleBitForBit) {
+    const int model = GetParam();
+    std::uint32_t seed = 21;
+    for (const Hit& h : hits()) {
+        SCOPED_TRACE(h.name);
+        DrumFrame f = frameOf(model, h, seed++);
+        f.highpassHz = 0;
+        f.lowpassHz = 20000;
+        DrumVoice generic;
+        setUpDrum(generic, f);
+        DrumVoice perc = generic;
+        const PadInput in{.level = 1, .velocity = 1};
+        long k = 0;
+        for (; k < 48000; ++k) {
+            if (k == h.fadeAt) {
+                fadeDrum(generic, 0.03f);
+                fadeDrum(perc, 0.03f);
+            }
+            if (k == h.releaseAt) {
+                releaseDrum(generic, 0.05f);
+                releaseDrum(perc, 0.05f);
+            }
+            generic.pitchRatio = perc.pitchRatio = 1 + 0.3f * std::sin(float(k) * 0.003f);
+            const PadOutput a = renderPad(generic, in);
+            const float b = renderDrum(perc) * 1.0f * 1.0f * 0.66f;
+            expectSameState(generic, perc, k);
+            if (a.ended) break;
+            ASSERT_EQ(bits(a.mid), bits(b)) << k;
+        }
+        EXPECT_GT(k, 100);  // every hit sounds a while
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PercSamples, ::testing::Range(0, int(kDrumModelCount)),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "model" + std::to_string(info.param);
+                         });
+
 // The power a sample makes for the next one is the power of the envelopes as they stand when the
 // next sample starts: after the step, the flush and the end check, through a release and a fade,
 // and for PERC, whose frequency ratio moves every sample.
