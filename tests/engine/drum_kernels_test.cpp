@@ -345,6 +345,16 @@ TEST(DrumPower, ThePowersArgumentsStayWithinWhatTheUnguardedPowerKnows) {
 std::vector<float> powerArguments() {
     std::vector<float> out = {-0.0f, 0.0f, 1e-30f, -1e-30f, 1e-8f, -1e-8f, 30.0f, -30.0f};
     for (int i = -4096 * 8; i <= 4096 * 8; ++i) out.push_back(float(i) / 4096);
+    // Both sides of the smallest powers, where the power turns from 1.
+    for (const float edge : {0x1p-25f, -0x1p-25f, 0x1p-24f, -0x1p-24f, 0x1p-23f}) {
+        float below = edge, above = edge;
+        for (int i = 0; i < 64; ++i) {
+            out.push_back(below);
+            out.push_back(above);
+            below = std::nextafter(below, -1.0f);
+            above = std::nextafter(above, 1.0f);
+        }
+    }
     for (int w = -30; w <= 30; ++w) {
         const float whole = float(w);
         float below = whole, above = whole;
