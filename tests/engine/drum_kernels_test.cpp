@@ -105,8 +105,9 @@ class PadKernels : public ::testing::TestWithParam<int> {};
 // check's counts, the fade and the Note's end fall at every place in a run.
 constexpr int kRunLengths[] = {32, 7, 1, 19, 32, 3, 16, 32, 11, 2, 29};
 
-// How the voice frame plays a hit: cut or fast-stopped, its key held past the Note's end (lifted
-// between two runs), or the transport stopped, where the Note's end never comes.
+// How the voice frame plays a hit: cut or fast-stopped (with the transport stopped, so that the cut
+// alone lets a quiet voice end), its key held past the Note's end (lifted between two runs), or
+// the transport stopped, where the Note's end never comes.
 struct Play {
     const char* name;
     bool cut = false;
@@ -114,7 +115,7 @@ struct Play {
     bool playing = true;
 };
 constexpr Play kPlays[] = {{.name = "plain"},
-                           {.name = "cut", .cut = true},
+                           {.name = "cut", .cut = true, .playing = false},
                            {.name = "key_held", .keyLift = 1500},
                            {.name = "stopped", .playing = false}};
 
