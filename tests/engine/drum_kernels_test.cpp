@@ -218,8 +218,12 @@ TEST_P(PadKernels, TheModelsRunKernelIsTheGenericPadSampleBitForBit) {
             }
             EXPECT_GT(start, 100);  // every hit sounds a while
             const bool endsAtTheNote = play.playing && play.keyLift < 0 && (endedAt < 0 || endedAt >= kEndFrame);
-            if (endsAtTheNote) EXPECT_EQ(releasedAt, kEndFrame);
-            if (!play.playing) EXPECT_EQ(releasedAt, -1);
+            if (endsAtTheNote) {
+                EXPECT_EQ(releasedAt, kEndFrame);
+            }
+            if (!play.playing) {
+                EXPECT_EQ(releasedAt, -1);
+            }
         }
     }
 }
