@@ -28,8 +28,11 @@ inline float fastExp2(float x) {
 }
 
 // fastExp2 of an argument known to be finite and within ±30, without the guards; the same bits
-// (a floor of -0 read as +0 still gives a fraction of ±0 and so the same power).
+// (a floor of -0 read as +0 still gives a fraction of ±0 and so the same power). From 0 up to
+// 2^-25 the polynomial's part above 1 is under half a step of 1, so the power is 1: a decayed blip,
+// pitch envelope or sweep sits there for most of a hit.
 inline float exp2Within(float x) {
+    if (x >= 0 && x < 0x1p-25f) return 1;
     std::int32_t i = std::int32_t(x);
     if (float(i) > x) --i;
     const float u = x - float(i);

@@ -542,7 +542,7 @@ template <int M>
     if (sweepUsed(M)) dv.sweepEnv *= dv.sweepFactor;
 }
 
-void flushStates(DrumVoice& dv) {
+[[gnu::always_inline]] inline void flushStates(DrumVoice& dv) {
     for (float& e : dv.env) e = dsp::flush(e);
     dv.clickEnv = dsp::flush(dv.clickEnv);
     dv.blipEnv = dsp::flush(dv.blipEnv);
@@ -557,7 +557,7 @@ void flushStates(DrumVoice& dv) {
     }
 }
 
-bool heard(const DrumVoice& dv) {
+[[gnu::always_inline]] inline bool heard(const DrumVoice& dv) {
     float sum = dv.clickWeight * dv.clickEnv;
     for (std::size_t i = 0; i < 4; ++i) sum += dv.envWeight[i] * dv.env[i];
     const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
@@ -690,13 +690,38 @@ template <int M>
 
 }  // namespace
 
-float renderDrum(DrumVoice& dv) { return drumSample<-1>(dv); }
+float renderDrum(DrumVoice& dv) {
+    // Each model's own sample, without the steps its model never needs.
+    static_assert(kDrumModelCount == 13, "one sample per drum model");
+    switch (DrumModel(dv.model)) {
+        case DrumModel::KICK: return drumSample<0>(dv);
+        case DrumModel::SNARE: return drumSample<1>(dv);
+        case DrumModel::CLAP: return drumSample<2>(dv);
+        case DrumModel::CLOSED_HAT: return drumSample<3>(dv);
+        case DrumModel::OPEN_HAT: return drumSample<4>(dv);
+        case DrumModel::TOM: return drumSample<5>(dv);
+        case DrumModel::RIM: return drumSample<6>(dv);
+        case DrumModel::COWBELL: return drumSample<7>(dv);
+        case DrumModel::SHAKER: return drumSample<8>(dv);
+        case DrumModel::CYMBAL: return drumSample<9>(dv);
+        case DrumModel::ZAP: return drumSample<10>(dv);
+        case DrumModel::CONGA: return drumSample<11>(dv);
+        case DrumModel::NOISE: return drumSample<12>(dv);
+    }
+    return drumSample<-1>(dv);
+}
 
-void releaseDrum(DrumVoice& dv, float seconds) {
+namespace {
+
+[[gnu::always_inline]] inline void setDrumRelease(DrumVoice& dv, float seconds) {
     const float factor = t60(std::max(finiteOr(seconds, 0.0005f), 0.0005f), dv.rate);
     dv.releaseFactor = dv.releaseSet ? std::min(dv.releaseFactor, factor) : factor;
     dv.releaseSet = true;
 }
+
+}  // namespace
+
+void releaseDrum(DrumVoice& dv, float seconds) { setDrumRelease(dv, seconds); }
 
 void fadeDrum(DrumVoice& dv, float seconds) {
     const float step = dv.fadeLevel / std::max(seconds * dv.rate, 1.0f);
@@ -800,20 +825,17 @@ float renderPerc(DrumVoice& dv, const OscillatorInput& in, int pitch, float tran
     return renderDrum(dv);
 }
 
-namespace {
-
-template <int M>
-PadOutput padSample(DrumVoice& dv, const PadInput& in) {
+PadOutput renderPad(DrumVoice& dv, const PadInput& in) {
     PadFilters& pf = dv.pad;
     PadOutput out{};
     if (in.gate > 0 && in.playing && !in.keyHeld && in.now >= in.endTime) {
         out.gateReleased = !in.released;
         releaseDrum(dv, in.gate);
     }
-    float m = drumSample<M>(dv) * in.level * in.velocity * 0.66f;
+    float m = drumSample<-1>(dv) * in.level * in.velocity * 0.66f;
     if (pf.highpass) m = pf.high.highPass(m);
     if (pf.lowpass) m = pf.low.lowPass(m);
-    out.level = levelOf<M>(dv);
+    out.level = levelOf<-1>(dv);
     if (!dv.active || ((in.released || out.gateReleased || in.cut || in.fastStopped) && out.level < 2e-5f)) {
         out.ended = true;
         return out;
@@ -823,28 +845,64 @@ PadOutput padSample(DrumVoice& dv, const PadInput& in) {
     return out;
 }
 
+namespace {
+
+template <int M>
+PadRunEnd padRunOf(DrumVoice& dv, const PadRun& in, int k, int n, float* __restrict mid, float* __restrict side) {
+    // The stores to mid and side never reach the drum voice, so that its state stays out of their way.
+    PadFilters& pf = dv.pad;
+    PadRunEnd end{};
+    const bool releases = in.playing && !in.keyHeld && !in.released;
+    const bool gated = in.gate > 0 && in.playing && !in.keyHeld;
+    const bool quiet = in.released || in.cut || in.fastStopped;
+    bool gateSet = false;  // a second release of the same length changes nothing
+    for (; k < n; ++k) {
+        const double now = in.stepCount + in.stepPhase[k];
+        if (releases && now >= in.endTime) {
+            end.releaseDue = true;
+            break;
+        }
+        if (gated && !gateSet && now >= in.endTime) {
+            setDrumRelease(dv, in.gate);
+            gateSet = true;
+        }
+        float m = drumSample<M>(dv) * in.level * in.velocity * 0.66f;
+        if (pf.highpass) m = pf.high.highPass(m);
+        if (pf.lowpass) m = pf.low.lowPass(m);
+        if (!dv.active || (quiet && levelOf<M>(dv) < 2e-5f)) {
+            mid[k] = side[k] = 0;
+            end.ended = true;
+            ++k;
+            break;
+        }
+        mid[k] = m;
+        side[k] = -0.85f * in.pan * m;
+    }
+    end.frame = k;
+    end.level = levelOf<M>(dv);
+    return end;
+}
+
 }  // namespace
 
-PadOutput renderPad(DrumVoice& dv, const PadInput& in) { return padSample<-1>(dv, in); }
-
-PadKernel padKernelFor(const DrumVoice& dv) {
+PadRunKernel padRunKernelFor(const DrumVoice& dv) {
     static_assert(kDrumModelCount == 13, "one kernel per drum model");
     switch (DrumModel(dv.model)) {
-        case DrumModel::KICK: return padSample<0>;
-        case DrumModel::SNARE: return padSample<1>;
-        case DrumModel::CLAP: return padSample<2>;
-        case DrumModel::CLOSED_HAT: return padSample<3>;
-        case DrumModel::OPEN_HAT: return padSample<4>;
-        case DrumModel::TOM: return padSample<5>;
-        case DrumModel::RIM: return padSample<6>;
-        case DrumModel::COWBELL: return padSample<7>;
-        case DrumModel::SHAKER: return padSample<8>;
-        case DrumModel::CYMBAL: return padSample<9>;
-        case DrumModel::ZAP: return padSample<10>;
-        case DrumModel::CONGA: return padSample<11>;
-        case DrumModel::NOISE: return padSample<12>;
+        case DrumModel::KICK: return padRunOf<0>;
+        case DrumModel::SNARE: return padRunOf<1>;
+        case DrumModel::CLAP: return padRunOf<2>;
+        case DrumModel::CLOSED_HAT: return padRunOf<3>;
+        case DrumModel::OPEN_HAT: return padRunOf<4>;
+        case DrumModel::TOM: return padRunOf<5>;
+        case DrumModel::RIM: return padRunOf<6>;
+        case DrumModel::COWBELL: return padRunOf<7>;
+        case DrumModel::SHAKER: return padRunOf<8>;
+        case DrumModel::CYMBAL: return padRunOf<9>;
+        case DrumModel::ZAP: return padRunOf<10>;
+        case DrumModel::CONGA: return padRunOf<11>;
+        case DrumModel::NOISE: return padRunOf<12>;
     }
-    return padSample<-1>;
+    return padRunOf<-1>;
 }
 
 }  // namespace kelvo

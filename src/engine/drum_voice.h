@@ -187,9 +187,29 @@ struct PadOutput {
     bool ended = false;         // the voice ends (output 0)
 };
 PadOutput renderPad(DrumVoice& dv, const PadInput& in);
-// renderPad made for the drum voice's model, for a run of its frames: the same samples, without
-// the per-sample model dispatch.
-using PadKernel = PadOutput (*)(DrumVoice& dv, const PadInput& in);
-PadKernel padKernelFor(const DrumVoice& dv);
+
+// A run of a Pad voice's frames: what holds over it, and each frame's song position, frame k's
+// being stepCount + stepPhase[k].
+struct PadRun {
+    float level = 1, pan = 0, gate = 0;  // drumLevel, drumPan, drumGate (s) of the Pad
+    float velocity = 1;
+    bool playing = false, keyHeld = false, released = false, cut = false, fastStopped = false;
+    double stepCount = 0, endTime = 0;
+    const double* stepPhase = nullptr;
+};
+// Where a run kernel stopped: at `frame`, the run's end, the frame the voice releases at its end
+// time (not yet rendered: the voice frame releases it and goes on from there), or the frame after
+// the one that ended the voice (output 0). The gate never meets an unreleased voice in a run, as
+// the release at the end time comes first.
+struct PadRunEnd {
+    int frame = 0;
+    float level = 0;  // the last rendered frame's, as PadOutput::level
+    bool releaseDue = false;
+    bool ended = false;
+};
+// renderPad made for the drum voice's model, over frames k .. n - 1 of a run into mid[k] and
+// side[k]: the same samples, with the drum voice held in locals over the frames.
+using PadRunKernel = PadRunEnd (*)(DrumVoice& dv, const PadRun& in, int k, int n, float* mid, float* side);
+PadRunKernel padRunKernelFor(const DrumVoice& dv);
 
 }  // namespace kelvo

@@ -947,30 +947,56 @@ int padRun(EngineState& s, Voice& v, const RunFrameView& view, int n, float* mid
     const int pad = std::clamp(v.pad, 0, kPadCount - 1);
     const Track& t = s.playingTrack(view.track);
     DrumVoice& dv = scratchOf<DrumVoice>(v.drum);
-    const PadKernel kernel = padKernelFor(dv);
+    const PadRunKernel kernel = padRunKernelFor(dv);
     v.padPan = t.drumPan[pad];
-    PadInput in{.level = t.drumLevel[pad], .pan = v.padPan, .gate = t.drumGate[pad]};
-    for (; k < n && v.active; ++k) {
-        // A set-up Pad's frame reads the Track and its drum voice, no moving value or LFO offset.
-        view.seeCounters(s, k);
-        mid[k] = side[k] = 0;
-        const bool playing = s.transport.playing;
-        const double now = songPosition(s.transport);
-        if (!v.keyHeld && !v.released && playing && now >= v.endTime) voiceRelease(s, v);
-        applyDrumRequests(v, dv);
-        in.velocity = v.velocity;
-        in.playing = playing;
+    // A set-up Pad's frames read the Track and its drum voice, no moving value or LFO offset; the
+    // note paths' requests come between runs, so they reach the drum voice at the run's first frame.
+    applyDrumRequests(v, dv);
+    PadRun in{.level = t.drumLevel[pad],
+              .pan = v.padPan,
+              .gate = t.drumGate[pad],
+              .velocity = v.velocity,
+              .playing = s.transport.playing,
+              .cut = v.cut,
+              .fastStopped = v.fastStopped,
+              .stepCount = double(s.transport.stepCount),
+              .endTime = v.endTime,
+              .stepPhase = view.run.stepPhase.data()};
+    while (k < n) {
         in.keyHeld = v.keyHeld;
         in.released = v.released;
-        in.cut = v.cut;
-        in.fastStopped = v.fastStopped;
-        in.now = now;
-        in.endTime = v.endTime;
-        const PadOutput out = kernel(dv, in);
-        if (out.gateReleased) voiceRelease(s, v);
-        padFrameOut(v, out, mid[k], side[k]);
-        if (trace != nullptr) trace[k + 1] = followedOf(v);
+        const int from = k;
+        const PadRunEnd end = kernel(dv, in, k, n, mid, side);
+        k = end.frame;
+        const int sounded = end.ended ? k - 1 : k;
+        for (int j = from; j < sounded; ++j) {
+            float& m = mid[j];
+            float& sd = side[j];
+            if (v.crossFade > 0) {
+                const float c = float(v.crossFade) / 64.0f;
+                m = (1.0f - c) * m + c * v.midResidual;
+                sd = (1.0f - c) * sd + c * v.sideResidual;
+                --v.crossFade;
+            }
+            if (!std::isfinite(m) || !std::isfinite(sd)) m = sd = 0;
+        }
+        if (sounded > from) {
+            v.mid = mid[sounded - 1];
+            v.side = side[sounded - 1];
+        }
+        if (k > from) v.level = end.level;
+        if (trace != nullptr)
+            for (int j = from; j < sounded; ++j) trace[j + 1] = followedOf(v);
+        if (end.ended) {
+            endVoice(v, mid[k - 1], side[k - 1]);
+            if (trace != nullptr) trace[k] = followedOf(v);
+            break;
+        }
+        if (!end.releaseDue) break;
+        view.seeCounters(s, k);
+        voiceRelease(s, v);
     }
+    view.seeCounters(s, k - 1);  // the counters as the run's last frame left them
     return k;
 }
 

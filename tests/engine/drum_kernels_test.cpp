@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -100,50 +101,178 @@ void expectSameState(const DrumVoice& a, const DrumVoice& b, long k) {
 
 class PadKernels : public ::testing::TestWithParam<int> {};
 
-// Each model's kernel skips the steps its model never needs (the envelopes it leaves at 0) and
-// knows its model; the generic sample takes every step. Both give the same samples and leave the
-// same state, over hits that reach the drive, holds, drop, tail, filters, gate, fade and release.
-TEST_P(PadKernels, TheModelsKernelIsTheGenericPadSampleBitForBit) {
+// Runs of these lengths, over and over, so that the hold, the attack, the sweep's and the end
+// check's counts, the fade and the Note's end fall at every place in a run.
+constexpr int kRunLengths[] = {32, 7, 1, 19, 32, 3, 16, 32, 11, 2, 29};
+
+// How the voice frame plays a hit: cut or fast-stopped (with the transport stopped, so that the cut
+// alone lets a quiet voice end), its key held past the Note's end (lifted between two runs), or
+// the transport stopped, where the Note's end never comes.
+struct Play {
+    const char* name;
+    bool cut = false;
+    long keyLift = -1;  // the first run from this frame lifts the key; -1: never held
+    bool playing = true;
+};
+constexpr Play kPlays[] = {{.name = "plain"},
+                           {.name = "cut", .cut = true, .playing = false},
+                           {.name = "key_held", .keyLift = 1500},
+                           {.name = "stopped", .playing = false}};
+
+// Each model's run kernel skips the steps its model never needs (the envelopes it leaves at 0),
+// knows its model and keeps the drum voice in locals over a run; the generic Pad sample takes
+// every step, one frame at a time, as the voice frame calls it. Both give the same samples and
+// leave the same state, over hits that reach the drive, holds, drop, tail, filters, gate, fade,
+// release and a cut, and the run stops before the frame at which the voice releases at the
+// Note's end, and only there.
+TEST_P(PadKernels, TheModelsRunKernelIsTheGenericPadSampleBitForBit) {
     const int model = GetParam();
     std::uint32_t seed = 11;
+    // A Step is 4800 frames and the Note ends 960 frames into Step 3.
+    constexpr double kStep = 4800, kStepCount = 3, kEnd = kStepCount + 0.2;
+    constexpr long kEndFrame = 960;
+    for (const Hit& h : hits()) {
+        for (const Play& play : kPlays) {
+            SCOPED_TRACE(std::string(h.name) + " " + play.name);
+            DrumVoice generic;
+            setUpDrum(generic, frameOf(model, h, seed++));
+            DrumVoice kernelVoice = generic;
+            const PadRunKernel kernel = padRunKernelFor(kernelVoice);
+            PadInput in{.level = 0.7f, .pan = -0.4f, .gate = h.gate, .velocity = h.velocity};
+            in.playing = play.playing;
+            in.cut = in.fastStopped = play.cut;
+            in.endTime = kEnd;
+            PadRun run{.level = in.level, .pan = in.pan, .gate = in.gate, .velocity = in.velocity};
+            run.playing = in.playing;
+            run.cut = run.fastStopped = in.cut;
+            run.stepCount = kStepCount;
+            run.endTime = kEnd;
+            std::array<double, 32> stepPhase{};
+            run.stepPhase = stepPhase.data();
+            in.keyHeld = run.keyHeld = play.keyLift >= 0;
+            long releasedAt = -1, kernelReleasedAt = -1, endedAt = -1, kernelEndedAt = -1;
+            long start = 0;
+            for (int r = 0; start < 48000 && endedAt < 0; ++r) {
+                const int n = kRunLengths[r % std::size(kRunLengths)];
+                if (in.keyHeld && start >= play.keyLift) {
+                    in.keyHeld = run.keyHeld = false;
+                    releasedAt = kernelReleasedAt = start;
+                    in.released = run.released = true;
+                }
+                if (start <= h.fadeAt && h.fadeAt < start + n) {
+                    fadeDrum(generic, 0.03f);
+                    fadeDrum(kernelVoice, 0.03f);
+                }
+                if (start <= h.releaseAt && h.releaseAt < start + n) {
+                    releaseDrum(generic, 0.05f);
+                    releaseDrum(kernelVoice, 0.05f);
+                }
+                std::array<float, 32> mid{}, side{}, expectedMid{}, expectedSide{};
+                float lastLevel = -1;
+                int frames = 0;
+                for (int k = 0; k < n; ++k) {
+                    stepPhase[std::size_t(k)] = double(start + k) / kStep;
+                    in.now = kStepCount + stepPhase[std::size_t(k)];
+                    if (!in.keyHeld && !in.released && in.playing && in.now >= in.endTime) {
+                        releasedAt = start + k;
+                        in.released = true;
+                    }
+                    const PadOutput out = renderPad(generic, in);
+                    ASSERT_FALSE(out.gateReleased) << "the release at the Note's end comes first";
+                    lastLevel = out.level;
+                    frames = k + 1;
+                    if (out.ended) {
+                        endedAt = start + k;
+                        break;
+                    }
+                    expectedMid[std::size_t(k)] = out.mid;
+                    expectedSide[std::size_t(k)] = out.side;
+                }
+                int k = 0;
+                PadRunEnd end{};
+                while (k < n) {
+                    end = kernel(kernelVoice, run, k, n, mid.data(), side.data());
+                    ASSERT_GE(end.frame, k);
+                    k = end.frame;
+                    if (end.ended) {
+                        kernelEndedAt = start + k - 1;
+                        break;
+                    }
+                    if (!end.releaseDue) break;
+                    ASSERT_LT(kernelReleasedAt, 0) << "the run stopped twice for the Note's end";
+                    kernelReleasedAt = start + k;
+                    run.released = true;
+                }
+                ASSERT_EQ(k, frames) << "run at " << start;
+                ASSERT_EQ(kernelReleasedAt, releasedAt) << "run at " << start;
+                ASSERT_EQ(kernelEndedAt, endedAt) << "run at " << start;
+                for (std::size_t j = 0; j < std::size_t(frames); ++j) {
+                    ASSERT_EQ(bits(expectedMid[j]), bits(mid[j])) << start + long(j);
+                    ASSERT_EQ(bits(expectedSide[j]), bits(side[j])) << start + long(j);
+                }
+                ASSERT_EQ(bits(end.level), bits(lastLevel)) << "run at " << start;
+                expectSameState(generic, kernelVoice, start);
+                // The lane forms of the step and the sine know phases within 0..1 only.
+                for (const float p : kernelVoice.phase) ASSERT_TRUE(p >= 0 && p <= 1) << p << " at " << start;
+                start += n;
+            }
+            EXPECT_GT(start, 100);  // every hit sounds a while
+            const bool endsAtTheNote = play.playing && play.keyLift < 0 && (endedAt < 0 || endedAt >= kEndFrame);
+            if (endsAtTheNote) {
+                EXPECT_EQ(releasedAt, kEndFrame);
+            }
+            if (!play.playing) {
+                EXPECT_EQ(releasedAt, -1);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PadKernels, ::testing::Range(0, int(kDrumModelCount)),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "model" + std::to_string(info.param);
+                         });
+
+class PercSamples : public ::testing::TestWithParam<int> {};
+
+// The PERC engine's sample is each model's own, with the steps its model never needs left out; the
+// generic Pad sample (at level and velocity 1, no filters) takes every step. Over the same hits,
+// with the frequency ratio moving every sample as PERC moves it, both give the same samples and
+// leave the same state.
+TEST_P(PercSamples, TheModelsSampleIsTheGenericSampleBitForBit) {
+    const int model = GetParam();
+    std::uint32_t seed = 21;
     for (const Hit& h : hits()) {
         SCOPED_TRACE(h.name);
+        DrumFrame f = frameOf(model, h, seed++);
+        f.highpassHz = 0;
+        f.lowpassHz = 20000;
         DrumVoice generic;
-        setUpDrum(generic, frameOf(model, h, seed++));
-        DrumVoice kernelVoice = generic;
-        const PadKernel kernel = padKernelFor(kernelVoice);
-        PadInput in{.level = 0.7f, .pan = -0.4f, .gate = h.gate, .velocity = h.velocity};
-        in.playing = true;
-        in.endTime = 0.02;
+        setUpDrum(generic, f);
+        DrumVoice perc = generic;
+        const PadInput in{.level = 1, .velocity = 1};
         long k = 0;
         for (; k < 48000; ++k) {
-            in.now = double(k) / 48000;
             if (k == h.fadeAt) {
                 fadeDrum(generic, 0.03f);
-                fadeDrum(kernelVoice, 0.03f);
+                fadeDrum(perc, 0.03f);
             }
             if (k == h.releaseAt) {
                 releaseDrum(generic, 0.05f);
-                releaseDrum(kernelVoice, 0.05f);
+                releaseDrum(perc, 0.05f);
             }
+            generic.pitchRatio = perc.pitchRatio = 1 + 0.3f * std::sin(float(k) * 0.003f);
             const PadOutput a = renderPad(generic, in);
-            const PadOutput b = kernel(kernelVoice, in);
-            ASSERT_EQ(bits(a.mid), bits(b.mid)) << k;
-            ASSERT_EQ(bits(a.side), bits(b.side)) << k;
-            ASSERT_EQ(bits(a.level), bits(b.level)) << k;
-            ASSERT_EQ(a.gateReleased, b.gateReleased) << k;
-            ASSERT_EQ(a.ended, b.ended) << k;
-            expectSameState(generic, kernelVoice, k);
-            // The lane forms of the step and the sine know phases within 0..1 only.
-            for (const float p : kernelVoice.phase) ASSERT_TRUE(p >= 0 && p <= 1) << p << " at " << k;
-            if (a.gateReleased) in.released = true;
+            const float b = renderDrum(perc) * 1.0f * 1.0f * 0.66f;
+            expectSameState(generic, perc, k);
             if (a.ended) break;
+            ASSERT_EQ(bits(a.mid), bits(b)) << k;
         }
         EXPECT_GT(k, 100);  // every hit sounds a while
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, PadKernels, ::testing::Range(0, int(kDrumModelCount)),
+INSTANTIATE_TEST_SUITE_P(Models, PercSamples, ::testing::Range(0, int(kDrumModelCount)),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "model" + std::to_string(info.param);
                          });
@@ -221,6 +350,16 @@ TEST(DrumPower, ThePowersArgumentsStayWithinWhatTheUnguardedPowerKnows) {
 std::vector<float> powerArguments() {
     std::vector<float> out = {-0.0f, 0.0f, 1e-30f, -1e-30f, 1e-8f, -1e-8f, 30.0f, -30.0f};
     for (int i = -4096 * 8; i <= 4096 * 8; ++i) out.push_back(float(i) / 4096);
+    // Both sides of the smallest powers, where the power turns from 1.
+    for (const float edge : {0x1p-25f, -0x1p-25f, 0x1p-24f, -0x1p-24f, 0x1p-23f}) {
+        float below = edge, above = edge;
+        for (int i = 0; i < 64; ++i) {
+            out.push_back(below);
+            out.push_back(above);
+            below = std::nextafter(below, -1.0f);
+            above = std::nextafter(above, 1.0f);
+        }
+    }
     for (int w = -30; w <= 30; ++w) {
         const float whole = float(w);
         float below = whole, above = whole;
