@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <xmmintrin.h>
 
 #include "engine/engine_state.h"
 #include "model/names.h"
@@ -200,6 +201,32 @@ void buildBusMap(EngineState& s) {
     }
 }
 
+// Bit t: target t (4..45) holds a touch, a number where none is NaN; four targets a compare.
+std::uint64_t touchBits(const std::array<float, kTrackTargets>& touch) {
+    std::uint64_t bits = 0;
+    int t = kFirstListed;
+    for (; t + 4 <= kTrackTargets; t += 4) {
+        const dsp::Four x = dsp::load4(&touch[t]);
+        bits |= std::uint64_t(_mm_movemask_ps(__m128(x == x))) << t;
+    }
+    for (; t < kTrackTargets; ++t)
+        if (present(touch[t])) bits |= bit(t);
+    return bits;
+}
+
+// NaN into the values of the targets with bit t, a whole group of four at once.
+void clearValues(std::array<float, kTrackTargets>& values, std::uint64_t targets) {
+    int t = kFirstListed;
+    for (; t + 4 <= kTrackTargets; t += 4) {
+        const unsigned group = unsigned(targets >> t) & 15u;
+        if (group == 15u) dsp::store4(&values[t], dsp::Four{kNaN, kNaN, kNaN, kNaN});
+        else
+            for (unsigned g = group; g != 0; g &= g - 1) values[t + std::countr_zero(g)] = kNaN;
+    }
+    for (; t < kTrackTargets; ++t)
+        if ((targets & bit(t)) != 0) values[t] = kNaN;
+}
+
 // Summary flags and masks of the tracks, and the automation values no lane will write.
 void trackSummaries(EngineState& s, const LaneBits& laneBits) {
     ModulationState& m = s.modulation;
@@ -208,16 +235,13 @@ void trackSummaries(EngineState& s, const LaneBits& laneBits) {
     std::uint64_t anyLane = 0, anyTouch = 0;
     for (int k = 0; k < kMaxTracks; ++k) {
         TrackPlayback& pb = s.playback[k];
-        std::uint64_t touches = 0;
-        for (int t = kFirstListed; t < kTrackTargets; ++t)
-            if (present(pb.touch[t])) touches |= bit(t);
+        const std::uint64_t touches = touchBits(pb.touch);
         const std::uint64_t lanes = laneBits[k];
         pb.playbackMask = lanes | touches;
         m.touchMask[k] = touches;
         anyLane |= lanes & kListed;
         anyTouch |= touches;
-        for (std::uint64_t free = s.automationPlayback ? kListed & ~lanes : kListed; free != 0; free &= free - 1)
-            pb.automation[std::countr_zero(free)] = kNaN;
+        clearValues(pb.automation, s.automationPlayback ? kListed & ~lanes : kListed);
     }
     m.trackLanes = anyLane != 0;
     m.touched = anyTouch != 0;

@@ -805,5 +805,40 @@ TEST(RunPasses, TakeOnlyRisingRunsOfTheListedValues) {
     EXPECT_FALSE(s.modulation.runPlanned);
 }
 
+// The full evaluation's masks and cleared values over every target 4..45, the groups of four it
+// reads and clears at once and the two after them: a touch shows in both masks, a Lane in the
+// playback mask, and every value that neither writes is NaN, whatever it held before.
+class TargetSummaries : public testing::TestWithParam<bool> {};
+
+TEST_P(TargetSummaries, MarkEachTouchAndClearEachFreeValue) {
+    const bool on = GetParam();
+    const std::vector<int> touched = {4, 5, 7, 8, 11, 27, 43, 44, 45}, laned = {6, 9, 10, 42, 44, 45};
+    auto p = test::songOf(64);
+    for (std::size_t i = 0; i < laned.size(); ++i) laneOf(*p, int(i), laned[i], {0, 8}, {0.2, 0.7});
+    Rig rig(*p);
+    EngineState& s = rig.s();
+    for (const int t : touched) ASSERT_TRUE(rig.engine->setTouch(0, t, 0.375f, true));
+    ASSERT_TRUE(rig.engine->setAutomationPlayback(on));
+    for (TrackPlayback& pb : s.playback) pb.automation.fill(0.5f);
+    rig.evaluateAt(1.5);
+    const TrackPlayback& pb = s.playback[0];
+    for (int t = 4; t < kTrackTargets; ++t) {
+        const bool touch = std::count(touched.begin(), touched.end(), t) > 0;
+        const bool lane = std::count(laned.begin(), laned.end(), t) > 0;
+        EXPECT_EQ((s.modulation.touchMask[0] >> t) & 1, std::uint64_t(touch)) << "target " << t;
+        EXPECT_EQ((pb.playbackMask >> t) & 1, std::uint64_t(touch || lane)) << "target " << t;
+        if (touch) EXPECT_TRUE(sameValue(pb.automation[t], pb.touch[t])) << "target " << t;
+        else if (lane && on) EXPECT_FALSE(std::isnan(pb.automation[t])) << "target " << t;
+        else EXPECT_TRUE(std::isnan(pb.automation[t])) << "target " << t;
+    }
+    for (int k = 1; k < kMaxTracks; ++k) {
+        EXPECT_EQ(s.modulation.touchMask[k], 0u);
+        for (int t = 4; t < kTrackTargets; ++t) EXPECT_TRUE(std::isnan(s.playback[k].automation[t])) << k << " " << t;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Switch, TargetSummaries, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "on" : "off"; });
+
 }  // namespace playback_modulation_test
 }  // namespace kelvo
