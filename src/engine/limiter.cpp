@@ -110,19 +110,27 @@ constexpr TapRows tapRows() {
 
 constexpr TapRows kRows = tapRows();
 
-// The true peaks of frames k .. k + 3 of a channel, `window` its 31 older samples then the run's:
-// each lane is one frame, adding its products in stretchPeak's order.
-inline void fourStretchPeaks(const float* window, float* peaks) {
-    Four sum[3] = {};
+// The true peaks of frames k .. k + 3 of both channels, each `window` its 31 older samples then
+// the run's: each lane is one frame, adding its products in stretchPeak's order. The channels'
+// six sums run side by side, where one channel's three would each wait for the last add.
+inline void fourStereoStretchPeaks(const float* left, const float* right, float* peaks) {
+    Four sumLeft[3] = {}, sumRight[3] = {};
     for (int j = 0; j < Limiter::kTaps; ++j) {
-        Four x;
-        std::memcpy(&x, window + j, sizeof x);
-        for (int phase = 0; phase < 3; ++phase) sum[phase] += kRows.tap[phase][j] * x;
+        Four l, r;
+        std::memcpy(&l, left + j, sizeof l);
+        std::memcpy(&r, right + j, sizeof r);
+        for (int phase = 0; phase < 3; ++phase) {
+            sumLeft[phase] += kRows.tap[phase][j] * l;
+            sumRight[phase] += kRows.tap[phase][j] * r;
+        }
     }
     constexpr int mid = Limiter::kTaps / 2 - 1;
     for (int q = 0; q < 4; ++q) {
-        float p = std::max(std::fabs(window[q + mid]), std::fabs(window[q + mid + 1]));
-        for (const Four& s : sum) p = std::max(p, std::fabs(s[q]));
+        float p = std::max(std::fabs(left[q + mid]), std::fabs(left[q + mid + 1]));
+        for (const Four& s : sumLeft) p = std::max(p, std::fabs(s[q]));
+        peaks[q] = std::max(peaks[q], p);
+        p = std::max(std::fabs(right[q + mid]), std::fabs(right[q + mid + 1]));
+        for (const Four& s : sumRight) p = std::max(p, std::fabs(s[q]));
         peaks[q] = std::max(peaks[q], p);
     }
 }
@@ -238,10 +246,7 @@ void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, 
     // The lanes past the run read these and are dropped.
     for (int k = n; k < n + 3; ++k) lineLeft[kTaps - 1 + k] = lineRight[kTaps - 1 + k] = 0;
     float peaks[Limiter::kMaxRun + 3] = {};
-    for (int k = 0; k < n; k += 4) {
-        fourStretchPeaks(lineLeft + k, peaks + k);
-        fourStretchPeaks(lineRight + k, peaks + k);
-    }
+    for (int k = 0; k < n; k += 4) fourStereoStretchPeaks(lineLeft + k, lineRight + k, peaks + k);
 
     const int hold = lim.window + 1;
     const int window = lim.window;

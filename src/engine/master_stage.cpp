@@ -382,9 +382,13 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
             values[k] = masterValues(s);
             sends[k] = sendFrameValues(s);
         } else if (moving) {
-            seeBusFrame(s, k);
+            // The performance effects' values straight from the run: read back whole from the
+            // playback values just stored one by one, they would wait for the stores.
+            s.transport.frames = run.frames[k];
+            s.transport.stepPhase = run.stepPhase[k];
             values[k] = values[0];
-            values[k].perf = s.busPlayback.performance;
+            for (int j = run.firstValue[kMaxTracks]; j < run.performanceEnd; ++j)
+                values[k].perf[std::size_t(run.value[j] - s.busPlayback.performance.data())] = run.values[k][j];
             values[k].position = songPosition(s.transport);
             sends[k] = sends[0];
         } else {
@@ -395,6 +399,8 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
             sends[k] = sends[0];
         }
     }
+    // The bus values as the last frame's look left them.
+    if (moving && !framesMove && n > 1) seeBusFrame(s, n - 1);
 
     float noiseLeft[kRunFrames], noiseRight[kRunFrames];
     float iLeft[kRunFrames], iRight[kRunFrames], iiLeft[kRunFrames], iiRight[kRunFrames];

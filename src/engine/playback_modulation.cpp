@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <xmmintrin.h>
 
 #include "engine/engine_state.h"
 #include "model/names.h"
@@ -84,6 +85,28 @@ float laneValueAt(EngineState& s, int lane, double at, float fallback) {
         return segment.value + segment.rise * float(r);
     }
     return laneValueSearch(s, lane, at, fallback);
+}
+
+// The Lane's values at at[1..n-1], rising positions, into out: laneValueAt frame by frame. The
+// frames from one inside the kept segment on to the segment's end are all inside it.
+void laneRun(EngineState& s, int lane, const double* at, int n, float fallback, float* out) {
+    const LaneSegment& segment = s.laneSegments[lane];
+    for (int k = 1; k < n;) {
+        if (!(segment.point == s.laneCursors[lane] && at[k] >= segment.from && at[k] < segment.to)) {
+            out[k] = laneValueSearch(s, lane, at[k], fallback);
+            ++k;
+            continue;
+        }
+        const double from = segment.from, to = segment.to, span = to - from;
+        const float value = segment.value, rise = segment.rise;
+        int end = k + 1;
+        while (end < n && at[end] < to) ++end;
+        if (segment.holds) {
+            for (; k < end; ++k) out[k] = value;
+        } else {
+            for (; k < end; ++k) out[k] = value + rise * float((at[k] - from) / span);
+        }
+    }
 }
 
 // Each LFO's own rate in cycles per second, which a moved rate drifts the phase from.
@@ -178,6 +201,32 @@ void buildBusMap(EngineState& s) {
     }
 }
 
+// Bit t: target t (4..45) holds a touch, a number where none is NaN; four targets a compare.
+std::uint64_t touchBits(const std::array<float, kTrackTargets>& touch) {
+    std::uint64_t bits = 0;
+    int t = kFirstListed;
+    for (; t + 4 <= kTrackTargets; t += 4) {
+        const dsp::Four x = dsp::load4(&touch[t]);
+        bits |= std::uint64_t(_mm_movemask_ps(__m128(x == x))) << t;
+    }
+    for (; t < kTrackTargets; ++t)
+        if (present(touch[t])) bits |= bit(t);
+    return bits;
+}
+
+// NaN into the values of the targets with bit t, a whole group of four at once.
+void clearValues(std::array<float, kTrackTargets>& values, std::uint64_t targets) {
+    int t = kFirstListed;
+    for (; t + 4 <= kTrackTargets; t += 4) {
+        const unsigned group = unsigned(targets >> t) & 15u;
+        if (group == 15u) dsp::store4(&values[t], dsp::Four{kNaN, kNaN, kNaN, kNaN});
+        else
+            for (unsigned g = group; g != 0; g &= g - 1) values[t + std::countr_zero(g)] = kNaN;
+    }
+    for (; t < kTrackTargets; ++t)
+        if ((targets & bit(t)) != 0) values[t] = kNaN;
+}
+
 // Summary flags and masks of the tracks, and the automation values no lane will write.
 void trackSummaries(EngineState& s, const LaneBits& laneBits) {
     ModulationState& m = s.modulation;
@@ -186,16 +235,13 @@ void trackSummaries(EngineState& s, const LaneBits& laneBits) {
     std::uint64_t anyLane = 0, anyTouch = 0;
     for (int k = 0; k < kMaxTracks; ++k) {
         TrackPlayback& pb = s.playback[k];
-        std::uint64_t touches = 0;
-        for (int t = kFirstListed; t < kTrackTargets; ++t)
-            if (present(pb.touch[t])) touches |= bit(t);
+        const std::uint64_t touches = touchBits(pb.touch);
         const std::uint64_t lanes = laneBits[k];
         pb.playbackMask = lanes | touches;
         m.touchMask[k] = touches;
         anyLane |= lanes & kListed;
         anyTouch |= touches;
-        for (std::uint64_t free = s.automationPlayback ? kListed & ~lanes : kListed; free != 0; free &= free - 1)
-            pb.automation[std::countr_zero(free)] = kNaN;
+        clearValues(pb.automation, s.automationPlayback ? kListed & ~lanes : kListed);
     }
     m.trackLanes = anyLane != 0;
     m.touched = anyTouch != 0;
@@ -467,6 +513,175 @@ void controlFrame(EngineState& s, unsigned) {
     m.lastMacroRefresh = position;
     for (int k = 0; k < kMaxTracks; ++k)
         if (m.macroRefresh[k]) applyMacros(s, k);
+}
+
+namespace {
+
+// A list entry's Lane values at frames 1..n-1 into units through its cache, as the frame pass
+// makes them. A straight row's conversion of two equal values gives the same bits (+0 and -0
+// too, unless the row's minimum is -0), so there the cache changes nothing and the frames
+// convert side by side.
+template <class Entry>
+void unitsRun(Entry& e, const float* lane, int n, std::size_t j, std::array<std::array<float, kMovingValues>, kRunFrames>& values) {
+    const UnitsConversion& c = e.units;
+    float normalized = e.lastNormalized, converted = e.lastValue;
+    if (c.form == UnitsConversion::Form::LINEAR && std::bit_cast<std::uint32_t>(c.min) != 0x80000000u) {
+        float units[kRunFrames];
+        for (int k = 1; k < n; ++k) {
+            const float x = lane[k];
+            float t = x;
+            if (!std::isfinite(t) || t < 0) t = 0;
+            if (t > 1) t = 1;
+            const float v = std::clamp(c.min + t * c.span, c.min, c.max);
+            units[k] = std::isnan(x) ? kNaN : v;
+        }
+        for (int k = 1; k < n; ++k) {
+            if (!(lane[k] == normalized)) normalized = lane[k];
+            values[k][j] = units[k];
+        }
+        converted = units[n - 1];
+    } else {
+        for (int k = 1; k < n; ++k) {
+            if (!(lane[k] == normalized)) {
+                normalized = lane[k];
+                converted = convertUnits(c, lane[k]);
+            }
+            values[k][j] = converted;
+        }
+    }
+    e.lastNormalized = normalized;
+    e.lastValue = converted;
+}
+
+}  // namespace
+
+void planModulationRuns(EngineState& s) {
+    ModulationState& m = s.modulation;
+    const RunScratch& run = s.run;
+    const bool on = s.automationPlayback;
+    m.runPlanned = false;
+    m.runAutomation = on;
+    m.runLaneCount = 0;
+    // The moving values stand in the order the frame loop lists them; any other order, or a value
+    // no Lane here moves, leaves the runs frame by frame.
+    int next = 0;
+    const int count = run.firstValue[kMaxTracks + 1];
+    const auto take = [&](const float* address) -> int {
+        if (next >= count || run.value[std::size_t(next)] != address) return -1;
+        return next++;
+    };
+    const auto add = [&](const RunLane& lane) {
+        if (lane.value < 0 || lane.engine < 0 || m.runLaneCount >= kLaneCount) return false;
+        m.runLanes[std::size_t(m.runLaneCount++)] = lane;
+        return true;
+    };
+    for (int k = 0; k < kMaxTracks; ++k) {
+        TrackPlayback& pb = s.playback[k];
+        if (m.engineDriven[k]) {
+            for (unsigned lanes = m.engineLaneMask[k]; lanes != 0; lanes &= lanes - 1) {
+                const int c = std::countr_zero(lanes);
+                const int slot = m.trackLane[k][c];
+                RunLane lane{.kind = RunLane::Kind::ENGINE, .track = std::uint8_t(k), .index = std::uint8_t(c)};
+                lane.lane = std::int16_t(on && slot >= 0 ? k * kLanesPerOwner + slot : -1);
+                lane.value = std::int16_t(take(&pb.automation[c]));
+                lane.engine = std::int16_t(take(&pb.engine[c]));
+                if (!add(lane)) return;
+            }
+        }
+        if (!on || !m.trackLanes) continue;
+        for (int i = 0; i < m.listCount[k]; ++i) {
+            const TrackLaneEntry& e = m.lists[k][i];
+            RunLane lane{.kind = RunLane::Kind::TRACK, .track = std::uint8_t(k), .index = std::uint8_t(i)};
+            lane.touched = (m.touchMask[k] & bit(e.target)) != 0;
+            lane.lane = std::int16_t(k * kLanesPerOwner + e.slot);
+            lane.value = std::int16_t(take(&pb.automation[e.target]));
+            if (!add(lane)) return;
+        }
+    }
+    if (on && m.performanceLanes) {
+        for (int i = 0; i < m.performanceListCount; ++i) {
+            const int e = m.performanceList[i];
+            RunLane lane{.kind = RunLane::Kind::PERFORMANCE, .index = std::uint8_t(e)};
+            lane.lane = std::int16_t(kFirstPerformanceLane + m.performanceLane[e]);
+            lane.value = std::int16_t(take(&s.busPlayback.performance[e]));
+            if (!add(lane)) return;
+        }
+    }
+    if (on && m.busDriven) {
+        for (int i = 0; i < m.busListCount; ++i) {
+            const BusLaneEntry& e = m.busList[i];
+            RunLane lane{.kind = RunLane::Kind::BUS, .index = std::uint8_t(i)};
+            lane.lane = std::int16_t(e.lane);
+            lane.value = std::int16_t(take(&s.busPlayback.automation[e.index]));
+            if (!add(lane)) return;
+        }
+    }
+    m.runPlanned = next == count;
+}
+
+bool modulationRun(EngineState& s, const double* position, int n) {
+    ModulationState& m = s.modulation;
+    if (!m.runPlanned || m.runAutomation != s.automationPlayback || n < 2 || n > kRunFrames) return false;
+    // Each frame's pass runs only where the playhead moved; rising, every frame's does.
+    double last = m.lastEvaluation;
+    double at[kRunFrames];
+    for (int k = 1; k < n; ++k) {
+        if (!(position[k] > last)) return false;
+        last = position[k];
+        at[k] = 16.0 * position[k];
+    }
+    auto& values = s.run.values;
+    float lane[kRunFrames];
+    for (int r = 0; r < m.runLaneCount; ++r) {
+        const RunLane& job = m.runLanes[std::size_t(r)];
+        const std::size_t j = std::size_t(job.value);
+        switch (job.kind) {
+            case RunLane::Kind::ENGINE: {
+                const int c = job.index;
+                const TrackPlayback& pb = s.playback[job.track];
+                const float baseline = m.engineBaseline[job.track][c];
+                if (job.lane >= 0) laneRun(s, job.lane, at, n, baseline, lane);
+                else std::fill(lane + 1, lane + n, kNaN);
+                const std::size_t e = std::size_t(job.engine);
+                if ((pb.macroMask & bit(c)) != 0 || pb.engineTouched[c]) {
+                    const float held = (pb.macroMask & bit(c)) != 0 ? pb.macroValue[c] : pb.touch[c];
+                    for (int k = 1; k < n; ++k) {
+                        values[k][j] = lane[k];
+                        values[k][e] = held;
+                    }
+                } else {
+                    for (int k = 1; k < n; ++k) {
+                        values[k][j] = lane[k];
+                        values[k][e] = present(lane[k]) ? lane[k] : baseline;
+                    }
+                }
+                break;
+            }
+            case RunLane::Kind::TRACK: {
+                laneRun(s, job.lane, at, n, 0.5f, lane);
+                TrackLaneEntry& e = m.lists[job.track][job.index];
+                unitsRun(e, lane, n, j, values);
+                // Readers that look only at the automation value see the touch as well.
+                if (job.touched) {
+                    const float touch = s.playback[job.track].touch[e.target];
+                    for (int k = 1; k < n; ++k) values[k][j] = touch;
+                }
+                break;
+            }
+            case RunLane::Kind::PERFORMANCE: {
+                laneRun(s, job.lane, at, n, 0, lane);
+                for (int k = 1; k < n; ++k) values[k][j] = lane[k];
+                break;
+            }
+            case RunLane::Kind::BUS: {
+                laneRun(s, job.lane, at, n, 0.5f, lane);
+                unitsRun(m.busList[job.index], lane, n, j, values);
+                break;
+            }
+        }
+    }
+    m.lastEvaluation = position[n - 1];
+    return true;
 }
 
 std::uint32_t lfoDriftTracks(const EngineState& s) {

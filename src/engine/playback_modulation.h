@@ -88,6 +88,19 @@ struct BusLaneRef {
     std::int8_t slot = -1;
 };
 
+// A Lane as a run's later frames take it, all frames at once: what it moves and where each
+// frame's value goes among the run's moving values.
+struct RunLane {
+    enum class Kind : std::uint8_t { ENGINE, TRACK, PERFORMANCE, BUS };
+    Kind kind = Kind::TRACK;
+    std::uint8_t track = 0;
+    std::uint8_t index = 0;   // ENGINE: the control; TRACK, BUS: the list entry; PERFORMANCE: the effect
+    bool touched = false;     // TRACK: the touch stands over the Lane's value
+    std::int16_t lane = -1;   // -1: an ENGINE control with automation off reads no Lane
+    std::int16_t value = 0;   // the value's index among the run's moving values
+    std::int16_t engine = 0;  // ENGINE: the effective value's index
+};
+
 // The maps, lists and flags the evaluation rebuilds; the values themselves live in
 // EngineState::playback and busPlayback. Render thread only.
 struct ModulationState {
@@ -116,6 +129,12 @@ struct ModulationState {
     bool anyMacroRefresh = false;
 
     std::array<std::array<double, 2>, kMaxTracks> lfoBase{};  // LFO 1 and 2 rates of the Project, cycles/s
+
+    // The call's Lanes for modulationRun, each moving value taken once; false: the runs go frame by frame.
+    std::array<RunLane, kLaneCount> runLanes{};
+    std::int32_t runLaneCount = 0;
+    bool runPlanned = false;
+    bool runAutomation = false;  // the automation switch the plan was made with
 
     double lastEvaluation = 0;    // playhead position in Steps; NaN before the first evaluation
     double lastMacroRefresh = 0;  // playhead position in Steps; NaN before the first refresh
@@ -146,6 +165,13 @@ void evaluateModulation(EngineState& s);                  // in full, at the sta
 void evaluateModulationAtStep(EngineState& s);            // at each played step
 void modulationFrame(EngineState& s);                     // the per-frame pass
 void controlFrame(EngineState& s, unsigned frameInCall);  // Lock collection, Macro refresh
+// The plan of modulationRun, from the run's moving values (by address) once they are listed.
+void planModulationRuns(EngineState& s);
+// The frame pass of a run's frames 1..n-1 at playhead positions position[1..n-1], frame 0's
+// having run: each frame's moving values into the run's values, the Lanes' cursors and caches
+// as the last frame leaves them. The values themselves are left to the caller. False, with
+// nothing done, unless the plan holds and every frame moves the playhead on.
+bool modulationRun(EngineState& s, const double* position, int n);
 void lfoPhaseDrift(EngineState& s);                       // keeps modulated LFO rates continuous
 // Tracks (bit k) some of whose LFO rates move, by the Macros' and playback masks; the drift of
 // just those, the masks unchanged since.

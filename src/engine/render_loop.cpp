@@ -335,15 +335,36 @@ void renderRun(EngineState& s, float* left, float* right, std::uint32_t i, int n
     // Some LFO rate moves: the phase offsets move each frame.
     const std::uint32_t drifting = lfoDriftTracks(s);
     run.lfoDrift = drifting != 0;
-    for (int k = 0;; ++k) {
-        run.frames[k] = s.transport.frames;
-        run.stepPhase[k] = s.transport.stepPhase;
-        for (int j = 0; j < moving; ++j) run.values[k][j] = *run.value[j];
-        if (run.lfoDrift) run.lfoOffset[k] = s.lfoOffset;
-        if (k + 1 == n) break;
+    run.frames[0] = s.transport.frames;
+    run.stepPhase[0] = s.transport.stepPhase;
+    for (int j = 0; j < moving; ++j) run.values[0][j] = *run.value[j];
+    if (run.lfoDrift) run.lfoOffset[0] = s.lfoOffset;
+    // The later frames' transport first: nothing in their control passes moves it.
+    std::array<double, kRunFrames> position;
+    for (int k = 1; k < n; ++k) {
         advanceStepPhase(s);
         ++s.transport.frames;
-        runControlPass(s, drifting);
+        run.frames[k] = s.transport.frames;
+        run.stepPhase[k] = s.transport.stepPhase;
+        position[k] = playheadPosition(s.transport);
+    }
+    if (modulationRun(s, position.data(), n)) {
+        // The values each frame's pass leaves, for the drift of that frame, and the last frame's
+        // for the state the run ends in.
+        for (int k = run.lfoDrift ? 1 : n - 1; k < n; ++k) {
+            for (int j = 0; j < moving; ++j) *run.value[j] = run.values[k][j];
+            if (!run.lfoDrift) break;
+            lfoPhaseDrift(s, drifting);
+            run.lfoOffset[k] = s.lfoOffset;
+        }
+    } else {
+        for (int k = 1; k < n; ++k) {
+            s.transport.frames = run.frames[k];
+            s.transport.stepPhase = run.stepPhase[k];
+            runControlPass(s, drifting);
+            for (int j = 0; j < moving; ++j) run.values[k][j] = *run.value[j];
+            if (run.lfoDrift) run.lfoOffset[k] = s.lfoOffset;
+        }
     }
     runVoices(s, n);
     runStrips(s, i, n);
@@ -362,6 +383,7 @@ void Engine::render(float* left, float* right, std::uint32_t frames) {
     evaluateModulation(s);
     prepareCall(s);
     listMovingValues(s);
+    planModulationRuns(s);
     const auto publishInterval = std::uint64_t(std::floor(s.rate / 60.0));
     for (std::uint32_t i = 0; i < frames;) {
         controlPass(s, i);

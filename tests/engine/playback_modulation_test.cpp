@@ -645,5 +645,200 @@ TEST(PlaybackModulation, RendersWithoutAllocatingWhileLanesAndTouchesPlay) {
     EXPECT_NE(rig.s().lfoOffset[0][0], 0.0);
 }
 
+// A run's later frames taken at once: each frame's moving values, and the cursors, kept
+// segments and conversions they leave, are those of the frame pass frame by frame. Points
+// 1/16 Step apart end a segment inside most runs; rests and holds sit between the ramps.
+struct RunPassCase {
+    const char* name;
+    void (*setUp)(Project&);
+    std::vector<std::pair<int, float>> touches = {};  // track 0's targets
+    bool automation = true;
+};
+
+// Lane `lane` on `target` with a point every 1/16 Step over Steps 0..4: ramps, rests, holds.
+void denseLane(Project& p, int lane, int target, int seed) {
+    std::vector<double> times, values;
+    for (int i = 0; i <= 64; ++i) {
+        times.push_back(i / 16.0);
+        const int phase = (i + seed) % 9;
+        values.push_back(phase == 4 ? NAN : phase >= 6 ? 0.5 : double((i * 37 + seed * 11) % 64) / 63.0);
+    }
+    laneOf(p, lane, target, times, values);
+}
+
+class RunPasses : public testing::TestWithParam<RunPassCase> {};
+
+TEST_P(RunPasses, GiveEachFrameWhatItsOwnPassGives) {
+    const RunPassCase& c = GetParam();
+    auto p = test::songOf(64);
+    c.setUp(*p);
+    Rig runs(*p), frames(*p);
+    for (Rig* rig : {&runs, &frames}) {
+        for (const auto& [target, value] : c.touches) ASSERT_TRUE(rig->engine->setTouch(0, target, value, true));
+        ASSERT_TRUE(rig->engine->setAutomationPlayback(c.automation));
+        rig->evaluateAt(0.1);
+    }
+    EngineState& a = runs.s();
+    EngineState& b = frames.s();
+    ASSERT_TRUE(a.modulation.runPlanned);
+    const int moving = a.run.firstValue[kMaxTracks + 1];
+    ASSERT_GT(moving, 0);
+    double position = 0.1;
+    int checked = 0;
+    for (int run = 0; position < 4.5; ++run) {
+        const int n = 2 + run % (kRunFrames - 1);
+        const double step = (1 + run % 5) / 6000.0 * 3;
+        std::array<double, kRunFrames> at{};
+        for (int k = 0; k < n; ++k) {
+            position += step;
+            frames.place(position);
+            at[std::size_t(k)] = playheadOf(b);
+            modulationFrame(b);
+            if (k == 0) {
+                runs.place(position);
+                modulationFrame(a);
+                continue;
+            }
+            std::array<float, kMovingValues>& want = b.run.values[std::size_t(k)];
+            for (int j = 0; j < moving; ++j) want[std::size_t(j)] = *b.run.value[std::size_t(j)];
+        }
+        ASSERT_TRUE(modulationRun(a, at.data(), n)) << "run " << run;
+        for (int k = 1; k < n; ++k)
+            for (int j = 0; j < moving; ++j)
+                ASSERT_TRUE(sameValue(a.run.values[std::size_t(k)][std::size_t(j)], b.run.values[std::size_t(k)][std::size_t(j)]))
+                    << "run " << run << ", frame " << k << ", value " << j << ": " << a.run.values[std::size_t(k)][std::size_t(j)]
+                    << " against " << b.run.values[std::size_t(k)][std::size_t(j)];
+        // The state the frame by frame pass leaves, the values as the render loop puts them back.
+        for (int j = 0; j < moving; ++j) *a.run.value[std::size_t(j)] = a.run.values[std::size_t(n - 1)][std::size_t(j)];
+        ASSERT_EQ(a.laneCursors, b.laneCursors) << "run " << run;
+        ASSERT_EQ(a.modulation.lastEvaluation, b.modulation.lastEvaluation);
+        for (int lane = 0; lane < kLaneCount; ++lane) {
+            const LaneSegment &x = a.laneSegments[std::size_t(lane)], &y = b.laneSegments[std::size_t(lane)];
+            ASSERT_TRUE(x.point == y.point && x.holds == y.holds && x.from == y.from && x.to == y.to &&
+                        sameValue(x.value, y.value) && sameValue(x.rise, y.rise))
+                << "lane " << lane << ", run " << run;
+        }
+        for (int i = 0; i < a.modulation.listCount[0]; ++i) {
+            const TrackLaneEntry &x = a.modulation.lists[0][std::size_t(i)], &y = b.modulation.lists[0][std::size_t(i)];
+            ASSERT_TRUE(sameValue(x.lastNormalized, y.lastNormalized) && sameValue(x.lastValue, y.lastValue));
+        }
+        for (int i = 0; i < a.modulation.busListCount; ++i) {
+            const BusLaneEntry &x = a.modulation.busList[std::size_t(i)], &y = b.modulation.busList[std::size_t(i)];
+            ASSERT_TRUE(sameValue(x.lastNormalized, y.lastNormalized) && sameValue(x.lastValue, y.lastValue));
+        }
+        checked += n - 1;
+    }
+    EXPECT_GT(checked, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lanes, RunPasses,
+    testing::Values(
+        RunPassCase{"dense_points",
+                    [](Project& p) {
+                        denseLane(p, 0, kCutoff, 0);  // a power curve
+                        denseLane(p, 1, int(automation::TrackTarget::PAN), 1);
+                        denseLane(p, 2, kEngine1, 2);
+                        denseLane(p, 3, kPitch, 3);
+                        denseLane(p, 4, int(automation::TrackTarget::CRUSH_BITS), 4);  // whole numbers
+                        denseLane(p, 144, automation::kFirstMasterTarget, 5);
+                        denseLane(p, 152, 0, 6);
+                        p.lanes[152].target = std::uint8_t(int(PerformanceEffect::LOWPASS) + 1);
+                    }},
+        RunPassCase{"touches_over_lanes",
+                    [](Project& p) {
+                        denseLane(p, 0, kCutoff, 1);
+                        denseLane(p, 1, 1, 2);  // ENGINE2
+                        laneOf(p, 2, kDrive, {0, 5}, {0.1, 0.9});
+                    },
+                    {{kCutoff, 0.3f}, {1, 0.6f}, {kLevel, 0.8f}}},
+        RunPassCase{"automation_off",
+                    [](Project& p) {
+                        denseLane(p, 0, 2, 3);  // ENGINE3
+                        denseLane(p, 1, kEngine1, 4);
+                        denseLane(p, 2, kCutoff, 5);
+                        denseLane(p, 152, 0, 6);
+                        p.lanes[152].target = std::uint8_t(int(PerformanceEffect::LOWPASS) + 1);
+                    },
+                    {{kEngine1, 0.25f}},
+                    false}),
+    [](const testing::TestParamInfo<RunPassCase>& info) { return std::string(info.param.name); });
+
+// The guards of the run pass: a run whose playhead does not rise each frame, and a plan whose
+// moving values stand in another order, leave the frames to the pass frame by frame.
+TEST(RunPasses, TakeOnlyRisingRunsOfTheListedValues) {
+    auto p = test::songOf(64);
+    denseLane(*p, 0, kCutoff, 0);
+    denseLane(*p, 1, kEngine1, 1);
+    Rig rig(*p);
+    EngineState& s = rig.s();
+    rig.evaluateAt(0.5);
+    ASSERT_TRUE(s.modulation.runPlanned);
+    const auto cursors = s.laneCursors;
+    const auto values = s.run.values;
+    const double position = playheadOf(s);
+    for (const std::array<double, 3>& at : {std::array<double, 3>{position, position + 1e-4, position + 1e-4},
+                                            std::array<double, 3>{position, position, position + 1e-4},
+                                            std::array<double, 3>{position, position - 1e-4, position},
+                                            std::array<double, 3>{position, NAN, position + 1e-4}}) {
+        EXPECT_FALSE(modulationRun(s, at.data(), 3));
+        EXPECT_EQ(s.laneCursors, cursors);
+        EXPECT_EQ(s.modulation.lastEvaluation, position);
+        EXPECT_TRUE(std::memcmp(&s.run.values, &values, sizeof values) == 0);
+    }
+    const std::array<double, 3> rising = {position, position + 1e-4, position + 2e-4};
+    EXPECT_TRUE(modulationRun(s, rising.data(), 3));
+
+    RunScratch& run = s.run;
+    ASSERT_EQ(run.firstValue[kMaxTracks + 1], 3);  // ENGINE1's two values, then CUTOFF's
+    std::swap(run.value[0], run.value[2]);
+    planModulationRuns(s);
+    EXPECT_FALSE(s.modulation.runPlanned);
+    EXPECT_FALSE(modulationRun(s, rising.data(), 3));
+    std::swap(run.value[0], run.value[2]);
+    planModulationRuns(s);
+    EXPECT_TRUE(s.modulation.runPlanned);
+    // A moving value no Lane of the plan moves.
+    run.value[3] = &s.playback[1].automation[kCutoff];
+    run.firstValue[kMaxTracks + 1] = 4;
+    planModulationRuns(s);
+    EXPECT_FALSE(s.modulation.runPlanned);
+}
+
+// The full evaluation's masks and cleared values over every target 4..45, the groups of four it
+// reads and clears at once and the two after them: a touch shows in both masks, a Lane in the
+// playback mask, and every value that neither writes is NaN, whatever it held before.
+class TargetSummaries : public testing::TestWithParam<bool> {};
+
+TEST_P(TargetSummaries, MarkEachTouchAndClearEachFreeValue) {
+    const bool on = GetParam();
+    const std::vector<int> touched = {4, 5, 7, 8, 11, 27, 43, 44, 45}, laned = {6, 9, 10, 42, 44, 45};
+    auto p = test::songOf(64);
+    for (std::size_t i = 0; i < laned.size(); ++i) laneOf(*p, int(i), laned[i], {0, 8}, {0.2, 0.7});
+    Rig rig(*p);
+    EngineState& s = rig.s();
+    for (const int t : touched) ASSERT_TRUE(rig.engine->setTouch(0, t, 0.375f, true));
+    ASSERT_TRUE(rig.engine->setAutomationPlayback(on));
+    for (TrackPlayback& pb : s.playback) pb.automation.fill(0.5f);
+    rig.evaluateAt(1.5);
+    const TrackPlayback& pb = s.playback[0];
+    for (int t = 4; t < kTrackTargets; ++t) {
+        const bool touch = std::count(touched.begin(), touched.end(), t) > 0;
+        const bool lane = std::count(laned.begin(), laned.end(), t) > 0;
+        EXPECT_EQ((s.modulation.touchMask[0] >> t) & 1, std::uint64_t(touch)) << "target " << t;
+        EXPECT_EQ((pb.playbackMask >> t) & 1, std::uint64_t(touch || lane)) << "target " << t;
+        if (touch) EXPECT_TRUE(sameValue(pb.automation[t], pb.touch[t])) << "target " << t;
+        else if (lane && on) EXPECT_FALSE(std::isnan(pb.automation[t])) << "target " << t;
+        else EXPECT_TRUE(std::isnan(pb.automation[t])) << "target " << t;
+    }
+    for (int k = 1; k < kMaxTracks; ++k) {
+        EXPECT_EQ(s.modulation.touchMask[k], 0u);
+        for (int t = 4; t < kTrackTargets; ++t) EXPECT_TRUE(std::isnan(s.playback[k].automation[t])) << k << " " << t;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Switch, TargetSummaries, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "on" : "off"; });
+
 }  // namespace playback_modulation_test
 }  // namespace kelvo

@@ -468,6 +468,7 @@ INSTANTIATE_TEST_SUITE_P(Types, StoppedSends,
 struct RunCase {
     const char* name;
     void (*setUp)(Project&);
+    void (*play)(Engine&) = nullptr;  // commands before the song starts
 };
 
 // A note on every fourth Step of the track, long enough to overlap the next.
@@ -486,15 +487,43 @@ void lane(Project& p, int lane, int target, std::vector<double> times, std::vect
 
 int trackTarget(automation::TrackTarget t) { return int(t); }
 
+// A point every 1/16 Step over the first 12 Steps, ramps with rests and holds between: the Lane's
+// segments end inside most runs.
+void denseLane(Project& p, int at, int target, int seed) {
+    std::vector<double> times, values;
+    for (int i = 0; i <= 12 * 16; ++i) {
+        times.push_back(i / 16.0);
+        const int phase = (i + seed) % 11;
+        values.push_back(phase == 5 ? NAN : phase >= 8 ? 0.4 : double((i * 29 + seed * 13) % 50) / 49.0);
+    }
+    lane(p, at, target, times, values);
+}
+
+// Lanes on ENGINE2, the cutoff, the pan and the LFO's rate, a bus Lane and a performance lane.
+void denseLanes(Project& p) {
+    p.tracks[0].lfoDepth = 0.5f;
+    p.tracks[0].lfoTarget = std::uint8_t(LfoTarget::CUTOFF);
+    p.tracks[0].send1 = 0.3f;
+    p.sends[0].type = std::uint8_t(FxType::DELAY);
+    denseLane(p, 0, trackTarget(automation::TrackTarget::ENGINE2), 0);
+    denseLane(p, 1, trackTarget(automation::TrackTarget::CUTOFF), 1);
+    denseLane(p, 2, trackTarget(automation::TrackTarget::PAN), 2);
+    denseLane(p, 3, trackTarget(automation::TrackTarget::LFO_RATE), 3);
+    denseLane(p, 144, automation::kFirstMasterTarget, 4);
+    denseLane(p, 152, 0, 5);
+    p.lanes[152].target = std::uint8_t(int(PerformanceEffect::LOWPASS) + 1);
+}
+
 struct RunRender {
     Stereo audio;
     Telemetry last{};
 };
 
-RunRender renderWithMeters(const Project& project, bool reference) {
+RunRender renderWithMeters(const Project& project, bool reference, void (*play)(Engine&) = nullptr) {
     auto engine = std::make_unique<Engine>(48000.0);
     engine->state().referencePaths = reference;
     EXPECT_TRUE(engine->submitProject(project));
+    if (play != nullptr) play(*engine);
     engine->playFrom(0);
     RunRender out;
     // Calls of odd sizes, so runs start and end at every place in a call.
@@ -543,8 +572,8 @@ TEST_P(Runs, MatchFramesTakenOneAtATime) {
         setStep(*p, 1, 0, step, hit);
     }
     GetParam().setUp(*p);
-    const RunRender fast = renderWithMeters(*p, false);
-    const RunRender reference = renderWithMeters(*p, true);
+    const RunRender fast = renderWithMeters(*p, false, GetParam().play);
+    const RunRender reference = renderWithMeters(*p, true, GetParam().play);
     EXPECT_EQ(firstDifference(fast.audio, reference.audio), -1);
     EXPECT_GT(peakOf(fast.audio), 1e-3f);
     EXPECT_EQ(fast.last.frames, reference.last.frames);
@@ -631,7 +660,17 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"duck_i_lane", [](Project& p) { busLaneOn(p, 129, duckTarget(0)); }},
         RunCase{"duck_ii_lane", [](Project& p) { busLaneOn(p, 137, duckTarget(1)); }},
         // A bus Lane on a value the frames do not read: the DELAY's feedback of send bus I.
-        RunCase{"unread_bus_lane", [](Project& p) { busLaneOn(p, 130, automation::kFirstSendITarget + 4); }}),
+        RunCase{"unread_bus_lane", [](Project& p) { busLaneOn(p, 130, automation::kFirstSendITarget + 4); }},
+        // Lanes whose segments end inside the runs, through rests and holds.
+        RunCase{"dense_lane_points", denseLanes},
+        // Touches stand over two of the Lanes.
+        RunCase{"touched_lanes", denseLanes,
+                [](Engine& e) {
+                    e.setTouch(0, trackTarget(automation::TrackTarget::ENGINE2), 0.7f, true);
+                    e.setTouch(0, trackTarget(automation::TrackTarget::CUTOFF), 0.4f, true);
+                }},
+        // The switch off: only the ENGINE controls' values stay among the moving ones.
+        RunCase{"automation_off", denseLanes, [](Engine& e) { e.setAutomationPlayback(false); }}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 // --- Unison members and Pad voices over a run --------------------------------------------------
