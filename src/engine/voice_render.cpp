@@ -570,6 +570,17 @@ DrumVoice& setUpPadVoice(EngineState& s, Voice& v, const Track& t, int track, in
     return dv;
 }
 
+// A sounding Pad frame's cross-fade from the voice it took, and silence for a blown frame.
+[[gnu::always_inline]] inline void padFade(Voice& v, float& m, float& sd) {
+    if (v.crossFade > 0) {
+        const float c = float(v.crossFade) / 64.0f;
+        m = (1.0f - c) * m + c * v.midResidual;
+        sd = (1.0f - c) * sd + c * v.sideResidual;
+        --v.crossFade;
+    }
+    if (!std::isfinite(m) || !std::isfinite(sd)) m = sd = 0;
+}
+
 // A Pad's frame out of its drum voice: its level, its end, the cross-fade from the voice it took.
 void padFrameOut(Voice& v, const PadOutput& out, float& mid, float& side) {
     v.level = out.level;
@@ -578,13 +589,7 @@ void padFrameOut(Voice& v, const PadOutput& out, float& mid, float& side) {
         return;
     }
     float m = out.mid, sd = out.side;
-    if (v.crossFade > 0) {
-        const float c = float(v.crossFade) / 64.0f;
-        m = (1.0f - c) * m + c * v.midResidual;
-        sd = (1.0f - c) * sd + c * v.sideResidual;
-        --v.crossFade;
-    }
-    if (!std::isfinite(m) || !std::isfinite(sd)) m = sd = 0;
+    padFade(v, m, sd);
     v.mid = mid = m;
     v.side = side = sd;
 }
@@ -969,17 +974,7 @@ int padRun(EngineState& s, Voice& v, const RunFrameView& view, int n, float* mid
         const PadRunEnd end = kernel(dv, in, k, n, mid, side);
         k = end.frame;
         const int sounded = end.ended ? k - 1 : k;
-        for (int j = from; j < sounded; ++j) {
-            float& m = mid[j];
-            float& sd = side[j];
-            if (v.crossFade > 0) {
-                const float c = float(v.crossFade) / 64.0f;
-                m = (1.0f - c) * m + c * v.midResidual;
-                sd = (1.0f - c) * sd + c * v.sideResidual;
-                --v.crossFade;
-            }
-            if (!std::isfinite(m) || !std::isfinite(sd)) m = sd = 0;
-        }
+        for (int j = from; j < sounded; ++j) padFade(v, mid[j], side[j]);
         if (sounded > from) {
             v.mid = mid[sounded - 1];
             v.side = side[sounded - 1];
