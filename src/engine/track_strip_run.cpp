@@ -25,6 +25,14 @@ struct RunValues {
     float drive[kRunFrames], bits[kRunFrames], crushRate[kRunFrames];
     float modMix[kRunFrames], width[kRunFrames], monoHz[kRunFrames];
     float send1[kRunFrames], send2[kRunFrames];
+    bool held = false;  // every frame holds frame 0's values, the sends apart
+
+    // Frames 1 .. n - 1 hold frame 0's values, the sends apart.
+    void holdAll(int n) {
+        for (float* values : {gain, panLeft, panRight, duckAmount, duckRelease, highHz, lowHz, drive, bits, crushRate,
+                              modMix, width, monoHz})
+            std::fill(values + 1, values + n, values[0]);
+    }
 
     // Frame k holds frame 0's values of a resting strip.
     void holdRest(int k) {
@@ -62,6 +70,32 @@ void readValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, s
     if (reads(kModMix)) v.modMix[k] = value(kModMix, tr.modMix);
     if (reads(kWidth)) v.width[k] = value(kWidth, tr.width);
     if (reads(kMonoBelow)) v.monoHz[k] = value(kMonoBelow, tr.monoBelow);
+}
+
+// The sends of a run whose track values hold while the buses' performance values move: the track's
+// send amounts read once, the boosts and washout frame by frame from the run's list, as
+// sendAmounts adds them.
+void sendRun(const EngineState& s, int track, const Track& tr, std::uint64_t sources, RunValues& v, int n) {
+    const RunScratch& run = s.run;
+    const auto& now = s.busPlayback.performance;
+    float boostI[kRunFrames], boostII[kRunFrames], washout[kRunFrames];
+    std::fill(boostI, boostI + n, now[kBoostI]);
+    std::fill(boostII, boostII + n, now[kBoostII]);
+    std::fill(washout, washout + n, now[kWashout]);
+    for (int j = run.firstValue[kMaxTracks]; j < run.performanceEnd; ++j) {
+        const std::ptrdiff_t effect = run.value[std::size_t(j)] - now.data();
+        float* column = effect == kBoostI ? boostI : effect == kBoostII ? boostII : effect == kWashout ? washout : nullptr;
+        if (column == nullptr) continue;
+        for (int k = 0; k < n; ++k) column[k] = run.values[std::size_t(k)][std::size_t(j)];
+    }
+    const float send1 = stripValue(s, track, sources, kSend1, tr.send1);
+    const float send2 = stripValue(s, track, sources, kSend2, tr.send2);
+    const auto performance = [](float x) { return std::isnan(x) ? 0.0f : x; };
+    for (int k = 0; k < n; ++k) {
+        const float wash = dsp::bounded(performance(washout[k]), 0.0f, 1.0f);
+        v.send1[k] = send1 + performance(boostI[k]) + wash;
+        v.send2[k] = send2 + performance(boostII[k]) + wash;
+    }
 }
 
 // The run's gains and pan gains, smoothed from the strip's as steps 1-2 make them frame by frame.
@@ -152,9 +186,10 @@ Four pairOf(float left, float right) { return Four{left, right, 0, 0}; }
 // Steps 5-6 of the frame: a filter pair, the left channel in lane 0 and the right in lane 1, so
 // both take each of Svf::tick's operations at once; redesigned when its cutoff moves.
 template <bool kHigh>
-void filterRun(dsp::Svf (&pair)[2], float& designedHz, const float* hz, float* L, float* R, int n, double rate) {
+void filterRun(dsp::Svf (&pair)[2], float& designedHz, const float* hz, bool held, float* L, float* R, int n,
+               double rate) {
     bool runs = false;
-    for (int k = 0; k < n; ++k) runs |= kHigh ? hz[k] > 20.5f : hz[k] < 19999.0f;
+    for (int k = 0; k < (held ? 1 : n); ++k) runs |= kHigh ? hz[k] > 20.5f : hz[k] < 19999.0f;
     if (!runs) return;
     dsp::Svf &a = pair[0], &b = pair[1];
     Four s1 = pairOf(a.s1, b.s1), s2 = pairOf(a.s2, b.s2);
@@ -211,7 +246,7 @@ Four fourAt(const float* p) {
 // the bits held over the run, four frames at a time.
 void crushRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
     bool holds = false, quantises = false, bitsHeld = true;
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < (v.held ? 1 : n); ++k) {
         holds |= v.crushRate[k] > 0;
         quantises |= v.bits[k] > 0;
         bitsHeld &= v.bits[k] == v.bits[0];
@@ -286,9 +321,9 @@ void eqRun(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n) {
 }
 
 // Step 10 for a MOD FX type other than OFF and VINYL; a frame whose mix is not above 0 skips it.
-void modRun(TrackStrip& strip, const Track& tr, const float* mix, float* L, float* R, int n) {
+void modRun(TrackStrip& strip, const Track& tr, const float* mix, bool held, float* L, float* R, int n) {
     bool every = true;
-    for (int k = 0; k < n; ++k) every = every && mix[k] > 0;
+    for (int k = 0; k < (held ? 1 : n); ++k) every = every && mix[k] > 0;
     const auto kernel = [&](float* left, float* right) {
         if (every) {
             dsp::modFxRun(strip.mod, left, right, n);
@@ -349,9 +384,9 @@ void duckRun(TrackStrip& strip, const Envelope& e, float* L, float* R, int n) {
 }
 
 // DRIVE; an amount held over the run takes its curve once, outside the loop.
-void driveRun(TrackStrip& strip, DriveType type, const float* drive, float* L, float* R, int n) {
+void driveRun(TrackStrip& strip, DriveType type, const float* drive, bool flat, float* L, float* R, int n) {
     bool held = true;
-    for (int k = 1; k < n; ++k) held = held && drive[k] == drive[0];
+    for (int k = 1; k < (flat ? 1 : n); ++k) held = held && drive[k] == drive[0];
     if (!held || type == DriveType::FOLD) {
         for (int k = 0; k < n; ++k) {
             const float d = drive[k];
@@ -406,6 +441,39 @@ void metersRun(TrackStrip& strip, StripMeters& m, const Envelope& e, const float
     strip.peak = e.peak;
     m.toneSquares = meterSquares;
     m.toneDiffs = meterDiffs;
+}
+
+// Steps 15 and 17: L and R take their pan gains in place and go into the dry pair and the sends,
+// four frames at a time.
+void mixRun(RunScratch& run, float* L, float* R, const float* panLeft, const float* panRight, const float* send1,
+            const float* send2, int n) {
+    using dsp::load4;
+    using dsp::store4;
+    const auto add = [](float* to, Four x) { store4(to, load4(to) + x); };
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const Four left = load4(L + k) * load4(panLeft + k), right = load4(R + k) * load4(panRight + k);
+        store4(L + k, left);
+        store4(R + k, right);
+        add(run.dryLeft.data() + k, left);
+        add(run.dryRight.data() + k, right);
+        const Four s1 = load4(send1 + k), s2 = load4(send2 + k);
+        add(run.sendILeft.data() + k, left * s1);
+        add(run.sendIRight.data() + k, right * s1);
+        add(run.sendIILeft.data() + k, left * s2);
+        add(run.sendIIRight.data() + k, right * s2);
+    }
+    for (; k < n; ++k) {
+        const float left = L[k] * panLeft[k], right = R[k] * panRight[k];
+        L[k] = left;
+        R[k] = right;
+        run.dryLeft[k] += left;
+        run.dryRight[k] += right;
+        run.sendILeft[k] += left * send1[k];
+        run.sendIRight[k] += right * send1[k];
+        run.sendIILeft[k] += left * send2[k];
+        run.sendIIRight[k] += right * send2[k];
+    }
 }
 
 // Bit t: the strip reads target t.
@@ -659,42 +727,24 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     if (!roomRuns && mod == ModType::OFF && !held(sources, kCrushRate) && !(tr.crushRate > 0))
         for (int k = 0; k < n; ++k)
             if (inMid[k] == 0 && inSide[k] == 0) return false;
-    // With the track's values held, a frame's moving performance values come from the run's list
-    // instead of seeing the frame.
-    std::array<float, kPerformanceEffects> effects = s.busPlayback.performance;
-    const float* performance = s.busPlayback.performance.data();
-    for (int k = 0; k < n; ++k) {
-        if (trackMoving) {
+    // Frame 0 reads every value; the later frames hold them and read again only the moving ones.
+    if (trackMoving) see(s, 0, track);
+    readValues(s, track, strip, tr, sources, v, 0);
+    v.holdAll(n);
+    v.held = !trackMoving;
+    if (trackMoving) {
+        sendAmounts(s, track, tr, sources, v.send1[0], v.send2[0]);
+        for (int k = 1; k < n; ++k) {
             see(s, k, track);
             sendAmounts(s, track, tr, sources, v.send1[k], v.send2[k]);
-        } else if (sendsMoving) {
-            for (int j = run.firstValue[kMaxTracks]; j < run.performanceEnd; ++j)
-                effects[std::size_t(run.value[j] - performance)] = run.values[k][std::size_t(j)];
-            sendAmounts(s, track, tr, sources, effects, v.send1[k], v.send2[k]);
-        } else if (k == 0) {
-            sendAmounts(s, track, tr, sources, v.send1[k], v.send2[k]);
-        } else {
-            v.send1[k] = v.send1[0];
-            v.send2[k] = v.send2[0];
+            readValues(s, track, strip, tr, sources, v, k, moves);
         }
-        if (k == 0) {
-            readValues(s, track, strip, tr, sources, v, k);
-            continue;
-        }
-        v.gain[k] = v.gain[0];
-        v.panLeft[k] = v.panLeft[0];
-        v.panRight[k] = v.panRight[0];
-        v.duckAmount[k] = v.duckAmount[0];
-        v.duckRelease[k] = v.duckRelease[0];
-        v.highHz[k] = v.highHz[0];
-        v.lowHz[k] = v.lowHz[0];
-        v.drive[k] = v.drive[0];
-        v.bits[k] = v.bits[0];
-        v.crushRate[k] = v.crushRate[0];
-        v.modMix[k] = v.modMix[0];
-        v.width[k] = v.width[0];
-        v.monoHz[k] = v.monoHz[0];
-        if (trackMoving) readValues(s, track, strip, tr, sources, v, k, moves);
+    } else if (sendsMoving) {
+        sendRun(s, track, tr, sources, v, n);
+    } else {
+        sendAmounts(s, track, tr, sources, v.send1[0], v.send2[0]);
+        std::fill(v.send1 + 1, v.send1 + n, v.send1[0]);
+        std::fill(v.send2 + 1, v.send2 + n, v.send2[0]);
     }
 
     // 1-3. Gain and pan smoothed, and the input; the duck envelope and the peak.
@@ -737,16 +787,16 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         R[k] = mid[k] - side[k];
     }
     // 5-8. Filters, DRIVE, CRUSH.
-    filterRun<true>(strip.highPass, strip.highPassHz, v.highHz, L, R, n, s.rate);
-    filterRun<false>(strip.lowPass, strip.lowPassHz, v.lowHz, L, R, n, s.rate);
+    filterRun<true>(strip.highPass, strip.highPassHz, v.highHz, v.held, L, R, n, s.rate);
+    filterRun<false>(strip.lowPass, strip.lowPassHz, v.lowHz, v.held, L, R, n, s.rate);
     const DriveType type = driveTypeOf(tr) > DriveType::FOLD ? DriveType::SOFT : driveTypeOf(tr);
-    driveRun(strip, type, v.drive, L, R, n);
+    driveRun(strip, type, v.drive, v.held, L, R, n);
     crushRun(strip, v, L, R, n, s.rate);
 
     // 9-11. EQ, MOD FX or VINYL, ROOM.
     eqRun(s.modulation.trackEq[track], L, R, n);
     if (mod == ModType::VINYL) dsp::vinylRun(strip.vinyl, L, R, gain, n);
-    else if (mod != ModType::OFF) modRun(strip, tr, v.modMix, L, R, n);
+    else if (mod != ModType::OFF) modRun(strip, tr, v.modMix, v.held, L, R, n);
     dsp::roomRun(strip.room, L, R, n);
 
     // 12-13. Width and mono bass, duck.
@@ -762,21 +812,19 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     m.duck = strip.duck;
 
     // 15-17. Pan and mix, sleep counting, sends.
-    const bool playing = s.transport.playing;
+    mixRun(run, L, R, panLeft, panRight, v.send1, v.send2, n);
+    // A frame that is not silent restarts the count; the transport playing, every frame does.
     std::int32_t silentFrames = strip.silentFrames;
-    for (int k = 0; k < n; ++k) {
-        const float left = L[k] * panLeft[k], right = R[k] * panRight[k];
-        run.dryLeft[k] += left;
-        run.dryRight[k] += right;
-        const float inputPeak = std::max(std::fabs(mid[k]), std::fabs(side[k]));
-        if (!playing && inputPeak < kSilence && std::fabs(left) < kSilence && std::fabs(right) < kSilence)
-            ++silentFrames;
-        else
-            silentFrames = 0;
-        run.sendILeft[k] += left * v.send1[k];
-        run.sendIRight[k] += right * v.send1[k];
-        run.sendIILeft[k] += left * v.send2[k];
-        run.sendIIRight[k] += right * v.send2[k];
+    if (s.transport.playing) {
+        silentFrames = 0;
+    } else {
+        for (int k = 0; k < n; ++k) {
+            const float inputPeak = std::max(std::fabs(mid[k]), std::fabs(side[k]));
+            if (inputPeak < kSilence && std::fabs(L[k]) < kSilence && std::fabs(R[k]) < kSilence)
+                ++silentFrames;
+            else
+                silentFrames = 0;
+        }
     }
     strip.silentFrames = silentFrames;
     return true;
