@@ -27,11 +27,20 @@ struct RunValues {
     float send1[kRunFrames], send2[kRunFrames];
     bool held = false;  // every frame holds frame 0's values, the sends apart
 
-    // Frames 1 .. n - 1 hold frame 0's values, the sends apart.
-    void holdAll(int n) {
+    // Every frame holds frame 0's values, the sends apart. The whole arrays, whatever the run's
+    // length: a fixed count of stores.
+    void holdAll() {
         for (float* values : {gain, panLeft, panRight, duckAmount, duckRelease, highHz, lowHz, drive, bits, crushRate,
                               modMix, width, monoHz})
-            std::fill(values + 1, values + n, values[0]);
+            fillFrom(values);
+    }
+    // Every frame holds frame 0's values of a resting strip.
+    void holdRest() {
+        for (float* values : {gain, panLeft, panRight, duckAmount, duckRelease, modMix, crushRate}) fillFrom(values);
+    }
+    static void fillFrom(float* values) {
+        const float first = values[0];
+        for (int k = 1; k < kRunFrames; ++k) values[k] = first;
     }
 
     // Frame k holds frame 0's values of a resting strip.
@@ -145,6 +154,7 @@ void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid
     const bool gainHeld = heldBy(g, v.gain, n, gainStep);
     const bool panHeld = heldBy(l, v.panLeft, n, panStep) && heldBy(r, v.panRight, n, panStep);
     DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
+    const bool idle = duckIdle(d);
     float peak = strip.peak;
     for (int k = 0; k < n; ++k) {
         if (!gainHeld) g = gainStep(g, v.gain[k]);
@@ -158,7 +168,12 @@ void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid
         const float mid = g * dsp::sample(inMid[k]);
         e.mid[k] = mid;
         e.side[k] = g * dsp::sample(inSide[k]);
-        e.duck[k] = duckFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
+        if (idle) {
+            duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
+            e.duck[k] = 1.0f;
+        } else {
+            e.duck[k] = duckFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
+        }
         peak = dsp::flush(std::max(peak * 0.9995f, std::fabs(mid)));
     }
     e.duckState = d;
@@ -348,7 +363,46 @@ void modRun(TrackStrip& strip, const Track& tr, const float* mix, bool held, flo
     }
 }
 
+// Step 12 with the width and mono bass held over the run: the side and the centre four frames at
+// a time around the mono-bass recursion.
+void widthHeldRun(TrackStrip& strip, float width, float monoHz, float* L, float* R, int n, double rate) {
+    using dsp::load4;
+    using dsp::store4;
+    float sideOut[kRunFrames];
+    int k = 0;
+    for (; k + 4 <= n; k += 4) store4(sideOut + k, width * (load4(L + k) - load4(R + k)) * 0.5f);
+    for (; k < n; ++k) sideOut[k] = width * (L[k] - R[k]) * 0.5f;
+    if (monoHz > 20.5f) {
+        if (monoHz != strip.monoHz) {
+            strip.monoHz = monoHz;
+            strip.monoCoef = float(1.0 - std::exp(-2.0 * M_PI * std::min<double>(monoHz, 0.45 * rate) / rate));
+        }
+        const float coef = strip.monoCoef;
+        float state = strip.monoState;
+        for (k = 0; k < n; ++k) {
+            state = dsp::flush(state + coef * (sideOut[k] - state));
+            sideOut[k] -= state;
+        }
+        strip.monoState = state;
+    }
+    for (k = 0; k + 4 <= n; k += 4) {
+        const Four centre = (load4(L + k) + load4(R + k)) * 0.5f, side = load4(sideOut + k);
+        store4(L + k, centre + side);
+        store4(R + k, centre - side);
+    }
+    for (; k < n; ++k) {
+        const float centre = (L[k] + R[k]) * 0.5f;
+        L[k] = centre + sideOut[k];
+        R[k] = centre - sideOut[k];
+    }
+}
+
 void widthRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
+    if (v.held) {
+        const float width = v.width[0], monoHz = v.monoHz[0];
+        if (width != 1 || monoHz > 20.5f) widthHeldRun(strip, width, monoHz, L, R, n, rate);
+        return;
+    }
     float state = strip.monoState, designedHz = strip.monoHz, coef = strip.monoCoef;
     for (int k = 0; k < n; ++k) {
         const float width = v.width[k], monoHz = v.monoHz[k];
@@ -537,50 +591,66 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
             return false;
     }
     RunValues v;
+    if (moving != 0) see(s, 0, track);
+    readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, 0);
+    v.holdRest();
     for (int k = 0; k < n; ++k) {
-        if (moving != 0) see(s, k, track);
-        if (k == 0) {
-            readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k);
-        } else {
-            v.holdRest(k);
-            if (moving != 0) readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k, moving);
+        if (moving != 0 && k > 0) {
+            see(s, k, track);
+            readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k, moving);
         }
         if (!sleeping && (v.modMix[k] > 0 || v.crushRate[k] > 0)) return false;
     }
     float g = strip.gain, l = strip.panLeft, r = strip.panRight, peak = strip.peak;
     DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
     std::int32_t silentFrames = strip.silentFrames;
-    const bool mayHold = !s.referencePaths && sources == 0;
-    bool settled = false;
+    // A recursion that the run leaves where it is costs none: a settled gain or pan, a peak at +0
+    // without input, an idle duck.
+    const auto gainStep = [](float x, float target) { return dsp::flush(x + kSmoothing * (target - x)); };
+    const auto panStep = [](float x, float target) { return x + kSmoothing * (target - x); };
+    const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    const bool gainHeld = heldBy(g, v.gain, n, gainStep);
+    const bool panHeld = heldBy(l, v.panLeft, n, panStep) && heldBy(r, v.panRight, n, panStep);
+    const bool peakHeld = !sleeping && bits(peak) == 0;
+    const bool idle = duckIdle(d);
+    // A frame that leaves the strip as it found it settles it, and every silent frame after it
+    // would leave it so too: whether the run ends settled is the last frame's to say.
+    std::uint32_t before[5] = {};
+    bool attackBefore = false;
+    std::int32_t silentBefore = 0;
+    float mid = 0, side = 0;
     float gains[kRunFrames];
     for (int k = 0; k < n; ++k) {
-        const bool silent = inMid[k] == 0 && inSide[k] == 0;
-        if (settled && silent) {
-            gains[k] = g;
-            continue;
+        if (k == n - 1) {
+            const std::uint32_t last[5] = {bits(g), bits(l), bits(r), bits(d.duck), bits(peak)};
+            std::copy(last, last + 5, before);
+            attackBefore = d.duckAttack;
+            silentBefore = silentFrames;
         }
-        settled = false;
-        const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
-        const std::uint32_t before[5] = {bits(g), bits(l), bits(r), bits(d.duck), bits(peak)};
-        const bool attackBefore = d.duckAttack;
-        const std::int32_t silentBefore = silentFrames;
-        g = dsp::flush(g + kSmoothing * (v.gain[k] - g));
-        l += kSmoothing * (v.panLeft[k] - l);
-        r += kSmoothing * (v.panRight[k] - r);
-        const float mid = g * dsp::sample(inMid[k]), side = g * dsp::sample(inSide[k]);
+        if (!gainHeld) g = gainStep(g, v.gain[k]);
+        if (!panHeld) {
+            l = panStep(l, v.panLeft[k]);
+            r = panStep(r, v.panRight[k]);
+        }
+        mid = g * dsp::sample(inMid[k]);
+        side = g * dsp::sample(inSide[k]);
         if (sleeping) {
             if (!(std::max(std::fabs(mid), std::fabs(side)) < kSilence)) return false;
         } else if (!(mid == 0 && side == 0)) {
             return false;
         }
-        duckFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
-        peak = dsp::flush(std::max(peak * 0.9995f, sleeping ? std::fabs(mid) : 0.0f));
+        if (idle)
+            duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
+        else
+            duckFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
+        if (!peakHeld) peak = dsp::flush(std::max(peak * 0.9995f, sleeping ? std::fabs(mid) : 0.0f));
         if (!sleeping) silentFrames = playing ? 0 : silentFrames + 1;
         gains[k] = g;
-        const std::uint32_t after[5] = {bits(g), bits(l), bits(r), bits(d.duck), bits(peak)};
-        settled = mayHold && (!sleeping || (mid == 0 && side == 0)) && std::equal(before, before + 5, after) &&
-                  attackBefore == d.duckAttack && silentBefore == silentFrames;
     }
+    const std::uint32_t after[5] = {bits(g), bits(l), bits(r), bits(d.duck), bits(peak)};
+    const bool mayHold = !s.referencePaths && sources == 0;
+    const bool settled = mayHold && (!sleeping || (mid == 0 && side == 0)) && std::equal(before, before + 5, after) &&
+                         attackBefore == d.duckAttack && silentBefore == silentFrames;
     strip.gain = g;
     strip.panLeft = l;
     strip.panRight = r;
@@ -677,13 +747,12 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     if (strip.room.ready && strip.room.mix > 0 && dsp::roomQuiet(strip.room) &&
         mod != ModType::VINYL && !(control && (eqPlayed || roomPlayed)) && silentInput() &&
         quietState(strip, s.modulation.trackEq[track])) {
-        for (int k = 0; k < n; ++k) {
-            if (trackMoving) see(s, k, track);
-            if (trackMoving || k == 0) {
-                readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k);
-                continue;
-            }
-            v.holdRest(k);
+        if (trackMoving) see(s, 0, track);
+        readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, 0);
+        v.holdRest();
+        for (int k = 1; k < n && trackMoving; ++k) {
+            see(s, k, track);
+            readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k);
         }
         float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
         smoothGains(strip, v, n, gain, panLeft, panRight);
@@ -730,7 +799,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     // Frame 0 reads every value; the later frames hold them and read again only the moving ones.
     if (trackMoving) see(s, 0, track);
     readValues(s, track, strip, tr, sources, v, 0);
-    v.holdAll(n);
+    v.holdAll();
     v.held = !trackMoving;
     if (trackMoving) {
         sendAmounts(s, track, tr, sources, v.send1[0], v.send2[0]);
