@@ -530,6 +530,17 @@ void mixRun(RunScratch& run, float* L, float* R, const float* panLeft, const flo
     }
 }
 
+// No frame of the run has input: both sums compare equal to 0, four frames at a time.
+bool silentRun(const float* mid, const float* side, int n) {
+    using dsp::load4;
+    FourInts any = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) any |= (load4(mid + k) != 0.0f) | (load4(side + k) != 0.0f);
+    bool heard = (any[0] | any[1] | any[2] | any[3]) != 0;
+    for (; k < n; ++k) heard = heard || mid[k] != 0 || side[k] != 0;
+    return !heard;
+}
+
 // Bit t: the strip reads target t.
 constexpr std::uint64_t kReadTargets = [] {
     std::uint64_t mask = 0;
@@ -579,8 +590,7 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     const ModType mod = modTypeOf(tr);
     const bool playing = s.transport.playing;
     if (!sleeping) {
-        for (int k = 0; k < n; ++k)
-            if (inMid[k] != 0 || inSide[k] != 0) return false;
+        if (!silentRun(inMid.data(), inSide.data(), n)) return false;
         // The control frame's EQ and ROOM designs may change what rests.
         const bool designs = control && (held(sources, kEqLow) || held(sources, kEqMid) ||
                                          held(sources, kEqMidFreq) || held(sources, kEqHigh) ||
@@ -687,11 +697,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     const auto& inMid = run.mid[track];
     const auto& inSide = run.side[track];
     const bool control = i % kControlInterval == 0;
-    const auto silentInput = [&] {
-        for (int k = 0; k < n; ++k)
-            if (inMid[k] != 0 || inSide[k] != 0) return false;
-        return true;
-    };
+    const auto silentInput = [&] { return silentRun(inMid.data(), inSide.data(), n); };
     // Without moving values for the track or the buses every frame reads what the first does. Of
     // the buses' values only the performance effects reach the strip, through the sends.
     const std::uint64_t moves = movingTargets(s, track);
