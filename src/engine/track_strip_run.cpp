@@ -339,13 +339,23 @@ void eqRun(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n) {
 void modRun(TrackStrip& strip, const Track& tr, const float* mix, bool held, float* L, float* R, int n) {
     bool every = true;
     for (int k = 0; k < (held ? 1 : n); ++k) every = every && mix[k] > 0;
+    // The kernel's inputs hold between control frames: each stretch of frames with a mix above 0
+    // goes through it as a run.
     const auto kernel = [&](float* left, float* right) {
         if (every) {
             dsp::modFxRun(strip.mod, left, right, n);
             return;
         }
-        for (int k = 0; k < n; ++k)
-            if (mix[k] > 0) dsp::modFxFrame(strip.mod, left[k], right[k]);
+        for (int k = 0; k < n;) {
+            if (!(mix[k] > 0)) {
+                ++k;
+                continue;
+            }
+            int end = k + 1;
+            while (end < n && mix[end] > 0) ++end;
+            dsp::modFxRun(strip.mod, left + k, right + k, end - k);
+            k = end;
+        }
     };
     if (tr.modSide == 0) {
         kernel(L, R);
