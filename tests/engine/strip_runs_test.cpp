@@ -103,6 +103,23 @@ TEST_P(ModFxRuns, RunMatchesFrameByFrame) {
 }
 
 const auto kHeld = [](dsp::ModFx&, int) {};
+// Every 29 runs input `which` (depth, mix, feedback, tone, width) moves while the others stay
+// where they settled.
+std::function<void(dsp::ModFx&, int)> oneMoving(int which) {
+    return [which](dsp::ModFx& fx, int r) {
+        if (r % 29 != 5) return;
+        const float to = float(r % 4) / 4.0f;
+        float* inputs[] = {&fx.depth, &fx.mix, &fx.feedback, &fx.tone, &fx.width};
+        *inputs[which] = which == 2 ? to - 0.4f : to + 0.1f;
+    };
+}
+// The same without feedback from the start, which the PHASER's blocks need.
+std::function<void(dsp::ModFx&, int)> oneMovingWithoutFeedback(int which) {
+    return [moving = oneMoving(which)](dsp::ModFx& fx, int r) {
+        if (r == 0) fx.feedback = 0;
+        moving(fx, r);
+    };
+}
 
 INSTANTIATE_TEST_SUITE_P(
     ModFx, ModFxRuns,
@@ -127,7 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   if (r % 11 == 5) fx.type = std::uint8_t(fx.type % 5 + 1);
                                   if (r % 13 == 6) fx.wake = true;
                               }},
-                      ModCase{"Off", 0, kHeld}),
+                      ModCase{"Off", 0, kHeld},
+                      // One input moving, on each mode: the others settle, that one glides.
+                      ModCase{"EnsembleDepthMoves", 2, oneMoving(0)}, ModCase{"ChorusMixMoves", 1, oneMoving(1)},
+                      ModCase{"FlangerFeedbackMoves", 3, oneMoving(2)}, ModCase{"PhaserToneMoves", 4, oneMovingWithoutFeedback(3)},
+                      ModCase{"EnsembleWidthMoves", 2, oneMoving(4)}, ModCase{"PhaserDepthMoves", 4, oneMovingWithoutFeedback(0)}),
     [](const ::testing::TestParamInfo<ModCase>& info) { return std::string(info.param.name); });
 
 struct RoomCase {
@@ -462,8 +483,8 @@ float hissAndPulse(int frame, std::uint32_t seed) {
     return frame < 40000 ? 1e-9f * signalAt(frame, seed) : 0.0f;
 }
 
-// Silence long enough that a strip without notes falls asleep with its peak at 0, then a hiss
-// below the silence threshold that it sleeps through.
+// Silence long enough that a strip without notes falls asleep, then a hiss below the silence
+// threshold.
 float hissAfterSilence(int frame, std::uint32_t seed) { return frame < 30000 ? 0.0f : 1e-9f * signalAt(frame, seed); }
 
 // Loud enough that the finest CRUSH_BITS steps take some samples past 2^23 steps.
@@ -604,7 +625,9 @@ INSTANTIATE_TEST_SUITE_P(
         StripCase{"RestingLevelLane", [](Track&) {}, 12000, true, kLevel},
         // Stopped: asleep on a hiss below the silence threshold, woken by a pulse, asleep again.
         StripCase{"SleepsOnHissAndWakes", [](Track&) {}, 70000, false, kNoLane, hissAndPulse},
-        StripCase{"SleepsFromSilenceOnHiss", [](Track&) {}, 60000, false, kNoLane, hissAfterSilence},
+        // Asleep from the start with its peak at 0, a HIGHPASS Lane keeping it from settling, until a
+        // hiss that it sleeps through.
+        StripCase{"SleepsFromSilenceOnHiss", [](Track&) {}, 60000, false, kHighpass, hissAfterSilence},
         // A CRUSH_BITS Lane: some frames of a run quantise and others not, with the amount moving.
         StripCase{"CrushBitsLane", everyInsert(ModType::OFF, DriveType::HARD), 6000, true, kCrushBits},
         // The finest steps and a loud input, no DRIVE: samples on both sides of 2^23 steps.
