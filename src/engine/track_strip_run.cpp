@@ -42,17 +42,6 @@ struct RunValues {
         const float first = values[0];
         for (int k = 1; k < kRunFrames; ++k) values[k] = first;
     }
-
-    // Frame k holds frame 0's values of a resting strip.
-    void holdRest(int k) {
-        gain[k] = gain[0];
-        panLeft[k] = panLeft[0];
-        panRight[k] = panRight[0];
-        duckAmount[k] = duckAmount[0];
-        duckRelease[k] = duckRelease[0];
-        modMix[k] = modMix[0];
-        crushRate[k] = crushRate[0];
-    }
 };
 
 // The gain and pan targets and the duck, which every frame reads, resting or not.
