@@ -602,12 +602,12 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     RunValues v;
     if (moving != 0) see(s, 0, track);
     readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, 0);
+    // A stage that runs by itself: the full chain, known before the values are held.
+    if (!sleeping && (v.modMix[0] > 0 || v.crushRate[0] > 0)) return false;
     v.holdRest();
-    for (int k = 0; k < n; ++k) {
-        if (moving != 0 && k > 0) {
-            see(s, k, track);
-            readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k, moving);
-        }
+    for (int k = 1; k < n && moving != 0; ++k) {
+        see(s, k, track);
+        readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k, moving);
         if (!sleeping && (v.modMix[k] > 0 || v.crushRate[k] > 0)) return false;
     }
     float g = strip.gain, l = strip.panLeft, r = strip.panRight, peak = strip.peak;
