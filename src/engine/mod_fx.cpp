@@ -2,6 +2,7 @@
 #include "engine/mod_fx.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -296,6 +297,19 @@ struct Glides {
         phase = wrap01(phase + lfoRate(h) / h.R);
     }
 
+    // Every glide but the phase's is where one step leaves it: with the targets held, so are they
+    // over the block, and a frame's steps move only the phase.
+    bool settled(const ModHot& h, float fadeStep, float targetDepth, float targetMix, float targetFeedback,
+                 float targetTone, float targetHalfWidth) const {
+        const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+        const float smoothing = h.smoothing;
+        const auto stays = [&](float x, float target) { return bits(x + smoothing * (target - x)) == bits(x); };
+        return bits(std::min(fade + fadeStep, 1.0f)) == bits(fade) && stays(depth, targetDepth) &&
+               stays(mix, targetMix) && stays(feedback, targetFeedback) && stays(tone, targetTone) &&
+               stays(halfWidth, targetHalfWidth);
+    }
+    void stepPhase(const ModHot& h) { phase = wrap01(phase + lfoRate(h) / h.R); }
+
     void keep(ModHot& h) const {
         h.fade = fade;
         h.depthNow = depth;
@@ -315,8 +329,12 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     float &halfWidth = g.halfWidth, &phase = g.phase;
     float phase2 = h.phase2, wetCoef = h.wetCoef, span = h.flangerSpan;
     std::int32_t countdown = h.countdown;
+    const bool settled = g.settled(h, fx.fadeStep, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth);
     for (int j = 0; j < m; ++j) {
-        g.step(h, fx.fadeStep, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth);
+        if (settled)
+            g.stepPhase(h);
+        else
+            g.step(h, fx.fadeStep, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth);
         const float phases[2] = {phase, phase + halfWidth};
         if (countdown <= 0) {
             // Outside the PHASER the control reads only the tone and moves only the tone's values.
@@ -482,8 +500,12 @@ void phaserControls(ModFx& fx, ModHot& h, float targetDepth, float targetMix, fl
     float &halfWidth = g.halfWidth, &phase = g.phase;
     float coef0 = h.allpassCoef[0], coef1 = h.allpassCoef[1], step0 = h.allpassStep[0], step1 = h.allpassStep[1];
     std::int32_t countdown = h.countdown;
+    const bool settled = g.settled(h, fx.fadeStep, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth);
     for (int j = 0; j < m; ++j) {
-        g.step(h, fx.fadeStep, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth);
+        if (settled)
+            g.stepPhase(h);
+        else
+            g.step(h, fx.fadeStep, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth);
         if (countdown <= 0) {
             const float phases[2] = {phase, phase + halfWidth};
             fx.depthNow = depth;

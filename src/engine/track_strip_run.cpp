@@ -25,16 +25,22 @@ struct RunValues {
     float drive[kRunFrames], bits[kRunFrames], crushRate[kRunFrames];
     float modMix[kRunFrames], width[kRunFrames], monoHz[kRunFrames];
     float send1[kRunFrames], send2[kRunFrames];
+    bool held = false;  // every frame holds frame 0's values, the sends apart
 
-    // Frame k holds frame 0's values of a resting strip.
-    void holdRest(int k) {
-        gain[k] = gain[0];
-        panLeft[k] = panLeft[0];
-        panRight[k] = panRight[0];
-        duckAmount[k] = duckAmount[0];
-        duckRelease[k] = duckRelease[0];
-        modMix[k] = modMix[0];
-        crushRate[k] = crushRate[0];
+    // Every frame holds frame 0's values, the sends apart. The whole arrays, whatever the run's
+    // length: a fixed count of stores.
+    void holdAll() {
+        for (float* values : {gain, panLeft, panRight, duckAmount, duckRelease, highHz, lowHz, drive, bits, crushRate,
+                              modMix, width, monoHz})
+            fillFrom(values);
+    }
+    // Every frame holds frame 0's values of a resting strip.
+    void holdRest() {
+        for (float* values : {gain, panLeft, panRight, duckAmount, duckRelease, modMix, crushRate}) fillFrom(values);
+    }
+    static void fillFrom(float* values) {
+        const float first = values[0];
+        for (int k = 1; k < kRunFrames; ++k) values[k] = first;
     }
 };
 
@@ -62,6 +68,32 @@ void readValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, s
     if (reads(kModMix)) v.modMix[k] = value(kModMix, tr.modMix);
     if (reads(kWidth)) v.width[k] = value(kWidth, tr.width);
     if (reads(kMonoBelow)) v.monoHz[k] = value(kMonoBelow, tr.monoBelow);
+}
+
+// The sends of a run whose track values hold while the buses' performance values move: the track's
+// send amounts read once, the boosts and washout frame by frame from the run's list, as
+// sendAmounts adds them.
+void sendRun(const EngineState& s, int track, const Track& tr, std::uint64_t sources, RunValues& v, int n) {
+    const RunScratch& run = s.run;
+    const auto& now = s.busPlayback.performance;
+    float boostI[kRunFrames], boostII[kRunFrames], washout[kRunFrames];
+    std::fill(boostI, boostI + n, now[kBoostI]);
+    std::fill(boostII, boostII + n, now[kBoostII]);
+    std::fill(washout, washout + n, now[kWashout]);
+    for (int j = run.firstValue[kMaxTracks]; j < run.performanceEnd; ++j) {
+        const std::ptrdiff_t effect = run.value[std::size_t(j)] - now.data();
+        float* column = effect == kBoostI ? boostI : effect == kBoostII ? boostII : effect == kWashout ? washout : nullptr;
+        if (column == nullptr) continue;
+        for (int k = 0; k < n; ++k) column[k] = run.values[std::size_t(k)][std::size_t(j)];
+    }
+    const float send1 = stripValue(s, track, sources, kSend1, tr.send1);
+    const float send2 = stripValue(s, track, sources, kSend2, tr.send2);
+    const auto performance = [](float x) { return std::isnan(x) ? 0.0f : x; };
+    for (int k = 0; k < n; ++k) {
+        const float wash = dsp::bounded(performance(washout[k]), 0.0f, 1.0f);
+        v.send1[k] = send1 + performance(boostI[k]) + wash;
+        v.send2[k] = send2 + performance(boostII[k]) + wash;
+    }
 }
 
 // The run's gains and pan gains, smoothed from the strip's as steps 1-2 make them frame by frame.
@@ -111,6 +143,7 @@ void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid
     const bool gainHeld = heldBy(g, v.gain, n, gainStep);
     const bool panHeld = heldBy(l, v.panLeft, n, panStep) && heldBy(r, v.panRight, n, panStep);
     DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
+    const bool idle = duckIdle(d);
     float peak = strip.peak;
     for (int k = 0; k < n; ++k) {
         if (!gainHeld) g = gainStep(g, v.gain[k]);
@@ -124,7 +157,12 @@ void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid
         const float mid = g * dsp::sample(inMid[k]);
         e.mid[k] = mid;
         e.side[k] = g * dsp::sample(inSide[k]);
-        e.duck[k] = duckFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
+        if (idle) {
+            duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
+            e.duck[k] = 1.0f;
+        } else {
+            e.duck[k] = duckFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
+        }
         peak = dsp::flush(std::max(peak * 0.9995f, std::fabs(mid)));
     }
     e.duckState = d;
@@ -152,9 +190,10 @@ Four pairOf(float left, float right) { return Four{left, right, 0, 0}; }
 // Steps 5-6 of the frame: a filter pair, the left channel in lane 0 and the right in lane 1, so
 // both take each of Svf::tick's operations at once; redesigned when its cutoff moves.
 template <bool kHigh>
-void filterRun(dsp::Svf (&pair)[2], float& designedHz, const float* hz, float* L, float* R, int n, double rate) {
+void filterRun(dsp::Svf (&pair)[2], float& designedHz, const float* hz, bool held, float* L, float* R, int n,
+               double rate) {
     bool runs = false;
-    for (int k = 0; k < n; ++k) runs |= kHigh ? hz[k] > 20.5f : hz[k] < 19999.0f;
+    for (int k = 0; k < (held ? 1 : n); ++k) runs |= kHigh ? hz[k] > 20.5f : hz[k] < 19999.0f;
     if (!runs) return;
     dsp::Svf &a = pair[0], &b = pair[1];
     Four s1 = pairOf(a.s1, b.s1), s2 = pairOf(a.s2, b.s2);
@@ -211,7 +250,7 @@ Four fourAt(const float* p) {
 // the bits held over the run, four frames at a time.
 void crushRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
     bool holds = false, quantises = false, bitsHeld = true;
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < (v.held ? 1 : n); ++k) {
         holds |= v.crushRate[k] > 0;
         quantises |= v.bits[k] > 0;
         bitsHeld &= v.bits[k] == v.bits[0];
@@ -286,16 +325,26 @@ void eqRun(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n) {
 }
 
 // Step 10 for a MOD FX type other than OFF and VINYL; a frame whose mix is not above 0 skips it.
-void modRun(TrackStrip& strip, const Track& tr, const float* mix, float* L, float* R, int n) {
+void modRun(TrackStrip& strip, const Track& tr, const float* mix, bool held, float* L, float* R, int n) {
     bool every = true;
-    for (int k = 0; k < n; ++k) every = every && mix[k] > 0;
+    for (int k = 0; k < (held ? 1 : n); ++k) every = every && mix[k] > 0;
+    // The kernel's inputs hold between control frames: each stretch of frames with a mix above 0
+    // goes through it as a run.
     const auto kernel = [&](float* left, float* right) {
         if (every) {
             dsp::modFxRun(strip.mod, left, right, n);
             return;
         }
-        for (int k = 0; k < n; ++k)
-            if (mix[k] > 0) dsp::modFxFrame(strip.mod, left[k], right[k]);
+        for (int k = 0; k < n;) {
+            if (!(mix[k] > 0)) {
+                ++k;
+                continue;
+            }
+            int end = k + 1;
+            while (end < n && mix[end] > 0) ++end;
+            dsp::modFxRun(strip.mod, left + k, right + k, end - k);
+            k = end;
+        }
     };
     if (tr.modSide == 0) {
         kernel(L, R);
@@ -313,7 +362,46 @@ void modRun(TrackStrip& strip, const Track& tr, const float* mix, float* L, floa
     }
 }
 
+// Step 12 with the width and mono bass held over the run: the side and the centre four frames at
+// a time around the mono-bass recursion.
+void widthHeldRun(TrackStrip& strip, float width, float monoHz, float* L, float* R, int n, double rate) {
+    using dsp::load4;
+    using dsp::store4;
+    float sideOut[kRunFrames];
+    int k = 0;
+    for (; k + 4 <= n; k += 4) store4(sideOut + k, width * (load4(L + k) - load4(R + k)) * 0.5f);
+    for (; k < n; ++k) sideOut[k] = width * (L[k] - R[k]) * 0.5f;
+    if (monoHz > 20.5f) {
+        if (monoHz != strip.monoHz) {
+            strip.monoHz = monoHz;
+            strip.monoCoef = float(1.0 - std::exp(-2.0 * M_PI * std::min<double>(monoHz, 0.45 * rate) / rate));
+        }
+        const float coef = strip.monoCoef;
+        float state = strip.monoState;
+        for (k = 0; k < n; ++k) {
+            state = dsp::flush(state + coef * (sideOut[k] - state));
+            sideOut[k] -= state;
+        }
+        strip.monoState = state;
+    }
+    for (k = 0; k + 4 <= n; k += 4) {
+        const Four centre = (load4(L + k) + load4(R + k)) * 0.5f, side = load4(sideOut + k);
+        store4(L + k, centre + side);
+        store4(R + k, centre - side);
+    }
+    for (; k < n; ++k) {
+        const float centre = (L[k] + R[k]) * 0.5f;
+        L[k] = centre + sideOut[k];
+        R[k] = centre - sideOut[k];
+    }
+}
+
 void widthRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
+    if (v.held) {
+        const float width = v.width[0], monoHz = v.monoHz[0];
+        if (width != 1 || monoHz > 20.5f) widthHeldRun(strip, width, monoHz, L, R, n, rate);
+        return;
+    }
     float state = strip.monoState, designedHz = strip.monoHz, coef = strip.monoCoef;
     for (int k = 0; k < n; ++k) {
         const float width = v.width[k], monoHz = v.monoHz[k];
@@ -349,9 +437,9 @@ void duckRun(TrackStrip& strip, const Envelope& e, float* L, float* R, int n) {
 }
 
 // DRIVE; an amount held over the run takes its curve once, outside the loop.
-void driveRun(TrackStrip& strip, DriveType type, const float* drive, float* L, float* R, int n) {
+void driveRun(TrackStrip& strip, DriveType type, const float* drive, bool flat, float* L, float* R, int n) {
     bool held = true;
-    for (int k = 1; k < n; ++k) held = held && drive[k] == drive[0];
+    for (int k = 1; k < (flat ? 1 : n); ++k) held = held && drive[k] == drive[0];
     if (!held || type == DriveType::FOLD) {
         for (int k = 0; k < n; ++k) {
             const float d = drive[k];
@@ -408,6 +496,50 @@ void metersRun(TrackStrip& strip, StripMeters& m, const Envelope& e, const float
     m.toneDiffs = meterDiffs;
 }
 
+// Steps 15 and 17: L and R take their pan gains in place and go into the dry pair and the sends,
+// four frames at a time.
+void mixRun(RunScratch& run, float* L, float* R, const float* panLeft, const float* panRight, const float* send1,
+            const float* send2, int n) {
+    using dsp::load4;
+    using dsp::store4;
+    const auto add = [](float* to, Four x) { store4(to, load4(to) + x); };
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const Four left = load4(L + k) * load4(panLeft + k), right = load4(R + k) * load4(panRight + k);
+        store4(L + k, left);
+        store4(R + k, right);
+        add(run.dryLeft.data() + k, left);
+        add(run.dryRight.data() + k, right);
+        const Four s1 = load4(send1 + k), s2 = load4(send2 + k);
+        add(run.sendILeft.data() + k, left * s1);
+        add(run.sendIRight.data() + k, right * s1);
+        add(run.sendIILeft.data() + k, left * s2);
+        add(run.sendIIRight.data() + k, right * s2);
+    }
+    for (; k < n; ++k) {
+        const float left = L[k] * panLeft[k], right = R[k] * panRight[k];
+        L[k] = left;
+        R[k] = right;
+        run.dryLeft[k] += left;
+        run.dryRight[k] += right;
+        run.sendILeft[k] += left * send1[k];
+        run.sendIRight[k] += right * send1[k];
+        run.sendIILeft[k] += left * send2[k];
+        run.sendIIRight[k] += right * send2[k];
+    }
+}
+
+// No frame of the run has input: both sums compare equal to 0, four frames at a time.
+bool silentRun(const float* mid, const float* side, int n) {
+    using dsp::load4;
+    FourInts any = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) any |= (load4(mid + k) != 0.0f) | (load4(side + k) != 0.0f);
+    bool heard = (any[0] | any[1] | any[2] | any[3]) != 0;
+    for (; k < n; ++k) heard = heard || mid[k] != 0 || side[k] != 0;
+    return !heard;
+}
+
 // Bit t: the strip reads target t.
 constexpr std::uint64_t kReadTargets = [] {
     std::uint64_t mask = 0;
@@ -457,8 +589,7 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     const ModType mod = modTypeOf(tr);
     const bool playing = s.transport.playing;
     if (!sleeping) {
-        for (int k = 0; k < n; ++k)
-            if (inMid[k] != 0 || inSide[k] != 0) return false;
+        if (!silentRun(inMid.data(), inSide.data(), n)) return false;
         // The control frame's EQ and ROOM designs may change what rests.
         const bool designs = control && (held(sources, kEqLow) || held(sources, kEqMid) ||
                                          held(sources, kEqMidFreq) || held(sources, kEqHigh) ||
@@ -469,50 +600,66 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
             return false;
     }
     RunValues v;
-    for (int k = 0; k < n; ++k) {
-        if (moving != 0) see(s, k, track);
-        if (k == 0) {
-            readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k);
-        } else {
-            v.holdRest(k);
-            if (moving != 0) readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k, moving);
-        }
+    if (moving != 0) see(s, 0, track);
+    readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, 0);
+    // A stage that runs by itself: the full chain, known before the values are held.
+    if (!sleeping && (v.modMix[0] > 0 || v.crushRate[0] > 0)) return false;
+    v.holdRest();
+    for (int k = 1; k < n && moving != 0; ++k) {
+        see(s, k, track);
+        readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k, moving);
         if (!sleeping && (v.modMix[k] > 0 || v.crushRate[k] > 0)) return false;
     }
     float g = strip.gain, l = strip.panLeft, r = strip.panRight, peak = strip.peak;
     DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
     std::int32_t silentFrames = strip.silentFrames;
-    const bool mayHold = !s.referencePaths && sources == 0;
-    bool settled = false;
+    // A recursion that the run leaves where it is costs none: a settled gain or pan, a peak at +0
+    // without input, an idle duck.
+    const auto gainStep = [](float x, float target) { return dsp::flush(x + kSmoothing * (target - x)); };
+    const auto panStep = [](float x, float target) { return x + kSmoothing * (target - x); };
+    const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    const bool gainHeld = heldBy(g, v.gain, n, gainStep);
+    const bool panHeld = heldBy(l, v.panLeft, n, panStep) && heldBy(r, v.panRight, n, panStep);
+    const bool peakHeld = !sleeping && bits(peak) == 0;
+    const bool idle = duckIdle(d);
+    // A frame that leaves the strip as it found it settles it, and every silent frame after it
+    // would leave it so too: whether the run ends settled is the last frame's to say.
+    std::uint32_t before[5] = {};
+    bool attackBefore = false;
+    std::int32_t silentBefore = 0;
+    float mid = 0, side = 0;
     float gains[kRunFrames];
     for (int k = 0; k < n; ++k) {
-        const bool silent = inMid[k] == 0 && inSide[k] == 0;
-        if (settled && silent) {
-            gains[k] = g;
-            continue;
+        if (k == n - 1) {
+            const std::uint32_t last[5] = {bits(g), bits(l), bits(r), bits(d.duck), bits(peak)};
+            std::copy(last, last + 5, before);
+            attackBefore = d.duckAttack;
+            silentBefore = silentFrames;
         }
-        settled = false;
-        const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
-        const std::uint32_t before[5] = {bits(g), bits(l), bits(r), bits(d.duck), bits(peak)};
-        const bool attackBefore = d.duckAttack;
-        const std::int32_t silentBefore = silentFrames;
-        g = dsp::flush(g + kSmoothing * (v.gain[k] - g));
-        l += kSmoothing * (v.panLeft[k] - l);
-        r += kSmoothing * (v.panRight[k] - r);
-        const float mid = g * dsp::sample(inMid[k]), side = g * dsp::sample(inSide[k]);
+        if (!gainHeld) g = gainStep(g, v.gain[k]);
+        if (!panHeld) {
+            l = panStep(l, v.panLeft[k]);
+            r = panStep(r, v.panRight[k]);
+        }
+        mid = g * dsp::sample(inMid[k]);
+        side = g * dsp::sample(inSide[k]);
         if (sleeping) {
             if (!(std::max(std::fabs(mid), std::fabs(side)) < kSilence)) return false;
         } else if (!(mid == 0 && side == 0)) {
             return false;
         }
-        duckFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
-        peak = dsp::flush(std::max(peak * 0.9995f, sleeping ? std::fabs(mid) : 0.0f));
+        if (idle)
+            duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
+        else
+            duckFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
+        if (!peakHeld) peak = dsp::flush(std::max(peak * 0.9995f, sleeping ? std::fabs(mid) : 0.0f));
         if (!sleeping) silentFrames = playing ? 0 : silentFrames + 1;
         gains[k] = g;
-        const std::uint32_t after[5] = {bits(g), bits(l), bits(r), bits(d.duck), bits(peak)};
-        settled = mayHold && (!sleeping || (mid == 0 && side == 0)) && std::equal(before, before + 5, after) &&
-                  attackBefore == d.duckAttack && silentBefore == silentFrames;
     }
+    const std::uint32_t after[5] = {bits(g), bits(l), bits(r), bits(d.duck), bits(peak)};
+    const bool mayHold = !s.referencePaths && sources == 0;
+    const bool settled = mayHold && (!sleeping || (mid == 0 && side == 0)) && std::equal(before, before + 5, after) &&
+                         attackBefore == d.duckAttack && silentBefore == silentFrames;
     strip.gain = g;
     strip.panLeft = l;
     strip.panRight = r;
@@ -549,11 +696,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     const auto& inMid = run.mid[track];
     const auto& inSide = run.side[track];
     const bool control = i % kControlInterval == 0;
-    const auto silentInput = [&] {
-        for (int k = 0; k < n; ++k)
-            if (inMid[k] != 0 || inSide[k] != 0) return false;
-        return true;
-    };
+    const auto silentInput = [&] { return silentRun(inMid.data(), inSide.data(), n); };
     // Without moving values for the track or the buses every frame reads what the first does. Of
     // the buses' values only the performance effects reach the strip, through the sends.
     const std::uint64_t moves = movingTargets(s, track);
@@ -609,13 +752,12 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     if (strip.room.ready && strip.room.mix > 0 && dsp::roomQuiet(strip.room) &&
         mod != ModType::VINYL && !(control && (eqPlayed || roomPlayed)) && silentInput() &&
         quietState(strip, s.modulation.trackEq[track])) {
-        for (int k = 0; k < n; ++k) {
-            if (trackMoving) see(s, k, track);
-            if (trackMoving || k == 0) {
-                readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k);
-                continue;
-            }
-            v.holdRest(k);
+        if (trackMoving) see(s, 0, track);
+        readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, 0);
+        v.holdRest();
+        for (int k = 1; k < n && trackMoving; ++k) {
+            see(s, k, track);
+            readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k);
         }
         float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
         smoothGains(strip, v, n, gain, panLeft, panRight);
@@ -659,42 +801,24 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     if (!roomRuns && mod == ModType::OFF && !held(sources, kCrushRate) && !(tr.crushRate > 0))
         for (int k = 0; k < n; ++k)
             if (inMid[k] == 0 && inSide[k] == 0) return false;
-    // With the track's values held, a frame's moving performance values come from the run's list
-    // instead of seeing the frame.
-    std::array<float, kPerformanceEffects> effects = s.busPlayback.performance;
-    const float* performance = s.busPlayback.performance.data();
-    for (int k = 0; k < n; ++k) {
-        if (trackMoving) {
+    // Frame 0 reads every value; the later frames hold them and read again only the moving ones.
+    if (trackMoving) see(s, 0, track);
+    readValues(s, track, strip, tr, sources, v, 0);
+    v.holdAll();
+    v.held = !trackMoving;
+    if (trackMoving) {
+        sendAmounts(s, track, tr, sources, v.send1[0], v.send2[0]);
+        for (int k = 1; k < n; ++k) {
             see(s, k, track);
             sendAmounts(s, track, tr, sources, v.send1[k], v.send2[k]);
-        } else if (sendsMoving) {
-            for (int j = run.firstValue[kMaxTracks]; j < run.performanceEnd; ++j)
-                effects[std::size_t(run.value[j] - performance)] = run.values[k][std::size_t(j)];
-            sendAmounts(s, track, tr, sources, effects, v.send1[k], v.send2[k]);
-        } else if (k == 0) {
-            sendAmounts(s, track, tr, sources, v.send1[k], v.send2[k]);
-        } else {
-            v.send1[k] = v.send1[0];
-            v.send2[k] = v.send2[0];
+            readValues(s, track, strip, tr, sources, v, k, moves);
         }
-        if (k == 0) {
-            readValues(s, track, strip, tr, sources, v, k);
-            continue;
-        }
-        v.gain[k] = v.gain[0];
-        v.panLeft[k] = v.panLeft[0];
-        v.panRight[k] = v.panRight[0];
-        v.duckAmount[k] = v.duckAmount[0];
-        v.duckRelease[k] = v.duckRelease[0];
-        v.highHz[k] = v.highHz[0];
-        v.lowHz[k] = v.lowHz[0];
-        v.drive[k] = v.drive[0];
-        v.bits[k] = v.bits[0];
-        v.crushRate[k] = v.crushRate[0];
-        v.modMix[k] = v.modMix[0];
-        v.width[k] = v.width[0];
-        v.monoHz[k] = v.monoHz[0];
-        if (trackMoving) readValues(s, track, strip, tr, sources, v, k, moves);
+    } else if (sendsMoving) {
+        sendRun(s, track, tr, sources, v, n);
+    } else {
+        sendAmounts(s, track, tr, sources, v.send1[0], v.send2[0]);
+        std::fill(v.send1 + 1, v.send1 + n, v.send1[0]);
+        std::fill(v.send2 + 1, v.send2 + n, v.send2[0]);
     }
 
     // 1-3. Gain and pan smoothed, and the input; the duck envelope and the peak.
@@ -737,16 +861,16 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         R[k] = mid[k] - side[k];
     }
     // 5-8. Filters, DRIVE, CRUSH.
-    filterRun<true>(strip.highPass, strip.highPassHz, v.highHz, L, R, n, s.rate);
-    filterRun<false>(strip.lowPass, strip.lowPassHz, v.lowHz, L, R, n, s.rate);
+    filterRun<true>(strip.highPass, strip.highPassHz, v.highHz, v.held, L, R, n, s.rate);
+    filterRun<false>(strip.lowPass, strip.lowPassHz, v.lowHz, v.held, L, R, n, s.rate);
     const DriveType type = driveTypeOf(tr) > DriveType::FOLD ? DriveType::SOFT : driveTypeOf(tr);
-    driveRun(strip, type, v.drive, L, R, n);
+    driveRun(strip, type, v.drive, v.held, L, R, n);
     crushRun(strip, v, L, R, n, s.rate);
 
     // 9-11. EQ, MOD FX or VINYL, ROOM.
     eqRun(s.modulation.trackEq[track], L, R, n);
     if (mod == ModType::VINYL) dsp::vinylRun(strip.vinyl, L, R, gain, n);
-    else if (mod != ModType::OFF) modRun(strip, tr, v.modMix, L, R, n);
+    else if (mod != ModType::OFF) modRun(strip, tr, v.modMix, v.held, L, R, n);
     dsp::roomRun(strip.room, L, R, n);
 
     // 12-13. Width and mono bass, duck.
@@ -762,21 +886,19 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     m.duck = strip.duck;
 
     // 15-17. Pan and mix, sleep counting, sends.
-    const bool playing = s.transport.playing;
+    mixRun(run, L, R, panLeft, panRight, v.send1, v.send2, n);
+    // A frame that is not silent restarts the count; the transport playing, every frame does.
     std::int32_t silentFrames = strip.silentFrames;
-    for (int k = 0; k < n; ++k) {
-        const float left = L[k] * panLeft[k], right = R[k] * panRight[k];
-        run.dryLeft[k] += left;
-        run.dryRight[k] += right;
-        const float inputPeak = std::max(std::fabs(mid[k]), std::fabs(side[k]));
-        if (!playing && inputPeak < kSilence && std::fabs(left) < kSilence && std::fabs(right) < kSilence)
-            ++silentFrames;
-        else
-            silentFrames = 0;
-        run.sendILeft[k] += left * v.send1[k];
-        run.sendIRight[k] += right * v.send1[k];
-        run.sendIILeft[k] += left * v.send2[k];
-        run.sendIIRight[k] += right * v.send2[k];
+    if (s.transport.playing) {
+        silentFrames = 0;
+    } else {
+        for (int k = 0; k < n; ++k) {
+            const float inputPeak = std::max(std::fabs(mid[k]), std::fabs(side[k]));
+            if (inputPeak < kSilence && std::fabs(L[k]) < kSilence && std::fabs(R[k]) < kSilence)
+                ++silentFrames;
+            else
+                silentFrames = 0;
+        }
     }
     strip.silentFrames = silentFrames;
     return true;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -191,6 +192,16 @@ inline float eqProcess(TrackEqBiquad& b, float x) {
     return y;
 }
 
+// The duck's per-frame release factor, made when the release time changes.
+template <class D>
+inline void duckReleaseFor(D& strip, float release, double rate) {
+    if (release != strip.duckRelease) {
+        strip.duckRelease = release;
+        // A release of 0 or less (or NaN) drops at once instead of growing.
+        strip.duckFactor = release > 0 ? float(std::exp(-1.0 / (double(release) * rate))) : 0.0f;
+    }
+}
+
 // One frame of the duck envelope; returns the factor it applies with amount `amount`. `D` is the
 // strip, or a run's local copy of its duck fields.
 template <class D>
@@ -204,14 +215,22 @@ inline float duckFrame(D& strip, float amount, float release, double rate) {
         strip.duck += 0.02f * (1.0f - strip.duck);
         if (strip.duck > 0.98f) strip.duckAttack = false;
     } else {
-        if (release != strip.duckRelease) {
-            strip.duckRelease = release;
-            // A release of 0 or less (or NaN) drops at once instead of growing.
-            strip.duckFactor = release > 0 ? float(std::exp(-1.0 / (double(release) * rate))) : 0.0f;
-        }
+        duckReleaseFor(strip, release, rate);
         strip.duck = dsp::flush(strip.duck * strip.duckFactor);
     }
     return 1.0f - std::min(amount, 1.0f) * strip.duck;
+}
+
+// An idle envelope (at +0, not rising) stays there whatever the frame's amount: the release's
+// factor is finite and not below 0, so the decay keeps +0. Only the factor's cache moves, as
+// duckFrame moves it; the factor it applies is 1.
+template <class D>
+inline bool duckIdle(const D& strip) {
+    return std::bit_cast<std::uint32_t>(strip.duck) == 0 && !strip.duckAttack;
+}
+template <class D>
+inline void duckIdleFrame(D& strip, float amount, float release, double rate) {
+    if (amount > 0) duckReleaseFor(strip, release, rate);
 }
 
 inline void decayPeak(TrackStrip& strip, float level) {

@@ -103,6 +103,23 @@ TEST_P(ModFxRuns, RunMatchesFrameByFrame) {
 }
 
 const auto kHeld = [](dsp::ModFx&, int) {};
+// Every 29 runs input `which` (depth, mix, feedback, tone, width) moves while the others stay
+// where they settled.
+std::function<void(dsp::ModFx&, int)> oneMoving(int which) {
+    return [which](dsp::ModFx& fx, int r) {
+        if (r % 29 != 5) return;
+        const float to = float(r % 4) / 4.0f;
+        float* inputs[] = {&fx.depth, &fx.mix, &fx.feedback, &fx.tone, &fx.width};
+        *inputs[which] = which == 2 ? to - 0.4f : to + 0.1f;
+    };
+}
+// The same without feedback from the start, which the PHASER's blocks need.
+std::function<void(dsp::ModFx&, int)> oneMovingWithoutFeedback(int which) {
+    return [moving = oneMoving(which)](dsp::ModFx& fx, int r) {
+        if (r == 0) fx.feedback = 0;
+        moving(fx, r);
+    };
+}
 
 INSTANTIATE_TEST_SUITE_P(
     ModFx, ModFxRuns,
@@ -127,7 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   if (r % 11 == 5) fx.type = std::uint8_t(fx.type % 5 + 1);
                                   if (r % 13 == 6) fx.wake = true;
                               }},
-                      ModCase{"Off", 0, kHeld}),
+                      ModCase{"Off", 0, kHeld},
+                      // One input moving, on each mode: the others settle, that one glides.
+                      ModCase{"EnsembleDepthMoves", 2, oneMoving(0)}, ModCase{"ChorusMixMoves", 1, oneMoving(1)},
+                      ModCase{"FlangerFeedbackMoves", 3, oneMoving(2)}, ModCase{"PhaserToneMoves", 4, oneMovingWithoutFeedback(3)},
+                      ModCase{"EnsembleWidthMoves", 2, oneMoving(4)}, ModCase{"PhaserDepthMoves", 4, oneMovingWithoutFeedback(0)}),
     [](const ::testing::TestParamInfo<ModCase>& info) { return std::string(info.param.name); });
 
 struct RoomCase {
@@ -407,10 +428,14 @@ float inputAt(int frame, std::uint32_t seed) { return frame < 3000 ? 2.0f * sign
 constexpr int kNoLane = -1;
 constexpr int kBoostLane = -2;  // the performance effect BOOST I, which reaches the strip through its sends
 constexpr int kEngineLane = -3;  // the track's first engine control, which only the voices read
+constexpr int kWashoutLane = -4;  // the performance effect WASHOUT, which reaches both sends
 constexpr int kHighpass = int(automation::TrackTarget::HIGHPASS);
 constexpr int kLowpass = int(automation::TrackTarget::LOWPASS);
 constexpr int kLevel = int(automation::TrackTarget::LEVEL);
 constexpr int kCrushBits = int(automation::TrackTarget::CRUSH_BITS);
+constexpr int kPan = int(automation::TrackTarget::PAN);
+constexpr int kWidth = int(automation::TrackTarget::WIDTH);
+constexpr int kModMix = int(automation::TrackTarget::MOD_MIX);
 
 struct StripCase {
     const char* name;
@@ -439,19 +464,21 @@ void setUpRig(StripRig& rig, const StripCase& c) {
         s.run.value[0] = &pb.automation[std::size_t(c.lane)];
     } else if (c.lane == kEngineLane) {
         s.run.value[0] = &pb.engine[0];
-    } else if (c.lane == kBoostLane) {
-        s.run.value[0] = &s.busPlayback.performance[std::size_t(PerformanceEffect::BOOST_I)];
+    } else if (c.lane == kBoostLane || c.lane == kWashoutLane) {
+        const auto effect = c.lane == kBoostLane ? PerformanceEffect::BOOST_I : PerformanceEffect::WASHOUT;
+        s.run.value[0] = &s.busPlayback.performance[std::size_t(effect)];
         s.run.performanceEnd = 1;
         s.run.firstValue[kMaxTracks + 1] = 1;
     }
     // A track's lane is the first of the list: every later range starts after it.
     if (c.lane >= 0 || c.lane == kEngineLane)
         for (int t = 1; t < kMaxTracks + 2; ++t) s.run.firstValue[t] = 1;
-    if (c.lane == kBoostLane) s.run.firstValue[kMaxTracks] = 0;
+    if (c.lane == kBoostLane || c.lane == kWashoutLane) s.run.firstValue[kMaxTracks] = 0;
 }
 
 // The lane's value at a frame: HIGHPASS sweeping, LOWPASS open (off) on some frames and sweeping on
-// the others, LEVEL swaying, CRUSH_BITS off on some frames and a new amount on the others, BOOST I
+// the others, LEVEL swaying, CRUSH_BITS off on some frames and a new amount on the others, MOD_MIX
+// at 0 on stretches of two frames and moving on the others, the rest (BOOST I, WASHOUT, PAN, WIDTH)
 // rising in steps.
 float laneAt(int lane, int frame) {
     switch (lane) {
@@ -459,6 +486,7 @@ float laneAt(int lane, int frame) {
         case kLowpass: return frame % 5 == 0 ? 20000.0f : 500.0f + float(frame % 3000);
         case kLevel: return 0.5f + 0.4f * std::sin(0.01f * float(frame));
         case kCrushBits: return frame % 7 < 2 ? 0.0f : 0.05f * float(frame % 5);
+        case kModMix: return frame % 9 < 2 ? 0.0f : 0.2f + 0.1f * float(frame % 4);
         default: return 0.02f * float(frame % 50);
     }
 }
@@ -469,6 +497,10 @@ float hissAndPulse(int frame, std::uint32_t seed) {
     if (frame < 3000 || (frame >= 40000 && frame < 42000)) return 2.0f * signalAt(frame, seed);
     return frame < 40000 ? 1e-9f * signalAt(frame, seed) : 0.0f;
 }
+
+// Silence long enough that a strip without notes falls asleep, then a hiss below the silence
+// threshold.
+float hissAfterSilence(int frame, std::uint32_t seed) { return frame < 30000 ? 0.0f : 1e-9f * signalAt(frame, seed); }
 
 // Loud enough that the finest CRUSH_BITS steps take some samples past 2^23 steps.
 float loudAt(int frame, std::uint32_t seed) { return 300.0f * signalAt(frame, seed); }
@@ -608,6 +640,9 @@ INSTANTIATE_TEST_SUITE_P(
         StripCase{"RestingLevelLane", [](Track&) {}, 12000, true, kLevel},
         // Stopped: asleep on a hiss below the silence threshold, woken by a pulse, asleep again.
         StripCase{"SleepsOnHissAndWakes", [](Track&) {}, 70000, false, kNoLane, hissAndPulse},
+        // Asleep from the start with its peak at 0, a HIGHPASS Lane keeping it from settling, until a
+        // hiss that it sleeps through.
+        StripCase{"SleepsFromSilenceOnHiss", [](Track&) {}, 60000, false, kHighpass, hissAfterSilence},
         // A CRUSH_BITS Lane: some frames of a run quantise and others not, with the amount moving.
         StripCase{"CrushBitsLane", everyInsert(ModType::OFF, DriveType::HARD), 6000, true, kCrushBits},
         // The finest steps and a loud input, no DRIVE: samples on both sides of 2^23 steps.
@@ -620,7 +655,31 @@ INSTANTIATE_TEST_SUITE_P(
         // BOOST I moves the sends each frame while the track's own values hold.
         StripCase{"BoostLane", everyInsert(ModType::CHORUS, DriveType::SOFT), 6000, true, kBoostLane},
         // The first engine control moves, which only the voices read.
-        StripCase{"EngineLane", everyInsert(ModType::OFF, DriveType::TUBE), 6000, true, kEngineLane}),
+        StripCase{"EngineLane", everyInsert(ModType::OFF, DriveType::TUBE), 6000, true, kEngineLane},
+        // WASHOUT moves both sends each frame while the track's own values hold.
+        StripCase{"WashoutLane", everyInsert(ModType::ENSEMBLE, DriveType::HARD), 6000, true, kWashoutLane},
+        // A PAN Lane moves the pan gains a resting strip smooths towards.
+        StripCase{"RestingPanLane", [](Track&) {}, 12000, true, kPan},
+        // A WIDTH Lane: the width moves within runs, with the mono bass on.
+        StripCase{"WidthLane", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kWidth},
+        // A MOD_MIX Lane takes the kernel off for a few frames inside runs, on every mode.
+        StripCase{"ModMixLaneChorus", everyInsert(ModType::CHORUS, DriveType::SOFT), 6000, true, kModMix},
+        StripCase{"ModMixLaneFlangerSide", everyInsert(ModType::FLANGER, DriveType::HARD, true), 6000, true, kModMix},
+        StripCase{"ModMixLanePhaser", everyInsert(ModType::PHASER, DriveType::TUBE), 6000, true, kModMix},
+        // A release short enough that the duck falls back to rest between the triggers, with
+        // input and while the strip rests.
+        StripCase{"DuckReleasesBetweenTriggers",
+                  [](Track& tr) {
+                      everyInsert(ModType::OFF, DriveType::SOFT)(tr);
+                      tr.duckRelease = 0.0002f;
+                  },
+                  12000, true},
+        StripCase{"RestingDuckReleases",
+                  [](Track& tr) {
+                      tr.duckAmount = 0.5f;
+                      tr.duckRelease = 0.0002f;
+                  },
+                  12000, true}),
     [](const ::testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
 
 // A song whose track 0 plays a short note every two seconds through a ROOM with a short tail: in
