@@ -69,8 +69,9 @@ float slaveWraps(float r, float phaseA, float P) {
         return (a < 0.5f ? 1.0f : -1.0f) + edgeBlep(a, d) - edgeBlep(osc::wrap(a - 0.5f), d);
     };
     const float x = 3.0f * c;
-    // x is 0..3 (or NaN), where the truncation is the floor.
-    const int i = std::min(int(x), 2);
+    // x is 0..3 (or NaN), where the truncation is the floor: two compares tell it with no
+    // conversion. A NaN takes the last pair, as its truncation does, and x - i is the NaN anyway.
+    const int i = x < 1.0f ? 0 : x < 2.0f ? 1 : 2;
     float low, high, sn = 0;
     if (i == 0) {
         sn = osc::sineOfPhase(sine, a);
@@ -109,8 +110,8 @@ float analogSyncRatio(float increment, float e2, float velocityBrightness) {
 
 namespace {
 
-// SYNC's oscillator A, out of line: DUAL, the way the songs play, keeps its values in registers.
-[[gnu::noinline]] float syncedA(const float* sine, float phaseA, float P, float e1, float e2, float Q) {
+// SYNC's oscillator A: the slave sine, or the slave saw, on the master's phase.
+[[gnu::always_inline]] inline float syncedA(const float* sine, float phaseA, float P, float e1, float e2, float Q) {
     const float r = analogSyncRatio(P, e2, Q);
     const float slave = frac(r * phaseA);
     const float fr = frac(r);
@@ -130,21 +131,21 @@ namespace {
     return a;
 }
 
-}  // namespace
-
-float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, const float* sine, float* phases,
-                   float& side) {
+// One frame in one mode: each mode's frame is made on its own, so DUAL (the songs' way) keeps its
+// values in registers that SYNC's longer oscillator A would otherwise take.
+template <bool Dual>
+[[gnu::always_inline]] inline float analogFrame(const AnalogSettings& settings, const OscillatorInput& in,
+                                                const float* sine, float* phases, float& side) {
     const float P = in.increment;
     const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
     const float detune = 1.0f + 0.012f * e3;
     const float lB = settings.levelB;
     const float sB = settings.shapeB < 0 ? 1.0f - e1 : settings.shapeB;
-    const bool dual = settings.mode == AnalogMode::DUAL;
     // The phases and the side signal stay in locals until the end: no store in between makes
     // the compiler read them again.
     const float phaseA = phases[0], phaseB = phases[1];
     float a = 0, dB = 0;
-    if (dual) {
+    if constexpr (Dual) {
         a = analogMorph(sine, phaseA, P, e1);
         dB = std::min(detune * P * (0.5f + 2.5f * e2), 0.45f);
     } else {
@@ -159,8 +160,9 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
         float spread = j * 0.42f * (a - lB * b);
         if (j < 1) {
             // Oscillator A a little further on: DUAL's shape morph, SYNC's plain sine.
-            const float ahead =
-                dual ? analogMorph(sine, osc::wrap(phaseA + 0.17f), P, e1) : osc::sine(sine, phaseA + 0.17f);
+            float ahead;
+            if constexpr (Dual) ahead = analogMorph(sine, osc::wrap(phaseA + 0.17f), P, e1);
+            else ahead = osc::sine(sine, phaseA + 0.17f);
             spread += (1.0f - j) * 0.32f * (ahead - a);
         }
         width = e4 * spread;
@@ -169,6 +171,20 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
     phases[1] = osc::advance(phaseB, dB);
     side = width;
     return m;
+}
+
+// SYNC's frame out of line, reached by a jump: DUAL's frame carries none of it.
+[[gnu::noinline]] float syncFrame(const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
+                                  float* phases, float& side) {
+    return analogFrame<false>(settings, in, sine, phases, side);
+}
+
+}  // namespace
+
+float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, const float* sine, float* phases,
+                   float& side) {
+    if (settings.mode != AnalogMode::DUAL) return syncFrame(settings, in, sine, phases, side);
+    return analogFrame<true>(settings, in, sine, phases, side);
 }
 
 }  // namespace kelvo
