@@ -12,7 +12,8 @@ void resetSwarm(SwarmState& st) { st = SwarmState{}; }
 
 float renderSwarm(SwarmState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
                   float& side) {
-    const OscillatorInput in = boundedInput(raw);
+    // Of the values besides the engine ones, SWARM reads only P and b.
+    const OscillatorInput in = boundedInput<reads::kIncrement | reads::kBrightness>(raw);
     const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
     const float p = in.increment;
     const float x = osc::white(noise);

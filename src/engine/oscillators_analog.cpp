@@ -69,8 +69,9 @@ float slaveWraps(float r, float phaseA, float P) {
         return (a < 0.5f ? 1.0f : -1.0f) + edgeBlep(a, d) - edgeBlep(osc::wrap(a - 0.5f), d);
     };
     const float x = 3.0f * c;
-    // x is 0..3 (or NaN), where the truncation is the floor.
-    const int i = std::min(int(x), 2);
+    // x is 0..3 (or NaN), where the truncation is the floor: two compares tell it with no
+    // conversion. A NaN takes the last pair, as its truncation does, and x - i is the NaN anyway.
+    const int i = x < 1.0f ? 0 : x < 2.0f ? 1 : 2;
     float low, high, sn = 0;
     if (i == 0) {
         sn = osc::sineOfPhase(sine, a);
@@ -107,55 +108,83 @@ float analogSyncRatio(float increment, float e2, float velocityBrightness) {
     return r;
 }
 
-float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, const float* sine, float* phases,
-                   float& side) {
+namespace {
+
+// SYNC's oscillator A: the slave sine, or the slave saw, on the master's phase.
+[[gnu::always_inline]] inline float syncedA(const float* sine, float phaseA, float P, float e1, float e2, float Q) {
+    const float r = analogSyncRatio(P, e2, Q);
+    const float slave = frac(r * phaseA);
+    const float fr = frac(r);
+    // At A's reset the slave jumps from frac(r) (a whole cycle when r is whole) to 0: the sine
+    // steps and kinks, the saw steps; so does the saw at each of its own wraps.
+    float a = osc::sine(sine, slave);
+    if (P > 0) {
+        const float kink = 6.2831853f * r * P * (1.0f - osc::sine(sine, fr + 0.25f));
+        a += -osc::sine(sine, fr) * atReset(phaseA, P, stepResidual) + kink * atReset(phaseA, P, kinkResidual);
+    }
+    const float k = std::clamp(1.5f * e1, 0.0f, 1.0f);
+    if (k > 0) {
+        float saw = 2.0f * slave - 1.0f;
+        if (P > 0) saw += slaveWraps(r, phaseA, P) - 2.0f * (fr > 0 ? fr : 1.0f) * atReset(phaseA, P, stepResidual);
+        a += k * (saw * -0.8f - a);
+    }
+    return a;
+}
+
+// One frame in one mode: each mode's frame is made on its own, so DUAL (the songs' way) keeps its
+// values in registers that SYNC's longer oscillator A would otherwise take.
+template <bool Dual>
+[[gnu::always_inline]] inline float analogFrame(const AnalogSettings& settings, const OscillatorInput& in,
+                                                const float* sine, float* phases, float& side) {
     const float P = in.increment;
     const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
-    const float Q = in.velocityBrightness;
     const float detune = 1.0f + 0.012f * e3;
     const float lB = settings.levelB;
     const float sB = settings.shapeB < 0 ? 1.0f - e1 : settings.shapeB;
-    const float phaseA = phases[0];
+    // The phases and the side signal stay in locals until the end: no store in between makes
+    // the compiler read them again.
+    const float phaseA = phases[0], phaseB = phases[1];
     float a = 0, dB = 0;
-    if (settings.mode == AnalogMode::DUAL) {
+    if constexpr (Dual) {
         a = analogMorph(sine, phaseA, P, e1);
         dB = std::min(detune * P * (0.5f + 2.5f * e2), 0.45f);
     } else {
-        const float r = analogSyncRatio(P, e2, Q);
-        const float slave = frac(r * phaseA);
-        const float fr = frac(r);
-        // At A's reset the slave jumps from frac(r) (a whole cycle when r is whole) to 0: the sine
-        // steps and kinks, the saw steps; so does the saw at each of its own wraps.
-        a = osc::sine(sine, slave);
-        if (P > 0) {
-            const float kink = 6.2831853f * r * P * (1.0f - osc::sine(sine, fr + 0.25f));
-            a += -osc::sine(sine, fr) * atReset(phaseA, P, stepResidual) + kink * atReset(phaseA, P, kinkResidual);
-        }
-        const float k = std::clamp(1.5f * e1, 0.0f, 1.0f);
-        if (k > 0) {
-            float saw = 2.0f * slave - 1.0f;
-            if (P > 0) saw += slaveWraps(r, phaseA, P) - 2.0f * (fr > 0 ? fr : 1.0f) * atReset(phaseA, P, stepResidual);
-            a += k * (saw * -0.8f - a);
-        }
+        a = syncedA(sine, phaseA, P, e1, e2, in.velocityBrightness);
         dB = std::min(detune * P, 0.45f);
     }
-    const float b = lB > 0 ? analogMorph(sine, phases[1], dB, sB) : 0.0f;
+    const float b = lB > 0 ? analogMorph(sine, phaseB, dB, sB) : 0.0f;
     const float m = (a + lB * b) * 0.42f;
-    side = 0;
+    float width = 0;
     if (e4 > 0) {
         const float j = std::min(4.0f * lB, 1.0f);
         float spread = j * 0.42f * (a - lB * b);
         if (j < 1) {
             // Oscillator A a little further on: DUAL's shape morph, SYNC's plain sine.
-            const float ahead = settings.mode == AnalogMode::DUAL ? analogMorph(sine, osc::wrap(phaseA + 0.17f), P, e1)
-                                                                  : osc::sine(sine, phaseA + 0.17f);
+            float ahead;
+            if constexpr (Dual) ahead = analogMorph(sine, osc::wrap(phaseA + 0.17f), P, e1);
+            else ahead = osc::sine(sine, phaseA + 0.17f);
             spread += (1.0f - j) * 0.32f * (ahead - a);
         }
-        side = e4 * spread;
+        width = e4 * spread;
     }
     phases[0] = osc::advance(phaseA, P);
-    phases[1] = osc::advance(phases[1], dB);
+    phases[1] = osc::advance(phaseB, dB);
+    side = width;
     return m;
+}
+
+// SYNC's frame out of line, reached by a jump: DUAL's frame carries none of it.
+[[gnu::noinline]] float syncFrame(const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
+                                  float* phases, float& side) {
+    return analogFrame<false>(settings, in, sine, phases, side);
+}
+
+}  // namespace
+
+float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, const float* sine, float* phases,
+                   float& side) {
+    if (settings.mode != AnalogMode::DUAL) return syncFrame(settings, in, sine, phases, side);
+    return analogFrame<true>(settings, in, sine, phases, side);
 }
 
 }  // namespace kelvo

@@ -39,8 +39,9 @@ float renderWavetable(const OscillatorInput& in, const float* sine, const float*
     if (u >= 1.0f) u = 0;
 
     // The warp widens the spectrum, so it pushes toward the smoother levels too.
-    const float levelValue =
-        std::clamp(std::log2(std::max(P * (2.0f * float(M_PI) * warp * ratio + 1.0f) * 160.0f, 1.0f)), 0.0f, 5.0f);
+    // Low notes all take the first level: the log of the 1 below them is 0, with no call to make.
+    const float levels = std::max(P * (2.0f * float(M_PI) * warp * ratio + 1.0f) * 160.0f, 1.0f);
+    const float levelValue = std::clamp(levels == 1.0f ? 0.0f : std::log2(levels), 0.0f, 5.0f);
     const int l0 = std::min(int(levelValue), 5);
     const int l1 = std::min(l0 + 1, 5);
     const float lf = levelValue - float(l0);

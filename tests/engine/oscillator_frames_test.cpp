@@ -1,0 +1,175 @@
+// Whole oscillator frames against the frames as they were written, bit for bit: ANALOG's DUAL frame
+// made apart from SYNC's, WAVETABLE's level with no log for low notes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "engine/engine.h"
+#include "engine/engine_state.h"
+#include "engine/oscillator.h"
+#include "engine/oscillators_analog.h"
+#include "engine/oscillators_wavetable.h"
+
+namespace kelvo {
+namespace oscillator_frames_test {
+
+std::uint32_t bits(float x) { return std::bit_cast<std::uint32_t>(x); }
+
+// ANALOG's DUAL frame as it was written, with the shape morph on its own (itself checked against
+// the plain morph): B, the width and A a little
+// further on for a quiet B.
+float plainDualFrame(const AnalogSettings& settings, const OscillatorInput& in, const float* sine, float* phases,
+                     float& side) {
+    const float P = in.increment;
+    const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
+    const float lB = settings.levelB;
+    const float sB = settings.shapeB < 0 ? 1.0f - e1 : settings.shapeB;
+    const float a = analogShape(sine, phases[0], P, e1);
+    const float dB = std::min((1.0f + 0.012f * e3) * P * (0.5f + 2.5f * e2), 0.45f);
+    const float b = lB > 0 ? analogShape(sine, phases[1], dB, sB) : 0.0f;
+    const float m = (a + lB * b) * 0.42f;
+    side = 0;
+    if (e4 > 0) {
+        const float j = std::min(4.0f * lB, 1.0f);
+        float spread = j * 0.42f * (a - lB * b);
+        const float ahead = phases[0] + 0.17f;
+        if (j < 1) spread += (1.0f - j) * 0.32f * (analogShape(sine, ahead - std::floor(ahead), P, e1) - a);
+        side = e4 * spread;
+    }
+    phases[0] = osc::advance(phases[0], P);
+    phases[1] = osc::advance(phases[1], dB);
+    return m;
+}
+
+// DUAL's frame, made apart from SYNC's, is the plain frame: with and without B, a quiet B whose
+// width reads A further on, no width, B's own shape or 1 - E1, every pair of the morph, low and
+// high notes; SYNC's frame is SYNC's own (a slave sine at 8 x A away from A's resets).
+TEST(OscillatorFrames, AnalogFramesAreThePlainFrames) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    const std::array<float, 7> increments = {0, 0.0005f, 0.0218f, std::nextafter(0.08f, 0.0f), 0.08f, 0.2f, 0.45f};
+    const std::array<float, 5> shapes = {0, 0.2f, 0.45f, 0.8f, 1};
+    struct Case {
+        float levelB, shapeB, width;
+    };
+    const Case cases[] = {{0, -1, 0.5f}, {1, -1, 0.5f}, {0.2f, -1, 0.5f}, {0.7f, 0.3f, 0}, {1, 0.9f, 1}, {0.1f, 0, 0}};
+    for (const Case& k : cases)
+        for (const float P : increments)
+            for (const float e1 : shapes) {
+                const AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = k.levelB, .shapeB = k.shapeB};
+                OscillatorInput in;
+                in.engine = {e1, 0.6f, 0.3f, k.width};
+                in.increment = P;
+                float phases[2] = {0.1f, 0.95f}, plainPhases[2] = {0.1f, 0.95f};
+                for (int i = 0; i < 96; ++i) {
+                    float side = 1, plainSide = 1;
+                    const float m = renderAnalog(settings, in, table, phases, side);
+                    const float expected = plainDualFrame(settings, in, table, plainPhases, plainSide);
+                    ASSERT_EQ(bits(m), bits(expected)) << "B " << k.levelB << " P " << P << " E1 " << e1 << " at " << i;
+                    ASSERT_EQ(bits(side), bits(plainSide)) << "B " << k.levelB << " P " << P << " E1 " << e1;
+                    ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "P " << P << " at " << i;
+                    ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "P " << P << " at " << i;
+                }
+            }
+    const AnalogSettings sync{.mode = AnalogMode::SYNC, .levelB = 0, .shapeB = -1};
+    OscillatorInput in;
+    in.engine = {0, 1, 0, 0};
+    in.increment = 0.002f;
+    ASSERT_EQ(analogSyncRatio(in.increment, 1, 1), 8.0f);
+    float phases[2] = {0.25f, 0};
+    for (int i = 0; i < 400; ++i) {
+        const float phaseA = phases[0];
+        float side = 1;
+        const float m = renderAnalog(sync, in, table, phases, side);
+        if (phaseA < 2 * in.increment || phaseA > 1 - 2 * in.increment) continue;
+        const float slave = 8.0f * phaseA - std::floor(8.0f * phaseA);
+        ASSERT_EQ(bits(m), bits((osc::sine(table, slave) + 0.0f) * 0.42f)) << "phase " << phaseA;
+        ASSERT_EQ(bits(side), bits(0.0f));
+    }
+}
+
+// WAVETABLE as it was written: the level's log taken at every note.
+float plainWavetable(const OscillatorInput& in, const float* sine, const float* bank, float* phases) {
+    constexpr int kFrames = 4, kLevels = 6, kLength = 257;
+    const auto cycle = [bank](int table, int frame, int level, float u) {
+        const float* data = bank + ((table * kFrames + frame) * kLevels + level) * kLength;
+        const float x = u * 256.0f;
+        const int i = std::min(int(x), 255);
+        return data[i] + (x - float(i)) * (data[i + 1] - data[i]);
+    };
+    const auto spread = [](float value, int& i, float& f) {
+        const float x = 3.0f * std::clamp(value, 0.0f, 1.0f);
+        i = std::min(int(x), 2);
+        f = x - float(i);
+    };
+    const float P = in.increment;
+    const float ratio = 1.0f + 3.0f * in.engine[3] * in.engine[3];
+    const float warp = 0.14f * in.engine[2] * in.brightness;
+    float u = phases[0] + warp * osc::sine(sine, phases[1]);
+    u -= std::floor(u);
+    if (u >= 1.0f) u = 0;
+    const float levelValue =
+        std::clamp(std::log2(std::max(P * (2.0f * float(M_PI) * warp * ratio + 1.0f) * 160.0f, 1.0f)), 0.0f, 5.0f);
+    const int l0 = std::min(int(levelValue), 5);
+    const int l1 = std::min(l0 + 1, 5);
+    const float lf = levelValue - float(l0);
+    int t0, f0;
+    float tf, ff;
+    spread(in.engine[0], t0, tf);
+    spread(in.engine[1], f0, ff);
+    const auto atLevel = [&](int level) {
+        const auto atTable = [&](int table) {
+            const float a = cycle(table, f0, level, u);
+            return a + ff * (cycle(table, f0 + 1, level, u) - a);
+        };
+        const float a = atTable(t0);
+        return a + tf * (atTable(t0 + 1) - a);
+    };
+    const float a = atLevel(l0);
+    const float m = lf > 0 ? a + lf * (atLevel(l1) - a) : a;
+    phases[0] = osc::advance(phases[0], P);
+    phases[1] = osc::advance(phases[1], std::min(P * ratio, 0.45f));
+    return m;
+}
+
+// The low notes' first level, taken with no log, is the log's: at the increment where the level's
+// argument reaches 1 and on both sides of it, with and without warp, up to the top level.
+TEST(OscillatorFrames, WavetableLevelIsThePlainLog) {
+    ASSERT_EQ(bits(std::log2(1.0f)), bits(0.0f));
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    const float* bank = engine->state().wavetables.data();
+    const float edge = 1.0f / 160.0f;  // P x 160 = 1 with no warp
+    const std::array<float, 12> increments = {0,     -0.0f, 0.001f, std::nextafter(edge, 0.0f), edge,
+                                              std::nextafter(edge, 1.0f), 0.007f, 0.0085f, 0.02f, 0.1f,
+                                              0.2f,  0.45f};
+    struct Warp {
+        float e3, e4, brightness;
+    };
+    const Warp warps[] = {{0, 0, 1}, {0.5f, 0.3f, 1}, {1, 1, 0.5f}, {0.2f, 0, 0}};
+    for (const float P : increments)
+        for (const Warp& w : warps) {
+            OscillatorInput in;
+            in.engine = {0.4f, 0.7f, w.e3, w.e4};
+            in.increment = P;
+            in.brightness = w.brightness;
+            float phases[2] = {0.3f, 0.6f}, plainPhases[2] = {0.3f, 0.6f};
+            for (int i = 0; i < 64; ++i) {
+                float side = 1;
+                const float m = renderWavetable(in, table, bank, phases, side);
+                const float expected = plainWavetable(in, table, bank, plainPhases);
+                ASSERT_EQ(bits(m), bits(expected)) << "P " << P << " warp " << w.e3 << " at " << i;
+                ASSERT_EQ(bits(side), bits(0.0f));
+                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "P " << P << " at " << i;
+                ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "P " << P << " at " << i;
+            }
+        }
+}
+
+}  // namespace oscillator_frames_test
+}  // namespace kelvo
