@@ -255,7 +255,13 @@ void runVoices(EngineState& s, int n) {
     }
     // Every voice's frames first, their filters four voices at a time after, then the sums in
     // pool order.
-    std::array<FollowTrace, kTraces> trace;
+    // Left unset: renderVoiceRun or traceStanding writes frames 0 .. n of each trace in use before
+    // a member reads it, and clearing all of them was 8 KB of stores per run.
+    union Traces {
+        Traces() {}
+        std::array<FollowTrace, kTraces> trace;
+    } store;
+    auto& trace = store.trace;
     std::array<std::array<float, kRunFrames>, kVoiceCount> mids, sides;
     std::array<int, kVoiceCount> ends{};
     ParkedFilters& park = run.filters;
