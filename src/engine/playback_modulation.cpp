@@ -99,7 +99,8 @@ void laneRun(EngineState& s, int lane, const double* at, int n, float fallback, 
         }
         const double from = segment.from, to = segment.to, span = to - from;
         const float value = segment.value, rise = segment.rise;
-        int end = k + 1;
+        // Mostly the segment outlasts the run: the positions rise, so the last one tells.
+        int end = at[n - 1] < to ? n : k + 1;
         while (end < n && at[end] < to) ++end;
         if (segment.holds) {
             for (; k < end; ++k) out[k] = value;
@@ -121,6 +122,7 @@ void lfoBases(EngineState& s) {
             s.modulation.lfoBase[k][lfo] = cyclesPerStep > 0 ? cyclesPerStep * p.bpm / 15.0 : double(stored);
         }
     }
+    s.modulation.driftMade = 0;
 }
 
 // The knob touches as the command drain left them, into the values the readers see.
@@ -697,7 +699,8 @@ std::uint32_t lfoDriftTracks(const EngineState& s) {
 void lfoPhaseDrift(EngineState& s) { lfoPhaseDrift(s, lfoDriftTracks(s)); }
 
 void lfoPhaseDrift(EngineState& s, std::uint32_t tracks) {
-    const auto& base = s.modulation.lfoBase;
+    ModulationState& m = s.modulation;
+    const auto& base = m.lfoBase;
     for (; tracks != 0; tracks &= tracks - 1) {
         const int k = std::countr_zero(tracks);
         const TrackPlayback& pb = s.playback[k];
@@ -708,7 +711,15 @@ void lfoPhaseDrift(EngineState& s, std::uint32_t tracks) {
             else if (present(pb.touch[t])) rate = pb.touch[t];
             else rate = pb.automation[t];
             if (!std::isfinite(rate)) continue;
-            s.lfoOffset[k][lfo] += (double(rate) - base[k][lfo]) / s.rate;
+            // Runs hold most rates for many frames: the division only when the rate's bits move.
+            const std::uint32_t made = std::uint32_t(1) << (2 * k + lfo);
+            const auto bits = std::bit_cast<std::uint32_t>(rate);
+            if ((m.driftMade & made) == 0 || m.driftRate[k][lfo] != bits) {
+                m.driftStep[k][lfo] = (double(rate) - base[k][lfo]) / s.rate;
+                m.driftRate[k][lfo] = bits;
+                m.driftMade |= made;
+            }
+            s.lfoOffset[k][lfo] += m.driftStep[k][lfo];
         }
     }
 }
