@@ -487,6 +487,55 @@ TEST(PlaybackModulation, TheFramePassGivesThePlainValuesOfMovingAndHeldLanes) {
     }
 }
 
+// Each frame drifts the phase by its own rate's plain step, kept or made again: the first frame
+// after an evaluation divides even for a rate whose bits the last step had (0 on a fresh engine),
+// and a new base from a new tempo makes the held rate's step again.
+struct DriftFrame {
+    float rate;
+    float bpm;  // the Project's tempo, a new one submitted before the frame
+};
+
+struct DriftCase {
+    const char* name;
+    std::vector<DriftFrame> frames;
+};
+
+class DriftSteps : public testing::TestWithParam<DriftCase> {};
+
+TEST_P(DriftSteps, AreThePlainStepOfEachFramesRate) {
+    const int lfoRate = int(automation::TrackTarget::LFO_RATE);
+    auto p = test::songOf(64);
+    p->tracks[0].lfoSync = 3;  // the base follows the tempo
+    Rig rig(*p);
+    EngineState& s = rig.s();
+    float bpm = p->bpm;
+    const std::vector<DriftFrame>& frames = GetParam().frames;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        const DriftFrame& frame = frames[f];
+        if (frame.bpm != bpm) {
+            bpm = frame.bpm;
+            p->bpm = bpm;
+            ASSERT_TRUE(rig.engine->submitProject(*p));
+            rig.evaluateAt(0.5);
+        }
+        const Track& t = s.project().tracks[0];
+        const double base = syncCyclesPerStep(t.lfoSync) * s.project().bpm / 15.0;
+        ASSERT_NE(base, 0.0);
+        s.playback[0].automation[lfoRate] = frame.rate;
+        const double want = s.lfoOffset[0][0] + (double(frame.rate) - base) / s.rate;
+        lfoPhaseDrift(s, 1u);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(s.lfoOffset[0][0]), std::bit_cast<std::uint64_t>(want)) << "frame " << f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, DriftSteps,
+    testing::Values(DriftCase{"zero_then_held_over_a_new_tempo",
+                              {{0.0f, 120}, {0.0f, 120}, {3.5f, 120}, {3.5f, 120}, {3.5f, 97}, {3.5f, 97}}},
+                    DriftCase{"tempo_changes_under_held_and_moving_rates",
+                              {{1.25f, 120}, {1.25f, 140}, {0.5f, 140}, {1.25f, 140}, {1.25f, 60}}}),
+    [](const testing::TestParamInfo<DriftCase>& info) { return std::string(info.param.name); });
+
 // Between full evaluations the frame pass moves only the ENGINE controls with a lane; each of the
 // four must still read as a full reading of the track makes it, whatever drives the others: the
 // switch as the evaluation saw it and as a command drained before a step's frame pass left it.
@@ -763,6 +812,61 @@ INSTANTIATE_TEST_SUITE_P(
                     {{kEngine1, 0.25f}},
                     false}),
     [](const testing::TestParamInfo<RunPassCase>& info) { return std::string(info.param.name); });
+
+// A run whose last frame lands on, just before or just after the point that ends its first
+// segment: the frames still inside the segment take it, and the frame on the point or past it
+// reads the next one, with the cursor and kept segment the frame pass leaves.
+struct SegmentEnd {
+    const char* name;
+    double last;  // the run's last position, Steps; the segment ends at 1
+};
+
+class SegmentEnds : public testing::TestWithParam<SegmentEnd> {};
+
+TEST_P(SegmentEnds, HandTheLastFrameToTheNextSegment) {
+    const double last = GetParam().last;
+    auto p = test::songOf(64);
+    laneOf(*p, 0, kCutoff, {0, 1, 2}, {0.1, 0.9, 0.3});
+    laneOf(*p, 1, kEngine1, {0, 1, 3}, {0.7, 0.2, 0.2});
+    Rig runs(*p), frames(*p);
+    runs.evaluateAt(0.5);
+    frames.evaluateAt(0.5);
+    EngineState& a = runs.s();
+    EngineState& b = frames.s();
+    ASSERT_TRUE(a.modulation.runPlanned);
+    const int moving = a.run.firstValue[kMaxTracks + 1];
+    ASSERT_GT(moving, 0);
+    constexpr int n = 9;
+    std::array<double, kRunFrames> at{};
+    at[0] = playheadOf(b);
+    for (int k = 1; k < n; ++k) {
+        const double position = k == n - 1 ? last : 0.5 + (last - 0.5) * k / (n - 1);
+        frames.place(position);
+        at[std::size_t(k)] = playheadOf(b);
+        modulationFrame(b);
+        for (int j = 0; j < moving; ++j) b.run.values[std::size_t(k)][std::size_t(j)] = *b.run.value[std::size_t(j)];
+    }
+    ASSERT_EQ(at[n - 1], last);
+    ASSERT_TRUE(modulationRun(a, at.data(), n));
+    for (int k = 1; k < n; ++k)
+        for (int j = 0; j < moving; ++j)
+            ASSERT_TRUE(sameValue(a.run.values[std::size_t(k)][std::size_t(j)], b.run.values[std::size_t(k)][std::size_t(j)]))
+                << "frame " << k << ", value " << j;
+    EXPECT_EQ(a.laneCursors, b.laneCursors);
+    for (int lane = 0; lane < 2; ++lane) {
+        const LaneSegment &x = a.laneSegments[std::size_t(lane)], &y = b.laneSegments[std::size_t(lane)];
+        EXPECT_TRUE(x.point == y.point && x.holds == y.holds && x.from == y.from && x.to == y.to &&
+                    sameValue(x.value, y.value) && sameValue(x.rise, y.rise))
+            << "lane " << lane;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, SegmentEnds,
+                         testing::Values(SegmentEnd{"on_the_point", 1.0},
+                                         SegmentEnd{"just_before", std::nextafter(1.0, 0.0)},
+                                         SegmentEnd{"just_after", std::nextafter(1.0, 2.0)},
+                                         SegmentEnd{"inside", 0.75}),
+                         [](const testing::TestParamInfo<SegmentEnd>& info) { return std::string(info.param.name); });
 
 // The guards of the run pass: a run whose playhead does not rise each frame, and a plan whose
 // moving values stand in another order, leave the frames to the pass frame by frame.
