@@ -122,7 +122,6 @@ void lfoBases(EngineState& s) {
             s.modulation.lfoBase[k][lfo] = cyclesPerStep > 0 ? cyclesPerStep * p.bpm / 15.0 : double(stored);
         }
     }
-    s.modulation.driftMade = 0;
 }
 
 // The knob touches as the command drain left them, into the values the readers see.
@@ -699,8 +698,7 @@ std::uint32_t lfoDriftTracks(const EngineState& s) {
 void lfoPhaseDrift(EngineState& s) { lfoPhaseDrift(s, lfoDriftTracks(s)); }
 
 void lfoPhaseDrift(EngineState& s, std::uint32_t tracks) {
-    ModulationState& m = s.modulation;
-    const auto& base = m.lfoBase;
+    const auto& base = s.modulation.lfoBase;
     for (; tracks != 0; tracks &= tracks - 1) {
         const int k = std::countr_zero(tracks);
         const TrackPlayback& pb = s.playback[k];
@@ -711,15 +709,7 @@ void lfoPhaseDrift(EngineState& s, std::uint32_t tracks) {
             else if (present(pb.touch[t])) rate = pb.touch[t];
             else rate = pb.automation[t];
             if (!std::isfinite(rate)) continue;
-            // Runs hold most rates for many frames: the division only when the rate's bits move.
-            const std::uint32_t made = std::uint32_t(1) << (2 * k + lfo);
-            const auto bits = std::bit_cast<std::uint32_t>(rate);
-            if ((m.driftMade & made) == 0 || m.driftRate[k][lfo] != bits) {
-                m.driftStep[k][lfo] = (double(rate) - base[k][lfo]) / s.rate;
-                m.driftRate[k][lfo] = bits;
-                m.driftMade |= made;
-            }
-            s.lfoOffset[k][lfo] += m.driftStep[k][lfo];
+            s.lfoOffset[k][lfo] += (double(rate) - base[k][lfo]) / s.rate;
         }
     }
 }

@@ -129,11 +129,6 @@ struct ModulationState {
     bool anyMacroRefresh = false;
 
     std::array<std::array<double, 2>, kMaxTracks> lfoBase{};  // LFO 1 and 2 rates of the Project, cycles/s
-    // Each LFO's last drift per frame and the rate's bits it was made from (bit 2k + lfo of
-    // driftMade: made since lfoBases), so a held rate needs no division.
-    std::array<std::array<double, 2>, kMaxTracks> driftStep{};
-    std::array<std::array<std::uint32_t, 2>, kMaxTracks> driftRate{};
-    std::uint32_t driftMade = 0;
 
     // The call's Lanes for modulationRun, each moving value taken once; false: the runs go frame by frame.
     std::array<RunLane, kLaneCount> runLanes{};

@@ -487,9 +487,8 @@ TEST(PlaybackModulation, TheFramePassGivesThePlainValuesOfMovingAndHeldLanes) {
     }
 }
 
-// Each frame drifts the phase by its own rate's plain step, kept or made again: the first frame
-// after an evaluation divides even for a rate whose bits the last step had (0 on a fresh engine),
-// and a new base from a new tempo makes the held rate's step again.
+// Each frame drifts the phase by its own rate's plain step: a rate of 0 on a fresh engine's first
+// frame too, and a held rate over the new base a new tempo brings.
 struct DriftFrame {
     float rate;
     float bpm;  // the Project's tempo, a new one submitted before the frame
