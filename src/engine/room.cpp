@@ -340,6 +340,13 @@ using dsp::load4;
 using dsp::store4;
 
 inline Four splat4(float x) { return Four{x, x, x, x}; }
+// Four floats copied as they are. The empty asm keeps GCC from turning a loop of these into a
+// memcpy call, far dearer than the few loads and stores a stretch copies.
+inline void copy4(float* to, const float* from) {
+    Four v = load4(from);
+    asm("" : "+x"(v));
+    store4(to, v);
+}
 // std::clamp lane by lane with a bound per lane.
 inline Four clampTop4(Four v, Four top) {
     const Four zero = {};
@@ -430,8 +437,8 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         __builtin_prefetch(data + ((p + 2 * kStretch) & mask));
         if (back[m - 1][i] == back[0][i] && p + std::uint32_t(frames) <= mask) {
             for (int v = 0; v < groups; ++v) {
-                store4(older[i] + 4 * v, load4(data + p + 4 * v));
-                store4(newer[i] + 4 * v, load4(data + p + 1 + 4 * v));
+                copy4(older[i] + 4 * v, data + p + 4 * v);
+                copy4(newer[i] + 4 * v, data + p + 1 + 4 * v);
             }
             continue;
         }
@@ -523,7 +530,7 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         const std::uint32_t mask = room.lineMask[i], w = room.lineWrite[i];
         int k = 0;
         if (w + std::uint32_t(m) <= mask + 1)
-            for (; k + 4 <= m; k += 4) store4(data + w + k, load4(feeds[i] + k));
+            for (; k + 4 <= m; k += 4) copy4(data + w + k, feeds[i] + k);
         for (; k < m; ++k) data[(w + std::uint32_t(k)) & mask] = feeds[i][k];
         room.lineWrite[i] = (w + std::uint32_t(m)) & mask;
     }
@@ -552,7 +559,6 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
     const float top = room.reflections[0].maxPosition();
     alignas(16) std::int32_t index[12][kStretch];
     alignas(16) float fraction[12][kStretch];
-    FourInts most = {};
     for (int j = 0; j < 12; ++j)
         for (int v = 0; v < groups; ++v) {
             const Four g = clamp4(splat4(kSpread[j]) * load4(P + 4 * v), 0.0f, top);
@@ -560,11 +566,12 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
             const Four f = g - __builtin_convertvector(i, Four);
             std::memcpy(index[j] + 4 * v, &i, sizeof i);
             std::memcpy(fraction[j] + 4 * v, &f, sizeof f);
-            most = i > most ? i : most;
         }
-    const auto limit = std::int32_t(room.reflections[0].size) - m - 1;
-    for (int lane = 0; lane < 4; ++lane)
-        if (most[lane] > limit) return false;
+    // The furthest tap of all: the widest spread (the right side's last, 1) at the stretch's first
+    // or last span, as the span moves one way and a tap's index rises with its spread.
+    static_assert(*std::max_element(std::begin(kSpread), std::end(kSpread)) == kSpread[11]);
+    const std::int32_t most = std::max({0, index[11][0], index[11][m - 1]});
+    if (most > std::int32_t(room.reflections[0].size) - m - 1) return false;
 
     // The input high-pass and the reflection writes.
     alignas(16) float dryLeft[kStretch] = {}, dryRight[kStretch] = {};
@@ -603,8 +610,8 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
         const int which = (j / 6 + j % 2) % 2;
         const float* data = reflections[which].data;
         const std::uint32_t mask = reflections[which].mask, w = start[which];
-        bool held = true;
-        for (int k = 1; k < m; ++k) held &= index[j][k] == index[j][0];
+        // The index moves one way with the span, so it holds when its ends agree.
+        const bool held = index[j][m - 1] == index[j][0];
         const std::uint32_t first = (w - std::uint32_t(index[j][0])) & mask;
         // The next stretches read on from here, and the line is long out of cache by then.
         __builtin_prefetch(data + ((first + 2 * kStretch) & mask));
