@@ -92,6 +92,19 @@ ReadSpan rangeAt(const int* marks, int count, Position&& position) {
     return r;
 }
 
+// rangeAt for four positions side by side: out[j] takes lane j's least and most, in rangeAt's
+// order of comparisons.
+template <class Position>
+void rangesAt(const int* marks, int count, Position&& position, ReadSpan* out) {
+    Four least = position(marks[0]), most = least;
+    for (int j = 1; j < count; ++j) {
+        const Four g = position(marks[j]);
+        least = dsp::select4(g < least, g, least);
+        most = dsp::select4(most < g, g, most);
+    }
+    for (int j = 0; j < 4; ++j) out[j] = {least[j], most[j]};
+}
+
 // One line's reads over the frames [c, end) in groups of four (the last group may reach up to
 // three frames past end): emit(k, taps) for the group from frame k, its positions position(k),
 // the line's write index at w + k. When every position of the chunk lies in range with one whole
