@@ -715,7 +715,7 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
             const Four a4 = load4(&a[k]), b4 = load4(&b[k]);
             for (int i = 0; i < kLines; ++i)
                 store4(&byLine[i][k],
-                       dsp::clamp4(0.25f * h[i] + 0.25f * (a4 * kInLeft[i] + b4 * kInRight[i]), -10000.0f, 10000.0f));
+                       between4(0.25f * h[i] + 0.25f * (a4 * kInLeft[i] + b4 * kInRight[i]), -10000.0f, 10000.0f));
         }
         for (int i = 0; i < kLines; ++i) writeFrames(line_[i], w[i], byLine[i], c, end);
     }

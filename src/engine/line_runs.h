@@ -21,6 +21,10 @@ using dsp::store4;
 
 inline Four splat(float x) { return Four{x, x, x, x}; }
 
+// dsp::clamp4 (lo <= hi) as one minps and one maxps: each hands back its second operand unless
+// the first compares past it, so NaN and signed zeros come out as std::clamp's.
+inline Four between4(Four v, float lo, float hi) { return _mm_max_ps(splat(lo), _mm_min_ps(splat(hi), v)); }
+
 // Whether four read indices are one.
 inline bool sameWhole(FourInts i) {
     const FourInts first = __builtin_shuffle(i, FourInts{0, 0, 0, 0});
@@ -31,7 +35,7 @@ inline bool sameWhole(FourInts i) {
 // write index at w + j. Positions that share their whole part (nearly always: they glide far
 // slower than a sample a frame) read their taps as four plain loads.
 [[gnu::always_inline]] inline Four hermite4(const dsp::DelayLine& line, std::uint32_t w, Four g) {
-    g = dsp::clamp4(g, 1.0f, line.maxPosition());
+    g = between4(g, 1.0f, line.maxPosition());
     const FourInts i = __builtin_convertvector(g, FourInts);
     const Four t = g - __builtin_convertvector(i, Four);
     Four ym1, y0, y1, y2;
@@ -56,7 +60,7 @@ inline bool sameWhole(FourInts i) {
 
 // readLinearTaps' read for four consecutive frames, as hermite4.
 [[gnu::always_inline]] inline Four linear4(const dsp::DelayLine& line, std::uint32_t w, Four g) {
-    g = dsp::clamp4(g, 0.0f, line.maxPosition());
+    g = between4(g, 0.0f, line.maxPosition());
     const FourInts i = __builtin_convertvector(g, FourInts);
     const Four t = g - __builtin_convertvector(i, Four);
     Four y0, y1;

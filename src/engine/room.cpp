@@ -1,6 +1,8 @@
 // The track strips' ROOM.
 #include "engine/room.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -347,11 +349,12 @@ inline void copy4(float* to, const float* from) {
     asm("" : "+x"(v));
     store4(to, v);
 }
-// std::clamp lane by lane with a bound per lane.
-inline Four clampTop4(Four v, Four top) {
-    const Four zero = {};
-    return select4(v < 0.0f, zero, select4(top < v, top, v));
-}
+// std::clamp lane by lane (lo <= hi) as one minps and one maxps: each hands back its second
+// operand unless the first compares past it, so NaN and signed zeros come out as std::clamp's.
+inline Four between4(Four v, Four lo, Four hi) { return _mm_max_ps(lo, _mm_min_ps(hi, v)); }
+inline Four between4(Four v, float lo, float hi) { return between4(v, splat4(lo), splat4(hi)); }
+// std::clamp lane by lane from 0, with a bound per lane.
+inline Four clampTop4(Four v, Four top) { return between4(v, Four{}, top); }
 // One Walsh-Hadamard butterfly stage inside four lanes: span 1 pairs 0-1 and 2-3, span 2 pairs
 // 0-2 and 1-3; each lane is exactly the a + b or a - b of butterflies().
 inline Four butterfly1(Four v) {
@@ -499,8 +502,7 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         FourUints bits = (FourUints)d[0] | (FourUints)d[1] | (FourUints)d[2] | (FourUints)d[3];
         for (int i = 0; i < N; ++i) {
             const Four feed = 0.35355338f * h[i] + kInjection[i][0] * E + kInjection[i][1] * e;
-            const Four value = flush4(select4(feed < -10000.0f, splat4(-10000.0f),
-                                              select4(10000.0f < feed, splat4(10000.0f), feed)));
+            const Four value = flush4(between4(feed, -10000.0f, 10000.0f));
             store4(feeds[i] + k, value);
             bits |= (FourUints)value;
         }
@@ -561,7 +563,7 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
     alignas(16) float fraction[12][kStretch];
     for (int j = 0; j < 12; ++j)
         for (int v = 0; v < groups; ++v) {
-            const Four g = clamp4(splat4(kSpread[j]) * load4(P + 4 * v), 0.0f, top);
+            const Four g = between4(splat4(kSpread[j]) * load4(P + 4 * v), 0.0f, top);
             const FourInts i = __builtin_convertvector(g, FourInts);
             const Four f = g - __builtin_convertvector(i, Four);
             std::memcpy(index[j] + 4 * v, &i, sizeof i);
@@ -703,8 +705,7 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
         std::uint32_t bits = written[k];
         for (int h = 0; h < 2; ++h) {
             const Four feed = 0.35355338f * hd[h] + injectionWide[h] * E + injectionSide[h] * e;
-            const Four stored = flush4(select4(feed < -10000.0f, splat4(-10000.0f),
-                                               select4(10000.0f < feed, splat4(10000.0f), feed)));
+            const Four stored = flush4(between4(feed, -10000.0f, 10000.0f));
             for (int lane = 0; lane < 4; ++lane) data[4 * h + lane][lineWrite[h][lane]] = stored[lane];
             const FourUints both = (FourUints)stored | (FourUints)damp[h];
             bits |= both[0] | both[1] | both[2] | both[3];

@@ -297,7 +297,7 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
         // Unity for small values, bounded by ±1/0.35 so high feedback settles instead of running away.
         constexpr float kDrive = 0.35f;
         const auto clip = [](Four x) {
-            x = dsp::clamp4(x, -3.0f, 3.0f);
+            x = between4(x, -3.0f, 3.0f);
             const Four x2 = x * x;
             return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
         };
