@@ -21,9 +21,10 @@ using dsp::store4;
 
 inline Four splat(float x) { return Four{x, x, x, x}; }
 
-// dsp::clamp4 (lo <= hi) as one minps and one maxps: each hands back its second operand unless
-// the first compares past it, so NaN and signed zeros come out as std::clamp's.
-inline Four between4(Four v, float lo, float hi) { return _mm_max_ps(splat(lo), _mm_min_ps(splat(hi), v)); }
+// std::clamp lane by lane (lo <= hi) as one minps and one maxps: each hands back its second
+// operand unless the first compares past it, so NaN and signed zeros come out as std::clamp's.
+inline Four between4(Four v, Four lo, Four hi) { return _mm_max_ps(lo, _mm_min_ps(hi, v)); }
+inline Four between4(Four v, float lo, float hi) { return between4(v, splat(lo), splat(hi)); }
 
 // Whether four read indices are one.
 inline bool sameWhole(FourInts i) {

@@ -1,7 +1,7 @@
 // The track strips' ROOM.
 #include "engine/room.h"
 
-#include <immintrin.h>
+#include "engine/line_runs.h"
 
 #include <algorithm>
 #include <bit>
@@ -349,10 +349,7 @@ inline void copy4(float* to, const float* from) {
     asm("" : "+x"(v));
     store4(to, v);
 }
-// std::clamp lane by lane (lo <= hi) as one minps and one maxps: each hands back its second
-// operand unless the first compares past it, so NaN and signed zeros come out as std::clamp's.
-inline Four between4(Four v, Four lo, Four hi) { return _mm_max_ps(lo, _mm_min_ps(hi, v)); }
-inline Four between4(Four v, float lo, float hi) { return between4(v, splat4(lo), splat4(hi)); }
+using linerun::between4;
 // std::clamp lane by lane from 0, with a bound per lane.
 inline Four clampTop4(Four v, Four top) { return between4(v, Four{}, top); }
 // One Walsh-Hadamard butterfly stage inside four lanes: span 1 pairs 0-1 and 2-3, span 2 pairs
