@@ -614,10 +614,13 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     }
 
     // Diffusers: each frame reads, then writes; the all-pass of a stage runs four frames at once.
+    ReadSpan diffRanges[8];
+    for (int q = 0; q < 2; ++q)
+        rangesAt(marks, markCount, [&](int k) { return load4(&diffByFrame[k][4 * q]) - 1.0f; }, diffRanges + 4 * q);
     for (int j = 0; j < 8; ++j) {
         dsp::DelayLine& line = diffuser_[j];
         const int side = j / 4, stage = j % 4;
-        const ReadSpan range = rangeAt(marks, markCount, [&](int k) { return diffAt[j][k] - 1.0f; });
+        const ReadSpan range = diffRanges[j];
         const int m = readFirstChunk(line, range, n);
         const std::uint32_t w = line.writeIndex;
         const float* in = chain[side][stage];
@@ -647,16 +650,22 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         const float* spread = side == 0 ? kEarlyLeft : kEarlyRight;
         const float* in = side == 0 ? a : b;
         const int m = writeFirstChunk(line, rangeAt(marks, markCount, [&](int k) { return earlyAt[k]; }), 0.0f, 2, n);
+        ReadSpan tapRanges[8];
+        for (int q = 0; q < 2; ++q)
+            rangesAt(marks, markCount, [&](int k) { return splat(earlyAt[k]) * load4(spread + 4 * q); },
+                     tapRanges + 4 * q);
         const std::uint32_t w = line.writeIndex;
         for (int c = 0; c < n; c += m) {
             const int end = std::min(n, c + m);
             writeFrames(line, w, in, c, end);
-            for (int k = c; k < end; k += 4) store4(&early[side][k], splat(0.0f));
+            // The sum starts from +0, as the frame's does.
             for (int t = 0; t < 8; ++t)
                 readFrames<false>(
-                    line, w + 1, c, end, rangeAt(marks, markCount, [&](int k) { return earlyAt[k] * spread[t]; }),
-                    [&](int k) { return load4(&earlyAt[k]) * spread[t]; },
-                    [&](int k, Four taps) { store4(&early[side][k], load4(&early[side][k]) + kEarlyGains[t] * taps); });
+                    line, w + 1, c, end, tapRanges[t], [&](int k) { return load4(&earlyAt[k]) * spread[t]; },
+                    [&](int k, Four taps) {
+                        const Four before = t == 0 ? splat(0.0f) : load4(&early[side][k]);
+                        store4(&early[side][k], before + kEarlyGains[t] * taps);
+                    });
         }
         line.writeIndex = (w + std::uint32_t(n)) & line.mask;
     }
@@ -665,10 +674,9 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     // transform and the feeds four frames at once, then the chunk's writes.
     int m = n;
     ReadSpan ranges[kLines];
-    for (int i = 0; i < kLines; ++i) {
-        ranges[i] = rangeAt(marks, markCount, [&](int k) { return lengthAt[i][k] - 1.0f; });
-        m = std::min(m, readFirstChunk(line_[i], ranges[i], n));
-    }
+    for (int q = 0; q < kLines / 4; ++q)
+        rangesAt(marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, ranges + 4 * q);
+    for (int i = 0; i < kLines; ++i) m = std::min(m, readFirstChunk(line_[i], ranges[i], n));
     std::uint32_t w[kLines];
     for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
     alignas(16) float byLine[kLines][kPad];                   // the reads, then the feeds, line by line
@@ -707,7 +715,7 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
             const Four a4 = load4(&a[k]), b4 = load4(&b[k]);
             for (int i = 0; i < kLines; ++i)
                 store4(&byLine[i][k],
-                       dsp::clamp4(0.25f * h[i] + 0.25f * (a4 * kInLeft[i] + b4 * kInRight[i]), -10000.0f, 10000.0f));
+                       between4(0.25f * h[i] + 0.25f * (a4 * kInLeft[i] + b4 * kInRight[i]), -10000.0f, 10000.0f));
         }
         for (int i = 0; i < kLines; ++i) writeFrames(line_[i], w[i], byLine[i], c, end);
     }

@@ -21,6 +21,11 @@ using dsp::store4;
 
 inline Four splat(float x) { return Four{x, x, x, x}; }
 
+// std::clamp lane by lane (lo <= hi) as one minps and one maxps: each hands back its second
+// operand unless the first compares past it, so NaN and signed zeros come out as std::clamp's.
+inline Four between4(Four v, Four lo, Four hi) { return _mm_max_ps(lo, _mm_min_ps(hi, v)); }
+inline Four between4(Four v, float lo, float hi) { return between4(v, splat(lo), splat(hi)); }
+
 // Whether four read indices are one.
 inline bool sameWhole(FourInts i) {
     const FourInts first = __builtin_shuffle(i, FourInts{0, 0, 0, 0});
@@ -31,7 +36,7 @@ inline bool sameWhole(FourInts i) {
 // write index at w + j. Positions that share their whole part (nearly always: they glide far
 // slower than a sample a frame) read their taps as four plain loads.
 [[gnu::always_inline]] inline Four hermite4(const dsp::DelayLine& line, std::uint32_t w, Four g) {
-    g = dsp::clamp4(g, 1.0f, line.maxPosition());
+    g = between4(g, 1.0f, line.maxPosition());
     const FourInts i = __builtin_convertvector(g, FourInts);
     const Four t = g - __builtin_convertvector(i, Four);
     Four ym1, y0, y1, y2;
@@ -56,7 +61,7 @@ inline bool sameWhole(FourInts i) {
 
 // readLinearTaps' read for four consecutive frames, as hermite4.
 [[gnu::always_inline]] inline Four linear4(const dsp::DelayLine& line, std::uint32_t w, Four g) {
-    g = dsp::clamp4(g, 0.0f, line.maxPosition());
+    g = between4(g, 0.0f, line.maxPosition());
     const FourInts i = __builtin_convertvector(g, FourInts);
     const Four t = g - __builtin_convertvector(i, Four);
     Four y0, y1;
@@ -90,6 +95,19 @@ ReadSpan rangeAt(const int* marks, int count, Position&& position) {
         r.most = std::max(r.most, g);
     }
     return r;
+}
+
+// rangeAt for four positions side by side: out[j] takes lane j's least and most, in rangeAt's
+// order of comparisons.
+template <class Position>
+void rangesAt(const int* marks, int count, Position&& position, ReadSpan* out) {
+    Four least = position(marks[0]), most = least;
+    for (int j = 1; j < count; ++j) {
+        const Four g = position(marks[j]);
+        least = dsp::select4(g < least, g, least);
+        most = dsp::select4(most < g, g, most);
+    }
+    for (int j = 0; j < 4; ++j) out[j] = {least[j], most[j]};
 }
 
 // One line's reads over the frames [c, end) in groups of four (the last group may reach up to

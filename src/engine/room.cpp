@@ -1,6 +1,8 @@
 // The track strips' ROOM.
 #include "engine/room.h"
 
+#include "engine/line_runs.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -340,11 +342,16 @@ using dsp::load4;
 using dsp::store4;
 
 inline Four splat4(float x) { return Four{x, x, x, x}; }
-// std::clamp lane by lane with a bound per lane.
-inline Four clampTop4(Four v, Four top) {
-    const Four zero = {};
-    return select4(v < 0.0f, zero, select4(top < v, top, v));
+// Four floats copied as they are. The empty asm keeps GCC from turning a loop of these into a
+// memcpy call, far dearer than the few loads and stores a stretch copies.
+inline void copy4(float* to, const float* from) {
+    Four v = load4(from);
+    asm("" : "+x"(v));
+    store4(to, v);
 }
+using linerun::between4;
+// std::clamp lane by lane from 0, with a bound per lane.
+inline Four clampTop4(Four v, Four top) { return between4(v, Four{}, top); }
 // One Walsh-Hadamard butterfly stage inside four lanes: span 1 pairs 0-1 and 2-3, span 2 pairs
 // 0-2 and 1-3; each lane is exactly the a + b or a - b of butterflies().
 inline Four butterfly1(Four v) {
@@ -430,8 +437,8 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         __builtin_prefetch(data + ((p + 2 * kStretch) & mask));
         if (back[m - 1][i] == back[0][i] && p + std::uint32_t(frames) <= mask) {
             for (int v = 0; v < groups; ++v) {
-                store4(older[i] + 4 * v, load4(data + p + 4 * v));
-                store4(newer[i] + 4 * v, load4(data + p + 1 + 4 * v));
+                copy4(older[i] + 4 * v, data + p + 4 * v);
+                copy4(newer[i] + 4 * v, data + p + 1 + 4 * v);
             }
             continue;
         }
@@ -492,8 +499,7 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         FourUints bits = (FourUints)d[0] | (FourUints)d[1] | (FourUints)d[2] | (FourUints)d[3];
         for (int i = 0; i < N; ++i) {
             const Four feed = 0.35355338f * h[i] + kInjection[i][0] * E + kInjection[i][1] * e;
-            const Four value = flush4(select4(feed < -10000.0f, splat4(-10000.0f),
-                                              select4(10000.0f < feed, splat4(10000.0f), feed)));
+            const Four value = flush4(between4(feed, -10000.0f, 10000.0f));
             store4(feeds[i] + k, value);
             bits |= (FourUints)value;
         }
@@ -523,7 +529,7 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         const std::uint32_t mask = room.lineMask[i], w = room.lineWrite[i];
         int k = 0;
         if (w + std::uint32_t(m) <= mask + 1)
-            for (; k + 4 <= m; k += 4) store4(data + w + k, load4(feeds[i] + k));
+            for (; k + 4 <= m; k += 4) copy4(data + w + k, feeds[i] + k);
         for (; k < m; ++k) data[(w + std::uint32_t(k)) & mask] = feeds[i][k];
         room.lineWrite[i] = (w + std::uint32_t(m)) & mask;
     }
@@ -552,19 +558,19 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
     const float top = room.reflections[0].maxPosition();
     alignas(16) std::int32_t index[12][kStretch];
     alignas(16) float fraction[12][kStretch];
-    FourInts most = {};
     for (int j = 0; j < 12; ++j)
         for (int v = 0; v < groups; ++v) {
-            const Four g = clamp4(splat4(kSpread[j]) * load4(P + 4 * v), 0.0f, top);
+            const Four g = between4(splat4(kSpread[j]) * load4(P + 4 * v), 0.0f, top);
             const FourInts i = __builtin_convertvector(g, FourInts);
             const Four f = g - __builtin_convertvector(i, Four);
             std::memcpy(index[j] + 4 * v, &i, sizeof i);
             std::memcpy(fraction[j] + 4 * v, &f, sizeof f);
-            most = i > most ? i : most;
         }
-    const auto limit = std::int32_t(room.reflections[0].size) - m - 1;
-    for (int lane = 0; lane < 4; ++lane)
-        if (most[lane] > limit) return false;
+    // The furthest tap of all: the widest spread (the right side's last, 1) at the stretch's first
+    // or last span, as the span moves one way and a tap's index rises with its spread.
+    static_assert(*std::max_element(std::begin(kSpread), std::end(kSpread)) == kSpread[11]);
+    const std::int32_t most = std::max({0, index[11][0], index[11][m - 1]});
+    if (most > std::int32_t(room.reflections[0].size) - m - 1) return false;
 
     // The input high-pass and the reflection writes.
     alignas(16) float dryLeft[kStretch] = {}, dryRight[kStretch] = {};
@@ -603,8 +609,8 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
         const int which = (j / 6 + j % 2) % 2;
         const float* data = reflections[which].data;
         const std::uint32_t mask = reflections[which].mask, w = start[which];
-        bool held = true;
-        for (int k = 1; k < m; ++k) held &= index[j][k] == index[j][0];
+        // The index moves one way with the span, so it holds when its ends agree.
+        const bool held = index[j][m - 1] == index[j][0];
         const std::uint32_t first = (w - std::uint32_t(index[j][0])) & mask;
         // The next stretches read on from here, and the line is long out of cache by then.
         __builtin_prefetch(data + ((first + 2 * kStretch) & mask));
@@ -696,8 +702,7 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
         std::uint32_t bits = written[k];
         for (int h = 0; h < 2; ++h) {
             const Four feed = 0.35355338f * hd[h] + injectionWide[h] * E + injectionSide[h] * e;
-            const Four stored = flush4(select4(feed < -10000.0f, splat4(-10000.0f),
-                                               select4(10000.0f < feed, splat4(10000.0f), feed)));
+            const Four stored = flush4(between4(feed, -10000.0f, 10000.0f));
             for (int lane = 0; lane < 4; ++lane) data[4 * h + lane][lineWrite[h][lane]] = stored[lane];
             const FourUints both = (FourUints)stored | (FourUints)damp[h];
             bits |= both[0] | both[1] | both[2] | both[3];

@@ -185,6 +185,17 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
         for (int k = 0; k < n; ++k) frame(inLeft[k], inRight[k], outLeft[k], outRight[k]);
         return;
     }
+    // The lines are long out of cache by the next run (every core's lines pass in between): ask
+    // now for the samples the run writes and, near where the last run's reads stood, reads, so
+    // they arrive while its glides run. Only a hint: the samples do not change.
+    for (int c = 0; c < 2; ++c) {
+        const dsp::DelayLine& line = c == 0 ? left_ : right_;
+        const auto back = std::uint32_t(std::clamp(readBehind_[c], 1.0f, line.maxPosition())) + 3;
+        for (std::uint32_t f = 0; f < std::uint32_t(n) + 4; f += 16) {
+            __builtin_prefetch(line.data + ((line.writeIndex + f) & line.mask));
+            __builtin_prefetch(line.data + ((line.writeIndex + f - back) & line.mask));
+        }
+    }
     constexpr int kPad = kMaxRun + 4;  // room for a last group of four past the run
     alignas(16) float in[2][kPad] = {}, feedback[kPad] = {}, pingPong[kPad] = {}, at[2][kPad];
     alignas(16) float wow[kPad], drift[kPad], wowPhase[kPad], flutterPhase[kPad];
@@ -241,6 +252,8 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
         }
     }
 
+    readBehind_[0] = at[0][n - 1];
+    readBehind_[1] = at[1][n - 1];
     dsp::DelayLine* lines[2] = {&left_, &right_};
     ReadSpan spans[2];
     int m = n;
@@ -284,7 +297,7 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
         // Unity for small values, bounded by ±1/0.35 so high feedback settles instead of running away.
         constexpr float kDrive = 0.35f;
         const auto clip = [](Four x) {
-            x = dsp::clamp4(x, -3.0f, 3.0f);
+            x = between4(x, -3.0f, 3.0f);
             const Four x2 = x * x;
             return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
         };

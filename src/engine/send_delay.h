@@ -83,6 +83,8 @@ private:
     static constexpr float kTimeSlew = 0.5f;  // frames per frame
     bool needsSnap_ = true;
     bool pristine_ = true;  // nothing but zeros has come in since the last clear
+    // Where the last run's reads stood, samples back: where the next run's prefetch looks.
+    float readBehind_[2] = {0, 0};
 };
 
 }  // namespace kelvo

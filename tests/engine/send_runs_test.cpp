@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "engine/dsp.h"
 #include "engine/hall_reverb.h"
+#include "engine/line_runs.h"
 #include "engine/send_delay.h"
 #include "fx_harness.h"
 #include "model/project.h"
@@ -137,6 +139,44 @@ INSTANTIATE_TEST_SUITE_P(
                     DelayCase{"shorter_than_a_run", 8000, 0.5f, delay(0.001f, 0.7f, 0.5f, 50, 3000, 1),
                               delay(0.003f, 0.8f, 0.3f, 50, 3000, 0.2f)}),
     [](const testing::TestParamInfo<DelayCase>& info) { return std::string(info.param.name); });
+
+// The runs' min-and-max clamp against dsp::clamp4 and std::clamp, lane for lane to the bit: at
+// and past each bound, signed zeros, infinities, NaN and the smallest subnormals.
+struct ClampCase {
+    const char* name;
+    float lo, hi;
+};
+
+void PrintTo(const ClampCase& c, std::ostream* os) { *os << c.name; }
+
+class RunClamp : public testing::TestWithParam<ClampCase> {};
+
+TEST_P(RunClamp, MatchesTheSelectingClamp) {
+    const ClampCase& c = GetParam();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 3.0f, -3.0f, 10000.0f, -10000.0f, 1e-45f, -1e-45f,
+                                 inf, -inf, nan, -nan, 2043.0f, 0.99999994f, c.lo, c.hi,
+                                 std::nextafter(c.lo, -inf), std::nextafter(c.lo, inf),
+                                 std::nextafter(c.hi, -inf), std::nextafter(c.hi, inf)};
+    dsp::Xorshift random{0x0c1a3b5du};
+    for (int k = 0; k < 2000; ++k) values.push_back((c.hi - c.lo) * 1.5f * random.bipolar() + (c.lo + c.hi) * 0.5f);
+    while (values.size() % 4 != 0) values.push_back(c.lo);
+    for (std::size_t k = 0; k < values.size(); k += 4) {
+        const dsp::Four v = dsp::load4(&values[k]);
+        const dsp::Four ours = linerun::between4(v, c.lo, c.hi), theirs = dsp::clamp4(v, c.lo, c.hi);
+        const dsp::Four perLane = linerun::between4(v, linerun::splat(c.lo), linerun::splat(c.hi));
+        for (int j = 0; j < 4; ++j) {
+            ASSERT_TRUE(sameBits(ours[j], theirs[j])) << values[k + std::size_t(j)];
+            ASSERT_TRUE(sameBits(perLane[j], std::clamp(v[j], c.lo, c.hi))) << values[k + std::size_t(j)];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, RunClamp,
+                         testing::Values(ClampCase{"feeds", -10000, 10000}, ClampCase{"linear_reads", 0, 2043},
+                                         ClampCase{"hermite_reads", 1, 2043}, ClampCase{"saturator", -3, 3},
+                                         ClampCase{"one_point", 5, 5}),
+                         [](const testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
 
 }  // namespace send_runs_test
 }  // namespace kelvo
