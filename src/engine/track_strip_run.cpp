@@ -70,10 +70,9 @@ void readValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, s
     if (reads(kMonoBelow)) v.monoHz[k] = value(kMonoBelow, tr.monoBelow);
 }
 
-// The sends of a run whose track values hold while the buses' performance values move: the track's
-// send amounts read once, the boosts and washout frame by frame from the run's list, as
-// sendAmounts adds them.
-void sendRun(const EngineState& s, int track, const Track& tr, std::uint64_t sources, RunValues& v, int n) {
+// The sends of a run from the track's send amounts of each frame, with the buses' performance
+// values frame by frame from the run's list, as sendAmounts adds them.
+void sendRun(const EngineState& s, const float* send1, const float* send2, RunValues& v, int n) {
     const RunScratch& run = s.run;
     const auto& now = s.busPlayback.performance;
     float boostI[kRunFrames], boostII[kRunFrames], washout[kRunFrames];
@@ -86,14 +85,88 @@ void sendRun(const EngineState& s, int track, const Track& tr, std::uint64_t sou
         if (column == nullptr) continue;
         for (int k = 0; k < n; ++k) column[k] = run.values[std::size_t(k)][std::size_t(j)];
     }
-    const float send1 = stripValue(s, track, sources, kSend1, tr.send1);
-    const float send2 = stripValue(s, track, sources, kSend2, tr.send2);
     const auto performance = [](float x) { return std::isnan(x) ? 0.0f : x; };
     for (int k = 0; k < n; ++k) {
         const float wash = dsp::bounded(performance(washout[k]), 0.0f, 1.0f);
-        v.send1[k] = send1 + performance(boostI[k]) + wash;
-        v.send2[k] = send2 + performance(boostII[k]) + wash;
+        v.send1[k] = send1[k] + performance(boostI[k]) + wash;
+        v.send2[k] = send2[k] + performance(boostII[k]) + wash;
     }
+}
+
+// The sends of a run whose track values hold while the buses' performance values move: the
+// track's send amounts read once.
+void sendRun(const EngineState& s, int track, const Track& tr, std::uint64_t sources, RunValues& v, int n) {
+    float send1[kRunFrames], send2[kRunFrames];
+    std::fill(send1, send1 + n, stripValue(s, track, sources, kSend1, tr.send1));
+    std::fill(send2, send2 + n, stripValue(s, track, sources, kSend2, tr.send2));
+    sendRun(s, send1, send2, v, n);
+}
+
+// Whether target t of a track plays its Lane's value as trackPlaybackValue reads it: held by some
+// source, with no Macro, touch or Lock before the Lane. Otherwise a moving Lane does not reach it.
+bool playsLane(const TrackPlayback& p, std::uint64_t sources, int t) {
+    return held(sources, t) && ((p.macroMask >> t) & 1) == 0 && std::isnan(p.touch[std::size_t(t)]) &&
+           std::isnan(p.lock[std::size_t(t)]);
+}
+
+// Frames 1 .. n - 1 of a run whose track moves only by Lanes (`moves`), frame 0 read: each moving
+// target the frames read taken from its Lane's column in the run's list, as seeing each frame and
+// reading it would take it, and the sends with the buses' moving performance values. LEVEL, TRIM
+// and PAN, whose gains the strip caches, see their Lanes' values frame by frame.
+void laneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, std::uint64_t sources, RunValues& v,
+             int n) {
+    const RunScratch& run = s.run;
+    TrackPlayback& p = s.playback[track];
+    float send1[kRunFrames], send2[kRunFrames];
+    std::fill(send1, send1 + n, stripValue(s, track, sources, kSend1, tr.send1));
+    std::fill(send2, send2 + n, stripValue(s, track, sources, kSend2, tr.send2));
+    const std::uintptr_t lanes = reinterpret_cast<std::uintptr_t>(p.automation.data());
+    std::uint64_t cached = 0;  // bits of LEVEL, TRIM and PAN whose Lanes move
+    int cachedFirst = 0, cachedEnd = 0;
+    for (int j = run.firstValue[track]; j < run.firstValue[track + 1]; ++j) {
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(run.value[std::size_t(j)]) - lanes;
+        if (at >= sizeof p.automation) continue;  // an engine control
+        const int t = int(at / sizeof(float));
+        if (t == kLevel || t == kTrim || t == kPan) {
+            if (cached == 0) cachedFirst = j;
+            cached |= std::uint64_t(1) << t;
+            cachedEnd = j + 1;
+            continue;
+        }
+        float* column = nullptr;
+        float field = 0;
+        bool bound = false;
+        switch (t) {
+            case kSend1: column = send1, field = tr.send1; break;
+            case kSend2: column = send2, field = tr.send2; break;
+            case kDuckAmount: column = v.duckAmount, field = tr.duckAmount; break;
+            case kDuckRelease: column = v.duckRelease, field = tr.duckRelease; break;
+            case kHighpass: column = v.highHz, field = tr.highpass; break;
+            case kLowpass: column = v.lowHz, field = tr.lowpass; break;
+            case kDrive: column = v.drive, field = tr.drive, bound = true; break;
+            case kCrushBits: column = v.bits, field = tr.crushBits, bound = true; break;
+            case kCrushRate: column = v.crushRate, field = tr.crushRate, bound = true; break;
+            case kModMix: column = v.modMix, field = tr.modMix; break;
+            case kWidth: column = v.width, field = tr.width; break;
+            case kMonoBelow: column = v.monoHz, field = tr.monoBelow; break;
+            default: break;  // read on control frames only, or not by the strip
+        }
+        if (column == nullptr || !playsLane(p, sources, t)) continue;
+        for (int k = 1; k < n; ++k) {
+            const float lane = run.values[std::size_t(k)][std::size_t(j)];
+            const float x = std::isnan(lane) ? field : lane;
+            column[k] = bound ? dsp::bounded(x, 0.0f, 1.0f) : x;
+        }
+    }
+    if (cached != 0) {
+        const auto moves = [cached](int t) { return ((cached >> t) & 1) != 0; };
+        for (int k = 1; k < n; ++k) {
+            for (int j = cachedFirst; j < cachedEnd; ++j) *run.value[std::size_t(j)] = run.values[std::size_t(k)][std::size_t(j)];
+            if (moves(kLevel) || moves(kTrim)) v.gain[k] = gainTarget(s, track, strip, tr, sources);
+            if (moves(kPan)) panTargets(s, track, strip, sources, v.panLeft[k], v.panRight[k]);
+        }
+    }
+    sendRun(s, send1, send2, v, n);
 }
 
 // The run's gains and pan gains, smoothed from the strip's as steps 1-2 make them frame by frame.
@@ -109,12 +182,23 @@ void smoothGains(const TrackStrip& strip, const RunValues& v, int n, float* gain
     }
 }
 
+// The first n values all carry frame 0's bits; four frames at a time.
+bool flatRun(const float* values, int n) {
+    const std::uint32_t first = std::bit_cast<std::uint32_t>(values[0]);
+    const dsp::FourInts firsts = dsp::FourInts{} + std::int32_t(first);
+    dsp::FourInts differ = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) differ |= (dsp::FourInts)dsp::load4(values + k) != firsts;
+    bool moved = (differ[0] | differ[1] | differ[2] | differ[3]) != 0;
+    for (; k < n; ++k) moved = moved || std::bit_cast<std::uint32_t>(values[k]) != first;
+    return !moved;
+}
+
 // A smoothing whose target holds over the run and that one step leaves where it is stays there.
+// `flat`: the run's values are frame 0's by construction, unread after it.
 template <class Step>
-bool heldBy(float x, const float* target, int n, Step step) {
-    if (n < 1) return false;
-    for (int k = 1; k < n; ++k)
-        if (std::bit_cast<std::uint32_t>(target[k]) != std::bit_cast<std::uint32_t>(target[0])) return false;
+bool heldBy(float x, const float* target, int n, bool flat, Step step) {
+    if (n < 1 || !(flat || flatRun(target, n))) return false;
     return std::bit_cast<std::uint32_t>(step(x, target[0])) == std::bit_cast<std::uint32_t>(x);
 }
 
@@ -140,8 +224,8 @@ void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid
     const auto panStep = [](float p, float target) { return p + kSmoothing * (target - p); };
     float g = strip.gain, l = strip.panLeft, r = strip.panRight;
     // A settled gain or pan costs no recursion.
-    const bool gainHeld = heldBy(g, v.gain, n, gainStep);
-    const bool panHeld = heldBy(l, v.panLeft, n, panStep) && heldBy(r, v.panRight, n, panStep);
+    const bool gainHeld = heldBy(g, v.gain, n, v.held, gainStep);
+    const bool panHeld = heldBy(l, v.panLeft, n, v.held, panStep) && heldBy(r, v.panRight, n, v.held, panStep);
     DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
     const bool idle = duckIdle(d);
     float peak = strip.peak;
@@ -618,8 +702,9 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     const auto gainStep = [](float x, float target) { return dsp::flush(x + kSmoothing * (target - x)); };
     const auto panStep = [](float x, float target) { return x + kSmoothing * (target - x); };
     const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
-    const bool gainHeld = heldBy(g, v.gain, n, gainStep);
-    const bool panHeld = heldBy(l, v.panLeft, n, panStep) && heldBy(r, v.panRight, n, panStep);
+    const bool flat = moving == 0;
+    const bool gainHeld = heldBy(g, v.gain, n, flat, gainStep);
+    const bool panHeld = heldBy(l, v.panLeft, n, flat, panStep) && heldBy(r, v.panRight, n, flat, panStep);
     const bool peakHeld = !sleeping && bits(peak) == 0;
     const bool idle = duckIdle(d);
     // A frame that leaves the strip as it found it settles it, and every silent frame after it
@@ -806,7 +891,11 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     readValues(s, track, strip, tr, sources, v, 0);
     v.holdAll();
     v.held = !trackMoving;
-    if (trackMoving) {
+    if (trackMoving && moves != ~std::uint64_t(0)) {
+        laneRun(s, track, strip, tr, sources, v, n);
+        // The state the frame by frame reads leave.
+        see(s, n - 1, track);
+    } else if (trackMoving) {
         sendAmounts(s, track, tr, sources, v.send1[0], v.send2[0]);
         for (int k = 1; k < n; ++k) {
             see(s, k, track);
