@@ -708,43 +708,66 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     const bool peakHeld = !sleeping && bits(peak) == 0;
     const bool idle = duckIdle(d);
     // A frame that leaves the strip as it found it settles it, and every silent frame after it
-    // would leave it so too: whether the run ends settled is the last frame's to say.
-    std::uint32_t before[5] = {};
-    bool attackBefore = false;
-    std::int32_t silentBefore = 0;
-    float mid = 0, side = 0;
+    // would leave it so too: whether the run ends settled is the last frame's to say. Each
+    // recursion takes its own pass and keeps its value from before the last frame.
     float gains[kRunFrames];
-    for (int k = 0; k < n; ++k) {
-        if (k == n - 1) {
-            const std::uint32_t last[5] = {bits(g), bits(l), bits(r), bits(d.duck), bits(peak)};
-            std::copy(last, last + 5, before);
-            attackBefore = d.duckAttack;
-            silentBefore = silentFrames;
+    float gBefore = g, lBefore = l, rBefore = r;
+    if (gainHeld && panHeld) {
+        std::fill(gains, gains + n, g);
+    } else {
+        for (int k = 0; k < n; ++k) {
+            gBefore = g, lBefore = l, rBefore = r;
+            if (!gainHeld) g = gainStep(g, v.gain[k]);
+            if (!panHeld) {
+                l = panStep(l, v.panLeft[k]);
+                r = panStep(r, v.panRight[k]);
+            }
+            gains[k] = g;
         }
-        if (!gainHeld) g = gainStep(g, v.gain[k]);
-        if (!panHeld) {
-            l = panStep(l, v.panLeft[k]);
-            r = panStep(r, v.panRight[k]);
-        }
-        mid = g * dsp::sample(inMid[k]);
-        side = g * dsp::sample(inSide[k]);
-        if (sleeping) {
-            if (!(std::max(std::fabs(mid), std::fabs(side)) < kSilence)) return false;
-        } else if (!(mid == 0 && side == 0)) {
-            return false;
-        }
-        if (idle)
-            duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
-        else
-            duckFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
-        if (!peakHeld) peak = dsp::flush(std::max(peak * 0.9995f, sleeping ? std::fabs(mid) : 0.0f));
-        if (!sleeping) silentFrames = playing ? 0 : silentFrames + 1;
-        gains[k] = g;
     }
+    // Every frame rests or sleeps, else the run goes frame by frame, nothing but locals moved.
+    float level[kRunFrames];  // |mid| of each frame, which a sleeping strip's peak hears
+    float mid = 0, side = 0;
+    bool other = false;
+    for (int k = 0; k < n; ++k) {
+        mid = gains[k] * dsp::sample(inMid[k]);
+        side = gains[k] * dsp::sample(inSide[k]);
+        other |= sleeping ? !(std::max(std::fabs(mid), std::fabs(side)) < kSilence) : !(mid == 0 && side == 0);
+        level[k] = std::fabs(mid);
+    }
+    if (other) return false;
+    DuckState dBefore = d;
+    if (!idle) {
+        for (int k = 0; k < n; ++k) {
+            dBefore = d;
+            duckFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
+        }
+    } else {
+        // Idle, the duck stays at +0; only the release factor's cache moves, once for held values.
+        for (int k = 0; k < (flat ? 1 : n); ++k) duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
+    }
+    float peakBefore = peak;
+    if (!peakHeld) {
+        for (int k = 0; k < n; ++k) {
+            peakBefore = peak;
+            peak = dsp::flush(std::max(peak * 0.9995f, sleeping ? level[k] : 0.0f));
+        }
+    }
+    std::int32_t silentBefore = silentFrames;
+    if (!sleeping) {
+        if (playing) {
+            if (n > 1) silentBefore = 0;
+            silentFrames = 0;
+        } else {
+            silentBefore = silentFrames + n - 1;
+            silentFrames += n;
+        }
+    }
+    const std::uint32_t before[5] = {bits(gBefore), bits(lBefore), bits(rBefore), bits(dBefore.duck), bits(peakBefore)};
     const std::uint32_t after[5] = {bits(g), bits(l), bits(r), bits(d.duck), bits(peak)};
     const bool mayHold = !s.referencePaths && sources == 0;
     const bool settled = mayHold && (!sleeping || (mid == 0 && side == 0)) && std::equal(before, before + 5, after) &&
-                         attackBefore == d.duckAttack && silentBefore == silentFrames;
+                         dBefore.duckAttack == d.duckAttack && silentBefore == silentFrames;
     strip.gain = g;
     strip.panLeft = l;
     strip.panRight = r;
