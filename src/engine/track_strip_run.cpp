@@ -209,6 +209,16 @@ struct DuckState {
     float duckRelease, duckFactor;
 };
 
+// dsp::sample lane by lane.
+dsp::Four sample4(dsp::Four x) { return dsp::clamp4(dsp::finiteOr4(x, 0.0f), -1000.0f, 1000.0f); }
+
+// Step 3 of each frame, four frames at a time: the gain times the (finite) input.
+void gainedRun(const float* gain, const float* in, float* out, int n) {
+    int k = 0;
+    for (; k + 4 <= n; k += 4) dsp::store4(out + k, dsp::load4(gain + k) * sample4(dsp::load4(in + k)));
+    for (; k < n; ++k) out[k] = gain[k] * dsp::sample(in[k]);
+}
+
 // What steps 1-3, the duck envelope of step 13 and the peak of step 14 make of a run: none of them
 // hears the chain, so their recursions share one pass and overlap.
 struct Envelope {
@@ -229,25 +239,33 @@ void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid
     DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
     const bool idle = duckIdle(d);
     float peak = strip.peak;
-    for (int k = 0; k < n; ++k) {
-        if (!gainHeld) g = gainStep(g, v.gain[k]);
-        if (!panHeld) {
-            l = panStep(l, v.panLeft[k]);
-            r = panStep(r, v.panRight[k]);
+    if (gainHeld && panHeld) {
+        std::fill(e.gain, e.gain + n, g);
+        std::fill(e.panLeft, e.panLeft + n, l);
+        std::fill(e.panRight, e.panRight + n, r);
+    } else {
+        for (int k = 0; k < n; ++k) {
+            if (!gainHeld) g = gainStep(g, v.gain[k]);
+            if (!panHeld) {
+                l = panStep(l, v.panLeft[k]);
+                r = panStep(r, v.panRight[k]);
+            }
+            e.gain[k] = g;
+            e.panLeft[k] = l;
+            e.panRight[k] = r;
         }
-        e.gain[k] = g;
-        e.panLeft[k] = l;
-        e.panRight[k] = r;
-        const float mid = g * dsp::sample(inMid[k]);
-        e.mid[k] = mid;
-        e.side[k] = g * dsp::sample(inSide[k]);
+    }
+    gainedRun(e.gain, inMid, e.mid, n);
+    gainedRun(e.gain, inSide, e.side, n);
+    // The duck and the peak, the two recursions left, side by side.
+    for (int k = 0; k < n; ++k) {
         if (idle) {
             duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
             e.duck[k] = 1.0f;
         } else {
             e.duck[k] = duckFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
         }
-        peak = dsp::flush(std::max(peak * 0.9995f, std::fabs(mid)));
+        peak = dsp::flush(std::max(peak * 0.9995f, std::fabs(e.mid[k])));
     }
     e.duckState = d;
     e.peak = peak;
@@ -726,31 +744,33 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
         }
     }
     // Every frame rests or sleeps, else the run goes frame by frame, nothing but locals moved.
-    float level[kRunFrames];  // |mid| of each frame, which a sleeping strip's peak hears
-    float mid = 0, side = 0;
+    float mids[kRunFrames], sides[kRunFrames];
+    gainedRun(gains, inMid.data(), mids, n);
+    gainedRun(gains, inSide.data(), sides, n);
     bool other = false;
-    for (int k = 0; k < n; ++k) {
-        mid = gains[k] * dsp::sample(inMid[k]);
-        side = gains[k] * dsp::sample(inSide[k]);
-        other |= sleeping ? !(std::max(std::fabs(mid), std::fabs(side)) < kSilence) : !(mid == 0 && side == 0);
-        level[k] = std::fabs(mid);
+    if (sleeping) {
+        for (int k = 0; k < n; ++k) other |= !(std::max(std::fabs(mids[k]), std::fabs(sides[k])) < kSilence);
+    } else {
+        for (int k = 0; k < n; ++k) other |= !(mids[k] == 0 && sides[k] == 0);
     }
     if (other) return false;
+    const float mid = mids[n - 1], side = sides[n - 1];
+    // The duck and the peak side by side; idle, the duck stays at +0 and only the release factor's
+    // cache moves, once for held values.
     DuckState dBefore = d;
-    if (!idle) {
-        for (int k = 0; k < n; ++k) {
-            dBefore = d;
-            duckFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
-        }
-    } else {
-        // Idle, the duck stays at +0; only the release factor's cache moves, once for held values.
-        for (int k = 0; k < (flat ? 1 : n); ++k) duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
-    }
     float peakBefore = peak;
-    if (!peakHeld) {
+    if (idle)
+        for (int k = 0; k < (flat ? 1 : n); ++k) duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
+    if (!idle || !peakHeld) {
         for (int k = 0; k < n; ++k) {
-            peakBefore = peak;
-            peak = dsp::flush(std::max(peak * 0.9995f, sleeping ? level[k] : 0.0f));
+            if (!idle) {
+                dBefore = d;
+                duckFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
+            }
+            if (!peakHeld) {
+                peakBefore = peak;
+                peak = dsp::flush(std::max(peak * 0.9995f, sleeping ? std::fabs(mids[k]) : 0.0f));
+            }
         }
     }
     std::int32_t silentBefore = silentFrames;
