@@ -642,6 +642,25 @@ bool silentRun(const float* mid, const float* side, int n) {
     return !heard;
 }
 
+// Some frame of the run has no input (both sums at 0) and, with `modOn`, a mix not above 0, and
+// no CRUSH rate above 0 (where the lists are given): four frames at a time.
+bool someFrameRests(const float* mid, const float* side, const float* modMix, const float* crushRate, int n) {
+    using dsp::load4;
+    FourInts any = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        FourInts rests = (load4(mid + k) == 0.0f) & (load4(side + k) == 0.0f);
+        if (modMix != nullptr) rests &= ~(load4(modMix + k) > 0.0f);
+        if (crushRate != nullptr) rests &= ~(load4(crushRate + k) > 0.0f);
+        any |= rests;
+    }
+    bool found = (any[0] | any[1] | any[2] | any[3]) != 0;
+    for (; k < n; ++k)
+        found = found || (mid[k] == 0 && side[k] == 0 && !(modMix != nullptr && modMix[k] > 0) &&
+                          !(crushRate != nullptr && crushRate[k] > 0));
+    return found;
+}
+
 // Bit t: the strip reads target t.
 constexpr std::uint64_t kReadTargets = [] {
     std::uint64_t mask = 0;
@@ -926,9 +945,9 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     if (restingRun(s, track, i, n, control, see)) return true;
     // A frame without input and no stage that runs by itself takes the rest path: decline before
     // reading the values.
-    if (!roomRuns && mod == ModType::OFF && !held(sources, kCrushRate) && !(tr.crushRate > 0))
-        for (int k = 0; k < n; ++k)
-            if (inMid[k] == 0 && inSide[k] == 0) return false;
+    if (!roomRuns && mod == ModType::OFF && !held(sources, kCrushRate) && !(tr.crushRate > 0) &&
+        someFrameRests(inMid.data(), inSide.data(), nullptr, nullptr, n))
+        return false;
     // Frame 0 reads every value; the later frames hold them and read again only the moving ones.
     if (trackMoving) see(s, 0, track);
     readValues(s, track, strip, tr, sources, v, 0);
@@ -960,10 +979,9 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
 
     // A frame without input takes the rest path unless some stage runs by itself; a ROOM whose
     // inputs the control frame may change is not counted on.
-    for (int k = 0; k < n; ++k)
-        if (mid[k] == 0 && side[k] == 0 && !roomRuns && mod != ModType::VINYL &&
-            !(mod != ModType::OFF && v.modMix[k] > 0) && !(v.crushRate[k] > 0))
-            return false;
+    if (!roomRuns && mod != ModType::VINYL &&
+        someFrameRests(mid, side, mod != ModType::OFF ? v.modMix : nullptr, v.crushRate, n))
+        return false;
     strip.gain = gain[n - 1];
     strip.panLeft = panLeft[n - 1];
     strip.panRight = panRight[n - 1];
