@@ -121,6 +121,11 @@ std::function<void(dsp::ModFx&, int)> oneMovingWithoutFeedback(int which) {
     };
 }
 
+void rateSteps(dsp::ModFx& fx, int r) {
+    constexpr float kRates[] = {0.01f, 1.0f, 2.5f, 12.0f, 0.3f};
+    fx.rate = kRates[r % 5];
+}
+
 INSTANTIATE_TEST_SUITE_P(
     ModFx, ModFxRuns,
     ::testing::Values(ModCase{"Chorus", 1, kHeld}, ModCase{"Ensemble", 2, kHeld}, ModCase{"Flanger", 3, kHeld},
@@ -148,7 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // One input moving, on each mode: the others settle, that one glides.
                       ModCase{"EnsembleDepthMoves", 2, oneMoving(0)}, ModCase{"ChorusMixMoves", 1, oneMoving(1)},
                       ModCase{"FlangerFeedbackMoves", 3, oneMoving(2)}, ModCase{"PhaserToneMoves", 4, oneMovingWithoutFeedback(3)},
-                      ModCase{"EnsembleWidthMoves", 2, oneMoving(4)}, ModCase{"PhaserDepthMoves", 4, oneMovingWithoutFeedback(0)}),
+                      ModCase{"EnsembleWidthMoves", 2, oneMoving(4)}, ModCase{"PhaserDepthMoves", 4, oneMovingWithoutFeedback(0)},
+                      // The rate between runs, below and above its bounds and where the ENSEMBLE's
+                      // fast LFO meets its ceiling: the LFOs' steps follow it from run to run.
+                      ModCase{"EnsembleRateMoves", 2, rateSteps}, ModCase{"FlangerRateMoves", 3, rateSteps},
+                      ModCase{"ChorusRateMoves", 1, rateSteps}),
     [](const ::testing::TestParamInfo<ModCase>& info) { return std::string(info.param.name); });
 
 struct RoomCase {
