@@ -284,9 +284,9 @@ struct Glides {
         : fade(h.fade), depth(h.depthNow), mix(h.mixNow), feedback(h.feedbackNow), tone(h.toneNow),
           halfWidth(h.halfWidthNow), phase(h.phase) {}
 
-    // One frame's steps, as modStep takes them.
-    void step(const ModHot& h, float fadeStep, float targetDepth, float targetMix, float targetFeedback,
-              float targetTone, float targetHalfWidth) {
+    // One frame's steps, as modStep takes them; `advance` is the LFO's step per frame.
+    void step(const ModHot& h, float advance, float fadeStep, float targetDepth, float targetMix,
+              float targetFeedback, float targetTone, float targetHalfWidth) {
         const float smoothing = h.smoothing;
         fade = std::min(fade + fadeStep, 1.0f);
         depth += smoothing * (targetDepth - depth);
@@ -294,7 +294,7 @@ struct Glides {
         feedback += smoothing * (targetFeedback - feedback);
         tone += smoothing * (targetTone - tone);
         halfWidth += smoothing * (targetHalfWidth - halfWidth);
-        phase = wrap01(phase + lfoRate(h) / h.R);
+        phase = wrap01(phase + advance);
     }
 
     // Every glide but the phase's is where one step leaves it: with the targets held, so are they
@@ -308,7 +308,7 @@ struct Glides {
                stays(mix, targetMix) && stays(feedback, targetFeedback) && stays(tone, targetTone) &&
                stays(halfWidth, targetHalfWidth);
     }
-    void stepPhase(const ModHot& h) { phase = wrap01(phase + lfoRate(h) / h.R); }
+    void stepPhase(float advance) { phase = wrap01(phase + advance); }
 
     void keep(ModHot& h) const {
         h.fade = fade;
@@ -330,11 +330,14 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     float phase2 = h.phase2, wetCoef = h.wetCoef, span = h.flangerSpan;
     std::int32_t countdown = h.countdown;
     const bool settled = g.settled(h, fx.fadeStep, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth);
+    // The LFOs' steps per frame follow the rate alone, which holds over the block.
+    const float advance = lfoRate(h) / R;
+    const float advance2 = std::min(14.0f * lfoRate(h), 20.0f) / R;
     for (int j = 0; j < m; ++j) {
         if (settled)
-            g.stepPhase(h);
+            g.stepPhase(advance);
         else
-            g.step(h, fx.fadeStep, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth);
+            g.step(h, advance, fx.fadeStep, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth);
         const float phases[2] = {phase, phase + halfWidth};
         if (countdown <= 0) {
             // Outside the PHASER the control reads only the tone and moves only the tone's values.
@@ -352,7 +355,7 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
         c.feedback[j] = feedback;
         c.span[j] = span;
         if (mode == ModFxType::ENSEMBLE) {
-            phase2 = wrap01(phase2 + std::min(14.0f * lfoRate(h), 20.0f) / R);
+            phase2 = wrap01(phase2 + advance2);
             for (int ch = 0; ch < 2; ++ch)
                 for (int v = 0; v < 3; ++v) {
                     const float third = static_cast<float>(v) / 3.0f;
@@ -501,11 +504,12 @@ void phaserControls(ModFx& fx, ModHot& h, float targetDepth, float targetMix, fl
     float coef0 = h.allpassCoef[0], coef1 = h.allpassCoef[1], step0 = h.allpassStep[0], step1 = h.allpassStep[1];
     std::int32_t countdown = h.countdown;
     const bool settled = g.settled(h, fx.fadeStep, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth);
+    const float advance = lfoRate(h) / h.R;
     for (int j = 0; j < m; ++j) {
         if (settled)
-            g.stepPhase(h);
+            g.stepPhase(advance);
         else
-            g.step(h, fx.fadeStep, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth);
+            g.step(h, advance, fx.fadeStep, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth);
         if (countdown <= 0) {
             const float phases[2] = {phase, phase + halfWidth};
             fx.depthNow = depth;

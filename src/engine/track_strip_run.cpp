@@ -70,10 +70,9 @@ void readValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, s
     if (reads(kMonoBelow)) v.monoHz[k] = value(kMonoBelow, tr.monoBelow);
 }
 
-// The sends of a run whose track values hold while the buses' performance values move: the track's
-// send amounts read once, the boosts and washout frame by frame from the run's list, as
-// sendAmounts adds them.
-void sendRun(const EngineState& s, int track, const Track& tr, std::uint64_t sources, RunValues& v, int n) {
+// The sends of a run from the track's send amounts of each frame, with the buses' performance
+// values frame by frame from the run's list, as sendAmounts adds them.
+void sendRun(const EngineState& s, const float* send1, const float* send2, RunValues& v, int n) {
     const RunScratch& run = s.run;
     const auto& now = s.busPlayback.performance;
     float boostI[kRunFrames], boostII[kRunFrames], washout[kRunFrames];
@@ -86,14 +85,88 @@ void sendRun(const EngineState& s, int track, const Track& tr, std::uint64_t sou
         if (column == nullptr) continue;
         for (int k = 0; k < n; ++k) column[k] = run.values[std::size_t(k)][std::size_t(j)];
     }
-    const float send1 = stripValue(s, track, sources, kSend1, tr.send1);
-    const float send2 = stripValue(s, track, sources, kSend2, tr.send2);
     const auto performance = [](float x) { return std::isnan(x) ? 0.0f : x; };
     for (int k = 0; k < n; ++k) {
         const float wash = dsp::bounded(performance(washout[k]), 0.0f, 1.0f);
-        v.send1[k] = send1 + performance(boostI[k]) + wash;
-        v.send2[k] = send2 + performance(boostII[k]) + wash;
+        v.send1[k] = send1[k] + performance(boostI[k]) + wash;
+        v.send2[k] = send2[k] + performance(boostII[k]) + wash;
     }
+}
+
+// The sends of a run whose track values hold while the buses' performance values move: the
+// track's send amounts read once.
+void sendRun(const EngineState& s, int track, const Track& tr, std::uint64_t sources, RunValues& v, int n) {
+    float send1[kRunFrames], send2[kRunFrames];
+    std::fill(send1, send1 + n, stripValue(s, track, sources, kSend1, tr.send1));
+    std::fill(send2, send2 + n, stripValue(s, track, sources, kSend2, tr.send2));
+    sendRun(s, send1, send2, v, n);
+}
+
+// Whether target t of a track plays its Lane's value as trackPlaybackValue reads it: held by some
+// source, with no Macro, touch or Lock before the Lane. Otherwise a moving Lane does not reach it.
+bool playsLane(const TrackPlayback& p, std::uint64_t sources, int t) {
+    return held(sources, t) && ((p.macroMask >> t) & 1) == 0 && std::isnan(p.touch[std::size_t(t)]) &&
+           std::isnan(p.lock[std::size_t(t)]);
+}
+
+// Frames 1 .. n - 1 of a run whose track moves only by Lanes (`moves`), frame 0 read: each moving
+// target the frames read taken from its Lane's column in the run's list, as seeing each frame and
+// reading it would take it, and the sends with the buses' moving performance values. LEVEL, TRIM
+// and PAN, whose gains the strip caches, see their Lanes' values frame by frame.
+void laneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, std::uint64_t sources, RunValues& v,
+             int n) {
+    const RunScratch& run = s.run;
+    TrackPlayback& p = s.playback[track];
+    float send1[kRunFrames], send2[kRunFrames];
+    std::fill(send1, send1 + n, stripValue(s, track, sources, kSend1, tr.send1));
+    std::fill(send2, send2 + n, stripValue(s, track, sources, kSend2, tr.send2));
+    const std::uintptr_t lanes = reinterpret_cast<std::uintptr_t>(p.automation.data());
+    std::uint64_t cached = 0;  // bits of LEVEL, TRIM and PAN whose Lanes move
+    int cachedFirst = 0, cachedEnd = 0;
+    for (int j = run.firstValue[track]; j < run.firstValue[track + 1]; ++j) {
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(run.value[std::size_t(j)]) - lanes;
+        if (at >= sizeof p.automation) continue;  // an engine control
+        const int t = int(at / sizeof(float));
+        if (t == kLevel || t == kTrim || t == kPan) {
+            if (cached == 0) cachedFirst = j;
+            cached |= std::uint64_t(1) << t;
+            cachedEnd = j + 1;
+            continue;
+        }
+        float* column = nullptr;
+        float field = 0;
+        bool bound = false;
+        switch (t) {
+            case kSend1: column = send1, field = tr.send1; break;
+            case kSend2: column = send2, field = tr.send2; break;
+            case kDuckAmount: column = v.duckAmount, field = tr.duckAmount; break;
+            case kDuckRelease: column = v.duckRelease, field = tr.duckRelease; break;
+            case kHighpass: column = v.highHz, field = tr.highpass; break;
+            case kLowpass: column = v.lowHz, field = tr.lowpass; break;
+            case kDrive: column = v.drive, field = tr.drive, bound = true; break;
+            case kCrushBits: column = v.bits, field = tr.crushBits, bound = true; break;
+            case kCrushRate: column = v.crushRate, field = tr.crushRate, bound = true; break;
+            case kModMix: column = v.modMix, field = tr.modMix; break;
+            case kWidth: column = v.width, field = tr.width; break;
+            case kMonoBelow: column = v.monoHz, field = tr.monoBelow; break;
+            default: break;  // read on control frames only, or not by the strip
+        }
+        if (column == nullptr || !playsLane(p, sources, t)) continue;
+        for (int k = 1; k < n; ++k) {
+            const float lane = run.values[std::size_t(k)][std::size_t(j)];
+            const float x = std::isnan(lane) ? field : lane;
+            column[k] = bound ? dsp::bounded(x, 0.0f, 1.0f) : x;
+        }
+    }
+    if (cached != 0) {
+        const auto moves = [cached](int t) { return ((cached >> t) & 1) != 0; };
+        for (int k = 1; k < n; ++k) {
+            for (int j = cachedFirst; j < cachedEnd; ++j) *run.value[std::size_t(j)] = run.values[std::size_t(k)][std::size_t(j)];
+            if (moves(kLevel) || moves(kTrim)) v.gain[k] = gainTarget(s, track, strip, tr, sources);
+            if (moves(kPan)) panTargets(s, track, strip, sources, v.panLeft[k], v.panRight[k]);
+        }
+    }
+    sendRun(s, send1, send2, v, n);
 }
 
 // The run's gains and pan gains, smoothed from the strip's as steps 1-2 make them frame by frame.
@@ -109,12 +182,23 @@ void smoothGains(const TrackStrip& strip, const RunValues& v, int n, float* gain
     }
 }
 
+// The first n values all carry frame 0's bits; four frames at a time.
+bool flatRun(const float* values, int n) {
+    const std::uint32_t first = std::bit_cast<std::uint32_t>(values[0]);
+    const dsp::FourInts firsts = dsp::FourInts{} + std::int32_t(first);
+    dsp::FourInts differ = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) differ |= (dsp::FourInts)dsp::load4(values + k) != firsts;
+    bool moved = (differ[0] | differ[1] | differ[2] | differ[3]) != 0;
+    for (; k < n; ++k) moved = moved || std::bit_cast<std::uint32_t>(values[k]) != first;
+    return !moved;
+}
+
 // A smoothing whose target holds over the run and that one step leaves where it is stays there.
+// `flat`: the run's values are frame 0's by construction, unread after it.
 template <class Step>
-bool heldBy(float x, const float* target, int n, Step step) {
-    if (n < 1) return false;
-    for (int k = 1; k < n; ++k)
-        if (std::bit_cast<std::uint32_t>(target[k]) != std::bit_cast<std::uint32_t>(target[0])) return false;
+bool heldBy(float x, const float* target, int n, bool flat, Step step) {
+    if (n < 1 || !(flat || flatRun(target, n))) return false;
     return std::bit_cast<std::uint32_t>(step(x, target[0])) == std::bit_cast<std::uint32_t>(x);
 }
 
@@ -124,6 +208,16 @@ struct DuckState {
     bool duckAttack;
     float duckRelease, duckFactor;
 };
+
+// dsp::sample lane by lane.
+dsp::Four sample4(dsp::Four x) { return dsp::clamp4(dsp::finiteOr4(x, 0.0f), -1000.0f, 1000.0f); }
+
+// Step 3 of each frame, four frames at a time: the gain times the (finite) input.
+void gainedRun(const float* gain, const float* in, float* out, int n) {
+    int k = 0;
+    for (; k + 4 <= n; k += 4) dsp::store4(out + k, dsp::load4(gain + k) * sample4(dsp::load4(in + k)));
+    for (; k < n; ++k) out[k] = gain[k] * dsp::sample(in[k]);
+}
 
 // What steps 1-3, the duck envelope of step 13 and the peak of step 14 make of a run: none of them
 // hears the chain, so their recursions share one pass and overlap.
@@ -140,30 +234,38 @@ void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid
     const auto panStep = [](float p, float target) { return p + kSmoothing * (target - p); };
     float g = strip.gain, l = strip.panLeft, r = strip.panRight;
     // A settled gain or pan costs no recursion.
-    const bool gainHeld = heldBy(g, v.gain, n, gainStep);
-    const bool panHeld = heldBy(l, v.panLeft, n, panStep) && heldBy(r, v.panRight, n, panStep);
+    const bool gainHeld = heldBy(g, v.gain, n, v.held, gainStep);
+    const bool panHeld = heldBy(l, v.panLeft, n, v.held, panStep) && heldBy(r, v.panRight, n, v.held, panStep);
     DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
     const bool idle = duckIdle(d);
     float peak = strip.peak;
-    for (int k = 0; k < n; ++k) {
-        if (!gainHeld) g = gainStep(g, v.gain[k]);
-        if (!panHeld) {
-            l = panStep(l, v.panLeft[k]);
-            r = panStep(r, v.panRight[k]);
+    if (gainHeld && panHeld) {
+        std::fill(e.gain, e.gain + n, g);
+        std::fill(e.panLeft, e.panLeft + n, l);
+        std::fill(e.panRight, e.panRight + n, r);
+    } else {
+        for (int k = 0; k < n; ++k) {
+            if (!gainHeld) g = gainStep(g, v.gain[k]);
+            if (!panHeld) {
+                l = panStep(l, v.panLeft[k]);
+                r = panStep(r, v.panRight[k]);
+            }
+            e.gain[k] = g;
+            e.panLeft[k] = l;
+            e.panRight[k] = r;
         }
-        e.gain[k] = g;
-        e.panLeft[k] = l;
-        e.panRight[k] = r;
-        const float mid = g * dsp::sample(inMid[k]);
-        e.mid[k] = mid;
-        e.side[k] = g * dsp::sample(inSide[k]);
+    }
+    gainedRun(e.gain, inMid, e.mid, n);
+    gainedRun(e.gain, inSide, e.side, n);
+    // The duck and the peak, the two recursions left, side by side.
+    for (int k = 0; k < n; ++k) {
         if (idle) {
             duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
             e.duck[k] = 1.0f;
         } else {
             e.duck[k] = duckFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
         }
-        peak = dsp::flush(std::max(peak * 0.9995f, std::fabs(mid)));
+        peak = dsp::flush(std::max(peak * 0.9995f, std::fabs(e.mid[k])));
     }
     e.duckState = d;
     e.peak = peak;
@@ -540,6 +642,25 @@ bool silentRun(const float* mid, const float* side, int n) {
     return !heard;
 }
 
+// Some frame of the run has no input (both sums at 0) and, with `modOn`, a mix not above 0, and
+// no CRUSH rate above 0 (where the lists are given): four frames at a time.
+bool someFrameRests(const float* mid, const float* side, const float* modMix, const float* crushRate, int n) {
+    using dsp::load4;
+    FourInts any = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        FourInts rests = (load4(mid + k) == 0.0f) & (load4(side + k) == 0.0f);
+        if (modMix != nullptr) rests &= ~(load4(modMix + k) > 0.0f);
+        if (crushRate != nullptr) rests &= ~(load4(crushRate + k) > 0.0f);
+        any |= rests;
+    }
+    bool found = (any[0] | any[1] | any[2] | any[3]) != 0;
+    for (; k < n; ++k)
+        found = found || (mid[k] == 0 && side[k] == 0 && !(modMix != nullptr && modMix[k] > 0) &&
+                          !(crushRate != nullptr && crushRate[k] > 0));
+    return found;
+}
+
 // Bit t: the strip reads target t.
 constexpr std::uint64_t kReadTargets = [] {
     std::uint64_t mask = 0;
@@ -618,48 +739,74 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     const auto gainStep = [](float x, float target) { return dsp::flush(x + kSmoothing * (target - x)); };
     const auto panStep = [](float x, float target) { return x + kSmoothing * (target - x); };
     const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
-    const bool gainHeld = heldBy(g, v.gain, n, gainStep);
-    const bool panHeld = heldBy(l, v.panLeft, n, panStep) && heldBy(r, v.panRight, n, panStep);
+    const bool flat = moving == 0;
+    const bool gainHeld = heldBy(g, v.gain, n, flat, gainStep);
+    const bool panHeld = heldBy(l, v.panLeft, n, flat, panStep) && heldBy(r, v.panRight, n, flat, panStep);
     const bool peakHeld = !sleeping && bits(peak) == 0;
     const bool idle = duckIdle(d);
     // A frame that leaves the strip as it found it settles it, and every silent frame after it
-    // would leave it so too: whether the run ends settled is the last frame's to say.
-    std::uint32_t before[5] = {};
-    bool attackBefore = false;
-    std::int32_t silentBefore = 0;
-    float mid = 0, side = 0;
+    // would leave it so too: whether the run ends settled is the last frame's to say. Each
+    // recursion takes its own pass and keeps its value from before the last frame.
     float gains[kRunFrames];
-    for (int k = 0; k < n; ++k) {
-        if (k == n - 1) {
-            const std::uint32_t last[5] = {bits(g), bits(l), bits(r), bits(d.duck), bits(peak)};
-            std::copy(last, last + 5, before);
-            attackBefore = d.duckAttack;
-            silentBefore = silentFrames;
+    float gBefore = g, lBefore = l, rBefore = r;
+    if (gainHeld && panHeld) {
+        std::fill(gains, gains + n, g);
+    } else {
+        for (int k = 0; k < n; ++k) {
+            gBefore = g, lBefore = l, rBefore = r;
+            if (!gainHeld) g = gainStep(g, v.gain[k]);
+            if (!panHeld) {
+                l = panStep(l, v.panLeft[k]);
+                r = panStep(r, v.panRight[k]);
+            }
+            gains[k] = g;
         }
-        if (!gainHeld) g = gainStep(g, v.gain[k]);
-        if (!panHeld) {
-            l = panStep(l, v.panLeft[k]);
-            r = panStep(r, v.panRight[k]);
-        }
-        mid = g * dsp::sample(inMid[k]);
-        side = g * dsp::sample(inSide[k]);
-        if (sleeping) {
-            if (!(std::max(std::fabs(mid), std::fabs(side)) < kSilence)) return false;
-        } else if (!(mid == 0 && side == 0)) {
-            return false;
-        }
-        if (idle)
-            duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
-        else
-            duckFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
-        if (!peakHeld) peak = dsp::flush(std::max(peak * 0.9995f, sleeping ? std::fabs(mid) : 0.0f));
-        if (!sleeping) silentFrames = playing ? 0 : silentFrames + 1;
-        gains[k] = g;
     }
+    // Every frame rests or sleeps, else the run goes frame by frame, nothing but locals moved.
+    float mids[kRunFrames], sides[kRunFrames];
+    gainedRun(gains, inMid.data(), mids, n);
+    gainedRun(gains, inSide.data(), sides, n);
+    bool other = false;
+    if (sleeping) {
+        for (int k = 0; k < n; ++k) other |= !(std::max(std::fabs(mids[k]), std::fabs(sides[k])) < kSilence);
+    } else {
+        for (int k = 0; k < n; ++k) other |= !(mids[k] == 0 && sides[k] == 0);
+    }
+    if (other) return false;
+    const float mid = mids[n - 1], side = sides[n - 1];
+    // The duck and the peak side by side; idle, the duck stays at +0 and only the release factor's
+    // cache moves, once for held values.
+    DuckState dBefore = d;
+    float peakBefore = peak;
+    if (idle)
+        for (int k = 0; k < (flat ? 1 : n); ++k) duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
+    if (!idle || !peakHeld) {
+        for (int k = 0; k < n; ++k) {
+            if (!idle) {
+                dBefore = d;
+                duckFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
+            }
+            if (!peakHeld) {
+                peakBefore = peak;
+                peak = dsp::flush(std::max(peak * 0.9995f, sleeping ? std::fabs(mids[k]) : 0.0f));
+            }
+        }
+    }
+    std::int32_t silentBefore = silentFrames;
+    if (!sleeping) {
+        if (playing) {
+            if (n > 1) silentBefore = 0;
+            silentFrames = 0;
+        } else {
+            silentBefore = silentFrames + n - 1;
+            silentFrames += n;
+        }
+    }
+    const std::uint32_t before[5] = {bits(gBefore), bits(lBefore), bits(rBefore), bits(dBefore.duck), bits(peakBefore)};
     const std::uint32_t after[5] = {bits(g), bits(l), bits(r), bits(d.duck), bits(peak)};
     const bool mayHold = !s.referencePaths && sources == 0;
     const bool settled = mayHold && (!sleeping || (mid == 0 && side == 0)) && std::equal(before, before + 5, after) &&
-                         attackBefore == d.duckAttack && silentBefore == silentFrames;
+                         dBefore.duckAttack == d.duckAttack && silentBefore == silentFrames;
     strip.gain = g;
     strip.panLeft = l;
     strip.panRight = r;
@@ -798,15 +945,19 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     if (restingRun(s, track, i, n, control, see)) return true;
     // A frame without input and no stage that runs by itself takes the rest path: decline before
     // reading the values.
-    if (!roomRuns && mod == ModType::OFF && !held(sources, kCrushRate) && !(tr.crushRate > 0))
-        for (int k = 0; k < n; ++k)
-            if (inMid[k] == 0 && inSide[k] == 0) return false;
+    if (!roomRuns && mod == ModType::OFF && !held(sources, kCrushRate) && !(tr.crushRate > 0) &&
+        someFrameRests(inMid.data(), inSide.data(), nullptr, nullptr, n))
+        return false;
     // Frame 0 reads every value; the later frames hold them and read again only the moving ones.
     if (trackMoving) see(s, 0, track);
     readValues(s, track, strip, tr, sources, v, 0);
     v.holdAll();
     v.held = !trackMoving;
-    if (trackMoving) {
+    if (trackMoving && moves != ~std::uint64_t(0)) {
+        laneRun(s, track, strip, tr, sources, v, n);
+        // The state the frame by frame reads leave.
+        see(s, n - 1, track);
+    } else if (trackMoving) {
         sendAmounts(s, track, tr, sources, v.send1[0], v.send2[0]);
         for (int k = 1; k < n; ++k) {
             see(s, k, track);
@@ -828,10 +979,9 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
 
     // A frame without input takes the rest path unless some stage runs by itself; a ROOM whose
     // inputs the control frame may change is not counted on.
-    for (int k = 0; k < n; ++k)
-        if (mid[k] == 0 && side[k] == 0 && !roomRuns && mod != ModType::VINYL &&
-            !(mod != ModType::OFF && v.modMix[k] > 0) && !(v.crushRate[k] > 0))
-            return false;
+    if (!roomRuns && mod != ModType::VINYL &&
+        someFrameRests(mid, side, mod != ModType::OFF ? v.modMix : nullptr, v.crushRate, n))
+        return false;
     strip.gain = gain[n - 1];
     strip.panLeft = panLeft[n - 1];
     strip.panRight = panRight[n - 1];

@@ -121,6 +121,11 @@ std::function<void(dsp::ModFx&, int)> oneMovingWithoutFeedback(int which) {
     };
 }
 
+void rateSteps(dsp::ModFx& fx, int r) {
+    constexpr float kRates[] = {0.01f, 1.0f, 2.5f, 12.0f, 0.3f};
+    fx.rate = kRates[r % 5];
+}
+
 INSTANTIATE_TEST_SUITE_P(
     ModFx, ModFxRuns,
     ::testing::Values(ModCase{"Chorus", 1, kHeld}, ModCase{"Ensemble", 2, kHeld}, ModCase{"Flanger", 3, kHeld},
@@ -148,7 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // One input moving, on each mode: the others settle, that one glides.
                       ModCase{"EnsembleDepthMoves", 2, oneMoving(0)}, ModCase{"ChorusMixMoves", 1, oneMoving(1)},
                       ModCase{"FlangerFeedbackMoves", 3, oneMoving(2)}, ModCase{"PhaserToneMoves", 4, oneMovingWithoutFeedback(3)},
-                      ModCase{"EnsembleWidthMoves", 2, oneMoving(4)}, ModCase{"PhaserDepthMoves", 4, oneMovingWithoutFeedback(0)}),
+                      ModCase{"EnsembleWidthMoves", 2, oneMoving(4)}, ModCase{"PhaserDepthMoves", 4, oneMovingWithoutFeedback(0)},
+                      // The rate between runs, below and above its bounds and where the ENSEMBLE's
+                      // fast LFO meets its ceiling: the LFOs' steps follow it from run to run.
+                      ModCase{"EnsembleRateMoves", 2, rateSteps}, ModCase{"FlangerRateMoves", 3, rateSteps},
+                      ModCase{"ChorusRateMoves", 1, rateSteps}),
     [](const ::testing::TestParamInfo<ModCase>& info) { return std::string(info.param.name); });
 
 struct RoomCase {
@@ -429,6 +438,7 @@ constexpr int kNoLane = -1;
 constexpr int kBoostLane = -2;  // the performance effect BOOST I, which reaches the strip through its sends
 constexpr int kEngineLane = -3;  // the track's first engine control, which only the voices read
 constexpr int kWashoutLane = -4;  // the performance effect WASHOUT, which reaches both sends
+constexpr int kTouchLane = -5;    // a touch of HIGHPASS moving, a value of the track that is not a Lane's
 constexpr int kHighpass = int(automation::TrackTarget::HIGHPASS);
 constexpr int kLowpass = int(automation::TrackTarget::LOWPASS);
 constexpr int kLevel = int(automation::TrackTarget::LEVEL);
@@ -436,6 +446,14 @@ constexpr int kCrushBits = int(automation::TrackTarget::CRUSH_BITS);
 constexpr int kPan = int(automation::TrackTarget::PAN);
 constexpr int kWidth = int(automation::TrackTarget::WIDTH);
 constexpr int kModMix = int(automation::TrackTarget::MOD_MIX);
+constexpr int kSend1 = int(automation::TrackTarget::SEND_1);
+constexpr int kDrive = int(automation::TrackTarget::DRIVE);
+constexpr int kDuckAmount = int(automation::TrackTarget::DUCK_AMOUNT);
+constexpr int kMonoBelow = int(automation::TrackTarget::MONO_BELOW);
+
+// What plays before a track Lane's value: nothing, or a Lock, a touch or a Macro holding the
+// target still while the Lane moves.
+enum class Over { NONE, LOCK, TOUCH, MACRO };
 
 struct StripCase {
     const char* name;
@@ -444,6 +462,8 @@ struct StripCase {
     bool playing;
     int lane = kNoLane;  // the track target a Lane moves every frame, or one of the lanes above
     float (*input)(int frame, std::uint32_t seed) = inputAt;
+    Over over = Over::NONE;
+    float (*laneValue)(int lane, int frame) = nullptr;  // the Lane's value at a frame; laneAt when null
 };
 
 void PrintTo(const StripCase& c, std::ostream* os) { *os << c.name; }
@@ -462,8 +482,26 @@ void setUpRig(StripRig& rig, const StripCase& c) {
         pb.playbackMask |= std::uint64_t(1) << c.lane;
         pb.touch[std::size_t(c.lane)] = pb.lock[std::size_t(c.lane)] = std::numeric_limits<float>::quiet_NaN();
         s.run.value[0] = &pb.automation[std::size_t(c.lane)];
+        // A still value the Lane's steps never reach.
+        const float still = c.lane == kMonoBelow ? 90.0f : 0.37f;
+        switch (c.over) {
+            case Over::NONE: break;
+            case Over::LOCK:
+                pb.lock[std::size_t(c.lane)] = still;
+                pb.lockMask |= std::uint64_t(1) << c.lane;
+                break;
+            case Over::TOUCH: pb.touch[std::size_t(c.lane)] = still; break;
+            case Over::MACRO:
+                pb.macroValue[std::size_t(c.lane)] = still;
+                pb.macroMask |= std::uint64_t(1) << c.lane;
+                break;
+        }
     } else if (c.lane == kEngineLane) {
         s.run.value[0] = &pb.engine[0];
+    } else if (c.lane == kTouchLane) {
+        pb.playbackMask |= std::uint64_t(1) << kHighpass;
+        pb.lock[std::size_t(kHighpass)] = std::numeric_limits<float>::quiet_NaN();
+        s.run.value[0] = &pb.touch[std::size_t(kHighpass)];
     } else if (c.lane == kBoostLane || c.lane == kWashoutLane) {
         const auto effect = c.lane == kBoostLane ? PerformanceEffect::BOOST_I : PerformanceEffect::WASHOUT;
         s.run.value[0] = &s.busPlayback.performance[std::size_t(effect)];
@@ -471,24 +509,34 @@ void setUpRig(StripRig& rig, const StripCase& c) {
         s.run.firstValue[kMaxTracks + 1] = 1;
     }
     // A track's lane is the first of the list: every later range starts after it.
-    if (c.lane >= 0 || c.lane == kEngineLane)
+    if (c.lane >= 0 || c.lane == kEngineLane || c.lane == kTouchLane)
         for (int t = 1; t < kMaxTracks + 2; ++t) s.run.firstValue[t] = 1;
     if (c.lane == kBoostLane || c.lane == kWashoutLane) s.run.firstValue[kMaxTracks] = 0;
 }
 
-// The lane's value at a frame: HIGHPASS sweeping, LOWPASS open (off) on some frames and sweeping on
+// The lane's value at a frame: HIGHPASS (or its touch) sweeping, LOWPASS open (off) on some frames and sweeping on
 // the others, LEVEL swaying, CRUSH_BITS off on some frames and a new amount on the others, MOD_MIX
-// at 0 on stretches of two frames and moving on the others, the rest (BOOST I, WASHOUT, PAN, WIDTH)
+// at 0 on stretches of two frames and moving on the others, MONO_BELOW off on some frames and
+// sweeping on the others, the rest (BOOST I, WASHOUT, PAN, WIDTH)
 // rising in steps.
 float laneAt(int lane, int frame) {
     switch (lane) {
-        case kHighpass: return 40.0f + float(frame % 300);
+        case kHighpass:
+        case kTouchLane: return 40.0f + float(frame % 300);
         case kLowpass: return frame % 5 == 0 ? 20000.0f : 500.0f + float(frame % 3000);
         case kLevel: return 0.5f + 0.4f * std::sin(0.01f * float(frame));
         case kCrushBits: return frame % 7 < 2 ? 0.0f : 0.05f * float(frame % 5);
         case kModMix: return frame % 9 < 2 ? 0.0f : 0.2f + 0.1f * float(frame % 4);
+        case kMonoBelow: return frame % 6 == 0 ? 0.0f : 30.0f + float(frame % 200);
         default: return 0.02f * float(frame % 50);
     }
+}
+
+// A Lane that holds each value long enough for the gain or pan smoothing to settle on it, then
+// steps inside a run.
+float settlingSteps(int lane, int frame) {
+    const bool high = (frame / 6007) % 2 != 0;
+    return lane == kLevel ? (high ? 0.8f : 0.5f) : (high ? 0.6f : -0.2f);
 }
 
 // Silence after the first notes, with a pulse at 40000 frames (a sleeping strip wakes) and, in
@@ -513,6 +561,7 @@ TEST_P(StripRuns, RunMatchesFrameByFrame) {
     EngineState& a = byFrame.state();
     EngineState& b = byRun.state();
     const auto see = [](EngineState& s, int k, int) { *s.run.value[0] = s.run.values[k][0]; };
+    const auto valueAt = c.laneValue != nullptr ? c.laneValue : laneAt;
     int fastRuns = 0, settledRuns = 0;
     int i = 0;
     for (int r = 0; i < c.frames; ++r) {
@@ -527,7 +576,7 @@ TEST_P(StripRuns, RunMatchesFrameByFrame) {
         for (int k = 0; k < length; ++k) {
             run.mid[0][std::size_t(k)] = c.input(i + k, 3);
             run.side[0][std::size_t(k)] = 0.3f * c.input(i + k, 4);
-            run.values[std::size_t(k)][0] = laneAt(c.lane, i + k);
+            run.values[std::size_t(k)][0] = valueAt(c.lane, i + k);
         }
         if (trackStripRun(b, 0, std::uint32_t(i), length, see)) {
             ++fastRuns;
@@ -549,7 +598,7 @@ TEST_P(StripRuns, RunMatchesFrameByFrame) {
             }
         }
         for (int k = 0; k < length; ++k, ++i) {
-            if (c.lane != kNoLane) *a.run.value[0] = laneAt(c.lane, i);
+            if (c.lane != kNoLane) *a.run.value[0] = valueAt(c.lane, i);
             a.strips.frameInCall = std::uint32_t(i);
             a.sums = FrameSums{};
             a.sums.mid[0] = c.input(i, 3);
@@ -679,7 +728,33 @@ INSTANTIATE_TEST_SUITE_P(
                       tr.duckAmount = 0.5f;
                       tr.duckRelease = 0.0002f;
                   },
-                  12000, true}),
+                  12000, true},
+        // Lanes of the targets a sounding strip reads each frame: from their columns, or, for
+        // LEVEL and PAN, whose gains the strip caches, seen frame by frame.
+        StripCase{"Send1Lane", everyInsert(ModType::CHORUS, DriveType::SOFT), 6000, true, kSend1},
+        StripCase{"DriveLane", everyInsert(ModType::OFF, DriveType::TUBE), 6000, true, kDrive},
+        StripCase{"DuckAmountLane", everyInsert(ModType::OFF, DriveType::HARD), 6000, true, kDuckAmount},
+        StripCase{"MonoBelowLane", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kMonoBelow},
+        StripCase{"LevelLane", everyInsert(ModType::ENSEMBLE, DriveType::SOFT), 6000, true, kLevel},
+        StripCase{"PanLane", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kPan},
+        // A moving Lane under a Lock, a touch or a Macro: the target holds still.
+        StripCase{"LockedHighpassLane", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kHighpass, inputAt,
+                  Over::LOCK},
+        StripCase{"TouchedDriveLane", everyInsert(ModType::OFF, DriveType::HARD), 6000, true, kDrive, inputAt,
+                  Over::TOUCH},
+        StripCase{"MacroMonoBelowLane", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kMonoBelow, inputAt,
+                  Over::MACRO},
+        // LEVEL and PAN Lanes whose values hold while the smoothing settles, then step inside a run:
+        // a settled gain or pan is held only while its target holds.
+        StripCase{"LevelLaneSettlesAndSteps", everyInsert(ModType::OFF, DriveType::SOFT), 20000, true, kLevel,
+                  signalAt, Over::NONE, settlingSteps},
+        StripCase{"PanLaneSettlesAndSteps", [](Track&) {}, 20000, true, kPan, signalAt, Over::NONE, settlingSteps},
+        StripCase{"RestingLevelLaneSettlesAndSteps", [](Track&) {}, 20000, true, kLevel, inputAt, Over::NONE,
+                  settlingSteps},
+        // A touch moves: the frames read it as it is seen.
+        StripCase{"TouchMoves", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kTouchLane},
+        StripCase{"LockedPanLane", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kPan, inputAt,
+                  Over::LOCK}),
     [](const ::testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
 
 // A song whose track 0 plays a short note every two seconds through a ROOM with a short tail: in
