@@ -161,6 +161,11 @@ int laneBits(FourInts mask) { return _mm_movemask_ps(__m128(mask)); }
 bool anyLane(FourInts mask) { return laneBits(mask) != 0; }
 bool everyLane(FourInts mask) { return laneBits(mask) == 15; }
 Four splat(float x) { return Four{x, x, x, x}; }
+// std::clamp lane by lane in two steps: minps takes its second operand unless the first is below
+// it, maxps unless the first is above, so NaN passes and every other value clamps as std::clamp does.
+Four clamp4(Four v, float lo, float hi) {
+    return Four(_mm_max_ps(__m128(splat(lo)), _mm_min_ps(__m128(splat(hi)), __m128(v))));
+}
 FourInts framesFrom(int b) { return FourInts{b, b + 1, b + 2, b + 3}; }
 
 // A lane's filter outputs by frame, whole four-frame blocks around its frames.
@@ -215,7 +220,7 @@ int outputStage(const FilterRun& run, int from, const Filtered& f) {
         }
         const Four p = load4(&run.pan[i]);
         const FourInts panned = p != 0.0f;
-        if (anyLane(panned)) sd = select4(panned, sd + m * dsp::clamp4(p, -1.0f, 1.0f) * -0.85f, sd);
+        if (anyLane(panned)) sd = select4(panned, sd + m * clamp4(p, -1.0f, 1.0f) * -0.85f, sd);
         const Four cf = load4(&run.fade[i]);
         const FourInts fading = cf > 0.0f;
         if (anyLane(fading)) {
@@ -223,8 +228,9 @@ int outputStage(const FilterRun& run, int from, const Filtered& f) {
             sd = select4(fading, (1.0f - cf) * sd + cf * resSide, sd);
         }
 
+        const bool whole = b >= from && b + 4 <= run.fed;
         const FourInts frames = framesFrom(b);
-        FourInts mine = (frames >= from) & (frames < run.fed);
+        FourInts mine = whole ? FourInts{-1, -1, -1, -1} : (frames >= from) & (frames < run.fed);
         const FourInts blown = mine & ~(finite4(m) & finite4(sd));
         int at = -1;
         if (anyLane(blown)) {
@@ -233,7 +239,7 @@ int outputStage(const FilterRun& run, int from, const Filtered& f) {
             m = select4(frames == at, Four{}, m);
             sd = select4(frames == at, Four{}, sd);
         }
-        if (everyLane(mine)) {
+        if (whole && at < 0) {
             store4(run.mid + b, m);
             store4(run.side + b, sd);
         } else {
@@ -303,8 +309,8 @@ std::array<Four, 4> columns(const FilterRun* const* r, int b, const std::array<f
 template <bool Ladder>
 struct LaneCoefs {
     static constexpr int kFields = Ladder ? 8 : 4;
-    std::array<std::array<float, 4>, kFields> f{};  // by field, then lane
-    std::array<Four, kFields> v{};
+    // By field, then lane; read from memory where used, as registers run short.
+    alignas(16) std::array<std::array<float, 4>, kFields> f{};
 
     void take(int l, const FilterCoefs& c) {
         if constexpr (Ladder) {
@@ -315,9 +321,7 @@ struct LaneCoefs {
             for (int i = 0; i < kFields; ++i) f[std::size_t(i)][std::size_t(l)] = x[i];
         }
     }
-    void load() {
-        for (int i = 0; i < kFields; ++i) v[std::size_t(i)] = load4(f[std::size_t(i)].data());
-    }
+    Four operator[](int i) const { return load4(f[std::size_t(i)].data()); }
 };
 
 // What four lanes' runs hold for every frame, and their frame ranges.
@@ -338,9 +342,9 @@ template <int N, typename F>
 // The filter memory of V groups of four lanes: chain 2g is group g's mid, chain 2g + 1 its side.
 template <int V>
 struct LaneMemory {
-    std::array<std::array<Four, 4>, 2 * V> ladder{};
-    std::array<Four, V> sideOut{};  // the side ladders' last outputs
-    std::array<std::array<Four, 2>, 2 * V> svf{};
+    std::array<std::array<Four, 4>, 2 * V> ladder;
+    std::array<Four, V> sideOut;  // the side ladders' last outputs
+    std::array<std::array<Four, 2>, 2 * V> svf;
 };
 
 // The chains C one ladder frame on, statement by statement across the chains so their latencies
@@ -356,26 +360,26 @@ template <bool Masked, bool Driven, int V, int... C>
     std::array<Four, n> y;
     each<n>([&](auto i) {
         constexpr int ch = chain[i];
-        const auto& c = coefs[ch / 2].v;
+        const auto& c = coefs[ch / 2];
         const auto& st = mem.ladder[ch];
         const Four S = c[4] * st[0] + c[5] * st[1] + c[6] * st[2] + c[7] * st[3];
         // Without drive the gains are 1 and leave every value as it is.
         const Four in = Driven && ch % 2 == 0 ? x[ch] * lc[ch / 2].driveIn : x[ch];
         y[i] = (in - c[1] * S) * c[2];
     });
-    each<n>([&](auto i) { y[i] = sat4(dsp::clamp4(y[i], -4.5f, 4.5f)); });
+    each<n>([&](auto i) { y[i] = sat4(clamp4(y[i], -4.5f, 4.5f)); });
     each<4>([&](auto stage) {
         each<n>([&](auto i) {
             constexpr int ch = chain[i];
             Four& s = mem.ladder[ch][stage];
-            const Four out = s + coefs[ch / 2].v[0] * (y[i] - s);
+            const Four out = s + coefs[ch / 2][0] * (y[i] - s);
             s = Masked ? select4(mask[ch], flush4(2.0f * out - s), s) : flush4(2.0f * out - s);
             y[i] = out;
         });
     });
     each<n>([&](auto i) {
         constexpr int ch = chain[i];
-        const Four scaled = coefs[ch / 2].v[3] * y[i];
+        const Four scaled = coefs[ch / 2][3] * y[i];
         x[ch] = Driven && ch % 2 == 0 ? scaled / lc[ch / 2].driveOut : scaled;
     });
 }
@@ -390,7 +394,7 @@ template <bool Masked, int V, int... C>
     constexpr std::array<int, n> chain{C...};
     each<n>([&](auto i) {
         constexpr int ch = chain[i];
-        const auto& c = coefs[ch / 2].v;
+        const auto& c = coefs[ch / 2];
         auto& st = mem.svf[ch];
         const Four in = x[ch];
         const Four z3 = in - st[1];
@@ -448,7 +452,7 @@ template <int V, bool AllLive, bool Driven>
         const FourInts live = AllLive ? lc[g].real : (lc[g].first <= k) & (k < lc[g].fed);
         mask[2 * g] = mask[2 * g + 1] = live;
         if (Driven) {
-            const Four d = dsp::clamp4(x[2 * g] * lc[g].driveIn, -4.5f, 4.5f);
+            const Four d = clamp4(x[2 * g] * lc[g].driveIn, -4.5f, 4.5f);
             x[2 * g] = select4(lc[g].driven, sat4(d) / lc[g].driveOut, x[2 * g]);
         }
     });
@@ -480,7 +484,6 @@ void filterLanes(const FilterRun* const* r, int begin, int end, const std::array
                     if (((takes[l] >> k) & 1) == 0) continue;
                     coefs[std::size_t(l / 4)].take(l % 4, r[l]->coefs[r[l]->set[std::size_t(k)]]);
                 }
-                for (auto& c : coefs) c.load();
             }
             std::array<Four, 2 * V> x;
             each<2 * V>([&](auto ch) { x[ch] = feed[ch][jj]; });
@@ -529,7 +532,8 @@ void filterGroups(FilterRun* const* given, int count) {
     r.fill(&idle);
     for (int l = 0; l < count; ++l) r[std::size_t(l)] = given[l];
 
-    std::array<FilterMemory, kLanes> fm{};
+    std::array<FilterMemory, kLanes> fm;
+    for (int l = count; l < kLanes; ++l) fm[std::size_t(l)] = {};
     std::array<std::uint32_t, kLanes> takes{};
     std::uint32_t changes = 0;  // frames where some lane takes another coefficient set
     int begin = kFilterRunFrames, end = 0;
@@ -631,7 +635,8 @@ void filterFrame(Voice& v, const FilterCoefs& k, FilterType filter, float drive,
 void filterRuns(FilterRun* const* given, int count) {
     if (count == 1) voicefilter::filterAlone(*given[0]);
     else if (count <= 4) voicefilter::filterGroups<1>(given, count);
-    else voicefilter::filterGroups<2>(given, count);
+    else if (count <= 8) voicefilter::filterGroups<2>(given, count);
+    else voicefilter::filterGroups<3>(given, count);
 }
 
 void ParkedFilters::filterAll() {

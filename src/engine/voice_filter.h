@@ -9,7 +9,7 @@
 namespace kelvo {
 
 inline constexpr int kFilterRunFrames = 32;  // a run's frames at most
-inline constexpr int kFilterLanes = 8;       // the runs filtered side by side at most
+inline constexpr int kFilterLanes = 12;      // the runs filtered side by side at most
 
 // The filter's coefficients as the voice's control update made them.
 struct FilterCoefs {
