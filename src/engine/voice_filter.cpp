@@ -335,8 +335,9 @@ struct LaneConsts {
 // Calls f(0) .. f(N - 1), each index a constant.
 template <int N, typename F>
 [[gnu::always_inline]] inline void each(F&& f) {
-    [&]<int... I>(std::integer_sequence<int, I...>) { (f(std::integral_constant<int, I>{}), ...); }(
-        std::make_integer_sequence<int, N>{});
+    [&]<int... I>(std::integer_sequence<int, I...>) __attribute__((always_inline)) {
+        (f(std::integral_constant<int, I>{}), ...);
+    }(std::make_integer_sequence<int, N>{});
 }
 
 // The filter memory of V groups of four lanes: chain 2g is group g's mid, chain 2g + 1 its side.
