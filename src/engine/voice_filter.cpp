@@ -1,4 +1,4 @@
-// The Track filter and output stage of up to eight voices at once: first the filters, the voices
+// The Track filter and output stage of up to twelve voices at once: first the filters, the voices
 // side by side in lanes, then each voice's output stage four frames at a time. Each lane takes the
 // steps one voice's frame takes, in its order, with selects where a frame branches, so every value
 // has the bits the voice's frames one by one would give.
@@ -282,7 +282,7 @@ void filterAlone(const FilterRun& run) {
     finishLane(run, fm, f);
 }
 
-// --- The filters of four voices side by side, in groups of four lanes ---
+// --- The filters of up to twelve voices side by side, in groups of four lanes ---
 
 // Four rows in, four columns out.
 void transpose(Four& a, Four& b, Four& c, Four& d) {

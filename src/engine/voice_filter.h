@@ -1,4 +1,4 @@
-// The melodic voices' Track filter and output stage over a run, up to eight voices side by side.
+// The melodic voices' Track filter and output stage over a run, up to twelve voices side by side.
 #pragma once
 
 #include <array>
@@ -84,7 +84,7 @@ void filterFrame(Voice& v, const FilterCoefs& k, FilterType filter, float drive,
 // filter goes frame by frame, a group's side by side; the output stages go four frames at a time.
 void filterRuns(FilterRun* const* runs, int count);
 
-// The runs a pass over the voices leaves for its filters, filtered four at a time at its end.
+// The runs a pass over the voices leaves for its filters, filtered side by side at its end.
 struct ParkedFilters {
     std::array<FilterRun, kVoiceCount> runs;
     int count = 0;
