@@ -1,13 +1,16 @@
-// The Track filter and output stage of four voices at once. Each lane takes the steps one voice's
-// frame takes, in its order, with selects where a frame branches, so every lane's values have the
-// bits the voice's frame alone would give.
+// The Track filter and output stage of up to twelve voices at once: first the filters, the voices
+// side by side in lanes, then each voice's output stage four frames at a time. Each lane takes the
+// steps one voice's frame takes, in its order, with selects where a frame branches, so every value
+// has the bits the voice's frames one by one would give.
 #include "engine/voice_filter.h"
 
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine/dsp.h"
 #include "engine/voice_render.h"
@@ -27,6 +30,8 @@ FilterCoefs filterCoefsOf(const Voice& v) {
             .svfK = v.filterK};
 }
 
+// Its own namespace: the unity build puts other files' helpers beside these.
+namespace voicefilter {
 namespace {
 
 using dsp::Four;
@@ -89,11 +94,9 @@ void keepFilterMemory(Voice& v, const FilterMemory& f) {
     v.ladderSideOut = f.ladderSideOut;
 }
 
-// The frame's filter and output stage, from its feed. Reads of the voice only what no frame moves.
-[[gnu::always_inline]] inline void frameThrough(const Voice& v, const FilterCoefs& k, FilterType filter, float drive,
-                                                bool velocityAmp, FilterMemory& fm, const FrameFeed& in, float& mid,
-                                                float& side) {
-    float m = in.mid, sd = in.side;
+// The frame's filter on the memory: the oscillators' sums in, the filtered mid and side out.
+[[gnu::always_inline]] inline void filterStep(const FilterCoefs& k, FilterType filter, float drive, FilterMemory& fm,
+                                              float& m, float& sd) {
     if (filter == FilterType::LADDER) {
         m = ladder(k, fm.ladderMid, m, drive);
         if (sd != 0 || fm.ladderSideOut != 0) {
@@ -105,6 +108,14 @@ void keepFilterMemory(Voice& v, const FilterMemory& f) {
         m = svf(k, fm.svfMid, filter, m);
         sd = svf(k, fm.svfSide, filter, sd);
     }
+}
+
+// The frame's filter and output stage, from its feed. Reads of the voice only what no frame moves.
+[[gnu::always_inline]] inline void frameThrough(const Voice& v, const FilterCoefs& k, FilterType filter, float drive,
+                                                bool velocityAmp, FilterMemory& fm, const FrameFeed& in, float& mid,
+                                                float& side) {
+    float m = in.mid, sd = in.side;
+    filterStep(k, filter, drive, fm, m, sd);
 
     m *= in.amp;
     sd *= in.amp;
@@ -131,23 +142,129 @@ void keepFilterMemory(Voice& v, const FilterMemory& f) {
 
     if (!std::isfinite(m) || !std::isfinite(sd)) {
         // A kernel that blew up starts its filters afresh instead of poisoning the track.
-        fm.svfMid = fm.svfSide = {};
-        fm.ladderMid = fm.ladderSide = {};
-        fm.ladderSideOut = 0;
+        fm = {};
         m = sd = 0;
     }
     mid = m;
     side = sd;
 }
 
-// A lone run: a group of four would take as long for its one voice.
-void filterAlone(const FilterRun& run) {
-    Voice& v = *run.voice;
-    FilterMemory fm = filterMemoryOf(v);
+// --- A run in two passes: the filters frame by frame, then the output stage four frames at a time ---
+
+Four abs4(Four x) { return (Four)((FourInts)x & 0x7fffffff); }
+using dsp::flush4;
+using dsp::load4;
+using dsp::store4;
+Four sat4(Four x) { return x * (x * x + 27.0f) / (9.0f * x * x + 27.0f); }
+FourInts finite4(Four x) { return abs4(x) <= std::numeric_limits<float>::max(); }
+int laneBits(FourInts mask) { return _mm_movemask_ps(__m128(mask)); }
+bool anyLane(FourInts mask) { return laneBits(mask) != 0; }
+bool everyLane(FourInts mask) { return laneBits(mask) == 15; }
+Four splat(float x) { return Four{x, x, x, x}; }
+// std::clamp lane by lane in two steps: minps takes its second operand unless the first is below
+// it, maxps unless the first is above, so NaN passes and every other value clamps as std::clamp does.
+Four clamp4(Four v, float lo, float hi) {
+    return Four(_mm_max_ps(__m128(splat(lo)), _mm_min_ps(__m128(splat(hi)), __m128(v))));
+}
+FourInts framesFrom(int b) { return FourInts{b, b + 1, b + 2, b + 3}; }
+
+// A lane's filter outputs by frame, whole four-frame blocks around its frames.
+struct Filtered {
+    alignas(16) std::array<float, kFilterRunFrames> mid, side;
+};
+
+// Frames from .. fed - 1 of a lane through its filter on `fm`; the rest of their blocks read 0.
+void filterOne(const FilterRun& run, FilterMemory& fm, int from, Filtered& out) {
     const FilterType filter = FilterType(run.filter);
-    for (int k = run.first; k < run.fed; ++k) {
-        frameThrough(v, run.coefs[run.set[std::size_t(k)]], filter, run.drive, run.velocityAmp, fm, run.feedAt(k),
-                     run.mid[k], run.side[k]);
+    for (int k = from & ~3; k < from; ++k) out.mid[std::size_t(k)] = out.side[std::size_t(k)] = 0;
+    for (int k = from; k < run.fed; ++k) {
+        const std::size_t i = std::size_t(k);
+        float m = run.feedMid[i], sd = run.feedSide[i];
+        filterStep(run.coefs[run.set[i]], filter, run.drive, fm, m, sd);
+        out.mid[i] = m;
+        out.side[i] = sd;
+    }
+    for (int k = run.fed; k < ((run.fed + 3) & ~3); ++k) out.mid[std::size_t(k)] = out.side[std::size_t(k)] = 0;
+}
+
+// The output stage of frames from .. fed - 1 from their filter outputs, four frames at a time, each
+// frame with its frame-by-frame steps. Returns the first frame that blows up (its outputs 0, none
+// after it written), or -1.
+int outputStage(const FilterRun& run, int from, const Filtered& f) {
+    const Voice& v = *run.voice;
+    const bool unison = v.unisonGain != 1;
+    const Four gainU = splat(v.unisonGain), resMid = splat(v.midResidual), resSide = splat(v.sideResidual);
+    for (int b = from & ~3; b < run.fed; b += 4) {
+        const std::size_t i = std::size_t(b);
+        Four m = load4(&f.mid[i]), sd = load4(&f.side[i]);
+        const Four a = load4(&run.amp[i]);
+        m *= a;
+        sd *= a;
+        if (run.velocityAmp) {
+            const Four sc = load4(&run.scale[i]);
+            m *= sc;
+            sd *= sc;
+        }
+        FourInts clicks;
+        __builtin_memcpy(&clicks, &run.clicks[i], 16);
+        if (anyLane(clicks)) m = select4(clicks, m + load4(&run.click[i]), m);
+        const Four g = load4(&run.gain[i]);
+        const FourInts gained = g != 1.0f;
+        if (anyLane(gained)) {
+            m = select4(gained, m * g, m);
+            sd = select4(gained, sd * g, sd);
+        }
+        if (unison) {
+            m *= gainU;
+            sd *= gainU;
+        }
+        const Four p = load4(&run.pan[i]);
+        const FourInts panned = p != 0.0f;
+        if (anyLane(panned)) sd = select4(panned, sd + m * clamp4(p, -1.0f, 1.0f) * -0.85f, sd);
+        const Four cf = load4(&run.fade[i]);
+        const FourInts fading = cf > 0.0f;
+        if (anyLane(fading)) {
+            m = select4(fading, (1.0f - cf) * m + cf * resMid, m);
+            sd = select4(fading, (1.0f - cf) * sd + cf * resSide, sd);
+        }
+
+        const bool whole = b >= from && b + 4 <= run.fed;
+        const FourInts frames = framesFrom(b);
+        FourInts mine = whole ? FourInts{-1, -1, -1, -1} : (frames >= from) & (frames < run.fed);
+        const FourInts blown = mine & ~(finite4(m) & finite4(sd));
+        int at = -1;
+        if (anyLane(blown)) {
+            at = b + std::countr_zero(unsigned(laneBits(blown)));
+            mine &= frames <= at;
+            m = select4(frames == at, Four{}, m);
+            sd = select4(frames == at, Four{}, sd);
+        }
+        if (whole && at < 0) {
+            store4(run.mid + b, m);
+            store4(run.side + b, sd);
+        } else {
+            for (int j = 0; j < 4; ++j) {
+                if (mine[j] == 0) continue;
+                run.mid[b + j] = m[j];
+                run.side[b + j] = sd[j];
+            }
+        }
+        if (at >= 0) return at;
+    }
+    return -1;
+}
+
+// A lane's output stage, and its filter again from 0 after each frame that blows up; then the
+// voice's filter memory and last outputs.
+void finishLane(const FilterRun& run, FilterMemory& fm, Filtered& f) {
+    Voice& v = *run.voice;
+    for (int from = run.first; from < run.fed;) {
+        const int blown = outputStage(run, from, f);
+        if (blown < 0) break;
+        // A kernel that blew up starts its filters afresh instead of poisoning the track.
+        fm = {};
+        from = blown + 1;
+        filterOne(run, fm, from, f);
     }
     keepFilterMemory(v, fm);
     // An ended voice's last outputs stay the 0 its end left.
@@ -157,13 +274,15 @@ void filterAlone(const FilterRun& run) {
     }
 }
 
-// --- Four voices side by side ---
+// A lone run: lanes would take as long for its one voice.
+void filterAlone(const FilterRun& run) {
+    FilterMemory fm = filterMemoryOf(*run.voice);
+    Filtered f;
+    filterOne(run, fm, run.first, f);
+    finishLane(run, fm, f);
+}
 
-Four abs4(Four x) { return (Four)((FourInts)x & 0x7fffffff); }
-using dsp::flush4;
-Four sat4(Four x) { return x * (x * x + 27.0f) / (9.0f * x * x + 27.0f); }
-FourInts finite4(Four x) { return abs4(x) <= std::numeric_limits<float>::max(); }
-bool anyLane(FourInts mask) { return _mm_movemask_ps(__m128(mask)) != 0; }
+// --- The filters of up to twelve voices side by side, in groups of four lanes ---
 
 // Four rows in, four columns out.
 void transpose(Four& a, Four& b, Four& c, Four& d) {
@@ -178,275 +297,358 @@ void transpose(Four& a, Four& b, Four& c, Four& d) {
 }
 
 // Frames b .. b + 3 of one field of four runs, as four frames of four lanes.
-template <typename Field>
-std::array<Four, 4> columns(const std::array<const FilterRun*, 4>& r, int b, Field field) {
+std::array<Four, 4> columns(const FilterRun* const* r, int b, const std::array<float, kFilterRunFrames> FilterRun::*field) {
     std::array<Four, 4> v;
-    for (int l = 0; l < 4; ++l) __builtin_memcpy(&v[std::size_t(l)], ((*r[std::size_t(l)]).*field).data() + b, 16);
+    for (int l = 0; l < 4; ++l) v[std::size_t(l)] = load4(((*r[l]).*field).data() + b);
     transpose(v[0], v[1], v[2], v[3]);
     return v;
 }
 
-Four lanesOf(const std::array<float, 4>& a) { return dsp::load4(a.data()); }
-
-// The lanes' coefficients, gathered again where a lane's frame takes another set.
+// Four lanes' coefficients (the ladder's or the state-variable filter's), gathered again where a
+// lane's frame takes another set. Lanes that take none hold 0.
+template <bool Ladder>
 struct LaneCoefs {
-    std::array<std::array<float, 4>, 12> f{};  // by field, then lane
-    Four G{}, K{}, norm{}, out{}, W0{}, W1{}, W2{}, W3{}, A1{}, A2{}, A3{}, svfK{};
+    static constexpr int kFields = Ladder ? 8 : 4;
+    // By field, then lane; read from memory where used, as registers run short.
+    alignas(16) std::array<std::array<float, 4>, kFields> f{};
 
     void take(int l, const FilterCoefs& c) {
-        const float v[12] = {c.G, c.K, c.norm, c.out, c.W[0], c.W[1], c.W[2], c.W[3], c.A1, c.A2, c.A3, c.svfK};
-        for (int i = 0; i < 12; ++i) f[std::size_t(i)][std::size_t(l)] = v[i];
+        if constexpr (Ladder) {
+            const float x[kFields] = {c.G, c.K, c.norm, c.out, c.W[0], c.W[1], c.W[2], c.W[3]};
+            for (int i = 0; i < kFields; ++i) f[std::size_t(i)][std::size_t(l)] = x[i];
+        } else {
+            const float x[kFields] = {c.A1, c.A2, c.A3, c.svfK};
+            for (int i = 0; i < kFields; ++i) f[std::size_t(i)][std::size_t(l)] = x[i];
+        }
     }
-    void load() {
-        G = lanesOf(f[0]);
-        K = lanesOf(f[1]);
-        norm = lanesOf(f[2]);
-        out = lanesOf(f[3]);
-        W0 = lanesOf(f[4]);
-        W1 = lanesOf(f[5]);
-        W2 = lanesOf(f[6]);
-        W3 = lanesOf(f[7]);
-        A1 = lanesOf(f[8]);
-        A2 = lanesOf(f[9]);
-        A3 = lanesOf(f[10]);
-        svfK = lanesOf(f[11]);
-    }
+    Four operator[](int i) const { return load4(f[std::size_t(i)].data()); }
 };
 
-[[gnu::always_inline]] inline Four ladder4(const LaneCoefs& c, std::array<Four, 4>& st, Four x, Four drive, FourInts live) {
-    const Four S = c.W0 * st[0] + c.W1 * st[1] + c.W2 * st[2] + c.W3 * st[3];
-    Four u = (x * (3.0f * drive + 1.0f) - c.K * S) * c.norm;
-    u = sat4(dsp::clamp4(u, -4.5f, 4.5f));
-    Four y = u;
-    for (Four& s : st) {
-        const Four out = s + c.G * (y - s);
-        s = select4(live, flush4(2.0f * out - s), s);
-        y = out;
-    }
-    return c.out * y / (1.5f * drive + 1.0f);
+// What four lanes' runs hold for every frame, and their frame ranges.
+struct LaneConsts {
+    Four driveIn{}, driveOut{};  // the drive's gains before and after the filter
+    FourInts driven{}, low{}, high{}, band{};
+    FourInts first{}, fed{};
+    FourInts real{};  // the lanes that hold a run
+};
+
+// Calls f(0) .. f(N - 1), each index a constant.
+template <int N, typename F>
+[[gnu::always_inline]] inline void each(F&& f) {
+    [&]<int... I>(std::integer_sequence<int, I...>) __attribute__((always_inline)) {
+        (f(std::integral_constant<int, I>{}), ...);
+    }(std::make_integer_sequence<int, N>{});
 }
 
-[[gnu::always_inline]] inline Four svf4(const LaneCoefs& c, std::array<Four, 2>& st, FourInts type, Four x, FourInts live) {
-    const Four z3 = x - st[1];
-    const Four z1 = c.A1 * st[0] + c.A2 * z3;
-    const Four z2 = st[1] + c.A2 * st[0] + c.A3 * z3;
-    st[0] = select4(live, flush4(2.0f * z1 - st[0]), st[0]);
-    st[1] = select4(live, flush4(2.0f * z2 - st[1]), st[1]);
-    const Four notch = x - c.svfK * z1;
-    return select4(type == std::int32_t(FilterType::LOWPASS), z2,
-                   select4(type == std::int32_t(FilterType::HIGHPASS), x - c.svfK * z1 - z2,
-                           select4(type == std::int32_t(FilterType::BANDPASS), c.svfK * z1, notch)));
+// The filter memory of V groups of four lanes: chain 2g is group g's mid, chain 2g + 1 its side.
+template <int V>
+struct LaneMemory {
+    std::array<std::array<Four, 4>, 2 * V> ladder;
+    std::array<Four, V> sideOut;  // the side ladders' last outputs
+    std::array<std::array<Four, 2>, 2 * V> svf;
+};
+
+// The chains C one ladder frame on, statement by statement across the chains so their latencies
+// overlap: x in, the filtered out. Unless `Masked`, every lane moves on; else the mask's lanes.
+// A chain's group is C / 2; only the mids take the drive.
+template <bool Masked, bool Driven, int V, int... C>
+[[gnu::always_inline]] inline void ladders(std::integer_sequence<int, C...>, LaneMemory<V>& mem,
+                                           const std::array<LaneCoefs<true>, V>& coefs,
+                                           const std::array<LaneConsts, V>& lc, std::array<Four, 2 * V>& x,
+                                           const std::array<FourInts, 2 * V>& mask) {
+    constexpr int n = sizeof...(C);
+    constexpr std::array<int, n> chain{C...};
+    std::array<Four, n> y;
+    each<n>([&](auto i) {
+        constexpr int ch = chain[i];
+        const auto& c = coefs[ch / 2];
+        const auto& st = mem.ladder[ch];
+        const Four S = c[4] * st[0] + c[5] * st[1] + c[6] * st[2] + c[7] * st[3];
+        // Without drive the gains are 1 and leave every value as it is.
+        const Four in = Driven && ch % 2 == 0 ? x[ch] * lc[ch / 2].driveIn : x[ch];
+        y[i] = (in - c[1] * S) * c[2];
+    });
+    each<n>([&](auto i) { y[i] = sat4(clamp4(y[i], -4.5f, 4.5f)); });
+    each<4>([&](auto stage) {
+        each<n>([&](auto i) {
+            constexpr int ch = chain[i];
+            Four& s = mem.ladder[ch][stage];
+            const Four out = s + coefs[ch / 2][0] * (y[i] - s);
+            s = Masked ? select4(mask[ch], flush4(2.0f * out - s), s) : flush4(2.0f * out - s);
+            y[i] = out;
+        });
+    });
+    each<n>([&](auto i) {
+        constexpr int ch = chain[i];
+        const Four scaled = coefs[ch / 2][3] * y[i];
+        x[ch] = Driven && ch % 2 == 0 ? scaled / lc[ch / 2].driveOut : scaled;
+    });
+}
+
+// The chains C one state-variable frame on, as `ladders` goes.
+template <bool Masked, int V, int... C>
+[[gnu::always_inline]] inline void svfs(std::integer_sequence<int, C...>, LaneMemory<V>& mem,
+                                        const std::array<LaneCoefs<false>, V>& coefs,
+                                        const std::array<LaneConsts, V>& lc, std::array<Four, 2 * V>& x,
+                                        const std::array<FourInts, 2 * V>& mask) {
+    constexpr int n = sizeof...(C);
+    constexpr std::array<int, n> chain{C...};
+    each<n>([&](auto i) {
+        constexpr int ch = chain[i];
+        const auto& c = coefs[ch / 2];
+        auto& st = mem.svf[ch];
+        const Four in = x[ch];
+        const Four z3 = in - st[1];
+        const Four z1 = c[0] * st[0] + c[1] * z3;
+        const Four z2 = st[1] + c[1] * st[0] + c[2] * z3;
+        st[0] = Masked ? select4(mask[ch], flush4(2.0f * z1 - st[0]), st[0]) : flush4(2.0f * z1 - st[0]);
+        st[1] = Masked ? select4(mask[ch], flush4(2.0f * z2 - st[1]), st[1]) : flush4(2.0f * z2 - st[1]);
+        const Four notch = in - c[3] * z1;
+        const LaneConsts& g = lc[ch / 2];
+        x[ch] = select4(g.low, z2, select4(g.high, in - c[3] * z1 - z2, select4(g.band, c[3] * z1, notch)));
+    });
+}
+
+// Frame k of V groups' filters: x[2g] and x[2g + 1] are group g's mid and side, in and out. Unless
+// `AllLive` (every lane that holds a run has its frames from the groups' first to their last), a lane
+// moves on only within its own frames.
+template <int V, bool AllLive, bool Driven>
+[[gnu::always_inline]] inline void step(LaneMemory<V>& mem, const std::array<LaneCoefs<true>, V>& coefs,
+                                        const std::array<LaneConsts, V>& lc, int k, std::array<Four, 2 * V>& x) {
+    std::array<FourInts, 2 * V> mask;
+    int full = 0, some = 0;  // groups whose every lane with a run, or some lane, takes the side ladder
+    each<V>([&](auto g) {
+        const FourInts live = AllLive ? lc[g].real : (lc[g].first <= k) & (k < lc[g].fed);
+        const FourInts sides = live & ((x[2 * g + 1] != 0.0f) | (mem.sideOut[g] != 0.0f));
+        mask[2 * g] = live;
+        mask[2 * g + 1] = sides;
+        // The lanes without a run hold 0 in the side ladder as well: they may move on with the others.
+        full += everyLane(sides | ~live) ? 1 : 0;
+        some += anyLane(sides) ? 1 : 0;
+    });
+    constexpr auto mids = []<int... G>(std::integer_sequence<int, G...>) {
+        return std::integer_sequence<int, 2 * G...>{};
+    }(std::make_integer_sequence<int, V>{});
+    if (AllLive && full == V) {
+        ladders<false, Driven, V>(std::make_integer_sequence<int, 2 * V>{}, mem, coefs, lc, x, mask);
+        each<V>([&](auto g) { mem.sideOut[g] = x[2 * g + 1]; });
+    } else if (some == 0) {
+        ladders<!AllLive, Driven, V>(mids, mem, coefs, lc, x, mask);
+    } else {
+        const std::array<Four, 2 * V> in = x;
+        ladders<true, Driven, V>(std::make_integer_sequence<int, 2 * V>{}, mem, coefs, lc, x, mask);
+        each<V>([&](auto g) {
+            const FourInts sides = mask[2 * g + 1];
+            mem.sideOut[g] = select4(sides, x[2 * g + 1], mem.sideOut[g]);
+            x[2 * g + 1] = select4(sides, x[2 * g + 1], in[2 * g + 1]);
+        });
+    }
+}
+
+template <int V, bool AllLive, bool Driven>
+[[gnu::always_inline]] inline void step(LaneMemory<V>& mem, const std::array<LaneCoefs<false>, V>& coefs,
+                                        const std::array<LaneConsts, V>& lc, int k, std::array<Four, 2 * V>& x) {
+    std::array<FourInts, 2 * V> mask;
+    each<V>([&](auto g) {
+        const FourInts live = AllLive ? lc[g].real : (lc[g].first <= k) & (k < lc[g].fed);
+        mask[2 * g] = mask[2 * g + 1] = live;
+        if (Driven) {
+            const Four d = clamp4(x[2 * g] * lc[g].driveIn, -4.5f, 4.5f);
+            x[2 * g] = select4(lc[g].driven, sat4(d) / lc[g].driveOut, x[2 * g]);
+        }
+    });
+    svfs<!AllLive, V>(std::make_integer_sequence<int, 2 * V>{}, mem, coefs, lc, x, mask);
+}
+
+// Frames begin .. end - 1 of 4 * V lanes' filters on `memory`, the lanes' coefficient sets taken
+// where `takes` says; the outputs, lane by lane, to `out` in whole blocks of four frames.
+template <int V, bool Ladder, bool AllLive, bool Driven>
+void filterLanes(const FilterRun* const* r, int begin, int end, const std::array<LaneConsts, V>& lc,
+                 LaneMemory<V>& memory, const std::uint32_t* takes, std::uint32_t changes, Filtered* out) {
+    LaneMemory<V> mem = memory;  // in registers as far as they go
+    std::array<LaneCoefs<Ladder>, V> coefs;
+    for (int b = begin & ~3; b < end; b += 4) {
+        std::array<std::array<Four, 4>, 2 * V> feed;
+        each<V>([&](auto g) {
+            feed[2 * g] = columns(r + 4 * g, b, &FilterRun::feedMid);
+            feed[2 * g + 1] = columns(r + 4 * g, b, &FilterRun::feedSide);
+        });
+        for (int j = 0; j < 4; ++j) {
+            const int k = b + j;
+            const std::size_t jj = std::size_t(j);
+            if (AllLive && (k < begin || k >= end)) {
+                for (auto& f : feed) f[jj] = Four{};
+                continue;
+            }
+            if ((changes >> k) & 1) {
+                for (int l = 0; l < 4 * V; ++l) {
+                    if (((takes[l] >> k) & 1) == 0) continue;
+                    coefs[std::size_t(l / 4)].take(l % 4, r[l]->coefs[r[l]->set[std::size_t(k)]]);
+                }
+            }
+            std::array<Four, 2 * V> x;
+            each<2 * V>([&](auto ch) { x[ch] = feed[ch][jj]; });
+            step<V, AllLive, Driven>(mem, coefs, lc, k, x);
+            each<2 * V>([&](auto ch) { feed[ch][jj] = x[ch]; });
+        }
+        each<V>([&](auto g) {
+            auto& m = feed[2 * g];
+            auto& sd = feed[2 * g + 1];
+            transpose(m[0], m[1], m[2], m[3]);
+            transpose(sd[0], sd[1], sd[2], sd[3]);
+            for (int l = 0; l < 4; ++l) {
+                store4(out[4 * g + l].mid.data() + b, m[std::size_t(l)]);
+                store4(out[4 * g + l].side.data() + b, sd[std::size_t(l)]);
+            }
+        });
+    }
+    memory = mem;
+}
+
+// The lanes' values by lane.
+std::array<float, 4> byLane(Four x) {
+    std::array<float, 4> a;
+    store4(a.data(), x);
+    return a;
+}
+
+template <std::size_t N>
+Four lanesOf(const FilterMemory* fm, std::array<float, N> FilterMemory::*field, int i) {
+    const std::size_t s = std::size_t(i);
+    return Four{(fm[0].*field)[s], (fm[1].*field)[s], (fm[2].*field)[s], (fm[3].*field)[s]};
+}
+template <std::size_t N>
+void keepLanes(FilterMemory* fm, std::array<float, N> FilterMemory::*field, int i, Four x) {
+    const auto a = byLane(x);
+    for (int l = 0; l < 4; ++l) (fm[l].*field)[std::size_t(i)] = a[std::size_t(l)];
+}
+
+// Up to 4 * V runs of one kind of filter in lanes, then each one's output stage.
+template <int V, bool Ladder>
+void filterGroups(FilterRun* const* given, int count) {
+    constexpr int kLanes = 4 * V;
+    // Lanes without a run take a run with no frames.
+    static const FilterRun idle{};
+    std::array<const FilterRun*, kLanes> r;
+    r.fill(&idle);
+    for (int l = 0; l < count; ++l) r[std::size_t(l)] = given[l];
+
+    std::array<FilterMemory, kLanes> fm;
+    for (int l = count; l < kLanes; ++l) fm[std::size_t(l)] = {};
+    std::array<std::uint32_t, kLanes> takes{};
+    std::uint32_t changes = 0;  // frames where some lane takes another coefficient set
+    int begin = kFilterRunFrames, end = 0;
+    bool driven = false;
+    for (int l = 0; l < count; ++l) {
+        const FilterRun& run = *r[std::size_t(l)];
+        fm[std::size_t(l)] = filterMemoryOf(*run.voice);
+        begin = std::min(begin, run.first);
+        end = std::max(end, run.fed);
+        driven = driven || (Ladder ? 3.0f * run.drive + 1.0f != 1.0f || 1.5f * run.drive + 1.0f != 1.0f : run.drive > 0);
+        if (run.first >= run.fed) continue;
+        // Each lane's first frame takes its set whatever came before it.
+        const std::uint32_t below = run.fed == 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << run.fed) - 1;
+        const std::uint32_t own = below & ~((std::uint32_t(1) << run.first) - 1);
+        takes[std::size_t(l)] = (run.setChanges | (std::uint32_t(1) << run.first)) & own;
+        changes |= takes[std::size_t(l)];
+    }
+    bool allLive = true;
+    for (int l = 0; l < count; ++l) allLive = allLive && r[std::size_t(l)]->first == begin && r[std::size_t(l)]->fed == end;
+
+    std::array<LaneConsts, V> lc;
+    LaneMemory<V> mem;
+    for (int g = 0; g < V; ++g) {
+        LaneConsts& ln = lc[std::size_t(g)];
+        const FilterMemory* m = fm.data() + 4 * g;
+        const FilterRun* const* rg = r.data() + 4 * g;
+        for (int i = 0; i < 4; ++i) {
+            mem.ladder[std::size_t(2 * g)][std::size_t(i)] = lanesOf(m, &FilterMemory::ladderMid, i);
+            mem.ladder[std::size_t(2 * g + 1)][std::size_t(i)] = lanesOf(m, &FilterMemory::ladderSide, i);
+        }
+        for (int i = 0; i < 2; ++i) {
+            mem.svf[std::size_t(2 * g)][std::size_t(i)] = lanesOf(m, &FilterMemory::svfMid, i);
+            mem.svf[std::size_t(2 * g + 1)][std::size_t(i)] = lanesOf(m, &FilterMemory::svfSide, i);
+        }
+        mem.sideOut[std::size_t(g)] = Four{m[0].ladderSideOut, m[1].ladderSideOut, m[2].ladderSideOut, m[3].ladderSideOut};
+        const Four drive{rg[0]->drive, rg[1]->drive, rg[2]->drive, rg[3]->drive};
+        ln.driveIn = (Ladder ? 3.0f : 4.0f) * drive + 1.0f;
+        ln.driveOut = 1.5f * drive + 1.0f;
+        ln.driven = drive > 0.0f;
+        const FourInts type{rg[0]->filter, rg[1]->filter, rg[2]->filter, rg[3]->filter};
+        ln.low = type == std::int32_t(FilterType::LOWPASS);
+        ln.high = type == std::int32_t(FilterType::HIGHPASS);
+        ln.band = type == std::int32_t(FilterType::BANDPASS);
+        ln.first = FourInts{rg[0]->first, rg[1]->first, rg[2]->first, rg[3]->first};
+        ln.fed = FourInts{rg[0]->fed, rg[1]->fed, rg[2]->fed, rg[3]->fed};
+        ln.real = FourInts{4 * g < count ? -1 : 0, 4 * g + 1 < count ? -1 : 0, 4 * g + 2 < count ? -1 : 0,
+                           4 * g + 3 < count ? -1 : 0};
+    }
+
+    std::array<Filtered, kLanes> out;
+    const auto run = [&]<bool AllLive, bool Driven>() {
+        filterLanes<V, Ladder, AllLive, Driven>(r.data(), begin, end, lc, mem, takes.data(), changes, out.data());
+    };
+    if (allLive) {
+        if (driven) run.template operator()<true, true>();
+        else run.template operator()<true, false>();
+    } else {
+        if (driven) run.template operator()<false, true>();
+        else run.template operator()<false, false>();
+    }
+
+    for (int g = 0; g < V; ++g) {
+        FilterMemory* m = fm.data() + 4 * g;
+        if constexpr (Ladder) {
+            for (int i = 0; i < 4; ++i) {
+                keepLanes(m, &FilterMemory::ladderMid, i, mem.ladder[std::size_t(2 * g)][std::size_t(i)]);
+                keepLanes(m, &FilterMemory::ladderSide, i, mem.ladder[std::size_t(2 * g + 1)][std::size_t(i)]);
+            }
+            const auto so = byLane(mem.sideOut[std::size_t(g)]);
+            for (int l = 0; l < 4; ++l) m[l].ladderSideOut = so[std::size_t(l)];
+        } else {
+            for (int i = 0; i < 2; ++i) {
+                keepLanes(m, &FilterMemory::svfMid, i, mem.svf[std::size_t(2 * g)][std::size_t(i)]);
+                keepLanes(m, &FilterMemory::svfSide, i, mem.svf[std::size_t(2 * g + 1)][std::size_t(i)]);
+            }
+        }
+    }
+    for (int l = 0; l < count; ++l) finishLane(*given[l], fm[std::size_t(l)], out[std::size_t(l)]);
+}
+
+template <int V>
+void filterGroups(FilterRun* const* given, int count) {
+    if (given[0]->ladder) filterGroups<V, true>(given, count);
+    else filterGroups<V, false>(given, count);
 }
 
 }  // namespace
+}  // namespace voicefilter
 
 void filterFrame(Voice& v, const FilterCoefs& k, FilterType filter, float drive, bool velocityAmp, const FrameFeed& in,
                  float& mid, float& side) {
-    FilterMemory fm = filterMemoryOf(v);
-    frameThrough(v, k, filter, drive, velocityAmp, fm, in, mid, side);
-    keepFilterMemory(v, fm);
+    voicefilter::FilterMemory fm = voicefilter::filterMemoryOf(v);
+    voicefilter::frameThrough(v, k, filter, drive, velocityAmp, fm, in, mid, side);
+    voicefilter::keepFilterMemory(v, fm);
     v.mid = mid;
     v.side = side;
 }
 
 void filterRuns(FilterRun* const* given, int count) {
-    if (count == 1) {
-        filterAlone(*given[0]);
-        return;
-    }
-    // Empty lanes run a run with no frames.
-    static const FilterRun idle{};
-    std::array<const FilterRun*, 4> r{&idle, &idle, &idle, &idle};
-    for (int l = 0; l < count; ++l) r[std::size_t(l)] = given[l];
-    const bool ladder = r[0]->ladder;
-
-    std::array<float, 4> drive{}, unisonGain{}, midResidual{}, sideResidual{};
-    std::array<std::int32_t, 4> type{}, velocityAmp{}, first{}, fed{};
-    std::array<std::array<float, 4>, 4> ladMid{}, ladSide{};
-    std::array<std::array<float, 4>, 2> svfMid{}, svfSide{};
-    std::array<float, 4> sideOut{};
-    int begin = kFilterRunFrames, end = 0;
-    for (int l = 0; l < count; ++l) {
-        const FilterRun& run = *r[std::size_t(l)];
-        const Voice& v = *run.voice;
-        drive[l] = run.drive;
-        unisonGain[l] = v.unisonGain;
-        midResidual[l] = v.midResidual;
-        sideResidual[l] = v.sideResidual;
-        type[l] = run.filter;
-        velocityAmp[l] = run.velocityAmp ? -1 : 0;
-        first[l] = run.first;
-        fed[l] = run.fed;
-        for (int i = 0; i < 4; ++i) {
-            ladMid[i][l] = v.ladderMid[i];
-            ladSide[i][l] = v.ladderSide[i];
-        }
-        for (int i = 0; i < 2; ++i) {
-            svfMid[i][l] = v.svfMid[i];
-            svfSide[i][l] = v.svfSide[i];
-        }
-        sideOut[l] = v.ladderSideOut;
-        begin = std::min(begin, run.first);
-        end = std::max(end, run.fed);
-    }
-    const Four driveL = lanesOf(drive), gainU = lanesOf(unisonGain);
-    const Four resMid = lanesOf(midResidual), resSide = lanesOf(sideResidual);
-    FourInts typeL, velL, firstL, fedL;
-    __builtin_memcpy(&typeL, type.data(), 16);
-    __builtin_memcpy(&velL, velocityAmp.data(), 16);
-    __builtin_memcpy(&firstL, first.data(), 16);
-    __builtin_memcpy(&fedL, fed.data(), 16);
-    const FourInts unisonOn = gainU != 1.0f;
-    std::array<Four, 4> lm, ls;
-    for (int i = 0; i < 4; ++i) {
-        lm[std::size_t(i)] = lanesOf(ladMid[std::size_t(i)]);
-        ls[std::size_t(i)] = lanesOf(ladSide[std::size_t(i)]);
-    }
-    std::array<Four, 2> sm{lanesOf(svfMid[0]), lanesOf(svfMid[1])}, ss{lanesOf(svfSide[0]), lanesOf(svfSide[1])};
-    Four so = lanesOf(sideOut);
-    const Four zero{};
-
-    LaneCoefs c;
-    std::uint32_t changes = 0;  // frames where some lane takes another coefficient set
-    // Each lane's first frame takes its set whatever came before it.
-    std::array<std::uint32_t, 4> takes{};
-    for (int l = 0; l < count; ++l) {
-        const FilterRun& run = *r[std::size_t(l)];
-        if (run.first < run.fed) takes[std::size_t(l)] = run.setChanges | (std::uint32_t(1) << run.first);
-        changes |= takes[std::size_t(l)];
-    }
-
-    for (int b = begin & ~3; b < end; b += 4) {
-        const auto mid = columns(r, b, &FilterRun::feedMid);
-        const auto side = columns(r, b, &FilterRun::feedSide);
-        const auto amp = columns(r, b, &FilterRun::amp);
-        const auto scale = columns(r, b, &FilterRun::scale);
-        const auto click = columns(r, b, &FilterRun::click);
-        const auto gain = columns(r, b, &FilterRun::gain);
-        const auto pan = columns(r, b, &FilterRun::pan);
-        const auto fade = columns(r, b, &FilterRun::fade);
-        std::array<Four, 4> clicks;
-        for (int l = 0; l < 4; ++l) __builtin_memcpy(&clicks[std::size_t(l)], r[std::size_t(l)]->clicks.data() + b, 16);
-        transpose(clicks[0], clicks[1], clicks[2], clicks[3]);
-        std::array<Four, 4> outMid, outSide;
-        for (int j = 0; j < 4; ++j) {
-            const int k = b + j;
-            const FourInts live = (firstL <= k) & (k < fedL);
-            if ((changes >> k) & 1) {
-                for (int l = 0; l < 4; ++l) {
-                    const FilterRun& run = *r[std::size_t(l)];
-                    if (((takes[std::size_t(l)] >> k) & 1) == 0 || k < run.first || k >= run.fed) continue;
-                    c.take(l, run.coefs[run.set[std::size_t(k)]]);
-                }
-                c.load();
-            }
-
-            Four m = mid[std::size_t(j)], sd = side[std::size_t(j)];
-            if (ladder) {
-                m = ladder4(c, lm, m, driveL, live);
-                const FourInts sides = live & ((sd != 0.0f) | (so != 0.0f));
-                if (anyLane(sides)) {
-                    const Four filtered = ladder4(c, ls, sd, zero, sides);
-                    so = select4(sides, filtered, so);
-                    sd = select4(sides, filtered, sd);
-                }
-            } else {
-                const FourInts driven = driveL > 0.0f;
-                const Four x = dsp::clamp4(m * (4.0f * driveL + 1.0f), -4.5f, 4.5f);
-                m = select4(driven, sat4(x) / (1.5f * driveL + 1.0f), m);
-                m = svf4(c, sm, typeL, m, live);
-                sd = svf4(c, ss, typeL, sd, live);
-            }
-            const Four a = amp[std::size_t(j)];
-            m *= a;
-            sd *= a;
-            const Four sc = scale[std::size_t(j)];
-            m = select4(velL, m * sc, m);
-            sd = select4(velL, sd * sc, sd);
-            m = select4((FourInts)clicks[std::size_t(j)], m + click[std::size_t(j)], m);
-            const Four g = gain[std::size_t(j)];
-            const FourInts gained = g != 1.0f;
-            m = select4(gained, m * g, m);
-            sd = select4(gained, sd * g, sd);
-            m = select4(unisonOn, m * gainU, m);
-            sd = select4(unisonOn, sd * gainU, sd);
-            const Four p = pan[std::size_t(j)];
-            sd = select4(p != 0.0f, sd + m * dsp::clamp4(p, -1.0f, 1.0f) * -0.85f, sd);
-            const Four cf = fade[std::size_t(j)];
-            const FourInts fading = cf > 0.0f;
-            m = select4(fading, (1.0f - cf) * m + cf * resMid, m);
-            sd = select4(fading, (1.0f - cf) * sd + cf * resSide, sd);
-
-            // A kernel that blew up starts its filters afresh instead of poisoning the track.
-            const FourInts blown = live & ~(finite4(m) & finite4(sd));
-            if (anyLane(blown)) {
-                for (Four& s : lm) s = select4(blown, zero, s);
-                for (Four& s : ls) s = select4(blown, zero, s);
-                for (Four& s : sm) s = select4(blown, zero, s);
-                for (Four& s : ss) s = select4(blown, zero, s);
-                so = select4(blown, zero, so);
-                m = select4(blown, zero, m);
-                sd = select4(blown, zero, sd);
-            }
-
-            outMid[std::size_t(j)] = m;
-            outSide[std::size_t(j)] = sd;
-        }
-        transpose(outMid[0], outMid[1], outMid[2], outMid[3]);
-        transpose(outSide[0], outSide[1], outSide[2], outSide[3]);
-        for (int l = 0; l < count; ++l) {
-            const FilterRun& run = *given[l];
-            const float* om = reinterpret_cast<const float*>(&outMid[std::size_t(l)]);
-            const float* os = reinterpret_cast<const float*>(&outSide[std::size_t(l)]);
-            for (int j = 0; j < 4; ++j) {
-                const int k = b + j;
-                if (k < run.first || k >= run.fed) continue;
-                run.mid[k] = om[j];
-                run.side[k] = os[j];
-            }
-        }
-    }
-
-    std::array<std::array<float, 4>, 4> m4, s4;
-    for (int i = 0; i < 4; ++i) {
-        __builtin_memcpy(m4[std::size_t(i)].data(), &lm[std::size_t(i)], 16);
-        __builtin_memcpy(s4[std::size_t(i)].data(), &ls[std::size_t(i)], 16);
-    }
-    float svf0[2][4], svf1[2][4], sideLast[4];
-    for (int i = 0; i < 2; ++i) {
-        __builtin_memcpy(svf0[i], &sm[std::size_t(i)], 16);
-        __builtin_memcpy(svf1[i], &ss[std::size_t(i)], 16);
-    }
-    __builtin_memcpy(sideLast, &so, 16);
-    for (int l = 0; l < count; ++l) {
-        const FilterRun& run = *given[l];
-        Voice& v = *run.voice;
-        for (int i = 0; i < 4; ++i) {
-            v.ladderMid[std::size_t(i)] = m4[std::size_t(i)][std::size_t(l)];
-            v.ladderSide[std::size_t(i)] = s4[std::size_t(i)][std::size_t(l)];
-        }
-        for (int i = 0; i < 2; ++i) {
-            v.svfMid[std::size_t(i)] = svf0[i][l];
-            v.svfSide[std::size_t(i)] = svf1[i][l];
-        }
-        v.ladderSideOut = sideLast[l];
-        // An ended voice's last outputs stay the 0 its end left.
-        if (v.active && run.fed > run.first) {
-            v.mid = run.mid[run.fed - 1];
-            v.side = run.side[run.fed - 1];
-        }
-    }
+    if (count == 1) voicefilter::filterAlone(*given[0]);
+    else if (count <= 4) voicefilter::filterGroups<1>(given, count);
+    else if (count <= 8) voicefilter::filterGroups<2>(given, count);
+    else voicefilter::filterGroups<3>(given, count);
 }
 
 void ParkedFilters::filterAll() {
-    std::array<FilterRun*, 4> group{};
+    std::array<FilterRun*, kFilterLanes> group{};
     for (const bool ladder : {true, false}) {
         int n = 0;
         for (int i = 0; i < count; ++i) {
             FilterRun& run = runs[std::size_t(i)];
             if (run.ladder != ladder) continue;
             group[std::size_t(n++)] = &run;
-            if (n == 4) {
+            if (n == kFilterLanes) {
                 filterRuns(group.data(), n);
                 n = 0;
             }

@@ -1,4 +1,4 @@
-// The melodic voices' Track filter and output stage over a run, four voices side by side.
+// The melodic voices' Track filter and output stage over a run, up to twelve voices side by side.
 #pragma once
 
 #include <array>
@@ -9,6 +9,7 @@
 namespace kelvo {
 
 inline constexpr int kFilterRunFrames = 32;  // a run's frames at most
+inline constexpr int kFilterLanes = 12;      // the runs filtered side by side at most
 
 // The filter's coefficients as the voice's control update made them.
 struct FilterCoefs {
@@ -78,18 +79,18 @@ struct FilterRun {
 void filterFrame(Voice& v, const FilterCoefs& k, FilterType filter, float drive, bool velocityAmp, const FrameFeed& in,
                  float& mid, float& side);
 
-// Runs the filters and output stages of up to four voices' frames, all ladders or all not, and
-// leaves each voice's filter memory and last outputs as its frames one by one would. One run goes
-// frame by frame, a group side by side.
+// Runs the filters and output stages of up to kFilterLanes voices' frames, all ladders or all not,
+// and leaves each voice's filter memory and last outputs as its frames one by one would. One run's
+// filter goes frame by frame, a group's side by side; the output stages go four frames at a time.
 void filterRuns(FilterRun* const* runs, int count);
 
-// The runs a pass over the voices leaves for its filters, filtered four at a time at its end.
+// The runs a pass over the voices leaves for its filters, filtered side by side at its end.
 struct ParkedFilters {
     std::array<FilterRun, kVoiceCount> runs;
     int count = 0;
 
     FilterRun& take() { return runs[std::size_t(count++)]; }
-    // Filters every parked run, the ladders four by four, then the others.
+    // Filters every parked run, the ladders kFilterLanes at a time, then the others.
     void filterAll();
 };
 

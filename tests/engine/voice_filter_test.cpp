@@ -1,4 +1,4 @@
-// Four voices' filters side by side give each voice what its filter alone gives.
+// Voices' filters side by side give each voice what its filter alone, frame by frame, gives.
 #include "engine/voice_filter.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace kelvo {
@@ -137,6 +138,145 @@ TEST_P(FilterRuns, ABlownLaneRestartsAloneAndSilently) {
 
 INSTANTIATE_TEST_SUITE_P(Filters, FilterRuns, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "ladder" : "svf"; });
+
+// Up to twelve voices' runs of one kind of filter against each voice's frames through
+// filterFrame one by one: every output, the frames outside each run left as they were, the filter
+// memory and the last outputs.
+struct GroupCase {
+    const char* name;
+    int count;
+    bool ladder;
+    bool sameFrames;  // every run from frame 0 to 32, else each its own frames
+    bool sides;       // the side feeds sound (lane 0's stays 0 regardless when `sameFrames`)
+    bool drive;       // one voice drives its filter
+    int blownLane;    // -1, or the lane whose frame 9 blows up
+};
+
+void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr float kUntouched = 123.0f;  // what each voice's outputs hold outside its run's frames
+
+struct GroupRig {
+    int count;
+    std::vector<Voice> voices = std::vector<Voice>(kFilterLanes);
+    std::vector<std::array<float, kFilterRunFrames>> mid, side;
+    std::unique_ptr<std::array<FilterRun, kFilterLanes>> runs = std::make_unique<std::array<FilterRun, kFilterLanes>>();
+
+    explicit GroupRig(const GroupCase& c) : count(c.count) {
+        mid.assign(kFilterLanes, {});
+        side.assign(kFilterLanes, {});
+        for (int l = 0; l < count; ++l) {
+            mid[std::size_t(l)].fill(kUntouched);
+            side[std::size_t(l)].fill(kUntouched);
+            Voice& v = voices[std::size_t(l)];
+            v.active = true;
+            v.unisonGain = l % 3 == 1 ? 0.5f : 1.0f;
+            v.midResidual = 0.2f;
+            v.sideResidual = -0.1f;
+            v.ladderMid = {0.1f * float(l % 4), -0.2f, 0.05f, 0.3f};
+            // Side ladder memory that a silent side with a silent last output leaves standing.
+            v.ladderSide = {0.03f, 0.02f * float(l % 2), 0, 0};
+            v.ladderSideOut = l % 2 == 0 ? 0.0f : 0.01f;
+            v.svfMid = {0.2f, -0.1f * float(l % 4)};
+            v.svfSide = {0, 0.01f};
+            FilterRun& run = (*runs)[std::size_t(l)];
+            run.voice = &v;
+            run.mid = mid[std::size_t(l)].data();
+            run.side = side[std::size_t(l)].data();
+            run.first = c.sameFrames ? 0 : (l * 5) % 7;
+            run.fed = c.sameFrames ? kFilterRunFrames : kFilterRunFrames - (l * 3) % 6;
+            run.ladder = c.ladder;
+            run.filter = c.ladder ? 0 : std::uint8_t(1 + l % 4);  // LOWPASS .. NOTCH
+            run.drive = c.drive && l == 2 ? 0.6f : 0.0f;
+            run.velocityAmp = l % 4 == 3;
+            run.setChanges = 0;
+            for (int k = 0; k < 3; ++k) {
+                const float g = 0.2f + 0.05f * float(l) + 0.1f * float(k);
+                run.coefs[std::size_t(k)] = {.G = g / (1 + g),
+                                             .K = 3.5f,
+                                             .norm = 0.8f,
+                                             .out = 1.3f,
+                                             .W = {0.01f, 0.05f, 0.2f, 0.6f},
+                                             .A1 = 0.7f,
+                                             .A2 = g * 0.7f,
+                                             .A3 = g * g * 0.7f,
+                                             .svfK = 0.6f};
+            }
+            for (int k = run.first; k < run.fed; ++k) {
+                const float x = std::sin(0.37f * float(k * (l + 1)));
+                // A side that falls silent for a stretch: its ladder rests there once it has run out.
+                const bool sideSounds = c.sides && !(c.sameFrames && l == 0) && (k < 10 || k > 20 || l % 2 == 1);
+                FrameFeed f{.mid = x,
+                            .side = sideSounds ? 0.3f * x : 0.0f,
+                            .amp = 0.4f + 0.01f * float(k),
+                            .scale = 1.2f,
+                            .click = 0.05f,
+                            .gain = (k + l) % 3 == 0 ? 1.0f : 0.9f,
+                            .pan = l % 2 == 1 ? 0.4f : 0.0f,
+                            .fade = l % 5 == 2 && k < 8 ? 0.5f : 0.0f,
+                            .clicks = (k + l) % 5 == 0};
+                if (l == c.blownLane && k == 9) f.mid = std::numeric_limits<float>::quiet_NaN();
+                run.put(k, f, k < 13 ? 0 : k < 29 ? 1 : 2);
+            }
+        }
+    }
+};
+
+class FilterGroups : public testing::TestWithParam<GroupCase> {};
+
+TEST_P(FilterGroups, MatchEachVoiceFrameByFrame) {
+    GroupRig together(GetParam()), alone(GetParam());
+    std::array<FilterRun*, kFilterLanes> group{};
+    for (int l = 0; l < together.count; ++l) group[std::size_t(l)] = &(*together.runs)[std::size_t(l)];
+    filterRuns(group.data(), together.count);
+    for (int l = 0; l < alone.count; ++l) {
+        const FilterRun& run = (*alone.runs)[std::size_t(l)];
+        Voice& v = *run.voice;
+        for (int k = run.first; k < run.fed; ++k)
+            filterFrame(v, run.coefs[run.set[std::size_t(k)]], FilterType(run.filter), run.drive, run.velocityAmp,
+                        run.feedAt(k), run.mid[k], run.side[k]);
+    }
+    for (int l = 0; l < together.count; ++l) {
+        for (int k = 0; k < kFilterRunFrames; ++k) {
+            const std::size_t i = std::size_t(l), j = std::size_t(k);
+            EXPECT_TRUE(sameBits(together.mid[i][j], alone.mid[i][j])) << "lane " << l << " frame " << k;
+            EXPECT_TRUE(sameBits(together.side[i][j], alone.side[i][j])) << "lane " << l << " frame " << k;
+        }
+        const Voice& a = together.voices[std::size_t(l)];
+        const Voice& b = alone.voices[std::size_t(l)];
+        EXPECT_EQ(std::memcmp(a.ladderMid.data(), b.ladderMid.data(), sizeof a.ladderMid), 0) << "lane " << l;
+        EXPECT_EQ(std::memcmp(a.ladderSide.data(), b.ladderSide.data(), sizeof a.ladderSide), 0) << "lane " << l;
+        EXPECT_EQ(std::memcmp(a.svfMid.data(), b.svfMid.data(), sizeof a.svfMid), 0) << "lane " << l;
+        EXPECT_EQ(std::memcmp(a.svfSide.data(), b.svfSide.data(), sizeof a.svfSide), 0) << "lane " << l;
+        EXPECT_TRUE(sameBits(a.ladderSideOut, b.ladderSideOut)) << "lane " << l;
+        EXPECT_TRUE(sameBits(a.mid, b.mid) && sameBits(a.side, b.side)) << "lane " << l;
+    }
+    if (GetParam().blownLane >= 0) {
+        const std::size_t l = std::size_t(GetParam().blownLane);
+        EXPECT_EQ(together.mid[l][9], 0.0f);
+        EXPECT_EQ(together.side[l][9], 0.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, FilterGroups,
+    testing::Values(
+        // The lone run, four lanes with idle ones, two groups, three groups.
+        GroupCase{"one_ladder", 1, true, false, true, true, -1},
+        GroupCase{"one_svf_blown", 1, false, false, true, true, 0},
+        GroupCase{"three_ladders_own_frames", 3, true, false, true, true, -1},
+        GroupCase{"three_ladders_same_frames", 3, true, true, true, false, -1},
+        GroupCase{"six_ladders_same_frames", 6, true, true, true, false, -1},
+        GroupCase{"six_ladders_same_frames_driven", 6, true, true, true, true, -1},
+        GroupCase{"seven_ladders_own_frames", 7, true, false, true, true, -1},
+        GroupCase{"eight_ladders_silent_sides", 8, true, true, false, false, -1},
+        GroupCase{"eight_ladders_blown", 8, true, true, true, false, 5},
+        GroupCase{"eleven_ladders_same_frames", 11, true, true, true, true, -1},
+        GroupCase{"twelve_ladders_own_frames_blown", 12, true, false, true, true, 10},
+        GroupCase{"five_svfs_same_frames", 5, false, true, true, false, -1},
+        GroupCase{"eight_svfs_own_frames_driven", 8, false, false, true, true, -1},
+        GroupCase{"twelve_svfs_same_frames_blown", 12, false, true, true, true, 7}),
+    [](const testing::TestParamInfo<GroupCase>& info) { return info.param.name; });
 
 }  // namespace voice_filter_test
 }  // namespace kelvo
