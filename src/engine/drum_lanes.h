@@ -44,6 +44,25 @@ inline float exp2Within(float x) {
     return whole * poly;
 }
 
+// exp2Within lane by lane: the floor from the truncation, one lower where it rounded up.
+inline dsp::Four exp2Within4(dsp::Four x) {
+    dsp::FourInts i = __builtin_convertvector(x, dsp::FourInts);
+    i += __builtin_convertvector(i, dsp::Four) > x;  // a true lane is -1
+    const dsp::Four u = x - __builtin_convertvector(i, dsp::Four);
+    const dsp::Four whole = dsp::Four((i + 127) << 23);
+    const dsp::Four poly =
+        1 + u * (0.6931472f + u * (0.2402265f + u * (0.05550411f + u * (0.00961813f + u * 0.00133336f))));
+    const dsp::Four one{1, 1, 1, 1};
+    return dsp::select4((x >= 0.0f) & (x < 0x1p-25f), one, whole * poly);
+}
+
+// dsp::softClip lane by lane.
+inline dsp::Four softClip4(dsp::Four x) {
+    x = dsp::clamp4(x, -3.0f, 3.0f);
+    const dsp::Four x2 = x * x;
+    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
 // A square wave at phase t with the two-sample correction at both edges.
 inline float square(float t, float dt) {
     float sq = t < 0.5f ? 1.0f : -1.0f;

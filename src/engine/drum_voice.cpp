@@ -847,6 +847,128 @@ PadOutput renderPad(DrumVoice& dv, const PadInput& in) {
 
 namespace {
 
+// Four KICK frames of a Pad run side by side, frames k .. k + 3 into mid and side, when none of
+// them meets the Note's end, a fade or an end check before the last. Each frame takes drumSample's
+// steps in its order: the recursions (envelopes, phases, noise band, DC blocker, the Pad's filters)
+// frame after frame, the rest in a lane per frame. A quiet voice whose level falls below the end
+// in any of the four leaves the drum voice as it was and returns -1, for the frame by frame path;
+// else 1 when the last frame's end check ended the voice (its output 0), and 0.
+[[gnu::always_inline]] inline int kickFour(DrumVoice& dv, const PadRun& in, bool quiet, int k, float* __restrict mid,
+                                            float* __restrict side) {
+    using dsp::Four;
+    using dsp::FourInts;
+    using dsp::select4;
+    const std::uint32_t counter = dv.counter;
+    float n[4], env0[4], pitchEnv[4], clickEnv[4], blip[4], tail[4], drop[4], release[4];
+    float e0 = dv.env[0], pe = dv.pitchEnv, ce = dv.clickEnv, be = dv.blipEnv, te = dv.tailEnv;
+    float dropValue = dv.dropValue, rel = dv.releaseLevel;
+    const bool dropping = dv.dropLevel < 1;
+    for (int j = 0; j < 4; ++j) {
+        const float nj = float(counter + std::uint32_t(j));
+        n[j] = nj;
+        env0[j] = e0;
+        pitchEnv[j] = pe;
+        clickEnv[j] = ce;
+        blip[j] = be;
+        tail[j] = te;
+        release[j] = rel;
+        if (!(nj < dv.holdSamples) && !(nj < dv.envStart[0])) e0 *= dv.envFactor[0];
+        if (nj >= dv.sweepHoldSamples) pe *= dv.pitchFactor;
+        ce *= dv.clickFactor;
+        be *= dv.blipFactor;
+        te *= dv.tailFactor;
+        drop[j] = 1;
+        if (nj >= dv.holdSamples && dropping) {
+            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
+            drop[j] = dropValue;
+        }
+        if (dv.releaseSet) rel *= dv.releaseFactor;
+    }
+    const float fade = dv.fadeLevel;
+    if (quiet) {
+        // The level after each frame, as levelOf reads it (the last frame's flush only zeroes a
+        // level far below the end).
+        const Four after{env0[1], env0[2], env0[3], e0};
+        const Four rels{release[1], release[2], release[3], rel};
+        if (_mm_movemask_ps(Four(after * rels * fade >= 2e-5f)) != 15) return -1;
+    }
+    const Four ns = dsp::load4(n);
+    Four ramp{1, 1, 1, 1};
+    if (ns[0] < dv.attackCount) {
+        const Four rising = (ns + 1) / dv.attackCount;
+        ramp = select4(ns < dv.attackCount, select4(1.0f < rising, ramp, rising), ramp);
+    }
+    // The power frame 0 made ahead, then each next frame's from the envelopes the frame before stepped.
+    Four power = drum::exp2Within4(dsp::load4(blip) * dv.blipLevel + (1 - dsp::load4(tail)) * dv.tailDrift);
+    power[0] = dv.power;
+    const Four hz = dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * dsp::load4(pitchEnv)) * power;
+    const Four bodyInc = hz / dv.rate;
+    float bodyPhase[4], clickPhase[4], band[4];
+    Four ph{dv.phase[0], dv.phase[1], 0, 0};
+    dsp::Svf noiseBand = dv.filter[0];
+    std::uint32_t noise = dv.noise;
+    for (int j = 0; j < 4; ++j) {
+        bodyPhase[j] = ph[0];
+        clickPhase[j] = ph[1];
+        ph = stepped4(ph, Four{bodyInc[j], dv.increment[1], 0, 0});
+        noiseBand.tick(drumNoise(noise));
+        band[j] = noiseBand.k * noiseBand.bp;
+    }
+    const Four body = drum::softClip4((dv.toneDrive + 1) * psin4Within(dsp::load4(bodyPhase))) * dv.toneNormaliser;
+    const Four click = psin4Within(dsp::load4(clickPhase));
+    Four out = ramp * dsp::load4(env0) * body +
+               dv.clickLevel * dsp::load4(clickEnv) * (1.4f * dsp::load4(band) + 0.6f * click);
+    if (dropping) out *= dsp::load4(drop);  // 1 where the drop has not begun
+    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip4(out * dv.driveGain + dv.bias) - dv.biasClip);
+    // The DC blocker: its input differences side by side, its feedback frame after frame.
+    const Four driven = out;
+    const Four before{dv.dcIn, out[0], out[1], out[2]};
+    const Four differences = out - before;
+    float y = dv.dcOut;
+    float blocked[4];
+    for (int j = 0; j < 4; ++j) {
+        y = differences[j] + dv.dcFactor * y;
+        blocked[j] = y;
+    }
+    out = dsp::load4(blocked) * (dv.gain * dsp::load4(release) * fade);
+    out = select4((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
+    out = dsp::clamp4(out, -4.0f, 4.0f);
+    Four m = out * in.level * in.velocity * 0.66f;
+    PadFilters& pf = dv.pad;
+    if (pf.highpass)
+        for (int j = 0; j < 4; ++j) m[j] = pf.high.highPass(m[j]);
+    if (pf.lowpass)
+        for (int j = 0; j < 4; ++j) m[j] = pf.low.lowPass(m[j]);
+    dsp::store4(mid + k, m);
+    dsp::store4(side + k, -0.85f * in.pan * m);
+
+    dv.env[0] = e0;
+    dv.pitchEnv = pe;
+    dv.clickEnv = ce;
+    dv.blipEnv = be;
+    dv.tailEnv = te;
+    dv.dropValue = dropValue;
+    dv.releaseLevel = rel;
+    dv.lastHz = hz[3];
+    dv.phase[0] = ph[0];
+    dv.phase[1] = ph[1];
+    dv.filter[0] = noiseBand;
+    dv.noise = noise;
+    dv.dcIn = driven[3];
+    dv.dcOut = y;
+    dv.counter = counter + 4;
+    dv.tick32 -= 4;
+    if (dv.tick32 <= 0) {
+        dv.tick32 = 32;
+        flushStates(dv);
+        if (float(dv.counter) >= dv.attackCount && !heard(dv)) dv.active = false;
+    }
+    makePower<int(DrumModel::KICK)>(dv);
+    if (dv.active) return 0;
+    mid[k + 3] = side[k + 3] = 0;
+    return 1;
+}
+
 template <int M>
 PadRunEnd padRunOf(DrumVoice& dv, const PadRun& in, int k, int n, float* __restrict mid, float* __restrict side) {
     // The stores to mid and side never reach the drum voice, so that its state stays out of their way.
@@ -856,7 +978,26 @@ PadRunEnd padRunOf(DrumVoice& dv, const PadRun& in, int k, int n, float* __restr
     const bool gated = in.gate > 0 && in.playing && !in.keyHeld;
     const bool quiet = in.released || in.cut || in.fastStopped;
     bool gateSet = false;  // a second release of the same length changes nothing
-    for (; k < n; ++k) {
+    const auto endWithin = [&](int from) {
+        for (int j = from; j < from + 4; ++j)
+            if (in.stepCount + in.stepPhase[j] >= in.endTime) return true;
+        return false;
+    };
+    while (k < n) {
+        if constexpr (M == int(DrumModel::KICK)) {
+            if (k + 4 <= n && dv.active && !dv.fadeSet && dv.tick32 >= 4 &&
+                !((releases || (gated && !gateSet)) && endWithin(k))) {
+                const int four = kickFour(dv, in, quiet, k, mid, side);
+                if (four >= 0) {
+                    k += 4;
+                    if (four == 1) {
+                        end.ended = true;
+                        break;
+                    }
+                    continue;
+                }
+            }
+        }
         const double now = in.stepCount + in.stepPhase[k];
         if (releases && now >= in.endTime) {
             end.releaseDue = true;
@@ -877,6 +1018,7 @@ PadRunEnd padRunOf(DrumVoice& dv, const PadRun& in, int k, int n, float* __restr
         }
         mid[k] = m;
         side[k] = -0.85f * in.pan * m;
+        ++k;
     }
     end.frame = k;
     end.level = levelOf<M>(dv);

@@ -384,6 +384,46 @@ TEST(DrumLanes, TheUnguardedPowerIsFastExp2WithinThirty) {
     }
 }
 
+// The power in lanes, each lane beside three other arguments of the same grid.
+TEST(DrumLanes, ThePowerInLanesIsTheUnguardedPower) {
+    const std::vector<float> xs = powerArguments();
+    for (std::size_t i = 0; i + 4 <= xs.size(); i += 3) {
+        const dsp::Four x{xs[i], xs[i + 1], xs[i + 2], xs[i + 3]};
+        const dsp::Four p = drum::exp2Within4(x);
+        for (int j = 0; j < 4; ++j) ASSERT_EQ(bits(p[j]), bits(drum::exp2Within(x[j]))) << x[j];
+    }
+}
+
+// The saturator in lanes: both sides of the clip at ±3, both zeros, the infinities and NaN, and a
+// stride through every float up to 8, both signs.
+TEST(DrumLanes, TheSaturatorInLanesIsSoftClip) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    std::vector<float> xs = {0.0f, -0.0f, kInf, -kInf, kNaN, 1e-30f, -1e-30f, 1.0f, -1.0f};
+    for (const float edge : {3.0f, -3.0f}) {
+        float below = edge, above = edge;
+        for (int i = 0; i < 32; ++i) {
+            xs.push_back(below);
+            xs.push_back(above);
+            below = std::nextafter(below, -10.0f);
+            above = std::nextafter(above, 10.0f);
+        }
+    }
+    for (const std::uint32_t sign : {0u, 0x80000000u})
+        for (std::uint32_t b = 0; b <= bits(8.0f); b += 2011) xs.push_back(std::bit_cast<float>(b | sign));
+    for (std::size_t i = 0; i + 4 <= xs.size(); i += 3) {
+        const dsp::Four x{xs[i], xs[i + 1], xs[i + 2], xs[i + 3]};
+        const dsp::Four y = drum::softClip4(x);
+        for (int j = 0; j < 4; ++j) {
+            const float expected = dsp::softClip(x[j]);
+            if (std::isnan(expected)) {
+                ASSERT_TRUE(std::isnan(y[j])) << x[j];
+            } else {
+                ASSERT_EQ(bits(y[j]), bits(expected)) << x[j];
+            }
+        }
+    }
+}
+
 // The sine of a phase within 0..1 without the floor's conversions: every phase beside the half, where
 // the floor of p + 0.5 turns, both ends, and a stride through every float between.
 TEST(DrumLanes, SinesOfPhasesWithinACycleArePsin) {
