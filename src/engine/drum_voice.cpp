@@ -859,65 +859,92 @@ namespace {
     using dsp::FourInts;
     using dsp::select4;
     const std::uint32_t counter = dv.counter;
-    float n[4], env0[4], pitchEnv[4], clickEnv[4], blip[4], tail[4], drop[4], release[4];
-    float e0 = dv.env[0], pe = dv.pitchEnv, ce = dv.clickEnv, be = dv.blipEnv, te = dv.tailEnv;
-    float dropValue = dv.dropValue, rel = dv.releaseLevel;
+    // Below 2^31 the counts convert as signed ones, four at once.
+    const Four ns = counter < 0x7ffffff0u ? __builtin_convertvector(std::int32_t(counter) + dsp::FourInts{0, 1, 2, 3}, Four)
+                                          : Four{float(counter), float(counter + 1), float(counter + 2),
+                                                 float(counter + 3)};
+    // The envelopes side by side, {amp, pitch, click, blip} and {tail, release}, each frame's a row:
+    // a step the frame skips multiplies by 1, which leaves every value as it was.
+    const Four one{1, 1, 1, 1};
+    const Four factors{dv.envFactor[0], dv.pitchFactor, dv.clickFactor, dv.blipFactor};
+    const Four laterFactors{dv.tailFactor, dv.releaseSet ? dv.releaseFactor : 1.0f, 1, 1};
+    Four rows[5], laterRows[5];
+    rows[0] = Four{dv.env[0], dv.pitchEnv, dv.clickEnv, dv.blipEnv};
+    laterRows[0] = Four{dv.tailEnv, dv.releaseLevel, 0, 0};
+    const float first = ns[0];
+    // Past the holds and the amp's start at the first frame, and so at every later one.
+    const bool settled = !(first < dv.holdSamples) && !(first < dv.envStart[0]) && first >= dv.sweepHoldSamples;
+    if (settled) {
+        for (int j = 0; j < 4; ++j) {
+            rows[j + 1] = rows[j] * factors;
+            laterRows[j + 1] = laterRows[j] * laterFactors;
+        }
+    } else {
+        constexpr float kAlways = -std::numeric_limits<float>::infinity();
+        const Four holds{dv.holdSamples, kAlways, kAlways, kAlways};
+        const Four starts{dv.envStart[0], kAlways, kAlways, kAlways};
+        const Four pitchHold{dv.sweepHoldSamples, dv.sweepHoldSamples, dv.sweepHoldSamples, dv.sweepHoldSamples};
+        const FourInts pitchLane{0, -1, 0, 0};
+        for (int j = 0; j < 4; ++j) {
+            const Four nj{ns[j], ns[j], ns[j], ns[j]};
+            // amp: neither held nor before its start; pitch: from the sweep's hold on.
+            const FourInts held = (nj < holds) | (nj < starts);
+            const FourInts stepping = ((nj >= pitchHold) & pitchLane) | (~held & ~pitchLane);
+            rows[j + 1] = rows[j] * select4(stepping, factors, one);
+            laterRows[j + 1] = laterRows[j] * laterFactors;
+        }
+    }
+    // Frames in lanes, lane j frame j's value before its step.
+    const Four env0 = drum::firstLanes(rows[0], rows[1], rows[2], rows[3]);
+    const Four pitchEnv = drum::secondLanes(rows[0], rows[1], rows[2], rows[3]);
+    const Four clickEnv = drum::thirdLanes(rows[0], rows[1], rows[2], rows[3]);
+    const Four blip = drum::fourthLanes(rows[0], rows[1], rows[2], rows[3]);
+    const Four tail = drum::firstLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
+    const Four release = drum::secondLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
+    float drop[4] = {1, 1, 1, 1};
+    float dropValue = dv.dropValue;
     const bool dropping = dv.dropLevel < 1;
-    for (int j = 0; j < 4; ++j) {
-        const float nj = float(counter + std::uint32_t(j));
-        n[j] = nj;
-        env0[j] = e0;
-        pitchEnv[j] = pe;
-        clickEnv[j] = ce;
-        blip[j] = be;
-        tail[j] = te;
-        release[j] = rel;
-        if (!(nj < dv.holdSamples) && !(nj < dv.envStart[0])) e0 *= dv.envFactor[0];
-        if (nj >= dv.sweepHoldSamples) pe *= dv.pitchFactor;
-        ce *= dv.clickFactor;
-        be *= dv.blipFactor;
-        te *= dv.tailFactor;
-        drop[j] = 1;
-        if (nj >= dv.holdSamples && dropping) {
+    if (dropping) {
+        for (int j = 0; j < 4; ++j) {
+            if (!(ns[j] >= dv.holdSamples)) continue;
             dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
             drop[j] = dropValue;
         }
-        if (dv.releaseSet) rel *= dv.releaseFactor;
     }
     const float fade = dv.fadeLevel;
     if (quiet) {
         // The level after each frame, as levelOf reads it (the last frame's flush only zeroes a
         // level far below the end).
-        const Four after{env0[1], env0[2], env0[3], e0};
-        const Four rels{release[1], release[2], release[3], rel};
+        const Four after = drum::firstLanes(rows[1], rows[2], rows[3], rows[4]);
+        const Four rels = drum::secondLanes(laterRows[1], laterRows[2], laterRows[3], laterRows[4]);
         if (_mm_movemask_ps(Four(after * rels * fade >= 2e-5f)) != 15) return -1;
     }
-    const Four ns = dsp::load4(n);
-    Four ramp{1, 1, 1, 1};
+    Four ramp = one;
     if (ns[0] < dv.attackCount) {
         const Four rising = (ns + 1) / dv.attackCount;
         ramp = select4(ns < dv.attackCount, select4(1.0f < rising, ramp, rising), ramp);
     }
     // The power frame 0 made ahead, then each next frame's from the envelopes the frame before stepped.
-    Four power = drum::exp2Within4(dsp::load4(blip) * dv.blipLevel + (1 - dsp::load4(tail)) * dv.tailDrift);
+    Four power = drum::exp2Within4(blip * dv.blipLevel + (1 - tail) * dv.tailDrift);
     power[0] = dv.power;
-    const Four hz = dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * dsp::load4(pitchEnv)) * power;
+    const Four hz = dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * pitchEnv) * power;
     const Four bodyInc = hz / dv.rate;
-    float bodyPhase[4], clickPhase[4], band[4];
+    float band[4];
+    Four phases[4];
     Four ph{dv.phase[0], dv.phase[1], 0, 0};
     dsp::Svf noiseBand = dv.filter[0];
     std::uint32_t noise = dv.noise;
     for (int j = 0; j < 4; ++j) {
-        bodyPhase[j] = ph[0];
-        clickPhase[j] = ph[1];
+        phases[j] = ph;
         ph = stepped4(ph, Four{bodyInc[j], dv.increment[1], 0, 0});
         noiseBand.tick(drumNoise(noise));
         band[j] = noiseBand.k * noiseBand.bp;
     }
-    const Four body = drum::softClip4((dv.toneDrive + 1) * psin4Within(dsp::load4(bodyPhase))) * dv.toneNormaliser;
-    const Four click = psin4Within(dsp::load4(clickPhase));
-    Four out = ramp * dsp::load4(env0) * body +
-               dv.clickLevel * dsp::load4(clickEnv) * (1.4f * dsp::load4(band) + 0.6f * click);
+    const Four bodyPhase = drum::firstLanes(phases[0], phases[1], phases[2], phases[3]);
+    const Four clickPhase = drum::secondLanes(phases[0], phases[1], phases[2], phases[3]);
+    const Four body = drum::softClip4((dv.toneDrive + 1) * psin4Within(bodyPhase)) * dv.toneNormaliser;
+    const Four click = psin4Within(clickPhase);
+    Four out = ramp * env0 * body + dv.clickLevel * clickEnv * (1.4f * dsp::load4(band) + 0.6f * click);
     if (dropping) out *= dsp::load4(drop);  // 1 where the drop has not begun
     if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip4(out * dv.driveGain + dv.bias) - dv.biasClip);
     // The DC blocker: its input differences side by side, its feedback frame after frame.
@@ -930,9 +957,9 @@ namespace {
         y = differences[j] + dv.dcFactor * y;
         blocked[j] = y;
     }
-    out = dsp::load4(blocked) * (dv.gain * dsp::load4(release) * fade);
+    out = dsp::load4(blocked) * (dv.gain * release * fade);
     out = select4((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
-    out = dsp::clamp4(out, -4.0f, 4.0f);
+    out = drum::clampLanes4(out, -4.0f, 4.0f);
     Four m = out * in.level * in.velocity * 0.66f;
     PadFilters& pf = dv.pad;
     if (pf.highpass)
@@ -942,13 +969,13 @@ namespace {
     dsp::store4(mid + k, m);
     dsp::store4(side + k, -0.85f * in.pan * m);
 
-    dv.env[0] = e0;
-    dv.pitchEnv = pe;
-    dv.clickEnv = ce;
-    dv.blipEnv = be;
-    dv.tailEnv = te;
+    dv.env[0] = rows[4][0];
+    dv.pitchEnv = rows[4][1];
+    dv.clickEnv = rows[4][2];
+    dv.blipEnv = rows[4][3];
+    dv.tailEnv = laterRows[4][0];
+    dv.releaseLevel = laterRows[4][1];
     dv.dropValue = dropValue;
-    dv.releaseLevel = rel;
     dv.lastHz = hz[3];
     dv.phase[0] = ph[0];
     dv.phase[1] = ph[1];
