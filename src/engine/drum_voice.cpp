@@ -5,6 +5,7 @@
 #include "engine/dsp.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -557,12 +558,18 @@ template <int M>
     }
 }
 
-[[gnu::always_inline]] inline bool heard(const DrumVoice& dv) {
-    float sum = dv.clickWeight * dv.clickEnv;
-    for (std::size_t i = 0; i < 4; ++i) sum += dv.envWeight[i] * dv.env[i];
+// The end check's loudness with the amp and click envelopes and the release level given, the rest
+// from the voice.
+[[gnu::always_inline]] inline bool heardAt(const DrumVoice& dv, float amp, float click, float releaseLevel) {
+    float sum = dv.clickWeight * click;
+    for (std::size_t i = 0; i < 4; ++i) sum += dv.envWeight[i] * (i == 0 ? amp : dv.env[i]);
     const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
-    const float loudness = dv.fadeLevel * dv.releaseLevel * dv.gain * sum * drive * 1.5f;
+    const float loudness = dv.fadeLevel * releaseLevel * dv.gain * sum * drive * 1.5f;
     return loudness >= kEndLevel;  // NaN counts as silent, so a bad value cannot ring forever
+}
+
+[[gnu::always_inline]] inline bool heard(const DrumVoice& dv) {
+    return heardAt(dv, dv.env[0], dv.clickEnv, dv.releaseLevel);
 }
 
 void setUpPadFilters(PadFilters& pf, float highpassHz, float lowpassHz, float r) {
@@ -848,7 +855,7 @@ PadOutput renderPad(DrumVoice& dv, const PadInput& in) {
 namespace {
 
 // Four KICK frames of a Pad run side by side, frames k .. k + 3 into mid and side, when none of
-// them meets the Note's end, a fade or an end check before the last. Each frame takes drumSample's
+// them meets the Note's end or a fade. Each frame takes drumSample's
 // steps in its order: the recursions (envelopes, phases, noise band, DC blocker, the Pad's filters)
 // frame after frame, the rest in a lane per frame. A quiet voice whose level falls below the end
 // in any of the four leaves the drum voice as it was and returns -1, for the frame by frame path;
@@ -911,6 +918,19 @@ namespace {
             drop[j] = dropValue;
         }
     }
+    // The end check of frame `checked` (its count reaching 0), when it falls before the last frame:
+    // its flush must leave every envelope as it is and the voice must be heard, else the frames go
+    // one by one. The DC blocker's flush there is taken in its place below.
+    const int checked = dv.tick32 - 1;
+    if (checked < 3) {
+        const Four at = rows[checked + 1];
+        const Four laterAt = laterRows[checked + 1];
+        if (_mm_movemask_ps(Four((FourInts)dsp::flush4(at) == (FourInts)at)) != 15 ||
+            std::bit_cast<std::uint32_t>(dsp::flush(laterAt[0])) != std::bit_cast<std::uint32_t>(laterAt[0]))
+            return -1;
+        if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount && !heardAt(dv, at[0], at[2], laterAt[1]))
+            return -1;
+    }
     const float fade = dv.fadeLevel;
     if (quiet) {
         // The level after each frame, as levelOf reads it (the last frame's flush only zeroes a
@@ -949,13 +969,15 @@ namespace {
     if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip4(out * dv.driveGain + dv.bias) - dv.biasClip);
     // The DC blocker: its input differences side by side, its feedback frame after frame.
     const Four driven = out;
-    const Four before{dv.dcIn, out[0], out[1], out[2]};
+    Four before{dv.dcIn, out[0], out[1], out[2]};
+    if (checked < 3) before[checked + 1] = dsp::flush(before[checked + 1]);
     const Four differences = out - before;
     float y = dv.dcOut;
     float blocked[4];
     for (int j = 0; j < 4; ++j) {
         y = differences[j] + dv.dcFactor * y;
         blocked[j] = y;
+        if (j == checked && j < 3) y = dsp::flush(y);
     }
     out = dsp::load4(blocked) * (dv.gain * release * fade);
     out = select4((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
@@ -984,7 +1006,7 @@ namespace {
     dv.dcIn = driven[3];
     dv.dcOut = y;
     dv.counter = counter + 4;
-    dv.tick32 -= 4;
+    dv.tick32 = checked < 3 ? dv.tick32 + 28 : dv.tick32 - 4;
     if (dv.tick32 <= 0) {
         dv.tick32 = 32;
         flushStates(dv);
@@ -1012,7 +1034,7 @@ PadRunEnd padRunOf(DrumVoice& dv, const PadRun& in, int k, int n, float* __restr
     };
     while (k < n) {
         if constexpr (M == int(DrumModel::KICK)) {
-            if (k + 4 <= n && dv.active && !dv.fadeSet && dv.tick32 >= 4 &&
+            if (k + 4 <= n && dv.active && !dv.fadeSet && dv.tick32 >= 1 &&
                 !((releases || (gated && !gateSet)) && endWithin(k))) {
                 const int four = kickFour(dv, in, quiet, k, mid, side);
                 if (four >= 0) {
