@@ -440,6 +440,36 @@ TEST(DrumLanes, ThePowerInLanesIsTheUnguardedPower) {
     }
 }
 
+// The clamp from a min and a max is std::clamp lane by lane: the bounds and beside them, both zeros
+// at a bound of 0, the infinities and NaN.
+TEST(DrumLanes, TheClampFromMinAndMaxIsStdClamp) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Bounds {
+        float lo, hi;
+    };
+    const Bounds bounds[] = {{0.0f, 0.45f}, {-3.0f, 3.0f}, {-4.0f, 4.0f}, {-0.0f, 0.0f}};
+    for (const Bounds& b : bounds) {
+        std::vector<float> xs = {0.0f, -0.0f, kInf, -kInf, kNaN, 1e-30f, -1e-30f, 100.0f, -100.0f};
+        for (const float edge : {b.lo, b.hi}) {
+            xs.push_back(edge);
+            xs.push_back(std::nextafter(edge, -kInf));
+            xs.push_back(std::nextafter(edge, kInf));
+        }
+        for (std::size_t i = 0; i + 4 <= xs.size(); ++i) {
+            const dsp::Four x{xs[i], xs[i + 1], xs[i + 2], xs[i + 3]};
+            const dsp::Four y = drum::clampLanes4(x, b.lo, b.hi);
+            for (int j = 0; j < 4; ++j) {
+                const float expected = std::clamp(x[j], b.lo, b.hi);
+                if (std::isnan(expected)) {
+                    ASSERT_TRUE(std::isnan(y[j])) << x[j];
+                } else {
+                    ASSERT_EQ(bits(y[j]), bits(expected)) << x[j] << " in " << b.lo << ".." << b.hi;
+                }
+            }
+        }
+    }
+}
+
 // The saturator in lanes: both sides of the clip at ±3, both zeros, the infinities and NaN, and a
 // stride through every float up to 8, both signs.
 TEST(DrumLanes, TheSaturatorInLanesIsSoftClip) {
