@@ -66,16 +66,19 @@ inline dsp::Four fourthLanes(dsp::Four r0, dsp::Four r1, dsp::Four r2, dsp::Four
     return _mm_movehl_ps(_mm_unpackhi_ps(r2, r3), _mm_unpackhi_ps(r0, r1));
 }
 
-// exp2Within lane by lane: the floor from the truncation, one lower where it rounded up.
+// exp2Within lane by lane: the floor from the truncation, one lower where it rounded up. Four
+// lanes that all give 1 (a decayed blip or pitch envelope) skip the polynomial.
 inline dsp::Four exp2Within4(dsp::Four x) {
+    const dsp::Four one{1, 1, 1, 1};
+    const dsp::FourInts unit = (x >= 0.0f) & (x < 0x1p-25f);
+    if (_mm_movemask_ps(dsp::Four(unit)) == 15) return one;
     dsp::FourInts i = __builtin_convertvector(x, dsp::FourInts);
     i += __builtin_convertvector(i, dsp::Four) > x;  // a true lane is -1
     const dsp::Four u = x - __builtin_convertvector(i, dsp::Four);
     const dsp::Four whole = dsp::Four((i + 127) << 23);
     const dsp::Four poly =
         1 + u * (0.6931472f + u * (0.2402265f + u * (0.05550411f + u * (0.00961813f + u * 0.00133336f))));
-    const dsp::Four one{1, 1, 1, 1};
-    return dsp::select4((x >= 0.0f) & (x < 0x1p-25f), one, whole * poly);
+    return dsp::select4(unit, one, whole * poly);
 }
 
 // dsp::softClip lane by lane.

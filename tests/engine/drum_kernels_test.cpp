@@ -430,8 +430,15 @@ TEST(DrumLanes, TheUnguardedPowerIsFastExp2WithinThirty) {
     }
 }
 
-// The power in lanes, each lane beside three other arguments of the same grid.
+// The power in lanes, each lane beside three other arguments of the same grid, and four lanes at
+// once below 2^-25, where the lanes skip the polynomial.
 TEST(DrumLanes, ThePowerInLanesIsTheUnguardedPower) {
+    const float small[] = {0.0f, -0.0f, 1e-30f, 1e-8f, std::nextafter(0x1p-25f, 0.0f), 0x1p-26f, 0x1p-25f, -1e-30f};
+    for (std::size_t i = 0; i + 4 <= std::size(small); ++i) {
+        const dsp::Four x{small[i], small[i + 1], small[i + 2], small[i + 3]};
+        const dsp::Four p = drum::exp2Within4(x);
+        for (int j = 0; j < 4; ++j) ASSERT_EQ(bits(p[j]), bits(drum::exp2Within(x[j]))) << x[j];
+    }
     const std::vector<float> xs = powerArguments();
     for (std::size_t i = 0; i + 4 <= xs.size(); i += 3) {
         const dsp::Four x{xs[i], xs[i + 1], xs[i + 2], xs[i + 3]};
