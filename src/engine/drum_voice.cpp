@@ -855,11 +855,12 @@ PadOutput renderPad(DrumVoice& dv, const PadInput& in) {
 namespace {
 
 // Four KICK frames of a Pad run side by side, frames k .. k + 3 into mid and side, when none of
-// them meets the Note's end or a fade. Each frame takes drumSample's
-// steps in its order: the recursions (envelopes, phases, noise band, DC blocker, the Pad's filters)
-// frame after frame, the rest in a lane per frame. A quiet voice whose level falls below the end
-// in any of the four leaves the drum voice as it was and returns -1, for the frame by frame path;
-// else 1 when the last frame's end check ended the voice (its output 0), and 0.
+// them meets the Note's end or a fade. Each frame takes drumSample's steps in its order: the
+// recursions (envelopes, phases, noise band, DC blocker, the Pad's filters) frame after frame, the
+// rest in a lane per frame. A quiet voice whose level falls below the end in any of the four, or
+// an end check before the last frame that would change a value, leaves the drum voice as it was
+// and returns -1, for the frame by frame path; else 1 when the last frame's end check ended the
+// voice (its output 0), and 0.
 [[gnu::always_inline]] inline int kickFour(DrumVoice& dv, const PadRun& in, bool quiet, int k, float* __restrict mid,
                                             float* __restrict side) {
     using dsp::Four;
