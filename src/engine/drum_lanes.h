@@ -3,6 +3,7 @@
 #pragma once
 
 #include <xmmintrin.h>
+#include <emmintrin.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -44,6 +45,49 @@ inline float exp2Within(float x) {
     return whole * poly;
 }
 
+// dsp::clamp4 (std::clamp lane by lane) from a min and a max: minps keeps its second operand unless
+// the first is below it, maxps unless the first is above, so NaN and signed zeros pass as std::clamp
+// passes them.
+inline dsp::Four clampLanes4(dsp::Four v, float lo, float hi) {
+    return _mm_max_ps(_mm_set1_ps(lo), _mm_min_ps(_mm_set1_ps(hi), v));
+}
+
+// Frames in lanes from four rows: the rows' first (second) lanes as one vector, frame j's in lane j.
+inline dsp::Four firstLanes(dsp::Four r0, dsp::Four r1, dsp::Four r2, dsp::Four r3) {
+    return _mm_movelh_ps(_mm_unpacklo_ps(r0, r1), _mm_unpacklo_ps(r2, r3));
+}
+inline dsp::Four secondLanes(dsp::Four r0, dsp::Four r1, dsp::Four r2, dsp::Four r3) {
+    return _mm_movehl_ps(_mm_unpacklo_ps(r2, r3), _mm_unpacklo_ps(r0, r1));
+}
+inline dsp::Four thirdLanes(dsp::Four r0, dsp::Four r1, dsp::Four r2, dsp::Four r3) {
+    return _mm_movelh_ps(_mm_unpackhi_ps(r0, r1), _mm_unpackhi_ps(r2, r3));
+}
+inline dsp::Four fourthLanes(dsp::Four r0, dsp::Four r1, dsp::Four r2, dsp::Four r3) {
+    return _mm_movehl_ps(_mm_unpackhi_ps(r2, r3), _mm_unpackhi_ps(r0, r1));
+}
+
+// exp2Within lane by lane: the floor from the truncation, one lower where it rounded up. Four
+// lanes that all give 1 (a decayed blip or pitch envelope) skip the polynomial.
+inline dsp::Four exp2Within4(dsp::Four x) {
+    const dsp::Four one{1, 1, 1, 1};
+    const dsp::FourInts unit = (x >= 0.0f) & (x < 0x1p-25f);
+    if (_mm_movemask_ps(dsp::Four(unit)) == 15) return one;
+    dsp::FourInts i = __builtin_convertvector(x, dsp::FourInts);
+    i += __builtin_convertvector(i, dsp::Four) > x;  // a true lane is -1
+    const dsp::Four u = x - __builtin_convertvector(i, dsp::Four);
+    const dsp::Four whole = dsp::Four((i + 127) << 23);
+    const dsp::Four poly =
+        1 + u * (0.6931472f + u * (0.2402265f + u * (0.05550411f + u * (0.00961813f + u * 0.00133336f))));
+    return dsp::select4(unit, one, whole * poly);
+}
+
+// dsp::softClip lane by lane.
+inline dsp::Four softClip4(dsp::Four x) {
+    x = clampLanes4(x, -3.0f, 3.0f);
+    const dsp::Four x2 = x * x;
+    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
 // A square wave at phase t with the two-sample correction at both edges.
 inline float square(float t, float dt) {
     float sq = t < 0.5f ? 1.0f : -1.0f;
@@ -56,7 +100,7 @@ inline float square(float t, float dt) {
 // osc::advance of four phases with their increments limited to 0..0.45. A phase stays within 0..1,
 // so a wrap takes exactly 1 off, as the floor there does.
 inline dsp::Four stepped4(dsp::Four p, dsp::Four increments) {
-    const dsp::Four q = p + dsp::clamp4(increments, 0.0f, 0.45f);
+    const dsp::Four q = p + clampLanes4(increments, 0.0f, 0.45f);
     return dsp::select4(q >= 1.0f, q - 1.0f, q);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/dsp.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -557,12 +558,18 @@ template <int M>
     }
 }
 
-[[gnu::always_inline]] inline bool heard(const DrumVoice& dv) {
-    float sum = dv.clickWeight * dv.clickEnv;
-    for (std::size_t i = 0; i < 4; ++i) sum += dv.envWeight[i] * dv.env[i];
+// The end check's loudness with the amp and click envelopes and the release level given, the rest
+// from the voice.
+[[gnu::always_inline]] inline bool heardAt(const DrumVoice& dv, float amp, float click, float releaseLevel) {
+    float sum = dv.clickWeight * click;
+    for (std::size_t i = 0; i < 4; ++i) sum += dv.envWeight[i] * (i == 0 ? amp : dv.env[i]);
     const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
-    const float loudness = dv.fadeLevel * dv.releaseLevel * dv.gain * sum * drive * 1.5f;
+    const float loudness = dv.fadeLevel * releaseLevel * dv.gain * sum * drive * 1.5f;
     return loudness >= kEndLevel;  // NaN counts as silent, so a bad value cannot ring forever
+}
+
+[[gnu::always_inline]] inline bool heard(const DrumVoice& dv) {
+    return heardAt(dv, dv.env[0], dv.clickEnv, dv.releaseLevel);
 }
 
 void setUpPadFilters(PadFilters& pf, float highpassHz, float lowpassHz, float r) {
@@ -847,6 +854,171 @@ PadOutput renderPad(DrumVoice& dv, const PadInput& in) {
 
 namespace {
 
+// Four KICK frames of a Pad run side by side, frames k .. k + 3 into mid and side, when none of
+// them meets the Note's end or a fade. Each frame takes drumSample's steps in its order: the
+// recursions (envelopes, phases, noise band, DC blocker, the Pad's filters) frame after frame, the
+// rest in a lane per frame. A quiet voice whose level falls below the end in any of the four, or
+// an end check before the last frame that would change a value, leaves the drum voice as it was
+// and returns -1, for the frame by frame path; else 1 when the last frame's end check ended the
+// voice (its output 0), and 0.
+[[gnu::always_inline]] inline int kickFour(DrumVoice& dv, const PadRun& in, bool quiet, int k, float* __restrict mid,
+                                            float* __restrict side) {
+    using dsp::Four;
+    using dsp::FourInts;
+    using dsp::select4;
+    const std::uint32_t counter = dv.counter;
+    // Below 2^31 the counts convert as signed ones, four at once.
+    const Four ns = counter < 0x7ffffff0u ? __builtin_convertvector(std::int32_t(counter) + dsp::FourInts{0, 1, 2, 3}, Four)
+                                          : Four{float(counter), float(counter + 1), float(counter + 2),
+                                                 float(counter + 3)};
+    // The envelopes side by side, {amp, pitch, click, blip} and {tail, release}, each frame's a row:
+    // a step the frame skips multiplies by 1, which leaves every value as it was.
+    const Four one{1, 1, 1, 1};
+    const Four factors{dv.envFactor[0], dv.pitchFactor, dv.clickFactor, dv.blipFactor};
+    const Four laterFactors{dv.tailFactor, dv.releaseSet ? dv.releaseFactor : 1.0f, 1, 1};
+    Four rows[5], laterRows[5];
+    rows[0] = Four{dv.env[0], dv.pitchEnv, dv.clickEnv, dv.blipEnv};
+    laterRows[0] = Four{dv.tailEnv, dv.releaseLevel, 0, 0};
+    const float first = ns[0];
+    // Past the holds and the amp's start at the first frame, and so at every later one.
+    const bool settled = !(first < dv.holdSamples) && !(first < dv.envStart[0]) && first >= dv.sweepHoldSamples;
+    if (settled) {
+        for (int j = 0; j < 4; ++j) {
+            rows[j + 1] = rows[j] * factors;
+            laterRows[j + 1] = laterRows[j] * laterFactors;
+        }
+    } else {
+        constexpr float kAlways = -std::numeric_limits<float>::infinity();
+        const Four holds{dv.holdSamples, kAlways, kAlways, kAlways};
+        const Four starts{dv.envStart[0], kAlways, kAlways, kAlways};
+        const Four pitchHold{dv.sweepHoldSamples, dv.sweepHoldSamples, dv.sweepHoldSamples, dv.sweepHoldSamples};
+        const FourInts pitchLane{0, -1, 0, 0};
+        for (int j = 0; j < 4; ++j) {
+            const Four nj{ns[j], ns[j], ns[j], ns[j]};
+            // amp: neither held nor before its start; pitch: from the sweep's hold on.
+            const FourInts held = (nj < holds) | (nj < starts);
+            const FourInts stepping = ((nj >= pitchHold) & pitchLane) | (~held & ~pitchLane);
+            rows[j + 1] = rows[j] * select4(stepping, factors, one);
+            laterRows[j + 1] = laterRows[j] * laterFactors;
+        }
+    }
+    // Frames in lanes, lane j frame j's value before its step.
+    const Four env0 = drum::firstLanes(rows[0], rows[1], rows[2], rows[3]);
+    const Four pitchEnv = drum::secondLanes(rows[0], rows[1], rows[2], rows[3]);
+    const Four clickEnv = drum::thirdLanes(rows[0], rows[1], rows[2], rows[3]);
+    const Four blip = drum::fourthLanes(rows[0], rows[1], rows[2], rows[3]);
+    const Four tail = drum::firstLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
+    const Four release = drum::secondLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
+    float drop[4] = {1, 1, 1, 1};
+    float dropValue = dv.dropValue;
+    const bool dropping = dv.dropLevel < 1;
+    if (dropping) {
+        for (int j = 0; j < 4; ++j) {
+            if (!(ns[j] >= dv.holdSamples)) continue;
+            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
+            drop[j] = dropValue;
+        }
+    }
+    // The end check of frame `checked` (its count reaching 0), when it falls before the last frame:
+    // its flush must leave every envelope as it is and the voice must be heard, else the frames go
+    // one by one. The DC blocker's flush there is taken in its place below.
+    const int checked = dv.tick32 - 1;
+    if (checked < 3) {
+        const Four at = rows[checked + 1];
+        const Four laterAt = laterRows[checked + 1];
+        if (_mm_movemask_ps(Four((FourInts)dsp::flush4(at) == (FourInts)at)) != 15 ||
+            std::bit_cast<std::uint32_t>(dsp::flush(laterAt[0])) != std::bit_cast<std::uint32_t>(laterAt[0]))
+            return -1;
+        if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount && !heardAt(dv, at[0], at[2], laterAt[1]))
+            return -1;
+    }
+    const float fade = dv.fadeLevel;
+    if (quiet) {
+        // The level after each frame, as levelOf reads it (the last frame's flush only zeroes a
+        // level far below the end).
+        const Four after = drum::firstLanes(rows[1], rows[2], rows[3], rows[4]);
+        const Four rels = drum::secondLanes(laterRows[1], laterRows[2], laterRows[3], laterRows[4]);
+        if (_mm_movemask_ps(Four(after * rels * fade >= 2e-5f)) != 15) return -1;
+    }
+    Four ramp = one;
+    if (ns[0] < dv.attackCount) {
+        const Four rising = (ns + 1) / dv.attackCount;
+        ramp = select4(ns < dv.attackCount, select4(1.0f < rising, ramp, rising), ramp);
+    }
+    // The power frame 0 made ahead, then each next frame's from the envelopes the frame before stepped.
+    Four power = drum::exp2Within4(blip * dv.blipLevel + (1 - tail) * dv.tailDrift);
+    power[0] = dv.power;
+    const Four hz = dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * pitchEnv) * power;
+    const Four bodyInc = hz / dv.rate;
+    float band[4];
+    Four phases[4];
+    Four ph{dv.phase[0], dv.phase[1], 0, 0};
+    dsp::Svf noiseBand = dv.filter[0];
+    std::uint32_t noise = dv.noise;
+    for (int j = 0; j < 4; ++j) {
+        phases[j] = ph;
+        ph = stepped4(ph, Four{bodyInc[j], dv.increment[1], 0, 0});
+        noiseBand.tick(drumNoise(noise));
+        band[j] = noiseBand.k * noiseBand.bp;
+    }
+    const Four bodyPhase = drum::firstLanes(phases[0], phases[1], phases[2], phases[3]);
+    const Four clickPhase = drum::secondLanes(phases[0], phases[1], phases[2], phases[3]);
+    const Four body = drum::softClip4((dv.toneDrive + 1) * psin4Within(bodyPhase)) * dv.toneNormaliser;
+    const Four click = psin4Within(clickPhase);
+    Four out = ramp * env0 * body + dv.clickLevel * clickEnv * (1.4f * dsp::load4(band) + 0.6f * click);
+    if (dropping) out *= dsp::load4(drop);  // 1 where the drop has not begun
+    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip4(out * dv.driveGain + dv.bias) - dv.biasClip);
+    // The DC blocker: its input differences side by side, its feedback frame after frame.
+    const Four driven = out;
+    Four before{dv.dcIn, out[0], out[1], out[2]};
+    if (checked < 3) before[checked + 1] = dsp::flush(before[checked + 1]);
+    const Four differences = out - before;
+    float y = dv.dcOut;
+    float blocked[4];
+    for (int j = 0; j < 4; ++j) {
+        y = differences[j] + dv.dcFactor * y;
+        blocked[j] = y;
+        if (j == checked && j < 3) y = dsp::flush(y);
+    }
+    out = dsp::load4(blocked) * (dv.gain * release * fade);
+    out = select4((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
+    out = drum::clampLanes4(out, -4.0f, 4.0f);
+    Four m = out * in.level * in.velocity * 0.66f;
+    PadFilters& pf = dv.pad;
+    if (pf.highpass)
+        for (int j = 0; j < 4; ++j) m[j] = pf.high.highPass(m[j]);
+    if (pf.lowpass)
+        for (int j = 0; j < 4; ++j) m[j] = pf.low.lowPass(m[j]);
+    dsp::store4(mid + k, m);
+    dsp::store4(side + k, -0.85f * in.pan * m);
+
+    dv.env[0] = rows[4][0];
+    dv.pitchEnv = rows[4][1];
+    dv.clickEnv = rows[4][2];
+    dv.blipEnv = rows[4][3];
+    dv.tailEnv = laterRows[4][0];
+    dv.releaseLevel = laterRows[4][1];
+    dv.dropValue = dropValue;
+    dv.lastHz = hz[3];
+    dv.phase[0] = ph[0];
+    dv.phase[1] = ph[1];
+    dv.filter[0] = noiseBand;
+    dv.noise = noise;
+    dv.dcIn = driven[3];
+    dv.dcOut = y;
+    dv.counter = counter + 4;
+    dv.tick32 = checked < 3 ? dv.tick32 + 28 : dv.tick32 - 4;
+    if (dv.tick32 <= 0) {
+        dv.tick32 = 32;
+        flushStates(dv);
+        if (float(dv.counter) >= dv.attackCount && !heard(dv)) dv.active = false;
+    }
+    makePower<int(DrumModel::KICK)>(dv);
+    if (dv.active) return 0;
+    mid[k + 3] = side[k + 3] = 0;
+    return 1;
+}
+
 template <int M>
 PadRunEnd padRunOf(DrumVoice& dv, const PadRun& in, int k, int n, float* __restrict mid, float* __restrict side) {
     // The stores to mid and side never reach the drum voice, so that its state stays out of their way.
@@ -856,7 +1028,26 @@ PadRunEnd padRunOf(DrumVoice& dv, const PadRun& in, int k, int n, float* __restr
     const bool gated = in.gate > 0 && in.playing && !in.keyHeld;
     const bool quiet = in.released || in.cut || in.fastStopped;
     bool gateSet = false;  // a second release of the same length changes nothing
-    for (; k < n; ++k) {
+    const auto endWithin = [&](int from) {
+        for (int j = from; j < from + 4; ++j)
+            if (in.stepCount + in.stepPhase[j] >= in.endTime) return true;
+        return false;
+    };
+    while (k < n) {
+        if constexpr (M == int(DrumModel::KICK)) {
+            if (k + 4 <= n && dv.active && !dv.fadeSet && dv.tick32 >= 1 &&
+                !((releases || (gated && !gateSet)) && endWithin(k))) {
+                const int four = kickFour(dv, in, quiet, k, mid, side);
+                if (four >= 0) {
+                    k += 4;
+                    if (four == 1) {
+                        end.ended = true;
+                        break;
+                    }
+                    continue;
+                }
+            }
+        }
         const double now = in.stepCount + in.stepPhase[k];
         if (releases && now >= in.endTime) {
             end.releaseDue = true;
@@ -877,6 +1068,7 @@ PadRunEnd padRunOf(DrumVoice& dv, const PadRun& in, int k, int n, float* __restr
         }
         mid[k] = m;
         side[k] = -0.85f * in.pan * m;
+        ++k;
     }
     end.frame = k;
     end.level = levelOf<M>(dv);

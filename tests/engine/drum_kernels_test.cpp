@@ -28,7 +28,7 @@ std::uint32_t bits(float x) { return std::bit_cast<std::uint32_t>(x); }
 struct Hit {
     const char* name;
     float drive = 0, hold = 0, sweepHold = 0, drop = 0, tailDrift = 0, highpass = 0, lowpass = 20000, gate = 0;
-    float snap = 0.5f, tone = 0.5f, sweep = 0.5f, decay = 0.5f, velocity = 1, pitch = 0;
+    float snap = 0.5f, tone = 0.5f, sweep = 0.5f, decay = 0.5f, velocity = 1, pitch = 0, tailTime = 0.4f;
     int fadeAt = -1, releaseAt = -1;
 };
 
@@ -59,6 +59,8 @@ const std::vector<Hit>& hits() {
          .sweep = 0.8f,
          .decay = 0.9f,
          .releaseAt = 2500},
+        // A tail that falls below the flush while the voice still sounds.
+        {.name = "short_tail", .tailDrift = 5, .decay = 1, .tailTime = 0.013f},
     };
     return table;
 }
@@ -71,6 +73,7 @@ DrumFrame frameOf(int model, const Hit& h, std::uint32_t seed) {
     f.sweepHold = h.sweepHold;
     f.drop = h.drop;
     f.tailDrift = h.tailDrift;
+    f.tailTime = h.tailTime;
     f.highpassHz = h.highpass;
     f.lowpassHz = h.lowpass;
     f.snap = h.snap;
@@ -113,11 +116,14 @@ struct Play {
     bool cut = false;
     long keyLift = -1;  // the first run from this frame lifts the key; -1: never held
     bool playing = true;
+    long endFrame = 960;  // the Note's end, frames into Step 3
 };
+// The later end falls on the last of four frames a run would take together.
 constexpr Play kPlays[] = {{.name = "plain"},
                            {.name = "cut", .cut = true, .playing = false},
                            {.name = "key_held", .keyLift = 1500},
-                           {.name = "stopped", .playing = false}};
+                           {.name = "stopped", .playing = false},
+                           {.name = "late_end", .endFrame = 1002}};
 
 // Each model's run kernel skips the steps its model never needs (the envelopes it leaves at 0),
 // knows its model and keeps the drum voice in locals over a run; the generic Pad sample takes
@@ -128,11 +134,12 @@ constexpr Play kPlays[] = {{.name = "plain"},
 TEST_P(PadKernels, TheModelsRunKernelIsTheGenericPadSampleBitForBit) {
     const int model = GetParam();
     std::uint32_t seed = 11;
-    // A Step is 4800 frames and the Note ends 960 frames into Step 3.
-    constexpr double kStep = 4800, kStepCount = 3, kEnd = kStepCount + 0.2;
-    constexpr long kEndFrame = 960;
+    // A Step is 4800 frames and the Note ends the play's frames into Step 3.
+    constexpr double kStep = 4800, kStepCount = 3;
     for (const Hit& h : hits()) {
         for (const Play& play : kPlays) {
+            const long endFrame = play.endFrame;
+            const double noteEnd = kStepCount + double(endFrame) / kStep;
             SCOPED_TRACE(std::string(h.name) + " " + play.name);
             DrumVoice generic;
             setUpDrum(generic, frameOf(model, h, seed++));
@@ -141,12 +148,12 @@ TEST_P(PadKernels, TheModelsRunKernelIsTheGenericPadSampleBitForBit) {
             PadInput in{.level = 0.7f, .pan = -0.4f, .gate = h.gate, .velocity = h.velocity};
             in.playing = play.playing;
             in.cut = in.fastStopped = play.cut;
-            in.endTime = kEnd;
+            in.endTime = noteEnd;
             PadRun run{.level = in.level, .pan = in.pan, .gate = in.gate, .velocity = in.velocity};
             run.playing = in.playing;
             run.cut = run.fastStopped = in.cut;
             run.stepCount = kStepCount;
-            run.endTime = kEnd;
+            run.endTime = noteEnd;
             std::array<double, 32> stepPhase{};
             run.stepPhase = stepPhase.data();
             in.keyHeld = run.keyHeld = play.keyLift >= 0;
@@ -217,9 +224,9 @@ TEST_P(PadKernels, TheModelsRunKernelIsTheGenericPadSampleBitForBit) {
                 start += n;
             }
             EXPECT_GT(start, 100);  // every hit sounds a while
-            const bool endsAtTheNote = play.playing && play.keyLift < 0 && (endedAt < 0 || endedAt >= kEndFrame);
+            const bool endsAtTheNote = play.playing && play.keyLift < 0 && (endedAt < 0 || endedAt >= endFrame);
             if (endsAtTheNote) {
-                EXPECT_EQ(releasedAt, kEndFrame);
+                EXPECT_EQ(releasedAt, endFrame);
             }
             if (!play.playing) {
                 EXPECT_EQ(releasedAt, -1);
@@ -232,6 +239,45 @@ INSTANTIATE_TEST_SUITE_P(Models, PadKernels, ::testing::Range(0, int(kDrumModelC
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "model" + std::to_string(info.param);
                          });
+
+// The end check's flush of the DC blocker, where a KICK run takes four frames together and the
+// check falls on any of them: before the attack is over (so the check keeps the voice), a body
+// just above the flush through the rising ramp and no click give the blocker values below the
+// flush, which only the flush at the check's frame brings to 0.
+TEST(PadKernels, TheDcBlockersFlushFallsOnItsFrameInsideFourFrames) {
+    for (int tick = 1; tick <= 5; ++tick) {
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        DrumFrame f{};
+        f.model = std::uint8_t(DrumModel::KICK);
+        f.snap = 0;  // the longest attack, past the frames below
+        f.seed = 3;
+        DrumVoice generic;
+        setUpDrum(generic, f);
+        const PadInput in{.level = 0.7f, .velocity = 1};
+        for (int k = 0; k < 40; ++k) renderPad(generic, in);
+        generic.env[0] = 2e-20f;
+        generic.clickEnv = 0;
+        generic.dcIn = 4e-21f;
+        generic.dcOut = -7e-21f;
+        generic.tick32 = tick;
+        ASSERT_LT(float(generic.counter + 8), generic.attackCount);
+        DrumVoice kernelVoice = generic;
+        const PadRun run{.level = in.level, .velocity = in.velocity};
+        std::array<double, 8> stepPhase{};
+        PadRun at = run;
+        at.stepPhase = stepPhase.data();
+        std::array<float, 8> mid{}, side{};
+        const PadRunEnd end = padRunKernelFor(kernelVoice)(kernelVoice, at, 0, 8, mid.data(), side.data());
+        ASSERT_EQ(end.frame, 8);
+        for (std::size_t k = 0; k < 8; ++k) {
+            const PadOutput out = renderPad(generic, in);
+            ASSERT_EQ(bits(out.mid), bits(mid[k])) << k;
+        }
+        ASSERT_EQ(bits(generic.dcIn), bits(kernelVoice.dcIn));
+        ASSERT_EQ(bits(generic.dcOut), bits(kernelVoice.dcOut));
+        expectSameState(generic, kernelVoice, 8);
+    }
+}
 
 class PercSamples : public ::testing::TestWithParam<int> {};
 
@@ -380,6 +426,83 @@ TEST(DrumLanes, TheUnguardedPowerIsFastExp2WithinThirty) {
         for (std::uint32_t b = 0; b <= bits(30.0f); b += 1999) {
             const float x = std::bit_cast<float>(b | sign);
             ASSERT_EQ(bits(drum::exp2Within(x)), bits(drum::fastExp2(x))) << x;
+        }
+    }
+}
+
+// The power in lanes, each lane beside three other arguments of the same grid, and four lanes at
+// once below 2^-25, where the lanes skip the polynomial.
+TEST(DrumLanes, ThePowerInLanesIsTheUnguardedPower) {
+    const float small[] = {0.0f, -0.0f, 1e-30f, 1e-8f, std::nextafter(0x1p-25f, 0.0f), 0x1p-26f, 0x1p-25f, -1e-30f};
+    for (std::size_t i = 0; i + 4 <= std::size(small); ++i) {
+        const dsp::Four x{small[i], small[i + 1], small[i + 2], small[i + 3]};
+        const dsp::Four p = drum::exp2Within4(x);
+        for (int j = 0; j < 4; ++j) ASSERT_EQ(bits(p[j]), bits(drum::exp2Within(x[j]))) << x[j];
+    }
+    const std::vector<float> xs = powerArguments();
+    for (std::size_t i = 0; i + 4 <= xs.size(); i += 3) {
+        const dsp::Four x{xs[i], xs[i + 1], xs[i + 2], xs[i + 3]};
+        const dsp::Four p = drum::exp2Within4(x);
+        for (int j = 0; j < 4; ++j) ASSERT_EQ(bits(p[j]), bits(drum::exp2Within(x[j]))) << x[j];
+    }
+}
+
+// The clamp from a min and a max is std::clamp lane by lane: the bounds and beside them, both zeros
+// at a bound of 0, the infinities and NaN.
+TEST(DrumLanes, TheClampFromMinAndMaxIsStdClamp) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Bounds {
+        float lo, hi;
+    };
+    const Bounds bounds[] = {{0.0f, 0.45f}, {-3.0f, 3.0f}, {-4.0f, 4.0f}, {-0.0f, 0.0f}};
+    for (const Bounds& b : bounds) {
+        std::vector<float> xs = {0.0f, -0.0f, kInf, -kInf, kNaN, 1e-30f, -1e-30f, 100.0f, -100.0f};
+        for (const float edge : {b.lo, b.hi}) {
+            xs.push_back(edge);
+            xs.push_back(std::nextafter(edge, -kInf));
+            xs.push_back(std::nextafter(edge, kInf));
+        }
+        for (std::size_t i = 0; i + 4 <= xs.size(); ++i) {
+            const dsp::Four x{xs[i], xs[i + 1], xs[i + 2], xs[i + 3]};
+            const dsp::Four y = drum::clampLanes4(x, b.lo, b.hi);
+            for (int j = 0; j < 4; ++j) {
+                const float expected = std::clamp(x[j], b.lo, b.hi);
+                if (std::isnan(expected)) {
+                    ASSERT_TRUE(std::isnan(y[j])) << x[j];
+                } else {
+                    ASSERT_EQ(bits(y[j]), bits(expected)) << x[j] << " in " << b.lo << ".." << b.hi;
+                }
+            }
+        }
+    }
+}
+
+// The saturator in lanes: both sides of the clip at ±3, both zeros, the infinities and NaN, and a
+// stride through every float up to 8, both signs.
+TEST(DrumLanes, TheSaturatorInLanesIsSoftClip) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    std::vector<float> xs = {0.0f, -0.0f, kInf, -kInf, kNaN, 1e-30f, -1e-30f, 1.0f, -1.0f};
+    for (const float edge : {3.0f, -3.0f}) {
+        float below = edge, above = edge;
+        for (int i = 0; i < 32; ++i) {
+            xs.push_back(below);
+            xs.push_back(above);
+            below = std::nextafter(below, -10.0f);
+            above = std::nextafter(above, 10.0f);
+        }
+    }
+    for (const std::uint32_t sign : {0u, 0x80000000u})
+        for (std::uint32_t b = 0; b <= bits(8.0f); b += 2011) xs.push_back(std::bit_cast<float>(b | sign));
+    for (std::size_t i = 0; i + 4 <= xs.size(); i += 3) {
+        const dsp::Four x{xs[i], xs[i + 1], xs[i + 2], xs[i + 3]};
+        const dsp::Four y = drum::softClip4(x);
+        for (int j = 0; j < 4; ++j) {
+            const float expected = dsp::softClip(x[j]);
+            if (std::isnan(expected)) {
+                ASSERT_TRUE(std::isnan(y[j])) << x[j];
+            } else {
+                ASSERT_EQ(bits(y[j]), bits(expected)) << x[j];
+            }
         }
     }
 }
