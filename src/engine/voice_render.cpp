@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -104,6 +105,41 @@ void follow(EngineState& s, Voice& v, const Voice& p, const FollowedFrame& f) {
     }
     v.oneShotReleased = f.oneShotReleased;
 }
+
+// A member's following over a run. The parent's serial, Locks and the values follow() copies from
+// the parent itself hold over a run, and the member's frames leave its copies as they are, so once
+// a frame has copied them the later frames take only what the trace moves. A frame that brings
+// Locks ends the run before it follows.
+struct RunFollower {
+    const Voice& p;
+    bool same;         // the parent is still the voice the member follows
+    bool locks;        // the parent's Locks differ from the member's: they arrive where it sounds
+    bool copied = false;
+
+    RunFollower(const Voice& parent, const Voice& v)
+        : p(parent), same(parent.serial == v.parentSerial), locks(parent.lockSerial != v.lockSerial) {}
+
+    bool locksArrive(const FollowedFrame& f) const { return f.active && same && locks; }
+
+    [[gnu::always_inline]] void frame(EngineState& s, Voice& v, const FollowedFrame& f) {
+        if (!copied || !f.active || !same) {
+            follow(s, v, p, f);
+            copied = f.active && same;
+            return;
+        }
+        v.frequency = f.frequency;
+        v.keyHeld = f.keyHeld;
+        if (f.released && !v.released) {
+            voiceRelease(s, v);
+        } else if (!f.released && v.released && !v.stolen) {
+            v.released = false;
+            v.transient = -std::max(std::fabs(v.transient), 1e-6f);
+            v.timbreStage = EnvStage::DECAY;
+            v.filterStage = EnvStage::DECAY;
+        }
+        v.oneShotReleased = f.oneShotReleased;
+    }
+};
 
 const Voice& parentOf(const EngineState& s, const Voice& v) { return s.voices[std::clamp(v.parent, 0, kVoiceCount - 1)]; }
 
@@ -632,6 +668,10 @@ struct FrameConsts {
     bool engineLocked;   // some engine value comes from a Lock, not the playback value
     FilterType filter;
     float drive;
+    // The engine's own, read every frame: held here, they are not read again after each store.
+    double rate;
+    float paramSmoothing, fastSmoothing;
+    const float* sine;
 };
 
 FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t) {
@@ -645,7 +685,11 @@ FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t) {
             .followsTarget = voiceModeOf(t) != VoiceMode::POLY || v.parent >= 0,
             .engineLocked = locked,
             .filter = filterTypeOf(t),
-            .drive = std::max(finiteOr(t.filterDrive, 0), 0.0f)};
+            .drive = std::max(finiteOr(t.filterDrive, 0), 0.0f),
+            .rate = s.rate,
+            .paramSmoothing = s.paramSmoothing,
+            .fastSmoothing = s.fastSmoothing,
+            .sine = s.sine.data()};
 }
 
 // Values a run's frames make from inputs that mostly hold from frame to frame: a frame whose
@@ -657,6 +701,10 @@ struct FrameCache {
     float scale = 1;
 };
 
+static_assert(offsetof(VoiceCore, panSmooth) == offsetof(VoiceCore, gainSmooth) + 2 * sizeof(float) &&
+                  offsetof(VoiceCore, lfoPan) == offsetof(VoiceCore, lfoGain) + sizeof(float),
+              "the gain's and pan's smoothing, and their LFO aims, side by side");
+
 // A melodic voice's frame after the unison member's following, up to its filter: false when the
 // voice ends at this frame. `Kind` >= 0: the voice plays that kind and its Track asks for no other.
 // `updated` tells that the control update ran and moved the filter's coefficients.
@@ -664,7 +712,7 @@ template <int Kind>
 [[gnu::always_inline]] inline bool feedFrame(EngineState& s, Voice& v, const FrameConsts& c, FrameCache& cache,
                                              FrameFeed& out, bool& updated) {
     const Track& t = c.t;
-    const double rate = s.rate;
+    const double rate = c.rate;
 
     if (!v.keyHeld && !v.released && s.transport.playing && songPosition(s.transport) >= v.endTime) {
         if (c.oneShot) v.oneShotReleased = true;
@@ -688,7 +736,7 @@ template <int Kind>
     if (v.released && v.timbreStage != EnvStage::IDLE) v.timbreStage = EnvStage::RELEASE;
     timbreEnvelope(s, v, t);
 
-    if (c.followsTarget) v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
+    if (c.followsTarget) v.velocity += (v.targetVelocity - v.velocity) * c.paramSmoothing;
 
     if (v.glideSamples > 0) {
         v.glideFrequency *= v.glideRatio;
@@ -733,7 +781,7 @@ template <int Kind>
         dsp::Four smoothed, offsets;
         std::memcpy(&smoothed, v.engineValues.data(), sizeof smoothed);
         std::memcpy(&offsets, v.modOffsets.data(), sizeof offsets);
-        smoothed += (aim - smoothed) * s.paramSmoothing;
+        smoothed += (aim - smoothed) * c.paramSmoothing;
         std::memcpy(v.engineValues.data(), &smoothed, sizeof smoothed);
         dsp::Four w = smoothed + offsets;
         if (t.timbreTarget < 4) {
@@ -768,7 +816,7 @@ template <int Kind>
 
     const KindRow* row = Kind >= 0 ? &kKinds[Kind] : kindRow(v.engineKind);
     if (Q < 1 && row != nullptr && row->brightnessBlend) {
-        m = Q * m + (1.0f - Q) * 0.55f * osc::sineOfPhase(s.sine.data(), phaseBefore);
+        m = Q * m + (1.0f - Q) * 0.55f * osc::sineOfPhase(c.sine, phaseBefore);
         sd *= Q;
     }
     const float gain = row != nullptr ? kEngineGain[v.engineKind] : 0.0f;
@@ -783,7 +831,7 @@ template <int Kind>
         sd *= t.oscLevel;
     }
     if (t.subLevel > 0) {
-        m += 0.6f * t.subLevel * osc::sineOfPhase(s.sine.data(), v.subPhase);
+        m += 0.6f * t.subLevel * osc::sineOfPhase(c.sine, v.subPhase);
         v.subPhase = osc::advance(v.subPhase, 0.5f * P);
     }
     if (v.noiseMix > 0) m += 0.5f * v.noiseMix * osc::white(v.noise);
@@ -803,18 +851,26 @@ template <int Kind>
     out.clicks = v.clickLevel > 1e-4f;
     out.click = 0;
     if (out.clicks) {
-        const float tone = 0.35f * osc::white(v.noise) + 0.65f * osc::sineOfPhase(s.sine.data(), v.clickPhase);
+        const float tone = 0.35f * osc::white(v.noise) + 0.65f * osc::sineOfPhase(c.sine, v.clickPhase);
         out.click = v.clickLevel * t.click * tone * 0.5f * (0.6f * v.velocity + 0.4f);
         v.clickPhase = osc::advance(v.clickPhase, float(2600.0 / rate));
         v.clickLevel *= v.clickFactor;
     }
 
-    v.gainSmooth[0] += (v.lfoGain - v.gainSmooth[0]) * s.fastSmoothing;
-    v.gainSmooth[1] += (v.gainSmooth[0] - v.gainSmooth[1]) * s.fastSmoothing;
-    v.panSmooth[0] += (v.lfoPan - v.panSmooth[0]) * s.fastSmoothing;
-    v.panSmooth[1] += (v.panSmooth[0] - v.panSmooth[1]) * s.fastSmoothing;
-    out.gain = v.gainSmooth[1];
-    out.pan = v.panSmooth[1] + v.unisonPosition;
+    {
+        // The gain's and the pan's two poles, the gain in lane 0 and the pan in lane 1.
+        dsp::Four smooth, aim{};
+        std::memcpy(&smooth, v.gainSmooth.data(), sizeof smooth);  // gain 0, gain 1, pan 0, pan 1
+        std::memcpy(&aim, &v.lfoGain, 2 * sizeof(float));           // LFO gain, LFO pan
+        dsp::Four first = __builtin_shufflevector(smooth, smooth, 0, 2, 0, 2);
+        dsp::Four second = __builtin_shufflevector(smooth, smooth, 1, 3, 1, 3);
+        first += (aim - first) * c.fastSmoothing;
+        second += (first - second) * c.fastSmoothing;
+        smooth = __builtin_shufflevector(first, second, 0, 4, 1, 5);
+        std::memcpy(v.gainSmooth.data(), &smooth, sizeof smooth);
+        out.gain = second[0];
+        out.pan = second[1] + v.unisonPosition;
+    }
 
     out.fade = 0;
     if (v.crossFade > 0) {
@@ -891,10 +947,11 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     run.velocityAmp = c.t.velocityAmp != 1;
     run.coefs[0] = filterCoefsOf(v);
     int sets = 0;
+    RunFollower follower(with.parent != nullptr ? *with.parent : v, v);
     for (; k < n && v.active; ++k) {
-        if (with.parent != nullptr && locksArrive(v, *with.parent, with.seen[k])) break;
+        if (with.parent != nullptr && follower.locksArrive(with.seen[k])) break;
         view.see(s, k);
-        if (with.parent != nullptr) follow(s, v, *with.parent, with.seen[k]);
+        if (with.parent != nullptr) follower.frame(s, v, with.seen[k]);
         bool updated = false;
         FrameFeed feed;
         if (feedFrame<Kind>(s, v, c, cache, feed, updated)) {
