@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -118,8 +117,6 @@ struct RunFollower {
 
     RunFollower(const Voice& parent, const Voice& v)
         : p(parent), same(parent.serial == v.parentSerial), locks(parent.lockSerial != v.lockSerial) {}
-
-    bool locksArrive(const FollowedFrame& f) const { return f.active && same && locks; }
 
     [[gnu::always_inline]] void frame(EngineState& s, Voice& v, const FollowedFrame& f) {
         if (!copied || !f.active || !same) {
@@ -668,10 +665,6 @@ struct FrameConsts {
     bool engineLocked;   // some engine value comes from a Lock, not the playback value
     FilterType filter;
     float drive;
-    // The engine's own, read every frame: held here, they are not read again after each store.
-    double rate;
-    float paramSmoothing, fastSmoothing;
-    const float* sine;
 };
 
 FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t) {
@@ -685,11 +678,7 @@ FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t) {
             .followsTarget = voiceModeOf(t) != VoiceMode::POLY || v.parent >= 0,
             .engineLocked = locked,
             .filter = filterTypeOf(t),
-            .drive = std::max(finiteOr(t.filterDrive, 0), 0.0f),
-            .rate = s.rate,
-            .paramSmoothing = s.paramSmoothing,
-            .fastSmoothing = s.fastSmoothing,
-            .sine = s.sine.data()};
+            .drive = std::max(finiteOr(t.filterDrive, 0), 0.0f)};
 }
 
 // Values a run's frames make from inputs that mostly hold from frame to frame: a frame whose
@@ -701,10 +690,6 @@ struct FrameCache {
     float scale = 1;
 };
 
-static_assert(offsetof(VoiceCore, panSmooth) == offsetof(VoiceCore, gainSmooth) + 2 * sizeof(float) &&
-                  offsetof(VoiceCore, lfoPan) == offsetof(VoiceCore, lfoGain) + sizeof(float),
-              "the gain's and pan's smoothing, and their LFO aims, side by side");
-
 // A melodic voice's frame after the unison member's following, up to its filter: false when the
 // voice ends at this frame. `Kind` >= 0: the voice plays that kind and its Track asks for no other.
 // `updated` tells that the control update ran and moved the filter's coefficients.
@@ -712,7 +697,7 @@ template <int Kind>
 [[gnu::always_inline]] inline bool feedFrame(EngineState& s, Voice& v, const FrameConsts& c, FrameCache& cache,
                                              FrameFeed& out, bool& updated) {
     const Track& t = c.t;
-    const double rate = c.rate;
+    const double rate = s.rate;
 
     if (!v.keyHeld && !v.released && s.transport.playing && songPosition(s.transport) >= v.endTime) {
         if (c.oneShot) v.oneShotReleased = true;
@@ -736,7 +721,7 @@ template <int Kind>
     if (v.released && v.timbreStage != EnvStage::IDLE) v.timbreStage = EnvStage::RELEASE;
     timbreEnvelope(s, v, t);
 
-    if (c.followsTarget) v.velocity += (v.targetVelocity - v.velocity) * c.paramSmoothing;
+    if (c.followsTarget) v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
 
     if (v.glideSamples > 0) {
         v.glideFrequency *= v.glideRatio;
@@ -781,7 +766,7 @@ template <int Kind>
         dsp::Four smoothed, offsets;
         std::memcpy(&smoothed, v.engineValues.data(), sizeof smoothed);
         std::memcpy(&offsets, v.modOffsets.data(), sizeof offsets);
-        smoothed += (aim - smoothed) * c.paramSmoothing;
+        smoothed += (aim - smoothed) * s.paramSmoothing;
         std::memcpy(v.engineValues.data(), &smoothed, sizeof smoothed);
         dsp::Four w = smoothed + offsets;
         if (t.timbreTarget < 4) {
@@ -816,7 +801,7 @@ template <int Kind>
 
     const KindRow* row = Kind >= 0 ? &kKinds[Kind] : kindRow(v.engineKind);
     if (Q < 1 && row != nullptr && row->brightnessBlend) {
-        m = Q * m + (1.0f - Q) * 0.55f * osc::sineOfPhase(c.sine, phaseBefore);
+        m = Q * m + (1.0f - Q) * 0.55f * osc::sineOfPhase(s.sine.data(), phaseBefore);
         sd *= Q;
     }
     const float gain = row != nullptr ? kEngineGain[v.engineKind] : 0.0f;
@@ -831,7 +816,7 @@ template <int Kind>
         sd *= t.oscLevel;
     }
     if (t.subLevel > 0) {
-        m += 0.6f * t.subLevel * osc::sineOfPhase(c.sine, v.subPhase);
+        m += 0.6f * t.subLevel * osc::sineOfPhase(s.sine.data(), v.subPhase);
         v.subPhase = osc::advance(v.subPhase, 0.5f * P);
     }
     if (v.noiseMix > 0) m += 0.5f * v.noiseMix * osc::white(v.noise);
@@ -851,26 +836,18 @@ template <int Kind>
     out.clicks = v.clickLevel > 1e-4f;
     out.click = 0;
     if (out.clicks) {
-        const float tone = 0.35f * osc::white(v.noise) + 0.65f * osc::sineOfPhase(c.sine, v.clickPhase);
+        const float tone = 0.35f * osc::white(v.noise) + 0.65f * osc::sineOfPhase(s.sine.data(), v.clickPhase);
         out.click = v.clickLevel * t.click * tone * 0.5f * (0.6f * v.velocity + 0.4f);
         v.clickPhase = osc::advance(v.clickPhase, float(2600.0 / rate));
         v.clickLevel *= v.clickFactor;
     }
 
-    {
-        // The gain's and the pan's two poles, the gain in lane 0 and the pan in lane 1.
-        dsp::Four smooth, aim{};
-        std::memcpy(&smooth, v.gainSmooth.data(), sizeof smooth);  // gain 0, gain 1, pan 0, pan 1
-        std::memcpy(&aim, &v.lfoGain, 2 * sizeof(float));           // LFO gain, LFO pan
-        dsp::Four first = __builtin_shufflevector(smooth, smooth, 0, 2, 0, 2);
-        dsp::Four second = __builtin_shufflevector(smooth, smooth, 1, 3, 1, 3);
-        first += (aim - first) * c.fastSmoothing;
-        second += (first - second) * c.fastSmoothing;
-        smooth = __builtin_shufflevector(first, second, 0, 4, 1, 5);
-        std::memcpy(v.gainSmooth.data(), &smooth, sizeof smooth);
-        out.gain = second[0];
-        out.pan = second[1] + v.unisonPosition;
-    }
+    v.gainSmooth[0] += (v.lfoGain - v.gainSmooth[0]) * s.fastSmoothing;
+    v.gainSmooth[1] += (v.gainSmooth[0] - v.gainSmooth[1]) * s.fastSmoothing;
+    v.panSmooth[0] += (v.lfoPan - v.panSmooth[0]) * s.fastSmoothing;
+    v.panSmooth[1] += (v.panSmooth[0] - v.panSmooth[1]) * s.fastSmoothing;
+    out.gain = v.gainSmooth[1];
+    out.pan = v.panSmooth[1] + v.unisonPosition;
 
     out.fade = 0;
     if (v.crossFade > 0) {
@@ -947,11 +924,17 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     run.velocityAmp = c.t.velocityAmp != 1;
     run.coefs[0] = filterCoefsOf(v);
     int sets = 0;
-    RunFollower follower(with.parent != nullptr ? *with.parent : v, v);
+    // Held in locals: the frames' stores through float pointers would have them read again.
+    const Voice* const parent = with.parent;
+    const FollowedFrame* const seen = with.seen;
+    FollowedFrame* const trace = with.trace;
+    RunFollower follower(parent != nullptr ? *parent : v, v);
+    const bool locksMayArrive = parent != nullptr && follower.same && follower.locks;
+    int fed = run.fed;
     for (; k < n && v.active; ++k) {
-        if (with.parent != nullptr && follower.locksArrive(with.seen[k])) break;
+        if (locksMayArrive && seen[k].active) break;
         view.see(s, k);
-        if (with.parent != nullptr) follower.frame(s, v, with.seen[k]);
+        if (parent != nullptr) follower.frame(s, v, seen[k]);
         bool updated = false;
         FrameFeed feed;
         if (feedFrame<Kind>(s, v, c, cache, feed, updated)) {
@@ -961,12 +944,13 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
                 run.coefs[std::size_t(sets)] = filterCoefsOf(v);
             }
             run.put(k, feed, sets);
-            run.fed = k + 1;
+            fed = k + 1;
         } else {
             mid[k] = side[k] = 0;  // the frame the voice ends at; the filters fill the others
         }
-        if (with.trace != nullptr) with.trace[k + 1] = followedOf(v);
+        if (trace != nullptr) trace[k + 1] = followedOf(v);
     }
+    run.fed = fed;
     // A run that more frames of the voice follow filters now: they start from its filter memory.
     if (&run == &alone || (k < n && v.active)) {
         FilterRun* one = &run;
