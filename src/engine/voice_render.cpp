@@ -105,6 +105,39 @@ void follow(EngineState& s, Voice& v, const Voice& p, const FollowedFrame& f) {
     v.oneShotReleased = f.oneShotReleased;
 }
 
+// A member's following over a run. The parent's serial, Locks and the values follow() copies from
+// the parent itself hold over a run, and the member's frames leave its copies as they are, so once
+// a frame has copied them the later frames take only what the trace moves. A frame that brings
+// Locks ends the run before it follows.
+struct RunFollower {
+    const Voice& p;
+    bool same;         // the parent is still the voice the member follows
+    bool locks;        // the parent's Locks differ from the member's: they arrive where it sounds
+    bool copied = false;
+
+    RunFollower(const Voice& parent, const Voice& v)
+        : p(parent), same(parent.serial == v.parentSerial), locks(parent.lockSerial != v.lockSerial) {}
+
+    [[gnu::always_inline]] void frame(EngineState& s, Voice& v, const FollowedFrame& f) {
+        if (!copied || !f.active || !same) {
+            follow(s, v, p, f);
+            copied = f.active && same;
+            return;
+        }
+        v.frequency = f.frequency;
+        v.keyHeld = f.keyHeld;
+        if (f.released && !v.released) {
+            voiceRelease(s, v);
+        } else if (!f.released && v.released && !v.stolen) {
+            v.released = false;
+            v.transient = -std::max(std::fabs(v.transient), 1e-6f);
+            v.timbreStage = EnvStage::DECAY;
+            v.filterStage = EnvStage::DECAY;
+        }
+        v.oneShotReleased = f.oneShotReleased;
+    }
+};
+
 const Voice& parentOf(const EngineState& s, const Voice& v) { return s.voices[std::clamp(v.parent, 0, kVoiceCount - 1)]; }
 
 struct LfoResult {
@@ -873,7 +906,7 @@ struct RunFollow {
 
 // Frames k .. n - 1 of one kind. A member stops before a frame that brings its parent's Locks:
 // they change what FrameConsts hold, so that frame goes on its own.
-template <int Kind>
+template <int Kind, bool Member>
 int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
                const RunFollow& with) {
     const FrameConsts c = frameConsts(s, v, s.playingTrack(view.track));
@@ -891,10 +924,19 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     run.velocityAmp = c.t.velocityAmp != 1;
     run.coefs[0] = filterCoefsOf(v);
     int sets = 0;
+    // Held in locals: the frames' stores through float pointers would have them read again.
+    // A member (`Member`: with.parent is set) follows its parent's trace; a followed voice keeps its own.
+    const FollowedFrame* const seen = with.seen;
+    FollowedFrame* const trace = with.trace;
+    RunFollower follower(Member ? *with.parent : v, v);
+    const bool locksMayArrive = Member && follower.same && follower.locks;
+    int fed = run.fed;
     for (; k < n && v.active; ++k) {
-        if (with.parent != nullptr && locksArrive(v, *with.parent, with.seen[k])) break;
+        if constexpr (Member) {
+            if (locksMayArrive && seen[k].active) break;
+        }
         view.see(s, k);
-        if (with.parent != nullptr) follow(s, v, *with.parent, with.seen[k]);
+        if constexpr (Member) follower.frame(s, v, seen[k]);
         bool updated = false;
         FrameFeed feed;
         if (feedFrame<Kind>(s, v, c, cache, feed, updated)) {
@@ -904,12 +946,13 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
                 run.coefs[std::size_t(sets)] = filterCoefsOf(v);
             }
             run.put(k, feed, sets);
-            run.fed = k + 1;
+            fed = k + 1;
         } else {
             mid[k] = side[k] = 0;  // the frame the voice ends at; the filters fill the others
         }
-        if (with.trace != nullptr) with.trace[k + 1] = followedOf(v);
+        if (!Member && trace != nullptr) trace[k + 1] = followedOf(v);
     }
+    run.fed = fed;
     // A run that more frames of the voice follow filters now: they start from its filter memory.
     if (&run == &alone || (k < n && v.active)) {
         FilterRun* one = &run;
@@ -919,23 +962,30 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     return k;
 }
 
-int kindRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
-            const RunFollow& with) {
+template <bool Member>
+int kindRunOf(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
+              const RunFollow& with) {
     static_assert(kSynthKindCount == 11, "one case per engine kind");
     switch (v.engineKind) {
-        case 0: return melodicRun<0>(s, v, view, k, n, mid, side, with);
-        case 1: return melodicRun<1>(s, v, view, k, n, mid, side, with);
-        case 2: return melodicRun<2>(s, v, view, k, n, mid, side, with);
-        case 3: return melodicRun<3>(s, v, view, k, n, mid, side, with);
-        case 4: return melodicRun<4>(s, v, view, k, n, mid, side, with);
-        case 5: return melodicRun<5>(s, v, view, k, n, mid, side, with);
-        case 6: return melodicRun<6>(s, v, view, k, n, mid, side, with);
-        case 7: return melodicRun<7>(s, v, view, k, n, mid, side, with);
-        case 8: return melodicRun<8>(s, v, view, k, n, mid, side, with);
-        case 9: return melodicRun<9>(s, v, view, k, n, mid, side, with);
-        case 10: return melodicRun<10>(s, v, view, k, n, mid, side, with);
-        default: return melodicRun<-1>(s, v, view, k, n, mid, side, with);
+        case 0: return melodicRun<0, Member>(s, v, view, k, n, mid, side, with);
+        case 1: return melodicRun<1, Member>(s, v, view, k, n, mid, side, with);
+        case 2: return melodicRun<2, Member>(s, v, view, k, n, mid, side, with);
+        case 3: return melodicRun<3, Member>(s, v, view, k, n, mid, side, with);
+        case 4: return melodicRun<4, Member>(s, v, view, k, n, mid, side, with);
+        case 5: return melodicRun<5, Member>(s, v, view, k, n, mid, side, with);
+        case 6: return melodicRun<6, Member>(s, v, view, k, n, mid, side, with);
+        case 7: return melodicRun<7, Member>(s, v, view, k, n, mid, side, with);
+        case 8: return melodicRun<8, Member>(s, v, view, k, n, mid, side, with);
+        case 9: return melodicRun<9, Member>(s, v, view, k, n, mid, side, with);
+        case 10: return melodicRun<10, Member>(s, v, view, k, n, mid, side, with);
+        default: return melodicRun<-1, Member>(s, v, view, k, n, mid, side, with);
     }
+}
+
+int kindRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
+            const RunFollow& with) {
+    return with.parent != nullptr ? kindRunOf<true>(s, v, view, k, n, mid, side, with)
+                                  : kindRunOf<false>(s, v, view, k, n, mid, side, with);
 }
 
 // A Pad voice over the run. Its Track, Pad values and drum voice hold over a run; the first frame

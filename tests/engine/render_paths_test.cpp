@@ -820,6 +820,35 @@ INSTANTIATE_TEST_SUITE_P(
                          }
                      },
                      true},
+        // A LEGATO track: each Note slides the held voice to a new pitch and velocity, and the gaps
+        // release it and take it back, so members unrelease, retarget and release again between runs.
+        VoiceRunCase{"unison_mono_retakes",
+                     [](Project& p, int) {
+                         p.tracks[0].voiceMode = std::uint8_t(VoiceMode::LEGATO);
+                         p.tracks[0].release = 0.2f;
+                         for (int step = 0; step < 32; ++step) {
+                             Step s{};
+                             s.notes[0] = test::noteOf(47 + (step * 7) % 12, 40 + (step * 23) % 87,
+                                                       std::int8_t(step % 5 * 7), 0,
+                                                       std::uint16_t(step % 3 == 0 ? 40 : 130));
+                             setStep(p, 0, 0, step, s);
+                         }
+                     },
+                     true},
+        // One voice a Note, a Note each Step nudged off it: each steals the sounding voice, whose
+        // members fade on with the steal's factor while the new ones start.
+        VoiceRunCase{"unison_steals",
+                     [](Project& p, int) {
+                         p.tracks[0].polyphony = 1;
+                         p.tracks[0].release = 0.3f;
+                         for (int step = 0; step < 32; ++step) {
+                             Step s{};
+                             s.notes[0] = test::noteOf(55 - step % 7, 60 + step % 4 * 20, std::int8_t(step % 3 * 13),
+                                                       0, 400);
+                             setStep(p, 0, 0, step, s);
+                         }
+                     },
+                     true},
         // A Pad's gate ends its hit between steps.
         VoiceRunCase{"pad_gate",
                      [](Project& p, int drums) {

@@ -14,6 +14,7 @@
 
 #include "engine/engine.h"
 #include "engine/engine_state.h"
+#include "engine/voice_render.h"
 #include "engine_harness.h"
 
 namespace kelvo {
@@ -194,6 +195,114 @@ INSTANTIATE_TEST_SUITE_P(Cases, VoiceRun, ::testing::Range(0, int(cases().size()
                              for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
+                         });
+
+// A unison member over runs, following a parent whose frames move what the member reads: the
+// parent releases, takes its key back, glides and ends by itself on frames inside runs. The runs
+// follow the trace; the reference sets the parent to each frame's values and renders frame by frame.
+struct TraceCase {
+    std::string name;
+    SynthKind kind;
+    int release, retake, glide, end;  // frames of the events, -1 for none
+};
+
+void expectMemberFollows(const TraceCase& c) {
+    SCOPED_TRACE(c.name);
+    auto song = test::songOf(64);
+    song->tracks[0].engine = std::uint8_t(c.kind);
+    song->tracks[0].unison = 3;
+    song->tracks[0].release = 0.01f;
+    Pair pair;
+    pair.submit(*song);
+    keyDown(pair.frames->state(), 0, 57, 100);
+    keyDown(pair.runs->state(), 0, 57, 100);
+    EngineState& sa = pair.frames->state();
+    EngineState& sb = pair.runs->state();
+    const auto memberOf = [](EngineState& s) -> Voice* {
+        for (Voice& v : s.voices)
+            if (v.active && v.parent >= 0) return &v;
+        return nullptr;
+    };
+    Voice* a = memberOf(sa);
+    Voice* b = memberOf(sb);
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    ASSERT_EQ(a->parent, b->parent);
+    Voice& parentA = sa.voices[std::size_t(a->parent)];
+    const Voice& parentB = sb.voices[std::size_t(b->parent)];
+
+    // The parent as it stands at every frame of the whole render.
+    std::vector<FollowedFrame> trace(4000);
+    FollowedFrame f{.frequency = parentA.frequency,
+                    .active = true,
+                    .keyHeld = parentA.keyHeld,
+                    .released = false,
+                    .oneShotReleased = false};
+    for (int k = 0; k < int(trace.size()); ++k) {
+        if (k == c.release) f.keyHeld = false, f.released = true;
+        if (k == c.retake) f.keyHeld = true, f.released = false;
+        if (c.glide >= 0 && k >= c.glide && k < c.glide + 40) f.frequency *= 1.003f;
+        if (k == c.end) f.active = false;
+        trace[std::size_t(k)] = f;
+    }
+
+    RunScratch& run = sb.run;
+    run.firstValue.fill(0);
+    run.lfoDrift = false;
+    int at = 0, rendered = 0;
+    for (int r = 0; r < 60 && a->active; ++r) {
+        const int n = kLengths[r % std::size(kLengths)];
+        std::array<float, kRunFrames> midA{}, sideA{}, midB{}, sideB{};
+        for (int k = 0; k < n; ++k) {
+            run.frames[k] = 1000 + std::uint64_t(at + k);
+            run.stepPhase[k] = 0.01 * k;
+        }
+        int endA = 0;
+        for (int k = 0; k < n && a->active; ++k) {
+            const FollowedFrame& seen = trace[std::size_t(at + k)];
+            parentA.frequency = seen.frequency;
+            parentA.active = seen.active;
+            parentA.keyHeld = seen.keyHeld;
+            parentA.released = seen.released;
+            parentA.oneShotReleased = seen.oneShotReleased;
+            sa.transport.frames = run.frames[k];
+            sa.transport.stepPhase = run.stepPhase[k];
+            renderVoice(sa, *a, midA[k], sideA[k]);
+            endA = k + 1;
+        }
+        const int endB = renderMemberRun(sb, *b, n, parentB, trace.data() + at, midB.data(), sideB.data());
+        ASSERT_EQ(endB, endA) << "run " << r;
+        for (int k = 0; k < endA; ++k) {
+            ASSERT_TRUE(sameBits(midA[k], midB[k]) && sameBits(sideA[k], sideB[k]))
+                << "run " << r << " frame " << at + k << ": " << midA[k] << " " << midB[k];
+        }
+        at += n;
+        rendered += endA;
+    }
+    EXPECT_GT(rendered, 100);
+    EXPECT_FALSE(a->active) << "the member ends within the render";
+    EXPECT_EQ(std::memcmp(static_cast<const VoiceCore*>(a), static_cast<const VoiceCore*>(b), sizeof(VoiceCore)), 0)
+        << "the members end in the same state";
+}
+
+const std::vector<TraceCase>& traceCases() {
+    static const std::vector<TraceCase> all = {
+        // Frames 40, 75, 150: inside runs of 32, 7 and 19 frames.
+        {"release_retake_and_end", SynthKind::ANALOG, 40, 75, 100, 150},
+        // The parent ends by itself with its key held: the member releases then, not before.
+        {"ends_unreleased", SynthKind::ANALOG, -1, -1, 20, 150},
+        {"ends_unreleased_fm", SynthKind::FM, -1, -1, -1, 45},
+        {"releases_for_good", SynthKind::TINE, 40, -1, 60, -1},
+    };
+    return all;
+}
+
+struct MemberRun : ::testing::TestWithParam<int> {};
+
+TEST_P(MemberRun, FollowsTheTraceAsFrameByFrame) { expectMemberFollows(traceCases()[std::size_t(GetParam())]); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemberRun, ::testing::Range(0, int(traceCases().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return traceCases()[std::size_t(info.param)].name;
                          });
 
 }  // namespace voice_run_test
