@@ -1,5 +1,6 @@
 // Whole oscillator frames against the frames as they were written, bit for bit: ANALOG's DUAL frame
-// made apart from SYNC's, WAVETABLE's level with no log for low notes.
+// made apart from SYNC's and with its held inputs' values kept, WAVETABLE's level with no log for
+// low notes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +8,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <string>
 
 #include "engine/engine.h"
 #include "engine/engine_state.h"
@@ -90,6 +93,70 @@ TEST(OscillatorFrames, AnalogFramesAreThePlainFrames) {
         const float slave = 8.0f * phaseA - std::floor(8.0f * phaseA);
         ASSERT_EQ(bits(m), bits((osc::sine(table, slave) + 0.0f) * 0.42f)) << "phase " << phaseA;
         ASSERT_EQ(bits(side), bits(0.0f));
+    }
+}
+
+// The frame with what its inputs make kept in an AnalogState is the plain frame as each input
+// moves on its own and holds: the increment, E1..E4, B's level and shape, through every pair of the
+// morph, the pull toward the sine, a silent B, no width, A further on, the signed zeros and a NaN.
+TEST(OscillatorFrames, AnalogKeptFramesAreThePlainFrames) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Step {
+        const char* field;
+        float value;
+    };
+    const Step steps[] = {{"P", 0.01f},      {"P", 0.02f},    {"E1", 0.2f},    {"E2", 0.9f},    {"E3", 0},
+                          {"E4", 0},         {"E4", -0.0f},   {"E4", 0.7f},    {"B", 0.2f},     {"shape", 0.9f},
+                          {"shape", -0.0f},  {"shape", 0},    {"shape", -1},   {"B", 0},        {"B", 1},
+                          {"P", 0.1f},       {"P", 0.3f},     {"E1", 1},       {"E1", 0.5f},    {"P", 0},
+                          {"P", -0.0f},      {"P", 0.004f},   {"E1", -0.0f},   {"E1", 0},       {"E1", kNaN},
+                          {"E1", 0.45f},     {"E2", 0.6f},    {"E3", 0.3f},    {"B", 0.7f},     {"P", 0.01f}};
+    AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = 0.7f, .shapeB = -1};
+    OscillatorInput in;
+    in.engine = {0.45f, 0.6f, 0.3f, 0.5f};
+    AnalogState state;
+    float phases[2] = {0.1f, 0.95f}, plainPhases[2] = {0.1f, 0.95f};
+    for (const Step& step : steps) {
+        const std::string field = step.field;
+        if (field == "P") in.increment = step.value;
+        else if (field == "B") settings.levelB = step.value;
+        else if (field == "shape") settings.shapeB = step.value;
+        else in.engine[std::size_t(field[1] - '1')] = step.value;
+        for (int i = 0; i < 24; ++i) {
+            float side = 1, plainSide = 1;
+            const float m = renderAnalog(state, settings, in, table, phases, side);
+            const float expected = plainDualFrame(settings, in, table, plainPhases, plainSide);
+            ASSERT_EQ(bits(m), bits(expected)) << field << " " << step.value << " at " << i;
+            ASSERT_EQ(bits(side), bits(plainSide)) << field << " " << step.value << " at " << i;
+            ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << field << " " << step.value << " at " << i;
+            ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << field << " " << step.value << " at " << i;
+        }
+    }
+    // A state with none made holds a NaN increment: the inputs of its own bits are made afresh too.
+    AnalogState none;
+    const AnalogSettings zero{.mode = AnalogMode::DUAL, .levelB = 0, .shapeB = 0};
+    OscillatorInput nan;
+    nan.engine = none.engine;
+    nan.increment = none.increment;
+    float nanPhases[2] = {0.3f, 0.3f}, plainNanPhases[2] = {0.3f, 0.3f};
+    for (int i = 0; i < 2; ++i) {
+        float side = 1, plainSide = 1;
+        const float m = renderAnalog(none, zero, nan, table, nanPhases, side);
+        ASSERT_EQ(bits(m), bits(plainDualFrame(zero, nan, table, plainNanPhases, plainSide))) << "at " << i;
+        ASSERT_EQ(bits(side), bits(plainSide));
+    }
+    // SYNC keeps nothing: its frame is the plain SYNC frame.
+    const AnalogSettings sync{.mode = AnalogMode::SYNC, .levelB = 0.5f, .shapeB = -1};
+    float syncPhases[2] = {0.25f, 0}, plainSyncPhases[2] = {0.25f, 0};
+    in.increment = 0.003f;
+    for (int i = 0; i < 64; ++i) {
+        float side = 1, plainSide = 1;
+        const float m = renderAnalog(state, sync, in, table, syncPhases, side);
+        ASSERT_EQ(bits(m), bits(renderAnalog(sync, in, table, plainSyncPhases, plainSide))) << "at " << i;
+        ASSERT_EQ(bits(side), bits(plainSide));
+        ASSERT_EQ(bits(syncPhases[0]), bits(plainSyncPhases[0]));
     }
 }
 
