@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include <immintrin.h>
+
+#include "engine/dsp.h"
+
 namespace kelvo {
 
 namespace {
@@ -230,6 +234,59 @@ void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput
     st.ahead = st.wide && j < 1;
     st.spread = j * 0.42f;
     st.spreadAhead = (1.0f - j) * 0.32f;
+    st.lanes = st.withB && !st.ahead && st.pair[0] == 1 && st.pair[1] == 1 && st.keeps[0] && st.keeps[1];
+    st.increments = {P, st.incrementB, P, st.incrementB};
+    st.blends = {st.blend[0], st.blend[1], st.blend[0], st.blend[1]};
+}
+
+// Lane helpers, each lane taking the scalar steps.
+using dsp::Four;
+using dsp::FourInts;
+using dsp::select4;
+
+constexpr Four splat(float x) { return Four{x, x, x, x}; }
+constexpr FourInts splat(std::int32_t x) { return FourInts{x, x, x, x}; }
+
+bool all4(FourInts mask) { return _mm_movemask_ps(__m128(mask)) == 0xf; }
+bool none4(FourInts mask) { return _mm_movemask_ps(__m128(mask)) == 0; }
+
+// osc::polyBlep lane by lane; away from the edges (most samples) no lane divides.
+[[gnu::always_inline]] inline Four blep4(Four t, Four dt) {
+    const Four one = splat(1.0f), two = splat(2.0f), zero = {};
+    const FourInts before = t < dt, after = t > one - dt;
+    if (__builtin_expect(none4(before | after), 1)) return zero;
+    const Four u = t / dt, v = (t - one) / dt;
+    const Four r = select4(before, two * u - u * u - one, select4(after, v * v + two * v + one, zero));
+    return select4(dt <= zero, zero, r);
+}
+
+// osc::finiteNonZero lane by lane: the magnitude's bits within 1 .. the largest float's.
+[[gnu::always_inline]] inline FourInts finiteNonZero4(Four x) {
+    const FourInts magnitude = (FourInts)x & splat(0x7fffffff);
+    return (magnitude > splat(0)) & (splat(0x7f800000) > magnitude);
+}
+
+// keptFrame where A and B both blend the triangle into the saw and keep their waves: the two
+// morphs in lanes. False (nothing written) where a wave is 0 or not finite, for keptFrame to
+// take to the sine.
+[[gnu::always_inline]] inline bool lanesFrame(const AnalogState& st, const AnalogSettings& settings,
+                                              const OscillatorInput& in, float* phases, float& side, float& mid) {
+    const float P = in.increment, dB = st.incrementB, lB = settings.levelB;
+    float at[2];
+    std::memcpy(at, phases, sizeof at);
+    const Four a = {at[0], at[1], at[0], at[1]};
+    const Four d = dsp::load4(st.increments.data()), blend = dsp::load4(st.blends.data());
+    const Four one = splat(1.0f), two = splat(2.0f);
+    const Four triangle = one - splat(4.0f) * (Four)((FourInts)(a - splat(0.5f)) & splat(0x7fffffff));
+    const Four saw = -(two * a - one - blep4(a, d));
+    const Four wave = triangle + blend * (saw - triangle);
+    if (__builtin_expect(!all4(finiteNonZero4(wave)), 0)) return false;
+    const float wA = wave[0], wB = wave[1];
+    mid = (wA + lB * wB) * 0.42f;
+    side = st.wide ? in.engine[3] * (st.spread * (wA - lB * wB)) : 0.0f;
+    phases[0] = osc::advance(at[0], P);
+    phases[1] = osc::advance(at[1], dB);
+    return true;
 }
 
 // analogMorph at phase a with what its shape and increment made kept.
@@ -257,6 +314,8 @@ void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput
 [[gnu::always_inline]] inline float keptFrame(const AnalogState& st, const AnalogSettings& settings,
                                               const OscillatorInput& in, const float* sine, float* phases,
                                               float& side) {
+    float mid;
+    if (st.lanes && lanesFrame(st, settings, in, phases, side, mid)) return mid;
     const float P = in.increment, dB = st.incrementB, lB = settings.levelB;
     const float phaseA = phases[0], phaseB = phases[1];
     const float a = keptMorph(st, 0, sine, phaseA, P);

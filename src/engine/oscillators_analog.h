@@ -42,6 +42,10 @@ struct AnalogState {
     std::array<bool, 2> keeps{};
     bool withB = false, wide = false, ahead = false;  // B sounds, the width, A further on
     float spread = 0, spreadAhead = 0;                 // j x 0.42 and (1 - j) x 0.32
+    // Both on the triangle and saw, each keeping its wave: the two morph side by side in lanes
+    // (A, B, A, B) with these increments and blends.
+    bool lanes = false;
+    alignas(16) std::array<float, 4> increments{}, blends{};
 };
 static_assert(std::is_trivially_copyable_v<AnalogState>);  // voices are copied bytewise for unison
 

@@ -160,6 +160,55 @@ TEST(OscillatorFrames, AnalogKeptFramesAreThePlainFrames) {
     }
 }
 
+// Where A and B both blend the triangle into the saw and keep their waves, the kept frame makes
+// the two morphs side by side: it is the plain frame there and on every side of that, A or B on
+// another pair or at a pair's edge, pulled toward the sine, B silent, A further on.
+TEST(OscillatorFrames, AnalogKeptLanesAreThePlainFrames) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    struct Case {
+        const char* name;
+        float e1, e2, e4, shapeB, levelB, P;
+    };
+    const Case cases[] = {
+        {"both triangle-saw", 0.45f, 0.6f, 0.5f, -1, 0.7f, 0.01f},
+        {"no width", 0.45f, 0.6f, 0, -1, 0.7f, 0.01f},
+        {"quiet B, no width", 0.45f, 0.6f, 0, -1, 0.2f, 0.01f},
+        {"quiet B, A further on", 0.45f, 0.6f, 0.5f, -1, 0.2f, 0.01f},
+        {"B silent", 0.45f, 0.6f, 0.5f, -1, 0, 0.01f},
+        {"A sine-triangle", 0.2f, 0.6f, 0.5f, 0.5f, 0.7f, 0.01f},
+        {"B sine-triangle", 0.45f, 0.6f, 0.5f, 0.1f, 0.7f, 0.01f},
+        {"A saw-square", 0.8f, 0.6f, 0.5f, 0.5f, 0.7f, 0.01f},
+        {"B saw-square", 0.45f, 0.6f, 0.5f, 0.9f, 0.7f, 0.01f},
+        {"both at the triangle", 1 / 3.0f, 0.6f, 0.5f, 1 / 3.0f, 0.7f, 0.01f},
+        {"B at the square's edge", 0.45f, 0.6f, 0.5f, 2 / 3.0f, 0.7f, 0.01f},
+        {"A pulled", 0.45f, 0.6f, 0.5f, -1, 0.7f, 0.085f},
+        {"B pulled", 0.45f, 1, 0.5f, -1, 0.7f, 0.03f},
+        {"high and low edges", 0.45f, 0.6f, 0.5f, -1, 0.7f, 0.07f},
+    };
+    for (const Case& k : cases) {
+        const AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = k.levelB, .shapeB = k.shapeB};
+        OscillatorInput in;
+        in.engine = {k.e1, k.e2, 0.3f, k.e4};
+        in.increment = k.P;
+        AnalogState state;
+        // From the edges and the triangle's zeros on.
+        for (const float start : {0.0f, 0.25f, 0.5f, 0.75f, 0.97f}) {
+            float phases[2] = {start, 1.0f - start - 0.25f}, plainPhases[2] = {phases[0], phases[1]};
+            if (phases[1] < 0) phases[1] = plainPhases[1] = 0.75f;
+            for (int i = 0; i < 40; ++i) {
+                float side = 1, plainSide = 1;
+                const float m = renderAnalog(state, settings, in, table, phases, side);
+                const float expected = plainDualFrame(settings, in, table, plainPhases, plainSide);
+                ASSERT_EQ(bits(m), bits(expected)) << k.name << " from " << start << " at " << i;
+                ASSERT_EQ(bits(side), bits(plainSide)) << k.name << " from " << start << " at " << i;
+                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << k.name << " at " << i;
+                ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << k.name << " at " << i;
+            }
+        }
+    }
+}
+
 // WAVETABLE as it was written: the level's log taken at every note.
 float plainWavetable(const OscillatorInput& in, const float* sine, const float* bank, float* phases) {
     constexpr int kFrames = 4, kLevels = 6, kLength = 257;
