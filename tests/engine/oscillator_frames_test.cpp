@@ -1,6 +1,6 @@
 // Whole oscillator frames against the frames as they were written, bit for bit: ANALOG's DUAL frame
 // made apart from SYNC's and with its held inputs' values kept, WAVETABLE's level with no log for
-// low notes.
+// low notes and its plan kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -285,6 +285,64 @@ TEST(OscillatorFrames, WavetableLevelIsThePlainLog) {
                 ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "P " << P << " at " << i;
             }
         }
+}
+
+// The frame with its plan kept in a WavetableState is the plain frame as each input moves on its
+// own and holds: E1..E4 across the tables' and positions' joins, the increment across the levels
+// and their log, the brightness and the signed zeros; a state made afresh holds the zero inputs'
+// plan, and a -0 is not a 0 to it.
+TEST(OscillatorFrames, WavetableKeptFramesAreThePlainFrames) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    const float* bank = engine->state().wavetables.data();
+    struct Step {
+        const char* field;
+        float value;
+    };
+    const Step steps[] = {{"P", 0.004f},   {"E1", 0.5f},    {"E2", 0.7f},    {"E3", 0.6f},  {"E4", 0.4f},
+                          {"b", 0.8f},     {"P", 0.02f},    {"P", 0.2f},     {"E1", 1},     {"E1", 2 / 3.0f},
+                          {"E2", 0},       {"E2", -0.0f},   {"E3", 0},       {"E3", -0.0f}, {"E4", 0},
+                          {"P", 1 / 160.0f}, {"P", 0},      {"P", -0.0f},    {"P", 0.45f},  {"b", 0},
+                          {"E1", 0.3f},    {"b", 1},        {"E4", 1},       {"P", 0.004f}};
+    OscillatorInput in;
+    in.engine = {0.3f, 0.4f, 0.2f, 0.1f};
+    WavetableState state;
+    float phases[2] = {0.3f, 0.6f}, plainPhases[2] = {0.3f, 0.6f};
+    for (const Step& step : steps) {
+        const std::string field = step.field;
+        if (field == "P") in.increment = step.value;
+        else if (field == "b") in.brightness = step.value;
+        else in.engine[std::size_t(field[1] - '1')] = step.value;
+        for (int i = 0; i < 24; ++i) {
+            float side = 1, plainSide = 1;
+            const float m = renderWavetable(state, in, table, bank, phases, side);
+            const float expected = renderWavetable(in, table, bank, plainPhases, plainSide);
+            ASSERT_EQ(bits(m), bits(expected)) << field << " " << step.value << " at " << i;
+            ASSERT_EQ(bits(side), bits(0.0f));
+            ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << field << " " << step.value << " at " << i;
+            ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << field << " " << step.value << " at " << i;
+        }
+        float written[2] = {phases[0], phases[1]};
+        ASSERT_EQ(bits(renderWavetable(in, table, bank, written, written[0])),
+                  bits(plainWavetable(in, table, bank, plainPhases)))
+            << field << " " << step.value;
+        plainPhases[0] = phases[0];
+        plainPhases[1] = phases[1];
+    }
+    for (const float zero : {0.0f, -0.0f}) {
+        WavetableState fresh;
+        OscillatorInput still;
+        still.engine = {zero, zero, zero, zero};
+        still.increment = zero;
+        still.brightness = zero;
+        float freshPhases[2] = {0.3f, 0.7f}, plainFreshPhases[2] = {0.3f, 0.7f};
+        for (int i = 0; i < 2; ++i) {
+            float side = 1, plainSide = 1;
+            const float m = renderWavetable(fresh, still, table, bank, freshPhases, side);
+            ASSERT_EQ(bits(m), bits(renderWavetable(still, table, bank, plainFreshPhases, plainSide))) << zero;
+            ASSERT_EQ(bits(freshPhases[1]), bits(plainFreshPhases[1])) << zero;
+        }
+    }
 }
 
 }  // namespace oscillator_frames_test
