@@ -40,8 +40,11 @@ constexpr float kC6 = 1046.5f;
 
 // range(0): 0 DUAL saw, 1 SYNC sine, 2 SYNC saw, 3 DUAL with B and width (the songs' way), 4 the same
 // with a quiet B, whose width reads A a little further on.
+// range(1): 1 keeps what the held inputs make in an AnalogState, as the voices do.
 void BM_Analog(benchmark::State& state) {
     const int variant = int(state.range(0));
+    const bool kept = state.range(1) != 0;
+    AnalogState analog;
     const bool sync = variant == 1 || variant == 2;
     const float levelB = variant == 3 ? 0.7f : variant == 4 ? 0.2f : 0.0f;
     const AnalogSettings settings{.mode = sync ? AnalogMode::SYNC : AnalogMode::DUAL, .levelB = levelB, .shapeB = -1};
@@ -50,12 +53,15 @@ void BM_Analog(benchmark::State& state) {
     float phases[2] = {};
     for (auto _ : state) {
         float side = 0, sum = 0;
-        for (int k = 0; k < kFrames; ++k) sum += renderAnalog(settings, in, table().data(), phases, side);
+        if (kept)
+            for (int k = 0; k < kFrames; ++k) sum += renderAnalog(analog, settings, in, table().data(), phases, side);
+        else
+            for (int k = 0; k < kFrames; ++k) sum += renderAnalog(settings, in, table().data(), phases, side);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
-BENCHMARK(BM_Analog)->DenseRange(0, 4);
+BENCHMARK(BM_Analog)->ArgsProduct({benchmark::CreateDenseRange(0, 4, 1), {0, 1}});
 
 // range(0): FEEDBACK in percent.
 void BM_Fm(benchmark::State& state) {

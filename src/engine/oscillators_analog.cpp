@@ -2,7 +2,14 @@
 #include "engine/oscillators_analog.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include <immintrin.h>
+
+#include "engine/dsp.h"
 
 namespace kelvo {
 
@@ -180,6 +187,168 @@ template <bool Dual>
 }
 
 }  // namespace
+
+namespace {
+
+// What analogMorph makes of shape c and increment d before it reads the phase.
+void keepMorph(AnalogState& st, int k, float c, float d) {
+    const float x = 3.0f * std::clamp(c, 0.0f, 1.0f);
+    const int i = x < 1.0f ? 0 : x < 2.0f ? 1 : 2;  // a NaN takes the last pair
+    st.pair[k] = i;
+    st.blend[k] = x - float(i);
+    st.pull[k] = d < 0.08f ? 0.0f : std::clamp((d - 0.08f) / 0.3f, 0.0f, 1.0f);
+    st.keeps[k] = d < 0.08f && i != 0;
+}
+
+// The inputs' bits against the kept ones; a NaN increment never matches (nor the NaN of a state
+// with none made).
+[[gnu::always_inline]] inline bool keptFor(const AnalogState& st, const AnalogSettings& settings,
+                                           const OscillatorInput& in) {
+    std::uint64_t now[3], kept[3];
+    std::memcpy(now, in.engine.data(), 16);
+    std::memcpy(kept, st.engine.data(), 16);
+    std::memcpy(&now[2], &settings.levelB, 8);
+    std::memcpy(&kept[2], &st.levelB, 8);
+    static_assert(offsetof(AnalogSettings, shapeB) == offsetof(AnalogSettings, levelB) + 4);
+    static_assert(offsetof(AnalogState, shapeB) == offsetof(AnalogState, levelB) + 4);
+    return ((now[0] ^ kept[0]) | (now[1] ^ kept[1]) | (now[2] ^ kept[2]) |
+            (std::bit_cast<std::uint32_t>(in.increment) ^ std::bit_cast<std::uint32_t>(st.increment))) == 0 &&
+           !std::isnan(in.increment);
+}
+
+void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in) {
+    const float P = in.increment;
+    const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
+    const float lB = settings.levelB;
+    st.engine = in.engine;
+    st.increment = P;
+    st.levelB = lB;
+    st.shapeB = settings.shapeB;
+    const float sB = settings.shapeB < 0 ? 1.0f - e1 : settings.shapeB;
+    st.incrementB = std::min((1.0f + 0.012f * e3) * P * (0.5f + 2.5f * e2), 0.45f);
+    keepMorph(st, 0, e1, P);
+    keepMorph(st, 1, sB, st.incrementB);
+    const float j = std::min(4.0f * lB, 1.0f);
+    st.withB = lB > 0;
+    st.wide = e4 > 0;
+    st.ahead = st.wide && j < 1;
+    st.spread = j * 0.42f;
+    st.spreadAhead = (1.0f - j) * 0.32f;
+    st.lanes = st.withB && !st.ahead && st.pair[0] == 1 && st.pair[1] == 1 && st.keeps[0] && st.keeps[1];
+    st.increments = {P, st.incrementB, P, st.incrementB};
+    st.blends = {st.blend[0], st.blend[1], st.blend[0], st.blend[1]};
+}
+
+// Lane helpers, each lane taking the scalar steps.
+using dsp::Four;
+using dsp::FourInts;
+using dsp::select4;
+
+constexpr Four splat(float x) { return Four{x, x, x, x}; }
+constexpr FourInts splat(std::int32_t x) { return FourInts{x, x, x, x}; }
+
+bool all4(FourInts mask) { return _mm_movemask_ps(__m128(mask)) == 0xf; }
+bool none4(FourInts mask) { return _mm_movemask_ps(__m128(mask)) == 0; }
+
+// osc::polyBlep lane by lane; away from the edges (most samples) no lane divides.
+[[gnu::always_inline]] inline Four blep4(Four t, Four dt) {
+    const Four one = splat(1.0f), two = splat(2.0f), zero = {};
+    const FourInts before = t < dt, after = t > one - dt;
+    if (__builtin_expect(none4(before | after), 1)) return zero;
+    const Four u = t / dt, v = (t - one) / dt;
+    const Four r = select4(before, two * u - u * u - one, select4(after, v * v + two * v + one, zero));
+    return select4(dt <= zero, zero, r);
+}
+
+// osc::finiteNonZero lane by lane: the magnitude's bits within 1 .. the largest float's.
+[[gnu::always_inline]] inline FourInts finiteNonZero4(Four x) {
+    const FourInts magnitude = (FourInts)x & splat(0x7fffffff);
+    return (magnitude > splat(0)) & (splat(0x7f800000) > magnitude);
+}
+
+// keptFrame where A and B both blend the triangle into the saw and keep their waves: the two
+// morphs in lanes. False (nothing written) where a wave is 0 or not finite, for keptFrame to
+// take to the sine.
+[[gnu::always_inline]] inline bool lanesFrame(const AnalogState& st, const AnalogSettings& settings,
+                                              const OscillatorInput& in, float* phases, float& side, float& mid) {
+    const float P = in.increment, dB = st.incrementB, lB = settings.levelB;
+    float at[2];
+    std::memcpy(at, phases, sizeof at);
+    const Four a = {at[0], at[1], at[0], at[1]};
+    const Four d = dsp::load4(st.increments.data()), blend = dsp::load4(st.blends.data());
+    const Four one = splat(1.0f), two = splat(2.0f);
+    const Four triangle = one - splat(4.0f) * (Four)((FourInts)(a - splat(0.5f)) & splat(0x7fffffff));
+    const Four saw = -(two * a - one - blep4(a, d));
+    const Four wave = triangle + blend * (saw - triangle);
+    if (__builtin_expect(!all4(finiteNonZero4(wave)), 0)) return false;
+    const float wA = wave[0], wB = wave[1];
+    mid = (wA + lB * wB) * 0.42f;
+    side = st.wide ? in.engine[3] * (st.spread * (wA - lB * wB)) : 0.0f;
+    phases[0] = osc::advance(at[0], P);
+    phases[1] = osc::advance(at[1], dB);
+    return true;
+}
+
+// analogMorph at phase a with what its shape and increment made kept.
+[[gnu::always_inline]] inline float keptMorph(const AnalogState& st, int k, const float* sine, float a, float d) {
+    const int i = st.pair[k];
+    float low, high, sn = 0;
+    if (i == 0) {
+        sn = osc::sineOfPhase(sine, a);
+        low = sn;
+        high = 1.0f - 4.0f * std::fabs(a - 0.5f);
+    } else if (i == 1) {
+        low = 1.0f - 4.0f * std::fabs(a - 0.5f);
+        high = -(2.0f * a - 1.0f - edgeBlep(a, d));
+    } else {
+        low = -(2.0f * a - 1.0f - edgeBlep(a, d));
+        high = (a < 0.5f ? 1.0f : -1.0f) + edgeBlep(a, d) - edgeBlep(osc::wrap(a - 0.5f), d);
+    }
+    const float wave = low + st.blend[k] * (high - low);
+    if (st.keeps[k] && osc::finiteNonZero(wave)) return wave;
+    if (i != 0) sn = osc::sineOfPhase(sine, a);
+    return wave + st.pull[k] * (sn - wave);
+}
+
+// DUAL's frame from the kept values.
+[[gnu::always_inline]] inline float keptFrame(const AnalogState& st, const AnalogSettings& settings,
+                                              const OscillatorInput& in, const float* sine, float* phases,
+                                              float& side) {
+    float mid;
+    if (st.lanes && lanesFrame(st, settings, in, phases, side, mid)) return mid;
+    const float P = in.increment, dB = st.incrementB, lB = settings.levelB;
+    const float phaseA = phases[0], phaseB = phases[1];
+    const float a = keptMorph(st, 0, sine, phaseA, P);
+    const float b = st.withB ? keptMorph(st, 1, sine, phaseB, dB) : 0.0f;
+    const float m = (a + lB * b) * 0.42f;
+    float width = 0;
+    if (st.wide) {
+        float spread = st.spread * (a - lB * b);
+        if (st.ahead) spread += st.spreadAhead * (keptMorph(st, 0, sine, osc::wrap(phaseA + 0.17f), P) - a);
+        width = in.engine[3] * spread;
+    }
+    phases[0] = osc::advance(phaseA, P);
+    phases[1] = osc::advance(phaseB, dB);
+    side = width;
+    return m;
+}
+
+// A frame whose inputs moved, out of line: the held ones' frame calls nothing, so it saves no
+// registers.
+[[gnu::noinline]] float keepFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                                  const float* sine, float* phases, float& side) {
+    keep(st, settings, in);
+    return keptFrame(st, settings, in, sine, phases, side);
+}
+
+}  // namespace
+
+float renderAnalog(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
+                   float* phases, float& side) {
+    if (settings.mode != AnalogMode::DUAL) return syncFrame(settings, in, sine, phases, side);
+    if (!keptFor(st, settings, in)) return keepFrame(st, settings, in, sine, phases, side);
+    return keptFrame(st, settings, in, sine, phases, side);
+}
 
 float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, const float* sine, float* phases,
                    float& side) {

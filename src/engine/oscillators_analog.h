@@ -1,7 +1,10 @@
 // ANALOG: two coupled oscillators with a sine-to-square shape morph, DUAL or hard SYNC.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 #include "engine/oscillator.h"
 #include "model/project.h"
@@ -23,5 +26,31 @@ float analogSyncRatio(float increment, float e2, float velocityBrightness);
 // Phases 0 and 1 are oscillators A and B. Render thread only.
 float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, const float* sine, float* phases,
                    float& side);
+
+// What DUAL's frame makes from its inputs alone (the increment, E1..E4, B's level and shape), kept
+// while they hold to the bit. A NaN increment: none made yet.
+struct AnalogState {
+    std::array<float, 4> engine{};
+    float increment = std::numeric_limits<float>::quiet_NaN();
+    float levelB = 0, shapeB = 0;
+    // Made from them, A's then B's: the morph's pair of waves (0 sine and triangle, 1 triangle
+    // and saw, 2 saw and square), the blend between them, the pull toward the sine, and whether a
+    // finite wave other than 0 stands as it is (no pull and off the sine's pair).
+    float incrementB = 0;
+    std::array<std::int32_t, 2> pair{};
+    std::array<float, 2> blend{}, pull{};
+    std::array<bool, 2> keeps{};
+    bool withB = false, wide = false, ahead = false;  // B sounds, the width, A further on
+    float spread = 0, spreadAhead = 0;                 // j x 0.42 and (1 - j) x 0.32
+    // Both on the triangle and saw, each keeping its wave: the two morph side by side in lanes
+    // (A, B, A, B) with these increments and blends.
+    bool lanes = false;
+    alignas(16) std::array<float, 4> increments{}, blends{};
+};
+static_assert(std::is_trivially_copyable_v<AnalogState>);  // voices are copied bytewise for unison
+
+// renderAnalog with the values its inputs make kept in `state`: the same samples.
+float renderAnalog(AnalogState& state, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
+                   float* phases, float& side);
 
 }  // namespace kelvo

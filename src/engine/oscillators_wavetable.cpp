@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace kelvo {
 
@@ -26,30 +29,35 @@ void spread(float value, int& i, float& f) {
     f = x - float(i);
 }
 
-}  // namespace
-
-float renderWavetable(const OscillatorInput& in, const float* sine, const float* bank, float* phases, float& side) {
+// The plan of a frame's inputs.
+[[gnu::always_inline]] inline WavetablePlan planOf(const OscillatorInput& in) {
     const float P = in.increment;
     const float e3 = in.engine[2], e4 = in.engine[3];
     const float ratio = 1.0f + 3.0f * e4 * e4;
-    const float incM = std::min(P * ratio, 0.45f);
-    const float warp = 0.14f * e3 * in.brightness;
-    float u = phases[0] + warp * osc::sineOfPhase(sine, phases[1]);
-    u = osc::wrap(u);
-    if (u >= 1.0f) u = 0;
-
+    WavetablePlan plan;
+    plan.incrementM = std::min(P * ratio, 0.45f);
+    plan.warp = 0.14f * e3 * in.brightness;
     // The warp widens the spectrum, so it pushes toward the smoother levels too.
     // Low notes all take the first level: the log of the 1 below them is 0, with no call to make.
-    const float levels = std::max(P * (2.0f * float(M_PI) * warp * ratio + 1.0f) * 160.0f, 1.0f);
+    const float levels = std::max(P * (2.0f * float(M_PI) * plan.warp * ratio + 1.0f) * 160.0f, 1.0f);
     const float levelValue = std::clamp(levels == 1.0f ? 0.0f : std::log2(levels), 0.0f, 5.0f);
-    const int l0 = std::min(int(levelValue), 5);
-    const int l1 = std::min(l0 + 1, 5);
-    const float lf = levelValue - float(l0);
-    int t0, f0;
-    float tf, ff;
-    spread(in.engine[0], t0, tf);
-    spread(in.engine[1], f0, ff);
+    plan.level = std::min(int(levelValue), 5);
+    plan.nextLevel = std::min(plan.level + 1, 5);
+    plan.levelBlend = levelValue - float(plan.level);
+    spread(in.engine[0], plan.table, plan.tableBlend);
+    spread(in.engine[1], plan.frame, plan.frameBlend);
+    return plan;
+}
 
+// The frame read with its plan.
+[[gnu::always_inline]] inline float frameOf(const WavetablePlan& plan, const OscillatorInput& in, const float* sine,
+                                            const float* bank, float* phases, float& side) {
+    const float P = in.increment;
+    float u = phases[0] + plan.warp * osc::sineOfPhase(sine, phases[1]);
+    u = osc::wrap(u);
+    if (u >= 1.0f) u = 0;
+    const int t0 = plan.table, f0 = plan.frame;
+    const float tf = plan.tableBlend, ff = plan.frameBlend, lf = plan.levelBlend;
     auto atLevel = [&](int level) {
         auto atTable = [&](int table) {
             const float a = cycle(bank, table, f0, level, u);
@@ -59,12 +67,44 @@ float renderWavetable(const OscillatorInput& in, const float* sine, const float*
         const float a = atTable(t0);
         return a + tf * (atTable(t0 + 1) - a);
     };
-    const float a = atLevel(l0);
-    const float m = lf > 0 ? a + lf * (atLevel(l1) - a) : a;
+    const float a = atLevel(plan.level);
+    const float m = lf > 0 ? a + lf * (atLevel(plan.nextLevel) - a) : a;
     side = 0;
     phases[0] = osc::advance(phases[0], P);
-    phases[1] = osc::advance(phases[1], incM);
+    phases[1] = osc::advance(phases[1], plan.incrementM);
     return m;
+}
+
+// The inputs' bits against the kept ones.
+[[gnu::always_inline]] inline bool keptFor(const WavetableState& st, const OscillatorInput& in) {
+    std::uint64_t now[3], kept[3];
+    static_assert(offsetof(OscillatorInput, increment) == 16 && offsetof(OscillatorInput, brightness) == 20);
+    static_assert(offsetof(WavetableState, increment) == 16 && offsetof(WavetableState, brightness) == 20);
+    std::memcpy(now, &in, sizeof now);
+    std::memcpy(kept, &st, sizeof kept);
+    return ((now[0] ^ kept[0]) | (now[1] ^ kept[1]) | (now[2] ^ kept[2])) == 0;
+}
+
+// A frame whose inputs moved, out of line: its plan is made again and kept.
+[[gnu::noinline]] float keepFrame(WavetableState& st, const OscillatorInput& in, const float* sine,
+                                  const float* bank, float* phases, float& side) {
+    st.engine = in.engine;
+    st.increment = in.increment;
+    st.brightness = in.brightness;
+    st.plan = planOf(in);
+    return frameOf(st.plan, in, sine, bank, phases, side);
+}
+
+}  // namespace
+
+float renderWavetable(const OscillatorInput& in, const float* sine, const float* bank, float* phases, float& side) {
+    return frameOf(planOf(in), in, sine, bank, phases, side);
+}
+
+float renderWavetable(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
+                      float* phases, float& side) {
+    if (!keptFor(st, in)) return keepFrame(st, in, sine, bank, phases, side);
+    return frameOf(st.plan, in, sine, bank, phases, side);
 }
 
 }  // namespace kelvo

@@ -1,6 +1,10 @@
 // WAVETABLE: the contour atlas of four tables, read with phase warp and band-limited levels.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <type_traits>
+
 #include "engine/oscillator.h"
 
 namespace kelvo {
@@ -8,5 +12,27 @@ namespace kelvo {
 // The bank: 4 tables x 4 positions x 6 levels x 257 floats, as the state construction fills it.
 // Phase 0 is the table phase, phase 1 the warp modulator. Render thread only.
 float renderWavetable(const OscillatorInput& in, const float* sine, const float* bank, float* phases, float& side);
+
+// What the frame makes from its inputs alone (E1..E4, the increment, the brightness), before it
+// reads a phase: the warp, the modulator's increment, and the levels, tables and positions it
+// blends with their blends.
+struct WavetablePlan {
+    float warp = 0, incrementM = 0;
+    std::int32_t level = 0, nextLevel = 1, table = 0, frame = 0;
+    float levelBlend = 0, tableBlend = 0, frameBlend = 0;
+};
+
+// The plan kept while the inputs hold to the bit. A state made afresh holds the all-zero inputs
+// (+0) with their plan, the one the defaults above spell.
+struct WavetableState {
+    std::array<float, 4> engine{};
+    float increment = 0, brightness = 0;
+    WavetablePlan plan;
+};
+static_assert(std::is_trivially_copyable_v<WavetableState>);  // voices are copied bytewise for unison
+
+// renderWavetable with its plan kept in `state`: the same samples.
+float renderWavetable(WavetableState& state, const OscillatorInput& in, const float* sine, const float* bank,
+                      float* phases, float& side);
 
 }  // namespace kelvo

@@ -1,5 +1,6 @@
 // Whole oscillator frames against the frames as they were written, bit for bit: ANALOG's DUAL frame
-// made apart from SYNC's, WAVETABLE's level with no log for low notes.
+// made apart from SYNC's and with its held inputs' values kept, WAVETABLE's level with no log for
+// low notes and its plan kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +8,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <string>
 
 #include "engine/engine.h"
 #include "engine/engine_state.h"
@@ -93,6 +96,119 @@ TEST(OscillatorFrames, AnalogFramesAreThePlainFrames) {
     }
 }
 
+// The frame with what its inputs make kept in an AnalogState is the plain frame as each input
+// moves on its own and holds: the increment, E1..E4, B's level and shape, through every pair of the
+// morph, the pull toward the sine, a silent B, no width, A further on, the signed zeros and a NaN.
+TEST(OscillatorFrames, AnalogKeptFramesAreThePlainFrames) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Step {
+        const char* field;
+        float value;
+    };
+    const Step steps[] = {{"P", 0.01f},      {"P", 0.02f},    {"E1", 0.2f},    {"E2", 0.9f},    {"E3", 0},
+                          {"E4", 0},         {"E4", -0.0f},   {"E4", 0.7f},    {"B", 0.2f},     {"shape", 0.9f},
+                          {"shape", -0.0f},  {"shape", 0},    {"shape", -1},   {"B", 0},        {"B", 1},
+                          {"P", 0.1f},       {"P", 0.3f},     {"E1", 1},       {"E1", 0.5f},    {"P", 0},
+                          {"P", -0.0f},      {"P", 0.004f},   {"E1", -0.0f},   {"E1", 0},       {"E1", kNaN},
+                          {"E1", 0.45f},     {"E2", 0.6f},    {"E3", 0.3f},    {"B", 0.7f},     {"P", 0.01f}};
+    AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = 0.7f, .shapeB = -1};
+    OscillatorInput in;
+    in.engine = {0.45f, 0.6f, 0.3f, 0.5f};
+    AnalogState state;
+    float phases[2] = {0.1f, 0.95f}, plainPhases[2] = {0.1f, 0.95f};
+    for (const Step& step : steps) {
+        const std::string field = step.field;
+        if (field == "P") in.increment = step.value;
+        else if (field == "B") settings.levelB = step.value;
+        else if (field == "shape") settings.shapeB = step.value;
+        else in.engine[std::size_t(field[1] - '1')] = step.value;
+        for (int i = 0; i < 24; ++i) {
+            float side = 1, plainSide = 1;
+            const float m = renderAnalog(state, settings, in, table, phases, side);
+            const float expected = plainDualFrame(settings, in, table, plainPhases, plainSide);
+            ASSERT_EQ(bits(m), bits(expected)) << field << " " << step.value << " at " << i;
+            ASSERT_EQ(bits(side), bits(plainSide)) << field << " " << step.value << " at " << i;
+            ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << field << " " << step.value << " at " << i;
+            ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << field << " " << step.value << " at " << i;
+        }
+    }
+    // A state with none made holds a NaN increment: the inputs of its own bits are made afresh too.
+    AnalogState none;
+    const AnalogSettings zero{.mode = AnalogMode::DUAL, .levelB = 0, .shapeB = 0};
+    OscillatorInput nan;
+    nan.engine = none.engine;
+    nan.increment = none.increment;
+    float nanPhases[2] = {0.3f, 0.3f}, plainNanPhases[2] = {0.3f, 0.3f};
+    for (int i = 0; i < 2; ++i) {
+        float side = 1, plainSide = 1;
+        const float m = renderAnalog(none, zero, nan, table, nanPhases, side);
+        ASSERT_EQ(bits(m), bits(plainDualFrame(zero, nan, table, plainNanPhases, plainSide))) << "at " << i;
+        ASSERT_EQ(bits(side), bits(plainSide));
+    }
+    // SYNC keeps nothing: its frame is the plain SYNC frame.
+    const AnalogSettings sync{.mode = AnalogMode::SYNC, .levelB = 0.5f, .shapeB = -1};
+    float syncPhases[2] = {0.25f, 0}, plainSyncPhases[2] = {0.25f, 0};
+    in.increment = 0.003f;
+    for (int i = 0; i < 64; ++i) {
+        float side = 1, plainSide = 1;
+        const float m = renderAnalog(state, sync, in, table, syncPhases, side);
+        ASSERT_EQ(bits(m), bits(renderAnalog(sync, in, table, plainSyncPhases, plainSide))) << "at " << i;
+        ASSERT_EQ(bits(side), bits(plainSide));
+        ASSERT_EQ(bits(syncPhases[0]), bits(plainSyncPhases[0]));
+    }
+}
+
+// Where A and B both blend the triangle into the saw and keep their waves, the kept frame makes
+// the two morphs side by side: it is the plain frame there and on every side of that, A or B on
+// another pair or at a pair's edge, pulled toward the sine, B silent, A further on.
+TEST(OscillatorFrames, AnalogKeptLanesAreThePlainFrames) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    struct Case {
+        const char* name;
+        float e1, e2, e4, shapeB, levelB, P;
+    };
+    const Case cases[] = {
+        {"both triangle-saw", 0.45f, 0.6f, 0.5f, -1, 0.7f, 0.01f},
+        {"no width", 0.45f, 0.6f, 0, -1, 0.7f, 0.01f},
+        {"quiet B, no width", 0.45f, 0.6f, 0, -1, 0.2f, 0.01f},
+        {"quiet B, A further on", 0.45f, 0.6f, 0.5f, -1, 0.2f, 0.01f},
+        {"B silent", 0.45f, 0.6f, 0.5f, -1, 0, 0.01f},
+        {"A sine-triangle", 0.2f, 0.6f, 0.5f, 0.5f, 0.7f, 0.01f},
+        {"B sine-triangle", 0.45f, 0.6f, 0.5f, 0.1f, 0.7f, 0.01f},
+        {"A saw-square", 0.8f, 0.6f, 0.5f, 0.5f, 0.7f, 0.01f},
+        {"B saw-square", 0.45f, 0.6f, 0.5f, 0.9f, 0.7f, 0.01f},
+        {"both at the triangle", 1 / 3.0f, 0.6f, 0.5f, 1 / 3.0f, 0.7f, 0.01f},
+        {"B at the square's edge", 0.45f, 0.6f, 0.5f, 2 / 3.0f, 0.7f, 0.01f},
+        {"A pulled", 0.45f, 0.6f, 0.5f, -1, 0.7f, 0.085f},
+        {"B pulled", 0.45f, 1, 0.5f, -1, 0.7f, 0.03f},
+        {"high and low edges", 0.45f, 0.6f, 0.5f, -1, 0.7f, 0.07f},
+    };
+    for (const Case& k : cases) {
+        const AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = k.levelB, .shapeB = k.shapeB};
+        OscillatorInput in;
+        in.engine = {k.e1, k.e2, 0.3f, k.e4};
+        in.increment = k.P;
+        AnalogState state;
+        // From the edges and the triangle's zeros on.
+        for (const float start : {0.0f, 0.25f, 0.5f, 0.75f, 0.97f}) {
+            float phases[2] = {start, 1.0f - start - 0.25f}, plainPhases[2] = {phases[0], phases[1]};
+            if (phases[1] < 0) phases[1] = plainPhases[1] = 0.75f;
+            for (int i = 0; i < 40; ++i) {
+                float side = 1, plainSide = 1;
+                const float m = renderAnalog(state, settings, in, table, phases, side);
+                const float expected = plainDualFrame(settings, in, table, plainPhases, plainSide);
+                ASSERT_EQ(bits(m), bits(expected)) << k.name << " from " << start << " at " << i;
+                ASSERT_EQ(bits(side), bits(plainSide)) << k.name << " from " << start << " at " << i;
+                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << k.name << " at " << i;
+                ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << k.name << " at " << i;
+            }
+        }
+    }
+}
+
 // WAVETABLE as it was written: the level's log taken at every note.
 float plainWavetable(const OscillatorInput& in, const float* sine, const float* bank, float* phases) {
     constexpr int kFrames = 4, kLevels = 6, kLength = 257;
@@ -169,6 +285,64 @@ TEST(OscillatorFrames, WavetableLevelIsThePlainLog) {
                 ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "P " << P << " at " << i;
             }
         }
+}
+
+// The frame with its plan kept in a WavetableState is the plain frame as each input moves on its
+// own and holds: E1..E4 across the tables' and positions' joins, the increment across the levels
+// and their log, the brightness and the signed zeros; a state made afresh holds the zero inputs'
+// plan, and a -0 is not a 0 to it.
+TEST(OscillatorFrames, WavetableKeptFramesAreThePlainFrames) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    const float* bank = engine->state().wavetables.data();
+    struct Step {
+        const char* field;
+        float value;
+    };
+    const Step steps[] = {{"P", 0.004f},   {"E1", 0.5f},    {"E2", 0.7f},    {"E3", 0.6f},  {"E4", 0.4f},
+                          {"b", 0.8f},     {"P", 0.02f},    {"P", 0.2f},     {"E1", 1},     {"E1", 2 / 3.0f},
+                          {"E2", 0},       {"E2", -0.0f},   {"E3", 0},       {"E3", -0.0f}, {"E4", 0},
+                          {"P", 1 / 160.0f}, {"P", 0},      {"P", -0.0f},    {"P", 0.45f},  {"b", 0},
+                          {"E1", 0.3f},    {"b", 1},        {"E4", 1},       {"P", 0.004f}};
+    OscillatorInput in;
+    in.engine = {0.3f, 0.4f, 0.2f, 0.1f};
+    WavetableState state;
+    float phases[2] = {0.3f, 0.6f}, plainPhases[2] = {0.3f, 0.6f};
+    for (const Step& step : steps) {
+        const std::string field = step.field;
+        if (field == "P") in.increment = step.value;
+        else if (field == "b") in.brightness = step.value;
+        else in.engine[std::size_t(field[1] - '1')] = step.value;
+        for (int i = 0; i < 24; ++i) {
+            float side = 1, plainSide = 1;
+            const float m = renderWavetable(state, in, table, bank, phases, side);
+            const float expected = renderWavetable(in, table, bank, plainPhases, plainSide);
+            ASSERT_EQ(bits(m), bits(expected)) << field << " " << step.value << " at " << i;
+            ASSERT_EQ(bits(side), bits(0.0f));
+            ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << field << " " << step.value << " at " << i;
+            ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << field << " " << step.value << " at " << i;
+        }
+        float written[2] = {phases[0], phases[1]};
+        ASSERT_EQ(bits(renderWavetable(in, table, bank, written, written[0])),
+                  bits(plainWavetable(in, table, bank, plainPhases)))
+            << field << " " << step.value;
+        plainPhases[0] = phases[0];
+        plainPhases[1] = phases[1];
+    }
+    for (const float zero : {0.0f, -0.0f}) {
+        WavetableState fresh;
+        OscillatorInput still;
+        still.engine = {zero, zero, zero, zero};
+        still.increment = zero;
+        still.brightness = zero;
+        float freshPhases[2] = {0.3f, 0.7f}, plainFreshPhases[2] = {0.3f, 0.7f};
+        for (int i = 0; i < 2; ++i) {
+            float side = 1, plainSide = 1;
+            const float m = renderWavetable(fresh, still, table, bank, freshPhases, side);
+            ASSERT_EQ(bits(m), bits(renderWavetable(still, table, bank, plainFreshPhases, plainSide))) << zero;
+            ASSERT_EQ(bits(freshPhases[1]), bits(plainFreshPhases[1])) << zero;
+        }
+    }
 }
 
 }  // namespace oscillator_frames_test

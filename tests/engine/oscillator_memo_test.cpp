@@ -17,6 +17,7 @@
 #include "engine/engine_rift.h"
 #include "engine/engine_state.h"
 #include "engine/engine_voice.h"
+#include "engine/oscillators_analog.h"
 #include "engine/oscillators_fm.h"
 #include "engine/oscillators_organ.h"
 #include "engine/oscillators_tine.h"
@@ -116,6 +117,15 @@ std::vector<Kind> kinds() {
                 st.setUpVowel = st.setUpBodyHz = kNaN;
                 st.setUpRate = st.setUpBodyRate = 0;
             }),
+        // A quiet B, so the width reads A further on as well.
+        kind<AnalogState>(
+            "analog",
+            [](AnalogState& st, const OscillatorInput& in, const float* sine, float* phases, std::uint32_t&,
+               float& side) {
+                const AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = 0.2f, .shapeB = -1};
+                return renderAnalog(st, settings, in, sine, phases, side);
+            },
+            [](AnalogState& st) { st.increment = kNaN; }),
         // PERC's tuning holds for a voice; its transposition here steps now and then.
         kind<DrumVoice>(
             "perc",
