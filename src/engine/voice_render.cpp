@@ -431,7 +431,7 @@ State& kindState(KindFrame& f) {
 
 float analogKind(KindFrame& f) {
     const AnalogSettings settings{.mode = analogModeOf(f.t), .levelB = f.t.oscBLevel, .shapeB = f.t.oscBShape};
-    return renderAnalog(settings, f.in, f.sine, f.v.phases.data(), f.side);
+    return renderAnalog(kindState<AnalogState>(f), settings, f.in, f.sine, f.v.phases.data(), f.side);
 }
 
 float fmKind(KindFrame& f) { return renderFm(kindState<FmState>(f), f.in, f.sine, f.v.phases.data(), f.side); }
@@ -446,7 +446,7 @@ float organKind(KindFrame& f) {
 }
 
 float wavetableKind(KindFrame& f) {
-    return renderWavetable(f.in, f.sine, f.s.wavetables.data(), f.v.phases.data(), f.side);
+    return renderWavetable(kindState<WavetableState>(f), f.in, f.sine, f.s.wavetables.data(), f.v.phases.data(), f.side);
 }
 
 float swarmKind(KindFrame& f) {
