@@ -14,6 +14,12 @@ using dsp::Four;
 using dsp::FourInts;
 using dsp::select4;
 
+// dsp::bounded(x, 0, 1) lane by lane: NaN and below 0 to 0, above 1 to 1, a -0 kept.
+inline Four unitBounded4(Four x) {
+    const Four zero = {}, one = {1.0f, 1.0f, 1.0f, 1.0f};
+    return select4(x >= 0.0f, select4(x > 1.0f, one, x), zero);
+}
+
 // std::floor lane by lane: the truncation, one lower where it rounded up; from 2^23 up (and NaN,
 // inf) a float is whole. A -0 comes out +0, which the callers below never tell apart.
 inline Four floor4(Four x) {
@@ -54,8 +60,8 @@ template <int Lanes = 4>
 inline Four sineOfPhase4(const float* table, Four phase) {
     const FourInts inside = (phase >= -1.0f) & (phase < 2.0f);
     if (__builtin_expect(_mm_movemask_ps(__m128(inside)) == 0xf, 1)) {
-        const Four one = {1.0f, 1.0f, 1.0f, 1.0f};
-        const Four whole = (Four)(((FourInts)one & (phase >= 1.0f)) | ((FourInts)-one & (phase < 0.0f)));
+        // The compares' all-ones (-1) masks: below 0 less from 1 up is the whole number.
+        const Four whole = __builtin_convertvector((phase < 0.0f) - (phase >= 1.0f), Four);
         return lookup4<Lanes>(table, (Four)((FourInts)(phase - whole) & 0x7fffffff));
     }
     return lookup4<Lanes>(table, (phase - floor4(phase)) + 0.0f);
