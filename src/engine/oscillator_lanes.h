@@ -60,8 +60,8 @@ template <int Lanes = 4>
 inline Four sineOfPhase4(const float* table, Four phase) {
     const FourInts inside = (phase >= -1.0f) & (phase < 2.0f);
     if (__builtin_expect(_mm_movemask_ps(__m128(inside)) == 0xf, 1)) {
-        // The compares' all-ones (-1) masks: below 0 less from 1 up is the whole number.
-        const Four whole = __builtin_convertvector((phase < 0.0f) - (phase >= 1.0f), Four);
+        const Four one = {1.0f, 1.0f, 1.0f, 1.0f};
+        const Four whole = (Four)(((FourInts)one & (phase >= 1.0f)) | ((FourInts)-one & (phase < 0.0f)));
         return lookup4<Lanes>(table, (Four)((FourInts)(phase - whole) & 0x7fffffff));
     }
     return lookup4<Lanes>(table, (phase - floor4(phase)) + 0.0f);
