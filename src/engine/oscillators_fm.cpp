@@ -47,17 +47,6 @@ constexpr std::array<float, kFmTaps> kOldestFirst = {
 
 }  // namespace
 
-bool fmIndexClearOfLimit(float index, float P, float ratio) {
-    // The limit's five float steps (0.42 / P, less 1, / ratio, less 1, / 1.51) each round by at most
-    // 2^-24 of their result; with P > 0 and ratio >= 1 every step keeps its order, so an index that
-    // stays below the limit with 1e-4 taken off at three of them stays below the rounded one. The
-    // products in double round far below that.
-    if (!(P > 0 && ratio >= 1 && index >= 0)) return false;
-    constexpr double kMargin = 1.0001;
-    const double reach = ((double(index) * double(1.51f) * kMargin + 1) * double(ratio) * kMargin + 1) * kMargin;
-    return double(P) * reach < double(0.42f);
-}
-
 float fmIndex(const OscillatorInput& in) {
     float index = in.brightness * (1.7f * in.engine[0] + 0.08f) * (0.65f * in.engine[2] + 0.35f);
     if (in.velocityBrightness < 1) index *= in.velocityBrightness;
@@ -70,26 +59,15 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
     const float Q = in.velocityBrightness, b = in.brightness;
     const float ratio = 4.0f * e2 + 1.0f;
     const float feedback = 0.5f * 0.32f * e4 * std::min(Q, 1.0f) * b;
-    // The index limit keeps the carrier's sidebands below the band edge. A pitch that moves makes
-    // it only when the index is not clear of it; one that holds makes it once.
-    const float index = fmIndex(in);
-    const bool held = osc::same(P, state.limitP) && osc::same(ratio, state.limitRatio);
-    if (!held) {
+    // The index limit keeps the carrier's sidebands below the band edge.
+    if (!(osc::same(P, state.limitP) && osc::same(ratio, state.limitRatio))) {
         state.limitP = P;
         state.limitRatio = ratio;
+        state.limit =
+            P > 0 ? std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f : std::numeric_limits<float>::max();
     }
-    float depth;
-    if (!held && fmIndexClearOfLimit(index, P, ratio)) {
-        state.limitMade = false;
-        depth = 0.24f * index;
-    } else {
-        if (!held || !state.limitMade) {
-            state.limitMade = true;
-            state.limit =
-                P > 0 ? std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f : std::numeric_limits<float>::max();
-        }
-        depth = 0.24f * std::min(state.limit, index);
-    }
+    const float limit = state.limit;
+    const float depth = 0.24f * std::min(limit, fmIndex(in));
     const float phaseC = phases[0], phaseM = phases[1];
     const float incrementM = std::min(P * ratio, 0.45f);
     constexpr float kStep = 1.0f / float(kFmOversampling);

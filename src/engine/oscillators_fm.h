@@ -21,20 +21,14 @@ struct FmState {
     // The twice-rate carrier, written twice so the filter reads one unbroken run of kFmTaps.
     std::array<float, 2 * kFmTaps> carrier{};
     std::int32_t at = 0;  // where the newest carrier sample sits
-    // The increment and ratio of the last sample (NaN: none yet), and whether the index limit is
-    // made for them: held ones cost no divisions, and moving ones none while the index is clear of
-    // the limit.
+    // The increment and ratio the index limit was made for: held ones cost no divisions. NaN:
+    // none made yet.
     float limitP = std::numeric_limits<float>::quiet_NaN(), limitRatio = limitP;
     float limit = 0;
-    bool limitMade = false;
 };
 
 // The modulation index before the band limit: b (1.7 E1 + 0.08) (0.65 E3 + 0.35), x Q below 1.
 float fmIndex(const OscillatorInput& in);
-
-// Whether `index` is below the index limit for P and ratio by more than the limit's rounding, so
-// that the limit need not be made: false when that is not sure.
-bool fmIndexClearOfLimit(float index, float P, float ratio);
 
 // Phase 0 is the carrier, phase 1 the modulator. The output is late by kFmDelay frames (SHAPE's
 // saw follows the carrier). Render thread only.

@@ -345,47 +345,6 @@ struct PlainFmSteps {
     }
 };
 
-// The index limit as the kernel makes it, for the shortcut's check.
-float madeLimit(float P, float ratio) {
-    return P > 0 ? std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f : std::numeric_limits<float>::max();
-}
-
-// An index said to be clear of the limit is below the limit as made, to the bit: at the made
-// limit, its float neighbours and a few roundings away, for pitches up to the band edge, ratios
-// from 1 up and ones below 1 or not finite. Where the index is 1 % below a finite limit of 0.25
-// or more it is said to be clear.
-TEST(OscillatorShortcuts, FmIndexClearOfLimitOnlyBelowTheMadeLimit) {
-    constexpr float kInf = std::numeric_limits<float>::infinity();
-    std::vector<float> increments = {0.0f, -0.0f, -0.01f, 1e-30f, 1e-38f, 1e-45f, kNaN, kInf, 0.4199f, 0.42f, 0.45f};
-    for (float P = 1e-6f; P < 0.45f; P *= 1.0137f) increments.push_back(P);
-    const float ratios[] = {1.0f, std::nextafter(1.0f, 2.0f), 1.4f, 2.6f, 3.8f, 5.0f, 0.99f, -0.0f, -39.0f, kNaN, kInf};
-    int clear = 0, taken = 0;
-    for (const float P : increments)
-        for (const float ratio : ratios) {
-            const float limit = madeLimit(P, ratio);
-            std::vector<float> indices = {0.0f, -0.0f, -1.0f, 1.78f, kNaN, kInf};
-            for (const float scale : {1.0f, 1.000001f, 0.999999f, 1.0002f, 0.9998f, 1.01f}) {
-                const float near = limit * scale;
-                indices.insert(indices.end(), {near, std::nextafter(near, kInf), std::nextafter(near, -kInf)});
-                indices.push_back(std::nextafter(std::nextafter(near, kInf), kInf));
-            }
-            for (const float index : indices) {
-                if (!fmIndexClearOfLimit(index, P, ratio)) continue;
-                ++clear;
-                // What the kernel's depth takes: the index, not the limit.
-                ASSERT_EQ(bits(std::min(limit, index)), bits(index))
-                    << "index " << index << " P " << P << " ratio " << ratio << " limit " << limit;
-                ASSERT_LT(index, limit) << "index " << index << " P " << P << " ratio " << ratio;
-            }
-            if (P > 0 && ratio >= 1 && std::isfinite(limit) && limit >= 0.25f) {
-                ++taken;
-                EXPECT_TRUE(fmIndexClearOfLimit(limit * 0.99f, P, ratio)) << "P " << P << " ratio " << ratio;
-            }
-        }
-    EXPECT_GT(clear, 1000);
-    EXPECT_GT(taken, 500);
-}
-
 // Without feedback the modulator's and the carrier's two steps go side by side: the same bits as
 // one at a time, for a feedback of 0 and -0 (from the amount, Q or brightness), and none taken
 // that way where the feedback would not be a signed 0 (an output, phase or step that is NaN or
@@ -445,7 +404,7 @@ TEST(OscillatorShortcuts, FmStepsAreThePlainSteps) {
 
 // A pitch gliding each sample through where the index meets its limit, then holding on both
 // sides, and the index and ratio stepping: the carrier is the one made with the limit made afresh.
-TEST(OscillatorShortcuts, FmLimitIsMadeWhereTheIndexMeetsIt) {
+TEST(OscillatorShortcuts, FmLimitFollowsAGlidingPitch) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
     for (const float amount : {0.0f, 0.7f}) {
