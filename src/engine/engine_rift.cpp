@@ -6,15 +6,14 @@
 
 #include "engine/dsp.h"
 #include "engine/kind_input.h"
+#include "engine/oscillator_lanes.h"
 
 namespace kelvo {
 namespace {
 
 // A new event: a tear target, the time to the next event and a fresh shard cut from the ring.
-void event(RiftState& st, const OscillatorInput& in, float rate, std::uint32_t& noise) {
-    const float e2 = std::clamp(in.engine[1], 0.0f, 1.0f);
-    const float e3 = std::clamp(in.engine[2], 0.0f, 1.0f);
-    const float e4 = std::clamp(in.engine[3], 0.0f, 1.0f);
+// The engine values come bounded to 0..1.
+void event(RiftState& st, float e2, float e3, float e4, float rate, std::uint32_t& noise) {
     const float x = osc::white(noise);
     const float ax = std::fabs(x);
     st.tearTarget = e2 * e2 * x;
@@ -51,13 +50,13 @@ float shardRead(const RiftState& st) {
 void resetRift(RiftState& st) { st = RiftState{}; }
 
 float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {
-    const OscillatorInput in = boundedInput<reads::kFrequency>(raw);
-    const float rate = boundedRate(in);
-    // Bounded to 0..1 already, and the frequency to 0..1e6.
-    const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2];
-    const float f = in.frequency;
+    // boundedInput's bounds for the values read: the engine values, written as one, read as one.
+    const dsp::Four e = osc::unitBounded4(dsp::load4(raw.engine.data()));
+    const float e1 = e[0], e2 = e[1], e3 = e[2];
+    const float f = dsp::bounded(readAlone(raw.frequency), 0, 1e6f);
+    const float rate = dsp::coreRate(raw.rate);
 
-    if (st.countdown <= 0) event(st, in, rate, noise);
+    if (st.countdown <= 0) event(st, e2, e3, e[3], rate, noise);
     --st.countdown;
 
     if (rate != st.stepsFor) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/kind_input.h"
+#include "engine/oscillator_lanes.h"
 
 namespace kelvo {
 namespace {
@@ -63,7 +64,13 @@ void resetVoiceEngine(VoiceEngineState& st) { st = VoiceEngineState{}; }
 
 float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
                         float& side) {
-    const OscillatorInput in = boundedInput<reads::kIncrement | reads::kVelocityBrightness | reads::kFrequency>(raw);
+    // boundedInput's bounds for the values read, the engine values (written as one) read as one.
+    OscillatorInput in;
+    dsp::store4(in.engine.data(), osc::unitBounded4(dsp::load4(raw.engine.data())));
+    in.increment = dsp::bounded(readAlone(raw.increment), 0, 0.45f);
+    in.velocityBrightness = dsp::bounded(readAlone(raw.velocityBrightness), 0, 1);
+    in.frequency = dsp::bounded(readAlone(raw.frequency), 0, 1e6f);
+    in.rate = dsp::coreRate(raw.rate);
     const float rate = boundedRate(in);
     if (st.refresh <= 0) {
         refresh(st, in, rate);

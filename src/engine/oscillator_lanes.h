@@ -14,6 +14,12 @@ using dsp::Four;
 using dsp::FourInts;
 using dsp::select4;
 
+// dsp::bounded(x, 0, 1) lane by lane: NaN and below 0 to 0, above 1 to 1, a -0 kept.
+inline Four unitBounded4(Four x) {
+    const Four zero = {}, one = {1.0f, 1.0f, 1.0f, 1.0f};
+    return select4(x >= 0.0f, select4(x > 1.0f, one, x), zero);
+}
+
 // std::floor lane by lane: the truncation, one lower where it rounded up; from 2^23 up (and NaN,
 // inf) a float is whole. A -0 comes out +0, which the callers below never tell apart.
 inline Four floor4(Four x) {

@@ -40,9 +40,15 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
         level[0] = 0.8f * load4(settings.drawbars.data());
         level[1] = 0.8f * load4(settings.drawbars.data() + 4);
     } else {
-        level[0] = Four{3.0f * e2 * (0.2f * e1 + 0.1f), (0.4f * e2 + 0.8f) * (1.0f - 0.3f * e1), 0.42f * e1 + 0.08f,
-                        0.58f * e1 + 0.22f};
-        level[1] = Four{0.46f, 0.48f, 0.26f, 0.28f} * e1 + Four{0.04f, 0.07f, 0.02f, 0.02f};
+        if (!(osc::same(e1, state.levelsE1) && osc::same(e2, state.levelsE2))) {
+            state.levelsE1 = e1;
+            state.levelsE2 = e2;
+            store4(state.levels.data(), Four{3.0f * e2 * (0.2f * e1 + 0.1f), (0.4f * e2 + 0.8f) * (1.0f - 0.3f * e1),
+                                             0.42f * e1 + 0.08f, 0.58f * e1 + 0.22f});
+            store4(state.levels.data() + 4, Four{0.46f, 0.48f, 0.26f, 0.28f} * e1 + Four{0.04f, 0.07f, 0.02f, 0.02f});
+        }
+        level[0] = load4(state.levels.data());
+        level[1] = load4(state.levels.data() + 4);
     }
 
     if (!(e3 == state.rotorFor)) {
@@ -58,9 +64,10 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
         state.started = true;
     }
     const float horn = float(state.horn), drum = float(state.drum);
-    // The horn's sine for the tonewheels' vibrato, and the horn's and the drum's cosines for the rotor's pan.
-    const float hornSine = osc::sineOfPhase(sine, horn);
-    const float hornCos = osc::sineOfPhase(sine, horn + 0.25f), drumCos = osc::sineOfPhase(sine, drum + 0.25f);
+    // The horn's sine for the tonewheels' vibrato, and the horn's and the drum's cosines for the
+    // rotor's pan, in three lanes of one read.
+    const Four rotor = sineOfPhase4(sine, Four{horn, horn + 0.25f, drum + 0.25f, drum + 0.25f});
+    const float hornSine = rotor[0];
 
     if (!osc::same(P, state.wheelsFor)) {
         state.wheelsFor = P;
@@ -90,16 +97,19 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
     for (int i = 0; i < 3; ++i) lowL += x[0][i];
     highSum += x[0][3];
     for (int i = 0; i < 4; ++i) highSum += x[1][i];
-    float lowR = lowL;
-    const float highL = highSum * (1.0f - (0.5f - 0.5f * hornCos) * 0.42f * depth);
-    const float highR = highSum * (1.0f - (0.5f + 0.5f * hornCos) * 0.42f * depth);
-    lowL *= 1.0f - (0.5f - 0.5f * drumCos) * 0.18f * depth;
-    lowR *= 1.0f - (0.5f + 0.5f * drumCos) * 0.18f * depth;
+    // The rotor's pan in the lanes {high left, high right, low left, low right}: 0.5 less the half
+    // cosine to the left, 0.5 plus it to the right.
+    const Four cosines = __builtin_shufflevector(rotor, rotor, 1, 1, 2, 2);
+    const Four half = 0.5f * cosines;
+    const FourInts toRight = {0, -1, 0, -1};
+    const Four swept = select4(toRight, 0.5f + half, 0.5f - half);
+    const Four panned = Four{highSum, highSum, lowL, lowL} * (1.0f - swept * Four{0.42f, 0.42f, 0.18f, 0.18f} * depth);
 
     float click = 0;
     if (state.clickFast > 1e-5f) click = Q * c * state.clickFast * 0.6f * osc::white(noise);
-    const float left = 0.34f * (lowL + highL) + click;
-    const float right = 0.34f * (lowR + highR) + click;
+    // Low plus high, each side.
+    const Four sides = 0.34f * (__builtin_shufflevector(panned, panned, 2, 3, 0, 1) + panned) + click;
+    const float left = sides[0], right = sides[1];
 
     if (!(rate == state.stepsRate && speed == state.stepsHz)) {
         state.stepsRate = rate;

@@ -31,6 +31,10 @@ struct OrganState {
     double stepsRate = 0, hornStep = 0;
     double stepsHz = 0, drumStep = 0;
     float clickSlowKeep = 0, clickFastKeep = 0;
+    // The E1 and E2 the preset drawbars' levels were made for: held ones cost no products. NaN:
+    // none made yet.
+    float levelsE1 = std::numeric_limits<float>::quiet_NaN(), levelsE2 = levelsE1;
+    std::array<float, 8> levels{};
 };
 
 // The horn's speed in Hz for ROTOR e3: still below 0.01, else 0.55 + 6.3 e3^1.7 (the drum turns at 0.83 of it).

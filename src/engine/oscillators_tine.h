@@ -1,6 +1,7 @@
 // TINE: a struck metal tine, FM carrier and modulator with two decaying partials.
 #pragma once
 
+#include <array>
 #include <limits>
 
 #include "engine/oscillator.h"
@@ -13,7 +14,7 @@ struct TineState {
     // values cost no divisions. NaN: none made yet.
     float madeP = std::numeric_limits<float>::quiet_NaN(), madeE2 = madeP, madeE4 = madeP, madeE1 = madeP;
     double madeRate = 0;
-    float incC = 0, incM = 0, inc1 = 0, inc2 = 0;
+    std::array<float, 4> inc{};  // carrier, modulator, partial 1, partial 2: the phases' order
     float fadeM = 0, fade1 = 0, fade2 = 0;
     float decayStep = 1;
 };

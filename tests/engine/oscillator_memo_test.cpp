@@ -81,7 +81,7 @@ std::vector<Kind> kinds() {
             [](OrganState& st, const OscillatorInput& in, const float* sine, float* phases, std::uint32_t& noise,
                float& side) { return renderOrgan(st, OrganSettings{}, in, sine, phases, noise, side); },
             [](OrganState& st) {
-                st.wheelsFor = kNaN;
+                st.wheelsFor = st.levelsE1 = kNaN;
                 st.stepsRate = 0;
             }),
         kind<TineState>(

@@ -14,10 +14,13 @@
 #include "engine/engine.h"
 #include "engine/engine_rift.h"
 #include "engine/engine_state.h"
+#include "engine/dsp.h"
 #include "engine/oscillator.h"
+#include "engine/oscillator_lanes.h"
 #include "engine/oscillators_analog.h"
 #include "engine/oscillators_fm.h"
 #include "engine/oscillators_organ.h"
+#include "engine/oscillators_tine.h"
 
 namespace kelvo {
 namespace oscillator_shortcuts_test {
@@ -62,6 +65,41 @@ TEST(OscillatorShortcuts, SineOfPhaseIsTheSineTableRead) {
         for (const float x : {f, std::nextafter(f, 3.0f), std::nextafter(f, -3.0f)})
             EXPECT_EQ(bits(osc::sineOfPhase(table, x)), bits(osc::sine(table, x))) << x;
     }
+}
+
+// The four-lane sine, phase step and bound give each lane the scalar helper's bits, whatever the
+// other lanes hold: a phase beside the lane sine's -1..2 in one lane sends all four the long way.
+TEST(OscillatorShortcuts, LaneHelpersAreTheScalarHelpers) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    std::vector<float> xs;
+    for (const double p : phases()) {
+        const float f = float(p);
+        xs.insert(xs.end(), {f, std::nextafter(f, 3.0f), std::nextafter(f, -3.0f)});
+    }
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    xs.insert(xs.end(), {kNaN, kInf, -kInf});
+    const std::vector<float> steps = {0.0f, -0.0f, 0.01f, 0.49f, 1.0f, -0.3f, 2.5f};
+    for (std::size_t n = 0; n < xs.size(); ++n)
+        for (int lane = 0; lane < 4; ++lane) {
+            // The other lanes inside the quick range, or one of them out of it.
+            dsp::Four x = {0.25f, n % 3 == 0 ? 2.5f : 0.5f, 0.75f, -0.5f};
+            x[lane] = xs[n];
+            const dsp::Four sines = osc::sineOfPhase4(table, x);
+            const dsp::Four step = {steps[n % steps.size()], 0.3f, 0.6f, 0.9f};
+            const dsp::Four advanced = osc::advance4(x, step);
+            const dsp::Four bounded = osc::unitBounded4(x);
+            for (int k = 0; k < 4; ++k) {
+                ASSERT_EQ(bits(sines[k]), bits(osc::sineOfPhase(table, x[k]))) << x[k] << " in lane " << k;
+                ASSERT_EQ(bits(advanced[k]), bits(osc::advance(x[k], step[k]))) << x[k] << " + " << step[k];
+                ASSERT_EQ(bits(bounded[k]), bits(dsp::bounded(x[k], 0, 1))) << x[k];
+            }
+            // Two lanes: the phases come as {p0, p1, p0, p1}.
+            const dsp::Four pair = {x[lane], x[(lane + 1) % 4], x[lane], x[(lane + 1) % 4]};
+            const dsp::Four two = osc::sineOfPhase4<2>(table, pair);
+            ASSERT_EQ(bits(two[0]), bits(osc::sineOfPhase(table, pair[0]))) << pair[0];
+            ASSERT_EQ(bits(two[1]), bits(osc::sineOfPhase(table, pair[1]))) << pair[1];
+        }
 }
 
 TEST(OscillatorShortcuts, FiniteNonZeroIsFiniteAndNotZero) {
@@ -246,6 +284,32 @@ TEST(OscillatorShortcuts, OrganWheelsAreThePlainLoop) {
     }
 }
 
+// The preset drawbars' levels kept for held E1 and E2 are the ones the plain loop makes: E1 and
+// E2 moving alone, together, and across a signed zero.
+TEST(OscillatorShortcuts, OrganLevelsFollowTheirKnobs) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    const float e1s[] = {0.6f, 0.6f, 0.2f, 0.0f, -0.0f, 1.0f, 0.35f};
+    const float e2s[] = {0.4f, 0.0f, -0.0f, 0.9f, 0.9f, 0.25f, 0.4f, 1.0f, 0.0f};
+    OscillatorInput in;
+    in.increment = 0.006f;
+    in.velocityBrightness = 0.8f;
+    in.rate = 48000;
+    OrganState state;
+    PlainOrgan plain;
+    std::array<float, 8> phases{}, plainPhases{};
+    std::uint32_t noise = 7, plainNoise = 7;
+    for (int i = 0; i < 900; ++i) {
+        // E1 steps every 70 samples, E2 every 45: each moves alone, and now and then both at once.
+        in.engine = {e1s[(i / 70) % 7], e2s[(i / 45) % 9], 0.5f, 0.5f};
+        float side = 0, plainSide = 0;
+        const float m = renderOrgan(state, OrganSettings{}, in, table, phases.data(), noise, side);
+        const float expected = plain.render(OrganSettings{}, in, table, plainPhases.data(), plainNoise, plainSide);
+        ASSERT_EQ(bits(m), bits(expected)) << "at " << i;
+        ASSERT_EQ(bits(side), bits(plainSide)) << "at " << i;
+    }
+}
+
 // FM's twice-rate steps as they were written: one at a time, the feedback always added and the
 // index limit made afresh. The kernel's own ring of carrier samples is what it filters.
 struct PlainFmSteps {
@@ -336,6 +400,96 @@ TEST(OscillatorShortcuts, FmStepsAreThePlainSteps) {
             ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "case " << &k - cases << " at " << i;
         }
     }
+}
+
+// A pitch gliding each sample through where the index meets its limit, then holding on both
+// sides, and the index and ratio stepping: the carrier is the one made with the limit made afresh.
+TEST(OscillatorShortcuts, FmLimitFollowsAGlidingPitch) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    for (const float amount : {0.0f, 0.7f}) {
+        OscillatorInput in;
+        in.velocityBrightness = 1;
+        in.brightness = 1;
+        FmState state;
+        PlainFmSteps plain;
+        std::array<float, 2> phases = {0.1f, 0.3f}, plainPhases = phases;
+        for (int i = 0; i < 1600; ++i) {
+            // E2 1 and full index: the limit meets the index near P 0.0216. A glide from 0.012 to
+            // 0.032 and back, held a while at each end and at the crossing.
+            const int at = i % 400;
+            const float glide = at < 100 ? float(at) / 100 : at < 150 ? 1.0f : at < 250 ? float(250 - at) / 100 : 0.0f;
+            in.increment = i / 400 == 2 ? 0.0216f : 0.012f + 0.02f * glide;
+            in.engine = {i % 300 < 150 ? 1.0f : 0.45f, i / 400 == 3 ? 0.5f : 1.0f, 1.0f, amount};
+            float side = 0;
+            renderFm(state, in, table, phases.data(), side);
+            plain.step(in, table, plainPhases.data());
+            for (std::size_t c = 0; c < state.carrier.size(); ++c)
+                ASSERT_EQ(bits(state.carrier[c]), bits(plain.carrier[c])) << "feedback " << amount << " at " << i;
+            ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
+        }
+    }
+}
+
+// TINE as it was written: a sine and a phase step at a time.
+struct PlainTine {
+    float decay = 1;
+
+    float render(const OscillatorInput& in, const float* sine, float* phases) {
+        const float P = in.increment;
+        const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
+        const float Q = in.velocityBrightness, b = in.brightness;
+        const auto edgeFade = [](float increment) { return std::clamp((0.46f - increment) / 0.08f, 0.0f, 1.0f); };
+        const float incC = std::min(P, 0.48f), incM = std::min(P * (2.0f + 0.76f * e2), 0.48f);
+        const float inc1 = std::min(P * (4.03f + 1.1f * e4), 0.48f), inc2 = std::min(P * 6.79f, 0.48f);
+        const float D = decay;
+        const float q = osc::sineOfPhase(sine, phases[1]) * Q * D;
+        const float carrier = osc::sineOfPhase(sine, phases[0] + 0.25f * b * (1.2f * e3 + 0.05f) * q);
+        const float partials = (0.09f * e4 * osc::sineOfPhase(sine, phases[2]) * edgeFade(inc1) +
+                                0.06f * e4 * osc::sineOfPhase(sine, phases[3]) * edgeFade(inc2)) *
+                               Q * D;
+        const float m = 0.74f * carrier + 0.25f * e1 * edgeFade(incM) * q + partials;
+        const double rate = in.rate > 0 ? in.rate : 48000.0;
+        float next = D * float(1.0 - ((1.0 - e1) * 7.0 + 2.5) / rate);
+        if (std::fabs(next) < 1e-20f || !(next > 0)) next = 0;
+        decay = next;
+        phases[0] = osc::advance(phases[0], incC);
+        phases[1] = osc::advance(phases[1], incM);
+        phases[2] = osc::advance(phases[2], inc1);
+        phases[3] = osc::advance(phases[3], inc2);
+        return m;
+    }
+};
+
+// TINE's sines read and phases stepped four at a time give the plain kernel's bits: phases handed
+// over from far outside 0..1 or at -0, steps at their limit, a pitch and engine values that move.
+TEST(OscillatorShortcuts, TineLanesAreThePlainTine) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    const std::array<float, 4> handed[] = {
+        {0.0f, 0.0f, 0.0f, 0.0f},
+        {1.5f, -0.0f, 3.7f, -1.25f},
+        {0.999f, 1e6f, -2.5f, std::nextafter(1.0f, 0.0f)},
+    };
+    for (const auto& start : handed)
+        for (const float P : {0.0055f, 0.09f, 0.45f, -0.0f}) {
+            TineState state;
+            PlainTine plain;
+            std::array<float, 4> phases = start, plainPhases = start;
+            for (int i = 0; i < 400; ++i) {
+                OscillatorInput in;
+                in.increment = i < 200 ? P : P * 0.5f + 1e-5f * float(i % 5);
+                in.engine = {0.3f, i % 100 < 50 ? 0.2f : 0.9f, 0.6f, i % 60 < 30 ? 0.5f : -0.0f};
+                in.velocityBrightness = 0.85f;
+                in.brightness = 0.9f;
+                float side = 0;
+                const float m = renderTine(state, in, table, phases.data(), side);
+                const float expected = plain.render(in, table, plainPhases.data());
+                ASSERT_EQ(bits(m), bits(expected)) << "P " << P << " at " << i;
+                for (std::size_t k = 0; k < 4; ++k)
+                    ASSERT_EQ(bits(phases[k]), bits(plainPhases[k])) << "phase " << k << " P " << P << " at " << i;
+            }
+        }
 }
 
 }  // namespace oscillator_shortcuts_test
