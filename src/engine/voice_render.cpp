@@ -70,6 +70,22 @@ bool locksArrive(const Voice& v, const Voice& p, const FollowedFrame& f) {
     return f.active && p.serial == v.parentSerial && p.lockSerial != v.lockSerial;
 }
 
+// What the parent's frames move, as the member sees them this frame: its pitch, its key and its
+// release (a retaken key takes the member out of its release unless it was stolen).
+[[gnu::always_inline]] inline void followTrace(EngineState& s, Voice& v, const FollowedFrame& f) {
+    v.frequency = f.frequency;
+    v.keyHeld = f.keyHeld;
+    if (f.released && !v.released) {
+        voiceRelease(s, v);
+    } else if (!f.released && v.released && !v.stolen) {
+        v.released = false;
+        v.transient = -std::max(std::fabs(v.transient), 1e-6f);
+        v.timbreStage = EnvStage::DECAY;
+        v.filterStage = EnvStage::DECAY;
+    }
+    v.oneShotReleased = f.oneShotReleased;
+}
+
 // The unison member follows its parent, or releases when the parent is gone. `f` holds what the
 // parent's frames move, as the member sees them this frame; the rest is read from the parent.
 void follow(EngineState& s, Voice& v, const Voice& p, const FollowedFrame& f) {
@@ -85,24 +101,14 @@ void follow(EngineState& s, Voice& v, const Voice& p, const FollowedFrame& f) {
         v.macroLockValues = p.macroLockValues;
         v.noteLocks = p.noteLocks;
     }
-    v.frequency = f.frequency;
     v.targetFrequency = p.targetFrequency;
     v.glideSamples = 0;
     v.pitch = p.pitch;
     v.endTime = p.endTime;
-    v.keyHeld = f.keyHeld;
     v.targetVelocity = p.targetVelocity;
     v.fastStopped = p.fastStopped;
     if (p.stolen) v.stolen = true;
-    if (f.released && !v.released) {
-        voiceRelease(s, v);
-    } else if (!f.released && v.released && !v.stolen) {
-        v.released = false;
-        v.transient = -std::max(std::fabs(v.transient), 1e-6f);
-        v.timbreStage = EnvStage::DECAY;
-        v.filterStage = EnvStage::DECAY;
-    }
-    v.oneShotReleased = f.oneShotReleased;
+    followTrace(s, v, f);
 }
 
 // A member's following over a run. The parent's serial, Locks and the values follow() copies from
@@ -124,17 +130,7 @@ struct RunFollower {
             copied = f.active && same;
             return;
         }
-        v.frequency = f.frequency;
-        v.keyHeld = f.keyHeld;
-        if (f.released && !v.released) {
-            voiceRelease(s, v);
-        } else if (!f.released && v.released && !v.stolen) {
-            v.released = false;
-            v.transient = -std::max(std::fabs(v.transient), 1e-6f);
-            v.timbreStage = EnvStage::DECAY;
-            v.filterStage = EnvStage::DECAY;
-        }
-        v.oneShotReleased = f.oneShotReleased;
+        followTrace(s, v, f);
     }
 };
 

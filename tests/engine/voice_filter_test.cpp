@@ -22,6 +22,19 @@ struct Rig {
     std::unique_ptr<std::array<FilterRun, 4>> runs = std::make_unique<std::array<FilterRun, 4>>();
 };
 
+// A coefficient set for both filter designs, made from one tangent-like `g`.
+FilterCoefs coefsFor(float g) {
+    return {.G = g / (1 + g),
+            .K = 3.5f,
+            .norm = 0.8f,
+            .out = 1.3f,
+            .W = {0.01f, 0.05f, 0.2f, 0.6f},
+            .A1 = 0.7f,
+            .A2 = g * 0.7f,
+            .A3 = g * g * 0.7f,
+            .svfK = 0.6f};
+}
+
 // Lane l: its own coefficients, feeds, frame range and filter; a coefficient change mid-run.
 void setUp(Rig& rig, bool ladder, int nanLane, int nanFrame) {
     for (int l = 0; l < 4; ++l) {
@@ -45,15 +58,7 @@ void setUp(Rig& rig, bool ladder, int nanLane, int nanFrame) {
         run.velocityAmp = l == 3;
         for (int c = 0; c < 2; ++c) {
             const float g = 0.2f + 0.15f * float(l) + 0.1f * float(c);
-            run.coefs[std::size_t(c)] = {.G = g / (1 + g),
-                                         .K = 3.5f,
-                                         .norm = 0.8f,
-                                         .out = 1.3f,
-                                         .W = {0.01f, 0.05f, 0.2f, 0.6f},
-                                         .A1 = 0.7f,
-                                         .A2 = g * 0.7f,
-                                         .A3 = g * g * 0.7f,
-                                         .svfK = 0.6f};
+            run.coefs[std::size_t(c)] = coefsFor(g);
         }
         for (int k = 0; k < kFilterRunFrames; ++k) {
             const float x = std::sin(0.37f * float(k * (l + 1)));
@@ -192,15 +197,7 @@ struct GroupRig {
             run.setChanges = 0;
             for (int k = 0; k < 3; ++k) {
                 const float g = 0.2f + 0.05f * float(l) + 0.1f * float(k);
-                run.coefs[std::size_t(k)] = {.G = g / (1 + g),
-                                             .K = 3.5f,
-                                             .norm = 0.8f,
-                                             .out = 1.3f,
-                                             .W = {0.01f, 0.05f, 0.2f, 0.6f},
-                                             .A1 = 0.7f,
-                                             .A2 = g * 0.7f,
-                                             .A3 = g * g * 0.7f,
-                                             .svfK = 0.6f};
+                run.coefs[std::size_t(k)] = coefsFor(g);
             }
             for (int k = run.first; k < run.fed; ++k) {
                 const float x = std::sin(0.37f * float(k * (l + 1)));
