@@ -2,7 +2,8 @@
 // The counter x_realtime is seconds of audio per second of CPU (the render runs on one thread).
 // With RENDER_DUMP_DIR set, each render's samples go to DIR/NAME.raw (left and right float blocks
 // in turn), so two builds' outputs can be compared byte for byte, and the dense song's block times
-// to DIR/dense_block_ms.txt.
+// to DIR/dense_block_ms.txt. With RENDER_STOP_SECONDS set, the process ends once that much audio
+// has been written, so callgrind can count the instructions of a song's start.
 // The dense song also plays as the live host would call it, block by block against the budget.
 #include <benchmark/benchmark.h>
 
@@ -39,13 +40,20 @@ public:
             std::fwrite(left, sizeof(float), frames, dump);
             std::fwrite(right, sizeof(float), frames, dump);
         }
+        written_ += frames;
+        if (stopFrames > 0 && written_ >= stopFrames) {
+            if (dump) std::fclose(dump);
+            std::exit(0);
+        }
     }
+    std::uint64_t stopFrames = 0;  // ends the process once this many frames were written (0: never)
     std::FILE* dump = nullptr;  // the samples go here as well when set
     void finish() override {}
     std::uint64_t frames() const { return frames_; }
 
 private:
     std::uint64_t frames_ = 0;
+    std::uint64_t written_ = 0;
 };
 
 // Sixteen Tracks: drums and every synth kind, each melodic Track holding four-note chords so the
@@ -125,6 +133,8 @@ void renderAndCount(benchmark::State& state, const Project& project, const std::
     NullSink sink;
     if (const char* dir = std::getenv("RENDER_DUMP_DIR"))
         sink.dump = std::fopen((std::string(dir) + "/" + name + ".raw").c_str(), "w");
+    if (const char* stop = std::getenv("RENDER_STOP_SECONDS"))
+        sink.stopFrames = std::uint64_t(std::max(0.0, std::atof(stop)) * kRenderRate);
     std::string error;
     double seconds = 0;
     for (auto _ : state) {
