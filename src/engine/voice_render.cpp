@@ -684,7 +684,36 @@ struct FrameCache {
     float P = 0, brightness = 0;
     float velocity = dsp::kNaN;  // the velocity the VELOCITY AMP scale was made from
     float scale = 1;
+    // A run's cache (`run`) skips the smoothings that rest at their aims: the gain and pan's and the
+    // pitch factor's aims move only at a control update, the target velocity not within a run.
+    bool run = false, smoothingRests = false, pitchRests = false, velocityRests = false;
+    OscillatorInput in;  // every frame writes all of it: made once, not once a frame
 };
+
+// A one-pole at its aim stays there to the bit: x + (aim - x) a is x again for a finite a, unless
+// x is -0 (-0 + +0 is +0) or not finite.
+bool restsAt(float x, float aim) { return osc::same(x, aim) && std::isfinite(x) && !(x == 0 && std::signbit(x)); }
+
+bool smoothingRests(const EngineState& s, const Voice& v) {
+    return std::isfinite(s.fastSmoothing) && restsAt(v.gainSmooth[0], v.lfoGain) &&
+           restsAt(v.gainSmooth[1], v.lfoGain) && restsAt(v.panSmooth[0], v.lfoPan) &&
+           restsAt(v.panSmooth[1], v.lfoPan);
+}
+
+// The rests a control update can end.
+void updateRests(const EngineState& s, const Voice& v, FrameCache& cache) {
+    cache.smoothingRests = smoothingRests(s, v);
+    cache.pitchRests = restsAt(v.pitchFactor, v.pitchFactorTarget);
+}
+
+// A run's cache at its first frame. A member's following copies its parent's target velocity,
+// which holds over the run: the velocity rests when it rests at both.
+void startRests(const EngineState& s, const Voice& v, const Voice* parent, FrameCache& cache) {
+    cache.run = true;
+    updateRests(s, v, cache);
+    cache.velocityRests = std::isfinite(s.paramSmoothing) && restsAt(v.velocity, v.targetVelocity) &&
+                          (parent == nullptr || osc::same(v.targetVelocity, parent->targetVelocity));
+}
 
 // A melodic voice's frame after the unison member's following, up to its filter: false when the
 // voice ends at this frame. `Kind` >= 0: the voice plays that kind and its Track asks for no other.
@@ -704,6 +733,7 @@ template <int Kind>
     if (updated) {
         controlUpdate(s, v, t);
         v.controlCount = 15;
+        if (cache.run) updateRests(s, v, cache);
     } else {
         --v.controlCount;
     }
@@ -717,14 +747,14 @@ template <int Kind>
     if (v.released && v.timbreStage != EnvStage::IDLE) v.timbreStage = EnvStage::RELEASE;
     timbreEnvelope(s, v, t);
 
-    if (c.followsTarget) v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
+    if (c.followsTarget && !cache.velocityRests) v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
 
     if (v.glideSamples > 0) {
         v.glideFrequency *= v.glideRatio;
         --v.glideSamples;
         v.frequency = v.glideSamples == 0 ? v.targetFrequency : float(v.glideFrequency);
     }
-    v.pitchFactor += (v.pitchFactorTarget - v.pitchFactor) / 16.0f;
+    if (!cache.pitchRests) v.pitchFactor += (v.pitchFactorTarget - v.pitchFactor) / 16.0f;
 
     if constexpr (Kind < 0) {
         if (t.engine != v.engineKind) {
@@ -741,7 +771,7 @@ template <int Kind>
 
     const float Q = t.velocityBrightness > 0 ? 1.0f - t.velocityBrightness * (1.0f - v.velocity) : 1.0f;
 
-    OscillatorInput in;
+    OscillatorInput& in = cache.in;
     {
         // The four engine values side by side, each lane taking the steps one value would.
         // Built whole, not lane by lane: a vector read of four lanes just stored one by one
@@ -838,10 +868,12 @@ template <int Kind>
         v.clickLevel *= v.clickFactor;
     }
 
-    v.gainSmooth[0] += (v.lfoGain - v.gainSmooth[0]) * s.fastSmoothing;
-    v.gainSmooth[1] += (v.gainSmooth[0] - v.gainSmooth[1]) * s.fastSmoothing;
-    v.panSmooth[0] += (v.lfoPan - v.panSmooth[0]) * s.fastSmoothing;
-    v.panSmooth[1] += (v.panSmooth[0] - v.panSmooth[1]) * s.fastSmoothing;
+    if (!cache.smoothingRests) {
+        v.gainSmooth[0] += (v.lfoGain - v.gainSmooth[0]) * s.fastSmoothing;
+        v.gainSmooth[1] += (v.gainSmooth[0] - v.gainSmooth[1]) * s.fastSmoothing;
+        v.panSmooth[0] += (v.lfoPan - v.panSmooth[0]) * s.fastSmoothing;
+        v.panSmooth[1] += (v.panSmooth[0] - v.panSmooth[1]) * s.fastSmoothing;
+    }
     out.gain = v.gainSmooth[1];
     out.pan = v.panSmooth[1] + v.unisonPosition;
 
@@ -907,6 +939,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
                const RunFollow& with) {
     const FrameConsts c = frameConsts(s, v, s.playingTrack(view.track));
     FrameCache cache;
+    startRests(s, v, Member ? with.parent : nullptr, cache);
     FilterRun alone;
     FilterRun& run = with.park != nullptr ? with.park->take() : alone;
     run.voice = &v;

@@ -48,6 +48,7 @@ struct Case {
     bool movingEngine = false;            // the engine values move each frame, as a Lane's would
     bool drift = false;                   // the LFO offsets move each frame
     std::function<void(Track&)> playing;  // values no Project holds, set on the playing Track
+    int legatoRun = -1;                   // before this run a legato key of another velocity comes
 };
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -90,6 +91,11 @@ void expectSameFrames(const Case& c) {
             keyUp(sa, 0, 57);
             keyUp(sb, 0, 57);
         }
+        if (r == c.legatoRun) {
+            // The velocity glides to the new key's from the run's first frame.
+            keyDown(sa, 0, 60, 30);
+            keyDown(sb, 0, 60, 30);
+        }
         if (r == 8) {
             // A kind change cross-fades from the first frame of a run.
             Pair::track(*pair.frames).engine = (Pair::track(*pair.frames).engine + 1) % kSynthKindCount;
@@ -131,13 +137,14 @@ void expectSameFrames(const Case& c) {
 std::vector<Case> cases() {
     std::vector<Case> all;
     const auto add = [&all](std::string name, std::function<void(Track&)> set, bool moving = false, bool drift = false,
-                            std::function<void(Track&)> playing = nullptr) {
+                            std::function<void(Track&)> playing = nullptr, int legatoRun = -1) {
         Case c;
         c.name = std::move(name);
         c.set = std::move(set);
         c.movingEngine = moving;
         c.drift = drift;
         c.playing = std::move(playing);
+        c.legatoRun = legatoRun;
         all.push_back(std::move(c));
     };
     const char* filters[] = {"ladder", "lowpass", "highpass", "bandpass", "notch"};
@@ -179,6 +186,25 @@ std::vector<Case> cases() {
             t.release = 0.02f;
         },
         true, true);
+    // The smoothings a run skips while they rest: moved by a control update, by a pitch envelope
+    // that dies away, by a legato key's velocity, and back at rest.
+    add("amp LFO and pitch envelope", [](Track& t) {
+        t.engine = std::uint8_t(SynthKind::ANALOG);
+        t.lfoDepth = 0.3f;
+        t.lfoTarget = std::uint8_t(LfoTarget::AMP);
+        t.pitchEnvAmount = 5;
+        t.pitchEnvTime = 0.002f;
+        t.release = 0.02f;
+    });
+    add(
+        "legato key of another velocity",
+        [](Track& t) {
+            t.engine = std::uint8_t(SynthKind::TINE);
+            t.voiceMode = std::uint8_t(VoiceMode::LEGATO);
+            t.glideSeconds = 0.001f;
+            t.release = 0.02f;
+        },
+        false, false, nullptr, 12);
     add(
         "a stored kind above SAMPLER", [](Track& t) { t.release = 0.02f; }, false, false,
         [](Track& t) { t.engine = std::uint8_t(kSynthKindCount + 2); });
@@ -204,6 +230,7 @@ struct TraceCase {
     std::string name;
     SynthKind kind;
     int release, retake, glide, end;  // frames of the events, -1 for none
+    int velocityRun = -1;             // before this run the parent takes another target velocity
 };
 
 void expectMemberFollows(const TraceCase& c) {
@@ -251,6 +278,11 @@ void expectMemberFollows(const TraceCase& c) {
     int at = 0, rendered = 0;
     for (int r = 0; r < 60 && a->active; ++r) {
         const int n = kLengths[r % std::size(kLengths)];
+        if (r == c.velocityRun) {
+            // As a legato note path leaves it: the member takes it at its next frame.
+            parentA.targetVelocity = 0.25f;
+            sb.voices[std::size_t(b->parent)].targetVelocity = 0.25f;
+        }
         std::array<float, kRunFrames> midA{}, sideA{}, midB{}, sideB{};
         for (int k = 0; k < n; ++k) {
             run.frames[k] = 1000 + std::uint64_t(at + k);
@@ -292,6 +324,7 @@ const std::vector<TraceCase>& traceCases() {
         {"ends_unreleased", SynthKind::ANALOG, -1, -1, 20, 150},
         {"ends_unreleased_fm", SynthKind::FM, -1, -1, -1, 45},
         {"releases_for_good", SynthKind::TINE, 40, -1, 60, -1},
+        {"takes_a_new_velocity", SynthKind::ANALOG, 120, -1, -1, 200, 3},
     };
     return all;
 }
