@@ -687,7 +687,7 @@ struct FrameCache {
     // A run's cache (`run`) skips the smoothings that rest at their aims: the gain and pan's and the
     // pitch factor's aims move only at a control update, the target velocity not within a run.
     bool run = false, smoothingRests = false, pitchRests = false, velocityRests = false;
-    OscillatorInput in;  // every frame writes all of it: made once, not once a frame
+    OscillatorInput in;  // made once: each frame writes what moved
 };
 
 // A one-pole at its aim stays there to the bit: x + (aim - x) a is x again for a finite a, unless
@@ -807,17 +807,18 @@ template <int Kind>
 
     const float f = v.unisonRatio * v.frequency * v.pitchFactor;
     if (!osc::same(f, cache.f)) {
+        // The input keeps what the frequency makes until it moves; the rate holds for the cache.
         cache.f = f;
         cache.P = std::isfinite(f) && f > 0 ? std::min(float(f / rate), 0.45f) : 0.0f;
         cache.brightness = std::clamp((0.42f - cache.P) / (10.0f * cache.P + 0.08f), 0.0f, 1.0f);
+        in.increment = cache.P;
+        in.brightness = cache.brightness;
+        in.frequency = std::isfinite(f) ? f : 0.0f;
+        in.rate = rate;
     }
     const float P = cache.P;
-    in.increment = P;
-    in.brightness = cache.brightness;
     in.velocityBrightness = Q;
-    in.frequency = std::isfinite(f) ? f : 0.0f;
     in.velocity = v.velocity;
-    in.rate = rate;
 
     float phaseBefore = 0;
     float sideOut = 0;
