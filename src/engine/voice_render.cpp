@@ -317,11 +317,11 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
     v.pitchFactorTarget = made.pitchFactor;
 }
 
-[[gnu::always_inline]] inline void amplitudeAndTransient(EngineState& s, Voice& v, const Track& t) {
+// `sustain`: the Track's SUSTAIN made fit (FrameConsts holds it for the run).
+[[gnu::always_inline]] inline void amplitudeAndTransient(EngineState& s, Voice& v, float sustain) {
     if (v.released) {
         v.level *= v.releaseFactor;
     } else if (v.transient < 0) {
-        const float sustain = std::clamp(finiteOr(t.sustain, 0), 0.0f, 1.0f);
         v.level = sustain + (v.level - sustain) * v.decayFactor;
     } else {
         v.level += v.attackStep;
@@ -341,7 +341,7 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
     }
 }
 
-[[gnu::always_inline]] inline void filterEnvelope(const EngineState& s, Voice& v, const Track& t) {
+[[gnu::always_inline]] inline void filterEnvelope(const EngineState& s, Voice& v, const Track& t, float sustain) {
     if (!t.filterAdsr) return;
     if (v.filterStage == EnvStage::ATTACK) {
         const float attack = t.filterAttack;
@@ -351,15 +351,13 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
             v.filterStage = EnvStage::DECAY;
         }
     } else if (v.filterStage == EnvStage::DECAY) {
-        const float sustain = finiteOr(t.filterSustain, 0);
         v.filterEnv = sustain + (v.filterEnv - sustain) * v.filterDecayFactor;
     } else if (v.filterStage == EnvStage::RELEASE) {
         v.filterEnv = flush(v.filterEnv * v.filterReleaseFactor);
     }
 }
 
-[[gnu::always_inline]] inline void timbreEnvelope(const EngineState& s, Voice& v, const Track& t) {
-    const float sustain = finiteOr(t.timbreSustain, 0);
+[[gnu::always_inline]] inline void timbreEnvelope(const EngineState& s, Voice& v, float sustain) {
     switch (v.timbreStage) {
         case EnvStage::ATTACK: {
             const float step = s.call.timbreAttackStep[v.track];
@@ -412,6 +410,7 @@ struct KindFrame {
     EngineState& s;
     Voice& v;
     const Track& t;
+    const AnalogSettings& analog;  // ANALOG's, made from the Track
     const OscillatorInput& in;
     const float* sine;
     bool fresh;
@@ -426,8 +425,7 @@ State& kindState(KindFrame& f) {
 }
 
 float analogKind(KindFrame& f) {
-    const AnalogSettings settings{.mode = analogModeOf(f.t), .levelB = f.t.oscBLevel, .shapeB = f.t.oscBShape};
-    return renderAnalog(kindState<AnalogState>(f), settings, f.in, f.sine, f.v.phases.data(), f.side);
+    return renderAnalog(kindState<AnalogState>(f), f.analog, f.in, f.sine, f.v.phases.data(), f.side);
 }
 
 float fmKind(KindFrame& f) { return renderFm(kindState<FmState>(f), f.in, f.sine, f.v.phases.data(), f.side); }
@@ -527,11 +525,13 @@ const KindRow* kindRow(std::uint8_t kind) { return kind < kSynthKindCount ? &kKi
 // The kind's oscillator for the frame. `Kind` names the kind when the caller knows it (a run of
 // one kind calls its oscillator directly); -1 looks it up from the voice.
 template <int Kind>
-[[gnu::always_inline]] inline float oscillate(EngineState& s, Voice& v, const Track& t, const OscillatorInput& in,
-                                              float& side, bool& finished, float& firstPhase) {
+[[gnu::always_inline]] inline float oscillate(EngineState& s, Voice& v, const Track& t, const AnalogSettings& analog,
+                                              const OscillatorInput& in, float& side, bool& finished,
+                                              float& firstPhase) {
     KindFrame f{.s = s,
                 .v = v,
                 .t = t,
+                .analog = analog,
                 .in = in,
                 .sine = s.sine.data(),
                 .fresh = !v.scratchReady,
@@ -661,6 +661,8 @@ struct FrameConsts {
     bool engineLocked;   // some engine value comes from a Lock, not the playback value
     FilterType filter;
     float drive;
+    float sustain, filterSustain, timbreSustain;  // the envelopes' sustains, made fit
+    AnalogSettings analog;
 };
 
 FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t) {
@@ -674,7 +676,11 @@ FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t) {
             .followsTarget = voiceModeOf(t) != VoiceMode::POLY || v.parent >= 0,
             .engineLocked = locked,
             .filter = filterTypeOf(t),
-            .drive = std::max(finiteOr(t.filterDrive, 0), 0.0f)};
+            .drive = std::max(finiteOr(t.filterDrive, 0), 0.0f),
+            .sustain = std::clamp(finiteOr(t.sustain, 0), 0.0f, 1.0f),
+            .filterSustain = finiteOr(t.filterSustain, 0),
+            .timbreSustain = finiteOr(t.timbreSustain, 0),
+            .analog = {.mode = analogModeOf(t), .levelB = t.oscBLevel, .shapeB = t.oscBShape}};
 }
 
 // Values a run's frames make from inputs that mostly hold from frame to frame: a frame whose
@@ -738,14 +744,14 @@ template <int Kind>
         --v.controlCount;
     }
 
-    amplitudeAndTransient(s, v, t);
-    filterEnvelope(s, v, t);
+    amplitudeAndTransient(s, v, c.sustain);
+    filterEnvelope(s, v, t, c.filterSustain);
     if (v.released && v.level < 1e-5f) {
         endVoice(v);
         return false;
     }
     if (v.released && v.timbreStage != EnvStage::IDLE) v.timbreStage = EnvStage::RELEASE;
-    timbreEnvelope(s, v, t);
+    timbreEnvelope(s, v, c.timbreSustain);
 
     if (c.followsTarget && !cache.velocityRests) v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
 
@@ -823,7 +829,7 @@ template <int Kind>
     float phaseBefore = 0;
     float sideOut = 0;
     bool finished = false;
-    float m = oscillate<Kind>(s, v, t, in, sideOut, finished, phaseBefore);
+    float m = oscillate<Kind>(s, v, t, c.analog, in, sideOut, finished, phaseBefore);
     float sd = sideOut;
 
     const KindRow* row = Kind >= 0 ? &kKinds[Kind] : kindRow(v.engineKind);
