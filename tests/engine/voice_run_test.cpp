@@ -196,6 +196,23 @@ std::vector<Case> cases() {
         t.pitchEnvTime = 0.002f;
         t.release = 0.02f;
     });
+    // What a run makes once from its Track: the three envelopes' sustains and ANALOG's settings.
+    add("filter and timbre envelopes with sustains, synced second oscillator", [](Track& t) {
+        t.engine = std::uint8_t(SynthKind::ANALOG);
+        t.analogMode = 1;
+        t.oscBLevel = 0.6f;
+        t.oscBShape = 0.3f;
+        t.sustain = 0.4f;
+        t.decay = 0.01f;
+        t.filterAdsr = 1;
+        t.filterAttack = 0.002f;
+        t.filterSustain = 0.35f;
+        t.filterEnv = 0.5f;
+        t.timbreAmount = 0.4f;
+        t.timbreTarget = 1;
+        t.timbreSustain = 0.25f;
+        t.release = 0.02f;
+    });
     add(
         "legato key of another velocity",
         [](Track& t) {
