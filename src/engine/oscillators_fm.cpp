@@ -45,6 +45,29 @@ constexpr std::array<float, kFmTaps> kOldestFirst = {
     -4.94402239e-05f,
 };
 
+// The table read of osc::sineOfPhase for a wrapped phase already scaled to 0..2048.
+inline float sineOfScaled(const float* sine, float x) {
+    const auto i = std::uint32_t(x) & 2047u;
+    const float f = x - float(i);
+    return sine[i] + f * (sine[i + 1] - sine[i]);
+}
+
+// A fed-back modulator step with the phase taken in table units, so the chain from the last
+// output to the next one loses the halving, the +0 and the scaling: 1024 x feedback x sum is
+// 2048 x feedback x (sum / 2) to the bit while every product stays a normal float (sum and
+// feedback within 2^-20..2^20), and 2048 x base + that sum is 2048 x the phase to the bit above
+// 2^-100. Elsewhere, and outside -2048..4096, the phase is made and read as it always was.
+inline float fedStep(const float* sine, float base, float feedback, float sum) {
+    const float scaled = 2048.0f * base + (1024.0f * feedback) * sum;
+    const float magnitude = std::fabs(sum);
+    if (magnitude >= 0x1p-20f && magnitude <= 0x1p20f) {
+        if (scaled >= 0x1p-100f && scaled < 2048.0f) return sineOfScaled(sine, scaled);
+        if (scaled >= 2048.0f && scaled < 4096.0f) return sineOfScaled(sine, scaled - 2048.0f);
+        if (scaled >= -2048.0f && scaled < -0x1p-100f) return sineOfScaled(sine, scaled + 2048.0f);
+    }
+    return osc::sineOfPhase(sine, base + feedback * (0.5f * sum));
+}
+
 }  // namespace
 
 float fmIndex(const OscillatorInput& in) {
@@ -91,6 +114,22 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
             state.carrier[std::size_t(state.at)] = c[k];
             state.carrier[std::size_t(state.at + kFmTaps)] = c[k];
             made[std::size_t(k)] = c[k];
+        }
+    } else if (std::fabs(feedback) >= 0x1p-20f && std::fabs(feedback) <= 0x1p20f) {
+        // The two modulator steps wait on each other; the carrier's hang off them.
+        for (int k = 0; k < kFmOversampling; ++k) {
+            // Half the sum below, as in the plain steps.
+            const float y = fedStep(sine, phaseM + float(k) * kStep * incrementM, feedback,
+                                    (state.y2 + state.y3 + state.y4) + state.y1);
+            state.y4 = state.y3;
+            state.y3 = state.y2;
+            state.y2 = state.y1;
+            state.y1 = y;
+            const float c = osc::sineOfPhase(sine, phaseC + float(k) * kStep * P + depth * y);
+            state.at = state.at + 1 == kFmTaps ? 0 : state.at + 1;
+            state.carrier[std::size_t(state.at)] = c;
+            state.carrier[std::size_t(state.at + kFmTaps)] = c;
+            made[std::size_t(k)] = c;
         }
     } else {
         for (int k = 0; k < kFmOversampling; ++k) {
