@@ -53,18 +53,17 @@ inline float sineOfScaled(const float* sine, float x) {
 }
 
 // A fed-back modulator step with the phase taken in table units, so the chain from the last
-// output to the next one loses the halving, the +0 and the scaling: 1024 x feedback x sum is
-// 2048 x feedback x (sum / 2) to the bit while every product stays a normal float (sum and
-// feedback within 2^-20..2^20), and 2048 x base + that sum is 2048 x the phase to the bit above
-// 2^-100. Elsewhere, and outside -2048..4096, the phase is made and read as it always was.
+// output to the next one loses the halving, the +0 and the scaling by the table size. For a
+// feedback within 2^-20..2^20, 1024 x feedback x sum is 2048 x feedback x (sum / 2) to the bit
+// while the sum is 2^-105 or more; a smaller sum moves a phase of 2^-51 or more by less than half
+// its last bit either way. So where 2048 x base + that product is 2^-40 or more from 0, it is
+// 2048 x the phase to the bit, and within -2048..4096 it is read without wrapping the phase;
+// elsewhere the phase is made and read as it always was.
 inline float fedStep(const float* sine, float base, float feedback, float sum) {
     const float scaled = 2048.0f * base + (1024.0f * feedback) * sum;
-    const float magnitude = std::fabs(sum);
-    if (magnitude >= 0x1p-20f && magnitude <= 0x1p20f) {
-        if (scaled >= 0x1p-100f && scaled < 2048.0f) return sineOfScaled(sine, scaled);
-        if (scaled >= 2048.0f && scaled < 4096.0f) return sineOfScaled(sine, scaled - 2048.0f);
-        if (scaled >= -2048.0f && scaled < -0x1p-100f) return sineOfScaled(sine, scaled + 2048.0f);
-    }
+    if (scaled >= 0x1p-40f && scaled < 2048.0f) return sineOfScaled(sine, scaled);
+    if (scaled >= 2048.0f && scaled < 4096.0f) return sineOfScaled(sine, scaled - 2048.0f);
+    if (scaled >= -2048.0f && scaled < -0x1p-40f) return sineOfScaled(sine, scaled + 2048.0f);
     return osc::sineOfPhase(sine, base + feedback * (0.5f * sum));
 }
 
@@ -116,7 +115,9 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
             made[std::size_t(k)] = c[k];
         }
     } else if (std::fabs(feedback) >= 0x1p-20f && std::fabs(feedback) <= 0x1p20f) {
-        // The two modulator steps wait on each other; the carrier's hang off them.
+        // The two modulator steps wait on each other; the carrier's hang off them. Unrolled, the
+        // loop's own counting stays out of the modulator's chain.
+#pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k) {
             // Half the sum below, as in the plain steps.
             const float y = fedStep(sine, phaseM + float(k) * kStep * incrementM, feedback,

@@ -375,13 +375,16 @@ TEST(OscillatorShortcuts, FmStepsAreThePlainSteps) {
         {0.5f, 0.9f, 1.0f, 0.0055f, 0.0f, 0.0f},  // feedback
         {1.0f, 1.0f, 1.0f, 0.05f, 0.2f, 0.0f},    // full feedback
         // Fed-back steps taken in table units, and the ones left to the plain step: a sum of the
-        // last outputs beside 0, a feedback too small or too large for the units, a negative
-        // one, phases beyond -1..2 and outputs that are not finite.
+        // last outputs beside 0, phases beside 0 and beyond -1..2, a feedback too small or too
+        // large for the units, a negative one, and outputs that are not finite.
         {1.0f, 1.0f, 1.0f, 0.3f, 0.9f, 0.95f},    // a step past 1 every frame
         {0.8f, 1.0f, 1.0f, 0.01f, 1e-30f, 0.0f},  // a sum of 1e-30 at the start
-        {0.8f, 1.0f, 1.0f, 0.01f, 1e-6f, 0.0f},   // and of 1e-6, near the units' edge
+        {0.8f, 1.0f, 1.0f, 0.01f, 1e-6f, 0.0f},   // and of 1e-6
+        {0.8f, 1.0f, 1.0f, 0.01f, 1e-32f, 0.3f},  // a sum below 2^-105 moving a phase of 0.3
+        {0.8f, 1.0f, 1.0f, 0.0f, 1e-32f, 1e-16f},  // and one of 1e-16, below the units' 2^-40
+        {0.8f, 1.0f, 1.0f, 0.0f, 1e-32f, -1e-16f},
         {0.8f, -0.7f, 1.0f, 0.02f, 0.5f, 0.99f},  // a negative feedback
-        {0.8f, 1.0f, 1e-5f, 0.02f, 0.5f, 0.3f},   // a feedback of 1.3e-6, just within
+        {0.8f, 1.0f, 1e-5f, 0.02f, 0.5f, 0.3f},   // a feedback of 1.3e-6, just within them
         {0.8f, 1.0f, 5e-6f, 0.02f, 0.5f, 0.3f},   // and of 6.4e-7, below the units
         {0.8f, 1.0f, 1e30f, 0.02f, 0.5f, 0.3f},   // a feedback far above them
         {0.8f, 1.0f, 1.0f, 0.02f, 0.5f, -2.5f},   // a phase below -1
