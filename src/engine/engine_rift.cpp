@@ -70,7 +70,7 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
         st.incHz = f;
         st.incRate = rate;
         st.inc = std::clamp(f * std::exp2(1.7f * st.tear) / rate, 1e-6f, 0.31f);
-        st.indexBand = std::clamp((0.42f - st.inc) / (8 * st.inc + 0.06f), 0.0f, 1.0f);
+        st.indexBand = riftIndexBand(st.inc);
     }
     const float inc = st.inc;
     const float modInc = std::min((5.73f * e2 + 1.4142f) * inc, 0.43f);

@@ -1,6 +1,7 @@
 // The RIFT engine: torn noise and tone, decimated, with shards replayed from a short recording.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -52,6 +53,15 @@ static_assert(std::is_trivially_copyable_v<RiftState>);  // voices are copied by
 inline double riftShardWrap(double position, double length) {
     if (position >= 0 && position < length) return position + 0.0;
     return position - std::floor(position / length) * length;
+}
+
+// The band-edge factor of RIFT's FM index, clamp((0.42 - inc) / (8 inc + 0.06), 0, 1), for an
+// increment within 1e-6..0.31 (or NaN). Below about 0.04 the quotient is 1 or more, which the
+// clamp takes to 1: a compare of its two sides finds that without the division.
+inline float riftIndexBand(float inc) {
+    const float over = 0.42f - inc, under = 8 * inc + 0.06f;
+    if (over >= under) return 1.0f;
+    return std::clamp(over / under, 0.0f, 1.0f);
 }
 
 void resetRift(RiftState& st);

@@ -45,6 +45,28 @@ constexpr std::array<float, kFmTaps> kOldestFirst = {
     -4.94402239e-05f,
 };
 
+// The table read of osc::sineOfPhase for a wrapped phase already scaled to 0..2048.
+inline float sineOfScaled(const float* sine, float x) {
+    const auto i = std::uint32_t(x) & 2047u;
+    const float f = x - float(i);
+    return sine[i] + f * (sine[i + 1] - sine[i]);
+}
+
+// A fed-back modulator step with the phase taken in table units, so the chain from the last
+// output to the next one loses the halving, the +0 and the scaling by the table size. For a
+// feedback within 2^-20..2^20, 1024 x feedback x sum is 2048 x feedback x (sum / 2) to the bit
+// while the sum is 2^-105 or more; a smaller sum moves a phase of 2^-51 or more by less than half
+// its last bit either way. So where 2048 x base + that product is 2^-40 or more from 0, it is
+// 2048 x the phase to the bit, and within -2048..4096 it is read without wrapping the phase;
+// elsewhere the phase is made and read as it always was.
+inline float fedStep(const float* sine, float base, float feedback, float sum) {
+    const float scaled = 2048.0f * base + (1024.0f * feedback) * sum;
+    if (scaled >= 0x1p-40f && scaled < 2048.0f) return sineOfScaled(sine, scaled);
+    if (scaled >= 2048.0f && scaled < 4096.0f) return sineOfScaled(sine, scaled - 2048.0f);
+    if (scaled >= -2048.0f && scaled < -0x1p-40f) return sineOfScaled(sine, scaled + 2048.0f);
+    return osc::sineOfPhase(sine, base + feedback * (0.5f * sum));
+}
+
 }  // namespace
 
 float fmIndex(const OscillatorInput& in) {
@@ -91,6 +113,24 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
             state.carrier[std::size_t(state.at)] = c[k];
             state.carrier[std::size_t(state.at + kFmTaps)] = c[k];
             made[std::size_t(k)] = c[k];
+        }
+    } else if (std::fabs(feedback) >= 0x1p-20f && std::fabs(feedback) <= 0x1p20f) {
+        // The two modulator steps wait on each other; the carrier's hang off them. Unrolled, the
+        // loop's own counting stays out of the modulator's chain.
+#pragma GCC unroll 2
+        for (int k = 0; k < kFmOversampling; ++k) {
+            // Half the sum below, as in the plain steps.
+            const float y = fedStep(sine, phaseM + float(k) * kStep * incrementM, feedback,
+                                    (state.y2 + state.y3 + state.y4) + state.y1);
+            state.y4 = state.y3;
+            state.y3 = state.y2;
+            state.y2 = state.y1;
+            state.y1 = y;
+            const float c = osc::sineOfPhase(sine, phaseC + float(k) * kStep * P + depth * y);
+            state.at = state.at + 1 == kFmTaps ? 0 : state.at + 1;
+            state.carrier[std::size_t(state.at)] = c;
+            state.carrier[std::size_t(state.at + kFmTaps)] = c;
+            made[std::size_t(k)] = c;
         }
     } else {
         for (int k = 0; k < kFmOversampling; ++k) {

@@ -374,6 +374,24 @@ TEST(OscillatorShortcuts, FmStepsAreThePlainSteps) {
         {0.0f, 1.0f, 1.0f, -kInf, 0.0f, 0.1f},    // and -inf
         {0.5f, 0.9f, 1.0f, 0.0055f, 0.0f, 0.0f},  // feedback
         {1.0f, 1.0f, 1.0f, 0.05f, 0.2f, 0.0f},    // full feedback
+        // Fed-back steps taken in table units, and the ones left to the plain step: a sum of the
+        // last outputs beside 0, phases beside 0 and beyond -1..2, a feedback too small or too
+        // large for the units, a negative one, and outputs that are not finite.
+        {1.0f, 1.0f, 1.0f, 0.3f, 0.9f, 0.95f},    // a step past 1 every frame
+        {0.8f, 1.0f, 1.0f, 0.01f, 1e-30f, 0.0f},  // a sum of 1e-30 at the start
+        {0.8f, 1.0f, 1.0f, 0.01f, 1e-6f, 0.0f},   // and of 1e-6
+        {0.8f, 1.0f, 1.0f, 0.01f, 1e-32f, 0.3f},  // a sum below 2^-105 moving a phase of 0.3
+        {0.8f, 1.0f, 1.0f, 0.0f, 1e-32f, 1e-16f},  // and one of 1e-16, below the units' 2^-40
+        {0.8f, 1.0f, 1.0f, 0.0f, 1e-32f, -1e-16f},
+        {0.8f, -0.7f, 1.0f, 0.02f, 0.5f, 0.99f},  // a negative feedback
+        {0.8f, 1.0f, 1e-5f, 0.02f, 0.5f, 0.3f},   // a feedback of 1.3e-6, just within them
+        {0.8f, 1.0f, 5e-6f, 0.02f, 0.5f, 0.3f},   // and of 6.4e-7, below the units
+        {0.8f, 1.0f, 1e30f, 0.02f, 0.5f, 0.3f},   // a feedback far above them
+        {0.8f, 1.0f, 1.0f, 0.02f, 0.5f, -2.5f},   // a phase below -1
+        {0.8f, 1.0f, 1.0f, -0.01f, 0.5f, 1e6f},   // far outside 0..1
+        {0.8f, 1.0f, 1.0f, 0.01f, kNaN, 0.1f},    // an output that is NaN
+        {0.8f, 1.0f, 1.0f, 0.01f, kInf, 0.1f},    // and infinite
+        {0.8f, 1.0f, 1.0f, kNaN, 0.5f, 0.1f},     // an increment that is NaN
     };
     for (const Case& k : cases) {
         OscillatorInput in;
@@ -400,6 +418,17 @@ TEST(OscillatorShortcuts, FmStepsAreThePlainSteps) {
             ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "case " << &k - cases << " at " << i;
         }
     }
+}
+
+// RIFT's index band without the division where the quotient is 1 or more: the clamped quotient
+// over the whole increment range, finely around where it meets 1, and for NaN.
+TEST(OscillatorShortcuts, RiftIndexBandIsTheClampedQuotient) {
+    const auto plain = [](float inc) { return std::clamp((0.42f - inc) / (8 * inc + 0.06f), 0.0f, 1.0f); };
+    std::vector<float> incs = {1e-6f, 0.31f, kNaN};
+    for (int i = 0; i <= 3100; ++i) incs.push_back(1e-6f + float(i) * 1e-4f);
+    float at = 0.03999f;
+    for (int i = 0; i < 20000; ++i, at = std::nextafter(at, 1.0f)) incs.push_back(at);
+    for (const float inc : incs) ASSERT_EQ(bits(riftIndexBand(inc)), bits(plain(inc))) << inc;
 }
 
 // A pitch gliding each sample through where the index meets its limit, then holding on both
