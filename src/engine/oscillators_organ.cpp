@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include <immintrin.h>
+
 #include "engine/dsp.h"
 #include "engine/oscillator_lanes.h"
 
@@ -27,6 +29,13 @@ using TwoInts = std::int64_t __attribute__((vector_size(16)));
 using TwoFloats = float __attribute__((vector_size(8)));
 
 constexpr float kMultiple[8] = {0.5f, 1, 1.5f, 2, 3, 4, 5, 6};
+
+// The horn's sine for the tonewheels' vibrato, and the horn's and the drum's cosines for the
+// rotor's pan, in three lanes of one read.
+Four rotorSinesOf(const float* sine, Two hornDrum) {
+    const TwoFloats phases = __builtin_convertvector(hornDrum, TwoFloats);
+    return sineOfPhase4(sine, __builtin_shufflevector(phases, phases, 0, 0, 1, 1) + Four{0.0f, 0.25f, 0.25f, 0.25f});
+}
 
 }  // namespace
 
@@ -72,20 +81,17 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
         state.wheelsFor = std::numeric_limits<float>::quiet_NaN();  // the vibrato's depths follow the rotor
     }
     const float depth = state.depth;
+    Two rotorPhases;
+    std::memcpy(&rotorPhases, &state.horn, sizeof rotorPhases);
     if (!state.started) {
         const double speed = state.rotorHz;
         const double t = double(settings.frames) / rate;
-        state.horn = t * speed - std::floor(t * speed);
-        state.drum = 0.83 * t * speed - std::floor(0.83 * t * speed);
+        rotorPhases = Two{t * speed - std::floor(t * speed), 0.83 * t * speed - std::floor(0.83 * t * speed)};
+        std::memcpy(&state.horn, &rotorPhases, sizeof rotorPhases);
+        store4(state.rotorSines.data(), rotorSinesOf(sine, rotorPhases));
         state.started = true;
     }
-    Two rotorPhases;
-    std::memcpy(&rotorPhases, &state.horn, sizeof rotorPhases);
-    const TwoFloats hornDrum = __builtin_convertvector(rotorPhases, TwoFloats);
-    // The horn's sine for the tonewheels' vibrato, and the horn's and the drum's cosines for the
-    // rotor's pan, in three lanes of one read.
-    const Four rotor =
-        sineOfPhase4(sine, __builtin_shufflevector(hornDrum, hornDrum, 0, 0, 1, 1) + Four{0.0f, 0.25f, 0.25f, 0.25f});
+    const Four rotor = load4(state.rotorSines.data());
     const float hornSine = rotor[0];
 
     if (!osc::same(P, state.wheelsFor)) {
@@ -142,14 +148,15 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
     // osc::wrap of both phases: from 0 to 2 one add or one subtract, else lane by lane.
     const Two stepped = rotorPhases + Two{state.rotorStep[0], state.rotorStep[1]};
     const TwoInts inside = (stepped >= 0.0) & (stepped < 2.0);
-    if (__builtin_expect(inside[0] & inside[1], 1)) {
+    Two wrapped;
+    if (__builtin_expect(_mm_movemask_pd(__m128d(inside)) == 3, 1)) {
         const TwoInts over = stepped >= 1.0;
-        const Two wrapped = (Two)(((TwoInts)(stepped - 1.0) & over) | ((TwoInts)(stepped + 0.0) & ~over));
-        std::memcpy(&state.horn, &wrapped, sizeof wrapped);
+        wrapped = (Two)(((TwoInts)(stepped - 1.0) & over) | ((TwoInts)(stepped + 0.0) & ~over));
     } else {
-        state.horn = osc::wrap(stepped[0]);
-        state.drum = osc::wrap(stepped[1]);
+        wrapped = Two{osc::wrap(stepped[0]), osc::wrap(stepped[1])};
     }
+    std::memcpy(&state.horn, &wrapped, sizeof wrapped);
+    store4(state.rotorSines.data(), rotorSinesOf(sine, wrapped));
 
     side = (right - left) * 0.5f;
     return (left + right) * 0.5f;

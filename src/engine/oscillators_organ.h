@@ -18,6 +18,9 @@ struct OrganSettings {
 struct OrganState {
     bool started = false;
     double horn = 0, drum = 0;  // rotor phases in cycles, stepped as a pair
+    // The horn's sine and the horn's and drum's cosines at the phases above, read as they were
+    // stepped: the next sample's wheels need not wait on that read.
+    std::array<float, 4> rotorSines{};
     float clickSlow = 1, clickFast = 1;
     // The ROTOR e3 and rate the rotor's speed, depth and steps and the clicks' decays were made
     // for: held ones cost no pow and no divisions. NaN: none made yet.
