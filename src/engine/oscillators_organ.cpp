@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <limits>
+
+#include <immintrin.h>
 
 #include "engine/dsp.h"
 #include "engine/oscillator_lanes.h"
@@ -20,11 +24,25 @@ using dsp::store4;
 using osc::advance4;
 using osc::sineOfPhase4;
 
+using Two = double __attribute__((vector_size(16)));
+using TwoInts = std::int64_t __attribute__((vector_size(16)));
+using TwoFloats = float __attribute__((vector_size(8)));
+
 constexpr float kMultiple[8] = {0.5f, 1, 1.5f, 2, 3, 4, 5, 6};
+
+// The horn's sine for the tonewheels' vibrato, and the horn's and the drum's cosines for the
+// rotor's pan, in three lanes of one read.
+Four rotorSinesOf(const float* sine, Two hornDrum) {
+    const TwoFloats phases = __builtin_convertvector(hornDrum, TwoFloats);
+    return sineOfPhase4(sine, __builtin_shufflevector(phases, phases, 0, 0, 1, 1) + Four{0.0f, 0.25f, 0.25f, 0.25f});
+}
 
 }  // namespace
 
 double organRotorHz(float e3) { return e3 < 0.01f ? 0.0 : 0.55 + 6.3 * std::pow(double(e3), 1.7); }
+
+// The horn's and the drum's phases as one pair in memory.
+static_assert(offsetof(OrganState, drum) == offsetof(OrganState, horn) + sizeof(double));
 
 float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
                   float* phases, std::uint32_t& noise, float& side) {
@@ -51,29 +69,38 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
         level[1] = load4(state.levels.data() + 4);
     }
 
-    if (!(e3 == state.rotorFor)) {
+    if (!(osc::same(e3, state.rotorFor) && rate == state.stepsRate)) {
         state.rotorFor = e3;
-        state.rotorHz = organRotorHz(e3);
+        state.stepsRate = rate;
+        const double speed = organRotorHz(e3);
+        state.rotorHz = speed;
+        state.depth = std::min(4.0f * e3, 1.0f);
+        state.rotorStep = {speed / rate, 0.83 * speed / rate};
+        state.clickSlowKeep = 1.0f - std::min(float(4.0 / rate), 1.0f);
+        state.clickFastKeep = 1.0f - std::min(float(250.0 / rate), 1.0f);
+        state.wheelsFor = std::numeric_limits<float>::quiet_NaN();  // the vibrato's depths follow the rotor
     }
-    const double speed = state.rotorHz;
-    const float depth = std::min(4.0f * e3, 1.0f);
+    const float depth = state.depth;
+    Two rotorPhases;
+    std::memcpy(&rotorPhases, &state.horn, sizeof rotorPhases);
     if (!state.started) {
+        const double speed = state.rotorHz;
         const double t = double(settings.frames) / rate;
-        state.horn = t * speed - std::floor(t * speed);
-        state.drum = 0.83 * t * speed - std::floor(0.83 * t * speed);
+        rotorPhases = Two{t * speed - std::floor(t * speed), 0.83 * t * speed - std::floor(0.83 * t * speed)};
+        std::memcpy(&state.horn, &rotorPhases, sizeof rotorPhases);
+        store4(state.rotorSines.data(), rotorSinesOf(sine, rotorPhases));
         state.started = true;
     }
-    const float horn = float(state.horn), drum = float(state.drum);
-    // The horn's sine for the tonewheels' vibrato, and the horn's and the drum's cosines for the
-    // rotor's pan, in three lanes of one read.
-    const Four rotor = sineOfPhase4(sine, Four{horn, horn + 0.25f, drum + 0.25f, drum + 0.25f});
+    const Four rotor = load4(state.rotorSines.data());
     const float hornSine = rotor[0];
 
     if (!osc::same(P, state.wheelsFor)) {
         state.wheelsFor = P;
+        const float swing = depth * 1.8e-4f * float(rate);
         for (int i = 0; i < 8; ++i) {
             state.wheelStep[i] = std::min(kMultiple[i] * P, 0.49f);
             state.wheelFade[i] = std::clamp((0.46f - state.wheelStep[i]) / 0.06f, 0.0f, 1.0f);
+            state.wheelSwing[i] = swing * (kMultiple[i] * P);
         }
     }
     // The click goes to the 2 2/3' (a shuffle: a lane written through memory stalls the wide read).
@@ -88,22 +115,25 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
         Four gain = level[g] * load4(state.wheelFade.data() + 4 * g);
         gain = select4(wheel >= 2, gain * Q, gain);
         const Four phase = load4(phases + 4 * g);
-        const Four swing = depth * 1.8e-4f * float(rate) * (load4(kMultiple + 4 * g) * P) * hornSine;
+        const Four swing = load4(state.wheelSwing.data() + 4 * g) * hornSine;
         x[g] = gain * sineOfPhase4(sine, select4(wheel >= 3, phase + swing, phase));
         store4(phases + 4 * g, advance4(phase, load4(state.wheelStep.data() + 4 * g)));
     }
-    // Summed wheel by wheel, in order.
-    float lowL = 0, highSum = 0;
-    for (int i = 0; i < 3; ++i) lowL += x[0][i];
-    highSum += x[0][3];
-    for (int i = 0; i < 4; ++i) highSum += x[1][i];
+    // Summed wheel by wheel, in order, the high sum in lanes 0 and 1 and the low one in 2 and 3:
+    // the low wheels' sum is never -0, so the two further zeros it takes leave it as it is.
+    const Four zero = {};
+    Four sums = zero + __builtin_shufflevector(x[0], x[0], 3, 3, 0, 0);
+    sums += __builtin_shufflevector(x[0], x[1], 4, 4, 1, 1);
+    sums += __builtin_shufflevector(x[0], x[1], 5, 5, 2, 2);
+    sums += __builtin_shufflevector(x[1], zero, 2, 2, 4, 4);
+    sums += __builtin_shufflevector(x[1], zero, 3, 3, 4, 4);
     // The rotor's pan in the lanes {high left, high right, low left, low right}: 0.5 less the half
     // cosine to the left, 0.5 plus it to the right.
     const Four cosines = __builtin_shufflevector(rotor, rotor, 1, 1, 2, 2);
     const Four half = 0.5f * cosines;
     const FourInts toRight = {0, -1, 0, -1};
     const Four swept = select4(toRight, 0.5f + half, 0.5f - half);
-    const Four panned = Four{highSum, highSum, lowL, lowL} * (1.0f - swept * Four{0.42f, 0.42f, 0.18f, 0.18f} * depth);
+    const Four panned = sums * (1.0f - swept * Four{0.42f, 0.42f, 0.18f, 0.18f} * depth);
 
     float click = 0;
     if (state.clickFast > 1e-5f) click = Q * c * state.clickFast * 0.6f * osc::white(noise);
@@ -111,22 +141,22 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
     const Four sides = 0.34f * (__builtin_shufflevector(panned, panned, 2, 3, 0, 1) + panned) + click;
     const float left = sides[0], right = sides[1];
 
-    if (!(rate == state.stepsRate && speed == state.stepsHz)) {
-        state.stepsRate = rate;
-        state.stepsHz = speed;
-        state.hornStep = speed / rate;
-        state.drumStep = 0.83 * speed / rate;
-        state.clickSlowKeep = 1.0f - std::min(float(4.0 / rate), 1.0f);
-        state.clickFastKeep = 1.0f - std::min(float(250.0 / rate), 1.0f);
-    }
     state.clickSlow *= state.clickSlowKeep;
     state.clickFast *= state.clickFastKeep;
     if (state.clickSlow < 1e-20f) state.clickSlow = 0;
     if (state.clickFast < 1e-20f) state.clickFast = 0;
-    state.horn += state.hornStep;
-    state.horn = osc::wrap(state.horn);
-    state.drum += state.drumStep;
-    state.drum = osc::wrap(state.drum);
+    // osc::wrap of both phases: from 0 to 2 one add or one subtract, else lane by lane.
+    const Two stepped = rotorPhases + Two{state.rotorStep[0], state.rotorStep[1]};
+    const TwoInts inside = (stepped >= 0.0) & (stepped < 2.0);
+    Two wrapped;
+    if (__builtin_expect(_mm_movemask_pd(__m128d(inside)) == 3, 1)) {
+        const TwoInts over = stepped >= 1.0;
+        wrapped = (Two)(((TwoInts)(stepped - 1.0) & over) | ((TwoInts)(stepped + 0.0) & ~over));
+    } else {
+        wrapped = Two{osc::wrap(stepped[0]), osc::wrap(stepped[1])};
+    }
+    std::memcpy(&state.horn, &wrapped, sizeof wrapped);
+    store4(state.rotorSines.data(), rotorSinesOf(sine, wrapped));
 
     side = (right - left) * 0.5f;
     return (left + right) * 0.5f;

@@ -17,20 +17,23 @@ struct OrganSettings {
 
 struct OrganState {
     bool started = false;
-    double horn = 0, drum = 0;  // rotor phases in cycles
+    double horn = 0, drum = 0;  // rotor phases in cycles, stepped as a pair
+    // The horn's sine and the horn's and drum's cosines at the phases above, read as they were
+    // stepped: the next sample's wheels need not wait on that read.
+    std::array<float, 4> rotorSines{};
     float clickSlow = 1, clickFast = 1;
-    float rotorFor = -1;  // ROTOR e3 the horn speed below was made for (a held knob costs no pow)
+    // The ROTOR e3 and rate the rotor's speed, depth and steps and the clicks' decays were made
+    // for: held ones cost no pow and no divisions. NaN: none made yet.
+    float rotorFor = std::numeric_limits<float>::quiet_NaN();
+    double stepsRate = 0;
     double rotorHz = 0;
-    // The increment P the tonewheels' steps and band-edge fades were made for: a held pitch costs
-    // no divisions. NaN: none made yet.
-    float wheelsFor = std::numeric_limits<float>::quiet_NaN();
-    std::array<float, 8> wheelStep{}, wheelFade{};
-    // The rate and horn speed the rotor's steps and the clicks' decays were made for: held ones
-    // cost no divisions. A rate of 0: none made yet. (Apart, so the two are not read as a pair
-    // made up on the stack.)
-    double stepsRate = 0, hornStep = 0;
-    double stepsHz = 0, drumStep = 0;
+    std::array<double, 2> rotorStep{};  // the horn's and the drum's
+    float depth = 0;
     float clickSlowKeep = 0, clickFastKeep = 0;
+    // The increment P the tonewheels' steps, band-edge fades and vibrato depths were made for (at
+    // the rotor above): a held pitch costs no divisions. NaN: none made yet.
+    float wheelsFor = std::numeric_limits<float>::quiet_NaN();
+    std::array<float, 8> wheelStep{}, wheelFade{}, wheelSwing{};
     // The E1 and E2 the preset drawbars' levels were made for: held ones cost no products. NaN:
     // none made yet.
     float levelsE1 = std::numeric_limits<float>::quiet_NaN(), levelsE2 = levelsE1;

@@ -310,6 +310,41 @@ TEST(OscillatorShortcuts, OrganLevelsFollowTheirKnobs) {
     }
 }
 
+// The rotor's speed, depth and steps and the wheels' vibrato depths kept for a held ROTOR, rate and
+// pitch are the ones the plain loop makes: each moving alone and together, ROTOR across a signed
+// zero and the still band, the rate between two and the pitch every few samples.
+TEST(OscillatorShortcuts, OrganRotorFollowsItsKnobTheRateAndThePitch) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    const float rotors[] = {0.5f, 0.5f, -0.0f, 0.0f, 0.005f, 1.0f, 0.25f};
+    const double rates[] = {48000, 48000, 44100, 96000, 0};
+    const float increments[] = {0.006f, 0.0061f, 0.03f, 0.3f, -0.0f, 0.0f};
+    for (const bool custom : {false, true}) {
+        const OrganSettings settings{
+            .custom = custom, .drawbars = {0.8f, 0.0f, 0.6f, -0.0f, 1.0f, 0.3f, 0.5f, 0.9f}, .frames = 98765};
+        OscillatorInput in;
+        in.engine = {0.6f, 0.4f, 0.5f, 0.7f};
+        in.velocityBrightness = 0.8f;
+        OrganState state;
+        PlainOrgan plain;
+        std::array<float, 8> phases{}, plainPhases{};
+        std::uint32_t noise = 7, plainNoise = 7;
+        for (int i = 0; i < 1200; ++i) {
+            // ROTOR steps every 50 samples, the rate every 70, the pitch every 9.
+            in.engine[2] = rotors[(i / 50) % 7];
+            in.rate = rates[(i / 70) % 5];
+            in.increment = increments[(i / 9) % 6];
+            float side = 0, plainSide = 0;
+            const float m = renderOrgan(state, settings, in, table, phases.data(), noise, side);
+            const float expected = plain.render(settings, in, table, plainPhases.data(), plainNoise, plainSide);
+            ASSERT_EQ(bits(m), bits(expected)) << "custom " << custom << " at " << i;
+            ASSERT_EQ(bits(side), bits(plainSide)) << "custom " << custom << " at " << i;
+            for (int w = 0; w < 8; ++w)
+                ASSERT_EQ(bits(phases[std::size_t(w)]), bits(plainPhases[std::size_t(w)])) << "wheel " << w << " at " << i;
+        }
+    }
+}
+
 // FM's twice-rate steps as they were written: one at a time, the feedback always added and the
 // index limit made afresh. The kernel's own ring of carrier samples is what it filters.
 struct PlainFmSteps {
