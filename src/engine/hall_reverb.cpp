@@ -519,15 +519,18 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         const int end = std::min(n, k + 1 + int(tick_.counter));
         tick_.counter -= end - k - 1;  // the frames after a control step only count down
 
-        dsp::Svf highL = highPassL_, lowL = lowPassL_, highR = highPassR_, lowR = lowPassR_;
+        // Both sides' filters in lanes, so their recursions run as one chain.
+        SvfPair highs, lows;
+        highs.take(highPassL_, highPassR_);
+        lows.take(lowPassL_, lowPassR_);
         for (int f = k; f < end; ++f) {
-            toPredelay[0][f] = lowL.lowPass(highL.highPass(dsp::sample(inLeft[f])));
-            toPredelay[1][f] = lowR.lowPass(highR.highPass(dsp::sample(inRight[f])));
+            highs.tick(sample4(Four{inLeft[f], inRight[f], 0, 0}));
+            lows.tick(highs.hp);
+            toPredelay[0][f] = lows.lp[0];
+            toPredelay[1][f] = lows.lp[1];
         }
-        highPassL_ = highL;
-        lowPassL_ = lowL;
-        highPassR_ = highR;
-        lowPassR_ = lowR;
+        highs.give(highPassL_, highPassR_);
+        lows.give(lowPassL_, lowPassR_);
 
         const float predelayTarget = rate_ * target_.predelay;
         float smooth = predelaySmooth_, now = predelayNow_;

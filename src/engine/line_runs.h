@@ -26,6 +26,47 @@ inline Four splat(float x) { return Four{x, x, x, x}; }
 inline Four between4(Four v, Four lo, Four hi) { return _mm_max_ps(lo, _mm_min_ps(hi, v)); }
 inline Four between4(Four v, float lo, float hi) { return between4(v, splat(lo), splat(hi)); }
 
+// dsp::sample lane by lane: non-finite to 0, then std::clamp to ±1000.
+inline Four sample4(Four v) { return between4(dsp::finiteOr4(v, 0.0f), -1000.0f, 1000.0f); }
+
+// A left and a right Svf of one design side by side in lanes 0 and 1, each lane with Svf::tick's
+// arithmetic; the idle lanes 2 and 3 hold zeros and stay there. The two channels' recursions run
+// in one chain of vector steps instead of two of scalar ones.
+struct SvfPair {
+    Four k, a1, a2, a3, s1, s2, lp, bp, hp;
+
+    // The designs only; the states stay.
+    void design(const dsp::Svf& l, const dsp::Svf& r) {
+        k = Four{l.k, r.k, l.k, r.k};
+        a1 = Four{l.a1, r.a1, 0, 0};
+        a2 = Four{l.a2, r.a2, 0, 0};
+        a3 = Four{l.a3, r.a3, 0, 0};
+    }
+    void take(const dsp::Svf& l, const dsp::Svf& r) {
+        design(l, r);
+        s1 = Four{l.s1, r.s1, 0, 0};
+        s2 = Four{l.s2, r.s2, 0, 0};
+        lp = Four{l.lp, r.lp, 0, 0};
+        bp = Four{l.bp, r.bp, 0, 0};
+        hp = Four{l.hp, r.hp, 0, 0};
+    }
+    void give(dsp::Svf& l, dsp::Svf& r) const {
+        l.s1 = s1[0], r.s1 = s1[1];
+        l.s2 = s2[0], r.s2 = s2[1];
+        l.lp = lp[0], r.lp = lp[1];
+        l.bp = bp[0], r.bp = bp[1];
+        l.hp = hp[0], r.hp = hp[1];
+    }
+    [[gnu::always_inline]] void tick(Four x) {
+        const Four t = x - s2;
+        bp = a1 * s1 + a2 * t;
+        lp = s2 + a2 * s1 + a3 * t;
+        s1 = flush4(2.0f * bp - s1);
+        s2 = flush4(2.0f * lp - s2);
+        hp = x - k * bp - lp;
+    }
+};
+
 // Whether four read indices are one.
 inline bool sameWhole(FourInts i) {
     const FourInts first = __builtin_shuffle(i, FourInts{0, 0, 0, 0});

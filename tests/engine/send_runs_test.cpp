@@ -178,5 +178,70 @@ INSTANTIATE_TEST_SUITE_P(Bounds, RunClamp,
                                          ClampCase{"one_point", 5, 5}),
                          [](const testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
 
+// The paired filters against two Svf, and sample4 against dsp::sample, lane for lane to the bit:
+// noise with infinities, NaN, subnormals and values past the clamp, a new design every so often
+// (the cores redesign at their control steps), and the idle lanes staying at zero.
+struct SvfPairCase {
+    const char* name;
+    float firstHz, secondHz, rate, damping;
+    float amplitude;
+};
+
+void PrintTo(const SvfPairCase& c, std::ostream* os) { *os << c.name; }
+
+class SvfPairs : public testing::TestWithParam<SvfPairCase> {};
+
+TEST_P(SvfPairs, MatchTwoFilters) {
+    const SvfPairCase& c = GetParam();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = {inf, -inf, nan, 1e-45f, -1e-45f, 1e-21f, 5000.0f, -5000.0f, -0.0f, 1000.0f};
+    dsp::Xorshift random{0x7e1f00d5u};
+    dsp::Svf left, right;
+    left.design(c.firstHz, c.rate, c.damping);
+    right.design(c.firstHz, c.rate, c.damping);
+    linerun::SvfPair pair;
+    pair.take(left, right);
+    for (int k = 0; k < 4000; ++k) {
+        if (k % 500 == 250) {  // a redesign: the states carry on
+            const float hz = k % 1000 == 250 ? c.secondHz : c.firstHz;
+            left.design(hz, c.rate, c.damping);
+            right.design(hz, c.rate, c.damping);
+            pair.design(left, right);
+        }
+        // Silence for a stretch, so the states decay into the flush.
+        const bool quiet = k % 1000 > 600;
+        float l = quiet ? 0 : c.amplitude * random.bipolar(), r = quiet ? 0 : c.amplitude * random.bipolar();
+        if (k % 97 == 13) l = specials[(k / 97) % std::size(specials)];
+        if (k % 89 == 7) r = specials[(k / 89) % std::size(specials)];
+        const dsp::Four in = linerun::sample4(dsp::Four{l, r, 0, 0});
+        ASSERT_TRUE(sameBits(in[0], dsp::sample(l))) << l;
+        ASSERT_TRUE(sameBits(in[1], dsp::sample(r))) << r;
+        pair.tick(in);
+        left.tick(dsp::sample(l));
+        right.tick(dsp::sample(r));
+        const dsp::Svf* both[2] = {&left, &right};
+        for (int j = 0; j < 2; ++j) {
+            ASSERT_TRUE(sameBits(pair.lp[j], both[j]->lp)) << "frame " << k << " lane " << j;
+            ASSERT_TRUE(sameBits(pair.bp[j], both[j]->bp)) << "frame " << k << " lane " << j;
+            ASSERT_TRUE(sameBits(pair.hp[j], both[j]->hp)) << "frame " << k << " lane " << j;
+        }
+        for (int j = 2; j < 4; ++j) ASSERT_EQ(pair.hp[j], 0.0f) << "idle lane " << j;
+        if (k % 700 == 0) {  // handing the states back and taking them again changes nothing
+            dsp::Svf l2 = left, r2 = right;
+            pair.give(l2, r2);
+            ASSERT_TRUE(sameBits(l2.s1, left.s1) && sameBits(l2.s2, left.s2));
+            ASSERT_TRUE(sameBits(r2.s1, right.s1) && sameBits(r2.s2, right.s2));
+            pair.take(l2, r2);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, SvfPairs,
+                         testing::Values(SvfPairCase{"hall_cuts", 250, 9000, 48000, 1.4142135f, 0.5f},
+                                         SvfPairCase{"sweep_low_to_high", 10, 21000, 48000, 1.4142135f, 1.0f},
+                                         SvfPairCase{"resonant", 800, 3000, 44100, 0.2f, 0.5f},
+                                         SvfPairCase{"tiny_signal", 5, 100, 8000, 1.4142135f, 1e-18f}),
+                         [](const testing::TestParamInfo<SvfPairCase>& info) { return std::string(info.param.name); });
+
 }  // namespace send_runs_test
 }  // namespace kelvo
