@@ -512,6 +512,8 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     int marks[8], markCount = 0;  // each segment's first and last frame
     alignas(16) float lengthAt[kLines][kPad], low[kMaxRun][kLines], high[kMaxRun][kLines];
     alignas(16) float dampCoef[kPad], outGain[kPad], width[kPad];
+    ChainDesign filterDesigns[kMaxRun / 16 + 2];
+    int filterCount = 0;
     // Between two control steps every step size holds, so each glide runs over the frames of a
     // segment with its state in registers.
     for (int k = 0; k < n;) {
@@ -519,18 +521,7 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         const int end = std::min(n, k + 1 + int(tick_.counter));
         tick_.counter -= end - k - 1;  // the frames after a control step only count down
 
-        // Both sides' filters in lanes, so their recursions run as one chain.
-        SvfPair highs, lows;
-        highs.take(highPassL_, highPassR_);
-        lows.take(lowPassL_, lowPassR_);
-        for (int f = k; f < end; ++f) {
-            highs.tick(sample4(Four{inLeft[f], inRight[f], 0, 0}));
-            lows.tick(highs.hp);
-            toPredelay[0][f] = lows.lp[0];
-            toPredelay[1][f] = lows.lp[1];
-        }
-        highs.give(highPassL_, highPassR_);
-        lows.give(lowPassL_, lowPassR_);
+        filterDesigns[filterCount++] = chainDesign(k, highPassL_, highPassR_, lowPassL_, lowPassR_);
 
         const float predelayTarget = rate_ * target_.predelay;
         float smooth = predelaySmooth_, now = predelayNow_;
@@ -579,6 +570,22 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         marks[markCount++] = k;
         marks[markCount++] = end - 1;
         k = end;
+    }
+    // The input filters, both sides' high- and low-passes in the lanes of one vector.
+    {
+        int k = 0;
+        for (; k + 4 <= n; k += 4) {
+            store4(&toPredelay[0][k], sample4(load4(inLeft + k)));
+            store4(&toPredelay[1][k], sample4(load4(inRight + k)));
+        }
+        for (; k < n; ++k) {
+            toPredelay[0][k] = dsp::sample(inLeft[k]);
+            toPredelay[1][k] = dsp::sample(inRight[k]);
+        }
+        SvfChain filters;
+        filters.take(highPassL_, highPassR_, lowPassL_, lowPassR_);
+        filters.run(toPredelay[0], toPredelay[1], toPredelay[0], toPredelay[1], 0, n, filterDesigns, filterCount);
+        filters.give(highPassL_, highPassR_, lowPassL_, lowPassR_);
     }
     // The last frame's values fill the lanes past the run, so every lane reads a real position.
     for (int k = n; k < kPad; ++k) {

@@ -211,10 +211,7 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
         }
     }
     // The filters' designs of each segment between two control steps, from its first frame.
-    struct Design {
-        int first;
-        dsp::Svf lowL, lowR, highL, highR;
-    } designs[kMaxRun / 16 + 2];
+    ChainDesign designs[kMaxRun / 16 + 2];
     int segments = 0;
     // Feedback, ping-pong, wow and drift side by side, and the two sides' times side by side:
     // each lane its glide's arithmetic, the independent recursions in one chain.
@@ -233,7 +230,7 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
         }
         const int end = std::min(n, k + 1 + int(counter16_));
         counter16_ -= end - k - 1;  // the frames after a control step only count down
-        designs[segments++] = {k, lowCutL_, lowCutR_, highCutL_, highCutR_};
+        designs[segments++] = chainDesign(k, lowCutL_, lowCutR_, highCutL_, highCutR_);
         const Four glideTarget = {target_.feedback, target_.pingPong, target_.wow, driftTarget_};
         for (int f = k; f < end; ++f) {
             glide += glideCoef * (glideTarget - glide);
@@ -299,29 +296,16 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
     }
     const std::uint32_t w[2] = {left_.writeIndex, right_.writeIndex};
     alignas(16) float wet[2][kPad] = {}, to[2][kPad];
-    // Both sides' filters in lanes, so their recursions run as one chain.
-    SvfPair lows, highs;
-    lows.take(lowCutL_, lowCutR_);
-    highs.take(highCutL_, highCutR_);
-    int segment = 0;
+    // Both sides' low and high cuts in the lanes of one vector.
+    SvfChain filters;
+    filters.take(lowCutL_, lowCutR_, highCutL_, highCutR_);
     for (int c = 0; c < n; c += m) {
         const int end = std::min(n, c + m);
         for (int side = 0; side < 2; ++side)
             readFrames<true>(
                 *lines[side], w[side], c, end, spans[side], [&](int k) { return load4(&at[side][k]); },
                 [&](int k, Four taps) { store4(&wet[side][k], taps); });
-        // The filters frame by frame, each segment with its own design.
-        for (int k = c; k < end; ++k) {
-            while (segment + 1 < segments && designs[segment + 1].first <= k) ++segment;
-            if (designs[segment].first == k) {
-                lows.design(designs[segment].lowL, designs[segment].lowR);
-                highs.design(designs[segment].highL, designs[segment].highR);
-            }
-            lows.tick(Four{wet[0][k], wet[1][k], 0, 0});
-            highs.tick(lows.hp);
-            wet[0][k] = highs.lp[0];
-            wet[1][k] = highs.lp[1];
-        }
+        filters.run(wet[0], wet[1], wet[0], wet[1], c, end, designs, segments);
         // Unity for small values, bounded by ±1/0.35 so high feedback settles instead of running away.
         constexpr float kDrive = 0.35f;
         const auto clip = [](Four x) {
@@ -340,8 +324,7 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
         }
         for (int side = 0; side < 2; ++side) writeFrames(*lines[side], w[side], to[side], c, end);
     }
-    lows.give(lowCutL_, lowCutR_);
-    highs.give(highCutL_, highCutR_);
+    filters.give(lowCutL_, lowCutR_, highCutL_, highCutR_);
     for (int side = 0; side < 2; ++side) lines[side]->writeIndex = (w[side] + std::uint32_t(n)) & lines[side]->mask;
     for (int k = 0; k < n; ++k) {
         outLeft[k] = wet[0][k];

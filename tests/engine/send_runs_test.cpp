@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/dsp.h"
@@ -178,70 +179,103 @@ INSTANTIATE_TEST_SUITE_P(Bounds, RunClamp,
                                          ClampCase{"one_point", 5, 5}),
                          [](const testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
 
-// The paired filters against two Svf, and sample4 against dsp::sample, lane for lane to the bit:
-// noise with infinities, NaN, subnormals and values past the clamp, a new design every so often
-// (the cores redesign at their control steps), and the idle lanes staying at zero.
-struct SvfPairCase {
+// The chained filters against a high-pass into a low-pass frame by frame, and sample4 against
+// dsp::sample, lane for lane to the bit: noise with infinities, NaN, subnormals and values past
+// the clamp, quiet stretches that decay into the flush, runs of every length split into chunks,
+// and new designs at random frames of a run (two in a row too), as the cores' control steps give.
+struct SvfChainCase {
     const char* name;
-    float firstHz, secondHz, rate, damping;
+    float lowestHz, highestHz, rate, damping;
     float amplitude;
 };
 
-void PrintTo(const SvfPairCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SvfChainCase& c, std::ostream* os) { *os << c.name; }
 
-class SvfPairs : public testing::TestWithParam<SvfPairCase> {};
+class SvfChains : public testing::TestWithParam<SvfChainCase> {};
 
-TEST_P(SvfPairs, MatchTwoFilters) {
-    const SvfPairCase& c = GetParam();
+TEST_P(SvfChains, MatchAHighPassIntoALowPass) {
+    const SvfChainCase& c = GetParam();
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     const float specials[] = {inf, -inf, nan, 1e-45f, -1e-45f, 1e-21f, 5000.0f, -5000.0f, -0.0f, 1000.0f};
     dsp::Xorshift random{0x7e1f00d5u};
-    dsp::Svf left, right;
-    left.design(c.firstHz, c.rate, c.damping);
-    right.design(c.firstHz, c.rate, c.damping);
-    linerun::SvfPair pair;
-    pair.take(left, right);
-    for (int k = 0; k < 4000; ++k) {
-        if (k % 500 == 250) {  // a redesign: the states carry on
-            const float hz = k % 1000 == 250 ? c.secondHz : c.firstHz;
-            left.design(hz, c.rate, c.damping);
-            right.design(hz, c.rate, c.damping);
-            pair.design(left, right);
+    const auto hz = [&] { return c.lowestHz * std::pow(c.highestHz / c.lowestHz, random.uniform()); };
+    dsp::Svf high[2], low[2];  // the reference, left and right
+    for (int side = 0; side < 2; ++side) {
+        high[side].design(hz(), c.rate, c.damping);
+        low[side].design(hz(), c.rate, c.damping);
+    }
+    dsp::Svf chainHigh[2] = {high[0], high[1]}, chainLow[2] = {low[0], low[1]};
+    constexpr int kMax = 32;
+    int frame = 0;
+    for (int run = 0; run < 400; ++run) {
+        const int n = 1 + int(random.next() % kMax);
+        // The run's designs: one from its start, and now and then more.
+        linerun::ChainDesign designs[kMax];
+        int count = 0;
+        for (int k = 0; k < n; ++k) {
+            if (k == 0 || random.next() % 9 == 0) {
+                const float highHz = hz(), lowHz = hz();
+                for (int side = 0; side < 2; ++side) {
+                    chainHigh[side].design(highHz, c.rate, c.damping);
+                    chainLow[side].design(lowHz, c.rate, c.damping);
+                }
+                designs[count++] = linerun::chainDesign(k, chainHigh[0], chainHigh[1], chainLow[0], chainLow[1]);
+            }
         }
-        // Silence for a stretch, so the states decay into the flush.
-        const bool quiet = k % 1000 > 600;
-        float l = quiet ? 0 : c.amplitude * random.bipolar(), r = quiet ? 0 : c.amplitude * random.bipolar();
-        if (k % 97 == 13) l = specials[(k / 97) % std::size(specials)];
-        if (k % 89 == 7) r = specials[(k / 89) % std::size(specials)];
-        const dsp::Four in = linerun::sample4(dsp::Four{l, r, 0, 0});
-        ASSERT_TRUE(sameBits(in[0], dsp::sample(l))) << l;
-        ASSERT_TRUE(sameBits(in[1], dsp::sample(r))) << r;
-        pair.tick(in);
-        left.tick(dsp::sample(l));
-        right.tick(dsp::sample(r));
-        const dsp::Svf* both[2] = {&left, &right};
-        for (int j = 0; j < 2; ++j) {
-            ASSERT_TRUE(sameBits(pair.lp[j], both[j]->lp)) << "frame " << k << " lane " << j;
-            ASSERT_TRUE(sameBits(pair.bp[j], both[j]->bp)) << "frame " << k << " lane " << j;
-            ASSERT_TRUE(sameBits(pair.hp[j], both[j]->hp)) << "frame " << k << " lane " << j;
+        float in[2][kMax], out[2][kMax];
+        for (int k = 0; k < n; ++k, ++frame) {
+            const bool quiet = frame % 2000 > 1200;
+            float l = quiet ? 0 : c.amplitude * random.bipolar(), r = quiet ? 0 : c.amplitude * random.bipolar();
+            if (frame % 97 == 13) l = specials[(frame / 97) % std::size(specials)];
+            if (frame % 89 == 7) r = specials[(frame / 89) % std::size(specials)];
+            const dsp::Four sampled = linerun::sample4(dsp::Four{l, r, 0, 0});
+            ASSERT_TRUE(sameBits(sampled[0], dsp::sample(l))) << l;
+            ASSERT_TRUE(sameBits(sampled[1], dsp::sample(r))) << r;
+            in[0][k] = sampled[0];
+            in[1][k] = sampled[1];
         }
-        for (int j = 2; j < 4; ++j) ASSERT_EQ(pair.hp[j], 0.0f) << "idle lane " << j;
-        if (k % 700 == 0) {  // handing the states back and taking them again changes nothing
-            dsp::Svf l2 = left, r2 = right;
-            pair.give(l2, r2);
-            ASSERT_TRUE(sameBits(l2.s1, left.s1) && sameBits(l2.s2, left.s2));
-            ASSERT_TRUE(sameBits(r2.s1, right.s1) && sameBits(r2.s2, right.s2));
-            pair.take(l2, r2);
+        // The chain a chunk at a time, in place.
+        std::memcpy(out, in, sizeof out);
+        linerun::SvfChain chain;
+        chain.take(chainHigh[0], chainHigh[1], chainLow[0], chainLow[1]);
+        for (int first = 0; first < n;) {
+            const int end = std::min(n, first + 1 + int(random.next() % kMax));
+            chain.run(out[0], out[1], out[0], out[1], first, end, designs, count);
+            first = end;
+        }
+        chain.give(chainHigh[0], chainHigh[1], chainLow[0], chainLow[1]);
+        int segment = 0;
+        for (int k = 0; k < n; ++k) {
+            if (segment + 1 < count && designs[segment + 1].first == k) ++segment;
+            for (int side = 0; side < 2; ++side) {
+                const linerun::ChainDesign& d = designs[segment];
+                high[side].k = d.k[side], high[side].a1 = d.a1[side], high[side].a2 = d.a2[side];
+                high[side].a3 = d.a3[side];
+                low[side].k = d.k[2 + side], low[side].a1 = d.a1[2 + side], low[side].a2 = d.a2[2 + side];
+                low[side].a3 = d.a3[2 + side];
+                const float expected = low[side].lowPass(high[side].highPass(in[side][k]));
+                ASSERT_TRUE(sameBits(out[side][k], expected))
+                    << "run " << run << " frame " << k << " side " << side << ": " << out[side][k] << " against "
+                    << expected;
+            }
+        }
+        for (int side = 0; side < 2; ++side) {
+            for (const auto& [ours, theirs] : {std::pair{&chainHigh[side], &high[side]}, {&chainLow[side], &low[side]}}) {
+                ASSERT_TRUE(sameBits(ours->s1, theirs->s1) && sameBits(ours->s2, theirs->s2)) << "run " << run;
+                ASSERT_TRUE(sameBits(ours->lp, theirs->lp) && sameBits(ours->bp, theirs->bp) &&
+                            sameBits(ours->hp, theirs->hp))
+                    << "run " << run;
+            }
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Designs, SvfPairs,
-                         testing::Values(SvfPairCase{"hall_cuts", 250, 9000, 48000, 1.4142135f, 0.5f},
-                                         SvfPairCase{"sweep_low_to_high", 10, 21000, 48000, 1.4142135f, 1.0f},
-                                         SvfPairCase{"resonant", 800, 3000, 44100, 0.2f, 0.5f},
-                                         SvfPairCase{"tiny_signal", 5, 100, 8000, 1.4142135f, 1e-18f}),
-                         [](const testing::TestParamInfo<SvfPairCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Designs, SvfChains,
+                         testing::Values(SvfChainCase{"hall_cuts", 250, 9000, 48000, 1.4142135f, 0.5f},
+                                         SvfChainCase{"full_range", 10, 21000, 48000, 1.4142135f, 1.0f},
+                                         SvfChainCase{"resonant", 800, 3000, 44100, 0.2f, 0.5f},
+                                         SvfChainCase{"tiny_signal", 5, 100, 8000, 1.4142135f, 1e-18f}),
+                         [](const testing::TestParamInfo<SvfChainCase>& info) { return std::string(info.param.name); });
 
 }  // namespace send_runs_test
 }  // namespace kelvo
