@@ -239,15 +239,31 @@ void HallCore::update(bool snap) {
     depth_ = rate_ * 0.0016f * modShape;
     modRate_ = 0.12f + 1.2f * modShape;
 
-    const float now[6] = {sizeNow_, decayNow_, dampingNow_, logLowCut_, logHighCut_, depth_};
-    if (snap || !std::equal(std::begin(now), std::end(now), designed_)) {
-        std::copy(std::begin(now), std::end(now), designed_);
+    // The cuts and the network redesign apart: a moving cut need not redo the lines' gains.
+    if (snap || logLowCut_ != designed_[3] || logHighCut_ != designed_[4]) {
+        designed_[3] = logLowCut_;
+        designed_[4] = logHighCut_;
         const float lowHz = std::max(std::exp(logLowCut_), 5.0f);
         const float highHz = std::max(std::exp(logHighCut_), 5.0f);
+        // Both sides share each design: the right takes the left's coefficients.
         highPassL_.design(lowHz, rate_);
-        highPassR_.design(lowHz, rate_);
         lowPassL_.design(highHz, rate_);
-        lowPassR_.design(highHz, rate_);
+        const auto coefficients = [](dsp::Svf& to, const dsp::Svf& from) {
+            to.k = from.k;
+            to.a1 = from.a1;
+            to.a2 = from.a2;
+            to.a3 = from.a3;
+        };
+        coefficients(highPassR_, highPassL_);
+        coefficients(lowPassR_, lowPassL_);
+    }
+    const float network[4] = {sizeNow_, decayNow_, dampingNow_, depth_};
+    if (snap || network[0] != designed_[0] || network[1] != designed_[1] || network[2] != designed_[2] ||
+        network[3] != designed_[5]) {
+        designed_[0] = network[0];
+        designed_[1] = network[1];
+        designed_[2] = network[2];
+        designed_[5] = network[3];
         const float scale = 0.15f * std::pow(6.6666665f, sizeNow_);
         outGain_ = 0.75f * std::pow(scale, 0.25f);
         const float dampHz = std::min(16000.0f * std::pow(0.05f, dampingNow_), 0.45f * rate_);

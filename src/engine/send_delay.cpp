@@ -106,10 +106,23 @@ void DelayCore::updateCoefficients(float weight) {
     const float limit = 0.45f * rate_;
     const float lowHz = std::clamp(std::exp(logLowCut_), 5.0f, limit);
     const float highHz = std::clamp(std::exp(logHighCut_), 5.0f, limit);
-    lowCutL_.design(lowHz, rate_);
-    lowCutR_.design(lowHz, rate_);
-    highCutL_.design(highHz, rate_);
-    highCutR_.design(highHz, rate_);
+    // A cut that has settled keeps its design, and both sides share each one.
+    const auto coefficients = [](dsp::Svf& to, const dsp::Svf& from) {
+        to.k = from.k;
+        to.a1 = from.a1;
+        to.a2 = from.a2;
+        to.a3 = from.a3;
+    };
+    if (lowHz != designedLowHz_) {
+        designedLowHz_ = lowHz;
+        lowCutL_.design(lowHz, rate_);
+        coefficients(lowCutR_, lowCutL_);
+    }
+    if (highHz != designedHighHz_) {
+        designedHighHz_ = highHz;
+        highCutL_.design(highHz, rate_);
+        coefficients(highCutR_, highCutL_);
+    }
     const bool draw = driftCounter_ <= 16;
     driftCounter_ -= 16;
     if (draw) {
