@@ -239,15 +239,31 @@ void HallCore::update(bool snap) {
     depth_ = rate_ * 0.0016f * modShape;
     modRate_ = 0.12f + 1.2f * modShape;
 
-    const float now[6] = {sizeNow_, decayNow_, dampingNow_, logLowCut_, logHighCut_, depth_};
-    if (snap || !std::equal(std::begin(now), std::end(now), designed_)) {
-        std::copy(std::begin(now), std::end(now), designed_);
+    // The cuts and the network redesign apart: a moving cut need not redo the lines' gains.
+    if (snap || logLowCut_ != designed_[3] || logHighCut_ != designed_[4]) {
+        designed_[3] = logLowCut_;
+        designed_[4] = logHighCut_;
         const float lowHz = std::max(std::exp(logLowCut_), 5.0f);
         const float highHz = std::max(std::exp(logHighCut_), 5.0f);
+        // Both sides share each design: the right takes the left's coefficients.
         highPassL_.design(lowHz, rate_);
-        highPassR_.design(lowHz, rate_);
         lowPassL_.design(highHz, rate_);
-        lowPassR_.design(highHz, rate_);
+        const auto coefficients = [](dsp::Svf& to, const dsp::Svf& from) {
+            to.k = from.k;
+            to.a1 = from.a1;
+            to.a2 = from.a2;
+            to.a3 = from.a3;
+        };
+        coefficients(highPassR_, highPassL_);
+        coefficients(lowPassR_, lowPassL_);
+    }
+    const float network[4] = {sizeNow_, decayNow_, dampingNow_, depth_};
+    if (snap || network[0] != designed_[0] || network[1] != designed_[1] || network[2] != designed_[2] ||
+        network[3] != designed_[5]) {
+        designed_[0] = network[0];
+        designed_[1] = network[1];
+        designed_[2] = network[2];
+        designed_[5] = network[3];
         const float scale = 0.15f * std::pow(6.6666665f, sizeNow_);
         outGain_ = 0.75f * std::pow(scale, 0.25f);
         const float dampHz = std::min(16000.0f * std::pow(0.05f, dampingNow_), 0.45f * rate_);
@@ -512,6 +528,8 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     int marks[8], markCount = 0;  // each segment's first and last frame
     alignas(16) float lengthAt[kLines][kPad], low[kMaxRun][kLines], high[kMaxRun][kLines];
     alignas(16) float dampCoef[kPad], outGain[kPad], width[kPad];
+    ChainDesign filterDesigns[kMaxRun / 16 + 2];
+    int filterCount = 0;
     // Between two control steps every step size holds, so each glide runs over the frames of a
     // segment with its state in registers.
     for (int k = 0; k < n;) {
@@ -519,15 +537,7 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         const int end = std::min(n, k + 1 + int(tick_.counter));
         tick_.counter -= end - k - 1;  // the frames after a control step only count down
 
-        dsp::Svf highL = highPassL_, lowL = lowPassL_, highR = highPassR_, lowR = lowPassR_;
-        for (int f = k; f < end; ++f) {
-            toPredelay[0][f] = lowL.lowPass(highL.highPass(dsp::sample(inLeft[f])));
-            toPredelay[1][f] = lowR.lowPass(highR.highPass(dsp::sample(inRight[f])));
-        }
-        highPassL_ = highL;
-        lowPassL_ = lowL;
-        highPassR_ = highR;
-        lowPassR_ = lowR;
+        filterDesigns[filterCount++] = chainDesign(k, highPassL_, highPassR_, lowPassL_, lowPassR_);
 
         const float predelayTarget = rate_ * target_.predelay;
         float smooth = predelaySmooth_, now = predelayNow_;
@@ -576,6 +586,22 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         marks[markCount++] = k;
         marks[markCount++] = end - 1;
         k = end;
+    }
+    // The input filters, both sides' high- and low-passes in the lanes of one vector.
+    {
+        int k = 0;
+        for (; k + 4 <= n; k += 4) {
+            store4(&toPredelay[0][k], sample4(load4(inLeft + k)));
+            store4(&toPredelay[1][k], sample4(load4(inRight + k)));
+        }
+        for (; k < n; ++k) {
+            toPredelay[0][k] = dsp::sample(inLeft[k]);
+            toPredelay[1][k] = dsp::sample(inRight[k]);
+        }
+        SvfChain filters;
+        filters.take(highPassL_, highPassR_, lowPassL_, lowPassR_);
+        filters.run(toPredelay[0], toPredelay[1], toPredelay[0], toPredelay[1], 0, n, filterDesigns, filterCount);
+        filters.give(highPassL_, highPassR_, lowPassL_, lowPassR_);
     }
     // The last frame's values fill the lanes past the run, so every lane reads a real position.
     for (int k = n; k < kPad; ++k) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "engine/dsp.h"
 
@@ -25,6 +26,111 @@ inline Four splat(float x) { return Four{x, x, x, x}; }
 // operand unless the first compares past it, so NaN and signed zeros come out as std::clamp's.
 inline Four between4(Four v, Four lo, Four hi) { return _mm_max_ps(lo, _mm_min_ps(hi, v)); }
 inline Four between4(Four v, float lo, float hi) { return between4(v, splat(lo), splat(hi)); }
+
+// dsp::sample lane by lane: non-finite to 0, then std::clamp to ±1000.
+inline Four sample4(Four v) { return between4(dsp::finiteOr4(v, 0.0f), -1000.0f, 1000.0f); }
+
+// The designs of a high-pass into a low-pass on both sides from frame `first` on: lanes 0 and 1
+// the left and right high-passes', 2 and 3 the low-passes'.
+struct ChainDesign {
+    int first;
+    Four k, a1, a2, a3;
+};
+
+inline ChainDesign chainDesign(int first, const dsp::Svf& highL, const dsp::Svf& highR, const dsp::Svf& lowL,
+                               const dsp::Svf& lowR) {
+    return {first, Four{highL.k, highR.k, lowL.k, lowR.k}, Four{highL.a1, highR.a1, lowL.a1, lowR.a1},
+            Four{highL.a2, highR.a2, lowL.a2, lowR.a2}, Four{highL.a3, highR.a3, lowL.a3, lowR.a3}};
+}
+
+// A high-pass into a low-pass on both sides as one vector: lanes 0 and 1 the high-passes of a
+// frame, 2 and 3 the low-passes of the frame before, so the four recursions take one tick a
+// frame, each lane with Svf::tick's arithmetic.
+struct SvfChain {
+    Four k, a1, a2, a3, s1, s2, lp, bp, hp;
+
+    // The states; the designs come with each run.
+    void take(const dsp::Svf& highL, const dsp::Svf& highR, const dsp::Svf& lowL, const dsp::Svf& lowR) {
+        s1 = Four{highL.s1, highR.s1, lowL.s1, lowR.s1};
+        s2 = Four{highL.s2, highR.s2, lowL.s2, lowR.s2};
+        lp = Four{highL.lp, highR.lp, lowL.lp, lowR.lp};
+        bp = Four{highL.bp, highR.bp, lowL.bp, lowR.bp};
+        hp = Four{highL.hp, highR.hp, lowL.hp, lowR.hp};
+    }
+    void give(dsp::Svf& highL, dsp::Svf& highR, dsp::Svf& lowL, dsp::Svf& lowR) const {
+        dsp::Svf* to[4] = {&highL, &highR, &lowL, &lowR};
+        for (int j = 0; j < 4; ++j) {
+            to[j]->s1 = s1[j];
+            to[j]->s2 = s2[j];
+            to[j]->lp = lp[j];
+            to[j]->bp = bp[j];
+            to[j]->hp = hp[j];
+        }
+    }
+    [[gnu::always_inline]] void tick(Four x) {
+        const Four t = x - s2;
+        bp = a1 * s1 + a2 * t;
+        lp = s2 + a2 * s1 + a3 * t;
+        s1 = flush4(2.0f * bp - s1);
+        s2 = flush4(2.0f * lp - s2);
+        hp = x - k * bp - lp;
+    }
+    // A tick whose lanes where `hold` is set leave every value as it was.
+    void tickHolding(Four x, FourInts hold) {
+        const Four was[5] = {s1, s2, lp, bp, hp};
+        tick(x);
+        s1 = dsp::select4(hold, was[0], s1);
+        s2 = dsp::select4(hold, was[1], s2);
+        lp = dsp::select4(hold, was[2], lp);
+        bp = dsp::select4(hold, was[3], bp);
+        hp = dsp::select4(hold, was[4], hp);
+    }
+    // Lanes 0 and 1 the designs of frame f, 2 and 3 those of frame f - 1.
+    void designFor(int f, const ChainDesign* designs, int count) {
+        int now = 0, before = 0;
+        while (now + 1 < count && designs[now + 1].first <= f) ++now;
+        while (before + 1 < count && designs[before + 1].first <= f - 1) ++before;
+        const ChainDesign &a = designs[now], &b = designs[before];
+        k = __builtin_shufflevector(a.k, b.k, 0, 1, 6, 7);
+        a1 = __builtin_shufflevector(a.a1, b.a1, 0, 1, 6, 7);
+        a2 = __builtin_shufflevector(a.a2, b.a2, 0, 1, 6, 7);
+        a3 = __builtin_shufflevector(a.a3, b.a3, 0, 1, 6, 7);
+    }
+    // Frames [c, end) of both sides through both filters, as highPass then lowPass frame by frame;
+    // the outputs may overwrite the inputs. `designs` holds every design from frame c on, in order.
+    void run(const float* inL, const float* inR, float* outL, float* outR, int c, int end, const ChainDesign* designs,
+             int count) {
+        if (end <= c) return;
+        // A design reaches lanes 0 and 1 on its first frame and lanes 2 and 3 one frame later:
+        // the first frame past f where either half changes.
+        const auto changeAfter = [designs, count](int f) {
+            for (int j = 0; j < count; ++j) {
+                if (designs[j].first > f) return designs[j].first;
+                if (designs[j].first + 1 > f) return designs[j].first + 1;
+            }
+            return std::numeric_limits<int>::max();
+        };
+        const FourInts keepLow = {0, 0, -1, -1}, keepHigh = {-1, -1, 0, 0};
+        // The first frame's high-passes alone.
+        designFor(c, designs, count);
+        tickHolding(Four{inL[c], inR[c], 0, 0}, keepLow);
+        int change = changeAfter(c);
+        for (int f = c + 1; f < end; ++f) {
+            if (f == change) {
+                designFor(f, designs, count);
+                change = changeAfter(f);
+            }
+            tick(__builtin_shufflevector(Four{inL[f], inR[f], 0, 0}, hp, 0, 1, 4, 5));
+            outL[f - 1] = lp[2];
+            outR[f - 1] = lp[3];
+        }
+        // The last frame's low-passes alone.
+        designFor(end, designs, count);
+        tickHolding(__builtin_shufflevector(Four{}, hp, 0, 1, 4, 5), keepHigh);
+        outL[end - 1] = lp[2];
+        outR[end - 1] = lp[3];
+    }
+};
 
 // Whether four read indices are one.
 inline bool sameWhole(FourInts i) {

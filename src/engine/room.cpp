@@ -578,28 +578,37 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
     DelayLine(&reflections)[2] = room.reflections;
     const std::uint32_t start[2] = {reflections[0].writeIndex, reflections[1].writeIndex};
     {
-        const float c = room.highPassCoef;
-        float s0 = room.inputState[0], s1 = room.inputState[1];
-        std::uint32_t w0 = start[0], w1 = start[1];
-        for (int k = 0; k < m; ++k) {
-            const float in0 = sample(left[k]), in1 = sample(right[k]);
-            dryLeft[k] = in0;
-            dryRight[k] = in1;
-            s0 = flush(s0 + c * (in0 - s0));
-            const float x0 = flush(in0 - s0);
-            s1 = flush(s1 + c * (in1 - s1));
-            const float x1 = flush(in1 - s1);
-            reflections[0].data[w0] = x0;
-            reflections[1].data[w1] = x1;
-            w0 = (w0 + 1) & reflections[0].mask;
-            w1 = (w1 + 1) & reflections[1].mask;
-            written[k] = std::bit_cast<std::uint32_t>(x0) | std::bit_cast<std::uint32_t>(s0) |
-                         std::bit_cast<std::uint32_t>(x1) | std::bit_cast<std::uint32_t>(s1);
+        int k = 0;
+        for (; k + 4 <= m; k += 4) {
+            store4(dryLeft + k, linerun::sample4(load4(left + k)));
+            store4(dryRight + k, linerun::sample4(load4(right + k)));
         }
-        room.inputState[0] = s0;
-        room.inputState[1] = s1;
-        reflections[0].writeIndex = w0;
-        reflections[1].writeIndex = w1;
+        for (; k < m; ++k) {
+            dryLeft[k] = sample(left[k]);
+            dryRight[k] = sample(right[k]);
+        }
+        // Both sides' high-pass in lanes 0 and 1, so the two recursions run as one chain.
+        const Four c = splat4(room.highPassCoef);
+        Four state = {room.inputState[0], room.inputState[1], 0, 0};
+        alignas(16) float toLines[kStretch][4];
+        alignas(16) std::uint32_t bits[kStretch][4];
+        for (int k = 0; k < m; ++k) {
+            const Four in = {dryLeft[k], dryRight[k], 0, 0};
+            state = flush4(state + c * (in - state));
+            const Four x = flush4(in - state);
+            store4(toLines[k], x);
+            const FourUints both = (FourUints)x | (FourUints)state;
+            std::memcpy(bits[k], &both, sizeof both);
+        }
+        for (int k = 0; k < m; ++k) written[k] = bits[k][0] | bits[k][1];
+        for (int side = 0; side < 2; ++side) {
+            DelayLine& line = reflections[side];
+            std::uint32_t w = start[side];
+            for (int k = 0; k < m; ++k, w = (w + 1) & line.mask) line.data[w] = toLines[k][side];
+            line.writeIndex = w;
+        }
+        room.inputState[0] = state[0];
+        room.inputState[1] = state[1];
     }
 
     // The early taps: frame k reads as if its own write were the newest. A tap whose index holds

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include "engine/engine_state.h"
+#include "engine/line_runs.h"
 #include "engine/playback_modulation.h"
 #include "engine/playback_values.h"
 #include "model/sendfx_names.h"
@@ -28,6 +30,13 @@ constexpr std::uint32_t kRefreshInterval = 32;
 float decayedPeak(float peak, float level) {
     const float decayed = peak * 0.9995f;
     return std::max(level, decayed < 1e-20f ? 0.0f : decayed);
+}
+
+// std::max(std::fabs(a), std::fabs(b)) lane by lane: maxps hands back its second operand unless
+// the first compares greater, as std::max(a, b) hands back a unless a < b.
+dsp::Four maxOfMagnitudes(dsp::Four a, dsp::Four b) {
+    const dsp::FourInts magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    return _mm_max_ps(dsp::Four((dsp::FourInts)b & magnitude), dsp::Four((dsp::FourInts)a & magnitude));
 }
 
 std::int32_t storedType(const SendEffect& fx) { return std::min<std::int32_t>(fx.type, kBusOff); }
@@ -425,12 +434,23 @@ template <class CoreRun>
 void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRight, const SendFrameValues* values,
                    float* outLeft, float* outRight, int n, float outputScale, CoreRun&& coreRun) {
     SendBus& bus = s.buses.buses[b];
-    float l[kRunFrames] = {}, r[kRunFrames] = {}, x[kRunFrames] = {};
+    alignas(16) float l[kRunFrames] = {}, r[kRunFrames] = {}, x[kRunFrames] = {};
     float inputPeak = bus.inputPeak, outputPeak = bus.outputPeak;
-    for (int k = 0; k < n; ++k) {
+    // The inputs four frames at a time; only the peaks go frame by frame.
+    int whole = 0;
+    for (; whole + 4 <= n; whole += 4) {
+        const dsp::Four left = linerun::sample4(dsp::load4(inLeft + whole));
+        const dsp::Four right = linerun::sample4(dsp::load4(inRight + whole));
+        dsp::store4(l + whole, left);
+        dsp::store4(r + whole, right);
+        dsp::store4(x + whole, maxOfMagnitudes(left, right));
+    }
+    for (int k = whole; k < n; ++k) {
         l[k] = dsp::sample(inLeft[k]);
         r[k] = dsp::sample(inRight[k]);
         x[k] = std::max(std::fabs(l[k]), std::fabs(r[k]));
+    }
+    for (int k = 0; k < n; ++k) {
         inputPeak = decayedPeak(inputPeak, x[k]);
         outLeft[k] = outRight[k] = 0;
     }
@@ -438,17 +458,34 @@ void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRi
     const float fade = bus.fadeGain;
     const bool counting = !s.transport.playing;
     std::int32_t silentFrames = counting ? bus.silentFrames : 0;
-    for (int k = 0; k < n; ++k) {
+    alignas(16) float level[kRunFrames];
+    alignas(16) std::int32_t silent[kRunFrames];
+    for (int k = 0; k + 4 <= n; k += 4) {
+        const dsp::Four scale = {outputScale, outputScale, outputScale, outputScale};
+        const dsp::Four oL = dsp::load4(outLeft + k) * scale, oR = dsp::load4(outRight + k) * scale;
+        const dsp::FourInts quiet = (dsp::load4(x + k) < kSilence) & (maxOfMagnitudes(oL, oR) < kSilence);
+        std::memcpy(silent + k, &quiet, sizeof quiet);
+        const dsp::Four ret = dsp::Four{values[k].ret[b], values[k + 1].ret[b], values[k + 2].ret[b],
+                                        values[k + 3].ret[b]} *
+                              fade;
+        const dsp::Four left = oL * ret, right = oR * ret;
+        dsp::store4(level + k, maxOfMagnitudes(left, right));
+        dsp::store4(outLeft + k, left);
+        dsp::store4(outRight + k, right);
+    }
+    for (int k = n / 4 * 4; k < n; ++k) {
         float oL = outLeft[k] * outputScale, oR = outRight[k] * outputScale;
-        if (counting) silentFrames = x[k] < kSilence && std::max(std::fabs(oL), std::fabs(oR)) < kSilence
-                                         ? silentFrames + 1
-                                         : 0;
+        silent[k] = x[k] < kSilence && std::max(std::fabs(oL), std::fabs(oR)) < kSilence ? -1 : 0;
         const float ret = values[k].ret[b] * fade;
         oL *= ret;
         oR *= ret;
-        outputPeak = decayedPeak(outputPeak, std::max(std::fabs(oL), std::fabs(oR)));
+        level[k] = std::max(std::fabs(oL), std::fabs(oR));
         outLeft[k] = oL;
         outRight[k] = oR;
+    }
+    for (int k = 0; k < n; ++k) {
+        if (counting) silentFrames = silent[k] != 0 ? silentFrames + 1 : 0;
+        outputPeak = decayedPeak(outputPeak, level[k]);
     }
     bus.silentFrames = silentFrames;
     bus.inputPeak = inputPeak;

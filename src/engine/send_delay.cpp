@@ -106,10 +106,23 @@ void DelayCore::updateCoefficients(float weight) {
     const float limit = 0.45f * rate_;
     const float lowHz = std::clamp(std::exp(logLowCut_), 5.0f, limit);
     const float highHz = std::clamp(std::exp(logHighCut_), 5.0f, limit);
-    lowCutL_.design(lowHz, rate_);
-    lowCutR_.design(lowHz, rate_);
-    highCutL_.design(highHz, rate_);
-    highCutR_.design(highHz, rate_);
+    // A cut that has settled keeps its design, and both sides share each one.
+    const auto coefficients = [](dsp::Svf& to, const dsp::Svf& from) {
+        to.k = from.k;
+        to.a1 = from.a1;
+        to.a2 = from.a2;
+        to.a3 = from.a3;
+    };
+    if (lowHz != designedLowHz_) {
+        designedLowHz_ = lowHz;
+        lowCutL_.design(lowHz, rate_);
+        coefficients(lowCutR_, lowCutL_);
+    }
+    if (highHz != designedHighHz_) {
+        designedHighHz_ = highHz;
+        highCutL_.design(highHz, rate_);
+        coefficients(highCutR_, highCutL_);
+    }
     const bool draw = driftCounter_ <= 16;
     driftCounter_ -= 16;
     if (draw) {
@@ -197,15 +210,30 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
         }
     }
     constexpr int kPad = kMaxRun + 4;  // room for a last group of four past the run
-    alignas(16) float in[2][kPad] = {}, feedback[kPad] = {}, pingPong[kPad] = {}, at[2][kPad];
+    alignas(16) float in[2][kPad] = {}, feedback[kPad], pingPong[kPad], at[2][kPad];
     alignas(16) float wow[kPad], drift[kPad], wowPhase[kPad], flutterPhase[kPad];
+    {
+        int k = 0;
+        for (; k + 4 <= n; k += 4) {
+            store4(&in[0][k], sample4(load4(inLeft + k)));
+            store4(&in[1][k], sample4(load4(inRight + k)));
+        }
+        for (; k < n; ++k) {
+            in[0][k] = dsp::sample(inLeft[k]);
+            in[1][k] = dsp::sample(inRight[k]);
+        }
+    }
     // The filters' designs of each segment between two control steps, from its first frame.
-    struct Design {
-        int first;
-        dsp::Svf lowL, lowR, highL, highR;
-    } designs[kMaxRun / 16 + 2];
+    ChainDesign designs[kMaxRun / 16 + 2];
     int segments = 0;
+    // Feedback, ping-pong, wow and drift side by side, and the two sides' times side by side:
+    // each lane its glide's arithmetic, the independent recursions in one chain.
+    alignas(16) float glides[kPad][4] = {};
     const float d = target_.timeSeconds * rate_;
+    const Four timeCoef = splat(timeCoef_), timeTarget = {d, d, 0, 0};
+    Four smooth = {delaySmooth_[0], delaySmooth_[1], 0, 0}, now = {delayNow_[0], delayNow_[1], 0, 0};
+    Four glide = {feedbackNow_, pingPongNow_, wowNow_, drift_};
+    const Four glideCoef = {paramCoef_, paramCoef_, paramCoef_, driftCoef_};
     for (int k = 0; k < n;) {
         if (counter16_ <= 0) {
             updateCoefficients(filterCoef_);
@@ -215,23 +243,37 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
         }
         const int end = std::min(n, k + 1 + int(counter16_));
         counter16_ -= end - k - 1;  // the frames after a control step only count down
-        designs[segments++] = {k, lowCutL_, lowCutR_, highCutL_, highCutR_};
+        designs[segments++] = chainDesign(k, lowCutL_, lowCutR_, highCutL_, highCutR_);
+        const Four glideTarget = {target_.feedback, target_.pingPong, target_.wow, driftTarget_};
         for (int f = k; f < end; ++f) {
-            in[0][f] = dsp::sample(inLeft[f]);
-            in[1][f] = dsp::sample(inRight[f]);
-            feedback[f] = feedbackNow_ += paramCoef_ * (target_.feedback - feedbackNow_);
-            pingPong[f] = pingPongNow_ += paramCoef_ * (target_.pingPong - pingPongNow_);
-            wow[f] = wowNow_ += paramCoef_ * (target_.wow - wowNow_);
-            drift[f] = drift_ += driftCoef_ * (driftTarget_ - drift_);
+            glide += glideCoef * (glideTarget - glide);
+            store4(glides[f], glide);
             wowPhase[f] = wowPhase_ = dsp::wrap01(wowPhase_ + wowStep_);
             flutterPhase[f] = flutterPhase_ = dsp::wrap01(flutterPhase_ + flutterStep_);
-            for (int c = 0; c < 2; ++c) {
-                delaySmooth_[c] += timeCoef_ * (d - delaySmooth_[c]);
-                delayNow_[c] += std::clamp(timeCoef_ * (delaySmooth_[c] - delayNow_[c]), -kTimeSlew, kTimeSlew);
-                at[c][f] = delayNow_[c];
-            }
+            smooth += timeCoef * (timeTarget - smooth);
+            now += between4(timeCoef * (smooth - now), -kTimeSlew, kTimeSlew);
+            at[0][f] = now[0];
+            at[1][f] = now[1];
         }
         k = end;
+    }
+    feedbackNow_ = glide[0];
+    pingPongNow_ = glide[1];
+    wowNow_ = glide[2];
+    drift_ = glide[3];
+    for (int c = 0; c < 2; ++c) {
+        delaySmooth_[c] = smooth[c];
+        delayNow_[c] = now[c];
+    }
+    // The glides by frame to one row each; the rows past the run hold zeros.
+    for (int k = 0; k < kPad; k += 4) {
+        Four r0 = load4(glides[k]), r1 = load4(glides[k + 1]), r2 = load4(glides[k + 2]), r3 = load4(glides[k + 3]);
+        const Four t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5), t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+        const Four t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7), t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+        store4(&feedback[k], __builtin_shufflevector(t0, t1, 0, 1, 4, 5));
+        store4(&pingPong[k], __builtin_shufflevector(t0, t1, 2, 3, 6, 7));
+        store4(&wow[k], __builtin_shufflevector(t2, t3, 0, 1, 4, 5));
+        store4(&drift[k], __builtin_shufflevector(t2, t3, 2, 3, 6, 7));
     }
     for (int k = n; k < kPad; ++k) {
         wow[k] = wow[n - 1];
@@ -267,33 +309,16 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
     }
     const std::uint32_t w[2] = {left_.writeIndex, right_.writeIndex};
     alignas(16) float wet[2][kPad] = {}, to[2][kPad];
-    dsp::Svf lowL = lowCutL_, lowR = lowCutR_, highL = highCutL_, highR = highCutR_;
-    int segment = 0;
+    // Both sides' low and high cuts in the lanes of one vector.
+    SvfChain filters;
+    filters.take(lowCutL_, lowCutR_, highCutL_, highCutR_);
     for (int c = 0; c < n; c += m) {
         const int end = std::min(n, c + m);
         for (int side = 0; side < 2; ++side)
             readFrames<true>(
                 *lines[side], w[side], c, end, spans[side], [&](int k) { return load4(&at[side][k]); },
                 [&](int k, Four taps) { store4(&wet[side][k], taps); });
-        // The filters frame by frame, each segment with its own design.
-        for (int k = c; k < end; ++k) {
-            while (segment + 1 < segments && designs[segment + 1].first <= k) ++segment;
-            if (designs[segment].first == k) {
-                const Design& design = designs[segment];
-                const auto take = [](dsp::Svf& to, const dsp::Svf& from) {
-                    to.k = from.k;
-                    to.a1 = from.a1;
-                    to.a2 = from.a2;
-                    to.a3 = from.a3;
-                };
-                take(lowL, design.lowL);
-                take(lowR, design.lowR);
-                take(highL, design.highL);
-                take(highR, design.highR);
-            }
-            wet[0][k] = highL.lowPass(lowL.highPass(wet[0][k]));
-            wet[1][k] = highR.lowPass(lowR.highPass(wet[1][k]));
-        }
+        filters.run(wet[0], wet[1], wet[0], wet[1], c, end, designs, segments);
         // Unity for small values, bounded by ±1/0.35 so high feedback settles instead of running away.
         constexpr float kDrive = 0.35f;
         const auto clip = [](Four x) {
@@ -312,10 +337,7 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
         }
         for (int side = 0; side < 2; ++side) writeFrames(*lines[side], w[side], to[side], c, end);
     }
-    lowCutL_ = lowL;
-    lowCutR_ = lowR;
-    highCutL_ = highL;
-    highCutR_ = highR;
+    filters.give(lowCutL_, lowCutR_, highCutL_, highCutR_);
     for (int side = 0; side < 2; ++side) lines[side]->writeIndex = (w[side] + std::uint32_t(n)) & lines[side]->mask;
     for (int k = 0; k < n; ++k) {
         outLeft[k] = wet[0][k];

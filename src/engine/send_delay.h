@@ -73,6 +73,7 @@ private:
     float delaySmooth_[2] = {0, 0}, delayNow_[2] = {0, 0};  // frames
     float feedbackNow_ = 0, pingPongNow_ = 0, wowNow_ = 0;
     float logLowCut_ = 0, logHighCut_ = 0;
+    float designedLowHz_ = 0, designedHighHz_ = 0;  // the cuts' designs stand for these (0: none yet)
     float wowPhase_ = 0, flutterPhase_ = 0.37f;
     // Phase steps per frame of the wow (0.55 Hz) and flutter (6.3 Hz), divided once, not per frame.
     float wowStep_ = 0.55f / rate_, flutterStep_ = 6.3f / rate_;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/dsp.h"
@@ -177,6 +178,104 @@ INSTANTIATE_TEST_SUITE_P(Bounds, RunClamp,
                                          ClampCase{"hermite_reads", 1, 2043}, ClampCase{"saturator", -3, 3},
                                          ClampCase{"one_point", 5, 5}),
                          [](const testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
+
+// The chained filters against a high-pass into a low-pass frame by frame, and sample4 against
+// dsp::sample, lane for lane to the bit: noise with infinities, NaN, subnormals and values past
+// the clamp, quiet stretches that decay into the flush, runs of every length split into chunks,
+// and new designs at random frames of a run (two in a row too), as the cores' control steps give.
+struct SvfChainCase {
+    const char* name;
+    float lowestHz, highestHz, rate, damping;
+    float amplitude;
+};
+
+void PrintTo(const SvfChainCase& c, std::ostream* os) { *os << c.name; }
+
+class SvfChains : public testing::TestWithParam<SvfChainCase> {};
+
+TEST_P(SvfChains, MatchAHighPassIntoALowPass) {
+    const SvfChainCase& c = GetParam();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = {inf, -inf, nan, 1e-45f, -1e-45f, 1e-21f, 5000.0f, -5000.0f, -0.0f, 1000.0f};
+    dsp::Xorshift random{0x7e1f00d5u};
+    const auto hz = [&] { return c.lowestHz * std::pow(c.highestHz / c.lowestHz, random.uniform()); };
+    dsp::Svf high[2], low[2];  // the reference, left and right
+    for (int side = 0; side < 2; ++side) {
+        high[side].design(hz(), c.rate, c.damping);
+        low[side].design(hz(), c.rate, c.damping);
+    }
+    dsp::Svf chainHigh[2] = {high[0], high[1]}, chainLow[2] = {low[0], low[1]};
+    constexpr int kMax = 32;
+    int frame = 0;
+    for (int run = 0; run < 400; ++run) {
+        const int n = 1 + int(random.next() % kMax);
+        // The run's designs: one from its start, and now and then more.
+        linerun::ChainDesign designs[kMax];
+        int count = 0;
+        for (int k = 0; k < n; ++k) {
+            if (k == 0 || random.next() % 9 == 0) {
+                const float highHz = hz(), lowHz = hz();
+                for (int side = 0; side < 2; ++side) {
+                    chainHigh[side].design(highHz, c.rate, c.damping);
+                    chainLow[side].design(lowHz, c.rate, c.damping);
+                }
+                designs[count++] = linerun::chainDesign(k, chainHigh[0], chainHigh[1], chainLow[0], chainLow[1]);
+            }
+        }
+        float in[2][kMax], out[2][kMax];
+        for (int k = 0; k < n; ++k, ++frame) {
+            const bool quiet = frame % 2000 > 1200;
+            float l = quiet ? 0 : c.amplitude * random.bipolar(), r = quiet ? 0 : c.amplitude * random.bipolar();
+            if (frame % 97 == 13) l = specials[(frame / 97) % std::size(specials)];
+            if (frame % 89 == 7) r = specials[(frame / 89) % std::size(specials)];
+            const dsp::Four sampled = linerun::sample4(dsp::Four{l, r, 0, 0});
+            ASSERT_TRUE(sameBits(sampled[0], dsp::sample(l))) << l;
+            ASSERT_TRUE(sameBits(sampled[1], dsp::sample(r))) << r;
+            in[0][k] = sampled[0];
+            in[1][k] = sampled[1];
+        }
+        // The chain a chunk at a time, in place.
+        std::memcpy(out, in, sizeof out);
+        linerun::SvfChain chain;
+        chain.take(chainHigh[0], chainHigh[1], chainLow[0], chainLow[1]);
+        for (int first = 0; first < n;) {
+            const int end = std::min(n, first + 1 + int(random.next() % kMax));
+            chain.run(out[0], out[1], out[0], out[1], first, end, designs, count);
+            first = end;
+        }
+        chain.give(chainHigh[0], chainHigh[1], chainLow[0], chainLow[1]);
+        int segment = 0;
+        for (int k = 0; k < n; ++k) {
+            if (segment + 1 < count && designs[segment + 1].first == k) ++segment;
+            for (int side = 0; side < 2; ++side) {
+                const linerun::ChainDesign& d = designs[segment];
+                high[side].k = d.k[side], high[side].a1 = d.a1[side], high[side].a2 = d.a2[side];
+                high[side].a3 = d.a3[side];
+                low[side].k = d.k[2 + side], low[side].a1 = d.a1[2 + side], low[side].a2 = d.a2[2 + side];
+                low[side].a3 = d.a3[2 + side];
+                const float expected = low[side].lowPass(high[side].highPass(in[side][k]));
+                ASSERT_TRUE(sameBits(out[side][k], expected))
+                    << "run " << run << " frame " << k << " side " << side << ": " << out[side][k] << " against "
+                    << expected;
+            }
+        }
+        for (int side = 0; side < 2; ++side) {
+            for (const auto& [ours, theirs] : {std::pair{&chainHigh[side], &high[side]}, {&chainLow[side], &low[side]}}) {
+                ASSERT_TRUE(sameBits(ours->s1, theirs->s1) && sameBits(ours->s2, theirs->s2)) << "run " << run;
+                ASSERT_TRUE(sameBits(ours->lp, theirs->lp) && sameBits(ours->bp, theirs->bp) &&
+                            sameBits(ours->hp, theirs->hp))
+                    << "run " << run;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, SvfChains,
+                         testing::Values(SvfChainCase{"hall_cuts", 250, 9000, 48000, 1.4142135f, 0.5f},
+                                         SvfChainCase{"full_range", 10, 21000, 48000, 1.4142135f, 1.0f},
+                                         SvfChainCase{"resonant", 800, 3000, 44100, 0.2f, 0.5f},
+                                         SvfChainCase{"tiny_signal", 5, 100, 8000, 1.4142135f, 1e-18f}),
+                         [](const testing::TestParamInfo<SvfChainCase>& info) { return std::string(info.param.name); });
 
 }  // namespace send_runs_test
 }  // namespace kelvo
