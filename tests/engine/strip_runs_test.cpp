@@ -18,6 +18,7 @@
 #include "engine/mod_fx.h"
 #include "engine/room.h"
 #include "engine/track_strip.h"
+#include "engine/track_strip_stages.h"
 #include "engine/vinyl.h"
 #include "engine_harness.h"
 #include "model/arena.h"
@@ -877,6 +878,64 @@ INSTANTIATE_TEST_SUITE_P(
         // The transport stops while the ROOM is quiet: the strip counts its silence and sleeps.
         RoomSongCase{"StopsAndSleeps", [](Project&) {}, 172800, 40000}),
     [](const ::testing::TestParamInfo<RoomSongCase>& info) { return std::string(info.param.name); });
+
+// The strip's peak over runs of levels against decayPeak frame by frame: the peak coming in
+// and the levels around the flush threshold, above and below the decaying peak, at 0, infinite
+// and NaN.
+struct PeakCase {
+    const char* name;
+    float start;
+    float (*level)(int frame);
+};
+
+void PrintTo(const PeakCase& c, std::ostream* os) { *os << c.name; }
+
+class PeakRuns : public ::testing::TestWithParam<PeakCase> {};
+
+TEST_P(PeakRuns, RunMatchesFrameByFrame) {
+    const PeakCase& c = GetParam();
+    TrackStrip strip;
+    strip.peak = c.start;
+    float peak = c.start;
+    int i = 0;
+    for (int r = 0; i < 20000; ++r) {
+        const int n = lengthOf(r);
+        float levels[kRunFrames];
+        for (int k = 0; k < n; ++k) levels[k] = c.level(i + k);
+        float before = -1;
+        peak = stripstage::peakRun(peak, levels, n, before);
+        float expectedBefore = strip.peak;
+        for (int k = 0; k < n; ++k, ++i) {
+            expectedBefore = strip.peak;
+            stripstage::decayPeak(strip, levels[k]);
+        }
+        ASSERT_TRUE(same(strip.peak, peak)) << "frame " << i << ": " << strip.peak << " " << peak;
+        ASSERT_TRUE(same(expectedBefore, before)) << "frame " << i << ": " << expectedBefore << " " << before;
+    }
+}
+
+// Noise bursts whose levels rise above the decaying peak and fall below it.
+float burstLevels(int frame) { return std::fabs(signalAt(frame, 9)) * (frame % 500 < 40 ? 1.0f : 0.05f); }
+// Levels spread over the flush threshold and the subnormals, with zeros between.
+float tinyLevels(int frame) {
+    constexpr float kTiny[] = {0.0f, 1e-20f, 9.9e-21f, 1.0005e-20f, 1e-30f, 1e-40f, 0.0f, 3e-20f};
+    return kTiny[(frame / 3) % 8];
+}
+float silence(int) { return 0; }
+// A NaN every 97 frames among the noise.
+float nanLevels(int frame) {
+    return frame % 97 == 5 ? std::numeric_limits<float>::quiet_NaN() : std::fabs(signalAt(frame, 4));
+}
+float infiniteLevels(int frame) { return frame % 301 == 0 ? std::numeric_limits<float>::infinity() : 0.25f; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Strip, PeakRuns,
+    ::testing::Values(PeakCase{"Bursts", 0.0f, burstLevels}, PeakCase{"DecaysThroughTheFlush", 1e-17f, silence},
+                      PeakCase{"StartsAtTheFlush", 1.002e-20f, silence}, PeakCase{"TinyLevels", 2e-20f, tinyLevels},
+                      PeakCase{"NaNLevels", 0.5f, nanLevels},
+                      PeakCase{"StartsAtNaN", std::numeric_limits<float>::quiet_NaN(), burstLevels},
+                      PeakCase{"InfiniteLevels", 0.0f, infiniteLevels}),
+    [](const ::testing::TestParamInfo<PeakCase>& info) { return std::string(info.param.name); });
 
 }  // namespace strip_runs_test
 }  // namespace kelvo::test
