@@ -554,6 +554,20 @@ void modRun(TrackStrip& strip, const Track& tr, const float* mix, bool held, flo
     }
 }
 
+// dsp::flush leaves each of the first n values as it is: none lies below its threshold but +0;
+// four at a time.
+bool flushLeaves(const float* values, int n) {
+    FourInts moved = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const FourInts x = (FourInts)dsp::load4(values + k);
+        moved |= ((Four)(x & 0x7fffffff) < 1e-20f) & (x != 0);
+    }
+    bool any = _mm_movemask_ps(__m128(moved)) != 0;
+    for (; k < n; ++k) any = any || std::bit_cast<std::uint32_t>(dsp::flush(values[k])) != std::bit_cast<std::uint32_t>(values[k]);
+    return !any;
+}
+
 // Step 12 with the width and mono bass held over the run: the side and the centre four frames at
 // a time around the mono-bass recursion.
 void widthHeldRun(TrackStrip& strip, float width, float monoHz, float* L, float* R, int n, double rate) {
@@ -568,12 +582,18 @@ void widthHeldRun(TrackStrip& strip, float width, float monoHz, float* L, float*
             strip.monoHz = monoHz;
             strip.monoCoef = float(1.0 - std::exp(-2.0 * M_PI * std::min<double>(monoHz, 0.45 * rate) / rate));
         }
+        // The recursion first without its flush, which moves no state at or above its threshold
+        // (nor +0): should one fall below it, the run takes the recursion again with the flush.
         const float coef = strip.monoCoef;
         float state = strip.monoState;
-        for (k = 0; k < n; ++k) {
-            state = dsp::flush(state + coef * (sideOut[k] - state));
-            sideOut[k] -= state;
+        float states[kRunFrames];
+        for (k = 0; k < n; ++k) states[k] = state = state + coef * (sideOut[k] - state);
+        if (!flushLeaves(states, n)) {
+            state = strip.monoState;
+            for (k = 0; k < n; ++k) states[k] = state = dsp::flush(state + coef * (sideOut[k] - state));
         }
+        for (k = 0; k + 4 <= n; k += 4) store4(sideOut + k, load4(sideOut + k) - load4(states + k));
+        for (; k < n; ++k) sideOut[k] -= states[k];
         strip.monoState = state;
     }
     for (k = 0; k + 4 <= n; k += 4) {
@@ -589,7 +609,7 @@ void widthHeldRun(TrackStrip& strip, float width, float monoHz, float* L, float*
 }
 
 void widthRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
-    if (v.held) {
+    if (v.held || (flatRun(v.width, n) && flatRun(v.monoHz, n))) {
         const float width = v.width[0], monoHz = v.monoHz[0];
         if (width != 1 || monoHz > 20.5f) widthHeldRun(strip, width, monoHz, L, R, n, rate);
         return;
