@@ -554,20 +554,6 @@ void modRun(TrackStrip& strip, const Track& tr, const float* mix, bool held, flo
     }
 }
 
-// dsp::flush leaves each of the first n values as it is: none lies below its threshold but +0;
-// four at a time.
-bool flushLeaves(const float* values, int n) {
-    FourInts moved = {0, 0, 0, 0};
-    int k = 0;
-    for (; k + 4 <= n; k += 4) {
-        const FourInts x = (FourInts)dsp::load4(values + k);
-        moved |= ((Four)(x & 0x7fffffff) < 1e-20f) & (x != 0);
-    }
-    bool any = _mm_movemask_ps(__m128(moved)) != 0;
-    for (; k < n; ++k) any = any || std::bit_cast<std::uint32_t>(dsp::flush(values[k])) != std::bit_cast<std::uint32_t>(values[k]);
-    return !any;
-}
-
 // Step 12 with the width and mono bass held over the run: the side and the centre four frames at
 // a time around the mono-bass recursion.
 void widthHeldRun(TrackStrip& strip, float width, float monoHz, float* L, float* R, int n, double rate) {
@@ -588,7 +574,7 @@ void widthHeldRun(TrackStrip& strip, float width, float monoHz, float* L, float*
         float state = strip.monoState;
         float states[kRunFrames];
         for (k = 0; k < n; ++k) states[k] = state = state + coef * (sideOut[k] - state);
-        if (!flushLeaves(states, n)) {
+        if (!dsp::flushLeaves(states, n)) {
             state = strip.monoState;
             for (k = 0; k < n; ++k) states[k] = state = dsp::flush(state + coef * (sideOut[k] - state));
         }

@@ -554,6 +554,13 @@ float hissAfterSilence(int frame, std::uint32_t seed) { return frame < 30000 ? 0
 // Loud enough that the finest CRUSH_BITS steps take some samples past 2^23 steps.
 float loudAt(int frame, std::uint32_t seed) { return 300.0f * signalAt(frame, seed); }
 
+// A mid that sounds on every frame and a side that falls silent after the first notes: the mono
+// bass state decays through the flush threshold while the strip keeps its full chain.
+float sideFallsSilent(int frame, std::uint32_t seed) {
+    if (seed == 4 && frame >= 1500) return 0;
+    return 0.1f + std::fabs(signalAt(frame, seed));
+}
+
 TEST_P(StripRuns, RunMatchesFrameByFrame) {
     const StripCase& c = GetParam();
     StripRig byFrame, byRun;
@@ -684,6 +691,12 @@ INSTANTIATE_TEST_SUITE_P(
                       tr.width = 1.4f, tr.monoBelow = 140, tr.duckAmount = 0.6f, tr.pan = -0.5f;
                   },
                   20000, true},
+        StripCase{"MonoBassDecaysThroughTheFlush",
+                  [](Track& tr) {
+                      tr.width = 1.3f;
+                      tr.monoBelow = 120;
+                  },
+                  8000, true, kNoLane, sideFallsSilent},
         // A LOWPASS Lane turns the filter off and on within runs.
         StripCase{"LowpassLaneOnAndOff", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kLowpass},
         // A LEVEL Lane moves the gain a resting strip smooths towards.
