@@ -127,7 +127,19 @@ void sendRun(const EngineState& s, const float* send1, const float* send2, RunVa
         for (int k = 0; k < n; ++k) column[k] = run.values[std::size_t(k)][std::size_t(j)];
     }
     const auto performance = [](float x) { return std::isnan(x) ? 0.0f : x; };
-    for (int k = 0; k < n; ++k) {
+    // Four frames at a time: a NaN reads as 0, and the washout is bounded as dsp::bounded does.
+    using dsp::Four;
+    using dsp::load4;
+    const Four zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    const auto performance4 = [zero](Four x) { return dsp::select4(x == x, x, zero); };
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const Four w = performance4(load4(washout + k));
+        const Four wash = dsp::select4(w >= 0.0f, dsp::select4(w > 1.0f, one, w), zero);
+        dsp::store4(v.send1 + k, load4(send1 + k) + performance4(load4(boostI + k)) + wash);
+        dsp::store4(v.send2 + k, load4(send2 + k) + performance4(load4(boostII + k)) + wash);
+    }
+    for (; k < n; ++k) {
         const float wash = dsp::bounded(performance(washout[k]), 0.0f, 1.0f);
         v.send1[k] = send1[k] + performance(boostI[k]) + wash;
         v.send2[k] = send2[k] + performance(boostII[k]) + wash;

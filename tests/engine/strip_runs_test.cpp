@@ -554,6 +554,12 @@ float hissAfterSilence(int frame, std::uint32_t seed) { return frame < 30000 ? 0
 // Loud enough that the finest CRUSH_BITS steps take some samples past 2^23 steps.
 float loudAt(int frame, std::uint32_t seed) { return 300.0f * signalAt(frame, seed); }
 
+// A performance value off (NaN), beyond its range on both sides, at -0 and moving.
+float performanceEdges(int, int frame) {
+    constexpr float kEdges[] = {std::numeric_limits<float>::quiet_NaN(), 1.5f, -0.5f, -0.0f, 1.0f};
+    return frame % 9 < 5 ? kEdges[frame % 9] : 0.02f * float(frame % 50);
+}
+
 // A mid that sounds on every frame and a side that falls silent after the first notes: the mono
 // bass state decays through the flush threshold while the strip keeps its full chain.
 float sideFallsSilent(int frame, std::uint32_t seed) {
@@ -721,6 +727,11 @@ INSTANTIATE_TEST_SUITE_P(
         StripCase{"EngineLane", everyInsert(ModType::OFF, DriveType::TUBE), 6000, true, kEngineLane},
         // WASHOUT moves both sends each frame while the track's own values hold.
         StripCase{"WashoutLane", everyInsert(ModType::ENSEMBLE, DriveType::HARD), 6000, true, kWashoutLane},
+        // BOOST I and WASHOUT off on some frames and beyond their range on others.
+        StripCase{"BoostLaneEdges", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kBoostLane, inputAt,
+                  Over::NONE, performanceEdges},
+        StripCase{"WashoutLaneEdges", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kWashoutLane, inputAt,
+                  Over::NONE, performanceEdges},
         // A PAN Lane moves the pan gains a resting strip smooths towards.
         StripCase{"RestingPanLane", [](Track&) {}, 12000, true, kPan},
         // A WIDTH Lane: the width moves within runs, with the mono bass on.
