@@ -66,7 +66,9 @@ struct RunValues {
     float drive[kRunFrames], bits[kRunFrames], crushRate[kRunFrames];
     float modMix[kRunFrames], width[kRunFrames], monoHz[kRunFrames];
     float send1[kRunFrames], send2[kRunFrames];
-    bool held = false;  // every frame holds frame 0's values, the sends apart
+    // Bit t: every frame holds frame 0's value of target t (a target the run's Lanes do not move).
+    std::uint64_t still = 0;
+    bool stays(int t) const { return ((still >> t) & 1) != 0; }
 
     // Every frame holds frame 0's values, the sends apart. The whole arrays, whatever the run's
     // length: a fixed count of stores.
@@ -320,8 +322,9 @@ void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid
     const auto panStep = [](float p, float target) { return p + kSmoothing * (target - p); };
     float g = strip.gain, l = strip.panLeft, r = strip.panRight;
     // A settled gain or pan costs no recursion.
-    const bool gainHeld = heldBy(g, v.gain, n, v.held, gainStep);
-    const bool panHeld = heldBy(l, v.panLeft, n, v.held, panStep) && heldBy(r, v.panRight, n, v.held, panStep);
+    const bool gainHeld = heldBy(g, v.gain, n, v.stays(kLevel) && v.stays(kTrim), gainStep);
+    const bool panHeld =
+        heldBy(l, v.panLeft, n, v.stays(kPan), panStep) && heldBy(r, v.panRight, n, v.stays(kPan), panStep);
     DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
     const bool idle = duckIdle(d);
     float peak = strip.peak;
@@ -347,9 +350,11 @@ void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid
     // the release factor's cache moves, once for held values.
     e.duckIdle = idle;
     if (idle) {
-        for (int k = 0; k < (v.held ? 1 : n); ++k) duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
+        const bool flat = v.stays(kDuckAmount) && v.stays(kDuckRelease);
+        for (int k = 0; k < (flat ? 1 : n); ++k) duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
     } else {
-        const bool flat = v.held || (flatRun(v.duckAmount, n) && flatRun(v.duckRelease, n));
+        const bool flat = (v.stays(kDuckAmount) && v.stays(kDuckRelease)) ||
+                          (flatRun(v.duckAmount, n) && flatRun(v.duckRelease, n));
         DuckState before;
         duckEnvelopeRun(d, v.duckAmount, v.duckRelease, flat, n, rate, e.duck, before);
     }
@@ -454,7 +459,7 @@ Four fourAt(const float* p) {
 // the bits held over the run, four frames at a time.
 void crushRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
     bool holds = false, quantises = false, bitsHeld = true;
-    for (int k = 0; k < (v.held ? 1 : n); ++k) {
+    for (int k = 0; k < (v.stays(kCrushRate) && v.stays(kCrushBits) ? 1 : n); ++k) {
         holds |= v.crushRate[k] > 0;
         quantises |= v.bits[k] > 0;
         bitsHeld &= v.bits[k] == v.bits[0];
@@ -607,7 +612,7 @@ void widthHeldRun(TrackStrip& strip, float width, float monoHz, float* L, float*
 }
 
 void widthRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
-    if (v.held || (flatRun(v.width, n) && flatRun(v.monoHz, n))) {
+    if ((v.stays(kWidth) && v.stays(kMonoBelow)) || (flatRun(v.width, n) && flatRun(v.monoHz, n))) {
         const float width = v.width[0], monoHz = v.monoHz[0];
         if (width != 1 || monoHz > 20.5f) widthHeldRun(strip, width, monoHz, L, R, n, rate);
         return;
@@ -1078,7 +1083,8 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     if (trackMoving) see(s, 0, track);
     readValues(s, track, strip, tr, sources, v, 0);
     v.holdAll();
-    v.held = !trackMoving;
+    // A Lane moves only its own target's values; a moving value that is not a Lane's may move any.
+    v.still = !trackMoving ? ~std::uint64_t(0) : moves != ~std::uint64_t(0) ? ~moves : 0;
     if (trackMoving && moves != ~std::uint64_t(0)) {
         laneRun(s, track, strip, tr, sources, v, n);
         // The state the frame by frame reads leave.
@@ -1137,16 +1143,16 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         R[k] = mid[k] - side[k];
     }
     // 5-8. Filters, DRIVE, CRUSH.
-    filterRun<true>(strip.highPass, strip.highPassHz, v.highHz, v.held, L, R, n, s.rate);
-    filterRun<false>(strip.lowPass, strip.lowPassHz, v.lowHz, v.held, L, R, n, s.rate);
+    filterRun<true>(strip.highPass, strip.highPassHz, v.highHz, v.stays(kHighpass), L, R, n, s.rate);
+    filterRun<false>(strip.lowPass, strip.lowPassHz, v.lowHz, v.stays(kLowpass), L, R, n, s.rate);
     const DriveType type = driveTypeOf(tr) > DriveType::FOLD ? DriveType::SOFT : driveTypeOf(tr);
-    driveRun(strip, type, v.drive, v.held, L, R, n);
+    driveRun(strip, type, v.drive, v.stays(kDrive), L, R, n);
     crushRun(strip, v, L, R, n, s.rate);
 
     // 9-11. EQ, MOD FX or VINYL, ROOM.
     eqRun(s.modulation.trackEq[track], L, R, n);
     if (mod == ModType::VINYL) dsp::vinylRun(strip.vinyl, L, R, gain, n);
-    else if (mod != ModType::OFF) modRun(strip, tr, v.modMix, v.held, L, R, n);
+    else if (mod != ModType::OFF) modRun(strip, tr, v.modMix, v.stays(kModMix), L, R, n);
     dsp::roomRun(strip.room, L, R, n);
 
     // 12-13. Width and mono bass, duck.
