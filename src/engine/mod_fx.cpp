@@ -686,7 +686,8 @@ bool flushLeaves(const float* values, int n) {
         moved |= ((Four)(x & 0x7fffffff) < 1e-20f) & (x != 0);
     }
     bool any = _mm_movemask_ps(__m128(moved)) != 0;
-    for (; k < n; ++k) any = any || std::bit_cast<std::uint32_t>(flush(values[k])) != std::bit_cast<std::uint32_t>(values[k]);
+    const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    for (; k < n; ++k) any = any || bits(flush(values[k])) != bits(values[k]);
     return !any;
 }
 

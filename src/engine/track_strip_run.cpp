@@ -353,15 +353,14 @@ void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid
         const bool flat = v.stays(kDuckAmount) && v.stays(kDuckRelease);
         for (int k = 0; k < (flat ? 1 : n); ++k) duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
     } else {
-        const bool flat = (v.stays(kDuckAmount) && v.stays(kDuckRelease)) ||
-                          (flatRun(v.duckAmount, n) && flatRun(v.duckRelease, n));
+        const bool flat =
+            (v.stays(kDuckAmount) && v.stays(kDuckRelease)) || (flatRun(v.duckAmount, n) && flatRun(v.duckRelease, n));
         DuckState before;
         duckEnvelopeRun(d, v.duckAmount, v.duckRelease, flat, n, rate, e.duck, before);
     }
     float levels[kRunFrames];
     int k = 0;
-    for (; k + 4 <= n; k += 4)
-        dsp::store4(levels + k, (dsp::Four)((dsp::FourInts)dsp::load4(e.mid + k) & 0x7fffffff));
+    for (; k + 4 <= n; k += 4) dsp::store4(levels + k, (dsp::Four)((dsp::FourInts)dsp::load4(e.mid + k) & 0x7fffffff));
     for (; k < n; ++k) levels[k] = std::fabs(e.mid[k]);
     float before = 0;
     e.duckState = d;

@@ -320,8 +320,8 @@ TEST(Room, TailFollowsTheDecay) {
 // flushLeaves against flush value by value: each edge alone among ordinary values, at every place
 // of a run, in the four-at-a-time part and the tail.
 TEST(FlushLeaves, AgreesWithTheFlushAtEveryPlace) {
-    const float edges[] = {0.0f,  -0.0f, 1e-20f, -1e-20f, 9.99e-21f, -9.99e-21f, 1e-40f, -1e-45f,
-                           1e-19f, NAN,  INFINITY, -INFINITY};
+    const float edges[] = {0.0f,   -0.0f,   1e-20f, -1e-20f, 9.99e-21f, -9.99e-21f,
+                           1e-40f, -1e-45f, 1e-19f, NAN,     INFINITY,  -INFINITY};
     for (float edge : edges) {
         const float flushed = flush(edge);
         const bool leaves = std::memcmp(&flushed, &edge, sizeof edge) == 0;
