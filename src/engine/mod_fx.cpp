@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include <xmmintrin.h>
+
 namespace kelvo::dsp {
 namespace {
 
@@ -429,6 +431,7 @@ Four softClipFour(Four x) {
 void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, float* right, int m) {
     const float R = h.R;
     float wet[2][kBlock];
+    alignas(16) float heard[2][kBlock];  // what the CHORUS and ENSEMBLE reads give the wet lowpass
     for (int ch = 0; ch < 2; ++ch) {
         DelayLine& line = h.lines[ch];
         const float* in = c.in[ch];
@@ -458,16 +461,12 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
         // them overwrites a sample a read of the block still wants.
         const std::uint32_t start = line.writeIndex;
         for (int j = 0; j < m; ++j) line.write(in[j]);
-        float read[kBlock];
+        float* read = heard[ch];
         if (mode == ModFxType::CHORUS) {
             for (int j = 0; j < m; j += 4) {
                 const Four d = R * 0.001f * (7.0f + (0.3f + 3.2f * fourAt(&c.depth[j])) * fourAt(&c.sine[ch][j]));
                 const Four r = readFour(line, start + static_cast<std::uint32_t>(j) + 1, d);
                 for (int i = 0; i < 4; ++i) read[j + i] = r[i];
-            }
-            for (int j = 0; j < m; ++j) {
-                h.wetState[ch] = flush(h.wetState[ch] + c.wetCoef[j] * (read[j] - h.wetState[ch]));
-                wet[ch][j] = h.wetState[ch];
             }
         } else {
             for (int j = 0; j < m; j += 4) {
@@ -479,13 +478,29 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
                                     0.22f * depth * fourAt(&c.sine[6 * ch + 3 + v][j]));
                     sum += readFour(line, start + static_cast<std::uint32_t>(j) + 1, d);
                 }
-                for (int i = 0; i < 4; ++i) read[j + i] = sum[i];
-            }
-            for (int j = 0; j < m; ++j) {
-                h.wetState[ch] = flush(h.wetState[ch] + c.wetCoef[j] * (0.5f * read[j] - h.wetState[ch]));
-                wet[ch][j] = h.wetState[ch];
+                const Four half = 0.5f * sum;
+                for (int i = 0; i < 4; ++i) read[j + i] = half[i];
             }
         }
+    }
+    if (mode != ModFxType::FLANGER) {
+        // The wet lowpass of both channels side by side, first without its flush, which moves no
+        // state at or above its threshold (nor +0): should one fall below it, the block takes the
+        // recursion again with the flush.
+        float s0 = h.wetState[0], s1 = h.wetState[1];
+        for (int j = 0; j < m; ++j) {
+            wet[0][j] = s0 = s0 + c.wetCoef[j] * (heard[0][j] - s0);
+            wet[1][j] = s1 = s1 + c.wetCoef[j] * (heard[1][j] - s1);
+        }
+        if (!flushLeaves(wet[0], m) || !flushLeaves(wet[1], m)) {
+            s0 = h.wetState[0], s1 = h.wetState[1];
+            for (int j = 0; j < m; ++j) {
+                wet[0][j] = s0 = flush(s0 + c.wetCoef[j] * (heard[0][j] - s0));
+                wet[1][j] = s1 = flush(s1 + c.wetCoef[j] * (heard[1][j] - s1));
+            }
+        }
+        h.wetState[0] = s0;
+        h.wetState[1] = s1;
     }
     for (int j = 0; j < m; ++j) {
         const float g = c.gain[j];
@@ -662,6 +677,19 @@ bool phaserBlock(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float
 }
 
 }  // namespace
+
+bool flushLeaves(const float* values, int n) {
+    FourInts moved = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const FourInts x = (FourInts)load4(values + k);
+        moved |= ((Four)(x & 0x7fffffff) < 1e-20f) & (x != 0);
+    }
+    bool any = _mm_movemask_ps(__m128(moved)) != 0;
+    const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    for (; k < n; ++k) any = any || bits(flush(values[k])) != bits(values[k]);
+    return !any;
+}
 
 void modFxPrepare(ModFx& fx, double rate, FloatArena* arena) {
     fx.R = coreRate(rate);

@@ -58,4 +58,8 @@ void modFxFrame(ModFx& fx, float& left, float& right);
 // n frames in place with the inputs held, the same samples as n calls of modFxFrame.
 void modFxRun(ModFx& fx, float* left, float* right, int n);
 
+// flush leaves each of the first n values as it is: none lies below its threshold but +0. A
+// recursion run without its flush is the flushed one when its states pass this.
+bool flushLeaves(const float* values, int n);
+
 }  // namespace kelvo::dsp

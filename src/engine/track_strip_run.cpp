@@ -4,6 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+#include <xmmintrin.h>
 
 #include "engine/engine_state.h"
 #include "engine/meters.h"
@@ -15,6 +18,44 @@
 namespace kelvo {
 
 namespace stripstage {
+
+// The flush and the rounded decay are both monotone, so each goes through the max: a frame's
+// peak is the largest of the peak coming in, decayed once a frame, and each level of the run
+// (flushed), decayed once for each frame after its own. The levels' decays within four frames
+// take two vector steps off the chain; the chain keeps four products a block, which need no
+// flush while the fourth stays at or above its threshold.
+float peakRun(float peak, const float* level, int n, float& before) {
+    using dsp::Four;
+    const auto decay = [](Four x) { return dsp::flush4(x * kPeakDecay); };
+    const Four zero = {0, 0, 0, 0};
+    before = peak;
+    int k = 0;
+    if (!std::isnan(peak)) {
+        for (; k + 4 <= n; k += 4) {
+            const Four x = dsp::load4(level + k);
+            // A NaN's place in the max decides what it gives: those frames go one by one.
+            if (_mm_movemask_ps(__m128(x != x)) != 0) break;
+            Four a = dsp::flush4(x);
+            a = _mm_max_ps(a, decay(__builtin_shufflevector(zero, a, 0, 4, 5, 6)));
+            a = _mm_max_ps(a, decay(decay(__builtin_shufflevector(zero, a, 0, 1, 4, 5))));
+            float c1 = peak * kPeakDecay, c2 = c1 * kPeakDecay, c3 = c2 * kPeakDecay, c4 = c3 * kPeakDecay;
+            if (!(c4 >= 1e-20f)) {
+                c1 = dsp::flush(peak * kPeakDecay);
+                c2 = dsp::flush(c1 * kPeakDecay);
+                c3 = dsp::flush(c2 * kPeakDecay);
+                c4 = dsp::flush(c3 * kPeakDecay);
+            }
+            before = std::max(c3, a[2]);
+            peak = std::max(c4, a[3]);
+        }
+    }
+    for (; k < n; ++k) {
+        before = peak;
+        peak = dsp::flush(std::max(peak * kPeakDecay, level[k]));
+    }
+    return peak;
+}
+
 namespace {
 
 // What each frame of the run plays with, read as the frame would read it; the sends apart.
@@ -25,7 +66,9 @@ struct RunValues {
     float drive[kRunFrames], bits[kRunFrames], crushRate[kRunFrames];
     float modMix[kRunFrames], width[kRunFrames], monoHz[kRunFrames];
     float send1[kRunFrames], send2[kRunFrames];
-    bool held = false;  // every frame holds frame 0's values, the sends apart
+    // Bit t: every frame holds frame 0's value of target t (a target the run's Lanes do not move).
+    std::uint64_t still = 0;
+    bool stays(int t) const { return ((still >> t) & 1) != 0; }
 
     // Every frame holds frame 0's values, the sends apart. The whole arrays, whatever the run's
     // length: a fixed count of stores.
@@ -86,7 +129,19 @@ void sendRun(const EngineState& s, const float* send1, const float* send2, RunVa
         for (int k = 0; k < n; ++k) column[k] = run.values[std::size_t(k)][std::size_t(j)];
     }
     const auto performance = [](float x) { return std::isnan(x) ? 0.0f : x; };
-    for (int k = 0; k < n; ++k) {
+    // Four frames at a time: a NaN reads as 0, and the washout is bounded as dsp::bounded does.
+    using dsp::Four;
+    using dsp::load4;
+    const Four zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    const auto performance4 = [zero](Four x) { return dsp::select4(x == x, x, zero); };
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const Four w = performance4(load4(washout + k));
+        const Four wash = dsp::select4(w >= 0.0f, dsp::select4(w > 1.0f, one, w), zero);
+        dsp::store4(v.send1 + k, load4(send1 + k) + performance4(load4(boostI + k)) + wash);
+        dsp::store4(v.send2 + k, load4(send2 + k) + performance4(load4(boostII + k)) + wash);
+    }
+    for (; k < n; ++k) {
         const float wash = dsp::bounded(performance(washout[k]), 0.0f, 1.0f);
         v.send1[k] = send1[k] + performance(boostI[k]) + wash;
         v.send2[k] = send2[k] + performance(boostII[k]) + wash;
@@ -209,6 +264,38 @@ struct DuckState {
     float duckRelease, duckFactor;
 };
 
+// duckFrame over a run, each frame's factor to `factor` (when given), the state before the last
+// frame to `before`. `flat`: every frame plays frame 0's amount and release (the later ones may
+// be unread). Once the attack is over with a held amount above 0, the release decays by products
+// alone while the last stays at or above the flush threshold: they only fall, so none below it
+// was flushed.
+void duckEnvelopeRun(DuckState& d, const float* amount, const float* release, bool flat, int n, double rate,
+                     float* factor, DuckState& before) {
+    before = d;
+    int k = 0;
+    for (; k < n && !(flat && !d.duckAttack && amount[0] > 0); ++k) {
+        before = d;
+        const float x = duckFrame(d, amount[flat ? 0 : k], release[flat ? 0 : k], rate);
+        if (factor != nullptr) factor[k] = x;
+    }
+    if (k == n) return;
+    duckReleaseFor(d, release[0], rate);
+    const float f = d.duckFactor;
+    float decayed[kRunFrames];
+    float x = d.duck;
+    for (int j = k; j < n; ++j) decayed[j] = x = x * f;
+    if (!(x >= 1e-20f)) {
+        x = d.duck;
+        for (int j = k; j < n; ++j) decayed[j] = x = dsp::flush(x * f);
+    }
+    before = d;
+    if (k < n - 1) before.duck = decayed[n - 2];
+    d.duck = x;
+    if (factor == nullptr) return;
+    const float scale = std::min(amount[0], 1.0f);
+    for (int j = k; j < n; ++j) factor[j] = 1.0f - scale * decayed[j];
+}
+
 // dsp::sample lane by lane.
 dsp::Four sample4(dsp::Four x) { return dsp::clamp4(dsp::finiteOr4(x, 0.0f), -1000.0f, 1000.0f); }
 
@@ -225,6 +312,7 @@ struct Envelope {
     float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
     float mid[kRunFrames], side[kRunFrames], duck[kRunFrames];
     DuckState duckState;
+    bool duckIdle;  // every factor of duck[] is 1, left unwritten
     float peak;
 };
 
@@ -234,8 +322,9 @@ void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid
     const auto panStep = [](float p, float target) { return p + kSmoothing * (target - p); };
     float g = strip.gain, l = strip.panLeft, r = strip.panRight;
     // A settled gain or pan costs no recursion.
-    const bool gainHeld = heldBy(g, v.gain, n, v.held, gainStep);
-    const bool panHeld = heldBy(l, v.panLeft, n, v.held, panStep) && heldBy(r, v.panRight, n, v.held, panStep);
+    const bool gainHeld = heldBy(g, v.gain, n, v.stays(kLevel) && v.stays(kTrim), gainStep);
+    const bool panHeld =
+        heldBy(l, v.panLeft, n, v.stays(kPan), panStep) && heldBy(r, v.panRight, n, v.stays(kPan), panStep);
     DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
     const bool idle = duckIdle(d);
     float peak = strip.peak;
@@ -257,18 +346,25 @@ void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid
     }
     gainedRun(e.gain, inMid, e.mid, n);
     gainedRun(e.gain, inSide, e.side, n);
-    // The duck and the peak, the two recursions left, side by side.
-    for (int k = 0; k < n; ++k) {
-        if (idle) {
-            duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
-            e.duck[k] = 1.0f;
-        } else {
-            e.duck[k] = duckFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
-        }
-        peak = dsp::flush(std::max(peak * 0.9995f, std::fabs(e.mid[k])));
+    // The duck and the peak, the two recursions left. Idle, the duck's factors are all 1 and only
+    // the release factor's cache moves, once for held values.
+    e.duckIdle = idle;
+    if (idle) {
+        const bool flat = v.stays(kDuckAmount) && v.stays(kDuckRelease);
+        for (int k = 0; k < (flat ? 1 : n); ++k) duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
+    } else {
+        const bool flat =
+            (v.stays(kDuckAmount) && v.stays(kDuckRelease)) || (flatRun(v.duckAmount, n) && flatRun(v.duckRelease, n));
+        DuckState before;
+        duckEnvelopeRun(d, v.duckAmount, v.duckRelease, flat, n, rate, e.duck, before);
     }
+    float levels[kRunFrames];
+    int k = 0;
+    for (; k + 4 <= n; k += 4) dsp::store4(levels + k, (dsp::Four)((dsp::FourInts)dsp::load4(e.mid + k) & 0x7fffffff));
+    for (; k < n; ++k) levels[k] = std::fabs(e.mid[k]);
+    float before = 0;
     e.duckState = d;
-    e.peak = peak;
+    e.peak = peakRun(peak, levels, n, before);
 }
 
 // What a resting frame reads: its gain and pan targets, its duck, and the two values that decide
@@ -281,6 +377,16 @@ void readRestValues(EngineState& s, int track, TrackStrip& strip, const Track& t
     if (reads(kModMix)) v.modMix[k] = modOn ? value(kModMix, tr.modMix) : 0.0f;
     if (reads(kCrushRate)) v.crushRate[k] = value(kCrushRate, tr.crushRate);
 }
+
+// The levels of frames without input.
+constexpr float kNoLevels[kRunFrames] = {};
+
+// Bit t: a resting frame reads target t.
+constexpr std::uint64_t kRestTargets = [] {
+    std::uint64_t mask = 0;
+    for (int t : {kLevel, kTrim, kPan, kDuckAmount, kDuckRelease, kModMix, kCrushRate}) mask |= std::uint64_t(1) << t;
+    return mask;
+}();
 
 using dsp::Four;
 using dsp::FourInts;
@@ -352,7 +458,7 @@ Four fourAt(const float* p) {
 // the bits held over the run, four frames at a time.
 void crushRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
     bool holds = false, quantises = false, bitsHeld = true;
-    for (int k = 0; k < (v.held ? 1 : n); ++k) {
+    for (int k = 0; k < (v.stays(kCrushRate) && v.stays(kCrushBits) ? 1 : n); ++k) {
         holds |= v.crushRate[k] > 0;
         quantises |= v.bits[k] > 0;
         bitsHeld &= v.bits[k] == v.bits[0];
@@ -478,12 +584,18 @@ void widthHeldRun(TrackStrip& strip, float width, float monoHz, float* L, float*
             strip.monoHz = monoHz;
             strip.monoCoef = float(1.0 - std::exp(-2.0 * M_PI * std::min<double>(monoHz, 0.45 * rate) / rate));
         }
+        // The recursion first without its flush, which moves no state at or above its threshold
+        // (nor +0): should one fall below it, the run takes the recursion again with the flush.
         const float coef = strip.monoCoef;
         float state = strip.monoState;
-        for (k = 0; k < n; ++k) {
-            state = dsp::flush(state + coef * (sideOut[k] - state));
-            sideOut[k] -= state;
+        float states[kRunFrames];
+        for (k = 0; k < n; ++k) states[k] = state = state + coef * (sideOut[k] - state);
+        if (!dsp::flushLeaves(states, n)) {
+            state = strip.monoState;
+            for (k = 0; k < n; ++k) states[k] = state = dsp::flush(state + coef * (sideOut[k] - state));
         }
+        for (k = 0; k + 4 <= n; k += 4) store4(sideOut + k, load4(sideOut + k) - load4(states + k));
+        for (; k < n; ++k) sideOut[k] -= states[k];
         strip.monoState = state;
     }
     for (k = 0; k + 4 <= n; k += 4) {
@@ -499,7 +611,7 @@ void widthHeldRun(TrackStrip& strip, float width, float monoHz, float* L, float*
 }
 
 void widthRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
-    if (v.held) {
+    if ((v.stays(kWidth) && v.stays(kMonoBelow)) || (flatRun(v.width, n) && flatRun(v.monoHz, n))) {
         const float width = v.width[0], monoHz = v.monoHz[0];
         if (width != 1 || monoHz > 20.5f) widthHeldRun(strip, width, monoHz, L, R, n, rate);
         return;
@@ -528,7 +640,8 @@ void widthRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, 
 
 // Step 13 with the envelope's factors; its state goes to the strip.
 void duckRun(TrackStrip& strip, const Envelope& e, float* L, float* R, int n) {
-    for (int k = 0; k < n; ++k) {
+    // A factor of 1 leaves every sample as it is.
+    for (int k = 0; k < (e.duckIdle ? 0 : n); ++k) {
         L[k] *= e.duck[k];
         R[k] *= e.duck[k];
     }
@@ -725,11 +838,19 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, 0);
     // A stage that runs by itself: the full chain, known before the values are held.
     if (!sleeping && (v.modMix[0] > 0 || v.crushRate[0] > 0)) return false;
-    v.holdRest();
-    for (int k = 1; k < n && moving != 0; ++k) {
-        see(s, k, track);
-        readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k, moving);
-        if (!sleeping && (v.modMix[k] > 0 || v.crushRate[k] > 0)) return false;
+    // Only frame 0's values are read when no moving target is one a resting frame reads: then the
+    // later frames are only seen, and seeing the last leaves what seeing each in turn would.
+    const bool flat = (moving & kRestTargets) == 0;
+    const auto at = [flat](int k) { return flat ? 0 : k; };
+    if (flat) {
+        if (moving != 0 && n > 1) see(s, n - 1, track);
+    } else {
+        v.holdRest();
+        for (int k = 1; k < n; ++k) {
+            see(s, k, track);
+            readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k, moving);
+            if (!sleeping && (v.modMix[k] > 0 || v.crushRate[k] > 0)) return false;
+        }
     }
     float g = strip.gain, l = strip.panLeft, r = strip.panRight, peak = strip.peak;
     DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
@@ -739,7 +860,7 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     const auto gainStep = [](float x, float target) { return dsp::flush(x + kSmoothing * (target - x)); };
     const auto panStep = [](float x, float target) { return x + kSmoothing * (target - x); };
     const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
-    const bool flat = moving == 0;
+    const auto finite = [](float x) { return std::fabs(x) <= std::numeric_limits<float>::max(); };
     const bool gainHeld = heldBy(g, v.gain, n, flat, gainStep);
     const bool panHeld = heldBy(l, v.panLeft, n, flat, panStep) && heldBy(r, v.panRight, n, flat, panStep);
     const bool peakHeld = !sleeping && bits(peak) == 0;
@@ -749,48 +870,53 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     // recursion takes its own pass and keeps its value from before the last frame.
     float gains[kRunFrames];
     float gBefore = g, lBefore = l, rBefore = r;
+    bool gainsFinite = finite(g);
     if (gainHeld && panHeld) {
         std::fill(gains, gains + n, g);
     } else {
         for (int k = 0; k < n; ++k) {
             gBefore = g, lBefore = l, rBefore = r;
-            if (!gainHeld) g = gainStep(g, v.gain[k]);
+            if (!gainHeld) g = gainStep(g, v.gain[at(k)]);
             if (!panHeld) {
-                l = panStep(l, v.panLeft[k]);
-                r = panStep(r, v.panRight[k]);
+                l = panStep(l, v.panLeft[at(k)]);
+                r = panStep(r, v.panRight[at(k)]);
             }
             gains[k] = g;
+            gainsFinite &= finite(g);
         }
     }
-    // Every frame rests or sleeps, else the run goes frame by frame, nothing but locals moved.
+    // Without input and with finite gains every frame's mid and side is a zero: it rests or
+    // sleeps, and its peak takes a level of 0.
+    const bool quiet = gainsFinite && (!sleeping || silentRun(inMid.data(), inSide.data(), n));
     float mids[kRunFrames], sides[kRunFrames];
-    gainedRun(gains, inMid.data(), mids, n);
-    gainedRun(gains, inSide.data(), sides, n);
-    bool other = false;
-    if (sleeping) {
-        for (int k = 0; k < n; ++k) other |= !(std::max(std::fabs(mids[k]), std::fabs(sides[k])) < kSilence);
-    } else {
-        for (int k = 0; k < n; ++k) other |= !(mids[k] == 0 && sides[k] == 0);
+    float mid = 0, side = 0;
+    if (!quiet) {
+        // Every frame rests or sleeps, else the run goes frame by frame, nothing but locals moved.
+        gainedRun(gains, inMid.data(), mids, n);
+        gainedRun(gains, inSide.data(), sides, n);
+        bool other = false;
+        if (sleeping) {
+            for (int k = 0; k < n; ++k) other |= !(std::max(std::fabs(mids[k]), std::fabs(sides[k])) < kSilence);
+        } else {
+            for (int k = 0; k < n; ++k) other |= !(mids[k] == 0 && sides[k] == 0);
+        }
+        if (other) return false;
+        mid = mids[n - 1], side = sides[n - 1];
     }
-    if (other) return false;
-    const float mid = mids[n - 1], side = sides[n - 1];
-    // The duck and the peak side by side; idle, the duck stays at +0 and only the release factor's
-    // cache moves, once for held values.
+    // The duck and the peak; idle, the duck stays at +0 and only the release factor's cache moves,
+    // once for held values.
     DuckState dBefore = d;
     float peakBefore = peak;
-    if (idle)
+    if (idle) {
         for (int k = 0; k < (flat ? 1 : n); ++k) duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
-    if (!idle || !peakHeld) {
-        for (int k = 0; k < n; ++k) {
-            if (!idle) {
-                dBefore = d;
-                duckFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
-            }
-            if (!peakHeld) {
-                peakBefore = peak;
-                peak = dsp::flush(std::max(peak * 0.9995f, sleeping ? std::fabs(mids[k]) : 0.0f));
-            }
-        }
+    } else {
+        duckEnvelopeRun(d, v.duckAmount, v.duckRelease, flat, n, s.rate, nullptr, dBefore);
+    }
+    if (!peakHeld) {
+        float levels[kRunFrames];
+        if (sleeping && !quiet)
+            for (int k = 0; k < n; ++k) levels[k] = std::fabs(mids[k]);
+        peak = peakRun(peak, sleeping && !quiet ? levels : kNoLevels, n, peakBefore);
     }
     std::int32_t silentBefore = silentFrames;
     if (!sleeping) {
@@ -920,15 +1046,19 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         float left[kRunFrames] = {}, right[kRunFrames] = {};
         dsp::roomRun(strip.room, left, right, n);
         StripMeters& m = stripMeters(s, track);
-        DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor};
-        float peak = strip.peak;
-        for (int k = 0; k < n; ++k) {
-            duckFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
-            peak = dsp::flush(std::max(peak * 0.9995f, 0.0f));
-            m.toneSquares += 0;
-            m.toneDiffs += 0;
-            run.stripGain[track][std::size_t(k)] = gain[k];
+        DuckState d{strip.duck, strip.duckAttack, strip.duckRelease, strip.duckFactor}, dBefore;
+        if (duckIdle(d)) {
+            for (int k = 0; k < (trackMoving ? n : 1); ++k) duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
+        } else {
+            const bool flat = !trackMoving || (flatRun(v.duckAmount, n) && flatRun(v.duckRelease, n));
+            duckEnvelopeRun(d, v.duckAmount, v.duckRelease, flat, n, s.rate, nullptr, dBefore);
         }
+        float peakBefore = 0;
+        const float peak = peakRun(strip.peak, kNoLevels, n, peakBefore);
+        // Adding 0 again leaves the sums as the first addition left them.
+        m.toneSquares += 0;
+        m.toneDiffs += 0;
+        std::copy(gain, gain + n, run.stripGain[track].begin());
         strip.duck = d.duck;
         strip.duckAttack = d.duckAttack;
         strip.duckRelease = d.duckRelease;
@@ -952,7 +1082,8 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     if (trackMoving) see(s, 0, track);
     readValues(s, track, strip, tr, sources, v, 0);
     v.holdAll();
-    v.held = !trackMoving;
+    // A Lane moves only its own target's values; a moving value that is not a Lane's may move any.
+    v.still = !trackMoving ? ~std::uint64_t(0) : moves != ~std::uint64_t(0) ? ~moves : 0;
     if (trackMoving && moves != ~std::uint64_t(0)) {
         laneRun(s, track, strip, tr, sources, v, n);
         // The state the frame by frame reads leave.
@@ -1011,16 +1142,16 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         R[k] = mid[k] - side[k];
     }
     // 5-8. Filters, DRIVE, CRUSH.
-    filterRun<true>(strip.highPass, strip.highPassHz, v.highHz, v.held, L, R, n, s.rate);
-    filterRun<false>(strip.lowPass, strip.lowPassHz, v.lowHz, v.held, L, R, n, s.rate);
+    filterRun<true>(strip.highPass, strip.highPassHz, v.highHz, v.stays(kHighpass), L, R, n, s.rate);
+    filterRun<false>(strip.lowPass, strip.lowPassHz, v.lowHz, v.stays(kLowpass), L, R, n, s.rate);
     const DriveType type = driveTypeOf(tr) > DriveType::FOLD ? DriveType::SOFT : driveTypeOf(tr);
-    driveRun(strip, type, v.drive, v.held, L, R, n);
+    driveRun(strip, type, v.drive, v.stays(kDrive), L, R, n);
     crushRun(strip, v, L, R, n, s.rate);
 
     // 9-11. EQ, MOD FX or VINYL, ROOM.
     eqRun(s.modulation.trackEq[track], L, R, n);
     if (mod == ModType::VINYL) dsp::vinylRun(strip.vinyl, L, R, gain, n);
-    else if (mod != ModType::OFF) modRun(strip, tr, v.modMix, v.held, L, R, n);
+    else if (mod != ModType::OFF) modRun(strip, tr, v.modMix, v.stays(kModMix), L, R, n);
     dsp::roomRun(strip.room, L, R, n);
 
     // 12-13. Width and mono bass, duck.

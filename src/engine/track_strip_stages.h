@@ -233,9 +233,15 @@ inline void duckIdleFrame(D& strip, float amount, float release, double rate) {
     if (amount > 0) duckReleaseFor(strip, release, rate);
 }
 
+inline constexpr float kPeakDecay = 0.9995f;
+
 inline void decayPeak(TrackStrip& strip, float level) {
-    strip.peak = dsp::flush(std::max(strip.peak * 0.9995f, level));
+    strip.peak = dsp::flush(std::max(strip.peak * kPeakDecay, level));
 }
+
+// decayPeak over the levels of a run (each at least +0, or NaN): returns the last frame's peak
+// and leaves the one before it in `before`; the same values, four frames at a time.
+float peakRun(float peak, const float* level, int n, float& before);
 
 // What the meters read of the strip, every frame it runs (asleep too).
 inline void writeMeters(EngineState& s, int track, const TrackStrip& strip, double squares, double diffs) {

@@ -317,6 +317,23 @@ TEST(Room, TailFollowsTheDecay) {
     EXPECT_NEAR(level(24000) - level(48000), 30.0, 8.0);
 }
 
+// flushLeaves against flush value by value: each edge alone among ordinary values, at every place
+// of a run, in the four-at-a-time part and the tail.
+TEST(FlushLeaves, AgreesWithTheFlushAtEveryPlace) {
+    const float edges[] = {0.0f,   -0.0f,   1e-20f, -1e-20f, 9.99e-21f, -9.99e-21f,
+                           1e-40f, -1e-45f, 1e-19f, NAN,     INFINITY,  -INFINITY};
+    for (float edge : edges) {
+        const float flushed = flush(edge);
+        const bool leaves = std::memcmp(&flushed, &edge, sizeof edge) == 0;
+        for (int n = 1; n <= 11; ++n)
+            for (int at = 0; at < n; ++at) {
+                std::vector<float> values(std::size_t(n), 0.25f);
+                values[std::size_t(at)] = edge;
+                EXPECT_EQ(flushLeaves(values.data(), n), leaves) << edge << " at " << at << " of " << n;
+            }
+    }
+}
+
 }  // namespace insert_kernels_test
 }  // namespace kelvo::dsp
 

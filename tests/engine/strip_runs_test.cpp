@@ -18,6 +18,7 @@
 #include "engine/mod_fx.h"
 #include "engine/room.h"
 #include "engine/track_strip.h"
+#include "engine/track_strip_stages.h"
 #include "engine/vinyl.h"
 #include "engine_harness.h"
 #include "model/arena.h"
@@ -553,6 +554,19 @@ float hissAfterSilence(int frame, std::uint32_t seed) { return frame < 30000 ? 0
 // Loud enough that the finest CRUSH_BITS steps take some samples past 2^23 steps.
 float loudAt(int frame, std::uint32_t seed) { return 300.0f * signalAt(frame, seed); }
 
+// A performance value off (NaN), beyond its range on both sides, at -0 and moving.
+float performanceEdges(int, int frame) {
+    constexpr float kEdges[] = {std::numeric_limits<float>::quiet_NaN(), 1.5f, -0.5f, -0.0f, 1.0f};
+    return frame % 9 < 5 ? kEdges[frame % 9] : 0.02f * float(frame % 50);
+}
+
+// A mid that sounds on every frame and a side that falls silent after the first notes: the mono
+// bass state decays through the flush threshold while the strip keeps its full chain.
+float sideFallsSilent(int frame, std::uint32_t seed) {
+    if (seed == 4 && frame >= 1500) return 0;
+    return 0.1f + std::fabs(signalAt(frame, seed));
+}
+
 TEST_P(StripRuns, RunMatchesFrameByFrame) {
     const StripCase& c = GetParam();
     StripRig byFrame, byRun;
@@ -683,6 +697,12 @@ INSTANTIATE_TEST_SUITE_P(
                       tr.width = 1.4f, tr.monoBelow = 140, tr.duckAmount = 0.6f, tr.pan = -0.5f;
                   },
                   20000, true},
+        StripCase{"MonoBassDecaysThroughTheFlush",
+                  [](Track& tr) {
+                      tr.width = 1.3f;
+                      tr.monoBelow = 120;
+                  },
+                  8000, true, kNoLane, sideFallsSilent},
         // A LOWPASS Lane turns the filter off and on within runs.
         StripCase{"LowpassLaneOnAndOff", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kLowpass},
         // A LEVEL Lane moves the gain a resting strip smooths towards.
@@ -707,6 +727,11 @@ INSTANTIATE_TEST_SUITE_P(
         StripCase{"EngineLane", everyInsert(ModType::OFF, DriveType::TUBE), 6000, true, kEngineLane},
         // WASHOUT moves both sends each frame while the track's own values hold.
         StripCase{"WashoutLane", everyInsert(ModType::ENSEMBLE, DriveType::HARD), 6000, true, kWashoutLane},
+        // BOOST I and WASHOUT off on some frames and beyond their range on others.
+        StripCase{"BoostLaneEdges", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kBoostLane, inputAt,
+                  Over::NONE, performanceEdges},
+        StripCase{"WashoutLaneEdges", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kWashoutLane, inputAt,
+                  Over::NONE, performanceEdges},
         // A PAN Lane moves the pan gains a resting strip smooths towards.
         StripCase{"RestingPanLane", [](Track&) {}, 12000, true, kPan},
         // A WIDTH Lane: the width moves within runs, with the mono bass on.
@@ -877,6 +902,64 @@ INSTANTIATE_TEST_SUITE_P(
         // The transport stops while the ROOM is quiet: the strip counts its silence and sleeps.
         RoomSongCase{"StopsAndSleeps", [](Project&) {}, 172800, 40000}),
     [](const ::testing::TestParamInfo<RoomSongCase>& info) { return std::string(info.param.name); });
+
+// The strip's peak over runs of levels against decayPeak frame by frame: the peak coming in
+// and the levels around the flush threshold, above and below the decaying peak, at 0, infinite
+// and NaN.
+struct PeakCase {
+    const char* name;
+    float start;
+    float (*level)(int frame);
+};
+
+void PrintTo(const PeakCase& c, std::ostream* os) { *os << c.name; }
+
+class PeakRuns : public ::testing::TestWithParam<PeakCase> {};
+
+TEST_P(PeakRuns, RunMatchesFrameByFrame) {
+    const PeakCase& c = GetParam();
+    TrackStrip strip;
+    strip.peak = c.start;
+    float peak = c.start;
+    int i = 0;
+    for (int r = 0; i < 20000; ++r) {
+        const int n = lengthOf(r);
+        float levels[kRunFrames];
+        for (int k = 0; k < n; ++k) levels[k] = c.level(i + k);
+        float before = -1;
+        peak = stripstage::peakRun(peak, levels, n, before);
+        float expectedBefore = strip.peak;
+        for (int k = 0; k < n; ++k, ++i) {
+            expectedBefore = strip.peak;
+            stripstage::decayPeak(strip, levels[k]);
+        }
+        ASSERT_TRUE(same(strip.peak, peak)) << "frame " << i << ": " << strip.peak << " " << peak;
+        ASSERT_TRUE(same(expectedBefore, before)) << "frame " << i << ": " << expectedBefore << " " << before;
+    }
+}
+
+// Noise bursts whose levels rise above the decaying peak and fall below it.
+float burstLevels(int frame) { return std::fabs(signalAt(frame, 9)) * (frame % 500 < 40 ? 1.0f : 0.05f); }
+// Levels spread over the flush threshold and the subnormals, with zeros between.
+float tinyLevels(int frame) {
+    constexpr float kTiny[] = {0.0f, 1e-20f, 9.9e-21f, 1.0005e-20f, 1e-30f, 1e-40f, 0.0f, 3e-20f};
+    return kTiny[(frame / 3) % 8];
+}
+float silence(int) { return 0; }
+// A NaN every 97 frames among the noise.
+float nanLevels(int frame) {
+    return frame % 97 == 5 ? std::numeric_limits<float>::quiet_NaN() : std::fabs(signalAt(frame, 4));
+}
+float infiniteLevels(int frame) { return frame % 301 == 0 ? std::numeric_limits<float>::infinity() : 0.25f; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Strip, PeakRuns,
+    ::testing::Values(PeakCase{"Bursts", 0.0f, burstLevels}, PeakCase{"DecaysThroughTheFlush", 1e-17f, silence},
+                      PeakCase{"StartsAtTheFlush", 1.002e-20f, silence}, PeakCase{"TinyLevels", 2e-20f, tinyLevels},
+                      PeakCase{"NaNLevels", 0.5f, nanLevels},
+                      PeakCase{"StartsAtNaN", std::numeric_limits<float>::quiet_NaN(), burstLevels},
+                      PeakCase{"InfiniteLevels", 0.0f, infiniteLevels}),
+    [](const ::testing::TestParamInfo<PeakCase>& info) { return std::string(info.param.name); });
 
 }  // namespace strip_runs_test
 }  // namespace kelvo::test
