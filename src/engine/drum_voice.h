@@ -92,6 +92,9 @@ struct DrumVoice {
     float percNote = std::numeric_limits<float>::quiet_NaN(), percShift = 0, percHz = 0;
     float dropLevel = 1, dropValue = 1, dropFactor = 0;
     float filterHz = 0, sweepDepth = 0, sweepEnv = 0, sweepFactor = 0;  // sweep depth in octaves
+    // The frequency the sweep's filters were last made for (NaN: none yet): a sweep that has settled
+    // gives the same bits every time, and the same frequency makes the same filters.
+    float sweptHz = std::numeric_limits<float>::quiet_NaN();
     std::array<float, 6> phase{};
     std::array<float, 6> increment{};
     std::array<dsp::Svf, 3> filter{};
