@@ -1040,7 +1040,8 @@ namespace {
 }
 
 template <int M>
-PadRunEnd padRunOf(DrumVoice& dv, const PadRun& in, int k, int n, float* __restrict mid, float* __restrict side) {
+[[gnu::always_inline]] inline PadRunEnd padRunBody(DrumVoice& dv, const PadRun& in, int k, int n,
+                                                   float* __restrict mid, float* __restrict side) {
     // The stores to mid and side never reach the drum voice, so that its state stays out of their way.
     PadFilters& pf = dv.pad;
     PadRunEnd end{};
@@ -1095,26 +1096,49 @@ PadRunEnd padRunOf(DrumVoice& dv, const PadRun& in, int k, int n, float* __restr
     return end;
 }
 
+template <int M>
+PadRunEnd padRunOf(DrumVoice& dv, const PadRun& in, int k, int n, float* __restrict mid, float* __restrict side) {
+    return padRunBody<M>(dv, in, k, n, mid, side);
+}
+
+// The same steps in the three-operand encoding, where the processor has it: the same operations
+// on the same values (no fused multiply-adds), so the same bits, in fewer instructions.
+template <int M>
+[[gnu::target("avx2")]] PadRunEnd padRunEncoded(DrumVoice& dv, const PadRun& in, int k, int n, float* __restrict mid,
+                                                float* __restrict side) {
+    return padRunBody<M>(dv, in, k, n, mid, side);
+}
+
 }  // namespace
 
-PadRunKernel padRunKernelFor(const DrumVoice& dv) {
+bool encodedPadRuns() {
+    static const bool encoded = __builtin_cpu_supports("avx2");
+    return encoded;
+}
+
+PadRunKernel padRunKernelFor(const DrumVoice& dv) { return padRunKernelFor(dv, encodedPadRuns()); }
+
+PadRunKernel padRunKernelFor(const DrumVoice& dv, bool encoded) {
     static_assert(kDrumModelCount == 13, "one kernel per drum model");
-    switch (DrumModel(dv.model)) {
-        case DrumModel::KICK: return padRunOf<0>;
-        case DrumModel::SNARE: return padRunOf<1>;
-        case DrumModel::CLAP: return padRunOf<2>;
-        case DrumModel::CLOSED_HAT: return padRunOf<3>;
-        case DrumModel::OPEN_HAT: return padRunOf<4>;
-        case DrumModel::TOM: return padRunOf<5>;
-        case DrumModel::RIM: return padRunOf<6>;
-        case DrumModel::COWBELL: return padRunOf<7>;
-        case DrumModel::SHAKER: return padRunOf<8>;
-        case DrumModel::CYMBAL: return padRunOf<9>;
-        case DrumModel::ZAP: return padRunOf<10>;
-        case DrumModel::CONGA: return padRunOf<11>;
-        case DrumModel::NOISE: return padRunOf<12>;
-    }
-    return padRunOf<-1>;
+    // Each model's run, as plainly encoded and as encoded with three operands.
+    static constexpr std::array<std::array<PadRunKernel, 2>, kDrumModelCount + 1> kKernels{{
+        {padRunOf<0>, padRunEncoded<0>},
+        {padRunOf<1>, padRunEncoded<1>},
+        {padRunOf<2>, padRunEncoded<2>},
+        {padRunOf<3>, padRunEncoded<3>},
+        {padRunOf<4>, padRunEncoded<4>},
+        {padRunOf<5>, padRunEncoded<5>},
+        {padRunOf<6>, padRunEncoded<6>},
+        {padRunOf<7>, padRunEncoded<7>},
+        {padRunOf<8>, padRunEncoded<8>},
+        {padRunOf<9>, padRunEncoded<9>},
+        {padRunOf<10>, padRunEncoded<10>},
+        {padRunOf<11>, padRunEncoded<11>},
+        {padRunOf<12>, padRunEncoded<12>},
+        {padRunOf<-1>, padRunEncoded<-1>},
+    }};
+    const std::size_t model = std::min<std::size_t>(dv.model, kDrumModelCount);
+    return kKernels[model][encoded ? 1 : 0];
 }
 
 }  // namespace kelvo

@@ -214,5 +214,9 @@ struct PadRunEnd {
 // side[k]: the same samples, with the drum voice held in locals over the frames.
 using PadRunKernel = PadRunEnd (*)(DrumVoice& dv, const PadRun& in, int k, int n, float* mid, float* side);
 PadRunKernel padRunKernelFor(const DrumVoice& dv);
+// padRunKernelFor with the kernels in the three-operand encoding or not; `encoded` needs
+// encodedPadRuns(). Both give the same bits; padRunKernelFor takes the encoded ones where it can.
+PadRunKernel padRunKernelFor(const DrumVoice& dv, bool encoded);
+bool encodedPadRuns();
 
 }  // namespace kelvo
