@@ -699,7 +699,9 @@ template <int M>
 
 }  // namespace
 
-float renderDrum(DrumVoice& dv) {
+namespace {
+
+[[gnu::always_inline]] inline float drumSampleOf(DrumVoice& dv) {
     // Each model's own sample, without the steps its model never needs.
     static_assert(kDrumModelCount == 13, "one sample per drum model");
     switch (DrumModel(dv.model)) {
@@ -719,6 +721,16 @@ float renderDrum(DrumVoice& dv) {
     }
     return drumSample<-1>(dv);
 }
+
+float renderDrumPlain(DrumVoice& dv) { return drumSampleOf(dv); }
+// The same steps in the three-operand encoding: the same operations, so the same bits.
+[[gnu::target("avx2")]] float renderDrumEncoded(DrumVoice& dv) { return drumSampleOf(dv); }
+
+}  // namespace
+
+float renderDrum(DrumVoice& dv, bool encoded) { return encoded ? renderDrumEncoded(dv) : renderDrumPlain(dv); }
+
+float renderDrum(DrumVoice& dv) { return renderDrum(dv, encodedPadRuns()); }
 
 namespace {
 

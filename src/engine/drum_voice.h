@@ -140,6 +140,8 @@ static_assert(kDrumModels.size() == kDrumModelCount);
 void setUpDrum(DrumVoice& dv, const DrumFrame& frame);
 // One sample of the drum voice; 0 once it has stopped.
 float renderDrum(DrumVoice& dv);
+// renderDrum in the three-operand encoding or not; `encoded` needs encodedPadRuns(). The same bits.
+float renderDrum(DrumVoice& dv, bool encoded);
 // A release of `seconds` to -60 dB (at least 0.5 ms); a faster release already set wins.
 void releaseDrum(DrumVoice& dv, float seconds);
 // A linear fade to silence over `seconds` (choke 0.006 s, audition stop 0.03 s); the faster wins.

@@ -322,14 +322,16 @@ TEST(DrumSweep, FiltersMadeOnlyForANewFrequencyAreTheFiltersMadeEveryTime) {
     }
 }
 
-class PercSamples : public ::testing::TestWithParam<int> {};
+// A model, and its sample in the three-operand encoding (where the processor has it) or not.
+class PercSamples : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 // The PERC engine's sample is each model's own, with the steps its model never needs left out; the
 // generic Pad sample (at level and velocity 1, no filters) takes every step. Over the same hits,
 // with the frequency ratio moving every sample as PERC moves it, both give the same samples and
 // leave the same state.
 TEST_P(PercSamples, TheModelsSampleIsTheGenericSampleBitForBit) {
-    const int model = GetParam();
+    const auto [model, encoded] = GetParam();
+    if (encoded && !encodedPadRuns()) GTEST_SKIP() << "no three-operand encoding here";
     std::uint32_t seed = 21;
     for (const Hit& h : hits()) {
         SCOPED_TRACE(h.name);
@@ -352,7 +354,7 @@ TEST_P(PercSamples, TheModelsSampleIsTheGenericSampleBitForBit) {
             }
             generic.pitchRatio = perc.pitchRatio = 1 + 0.3f * std::sin(float(k) * 0.003f);
             const PadOutput a = renderPad(generic, in);
-            const float b = renderDrum(perc) * 1.0f * 1.0f * 0.66f;
+            const float b = renderDrum(perc, encoded) * 1.0f * 1.0f * 0.66f;
             expectSameState(generic, perc, k);
             if (a.ended) break;
             ASSERT_EQ(bits(a.mid), bits(b)) << k;
@@ -361,9 +363,11 @@ TEST_P(PercSamples, TheModelsSampleIsTheGenericSampleBitForBit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, PercSamples, ::testing::Range(0, int(kDrumModelCount)),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "model" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(Models, PercSamples,
+                         ::testing::Combine(::testing::Range(0, int(kDrumModelCount)), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                             return "model" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_encoded" : "_plain");
                          });
 
 // The power a sample makes for the next one is the power of the envelopes as they stand when the
