@@ -300,6 +300,8 @@ void setUpModel(DrumVoice& dv, const Shared& c) {
 void followSweep(DrumVoice& dv) {
     const float r = dv.rate;
     const float hz = dv.filterHz * exp2Within(dv.sweepDepth * dv.sweepEnv);  // a sweep within ±4 octaves
+    if (std::bit_cast<std::uint32_t>(hz) == std::bit_cast<std::uint32_t>(dv.sweptHz)) return;
+    dv.sweptHz = hz;
     switch (DrumModel(dv.model)) {
         case DrumModel::SNARE: design(dv.filter[0], hz, r, 0.7f); break;
         case DrumModel::SHAKER:
@@ -697,7 +699,9 @@ template <int M>
 
 }  // namespace
 
-float renderDrum(DrumVoice& dv) {
+namespace {
+
+[[gnu::always_inline]] inline float drumSampleOf(DrumVoice& dv) {
     // Each model's own sample, without the steps its model never needs.
     static_assert(kDrumModelCount == 13, "one sample per drum model");
     switch (DrumModel(dv.model)) {
@@ -717,6 +721,16 @@ float renderDrum(DrumVoice& dv) {
     }
     return drumSample<-1>(dv);
 }
+
+float renderDrumPlain(DrumVoice& dv) { return drumSampleOf(dv); }
+// The same steps in the three-operand encoding: the same operations, so the same bits.
+[[gnu::target("avx2")]] float renderDrumEncoded(DrumVoice& dv) { return drumSampleOf(dv); }
+
+}  // namespace
+
+float renderDrum(DrumVoice& dv, bool encoded) { return encoded ? renderDrumEncoded(dv) : renderDrumPlain(dv); }
+
+float renderDrum(DrumVoice& dv) { return renderDrum(dv, encodedPadRuns()); }
 
 namespace {
 
@@ -909,15 +923,19 @@ namespace {
     const Four blip = drum::fourthLanes(rows[0], rows[1], rows[2], rows[3]);
     const Four tail = drum::firstLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
     const Four release = drum::secondLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
-    float drop[4] = {1, 1, 1, 1};
+    // Vectors of the four frames' values are made from registers, not from four stores: a load of
+    // 16 bytes that four smaller stores wrote waits for them all to leave the store buffer.
     float dropValue = dv.dropValue;
     const bool dropping = dv.dropLevel < 1;
+    Four drop = one;
     if (dropping) {
-        for (int j = 0; j < 4; ++j) {
-            if (!(ns[j] >= dv.holdSamples)) continue;
+        const auto dropped = [&](int j) {
+            if (!(ns[j] >= dv.holdSamples)) return 1.0f;
             dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
-            drop[j] = dropValue;
-        }
+            return dropValue;
+        };
+        const float d0 = dropped(0), d1 = dropped(1), d2 = dropped(2), d3 = dropped(3);
+        drop = Four{d0, d1, d2, d3};
     }
     // The end check of frame `checked` (its count reaching 0), when it falls before the last frame:
     // its flush must leave every envelope as it is and the voice must be heard, else the frames go
@@ -950,7 +968,6 @@ namespace {
     power[0] = dv.power;
     const Four hz = dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * pitchEnv) * power;
     const Four bodyInc = hz / dv.rate;
-    float band[4];
     Four phases[4];
     Four ph{dv.phase[0], dv.phase[1], 0, 0};
     dsp::Svf noiseBand = dv.filter[0];
@@ -958,37 +975,52 @@ namespace {
     for (int j = 0; j < 4; ++j) {
         phases[j] = ph;
         ph = stepped4(ph, Four{bodyInc[j], dv.increment[1], 0, 0});
-        noiseBand.tick(drumNoise(noise));
-        band[j] = noiseBand.k * noiseBand.bp;
     }
+    const auto banded = [&] {
+        noiseBand.tick(drumNoise(noise));
+        return noiseBand.k * noiseBand.bp;
+    };
+    const float b0 = banded(), b1 = banded(), b2 = banded(), b3 = banded();
+    const Four band{b0, b1, b2, b3};
     const Four bodyPhase = drum::firstLanes(phases[0], phases[1], phases[2], phases[3]);
     const Four clickPhase = drum::secondLanes(phases[0], phases[1], phases[2], phases[3]);
     const Four body = drum::softClip4((dv.toneDrive + 1) * psin4Within(bodyPhase)) * dv.toneNormaliser;
     const Four click = psin4Within(clickPhase);
-    Four out = ramp * env0 * body + dv.clickLevel * clickEnv * (1.4f * dsp::load4(band) + 0.6f * click);
-    if (dropping) out *= dsp::load4(drop);  // 1 where the drop has not begun
+    Four out = ramp * env0 * body + dv.clickLevel * clickEnv * (1.4f * band + 0.6f * click);
+    if (dropping) out *= drop;  // 1 where the drop has not begun
     if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip4(out * dv.driveGain + dv.bias) - dv.biasClip);
     // The DC blocker: its input differences side by side, its feedback frame after frame.
     const Four driven = out;
     Four before{dv.dcIn, out[0], out[1], out[2]};
-    if (checked < 3) before[checked + 1] = dsp::flush(before[checked + 1]);
+    before = select4(FourInts{0, 1, 2, 3} == checked + 1, dsp::flush4(before), before);
     const Four differences = out - before;
-    float y = dv.dcOut;
-    float blocked[4];
-    for (int j = 0; j < 4; ++j) {
-        y = differences[j] + dv.dcFactor * y;
-        blocked[j] = y;
-        if (j == checked && j < 3) y = dsp::flush(y);
-    }
-    out = dsp::load4(blocked) * (dv.gain * release * fade);
+    const float c = dv.dcFactor;
+    const float y0 = differences[0] + c * dv.dcOut;
+    const float y1 = differences[1] + c * (checked == 0 ? dsp::flush(y0) : y0);
+    const float y2 = differences[2] + c * (checked == 1 ? dsp::flush(y1) : y1);
+    const float y3 = differences[3] + c * (checked == 2 ? dsp::flush(y2) : y2);
+    const float y = y3;
+    out = Four{y0, y1, y2, y3} * (dv.gain * release * fade);
     out = select4((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
     out = drum::clampLanes4(out, -4.0f, 4.0f);
     Four m = out * in.level * in.velocity * 0.66f;
     PadFilters& pf = dv.pad;
-    if (pf.highpass)
-        for (int j = 0; j < 4; ++j) m[j] = pf.high.highPass(m[j]);
-    if (pf.lowpass)
-        for (int j = 0; j < 4; ++j) m[j] = pf.low.lowPass(m[j]);
+    if (pf.highpass || pf.lowpass) {
+        float m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3];
+        if (pf.highpass) {
+            m0 = pf.high.highPass(m0);
+            m1 = pf.high.highPass(m1);
+            m2 = pf.high.highPass(m2);
+            m3 = pf.high.highPass(m3);
+        }
+        if (pf.lowpass) {
+            m0 = pf.low.lowPass(m0);
+            m1 = pf.low.lowPass(m1);
+            m2 = pf.low.lowPass(m2);
+            m3 = pf.low.lowPass(m3);
+        }
+        m = Four{m0, m1, m2, m3};
+    }
     dsp::store4(mid + k, m);
     dsp::store4(side + k, -0.85f * in.pan * m);
 
@@ -1020,7 +1052,8 @@ namespace {
 }
 
 template <int M>
-PadRunEnd padRunOf(DrumVoice& dv, const PadRun& in, int k, int n, float* __restrict mid, float* __restrict side) {
+[[gnu::always_inline]] inline PadRunEnd padRunBody(DrumVoice& dv, const PadRun& in, int k, int n,
+                                                   float* __restrict mid, float* __restrict side) {
     // The stores to mid and side never reach the drum voice, so that its state stays out of their way.
     PadFilters& pf = dv.pad;
     PadRunEnd end{};
@@ -1075,26 +1108,49 @@ PadRunEnd padRunOf(DrumVoice& dv, const PadRun& in, int k, int n, float* __restr
     return end;
 }
 
+template <int M>
+PadRunEnd padRunOf(DrumVoice& dv, const PadRun& in, int k, int n, float* __restrict mid, float* __restrict side) {
+    return padRunBody<M>(dv, in, k, n, mid, side);
+}
+
+// The same steps in the three-operand encoding, where the processor has it: the same operations
+// on the same values (no fused multiply-adds), so the same bits, in fewer instructions.
+template <int M>
+[[gnu::target("avx2")]] PadRunEnd padRunEncoded(DrumVoice& dv, const PadRun& in, int k, int n, float* __restrict mid,
+                                                float* __restrict side) {
+    return padRunBody<M>(dv, in, k, n, mid, side);
+}
+
 }  // namespace
 
-PadRunKernel padRunKernelFor(const DrumVoice& dv) {
+bool encodedPadRuns() {
+    static const bool encoded = __builtin_cpu_supports("avx2");
+    return encoded;
+}
+
+PadRunKernel padRunKernelFor(const DrumVoice& dv) { return padRunKernelFor(dv, encodedPadRuns()); }
+
+PadRunKernel padRunKernelFor(const DrumVoice& dv, bool encoded) {
     static_assert(kDrumModelCount == 13, "one kernel per drum model");
-    switch (DrumModel(dv.model)) {
-        case DrumModel::KICK: return padRunOf<0>;
-        case DrumModel::SNARE: return padRunOf<1>;
-        case DrumModel::CLAP: return padRunOf<2>;
-        case DrumModel::CLOSED_HAT: return padRunOf<3>;
-        case DrumModel::OPEN_HAT: return padRunOf<4>;
-        case DrumModel::TOM: return padRunOf<5>;
-        case DrumModel::RIM: return padRunOf<6>;
-        case DrumModel::COWBELL: return padRunOf<7>;
-        case DrumModel::SHAKER: return padRunOf<8>;
-        case DrumModel::CYMBAL: return padRunOf<9>;
-        case DrumModel::ZAP: return padRunOf<10>;
-        case DrumModel::CONGA: return padRunOf<11>;
-        case DrumModel::NOISE: return padRunOf<12>;
-    }
-    return padRunOf<-1>;
+    // Each model's run, as plainly encoded and as encoded with three operands.
+    static constexpr std::array<std::array<PadRunKernel, 2>, kDrumModelCount + 1> kKernels{{
+        {padRunOf<0>, padRunEncoded<0>},
+        {padRunOf<1>, padRunEncoded<1>},
+        {padRunOf<2>, padRunEncoded<2>},
+        {padRunOf<3>, padRunEncoded<3>},
+        {padRunOf<4>, padRunEncoded<4>},
+        {padRunOf<5>, padRunEncoded<5>},
+        {padRunOf<6>, padRunEncoded<6>},
+        {padRunOf<7>, padRunEncoded<7>},
+        {padRunOf<8>, padRunEncoded<8>},
+        {padRunOf<9>, padRunEncoded<9>},
+        {padRunOf<10>, padRunEncoded<10>},
+        {padRunOf<11>, padRunEncoded<11>},
+        {padRunOf<12>, padRunEncoded<12>},
+        {padRunOf<-1>, padRunEncoded<-1>},
+    }};
+    const std::size_t model = std::min<std::size_t>(dv.model, kDrumModelCount);
+    return kKernels[model][encoded ? 1 : 0];
 }
 
 }  // namespace kelvo

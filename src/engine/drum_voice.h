@@ -92,6 +92,9 @@ struct DrumVoice {
     float percNote = std::numeric_limits<float>::quiet_NaN(), percShift = 0, percHz = 0;
     float dropLevel = 1, dropValue = 1, dropFactor = 0;
     float filterHz = 0, sweepDepth = 0, sweepEnv = 0, sweepFactor = 0;  // sweep depth in octaves
+    // The frequency the sweep's filters were last made for (NaN: none yet): a sweep that has settled
+    // gives the same bits every time, and the same frequency makes the same filters.
+    float sweptHz = std::numeric_limits<float>::quiet_NaN();
     std::array<float, 6> phase{};
     std::array<float, 6> increment{};
     std::array<dsp::Svf, 3> filter{};
@@ -137,6 +140,8 @@ static_assert(kDrumModels.size() == kDrumModelCount);
 void setUpDrum(DrumVoice& dv, const DrumFrame& frame);
 // One sample of the drum voice; 0 once it has stopped.
 float renderDrum(DrumVoice& dv);
+// renderDrum in the three-operand encoding or not; `encoded` needs encodedPadRuns(). The same bits.
+float renderDrum(DrumVoice& dv, bool encoded);
 // A release of `seconds` to -60 dB (at least 0.5 ms); a faster release already set wins.
 void releaseDrum(DrumVoice& dv, float seconds);
 // A linear fade to silence over `seconds` (choke 0.006 s, audition stop 0.03 s); the faster wins.
@@ -211,5 +216,9 @@ struct PadRunEnd {
 // side[k]: the same samples, with the drum voice held in locals over the frames.
 using PadRunKernel = PadRunEnd (*)(DrumVoice& dv, const PadRun& in, int k, int n, float* mid, float* side);
 PadRunKernel padRunKernelFor(const DrumVoice& dv);
+// padRunKernelFor with the kernels in the three-operand encoding or not; `encoded` needs
+// encodedPadRuns(). Both give the same bits; padRunKernelFor takes the encoded ones where it can.
+PadRunKernel padRunKernelFor(const DrumVoice& dv, bool encoded);
+bool encodedPadRuns();
 
 }  // namespace kelvo

@@ -505,6 +505,142 @@ void filterLanes(const FilterRun* const* r, int begin, int end, const std::array
     memory = mem;
 }
 
+// --- The ladders eight lanes wide, where the processor has the wider registers ---
+
+// A group's mid and side chains as one chain of eight lanes, the mids low: the two take the same
+// coefficients, and the side's drive gains of 1 leave every value as it is (x * 1 and x / 1 are x),
+// so each lane takes the four-lane steps above and gets their bits. The side's lanes that do not
+// move on keep their memory and pass their feed, as `step` leaves them.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+using Eight = float __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline Eight joined(Four low, Four high) {
+    return Eight(_mm256_insertf128_ps(_mm256_castps128_ps256(__m128(low)), __m128(high), 1));
+}
+[[gnu::always_inline]] inline Four lowHalf(Eight x) { return Four(_mm256_castps256_ps128(__m256(x))); }
+[[gnu::always_inline]] inline Four highHalf(Eight x) { return Four(_mm256_extractf128_ps(__m256(x), 1)); }
+[[gnu::always_inline]] inline Eight wideSplat(float x) { return Eight(_mm256_set1_ps(x)); }
+[[gnu::always_inline]] inline Eight twice(const std::array<float, 4>& f) {
+    return Eight(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(f.data())));
+}
+// Where the mask's lanes are set (all ones or none), a, else b.
+[[gnu::always_inline]] inline Eight wideSelect(Eight mask, Eight a, Eight b) {
+    return Eight(_mm256_blendv_ps(__m256(b), __m256(a), __m256(mask)));
+}
+[[gnu::always_inline]] inline Eight wideFlush(Eight x) {
+    const Eight magnitude = Eight(_mm256_and_ps(__m256(x), _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff))));
+    return Eight(_mm256_andnot_ps(_mm256_cmp_ps(__m256(magnitude), _mm256_set1_ps(1e-20f), _CMP_LT_OQ), __m256(x)));
+}
+[[gnu::always_inline]] inline Eight wideClamp(Eight v, float lo, float hi) {
+    return Eight(_mm256_max_ps(__m256(wideSplat(lo)), _mm256_min_ps(__m256(wideSplat(hi)), __m256(v))));
+}
+[[gnu::always_inline]] inline Eight wideSat(Eight x) { return x * (x * x + 27.0f) / (9.0f * x * x + 27.0f); }
+
+// Frame k of V groups' ladders, as `step` takes it: x[2g] and x[2g + 1] are group g's mid and side.
+template <int V, bool AllLive, bool Driven>
+[[gnu::always_inline]] inline void wideStep(std::array<std::array<Eight, 4>, V>& mem, std::array<Four, V>& sideOut,
+                                            const std::array<LaneCoefs<true>, V>& coefs,
+                                            const std::array<LaneConsts, V>& lc, const std::array<Eight, V>& driveIn,
+                                            const std::array<Eight, V>& driveOut, int k, std::array<Four, 2 * V>& x) {
+    std::array<Eight, V> y, in, moving;
+    std::array<FourInts, V> sides;
+#pragma GCC unroll 4
+    for (int g = 0; g < V; ++g) {
+        const FourInts live = AllLive ? lc[g].real : (lc[g].first <= k) & (k < lc[g].fed);
+        sides[g] = live & ((x[2 * g + 1] != 0.0f) | (sideOut[g] != 0.0f));
+        moving[g] = joined(Four(live), Four(sides[g]));
+        const auto& c = coefs[g];
+        const auto& st = mem[g];
+        in[g] = joined(x[2 * g], x[2 * g + 1]);
+        const Eight S = twice(c.f[4]) * st[0] + twice(c.f[5]) * st[1] + twice(c.f[6]) * st[2] + twice(c.f[7]) * st[3];
+        const Eight feed = Driven ? in[g] * driveIn[g] : in[g];
+        y[g] = (feed - twice(c.f[1]) * S) * twice(c.f[2]);
+    }
+#pragma GCC unroll 4
+    for (int g = 0; g < V; ++g) y[g] = wideSat(wideClamp(y[g], -4.5f, 4.5f));
+#pragma GCC unroll 4
+    for (int stage = 0; stage < 4; ++stage) {
+#pragma GCC unroll 4
+        for (int g = 0; g < V; ++g) {
+            Eight& s = mem[g][stage];
+            const Eight out = s + twice(coefs[g].f[0]) * (y[g] - s);
+            s = wideSelect(moving[g], wideFlush(2.0f * out - s), s);
+            y[g] = out;
+        }
+    }
+#pragma GCC unroll 4
+    for (int g = 0; g < V; ++g) {
+        const Eight scaled = twice(coefs[g].f[3]) * y[g];
+        const Eight result = Driven ? scaled / driveOut[g] : scaled;
+        x[2 * g] = lowHalf(result);
+        const Four side = highHalf(result);
+        x[2 * g + 1] = select4(sides[g], side, x[2 * g + 1]);
+        sideOut[g] = select4(sides[g], side, sideOut[g]);
+    }
+}
+
+// filterLanes for ladders, eight lanes wide.
+template <int V, bool AllLive, bool Driven>
+void wideLadders(const FilterRun* const* r, int begin, int end, const std::array<LaneConsts, V>& lc,
+                 LaneMemory<V>& memory, const std::uint32_t* takes, std::uint32_t changes, Filtered* out) {
+    std::array<std::array<Eight, 4>, V> mem;
+    std::array<Four, V> sideOut = memory.sideOut;
+    std::array<Eight, V> driveIn, driveOut;
+    const Four one{1, 1, 1, 1};
+    for (int g = 0; g < V; ++g) {
+        for (int i = 0; i < 4; ++i) mem[g][i] = joined(memory.ladder[2 * g][i], memory.ladder[2 * g + 1][i]);
+        driveIn[g] = joined(lc[g].driveIn, one);
+        driveOut[g] = joined(lc[g].driveOut, one);
+    }
+    std::array<LaneCoefs<true>, V> coefs;
+    for (int b = begin & ~3; b < end; b += 4) {
+        std::array<std::array<Four, 4>, 2 * V> feed;
+        for (int g = 0; g < V; ++g) {
+            feed[2 * g] = columns(r + 4 * g, b, &FilterRun::feedMid);
+            feed[2 * g + 1] = columns(r + 4 * g, b, &FilterRun::feedSide);
+        }
+        for (int j = 0; j < 4; ++j) {
+            const int k = b + j;
+            const std::size_t jj = std::size_t(j);
+            if (AllLive && (k < begin || k >= end)) {
+                for (auto& f : feed) f[jj] = Four{};
+                continue;
+            }
+            if ((changes >> k) & 1) {
+                for (int l = 0; l < 4 * V; ++l) {
+                    if (((takes[l] >> k) & 1) == 0) continue;
+                    coefs[std::size_t(l / 4)].take(l % 4, r[l]->coefs[r[l]->set[std::size_t(k)]]);
+                }
+            }
+            std::array<Four, 2 * V> x;
+            for (int ch = 0; ch < 2 * V; ++ch) x[ch] = feed[ch][jj];
+            wideStep<V, AllLive, Driven>(mem, sideOut, coefs, lc, driveIn, driveOut, k, x);
+            for (int ch = 0; ch < 2 * V; ++ch) feed[ch][jj] = x[ch];
+        }
+        for (int g = 0; g < V; ++g) {
+            auto& m = feed[2 * g];
+            auto& sd = feed[2 * g + 1];
+            transpose(m[0], m[1], m[2], m[3]);
+            transpose(sd[0], sd[1], sd[2], sd[3]);
+            for (int l = 0; l < 4; ++l) {
+                store4(out[4 * g + l].mid.data() + b, m[std::size_t(l)]);
+                store4(out[4 * g + l].side.data() + b, sd[std::size_t(l)]);
+            }
+        }
+    }
+    for (int g = 0; g < V; ++g) {
+        for (int i = 0; i < 4; ++i) {
+            memory.ladder[2 * g][i] = lowHalf(mem[g][i]);
+            memory.ladder[2 * g + 1][i] = highHalf(mem[g][i]);
+        }
+    }
+    memory.sideOut = sideOut;
+}
+
+#pragma GCC pop_options
+
 // The lanes' values by lane.
 std::array<float, 4> byLane(Four x) {
     std::array<float, 4> a;
@@ -525,7 +661,7 @@ void keepLanes(FilterMemory* fm, std::array<float, N> FilterMemory::*field, int 
 
 // Up to 4 * V runs of one kind of filter in lanes, then each one's output stage.
 template <int V, bool Ladder>
-void filterGroups(FilterRun* const* given, int count) {
+void filterGroups(FilterRun* const* given, int count, bool wide) {
     constexpr int kLanes = 4 * V;
     // Lanes without a run take a run with no frames.
     static const FilterRun idle{};
@@ -586,6 +722,12 @@ void filterGroups(FilterRun* const* given, int count) {
 
     std::array<Filtered, kLanes> out;
     const auto run = [&]<bool AllLive, bool Driven>() {
+        if constexpr (Ladder) {
+            if (wide) {
+                wideLadders<V, AllLive, Driven>(r.data(), begin, end, lc, mem, takes.data(), changes, out.data());
+                return;
+            }
+        }
         filterLanes<V, Ladder, AllLive, Driven>(r.data(), begin, end, lc, mem, takes.data(), changes, out.data());
     };
     if (allLive) {
@@ -616,9 +758,9 @@ void filterGroups(FilterRun* const* given, int count) {
 }
 
 template <int V>
-void filterGroups(FilterRun* const* given, int count) {
-    if (given[0]->ladder) filterGroups<V, true>(given, count);
-    else filterGroups<V, false>(given, count);
+void filterGroups(FilterRun* const* given, int count, bool wide) {
+    if (given[0]->ladder) filterGroups<V, true>(given, count, wide);
+    else filterGroups<V, false>(given, count, false);
 }
 
 }  // namespace
@@ -633,12 +775,19 @@ void filterFrame(Voice& v, const FilterCoefs& k, FilterType filter, float drive,
     v.side = side;
 }
 
-void filterRuns(FilterRun* const* given, int count) {
-    if (count == 1) voicefilter::filterAlone(*given[0]);
-    else if (count <= 4) voicefilter::filterGroups<1>(given, count);
-    else if (count <= 8) voicefilter::filterGroups<2>(given, count);
-    else voicefilter::filterGroups<3>(given, count);
+bool wideFilterLanes() {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
 }
+
+void filterRuns(FilterRun* const* given, int count, bool wide) {
+    if (count == 1) voicefilter::filterAlone(*given[0]);
+    else if (count <= 4) voicefilter::filterGroups<1>(given, count, wide);
+    else if (count <= 8) voicefilter::filterGroups<2>(given, count, wide);
+    else voicefilter::filterGroups<3>(given, count, wide);
+}
+
+void filterRuns(FilterRun* const* given, int count) { filterRuns(given, count, wideFilterLanes()); }
 
 void ParkedFilters::filterAll() {
     std::array<FilterRun*, kFilterLanes> group{};

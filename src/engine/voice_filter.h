@@ -83,6 +83,10 @@ void filterFrame(Voice& v, const FilterCoefs& k, FilterType filter, float drive,
 // and leaves each voice's filter memory and last outputs as its frames one by one would. One run's
 // filter goes frame by frame, a group's side by side; the output stages go four frames at a time.
 void filterRuns(FilterRun* const* runs, int count);
+// filterRuns with the ladders eight lanes wide or four; `wide` needs wideFilterLanes(). Both give
+// the same bits; filterRuns takes the wide form where the processor has it.
+void filterRuns(FilterRun* const* runs, int count, bool wide);
+bool wideFilterLanes();
 
 // The runs a pass over the voices leaves for its filters, filtered side by side at its end.
 struct ParkedFilters {

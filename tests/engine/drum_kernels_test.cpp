@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/drum_lanes.h"
@@ -102,7 +103,8 @@ void expectSameState(const DrumVoice& a, const DrumVoice& b, long k) {
     ASSERT_EQ(a.nextBurst, b.nextBurst) << k;
 }
 
-class PadKernels : public ::testing::TestWithParam<int> {};
+// A model, and its kernel in the three-operand encoding (where the processor has it) or not.
+class PadKernels : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 // Runs of these lengths, over and over, so that the hold, the attack, the sweep's and the end
 // check's counts, the fade and the Note's end fall at every place in a run.
@@ -132,7 +134,8 @@ constexpr Play kPlays[] = {{.name = "plain"},
 // release and a cut, and the run stops before the frame at which the voice releases at the
 // Note's end, and only there.
 TEST_P(PadKernels, TheModelsRunKernelIsTheGenericPadSampleBitForBit) {
-    const int model = GetParam();
+    const auto [model, encoded] = GetParam();
+    if (encoded && !encodedPadRuns()) GTEST_SKIP() << "no three-operand encoding here";
     std::uint32_t seed = 11;
     // A Step is 4800 frames and the Note ends the play's frames into Step 3.
     constexpr double kStep = 4800, kStepCount = 3;
@@ -144,7 +147,7 @@ TEST_P(PadKernels, TheModelsRunKernelIsTheGenericPadSampleBitForBit) {
             DrumVoice generic;
             setUpDrum(generic, frameOf(model, h, seed++));
             DrumVoice kernelVoice = generic;
-            const PadRunKernel kernel = padRunKernelFor(kernelVoice);
+            const PadRunKernel kernel = padRunKernelFor(kernelVoice, encoded);
             PadInput in{.level = 0.7f, .pan = -0.4f, .gate = h.gate, .velocity = h.velocity};
             in.playing = play.playing;
             in.cut = in.fastStopped = play.cut;
@@ -235,9 +238,11 @@ TEST_P(PadKernels, TheModelsRunKernelIsTheGenericPadSampleBitForBit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, PadKernels, ::testing::Range(0, int(kDrumModelCount)),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "model" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(Models, PadKernels,
+                         ::testing::Combine(::testing::Range(0, int(kDrumModelCount)), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                             return "model" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_encoded" : "_plain");
                          });
 
 // The end check's flush of the DC blocker, where a KICK run takes four frames together and the
@@ -279,14 +284,54 @@ TEST(PadKernels, TheDcBlockersFlushFallsOnItsFrameInsideFourFrames) {
     }
 }
 
-class PercSamples : public ::testing::TestWithParam<int> {};
+// The swept models make their filters again every 8 samples only when the sweep gives another
+// frequency. A voice that forgets the frequency before every sample (so makes them every time)
+// gives the same samples and filters, and a settled sweep is met in every model.
+TEST(DrumSweep, FiltersMadeOnlyForANewFrequencyAreTheFiltersMadeEveryTime) {
+    constexpr DrumModel kSwept[] = {DrumModel::SNARE,  DrumModel::CLOSED_HAT, DrumModel::OPEN_HAT,
+                                    DrumModel::SHAKER, DrumModel::CYMBAL,     DrumModel::NOISE};
+    for (const DrumModel m : kSwept) {
+        long settled = 0;  // sweep samples whose frequency was the one before
+        for (const float sweep : {0.0f, 0.5f, 1.0f}) {
+            SCOPED_TRACE("model " + std::to_string(int(m)) + " sweep " + std::to_string(sweep));
+            DrumFrame f{};
+            f.model = std::uint8_t(m);
+            f.sweep = sweep;
+            f.decay = 0.8f;
+            f.seed = 5;
+            DrumVoice kept;
+            setUpDrum(kept, f);
+            DrumVoice made = kept;
+            for (long k = 0; k < 48000 && kept.active; ++k) {
+                made.sweptHz = kNaN;
+                const float before = kept.sweptHz;
+                const float a = renderDrum(kept);
+                const float b = renderDrum(made);
+                ASSERT_EQ(bits(a), bits(b)) << k;
+                if (k % 8 == 0 && bits(before) == bits(kept.sweptHz)) ++settled;
+                for (std::size_t i = 0; i < 3; ++i) {
+                    const dsp::Svf &x = kept.filter[i], &y = made.filter[i];
+                    const float xs[] = {x.k, x.a1, x.a2, x.a3}, ys[] = {y.k, y.a1, y.a2, y.a3};
+                    for (std::size_t j = 0; j < 4; ++j) ASSERT_EQ(bits(xs[j]), bits(ys[j])) << "filter " << i << " at " << k;
+                }
+                ASSERT_EQ(bits(kept.levelA), bits(made.levelA)) << k;
+                expectSameState(kept, made, k);
+            }
+        }
+        EXPECT_GT(settled, 10) << "model " << int(m);
+    }
+}
+
+// A model, and its sample in the three-operand encoding (where the processor has it) or not.
+class PercSamples : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 // The PERC engine's sample is each model's own, with the steps its model never needs left out; the
 // generic Pad sample (at level and velocity 1, no filters) takes every step. Over the same hits,
 // with the frequency ratio moving every sample as PERC moves it, both give the same samples and
 // leave the same state.
 TEST_P(PercSamples, TheModelsSampleIsTheGenericSampleBitForBit) {
-    const int model = GetParam();
+    const auto [model, encoded] = GetParam();
+    if (encoded && !encodedPadRuns()) GTEST_SKIP() << "no three-operand encoding here";
     std::uint32_t seed = 21;
     for (const Hit& h : hits()) {
         SCOPED_TRACE(h.name);
@@ -309,7 +354,7 @@ TEST_P(PercSamples, TheModelsSampleIsTheGenericSampleBitForBit) {
             }
             generic.pitchRatio = perc.pitchRatio = 1 + 0.3f * std::sin(float(k) * 0.003f);
             const PadOutput a = renderPad(generic, in);
-            const float b = renderDrum(perc) * 1.0f * 1.0f * 0.66f;
+            const float b = renderDrum(perc, encoded) * 1.0f * 1.0f * 0.66f;
             expectSameState(generic, perc, k);
             if (a.ended) break;
             ASSERT_EQ(bits(a.mid), bits(b)) << k;
@@ -318,9 +363,11 @@ TEST_P(PercSamples, TheModelsSampleIsTheGenericSampleBitForBit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, PercSamples, ::testing::Range(0, int(kDrumModelCount)),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "model" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(Models, PercSamples,
+                         ::testing::Combine(::testing::Range(0, int(kDrumModelCount)), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                             return "model" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_encoded" : "_plain");
                          });
 
 // The power a sample makes for the next one is the power of the envelopes as they stand when the

@@ -221,11 +221,22 @@ struct GroupRig {
 
 class FilterGroups : public testing::TestWithParam<GroupCase> {};
 
+void matchEachVoiceFrameByFrame(const GroupCase& c, bool wide);
+
+// The ladders four lanes wide and, where the processor has them, eight wide.
 TEST_P(FilterGroups, MatchEachVoiceFrameByFrame) {
-    GroupRig together(GetParam()), alone(GetParam());
+    for (const bool wide : {false, true}) {
+        if (wide && !wideFilterLanes()) continue;
+        SCOPED_TRACE(wide ? "eight lanes wide" : "four lanes wide");
+        matchEachVoiceFrameByFrame(GetParam(), wide);
+    }
+}
+
+void matchEachVoiceFrameByFrame(const GroupCase& c, bool wide) {
+    GroupRig together(c), alone(c);
     std::array<FilterRun*, kFilterLanes> group{};
     for (int l = 0; l < together.count; ++l) group[std::size_t(l)] = &(*together.runs)[std::size_t(l)];
-    filterRuns(group.data(), together.count);
+    filterRuns(group.data(), together.count, wide);
     for (int l = 0; l < alone.count; ++l) {
         const FilterRun& run = (*alone.runs)[std::size_t(l)];
         Voice& v = *run.voice;
@@ -248,8 +259,8 @@ TEST_P(FilterGroups, MatchEachVoiceFrameByFrame) {
         EXPECT_TRUE(sameBits(a.ladderSideOut, b.ladderSideOut)) << "lane " << l;
         EXPECT_TRUE(sameBits(a.mid, b.mid) && sameBits(a.side, b.side)) << "lane " << l;
     }
-    if (GetParam().blownLane >= 0) {
-        const std::size_t l = std::size_t(GetParam().blownLane);
+    if (c.blownLane >= 0) {
+        const std::size_t l = std::size_t(c.blownLane);
         EXPECT_EQ(together.mid[l][9], 0.0f);
         EXPECT_EQ(together.side[l][9], 0.0f);
     }
