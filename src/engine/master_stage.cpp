@@ -440,6 +440,11 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
     SendFrameValues sends[kRunFrames];
     values[0] = masterValues(s);
     sends[0] = sendFrameValues(s);
+    // The moving performance values' effects, once for the run.
+    const int firstMoving = run.firstValue[kMaxTracks], movingEffects = run.performanceEnd - firstMoving;
+    std::size_t movingEffect[kPerformanceEffects];
+    for (int e = 0; e < movingEffects; ++e)
+        movingEffect[e] = std::size_t(run.value[std::size_t(firstMoving + e)] - s.busPlayback.performance.data());
     for (int k = 1; k < n; ++k) {
         if (framesMove) {
             seeBusFrame(s, k);
@@ -451,8 +456,8 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
             s.transport.frames = run.frames[k];
             s.transport.stepPhase = run.stepPhase[k];
             values[k] = values[0];
-            for (int j = run.firstValue[kMaxTracks]; j < run.performanceEnd; ++j)
-                values[k].perf[std::size_t(run.value[j] - s.busPlayback.performance.data())] = run.values[k][j];
+            for (int e = 0; e < movingEffects; ++e)
+                values[k].perf[movingEffect[e]] = run.values[k][std::size_t(firstMoving + e)];
             values[k].position = songPosition(s.transport);
             sends[k] = sends[0];
         } else {

@@ -5,6 +5,7 @@
 // same values in the same order as frame by frame, so the samples are the same.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include "engine/engine.h"
@@ -198,16 +199,21 @@ void seeWholeFrame(EngineState& s, int k) {
 // render first, keeping a trace of what the members read, and the members after them.
 void runVoices(EngineState& s, int n) {
     RunScratch& run = s.run;
-    for (int t = 0; t < kMaxTracks; ++t) {
+    // Only the rows a voice added to in the run before hold anything but 0.
+    for (std::uint32_t tracks = run.summedTracks; tracks != 0; tracks &= tracks - 1) {
+        const int t = std::countr_zero(tracks);
         run.mid[t].fill(0);
         run.side[t].fill(0);
     }
+    run.summedTracks = 0;
     run.padTracks.fill(0);
     std::uint32_t padRows = 0;
     // A voice's frames k0 .. k0 + count - 1 into its track's sums (and its Pad's row, cleared on
     // the run's first use).
     const auto add = [&](const Voice& v, int k0, const float* __restrict mid, const float* __restrict side, int count) {
         const int track = v.track & (kMaxTracks - 1);
+        if (count <= 0) return;
+        run.summedTracks |= std::uint32_t(1) << track;
         float* __restrict mids = run.mid[track].data() + k0;
         float* __restrict sides = run.side[track].data() + k0;
         for (int k = 0; k < count; ++k) {
@@ -220,10 +226,10 @@ void runVoices(EngineState& s, int n) {
             padRows |= bit;
             for (auto& row : run.pad[track]) row.fill(0);
         }
-        for (int k = 0; k < count; ++k) {
-            run.pad[track][v.pad][k0 + k] += mid[k];
-            run.padTracks[k0 + k] |= bit;
-        }
+        float* __restrict pads = run.pad[track][v.pad].data() + k0;
+        std::uint32_t* __restrict marks = run.padTracks.data() + k0;
+        for (int k = 0; k < count; ++k) pads[k] += mid[k];
+        for (int k = 0; k < count; ++k) marks[k] |= bit;
     };
     const auto isMember = [](const Voice& v) { return v.active && v.parent >= 0 && !v.padVoice; };
     const auto parentIndex = [](const Voice& v) { return std::clamp(v.parent, 0, kVoiceCount - 1); };
@@ -345,10 +351,13 @@ void renderRun(EngineState& s, float* left, float* right, std::uint32_t i, int n
     run.stepPhase[0] = s.transport.stepPhase;
     for (int j = 0; j < moving; ++j) run.values[0][j] = *run.value[j];
     if (run.lfoDrift) run.lfoOffset[0] = s.lfoOffset;
-    // The later frames' transport first: nothing in their control passes moves it.
+    // The later frames' transport first: nothing in their control passes moves it. Within a run
+    // the step and so its length stand, as runLength's phases take them.
     std::array<double, kRunFrames> position;
+    const bool playing = s.transport.playing;
+    const double step = playing ? 1.0 / stepFrames(s) : 0.0;
     for (int k = 1; k < n; ++k) {
-        advanceStepPhase(s);
+        if (playing) s.transport.stepPhase += step;
         ++s.transport.frames;
         run.frames[k] = s.transport.frames;
         run.stepPhase[k] = s.transport.stepPhase;
