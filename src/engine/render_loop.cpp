@@ -239,12 +239,22 @@ void runVoices(EngineState& s, int n) {
     traceOf.fill(-1);
     int traces = 0;
     bool chained = false;
+    // The pool's active voices and members by bit, in one look at each voice: the passes below go
+    // by them, in pool order. A run starts no voice; one that ends in it is checked where it is taken.
+    static_assert(kVoiceCount == 64, "one bit a voice");
+    std::uint64_t active = 0, members = 0, traced = 0;
     for (int i = 0; i < kVoiceCount; ++i) {
         const Voice& v = s.voices[i];
+        if (!v.active) continue;
+        active |= std::uint64_t(1) << i;
         if (!isMember(v)) continue;
+        members |= std::uint64_t(1) << i;
         const int p = parentIndex(v);
         chained = chained || p == i || isMember(s.voices[p]);
-        if (traceOf[p] < 0 && traces < kTraces) traceOf[p] = std::int8_t(traces++);
+        if (traceOf[p] < 0 && traces < kTraces) {
+            traceOf[p] = std::int8_t(traces++);
+            traced |= std::uint64_t(1) << p;
+        }
         chained = chained || traceOf[p] < 0;
     }
     if (chained) {
@@ -271,7 +281,8 @@ void runVoices(EngineState& s, int n) {
     std::array<std::array<float, kRunFrames>, kVoiceCount> mids, sides;
     std::array<int, kVoiceCount> ends{};
     ParkedFilters& park = run.filters;
-    for (int i = 0; i < kVoiceCount; ++i) {
+    for (std::uint64_t rest = active | traced; rest != 0; rest &= rest - 1) {
+        const int i = std::countr_zero(rest);
         Voice& v = s.voices[i];
         FollowTrace* mine = traceOf[i] >= 0 ? &trace[std::size_t(traceOf[i])] : nullptr;
         if (!v.active) {
@@ -280,7 +291,8 @@ void runVoices(EngineState& s, int n) {
             ends[i] = renderVoiceRun(s, v, n, mids[i].data(), sides[i].data(), mine, &park);
         }
     }
-    for (int i = 0; i < kVoiceCount && traces > 0; ++i) {
+    for (std::uint64_t rest = members; rest != 0; rest &= rest - 1) {
+        const int i = std::countr_zero(rest);
         Voice& v = s.voices[i];
         if (!isMember(v)) continue;
         const int p = parentIndex(v);
@@ -289,7 +301,10 @@ void runVoices(EngineState& s, int n) {
         ends[i] = renderMemberRun(s, v, n, s.voices[p], seen, mids[i].data(), sides[i].data(), &park);
     }
     park.filterAll();
-    for (int i = 0; i < kVoiceCount; ++i) add(s.voices[i], 0, mids[i].data(), sides[i].data(), ends[i]);
+    for (std::uint64_t rest = active; rest != 0; rest &= rest - 1) {
+        const int i = std::countr_zero(rest);
+        add(s.voices[i], 0, mids[i].data(), sides[i].data(), ends[i]);
+    }
 }
 
 // Each strip over the run, its sums and the meters' reading of its gain kept per frame: stage by
