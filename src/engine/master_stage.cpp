@@ -330,14 +330,10 @@ void fixedChainRun(EngineState& s, const MasterValues* values, std::uint32_t fir
                    const float* dryRight, const float* noiseLeft, const float* noiseRight, const float* wetLeft,
                    const float* wetRight, dsp::MasterEqRunState& eq, float* outLeft, float* outRight, int n) {
     MasterState& m = s.master;
-    float left[kRunFrames], right[kRunFrames], level[kRunFrames];
+    float left[kRunFrames], right[kRunFrames];
     bool mixSilent[kRunFrames];
     masterEffectsRun(s, values, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight, left, right, n);
-    for (int k = 0; k < n; ++k) {
-        m.level += 0.003f * (values[k].level - m.level);
-        level[k] = m.level;
-        mixSilent[k] = silent(left[k], right[k]);
-    }
+    for (int k = 0; k < n; ++k) mixSilent[k] = silent(left[k], right[k]);
     m.sleeping = false;
     dsp::masterEqRun(s.masterEq, eq, left, right, n);
 
@@ -362,8 +358,10 @@ void fixedChainRun(EngineState& s, const MasterValues* values, std::uint32_t fir
     m.compressor.run(left, right, amounts, gains, n);
     for (int k = 0; k < n; ++k) {
         m.lowestCompGain = std::min(m.lowestCompGain, gains[k]);
-        left[k] *= level[k] * 1.25f;
-        right[k] *= level[k] * 1.25f;
+        // MASTER's smoothing reads nothing of the chain: its recursion runs here, beside the gains'.
+        m.level += 0.003f * (values[k].level - m.level);
+        left[k] *= m.level * 1.25f;
+        right[k] *= m.level * 1.25f;
     }
     m.dcBlocker.run(left, right, n);
 
