@@ -48,27 +48,46 @@ double harmonicPhase(int table, int n, double c) {
     }
 }
 
-void fillWavetables(EngineState& s) {
+using WavetableData = decltype(EngineState::wavetables);
+
+void fillWavetables(WavetableData& tables) {
     constexpr double kG0[kWavetables] = {1.0, 1.0, 0.6, 0.0};
     for (int w = 0; w < kWavetables; ++w) {
         for (int f = 0; f < kWavetableFrames; ++f) {
             const double c = f / 3.0;
             const double g0 = w == 3 ? 0.55 * std::cos(2.0 * c + 0.5) + 0.45 : kG0[w];
             const double phi0 = w == 1 ? 0.7 * c : (w == 3 ? 0.3 * c : 0.0);
+            // The partials' amplitudes and phases hold over the cycle: one power each, not one a sample.
+            double amplitude[33], phase[33];
+            for (int n = 2; n <= 32; ++n) {
+                amplitude[n] = harmonicAmplitude(w, n, c);
+                phase[n] = harmonicPhase(w, n, c);
+            }
             for (int m = 0; m < kWavetableLevels; ++m) {
-                float* level = &s.wavetables[((w * kWavetableFrames + f) * kWavetableLevels + m) * kWavetableLength];
+                float* level = &tables[((w * kWavetableFrames + f) * kWavetableLevels + m) * kWavetableLength];
                 const int top = 32 >> m;
                 for (int j = 0; j < 256; ++j) {
                     const double x = 2.0 * M_PI * j / 256.0;
                     double v = g0 * std::sin(x + phi0);
-                    for (int n = 2; n <= top; ++n)
-                        v += harmonicAmplitude(w, n, c) * std::sin(n * x + harmonicPhase(w, n, c));
+                    for (int n = 2; n <= top; ++n) v += amplitude[n] * std::sin(n * x + phase[n]);
                     level[j] = float(0.48 * v);
                 }
                 level[256] = level[0];
             }
         }
     }
+}
+
+// The tables follow from their formulas alone: made once in the process, then copied into each
+// engine, where their sines were most of a construction's time.
+const WavetableData& wavetableData() {
+    static const std::unique_ptr<WavetableData> tables = [] {
+        auto t = std::make_unique<WavetableData>();
+        t->fill(0);
+        fillWavetables(*t);
+        return t;
+    }();
+    return *tables;
 }
 
 Telemetry initialTelemetry() {
@@ -111,9 +130,8 @@ void buildSongIndex(const Project& p, SongIndex& index) {
 void constructState(EngineState& s, double rate) {
     s.rate = engineRate(rate);
     s.sine.fill(0);
-    s.wavetables.fill(0);
     fillSine(s);
-    fillWavetables(s);
+    s.wavetables = wavetableData();
 
     s.paramSmoothing = float(1.0 - std::exp(-1.0 / (0.01 * s.rate)));
     s.fastSmoothing = float(1.0 - std::exp(-1.0 / (0.001 * s.rate)));

@@ -126,6 +126,7 @@ struct RunScratch {
     std::array<std::array<std::array<double, 2>, kMaxTracks>, kRunFrames> lfoOffset{};
     // The sums of each frame.
     std::array<std::array<float, kRunFrames>, kMaxTracks> mid{}, side{};
+    std::uint32_t summedTracks = 0;  // bit t: a voice added to track t's mid and side rows since they were cleared
     std::array<std::array<std::array<float, kRunFrames>, kPadCount>, kMaxTracks> pad{};
     std::array<std::uint32_t, kRunFrames> padTracks{};
     std::array<float, kRunFrames> dryLeft{}, dryRight{}, sendILeft{}, sendIRight{}, sendIILeft{}, sendIIRight{};

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <xmmintrin.h>
+
 #include "engine/dsp.h"
 
 namespace kelvo::dsp {
@@ -115,6 +117,7 @@ constexpr TapRows kRows = tapRows();
 // six sums run side by side, where one channel's three would each wait for the last add.
 inline void fourStereoStretchPeaks(const float* left, const float* right, float* peaks) {
     Four sumLeft[3] = {}, sumRight[3] = {};
+#pragma GCC unroll 32
     for (int j = 0; j < Limiter::kTaps; ++j) {
         Four l, r;
         std::memcpy(&l, left + j, sizeof l);
@@ -124,15 +127,24 @@ inline void fourStereoStretchPeaks(const float* left, const float* right, float*
             sumRight[phase] += kRows.tap[phase][j] * r;
         }
     }
+    // The maxima as stretchPeak takes them, each lane one frame's: std::max(a, b) is b where
+    // a < b, else a, as maxps(b, a) is, NaN included.
+    const auto magnitude = [](Four v) { return (Four)((FourInts)v & 0x7fffffff); };
+    const auto larger = [](Four a, Four b) { return Four(_mm_max_ps(__m128(b), __m128(a))); };
     constexpr int mid = Limiter::kTaps / 2 - 1;
-    for (int q = 0; q < 4; ++q) {
-        float p = std::max(std::fabs(left[q + mid]), std::fabs(left[q + mid + 1]));
-        for (const Four& s : sumLeft) p = std::max(p, std::fabs(s[q]));
-        peaks[q] = std::max(peaks[q], p);
-        p = std::max(std::fabs(right[q + mid]), std::fabs(right[q + mid + 1]));
-        for (const Four& s : sumRight) p = std::max(p, std::fabs(s[q]));
-        peaks[q] = std::max(peaks[q], p);
-    }
+    const auto channel = [&](const float* x, const Four* sums) {
+        Four a, b;
+        std::memcpy(&a, x + mid, sizeof a);
+        std::memcpy(&b, x + mid + 1, sizeof b);
+        Four p = larger(magnitude(a), magnitude(b));
+        for (int phase = 0; phase < 3; ++phase) p = larger(p, magnitude(sums[phase]));
+        return p;
+    };
+    Four p;
+    std::memcpy(&p, peaks, sizeof p);
+    p = larger(p, channel(left, sumLeft));
+    p = larger(p, channel(right, sumRight));
+    std::memcpy(peaks, &p, sizeof p);
 }
 
 }  // namespace
@@ -158,9 +170,13 @@ void Limiter::prepare(double rate) {
     heldMax = 0;
     heldAge = 0;
     quietFrames = kDetectDelay + 1;
+    heldHead = heldTail = 0;
+    runClock = 0;
+    heldQueued = false;
 }
 
 void limiterFrame(Limiter& lim, float& left, float& right, float ceiling) {
+    lim.heldQueued = false;
     // A non-finite sample would stick in the held maximum for the whole window.
     left = sample(left);
     right = sample(right);
@@ -256,21 +272,22 @@ void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, 
     double gainSum = lim.gainSum;
     float gain = lim.gain;
     // A decaying peak leaves the hold every frame, and each time frame by frame rescans it. From
-    // the run's first rescan on, the held window's descending maxima stand in a queue instead
-    // (frames counted from the run's start); an equal newer peak drops the older one, so the
-    // front is the largest and its newest copy, what the rescan finds.
-    struct Held {
-        float peak;
-        int frame;
+    // the first rescan on, the held window's descending maxima stand in a queue instead, kept
+    // from run to run; an equal newer peak drops the older one, so the front is the largest and
+    // its newest copy, what the rescan finds. Each frame's push drops the one entry that can have
+    // left the hold with it, so the queue never holds more than the hold.
+    constexpr std::uint32_t kMask = kRing - 1;
+    Limiter::Held* const queue = lim.held.data();
+    std::uint32_t head = lim.heldHead, tail = lim.heldTail;
+    bool queued = lim.heldQueued;
+    const std::uint32_t first = lim.runClock;
+    const auto push = [&](float peak, std::uint32_t frame, std::uint32_t now) {
+        while (tail != head && queue[(tail - 1) & kMask].peak <= peak) --tail;
+        queue[tail++ & kMask] = Limiter::Held{peak, frame};
+        if (now - queue[head & kMask].frame >= std::uint32_t(hold)) ++head;
     };
-    Held queue[Limiter::kRing + Limiter::kMaxRun];
-    int head = 0, tail = 0;
-    bool queued = false;
-    const auto push = [&](float peak, int frame) {
-        while (tail > head && queue[tail - 1].peak <= peak) --tail;
-        queue[tail++] = Held{peak, frame};
-    };
-    for (int k = 0; k < n; ++k, i = (i + 1) % kRing) {
+    for (int k = 0; k < n; ++k, i = (i + 1) & int(kMask)) {
+        const std::uint32_t now = first + std::uint32_t(k);
         const float ceiling = bounded(ceilings[k], 1e-6f, 1000.0f);
         // Written here, not with the history: at the longest look-ahead a later frame of the run
         // takes the ring slot an earlier one still reads.
@@ -278,38 +295,44 @@ void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, 
         lim.right[i] = right[k];
         const float p = peaks[k];
         lim.peak[i] = p;
-        if (queued) push(p, k);
+        if (queued) push(p, now, now);
         if (p >= heldMax) {
             heldMax = p;
             heldAge = 0;
         } else if (++heldAge >= hold) {
             if (!queued) {
                 queued = true;
-                for (int age = hold - 1; age >= 0; --age) push(lim.peak[(i - age + kRing) % kRing], k - age);
+                head = tail = 0;
+                for (int age = hold - 1; age >= 0; --age)
+                    push(lim.peak[(i - age + kRing) & int(kMask)], now - std::uint32_t(age), now);
             }
-            while (queue[head].frame <= k - hold) ++head;
-            heldMax = queue[head].peak;
-            heldAge = k - queue[head].frame;
+            while (now - queue[head & kMask].frame >= std::uint32_t(hold)) ++head;
+            heldMax = queue[head & kMask].peak;
+            heldAge = std::int32_t(now - queue[head & kMask].frame);
         }
         const float needed = heldMax * kHeadroom;
         const float target = needed > ceiling ? ceiling / needed : 1.0f;
         if (target < released) released = target;
         else released = released * release + target * (1.0f - release);
-        const int leaving = (i - window + kRing) % kRing;
+        const int leaving = (i - window + kRing) & int(kMask);
         gainSum += double(released) - double(lim.gains[leaving]);
         lim.gains[i] = released;
         if (i == kRing - 1) {
             double sum = 0;
-            for (int age = 0; age < window; ++age) sum += lim.gains[(i - age + kRing) % kRing];
+            for (int age = 0; age < window; ++age) sum += lim.gains[(i - age + kRing) & int(kMask)];
             gainSum = sum;
         }
         gain = std::min(static_cast<float>(gainSum / window), 1.0f);
-        const int out = (i - lim.lookAhead + 1 + kRing) % kRing;
+        const int out = (i - lim.lookAhead + 1 + kRing) & int(kMask);
         left[k] = std::clamp(lim.left[out] * gain, -ceiling, ceiling);
         right[k] = std::clamp(lim.right[out] * gain, -ceiling, ceiling);
         gains[k] = gain;
         holds[k] = heldMax < 1e-7f && quiet[k] > Limiter::kDetectDelay;
     }
+    lim.heldHead = head;
+    lim.heldTail = tail;
+    lim.heldQueued = queued;
+    lim.runClock = first + std::uint32_t(n);
     lim.writeIndex = i;
     lim.heldMax = heldMax;
     lim.heldAge = heldAge;

@@ -27,6 +27,16 @@ struct Limiter {
     float heldMax = 0;
     std::int32_t heldAge = 0;      // frames
     std::int32_t quietFrames = 0;  // frames since the last input above 1e-7
+    // The runs' queue of the hold's descending maxima, oldest first, by the runs' frame count:
+    // entries [heldHead, heldTail) of the ring. The frame path does not keep it: it marks it stale.
+    struct Held {
+        float peak;
+        std::uint32_t frame;
+    };
+    std::array<Held, kRing> held{};
+    std::uint32_t heldHead = 0, heldTail = 0;
+    std::uint32_t runClock = 0;
+    bool heldQueued = false;
 
     // Look-ahead floor(1.5 ms × rate) limited to 8..511; release exp(-1 / (0.08 rate)).
     void prepare(double rate);

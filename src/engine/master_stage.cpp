@@ -257,6 +257,70 @@ inline void noiseFrame(EngineState& s, float value, bool redesign, float& left, 
     }
 }
 
+// masterEffectsFrame but MASTER's smoothing over a run, effect by effect: each keeps only its own
+// state, so each takes the frames as frame by frame. An effect whose every frame would return at
+// once (no value and faded out, or no Lane and idle) is passed over.
+void masterEffectsRun(EngineState& s, const MasterValues* values, std::uint32_t first, const float* dryLeft,
+                      const float* dryRight, const float* noiseLeft, const float* noiseRight, const float* wetLeft,
+                      const float* wetRight, float* left, float* right, int n) {
+    MasterState& m = s.master;
+    const Project& p = s.project();
+    const auto redesign = [first](int k) { return (first + std::uint32_t(k)) % 16 == 0; };
+    const auto perf = [values](int k, PerformanceEffect e) { return values[k].perf[effect(e)]; };
+    // No frame of the run has a value for the effect.
+    const auto unset = [&](PerformanceEffect e) {
+        bool none = true;
+        for (int k = 0; k < n; ++k) none = none && perf(k, e) != perf(k, e);
+        return none;
+    };
+    float dl[kRunFrames], dr[kRunFrames], wl[kRunFrames], wr[kRunFrames];
+    for (int k = 0; k < n; ++k) {
+        dl[k] = dsp::sample(dryLeft[k]);
+        dr[k] = dsp::sample(dryRight[k]);
+        wl[k] = dsp::sample(wetLeft[k]);
+        wr[k] = dsp::sample(wetRight[k]);
+    }
+    const bool washLane = hasLane(s, PerformanceEffect::WASHOUT);
+    if (washLane || !(m.washout.dryGain >= 1.0f))
+        for (int k = 0; k < n; ++k)
+            m.washout.frame(washLane, perf(k, PerformanceEffect::WASHOUT), redesign(k), dl[k], dr[k], wl[k], wr[k]);
+    for (int k = 0; k < n; ++k) {
+        left[k] = dl[k] + noiseLeft[k] + wl[k];
+        right[k] = dr[k] + noiseRight[k] + wr[k];
+    }
+    if (s.transport.clickLevel > 0.00001f)
+        for (int k = 0; k < n; ++k) clickFrame(s, left[k], right[k]);
+    if (!(m.crush.mix == 0.0f) || !unset(PerformanceEffect::CRUSH))
+        for (int k = 0; k < n; ++k) m.crush.frame(perf(k, PerformanceEffect::CRUSH), redesign(k), left[k], right[k]);
+    if (!(m.lowpass.mix == 0.0f) || !unset(PerformanceEffect::LOWPASS))
+        for (int k = 0; k < n; ++k)
+            m.lowpass.frame(perf(k, PerformanceEffect::LOWPASS), redesign(k), left[k], right[k]);
+    if (!(m.highpass.mix == 0.0f) || !unset(PerformanceEffect::HIGHPASS))
+        for (int k = 0; k < n; ++k)
+            m.highpass.frame(perf(k, PerformanceEffect::HIGHPASS), redesign(k), left[k], right[k]);
+
+    const bool repeatLane = hasLane(s, PerformanceEffect::REPEAT);
+    const bool tapeLane = hasLane(s, PerformanceEffect::TAPE_STOP);
+    const bool spinLane = hasLane(s, PerformanceEffect::SPIN_BACK);
+    // Idle without a Lane, the time effects stay idle: only their frames wake them.
+    if (repeatLane || tapeLane || spinLane || m.time.busy()) {
+        for (int k = 0; k < n; ++k) {
+            if (!(repeatLane || tapeLane || spinLane || m.time.busy())) continue;
+            m.time.frame(left[k], right[k], repeatLane ? perf(k, PerformanceEffect::REPEAT) : kNaN,
+                         tapeLane ? perf(k, PerformanceEffect::TAPE_STOP) : kNaN,
+                         spinLane ? perf(k, PerformanceEffect::SPIN_BACK) : kNaN, p.bpm);
+        }
+    }
+    // The gate returns at once while its value is under 0.05 (or none) and it stands open.
+    bool gateOpen = m.gate.gain >= 1.0f;
+    for (int k = 0; k < n && gateOpen; ++k) gateOpen = !(perf(k, PerformanceEffect::GATE) >= 0.05f);
+    if (!gateOpen)
+        for (int k = 0; k < n; ++k)
+            m.gate.frame(perf(k, PerformanceEffect::GATE), values[k].position, s.call.evenStepFrames, m.rate, left[k],
+                         right[k]);
+    for (int k = 0; k < n; ++k) gainEffect(perf(k, PerformanceEffect::GAIN), left[k], right[k]);
+}
+
 // The master chain over a run that cannot fall asleep: awake at its start, and either playing or
 // too short to reach a second of silence, so no frame takes the sleeping branch. The effects go
 // frame by frame, then each fixed stage over the whole run.
@@ -266,14 +330,10 @@ void fixedChainRun(EngineState& s, const MasterValues* values, std::uint32_t fir
                    const float* dryRight, const float* noiseLeft, const float* noiseRight, const float* wetLeft,
                    const float* wetRight, dsp::MasterEqRunState& eq, float* outLeft, float* outRight, int n) {
     MasterState& m = s.master;
-    float left[kRunFrames], right[kRunFrames], level[kRunFrames];
+    float left[kRunFrames], right[kRunFrames];
     bool mixSilent[kRunFrames];
-    for (int k = 0; k < n; ++k) {
-        masterEffectsFrame(s, values[k], (first + std::uint32_t(k)) % 16 == 0, dryLeft[k], dryRight[k], noiseLeft[k],
-                           noiseRight[k], wetLeft[k], wetRight[k], left[k], right[k]);
-        level[k] = m.level;
-        mixSilent[k] = silent(left[k], right[k]);
-    }
+    masterEffectsRun(s, values, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight, left, right, n);
+    for (int k = 0; k < n; ++k) mixSilent[k] = silent(left[k], right[k]);
     m.sleeping = false;
     dsp::masterEqRun(s.masterEq, eq, left, right, n);
 
@@ -298,8 +358,10 @@ void fixedChainRun(EngineState& s, const MasterValues* values, std::uint32_t fir
     m.compressor.run(left, right, amounts, gains, n);
     for (int k = 0; k < n; ++k) {
         m.lowestCompGain = std::min(m.lowestCompGain, gains[k]);
-        left[k] *= level[k] * 1.25f;
-        right[k] *= level[k] * 1.25f;
+        // MASTER's smoothing reads nothing of the chain: its recursion runs here, beside the gains'.
+        m.level += 0.003f * (values[k].level - m.level);
+        left[k] *= m.level * 1.25f;
+        right[k] *= m.level * 1.25f;
     }
     m.dcBlocker.run(left, right, n);
 
@@ -376,6 +438,11 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
     SendFrameValues sends[kRunFrames];
     values[0] = masterValues(s);
     sends[0] = sendFrameValues(s);
+    // The moving performance values' effects, once for the run.
+    const int firstMoving = run.firstValue[kMaxTracks], movingEffects = run.performanceEnd - firstMoving;
+    std::size_t movingEffect[kPerformanceEffects];
+    for (int e = 0; e < movingEffects; ++e)
+        movingEffect[e] = std::size_t(run.value[std::size_t(firstMoving + e)] - s.busPlayback.performance.data());
     for (int k = 1; k < n; ++k) {
         if (framesMove) {
             seeBusFrame(s, k);
@@ -387,8 +454,8 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
             s.transport.frames = run.frames[k];
             s.transport.stepPhase = run.stepPhase[k];
             values[k] = values[0];
-            for (int j = run.firstValue[kMaxTracks]; j < run.performanceEnd; ++j)
-                values[k].perf[std::size_t(run.value[j] - s.busPlayback.performance.data())] = run.values[k][j];
+            for (int e = 0; e < movingEffects; ++e)
+                values[k].perf[movingEffect[e]] = run.values[k][std::size_t(firstMoving + e)];
             values[k].position = songPosition(s.transport);
             sends[k] = sends[0];
         } else {

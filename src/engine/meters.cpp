@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <new>
+#include <type_traits>
 
 #include "engine/engine_rift.h"
 #include "engine/dsp.h"
@@ -70,6 +72,9 @@ void fillSong(const EngineState& s, Telemetry& out) {
 }
 
 void fillHeld(const EngineState& s, Telemetry& out) {
+    // Slots open only while recording, and switching it off closes them all: without it the
+    // scan of all 2048 slots (48 KB) would find none.
+    if (!s.transport.recording) return;
     const double position = songPosition(s.transport);
     // The count in a local: the scan of every slot is most of a record's cost.
     int count = out.heldCount;
@@ -309,8 +314,9 @@ void meterRun(EngineState& s, int n) {
 }
 
 void publishTelemetry(EngineState& s) {
-    Telemetry& out = s.telemetry.writeSlot();
-    out = Telemetry{};
+    // Made afresh in place: assigning a temporary cleared 16 KB and then copied it.
+    static_assert(std::is_trivially_destructible_v<Telemetry>, "the old record needs no ending");
+    Telemetry& out = *::new (&s.telemetry.writeSlot()) Telemetry{};
     const Transport& t = s.transport;
     const Project& p = s.project();
     const int count = activeTrackCount(p);

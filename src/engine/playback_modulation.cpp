@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include "engine/engine_state.h"
@@ -105,6 +106,14 @@ void laneRun(EngineState& s, int lane, const double* at, int n, float fallback, 
         if (segment.holds) {
             for (; k < end; ++k) out[k] = value;
         } else {
+            // Two frames a step: each lane takes the same double steps, the same rounding to
+            // float and the same float steps as one frame alone.
+            const __m128d fromTwo = _mm_set1_pd(from), spanTwo = _mm_set1_pd(span);
+            const __m128 valueFour = _mm_set1_ps(value), riseFour = _mm_set1_ps(rise);
+            for (; k + 1 < end; k += 2) {
+                const __m128 f = _mm_cvtpd_ps(_mm_div_pd(_mm_sub_pd(_mm_loadu_pd(at + k), fromTwo), spanTwo));
+                _mm_storel_pi(reinterpret_cast<__m64*>(out + k), _mm_add_ps(valueFour, _mm_mul_ps(riseFour, f)));
+            }
             for (; k < end; ++k) out[k] = value + rise * float((at[k] - from) / span);
         }
     }
@@ -536,10 +545,13 @@ void unitsRun(Entry& e, const float* lane, int n, std::size_t j, std::array<std:
             const float v = std::clamp(c.min + t * c.span, c.min, c.max);
             units[k] = std::isnan(x) ? kNaN : v;
         }
-        for (int k = 1; k < n; ++k) {
-            if (!(lane[k] == normalized)) normalized = lane[k];
-            values[k][j] = units[k];
-        }
+        // The value kept is the last frame's: one equal to it has its bits unless both are zeros
+        // (or the last is NaN, which equals nothing), so only a zero takes the walk.
+        if (lane[n - 1] != 0.0f) normalized = lane[n - 1];
+        else
+            for (int k = 1; k < n; ++k)
+                if (!(lane[k] == normalized)) normalized = lane[k];
+        for (int k = 1; k < n; ++k) values[k][j] = units[k];
         converted = units[n - 1];
     } else {
         for (int k = 1; k < n; ++k) {

@@ -5,6 +5,7 @@
 // same values in the same order as frame by frame, so the samples are the same.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include "engine/engine.h"
@@ -198,16 +199,21 @@ void seeWholeFrame(EngineState& s, int k) {
 // render first, keeping a trace of what the members read, and the members after them.
 void runVoices(EngineState& s, int n) {
     RunScratch& run = s.run;
-    for (int t = 0; t < kMaxTracks; ++t) {
+    // Only the rows a voice added to in the run before hold anything but 0.
+    for (std::uint32_t tracks = run.summedTracks; tracks != 0; tracks &= tracks - 1) {
+        const int t = std::countr_zero(tracks);
         run.mid[t].fill(0);
         run.side[t].fill(0);
     }
+    run.summedTracks = 0;
     run.padTracks.fill(0);
     std::uint32_t padRows = 0;
     // A voice's frames k0 .. k0 + count - 1 into its track's sums (and its Pad's row, cleared on
     // the run's first use).
     const auto add = [&](const Voice& v, int k0, const float* __restrict mid, const float* __restrict side, int count) {
         const int track = v.track & (kMaxTracks - 1);
+        if (count <= 0) return;
+        run.summedTracks |= std::uint32_t(1) << track;
         float* __restrict mids = run.mid[track].data() + k0;
         float* __restrict sides = run.side[track].data() + k0;
         for (int k = 0; k < count; ++k) {
@@ -220,10 +226,10 @@ void runVoices(EngineState& s, int n) {
             padRows |= bit;
             for (auto& row : run.pad[track]) row.fill(0);
         }
-        for (int k = 0; k < count; ++k) {
-            run.pad[track][v.pad][k0 + k] += mid[k];
-            run.padTracks[k0 + k] |= bit;
-        }
+        float* __restrict pads = run.pad[track][v.pad].data() + k0;
+        std::uint32_t* __restrict marks = run.padTracks.data() + k0;
+        for (int k = 0; k < count; ++k) pads[k] += mid[k];
+        for (int k = 0; k < count; ++k) marks[k] |= bit;
     };
     const auto isMember = [](const Voice& v) { return v.active && v.parent >= 0 && !v.padVoice; };
     const auto parentIndex = [](const Voice& v) { return std::clamp(v.parent, 0, kVoiceCount - 1); };
@@ -233,12 +239,22 @@ void runVoices(EngineState& s, int n) {
     traceOf.fill(-1);
     int traces = 0;
     bool chained = false;
+    // The pool's active voices and members by bit, in one look at each voice: the passes below go
+    // by them, in pool order. A run starts no voice; one that ends in it is checked where it is taken.
+    static_assert(kVoiceCount == 64, "one bit a voice");
+    std::uint64_t active = 0, members = 0, traced = 0;
     for (int i = 0; i < kVoiceCount; ++i) {
         const Voice& v = s.voices[i];
+        if (!v.active) continue;
+        active |= std::uint64_t(1) << i;
         if (!isMember(v)) continue;
+        members |= std::uint64_t(1) << i;
         const int p = parentIndex(v);
         chained = chained || p == i || isMember(s.voices[p]);
-        if (traceOf[p] < 0 && traces < kTraces) traceOf[p] = std::int8_t(traces++);
+        if (traceOf[p] < 0 && traces < kTraces) {
+            traceOf[p] = std::int8_t(traces++);
+            traced |= std::uint64_t(1) << p;
+        }
         chained = chained || traceOf[p] < 0;
     }
     if (chained) {
@@ -265,7 +281,8 @@ void runVoices(EngineState& s, int n) {
     std::array<std::array<float, kRunFrames>, kVoiceCount> mids, sides;
     std::array<int, kVoiceCount> ends{};
     ParkedFilters& park = run.filters;
-    for (int i = 0; i < kVoiceCount; ++i) {
+    for (std::uint64_t rest = active | traced; rest != 0; rest &= rest - 1) {
+        const int i = std::countr_zero(rest);
         Voice& v = s.voices[i];
         FollowTrace* mine = traceOf[i] >= 0 ? &trace[std::size_t(traceOf[i])] : nullptr;
         if (!v.active) {
@@ -274,7 +291,8 @@ void runVoices(EngineState& s, int n) {
             ends[i] = renderVoiceRun(s, v, n, mids[i].data(), sides[i].data(), mine, &park);
         }
     }
-    for (int i = 0; i < kVoiceCount && traces > 0; ++i) {
+    for (std::uint64_t rest = members; rest != 0; rest &= rest - 1) {
+        const int i = std::countr_zero(rest);
         Voice& v = s.voices[i];
         if (!isMember(v)) continue;
         const int p = parentIndex(v);
@@ -283,7 +301,10 @@ void runVoices(EngineState& s, int n) {
         ends[i] = renderMemberRun(s, v, n, s.voices[p], seen, mids[i].data(), sides[i].data(), &park);
     }
     park.filterAll();
-    for (int i = 0; i < kVoiceCount; ++i) add(s.voices[i], 0, mids[i].data(), sides[i].data(), ends[i]);
+    for (std::uint64_t rest = active; rest != 0; rest &= rest - 1) {
+        const int i = std::countr_zero(rest);
+        add(s.voices[i], 0, mids[i].data(), sides[i].data(), ends[i]);
+    }
 }
 
 // Each strip over the run, its sums and the meters' reading of its gain kept per frame: stage by
@@ -345,10 +366,13 @@ void renderRun(EngineState& s, float* left, float* right, std::uint32_t i, int n
     run.stepPhase[0] = s.transport.stepPhase;
     for (int j = 0; j < moving; ++j) run.values[0][j] = *run.value[j];
     if (run.lfoDrift) run.lfoOffset[0] = s.lfoOffset;
-    // The later frames' transport first: nothing in their control passes moves it.
+    // The later frames' transport first: nothing in their control passes moves it. Within a run
+    // the step and so its length stand, as runLength's phases take them.
     std::array<double, kRunFrames> position;
+    const bool playing = s.transport.playing;
+    const double step = playing ? 1.0 / stepFrames(s) : 0.0;
     for (int k = 1; k < n; ++k) {
-        advanceStepPhase(s);
+        if (playing) s.transport.stepPhase += step;
         ++s.transport.frames;
         run.frames[k] = s.transport.frames;
         run.stepPhase[k] = s.transport.stepPhase;

@@ -133,6 +133,33 @@ TEST_P(LimiterRuns, RunMatchesFrameByFrame) {
     EXPECT_EQ(byRun.historyRight, byFrame.historyRight);
 }
 
+// The runs keep their hold queue from run to run; frames taken one by one in between (the master
+// waking or falling asleep) leave it stale, and the next run that rescans builds it afresh.
+TEST_P(LimiterRuns, RunsBetweenSingleFramesMatchFrameByFrame) {
+    constexpr int kFrames = 12000;
+    const Signal in = GetParam().make(kFrames);
+    dsp::Limiter byFrame, mixed;
+    byFrame.prepare(GetParam().rate);
+    mixed.prepare(GetParam().rate);
+    std::vector<float> frameLeft(in.left), frameRight(in.right), mixedLeft(in.left), mixedRight(in.right);
+    for (int k = 0, step = 0; k < kFrames; ++step) {
+        const int n = std::min(1 + (step * 11) % dsp::Limiter::kMaxRun, kFrames - k);
+        if (step % 5 == 3) {
+            for (int j = k; j < k + n; ++j) dsp::limiterFrame(mixed, mixedLeft[j], mixedRight[j], in.ceiling[j]);
+        } else {
+            float gains[dsp::Limiter::kMaxRun];
+            bool holds[dsp::Limiter::kMaxRun];
+            dsp::limiterRun(mixed, mixedLeft.data() + k, mixedRight.data() + k, in.ceiling.data() + k, gains, holds, n);
+        }
+        for (int j = 0; j < n; ++j, ++k) {
+            dsp::limiterFrame(byFrame, frameLeft[k], frameRight[k], in.ceiling[k]);
+            ASSERT_TRUE(same(mixedLeft[k], frameLeft[k])) << "frame " << k;
+            ASSERT_TRUE(same(mixedRight[k], frameRight[k])) << "frame " << k;
+        }
+        ASSERT_TRUE(sameHold(mixed, byFrame)) << "after frame " << k;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, LimiterRuns,
                          testing::Values(LimiterCase{"decaying_bursts", 48000, decayingBursts},
                                          LimiterCase{"squares_and_silence", 48000, squaresAndSilence},

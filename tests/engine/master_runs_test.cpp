@@ -179,6 +179,21 @@ INSTANTIATE_TEST_SUITE_P(
                         lane(p, kPerformanceLaneFirst + int(e), int(e), {0.0, 0.8, 0.3, 0.0, 0.6});
                 },
                 nullptr},
+        // The effects' Lanes end halfway: each fades out from its last setting, then idles, and the
+        // runs pass over it from there.
+        RunCase{"performance_lanes_end",
+                [](Project& p) {
+                    sendTypes(p, FxType::DELAY, FxType::PLATE);
+                    constexpr PerformanceEffect kEnding[] = {
+                        PerformanceEffect::WASHOUT, PerformanceEffect::CRUSH,  PerformanceEffect::LOWPASS,
+                        PerformanceEffect::HIGHPASS, PerformanceEffect::GATE,  PerformanceEffect::REPEAT,
+                        PerformanceEffect::GAIN};
+                    for (PerformanceEffect e : kEnding)
+                        lane(p, kPerformanceLaneFirst + int(e), int(e), {0.7, 0.4, 0.9, 0.6, 0.3, 0.8});
+                },
+                [](Project& p) {
+                    for (int e = 0; e < kPerformanceEffects; ++e) p.lanes[std::size_t(kPerformanceLaneFirst + e)].target = 0;
+                }},
         // The sends change type while playing: the buses fade over and start empty.
         RunCase{"type_change", [](Project& p) { sendTypes(p, FxType::DELAY, FxType::HALL); },
                 [](Project& p) { sendTypes(p, FxType::PLATE, FxType::CHORUS); }},

@@ -1,6 +1,8 @@
 // Recording of played keys into the recorded-note ring: nearest Step, length, limits, drops.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/engine.h"
 #include "engine/engine_state.h"
 #include "engine_harness.h"
@@ -95,6 +97,27 @@ TEST_F(RecordingTest, SwitchingOffOrStoppingClosesOpenKeys) {
     engine->stopPlayback();
     render.drain();
     EXPECT_EQ(drainRecorded().size(), 1u);
+}
+
+// The record lists the keys held while recording; switching recording off closes them, so the
+// record, which then skips the slots, lists none either way.
+TEST_F(RecordingTest, HeldKeysAreListedUntilRecordingStops) {
+    start(test::songOf(64));
+    render.frames(kStepFrames + 10);
+    engine->noteOn(0, 60, 100);
+    engine->noteOn(3, 64, 100);
+    render.frames(kStepFrames);
+    auto t = std::make_unique<Telemetry>();
+    ASSERT_TRUE(engine->readTelemetry(*t));
+    ASSERT_EQ(t->heldCount, 2);
+    EXPECT_EQ(t->held[0].pitch, 60);
+    EXPECT_EQ(t->held[1].track, 3);
+    engine->setRecording(false);
+    render.frames(kStepFrames);
+    ASSERT_TRUE(engine->readTelemetry(*t));
+    EXPECT_EQ(t->heldCount, 0);
+    for (const auto& track : engine->state().recordSlots)
+        for (const RecordSlot& slot : track) EXPECT_FALSE(slot.open) << "every slot closed";
 }
 
 TEST_F(RecordingTest, NothingIsRecordedWhileStoppedOrCountingIn) {

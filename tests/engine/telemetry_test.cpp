@@ -256,6 +256,7 @@ TEST_F(TelemetryTest, PadVoicesFillTheirPads) {
 }
 
 TEST_F(TelemetryTest, HeldNotesCountInAndSongFields) {
+    s.transport.recording = true;  // slots open only while recording
     s.transport.stepCount = 10;
     s.transport.stepPhase = 0.5;
     RecordSlot& open = s.recordSlots[2][64];
@@ -288,6 +289,7 @@ TEST_F(TelemetryTest, HeldNotesStopAtSixteenInTrackAndPitchOrder) {
     for (const int track : {4, 15})
         for (int pitch = 100; pitch < 104; ++pitch) opened.push_back({track, pitch});  // past the sixteenth
     for (const Open& o : opened) s.recordSlots[o.track][o.pitch] = RecordSlot{.open = true, .step = o.pitch};
+    s.transport.recording = true;
     const Telemetry& t = publish();
     ASSERT_EQ(t.heldCount, Telemetry::kHeldNotes);
     for (int i = 0; i < Telemetry::kHeldNotes; ++i) {
