@@ -162,7 +162,7 @@ TEST(OscillatorFrames, AnalogKeptFramesAreThePlainFrames) {
 }
 
 // Where A and B keep their waves off the sine's pair (or B is silent), the kept frames are made
-// eight ahead, each wave four frames to the lanes: they are the plain frames there and on every
+// sixteen ahead, each wave four frames to the lanes: they are the plain frames there and on every
 // side of that, A or B on another pair or at a pair's edge, pulled toward the sine, B silent, A
 // further on, a zero, signed zero, negative or NaN input.
 TEST(OscillatorFrames, AnalogFramesMadeAheadAreThePlainFrames) {
