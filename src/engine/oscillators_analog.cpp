@@ -243,6 +243,10 @@ void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput
     const auto lanes = [&st](int k, float d) { return st.keeps[std::size_t(k)] && d >= 0 && !std::isnan(st.blend[std::size_t(k)]); };
     st.inRuns = lanes(0, P) && (!st.withB || lanes(1, st.incrementB)) && !st.ahead;
     st.next = AnalogState::kAhead;
+    st.heldFor = 0;
+    st.lanes = st.withB && !st.ahead && st.pair[0] == 1 && st.pair[1] == 1 && st.keeps[0] && st.keeps[1];
+    st.increments = {P, st.incrementB, P, st.incrementB};
+    st.blends = {st.blend[0], st.blend[1], st.blend[0], st.blend[1]};
 }
 
 // Lane helpers, each lane taking the scalar steps.
@@ -359,6 +363,29 @@ template <int Pair>
     return true;
 }
 
+// keptFrame where A and B both blend the triangle into the saw and keep their waves: the two
+// morphs in lanes. False (nothing written) where a wave is 0 or not finite, for keptFrame to
+// take to the sine.
+[[gnu::always_inline]] inline bool lanesFrame(const AnalogState& st, const AnalogSettings& settings,
+                                              const OscillatorInput& in, float* phases, float& side, float& mid) {
+    const float P = in.increment, dB = st.incrementB, lB = settings.levelB;
+    float at[2];
+    std::memcpy(at, phases, sizeof at);
+    const Four a = {at[0], at[1], at[0], at[1]};
+    const Four d = dsp::load4(st.increments.data()), blend = dsp::load4(st.blends.data());
+    const Four one = splat(1.0f), two = splat(2.0f);
+    const Four triangle = one - splat(4.0f) * (Four)((FourInts)(a - splat(0.5f)) & splat(0x7fffffff));
+    const Four saw = -(two * a - one - blep4(a, d));
+    const Four wave = triangle + blend * (saw - triangle);
+    if (__builtin_expect(!all4(finiteNonZero4(wave)), 0)) return false;
+    const float wA = wave[0], wB = wave[1];
+    mid = (wA + lB * wB) * 0.42f;
+    side = st.wide ? in.engine[3] * (st.spread * (wA - lB * wB)) : 0.0f;
+    phases[0] = osc::advance(at[0], P);
+    phases[1] = osc::advance(at[1], dB);
+    return true;
+}
+
 // analogMorph at phase a with what its shape and increment made kept.
 [[gnu::always_inline]] inline float keptMorph(const AnalogState& st, int k, const float* sine, float a, float d) {
     const int i = st.pair[k];
@@ -384,6 +411,8 @@ template <int Pair>
 [[gnu::always_inline]] inline float keptFrame(const AnalogState& st, const AnalogSettings& settings,
                                               const OscillatorInput& in, const float* sine, float* phases,
                                               float& side) {
+    float mid;
+    if (st.lanes && lanesFrame(st, settings, in, phases, side, mid)) return mid;
     const float P = in.increment, dB = st.incrementB, lB = settings.levelB;
     const float phaseA = phases[0], phaseB = phases[1];
     const float a = keptMorph(st, 0, sine, phaseA, P);
@@ -449,6 +478,12 @@ float renderAnalog(AnalogState& st, const AnalogSettings& settings, const Oscill
             st.next = std::int32_t(k + 1);
             return st.mids[k];
         }
+    }
+    // Frames are made ahead once the inputs have held for as many: inputs that move sooner would
+    // leave most of them unused.
+    if ((!st.inRuns || st.heldFor < AnalogState::kAhead) && !std::isnan(in.increment)) {
+        ++st.heldFor;
+        return keptFrame(st, settings, in, sine, phases, side);
     }
     return heldFrame(st, settings, in, sine, phases, side);
 }

@@ -47,12 +47,17 @@ struct AnalogState {
     std::array<bool, 2> keeps;
     bool withB, wide, ahead;   // B sounds, the width, A further on
     float spread, spreadAhead;  // j x 0.42 and (1 - j) x 0.32
+    // Both on the triangle and saw, each keeping its wave: a frame not made ahead has the two
+    // morph side by side in lanes (A, B, A, B) with these increments and blends.
+    bool lanes;
+    alignas(16) std::array<float, 4> increments, blends;
     // A keeping its wave, B silent or keeping its own, no A further on: the frames are made
     // kAhead at a time, each wave four frames to the lanes, and handed out one a call while the
     // inputs hold and the phases are the ones each was made at.
     static constexpr std::int32_t kAhead = 16;
     bool inRuns;
-    std::int32_t next;  // the next frame made ahead to hand out; kAhead: none
+    std::int32_t next;     // the next frame made ahead to hand out; kAhead: none
+    std::int32_t heldFor;  // frames the inputs held for, not made ahead
     alignas(16) std::array<float, kAhead> mids, sides;
     alignas(16) std::array<std::array<float, 2>, kAhead + 1> at;  // A's and B's phases at each frame, then after the last
 };
