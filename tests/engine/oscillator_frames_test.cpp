@@ -230,9 +230,9 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadAreThePlainFrames) {
 }
 
 // A frame made ahead stands only for the inputs and phases it was made from: frames that move a
-// phase from outside (by as little as one step of the float), move an input for a frame, play a
-// SYNC frame between, start from phases outside 0..1, or copy the state into a voice of another
-// pitch are the plain frames, and so are the frames after them.
+// phase from outside (by as little as one step of the float), move an input for a frame, start
+// from phases outside 0..1, play a SYNC frame between or copy the state into a voice of another
+// pitch (these two once frames are made ahead) are the plain frames, and so are the frames after.
 TEST(OscillatorFrames, AnalogFramesMadeAheadGiveWayToWhatChanges) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
@@ -248,7 +248,7 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadGiveWayToWhatChanges) {
     };
     Voice voices[2] = {{AnalogState{}, {0.1f, 0.6f}, {0.1f, 0.6f}, held}, {}};
     bool copied = false;
-    for (int i = 0; i < 160; ++i) {
+    for (int i = 0; i < 200; ++i) {
         Voice& v = voices[0];
         AnalogSettings settings = dual;
         v.in = held;
@@ -261,23 +261,23 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadGiveWayToWhatChanges) {
             case 21: place(v.phases[0], std::nextafter(v.phases[1], 1.0f)); break;
             case 29: settings.levelB = 0.2f; break;
             case 34: v.in.engine[3] = -0.0f; break;
-            case 41: settings.mode = AnalogMode::SYNC; break;
             case 50:
             case 51: v.in.increment = std::nextafter(held.increment, 1.0f); break;
             case 75: place(1.25f, 0.5f); break;
             case 80: place(0.3f, -0.5f); break;
             case 85: place(kNaN, 0.4f); break;
             case 90: place(0.3f, 0.2f); break;
+            case 110: settings.mode = AnalogMode::SYNC; break;
             default: break;
         }
-        if (i == 60) {
+        if (i == 120) {
             // A unison member: a bytewise copy of the voice, at another pitch and phases.
             std::memcpy(static_cast<void*>(&voices[1]), &voices[0], sizeof(Voice));
             voices[1].in.increment = 0.0123f;
             voices[1].phases[0] = voices[1].plainPhases[0] = 0.61f;
             copied = true;
         }
-        if (i == 100) {
+        if (i == 150) {
             // The member back at the voice's pitch and phases, its frames made ahead for them.
             voices[1].in = held;
             std::memcpy(voices[1].phases, voices[0].phases, sizeof voices[1].phases);
