@@ -200,9 +200,8 @@ void keepMorph(AnalogState& st, int k, float c, float d) {
     st.keeps[k] = d < 0.08f && i != 0;
 }
 
-// The inputs' bits against the kept ones; a NaN increment never matches (nor the NaN of a state
-// with none made).
-[[gnu::always_inline]] inline bool keptFor(const AnalogState& st, const AnalogSettings& settings,
+// The inputs' bits against the kept ones, with no test for a NaN increment.
+[[gnu::always_inline]] inline bool heldFor(const AnalogState& st, const AnalogSettings& settings,
                                            const OscillatorInput& in) {
     std::uint64_t now[3], kept[3];
     std::memcpy(now, in.engine.data(), 16);
@@ -212,8 +211,13 @@ void keepMorph(AnalogState& st, int k, float c, float d) {
     static_assert(offsetof(AnalogSettings, shapeB) == offsetof(AnalogSettings, levelB) + 4);
     static_assert(offsetof(AnalogState, shapeB) == offsetof(AnalogState, levelB) + 4);
     return ((now[0] ^ kept[0]) | (now[1] ^ kept[1]) | (now[2] ^ kept[2]) |
-            (std::bit_cast<std::uint32_t>(in.increment) ^ std::bit_cast<std::uint32_t>(st.increment))) == 0 &&
-           !std::isnan(in.increment);
+            (std::bit_cast<std::uint32_t>(in.increment) ^ std::bit_cast<std::uint32_t>(st.increment))) == 0;
+}
+
+// The same, where a NaN increment never matches (nor the NaN of a state with none made).
+[[gnu::always_inline]] inline bool keptFor(const AnalogState& st, const AnalogSettings& settings,
+                                           const OscillatorInput& in) {
+    return heldFor(st, settings, in) && !std::isnan(in.increment);
 }
 
 void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in) {
@@ -234,6 +238,12 @@ void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput
     st.ahead = st.wide && j < 1;
     st.spread = j * 0.42f;
     st.spreadAhead = (1.0f - j) * 0.32f;
+    // Kept waves have increments below 0.08: from 0 up (a NaN keeps no wave) and finite blends
+    // they stay finite in the lanes.
+    const auto lanes = [&st](int k, float d) { return st.keeps[std::size_t(k)] && d >= 0 && !std::isnan(st.blend[std::size_t(k)]); };
+    st.inRuns = lanes(0, P) && (!st.withB || lanes(1, st.incrementB)) && !st.ahead;
+    st.next = AnalogState::kAhead;
+    st.heldFor = 0;
     st.lanes = st.withB && !st.ahead && st.pair[0] == 1 && st.pair[1] == 1 && st.keeps[0] && st.keeps[1];
     st.increments = {P, st.incrementB, P, st.incrementB};
     st.blends = {st.blend[0], st.blend[1], st.blend[0], st.blend[1]};
@@ -264,6 +274,93 @@ bool none4(FourInts mask) { return _mm_movemask_ps(__m128(mask)) == 0; }
 [[gnu::always_inline]] inline FourInts finiteNonZero4(Four x) {
     const FourInts magnitude = (FourInts)x & splat(0x7fffffff);
     return (magnitude > splat(0)) & (splat(0x7f800000) > magnitude);
+}
+
+// The lanes' constants, read from memory by the instructions that take them.
+constexpr Four kOnes = splat(1.0f), kMinusOnes = splat(-1.0f), kHalves = splat(0.5f), kFours = splat(4.0f);
+constexpr FourInts kMagnitude = splat(0x7fffffff), kSign = splat(std::int32_t(0x80000000));
+
+// The morph of pair 1 (triangle to saw) or 2 (saw to square) at four phases a in 0..1 with an
+// increment d in 0..0.08 and a finite blend, lane by lane keptMorph's steps for a wave it keeps:
+// every value is finite there, so `zero` gains the lanes where the wave is 0 (keptMorph takes
+// the sine there).
+template <int Pair>
+[[gnu::always_inline]] inline Four morph4(Four a, Four d, Four far, Four blend, FourInts& zero) {
+    const Four centred = a - kHalves;
+    FourInts edges = (a < d) | (a > far);
+    // osc::wrap of a - 0.5 (-0.5..0.5): + 0 from 0 up, - (-1) below.
+    Four later = {};
+    if constexpr (Pair == 2) {
+        later = centred + (Four)((FourInts)kOnes & (centred < 0.0f));
+        edges |= (later < d) | (later > far);
+    }
+    // Away from the edges (most frames) each correction is a 0, whose subtraction changes nothing.
+    const bool smooth = __builtin_expect(none4(edges), 1);
+    Four saw = (a + a) + kMinusOnes;
+    if (!smooth) saw = saw - blep4(a, d);
+    saw = (Four)((FourInts)saw ^ kSign);
+    Four wave;
+    if constexpr (Pair == 1) {
+        const Four triangle = kOnes - kFours * (Four)((FourInts)centred & kMagnitude);
+        wave = triangle + blend * (saw - triangle);
+    } else {
+        Four square = (Four)((FourInts)kOnes | (kSign & ~(a < kHalves)));
+        if (!smooth) square = square + blep4(a, d) - blep4(later, d);
+        wave = saw + blend * (square - saw);
+    }
+    zero |= wave == 0.0f;
+    return wave;
+}
+
+// Oscillator k's wave at four phases.
+[[gnu::always_inline]] inline Four morph4(const AnalogState& st, int k, Four a, float d, FourInts& zero) {
+    const Four d4 = splat(d), far = kOnes - d4, blend = splat(st.blend[std::size_t(k)]);
+    return st.pair[std::size_t(k)] == 1 ? morph4<1>(a, d4, far, blend, zero) : morph4<2>(a, d4, far, blend, zero);
+}
+
+// Two frames' phases of A and B, {A, B} each: osc::advance lane by lane, its floor taken in the
+// scalar steps for the lane that wraps.
+[[gnu::always_inline]] inline Four advance2(Four phases, Four increments) {
+    const Four next = phases + increments;
+    if (__builtin_expect(none4(next >= 1.0f), 1)) return next;
+    return Four{osc::advance(phases[0], increments[0]), osc::advance(phases[1], increments[1]), 0, 0};
+}
+
+// The next kAhead frames from the kept values and the phases now, made for the calls to hand out;
+// false (nothing made) where a phase is outside 0..1 or a wave is 0, which take keptFrame's steps.
+[[gnu::always_inline]] inline bool makeAhead(AnalogState& st, const AnalogSettings& settings,
+                                             const OscillatorInput& in, const float* phases) {
+    constexpr int n = AnalogState::kAhead;
+    static_assert(n % 4 == 0);
+    const float P = in.increment, dB = st.incrementB;
+    Four now = {phases[0], phases[1], 0, 0};
+    if (__builtin_expect(!all4((now >= 0.0f) & (now < 1.0f)), 0)) return false;
+    const Four increments = {P, dB, 0, 0};
+    const Four level = splat(settings.levelB);
+    FourInts zero = {};
+    Four a[n / 4], b[n / 4];
+    for (int g = 0; g < n / 4; ++g) {
+        // Four frames' phases, the pairs {A, B} side by side.
+        const Four p1 = advance2(now, increments), p2 = advance2(p1, increments), p3 = advance2(p2, increments);
+        const Four first = __builtin_shufflevector(now, p1, 0, 1, 4, 5), second = __builtin_shufflevector(p2, p3, 0, 1, 4, 5);
+        dsp::store4(st.at[std::size_t(4 * g)].data(), first);
+        dsp::store4(st.at[std::size_t(4 * g + 2)].data(), second);
+        a[g] = morph4(st, 0, __builtin_shufflevector(first, second, 0, 2, 4, 6), P, zero);
+        b[g] = st.withB ? morph4(st, 1, __builtin_shufflevector(first, second, 1, 3, 5, 7), dB, zero) : Four{};
+        now = advance2(p3, increments);
+    }
+    if (__builtin_expect(!none4(zero), 0)) {
+        st.next = n;  // the phases above stand for none of the frames kept
+        return false;
+    }
+    std::memcpy(st.at[n].data(), &now, 8);
+    for (int g = 0; g < n / 4; ++g) {
+        dsp::store4(st.mids.data() + 4 * g, (a[g] + level * b[g]) * 0.42f);
+        dsp::store4(st.sides.data() + 4 * g,
+                    st.wide ? splat(in.engine[3]) * (splat(st.spread) * (a[g] - level * b[g])) : Four{});
+    }
+    st.next = 0;
+    return true;
 }
 
 // keptFrame where A and B both blend the triangle into the saw and keep their waves: the two
@@ -341,13 +438,54 @@ bool none4(FourInts mask) { return _mm_movemask_ps(__m128(mask)) == 0; }
     return keptFrame(st, settings, in, sine, phases, side);
 }
 
+// A DUAL frame whose inputs hold to the bit but was not made ahead, out of line.
+[[gnu::noinline]] float heldFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                                  const float* sine, float* phases, float& side) {
+    if (std::isnan(in.increment)) return keepFrame(st, settings, in, sine, phases, side);
+    if (st.inRuns && makeAhead(st, settings, in, phases)) {
+        std::memcpy(phases, &st.at[1], 8);
+        side = st.sides[0];
+        st.next = 1;
+        return st.mids[0];
+    }
+    return keptFrame(st, settings, in, sine, phases, side);
+}
+
+// Any other frame, out of line.
+[[gnu::noinline]] float otherFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                                   const float* sine, float* phases, float& side) {
+    if (settings.mode != AnalogMode::DUAL) return syncFrame(settings, in, sine, phases, side);
+    return keepFrame(st, settings, in, sine, phases, side);
+}
+
 }  // namespace
 
+// A frame made ahead is taken with its inputs and phases tested; frames are made ahead only for a
+// finite increment, so the inputs' test needs no NaN test.
 float renderAnalog(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
                    float* phases, float& side) {
-    if (settings.mode != AnalogMode::DUAL) return syncFrame(settings, in, sine, phases, side);
-    if (!keptFor(st, settings, in)) return keepFrame(st, settings, in, sine, phases, side);
-    return keptFrame(st, settings, in, sine, phases, side);
+    if (settings.mode != AnalogMode::DUAL || !heldFor(st, settings, in))
+        return otherFrame(st, settings, in, sine, phases, side);
+    const auto k = std::uint32_t(st.next);
+    if (k < std::uint32_t(AnalogState::kAhead)) {
+        const float* const at = st.at[k].data();
+        std::uint64_t now, then;
+        std::memcpy(&now, phases, 8);
+        std::memcpy(&then, at, 8);
+        if (now == then) {
+            std::memcpy(phases, at + 2, 8);
+            side = st.sides[k];
+            st.next = std::int32_t(k + 1);
+            return st.mids[k];
+        }
+    }
+    // Frames are made ahead once the inputs have held for as many: inputs that move sooner would
+    // leave most of them unused.
+    if ((!st.inRuns || st.heldFor < AnalogState::kAhead) && !std::isnan(in.increment)) {
+        ++st.heldFor;
+        return keptFrame(st, settings, in, sine, phases, side);
+    }
+    return heldFrame(st, settings, in, sine, phases, side);
 }
 
 float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, const float* sine, float* phases,

@@ -30,22 +30,36 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
 // What DUAL's frame makes from its inputs alone (the increment, E1..E4, B's level and shape), kept
 // while they hold to the bit. A NaN increment: none made yet.
 struct AnalogState {
-    std::array<float, 4> engine{};
-    float increment = std::numeric_limits<float>::quiet_NaN();
-    float levelB = 0, shapeB = 0;
+    // Made afresh it holds no frames and no values made; what it holds besides is not read before
+    // it is written, so a voice start sets no more than the inputs.
+    AnalogState()
+        : engine{}, increment(std::numeric_limits<float>::quiet_NaN()), levelB(0), shapeB(0), next(kAhead) {}
+
+    std::array<float, 4> engine;
+    float increment;
+    float levelB, shapeB;
     // Made from them, A's then B's: the morph's pair of waves (0 sine and triangle, 1 triangle
     // and saw, 2 saw and square), the blend between them, the pull toward the sine, and whether a
     // finite wave other than 0 stands as it is (no pull and off the sine's pair).
-    float incrementB = 0;
-    std::array<std::int32_t, 2> pair{};
-    std::array<float, 2> blend{}, pull{};
-    std::array<bool, 2> keeps{};
-    bool withB = false, wide = false, ahead = false;  // B sounds, the width, A further on
-    float spread = 0, spreadAhead = 0;                 // j x 0.42 and (1 - j) x 0.32
-    // Both on the triangle and saw, each keeping its wave: the two morph side by side in lanes
-    // (A, B, A, B) with these increments and blends.
-    bool lanes = false;
-    alignas(16) std::array<float, 4> increments{}, blends{};
+    float incrementB;
+    std::array<std::int32_t, 2> pair;
+    std::array<float, 2> blend, pull;
+    std::array<bool, 2> keeps;
+    bool withB, wide, ahead;   // B sounds, the width, A further on
+    float spread, spreadAhead;  // j x 0.42 and (1 - j) x 0.32
+    // Both on the triangle and saw, each keeping its wave: a frame not made ahead has the two
+    // morph side by side in lanes (A, B, A, B) with these increments and blends.
+    bool lanes;
+    alignas(16) std::array<float, 4> increments, blends;
+    // A keeping its wave, B silent or keeping its own, no A further on: the frames are made
+    // kAhead at a time, each wave four frames to the lanes, and handed out one a call while the
+    // inputs hold and the phases are the ones each was made at.
+    static constexpr std::int32_t kAhead = 16;
+    bool inRuns;
+    std::int32_t next;     // the next frame made ahead to hand out; kAhead: none
+    std::int32_t heldFor;  // frames the inputs held for, not made ahead
+    alignas(16) std::array<float, kAhead> mids, sides;
+    alignas(16) std::array<std::array<float, 2>, kAhead + 1> at;  // A's and B's phases at each frame, then after the last
 };
 static_assert(std::is_trivially_copyable_v<AnalogState>);  // voices are copied bytewise for unison
 

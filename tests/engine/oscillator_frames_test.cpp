@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -160,12 +161,14 @@ TEST(OscillatorFrames, AnalogKeptFramesAreThePlainFrames) {
     }
 }
 
-// Where A and B both blend the triangle into the saw and keep their waves, the kept frame makes
-// the two morphs side by side: it is the plain frame there and on every side of that, A or B on
-// another pair or at a pair's edge, pulled toward the sine, B silent, A further on.
-TEST(OscillatorFrames, AnalogKeptLanesAreThePlainFrames) {
+// Where A and B keep their waves off the sine's pair (or B is silent), the kept frames are made
+// sixteen ahead, each wave four frames to the lanes: they are the plain frames there and on every
+// side of that, A or B on another pair or at a pair's edge, pulled toward the sine, B silent, A
+// further on, a zero, signed zero, negative or NaN input.
+TEST(OscillatorFrames, AnalogFramesMadeAheadAreThePlainFrames) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         const char* name;
         float e1, e2, e4, shapeB, levelB, P;
@@ -176,15 +179,30 @@ TEST(OscillatorFrames, AnalogKeptLanesAreThePlainFrames) {
         {"quiet B, no width", 0.45f, 0.6f, 0, -1, 0.2f, 0.01f},
         {"quiet B, A further on", 0.45f, 0.6f, 0.5f, -1, 0.2f, 0.01f},
         {"B silent", 0.45f, 0.6f, 0.5f, -1, 0, 0.01f},
+        {"B silent, A saw-square", 0.8f, 0.6f, 0.5f, -1, 0, 0.01f},
+        {"B below silent", 0.45f, 0.6f, 0, -1, -0.5f, 0.01f},
         {"A sine-triangle", 0.2f, 0.6f, 0.5f, 0.5f, 0.7f, 0.01f},
         {"B sine-triangle", 0.45f, 0.6f, 0.5f, 0.1f, 0.7f, 0.01f},
         {"A saw-square", 0.8f, 0.6f, 0.5f, 0.5f, 0.7f, 0.01f},
         {"B saw-square", 0.45f, 0.6f, 0.5f, 0.9f, 0.7f, 0.01f},
+        {"both saw-square", 0.8f, 0.6f, 0.5f, 0.9f, 0.7f, 0.013f},
+        {"both at the square", 1, 0.6f, 0.5f, 1, 0.7f, 0.01f},
         {"both at the triangle", 1 / 3.0f, 0.6f, 0.5f, 1 / 3.0f, 0.7f, 0.01f},
+        {"both at the saw", 2 / 3.0f, 0.6f, 0.5f, 2 / 3.0f, 0.7f, 0.01f},
+        {"B silent, A at the saw", 2 / 3.0f, 0.6f, 0.5f, -1, 0, 0.01f},
+        {"B silent, A at the triangle", 1 / 3.0f, 0.6f, 0.5f, -1, 0, 0.01f},
+        {"still at the saws", 2 / 3.0f, 0.6f, 0.5f, 2 / 3.0f, 0.7f, 0},
         {"B at the square's edge", 0.45f, 0.6f, 0.5f, 2 / 3.0f, 0.7f, 0.01f},
         {"A pulled", 0.45f, 0.6f, 0.5f, -1, 0.7f, 0.085f},
         {"B pulled", 0.45f, 1, 0.5f, -1, 0.7f, 0.03f},
         {"high and low edges", 0.45f, 0.6f, 0.5f, -1, 0.7f, 0.07f},
+        {"the highest kept", 0.8f, 0, 0.5f, 0.9f, 0.7f, std::nextafter(0.08f, 0.0f)},
+        {"still", 0.8f, 0.6f, 0.5f, 0.9f, 0.7f, 0},
+        {"still at -0", 0.45f, 0.6f, 0.5f, -1, 0.7f, -0.0f},
+        {"backwards", 0.45f, 0.6f, 0.5f, -1, 0.7f, -0.01f},
+        {"E1 NaN", kNaN, 0.6f, 0.5f, 0.9f, 0.7f, 0.01f},
+        {"B's level NaN", 0.45f, 0.6f, 0.5f, -1, kNaN, 0.01f},
+        {"width NaN", 0.45f, 0.6f, kNaN, -1, 0.7f, 0.01f},
     };
     for (const Case& k : cases) {
         const AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = k.levelB, .shapeB = k.shapeB};
@@ -192,10 +210,12 @@ TEST(OscillatorFrames, AnalogKeptLanesAreThePlainFrames) {
         in.engine = {k.e1, k.e2, 0.3f, k.e4};
         in.increment = k.P;
         AnalogState state;
-        // From the edges and the triangle's zeros on.
-        for (const float start : {0.0f, 0.25f, 0.5f, 0.75f, 0.97f}) {
-            float phases[2] = {start, 1.0f - start - 0.25f}, plainPhases[2] = {phases[0], phases[1]};
-            if (phases[1] < 0) phases[1] = plainPhases[1] = 0.75f;
+        // From the edges, the triangle's zeros and the saw's on, the state keeping frames made
+        // for the last start's phases.
+        const std::array<std::array<float, 2>, 6> starts = {
+            {{0, 0.75f}, {0.25f, 0.5f}, {0.5f, 0.25f}, {0.75f, 0}, {0.97f, 0.75f}, {0.5f, 0.5f}}};
+        for (const auto& [start, startB] : starts) {
+            float phases[2] = {start, startB}, plainPhases[2] = {start, startB};
             for (int i = 0; i < 40; ++i) {
                 float side = 1, plainSide = 1;
                 const float m = renderAnalog(state, settings, in, table, phases, side);
@@ -205,6 +225,77 @@ TEST(OscillatorFrames, AnalogKeptLanesAreThePlainFrames) {
                 ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << k.name << " at " << i;
                 ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << k.name << " at " << i;
             }
+        }
+    }
+}
+
+// A frame made ahead stands only for the inputs and phases it was made from: frames that move a
+// phase from outside (by as little as one step of the float), move an input for a frame, start
+// from phases outside 0..1, play a SYNC frame between or copy the state into a voice of another
+// pitch (these two once frames are made ahead) are the plain frames, and so are the frames after.
+TEST(OscillatorFrames, AnalogFramesMadeAheadGiveWayToWhatChanges) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const AnalogSettings dual{.mode = AnalogMode::DUAL, .levelB = 0.7f, .shapeB = 0.9f};
+    OscillatorInput held;
+    held.engine = {0.45f, 0.6f, 0.3f, 0.5f};
+    held.increment = 0.011f;
+    struct Voice {
+        AnalogState state;
+        float phases[2], plainPhases[2];
+        OscillatorInput in;
+    };
+    Voice voices[2] = {{AnalogState{}, {0.1f, 0.6f}, {0.1f, 0.6f}, held}, {}};
+    bool copied = false;
+    for (int i = 0; i < 200; ++i) {
+        Voice& v = voices[0];
+        AnalogSettings settings = dual;
+        v.in = held;
+        const auto place = [&v](float a, float b) {
+            v.phases[0] = v.plainPhases[0] = a;
+            v.phases[1] = v.plainPhases[1] = b;
+        };
+        switch (i) {
+            case 13: place(0.5f, 0.1f); break;
+            case 21: place(v.phases[0], std::nextafter(v.phases[1], 1.0f)); break;
+            case 29: settings.levelB = 0.2f; break;
+            case 34: v.in.engine[3] = -0.0f; break;
+            case 50:
+            case 51: v.in.increment = std::nextafter(held.increment, 1.0f); break;
+            case 75: place(1.25f, 0.5f); break;
+            case 80: place(0.3f, -0.5f); break;
+            case 85: place(kNaN, 0.4f); break;
+            case 90: place(0.3f, 0.2f); break;
+            case 110: settings.mode = AnalogMode::SYNC; break;
+            default: break;
+        }
+        if (i == 120) {
+            // A unison member: a bytewise copy of the voice, at another pitch and phases.
+            std::memcpy(static_cast<void*>(&voices[1]), &voices[0], sizeof(Voice));
+            voices[1].in.increment = 0.0123f;
+            voices[1].phases[0] = voices[1].plainPhases[0] = 0.61f;
+            copied = true;
+        }
+        if (i == 150) {
+            // The member back at the voice's pitch and phases, its frames made ahead for them.
+            voices[1].in = held;
+            std::memcpy(voices[1].phases, voices[0].phases, sizeof voices[1].phases);
+            std::memcpy(voices[1].plainPhases, voices[0].plainPhases, sizeof voices[1].plainPhases);
+        }
+        for (int n = 0; n < (copied ? 2 : 1); ++n) {
+            Voice& u = voices[n];
+            const AnalogSettings& s = n == 0 ? settings : dual;
+            const OscillatorInput& in = n == 0 ? v.in : u.in;
+            float side = 1, plainSide = 1;
+            const float m = renderAnalog(u.state, s, in, table, u.phases, side);
+            const float expected = s.mode == AnalogMode::DUAL
+                                       ? plainDualFrame(s, in, table, u.plainPhases, plainSide)
+                                       : renderAnalog(s, in, table, u.plainPhases, plainSide);
+            ASSERT_EQ(bits(m), bits(expected)) << "voice " << n << " at " << i;
+            ASSERT_EQ(bits(side), bits(plainSide)) << "voice " << n << " at " << i;
+            ASSERT_EQ(bits(u.phases[0]), bits(u.plainPhases[0])) << "voice " << n << " at " << i;
+            ASSERT_EQ(bits(u.phases[1]), bits(u.plainPhases[1])) << "voice " << n << " at " << i;
         }
     }
 }

@@ -125,7 +125,10 @@ std::vector<Kind> kinds() {
                 const AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = 0.2f, .shapeB = -1};
                 return renderAnalog(st, settings, in, sine, phases, side);
             },
-            [](AnalogState& st) { st.increment = kNaN; }),
+            [](AnalogState& st) {
+                st.increment = kNaN;
+                st.next = AnalogState::kAhead;
+            }),
         // PERC's tuning holds for a voice; its transposition here steps now and then.
         kind<DrumVoice>(
             "perc",
