@@ -95,6 +95,21 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
     constexpr float kStep = 1.0f / float(kFmOversampling);
     static_assert(kFmOversampling == 2);
     std::array<float, kFmOversampling> made{};
+    // A twice-rate carrier sample into the ring, and kept for the sum's last group.
+    const auto keep = [&](int k, float c) {
+        state.at = state.at + 1 == kFmTaps ? 0 : state.at + 1;
+        state.carrier[std::size_t(state.at)] = c;
+        state.carrier[std::size_t(state.at + kFmTaps)] = c;
+        made[std::size_t(k)] = c;
+    };
+    // Step k after its modulator's output y: the history moves on and the carrier follows y.
+    const auto carry = [&](int k, float y) {
+        state.y4 = state.y3;
+        state.y3 = state.y2;
+        state.y2 = state.y1;
+        state.y1 = y;
+        keep(k, osc::sineOfPhase(sine, phaseC + float(k) * kStep * P + depth * y));
+    };
     // With no feedback, and the last outputs, the phase and its step finite, the feedback added is
     // a signed 0, which the phase's wrap takes away: the two modulator steps no longer wait on each
     // other, and they and then the carrier's two go side by side.
@@ -108,12 +123,7 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
         state.y2 = y[0];
         state.y1 = y[1];
         const dsp::Four c = osc::sineOfPhase4<2>(sine, (phaseC + steps * P) + depth * y);
-        for (int k = 0; k < kFmOversampling; ++k) {
-            state.at = state.at + 1 == kFmTaps ? 0 : state.at + 1;
-            state.carrier[std::size_t(state.at)] = c[k];
-            state.carrier[std::size_t(state.at + kFmTaps)] = c[k];
-            made[std::size_t(k)] = c[k];
-        }
+        for (int k = 0; k < kFmOversampling; ++k) keep(k, c[k]);
     } else if (std::fabs(feedback) >= 0x1p-20f && std::fabs(feedback) <= 0x1p20f) {
         // The two modulator steps wait on each other; the carrier's hang off them. Unrolled, the
         // loop's own counting stays out of the modulator's chain.
@@ -122,15 +132,7 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
             // Half the sum below, as in the plain steps.
             const float y = fedStep(sine, phaseM + float(k) * kStep * incrementM, feedback,
                                     (state.y2 + state.y3 + state.y4) + state.y1);
-            state.y4 = state.y3;
-            state.y3 = state.y2;
-            state.y2 = state.y1;
-            state.y1 = y;
-            const float c = osc::sineOfPhase(sine, phaseC + float(k) * kStep * P + depth * y);
-            state.at = state.at + 1 == kFmTaps ? 0 : state.at + 1;
-            state.carrier[std::size_t(state.at)] = c;
-            state.carrier[std::size_t(state.at + kFmTaps)] = c;
-            made[std::size_t(k)] = c;
+            carry(k, y);
         }
     } else {
         for (int k = 0; k < kFmOversampling; ++k) {
@@ -138,15 +140,7 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
             // as at the plain rate, which keeps a fully fed-back modulator's edges soft enough for 2x.
             const float fed = 0.5f * ((state.y2 + state.y3 + state.y4) + state.y1);
             const float y = osc::sineOfPhase(sine, phaseM + float(k) * kStep * incrementM + feedback * fed);
-            state.y4 = state.y3;
-            state.y3 = state.y2;
-            state.y2 = state.y1;
-            state.y1 = y;
-            const float c = osc::sineOfPhase(sine, phaseC + float(k) * kStep * P + depth * y);
-            state.at = state.at + 1 == kFmTaps ? 0 : state.at + 1;
-            state.carrier[std::size_t(state.at)] = c;
-            state.carrier[std::size_t(state.at + kFmTaps)] = c;
-            made[std::size_t(k)] = c;
+            carry(k, y);
         }
     }
     // Four running sums keep the additions from waiting on each other.
