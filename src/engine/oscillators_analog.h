@@ -30,10 +30,17 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
 // What DUAL's frame makes from its inputs alone (the increment, E1..E4, B's level and shape), kept
 // while they hold to the bit. A NaN increment: none made yet.
 struct AnalogState {
-    // Made afresh it holds no frames and no values made; what it holds besides is not read before
-    // it is written, so a voice start sets no more than the inputs.
+    // Made afresh it holds no frames and no values made; what it holds besides the inputs and the
+    // counts is not read before it is written, so a voice start sets no more. The counts are read
+    // for inputs that match the fresh ones to the bit, a NaN increment among them.
     AnalogState()
-        : engine{}, increment(std::numeric_limits<float>::quiet_NaN()), levelB(0), shapeB(0), next(kAhead) {}
+        : engine{},
+          increment(std::numeric_limits<float>::quiet_NaN()),
+          levelB(0),
+          shapeB(0),
+          inRuns(false),
+          next(kAhead),
+          heldFor(0) {}
 
     std::array<float, 4> engine;
     float increment;
