@@ -161,6 +161,27 @@ TEST(OscillatorFrames, AnalogKeptFramesAreThePlainFrames) {
     }
 }
 
+// A fresh state made over stale memory (a voice's storage is reused) plays inputs that match its
+// own to the bit, a NaN increment among them, as the plain frame: what it reads is what it set.
+TEST(OscillatorFrames, AnalogFreshStateOverStaleMemoryIsThePlainFrame) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    alignas(AnalogState) unsigned char storage[sizeof(AnalogState)];
+    std::memset(storage, 0xA5, sizeof storage);
+    AnalogState& fresh = *::new (storage) AnalogState;
+    const AnalogSettings zero{.mode = AnalogMode::DUAL, .levelB = 0, .shapeB = 0};
+    OscillatorInput nan;
+    nan.engine = fresh.engine;
+    nan.increment = fresh.increment;
+    float phases[2] = {0.3f, 0.3f}, plainPhases[2] = {0.3f, 0.3f};
+    for (int i = 0; i < 3; ++i) {
+        float side = 1, plainSide = 1;
+        const float m = renderAnalog(fresh, zero, nan, table, phases, side);
+        ASSERT_EQ(bits(m), bits(plainDualFrame(zero, nan, table, plainPhases, plainSide))) << "at " << i;
+        ASSERT_EQ(bits(side), bits(plainSide));
+    }
+}
+
 // Where A and B keep their waves off the sine's pair (or B is silent), the kept frames are made
 // sixteen ahead, each wave four frames to the lanes: they are the plain frames there and on every
 // side of that, A or B on another pair or at a pair's edge, pulled toward the sine, B silent, A
