@@ -3,6 +3,7 @@
 #include "engine/dsp.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -195,8 +196,43 @@ void applyLfo(LfoSums& sums, LfoTarget target, float depth, float w) {
     }
 }
 
-void controlUpdate(EngineState& s, Voice& v, const Track& t) {
+using ControlMade = VoiceCore::ControlMade;
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// The LFO `which` as the update makes it: taken from `peer`'s update at this frame when the voice
+// would make it from the same inputs (the frame, the track, the start and the offset at the start),
+// else made; kept in `mine` either way.
+LfoResult lfoOf(const EngineState& s, const Voice& v, const Track& t, int which, const ControlMade* peer,
+                const Voice* peerVoice, ControlMade& mine) {
+    LfoResult r;
+    if (peer != nullptr && peer->lfoRan[which] != 0 && sameBits(v.lfoStart[which], peerVoice->lfoStart[which])) {
+        r.phase = peer->lfoPhase[which];
+        r.value = peer->lfoValue[which];
+    } else {
+        r = lfo(s, v, t, which);
+    }
+    mine.lfoRan[which] = 1;
+    mine.lfoPhase[which] = r.phase;
+    mine.lfoValue[which] = r.value;
+    return r;
+}
+
+// `peer`: the voice's parent when it is a unison member (else null). A member is its parent's copy
+// and updates at its frames, so what the parent made at this frame from the same inputs it takes.
+void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) {
     const double rate = s.rate;
+    if (peer == &v) peer = nullptr;
+    const ControlMade& last = v.controlMade[v.controlSlot];
+    v.controlSlot ^= 1;
+    ControlMade& mine = v.controlMade[v.controlSlot];
+    mine.frame = s.transport.frames;
+    mine.lfoRan = {0, 0};
+    const ControlMade* peerNow = nullptr;  // the parent's update at this frame, when its LFOs are the voice's
+    if (peer != nullptr && peer->track == v.track && peer->startFrame == v.startFrame) {
+        for (const ControlMade& m : peer->controlMade)
+            if (m.frame == mine.frame) peerNow = &m;
+    }
     const float decay = seconds(paramFor(s, v, voiceTarget::kDecay, t.decay), t.decay);
     if (decay != v.factorsFor.decay) {
         v.factorsFor.decay = decay;
@@ -243,14 +279,14 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
     LfoSums sums;
     const float depth1 = finiteOr(paramFor(s, v, voiceTarget::kLfoDepth, t.lfoDepth), 0);
     if (depth1 > 0) {
-        const LfoResult r = lfo(s, v, t, 0);
+        const LfoResult r = lfoOf(s, v, t, 0, peerNow, peer, mine);
         v.lfoPhases[0] = r.phase;
         applyLfo(sums, LfoTarget(t.lfoTarget), depth1, r.value);
     }
     float depth2 = finiteOr(paramFor(s, v, voiceTarget::kLfo2Depth, t.lfo2Depth), 0);
     if (depth2 > 0) {
         if (t.lfo2Fade > 0) depth2 *= float(std::min(secondsSinceStart(s, v) / double(t.lfo2Fade), 1.0));
-        const LfoResult r = lfo(s, v, t, 1);
+        const LfoResult r = lfoOf(s, v, t, 1, peerNow, peer, mine);
         v.lfoPhases[1] = r.phase;
         applyLfo(sums, LfoTarget(t.lfo2Target), depth2, r.value);
     }
@@ -262,7 +298,18 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
 
     const float envAmount = finiteOr(paramFor(s, v, voiceTarget::kFilterEnv, t.filterEnv), 0);
     const float env = t.filterAdsr ? v.filterEnv : std::fabs(v.transient);
-    cutoff *= std::exp2(std::clamp(sums.cutoffOctaves + 4.0f * envAmount * env, -40.0f, 40.0f));
+    const float octaves = std::clamp(sums.cutoffOctaves + 4.0f * envAmount * env, -40.0f, 40.0f);
+    mine.octaves = octaves;
+    if (osc::same(octaves, last.octaves)) {
+        mine.octaveFactor = last.octaveFactor;
+    } else {
+        const ControlMade* made = nullptr;
+        if (peer != nullptr)
+            for (const ControlMade& m : peer->controlMade)
+                if (osc::same(octaves, m.octaves)) made = &m;
+        mine.octaveFactor = made != nullptr ? made->octaveFactor : std::exp2(octaves);
+    }
+    cutoff *= mine.octaveFactor;
     const float top = float(0.42 * rate);
     const float aim = std::isfinite(cutoff) ? std::clamp(cutoff, 20.0f, top) : (cutoff > 0 ? top : 20.0f);
     v.cutoff += 0.22f * (aim - v.cutoff);
@@ -271,10 +318,16 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t) {
         std::clamp(finiteOr(paramFor(s, v, voiceTarget::kResonance, t.resonance), 0) + sums.resonance, 0.0f, 1.0f);
     const float f = std::clamp(v.cutoff, 10.0f, float(0.45 * rate));
     if (f != v.factorsFor.cutoff) {
+        const ControlMade* made = nullptr;
+        if (peer != nullptr)
+            for (const ControlMade& m : peer->controlMade)
+                if (osc::same(f, m.cutoff)) made = &m;
         v.factorsFor.cutoff = f;
-        v.factorsFor.tangent = float(std::tan(M_PI * f / rate));
+        v.factorsFor.tangent = made != nullptr ? made->tangent : float(std::tan(M_PI * f / rate));
     }
     const float g = v.factorsFor.tangent;
+    mine.cutoff = f;
+    mine.tangent = g;
     // Both designs, so a filter type changed between two updates runs with valid coefficients.
     v.ladderG = g / (1.0f + g);
     v.ladderG4 = v.ladderG * v.ladderG * v.ladderG * v.ladderG;
@@ -656,6 +709,7 @@ void renderPadVoice(EngineState& s, Voice& v, float& mid, float& side) {
 struct FrameConsts {
     const Track& t;
     const TrackPlayback& pb;
+    const Voice* parent;  // a unison member's, whose control updates it may take from; else null
     bool oneShot;        // a SAMPLER ONE-SHOT Track: a Note's end only marks the voice
     bool followsTarget;  // the velocity follows targetVelocity (mono modes, unison members)
     bool engineLocked;   // some engine value comes from a Lock, not the playback value
@@ -665,13 +719,14 @@ struct FrameConsts {
     AnalogSettings analog;
 };
 
-FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t) {
+FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t, const Voice* parent) {
     const macros::Plan& plan = s.plans[s.activeSlot][v.track];
     const bool locked = (v.lockMask & 15) != 0 ||
                         ((plan.targetMacros[0] | plan.targetMacros[1] | plan.targetMacros[2] | plan.targetMacros[3]) &
                          v.macroLockMask) != 0;
     return {.t = t,
             .pb = s.playback[v.track],
+            .parent = parent,
             .oneShot = synthKindOf(t) == SynthKind::SAMPLER && sampleModeOf(t) == SampleMode::ONE_SHOT,
             .followsTarget = voiceModeOf(t) != VoiceMode::POLY || v.parent >= 0,
             .engineLocked = locked,
@@ -737,7 +792,7 @@ template <int Kind>
 
     updated = v.controlCount < 1;
     if (updated) {
-        controlUpdate(s, v, t);
+        controlUpdate(s, v, t, c.parent);
         v.controlCount = 15;
         if (cache.run) updateRests(s, v, cache);
     } else {
@@ -944,7 +999,7 @@ struct RunFollow {
 template <int Kind, bool Member>
 int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
                const RunFollow& with) {
-    const FrameConsts c = frameConsts(s, v, s.playingTrack(view.track));
+    const FrameConsts c = frameConsts(s, v, s.playingTrack(view.track), Member ? with.parent : nullptr);
     FrameCache cache;
     startRests(s, v, Member ? with.parent : nullptr, cache);
     FilterRun alone;
@@ -1087,7 +1142,7 @@ void memberFrame(EngineState& s, Voice& v, const Voice& p, const FollowedFrame& 
     if (!v.active) return;
     const Track& t = s.playingTrack(v.track & (kMaxTracks - 1));
     follow(s, v, p, f);
-    const FrameConsts c = frameConsts(s, v, t);
+    const FrameConsts c = frameConsts(s, v, t, &p);
     FrameCache cache;
     melodicFrame<-1>(s, v, c, cache, mid, side);
 }
@@ -1107,7 +1162,7 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
         return;
     }
     const Track& t = s.playingTrack(v.track & (kMaxTracks - 1));
-    const FrameConsts c = frameConsts(s, v, t);
+    const FrameConsts c = frameConsts(s, v, t, nullptr);
     FrameCache cache;
     melodicFrame<-1>(s, v, c, cache, mid, side);
 }

@@ -162,6 +162,20 @@ struct VoiceCore {
     float noiseMix = 0;
     std::array<double, 2> lfoStart{};   // the track's LFO phase offsets at the start
     std::array<double, 2> lfoPhases{};  // LFO phases of the last control update
+    // What the last two control updates made that a unison member, a copy updating at the same
+    // frames, would make again from the same inputs: it takes them from its parent.
+    struct ControlMade {
+        std::uint64_t frame = ~std::uint64_t(0);  // transport frame of the update
+        std::array<double, 2> lfoPhase{};         // each LFO's phase and value, where it ran
+        std::array<float, 2> lfoValue{};
+        std::array<std::uint32_t, 2> lfoRan{};    // 1: the LFO ran at this update
+        float octaves = std::numeric_limits<float>::quiet_NaN();  // the cutoff's octave sum and its exp2
+        float octaveFactor = 1;
+        float cutoff = std::numeric_limits<float>::quiet_NaN();  // Hz, the limited cutoff, and its tangent
+        float tangent = 0;
+    };
+    std::array<ControlMade, 2> controlMade{};
+    std::uint32_t controlSlot = 0;  // the slot of controlMade the last update wrote
 
     // Click.
     float clickLevel = 0;

@@ -355,5 +355,130 @@ INSTANTIATE_TEST_SUITE_P(Cases, MemberRun, ::testing::Range(0, int(traceCases().
                              return traceCases()[std::size_t(info.param)].name;
                          });
 
+// A unison member takes what its parent's control update made at the same frame (LFOs, the
+// cutoff's factor and tangent) where it would make the same. The runs render the parent with its
+// trace and the members after it, as the render loop does; the reference renders frame by frame
+// with the parent's records hidden from each member, so every member makes its own.
+struct ShareCase {
+    std::string name;
+    std::function<void(Track&)> set;
+};
+
+void expectMembersTake(const ShareCase& c) {
+    SCOPED_TRACE(c.name);
+    auto song = test::songOf(64);
+    song->tracks[0].unison = 3;
+    song->tracks[0].release = 0.01f;
+    c.set(song->tracks[0]);
+    Pair pair;
+    pair.submit(*song);
+    keyDown(pair.frames->state(), 0, 57, 100);
+    keyDown(pair.runs->state(), 0, 57, 100);
+    EngineState& sa = pair.frames->state();
+    EngineState& sb = pair.runs->state();
+    const auto membersOf = [](EngineState& s) {
+        std::vector<Voice*> all;
+        for (Voice& v : s.voices)
+            if (v.active && v.parent >= 0) all.push_back(&v);
+        return all;
+    };
+    const std::vector<Voice*> a = membersOf(sa), b = membersOf(sb);
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 2u);
+    Voice& parentA = sa.voices[std::size_t(a[0]->parent)];
+    Voice& parentB = sb.voices[std::size_t(b[0]->parent)];
+
+    RunScratch& run = sb.run;
+    run.firstValue.fill(0);
+    run.lfoDrift = false;
+    std::uint64_t frame = 1000;
+    int rendered = 0;
+    for (int r = 0; r < 40 && parentA.active; ++r) {
+        const int n = kLengths[r % std::size(kLengths)];
+        if (r == 20) {
+            keyUp(sa, 0, 57);
+            keyUp(sb, 0, 57);
+        }
+        for (int k = 0; k < n; ++k) {
+            run.frames[k] = frame + std::uint64_t(k);
+            run.stepPhase[k] = 0.01 * k;
+        }
+        std::array<std::array<float, kRunFrames>, 3> midA{}, sideA{}, midB{}, sideB{};
+        for (int k = 0; k < n; ++k) {
+            sa.transport.frames = run.frames[k];
+            sa.transport.stepPhase = run.stepPhase[k];
+            renderVoice(sa, parentA, midA[0][k], sideA[0][k]);
+            for (std::size_t m = 0; m < a.size(); ++m) {
+                const auto made = parentA.controlMade;
+                for (auto& record : parentA.controlMade) record = {};
+                renderVoice(sa, *a[m], midA[m + 1][k], sideA[m + 1][k]);
+                parentA.controlMade = made;
+            }
+        }
+        FollowTrace trace;
+        renderVoiceRun(sb, parentB, n, midB[0].data(), sideB[0].data(), &trace);
+        for (std::size_t m = 0; m < b.size(); ++m)
+            renderMemberRun(sb, *b[m], n, parentB, trace.data() + 1, midB[m + 1].data(), sideB[m + 1].data());
+        for (std::size_t m = 0; m < 3; ++m) {
+            for (int k = 0; k < n; ++k) {
+                ASSERT_TRUE(sameBits(midA[m][k], midB[m][k]) && sameBits(sideA[m][k], sideB[m][k]))
+                    << "voice " << m << " run " << r << " frame " << k << ": " << midA[m][k] << " " << midB[m][k];
+            }
+        }
+        rendered += n;
+        frame += std::uint64_t(n);
+    }
+    EXPECT_GT(rendered, 200);
+    // The members update at their parent's frames: the runs had its records to take from.
+    EXPECT_EQ(b[0]->controlMade[b[0]->controlSlot].frame, parentB.controlMade[parentB.controlSlot].frame);
+    for (std::size_t m = 0; m < a.size(); ++m) {
+        EXPECT_EQ(std::memcmp(static_cast<const VoiceCore*>(a[m]), static_cast<const VoiceCore*>(b[m]), sizeof(VoiceCore)),
+                  0)
+            << "member " << m << " ends in the same state";
+    }
+}
+
+const std::vector<ShareCase>& shareCases() {
+    static const std::vector<ShareCase> all = {
+        {"analog_cutoff_lfo",
+         [](Track& t) {
+             t.engine = std::uint8_t(SynthKind::ANALOG);
+             t.lfoDepth = 0.6f;
+             t.lfoTarget = std::uint8_t(LfoTarget::CUTOFF);
+         }},
+        // A retriggered second LFO with a fade, on pitch; the first on the engine values.
+        {"fm_retriggered_pitch_lfo",
+         [](Track& t) {
+             t.engine = std::uint8_t(SynthKind::FM);
+             t.lfoDepth = 0.4f;
+             t.lfoTarget = std::uint8_t(LfoTarget::ENGINE2);
+             t.lfo2Depth = 0.5f;
+             t.lfo2Target = std::uint8_t(LfoTarget::PITCH);
+             t.lfo2Retrigger = 1;
+             t.lfo2Fade = 0.01f;
+         }},
+        // The cutoff moved by the filter envelope, the velocity and the key, no LFO.
+        {"analog_filter_envelope_and_key",
+         [](Track& t) {
+             t.engine = std::uint8_t(SynthKind::ANALOG);
+             t.filterAdsr = 1;
+             t.filterAttack = 0.002f;
+             t.filterEnv = 0.7f;
+             t.velocityBrightness = 0.5f;
+             t.keyTrack = 0.6f;
+         }},
+    };
+    return all;
+}
+
+struct MemberTakes : ::testing::TestWithParam<int> {};
+
+TEST_P(MemberTakes, WhatItsParentMadeAsItWouldMakeIt) { expectMembersTake(shareCases()[std::size_t(GetParam())]); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemberTakes, ::testing::Range(0, int(shareCases().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return shareCases()[std::size_t(info.param)].name;
+                         });
+
 }  // namespace voice_run_test
 }  // namespace kelvo
