@@ -745,6 +745,8 @@ struct FrameCache {
     float P = 0, brightness = 0;
     float velocity = dsp::kNaN;  // the velocity the VELOCITY AMP scale was made from
     float scale = 1;
+    float brightVelocity = dsp::kNaN;  // the velocity the VELOCITY BRIGHTNESS blend was made from
+    float Q = 1, blend = 0;            // the oscillator's weight and the first sine's, (1 - Q) 0.55
     // A run's cache (`run`) skips the smoothings that rest at their aims: the gain and pan's and the
     // pitch factor's aims move only at a control update, the target velocity not within a run.
     bool run = false, smoothingRests = false, pitchRests = false, velocityRests = false;
@@ -830,7 +832,12 @@ template <int Kind>
         }
     }
 
-    const float Q = t.velocityBrightness > 0 ? 1.0f - t.velocityBrightness * (1.0f - v.velocity) : 1.0f;
+    if (!osc::same(v.velocity, cache.brightVelocity)) {
+        cache.brightVelocity = v.velocity;
+        cache.Q = t.velocityBrightness > 0 ? 1.0f - t.velocityBrightness * (1.0f - v.velocity) : 1.0f;
+        cache.blend = (1.0f - cache.Q) * 0.55f;
+    }
+    const float Q = cache.Q;
 
     OscillatorInput& in = cache.in;
     {
@@ -889,10 +896,12 @@ template <int Kind>
 
     const KindRow* row = Kind >= 0 ? &kKinds[Kind] : kindRow(v.engineKind);
     if (Q < 1 && row != nullptr && row->brightnessBlend) {
-        m = Q * m + (1.0f - Q) * 0.55f * osc::sineOfPhase(s.sine.data(), phaseBefore);
+        m = Q * m + cache.blend * osc::sineOfPhase(s.sine.data(), phaseBefore);
         sd *= Q;
     }
-    const float gain = row != nullptr ? kEngineGain[v.engineKind] : 0.0f;
+    // A run of one kind plays it at every frame.
+    const float gain = Kind >= 0 ? kEngineGain[std::size_t(std::max(Kind, 0))]
+                                 : (row != nullptr ? kEngineGain[v.engineKind] : 0.0f);
     m *= gain;
     sd *= gain;
     if (finished) {
