@@ -755,7 +755,11 @@ struct FrameCache {
 
 // A one-pole at its aim stays there to the bit: x + (aim - x) a is x again for a finite a, unless
 // x is -0 (-0 + +0 is +0) or not finite.
-bool restsAt(float x, float aim) { return osc::same(x, aim) && std::isfinite(x) && !(x == 0 && std::signbit(x)); }
+// By the bits: the same bits as the aim, the exponent's not all ones, not -0.
+[[gnu::always_inline]] inline bool restsAt(float x, float aim) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+    return bits == std::bit_cast<std::uint32_t>(aim) && (bits & 0x7f800000u) != 0x7f800000u && bits != 0x80000000u;
+}
 
 bool smoothingRests(const EngineState& s, const Voice& v) {
     return std::isfinite(s.fastSmoothing) && restsAt(v.gainSmooth[0], v.lfoGain) &&
