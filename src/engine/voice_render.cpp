@@ -218,6 +218,25 @@ LfoResult lfoOf(const EngineState& s, const Voice& v, const Track& t, int which,
     return r;
 }
 
+// The Track values a control update reads, kept in its record: a voice and a peer that carry no
+// Lock read the track's values alone, so at the peer's frame the voice takes what it read.
+struct UpdateParams {
+    const EngineState& s;
+    const Voice& v;
+    const float* shared;  // the peer's, or null
+    ControlMade& mine;
+    int next = 0;
+
+    float operator()(int target, float base) {
+        const int i = next++;
+        const float value = shared != nullptr ? shared[i] : paramFor(s, v, target, base);
+        mine.params[std::size_t(i)] = value;
+        return value;
+    }
+};
+
+bool lockFree(const Voice& v) { return v.lockMask == 0 && v.macroLockMask == 0; }
+
 // `peer`: the voice's parent when it is a unison member (else null). A member is its parent's copy
 // and updates at its frames, so what the parent made at this frame from the same inputs it takes.
 void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) {
@@ -233,13 +252,17 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) 
         for (const ControlMade& m : peer->controlMade)
             if (m.frame == mine.frame) peerNow = &m;
     }
-    const float decay = seconds(paramFor(s, v, voiceTarget::kDecay, t.decay), t.decay);
+    UpdateParams param{.s = s,
+                       .v = v,
+                       .shared = peerNow != nullptr && lockFree(v) && lockFree(*peer) ? peerNow->params.data() : nullptr,
+                       .mine = mine};
+    const float decay = seconds(param(voiceTarget::kDecay, t.decay), t.decay);
     if (decay != v.factorsFor.decay) {
         v.factorsFor.decay = decay;
         v.decayFactor = boundFactor(float(std::exp(-1.0 / (rate * decay))));
         v.transientFactor = boundFactor(float(std::exp(-3.0 / (rate * decay))));
     }
-    const float release = seconds(paramFor(s, v, voiceTarget::kRelease, t.release), t.release);
+    const float release = seconds(param(voiceTarget::kRelease, t.release), t.release);
     if (release != v.factorsFor.release) {
         v.factorsFor.release = release;
         v.factorsFor.releaseFactor = boundFactor(float(std::exp(-7.0 / (rate * release))));
@@ -249,15 +272,15 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) 
     v.timbreDecayFactor = boundFactor(s.call.timbreDecayFactor[v.track]);
     v.timbreReleaseFactor = boundFactor(s.call.timbreReleaseFactor[v.track]);
 
-    const float attack = finiteOr(paramFor(s, v, voiceTarget::kAttack, t.attack), t.attack);
+    const float attack = finiteOr(param(voiceTarget::kAttack, t.attack), t.attack);
     if (attack != v.attackSeconds) {
         v.attackSeconds = attack;
         // A zero attack is an instant one.
         v.attackStep = attack > kShortestSeconds ? float(1.0 / (rate * attack)) : 1.0f;
     }
-    v.noiseMix = finiteOr(paramFor(s, v, voiceTarget::kNoiseMix, t.noiseMix), 0);
+    v.noiseMix = finiteOr(param(voiceTarget::kNoiseMix, t.noiseMix), 0);
 
-    float cutoff = finiteOr(paramFor(s, v, voiceTarget::kCutoff, t.cutoff), t.cutoff);
+    float cutoff = finiteOr(param(voiceTarget::kCutoff, t.cutoff), t.cutoff);
     VoiceCore::FactorInputs& made = v.factorsFor;
     if (t.velocityBrightness > 0) {
         if (!(osc::same(v.velocity, made.brightVelocity) && osc::same(t.velocityBrightness, made.brightAmount))) {
@@ -277,13 +300,13 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) 
     }
 
     LfoSums sums;
-    const float depth1 = finiteOr(paramFor(s, v, voiceTarget::kLfoDepth, t.lfoDepth), 0);
+    const float depth1 = finiteOr(param(voiceTarget::kLfoDepth, t.lfoDepth), 0);
     if (depth1 > 0) {
         const LfoResult r = lfoOf(s, v, t, 0, peerNow, peer, mine);
         v.lfoPhases[0] = r.phase;
         applyLfo(sums, LfoTarget(t.lfoTarget), depth1, r.value);
     }
-    float depth2 = finiteOr(paramFor(s, v, voiceTarget::kLfo2Depth, t.lfo2Depth), 0);
+    float depth2 = finiteOr(param(voiceTarget::kLfo2Depth, t.lfo2Depth), 0);
     if (depth2 > 0) {
         if (t.lfo2Fade > 0) depth2 *= float(std::min(secondsSinceStart(s, v) / double(t.lfo2Fade), 1.0));
         const LfoResult r = lfoOf(s, v, t, 1, peerNow, peer, mine);
@@ -296,7 +319,7 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) 
     v.lfoPan = sums.pan;
     v.modOffsets = sums.engine;
 
-    const float envAmount = finiteOr(paramFor(s, v, voiceTarget::kFilterEnv, t.filterEnv), 0);
+    const float envAmount = finiteOr(param(voiceTarget::kFilterEnv, t.filterEnv), 0);
     const float env = t.filterAdsr ? v.filterEnv : std::fabs(v.transient);
     const float octaves = std::clamp(sums.cutoffOctaves + 4.0f * envAmount * env, -40.0f, 40.0f);
     mine.octaves = octaves;
@@ -315,7 +338,7 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) 
     v.cutoff += 0.22f * (aim - v.cutoff);
 
     const float resonance =
-        std::clamp(finiteOr(paramFor(s, v, voiceTarget::kResonance, t.resonance), 0) + sums.resonance, 0.0f, 1.0f);
+        std::clamp(finiteOr(param(voiceTarget::kResonance, t.resonance), 0) + sums.resonance, 0.0f, 1.0f);
     const float f = std::clamp(v.cutoff, 10.0f, float(0.45 * rate));
     if (f != v.factorsFor.cutoff) {
         const ControlMade* made = nullptr;
@@ -357,7 +380,7 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) 
     }
 
     float semitones =
-        finiteOr(paramFor(s, v, voiceTarget::kPitch, 0), 0) + sums.semitones + t.transpose + t.fine / 100.0f;
+        finiteOr(param(voiceTarget::kPitch, 0), 0) + sums.semitones + t.transpose + t.fine / 100.0f;
     if (v.pitchEnvAmount != 0) {
         const double time = seconds(v.pitchEnvTime, 0.04f);
         semitones += v.pitchEnvAmount * float(std::exp(-secondsSinceStart(s, v) / time));

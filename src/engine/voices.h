@@ -173,6 +173,7 @@ struct VoiceCore {
         float octaveFactor = 1;
         float cutoff = std::numeric_limits<float>::quiet_NaN();  // Hz, the limited cutoff, and its tangent
         float tangent = 0;
+        std::array<float, 10> params{};  // the Track values the update read, in its order
     };
     std::array<ControlMade, 2> controlMade{};
     std::uint32_t controlSlot = 0;  // the slot of controlMade the last update wrote
