@@ -202,9 +202,11 @@ bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == st
 
 // The LFO `which` as the update makes it: taken from `peer`'s update at this frame when the voice
 // would make it from the same inputs (the frame, the track, the start and the offset at the start),
-// else made; kept in `mine` either way.
+// else made; kept in `mine` either way (`Keeps`: the voice keeps records for its members).
+template <bool Keeps>
 LfoResult lfoOf(const EngineState& s, const Voice& v, const Track& t, int which, const ControlMade* peer,
                 const Voice* peerVoice, ControlMade& mine) {
+    if constexpr (!Keeps) return lfo(s, v, t, which);
     LfoResult r;
     if (peer != nullptr && peer->lfoRan[which] != 0 && sameBits(v.lfoStart[which], peerVoice->lfoStart[which])) {
         r.phase = peer->lfoPhase[which];
@@ -220,6 +222,7 @@ LfoResult lfoOf(const EngineState& s, const Voice& v, const Track& t, int which,
 
 // The Track values a control update reads, kept in its record: a voice and a peer that carry no
 // Lock read the track's values alone, so at the peer's frame the voice takes what it read.
+template <bool Keeps>
 struct UpdateParams {
     const EngineState& s;
     const Voice& v;
@@ -228,6 +231,7 @@ struct UpdateParams {
     int next = 0;
 
     float operator()(int target, float base) {
+        if constexpr (!Keeps) return paramFor(s, v, target, base);
         const int i = next++;
         const float value = shared != nullptr ? shared[i] : paramFor(s, v, target, base);
         mine.params[std::size_t(i)] = value;
@@ -239,20 +243,25 @@ bool lockFree(const Voice& v) { return v.lockMask == 0 && v.macroLockMask == 0; 
 
 // `peer`: the voice's parent when it is a unison member (else null). A member is its parent's copy
 // and updates at its frames, so what the parent made at this frame from the same inputs it takes.
-void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) {
+// `Keeps`: the Track plays unison, so the voice keeps its records for its members; a voice of
+// another Track keeps only its own factor memo and takes nothing.
+template <bool Keeps>
+void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer) {
     const double rate = s.rate;
-    if (peer == &v) peer = nullptr;
+    if (peer == &v || !Keeps) peer = nullptr;
     const ControlMade& last = v.controlMade[v.controlSlot];
-    v.controlSlot ^= 1;
-    ControlMade& mine = v.controlMade[v.controlSlot];
-    mine.frame = s.transport.frames;
-    mine.lfoRan = {0, 0};
+    if constexpr (Keeps) v.controlSlot ^= 1;
+    ControlMade& mine = v.controlMade[v.controlSlot];  // without Keeps, `last` itself
+    if constexpr (Keeps) {
+        mine.frame = s.transport.frames;
+        mine.lfoRan = {0, 0};
+    }
     const ControlMade* peerNow = nullptr;  // the parent's update at this frame, when its LFOs are the voice's
     if (peer != nullptr && peer->track == v.track && peer->startFrame == v.startFrame) {
         for (const ControlMade& m : peer->controlMade)
-            if (m.frame == mine.frame) peerNow = &m;
+            if (m.frame == s.transport.frames) peerNow = &m;
     }
-    UpdateParams param{.s = s,
+    UpdateParams<Keeps> param{.s = s,
                        .v = v,
                        .shared = peerNow != nullptr && lockFree(v) && lockFree(*peer) ? peerNow->params.data() : nullptr,
                        .mine = mine};
@@ -302,14 +311,14 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) 
     LfoSums sums;
     const float depth1 = finiteOr(param(voiceTarget::kLfoDepth, t.lfoDepth), 0);
     if (depth1 > 0) {
-        const LfoResult r = lfoOf(s, v, t, 0, peerNow, peer, mine);
+        const LfoResult r = lfoOf<Keeps>(s, v, t, 0, peerNow, peer, mine);
         v.lfoPhases[0] = r.phase;
         applyLfo(sums, LfoTarget(t.lfoTarget), depth1, r.value);
     }
     float depth2 = finiteOr(param(voiceTarget::kLfo2Depth, t.lfo2Depth), 0);
     if (depth2 > 0) {
         if (t.lfo2Fade > 0) depth2 *= float(std::min(secondsSinceStart(s, v) / double(t.lfo2Fade), 1.0));
-        const LfoResult r = lfoOf(s, v, t, 1, peerNow, peer, mine);
+        const LfoResult r = lfoOf<Keeps>(s, v, t, 1, peerNow, peer, mine);
         v.lfoPhases[1] = r.phase;
         applyLfo(sums, LfoTarget(t.lfo2Target), depth2, r.value);
     }
@@ -322,17 +331,19 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) 
     const float envAmount = finiteOr(param(voiceTarget::kFilterEnv, t.filterEnv), 0);
     const float env = t.filterAdsr ? v.filterEnv : std::fabs(v.transient);
     const float octaves = std::clamp(sums.cutoffOctaves + 4.0f * envAmount * env, -40.0f, 40.0f);
-    mine.octaves = octaves;
+    float octaveFactor;
     if (osc::same(octaves, last.octaves)) {
-        mine.octaveFactor = last.octaveFactor;
+        octaveFactor = last.octaveFactor;
     } else {
         const ControlMade* made = nullptr;
         if (peer != nullptr)
             for (const ControlMade& m : peer->controlMade)
                 if (osc::same(octaves, m.octaves)) made = &m;
-        mine.octaveFactor = made != nullptr ? made->octaveFactor : std::exp2(octaves);
+        octaveFactor = made != nullptr ? made->octaveFactor : std::exp2(octaves);
     }
-    cutoff *= mine.octaveFactor;
+    mine.octaves = octaves;
+    mine.octaveFactor = octaveFactor;
+    cutoff *= octaveFactor;
     const float top = float(0.42 * rate);
     const float aim = std::isfinite(cutoff) ? std::clamp(cutoff, 20.0f, top) : (cutoff > 0 ? top : 20.0f);
     v.cutoff += 0.22f * (aim - v.cutoff);
@@ -349,8 +360,10 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) 
         v.factorsFor.tangent = made != nullptr ? made->tangent : float(std::tan(M_PI * f / rate));
     }
     const float g = v.factorsFor.tangent;
-    mine.cutoff = f;
-    mine.tangent = g;
+    if constexpr (Keeps) {
+        mine.cutoff = f;
+        mine.tangent = g;
+    }
     // Both designs, so a filter type changed between two updates runs with valid coefficients.
     v.ladderG = g / (1.0f + g);
     v.ladderG4 = v.ladderG * v.ladderG * v.ladderG * v.ladderG;
@@ -391,6 +404,11 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) 
         made.pitchFactor = semitones == 0 ? 1.0f : std::exp2(semitones / 12.0f);
     }
     v.pitchFactorTarget = made.pitchFactor;
+}
+
+void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) {
+    if (t.unison > 1) controlUpdateOf<true>(s, v, t, peer);
+    else controlUpdateOf<false>(s, v, t, peer);
 }
 
 // `sustain`: the Track's SUSTAIN made fit (FrameConsts holds it for the run).
