@@ -45,15 +45,6 @@ float shardRead(const RiftState& st) {
     return st.shard[i] + t * (st.shard[j] - st.shard[i]);
 }
 
-// The increment and the FM index's band factor at a smoothed tear, frequency and rate.
-void makeIncrement(RiftState& st, float tear, float f, float rate) {
-    st.incTear = tear;
-    st.incHz = f;
-    st.incRate = rate;
-    st.inc = std::clamp(f * riftExp2(1.7f * tear) / rate, 1e-6f, 0.31f);
-    st.indexBand = riftIndexBand(st.inc);
-}
-
 }  // namespace
 
 void resetRift(RiftState& st) { st = RiftState{}; }
@@ -74,9 +65,14 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
         st.mixStep = std::min(500 / rate, 1.0f);
     }
     st.tear += (st.tearTarget - st.tear) * st.tearStep;
-    if (!(osc::same(st.tear, st.incTear) && osc::same(f, st.incHz) && rate == st.incRate))
-        makeIncrement(st, st.tear, f, rate);
-    const float inc = st.inc, indexBand = st.indexBand;
+    if (!(osc::same(st.tear, st.incTear) && osc::same(f, st.incHz) && rate == st.incRate)) {
+        st.incTear = st.tear;
+        st.incHz = f;
+        st.incRate = rate;
+        st.inc = std::clamp(f * std::exp2(1.7f * st.tear) / rate, 1e-6f, 0.31f);
+        st.indexBand = riftIndexBand(st.inc);
+    }
+    const float inc = st.inc;
     const float modInc = std::min((5.73f * e2 + 1.4142f) * inc, 0.43f);
 
     const float a = std::clamp((16 * e1 + 2) * inc, 0.003f, 0.65f);
@@ -84,7 +80,7 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
     st.noiseSlow = dsp::flush(st.noiseSlow + 0.18f * a * (st.noiseFast - st.noiseSlow));
     const float band = (st.noiseFast - st.noiseSlow) * (e1 + 1.6f);
 
-    const float index = indexBand * (0.36f * e1 + 0.05f) * e2;
+    const float index = st.indexBand * (0.36f * e1 + 0.05f) * e2;
     const float carrier =
         osc::sineOfPhase(sineTable, st.carrierPhase + index * osc::sineOfPhase(sineTable, st.modulatorPhase));
     float y = (1.1f * e1 + 0.12f) * band + (0.78f - 0.61f * e1) * carrier;
@@ -104,9 +100,15 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
     float shard = 0, window = 1;
     if (st.shardLength > 0) {
         const double length = st.shardLength;
-        st.shardPosition += st.shardRate;
-        st.shardPosition = riftShardWrap(st.shardPosition, length);
-        if (!(st.shardPosition >= 0 && st.shardPosition < length)) st.shardPosition = 0;
+        // A position inside the shard wraps to itself (+ 0 turning a -0 into +0) and stays inside;
+        // only one outside is wrapped and checked again.
+        const double position = st.shardPosition + double(st.shardRate);
+        if (position >= 0 && position < length) {
+            st.shardPosition = position + 0.0;
+        } else {
+            st.shardPosition = riftShardWrap(position, length);
+            if (!(st.shardPosition >= 0 && st.shardPosition < length)) st.shardPosition = 0;
+        }
         shard = shardRead(st);
         window = std::fabs(osc::sineOfPhase(sineTable, float(st.shardPosition / length * 0.5))) * 0.72f + 0.28f;
     }
@@ -119,11 +121,6 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
 
     st.carrierPhase = osc::advance(st.carrierPhase, inc);
     st.modulatorPhase = osc::advance(st.modulatorPhase, modInc);
-    // The next sample's tear, as it will make it unless an event or a new rate moves the target or
-    // the step (the check above then misses): its increment made here, where the exp2 and the
-    // division run beside this sample's chain instead of ahead of the next one's.
-    const float nextTear = st.tear + (st.tearTarget - st.tear) * st.tearStep;
-    if (!osc::same(nextTear, st.incTear)) makeIncrement(st, nextTear, f, rate);
     return m;
 }
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -40,9 +39,8 @@ struct RiftState {
     float mix = 0;       // shard mix 0..1
     float stepsFor = 0;  // the rate the smoothing steps below were made for (0: none yet)
     float tearStep = 0, mixStep = 0;
-    // The smoothed tear, frequency and rate the increment below was made for (after each sample,
-    // the tear the next one will reach unless an event or a new rate moves it): a held tear costs
-    // no exp2 and no divisions. NaN: none made yet.
+    // The smoothed tear, frequency and rate the increment below was made for: a held tear costs no
+    // exp2 and no divisions. NaN: none made yet.
     float incTear = std::numeric_limits<float>::quiet_NaN(), incHz = 0, incRate = 0;
     float inc = 0;
     float indexBand = 0;  // the band-edge factor of the FM index at that increment
@@ -64,53 +62,6 @@ inline float riftIndexBand(float inc) {
     const float over = 0.42f - inc, under = 8 * inc + 0.06f;
     if (over >= under) return 1.0f;
     return std::clamp(over / under, 0.0f, 1.0f);
-}
-
-namespace rift_detail {
-
-// 2^(j / 32) for j = 0..31, summed as a Taylor series in long double and rounded once.
-constexpr std::array<double, 32> exp2Steps() {
-    std::array<double, 32> steps{};
-    for (int j = 0; j < 32; ++j) {
-        const long double x = (long double)j / 32 * 0.693147180559945309417232121458176568L;
-        long double term = 1, sum = 1;
-        for (int n = 1; n < 30; ++n) {
-            term *= x / n;
-            sum += term;
-        }
-        steps[std::size_t(j)] = double(sum);
-    }
-    return steps;
-}
-inline constexpr std::array<double, 32> kExp2Steps = exp2Steps();
-
-}  // namespace rift_detail
-
-// std::exp2 of a float, to the bit, without the call. For |x| <= 2 the power is made in double
-// as 2^(k / 32) x a quartic in the rest r (|r| <= 1/64): within 2^-39 of the true one, about
-// 2^-16 of a float's last bit. The library's float exp2 is within 0.502 of that bit, so the two
-// round alike wherever the true value lies further than 2^-9 bit from halfway between two floats;
-// a value within 2^-7 bit of halfway (one in 64) is left to the library, as is every x outside.
-// Checked against the library for every float within -2..2.
-inline float riftExp2(float x) {
-    if (!(std::fabs(x) <= 2.0f)) return std::exp2(x);
-    const double xd = x;
-    // Adding 1.5 x 2^47 rounds to a multiple of 1/32, the double's last bit there: its low bits
-    // then hold k, the nearest whole number of 32nds.
-    constexpr double kShift = 0x1.8p47;
-    const double shifted = xd + kShift;
-    const double r = xd - (shifted - kShift);
-    const auto k = std::int64_t(std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(kShift));
-    const std::uint64_t scale = std::uint64_t(k >> 5) << 52;  // 2^floor(k / 32) in the exponent
-    const double step =
-        std::bit_cast<double>(std::bit_cast<std::uint64_t>(rift_detail::kExp2Steps[std::size_t(k & 31)]) + scale);
-    constexpr double c1 = 0.6931471805599453, c2 = 0.2402265069591007, c3 = 0.055504108664821576,
-                     c4 = 0.009618129107628477;
-    const double y = step * (1 + r * (c1 + r * (c2 + r * (c3 + r * c4))));
-    // The 29 bits below a float's last: halfway is 2^28.
-    const std::uint64_t below = std::bit_cast<std::uint64_t>(y) & 0x1fffffffu;
-    if (below - (0x10000000u - 0x400000u) < 0x800000u) return std::exp2(x);
-    return float(y);
 }
 
 void resetRift(RiftState& st);

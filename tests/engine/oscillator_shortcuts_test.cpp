@@ -466,30 +466,6 @@ TEST(OscillatorShortcuts, RiftIndexBandIsTheClampedQuotient) {
     for (const float inc : incs) ASSERT_EQ(bits(riftIndexBand(inc)), bits(plain(inc))) << inc;
 }
 
-// RIFT's exp2 is the library's to the bit: every 61st float within -2..2 (both signs, the
-// subnormals among them), a run of neighbours about the whole 32nds, where the power's steps
-// meet, and the inputs it hands on: beyond 2, the infinities and NaN.
-TEST(OscillatorShortcuts, RiftExp2IsTheLibrarysExp2) {
-    const auto check = [](float x) { ASSERT_EQ(bits(riftExp2(x)), bits(std::exp2(x))) << x; };
-    for (std::uint32_t u = 0; u <= 0x40000000u; u += 61) {
-        check(std::bit_cast<float>(u));
-        check(-std::bit_cast<float>(u));
-    }
-    for (int k = -64; k <= 64; ++k) {
-        const float whole = float(k) / 64;  // a 32nd and a halfway between two
-        float up = whole, down = whole;
-        for (int i = 0; i < 2000; ++i, up = std::nextafter(up, 3.0f), down = std::nextafter(down, -3.0f)) {
-            check(up);
-            check(down);
-        }
-    }
-    const float inf = std::numeric_limits<float>::infinity();
-    for (const float x : {2.0f, -2.0f, std::nextafter(2.0f, 3.0f), -std::nextafter(2.0f, 3.0f), 2.3f, -2.3f, 17.5f,
-                          -149.0f, 127.9f, 200.0f, -200.0f, inf, -inf})
-        check(x);
-    EXPECT_TRUE(std::isnan(riftExp2(kNaN)));
-}
-
 // A pitch gliding each sample through where the index meets its limit, then holding on both
 // sides, and the index and ratio stepping: the carrier is the one made with the limit made afresh.
 TEST(OscillatorShortcuts, FmLimitFollowsAGlidingPitch) {
