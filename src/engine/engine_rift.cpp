@@ -100,9 +100,15 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
     float shard = 0, window = 1;
     if (st.shardLength > 0) {
         const double length = st.shardLength;
-        st.shardPosition += st.shardRate;
-        st.shardPosition = riftShardWrap(st.shardPosition, length);
-        if (!(st.shardPosition >= 0 && st.shardPosition < length)) st.shardPosition = 0;
+        // A position inside the shard wraps to itself (+ 0 turning a -0 into +0) and stays inside;
+        // only one outside is wrapped and checked again.
+        const double position = st.shardPosition + double(st.shardRate);
+        if (position >= 0 && position < length) {
+            st.shardPosition = position + 0.0;
+        } else {
+            st.shardPosition = riftShardWrap(position, length);
+            if (!(st.shardPosition >= 0 && st.shardPosition < length)) st.shardPosition = 0;
+        }
         shard = shardRead(st);
         window = std::fabs(osc::sineOfPhase(sineTable, float(st.shardPosition / length * 0.5))) * 0.72f + 0.28f;
     }
