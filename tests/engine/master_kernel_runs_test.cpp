@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/dsp.h"
@@ -87,7 +88,16 @@ Signal movingCeiling(int frames) {
     return s;
 }
 
-class LimiterRuns : public testing::TestWithParam<LimiterCase> {};
+// Each case with the true peaks four frames at a time and, where the processor has the registers,
+// eight.
+class LimiterRuns : public testing::TestWithParam<std::tuple<LimiterCase, bool>> {
+protected:
+    void SetUp() override {
+        if (wide() && !dsp::wideLimiterPeaks()) GTEST_SKIP() << "no eight-lane registers here";
+    }
+    const LimiterCase& limiterCase() const { return std::get<0>(GetParam()); }
+    bool wide() const { return std::get<1>(GetParam()); }
+};
 
 bool sameHold(const dsp::Limiter& a, const dsp::Limiter& b) {
     return a.heldAge == b.heldAge && same(a.heldMax, b.heldMax) && same(a.released, b.released) &&
@@ -98,10 +108,10 @@ bool sameHold(const dsp::Limiter& a, const dsp::Limiter& b) {
 // the gain's state compared after every run.
 TEST_P(LimiterRuns, RunMatchesFrameByFrame) {
     constexpr int kFrames = 12000;
-    const Signal in = GetParam().make(kFrames);
+    const Signal in = limiterCase().make(kFrames);
     dsp::Limiter byFrame, byRun;
-    byFrame.prepare(GetParam().rate);
-    byRun.prepare(GetParam().rate);
+    byFrame.prepare(limiterCase().rate);
+    byRun.prepare(limiterCase().rate);
     std::vector<float> frameLeft(in.left), frameRight(in.right), runLeft(in.left), runRight(in.right);
     int moves = 0;
     float lastGain = 1;
@@ -109,7 +119,7 @@ TEST_P(LimiterRuns, RunMatchesFrameByFrame) {
         const int n = std::min(1 + (step * 7) % dsp::Limiter::kMaxRun, kFrames - k);
         float gains[dsp::Limiter::kMaxRun];
         bool holds[dsp::Limiter::kMaxRun];
-        dsp::limiterRun(byRun, runLeft.data() + k, runRight.data() + k, in.ceiling.data() + k, gains, holds, n);
+        dsp::limiterRun(byRun, runLeft.data() + k, runRight.data() + k, in.ceiling.data() + k, gains, holds, n, wide());
         for (int j = 0; j < n; ++j, ++k) {
             dsp::limiterFrame(byFrame, frameLeft[k], frameRight[k], in.ceiling[k]);
             ASSERT_TRUE(same(runLeft[k], frameLeft[k])) << "frame " << k;
@@ -137,10 +147,10 @@ TEST_P(LimiterRuns, RunMatchesFrameByFrame) {
 // waking or falling asleep) leave it stale, and the next run that rescans builds it afresh.
 TEST_P(LimiterRuns, RunsBetweenSingleFramesMatchFrameByFrame) {
     constexpr int kFrames = 12000;
-    const Signal in = GetParam().make(kFrames);
+    const Signal in = limiterCase().make(kFrames);
     dsp::Limiter byFrame, mixed;
-    byFrame.prepare(GetParam().rate);
-    mixed.prepare(GetParam().rate);
+    byFrame.prepare(limiterCase().rate);
+    mixed.prepare(limiterCase().rate);
     std::vector<float> frameLeft(in.left), frameRight(in.right), mixedLeft(in.left), mixedRight(in.right);
     for (int k = 0, step = 0; k < kFrames; ++step) {
         const int n = std::min(1 + (step * 11) % dsp::Limiter::kMaxRun, kFrames - k);
@@ -149,7 +159,8 @@ TEST_P(LimiterRuns, RunsBetweenSingleFramesMatchFrameByFrame) {
         } else {
             float gains[dsp::Limiter::kMaxRun];
             bool holds[dsp::Limiter::kMaxRun];
-            dsp::limiterRun(mixed, mixedLeft.data() + k, mixedRight.data() + k, in.ceiling.data() + k, gains, holds, n);
+            dsp::limiterRun(mixed, mixedLeft.data() + k, mixedRight.data() + k, in.ceiling.data() + k, gains, holds, n,
+                            wide());
         }
         for (int j = 0; j < n; ++j, ++k) {
             dsp::limiterFrame(byFrame, frameLeft[k], frameRight[k], in.ceiling[k]);
@@ -161,14 +172,17 @@ TEST_P(LimiterRuns, RunsBetweenSingleFramesMatchFrameByFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LimiterRuns,
-                         testing::Values(LimiterCase{"decaying_bursts", 48000, decayingBursts},
-                                         LimiterCase{"squares_and_silence", 48000, squaresAndSilence},
-                                         LimiterCase{"staircase", 48000, staircase},
-                                         LimiterCase{"moving_ceiling", 44100, movingCeiling},
-                                         // The longest look-ahead: a run's later frames reuse ring
-                                         // slots its earlier ones still read.
-                                         LimiterCase{"longest_look_ahead", 384000, decayingBursts}),
-                         [](const testing::TestParamInfo<LimiterCase>& info) { return std::string(info.param.name); });
+                         testing::Combine(testing::Values(LimiterCase{"decaying_bursts", 48000, decayingBursts},
+                                                          LimiterCase{"squares_and_silence", 48000, squaresAndSilence},
+                                                          LimiterCase{"staircase", 48000, staircase},
+                                                          LimiterCase{"moving_ceiling", 44100, movingCeiling},
+                                                          // The longest look-ahead: a run's later frames
+                                                          // reuse ring slots its earlier ones still read.
+                                                          LimiterCase{"longest_look_ahead", 384000, decayingBursts}),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<LimiterCase, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_wide" : "_four");
+                         });
 
 // The compressor, the saturation and the DC blocker over runs of a moving amount against their
 // frames, each kernel's state carried from run to run.
