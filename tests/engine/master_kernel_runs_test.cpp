@@ -244,10 +244,17 @@ TEST(DynamicsRuns, RunsMatchFrameByFrame) {
 // The steady master EQ over runs of every length that puts its sections' wavefront out of step
 // (shorter than the cascade, as long, longer) against its frames, the state carried between runs:
 // a hot mix, silence where the states flush to 0, and tiny values.
-class MasterEqRuns : public testing::TestWithParam<int> {};
+// Each length with one section to a register and, where the processor has the wider ones, two.
+class MasterEqRuns : public testing::TestWithParam<std::tuple<int, bool>> {
+protected:
+    void SetUp() override {
+        if (std::get<1>(GetParam()) && !dsp::wideMasterEq()) GTEST_SKIP() << "no four-lane registers here";
+    }
+};
 
 TEST_P(MasterEqRuns, RunMatchesFrameByFrame) {
-    const int length = GetParam();
+    const int length = std::get<0>(GetParam());
+    const bool wide = std::get<1>(GetParam());
     constexpr int kFrames = 4000;
     Signal in = decayingBursts(kFrames);
     for (int k = 1500; k < 2500; ++k) in.left[k] = in.right[k] = k < 2000 ? 0.0f : 1e-30f * float(k % 7);
@@ -262,7 +269,7 @@ TEST_P(MasterEqRuns, RunMatchesFrameByFrame) {
     std::vector<float> fl(in.left), fr(in.right), rl(in.left), rr(in.right);
     for (int k = 0; k < kFrames; ++k) dsp::masterEqRunFrame(frameEq, frameState, fl[k], fr[k]);
     for (int k = 0; k < kFrames; k += length)
-        dsp::masterEqRun(runEq, runState, rl.data() + k, rr.data() + k, std::min(length, kFrames - k));
+        dsp::masterEqRun(runEq, runState, rl.data() + k, rr.data() + k, std::min(length, kFrames - k), wide);
     for (int k = 0; k < kFrames; ++k) {
         ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
         ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
@@ -273,7 +280,10 @@ TEST_P(MasterEqRuns, RunMatchesFrameByFrame) {
         EXPECT_EQ(std::bit_cast<std::uint64_t>(runEq.state[i]), std::bit_cast<std::uint64_t>(frameEq.state[i])) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, MasterEqRuns, testing::Values(1, 2, 5, 9, 10, 11, 19, 32));
+INSTANTIATE_TEST_SUITE_P(Lengths, MasterEqRuns, testing::Combine(testing::Values(1, 2, 5, 9, 10, 11, 19, 32), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                             return std::to_string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_wide" : "_narrow");
+                         });
 
 // wrap01x4 against wrap01 lane by lane: below and at 1, the steps of the floor, values too large
 // to have a fraction, negatives and the non-finite ones.
