@@ -369,20 +369,29 @@ void fixedChainRun(EngineState& s, const MasterValues* values, std::uint32_t fir
     dsp::limiterRun(m.limiter, left, right, ceilings, gains, holds, n);
     const bool playing = s.transport.playing;
     const auto second = static_cast<std::int32_t>(std::floor(s.rate));
+    // In locals: the output's stores could alias the master's fields, which would then go
+    // through memory every frame, the peak's decay waiting on its own store.
+    float lowestLimitGain = m.lowestLimitGain, outputPeak = m.outputPeak;
+    std::int32_t silentFrames = m.silentFrames;
+    bool sleeping = m.sleeping;
     for (int k = 0; k < n; ++k) {
-        m.lowestLimitGain = std::min(m.lowestLimitGain, gains[k]);
+        lowestLimitGain = std::min(lowestLimitGain, gains[k]);
         const float bound = std::min(ceilings[k], 1.0f);
         outLeft[k] = std::clamp(left[k], -bound, bound);
         outRight[k] = std::clamp(right[k], -bound, bound);
-        m.outputPeak = dsp::flush(std::max({m.outputPeak * 0.9995f, std::fabs(left[k]), std::fabs(right[k])}));
+        outputPeak = dsp::flush(std::max({outputPeak * 0.9995f, std::fabs(left[k]), std::fabs(right[k])}));
         if (playing || !mixSilent[k]) {
-            m.silentFrames = 0;
+            silentFrames = 0;
         } else if (silent(left[k], right[k]) && holds[k]) {
-            if (++m.silentFrames >= second) m.sleeping = true;
+            if (++silentFrames >= second) sleeping = true;
         } else {
-            m.silentFrames = 0;
+            silentFrames = 0;
         }
     }
+    m.lowestLimitGain = lowestLimitGain;
+    m.outputPeak = outputPeak;
+    m.silentFrames = silentFrames;
+    m.sleeping = sleeping;
 }
 
 }  // namespace
