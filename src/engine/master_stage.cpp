@@ -280,10 +280,15 @@ void masterEffectsRun(EngineState& s, const MasterValues* values, std::uint32_t 
         wl[k] = dsp::sample(wetLeft[k]);
         wr[k] = dsp::sample(wetRight[k]);
     }
+    // An effect's values over the run.
+    float column[kRunFrames];
+    const auto valuesOf = [&](PerformanceEffect e) {
+        for (int k = 0; k < n; ++k) column[k] = perf(k, e);
+        return column;
+    };
     const bool washLane = hasLane(s, PerformanceEffect::WASHOUT);
     if (washLane || !(m.washout.dryGain >= 1.0f))
-        for (int k = 0; k < n; ++k)
-            m.washout.frame(washLane, perf(k, PerformanceEffect::WASHOUT), redesign(k), dl[k], dr[k], wl[k], wr[k]);
+        m.washout.run(washLane, valuesOf(PerformanceEffect::WASHOUT), first, dl, dr, wl, wr, n);
     for (int k = 0; k < n; ++k) {
         left[k] = dl[k] + noiseLeft[k] + wl[k];
         right[k] = dr[k] + noiseRight[k] + wr[k];
@@ -293,11 +298,9 @@ void masterEffectsRun(EngineState& s, const MasterValues* values, std::uint32_t 
     if (!(m.crush.mix == 0.0f) || !unset(PerformanceEffect::CRUSH))
         for (int k = 0; k < n; ++k) m.crush.frame(perf(k, PerformanceEffect::CRUSH), redesign(k), left[k], right[k]);
     if (!(m.lowpass.mix == 0.0f) || !unset(PerformanceEffect::LOWPASS))
-        for (int k = 0; k < n; ++k)
-            m.lowpass.frame(perf(k, PerformanceEffect::LOWPASS), redesign(k), left[k], right[k]);
+        m.lowpass.run(valuesOf(PerformanceEffect::LOWPASS), first, left, right, n);
     if (!(m.highpass.mix == 0.0f) || !unset(PerformanceEffect::HIGHPASS))
-        for (int k = 0; k < n; ++k)
-            m.highpass.frame(perf(k, PerformanceEffect::HIGHPASS), redesign(k), left[k], right[k]);
+        m.highpass.run(valuesOf(PerformanceEffect::HIGHPASS), first, left, right, n);
 
     const bool repeatLane = hasLane(s, PerformanceEffect::REPEAT);
     const bool tapeLane = hasLane(s, PerformanceEffect::TAPE_STOP);

@@ -17,6 +17,7 @@
 #include "engine/limiter.h"
 #include "engine/master_dynamics.h"
 #include "engine/master_eq.h"
+#include "engine/performance_effects.h"
 
 namespace kelvo {
 namespace master_kernel_runs_test {
@@ -284,6 +285,85 @@ INSTANTIATE_TEST_SUITE_P(Lengths, MasterEqRuns, testing::Combine(testing::Values
                          [](const testing::TestParamInfo<std::tuple<int, bool>>& info) {
                              return std::to_string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_wide" : "_narrow");
                          });
+
+// The performance effects' filters over runs against their frames, state carried from run to run:
+// a value that sweeps, holds, switches off (NaN) for a while and comes back, so the effects fade
+// in, redesign on the 16th frames, fade out and stand idle; WASHOUT also without a Lane while its
+// dry gain recovers.
+struct PerformanceCase {
+    const char* name;
+    int effect;  // 0 WASHOUT with a Lane, 1 WASHOUT without, 2 LOWPASS, 3 HIGHPASS
+};
+
+class PerformanceRuns : public testing::TestWithParam<PerformanceCase> {};
+
+float performanceValue(int k) {
+    const int part = (k / 700) % 4;
+    if (part == 2) return NAN;
+    if (part == 3) return 0.35f;
+    return 0.5f + 0.49f * std::sin(0.004f * float(k));
+}
+
+bool sameSvf(const dsp::Svf& a, const dsp::Svf& b) {
+    return same(a.k, b.k) && same(a.a1, b.a1) && same(a.a2, b.a2) && same(a.a3, b.a3) && same(a.s1, b.s1) &&
+           same(a.s2, b.s2) && same(a.lp, b.lp) && same(a.bp, b.bp) && same(a.hp, b.hp);
+}
+
+TEST_P(PerformanceRuns, RunMatchesFrameByFrame) {
+    constexpr int kFrames = 6000;
+    const int effect = GetParam().effect;
+    const Signal in = decayingBursts(kFrames);
+    const Signal wet = staircase(kFrames);
+    std::vector<float> values(kFrames);
+    for (int k = 0; k < kFrames; ++k) values[k] = performanceValue(k);
+    Washout frameWash, runWash;
+    frameWash.prepare(48000);
+    runWash.prepare(48000);
+    if (effect == 1) frameWash.dryGain = runWash.dryGain = 0.2f;
+    SweepFilter frameSweep, runSweep;
+    frameSweep.prepare(48000, effect == 3);
+    runSweep.prepare(48000, effect == 3);
+    std::vector<float> fl(in.left), fr(in.right), fwl(wet.left), fwr(wet.right);
+    for (int k = 0; k < kFrames; ++k) {
+        const bool redesign = k % 16 == 0;
+        if (effect <= 1) frameWash.frame(effect == 0, values[k], redesign, fl[k], fr[k], fwl[k], fwr[k]);
+        else frameSweep.frame(values[k], redesign, fl[k], fr[k]);
+    }
+    std::vector<float> rl(in.left), rr(in.right), rwl(wet.left), rwr(wet.right);
+    int changed = 0;
+    for (int k = 0, step = 0; k < kFrames; ++step) {
+        const int n = std::min(1 + (step * 13) % 32, kFrames - k);
+        if (effect <= 1)
+            runWash.run(effect == 0, values.data() + k, std::uint32_t(k), rl.data() + k, rr.data() + k, rwl.data() + k,
+                        rwr.data() + k, n);
+        else runSweep.run(values.data() + k, std::uint32_t(k), rl.data() + k, rr.data() + k, n);
+        k += n;
+    }
+    for (int k = 0; k < kFrames; ++k) {
+        ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
+        ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
+        ASSERT_TRUE(same(rwl[k], fwl[k])) << "frame " << k;
+        ASSERT_TRUE(same(rwr[k], fwr[k])) << "frame " << k;
+        if (!same(fl[k], in.left[k]) || !same(fwl[k], wet.left[k])) ++changed;
+    }
+    EXPECT_GT(changed, kFrames / 4) << "the effect should work";
+    for (int ch = 0; ch < 2; ++ch) {
+        EXPECT_TRUE(sameSvf(runWash.wetHighpass[ch], frameWash.wetHighpass[ch]));
+        EXPECT_TRUE(sameSvf(runSweep.filter[ch], frameSweep.filter[ch]));
+    }
+    EXPECT_TRUE(same(runWash.dryGain, frameWash.dryGain));
+    EXPECT_TRUE(same(runWash.fade, frameWash.fade));
+    EXPECT_TRUE(same(runWash.fadeFor, frameWash.fadeFor));
+    EXPECT_TRUE(same(runWash.designedFor, frameWash.designedFor) ||
+                (std::isnan(runWash.designedFor) && std::isnan(frameWash.designedFor)));
+    EXPECT_TRUE(same(runSweep.mix, frameSweep.mix));
+    EXPECT_TRUE(same(runSweep.cutoffHz, frameSweep.cutoffHz));
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, PerformanceRuns,
+                         testing::Values(PerformanceCase{"washout", 0}, PerformanceCase{"washout_recovering", 1},
+                                         PerformanceCase{"lowpass", 2}, PerformanceCase{"highpass", 3}),
+                         [](const testing::TestParamInfo<PerformanceCase>& info) { return std::string(info.param.name); });
 
 // wrap01x4 against wrap01 lane by lane: below and at 1, the steps of the floor, values too large
 // to have a fraction, negatives and the non-finite ones.
