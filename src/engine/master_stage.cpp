@@ -306,12 +306,18 @@ void masterEffectsRun(EngineState& s, const MasterValues* values, std::uint32_t 
     const bool tapeLane = hasLane(s, PerformanceEffect::TAPE_STOP);
     const bool spinLane = hasLane(s, PerformanceEffect::SPIN_BACK);
     // Idle without a Lane, the time effects stay idle: only their frames wake them.
-    if (repeatLane || tapeLane || spinLane || m.time.busy()) {
+    if (repeatLane || tapeLane || spinLane) {
+        float repeat[kRunFrames], tape[kRunFrames], spin[kRunFrames];
         for (int k = 0; k < n; ++k) {
-            if (!(repeatLane || tapeLane || spinLane || m.time.busy())) continue;
-            m.time.frame(left[k], right[k], repeatLane ? perf(k, PerformanceEffect::REPEAT) : kNaN,
-                         tapeLane ? perf(k, PerformanceEffect::TAPE_STOP) : kNaN,
-                         spinLane ? perf(k, PerformanceEffect::SPIN_BACK) : kNaN, p.bpm);
+            repeat[k] = repeatLane ? perf(k, PerformanceEffect::REPEAT) : kNaN;
+            tape[k] = tapeLane ? perf(k, PerformanceEffect::TAPE_STOP) : kNaN;
+            spin[k] = spinLane ? perf(k, PerformanceEffect::SPIN_BACK) : kNaN;
+        }
+        m.time.run(left, right, repeat, tape, spin, p.bpm, n);
+    } else if (m.time.busy()) {
+        for (int k = 0; k < n; ++k) {
+            if (!m.time.busy()) continue;
+            m.time.frame(left[k], right[k], kNaN, kNaN, kNaN, p.bpm);
         }
     }
     // The gate returns at once while its value is under 0.05 (or none) and it stands open.

@@ -18,6 +18,7 @@
 #include "engine/master_dynamics.h"
 #include "engine/master_eq.h"
 #include "engine/performance_effects.h"
+#include "engine/time_effects.h"
 
 namespace kelvo {
 namespace master_kernel_runs_test {
@@ -364,6 +365,46 @@ INSTANTIATE_TEST_SUITE_P(Effects, PerformanceRuns,
                          testing::Values(PerformanceCase{"washout", 0}, PerformanceCase{"washout_recovering", 1},
                                          PerformanceCase{"lowpass", 2}, PerformanceCase{"highpass", 3}),
                          [](const testing::TestParamInfo<PerformanceCase>& info) { return std::string(info.param.name); });
+
+// The time effects over runs against their frames: each effect in turn comes on, moves, goes off
+// and fades out, with idle stretches (NaN and values under the thresholds) between, where the run
+// only fills the history the next REPEAT or SPIN_BACK reads.
+TEST(TimeEffectRuns, RunMatchesFrameByFrame) {
+    constexpr int kFrames = 40000;
+    const Signal in = decayingBursts(kFrames);
+    std::vector<float> repeat(kFrames, NAN), tape(kFrames, NAN), spin(kFrames, NAN);
+    for (int k = 0; k < kFrames; ++k) {
+        const int part = (k / 2500) % 8;
+        const float moving = 0.5f + 0.45f * std::sin(0.001f * float(k));
+        if (part == 1) repeat[k] = moving;
+        if (part == 2) repeat[k] = 0.01f;  // under the threshold: off
+        if (part == 3) tape[k] = moving;
+        if (part == 4) tape[k] = 0.0005f;
+        if (part == 5) spin[k] = moving;
+        if (part == 6 && k % 3000 < 1200) repeat[k] = 0.9f;  // on beneath a release still fading
+        if (part == 6 && k % 3000 >= 1200) spin[k] = 0.3f;
+    }
+    MasterTimeEffects byFrame(48000), byRun(48000);
+    std::vector<float> fl(in.left), fr(in.right), rl(in.left), rr(in.right);
+    for (int k = 0; k < kFrames; ++k) byFrame.frame(fl[k], fr[k], repeat[k], tape[k], spin[k], 120);
+    int busyRuns = 0;
+    for (int k = 0, step = 0; k < kFrames; ++step) {
+        const int n = std::min(1 + (step * 7) % 32, kFrames - k);
+        busyRuns += byRun.busy() ? 1 : 0;
+        byRun.run(rl.data() + k, rr.data() + k, repeat.data() + k, tape.data() + k, spin.data() + k, 120, n);
+        k += n;
+    }
+    int moved = 0;
+    for (int k = 0; k < kFrames; ++k) {
+        ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
+        ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
+        moved += same(fl[k], in.left[k]) ? 0 : 1;
+    }
+    EXPECT_GT(moved, kFrames / 4) << "the effects should play";
+    EXPECT_GT(busyRuns, 100);
+    EXPECT_EQ(byRun.busy(), byFrame.busy());
+    EXPECT_EQ(byRun.repeatLength(), byFrame.repeatLength());
+}
 
 // wrap01x4 against wrap01 lane by lane: below and at 1, the steps of the floor, values too large
 // to have a fraction, negatives and the non-finite ones.
