@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <immintrin.h>
 
@@ -331,11 +332,18 @@ void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, 
         if (std::max(std::fabs(l), std::fabs(r)) >= 1e-7f) lim.quietFrames = 0;
         else if (lim.quietFrames <= Limiter::kDetectDelay) ++lim.quietFrames;
         quiet[k] = lim.quietFrames;
-        lim.historyAt = lim.historyAt + 1 == kTaps ? 0 : lim.historyAt + 1;
-        lim.historyLeft[lim.historyAt] = lim.historyLeft[lim.historyAt + kTaps] = l;
-        lim.historyRight[lim.historyAt] = lim.historyRight[lim.historyAt + kTaps] = r;
         lineLeft[kTaps - 1 + k] = l;
         lineRight[kTaps - 1 + k] = r;
+    }
+    // The history as the frames leave it, at once: slot p holds the sample (at - p) mod 32 frames
+    // old, twice over, so the 32 newest (oldest first, from line index n - 1) go in two pieces.
+    const int at = (lim.historyAt + n) % kTaps;
+    lim.historyAt = at;
+    for (auto [line, history] : {std::pair{lineLeft, lim.historyLeft.data()}, std::pair{lineRight, lim.historyRight.data()}}) {
+        const float* newest = line + n - 1;
+        std::memcpy(history, newest + (kTaps - 1 - at), std::size_t(at + 1) * sizeof(float));
+        std::memcpy(history + at + 1, newest, std::size_t(kTaps - 1 - at) * sizeof(float));
+        std::memcpy(history + kTaps, history, kTaps * sizeof(float));
     }
     // The lanes past the run read these and are dropped.
     for (int k = n; k < n + 7; ++k) lineLeft[kTaps - 1 + k] = lineRight[kTaps - 1 + k] = 0;
