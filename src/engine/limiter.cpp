@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 #include "engine/dsp.h"
 
@@ -147,7 +148,78 @@ inline void fourStereoStretchPeaks(const float* left, const float* right, float*
     std::memcpy(peaks, &p, sizeof p);
 }
 
+// fourStereoStretchPeaks eight frames at a time, where the processor has the wider registers:
+// each lane still adds its products in stretchPeak's order (no fused multiply-adds), so the
+// peaks are the same.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
+
+struct WideTapRows {
+    Eight tap[3][Limiter::kTaps];
+};
+
+constexpr WideTapRows wideTapRows() {
+    WideTapRows r{};
+    for (int phase = 0; phase < 3; ++phase)
+        for (int j = 0; j < Limiter::kTaps; ++j) {
+            const float c = kInterpolator[phase][j];
+            r.tap[phase][j] = Eight{c, c, c, c, c, c, c, c};
+        }
+    return r;
+}
+
+constexpr WideTapRows kWideRows = wideTapRows();
+
+[[gnu::always_inline]] inline Eight wideMagnitude(Eight v) { return (Eight)((EightInts)v & 0x7fffffff); }
+// std::max(a, b) as maxps(b, a) has it, NaN included.
+[[gnu::always_inline]] inline Eight wideLarger(Eight a, Eight b) { return Eight(_mm256_max_ps(__m256(b), __m256(a))); }
+
+// The larger of each lane's two middle samples and three phase sums.
+[[gnu::always_inline]] inline Eight wideChannelPeak(const float* x, const Eight* sums) {
+    constexpr int mid = Limiter::kTaps / 2 - 1;
+    Eight a, b;
+    std::memcpy(&a, x + mid, sizeof a);
+    std::memcpy(&b, x + mid + 1, sizeof b);
+    Eight p = wideLarger(wideMagnitude(a), wideMagnitude(b));
+    for (int phase = 0; phase < 3; ++phase) p = wideLarger(p, wideMagnitude(sums[phase]));
+    return p;
+}
+
+[[gnu::always_inline]] inline void eightStereoStretchPeaks(const float* left, const float* right, float* peaks) {
+    Eight sumLeft[3] = {}, sumRight[3] = {};
+#pragma GCC unroll 32
+    for (int j = 0; j < Limiter::kTaps; ++j) {
+        Eight l, r;
+        std::memcpy(&l, left + j, sizeof l);
+        std::memcpy(&r, right + j, sizeof r);
+        for (int phase = 0; phase < 3; ++phase) {
+            sumLeft[phase] += kWideRows.tap[phase][j] * l;
+            sumRight[phase] += kWideRows.tap[phase][j] * r;
+        }
+    }
+    Eight p;
+    std::memcpy(&p, peaks, sizeof p);
+    p = wideLarger(p, wideChannelPeak(left, sumLeft));
+    p = wideLarger(p, wideChannelPeak(right, sumRight));
+    std::memcpy(peaks, &p, sizeof p);
+}
+
+// The true peaks of frames 0 .. n - 1, eight at a time (the lanes past n are dropped).
+void widePeaks(const float* left, const float* right, float* peaks, int n) {
+    for (int k = 0; k < n; k += 8) eightStereoStretchPeaks(left + k, right + k, peaks + k);
+}
+
+#pragma GCC pop_options
+
 }  // namespace
+
+bool wideLimiterPeaks() {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
 
 void Limiter::prepare(double rate) {
     const float r = coreRate(rate);
@@ -238,10 +310,17 @@ void limiterFrame(Limiter& lim, float& left, float& right, float ceiling) {
 }
 
 void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, float* gains, bool* holds, int n) {
+    limiterRun(lim, left, right, ceilings, gains, holds, n, wideLimiterPeaks());
+}
+
+void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, float* gains, bool* holds, int n,
+                bool wide) {
     constexpr int kTaps = Limiter::kTaps;
     constexpr int kRing = Limiter::kRing;
-    // Each channel's 31 older samples, then the run's: frame k's 32 newest start at k.
-    float lineLeft[kTaps - 1 + Limiter::kMaxRun + 3], lineRight[kTaps - 1 + Limiter::kMaxRun + 3];
+    // Each channel's 31 older samples, then the run's: frame k's 32 newest start at k; past them
+    // room for the lanes beyond the run.
+    constexpr int kLine = kTaps - 1 + Limiter::kMaxRun + 7;
+    float lineLeft[kLine], lineRight[kLine];
     std::memcpy(lineLeft, lim.historyLeft.data() + lim.historyAt + 2, (kTaps - 1) * sizeof(float));
     std::memcpy(lineRight, lim.historyRight.data() + lim.historyAt + 2, (kTaps - 1) * sizeof(float));
     std::int32_t quiet[Limiter::kMaxRun];
@@ -253,16 +332,25 @@ void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, 
         if (std::max(std::fabs(l), std::fabs(r)) >= 1e-7f) lim.quietFrames = 0;
         else if (lim.quietFrames <= Limiter::kDetectDelay) ++lim.quietFrames;
         quiet[k] = lim.quietFrames;
-        lim.historyAt = lim.historyAt + 1 == kTaps ? 0 : lim.historyAt + 1;
-        lim.historyLeft[lim.historyAt] = lim.historyLeft[lim.historyAt + kTaps] = l;
-        lim.historyRight[lim.historyAt] = lim.historyRight[lim.historyAt + kTaps] = r;
         lineLeft[kTaps - 1 + k] = l;
         lineRight[kTaps - 1 + k] = r;
     }
+    // The history as the frames leave it, at once: slot p holds the sample (at - p) mod 32 frames
+    // old, twice over, so the 32 newest (oldest first, from line index n - 1) go in two pieces.
+    const int at = (lim.historyAt + n) % kTaps;
+    lim.historyAt = at;
+    for (auto [line, history] : {std::pair{lineLeft, lim.historyLeft.data()}, std::pair{lineRight, lim.historyRight.data()}}) {
+        const float* newest = line + n - 1;
+        std::memcpy(history, newest + (kTaps - 1 - at), std::size_t(at + 1) * sizeof(float));
+        std::memcpy(history + at + 1, newest, std::size_t(kTaps - 1 - at) * sizeof(float));
+        std::memcpy(history + kTaps, history, kTaps * sizeof(float));
+    }
     // The lanes past the run read these and are dropped.
-    for (int k = n; k < n + 3; ++k) lineLeft[kTaps - 1 + k] = lineRight[kTaps - 1 + k] = 0;
-    float peaks[Limiter::kMaxRun + 3] = {};
-    for (int k = 0; k < n; k += 4) fourStereoStretchPeaks(lineLeft + k, lineRight + k, peaks + k);
+    for (int k = n; k < n + 7; ++k) lineLeft[kTaps - 1 + k] = lineRight[kTaps - 1 + k] = 0;
+    float peaks[Limiter::kMaxRun + 7] = {};
+    if (wide) widePeaks(lineLeft, lineRight, peaks, n);
+    else
+        for (int k = 0; k < n; k += 4) fourStereoStretchPeaks(lineLeft + k, lineRight + k, peaks + k);
 
     const int hold = lim.window + 1;
     const int window = lim.window;

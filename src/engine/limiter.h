@@ -49,6 +49,11 @@ void limiterFrame(Limiter& limiter, float& left, float& right, float ceiling);
 // limiterFrame over n frames (n up to kMaxRun), in place; per frame it keeps the gain that left
 // with the frame and whether holdsNothing held after it.
 void limiterRun(Limiter& limiter, float* left, float* right, const float* ceilings, float* gains, bool* holds, int n);
+// limiterRun with the true peaks eight frames at a time (`wide`, where wideLimiterPeaks) or four:
+// the same samples either way.
+void limiterRun(Limiter& limiter, float* left, float* right, const float* ceilings, float* gains, bool* holds, int n,
+                bool wide);
+bool wideLimiterPeaks();
 
 // The larger true peak (4x) of the two channels on the stretch between the middle two of 32
 // samples each. The reference reads the phases one after another, kept so tests can hold the

@@ -6,6 +6,8 @@
 #include <complex>
 #include <cstdint>
 
+#include <immintrin.h>
+
 namespace kelvo::dsp {
 namespace {
 
@@ -225,7 +227,90 @@ void masterEqRunFrame(RunningMasterEq& eq, MasterEqRunState& run, float& left, f
     }
 }
 
+namespace {
+
+// The wavefront's steps while every section is busy, two sections to a register where the
+// processor has the wider ones: lanes 0 and 1 section 2j's left and right, lanes 2 and 3 section
+// 2j + 1's. Each lane takes the steps the narrow form takes, so the samples are the same.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+using FourDoubles = double __attribute__((vector_size(32)));
+using FourLongs = std::int64_t __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline FourDoubles wideFlushed(FourDoubles v) {
+    const FourDoubles magnitude = (FourDoubles)((FourLongs)v & 0x7fffffffffffffff);
+    return (FourDoubles)((FourLongs)v & ~(FourLongs)(magnitude < 1e-30));
+}
+
+[[gnu::always_inline]] inline FourDoubles pairOf(MasterEqRunState::Two low, MasterEqRunState::Two high) {
+    return FourDoubles(_mm256_insertf128_pd(_mm256_castpd128_pd256(__m128d(low)), __m128d(high), 1));
+}
+[[gnu::always_inline]] inline MasterEqRunState::Two lowOf(FourDoubles v) {
+    return MasterEqRunState::Two(_mm256_castpd256_pd128(__m256d(v)));
+}
+[[gnu::always_inline]] inline MasterEqRunState::Two highOf(FourDoubles v) {
+    return MasterEqRunState::Two(_mm256_extractf128_pd(__m256d(v), 1));
+}
+
+// Steps t .. n - 1 of the wavefront, each with all ten sections: in[b] is section b's next input
+// (in[0] frame t's) and is left so for the step after n - 1; frame t - 9 goes out at step t.
+void wideSteps(const double* current, MasterEqRunState::Two* z1, MasterEqRunState::Two* z2,
+               MasterEqRunState::Two* in, float* left, float* right, int t, int n) {
+    constexpr int kPairs = kMasterEqBands / 2;
+    constexpr int kLast = kMasterEqBands - 1;
+    FourDoubles c[kPairs][5], w1[kPairs], w2[kPairs], x[kPairs];
+    for (int j = 0; j < kPairs; ++j) {
+        for (int i = 0; i < 5; ++i) {
+            const double low = current[5 * (2 * j) + i], high = current[5 * (2 * j + 1) + i];
+            c[j][i] = FourDoubles{low, low, high, high};
+        }
+        w1[j] = pairOf(z1[2 * j], z1[2 * j + 1]);
+        w2[j] = pairOf(z2[2 * j], z2[2 * j + 1]);
+        x[j] = pairOf(in[2 * j], in[2 * j + 1]);
+    }
+    for (; t < n; ++t) {
+        FourDoubles y[kPairs];
+#pragma GCC unroll 5
+        for (int j = 0; j < kPairs; ++j) {
+            y[j] = c[j][0] * x[j] + w1[j];
+            w1[j] = wideFlushed(w2[j] + c[j][1] * x[j] - c[j][3] * y[j]);
+            w2[j] = wideFlushed(c[j][2] * x[j] - c[j][4] * y[j]);
+        }
+        const MasterEqRunState::Two out = highOf(y[kPairs - 1]);
+        left[t - kLast] = static_cast<float>(out[0]);
+        right[t - kLast] = static_cast<float>(out[1]);
+        // Section b's next input is section b - 1's output; section 0's the next frame.
+        const MasterEqRunState::Two next =
+            t + 1 < n ? MasterEqRunState::Two{left[t + 1], right[t + 1]} : MasterEqRunState::Two{};
+        x[0] = pairOf(next, lowOf(y[0]));
+#pragma GCC unroll 4
+        for (int j = 1; j < kPairs; ++j) x[j] = FourDoubles(_mm256_permute2f128_pd(__m256d(y[j - 1]), __m256d(y[j]), 0x21));
+    }
+    for (int j = 0; j < kPairs; ++j) {
+        z1[2 * j] = lowOf(w1[j]);
+        z1[2 * j + 1] = highOf(w1[j]);
+        z2[2 * j] = lowOf(w2[j]);
+        z2[2 * j + 1] = highOf(w2[j]);
+        in[2 * j] = lowOf(x[j]);
+        in[2 * j + 1] = highOf(x[j]);
+    }
+}
+
+#pragma GCC pop_options
+
+}  // namespace
+
+bool wideMasterEq() {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+
 void masterEqRun(RunningMasterEq& eq, MasterEqRunState& run, float* left, float* right, int n) {
+    masterEqRun(eq, run, left, right, n, wideMasterEq());
+}
+
+void masterEqRun(RunningMasterEq& eq, MasterEqRunState& run, float* left, float* right, int n, bool wide) {
     if (!eq.active) return;
     // Mid-ramp the coefficients move each frame, and a flat target switches the EQ off.
     if (eq.rampCount > 0 || eq.target.flat) {
@@ -274,6 +359,11 @@ void masterEqRun(RunningMasterEq& eq, MasterEqRunState& run, float* left, float*
     for (; t < std::min(n, kLast); ++t) {
         in[0] = Two{left[t], right[t]};
         step(t, 0, t);
+    }
+    if (wide && t < n) {
+        in[0] = Two{left[t], right[t]};
+        wideSteps(eq.current.data(), z1, z2, in, left, right, t, n);
+        t = n;
     }
     for (; t < n; ++t) {
         in[0] = Two{left[t], right[t]};

@@ -53,5 +53,9 @@ void giveEqState(const MasterEqRunState& run, RunningMasterEq& eq);
 void masterEqRunFrame(RunningMasterEq& eq, MasterEqRunState& run, float& left, float& right);
 // masterEqRunFrame over n frames in place.
 void masterEqRun(RunningMasterEq& eq, MasterEqRunState& run, float* left, float* right, int n);
+// masterEqRun with two sections to a register (`wide`, where wideMasterEq) or one: the same
+// samples either way.
+void masterEqRun(RunningMasterEq& eq, MasterEqRunState& run, float* left, float* right, int n, bool wide);
+bool wideMasterEq();
 
 }  // namespace kelvo::dsp

@@ -280,10 +280,15 @@ void masterEffectsRun(EngineState& s, const MasterValues* values, std::uint32_t 
         wl[k] = dsp::sample(wetLeft[k]);
         wr[k] = dsp::sample(wetRight[k]);
     }
+    // An effect's values over the run.
+    float column[kRunFrames];
+    const auto valuesOf = [&](PerformanceEffect e) {
+        for (int k = 0; k < n; ++k) column[k] = perf(k, e);
+        return column;
+    };
     const bool washLane = hasLane(s, PerformanceEffect::WASHOUT);
     if (washLane || !(m.washout.dryGain >= 1.0f))
-        for (int k = 0; k < n; ++k)
-            m.washout.frame(washLane, perf(k, PerformanceEffect::WASHOUT), redesign(k), dl[k], dr[k], wl[k], wr[k]);
+        m.washout.run(washLane, valuesOf(PerformanceEffect::WASHOUT), first, dl, dr, wl, wr, n);
     for (int k = 0; k < n; ++k) {
         left[k] = dl[k] + noiseLeft[k] + wl[k];
         right[k] = dr[k] + noiseRight[k] + wr[k];
@@ -293,22 +298,26 @@ void masterEffectsRun(EngineState& s, const MasterValues* values, std::uint32_t 
     if (!(m.crush.mix == 0.0f) || !unset(PerformanceEffect::CRUSH))
         for (int k = 0; k < n; ++k) m.crush.frame(perf(k, PerformanceEffect::CRUSH), redesign(k), left[k], right[k]);
     if (!(m.lowpass.mix == 0.0f) || !unset(PerformanceEffect::LOWPASS))
-        for (int k = 0; k < n; ++k)
-            m.lowpass.frame(perf(k, PerformanceEffect::LOWPASS), redesign(k), left[k], right[k]);
+        m.lowpass.run(valuesOf(PerformanceEffect::LOWPASS), first, left, right, n);
     if (!(m.highpass.mix == 0.0f) || !unset(PerformanceEffect::HIGHPASS))
-        for (int k = 0; k < n; ++k)
-            m.highpass.frame(perf(k, PerformanceEffect::HIGHPASS), redesign(k), left[k], right[k]);
+        m.highpass.run(valuesOf(PerformanceEffect::HIGHPASS), first, left, right, n);
 
     const bool repeatLane = hasLane(s, PerformanceEffect::REPEAT);
     const bool tapeLane = hasLane(s, PerformanceEffect::TAPE_STOP);
     const bool spinLane = hasLane(s, PerformanceEffect::SPIN_BACK);
     // Idle without a Lane, the time effects stay idle: only their frames wake them.
-    if (repeatLane || tapeLane || spinLane || m.time.busy()) {
+    if (repeatLane || tapeLane || spinLane) {
+        float repeat[kRunFrames], tape[kRunFrames], spin[kRunFrames];
         for (int k = 0; k < n; ++k) {
-            if (!(repeatLane || tapeLane || spinLane || m.time.busy())) continue;
-            m.time.frame(left[k], right[k], repeatLane ? perf(k, PerformanceEffect::REPEAT) : kNaN,
-                         tapeLane ? perf(k, PerformanceEffect::TAPE_STOP) : kNaN,
-                         spinLane ? perf(k, PerformanceEffect::SPIN_BACK) : kNaN, p.bpm);
+            repeat[k] = repeatLane ? perf(k, PerformanceEffect::REPEAT) : kNaN;
+            tape[k] = tapeLane ? perf(k, PerformanceEffect::TAPE_STOP) : kNaN;
+            spin[k] = spinLane ? perf(k, PerformanceEffect::SPIN_BACK) : kNaN;
+        }
+        m.time.run(left, right, repeat, tape, spin, p.bpm, n);
+    } else if (m.time.busy()) {
+        for (int k = 0; k < n; ++k) {
+            if (!m.time.busy()) continue;
+            m.time.frame(left[k], right[k], kNaN, kNaN, kNaN, p.bpm);
         }
     }
     // The gate returns at once while its value is under 0.05 (or none) and it stands open.
@@ -369,20 +378,29 @@ void fixedChainRun(EngineState& s, const MasterValues* values, std::uint32_t fir
     dsp::limiterRun(m.limiter, left, right, ceilings, gains, holds, n);
     const bool playing = s.transport.playing;
     const auto second = static_cast<std::int32_t>(std::floor(s.rate));
+    // In locals: the output's stores could alias the master's fields, which would then go
+    // through memory every frame, the peak's decay waiting on its own store.
+    float lowestLimitGain = m.lowestLimitGain, outputPeak = m.outputPeak;
+    std::int32_t silentFrames = m.silentFrames;
+    bool sleeping = m.sleeping;
     for (int k = 0; k < n; ++k) {
-        m.lowestLimitGain = std::min(m.lowestLimitGain, gains[k]);
+        lowestLimitGain = std::min(lowestLimitGain, gains[k]);
         const float bound = std::min(ceilings[k], 1.0f);
         outLeft[k] = std::clamp(left[k], -bound, bound);
         outRight[k] = std::clamp(right[k], -bound, bound);
-        m.outputPeak = dsp::flush(std::max({m.outputPeak * 0.9995f, std::fabs(left[k]), std::fabs(right[k])}));
+        outputPeak = dsp::flush(std::max({outputPeak * 0.9995f, std::fabs(left[k]), std::fabs(right[k])}));
         if (playing || !mixSilent[k]) {
-            m.silentFrames = 0;
+            silentFrames = 0;
         } else if (silent(left[k], right[k]) && holds[k]) {
-            if (++m.silentFrames >= second) m.sleeping = true;
+            if (++silentFrames >= second) sleeping = true;
         } else {
-            m.silentFrames = 0;
+            silentFrames = 0;
         }
     }
+    m.lowestLimitGain = lowestLimitGain;
+    m.outputPeak = outputPeak;
+    m.silentFrames = silentFrames;
+    m.sleeping = sleeping;
 }
 
 }  // namespace

@@ -42,6 +42,46 @@ void designPair(std::array<dsp::Svf, 2>& pair, float hz, float rate, float dampi
     pair[1].a3 = pair[0].a3;
 }
 
+// A stereo pair's filters ticking side by side (lane 0 left, lane 1 right, each with its own
+// coefficients): each lane takes Svf::tick's steps, so the values are the same.
+struct PairLanes {
+    dsp::Four k, a1, a2, a3, s1, s2, lp, bp, hp;
+
+    explicit PairLanes(const std::array<dsp::Svf, 2>& pair) {
+        designOf(pair);
+        s1 = dsp::Four{pair[0].s1, pair[1].s1, 0, 0};
+        s2 = dsp::Four{pair[0].s2, pair[1].s2, 0, 0};
+        lp = dsp::Four{pair[0].lp, pair[1].lp, 0, 0};
+        bp = dsp::Four{pair[0].bp, pair[1].bp, 0, 0};
+        hp = dsp::Four{pair[0].hp, pair[1].hp, 0, 0};
+    }
+    void designOf(const std::array<dsp::Svf, 2>& pair) {
+        k = dsp::Four{pair[0].k, pair[1].k, 0, 0};
+        a1 = dsp::Four{pair[0].a1, pair[1].a1, 0, 0};
+        a2 = dsp::Four{pair[0].a2, pair[1].a2, 0, 0};
+        a3 = dsp::Four{pair[0].a3, pair[1].a3, 0, 0};
+    }
+    void reset() { s1 = s2 = lp = bp = hp = dsp::Four{}; }
+    void tick(dsp::Four x) {
+        const dsp::Four t = x - s2;
+        bp = a1 * s1 + a2 * t;
+        lp = s2 + a2 * s1 + a3 * t;
+        s1 = dsp::flush4(2.0f * bp - s1);
+        s2 = dsp::flush4(2.0f * lp - s2);
+        hp = x - k * bp - lp;
+    }
+    // The state back into the pair (the coefficients are the pair's already).
+    void keep(std::array<dsp::Svf, 2>& pair) const {
+        for (int ch = 0; ch < 2; ++ch) {
+            pair[ch].s1 = s1[ch];
+            pair[ch].s2 = s2[ch];
+            pair[ch].lp = lp[ch];
+            pair[ch].bp = bp[ch];
+            pair[ch].hp = hp[ch];
+        }
+    }
+};
+
 }  // namespace
 
 void NoiseRiser::prepare(float sampleRate) {
@@ -99,6 +139,32 @@ void Washout::frame(bool hasLane, float value, bool redesign, float& dryLeft, fl
     wetRight = wetHighpass[1].highPass(wetRight);
     dryLeft *= dryGain;
     dryRight *= dryGain;
+}
+
+void Washout::run(bool hasLane, const float* values, std::uint32_t first, float* dryLeft, float* dryRight,
+                  float* wetLeft, float* wetRight, int n) {
+    PairLanes lanes(wetHighpass);
+    for (int k = 0; k < n; ++k) {
+        if (!hasLane && dryGain >= 1.0f) continue;
+        const float w = hasLane ? unit(values[k]) : 0.0f;
+        if (!(w == fadeFor)) {
+            fadeFor = w;
+            fade = std::cos(w * dsp::kPi / 2.0f);
+        }
+        dryGain += 0.004f * (fade - dryGain);
+        if (w <= 0.0f && dryGain > 0.99999f) dryGain = 1.0f;
+        if ((first + std::uint32_t(k)) % 16 == 0 && !sameBits(w, designedFor)) {
+            designedFor = w;
+            designPair(wetHighpass, 20.0f * std::pow(15.0f, w), rate, kNoiseDamping);
+            lanes.designOf(wetHighpass);
+        }
+        lanes.tick(dsp::Four{wetLeft[k], wetRight[k], 0, 0});
+        wetLeft[k] = lanes.hp[0];
+        wetRight[k] = lanes.hp[1];
+        dryLeft[k] *= dryGain;
+        dryRight[k] *= dryGain;
+    }
+    lanes.keep(wetHighpass);
 }
 
 void MasterCrush::prepare(float sampleRate) {
@@ -196,6 +262,34 @@ void SweepFilter::frame(float value, bool redesign, float& left, float& right) {
     const float r = high ? filter[1].highPass(right) : filter[1].lowPass(right);
     left += mix * (l - left);
     right += mix * (r - right);
+}
+
+void SweepFilter::run(const float* values, std::uint32_t first, float* left, float* right, int n) {
+    PairLanes lanes(filter);
+    for (int k = 0; k < n; ++k) {
+        const float value = values[k];
+        const bool off = value != value;
+        if (off && mix == 0.0f) continue;
+        bool redesign = (first + std::uint32_t(k)) % 16 == 0;
+        if (mix == 0.0f) {
+            lanes.reset();
+            redesign = true;
+        }
+        const float v = off ? 0.0f : dsp::bounded(value, 0.0f, 1.0f);
+        const bool engaged = !off && (high ? v > 0.005f : v < 0.995f);
+        mix = ramped(mix, engaged, rampStep);
+        if (redesign && !off && !sameBits(v, designedFor)) {
+            designedFor = v;
+            cutoffHz = 20.0f * std::pow(1000.0f, v);
+            designPair(filter, cutoffHz, rate, kSweepDamping);
+            lanes.designOf(filter);
+        }
+        lanes.tick(dsp::Four{left[k], right[k], 0, 0});
+        const dsp::Four out = high ? lanes.hp : lanes.lp;
+        left[k] += mix * (out[0] - left[k]);
+        right[k] += mix * (out[1] - right[k]);
+    }
+    lanes.keep(filter);
 }
 
 void Gate::frame(float value, double position, double evenStepFrames, float rate, float& left, float& right) {

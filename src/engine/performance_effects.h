@@ -58,6 +58,10 @@ struct Washout {
     // Only while the effect has a playing Lane or the dry gain is still below 1; otherwise both pairs pass.
     void frame(bool hasLane, float value, bool redesign, float& dryLeft, float& dryRight, float& wetLeft,
                float& wetRight);
+    // frame over n frames in place, frame k taking values[k] and redesigning where first + k is a
+    // multiple of 16; both channels' filters side by side, the same samples.
+    void run(bool hasLane, const float* values, std::uint32_t first, float* dryLeft, float* dryRight, float* wetLeft,
+             float* wetRight, int n);
 };
 
 // CRUSH: sample rate and bit depth reduction with a rising highpass, faded in and out by its mix.
@@ -90,6 +94,8 @@ struct SweepFilter {
 
     void prepare(float sampleRate, bool highpass);
     void frame(float value, bool redesign, float& left, float& right);
+    // frame over n frames in place, as Washout::run takes them.
+    void run(const float* values, std::uint32_t first, float* left, float* right, int n);
 };
 
 // GATE: chops the mix in time with the Song, open for the first half of each division.

@@ -160,4 +160,21 @@ void MasterTimeEffects::frame(float& left, float& right, float repeat, float tap
     write_ = (write_ + 1) % length_;
 }
 
+void MasterTimeEffects::run(float* left, float* right, const float* repeat, const float* tapeStop,
+                            const float* spinBack, float bpm, int n) {
+    for (int k = 0; k < n; ++k) {
+        // frame's thresholds, NaN failing them as there.
+        const bool idle = !busy() && !(repeat[k] >= 0.05f) && !(tapeStop[k] > 0.001f) && !(spinBack[k] > 0.001f);
+        if (!idle) {
+            frame(left[k], right[k], repeat[k], tapeStop[k], spinBack[k], bpm);
+            continue;
+        }
+        left[k] = dsp::sample(left[k]);
+        right[k] = dsp::sample(right[k]);
+        history_[0][write_] = left[k];
+        history_[1][write_] = right[k];
+        write_ = (write_ + 1) % length_;
+    }
+}
+
 }  // namespace kelvo

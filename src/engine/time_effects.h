@@ -22,6 +22,10 @@ public:
     // repeat 0..1 picks a loop length from 8 to 1/2 Step, tapeStop 0..1 slows to a stop,
     // spinBack 0..1 plays backwards. bpm is used clamped to 40..240. Render thread only.
     void frame(float& left, float& right, float repeat, float tapeStop, float spinBack, float bpm);
+    // frame over n frames in place, frame k taking repeat[k], tapeStop[k] and spinBack[k]. A
+    // frame that starts no effect while none plays or fades only enters the history.
+    void run(float* left, float* right, const float* repeat, const float* tapeStop, const float* spinBack, float bpm,
+             int n);
 
     // Whether an effect plays or its release still fades (the master stage may skip the call otherwise).
     bool busy() const { return repeatActive_ || tapeActive_ || spinActive_ || releaseGain_ > 0; }

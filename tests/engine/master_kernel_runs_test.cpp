@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/dsp.h"
 #include "engine/limiter.h"
 #include "engine/master_dynamics.h"
 #include "engine/master_eq.h"
+#include "engine/performance_effects.h"
+#include "engine/time_effects.h"
 
 namespace kelvo {
 namespace master_kernel_runs_test {
@@ -87,7 +90,16 @@ Signal movingCeiling(int frames) {
     return s;
 }
 
-class LimiterRuns : public testing::TestWithParam<LimiterCase> {};
+// Each case with the true peaks four frames at a time and, where the processor has the registers,
+// eight.
+class LimiterRuns : public testing::TestWithParam<std::tuple<LimiterCase, bool>> {
+protected:
+    void SetUp() override {
+        if (wide() && !dsp::wideLimiterPeaks()) GTEST_SKIP() << "no eight-lane registers here";
+    }
+    const LimiterCase& limiterCase() const { return std::get<0>(GetParam()); }
+    bool wide() const { return std::get<1>(GetParam()); }
+};
 
 bool sameHold(const dsp::Limiter& a, const dsp::Limiter& b) {
     return a.heldAge == b.heldAge && same(a.heldMax, b.heldMax) && same(a.released, b.released) &&
@@ -98,10 +110,10 @@ bool sameHold(const dsp::Limiter& a, const dsp::Limiter& b) {
 // the gain's state compared after every run.
 TEST_P(LimiterRuns, RunMatchesFrameByFrame) {
     constexpr int kFrames = 12000;
-    const Signal in = GetParam().make(kFrames);
+    const Signal in = limiterCase().make(kFrames);
     dsp::Limiter byFrame, byRun;
-    byFrame.prepare(GetParam().rate);
-    byRun.prepare(GetParam().rate);
+    byFrame.prepare(limiterCase().rate);
+    byRun.prepare(limiterCase().rate);
     std::vector<float> frameLeft(in.left), frameRight(in.right), runLeft(in.left), runRight(in.right);
     int moves = 0;
     float lastGain = 1;
@@ -109,7 +121,7 @@ TEST_P(LimiterRuns, RunMatchesFrameByFrame) {
         const int n = std::min(1 + (step * 7) % dsp::Limiter::kMaxRun, kFrames - k);
         float gains[dsp::Limiter::kMaxRun];
         bool holds[dsp::Limiter::kMaxRun];
-        dsp::limiterRun(byRun, runLeft.data() + k, runRight.data() + k, in.ceiling.data() + k, gains, holds, n);
+        dsp::limiterRun(byRun, runLeft.data() + k, runRight.data() + k, in.ceiling.data() + k, gains, holds, n, wide());
         for (int j = 0; j < n; ++j, ++k) {
             dsp::limiterFrame(byFrame, frameLeft[k], frameRight[k], in.ceiling[k]);
             ASSERT_TRUE(same(runLeft[k], frameLeft[k])) << "frame " << k;
@@ -137,10 +149,10 @@ TEST_P(LimiterRuns, RunMatchesFrameByFrame) {
 // waking or falling asleep) leave it stale, and the next run that rescans builds it afresh.
 TEST_P(LimiterRuns, RunsBetweenSingleFramesMatchFrameByFrame) {
     constexpr int kFrames = 12000;
-    const Signal in = GetParam().make(kFrames);
+    const Signal in = limiterCase().make(kFrames);
     dsp::Limiter byFrame, mixed;
-    byFrame.prepare(GetParam().rate);
-    mixed.prepare(GetParam().rate);
+    byFrame.prepare(limiterCase().rate);
+    mixed.prepare(limiterCase().rate);
     std::vector<float> frameLeft(in.left), frameRight(in.right), mixedLeft(in.left), mixedRight(in.right);
     for (int k = 0, step = 0; k < kFrames; ++step) {
         const int n = std::min(1 + (step * 11) % dsp::Limiter::kMaxRun, kFrames - k);
@@ -149,7 +161,8 @@ TEST_P(LimiterRuns, RunsBetweenSingleFramesMatchFrameByFrame) {
         } else {
             float gains[dsp::Limiter::kMaxRun];
             bool holds[dsp::Limiter::kMaxRun];
-            dsp::limiterRun(mixed, mixedLeft.data() + k, mixedRight.data() + k, in.ceiling.data() + k, gains, holds, n);
+            dsp::limiterRun(mixed, mixedLeft.data() + k, mixedRight.data() + k, in.ceiling.data() + k, gains, holds, n,
+                            wide());
         }
         for (int j = 0; j < n; ++j, ++k) {
             dsp::limiterFrame(byFrame, frameLeft[k], frameRight[k], in.ceiling[k]);
@@ -161,14 +174,17 @@ TEST_P(LimiterRuns, RunsBetweenSingleFramesMatchFrameByFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LimiterRuns,
-                         testing::Values(LimiterCase{"decaying_bursts", 48000, decayingBursts},
-                                         LimiterCase{"squares_and_silence", 48000, squaresAndSilence},
-                                         LimiterCase{"staircase", 48000, staircase},
-                                         LimiterCase{"moving_ceiling", 44100, movingCeiling},
-                                         // The longest look-ahead: a run's later frames reuse ring
-                                         // slots its earlier ones still read.
-                                         LimiterCase{"longest_look_ahead", 384000, decayingBursts}),
-                         [](const testing::TestParamInfo<LimiterCase>& info) { return std::string(info.param.name); });
+                         testing::Combine(testing::Values(LimiterCase{"decaying_bursts", 48000, decayingBursts},
+                                                          LimiterCase{"squares_and_silence", 48000, squaresAndSilence},
+                                                          LimiterCase{"staircase", 48000, staircase},
+                                                          LimiterCase{"moving_ceiling", 44100, movingCeiling},
+                                                          // The longest look-ahead: a run's later frames
+                                                          // reuse ring slots its earlier ones still read.
+                                                          LimiterCase{"longest_look_ahead", 384000, decayingBursts}),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<LimiterCase, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_wide" : "_four");
+                         });
 
 // The compressor, the saturation and the DC blocker over runs of a moving amount against their
 // frames, each kernel's state carried from run to run.
@@ -230,10 +246,17 @@ TEST(DynamicsRuns, RunsMatchFrameByFrame) {
 // The steady master EQ over runs of every length that puts its sections' wavefront out of step
 // (shorter than the cascade, as long, longer) against its frames, the state carried between runs:
 // a hot mix, silence where the states flush to 0, and tiny values.
-class MasterEqRuns : public testing::TestWithParam<int> {};
+// Each length with one section to a register and, where the processor has the wider ones, two.
+class MasterEqRuns : public testing::TestWithParam<std::tuple<int, bool>> {
+protected:
+    void SetUp() override {
+        if (std::get<1>(GetParam()) && !dsp::wideMasterEq()) GTEST_SKIP() << "no four-lane registers here";
+    }
+};
 
 TEST_P(MasterEqRuns, RunMatchesFrameByFrame) {
-    const int length = GetParam();
+    const int length = std::get<0>(GetParam());
+    const bool wide = std::get<1>(GetParam());
     constexpr int kFrames = 4000;
     Signal in = decayingBursts(kFrames);
     for (int k = 1500; k < 2500; ++k) in.left[k] = in.right[k] = k < 2000 ? 0.0f : 1e-30f * float(k % 7);
@@ -248,7 +271,7 @@ TEST_P(MasterEqRuns, RunMatchesFrameByFrame) {
     std::vector<float> fl(in.left), fr(in.right), rl(in.left), rr(in.right);
     for (int k = 0; k < kFrames; ++k) dsp::masterEqRunFrame(frameEq, frameState, fl[k], fr[k]);
     for (int k = 0; k < kFrames; k += length)
-        dsp::masterEqRun(runEq, runState, rl.data() + k, rr.data() + k, std::min(length, kFrames - k));
+        dsp::masterEqRun(runEq, runState, rl.data() + k, rr.data() + k, std::min(length, kFrames - k), wide);
     for (int k = 0; k < kFrames; ++k) {
         ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
         ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
@@ -259,7 +282,129 @@ TEST_P(MasterEqRuns, RunMatchesFrameByFrame) {
         EXPECT_EQ(std::bit_cast<std::uint64_t>(runEq.state[i]), std::bit_cast<std::uint64_t>(frameEq.state[i])) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, MasterEqRuns, testing::Values(1, 2, 5, 9, 10, 11, 19, 32));
+INSTANTIATE_TEST_SUITE_P(Lengths, MasterEqRuns, testing::Combine(testing::Values(1, 2, 5, 9, 10, 11, 19, 32), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                             return std::to_string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_wide" : "_narrow");
+                         });
+
+// The performance effects' filters over runs against their frames, state carried from run to run:
+// a value that sweeps, holds, switches off (NaN) for a while and comes back, so the effects fade
+// in, redesign on the 16th frames, fade out and stand idle; WASHOUT also without a Lane while its
+// dry gain recovers.
+struct PerformanceCase {
+    const char* name;
+    int effect;  // 0 WASHOUT with a Lane, 1 WASHOUT without, 2 LOWPASS, 3 HIGHPASS
+};
+
+class PerformanceRuns : public testing::TestWithParam<PerformanceCase> {};
+
+float performanceValue(int k) {
+    const int part = (k / 700) % 4;
+    if (part == 2) return NAN;
+    if (part == 3) return 0.35f;
+    return 0.5f + 0.49f * std::sin(0.004f * float(k));
+}
+
+bool sameSvf(const dsp::Svf& a, const dsp::Svf& b) {
+    return same(a.k, b.k) && same(a.a1, b.a1) && same(a.a2, b.a2) && same(a.a3, b.a3) && same(a.s1, b.s1) &&
+           same(a.s2, b.s2) && same(a.lp, b.lp) && same(a.bp, b.bp) && same(a.hp, b.hp);
+}
+
+TEST_P(PerformanceRuns, RunMatchesFrameByFrame) {
+    constexpr int kFrames = 6000;
+    const int effect = GetParam().effect;
+    const Signal in = decayingBursts(kFrames);
+    const Signal wet = staircase(kFrames);
+    std::vector<float> values(kFrames);
+    for (int k = 0; k < kFrames; ++k) values[k] = performanceValue(k);
+    Washout frameWash, runWash;
+    frameWash.prepare(48000);
+    runWash.prepare(48000);
+    if (effect == 1) frameWash.dryGain = runWash.dryGain = 0.2f;
+    SweepFilter frameSweep, runSweep;
+    frameSweep.prepare(48000, effect == 3);
+    runSweep.prepare(48000, effect == 3);
+    std::vector<float> fl(in.left), fr(in.right), fwl(wet.left), fwr(wet.right);
+    for (int k = 0; k < kFrames; ++k) {
+        const bool redesign = k % 16 == 0;
+        if (effect <= 1) frameWash.frame(effect == 0, values[k], redesign, fl[k], fr[k], fwl[k], fwr[k]);
+        else frameSweep.frame(values[k], redesign, fl[k], fr[k]);
+    }
+    std::vector<float> rl(in.left), rr(in.right), rwl(wet.left), rwr(wet.right);
+    int changed = 0;
+    for (int k = 0, step = 0; k < kFrames; ++step) {
+        const int n = std::min(1 + (step * 13) % 32, kFrames - k);
+        if (effect <= 1)
+            runWash.run(effect == 0, values.data() + k, std::uint32_t(k), rl.data() + k, rr.data() + k, rwl.data() + k,
+                        rwr.data() + k, n);
+        else runSweep.run(values.data() + k, std::uint32_t(k), rl.data() + k, rr.data() + k, n);
+        k += n;
+    }
+    for (int k = 0; k < kFrames; ++k) {
+        ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
+        ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
+        ASSERT_TRUE(same(rwl[k], fwl[k])) << "frame " << k;
+        ASSERT_TRUE(same(rwr[k], fwr[k])) << "frame " << k;
+        if (!same(fl[k], in.left[k]) || !same(fwl[k], wet.left[k])) ++changed;
+    }
+    EXPECT_GT(changed, kFrames / 4) << "the effect should work";
+    for (int ch = 0; ch < 2; ++ch) {
+        EXPECT_TRUE(sameSvf(runWash.wetHighpass[ch], frameWash.wetHighpass[ch]));
+        EXPECT_TRUE(sameSvf(runSweep.filter[ch], frameSweep.filter[ch]));
+    }
+    EXPECT_TRUE(same(runWash.dryGain, frameWash.dryGain));
+    EXPECT_TRUE(same(runWash.fade, frameWash.fade));
+    EXPECT_TRUE(same(runWash.fadeFor, frameWash.fadeFor));
+    EXPECT_TRUE(same(runWash.designedFor, frameWash.designedFor) ||
+                (std::isnan(runWash.designedFor) && std::isnan(frameWash.designedFor)));
+    EXPECT_TRUE(same(runSweep.mix, frameSweep.mix));
+    EXPECT_TRUE(same(runSweep.cutoffHz, frameSweep.cutoffHz));
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, PerformanceRuns,
+                         testing::Values(PerformanceCase{"washout", 0}, PerformanceCase{"washout_recovering", 1},
+                                         PerformanceCase{"lowpass", 2}, PerformanceCase{"highpass", 3}),
+                         [](const testing::TestParamInfo<PerformanceCase>& info) { return std::string(info.param.name); });
+
+// The time effects over runs against their frames: each effect in turn comes on, moves, goes off
+// and fades out, with idle stretches (NaN and values under the thresholds) between, where the run
+// only fills the history the next REPEAT or SPIN_BACK reads.
+TEST(TimeEffectRuns, RunMatchesFrameByFrame) {
+    constexpr int kFrames = 40000;
+    const Signal in = decayingBursts(kFrames);
+    std::vector<float> repeat(kFrames, NAN), tape(kFrames, NAN), spin(kFrames, NAN);
+    for (int k = 0; k < kFrames; ++k) {
+        const int part = (k / 2500) % 8;
+        const float moving = 0.5f + 0.45f * std::sin(0.001f * float(k));
+        if (part == 1) repeat[k] = moving;
+        if (part == 2) repeat[k] = 0.01f;  // under the threshold: off
+        if (part == 3) tape[k] = moving;
+        if (part == 4) tape[k] = 0.0005f;
+        if (part == 5) spin[k] = moving;
+        if (part == 6 && k % 3000 < 1200) repeat[k] = 0.9f;  // on beneath a release still fading
+        if (part == 6 && k % 3000 >= 1200) spin[k] = 0.3f;
+    }
+    MasterTimeEffects byFrame(48000), byRun(48000);
+    std::vector<float> fl(in.left), fr(in.right), rl(in.left), rr(in.right);
+    for (int k = 0; k < kFrames; ++k) byFrame.frame(fl[k], fr[k], repeat[k], tape[k], spin[k], 120);
+    int busyRuns = 0;
+    for (int k = 0, step = 0; k < kFrames; ++step) {
+        const int n = std::min(1 + (step * 7) % 32, kFrames - k);
+        busyRuns += byRun.busy() ? 1 : 0;
+        byRun.run(rl.data() + k, rr.data() + k, repeat.data() + k, tape.data() + k, spin.data() + k, 120, n);
+        k += n;
+    }
+    int moved = 0;
+    for (int k = 0; k < kFrames; ++k) {
+        ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
+        ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
+        moved += same(fl[k], in.left[k]) ? 0 : 1;
+    }
+    EXPECT_GT(moved, kFrames / 4) << "the effects should play";
+    EXPECT_GT(busyRuns, 100);
+    EXPECT_EQ(byRun.busy(), byFrame.busy());
+    EXPECT_EQ(byRun.repeatLength(), byFrame.repeatLength());
+}
 
 // wrap01x4 against wrap01 lane by lane: below and at 1, the steps of the floor, values too large
 // to have a fraction, negatives and the non-finite ones.
