@@ -55,12 +55,16 @@ inline float flushed(float x) {
 }
 
 // dsp::Svf::tick with flushed, and its high-pass and low-pass: the same operations, the same bits.
-inline void tick(dsp::Svf& f, float x) {
+// A band or low-pass whose high-pass output nobody reads steps without it, and leaves hp as it was.
+inline void step(dsp::Svf& f, float x) {
     const float t = x - f.s2;
     f.bp = f.a1 * f.s1 + f.a2 * t;
     f.lp = f.s2 + f.a2 * f.s1 + f.a3 * t;
     f.s1 = flushed(2.0f * f.bp - f.s1);
     f.s2 = flushed(2.0f * f.lp - f.s2);
+}
+inline void tick(dsp::Svf& f, float x) {
+    step(f, x);
     f.hp = x - f.k * f.bp - f.lp;
 }
 inline float highPass(dsp::Svf& f, float x) {
@@ -68,7 +72,7 @@ inline float highPass(dsp::Svf& f, float x) {
     return f.hp;
 }
 inline float lowPass(dsp::Svf& f, float x) {
-    tick(f, x);
+    step(f, x);
     return f.lp;
 }
 

@@ -376,7 +376,7 @@ template <int M>
             const dsp::Four sines = psin4Within(advancePhases<2>(dv, dsp::Four{f / r, dv.increment[1], 0, 0}));
             const float body = sat((dv.toneDrive + 1) * sines[0]) * dv.toneNormaliser;
             dsp::Svf& noiseBand = dv.filter[0];
-            drum::tick(noiseBand, drumNoise(dv.noise));
+            drum::step(noiseBand, drumNoise(dv.noise));
             const float band = noiseBand.k * noiseBand.bp;
             const float click = sines[1];
             return ramp * env[0] * body + dv.clickLevel * dv.clickEnv * (1.4f * band + 0.6f * click);
@@ -390,7 +390,7 @@ template <int M>
                                                            std::min(1.58f * dv.baseHz * ratio / r, 0.45f), 0, 0}));
             const float body = dv.levelA * env[0] * (sines[0] + 0.55f * sines[1]) * 0.75f;
             dsp::Svf& band = dv.filter[0];
-            drum::tick(band, drumNoise(dv.noise));
+            drum::step(band, drumNoise(dv.noise));
             const float shaped = drum::highPass(dv.filter[1], band.lp + 0.5f * band.k * band.bp);
             const float noisePart = dv.levelB * env[1] * (1 + dv.clickLevel * dv.clickEnv) * shaped;
             return ramp * (body + noisePart);
@@ -403,8 +403,8 @@ template <int M>
             }
             dsp::Svf& b1 = dv.filter[0];
             dsp::Svf& b2 = dv.filter[1];
-            drum::tick(b1, drumNoise(dv.noise));
-            drum::tick(b2, drumNoise(dv.noise));
+            drum::step(b1, drumNoise(dv.noise));
+            drum::step(b2, drumNoise(dv.noise));
             return (1.6f * b1.k * b1.bp + 0.25f * b2.k * b2.bp) * std::max(dv.clickEnv, 0.5f * env[0]);
         }
         case DrumModel::TOM: {
@@ -412,7 +412,7 @@ template <int M>
             dv.lastHz = f;
             const float n1 = drumNoise(dv.noise);
             dsp::Svf& band = dv.filter[0];
-            drum::tick(band, n1);
+            drum::step(band, n1);
             const float low = drum::lowPass(dv.filter[1], n1);
             const dsp::Four sines = psin4Within(advancePhases<2>(dv, dsp::Four{f / r, 1.5f * f / r, 0, 0}));
             const float body = sines[0], partial = sines[1];
@@ -432,14 +432,14 @@ template <int M>
             const dsp::Four squares = square4(advancePhases<2>(dv, d), d);
             const float x = squares[0] + squares[1];
             dsp::Svf& band = dv.filter[0];
-            drum::tick(band, x);
+            drum::step(band, x);
             const float y = drum::highPass(dv.filter[1], band.k * band.bp);
             return ramp * dv.levelA * y * (env[0] + dv.clickLevel * dv.clickEnv);
         }
         case DrumModel::SHAKER: {
             if (dv.counter % 8 == 0) followSweep(dv);
             dsp::Svf& band = dv.filter[0];
-            drum::tick(band, drumNoise(dv.noise));
+            drum::step(band, drumNoise(dv.noise));
             const float y = drum::highPass(dv.filter[1], band.k * band.bp);
             const float smooth = ramp * ramp * (3 - 2 * ramp);
             return 2.2f * smooth * env[0] * y;
@@ -455,7 +455,7 @@ template <int M>
             const float f = dv.baseHz * dv.pitchRatio * dv.power;
             dv.lastHz = f;
             dsp::Svf& band = dv.filter[0];
-            drum::tick(band, drumNoise(dv.noise));
+            drum::step(band, drumNoise(dv.noise));
             const dsp::Four sines =
                 psin4Within(advancePhases<3>(dv, dsp::Four{f / r, 1.594f * f / r, 2.136f * f / r, 0}));
             const float s1 = sines[0], s2 = sines[1], s3 = sines[2];
@@ -491,12 +491,12 @@ template <int M>
             const float n = drumNoise(dv.noise);
             const float x = (1 - dv.levelA) * squares / 6 + dv.levelA * n;
             dsp::Svf& band = dv.filter[0];
-            drum::tick(band, x);
+            drum::step(band, x);
             const float y = drum::highPass(dv.filter[1], band.k * band.bp);
             float tone = 1.8f * env[0] * y;
             if (dv.model == std::uint8_t(DrumModel::CYMBAL)) {
                 dsp::Svf& b3 = dv.filter[2];
-                drum::tick(b3, x);
+                drum::step(b3, x);
                 tone += 0.9f * env[1] * b3.k * b3.bp;
             }
             return ramp * (tone + 0.2f * dv.clickLevel * dv.clickEnv * n);
@@ -504,7 +504,7 @@ template <int M>
         case DrumModel::NOISE: {
             if (dv.counter % 8 == 0) followSweep(dv);
             dsp::Svf& band = dv.filter[0];
-            drum::tick(band, drumNoise(dv.noise));
+            drum::step(band, drumNoise(dv.noise));
             return dv.levelA * ramp * env[0] * (band.lp + 0.5f * band.bp);
         }
     }
@@ -977,7 +977,7 @@ namespace {
         ph = stepped4(ph, Four{bodyInc[j], dv.increment[1], 0, 0});
     }
     const auto banded = [&] {
-        drum::tick(noiseBand, drumNoise(noise));
+        drum::step(noiseBand, drumNoise(noise));
         return noiseBand.k * noiseBand.bp;
     };
     const float b0 = banded(), b1 = banded(), b2 = banded(), b3 = banded();

@@ -652,9 +652,10 @@ TEST(DrumLanes, TheFlushInVectorRegistersIsFlush) {
     }
 }
 
-// The drum kernels' filter step is Svf::tick: every field after each step, over filters from a few
-// hertz to the top of the range and inputs that ring, fall silent through the flush's threshold
-// (the states pass below 1e-20 and are zeroed), jump to large values and turn NaN.
+// The drum kernels' filter step is Svf::tick: every field after each step (the step without the
+// high-pass output every field but that one), over filters from a few hertz to the top of the
+// range and inputs that ring, fall silent through the flush's threshold (the states pass below
+// 1e-20 and are zeroed), jump to large values and turn NaN.
 TEST(DrumLanes, TheFilterStepIsTheSvfTick) {
     struct Design {
         float hz, damping;
@@ -671,7 +672,7 @@ TEST(DrumLanes, TheFilterStepIsTheSvfTick) {
     for (const Design& d : designs) {
         dsp::Svf plain;
         plain.design(d.hz, 48000, d.damping);
-        dsp::Svf mine = plain, high = plain, low = plain;
+        dsp::Svf mine = plain, stepped = plain, high = plain, low = plain;
         dsp::Svf plainHigh = plain, plainLow = plain;
         bool zeroed = false;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -681,6 +682,11 @@ TEST(DrumLanes, TheFilterStepIsTheSvfTick) {
             const float fields[][2] = {{plain.s1, mine.s1}, {plain.s2, mine.s2}, {plain.lp, mine.lp},
                                        {plain.bp, mine.bp}, {plain.hp, mine.hp}};
             for (const auto& f : fields) ASSERT_EQ(bits(f[1]), bits(f[0])) << d.hz << " Hz, input " << i;
+            // The step without the high-pass output: the states, band and low-pass alike.
+            drum::step(stepped, x);
+            const float steppedFields[][2] = {
+                {plain.s1, stepped.s1}, {plain.s2, stepped.s2}, {plain.lp, stepped.lp}, {plain.bp, stepped.bp}};
+            for (const auto& f : steppedFields) ASSERT_EQ(bits(f[1]), bits(f[0])) << d.hz << " Hz, input " << i;
             ASSERT_EQ(bits(drum::highPass(high, x)), bits(plainHigh.highPass(x))) << d.hz << " Hz, input " << i;
             ASSERT_EQ(bits(drum::lowPass(low, x)), bits(plainLow.lowPass(x))) << d.hz << " Hz, input " << i;
             zeroed = zeroed || (i > 600 && plain.s1 == 0 && plain.s2 == 0);
