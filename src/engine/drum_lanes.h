@@ -1,5 +1,5 @@
-// The drum voice's small pieces, shared with their tests: its power of two, its square wave, and
-// their forms over four lanes, each lane with the scalar form's bits.
+// The drum voice's small pieces, shared with their tests: its power of two, its square wave, its
+// filter step, and their forms over four lanes, each lane with the scalar form's bits.
 #pragma once
 
 #include <xmmintrin.h>
@@ -43,6 +43,37 @@ inline float exp2Within(float x) {
     const float poly =
         1 + u * (0.6931472f + u * (0.2402265f + u * (0.05550411f + u * (0.00961813f + u * 0.00133336f))));
     return whole * poly;
+}
+
+// dsp::flush as a mask in the vector registers: the compiler makes dsp::flush's select a round trip
+// through the integer registers, on the filters' feedback paths. The same bits (NaN is no less than
+// 1e-20 and passes, as there).
+inline float flushed(float x) {
+    const __m128 v = _mm_set_ss(x);
+    const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+    return _mm_cvtss_f32(_mm_andnot_ps(_mm_cmplt_ss(magnitude, _mm_set_ss(1e-20f)), v));
+}
+
+// dsp::Svf::tick with flushed, and its high-pass and low-pass: the same operations, the same bits.
+// A band or low-pass whose high-pass output nobody reads steps without it, and leaves hp as it was.
+inline void step(dsp::Svf& f, float x) {
+    const float t = x - f.s2;
+    f.bp = f.a1 * f.s1 + f.a2 * t;
+    f.lp = f.s2 + f.a2 * f.s1 + f.a3 * t;
+    f.s1 = flushed(2.0f * f.bp - f.s1);
+    f.s2 = flushed(2.0f * f.lp - f.s2);
+}
+inline void tick(dsp::Svf& f, float x) {
+    step(f, x);
+    f.hp = x - f.k * f.bp - f.lp;
+}
+inline float highPass(dsp::Svf& f, float x) {
+    tick(f, x);
+    return f.hp;
+}
+inline float lowPass(dsp::Svf& f, float x) {
+    step(f, x);
+    return f.lp;
 }
 
 // dsp::clamp4 (std::clamp lane by lane) from a min and a max: minps keeps its second operand unless

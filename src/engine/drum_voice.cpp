@@ -376,7 +376,7 @@ template <int M>
             const dsp::Four sines = psin4Within(advancePhases<2>(dv, dsp::Four{f / r, dv.increment[1], 0, 0}));
             const float body = sat((dv.toneDrive + 1) * sines[0]) * dv.toneNormaliser;
             dsp::Svf& noiseBand = dv.filter[0];
-            noiseBand.tick(drumNoise(dv.noise));
+            drum::step(noiseBand, drumNoise(dv.noise));
             const float band = noiseBand.k * noiseBand.bp;
             const float click = sines[1];
             return ramp * env[0] * body + dv.clickLevel * dv.clickEnv * (1.4f * band + 0.6f * click);
@@ -390,8 +390,8 @@ template <int M>
                                                            std::min(1.58f * dv.baseHz * ratio / r, 0.45f), 0, 0}));
             const float body = dv.levelA * env[0] * (sines[0] + 0.55f * sines[1]) * 0.75f;
             dsp::Svf& band = dv.filter[0];
-            band.tick(drumNoise(dv.noise));
-            const float shaped = dv.filter[1].highPass(band.lp + 0.5f * band.k * band.bp);
+            drum::step(band, drumNoise(dv.noise));
+            const float shaped = drum::highPass(dv.filter[1], band.lp + 0.5f * band.k * band.bp);
             const float noisePart = dv.levelB * env[1] * (1 + dv.clickLevel * dv.clickEnv) * shaped;
             return ramp * (body + noisePart);
         }
@@ -403,8 +403,8 @@ template <int M>
             }
             dsp::Svf& b1 = dv.filter[0];
             dsp::Svf& b2 = dv.filter[1];
-            b1.tick(drumNoise(dv.noise));
-            b2.tick(drumNoise(dv.noise));
+            drum::step(b1, drumNoise(dv.noise));
+            drum::step(b2, drumNoise(dv.noise));
             return (1.6f * b1.k * b1.bp + 0.25f * b2.k * b2.bp) * std::max(dv.clickEnv, 0.5f * env[0]);
         }
         case DrumModel::TOM: {
@@ -412,8 +412,8 @@ template <int M>
             dv.lastHz = f;
             const float n1 = drumNoise(dv.noise);
             dsp::Svf& band = dv.filter[0];
-            band.tick(n1);
-            const float low = dv.filter[1].lowPass(n1);
+            drum::step(band, n1);
+            const float low = drum::lowPass(dv.filter[1], n1);
             const dsp::Four sines = psin4Within(advancePhases<2>(dv, dsp::Four{f / r, 1.5f * f / r, 0, 0}));
             const float body = sines[0], partial = sines[1];
             return 1.4f * dv.clickLevel * dv.clickEnv * band.k * band.bp +
@@ -421,7 +421,7 @@ template <int M>
         }
         case DrumModel::RIM: {
             dv.lastHz = dv.baseHz;
-            const float high = dv.filter[0].highPass(drumNoise(dv.noise));
+            const float high = drum::highPass(dv.filter[0], drumNoise(dv.noise));
             const dsp::Four sines =
                 psin4Within(advancePhases<2>(dv, dsp::Four{dv.increment[0], dv.increment[1], 0, 0} * dv.pitchRatio));
             const float upper = sines[0], lower = sines[1];
@@ -432,15 +432,15 @@ template <int M>
             const dsp::Four squares = square4(advancePhases<2>(dv, d), d);
             const float x = squares[0] + squares[1];
             dsp::Svf& band = dv.filter[0];
-            band.tick(x);
-            const float y = dv.filter[1].highPass(band.k * band.bp);
+            drum::step(band, x);
+            const float y = drum::highPass(dv.filter[1], band.k * band.bp);
             return ramp * dv.levelA * y * (env[0] + dv.clickLevel * dv.clickEnv);
         }
         case DrumModel::SHAKER: {
             if (dv.counter % 8 == 0) followSweep(dv);
             dsp::Svf& band = dv.filter[0];
-            band.tick(drumNoise(dv.noise));
-            const float y = dv.filter[1].highPass(band.k * band.bp);
+            drum::step(band, drumNoise(dv.noise));
+            const float y = drum::highPass(dv.filter[1], band.k * band.bp);
             const float smooth = ramp * ramp * (3 - 2 * ramp);
             return 2.2f * smooth * env[0] * y;
         }
@@ -455,7 +455,7 @@ template <int M>
             const float f = dv.baseHz * dv.pitchRatio * dv.power;
             dv.lastHz = f;
             dsp::Svf& band = dv.filter[0];
-            band.tick(drumNoise(dv.noise));
+            drum::step(band, drumNoise(dv.noise));
             const dsp::Four sines =
                 psin4Within(advancePhases<3>(dv, dsp::Four{f / r, 1.594f * f / r, 2.136f * f / r, 0}));
             const float s1 = sines[0], s2 = sines[1], s3 = sines[2];
@@ -491,12 +491,12 @@ template <int M>
             const float n = drumNoise(dv.noise);
             const float x = (1 - dv.levelA) * squares / 6 + dv.levelA * n;
             dsp::Svf& band = dv.filter[0];
-            band.tick(x);
-            const float y = dv.filter[1].highPass(band.k * band.bp);
+            drum::step(band, x);
+            const float y = drum::highPass(dv.filter[1], band.k * band.bp);
             float tone = 1.8f * env[0] * y;
             if (dv.model == std::uint8_t(DrumModel::CYMBAL)) {
                 dsp::Svf& b3 = dv.filter[2];
-                b3.tick(x);
+                drum::step(b3, x);
                 tone += 0.9f * env[1] * b3.k * b3.bp;
             }
             return ramp * (tone + 0.2f * dv.clickLevel * dv.clickEnv * n);
@@ -504,7 +504,7 @@ template <int M>
         case DrumModel::NOISE: {
             if (dv.counter % 8 == 0) followSweep(dv);
             dsp::Svf& band = dv.filter[0];
-            band.tick(drumNoise(dv.noise));
+            drum::step(band, drumNoise(dv.noise));
             return dv.levelA * ramp * env[0] * (band.lp + 0.5f * band.bp);
         }
     }
@@ -546,17 +546,17 @@ template <int M>
 }
 
 [[gnu::always_inline]] inline void flushStates(DrumVoice& dv) {
-    for (float& e : dv.env) e = dsp::flush(e);
-    dv.clickEnv = dsp::flush(dv.clickEnv);
-    dv.blipEnv = dsp::flush(dv.blipEnv);
-    dv.pitchEnv = dsp::flush(dv.pitchEnv);
-    dv.sweepEnv = dsp::flush(dv.sweepEnv);
-    dv.tailEnv = dsp::flush(dv.tailEnv);
-    dv.dcIn = dsp::flush(dv.dcIn);
-    dv.dcOut = dsp::flush(dv.dcOut);
+    for (float& e : dv.env) e = drum::flushed(e);
+    dv.clickEnv = drum::flushed(dv.clickEnv);
+    dv.blipEnv = drum::flushed(dv.blipEnv);
+    dv.pitchEnv = drum::flushed(dv.pitchEnv);
+    dv.sweepEnv = drum::flushed(dv.sweepEnv);
+    dv.tailEnv = drum::flushed(dv.tailEnv);
+    dv.dcIn = drum::flushed(dv.dcIn);
+    dv.dcOut = drum::flushed(dv.dcOut);
     for (dsp::Svf& f : dv.filter) {
-        f.s1 = dsp::flush(f.s1);
-        f.s2 = dsp::flush(f.s2);
+        f.s1 = drum::flushed(f.s1);
+        f.s2 = drum::flushed(f.s2);
     }
 }
 
@@ -854,8 +854,8 @@ PadOutput renderPad(DrumVoice& dv, const PadInput& in) {
         releaseDrum(dv, in.gate);
     }
     float m = drumSample<-1>(dv) * in.level * in.velocity * 0.66f;
-    if (pf.highpass) m = pf.high.highPass(m);
-    if (pf.lowpass) m = pf.low.lowPass(m);
+    if (pf.highpass) m = drum::highPass(pf.high, m);
+    if (pf.lowpass) m = drum::lowPass(pf.low, m);
     out.level = levelOf<-1>(dv);
     if (!dv.active || ((in.released || out.gateReleased || in.cut || in.fastStopped) && out.level < 2e-5f)) {
         out.ended = true;
@@ -945,7 +945,7 @@ namespace {
         const Four at = rows[checked + 1];
         const Four laterAt = laterRows[checked + 1];
         if (_mm_movemask_ps(Four((FourInts)dsp::flush4(at) == (FourInts)at)) != 15 ||
-            std::bit_cast<std::uint32_t>(dsp::flush(laterAt[0])) != std::bit_cast<std::uint32_t>(laterAt[0]))
+            std::bit_cast<std::uint32_t>(drum::flushed(laterAt[0])) != std::bit_cast<std::uint32_t>(laterAt[0]))
             return -1;
         if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount && !heardAt(dv, at[0], at[2], laterAt[1]))
             return -1;
@@ -977,7 +977,7 @@ namespace {
         ph = stepped4(ph, Four{bodyInc[j], dv.increment[1], 0, 0});
     }
     const auto banded = [&] {
-        noiseBand.tick(drumNoise(noise));
+        drum::step(noiseBand, drumNoise(noise));
         return noiseBand.k * noiseBand.bp;
     };
     const float b0 = banded(), b1 = banded(), b2 = banded(), b3 = banded();
@@ -996,9 +996,9 @@ namespace {
     const Four differences = out - before;
     const float c = dv.dcFactor;
     const float y0 = differences[0] + c * dv.dcOut;
-    const float y1 = differences[1] + c * (checked == 0 ? dsp::flush(y0) : y0);
-    const float y2 = differences[2] + c * (checked == 1 ? dsp::flush(y1) : y1);
-    const float y3 = differences[3] + c * (checked == 2 ? dsp::flush(y2) : y2);
+    const float y1 = differences[1] + c * (checked == 0 ? drum::flushed(y0) : y0);
+    const float y2 = differences[2] + c * (checked == 1 ? drum::flushed(y1) : y1);
+    const float y3 = differences[3] + c * (checked == 2 ? drum::flushed(y2) : y2);
     const float y = y3;
     out = Four{y0, y1, y2, y3} * (dv.gain * release * fade);
     out = select4((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
@@ -1008,16 +1008,16 @@ namespace {
     if (pf.highpass || pf.lowpass) {
         float m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3];
         if (pf.highpass) {
-            m0 = pf.high.highPass(m0);
-            m1 = pf.high.highPass(m1);
-            m2 = pf.high.highPass(m2);
-            m3 = pf.high.highPass(m3);
+            m0 = drum::highPass(pf.high, m0);
+            m1 = drum::highPass(pf.high, m1);
+            m2 = drum::highPass(pf.high, m2);
+            m3 = drum::highPass(pf.high, m3);
         }
         if (pf.lowpass) {
-            m0 = pf.low.lowPass(m0);
-            m1 = pf.low.lowPass(m1);
-            m2 = pf.low.lowPass(m2);
-            m3 = pf.low.lowPass(m3);
+            m0 = drum::lowPass(pf.low, m0);
+            m1 = drum::lowPass(pf.low, m1);
+            m2 = drum::lowPass(pf.low, m2);
+            m3 = drum::lowPass(pf.low, m3);
         }
         m = Four{m0, m1, m2, m3};
     }
@@ -1091,8 +1091,8 @@ template <int M>
             gateSet = true;
         }
         float m = drumSample<M>(dv) * in.level * in.velocity * 0.66f;
-        if (pf.highpass) m = pf.high.highPass(m);
-        if (pf.lowpass) m = pf.low.lowPass(m);
+        if (pf.highpass) m = drum::highPass(pf.high, m);
+        if (pf.lowpass) m = drum::lowPass(pf.low, m);
         if (!dv.active || (quiet && levelOf<M>(dv) < 2e-5f)) {
             mid[k] = side[k] = 0;
             end.ended = true;

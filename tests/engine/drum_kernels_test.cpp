@@ -1,6 +1,7 @@
 // The drum voice's kernels and their lane forms, bit for bit: each model's Pad kernel against the
 // generic Pad sample, the power made ahead against the envelopes as they stand, and the lane forms
-// of the phase step, the sine and the square wave against their scalar forms.
+// of the phase step, the sine and the square wave, the flush and the filter step against their
+// scalar forms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -629,6 +630,68 @@ TEST(DrumLanes, SquaresInLanesAreTheScalarSquares) {
                 }
             }
         }
+    }
+}
+
+// The flush in the vector registers is dsp::flush: both zeros, both sides of 1e-20 and of the
+// smallest normal, subnormals, the infinities, NaN of both signs, and a stride through every float.
+TEST(DrumLanes, TheFlushInVectorRegistersIsFlush) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    std::vector<float> xs = {0.0f, -0.0f, kInf, -kInf, kNaN, -kNaN, std::numeric_limits<float>::max(),
+                             std::numeric_limits<float>::denorm_min(), 1, -1};
+    for (const float edge : {1e-20f, std::numeric_limits<float>::min()}) {
+        for (const float x : {edge, std::nextafter(edge, 0.0f), std::nextafter(edge, 1.0f)}) {
+            xs.push_back(x);
+            xs.push_back(-x);
+        }
+    }
+    for (const float x : xs) ASSERT_EQ(bits(drum::flushed(x)), bits(dsp::flush(x))) << x;
+    for (std::uint64_t b = 0; b <= 0xffffffffu; b += 65521) {
+        const float x = std::bit_cast<float>(std::uint32_t(b));
+        ASSERT_EQ(bits(drum::flushed(x)), bits(dsp::flush(x))) << x;
+    }
+}
+
+// The drum kernels' filter step is Svf::tick: every field after each step (the step without the
+// high-pass output every field but that one), over filters from a few hertz to the top of the
+// range and inputs that ring, fall silent through the flush's threshold (the states pass below
+// 1e-20 and are zeroed), jump to large values and turn NaN.
+TEST(DrumLanes, TheFilterStepIsTheSvfTick) {
+    struct Design {
+        float hz, damping;
+    };
+    const Design designs[] = {{8, 0.7f}, {40, 1.804f}, {1800, 1 / 0.9f}, {9000, 1.804f}, {21600, 1 / 1.4f}};
+    std::vector<float> inputs;
+    std::uint32_t noise = 0x2545f491u;
+    for (int i = 0; i < 600; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        inputs.push_back(float(std::int32_t(noise)) * 0x1p-31f);
+    }
+    inputs.insert(inputs.end(), 200000, 0.0f);  // even 8 Hz rings down through the threshold to 0
+    for (const float x : {1e-21f, -1e-19f, 1e6f, -3e30f, 0.0f, kNaN, 0.5f}) inputs.insert(inputs.end(), 40, x);
+    for (const Design& d : designs) {
+        dsp::Svf plain;
+        plain.design(d.hz, 48000, d.damping);
+        dsp::Svf mine = plain, stepped = plain, high = plain, low = plain;
+        dsp::Svf plainHigh = plain, plainLow = plain;
+        bool zeroed = false;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            const float x = inputs[i];
+            plain.tick(x);
+            drum::tick(mine, x);
+            const float fields[][2] = {{plain.s1, mine.s1}, {plain.s2, mine.s2}, {plain.lp, mine.lp},
+                                       {plain.bp, mine.bp}, {plain.hp, mine.hp}};
+            for (const auto& f : fields) ASSERT_EQ(bits(f[1]), bits(f[0])) << d.hz << " Hz, input " << i;
+            // The step without the high-pass output: the states, band and low-pass alike.
+            drum::step(stepped, x);
+            const float steppedFields[][2] = {
+                {plain.s1, stepped.s1}, {plain.s2, stepped.s2}, {plain.lp, stepped.lp}, {plain.bp, stepped.bp}};
+            for (const auto& f : steppedFields) ASSERT_EQ(bits(f[1]), bits(f[0])) << d.hz << " Hz, input " << i;
+            ASSERT_EQ(bits(drum::highPass(high, x)), bits(plainHigh.highPass(x))) << d.hz << " Hz, input " << i;
+            ASSERT_EQ(bits(drum::lowPass(low, x)), bits(plainLow.lowPass(x))) << d.hz << " Hz, input " << i;
+            zeroed = zeroed || (i > 600 && plain.s1 == 0 && plain.s2 == 0);
+        }
+        EXPECT_TRUE(zeroed) << d.hz << " Hz: the silence reaches the flush";
     }
 }
 
