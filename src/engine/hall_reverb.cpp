@@ -696,65 +696,12 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         line.writeIndex = (w + std::uint32_t(n)) & line.mask;
     }
 
-    // The network, a chunk at a time: every line's reads, the dampers from frame to frame, the
-    // transform and the feeds four frames at once, then the chunk's writes.
-    int m = n;
-    ReadSpan ranges[kLines];
-    for (int q = 0; q < kLines / 4; ++q)
-        rangesAt(marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, ranges + 4 * q);
-    for (int i = 0; i < kLines; ++i) m = std::min(m, readFirstChunk(line_[i], ranges[i], n));
-    std::uint32_t w[kLines];
-    for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
-    alignas(16) float byLine[kLines][kPad];                   // the reads, then the feeds, line by line
-    alignas(16) float x[kPad][kLines], y[kPad][kLines];  // frame by frame
-    for (int k = n; k < (n + 3) / 4 * 4; ++k)             // y's rows past the run stay 0
-        for (int q = 0; q < 4; ++q) store4(&y[k][4 * q], splat(0.0f));
-    alignas(16) float yByLine[kLines][kPad];
-    Four damp[4];
-    for (int q = 0; q < 4; ++q) damp[q] = load4(&damp_[4 * q]);
-    for (int c = 0; c < n; c += m) {
-        const int end = std::min(n, c + m);
-        for (int i = 0; i < kLines; ++i)
-            readFrames<true>(
-                line_[i], w[i], c, end, ranges[i], [&](int k) { return load4(&lengthAt[i][k]) - 1.0f; },
-                [&](int k, Four taps) { store4(&byLine[i][k], taps); });
-        transposeBlocks(byLine, x, 0, kLines, c, end);
-        // The dampers run from frame to frame, the sixteen lines side by side.
-        for (int k = c; k < end; ++k) {
-            const float coef = dampCoef[k];
-            for (int q = 0; q < 4; ++q) {
-                const Four xq = load4(&x[k][4 * q]);
-                const Four d = flush4(damp[q] + coef * (xq - damp[q]));
-                damp[q] = d;
-                store4(&y[k][4 * q], load4(&low[k][4 * q]) * d + load4(&high[k][4 * q]) * (xq - d));
-            }
-        }
-        transposeBlocks(y, yByLine, c, end, 0, kLines);
-        // The transform and the feeds of four frames at once, each line a vector of frames.
-        for (int k = c; k < end; k += 4) {
-            Four h[kLines];
-            for (int i = 0; i < kLines; ++i) h[i] = load4(&yByLine[i][k]);
-            butterflies<1>(h);
-            butterflies<2>(h);
-            butterflies<4>(h);
-            butterflies<8>(h);
-            const Four a4 = load4(&a[k]), b4 = load4(&b[k]);
-            for (int i = 0; i < kLines; ++i)
-                store4(&byLine[i][k],
-                       between4(0.25f * h[i] + 0.25f * (a4 * kInLeft[i] + b4 * kInRight[i]), -10000.0f, 10000.0f));
-        }
-        for (int i = 0; i < kLines; ++i) writeFrames(line_[i], w[i], byLine[i], c, end);
-    }
-    for (int q = 0; q < 4; ++q) store4(&damp_[4 * q], damp[q]);
-    for (int i = 0; i < kLines; ++i) line_[i].writeIndex = (w[i] + std::uint32_t(n)) & line_[i].mask;
-
-    // The outputs, four frames side by side.
-    for (int k = 0; k < n; k += 4) {
+    // The network. Each output is the early sum and the lines' in line order, then the gain and width.
+    const auto output = [&](int k, const Four* lines) {
         Four left = 0.22f * load4(&early[0][k]), right = 0.22f * load4(&early[1][k]);
         for (int i = 0; i < kLines; ++i) {
-            const Four yi = load4(&yByLine[i][k]);
-            left += kOutLeft[i] * yi;
-            right += kOutRight[i] * yi;
+            left += kOutLeft[i] * lines[i];
+            right += kOutRight[i] * lines[i];
         }
         const Four gain = load4(&outGain[k]);
         left *= gain;
@@ -766,7 +713,111 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
             outLeft[k + f] = l[f];
             outRight[k + f] = r[f];
         }
+    };
+    // The feeds of four frames from their lines' outputs, each line a vector of frames.
+    const auto feeds = [&](int k, Four* h) {
+        butterflies<1>(h);
+        butterflies<2>(h);
+        butterflies<4>(h);
+        butterflies<8>(h);
+        const Four a4 = load4(&a[k]), b4 = load4(&b[k]);
+        for (int i = 0; i < kLines; ++i)
+            h[i] = between4(0.25f * h[i] + 0.25f * (a4 * kInLeft[i] + b4 * kInRight[i]), -10000.0f, 10000.0f);
+    };
+    int m = n;
+    ReadSpan ranges[kLines];
+    for (int q = 0; q < kLines / 4; ++q)
+        rangesAt(marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, ranges + 4 * q);
+    for (int i = 0; i < kLines; ++i) m = std::min(m, readFirstChunk(line_[i], ranges[i], n));
+    std::uint32_t w[kLines];
+    for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
+    Four damp[4];
+    for (int q = 0; q < 4; ++q) damp[q] = load4(&damp_[4 * q]);
+    if (m == n) {
+        // Every read lies behind the run's writes: all reads first, then four frames at a time
+        // go through the dampers, the transform and the outputs to the writes with the lines in
+        // registers.
+        alignas(16) float byLine[kLines][kPad];  // the reads; the feeds of lines whose writes wrap
+        float* to[kLines];                       // where each line's feeds go
+        for (int i = 0; i < kLines; ++i) {
+            readFrames<true>(
+                line_[i], w[i], 0, n, ranges[i], [&](int k) { return load4(&lengthAt[i][k]) - 1.0f; },
+                [&](int k, Four taps) { store4(&byLine[i][k], taps); });
+            to[i] = w[i] + std::uint32_t(n) <= line_[i].size ? line_[i].data + w[i] : byLine[i];
+        }
+        for (int k = 0; k < n; k += 4) {
+            Four h[kLines];
+            for (int i = 0; i < kLines; ++i) h[i] = load4(&byLine[i][k]);
+            // The dampers from frame to frame, the sixteen lines side by side; the frames past
+            // the run stay 0.
+            for (int q = 0; q < 4; ++q) transpose4(h[4 * q], h[4 * q + 1], h[4 * q + 2], h[4 * q + 3]);
+            for (int f = 0; f < 4; ++f) {
+                if (k + f >= n) {
+                    for (int q = 0; q < 4; ++q) h[4 * q + f] = splat(0.0f);
+                    continue;
+                }
+                const float coef = dampCoef[k + f];
+                for (int q = 0; q < 4; ++q) {
+                    const Four xq = h[4 * q + f];
+                    const Four d = flush4(damp[q] + coef * (xq - damp[q]));
+                    damp[q] = d;
+                    h[4 * q + f] = load4(&low[k + f][4 * q]) * d + load4(&high[k + f][4 * q]) * (xq - d);
+                }
+            }
+            for (int q = 0; q < 4; ++q) transpose4(h[4 * q], h[4 * q + 1], h[4 * q + 2], h[4 * q + 3]);
+            output(k, h);
+            feeds(k, h);
+            if (k + 4 <= n) {
+                for (int i = 0; i < kLines; ++i) store4(to[i] + k, flush4(h[i]));
+            } else {
+                for (int i = 0; i < kLines; ++i)
+                    for (int f = 0; k + f < n; ++f)
+                        line_[i].data[(w[i] + std::uint32_t(k + f)) & line_[i].mask] = dsp::flush(h[i][f]);
+            }
+        }
+        for (int i = 0; i < kLines; ++i)
+            if (to[i] == byLine[i]) writeFrames(line_[i], w[i], byLine[i], 0, n / 4 * 4);
+    } else {
+        // A chunk at a time: every line's reads, the dampers from frame to frame, the transform
+        // and the feeds four frames at once, then the chunk's writes.
+        alignas(16) float byLine[kLines][kPad];              // the reads, then the feeds, line by line
+        alignas(16) float x[kPad][kLines], y[kPad][kLines];  // frame by frame
+        for (int k = n; k < (n + 3) / 4 * 4; ++k)            // y's rows past the run stay 0
+            for (int q = 0; q < 4; ++q) store4(&y[k][4 * q], splat(0.0f));
+        alignas(16) float yByLine[kLines][kPad];
+        for (int c = 0; c < n; c += m) {
+            const int end = std::min(n, c + m);
+            for (int i = 0; i < kLines; ++i)
+                readFrames<true>(
+                    line_[i], w[i], c, end, ranges[i], [&](int k) { return load4(&lengthAt[i][k]) - 1.0f; },
+                    [&](int k, Four taps) { store4(&byLine[i][k], taps); });
+            transposeBlocks(byLine, x, 0, kLines, c, end);
+            for (int k = c; k < end; ++k) {
+                const float coef = dampCoef[k];
+                for (int q = 0; q < 4; ++q) {
+                    const Four xq = load4(&x[k][4 * q]);
+                    const Four d = flush4(damp[q] + coef * (xq - damp[q]));
+                    damp[q] = d;
+                    store4(&y[k][4 * q], load4(&low[k][4 * q]) * d + load4(&high[k][4 * q]) * (xq - d));
+                }
+            }
+            transposeBlocks(y, yByLine, c, end, 0, kLines);
+            for (int k = c; k < end; k += 4) {
+                Four h[kLines];
+                for (int i = 0; i < kLines; ++i) h[i] = load4(&yByLine[i][k]);
+                feeds(k, h);
+                for (int i = 0; i < kLines; ++i) store4(&byLine[i][k], h[i]);
+            }
+            for (int i = 0; i < kLines; ++i) writeFrames(line_[i], w[i], byLine[i], c, end);
+        }
+        for (int k = 0; k < n; k += 4) {
+            Four h[kLines];
+            for (int i = 0; i < kLines; ++i) h[i] = load4(&yByLine[i][k]);
+            output(k, h);
+        }
     }
+    for (int q = 0; q < 4; ++q) store4(&damp_[4 * q], damp[q]);
+    for (int i = 0; i < kLines; ++i) line_[i].writeIndex = (w[i] + std::uint32_t(n)) & line_[i].mask;
 }
 
 void HallCore::render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
