@@ -41,6 +41,9 @@ alignas(16) constexpr float kSpread[12] = {kLeftSpread[0],  kLeftSpread[1],  kLe
                                            kLeftSpread[4],  kLeftSpread[5],  kRightSpread[0], kRightSpread[1],
                                            kRightSpread[2], kRightSpread[3], kRightSpread[4], kRightSpread[5]};
 
+// The reflection line each of those lanes reads.
+constexpr int kTapLine[12] = {0, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0};
+
 void readEarlyTaps(const DelayLine (&lines)[2], float P, float (&taps)[2][6]) {
     const float top = lines[0].maxPosition();
     alignas(16) float t[12], y0[12], y1[12];
@@ -601,12 +604,23 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
             std::memcpy(bits[k], &both, sizeof both);
         }
         for (int k = 0; k < m; ++k) written[k] = bits[k][0] | bits[k][1];
-        for (int side = 0; side < 2; ++side) {
-            DelayLine& line = reflections[side];
-            std::uint32_t w = start[side];
-            for (int k = 0; k < m; ++k, w = (w + 1) & line.mask) line.data[w] = toLines[k][side];
-            line.writeIndex = w;
-        }
+        // Four frames of both sides at a time where neither line wraps: lanes 0 and 1 of four
+        // rows to a left and a right column.
+        k = 0;
+        if (start[0] + std::uint32_t(m) <= reflections[0].size && start[1] + std::uint32_t(m) <= reflections[1].size)
+            for (; k + 4 <= m; k += 4) {
+                const Four t0 = __builtin_shufflevector(load4(toLines[k]), load4(toLines[k + 1]), 0, 4, 1, 5);
+                const Four t1 = __builtin_shufflevector(load4(toLines[k + 2]), load4(toLines[k + 3]), 0, 4, 1, 5);
+                store4(reflections[0].data + start[0] + k, __builtin_shufflevector(t0, t1, 0, 1, 4, 5));
+                store4(reflections[1].data + start[1] + k, __builtin_shufflevector(t0, t1, 2, 3, 6, 7));
+            }
+        for (; k < m; ++k)
+            for (int side = 0; side < 2; ++side) {
+                DelayLine& line = reflections[side];
+                line.data[(start[side] + std::uint32_t(k)) & line.mask] = toLines[k][side];
+            }
+        for (int side = 0; side < 2; ++side)
+            reflections[side].writeIndex = (start[side] + std::uint32_t(m)) & reflections[side].mask;
         room.inputState[0] = state[0];
         room.inputState[1] = state[1];
     }
@@ -615,7 +629,7 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
     // over the stretch reads consecutive samples, four frames at a time where they do not wrap.
     alignas(16) float taps[12][kStretch];
     for (int j = 0; j < 12; ++j) {
-        const int which = (j / 6 + j % 2) % 2;
+        const int which = kTapLine[j];
         const float* data = reflections[which].data;
         const std::uint32_t mask = reflections[which].mask, w = start[which];
         // The index moves one way with the span, so it holds when its ends agree.
