@@ -697,7 +697,7 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     }
 
     // The network. Each output is the early sum and the lines' in line order, then the gain and width.
-    const auto output = [&](int k, const Four* lines) {
+    const auto output = [&](int k, int end, const Four* lines) {
         Four left = 0.22f * load4(&early[0][k]), right = 0.22f * load4(&early[1][k]);
         for (int i = 0; i < kLines; ++i) {
             left += kOutLeft[i] * lines[i];
@@ -709,7 +709,7 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         const Four mid = (left + right) * 0.5f;
         const Four side = load4(&width[k]) * (left - right) * 0.5f;
         const Four l = mid + side, r = mid - side;
-        for (int f = 0; f < 4 && k + f < n; ++f) {
+        for (int f = 0; f < 4 && k + f < end; ++f) {
             outLeft[k + f] = l[f];
             outRight[k + f] = r[f];
         }
@@ -733,26 +733,29 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
     Four damp[4];
     for (int q = 0; q < 4; ++q) damp[q] = load4(&damp_[4 * q]);
-    if (m == n) {
-        // Every read lies behind the run's writes: all reads first, then four frames at a time
-        // go through the dampers, the transform and the outputs to the writes with the lines in
-        // registers.
-        alignas(16) float byLine[kLines][kPad];  // the reads; the feeds of lines whose writes wrap
-        float* to[kLines];                       // where each line's feeds go
+    // A chunk at a time, every read of a chunk behind its own writes (nearly always one chunk):
+    // all its reads first, then four frames at a time go through the dampers, the transform and
+    // the outputs to the writes with the lines in registers.
+    alignas(16) float byLine[kLines][kPad];  // the reads; the feeds of lines whose writes wrap
+    const auto chunk = [&](int c, int end) __attribute__((always_inline)) {
+        const int whole = c + (end - c) / 4 * 4;
+        float* to[kLines];  // where each line's feeds from frame c go
         for (int i = 0; i < kLines; ++i) {
+            dsp::DelayLine& line = line_[i];
             readFrames<true>(
-                line_[i], w[i], 0, n, ranges[i], [&](int k) { return load4(&lengthAt[i][k]) - 1.0f; },
+                line, w[i], c, end, ranges[i], [&](int k) { return load4(&lengthAt[i][k]) - 1.0f; },
                 [&](int k, Four taps) { store4(&byLine[i][k], taps); });
-            to[i] = w[i] + std::uint32_t(n) <= line_[i].size ? line_[i].data + w[i] : byLine[i];
+            const std::uint32_t first = (w[i] + std::uint32_t(c)) & line.mask;
+            to[i] = first + std::uint32_t(end - c) <= line.size ? line.data + first : byLine[i] + c;
         }
-        for (int k = 0; k < n; k += 4) {
+        for (int k = c; k < end; k += 4) {
             Four h[kLines];
             for (int i = 0; i < kLines; ++i) h[i] = load4(&byLine[i][k]);
             // The dampers from frame to frame, the sixteen lines side by side; the frames past
-            // the run stay 0.
+            // the chunk stay 0.
             for (int q = 0; q < 4; ++q) transpose4(h[4 * q], h[4 * q + 1], h[4 * q + 2], h[4 * q + 3]);
             for (int f = 0; f < 4; ++f) {
-                if (k + f >= n) {
+                if (k + f >= end) {
                     for (int q = 0; q < 4; ++q) h[4 * q + f] = splat(0.0f);
                     continue;
                 }
@@ -765,56 +768,23 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
                 }
             }
             for (int q = 0; q < 4; ++q) transpose4(h[4 * q], h[4 * q + 1], h[4 * q + 2], h[4 * q + 3]);
-            output(k, h);
+            output(k, end, h);
             feeds(k, h);
-            if (k + 4 <= n) {
-                for (int i = 0; i < kLines; ++i) store4(to[i] + k, flush4(h[i]));
+            if (k < whole) {
+                for (int i = 0; i < kLines; ++i) store4(to[i] + (k - c), flush4(h[i]));
             } else {
                 for (int i = 0; i < kLines; ++i)
-                    for (int f = 0; k + f < n; ++f)
+                    for (int f = 0; k + f < end; ++f)
                         line_[i].data[(w[i] + std::uint32_t(k + f)) & line_[i].mask] = dsp::flush(h[i][f]);
             }
         }
         for (int i = 0; i < kLines; ++i)
-            if (to[i] == byLine[i]) writeFrames(line_[i], w[i], byLine[i], 0, n / 4 * 4);
+            if (to[i] == byLine[i] + c) writeFrames(line_[i], w[i], byLine[i], c, whole);
+    };
+    if (m == n) {
+        chunk(0, n);
     } else {
-        // A chunk at a time: every line's reads, the dampers from frame to frame, the transform
-        // and the feeds four frames at once, then the chunk's writes.
-        alignas(16) float byLine[kLines][kPad];              // the reads, then the feeds, line by line
-        alignas(16) float x[kPad][kLines], y[kPad][kLines];  // frame by frame
-        for (int k = n; k < (n + 3) / 4 * 4; ++k)            // y's rows past the run stay 0
-            for (int q = 0; q < 4; ++q) store4(&y[k][4 * q], splat(0.0f));
-        alignas(16) float yByLine[kLines][kPad];
-        for (int c = 0; c < n; c += m) {
-            const int end = std::min(n, c + m);
-            for (int i = 0; i < kLines; ++i)
-                readFrames<true>(
-                    line_[i], w[i], c, end, ranges[i], [&](int k) { return load4(&lengthAt[i][k]) - 1.0f; },
-                    [&](int k, Four taps) { store4(&byLine[i][k], taps); });
-            transposeBlocks(byLine, x, 0, kLines, c, end);
-            for (int k = c; k < end; ++k) {
-                const float coef = dampCoef[k];
-                for (int q = 0; q < 4; ++q) {
-                    const Four xq = load4(&x[k][4 * q]);
-                    const Four d = flush4(damp[q] + coef * (xq - damp[q]));
-                    damp[q] = d;
-                    store4(&y[k][4 * q], load4(&low[k][4 * q]) * d + load4(&high[k][4 * q]) * (xq - d));
-                }
-            }
-            transposeBlocks(y, yByLine, c, end, 0, kLines);
-            for (int k = c; k < end; k += 4) {
-                Four h[kLines];
-                for (int i = 0; i < kLines; ++i) h[i] = load4(&yByLine[i][k]);
-                feeds(k, h);
-                for (int i = 0; i < kLines; ++i) store4(&byLine[i][k], h[i]);
-            }
-            for (int i = 0; i < kLines; ++i) writeFrames(line_[i], w[i], byLine[i], c, end);
-        }
-        for (int k = 0; k < n; k += 4) {
-            Four h[kLines];
-            for (int i = 0; i < kLines; ++i) h[i] = load4(&yByLine[i][k]);
-            output(k, h);
-        }
+        for (int c = 0; c < n; c += m) chunk(c, std::min(n, c + m));
     }
     for (int q = 0; q < 4; ++q) store4(&damp_[4 * q], damp[q]);
     for (int i = 0; i < kLines; ++i) line_[i].writeIndex = (w[i] + std::uint32_t(n)) & line_[i].mask;
