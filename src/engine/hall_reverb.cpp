@@ -503,9 +503,11 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     // Every line is long out of cache by the next run (every core's lines pass in between): ask
     // now for the samples the run writes and reads, so they arrive while its control steps and
     // first stages run. Only a hint: the samples do not change.
-    const auto ahead = [n](const dsp::DelayLine& line, std::uint32_t back) {
-        for (std::uint32_t f = 0; f < std::uint32_t(n) + 4; f += 16)
-            __builtin_prefetch(line.data + ((line.writeIndex + f - back) & line.mask));
+    // The longest run's reach, whatever this run's length: three cache lines and no loop.
+    const auto ahead = [](const dsp::DelayLine& line, std::uint32_t back) {
+        const std::uint32_t from = line.writeIndex - back;
+        for (std::uint32_t f = 0; f < std::uint32_t(kMaxRun) + 4; f += 16)
+            __builtin_prefetch(line.data + ((from + f) & line.mask));
     };
     const auto behind = [](const dsp::DelayLine& line, float position) {
         return std::uint32_t(std::clamp(position, 1.0f, line.maxPosition())) + 3;

@@ -224,6 +224,12 @@ void rangesAt(const int* marks, int count, Position&& position, ReadSpan* out) {
                                               t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
 }
 
+// Linear taps of four consecutive frames from one stretch of a line, as hermiteStretch.
+[[gnu::always_inline]] inline Four linearStretch(const float* base, Four t) {
+    const Four y1 = load4(base), y0 = load4(base + 1);
+    return y0 + t * (y1 - y0);
+}
+
 // When every position of the frames [c, end) of a run lies in range with one whole part (the
 // run's `range` tells), the clamps and whole parts are the same for all and the taps are plain
 // loads from one stretch of the line: where that stretch starts (the frame c group's oldest
@@ -252,12 +258,8 @@ template <bool kHermite, class Position, class Emit>
     if (const float* base = steadyStretch<kHermite>(line, w, c, end, range, fi)) {
         for (int k = c; k < end; k += 4, base += 4) {
             const Four t = position(k) - fi;
-            if constexpr (kHermite) {
-                emit(k, hermiteStretch(base, t));
-            } else {
-                const Four y1 = load4(base), y0 = load4(base + 1);
-                emit(k, y0 + t * (y1 - y0));
-            }
+            if constexpr (kHermite) emit(k, hermiteStretch(base, t));
+            else emit(k, linearStretch(base, t));
         }
         return;
     }
