@@ -293,17 +293,23 @@ void HallCore::update(bool snap) {
         store4(&sinePhase_[4 * q], phase);
         store4(&sines[4 * q], dsp::psin4(phase));
     }
-    float lengthTarget[kLines];
-    for (int k = 0; k < kLines; ++k) {
-        randomPhase_[k] += 16.0f * 0.7f * modRate_ * (2.1f - lineRate_[k]) / rate_;
+    // The random walks' phases and their smoothstep four lines at a time; only a phase that
+    // wraps draws, in line order.
+    const Four randomStep = splat(16.0f * 0.7f * modRate_);
+    for (int q = 0; q < kLines / 4; ++q)
+        store4(&randomPhase_[4 * q],
+               load4(&randomPhase_[4 * q]) + randomStep * (2.1f - load4(&lineRate_[4 * q])) / rate_);
+    for (int k = 0; k < kLines; ++k)
         if (randomPhase_[k] >= 1.0f) {
             randomPhase_[k] -= std::floor(randomPhase_[k]);
             randomPrev_[k] = randomNext_[k];
             randomNext_[k] = lineRandom_.bipolar();
         }
-        const float s = randomPhase_[k];
-        const float r = randomPrev_[k] + (randomNext_[k] - randomPrev_[k]) * s * s * (3.0f - 2.0f * s);
-        lengthTarget[k] = base_[k] + depth_ * (1.0f + 0.6f * sines[k] + 0.4f * r);
+    float lengthTarget[kLines];
+    for (int q = 0; q < kLines / 4; ++q) {
+        const Four s = load4(&randomPhase_[4 * q]), previous = load4(&randomPrev_[4 * q]);
+        const Four r = previous + (load4(&randomNext_[4 * q]) - previous) * s * s * (3.0f - 2.0f * s);
+        store4(&lengthTarget[4 * q], load4(&base_[4 * q]) + depth_ * (1.0f + 0.6f * load4(&sines[4 * q]) + 0.4f * r));
     }
 
     if (snap) {
