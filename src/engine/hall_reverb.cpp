@@ -293,17 +293,23 @@ void HallCore::update(bool snap) {
         store4(&sinePhase_[4 * q], phase);
         store4(&sines[4 * q], dsp::psin4(phase));
     }
-    float lengthTarget[kLines];
-    for (int k = 0; k < kLines; ++k) {
-        randomPhase_[k] += 16.0f * 0.7f * modRate_ * (2.1f - lineRate_[k]) / rate_;
+    // The random walks' phases and their smoothstep four lines at a time; only a phase that
+    // wraps draws, in line order.
+    const Four randomStep = splat(16.0f * 0.7f * modRate_);
+    for (int q = 0; q < kLines / 4; ++q)
+        store4(&randomPhase_[4 * q],
+               load4(&randomPhase_[4 * q]) + randomStep * (2.1f - load4(&lineRate_[4 * q])) / rate_);
+    for (int k = 0; k < kLines; ++k)
         if (randomPhase_[k] >= 1.0f) {
             randomPhase_[k] -= std::floor(randomPhase_[k]);
             randomPrev_[k] = randomNext_[k];
             randomNext_[k] = lineRandom_.bipolar();
         }
-        const float s = randomPhase_[k];
-        const float r = randomPrev_[k] + (randomNext_[k] - randomPrev_[k]) * s * s * (3.0f - 2.0f * s);
-        lengthTarget[k] = base_[k] + depth_ * (1.0f + 0.6f * sines[k] + 0.4f * r);
+    float lengthTarget[kLines];
+    for (int q = 0; q < kLines / 4; ++q) {
+        const Four s = load4(&randomPhase_[4 * q]), previous = load4(&randomPrev_[4 * q]);
+        const Four r = previous + (load4(&randomNext_[4 * q]) - previous) * s * s * (3.0f - 2.0f * s);
+        store4(&lengthTarget[4 * q], load4(&base_[4 * q]) + depth_ * (1.0f + 0.6f * load4(&sines[4 * q]) + 0.4f * r));
     }
 
     if (snap) {
@@ -503,9 +509,11 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     // Every line is long out of cache by the next run (every core's lines pass in between): ask
     // now for the samples the run writes and reads, so they arrive while its control steps and
     // first stages run. Only a hint: the samples do not change.
-    const auto ahead = [n](const dsp::DelayLine& line, std::uint32_t back) {
-        for (std::uint32_t f = 0; f < std::uint32_t(n) + 4; f += 16)
-            __builtin_prefetch(line.data + ((line.writeIndex + f - back) & line.mask));
+    // The longest run's reach, whatever this run's length: three cache lines and no loop.
+    const auto ahead = [](const dsp::DelayLine& line, std::uint32_t back) {
+        const std::uint32_t from = line.writeIndex - back;
+        for (std::uint32_t f = 0; f < std::uint32_t(kMaxRun) + 4; f += 16)
+            __builtin_prefetch(line.data + ((from + f) & line.mask));
     };
     const auto behind = [](const dsp::DelayLine& line, float position) {
         return std::uint32_t(std::clamp(position, 1.0f, line.maxPosition())) + 3;
@@ -696,65 +704,12 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         line.writeIndex = (w + std::uint32_t(n)) & line.mask;
     }
 
-    // The network, a chunk at a time: every line's reads, the dampers from frame to frame, the
-    // transform and the feeds four frames at once, then the chunk's writes.
-    int m = n;
-    ReadSpan ranges[kLines];
-    for (int q = 0; q < kLines / 4; ++q)
-        rangesAt(marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, ranges + 4 * q);
-    for (int i = 0; i < kLines; ++i) m = std::min(m, readFirstChunk(line_[i], ranges[i], n));
-    std::uint32_t w[kLines];
-    for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
-    alignas(16) float byLine[kLines][kPad];                   // the reads, then the feeds, line by line
-    alignas(16) float x[kPad][kLines], y[kPad][kLines];  // frame by frame
-    for (int k = n; k < (n + 3) / 4 * 4; ++k)             // y's rows past the run stay 0
-        for (int q = 0; q < 4; ++q) store4(&y[k][4 * q], splat(0.0f));
-    alignas(16) float yByLine[kLines][kPad];
-    Four damp[4];
-    for (int q = 0; q < 4; ++q) damp[q] = load4(&damp_[4 * q]);
-    for (int c = 0; c < n; c += m) {
-        const int end = std::min(n, c + m);
-        for (int i = 0; i < kLines; ++i)
-            readFrames<true>(
-                line_[i], w[i], c, end, ranges[i], [&](int k) { return load4(&lengthAt[i][k]) - 1.0f; },
-                [&](int k, Four taps) { store4(&byLine[i][k], taps); });
-        transposeBlocks(byLine, x, 0, kLines, c, end);
-        // The dampers run from frame to frame, the sixteen lines side by side.
-        for (int k = c; k < end; ++k) {
-            const float coef = dampCoef[k];
-            for (int q = 0; q < 4; ++q) {
-                const Four xq = load4(&x[k][4 * q]);
-                const Four d = flush4(damp[q] + coef * (xq - damp[q]));
-                damp[q] = d;
-                store4(&y[k][4 * q], load4(&low[k][4 * q]) * d + load4(&high[k][4 * q]) * (xq - d));
-            }
-        }
-        transposeBlocks(y, yByLine, c, end, 0, kLines);
-        // The transform and the feeds of four frames at once, each line a vector of frames.
-        for (int k = c; k < end; k += 4) {
-            Four h[kLines];
-            for (int i = 0; i < kLines; ++i) h[i] = load4(&yByLine[i][k]);
-            butterflies<1>(h);
-            butterflies<2>(h);
-            butterflies<4>(h);
-            butterflies<8>(h);
-            const Four a4 = load4(&a[k]), b4 = load4(&b[k]);
-            for (int i = 0; i < kLines; ++i)
-                store4(&byLine[i][k],
-                       between4(0.25f * h[i] + 0.25f * (a4 * kInLeft[i] + b4 * kInRight[i]), -10000.0f, 10000.0f));
-        }
-        for (int i = 0; i < kLines; ++i) writeFrames(line_[i], w[i], byLine[i], c, end);
-    }
-    for (int q = 0; q < 4; ++q) store4(&damp_[4 * q], damp[q]);
-    for (int i = 0; i < kLines; ++i) line_[i].writeIndex = (w[i] + std::uint32_t(n)) & line_[i].mask;
-
-    // The outputs, four frames side by side.
-    for (int k = 0; k < n; k += 4) {
+    // The network. Each output is the early sum and the lines' in line order, then the gain and width.
+    const auto output = [&](int k, int end, const Four* lines) {
         Four left = 0.22f * load4(&early[0][k]), right = 0.22f * load4(&early[1][k]);
         for (int i = 0; i < kLines; ++i) {
-            const Four yi = load4(&yByLine[i][k]);
-            left += kOutLeft[i] * yi;
-            right += kOutRight[i] * yi;
+            left += kOutLeft[i] * lines[i];
+            right += kOutRight[i] * lines[i];
         }
         const Four gain = load4(&outGain[k]);
         left *= gain;
@@ -762,11 +717,85 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         const Four mid = (left + right) * 0.5f;
         const Four side = load4(&width[k]) * (left - right) * 0.5f;
         const Four l = mid + side, r = mid - side;
-        for (int f = 0; f < 4 && k + f < n; ++f) {
+        for (int f = 0; f < 4 && k + f < end; ++f) {
             outLeft[k + f] = l[f];
             outRight[k + f] = r[f];
         }
+    };
+    // The feeds of four frames from their lines' outputs, each line a vector of frames.
+    const auto feeds = [&](int k, Four* h) {
+        butterflies<1>(h);
+        butterflies<2>(h);
+        butterflies<4>(h);
+        butterflies<8>(h);
+        const Four a4 = load4(&a[k]), b4 = load4(&b[k]);
+        for (int i = 0; i < kLines; ++i)
+            h[i] = between4(0.25f * h[i] + 0.25f * (a4 * kInLeft[i] + b4 * kInRight[i]), -10000.0f, 10000.0f);
+    };
+    int m = n;
+    ReadSpan ranges[kLines];
+    for (int q = 0; q < kLines / 4; ++q)
+        rangesAt(marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, ranges + 4 * q);
+    for (int i = 0; i < kLines; ++i) m = std::min(m, readFirstChunk(line_[i], ranges[i], n));
+    std::uint32_t w[kLines];
+    for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
+    Four damp[4];
+    for (int q = 0; q < 4; ++q) damp[q] = load4(&damp_[4 * q]);
+    // A chunk at a time, every read of a chunk behind its own writes (nearly always one chunk):
+    // all its reads first, then four frames at a time go through the dampers, the transform and
+    // the outputs to the writes with the lines in registers.
+    alignas(16) float byLine[kLines][kPad];  // the reads; the feeds of lines whose writes wrap
+    const auto chunk = [&](int c, int end) __attribute__((always_inline)) {
+        const int whole = c + (end - c) / 4 * 4;
+        float* to[kLines];  // where each line's feeds from frame c go
+        for (int i = 0; i < kLines; ++i) {
+            dsp::DelayLine& line = line_[i];
+            readFrames<true>(
+                line, w[i], c, end, ranges[i], [&](int k) { return load4(&lengthAt[i][k]) - 1.0f; },
+                [&](int k, Four taps) { store4(&byLine[i][k], taps); });
+            const std::uint32_t first = (w[i] + std::uint32_t(c)) & line.mask;
+            to[i] = first + std::uint32_t(end - c) <= line.size ? line.data + first : byLine[i] + c;
+        }
+        for (int k = c; k < end; k += 4) {
+            Four h[kLines];
+            for (int i = 0; i < kLines; ++i) h[i] = load4(&byLine[i][k]);
+            // The dampers from frame to frame, the sixteen lines side by side; the frames past
+            // the chunk stay 0.
+            for (int q = 0; q < 4; ++q) transpose4(h[4 * q], h[4 * q + 1], h[4 * q + 2], h[4 * q + 3]);
+            for (int f = 0; f < 4; ++f) {
+                if (k + f >= end) {
+                    for (int q = 0; q < 4; ++q) h[4 * q + f] = splat(0.0f);
+                    continue;
+                }
+                const float coef = dampCoef[k + f];
+                for (int q = 0; q < 4; ++q) {
+                    const Four xq = h[4 * q + f];
+                    const Four d = flush4(damp[q] + coef * (xq - damp[q]));
+                    damp[q] = d;
+                    h[4 * q + f] = load4(&low[k + f][4 * q]) * d + load4(&high[k + f][4 * q]) * (xq - d);
+                }
+            }
+            for (int q = 0; q < 4; ++q) transpose4(h[4 * q], h[4 * q + 1], h[4 * q + 2], h[4 * q + 3]);
+            output(k, end, h);
+            feeds(k, h);
+            if (k < whole) {
+                for (int i = 0; i < kLines; ++i) store4(to[i] + (k - c), flush4(h[i]));
+            } else {
+                for (int i = 0; i < kLines; ++i)
+                    for (int f = 0; k + f < end; ++f)
+                        line_[i].data[(w[i] + std::uint32_t(k + f)) & line_[i].mask] = dsp::flush(h[i][f]);
+            }
+        }
+        for (int i = 0; i < kLines; ++i)
+            if (to[i] == byLine[i] + c) writeFrames(line_[i], w[i], byLine[i], c, whole);
+    };
+    if (m == n) {
+        chunk(0, n);
+    } else {
+        for (int c = 0; c < n; c += m) chunk(c, std::min(n, c + m));
     }
+    for (int q = 0; q < 4; ++q) store4(&damp_[4 * q], damp[q]);
+    for (int i = 0; i < kLines; ++i) line_[i].writeIndex = (w[i] + std::uint32_t(n)) & line_[i].mask;
 }
 
 void HallCore::render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,

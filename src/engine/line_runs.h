@@ -216,34 +216,50 @@ void rangesAt(const int* marks, int count, Position&& position, ReadSpan* out) {
     for (int j = 0; j < 4; ++j) out[j] = {least[j], most[j]};
 }
 
+// Hermite taps of four consecutive frames from one stretch of a line: the frame of lane j reads
+// base[j..j + 3], its oldest sample first, at fraction t[j].
+[[gnu::always_inline]] inline Four hermiteStretch(const float* base, Four t) {
+    const Four y2 = load4(base), y1 = load4(base + 1), y0 = load4(base + 2), ym1 = load4(base + 3);
+    return y0 + t * ((y1 - ym1) * 0.5f + t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 +
+                                              t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
+}
+
+// Linear taps of four consecutive frames from one stretch of a line, as hermiteStretch.
+[[gnu::always_inline]] inline Four linearStretch(const float* base, Four t) {
+    const Four y1 = load4(base), y0 = load4(base + 1);
+    return y0 + t * (y1 - y0);
+}
+
+// When every position of the frames [c, end) of a run lies in range with one whole part (the
+// run's `range` tells), the clamps and whole parts are the same for all and the taps are plain
+// loads from one stretch of the line: where that stretch starts (the frame c group's oldest
+// tap), with `whole` the shared whole part; else nullptr.
+template <bool kHermite>
+[[gnu::always_inline]] inline const float* steadyStretch(const dsp::DelayLine& line, std::uint32_t w, int c, int end,
+                                                         ReadSpan range, float& whole) {
+    const float lo = kHermite ? 1.0f : 0.0f, hi = line.maxPosition();
+    const std::int32_t at = std::int32_t(std::clamp(range.least, lo, hi));
+    const bool steady = range.least >= lo && range.most <= hi && at == std::int32_t(range.most);
+    const int groups = (end - c + 3) / 4;
+    const std::uint32_t p = (w + std::uint32_t(c) - (kHermite ? 3u : 2u) - std::uint32_t(at)) & line.mask;
+    const std::uint32_t span = 4u * std::uint32_t(groups) + (kHermite ? 2u : 0u);
+    whole = float(at);
+    return steady && p + span <= line.mask ? line.data + p : nullptr;
+}
+
 // One line's reads over the frames [c, end) in groups of four (the last group may reach up to
 // three frames past end): emit(k, taps) for the group from frame k, its positions position(k),
-// the line's write index at w + k. When every position of the chunk lies in range with one whole
-// part (the run's `range` tells), the clamps and whole parts are the same for all and the taps
-// are plain loads from one stretch of the line; otherwise each group reads as hermite4 and
-// linear4 do.
+// the line's write index at w + k. A steady stretch reads as plain loads; otherwise each group
+// reads as hermite4 and linear4 do.
 template <bool kHermite, class Position, class Emit>
 [[gnu::always_inline]] inline void readFrames(const dsp::DelayLine& line, std::uint32_t w, int c, int end, ReadSpan range,
                                               Position&& position, Emit&& emit) {
-    const float lo = kHermite ? 1.0f : 0.0f, hi = line.maxPosition();
-    const std::int32_t whole = std::int32_t(std::clamp(range.least, lo, hi));
-    const bool steady = range.least >= lo && range.most <= hi && whole == std::int32_t(range.most);
-    const int groups = (end - c + 3) / 4;
-    const std::uint32_t p = (w + std::uint32_t(c) - (kHermite ? 3u : 2u) - std::uint32_t(whole)) & line.mask;
-    const std::uint32_t span = 4u * std::uint32_t(groups) + (kHermite ? 2u : 0u);
-    if (steady && p + span <= line.mask) {
-        const float* base = line.data + p;
-        const float fi = float(whole);
+    float fi = 0;
+    if (const float* base = steadyStretch<kHermite>(line, w, c, end, range, fi)) {
         for (int k = c; k < end; k += 4, base += 4) {
             const Four t = position(k) - fi;
-            if constexpr (kHermite) {
-                const Four y2 = load4(base), y1 = load4(base + 1), y0 = load4(base + 2), ym1 = load4(base + 3);
-                emit(k, y0 + t * ((y1 - ym1) * 0.5f + t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 +
-                                                           t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f))));
-            } else {
-                const Four y1 = load4(base), y0 = load4(base + 1);
-                emit(k, y0 + t * (y1 - y0));
-            }
+            if constexpr (kHermite) emit(k, hermiteStretch(base, t));
+            else emit(k, linearStretch(base, t));
         }
         return;
     }

@@ -41,6 +41,9 @@ alignas(16) constexpr float kSpread[12] = {kLeftSpread[0],  kLeftSpread[1],  kLe
                                            kLeftSpread[4],  kLeftSpread[5],  kRightSpread[0], kRightSpread[1],
                                            kRightSpread[2], kRightSpread[3], kRightSpread[4], kRightSpread[5]};
 
+// The reflection line each of those lanes reads.
+constexpr int kTapLine[12] = {0, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0};
+
 void readEarlyTaps(const DelayLine (&lines)[2], float P, float (&taps)[2][6]) {
     const float top = lines[0].maxPosition();
     alignas(16) float t[12], y0[12], y1[12];
@@ -373,26 +376,6 @@ inline void transpose4(Four& r0, Four& r1, Four& r2, Four& r3) {
     r3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
 }
 
-// to[c][r] = from[r][c] for the eight rows and the first `columns` columns (a multiple of four).
-template <class From, class To>
-inline void transposeLines(const From& from, To& to, int columns) {
-    for (int r = 0; r < Room::kLines; r += 4)
-        for (int c = 0; c < columns; c += 4) {
-            Four v[4] = {load4(&from[r][c]), load4(&from[r + 1][c]), load4(&from[r + 2][c]), load4(&from[r + 3][c])};
-            transpose4(v[0], v[1], v[2], v[3]);
-            for (int k = 0; k < 4; ++k) store4(&to[c + k][r], v[k]);
-        }
-}
-template <class From, class To>
-inline void transposeFrames(const From& from, To& to, int rows) {
-    for (int r = 0; r < rows; r += 4)
-        for (int c = 0; c < Room::kLines; c += 4) {
-            Four v[4] = {load4(&from[r][c]), load4(&from[r + 1][c]), load4(&from[r + 2][c]), load4(&from[r + 3][c])};
-            transpose4(v[0], v[1], v[2], v[3]);
-            for (int k = 0; k < 4; ++k) store4(&to[c + k][r], v[k]);
-        }
-}
-
 // The eight lines over a stretch whose every read lies behind the writes of the frames before
 // it: the positions and gains of all frames first, then each line's reads as one span of it,
 // the frames' recursion, and each line's writes as one span. The samples of the frame-by-frame
@@ -448,32 +431,7 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
             older[i][k] = data[(w + std::uint32_t(k) - 2 - b) & mask];
         }
     }
-    alignas(16) float y0[kStretch][N], y1[kStretch][N];
-    transposeLines(newer, y0, frames);
-    transposeLines(older, y1, frames);
-
-    // Only the dampers run from frame to frame; the transform, the feeds and the sums wait for
-    // four frames side by side, each line a vector of frames.
-    Four damp[2] = {load4(room.damp), load4(room.damp + 4)};
-    const Four dampCoef = splat4(room.dampCoef);
-    alignas(16) float wetLines[kStretch][N], dampBits[kStretch][4];
-    for (int k = m; k < frames; ++k) {  // the lanes past the stretch, which the transposes read
-        store4(wetLines[k], Four{});
-        store4(wetLines[k] + 4, Four{});
-        store4(dampBits[k], Four{});
-    }
-    for (int k = 0; k < m; ++k) {
-        for (int h = 0; h < 2; ++h) {
-            const Four a0 = load4(y0[k] + 4 * h), a1 = load4(y1[k] + 4 * h);
-            const Four x = a0 + load4(t[k] + 4 * h) * (a1 - a0);
-            const Four d = flush4(damp[h] + dampCoef * (x - damp[h]));
-            damp[h] = d;
-            store4(wetLines[k] + 4 * h, load4(gainA[k] + 4 * h) * d + load4(gainB[k] + 4 * h) * (x - d));
-        }
-        store4(dampBits[k], (Four)((FourUints)damp[0] | (FourUints)damp[1]));
-    }
-    alignas(16) float lines[N][kStretch], feeds[N][kStretch], dryAt[kStretch] = {}, wetAt[kStretch] = {};
-    transposeFrames(wetLines, lines, frames);
+    alignas(16) float dryAt[kStretch] = {}, wetAt[kStretch] = {};
     {
         const float dryStep = room.dryStep, wetStep = room.wetStep;
         float dry = room.dry, wet = room.wet;
@@ -484,34 +442,48 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         room.dry = dry;
         room.wet = wet;
     }
+
+    // Four frames at a time with the lines in registers: the taps turned to frames for the
+    // dampers, which alone run from frame to frame, then back to lines, each a vector of frames,
+    // for the sums, the transform and the feeds.
+    Four damp[2] = {load4(room.damp), load4(room.damp + 4)};
+    const Four dampCoef = splat4(room.dampCoef);
+    alignas(16) float feeds[N][kStretch];
     const float normalisation = room.normalisation;
     const std::int32_t quietLength = room.quietLength;
     std::int32_t zeroFrames = room.zeroFrames;
     for (int k = 0; k < m; k += 4) {
-        Four h[N];
-        for (int i = 0; i < N; ++i) h[i] = load4(lines[i] + k);
-        butterflies<1>(h);
-        butterflies<2>(h);
-        butterflies<4>(h);
-        const Four E = load4(wideSum + k), e = load4(sideSum + k);
-        Four d[4] = {load4(dampBits[k]), load4(dampBits[k + 1]), load4(dampBits[k + 2]), load4(dampBits[k + 3])};
-        transpose4(d[0], d[1], d[2], d[3]);
-        FourUints bits = (FourUints)d[0] | (FourUints)d[1] | (FourUints)d[2] | (FourUints)d[3];
+        Four y0[N], y1[N], lines[N], dampBits[4];
         for (int i = 0; i < N; ++i) {
-            const Four feed = 0.35355338f * h[i] + kInjection[i][0] * E + kInjection[i][1] * e;
-            const Four value = flush4(between4(feed, -10000.0f, 10000.0f));
-            store4(feeds[i] + k, value);
-            bits |= (FourUints)value;
+            y0[i] = load4(newer[i] + k);
+            y1[i] = load4(older[i] + k);
         }
-        for (int f = 0; f < 4 && k + f < m; ++f)
-            zeroFrames = (bits[f] | written[k + f]) == 0 ? std::min(zeroFrames + 1, quietLength) : 0;
+        for (int h = 0; h < 2; ++h) {
+            transpose4(y0[4 * h], y0[4 * h + 1], y0[4 * h + 2], y0[4 * h + 3]);
+            transpose4(y1[4 * h], y1[4 * h + 1], y1[4 * h + 2], y1[4 * h + 3]);
+        }
+        // Frames past the stretch stay 0.
+        for (int f = 0; f < 4; ++f) {
+            if (k + f >= m) {
+                lines[f] = lines[4 + f] = dampBits[f] = Four{};
+                continue;
+            }
+            for (int h = 0; h < 2; ++h) {
+                const Four a0 = y0[4 * h + f], a1 = y1[4 * h + f];
+                const Four x = a0 + load4(t[k + f] + 4 * h) * (a1 - a0);
+                const Four d = flush4(damp[h] + dampCoef * (x - damp[h]));
+                damp[h] = d;
+                lines[4 * h + f] = load4(gainA[k + f] + 4 * h) * d + load4(gainB[k + f] + 4 * h) * (x - d);
+            }
+            dampBits[f] = (Four)((FourUints)damp[0] | (FourUints)damp[1]);
+        }
+        for (int h = 0; h < 2; ++h) transpose4(lines[4 * h], lines[4 * h + 1], lines[4 * h + 2], lines[4 * h + 3]);
 
         // Each sum line after line, in the frame path's order.
         Four sumLeft = {}, sumRight = {};
         for (int i = 0; i < N; ++i) {
-            const Four yi = load4(lines[i] + k);
-            sumLeft += kNetLeft[i] * yi;
-            sumRight += kNetRight[i] * yi;
+            sumLeft += kNetLeft[i] * lines[i];
+            sumRight += kNetRight[i] * lines[i];
         }
         const Four wet = load4(wetAt + k), dry = load4(dryAt + k);
         const Four l = load4(dryLeft + k) * dry + (0.42f * load4(leftSum + k) + normalisation * sumLeft) * wet;
@@ -520,6 +492,22 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
             left[k + f] = l[f];
             right[k + f] = r[f];
         }
+
+        butterflies<1>(lines);
+        butterflies<2>(lines);
+        butterflies<4>(lines);
+        const Four E = load4(wideSum + k), e = load4(sideSum + k);
+        transpose4(dampBits[0], dampBits[1], dampBits[2], dampBits[3]);
+        FourUints bits = (FourUints)dampBits[0] | (FourUints)dampBits[1] | (FourUints)dampBits[2] |
+                         (FourUints)dampBits[3];
+        for (int i = 0; i < N; ++i) {
+            const Four feed = 0.35355338f * lines[i] + kInjection[i][0] * E + kInjection[i][1] * e;
+            const Four value = flush4(between4(feed, -10000.0f, 10000.0f));
+            store4(feeds[i] + k, value);
+            bits |= (FourUints)value;
+        }
+        for (int f = 0; f < 4 && k + f < m; ++f)
+            zeroFrames = (bits[f] | written[k + f]) == 0 ? std::min(zeroFrames + 1, quietLength) : 0;
     }
     room.zeroFrames = zeroFrames;
 
@@ -601,12 +589,23 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
             std::memcpy(bits[k], &both, sizeof both);
         }
         for (int k = 0; k < m; ++k) written[k] = bits[k][0] | bits[k][1];
-        for (int side = 0; side < 2; ++side) {
-            DelayLine& line = reflections[side];
-            std::uint32_t w = start[side];
-            for (int k = 0; k < m; ++k, w = (w + 1) & line.mask) line.data[w] = toLines[k][side];
-            line.writeIndex = w;
-        }
+        // Four frames of both sides at a time where neither line wraps: lanes 0 and 1 of four
+        // rows to a left and a right column.
+        k = 0;
+        if (start[0] + std::uint32_t(m) <= reflections[0].size && start[1] + std::uint32_t(m) <= reflections[1].size)
+            for (; k + 4 <= m; k += 4) {
+                const Four t0 = __builtin_shufflevector(load4(toLines[k]), load4(toLines[k + 1]), 0, 4, 1, 5);
+                const Four t1 = __builtin_shufflevector(load4(toLines[k + 2]), load4(toLines[k + 3]), 0, 4, 1, 5);
+                store4(reflections[0].data + start[0] + k, __builtin_shufflevector(t0, t1, 0, 1, 4, 5));
+                store4(reflections[1].data + start[1] + k, __builtin_shufflevector(t0, t1, 2, 3, 6, 7));
+            }
+        for (; k < m; ++k)
+            for (int side = 0; side < 2; ++side) {
+                DelayLine& line = reflections[side];
+                line.data[(start[side] + std::uint32_t(k)) & line.mask] = toLines[k][side];
+            }
+        for (int side = 0; side < 2; ++side)
+            reflections[side].writeIndex = (start[side] + std::uint32_t(m)) & reflections[side].mask;
         room.inputState[0] = state[0];
         room.inputState[1] = state[1];
     }
@@ -615,7 +614,7 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
     // over the stretch reads consecutive samples, four frames at a time where they do not wrap.
     alignas(16) float taps[12][kStretch];
     for (int j = 0; j < 12; ++j) {
-        const int which = (j / 6 + j % 2) % 2;
+        const int which = kTapLine[j];
         const float* data = reflections[which].data;
         const std::uint32_t mask = reflections[which].mask, w = start[which];
         // The index moves one way with the span, so it holds when its ends agree.

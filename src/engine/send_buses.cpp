@@ -428,8 +428,8 @@ namespace {
 
 // One bus over a run whose every frame is plain: its type settled and faded in, awake, and
 // unable to fall asleep (a playing transport, or too few silent frames to reach the limit). Each
-// frame is renderSendBus's with the steps it skips left out: the inputs and their peak first, the
-// core over all frames, then the silent count and the returns.
+// frame is renderSendBus's with the steps it skips left out: the inputs first, the core over all
+// frames, then the returns, the silent count and both peaks.
 template <class CoreRun>
 void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRight, const SendFrameValues* values,
                    float* outLeft, float* outRight, int n, float outputScale, CoreRun&& coreRun) {
@@ -450,10 +450,7 @@ void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRi
         r[k] = dsp::sample(inRight[k]);
         x[k] = std::max(std::fabs(l[k]), std::fabs(r[k]));
     }
-    for (int k = 0; k < n; ++k) {
-        inputPeak = decayedPeak(inputPeak, x[k]);
-        outLeft[k] = outRight[k] = 0;
-    }
+    for (int k = 0; k < n; ++k) outLeft[k] = outRight[k] = 0;
     coreRun(l, r, x, outLeft, outRight);
     const float fade = bus.fadeGain;
     const bool counting = !s.transport.playing;
@@ -483,8 +480,10 @@ void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRi
         outLeft[k] = oL;
         outRight[k] = oR;
     }
+    // The two peaks' recursions side by side in one loop, so their latencies overlap.
     for (int k = 0; k < n; ++k) {
         if (counting) silentFrames = silent[k] != 0 ? silentFrames + 1 : 0;
+        inputPeak = decayedPeak(inputPeak, x[k]);
         outputPeak = decayedPeak(outputPeak, level[k]);
     }
     bus.silentFrames = silentFrames;

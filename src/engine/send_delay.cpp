@@ -204,7 +204,8 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
     for (int c = 0; c < 2; ++c) {
         const dsp::DelayLine& line = c == 0 ? left_ : right_;
         const auto back = std::uint32_t(std::clamp(readBehind_[c], 1.0f, line.maxPosition())) + 3;
-        for (std::uint32_t f = 0; f < std::uint32_t(n) + 4; f += 16) {
+        // The longest run's reach, whatever this run's length: three cache lines each, no loop.
+        for (std::uint32_t f = 0; f < std::uint32_t(kMaxRun) + 4; f += 16) {
             __builtin_prefetch(line.data + ((line.writeIndex + f) & line.mask));
             __builtin_prefetch(line.data + ((line.writeIndex + f - back) & line.mask));
         }
@@ -300,11 +301,14 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
     ReadSpan spans[2];
     int m = n;
     for (int c = 0; c < 2; ++c) {
-        spans[c] = {at[c][0], at[c][0]};
-        for (int k = 1; k < n; ++k) {
-            spans[c].least = std::min(spans[c].least, at[c][k]);
-            spans[c].most = std::max(spans[c].most, at[c][k]);
+        // Four frames at a time: the frames past the run hold the last one's position, so they
+        // change neither end.
+        Four least = load4(&at[c][0]), most = least;
+        for (int k = 4; k < n; k += 4) {
+            least = _mm_min_ps(least, load4(&at[c][k]));
+            most = _mm_max_ps(most, load4(&at[c][k]));
         }
+        spans[c] = {std::min({least[0], least[1], least[2], least[3]}), std::max({most[0], most[1], most[2], most[3]})};
         m = std::min(m, readFirstChunk(*lines[c], spans[c], n));
     }
     const std::uint32_t w[2] = {left_.writeIndex, right_.writeIndex};
