@@ -25,7 +25,6 @@ using osc::advance4;
 using osc::sineOfPhase4;
 
 using Two = double __attribute__((vector_size(16)));
-using TwoInts = std::int64_t __attribute__((vector_size(16)));
 using TwoFloats = float __attribute__((vector_size(8)));
 
 constexpr float kMultiple[8] = {0.5f, 1, 1.5f, 2, 3, 4, 5, 6};
@@ -146,12 +145,14 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
     if (state.clickSlow < 1e-20f) state.clickSlow = 0;
     if (state.clickFast < 1e-20f) state.clickFast = 0;
     // osc::wrap of both phases: from 0 to 2 one add or one subtract, else lane by lane.
+    // (SSE2's own compares: GCC takes a 64-bit lane compare through the integer registers.)
     const Two stepped = rotorPhases + Two{state.rotorStep[0], state.rotorStep[1]};
-    const TwoInts inside = (stepped >= 0.0) & (stepped < 2.0);
+    const __m128d inside =
+        _mm_and_pd(_mm_cmpge_pd(__m128d(stepped), _mm_setzero_pd()), _mm_cmplt_pd(__m128d(stepped), _mm_set1_pd(2.0)));
     Two wrapped;
-    if (__builtin_expect(_mm_movemask_pd(__m128d(inside)) == 3, 1)) {
-        const TwoInts over = stepped >= 1.0;
-        wrapped = (Two)(((TwoInts)(stepped - 1.0) & over) | ((TwoInts)(stepped + 0.0) & ~over));
+    if (__builtin_expect(_mm_movemask_pd(inside) == 3, 1)) {
+        const __m128d over = _mm_cmpge_pd(__m128d(stepped), _mm_set1_pd(1.0));
+        wrapped = Two(_mm_or_pd(_mm_and_pd(over, __m128d(stepped - 1.0)), _mm_andnot_pd(over, __m128d(stepped + 0.0))));
     } else {
         wrapped = Two{osc::wrap(stepped[0]), osc::wrap(stepped[1])};
     }
