@@ -88,7 +88,7 @@ std::vector<Kind> kinds() {
             "tine",
             [](TineState& st, const OscillatorInput& in, const float* sine, float* phases, std::uint32_t&,
                float& side) { return renderTine(st, in, sine, phases, side); },
-            [](TineState& st) { st.madeP = st.madeE1 = kNaN; }),
+            [](TineState& st) { st.madeP = st.madeEngine[0] = kNaN; }),
         kind<FmState>(
             "fm",
             [](FmState& st, const OscillatorInput& in, const float* sine, float* phases, std::uint32_t&, float& side) {

@@ -528,8 +528,9 @@ struct PlainTine {
     }
 };
 
-// TINE's sines read and phases stepped four at a time give the plain kernel's bits: phases handed
-// over from far outside 0..1 or at -0, steps at their limit, a pitch and engine values that move.
+// TINE's sines read and phases stepped four at a time, and its made values kept while every input
+// holds, give the plain kernel's bits: phases handed over from far outside 0..1 or at -0, steps at
+// their limit, a pitch, engine values, brightness and rate that move, alone and together.
 TEST(OscillatorShortcuts, TineLanesAreThePlainTine) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
@@ -546,9 +547,11 @@ TEST(OscillatorShortcuts, TineLanesAreThePlainTine) {
             for (int i = 0; i < 400; ++i) {
                 OscillatorInput in;
                 in.increment = i < 200 ? P : P * 0.5f + 1e-5f * float(i % 5);
-                in.engine = {0.3f, i % 100 < 50 ? 0.2f : 0.9f, 0.6f, i % 60 < 30 ? 0.5f : -0.0f};
+                in.engine = {i % 140 < 70 ? 0.3f : 0.75f, i % 100 < 50 ? 0.2f : 0.9f, i % 130 < 65 ? 0.6f : 0.1f,
+                             i % 60 < 30 ? 0.5f : -0.0f};
                 in.velocityBrightness = 0.85f;
-                in.brightness = 0.9f;
+                in.brightness = i % 70 < 35 ? 0.9f : i % 70 < 50 ? -0.0f : 0.4f;
+                in.rate = i % 150 < 100 ? 48000 : 44100;
                 float side = 0;
                 const float m = renderTine(state, in, table, phases.data(), side);
                 const float expected = plain.render(in, table, plainPhases.data());
