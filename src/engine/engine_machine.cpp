@@ -50,7 +50,7 @@ void grainSteps(MachineState& st, float rate) {
     st.grainFor = st.grainRate;
     st.grainRateFor = rate;
     st.grainStep = st.grainRate / rate;
-    st.grainFade = std::min(5 * st.grainRate / rate, 1.0f);
+    st.grainKeep = 1 - std::min(5 * st.grainRate / rate, 1.0f);
 }
 
 }  // namespace
@@ -63,10 +63,16 @@ float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /
     OscillatorInput in;
     dsp::store4(in.engine.data(), osc::unitBounded4(dsp::load4(raw.engine.data())));
     in.velocityBrightness = dsp::bounded(readAlone(raw.velocityBrightness), 0, 1);
-    in.frequency = dsp::bounded(readAlone(raw.frequency), 0, 1e6f);
-    in.rate = dsp::coreRate(raw.rate);
-    const float rate = boundedRate(in);
+    // The bounded rate is kept for the raw one it came from; the frequency, read only by the set-up
+    // and a new grain, is bounded where they read it.
+    if (!(raw.rate == st.rawRate)) {
+        st.rawRate = raw.rate;
+        st.rate = dsp::coreRate(raw.rate);
+    }
+    const float rate = st.rate;
+    const auto frequency = [&] { return dsp::bounded(readAlone(raw.frequency), 0, 1e6f); };
     if (st.refresh <= 0) {
+        in.frequency = frequency();
         refresh(st, in, rate);
         st.refresh = 16;
     }
@@ -74,11 +80,10 @@ float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /
 
     const float e2 = in.engine[1], e3 = in.engine[2];
     const float e4 = in.engine[3];  // bounded to 0..1 already
-    const float f = in.frequency;   // and this to 0..1e6
 
     // Scraping: grains at a rate that follows the pitch and the scrape amount.
     const auto nextGrainRate = [&](float x) {
-        return std::max(f * (0.45f * e2 * e2 + 0.025f) * (1 + 0.35f * x), 0.5f);
+        return std::max(frequency() * (0.45f * e2 * e2 + 0.025f) * (1 + 0.35f * x), 0.5f);
     };
     if (st.grainRate <= 0) st.grainRate = nextGrainRate(0);
     grainSteps(st, rate);
@@ -91,13 +96,13 @@ float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /
         st.grainRate = nextGrainRate(x);
         grainSteps(st, rate);  // the grain rate moves only here
     }
-    st.grainEnvelope = dsp::flush(st.grainEnvelope * (1 - st.grainFade));
+    st.grainEnvelope = dsp::flush(st.grainEnvelope * st.grainKeep);
     if (!(osc::same(e3, st.strikeFor) && rate == st.strikeRateFor)) {
         st.strikeFor = e3;
         st.strikeRateFor = rate;
-        st.strikeFade = std::min((900 * e3 + 160) / rate, 1.0f);
+        st.strikeKeep = 1 - std::min((900 * e3 + 160) / rate, 1.0f);
     }
-    st.strike = dsp::flush(st.strike * (1 - st.strikeFade));
+    st.strike = dsp::flush(st.strike * st.strikeKeep);
 
     const float w1 = osc::white(noise);
     const float w2 = osc::white(noise);

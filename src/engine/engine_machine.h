@@ -33,9 +33,12 @@ struct MachineState {
     // The grain rate, STRIKE and rate the per-sample steps below were made for: held ones cost no
     // divisions. NaN (and a rate of 0): none made yet.
     float grainFor = std::numeric_limits<float>::quiet_NaN(), grainRateFor = 0;
-    float grainStep = 0, grainFade = 0;
+    float grainStep = 0, grainKeep = 1;  // the clock's step, and 1 less the envelope's fade
     float strikeFor = std::numeric_limits<float>::quiet_NaN(), strikeRateFor = 0;
-    float strikeFade = 0;
+    float strikeKeep = 1;  // 1 less the strike's fade
+    // The raw rate of the input and its bound (dsp::coreRate). NaN: none bounded yet.
+    double rawRate = std::numeric_limits<double>::quiet_NaN();
+    float rate = 48000;
     // The frequency, METAL, STEREO and rate the modes were last set up for (NaN: not yet): the
     // same again leaves them as they are, with no tan.
     float setUpHz = std::numeric_limits<float>::quiet_NaN(), setUpMetal = 0, setUpSpread = 0, setUpRate = 0;

@@ -69,11 +69,11 @@ float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const 
     dsp::store4(in.engine.data(), osc::unitBounded4(dsp::load4(raw.engine.data())));
     in.increment = dsp::bounded(readAlone(raw.increment), 0, 0.45f);
     in.velocityBrightness = dsp::bounded(readAlone(raw.velocityBrightness), 0, 1);
-    in.frequency = dsp::bounded(readAlone(raw.frequency), 0, 1e6f);
-    in.rate = dsp::coreRate(raw.rate);
-    const float rate = boundedRate(in);
     if (st.refresh <= 0) {
-        refresh(st, in, rate);
+        // The frequency and the rate only the set-ups read.
+        in.frequency = dsp::bounded(readAlone(raw.frequency), 0, 1e6f);
+        in.rate = dsp::coreRate(raw.rate);
+        refresh(st, in, boundedRate(in));
         st.refresh = 8;
     }
     --st.refresh;
@@ -104,8 +104,14 @@ float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const 
     const float a = drive * (3 * (0.04f * e + y) + 0.15f * b);
     const float d = 1.3f * (dsp::softClip(a) - st.biasClip) / st.driveRoot;
 
-    st.body.tick(d);
-    const float high = d - kSqrt2 * st.body.bp - st.body.lp;
+    // dsp::Svf::tick of the body, its outputs left unstored: the high-pass is all it gives here.
+    dsp::Svf& body = st.body;
+    const float t = d - body.s2;
+    const float band = body.a1 * body.s1 + body.a2 * t;
+    const float low = body.s2 + body.a2 * body.s1 + body.a3 * t;
+    body.s1 = dsp::flush(2.0f * band - body.s1);
+    body.s2 = dsp::flush(2.0f * low - body.s2);
+    const float high = d - kSqrt2 * band - low;
     const float m = 0.85f * in.engine[3] * osc::sineOfPhase(sineTable, st.phase) +
                     (0.65f * in.velocityBrightness + 0.35f) * 0.9f * (d + b * (high - d));
 

@@ -23,7 +23,7 @@ struct VoiceEngineState {
         std::array<float, 4> s1{}, s2{};
         std::array<float, 4> gain{};  // weight x damping: what each band-pass adds to the mouth
     } formants;
-    dsp::Svf body{};                   // damping sqrt 2
+    dsp::Svf body{};                   // damping sqrt 2; only its memories and coefficients are kept up
     std::array<float, 3> formantHz{};  // the formants of the last refresh
     float bite = 0;                    // B = clamp(Q E3, 0, 1) of the last refresh
     std::int32_t refresh = 0;          // samples until the next formant set-up (every 8)

@@ -25,7 +25,6 @@ using osc::advance4;
 using osc::sineOfPhase4;
 
 using Two = double __attribute__((vector_size(16)));
-using TwoInts = std::int64_t __attribute__((vector_size(16)));
 using TwoFloats = float __attribute__((vector_size(8)));
 
 constexpr float kMultiple[8] = {0.5f, 1, 1.5f, 2, 3, 4, 5, 6};
@@ -35,6 +34,41 @@ constexpr float kMultiple[8] = {0.5f, 1, 1.5f, 2, 3, 4, 5, 6};
 Four rotorSinesOf(const float* sine, Two hornDrum) {
     const TwoFloats phases = __builtin_convertvector(hornDrum, TwoFloats);
     return sineOfPhase4(sine, __builtin_shufflevector(phases, phases, 0, 0, 1, 1) + Four{0.0f, 0.25f, 0.25f, 0.25f});
+}
+
+// The values made for the inputs: each group again only where its own inputs moved, and the
+// inputs kept for renderOrgan's one test.
+[[gnu::noinline]] void makeOrgan(OrganState& state, const OscillatorInput& in, double rate) {
+    const float P = in.increment;
+    const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2];
+    if (!(osc::same(e1, state.levelsE1) && osc::same(e2, state.levelsE2))) {
+        state.levelsE1 = e1;
+        state.levelsE2 = e2;
+        store4(state.levels.data(), Four{3.0f * e2 * (0.2f * e1 + 0.1f), (0.4f * e2 + 0.8f) * (1.0f - 0.3f * e1),
+                                         0.42f * e1 + 0.08f, 0.58f * e1 + 0.22f});
+        store4(state.levels.data() + 4, Four{0.46f, 0.48f, 0.26f, 0.28f} * e1 + Four{0.04f, 0.07f, 0.02f, 0.02f});
+    }
+    if (!(osc::same(e3, state.rotorFor) && rate == state.stepsRate)) {
+        state.rotorFor = e3;
+        state.stepsRate = rate;
+        const double speed = organRotorHz(e3);
+        state.rotorHz = speed;
+        state.depth = std::min(4.0f * e3, 1.0f);
+        state.rotorStep = {speed / rate, 0.83 * speed / rate};
+        state.clickSlowKeep = 1.0f - std::min(float(4.0 / rate), 1.0f);
+        state.clickFastKeep = 1.0f - std::min(float(250.0 / rate), 1.0f);
+        state.wheelsFor = std::numeric_limits<float>::quiet_NaN();  // the vibrato's depths follow the rotor
+    }
+    if (!osc::same(P, state.wheelsFor)) {
+        state.wheelsFor = P;
+        const float swing = state.depth * 1.8e-4f * float(rate);
+        for (int i = 0; i < 8; ++i) {
+            state.wheelStep[i] = std::min(kMultiple[i] * P, 0.49f);
+            state.wheelFade[i] = std::clamp((0.46f - state.wheelStep[i]) / 0.06f, 0.0f, 1.0f);
+            state.wheelSwing[i] = swing * (kMultiple[i] * P);
+        }
+    }
+    state.madeEngine = in.engine;
 }
 
 }  // namespace
@@ -47,10 +81,16 @@ static_assert(offsetof(OrganState, drum) == offsetof(OrganState, horn) + sizeof(
 float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
                   float* phases, std::uint32_t& noise, float& side) {
     const float P = in.increment;
-    const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2];
     const float c = std::clamp(in.engine[3], 0.0f, 1.0f);
     const float Q = in.velocityBrightness;
     const double rate = in.rate > 0 ? in.rate : 48000.0;
+
+    // One test for the common case: E1, E2 and ROTOR (the frame writes the engine values as one),
+    // the pitch and the rate all held.
+    const FourInts held = ((FourInts)load4(in.engine.data()) == (FourInts)load4(state.madeEngine.data())) &
+                          (load4(in.engine.data()) == load4(in.engine.data()));
+    if (!((_mm_movemask_ps(__m128(held)) & 7) == 7 && osc::same(P, state.wheelsFor) && rate == state.stepsRate))
+        makeOrgan(state, in, rate);
 
     // The drawbars' levels in the two groups of four the wheels below take.
     Four level[2];
@@ -58,27 +98,8 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
         level[0] = 0.8f * load4(settings.drawbars.data());
         level[1] = 0.8f * load4(settings.drawbars.data() + 4);
     } else {
-        if (!(osc::same(e1, state.levelsE1) && osc::same(e2, state.levelsE2))) {
-            state.levelsE1 = e1;
-            state.levelsE2 = e2;
-            store4(state.levels.data(), Four{3.0f * e2 * (0.2f * e1 + 0.1f), (0.4f * e2 + 0.8f) * (1.0f - 0.3f * e1),
-                                             0.42f * e1 + 0.08f, 0.58f * e1 + 0.22f});
-            store4(state.levels.data() + 4, Four{0.46f, 0.48f, 0.26f, 0.28f} * e1 + Four{0.04f, 0.07f, 0.02f, 0.02f});
-        }
         level[0] = load4(state.levels.data());
         level[1] = load4(state.levels.data() + 4);
-    }
-
-    if (!(osc::same(e3, state.rotorFor) && rate == state.stepsRate)) {
-        state.rotorFor = e3;
-        state.stepsRate = rate;
-        const double speed = organRotorHz(e3);
-        state.rotorHz = speed;
-        state.depth = std::min(4.0f * e3, 1.0f);
-        state.rotorStep = {speed / rate, 0.83 * speed / rate};
-        state.clickSlowKeep = 1.0f - std::min(float(4.0 / rate), 1.0f);
-        state.clickFastKeep = 1.0f - std::min(float(250.0 / rate), 1.0f);
-        state.wheelsFor = std::numeric_limits<float>::quiet_NaN();  // the vibrato's depths follow the rotor
     }
     const float depth = state.depth;
     Two rotorPhases;
@@ -94,15 +115,6 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
     const Four rotor = load4(state.rotorSines.data());
     const float hornSine = rotor[0];
 
-    if (!osc::same(P, state.wheelsFor)) {
-        state.wheelsFor = P;
-        const float swing = depth * 1.8e-4f * float(rate);
-        for (int i = 0; i < 8; ++i) {
-            state.wheelStep[i] = std::min(kMultiple[i] * P, 0.49f);
-            state.wheelFade[i] = std::clamp((0.46f - state.wheelStep[i]) / 0.06f, 0.0f, 1.0f);
-            state.wheelSwing[i] = swing * (kMultiple[i] * P);
-        }
-    }
     // The click goes to the 2 2/3' (a shuffle: a lane written through memory stalls the wide read).
     const float clicked = level[1][0] + Q * c * 0.55f * state.clickSlow;
     level[1] = __builtin_shufflevector(level[1], Four{clicked}, 4, 1, 2, 3);
@@ -146,12 +158,14 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
     if (state.clickSlow < 1e-20f) state.clickSlow = 0;
     if (state.clickFast < 1e-20f) state.clickFast = 0;
     // osc::wrap of both phases: from 0 to 2 one add or one subtract, else lane by lane.
+    // (SSE2's own compares: GCC takes a 64-bit lane compare through the integer registers.)
     const Two stepped = rotorPhases + Two{state.rotorStep[0], state.rotorStep[1]};
-    const TwoInts inside = (stepped >= 0.0) & (stepped < 2.0);
+    const __m128d inside =
+        _mm_and_pd(_mm_cmpge_pd(__m128d(stepped), _mm_setzero_pd()), _mm_cmplt_pd(__m128d(stepped), _mm_set1_pd(2.0)));
     Two wrapped;
-    if (__builtin_expect(_mm_movemask_pd(__m128d(inside)) == 3, 1)) {
-        const TwoInts over = stepped >= 1.0;
-        wrapped = (Two)(((TwoInts)(stepped - 1.0) & over) | ((TwoInts)(stepped + 0.0) & ~over));
+    if (__builtin_expect(_mm_movemask_pd(inside) == 3, 1)) {
+        const __m128d over = _mm_cmpge_pd(__m128d(stepped), _mm_set1_pd(1.0));
+        wrapped = Two(_mm_or_pd(_mm_and_pd(over, __m128d(stepped - 1.0)), _mm_andnot_pd(over, __m128d(stepped + 0.0))));
     } else {
         wrapped = Two{osc::wrap(stepped[0]), osc::wrap(stepped[1])};
     }

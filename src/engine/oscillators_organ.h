@@ -38,6 +38,10 @@ struct OrganState {
     // none made yet.
     float levelsE1 = std::numeric_limits<float>::quiet_NaN(), levelsE2 = levelsE1;
     std::array<float, 8> levels{};
+    // The engine values of the last making of the values above (E4, the click, is not one of its
+    // inputs): with the pitch and the rate held, one test passes them all by.
+    std::array<float, 4> madeEngine{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
+                                    std::numeric_limits<float>::quiet_NaN(), 0};
 };
 
 // The horn's speed in Hz for ROTOR e3: still below 0.01, else 0.55 + 6.3 e3^1.7 (the drum turns at 0.83 of it).

@@ -88,7 +88,7 @@ std::vector<Kind> kinds() {
             "tine",
             [](TineState& st, const OscillatorInput& in, const float* sine, float* phases, std::uint32_t&,
                float& side) { return renderTine(st, in, sine, phases, side); },
-            [](TineState& st) { st.madeP = st.madeE1 = kNaN; }),
+            [](TineState& st) { st.madeP = st.madeEngine[0] = kNaN; }),
         kind<FmState>(
             "fm",
             [](FmState& st, const OscillatorInput& in, const float* sine, float* phases, std::uint32_t&, float& side) {
@@ -99,7 +99,10 @@ std::vector<Kind> kinds() {
             "machine",
             [](MachineState& st, const OscillatorInput& in, const float* sine, float*, std::uint32_t& noise,
                float& side) { return renderMachine(st, in, sine, noise, side); },
-            [](MachineState& st) { st.grainFor = st.strikeFor = st.setUpHz = kNaN; }),
+            [](MachineState& st) {
+                st.grainFor = st.strikeFor = st.setUpHz = kNaN;
+                st.rawRate = kNaN;
+            }),
         kind<RiftState>(
             "rift",
             [](RiftState& st, const OscillatorInput& in, const float* sine, float*, std::uint32_t& noise, float& side) {
@@ -160,6 +163,31 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OscillatorMemo, ::testing::Range(0, int(kinds().
                          [](const ::testing::TestParamInfo<int>& info) {
                              return kinds()[std::size_t(info.param)].name;
                          });
+
+// MACHINE's rate bounded once for its raw rate gives what bounding it each sample gives: raw rates
+// past the bounds, NaN, infinite and the two zeros, held and moving, with a frequency that is NaN
+// or infinite now and then (read only at the set-ups and the grains).
+TEST(OscillatorMemo, MachineRateIsBoundedOnceForItsRawRate) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* sine = engine->state().sine.data();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const double rates[] = {48000, 44100, std::nan(""), 1e9, 0.0, -0.0, kInf, 96000, 100, -kInf};
+    const float frequencies[] = {110, std::numeric_limits<float>::quiet_NaN(), 2000, 1e9f, -3, 440};
+    MachineState kept, fresh;
+    std::uint32_t keptNoise = 3, freshNoise = 3;
+    for (int i = 0; i < 3000; ++i) {
+        OscillatorInput in = inputAt(i % 600);
+        in.engine[1] = 0.8f;  // scraping, so the grains come often
+        in.rate = rates[(i / 37) % 10];
+        in.frequency = frequencies[(i / 23) % 6];
+        fresh.rawRate = kNaN;
+        float keptSide = 0, freshSide = 0;
+        const float a = renderMachine(kept, in, sine, keptNoise, keptSide);
+        const float b = renderMachine(fresh, in, sine, freshNoise, freshSide);
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "sample " << i;
+        ASSERT_EQ(std::memcmp(&keptSide, &freshSide, sizeof a), 0) << "sample " << i;
+    }
+}
 
 }  // namespace oscillator_memo_test
 }  // namespace kelvo

@@ -11,10 +11,12 @@
 #include <memory>
 #include <vector>
 
+#include "engine/dsp.h"
 #include "engine/engine.h"
 #include "engine/engine_rift.h"
 #include "engine/engine_state.h"
-#include "engine/dsp.h"
+#include "engine/engine_voice.h"
+#include "engine/kind_input.h"
 #include "engine/oscillator.h"
 #include "engine/oscillator_lanes.h"
 #include "engine/oscillators_analog.h"
@@ -285,12 +287,13 @@ TEST(OscillatorShortcuts, OrganWheelsAreThePlainLoop) {
 }
 
 // The preset drawbars' levels kept for held E1 and E2 are the ones the plain loop makes: E1 and
-// E2 moving alone, together, and across a signed zero.
+// E2 moving alone, together, across a signed zero and through NaN, and the click's E4 moving
+// while they hold.
 TEST(OscillatorShortcuts, OrganLevelsFollowTheirKnobs) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
     const float e1s[] = {0.6f, 0.6f, 0.2f, 0.0f, -0.0f, 1.0f, 0.35f};
-    const float e2s[] = {0.4f, 0.0f, -0.0f, 0.9f, 0.9f, 0.25f, 0.4f, 1.0f, 0.0f};
+    const float e2s[] = {0.4f, 0.0f, -0.0f, 0.9f, kNaN, 0.25f, 0.4f, 1.0f, 0.0f};
     OscillatorInput in;
     in.increment = 0.006f;
     in.velocityBrightness = 0.8f;
@@ -301,7 +304,7 @@ TEST(OscillatorShortcuts, OrganLevelsFollowTheirKnobs) {
     std::uint32_t noise = 7, plainNoise = 7;
     for (int i = 0; i < 900; ++i) {
         // E1 steps every 70 samples, E2 every 45: each moves alone, and now and then both at once.
-        in.engine = {e1s[(i / 70) % 7], e2s[(i / 45) % 9], 0.5f, 0.5f};
+        in.engine = {e1s[(i / 70) % 7], e2s[(i / 45) % 9], 0.5f, (i / 20) % 3 == 0 ? 0.9f : 0.1f};
         float side = 0, plainSide = 0;
         const float m = renderOrgan(state, OrganSettings{}, in, table, phases.data(), noise, side);
         const float expected = plain.render(OrganSettings{}, in, table, plainPhases.data(), plainNoise, plainSide);
@@ -340,7 +343,8 @@ TEST(OscillatorShortcuts, OrganRotorFollowsItsKnobTheRateAndThePitch) {
             ASSERT_EQ(bits(m), bits(expected)) << "custom " << custom << " at " << i;
             ASSERT_EQ(bits(side), bits(plainSide)) << "custom " << custom << " at " << i;
             for (int w = 0; w < 8; ++w)
-                ASSERT_EQ(bits(phases[std::size_t(w)]), bits(plainPhases[std::size_t(w)])) << "wheel " << w << " at " << i;
+                ASSERT_EQ(bits(phases[std::size_t(w)]), bits(plainPhases[std::size_t(w)]))
+                    << "wheel " << w << " at " << i;
         }
     }
 }
@@ -412,10 +416,10 @@ TEST(OscillatorShortcuts, FmStepsAreThePlainSteps) {
         // Fed-back steps taken in table units, and the ones left to the plain step: a sum of the
         // last outputs beside 0, phases beside 0 and beyond -1..2, a feedback too small or too
         // large for the units, a negative one, and outputs that are not finite.
-        {1.0f, 1.0f, 1.0f, 0.3f, 0.9f, 0.95f},    // a step past 1 every frame
-        {0.8f, 1.0f, 1.0f, 0.01f, 1e-30f, 0.0f},  // a sum of 1e-30 at the start
-        {0.8f, 1.0f, 1.0f, 0.01f, 1e-6f, 0.0f},   // and of 1e-6
-        {0.8f, 1.0f, 1.0f, 0.01f, 1e-32f, 0.3f},  // a sum below 2^-105 moving a phase of 0.3
+        {1.0f, 1.0f, 1.0f, 0.3f, 0.9f, 0.95f},     // a step past 1 every frame
+        {0.8f, 1.0f, 1.0f, 0.01f, 1e-30f, 0.0f},   // a sum of 1e-30 at the start
+        {0.8f, 1.0f, 1.0f, 0.01f, 1e-6f, 0.0f},    // and of 1e-6
+        {0.8f, 1.0f, 1.0f, 0.01f, 1e-32f, 0.3f},   // a sum below 2^-105 moving a phase of 0.3
         {0.8f, 1.0f, 1.0f, 0.0f, 1e-32f, 1e-16f},  // and one of 1e-16, below the units' 2^-40
         {0.8f, 1.0f, 1.0f, 0.0f, 1e-32f, -1e-16f},
         {0.8f, -0.7f, 1.0f, 0.02f, 0.5f, 0.99f},  // a negative feedback
@@ -525,8 +529,9 @@ struct PlainTine {
     }
 };
 
-// TINE's sines read and phases stepped four at a time give the plain kernel's bits: phases handed
-// over from far outside 0..1 or at -0, steps at their limit, a pitch and engine values that move.
+// TINE's sines read and phases stepped four at a time, and its made values kept while every input
+// holds, give the plain kernel's bits: phases handed over from far outside 0..1 or at -0, steps at
+// their limit, a pitch, engine values, brightness and rate that move, alone and together.
 TEST(OscillatorShortcuts, TineLanesAreThePlainTine) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
@@ -543,9 +548,11 @@ TEST(OscillatorShortcuts, TineLanesAreThePlainTine) {
             for (int i = 0; i < 400; ++i) {
                 OscillatorInput in;
                 in.increment = i < 200 ? P : P * 0.5f + 1e-5f * float(i % 5);
-                in.engine = {0.3f, i % 100 < 50 ? 0.2f : 0.9f, 0.6f, i % 60 < 30 ? 0.5f : -0.0f};
+                in.engine = {i % 140 < 70 ? 0.3f : 0.75f, i % 100 < 50 ? 0.2f : 0.9f, i % 130 < 65 ? 0.6f : 0.1f,
+                             i % 60 < 30 ? 0.5f : -0.0f};
                 in.velocityBrightness = 0.85f;
-                in.brightness = 0.9f;
+                in.brightness = i % 70 < 35 ? 0.9f : i % 70 < 50 ? -0.0f : 0.4f;
+                in.rate = i % 150 < 100 ? 48000 : 44100;
                 float side = 0;
                 const float m = renderTine(state, in, table, phases.data(), side);
                 const float expected = plain.render(in, table, plainPhases.data());
@@ -554,6 +561,86 @@ TEST(OscillatorShortcuts, TineLanesAreThePlainTine) {
                     ASSERT_EQ(bits(phases[k]), bits(plainPhases[k])) << "phase " << k << " P " << P << " at " << i;
             }
         }
+}
+
+// VOICE as it was written: every input bounded each sample, the body a dsp::Svf ticked whole, and
+// its set-ups made afresh every eighth sample.
+struct PlainVoice {
+    float phase = 0, breath = 0;
+    std::array<dsp::Svf, 3> formants{};
+    dsp::Svf body{};
+    float bite = 0;
+    int refresh = 0;
+
+    float render(const OscillatorInput& raw, const float* sine, std::uint32_t& noise) {
+        const OscillatorInput in = boundedInput(raw);
+        const float rate = boundedRate(in);
+        if (refresh <= 0) {
+            const float bodyHz = std::isfinite(in.frequency) ? std::clamp(2.5f * in.frequency, 90.0f, 600.0f) : 90.0f;
+            body.design(std::clamp(bodyHz, 1.0f, 0.45f * rate), rate, 1.4142135f);
+            const float v = 4 * std::clamp(in.engine[1], 0.0f, 1.0f);
+            const int i = std::min(int(std::floor(v)), 3);
+            const float u = v - float(i);
+            bite = std::clamp(in.velocityBrightness * in.engine[2], 0.0f, 1.0f);
+            const float h = 0.8f * bite + 0.7f;
+            const std::array<float, 3> damping{1 / (5.5f * h), 1 / (8 * h), 1 / (9 * h)};
+            for (std::size_t k = 0; k < 3; ++k) {
+                const float a = kVowels[std::size_t(i)][k], b = kVowels[std::size_t(i + 1)][k];
+                const float s1 = formants[k].s1, s2 = formants[k].s2;
+                formants[k].design(std::clamp(a * std::pow(b / a, u), 1.0f, 0.45f * rate), rate, damping[k]);
+                formants[k].s1 = s1;
+                formants[k].s2 = s2;
+            }
+            refresh = 8;
+        }
+        --refresh;
+        const float p = in.increment, breathAmount = in.engine[0];
+        const float saw = 2 * phase - 1 - osc::polyBlep(phase, p);
+        breath += (osc::white(noise) - breath) * 0.35f;
+        const float e = 1.1f * breathAmount * breath + (1 - 0.55f * breathAmount) * saw;
+        constexpr std::array<float, 3> weights{1.0f, 0.75f, 0.35f};
+        float y = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            formants[k].tick(e);
+            y += weights[k] * formants[k].k * formants[k].bp;
+        }
+        const float drive = 6 * bite * bite + 1.2f;
+        const float a = drive * (3 * (0.04f * e + y) + 0.15f * bite);
+        const float d = 1.3f * (dsp::softClip(a) - dsp::softClip(0.15f * bite * drive)) / std::sqrt(drive);
+        body.tick(d);
+        const float m = 0.85f * in.engine[3] * osc::sineOfPhase(sine, phase) +
+                        (0.65f * in.velocityBrightness + 0.35f) * 0.9f * (d + bite * (body.hp - d));
+        phase = osc::advance(phase, p);
+        return m;
+    }
+};
+
+// VOICE gives the plain kernel's bits with its frequency and rate read only at the set-ups and
+// its body ticked in place: the frequency and rate at and past their bounds, NaN and infinite,
+// moving between set-ups and at them, with a pitch, vowel and bite that move too.
+TEST(OscillatorShortcuts, VoiceIsThePlainVoice) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float frequencies[] = {220.0f, 30.0f, 1e9f, kNaN, -kInf, 180.0f, kInf, -0.0f};
+    const double rates[] = {48000, 44100, 1e9, std::nan(""), 0, 96000, -1, 8000};
+    VoiceEngineState state;
+    PlainVoice plain;
+    std::uint32_t noise = 5, plainNoise = 5;
+    for (int i = 0; i < 2000; ++i) {
+        OscillatorInput in;
+        // The frequency steps every 13 samples and the rate every 29: off the set-ups' beat of 8.
+        in.frequency = frequencies[(i / 13) % 8];
+        in.rate = rates[(i / 29) % 8];
+        in.increment = i % 300 < 150 ? 0.0046f : 0.012f + 1e-5f * float(i % 3);
+        in.engine = {0.3f, float(i % 170) / 170.0f, i % 400 < 200 ? 0.8f : 0.0f, i % 90 < 45 ? 0.6f : -0.0f};
+        in.velocityBrightness = i % 250 < 125 ? 0.9f : 0.35f;
+        float side = 0;
+        const float m = renderVoiceEngine(state, in, table, noise, side);
+        const float expected = plain.render(in, table, plainNoise);
+        ASSERT_EQ(bits(m), bits(expected)) << "at " << i;
+        ASSERT_EQ(bits(side), 0u) << "at " << i;
+    }
 }
 
 }  // namespace oscillator_shortcuts_test
