@@ -185,7 +185,8 @@ TEST(OscillatorFrames, AnalogFreshStateOverStaleMemoryIsThePlainFrame) {
 // Where A and B keep their waves off the sine's pair (or B is silent), the kept frames are made
 // sixteen ahead, each wave four frames to the lanes: they are the plain frames there and on every
 // side of that, A or B on another pair or at a pair's edge, pulled toward the sine, B silent, A
-// further on, a zero, signed zero, negative or NaN input.
+// further on, a zero, signed zero, negative or NaN input, a phase that reaches 1 exactly at the
+// end of four frames made together.
 TEST(OscillatorFrames, AnalogFramesMadeAheadAreThePlainFrames) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
@@ -221,6 +222,9 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadAreThePlainFrames) {
         {"still", 0.8f, 0.6f, 0.5f, 0.9f, 0.7f, 0},
         {"still at -0", 0.45f, 0.6f, 0.5f, -1, 0.7f, -0.0f},
         {"backwards", 0.45f, 0.6f, 0.5f, -1, 0.7f, -0.01f},
+        {"A on 1 at a group's end", 0.45f, 0, 0.5f, -1, 0.7f, 0.0625f},
+        {"B silent, A on 1 at a group's end", 0.8f, 0.6f, 0.5f, -1, 0, 0.0625f},
+        {"B silent, its increment NaN", 0.45f, kNaN, 0.5f, -1, 0, 0.01f},
         {"E1 NaN", kNaN, 0.6f, 0.5f, 0.9f, 0.7f, 0.01f},
         {"B's level NaN", 0.45f, 0.6f, 0.5f, -1, kNaN, 0.01f},
         {"width NaN", 0.45f, 0.6f, kNaN, -1, 0.7f, 0.01f},
