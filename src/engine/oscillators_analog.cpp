@@ -506,9 +506,9 @@ float renderAnalog(AnalogState& st, const AnalogSettings& settings, const Oscill
             return st.mids[k];
         }
     }
-    // Frames are made ahead once the inputs have held for as many: inputs that move sooner would
-    // leave most of them unused.
-    if ((!st.inRuns || st.heldFor < AnalogState::kAhead) && !std::isnan(in.increment)) {
+    // Frames are made ahead once the inputs have held for half as many as are made: inputs that
+    // move sooner would leave most of them unused.
+    if ((!st.inRuns || st.heldFor < AnalogState::kAhead / 2) && !std::isnan(in.increment)) {
         ++st.heldFor;
         return keptFrame(st, settings, in, sine, phases, side);
     }
