@@ -312,12 +312,6 @@ template <int Pair>
     return wave;
 }
 
-// Oscillator k's wave at four phases.
-[[gnu::always_inline]] inline Four morph4(const AnalogState& st, int k, Four a, float d, FourInts& zero) {
-    const Four d4 = splat(d), far = kOnes - d4, blend = splat(st.blend[std::size_t(k)]);
-    return st.pair[std::size_t(k)] == 1 ? morph4<1>(a, d4, far, blend, zero) : morph4<2>(a, d4, far, blend, zero);
-}
-
 // Two frames' phases of A and B, {A, B} each: osc::advance lane by lane, its floor taken in the
 // scalar steps for the lane that wraps.
 [[gnu::always_inline]] inline Four advance2(Four phases, Four increments) {
@@ -326,41 +320,74 @@ template <int Pair>
     return Four{osc::advance(phases[0], increments[0]), osc::advance(phases[1], increments[1]), 0, 0};
 }
 
-// The next kAhead frames from the kept values and the phases now, made for the calls to hand out;
-// false (nothing made) where a phase is outside 0..1 or a wave is 0, which take keptFrame's steps.
-[[gnu::always_inline]] inline bool makeAhead(AnalogState& st, const AnalogSettings& settings,
-                                             const OscillatorInput& in, const float* phases) {
+// Four steps of advance2 from phases below 1 (or NaN). With no lane of the fourth sum at 1 or
+// above none of the sums wrapped, so they are plain adds: a non-negative increment's sums only
+// grow, a negative one's stay below the phase. One test for four steps.
+[[gnu::always_inline]] inline void advanceFour(Four now, Four increments, Four (&p)[4]) {
+    const Four p1 = now + increments, p2 = p1 + increments, p3 = p2 + increments, p4 = p3 + increments;
+    if (__builtin_expect(none4(p4 >= 1.0f), 1)) {
+        p[0] = p1, p[1] = p2, p[2] = p3, p[3] = p4;
+        return;
+    }
+    p[0] = advance2(now, increments);
+    for (int k = 1; k < 4; ++k) p[k] = advance2(p[k - 1], increments);
+}
+
+// makeAhead for A on morph pair PairA and B on PairB (0: B silent). Each group of four frames is
+// stored as it is made: should a wave come out 0, st.next = kAhead says none of them stands.
+template <int PairA, int PairB>
+[[gnu::always_inline]] inline bool makeAheadOf(AnalogState& st, const AnalogSettings& settings,
+                                               const OscillatorInput& in, Four now) {
     constexpr int n = AnalogState::kAhead;
     static_assert(n % 4 == 0);
     const float P = in.increment, dB = st.incrementB;
-    Four now = {phases[0], phases[1], 0, 0};
-    if (__builtin_expect(!all4((now >= 0.0f) & (now < 1.0f)), 0)) return false;
     const Four increments = {P, dB, 0, 0};
     const Four level = splat(settings.levelB);
+    const Four dA4 = splat(P), farA = kOnes - dA4, blendA = splat(st.blend[0]);
+    const Four dB4 = splat(dB), farB = kOnes - dB4, blendB = splat(st.blend[1]);
+    const Four width = splat(in.engine[3]), spread = splat(st.spread);
+    const bool wide = st.wide;
     FourInts zero = {};
-    Four a[n / 4], b[n / 4];
     for (int g = 0; g < n / 4; ++g) {
         // Four frames' phases, the pairs {A, B} side by side.
-        const Four p1 = advance2(now, increments), p2 = advance2(p1, increments), p3 = advance2(p2, increments);
-        const Four first = __builtin_shufflevector(now, p1, 0, 1, 4, 5), second = __builtin_shufflevector(p2, p3, 0, 1, 4, 5);
+        Four p[4];
+        advanceFour(now, increments, p);
+        const Four first = __builtin_shufflevector(now, p[0], 0, 1, 4, 5);
+        const Four second = __builtin_shufflevector(p[1], p[2], 0, 1, 4, 5);
         dsp::store4(st.at[std::size_t(4 * g)].data(), first);
         dsp::store4(st.at[std::size_t(4 * g + 2)].data(), second);
-        a[g] = morph4(st, 0, __builtin_shufflevector(first, second, 0, 2, 4, 6), P, zero);
-        b[g] = st.withB ? morph4(st, 1, __builtin_shufflevector(first, second, 1, 3, 5, 7), dB, zero) : Four{};
-        now = advance2(p3, increments);
+        const Four a = morph4<PairA>(__builtin_shufflevector(first, second, 0, 2, 4, 6), dA4, farA, blendA, zero);
+        Four b = {};
+        if constexpr (PairB != 0)
+            b = morph4<PairB>(__builtin_shufflevector(first, second, 1, 3, 5, 7), dB4, farB, blendB, zero);
+        dsp::store4(st.mids.data() + 4 * g, (a + level * b) * 0.42f);
+        dsp::store4(st.sides.data() + 4 * g, wide ? width * (spread * (a - level * b)) : Four{});
+        now = p[3];
     }
     if (__builtin_expect(!none4(zero), 0)) {
         st.next = n;  // the phases above stand for none of the frames kept
         return false;
     }
     std::memcpy(st.at[n].data(), &now, 8);
-    for (int g = 0; g < n / 4; ++g) {
-        dsp::store4(st.mids.data() + 4 * g, (a[g] + level * b[g]) * 0.42f);
-        dsp::store4(st.sides.data() + 4 * g,
-                    st.wide ? splat(in.engine[3]) * (splat(st.spread) * (a[g] - level * b[g])) : Four{});
-    }
     st.next = 0;
     return true;
+}
+
+// The next kAhead frames from the kept values and the phases now, made for the calls to hand out;
+// false (none made) where a phase is outside 0..1 or a wave is 0, which take keptFrame's steps.
+// A keeps a wave off the sine's pair, so its pair is 1 or 2; so is B's where B sounds.
+bool makeAhead(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* phases) {
+    const Four now = {phases[0], phases[1], 0, 0};
+    if (__builtin_expect(!all4((now >= 0.0f) & (now < 1.0f)), 0)) return false;
+    const int b = st.withB ? st.pair[1] : 0;
+    if (st.pair[0] == 1) {
+        if (b == 0) return makeAheadOf<1, 0>(st, settings, in, now);
+        if (b == 1) return makeAheadOf<1, 1>(st, settings, in, now);
+        return makeAheadOf<1, 2>(st, settings, in, now);
+    }
+    if (b == 0) return makeAheadOf<2, 0>(st, settings, in, now);
+    if (b == 1) return makeAheadOf<2, 1>(st, settings, in, now);
+    return makeAheadOf<2, 2>(st, settings, in, now);
 }
 
 // keptFrame where A and B both blend the triangle into the saw and keep their waves: the two
@@ -479,9 +506,9 @@ float renderAnalog(AnalogState& st, const AnalogSettings& settings, const Oscill
             return st.mids[k];
         }
     }
-    // Frames are made ahead once the inputs have held for as many: inputs that move sooner would
-    // leave most of them unused.
-    if ((!st.inRuns || st.heldFor < AnalogState::kAhead) && !std::isnan(in.increment)) {
+    // Frames are made ahead once the inputs have held for half as many as are made: inputs that
+    // move sooner would leave most of them unused.
+    if ((!st.inRuns || st.heldFor < AnalogState::kAhead / 2) && !std::isnan(in.increment)) {
         ++st.heldFor;
         return keptFrame(st, settings, in, sine, phases, side);
     }

@@ -61,7 +61,7 @@ struct AnalogState {
     // A keeping its wave, B silent or keeping its own, no A further on: the frames are made
     // kAhead at a time, each wave four frames to the lanes, and handed out one a call while the
     // inputs hold and the phases are the ones each was made at.
-    static constexpr std::int32_t kAhead = 16;
+    static constexpr std::int32_t kAhead = 32;
     bool inRuns;
     std::int32_t next;     // the next frame made ahead to hand out; kAhead: none
     std::int32_t heldFor;  // frames the inputs held for, not made ahead

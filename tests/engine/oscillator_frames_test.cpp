@@ -183,9 +183,10 @@ TEST(OscillatorFrames, AnalogFreshStateOverStaleMemoryIsThePlainFrame) {
 }
 
 // Where A and B keep their waves off the sine's pair (or B is silent), the kept frames are made
-// sixteen ahead, each wave four frames to the lanes: they are the plain frames there and on every
+// AnalogState::kAhead ahead, each wave four frames to the lanes: they are the plain frames there and on every
 // side of that, A or B on another pair or at a pair's edge, pulled toward the sine, B silent, A
-// further on, a zero, signed zero, negative or NaN input.
+// further on, a zero, signed zero, negative or NaN input, a phase that reaches 1 exactly at the
+// end of four frames made together.
 TEST(OscillatorFrames, AnalogFramesMadeAheadAreThePlainFrames) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
@@ -221,6 +222,9 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadAreThePlainFrames) {
         {"still", 0.8f, 0.6f, 0.5f, 0.9f, 0.7f, 0},
         {"still at -0", 0.45f, 0.6f, 0.5f, -1, 0.7f, -0.0f},
         {"backwards", 0.45f, 0.6f, 0.5f, -1, 0.7f, -0.01f},
+        {"A on 1 at a group's end", 0.45f, 0, 0.5f, -1, 0.7f, 0.0625f},
+        {"B silent, A on 1 at a group's end", 0.8f, 0.6f, 0.5f, -1, 0, 0.0625f},
+        {"B silent, its increment NaN", 0.45f, kNaN, 0.5f, -1, 0, 0.01f},
         {"E1 NaN", kNaN, 0.6f, 0.5f, 0.9f, 0.7f, 0.01f},
         {"B's level NaN", 0.45f, 0.6f, 0.5f, -1, kNaN, 0.01f},
         {"width NaN", 0.45f, 0.6f, kNaN, -1, 0.7f, 0.01f},
@@ -237,7 +241,7 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadAreThePlainFrames) {
             {{0, 0.75f}, {0.25f, 0.5f}, {0.5f, 0.25f}, {0.75f, 0}, {0.97f, 0.75f}, {0.5f, 0.5f}}};
         for (const auto& [start, startB] : starts) {
             float phases[2] = {start, startB}, plainPhases[2] = {start, startB};
-            for (int i = 0; i < 40; ++i) {
+            for (int i = 0; i < 5 * AnalogState::kAhead / 2; ++i) {
                 float side = 1, plainSide = 1;
                 const float m = renderAnalog(state, settings, in, table, phases, side);
                 const float expected = plainDualFrame(settings, in, table, plainPhases, plainSide);
@@ -269,7 +273,9 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadGiveWayToWhatChanges) {
     };
     Voice voices[2] = {{AnalogState{}, {0.1f, 0.6f}, {0.1f, 0.6f}, held}, {}};
     bool copied = false;
-    for (int i = 0; i < 200; ++i) {
+    // The moments below are set for frames made sixteen ahead, and scaled with their number.
+    constexpr int k = AnalogState::kAhead / 16;
+    for (int i = 0; i < 200 * k; ++i) {
         Voice& v = voices[0];
         AnalogSettings settings = dual;
         v.in = held;
@@ -278,27 +284,27 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadGiveWayToWhatChanges) {
             v.phases[1] = v.plainPhases[1] = b;
         };
         switch (i) {
-            case 13: place(0.5f, 0.1f); break;
-            case 21: place(v.phases[0], std::nextafter(v.phases[1], 1.0f)); break;
-            case 29: settings.levelB = 0.2f; break;
-            case 34: v.in.engine[3] = -0.0f; break;
-            case 50:
-            case 51: v.in.increment = std::nextafter(held.increment, 1.0f); break;
-            case 75: place(1.25f, 0.5f); break;
-            case 80: place(0.3f, -0.5f); break;
-            case 85: place(kNaN, 0.4f); break;
-            case 90: place(0.3f, 0.2f); break;
-            case 110: settings.mode = AnalogMode::SYNC; break;
+            case 13 * k: place(0.5f, 0.1f); break;
+            case 21 * k: place(v.phases[0], std::nextafter(v.phases[1], 1.0f)); break;
+            case 29 * k: settings.levelB = 0.2f; break;
+            case 34 * k: v.in.engine[3] = -0.0f; break;
+            case 50 * k:
+            case 50 * k + 1: v.in.increment = std::nextafter(held.increment, 1.0f); break;
+            case 75 * k: place(1.25f, 0.5f); break;
+            case 80 * k: place(0.3f, -0.5f); break;
+            case 85 * k: place(kNaN, 0.4f); break;
+            case 90 * k: place(0.3f, 0.2f); break;
+            case 110 * k: settings.mode = AnalogMode::SYNC; break;
             default: break;
         }
-        if (i == 120) {
+        if (i == 120 * k) {
             // A unison member: a bytewise copy of the voice, at another pitch and phases.
             std::memcpy(static_cast<void*>(&voices[1]), &voices[0], sizeof(Voice));
             voices[1].in.increment = 0.0123f;
             voices[1].phases[0] = voices[1].plainPhases[0] = 0.61f;
             copied = true;
         }
-        if (i == 150) {
+        if (i == 150 * k) {
             // The member back at the voice's pitch and phases, its frames made ahead for them.
             voices[1].in = held;
             std::memcpy(voices[1].phases, voices[0].phases, sizeof voices[1].phases);
