@@ -409,13 +409,26 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     const FourInts whole = __builtin_convertvector(g, FourInts);
     const Four t = g - __builtin_convertvector(whole, Four);
     Four ym1, y0, y1, y2;
-    for (int i = 0; i < 4; ++i) {
-        const std::uint32_t newest =
-            writeIndex + static_cast<std::uint32_t>(i) - 1 - static_cast<std::uint32_t>(whole[i]);
-        ym1[i] = line.data[(newest + 1) & line.mask];
-        y0[i] = line.data[newest & line.mask];
-        y1[i] = line.data[(newest - 1) & line.mask];
-        y2[i] = line.data[(newest - 2) & line.mask];
+    // The same whole delay for the four frames (the LFO moves it a sample in hundreds of frames)
+    // and no wrap within the seven samples they read: frame i's taps lie i samples on from frame
+    // 0's, so each tap of the four frames is one load.
+    const std::uint32_t from = (writeIndex - 3 - static_cast<std::uint32_t>(whole[0])) & line.mask;
+    const FourInts first = __builtin_shufflevector(whole, whole, 0, 0, 0, 0);
+    if (_mm_movemask_ps(__m128(whole == first)) == 0xf && from + 7 <= line.size) {
+        const float* p = line.data + from;
+        y2 = load4(p);
+        y1 = load4(p + 1);
+        y0 = load4(p + 2);
+        ym1 = load4(p + 3);
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            const std::uint32_t newest =
+                writeIndex + static_cast<std::uint32_t>(i) - 1 - static_cast<std::uint32_t>(whole[i]);
+            ym1[i] = line.data[(newest + 1) & line.mask];
+            y0[i] = line.data[newest & line.mask];
+            y1[i] = line.data[(newest - 1) & line.mask];
+            y2[i] = line.data[(newest - 2) & line.mask];
+        }
     }
     line.prefetch(static_cast<std::uint32_t>(whole[0]) - 4);
     return y0 + t * ((y1 - ym1) * 0.5f +
