@@ -379,6 +379,59 @@ void readRestValues(EngineState& s, int track, TrackStrip& strip, const Track& t
     if (reads(kCrushRate)) v.crushRate[k] = value(kCrushRate, tr.crushRate);
 }
 
+// readRestValues of frames 1 .. n - 1 of a run whose track moves only by Lanes, frame 0 read and
+// its values held: each moving target a resting frame reads taken from its Lane's column in the
+// run's list, as seeing each frame and reading it would take it. LEVEL, TRIM and PAN go through
+// the strip's gain caches frame by frame, as the frames would.
+void restLaneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, std::uint64_t sources, bool modOn,
+                 RunValues& v, int n) {
+    const RunScratch& run = s.run;
+    const TrackPlayback& p = s.playback[track];
+    float level[kRunFrames], trim[kRunFrames], pan[kRunFrames];
+    bool gainMoves = false, panMoves = false;
+    const std::uintptr_t lanes = reinterpret_cast<std::uintptr_t>(p.automation.data());
+    for (int j = run.firstValue[track]; j < run.firstValue[track + 1]; ++j) {
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(run.value[std::size_t(j)]) - lanes;
+        if (at >= sizeof p.automation) continue;  // an engine control
+        const int t = int(at / sizeof(float));
+        if (!playsLane(p, sources, t)) continue;
+        float* column = nullptr;
+        float field = 0;
+        switch (t) {
+            case kLevel:
+            case kTrim:
+            case kPan: {
+                // The played value itself, NaN included, as trackPlaybackValue gives the Lane's.
+                if (t == kPan) {
+                    if (!panMoves) std::fill(pan, pan + n, playedValue(s, track, sources, kPan));
+                    panMoves = true;
+                } else if (!gainMoves) {
+                    std::fill(level, level + n, playedValue(s, track, sources, kLevel));
+                    std::fill(trim, trim + n, playedValue(s, track, sources, kTrim));
+                    gainMoves = true;
+                }
+                float* played = t == kLevel ? level : t == kTrim ? trim : pan;
+                for (int k = 1; k < n; ++k) played[k] = run.values[std::size_t(k)][std::size_t(j)];
+                continue;
+            }
+            case kDuckAmount: column = v.duckAmount, field = tr.duckAmount; break;
+            case kDuckRelease: column = v.duckRelease, field = tr.duckRelease; break;
+            case kModMix: column = modOn ? v.modMix : nullptr, field = tr.modMix; break;
+            case kCrushRate: column = v.crushRate, field = tr.crushRate; break;
+            default: break;  // not read by a resting frame
+        }
+        if (column == nullptr) continue;
+        for (int k = 1; k < n; ++k) {
+            const float lane = run.values[std::size_t(k)][std::size_t(j)];
+            column[k] = std::isnan(lane) ? field : lane;
+        }
+    }
+    for (int k = 1; k < n && (gainMoves || panMoves); ++k) {
+        if (gainMoves) v.gain[k] = gainTargetOf(s, track, strip, tr, level[k], trim[k]);
+        if (panMoves) panTargetsOf(s, track, strip, pan[k], v.panLeft[k], v.panRight[k]);
+    }
+}
+
 // The levels of frames without input.
 constexpr float kNoLevels[kRunFrames] = {};
 
@@ -901,6 +954,13 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     const auto at = [flat](int k) { return flat ? 0 : k; };
     if (flat) {
         if (moving != 0 && n > 1) see(s, n - 1, track);
+    } else if (moving != ~std::uint64_t(0)) {
+        // Only Lanes move: their columns, and the state the frame by frame reads leave.
+        v.holdRest();
+        restLaneRun(s, track, strip, tr, sources, mod != ModType::OFF, v, n);
+        for (int k = 1; k < n && !sleeping; ++k)
+            if (v.modMix[k] > 0 || v.crushRate[k] > 0) return false;
+        see(s, n - 1, track);
     } else {
         v.holdRest();
         for (int k = 1; k < n; ++k) {

@@ -452,6 +452,9 @@ constexpr int kDrive = int(automation::TrackTarget::DRIVE);
 constexpr int kDuckAmount = int(automation::TrackTarget::DUCK_AMOUNT);
 constexpr int kMonoBelow = int(automation::TrackTarget::MONO_BELOW);
 constexpr int kEqLow = int(automation::TrackTarget::EQ_LOW);
+constexpr int kTrim = int(automation::TrackTarget::TRIM);
+constexpr int kDuckRelease = int(automation::TrackTarget::DUCK_RELEASE);
+constexpr int kCrushRate = int(automation::TrackTarget::CRUSH_RATE);
 
 // What plays before a track Lane's value: nothing, or a Lock, a touch or a Macro holding the
 // target still while the Lane moves.
@@ -797,6 +800,20 @@ INSTANTIATE_TEST_SUITE_P(
         StripCase{"TouchMoves", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kTouchLane},
         StripCase{"LockedPanLane", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kPan, inputAt,
                   Over::LOCK},
+        // Lanes of each target a resting strip reads, from their columns; LEVEL and TRIM under a
+        // Macro and a touch, which hold them still.
+        StripCase{"RestingTrimLane", [](Track&) {}, 12000, true, kTrim},
+        StripCase{"RestingDuckReleaseLane",
+                  [](Track& tr) {
+                      tr.duckAmount = 0.5f;
+                      tr.duckRelease = 0.0002f;
+                  },
+                  12000, true, kDuckRelease},
+        StripCase{"RestingCrushRateLane", [](Track&) {}, 12000, true, kCrushRate},
+        StripCase{"RestingModMixLane", [](Track& tr) { tr.modType = std::uint8_t(ModType::CHORUS); }, 12000, true,
+                  kModMix},
+        StripCase{"RestingMacroLevelLane", [](Track&) {}, 12000, true, kLevel, inputAt, Over::MACRO},
+        StripCase{"RestingTouchedTrimLane", [](Track&) {}, 12000, true, kTrim, inputAt, Over::TOUCH},
         // The EQ with some bands at 0 dB, which pass: each set of passing bands, on signed zeros.
         StripCase{"EqLowOnly", eqOnly(3, 0, 0), 6000, true, kNoLane, signedZeros},
         StripCase{"EqMidOnly", eqOnly(0, -2, 0), 6000, true, kNoLane, signedZeros},
