@@ -260,7 +260,6 @@ struct BlockControls {
     alignas(16) float feedback[kBlock];
     alignas(16) float span[kBlock];
     alignas(16) float position[2][kBlock];  // FLANGER: the read position per channel
-    alignas(16) float at[12][kBlock];       // the phases of the frame's sines, lanes as modStep numbers them
     alignas(16) float allpass[2][kBlock];   // PHASER: the all-pass coefficient per channel
     alignas(16) float sine[12][kBlock];
     alignas(16) float in[2][kBlock];
@@ -335,14 +334,16 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     // The LFOs' steps per frame follow the rate alone, which holds over the block.
     const float advance = lfoRate(h) / R;
     const float advance2 = std::min(14.0f * lfoRate(h), 20.0f) / R;
+    // The frames' LFO phases, whose sines come after, four frames at a time.
+    alignas(16) float phaseAt[kBlock], halfWidthAt[kBlock], phase2At[kBlock];
     for (int j = 0; j < m; ++j) {
         if (settled)
             g.stepPhase(advance);
         else
             g.step(h, advance, fx.fadeStep, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth);
-        const float phases[2] = {phase, phase + halfWidth};
         if (countdown <= 0) {
             // Outside the PHASER the control reads only the tone and moves only the tone's values.
+            const float phases[2] = {phase, phase + halfWidth};
             fx.toneNow = tone;
             control(fx, phases);
             wetCoef = fx.wetCoef;
@@ -356,38 +357,51 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
         c.wetCoef[j] = wetCoef;
         c.feedback[j] = feedback;
         c.span[j] = span;
-        if (mode == ModFxType::ENSEMBLE) {
-            phase2 = wrap01(phase2 + advance2);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int v = 0; v < 3; ++v) {
-                    const float third = static_cast<float>(v) / 3.0f;
-                    c.at[6 * ch + v][j] = phases[ch] + third;
-                    c.at[6 * ch + 3 + v][j] = phase2 + third + (phases[ch] - phase);
-                }
-        } else if (mode == ModFxType::CHORUS) {
-            c.at[0][j] = phases[0];
-            c.at[1][j] = phases[1];
-        } else {
-            c.at[0][j] = phases[0] + 0.25f;
-            c.at[1][j] = phases[1] + 0.25f;
-        }
+        phaseAt[j] = phase;
+        halfWidthAt[j] = halfWidth;
+        if (mode == ModFxType::ENSEMBLE) phase2At[j] = phase2 = wrap01(phase2 + advance2);
     }
     g.keep(h);
     h.phase2 = phase2;
     h.wetCoef = wetCoef;
     h.flangerSpan = span;
     h.countdown = countdown;
-    const int lanes = mode == ModFxType::ENSEMBLE ? 12 : 2;
-    // The last four frames' spare lanes take harmless values and are never used.
+    // The last four frames' spare lanes repeat the last frame's values; they are never used.
     for (int j = m; j % 4 != 0; ++j) {
-        c.depth[j] = c.gain[j] = c.wetCoef[j] = c.feedback[j] = c.span[j] = 0;
-        for (int l = 0; l < lanes; ++l) c.at[l][j] = 0;
+        c.depth[j] = c.depth[m - 1];
+        c.gain[j] = c.gain[m - 1];
+        c.wetCoef[j] = c.wetCoef[m - 1];
+        c.feedback[j] = c.feedback[m - 1];
+        c.span[j] = c.span[m - 1];
+        phaseAt[j] = phaseAt[m - 1];
+        halfWidthAt[j] = halfWidthAt[m - 1];
+        if (mode == ModFxType::ENSEMBLE) phase2At[j] = phase2At[m - 1];
     }
-    for (int l = 0; l < lanes; ++l)
-        for (int j = 0; j < m; j += 4) {
-            const Four s = psin4(fourAt(&c.at[l][j]));
-            for (int i = 0; i < 4; ++i) c.sine[l][j + i] = s[i];
+    // Each frame's sines at the phases modStep takes them at (lanes as it numbers them), the
+    // same sums lane by lane.
+    const auto sine = [&c](int lane, int j, Four at) {
+        const Four x = psin4(at);
+        std::memcpy(&c.sine[lane][j], &x, sizeof x);
+    };
+    for (int j = 0; j < m; j += 4) {
+        const Four p = fourAt(&phaseAt[j]);
+        const Four phases[2] = {p, p + fourAt(&halfWidthAt[j])};
+        if (mode == ModFxType::ENSEMBLE) {
+            const Four p2 = fourAt(&phase2At[j]);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int v = 0; v < 3; ++v) {
+                    const float third = static_cast<float>(v) / 3.0f;
+                    sine(6 * ch + v, j, phases[ch] + third);
+                    sine(6 * ch + 3 + v, j, p2 + third + (phases[ch] - p));
+                }
+        } else if (mode == ModFxType::CHORUS) {
+            sine(0, j, phases[0]);
+            sine(1, j, phases[1]);
+        } else {
+            sine(0, j, phases[0] + 0.25f);
+            sine(1, j, phases[1] + 0.25f);
         }
+    }
     if (mode == ModFxType::FLANGER) {
         // The sweep follows the control alone, so its exps come before the audio's recursion.
         for (int ch = 0; ch < 2; ++ch) {
@@ -409,13 +423,26 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     const FourInts whole = __builtin_convertvector(g, FourInts);
     const Four t = g - __builtin_convertvector(whole, Four);
     Four ym1, y0, y1, y2;
-    for (int i = 0; i < 4; ++i) {
-        const std::uint32_t newest =
-            writeIndex + static_cast<std::uint32_t>(i) - 1 - static_cast<std::uint32_t>(whole[i]);
-        ym1[i] = line.data[(newest + 1) & line.mask];
-        y0[i] = line.data[newest & line.mask];
-        y1[i] = line.data[(newest - 1) & line.mask];
-        y2[i] = line.data[(newest - 2) & line.mask];
+    // The same whole delay for the four frames (the LFO moves it a sample in hundreds of frames)
+    // and no wrap within the seven samples they read: frame i's taps lie i samples on from frame
+    // 0's, so each tap of the four frames is one load.
+    const std::uint32_t from = (writeIndex - 3 - static_cast<std::uint32_t>(whole[0])) & line.mask;
+    const FourInts first = __builtin_shufflevector(whole, whole, 0, 0, 0, 0);
+    if (_mm_movemask_ps(__m128(whole == first)) == 0xf && from + 7 <= line.size) {
+        const float* p = line.data + from;
+        y2 = load4(p);
+        y1 = load4(p + 1);
+        y0 = load4(p + 2);
+        ym1 = load4(p + 3);
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            const std::uint32_t newest =
+                writeIndex + static_cast<std::uint32_t>(i) - 1 - static_cast<std::uint32_t>(whole[i]);
+            ym1[i] = line.data[(newest + 1) & line.mask];
+            y0[i] = line.data[newest & line.mask];
+            y1[i] = line.data[(newest - 1) & line.mask];
+            y2[i] = line.data[(newest - 2) & line.mask];
+        }
     }
     line.prefetch(static_cast<std::uint32_t>(whole[0]) - 4);
     return y0 + t * ((y1 - ym1) * 0.5f +

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include <xmmintrin.h>
 
@@ -378,6 +379,59 @@ void readRestValues(EngineState& s, int track, TrackStrip& strip, const Track& t
     if (reads(kCrushRate)) v.crushRate[k] = value(kCrushRate, tr.crushRate);
 }
 
+// readRestValues of frames 1 .. n - 1 of a run whose track moves only by Lanes, frame 0 read and
+// its values held: each moving target a resting frame reads taken from its Lane's column in the
+// run's list, as seeing each frame and reading it would take it. LEVEL, TRIM and PAN go through
+// the strip's gain caches frame by frame, as the frames would.
+void restLaneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, std::uint64_t sources, bool modOn,
+                 RunValues& v, int n) {
+    const RunScratch& run = s.run;
+    const TrackPlayback& p = s.playback[track];
+    float level[kRunFrames], trim[kRunFrames], pan[kRunFrames];
+    bool gainMoves = false, panMoves = false;
+    const std::uintptr_t lanes = reinterpret_cast<std::uintptr_t>(p.automation.data());
+    for (int j = run.firstValue[track]; j < run.firstValue[track + 1]; ++j) {
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(run.value[std::size_t(j)]) - lanes;
+        if (at >= sizeof p.automation) continue;  // an engine control
+        const int t = int(at / sizeof(float));
+        if (!playsLane(p, sources, t)) continue;
+        float* column = nullptr;
+        float field = 0;
+        switch (t) {
+            case kLevel:
+            case kTrim:
+            case kPan: {
+                // The played value itself, NaN included, as trackPlaybackValue gives the Lane's.
+                if (t == kPan) {
+                    if (!panMoves) std::fill(pan, pan + n, playedValue(s, track, sources, kPan));
+                    panMoves = true;
+                } else if (!gainMoves) {
+                    std::fill(level, level + n, playedValue(s, track, sources, kLevel));
+                    std::fill(trim, trim + n, playedValue(s, track, sources, kTrim));
+                    gainMoves = true;
+                }
+                float* played = t == kLevel ? level : t == kTrim ? trim : pan;
+                for (int k = 1; k < n; ++k) played[k] = run.values[std::size_t(k)][std::size_t(j)];
+                continue;
+            }
+            case kDuckAmount: column = v.duckAmount, field = tr.duckAmount; break;
+            case kDuckRelease: column = v.duckRelease, field = tr.duckRelease; break;
+            case kModMix: column = modOn ? v.modMix : nullptr, field = tr.modMix; break;
+            case kCrushRate: column = v.crushRate, field = tr.crushRate; break;
+            default: break;  // not read by a resting frame
+        }
+        if (column == nullptr) continue;
+        for (int k = 1; k < n; ++k) {
+            const float lane = run.values[std::size_t(k)][std::size_t(j)];
+            column[k] = std::isnan(lane) ? field : lane;
+        }
+    }
+    for (int k = 1; k < n && (gainMoves || panMoves); ++k) {
+        if (gainMoves) v.gain[k] = gainTargetOf(s, track, strip, tr, level[k], trim[k]);
+        if (panMoves) panTargetsOf(s, track, strip, pan[k], v.panLeft[k], v.panRight[k]);
+    }
+}
+
 // The levels of frames without input.
 constexpr float kNoLevels[kRunFrames] = {};
 
@@ -499,14 +553,34 @@ void crushRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, 
     }
 }
 
-// Step 9, both channels' bands side by side as in filterRun.
-void eqRun(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n) {
-    if (!eq[0].active) return;
+// A band designed for 0 dB is the identity: b0 is 1, b1 is a1 and b2 is a2 (the shelf and peak
+// formulas give each pair the same bits at a gain of 1). With both states at +0 it passes a sample
+// x as x + 0 (-0 becomes +0): each state's sum is a product less itself, +0, and the flush keeps
+// it so. That holds while the products are finite: coefficients within 4, samples within
+// kPassBound, and no NaN.
+constexpr float kPassBound = 1e30f;
+
+bool passes(const TrackEqBiquad& b) {
+    const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    return b.b0 == 1.0f && b.b1 == b.a1 && b.b2 == b.a2 && std::fabs(b.b1) <= 4.0f && std::fabs(b.b2) <= 4.0f &&
+           bits(b.s1) == 0 && bits(b.s2) == 0;
+}
+
+// Step 9 with the bands of `kRuns` (bit b: band b), both channels side by side as in filterRun;
+// the others pass, each sample they hear checked against kPassBound. No band's output is -0 (its
+// states are flushed), so the sign of a zero a passing band turns to +0 goes no further, and the
+// chain's output takes + 0 once. False, with L, R and the states as they were, when some sample
+// a passing band hears is beyond the bound.
+template <unsigned kRuns>
+bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n) {
     constexpr int kBands = 3;
     static_assert(std::tuple_size_v<decltype(TrackEqSection::bands)> == kBands);
+    constexpr bool kAll = kRuns == (1u << kBands) - 1;
+    const auto runs = [](int b) { return ((kRuns >> b) & 1) != 0; };
     auto &left = eq[0].bands, &right = eq[1].bands;
     Four b0[kBands], b1[kBands], b2[kBands], a1[kBands], a2[kBands], s1[kBands], s2[kBands];
     for (int b = 0; b < kBands; ++b) {
+        if (!runs(b)) continue;
         b0[b] = pairOf(left[b].b0, right[b].b0);
         b1[b] = pairOf(left[b].b1, right[b].b1);
         b2[b] = pairOf(left[b].b2, right[b].b2);
@@ -515,21 +589,57 @@ void eqRun(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n) {
         s1[b] = pairOf(left[b].s1, right[b].s1);
         s2[b] = pairOf(left[b].s2, right[b].s2);
     }
+    float outL[kRunFrames], outR[kRunFrames];
+    float* toL = kAll ? L : outL;
+    float* toR = kAll ? R : outR;
+    const Four zero = {0, 0, 0, 0};
+    FourInts beyond = {0, 0, 0, 0};
     for (int k = 0; k < n; ++k) {
         Four x = pairOf(L[k], R[k]);
         for (int b = 0; b < kBands; ++b) {
+            if (!runs(b)) {
+                // Passing bands one after another hear the same samples: one check.
+                if (b == 0 || runs(b - 1)) beyond |= ~((Four)((FourInts)x & 0x7fffffff) <= kPassBound);
+                continue;
+            }
             const Four y = b0[b] * x + s1[b];
             s1[b] = flush4(b1[b] * x - a1[b] * y + s2[b]);
             s2[b] = flush4(b2[b] * x - a2[b] * y);
             x = y;
         }
-        L[k] = x[0];
-        R[k] = x[1];
+        if (!kAll) x += zero;
+        toL[k] = x[0];
+        toR[k] = x[1];
+    }
+    if (!kAll) {
+        if ((beyond[0] | beyond[1]) != 0) return false;
+        std::copy(outL, outL + n, L);
+        std::copy(outR, outR + n, R);
     }
     for (int b = 0; b < kBands; ++b) {
+        if (!runs(b)) continue;
         left[b].s1 = s1[b][0], right[b].s1 = s1[b][1];
         left[b].s2 = s2[b][0], right[b].s2 = s2[b][1];
     }
+    return true;
+}
+
+template <unsigned... kRuns>
+bool eqBandsOf(unsigned runs, std::array<TrackEqSection, 2>& eq, float* L, float* R, int n,
+               std::integer_sequence<unsigned, kRuns...>) {
+    bool done = false;
+    ((runs == kRuns ? (done = eqBands<kRuns>(eq, L, R, n), true) : false) || ...);
+    return done;
+}
+
+// Step 9: the bands that do not pass.
+void eqRun(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n) {
+    if (!eq[0].active) return;
+    unsigned runs = 0;
+    for (int b = 0; b < 3; ++b)
+        if (!passes(eq[0].bands[std::size_t(b)]) || !passes(eq[1].bands[std::size_t(b)])) runs |= 1u << b;
+    if (runs != 7 && eqBandsOf(runs, eq, L, R, n, std::make_integer_sequence<unsigned, 7>{})) return;
+    eqBands<7>(eq, L, R, n);
 }
 
 // Step 10 for a MOD FX type other than OFF and VINYL; a frame whose mix is not above 0 skips it.
@@ -844,6 +954,13 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     const auto at = [flat](int k) { return flat ? 0 : k; };
     if (flat) {
         if (moving != 0 && n > 1) see(s, n - 1, track);
+    } else if (moving != ~std::uint64_t(0)) {
+        // Only Lanes move: their columns, and the state the frame by frame reads leave.
+        v.holdRest();
+        restLaneRun(s, track, strip, tr, sources, mod != ModType::OFF, v, n);
+        for (int k = 1; k < n && !sleeping; ++k)
+            if (v.modMix[k] > 0 || v.crushRate[k] > 0) return false;
+        see(s, n - 1, track);
     } else {
         v.holdRest();
         for (int k = 1; k < n; ++k) {

@@ -81,11 +81,11 @@ inline bool automatedOrMoved(const TrackPlayback& p, int target) {
 }
 
 // The gain the strip's smoothing heads for this frame: the call's block gain, or the played
-// level and trim. Keeps the trim gains in the strip so a held value costs no pow.
-inline float gainTarget(const EngineState& s, int track, TrackStrip& strip, const Track& tr, std::uint64_t sources) {
+// level and trim (NaN: none played). Keeps the trim gains in the strip so a held value costs no pow.
+inline float gainTargetOf(const EngineState& s, int track, TrackStrip& strip, const Track& tr, float level,
+                          float trim) {
     const float block = s.call.blockGain[track];
     float gain = block;
-    const float level = held(sources, kLevel) ? trackPlaybackValue(s, track, kLevel) : dsp::kNaN;
     if (level >= 0 && block != 0) {
         if (tr.trim != 0 && tr.trim != strip.trimFor) {
             strip.trimFor = tr.trim;
@@ -93,7 +93,6 @@ inline float gainTarget(const EngineState& s, int track, TrackStrip& strip, cons
         }
         gain = tr.trim == 0 ? level : level * strip.trimGain;
     }
-    const float trim = held(sources, kTrim) ? trackPlaybackValue(s, track, kTrim) : dsp::kNaN;
     if (!std::isnan(trim) && trim != tr.trim && gain > 0) {
         if (trim != strip.trimPlayedFor || tr.trim != strip.trimPlayedFrom) {
             strip.trimPlayedFor = trim;
@@ -105,12 +104,21 @@ inline float gainTarget(const EngineState& s, int track, TrackStrip& strip, cons
     return gain;
 }
 
-// The pan gains the smoothing heads for this frame: the call's, or the played pan's.
-inline void panTargets(const EngineState& s, int track, TrackStrip& strip, std::uint64_t sources, float& left,
-                       float& right) {
+// The value target t plays from its playback sources, NaN when none holds one.
+inline float playedValue(const EngineState& s, int track, std::uint64_t sources, int target) {
+    return held(sources, target) ? trackPlaybackValue(s, track, target) : dsp::kNaN;
+}
+
+inline float gainTarget(const EngineState& s, int track, TrackStrip& strip, const Track& tr, std::uint64_t sources) {
+    return gainTargetOf(s, track, strip, tr, playedValue(s, track, sources, kLevel),
+                        playedValue(s, track, sources, kTrim));
+}
+
+// The pan gains the smoothing heads for this frame: the call's, or those of the played pan (NaN:
+// none played).
+inline void panTargetsOf(const EngineState& s, int track, TrackStrip& strip, float pan, float& left, float& right) {
     left = s.call.panLeft[track];
     right = s.call.panRight[track];
-    const float pan = held(sources, kPan) ? trackPlaybackValue(s, track, kPan) : dsp::kNaN;
     if (!std::isnan(pan)) {
         if (pan != strip.panFor) {
             strip.panFor = pan;
@@ -121,6 +129,11 @@ inline void panTargets(const EngineState& s, int track, TrackStrip& strip, std::
         left = strip.panPlayedLeft;
         right = strip.panPlayedRight;
     }
+}
+
+inline void panTargets(const EngineState& s, int track, TrackStrip& strip, std::uint64_t sources, float& left,
+                       float& right) {
+    panTargetsOf(s, track, strip, playedValue(s, track, sources, kPan), left, right);
 }
 
 // The two send amounts after pan, with the master's boosts and washout of `effects` (the buses'

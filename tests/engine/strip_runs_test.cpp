@@ -451,6 +451,10 @@ constexpr int kSend1 = int(automation::TrackTarget::SEND_1);
 constexpr int kDrive = int(automation::TrackTarget::DRIVE);
 constexpr int kDuckAmount = int(automation::TrackTarget::DUCK_AMOUNT);
 constexpr int kMonoBelow = int(automation::TrackTarget::MONO_BELOW);
+constexpr int kEqLow = int(automation::TrackTarget::EQ_LOW);
+constexpr int kTrim = int(automation::TrackTarget::TRIM);
+constexpr int kDuckRelease = int(automation::TrackTarget::DUCK_RELEASE);
+constexpr int kCrushRate = int(automation::TrackTarget::CRUSH_RATE);
 
 // What plays before a track Lane's value: nothing, or a Lock, a touch or a Macro holding the
 // target still while the Lane moves.
@@ -565,6 +569,22 @@ float performanceEdges(int, int frame) {
 float sideFallsSilent(int frame, std::uint32_t seed) {
     if (seed == 4 && frame >= 1500) return 0;
     return 0.1f + std::fabs(signalAt(frame, seed));
+}
+
+// Every fourth frame -0 in both sums: the EQ hears signed zeros while the CHORUS keeps the chain
+// running on them.
+float signedZeros(int frame, std::uint32_t seed) { return frame % 4 == 0 ? -0.0f : inputAt(frame, seed); }
+
+// The EQ at the given band gains (0 dB bands pass) behind a CHORUS, the other inserts off.
+std::function<void(Track&)> eqOnly(float lowDb, float midDb, float highDb, float level = 1) {
+    return [=](Track& tr) {
+        tr.eqLow = lowDb;
+        tr.eqMid = midDb;
+        tr.eqHigh = highDb;
+        tr.modType = std::uint8_t(ModType::CHORUS);
+        tr.modMix = 0.4f;
+        tr.level = level;
+    };
 }
 
 TEST_P(StripRuns, RunMatchesFrameByFrame) {
@@ -779,7 +799,35 @@ INSTANTIATE_TEST_SUITE_P(
         // A touch moves: the frames read it as it is seen.
         StripCase{"TouchMoves", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kTouchLane},
         StripCase{"LockedPanLane", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kPan, inputAt,
-                  Over::LOCK}),
+                  Over::LOCK},
+        // Lanes of each target a resting strip reads, from their columns; LEVEL and TRIM under a
+        // Macro and a touch, which hold them still.
+        StripCase{"RestingTrimLane", [](Track&) {}, 12000, true, kTrim},
+        StripCase{"RestingDuckReleaseLane",
+                  [](Track& tr) {
+                      tr.duckAmount = 0.5f;
+                      tr.duckRelease = 0.0002f;
+                  },
+                  12000, true, kDuckRelease},
+        StripCase{"RestingCrushRateLane", [](Track&) {}, 12000, true, kCrushRate},
+        StripCase{"RestingModMixLane", [](Track& tr) { tr.modType = std::uint8_t(ModType::CHORUS); }, 12000, true,
+                  kModMix},
+        StripCase{"RestingMacroLevelLane", [](Track&) {}, 12000, true, kLevel, inputAt, Over::MACRO},
+        StripCase{"RestingTouchedTrimLane", [](Track&) {}, 12000, true, kTrim, inputAt, Over::TOUCH},
+        // The EQ with some bands at 0 dB, which pass: each set of passing bands, on signed zeros.
+        StripCase{"EqLowOnly", eqOnly(3, 0, 0), 6000, true, kNoLane, signedZeros},
+        StripCase{"EqMidOnly", eqOnly(0, -2, 0), 6000, true, kNoLane, signedZeros},
+        StripCase{"EqHighOnly", eqOnly(0, 0, 1.5f), 6000, true, kNoLane, signedZeros},
+        StripCase{"EqLowAndMid", eqOnly(3, -2, 0), 6000, true, kNoLane, signedZeros},
+        StripCase{"EqLowAndHigh", eqOnly(3, 0, 1.5f), 6000, true, kNoLane, signedZeros},
+        StripCase{"EqMidAndHigh", eqOnly(0, -2, 1.5f), 6000, true, kNoLane, signedZeros},
+        // An EQ_LOW Lane reaching 0 dB on some control frames: the band passes only once its states
+        // have come to +0.
+        StripCase{"EqLowLaneToZero", eqOnly(0, 0, 1.5f), 6000, true, kEqLow, signedZeros},
+        // Levels that take the samples a passing band hears beyond its bound, and its products
+        // past the float range, where its states turn NaN while the band after it stays finite.
+        StripCase{"EqPassesHugeSamples", eqOnly(0, -2, 0, 1e30f), 6000, true, kNoLane, signedZeros},
+        StripCase{"EqPassesInfiniteProducts", eqOnly(0, 0, 1.5f, 2e38f), 6000, true, kNoLane, signedZeros}),
     [](const ::testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
 
 // A song whose track 0 plays a short note every two seconds through a ROOM with a short tail: in
