@@ -200,24 +200,10 @@ void keepMorph(AnalogState& st, int k, float c, float d) {
     st.keeps[k] = d < 0.08f && i != 0;
 }
 
-// The inputs' bits against the kept ones, with no test for a NaN increment.
-[[gnu::always_inline]] inline bool heldFor(const AnalogState& st, const AnalogSettings& settings,
-                                           const OscillatorInput& in) {
-    std::uint64_t now[3], kept[3];
-    std::memcpy(now, in.engine.data(), 16);
-    std::memcpy(kept, st.engine.data(), 16);
-    std::memcpy(&now[2], &settings.levelB, 8);
-    std::memcpy(&kept[2], &st.levelB, 8);
-    static_assert(offsetof(AnalogSettings, shapeB) == offsetof(AnalogSettings, levelB) + 4);
-    static_assert(offsetof(AnalogState, shapeB) == offsetof(AnalogState, levelB) + 4);
-    return ((now[0] ^ kept[0]) | (now[1] ^ kept[1]) | (now[2] ^ kept[2]) |
-            (std::bit_cast<std::uint32_t>(in.increment) ^ std::bit_cast<std::uint32_t>(st.increment))) == 0;
-}
-
 // The same, where a NaN increment never matches (nor the NaN of a state with none made).
 [[gnu::always_inline]] inline bool keptFor(const AnalogState& st, const AnalogSettings& settings,
                                            const OscillatorInput& in) {
-    return heldFor(st, settings, in) && !std::isnan(in.increment);
+    return analogHeld(st, settings, in) && !std::isnan(in.increment);
 }
 
 void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in) {
@@ -487,25 +473,10 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
 
 }  // namespace
 
-// A frame made ahead is taken with its inputs and phases tested; frames are made ahead only for a
-// finite increment, so the inputs' test needs no NaN test.
-float renderAnalog(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
-                   float* phases, float& side) {
-    if (settings.mode != AnalogMode::DUAL || !heldFor(st, settings, in))
+float renderAnalogUnmade(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                         const float* sine, float* phases, float& side) {
+    if (settings.mode != AnalogMode::DUAL || !analogHeld(st, settings, in))
         return otherFrame(st, settings, in, sine, phases, side);
-    const auto k = std::uint32_t(st.next);
-    if (k < std::uint32_t(AnalogState::kAhead)) {
-        const float* const at = st.at[k].data();
-        std::uint64_t now, then;
-        std::memcpy(&now, phases, 8);
-        std::memcpy(&then, at, 8);
-        if (now == then) {
-            std::memcpy(phases, at + 2, 8);
-            side = st.sides[k];
-            st.next = std::int32_t(k + 1);
-            return st.mids[k];
-        }
-    }
     // Frames are made ahead once the inputs have held for half as many as are made: inputs that
     // move sooner would leave most of them unused.
     if ((!st.inRuns || st.heldFor < AnalogState::kAhead / 2) && !std::isnan(in.increment)) {

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -70,8 +73,45 @@ struct AnalogState {
 };
 static_assert(std::is_trivially_copyable_v<AnalogState>);  // voices are copied bytewise for unison
 
-// renderAnalog with the values its inputs make kept in `state`: the same samples.
-float renderAnalog(AnalogState& state, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
-                   float* phases, float& side);
+// The inputs' bits against the kept ones, with no test for a NaN increment.
+[[gnu::always_inline]] inline bool analogHeld(const AnalogState& st, const AnalogSettings& settings,
+                                              const OscillatorInput& in) {
+    std::uint64_t now[3], kept[3];
+    std::memcpy(now, in.engine.data(), 16);
+    std::memcpy(kept, st.engine.data(), 16);
+    std::memcpy(&now[2], &settings.levelB, 8);
+    std::memcpy(&kept[2], &st.levelB, 8);
+    static_assert(offsetof(AnalogSettings, shapeB) == offsetof(AnalogSettings, levelB) + 4);
+    static_assert(offsetof(AnalogState, shapeB) == offsetof(AnalogState, levelB) + 4);
+    return ((now[0] ^ kept[0]) | (now[1] ^ kept[1]) | (now[2] ^ kept[2]) |
+            (std::bit_cast<std::uint32_t>(in.increment) ^ std::bit_cast<std::uint32_t>(st.increment))) == 0;
+}
+
+// renderAnalog with the values its inputs make kept in `state`, for every frame but one made ahead
+// and taken at the phases it was made at.
+float renderAnalogUnmade(AnalogState& state, const AnalogSettings& settings, const OscillatorInput& in,
+                         const float* sine, float* phases, float& side);
+
+// renderAnalog with the values its inputs make kept in `state`: the same samples. Taking a frame
+// made ahead is a few loads and compares, in line so that the caller keeps its registers across
+// it. Frames are made ahead only for a finite increment, so the inputs' test needs no NaN test.
+inline float renderAnalog(AnalogState& state, const AnalogSettings& settings, const OscillatorInput& in,
+                          const float* sine, float* phases, float& side) {
+    const auto k = std::uint32_t(state.next);
+    if (settings.mode == AnalogMode::DUAL && k < std::uint32_t(AnalogState::kAhead) &&
+        analogHeld(state, settings, in)) {
+        const float* const at = state.at[k].data();
+        std::uint64_t now, then;
+        std::memcpy(&now, phases, 8);
+        std::memcpy(&then, at, 8);
+        if (now == then) {
+            std::memcpy(phases, at + 2, 8);
+            side = state.sides[k];
+            state.next = std::int32_t(k + 1);
+            return state.mids[k];
+        }
+    }
+    return renderAnalogUnmade(state, settings, in, sine, phases, side);
+}
 
 }  // namespace kelvo

@@ -518,7 +518,7 @@ State& kindState(KindFrame& f) {
     return f.fresh ? startScratch<State>(f.v.engine) : scratchOf<State>(f.v.engine);
 }
 
-float analogKind(KindFrame& f) {
+[[gnu::always_inline]] inline float analogKind(KindFrame& f) {
     return renderAnalog(kindState<AnalogState>(f), f.analog, f.in, f.sine, f.v.phases.data(), f.side);
 }
 
