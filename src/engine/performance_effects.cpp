@@ -239,13 +239,12 @@ void SweepFilter::prepare(float sampleRate, bool highpass) {
     }
 }
 
-void SweepFilter::frame(float value, bool redesign, float& left, float& right) {
+// A frame's mix and design from its value, for frame and run alike: whether the frame passes as
+// it is, and whether the filters start afresh or take a new design.
+SweepFilter::Turn SweepFilter::turn(float value, bool redesign) {
     const bool off = value != value;
-    if (off && mix == 0.0f) return;
-    if (mix == 0.0f) {
-        for (dsp::Svf& f : filter) f.reset();
-        redesign = true;
-    }
+    if (off && mix == 0.0f) return {.passes = true};
+    const bool restarts = mix == 0.0f;
     const float v = off ? 0.0f : dsp::bounded(value, 0.0f, 1.0f);
     // LOWPASS opens fully at its top, HIGHPASS at its bottom: there the effect fades out.
     const bool engaged = !off && (high ? v > 0.005f : v < 0.995f);
@@ -253,11 +252,20 @@ void SweepFilter::frame(float value, bool redesign, float& left, float& right) {
     // Switched off, the filter keeps its last cutoff while it fades out: opening it at once would click.
     // The same value gives the same cutoff and design: they stand until the value moves (an idle
     // filter with a Lane asks for a design every frame).
-    if (redesign && !off && !sameBits(v, designedFor)) {
+    if ((redesign || restarts) && !off && !sameBits(v, designedFor)) {
         designedFor = v;
         cutoffHz = 20.0f * std::pow(1000.0f, v);
         designPair(filter, cutoffHz, rate, kSweepDamping);
+        return {.restarts = restarts, .designed = true};
     }
+    return {.restarts = restarts};
+}
+
+void SweepFilter::frame(float value, bool redesign, float& left, float& right) {
+    const Turn t = turn(value, redesign);
+    if (t.passes) return;
+    if (t.restarts)
+        for (dsp::Svf& f : filter) f.reset();
     const float l = high ? filter[0].highPass(left) : filter[0].lowPass(left);
     const float r = high ? filter[1].highPass(right) : filter[1].lowPass(right);
     left += mix * (l - left);
@@ -267,23 +275,10 @@ void SweepFilter::frame(float value, bool redesign, float& left, float& right) {
 void SweepFilter::run(const float* values, std::uint32_t first, float* left, float* right, int n) {
     PairLanes lanes(filter);
     for (int k = 0; k < n; ++k) {
-        const float value = values[k];
-        const bool off = value != value;
-        if (off && mix == 0.0f) continue;
-        bool redesign = (first + std::uint32_t(k)) % 16 == 0;
-        if (mix == 0.0f) {
-            lanes.reset();
-            redesign = true;
-        }
-        const float v = off ? 0.0f : dsp::bounded(value, 0.0f, 1.0f);
-        const bool engaged = !off && (high ? v > 0.005f : v < 0.995f);
-        mix = ramped(mix, engaged, rampStep);
-        if (redesign && !off && !sameBits(v, designedFor)) {
-            designedFor = v;
-            cutoffHz = 20.0f * std::pow(1000.0f, v);
-            designPair(filter, cutoffHz, rate, kSweepDamping);
-            lanes.designOf(filter);
-        }
+        const Turn t = turn(values[k], (first + std::uint32_t(k)) % 16 == 0);
+        if (t.passes) continue;
+        if (t.restarts) lanes.reset();
+        if (t.designed) lanes.designOf(filter);
         lanes.tick(dsp::Four{left[k], right[k], 0, 0});
         const dsp::Four out = high ? lanes.hp : lanes.lp;
         left[k] += mix * (out[0] - left[k]);

@@ -96,6 +96,12 @@ struct SweepFilter {
     void frame(float value, bool redesign, float& left, float& right);
     // frame over n frames in place, as Washout::run takes them.
     void run(const float* values, std::uint32_t first, float* left, float* right, int n);
+
+private:
+    struct Turn {
+        bool passes = false, restarts = false, designed = false;
+    };
+    Turn turn(float value, bool redesign);
 };
 
 // GATE: chops the mix in time with the Song, open for the first half of each division.
