@@ -241,6 +241,107 @@ struct UpdateParams {
 
 bool lockFree(const Voice& v) { return v.lockMask == 0 && v.macroLockMask == 0; }
 
+// Whether the voice reads the Track values as `peer` does: neither carries a Lock, or the voice is
+// the peer's member holding its Locks (a member copies them whole when the parent's serial moves).
+bool sameLocks(const Voice& v, const Voice& peer) {
+    return (lockFree(v) && lockFree(peer)) || (peer.serial == v.parentSerial && peer.lockSerial == v.lockSerial);
+}
+
+using ControlRead = ControlMade::Read;
+static_assert(sizeof(ControlRead) == 8 * sizeof(float), "a Read compares as its bytes: no padding");
+
+// What a control update reads of the voice's own state, as bits to compare; what the Track leaves
+// unread is 0 (the velocity without VELOCITY BRIGHTNESS, the frequency without KEY TRACK).
+ControlRead controlRead(const Voice& v, const Track& t) {
+    return {.velocity = t.velocityBrightness > 0 ? v.velocity : 0.0f,
+            .frequency = t.keyTrack > 0 ? v.frequency : 0.0f,
+            .env = t.filterAdsr ? v.filterEnv : std::fabs(v.transient),
+            .cutoff = v.cutoff,
+            .pitchEnvAmount = v.pitchEnvAmount,
+            .pitchEnvTime = v.pitchEnvAmount != 0 ? v.pitchEnvTime : 0.0f,
+            .fading = v.stolen || v.fastStopped ? 1u : 0u,
+            .kept = 1};
+}
+
+void keepLeft(const Voice& v, ControlMade::Left& l) {
+    l.decayFactor = v.decayFactor;
+    l.transientFactor = v.transientFactor;
+    l.releaseFactor = v.releaseFactor;
+    l.timbreDecayFactor = v.timbreDecayFactor;
+    l.timbreReleaseFactor = v.timbreReleaseFactor;
+    l.attackSeconds = v.attackSeconds;
+    l.attackStep = v.attackStep;
+    l.noiseMix = v.noiseMix;
+    l.lfoCutoffOctaves = v.lfoCutoffOctaves;
+    l.lfoResonance = v.lfoResonance;
+    l.lfoGain = v.lfoGain;
+    l.lfoPan = v.lfoPan;
+    l.modOffsets = v.modOffsets;
+    l.cutoff = v.cutoff;
+    l.filterK = v.filterK;
+    l.filterA1 = v.filterA1;
+    l.filterA2 = v.filterA2;
+    l.filterA3 = v.filterA3;
+    l.ladderG = v.ladderG;
+    l.ladderG4 = v.ladderG4;
+    l.ladderK = v.ladderK;
+    l.ladderNorm = v.ladderNorm;
+    l.ladderOut = v.ladderOut;
+    std::copy(std::begin(v.ladderW), std::end(v.ladderW), l.ladderW.begin());
+    l.filterDecayFactor = v.filterDecayFactor;
+    l.filterReleaseFactor = v.filterReleaseFactor;
+    l.pitchFactorTarget = v.pitchFactorTarget;
+    l.factorsFor = v.factorsFor;
+}
+
+// A member's update taken whole from its parent's at the same frame: the voice as its own update
+// would leave it, and its record as that update would write it. The factors' memos come with the
+// factors, so each memo still names the input its factor was made from.
+void takeUpdate(Voice& v, const ControlMade& from, ControlMade& mine) {
+    const ControlMade::Left& l = from.left;
+    v.decayFactor = l.decayFactor;
+    v.transientFactor = l.transientFactor;
+    v.releaseFactor = l.releaseFactor;
+    v.timbreDecayFactor = l.timbreDecayFactor;
+    v.timbreReleaseFactor = l.timbreReleaseFactor;
+    v.attackSeconds = l.attackSeconds;
+    v.attackStep = l.attackStep;
+    v.noiseMix = l.noiseMix;
+    v.lfoCutoffOctaves = l.lfoCutoffOctaves;
+    v.lfoResonance = l.lfoResonance;
+    v.lfoGain = l.lfoGain;
+    v.lfoPan = l.lfoPan;
+    v.modOffsets = l.modOffsets;
+    v.cutoff = l.cutoff;
+    v.filterK = l.filterK;
+    v.filterA1 = l.filterA1;
+    v.filterA2 = l.filterA2;
+    v.filterA3 = l.filterA3;
+    v.ladderG = l.ladderG;
+    v.ladderG4 = l.ladderG4;
+    v.ladderK = l.ladderK;
+    v.ladderNorm = l.ladderNorm;
+    v.ladderOut = l.ladderOut;
+    std::copy(l.ladderW.begin(), l.ladderW.end(), std::begin(v.ladderW));
+    v.filterDecayFactor = l.filterDecayFactor;
+    v.filterReleaseFactor = l.filterReleaseFactor;
+    v.pitchFactorTarget = l.pitchFactorTarget;
+    v.factorsFor = l.factorsFor;
+    for (int which = 0; which < 2; ++which) {
+        if (from.lfoRan[which] == 0) continue;
+        v.lfoPhases[which] = from.lfoPhase[which];
+        mine.lfoRan[which] = 1;
+        mine.lfoPhase[which] = from.lfoPhase[which];
+        mine.lfoValue[which] = from.lfoValue[which];
+    }
+    mine.octaves = from.octaves;
+    mine.octaveFactor = from.octaveFactor;
+    mine.cutoff = from.cutoff;
+    mine.tangent = from.tangent;
+    mine.params = from.params;
+    mine.read.kept = 0;
+}
+
 // `peer`: the voice's parent when it is a unison member (else null). A member is its parent's copy
 // and updates at its frames, so what the parent made at this frame from the same inputs it takes.
 // `Keeps`: the Track plays unison, so the voice keeps its records for its members; a voice of
@@ -261,10 +362,18 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
         for (const ControlMade& m : peer->controlMade)
             if (m.frame == s.transport.frames) peerNow = &m;
     }
-    UpdateParams<Keeps> param{.s = s,
-                       .v = v,
-                       .shared = peerNow != nullptr && lockFree(v) && lockFree(*peer) ? peerNow->params.data() : nullptr,
-                       .mine = mine};
+    const bool shared = peerNow != nullptr && sameLocks(v, *peer);
+    ControlRead read{};
+    if constexpr (Keeps) {
+        // A member that reads what its parent read at this frame leaves what the parent left.
+        read = controlRead(v, t);
+        if (shared && sameBits(v.lfoStart[0], peer->lfoStart[0]) && sameBits(v.lfoStart[1], peer->lfoStart[1]) &&
+            std::memcmp(&read, &peerNow->read, sizeof read) == 0) {
+            takeUpdate(v, *peerNow, mine);
+            return;
+        }
+    }
+    UpdateParams<Keeps> param{.s = s, .v = v, .shared = shared ? peerNow->params.data() : nullptr, .mine = mine};
     const float decay = seconds(param(voiceTarget::kDecay, t.decay), t.decay);
     if (decay != v.factorsFor.decay) {
         v.factorsFor.decay = decay;
@@ -404,6 +513,15 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
         made.pitchFactor = semitones == 0 ? 1.0f : std::exp2(semitones / 12.0f);
     }
     v.pitchFactorTarget = made.pitchFactor;
+    if constexpr (Keeps) {
+        // A voice with members keeps what it read and left for them; a member keeps nothing.
+        if (peer == nullptr) {
+            mine.read = read;
+            keepLeft(v, mine.left);
+        } else {
+            mine.read.kept = 0;
+        }
+    }
 }
 
 void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) {

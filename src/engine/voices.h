@@ -174,6 +174,25 @@ struct VoiceCore {
         float cutoff = std::numeric_limits<float>::quiet_NaN();  // Hz, the limited cutoff, and its tangent
         float tangent = 0;
         std::array<float, 10> params{};  // the Track values the update read, in its order
+        // What the update read of the voice's own state, the unread values 0; `kept` 1 where a
+        // voice with members kept `left` with it (a member keeps none).
+        struct Read {
+            float velocity = 0, frequency = 0, env = 0, cutoff = 0, pitchEnvAmount = 0, pitchEnvTime = 0;
+            std::uint32_t fading = 0, kept = 0;  // fading: stolen or fast-stopped
+        } read;
+        // Everything the update left in the voice besides the LFO phases: a member whose Read is
+        // the same bits at the same frame would leave the same, so it takes this whole.
+        struct Left {
+            float decayFactor = 0, transientFactor = 0, releaseFactor = 0;
+            float timbreDecayFactor = 0, timbreReleaseFactor = 0, attackSeconds = 0, attackStep = 0, noiseMix = 0;
+            float lfoCutoffOctaves = 0, lfoResonance = 0, lfoGain = 0, lfoPan = 0;
+            std::array<float, 4> modOffsets{};
+            float cutoff = 0, filterK = 0, filterA1 = 0, filterA2 = 0, filterA3 = 0;
+            float ladderG = 0, ladderG4 = 0, ladderK = 0, ladderNorm = 0, ladderOut = 0;
+            std::array<float, 4> ladderW{};
+            float filterDecayFactor = 0, filterReleaseFactor = 0, pitchFactorTarget = 0;
+            FactorInputs factorsFor;
+        } left;
     };
     std::array<ControlMade, 2> controlMade{};
     std::uint32_t controlSlot = 0;  // the slot of controlMade the last update wrote

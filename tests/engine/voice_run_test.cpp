@@ -14,6 +14,7 @@
 
 #include "engine/engine.h"
 #include "engine/engine_state.h"
+#include "engine/voice_params.h"
 #include "engine/voice_render.h"
 #include "engine_harness.h"
 
@@ -356,12 +357,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, MemberRun, ::testing::Range(0, int(traceCases().
                          });
 
 // A unison member takes what its parent's control update made at the same frame (LFOs, the
-// cutoff's factor and tangent) where it would make the same. The runs render the parent with its
-// trace and the members after it, as the render loop does; the reference renders frame by frame
-// with the parent's records hidden from each member, so every member makes its own.
+// cutoff's factor and tangent, or the whole update where it reads what the parent read) where it
+// would make the same. The runs render the parent with its trace and the members after it, as the
+// render loop does; the reference renders frame by frame with the parent's records hidden from
+// each member, so every member makes its own. `moved`, when set, acts before run 10 on both
+// engines: Locks for the parent, or values of the first member's own that its update reads.
 struct ShareCase {
     std::string name;
     std::function<void(Track&)> set;
+    std::function<void(EngineState&, Voice& parent, Voice& member)> moved = nullptr;
 };
 
 void expectMembersTake(const ShareCase& c) {
@@ -398,6 +402,10 @@ void expectMembersTake(const ShareCase& c) {
         if (r == 20) {
             keyUp(sa, 0, 57);
             keyUp(sb, 0, 57);
+        }
+        if (r == 10 && c.moved) {
+            c.moved(sa, parentA, *a[0]);
+            c.moved(sb, parentB, *b[0]);
         }
         for (int k = 0; k < n; ++k) {
             run.frames[k] = frame + std::uint64_t(k);
@@ -438,14 +446,24 @@ void expectMembersTake(const ShareCase& c) {
     }
 }
 
+void cutoffLfo(Track& t) {
+    t.engine = std::uint8_t(SynthKind::ANALOG);
+    t.lfoDepth = 0.6f;
+    t.lfoTarget = std::uint8_t(LfoTarget::CUTOFF);
+}
+
+void filterEnvelopeAndKey(Track& t) {
+    t.engine = std::uint8_t(SynthKind::ANALOG);
+    t.filterAdsr = 1;
+    t.filterAttack = 0.002f;
+    t.filterEnv = 0.7f;
+    t.velocityBrightness = 0.5f;
+    t.keyTrack = 0.6f;
+}
+
 const std::vector<ShareCase>& shareCases() {
     static const std::vector<ShareCase> all = {
-        {"analog_cutoff_lfo",
-         [](Track& t) {
-             t.engine = std::uint8_t(SynthKind::ANALOG);
-             t.lfoDepth = 0.6f;
-             t.lfoTarget = std::uint8_t(LfoTarget::CUTOFF);
-         }},
+        {"analog_cutoff_lfo", cutoffLfo},
         // A retriggered second LFO with a fade, on pitch; the first on the engine values.
         {"fm_retriggered_pitch_lfo",
          [](Track& t) {
@@ -458,14 +476,44 @@ const std::vector<ShareCase>& shareCases() {
              t.lfo2Fade = 0.01f;
          }},
         // The cutoff moved by the filter envelope, the velocity and the key, no LFO.
-        {"analog_filter_envelope_and_key",
+        {"analog_filter_envelope_and_key", filterEnvelopeAndKey},
+        // A legato Note's Locks on the cutoff and the decay: the members copy them and read the
+        // Locked values as the parent does.
+        {"locked_cutoff_and_decay", cutoffLfo,
+         [](EngineState& s, Voice& parent, Voice&) {
+             Note note;
+             note.pitch = 57;
+             note.velocity = 100;
+             note.locks[0] = {.target = std::uint8_t(voiceTarget::kCutoff + 1), .value = 20000};
+             note.locks[1] = {.target = std::uint8_t(voiceTarget::kDecay + 1), .value = 9000};
+             applyLocks(s, parent, 0, note);
+         }},
+        // Each below moves a value of the member's own that its update reads: from there it makes
+        // its own where the bits differ from what its parent read.
+        {"member_cutoff_moved", cutoffLfo, [](EngineState&, Voice&, Voice& m) { m.cutoff *= 0.5f; }},
+        {"member_transient_moved", cutoffLfo, [](EngineState&, Voice&, Voice& m) { m.transient *= 0.5f; }},
+        {"member_filter_envelope_moved", filterEnvelopeAndKey,
+         [](EngineState&, Voice&, Voice& m) { m.filterEnv *= 0.5f; }},
+        {"member_velocity_moved", filterEnvelopeAndKey, [](EngineState&, Voice&, Voice& m) { m.velocity = 0.3f; }},
+        {"member_pitch_envelope", cutoffLfo,
+         [](EngineState&, Voice&, Voice& m) {
+             m.pitchEnvAmount = 5.0f;
+             m.pitchEnvTime = 0.01f;
+         }},
+        // A slow release, so the steal's fade is the faster.
+        {"member_stolen",
          [](Track& t) {
-             t.engine = std::uint8_t(SynthKind::ANALOG);
-             t.filterAdsr = 1;
-             t.filterAttack = 0.002f;
-             t.filterEnv = 0.7f;
-             t.velocityBrightness = 0.5f;
-             t.keyTrack = 0.6f;
+             cutoffLfo(t);
+             t.release = 0.5f;
+         },
+         [](EngineState&, Voice&, Voice& m) { m.stolen = true; }},
+        // The parent glides with KEY TRACK on: the member sees each frame's pitch after the
+        // parent's frame, the parent's update read the one before it.
+        {"parent_glides_with_key_track", filterEnvelopeAndKey,
+         [](EngineState&, Voice& p, Voice&) {
+             p.glideFrequency = p.frequency;
+             p.glideRatio = 1.001;
+             p.glideSamples = 300;
          }},
     };
     return all;
