@@ -874,7 +874,9 @@ namespace {
 // rest in a lane per frame. A quiet voice whose level falls below the end in any of the four, or
 // an end check before the last frame that would change a value, leaves the drum voice as it was
 // and returns -1, for the frame by frame path; else 1 when the last frame's end check ended the
-// voice (its output 0), and 0.
+// voice (its output 0), and 0. `Wide`: built for the wider registers, where the body's and the
+// click's sines share their divisions.
+template <bool Wide>
 [[gnu::always_inline]] inline int kickFour(DrumVoice& dv, const PadRun& in, bool quiet, int k, float* __restrict mid,
                                             float* __restrict side) {
     using dsp::Four;
@@ -984,8 +986,14 @@ namespace {
     const Four band{b0, b1, b2, b3};
     const Four bodyPhase = drum::firstLanes(phases[0], phases[1], phases[2], phases[3]);
     const Four clickPhase = drum::secondLanes(phases[0], phases[1], phases[2], phases[3]);
-    const Four body = drum::softClip4((dv.toneDrive + 1) * psin4Within(bodyPhase)) * dv.toneNormaliser;
-    const Four click = psin4Within(clickPhase);
+    Four bodySine = bodyPhase, click = clickPhase;
+    if constexpr (Wide) {
+        drum::psin4WithinBoth(bodySine, click);
+    } else {
+        bodySine = psin4Within(bodySine);
+        click = psin4Within(click);
+    }
+    const Four body = drum::softClip4((dv.toneDrive + 1) * bodySine) * dv.toneNormaliser;
     Four out = ramp * env0 * body + dv.clickLevel * clickEnv * (1.4f * band + 0.6f * click);
     if (dropping) out *= drop;  // 1 where the drop has not begun
     if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip4(out * dv.driveGain + dv.bias) - dv.biasClip);
@@ -1051,7 +1059,7 @@ namespace {
     return 1;
 }
 
-template <int M>
+template <int M, bool Wide>
 [[gnu::always_inline]] inline PadRunEnd padRunBody(DrumVoice& dv, const PadRun& in, int k, int n,
                                                    float* __restrict mid, float* __restrict side) {
     // The stores to mid and side never reach the drum voice, so that its state stays out of their way.
@@ -1070,7 +1078,7 @@ template <int M>
         if constexpr (M == int(DrumModel::KICK)) {
             if (k + 4 <= n && dv.active && !dv.fadeSet && dv.tick32 >= 1 &&
                 !((releases || (gated && !gateSet)) && endWithin(k))) {
-                const int four = kickFour(dv, in, quiet, k, mid, side);
+                const int four = kickFour<Wide>(dv, in, quiet, k, mid, side);
                 if (four >= 0) {
                     k += 4;
                     if (four == 1) {
@@ -1110,15 +1118,16 @@ template <int M>
 
 template <int M>
 PadRunEnd padRunOf(DrumVoice& dv, const PadRun& in, int k, int n, float* __restrict mid, float* __restrict side) {
-    return padRunBody<M>(dv, in, k, n, mid, side);
+    return padRunBody<M, false>(dv, in, k, n, mid, side);
 }
 
 // The same steps in the three-operand encoding, where the processor has it: the same operations
-// on the same values (no fused multiply-adds), so the same bits, in fewer instructions.
+// on the same values (no fused multiply-adds), so the same bits, in fewer instructions; KICK's
+// two sines of four frames go eight lanes wide.
 template <int M>
 [[gnu::target("avx2")]] PadRunEnd padRunEncoded(DrumVoice& dv, const PadRun& in, int k, int n, float* __restrict mid,
                                                 float* __restrict side) {
-    return padRunBody<M>(dv, in, k, n, mid, side);
+    return padRunBody<M, true>(dv, in, k, n, mid, side);
 }
 
 }  // namespace
