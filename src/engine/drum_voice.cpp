@@ -998,15 +998,25 @@ template <bool Wide>
     if (dropping) out *= drop;  // 1 where the drop has not begun
     if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip4(out * dv.driveGain + dv.bias) - dv.biasClip);
     // The DC blocker: its input differences side by side, its feedback frame after frame.
+    // Seven runs of four frames in eight have no end check inside them and take no flush.
     const Four driven = out;
     Four before{dv.dcIn, out[0], out[1], out[2]};
-    before = select4(FourInts{0, 1, 2, 3} == checked + 1, dsp::flush4(before), before);
-    const Four differences = out - before;
     const float c = dv.dcFactor;
-    const float y0 = differences[0] + c * dv.dcOut;
-    const float y1 = differences[1] + c * (checked == 0 ? drum::flushed(y0) : y0);
-    const float y2 = differences[2] + c * (checked == 1 ? drum::flushed(y1) : y1);
-    const float y3 = differences[3] + c * (checked == 2 ? drum::flushed(y2) : y2);
+    float y0, y1, y2, y3;
+    if (checked < 3) {
+        before = select4(FourInts{0, 1, 2, 3} == checked + 1, dsp::flush4(before), before);
+        const Four differences = out - before;
+        y0 = differences[0] + c * dv.dcOut;
+        y1 = differences[1] + c * (checked == 0 ? drum::flushed(y0) : y0);
+        y2 = differences[2] + c * (checked == 1 ? drum::flushed(y1) : y1);
+        y3 = differences[3] + c * (checked == 2 ? drum::flushed(y2) : y2);
+    } else {
+        const Four differences = out - before;
+        y0 = differences[0] + c * dv.dcOut;
+        y1 = differences[1] + c * y0;
+        y2 = differences[2] + c * y1;
+        y3 = differences[3] + c * y2;
+    }
     const float y = y3;
     out = Four{y0, y1, y2, y3} * (dv.gain * release * fade);
     out = select4((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
