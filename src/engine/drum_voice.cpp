@@ -944,8 +944,9 @@ template <bool Wide>
     // one by one. The DC blocker's flush there is taken in its place below.
     const int checked = dv.tick32 - 1;
     if (checked < 3) {
-        const Four at = rows[checked + 1];
-        const Four laterAt = laterRows[checked + 1];
+        // Picked by constant indices, so that the rows can stay in registers.
+        const Four at = checked == 0 ? rows[1] : checked == 1 ? rows[2] : rows[3];
+        const Four laterAt = checked == 0 ? laterRows[1] : checked == 1 ? laterRows[2] : laterRows[3];
         if (_mm_movemask_ps(Four((FourInts)dsp::flush4(at) == (FourInts)at)) != 15 ||
             std::bit_cast<std::uint32_t>(drum::flushed(laterAt[0])) != std::bit_cast<std::uint32_t>(laterAt[0]))
             return -1;
