@@ -922,8 +922,9 @@ template <bool Wide>
     const Four env0 = drum::firstLanes(rows[0], rows[1], rows[2], rows[3]);
     const Four pitchEnv = drum::secondLanes(rows[0], rows[1], rows[2], rows[3]);
     const Four clickEnv = drum::thirdLanes(rows[0], rows[1], rows[2], rows[3]);
-    const Four blip = drum::fourthLanes(rows[0], rows[1], rows[2], rows[3]);
-    const Four tail = drum::firstLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
+    // The blip and tail after each frame's step, for the next frame's power.
+    const Four blip = drum::fourthLanes(rows[1], rows[2], rows[3], rows[4]);
+    const Four tail = drum::firstLanes(laterRows[1], laterRows[2], laterRows[3], laterRows[4]);
     const Four release = drum::secondLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
     // Vectors of the four frames' values are made from registers, not from four stores: a load of
     // 16 bytes that four smaller stores wrote waits for them all to leave the store buffer.
@@ -966,9 +967,10 @@ template <bool Wide>
         const Four rising = (ns + 1) / dv.attackCount;
         ramp = select4(ns < dv.attackCount, select4(1.0f < rising, ramp, rising), ramp);
     }
-    // The power frame 0 made ahead, then each next frame's from the envelopes the frame before stepped.
-    Four power = drum::exp2Within4(blip * dv.blipLevel + (1 - tail) * dv.tailDrift);
-    power[0] = dv.power;
+    // The power frame 0 made ahead, then each next frame's from the envelopes the frame before
+    // stepped, and the one after the last frame's for the next sample, as makePower makes it.
+    const Four ahead = drum::exp2Within4(blip * dv.blipLevel + (1 - tail) * dv.tailDrift);
+    const Four power = __builtin_shuffle(Four{dv.power, 0, 0, 0}, ahead, FourInts{0, 4, 5, 6});
     const Four hz = dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * pitchEnv) * power;
     const Four bodyInc = hz / dv.rate;
     Four phases[4];
@@ -1063,8 +1065,10 @@ template <bool Wide>
         dv.tick32 = 32;
         flushStates(dv);
         if (float(dv.counter) >= dv.attackCount && !heard(dv)) dv.active = false;
+        makePower<int(DrumModel::KICK)>(dv);  // the flush may have zeroed the blip or the tail
+    } else {
+        dv.power = ahead[3];
     }
-    makePower<int(DrumModel::KICK)>(dv);
     if (dv.active) return 0;
     mid[k + 3] = side[k + 3] = 0;
     return 1;
