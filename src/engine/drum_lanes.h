@@ -2,8 +2,7 @@
 // filter step, and their forms over four lanes, each lane with the scalar form's bits.
 #pragma once
 
-#include <xmmintrin.h>
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -146,6 +145,29 @@ inline dsp::Four psin4Within(dsp::Four p) {
     const dsp::Four x2 = x * x;
     return x * (1.0f - x2 / 6.0f * (1.0f - x2 / 20.0f * (1.0f - x2 / 42.0f * (1.0f - x2 / 72.0f))));
 }
+
+// psin4Within over eight lanes, for code built for the wider registers: two sets of four phases
+// share each division, and the divider is what a sine's four divisions wait for.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
+[[gnu::always_inline]] inline Eight psin8Within(Eight p) {
+    const Eight one{1, 1, 1, 1, 1, 1, 1, 1};
+    const Eight whole = Eight((EightInts)one & (p + 0.5f >= 1.0f));
+    Eight t = p - whole;
+    t = t > 0.25f ? 0.5f - t : (t < -0.25f ? -0.5f - t : t);
+    const Eight x = dsp::kTwoPi * t;
+    const Eight x2 = x * x;
+    return x * (1.0f - x2 / 6.0f * (1.0f - x2 / 20.0f * (1.0f - x2 / 42.0f * (1.0f - x2 / 72.0f))));
+}
+// psin4Within of two sets of phases at once.
+inline void psin4WithinBoth(dsp::Four& a, dsp::Four& b) {
+    const Eight s = psin8Within(Eight(_mm256_insertf128_ps(_mm256_castps128_ps256(__m128(a)), __m128(b), 1)));
+    a = dsp::Four(_mm256_castps256_ps128(__m256(s)));
+    b = dsp::Four(_mm256_extractf128_ps(__m256(s), 1));
+}
+#pragma GCC pop_options
 
 // osc::polyBlep lane by lane.
 inline dsp::Four polyBlep4(dsp::Four t, dsp::Four dt) {

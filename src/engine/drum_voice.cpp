@@ -874,7 +874,9 @@ namespace {
 // rest in a lane per frame. A quiet voice whose level falls below the end in any of the four, or
 // an end check before the last frame that would change a value, leaves the drum voice as it was
 // and returns -1, for the frame by frame path; else 1 when the last frame's end check ended the
-// voice (its output 0), and 0.
+// voice (its output 0), and 0. `Wide`: built for the wider registers, where the body's and the
+// click's sines share their divisions.
+template <bool Wide>
 [[gnu::always_inline]] inline int kickFour(DrumVoice& dv, const PadRun& in, bool quiet, int k, float* __restrict mid,
                                             float* __restrict side) {
     using dsp::Four;
@@ -920,8 +922,9 @@ namespace {
     const Four env0 = drum::firstLanes(rows[0], rows[1], rows[2], rows[3]);
     const Four pitchEnv = drum::secondLanes(rows[0], rows[1], rows[2], rows[3]);
     const Four clickEnv = drum::thirdLanes(rows[0], rows[1], rows[2], rows[3]);
-    const Four blip = drum::fourthLanes(rows[0], rows[1], rows[2], rows[3]);
-    const Four tail = drum::firstLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
+    // The blip and tail after each frame's step, for the next frame's power.
+    const Four blip = drum::fourthLanes(rows[1], rows[2], rows[3], rows[4]);
+    const Four tail = drum::firstLanes(laterRows[1], laterRows[2], laterRows[3], laterRows[4]);
     const Four release = drum::secondLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
     // Vectors of the four frames' values are made from registers, not from four stores: a load of
     // 16 bytes that four smaller stores wrote waits for them all to leave the store buffer.
@@ -942,8 +945,9 @@ namespace {
     // one by one. The DC blocker's flush there is taken in its place below.
     const int checked = dv.tick32 - 1;
     if (checked < 3) {
-        const Four at = rows[checked + 1];
-        const Four laterAt = laterRows[checked + 1];
+        // Picked by constant indices, so that the rows can stay in registers.
+        const Four at = checked == 0 ? rows[1] : checked == 1 ? rows[2] : rows[3];
+        const Four laterAt = checked == 0 ? laterRows[1] : checked == 1 ? laterRows[2] : laterRows[3];
         if (_mm_movemask_ps(Four((FourInts)dsp::flush4(at) == (FourInts)at)) != 15 ||
             std::bit_cast<std::uint32_t>(drum::flushed(laterAt[0])) != std::bit_cast<std::uint32_t>(laterAt[0]))
             return -1;
@@ -963,9 +967,10 @@ namespace {
         const Four rising = (ns + 1) / dv.attackCount;
         ramp = select4(ns < dv.attackCount, select4(1.0f < rising, ramp, rising), ramp);
     }
-    // The power frame 0 made ahead, then each next frame's from the envelopes the frame before stepped.
-    Four power = drum::exp2Within4(blip * dv.blipLevel + (1 - tail) * dv.tailDrift);
-    power[0] = dv.power;
+    // The power frame 0 made ahead, then each next frame's from the envelopes the frame before
+    // stepped, and the one after the last frame's for the next sample, as makePower makes it.
+    const Four ahead = drum::exp2Within4(blip * dv.blipLevel + (1 - tail) * dv.tailDrift);
+    const Four power = __builtin_shuffle(Four{dv.power, 0, 0, 0}, ahead, FourInts{0, 4, 5, 6});
     const Four hz = dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * pitchEnv) * power;
     const Four bodyInc = hz / dv.rate;
     Four phases[4];
@@ -984,21 +989,37 @@ namespace {
     const Four band{b0, b1, b2, b3};
     const Four bodyPhase = drum::firstLanes(phases[0], phases[1], phases[2], phases[3]);
     const Four clickPhase = drum::secondLanes(phases[0], phases[1], phases[2], phases[3]);
-    const Four body = drum::softClip4((dv.toneDrive + 1) * psin4Within(bodyPhase)) * dv.toneNormaliser;
-    const Four click = psin4Within(clickPhase);
+    Four bodySine = bodyPhase, click = clickPhase;
+    if constexpr (Wide) {
+        drum::psin4WithinBoth(bodySine, click);
+    } else {
+        bodySine = psin4Within(bodySine);
+        click = psin4Within(click);
+    }
+    const Four body = drum::softClip4((dv.toneDrive + 1) * bodySine) * dv.toneNormaliser;
     Four out = ramp * env0 * body + dv.clickLevel * clickEnv * (1.4f * band + 0.6f * click);
     if (dropping) out *= drop;  // 1 where the drop has not begun
     if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip4(out * dv.driveGain + dv.bias) - dv.biasClip);
     // The DC blocker: its input differences side by side, its feedback frame after frame.
+    // Seven runs of four frames in eight have no end check inside them and take no flush.
     const Four driven = out;
     Four before{dv.dcIn, out[0], out[1], out[2]};
-    before = select4(FourInts{0, 1, 2, 3} == checked + 1, dsp::flush4(before), before);
-    const Four differences = out - before;
     const float c = dv.dcFactor;
-    const float y0 = differences[0] + c * dv.dcOut;
-    const float y1 = differences[1] + c * (checked == 0 ? drum::flushed(y0) : y0);
-    const float y2 = differences[2] + c * (checked == 1 ? drum::flushed(y1) : y1);
-    const float y3 = differences[3] + c * (checked == 2 ? drum::flushed(y2) : y2);
+    float y0, y1, y2, y3;
+    if (checked < 3) {
+        before = select4(FourInts{0, 1, 2, 3} == checked + 1, dsp::flush4(before), before);
+        const Four differences = out - before;
+        y0 = differences[0] + c * dv.dcOut;
+        y1 = differences[1] + c * (checked == 0 ? drum::flushed(y0) : y0);
+        y2 = differences[2] + c * (checked == 1 ? drum::flushed(y1) : y1);
+        y3 = differences[3] + c * (checked == 2 ? drum::flushed(y2) : y2);
+    } else {
+        const Four differences = out - before;
+        y0 = differences[0] + c * dv.dcOut;
+        y1 = differences[1] + c * y0;
+        y2 = differences[2] + c * y1;
+        y3 = differences[3] + c * y2;
+    }
     const float y = y3;
     out = Four{y0, y1, y2, y3} * (dv.gain * release * fade);
     out = select4((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
@@ -1044,14 +1065,16 @@ namespace {
         dv.tick32 = 32;
         flushStates(dv);
         if (float(dv.counter) >= dv.attackCount && !heard(dv)) dv.active = false;
+        makePower<int(DrumModel::KICK)>(dv);  // the flush may have zeroed the blip or the tail
+    } else {
+        dv.power = ahead[3];
     }
-    makePower<int(DrumModel::KICK)>(dv);
     if (dv.active) return 0;
     mid[k + 3] = side[k + 3] = 0;
     return 1;
 }
 
-template <int M>
+template <int M, bool Wide>
 [[gnu::always_inline]] inline PadRunEnd padRunBody(DrumVoice& dv, const PadRun& in, int k, int n,
                                                    float* __restrict mid, float* __restrict side) {
     // The stores to mid and side never reach the drum voice, so that its state stays out of their way.
@@ -1070,7 +1093,7 @@ template <int M>
         if constexpr (M == int(DrumModel::KICK)) {
             if (k + 4 <= n && dv.active && !dv.fadeSet && dv.tick32 >= 1 &&
                 !((releases || (gated && !gateSet)) && endWithin(k))) {
-                const int four = kickFour(dv, in, quiet, k, mid, side);
+                const int four = kickFour<Wide>(dv, in, quiet, k, mid, side);
                 if (four >= 0) {
                     k += 4;
                     if (four == 1) {
@@ -1110,15 +1133,16 @@ template <int M>
 
 template <int M>
 PadRunEnd padRunOf(DrumVoice& dv, const PadRun& in, int k, int n, float* __restrict mid, float* __restrict side) {
-    return padRunBody<M>(dv, in, k, n, mid, side);
+    return padRunBody<M, false>(dv, in, k, n, mid, side);
 }
 
 // The same steps in the three-operand encoding, where the processor has it: the same operations
-// on the same values (no fused multiply-adds), so the same bits, in fewer instructions.
+// on the same values (no fused multiply-adds), so the same bits, in fewer instructions; KICK's
+// two sines of four frames go eight lanes wide.
 template <int M>
 [[gnu::target("avx2")]] PadRunEnd padRunEncoded(DrumVoice& dv, const PadRun& in, int k, int n, float* __restrict mid,
                                                 float* __restrict side) {
-    return padRunBody<M>(dv, in, k, n, mid, side);
+    return padRunBody<M, true>(dv, in, k, n, mid, side);
 }
 
 }  // namespace

@@ -574,6 +574,31 @@ TEST(DrumLanes, SinesOfPhasesWithinACycleArePsin) {
     }
 }
 
+// The two sets of phases KICK's four frames take at once, on the wider registers: the same phases
+// as above, the second set the first one phase on.
+TEST(DrumLanes, TwoSetsOfSinesAtOnceArePsin) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no wider registers here";
+    std::vector<float> phases = {0.0f, 1.0f, 0.25f, 0.75f, std::nextafter(1.0f, 0.0f), 1e-30f};
+    float below = 0.5f, above = 0.5f;
+    for (int i = 0; i < 64; ++i) {
+        phases.push_back(below);
+        phases.push_back(above);
+        below = std::nextafter(below, 0.0f);
+        above = std::nextafter(above, 1.0f);
+    }
+    for (std::uint32_t b = 0; b <= bits(1.0f); b += 1009) phases.push_back(std::bit_cast<float>(b));
+    for (std::size_t i = 0; i + 5 <= phases.size(); i += 3) {
+        dsp::Four a{phases[i], phases[i + 1], phases[i + 2], phases[i + 3]};
+        dsp::Four b{phases[i + 1], phases[i + 2], phases[i + 3], phases[i + 4]};
+        const dsp::Four pa = a, pb = b;
+        drum::psin4WithinBoth(a, b);
+        for (int j = 0; j < 4; ++j) {
+            ASSERT_EQ(bits(a[j]), bits(dsp::psin(pa[j]))) << pa[j];
+            ASSERT_EQ(bits(b[j]), bits(dsp::psin(pb[j]))) << pb[j];
+        }
+    }
+}
+
 TEST(DrumLanes, FourPhasesStepAsOscAdvanceStepsEach) {
     std::vector<float> phases = {0.0f, 1e-9f, 0.25f, 0.5f, 0.55f, 0.999f, 1.0f};
     phases.push_back(std::nextafter(1.0f, 0.0f));
