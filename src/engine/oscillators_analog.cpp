@@ -306,17 +306,16 @@ template <int Pair>
     return Four{osc::advance(phases[0], increments[0]), osc::advance(phases[1], increments[1]), 0, 0};
 }
 
-// Four steps of advance2 from phases below 1 (or NaN). With no lane of the fourth sum at 1 or
-// above none of the sums wrapped, so they are plain adds: a non-negative increment's sums only
-// grow, a negative one's stay below the phase. One test for four steps.
-[[gnu::always_inline]] inline void advanceFour(Four now, Four increments, Four (&p)[4]) {
-    const Four p1 = now + increments, p2 = p1 + increments, p3 = p2 + increments, p4 = p3 + increments;
-    if (__builtin_expect(none4(p4 >= 1.0f), 1)) {
-        p[0] = p1, p[1] = p2, p[2] = p3, p[3] = p4;
-        return;
-    }
+// N steps of advance2 from phases below 1 (or NaN). With no lane of the last sum at 1 or above
+// none of the sums wrapped, so they are plain adds: a non-negative increment's sums only grow, a
+// negative one's stay below the phase. One test for N steps.
+template <int N>
+[[gnu::always_inline]] inline void advanceSteps(Four now, Four increments, Four (&p)[N]) {
+    p[0] = now + increments;
+    for (int k = 1; k < N; ++k) p[k] = p[k - 1] + increments;
+    if (__builtin_expect(none4(p[N - 1] >= 1.0f), 1)) return;
     p[0] = advance2(now, increments);
-    for (int k = 1; k < 4; ++k) p[k] = advance2(p[k - 1], increments);
+    for (int k = 1; k < N; ++k) p[k] = advance2(p[k - 1], increments);
 }
 
 // makeAhead for A on morph pair PairA and B on PairB (0: B silent). Each group of four frames is
@@ -337,7 +336,7 @@ template <int PairA, int PairB>
     for (int g = 0; g < n / 4; ++g) {
         // Four frames' phases, the pairs {A, B} side by side.
         Four p[4];
-        advanceFour(now, increments, p);
+        advanceSteps(now, increments, p);
         const Four first = __builtin_shufflevector(now, p[0], 0, 1, 4, 5);
         const Four second = __builtin_shufflevector(p[1], p[2], 0, 1, 4, 5);
         dsp::store4(st.at[std::size_t(4 * g)].data(), first);
@@ -348,23 +347,145 @@ template <int PairA, int PairB>
             b = morph4<PairB>(__builtin_shufflevector(first, second, 1, 3, 5, 7), dB4, farB, blendB, zero);
         dsp::store4(st.mids.data() + 4 * g, (a + level * b) * 0.42f);
         dsp::store4(st.sides.data() + 4 * g, wide ? width * (spread * (a - level * b)) : Four{});
+        // Tested group by group: with one test after the loop the compiler makes the waves twice,
+        // in a second loop for the test alone.
+        if (__builtin_expect(!none4(zero), 0)) {
+            st.next = n;  // the phases above stand for none of the frames kept
+            return false;
+        }
         now = p[3];
-    }
-    if (__builtin_expect(!none4(zero), 0)) {
-        st.next = n;  // the phases above stand for none of the frames kept
-        return false;
     }
     std::memcpy(st.at[n].data(), &now, 8);
     st.next = 0;
     return true;
 }
 
+// --- Frames made ahead eight lanes wide, where the processor has the wider registers ---
+
+// Each lane takes morph4's and blep4's steps (no fused multiply-adds: the target adds none), so
+// the frames are the four-lane ones to the bit.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
+
+constexpr Eight splat8(float x) { return Eight{x, x, x, x, x, x, x, x}; }
+constexpr EightInts splat8(std::int32_t x) { return EightInts{x, x, x, x, x, x, x, x}; }
+
+[[gnu::always_inline]] inline bool none8(EightInts mask) { return _mm256_movemask_ps(__m256(mask)) == 0; }
+[[gnu::always_inline]] inline Eight select8(EightInts mask, Eight a, Eight b) {
+    return (Eight)(((EightInts)a & mask) | ((EightInts)b & ~mask));
+}
+
+constexpr Eight kOnes8 = splat8(1.0f), kMinusOnes8 = splat8(-1.0f), kHalves8 = splat8(0.5f), kFours8 = splat8(4.0f);
+constexpr EightInts kMagnitude8 = splat8(0x7fffffff), kSign8 = splat8(std::int32_t(0x80000000));
+
+[[gnu::always_inline]] inline Eight blep8(Eight t, Eight dt) {
+    const Eight one = kOnes8, two = splat8(2.0f), zero = {};
+    const EightInts before = t < dt, after = t > one - dt;
+    if (__builtin_expect(none8(before | after), 1)) return zero;
+    const Eight u = t / dt, v = (t - one) / dt;
+    const Eight r = select8(before, two * u - u * u - one, select8(after, v * v + two * v + one, zero));
+    return select8(dt <= zero, zero, r);
+}
+
+template <int Pair>
+[[gnu::always_inline]] inline Eight morph8(Eight a, Eight d, Eight far, Eight blend, EightInts& zero) {
+    const Eight centred = a - kHalves8;
+    EightInts edges = (a < d) | (a > far);
+    Eight later = {};
+    if constexpr (Pair == 2) {
+        later = centred + (Eight)((EightInts)kOnes8 & (centred < 0.0f));
+        edges |= (later < d) | (later > far);
+    }
+    const bool smooth = __builtin_expect(none8(edges), 1);
+    Eight saw = (a + a) + kMinusOnes8;
+    if (!smooth) saw = saw - blep8(a, d);
+    saw = (Eight)((EightInts)saw ^ kSign8);
+    Eight wave;
+    if constexpr (Pair == 1) {
+        const Eight triangle = kOnes8 - kFours8 * (Eight)((EightInts)centred & kMagnitude8);
+        wave = triangle + blend * (saw - triangle);
+    } else {
+        Eight square = (Eight)((EightInts)kOnes8 | (kSign8 & ~(a < kHalves8)));
+        if (!smooth) square = square + blep8(a, d) - blep8(later, d);
+        wave = saw + blend * (square - saw);
+    }
+    zero |= wave == 0.0f;
+    return wave;
+}
+
+// makeAheadOf eight frames a group.
+template <int PairA, int PairB>
+[[gnu::always_inline]] inline bool makeAheadWideOf(AnalogState& st, const AnalogSettings& settings,
+                                                   const OscillatorInput& in, Four now) {
+    constexpr int n = AnalogState::kAhead;
+    static_assert(n % 8 == 0);
+    const float P = in.increment, dB = st.incrementB;
+    const Four increments = {P, dB, 0, 0};
+    const Eight level = splat8(settings.levelB);
+    const Eight dA8 = splat8(P), farA = kOnes8 - dA8, blendA = splat8(st.blend[0]);
+    const Eight dB8 = splat8(dB), farB = kOnes8 - dB8, blendB = splat8(st.blend[1]);
+    const Eight width = splat8(in.engine[3]), spread = splat8(st.spread);
+    const bool wide = st.wide;
+    EightInts zero = {};
+    for (int g = 0; g < n / 8; ++g) {
+        Four p[8];
+        advanceSteps(now, increments, p);
+        const Four q0 = __builtin_shufflevector(now, p[0], 0, 1, 4, 5);
+        const Four q1 = __builtin_shufflevector(p[1], p[2], 0, 1, 4, 5);
+        const Four q2 = __builtin_shufflevector(p[3], p[4], 0, 1, 4, 5);
+        const Four q3 = __builtin_shufflevector(p[5], p[6], 0, 1, 4, 5);
+        dsp::store4(st.at[std::size_t(8 * g)].data(), q0);
+        dsp::store4(st.at[std::size_t(8 * g + 2)].data(), q1);
+        dsp::store4(st.at[std::size_t(8 * g + 4)].data(), q2);
+        dsp::store4(st.at[std::size_t(8 * g + 6)].data(), q3);
+        const Eight low = __builtin_shufflevector(q0, q1, 0, 1, 2, 3, 4, 5, 6, 7);
+        const Eight high = __builtin_shufflevector(q2, q3, 0, 1, 2, 3, 4, 5, 6, 7);
+        const Eight a = morph8<PairA>(__builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14), dA8, farA,
+                                      blendA, zero);
+        Eight b = {};
+        if constexpr (PairB != 0)
+            b = morph8<PairB>(__builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15), dB8, farB, blendB,
+                              zero);
+        const Eight mid = (a + level * b) * 0.42f;
+        const Eight side = wide ? width * (spread * (a - level * b)) : Eight{};
+        std::memcpy(st.mids.data() + 8 * g, &mid, sizeof mid);
+        std::memcpy(st.sides.data() + 8 * g, &side, sizeof side);
+        if (__builtin_expect(!none8(zero), 0)) {
+            st.next = n;
+            return false;
+        }
+        now = p[7];
+    }
+    std::memcpy(st.at[n].data(), &now, 8);
+    st.next = 0;
+    return true;
+}
+
+bool makeAheadWide(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, Four now) {
+    const int b = st.withB ? st.pair[1] : 0;
+    if (st.pair[0] == 1) {
+        if (b == 0) return makeAheadWideOf<1, 0>(st, settings, in, now);
+        if (b == 1) return makeAheadWideOf<1, 1>(st, settings, in, now);
+        return makeAheadWideOf<1, 2>(st, settings, in, now);
+    }
+    if (b == 0) return makeAheadWideOf<2, 0>(st, settings, in, now);
+    if (b == 1) return makeAheadWideOf<2, 1>(st, settings, in, now);
+    return makeAheadWideOf<2, 2>(st, settings, in, now);
+}
+
+#pragma GCC pop_options
+
 // The next kAhead frames from the kept values and the phases now, made for the calls to hand out;
 // false (none made) where a phase is outside 0..1 or a wave is 0, which take keptFrame's steps.
 // A keeps a wave off the sine's pair, so its pair is 1 or 2; so is B's where B sounds.
+template <bool Wide>
 bool makeAhead(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* phases) {
     const Four now = {phases[0], phases[1], 0, 0};
     if (__builtin_expect(!all4((now >= 0.0f) & (now < 1.0f)), 0)) return false;
+    if constexpr (Wide) return makeAheadWide(st, settings, in, now);
     const int b = st.withB ? st.pair[1] : 0;
     if (st.pair[0] == 1) {
         if (b == 0) return makeAheadOf<1, 0>(st, settings, in, now);
@@ -451,11 +572,16 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
     return keptFrame(st, settings, in, sine, phases, side);
 }
 
-// A DUAL frame whose inputs hold to the bit but was not made ahead, out of line.
+// A DUAL frame whose inputs hold to the bit but was not made ahead, out of line. Width 8 or 4 makes
+// the frames ahead that many lanes wide, 0 the processor's widest.
+template <int Width>
 [[gnu::noinline]] float heldFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
                                   const float* sine, float* phases, float& side) {
     if (std::isnan(in.increment)) return keepFrame(st, settings, in, sine, phases, side);
-    if (st.inRuns && makeAhead(st, settings, in, phases)) {
+    const bool made = Width == 8 || (Width == 0 && wideAnalogLanes())
+                          ? st.inRuns && makeAhead<true>(st, settings, in, phases)
+                          : st.inRuns && makeAhead<false>(st, settings, in, phases);
+    if (made) {
         std::memcpy(phases, &st.at[1], 8);
         side = st.sides[0];
         st.next = 1;
@@ -473,8 +599,12 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
 
 }  // namespace
 
-float renderAnalogUnmade(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
-                         const float* sine, float* phases, float& side) {
+namespace {
+
+template <int Width>
+[[gnu::always_inline]] inline float unmadeFrame(AnalogState& st, const AnalogSettings& settings,
+                                                const OscillatorInput& in, const float* sine, float* phases,
+                                                float& side) {
     if (settings.mode != AnalogMode::DUAL || !analogHeld(st, settings, in))
         return otherFrame(st, settings, in, sine, phases, side);
     // Frames are made ahead once the inputs have held for half as many as are made: inputs that
@@ -483,7 +613,25 @@ float renderAnalogUnmade(AnalogState& st, const AnalogSettings& settings, const 
         ++st.heldFor;
         return keptFrame(st, settings, in, sine, phases, side);
     }
-    return heldFrame(st, settings, in, sine, phases, side);
+    return heldFrame<Width>(st, settings, in, sine, phases, side);
+}
+
+}  // namespace
+
+bool wideAnalogLanes() {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+
+float renderAnalogUnmade(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                         const float* sine, float* phases, float& side) {
+    return unmadeFrame<0>(st, settings, in, sine, phases, side);
+}
+
+float renderAnalogUnmade(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                         const float* sine, float* phases, float& side, bool wide) {
+    return wide ? unmadeFrame<8>(st, settings, in, sine, phases, side)
+                : unmadeFrame<4>(st, settings, in, sine, phases, side);
 }
 
 float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, const float* sine, float* phases,
