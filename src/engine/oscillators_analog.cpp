@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include "engine/dsp.h"
+#include "engine/oscillator_lanes.h"
 
 namespace kelvo {
 
@@ -225,8 +226,11 @@ void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput
     st.spread = j * 0.42f;
     st.spreadAhead = (1.0f - j) * 0.32f;
     // Kept waves have increments below 0.08: from 0 up (a NaN keeps no wave) and finite blends
-    // they stay finite in the lanes.
-    const auto lanes = [&st](int k, float d) { return st.keeps[std::size_t(k)] && d >= 0 && !std::isnan(st.blend[std::size_t(k)]); };
+    // they stay finite in the lanes; so do the sine pair's, whose pull is finite from 0 up.
+    const auto lanes = [&st](int k, float d) {
+        const auto i = std::size_t(k);
+        return (st.keeps[i] || st.pair[i] == 0) && d >= 0 && !std::isnan(st.blend[i]);
+    };
     st.inRuns = lanes(0, P) && (!st.withB || lanes(1, st.incrementB)) && !st.ahead;
     st.next = AnalogState::kAhead;
     st.heldFor = 0;
@@ -269,10 +273,18 @@ constexpr FourInts kMagnitude = splat(0x7fffffff), kSign = splat(std::int32_t(0x
 // The morph of pair 1 (triangle to saw) or 2 (saw to square) at four phases a in 0..1 with an
 // increment d in 0..0.08 and a finite blend, lane by lane keptMorph's steps for a wave it keeps:
 // every value is finite there, so `zero` gains the lanes where the wave is 0 (keptMorph takes
-// the sine there).
+// the sine there). Pair 0 (sine to triangle) keeps no wave: from an increment from 0 up its pull
+// is finite, and keptMorph's steps are the blend and the pull.
 template <int Pair>
-[[gnu::always_inline]] inline Four morph4(Four a, Four d, Four far, Four blend, FourInts& zero) {
+[[gnu::always_inline]] inline Four morph4(Four a, Four d, Four far, Four blend, Four pull, const float* sine,
+                                          FourInts& zero) {
     const Four centred = a - kHalves;
+    if constexpr (Pair == 0) {
+        const Four sn = osc::sineOfPhase4(sine, a);
+        const Four triangle = kOnes - kFours * (Four)((FourInts)centred & kMagnitude);
+        const Four wave = sn + blend * (triangle - sn);
+        return wave + pull * (sn - wave);
+    }
     FourInts edges = (a < d) | (a > far);
     // osc::wrap of a - 0.5 (-0.5..0.5): + 0 from 0 up, - (-1) below.
     Four later = {};
@@ -299,11 +311,14 @@ template <int Pair>
 }
 
 // Two frames' phases of A and B, {A, B} each: osc::advance lane by lane, its floor taken in the
-// scalar steps for the lane that wraps.
+// scalar steps for the lane that wraps. The upper lanes, read by no frame, come out as copies of
+// the lower ones (their increments are 0, so they never reach 1): zeroing them costs a move that
+// the instruction counter's emulator does not know in its AVX form.
 [[gnu::always_inline]] inline Four advance2(Four phases, Four increments) {
     const Four next = phases + increments;
     if (__builtin_expect(none4(next >= 1.0f), 1)) return next;
-    return Four{osc::advance(phases[0], increments[0]), osc::advance(phases[1], increments[1]), 0, 0};
+    const float a = osc::advance(phases[0], increments[0]), b = osc::advance(phases[1], increments[1]);
+    return Four{a, b, a, b};
 }
 
 // N steps of advance2 from phases below 1 (or NaN). With no lane of the last sum at 1 or above
@@ -318,18 +333,18 @@ template <int N>
     for (int k = 1; k < N; ++k) p[k] = advance2(p[k - 1], increments);
 }
 
-// makeAhead for A on morph pair PairA and B on PairB (0: B silent). Each group of four frames is
+// makeAhead for A on morph pair PairA and B on PairB (-1: B silent). Each group of four frames is
 // stored as it is made: should a wave come out 0, st.next = kAhead says none of them stands.
 template <int PairA, int PairB>
 [[gnu::always_inline]] inline bool makeAheadOf(AnalogState& st, const AnalogSettings& settings,
-                                               const OscillatorInput& in, Four now) {
+                                               const OscillatorInput& in, const float* sine, Four now) {
     constexpr int n = AnalogState::kAhead;
     static_assert(n % 4 == 0);
     const float P = in.increment, dB = st.incrementB;
     const Four increments = {P, dB, 0, 0};
     const Four level = splat(settings.levelB);
-    const Four dA4 = splat(P), farA = kOnes - dA4, blendA = splat(st.blend[0]);
-    const Four dB4 = splat(dB), farB = kOnes - dB4, blendB = splat(st.blend[1]);
+    const Four dA4 = splat(P), farA = kOnes - dA4, blendA = splat(st.blend[0]), pullA = splat(st.pull[0]);
+    const Four dB4 = splat(dB), farB = kOnes - dB4, blendB = splat(st.blend[1]), pullB = splat(st.pull[1]);
     const Four width = splat(in.engine[3]), spread = splat(st.spread);
     const bool wide = st.wide;
     FourInts zero = {};
@@ -341,10 +356,12 @@ template <int PairA, int PairB>
         const Four second = __builtin_shufflevector(p[1], p[2], 0, 1, 4, 5);
         dsp::store4(st.at[std::size_t(4 * g)].data(), first);
         dsp::store4(st.at[std::size_t(4 * g + 2)].data(), second);
-        const Four a = morph4<PairA>(__builtin_shufflevector(first, second, 0, 2, 4, 6), dA4, farA, blendA, zero);
+        const Four a =
+            morph4<PairA>(__builtin_shufflevector(first, second, 0, 2, 4, 6), dA4, farA, blendA, pullA, sine, zero);
         Four b = {};
-        if constexpr (PairB != 0)
-            b = morph4<PairB>(__builtin_shufflevector(first, second, 1, 3, 5, 7), dB4, farB, blendB, zero);
+        if constexpr (PairB >= 0)
+            b = morph4<PairB>(__builtin_shufflevector(first, second, 1, 3, 5, 7), dB4, farB, blendB, pullB, sine,
+                              zero);
         dsp::store4(st.mids.data() + 4 * g, (a + level * b) * 0.42f);
         dsp::store4(st.sides.data() + 4 * g, wide ? width * (spread * (a - level * b)) : Four{});
         // Tested group by group: with one test after the loop the compiler makes the waves twice,
@@ -359,6 +376,9 @@ template <int PairA, int PairB>
     st.next = 0;
     return true;
 }
+
+// A's pair and B's (-1 silent) as one number, 4 x A + B + 1.
+int pairsOf(const AnalogState& st) { return 4 * st.pair[0] + (st.withB ? st.pair[1] : -1) + 1; }
 
 // --- Frames made ahead eight lanes wide, where the processor has the wider registers ---
 
@@ -391,8 +411,17 @@ constexpr EightInts kMagnitude8 = splat8(0x7fffffff), kSign8 = splat8(std::int32
 }
 
 template <int Pair>
-[[gnu::always_inline]] inline Eight morph8(Eight a, Eight d, Eight far, Eight blend, EightInts& zero) {
+[[gnu::always_inline]] inline Eight morph8(Eight a, Eight d, Eight far, Eight blend, Eight pull, const float* sine,
+                                           EightInts& zero) {
     const Eight centred = a - kHalves8;
+    if constexpr (Pair == 0) {
+        const Four low = osc::sineOfPhase4(sine, __builtin_shufflevector(a, a, 0, 1, 2, 3));
+        const Four high = osc::sineOfPhase4(sine, __builtin_shufflevector(a, a, 4, 5, 6, 7));
+        const Eight sn = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+        const Eight triangle = kOnes8 - kFours8 * (Eight)((EightInts)centred & kMagnitude8);
+        const Eight wave = sn + blend * (triangle - sn);
+        return wave + pull * (sn - wave);
+    }
     EightInts edges = (a < d) | (a > far);
     Eight later = {};
     if constexpr (Pair == 2) {
@@ -419,14 +448,14 @@ template <int Pair>
 // makeAheadOf eight frames a group.
 template <int PairA, int PairB>
 [[gnu::always_inline]] inline bool makeAheadWideOf(AnalogState& st, const AnalogSettings& settings,
-                                                   const OscillatorInput& in, Four now) {
+                                                   const OscillatorInput& in, const float* sine, Four now) {
     constexpr int n = AnalogState::kAhead;
     static_assert(n % 8 == 0);
     const float P = in.increment, dB = st.incrementB;
     const Four increments = {P, dB, 0, 0};
     const Eight level = splat8(settings.levelB);
-    const Eight dA8 = splat8(P), farA = kOnes8 - dA8, blendA = splat8(st.blend[0]);
-    const Eight dB8 = splat8(dB), farB = kOnes8 - dB8, blendB = splat8(st.blend[1]);
+    const Eight dA8 = splat8(P), farA = kOnes8 - dA8, blendA = splat8(st.blend[0]), pullA = splat8(st.pull[0]);
+    const Eight dB8 = splat8(dB), farB = kOnes8 - dB8, blendB = splat8(st.blend[1]), pullB = splat8(st.pull[1]);
     const Eight width = splat8(in.engine[3]), spread = splat8(st.spread);
     const bool wide = st.wide;
     EightInts zero = {};
@@ -444,11 +473,11 @@ template <int PairA, int PairB>
         const Eight low = __builtin_shufflevector(q0, q1, 0, 1, 2, 3, 4, 5, 6, 7);
         const Eight high = __builtin_shufflevector(q2, q3, 0, 1, 2, 3, 4, 5, 6, 7);
         const Eight a = morph8<PairA>(__builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14), dA8, farA,
-                                      blendA, zero);
+                                      blendA, pullA, sine, zero);
         Eight b = {};
-        if constexpr (PairB != 0)
+        if constexpr (PairB >= 0)
             b = morph8<PairB>(__builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15), dB8, farB, blendB,
-                              zero);
+                              pullB, sine, zero);
         const Eight mid = (a + level * b) * 0.42f;
         const Eight side = wide ? width * (spread * (a - level * b)) : Eight{};
         std::memcpy(st.mids.data() + 8 * g, &mid, sizeof mid);
@@ -464,37 +493,49 @@ template <int PairA, int PairB>
     return true;
 }
 
-bool makeAheadWide(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, Four now) {
-    const int b = st.withB ? st.pair[1] : 0;
-    if (st.pair[0] == 1) {
-        if (b == 0) return makeAheadWideOf<1, 0>(st, settings, in, now);
-        if (b == 1) return makeAheadWideOf<1, 1>(st, settings, in, now);
-        return makeAheadWideOf<1, 2>(st, settings, in, now);
+bool makeAheadWide(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
+                   Four now) {
+    switch (pairsOf(st)) {
+        case 0: return makeAheadWideOf<0, -1>(st, settings, in, sine, now);
+        case 1: return makeAheadWideOf<0, 0>(st, settings, in, sine, now);
+        case 2: return makeAheadWideOf<0, 1>(st, settings, in, sine, now);
+        case 3: return makeAheadWideOf<0, 2>(st, settings, in, sine, now);
+        case 4: return makeAheadWideOf<1, -1>(st, settings, in, sine, now);
+        case 5: return makeAheadWideOf<1, 0>(st, settings, in, sine, now);
+        case 6: return makeAheadWideOf<1, 1>(st, settings, in, sine, now);
+        case 7: return makeAheadWideOf<1, 2>(st, settings, in, sine, now);
+        case 8: return makeAheadWideOf<2, -1>(st, settings, in, sine, now);
+        case 9: return makeAheadWideOf<2, 0>(st, settings, in, sine, now);
+        case 10: return makeAheadWideOf<2, 1>(st, settings, in, sine, now);
+        default: return makeAheadWideOf<2, 2>(st, settings, in, sine, now);
     }
-    if (b == 0) return makeAheadWideOf<2, 0>(st, settings, in, now);
-    if (b == 1) return makeAheadWideOf<2, 1>(st, settings, in, now);
-    return makeAheadWideOf<2, 2>(st, settings, in, now);
 }
 
 #pragma GCC pop_options
 
 // The next kAhead frames from the kept values and the phases now, made for the calls to hand out;
 // false (none made) where a phase is outside 0..1 or a wave is 0, which take keptFrame's steps.
-// A keeps a wave off the sine's pair, so its pair is 1 or 2; so is B's where B sounds.
+// A keeps its wave or is on the sine's pair; so is B where B sounds.
 template <bool Wide>
-bool makeAhead(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* phases) {
+bool makeAhead(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
+               const float* phases) {
     const Four now = {phases[0], phases[1], 0, 0};
     if (__builtin_expect(!all4((now >= 0.0f) & (now < 1.0f)), 0)) return false;
-    if constexpr (Wide) return makeAheadWide(st, settings, in, now);
-    const int b = st.withB ? st.pair[1] : 0;
-    if (st.pair[0] == 1) {
-        if (b == 0) return makeAheadOf<1, 0>(st, settings, in, now);
-        if (b == 1) return makeAheadOf<1, 1>(st, settings, in, now);
-        return makeAheadOf<1, 2>(st, settings, in, now);
+    if constexpr (Wide) return makeAheadWide(st, settings, in, sine, now);
+    switch (pairsOf(st)) {
+        case 0: return makeAheadOf<0, -1>(st, settings, in, sine, now);
+        case 1: return makeAheadOf<0, 0>(st, settings, in, sine, now);
+        case 2: return makeAheadOf<0, 1>(st, settings, in, sine, now);
+        case 3: return makeAheadOf<0, 2>(st, settings, in, sine, now);
+        case 4: return makeAheadOf<1, -1>(st, settings, in, sine, now);
+        case 5: return makeAheadOf<1, 0>(st, settings, in, sine, now);
+        case 6: return makeAheadOf<1, 1>(st, settings, in, sine, now);
+        case 7: return makeAheadOf<1, 2>(st, settings, in, sine, now);
+        case 8: return makeAheadOf<2, -1>(st, settings, in, sine, now);
+        case 9: return makeAheadOf<2, 0>(st, settings, in, sine, now);
+        case 10: return makeAheadOf<2, 1>(st, settings, in, sine, now);
+        default: return makeAheadOf<2, 2>(st, settings, in, sine, now);
     }
-    if (b == 0) return makeAheadOf<2, 0>(st, settings, in, now);
-    if (b == 1) return makeAheadOf<2, 1>(st, settings, in, now);
-    return makeAheadOf<2, 2>(st, settings, in, now);
 }
 
 // keptFrame where A and B both blend the triangle into the saw and keep their waves: the two
@@ -579,8 +620,8 @@ template <int Width>
                                   const float* sine, float* phases, float& side) {
     if (std::isnan(in.increment)) return keepFrame(st, settings, in, sine, phases, side);
     const bool made = Width == 8 || (Width == 0 && wideAnalogLanes())
-                          ? st.inRuns && makeAhead<true>(st, settings, in, phases)
-                          : st.inRuns && makeAhead<false>(st, settings, in, phases);
+                          ? st.inRuns && makeAhead<true>(st, settings, in, sine, phases)
+                          : st.inRuns && makeAhead<false>(st, settings, in, sine, phases);
     if (made) {
         std::memcpy(phases, &st.at[1], 8);
         side = st.sides[0];

@@ -190,11 +190,12 @@ float analogFrameAt(bool wide, AnalogState& state, const AnalogSettings& setting
     return renderAnalogUnmade(state, settings, in, sine, phases, side, wide);
 }
 
-// Where A and B keep their waves off the sine's pair (or B is silent), the kept frames are made
-// AnalogState::kAhead ahead, each wave four or eight frames to the lanes: at both widths they are
-// the plain frames there and on every side of that, A or B on another pair or at a pair's edge,
-// pulled toward the sine, B silent, A further on, a zero, signed zero, negative or NaN input, a
-// phase that reaches 1 exactly at the end of four or eight frames made together.
+// Where A and B keep their waves off the sine's pair or are on it (or B is silent), the kept
+// frames are made AnalogState::kAhead ahead, each wave four or eight frames to the lanes: at both
+// widths they are the plain frames there and on every side of that, A or B on another pair or at
+// a pair's edge, on the sine's pair or pulled toward the sine, B silent, A further on, a zero, signed zero,
+// negative or NaN input, a phase that reaches 1 exactly at the end of four or eight frames made
+// together.
 TEST(OscillatorFrames, AnalogFramesMadeAheadAreThePlainFrames) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
@@ -213,6 +214,13 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadAreThePlainFrames) {
         {"B below silent", 0.45f, 0.6f, 0, -1, -0.5f, 0.01f},
         {"A sine-triangle", 0.2f, 0.6f, 0.5f, 0.5f, 0.7f, 0.01f},
         {"B sine-triangle", 0.45f, 0.6f, 0.5f, 0.1f, 0.7f, 0.01f},
+        {"A saw-square, B sine-triangle", 0.8f, 0.6f, 0.5f, -1, 0.7f, 0.01f},
+        {"both sine-triangle", 0.2f, 0.6f, 0.5f, 0.1f, 0.7f, 0.013f},
+        {"B silent, A sine-triangle", 0.2f, 0.6f, 0.5f, -1, 0, 0.01f},
+        {"A sine-triangle pulled", 0.2f, 0.6f, 0.5f, 0.5f, 0.7f, 0.2f},
+        {"B sine-triangle pulled", 0.45f, 0.6f, 0.5f, 0.1f, 0.7f, 0.05f},
+        {"A at the sine", 0, 0.6f, 0.5f, 0.5f, 0.7f, 0.01f},
+        {"B at the sine, still", 0.45f, 0.6f, 0.5f, 0, 0.7f, 0},
         {"A saw-square", 0.8f, 0.6f, 0.5f, 0.5f, 0.7f, 0.01f},
         {"B saw-square", 0.45f, 0.6f, 0.5f, 0.9f, 0.7f, 0.01f},
         {"both saw-square", 0.8f, 0.6f, 0.5f, 0.9f, 0.7f, 0.013f},
