@@ -192,13 +192,17 @@ template <bool Dual>
 namespace {
 
 // What analogMorph makes of shape c and increment d before it reads the phase.
-void keepMorph(AnalogState& st, int k, float c, float d) {
+void keepMorph(AnalogState& st, int k, float c) {
     const float x = 3.0f * std::clamp(c, 0.0f, 1.0f);
     const int i = x < 1.0f ? 0 : x < 2.0f ? 1 : 2;  // a NaN takes the last pair
     st.pair[k] = i;
     st.blend[k] = x - float(i);
+}
+
+// What the increment d makes of the morph's pull and kept wave.
+void keepPull(AnalogState& st, int k, float d) {
     st.pull[k] = d < 0.08f ? 0.0f : std::clamp((d - 0.08f) / 0.3f, 0.0f, 1.0f);
-    st.keeps[k] = d < 0.08f && i != 0;
+    st.keeps[k] = d < 0.08f && st.pair[k] != 0;
 }
 
 // The same, where a NaN increment never matches (nor the NaN of a state with none made).
@@ -207,24 +211,13 @@ void keepMorph(AnalogState& st, int k, float c, float d) {
     return analogHeld(st, settings, in) && !std::isnan(in.increment);
 }
 
-void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in) {
+// What the increment makes with the rest kept: B's increment, the pulls and the kept waves, the runs.
+[[gnu::always_inline]] inline void keepIncrement(AnalogState& st, const OscillatorInput& in) {
     const float P = in.increment;
-    const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
-    const float lB = settings.levelB;
-    st.engine = in.engine;
     st.increment = P;
-    st.levelB = lB;
-    st.shapeB = settings.shapeB;
-    const float sB = settings.shapeB < 0 ? 1.0f - e1 : settings.shapeB;
-    st.incrementB = std::min((1.0f + 0.012f * e3) * P * (0.5f + 2.5f * e2), 0.45f);
-    keepMorph(st, 0, e1, P);
-    keepMorph(st, 1, sB, st.incrementB);
-    const float j = std::min(4.0f * lB, 1.0f);
-    st.withB = lB > 0;
-    st.wide = e4 > 0;
-    st.ahead = st.wide && j < 1;
-    st.spread = j * 0.42f;
-    st.spreadAhead = (1.0f - j) * 0.32f;
+    st.incrementB = std::min((1.0f + 0.012f * in.engine[2]) * P * (0.5f + 2.5f * in.engine[1]), 0.45f);
+    keepPull(st, 0, P);
+    keepPull(st, 1, st.incrementB);
     // Kept waves have increments below 0.08: from 0 up (a NaN keeps no wave) and finite blends
     // they stay finite in the lanes; so do the sine pair's, whose pull is finite from 0 up.
     const auto lanes = [&st](int k, float d) {
@@ -236,7 +229,25 @@ void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput
     st.heldFor = 0;
     st.lanes = st.withB && !st.ahead && st.pair[0] == 1 && st.pair[1] == 1 && st.keeps[0] && st.keeps[1];
     st.increments = {P, st.incrementB, P, st.incrementB};
+}
+
+void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in) {
+    const float e1 = in.engine[0], e4 = in.engine[3];
+    const float lB = settings.levelB;
+    st.engine = in.engine;
+    st.levelB = lB;
+    st.shapeB = settings.shapeB;
+    const float sB = settings.shapeB < 0 ? 1.0f - e1 : settings.shapeB;
+    keepMorph(st, 0, e1);
+    keepMorph(st, 1, sB);
+    const float j = std::min(4.0f * lB, 1.0f);
+    st.withB = lB > 0;
+    st.wide = e4 > 0;
+    st.ahead = st.wide && j < 1;
+    st.spread = j * 0.42f;
+    st.spreadAhead = (1.0f - j) * 0.32f;
     st.blends = {st.blend[0], st.blend[1], st.blend[0], st.blend[1]};
+    keepIncrement(st, in);
 }
 
 // Lane helpers, each lane taking the scalar steps.
@@ -607,9 +618,19 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
 
 // A frame whose inputs moved, out of line: the held ones' frame calls nothing, so it saves no
 // registers.
+// Most often only the increment moved (a glide, a vibrato): E1..E4, B's level and shape held to
+// the bit after a keep (a fresh state's NaN increment says there was none) keep what they made.
 [[gnu::noinline]] float keepFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
                                   const float* sine, float* phases, float& side) {
-    keep(st, settings, in);
+    std::uint64_t now[3], kept[3];
+    std::memcpy(now, in.engine.data(), 16);
+    std::memcpy(kept, st.engine.data(), 16);
+    std::memcpy(&now[2], &settings.levelB, 8);
+    std::memcpy(&kept[2], &st.levelB, 8);
+    if (((now[0] ^ kept[0]) | (now[1] ^ kept[1]) | (now[2] ^ kept[2])) == 0 && !std::isnan(st.increment))
+        keepIncrement(st, in);
+    else
+        keep(st, settings, in);
     return keptFrame(st, settings, in, sine, phases, side);
 }
 

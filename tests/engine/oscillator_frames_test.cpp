@@ -99,7 +99,8 @@ TEST(OscillatorFrames, AnalogFramesAreThePlainFrames) {
 
 // The frame with what its inputs make kept in an AnalogState is the plain frame as each input
 // moves on its own and holds: the increment, E1..E4, B's level and shape, through every pair of the
-// morph, the pull toward the sine, a silent B, no width, A further on, the signed zeros and a NaN.
+// morph, the pull toward the sine, a silent B, no width, A further on, the signed zeros and a NaN;
+// the increment alone moving (what the rest made kept), also out of and back from a NaN.
 TEST(OscillatorFrames, AnalogKeptFramesAreThePlainFrames) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
@@ -113,7 +114,8 @@ TEST(OscillatorFrames, AnalogKeptFramesAreThePlainFrames) {
                           {"shape", -0.0f},  {"shape", 0},    {"shape", -1},   {"B", 0},        {"B", 1},
                           {"P", 0.1f},       {"P", 0.3f},     {"E1", 1},       {"E1", 0.5f},    {"P", 0},
                           {"P", -0.0f},      {"P", 0.004f},   {"E1", -0.0f},   {"E1", 0},       {"E1", kNaN},
-                          {"E1", 0.45f},     {"E2", 0.6f},    {"E3", 0.3f},    {"B", 0.7f},     {"P", 0.01f}};
+                          {"E1", 0.45f},     {"E2", 0.6f},    {"E3", 0.3f},    {"B", 0.7f},     {"P", 0.01f},
+                          {"P", kNaN},       {"P", 0.02f},    {"E4", 0.2f},    {"P", 0.01f},    {"P", 0.09f}};
     AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = 0.7f, .shapeB = -1};
     OscillatorInput in;
     in.engine = {0.45f, 0.6f, 0.3f, 0.5f};
