@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include "engine/dsp.h"
+#include "engine/oscillator_lanes.h"
 
 namespace kelvo {
 
@@ -191,13 +192,17 @@ template <bool Dual>
 namespace {
 
 // What analogMorph makes of shape c and increment d before it reads the phase.
-void keepMorph(AnalogState& st, int k, float c, float d) {
+void keepMorph(AnalogState& st, int k, float c) {
     const float x = 3.0f * std::clamp(c, 0.0f, 1.0f);
     const int i = x < 1.0f ? 0 : x < 2.0f ? 1 : 2;  // a NaN takes the last pair
     st.pair[k] = i;
     st.blend[k] = x - float(i);
+}
+
+// What the increment d makes of the morph's pull and kept wave.
+void keepPull(AnalogState& st, int k, float d) {
     st.pull[k] = d < 0.08f ? 0.0f : std::clamp((d - 0.08f) / 0.3f, 0.0f, 1.0f);
-    st.keeps[k] = d < 0.08f && i != 0;
+    st.keeps[k] = d < 0.08f && st.pair[k] != 0;
 }
 
 // The same, where a NaN increment never matches (nor the NaN of a state with none made).
@@ -206,33 +211,43 @@ void keepMorph(AnalogState& st, int k, float c, float d) {
     return analogHeld(st, settings, in) && !std::isnan(in.increment);
 }
 
-void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in) {
+// What the increment makes with the rest kept: B's increment, the pulls and the kept waves, the runs.
+[[gnu::always_inline]] inline void keepIncrement(AnalogState& st, const OscillatorInput& in) {
     const float P = in.increment;
-    const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
+    st.increment = P;
+    st.incrementB = std::min((1.0f + 0.012f * in.engine[2]) * P * (0.5f + 2.5f * in.engine[1]), 0.45f);
+    keepPull(st, 0, P);
+    keepPull(st, 1, st.incrementB);
+    // Kept waves have increments below 0.08: from 0 up (a NaN keeps no wave) and finite blends
+    // they stay finite in the lanes; so do the sine pair's, whose pull is finite from 0 up.
+    const auto lanes = [&st](int k, float d) {
+        const auto i = std::size_t(k);
+        return (st.keeps[i] || st.pair[i] == 0) && d >= 0 && !std::isnan(st.blend[i]);
+    };
+    st.inRuns = lanes(0, P) && (!st.withB || lanes(1, st.incrementB)) && !st.ahead;
+    st.next = AnalogState::kAhead;
+    st.heldFor = 0;
+    st.lanes = st.withB && !st.ahead && st.pair[0] == 1 && st.pair[1] == 1 && st.keeps[0] && st.keeps[1];
+    st.increments = {P, st.incrementB, P, st.incrementB};
+}
+
+void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in) {
+    const float e1 = in.engine[0], e4 = in.engine[3];
     const float lB = settings.levelB;
     st.engine = in.engine;
-    st.increment = P;
     st.levelB = lB;
     st.shapeB = settings.shapeB;
     const float sB = settings.shapeB < 0 ? 1.0f - e1 : settings.shapeB;
-    st.incrementB = std::min((1.0f + 0.012f * e3) * P * (0.5f + 2.5f * e2), 0.45f);
-    keepMorph(st, 0, e1, P);
-    keepMorph(st, 1, sB, st.incrementB);
+    keepMorph(st, 0, e1);
+    keepMorph(st, 1, sB);
     const float j = std::min(4.0f * lB, 1.0f);
     st.withB = lB > 0;
     st.wide = e4 > 0;
     st.ahead = st.wide && j < 1;
     st.spread = j * 0.42f;
     st.spreadAhead = (1.0f - j) * 0.32f;
-    // Kept waves have increments below 0.08: from 0 up (a NaN keeps no wave) and finite blends
-    // they stay finite in the lanes.
-    const auto lanes = [&st](int k, float d) { return st.keeps[std::size_t(k)] && d >= 0 && !std::isnan(st.blend[std::size_t(k)]); };
-    st.inRuns = lanes(0, P) && (!st.withB || lanes(1, st.incrementB)) && !st.ahead;
-    st.next = AnalogState::kAhead;
-    st.heldFor = 0;
-    st.lanes = st.withB && !st.ahead && st.pair[0] == 1 && st.pair[1] == 1 && st.keeps[0] && st.keeps[1];
-    st.increments = {P, st.incrementB, P, st.incrementB};
     st.blends = {st.blend[0], st.blend[1], st.blend[0], st.blend[1]};
+    keepIncrement(st, in);
 }
 
 // Lane helpers, each lane taking the scalar steps.
@@ -269,10 +284,18 @@ constexpr FourInts kMagnitude = splat(0x7fffffff), kSign = splat(std::int32_t(0x
 // The morph of pair 1 (triangle to saw) or 2 (saw to square) at four phases a in 0..1 with an
 // increment d in 0..0.08 and a finite blend, lane by lane keptMorph's steps for a wave it keeps:
 // every value is finite there, so `zero` gains the lanes where the wave is 0 (keptMorph takes
-// the sine there).
+// the sine there). Pair 0 (sine to triangle) keeps no wave: from an increment from 0 up its pull
+// is finite, and keptMorph's steps are the blend and the pull.
 template <int Pair>
-[[gnu::always_inline]] inline Four morph4(Four a, Four d, Four far, Four blend, FourInts& zero) {
+[[gnu::always_inline]] inline Four morph4(Four a, Four d, Four far, Four blend, Four pull, const float* sine,
+                                          FourInts& zero) {
     const Four centred = a - kHalves;
+    if constexpr (Pair == 0) {
+        const Four sn = osc::sineOfPhase4(sine, a);
+        const Four triangle = kOnes - kFours * (Four)((FourInts)centred & kMagnitude);
+        const Four wave = sn + blend * (triangle - sn);
+        return wave + pull * (sn - wave);
+    }
     FourInts edges = (a < d) | (a > far);
     // osc::wrap of a - 0.5 (-0.5..0.5): + 0 from 0 up, - (-1) below.
     Four later = {};
@@ -299,81 +322,231 @@ template <int Pair>
 }
 
 // Two frames' phases of A and B, {A, B} each: osc::advance lane by lane, its floor taken in the
-// scalar steps for the lane that wraps.
+// scalar steps for the lane that wraps. The upper lanes, read by no frame, come out as copies of
+// the lower ones (their increments are 0, so they never reach 1): zeroing them costs a move that
+// the instruction counter's emulator does not know in its AVX form.
 [[gnu::always_inline]] inline Four advance2(Four phases, Four increments) {
     const Four next = phases + increments;
     if (__builtin_expect(none4(next >= 1.0f), 1)) return next;
-    return Four{osc::advance(phases[0], increments[0]), osc::advance(phases[1], increments[1]), 0, 0};
+    const float a = osc::advance(phases[0], increments[0]), b = osc::advance(phases[1], increments[1]);
+    return Four{a, b, a, b};
 }
 
-// Four steps of advance2 from phases below 1 (or NaN). With no lane of the fourth sum at 1 or
-// above none of the sums wrapped, so they are plain adds: a non-negative increment's sums only
-// grow, a negative one's stay below the phase. One test for four steps.
-[[gnu::always_inline]] inline void advanceFour(Four now, Four increments, Four (&p)[4]) {
-    const Four p1 = now + increments, p2 = p1 + increments, p3 = p2 + increments, p4 = p3 + increments;
-    if (__builtin_expect(none4(p4 >= 1.0f), 1)) {
-        p[0] = p1, p[1] = p2, p[2] = p3, p[3] = p4;
-        return;
-    }
+// N steps of advance2 from phases below 1 (or NaN). With no lane of the last sum at 1 or above
+// none of the sums wrapped, so they are plain adds: a non-negative increment's sums only grow, a
+// negative one's stay below the phase. One test for N steps.
+template <int N>
+[[gnu::always_inline]] inline void advanceSteps(Four now, Four increments, Four (&p)[N]) {
+    p[0] = now + increments;
+    for (int k = 1; k < N; ++k) p[k] = p[k - 1] + increments;
+    if (__builtin_expect(none4(p[N - 1] >= 1.0f), 1)) return;
     p[0] = advance2(now, increments);
-    for (int k = 1; k < 4; ++k) p[k] = advance2(p[k - 1], increments);
+    for (int k = 1; k < N; ++k) p[k] = advance2(p[k - 1], increments);
 }
 
-// makeAhead for A on morph pair PairA and B on PairB (0: B silent). Each group of four frames is
+// makeAhead for A on morph pair PairA and B on PairB (-1: B silent). Each group of four frames is
 // stored as it is made: should a wave come out 0, st.next = kAhead says none of them stands.
 template <int PairA, int PairB>
 [[gnu::always_inline]] inline bool makeAheadOf(AnalogState& st, const AnalogSettings& settings,
-                                               const OscillatorInput& in, Four now) {
+                                               const OscillatorInput& in, const float* sine, Four now) {
     constexpr int n = AnalogState::kAhead;
     static_assert(n % 4 == 0);
     const float P = in.increment, dB = st.incrementB;
     const Four increments = {P, dB, 0, 0};
     const Four level = splat(settings.levelB);
-    const Four dA4 = splat(P), farA = kOnes - dA4, blendA = splat(st.blend[0]);
-    const Four dB4 = splat(dB), farB = kOnes - dB4, blendB = splat(st.blend[1]);
+    const Four dA4 = splat(P), farA = kOnes - dA4, blendA = splat(st.blend[0]), pullA = splat(st.pull[0]);
+    const Four dB4 = splat(dB), farB = kOnes - dB4, blendB = splat(st.blend[1]), pullB = splat(st.pull[1]);
     const Four width = splat(in.engine[3]), spread = splat(st.spread);
     const bool wide = st.wide;
     FourInts zero = {};
     for (int g = 0; g < n / 4; ++g) {
         // Four frames' phases, the pairs {A, B} side by side.
         Four p[4];
-        advanceFour(now, increments, p);
+        advanceSteps(now, increments, p);
         const Four first = __builtin_shufflevector(now, p[0], 0, 1, 4, 5);
         const Four second = __builtin_shufflevector(p[1], p[2], 0, 1, 4, 5);
         dsp::store4(st.at[std::size_t(4 * g)].data(), first);
         dsp::store4(st.at[std::size_t(4 * g + 2)].data(), second);
-        const Four a = morph4<PairA>(__builtin_shufflevector(first, second, 0, 2, 4, 6), dA4, farA, blendA, zero);
+        const Four a =
+            morph4<PairA>(__builtin_shufflevector(first, second, 0, 2, 4, 6), dA4, farA, blendA, pullA, sine, zero);
         Four b = {};
-        if constexpr (PairB != 0)
-            b = morph4<PairB>(__builtin_shufflevector(first, second, 1, 3, 5, 7), dB4, farB, blendB, zero);
+        if constexpr (PairB >= 0)
+            b = morph4<PairB>(__builtin_shufflevector(first, second, 1, 3, 5, 7), dB4, farB, blendB, pullB, sine,
+                              zero);
         dsp::store4(st.mids.data() + 4 * g, (a + level * b) * 0.42f);
         dsp::store4(st.sides.data() + 4 * g, wide ? width * (spread * (a - level * b)) : Four{});
+        // Tested group by group: with one test after the loop the compiler makes the waves twice,
+        // in a second loop for the test alone.
+        if (__builtin_expect(!none4(zero), 0)) {
+            st.next = n;  // the phases above stand for none of the frames kept
+            return false;
+        }
         now = p[3];
-    }
-    if (__builtin_expect(!none4(zero), 0)) {
-        st.next = n;  // the phases above stand for none of the frames kept
-        return false;
     }
     std::memcpy(st.at[n].data(), &now, 8);
     st.next = 0;
     return true;
 }
 
+// A's pair and B's (-1 silent) as one number, 4 x A + B + 1.
+int pairsOf(const AnalogState& st) { return 4 * st.pair[0] + (st.withB ? st.pair[1] : -1) + 1; }
+
+// --- Frames made ahead eight lanes wide, where the processor has the wider registers ---
+
+// Each lane takes morph4's and blep4's steps (no fused multiply-adds: the target adds none), so
+// the frames are the four-lane ones to the bit.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
+
+constexpr Eight splat8(float x) { return Eight{x, x, x, x, x, x, x, x}; }
+constexpr EightInts splat8(std::int32_t x) { return EightInts{x, x, x, x, x, x, x, x}; }
+
+[[gnu::always_inline]] inline bool none8(EightInts mask) { return _mm256_movemask_ps(__m256(mask)) == 0; }
+[[gnu::always_inline]] inline Eight select8(EightInts mask, Eight a, Eight b) {
+    return (Eight)(((EightInts)a & mask) | ((EightInts)b & ~mask));
+}
+
+constexpr Eight kOnes8 = splat8(1.0f), kMinusOnes8 = splat8(-1.0f), kHalves8 = splat8(0.5f), kFours8 = splat8(4.0f);
+constexpr EightInts kMagnitude8 = splat8(0x7fffffff), kSign8 = splat8(std::int32_t(0x80000000));
+
+[[gnu::always_inline]] inline Eight blep8(Eight t, Eight dt) {
+    const Eight one = kOnes8, two = splat8(2.0f), zero = {};
+    const EightInts before = t < dt, after = t > one - dt;
+    if (__builtin_expect(none8(before | after), 1)) return zero;
+    const Eight u = t / dt, v = (t - one) / dt;
+    const Eight r = select8(before, two * u - u * u - one, select8(after, v * v + two * v + one, zero));
+    return select8(dt <= zero, zero, r);
+}
+
+template <int Pair>
+[[gnu::always_inline]] inline Eight morph8(Eight a, Eight d, Eight far, Eight blend, Eight pull, const float* sine,
+                                           EightInts& zero) {
+    const Eight centred = a - kHalves8;
+    if constexpr (Pair == 0) {
+        const Four low = osc::sineOfPhase4(sine, __builtin_shufflevector(a, a, 0, 1, 2, 3));
+        const Four high = osc::sineOfPhase4(sine, __builtin_shufflevector(a, a, 4, 5, 6, 7));
+        const Eight sn = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+        const Eight triangle = kOnes8 - kFours8 * (Eight)((EightInts)centred & kMagnitude8);
+        const Eight wave = sn + blend * (triangle - sn);
+        return wave + pull * (sn - wave);
+    }
+    EightInts edges = (a < d) | (a > far);
+    Eight later = {};
+    if constexpr (Pair == 2) {
+        later = centred + (Eight)((EightInts)kOnes8 & (centred < 0.0f));
+        edges |= (later < d) | (later > far);
+    }
+    const bool smooth = __builtin_expect(none8(edges), 1);
+    Eight saw = (a + a) + kMinusOnes8;
+    if (!smooth) saw = saw - blep8(a, d);
+    saw = (Eight)((EightInts)saw ^ kSign8);
+    Eight wave;
+    if constexpr (Pair == 1) {
+        const Eight triangle = kOnes8 - kFours8 * (Eight)((EightInts)centred & kMagnitude8);
+        wave = triangle + blend * (saw - triangle);
+    } else {
+        Eight square = (Eight)((EightInts)kOnes8 | (kSign8 & ~(a < kHalves8)));
+        if (!smooth) square = square + blep8(a, d) - blep8(later, d);
+        wave = saw + blend * (square - saw);
+    }
+    zero |= wave == 0.0f;
+    return wave;
+}
+
+// makeAheadOf eight frames a group.
+template <int PairA, int PairB>
+[[gnu::always_inline]] inline bool makeAheadWideOf(AnalogState& st, const AnalogSettings& settings,
+                                                   const OscillatorInput& in, const float* sine, Four now) {
+    constexpr int n = AnalogState::kAhead;
+    static_assert(n % 8 == 0);
+    const float P = in.increment, dB = st.incrementB;
+    const Four increments = {P, dB, 0, 0};
+    const Eight level = splat8(settings.levelB);
+    const Eight dA8 = splat8(P), farA = kOnes8 - dA8, blendA = splat8(st.blend[0]), pullA = splat8(st.pull[0]);
+    const Eight dB8 = splat8(dB), farB = kOnes8 - dB8, blendB = splat8(st.blend[1]), pullB = splat8(st.pull[1]);
+    const Eight width = splat8(in.engine[3]), spread = splat8(st.spread);
+    const bool wide = st.wide;
+    EightInts zero = {};
+    for (int g = 0; g < n / 8; ++g) {
+        Four p[8];
+        advanceSteps(now, increments, p);
+        const Four q0 = __builtin_shufflevector(now, p[0], 0, 1, 4, 5);
+        const Four q1 = __builtin_shufflevector(p[1], p[2], 0, 1, 4, 5);
+        const Four q2 = __builtin_shufflevector(p[3], p[4], 0, 1, 4, 5);
+        const Four q3 = __builtin_shufflevector(p[5], p[6], 0, 1, 4, 5);
+        dsp::store4(st.at[std::size_t(8 * g)].data(), q0);
+        dsp::store4(st.at[std::size_t(8 * g + 2)].data(), q1);
+        dsp::store4(st.at[std::size_t(8 * g + 4)].data(), q2);
+        dsp::store4(st.at[std::size_t(8 * g + 6)].data(), q3);
+        const Eight low = __builtin_shufflevector(q0, q1, 0, 1, 2, 3, 4, 5, 6, 7);
+        const Eight high = __builtin_shufflevector(q2, q3, 0, 1, 2, 3, 4, 5, 6, 7);
+        const Eight a = morph8<PairA>(__builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14), dA8, farA,
+                                      blendA, pullA, sine, zero);
+        Eight b = {};
+        if constexpr (PairB >= 0)
+            b = morph8<PairB>(__builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15), dB8, farB, blendB,
+                              pullB, sine, zero);
+        const Eight mid = (a + level * b) * 0.42f;
+        const Eight side = wide ? width * (spread * (a - level * b)) : Eight{};
+        std::memcpy(st.mids.data() + 8 * g, &mid, sizeof mid);
+        std::memcpy(st.sides.data() + 8 * g, &side, sizeof side);
+        if (__builtin_expect(!none8(zero), 0)) {
+            st.next = n;
+            return false;
+        }
+        now = p[7];
+    }
+    std::memcpy(st.at[n].data(), &now, 8);
+    st.next = 0;
+    return true;
+}
+
+bool makeAheadWide(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
+                   Four now) {
+    switch (pairsOf(st)) {
+        case 0: return makeAheadWideOf<0, -1>(st, settings, in, sine, now);
+        case 1: return makeAheadWideOf<0, 0>(st, settings, in, sine, now);
+        case 2: return makeAheadWideOf<0, 1>(st, settings, in, sine, now);
+        case 3: return makeAheadWideOf<0, 2>(st, settings, in, sine, now);
+        case 4: return makeAheadWideOf<1, -1>(st, settings, in, sine, now);
+        case 5: return makeAheadWideOf<1, 0>(st, settings, in, sine, now);
+        case 6: return makeAheadWideOf<1, 1>(st, settings, in, sine, now);
+        case 7: return makeAheadWideOf<1, 2>(st, settings, in, sine, now);
+        case 8: return makeAheadWideOf<2, -1>(st, settings, in, sine, now);
+        case 9: return makeAheadWideOf<2, 0>(st, settings, in, sine, now);
+        case 10: return makeAheadWideOf<2, 1>(st, settings, in, sine, now);
+        default: return makeAheadWideOf<2, 2>(st, settings, in, sine, now);
+    }
+}
+
+#pragma GCC pop_options
+
 // The next kAhead frames from the kept values and the phases now, made for the calls to hand out;
 // false (none made) where a phase is outside 0..1 or a wave is 0, which take keptFrame's steps.
-// A keeps a wave off the sine's pair, so its pair is 1 or 2; so is B's where B sounds.
-bool makeAhead(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* phases) {
+// A keeps its wave or is on the sine's pair; so is B where B sounds.
+template <bool Wide>
+bool makeAhead(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
+               const float* phases) {
     const Four now = {phases[0], phases[1], 0, 0};
     if (__builtin_expect(!all4((now >= 0.0f) & (now < 1.0f)), 0)) return false;
-    const int b = st.withB ? st.pair[1] : 0;
-    if (st.pair[0] == 1) {
-        if (b == 0) return makeAheadOf<1, 0>(st, settings, in, now);
-        if (b == 1) return makeAheadOf<1, 1>(st, settings, in, now);
-        return makeAheadOf<1, 2>(st, settings, in, now);
+    if constexpr (Wide) return makeAheadWide(st, settings, in, sine, now);
+    switch (pairsOf(st)) {
+        case 0: return makeAheadOf<0, -1>(st, settings, in, sine, now);
+        case 1: return makeAheadOf<0, 0>(st, settings, in, sine, now);
+        case 2: return makeAheadOf<0, 1>(st, settings, in, sine, now);
+        case 3: return makeAheadOf<0, 2>(st, settings, in, sine, now);
+        case 4: return makeAheadOf<1, -1>(st, settings, in, sine, now);
+        case 5: return makeAheadOf<1, 0>(st, settings, in, sine, now);
+        case 6: return makeAheadOf<1, 1>(st, settings, in, sine, now);
+        case 7: return makeAheadOf<1, 2>(st, settings, in, sine, now);
+        case 8: return makeAheadOf<2, -1>(st, settings, in, sine, now);
+        case 9: return makeAheadOf<2, 0>(st, settings, in, sine, now);
+        case 10: return makeAheadOf<2, 1>(st, settings, in, sine, now);
+        default: return makeAheadOf<2, 2>(st, settings, in, sine, now);
     }
-    if (b == 0) return makeAheadOf<2, 0>(st, settings, in, now);
-    if (b == 1) return makeAheadOf<2, 1>(st, settings, in, now);
-    return makeAheadOf<2, 2>(st, settings, in, now);
 }
 
 // keptFrame where A and B both blend the triangle into the saw and keep their waves: the two
@@ -445,17 +618,32 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
 
 // A frame whose inputs moved, out of line: the held ones' frame calls nothing, so it saves no
 // registers.
+// Most often only the increment moved (a glide, a vibrato): E1..E4, B's level and shape held to
+// the bit after a keep (a fresh state's NaN increment says there was none) keep what they made.
 [[gnu::noinline]] float keepFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
                                   const float* sine, float* phases, float& side) {
-    keep(st, settings, in);
+    std::uint64_t now[3], kept[3];
+    std::memcpy(now, in.engine.data(), 16);
+    std::memcpy(kept, st.engine.data(), 16);
+    std::memcpy(&now[2], &settings.levelB, 8);
+    std::memcpy(&kept[2], &st.levelB, 8);
+    if (((now[0] ^ kept[0]) | (now[1] ^ kept[1]) | (now[2] ^ kept[2])) == 0 && !std::isnan(st.increment))
+        keepIncrement(st, in);
+    else
+        keep(st, settings, in);
     return keptFrame(st, settings, in, sine, phases, side);
 }
 
-// A DUAL frame whose inputs hold to the bit but was not made ahead, out of line.
+// A DUAL frame whose inputs hold to the bit but was not made ahead, out of line. Width 8 or 4 makes
+// the frames ahead that many lanes wide, 0 the processor's widest.
+template <int Width>
 [[gnu::noinline]] float heldFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
                                   const float* sine, float* phases, float& side) {
     if (std::isnan(in.increment)) return keepFrame(st, settings, in, sine, phases, side);
-    if (st.inRuns && makeAhead(st, settings, in, phases)) {
+    const bool made = Width == 8 || (Width == 0 && wideAnalogLanes())
+                          ? st.inRuns && makeAhead<true>(st, settings, in, sine, phases)
+                          : st.inRuns && makeAhead<false>(st, settings, in, sine, phases);
+    if (made) {
         std::memcpy(phases, &st.at[1], 8);
         side = st.sides[0];
         st.next = 1;
@@ -473,8 +661,12 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
 
 }  // namespace
 
-float renderAnalogUnmade(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
-                         const float* sine, float* phases, float& side) {
+namespace {
+
+template <int Width>
+[[gnu::always_inline]] inline float unmadeFrame(AnalogState& st, const AnalogSettings& settings,
+                                                const OscillatorInput& in, const float* sine, float* phases,
+                                                float& side) {
     if (settings.mode != AnalogMode::DUAL || !analogHeld(st, settings, in))
         return otherFrame(st, settings, in, sine, phases, side);
     // Frames are made ahead once the inputs have held for half as many as are made: inputs that
@@ -483,7 +675,25 @@ float renderAnalogUnmade(AnalogState& st, const AnalogSettings& settings, const 
         ++st.heldFor;
         return keptFrame(st, settings, in, sine, phases, side);
     }
-    return heldFrame(st, settings, in, sine, phases, side);
+    return heldFrame<Width>(st, settings, in, sine, phases, side);
+}
+
+}  // namespace
+
+bool wideAnalogLanes() {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+
+float renderAnalogUnmade(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                         const float* sine, float* phases, float& side) {
+    return unmadeFrame<0>(st, settings, in, sine, phases, side);
+}
+
+float renderAnalogUnmade(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                         const float* sine, float* phases, float& side, bool wide) {
+    return wide ? unmadeFrame<8>(st, settings, in, sine, phases, side)
+                : unmadeFrame<4>(st, settings, in, sine, phases, side);
 }
 
 float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, const float* sine, float* phases,

@@ -88,15 +88,19 @@ static_assert(std::is_trivially_copyable_v<AnalogState>);  // voices are copied 
 }
 
 // renderAnalog with the values its inputs make kept in `state`, for every frame but one made ahead
-// and taken at the phases it was made at.
+// and taken at the phases it was made at. The frames are made ahead eight lanes wide where the
+// processor has wideAnalogLanes(); the form with `wide` (which needs them) chooses, with the same bits.
 float renderAnalogUnmade(AnalogState& state, const AnalogSettings& settings, const OscillatorInput& in,
                          const float* sine, float* phases, float& side);
+float renderAnalogUnmade(AnalogState& state, const AnalogSettings& settings, const OscillatorInput& in,
+                         const float* sine, float* phases, float& side, bool wide);
+bool wideAnalogLanes();
 
-// renderAnalog with the values its inputs make kept in `state`: the same samples. Taking a frame
-// made ahead is a few loads and compares, in line so that the caller keeps its registers across
-// it. Frames are made ahead only for a finite increment, so the inputs' test needs no NaN test.
-inline float renderAnalog(AnalogState& state, const AnalogSettings& settings, const OscillatorInput& in,
-                          const float* sine, float* phases, float& side) {
+// The next frame made ahead into `mid`, `side` and the phases, where the inputs and the phases are
+// the ones it was made for; false (nothing written) for renderAnalogUnmade to make the frame.
+[[gnu::always_inline]] inline bool takeAnalogAhead(AnalogState& state, const AnalogSettings& settings,
+                                                   const OscillatorInput& in, float* phases, float& side,
+                                                   float& mid) {
     const auto k = std::uint32_t(state.next);
     if (settings.mode == AnalogMode::DUAL && k < std::uint32_t(AnalogState::kAhead) &&
         analogHeld(state, settings, in)) {
@@ -108,9 +112,20 @@ inline float renderAnalog(AnalogState& state, const AnalogSettings& settings, co
             std::memcpy(phases, at + 2, 8);
             side = state.sides[k];
             state.next = std::int32_t(k + 1);
-            return state.mids[k];
+            mid = state.mids[k];
+            return true;
         }
     }
+    return false;
+}
+
+// renderAnalog with the values its inputs make kept in `state`: the same samples. Taking a frame
+// made ahead is a few loads and compares, in line so that the caller keeps its registers across
+// it. Frames are made ahead only for a finite increment, so the inputs' test needs no NaN test.
+inline float renderAnalog(AnalogState& state, const AnalogSettings& settings, const OscillatorInput& in,
+                          const float* sine, float* phases, float& side) {
+    float mid;
+    if (takeAnalogAhead(state, settings, in, phases, side, mid)) return mid;
     return renderAnalogUnmade(state, settings, in, sine, phases, side);
 }
 

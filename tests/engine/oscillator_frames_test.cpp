@@ -99,7 +99,8 @@ TEST(OscillatorFrames, AnalogFramesAreThePlainFrames) {
 
 // The frame with what its inputs make kept in an AnalogState is the plain frame as each input
 // moves on its own and holds: the increment, E1..E4, B's level and shape, through every pair of the
-// morph, the pull toward the sine, a silent B, no width, A further on, the signed zeros and a NaN.
+// morph, the pull toward the sine, a silent B, no width, A further on, the signed zeros and a NaN;
+// the increment alone moving (what the rest made kept), also out of and back from a NaN.
 TEST(OscillatorFrames, AnalogKeptFramesAreThePlainFrames) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
@@ -113,7 +114,8 @@ TEST(OscillatorFrames, AnalogKeptFramesAreThePlainFrames) {
                           {"shape", -0.0f},  {"shape", 0},    {"shape", -1},   {"B", 0},        {"B", 1},
                           {"P", 0.1f},       {"P", 0.3f},     {"E1", 1},       {"E1", 0.5f},    {"P", 0},
                           {"P", -0.0f},      {"P", 0.004f},   {"E1", -0.0f},   {"E1", 0},       {"E1", kNaN},
-                          {"E1", 0.45f},     {"E2", 0.6f},    {"E3", 0.3f},    {"B", 0.7f},     {"P", 0.01f}};
+                          {"E1", 0.45f},     {"E2", 0.6f},    {"E3", 0.3f},    {"B", 0.7f},     {"P", 0.01f},
+                          {"P", kNaN},       {"P", 0.02f},    {"E4", 0.2f},    {"P", 0.01f},    {"P", 0.09f}};
     AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = 0.7f, .shapeB = -1};
     OscillatorInput in;
     in.engine = {0.45f, 0.6f, 0.3f, 0.5f};
@@ -182,11 +184,20 @@ TEST(OscillatorFrames, AnalogFreshStateOverStaleMemoryIsThePlainFrame) {
     }
 }
 
-// Where A and B keep their waves off the sine's pair (or B is silent), the kept frames are made
-// AnalogState::kAhead ahead, each wave four frames to the lanes: they are the plain frames there and on every
-// side of that, A or B on another pair or at a pair's edge, pulled toward the sine, B silent, A
-// further on, a zero, signed zero, negative or NaN input, a phase that reaches 1 exactly at the
-// end of four frames made together.
+// renderAnalog with its frames made ahead four or eight lanes wide.
+float analogFrameAt(bool wide, AnalogState& state, const AnalogSettings& settings, const OscillatorInput& in,
+                    const float* sine, float* phases, float& side) {
+    float mid;
+    if (takeAnalogAhead(state, settings, in, phases, side, mid)) return mid;
+    return renderAnalogUnmade(state, settings, in, sine, phases, side, wide);
+}
+
+// Where A and B keep their waves off the sine's pair or are on it (or B is silent), the kept
+// frames are made AnalogState::kAhead ahead, each wave four or eight frames to the lanes: at both
+// widths they are the plain frames there and on every side of that, A or B on another pair or at
+// a pair's edge, on the sine's pair or pulled toward the sine, B silent, A further on, a zero, signed zero,
+// negative or NaN input, a phase that reaches 1 exactly at the end of four or eight frames made
+// together.
 TEST(OscillatorFrames, AnalogFramesMadeAheadAreThePlainFrames) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
@@ -205,6 +216,13 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadAreThePlainFrames) {
         {"B below silent", 0.45f, 0.6f, 0, -1, -0.5f, 0.01f},
         {"A sine-triangle", 0.2f, 0.6f, 0.5f, 0.5f, 0.7f, 0.01f},
         {"B sine-triangle", 0.45f, 0.6f, 0.5f, 0.1f, 0.7f, 0.01f},
+        {"A saw-square, B sine-triangle", 0.8f, 0.6f, 0.5f, -1, 0.7f, 0.01f},
+        {"both sine-triangle", 0.2f, 0.6f, 0.5f, 0.1f, 0.7f, 0.013f},
+        {"B silent, A sine-triangle", 0.2f, 0.6f, 0.5f, -1, 0, 0.01f},
+        {"A sine-triangle pulled", 0.2f, 0.6f, 0.5f, 0.5f, 0.7f, 0.2f},
+        {"B sine-triangle pulled", 0.45f, 0.6f, 0.5f, 0.1f, 0.7f, 0.05f},
+        {"A at the sine", 0, 0.6f, 0.5f, 0.5f, 0.7f, 0.01f},
+        {"B at the sine, still", 0.45f, 0.6f, 0.5f, 0, 0.7f, 0},
         {"A saw-square", 0.8f, 0.6f, 0.5f, 0.5f, 0.7f, 0.01f},
         {"B saw-square", 0.45f, 0.6f, 0.5f, 0.9f, 0.7f, 0.01f},
         {"both saw-square", 0.8f, 0.6f, 0.5f, 0.9f, 0.7f, 0.013f},
@@ -224,31 +242,38 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadAreThePlainFrames) {
         {"backwards", 0.45f, 0.6f, 0.5f, -1, 0.7f, -0.01f},
         {"A on 1 at a group's end", 0.45f, 0, 0.5f, -1, 0.7f, 0.0625f},
         {"B silent, A on 1 at a group's end", 0.8f, 0.6f, 0.5f, -1, 0, 0.0625f},
+        {"A on 1 at a wide group's end", 0.45f, 0, 0.5f, -1, 0.7f, 0.03125f},
+        {"B silent, A on 1 at a wide group's end", 0.8f, 0.6f, 0.5f, -1, 0, 0.03125f},
         {"B silent, its increment NaN", 0.45f, kNaN, 0.5f, -1, 0, 0.01f},
         {"E1 NaN", kNaN, 0.6f, 0.5f, 0.9f, 0.7f, 0.01f},
         {"B's level NaN", 0.45f, 0.6f, 0.5f, -1, kNaN, 0.01f},
         {"width NaN", 0.45f, 0.6f, kNaN, -1, 0.7f, 0.01f},
     };
-    for (const Case& k : cases) {
-        const AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = k.levelB, .shapeB = k.shapeB};
-        OscillatorInput in;
-        in.engine = {k.e1, k.e2, 0.3f, k.e4};
-        in.increment = k.P;
-        AnalogState state;
-        // From the edges, the triangle's zeros and the saw's on, the state keeping frames made
-        // for the last start's phases.
-        const std::array<std::array<float, 2>, 6> starts = {
-            {{0, 0.75f}, {0.25f, 0.5f}, {0.5f, 0.25f}, {0.75f, 0}, {0.97f, 0.75f}, {0.5f, 0.5f}}};
-        for (const auto& [start, startB] : starts) {
-            float phases[2] = {start, startB}, plainPhases[2] = {start, startB};
-            for (int i = 0; i < 5 * AnalogState::kAhead / 2; ++i) {
-                float side = 1, plainSide = 1;
-                const float m = renderAnalog(state, settings, in, table, phases, side);
-                const float expected = plainDualFrame(settings, in, table, plainPhases, plainSide);
-                ASSERT_EQ(bits(m), bits(expected)) << k.name << " from " << start << " at " << i;
-                ASSERT_EQ(bits(side), bits(plainSide)) << k.name << " from " << start << " at " << i;
-                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << k.name << " at " << i;
-                ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << k.name << " at " << i;
+    for (const bool wide : {false, true}) {
+        if (wide && !wideAnalogLanes()) continue;
+        for (const Case& k : cases) {
+            const AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = k.levelB, .shapeB = k.shapeB};
+            OscillatorInput in;
+            in.engine = {k.e1, k.e2, 0.3f, k.e4};
+            in.increment = k.P;
+            AnalogState state;
+            // From the edges, the triangle's zeros and the saw's on, the state keeping frames made
+            // for the last start's phases.
+            const std::array<std::array<float, 2>, 6> starts = {
+                {{0, 0.75f}, {0.25f, 0.5f}, {0.5f, 0.25f}, {0.75f, 0}, {0.97f, 0.75f}, {0.5f, 0.5f}}};
+            for (const auto& [start, startB] : starts) {
+                float phases[2] = {start, startB}, plainPhases[2] = {start, startB};
+                for (int i = 0; i < 5 * AnalogState::kAhead / 2; ++i) {
+                    float side = 1, plainSide = 1;
+                    const float m = analogFrameAt(wide, state, settings, in, table, phases, side);
+                    const float expected = plainDualFrame(settings, in, table, plainPhases, plainSide);
+                    const std::string at = std::string(k.name) + (wide ? ", eight wide" : ", four wide") +
+                                           " from " + std::to_string(start) + " at " + std::to_string(i);
+                    ASSERT_EQ(bits(m), bits(expected)) << at;
+                    ASSERT_EQ(bits(side), bits(plainSide)) << at;
+                    ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << at;
+                    ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << at;
+                }
             }
         }
     }
