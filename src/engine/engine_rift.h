@@ -44,6 +44,12 @@ struct RiftState {
     float incTear = std::numeric_limits<float>::quiet_NaN(), incHz = 0, incRate = 0;
     float inc = 0;
     float indexBand = 0;  // the band-edge factor of the FM index at that increment
+    // The engine values the factors below were made for, as they were read (NaN: none yet), and
+    // the factors: they move only with a knob.
+    std::array<float, 4> knobsFor = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
+                                     std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
+    float noiseScale = 0, modScale = 0, indexScale = 0, bandGain = 0, bandLevel = 0, toneLevel = 0;
+    float clockStep = 0, crushMix = 0, crushLevels = 0, mixFull = 0, sideBand = 0;
 };
 static_assert(std::is_trivially_copyable_v<RiftState>);  // voices are copied bytewise for unison
 
