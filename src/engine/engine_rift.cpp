@@ -133,7 +133,7 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
             if (!(st.shardPosition >= 0 && st.shardPosition < length)) st.shardPosition = 0;
         }
         shard = shardRead(st);
-        window = std::fabs(osc::sineOfPhase(sineTable, float(st.shardPosition / length * 0.5))) * 0.72f + 0.28f;
+        window = riftWindow(sineTable, st.shardPosition, length);
     }
     const float mixTarget = st.shardWhole ? st.mixFull : 0.0f;
     st.mix += (mixTarget - st.mix) * st.mixStep;

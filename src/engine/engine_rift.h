@@ -70,6 +70,16 @@ inline float riftIndexBand(float inc) {
     return std::clamp(over / under, 0.0f, 1.0f);
 }
 
+// The shard's window, |sin(pi x position / length)| x 0.72 + 0.28, for a position within
+// 0..length (never -0): the table's phase, position / length / 2, is within 0..0.5, where the
+// sine read's wrap is the phase itself, so it is read without it.
+inline float riftWindow(const float* sineTable, double position, double length) {
+    const float x = float(position / length * 0.5) * 2048.0f;
+    const auto i = std::uint32_t(x) & 2047u;
+    const float f = x - float(i);
+    return std::fabs(sineTable[i] + f * (sineTable[i + 1] - sineTable[i])) * 0.72f + 0.28f;
+}
+
 void resetRift(RiftState& st);
 // Render thread only. Returns the mid sample and sets the side sample.
 float renderRift(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise, float& side);

@@ -163,6 +163,23 @@ TEST(OscillatorShortcuts, RiftShardWrapIsThePositionLessItsWholeShards) {
             }
 }
 
+// RIFT's shard window read without the wrap gives the wrapped read: every shard length, positions
+// through the shard, at its start and just below its end.
+TEST(OscillatorShortcuts, RiftWindowIsTheWrappedRead) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    for (int n = 32; n <= kRiftShard; ++n) {
+        const double length = n;
+        std::vector<double> positions = {0.0, 1e-300, std::nextafter(length, 0.0), length - 0.5, length / 2};
+        for (int k = 1; k < 97; ++k) positions.push_back(length * double(k) / 97 + 0.013 * double(k % 5));
+        for (const double pos : positions) {
+            if (!(pos < length)) continue;
+            const float plain = std::fabs(osc::sineOfPhase(table, float(pos / length * 0.5))) * 0.72f + 0.28f;
+            ASSERT_EQ(bits(riftWindow(table, pos, length)), bits(plain)) << pos << " in " << length;
+        }
+    }
+}
+
 // ORGAN as it was written: one wheel at a time, every step and fade made afresh each sample.
 struct PlainOrgan {
     bool started = false;
