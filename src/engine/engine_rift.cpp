@@ -11,9 +11,14 @@
 namespace kelvo {
 namespace {
 
+// The engine values bounded as the kernel reads them, written as one and read as one.
+dsp::Four riftEngine(const OscillatorInput& raw) { return osc::unitBounded4(dsp::load4(raw.engine.data())); }
+
 // A new event: a tear target, the time to the next event and a fresh shard cut from the ring.
-// The engine values come bounded to 0..1.
-void event(RiftState& st, float e2, float e3, float e4, float rate, std::uint32_t& noise) {
+// Kept out of line: it is rare, and the kernel holds nothing across it but the rate.
+[[gnu::noinline]] void event(RiftState& st, const OscillatorInput& raw, float rate, std::uint32_t& noise) {
+    const dsp::Four e = riftEngine(raw);
+    const float e2 = e[1], e3 = e[2], e4 = e[3];
     const float x = osc::white(noise);
     const float ax = std::fabs(x);
     st.tearTarget = e2 * e2 * x;
@@ -50,13 +55,10 @@ float shardRead(const RiftState& st) {
 void resetRift(RiftState& st) { st = RiftState{}; }
 
 float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {
-    // boundedInput's bounds for the values read: the engine values, written as one, read as one.
-    const dsp::Four e = osc::unitBounded4(dsp::load4(raw.engine.data()));
-    const float e1 = e[0], e2 = e[1], e3 = e[2];
-    const float f = dsp::bounded(readAlone(raw.frequency), 0, 1e6f);
+    // The calls come first (an event, the exp2) so that little waits across them in memory: the
+    // engine values are read after them.
     const float rate = dsp::coreRate(raw.rate);
-
-    if (st.countdown <= 0) event(st, e2, e3, e[3], rate, noise);
+    if (st.countdown <= 0) event(st, raw, rate, noise);
     --st.countdown;
 
     if (rate != st.stepsFor) {
@@ -65,6 +67,8 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
         st.mixStep = std::min(500 / rate, 1.0f);
     }
     st.tear += (st.tearTarget - st.tear) * st.tearStep;
+    // boundedInput's bounds for the values read.
+    const float f = dsp::bounded(readAlone(raw.frequency), 0, 1e6f);
     if (!(osc::same(st.tear, st.incTear) && osc::same(f, st.incHz) && rate == st.incRate)) {
         st.incTear = st.tear;
         st.incHz = f;
@@ -73,25 +77,44 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
         st.indexBand = riftIndexBand(st.inc);
     }
     const float inc = st.inc;
-    const float modInc = std::min((5.73f * e2 + 1.4142f) * inc, 0.43f);
+    const dsp::Four e = riftEngine(raw);
+    // The factors that move only with a knob are made again only when an engine value's bits move.
+    const dsp::FourInts eBits = (dsp::FourInts)e;
+    if (_mm_movemask_ps(__m128(eBits == (dsp::FourInts)dsp::load4(st.knobsFor.data()))) != 0xf) {
+        dsp::store4(st.knobsFor.data(), e);
+        const float e1 = e[0], e2 = e[1], e3 = e[2];
+        st.noiseScale = 16 * e1 + 2;
+        st.modScale = 5.73f * e2 + 1.4142f;
+        st.indexScale = 0.36f * e1 + 0.05f;
+        st.bandGain = e1 + 1.6f;
+        st.bandLevel = 1.1f * e1 + 0.12f;
+        st.toneLevel = 0.78f - 0.61f * e1;
+        st.clockStep = 1 - 0.965f * e3;
+        st.crushMix = 0.8f * e3;
+        st.crushLevels = 496 * (1 - e3) * (1 - e3) + 16;
+        st.mixFull = 0.92f * e3;
+        st.sideBand = 0.16f * e2;
+    }
+    const float e2 = e[1];
+    const float modInc = std::min(st.modScale * inc, 0.43f);
 
-    const float a = std::clamp((16 * e1 + 2) * inc, 0.003f, 0.65f);
+    const float a = std::clamp(st.noiseScale * inc, 0.003f, 0.65f);
     st.noiseFast = dsp::flush(st.noiseFast + (osc::white(noise) - st.noiseFast) * a);
     st.noiseSlow = dsp::flush(st.noiseSlow + 0.18f * a * (st.noiseFast - st.noiseSlow));
-    const float band = (st.noiseFast - st.noiseSlow) * (e1 + 1.6f);
+    const float band = (st.noiseFast - st.noiseSlow) * st.bandGain;
 
-    const float index = st.indexBand * (0.36f * e1 + 0.05f) * e2;
+    const float index = st.indexBand * st.indexScale * e2;
     const float carrier =
         osc::sineOfPhase(sineTable, st.carrierPhase + index * osc::sineOfPhase(sineTable, st.modulatorPhase));
-    float y = (1.1f * e1 + 0.12f) * band + (0.78f - 0.61f * e1) * carrier;
+    float y = st.bandLevel * band + st.toneLevel * carrier;
 
-    st.clock += 1 - 0.965f * e3;
+    st.clock += st.clockStep;
     if (st.clock >= 1) {
-        const float levels = 496 * (1 - e3) * (1 - e3) + 16;
+        const float levels = st.crushLevels;
         st.held = std::round(y * levels) / levels;
         st.clock -= 1;
     }
-    y += 0.8f * e3 * (st.held - y);
+    y += st.crushMix * (st.held - y);
 
     st.ring[st.writeIndex] = dsp::flush(y);
     st.writeIndex = (st.writeIndex + 1) & std::uint32_t(kRiftRing - 1);
@@ -110,12 +133,12 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
             if (!(st.shardPosition >= 0 && st.shardPosition < length)) st.shardPosition = 0;
         }
         shard = shardRead(st);
-        window = std::fabs(osc::sineOfPhase(sineTable, float(st.shardPosition / length * 0.5))) * 0.72f + 0.28f;
+        window = riftWindow(sineTable, st.shardPosition, length);
     }
-    const float mixTarget = st.shardWhole ? 0.92f * e3 : 0.0f;
+    const float mixTarget = st.shardWhole ? st.mixFull : 0.0f;
     st.mix += (mixTarget - st.mix) * st.mixStep;
 
-    side = 0.16f * e2 * band + 0.34f * st.mix * (shard - y);
+    side = st.sideBand * band + 0.34f * st.mix * (shard - y);
     float m = y * (1 - st.mix) + st.mix * shard * window;
     m = m / (1 + 0.5f * std::fabs(m));
 

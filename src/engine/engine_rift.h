@@ -44,6 +44,12 @@ struct RiftState {
     float incTear = std::numeric_limits<float>::quiet_NaN(), incHz = 0, incRate = 0;
     float inc = 0;
     float indexBand = 0;  // the band-edge factor of the FM index at that increment
+    // The engine values the factors below were made for, as they were read (NaN: none yet), and
+    // the factors: they move only with a knob.
+    std::array<float, 4> knobsFor = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
+                                     std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
+    float noiseScale = 0, modScale = 0, indexScale = 0, bandGain = 0, bandLevel = 0, toneLevel = 0;
+    float clockStep = 0, crushMix = 0, crushLevels = 0, mixFull = 0, sideBand = 0;
 };
 static_assert(std::is_trivially_copyable_v<RiftState>);  // voices are copied bytewise for unison
 
@@ -62,6 +68,16 @@ inline float riftIndexBand(float inc) {
     const float over = 0.42f - inc, under = 8 * inc + 0.06f;
     if (over >= under) return 1.0f;
     return std::clamp(over / under, 0.0f, 1.0f);
+}
+
+// The shard's window, |sin(pi x position / length)| x 0.72 + 0.28, for a position within
+// 0..length (never -0): the table's phase, position / length / 2, is within 0..0.5, where the
+// sine read's wrap is the phase itself, so it is read without it.
+inline float riftWindow(const float* sineTable, double position, double length) {
+    const float x = float(position / length * 0.5) * 2048.0f;
+    const auto i = std::uint32_t(x) & 2047u;
+    const float f = x - float(i);
+    return std::fabs(sineTable[i] + f * (sineTable[i + 1] - sineTable[i])) * 0.72f + 0.28f;
 }
 
 void resetRift(RiftState& st);

@@ -11,40 +11,6 @@ namespace kelvo {
 
 namespace {
 
-// Kaiser-windowed sinc (beta 6) at 20.2 kHz for the 96 kHz stream: 25 taps, oldest first after
-// three zeros, unity at DC; 0.4 dB down at 15 kHz, 19 dB at 24 kHz and 69 dB or more from 28 kHz,
-// so nothing that would fold back below 20 kHz gets through.
-constexpr std::array<float, kFmTaps> kOldestFirst = {
-    0.0f,
-    0.0f,
-    0.0f,
-    -4.94402239e-05f,
-    0.00121812876f,
-    0.00176107344f,
-    -0.00368787578f,
-    -0.00913257976f,
-    0.00308311832f,
-    0.0255673162f,
-    0.0119859774f,
-    -0.049168527f,
-    -0.0650141307f,
-    0.0710156605f,
-    0.302451797f,
-    0.419938963f,
-    0.302451797f,
-    0.0710156605f,
-    -0.0650141307f,
-    -0.049168527f,
-    0.0119859774f,
-    0.0255673162f,
-    0.00308311832f,
-    -0.00913257976f,
-    -0.00368787578f,
-    0.00176107344f,
-    0.00121812876f,
-    -4.94402239e-05f,
-};
-
 // The table read of osc::sineOfPhase for a wrapped phase already scaled to 0..2048.
 inline float sineOfScaled(const float* sine, float x) {
     const auto i = std::uint32_t(x) & 2047u;
@@ -145,18 +111,16 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
     }
     // Four running sums keep the additions from waiting on each other.
     const float* run = state.carrier.data() + state.at + 1;
-    std::array<float, 4> sums{};
-    for (int i = 0; i < kFmTaps - 4; i += 4)
-        for (int l = 0; l < 4; ++l) sums[std::size_t(l)] += kOldestFirst[std::size_t(i + l)] * run[i + l];
+    dsp::Four sums = {};
+    for (int i = 0; i < kFmTaps - 4; i += 4) sums += dsp::load4(kFmOldestFirst.data() + i) * dsp::load4(run + i);
     // The last group ends in the two samples just made: taken as made, since a wide read of the
-    // ring just written would wait for those stores to land.
+    // ring just written would wait for those stores to land. Its four lanes go as one, as the
+    // groups before it.
     static_assert(kFmTaps % 4 == 0);
     constexpr std::size_t kLast = kFmTaps - 4;
-    sums[0] += kOldestFirst[kLast] * run[kLast];
-    sums[1] += kOldestFirst[kLast + 1] * run[kLast + 1];
-    sums[2] += kOldestFirst[kLast + 2] * made[0];
-    sums[3] += kOldestFirst[kLast + 3] * made[1];
-    const float carrier = (sums[0] + sums[2]) + (sums[1] + sums[3]);
+    sums += dsp::load4(kFmOldestFirst.data() + kLast) * dsp::Four{run[kLast], run[kLast + 1], made[0], made[1]};
+    const dsp::Four pairs = sums + __builtin_shufflevector(sums, sums, 2, 3, 2, 3);
+    const float carrier = pairs[0] + pairs[1];  // (sums 0 + 2) + (sums 1 + 3)
     const float phaseSaw = osc::wrap(phaseC - float(kFmDelay) * P);
     const float m = 0.72f * carrier + 0.22f * e3 * (2.0f * phaseSaw - 1.0f - osc::polyBlep(phaseSaw, P));
     side = 0;

@@ -111,6 +111,7 @@ std::vector<Kind> kinds() {
             [](RiftState& st) {
                 st.stepsFor = 0;
                 st.incTear = kNaN;
+                st.knobsFor[0] = kNaN;
             }),
         kind<VoiceEngineState>(
             "voice",
@@ -184,6 +185,31 @@ TEST(OscillatorMemo, MachineRateIsBoundedOnceForItsRawRate) {
         float keptSide = 0, freshSide = 0;
         const float a = renderMachine(kept, in, sine, keptNoise, keptSide);
         const float b = renderMachine(fresh, in, sine, freshNoise, freshSide);
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "sample " << i;
+        ASSERT_EQ(std::memcmp(&keptSide, &freshSide, sizeof a), 0) << "sample " << i;
+    }
+}
+
+// RIFT's knob factors made once for held engine values give what making them each sample gives:
+// each value stepping alone and all at once through both zeros, the ends, values past them and
+// NaN (which the bounds take to 0 or 1), held a while and moving every sample.
+TEST(OscillatorMemo, RiftKnobFactorsFollowEachEngineValue) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* sine = engine->state().sine.data();
+    const float values[] = {0.3f, -0.0f, 0.0f, 1.0f, kNaN, 0.75f, -2.0f, 5.0f, 1e-30f, 0.999f};
+    RiftState kept, fresh;
+    std::uint32_t keptNoise = 5, freshNoise = 5;
+    for (int i = 0; i < 6000; ++i) {
+        OscillatorInput in = inputAt(i % 600);
+        const int stretch = i / 31;
+        const float v = values[std::size_t(i >= 5000 ? i % 10 : stretch % 10)];
+        const int which = (stretch / 10) % 5;  // one value at a time, then all four
+        for (int k = 0; k < 4; ++k)
+            if (which == 4 || which == k) in.engine[std::size_t(k)] = v;
+        fresh.knobsFor[std::size_t(i % 4)] = kNaN;
+        float keptSide = 0, freshSide = 0;
+        const float a = renderRift(kept, in, sine, keptNoise, keptSide);
+        const float b = renderRift(fresh, in, sine, freshNoise, freshSide);
         ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "sample " << i;
         ASSERT_EQ(std::memcmp(&keptSide, &freshSide, sizeof a), 0) << "sample " << i;
     }

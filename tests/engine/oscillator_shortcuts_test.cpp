@@ -163,6 +163,23 @@ TEST(OscillatorShortcuts, RiftShardWrapIsThePositionLessItsWholeShards) {
             }
 }
 
+// RIFT's shard window read without the wrap gives the wrapped read: every shard length, positions
+// through the shard, at its start and just below its end.
+TEST(OscillatorShortcuts, RiftWindowIsTheWrappedRead) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    for (int n = 32; n <= kRiftShard; ++n) {
+        const double length = n;
+        std::vector<double> positions = {0.0, 1e-300, std::nextafter(length, 0.0), length - 0.5, length / 2};
+        for (int k = 1; k < 97; ++k) positions.push_back(length * double(k) / 97 + 0.013 * double(k % 5));
+        for (const double pos : positions) {
+            if (!(pos < length)) continue;
+            const float plain = std::fabs(osc::sineOfPhase(table, float(pos / length * 0.5))) * 0.72f + 0.28f;
+            ASSERT_EQ(bits(riftWindow(table, pos, length)), bits(plain)) << pos << " in " << length;
+        }
+    }
+}
+
 // ORGAN as it was written: one wheel at a time, every step and fade made afresh each sample.
 struct PlainOrgan {
     bool started = false;
@@ -350,13 +367,13 @@ TEST(OscillatorShortcuts, OrganRotorFollowsItsKnobTheRateAndThePitch) {
 }
 
 // FM's twice-rate steps as they were written: one at a time, the feedback always added and the
-// index limit made afresh. The kernel's own ring of carrier samples is what it filters.
+// index limit made afresh; the ring filtered a tap at a time into four running sums, and the saw.
 struct PlainFmSteps {
     float y1 = 0, y2 = 0, y3 = 0, y4 = 0;
     std::array<float, 2 * kFmTaps> carrier{};
     std::int32_t at = 0;
 
-    void step(const OscillatorInput& in, const float* sine, float* phases) {
+    float step(const OscillatorInput& in, const float* sine, float* phases) {
         const float P = in.increment;
         const float e2 = in.engine[1], e4 = in.engine[3];
         const float ratio = 4.0f * e2 + 1.0f;
@@ -379,8 +396,16 @@ struct PlainFmSteps {
             carrier[std::size_t(at)] = c;
             carrier[std::size_t(at + kFmTaps)] = c;
         }
+        std::array<float, 4> sums{};
+        for (int i = 0; i < kFmTaps; ++i)
+            sums[std::size_t(i % 4)] += kFmOldestFirst[std::size_t(i)] * carrier[std::size_t(at + 1 + i)];
+        const float filtered = (sums[0] + sums[2]) + (sums[1] + sums[3]);
+        const float phaseSaw = osc::wrap(phaseC - float(kFmDelay) * P);
+        const float m =
+            0.72f * filtered + 0.22f * in.engine[2] * (2.0f * phaseSaw - 1.0f - osc::polyBlep(phaseSaw, P));
         phases[0] = osc::advance(phaseC, P);
         phases[1] = osc::advance(phaseM, incrementM);
+        return m;
     }
 };
 
@@ -444,8 +469,9 @@ TEST(OscillatorShortcuts, FmStepsAreThePlainSteps) {
         std::array<float, 2> phases = {0.1f, k.phaseM}, plainPhases = phases;
         for (int i = 0; i < 200; ++i) {
             float side = 0;
-            renderFm(state, in, table, phases.data(), side);
-            plain.step(in, table, plainPhases.data());
+            const float m = renderFm(state, in, table, phases.data(), side);
+            const float expected = plain.step(in, table, plainPhases.data());
+            ASSERT_EQ(bits(m), bits(expected)) << "case " << &k - cases << " at " << i;
             ASSERT_EQ(state.at, plain.at) << "case " << &k - cases << " at " << i;
             for (std::size_t c = 0; c < state.carrier.size(); ++c)
                 ASSERT_EQ(bits(state.carrier[c]), bits(plain.carrier[c])) << "case " << &k - cases << " at " << i;
@@ -490,8 +516,9 @@ TEST(OscillatorShortcuts, FmLimitFollowsAGlidingPitch) {
             in.increment = i / 400 == 2 ? 0.0216f : 0.012f + 0.02f * glide;
             in.engine = {i % 300 < 150 ? 1.0f : 0.45f, i / 400 == 3 ? 0.5f : 1.0f, 1.0f, amount};
             float side = 0;
-            renderFm(state, in, table, phases.data(), side);
-            plain.step(in, table, plainPhases.data());
+            const float m = renderFm(state, in, table, phases.data(), side);
+            const float expected = plain.step(in, table, plainPhases.data());
+            ASSERT_EQ(bits(m), bits(expected)) << "feedback " << amount << " at " << i;
             for (std::size_t c = 0; c < state.carrier.size(); ++c)
                 ASSERT_EQ(bits(state.carrier[c]), bits(plain.carrier[c])) << "feedback " << amount << " at " << i;
             ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
