@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/kind_input.h"
 #include "engine/oscillator_lanes.h"
@@ -68,6 +69,9 @@ float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /
     if (!(raw.rate == st.rawRate)) {
         st.rawRate = raw.rate;
         st.rate = dsp::coreRate(raw.rate);
+        // The steps made for the rate: the grain's again now, the strike's at its test below.
+        grainSteps(st, st.rate);
+        st.strikeFor = std::numeric_limits<float>::quiet_NaN();
     }
     const float rate = st.rate;
     const auto frequency = [&] { return dsp::bounded(readAlone(raw.frequency), 0, 1e6f); };
@@ -85,8 +89,12 @@ float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /
     const auto nextGrainRate = [&](float x) {
         return std::max(frequency() * (0.45f * e2 * e2 + 0.025f) * (1 + 0.35f * x), 0.5f);
     };
-    if (st.grainRate <= 0) st.grainRate = nextGrainRate(0);
-    grainSteps(st, rate);
+    // The grain rate moves only here and at a new grain, the rate only above: the steps are made
+    // again there and nowhere else.
+    if (st.grainRate <= 0) {
+        st.grainRate = nextGrainRate(0);
+        grainSteps(st, rate);
+    }
     st.grainClock += st.grainStep;
     if (st.grainClock > 1) {
         st.grainClock -= std::floor(st.grainClock);
@@ -94,12 +102,11 @@ float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /
         st.grainLevel = 0.45f + 0.55f * std::fabs(x);
         st.grainEnvelope = 1;
         st.grainRate = nextGrainRate(x);
-        grainSteps(st, rate);  // the grain rate moves only here
+        grainSteps(st, rate);
     }
     st.grainEnvelope = dsp::flush(st.grainEnvelope * st.grainKeep);
-    if (!(osc::same(e3, st.strikeFor) && rate == st.strikeRateFor)) {
+    if (!osc::same(e3, st.strikeFor)) {
         st.strikeFor = e3;
-        st.strikeRateFor = rate;
         st.strikeKeep = 1 - std::min((900 * e3 + 160) / rate, 1.0f);
     }
     st.strike = dsp::flush(st.strike * st.strikeKeep);

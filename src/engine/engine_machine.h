@@ -30,11 +30,12 @@ struct MachineState {
     std::array<float, 12> modeHz{};
     float scale = 0;           // output scale of the modes
     std::int32_t refresh = 0;  // samples until the next mode set-up (every 16)
-    // The grain rate, STRIKE and rate the per-sample steps below were made for: held ones cost no
-    // divisions. NaN (and a rate of 0): none made yet.
+    // The grain rate and rate, and the STRIKE at the bounded rate below, the per-sample steps were
+    // made for: held ones cost no divisions. NaN (and a rate of 0): none made yet; a new rate
+    // sets strikeFor to NaN.
     float grainFor = std::numeric_limits<float>::quiet_NaN(), grainRateFor = 0;
     float grainStep = 0, grainKeep = 1;  // the clock's step, and 1 less the envelope's fade
-    float strikeFor = std::numeric_limits<float>::quiet_NaN(), strikeRateFor = 0;
+    float strikeFor = std::numeric_limits<float>::quiet_NaN();
     float strikeKeep = 1;  // 1 less the strike's fade
     // The raw rate of the input and its bound (dsp::coreRate). NaN: none bounded yet.
     double rawRate = std::numeric_limits<double>::quiet_NaN();

@@ -65,10 +65,15 @@ Four rotorSinesOf(const float* sine, Two hornDrum) {
         for (int i = 0; i < 8; ++i) {
             state.wheelStep[i] = std::min(kMultiple[i] * P, 0.49f);
             state.wheelFade[i] = std::clamp((0.46f - state.wheelStep[i]) / 0.06f, 0.0f, 1.0f);
-            state.wheelSwing[i] = swing * (kMultiple[i] * P);
+            state.wheelSwing[i] = i >= 3 ? swing * (kMultiple[i] * P) : 0.0f;
         }
     }
-    state.madeEngine = in.engine;
+    const float Q = in.velocityBrightness;
+    for (int i = 0; i < 8; ++i) {
+        const float gain = state.levels[i] * state.wheelFade[i];
+        state.gains[i] = i >= 2 ? gain * Q : gain;
+    }
+    state.madeFor = {e1, e2, e3, Q};
 }
 
 }  // namespace
@@ -85,21 +90,29 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
     const float Q = in.velocityBrightness;
     const double rate = in.rate > 0 ? in.rate : 48000.0;
 
-    // One test for the common case: E1, E2 and ROTOR (the frame writes the engine values as one),
+    // One test for the common case: E1, E2, ROTOR (the frame writes the engine values as one), Q,
     // the pitch and the rate all held.
-    const FourInts held = ((FourInts)load4(in.engine.data()) == (FourInts)load4(state.madeEngine.data())) &
-                          (load4(in.engine.data()) == load4(in.engine.data()));
-    if (!((_mm_movemask_ps(__m128(held)) & 7) == 7 && osc::same(P, state.wheelsFor) && rate == state.stepsRate))
+    const Four inputs = __builtin_shufflevector(load4(in.engine.data()), Four{Q}, 0, 1, 2, 4);
+    const FourInts held = ((FourInts)inputs == (FourInts)load4(state.madeFor.data())) & (inputs == inputs);
+    if (!(_mm_movemask_ps(__m128(held)) == 0xf && osc::same(P, state.wheelsFor) && rate == state.stepsRate))
         makeOrgan(state, in, rate);
 
-    // The drawbars' levels in the two groups of four the wheels below take.
-    Four level[2];
+    // The wheels' gains in the two groups of four the wheels below take, and the 2 2/3' level the
+    // click adds to.
+    const FourInts lanes = {0, 1, 2, 3};
+    Four gain[2];
+    float clickedLevel;
     if (settings.custom) {
-        level[0] = 0.8f * load4(settings.drawbars.data());
-        level[1] = 0.8f * load4(settings.drawbars.data() + 4);
+        for (int g = 0; g < 2; ++g) {
+            const Four level = 0.8f * load4(settings.drawbars.data() + 4 * g);
+            const Four faded = level * load4(state.wheelFade.data() + 4 * g);
+            gain[g] = select4(lanes + 4 * g >= 2, faded * Q, faded);
+        }
+        clickedLevel = 0.8f * settings.drawbars[4];
     } else {
-        level[0] = load4(state.levels.data());
-        level[1] = load4(state.levels.data() + 4);
+        gain[0] = load4(state.gains.data());
+        gain[1] = load4(state.gains.data() + 4);
+        clickedLevel = state.levels[4];
     }
     const float depth = state.depth;
     Two rotorPhases;
@@ -116,19 +129,16 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
     const float hornSine = rotor[0];
 
     // The click goes to the 2 2/3' (a shuffle: a lane written through memory stalls the wide read).
-    const float clicked = level[1][0] + Q * c * 0.55f * state.clickSlow;
-    level[1] = __builtin_shufflevector(level[1], Four{clicked}, 4, 1, 2, 3);
+    const float clicked = (clickedLevel + Q * c * 0.55f * state.clickSlow) * state.wheelFade[4] * Q;
+    gain[1] = __builtin_shufflevector(gain[1], Four{clicked}, 4, 1, 2, 3);
     // The wheels four at a time, each lane one wheel's steps: 16' 8' 5 1/3' 4', then 2 2/3' 2'
-    // 1 3/5' 1 1/3'. From 5 1/3' on the gain takes Q, from 4' on the horn's vibrato.
-    const FourInts lanes = {0, 1, 2, 3};
+    // 1 3/5' 1 1/3'. From 4' on the horn's vibrato moves the phase; below, its depth of 0 adds a
+    // zero, which the sine's wrap reads as the phase itself.
     Four x[2];
     for (int g = 0; g < 2; ++g) {
-        const FourInts wheel = lanes + 4 * g;
-        Four gain = level[g] * load4(state.wheelFade.data() + 4 * g);
-        gain = select4(wheel >= 2, gain * Q, gain);
         const Four phase = load4(phases + 4 * g);
         const Four swing = load4(state.wheelSwing.data() + 4 * g) * hornSine;
-        x[g] = gain * sineOfPhase4(sine, select4(wheel >= 3, phase + swing, phase));
+        x[g] = gain[g] * sineOfPhase4(sine, phase + swing);
         store4(phases + 4 * g, advance4(phase, load4(state.wheelStep.data() + 4 * g)));
     }
     // Summed wheel by wheel, in order, the high sum in lanes 0 and 1 and the low one in 2 and 3:
@@ -166,11 +176,17 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
     if (__builtin_expect(_mm_movemask_pd(inside) == 3, 1)) {
         const __m128d over = _mm_cmpge_pd(__m128d(stepped), _mm_set1_pd(1.0));
         wrapped = Two(_mm_or_pd(_mm_and_pd(over, __m128d(stepped - 1.0)), _mm_andnot_pd(over, __m128d(stepped + 0.0))));
+        // Phases in 0..1 (as floats, 0..1 with 1 itself) read at 0..1.25: the whole number to
+        // take off is 1 or 0, and what is left is never -0.
+        const TwoFloats near = __builtin_convertvector(wrapped, TwoFloats);
+        const Four at = __builtin_shufflevector(near, near, 0, 0, 1, 1) + Four{0.0f, 0.25f, 0.25f, 0.25f};
+        const Four whole = (Four)((FourInts)Four{1.0f, 1.0f, 1.0f, 1.0f} & (at >= 1.0f));
+        store4(state.rotorSines.data(), osc::lookup4(sine, at - whole));
     } else {
         wrapped = Two{osc::wrap(stepped[0]), osc::wrap(stepped[1])};
+        store4(state.rotorSines.data(), rotorSinesOf(sine, wrapped));
     }
     std::memcpy(&state.horn, &wrapped, sizeof wrapped);
-    store4(state.rotorSines.data(), rotorSinesOf(sine, wrapped));
 
     side = (right - left) * 0.5f;
     return (left + right) * 0.5f;

@@ -33,15 +33,18 @@ struct OrganState {
     // The increment P the tonewheels' steps, band-edge fades and vibrato depths were made for (at
     // the rotor above): a held pitch costs no divisions. NaN: none made yet.
     float wheelsFor = std::numeric_limits<float>::quiet_NaN();
-    std::array<float, 8> wheelStep{}, wheelFade{}, wheelSwing{};
+    std::array<float, 8> wheelStep{}, wheelFade{};
+    std::array<float, 8> wheelSwing{};  // 0 for the three lowest wheels, which take no vibrato
     // The E1 and E2 the preset drawbars' levels were made for: held ones cost no products. NaN:
     // none made yet.
     float levelsE1 = std::numeric_limits<float>::quiet_NaN(), levelsE2 = levelsE1;
     std::array<float, 8> levels{};
-    // The engine values of the last making of the values above (E4, the click, is not one of its
-    // inputs): with the pitch and the rate held, one test passes them all by.
-    std::array<float, 4> madeEngine{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
-                                    std::numeric_limits<float>::quiet_NaN(), 0};
+    // Each preset wheel's gain, its level x fade (x Q from 5 1/3' on), made with the values above.
+    std::array<float, 8> gains{};
+    // E1, E2, ROTOR and Q of the last making of the values above (E4, the click, is not one of
+    // their inputs): with the pitch and the rate held, one test passes them all by.
+    std::array<float, 4> madeFor{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
 };
 
 // The horn's speed in Hz for ROTOR e3: still below 0.01, else 0.55 + 6.3 e3^1.7 (the drum turns at 0.83 of it).

@@ -165,9 +165,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OscillatorMemo, ::testing::Range(0, int(kinds().
                              return kinds()[std::size_t(info.param)].name;
                          });
 
-// MACHINE's rate bounded once for its raw rate gives what bounding it each sample gives: raw rates
-// past the bounds, NaN, infinite and the two zeros, held and moving, with a frequency that is NaN
-// or infinite now and then (read only at the set-ups and the grains).
+// MACHINE's rate bounded once for its raw rate, and its grain and strike steps made again only
+// where the rate, the grain rate or STRIKE moves, give what making them each sample gives: raw
+// rates past the bounds, NaN, infinite and the two zeros, held and moving, with a frequency that
+// is NaN or infinite now and then (read only at the set-ups and the grains).
 TEST(OscillatorMemo, MachineRateIsBoundedOnceForItsRawRate) {
     auto engine = std::make_unique<Engine>(48000);
     const float* sine = engine->state().sine.data();
@@ -182,6 +183,7 @@ TEST(OscillatorMemo, MachineRateIsBoundedOnceForItsRawRate) {
         in.rate = rates[(i / 37) % 10];
         in.frequency = frequencies[(i / 23) % 6];
         fresh.rawRate = kNaN;
+        fresh.grainFor = fresh.strikeFor = kNaN;
         float keptSide = 0, freshSide = 0;
         const float a = renderMachine(kept, in, sine, keptNoise, keptSide);
         const float b = renderMachine(fresh, in, sine, freshNoise, freshSide);

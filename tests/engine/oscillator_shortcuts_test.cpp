@@ -303,14 +303,15 @@ TEST(OscillatorShortcuts, OrganWheelsAreThePlainLoop) {
     }
 }
 
-// The preset drawbars' levels kept for held E1 and E2 are the ones the plain loop makes: E1 and
-// E2 moving alone, together, across a signed zero and through NaN, and the click's E4 moving
-// while they hold.
+// The preset drawbars' levels and gains kept for held E1, E2 and Q are the ones the plain loop
+// makes: E1, E2 and Q moving alone, together, across a signed zero and through NaN, and the
+// click's E4 moving while they hold.
 TEST(OscillatorShortcuts, OrganLevelsFollowTheirKnobs) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
     const float e1s[] = {0.6f, 0.6f, 0.2f, 0.0f, -0.0f, 1.0f, 0.35f};
     const float e2s[] = {0.4f, 0.0f, -0.0f, 0.9f, kNaN, 0.25f, 0.4f, 1.0f, 0.0f};
+    const float qs[] = {0.8f, 0.8f, 0.0f, -0.0f, 1.0f, kNaN};
     OscillatorInput in;
     in.increment = 0.006f;
     in.velocityBrightness = 0.8f;
@@ -320,8 +321,10 @@ TEST(OscillatorShortcuts, OrganLevelsFollowTheirKnobs) {
     std::array<float, 8> phases{}, plainPhases{};
     std::uint32_t noise = 7, plainNoise = 7;
     for (int i = 0; i < 900; ++i) {
-        // E1 steps every 70 samples, E2 every 45: each moves alone, and now and then both at once.
+        // E1 steps every 70 samples, E2 every 45, Q every 55: each moves alone, and now and then
+        // two or all at once.
         in.engine = {e1s[(i / 70) % 7], e2s[(i / 45) % 9], 0.5f, (i / 20) % 3 == 0 ? 0.9f : 0.1f};
+        in.velocityBrightness = qs[(i / 55) % 6];
         float side = 0, plainSide = 0;
         const float m = renderOrgan(state, OrganSettings{}, in, table, phases.data(), noise, side);
         const float expected = plain.render(OrganSettings{}, in, table, plainPhases.data(), plainNoise, plainSide);
