@@ -692,7 +692,25 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         for (int c = 0; c < n; c += m) {
             const int end = std::min(n, c + m);
             writeFrames(line, w, in, c, end);
-            // The sum starts from +0, as the frame's does.
+            // Nearly always every tap reads one steady stretch: then the eight taps of four frames
+            // go in one pass, their sum in a register. The sum starts from +0, as the frame's does.
+            const float* base[8];
+            float whole[8];
+            bool steady = true;
+            for (int t = 0; t < 8; ++t) {
+                base[t] = steadyStretch<false>(line, w + 1, c, end, tapRanges[t], whole[t]);
+                steady = steady && base[t] != nullptr;
+            }
+            if (steady) {
+                for (int k = c; k < end; k += 4) {
+                    const Four at = load4(&earlyAt[k]);
+                    Four sum = splat(0.0f);
+                    for (int t = 0; t < 8; ++t)
+                        sum = sum + kEarlyGains[t] * linearStretch(base[t] + (k - c), at * spread[t] - whole[t]);
+                    store4(&early[side][k], sum);
+                }
+                continue;
+            }
             for (int t = 0; t < 8; ++t)
                 readFrames<false>(
                     line, w + 1, c, end, tapRanges[t], [&](int k) { return load4(&earlyAt[k]) * spread[t]; },
