@@ -563,8 +563,10 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
             for (int f = k; f < end; ++f) store4(&diffByFrame[f][4 * q], length += by);
             store4(&diffLength_[4 * q], length);
         }
+        // The values that hold over a segment, four frames a store: a store past the segment's
+        // end is overwritten by the next segment or the padding below.
         for (int j = 0; j < 4; ++j)
-            for (int f = k; f < end; ++f) diffGain[j][f] = diffGain_[j];
+            for (int f = k; f < end; f += 4) store4(&diffGain[j][f], splat(diffGain_[j]));
         {
             float length = earlyLength_;
             for (int f = k; f < end; ++f) earlyAt[f] = length += earlyStep_;
@@ -586,10 +588,10 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
             store4(&lowGain_[4 * q], lowNow);
             store4(&highGain_[4 * q], highNow);
         }
-        for (int f = k; f < end; ++f) {
-            dampCoef[f] = dampCoef_;
-            outGain[f] = outGain_;
-            width[f] = widthNow_;
+        for (int f = k; f < end; f += 4) {
+            store4(&dampCoef[f], splat(dampCoef_));
+            store4(&outGain[f], splat(outGain_));
+            store4(&width[f], splat(widthNow_));
         }
         marks[markCount++] = k;
         marks[markCount++] = end - 1;
