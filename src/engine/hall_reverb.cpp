@@ -537,6 +537,8 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     alignas(16) float lengthAt[kLines][kPad], low[kMaxRun][kLines], high[kMaxRun][kLines];
     alignas(16) float dampCoef[kPad], outGain[kPad], width[kPad];
     ChainDesign filterDesigns[kMaxRun / 16 + 2];
+    bool gainsHeld = true;  // every line's gains hold over the run: low and high go unwritten
+    alignas(16) float lowFirst[kLines], highFirst[kLines];  // the gains at the run's first frame
     int filterCount = 0;
     // Between two control steps every step size holds, so each glide runs over the frames of a
     // segment with its state in registers.
@@ -578,16 +580,41 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
             for (int f = k; f < end; ++f) store4(&lengthByFrame[f][4 * q], length += by);
             store4(&length_[4 * q], length);
         }
-        for (int q = 0; q < 4; ++q) {
-            Four lowNow = load4(&lowGain_[4 * q]), highNow = load4(&highGain_[4 * q]);
-            const Four lowBy = load4(&lowStep_[4 * q]), highBy = load4(&highStep_[4 * q]);
-            for (int f = k; f < end; ++f) {
-                store4(&low[f][4 * q], lowNow += lowBy);
-                store4(&high[f][4 * q], highNow += highBy);
+        // A gain whose step no longer moves it holds over the segment (each frame adds the same
+        // step to the same value); while every gain holds at its value from the run's first
+        // frame, the frames take them from the state.
+        if (k == 0) {
+            for (int q = 0; q < 4; ++q) {
+                store4(&lowFirst[4 * q], load4(&lowGain_[4 * q]));
+                store4(&highFirst[4 * q], load4(&highGain_[4 * q]));
             }
-            store4(&lowGain_[4 * q], lowNow);
-            store4(&highGain_[4 * q], highNow);
         }
+        if (gainsHeld) {
+            for (int q = 0; q < 4; ++q) {
+                const Four lowNow = load4(&lowGain_[4 * q]), highNow = load4(&highGain_[4 * q]);
+                const auto held = (lowNow + load4(&lowStep_[4 * q]) == lowNow) &
+                                  (highNow + load4(&highStep_[4 * q]) == highNow) &
+                                  (lowNow == load4(&lowFirst[4 * q])) & (highNow == load4(&highFirst[4 * q]));
+                gainsHeld = gainsHeld && _mm_movemask_ps(__m128(held)) == 0xf;
+            }
+            if (!gainsHeld)
+                for (int f = 0; f < k; ++f)
+                    for (int q = 0; q < 4; ++q) {
+                        store4(&low[f][4 * q], load4(&lowGain_[4 * q]));
+                        store4(&high[f][4 * q], load4(&highGain_[4 * q]));
+                    }
+        }
+        if (!gainsHeld)
+            for (int q = 0; q < 4; ++q) {
+                Four lowNow = load4(&lowGain_[4 * q]), highNow = load4(&highGain_[4 * q]);
+                const Four lowBy = load4(&lowStep_[4 * q]), highBy = load4(&highStep_[4 * q]);
+                for (int f = k; f < end; ++f) {
+                    store4(&low[f][4 * q], lowNow += lowBy);
+                    store4(&high[f][4 * q], highNow += highBy);
+                }
+                store4(&lowGain_[4 * q], lowNow);
+                store4(&highGain_[4 * q], highNow);
+            }
         for (int f = k; f < end; f += 4) {
             store4(&dampCoef[f], splat(dampCoef_));
             store4(&outGain[f], splat(outGain_));
@@ -764,6 +791,10 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     // A chunk at a time, every read of a chunk behind its own writes (nearly always one chunk):
     // all its reads first, then four frames at a time go through the dampers, the transform and
     // the outputs to the writes with the lines in registers.
+    // Held gains are read from the state for every frame.
+    const float* lowAt = gainsHeld ? lowGain_ : &low[0][0];
+    const float* highAt = gainsHeld ? highGain_ : &high[0][0];
+    const int gainStride = gainsHeld ? 0 : kLines;
     alignas(16) float byLine[kLines][kPad];  // the reads; the feeds of lines whose writes wrap
     const auto chunk = [&](int c, int end) __attribute__((always_inline)) {
         const int whole = c + (end - c) / 4 * 4;
@@ -792,7 +823,8 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
                     const Four xq = h[4 * q + f];
                     const Four d = flush4(damp[q] + coef * (xq - damp[q]));
                     damp[q] = d;
-                    h[4 * q + f] = load4(&low[k + f][4 * q]) * d + load4(&high[k + f][4 * q]) * (xq - d);
+                    h[4 * q + f] = load4(lowAt + (k + f) * gainStride + 4 * q) * d +
+                                   load4(highAt + (k + f) * gainStride + 4 * q) * (xq - d);
                 }
             }
             for (int q = 0; q < 4; ++q) transpose4(h[4 * q], h[4 * q + 1], h[4 * q + 2], h[4 * q + 3]);
