@@ -537,6 +537,8 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     alignas(16) float lengthAt[kLines][kPad], low[kMaxRun][kLines], high[kMaxRun][kLines];
     alignas(16) float dampCoef[kPad], outGain[kPad], width[kPad];
     ChainDesign filterDesigns[kMaxRun / 16 + 2];
+    bool diffHeld = true;  // every diffuser's length holds over the run at diffFirst
+    alignas(16) float diffFirst[8];
     bool gainsHeld = true;  // every line's gains hold over the run: low and high go unwritten
     alignas(16) float lowFirst[kLines], highFirst[kLines];  // the gains at the run's first frame
     int filterCount = 0;
@@ -559,12 +561,26 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         predelaySmooth_ = smooth;
         predelayNow_ = now;
 
-        for (int q = 0; q < 2; ++q) {
-            Four length = load4(&diffLength_[4 * q]);
-            const Four by = load4(&diffStep_[4 * q]);
-            for (int f = k; f < end; ++f) store4(&diffByFrame[f][4 * q], length += by);
-            store4(&diffLength_[4 * q], length);
+        // The diffusers' lengths hold as the gains below do.
+        if (k == 0)
+            for (int q = 0; q < 2; ++q) store4(&diffFirst[4 * q], load4(&diffLength_[4 * q]));
+        if (diffHeld) {
+            for (int q = 0; q < 2; ++q) {
+                const Four length = load4(&diffLength_[4 * q]);
+                const auto held = (length + load4(&diffStep_[4 * q]) == length) & (length == load4(&diffFirst[4 * q]));
+                diffHeld = diffHeld && _mm_movemask_ps(__m128(held)) == 0xf;
+            }
+            if (!diffHeld)
+                for (int f = 0; f < k; ++f)
+                    for (int q = 0; q < 2; ++q) store4(&diffByFrame[f][4 * q], load4(&diffLength_[4 * q]));
         }
+        if (!diffHeld)
+            for (int q = 0; q < 2; ++q) {
+                Four length = load4(&diffLength_[4 * q]);
+                const Four by = load4(&diffStep_[4 * q]);
+                for (int f = k; f < end; ++f) store4(&diffByFrame[f][4 * q], length += by);
+                store4(&diffLength_[4 * q], length);
+            }
         // The values that hold over a segment, four frames a store: a store past the segment's
         // end is overwritten by the next segment or the padding below.
         for (int j = 0; j < 4; ++j)
@@ -643,7 +659,8 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     // The last frame's values fill the lanes past the run, so every lane reads a real position.
     for (int k = n; k < kPad; ++k) {
         predelayAt[k] = predelayAt[n - 1];
-        for (int j = 0; j < 8; ++j) diffByFrame[k][j] = diffByFrame[n - 1][j];
+        if (!diffHeld)
+            for (int j = 0; j < 8; ++j) diffByFrame[k][j] = diffByFrame[n - 1][j];
         for (int j = 0; j < 4; ++j) diffGain[j][k] = diffGain[j][n - 1];
         earlyAt[k] = earlyAt[n - 1];
         for (int i = 0; i < kLines; ++i) lengthByFrame[k][i] = lengthByFrame[n - 1][i];
@@ -652,7 +669,12 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     }
     // The lengths line by line, for reads four frames at a time.
     transposeBlocks(lengthByFrame, lengthAt, 0, kPad, 0, kLines);
-    transposeBlocks(diffByFrame, diffAt, 0, kPad, 0, 8);
+    if (diffHeld) {
+        for (int j = 0; j < 8; ++j)
+            for (int k = 0; k < kPad; k += 4) store4(&diffAt[j][k], splat(diffLength_[j]));
+    } else {
+        transposeBlocks(diffByFrame, diffAt, 0, kPad, 0, 8);
+    }
 
     // Predelay: each frame writes, then reads.
     alignas(16) float chain[2][5][kPad];  // each side before and after each diffuser
@@ -678,8 +700,13 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
 
     // Diffusers: each frame reads, then writes; the all-pass of a stage runs four frames at once.
     ReadSpan diffRanges[8];
-    for (int q = 0; q < 2; ++q)
-        rangesAt(marks, markCount, [&](int k) { return load4(&diffByFrame[k][4 * q]) - 1.0f; }, diffRanges + 4 * q);
+    if (diffHeld) {
+        for (int j = 0; j < 8; ++j) diffRanges[j] = {diffLength_[j] - 1.0f, diffLength_[j] - 1.0f};
+    } else {
+        for (int q = 0; q < 2; ++q)
+            rangesAt(marks, markCount, [&](int k) { return load4(&diffByFrame[k][4 * q]) - 1.0f; },
+                     diffRanges + 4 * q);
+    }
     for (int j = 0; j < 8; ++j) {
         dsp::DelayLine& line = diffuser_[j];
         const int side = j / 4, stage = j % 4;
