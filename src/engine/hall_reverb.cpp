@@ -537,6 +537,7 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     alignas(16) float lengthAt[kLines][kPad], low[kMaxRun][kLines], high[kMaxRun][kLines];
     alignas(16) float dampCoef[kPad], outGain[kPad], width[kPad];
     ChainDesign filterDesigns[kMaxRun / 16 + 2];
+    bool predelayHeld = false;  // the predelay's glide rests at predelayNow_ over the run
     bool diffHeld = true;  // every diffuser's length holds over the run at diffFirst
     alignas(16) float diffFirst[8];
     bool gainsHeld = true;  // every line's gains hold over the run: low and high go unwritten
@@ -551,15 +552,24 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
 
         filterDesigns[filterCount++] = chainDesign(k, highPassL_, highPassR_, lowPassL_, lowPassR_);
 
+        // A predelay whose glide has come to rest (a frame of it changes nothing; the target
+        // holds over the run) stays there for the run.
         const float predelayTarget = rate_ * target_.predelay;
-        float smooth = predelaySmooth_, now = predelayNow_;
-        for (int f = k; f < end; ++f) {
-            smooth += predelayCoef_ * (predelayTarget - smooth);
-            now += std::clamp(predelayCoef_ * (smooth - now), -kPredelaySlew, kPredelaySlew);
-            predelayAt[f] = now;
+        if (k == 0)
+            predelayHeld =
+                predelaySmooth_ + predelayCoef_ * (predelayTarget - predelaySmooth_) == predelaySmooth_ &&
+                predelayNow_ + std::clamp(predelayCoef_ * (predelaySmooth_ - predelayNow_), -kPredelaySlew,
+                                          kPredelaySlew) == predelayNow_;
+        if (!predelayHeld) {
+            float smooth = predelaySmooth_, now = predelayNow_;
+            for (int f = k; f < end; ++f) {
+                smooth += predelayCoef_ * (predelayTarget - smooth);
+                now += std::clamp(predelayCoef_ * (smooth - now), -kPredelaySlew, kPredelaySlew);
+                predelayAt[f] = now;
+            }
+            predelaySmooth_ = smooth;
+            predelayNow_ = now;
         }
-        predelaySmooth_ = smooth;
-        predelayNow_ = now;
 
         // The diffusers' lengths hold as the gains below do.
         if (k == 0)
@@ -657,6 +667,8 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         filters.give(highPassL_, highPassR_, lowPassL_, lowPassR_);
     }
     // The last frame's values fill the lanes past the run, so every lane reads a real position.
+    if (predelayHeld)
+        for (int k = 0; k < kPad; k += 4) store4(&predelayAt[k], splat(predelayNow_));
     for (int k = n; k < kPad; ++k) {
         predelayAt[k] = predelayAt[n - 1];
         if (!diffHeld)
@@ -682,7 +694,7 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         dsp::DelayLine& line = side == 0 ? predelayL_ : predelayR_;
         // The predelay's glide turns about, so its range is taken frame by frame.
         ReadSpan range{predelayAt[0], predelayAt[0]};
-        for (int k = 1; k < n; ++k) {
+        for (int k = 1; k < n && !predelayHeld; ++k) {
             range.least = std::min(range.least, predelayAt[k]);
             range.most = std::max(range.most, predelayAt[k]);
         }
