@@ -537,6 +537,8 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     alignas(16) float lengthAt[kLines][kPad], low[kMaxRun][kLines], high[kMaxRun][kLines];
     alignas(16) float dampCoef[kPad], outGain[kPad], width[kPad];
     ChainDesign filterDesigns[kMaxRun / 16 + 2];
+    bool earlyHeld = true;  // the early length holds over the run at earlyFirst
+    float earlyFirst = 0;
     bool predelayHeld = false;  // the predelay's glide rests at predelayNow_ over the run
     bool diffHeld = true;  // every diffuser's length holds over the run at diffFirst
     alignas(16) float diffFirst[8];
@@ -595,7 +597,14 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         // end is overwritten by the next segment or the padding below.
         for (int j = 0; j < 4; ++j)
             for (int f = k; f < end; f += 4) store4(&diffGain[j][f], splat(diffGain_[j]));
-        {
+        // The early length holds as the gains below do.
+        if (k == 0) earlyFirst = earlyLength_;
+        if (earlyHeld) {
+            earlyHeld = earlyLength_ + earlyStep_ == earlyLength_ && earlyLength_ == earlyFirst;
+            if (!earlyHeld)
+                for (int f = 0; f < k; ++f) earlyAt[f] = earlyLength_;
+        }
+        if (!earlyHeld) {
             float length = earlyLength_;
             for (int f = k; f < end; ++f) earlyAt[f] = length += earlyStep_;
             earlyLength_ = length;
@@ -669,6 +678,8 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     // The last frame's values fill the lanes past the run, so every lane reads a real position.
     if (predelayHeld)
         for (int k = 0; k < kPad; k += 4) store4(&predelayAt[k], splat(predelayNow_));
+    if (earlyHeld)
+        for (int k = 0; k < kPad; k += 4) store4(&earlyAt[k], splat(earlyLength_));
     for (int k = n; k < kPad; ++k) {
         predelayAt[k] = predelayAt[n - 1];
         if (!diffHeld)
@@ -751,11 +762,17 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         dsp::DelayLine& line = side == 0 ? earlyL_ : earlyR_;
         const float* spread = side == 0 ? kEarlyLeft : kEarlyRight;
         const float* in = side == 0 ? a : b;
-        const int m = writeFirstChunk(line, rangeAt(marks, markCount, [&](int k) { return earlyAt[k]; }), 0.0f, 2, n);
+        const int m = writeFirstChunk(
+            line, earlyHeld ? ReadSpan{earlyLength_, earlyLength_} : rangeAt(marks, markCount, [&](int k) { return earlyAt[k]; }),
+            0.0f, 2, n);
         ReadSpan tapRanges[8];
-        for (int q = 0; q < 2; ++q)
-            rangesAt(marks, markCount, [&](int k) { return splat(earlyAt[k]) * load4(spread + 4 * q); },
-                     tapRanges + 4 * q);
+        if (earlyHeld) {
+            for (int t = 0; t < 8; ++t) tapRanges[t] = {earlyLength_ * spread[t], earlyLength_ * spread[t]};
+        } else {
+            for (int q = 0; q < 2; ++q)
+                rangesAt(marks, markCount, [&](int k) { return splat(earlyAt[k]) * load4(spread + 4 * q); },
+                         tapRanges + 4 * q);
+        }
         const std::uint32_t w = line.writeIndex;
         for (int c = 0; c < n; c += m) {
             const int end = std::min(n, c + m);
