@@ -540,7 +540,7 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     bool earlyHeld = true;  // the early length holds over the run at earlyFirst
     float earlyFirst = 0;
     bool predelayHeld = false;  // the predelay's glide rests at predelayNow_ over the run
-    bool diffHeld = true;  // every diffuser's length holds over the run at diffFirst
+    bool diffHeld = true;       // every diffuser's length holds over the run at diffFirst
     alignas(16) float diffFirst[8];
     bool gainsHeld = true;  // every line's gains hold over the run: low and high go unwritten
     alignas(16) float lowFirst[kLines], highFirst[kLines];  // the gains at the run's first frame
@@ -557,11 +557,12 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         // A predelay whose glide has come to rest (a frame of it changes nothing; the target
         // holds over the run) stays there for the run.
         const float predelayTarget = rate_ * target_.predelay;
-        if (k == 0)
-            predelayHeld =
-                predelaySmooth_ + predelayCoef_ * (predelayTarget - predelaySmooth_) == predelaySmooth_ &&
-                predelayNow_ + std::clamp(predelayCoef_ * (predelaySmooth_ - predelayNow_), -kPredelaySlew,
-                                          kPredelaySlew) == predelayNow_;
+        if (k == 0) {
+            const float smoothBy = predelayCoef_ * (predelayTarget - predelaySmooth_);
+            const float nowBy =
+                std::clamp(predelayCoef_ * (predelaySmooth_ - predelayNow_), -kPredelaySlew, kPredelaySlew);
+            predelayHeld = predelaySmooth_ + smoothBy == predelaySmooth_ && predelayNow_ + nowBy == predelayNow_;
+        }
         if (!predelayHeld) {
             float smooth = predelaySmooth_, now = predelayNow_;
             for (int f = k; f < end; ++f) {
@@ -727,8 +728,8 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         for (int j = 0; j < 8; ++j) diffRanges[j] = {diffLength_[j] - 1.0f, diffLength_[j] - 1.0f};
     } else {
         for (int q = 0; q < 2; ++q)
-            rangesAt(marks, markCount, [&](int k) { return load4(&diffByFrame[k][4 * q]) - 1.0f; },
-                     diffRanges + 4 * q);
+            rangesAt(
+                marks, markCount, [&](int k) { return load4(&diffByFrame[k][4 * q]) - 1.0f; }, diffRanges + 4 * q);
     }
     for (int j = 0; j < 8; ++j) {
         dsp::DelayLine& line = diffuser_[j];
@@ -762,16 +763,18 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         dsp::DelayLine& line = side == 0 ? earlyL_ : earlyR_;
         const float* spread = side == 0 ? kEarlyLeft : kEarlyRight;
         const float* in = side == 0 ? a : b;
-        const int m = writeFirstChunk(
-            line, earlyHeld ? ReadSpan{earlyLength_, earlyLength_} : rangeAt(marks, markCount, [&](int k) { return earlyAt[k]; }),
-            0.0f, 2, n);
+        const int m = writeFirstChunk(line,
+                                      earlyHeld ? ReadSpan{earlyLength_, earlyLength_}
+                                                : rangeAt(marks, markCount, [&](int k) { return earlyAt[k]; }),
+                                      0.0f, 2, n);
         ReadSpan tapRanges[8];
         if (earlyHeld) {
             for (int t = 0; t < 8; ++t) tapRanges[t] = {earlyLength_ * spread[t], earlyLength_ * spread[t]};
         } else {
             for (int q = 0; q < 2; ++q)
-                rangesAt(marks, markCount, [&](int k) { return splat(earlyAt[k]) * load4(spread + 4 * q); },
-                         tapRanges + 4 * q);
+                rangesAt(
+                    marks, markCount, [&](int k) { return splat(earlyAt[k]) * load4(spread + 4 * q); },
+                    tapRanges + 4 * q);
         }
         const std::uint32_t w = line.writeIndex;
         for (int c = 0; c < n; c += m) {
@@ -838,7 +841,8 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     int m = n;
     ReadSpan ranges[kLines];
     for (int q = 0; q < kLines / 4; ++q)
-        rangesAt(marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, ranges + 4 * q);
+        rangesAt(
+            marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, ranges + 4 * q);
     for (int i = 0; i < kLines; ++i) m = std::min(m, readFirstChunk(line_[i], ranges[i], n));
     std::uint32_t w[kLines];
     for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
