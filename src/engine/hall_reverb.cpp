@@ -610,11 +610,16 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
             for (int f = k; f < end; ++f) earlyAt[f] = length += earlyStep_;
             earlyLength_ = length;
         }
-        for (int q = 0; q < 4; ++q) {
-            Four length = load4(&length_[4 * q]);
-            const Four by = load4(&lengthStep_[4 * q]);
-            for (int f = k; f < end; ++f) store4(&lengthByFrame[f][4 * q], length += by);
-            store4(&length_[4 * q], length);
+        {
+            // All sixteen lines a frame at a time: one loop over the frames, not four.
+            Four length[4], by[4];
+            for (int q = 0; q < 4; ++q) {
+                length[q] = load4(&length_[4 * q]);
+                by[q] = load4(&lengthStep_[4 * q]);
+            }
+            for (int f = k; f < end; ++f)
+                for (int q = 0; q < 4; ++q) store4(&lengthByFrame[f][4 * q], length[q] += by[q]);
+            for (int q = 0; q < 4; ++q) store4(&length_[4 * q], length[q]);
         }
         // A gain whose step no longer moves it holds over the segment (each frame adds the same
         // step to the same value); while every gain holds at its value from the run's first
