@@ -645,16 +645,20 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
                         store4(&high[f][4 * q], load4(&highGain_[4 * q]));
                     }
         }
+        // The low gains, then the high ones, all sixteen lines a frame at a time.
         if (!gainsHeld)
-            for (int q = 0; q < 4; ++q) {
-                Four lowNow = load4(&lowGain_[4 * q]), highNow = load4(&highGain_[4 * q]);
-                const Four lowBy = load4(&lowStep_[4 * q]), highBy = load4(&highStep_[4 * q]);
-                for (int f = k; f < end; ++f) {
-                    store4(&low[f][4 * q], lowNow += lowBy);
-                    store4(&high[f][4 * q], highNow += highBy);
+            for (int g = 0; g < 2; ++g) {
+                float* gain = g == 0 ? lowGain_ : highGain_;
+                const float* step = g == 0 ? lowStep_ : highStep_;
+                float(&to)[kMaxRun][kLines] = g == 0 ? low : high;
+                Four now[4], by[4];
+                for (int q = 0; q < 4; ++q) {
+                    now[q] = load4(&gain[4 * q]);
+                    by[q] = load4(&step[4 * q]);
                 }
-                store4(&lowGain_[4 * q], lowNow);
-                store4(&highGain_[4 * q], highNow);
+                for (int f = k; f < end; ++f)
+                    for (int q = 0; q < 4; ++q) store4(&to[f][4 * q], now[q] += by[q]);
+                for (int q = 0; q < 4; ++q) store4(&gain[4 * q], now[q]);
             }
         for (int f = k; f < end; f += 4) {
             store4(&dampCoef[f], splat(dampCoef_));
