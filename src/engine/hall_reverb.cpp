@@ -537,6 +537,13 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     alignas(16) float lengthAt[kLines][kPad], low[kMaxRun][kLines], high[kMaxRun][kLines];
     alignas(16) float dampCoef[kPad], outGain[kPad], width[kPad];
     ChainDesign filterDesigns[kMaxRun / 16 + 2];
+    bool earlyHeld = true;  // the early length holds over the run at earlyFirst
+    float earlyFirst = 0;
+    bool predelayHeld = false;  // the predelay's glide rests at predelayNow_ over the run
+    bool diffHeld = true;       // every diffuser's length holds over the run at diffFirst
+    alignas(16) float diffFirst[8];
+    bool gainsHeld = true;  // every line's gains hold over the run: low and high go unwritten
+    alignas(16) float lowFirst[kLines], highFirst[kLines];  // the gains at the run's first frame
     int filterCount = 0;
     // Between two control steps every step size holds, so each glide runs over the frames of a
     // segment with its state in registers.
@@ -547,49 +554,116 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
 
         filterDesigns[filterCount++] = chainDesign(k, highPassL_, highPassR_, lowPassL_, lowPassR_);
 
+        // A predelay whose glide has come to rest (a frame of it changes nothing; the target
+        // holds over the run) stays there for the run.
         const float predelayTarget = rate_ * target_.predelay;
-        float smooth = predelaySmooth_, now = predelayNow_;
-        for (int f = k; f < end; ++f) {
-            smooth += predelayCoef_ * (predelayTarget - smooth);
-            now += std::clamp(predelayCoef_ * (smooth - now), -kPredelaySlew, kPredelaySlew);
-            predelayAt[f] = now;
+        if (k == 0) {
+            const float smoothBy = predelayCoef_ * (predelayTarget - predelaySmooth_);
+            const float nowBy =
+                std::clamp(predelayCoef_ * (predelaySmooth_ - predelayNow_), -kPredelaySlew, kPredelaySlew);
+            predelayHeld = predelaySmooth_ + smoothBy == predelaySmooth_ && predelayNow_ + nowBy == predelayNow_;
         }
-        predelaySmooth_ = smooth;
-        predelayNow_ = now;
+        if (!predelayHeld) {
+            float smooth = predelaySmooth_, now = predelayNow_;
+            for (int f = k; f < end; ++f) {
+                smooth += predelayCoef_ * (predelayTarget - smooth);
+                now += std::clamp(predelayCoef_ * (smooth - now), -kPredelaySlew, kPredelaySlew);
+                predelayAt[f] = now;
+            }
+            predelaySmooth_ = smooth;
+            predelayNow_ = now;
+        }
 
-        for (int q = 0; q < 2; ++q) {
-            Four length = load4(&diffLength_[4 * q]);
-            const Four by = load4(&diffStep_[4 * q]);
-            for (int f = k; f < end; ++f) store4(&diffByFrame[f][4 * q], length += by);
-            store4(&diffLength_[4 * q], length);
+        // The diffusers' lengths hold as the gains below do.
+        if (k == 0)
+            for (int q = 0; q < 2; ++q) store4(&diffFirst[4 * q], load4(&diffLength_[4 * q]));
+        if (diffHeld) {
+            for (int q = 0; q < 2; ++q) {
+                const Four length = load4(&diffLength_[4 * q]);
+                const auto held = (length + load4(&diffStep_[4 * q]) == length) & (length == load4(&diffFirst[4 * q]));
+                diffHeld = diffHeld && _mm_movemask_ps(__m128(held)) == 0xf;
+            }
+            if (!diffHeld)
+                for (int f = 0; f < k; ++f)
+                    for (int q = 0; q < 2; ++q) store4(&diffByFrame[f][4 * q], load4(&diffLength_[4 * q]));
         }
+        if (!diffHeld)
+            for (int q = 0; q < 2; ++q) {
+                Four length = load4(&diffLength_[4 * q]);
+                const Four by = load4(&diffStep_[4 * q]);
+                for (int f = k; f < end; ++f) store4(&diffByFrame[f][4 * q], length += by);
+                store4(&diffLength_[4 * q], length);
+            }
+        // The values that hold over a segment, four frames a store: a store past the segment's
+        // end is overwritten by the next segment or the padding below.
         for (int j = 0; j < 4; ++j)
-            for (int f = k; f < end; ++f) diffGain[j][f] = diffGain_[j];
-        {
+            for (int f = k; f < end; f += 4) store4(&diffGain[j][f], splat(diffGain_[j]));
+        // The early length holds as the gains below do.
+        if (k == 0) earlyFirst = earlyLength_;
+        if (earlyHeld) {
+            earlyHeld = earlyLength_ + earlyStep_ == earlyLength_ && earlyLength_ == earlyFirst;
+            if (!earlyHeld)
+                for (int f = 0; f < k; ++f) earlyAt[f] = earlyLength_;
+        }
+        if (!earlyHeld) {
             float length = earlyLength_;
             for (int f = k; f < end; ++f) earlyAt[f] = length += earlyStep_;
             earlyLength_ = length;
         }
-        for (int q = 0; q < 4; ++q) {
-            Four length = load4(&length_[4 * q]);
-            const Four by = load4(&lengthStep_[4 * q]);
-            for (int f = k; f < end; ++f) store4(&lengthByFrame[f][4 * q], length += by);
-            store4(&length_[4 * q], length);
-        }
-        for (int q = 0; q < 4; ++q) {
-            Four lowNow = load4(&lowGain_[4 * q]), highNow = load4(&highGain_[4 * q]);
-            const Four lowBy = load4(&lowStep_[4 * q]), highBy = load4(&highStep_[4 * q]);
-            for (int f = k; f < end; ++f) {
-                store4(&low[f][4 * q], lowNow += lowBy);
-                store4(&high[f][4 * q], highNow += highBy);
+        {
+            // All sixteen lines a frame at a time: one loop over the frames, not four.
+            Four length[4], by[4];
+            for (int q = 0; q < 4; ++q) {
+                length[q] = load4(&length_[4 * q]);
+                by[q] = load4(&lengthStep_[4 * q]);
             }
-            store4(&lowGain_[4 * q], lowNow);
-            store4(&highGain_[4 * q], highNow);
+            for (int f = k; f < end; ++f)
+                for (int q = 0; q < 4; ++q) store4(&lengthByFrame[f][4 * q], length[q] += by[q]);
+            for (int q = 0; q < 4; ++q) store4(&length_[4 * q], length[q]);
         }
-        for (int f = k; f < end; ++f) {
-            dampCoef[f] = dampCoef_;
-            outGain[f] = outGain_;
-            width[f] = widthNow_;
+        // A gain whose step no longer moves it holds over the segment (each frame adds the same
+        // step to the same value); while every gain holds at its value from the run's first
+        // frame, the frames take them from the state.
+        if (k == 0) {
+            for (int q = 0; q < 4; ++q) {
+                store4(&lowFirst[4 * q], load4(&lowGain_[4 * q]));
+                store4(&highFirst[4 * q], load4(&highGain_[4 * q]));
+            }
+        }
+        if (gainsHeld) {
+            for (int q = 0; q < 4; ++q) {
+                const Four lowNow = load4(&lowGain_[4 * q]), highNow = load4(&highGain_[4 * q]);
+                const auto held = (lowNow + load4(&lowStep_[4 * q]) == lowNow) &
+                                  (highNow + load4(&highStep_[4 * q]) == highNow) &
+                                  (lowNow == load4(&lowFirst[4 * q])) & (highNow == load4(&highFirst[4 * q]));
+                gainsHeld = gainsHeld && _mm_movemask_ps(__m128(held)) == 0xf;
+            }
+            if (!gainsHeld)
+                for (int f = 0; f < k; ++f)
+                    for (int q = 0; q < 4; ++q) {
+                        store4(&low[f][4 * q], load4(&lowGain_[4 * q]));
+                        store4(&high[f][4 * q], load4(&highGain_[4 * q]));
+                    }
+        }
+        // The low gains, then the high ones, all sixteen lines a frame at a time.
+        if (!gainsHeld)
+            for (int g = 0; g < 2; ++g) {
+                float* gain = g == 0 ? lowGain_ : highGain_;
+                const float* step = g == 0 ? lowStep_ : highStep_;
+                float(&to)[kMaxRun][kLines] = g == 0 ? low : high;
+                Four now[4], by[4];
+                for (int q = 0; q < 4; ++q) {
+                    now[q] = load4(&gain[4 * q]);
+                    by[q] = load4(&step[4 * q]);
+                }
+                for (int f = k; f < end; ++f)
+                    for (int q = 0; q < 4; ++q) store4(&to[f][4 * q], now[q] += by[q]);
+                for (int q = 0; q < 4; ++q) store4(&gain[4 * q], now[q]);
+            }
+        for (int f = k; f < end; f += 4) {
+            store4(&dampCoef[f], splat(dampCoef_));
+            store4(&outGain[f], splat(outGain_));
+            store4(&width[f], splat(widthNow_));
         }
         marks[markCount++] = k;
         marks[markCount++] = end - 1;
@@ -612,9 +686,14 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         filters.give(highPassL_, highPassR_, lowPassL_, lowPassR_);
     }
     // The last frame's values fill the lanes past the run, so every lane reads a real position.
+    if (predelayHeld)
+        for (int k = 0; k < kPad; k += 4) store4(&predelayAt[k], splat(predelayNow_));
+    if (earlyHeld)
+        for (int k = 0; k < kPad; k += 4) store4(&earlyAt[k], splat(earlyLength_));
     for (int k = n; k < kPad; ++k) {
         predelayAt[k] = predelayAt[n - 1];
-        for (int j = 0; j < 8; ++j) diffByFrame[k][j] = diffByFrame[n - 1][j];
+        if (!diffHeld)
+            for (int j = 0; j < 8; ++j) diffByFrame[k][j] = diffByFrame[n - 1][j];
         for (int j = 0; j < 4; ++j) diffGain[j][k] = diffGain[j][n - 1];
         earlyAt[k] = earlyAt[n - 1];
         for (int i = 0; i < kLines; ++i) lengthByFrame[k][i] = lengthByFrame[n - 1][i];
@@ -623,7 +702,12 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     }
     // The lengths line by line, for reads four frames at a time.
     transposeBlocks(lengthByFrame, lengthAt, 0, kPad, 0, kLines);
-    transposeBlocks(diffByFrame, diffAt, 0, kPad, 0, 8);
+    if (diffHeld) {
+        for (int j = 0; j < 8; ++j)
+            for (int k = 0; k < kPad; k += 4) store4(&diffAt[j][k], splat(diffLength_[j]));
+    } else {
+        transposeBlocks(diffByFrame, diffAt, 0, kPad, 0, 8);
+    }
 
     // Predelay: each frame writes, then reads.
     alignas(16) float chain[2][5][kPad];  // each side before and after each diffuser
@@ -631,7 +715,7 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         dsp::DelayLine& line = side == 0 ? predelayL_ : predelayR_;
         // The predelay's glide turns about, so its range is taken frame by frame.
         ReadSpan range{predelayAt[0], predelayAt[0]};
-        for (int k = 1; k < n; ++k) {
+        for (int k = 1; k < n && !predelayHeld; ++k) {
             range.least = std::min(range.least, predelayAt[k]);
             range.most = std::max(range.most, predelayAt[k]);
         }
@@ -649,8 +733,13 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
 
     // Diffusers: each frame reads, then writes; the all-pass of a stage runs four frames at once.
     ReadSpan diffRanges[8];
-    for (int q = 0; q < 2; ++q)
-        rangesAt(marks, markCount, [&](int k) { return load4(&diffByFrame[k][4 * q]) - 1.0f; }, diffRanges + 4 * q);
+    if (diffHeld) {
+        for (int j = 0; j < 8; ++j) diffRanges[j] = {diffLength_[j] - 1.0f, diffLength_[j] - 1.0f};
+    } else {
+        for (int q = 0; q < 2; ++q)
+            rangesAt(
+                marks, markCount, [&](int k) { return load4(&diffByFrame[k][4 * q]) - 1.0f; }, diffRanges + 4 * q);
+    }
     for (int j = 0; j < 8; ++j) {
         dsp::DelayLine& line = diffuser_[j];
         const int side = j / 4, stage = j % 4;
@@ -683,16 +772,42 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         dsp::DelayLine& line = side == 0 ? earlyL_ : earlyR_;
         const float* spread = side == 0 ? kEarlyLeft : kEarlyRight;
         const float* in = side == 0 ? a : b;
-        const int m = writeFirstChunk(line, rangeAt(marks, markCount, [&](int k) { return earlyAt[k]; }), 0.0f, 2, n);
+        const int m = writeFirstChunk(line,
+                                      earlyHeld ? ReadSpan{earlyLength_, earlyLength_}
+                                                : rangeAt(marks, markCount, [&](int k) { return earlyAt[k]; }),
+                                      0.0f, 2, n);
         ReadSpan tapRanges[8];
-        for (int q = 0; q < 2; ++q)
-            rangesAt(marks, markCount, [&](int k) { return splat(earlyAt[k]) * load4(spread + 4 * q); },
-                     tapRanges + 4 * q);
+        if (earlyHeld) {
+            for (int t = 0; t < 8; ++t) tapRanges[t] = {earlyLength_ * spread[t], earlyLength_ * spread[t]};
+        } else {
+            for (int q = 0; q < 2; ++q)
+                rangesAt(
+                    marks, markCount, [&](int k) { return splat(earlyAt[k]) * load4(spread + 4 * q); },
+                    tapRanges + 4 * q);
+        }
         const std::uint32_t w = line.writeIndex;
         for (int c = 0; c < n; c += m) {
             const int end = std::min(n, c + m);
             writeFrames(line, w, in, c, end);
-            // The sum starts from +0, as the frame's does.
+            // Nearly always every tap reads one steady stretch: then the eight taps of four frames
+            // go in one pass, their sum in a register. The sum starts from +0, as the frame's does.
+            const float* base[8];
+            float whole[8];
+            bool steady = true;
+            for (int t = 0; t < 8; ++t) {
+                base[t] = steadyStretch<false>(line, w + 1, c, end, tapRanges[t], whole[t]);
+                steady = steady && base[t] != nullptr;
+            }
+            if (steady) {
+                for (int k = c; k < end; k += 4) {
+                    const Four at = load4(&earlyAt[k]);
+                    Four sum = splat(0.0f);
+                    for (int t = 0; t < 8; ++t)
+                        sum = sum + kEarlyGains[t] * linearStretch(base[t] + (k - c), at * spread[t] - whole[t]);
+                    store4(&early[side][k], sum);
+                }
+                continue;
+            }
             for (int t = 0; t < 8; ++t)
                 readFrames<false>(
                     line, w + 1, c, end, tapRanges[t], [&](int k) { return load4(&earlyAt[k]) * spread[t]; },
@@ -735,7 +850,8 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     int m = n;
     ReadSpan ranges[kLines];
     for (int q = 0; q < kLines / 4; ++q)
-        rangesAt(marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, ranges + 4 * q);
+        rangesAt(
+            marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, ranges + 4 * q);
     for (int i = 0; i < kLines; ++i) m = std::min(m, readFirstChunk(line_[i], ranges[i], n));
     std::uint32_t w[kLines];
     for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
@@ -744,6 +860,10 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     // A chunk at a time, every read of a chunk behind its own writes (nearly always one chunk):
     // all its reads first, then four frames at a time go through the dampers, the transform and
     // the outputs to the writes with the lines in registers.
+    // Held gains are read from the state for every frame.
+    const float* lowAt = gainsHeld ? lowGain_ : &low[0][0];
+    const float* highAt = gainsHeld ? highGain_ : &high[0][0];
+    const int gainStride = gainsHeld ? 0 : kLines;
     alignas(16) float byLine[kLines][kPad];  // the reads; the feeds of lines whose writes wrap
     const auto chunk = [&](int c, int end) __attribute__((always_inline)) {
         const int whole = c + (end - c) / 4 * 4;
@@ -772,7 +892,8 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
                     const Four xq = h[4 * q + f];
                     const Four d = flush4(damp[q] + coef * (xq - damp[q]));
                     damp[q] = d;
-                    h[4 * q + f] = load4(&low[k + f][4 * q]) * d + load4(&high[k + f][4 * q]) * (xq - d);
+                    h[4 * q + f] = load4(lowAt + (k + f) * gainStride + 4 * q) * d +
+                                   load4(highAt + (k + f) * gainStride + 4 * q) * (xq - d);
                 }
             }
             for (int q = 0; q < 4; ++q) transpose4(h[4 * q], h[4 * q + 1], h[4 * q + 2], h[4 * q + 3]);

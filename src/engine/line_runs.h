@@ -204,14 +204,15 @@ ReadSpan rangeAt(const int* marks, int count, Position&& position) {
 }
 
 // rangeAt for four positions side by side: out[j] takes lane j's least and most, in rangeAt's
-// order of comparisons.
+// order of comparisons (minps and maxps hand back their second operand unless the first
+// compares past it, as std::min and std::max do).
 template <class Position>
 void rangesAt(const int* marks, int count, Position&& position, ReadSpan* out) {
     Four least = position(marks[0]), most = least;
     for (int j = 1; j < count; ++j) {
         const Four g = position(marks[j]);
-        least = dsp::select4(g < least, g, least);
-        most = dsp::select4(most < g, g, most);
+        least = _mm_min_ps(g, least);
+        most = _mm_max_ps(g, most);
     }
     for (int j = 0; j < 4; ++j) out[j] = {least[j], most[j]};
 }

@@ -387,11 +387,22 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     alignas(16) float t[kStretch][N], gainA[kStretch][N], gainB[kStretch][N];
     alignas(16) std::int32_t back[kStretch][N];
     Four delay[2];
+    // Steps that no longer move their values (each frame adds the same step to the same value)
+    // leave every frame the first one's position and gains: one row serves them all.
+    bool held = true;
+    for (int h = 0; h < 2; ++h) {
+        const Four d = load4(room.delay + 4 * h), a = load4(room.gainA + 4 * h), b = load4(room.gainB + 4 * h);
+        const auto same = (d + load4(room.delayStep + 4 * h) == d) & (a + load4(room.gainAStep + 4 * h) == a) &
+                          (b + load4(room.gainBStep + 4 * h) == b);
+        held = held && _mm_movemask_ps(__m128(same)) == 0xf;
+    }
+    const int rows = held ? 1 : m, last = rows - 1;
+    const int stride = held ? 0 : N;  // floats from one frame's row to the next
     for (int h = 0; h < 2; ++h) {
         Four d = load4(room.delay + 4 * h), a = load4(room.gainA + 4 * h), b = load4(room.gainB + 4 * h);
         const Four dStep = load4(room.delayStep + 4 * h), aStep = load4(room.gainAStep + 4 * h),
                    bStep = load4(room.gainBStep + 4 * h), top = load4(room.lineTop + 4 * h);
-        for (int k = 0; k < m; ++k) {
+        for (int k = 0; k < rows; ++k) {
             d += dStep;
             a += aStep;
             b += bStep;
@@ -402,12 +413,12 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
             store4(gainA[k] + 4 * h, a);
             store4(gainB[k] + 4 * h, b);
         }
-        delay[h] = d;
+        delay[h] = held ? load4(room.delay + 4 * h) : d;
     }
     // A position moves one way over a stretch, so its first or last frame reads nearest: frame k
     // must read at least k back, behind the writes of the frames before it.
     for (int i = 0; i < N; ++i)
-        if (std::min(back[0][i], back[m - 1][i]) < m - 1) return false;
+        if (std::min(back[0][i], back[last][i]) < m - 1) return false;
 
     // The reads, line by line: a line whose whole part holds reads consecutive samples.
     const int groups = (m + 3) / 4, frames = 4 * groups;
@@ -418,7 +429,7 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         const auto first = std::uint32_t(back[0][i]);
         const std::uint32_t p = (w - 2 - first) & mask;
         __builtin_prefetch(data + ((p + 2 * kStretch) & mask));
-        if (back[m - 1][i] == back[0][i] && p + std::uint32_t(frames) <= mask) {
+        if (back[last][i] == back[0][i] && p + std::uint32_t(frames) <= mask) {
             for (int v = 0; v < groups; ++v) {
                 copy4(older[i] + 4 * v, data + p + 4 * v);
                 copy4(newer[i] + 4 * v, data + p + 1 + 4 * v);
@@ -426,7 +437,7 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
             continue;
         }
         for (int k = 0; k < frames; ++k) {
-            const auto b = std::uint32_t(back[std::min(k, m - 1)][i]);
+            const auto b = std::uint32_t(back[std::min(k, last)][i]);
             newer[i][k] = data[(w + std::uint32_t(k) - 1 - b) & mask];
             older[i][k] = data[(w + std::uint32_t(k) - 2 - b) & mask];
         }
@@ -470,10 +481,11 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
             }
             for (int h = 0; h < 2; ++h) {
                 const Four a0 = y0[4 * h + f], a1 = y1[4 * h + f];
-                const Four x = a0 + load4(t[k + f] + 4 * h) * (a1 - a0);
+                const Four x = a0 + load4(&t[0][0] + (k + f) * stride + 4 * h) * (a1 - a0);
                 const Four d = flush4(damp[h] + dampCoef * (x - damp[h]));
                 damp[h] = d;
-                lines[4 * h + f] = load4(gainA[k + f] + 4 * h) * d + load4(gainB[k + f] + 4 * h) * (x - d);
+                lines[4 * h + f] = load4(&gainA[0][0] + (k + f) * stride + 4 * h) * d +
+                                   load4(&gainB[0][0] + (k + f) * stride + 4 * h) * (x - d);
             }
             dampBits[f] = (Four)((FourUints)damp[0] | (FourUints)damp[1]);
         }
@@ -523,8 +535,8 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     }
     for (int h = 0; h < 2; ++h) {
         store4(room.delay + 4 * h, delay[h]);
-        store4(room.gainA + 4 * h, load4(gainA[m - 1] + 4 * h));
-        store4(room.gainB + 4 * h, load4(gainB[m - 1] + 4 * h));
+        store4(room.gainA + 4 * h, load4(gainA[last] + 4 * h));
+        store4(room.gainB + 4 * h, load4(gainB[last] + 4 * h));
         store4(room.damp + 4 * h, damp[h]);
     }
     return true;

@@ -179,6 +179,31 @@ INSTANTIATE_TEST_SUITE_P(Bounds, RunClamp,
                                          ClampCase{"one_point", 5, 5}),
                          [](const testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
 
+// The four-lane ranges against rangeAt lane by lane, to the bit: mark lists of every length with
+// ties, signed zeros, NaN (first and later) and infinities among the positions.
+TEST(RunRanges, FourLanesMatchOneLaneEach) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = {0.0f, -0.0f, nan, inf, -inf, 2043.5f, 2043.5f, 1.0f};
+    dsp::Xorshift random{0x2a9e51c7u};
+    for (int trial = 0; trial < 4000; ++trial) {
+        const int count = 1 + int(random.next() % 8);
+        int marks[8];
+        float positions[8][4];
+        for (int j = 0; j < count; ++j) {
+            marks[j] = j;
+            for (int lane = 0; lane < 4; ++lane)
+                positions[j][lane] = random.next() % 4 == 0 ? specials[random.next() % 8] : 3000.0f * random.uniform();
+        }
+        linerun::ReadSpan four[4];
+        linerun::rangesAt(marks, count, [&](int k) { return dsp::load4(positions[k]); }, four);
+        for (int lane = 0; lane < 4; ++lane) {
+            const linerun::ReadSpan one = linerun::rangeAt(marks, count, [&](int k) { return positions[k][lane]; });
+            ASSERT_TRUE(sameBits(four[lane].least, one.least)) << "trial " << trial << " lane " << lane;
+            ASSERT_TRUE(sameBits(four[lane].most, one.most)) << "trial " << trial << " lane " << lane;
+        }
+    }
+}
+
 // The chained filters against a high-pass into a low-pass frame by frame, and sample4 against
 // dsp::sample, lane for lane to the bit: noise with infinities, NaN, subnormals and values past
 // the clamp, quiet stretches that decay into the flush, runs of every length split into chunks,
