@@ -64,7 +64,7 @@ bool Engine::submitProject(const Project& project) {
         }
     }
     if (slot < 0) return false;
-    s.projects[slot] = project;
+    s.projects.write(slot, project);
     buildSongIndex(s.projects[slot], s.songIndex[slot]);
     for (int t = 0; t < kMaxTracks; ++t) macros::buildPlan(s.projects[slot], t, s.plans[slot][t]);
     s.eqDesigns[slot] = dsp::designMasterEq(s.projects[slot].eq.data(), s.rate);
