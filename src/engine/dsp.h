@@ -5,9 +5,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
+
+#include "platform/large_blocks.h"
 
 namespace kelvo::dsp {
 
@@ -245,20 +249,28 @@ struct DelayLine {
 };
 
 // Heap storage of one core when it does not share an arena; allocated once, at construction.
+// A megabyte and more sits on huge pages: a reverb's taps reach across its lines every frame,
+// and zeroed on fresh small pages it faulted page by page.
 class OwnedStorage {
 public:
     OwnedStorage() = default;
-    explicit OwnedStorage(std::size_t count) : data_(count ? new float[count]() : nullptr), count_(count) {}
-    ~OwnedStorage() { delete[] data_; }
+    explicit OwnedStorage(std::size_t count) { allocate(count); }
+    ~OwnedStorage() { std::free(data_); }
     OwnedStorage(const OwnedStorage&) = delete;
     OwnedStorage& operator=(const OwnedStorage&) = delete;
 
     // Construction time only: replaces the storage with `count` zeroed floats.
     void allocate(std::size_t count) {
-        delete[] data_;
+        std::free(data_);
         data_ = nullptr;
         count_ = 0;
-        data_ = count ? new float[count]() : nullptr;
+        if (count == 0) return;
+        if (count > std::numeric_limits<std::size_t>::max() / sizeof(float)) throw std::bad_array_new_length();
+        const std::size_t bytes = count * sizeof(float);
+        void* block = bytes >= platform::kLargeBlockBytes ? platform::allocateLarge(bytes) : std::malloc(bytes);
+        if (block == nullptr) throw std::bad_alloc();
+        data_ = static_cast<float*>(block);
+        std::fill_n(data_, count, 0.0f);
         count_ = count;
     }
     FloatArena arena() const { return FloatArena{data_, count_, 0}; }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/engine_state.h"
 #include "model/targets.h"
 #include "model/validate.h"
+#include "platform/large_blocks.h"
 #include "sound/macro_plan.h"
 
 namespace kelvo {
@@ -25,17 +27,29 @@ bool validSampleSlot(int slot) { return slot >= 0 && slot < kSampleSlots; }
 
 void Engine::StateDeleter::operator()(EngineState* s) const {
     releaseState(*s);
-    delete s;
+    s->~EngineState();
+    std::free(s);
 }
 
 Engine::Engine(double sampleRate) {
-    // Aligned new gives the 64-byte block; a throwing construction frees it through the unique_ptr
-    // only after the construction itself freed its own buffers.
-    auto* block = new EngineState;
+    // The block (some 8 MB) on huge pages of its own: every frame reads and writes all over it,
+    // and on fresh small pages its construction faulted page by page, some 2000 times.
+    static_assert(sizeof(EngineState) >= platform::kLargeBlockBytes && alignof(EngineState) <= platform::kHugePageBytes);
+    void* memory = platform::allocateLarge(sizeof(EngineState));
+    if (memory == nullptr) throw std::bad_alloc();
+    EngineState* block = nullptr;
+    try {
+        block = ::new (memory) EngineState;
+    } catch (...) {
+        std::free(memory);
+        throw;
+    }
+    // A throwing construction frees its own buffers first.
     try {
         constructState(*block, sampleRate);
     } catch (...) {
-        delete block;
+        block->~EngineState();
+        std::free(memory);
         throw;
     }
     state_.reset(block);
@@ -64,7 +78,7 @@ bool Engine::submitProject(const Project& project) {
         }
     }
     if (slot < 0) return false;
-    s.projects[slot] = project;
+    s.projects.write(slot, project);
     buildSongIndex(s.projects[slot], s.songIndex[slot]);
     for (int t = 0; t < kMaxTracks; ++t) macros::buildPlan(s.projects[slot], t, s.plans[slot][t]);
     s.eqDesigns[slot] = dsp::designMasterEq(s.projects[slot].eq.data(), s.rate);

@@ -106,9 +106,6 @@ Telemetry initialTelemetry() {
     return t;
 }
 
-// The Project a new Engine plays until one is submitted.
-std::unique_ptr<Project> newSong() { return makeProject(); }
-
 }  // namespace
 
 void buildSongIndex(const Project& p, SongIndex& index) {
@@ -137,8 +134,7 @@ void constructState(EngineState& s, double rate) {
     s.fastSmoothing = float(1.0 - std::exp(-1.0 / (0.001 * s.rate)));
     s.stealFade = float(std::exp(-7.0 / (0.03 * s.rate)));
 
-    // The Project slots already hold default Projects from the block's construction; assigning a
-    // temporary here would put a megabyte on the stack.
+    // Slot 0 gets the new song below; the others are made as Projects are submitted.
     for (SongIndex& index : s.songIndex) index = SongIndex{};
     for (auto& state : s.slotState) state.store(ProjectSlotState::FREE);
     s.activeSlot = 0;
@@ -191,9 +187,7 @@ void constructState(EngineState& s, double rate) {
     // The target table builds itself on first use; build it here, off the render thread.
     automation::targetInfo(0);
 
-    // The heap temporary keeps a megabyte Project off the caller's stack.
-    std::unique_ptr<Project> song = newSong();
-    s.projects[0] = *song;
+    makeProject(s.projects.make(0));
     buildSongIndex(s.projects[0], s.songIndex[0]);
     for (int t = 0; t < kMaxTracks; ++t) macros::buildPlan(s.projects[0], t, s.plans[0][t]);
     s.eqDesigns[0] = dsp::designMasterEq(s.projects[0].eq.data(), s.rate);

@@ -5,6 +5,9 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
 
 #include "engine/hand_overs.h"
 #include "engine/master_eq.h"
@@ -39,6 +42,32 @@ enum class AuditionSlotState : std::int32_t { FREE = 0, POSTED = 1, BEING_WRITTE
 enum class SampleSlotState : std::int32_t { FREE = 0, PUBLISHED = 1 };
 static_assert(std::atomic<ProjectSlotState>::is_always_lock_free &&
               std::atomic<AuditionSlotState>::is_always_lock_free && std::atomic<SampleSlotState>::is_always_lock_free);
+
+// The Project slots, each made only when a Project is first written to it: a default Project is
+// a megabyte, and an engine that plays one song never touches three of the four, whose pages
+// then stay unmapped. A slot is read only after it was written.
+class ProjectSlots {
+public:
+    static_assert(std::is_trivially_copyable_v<Project> && std::is_trivially_destructible_v<Project>,
+                  "a slot's Project is replaced without ending the old one");
+    Project& operator[](int slot) { return *std::launder(reinterpret_cast<Project*>(bytes_[slot].data)); }
+    const Project& operator[](int slot) const {
+        return *std::launder(reinterpret_cast<const Project*>(bytes_[slot].data));
+    }
+    // Copies `project` into the slot; the slot's old Project, if any, simply ends.
+    Project& write(int slot, const Project& project) {
+        return *std::construct_at(reinterpret_cast<Project*>(bytes_[slot].data), project);
+    }
+    // A default Project in the slot.
+    Project& make(int slot) { return *std::construct_at(reinterpret_cast<Project*>(bytes_[slot].data)); }
+
+private:
+    // No initialiser: the block's construction must leave the bytes alone.
+    struct alignas(Project) Bytes {
+        unsigned char data[sizeof(Project)];
+    };
+    std::array<Bytes, kProjectSlots> bytes_;
+};
 
 // Bits of the flags word, set by callers when the ring is full.
 inline constexpr std::int32_t kFlagAllNotesOff = 1;
@@ -179,7 +208,7 @@ struct alignas(64) EngineState {
 
     // Hand-over areas.
     double rate = 48000;
-    std::array<Project, kProjectSlots> projects;
+    ProjectSlots projects;
     std::array<SongIndex, kProjectSlots> songIndex{};
     std::array<std::atomic<ProjectSlotState>, kProjectSlots> slotState{};
     std::int32_t activeSlot = 0;

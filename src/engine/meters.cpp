@@ -19,8 +19,6 @@ float seconds(std::uint64_t now, std::uint64_t since, double rate) {
     return now > since ? static_cast<float>(static_cast<double>(now - since) / rate) : 0.0f;
 }
 
-float flushed(float x) { return std::fabs(x) < 1e-20f ? 0.0f : x; }
-
 // The track's current Macro value as it plays, Locks included.
 float macroValue(const EngineState& s, int track, int macro) {
     const TrackPlayback& pb = s.playback[track];
@@ -134,7 +132,7 @@ void listNote(Telemetry& out, std::array<std::uint64_t, Telemetry::kListedNotes>
     serials[at] = v.serial;
     out.notePitches[track][at] = std::uint8_t(std::clamp(v.pitch, 0, 127));
     out.noteReleasing[track][at] = v.released ? 1 : 0;
-    out.noteLevels[track][at] = flushed(level * r.velocity);
+    out.noteLevels[track][at] = dsp::flush(level * r.velocity);
     out.noteVelocities[track][at] = r.velocity;
     out.noteSeconds[track][at] = seconds(now, v.startFrame, rate);
     out.noteCount[track] = std::uint8_t(std::min(count + 1, Telemetry::kListedNotes));
@@ -253,7 +251,7 @@ void meterFrame(EngineState& s) {
         bool live = false;
         for (int pad = 0; pad < kPadCount; ++pad) {
             float& peak = m.padPeaks[t][pad];
-            peak = flushed(std::max(peak * 0.9995f, std::fabs(s.sums.pad[t][pad] * gain)));
+            peak = dsp::flush(std::max(peak * 0.9995f, std::fabs(s.sums.pad[t][pad] * gain)));
             live = live || peak != 0;
         }
         if (live) m.padPeaksLive |= std::uint32_t(1) << t;

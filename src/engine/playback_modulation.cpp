@@ -537,13 +537,24 @@ void unitsRun(Entry& e, const float* lane, int n, std::size_t j, std::array<std:
     float normalized = e.lastNormalized, converted = e.lastValue;
     if (c.form == UnitsConversion::Form::LINEAR && std::bit_cast<std::uint32_t>(c.min) != 0x80000000u) {
         float units[kRunFrames];
-        for (int k = 1; k < n; ++k) {
-            const float x = lane[k];
+        int f = 1;
+        // Four frames at a time, each lane the frame's steps below; what remains, frame by frame.
+        const dsp::Four zero{}, one = {1.0f, 1.0f, 1.0f, 1.0f}, nan = {kNaN, kNaN, kNaN, kNaN};
+        for (; f + 4 <= n; f += 4) {
+            const dsp::Four x = dsp::load4(lane + f);
+            const dsp::FourInts finite = (dsp::Four)((dsp::FourInts)x & 0x7fffffff) <= std::numeric_limits<float>::max();
+            dsp::Four t = dsp::select4(finite & ~(x < 0.0f), x, zero);
+            t = dsp::select4(t > 1.0f, one, t);
+            const dsp::Four v = dsp::clamp4(c.min + t * c.span, c.min, c.max);
+            dsp::store4(units + f, dsp::select4(x != x, nan, v));
+        }
+        for (; f < n; ++f) {
+            const float x = lane[f];
             float t = x;
             if (!std::isfinite(t) || t < 0) t = 0;
             if (t > 1) t = 1;
             const float v = std::clamp(c.min + t * c.span, c.min, c.max);
-            units[k] = std::isnan(x) ? kNaN : v;
+            units[f] = std::isnan(x) ? kNaN : v;
         }
         // The value kept is the last frame's: one equal to it has its bits unless both are zeros
         // (or the last is NaN, which equals nothing), so only a zero takes the walk.

@@ -18,7 +18,11 @@ void MasterTimeEffects::prepare(double sampleRate) {
     rate_ = dsp::coreRate(sampleRate);
     length_ = static_cast<std::int32_t>(std::floor(4.0 * rate_));
     releaseStep_ = 1.0f / (0.01f * rate_);
-    for (auto& h : history_) h.reset(new float[static_cast<std::size_t>(length_)]());
+    // Both rings in one block: together past a megabyte, it goes on huge pages.
+    const auto length = static_cast<std::size_t>(length_);
+    historyStorage_.allocate(2 * length);
+    dsp::FloatArena arena = historyStorage_.arena();
+    for (float*& h : history_) h = arena.take(length);
     write_ = 0;
     repeatActive_ = tapeActive_ = spinActive_ = false;
     repeatStart_ = repeatLength_ = repeatPosition_ = 0;
@@ -41,7 +45,7 @@ float MasterTimeEffects::readAt(double position, int channel) const {
     const auto t = static_cast<float>(position - fi);
     const auto i = static_cast<std::int32_t>(fi) % length_;
     const std::int32_t j = (i + 1) % length_;
-    const float* h = history_[channel].get();
+    const float* h = history_[channel];
     return h[i] + t * (h[j] - h[i]);
 }
 

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "engine/dsp.h"
 
@@ -40,7 +39,8 @@ private:
 
     float rate_ = 48000;
     std::int32_t length_ = 0;
-    std::unique_ptr<float[]> history_[2];
+    dsp::OwnedStorage historyStorage_;
+    float* history_[2] = {};
     std::int32_t write_ = 0;
     bool repeatActive_ = false;
     std::int32_t repeatStart_ = 0, repeatLength_ = 0, repeatPosition_ = 0;
