@@ -180,12 +180,57 @@ void vinylBlock(VinylHot& h, float m, float d, float q, float r, const float* ga
         h.buffer[0][writeAt[k]] = sample(left[k]);
         h.buffer[1][writeAt[k]] = sample(right[k]);
     }
+    // The reads and the rest with the two channels side by side, left in lane 0 and right in
+    // lane 1: each lane takes vinylAfterRead's operations in its order.
+    const auto pair = [](const float (&x)[2]) { return Four{x[0], x[1], 0, 0}; };
+    const auto splat = [](float x) { return Four{x, x, x, x}; };
+    Four lowA = pair(h.lowA), lowB = pair(h.lowB), envelope = pair(h.envelope), pop = pair(h.pop);
+    Four smoothed = pair(h.smoothedCrackle), hiss = pair(h.hiss);
+    const Four c1 = splat(h.c1), c2 = splat(h.c2), c3 = splat(h.c3), mix = splat(m);
+    const float envelopeFall = 1.0f - std::min(2500.0f / R, 1.0f);
+    const float popChance = (70.0f * q * q + 2.0f) / R;
+    const float hissLevel = 0.012f * q + 0.004f;
     for (int k = 0; k < n; ++k) {
         const std::int32_t i = from[k], j = to[k];
-        const float t = part[k];
-        const float u[2] = {h.buffer[0][i] + t * (h.buffer[0][j] - h.buffer[0][i]),
-                            h.buffer[1][i] + t * (h.buffer[1][j] - h.buffer[1][i])};
-        vinylAfterRead(h, m, q, bounded(gain[k], 0.0f, 16.0f), u, left[k], right[k]);
+        const Four t = splat(part[k]);
+        const Four a = {h.buffer[0][i], h.buffer[1][i], 0, 0}, b = {h.buffer[0][j], h.buffer[1][j], 0, 0};
+        const Four u = a + t * (b - a);
+        lowA = flush4(lowA + c1 * (u - lowA));
+        lowB = flush4(lowB + c2 * (lowA - lowB));
+        const Four base = u + mix * ((lowA - lowB) - u);
+        Four impulse = {0, 0, 0, 0};
+        if (q > 0) {
+            const float r1 = draw(h);
+            if (0.5f * r1 + 0.5f < popChance) {
+                const float r2 = draw(h), r3 = draw(h);
+                const float size = (0.6f * q + 0.4f) * r2 * r2 * 3.0f;
+                const float pan[2] = {0.5f + 0.5f * r3, 0.5f - 0.5f * r3};
+                if (std::fabs(r3) <= 0.9f) {
+                    envelope = Four{std::max(envelope[0], size * pan[0]), std::max(envelope[1], size * pan[1]), 0, 0};
+                } else {
+                    impulse = Four{2.2f * size * pan[0], 2.2f * size * pan[1], 0, 0};
+                }
+            }
+        }
+        const Four source = envelope * draw(h);
+        smoothed = flush4(smoothed + 0.08f * (source - smoothed));
+        const Four crackle = source - smoothed;
+        envelope = flush4(envelope * envelopeFall);
+        pop = flush4(pop + 0.02f * (impulse - pop));
+        const float r5 = draw(h), r6 = draw(h);
+        hiss += c3 * (Four{r5, r6, 0, 0} - hiss);
+        const float noise = bounded(gain[k], 0.0f, 16.0f) * m * 0.25f;
+        const Four out = base + noise * (crackle + 6.0f * pop + hiss * hissLevel);
+        left[k] = out[0];
+        right[k] = out[1];
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+        h.lowA[ch] = lowA[ch];
+        h.lowB[ch] = lowB[ch];
+        h.envelope[ch] = envelope[ch];
+        h.pop[ch] = pop[ch];
+        h.smoothedCrackle[ch] = smoothed[ch];
+        h.hiss[ch] = hiss[ch];
     }
 }
 
