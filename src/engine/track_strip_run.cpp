@@ -57,6 +57,19 @@ float peakRun(float peak, const float* level, int n, float& before) {
     return peak;
 }
 
+// A float compares unequal to 0 (NaN included) exactly when a bit below its sign is set: the run's
+// bits are gathered four frames at a time and their signs dropped once.
+bool silentRun(const float* mid, const float* side, int n) {
+    using dsp::load4;
+    dsp::FourInts any = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) any |= (dsp::FourInts)load4(mid + k) | (dsp::FourInts)load4(side + k);
+    any &= 0x7fffffff;
+    bool heard = (any[0] | any[1] | any[2] | any[3]) != 0;
+    for (; k < n; ++k) heard = heard || mid[k] != 0 || side[k] != 0;
+    return !heard;
+}
+
 namespace {
 
 // What each frame of the run plays with, read as the frame would read it; the sends apart.
@@ -852,17 +865,6 @@ void mixRun(RunScratch& run, float* L, float* R, const float* panLeft, const flo
         run.sendIILeft[k] += left * send2[k];
         run.sendIIRight[k] += right * send2[k];
     }
-}
-
-// No frame of the run has input: both sums compare equal to 0, four frames at a time.
-bool silentRun(const float* mid, const float* side, int n) {
-    using dsp::load4;
-    FourInts any = {0, 0, 0, 0};
-    int k = 0;
-    for (; k + 4 <= n; k += 4) any |= (load4(mid + k) != 0.0f) | (load4(side + k) != 0.0f);
-    bool heard = (any[0] | any[1] | any[2] | any[3]) != 0;
-    for (; k < n; ++k) heard = heard || mid[k] != 0 || side[k] != 0;
-    return !heard;
 }
 
 // Some frame of the run has no input (both sums at 0) and, with `modOn`, a mix not above 0, and

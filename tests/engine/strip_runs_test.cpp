@@ -1009,5 +1009,40 @@ INSTANTIATE_TEST_SUITE_P(
                       PeakCase{"InfiniteLevels", 0.0f, infiniteLevels}),
     [](const ::testing::TestParamInfo<PeakCase>& info) { return std::string(info.param.name); });
 
+// silentRun against each sum's comparison with 0: one sum of the run set to a value whose bits
+// are all but the sign's clear or whose sign alone is set, or that is NaN, a subnormal or
+// infinite, at each place of each run length, in the mid or the side sums.
+TEST(SilentRuns, MatchTheComparisonWithZero) {
+    const float values[] = {0.0f,
+                            -0.0f,
+                            std::numeric_limits<float>::denorm_min(),
+                            -std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::min(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            -std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::bit_cast<float>(0x80000001u),
+                            std::bit_cast<float>(0x7f800001u),
+                            1.0f};
+    for (int n = 1; n <= kRunFrames; ++n) {
+        for (int at = 0; at < n; ++at) {
+            for (const float x : values) {
+                for (int which = 0; which < 2; ++which) {
+                    float mid[kRunFrames] = {}, side[kRunFrames] = {};
+                    // The other frames hold signed zeros, which compare equal to 0.
+                    for (int k = 0; k < n; ++k) (k % 3 == 0 ? mid : side)[k] = -0.0f;
+                    (which == 0 ? mid : side)[at] = x;
+                    bool silent = true;
+                    for (int k = 0; k < n; ++k) silent = silent && mid[k] == 0 && side[k] == 0;
+                    ASSERT_EQ(stripstage::silentRun(mid, side, n), silent)
+                        << "n " << n << ", frame " << at << ", bits " << std::bit_cast<std::uint32_t>(x) << ", "
+                        << (which == 0 ? "mid" : "side");
+                }
+            }
+        }
+    }
+}
+
 }  // namespace strip_runs_test
 }  // namespace kelvo::test
