@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include <xmmintrin.h>
@@ -602,37 +603,79 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n) {
         s1[b] = pairOf(left[b].s1, right[b].s1);
         s2[b] = pairOf(left[b].s2, right[b].s2);
     }
+    // The run first without the states' flush, which moves no state at or above its threshold
+    // (nor NaN): the least magnitude the states take, lane by lane, says whether the flush would
+    // have moved one (a state at 0 counts as moved). Then the run goes again with the flush, from
+    // the states it started with.
     float outL[kRunFrames], outR[kRunFrames];
-    float* toL = kAll ? L : outL;
-    float* toR = kAll ? R : outR;
     const Four zero = {0, 0, 0, 0};
-    FourInts beyond = {0, 0, 0, 0};
-    for (int k = 0; k < n; ++k) {
-        Four x = pairOf(L[k], R[k]);
-        for (int b = 0; b < kBands; ++b) {
-            if (!runs(b)) {
-                // Passing bands one after another hear the same samples: one check.
-                if (b == 0 || runs(b - 1)) beyond |= ~((Four)((FourInts)x & 0x7fffffff) <= kPassBound);
-                continue;
+    const auto pass = [&](auto flushing, Four(&t1)[kBands], Four(&t2)[kBands], FourInts& beyond, Four& least) {
+        constexpr bool kFlush = decltype(flushing)::value;
+        const auto magnitude = [](Four x) { return (Four)((FourInts)x & 0x7fffffff); };
+        for (int k = 0; k < n; ++k) {
+            Four x = pairOf(L[k], R[k]);
+            for (int b = 0; b < kBands; ++b) {
+                if (!runs(b)) {
+                    // Passing bands one after another hear the same samples: one check.
+                    if (b == 0 || runs(b - 1)) beyond |= ~(magnitude(x) <= kPassBound);
+                    continue;
+                }
+                const Four y = b0[b] * x + t1[b];
+                if constexpr (kFlush) {
+                    t1[b] = flush4(b1[b] * x - a1[b] * y + t2[b]);
+                    t2[b] = flush4(b2[b] * x - a2[b] * y);
+                } else {
+                    t1[b] = b1[b] * x - a1[b] * y + t2[b];
+                    t2[b] = b2[b] * x - a2[b] * y;
+                    // minps hands back its second operand when the first is NaN.
+                    least = _mm_min_ps(magnitude(t1[b]), _mm_min_ps(magnitude(t2[b]), least));
+                }
+                x = y;
             }
-            const Four y = b0[b] * x + s1[b];
-            s1[b] = flush4(b1[b] * x - a1[b] * y + s2[b]);
-            s2[b] = flush4(b2[b] * x - a2[b] * y);
-            x = y;
+            if (!kAll) x += zero;
+            outL[k] = x[0];
+            outR[k] = x[1];
         }
-        if (!kAll) x += zero;
-        toL[k] = x[0];
-        toR[k] = x[1];
-    }
-    if (!kAll) {
-        if ((beyond[0] | beyond[1]) != 0) return false;
-        std::copy(outL, outL + n, L);
-        std::copy(outR, outR + n, R);
-    }
+    };
+    // States at +0 hearing only zeros stay there and give +0, as the flushed run would: each
+    // product is a zero (the coefficients are finite), each sum with a +0 state +0.
+    FourInts held = {0, 0, 0, 0}, infinite = {0, 0, 0, 0};
     for (int b = 0; b < kBands; ++b) {
         if (!runs(b)) continue;
-        left[b].s1 = s1[b][0], right[b].s1 = s1[b][1];
-        left[b].s2 = s2[b][0], right[b].s2 = s2[b][1];
+        held |= (FourInts)s1[b] | (FourInts)s2[b];
+        for (const Four c : {b0[b], b1[b], b2[b], a1[b], a2[b]})
+            infinite |= ~((Four)((FourInts)c & 0x7fffffff) <= std::numeric_limits<float>::max());
+    }
+    if ((held[0] | held[1] | infinite[0] | infinite[1]) == 0 && silentRun(L, R, n)) {
+        std::fill(L, L + n, 0.0f);
+        std::fill(R, R + n, 0.0f);
+        return true;
+    }
+    Four t1[kBands], t2[kBands];
+    const auto start = [&] {
+        for (int b = 0; b < kBands; ++b) {
+            if (!runs(b)) continue;
+            t1[b] = s1[b];
+            t2[b] = s2[b];
+        }
+    };
+    start();
+    FourInts beyond = {0, 0, 0, 0};
+    const float largest = std::numeric_limits<float>::max();
+    Four least = {largest, largest, largest, largest};
+    pass(std::false_type{}, t1, t2, beyond, least);
+    if (!(least[0] >= 1e-20f && least[1] >= 1e-20f)) {
+        start();
+        beyond = FourInts{0, 0, 0, 0};
+        pass(std::true_type{}, t1, t2, beyond, least);
+    }
+    if (!kAll && (beyond[0] | beyond[1]) != 0) return false;
+    std::copy(outL, outL + n, L);
+    std::copy(outR, outR + n, R);
+    for (int b = 0; b < kBands; ++b) {
+        if (!runs(b)) continue;
+        left[b].s1 = t1[b][0], right[b].s1 = t1[b][1];
+        left[b].s2 = t2[b][0], right[b].s2 = t2[b][1];
     }
     return true;
 }

@@ -827,7 +827,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Levels that take the samples a passing band hears beyond its bound, and its products
         // past the float range, where its states turn NaN while the band after it stays finite.
         StripCase{"EqPassesHugeSamples", eqOnly(0, -2, 0, 1e30f), 6000, true, kNoLane, signedZeros},
-        StripCase{"EqPassesInfiniteProducts", eqOnly(0, 0, 1.5f, 2e38f), 6000, true, kNoLane, signedZeros}),
+        StripCase{"EqPassesInfiniteProducts", eqOnly(0, 0, 1.5f, 2e38f), 6000, true, kNoLane, signedZeros},
+        // Silent after the first notes: the states decay through the flush threshold and rest at +0
+        // while the CHORUS keeps the chain running.
+        StripCase{"EqDecaysThroughTheFlush", eqOnly(3, -2, 1.5f), 40000, true},
+        StripCase{"EqBandDecaysThroughTheFlush", eqOnly(0, -2, 0), 40000, true}),
     [](const ::testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
 
 // A song whose track 0 plays a short note every two seconds through a ROOM with a short tail: in
