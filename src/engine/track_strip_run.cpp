@@ -472,31 +472,85 @@ void filterRun(dsp::Svf (&pair)[2], float& designedHz, const float* hz, bool hel
     for (int k = 0; k < (held ? 1 : n); ++k) runs |= kHigh ? hz[k] > 20.5f : hz[k] < 19999.0f;
     if (!runs) return;
     dsp::Svf &a = pair[0], &b = pair[1];
-    Four s1 = pairOf(a.s1, b.s1), s2 = pairOf(a.s2, b.s2);
-    Four lp = pairOf(a.lp, b.lp), bp = pairOf(a.bp, b.bp), hp = pairOf(a.hp, b.hp);
-    Four damping = pairOf(a.k, b.k), a1 = pairOf(a.a1, b.a1), a2 = pairOf(a.a2, b.a2), a3 = pairOf(a.a3, b.a3);
-    float designed = designedHz;
-    for (int k = 0; k < n; ++k) {
-        if (kHigh ? !(hz[k] > 20.5f) : !(hz[k] < 19999.0f)) continue;
-        if (hz[k] != designed) {
-            designed = designedHz = hz[k];
-            designPair(pair, hz[k], rate);
-            damping = pairOf(a.k, b.k);
-            a1 = pairOf(a.a1, b.a1);
-            a2 = pairOf(a.a2, b.a2);
-            a3 = pairOf(a.a3, b.a3);
+    const Four s1At = pairOf(a.s1, b.s1), s2At = pairOf(a.s2, b.s2);
+    const Four dampingAt = pairOf(a.k, b.k), a1At = pairOf(a.a1, b.a1), a2At = pairOf(a.a2, b.a2),
+               a3At = pairOf(a.a3, b.a3);
+    const auto magnitude = [](Four x) { return (Four)((FourInts)x & 0x7fffffff); };
+    // States at +0 hearing only zeros stay there: the low-pass gives +0, the high-pass each zero
+    // as it came (the coefficients, as designed, are finite and above 0).
+    if (held && hz[0] == designedHz) {
+        const FourInts states = (FourInts)s1At | (FourInts)s2At;
+        FourInts other = {0, 0, 0, 0};
+        for (const Four c : {dampingAt, a1At, a2At, a3At})
+            other |= ~((c > 0.0f) & (c <= std::numeric_limits<float>::max()));
+        if ((states[0] | states[1] | other[0] | other[1]) == 0 && silentRun(L, R, n)) {
+            a.lp = b.lp = a.bp = b.bp = 0.0f;
+            a.hp = L[n - 1], b.hp = R[n - 1];
+            if (!kHigh) {
+                std::fill(L, L + n, 0.0f);
+                std::fill(R, R + n, 0.0f);
+            }
+            return;
         }
-        const Four x = pairOf(L[k], R[k]);
-        const Four t = x - s2;
-        bp = a1 * s1 + a2 * t;
-        lp = s2 + a2 * s1 + a3 * t;
-        s1 = flush4(2.0f * bp - s1);
-        s2 = flush4(2.0f * lp - s2);
-        hp = x - damping * bp - lp;
-        const Four y = kHigh ? hp : lp;
-        L[k] = y[0];
-        R[k] = y[1];
     }
+    // The run first without the states' flush, which moves no state at or above its threshold
+    // (nor NaN), the least magnitude the states take saying whether it would have moved one (a
+    // state at 0 counts as moved); then again with the flush, from where the run began.
+    float outL[kRunFrames], outR[kRunFrames];
+    Four s1, s2, lp, bp, hp;
+    const auto pass = [&](auto flushing, Four& least) {
+        constexpr bool kFlush = decltype(flushing)::value;
+        s1 = s1At, s2 = s2At;
+        lp = pairOf(a.lp, b.lp), bp = pairOf(a.bp, b.bp), hp = pairOf(a.hp, b.hp);
+        Four damping = dampingAt, a1 = a1At, a2 = a2At, a3 = a3At;
+        float designed = designedHz;
+        for (int k = 0; k < n; ++k) {
+            if (kHigh ? !(hz[k] > 20.5f) : !(hz[k] < 19999.0f)) {
+                outL[k] = L[k];
+                outR[k] = R[k];
+                continue;
+            }
+            if (hz[k] != designed) {
+                designed = hz[k];
+                designPair(pair, hz[k], rate);
+                damping = pairOf(a.k, b.k);
+                a1 = pairOf(a.a1, b.a1);
+                a2 = pairOf(a.a2, b.a2);
+                a3 = pairOf(a.a3, b.a3);
+            }
+            const Four x = pairOf(L[k], R[k]);
+            const Four t = x - s2;
+            bp = a1 * s1 + a2 * t;
+            lp = s2 + a2 * s1 + a3 * t;
+            if constexpr (kFlush) {
+                s1 = flush4(2.0f * bp - s1);
+                s2 = flush4(2.0f * lp - s2);
+            } else {
+                s1 = 2.0f * bp - s1;
+                s2 = 2.0f * lp - s2;
+                // minps hands back its second operand when the first is NaN.
+                least = _mm_min_ps(magnitude(s1), _mm_min_ps(magnitude(s2), least));
+            }
+            hp = x - damping * bp - lp;
+            const Four y = kHigh ? hp : lp;
+            outL[k] = y[0];
+            outR[k] = y[1];
+        }
+        designedHz = designed;
+    };
+    const float largest = std::numeric_limits<float>::max();
+    Four least = {largest, largest, largest, largest};
+    const float designedAt = designedHz;
+    pass(std::false_type{}, least);
+    if (!(least[0] >= 1e-20f && least[1] >= 1e-20f)) {
+        designedHz = designedAt;
+        // The coefficients the run began with, should it have redesigned them.
+        a.k = dampingAt[0], a.a1 = a1At[0], a.a2 = a2At[0], a.a3 = a3At[0];
+        b.k = dampingAt[1], b.a1 = a1At[1], b.a2 = a2At[1], b.a3 = a3At[1];
+        pass(std::true_type{}, least);
+    }
+    std::copy(outL, outL + n, L);
+    std::copy(outR, outR + n, R);
     a.s1 = s1[0], b.s1 = s1[1];
     a.s2 = s2[0], b.s2 = s2[1];
     a.lp = lp[0], b.lp = lp[1];

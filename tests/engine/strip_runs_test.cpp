@@ -575,6 +575,14 @@ float sideFallsSilent(int frame, std::uint32_t seed) {
 // running on them.
 float signedZeros(int frame, std::uint32_t seed) { return frame % 4 == 0 ? -0.0f : inputAt(frame, seed); }
 
+// Both filters ahead of a CHORUS, the other inserts off.
+void filtersOnly(Track& tr) {
+    tr.highpass = 80;
+    tr.lowpass = 3000;
+    tr.modType = std::uint8_t(ModType::CHORUS);
+    tr.modMix = 0.4f;
+}
+
 // The EQ at the given band gains (0 dB bands pass) behind a CHORUS, the other inserts off.
 std::function<void(Track&)> eqOnly(float lowDb, float midDb, float highDb, float level = 1) {
     return [=](Track& tr) {
@@ -717,6 +725,10 @@ INSTANTIATE_TEST_SUITE_P(
                       tr.width = 1.4f, tr.monoBelow = 140, tr.duckAmount = 0.6f, tr.pan = -0.5f;
                   },
                   20000, true},
+        // The filters' states decay through the flush threshold and rest at +0 while the CHORUS
+        // keeps the chain running; with a HIGHPASS Lane, runs that redesign the filter on the way.
+        StripCase{"FiltersDecayThroughTheFlush", filtersOnly, 40000, true},
+        StripCase{"HighpassLaneDecaysThroughTheFlush", filtersOnly, 40000, true, kHighpass},
         StripCase{"MonoBassDecaysThroughTheFlush",
                   [](Track& tr) {
                       tr.width = 1.3f;
