@@ -808,7 +808,7 @@ void widthHeldRun(TrackStrip& strip, float width, float monoHz, float* L, float*
         // (nor +0): should one fall below it, the run takes the recursion again with the flush.
         const float coef = strip.monoCoef;
         float state = strip.monoState;
-        float states[kRunFrames];
+        float states[kRunFrames] = {};  // cleared: -Wmaybe-uninitialized cannot see n >= 1
         for (k = 0; k < n; ++k) states[k] = state = state + coef * (sideOut[k] - state);
         if (!dsp::flushLeaves(states, n)) {
             state = strip.monoState;
