@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include <xmmintrin.h>
@@ -55,6 +56,19 @@ float peakRun(float peak, const float* level, int n, float& before) {
         peak = dsp::flush(std::max(peak * kPeakDecay, level[k]));
     }
     return peak;
+}
+
+// A float compares unequal to 0 (NaN included) exactly when a bit below its sign is set: the run's
+// bits are gathered four frames at a time and their signs dropped once.
+bool silentRun(const float* mid, const float* side, int n) {
+    using dsp::load4;
+    dsp::FourInts any = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) any |= (dsp::FourInts)load4(mid + k) | (dsp::FourInts)load4(side + k);
+    any &= 0x7fffffff;
+    bool heard = (any[0] | any[1] | any[2] | any[3]) != 0;
+    for (; k < n; ++k) heard = heard || mid[k] != 0 || side[k] != 0;
+    return !heard;
 }
 
 namespace {
@@ -458,31 +472,85 @@ void filterRun(dsp::Svf (&pair)[2], float& designedHz, const float* hz, bool hel
     for (int k = 0; k < (held ? 1 : n); ++k) runs |= kHigh ? hz[k] > 20.5f : hz[k] < 19999.0f;
     if (!runs) return;
     dsp::Svf &a = pair[0], &b = pair[1];
-    Four s1 = pairOf(a.s1, b.s1), s2 = pairOf(a.s2, b.s2);
-    Four lp = pairOf(a.lp, b.lp), bp = pairOf(a.bp, b.bp), hp = pairOf(a.hp, b.hp);
-    Four damping = pairOf(a.k, b.k), a1 = pairOf(a.a1, b.a1), a2 = pairOf(a.a2, b.a2), a3 = pairOf(a.a3, b.a3);
-    float designed = designedHz;
-    for (int k = 0; k < n; ++k) {
-        if (kHigh ? !(hz[k] > 20.5f) : !(hz[k] < 19999.0f)) continue;
-        if (hz[k] != designed) {
-            designed = designedHz = hz[k];
-            designPair(pair, hz[k], rate);
-            damping = pairOf(a.k, b.k);
-            a1 = pairOf(a.a1, b.a1);
-            a2 = pairOf(a.a2, b.a2);
-            a3 = pairOf(a.a3, b.a3);
+    const Four s1At = pairOf(a.s1, b.s1), s2At = pairOf(a.s2, b.s2);
+    const Four dampingAt = pairOf(a.k, b.k), a1At = pairOf(a.a1, b.a1), a2At = pairOf(a.a2, b.a2),
+               a3At = pairOf(a.a3, b.a3);
+    const auto magnitude = [](Four x) { return (Four)((FourInts)x & 0x7fffffff); };
+    // States at +0 hearing only zeros stay there: the low-pass gives +0, the high-pass each zero
+    // as it came (the coefficients, as designed, are finite and above 0).
+    if (held && hz[0] == designedHz) {
+        const FourInts states = (FourInts)s1At | (FourInts)s2At;
+        FourInts other = {0, 0, 0, 0};
+        for (const Four c : {dampingAt, a1At, a2At, a3At})
+            other |= ~((c > 0.0f) & (c <= std::numeric_limits<float>::max()));
+        if ((states[0] | states[1] | other[0] | other[1]) == 0 && silentRun(L, R, n)) {
+            a.lp = b.lp = a.bp = b.bp = 0.0f;
+            a.hp = L[n - 1], b.hp = R[n - 1];
+            if (!kHigh) {
+                std::fill(L, L + n, 0.0f);
+                std::fill(R, R + n, 0.0f);
+            }
+            return;
         }
-        const Four x = pairOf(L[k], R[k]);
-        const Four t = x - s2;
-        bp = a1 * s1 + a2 * t;
-        lp = s2 + a2 * s1 + a3 * t;
-        s1 = flush4(2.0f * bp - s1);
-        s2 = flush4(2.0f * lp - s2);
-        hp = x - damping * bp - lp;
-        const Four y = kHigh ? hp : lp;
-        L[k] = y[0];
-        R[k] = y[1];
     }
+    // The run first without the states' flush, which moves no state at or above its threshold
+    // (nor NaN), the least magnitude the states take saying whether it would have moved one (a
+    // state at 0 counts as moved); then again with the flush, from where the run began.
+    float outL[kRunFrames], outR[kRunFrames];
+    Four s1, s2, lp, bp, hp;
+    const auto pass = [&](auto flushing, Four& least) {
+        constexpr bool kFlush = decltype(flushing)::value;
+        s1 = s1At, s2 = s2At;
+        lp = pairOf(a.lp, b.lp), bp = pairOf(a.bp, b.bp), hp = pairOf(a.hp, b.hp);
+        Four damping = dampingAt, a1 = a1At, a2 = a2At, a3 = a3At;
+        float designed = designedHz;
+        for (int k = 0; k < n; ++k) {
+            if (kHigh ? !(hz[k] > 20.5f) : !(hz[k] < 19999.0f)) {
+                outL[k] = L[k];
+                outR[k] = R[k];
+                continue;
+            }
+            if (hz[k] != designed) {
+                designed = hz[k];
+                designPair(pair, hz[k], rate);
+                damping = pairOf(a.k, b.k);
+                a1 = pairOf(a.a1, b.a1);
+                a2 = pairOf(a.a2, b.a2);
+                a3 = pairOf(a.a3, b.a3);
+            }
+            const Four x = pairOf(L[k], R[k]);
+            const Four t = x - s2;
+            bp = a1 * s1 + a2 * t;
+            lp = s2 + a2 * s1 + a3 * t;
+            if constexpr (kFlush) {
+                s1 = flush4(2.0f * bp - s1);
+                s2 = flush4(2.0f * lp - s2);
+            } else {
+                s1 = 2.0f * bp - s1;
+                s2 = 2.0f * lp - s2;
+                // minps hands back its second operand when the first is NaN.
+                least = _mm_min_ps(magnitude(s1), _mm_min_ps(magnitude(s2), least));
+            }
+            hp = x - damping * bp - lp;
+            const Four y = kHigh ? hp : lp;
+            outL[k] = y[0];
+            outR[k] = y[1];
+        }
+        designedHz = designed;
+    };
+    const float largest = std::numeric_limits<float>::max();
+    Four least = {largest, largest, largest, largest};
+    const float designedAt = designedHz;
+    pass(std::false_type{}, least);
+    if (!(least[0] >= 1e-20f && least[1] >= 1e-20f)) {
+        designedHz = designedAt;
+        // The coefficients the run began with, should it have redesigned them.
+        a.k = dampingAt[0], a.a1 = a1At[0], a.a2 = a2At[0], a.a3 = a3At[0];
+        b.k = dampingAt[1], b.a1 = a1At[1], b.a2 = a2At[1], b.a3 = a3At[1];
+        pass(std::true_type{}, least);
+    }
+    std::copy(outL, outL + n, L);
+    std::copy(outR, outR + n, R);
     a.s1 = s1[0], b.s1 = s1[1];
     a.s2 = s2[0], b.s2 = s2[1];
     a.lp = lp[0], b.lp = lp[1];
@@ -589,37 +657,79 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n) {
         s1[b] = pairOf(left[b].s1, right[b].s1);
         s2[b] = pairOf(left[b].s2, right[b].s2);
     }
+    // The run first without the states' flush, which moves no state at or above its threshold
+    // (nor NaN): the least magnitude the states take, lane by lane, says whether the flush would
+    // have moved one (a state at 0 counts as moved). Then the run goes again with the flush, from
+    // the states it started with.
     float outL[kRunFrames], outR[kRunFrames];
-    float* toL = kAll ? L : outL;
-    float* toR = kAll ? R : outR;
     const Four zero = {0, 0, 0, 0};
-    FourInts beyond = {0, 0, 0, 0};
-    for (int k = 0; k < n; ++k) {
-        Four x = pairOf(L[k], R[k]);
-        for (int b = 0; b < kBands; ++b) {
-            if (!runs(b)) {
-                // Passing bands one after another hear the same samples: one check.
-                if (b == 0 || runs(b - 1)) beyond |= ~((Four)((FourInts)x & 0x7fffffff) <= kPassBound);
-                continue;
+    const auto pass = [&](auto flushing, Four(&t1)[kBands], Four(&t2)[kBands], FourInts& beyond, Four& least) {
+        constexpr bool kFlush = decltype(flushing)::value;
+        const auto magnitude = [](Four x) { return (Four)((FourInts)x & 0x7fffffff); };
+        for (int k = 0; k < n; ++k) {
+            Four x = pairOf(L[k], R[k]);
+            for (int b = 0; b < kBands; ++b) {
+                if (!runs(b)) {
+                    // Passing bands one after another hear the same samples: one check.
+                    if (b == 0 || runs(b - 1)) beyond |= ~(magnitude(x) <= kPassBound);
+                    continue;
+                }
+                const Four y = b0[b] * x + t1[b];
+                if constexpr (kFlush) {
+                    t1[b] = flush4(b1[b] * x - a1[b] * y + t2[b]);
+                    t2[b] = flush4(b2[b] * x - a2[b] * y);
+                } else {
+                    t1[b] = b1[b] * x - a1[b] * y + t2[b];
+                    t2[b] = b2[b] * x - a2[b] * y;
+                    // minps hands back its second operand when the first is NaN.
+                    least = _mm_min_ps(magnitude(t1[b]), _mm_min_ps(magnitude(t2[b]), least));
+                }
+                x = y;
             }
-            const Four y = b0[b] * x + s1[b];
-            s1[b] = flush4(b1[b] * x - a1[b] * y + s2[b]);
-            s2[b] = flush4(b2[b] * x - a2[b] * y);
-            x = y;
+            if (!kAll) x += zero;
+            outL[k] = x[0];
+            outR[k] = x[1];
         }
-        if (!kAll) x += zero;
-        toL[k] = x[0];
-        toR[k] = x[1];
-    }
-    if (!kAll) {
-        if ((beyond[0] | beyond[1]) != 0) return false;
-        std::copy(outL, outL + n, L);
-        std::copy(outR, outR + n, R);
-    }
+    };
+    // States at +0 hearing only zeros stay there and give +0, as the flushed run would: each
+    // product is a zero (the coefficients are finite), each sum with a +0 state +0.
+    FourInts held = {0, 0, 0, 0}, infinite = {0, 0, 0, 0};
     for (int b = 0; b < kBands; ++b) {
         if (!runs(b)) continue;
-        left[b].s1 = s1[b][0], right[b].s1 = s1[b][1];
-        left[b].s2 = s2[b][0], right[b].s2 = s2[b][1];
+        held |= (FourInts)s1[b] | (FourInts)s2[b];
+        for (const Four c : {b0[b], b1[b], b2[b], a1[b], a2[b]})
+            infinite |= ~((Four)((FourInts)c & 0x7fffffff) <= std::numeric_limits<float>::max());
+    }
+    if ((held[0] | held[1] | infinite[0] | infinite[1]) == 0 && silentRun(L, R, n)) {
+        std::fill(L, L + n, 0.0f);
+        std::fill(R, R + n, 0.0f);
+        return true;
+    }
+    Four t1[kBands], t2[kBands];
+    const auto start = [&] {
+        for (int b = 0; b < kBands; ++b) {
+            if (!runs(b)) continue;
+            t1[b] = s1[b];
+            t2[b] = s2[b];
+        }
+    };
+    start();
+    FourInts beyond = {0, 0, 0, 0};
+    const float largest = std::numeric_limits<float>::max();
+    Four least = {largest, largest, largest, largest};
+    pass(std::false_type{}, t1, t2, beyond, least);
+    if (!(least[0] >= 1e-20f && least[1] >= 1e-20f)) {
+        start();
+        beyond = FourInts{0, 0, 0, 0};
+        pass(std::true_type{}, t1, t2, beyond, least);
+    }
+    if (!kAll && (beyond[0] | beyond[1]) != 0) return false;
+    std::copy(outL, outL + n, L);
+    std::copy(outR, outR + n, R);
+    for (int b = 0; b < kBands; ++b) {
+        if (!runs(b)) continue;
+        left[b].s1 = t1[b][0], right[b].s1 = t1[b][1];
+        left[b].s2 = t2[b][0], right[b].s2 = t2[b][1];
     }
     return true;
 }
@@ -698,7 +808,7 @@ void widthHeldRun(TrackStrip& strip, float width, float monoHz, float* L, float*
         // (nor +0): should one fall below it, the run takes the recursion again with the flush.
         const float coef = strip.monoCoef;
         float state = strip.monoState;
-        float states[kRunFrames];
+        float states[kRunFrames] = {};  // cleared: -Wmaybe-uninitialized cannot see n >= 1
         for (k = 0; k < n; ++k) states[k] = state = state + coef * (sideOut[k] - state);
         if (!dsp::flushLeaves(states, n)) {
             state = strip.monoState;
@@ -852,17 +962,6 @@ void mixRun(RunScratch& run, float* L, float* R, const float* panLeft, const flo
         run.sendIILeft[k] += left * send2[k];
         run.sendIIRight[k] += right * send2[k];
     }
-}
-
-// No frame of the run has input: both sums compare equal to 0, four frames at a time.
-bool silentRun(const float* mid, const float* side, int n) {
-    using dsp::load4;
-    FourInts any = {0, 0, 0, 0};
-    int k = 0;
-    for (; k + 4 <= n; k += 4) any |= (load4(mid + k) != 0.0f) | (load4(side + k) != 0.0f);
-    bool heard = (any[0] | any[1] | any[2] | any[3]) != 0;
-    for (; k < n; ++k) heard = heard || mid[k] != 0 || side[k] != 0;
-    return !heard;
 }
 
 // Some frame of the run has no input (both sums at 0) and, with `modOn`, a mix not above 0, and

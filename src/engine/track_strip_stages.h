@@ -256,6 +256,9 @@ inline void decayPeak(TrackStrip& strip, float level) {
 // and leaves the one before it in `before`; the same values, four frames at a time.
 float peakRun(float peak, const float* level, int n, float& before);
 
+// No frame of a run has input: each of the n sums of both compares equal to 0.
+bool silentRun(const float* mid, const float* side, int n);
+
 // What the meters read of the strip, every frame it runs (asleep too).
 inline void writeMeters(EngineState& s, int track, const TrackStrip& strip, double squares, double diffs) {
     StripMeters& m = s.meters.strips[track];

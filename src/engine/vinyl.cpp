@@ -1,9 +1,13 @@
 // The track strips' VINYL.
 #include "engine/vinyl.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "engine/line_runs.h"
 
 namespace kelvo::dsp {
 namespace {
@@ -140,6 +144,15 @@ template <class Hot>
     vinylAfterRead(h, m, q, g, u, left, right);
 }
 
+// dsp::sample of n samples into the line, four at a time.
+void writeSamples(float* to, const float* from, int n) {
+    int k = 0;
+    for (; k + 4 <= n; k += 4) store4(to + k, linerun::sample4(load4(from + k)));
+    for (; k < n; ++k) to[k] = sample(from[k]);
+}
+
+FourInts select4i(FourInts mask, FourInts a, FourInts b) { return (a & mask) | (b & ~mask); }
+
 // A block of frames in three passes: the wobble of every frame with its sines two frames at a
 // time and the read positions, then the block's writes, then the reads and the rest frame by
 // frame. A read finds its frame's samples written either way, and it reaches at most 5.1 ms of
@@ -155,37 +168,98 @@ void vinylBlock(VinylHot& h, float m, float d, float q, float r, const float* ga
         at[2 * k] = h.wowPhase;
         at[2 * k + 1] = h.flutterPhase;
     }
+    // Whole groups of four frames: the frames past n read phases of 0 and go unused.
+    const int groups = (n + 3) / 4;
     alignas(16) float wobble[2 * kBlock];
-    for (int k = 0; k < 2 * n; k += 4) {
+    for (int k = 0; k < 8 * groups; k += 4) {
         Four p;
         std::memcpy(&p, &at[k], sizeof p);
         const Four s = psin4(p);
         std::memcpy(&wobble[k], &s, sizeof s);
     }
-    std::int32_t writeAt[kBlock], from[kBlock], to[kBlock];
-    float part[kBlock];
-    for (int k = 0; k < n; ++k) {
-        writeAt[k] = h.writeIndex;
-        float x = static_cast<float>(h.writeIndex) -
-                  R * 0.001f * (3.5f + m * d * (1.45f * wobble[2 * k] + 0.12f * wobble[2 * k + 1]));
-        while (x < 0) x += static_cast<float>(h.length);
-        std::int32_t i = static_cast<std::int32_t>(x);
-        if (i >= h.length) i -= h.length;
-        from[k] = i;
-        to[k] = i + 1 == h.length ? 0 : i + 1;
-        part[k] = x - std::floor(x);
-        h.writeIndex = h.writeIndex + 1 == h.length ? 0 : h.writeIndex + 1;
+    // The read positions four frames at a time, each lane the frame's operations in its order.
+    // The while loop's additions go lane by lane; floor is the truncation, x being at least 0.
+    alignas(16) std::int32_t from[kBlock], to[kBlock];
+    alignas(16) float part[kBlock];
+    const std::int32_t length = h.length, start = h.writeIndex;
+    const FourInts lengths = FourInts{} + length;
+    const Four lengthF = __builtin_convertvector(lengths, Four);
+    const FourInts ones = FourInts{} + 1;
+    FourInts writes = FourInts{0, 1, 2, 3} + start;
+    const float reach = R * 0.001f, md = m * d;
+    for (int g = 0; g < groups; ++g) {
+        writes = select4i(writes >= lengths, writes - lengths, writes);
+        const Four a = load4(&wobble[8 * g]), b = load4(&wobble[8 * g + 4]);
+        const Four wow = __builtin_shufflevector(a, b, 0, 2, 4, 6), flutter = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+        Four x = __builtin_convertvector(writes, Four) - reach * (3.5f + md * (1.45f * wow + 0.12f * flutter));
+        for (FourInts below = x < 0.0f; _mm_movemask_ps(__m128(below)) != 0; below = x < 0.0f)
+            x = select4(below, x + lengthF, x);
+        FourInts i = __builtin_convertvector(x, FourInts);
+        i = select4i(i >= lengths, i - lengths, i);
+        std::memcpy(&from[4 * g], &i, sizeof i);
+        const FourInts j = select4i(i + ones == lengths, FourInts{}, i + ones);
+        std::memcpy(&to[4 * g], &j, sizeof j);
+        store4(&part[4 * g], x - __builtin_convertvector(__builtin_convertvector(x, FourInts), Four));
+        writes += 4;
     }
-    for (int k = 0; k < n; ++k) {
-        h.buffer[0][writeAt[k]] = sample(left[k]);
-        h.buffer[1][writeAt[k]] = sample(right[k]);
-    }
+    h.writeIndex = start + n >= length ? start + n - length : start + n;
+    // The block's writes, in at most two stretches: it is shorter than the line.
+    const int before = std::min(n, length - start);
+    writeSamples(h.buffer[0] + start, left, before);
+    writeSamples(h.buffer[1] + start, right, before);
+    writeSamples(h.buffer[0], left + before, n - before);
+    writeSamples(h.buffer[1], right + before, n - before);
+    // The reads and the rest with the two channels side by side, left in lane 0 and right in
+    // lane 1: each lane takes vinylAfterRead's operations in its order.
+    const auto pair = [](const float (&x)[2]) { return Four{x[0], x[1], 0, 0}; };
+    const auto splat = [](float x) { return Four{x, x, x, x}; };
+    Four lowA = pair(h.lowA), lowB = pair(h.lowB), envelope = pair(h.envelope), pop = pair(h.pop);
+    Four smoothed = pair(h.smoothedCrackle), hiss = pair(h.hiss);
+    const Four c1 = splat(h.c1), c2 = splat(h.c2), c3 = splat(h.c3), mix = splat(m);
+    const float envelopeFall = 1.0f - std::min(2500.0f / R, 1.0f);
+    const float popChance = (70.0f * q * q + 2.0f) / R;
+    const float hissLevel = 0.012f * q + 0.004f;
     for (int k = 0; k < n; ++k) {
         const std::int32_t i = from[k], j = to[k];
-        const float t = part[k];
-        const float u[2] = {h.buffer[0][i] + t * (h.buffer[0][j] - h.buffer[0][i]),
-                            h.buffer[1][i] + t * (h.buffer[1][j] - h.buffer[1][i])};
-        vinylAfterRead(h, m, q, bounded(gain[k], 0.0f, 16.0f), u, left[k], right[k]);
+        const Four t = splat(part[k]);
+        const Four a = {h.buffer[0][i], h.buffer[1][i], 0, 0}, b = {h.buffer[0][j], h.buffer[1][j], 0, 0};
+        const Four u = a + t * (b - a);
+        lowA = flush4(lowA + c1 * (u - lowA));
+        lowB = flush4(lowB + c2 * (lowA - lowB));
+        const Four base = u + mix * ((lowA - lowB) - u);
+        Four impulse = {0, 0, 0, 0};
+        if (q > 0) {
+            const float r1 = draw(h);
+            if (0.5f * r1 + 0.5f < popChance) {
+                const float r2 = draw(h), r3 = draw(h);
+                const float size = (0.6f * q + 0.4f) * r2 * r2 * 3.0f;
+                const float pan[2] = {0.5f + 0.5f * r3, 0.5f - 0.5f * r3};
+                if (std::fabs(r3) <= 0.9f) {
+                    envelope = Four{std::max(envelope[0], size * pan[0]), std::max(envelope[1], size * pan[1]), 0, 0};
+                } else {
+                    impulse = Four{2.2f * size * pan[0], 2.2f * size * pan[1], 0, 0};
+                }
+            }
+        }
+        const Four source = envelope * draw(h);
+        smoothed = flush4(smoothed + 0.08f * (source - smoothed));
+        const Four crackle = source - smoothed;
+        envelope = flush4(envelope * envelopeFall);
+        pop = flush4(pop + 0.02f * (impulse - pop));
+        const float r5 = draw(h), r6 = draw(h);
+        hiss += c3 * (Four{r5, r6, 0, 0} - hiss);
+        const float noise = bounded(gain[k], 0.0f, 16.0f) * m * 0.25f;
+        const Four out = base + noise * (crackle + 6.0f * pop + hiss * hissLevel);
+        left[k] = out[0];
+        right[k] = out[1];
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+        h.lowA[ch] = lowA[ch];
+        h.lowB[ch] = lowB[ch];
+        h.envelope[ch] = envelope[ch];
+        h.pop[ch] = pop[ch];
+        h.smoothedCrackle[ch] = smoothed[ch];
+        h.hiss[ch] = hiss[ch];
     }
 }
 

@@ -575,6 +575,14 @@ float sideFallsSilent(int frame, std::uint32_t seed) {
 // running on them.
 float signedZeros(int frame, std::uint32_t seed) { return frame % 4 == 0 ? -0.0f : inputAt(frame, seed); }
 
+// Both filters ahead of a CHORUS, the other inserts off.
+void filtersOnly(Track& tr) {
+    tr.highpass = 80;
+    tr.lowpass = 3000;
+    tr.modType = std::uint8_t(ModType::CHORUS);
+    tr.modMix = 0.4f;
+}
+
 // The EQ at the given band gains (0 dB bands pass) behind a CHORUS, the other inserts off.
 std::function<void(Track&)> eqOnly(float lowDb, float midDb, float highDb, float level = 1) {
     return [=](Track& tr) {
@@ -717,6 +725,10 @@ INSTANTIATE_TEST_SUITE_P(
                       tr.width = 1.4f, tr.monoBelow = 140, tr.duckAmount = 0.6f, tr.pan = -0.5f;
                   },
                   20000, true},
+        // The filters' states decay through the flush threshold and rest at +0 while the CHORUS
+        // keeps the chain running; with a HIGHPASS Lane, runs that redesign the filter on the way.
+        StripCase{"FiltersDecayThroughTheFlush", filtersOnly, 40000, true},
+        StripCase{"HighpassLaneDecaysThroughTheFlush", filtersOnly, 40000, true, kHighpass},
         StripCase{"MonoBassDecaysThroughTheFlush",
                   [](Track& tr) {
                       tr.width = 1.3f;
@@ -827,7 +839,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Levels that take the samples a passing band hears beyond its bound, and its products
         // past the float range, where its states turn NaN while the band after it stays finite.
         StripCase{"EqPassesHugeSamples", eqOnly(0, -2, 0, 1e30f), 6000, true, kNoLane, signedZeros},
-        StripCase{"EqPassesInfiniteProducts", eqOnly(0, 0, 1.5f, 2e38f), 6000, true, kNoLane, signedZeros}),
+        StripCase{"EqPassesInfiniteProducts", eqOnly(0, 0, 1.5f, 2e38f), 6000, true, kNoLane, signedZeros},
+        // Silent after the first notes: the states decay through the flush threshold and rest at +0
+        // while the CHORUS keeps the chain running.
+        StripCase{"EqDecaysThroughTheFlush", eqOnly(3, -2, 1.5f), 40000, true},
+        StripCase{"EqBandDecaysThroughTheFlush", eqOnly(0, -2, 0), 40000, true}),
     [](const ::testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
 
 // A song whose track 0 plays a short note every two seconds through a ROOM with a short tail: in
@@ -1008,6 +1024,41 @@ INSTANTIATE_TEST_SUITE_P(
                       PeakCase{"StartsAtNaN", std::numeric_limits<float>::quiet_NaN(), burstLevels},
                       PeakCase{"InfiniteLevels", 0.0f, infiniteLevels}),
     [](const ::testing::TestParamInfo<PeakCase>& info) { return std::string(info.param.name); });
+
+// silentRun against each sum's comparison with 0: one sum of the run set to a value whose bits
+// are all but the sign's clear or whose sign alone is set, or that is NaN, a subnormal or
+// infinite, at each place of each run length, in the mid or the side sums.
+TEST(SilentRuns, MatchTheComparisonWithZero) {
+    const float values[] = {0.0f,
+                            -0.0f,
+                            std::numeric_limits<float>::denorm_min(),
+                            -std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::min(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            -std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::bit_cast<float>(0x80000001u),
+                            std::bit_cast<float>(0x7f800001u),
+                            1.0f};
+    for (int n = 1; n <= kRunFrames; ++n) {
+        for (int at = 0; at < n; ++at) {
+            for (const float x : values) {
+                for (int which = 0; which < 2; ++which) {
+                    float mid[kRunFrames] = {}, side[kRunFrames] = {};
+                    // The other frames hold signed zeros, which compare equal to 0.
+                    for (int k = 0; k < n; ++k) (k % 3 == 0 ? mid : side)[k] = -0.0f;
+                    (which == 0 ? mid : side)[at] = x;
+                    bool silent = true;
+                    for (int k = 0; k < n; ++k) silent = silent && mid[k] == 0 && side[k] == 0;
+                    ASSERT_EQ(stripstage::silentRun(mid, side, n), silent)
+                        << "n " << n << ", frame " << at << ", bits " << std::bit_cast<std::uint32_t>(x) << ", "
+                        << (which == 0 ? "mid" : "side");
+                }
+            }
+        }
+    }
+}
 
 }  // namespace strip_runs_test
 }  // namespace kelvo::test
