@@ -555,9 +555,9 @@ TEST(DrumLanes, TheSaturatorInLanesIsSoftClip) {
     }
 }
 
-// The sine of a phase within 0..1 without the floor's conversions: every phase beside the half, where
-// the floor of p + 0.5 turns, both ends, and a stride through every float between.
-TEST(DrumLanes, SinesOfPhasesWithinACycleArePsin) {
+// Phases within 0..1: every phase beside the half, where the floor of p + 0.5 turns, both ends, and
+// a stride through every float between.
+std::vector<float> phasesWithinACycle() {
     std::vector<float> phases = {0.0f, 1.0f, 0.25f, 0.75f, std::nextafter(1.0f, 0.0f), 1e-30f};
     float below = 0.5f, above = 0.5f;
     for (int i = 0; i < 64; ++i) {
@@ -567,6 +567,12 @@ TEST(DrumLanes, SinesOfPhasesWithinACycleArePsin) {
         above = std::nextafter(above, 1.0f);
     }
     for (std::uint32_t b = 0; b <= bits(1.0f); b += 1009) phases.push_back(std::bit_cast<float>(b));
+    return phases;
+}
+
+// The sine of a phase within 0..1 without the floor's conversions.
+TEST(DrumLanes, SinesOfPhasesWithinACycleArePsin) {
+    const std::vector<float> phases = phasesWithinACycle();
     for (std::size_t i = 0; i + 4 <= phases.size(); i += 3) {
         const dsp::Four p{phases[i], phases[i + 1], phases[i + 2], phases[i + 3]};
         const dsp::Four s = drum::psin4Within(p);
@@ -578,15 +584,7 @@ TEST(DrumLanes, SinesOfPhasesWithinACycleArePsin) {
 // as above, the second set the first one phase on.
 TEST(DrumLanes, TwoSetsOfSinesAtOnceArePsin) {
     if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no wider registers here";
-    std::vector<float> phases = {0.0f, 1.0f, 0.25f, 0.75f, std::nextafter(1.0f, 0.0f), 1e-30f};
-    float below = 0.5f, above = 0.5f;
-    for (int i = 0; i < 64; ++i) {
-        phases.push_back(below);
-        phases.push_back(above);
-        below = std::nextafter(below, 0.0f);
-        above = std::nextafter(above, 1.0f);
-    }
-    for (std::uint32_t b = 0; b <= bits(1.0f); b += 1009) phases.push_back(std::bit_cast<float>(b));
+    const std::vector<float> phases = phasesWithinACycle();
     for (std::size_t i = 0; i + 5 <= phases.size(); i += 3) {
         dsp::Four a{phases[i], phases[i + 1], phases[i + 2], phases[i + 3]};
         dsp::Four b{phases[i + 1], phases[i + 2], phases[i + 3], phases[i + 4]};
