@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "engine/drum_lanes.h"
 #include "engine/drum_voice.h"
 #include "engine/engine_machine.h"
 #include "engine/engine_rift.h"
@@ -876,10 +877,13 @@ struct FrameConsts {
     float drive;
     float sustain, filterSustain, timbreSustain;  // the envelopes' sustains, made fit
     AnalogSettings analog;
+    // The timbre target's engine-value lane set in timbreLane; timbreRest is -0 in the others.
+    dsp::FourInts timbreLane, timbreRest;
 };
 
 FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t, const Voice* parent) {
     const macros::Plan& plan = s.plans[s.activeSlot][v.track];
+    const dsp::FourInts lanes = {0, 1, 2, 3};
     const bool locked = (v.lockMask & 15) != 0 ||
                         ((plan.targetMacros[0] | plan.targetMacros[1] | plan.targetMacros[2] | plan.targetMacros[3]) &
                          v.macroLockMask) != 0;
@@ -894,7 +898,9 @@ FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t, co
             .sustain = std::clamp(finiteOr(t.sustain, 0), 0.0f, 1.0f),
             .filterSustain = finiteOr(t.filterSustain, 0),
             .timbreSustain = finiteOr(t.timbreSustain, 0),
-            .analog = {.mode = analogModeOf(t), .levelB = t.oscBLevel, .shapeB = t.oscBShape}};
+            .analog = {.mode = analogModeOf(t), .levelB = t.oscBLevel, .shapeB = t.oscBShape},
+            .timbreLane = lanes == std::int32_t(t.timbreTarget),
+            .timbreRest = (lanes != std::int32_t(t.timbreTarget)) & std::bit_cast<std::int32_t>(-0.0f)};
 }
 
 // Values a run's frames make from inputs that mostly hold from frame to frame: a frame whose
@@ -1027,11 +1033,13 @@ template <int Kind>
         std::memcpy(v.engineValues.data(), &smoothed, sizeof smoothed);
         dsp::Four w = smoothed + offsets;
         if (t.timbreTarget < 4) {
-            // The timbre lane alone takes the sum; the others keep their bits (a -0 stays -0).
-            const dsp::FourInts lane = {0, 1, 2, 3};
-            w = dsp::select4(lane == std::int32_t(t.timbreTarget), w + t.timbreAmount * v.timbreEnv, w);
+            // The timbre lane alone takes the sum; the others add -0, which keeps their bits (a -0
+            // stays -0; a NaN is made 0.5 below whatever its bits).
+            const float lift = t.timbreAmount * v.timbreEnv;
+            const dsp::Four lifts = {lift, lift, lift, lift};
+            w += (dsp::Four)(((dsp::FourInts)lifts & c.timbreLane) | c.timbreRest);
         }
-        const dsp::Four e = dsp::clamp4(dsp::finiteOr4(w, 0.5f), 0.0f, 1.0f);
+        const dsp::Four e = drum::clampLanes4(dsp::finiteOr4(w, 0.5f), 0.0f, 1.0f);
         std::memcpy(in.engine.data(), &e, sizeof e);
         std::memcpy(v.workingValues.data(), &e, sizeof e);
     }

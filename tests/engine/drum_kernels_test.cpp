@@ -502,7 +502,7 @@ TEST(DrumLanes, TheClampFromMinAndMaxIsStdClamp) {
     struct Bounds {
         float lo, hi;
     };
-    const Bounds bounds[] = {{0.0f, 0.45f}, {-3.0f, 3.0f}, {-4.0f, 4.0f}, {-0.0f, 0.0f}};
+    const Bounds bounds[] = {{0.0f, 0.45f}, {0.0f, 1.0f}, {-3.0f, 3.0f}, {-4.0f, 4.0f}, {-0.0f, 0.0f}};
     for (const Bounds& b : bounds) {
         std::vector<float> xs = {0.0f, -0.0f, kInf, -kInf, kNaN, 1e-30f, -1e-30f, 100.0f, -100.0f};
         for (const float edge : {b.lo, b.hi}) {
