@@ -915,6 +915,12 @@ struct FrameCache {
     // A run's cache (`run`) skips the smoothings that rest at their aims: the gain and pan's and the
     // pitch factor's aims move only at a control update, the target velocity not within a run.
     bool run = false, smoothingRests = false, pitchRests = false, velocityRests = false;
+    // The engine values' smoothing at its fixed point for the played values `played` (bits) and
+    // the timbre lane's `lift`: a frame reading the same bits makes what the frame before made, and
+    // the input and the voice hold it. No Lock's value, which engineValueFor makes each frame.
+    bool engineRests = false;
+    dsp::Four played{};
+    float lift = 0;
     OscillatorInput in;  // made once: each frame writes what moved
 };
 
@@ -926,6 +932,10 @@ struct FrameCache {
     return bits == std::bit_cast<std::uint32_t>(aim) && (bits & 0x7f800000u) != 0x7f800000u && bits != 0x80000000u;
 }
 
+bool sameBits4(dsp::Four a, dsp::Four b) {
+    return _mm_movemask_ps((dsp::Four)((dsp::FourInts)a == (dsp::FourInts)b)) == 15;
+}
+
 bool smoothingRests(const EngineState& s, const Voice& v) {
     return std::isfinite(s.fastSmoothing) && restsAt(v.gainSmooth[0], v.lfoGain) &&
            restsAt(v.gainSmooth[1], v.lfoGain) && restsAt(v.panSmooth[0], v.lfoPan) &&
@@ -934,6 +944,7 @@ bool smoothingRests(const EngineState& s, const Voice& v) {
 
 // The rests a control update can end.
 void updateRests(const EngineState& s, const Voice& v, FrameCache& cache) {
+    cache.engineRests = false;  // the update may move the engine values' offsets
     cache.smoothingRests = smoothingRests(s, v);
     cache.pitchRests = restsAt(v.pitchFactor, v.pitchFactorTarget);
 }
@@ -1015,33 +1026,43 @@ template <int Kind>
         // waits for the stores to drain.
         dsp::Four played;
         std::memcpy(&played, c.pb.engine.data(), sizeof played);
-        dsp::Four aim = dsp::finiteOr4(played, 0.5f);
-        if (c.engineLocked) {
-            const macros::Plan& plan = s.plans[s.activeSlot][v.track];
-            float lanes[4];
-            std::memcpy(lanes, &aim, sizeof lanes);
-            for (int k = 0; k < 4; ++k) {
-                const bool locked = ((v.lockMask >> k) & 1) || (plan.targetMacros[k] & v.macroLockMask) != 0;
-                if (locked) lanes[k] = engineValueFor(s, v, k);
+        const float lift = t.timbreTarget < 4 ? t.timbreAmount * v.timbreEnv : 0.0f;
+        const bool kept = cache.engineRests && sameBits4(played, cache.played) &&
+                          std::bit_cast<std::uint32_t>(lift) == std::bit_cast<std::uint32_t>(cache.lift);
+        if (!kept) {
+            dsp::Four aim = dsp::finiteOr4(played, 0.5f);
+            if (c.engineLocked) {
+                const macros::Plan& plan = s.plans[s.activeSlot][v.track];
+                float lanes[4];
+                std::memcpy(lanes, &aim, sizeof lanes);
+                for (int k = 0; k < 4; ++k) {
+                    const bool locked = ((v.lockMask >> k) & 1) || (plan.targetMacros[k] & v.macroLockMask) != 0;
+                    if (locked) lanes[k] = engineValueFor(s, v, k);
+                }
+                std::memcpy(&aim, lanes, sizeof aim);
             }
-            std::memcpy(&aim, lanes, sizeof aim);
+            dsp::Four smoothed, offsets;
+            std::memcpy(&smoothed, v.engineValues.data(), sizeof smoothed);
+            std::memcpy(&offsets, v.modOffsets.data(), sizeof offsets);
+            const dsp::Four before = smoothed;
+            smoothed += (aim - smoothed) * s.paramSmoothing;
+            std::memcpy(v.engineValues.data(), &smoothed, sizeof smoothed);
+            if (cache.run && !c.engineLocked) {
+                cache.engineRests = sameBits4(smoothed, before);
+                cache.played = played;
+                cache.lift = lift;
+            }
+            dsp::Four w = smoothed + offsets;
+            if (t.timbreTarget < 4) {
+                // The timbre lane alone takes the sum; the others add -0, which keeps their bits (a
+                // -0 stays -0; a NaN is made 0.5 below whatever its bits).
+                const dsp::Four lifts = {lift, lift, lift, lift};
+                w += (dsp::Four)(((dsp::FourInts)lifts & c.timbreLane) | c.timbreRest);
+            }
+            const dsp::Four e = drum::clampLanes4(dsp::finiteOr4(w, 0.5f), 0.0f, 1.0f);
+            std::memcpy(in.engine.data(), &e, sizeof e);
+            std::memcpy(v.workingValues.data(), &e, sizeof e);
         }
-        dsp::Four smoothed, offsets;
-        std::memcpy(&smoothed, v.engineValues.data(), sizeof smoothed);
-        std::memcpy(&offsets, v.modOffsets.data(), sizeof offsets);
-        smoothed += (aim - smoothed) * s.paramSmoothing;
-        std::memcpy(v.engineValues.data(), &smoothed, sizeof smoothed);
-        dsp::Four w = smoothed + offsets;
-        if (t.timbreTarget < 4) {
-            // The timbre lane alone takes the sum; the others add -0, which keeps their bits (a -0
-            // stays -0; a NaN is made 0.5 below whatever its bits).
-            const float lift = t.timbreAmount * v.timbreEnv;
-            const dsp::Four lifts = {lift, lift, lift, lift};
-            w += (dsp::Four)(((dsp::FourInts)lifts & c.timbreLane) | c.timbreRest);
-        }
-        const dsp::Four e = drum::clampLanes4(dsp::finiteOr4(w, 0.5f), 0.0f, 1.0f);
-        std::memcpy(in.engine.data(), &e, sizeof e);
-        std::memcpy(v.workingValues.data(), &e, sizeof e);
     }
 
     const float f = v.unisonRatio * v.frequency * v.pitchFactor;

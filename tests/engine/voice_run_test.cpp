@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -50,6 +51,9 @@ struct Case {
     bool drift = false;                   // the LFO offsets move each frame
     std::function<void(Track&)> playing;  // values no Project holds, set on the playing Track
     int legatoRun = -1;                   // before this run a legato key of another velocity comes
+    // Moving engine values that hold the voice's own for this many frames, their smoothing at
+    // rest, a NaN and a -0 among them, before they move.
+    int restFrames = 0;
 };
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -109,6 +113,13 @@ void expectSameFrames(const Case& c) {
             run.stepPhase[k] = 0.01 * k;
             const float value = 0.38f + 0.02f * float((r * 7 + k) % 13);
             for (int j = 0; j < 4; ++j) run.values[k][j] = value + 0.05f * float(j);
+            if (frame + std::uint64_t(k) < 1000 + std::uint64_t(c.restFrames)) {
+                // The Track's values as the voice took them, the NaN aiming where 0.5 does and the
+                // -0 where 0 does.
+                for (int j = 0; j < 4; ++j) run.values[k][j] = song->tracks[0].engineParams[j];
+                run.values[k][0] = std::numeric_limits<float>::quiet_NaN();
+                run.values[k][3] = -0.0f;
+            }
             run.lfoOffset[k][0] = {0.001 * (r * 32 + k), -0.002 * (r * 32 + k)};
         }
         for (int k = 0; k < n && a->active; ++k) {
@@ -214,6 +225,27 @@ std::vector<Case> cases() {
         t.timbreSustain = 0.25f;
         t.release = 0.02f;
     });
+    // Engine values whose smoothing rests until they move inside a run, an LFO moving an offset at
+    // each control update, and (resting longer) a timbre lane whose envelope decays to its sustain.
+    for (const int rest : {45, 230}) {
+        add(
+            "engine values resting " + std::to_string(rest) + " frames", [rest](Track& t) {
+                t.engine = std::uint8_t(SynthKind::ANALOG);
+                t.engineParams = {0.5f, 0.3f, 0.7f, 0.0f};
+                t.lfoDepth = 0.3f;
+                t.lfoRate = 0.5f;
+                t.lfoTarget = std::uint8_t(LfoTarget::ENGINE2);
+                if (rest > 100) {
+                    t.timbreAmount = 0.3f;
+                    t.timbreTarget = 3;
+                    t.timbreAttack = 0.001f;
+                    t.timbreSustain = 1;  // held from the attack's end
+                }
+                t.release = 0.02f;
+            },
+            true);
+        all.back().restFrames = rest;
+    }
     add(
         "legato key of another velocity",
         [](Track& t) {
