@@ -1145,7 +1145,67 @@ template <int M>
     return padRunBody<M, true>(dv, in, k, n, mid, side);
 }
 
+// kickRunsTogether: each voice's four frames under the conditions padRunBody takes them on, at
+// the start of a run (no gate set yet); a voice leaves the batch where they fail or end it.
+template <bool Wide>
+[[gnu::always_inline]] inline void kicksTogether(KickLane* lanes, int count, int n) {
+    bool going[kKickLanes] = {};
+    bool watchEnd[kKickLanes] = {}, quiet[kKickLanes] = {};
+    for (int i = 0; i < count; ++i) {
+        const PadRun& in = lanes[i].in;
+        lanes[i].frame = 0;
+        lanes[i].ended = false;
+        going[i] = true;
+        watchEnd[i] = (in.playing && !in.keyHeld && !in.released) || (in.gate > 0 && in.playing && !in.keyHeld);
+        quiet[i] = in.released || in.cut || in.fastStopped;
+    }
+    for (int k = 0; k + 4 <= n; k += 4) {
+        bool any = false;
+        for (int i = 0; i < count; ++i) {
+            if (!going[i]) continue;
+            KickLane& lane = lanes[i];
+            DrumVoice& dv = *lane.dv;
+            const PadRun& in = lane.in;
+            bool endWithin = false;
+            if (watchEnd[i])
+                for (int j = k; j < k + 4; ++j) endWithin = endWithin || in.stepCount + in.stepPhase[j] >= in.endTime;
+            if (!dv.active || dv.fadeSet || dv.tick32 < 1 || endWithin) {
+                going[i] = false;
+                continue;
+            }
+            const int four = kickFour<Wide>(dv, in, quiet[i], k, lane.mid, lane.side);
+            if (four < 0) {
+                going[i] = false;
+                continue;
+            }
+            lane.frame = k + 4;
+            if (four == 1) {
+                lane.ended = true;
+                going[i] = false;
+                continue;
+            }
+            any = true;
+        }
+        if (!any) break;
+    }
+}
+
+void kickRunsPlain(KickLane* lanes, int count, int n) { kicksTogether<false>(lanes, count, n); }
+[[gnu::target("avx2")]] void kickRunsEncoded(KickLane* lanes, int count, int n) {
+    kicksTogether<true>(lanes, count, n);
+}
+
 }  // namespace
+
+void kickRunsTogether(KickLane* lanes, int count, int n) { kickRunsTogether(lanes, count, n, encodedPadRuns()); }
+
+void kickRunsTogether(KickLane* lanes, int count, int n, bool encoded) {
+    count = std::min(count, kKickLanes);
+    if (encoded)
+        kickRunsEncoded(lanes, count, n);
+    else
+        kickRunsPlain(lanes, count, n);
+}
 
 bool encodedPadRuns() {
     static const bool encoded = __builtin_cpu_supports("avx2");
