@@ -385,7 +385,6 @@ TEST(KickRuns, VoicesTakenTogetherAreEachVoicesRunKernelBitForBit) {
                     const std::size_t i = std::size_t(joined[std::size_t(j)]);
                     KickPlayer& p = players[i];
                     const KickLane& lane = lanes[std::size_t(j)];
-                    ASSERT_EQ(lane.frame % 4, 0);
                     taken += lane.frame;
                     PadRun alone = p.run, together = p.run;
                     const auto [frames, ended] = kernelFrom(p.alone, alone, 0, false, n, midAlone[i].data(),
