@@ -1145,6 +1145,8 @@ template <int M>
     return padRunBody<M, true>(dv, in, k, n, mid, side);
 }
 
+constexpr int kRunFramesMax = 64;  // the longest run kickLanes takes
+
 // A KICK voice that kickLanes takes: sounding, unfaded, past its holds, the amp's start and the
 // attack, undropped and without the Pad's filters, so that every frame takes the same steps.
 bool fitsLanes(const DrumVoice& dv) {
@@ -1201,12 +1203,16 @@ template <bool Wide>
     FourU noise{d[0]->noise, d[1]->noise, d[2]->noise, d[3]->noise};
     FourU counter{d[0]->counter, d[1]->counter, d[2]->counter, d[3]->counter};
     FourInts tick{d[0]->tick32, d[1]->tick32, d[2]->tick32, d[3]->tick32};
-    bool live[4] = {}, checked[4] = {}, active[4] = {true, true, true, true}, quiet[4] = {};
+    bool live[4] = {}, checked[4] = {};
+    FourInts liveLanes{}, quiet{}, active{-1, -1, -1, -1};
     int limit[4] = {};
+    // The lanes' outputs, frame by frame; a voice's are copied out when it leaves its lane.
+    Four mids[kRunFramesMax], sides[kRunFramesMax];
     for (int i = 0; i < count; ++i) {
         const PadRun& in = l[i]->in;
         live[i] = true;
-        quiet[i] = in.released || in.cut || in.fastStopped;
+        liveLanes[i] = -1;
+        quiet[i] = in.released || in.cut || in.fastStopped ? -1 : 0;
         const bool watchEnd =
             (in.playing && !in.keyHeld && !in.released) || (in.gate > 0 && in.playing && !in.keyHeld);
         limit[i] = n;
@@ -1238,7 +1244,11 @@ template <bool Wide>
         v.noise = noise[i];
         v.counter = counter[i];
         v.tick32 = tick[i];
-        v.active = active[i];
+        v.active = active[i] != 0;
+        for (int k = 0; k < frame; ++k) {
+            l[i]->mid[k] = mids[k][i];
+            l[i]->side[k] = sides[k][i];
+        }
         if (checked[i]) {
             // The end checks' flush of the values the lanes do not hold, which no frame moves.
             for (std::size_t j = 1; j < 4; ++j) v.env[j] = drum::flushed(v.env[j]);
@@ -1251,15 +1261,26 @@ template <bool Wide>
         l[i]->frame = frame;
         l[i]->ended = ended;
         live[i] = false;
+        liveLanes[i] = 0;
     };
     int left = count;
-    for (int f = 0; left > 0; ++f) {
+    const auto nextLimit = [&] {
+        int next = n;
         for (int i = 0; i < count; ++i)
-            if (live[i] && f >= limit[i]) {
-                leave(i, f, false);
-                --left;
-            }
-        if (left == 0) break;
+            if (live[i]) next = std::min(next, limit[i]);
+        return next;
+    };
+    int limitAt = nextLimit();
+    for (int f = 0; left > 0; ++f) {
+        if (f >= limitAt) {
+            for (int i = 0; i < count; ++i)
+                if (live[i] && f >= limit[i]) {
+                    leave(i, f, false);
+                    --left;
+                }
+            if (left == 0) break;
+            limitAt = nextLimit();
+        }
         const Four hz = hzBase * (1 + pitchDepth * pitchEnv) * power;
         lastHz = hz;
         Four bodySine = bodyPhase, click = clickPhase;
@@ -1321,22 +1342,22 @@ template <bool Wide>
                 for (std::size_t j = 1; j < 4; ++j) sum += v.envWeight[j] * drum::flushed(v.env[j]);
                 const float drive = v.driveGain > 1 ? v.driveGain * v.driveNormaliser : 1.0f;
                 const float loudness = v.fadeLevel * release[i] * v.gain * sum * drive * 1.5f;
-                if (!(loudness >= kEndLevel)) active[i] = false;
+                if (!(loudness >= kEndLevel)) active[i] = 0;
             }
         }
         power = drum::exp2Within4(blipEnv * blipLevel + (1 - tailEnv) * tailDrift);
         const Four m = out * level * velocity * 0.66f;
         const FourInts faint = ~((amp * release * fade) >= 2e-5f);
-        for (int i = 0; i < count; ++i) {
-            if (!live[i]) continue;
-            if (!active[i] || (quiet[i] && faint[i] != 0)) {
-                l[i]->mid[f] = l[i]->side[f] = 0;
-                leave(i, f + 1, true);
-                --left;
-                continue;
-            }
-            l[i]->mid[f] = m[i];
-            l[i]->side[f] = sidePan[i] * m[i];
+        const FourInts ends = liveLanes & (~active | (quiet & faint));
+        mids[f] = select4(ends, Four{}, m);
+        sides[f] = select4(ends, Four{}, sidePan * m);
+        if (_mm_movemask_ps(Four(ends)) != 0) {
+            for (int i = 0; i < count; ++i)
+                if (ends[i] != 0) {
+                    leave(i, f + 1, true);
+                    --left;
+                }
+            limitAt = nextLimit();
         }
     }
 }
@@ -1350,7 +1371,7 @@ template <bool Wide>
     int fit[kKickLanes] = {}, fits = 0;
     for (int i = 0; i < count; ++i)
         if (fitsLanes(*lanes[i].dv)) fit[fits++] = i;
-    if (fits < 2) fits = 0;
+    if (fits < 2 || n > kRunFramesMax) fits = 0;
     for (int i = 0; i < count; ++i) {
         const PadRun& in = lanes[i].in;
         lanes[i].frame = 0;
