@@ -282,14 +282,15 @@ void runVoices(EngineState& s, int n) {
     std::array<std::array<float, kRunFrames>, kVoiceCount> mids, sides;
     std::array<int, kVoiceCount> ends{};
     ParkedFilters& park = run.filters;
-    // KICK Pad voices start their runs side by side, four at a time, their chains overlapping.
+    // Three or more KICK Pad voices start their runs side by side, four at a time, their chains
+    // overlapping; two gain too little for the set-up.
     std::uint64_t kicks = 0;
     for (std::uint64_t rest = active & ~members & ~traced; rest != 0; rest &= rest - 1) {
         const int i = std::countr_zero(rest);
         if (joinsKicks(s, s.voices[i])) kicks |= std::uint64_t(1) << i;
     }
     std::array<PadAhead, kVoiceCount> ahead;
-    if (std::popcount(kicks) >= 2) {
+    if (std::popcount(kicks) >= 3) {
         for (std::uint64_t rest = kicks; rest != 0;) {
             std::array<Voice*, kKickLanes> group;
             std::array<float*, kKickLanes> groupMids, groupSides;
