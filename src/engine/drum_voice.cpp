@@ -1145,7 +1145,290 @@ template <int M>
     return padRunBody<M, true>(dv, in, k, n, mid, side);
 }
 
+constexpr int kRunFramesMax = 64;  // the longest run kickLanes takes
+
+// A KICK voice that kickLanes takes: sounding, unfaded, past its holds, the amp's start and the
+// attack, undropped and without the Pad's filters, so that every frame takes the same steps.
+bool fitsLanes(const DrumVoice& dv) {
+    const float n = float(dv.counter);
+    return dv.active && !dv.fadeSet && dv.tick32 >= 1 && !(n < dv.holdSamples) && !(n < dv.envStart[0]) &&
+           n >= dv.sweepHoldSamples && !(n < dv.attackCount) && !(dv.dropLevel < 1) && !dv.pad.highpass &&
+           !dv.pad.lowpass && dv.counter < 0xfffff000u;
+}
+
+// Up to four KICK voices that fit, a voice a lane, frame after frame: each lane takes drumSample's
+// and the Pad frame's steps in their order for its voice. A voice leaves its lane at the frame its
+// Note's end falls on (the run kernel releases it there) or after the frame that ends it; its end
+// checks are taken in its lane, their loudness from its lane's values.
+template <bool Wide>
+[[gnu::always_inline]] inline void kickLanes(KickLane* lanes, const int* which, int count, int n) {
+    using dsp::Four;
+    using dsp::FourInts;
+    using dsp::select4;
+    using FourU = std::uint32_t __attribute__((vector_size(16)));
+    DrumVoice* d[4];
+    KickLane* l[4];
+    for (int i = 0; i < 4; ++i) {
+        l[i] = &lanes[which[std::min(i, count - 1)]];
+        d[i] = l[i]->dv;
+    }
+    const auto gather = [&](auto get) { return Four{get(*l[0]), get(*l[1]), get(*l[2]), get(*l[3])}; };
+#define KICK_LANES(expr) gather([](const KickLane& lane) { const DrumVoice& v = *lane.dv; (void)v; return (expr); })
+    const Four hzBase = KICK_LANES(v.baseHz * v.pitchRatio), pitchDepth = KICK_LANES(v.pitchDepth);
+    const Four rate = KICK_LANES(v.rate), clickInc = KICK_LANES(v.increment[1]);
+    const Four toneDrive = KICK_LANES(v.toneDrive + 1), toneNormaliser = KICK_LANES(v.toneNormaliser);
+    const Four clickLevel = KICK_LANES(v.clickLevel);
+    const Four driveGain = KICK_LANES(v.driveGain), driveNormaliser = KICK_LANES(v.driveNormaliser);
+    const Four bias = KICK_LANES(v.bias), biasClip = KICK_LANES(v.biasClip);
+    const FourInts drives = driveGain > 1.0f;
+    const bool anyDrive = _mm_movemask_ps(Four(drives)) != 0;
+    const Four dcFactor = KICK_LANES(v.dcFactor), gain = KICK_LANES(v.gain), fade = KICK_LANES(v.fadeLevel);
+    const Four releaseFactor = KICK_LANES(v.releaseSet ? v.releaseFactor : 1.0f);
+    const Four ampFactor = KICK_LANES(v.envFactor[0]), pitchFactor = KICK_LANES(v.pitchFactor);
+    const Four clickFactor = KICK_LANES(v.clickFactor), blipFactor = KICK_LANES(v.blipFactor);
+    const Four tailFactor = KICK_LANES(v.tailFactor);
+    const Four blipLevel = KICK_LANES(v.blipLevel), tailDrift = KICK_LANES(v.tailDrift);
+    const Four a1 = KICK_LANES(v.filter[0].a1), a2 = KICK_LANES(v.filter[0].a2);
+    const Four a3 = KICK_LANES(v.filter[0].a3), bandK = KICK_LANES(v.filter[0].k);
+    const Four level = KICK_LANES(lane.in.level), velocity = KICK_LANES(lane.in.velocity);
+    const Four sidePan = KICK_LANES(-0.85f * lane.in.pan);
+    Four amp = KICK_LANES(v.env[0]), pitchEnv = KICK_LANES(v.pitchEnv), clickEnv = KICK_LANES(v.clickEnv);
+    Four blipEnv = KICK_LANES(v.blipEnv), tailEnv = KICK_LANES(v.tailEnv), release = KICK_LANES(v.releaseLevel);
+    Four power = KICK_LANES(v.power), lastHz = KICK_LANES(v.lastHz);
+    Four bodyPhase = KICK_LANES(v.phase[0]), clickPhase = KICK_LANES(v.phase[1]);
+    Four s1 = KICK_LANES(v.filter[0].s1), s2 = KICK_LANES(v.filter[0].s2);
+    Four bp = KICK_LANES(v.filter[0].bp), lp = KICK_LANES(v.filter[0].lp);
+    Four dcIn = KICK_LANES(v.dcIn), dcOut = KICK_LANES(v.dcOut);
+#undef KICK_LANES
+    FourU noise{d[0]->noise, d[1]->noise, d[2]->noise, d[3]->noise};
+    FourU counter{d[0]->counter, d[1]->counter, d[2]->counter, d[3]->counter};
+    FourInts tick{d[0]->tick32, d[1]->tick32, d[2]->tick32, d[3]->tick32};
+    bool live[4] = {}, checked[4] = {};
+    FourInts liveLanes{}, quiet{}, active{-1, -1, -1, -1};
+    int limit[4] = {};
+    // The lanes' outputs, frame by frame; a voice's are copied out when it leaves its lane.
+    Four mids[kRunFramesMax], sides[kRunFramesMax];
+    for (int i = 0; i < count; ++i) {
+        const PadRun& in = l[i]->in;
+        live[i] = true;
+        liveLanes[i] = -1;
+        quiet[i] = in.released || in.cut || in.fastStopped ? -1 : 0;
+        const bool watchEnd =
+            (in.playing && !in.keyHeld && !in.released) || (in.gate > 0 && in.playing && !in.keyHeld);
+        limit[i] = n;
+        if (watchEnd)
+            for (int j = 0; j < n; ++j)
+                if (in.stepCount + in.stepPhase[j] >= in.endTime) {
+                    limit[i] = j;
+                    break;
+                }
+    }
+    const auto leave = [&](int i, int frame, bool ended) {
+        DrumVoice& v = *d[i];
+        v.env[0] = amp[i];
+        v.pitchEnv = pitchEnv[i];
+        v.clickEnv = clickEnv[i];
+        v.blipEnv = blipEnv[i];
+        v.tailEnv = tailEnv[i];
+        v.releaseLevel = release[i];
+        v.power = power[i];
+        v.lastHz = lastHz[i];
+        v.phase[0] = bodyPhase[i];
+        v.phase[1] = clickPhase[i];
+        v.filter[0].s1 = s1[i];
+        v.filter[0].s2 = s2[i];
+        v.filter[0].bp = bp[i];
+        v.filter[0].lp = lp[i];
+        v.dcIn = dcIn[i];
+        v.dcOut = dcOut[i];
+        v.noise = noise[i];
+        v.counter = counter[i];
+        v.tick32 = tick[i];
+        v.active = active[i] != 0;
+        for (int k = 0; k < frame; ++k) {
+            l[i]->mid[k] = mids[k][i];
+            l[i]->side[k] = sides[k][i];
+        }
+        if (checked[i]) {
+            // The end checks' flush of the values the lanes do not hold, which no frame moves.
+            for (std::size_t j = 1; j < 4; ++j) v.env[j] = drum::flushed(v.env[j]);
+            v.sweepEnv = drum::flushed(v.sweepEnv);
+            for (std::size_t j = 1; j < 3; ++j) {
+                v.filter[j].s1 = drum::flushed(v.filter[j].s1);
+                v.filter[j].s2 = drum::flushed(v.filter[j].s2);
+            }
+        }
+        l[i]->frame = frame;
+        l[i]->ended = ended;
+        live[i] = false;
+        liveLanes[i] = 0;
+    };
+    int left = count;
+    const auto nextLimit = [&] {
+        int next = n;
+        for (int i = 0; i < count; ++i)
+            if (live[i]) next = std::min(next, limit[i]);
+        return next;
+    };
+    int limitAt = nextLimit();
+    for (int f = 0; left > 0; ++f) {
+        if (f >= limitAt) {
+            for (int i = 0; i < count; ++i)
+                if (live[i] && f >= limit[i]) {
+                    leave(i, f, false);
+                    --left;
+                }
+            if (left == 0) break;
+            limitAt = nextLimit();
+        }
+        const Four hz = hzBase * (1 + pitchDepth * pitchEnv) * power;
+        lastHz = hz;
+        Four bodySine = bodyPhase, click = clickPhase;
+        bodyPhase = stepped4(bodyPhase, hz / rate);
+        clickPhase = stepped4(clickPhase, clickInc);
+        if constexpr (Wide) {
+            drum::psin4WithinBoth(bodySine, click);
+        } else {
+            bodySine = psin4Within(bodySine);
+            click = psin4Within(click);
+        }
+        const Four body = drum::softClip4(toneDrive * bodySine) * toneNormaliser;
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        const Four x = __builtin_convertvector((FourInts)noise, Four) * 0x1p-31f;
+        const Four t = x - s2;
+        bp = a1 * s1 + a2 * t;
+        lp = s2 + a2 * s1 + a3 * t;
+        s1 = dsp::flush4(2.0f * bp - s1);
+        s2 = dsp::flush4(2.0f * lp - s2);
+        const Four band = bandK * bp;
+        Four out = amp * body + clickLevel * clickEnv * (1.4f * band + 0.6f * click);
+        amp *= ampFactor;
+        pitchEnv *= pitchFactor;
+        clickEnv *= clickFactor;
+        blipEnv *= blipFactor;
+        tailEnv *= tailFactor;
+        if (anyDrive)
+            out = select4(drives, driveNormaliser * (drum::softClip4(out * driveGain + bias) - biasClip), out);
+        const Four y = out - dcIn + dcFactor * dcOut;
+        dcIn = out;
+        dcOut = y;
+        out = y * (gain * release * fade);
+        release *= releaseFactor;
+        out = select4((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
+        out = drum::clampLanes4(out, -4.0f, 4.0f);
+        counter += 1;
+        tick -= 1;
+        const FourInts due = tick <= 0;
+        if (_mm_movemask_ps(Four(due)) != 0) {
+            tick = (due & 32) | (~due & tick);
+            const auto flushDue = [&](Four& v) { v = select4(due, dsp::flush4(v), v); };
+            flushDue(amp);
+            flushDue(clickEnv);
+            flushDue(blipEnv);
+            flushDue(pitchEnv);
+            flushDue(tailEnv);
+            flushDue(dcIn);
+            flushDue(dcOut);
+            flushDue(s1);
+            flushDue(s2);
+            for (int i = 0; i < count; ++i) {
+                if (!live[i] || due[i] == 0) continue;
+                checked[i] = true;
+                const DrumVoice& v = *d[i];
+                float sum = v.clickWeight * clickEnv[i];
+                sum += v.envWeight[0] * amp[i];
+                for (std::size_t j = 1; j < 4; ++j) sum += v.envWeight[j] * drum::flushed(v.env[j]);
+                const float drive = v.driveGain > 1 ? v.driveGain * v.driveNormaliser : 1.0f;
+                const float loudness = v.fadeLevel * release[i] * v.gain * sum * drive * 1.5f;
+                if (!(loudness >= kEndLevel)) active[i] = 0;
+            }
+        }
+        power = drum::exp2Within4(blipEnv * blipLevel + (1 - tailEnv) * tailDrift);
+        const Four m = out * level * velocity * 0.66f;
+        const FourInts faint = ~((amp * release * fade) >= 2e-5f);
+        const FourInts ends = liveLanes & (~active | (quiet & faint));
+        mids[f] = select4(ends, Four{}, m);
+        sides[f] = select4(ends, Four{}, sidePan * m);
+        if (_mm_movemask_ps(Four(ends)) != 0) {
+            for (int i = 0; i < count; ++i)
+                if (ends[i] != 0) {
+                    leave(i, f + 1, true);
+                    --left;
+                }
+            limitAt = nextLimit();
+        }
+    }
+}
+
+// kickRunsTogether: each voice's four frames under the conditions padRunBody takes them on, at
+// the start of a run (no gate set yet); a voice leaves the batch where they fail or end it.
+template <bool Wide>
+[[gnu::always_inline]] inline void kicksTogether(KickLane* lanes, int count, int n) {
+    bool going[kKickLanes] = {};
+    bool watchEnd[kKickLanes] = {}, quiet[kKickLanes] = {};
+    int fit[kKickLanes] = {}, fits = 0;
+    for (int i = 0; i < count; ++i)
+        if (fitsLanes(*lanes[i].dv)) fit[fits++] = i;
+    if (fits < 2 || n > kRunFramesMax) fits = 0;
+    for (int i = 0; i < count; ++i) {
+        const PadRun& in = lanes[i].in;
+        lanes[i].frame = 0;
+        lanes[i].ended = false;
+        going[i] = true;
+        for (int j = 0; j < fits; ++j) going[i] = going[i] && fit[j] != i;
+        watchEnd[i] = (in.playing && !in.keyHeld && !in.released) || (in.gate > 0 && in.playing && !in.keyHeld);
+        quiet[i] = in.released || in.cut || in.fastStopped;
+    }
+    if (fits > 0) kickLanes<Wide>(lanes, fit, fits, n);
+    for (int k = 0; k + 4 <= n; k += 4) {
+        bool any = false;
+        for (int i = 0; i < count; ++i) {
+            if (!going[i]) continue;
+            KickLane& lane = lanes[i];
+            DrumVoice& dv = *lane.dv;
+            const PadRun& in = lane.in;
+            bool endWithin = false;
+            if (watchEnd[i])
+                for (int j = k; j < k + 4; ++j) endWithin = endWithin || in.stepCount + in.stepPhase[j] >= in.endTime;
+            if (!dv.active || dv.fadeSet || dv.tick32 < 1 || endWithin) {
+                going[i] = false;
+                continue;
+            }
+            const int four = kickFour<Wide>(dv, in, quiet[i], k, lane.mid, lane.side);
+            if (four < 0) {
+                going[i] = false;
+                continue;
+            }
+            lane.frame = k + 4;
+            if (four == 1) {
+                lane.ended = true;
+                going[i] = false;
+                continue;
+            }
+            any = true;
+        }
+        if (!any) break;
+    }
+}
+
+void kickRunsPlain(KickLane* lanes, int count, int n) { kicksTogether<false>(lanes, count, n); }
+[[gnu::target("avx2")]] void kickRunsEncoded(KickLane* lanes, int count, int n) {
+    kicksTogether<true>(lanes, count, n);
+}
+
 }  // namespace
+
+void kickRunsTogether(KickLane* lanes, int count, int n) { kickRunsTogether(lanes, count, n, encodedPadRuns()); }
+
+void kickRunsTogether(KickLane* lanes, int count, int n, bool encoded) {
+    count = std::min(count, kKickLanes);
+    if (encoded)
+        kickRunsEncoded(lanes, count, n);
+    else
+        kickRunsPlain(lanes, count, n);
+}
 
 bool encodedPadRuns() {
     static const bool encoded = __builtin_cpu_supports("avx2");

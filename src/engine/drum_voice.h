@@ -221,4 +221,21 @@ PadRunKernel padRunKernelFor(const DrumVoice& dv);
 PadRunKernel padRunKernelFor(const DrumVoice& dv, bool encoded);
 bool encodedPadRuns();
 
+// KICK Pad voices of one run, each frame 0 on: their four-frame steps taken voice after voice, four
+// frames at a time, so that the voices' serial chains (envelopes, phases, filters) overlap. A voice
+// stops where its run kernel would leave the four-frame path; the kernel goes on from `frame`.
+struct KickLane {
+    DrumVoice* dv = nullptr;
+    PadRun in{};
+    float* mid = nullptr;
+    float* side = nullptr;
+    int frame = 0;       // out: the frames taken, a multiple of four
+    bool ended = false;  // out: the last four ended the voice (their last frame's output 0)
+};
+inline constexpr int kKickLanes = 4;
+// At most kKickLanes voices, each a set-up KICK; the same bits as each voice's run kernel.
+void kickRunsTogether(KickLane* lanes, int count, int n);
+// kickRunsTogether in the three-operand encoding or not, as padRunKernelFor.
+void kickRunsTogether(KickLane* lanes, int count, int n, bool encoded);
+
 }  // namespace kelvo

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 
+#include "engine/drum_voice.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
 #include "engine/master_stage.h"
@@ -281,6 +282,34 @@ void runVoices(EngineState& s, int n) {
     std::array<std::array<float, kRunFrames>, kVoiceCount> mids, sides;
     std::array<int, kVoiceCount> ends{};
     ParkedFilters& park = run.filters;
+    // Three or more KICK Pad voices start their runs side by side, four at a time, their chains
+    // overlapping; two gain too little for the set-up.
+    std::uint64_t kicks = 0;
+    for (std::uint64_t rest = active & ~members & ~traced; rest != 0; rest &= rest - 1) {
+        const int i = std::countr_zero(rest);
+        if (joinsKicks(s, s.voices[i])) kicks |= std::uint64_t(1) << i;
+    }
+    std::array<PadAhead, kVoiceCount> ahead;
+    if (std::popcount(kicks) >= 3) {
+        for (std::uint64_t rest = kicks; rest != 0;) {
+            std::array<Voice*, kKickLanes> group;
+            std::array<float*, kKickLanes> groupMids, groupSides;
+            std::array<int, kKickLanes> index;
+            int count = 0;
+            for (; rest != 0 && count < kKickLanes; rest &= rest - 1, ++count) {
+                const int i = std::countr_zero(rest);
+                index[std::size_t(count)] = i;
+                group[std::size_t(count)] = &s.voices[i];
+                groupMids[std::size_t(count)] = mids[i].data();
+                groupSides[std::size_t(count)] = sides[i].data();
+            }
+            std::array<PadAhead, kKickLanes> took;
+            kicksAhead(s, group.data(), count, n, groupMids.data(), groupSides.data(), took.data());
+            for (int j = 0; j < count; ++j) ahead[std::size_t(index[std::size_t(j)])] = took[std::size_t(j)];
+        }
+    } else {
+        kicks = 0;
+    }
     for (std::uint64_t rest = active | traced; rest != 0; rest &= rest - 1) {
         const int i = std::countr_zero(rest);
         Voice& v = s.voices[i];
@@ -288,7 +317,8 @@ void runVoices(EngineState& s, int n) {
         if (!v.active) {
             if (mine != nullptr) traceStanding(v, *mine);
         } else if (!isMember(v)) {
-            ends[i] = renderVoiceRun(s, v, n, mids[i].data(), sides[i].data(), mine, &park);
+            const PadAhead* started = ((kicks >> i) & 1) != 0 ? &ahead[std::size_t(i)] : nullptr;
+            ends[i] = renderVoiceRun(s, v, n, mids[i].data(), sides[i].data(), mine, &park, started);
         }
     }
     for (std::uint64_t rest = members; rest != 0; rest &= rest - 1) {

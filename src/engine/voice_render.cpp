@@ -1282,7 +1282,9 @@ int kindRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, fl
 
 // A Pad voice over the run. Its Track, Pad values and drum voice hold over a run; the first frame
 // of a voice not yet set up goes through renderVoice, which sets the drum voice up.
-int padRun(EngineState& s, Voice& v, const RunFrameView& view, int n, float* mid, float* side, FollowedFrame* trace) {
+// `ahead`: frames 0 .. ahead->frame - 1 already taken by kickRunsTogether (padRunsAhead).
+int padRun(EngineState& s, Voice& v, const RunFrameView& view, int n, float* mid, float* side, FollowedFrame* trace,
+           const PadAhead* ahead) {
     int k = 0;
     if (v.active && !v.drumSetUp) {
         view.see(s, k);
@@ -1309,11 +1311,14 @@ int padRun(EngineState& s, Voice& v, const RunFrameView& view, int n, float* mid
               .stepCount = double(s.transport.stepCount),
               .endTime = v.endTime,
               .stepPhase = view.run.stepPhase.data()};
-    while (k < n) {
+    if (ahead != nullptr) k = ahead->frame;
+    while (k < n || ahead != nullptr) {
         in.keyHeld = v.keyHeld;
         in.released = v.released;
-        const int from = k;
-        const PadRunEnd end = kernel(dv, in, k, n, mid, side);
+        const int from = ahead != nullptr ? 0 : k;
+        const PadRunEnd end = ahead != nullptr && ahead->ended ? PadRunEnd{.frame = k, .ended = true}
+                                                               : kernel(dv, in, k, n, mid, side);
+        ahead = nullptr;
         k = end.frame;
         const int sounded = end.ended ? k - 1 : k;
         for (int j = from; j < sounded; ++j) padFade(v, mid[j], side[j]);
@@ -1371,7 +1376,7 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
 void traceStanding(const Voice& v, FollowTrace& trace) { trace.fill(followedOf(v)); }
 
 int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, FollowTrace* trace,
-                   ParkedFilters* park) {
+                   ParkedFilters* park, const PadAhead* ahead) {
     const RunFrameView view(s.run, v.track & (kMaxTracks - 1));
     RunFollow with{.park = park};
     if (trace != nullptr) {
@@ -1380,7 +1385,7 @@ int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, Fol
     }
     int k = 0;
     if (v.padVoice) {
-        k = padRun(s, v, view, n, mid, side, with.trace);
+        k = padRun(s, v, view, n, mid, side, with.trace, ahead);
     } else if (v.parent >= 0) {
         for (; k < n && v.active; ++k) {
             view.see(s, k);
@@ -1401,6 +1406,47 @@ int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, Fol
     if (trace != nullptr)
         for (int j = k + 1; j <= n; ++j) (*trace)[j] = (*trace)[k];
     return k;
+}
+
+bool joinsKicks(const EngineState& s, const Voice& v) {
+    if (!v.active || !v.padVoice || !v.drumSetUp) return false;
+    // Its Track's values read ahead of the voices before it in the pool: none of them may move.
+    const int track = v.track & (kMaxTracks - 1);
+    if (s.run.firstValue[track] != s.run.firstValue[track + 1]) return false;
+    return scratchOf<DrumVoice>(v.drum).model == std::uint8_t(DrumModel::KICK);
+}
+
+void kicksAhead(EngineState& s, Voice* const* voices, int count, int n, float* const* mids, float* const* sides,
+                PadAhead* ahead) {
+    std::array<KickLane, kKickLanes> lanes;
+    count = std::min(count, kKickLanes);
+    for (int i = 0; i < count; ++i) {
+        Voice& v = *voices[i];
+        const int pad = std::clamp(v.pad, 0, kPadCount - 1);
+        const Track& t = s.playingTrack(v.track & (kMaxTracks - 1));
+        DrumVoice& dv = scratchOf<DrumVoice>(v.drum);
+        // padRun's own set-up, which its run repeats to the same values.
+        v.padPan = t.drumPan[pad];
+        applyDrumRequests(v, dv);
+        lanes[std::size_t(i)] = KickLane{.dv = &dv,
+                                         .in = PadRun{.level = t.drumLevel[pad],
+                                                      .pan = v.padPan,
+                                                      .gate = t.drumGate[pad],
+                                                      .velocity = v.velocity,
+                                                      .playing = s.transport.playing,
+                                                      .keyHeld = v.keyHeld,
+                                                      .released = v.released,
+                                                      .cut = v.cut,
+                                                      .fastStopped = v.fastStopped,
+                                                      .stepCount = double(s.transport.stepCount),
+                                                      .endTime = v.endTime,
+                                                      .stepPhase = s.run.stepPhase.data()},
+                                         .mid = mids[i],
+                                         .side = sides[i]};
+    }
+    kickRunsTogether(lanes.data(), count, n);
+    for (int i = 0; i < count; ++i)
+        ahead[i] = PadAhead{.frame = lanes[std::size_t(i)].frame, .ended = lanes[std::size_t(i)].ended};
 }
 
 int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side) {

@@ -39,10 +39,24 @@ using FollowTrace = std::array<FollowedFrame, kRunFrames + 1>;
 
 // The voice as it stands, for every frame of its trace (a voice that does not sound this run).
 void traceStanding(const Voice& v, FollowTrace& trace);
+// Where kicksAhead left a Pad voice's run: its frames before `frame` taken, the last of them
+// ending the voice when `ended`.
+struct PadAhead {
+    int frame = 0;
+    bool ended = false;
+};
 // renderVoiceRun of a voice that is not a unison member, keeping its trace when `trace` is set.
-// With `park` set, the voice's filter may wait in it for park->filterAll().
+// With `park` set, the voice's filter may wait in it for park->filterAll(); with `ahead` set, the
+// run goes on from where kicksAhead left it.
 int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, FollowTrace* trace,
-                   ParkedFilters* park = nullptr);
+                   ParkedFilters* park = nullptr, const PadAhead* ahead = nullptr);
+// A voice whose run kicksAhead may start: a set-up KICK Pad voice, not a member, whose Track has
+// no moving value in the run.
+bool joinsKicks(const EngineState& s, const Voice& v);
+// Up to four such voices' runs started together, each from frame 0 into its mids[i] and sides[i],
+// before any other voice's run; renderVoiceRun with ahead[i] then goes on with each, in pool order.
+void kicksAhead(EngineState& s, Voice* const* voices, int count, int n, float* const* mids, float* const* sides,
+                PadAhead* ahead);
 // A unison member over the run: at frame k it follows its parent as `seen[k]` shows it (with the
 // parent's own rendering before the member's at each frame, seen[k] is the parent after frame k;
 // else after frame k - 1). Returns how many frames it rendered, as renderVoiceRun does.

@@ -13,6 +13,7 @@
 #include <limits>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/drum_lanes.h"
@@ -282,6 +283,131 @@ TEST(PadKernels, TheDcBlockersFlushFallsOnItsFrameInsideFourFrames) {
         ASSERT_EQ(bits(generic.dcIn), bits(kernelVoice.dcIn));
         ASSERT_EQ(bits(generic.dcOut), bits(kernelVoice.dcOut));
         expectSameState(generic, kernelVoice, 8);
+    }
+}
+
+// One KICK voice of the test below: its hit, how it is played, and where it stands in the run.
+struct KickPlayer {
+    DrumVoice alone, together;
+    PadRun run{};
+    std::array<double, 32> stepPhase{};
+    const Hit* hit = nullptr;
+    long start = 0;  // frames since its hit
+    long keyLift = -1;
+    bool stopped = false;  // ended
+};
+
+// What the voice frame does after kicksAhead: the kernel from `frame` on (from nothing when the
+// four frames ended the voice), stopping for the Note's end, which releases the voice. Returns the
+// frames rendered and whether the voice ended.
+std::pair<int, bool> kernelFrom(DrumVoice& dv, PadRun& run, int frame, bool ended, int n, float* mid, float* side,
+                                bool encoded) {
+    if (ended) return {frame, true};
+    const PadRunKernel kernel = padRunKernelFor(dv, encoded);
+    int k = frame;
+    while (k < n) {
+        const PadRunEnd end = kernel(dv, run, k, n, mid, side);
+        k = end.frame;
+        if (end.ended) return {k, true};
+        if (!end.releaseDue) break;
+        run.released = true;
+    }
+    return {k, false};
+}
+
+// KICK voices taken together, four frames a voice at a time, give each voice's own run kernel's
+// samples, stops and state: two to four voices of different hits, played differently, started at
+// different times so that the holds, attacks, end checks, fades, releases and Note ends fall at
+// different places in the runs, in both encodings.
+TEST(KickRuns, VoicesTakenTogetherAreEachVoicesRunKernelBitForBit) {
+    struct Group {
+        int count;
+        long stagger;  // frames between the voices' hits
+        bool cut, stopped;
+    };
+    constexpr Group kGroups[] = {{2, 0, false, false}, {2, 333, false, false}, {3, 1001, true, true},
+                                 {4, 57, false, false}, {4, 2400, false, true}};
+    constexpr double kStep = 4800, kStepCount = 3;
+    std::uint32_t seed = 21;
+    for (const bool encoded : {false, true}) {
+        if (encoded && !encodedPadRuns()) continue;
+        for (std::size_t g = 0; g < std::size(kGroups); ++g) {
+            const Group& group = kGroups[g];
+            SCOPED_TRACE("group " + std::to_string(g) + (encoded ? " encoded" : " plain"));
+            std::array<KickPlayer, kKickLanes> players;
+            for (int i = 0; i < group.count; ++i) {
+                KickPlayer& p = players[std::size_t(i)];
+                p.hit = &hits()[(g * 3 + std::size_t(i)) % hits().size()];
+                setUpDrum(p.alone, frameOf(int(DrumModel::KICK), *p.hit, seed++));
+                p.together = p.alone;
+                p.run = PadRun{.level = 0.8f - 0.1f * float(i), .pan = 0.3f * float(i - 1), .gate = p.hit->gate,
+                               .velocity = p.hit->velocity};
+                p.run.playing = !group.stopped;
+                p.run.cut = p.run.fastStopped = group.cut;
+                p.run.stepCount = kStepCount;
+                p.run.endTime = kStepCount + double(700 + 150 * i) / kStep;
+                p.run.stepPhase = p.stepPhase.data();
+                p.keyLift = i == 1 ? 1800 : -1;
+                p.run.keyHeld = p.keyLift >= 0;
+                p.start = -group.stagger * i;
+            }
+            long played = 0, taken = 0;
+            for (int r = 0; played < 30000; ++r) {
+                const int n = kRunLengths[r % std::size(kRunLengths)];
+                std::array<KickLane, kKickLanes> lanes;
+                std::array<std::array<float, 32>, kKickLanes> mid{}, side{}, midAlone{}, sideAlone{};
+                std::array<int, kKickLanes> joined{};
+                int count = 0;
+                for (int i = 0; i < group.count; ++i) {
+                    KickPlayer& p = players[std::size_t(i)];
+                    if (p.stopped || p.start < 0) continue;
+                    if (p.run.keyHeld && p.start >= p.keyLift) {
+                        p.run.keyHeld = false;
+                        p.run.released = true;
+                    }
+                    if (p.start <= p.hit->fadeAt && p.hit->fadeAt < p.start + n) {
+                        fadeDrum(p.alone, 0.03f);
+                        fadeDrum(p.together, 0.03f);
+                    }
+                    if (p.start <= p.hit->releaseAt && p.hit->releaseAt < p.start + n) {
+                        releaseDrum(p.alone, 0.05f);
+                        releaseDrum(p.together, 0.05f);
+                    }
+                    for (int k = 0; k < n; ++k) p.stepPhase[std::size_t(k)] = double(p.start + k) / kStep;
+                    joined[std::size_t(count)] = i;
+                    lanes[std::size_t(count++)] = KickLane{.dv = &p.together,
+                                                           .in = p.run,
+                                                           .mid = mid[std::size_t(i)].data(),
+                                                           .side = side[std::size_t(i)].data()};
+                }
+                kickRunsTogether(lanes.data(), count, n, encoded);
+                for (int j = 0; j < count; ++j) {
+                    const std::size_t i = std::size_t(joined[std::size_t(j)]);
+                    KickPlayer& p = players[i];
+                    const KickLane& lane = lanes[std::size_t(j)];
+                    taken += lane.frame;
+                    PadRun alone = p.run, together = p.run;
+                    const auto [frames, ended] = kernelFrom(p.alone, alone, 0, false, n, midAlone[i].data(),
+                                                            sideAlone[i].data(), encoded);
+                    const auto [framesTogether, endedTogether] =
+                        kernelFrom(p.together, together, lane.frame, lane.ended, n, mid[i].data(), side[i].data(),
+                                   encoded);
+                    ASSERT_EQ(frames, framesTogether) << "voice " << i << " at " << p.start;
+                    ASSERT_EQ(ended, endedTogether) << "voice " << i << " at " << p.start;
+                    ASSERT_EQ(alone.released, together.released) << "voice " << i << " at " << p.start;
+                    for (std::size_t k = 0; k < std::size_t(frames); ++k) {
+                        ASSERT_EQ(bits(midAlone[i][k]), bits(mid[i][k])) << "voice " << i << " at " << p.start + long(k);
+                        ASSERT_EQ(bits(sideAlone[i][k]), bits(side[i][k])) << "voice " << i << " at " << p.start + long(k);
+                    }
+                    expectSameState(p.alone, p.together, p.start);
+                    p.run.released = alone.released;
+                    p.stopped = ended;
+                }
+                for (int i = 0; i < group.count; ++i) players[std::size_t(i)].start += n;
+                played += n;
+            }
+            EXPECT_GT(taken, 1000) << "the voices go together most of the time";
+        }
     }
 }
 
