@@ -1280,6 +1280,25 @@ int kindRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, fl
                                   : kindRunOf<false>(s, v, view, k, n, mid, side, with);
 }
 
+// A set-up Pad's frames read the Track and its drum voice, no moving value or LFO offset; the
+// note paths' requests come between runs, so they reach the drum voice at the run's first frame.
+PadRun padRunSetUp(EngineState& s, Voice& v, const Track& t, int pad, DrumVoice& dv, const double* stepPhase) {
+    v.padPan = t.drumPan[pad];
+    applyDrumRequests(v, dv);
+    return PadRun{.level = t.drumLevel[pad],
+                  .pan = v.padPan,
+                  .gate = t.drumGate[pad],
+                  .velocity = v.velocity,
+                  .playing = s.transport.playing,
+                  .keyHeld = v.keyHeld,
+                  .released = v.released,
+                  .cut = v.cut,
+                  .fastStopped = v.fastStopped,
+                  .stepCount = double(s.transport.stepCount),
+                  .endTime = v.endTime,
+                  .stepPhase = stepPhase};
+}
+
 // A Pad voice over the run. Its Track, Pad values and drum voice hold over a run; the first frame
 // of a voice not yet set up goes through renderVoice, which sets the drum voice up.
 // `ahead`: frames 0 .. ahead->frame - 1 already taken by kickRunsTogether (padRunsAhead).
@@ -1297,20 +1316,7 @@ int padRun(EngineState& s, Voice& v, const RunFrameView& view, int n, float* mid
     const Track& t = s.playingTrack(view.track);
     DrumVoice& dv = scratchOf<DrumVoice>(v.drum);
     const PadRunKernel kernel = padRunKernelFor(dv);
-    v.padPan = t.drumPan[pad];
-    // A set-up Pad's frames read the Track and its drum voice, no moving value or LFO offset; the
-    // note paths' requests come between runs, so they reach the drum voice at the run's first frame.
-    applyDrumRequests(v, dv);
-    PadRun in{.level = t.drumLevel[pad],
-              .pan = v.padPan,
-              .gate = t.drumGate[pad],
-              .velocity = v.velocity,
-              .playing = s.transport.playing,
-              .cut = v.cut,
-              .fastStopped = v.fastStopped,
-              .stepCount = double(s.transport.stepCount),
-              .endTime = v.endTime,
-              .stepPhase = view.run.stepPhase.data()};
+    PadRun in = padRunSetUp(s, v, t, pad, dv, view.run.stepPhase.data());
     if (ahead != nullptr) k = ahead->frame;
     while (k < n || ahead != nullptr) {
         in.keyHeld = v.keyHeld;
@@ -1426,23 +1432,8 @@ void kicksAhead(EngineState& s, Voice* const* voices, int count, int n, float* c
         const Track& t = s.playingTrack(v.track & (kMaxTracks - 1));
         DrumVoice& dv = scratchOf<DrumVoice>(v.drum);
         // padRun's own set-up, which its run repeats to the same values.
-        v.padPan = t.drumPan[pad];
-        applyDrumRequests(v, dv);
-        lanes[std::size_t(i)] = KickLane{.dv = &dv,
-                                         .in = PadRun{.level = t.drumLevel[pad],
-                                                      .pan = v.padPan,
-                                                      .gate = t.drumGate[pad],
-                                                      .velocity = v.velocity,
-                                                      .playing = s.transport.playing,
-                                                      .keyHeld = v.keyHeld,
-                                                      .released = v.released,
-                                                      .cut = v.cut,
-                                                      .fastStopped = v.fastStopped,
-                                                      .stepCount = double(s.transport.stepCount),
-                                                      .endTime = v.endTime,
-                                                      .stepPhase = s.run.stepPhase.data()},
-                                         .mid = mids[i],
-                                         .side = sides[i]};
+        lanes[std::size_t(i)] = KickLane{
+            .dv = &dv, .in = padRunSetUp(s, v, t, pad, dv, s.run.stepPhase.data()), .mid = mids[i], .side = sides[i]};
     }
     kickRunsTogether(lanes.data(), count, n);
     for (int i = 0; i < count; ++i)
