@@ -761,13 +761,79 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
     return true;
 }
 
+// The m frames of a quiet room whose every input is 0 (after sample), with a sounding mix and no
+// snap: quietFrame's glides and outputs frame by frame, the state in registers, designs where
+// the countdown falls; the write indices step once for all the frames.
+void quietFrames(Room& room, float* left, float* right, int m) {
+    constexpr int N = Room::kLines;
+    room.ringing = true;
+    for (int k = 0; k < m;) {
+        if (room.countdown-- < 1) {
+            room.countdown = 15;
+            roomDesign(room, false);
+        }
+        const int end = std::min(m, k + 1 + room.countdown);
+        room.countdown -= end - k - 1;
+        Four delay[2], gainA[2], gainB[2];
+        const Four delayStep[2] = {load4(room.delayStep), load4(room.delayStep + 4)};
+        const Four gainAStep[2] = {load4(room.gainAStep), load4(room.gainAStep + 4)};
+        const Four gainBStep[2] = {load4(room.gainBStep), load4(room.gainBStep + 4)};
+        for (int h = 0; h < 2; ++h) {
+            delay[h] = load4(room.delay + 4 * h);
+            gainA[h] = load4(room.gainA + 4 * h);
+            gainB[h] = load4(room.gainB + 4 * h);
+        }
+        float span = room.span, dry = room.dry, wet = room.wet;
+        const float spanStep = room.spanStep, dryStep = room.dryStep, wetStep = room.wetStep;
+        const float silent = 0.42f * 0.0f + room.normalisation * 0.0f;  // quietFrame's wet sum
+        for (int f = k; f < end; ++f) {
+            span += spanStep;
+            for (int h = 0; h < 2; ++h) {
+                delay[h] += delayStep[h];
+                gainA[h] += gainAStep[h];
+                gainB[h] += gainBStep[h];
+            }
+            dry += dryStep;
+            wet += wetStep;
+            left[f] = sample(left[f]) * dry + silent * wet;
+            right[f] = sample(right[f]) * dry + silent * wet;
+        }
+        for (int h = 0; h < 2; ++h) {
+            store4(room.delay + 4 * h, delay[h]);
+            store4(room.gainA + 4 * h, gainA[h]);
+            store4(room.gainB + 4 * h, gainB[h]);
+        }
+        room.span = span;
+        room.dry = dry;
+        room.wet = wet;
+        k = end;
+    }
+    for (DelayLine& line : room.reflections) line.writeIndex = (line.writeIndex + std::uint32_t(m)) & line.mask;
+    for (int i = 0; i < N; ++i) room.lineWrite[i] = (room.lineWrite[i] + std::uint32_t(m)) & room.lineMask[i];
+}
+
 }  // namespace
 
 void roomRun(Room& room, float* left, float* right, int n) {
+    // A room not ready, or silent and no longer ringing, passes every frame through untouched.
+    if (!room.ready || (!(room.mix > 0) && !room.ringing)) return;
     // The stretches need every frame to run the network: a sounding mix (so nothing gates or
     // clears), no snap, and no frame that could be quiet.
     if (!room.ready || !(room.mix > 0) || room.snap || roomQuietWithin(room, n)) {
-        for (int k = 0; k < n; ++k) roomFrame(room, left[k], right[k]);
+        // A quiet room's frames of silence go together; any other frame goes alone.
+        const bool sounding = room.ready && room.mix > 0;
+        for (int k = 0; k < n;) {
+            int m = 0;
+            if (sounding && !room.snap && roomQuiet(room))
+                while (k + m < n && sample(left[k + m]) == 0 && sample(right[k + m]) == 0) ++m;
+            if (m > 0) {
+                quietFrames(room, left + k, right + k, m);
+                k += m;
+            } else {
+                roomFrame(room, left[k], right[k]);
+                ++k;
+            }
+        }
         return;
     }
     room.ringing = true;

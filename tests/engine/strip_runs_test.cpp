@@ -312,6 +312,54 @@ INSTANTIATE_TEST_SUITE_P(
                       [](dsp::Room& room, int i) { room.mix = i >= 60000 && i < 75000 ? 0.0f : 0.4f; }}),
     [](const ::testing::TestParamInfo<QuietRoomCase>& info) { return std::string(info.param.name); });
 
+// A quiet ROOM's runs of silence (+0, -0 and the non-finite values sample() takes to 0) broken
+// by single clicks at scattered places inside runs, its mix and size moving: the silent frames
+// of a run go together up to each click, and must match the same ROOM frame by frame to the bit.
+TEST(RoomQuietRuns, SilentFramesTogetherMatchFrameByFrame) {
+    auto frames = std::make_unique<dsp::Room>(), runs = std::make_unique<dsp::Room>();
+    for (dsp::Room* room : {frames.get(), runs.get()}) {
+        dsp::roomPrepare(*room, kRate);
+        room->mix = 0.4f;
+        room->decay = 0.1f;
+        room->size = 0.3f;
+    }
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kSilence[] = {0.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(), kInf, -kInf};
+    // Clicks once the tail has flushed to 0, inside a run; then the room falls quiet again.
+    const auto inputAt = [&](int frame, int side) {
+        if (frame < 1500) return signalAt(frame, std::uint32_t(side + 5));
+        if (frame == 60001 + side || frame == 60005) return 0.5f;
+        return kSilence[(frame / 3 + side) % 5];
+    };
+    constexpr int kTotal = 110000;
+    int quietFrames = 0;
+    for (int i = 0, r = 0; i < kTotal; ++r) {
+        const int n = std::min(1 + (r * 13) % kRunFrames, kTotal - i);
+        for (dsp::Room* room : {frames.get(), runs.get()}) {
+            room->mix = 0.2f + 0.1f * float((r / 50) % 3);
+            room->size = float((r / 70) % 4) / 3.0f;
+        }
+        float left[kRunFrames], right[kRunFrames];
+        for (int k = 0; k < n; ++k) {
+            left[k] = inputAt(i + k, 0);
+            right[k] = inputAt(i + k, 1);
+        }
+        if (dsp::roomQuiet(*runs)) quietFrames += n;
+        dsp::roomRun(*runs, left, right, n);
+        for (int k = 0; k < n; ++k, ++i) {
+            float l = inputAt(i, 0), rr = inputAt(i, 1);
+            dsp::roomFrame(*frames, l, rr);
+            ASSERT_TRUE(same(l, left[k]) && same(rr, right[k])) << "frame " << i << ": " << l << " " << left[k];
+        }
+        ASSERT_TRUE(sameMovingState(*frames, *runs)) << "run " << r;
+        ASSERT_EQ(frames->zeroFrames, runs->zeroFrames) << "run " << r;
+        ASSERT_TRUE(same(frames->normalisation, runs->normalisation)) << "run " << r;
+    }
+    // The silences before and after the clicks went through the quiet runs.
+    EXPECT_GT(quietFrames, 25000);
+    EXPECT_TRUE(dsp::roomQuiet(*runs));
+}
+
 // A ROOM in runs of every length from 1 to 32 against the same ROOM frame by frame, at rates
 // where the reflection lines are short (8 kHz) and long (96 kHz), and at one where a stretch's
 // widest taps reach back far enough that the run must take the frames one by one.
