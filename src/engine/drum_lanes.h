@@ -167,6 +167,38 @@ inline void psin4WithinBoth(dsp::Four& a, dsp::Four& b) {
     a = dsp::Four(_mm256_castps256_ps128(__m256(s)));
     b = dsp::Four(_mm256_extractf128_ps(__m256(s), 1));
 }
+
+// The four-lane forms above over eight lanes: the same operations lane by lane, so the same bits.
+[[gnu::always_inline]] inline Eight select8(EightInts mask, Eight a, Eight b) {
+    return (Eight)(((EightInts)a & mask) | ((EightInts)b & ~mask));
+}
+[[gnu::always_inline]] inline Eight flush8(Eight x) {
+    return select8((Eight)((EightInts)x & 0x7fffffff) < 1e-20f, Eight{}, x);
+}
+[[gnu::always_inline]] inline Eight clampLanes8(Eight v, float lo, float hi) {
+    return _mm256_max_ps(_mm256_set1_ps(lo), _mm256_min_ps(_mm256_set1_ps(hi), v));
+}
+[[gnu::always_inline]] inline Eight softClip8(Eight x) {
+    x = clampLanes8(x, -3.0f, 3.0f);
+    const Eight x2 = x * x;
+    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+[[gnu::always_inline]] inline Eight stepped8(Eight p, Eight increments) {
+    const Eight q = p + clampLanes8(increments, 0.0f, 0.45f);
+    return select8(q >= 1.0f, q - 1.0f, q);
+}
+[[gnu::always_inline]] inline Eight exp2Within8(Eight x) {
+    const Eight one{1, 1, 1, 1, 1, 1, 1, 1};
+    const EightInts unit = (x >= 0.0f) & (x < 0x1p-25f);
+    if (_mm256_movemask_ps(Eight(unit)) == 255) return one;
+    EightInts i = __builtin_convertvector(x, EightInts);
+    i += __builtin_convertvector(i, Eight) > x;  // a true lane is -1
+    const Eight u = x - __builtin_convertvector(i, Eight);
+    const Eight whole = Eight((i + 127) << 23);
+    const Eight poly =
+        1 + u * (0.6931472f + u * (0.2402265f + u * (0.05550411f + u * (0.00961813f + u * 0.00133336f))));
+    return select8(unit, one, whole * poly);
+}
 #pragma GCC pop_options
 
 // osc::polyBlep lane by lane.

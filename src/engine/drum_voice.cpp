@@ -1156,24 +1156,79 @@ bool fitsLanes(const DrumVoice& dv) {
            !dv.pad.lowpass && dv.counter < 0xfffff000u;
 }
 
-// Up to four KICK voices that fit, a voice a lane, frame after frame: each lane takes drumSample's
+// The lane forms kickLanes takes, by its width: four lanes, or eight where the processor has them.
+template <int W>
+struct KickVectors {
+    using F = dsp::Four;
+    using I = dsp::FourInts;
+    using U = std::uint32_t __attribute__((vector_size(16)));
+};
+template <>
+struct KickVectors<8> {
+    using F = drum::Eight;
+    using I = drum::EightInts;
+    using U = std::uint32_t __attribute__((vector_size(32)));
+};
+inline dsp::Four pick(dsp::FourInts mask, dsp::Four a, dsp::Four b) { return dsp::select4(mask, a, b); }
+inline dsp::Four flushLanes(dsp::Four x) { return dsp::flush4(x); }
+inline dsp::Four clampLanes(dsp::Four x, float lo, float hi) { return drum::clampLanes4(x, lo, hi); }
+inline dsp::Four softClipLanes(dsp::Four x) { return drum::softClip4(x); }
+inline dsp::Four steppedLanes(dsp::Four p, dsp::Four increments) { return stepped4(p, increments); }
+inline dsp::Four exp2Lanes(dsp::Four x) { return drum::exp2Within4(x); }
+inline int maskBits(dsp::FourInts mask) { return _mm_movemask_ps(dsp::Four(mask)); }
+// The eight-lane forms are inlined where kickLanes is, into code built for the wider registers.
+[[gnu::target("avx2")]] inline drum::Eight pick(drum::EightInts mask, drum::Eight a, drum::Eight b) {
+    return drum::select8(mask, a, b);
+}
+[[gnu::target("avx2")]] inline drum::Eight flushLanes(drum::Eight x) { return drum::flush8(x); }
+[[gnu::target("avx2")]] inline drum::Eight clampLanes(drum::Eight x, float lo, float hi) {
+    return drum::clampLanes8(x, lo, hi);
+}
+[[gnu::target("avx2")]] inline drum::Eight softClipLanes(drum::Eight x) { return drum::softClip8(x); }
+[[gnu::target("avx2")]] inline drum::Eight steppedLanes(drum::Eight p, drum::Eight increments) {
+    return drum::stepped8(p, increments);
+}
+[[gnu::target("avx2")]] inline drum::Eight exp2Lanes(drum::Eight x) { return drum::exp2Within8(x); }
+[[gnu::target("avx2")]] inline drum::Eight sineLanes(drum::Eight p) { return drum::psin8Within(p); }
+[[gnu::target("avx2")]] inline int maskBits(drum::EightInts mask) {
+    return _mm256_movemask_ps(__m256(drum::Eight(mask)));
+}
+// Each lane's voice's value, `get` of its lane.
+template <typename G>
+[[gnu::always_inline]] inline dsp::Four lanesOf(std::integral_constant<int, 4>, KickLane* const* l, G get) {
+    return dsp::Four{get(*l[0]), get(*l[1]), get(*l[2]), get(*l[3])};
+}
+template <typename G>
+[[gnu::target("avx2")]] inline drum::Eight lanesOf(std::integral_constant<int, 8>, KickLane* const* l, G get) {
+    return drum::Eight{get(*l[0]), get(*l[1]), get(*l[2]), get(*l[3]),
+                       get(*l[4]), get(*l[5]), get(*l[6]), get(*l[7])};
+}
+
+// Up to W KICK voices that fit, a voice a lane, frame after frame: each lane takes drumSample's
 // and the Pad frame's steps in their order for its voice. A voice leaves its lane at the frame its
 // Note's end falls on (the run kernel releases it there) or after the frame that ends it; its end
 // checks are taken in its lane, their loudness from its lane's values.
-template <bool Wide>
+// Lanes past `count` repeat the last voice and never leave. The eight-lane form is only ever inlined
+// into code built for the wider registers, so its vectors never cross a call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <bool Wide, int W>
 [[gnu::always_inline]] inline void kickLanes(KickLane* lanes, const int* which, int count, int n) {
-    using dsp::Four;
-    using dsp::FourInts;
-    using dsp::select4;
-    using FourU = std::uint32_t __attribute__((vector_size(16)));
-    DrumVoice* d[4];
-    KickLane* l[4];
-    for (int i = 0; i < 4; ++i) {
+    using Four = typename KickVectors<W>::F;
+    using FourInts = typename KickVectors<W>::I;
+    using FourU = typename KickVectors<W>::U;
+    DrumVoice* d[W];
+    KickLane* l[W];
+    for (int i = 0; i < W; ++i) {
         l[i] = &lanes[which[std::min(i, count - 1)]];
         d[i] = l[i]->dv;
     }
-    const auto gather = [&](auto get) { return Four{get(*l[0]), get(*l[1]), get(*l[2]), get(*l[3])}; };
-#define KICK_LANES(expr) gather([](const KickLane& lane) { const DrumVoice& v = *lane.dv; (void)v; return (expr); })
+#define KICK_LANES(expr)                                                                            \
+    lanesOf(std::integral_constant<int, W>{}, l, [](const KickLane& lane) -> float {                \
+        const DrumVoice& v = *lane.dv;                                                              \
+        (void)v;                                                                                    \
+        return (expr);                                                                              \
+    })
     const Four hzBase = KICK_LANES(v.baseHz * v.pitchRatio), pitchDepth = KICK_LANES(v.pitchDepth);
     const Four rate = KICK_LANES(v.rate), clickInc = KICK_LANES(v.increment[1]);
     const Four toneDrive = KICK_LANES(v.toneDrive + 1), toneNormaliser = KICK_LANES(v.toneNormaliser);
@@ -1181,7 +1236,7 @@ template <bool Wide>
     const Four driveGain = KICK_LANES(v.driveGain), driveNormaliser = KICK_LANES(v.driveNormaliser);
     const Four bias = KICK_LANES(v.bias), biasClip = KICK_LANES(v.biasClip);
     const FourInts drives = driveGain > 1.0f;
-    const bool anyDrive = _mm_movemask_ps(Four(drives)) != 0;
+    const bool anyDrive = maskBits(drives) != 0;
     const Four dcFactor = KICK_LANES(v.dcFactor), gain = KICK_LANES(v.gain), fade = KICK_LANES(v.fadeLevel);
     const Four releaseFactor = KICK_LANES(v.releaseSet ? v.releaseFactor : 1.0f);
     const Four ampFactor = KICK_LANES(v.envFactor[0]), pitchFactor = KICK_LANES(v.pitchFactor);
@@ -1200,12 +1255,16 @@ template <bool Wide>
     Four bp = KICK_LANES(v.filter[0].bp), lp = KICK_LANES(v.filter[0].lp);
     Four dcIn = KICK_LANES(v.dcIn), dcOut = KICK_LANES(v.dcOut);
 #undef KICK_LANES
-    FourU noise{d[0]->noise, d[1]->noise, d[2]->noise, d[3]->noise};
-    FourU counter{d[0]->counter, d[1]->counter, d[2]->counter, d[3]->counter};
-    FourInts tick{d[0]->tick32, d[1]->tick32, d[2]->tick32, d[3]->tick32};
-    bool live[4] = {}, checked[4] = {};
-    FourInts liveLanes{}, quiet{}, active{-1, -1, -1, -1};
-    int limit[4] = {};
+    FourU noise, counter;
+    FourInts tick;
+    for (int i = 0; i < W; ++i) {
+        noise[i] = d[i]->noise;
+        counter[i] = d[i]->counter;
+        tick[i] = d[i]->tick32;
+    }
+    bool live[W] = {}, checked[W] = {};
+    FourInts liveLanes{}, quiet{}, active = ~FourInts{};
+    int limit[W] = {};
     // The lanes' outputs, frame by frame; a voice's are copied out when it leaves its lane.
     Four mids[kRunFramesMax], sides[kRunFramesMax];
     for (int i = 0; i < count; ++i) {
@@ -1284,15 +1343,18 @@ template <bool Wide>
         const Four hz = hzBase * (1 + pitchDepth * pitchEnv) * power;
         lastHz = hz;
         Four bodySine = bodyPhase, click = clickPhase;
-        bodyPhase = stepped4(bodyPhase, hz / rate);
-        clickPhase = stepped4(clickPhase, clickInc);
-        if constexpr (Wide) {
+        bodyPhase = steppedLanes(bodyPhase, hz / rate);
+        clickPhase = steppedLanes(clickPhase, clickInc);
+        if constexpr (W == 8) {
+            bodySine = sineLanes(bodySine);
+            click = sineLanes(click);
+        } else if constexpr (Wide) {
             drum::psin4WithinBoth(bodySine, click);
         } else {
             bodySine = psin4Within(bodySine);
             click = psin4Within(click);
         }
-        const Four body = drum::softClip4(toneDrive * bodySine) * toneNormaliser;
+        const Four body = softClipLanes(toneDrive * bodySine) * toneNormaliser;
         noise ^= noise << 13;
         noise ^= noise >> 17;
         noise ^= noise << 5;
@@ -1300,8 +1362,8 @@ template <bool Wide>
         const Four t = x - s2;
         bp = a1 * s1 + a2 * t;
         lp = s2 + a2 * s1 + a3 * t;
-        s1 = dsp::flush4(2.0f * bp - s1);
-        s2 = dsp::flush4(2.0f * lp - s2);
+        s1 = flushLanes(2.0f * bp - s1);
+        s2 = flushLanes(2.0f * lp - s2);
         const Four band = bandK * bp;
         Four out = amp * body + clickLevel * clickEnv * (1.4f * band + 0.6f * click);
         amp *= ampFactor;
@@ -1310,29 +1372,28 @@ template <bool Wide>
         blipEnv *= blipFactor;
         tailEnv *= tailFactor;
         if (anyDrive)
-            out = select4(drives, driveNormaliser * (drum::softClip4(out * driveGain + bias) - biasClip), out);
+            out = pick(drives, driveNormaliser * (softClipLanes(out * driveGain + bias) - biasClip), out);
         const Four y = out - dcIn + dcFactor * dcOut;
         dcIn = out;
         dcOut = y;
         out = y * (gain * release * fade);
         release *= releaseFactor;
-        out = select4((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
-        out = drum::clampLanes4(out, -4.0f, 4.0f);
+        out = pick((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
+        out = clampLanes(out, -4.0f, 4.0f);
         counter += 1;
         tick -= 1;
         const FourInts due = tick <= 0;
-        if (_mm_movemask_ps(Four(due)) != 0) {
+        if (maskBits(due) != 0) {
             tick = (due & 32) | (~due & tick);
-            const auto flushDue = [&](Four& v) { v = select4(due, dsp::flush4(v), v); };
-            flushDue(amp);
-            flushDue(clickEnv);
-            flushDue(blipEnv);
-            flushDue(pitchEnv);
-            flushDue(tailEnv);
-            flushDue(dcIn);
-            flushDue(dcOut);
-            flushDue(s1);
-            flushDue(s2);
+            amp = pick(due, flushLanes(amp), amp);
+            clickEnv = pick(due, flushLanes(clickEnv), clickEnv);
+            blipEnv = pick(due, flushLanes(blipEnv), blipEnv);
+            pitchEnv = pick(due, flushLanes(pitchEnv), pitchEnv);
+            tailEnv = pick(due, flushLanes(tailEnv), tailEnv);
+            dcIn = pick(due, flushLanes(dcIn), dcIn);
+            dcOut = pick(due, flushLanes(dcOut), dcOut);
+            s1 = pick(due, flushLanes(s1), s1);
+            s2 = pick(due, flushLanes(s2), s2);
             for (int i = 0; i < count; ++i) {
                 if (!live[i] || due[i] == 0) continue;
                 checked[i] = true;
@@ -1345,13 +1406,13 @@ template <bool Wide>
                 if (!(loudness >= kEndLevel)) active[i] = 0;
             }
         }
-        power = drum::exp2Within4(blipEnv * blipLevel + (1 - tailEnv) * tailDrift);
+        power = exp2Lanes(blipEnv * blipLevel + (1 - tailEnv) * tailDrift);
         const Four m = out * level * velocity * 0.66f;
         const FourInts faint = ~((amp * release * fade) >= 2e-5f);
         const FourInts ends = liveLanes & (~active | (quiet & faint));
-        mids[f] = select4(ends, Four{}, m);
-        sides[f] = select4(ends, Four{}, sidePan * m);
-        if (_mm_movemask_ps(Four(ends)) != 0) {
+        mids[f] = pick(ends, Four{}, m);
+        sides[f] = pick(ends, Four{}, sidePan * m);
+        if (maskBits(ends) != 0) {
             for (int i = 0; i < count; ++i)
                 if (ends[i] != 0) {
                     leave(i, f + 1, true);
@@ -1361,6 +1422,8 @@ template <bool Wide>
         }
     }
 }
+
+#pragma GCC diagnostic pop
 
 // kickRunsTogether: each voice's four frames under the conditions padRunBody takes them on, at
 // the start of a run (no gate set yet); a voice leaves the batch where they fail or end it.
@@ -1381,7 +1444,12 @@ template <bool Wide>
         watchEnd[i] = (in.playing && !in.keyHeld && !in.released) || (in.gate > 0 && in.playing && !in.keyHeld);
         quiet[i] = in.released || in.cut || in.fastStopped;
     }
-    if (fits > 0) kickLanes<Wide>(lanes, fit, fits, n);
+    if constexpr (Wide) {
+        if (fits > 4) kickLanes<true, 8>(lanes, fit, fits, n);
+        else if (fits > 0) kickLanes<true, 4>(lanes, fit, fits, n);
+    } else {
+        for (int j = 0; j < fits; j += 4) kickLanes<false, 4>(lanes, fit + j, std::min(4, fits - j), n);
+    }
     for (int k = 0; k + 4 <= n; k += 4) {
         bool any = false;
         for (int i = 0; i < count; ++i) {

@@ -232,7 +232,7 @@ struct KickLane {
     int frame = 0;       // out: the frames taken, a multiple of four
     bool ended = false;  // out: the last four ended the voice (their last frame's output 0)
 };
-inline constexpr int kKickLanes = 4;
+inline constexpr int kKickLanes = 8;
 // At most kKickLanes voices, each a set-up KICK; the same bits as each voice's run kernel.
 void kickRunsTogether(KickLane* lanes, int count, int n);
 // kickRunsTogether in the three-operand encoding or not, as padRunKernelFor.

@@ -1,4 +1,4 @@
-// The Track filter and output stage of up to twelve voices at once: first the filters, the voices
+// The Track filter and output stage of up to sixteen voices at once: first the filters, the voices
 // side by side in lanes, then each voice's output stage four frames at a time. Each lane takes the
 // steps one voice's frame takes, in its order, with selects where a frame branches, so every value
 // has the bits the voice's frames one by one would give.
@@ -282,7 +282,7 @@ void filterAlone(const FilterRun& run) {
     finishLane(run, fm, f);
 }
 
-// --- The filters of up to twelve voices side by side, in groups of four lanes ---
+// --- The filters of up to sixteen voices side by side, in groups of four lanes ---
 
 // Four rows in, four columns out.
 void transpose(Four& a, Four& b, Four& c, Four& d) {
@@ -781,10 +781,22 @@ bool wideFilterLanes() {
 }
 
 void filterRuns(FilterRun* const* given, int count, bool wide) {
-    if (count == 1) voicefilter::filterAlone(*given[0]);
-    else if (count <= 4) voicefilter::filterGroups<1>(given, count, wide);
-    else if (count <= 8) voicefilter::filterGroups<2>(given, count, wide);
-    else voicefilter::filterGroups<3>(given, count, wide);
+    if (count == 1) {
+        voicefilter::filterAlone(*given[0]);
+    } else if (count <= 4) {
+        voicefilter::filterGroups<1>(given, count, wide);
+    } else if (count <= 8) {
+        voicefilter::filterGroups<2>(given, count, wide);
+    } else if (count <= 12) {
+        voicefilter::filterGroups<3>(given, count, wide);
+    } else if (wide && given[0]->ladder) {
+        // Each group's chain waits on its own latencies: a fourth group fills their gaps, where a
+        // second pass would wait through the same chain again.
+        voicefilter::filterGroups<4, true>(given, count, true);
+    } else {
+        voicefilter::filterGroups<3>(given, 12, wide);
+        filterRuns(given + 12, count - 12, wide);
+    }
 }
 
 void filterRuns(FilterRun* const* given, int count) { filterRuns(given, count, wideFilterLanes()); }

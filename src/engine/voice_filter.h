@@ -1,4 +1,4 @@
-// The melodic voices' Track filter and output stage over a run, up to twelve voices side by side.
+// The melodic voices' Track filter and output stage over a run, up to sixteen voices side by side.
 #pragma once
 
 #include <array>
@@ -9,7 +9,7 @@
 namespace kelvo {
 
 inline constexpr int kFilterRunFrames = 32;  // a run's frames at most
-inline constexpr int kFilterLanes = 12;      // the runs filtered side by side at most
+inline constexpr int kFilterLanes = 16;      // the runs filtered side by side at most
 
 // The filter's coefficients as the voice's control update made them.
 struct FilterCoefs {
@@ -82,6 +82,7 @@ void filterFrame(Voice& v, const FilterCoefs& k, FilterType filter, float drive,
 // Runs the filters and output stages of up to kFilterLanes voices' frames, all ladders or all not,
 // and leaves each voice's filter memory and last outputs as its frames one by one would. One run's
 // filter goes frame by frame, a group's side by side; the output stages go four frames at a time.
+// Past twelve runs only the wide ladders stay one group; the others go as twelve and the rest.
 void filterRuns(FilterRun* const* runs, int count);
 // filterRuns with the ladders eight lanes wide or four; `wide` needs wideFilterLanes(). Both give
 // the same bits; filterRuns takes the wide form where the processor has it.

@@ -316,17 +316,19 @@ std::pair<int, bool> kernelFrom(DrumVoice& dv, PadRun& run, int frame, bool ende
 }
 
 // KICK voices taken together, four frames a voice at a time, give each voice's own run kernel's
-// samples, stops and state: two to four voices of different hits, played differently, started at
-// different times so that the holds, attacks, end checks, fades, releases and Note ends fall at
-// different places in the runs, in both encodings.
+// samples, stops and state: two to eight voices (past four, the wider lanes) of different hits,
+// played differently, started at different times so that the holds, attacks, end checks, fades,
+// releases and Note ends fall at different places in the runs, in both encodings.
 TEST(KickRuns, VoicesTakenTogetherAreEachVoicesRunKernelBitForBit) {
     struct Group {
         int count;
         long stagger;  // frames between the voices' hits
         bool cut, stopped;
     };
-    constexpr Group kGroups[] = {{2, 0, false, false}, {2, 333, false, false}, {3, 1001, true, true},
-                                 {4, 57, false, false}, {4, 2400, false, true}};
+    constexpr Group kGroups[] = {{2, 0, false, false},  {2, 333, false, false}, {3, 1001, true, true},
+                                 {4, 57, false, false}, {4, 2400, false, true}, {5, 0, false, false},
+                                 {5, 700, true, true},  {6, 45, false, false},  {8, 0, false, false},
+                                 {8, 1300, false, true}};
     constexpr double kStep = 4800, kStepCount = 3;
     std::uint32_t seed = 21;
     for (const bool encoded : {false, true}) {
@@ -340,7 +342,7 @@ TEST(KickRuns, VoicesTakenTogetherAreEachVoicesRunKernelBitForBit) {
                 p.hit = &hits()[(g * 3 + std::size_t(i)) % hits().size()];
                 setUpDrum(p.alone, frameOf(int(DrumModel::KICK), *p.hit, seed++));
                 p.together = p.alone;
-                p.run = PadRun{.level = 0.8f - 0.1f * float(i), .pan = 0.3f * float(i - 1), .gate = p.hit->gate,
+                p.run = PadRun{.level = 0.8f - 0.1f * float(i), .pan = 0.3f * float(i % 4 - 1), .gate = p.hit->gate,
                                .velocity = p.hit->velocity};
                 p.run.playing = !group.stopped;
                 p.run.cut = p.run.fastStopped = group.cut;

@@ -144,7 +144,7 @@ TEST_P(FilterRuns, ABlownLaneRestartsAloneAndSilently) {
 INSTANTIATE_TEST_SUITE_P(Filters, FilterRuns, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "ladder" : "svf"; });
 
-// Up to twelve voices' runs of one kind of filter against each voice's frames through
+// Up to sixteen voices' runs of one kind of filter against each voice's frames through
 // filterFrame one by one: every output, the frames outside each run left as they were, the filter
 // memory and the last outputs.
 struct GroupCase {
@@ -269,7 +269,7 @@ void matchEachVoiceFrameByFrame(const GroupCase& c, bool wide) {
 INSTANTIATE_TEST_SUITE_P(
     Filters, FilterGroups,
     testing::Values(
-        // The lone run, four lanes with idle ones, two groups, three groups.
+        // The lone run, four lanes with idle ones, two groups, three groups, four.
         GroupCase{"one_ladder", 1, true, false, true, true, -1},
         GroupCase{"one_svf_blown", 1, false, false, true, true, 0},
         GroupCase{"three_ladders_own_frames", 3, true, false, true, true, -1},
@@ -281,6 +281,12 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"eight_ladders_blown", 8, true, true, true, false, 5},
         GroupCase{"eleven_ladders_same_frames", 11, true, true, true, true, -1},
         GroupCase{"twelve_ladders_own_frames_blown", 12, true, false, true, true, 10},
+        // Past twelve: the wide ladders as one group of four, the rest as twelve and the others.
+        GroupCase{"thirteen_ladders_same_frames", 13, true, true, true, false, -1},
+        GroupCase{"fifteen_ladders_own_frames_driven", 15, true, false, true, true, -1},
+        GroupCase{"sixteen_ladders_same_frames_blown", 16, true, true, true, true, 14},
+        GroupCase{"sixteen_ladders_own_frames_silent_sides", 16, true, false, false, false, -1},
+        GroupCase{"fourteen_svfs_own_frames_blown", 14, false, false, true, true, 13},
         GroupCase{"five_svfs_same_frames", 5, false, true, true, false, -1},
         GroupCase{"eight_svfs_own_frames_driven", 8, false, false, true, true, -1},
         GroupCase{"twelve_svfs_same_frames_blown", 12, false, true, true, true, 7}),
