@@ -84,12 +84,15 @@ void spread(float value, int& i, float& f) {
 
 // The inputs' bits against the kept ones.
 [[gnu::always_inline]] inline bool keptFor(const WavetableState& st, const OscillatorInput& in) {
-    std::uint64_t now[3], kept[3];
     static_assert(offsetof(OscillatorInput, increment) == 16 && offsetof(OscillatorInput, brightness) == 20);
     static_assert(offsetof(WavetableState, increment) == 16 && offsetof(WavetableState, brightness) == 20);
-    std::memcpy(now, &in, sizeof now);
-    std::memcpy(kept, &st, sizeof kept);
-    return ((now[0] ^ kept[0]) | (now[1] ^ kept[1]) | (now[2] ^ kept[2])) == 0;
+    // Word by word: read as arrays, GCC takes the words through the stack.
+    const auto word = [](const void* p, int k) {
+        std::uint64_t w;
+        std::memcpy(&w, static_cast<const char*>(p) + 8 * k, sizeof w);
+        return w;
+    };
+    return ((word(&in, 0) ^ word(&st, 0)) | (word(&in, 1) ^ word(&st, 1)) | (word(&in, 2) ^ word(&st, 2))) == 0;
 }
 
 // A frame whose inputs moved, out of line: its plan is made again and kept.
