@@ -144,8 +144,8 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
     const Four at[2] = {phase[0] + load4(state.wheelSwing.data()) * hornSine,
                         phase[1] + load4(state.wheelSwing.data() + 4) * hornSine};
     const Four next[2] = {phase[0] + step[0], phase[1] + step[1]};
-    const FourInts inRange = (at[0] >= -1.0f) & (at[0] < 2.0f) & (at[1] >= -1.0f) & (at[1] < 2.0f) &
-                            (next[0] < 2.0f) & (next[1] < 2.0f);
+    const FourInts inRange =
+        (at[0] >= -1.0f) & (at[0] < 2.0f) & (at[1] >= -1.0f) & (at[1] < 2.0f) & (next[0] < 2.0f) & (next[1] < 2.0f);
     Four x[2];
     if (__builtin_expect(_mm_movemask_ps(__m128(inRange)) == 0xf, 1)) {
         const Four one = {1.0f, 1.0f, 1.0f, 1.0f};
