@@ -86,20 +86,12 @@ static_assert(offsetof(OrganState, drum) == offsetof(OrganState, horn) + sizeof(
 static_assert(offsetof(OrganState, clickFast) == offsetof(OrganState, clickSlow) + sizeof(float));
 static_assert(offsetof(OrganState, clickFastKeep) == offsetof(OrganState, clickSlowKeep) + sizeof(float));
 
-float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
-                  float* phases, std::uint32_t& noise, float& side) {
-    const float P = in.increment;
-    const float c = std::clamp(in.engine[3], 0.0f, 1.0f);
-    const float Q = in.velocityBrightness;
-    const double rate = in.rate > 0 ? in.rate : 48000.0;
+namespace {
 
-    // One test for the common case: E1, E2, ROTOR (the frame writes the engine values as one), Q,
-    // the pitch and the rate all held.
-    const Four inputs = __builtin_shufflevector(load4(in.engine.data()), Four{Q}, 0, 1, 2, 4);
-    const FourInts held = ((FourInts)inputs == (FourInts)load4(state.madeFor.data())) & (inputs == inputs);
-    if (!(_mm_movemask_ps(__m128(held)) == 0xf && osc::same(P, state.wheelsFor) && rate == state.stepsRate))
-        makeOrgan(state, in, rate);
-
+// A sample with the made values in place.
+[[gnu::always_inline]] inline float organSample(OrganState& state, const OrganSettings& settings, const float* sine,
+                                                float* phases, std::uint32_t& noise, float& side, float c, float Q,
+                                                double rate) {
     // The wheels' gains in the two groups of four the wheels below take, and the 2 2/3' level the
     // click adds to.
     const FourInts lanes = {0, 1, 2, 3};
@@ -212,6 +204,33 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
 
     side = (right - left) * 0.5f;
     return (left + right) * 0.5f;
+}
+
+// A sample whose inputs moved, out of line: with the call to make the values in it, every sample
+// would save the registers the call may clobber.
+[[gnu::noinline]] float madeSample(OrganState& state, const OrganSettings& settings, const OscillatorInput& in,
+                                   const float* sine, float* phases, std::uint32_t& noise, float& side, float c,
+                                   float Q, double rate) {
+    makeOrgan(state, in, rate);
+    return organSample(state, settings, sine, phases, noise, side, c, Q, rate);
+}
+
+}  // namespace
+
+float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
+                  float* phases, std::uint32_t& noise, float& side) {
+    const float P = in.increment;
+    const float c = std::clamp(in.engine[3], 0.0f, 1.0f);
+    const float Q = in.velocityBrightness;
+    const double rate = in.rate > 0 ? in.rate : 48000.0;
+
+    // One test for the common case: E1, E2, ROTOR (the frame writes the engine values as one), Q,
+    // the pitch and the rate all held.
+    const Four inputs = __builtin_shufflevector(load4(in.engine.data()), Four{Q}, 0, 1, 2, 4);
+    const FourInts held = ((FourInts)inputs == (FourInts)load4(state.madeFor.data())) & (inputs == inputs);
+    if (!(_mm_movemask_ps(__m128(held)) == 0xf && osc::same(P, state.wheelsFor) && rate == state.stepsRate))
+        return madeSample(state, settings, in, sine, phases, noise, side, c, Q, rate);
+    return organSample(state, settings, sine, phases, noise, side, c, Q, rate);
 }
 
 }  // namespace kelvo
