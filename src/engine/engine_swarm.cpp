@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/kind_input.h"
+#include "engine/oscillator_lanes.h"
 
 namespace kelvo {
 
@@ -12,10 +13,12 @@ void resetSwarm(SwarmState& st) { st = SwarmState{}; }
 
 float renderSwarm(SwarmState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
                   float& side) {
-    // Of the values besides the engine ones, SWARM reads only P and b.
-    const OscillatorInput in = boundedInput<reads::kIncrement | reads::kBrightness>(raw);
-    const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
-    const float p = in.increment;
+    // boundedInput's bounds for the values SWARM reads: the engine values (the frame writes them
+    // as one) in one read, P and b; never the rate.
+    const dsp::Four e = osc::unitBounded4(dsp::load4(raw.engine.data()));
+    const float e1 = e[0], e2 = e[1], e3 = e[2], e4 = e[3];
+    const float p = dsp::bounded(readAlone(raw.increment), 0, 0.45f);
+    const float brightness = dsp::bounded(readAlone(raw.brightness), 0, 1);
     const float x = osc::white(noise);
     st.fastNoise += (x - st.fastNoise) * (0.12f * e1 + 0.003f);
     st.slowNoise += (x - st.slowNoise) * 0.001f;
@@ -26,7 +29,7 @@ float renderSwarm(SwarmState& st, const OscillatorInput& raw, const float* sineT
     const float inc2 = std::clamp(p * (1 - d) + 0.2f * e1 * p * st.slowNoise, 1e-6f, 0.45f);
     const float inc3 = std::min(p * (1 + d), 0.45f);
 
-    const float s1 = osc::sineOfPhase(sineTable, st.phase[0] + in.brightness * e3 * q1);
+    const float s1 = osc::sineOfPhase(sineTable, st.phase[0] + brightness * e3 * q1);
     const float s2 = osc::sineOfPhase(sineTable, st.phase[1]);
     const float s3 = osc::sineOfPhase(sineTable, st.phase[2]);
     const float m = 0.6f * e1 * q1 + (1 - 0.7f * e2 + 2 * e2 * std::fabs(q1)) * 0.26f * (s1 + s2 + s3);

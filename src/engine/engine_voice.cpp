@@ -58,28 +58,11 @@ void refresh(VoiceEngineState& st, const OscillatorInput& in, float rate) {
     }
 }
 
-}  // namespace
-
-void resetVoiceEngine(VoiceEngineState& st) { st = VoiceEngineState{}; }
-
-float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
-                        float& side) {
-    // boundedInput's bounds for the values read, the engine values (written as one) read as one.
-    OscillatorInput in;
-    dsp::store4(in.engine.data(), osc::unitBounded4(dsp::load4(raw.engine.data())));
-    in.increment = dsp::bounded(readAlone(raw.increment), 0, 0.45f);
-    in.velocityBrightness = dsp::bounded(readAlone(raw.velocityBrightness), 0, 1);
-    if (st.refresh <= 0) {
-        // The frequency and the rate only the set-ups read.
-        in.frequency = dsp::bounded(readAlone(raw.frequency), 0, 1e6f);
-        in.rate = dsp::coreRate(raw.rate);
-        refresh(st, in, boundedRate(in));
-        st.refresh = 8;
-    }
-    --st.refresh;
-
-    const float p = in.increment;
-    const float breathAmount = in.engine[0];  // bounded to 0..1 already
+// A sample with the set-ups in place.
+[[gnu::always_inline]] inline float voiceSample(VoiceEngineState& st, dsp::Four engine, float p,
+                                                float velocityBrightness, const float* sineTable, std::uint32_t& noise,
+                                                float& side) {
+    const float breathAmount = engine[0];  // bounded to 0..1 already
     const float saw = 2 * st.phase - 1 - osc::polyBlep(st.phase, p);
     st.breath += (osc::white(noise) - st.breath) * 0.35f;
     const float e = 1.1f * breathAmount * st.breath + (1 - 0.55f * breathAmount) * saw;
@@ -112,12 +95,43 @@ float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const 
     body.s1 = dsp::flush(2.0f * band - body.s1);
     body.s2 = dsp::flush(2.0f * low - body.s2);
     const float high = d - kSqrt2 * band - low;
-    const float m = 0.85f * in.engine[3] * osc::sineOfPhase(sineTable, st.phase) +
-                    (0.65f * in.velocityBrightness + 0.35f) * 0.9f * (d + b * (high - d));
+    const float m = 0.85f * engine[3] * osc::sineOfPhase(sineTable, st.phase) +
+                    (0.65f * velocityBrightness + 0.35f) * 0.9f * (d + b * (high - d));
 
     st.phase = osc::advance(st.phase, p);
     side = 0;
     return m;
+}
+
+// A sample that makes the set-ups first, every eighth, out of line: with their pow and tan calls
+// inlined, every sample would build an input and save the registers the calls clobber. The
+// frequency and the rate only the set-ups read.
+[[gnu::noinline]] float refreshedSample(VoiceEngineState& st, const OscillatorInput& raw, dsp::Four engine, float p,
+                                        float velocityBrightness, const float* sineTable, std::uint32_t& noise,
+                                        float& side) {
+    OscillatorInput in;
+    dsp::store4(in.engine.data(), engine);
+    in.velocityBrightness = velocityBrightness;
+    in.frequency = dsp::bounded(readAlone(raw.frequency), 0, 1e6f);
+    in.rate = dsp::coreRate(raw.rate);
+    refresh(st, in, boundedRate(in));
+    st.refresh = 7;  // 8, less this sample's
+    return voiceSample(st, engine, p, velocityBrightness, sineTable, noise, side);
+}
+
+}  // namespace
+
+void resetVoiceEngine(VoiceEngineState& st) { st = VoiceEngineState{}; }
+
+float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
+                        float& side) {
+    // boundedInput's bounds for the values read, the engine values (written as one) read as one.
+    const dsp::Four engine = osc::unitBounded4(dsp::load4(raw.engine.data()));
+    const float p = dsp::bounded(readAlone(raw.increment), 0, 0.45f);
+    const float velocityBrightness = dsp::bounded(readAlone(raw.velocityBrightness), 0, 1);
+    if (st.refresh <= 0) return refreshedSample(st, raw, engine, p, velocityBrightness, sineTable, noise, side);
+    --st.refresh;
+    return voiceSample(st, engine, p, velocityBrightness, sineTable, noise, side);
 }
 
 }  // namespace kelvo

@@ -26,6 +26,7 @@ using osc::sineOfPhase4;
 
 using Two = double __attribute__((vector_size(16)));
 using TwoFloats = float __attribute__((vector_size(8)));
+using TwoInts = std::int32_t __attribute__((vector_size(8)));
 
 constexpr float kMultiple[8] = {0.5f, 1, 1.5f, 2, 3, 4, 5, 6};
 
@@ -80,23 +81,17 @@ Four rotorSinesOf(const float* sine, Two hornDrum) {
 
 double organRotorHz(float e3) { return e3 < 0.01f ? 0.0 : 0.55 + 6.3 * std::pow(double(e3), 1.7); }
 
-// The horn's and the drum's phases as one pair in memory.
+// The horn's and the drum's phases, and the clicks with their decays, as pairs in memory.
 static_assert(offsetof(OrganState, drum) == offsetof(OrganState, horn) + sizeof(double));
+static_assert(offsetof(OrganState, clickFast) == offsetof(OrganState, clickSlow) + sizeof(float));
+static_assert(offsetof(OrganState, clickFastKeep) == offsetof(OrganState, clickSlowKeep) + sizeof(float));
 
-float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
-                  float* phases, std::uint32_t& noise, float& side) {
-    const float P = in.increment;
-    const float c = std::clamp(in.engine[3], 0.0f, 1.0f);
-    const float Q = in.velocityBrightness;
-    const double rate = in.rate > 0 ? in.rate : 48000.0;
+namespace {
 
-    // One test for the common case: E1, E2, ROTOR (the frame writes the engine values as one), Q,
-    // the pitch and the rate all held.
-    const Four inputs = __builtin_shufflevector(load4(in.engine.data()), Four{Q}, 0, 1, 2, 4);
-    const FourInts held = ((FourInts)inputs == (FourInts)load4(state.madeFor.data())) & (inputs == inputs);
-    if (!(_mm_movemask_ps(__m128(held)) == 0xf && osc::same(P, state.wheelsFor) && rate == state.stepsRate))
-        makeOrgan(state, in, rate);
-
+// A sample with the made values in place.
+[[gnu::always_inline]] inline float organSample(OrganState& state, const OrganSettings& settings, const float* sine,
+                                                float* phases, std::uint32_t& noise, float& side, float c, float Q,
+                                                double rate) {
     // The wheels' gains in the two groups of four the wheels below take, and the 2 2/3' level the
     // click adds to.
     const FourInts lanes = {0, 1, 2, 3};
@@ -134,12 +129,28 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
     // The wheels four at a time, each lane one wheel's steps: 16' 8' 5 1/3' 4', then 2 2/3' 2'
     // 1 3/5' 1 1/3'. From 4' on the horn's vibrato moves the phase; below, its depth of 0 adds a
     // zero, which the sine's wrap reads as the phase itself.
+    // One range test for all eight: phases within -1..2 and steps that end below 2 take the known
+    // whole numbers (sineOfPhase4's and advance4's own first branches), the others their general steps.
+    const Four phase[2] = {load4(phases), load4(phases + 4)};
+    const Four step[2] = {load4(state.wheelStep.data()), load4(state.wheelStep.data() + 4)};
+    const Four at[2] = {phase[0] + load4(state.wheelSwing.data()) * hornSine,
+                        phase[1] + load4(state.wheelSwing.data() + 4) * hornSine};
+    const Four next[2] = {phase[0] + step[0], phase[1] + step[1]};
+    const FourInts inRange =
+        (at[0] >= -1.0f) & (at[0] < 2.0f) & (at[1] >= -1.0f) & (at[1] < 2.0f) & (next[0] < 2.0f) & (next[1] < 2.0f);
     Four x[2];
-    for (int g = 0; g < 2; ++g) {
-        const Four phase = load4(phases + 4 * g);
-        const Four swing = load4(state.wheelSwing.data() + 4 * g) * hornSine;
-        x[g] = gain[g] * sineOfPhase4(sine, phase + swing);
-        store4(phases + 4 * g, advance4(phase, load4(state.wheelStep.data() + 4 * g)));
+    if (__builtin_expect(_mm_movemask_ps(__m128(inRange)) == 0xf, 1)) {
+        const Four one = {1.0f, 1.0f, 1.0f, 1.0f};
+        for (int g = 0; g < 2; ++g) {
+            const Four whole = (Four)(((FourInts)one & (at[g] >= 1.0f)) | ((FourInts)-one & (at[g] < 0.0f)));
+            x[g] = gain[g] * osc::lookup4(sine, (Four)((FourInts)(at[g] - whole) & 0x7fffffff));
+            store4(phases + 4 * g, select4(next[g] >= 1.0f, next[g] - 1.0f, next[g]));
+        }
+    } else {
+        for (int g = 0; g < 2; ++g) {
+            x[g] = gain[g] * sineOfPhase4(sine, at[g]);
+            store4(phases + 4 * g, advance4(phase[g], step[g]));
+        }
     }
     // Summed wheel by wheel, in order, the high sum in lanes 0 and 1 and the low one in 2 and 3:
     // the low wheels' sum is never -0, so the two further zeros it takes leave it as it is.
@@ -163,10 +174,13 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
     const Four sides = 0.34f * (__builtin_shufflevector(panned, panned, 2, 3, 0, 1) + panned) + click;
     const float left = sides[0], right = sides[1];
 
-    state.clickSlow *= state.clickSlowKeep;
-    state.clickFast *= state.clickFastKeep;
-    if (state.clickSlow < 1e-20f) state.clickSlow = 0;
-    if (state.clickFast < 1e-20f) state.clickFast = 0;
+    // Both clicks' decays as a pair.
+    TwoFloats clicks, keeps;
+    std::memcpy(&clicks, &state.clickSlow, sizeof clicks);
+    std::memcpy(&keeps, &state.clickSlowKeep, sizeof keeps);
+    clicks *= keeps;
+    clicks = (TwoFloats)((TwoInts)clicks & ~(clicks < 1e-20f));
+    std::memcpy(&state.clickSlow, &clicks, sizeof clicks);
     // osc::wrap of both phases: from 0 to 2 one add or one subtract, else lane by lane.
     // (SSE2's own compares: GCC takes a 64-bit lane compare through the integer registers.)
     const Two stepped = rotorPhases + Two{state.rotorStep[0], state.rotorStep[1]};
@@ -190,6 +204,33 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
 
     side = (right - left) * 0.5f;
     return (left + right) * 0.5f;
+}
+
+// A sample whose inputs moved, out of line: with the call to make the values in it, every sample
+// would save the registers the call may clobber.
+[[gnu::noinline]] float madeSample(OrganState& state, const OrganSettings& settings, const OscillatorInput& in,
+                                   const float* sine, float* phases, std::uint32_t& noise, float& side, float c,
+                                   float Q, double rate) {
+    makeOrgan(state, in, rate);
+    return organSample(state, settings, sine, phases, noise, side, c, Q, rate);
+}
+
+}  // namespace
+
+float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
+                  float* phases, std::uint32_t& noise, float& side) {
+    const float P = in.increment;
+    const float c = std::clamp(in.engine[3], 0.0f, 1.0f);
+    const float Q = in.velocityBrightness;
+    const double rate = in.rate > 0 ? in.rate : 48000.0;
+
+    // One test for the common case: E1, E2, ROTOR (the frame writes the engine values as one), Q,
+    // the pitch and the rate all held.
+    const Four inputs = __builtin_shufflevector(load4(in.engine.data()), Four{Q}, 0, 1, 2, 4);
+    const FourInts held = ((FourInts)inputs == (FourInts)load4(state.madeFor.data())) & (inputs == inputs);
+    if (!(_mm_movemask_ps(__m128(held)) == 0xf && osc::same(P, state.wheelsFor) && rate == state.stepsRate))
+        return madeSample(state, settings, in, sine, phases, noise, side, c, Q, rate);
+    return organSample(state, settings, sine, phases, noise, side, c, Q, rate);
 }
 
 }  // namespace kelvo

@@ -13,13 +13,11 @@ namespace {
 
 constexpr int kTables = 4, kFrames = 4, kLevels = 6, kLength = 257;
 
-// One band-limited cycle read at u (0..1) with linear interpolation; the guard sample closes it.
-float cycle(const float* bank, int table, int frame, int level, float u) {
-    const float* data = bank + ((table * kFrames + frame) * kLevels + level) * kLength;
-    const float x = u * 256.0f;
-    const int i = std::min(int(x), 255);
-    const float f = x - float(i);
-    return data[i] + f * (data[i + 1] - data[i]);
+constexpr int kFrameStride = kLevels * kLength, kTableStride = kFrames * kFrameStride;
+
+// Where the cycle of a table, position and level starts in the bank.
+constexpr std::int32_t cycleAt(int table, int frame, int level) {
+    return ((table * kFrames + frame) * kLevels + level) * kLength;
 }
 
 // An index 0..3 with its fraction from a value 0..1 spread over four entries.
@@ -41,11 +39,13 @@ void spread(float value, int& i, float& f) {
     // Low notes all take the first level: the log of the 1 below them is 0, with no call to make.
     const float levels = std::max(P * (2.0f * float(M_PI) * plan.warp * ratio + 1.0f) * 160.0f, 1.0f);
     const float levelValue = std::clamp(levels == 1.0f ? 0.0f : std::log2(levels), 0.0f, 5.0f);
-    plan.level = std::min(int(levelValue), 5);
-    plan.nextLevel = std::min(plan.level + 1, 5);
-    plan.levelBlend = levelValue - float(plan.level);
-    spread(in.engine[0], plan.table, plan.tableBlend);
-    spread(in.engine[1], plan.frame, plan.frameBlend);
+    const int level = std::min(int(levelValue), 5);
+    plan.levelBlend = levelValue - float(level);
+    int table = 0, frame = 0;
+    spread(in.engine[0], table, plan.tableBlend);
+    spread(in.engine[1], frame, plan.frameBlend);
+    plan.at = cycleAt(table, frame, level);
+    plan.nextAt = cycleAt(table, frame, std::min(level + 1, 5));
     return plan;
 }
 
@@ -56,19 +56,26 @@ void spread(float value, int& i, float& f) {
     float u = phases[0] + plan.warp * osc::sineOfPhase(sine, phases[1]);
     u = osc::wrap(u);
     if (u >= 1.0f) u = 0;
-    const int t0 = plan.table, f0 = plan.frame;
+    // Each band-limited cycle read at u (0..1) with linear interpolation; the guard sample closes it.
+    const float x = u * 256.0f;
+    const int i = std::min(int(x), 255);
+    const float f = x - float(i);
     const float tf = plan.tableBlend, ff = plan.frameBlend, lf = plan.levelBlend;
-    auto atLevel = [&](int level) {
-        auto atTable = [&](int table) {
-            const float a = cycle(bank, table, f0, level, u);
-            const float b = cycle(bank, table, f0 + 1, level, u);
+    auto atLevel = [&](const float* first) {
+        auto cycle = [&](int offset) {
+            const float* data = first + offset;
+            return data[i] + f * (data[i + 1] - data[i]);
+        };
+        auto atTable = [&](int offset) {
+            const float a = cycle(offset);
+            const float b = cycle(offset + kFrameStride);
             return a + ff * (b - a);
         };
-        const float a = atTable(t0);
-        return a + tf * (atTable(t0 + 1) - a);
+        const float a = atTable(0);
+        return a + tf * (atTable(kTableStride) - a);
     };
-    const float a = atLevel(plan.level);
-    const float m = lf > 0 ? a + lf * (atLevel(plan.nextLevel) - a) : a;
+    const float a = atLevel(bank + plan.at);
+    const float m = lf > 0 ? a + lf * (atLevel(bank + plan.nextAt) - a) : a;
     side = 0;
     phases[0] = osc::advance(phases[0], P);
     phases[1] = osc::advance(phases[1], plan.incrementM);
@@ -77,12 +84,15 @@ void spread(float value, int& i, float& f) {
 
 // The inputs' bits against the kept ones.
 [[gnu::always_inline]] inline bool keptFor(const WavetableState& st, const OscillatorInput& in) {
-    std::uint64_t now[3], kept[3];
     static_assert(offsetof(OscillatorInput, increment) == 16 && offsetof(OscillatorInput, brightness) == 20);
     static_assert(offsetof(WavetableState, increment) == 16 && offsetof(WavetableState, brightness) == 20);
-    std::memcpy(now, &in, sizeof now);
-    std::memcpy(kept, &st, sizeof kept);
-    return ((now[0] ^ kept[0]) | (now[1] ^ kept[1]) | (now[2] ^ kept[2])) == 0;
+    // Word by word: read as arrays, GCC takes the words through the stack.
+    const auto word = [](const void* p, int k) {
+        std::uint64_t w;
+        std::memcpy(&w, static_cast<const char*>(p) + 8 * k, sizeof w);
+        return w;
+    };
+    return ((word(&in, 0) ^ word(&st, 0)) | (word(&in, 1) ^ word(&st, 1)) | (word(&in, 2) ^ word(&st, 2))) == 0;
 }
 
 // A frame whose inputs moved, out of line: its plan is made again and kept.

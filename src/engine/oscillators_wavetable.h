@@ -18,7 +18,9 @@ float renderWavetable(const OscillatorInput& in, const float* sine, const float*
 // blends with their blends.
 struct WavetablePlan {
     float warp = 0, incrementM = 0;
-    std::int32_t level = 0, nextLevel = 1, table = 0, frame = 0;
+    // Where in the bank the blend's first cycle (its table and position) starts at the level and at
+    // the next level: the other three lie at fixed strides from it.
+    std::int32_t at = 0, nextAt = 257;
     float levelBlend = 0, tableBlend = 0, frameBlend = 0;
 };
 

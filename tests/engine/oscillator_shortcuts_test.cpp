@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "engine/engine_rift.h"
 #include "engine/engine_state.h"
+#include "engine/engine_swarm.h"
 #include "engine/engine_voice.h"
 #include "engine/kind_input.h"
 #include "engine/oscillator.h"
@@ -369,6 +370,34 @@ TEST(OscillatorShortcuts, OrganRotorFollowsItsKnobTheRateAndThePitch) {
     }
 }
 
+// The clicks' decays taken as a pair are the plain loop's: at rates so low that a decay's keep is
+// 0 or near it, where the clicks reach the 1e-20 floor and are stored as 0, one before the other.
+TEST(OscillatorShortcuts, OrganClicksFadeAsThePlainLoop) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    const double rates[] = {3.5, 4.0, 5.0, 200.0, 250.0, 300.0, 48000.0};
+    for (const double rate : rates) {
+        OscillatorInput in;
+        in.engine = {0.6f, 0.4f, 0.5f, 0.9f};
+        in.increment = 0.006f;
+        in.velocityBrightness = 0.8f;
+        in.rate = rate;
+        OrganState state;
+        PlainOrgan plain;
+        std::array<float, 8> phases{}, plainPhases{};
+        std::uint32_t noise = 7, plainNoise = 7;
+        for (int i = 0; i < 400; ++i) {
+            float side = 0, plainSide = 0;
+            const float m = renderOrgan(state, OrganSettings{}, in, table, phases.data(), noise, side);
+            const float expected = plain.render(OrganSettings{}, in, table, plainPhases.data(), plainNoise, plainSide);
+            ASSERT_EQ(bits(m), bits(expected)) << "rate " << rate << " at " << i;
+            ASSERT_EQ(bits(side), bits(plainSide)) << "rate " << rate << " at " << i;
+            ASSERT_EQ(bits(state.clickSlow), bits(plain.clickSlow)) << "rate " << rate << " at " << i;
+            ASSERT_EQ(bits(state.clickFast), bits(plain.clickFast)) << "rate " << rate << " at " << i;
+        }
+    }
+}
+
 // FM's twice-rate steps as they were written: one at a time, the feedback always added and the
 // index limit made afresh; the ring filtered a tap at a time into four running sums, and the saw.
 struct PlainFmSteps {
@@ -670,6 +699,65 @@ TEST(OscillatorShortcuts, VoiceIsThePlainVoice) {
         const float expected = plain.render(in, table, plainNoise);
         ASSERT_EQ(bits(m), bits(expected)) << "at " << i;
         ASSERT_EQ(bits(side), 0u) << "at " << i;
+    }
+}
+
+// SWARM as it was written: every input bounded one at a time.
+struct PlainSwarm {
+    SwarmState st;
+
+    float render(const OscillatorInput& raw, const float* sine, std::uint32_t& noise) {
+        const OscillatorInput in = boundedInput(raw);
+        const float e1 = in.engine[0], e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
+        const float p = in.increment;
+        const float x = osc::white(noise);
+        st.fastNoise += (x - st.fastNoise) * (0.12f * e1 + 0.003f);
+        st.slowNoise += (x - st.slowNoise) * 0.001f;
+        const float q1 = st.fastNoise;
+        const float d = 0.026f * e4 + 3e-4f;
+        const float inc2 = std::clamp(p * (1 - d) + 0.2f * e1 * p * st.slowNoise, 1e-6f, 0.45f);
+        const float inc3 = std::min(p * (1 + d), 0.45f);
+        const float s1 = osc::sineOfPhase(sine, st.phase[0] + in.brightness * e3 * q1);
+        const float s2 = osc::sineOfPhase(sine, st.phase[1]);
+        const float s3 = osc::sineOfPhase(sine, st.phase[2]);
+        const float m = 0.6f * e1 * q1 + (1 - 0.7f * e2 + 2 * e2 * std::fabs(q1)) * 0.26f * (s1 + s2 + s3);
+        st.previousPhase = st.phase[0];
+        st.phase[0] = osc::advance(st.phase[0], p);
+        st.phase[1] = osc::advance(st.phase[1], inc2);
+        st.phase[2] = osc::advance(st.phase[2], inc3);
+        return m;
+    }
+};
+
+// SWARM's engine values bounded in one read are the plain bounds: each value NaN, infinite,
+// below 0, above 1 and at the signed zeros, the increment and brightness past theirs, and the rate
+// (which it never reads) at any value.
+TEST(OscillatorShortcuts, SwarmBoundsAreThePlainBounds) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.3f, kNaN, -0.5f, 1.5f, kInf, -kInf, -0.0f, 0.0f, 1.0f, 0.85f, 0.6f};
+    const float increments[] = {0.0046f, 0.6f, -0.01f, kNaN, 0.012f, -0.0f};
+    const double rates[] = {48000, std::nan(""), 0, 1e9};
+    SwarmState state;
+    PlainSwarm plain;
+    std::uint32_t noise = 11, plainNoise = 11;
+    for (int i = 0; i < 1500; ++i) {
+        OscillatorInput in;
+        // Each engine value steps on a beat of its own, so each goes out of range alone and together.
+        in.engine = {values[(i / 7) % 11], values[(i / 11 + 3) % 11], values[(i / 13 + 5) % 11],
+                     values[(i / 17 + 7) % 11]};
+        in.increment = increments[(i / 40) % 6];
+        in.brightness = values[(i / 23 + 1) % 11];
+        in.rate = rates[(i / 31) % 4];
+        float side = 1;
+        const float m = renderSwarm(state, in, table, noise, side);
+        const float expected = plain.render(in, table, plainNoise);
+        ASSERT_EQ(bits(m), bits(expected)) << "at " << i;
+        ASSERT_EQ(bits(side), 0u) << "at " << i;
+        ASSERT_EQ(bits(state.previousPhase), bits(plain.st.previousPhase)) << "at " << i;
+        for (std::size_t k = 0; k < 3; ++k)
+            ASSERT_EQ(bits(state.phase[k]), bits(plain.st.phase[k])) << "phase " << k << " at " << i;
     }
 }
 
