@@ -40,6 +40,17 @@ dsp::Four riftEngine(const OscillatorInput& raw) { return osc::unitBounded4(dsp:
     ++st.events;
 }
 
+// A raw rate not seen last sample: its bound, and the smoothing steps where the bound moved.
+void newRate(RiftState& st, double rawRate) {
+    st.rawRate = rawRate;
+    st.rate = dsp::coreRate(rawRate);
+    if (st.rate != st.stepsFor) {
+        st.stepsFor = st.rate;
+        st.tearStep = std::min(90 / st.rate, 1.0f);
+        st.mixStep = std::min(500 / st.rate, 1.0f);
+    }
+}
+
 float shardRead(const RiftState& st) {
     const double pos = st.shardPosition;
     // pos is within 0..2048: the 32-bit conversions take the same whole part as a size_t's.
@@ -55,25 +66,25 @@ float shardRead(const RiftState& st) {
 void resetRift(RiftState& st) { st = RiftState{}; }
 
 float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {
-    // The calls come first (an event, the exp2) so that little waits across them in memory: the
-    // engine values are read after them.
-    const float rate = dsp::coreRate(raw.rate);
-    if (st.countdown <= 0) event(st, raw, rate, noise);
+    // The calls come first (an event, the exp2) with nothing of this sample's held across them in
+    // registers: the rate, the frequency and the engine values are read after them.
+    if (!(raw.rate == st.rawRate)) newRate(st, raw.rate);
+    if (st.countdown <= 0) event(st, raw, st.rate, noise);
     --st.countdown;
 
-    if (rate != st.stepsFor) {
-        st.stepsFor = rate;
-        st.tearStep = std::min(90 / rate, 1.0f);
-        st.mixStep = std::min(500 / rate, 1.0f);
-    }
     st.tear += (st.tearTarget - st.tear) * st.tearStep;
+    const bool tearMoved = !osc::same(st.tear, st.incTear);
+    if (tearMoved) {
+        st.incTear = st.tear;
+        st.tearFactor = std::exp2(1.7f * st.tear);
+    }
+    const float rate = st.rate;
     // boundedInput's bounds for the values read.
     const float f = dsp::bounded(readAlone(raw.frequency), 0, 1e6f);
-    if (!(osc::same(st.tear, st.incTear) && osc::same(f, st.incHz) && rate == st.incRate)) {
-        st.incTear = st.tear;
+    if (tearMoved || !(osc::same(f, st.incHz) && rate == st.incRate)) {
         st.incHz = f;
         st.incRate = rate;
-        st.inc = std::clamp(f * std::exp2(1.7f * st.tear) / rate, 1e-6f, 0.31f);
+        st.inc = std::clamp(f * st.tearFactor / rate, 1e-6f, 0.31f);
         st.indexBand = riftIndexBand(st.inc);
     }
     const float inc = st.inc;

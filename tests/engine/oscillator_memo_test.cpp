@@ -109,6 +109,7 @@ std::vector<Kind> kinds() {
                 return renderRift(st, in, sine, noise, side);
             },
             [](RiftState& st) {
+                st.rawRate = kNaN;
                 st.stepsFor = 0;
                 st.incTear = kNaN;
                 st.knobsFor[0] = kNaN;
@@ -187,6 +188,34 @@ TEST(OscillatorMemo, MachineRateIsBoundedOnceForItsRawRate) {
         float keptSide = 0, freshSide = 0;
         const float a = renderMachine(kept, in, sine, keptNoise, keptSide);
         const float b = renderMachine(fresh, in, sine, freshNoise, freshSide);
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "sample " << i;
+        ASSERT_EQ(std::memcmp(&keptSide, &freshSide, sizeof a), 0) << "sample " << i;
+    }
+}
+
+// RIFT's rate bounded once for its raw rate, its smoothing steps made again only where the bound
+// moves, and its tear's exp2 made once for a held tear give what making them each sample gives:
+// raw rates past the bounds, NaN, infinite and the two zeros, held and moving, with a frequency
+// stepping now and then, so the increment is made again for a held tear as well.
+TEST(OscillatorMemo, RiftRateIsBoundedOnceForItsRawRate) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* sine = engine->state().sine.data();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const double rates[] = {48000, 44100, std::nan(""), 1e9, 0.0, -0.0, kInf, 96000, 100, -kInf};
+    const float frequencies[] = {110, std::numeric_limits<float>::quiet_NaN(), 2000, 1e9f, -3, 440};
+    RiftState kept, fresh;
+    std::uint32_t keptNoise = 3, freshNoise = 3;
+    for (int i = 0; i < 6000; ++i) {
+        OscillatorInput in = inputAt(i % 600);
+        in.engine[1] = i % 1000 < 500 ? 0.9f : 0.0f;  // a moving tear, then one settling on 0
+        in.rate = rates[(i / 37) % 10];
+        in.frequency = frequencies[(i / 23) % 6];
+        fresh.rawRate = kNaN;
+        fresh.stepsFor = 0;
+        fresh.incTear = kNaN;
+        float keptSide = 0, freshSide = 0;
+        const float a = renderRift(kept, in, sine, keptNoise, keptSide);
+        const float b = renderRift(fresh, in, sine, freshNoise, freshSide);
         ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "sample " << i;
         ASSERT_EQ(std::memcmp(&keptSide, &freshSide, sizeof a), 0) << "sample " << i;
     }
