@@ -40,15 +40,37 @@ dsp::Four riftEngine(const OscillatorInput& raw) { return osc::unitBounded4(dsp:
     ++st.events;
 }
 
-// A raw rate not seen last sample: its bound, and the smoothing steps where the bound moved.
-void newRate(RiftState& st, double rawRate) {
-    st.rawRate = rawRate;
-    st.rate = dsp::coreRate(rawRate);
+// A raw rate not seen last sample: its bound, and the smoothing steps where the bound moved. The
+// raw engine values' bits are cleared (made unlike the ones read now), so the first sample checks
+// the bounded values.
+void newRate(RiftState& st, const OscillatorInput& raw) {
+    st.rawRate = raw.rate;
+    dsp::store4(st.knobsRaw.data(), dsp::Four(~(dsp::FourInts)dsp::load4(raw.engine.data())));
+    st.rate = dsp::coreRate(raw.rate);
     if (st.rate != st.stepsFor) {
         st.stepsFor = st.rate;
         st.tearStep = std::min(90 / st.rate, 1.0f);
         st.mixStep = std::min(500 / st.rate, 1.0f);
     }
+}
+
+// The factors that move only with a knob, for the bounded engine values e: made again only where
+// their bits moved.
+void knobFactors(RiftState& st, dsp::Four e) {
+    if (_mm_movemask_ps(__m128((dsp::FourInts)e == (dsp::FourInts)dsp::load4(st.knobsFor.data()))) == 0xf) return;
+    dsp::store4(st.knobsFor.data(), e);
+    const float e1 = e[0], e2 = e[1], e3 = e[2];
+    st.noiseScale = 16 * e1 + 2;
+    st.modScale = 5.73f * e2 + 1.4142f;
+    st.indexScale = 0.36f * e1 + 0.05f;
+    st.bandGain = e1 + 1.6f;
+    st.bandLevel = 1.1f * e1 + 0.12f;
+    st.toneLevel = 0.78f - 0.61f * e1;
+    st.clockStep = 1 - 0.965f * e3;
+    st.crushMix = 0.8f * e3;
+    st.crushLevels = 496 * (1 - e3) * (1 - e3) + 16;
+    st.mixFull = 0.92f * e3;
+    st.sideBand = 0.16f * e2;
 }
 
 float shardRead(const RiftState& st) {
@@ -68,7 +90,7 @@ void resetRift(RiftState& st) { st = RiftState{}; }
 float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {
     // The calls come first (an event, the exp2) with nothing of this sample's held across them in
     // registers: the rate, the frequency and the engine values are read after them.
-    if (!(raw.rate == st.rawRate)) newRate(st, raw.rate);
+    if (!(raw.rate == st.rawRate)) newRate(st, raw);
     if (st.countdown <= 0) event(st, raw, st.rate, noise);
     --st.countdown;
 
@@ -88,25 +110,14 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
         st.indexBand = riftIndexBand(st.inc);
     }
     const float inc = st.inc;
-    const dsp::Four e = riftEngine(raw);
-    // The factors that move only with a knob are made again only when an engine value's bits move.
-    const dsp::FourInts eBits = (dsp::FourInts)e;
-    if (_mm_movemask_ps(__m128(eBits == (dsp::FourInts)dsp::load4(st.knobsFor.data()))) != 0xf) {
-        dsp::store4(st.knobsFor.data(), e);
-        const float e1 = e[0], e2 = e[1], e3 = e[2];
-        st.noiseScale = 16 * e1 + 2;
-        st.modScale = 5.73f * e2 + 1.4142f;
-        st.indexScale = 0.36f * e1 + 0.05f;
-        st.bandGain = e1 + 1.6f;
-        st.bandLevel = 1.1f * e1 + 0.12f;
-        st.toneLevel = 0.78f - 0.61f * e1;
-        st.clockStep = 1 - 0.965f * e3;
-        st.crushMix = 0.8f * e3;
-        st.crushLevels = 496 * (1 - e3) * (1 - e3) + 16;
-        st.mixFull = 0.92f * e3;
-        st.sideBand = 0.16f * e2;
+    // The factors that move only with a knob are made again only when a bounded engine value's bits
+    // move; raw values whose bits held are not bounded again.
+    const dsp::FourInts rawBits = (dsp::FourInts)dsp::load4(raw.engine.data());
+    if (_mm_movemask_ps(__m128(rawBits == (dsp::FourInts)dsp::load4(st.knobsRaw.data()))) != 0xf) {
+        dsp::store4(st.knobsRaw.data(), dsp::Four(rawBits));
+        knobFactors(st, riftEngine(raw));
     }
-    const float e2 = e[1];
+    const float e2 = st.knobsFor[1];  // the bounded E2, as the factors were made for it
     const float modInc = std::min(st.modScale * inc, 0.43f);
 
     const float a = std::clamp(st.noiseScale * inc, 0.003f, 0.65f);

@@ -53,6 +53,8 @@ struct RiftState {
     // the factors: they move only with a knob.
     std::array<float, 4> knobsFor = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
                                      std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
+    // The raw engine values the bounded ones above were last read from, compared by their bits.
+    std::array<float, 4> knobsRaw{};
     float noiseScale = 0, modScale = 0, indexScale = 0, bandGain = 0, bandLevel = 0, toneLevel = 0;
     float clockStep = 0, crushMix = 0, crushLevels = 0, mixFull = 0, sideBand = 0;
 };

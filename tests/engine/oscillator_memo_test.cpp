@@ -221,9 +221,10 @@ TEST(OscillatorMemo, RiftRateIsBoundedOnceForItsRawRate) {
     }
 }
 
-// RIFT's knob factors made once for held engine values give what making them each sample gives:
-// each value stepping alone and all at once through both zeros, the ends, values past them and
-// NaN (which the bounds take to 0 or 1), held a while and moving every sample.
+// RIFT's knob factors made once for held engine values (held raw bits not bounded again) give
+// what making them each sample gives: each value stepping alone and all at once through both
+// zeros, the ends, values past them and NaN (which the bounds take to 0 or 1), held a while and
+// moving every sample.
 TEST(OscillatorMemo, RiftKnobFactorsFollowEachEngineValue) {
     auto engine = std::make_unique<Engine>(48000);
     const float* sine = engine->state().sine.data();
@@ -237,6 +238,7 @@ TEST(OscillatorMemo, RiftKnobFactorsFollowEachEngineValue) {
         const int which = (stretch / 10) % 5;  // one value at a time, then all four
         for (int k = 0; k < 4; ++k)
             if (which == 4 || which == k) in.engine[std::size_t(k)] = v;
+        fresh.rawRate = kNaN;  // clears the raw values' bits, so the bounded ones are checked
         fresh.knobsFor[std::size_t(i % 4)] = kNaN;
         float keptSide = 0, freshSide = 0;
         const float a = renderRift(kept, in, sine, keptNoise, keptSide);
