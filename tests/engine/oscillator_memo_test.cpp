@@ -2,6 +2,7 @@
 // it afresh each sample gives, as the inputs hold, move, and cross a signed zero.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -193,6 +194,15 @@ TEST(OscillatorMemo, MachineRateIsBoundedOnceForItsRawRate) {
     }
 }
 
+// A RIFT state made to forget its knob factors for the input in: its raw values' bits made unlike
+// the input's and its bounded ones NaN, so the next sample bounds the values and makes them again.
+void forgetRiftKnobs(RiftState& st, const OscillatorInput& in) {
+    for (std::size_t k = 0; k < 4; ++k) {
+        st.knobsRaw[k] = std::bit_cast<float>(~std::bit_cast<std::uint32_t>(in.engine[k]));
+        st.knobsFor[k] = kNaN;
+    }
+}
+
 // RIFT's rate bounded once for its raw rate, its smoothing steps made again only where the bound
 // moves, and its tear's exp2 made once for a held tear give what making them each sample gives:
 // raw rates past the bounds, NaN, infinite and the two zeros, held and moving, with a frequency
@@ -208,11 +218,15 @@ TEST(OscillatorMemo, RiftRateIsBoundedOnceForItsRawRate) {
     for (int i = 0; i < 6000; ++i) {
         OscillatorInput in = inputAt(i % 600);
         in.engine[1] = i % 1000 < 500 ? 0.9f : 0.0f;  // a moving tear, then one settling on 0
+        // All four at +0 first: the bits a state starts with, which its first sample must not take
+        // for values already read.
+        if (i < 300) in.engine = {};
         in.rate = rates[(i / 37) % 10];
         in.frequency = frequencies[(i / 23) % 6];
         fresh.rawRate = kNaN;
         fresh.stepsFor = 0;
         fresh.incTear = kNaN;
+        forgetRiftKnobs(fresh, in);
         float keptSide = 0, freshSide = 0;
         const float a = renderRift(kept, in, sine, keptNoise, keptSide);
         const float b = renderRift(fresh, in, sine, freshNoise, freshSide);
