@@ -40,6 +40,39 @@ dsp::Four riftEngine(const OscillatorInput& raw) { return osc::unitBounded4(dsp:
     ++st.events;
 }
 
+// A raw rate not seen last sample: its bound, and the smoothing steps where the bound moved. The
+// raw engine values' bits are cleared (made unlike the ones read now), so the first sample checks
+// the bounded values.
+void newRate(RiftState& st, const OscillatorInput& raw) {
+    st.rawRate = raw.rate;
+    dsp::store4(st.knobsRaw.data(), dsp::Four(~(dsp::FourInts)dsp::load4(raw.engine.data())));
+    st.rate = dsp::coreRate(raw.rate);
+    if (st.rate != st.stepsFor) {
+        st.stepsFor = st.rate;
+        st.tearStep = std::min(90 / st.rate, 1.0f);
+        st.mixStep = std::min(500 / st.rate, 1.0f);
+    }
+}
+
+// The factors that move only with a knob, for the bounded engine values e: made again only where
+// their bits moved.
+void knobFactors(RiftState& st, dsp::Four e) {
+    if (_mm_movemask_ps(__m128((dsp::FourInts)e == (dsp::FourInts)dsp::load4(st.knobsFor.data()))) == 0xf) return;
+    dsp::store4(st.knobsFor.data(), e);
+    const float e1 = e[0], e2 = e[1], e3 = e[2];
+    st.noiseScale = 16 * e1 + 2;
+    st.modScale = 5.73f * e2 + 1.4142f;
+    st.indexScale = 0.36f * e1 + 0.05f;
+    st.bandGain = e1 + 1.6f;
+    st.bandLevel = 1.1f * e1 + 0.12f;
+    st.toneLevel = 0.78f - 0.61f * e1;
+    st.clockStep = 1 - 0.965f * e3;
+    st.crushMix = 0.8f * e3;
+    st.crushLevels = 496 * (1 - e3) * (1 - e3) + 16;
+    st.mixFull = 0.92f * e3;
+    st.sideBand = 0.16f * e2;
+}
+
 float shardRead(const RiftState& st) {
     const double pos = st.shardPosition;
     // pos is within 0..2048: the 32-bit conversions take the same whole part as a size_t's.
@@ -55,47 +88,36 @@ float shardRead(const RiftState& st) {
 void resetRift(RiftState& st) { st = RiftState{}; }
 
 float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {
-    // The calls come first (an event, the exp2) so that little waits across them in memory: the
-    // engine values are read after them.
-    const float rate = dsp::coreRate(raw.rate);
-    if (st.countdown <= 0) event(st, raw, rate, noise);
+    // The calls come first (an event, the exp2) with nothing of this sample's held across them in
+    // registers: the rate, the frequency and the engine values are read after them.
+    if (!(raw.rate == st.rawRate)) newRate(st, raw);
+    if (st.countdown <= 0) event(st, raw, st.rate, noise);
     --st.countdown;
 
-    if (rate != st.stepsFor) {
-        st.stepsFor = rate;
-        st.tearStep = std::min(90 / rate, 1.0f);
-        st.mixStep = std::min(500 / rate, 1.0f);
-    }
     st.tear += (st.tearTarget - st.tear) * st.tearStep;
+    const bool tearMoved = !osc::same(st.tear, st.incTear);
+    if (tearMoved) {
+        st.incTear = st.tear;
+        st.tearFactor = std::exp2(1.7f * st.tear);
+    }
+    const float rate = st.rate;
     // boundedInput's bounds for the values read.
     const float f = dsp::bounded(readAlone(raw.frequency), 0, 1e6f);
-    if (!(osc::same(st.tear, st.incTear) && osc::same(f, st.incHz) && rate == st.incRate)) {
-        st.incTear = st.tear;
+    if (tearMoved || !(osc::same(f, st.incHz) && rate == st.incRate)) {
         st.incHz = f;
         st.incRate = rate;
-        st.inc = std::clamp(f * std::exp2(1.7f * st.tear) / rate, 1e-6f, 0.31f);
+        st.inc = std::clamp(f * st.tearFactor / rate, 1e-6f, 0.31f);
         st.indexBand = riftIndexBand(st.inc);
     }
     const float inc = st.inc;
-    const dsp::Four e = riftEngine(raw);
-    // The factors that move only with a knob are made again only when an engine value's bits move.
-    const dsp::FourInts eBits = (dsp::FourInts)e;
-    if (_mm_movemask_ps(__m128(eBits == (dsp::FourInts)dsp::load4(st.knobsFor.data()))) != 0xf) {
-        dsp::store4(st.knobsFor.data(), e);
-        const float e1 = e[0], e2 = e[1], e3 = e[2];
-        st.noiseScale = 16 * e1 + 2;
-        st.modScale = 5.73f * e2 + 1.4142f;
-        st.indexScale = 0.36f * e1 + 0.05f;
-        st.bandGain = e1 + 1.6f;
-        st.bandLevel = 1.1f * e1 + 0.12f;
-        st.toneLevel = 0.78f - 0.61f * e1;
-        st.clockStep = 1 - 0.965f * e3;
-        st.crushMix = 0.8f * e3;
-        st.crushLevels = 496 * (1 - e3) * (1 - e3) + 16;
-        st.mixFull = 0.92f * e3;
-        st.sideBand = 0.16f * e2;
+    // The factors that move only with a knob are made again only when a bounded engine value's bits
+    // move; raw values whose bits held are not bounded again.
+    const dsp::FourInts rawBits = (dsp::FourInts)dsp::load4(raw.engine.data());
+    if (_mm_movemask_ps(__m128(rawBits == (dsp::FourInts)dsp::load4(st.knobsRaw.data()))) != 0xf) {
+        dsp::store4(st.knobsRaw.data(), dsp::Four(rawBits));
+        knobFactors(st, riftEngine(raw));
     }
-    const float e2 = e[1];
+    const float e2 = st.knobsFor[1];  // the bounded E2, as the factors were made for it
     const float modInc = std::min(st.modScale * inc, 0.43f);
 
     const float a = std::clamp(st.noiseScale * inc, 0.003f, 0.65f);

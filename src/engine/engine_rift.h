@@ -37,17 +37,24 @@ struct RiftState {
     float clock = 0;                     // decimation clock
     float carrierPhase = 0, modulatorPhase = 0;
     float mix = 0;       // shard mix 0..1
+    // The raw rate of the input and its bound (dsp::coreRate). NaN: none bounded yet.
+    double rawRate = std::numeric_limits<double>::quiet_NaN();
+    float rate = 48000;
     float stepsFor = 0;  // the rate the smoothing steps below were made for (0: none yet)
     float tearStep = 0, mixStep = 0;
-    // The smoothed tear, frequency and rate the increment below was made for: a held tear costs no
-    // exp2 and no divisions. NaN: none made yet.
-    float incTear = std::numeric_limits<float>::quiet_NaN(), incHz = 0, incRate = 0;
+    // The smoothed tear its factor exp2(1.7 tear) was made for, and the frequency and rate the
+    // increment below was made for with it: a held tear costs no exp2, held inputs no divisions.
+    // NaN: none made yet.
+    float incTear = std::numeric_limits<float>::quiet_NaN(), tearFactor = 1;
+    float incHz = 0, incRate = 0;
     float inc = 0;
     float indexBand = 0;  // the band-edge factor of the FM index at that increment
     // The engine values the factors below were made for, as they were read (NaN: none yet), and
     // the factors: they move only with a knob.
     std::array<float, 4> knobsFor = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
                                      std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
+    // The raw engine values the bounded ones above were last read from, compared by their bits.
+    std::array<float, 4> knobsRaw{};
     float noiseScale = 0, modScale = 0, indexScale = 0, bandGain = 0, bandLevel = 0, toneLevel = 0;
     float clockStep = 0, crushMix = 0, crushLevels = 0, mixFull = 0, sideBand = 0;
 };

@@ -2,6 +2,7 @@
 // it afresh each sample gives, as the inputs hold, move, and cross a signed zero.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -109,6 +110,7 @@ std::vector<Kind> kinds() {
                 return renderRift(st, in, sine, noise, side);
             },
             [](RiftState& st) {
+                st.rawRate = kNaN;
                 st.stepsFor = 0;
                 st.incTear = kNaN;
                 st.knobsFor[0] = kNaN;
@@ -192,9 +194,51 @@ TEST(OscillatorMemo, MachineRateIsBoundedOnceForItsRawRate) {
     }
 }
 
-// RIFT's knob factors made once for held engine values give what making them each sample gives:
-// each value stepping alone and all at once through both zeros, the ends, values past them and
-// NaN (which the bounds take to 0 or 1), held a while and moving every sample.
+// A RIFT state made to forget its knob factors for the input in: its raw values' bits made unlike
+// the input's and its bounded ones NaN, so the next sample bounds the values and makes them again.
+void forgetRiftKnobs(RiftState& st, const OscillatorInput& in) {
+    for (std::size_t k = 0; k < 4; ++k) {
+        st.knobsRaw[k] = std::bit_cast<float>(~std::bit_cast<std::uint32_t>(in.engine[k]));
+        st.knobsFor[k] = kNaN;
+    }
+}
+
+// RIFT's rate bounded once for its raw rate, its smoothing steps made again only where the bound
+// moves, and its tear's exp2 made once for a held tear give what making them each sample gives:
+// raw rates past the bounds, NaN, infinite and the two zeros, held and moving, with a frequency
+// stepping now and then, so the increment is made again for a held tear as well.
+TEST(OscillatorMemo, RiftRateIsBoundedOnceForItsRawRate) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* sine = engine->state().sine.data();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const double rates[] = {48000, 44100, std::nan(""), 1e9, 0.0, -0.0, kInf, 96000, 100, -kInf};
+    const float frequencies[] = {110, std::numeric_limits<float>::quiet_NaN(), 2000, 1e9f, -3, 440};
+    RiftState kept, fresh;
+    std::uint32_t keptNoise = 3, freshNoise = 3;
+    for (int i = 0; i < 6000; ++i) {
+        OscillatorInput in = inputAt(i % 600);
+        in.engine[1] = i % 1000 < 500 ? 0.9f : 0.0f;  // a moving tear, then one settling on 0
+        // All four at +0 first: the bits a state starts with, which its first sample must not take
+        // for values already read.
+        if (i < 300) in.engine = {};
+        in.rate = rates[(i / 37) % 10];
+        in.frequency = frequencies[(i / 23) % 6];
+        fresh.rawRate = kNaN;
+        fresh.stepsFor = 0;
+        fresh.incTear = kNaN;
+        forgetRiftKnobs(fresh, in);
+        float keptSide = 0, freshSide = 0;
+        const float a = renderRift(kept, in, sine, keptNoise, keptSide);
+        const float b = renderRift(fresh, in, sine, freshNoise, freshSide);
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "sample " << i;
+        ASSERT_EQ(std::memcmp(&keptSide, &freshSide, sizeof a), 0) << "sample " << i;
+    }
+}
+
+// RIFT's knob factors made once for held engine values (held raw bits not bounded again) give
+// what making them each sample gives: each value stepping alone and all at once through both
+// zeros, the ends, values past them and NaN (which the bounds take to 0 or 1), held a while and
+// moving every sample.
 TEST(OscillatorMemo, RiftKnobFactorsFollowEachEngineValue) {
     auto engine = std::make_unique<Engine>(48000);
     const float* sine = engine->state().sine.data();
@@ -208,6 +252,7 @@ TEST(OscillatorMemo, RiftKnobFactorsFollowEachEngineValue) {
         const int which = (stretch / 10) % 5;  // one value at a time, then all four
         for (int k = 0; k < 4; ++k)
             if (which == 4 || which == k) in.engine[std::size_t(k)] = v;
+        fresh.rawRate = kNaN;  // clears the raw values' bits, so the bounded ones are checked
         fresh.knobsFor[std::size_t(i % 4)] = kNaN;
         float keptSide = 0, freshSide = 0;
         const float a = renderRift(kept, in, sine, keptNoise, keptSide);
