@@ -179,6 +179,20 @@ INSTANTIATE_TEST_SUITE_P(
                         lane(p, kPerformanceLaneFirst + int(e), int(e), {0.0, 0.8, 0.3, 0.0, 0.6});
                 },
                 nullptr},
+        // GATE and GAIN move while the other effects hold without a value, so the runs tell those
+        // from their first frame; then the reverse, the others moving around a held GATE and GAIN.
+        RunCase{"gate_and_gain_lanes",
+                [](Project& p) {
+                    sendTypes(p, FxType::DELAY, FxType::HALL);
+                    // GATE rises through its 0.05 inside runs, from and back to 0.
+                    for (PerformanceEffect e : {PerformanceEffect::GATE, PerformanceEffect::GAIN})
+                        lane(p, kPerformanceLaneFirst + int(e), int(e), {0.0, 0.6, 0.0, 1.0, 0.0});
+                },
+                [](Project& p) {
+                    for (int e = 0; e < kPerformanceEffects; ++e) p.lanes[std::size_t(kPerformanceLaneFirst + e)].target = 0;
+                    for (PerformanceEffect e : {PerformanceEffect::CRUSH, PerformanceEffect::HIGHPASS})
+                        lane(p, kPerformanceLaneFirst + int(e), int(e), {0.3, 0.9, 0.5, 0.7});
+                }},
         // The effects' Lanes end halfway: each fades out from its last setting, then idles, and the
         // runs pass over it from there.
         RunCase{"performance_lanes_end",
