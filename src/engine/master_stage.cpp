@@ -504,16 +504,30 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
 
     float noiseLeft[kRunFrames], noiseRight[kRunFrames];
     float iLeft[kRunFrames], iRight[kRunFrames], iiLeft[kRunFrames], iiRight[kRunFrames];
-    for (int k = 0; k < n; ++k) {
-        iLeft[k] = run.sendILeft[k];
-        iRight[k] = run.sendIRight[k];
-        iiLeft[k] = run.sendIILeft[k];
-        iiRight[k] = run.sendIIRight[k];
-        noiseFrame(s, values[k].perf[effect(PerformanceEffect::NOISE)], (first + std::uint32_t(k)) % 16 == 0,
-                   noiseLeft[k], noiseRight[k], iLeft[k], iRight[k], iiLeft[k], iiRight[k]);
+    const float* sendILeft = run.sendILeft.data();
+    const float* sendIRight = run.sendIRight.data();
+    if (m.noise.running(hasLane(s, PerformanceEffect::NOISE))) {
+        for (int k = 0; k < n; ++k) {
+            iLeft[k] = run.sendILeft[k];
+            iRight[k] = run.sendIRight[k];
+            iiLeft[k] = run.sendIILeft[k];
+            iiRight[k] = run.sendIIRight[k];
+            noiseFrame(s, values[k].perf[effect(PerformanceEffect::NOISE)], (first + std::uint32_t(k)) % 16 == 0,
+                       noiseLeft[k], noiseRight[k], iLeft[k], iRight[k], iiLeft[k], iiRight[k]);
+        }
+        sendILeft = iLeft;
+        sendIRight = iRight;
+    } else {
+        // Idle without a Lane, NOISE stays idle over the run: only its frames wake it. Send I's
+        // inputs go in as the run holds them; bus II adds FX_CHAIN to its own.
+        for (int k = 0; k < n; ++k) {
+            noiseLeft[k] = noiseRight[k] = 0;
+            iiLeft[k] = run.sendIILeft[k];
+            iiRight[k] = run.sendIIRight[k];
+        }
     }
     float wetLeft[kRunFrames], wetRight[kRunFrames];
-    sendBusesRun(s, iLeft, iRight, iiLeft, iiRight, sends, moving, wetLeft, wetRight, n);
+    sendBusesRun(s, sendILeft, sendIRight, iiLeft, iiRight, sends, moving, wetLeft, wetRight, n);
     // Only the master EQ's frames touch its state: it stays in locals over the run.
     dsp::MasterEqRunState eq;
     dsp::takeEqState(s.masterEq, eq);

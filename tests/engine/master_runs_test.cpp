@@ -179,13 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
                         lane(p, kPerformanceLaneFirst + int(e), int(e), {0.0, 0.8, 0.3, 0.0, 0.6});
                 },
                 nullptr},
-        // GATE and GAIN move while the other effects hold without a value, so the runs tell those
-        // from their first frame; then the reverse, the others moving around a held GATE and GAIN.
-        RunCase{"gate_and_gain_lanes",
+        // GATE, GAIN and NOISE move while the other effects hold without a value, so the runs tell
+        // those from their first frame; then the reverse, the others moving around held GATE and
+        // GAIN while NOISE fades out without its Lane and idles.
+        RunCase{"gate_gain_and_noise_lanes",
                 [](Project& p) {
                     sendTypes(p, FxType::DELAY, FxType::HALL);
                     // GATE rises through its 0.05 inside runs, from and back to 0.
-                    for (PerformanceEffect e : {PerformanceEffect::GATE, PerformanceEffect::GAIN})
+                    for (PerformanceEffect e : {PerformanceEffect::GATE, PerformanceEffect::GAIN, PerformanceEffect::NOISE})
                         lane(p, kPerformanceLaneFirst + int(e), int(e), {0.0, 0.6, 0.0, 1.0, 0.0});
                 },
                 [](Project& p) {
