@@ -198,6 +198,13 @@ struct Touches {
     std::array<float, kBusTargets> bus{};                              // target's unit, NaN when off
 };
 
+// A control update's filter tangent, tan(pi f / rate), by the cutoff's bits. Zeros are a valid
+// entry: the tangent of a cutoff of +0.
+struct CutoffTangent {
+    std::uint32_t cutoff = 0;
+    float tangent = 0;
+};
+
 struct alignas(64) EngineState {
     // Tables.
     std::array<float, 2049> sine{};
@@ -240,6 +247,8 @@ struct alignas(64) EngineState {
     CallValues call{};
     FrameSums sums{};
     RunScratch run;      // the current run of frames
+    // Voices of one Track that start alike walk the same cutoffs: their tangents, made once.
+    std::array<CutoffTangent, 1024> cutoffTangents{};
     StripState strips;   // the sixteen track strips
     SendBusState buses;  // send buses I and II
 

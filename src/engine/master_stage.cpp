@@ -106,6 +106,8 @@ void prepareMasterStage(EngineState& s) {
 
 namespace {
 
+constexpr int kValuesHold = kPerformanceEffects;
+
 // What one master frame reads of the bus playback and the transport. No initialisers: a run
 // keeps one per frame, and masterValues sets every field.
 struct MasterValues {
@@ -259,16 +261,20 @@ inline void noiseFrame(EngineState& s, float value, bool redesign, float& left, 
 
 // masterEffectsFrame but MASTER's smoothing over a run, effect by effect: each keeps only its own
 // state, so each takes the frames as frame by frame. An effect whose every frame would return at
-// once (no value and faded out, or no Lane and idle) is passed over.
-void masterEffectsRun(EngineState& s, const MasterValues* values, std::uint32_t first, const float* dryLeft,
-                      const float* dryRight, const float* noiseLeft, const float* noiseRight, const float* wetLeft,
-                      const float* wetRight, float* left, float* right, int n) {
+// once (no value and faded out, or no Lane and idle) is passed over. `steady`: bit e, effect e's value
+// is the same at every frame of the run, so its first frame tells for all; bit kValuesHold, so are
+// the bus values the frames read.
+void masterEffectsRun(EngineState& s, const MasterValues* values, std::uint32_t steady, std::uint32_t first,
+                      const float* dryLeft, const float* dryRight, const float* noiseLeft, const float* noiseRight,
+                      const float* wetLeft, const float* wetRight, float* left, float* right, int n) {
     MasterState& m = s.master;
     const Project& p = s.project();
     const auto redesign = [first](int k) { return (first + std::uint32_t(k)) % 16 == 0; };
     const auto perf = [values](int k, PerformanceEffect e) { return values[k].perf[effect(e)]; };
+    const auto holds = [steady](PerformanceEffect e) { return ((steady >> effect(e)) & 1) != 0; };
     // No frame of the run has a value for the effect.
     const auto unset = [&](PerformanceEffect e) {
+        if (holds(e)) return perf(0, e) != perf(0, e);
         bool none = true;
         for (int k = 0; k < n; ++k) none = none && perf(k, e) != perf(k, e);
         return none;
@@ -322,12 +328,14 @@ void masterEffectsRun(EngineState& s, const MasterValues* values, std::uint32_t 
     }
     // The gate returns at once while its value is under 0.05 (or none) and it stands open.
     bool gateOpen = m.gate.gain >= 1.0f;
-    for (int k = 0; k < n && gateOpen; ++k) gateOpen = !(perf(k, PerformanceEffect::GATE) >= 0.05f);
+    const int gateFrames = holds(PerformanceEffect::GATE) ? 1 : n;
+    for (int k = 0; k < gateFrames && gateOpen; ++k) gateOpen = !(perf(k, PerformanceEffect::GATE) >= 0.05f);
     if (!gateOpen)
         for (int k = 0; k < n; ++k)
             m.gate.frame(perf(k, PerformanceEffect::GATE), values[k].position, s.call.evenStepFrames, m.rate, left[k],
                          right[k]);
-    for (int k = 0; k < n; ++k) gainEffect(perf(k, PerformanceEffect::GAIN), left[k], right[k]);
+    if (!holds(PerformanceEffect::GAIN) || !unset(PerformanceEffect::GAIN))
+        for (int k = 0; k < n; ++k) gainEffect(perf(k, PerformanceEffect::GAIN), left[k], right[k]);
 }
 
 // The master chain over a run that cannot fall asleep: awake at its start, and either playing or
@@ -335,13 +343,15 @@ void masterEffectsRun(EngineState& s, const MasterValues* values, std::uint32_t 
 // frame by frame, then each fixed stage over the whole run.
 static_assert(kRunFrames <= dsp::Limiter::kMaxRun, "the limiter takes a whole run");
 
-void fixedChainRun(EngineState& s, const MasterValues* values, std::uint32_t first, const float* dryLeft,
-                   const float* dryRight, const float* noiseLeft, const float* noiseRight, const float* wetLeft,
-                   const float* wetRight, dsp::MasterEqRunState& eq, float* outLeft, float* outRight, int n) {
+void fixedChainRun(EngineState& s, const MasterValues* values, std::uint32_t steady, std::uint32_t first,
+                   const float* dryLeft, const float* dryRight, const float* noiseLeft, const float* noiseRight,
+                   const float* wetLeft, const float* wetRight, dsp::MasterEqRunState& eq, float* outLeft,
+                   float* outRight, int n) {
     MasterState& m = s.master;
     float left[kRunFrames], right[kRunFrames];
     bool mixSilent[kRunFrames];
-    masterEffectsRun(s, values, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight, left, right, n);
+    masterEffectsRun(s, values, steady, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight, left, right,
+                     n);
     for (int k = 0; k < n; ++k) mixSilent[k] = silent(left[k], right[k]);
     m.sleeping = false;
     dsp::masterEqRun(s.masterEq, eq, left, right, n);
@@ -349,8 +359,10 @@ void fixedChainRun(EngineState& s, const MasterValues* values, std::uint32_t fir
     float amounts[kRunFrames] = {}, ceilings[kRunFrames] = {}, gains[kRunFrames] = {};
     // Lanes that move other values leave SATURATION where it is.
     bool held = true;
-    for (int k = 1; k < n; ++k)
-        held = held && std::bit_cast<std::uint32_t>(values[k].saturation) == std::bit_cast<std::uint32_t>(values[0].saturation);
+    if (((steady >> kValuesHold) & 1) == 0)
+        for (int k = 1; k < n; ++k)
+            held = held && std::bit_cast<std::uint32_t>(values[k].saturation) ==
+                               std::bit_cast<std::uint32_t>(values[0].saturation);
     if (!held) {
         for (int k = 0; k < n; ++k) {
             left[k] = saturate(left[k], values[k].saturation);
@@ -461,6 +473,9 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
     std::size_t movingEffect[kPerformanceEffects];
     for (int e = 0; e < movingEffects; ++e)
         movingEffect[e] = std::size_t(run.value[std::size_t(firstMoving + e)] - s.busPlayback.performance.data());
+    // The effects whose values hold over the run: all but the moving ones, unless the frames' values move.
+    std::uint32_t steady = framesMove ? 0 : (std::uint32_t(2) << kValuesHold) - 1;
+    for (int e = 0; e < movingEffects; ++e) steady &= ~(std::uint32_t(1) << movingEffect[e]);
     for (int k = 1; k < n; ++k) {
         if (framesMove) {
             seeBusFrame(s, k);
@@ -489,21 +504,35 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
 
     float noiseLeft[kRunFrames], noiseRight[kRunFrames];
     float iLeft[kRunFrames], iRight[kRunFrames], iiLeft[kRunFrames], iiRight[kRunFrames];
-    for (int k = 0; k < n; ++k) {
-        iLeft[k] = run.sendILeft[k];
-        iRight[k] = run.sendIRight[k];
-        iiLeft[k] = run.sendIILeft[k];
-        iiRight[k] = run.sendIIRight[k];
-        noiseFrame(s, values[k].perf[effect(PerformanceEffect::NOISE)], (first + std::uint32_t(k)) % 16 == 0,
-                   noiseLeft[k], noiseRight[k], iLeft[k], iRight[k], iiLeft[k], iiRight[k]);
+    const float* sendILeft = run.sendILeft.data();
+    const float* sendIRight = run.sendIRight.data();
+    if (m.noise.running(hasLane(s, PerformanceEffect::NOISE))) {
+        for (int k = 0; k < n; ++k) {
+            iLeft[k] = run.sendILeft[k];
+            iRight[k] = run.sendIRight[k];
+            iiLeft[k] = run.sendIILeft[k];
+            iiRight[k] = run.sendIIRight[k];
+            noiseFrame(s, values[k].perf[effect(PerformanceEffect::NOISE)], (first + std::uint32_t(k)) % 16 == 0,
+                       noiseLeft[k], noiseRight[k], iLeft[k], iRight[k], iiLeft[k], iiRight[k]);
+        }
+        sendILeft = iLeft;
+        sendIRight = iRight;
+    } else {
+        // Idle without a Lane, NOISE stays idle over the run: only its frames wake it. Send I's
+        // inputs go in as the run holds them; bus II adds FX_CHAIN to its own.
+        for (int k = 0; k < n; ++k) {
+            noiseLeft[k] = noiseRight[k] = 0;
+            iiLeft[k] = run.sendIILeft[k];
+            iiRight[k] = run.sendIIRight[k];
+        }
     }
     float wetLeft[kRunFrames], wetRight[kRunFrames];
-    sendBusesRun(s, iLeft, iRight, iiLeft, iiRight, sends, moving, wetLeft, wetRight, n);
+    sendBusesRun(s, sendILeft, sendIRight, iiLeft, iiRight, sends, moving, wetLeft, wetRight, n);
     // Only the master EQ's frames touch its state: it stays in locals over the run.
     dsp::MasterEqRunState eq;
     dsp::takeEqState(s.masterEq, eq);
     if (!m.sleeping && (s.transport.playing || m.silentFrames + n < static_cast<std::int32_t>(std::floor(s.rate)))) {
-        fixedChainRun(s, values, first, run.dryLeft.data(), run.dryRight.data(), noiseLeft, noiseRight,
+        fixedChainRun(s, values, steady, first, run.dryLeft.data(), run.dryRight.data(), noiseLeft, noiseRight,
                       wetLeft, wetRight, eq, outLeft, outRight, n);
     } else {
         for (int k = 0; k < n; ++k)

@@ -343,6 +343,17 @@ void takeUpdate(Voice& v, const ControlMade& from, ControlMade& mine) {
     mine.read.kept = 0;
 }
 
+// tan(pi f / rate) as the state's memo holds it for the cutoff's bits, else made and kept.
+float cutoffTangent(EngineState& s, float f) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
+    CutoffTangent& memo = s.cutoffTangents[(bits ^ (bits >> 11) ^ (bits >> 21)) % s.cutoffTangents.size()];
+    if (memo.cutoff != bits) {
+        memo.cutoff = bits;
+        memo.tangent = float(std::tan(M_PI * f / s.rate));
+    }
+    return memo.tangent;
+}
+
 // `peer`: the voice's parent when it is a unison member (else null). A member is its parent's copy
 // and updates at its frames, so what the parent made at this frame from the same inputs it takes.
 // `Keeps`: the Track plays unison, so the voice keeps its records for its members; a voice of
@@ -467,7 +478,7 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
             for (const ControlMade& m : peer->controlMade)
                 if (osc::same(f, m.cutoff)) made = &m;
         v.factorsFor.cutoff = f;
-        v.factorsFor.tangent = made != nullptr ? made->tangent : float(std::tan(M_PI * f / rate));
+        v.factorsFor.tangent = made != nullptr ? made->tangent : cutoffTangent(s, f);
     }
     const float g = v.factorsFor.tangent;
     if constexpr (Keeps) {

@@ -179,6 +179,21 @@ INSTANTIATE_TEST_SUITE_P(
                         lane(p, kPerformanceLaneFirst + int(e), int(e), {0.0, 0.8, 0.3, 0.0, 0.6});
                 },
                 nullptr},
+        // GATE, GAIN and NOISE move while the other effects hold without a value, so the runs tell
+        // those from their first frame; then the reverse, the others moving around held GATE and
+        // GAIN while NOISE fades out without its Lane and idles.
+        RunCase{"gate_gain_and_noise_lanes",
+                [](Project& p) {
+                    sendTypes(p, FxType::DELAY, FxType::HALL);
+                    // GATE rises through its 0.05 inside runs, from and back to 0.
+                    for (PerformanceEffect e : {PerformanceEffect::GATE, PerformanceEffect::GAIN, PerformanceEffect::NOISE})
+                        lane(p, kPerformanceLaneFirst + int(e), int(e), {0.0, 0.6, 0.0, 1.0, 0.0});
+                },
+                [](Project& p) {
+                    for (int e = 0; e < kPerformanceEffects; ++e) p.lanes[std::size_t(kPerformanceLaneFirst + e)].target = 0;
+                    for (PerformanceEffect e : {PerformanceEffect::CRUSH, PerformanceEffect::HIGHPASS})
+                        lane(p, kPerformanceLaneFirst + int(e), int(e), {0.3, 0.9, 0.5, 0.7});
+                }},
         // The effects' Lanes end halfway: each fades out from its last setting, then idles, and the
         // runs pass over it from there.
         RunCase{"performance_lanes_end",

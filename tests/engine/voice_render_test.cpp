@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -174,6 +175,36 @@ TEST_F(VoiceRenderTest, CutoffIsHeldBetween20HzAnd042OfTheRate) {
         ASSERT_GE(v.cutoff, 20.0f - 1e-3f);
     }
     EXPECT_NEAR(v.cutoff, 20.0f, 0.01f);
+}
+
+// A voice's filter tangent is tan(pi f / rate) of its cutoff to the bit, made or taken from the
+// state's memo: three voices of one Track keyed 96 frames apart walk the same cutoffs under the
+// filter envelope, over a memo whose slots first hold other cutoffs with a wrong tangent.
+TEST_F(VoiceRenderTest, CutoffTangentsMadeOrRememberedAreTheCutoffsTangents) {
+    song->tracks[0].filterEnv = 0.9f;
+    song->tracks[0].cutoff = 400;
+    song->tracks[0].release = 1.0f;
+    submit();
+    for (std::size_t k = 0; k < s().cutoffTangents.size(); ++k)
+        s().cutoffTangents[k] = {.cutoff = std::bit_cast<std::uint32_t>(10.0f + float(k) / 8.0f), .tangent = 7.0f};
+    std::vector<Voice*> voices;
+    int updates = 0;
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 96 == 0 && voices.size() < 3) voices.push_back(&key(0, 48 + 7 * int(voices.size())));
+        for (Voice* v : voices) {
+            const float before = v->factorsFor.cutoff;
+            float mid = 0, side = 0;
+            renderVoice(s(), *v, mid, side);
+            ASSERT_TRUE(v->active);
+            const float f = v->factorsFor.cutoff;
+            updates += std::bit_cast<std::uint32_t>(f) != std::bit_cast<std::uint32_t>(before) ? 1 : 0;
+            const float made = float(std::tan(M_PI * double(f) / s().rate));
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(v->factorsFor.tangent), std::bit_cast<std::uint32_t>(made))
+                << "frame " << i << " cutoff " << f;
+        }
+        ++s().transport.frames;
+    }
+    EXPECT_GT(updates, 300) << "the cutoffs moved at most updates";
 }
 
 TEST_F(VoiceRenderTest, KeyTrackOneDoublesTheCutoffPerOctaveAboveMiddleC) {
