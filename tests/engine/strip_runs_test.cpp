@@ -571,6 +571,11 @@ float sideFallsSilent(int frame, std::uint32_t seed) {
     return 0.1f + std::fabs(signalAt(frame, seed));
 }
 
+// A Lane off (NaN) on stretches of three frames, its target playing the track's own value there.
+float laneWithGaps(int lane, int frame) {
+    return frame % 11 < 3 ? std::numeric_limits<float>::quiet_NaN() : laneAt(lane, frame);
+}
+
 // Every fourth frame -0 in both sums: the EQ hears signed zeros while the CHORUS keeps the chain
 // running on them.
 float signedZeros(int frame, std::uint32_t seed) { return frame % 4 == 0 ? -0.0f : inputAt(frame, seed); }
@@ -812,6 +817,21 @@ INSTANTIATE_TEST_SUITE_P(
         StripCase{"TouchMoves", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kTouchLane},
         StripCase{"LockedPanLane", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kPan, inputAt,
                   Over::LOCK},
+        // LEVEL, TRIM and PAN Lanes of a sounding strip, through the gain caches from their
+        // played values: off on some frames, or held still under a Macro or a touch.
+        StripCase{"TrimLane", everyInsert(ModType::CHORUS, DriveType::SOFT), 6000, true, kTrim},
+        StripCase{"LevelLaneWithGaps", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kLevel, inputAt,
+                  Over::NONE, laneWithGaps},
+        StripCase{"PanLaneWithGaps", everyInsert(ModType::OFF, DriveType::HARD), 6000, true, kPan, inputAt,
+                  Over::NONE, laneWithGaps},
+        StripCase{"TrimLaneWithGaps", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kTrim, inputAt,
+                  Over::NONE, laneWithGaps},
+        StripCase{"MacroLevelLane", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kLevel, inputAt,
+                  Over::MACRO},
+        StripCase{"TouchedTrimLane", everyInsert(ModType::OFF, DriveType::TUBE), 6000, true, kTrim, inputAt,
+                  Over::TOUCH},
+        StripCase{"TouchedPanLane", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kPan, inputAt,
+                  Over::TOUCH},
         // Lanes of each target a resting strip reads, from their columns; LEVEL and TRIM under a
         // Macro and a touch, which hold them still.
         StripCase{"RestingTrimLane", [](Track&) {}, 12000, true, kTrim},
