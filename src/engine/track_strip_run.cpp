@@ -200,11 +200,12 @@ struct PlayedGains {
         for (int k = 1; k < n; ++k) played[k] = s.run.values[std::size_t(k)][std::size_t(j)];
     }
 
-    void apply(const EngineState& s, int track, TrackStrip& strip, const Track& tr, RunValues& v, int n) {
-        for (int k = 1; k < n && (gainMoves || panMoves); ++k) {
-            if (gainMoves) v.gain[k] = gainTargetOf(s, track, strip, tr, level[k], trim[k]);
-            if (panMoves) panTargetsOf(s, track, strip, pan[k], v.panLeft[k], v.panRight[k]);
-        }
+    // The gain and the pan caches are apart: each takes its frames in a loop of its own.
+    void apply(const EngineState& s, int track, TrackStrip& strip, const Track& tr, RunValues& v, int n) const {
+        if (gainMoves)
+            for (int k = 1; k < n; ++k) v.gain[k] = gainTargetOf(s, track, strip, tr, level[k], trim[k]);
+        if (panMoves)
+            for (int k = 1; k < n; ++k) panTargetsOf(s, track, strip, pan[k], v.panLeft[k], v.panRight[k]);
     }
 };
 
