@@ -211,8 +211,9 @@ struct PlayedGains {
 
 // Frames 1 .. n - 1 of a run whose track moves only by Lanes (`moves`), frame 0 read: each moving
 // target the frames read taken from its Lane's column in the run's list, as seeing each frame and
-// reading it would take it, and the sends with the buses' moving performance values. LEVEL, TRIM
-// and PAN go through the strip's gain caches frame by frame from their played values.
+// reading it would take it, and the sends with the buses' moving performance values (frame 0's
+// when none moves, nor a send). LEVEL, TRIM and PAN go through the strip's gain caches frame by
+// frame from their played values.
 void laneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, std::uint64_t sources, RunValues& v,
              int n) {
     const RunScratch& run = s.run;
@@ -222,6 +223,7 @@ void laneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, std:
     std::fill(send2, send2 + n, stripValue(s, track, sources, kSend2, tr.send2));
     const std::uintptr_t lanes = reinterpret_cast<std::uintptr_t>(p.automation.data());
     PlayedGains gains;
+    bool sendsMove = false;
     for (int j = run.firstValue[track]; j < run.firstValue[track + 1]; ++j) {
         const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(run.value[std::size_t(j)]) - lanes;
         if (at >= sizeof p.automation) continue;  // an engine control
@@ -250,6 +252,7 @@ void laneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, std:
             default: break;  // read on control frames only, or not by the strip
         }
         if (column == nullptr || !playsLane(p, sources, t)) continue;
+        sendsMove |= column == send1 || column == send2;
         for (int k = 1; k < n; ++k) {
             const float lane = run.values[std::size_t(k)][std::size_t(j)];
             const float x = std::isnan(lane) ? field : lane;
@@ -257,7 +260,14 @@ void laneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, std:
         }
     }
     gains.apply(s, track, strip, tr, v, n);
-    sendRun(s, send1, send2, v, n);
+    if (sendsMove || run.firstValue[kMaxTracks] != run.performanceEnd) {
+        sendRun(s, send1, send2, v, n);
+        return;
+    }
+    // Neither the sends nor the buses' performance values move: every frame's are frame 0's.
+    sendAmounts(s, track, tr, sources, v.send1[0], v.send2[0]);
+    std::fill(v.send1 + 1, v.send1 + n, v.send1[0]);
+    std::fill(v.send2 + 1, v.send2 + n, v.send2[0]);
 }
 
 // The run's gains and pan gains, smoothed from the strip's as steps 1-2 make them frame by frame.
