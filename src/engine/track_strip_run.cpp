@@ -179,28 +179,58 @@ bool playsLane(const TrackPlayback& p, std::uint64_t sources, int t) {
            std::isnan(p.lock[std::size_t(t)]);
 }
 
+// LEVEL, TRIM and PAN over frames 1 .. n - 1 of a run whose track moves only by Lanes, frame 0
+// read: their played values, NaN included, as trackPlaybackValue gives a playing Lane's, each
+// taken from its Lane's column, then through the strip's gain caches frame by frame.
+struct PlayedGains {
+    float level[kRunFrames], trim[kRunFrames], pan[kRunFrames];
+    bool gainMoves = false, panMoves = false;
+
+    // Column j of the run's list, the Lane of target t (LEVEL, TRIM or PAN), playing.
+    void take(const EngineState& s, int track, std::uint64_t sources, int t, int j, int n) {
+        if (t == kPan) {
+            if (!panMoves) std::fill(pan, pan + n, playedValue(s, track, sources, kPan));
+            panMoves = true;
+        } else if (!gainMoves) {
+            std::fill(level, level + n, playedValue(s, track, sources, kLevel));
+            std::fill(trim, trim + n, playedValue(s, track, sources, kTrim));
+            gainMoves = true;
+        }
+        float* played = t == kLevel ? level : t == kTrim ? trim : pan;
+        for (int k = 1; k < n; ++k) played[k] = s.run.values[std::size_t(k)][std::size_t(j)];
+    }
+
+    // The gain and the pan caches are apart: each takes its frames in a loop of its own.
+    void apply(const EngineState& s, int track, TrackStrip& strip, const Track& tr, RunValues& v, int n) const {
+        if (gainMoves)
+            for (int k = 1; k < n; ++k) v.gain[k] = gainTargetOf(s, track, strip, tr, level[k], trim[k]);
+        if (panMoves)
+            for (int k = 1; k < n; ++k) panTargetsOf(s, track, strip, pan[k], v.panLeft[k], v.panRight[k]);
+    }
+};
+
 // Frames 1 .. n - 1 of a run whose track moves only by Lanes (`moves`), frame 0 read: each moving
 // target the frames read taken from its Lane's column in the run's list, as seeing each frame and
-// reading it would take it, and the sends with the buses' moving performance values. LEVEL, TRIM
-// and PAN, whose gains the strip caches, see their Lanes' values frame by frame.
+// reading it would take it, and the sends with the buses' moving performance values (frame 0's
+// when none moves, nor a send). LEVEL, TRIM and PAN go through the strip's gain caches frame by
+// frame from their played values.
 void laneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, std::uint64_t sources, RunValues& v,
              int n) {
     const RunScratch& run = s.run;
-    TrackPlayback& p = s.playback[track];
+    const TrackPlayback& p = s.playback[track];
     float send1[kRunFrames], send2[kRunFrames];
     std::fill(send1, send1 + n, stripValue(s, track, sources, kSend1, tr.send1));
     std::fill(send2, send2 + n, stripValue(s, track, sources, kSend2, tr.send2));
     const std::uintptr_t lanes = reinterpret_cast<std::uintptr_t>(p.automation.data());
-    std::uint64_t cached = 0;  // bits of LEVEL, TRIM and PAN whose Lanes move
-    int cachedFirst = 0, cachedEnd = 0;
+    PlayedGains gains;
+    bool sendsMove = false;
     for (int j = run.firstValue[track]; j < run.firstValue[track + 1]; ++j) {
         const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(run.value[std::size_t(j)]) - lanes;
         if (at >= sizeof p.automation) continue;  // an engine control
         const int t = int(at / sizeof(float));
         if (t == kLevel || t == kTrim || t == kPan) {
-            if (cached == 0) cachedFirst = j;
-            cached |= std::uint64_t(1) << t;
-            cachedEnd = j + 1;
+            // A Lane that does not play leaves frame 0's gains.
+            if (playsLane(p, sources, t)) gains.take(s, track, sources, t, j, n);
             continue;
         }
         float* column = nullptr;
@@ -222,21 +252,22 @@ void laneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, std:
             default: break;  // read on control frames only, or not by the strip
         }
         if (column == nullptr || !playsLane(p, sources, t)) continue;
+        sendsMove |= column == send1 || column == send2;
         for (int k = 1; k < n; ++k) {
             const float lane = run.values[std::size_t(k)][std::size_t(j)];
             const float x = std::isnan(lane) ? field : lane;
             column[k] = bound ? dsp::bounded(x, 0.0f, 1.0f) : x;
         }
     }
-    if (cached != 0) {
-        const auto moves = [cached](int t) { return ((cached >> t) & 1) != 0; };
-        for (int k = 1; k < n; ++k) {
-            for (int j = cachedFirst; j < cachedEnd; ++j) *run.value[std::size_t(j)] = run.values[std::size_t(k)][std::size_t(j)];
-            if (moves(kLevel) || moves(kTrim)) v.gain[k] = gainTarget(s, track, strip, tr, sources);
-            if (moves(kPan)) panTargets(s, track, strip, sources, v.panLeft[k], v.panRight[k]);
-        }
+    gains.apply(s, track, strip, tr, v, n);
+    if (sendsMove || run.firstValue[kMaxTracks] != run.performanceEnd) {
+        sendRun(s, send1, send2, v, n);
+        return;
     }
-    sendRun(s, send1, send2, v, n);
+    // Neither the sends nor the buses' performance values move: every frame's are frame 0's.
+    sendAmounts(s, track, tr, sources, v.send1[0], v.send2[0]);
+    std::fill(v.send1 + 1, v.send1 + n, v.send1[0]);
+    std::fill(v.send2 + 1, v.send2 + n, v.send2[0]);
 }
 
 // The run's gains and pan gains, smoothed from the strip's as steps 1-2 make them frame by frame.
@@ -401,8 +432,7 @@ void restLaneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, 
                  RunValues& v, int n) {
     const RunScratch& run = s.run;
     const TrackPlayback& p = s.playback[track];
-    float level[kRunFrames], trim[kRunFrames], pan[kRunFrames];
-    bool gainMoves = false, panMoves = false;
+    PlayedGains gains;
     const std::uintptr_t lanes = reinterpret_cast<std::uintptr_t>(p.automation.data());
     for (int j = run.firstValue[track]; j < run.firstValue[track + 1]; ++j) {
         const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(run.value[std::size_t(j)]) - lanes;
@@ -414,20 +444,7 @@ void restLaneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, 
         switch (t) {
             case kLevel:
             case kTrim:
-            case kPan: {
-                // The played value itself, NaN included, as trackPlaybackValue gives the Lane's.
-                if (t == kPan) {
-                    if (!panMoves) std::fill(pan, pan + n, playedValue(s, track, sources, kPan));
-                    panMoves = true;
-                } else if (!gainMoves) {
-                    std::fill(level, level + n, playedValue(s, track, sources, kLevel));
-                    std::fill(trim, trim + n, playedValue(s, track, sources, kTrim));
-                    gainMoves = true;
-                }
-                float* played = t == kLevel ? level : t == kTrim ? trim : pan;
-                for (int k = 1; k < n; ++k) played[k] = run.values[std::size_t(k)][std::size_t(j)];
-                continue;
-            }
+            case kPan: gains.take(s, track, sources, t, j, n); continue;
             case kDuckAmount: column = v.duckAmount, field = tr.duckAmount; break;
             case kDuckRelease: column = v.duckRelease, field = tr.duckRelease; break;
             case kModMix: column = modOn ? v.modMix : nullptr, field = tr.modMix; break;
@@ -440,10 +457,7 @@ void restLaneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, 
             column[k] = std::isnan(lane) ? field : lane;
         }
     }
-    for (int k = 1; k < n && (gainMoves || panMoves); ++k) {
-        if (gainMoves) v.gain[k] = gainTargetOf(s, track, strip, tr, level[k], trim[k]);
-        if (panMoves) panTargetsOf(s, track, strip, pan[k], v.panLeft[k], v.panRight[k]);
-    }
+    gains.apply(s, track, strip, tr, v, n);
 }
 
 // The levels of frames without input.

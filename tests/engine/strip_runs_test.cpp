@@ -517,6 +517,7 @@ struct StripCase {
     float (*input)(int frame, std::uint32_t seed) = inputAt;
     Over over = Over::NONE;
     float (*laneValue)(int lane, int frame) = nullptr;  // the Lane's value at a frame; laneAt when null
+    bool boost = false;  // BOOST I moves too, as performanceEdges sets it, behind the track's Lane
 };
 
 void PrintTo(const StripCase& c, std::ostream* os) { *os << c.name; }
@@ -565,6 +566,11 @@ void setUpRig(StripRig& rig, const StripCase& c) {
     if (c.lane >= 0 || c.lane == kEngineLane || c.lane == kTouchLane)
         for (int t = 1; t < kMaxTracks + 2; ++t) s.run.firstValue[t] = 1;
     if (c.lane == kBoostLane || c.lane == kWashoutLane) s.run.firstValue[kMaxTracks] = 0;
+    if (c.boost) {
+        s.run.value[1] = &s.busPlayback.performance[std::size_t(PerformanceEffect::BOOST_I)];
+        s.run.performanceEnd = 2;
+        s.run.firstValue[kMaxTracks + 1] = 2;
+    }
 }
 
 // The lane's value at a frame: HIGHPASS (or its touch) sweeping, LOWPASS open (off) on some frames and sweeping on
@@ -619,6 +625,11 @@ float sideFallsSilent(int frame, std::uint32_t seed) {
     return 0.1f + std::fabs(signalAt(frame, seed));
 }
 
+// A Lane off (NaN) on stretches of three frames, its target playing the track's own value there.
+float laneWithGaps(int lane, int frame) {
+    return frame % 11 < 3 ? std::numeric_limits<float>::quiet_NaN() : laneAt(lane, frame);
+}
+
 // Every fourth frame -0 in both sums: the EQ hears signed zeros while the CHORUS keeps the chain
 // running on them.
 float signedZeros(int frame, std::uint32_t seed) { return frame % 4 == 0 ? -0.0f : inputAt(frame, seed); }
@@ -667,12 +678,14 @@ TEST_P(StripRuns, RunMatchesFrameByFrame) {
             run.mid[0][std::size_t(k)] = c.input(i + k, 3);
             run.side[0][std::size_t(k)] = 0.3f * c.input(i + k, 4);
             run.values[std::size_t(k)][0] = valueAt(c.lane, i + k);
+            if (c.boost) run.values[std::size_t(k)][1] = performanceEdges(0, i + k);
         }
         if (trackStripRun(b, 0, std::uint32_t(i), length, see)) {
             ++fastRuns;
         } else {
             for (int k = 0; k < length; ++k) {
                 if (c.lane != kNoLane) see(b, k, 0);
+                if (c.boost) *b.run.value[1] = run.values[std::size_t(k)][1];
                 b.strips.frameInCall = std::uint32_t(i + k);
                 b.sums = FrameSums{};
                 b.sums.mid[0] = run.mid[0][std::size_t(k)];
@@ -689,6 +702,7 @@ TEST_P(StripRuns, RunMatchesFrameByFrame) {
         }
         for (int k = 0; k < length; ++k, ++i) {
             if (c.lane != kNoLane) *a.run.value[0] = valueAt(c.lane, i);
+            if (c.boost) *a.run.value[1] = performanceEdges(0, i);
             a.strips.frameInCall = std::uint32_t(i);
             a.sums = FrameSums{};
             a.sums.mid[0] = c.input(i, 3);
@@ -860,6 +874,27 @@ INSTANTIATE_TEST_SUITE_P(
         StripCase{"TouchMoves", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kTouchLane},
         StripCase{"LockedPanLane", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kPan, inputAt,
                   Over::LOCK},
+        // LEVEL, TRIM and PAN Lanes of a sounding strip, through the gain caches from their
+        // played values: off on some frames, or held still under a Macro or a touch.
+        StripCase{"TrimLane", everyInsert(ModType::CHORUS, DriveType::SOFT), 6000, true, kTrim},
+        StripCase{"LevelLaneWithGaps", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kLevel, inputAt,
+                  Over::NONE, laneWithGaps},
+        StripCase{"PanLaneWithGaps", everyInsert(ModType::OFF, DriveType::HARD), 6000, true, kPan, inputAt,
+                  Over::NONE, laneWithGaps},
+        StripCase{"TrimLaneWithGaps", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kTrim, inputAt,
+                  Over::NONE, laneWithGaps},
+        StripCase{"MacroLevelLane", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kLevel, inputAt,
+                  Over::MACRO},
+        StripCase{"TouchedTrimLane", everyInsert(ModType::OFF, DriveType::TUBE), 6000, true, kTrim, inputAt,
+                  Over::TOUCH},
+        StripCase{"TouchedPanLane", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kPan, inputAt,
+                  Over::TOUCH},
+        // A track's Lane with BOOST I moving the sends too: the sends from the run's list, the
+        // track's send amounts moving or held.
+        StripCase{"HighpassLaneWithBoost", everyInsert(ModType::CHORUS, DriveType::SOFT), 6000, true, kHighpass,
+                  inputAt, Over::NONE, nullptr, true},
+        StripCase{"Send1LaneWithBoost", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kSend1, inputAt,
+                  Over::NONE, nullptr, true},
         // Lanes of each target a resting strip reads, from their columns; LEVEL and TRIM under a
         // Macro and a touch, which hold them still.
         StripCase{"RestingTrimLane", [](Track&) {}, 12000, true, kTrim},
