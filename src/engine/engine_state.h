@@ -59,7 +59,7 @@ public:
         return *std::construct_at(reinterpret_cast<Project*>(bytes_[slot].data), project);
     }
     // A default Project in the slot.
-    Project& make(int slot) { return *std::construct_at(reinterpret_cast<Project*>(bytes_[slot].data)); }
+    Project& make(int slot) { return *::new (static_cast<void*>(bytes_[slot].data)) Project; }
 
 private:
     // No initialiser: the block's construction must leave the bytes alone.
