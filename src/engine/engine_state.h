@@ -208,7 +208,6 @@ struct alignas(64) EngineState {
 
     // Hand-over areas.
     double rate = 48000;
-    ProjectSlots projects;
     std::array<SongIndex, kProjectSlots> songIndex{};
     std::array<std::atomic<ProjectSlotState>, kProjectSlots> slotState{};
     std::int32_t activeSlot = 0;
@@ -253,6 +252,10 @@ struct alignas(64) EngineState {
     // Tests only: the render loop takes frames one at a time, and the strips and the HALL take
     // their straightforward forms, which the fast ones must match sample for sample.
     bool referencePaths = false;
+
+    // Last: the block is on huge pages, and the slots an engine has not written yet (two of the
+    // four in a render) then lie in a page of their own that is never touched, nor cleared.
+    ProjectSlots projects;
 
     const Project& project() const { return projects[activeSlot]; }
     const SongIndex& song() const { return songIndex[activeSlot]; }
