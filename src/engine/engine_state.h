@@ -59,7 +59,7 @@ public:
         return *std::construct_at(reinterpret_cast<Project*>(bytes_[slot].data), project);
     }
     // A default Project in the slot.
-    Project& make(int slot) { return *std::construct_at(reinterpret_cast<Project*>(bytes_[slot].data)); }
+    Project& make(int slot) { return *::new (static_cast<void*>(bytes_[slot].data)) Project; }
 
 private:
     // No initialiser: the block's construction must leave the bytes alone.
@@ -215,7 +215,6 @@ struct alignas(64) EngineState {
 
     // Hand-over areas.
     double rate = 48000;
-    ProjectSlots projects;
     std::array<SongIndex, kProjectSlots> songIndex{};
     std::array<std::atomic<ProjectSlotState>, kProjectSlots> slotState{};
     std::int32_t activeSlot = 0;
@@ -262,6 +261,10 @@ struct alignas(64) EngineState {
     // Tests only: the render loop takes frames one at a time, and the strips and the HALL take
     // their straightforward forms, which the fast ones must match sample for sample.
     bool referencePaths = false;
+
+    // Last: the block is on huge pages, and the slots an engine has not written yet (two of the
+    // four in a render) then lie in a page of their own that is never touched, nor cleared.
+    ProjectSlots projects;
 
     const Project& project() const { return projects[activeSlot]; }
     const SongIndex& song() const { return songIndex[activeSlot]; }

@@ -548,7 +548,7 @@ std::unique_ptr<Project> checkAndRead(const std::vector<std::uint8_t>& file) {
     if (kHeaderSize + std::size_t{length} != file.size()) throw std::runtime_error("Project payload length mismatch");
     if (crc32(file.data() + kHeaderSize, length) != checksum) throw std::runtime_error("Project checksum mismatch");
 
-    auto project = std::make_unique<Project>();
+    std::unique_ptr<Project> project = newProject();
     Reader reader{file.data() + kHeaderSize, length};
     readPayload(reader, *project);
     if (reader.pos != reader.size) throw std::runtime_error("Unexpected trailing project data");

@@ -9,6 +9,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
 
 namespace kelvo {
 
@@ -481,5 +484,15 @@ inline int activeTrackCount(const Project& p) {
 
 // The Project is plain data: two with the same bytes are the same song.
 inline bool sameBytes(const Project& a, const Project& b) { return std::memcmp(&a, &b, sizeof(Project)) == 0; }
+
+// A default Project on the heap, or in place of `p` (whose old value simply ends). Every member
+// has its initialiser and there is no padding, so the constructor alone sets every byte: value
+// initialisation (make_unique, construct_at) would first clear the megabyte the constructor
+// then writes again.
+inline std::unique_ptr<Project> newProject() { return std::unique_ptr<Project>(new Project); }
+inline Project& remakeProject(Project& p) {
+    static_assert(std::is_trivially_destructible_v<Project>);
+    return *::new (static_cast<void*>(&p)) Project;
+}
 
 }  // namespace kelvo

@@ -240,12 +240,10 @@ int exampleCount() { return kExampleCount; }
 
 const ExampleInfo* exampleInfo(int i) { return &detail::kExamples[std::clamp(i, 0, kExampleCount - 1)]; }
 
-void buildExample(const ExampleInfo& info, Project& p) {
-    {
-        // Project{} as a temporary would sit on the stack; it is over a megabyte.
-        auto fresh = std::make_unique<Project>();
-        p = *fresh;
-    }
+namespace {
+
+// The example's song over a default Project.
+void fillExample(const ExampleInfo& info, Project& p) {
     setProjectName(p, info.name != nullptr ? info.name : "");
     for (int i = 0; i < info.paramCount; ++i) setParam(p, info.params[i]);
     for (int t = 0; t < kMaxTracks; ++t) {
@@ -332,9 +330,17 @@ void buildExample(const ExampleInfo& info, Project& p) {
     canonical(p);
 }
 
+}  // namespace
+
+void buildExample(const ExampleInfo& info, Project& p) {
+    // Made default in place: a fresh Project to copy from would fault in and clear a second
+    // megabyte, and Project{} as a temporary would sit on the stack.
+    fillExample(info, remakeProject(p));
+}
+
 std::unique_ptr<Project> makeExample(int i) {
-    auto p = std::make_unique<Project>();
-    buildExample(*exampleInfo(i), *p);
+    std::unique_ptr<Project> p = newProject();
+    fillExample(*exampleInfo(i), *p);
     return p;
 }
 

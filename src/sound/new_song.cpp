@@ -77,18 +77,26 @@ Track starterTrack(int slot) {
     return starters[slot];
 }
 
-void makeProject(Project& project) {
-    // Rebuilt in place: a Project is too large for a temporary on the stack.
-    std::destroy_at(&project);
-    std::construct_at(&project);
+namespace {
+
+// The new song's Tracks and loops over a default Project.
+void fillNewSong(Project& project) {
     for (int i = 0; i < kMaxTracks; ++i) project.tracks[i] = starterTrack(i);
     project.trackCount = 4;
     for (int t = 0; t < 4; ++t) addLoop(project, t, 16, 0, 16);
 }
 
+}  // namespace
+
+void makeProject(Project& project) {
+    // Rebuilt in place: a Project is too large for a temporary on the stack.
+    remakeProject(project);
+    fillNewSong(project);
+}
+
 std::unique_ptr<Project> makeProject() {
-    auto project = std::make_unique<Project>();
-    makeProject(*project);
+    std::unique_ptr<Project> project = newProject();
+    fillNewSong(*project);
     return project;
 }
 

@@ -101,7 +101,7 @@ Project& scratchProject() {
     return *scratch;
 }
 
-std::unique_ptr<Project> newScratchProject() { return std::make_unique<Project>(); }
+std::unique_ptr<Project> newScratchProject() { return newProject(); }
 
 Track initTrack(TrackKind kind, SynthKind engine) {
     if (isKit(kind)) return defaultTrack(TrackKind::DRUMS);

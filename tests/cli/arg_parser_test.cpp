@@ -84,6 +84,51 @@ TEST(ArgParser, FailuresAreUsageErrors) {
               std::string("--out needs a value (path.tarvel)"));
 }
 
+void expectSameCommand(const Command& a, const Command& b) {
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_STREQ(a.summary, b.summary);
+    EXPECT_STREQ(a.output, b.output);
+    EXPECT_EQ(a.writes, b.writes);
+    EXPECT_EQ(static_cast<bool>(a.handler), static_cast<bool>(b.handler));
+    ASSERT_EQ(a.examples.size(), b.examples.size());
+    for (std::size_t i = 0; i < a.examples.size(); ++i) EXPECT_STREQ(a.examples[i], b.examples[i]);
+    ASSERT_EQ(a.args.size(), b.args.size());
+    for (std::size_t i = 0; i < a.args.size(); ++i) {
+        SCOPED_TRACE(a.args[i].name);
+        EXPECT_EQ(a.args[i].kind, b.args[i].kind);
+        EXPECT_STREQ(a.args[i].name, b.args[i].name);
+        EXPECT_STREQ(a.args[i].type, b.args[i].type);
+        EXPECT_EQ(a.args[i].required, b.args[i].required);
+        EXPECT_STREQ(a.args[i].help, b.args[i].help);
+        EXPECT_EQ(a.args[i].repeatable, b.args[i].repeatable);
+        EXPECT_EQ(a.args[i].exactWords, b.args[i].exactWords);
+    }
+}
+
+// A run finds its command before the registry is made (CTest starts each case in a process of
+// its own): made alone, it is the registry's entry, argument rows composed the same, and it stays.
+TEST(Registry, ACommandFoundBeforeTheRegistryIsMadeIsItsEntry) {
+    // Plain rows, a Macro edit and an audio window composition, commands the runner serves.
+    const char* const names[] = {"version", "project inspect", "macro add", "macro set",
+                                 "analyze", "spectrogram",     "mcp serve", "help"};
+    std::vector<const Command*> early;
+    for (const char* name : names) {
+        early.push_back(findCommand(name));
+        ASSERT_NE(early.back(), nullptr) << name;
+        EXPECT_EQ(findCommand(name), early.back()) << name;
+    }
+    EXPECT_EQ(findCommand("project"), nullptr);
+    EXPECT_EQ(findCommand("zz probe"), nullptr);
+    test::ensureRegistered();
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(names[i]);
+        const Command* listed = findCommand(names[i]);
+        ASSERT_NE(listed, nullptr);
+        expectSameCommand(*early[i], *listed);
+    }
+    EXPECT_EQ(commandRegistry().size(), 65u);
+}
+
 TEST(Registry, LookUps) {
     test::ensureRegistered();
     EXPECT_NE(findCommand("project set"), nullptr);

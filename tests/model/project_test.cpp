@@ -48,6 +48,31 @@ TEST(ProjectValue, DefaultsCompareEqualByteForByte) {
     EXPECT_TRUE(sameBytes(&t1, &t2, sizeof(Track)));
 }
 
+// The constructor alone must set every byte: memory full of a pattern before it gives the same
+// Project as the value-initialised one (a member without an initialiser would keep the pattern).
+TEST(ProjectValue, DefaultConstructionSetsEveryByte) {
+    for (const unsigned char fill : {0x00, 0xA5, 0xFF}) {
+        SCOPED_TRACE(int(fill));
+        auto valued = std::make_unique<Project>();
+        struct alignas(Project) Bytes {
+            unsigned char data[sizeof(Project)];
+        };
+        auto raw = std::make_unique<Bytes>();
+        std::memset(raw->data, fill, sizeof raw->data);
+        Project& inPlace = remakeProject(*reinterpret_cast<Project*>(raw->data));
+        EXPECT_TRUE(kelvo::sameBytes(inPlace, *valued));
+        EXPECT_TRUE(kelvo::sameBytes(*newProject(), *valued));
+
+        // Remade over an edited Project, nothing of the edit stays.
+        Project& edited = inPlace;
+        edited.bpm = 99;
+        edited.noteCount = 7;
+        edited.tracks[3].name[0] = 'Z';
+        edited.markers[5].at = 12;
+        EXPECT_TRUE(kelvo::sameBytes(remakeProject(edited), *valued));
+    }
+}
+
 TEST(ProjectValue, SongDefaults) {
     auto p = std::make_unique<Project>();
     EXPECT_EQ(projectNameText(*p), "UNTITLED");

@@ -219,6 +219,18 @@ TEST(ExampleSongs, ListsAreCutAtTheArenaLimits) {
     expectRunningSums(*p);
 }
 
+// Built over a used Project, in place, every example is the Project makeExample gives.
+TEST(ExampleSongs, BuiltOverAUsedProjectIsTheMadeExample) {
+    auto used = makeExample(exampleCount() - 1);
+    used->bpm = 77;
+    used->tracks[11].level = 0.1f;
+    for (int i = 0; i < exampleCount(); ++i) {
+        SCOPED_TRACE(i);
+        buildExample(*exampleInfo(i), *used);
+        EXPECT_EQ(std::memcmp(used.get(), makeExample(i).get(), sizeof(Project)), 0);
+    }
+}
+
 TEST(ExampleSongs, LocksFillFreeSlotsAndStrayEntriesAreIgnored) {
     auto h = std::make_unique<Handmade>();
     h->patterns = {{1, 0, 16}};

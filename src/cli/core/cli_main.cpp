@@ -1,4 +1,4 @@
-// The command-line role's entry: fills the registry, then runs one command line.
+// The command-line role's entry: runs one command line.
 #include "cli/core/cli_main.h"
 
 #include <algorithm>
@@ -17,7 +17,8 @@
 namespace kelvo {
 
 int cliMain(int argc, char** argv) {
-    cli::registerCommands();
+    // No registry yet: the command is found from its own entry, and the registry is made only
+    // when something lists them all.
     // Specs built by the command line find the user's Presets too; the application keeps the
     // factory-only default.
     spec::presetResolver() = cli::resolveRunPreset;

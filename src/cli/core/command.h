@@ -48,13 +48,14 @@ struct Command {
     Handler handler = {};  // empty for help, guide and mcp serve
 };
 
-// The process-wide registry, empty until registerCommands has run.
+// The process-wide registry of the 65 entries in registry order, made on the first call.
 std::vector<Command>& commandRegistry();
 
-// Appends the 65 entries in registry order. Called once, first thing in the command-line role.
+// Makes the registry now (later calls do nothing).
 void registerCommands();
 
-// The first entry whose name is exactly `name`, or null.
+// The first entry whose name is exactly `name`, or null. Before the registry is made, the entry
+// is made alone from its own definition, once, and stays valid for the process.
 const Command* findCommand(const std::string& name);
 
 // The names of all entries in registry order.

@@ -1,6 +1,9 @@
-// The registry: filled once in registry order from the family tables, then only read.
+// The registry: filled once in registry order from the family tables when first listed, then only
+// read; a command looked up before that is made from its own entry alone.
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 #include "cli/core/command.h"
@@ -113,36 +116,62 @@ Handler notBuilt(const std::string& name) {
     };
 }
 
+Command makeCommand(const EntryDef& def) {
+    Command command{
+        .name = def.name,
+        .summary = def.summary,
+        .args = composeArgs(def),
+        .output = def.output,
+        .writes = def.writes,
+        .examples = {def.examples.begin(), def.examples.end()},
+    };
+    if (def.served == Served::Handler) command.handler = def.handler ? Handler(def.handler) : notBuilt(command.name);
+    return command;
+}
+
+std::atomic<bool> registryMade{false};
+
+// Commands made one by one, for a run that names its command before anything lists them all;
+// each on the heap of its own, so a pointer handed out stays put. Constant-initialised: nothing
+// here runs at start-up.
+std::array<std::atomic<const Command*>, kRegistryOrder.size()> looseCommands{};
+std::mutex looseMaking;
+
 }  // namespace
 
 std::vector<Command>& commandRegistry() {
-    static std::vector<Command> registry;
+    static std::vector<Command> registry = [] {
+        std::vector<Command> all;
+        all.reserve(kRegistryOrder.size());
+        for (const char* name : kRegistryOrder) all.push_back(makeCommand(definition(name)));
+        registryMade.store(true, std::memory_order_release);
+        return all;
+    }();
     return registry;
 }
 
-void registerCommands() {
-    std::vector<Command>& registry = commandRegistry();
-    // Every start fills it: grown one entry at a time, its copies would touch twice the memory.
-    registry.reserve(registry.size() + kRegistryOrder.size());
-    for (const char* name : kRegistryOrder) {
-        const EntryDef& def = definition(name);
-        Command command{
-            .name = def.name,
-            .summary = def.summary,
-            .args = composeArgs(def),
-            .output = def.output,
-            .writes = def.writes,
-            .examples = {def.examples.begin(), def.examples.end()},
-        };
-        if (def.served == Served::Handler)
-            command.handler = def.handler ? Handler(def.handler) : notBuilt(command.name);
-        registry.push_back(std::move(command));
-    }
-}
+void registerCommands() { (void)commandRegistry(); }
 
 const Command* findCommand(const std::string& name) {
-    for (const Command& command : commandRegistry())
-        if (command.name == name) return &command;
+    if (registryMade.load(std::memory_order_acquire)) {
+        for (const Command& command : commandRegistry())
+            if (command.name == name) return &command;
+        return nullptr;
+    }
+    // A single command needs only its own entry: the whole registry (65 entries with their
+    // argument tables) was a third of the instructions of a `tarvel version`.
+    for (std::size_t i = 0; i < kRegistryOrder.size(); ++i) {
+        if (name != kRegistryOrder[i]) continue;
+        const Command* made = looseCommands[i].load(std::memory_order_acquire);
+        if (made != nullptr) return made;
+        const std::lock_guard<std::mutex> lock(looseMaking);
+        made = looseCommands[i].load(std::memory_order_relaxed);
+        if (made == nullptr) {
+            made = new Command(makeCommand(definition(kRegistryOrder[i])));
+            looseCommands[i].store(made, std::memory_order_release);
+        }
+        return made;
+    }
     return nullptr;
 }
 
