@@ -282,7 +282,7 @@ void runVoices(EngineState& s, int n) {
     std::array<std::array<float, kRunFrames>, kVoiceCount> mids, sides;
     std::array<int, kVoiceCount> ends{};
     ParkedFilters& park = run.filters;
-    // Three or more KICK Pad voices start their runs side by side, four at a time, their chains
+    // Three or more KICK Pad voices start their runs side by side, kKickLanes at a time, their chains
     // overlapping; two gain too little for the set-up.
     std::uint64_t kicks = 0;
     for (std::uint64_t rest = active & ~members & ~traced; rest != 0; rest &= rest - 1) {

@@ -1312,7 +1312,7 @@ PadRun padRunSetUp(EngineState& s, Voice& v, const Track& t, int pad, DrumVoice&
 
 // A Pad voice over the run. Its Track, Pad values and drum voice hold over a run; the first frame
 // of a voice not yet set up goes through renderVoice, which sets the drum voice up.
-// `ahead`: frames 0 .. ahead->frame - 1 already taken by kickRunsTogether (padRunsAhead).
+// `ahead`: frames 0 .. ahead->frame - 1 already taken by kickRunsTogether (kicksAhead).
 int padRun(EngineState& s, Voice& v, const RunFrameView& view, int n, float* mid, float* side, FollowedFrame* trace,
            const PadAhead* ahead) {
     int k = 0;
