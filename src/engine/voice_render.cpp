@@ -200,6 +200,7 @@ void applyLfo(LfoSums& sums, LfoTarget target, float depth, float w) {
 using ControlMade = VoiceCore::ControlMade;
 
 bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
 // The LFO `which` as the update makes it: taken from `peer`'s update at this frame when the voice
 // would make it from the same inputs (the frame, the track, the start and the offset at the start),
@@ -288,7 +289,7 @@ void keepLeft(const Voice& v, ControlMade::Left& l) {
     l.ladderK = v.ladderK;
     l.ladderNorm = v.ladderNorm;
     l.ladderOut = v.ladderOut;
-    std::copy(std::begin(v.ladderW), std::end(v.ladderW), l.ladderW.begin());
+    for (std::size_t i = 0; i < l.ladderW.size(); ++i) l.ladderW[i] = v.ladderW[i];
     l.filterDecayFactor = v.filterDecayFactor;
     l.filterReleaseFactor = v.filterReleaseFactor;
     l.pitchFactorTarget = v.pitchFactorTarget;
@@ -323,7 +324,7 @@ void takeUpdate(Voice& v, const ControlMade& from, ControlMade& mine) {
     v.ladderK = l.ladderK;
     v.ladderNorm = l.ladderNorm;
     v.ladderOut = l.ladderOut;
-    std::copy(l.ladderW.begin(), l.ladderW.end(), std::begin(v.ladderW));
+    for (std::size_t i = 0; i < l.ladderW.size(); ++i) v.ladderW[i] = l.ladderW[i];
     v.filterDecayFactor = l.filterDecayFactor;
     v.filterReleaseFactor = l.filterReleaseFactor;
     v.pitchFactorTarget = l.pitchFactorTarget;
@@ -352,6 +353,24 @@ float cutoffTangent(EngineState& s, float f) {
         memo.tangent = float(std::tan(M_PI * f / s.rate));
     }
     return memo.tangent;
+}
+
+// The ladder's and the SVF's coefficients from the tangent `g` and their feedback amounts.
+void filterDesigns(Voice& v, float g, float ladderK, float filterK) {
+    v.ladderG = g / (1.0f + g);
+    v.ladderG4 = v.ladderG * v.ladderG * v.ladderG * v.ladderG;
+    v.ladderK = ladderK;
+    v.ladderNorm = 1.0f / (v.ladderK * v.ladderG4 + 1.0f);
+    const float G = v.ladderG, h = 1.0f - G;
+    v.ladderW[0] = G * G * G * h;
+    v.ladderW[1] = G * G * h;
+    v.ladderW[2] = G * h;
+    v.ladderW[3] = h;
+    v.ladderOut = 0.35f * v.ladderK + 1.0f;
+    v.filterK = filterK;
+    v.filterA1 = 1.0f / (g * (g + v.filterK) + 1.0f);
+    v.filterA2 = g * v.filterA1;
+    v.filterA3 = g * v.filterA2;
 }
 
 // `peer`: the voice's parent when it is a unison member (else null). A member is its parent's copy
@@ -472,6 +491,7 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     const float resonance =
         std::clamp(finiteOr(param(voiceTarget::kResonance, t.resonance), 0) + sums.resonance, 0.0f, 1.0f);
     const float f = std::clamp(v.cutoff, 10.0f, float(0.45 * rate));
+    const float lastTangent = v.factorsFor.tangent;
     if (f != v.factorsFor.cutoff) {
         const ControlMade* made = nullptr;
         if (peer != nullptr)
@@ -486,22 +506,12 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
         mine.tangent = g;
     }
     // Both designs, so a filter type changed between two updates runs with valid coefficients.
-    v.ladderG = g / (1.0f + g);
-    v.ladderG4 = v.ladderG * v.ladderG * v.ladderG * v.ladderG;
-    v.ladderK = 4.2f * resonance;
-    v.ladderNorm = 1.0f / (v.ladderK * v.ladderG4 + 1.0f);
-    {
-        const float G = v.ladderG, h = 1.0f - G;
-        v.ladderW[0] = G * G * G * h;
-        v.ladderW[1] = G * G * h;
-        v.ladderW[2] = G * h;
-        v.ladderW[3] = h;
-        v.ladderOut = 0.35f * v.ladderK + 1.0f;
-    }
-    v.filterK = 2.0f - 1.96f * resonance;
-    v.filterA1 = 1.0f / (g * (g + v.filterK) + 1.0f);
-    v.filterA2 = g * v.filterA1;
-    v.filterA3 = g * v.filterA2;
+    // They follow from the tangent and the two feedback amounts alone, which the voice keeps: the
+    // same bits as the last update's leave what it made (and its divisions) as it is.
+    const float ladderK = 4.2f * resonance;
+    const float filterK = 2.0f - 1.96f * resonance;
+    if (!(sameBits(g, lastTangent) && sameBits(ladderK, v.ladderK) && sameBits(filterK, v.filterK)))
+        filterDesigns(v, g, ladderK, filterK);
     if (t.filterAdsr) {
         if (t.filterDecay != v.factorsFor.filterDecay) {
             v.factorsFor.filterDecay = t.filterDecay;

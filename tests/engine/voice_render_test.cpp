@@ -207,6 +207,50 @@ TEST_F(VoiceRenderTest, CutoffTangentsMadeOrRememberedAreTheCutoffsTangents) {
     EXPECT_GT(updates, 300) << "the cutoffs moved at most updates";
 }
 
+// The ladder's and the SVF's coefficients are their designs from the voice's tangent and the
+// resonance to the bit at every frame, whether an update made them or kept the last update's: the
+// cutoff rests and moves while the resonance holds, moves, clamps and comes back.
+TEST_F(VoiceRenderTest, FilterCoefficientsKeptOrMadeAreTheDesignsOfTheTangentAndResonance) {
+    song->tracks[0].filterEnv = 0;
+    song->tracks[0].release = 1.0f;
+    song->tracks[0].cutoff = 800;
+    song->tracks[0].resonance = 0.3f;
+    submit();
+    Voice& v = key(0, 60);
+    struct Phase {
+        float cutoff, resonance;
+        int frames;
+    };
+    const Phase phases[] = {{800, 0.3f, 4000}, {800, 0.8f, 800},  {3000, 0.8f, 2000}, {3000, 1.5f, 400},
+                            {3000, 1.0f, 400}, {3000, 0.0f, 400}, {500, 0.0f, 2000},  {500, 0.25f, 400}};
+    const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    int held = 0, moved = 0;
+    for (const Phase& p : phases) {
+        track(0).cutoff = p.cutoff;
+        track(0).resonance = p.resonance;
+        const float r = std::clamp(p.resonance, 0.0f, 1.0f);
+        for (int i = 0; i < p.frames; ++i) {
+            const float before = v.factorsFor.tangent;
+            frame(v);
+            ASSERT_TRUE(v.active);
+            const float g = v.factorsFor.tangent;
+            if (v.controlCount == 15) (bits(g) == bits(before) ? held : moved) += 1;  // an update ran
+            const float G = g / (1.0f + g), G4 = G * G * G * G, K = 4.2f * r, h = 1.0f - G;
+            const float fk = 2.0f - 1.96f * r, a1 = 1.0f / (g * (g + fk) + 1.0f);
+            const float want[] = {G, G4, K, 1.0f / (K * G4 + 1.0f), G * G * G * h, G * G * h, G * h, h,
+                                  0.35f * K + 1.0f, fk, a1, g * a1, g * (g * a1)};
+            const float got[] = {v.ladderG,    v.ladderG4,   v.ladderK,    v.ladderNorm, v.ladderW[0],
+                                 v.ladderW[1], v.ladderW[2], v.ladderW[3], v.ladderOut,  v.filterK,
+                                 v.filterA1,   v.filterA2,   v.filterA3};
+            for (std::size_t k = 0; k < std::size(want); ++k)
+                ASSERT_EQ(bits(got[k]), bits(want[k])) << "coefficient " << k << " at cutoff " << p.cutoff
+                                                       << ", resonance " << p.resonance << ", frame " << i;
+        }
+    }
+    EXPECT_GT(held, 300) << "updates at a resting cutoff";
+    EXPECT_GT(moved, 40) << "updates of a gliding cutoff";
+}
+
 TEST_F(VoiceRenderTest, KeyTrackOneDoublesTheCutoffPerOctaveAboveMiddleC) {
     song->tracks[0].filterEnv = 0;
     song->tracks[0].keyTrack = 1;
