@@ -491,8 +491,8 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     const float resonance =
         std::clamp(finiteOr(param(voiceTarget::kResonance, t.resonance), 0) + sums.resonance, 0.0f, 1.0f);
     const float f = std::clamp(v.cutoff, 10.0f, float(0.45 * rate));
-    const float lastTangent = v.factorsFor.tangent;
-    if (f != v.factorsFor.cutoff) {
+    const bool tangentMoves = f != v.factorsFor.cutoff;
+    if (tangentMoves) {
         const ControlMade* made = nullptr;
         if (peer != nullptr)
             for (const ControlMade& m : peer->controlMade)
@@ -506,11 +506,11 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
         mine.tangent = g;
     }
     // Both designs, so a filter type changed between two updates runs with valid coefficients.
-    // They follow from the tangent and the two feedback amounts alone, which the voice keeps: the
-    // same bits as the last update's leave what it made (and its divisions) as it is.
+    // They follow from the tangent and the two feedback amounts alone, which the voice keeps: a
+    // held tangent and the same bits as the last update's leave what it made (and its divisions).
     const float ladderK = 4.2f * resonance;
     const float filterK = 2.0f - 1.96f * resonance;
-    if (!(sameBits(g, lastTangent) && sameBits(ladderK, v.ladderK) && sameBits(filterK, v.filterK)))
+    if (tangentMoves || !(sameBits(ladderK, v.ladderK) && sameBits(filterK, v.filterK)))
         filterDesigns(v, g, ladderK, filterK);
     if (t.filterAdsr) {
         if (t.filterDecay != v.factorsFor.filterDecay) {
