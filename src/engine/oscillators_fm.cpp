@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "engine/oscillator_lanes.h"
@@ -33,6 +35,49 @@ inline float fedStep(const float* sine, float base, float feedback, float sum) {
     return osc::sineOfPhase(sine, base + feedback * (0.5f * sum));
 }
 
+// The lanes of FmState::madeFor the inputs hold, as a mask: E1..E4 in bits 0..3, P, b and Q in
+// bits 4..6. A lane holds where its bits are the kept ones and it is not NaN.
+inline int heldInputs(const FmState& state, const OscillatorInput& in) {
+    static_assert(offsetof(OscillatorInput, engine) == 0 && offsetof(OscillatorInput, increment) == 16 &&
+                  offsetof(OscillatorInput, brightness) == 20 && offsetof(OscillatorInput, velocityBrightness) == 24 &&
+                  sizeof(OscillatorInput) >= 32);
+    dsp::Four knobs, rest;
+    std::memcpy(&knobs, &in, sizeof knobs);
+    std::memcpy(&rest, reinterpret_cast<const char*>(&in) + 16, sizeof rest);
+    const dsp::FourInts heldKnobs =
+        ((dsp::FourInts)knobs == (dsp::FourInts)dsp::load4(state.madeFor.data())) & (knobs == knobs);
+    const dsp::FourInts heldRest =
+        ((dsp::FourInts)rest == (dsp::FourInts)dsp::load4(state.madeFor.data() + 4)) & (rest == rest);
+    return (_mm_movemask_ps(__m128(heldKnobs)) | _mm_movemask_ps(__m128(heldRest)) << 4) & 0x7f;
+}
+
+constexpr int kHeldKnobs = 0x6f;  // E1..E4, b and Q
+constexpr int kHeldAll = 0x7f;    // and P
+
+// The values made for the inputs where some moved: the knobs' only where they moved, the limit
+// only where P or the ratio moved.
+[[gnu::noinline]] void makeFm(FmState& state, const OscillatorInput& in, int held) {
+    const float P = in.increment;
+    if ((held & kHeldKnobs) != kHeldKnobs) {
+        const float e2 = in.engine[1], e4 = in.engine[3];
+        const float Q = in.velocityBrightness, b = in.brightness;
+        state.ratio = 4.0f * e2 + 1.0f;
+        state.feedback = 0.5f * 0.32f * e4 * std::min(Q, 1.0f) * b;
+        state.index = fmIndex(in);
+    }
+    const float ratio = state.ratio;
+    // The index limit keeps the carrier's sidebands below the band edge.
+    if (!(osc::same(P, state.limitP) && osc::same(ratio, state.limitRatio))) {
+        state.limitP = P;
+        state.limitRatio = ratio;
+        state.limit =
+            P > 0 ? std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f : std::numeric_limits<float>::max();
+    }
+    state.depth = 0.24f * std::min(state.limit, state.index);
+    state.incrementM = std::min(P * ratio, 0.45f);
+    std::memcpy(state.madeFor.data(), &in, 7 * sizeof(float));
+}
+
 }  // namespace
 
 float fmIndex(const OscillatorInput& in) {
@@ -43,29 +88,27 @@ float fmIndex(const OscillatorInput& in) {
 
 float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
     const float P = in.increment;
-    const float e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
-    const float Q = in.velocityBrightness, b = in.brightness;
-    const float ratio = 4.0f * e2 + 1.0f;
-    const float feedback = 0.5f * 0.32f * e4 * std::min(Q, 1.0f) * b;
-    // The index limit keeps the carrier's sidebands below the band edge.
-    if (!(osc::same(P, state.limitP) && osc::same(ratio, state.limitRatio))) {
-        state.limitP = P;
-        state.limitRatio = ratio;
-        state.limit =
-            P > 0 ? std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f : std::numeric_limits<float>::max();
-    }
-    const float limit = state.limit;
-    const float depth = 0.24f * std::min(limit, fmIndex(in));
+    const float e3 = in.engine[2];
+    // What follows the inputs alone is made again only where one moved.
+    const int held = heldInputs(state, in);
+    if (held != kHeldAll) [[unlikely]]
+        makeFm(state, in, held);
+    const float feedback = state.feedback, depth = state.depth;
     const float phaseC = phases[0], phaseM = phases[1];
-    const float incrementM = std::min(P * ratio, 0.45f);
+    const float incrementM = state.incrementM;
     constexpr float kStep = 1.0f / float(kFmOversampling);
     static_assert(kFmOversampling == 2);
     std::array<float, kFmOversampling> made{};
-    // A twice-rate carrier sample into the ring, and kept for the sum's last group.
+    // The line full: its last kFmTaps - 2 samples, the ones the filter reads again, to its start.
+    static_assert((kFmLine - (kFmTaps - 2)) % kFmOversampling == 0 && kFmLine >= 2 * kFmTaps);
+    if (state.end == kFmLine) [[unlikely]] {
+        std::memcpy(state.carrier.data(), state.carrier.data() + kFmLine - (kFmTaps - 2), (kFmTaps - 2) * sizeof(float));
+        state.end = kFmTaps - 2;
+    }
+    float* const line = state.carrier.data() + state.end;
+    // A twice-rate carrier sample onto the line, and kept for the sum's last group.
     const auto keep = [&](int k, float c) {
-        state.at = state.at + 1 == kFmTaps ? 0 : state.at + 1;
-        state.carrier[std::size_t(state.at)] = c;
-        state.carrier[std::size_t(state.at + kFmTaps)] = c;
+        line[k] = c;
         made[std::size_t(k)] = c;
     };
     // Step k after its modulator's output y: the history moves on and the carrier follows y.
@@ -110,7 +153,8 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
         }
     }
     // Four running sums keep the additions from waiting on each other.
-    const float* run = state.carrier.data() + state.at + 1;
+    state.end += kFmOversampling;
+    const float* run = line + kFmOversampling - kFmTaps;
     dsp::Four sums = {};
     for (int i = 0; i < kFmTaps - 4; i += 4) sums += dsp::load4(kFmOldestFirst.data() + i) * dsp::load4(run + i);
     // The last group ends in the two samples just made: taken as made, since a wide read of the
