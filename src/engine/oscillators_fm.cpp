@@ -86,13 +86,13 @@ float fmIndex(const OscillatorInput& in) {
     return index;
 }
 
-float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
+namespace {
+
+// A frame with the values made for its inputs.
+[[gnu::always_inline]] inline float fmFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
+                                            float& side) {
     const float P = in.increment;
     const float e3 = in.engine[2];
-    // What follows the inputs alone is made again only where one moved.
-    const int held = heldInputs(state, in);
-    if (held != kHeldAll) [[unlikely]]
-        makeFm(state, in, held);
     const float feedback = state.feedback, depth = state.depth;
     const float phaseC = phases[0], phaseM = phases[1];
     const float incrementM = state.incrementM;
@@ -171,6 +171,24 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
     phases[0] = osc::advance(phaseC, P);
     phases[1] = osc::advance(phaseM, incrementM);
     return m;
+}
+
+// A frame whose inputs moved, out of line: the frame of held inputs then calls nothing, and keeps
+// no registers of its caller's.
+[[gnu::noinline]] float madeFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
+                                  float& side, int held) {
+    makeFm(state, in, held);
+    return fmFrame(state, in, sine, phases, side);
+}
+
+}  // namespace
+
+float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
+    // What follows the inputs alone is made again only where one moved.
+    const int held = heldInputs(state, in);
+    if (held != kHeldAll) [[unlikely]]
+        return madeFrame(state, in, sine, phases, side, held);
+    return fmFrame(state, in, sine, phases, side);
 }
 
 }  // namespace kelvo
