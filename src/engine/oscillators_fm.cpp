@@ -35,46 +35,31 @@ inline float fedStep(const float* sine, float base, float feedback, float sum) {
     return osc::sineOfPhase(sine, base + feedback * (0.5f * sum));
 }
 
-// The lanes of FmState::madeFor the inputs hold, as a mask: E1..E4 in bits 0..3, P, b and Q in
-// bits 4..6. A lane holds where its bits are the kept ones and it is not NaN.
-inline int heldInputs(const FmState& state, const OscillatorInput& in) {
+// Whether E1..E4, b and Q hold: osc::same for each, read as OscillatorInput lays them out (P and
+// the frequency between and after them go unread).
+inline bool heldKnobs(const FmState& state, const OscillatorInput& in) {
     static_assert(offsetof(OscillatorInput, engine) == 0 && offsetof(OscillatorInput, increment) == 16 &&
                   offsetof(OscillatorInput, brightness) == 20 && offsetof(OscillatorInput, velocityBrightness) == 24 &&
                   sizeof(OscillatorInput) >= 32);
     dsp::Four knobs, rest;
     std::memcpy(&knobs, &in, sizeof knobs);
     std::memcpy(&rest, reinterpret_cast<const char*>(&in) + 16, sizeof rest);
-    const dsp::FourInts heldKnobs =
-        ((dsp::FourInts)knobs == (dsp::FourInts)dsp::load4(state.madeFor.data())) & (knobs == knobs);
-    const dsp::FourInts heldRest =
-        ((dsp::FourInts)rest == (dsp::FourInts)dsp::load4(state.madeFor.data() + 4)) & (rest == rest);
-    return (_mm_movemask_ps(__m128(heldKnobs)) | _mm_movemask_ps(__m128(heldRest)) << 4) & 0x7f;
+    const dsp::FourInts unread = {-1, 0, 0, -1};
+    const dsp::FourInts held =
+        ((dsp::FourInts)knobs == (dsp::FourInts)dsp::load4(state.madeFor.data())) & (knobs == knobs) &
+        ((((dsp::FourInts)rest == (dsp::FourInts)dsp::load4(state.madeFor.data() + 4)) & (rest == rest)) | unread);
+    return _mm_movemask_ps(__m128(held)) == 0xf;
 }
 
-constexpr int kHeldKnobs = 0x6f;  // E1..E4, b and Q
-constexpr int kHeldAll = 0x7f;    // and P
-
-// The values made for the inputs where some moved: the knobs' only where they moved, the limit
-// only where P or the ratio moved.
-[[gnu::noinline]] void makeFm(FmState& state, const OscillatorInput& in, int held) {
-    const float P = in.increment;
-    if ((held & kHeldKnobs) != kHeldKnobs) {
-        const float e2 = in.engine[1], e4 = in.engine[3];
-        const float Q = in.velocityBrightness, b = in.brightness;
-        state.ratio = 4.0f * e2 + 1.0f;
-        state.feedback = 0.5f * 0.32f * e4 * std::min(Q, 1.0f) * b;
-        state.index = fmIndex(in);
-    }
-    const float ratio = state.ratio;
-    // The index limit keeps the carrier's sidebands below the band edge.
-    if (!(osc::same(P, state.limitP) && osc::same(ratio, state.limitRatio))) {
-        state.limitP = P;
-        state.limitRatio = ratio;
-        state.limit =
-            P > 0 ? std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f : std::numeric_limits<float>::max();
-    }
-    state.depth = 0.24f * std::min(state.limit, state.index);
-    state.incrementM = std::min(P * ratio, 0.45f);
+// The values made for moved knobs, b or Q. A moved ratio has the index limit made again.
+void makeKnobs(FmState& state, const OscillatorInput& in) {
+    const float e2 = in.engine[1], e4 = in.engine[3];
+    const float Q = in.velocityBrightness, b = in.brightness;
+    const float ratio = 4.0f * e2 + 1.0f;
+    if (!osc::same(ratio, state.ratio)) state.limitP = std::numeric_limits<float>::quiet_NaN();
+    state.ratio = ratio;
+    state.feedback = 0.5f * 0.32f * e4 * std::min(Q, 1.0f) * b;
+    state.index = fmIndex(in);
     std::memcpy(state.madeFor.data(), &in, 7 * sizeof(float));
 }
 
@@ -93,9 +78,17 @@ namespace {
                                             float& side) {
     const float P = in.increment;
     const float e3 = in.engine[2];
-    const float feedback = state.feedback, depth = state.depth;
+    const float ratio = state.ratio, feedback = state.feedback;
+    // The index limit keeps the carrier's sidebands below the band edge; made again where P moved
+    // (or the ratio, which clears limitP).
+    if (!osc::same(P, state.limitP)) {
+        state.limitP = P;
+        state.limit =
+            P > 0 ? std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f : std::numeric_limits<float>::max();
+    }
+    const float depth = 0.24f * std::min(state.limit, state.index);
     const float phaseC = phases[0], phaseM = phases[1];
-    const float incrementM = state.incrementM;
+    const float incrementM = std::min(P * ratio, 0.45f);
     constexpr float kStep = 1.0f / float(kFmOversampling);
     static_assert(kFmOversampling == 2);
     std::array<float, kFmOversampling> made{};
@@ -173,21 +166,20 @@ namespace {
     return m;
 }
 
-// A frame whose inputs moved, out of line: the frame of held inputs then calls nothing, and keeps
-// no registers of its caller's.
+// A frame whose knobs, b or Q moved, out of line: the frame of held ones then calls nothing, and
+// keeps no registers of its caller's.
 [[gnu::noinline]] float madeFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
-                                  float& side, int held) {
-    makeFm(state, in, held);
+                                  float& side) {
+    makeKnobs(state, in);
     return fmFrame(state, in, sine, phases, side);
 }
 
 }  // namespace
 
 float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
-    // What follows the inputs alone is made again only where one moved.
-    const int held = heldInputs(state, in);
-    if (held != kHeldAll) [[unlikely]]
-        return madeFrame(state, in, sine, phases, side, held);
+    // What follows the knobs, b and Q alone is made again only where one moved.
+    if (!heldKnobs(state, in)) [[unlikely]]
+        return madeFrame(state, in, sine, phases, side);
     return fmFrame(state, in, sine, phases, side);
 }
 

@@ -59,19 +59,19 @@ struct FmState {
     // (kFmLine - kFmTaps + 2) / 2 frames in place of a second write of each sample.
     std::array<float, kFmLine> carrier{};
     std::int32_t end = kFmTaps - 2;  // one past the newest carrier sample
-    // The increment and ratio the index limit was made for: held ones cost no divisions. NaN:
-    // none made yet.
-    float limitP = std::numeric_limits<float>::quiet_NaN(), limitRatio = limitP;
+    // The increment the index limit was made for: a held one costs no divisions. NaN: none made
+    // yet, or the ratio moved.
+    float limitP = std::numeric_limits<float>::quiet_NaN();
     float limit = 0;
     // The inputs the values below were made for, as OscillatorInput lays them out: E1..E4, then
-    // P, b, Q and a lane left unread. Compared by their bits, NaN never held. NaN: none made yet.
+    // P (unread), b, Q and the frequency (unread). Compared by their bits, NaN never held. NaN:
+    // none made yet.
     std::array<float, 8> madeFor = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
                                     std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
                                     std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
                                     std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
-    // The ratio, feedback and index follow the knobs, Q and b; the depth and the modulator's
-    // increment P with them.
-    float ratio = 1, feedback = 0, index = 0, depth = 0, incrementM = 0;
+    // The ratio, feedback and index: they follow the knobs, Q and b alone.
+    float ratio = std::numeric_limits<float>::quiet_NaN(), feedback = 0, index = 0;
 };
 
 // The filter's run of kFmTaps carrier samples, oldest first, as of the last frame.
