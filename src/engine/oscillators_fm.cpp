@@ -104,26 +104,29 @@ namespace {
         line[k] = c;
         made[std::size_t(k)] = c;
     };
+    // The modulator's last outputs, held here over the two steps: kept in the state, each step's
+    // output would wait on the stores of the one before (the line's writes may alias them).
+    float y1 = state.y1, y2 = state.y2, y3 = state.y3, y4 = state.y4;
     // Step k after its modulator's output y: the history moves on and the carrier follows y.
     const auto carry = [&](int k, float y) {
-        state.y4 = state.y3;
-        state.y3 = state.y2;
-        state.y2 = state.y1;
-        state.y1 = y;
+        y4 = y3;
+        y3 = y2;
+        y2 = y1;
+        y1 = y;
         keep(k, osc::sineOfPhase(sine, phaseC + float(k) * kStep * P + depth * y));
     };
     // With no feedback, and the last outputs, the phase and its step finite, the feedback added is
     // a signed 0, which the phase's wrap takes away: the two modulator steps no longer wait on each
     // other, and they and then the carrier's two go side by side.
-    const float history = (state.y2 + state.y3 + state.y4) + state.y1;
+    const float history = (y2 + y3 + y4) + y1;
     if (!(feedback != 0) && std::isfinite(history + phaseM + incrementM)) {
         // float(k) x kStep for the two steps, in the lanes {0, 1, 0, 1}.
         const dsp::Four steps = {0.0f, kStep, 0.0f, kStep};
         const dsp::Four y = osc::sineOfPhase4<2>(sine, phaseM + steps * incrementM);
-        state.y4 = state.y2;
-        state.y3 = state.y1;
-        state.y2 = y[0];
-        state.y1 = y[1];
+        y4 = y2;
+        y3 = y1;
+        y2 = y[0];
+        y1 = y[1];
         const dsp::Four c = osc::sineOfPhase4<2>(sine, (phaseC + steps * P) + depth * y);
         for (int k = 0; k < kFmOversampling; ++k) keep(k, c[k]);
     } else if (std::fabs(feedback) >= 0x1p-20f && std::fabs(feedback) <= 0x1p20f) {
@@ -132,19 +135,22 @@ namespace {
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k) {
             // Half the sum below, as in the plain steps.
-            const float y = fedStep(sine, phaseM + float(k) * kStep * incrementM, feedback,
-                                    (state.y2 + state.y3 + state.y4) + state.y1);
+            const float y = fedStep(sine, phaseM + float(k) * kStep * incrementM, feedback, (y2 + y3 + y4) + y1);
             carry(k, y);
         }
     } else {
         for (int k = 0; k < kFmOversampling; ++k) {
             // Half the sum of four twice-rate outputs: the feedback averages over the same two frames
             // as at the plain rate, which keeps a fully fed-back modulator's edges soft enough for 2x.
-            const float fed = 0.5f * ((state.y2 + state.y3 + state.y4) + state.y1);
+            const float fed = 0.5f * ((y2 + y3 + y4) + y1);
             const float y = osc::sineOfPhase(sine, phaseM + float(k) * kStep * incrementM + feedback * fed);
             carry(k, y);
         }
     }
+    state.y1 = y1;
+    state.y2 = y2;
+    state.y3 = y3;
+    state.y4 = y4;
     // Four running sums keep the additions from waiting on each other.
     state.end += kFmOversampling;
     const float* run = line + kFmOversampling - kFmTaps;
