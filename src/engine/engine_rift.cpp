@@ -27,12 +27,12 @@ dsp::Four riftEngine(const OscillatorInput& raw) { return osc::unitBounded4(dsp:
         std::clamp(int(std::floor(((1 - e3) * 0.061f + 0.009f) * rate * (0.35f * ax + 0.65f))), 32, kRiftShard);
     // Oldest first: sample i of the shard was written n - i writes ago, so the shard is the ring's
     // last n samples in order, in at most two stretches of the ring.
-    const std::size_t start = (st.writeIndex - std::uint32_t(n)) & std::uint32_t(kRiftRing - 1);
+    const std::size_t start = (st.written - std::uint64_t(n)) & std::uint64_t(kRiftRing - 1);
     const std::size_t first = std::min(std::size_t(n), std::size_t(kRiftRing) - start);
     std::copy_n(st.ring.begin() + std::ptrdiff_t(start), first, st.shard.begin());
     std::copy_n(st.ring.begin(), std::size_t(n) - first, st.shard.begin() + std::ptrdiff_t(first));
     st.shardLength = n;
-    st.shardWhole = st.filled >= std::uint32_t(n);
+    st.shardWhole = st.written >= std::uint64_t(n);  // n is below the ring's size
     st.shardPosition = 0;
     st.shardRate = std::exp2(2.3f * e4 * x);
     const float u = 0.5f * (osc::white(noise) + 1);
@@ -138,9 +138,8 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
     }
     y += st.crushMix * (st.held - y);
 
-    st.ring[st.writeIndex] = dsp::flush(y);
-    st.writeIndex = (st.writeIndex + 1) & std::uint32_t(kRiftRing - 1);
-    if (st.filled < std::uint32_t(kRiftRing)) ++st.filled;
+    st.ring[st.written & std::uint64_t(kRiftRing - 1)] = dsp::flush(y);
+    ++st.written;
 
     float shard = 0, window = 1;
     if (st.shardLength > 0) {

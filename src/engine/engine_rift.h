@@ -21,8 +21,9 @@ inline constexpr int kRiftShard = 2048;  // longest shard
 // shard being fixed buffers inside the state.
 struct RiftState {
     std::array<float, kRiftRing> ring{};
-    std::uint32_t writeIndex = 0;
-    std::uint32_t filled = 0;  // samples written so far, up to the ring's size
+    // Samples written so far: the next one goes to ring[written % kRiftRing], and the ring holds
+    // the last min(written, kRiftRing). 64 bits never wrap.
+    std::uint64_t written = 0;
     std::array<float, kRiftShard> shard{};
     std::int32_t shardLength = 0;  // samples
     double shardPosition = 0;      // samples into the shard

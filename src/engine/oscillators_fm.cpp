@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "engine/oscillator_lanes.h"
@@ -33,6 +35,34 @@ inline float fedStep(const float* sine, float base, float feedback, float sum) {
     return osc::sineOfPhase(sine, base + feedback * (0.5f * sum));
 }
 
+// Whether E1..E4, b and Q hold: osc::same for each, read as OscillatorInput lays them out (P and
+// the frequency between and after them go unread).
+inline bool heldKnobs(const FmState& state, const OscillatorInput& in) {
+    static_assert(offsetof(OscillatorInput, engine) == 0 && offsetof(OscillatorInput, increment) == 16 &&
+                  offsetof(OscillatorInput, brightness) == 20 && offsetof(OscillatorInput, velocityBrightness) == 24 &&
+                  sizeof(OscillatorInput) >= 32);
+    dsp::Four knobs, rest;
+    std::memcpy(&knobs, &in, sizeof knobs);
+    std::memcpy(&rest, reinterpret_cast<const char*>(&in) + 16, sizeof rest);
+    const dsp::FourInts unread = {-1, 0, 0, -1};
+    const dsp::FourInts held =
+        ((dsp::FourInts)knobs == (dsp::FourInts)dsp::load4(state.madeFor.data())) & (knobs == knobs) &
+        ((((dsp::FourInts)rest == (dsp::FourInts)dsp::load4(state.madeFor.data() + 4)) & (rest == rest)) | unread);
+    return _mm_movemask_ps(__m128(held)) == 0xf;
+}
+
+// The values made for moved knobs, b or Q. A moved ratio has the index limit made again.
+void makeKnobs(FmState& state, const OscillatorInput& in) {
+    const float e2 = in.engine[1], e4 = in.engine[3];
+    const float Q = in.velocityBrightness, b = in.brightness;
+    const float ratio = 4.0f * e2 + 1.0f;
+    if (!osc::same(ratio, state.ratio)) state.limitP = std::numeric_limits<float>::quiet_NaN();
+    state.ratio = ratio;
+    state.feedback = 0.5f * 0.32f * e4 * std::min(Q, 1.0f) * b;
+    state.index = fmIndex(in);
+    std::memcpy(state.madeFor.data(), &in, 7 * sizeof(float));
+}
+
 }  // namespace
 
 float fmIndex(const OscillatorInput& in) {
@@ -41,53 +71,62 @@ float fmIndex(const OscillatorInput& in) {
     return index;
 }
 
-float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
+namespace {
+
+// A frame with the values made for its inputs.
+[[gnu::always_inline]] inline float fmFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
+                                            float& side) {
     const float P = in.increment;
-    const float e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
-    const float Q = in.velocityBrightness, b = in.brightness;
-    const float ratio = 4.0f * e2 + 1.0f;
-    const float feedback = 0.5f * 0.32f * e4 * std::min(Q, 1.0f) * b;
-    // The index limit keeps the carrier's sidebands below the band edge.
-    if (!(osc::same(P, state.limitP) && osc::same(ratio, state.limitRatio))) {
+    const float e3 = in.engine[2];
+    const float ratio = state.ratio, feedback = state.feedback;
+    // The index limit keeps the carrier's sidebands below the band edge; made again where P moved
+    // (or the ratio, which clears limitP).
+    if (!osc::same(P, state.limitP)) {
         state.limitP = P;
-        state.limitRatio = ratio;
         state.limit =
             P > 0 ? std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f : std::numeric_limits<float>::max();
     }
-    const float limit = state.limit;
-    const float depth = 0.24f * std::min(limit, fmIndex(in));
+    const float depth = 0.24f * std::min(state.limit, state.index);
     const float phaseC = phases[0], phaseM = phases[1];
     const float incrementM = std::min(P * ratio, 0.45f);
     constexpr float kStep = 1.0f / float(kFmOversampling);
     static_assert(kFmOversampling == 2);
     std::array<float, kFmOversampling> made{};
-    // A twice-rate carrier sample into the ring, and kept for the sum's last group.
+    // The line full: its last kFmTaps - 2 samples, the ones the filter reads again, to its start.
+    static_assert((kFmLine - (kFmTaps - 2)) % kFmOversampling == 0 && kFmLine >= 2 * kFmTaps);
+    if (state.end == kFmLine) [[unlikely]] {
+        std::memcpy(state.carrier.data(), state.carrier.data() + kFmLine - (kFmTaps - 2), (kFmTaps - 2) * sizeof(float));
+        state.end = kFmTaps - 2;
+    }
+    float* const line = state.carrier.data() + state.end;
+    // A twice-rate carrier sample onto the line, and kept for the sum's last group.
     const auto keep = [&](int k, float c) {
-        state.at = state.at + 1 == kFmTaps ? 0 : state.at + 1;
-        state.carrier[std::size_t(state.at)] = c;
-        state.carrier[std::size_t(state.at + kFmTaps)] = c;
+        line[k] = c;
         made[std::size_t(k)] = c;
     };
+    // The modulator's last outputs, held here over the two steps: kept in the state, each step's
+    // output would wait on the stores of the one before (the line's writes may alias them).
+    float y1 = state.y1, y2 = state.y2, y3 = state.y3, y4 = state.y4;
     // Step k after its modulator's output y: the history moves on and the carrier follows y.
     const auto carry = [&](int k, float y) {
-        state.y4 = state.y3;
-        state.y3 = state.y2;
-        state.y2 = state.y1;
-        state.y1 = y;
+        y4 = y3;
+        y3 = y2;
+        y2 = y1;
+        y1 = y;
         keep(k, osc::sineOfPhase(sine, phaseC + float(k) * kStep * P + depth * y));
     };
     // With no feedback, and the last outputs, the phase and its step finite, the feedback added is
     // a signed 0, which the phase's wrap takes away: the two modulator steps no longer wait on each
     // other, and they and then the carrier's two go side by side.
-    const float history = (state.y2 + state.y3 + state.y4) + state.y1;
+    const float history = (y2 + y3 + y4) + y1;
     if (!(feedback != 0) && std::isfinite(history + phaseM + incrementM)) {
         // float(k) x kStep for the two steps, in the lanes {0, 1, 0, 1}.
         const dsp::Four steps = {0.0f, kStep, 0.0f, kStep};
         const dsp::Four y = osc::sineOfPhase4<2>(sine, phaseM + steps * incrementM);
-        state.y4 = state.y2;
-        state.y3 = state.y1;
-        state.y2 = y[0];
-        state.y1 = y[1];
+        y4 = y2;
+        y3 = y1;
+        y2 = y[0];
+        y1 = y[1];
         const dsp::Four c = osc::sineOfPhase4<2>(sine, (phaseC + steps * P) + depth * y);
         for (int k = 0; k < kFmOversampling; ++k) keep(k, c[k]);
     } else if (std::fabs(feedback) >= 0x1p-20f && std::fabs(feedback) <= 0x1p20f) {
@@ -96,21 +135,25 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k) {
             // Half the sum below, as in the plain steps.
-            const float y = fedStep(sine, phaseM + float(k) * kStep * incrementM, feedback,
-                                    (state.y2 + state.y3 + state.y4) + state.y1);
+            const float y = fedStep(sine, phaseM + float(k) * kStep * incrementM, feedback, (y2 + y3 + y4) + y1);
             carry(k, y);
         }
     } else {
         for (int k = 0; k < kFmOversampling; ++k) {
             // Half the sum of four twice-rate outputs: the feedback averages over the same two frames
             // as at the plain rate, which keeps a fully fed-back modulator's edges soft enough for 2x.
-            const float fed = 0.5f * ((state.y2 + state.y3 + state.y4) + state.y1);
+            const float fed = 0.5f * ((y2 + y3 + y4) + y1);
             const float y = osc::sineOfPhase(sine, phaseM + float(k) * kStep * incrementM + feedback * fed);
             carry(k, y);
         }
     }
+    state.y1 = y1;
+    state.y2 = y2;
+    state.y3 = y3;
+    state.y4 = y4;
     // Four running sums keep the additions from waiting on each other.
-    const float* run = state.carrier.data() + state.at + 1;
+    state.end += kFmOversampling;
+    const float* run = line + kFmOversampling - kFmTaps;
     dsp::Four sums = {};
     for (int i = 0; i < kFmTaps - 4; i += 4) sums += dsp::load4(kFmOldestFirst.data() + i) * dsp::load4(run + i);
     // The last group ends in the two samples just made: taken as made, since a wide read of the
@@ -127,6 +170,23 @@ float renderFm(FmState& state, const OscillatorInput& in, const float* sine, flo
     phases[0] = osc::advance(phaseC, P);
     phases[1] = osc::advance(phaseM, incrementM);
     return m;
+}
+
+// A frame whose knobs, b or Q moved, out of line: the frame of held ones then calls nothing, and
+// keeps no registers of its caller's.
+[[gnu::noinline]] float madeFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
+                                  float& side) {
+    makeKnobs(state, in);
+    return fmFrame(state, in, sine, phases, side);
+}
+
+}  // namespace
+
+float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
+    // What follows the knobs, b and Q alone is made again only where one moved.
+    if (!heldKnobs(state, in)) [[unlikely]]
+        return madeFrame(state, in, sine, phases, side);
+    return fmFrame(state, in, sine, phases, side);
 }
 
 }  // namespace kelvo

@@ -48,18 +48,34 @@ inline constexpr std::array<float, kFmTaps> kFmOldestFirst = {
     -4.94402239e-05f,
 };
 
+inline constexpr int kFmLine = 96;  // the carrier's line: kFmTaps - 2 kept and room for 35 frames
+
 struct FmState {
     // The modulator's last four outputs at the twice rate: their sum spans the two frames the
     // feedback averages over at the plain rate.
     float y1 = 0, y2 = 0, y3 = 0, y4 = 0;
-    // The twice-rate carrier, written twice so the filter reads one unbroken run of kFmTaps.
-    std::array<float, 2 * kFmTaps> carrier{};
-    std::int32_t at = 0;  // where the newest carrier sample sits
-    // The increment and ratio the index limit was made for: held ones cost no divisions. NaN:
-    // none made yet.
-    float limitP = std::numeric_limits<float>::quiet_NaN(), limitRatio = limitP;
+    // The twice-rate carrier, written on from `end`: the filter reads the kFmTaps before it as one
+    // unbroken run. Where it is full, the last kFmTaps - 2 go back to the start, a move every
+    // (kFmLine - kFmTaps + 2) / 2 frames in place of a second write of each sample.
+    std::array<float, kFmLine> carrier{};
+    std::int32_t end = kFmTaps - 2;  // one past the newest carrier sample
+    // The increment the index limit was made for: a held one costs no divisions. NaN: none made
+    // yet, or the ratio moved.
+    float limitP = std::numeric_limits<float>::quiet_NaN();
     float limit = 0;
+    // The inputs the values below were made for, as OscillatorInput lays them out: E1..E4, then
+    // P (unread), b, Q and the frequency (unread). Compared by their bits, NaN never held. NaN:
+    // none made yet.
+    std::array<float, 8> madeFor = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
+                                    std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
+                                    std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
+                                    std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
+    // The ratio, feedback and index: they follow the knobs, Q and b alone.
+    float ratio = std::numeric_limits<float>::quiet_NaN(), feedback = 0, index = 0;
 };
+
+// The filter's run of kFmTaps carrier samples, oldest first, as of the last frame.
+inline const float* fmRun(const FmState& state) { return state.carrier.data() + state.end - kFmTaps; }
 
 // The modulation index before the band limit: b (1.7 E1 + 0.08) (0.65 E3 + 0.35), x Q below 1.
 float fmIndex(const OscillatorInput& in);

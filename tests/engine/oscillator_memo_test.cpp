@@ -95,7 +95,10 @@ std::vector<Kind> kinds() {
             [](FmState& st, const OscillatorInput& in, const float* sine, float* phases, std::uint32_t&, float& side) {
                 return renderFm(st, in, sine, phases, side);
             },
-            [](FmState& st) { st.limitP = kNaN; }),
+            [](FmState& st) {
+                st.limitP = kNaN;
+                st.madeFor.fill(kNaN);
+            }),
         kind<MachineState>(
             "machine",
             [](MachineState& st, const OscillatorInput& in, const float* sine, float*, std::uint32_t& noise,

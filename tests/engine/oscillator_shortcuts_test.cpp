@@ -405,6 +405,9 @@ struct PlainFmSteps {
     std::array<float, 2 * kFmTaps> carrier{};
     std::int32_t at = 0;
 
+    // The filter's run, oldest first.
+    const float* run() const { return carrier.data() + at + 1; }
+
     float step(const OscillatorInput& in, const float* sine, float* phases) {
         const float P = in.increment;
         const float e2 = in.engine[1], e4 = in.engine[3];
@@ -504,9 +507,8 @@ TEST(OscillatorShortcuts, FmStepsAreThePlainSteps) {
             const float m = renderFm(state, in, table, phases.data(), side);
             const float expected = plain.step(in, table, plainPhases.data());
             ASSERT_EQ(bits(m), bits(expected)) << "case " << &k - cases << " at " << i;
-            ASSERT_EQ(state.at, plain.at) << "case " << &k - cases << " at " << i;
-            for (std::size_t c = 0; c < state.carrier.size(); ++c)
-                ASSERT_EQ(bits(state.carrier[c]), bits(plain.carrier[c])) << "case " << &k - cases << " at " << i;
+            for (int c = 0; c < kFmTaps; ++c)
+                ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "case " << &k - cases << " at " << i;
             const std::array<float, 4> ys = {state.y1, state.y2, state.y3, state.y4};
             const std::array<float, 4> plainYs = {plain.y1, plain.y2, plain.y3, plain.y4};
             for (std::size_t j = 0; j < 4; ++j)
@@ -551,10 +553,50 @@ TEST(OscillatorShortcuts, FmLimitFollowsAGlidingPitch) {
             const float m = renderFm(state, in, table, phases.data(), side);
             const float expected = plain.step(in, table, plainPhases.data());
             ASSERT_EQ(bits(m), bits(expected)) << "feedback " << amount << " at " << i;
-            for (std::size_t c = 0; c < state.carrier.size(); ++c)
-                ASSERT_EQ(bits(state.carrier[c]), bits(plain.carrier[c])) << "feedback " << amount << " at " << i;
+            for (int c = 0; c < kFmTaps; ++c)
+                ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "feedback " << amount << " at " << i;
             ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
         }
+    }
+}
+
+// FM's ratio, feedback, index, depth and modulator step kept for held inputs give what making
+// them each frame gives: each of E1..E4, P, b and Q stepping alone and then all at once through
+// both zeros, NaN, the ends and values past them, held a while and moving every frame, the
+// carrier's line moving back to its start many times over.
+TEST(OscillatorShortcuts, FmKeptValuesFollowEachInput) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    const float values[] = {0.3f, -0.0f, 0.0f, 1.0f, kNaN, 0.75f, -2.0f, 5.0f, 1e-30f, 0.02f};
+    FmState state;
+    PlainFmSteps plain;
+    std::array<float, 2> phases = {0.1f, 0.3f}, plainPhases = phases;
+    for (int i = 0; i < 4000; ++i) {
+        OscillatorInput in;
+        in.engine = {0.7f, 0.4f, 0.6f, 0.5f};
+        in.increment = 0.0055f;
+        in.brightness = 0.9f;
+        in.velocityBrightness = 0.8f;
+        const int stretch = i / 23;
+        const float v = values[std::size_t(i >= 3600 ? i % 10 : stretch % 10)];
+        const int which = (stretch / 10) % 8;  // one input at a time, then all seven
+        float* const inputs[] = {&in.engine[0], &in.engine[1],   &in.engine[2],          &in.engine[3],
+                                 &in.increment, &in.brightness, &in.velocityBrightness};
+        for (int k = 0; k < 7; ++k)
+            if (which == 7 || which == k) *inputs[k] = k == 4 ? 0.2f * v : v;
+        // A phase or an output gone NaN stays so: start both again after a NaN step.
+        if (!std::isfinite(phases[0]) || !std::isfinite(phases[1]) || !std::isfinite(state.y1)) {
+            state = FmState{};
+            plain = PlainFmSteps{};
+            phases = plainPhases = {0.1f, 0.3f};
+        }
+        float side = 0;
+        const float m = renderFm(state, in, table, phases.data(), side);
+        const float expected = plain.step(in, table, plainPhases.data());
+        ASSERT_EQ(bits(m), bits(expected)) << "input " << which << " at " << i;
+        for (int c = 0; c < kFmTaps; ++c) ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "at " << i;
+        ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "at " << i;
+        ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
     }
 }
 
