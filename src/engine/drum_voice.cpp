@@ -1200,11 +1200,15 @@ template <int M, bool Wide>
         highInc = select4(limit < highInc, limit, highInc);
         Four high{dv.phase[4], dv.phase[5], 0, 0};
         Four a[4], b[4];
-        for (int j = 0; j < 4; ++j) {
-            a[j] = square4(low, lowInc);
-            b[j] = square4(high, highInc);
-            low = stepped4(low, lowInc);
-            high = stepped4(high, highInc);
+        if constexpr (Wide) {
+            drum::squaresOfFour(low, high, lowInc, highInc, a, b);
+        } else {
+            for (int j = 0; j < 4; ++j) {
+                a[j] = square4(low, lowInc);
+                b[j] = square4(high, highInc);
+                low = stepped4(low, lowInc);
+                high = stepped4(high, highInc);
+            }
         }
         std::memcpy(dv.phase.data(), &low, sizeof low);
         std::memcpy(dv.phase.data() + 4, &high, 2 * sizeof(float));
