@@ -1074,13 +1074,13 @@ template <bool Wide>
     return 1;
 }
 
-// The models whose four frames padFour takes side by side: SNARE and the three hats.
+// The models whose four frames padFour takes side by side: SNARE, the three hats and COWBELL.
 constexpr bool takesFour(int M) {
     return M == int(DrumModel::SNARE) || M == int(DrumModel::CLOSED_HAT) || M == int(DrumModel::OPEN_HAT) ||
-           M == int(DrumModel::CYMBAL);
+           M == int(DrumModel::CYMBAL) || M == int(DrumModel::COWBELL);
 }
 
-// Four frames of a SNARE or hat Pad run side by side, frames k .. k + 3 into mid and side, when no
+// Four frames of a SNARE, hat or COWBELL Pad run side by side, frames k .. k + 3 into mid and side, when no
 // end check or fade falls among them: the envelopes as rows (a frame whose step is skipped
 // multiplies by 1), the oscillators, the noise, the mix and the output in a lane per frame, and
 // the recursions (phases, noise, filters, the sweep's filters every 8 frames, drop, the Pad's
@@ -1094,6 +1094,7 @@ template <int M, bool Wide>
     using dsp::FourInts;
     using dsp::select4;
     constexpr bool snare = M == int(DrumModel::SNARE), cymbal = M == int(DrumModel::CYMBAL);
+    constexpr bool cowbell = M == int(DrumModel::COWBELL);
     const std::uint32_t counter = dv.counter;
     const Four ns = counter < 0x7ffffff0u ? __builtin_convertvector(std::int32_t(counter) + dsp::FourInts{0, 1, 2, 3}, Four)
                                           : Four{float(counter), float(counter + 1), float(counter + 2),
@@ -1102,7 +1103,8 @@ template <int M, bool Wide>
     // {amp, second, pitch, click} and {tail, sweep, release}, each frame's a row.
     const bool second = envUsed(M, 1);
     const Four factors{dv.envFactor[0], second ? dv.envFactor[1] : 1.0f, snare ? dv.pitchFactor : 1.0f, dv.clickFactor};
-    const Four laterFactors{dv.tailFactor, dv.sweepFactor, dv.releaseSet ? dv.releaseFactor : 1.0f, 1};
+    const Four laterFactors{dv.tailFactor, sweepUsed(M) ? dv.sweepFactor : 1.0f, dv.releaseSet ? dv.releaseFactor : 1.0f,
+                            1};
     Four rows[5], laterRows[5];
     rows[0] = Four{dv.env[0], dv.env[1], dv.pitchEnv, dv.clickEnv};
     laterRows[0] = Four{dv.tailEnv, dv.sweepEnv, dv.releaseLevel, 0};
@@ -1187,6 +1189,28 @@ template <int M, bool Wide>
         dv.lastHz = hz[3];
         dv.phase[0] = ph[0];
         dv.phase[1] = ph[1];
+    } else if constexpr (cowbell) {
+        const Four d = Four{dv.increment[0], dv.increment[1], 0, 0} * dv.pitchRatio;
+        Four sq[4];
+        Four ph{dv.phase[0], dv.phase[1], 0, 0};
+        for (int j = 0; j < 4; ++j) {
+            sq[j] = square4(ph, d);
+            ph = stepped4(ph, d);
+        }
+        dv.phase[0] = ph[0];
+        dv.phase[1] = ph[1];
+        const Four x = drum::firstLanes(sq[0], sq[1], sq[2], sq[3]) + drum::secondLanes(sq[0], sq[1], sq[2], sq[3]);
+        dsp::Svf band = dv.filter[0], hp = dv.filter[1];
+        float y[4];
+        for (int j = 0; j < 4; ++j) {
+            drum::step(band, x[j]);
+            y[j] = drum::highPass(hp, band.k * band.bp);
+        }
+        dv.filter[0] = band;
+        dv.filter[1] = hp;
+        out = ramp * dv.levelA * Four{y[0], y[1], y[2], y[3]} * (env0 + dv.clickLevel * clickEnv);
+        (void)follow;
+        (void)sweepEnv;
     } else {
         // The six partials in two groups of lanes, their increments the same over the frames.
         const float ratio = dv.pitchRatio;
