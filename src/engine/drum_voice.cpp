@@ -1080,15 +1080,16 @@ constexpr bool takesFour(int M) {
            M == int(DrumModel::CYMBAL) || M == int(DrumModel::COWBELL);
 }
 
-// Four frames of a SNARE, hat or COWBELL Pad run side by side, frames k .. k + 3 into mid and side, when no
-// end check or fade falls among them: the envelopes as rows (a frame whose step is skipped
-// multiplies by 1), the oscillators, the noise, the mix and the output in a lane per frame, and
-// the recursions (phases, noise, filters, the sweep's filters every 8 frames, drop, the Pad's
-// filters) frame after frame, each in drumSample's order. A quiet voice whose level falls below
-// the end in any of the four leaves the drum voice as it was and returns false, for the frame by
-// frame path.
+// Four frames of a SNARE, hat or COWBELL Pad run side by side, frames k .. k + 3 into mid and
+// side, when none of them meets the Note's end or a fade: the envelopes as rows (a frame whose
+// step is skipped multiplies by 1), the oscillators, the noise, the mix and the output in a lane
+// per frame, and the recursions (phases, noise, filters, the sweep's filters every 8 frames, drop,
+// the Pad's filters) frame after frame, each in drumSample's order. A quiet voice whose level
+// falls below the end in any of the four, or an end check before the last frame that would change
+// a value or end the voice, leaves the drum voice as it was and returns -1, for the frame by frame
+// path; else 1 when the last frame's end check ended the voice (its output 0), and 0.
 template <int M, bool Wide>
-[[gnu::always_inline]] inline bool padFour(DrumVoice& dv, const PadRun& in, bool quiet, int k, float* __restrict mid,
+[[gnu::always_inline]] inline int padFour(DrumVoice& dv, const PadRun& in, bool quiet, int k, float* __restrict mid,
                                            float* __restrict side) {
     using dsp::Four;
     using dsp::FourInts;
@@ -1127,7 +1128,29 @@ template <int M, bool Wide>
     if (quiet) {
         const Four after = drum::firstLanes(rows[1], rows[2], rows[3], rows[4]);
         const Four rels = drum::thirdLanes(laterRows[1], laterRows[2], laterRows[3], laterRows[4]);
-        if (_mm_movemask_ps(Four(after * rels * fade >= 2e-5f)) != 15) return false;
+        if (_mm_movemask_ps(Four(after * rels * fade >= 2e-5f)) != 15) return -1;
+    }
+    // The end check of frame `checked` (its count reaching 0), when it falls before the last frame:
+    // its flush must leave the envelopes the rows hold as they are, and the voice must be heard.
+    // The filters' steps flush their states already, and the flush of the values no frame moves
+    // is taken after the frames.
+    const int checked = dv.tick32 - 1;
+    if (checked < 3) {
+        // Picked by constant indices, so that the rows can stay in registers.
+        const Four at = checked == 0 ? rows[1] : checked == 1 ? rows[2] : rows[3];
+        const Four laterAt = checked == 0 ? laterRows[1] : checked == 1 ? laterRows[2] : laterRows[3];
+        const FourInts flushedAs = (FourInts)dsp::flush4(laterAt) == (FourInts)laterAt;
+        if (_mm_movemask_ps(Four((FourInts)dsp::flush4(at) == (FourInts)at)) != 15 ||
+            (_mm_movemask_ps(Four(flushedAs)) & 3) != 3)
+            return -1;
+        if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount) {
+            // heardAt with the second envelope of the frame as well.
+            float sum = dv.clickWeight * at[3];
+            for (std::size_t i = 0; i < 4; ++i) sum += dv.envWeight[i] * (i == 0 ? at[0] : i == 1 ? at[1] : dv.env[i]);
+            const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
+            const float loudness = dv.fadeLevel * laterAt[2] * dv.gain * sum * drive * 1.5f;
+            if (!(loudness >= kEndLevel)) return -1;
+        }
     }
     Four ramp = one;
     if (ns[0] < dv.attackCount) {
@@ -1321,8 +1344,30 @@ template <int M, bool Wide>
     dv.dropValue = dropValue;
     dv.noise = noise;
     dv.counter = counter + 4;
-    dv.tick32 -= 4;
-    return true;
+    if (checked < 3) {
+        dv.tick32 += 28;
+        if (!second) dv.env[1] = drum::flushed(dv.env[1]);
+        for (std::size_t i = 2; i < 4; ++i) dv.env[i] = drum::flushed(dv.env[i]);
+        if (!snare) dv.pitchEnv = drum::flushed(dv.pitchEnv);
+        dv.blipEnv = drum::flushed(dv.blipEnv);
+        dv.dcIn = drum::flushed(dv.dcIn);
+        dv.dcOut = drum::flushed(dv.dcOut);
+        for (dsp::Svf& f : dv.filter) {
+            f.s1 = drum::flushed(f.s1);
+            f.s2 = drum::flushed(f.s2);
+        }
+    } else {
+        dv.tick32 -= 4;
+    }
+    if (dv.tick32 <= 0) {
+        dv.tick32 = 32;
+        flushStates(dv);
+        if (float(dv.counter) >= dv.attackCount && !heard(dv)) dv.active = false;
+        makePower<M>(dv);  // the flush may have zeroed SNARE's pitch
+    }
+    if (dv.active) return 0;
+    mid[k + 3] = side[k + 3] = 0;
+    return 1;
 }
 
 template <int M, bool Wide>
@@ -1356,11 +1401,17 @@ template <int M, bool Wide>
             }
         }
         if constexpr (takesFour(M)) {
-            // No end check among the four frames: seven runs of four in every 32 frames.
-            if (k + 4 <= n && dv.active && !dv.fadeSet && dv.tick32 >= 5 &&
-                !((releases || (gated && !gateSet)) && endWithin(k)) && padFour<M, Wide>(dv, in, quiet, k, mid, side)) {
-                k += 4;
-                continue;
+            if (k + 4 <= n && dv.active && !dv.fadeSet && dv.tick32 >= 1 &&
+                !((releases || (gated && !gateSet)) && endWithin(k))) {
+                const int four = padFour<M, Wide>(dv, in, quiet, k, mid, side);
+                if (four >= 0) {
+                    k += 4;
+                    if (four == 1) {
+                        end.ended = true;
+                        break;
+                    }
+                    continue;
+                }
             }
         }
         const double now = in.stepCount + in.stepPhase[k];
