@@ -199,6 +199,44 @@ inline void psin4WithinBoth(dsp::Four& a, dsp::Four& b) {
         1 + u * (0.6931472f + u * (0.2402265f + u * (0.05550411f + u * (0.00961813f + u * 0.00133336f))));
     return select8(unit, one, whole * poly);
 }
+[[gnu::always_inline]] inline Eight joined8(dsp::Four low, dsp::Four high) {
+    return Eight(_mm256_insertf128_ps(_mm256_castps128_ps256(__m128(low)), __m128(high), 1));
+}
+// polyBlep4 and square4 (below) over eight lanes.
+[[gnu::always_inline]] inline Eight polyBlep8(Eight t, Eight dt) {
+    const EightInts rising = t < dt;
+    const Eight u = select8(rising, t, t - 1) / dt;
+    const Eight up = 2 * u - u * u - 1, down = u * u + 2 * u + 1;
+    const Eight zero{};
+    const Eight edge = select8(rising, up, select8(t > 1 - dt, down, zero));
+    return select8(dt <= 0, zero, edge);
+}
+[[gnu::always_inline]] inline Eight square8(Eight t, Eight dt) {
+    const Eight one{1, 1, 1, 1, 1, 1, 1, 1}, minusOne{-1, -1, -1, -1, -1, -1, -1, -1};
+    const Eight sign = select8(t < 0.5f, one, minusOne);
+    Eight h = t + 0.5f;
+    h = select8(h >= 1.0f, h - 1, h);
+    const Eight late = 1 - dt;
+    const EightInts edges = (t < dt) | (t > late) | (h < dt) | (h > late);
+    if (_mm256_movemask_ps(Eight(edges)) == 0) return sign;
+    return (sign + polyBlep8(t, dt)) - polyBlep8(h, dt);
+}
+// The squares of four frames of two sets of phases (a hat's four partials and its other two), each
+// frame's as square4 gives them, and the phases four steps on as stepped4 takes them: both sets a
+// frame as one vector.
+inline void squaresOfFour(dsp::Four& low, dsp::Four& high, dsp::Four lowInc, dsp::Four highInc, dsp::Four (&lowSquares)[4],
+                          dsp::Four (&highSquares)[4]) {
+    const Eight increments = joined8(lowInc, highInc);
+    Eight p = joined8(low, high);
+    for (int j = 0; j < 4; ++j) {
+        const Eight s = square8(p, increments);
+        lowSquares[j] = dsp::Four(_mm256_castps256_ps128(__m256(s)));
+        highSquares[j] = dsp::Four(_mm256_extractf128_ps(__m256(s), 1));
+        p = stepped8(p, increments);
+    }
+    low = dsp::Four(_mm256_castps256_ps128(__m256(p)));
+    high = dsp::Four(_mm256_extractf128_ps(__m256(p), 1));
+}
 #pragma GCC pop_options
 
 // osc::polyBlep lane by lane.

@@ -1074,6 +1074,302 @@ template <bool Wide>
     return 1;
 }
 
+// The models whose four frames padFour takes side by side: SNARE, the three hats and COWBELL.
+constexpr bool takesFour(int M) {
+    return M == int(DrumModel::SNARE) || M == int(DrumModel::CLOSED_HAT) || M == int(DrumModel::OPEN_HAT) ||
+           M == int(DrumModel::CYMBAL) || M == int(DrumModel::COWBELL);
+}
+
+// Four frames of a SNARE, hat or COWBELL Pad run side by side, frames k .. k + 3 into mid and
+// side, when none of them meets the Note's end or a fade: the envelopes as rows (a frame whose
+// step is skipped multiplies by 1), the oscillators, the noise, the mix and the output in a lane
+// per frame, and the recursions (phases, noise, filters, the sweep's filters every 8 frames, drop,
+// the Pad's filters) frame after frame, each in drumSample's order. A quiet voice whose level
+// falls below the end in any of the four, or an end check before the last frame that would change
+// a value or end the voice, leaves the drum voice as it was and returns -1, for the frame by frame
+// path; else 1 when the last frame's end check ended the voice (its output 0), and 0.
+template <int M, bool Wide>
+[[gnu::always_inline]] inline int padFour(DrumVoice& dv, const PadRun& in, bool quiet, int k, float* __restrict mid,
+                                           float* __restrict side) {
+    using dsp::Four;
+    using dsp::FourInts;
+    using dsp::select4;
+    constexpr bool snare = M == int(DrumModel::SNARE), cymbal = M == int(DrumModel::CYMBAL);
+    constexpr bool cowbell = M == int(DrumModel::COWBELL);
+    const std::uint32_t counter = dv.counter;
+    const Four ns = counter < 0x7ffffff0u ? __builtin_convertvector(std::int32_t(counter) + dsp::FourInts{0, 1, 2, 3}, Four)
+                                          : Four{float(counter), float(counter + 1), float(counter + 2),
+                                                 float(counter + 3)};
+    const Four one{1, 1, 1, 1};
+    // {amp, second, pitch, click} and {tail, sweep, release}, each frame's a row.
+    const bool second = envUsed(M, 1);
+    const Four factors{dv.envFactor[0], second ? dv.envFactor[1] : 1.0f, snare ? dv.pitchFactor : 1.0f, dv.clickFactor};
+    const Four laterFactors{dv.tailFactor, sweepUsed(M) ? dv.sweepFactor : 1.0f, dv.releaseSet ? dv.releaseFactor : 1.0f,
+                            1};
+    Four rows[5], laterRows[5];
+    rows[0] = Four{dv.env[0], dv.env[1], dv.pitchEnv, dv.clickEnv};
+    laterRows[0] = Four{dv.tailEnv, dv.sweepEnv, dv.releaseLevel, 0};
+    constexpr float kAlways = -std::numeric_limits<float>::infinity();
+    const Four holds{dv.holdSamples, dv.holdSamples, kAlways, kAlways};
+    const Four starts{dv.envStart[0], dv.envStart[1], kAlways, kAlways};
+    const Four pitchHold{kAlways, kAlways, snare ? dv.sweepHoldSamples : kAlways, kAlways};
+    for (int j = 0; j < 4; ++j) {
+        const Four nj{ns[j], ns[j], ns[j], ns[j]};
+        const FourInts stepping = ~((nj < holds) | (nj < starts)) & (nj >= pitchHold);
+        rows[j + 1] = rows[j] * select4(stepping, factors, one);
+        laterRows[j + 1] = laterRows[j] * laterFactors;
+    }
+    const Four env0 = drum::firstLanes(rows[0], rows[1], rows[2], rows[3]);
+    const Four env1 = drum::secondLanes(rows[0], rows[1], rows[2], rows[3]);
+    const Four clickEnv = drum::fourthLanes(rows[0], rows[1], rows[2], rows[3]);
+    const Four sweepEnv = drum::secondLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
+    const Four release = drum::thirdLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
+    const float fade = dv.fadeLevel;
+    if (quiet) {
+        const Four after = drum::firstLanes(rows[1], rows[2], rows[3], rows[4]);
+        const Four rels = drum::thirdLanes(laterRows[1], laterRows[2], laterRows[3], laterRows[4]);
+        if (_mm_movemask_ps(Four(after * rels * fade >= 2e-5f)) != 15) return -1;
+    }
+    // The end check of frame `checked` (its count reaching 0), when it falls before the last frame:
+    // its flush must leave the envelopes the rows hold as they are, and the voice must be heard.
+    // The filters' steps flush their states already, and the flush of the values no frame moves
+    // is taken after the frames.
+    const int checked = dv.tick32 - 1;
+    if (checked < 3) {
+        // Picked by constant indices, so that the rows can stay in registers.
+        const Four at = checked == 0 ? rows[1] : checked == 1 ? rows[2] : rows[3];
+        const Four laterAt = checked == 0 ? laterRows[1] : checked == 1 ? laterRows[2] : laterRows[3];
+        const FourInts flushedAs = (FourInts)dsp::flush4(laterAt) == (FourInts)laterAt;
+        if (_mm_movemask_ps(Four((FourInts)dsp::flush4(at) == (FourInts)at)) != 15 ||
+            (_mm_movemask_ps(Four(flushedAs)) & 3) != 3)
+            return -1;
+        if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount) {
+            // heardAt with the second envelope of the frame as well.
+            float sum = dv.clickWeight * at[3];
+            for (std::size_t i = 0; i < 4; ++i) sum += dv.envWeight[i] * (i == 0 ? at[0] : i == 1 ? at[1] : dv.env[i]);
+            const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
+            const float loudness = dv.fadeLevel * laterAt[2] * dv.gain * sum * drive * 1.5f;
+            if (!(loudness >= kEndLevel)) return -1;
+        }
+    }
+    Four ramp = one;
+    if (ns[0] < dv.attackCount) {
+        const Four rising = (ns + 1) / dv.attackCount;
+        ramp = select4(ns < dv.attackCount, select4(1.0f < rising, ramp, rising), ramp);
+    }
+    std::uint32_t noise = dv.noise;
+    // The sweep's filters are made again, at the frames whose count is a multiple of 8, from the
+    // sweep as it stands there.
+    const auto follow = [&](int j) {
+        if ((counter + std::uint32_t(j)) % 8 != 0) return;
+        dv.sweepEnv = sweepEnv[j];
+        followSweep(dv);
+    };
+    Four out;
+    if constexpr (snare) {
+        // The power frame 0 made ahead, then each next frame's from the pitch the frame before stepped.
+        const Four pitchAfter = drum::thirdLanes(rows[1], rows[2], rows[3], rows[4]);
+        const Four ahead = drum::exp2Within4(pitchAfter * dv.pitchDepth);
+        const Four power = __builtin_shuffle(Four{dv.power, 0, 0, 0}, ahead, FourInts{0, 4, 5, 6});
+        const Four ratio = dv.pitchRatio * power;
+        const Four hz = dv.baseHz * ratio;
+        const Four r = Four{dv.rate, dv.rate, dv.rate, dv.rate};
+        const Four lowInc = hz / r, highInc = 1.58f * dv.baseHz * ratio / r;
+        const Four bodyInc = select4(0.3f < lowInc, Four{0.3f, 0.3f, 0.3f, 0.3f}, lowInc);
+        const Four partialInc = select4(0.45f < highInc, Four{0.45f, 0.45f, 0.45f, 0.45f}, highInc);
+        Four phases[4];
+        Four ph{dv.phase[0], dv.phase[1], 0, 0};
+        for (int j = 0; j < 4; ++j) {
+            phases[j] = ph;
+            ph = stepped4(ph, Four{bodyInc[j], partialInc[j], 0, 0});
+        }
+        Four s0 = drum::firstLanes(phases[0], phases[1], phases[2], phases[3]);
+        Four s1 = drum::secondLanes(phases[0], phases[1], phases[2], phases[3]);
+        if constexpr (Wide) {
+            drum::psin4WithinBoth(s0, s1);
+        } else {
+            s0 = psin4Within(s0);
+            s1 = psin4Within(s1);
+        }
+        const Four body = dv.levelA * env0 * (s0 + 0.55f * s1) * 0.75f;
+        dsp::Svf band = dv.filter[0], high = dv.filter[1];
+        float shaped[4];
+        for (int j = 0; j < 4; ++j) {
+            if ((counter + std::uint32_t(j)) % 8 == 0) {
+                dv.filter[0] = band;
+                follow(j);
+                band = dv.filter[0];
+            }
+            drum::step(band, drumNoise(noise));
+            shaped[j] = drum::highPass(high, band.lp + 0.5f * band.k * band.bp);
+        }
+        dv.filter[0] = band;
+        dv.filter[1] = high;
+        const Four shapedLanes{shaped[0], shaped[1], shaped[2], shaped[3]};
+        const Four noisePart = dv.levelB * env1 * (1 + dv.clickLevel * clickEnv) * shapedLanes;
+        out = ramp * (body + noisePart);
+        dv.power = ahead[3];
+        dv.lastHz = hz[3];
+        dv.phase[0] = ph[0];
+        dv.phase[1] = ph[1];
+    } else if constexpr (cowbell) {
+        const Four d = Four{dv.increment[0], dv.increment[1], 0, 0} * dv.pitchRatio;
+        Four sq[4];
+        Four ph{dv.phase[0], dv.phase[1], 0, 0};
+        for (int j = 0; j < 4; ++j) {
+            sq[j] = square4(ph, d);
+            ph = stepped4(ph, d);
+        }
+        dv.phase[0] = ph[0];
+        dv.phase[1] = ph[1];
+        const Four x = drum::firstLanes(sq[0], sq[1], sq[2], sq[3]) + drum::secondLanes(sq[0], sq[1], sq[2], sq[3]);
+        dsp::Svf band = dv.filter[0], hp = dv.filter[1];
+        float y[4];
+        for (int j = 0; j < 4; ++j) {
+            drum::step(band, x[j]);
+            y[j] = drum::highPass(hp, band.k * band.bp);
+        }
+        dv.filter[0] = band;
+        dv.filter[1] = hp;
+        out = ramp * dv.levelA * Four{y[0], y[1], y[2], y[3]} * (env0 + dv.clickLevel * clickEnv);
+        (void)follow;
+        (void)sweepEnv;
+    } else {
+        // The six partials in two groups of lanes, their increments the same over the frames.
+        const float ratio = dv.pitchRatio;
+        const Four limit{0.45f, 0.45f, 0.45f, 0.45f};
+        Four lowInc, low;
+        std::memcpy(&lowInc, dv.increment.data(), sizeof lowInc);
+        std::memcpy(&low, dv.phase.data(), sizeof low);
+        lowInc *= ratio;
+        lowInc = select4(limit < lowInc, limit, lowInc);
+        Four highInc = Four{dv.increment[4], dv.increment[5], 0, 0} * ratio;
+        highInc = select4(limit < highInc, limit, highInc);
+        Four high{dv.phase[4], dv.phase[5], 0, 0};
+        Four a[4], b[4];
+        if constexpr (Wide) {
+            drum::squaresOfFour(low, high, lowInc, highInc, a, b);
+        } else {
+            for (int j = 0; j < 4; ++j) {
+                a[j] = square4(low, lowInc);
+                b[j] = square4(high, highInc);
+                low = stepped4(low, lowInc);
+                high = stepped4(high, highInc);
+            }
+        }
+        std::memcpy(dv.phase.data(), &low, sizeof low);
+        std::memcpy(dv.phase.data() + 4, &high, 2 * sizeof(float));
+        // Each frame's six summed in their order, a frame a lane.
+        Four squares{};
+        squares += drum::firstLanes(a[0], a[1], a[2], a[3]);
+        squares += drum::secondLanes(a[0], a[1], a[2], a[3]);
+        squares += drum::thirdLanes(a[0], a[1], a[2], a[3]);
+        squares += drum::fourthLanes(a[0], a[1], a[2], a[3]);
+        squares += drum::firstLanes(b[0], b[1], b[2], b[3]);
+        squares += drum::secondLanes(b[0], b[1], b[2], b[3]);
+        const float n0 = drumNoise(noise), n1 = drumNoise(noise), n2 = drumNoise(noise), n3 = drumNoise(noise);
+        const Four n{n0, n1, n2, n3};
+        const Four x = (1 - dv.levelA) * squares / 6 + dv.levelA * n;
+        dsp::Svf band = dv.filter[0], hp = dv.filter[1], b3 = dv.filter[2];
+        float y[4], k3[4] = {}, bp3[4] = {};
+        for (int j = 0; j < 4; ++j) {
+            if ((counter + std::uint32_t(j)) % 8 == 0) {
+                dv.filter[0] = band;
+                dv.filter[1] = hp;
+                if (cymbal) dv.filter[2] = b3;
+                follow(j);
+                band = dv.filter[0];
+                hp = dv.filter[1];
+                if (cymbal) b3 = dv.filter[2];
+            }
+            drum::step(band, x[j]);
+            y[j] = drum::highPass(hp, band.k * band.bp);
+            if constexpr (cymbal) {
+                drum::step(b3, x[j]);
+                k3[j] = b3.k;
+                bp3[j] = b3.bp;
+            }
+        }
+        dv.filter[0] = band;
+        dv.filter[1] = hp;
+        if (cymbal) dv.filter[2] = b3;
+        Four tone = 1.8f * env0 * Four{y[0], y[1], y[2], y[3]};
+        if constexpr (cymbal)
+            tone += 0.9f * env1 * Four{k3[0], k3[1], k3[2], k3[3]} * Four{bp3[0], bp3[1], bp3[2], bp3[3]};
+        out = ramp * (tone + 0.2f * dv.clickLevel * clickEnv * n);
+    }
+    (void)env1;  // the closed and open hats' second envelope stays unused
+    float dropValue = dv.dropValue;
+    if (dv.dropLevel < 1) {
+        const auto dropped = [&](int j) {
+            if (!(ns[j] >= dv.holdSamples)) return 1.0f;
+            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
+            return dropValue;
+        };
+        const float d0 = dropped(0), d1 = dropped(1), d2 = dropped(2), d3 = dropped(3);
+        out *= Four{d0, d1, d2, d3};
+    }
+    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip4(out * dv.driveGain + dv.bias) - dv.biasClip);
+    out *= dv.gain * release * fade;
+    out = select4((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
+    out = drum::clampLanes4(out, -4.0f, 4.0f);
+    Four m = out * in.level * in.velocity * 0.66f;
+    PadFilters& pf = dv.pad;
+    if (pf.highpass || pf.lowpass) {
+        float m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3];
+        if (pf.highpass) {
+            m0 = drum::highPass(pf.high, m0);
+            m1 = drum::highPass(pf.high, m1);
+            m2 = drum::highPass(pf.high, m2);
+            m3 = drum::highPass(pf.high, m3);
+        }
+        if (pf.lowpass) {
+            m0 = drum::lowPass(pf.low, m0);
+            m1 = drum::lowPass(pf.low, m1);
+            m2 = drum::lowPass(pf.low, m2);
+            m3 = drum::lowPass(pf.low, m3);
+        }
+        m = Four{m0, m1, m2, m3};
+    }
+    dsp::store4(mid + k, m);
+    dsp::store4(side + k, -0.85f * in.pan * m);
+
+    dv.env[0] = rows[4][0];
+    if (second) dv.env[1] = rows[4][1];
+    if (snare) dv.pitchEnv = rows[4][2];
+    dv.clickEnv = rows[4][3];
+    dv.tailEnv = laterRows[4][0];
+    dv.sweepEnv = laterRows[4][1];
+    dv.releaseLevel = laterRows[4][2];
+    dv.dropValue = dropValue;
+    dv.noise = noise;
+    dv.counter = counter + 4;
+    if (checked < 3) {
+        dv.tick32 += 28;
+        if (!second) dv.env[1] = drum::flushed(dv.env[1]);
+        for (std::size_t i = 2; i < 4; ++i) dv.env[i] = drum::flushed(dv.env[i]);
+        if (!snare) dv.pitchEnv = drum::flushed(dv.pitchEnv);
+        dv.blipEnv = drum::flushed(dv.blipEnv);
+        dv.dcIn = drum::flushed(dv.dcIn);
+        dv.dcOut = drum::flushed(dv.dcOut);
+        for (dsp::Svf& f : dv.filter) {
+            f.s1 = drum::flushed(f.s1);
+            f.s2 = drum::flushed(f.s2);
+        }
+    } else {
+        dv.tick32 -= 4;
+    }
+    if (dv.tick32 <= 0) {
+        dv.tick32 = 32;
+        flushStates(dv);
+        if (float(dv.counter) >= dv.attackCount && !heard(dv)) dv.active = false;
+        makePower<M>(dv);  // the flush may have zeroed SNARE's pitch
+    }
+    if (dv.active) return 0;
+    mid[k + 3] = side[k + 3] = 0;
+    return 1;
+}
+
 template <int M, bool Wide>
 [[gnu::always_inline]] inline PadRunEnd padRunBody(DrumVoice& dv, const PadRun& in, int k, int n,
                                                    float* __restrict mid, float* __restrict side) {
@@ -1094,6 +1390,20 @@ template <int M, bool Wide>
             if (k + 4 <= n && dv.active && !dv.fadeSet && dv.tick32 >= 1 &&
                 !((releases || (gated && !gateSet)) && endWithin(k))) {
                 const int four = kickFour<Wide>(dv, in, quiet, k, mid, side);
+                if (four >= 0) {
+                    k += 4;
+                    if (four == 1) {
+                        end.ended = true;
+                        break;
+                    }
+                    continue;
+                }
+            }
+        }
+        if constexpr (takesFour(M)) {
+            if (k + 4 <= n && dv.active && !dv.fadeSet && dv.tick32 >= 1 &&
+                !((releases || (gated && !gateSet)) && endWithin(k))) {
+                const int four = padFour<M, Wide>(dv, in, quiet, k, mid, side);
                 if (four >= 0) {
                     k += 4;
                     if (four == 1) {

@@ -784,6 +784,45 @@ TEST(DrumLanes, SquaresInLanesAreTheScalarSquares) {
     }
 }
 
+// A hat's six partials over four frames at once on the wider registers: each frame's squares and
+// the phases' steps as square4 and stepped4 give them, with the cases at and around the edges in
+// one lane of either set, and every step of the table above.
+TEST(DrumLanes, FourFramesOfSixPartialsAreTheirSquaresAndSteps) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no wider registers here";
+    const float steps[] = {0.0f, -0.01f, 1e-6f, 0.0043f, 0.0167f, 0.1f, 0.45f, 0.6f, 7.2f, kNaN};
+    const auto same = [](dsp::Four a, dsp::Four b) {
+        for (int j = 0; j < 4; ++j)
+            if (bits(a[j]) != bits(b[j]) && !(std::isnan(a[j]) && std::isnan(b[j]))) return false;
+        return true;
+    };
+    for (const float dt : steps) {
+        std::vector<float> ts = {0.0f, 0.5f, 1.0f, std::nextafter(1.0f, 0.0f)};
+        for (const float edge : {0.0f, 0.5f, 1.0f})
+            for (const float d : {dt, 0.5f * dt, 2 * dt, 1e-4f})
+                if (d > 0)
+                    for (const float t : {edge - d, edge + d, std::nextafter(edge - d, 2.0f)})
+                        if (t >= 0 && t <= 1) ts.push_back(t);
+        for (int i = 0; i <= 100; ++i) ts.push_back(float(i) / 100);
+        for (const float t : ts) {
+            for (int lane = 0; lane < 6; ++lane) {
+                dsp::Four low{0.25f, 0.25f, 0.75f, 0.75f}, high{0.75f, 0.25f, 0, 0};
+                (lane < 4 ? low : high)[lane % 4] = t;
+                const dsp::Four lowInc{dt, 0.01f, dt, 0.003f}, highInc{0.02f, dt, 0, 0};
+                dsp::Four lowSquares[4], highSquares[4];
+                dsp::Four wideLow = low, wideHigh = high;
+                drum::squaresOfFour(wideLow, wideHigh, lowInc, highInc, lowSquares, highSquares);
+                for (int j = 0; j < 4; ++j) {
+                    ASSERT_TRUE(same(lowSquares[j], drum::square4(low, lowInc))) << t << " " << dt << " frame " << j;
+                    ASSERT_TRUE(same(highSquares[j], drum::square4(high, highInc))) << t << " " << dt << " frame " << j;
+                    low = drum::stepped4(low, lowInc);
+                    high = drum::stepped4(high, highInc);
+                }
+                ASSERT_TRUE(same(wideLow, low) && same(wideHigh, high)) << t << " " << dt;
+            }
+        }
+    }
+}
+
 // The flush in the vector registers is dsp::flush: both zeros, both sides of 1e-20 and of the
 // smallest normal, subnormals, the infinities, NaN of both signs, and a stride through every float.
 TEST(DrumLanes, TheFlushInVectorRegistersIsFlush) {
