@@ -235,6 +235,14 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
     Four smooth = {delaySmooth_[0], delaySmooth_[1], 0, 0}, now = {delayNow_[0], delayNow_[1], 0, 0};
     Four glide = {feedbackNow_, pingPongNow_, wowNow_, drift_};
     const Four glideCoef = {paramCoef_, paramCoef_, paramCoef_, driftCoef_};
+    // Times whose glides have come to rest (a frame of them changes nothing; the target holds
+    // over the run) stay there for the run, so their chain, the longest of the frame, goes.
+    bool timeHeld;
+    {
+        const Four smoothed = smooth + timeCoef * (timeTarget - smooth);
+        const Four moved = now + between4(timeCoef * (smoothed - now), -kTimeSlew, kTimeSlew);
+        timeHeld = _mm_movemask_ps(__m128((smoothed == smooth) & (moved == now))) == 0xf;
+    }
     for (int k = 0; k < n;) {
         if (counter16_ <= 0) {
             updateCoefficients(filterCoef_);
@@ -251,13 +259,18 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
             store4(glides[f], glide);
             wowPhase[f] = wowPhase_ = dsp::wrap01(wowPhase_ + wowStep_);
             flutterPhase[f] = flutterPhase_ = dsp::wrap01(flutterPhase_ + flutterStep_);
-            smooth += timeCoef * (timeTarget - smooth);
-            now += between4(timeCoef * (smooth - now), -kTimeSlew, kTimeSlew);
-            at[0][f] = now[0];
-            at[1][f] = now[1];
+            if (!timeHeld) {
+                smooth += timeCoef * (timeTarget - smooth);
+                now += between4(timeCoef * (smooth - now), -kTimeSlew, kTimeSlew);
+                at[0][f] = now[0];
+                at[1][f] = now[1];
+            }
         }
         k = end;
     }
+    if (timeHeld)
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < kPad; k += 4) store4(&at[c][k], splat(now[c]));
     feedbackNow_ = glide[0];
     pingPongNow_ = glide[1];
     wowNow_ = glide[2];

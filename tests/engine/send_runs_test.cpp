@@ -135,6 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // The time glides half a sample a frame: the reads' whole part moves within a run.
                     DelayCase{"time_glides", 48000, 0.5f, delay(0.25f, 0.9f, 0.2f, 300, 5500, 1),
                               delay(0.05f, 0.6f, 0.8f, 300, 5500, 0)},
+                    // A hundredth of a sample's move: the time glides, comes to rest within the
+                    // half and holds there.
+                    DelayCase{"time_comes_to_rest", 48000, 0.5f, delay(0.1f, 0.7f, 0.4f, 200, 8000, 0.6f),
+                              delay(0.1000002f, 0.7f, 0.4f, 200, 8000, 0.6f)},
                     // The cuts sweep, so every control step designs new filters.
                     DelayCase{"cuts_sweep", 48000, 0.5f, delay(0.1f, 0.5f, 0.5f, 10, 20000, 0.3f),
                               delay(0.12f, 0.5f, 0.5f, 2000, 400, 0.3f)},
