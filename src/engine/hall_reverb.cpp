@@ -669,6 +669,22 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         marks[markCount++] = end - 1;
         k = end;
     }
+    // The input filters, both sides' high- and low-passes in the lanes of one vector.
+    {
+        int k = 0;
+        for (; k + 4 <= n; k += 4) {
+            store4(&toPredelay[0][k], sample4(load4(inLeft + k)));
+            store4(&toPredelay[1][k], sample4(load4(inRight + k)));
+        }
+        for (; k < n; ++k) {
+            toPredelay[0][k] = dsp::sample(inLeft[k]);
+            toPredelay[1][k] = dsp::sample(inRight[k]);
+        }
+        SvfChain filters;
+        filters.take(highPassL_, highPassR_, lowPassL_, lowPassR_);
+        filters.run(toPredelay[0], toPredelay[1], toPredelay[0], toPredelay[1], 0, n, filterDesigns, filterCount);
+        filters.give(highPassL_, highPassR_, lowPassL_, lowPassR_);
+    }
     // The last frame's values fill the lanes past the run, so every lane reads a real position.
     if (predelayHeld)
         for (int k = 0; k < kPad; k += 4) store4(&predelayAt[k], splat(predelayNow_));
@@ -693,60 +709,26 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         transposeBlocks(diffByFrame, diffAt, 0, kPad, 0, 8);
     }
 
-    // The predelay's glide turns about, so its range is taken frame by frame.
-    ReadSpan predelayRange{predelayAt[0], predelayAt[0]};
-    for (int k = 1; k < n && !predelayHeld; ++k) {
-        predelayRange.least = std::min(predelayRange.least, predelayAt[k]);
-        predelayRange.most = std::max(predelayRange.most, predelayAt[k]);
-    }
-    // The network's reads, and how many frames a chunk of it may take.
-    int m = n;
-    ReadSpan ranges[kLines];
-    for (int q = 0; q < kLines / 4; ++q)
-        rangesAt(
-            marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, ranges + 4 * q);
-    for (int i = 0; i < kLines; ++i) m = std::min(m, readFirstChunk(line_[i], ranges[i], n));
-    // Nearly always the predelay reads lie behind every write of the run (a frame reads a tap
-    // ahead of its whole part) and the network goes in one chunk: then the input filters need
-    // wait for nothing and run beside the dampers, their two serial chains side by side, and
-    // the predelay's writes come last.
-    const bool besideDampers =
-        m == n && std::int32_t(std::clamp(predelayRange.least, 1.0f, predelayL_.maxPosition())) >= n + 1;
-
-    // The inputs, and unless they wait for the dampers the input filters: both sides' high- and
-    // low-passes in the lanes of one vector.
-    {
-        int k = 0;
-        for (; k + 4 <= n; k += 4) {
-            store4(&toPredelay[0][k], sample4(load4(inLeft + k)));
-            store4(&toPredelay[1][k], sample4(load4(inRight + k)));
-        }
-        for (; k < n; ++k) {
-            toPredelay[0][k] = dsp::sample(inLeft[k]);
-            toPredelay[1][k] = dsp::sample(inRight[k]);
-        }
-    }
-    SvfChain filters;
-    filters.take(highPassL_, highPassR_, lowPassL_, lowPassR_);
-    if (!besideDampers) {
-        filters.run(toPredelay[0], toPredelay[1], toPredelay[0], toPredelay[1], 0, n, filterDesigns, filterCount);
-        filters.give(highPassL_, highPassR_, lowPassL_, lowPassR_);
-    }
-
-    // Predelay: each frame writes, then reads (its writes wait when the reads lie behind them).
+    // Predelay: each frame writes, then reads.
     alignas(16) float chain[2][5][kPad];  // each side before and after each diffuser
     for (int side = 0; side < 2; ++side) {
         dsp::DelayLine& line = side == 0 ? predelayL_ : predelayR_;
-        const int chunk = besideDampers ? n : writeFirstChunk(line, predelayRange, 1.0f, 3, n);
+        // The predelay's glide turns about, so its range is taken frame by frame.
+        ReadSpan range{predelayAt[0], predelayAt[0]};
+        for (int k = 1; k < n && !predelayHeld; ++k) {
+            range.least = std::min(range.least, predelayAt[k]);
+            range.most = std::max(range.most, predelayAt[k]);
+        }
+        const int m = writeFirstChunk(line, range, 1.0f, 3, n);
         const std::uint32_t w = line.writeIndex;
-        for (int c = 0; c < n; c += chunk) {
-            const int end = std::min(n, c + chunk);
-            if (!besideDampers) writeFrames(line, w, toPredelay[side], c, end);
+        for (int c = 0; c < n; c += m) {
+            const int end = std::min(n, c + m);
+            writeFrames(line, w, toPredelay[side], c, end);
             readFrames<true>(
-                line, w + 1, c, end, predelayRange, [&](int k) { return load4(&predelayAt[k]); },
+                line, w + 1, c, end, range, [&](int k) { return load4(&predelayAt[k]); },
                 [&](int k, Four taps) { store4(&chain[side][0][k], taps); });
         }
-        if (!besideDampers) line.writeIndex = (w + std::uint32_t(n)) & line.mask;
+        line.writeIndex = (w + std::uint32_t(n)) & line.mask;
     }
 
     // Diffusers: each frame reads, then writes; the all-pass of a stage runs four frames at once.
@@ -865,6 +847,12 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         for (int i = 0; i < kLines; ++i)
             h[i] = between4(0.25f * h[i] + 0.25f * (a4 * kInLeft[i] + b4 * kInRight[i]), -10000.0f, 10000.0f);
     };
+    int m = n;
+    ReadSpan ranges[kLines];
+    for (int q = 0; q < kLines / 4; ++q)
+        rangesAt(
+            marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, ranges + 4 * q);
+    for (int i = 0; i < kLines; ++i) m = std::min(m, readFirstChunk(line_[i], ranges[i], n));
     std::uint32_t w[kLines];
     for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
     Four damp[4];
@@ -877,21 +865,7 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     const float* highAt = gainsHeld ? highGain_ : &high[0][0];
     const int gainStride = gainsHeld ? 0 : kLines;
     alignas(16) float byLine[kLines][kPad];  // the reads; the feeds of lines whose writes wrap
-    // The dampers of one frame, the sixteen lines side by side, from its taps `x` to `mixed`, as
-    // the four-frame path below takes them.
-    const auto damper = [&](int f, const float* x, float* mixed) __attribute__((always_inline)) {
-        const float coef = dampCoef[f];
-        for (int q = 0; q < 4; ++q) {
-            const Four xq = load4(x + 4 * q);
-            const Four d = flush4(damp[q] + coef * (xq - damp[q]));
-            damp[q] = d;
-            store4(mixed + 4 * q,
-                   load4(lowAt + f * gainStride + 4 * q) * d + load4(highAt + f * gainStride + 4 * q) * (xq - d));
-        }
-    };
-    // With `beside` (one chunk of the whole run) the dampers take every frame first, a tick of the
-    // input filters beside each; otherwise they go four frames at a time with the rest.
-    const auto chunk = [&](int c, int end, bool beside) __attribute__((always_inline)) {
+    const auto chunk = [&](int c, int end) __attribute__((always_inline)) {
         const int whole = c + (end - c) / 4 * 4;
         float* to[kLines];  // where each line's feeds from frame c go
         for (int i = 0; i < kLines; ++i) {
@@ -902,44 +876,24 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
             const std::uint32_t first = (w[i] + std::uint32_t(c)) & line.mask;
             to[i] = first + std::uint32_t(end - c) <= line.size ? line.data + first : byLine[i] + c;
         }
-        alignas(16) float x[kPad][kLines], mixed[kPad][kLines];  // frame by frame
-        if (beside) {
-            const int groupsEnd = c + (end - c + 3) / 4 * 4;
-            transposeBlocks(byLine, x, 0, kLines, c, groupsEnd);
-            float *inL = toPredelay[0], *inR = toPredelay[1];
-            int change = filters.first(inL, inR, c, filterDesigns, filterCount);
-            damper(c, x[c], mixed[c]);
-            for (int f = c + 1; f < end; ++f) {
-                change = filters.next(inL, inR, inL, inR, f, change, filterDesigns, filterCount);
-                damper(f, x[f], mixed[f]);
-            }
-            filters.last(inL, inR, end, filterDesigns, filterCount);
-            filters.give(highPassL_, highPassR_, lowPassL_, lowPassR_);
-            for (int f = end; f < groupsEnd; ++f)
-                for (int q = 0; q < 4; ++q) store4(&mixed[f][4 * q], splat(0.0f));
-        }
         for (int k = c; k < end; k += 4) {
             Four h[kLines];
-            if (beside) {
-                for (int f = 0; f < 4; ++f)
-                    for (int q = 0; q < 4; ++q) h[4 * q + f] = load4(&mixed[k + f][4 * q]);
-            } else {
-                for (int i = 0; i < kLines; ++i) h[i] = load4(&byLine[i][k]);
-                // The dampers from frame to frame; the frames past the chunk stay 0.
-                for (int q = 0; q < 4; ++q) transpose4(h[4 * q], h[4 * q + 1], h[4 * q + 2], h[4 * q + 3]);
-                for (int f = 0; f < 4; ++f) {
-                    if (k + f >= end) {
-                        for (int q = 0; q < 4; ++q) h[4 * q + f] = splat(0.0f);
-                        continue;
-                    }
-                    const float coef = dampCoef[k + f];
-                    for (int q = 0; q < 4; ++q) {
-                        const Four xq = h[4 * q + f];
-                        const Four d = flush4(damp[q] + coef * (xq - damp[q]));
-                        damp[q] = d;
-                        h[4 * q + f] = load4(lowAt + (k + f) * gainStride + 4 * q) * d +
-                                       load4(highAt + (k + f) * gainStride + 4 * q) * (xq - d);
-                    }
+            for (int i = 0; i < kLines; ++i) h[i] = load4(&byLine[i][k]);
+            // The dampers from frame to frame, the sixteen lines side by side; the frames past
+            // the chunk stay 0.
+            for (int q = 0; q < 4; ++q) transpose4(h[4 * q], h[4 * q + 1], h[4 * q + 2], h[4 * q + 3]);
+            for (int f = 0; f < 4; ++f) {
+                if (k + f >= end) {
+                    for (int q = 0; q < 4; ++q) h[4 * q + f] = splat(0.0f);
+                    continue;
+                }
+                const float coef = dampCoef[k + f];
+                for (int q = 0; q < 4; ++q) {
+                    const Four xq = h[4 * q + f];
+                    const Four d = flush4(damp[q] + coef * (xq - damp[q]));
+                    damp[q] = d;
+                    h[4 * q + f] = load4(lowAt + (k + f) * gainStride + 4 * q) * d +
+                                   load4(highAt + (k + f) * gainStride + 4 * q) * (xq - d);
                 }
             }
             for (int q = 0; q < 4; ++q) transpose4(h[4 * q], h[4 * q + 1], h[4 * q + 2], h[4 * q + 3]);
@@ -956,16 +910,10 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         for (int i = 0; i < kLines; ++i)
             if (to[i] == byLine[i] + c) writeFrames(line_[i], w[i], byLine[i], c, whole);
     };
-    if (besideDampers) {
-        chunk(0, n, true);
-        for (dsp::DelayLine* line : {&predelayL_, &predelayR_}) {
-            writeFrames(*line, line->writeIndex, toPredelay[line == &predelayL_ ? 0 : 1], 0, n);
-            line->writeIndex = (line->writeIndex + std::uint32_t(n)) & line->mask;
-        }
-    } else if (m == n) {
-        chunk(0, n, false);
+    if (m == n) {
+        chunk(0, n);
     } else {
-        for (int c = 0; c < n; c += m) chunk(c, std::min(n, c + m), false);
+        for (int c = 0; c < n; c += m) chunk(c, std::min(n, c + m));
     }
     for (int q = 0; q < 4; ++q) store4(&damp_[4 * q], damp[q]);
     for (int i = 0; i < kLines; ++i) line_[i].writeIndex = (w[i] + std::uint32_t(n)) & line_[i].mask;

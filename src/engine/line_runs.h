@@ -96,50 +96,39 @@ struct SvfChain {
         a2 = __builtin_shufflevector(a.a2, b.a2, 0, 1, 6, 7);
         a3 = __builtin_shufflevector(a.a3, b.a3, 0, 1, 6, 7);
     }
-    // A design reaches lanes 0 and 1 on its first frame and lanes 2 and 3 one frame later: the
-    // first frame past f where either half changes.
-    static int changeAfter(int f, const ChainDesign* designs, int count) {
-        for (int j = 0; j < count; ++j) {
-            if (designs[j].first > f) return designs[j].first;
-            if (designs[j].first + 1 > f) return designs[j].first + 1;
-        }
-        return std::numeric_limits<int>::max();
-    }
-    // run() a frame at a time, so a caller's loop can step other recursions beside the chain:
-    // first() at frame c, then next() for each frame after it in order, then last() at end. Each
-    // hands back the frame where the designs next change, for the next call.
-    [[gnu::always_inline]] int first(const float* inL, const float* inR, int c, const ChainDesign* designs, int count) {
-        // The first frame's high-passes alone.
-        designFor(c, designs, count);
-        tickHolding(Four{inL[c], inR[c], 0, 0}, FourInts{0, 0, -1, -1});
-        return changeAfter(c, designs, count);
-    }
-    [[gnu::always_inline]] int next(const float* inL, const float* inR, float* outL, float* outR, int f, int change,
-                                    const ChainDesign* designs, int count) {
-        if (f == change) {
-            designFor(f, designs, count);
-            change = changeAfter(f, designs, count);
-        }
-        tick(__builtin_shufflevector(Four{inL[f], inR[f], 0, 0}, hp, 0, 1, 4, 5));
-        outL[f - 1] = lp[2];
-        outR[f - 1] = lp[3];
-        return change;
-    }
-    void last(float* outL, float* outR, int end, const ChainDesign* designs, int count) {
-        // The last frame's low-passes alone.
-        designFor(end, designs, count);
-        tickHolding(__builtin_shufflevector(Four{}, hp, 0, 1, 4, 5), FourInts{-1, -1, 0, 0});
-        outL[end - 1] = lp[2];
-        outR[end - 1] = lp[3];
-    }
     // Frames [c, end) of both sides through both filters, as highPass then lowPass frame by frame;
     // the outputs may overwrite the inputs. `designs` holds every design from frame c on, in order.
     void run(const float* inL, const float* inR, float* outL, float* outR, int c, int end, const ChainDesign* designs,
              int count) {
         if (end <= c) return;
-        int change = first(inL, inR, c, designs, count);
-        for (int f = c + 1; f < end; ++f) change = next(inL, inR, outL, outR, f, change, designs, count);
-        last(outL, outR, end, designs, count);
+        // A design reaches lanes 0 and 1 on its first frame and lanes 2 and 3 one frame later:
+        // the first frame past f where either half changes.
+        const auto changeAfter = [designs, count](int f) {
+            for (int j = 0; j < count; ++j) {
+                if (designs[j].first > f) return designs[j].first;
+                if (designs[j].first + 1 > f) return designs[j].first + 1;
+            }
+            return std::numeric_limits<int>::max();
+        };
+        const FourInts keepLow = {0, 0, -1, -1}, keepHigh = {-1, -1, 0, 0};
+        // The first frame's high-passes alone.
+        designFor(c, designs, count);
+        tickHolding(Four{inL[c], inR[c], 0, 0}, keepLow);
+        int change = changeAfter(c);
+        for (int f = c + 1; f < end; ++f) {
+            if (f == change) {
+                designFor(f, designs, count);
+                change = changeAfter(f);
+            }
+            tick(__builtin_shufflevector(Four{inL[f], inR[f], 0, 0}, hp, 0, 1, 4, 5));
+            outL[f - 1] = lp[2];
+            outR[f - 1] = lp[3];
+        }
+        // The last frame's low-passes alone.
+        designFor(end, designs, count);
+        tickHolding(__builtin_shufflevector(Four{}, hp, 0, 1, 4, 5), keepHigh);
+        outL[end - 1] = lp[2];
+        outR[end - 1] = lp[3];
     }
 };
 

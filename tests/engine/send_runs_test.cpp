@@ -91,13 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // At 8 kHz the diffusers are shorter than a run: the run splits its passes.
                     HallCase{"short_lines", 8000, hall(0, 0.6f, 0.3f, 0, 1, 0.7f), hall(0.2f, 0.9f, 0.6f, 0.001f, 0.5f, 1)},
                     HallCase{"high_rate", 96000, hall(0.7f, 0.8f, 0.4f, 0.03f, 0.6f, 0.9f),
-                             hall(0.3f, 0.5f, 0.9f, 0.2f, 0, 0.2f)},
-                    // A predelay about as long as a run, gliding across it both ways: runs whose
-                    // predelay reads reach into their own writes and runs whose reads do not.
-                    HallCase{"predelay_about_a_run", 48000, hall(0.4f, 0.7f, 0.5f, 0.0004f, 0.8f, 0.6f),
-                             hall(0.6f, 0.5f, 0.3f, 0.001f, 0.3f, 0.9f)},
-                    HallCase{"predelay_falls_under_a_run", 96000, hall(0.5f, 0.6f, 0.4f, 0.0006f, 0.5f, 1),
-                             hall(0.5f, 0.6f, 0.4f, 0.0001f, 0.5f, 1)}),
+                             hall(0.3f, 0.5f, 0.9f, 0.2f, 0, 0.2f)}),
     [](const testing::TestParamInfo<HallCase>& info) { return std::string(info.param.name); });
 
 struct DelayCase {
@@ -269,21 +263,13 @@ TEST_P(SvfChains, MatchAHighPassIntoALowPass) {
             in[0][k] = sampled[0];
             in[1][k] = sampled[1];
         }
-        // The chain a chunk at a time, in place: whole chunks, or frame by frame as a loop that
-        // steps other work beside the chain takes it.
+        // The chain a chunk at a time, in place.
         std::memcpy(out, in, sizeof out);
         linerun::SvfChain chain;
         chain.take(chainHigh[0], chainHigh[1], chainLow[0], chainLow[1]);
         for (int first = 0; first < n;) {
             const int end = std::min(n, first + 1 + int(random.next() % kMax));
-            if (random.next() % 2 == 0) {
-                chain.run(out[0], out[1], out[0], out[1], first, end, designs, count);
-            } else {
-                int change = chain.first(out[0], out[1], first, designs, count);
-                for (int f = first + 1; f < end; ++f)
-                    change = chain.next(out[0], out[1], out[0], out[1], f, change, designs, count);
-                chain.last(out[0], out[1], end, designs, count);
-            }
+            chain.run(out[0], out[1], out[0], out[1], first, end, designs, count);
             first = end;
         }
         chain.give(chainHigh[0], chainHigh[1], chainLow[0], chainLow[1]);
