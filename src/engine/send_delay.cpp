@@ -235,6 +235,14 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
     Four smooth = {delaySmooth_[0], delaySmooth_[1], 0, 0}, now = {delayNow_[0], delayNow_[1], 0, 0};
     Four glide = {feedbackNow_, pingPongNow_, wowNow_, drift_};
     const Four glideCoef = {paramCoef_, paramCoef_, paramCoef_, driftCoef_};
+    // Times whose glides have come to rest (a frame of them changes nothing; the target holds
+    // over the run) stay there for the run, so their chain, the longest of the frame, goes.
+    bool timeHeld;
+    {
+        const Four smoothed = smooth + timeCoef * (timeTarget - smooth);
+        const Four moved = now + between4(timeCoef * (smoothed - now), -kTimeSlew, kTimeSlew);
+        timeHeld = _mm_movemask_ps(__m128((smoothed == smooth) & (moved == now))) == 0xf;
+    }
     for (int k = 0; k < n;) {
         if (counter16_ <= 0) {
             updateCoefficients(filterCoef_);
@@ -251,13 +259,18 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
             store4(glides[f], glide);
             wowPhase[f] = wowPhase_ = dsp::wrap01(wowPhase_ + wowStep_);
             flutterPhase[f] = flutterPhase_ = dsp::wrap01(flutterPhase_ + flutterStep_);
-            smooth += timeCoef * (timeTarget - smooth);
-            now += between4(timeCoef * (smooth - now), -kTimeSlew, kTimeSlew);
-            at[0][f] = now[0];
-            at[1][f] = now[1];
+            if (!timeHeld) {
+                smooth += timeCoef * (timeTarget - smooth);
+                now += between4(timeCoef * (smooth - now), -kTimeSlew, kTimeSlew);
+                at[0][f] = now[0];
+                at[1][f] = now[1];
+            }
         }
         k = end;
     }
+    if (timeHeld)
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < kPad; k += 4) store4(&at[c][k], splat(now[c]));
     feedbackNow_ = glide[0];
     pingPongNow_ = glide[1];
     wowNow_ = glide[2];
@@ -266,8 +279,10 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
         delaySmooth_[c] = smooth[c];
         delayNow_[c] = now[c];
     }
+    // Only the groups of four the run's frames reach are taken from here on.
+    const int padded = (n + 3) / 4 * 4;
     // The glides by frame to one row each; the rows past the run hold zeros.
-    for (int k = 0; k < kPad; k += 4) {
+    for (int k = 0; k < padded; k += 4) {
         Four r0 = load4(glides[k]), r1 = load4(glides[k + 1]), r2 = load4(glides[k + 2]), r3 = load4(glides[k + 3]);
         const Four t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5), t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
         const Four t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7), t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
@@ -276,7 +291,7 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
         store4(&wow[k], __builtin_shufflevector(t2, t3, 0, 1, 4, 5));
         store4(&drift[k], __builtin_shufflevector(t2, t3, 2, 3, 6, 7));
     }
-    for (int k = n; k < kPad; ++k) {
+    for (int k = n; k < padded; ++k) {
         wow[k] = wow[n - 1];
         drift[k] = drift[n - 1];
         wowPhase[k] = wowPhase[n - 1];
@@ -286,7 +301,7 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
     }
     // The wow and flutter of four frames at once, and the read positions.
     const float wowDepth = rate_ * 0.0025f, flutterDepth = rate_ * 0.00012f;
-    for (int k = 0; k < kPad; k += 4) {
+    for (int k = 0; k < padded; k += 4) {
         const Four m = load4(&wow[k]) * (wowDepth * (0.35f * load4(&drift[k]) + 0.65f * dsp::psin4(load4(&wowPhase[k]))) +
                                          flutterDepth * dsp::psin4(load4(&flutterPhase[k])));
         for (int c = 0; c < 2; ++c) {

@@ -91,7 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
                     // At 8 kHz the diffusers are shorter than a run: the run splits its passes.
                     HallCase{"short_lines", 8000, hall(0, 0.6f, 0.3f, 0, 1, 0.7f), hall(0.2f, 0.9f, 0.6f, 0.001f, 0.5f, 1)},
                     HallCase{"high_rate", 96000, hall(0.7f, 0.8f, 0.4f, 0.03f, 0.6f, 0.9f),
-                             hall(0.3f, 0.5f, 0.9f, 0.2f, 0, 0.2f)}),
+                             hall(0.3f, 0.5f, 0.9f, 0.2f, 0, 0.2f)},
+                    // A predelay about as long as a run, gliding across it both ways: runs whose
+                    // predelay reads reach into their own writes and runs whose reads do not.
+                    HallCase{"predelay_about_a_run", 48000, hall(0.4f, 0.7f, 0.5f, 0.0004f, 0.8f, 0.6f),
+                             hall(0.6f, 0.5f, 0.3f, 0.001f, 0.3f, 0.9f)},
+                    HallCase{"predelay_falls_under_a_run", 96000, hall(0.5f, 0.6f, 0.4f, 0.0006f, 0.5f, 1),
+                             hall(0.5f, 0.6f, 0.4f, 0.0001f, 0.5f, 1)}),
     [](const testing::TestParamInfo<HallCase>& info) { return std::string(info.param.name); });
 
 struct DelayCase {
@@ -129,6 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // The time glides half a sample a frame: the reads' whole part moves within a run.
                     DelayCase{"time_glides", 48000, 0.5f, delay(0.25f, 0.9f, 0.2f, 300, 5500, 1),
                               delay(0.05f, 0.6f, 0.8f, 300, 5500, 0)},
+                    // A hundredth of a sample's move: the time glides, comes to rest within the
+                    // half and holds there.
+                    DelayCase{"time_comes_to_rest", 48000, 0.5f, delay(0.1f, 0.7f, 0.4f, 200, 8000, 0.6f),
+                              delay(0.1000002f, 0.7f, 0.4f, 200, 8000, 0.6f)},
                     // The cuts sweep, so every control step designs new filters.
                     DelayCase{"cuts_sweep", 48000, 0.5f, delay(0.1f, 0.5f, 0.5f, 10, 20000, 0.3f),
                               delay(0.12f, 0.5f, 0.5f, 2000, 400, 0.3f)},
