@@ -1210,7 +1210,19 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         // Every frame would return at once, leaving the meters' gain as it is.
         if (st.settledPlaying[track] != s.transport.playing || !silentInput()) return false;
         int k = 0;
-        if (control) {
+        if (control && stripSources(s.playback[track]) == 0) {
+            // No playback source reaches the strip: the control frame reads what the frame that
+            // settled it read (a change of its Track or its sources unsettles it), so it rests or
+            // sleeps, leaves the strip as it is and settles again. Only the meters take its write.
+            if (moving) see(s, 0, track);
+            st.frameInCall = i;
+            s.sums.mid[track] = inMid[0];
+            s.sums.side[track] = inSide[0];
+            run.busSumsTo(s.sums, 0);
+            writeMeters(s, track, strip, 0, 0);
+            run.stripGain[track][0] = stripMeters(s, track).gain;
+            k = 1;
+        } else if (control) {
             // The control frame takes the frame path, as the render loop would; settled again by it,
             // the strip passes the rest of the run at once.
             const auto frame = [&](int at) {
