@@ -923,26 +923,47 @@ void driveRun(TrackStrip& strip, DriveType type, const float* drive, bool flat, 
 }
 
 // Step 14: the tone estimate's sums, in the strip and in the meters, and the envelope's peak.
+// The squares and the differences' squares of four frames at a time, each sum a lane of a pair
+// that takes them frame by frame in order: the same additions, two to an instruction.
 void metersRun(TrackStrip& strip, StripMeters& m, const Envelope& e, const float* L, const float* R, int n) {
-    double squaresSum = strip.toneSquares, diffsSum = strip.toneDiffs;
-    double meterSquares = m.toneSquares, meterDiffs = m.toneDiffs;
+    using Two = double __attribute__((vector_size(16)));
+    Two sums = {strip.toneSquares, strip.toneDiffs}, meter = {m.toneSquares, m.toneDiffs};
     float previous = strip.previousMono;
-    for (int k = 0; k < n; ++k) {
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const Four mono = (dsp::load4(L + k) + dsp::load4(R + k)) * 0.5f;
+        const Four before = __builtin_shufflevector(Four{previous, 0, 0, 0}, mono, 0, 4, 5, 6);
+        const auto pair = [](Four x, int half) {
+            return half == 0 ? __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1), Two)
+                             : __builtin_convertvector(__builtin_shufflevector(x, x, 2, 3), Two);
+        };
+        for (int half = 0; half < 2; ++half) {
+            const Two x = pair(mono, half), difference = x - pair(before, half);
+            const Two squares = x * x, diffs = difference * difference;
+            const Two first = __builtin_shufflevector(squares, diffs, 0, 2);
+            const Two second = __builtin_shufflevector(squares, diffs, 1, 3);
+            sums += first;
+            meter += first;
+            sums += second;
+            meter += second;
+        }
+        previous = mono[3];
+    }
+    for (; k < n; ++k) {
         const float mono = (L[k] + R[k]) * 0.5f;
         const double squares = double(mono) * double(mono);
         const double difference = double(mono) - double(previous);
-        squaresSum += squares;
-        diffsSum += difference * difference;
+        const Two x = {squares, difference * difference};
+        sums += x;
+        meter += x;
         previous = mono;
-        meterSquares += squares;
-        meterDiffs += difference * difference;
     }
-    strip.toneSquares = squaresSum;
-    strip.toneDiffs = diffsSum;
+    strip.toneSquares = sums[0];
+    strip.toneDiffs = sums[1];
     strip.previousMono = previous;
     strip.peak = e.peak;
-    m.toneSquares = meterSquares;
-    m.toneDiffs = meterDiffs;
+    m.toneSquares = meter[0];
+    m.toneDiffs = meter[1];
 }
 
 // Steps 15 and 17: L and R take their pan gains in place and go into the dry pair and the sends,
@@ -1210,7 +1231,19 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         // Every frame would return at once, leaving the meters' gain as it is.
         if (st.settledPlaying[track] != s.transport.playing || !silentInput()) return false;
         int k = 0;
-        if (control) {
+        if (control && stripSources(s.playback[track]) == 0) {
+            // No playback source reaches the strip: the control frame reads what the frame that
+            // settled it read (a change of its Track or its sources unsettles it), so it rests or
+            // sleeps, leaves the strip as it is and settles again. Only the meters take its write.
+            if (moving) see(s, 0, track);
+            st.frameInCall = i;
+            s.sums.mid[track] = inMid[0];
+            s.sums.side[track] = inSide[0];
+            run.busSumsTo(s.sums, 0);
+            writeMeters(s, track, strip, 0, 0);
+            run.stripGain[track][0] = stripMeters(s, track).gain;
+            k = 1;
+        } else if (control) {
             // The control frame takes the frame path, as the render loop would; settled again by it,
             // the strip passes the rest of the run at once.
             const auto frame = [&](int at) {

@@ -518,9 +518,19 @@ struct StripCase {
     Over over = Over::NONE;
     float (*laneValue)(int lane, int frame) = nullptr;  // the Lane's value at a frame; laneAt when null
     bool boost = false;  // BOOST I moves too, as performanceEdges sets it, behind the track's Lane
+    void (*beforeRun)(EngineState& s, int frame) = nullptr;  // moves either state before the run at `frame`
 };
 
 void PrintTo(const StripCase& c, std::ostream* os) { *os << c.name; }
+
+// A LEVEL Lane plays 0.4 over frames 100000 .. 109999, set on the playback values alone.
+void laneReachesSettled(EngineState& s, int frame) {
+    TrackPlayback& pb = s.playback[0];
+    const std::uint64_t level = std::uint64_t(1) << kLevel;
+    const bool on = frame >= 100000 && frame < 110000;
+    pb.playbackMask = on ? pb.playbackMask | level : pb.playbackMask & ~level;
+    pb.automation[std::size_t(kLevel)] = on ? 0.4f : std::numeric_limits<float>::quiet_NaN();
+}
 
 class StripRuns : public ::testing::TestWithParam<StripCase> {};
 
@@ -672,6 +682,10 @@ TEST_P(StripRuns, RunMatchesFrameByFrame) {
             triggerDuck(a, 0);
             triggerDuck(b, 0);
         }
+        if (c.beforeRun != nullptr) {
+            c.beforeRun(a, i);
+            c.beforeRun(b, i);
+        }
         RunScratch& run = b.run;
         run.clearBusSums();
         for (int k = 0; k < length; ++k) {
@@ -739,6 +753,10 @@ TEST_P(StripRuns, RunMatchesFrameByFrame) {
     if (c.frames > 90000) {
         EXPECT_GT(settledRuns, 0);
     }
+    // A case that moves the states between runs ends settled once more.
+    if (c.beforeRun != nullptr) {
+        EXPECT_TRUE(b.strips.settled[0]);
+    }
 }
 
 // Every insert of the strip on, with the MOD FX slot's type chosen.
@@ -779,6 +797,10 @@ INSTANTIATE_TEST_SUITE_P(
         StripCase{"StoppedFallsAsleep", [](Track& tr) { tr.crushRate = 0.05f; }, 30000, false},
         // Silent after the notes, the strip rests until its peak has decayed to 0, then settles.
         StripCase{"RestsAndSettles", [](Track&) {}, 100000, true},
+        // A settled strip that a LEVEL Lane reaches on a control frame, with nothing telling it,
+        // moves to the Lane's gain; once the Lane stops, it settles again on the Track's.
+        StripCase{"SettledMeetsALaneOnAControlFrame", [](Track& tr) { tr.pan = 0.3f; }, 140000, true,
+                  kNoLane, inputAt, Over::NONE, nullptr, false, laneReachesSettled},
         // The filters, EQ and mono bass ring on after the input ends, taking the full chain on
         // silence, until their states flush to 0 and the strip rests.
         StripCase{"FiltersRingThenRest",
