@@ -219,9 +219,8 @@ template <bool Wide>
     // The rotor's pan in the lanes {high left, high right, low left, low right}: 0.5 less the half
     // cosine to the left, 0.5 plus it to the right.
     const Four cosines = __builtin_shufflevector(rotor, rotor, 1, 1, 2, 2);
-    const Four half = 0.5f * cosines;
-    const FourInts toRight = {0, -1, 0, -1};
-    const Four swept = select4(toRight, 0.5f + half, 0.5f - half);
+    // (0.5 - h is 0.5 + -h to the bit, and -0.5 c is -(0.5 c): the signs need no select.)
+    const Four swept = 0.5f + cosines * Four{-0.5f, 0.5f, -0.5f, 0.5f};
     const Four panned = sums * (1.0f - swept * Four{0.42f, 0.42f, 0.18f, 0.18f} * depth);
 
     float click = 0;
@@ -245,7 +244,8 @@ template <bool Wide>
     Two wrapped;
     if (__builtin_expect(_mm_movemask_pd(inside) == 3, 1)) {
         const __m128d over = _mm_cmpge_pd(__m128d(stepped), _mm_set1_pd(1.0));
-        wrapped = Two(_mm_or_pd(_mm_and_pd(over, __m128d(stepped - 1.0)), _mm_andnot_pd(over, __m128d(stepped + 0.0))));
+        // Below 1 the add of +0 the select took; from 1 on the add of -1, which is the subtract of 1.
+        wrapped = Two(_mm_add_pd(__m128d(stepped), _mm_and_pd(over, _mm_set1_pd(-1.0))));
         // Phases in 0..1 (as floats, 0..1 with 1 itself) read at 0..1.25: the whole number to
         // take off is 1 or 0, and what is left is never -0.
         const TwoFloats near = __builtin_convertvector(wrapped, TwoFloats);
