@@ -88,7 +88,14 @@ static_assert(offsetof(OrganState, clickFastKeep) == offsetof(OrganState, clickS
 
 namespace {
 
-// A sample with the made values in place.
+// The wheels' eight lanes at once, for code built for the wider registers (see organFrameEncoded).
+// Generic vectors only: they take the wide registers where the sample is inlined.
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
+
+// A sample with the made values in place. Wide: the wheels' eight lanes in one set of steps, the
+// four-lane ones lane by lane, so the same bits.
+template <bool Wide>
 [[gnu::always_inline]] inline float organSample(OrganState& state, const OrganSettings& settings, const float* sine,
                                                 float* phases, std::uint32_t& noise, float& side, float c, float Q,
                                                 double rate) {
@@ -131,25 +138,74 @@ namespace {
     // zero, which the sine's wrap reads as the phase itself.
     // One range test for all eight: phases within -1..2 and steps that end below 2 take the known
     // whole numbers (sineOfPhase4's and advance4's own first branches), the others their general steps.
-    const Four phase[2] = {load4(phases), load4(phases + 4)};
-    const Four step[2] = {load4(state.wheelStep.data()), load4(state.wheelStep.data() + 4)};
-    const Four at[2] = {phase[0] + load4(state.wheelSwing.data()) * hornSine,
-                        phase[1] + load4(state.wheelSwing.data() + 4) * hornSine};
-    const Four next[2] = {phase[0] + step[0], phase[1] + step[1]};
-    const FourInts inRange =
-        (at[0] >= -1.0f) & (at[0] < 2.0f) & (at[1] >= -1.0f) & (at[1] < 2.0f) & (next[0] < 2.0f) & (next[1] < 2.0f);
     Four x[2];
-    if (__builtin_expect(_mm_movemask_ps(__m128(inRange)) == 0xf, 1)) {
-        const Four one = {1.0f, 1.0f, 1.0f, 1.0f};
-        for (int g = 0; g < 2; ++g) {
-            const Four whole = (Four)(((FourInts)one & (at[g] >= 1.0f)) | ((FourInts)-one & (at[g] < 0.0f)));
-            x[g] = gain[g] * osc::lookup4(sine, (Four)((FourInts)(at[g] - whole) & 0x7fffffff));
-            store4(phases + 4 * g, select4(next[g] >= 1.0f, next[g] - 1.0f, next[g]));
+    if constexpr (Wide) {
+        Eight phase, step, swing;
+        std::memcpy(&phase, phases, sizeof phase);
+        std::memcpy(&step, state.wheelStep.data(), sizeof step);
+        std::memcpy(&swing, state.wheelSwing.data(), sizeof swing);
+        const Eight at = phase + swing * hornSine;
+        const Eight next = phase + step;
+        const EightInts inRange = (at >= -1.0f) & (at < 2.0f) & (next < 2.0f);
+        const FourInts halves = __builtin_shufflevector(inRange, inRange, 0, 1, 2, 3) &
+                                __builtin_shufflevector(inRange, inRange, 4, 5, 6, 7);
+        if (__builtin_expect(_mm_movemask_ps(__m128(halves)) == 0xf, 1)) {
+            // lookup4 over eight lanes: the pairs read in the order the in-lane sorts below want.
+            const Eight one = {1, 1, 1, 1, 1, 1, 1, 1};
+            const Eight whole = (Eight)(((EightInts)one & (at >= 1.0f)) | ((EightInts)-one & (at < 0.0f)));
+            const Eight wrapped = (Eight)((EightInts)(at - whole) & 0x7fffffff);
+            const Eight scaled = wrapped * 2048.0f;
+            const EightInts i = __builtin_convertvector(scaled, EightInts) & 2047;
+            const Eight f = scaled - __builtin_convertvector(i, Eight);
+            TwoFloats pair[8];
+            for (int k = 0; k < 8; ++k) std::memcpy(&pair[k], sine + std::uint32_t(i[k]), sizeof(TwoFloats));
+            const Four q[4] = {__builtin_shufflevector(pair[0], pair[1], 0, 1, 2, 3),
+                               __builtin_shufflevector(pair[2], pair[3], 0, 1, 2, 3),
+                               __builtin_shufflevector(pair[4], pair[5], 0, 1, 2, 3),
+                               __builtin_shufflevector(pair[6], pair[7], 0, 1, 2, 3)};
+            const Eight low = __builtin_shufflevector(q[0], q[2], 0, 1, 2, 3, 4, 5, 6, 7);
+            const Eight high = __builtin_shufflevector(q[1], q[3], 0, 1, 2, 3, 4, 5, 6, 7);
+            const Eight a = __builtin_shufflevector(low, high, 0, 2, 8, 10, 4, 6, 12, 14);
+            const Eight b = __builtin_shufflevector(low, high, 1, 3, 9, 11, 5, 7, 13, 15);
+            const Eight gains = __builtin_shufflevector(gain[0], gain[1], 0, 1, 2, 3, 4, 5, 6, 7);
+            const Eight wheels = gains * (a + f * (b - a));
+            x[0] = __builtin_shufflevector(wheels, wheels, 0, 1, 2, 3);
+            x[1] = __builtin_shufflevector(wheels, wheels, 4, 5, 6, 7);
+            const Eight stepped =
+                (Eight)(((EightInts)(next - 1.0f) & (next >= 1.0f)) | ((EightInts)next & ~(next >= 1.0f)));
+            std::memcpy(phases, &stepped, sizeof stepped);
+        } else {
+            const Four ats[2] = {__builtin_shufflevector(at, at, 0, 1, 2, 3),
+                                 __builtin_shufflevector(at, at, 4, 5, 6, 7)};
+            const Four was[2] = {__builtin_shufflevector(phase, phase, 0, 1, 2, 3),
+                                 __builtin_shufflevector(phase, phase, 4, 5, 6, 7)};
+            const Four steps[2] = {__builtin_shufflevector(step, step, 0, 1, 2, 3),
+                                   __builtin_shufflevector(step, step, 4, 5, 6, 7)};
+            for (int g = 0; g < 2; ++g) {
+                x[g] = gain[g] * sineOfPhase4(sine, ats[g]);
+                store4(phases + 4 * g, advance4(was[g], steps[g]));
+            }
         }
     } else {
-        for (int g = 0; g < 2; ++g) {
-            x[g] = gain[g] * sineOfPhase4(sine, at[g]);
-            store4(phases + 4 * g, advance4(phase[g], step[g]));
+        const Four phase[2] = {load4(phases), load4(phases + 4)};
+        const Four step[2] = {load4(state.wheelStep.data()), load4(state.wheelStep.data() + 4)};
+        const Four at[2] = {phase[0] + load4(state.wheelSwing.data()) * hornSine,
+                            phase[1] + load4(state.wheelSwing.data() + 4) * hornSine};
+        const Four next[2] = {phase[0] + step[0], phase[1] + step[1]};
+        const FourInts inRange =
+            (at[0] >= -1.0f) & (at[0] < 2.0f) & (at[1] >= -1.0f) & (at[1] < 2.0f) & (next[0] < 2.0f) & (next[1] < 2.0f);
+        if (__builtin_expect(_mm_movemask_ps(__m128(inRange)) == 0xf, 1)) {
+            const Four one = {1.0f, 1.0f, 1.0f, 1.0f};
+            for (int g = 0; g < 2; ++g) {
+                const Four whole = (Four)(((FourInts)one & (at[g] >= 1.0f)) | ((FourInts)-one & (at[g] < 0.0f)));
+                x[g] = gain[g] * osc::lookup4(sine, (Four)((FourInts)(at[g] - whole) & 0x7fffffff));
+                store4(phases + 4 * g, select4(next[g] >= 1.0f, next[g] - 1.0f, next[g]));
+            }
+        } else {
+            for (int g = 0; g < 2; ++g) {
+                x[g] = gain[g] * sineOfPhase4(sine, at[g]);
+                store4(phases + 4 * g, advance4(phase[g], step[g]));
+            }
         }
     }
     // Summed wheel by wheel, in order, the high sum in lanes 0 and 1 and the low one in 2 and 3:
@@ -163,9 +219,8 @@ namespace {
     // The rotor's pan in the lanes {high left, high right, low left, low right}: 0.5 less the half
     // cosine to the left, 0.5 plus it to the right.
     const Four cosines = __builtin_shufflevector(rotor, rotor, 1, 1, 2, 2);
-    const Four half = 0.5f * cosines;
-    const FourInts toRight = {0, -1, 0, -1};
-    const Four swept = select4(toRight, 0.5f + half, 0.5f - half);
+    // (0.5 - h is 0.5 + -h to the bit, and -0.5 c is -(0.5 c): the signs need no select.)
+    const Four swept = 0.5f + cosines * Four{-0.5f, 0.5f, -0.5f, 0.5f};
     const Four panned = sums * (1.0f - swept * Four{0.42f, 0.42f, 0.18f, 0.18f} * depth);
 
     float click = 0;
@@ -189,7 +244,8 @@ namespace {
     Two wrapped;
     if (__builtin_expect(_mm_movemask_pd(inside) == 3, 1)) {
         const __m128d over = _mm_cmpge_pd(__m128d(stepped), _mm_set1_pd(1.0));
-        wrapped = Two(_mm_or_pd(_mm_and_pd(over, __m128d(stepped - 1.0)), _mm_andnot_pd(over, __m128d(stepped + 0.0))));
+        // Below 1 the add of +0 the select took; from 1 on the add of -1, which is the subtract of 1.
+        wrapped = Two(_mm_add_pd(__m128d(stepped), _mm_and_pd(over, _mm_set1_pd(-1.0))));
         // Phases in 0..1 (as floats, 0..1 with 1 itself) read at 0..1.25: the whole number to
         // take off is 1 or 0, and what is left is never -0.
         const TwoFloats near = __builtin_convertvector(wrapped, TwoFloats);
@@ -212,25 +268,59 @@ namespace {
                                    const float* sine, float* phases, std::uint32_t& noise, float& side, float c,
                                    float Q, double rate) {
     makeOrgan(state, in, rate);
-    return organSample(state, settings, sine, phases, noise, side, c, Q, rate);
+    return organSample<false>(state, settings, sine, phases, noise, side, c, Q, rate);
 }
 
-}  // namespace
-
-float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
-                  float* phases, std::uint32_t& noise, float& side) {
+// A sample: one test for the common case, E1, E2, ROTOR (the frame writes the engine values as
+// one), Q, the pitch and the rate all held.
+template <bool Wide>
+[[gnu::always_inline]] inline float organFrame(OrganState& state, const OrganSettings& settings,
+                                               const OscillatorInput& in, const float* sine, float* phases,
+                                               std::uint32_t& noise, float& side) {
     const float P = in.increment;
     const float c = std::clamp(in.engine[3], 0.0f, 1.0f);
     const float Q = in.velocityBrightness;
     const double rate = in.rate > 0 ? in.rate : 48000.0;
-
-    // One test for the common case: E1, E2, ROTOR (the frame writes the engine values as one), Q,
-    // the pitch and the rate all held.
     const Four inputs = __builtin_shufflevector(load4(in.engine.data()), Four{Q}, 0, 1, 2, 4);
     const FourInts held = ((FourInts)inputs == (FourInts)load4(state.madeFor.data())) & (inputs == inputs);
     if (!(_mm_movemask_ps(__m128(held)) == 0xf && osc::same(P, state.wheelsFor) && rate == state.stepsRate))
         return madeSample(state, settings, in, sine, phases, noise, side, c, Q, rate);
-    return organSample(state, settings, sine, phases, noise, side, c, Q, rate);
+    return organSample<Wide>(state, settings, sine, phases, noise, side, c, Q, rate);
+}
+
+// The held sample in the three-operand encoding with the wheels eight lanes wide: the same
+// operations lane by lane (no fused multiply-adds: the target adds none), so the same bits.
+[[gnu::target("avx2")]] float organFrameEncoded(OrganState& state, const OrganSettings& settings,
+                                                const OscillatorInput& in, const float* sine, float* phases,
+                                                std::uint32_t& noise, float& side) {
+    return organFrame<true>(state, settings, in, sine, phases, noise, side);
+}
+
+}  // namespace
+
+namespace {
+
+// Made once at load: a function's own static would have every sample pass its guard, and the
+// guard's call would have every sample save registers. Read before it is made, it says no, and
+// the plain encoding gives the same bits.
+const bool kOrganEncoded = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+}  // namespace
+
+bool encodedOrgan() { return kOrganEncoded; }
+
+float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
+                  float* phases, std::uint32_t& noise, float& side, bool encoded) {
+    if (encoded) return organFrameEncoded(state, settings, in, sine, phases, noise, side);
+    return organFrame<false>(state, settings, in, sine, phases, noise, side);
+}
+
+float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
+                  float* phases, std::uint32_t& noise, float& side) {
+    return renderOrgan(state, settings, in, sine, phases, noise, side, kOrganEncoded);
 }
 
 }  // namespace kelvo

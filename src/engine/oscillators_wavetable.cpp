@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/dsp.h"
+
 namespace kelvo {
 
 namespace {
@@ -61,18 +63,23 @@ void spread(float value, int& i, float& f) {
     const int i = std::min(int(x), 255);
     const float f = x - float(i);
     const float tf = plan.tableBlend, ff = plan.frameBlend, lf = plan.levelBlend;
+    // The four cycles of a level in lanes: the position's and the next position's of the table,
+    // then of the next table; each lane a cycle's read, so the same bits.
     auto atLevel = [&](const float* first) {
-        auto cycle = [&](int offset) {
-            const float* data = first + offset;
-            return data[i] + f * (data[i + 1] - data[i]);
-        };
-        auto atTable = [&](int offset) {
-            const float a = cycle(offset);
-            const float b = cycle(offset + kFrameStride);
-            return a + ff * (b - a);
-        };
-        const float a = atTable(0);
-        return a + tf * (atTable(kTableStride) - a);
+        using TwoFloats = float __attribute__((vector_size(8)));
+        constexpr std::int32_t kAt[4] = {0, kFrameStride, kTableStride, kTableStride + kFrameStride};
+        TwoFloats pair[4];
+        for (int k = 0; k < 4; ++k) std::memcpy(&pair[k], first + kAt[k] + i, sizeof(TwoFloats));
+        const dsp::Four low = __builtin_shufflevector(pair[0], pair[1], 0, 1, 2, 3);
+        const dsp::Four high = __builtin_shufflevector(pair[2], pair[3], 0, 1, 2, 3);
+        const dsp::Four from = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+        const dsp::Four to = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+        const dsp::Four cycles = from + f * (to - from);
+        // Each table's position blend in lanes 0 and 1, then the table blend.
+        const dsp::Four at = __builtin_shufflevector(cycles, cycles, 0, 2, 0, 2);
+        const dsp::Four next = __builtin_shufflevector(cycles, cycles, 1, 3, 1, 3);
+        const dsp::Four tables = at + ff * (next - at);
+        return tables[0] + tf * (tables[1] - tables[0]);
     };
     const float a = atLevel(bank + plan.at);
     const float m = lf > 0 ? a + lf * (atLevel(bank + plan.nextAt) - a) : a;

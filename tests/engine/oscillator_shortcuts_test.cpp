@@ -398,6 +398,56 @@ TEST(OscillatorShortcuts, OrganClicksFadeAsThePlainLoop) {
     }
 }
 
+// The wide encoding's eight-lane wheels give the four-lane ones' bits: the wheels' cases above
+// (the vibrato past -1 and 2, phases handed over from far outside 0..1 or at -0, a -0 increment),
+// with E1, E2, Q, ROTOR and the pitch moving now and then, for the preset and custom drawbars.
+TEST(OscillatorShortcuts, OrganWideWheelsAreTheFourLaneOnes) {
+    if (!encodedOrgan()) GTEST_SKIP() << "no wide encoding here";
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    struct Case {
+        float increment, rotor;
+        std::array<float, 8> phases;
+    };
+    const std::array<float, 8> zeros{};
+    const std::array<float, 8> handed = {1.75f, -0.0f, 3.25f, -2.5f, 1.999f, 0.99f, -0.25f, 1e6f};
+    const std::array<float, 8> edges = {0, std::nextafter(1.0f, 0.0f), 0.5f, -0.0f, 1.0f, 2.0f, -1.0f, 0.999f};
+    const Case cases[] = {
+        {0.0055f, 0.5f, zeros}, {0.03f, 1.0f, zeros}, {0.45f, 1.0f, handed},
+        {0.012f, 0.3f, handed}, {-0.0f, 0.0f, edges}, {0.002f, 0.8f, edges},
+    };
+    for (const bool custom : {false, true}) {
+        const OrganSettings settings{
+            .custom = custom, .drawbars = {0.8f, 0.0f, 0.6f, -0.0f, 1.0f, 0.3f, 0.5f, 0.9f}, .frames = 4321};
+        for (const Case& k : cases) {
+            OscillatorInput in;
+            in.increment = k.increment;
+            in.rate = 48000;
+            OrganState narrow, wide;
+            std::array<float, 8> narrowPhases = k.phases, widePhases = k.phases;
+            std::uint32_t narrowNoise = 7, wideNoise = 7;
+            for (int i = 0; i < 900; ++i) {
+                // E1 and Q step every 130 samples, ROTOR every 170, the pitch every 300.
+                in.engine = {(i / 130) % 2 ? 0.2f : 0.6f, 0.4f, (i / 170) % 2 ? k.rotor * 0.5f : k.rotor, 0.5f};
+                in.velocityBrightness = (i / 130) % 3 ? 0.8f : 0.35f;
+                in.increment = (i / 300) % 2 ? k.increment * 0.75f : k.increment;
+                float narrowSide = 0, wideSide = 0;
+                const float m =
+                    renderOrgan(narrow, settings, in, table, narrowPhases.data(), narrowNoise, narrowSide, false);
+                const float w = renderOrgan(wide, settings, in, table, widePhases.data(), wideNoise, wideSide, true);
+                ASSERT_EQ(bits(w), bits(m)) << "increment " << k.increment << " custom " << custom << " at " << i;
+                ASSERT_EQ(bits(wideSide), bits(narrowSide)) << "increment " << k.increment << " at " << i;
+                for (int v = 0; v < 8; ++v)
+                    ASSERT_EQ(bits(widePhases[std::size_t(v)]), bits(narrowPhases[std::size_t(v)]))
+                        << "wheel " << v << " increment " << k.increment << " at " << i;
+                ASSERT_EQ(bits(wide.horn), bits(narrow.horn)) << "at " << i;
+                ASSERT_EQ(bits(wide.drum), bits(narrow.drum)) << "at " << i;
+                ASSERT_EQ(bits(wide.clickFast), bits(narrow.clickFast)) << "at " << i;
+            }
+        }
+    }
+}
+
 // FM's twice-rate steps as they were written: one at a time, the feedback always added and the
 // index limit made afresh; the ring filtered a tap at a time into four running sums, and the saw.
 struct PlainFmSteps {
