@@ -166,18 +166,30 @@ void MasterTimeEffects::frame(float& left, float& right, float repeat, float tap
 
 void MasterTimeEffects::run(float* left, float* right, const float* repeat, const float* tapeStop,
                             const float* spinBack, float bpm, int n) {
-    for (int k = 0; k < n; ++k) {
-        // frame's thresholds, NaN failing them as there.
-        const bool idle = !busy() && !(repeat[k] >= 0.05f) && !(tapeStop[k] > 0.001f) && !(spinBack[k] > 0.001f);
-        if (!idle) {
+    // frame's thresholds, NaN failing them as there.
+    const auto quiet = [&](int k) { return !(repeat[k] >= 0.05f) && !(tapeStop[k] > 0.001f) && !(spinBack[k] > 0.001f); };
+    for (int k = 0; k < n;) {
+        if (busy() || !quiet(k)) {
             frame(left[k], right[k], repeat[k], tapeStop[k], spinBack[k], bpm);
+            ++k;
             continue;
         }
-        left[k] = dsp::sample(left[k]);
-        right[k] = dsp::sample(right[k]);
-        history_[0][write_] = left[k];
-        history_[1][write_] = right[k];
-        write_ = (write_ + 1) % length_;
+        // Idle, the effects stay so until a frame starts one: the stretch only enters the
+        // history, its index in a local and wrapped by a compare, not a division each frame.
+        int end = k + 1;
+        while (end < n && quiet(end)) ++end;
+        float* const historyLeft = history_[0];
+        float* const historyRight = history_[1];
+        std::int32_t w = write_;
+        for (; k < end; ++k) {
+            const float l = dsp::sample(left[k]), r = dsp::sample(right[k]);
+            left[k] = l;
+            right[k] = r;
+            historyLeft[w] = l;
+            historyRight[w] = r;
+            w = w + 1 == length_ ? 0 : w + 1;
+        }
+        write_ = w;
     }
 }
 

@@ -406,6 +406,32 @@ TEST(TimeEffectRuns, RunMatchesFrameByFrame) {
     EXPECT_EQ(byRun.repeatLength(), byFrame.repeatLength());
 }
 
+// Idle runs long enough to wrap the four-second history, then REPEAT and SPIN BACK reading
+// across the wrap: the runs' history is the frames'.
+TEST(TimeEffectRuns, IdleRunsWrapTheHistoryAsFramesDo) {
+    MasterTimeEffects byFrame(48000), byRun(48000);
+    const int wrap = byFrame.historyFrames();
+    const int kFrames = wrap + 12000;
+    const Signal in = decayingBursts(kFrames);
+    std::vector<float> repeat(kFrames, NAN), tape(kFrames, NAN), spin(kFrames, NAN);
+    for (int k = wrap + 2000; k < wrap + 6000; ++k) repeat[k] = 0.2f;
+    for (int k = wrap + 8000; k < wrap + 10000; ++k) spin[k] = 0.6f;
+    std::vector<float> fl(in.left), fr(in.right), rl(in.left), rr(in.right);
+    for (int k = 0; k < kFrames; ++k) byFrame.frame(fl[k], fr[k], repeat[k], tape[k], spin[k], 120);
+    for (int k = 0, step = 0; k < kFrames; ++step) {
+        const int n = std::min(1 + (step * 11) % 32, kFrames - k);
+        byRun.run(rl.data() + k, rr.data() + k, repeat.data() + k, tape.data() + k, spin.data() + k, 120, n);
+        k += n;
+    }
+    int moved = 0;
+    for (int k = 0; k < kFrames; ++k) {
+        ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
+        ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
+        moved += same(fl[k], in.left[k]) ? 0 : 1;
+    }
+    EXPECT_GT(moved, 4000) << "the effects should play past the wrap";
+}
+
 // wrap01x4 against wrap01 lane by lane: below and at 1, the steps of the floor, values too large
 // to have a fraction, negatives and the non-finite ones.
 TEST(Phases, WrapFourAtOnceMatchesOneByOne) {
