@@ -931,6 +931,10 @@ struct FrameCache {
     // The velocity holds over the run (it follows no target, or rests at it): the run made its
     // weights and scale before its first frame.
     bool velocityHolds = false;
+    // No glide and no pitch smoothing, nor a parent's pitch to follow: the oscillator frequency
+    // holds, and the frequency's inputs stand as made. `steadyPitch`: the run has no glide nor
+    // parent, so the frequency holds wherever the pitch factor rests.
+    bool steadyPitch = false, frequencyHolds = false;
     // The engine values' smoothing at its fixed point for the played values `played` (bits) and
     // the timbre lane's `lift`: a frame reading the same bits makes what the frame before made, and
     // the input and the voice hold it. No Lock's value, which engineValueFor makes each frame.
@@ -958,11 +962,28 @@ bool smoothingRests(const EngineState& s, const Voice& v) {
            restsAt(v.panSmooth[1], v.lfoPan);
 }
 
-// The rests a control update can end.
+void frequencyInputs(FrameCache& cache, float f, double rate);
+
+// The rests a control update can end. A frequency that holds from here has its inputs made
+// now, as the frame would make them: no frame before may have.
 void updateRests(const EngineState& s, const Voice& v, FrameCache& cache) {
     cache.engineRests = false;  // the update may move the engine values' offsets
     cache.smoothingRests = smoothingRests(s, v);
     cache.pitchRests = restsAt(v.pitchFactor, v.pitchFactorTarget);
+    cache.frequencyHolds = cache.steadyPitch && cache.pitchRests;
+    if (cache.frequencyHolds) frequencyInputs(cache, v.unisonRatio * v.frequency * v.pitchFactor, s.rate);
+}
+
+// What the oscillator frequency `f` makes: the input keeps it until it moves; the rate holds for
+// the cache.
+void frequencyInputs(FrameCache& cache, float f, double rate) {
+    cache.f = f;
+    cache.P = std::isfinite(f) && f > 0 ? std::min(float(f / rate), 0.45f) : 0.0f;
+    cache.brightness = std::clamp((0.42f - cache.P) / (10.0f * cache.P + 0.08f), 0.0f, 1.0f);
+    cache.in.increment = cache.P;
+    cache.in.brightness = cache.brightness;
+    cache.in.frequency = std::isfinite(f) ? f : 0.0f;
+    cache.in.rate = rate;
 }
 
 // The VELOCITY BRIGHTNESS weights and the VELOCITY AMP scale for `velocity`.
@@ -982,6 +1003,7 @@ void ampScale(FrameCache& cache, const Track& t, float velocity) {
 // which holds over the run: the velocity rests when it rests at both.
 void startRests(const EngineState& s, const Voice& v, const Voice* parent, FrameCache& cache) {
     cache.run = true;
+    cache.steadyPitch = parent == nullptr && v.glideSamples <= 0;
     updateRests(s, v, cache);
     cache.velocityRests = std::isfinite(s.paramSmoothing) && restsAt(v.velocity, v.targetVelocity) &&
                           (parent == nullptr || osc::same(v.targetVelocity, parent->targetVelocity));
@@ -1099,16 +1121,9 @@ template <int Kind>
         }
     }
 
-    const float f = v.unisonRatio * v.frequency * v.pitchFactor;
-    if (!osc::same(f, cache.f)) {
-        // The input keeps what the frequency makes until it moves; the rate holds for the cache.
-        cache.f = f;
-        cache.P = std::isfinite(f) && f > 0 ? std::min(float(f / rate), 0.45f) : 0.0f;
-        cache.brightness = std::clamp((0.42f - cache.P) / (10.0f * cache.P + 0.08f), 0.0f, 1.0f);
-        in.increment = cache.P;
-        in.brightness = cache.brightness;
-        in.frequency = std::isfinite(f) ? f : 0.0f;
-        in.rate = rate;
+    if (!cache.frequencyHolds) {
+        const float f = v.unisonRatio * v.frequency * v.pitchFactor;
+        if (!osc::same(f, cache.f)) frequencyInputs(cache, f, rate);
     }
     const float P = cache.P;
     in.velocityBrightness = Q;

@@ -58,6 +58,7 @@ struct Case {
     // With the moving engine values, automation on CUTOFF and LEVEL moving too, listed as the
     // render loop lists an engine-driven track: each engine lane's automation, then its value.
     bool automation = false;
+    std::function<void(Voice&)> voice;  // set on both voices after the key
 };
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -110,6 +111,10 @@ void expectSameFrames(const Case& c) {
     Voice* a = Pair::newest(*pair.frames);
     Voice* b = Pair::newest(*pair.runs);
     ASSERT_TRUE(a != nullptr && b != nullptr);
+    if (c.voice) {
+        c.voice(*a);
+        c.voice(*b);
+    }
 
     EngineState& sa = pair.frames->state();
     EngineState& sb = pair.runs->state();
@@ -249,6 +254,17 @@ std::vector<Case> cases() {
         },
         true, true);
     all.back().automation = true;
+    // The pitch factor comes to rest at a run's first control update, before any frame of the run
+    // made the frequency's inputs.
+    for (int kind : {int(SynthKind::ANALOG), int(SynthKind::FM)}) {
+        add("pitch factor resting from the first update, kind " + std::to_string(kind), [kind](Track& t) {
+            t.engine = std::uint8_t(kind);
+            t.transpose = 2;
+            t.fine = 7;
+            t.release = 0.02f;
+        });
+        all.back().voice = [](Voice& v) { v.pitchFactorTarget = 1.5f; };
+    }
     add(
         "mono track with drifting LFOs on pitch and pan",
         [](Track& t) {
