@@ -3,8 +3,10 @@
 #include "engine/dsp.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -936,6 +938,13 @@ struct FrameCache {
     // A run's cache (`run`) skips the smoothings that rest at their aims: the gain and pan's and the
     // pitch factor's aims move only at a control update, the target velocity not within a run.
     bool run = false, smoothingRests = false, pitchRests = false, velocityRests = false;
+    // The velocity holds over the run (it follows no target, or rests at it): the run made its
+    // weights and scale before its first frame.
+    bool velocityHolds = false;
+    // No glide and no pitch smoothing, nor a parent's pitch to follow: the oscillator frequency
+    // holds, and the frequency's inputs stand as made. `steadyPitch`: the run has no glide nor
+    // parent, so the frequency holds wherever the pitch factor rests.
+    bool steadyPitch = false, frequencyHolds = false;
     // The engine values' smoothing at its fixed point for the played values `played` (bits) and
     // the timbre lane's `lift`: a frame reading the same bits makes what the frame before made, and
     // the input and the voice hold it. No Lock's value, which engineValueFor makes each frame.
@@ -963,20 +972,60 @@ bool smoothingRests(const EngineState& s, const Voice& v) {
            restsAt(v.panSmooth[1], v.lfoPan);
 }
 
-// The rests a control update can end.
+void frequencyInputs(FrameCache& cache, float f, double rate);
+
+// The rests a control update can end. A frequency that holds from here has its inputs made
+// now, as the frame would make them: no frame before may have.
 void updateRests(const EngineState& s, const Voice& v, FrameCache& cache) {
     cache.engineRests = false;  // the update may move the engine values' offsets
     cache.smoothingRests = smoothingRests(s, v);
     cache.pitchRests = restsAt(v.pitchFactor, v.pitchFactorTarget);
+    cache.frequencyHolds = cache.steadyPitch && cache.pitchRests;
+    if (cache.frequencyHolds) frequencyInputs(cache, v.unisonRatio * v.frequency * v.pitchFactor, s.rate);
+}
+
+// What the oscillator frequency `f` makes: the input keeps it until it moves; the rate holds for
+// the cache.
+void frequencyInputs(FrameCache& cache, float f, double rate) {
+    cache.f = f;
+    cache.P = std::isfinite(f) && f > 0 ? std::min(float(f / rate), 0.45f) : 0.0f;
+    cache.brightness = std::clamp((0.42f - cache.P) / (10.0f * cache.P + 0.08f), 0.0f, 1.0f);
+    cache.in.increment = cache.P;
+    cache.in.brightness = cache.brightness;
+    cache.in.frequency = std::isfinite(f) ? f : 0.0f;
+    cache.in.rate = rate;
+}
+
+// The VELOCITY BRIGHTNESS weights and the VELOCITY AMP scale for `velocity`.
+void brightnessWeights(FrameCache& cache, const Track& t, float velocity) {
+    cache.brightVelocity = velocity;
+    cache.Q = t.velocityBrightness > 0 ? 1.0f - t.velocityBrightness * (1.0f - velocity) : 1.0f;
+    cache.blend = (1.0f - cache.Q) * 0.55f;
+}
+
+void ampScale(FrameCache& cache, const Track& t, float velocity) {
+    const float va = t.velocityAmp;
+    cache.velocity = velocity;
+    cache.scale = (1.0f - va * (1.0f - velocity)) / std::max(velocity, 1e-4f);
 }
 
 // A run's cache at its first frame. A member's following copies its parent's target velocity,
 // which holds over the run: the velocity rests when it rests at both.
 void startRests(const EngineState& s, const Voice& v, const Voice* parent, FrameCache& cache) {
     cache.run = true;
+    cache.steadyPitch = parent == nullptr && v.glideSamples <= 0;
     updateRests(s, v, cache);
     cache.velocityRests = std::isfinite(s.paramSmoothing) && restsAt(v.velocity, v.targetVelocity) &&
                           (parent == nullptr || osc::same(v.targetVelocity, parent->targetVelocity));
+}
+
+// Only the velocity's smoothing moves it within a frame: with none, a run's frames all read the
+// one the run starts with.
+void startVelocity(const FrameConsts& c, const Voice& v, FrameCache& cache) {
+    cache.velocityHolds = !c.followsTarget || cache.velocityRests;
+    if (!cache.velocityHolds) return;
+    brightnessWeights(cache, c.t, v.velocity);
+    ampScale(cache, c.t, v.velocity);
 }
 
 // A melodic voice's frame after the unison member's following, up to its filter: false when the
@@ -1033,11 +1082,7 @@ template <int Kind>
         }
     }
 
-    if (!osc::same(v.velocity, cache.brightVelocity)) {
-        cache.brightVelocity = v.velocity;
-        cache.Q = t.velocityBrightness > 0 ? 1.0f - t.velocityBrightness * (1.0f - v.velocity) : 1.0f;
-        cache.blend = (1.0f - cache.Q) * 0.55f;
-    }
+    if (!cache.velocityHolds && !osc::same(v.velocity, cache.brightVelocity)) brightnessWeights(cache, t, v.velocity);
     const float Q = cache.Q;
 
     OscillatorInput& in = cache.in;
@@ -1086,16 +1131,9 @@ template <int Kind>
         }
     }
 
-    const float f = v.unisonRatio * v.frequency * v.pitchFactor;
-    if (!osc::same(f, cache.f)) {
-        // The input keeps what the frequency makes until it moves; the rate holds for the cache.
-        cache.f = f;
-        cache.P = std::isfinite(f) && f > 0 ? std::min(float(f / rate), 0.45f) : 0.0f;
-        cache.brightness = std::clamp((0.42f - cache.P) / (10.0f * cache.P + 0.08f), 0.0f, 1.0f);
-        in.increment = cache.P;
-        in.brightness = cache.brightness;
-        in.frequency = std::isfinite(f) ? f : 0.0f;
-        in.rate = rate;
+    if (!cache.frequencyHolds) {
+        const float f = v.unisonRatio * v.frequency * v.pitchFactor;
+        if (!osc::same(f, cache.f)) frequencyInputs(cache, f, rate);
     }
     const float P = cache.P;
     in.velocityBrightness = Q;
@@ -1136,11 +1174,7 @@ template <int Kind>
     out.amp = v.level * v.velocity * 0.43f;
     out.scale = 1;
     if (t.velocityAmp != 1) {
-        if (!osc::same(v.velocity, cache.velocity)) {
-            const float va = t.velocityAmp;
-            cache.velocity = v.velocity;
-            cache.scale = (1.0f - va * (1.0f - v.velocity)) / std::max(v.velocity, 1e-4f);
-        }
+        if (!cache.velocityHolds && !osc::same(v.velocity, cache.velocity)) ampScale(cache, t, v.velocity);
         out.scale = cache.scale;
     }
     out.clicks = v.clickLevel > 1e-4f;
@@ -1187,14 +1221,32 @@ struct RunFrameView {
     int track;
     int first, last;  // the track's moving values
     bool drift;
+    // Those of them that are the track's engine values.
+    int engines = 0;
+    std::array<int, 4> engine{};
 
-    RunFrameView(const RunScratch& r, int t)
-        : run(r), track(t), first(r.firstValue[t]), last(r.firstValue[t + 1]), drift(r.lfoDrift) {}
+    RunFrameView(const EngineState& s, int t)
+        : run(s.run), track(t), first(run.firstValue[t]), last(run.firstValue[t + 1]), drift(run.lfoDrift) {
+        const auto from = reinterpret_cast<std::uintptr_t>(s.playback[t].engine.data());
+        const auto to = from + sizeof(s.playback[t].engine);
+        for (int j = first; j < last && engines < 4; ++j) {
+            const auto at = reinterpret_cast<std::uintptr_t>(run.value[j]);
+            if (at >= from && at < to) engine[std::size_t(engines++)] = j;
+        }
+    }
 
     // The transport's counters alone, for a frame that reads none of the moving values.
     void seeCounters(EngineState& s, int k) const {
         s.transport.frames = run.frames[k];
         s.transport.stepPhase = run.stepPhase[k];
+    }
+
+    // The counters and the engine values alone, for an ANALOG frame without a control update:
+    // such a frame reads no other moving value nor the LFO offsets.
+    void seeEngine(EngineState& s, int k) const {
+        seeCounters(s, k);
+        const auto& values = run.values[k];
+        for (int i = 0; i < engines; ++i) *run.value[engine[std::size_t(i)]] = values[engine[std::size_t(i)]];
     }
 
     void see(EngineState& s, int k) const {
@@ -1224,6 +1276,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     const FrameConsts c = frameConsts(s, v, s.playingTrack(view.track), Member ? with.parent : nullptr);
     FrameCache cache;
     startRests(s, v, Member ? with.parent : nullptr, cache);
+    startVelocity(c, v, cache);
     FilterRun alone;
     FilterRun& run = with.park != nullptr ? with.park->take() : alone;
     run.voice = &v;
@@ -1248,7 +1301,8 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         if constexpr (Member) {
             if (locksMayArrive && seen[k].active) break;
         }
-        view.see(s, k);
+        if (Kind == 0 && v.controlCount >= 1 && !c.engineLocked) view.seeEngine(s, k);
+        else view.see(s, k);
         if constexpr (Member) follower.frame(s, v, seen[k]);
         bool updated = false;
         FrameFeed feed;
@@ -1404,7 +1458,7 @@ void traceStanding(const Voice& v, FollowTrace& trace) { trace.fill(followedOf(v
 
 int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, FollowTrace* trace,
                    ParkedFilters* park, const PadAhead* ahead) {
-    const RunFrameView view(s.run, v.track & (kMaxTracks - 1));
+    const RunFrameView view(s, v.track & (kMaxTracks - 1));
     RunFollow with{.park = park};
     if (trace != nullptr) {
         (*trace)[0] = followedOf(v);
@@ -1467,7 +1521,7 @@ int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side) {
 
 int renderMemberRun(EngineState& s, Voice& v, int n, const Voice& parent, const FollowedFrame* seen, float* mid,
                     float* side, ParkedFilters* park) {
-    const RunFrameView view(s.run, v.track & (kMaxTracks - 1));
+    const RunFrameView view(s, v.track & (kMaxTracks - 1));
     const RunFollow with{.parent = &parent, .seen = seen, .park = park};
     int k = 0;
     while (k < n && v.active) {

@@ -18,6 +18,7 @@
 #include "engine/voice_params.h"
 #include "engine/voice_render.h"
 #include "engine_harness.h"
+#include "model/targets.h"
 
 namespace kelvo {
 namespace voice_run_test {
@@ -54,12 +55,46 @@ struct Case {
     // Moving engine values that hold the voice's own for this many frames, their smoothing at
     // rest, a NaN and a -0 among them, before they move.
     int restFrames = 0;
+    // With the moving engine values, automation on CUTOFF and LEVEL moving too, listed as the
+    // render loop lists an engine-driven track: each engine lane's automation, then its value.
+    bool automation = false;
+    std::function<void(Voice&)> voice;  // set on both voices after the key
 };
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Runs of these lengths, over and over: control updates fall at every place in a run.
 constexpr int kLengths[] = {32, 7, 1, 19, 32, 3, 16, 32, 11};
+
+// Track 0 engine-driven with automation on CUTOFF and LEVEL, its moving values listed in `runs`
+// as the render loop lists them: each engine lane's automation, then its value, then the two
+// lanes. Returns the same values' addresses in `reference`, which sets them all at every frame.
+std::vector<float*> listAutomation(EngineState& runs, EngineState& reference) {
+    std::vector<float*> at;
+    const auto move = [&](auto member, int index) {
+        runs.run.value[at.size()] = &(runs.playback[0].*member)[std::size_t(index)];
+        at.push_back(&(reference.playback[0].*member)[std::size_t(index)]);
+    };
+    for (int j = 0; j < 4; ++j) {
+        move(&TrackPlayback::automation, j);
+        move(&TrackPlayback::engine, j);
+    }
+    move(&TrackPlayback::automation, int(automation::TrackTarget::CUTOFF));
+    move(&TrackPlayback::automation, int(automation::TrackTarget::LEVEL));
+    runs.run.firstValue.fill(0);
+    for (int t = 1; t <= kMaxTracks + 1; ++t) runs.run.firstValue[t] = std::int16_t(at.size());
+    return at;
+}
+
+// Frame k of run r in listAutomation's list, the engine values given.
+void automationAt(RunScratch& run, int k, int r, const std::array<float, 4>& engine) {
+    for (int j = 0; j < 4; ++j) {
+        run.values[k][2 * j] = 0.2f + 0.03f * float((r * 5 + k + j) % 11);
+        run.values[k][2 * j + 1] = engine[std::size_t(j)];
+    }
+    run.values[k][8] = 0.15f + 0.04f * float((r * 3 + k) % 17);  // CUTOFF
+    run.values[k][9] = 0.5f + 0.02f * float((r + k) % 9);          // LEVEL
+}
 
 void expectSameFrames(const Case& c) {
     SCOPED_TRACE(c.name);
@@ -76,13 +111,24 @@ void expectSameFrames(const Case& c) {
     Voice* a = Pair::newest(*pair.frames);
     Voice* b = Pair::newest(*pair.runs);
     ASSERT_TRUE(a != nullptr && b != nullptr);
+    if (c.voice) {
+        c.voice(*a);
+        c.voice(*b);
+    }
 
     EngineState& sa = pair.frames->state();
     EngineState& sb = pair.runs->state();
     RunScratch& run = sb.run;
     run.firstValue.fill(0);
-    if (c.movingEngine) {
-        for (int j = 0; j < 4; ++j) run.value[j] = &sb.playback[0].engine[j];
+    // The moving values in each engine: the reference sets them all at every frame.
+    std::vector<float*> movingA;
+    if (c.automation) {
+        movingA = listAutomation(sb, sa);
+    } else if (c.movingEngine) {
+        for (int j = 0; j < 4; ++j) {
+            run.value[j] = &sb.playback[0].engine[j];
+            movingA.push_back(&sa.playback[0].engine[j]);
+        }
         for (int t = 1; t <= kMaxTracks + 1; ++t) run.firstValue[t] = 4;
     }
     run.lfoDrift = c.drift;
@@ -112,21 +158,26 @@ void expectSameFrames(const Case& c) {
             run.frames[k] = frame + std::uint64_t(k);
             run.stepPhase[k] = 0.01 * k;
             const float value = 0.38f + 0.02f * float((r * 7 + k) % 13);
-            for (int j = 0; j < 4; ++j) run.values[k][j] = value + 0.05f * float(j);
+            std::array<float, 4> engine;
+            for (int j = 0; j < 4; ++j) engine[std::size_t(j)] = value + 0.05f * float(j);
             if (frame + std::uint64_t(k) < 1000 + std::uint64_t(c.restFrames)) {
                 // The Track's values as the voice took them, the NaN aiming where 0.5 does and the
                 // -0 where 0 does.
-                for (int j = 0; j < 4; ++j) run.values[k][j] = song->tracks[0].engineParams[j];
-                run.values[k][0] = std::numeric_limits<float>::quiet_NaN();
-                run.values[k][3] = -0.0f;
+                for (int j = 0; j < 4; ++j) engine[std::size_t(j)] = song->tracks[0].engineParams[j];
+                engine[0] = std::numeric_limits<float>::quiet_NaN();
+                engine[3] = -0.0f;
+            }
+            if (c.automation) {
+                automationAt(run, k, r, engine);
+            } else {
+                for (int j = 0; j < 4; ++j) run.values[k][j] = engine[std::size_t(j)];
             }
             run.lfoOffset[k][0] = {0.001 * (r * 32 + k), -0.002 * (r * 32 + k)};
         }
         for (int k = 0; k < n && a->active; ++k) {
             sa.transport.frames = run.frames[k];
             sa.transport.stepPhase = run.stepPhase[k];
-            if (c.movingEngine)
-                for (int j = 0; j < 4; ++j) sa.playback[0].engine[j] = run.values[k][j];
+            for (std::size_t j = 0; j < movingA.size(); ++j) *movingA[j] = run.values[k][j];
             if (c.drift) sa.lfoOffset[0] = run.lfoOffset[k][0];
             renderVoice(sa, *a, midA[k], sideA[k]);
             endA = k + 1;
@@ -186,6 +237,34 @@ std::vector<Case> cases() {
             t.release = 0.02f;
         },
         true);
+    // An ANALOG frame without a control update sets only the engine values and the counters:
+    // the automation and the LFO offsets it leaves stale must reach every control update.
+    add(
+        "automation moving with the engine values and drifting LFOs",
+        [](Track& t) {
+            t.engine = std::uint8_t(SynthKind::ANALOG);
+            t.lfoDepth = 0.4f;
+            t.lfoRate = 0.6f;
+            t.lfoTarget = std::uint8_t(LfoTarget::CUTOFF);
+            t.lfo2Depth = 0.3f;
+            t.lfo2Target = std::uint8_t(LfoTarget::ENGINE1);
+            t.velocityAmp = 0.5f;
+            t.velocityBrightness = 0.4f;
+            t.release = 0.02f;
+        },
+        true, true);
+    all.back().automation = true;
+    // The pitch factor comes to rest at a run's first control update, before any frame of the run
+    // made the frequency's inputs.
+    for (int kind : {int(SynthKind::ANALOG), int(SynthKind::FM)}) {
+        add("pitch factor resting from the first update, kind " + std::to_string(kind), [kind](Track& t) {
+            t.engine = std::uint8_t(kind);
+            t.transpose = 2;
+            t.fine = 7;
+            t.release = 0.02f;
+        });
+        all.back().voice = [](Voice& v) { v.pitchFactorTarget = 1.5f; };
+    }
     add(
         "mono track with drifting LFOs on pitch and pan",
         [](Track& t) {
@@ -281,6 +360,7 @@ struct TraceCase {
     SynthKind kind;
     int release, retake, glide, end;  // frames of the events, -1 for none
     int velocityRun = -1;             // before this run the parent takes another target velocity
+    bool automation = false;          // listAutomation's values move, the LFO offsets drift
 };
 
 void expectMemberFollows(const TraceCase& c) {
@@ -324,7 +404,9 @@ void expectMemberFollows(const TraceCase& c) {
 
     RunScratch& run = sb.run;
     run.firstValue.fill(0);
-    run.lfoDrift = false;
+    run.lfoDrift = c.automation;
+    std::vector<float*> movingA;
+    if (c.automation) movingA = listAutomation(sb, sa);
     int at = 0, rendered = 0;
     for (int r = 0; r < 60 && a->active; ++r) {
         const int n = kLengths[r % std::size(kLengths)];
@@ -337,6 +419,11 @@ void expectMemberFollows(const TraceCase& c) {
         for (int k = 0; k < n; ++k) {
             run.frames[k] = 1000 + std::uint64_t(at + k);
             run.stepPhase[k] = 0.01 * k;
+            if (c.automation) {
+                const float value = 0.4f + 0.03f * float((r * 7 + k) % 11);
+                automationAt(run, k, r, {value, 0.6f - value, 0.5f, value * 0.5f});
+                run.lfoOffset[k][0] = {0.001 * (at + k), -0.003 * (at + k)};
+            }
         }
         int endA = 0;
         for (int k = 0; k < n && a->active; ++k) {
@@ -348,6 +435,8 @@ void expectMemberFollows(const TraceCase& c) {
             parentA.oneShotReleased = seen.oneShotReleased;
             sa.transport.frames = run.frames[k];
             sa.transport.stepPhase = run.stepPhase[k];
+            for (std::size_t j = 0; j < movingA.size(); ++j) *movingA[j] = run.values[k][j];
+            if (c.automation) sa.lfoOffset[0] = run.lfoOffset[k][0];
             renderVoice(sa, *a, midA[k], sideA[k]);
             endA = k + 1;
         }
@@ -375,6 +464,7 @@ const std::vector<TraceCase>& traceCases() {
         {"ends_unreleased_fm", SynthKind::FM, -1, -1, -1, 45},
         {"releases_for_good", SynthKind::TINE, 40, -1, 60, -1},
         {"takes_a_new_velocity", SynthKind::ANALOG, 120, -1, -1, 200, 3},
+        {"moving_automation", SynthKind::ANALOG, 40, 75, 100, 150, -1, true},
     };
     return all;
 }
