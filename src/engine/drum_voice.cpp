@@ -868,6 +868,37 @@ PadOutput renderPad(DrumVoice& dv, const PadInput& in) {
 
 namespace {
 
+// Four frames' output stage: a blown sample is silenced, the rest clamped, leveled, through the
+// Pad's own filters frame after frame, and stored as mid and side.
+[[gnu::always_inline]] inline void padFourOut(DrumVoice& dv, const PadRun& in, dsp::Four out, float* __restrict mid,
+                                              float* __restrict side) {
+    using dsp::Four;
+    using dsp::FourInts;
+    using dsp::select4;
+    out = select4((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
+    out = drum::clampLanes4(out, -4.0f, 4.0f);
+    Four m = out * in.level * in.velocity * 0.66f;
+    PadFilters& pf = dv.pad;
+    if (pf.highpass || pf.lowpass) {
+        float m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3];
+        if (pf.highpass) {
+            m0 = drum::highPass(pf.high, m0);
+            m1 = drum::highPass(pf.high, m1);
+            m2 = drum::highPass(pf.high, m2);
+            m3 = drum::highPass(pf.high, m3);
+        }
+        if (pf.lowpass) {
+            m0 = drum::lowPass(pf.low, m0);
+            m1 = drum::lowPass(pf.low, m1);
+            m2 = drum::lowPass(pf.low, m2);
+            m3 = drum::lowPass(pf.low, m3);
+        }
+        m = Four{m0, m1, m2, m3};
+    }
+    dsp::store4(mid, m);
+    dsp::store4(side, -0.85f * in.pan * m);
+}
+
 // Four KICK frames of a Pad run side by side, frames k .. k + 3 into mid and side, when none of
 // them meets the Note's end or a fade. Each frame takes drumSample's steps in its order: the
 // recursions (envelopes, phases, noise band, DC blocker, the Pad's filters) frame after frame, the
@@ -1022,28 +1053,7 @@ template <bool Wide>
     }
     const float y = y3;
     out = Four{y0, y1, y2, y3} * (dv.gain * release * fade);
-    out = select4((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
-    out = drum::clampLanes4(out, -4.0f, 4.0f);
-    Four m = out * in.level * in.velocity * 0.66f;
-    PadFilters& pf = dv.pad;
-    if (pf.highpass || pf.lowpass) {
-        float m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3];
-        if (pf.highpass) {
-            m0 = drum::highPass(pf.high, m0);
-            m1 = drum::highPass(pf.high, m1);
-            m2 = drum::highPass(pf.high, m2);
-            m3 = drum::highPass(pf.high, m3);
-        }
-        if (pf.lowpass) {
-            m0 = drum::lowPass(pf.low, m0);
-            m1 = drum::lowPass(pf.low, m1);
-            m2 = drum::lowPass(pf.low, m2);
-            m3 = drum::lowPass(pf.low, m3);
-        }
-        m = Four{m0, m1, m2, m3};
-    }
-    dsp::store4(mid + k, m);
-    dsp::store4(side + k, -0.85f * in.pan * m);
+    padFourOut(dv, in, out, mid + k, side + k);
 
     dv.env[0] = rows[4][0];
     dv.pitchEnv = rows[4][1];
@@ -1311,28 +1321,7 @@ template <int M, bool Wide>
     }
     if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip4(out * dv.driveGain + dv.bias) - dv.biasClip);
     out *= dv.gain * release * fade;
-    out = select4((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
-    out = drum::clampLanes4(out, -4.0f, 4.0f);
-    Four m = out * in.level * in.velocity * 0.66f;
-    PadFilters& pf = dv.pad;
-    if (pf.highpass || pf.lowpass) {
-        float m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3];
-        if (pf.highpass) {
-            m0 = drum::highPass(pf.high, m0);
-            m1 = drum::highPass(pf.high, m1);
-            m2 = drum::highPass(pf.high, m2);
-            m3 = drum::highPass(pf.high, m3);
-        }
-        if (pf.lowpass) {
-            m0 = drum::lowPass(pf.low, m0);
-            m1 = drum::lowPass(pf.low, m1);
-            m2 = drum::lowPass(pf.low, m2);
-            m3 = drum::lowPass(pf.low, m3);
-        }
-        m = Four{m0, m1, m2, m3};
-    }
-    dsp::store4(mid + k, m);
-    dsp::store4(side + k, -0.85f * in.pan * m);
+    padFourOut(dv, in, out, mid + k, side + k);
 
     dv.env[0] = rows[4][0];
     if (second) dv.env[1] = rows[4][1];
