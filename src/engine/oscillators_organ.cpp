@@ -296,10 +296,6 @@ template <bool Wide>
     return organFrame<true>(state, settings, in, sine, phases, noise, side);
 }
 
-}  // namespace
-
-namespace {
-
 // Made once at load: a function's own static would have every sample pass its guard, and the
 // guard's call would have every sample save registers. Read before it is made, it says no, and
 // the plain encoding gives the same bits.
