@@ -121,8 +121,8 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
     const float modInc = std::min(st.modScale * inc, 0.43f);
 
     const float a = std::clamp(st.noiseScale * inc, 0.003f, 0.65f);
-    st.noiseFast = dsp::flush(st.noiseFast + (osc::white(noise) - st.noiseFast) * a);
-    st.noiseSlow = dsp::flush(st.noiseSlow + 0.18f * a * (st.noiseFast - st.noiseSlow));
+    st.noiseFast = riftFlushRare(st.noiseFast + (osc::white(noise) - st.noiseFast) * a);
+    st.noiseSlow = riftFlushRare(st.noiseSlow + 0.18f * a * (st.noiseFast - st.noiseSlow));
     const float band = (st.noiseFast - st.noiseSlow) * st.bandGain;
 
     const float index = st.indexBand * st.indexScale * e2;

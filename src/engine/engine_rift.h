@@ -88,6 +88,17 @@ inline float riftWindow(const float* sineTable, double position, double length) 
     return std::fabs(sineTable[i] + f * (sineTable[i + 1] - sineTable[i])) * 0.72f + 0.28f;
 }
 
+// dsp::flush(x) taken as a branch: the noise band's values are almost never that small, and the
+// select the compiler makes of dsp::flush would hold both of its filters' recursions back by its
+// mask steps each sample. The empty asm keeps the branch from being made a select again.
+inline float riftFlushRare(float x) {
+    if (__builtin_expect(std::fabs(x) < 1e-20f, 0)) {
+        asm volatile("");
+        return 0.0f;
+    }
+    return x;
+}
+
 void resetRift(RiftState& st);
 // Render thread only. Returns the mid sample and sets the side sample.
 float renderRift(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise, float& side);

@@ -164,6 +164,26 @@ TEST(OscillatorShortcuts, RiftShardWrapIsThePositionLessItsWholeShards) {
             }
 }
 
+// RIFT's branching flush gives dsp::flush: zeros of either sign, either side of the threshold, the
+// smallest normals and subnormals, ordinary values, infinities and NaN.
+TEST(OscillatorShortcuts, RiftFlushRareIsTheFlush) {
+    const float edge = 1e-20f, inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f,
+                            -0.0f,
+                            edge,
+                            std::nextafter(edge, 0.0f),
+                            std::nextafter(edge, 1.0f),
+                            std::numeric_limits<float>::min(),
+                            std::numeric_limits<float>::denorm_min(),
+                            3e-21f,
+                            0.25f,
+                            1.5f,
+                            inf,
+                            std::numeric_limits<float>::quiet_NaN()};
+    for (const float v : values)
+        for (const float x : {v, -v}) EXPECT_EQ(bits(riftFlushRare(x)), bits(dsp::flush(x))) << x;
+}
+
 // RIFT's shard window read without the wrap gives the wrapped read: every shard length, positions
 // through the shard, at its start and just below its end.
 TEST(OscillatorShortcuts, RiftWindowIsTheWrappedRead) {
