@@ -35,20 +35,17 @@ inline float fedStep(const float* sine, float base, float feedback, float sum) {
     return osc::sineOfPhase(sine, base + feedback * (0.5f * sum));
 }
 
-// Whether E1..E4, b and Q hold: osc::same for each, read as OscillatorInput lays them out (P and
-// the frequency between and after them go unread).
+// Whether E1..E4, b and Q hold: osc::same for each. E1..E4 lie side by side and arrive as one
+// store, so one compare reads them; b and Q are read one at a time, as they were stored: a wide
+// read across the frame's lone store of Q would wait for it to land instead of taking it on.
 inline bool heldKnobs(const FmState& state, const OscillatorInput& in) {
-    static_assert(offsetof(OscillatorInput, engine) == 0 && offsetof(OscillatorInput, increment) == 16 &&
-                  offsetof(OscillatorInput, brightness) == 20 && offsetof(OscillatorInput, velocityBrightness) == 24 &&
-                  sizeof(OscillatorInput) >= 32);
-    dsp::Four knobs, rest;
+    static_assert(offsetof(OscillatorInput, engine) == 0);
+    dsp::Four knobs;
     std::memcpy(&knobs, &in, sizeof knobs);
-    std::memcpy(&rest, reinterpret_cast<const char*>(&in) + 16, sizeof rest);
-    const dsp::FourInts unread = {-1, 0, 0, -1};
     const dsp::FourInts held =
-        ((dsp::FourInts)knobs == (dsp::FourInts)dsp::load4(state.madeFor.data())) & (knobs == knobs) &
-        ((((dsp::FourInts)rest == (dsp::FourInts)dsp::load4(state.madeFor.data() + 4)) & (rest == rest)) | unread);
-    return _mm_movemask_ps(__m128(held)) == 0xf;
+        ((dsp::FourInts)knobs == (dsp::FourInts)dsp::load4(state.madeFor.data())) & (knobs == knobs);
+    return (_mm_movemask_ps(__m128(held)) == 0xf) & osc::same(in.brightness, state.madeFor[5]) &
+           osc::same(in.velocityBrightness, state.madeFor[6]);
 }
 
 // The values made for moved knobs, b or Q. A moved ratio has the index limit made again.
