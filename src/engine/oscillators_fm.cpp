@@ -20,6 +20,14 @@ inline float sineOfScaled(const float* sine, float x) {
     return sine[i] + f * (sine[i + 1] - sine[i]);
 }
 
+// sineOfScaled for x within 0..2048 and not 2048 itself, where the mask takes nothing away: the
+// whole number goes straight from the conversion to the reads, one step less in the chain.
+inline float sineOfScaledBelow(const float* sine, float x) {
+    const auto i = std::int64_t(x);
+    const float f = x - float(i);
+    return sine[i] + f * (sine[i + 1] - sine[i]);
+}
+
 // A fed-back modulator step with the phase taken in table units, so the chain from the last
 // output to the next one loses the halving, the +0 and the scaling by the table size. For a
 // feedback within 2^-20..2^20, 1024 x feedback x sum is 2048 x feedback x (sum / 2) to the bit
@@ -29,8 +37,9 @@ inline float sineOfScaled(const float* sine, float x) {
 // elsewhere the phase is made and read as it always was.
 inline float fedStep(const float* sine, float base, float feedback, float sum) {
     const float scaled = 2048.0f * base + (1024.0f * feedback) * sum;
-    if (scaled >= 0x1p-40f && scaled < 2048.0f) return sineOfScaled(sine, scaled);
-    if (scaled >= 2048.0f && scaled < 4096.0f) return sineOfScaled(sine, scaled - 2048.0f);
+    if (scaled >= 0x1p-40f && scaled < 2048.0f) return sineOfScaledBelow(sine, scaled);
+    if (scaled >= 2048.0f && scaled < 4096.0f) return sineOfScaledBelow(sine, scaled - 2048.0f);  // exact
+    // scaled + 2048 may round up to 2048 itself: the mask reads that as 0.
     if (scaled >= -2048.0f && scaled < -0x1p-40f) return sineOfScaled(sine, scaled + 2048.0f);
     return osc::sineOfPhase(sine, base + feedback * (0.5f * sum));
 }

@@ -532,6 +532,7 @@ TEST(OscillatorShortcuts, FmStepsAreThePlainSteps) {
         {0.8f, 1.0f, 1.0f, 0.01f, 1e-32f, 0.3f},   // a sum below 2^-105 moving a phase of 0.3
         {0.8f, 1.0f, 1.0f, 0.0f, 1e-32f, 1e-16f},  // and one of 1e-16, below the units' 2^-40
         {0.8f, 1.0f, 1.0f, 0.0f, 1e-32f, -1e-16f},
+        {0.8f, 1.0f, 1.0f, 0.0f, 1e-32f, -1e-8f},  // just below 0: in table units it rounds up to 2048
         {0.8f, -0.7f, 1.0f, 0.02f, 0.5f, 0.99f},  // a negative feedback
         {0.8f, 1.0f, 1e-5f, 0.02f, 0.5f, 0.3f},   // a feedback of 1.3e-6, just within them
         {0.8f, 1.0f, 5e-6f, 0.02f, 0.5f, 0.3f},   // and of 6.4e-7, below the units
