@@ -52,13 +52,15 @@ inline constexpr int kFmLine = 96;  // the carrier's line: kFmTaps - 2 kept and 
 
 struct FmState {
     // The modulator's last four outputs at the twice rate: their sum spans the two frames the
-    // feedback averages over at the plain rate.
-    float y1 = 0, y2 = 0, y3 = 0, y4 = 0;
+    // feedback averages over at the plain rate. The newest lies apart from the older three, so the
+    // frame stores it alone: packed with them, the next frame's sum of the three would wait for it.
+    float y1 = 0;
     // The twice-rate carrier, written on from `end`: the filter reads the kFmTaps before it as one
     // unbroken run. Where it is full, the last kFmTaps - 2 go back to the start, a move every
     // (kFmLine - kFmTaps + 2) / 2 frames in place of a second write of each sample.
     std::array<float, kFmLine> carrier{};
     std::int32_t end = kFmTaps - 2;  // one past the newest carrier sample
+    float y2 = 0, y3 = 0, y4 = 0;
     // The increment the index limit was made for: a held one costs no divisions. NaN: none made
     // yet, or the ratio moved.
     float limitP = std::numeric_limits<float>::quiet_NaN();

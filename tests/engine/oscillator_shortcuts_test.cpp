@@ -552,6 +552,7 @@ TEST(OscillatorShortcuts, FmStepsAreThePlainSteps) {
         {0.8f, 1.0f, 1.0f, 0.01f, 1e-32f, 0.3f},   // a sum below 2^-105 moving a phase of 0.3
         {0.8f, 1.0f, 1.0f, 0.0f, 1e-32f, 1e-16f},  // and one of 1e-16, below the units' 2^-40
         {0.8f, 1.0f, 1.0f, 0.0f, 1e-32f, -1e-16f},
+        {0.8f, 1.0f, 1.0f, 0.0f, 1e-32f, -1e-8f},  // just below 0: in table units it rounds up to 2048
         {0.8f, -0.7f, 1.0f, 0.02f, 0.5f, 0.99f},  // a negative feedback
         {0.8f, 1.0f, 1e-5f, 0.02f, 0.5f, 0.3f},   // a feedback of 1.3e-6, just within them
         {0.8f, 1.0f, 5e-6f, 0.02f, 0.5f, 0.3f},   // and of 6.4e-7, below the units
@@ -587,6 +588,30 @@ TEST(OscillatorShortcuts, FmStepsAreThePlainSteps) {
             ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "case " << &k - cases << " at " << i;
         }
     }
+}
+
+// The fed-back reads follow the sine table each frame hands in: two voices on two tables of
+// different values, rendered in turn frame by frame, each keep the plain steps' bits on its own.
+TEST(OscillatorShortcuts, FmFedReadsFollowTheTableHandedIn) {
+    auto engine = std::make_unique<Engine>(48000);
+    const auto& sine = engine->state().sine;
+    std::vector<float> other(sine.begin(), sine.end());
+    for (std::size_t i = 0; i < other.size(); ++i) other[i] = 0.5f * sine[i] + 0.01f * float(i % 7);
+    const float* tables[] = {sine.data(), other.data()};
+    OscillatorInput in;
+    in.engine = {0.7f, 0.4f, 0.6f, 1.0f};
+    in.increment = 0.01f;
+    FmState states[2];
+    PlainFmSteps plains[2];
+    std::array<float, 2> phases[2] = {{0.1f, 0.3f}, {0.1f, 0.3f}}, plainPhases[2] = {phases[0], phases[1]};
+    for (int i = 0; i < 600; ++i)
+        for (int v = 0; v < 2; ++v) {
+            float side = 0;
+            const float m = renderFm(states[v], in, tables[v], phases[v].data(), side);
+            const float expected = plains[v].step(in, tables[v], plainPhases[v].data());
+            ASSERT_EQ(bits(m), bits(expected)) << "table " << v << " at " << i;
+            ASSERT_EQ(bits(states[v].y1), bits(plains[v].y1)) << "table " << v << " at " << i;
+        }
 }
 
 // RIFT's index band without the division where the quotient is 1 or more: the clamped quotient
