@@ -26,6 +26,12 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 constexpr auto hall = test::hallValues;
 
+HallValues withCuts(HallValues v, float lowCut, float highCut) {
+    v.lowCut = lowCut;
+    v.highCut = highCut;
+    return v;
+}
+
 struct HallCase {
     const char* name;
     double rate;
@@ -97,7 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
                     HallCase{"predelay_about_a_run", 48000, hall(0.4f, 0.7f, 0.5f, 0.0004f, 0.8f, 0.6f),
                              hall(0.6f, 0.5f, 0.3f, 0.001f, 0.3f, 0.9f)},
                     HallCase{"predelay_falls_under_a_run", 96000, hall(0.5f, 0.6f, 0.4f, 0.0006f, 0.5f, 1),
-                             hall(0.5f, 0.6f, 0.4f, 0.0001f, 0.5f, 1)}),
+                             hall(0.5f, 0.6f, 0.4f, 0.0001f, 0.5f, 1)},
+                    // The cuts sweep both ways, so the input filters take a new design at each
+                    // control step inside the runs, beside the network's reads or not.
+                    HallCase{"cuts_sweep", 48000, withCuts(hall(0.5f, 0.6f, 0.4f, 0.01f, 0.5f, 0.8f), 20, 18000),
+                             withCuts(hall(0.5f, 0.6f, 0.4f, 0.01f, 0.5f, 0.8f), 2000, 400)}),
     [](const testing::TestParamInfo<HallCase>& info) { return std::string(info.param.name); });
 
 struct DelayCase {
