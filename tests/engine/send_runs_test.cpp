@@ -161,6 +161,48 @@ INSTANTIATE_TEST_SUITE_P(
                               delay(0.003f, 0.8f, 0.3f, 50, 3000, 0.2f)}),
     [](const testing::TestParamInfo<DelayCase>& info) { return std::string(info.param.name); });
 
+// The level of a 100 Hz tone through `core` a run at a time over its last second of two, its low
+// cut set to `from` at the start and to `to` half a second in.
+template <class Core, class Set>
+float toneLevel(Core& core, Set&& set, float from, float to) {
+    constexpr int kTotal = 96000, kRun = 32;
+    float inL[kRun], inR[kRun], l[kRun], r[kRun];
+    double sum = 0;
+    for (int i = 0; i < kTotal; i += kRun) {
+        if (i == 0 || i == kTotal / 4) set(core, i == 0 ? from : to);
+        for (int k = 0; k < kRun; ++k) inL[k] = inR[k] = 0.5f * float(std::sin(2 * M_PI * 100 * (i + k) / 48000.0));
+        core.run(inL, inR, l, r, kRun);
+        if (i >= kTotal / 2)
+            for (int k = 0; k < kRun; ++k) sum += double(l[k]) * l[k] + double(r[k]) * r[k];
+    }
+    return float(std::sqrt(sum / kTotal));
+}
+
+// A low cut moved while the core runs takes hold: up to 2 kHz it stops the tone that a cut held
+// at 20 Hz passes, and back down to 20 Hz it lets through what one held at 2 kHz stops.
+template <class Core, class Set>
+void expectMovedCutsHold(Set&& set) {
+    const auto level = [&](float from, float to) {
+        auto core = std::make_unique<Core>(48000);
+        return toneLevel(*core, set, from, to);
+    };
+    const float low = level(20, 20), high = level(2000, 2000);
+    ASSERT_GT(low, 20 * high);
+    EXPECT_LT(level(20, 2000), 2 * high);
+    EXPECT_GT(level(2000, 20), 0.5f * low);
+}
+
+TEST(MovedCuts, HallTakesThem) {
+    expectMovedCutsHold<HallCore>([](HallCore& core, float lowCut) {
+        core.setValues(withCuts(hall(0.5f, 0, 0.4f, 0.01f, 0.3f, 1), lowCut, 9000));
+    });
+}
+
+TEST(MovedCuts, DelayTakesThem) {
+    expectMovedCutsHold<DelayCore>(
+        [](DelayCore& core, float lowCut) { core.setParams(delay(0.1f, 0.5f, 0.3f, lowCut, 12000, 0.2f)); });
+}
+
 // The runs' min-and-max clamp against dsp::clamp4 and std::clamp, lane for lane to the bit: at
 // and past each bound, signed zeros, infinities, NaN and the smallest subnormals.
 struct ClampCase {
