@@ -141,40 +141,6 @@ void transposeBlocks(const From& from, To& to, int rowFirst, int rowEnd, int col
         }
 }
 
-// SvfChain::run over frames [0, n) in place, with between(k) called beside the ticks of each
-// group of four frames from k: the same ticks in the same order, other work set among them.
-template <class Between>
-void filterBeside(SvfChain& filters, float* left, float* right, int n, const ChainDesign* designs, int count,
-                  Between&& between) {
-    const auto changeAfter = [designs, count](int f) {
-        for (int j = 0; j < count; ++j) {
-            if (designs[j].first > f) return designs[j].first;
-            if (designs[j].first + 1 > f) return designs[j].first + 1;
-        }
-        return std::numeric_limits<int>::max();
-    };
-    const FourInts keepLow = {0, 0, -1, -1}, keepHigh = {-1, -1, 0, 0};
-    filters.designFor(0, designs, count);
-    filters.tickHolding(Four{left[0], right[0], 0, 0}, keepLow);
-    int change = changeAfter(0);
-    for (int k = 0; k < n; k += 4) {
-        for (int f = std::max(k, 1); f < std::min(n, k + 4); ++f) {
-            if (f == change) {
-                filters.designFor(f, designs, count);
-                change = changeAfter(f);
-            }
-            filters.tick(__builtin_shufflevector(Four{left[f], right[f], 0, 0}, filters.hp, 0, 1, 4, 5));
-            left[f - 1] = filters.lp[2];
-            right[f - 1] = filters.lp[3];
-        }
-        between(k);
-    }
-    filters.designFor(n, designs, count);
-    filters.tickHolding(__builtin_shufflevector(Four{}, filters.hp, 0, 1, 4, 5), keepHigh);
-    left[n - 1] = filters.lp[2];
-    right[n - 1] = filters.lp[3];
-}
-
 }  // namespace
 
 HallParams hallParams(const HallValues& values) {
@@ -710,6 +676,22 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         marks[markCount++] = end - 1;
         k = end;
     }
+    // The input filters, both sides' high- and low-passes in the lanes of one vector.
+    {
+        int k = 0;
+        for (; k + 4 <= n; k += 4) {
+            store4(&toPredelay[0][k], sample4(load4(inLeft + k)));
+            store4(&toPredelay[1][k], sample4(load4(inRight + k)));
+        }
+        for (; k < n; ++k) {
+            toPredelay[0][k] = dsp::sample(inLeft[k]);
+            toPredelay[1][k] = dsp::sample(inRight[k]);
+        }
+        SvfChain filters;
+        filters.take(highPassL_, highPassR_, lowPassL_, lowPassR_);
+        filters.run(toPredelay[0], toPredelay[1], toPredelay[0], toPredelay[1], 0, n, filterDesigns, filterCount);
+        filters.give(highPassL_, highPassR_, lowPassL_, lowPassR_);
+    }
     // The last frame's values fill the lanes past the run, so every lane reads a real position.
     if (predelayHeld)
         for (int k = 0; k < kPad; k += 4) store4(&predelayAt[k], splat(predelayNow_));
@@ -732,50 +714,6 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
             for (int k = 0; k < kPad; k += 4) store4(&diffAt[j][k], splat(diffLength_[j]));
     } else {
         transposeBlocks(diffByFrame, diffAt, 0, kPad, 0, 8);
-    }
-
-    // The network's reads of a run in one chunk (nearly always) need none of its input: when
-    // every line reads one steady stretch they go beside the input filters, whose recursion
-    // waits on its latency a frame at a time while the reads keep the other units busy.
-    int m = n;
-    ReadSpan ranges[kLines];
-    for (int q = 0; q < kLines / 4; ++q)
-        rangesAt(
-            marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, ranges + 4 * q);
-    for (int i = 0; i < kLines; ++i) m = std::min(m, readFirstChunk(line_[i], ranges[i], n));
-    std::uint32_t w[kLines];
-    for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
-    alignas(16) float byLine[kLines][kPad];  // the reads; the feeds of lines whose writes wrap
-    bool readAhead = m == n;
-    const float* stretch[kLines];
-    float stretchWhole[kLines];
-    for (int i = 0; i < kLines && readAhead; ++i) {
-        stretch[i] = steadyStretch<true>(line_[i], w[i], 0, n, ranges[i], stretchWhole[i]);
-        readAhead = stretch[i] != nullptr;
-    }
-    // The input filters, both sides' high- and low-passes in the lanes of one vector.
-    {
-        int k = 0;
-        for (; k + 4 <= n; k += 4) {
-            store4(&toPredelay[0][k], sample4(load4(inLeft + k)));
-            store4(&toPredelay[1][k], sample4(load4(inRight + k)));
-        }
-        for (; k < n; ++k) {
-            toPredelay[0][k] = dsp::sample(inLeft[k]);
-            toPredelay[1][k] = dsp::sample(inRight[k]);
-        }
-        SvfChain filters;
-        filters.take(highPassL_, highPassR_, lowPassL_, lowPassR_);
-        if (readAhead) {
-            filterBeside(filters, toPredelay[0], toPredelay[1], n, filterDesigns, filterCount, [&](int g) {
-                for (int i = 0; i < kLines; ++i)
-                    store4(&byLine[i][g],
-                           hermiteStretch(stretch[i] + g, load4(&lengthAt[i][g]) - 1.0f - stretchWhole[i]));
-            });
-        } else {
-            filters.run(toPredelay[0], toPredelay[1], toPredelay[0], toPredelay[1], 0, n, filterDesigns, filterCount);
-        }
-        filters.give(highPassL_, highPassR_, lowPassL_, lowPassR_);
     }
 
     // Predelay: each frame writes, then reads.
@@ -916,6 +854,14 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         for (int i = 0; i < kLines; ++i)
             h[i] = between4(0.25f * h[i] + 0.25f * (a4 * kInLeft[i] + b4 * kInRight[i]), -10000.0f, 10000.0f);
     };
+    int m = n;
+    ReadSpan ranges[kLines];
+    for (int q = 0; q < kLines / 4; ++q)
+        rangesAt(
+            marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, ranges + 4 * q);
+    for (int i = 0; i < kLines; ++i) m = std::min(m, readFirstChunk(line_[i], ranges[i], n));
+    std::uint32_t w[kLines];
+    for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
     Four damp[4];
     for (int q = 0; q < 4; ++q) damp[q] = load4(&damp_[4 * q]);
     // A chunk at a time, every read of a chunk behind its own writes (nearly always one chunk):
@@ -925,15 +871,15 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     const float* lowAt = gainsHeld ? lowGain_ : &low[0][0];
     const float* highAt = gainsHeld ? highGain_ : &high[0][0];
     const int gainStride = gainsHeld ? 0 : kLines;
+    alignas(16) float byLine[kLines][kPad];  // the reads; the feeds of lines whose writes wrap
     const auto chunk = [&](int c, int end) __attribute__((always_inline)) {
         const int whole = c + (end - c) / 4 * 4;
         float* to[kLines];  // where each line's feeds from frame c go
         for (int i = 0; i < kLines; ++i) {
             dsp::DelayLine& line = line_[i];
-            if (!readAhead)
-                readFrames<true>(
-                    line, w[i], c, end, ranges[i], [&](int k) { return load4(&lengthAt[i][k]) - 1.0f; },
-                    [&](int k, Four taps) { store4(&byLine[i][k], taps); });
+            readFrames<true>(
+                line, w[i], c, end, ranges[i], [&](int k) { return load4(&lengthAt[i][k]) - 1.0f; },
+                [&](int k, Four taps) { store4(&byLine[i][k], taps); });
             const std::uint32_t first = (w[i] + std::uint32_t(c)) & line.mask;
             to[i] = first + std::uint32_t(end - c) <= line.size ? line.data + first : byLine[i] + c;
         }
