@@ -101,11 +101,20 @@ void DelayCore::snap() {
 }
 
 void DelayCore::updateCoefficients(float weight) {
-    logLowCut_ += weight * (std::log(target_.lowCutHz) - logLowCut_);
-    logHighCut_ += weight * (std::log(target_.highCutHz) - logHighCut_);
+    const auto kept = [](Kept& k, float x, float (*f)(float)) {
+        if (x != k.of) {
+            k.of = x;
+            k.value = f(x);
+        }
+        return k.value;
+    };
+    const auto log = [](float x) { return std::log(x); };
+    const auto exp = [](float x) { return std::exp(x); };
+    logLowCut_ += weight * (kept(lowCutLog_, target_.lowCutHz, log) - logLowCut_);
+    logHighCut_ += weight * (kept(highCutLog_, target_.highCutHz, log) - logHighCut_);
     const float limit = 0.45f * rate_;
-    const float lowHz = std::clamp(std::exp(logLowCut_), 5.0f, limit);
-    const float highHz = std::clamp(std::exp(logHighCut_), 5.0f, limit);
+    const float lowHz = std::clamp(kept(lowCutHz_, logLowCut_, exp), 5.0f, limit);
+    const float highHz = std::clamp(kept(highCutHz_, logHighCut_, exp), 5.0f, limit);
     // A cut that has settled keeps its design, and both sides share each one.
     const auto coefficients = [](dsp::Svf& to, const dsp::Svf& from) {
         to.k = from.k;

@@ -26,6 +26,12 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 constexpr auto hall = test::hallValues;
 
+HallValues withCuts(HallValues v, float lowCut, float highCut) {
+    v.lowCut = lowCut;
+    v.highCut = highCut;
+    return v;
+}
+
 struct HallCase {
     const char* name;
     double rate;
@@ -97,7 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
                     HallCase{"predelay_about_a_run", 48000, hall(0.4f, 0.7f, 0.5f, 0.0004f, 0.8f, 0.6f),
                              hall(0.6f, 0.5f, 0.3f, 0.001f, 0.3f, 0.9f)},
                     HallCase{"predelay_falls_under_a_run", 96000, hall(0.5f, 0.6f, 0.4f, 0.0006f, 0.5f, 1),
-                             hall(0.5f, 0.6f, 0.4f, 0.0001f, 0.5f, 1)}),
+                             hall(0.5f, 0.6f, 0.4f, 0.0001f, 0.5f, 1)},
+                    // The cuts sweep both ways, so the input filters take a new design at each
+                    // control step inside the runs, beside the network's reads or not.
+                    HallCase{"cuts_sweep", 48000, withCuts(hall(0.5f, 0.6f, 0.4f, 0.01f, 0.5f, 0.8f), 20, 18000),
+                             withCuts(hall(0.5f, 0.6f, 0.4f, 0.01f, 0.5f, 0.8f), 2000, 400)}),
     [](const testing::TestParamInfo<HallCase>& info) { return std::string(info.param.name); });
 
 struct DelayCase {
@@ -150,6 +160,48 @@ INSTANTIATE_TEST_SUITE_P(
                     DelayCase{"shorter_than_a_run", 8000, 0.5f, delay(0.001f, 0.7f, 0.5f, 50, 3000, 1),
                               delay(0.003f, 0.8f, 0.3f, 50, 3000, 0.2f)}),
     [](const testing::TestParamInfo<DelayCase>& info) { return std::string(info.param.name); });
+
+// The level of a 100 Hz tone through `core` a run at a time over its last second of two, its low
+// cut set to `from` at the start and to `to` half a second in.
+template <class Core, class Set>
+float toneLevel(Core& core, Set&& set, float from, float to) {
+    constexpr int kTotal = 96000, kRun = 32;
+    float inL[kRun], inR[kRun], l[kRun], r[kRun];
+    double sum = 0;
+    for (int i = 0; i < kTotal; i += kRun) {
+        if (i == 0 || i == kTotal / 4) set(core, i == 0 ? from : to);
+        for (int k = 0; k < kRun; ++k) inL[k] = inR[k] = 0.5f * float(std::sin(2 * M_PI * 100 * (i + k) / 48000.0));
+        core.run(inL, inR, l, r, kRun);
+        if (i >= kTotal / 2)
+            for (int k = 0; k < kRun; ++k) sum += double(l[k]) * l[k] + double(r[k]) * r[k];
+    }
+    return float(std::sqrt(sum / kTotal));
+}
+
+// A low cut moved while the core runs takes hold: up to 2 kHz it stops the tone that a cut held
+// at 20 Hz passes, and back down to 20 Hz it lets through what one held at 2 kHz stops.
+template <class Core, class Set>
+void expectMovedCutsHold(Set&& set) {
+    const auto level = [&](float from, float to) {
+        auto core = std::make_unique<Core>(48000);
+        return toneLevel(*core, set, from, to);
+    };
+    const float low = level(20, 20), high = level(2000, 2000);
+    ASSERT_GT(low, 20 * high);
+    EXPECT_LT(level(20, 2000), 2 * high);
+    EXPECT_GT(level(2000, 20), 0.5f * low);
+}
+
+TEST(MovedCuts, HallTakesThem) {
+    expectMovedCutsHold<HallCore>([](HallCore& core, float lowCut) {
+        core.setValues(withCuts(hall(0.5f, 0, 0.4f, 0.01f, 0.3f, 1), lowCut, 9000));
+    });
+}
+
+TEST(MovedCuts, DelayTakesThem) {
+    expectMovedCutsHold<DelayCore>(
+        [](DelayCore& core, float lowCut) { core.setParams(delay(0.1f, 0.5f, 0.3f, lowCut, 12000, 0.2f)); });
+}
 
 // The runs' min-and-max clamp against dsp::clamp4 and std::clamp, lane for lane to the bit: at
 // and past each bound, signed zeros, infinities, NaN and the smallest subnormals.
