@@ -70,7 +70,7 @@ struct AnalogState {
     bool inRuns;
     std::int32_t next;     // the next frame made ahead to hand out; kAhead: none
     std::int32_t heldFor;  // frames the inputs held for, not made ahead
-    bool sinesMade;  // the frames made ahead have their A sines: set as they are made
+    bool sinesMade;        // the frames made ahead have their A sines: set as they are made
     alignas(16) std::array<float, kAhead> mids, sides, sines;
     alignas(16) std::array<std::array<float, 2>, kAhead + 1> at;  // A's and B's phases at each frame, then after the last
 };
@@ -104,8 +104,8 @@ bool wideAnalogLanes();
 // `held`: the inputs are the bits of the state's last DUAL frame, which every DUAL frame keeps, so
 // they need no test.
 [[gnu::always_inline]] inline bool takeAnalogAhead(AnalogState& state, const AnalogSettings& settings,
-                                                   const OscillatorInput& in, float* phases, float& side,
-                                                   float& mid, bool held = false) {
+                                                   const OscillatorInput& in, float* phases, float& side, float& mid,
+                                                   bool held = false) {
     const auto k = std::uint32_t(state.next);
     if (settings.mode == AnalogMode::DUAL && k < std::uint32_t(AnalogState::kAhead) &&
         (held || analogHeld(state, settings, in))) {
