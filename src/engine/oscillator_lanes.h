@@ -32,7 +32,7 @@ inline Four floor4(Four x) {
 // The table read of osc::sineOfPhase for four wrapped phases; with Lanes = 2 only the first two
 // are read (the others come out as copies of them).
 template <int Lanes = 4>
-inline Four lookup4(const float* table, Four wrapped) {
+[[gnu::always_inline]] inline Four lookup4(const float* table, Four wrapped) {
     static_assert(Lanes == 2 || Lanes == 4);
     using Two = float __attribute__((vector_size(8)));
     using FourUints = std::uint32_t __attribute__((vector_size(16)));
@@ -57,7 +57,7 @@ inline Four lookup4(const float* table, Four wrapped) {
 // sign is the + 0; elsewhere (and for NaN) floor4 and an add of 0 take the scalar's steps. With
 // Lanes = 2 the phases come as {p0, p1, p0, p1}.
 template <int Lanes = 4>
-inline Four sineOfPhase4(const float* table, Four phase) {
+[[gnu::always_inline]] inline Four sineOfPhase4(const float* table, Four phase) {
     const FourInts inside = (phase >= -1.0f) & (phase < 2.0f);
     if (__builtin_expect(_mm_movemask_ps(__m128(inside)) == 0xf, 1)) {
         const Four one = {1.0f, 1.0f, 1.0f, 1.0f};

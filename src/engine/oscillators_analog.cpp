@@ -357,7 +357,7 @@ template <int PairA, int PairB>
     const Four dA4 = splat(P), farA = kOnes - dA4, blendA = splat(st.blend[0]), pullA = splat(st.pull[0]);
     const Four dB4 = splat(dB), farB = kOnes - dB4, blendB = splat(st.blend[1]), pullB = splat(st.pull[1]);
     const Four width = splat(in.engine[3]), spread = splat(st.spread);
-    const bool wide = st.wide;
+    const bool wide = st.wide, sines = settings.firstSines;
     FourInts zero = {};
     for (int g = 0; g < n / 4; ++g) {
         // Four frames' phases, the pairs {A, B} side by side.
@@ -367,8 +367,9 @@ template <int PairA, int PairB>
         const Four second = __builtin_shufflevector(p[1], p[2], 0, 1, 4, 5);
         dsp::store4(st.at[std::size_t(4 * g)].data(), first);
         dsp::store4(st.at[std::size_t(4 * g + 2)].data(), second);
-        const Four a =
-            morph4<PairA>(__builtin_shufflevector(first, second, 0, 2, 4, 6), dA4, farA, blendA, pullA, sine, zero);
+        const Four phasesA = __builtin_shufflevector(first, second, 0, 2, 4, 6);
+        if (sines) dsp::store4(st.sines.data() + 4 * g, osc::sineOfPhase4(sine, phasesA));
+        const Four a = morph4<PairA>(phasesA, dA4, farA, blendA, pullA, sine, zero);
         Four b = {};
         if constexpr (PairB >= 0)
             b = morph4<PairB>(__builtin_shufflevector(first, second, 1, 3, 5, 7), dB4, farB, blendB, pullB, sine,
@@ -385,6 +386,7 @@ template <int PairA, int PairB>
     }
     std::memcpy(st.at[n].data(), &now, 8);
     st.next = 0;
+    st.sinesMade = sines;
     return true;
 }
 
@@ -468,7 +470,7 @@ template <int PairA, int PairB>
     const Eight dA8 = splat8(P), farA = kOnes8 - dA8, blendA = splat8(st.blend[0]), pullA = splat8(st.pull[0]);
     const Eight dB8 = splat8(dB), farB = kOnes8 - dB8, blendB = splat8(st.blend[1]), pullB = splat8(st.pull[1]);
     const Eight width = splat8(in.engine[3]), spread = splat8(st.spread);
-    const bool wide = st.wide;
+    const bool wide = st.wide, sines = settings.firstSines;
     EightInts zero = {};
     for (int g = 0; g < n / 8; ++g) {
         Four p[8];
@@ -483,8 +485,13 @@ template <int PairA, int PairB>
         dsp::store4(st.at[std::size_t(8 * g + 6)].data(), q3);
         const Eight low = __builtin_shufflevector(q0, q1, 0, 1, 2, 3, 4, 5, 6, 7);
         const Eight high = __builtin_shufflevector(q2, q3, 0, 1, 2, 3, 4, 5, 6, 7);
-        const Eight a = morph8<PairA>(__builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14), dA8, farA,
-                                      blendA, pullA, sine, zero);
+        const Eight phasesA = __builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14);
+        if (sines) {
+            dsp::store4(st.sines.data() + 8 * g, osc::sineOfPhase4(sine, __builtin_shufflevector(q0, q1, 0, 2, 4, 6)));
+            dsp::store4(st.sines.data() + 8 * g + 4,
+                        osc::sineOfPhase4(sine, __builtin_shufflevector(q2, q3, 0, 2, 4, 6)));
+        }
+        const Eight a = morph8<PairA>(phasesA, dA8, farA, blendA, pullA, sine, zero);
         Eight b = {};
         if constexpr (PairB >= 0)
             b = morph8<PairB>(__builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15), dB8, farB, blendB,
@@ -501,6 +508,7 @@ template <int PairA, int PairB>
     }
     std::memcpy(st.at[n].data(), &now, 8);
     st.next = 0;
+    st.sinesMade = sines;
     return true;
 }
 

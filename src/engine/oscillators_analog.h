@@ -18,6 +18,8 @@ struct AnalogSettings {
     AnalogMode mode = AnalogMode::DUAL;
     float levelB = 1;   // oscBLevel
     float shapeB = -1;  // oscBShape; negative follows 1 - E1
+    // The frames made ahead also keep the sine at A's phase, which the velocity brightness blends in.
+    bool firstSines = false;
 };
 
 // The shape morph at phase a with increment d: sine (c = 0), triangle, saw, square (c = 1).
@@ -68,7 +70,8 @@ struct AnalogState {
     bool inRuns;
     std::int32_t next;     // the next frame made ahead to hand out; kAhead: none
     std::int32_t heldFor;  // frames the inputs held for, not made ahead
-    alignas(16) std::array<float, kAhead> mids, sides;
+    bool sinesMade;        // the frames made ahead have their A sines: set as they are made
+    alignas(16) std::array<float, kAhead> mids, sides, sines;
     alignas(16) std::array<std::array<float, 2>, kAhead + 1> at;  // A's and B's phases at each frame, then after the last
 };
 static_assert(std::is_trivially_copyable_v<AnalogState>);  // voices are copied bytewise for unison
@@ -98,12 +101,14 @@ bool wideAnalogLanes();
 
 // The next frame made ahead into `mid`, `side` and the phases, where the inputs and the phases are
 // the ones it was made for; false (nothing written) for renderAnalogUnmade to make the frame.
+// `held`: the inputs are the bits of the state's last DUAL frame, which every DUAL frame keeps, so
+// they need no test.
 [[gnu::always_inline]] inline bool takeAnalogAhead(AnalogState& state, const AnalogSettings& settings,
-                                                   const OscillatorInput& in, float* phases, float& side,
-                                                   float& mid) {
+                                                   const OscillatorInput& in, float* phases, float& side, float& mid,
+                                                   bool held = false) {
     const auto k = std::uint32_t(state.next);
     if (settings.mode == AnalogMode::DUAL && k < std::uint32_t(AnalogState::kAhead) &&
-        analogHeld(state, settings, in)) {
+        (held || analogHeld(state, settings, in))) {
         const float* const at = state.at[k].data();
         std::uint64_t now, then;
         std::memcpy(&now, phases, 8);
@@ -126,6 +131,23 @@ inline float renderAnalog(AnalogState& state, const AnalogSettings& settings, co
                           const float* sine, float* phases, float& side) {
     float mid;
     if (takeAnalogAhead(state, settings, in, phases, side, mid)) return mid;
+    return renderAnalogUnmade(state, settings, in, sine, phases, side);
+}
+
+// renderAnalog that also hands out, for a frame made ahead with its sines, osc::sineOfPhase at A's
+// phase before the frame: `sineMade` set there, else nothing written for the caller to make it.
+// `held`: the state's last frame was a DUAL frame of these settings and inputs, to the bit.
+[[gnu::always_inline]] inline float renderAnalog(AnalogState& state, const AnalogSettings& settings,
+                                                 const OscillatorInput& in, const float* sine, float* phases,
+                                                 float& side, float& firstSine, bool& sineMade, bool held) {
+    float mid;
+    if (takeAnalogAhead(state, settings, in, phases, side, mid, held)) {
+        if (state.sinesMade) {
+            firstSine = state.sines[std::size_t(state.next - 1)];
+            sineMade = true;
+        }
+        return mid;
+    }
     return renderAnalogUnmade(state, settings, in, sine, phases, side);
 }
 

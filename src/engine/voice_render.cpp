@@ -763,7 +763,8 @@ const KindRow* kindRow(std::uint8_t kind) { return kind < kSynthKindCount ? &kKi
 template <int Kind>
 [[gnu::always_inline]] inline float oscillate(EngineState& s, Voice& v, const Track& t, const AnalogSettings& analog,
                                               const OscillatorInput& in, float& side, bool& finished,
-                                              float& firstPhase) {
+                                              float& firstPhase, float& firstSine, bool& sineMade,
+                                              bool held = false) {
     KindFrame f{.s = s,
                 .v = v,
                 .t = t,
@@ -777,7 +778,11 @@ template <int Kind>
     v.scratchReady = true;
     side = 0;
     firstPhase = v.phases[0];
-    if constexpr (Kind >= 0) {
+    if constexpr (Kind == 0) {
+        // A run of ANALOG takes the sine its frames made ahead hand out, and the hint.
+        return renderAnalog(kindState<AnalogState>(f), analog, in, f.sine, v.phases.data(), side, firstSine, sineMade,
+                            held && !f.fresh);
+    } else if constexpr (Kind >= 0) {
         return kKinds[Kind].render(f);
     } else {
         const KindRow* row = kindRow(v.engineKind);
@@ -921,7 +926,10 @@ FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t, co
             .sustain = std::clamp(finiteOr(t.sustain, 0), 0.0f, 1.0f),
             .filterSustain = finiteOr(t.filterSustain, 0),
             .timbreSustain = finiteOr(t.timbreSustain, 0),
-            .analog = {.mode = analogModeOf(t), .levelB = t.oscBLevel, .shapeB = t.oscBShape},
+            .analog = {.mode = analogModeOf(t),
+                       .levelB = t.oscBLevel,
+                       .shapeB = t.oscBShape,
+                       .firstSines = t.velocityBrightness > 0},
             .timbreLane = lanes == std::int32_t(t.timbreTarget),
             .timbreRest = (lanes != std::int32_t(t.timbreTarget)) & std::bit_cast<std::int32_t>(-0.0f)};
 }
@@ -1086,6 +1094,9 @@ template <int Kind>
     const float Q = cache.Q;
 
     OscillatorInput& in = cache.in;
+    // The input holds the bits of the run's frame before: the engine values were kept (which a
+    // frame of this run before must have made) and the frequency's inputs were not made again.
+    bool held;
     {
         // The four engine values side by side, each lane taking the steps one value would.
         // Built whole, not lane by lane: a vector read of four lanes just stored one by one
@@ -1095,6 +1106,7 @@ template <int Kind>
         const float lift = t.timbreTarget < 4 ? t.timbreAmount * v.timbreEnv : 0.0f;
         const bool kept = cache.engineRests && sameBits4(played, cache.played) &&
                           std::bit_cast<std::uint32_t>(lift) == std::bit_cast<std::uint32_t>(cache.lift);
+        held = kept;
         if (!kept) {
             dsp::Four aim = dsp::finiteOr4(played, 0.5f);
             if (c.engineLocked) {
@@ -1133,21 +1145,27 @@ template <int Kind>
 
     if (!cache.frequencyHolds) {
         const float f = v.unisonRatio * v.frequency * v.pitchFactor;
-        if (!osc::same(f, cache.f)) frequencyInputs(cache, f, rate);
+        if (!osc::same(f, cache.f)) {
+            frequencyInputs(cache, f, rate);
+            held = false;
+        }
     }
     const float P = cache.P;
     in.velocityBrightness = Q;
     in.velocity = v.velocity;
 
-    float phaseBefore = 0;
+    float phaseBefore = 0, sineBefore = 0;
     float sideOut = 0;
-    bool finished = false;
-    float m = oscillate<Kind>(s, v, t, c.analog, in, sideOut, finished, phaseBefore);
+    bool finished = false, sineMade = false;
+    // Only ANALOG takes the hint: its run's frames are all ANALOG frames of the run's settings.
+    float m = oscillate<Kind>(s, v, t, c.analog, in, sideOut, finished, phaseBefore, sineBefore, sineMade,
+                              Kind == 0 && held);
     float sd = sideOut;
 
     const KindRow* row = Kind >= 0 ? &kKinds[Kind] : kindRow(v.engineKind);
     if (Q < 1 && row != nullptr && row->brightnessBlend) {
-        m = Q * m + cache.blend * osc::sineOfPhase(s.sine.data(), phaseBefore);
+        if (!sineMade) sineBefore = osc::sineOfPhase(s.sine.data(), phaseBefore);
+        m = Q * m + cache.blend * sineBefore;
         sd *= Q;
     }
     // A run of one kind plays it at every frame.
@@ -1273,10 +1291,12 @@ struct RunFollow {
 template <int Kind, bool Member>
 int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
                const RunFollow& with) {
-    const FrameConsts c = frameConsts(s, v, s.playingTrack(view.track), Member ? with.parent : nullptr);
+    FrameConsts c = frameConsts(s, v, s.playingTrack(view.track), Member ? with.parent : nullptr);
     FrameCache cache;
     startRests(s, v, Member ? with.parent : nullptr, cache);
     startVelocity(c, v, cache);
+    // A velocity that holds where the blend's weight is 1 blends in no sine.
+    if (cache.velocityHolds && !(cache.Q < 1)) c.analog.firstSines = false;
     FilterRun alone;
     FilterRun& run = with.park != nullptr ? with.park->take() : alone;
     run.voice = &v;

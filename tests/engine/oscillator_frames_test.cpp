@@ -279,6 +279,79 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadAreThePlainFrames) {
     }
 }
 
+// With the settings asking for them, the frames made ahead four or eight lanes wide also hand out
+// the sine at A's phase before the frame, the scalar sine of that phase to the bit, and the frames
+// stay the plain frames; frames made ahead without them hand out none, whatever the settings ask
+// for later, until the frames are made again.
+TEST(OscillatorFrames, AnalogFramesMadeAheadHandOutTheSineOfA) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    struct Case {
+        const char* name;
+        float e1, e4, shapeB, levelB, P;
+    };
+    const Case cases[] = {
+        {"both triangle-saw", 0.45f, 0.5f, -1, 0.7f, 0.01f},     {"B silent, no width", 0.45f, 0, -1, 0, 0.013f},
+        {"A sine-triangle", 0.2f, 0.5f, 0.5f, 0.7f, 0.01f},      {"A saw-square", 0.8f, 0.5f, 0.9f, 0.7f, 0.02f},
+        {"no width, fast", 0.45f, 0, -1, 0.7f, 0.03125f},
+    };
+    for (const bool wide : {false, true}) {
+        if (wide && !wideAnalogLanes()) continue;
+        for (const Case& k : cases) {
+            AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = k.levelB, .shapeB = k.shapeB};
+            OscillatorInput in;
+            in.engine = {k.e1, 0.6f, 0.3f, k.e4};
+            in.increment = k.P;
+            AnalogState state;
+            float phases[2] = {0.97f, 0.25f}, plainPhases[2] = {0.97f, 0.25f};
+            int handed = 0;
+            bool batchAsked = false;  // the settings asked for the sines when the frames were made
+            for (int i = 0; i < 6 * AnalogState::kAhead; ++i) {
+                // The first frames made ahead are made without the sines, and hand out none once
+                // the settings ask for them.
+                settings.firstSines = i >= AnalogState::kAhead;
+                const float before = phases[0];
+                float side = 1, plainSide = 1, sine = -7, m = 0;
+                bool made = false;
+                const std::string at =
+                    std::string(k.name) + (wide ? ", eight wide" : ", four wide") + " at " + std::to_string(i);
+                AnalogState copy = state;
+                float copyPhases[2] = {phases[0], phases[1]};
+                if (takeAnalogAhead(state, settings, in, phases, side, m)) {
+                    made = state.sinesMade;
+                    if (made) sine = state.sines[std::size_t(state.next - 1)];
+                    ASSERT_EQ(made, batchAsked) << at;
+                } else {
+                    m = renderAnalogUnmade(state, settings, in, table, phases, side, wide);
+                    if (state.next == 1) batchAsked = settings.firstSines;
+                }
+                const float expected = plainDualFrame(settings, in, table, plainPhases, plainSide);
+                ASSERT_EQ(bits(m), bits(expected)) << at;
+                ASSERT_EQ(bits(side), bits(plainSide)) << at;
+                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << at;
+                if (made) {
+                    ASSERT_EQ(bits(sine), bits(osc::sineOfPhase(table, before))) << at;
+                    ++handed;
+                }
+                // The form the voice frame calls, told from the second frame on that the inputs are
+                // the last frame's: the same frame, and the sine where one was made.
+                float copySide = 1, copySine = -7;
+                bool copyMade = false;
+                const float cm =
+                    renderAnalog(copy, settings, in, table, copyPhases, copySide, copySine, copyMade, i > 0);
+                ASSERT_EQ(bits(cm), bits(m)) << at;
+                ASSERT_EQ(bits(copySide), bits(side)) << at;
+                ASSERT_EQ(bits(copyPhases[0]), bits(phases[0])) << at;
+                ASSERT_EQ(copyMade, made) << at;
+                if (made) {
+                    ASSERT_EQ(bits(copySine), bits(sine)) << at;
+                }
+            }
+            EXPECT_GT(handed, 2 * AnalogState::kAhead) << k.name << (wide ? ", eight wide" : ", four wide");
+        }
+    }
+}
+
 // A frame made ahead stands only for the inputs and phases it was made from: frames that move a
 // phase from outside (by as little as one step of the float), move an input for a frame, start
 // from phases outside 0..1, play a SYNC frame between or copy the state into a voice of another

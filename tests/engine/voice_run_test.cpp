@@ -325,6 +325,17 @@ std::vector<Case> cases() {
             true);
         all.back().restFrames = rest;
     }
+    // ANALOG frames made ahead while the input holds, with the velocity brightness's sines made
+    // beside them; then the engine values move, and the frames made ahead must give way.
+    add(
+        "frames made ahead with their sines, then moving engine values", [](Track& t) {
+            t.engine = std::uint8_t(SynthKind::ANALOG);
+            t.engineParams = {0.5f, 0.6f, 0.3f, 0.0f};  // the NaN played where E1 stands
+            t.velocityBrightness = 0.6f;
+            t.release = 0.02f;
+        },
+        true);
+    all.back().restFrames = 90;
     add(
         "legato key of another velocity",
         [](Track& t) {
