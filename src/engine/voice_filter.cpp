@@ -522,9 +522,6 @@ using Eight = float __attribute__((vector_size(32)));
 [[gnu::always_inline]] inline Four lowHalf(Eight x) { return Four(_mm256_castps256_ps128(__m256(x))); }
 [[gnu::always_inline]] inline Four highHalf(Eight x) { return Four(_mm256_extractf128_ps(__m256(x), 1)); }
 [[gnu::always_inline]] inline Eight wideSplat(float x) { return Eight(_mm256_set1_ps(x)); }
-[[gnu::always_inline]] inline Eight twice(const std::array<float, 4>& f) {
-    return Eight(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(f.data())));
-}
 // Where the mask's lanes are set (all ones or none), a, else b.
 [[gnu::always_inline]] inline Eight wideSelect(Eight mask, Eight a, Eight b) {
     return Eight(_mm256_blendv_ps(__m256(b), __m256(a), __m256(mask)));
@@ -538,10 +535,22 @@ using Eight = float __attribute__((vector_size(32)));
 }
 [[gnu::always_inline]] inline Eight wideSat(Eight x) { return x * (x * x + 27.0f) / (9.0f * x * x + 27.0f); }
 
+// A group's ladder coefficients as LaneCoefs<true> holds them, each field's four lanes twice: the
+// multiplies read both halves of a chain straight from memory, without a broadcast first.
+struct WideCoefs {
+    alignas(32) std::array<std::array<float, 8>, LaneCoefs<true>::kFields> f{};
+
+    void take(int l, const FilterCoefs& c) {
+        const float x[LaneCoefs<true>::kFields] = {c.G, c.K, c.norm, c.out, c.W[0], c.W[1], c.W[2], c.W[3]};
+        for (std::size_t i = 0; i < f.size(); ++i) f[i][std::size_t(l)] = f[i][std::size_t(l) + 4] = x[i];
+    }
+};
+[[gnu::always_inline]] inline Eight twice(const std::array<float, 8>& f) { return Eight(_mm256_load_ps(f.data())); }
+
 // Frame k of V groups' ladders, as `step` takes it: x[2g] and x[2g + 1] are group g's mid and side.
 template <int V, bool AllLive, bool Driven>
 [[gnu::always_inline]] inline void wideStep(std::array<std::array<Eight, 4>, V>& mem, std::array<Four, V>& sideOut,
-                                            const std::array<LaneCoefs<true>, V>& coefs,
+                                            const std::array<WideCoefs, V>& coefs,
                                             const std::array<LaneConsts, V>& lc, const std::array<Eight, V>& driveIn,
                                             const std::array<Eight, V>& driveOut, int k, std::array<Four, 2 * V>& x) {
     std::array<Eight, V> y, in, moving;
@@ -594,7 +603,7 @@ void wideLadders(const FilterRun* const* r, int begin, int end, const std::array
         driveIn[g] = joined(lc[g].driveIn, one);
         driveOut[g] = joined(lc[g].driveOut, one);
     }
-    std::array<LaneCoefs<true>, V> coefs;
+    std::array<WideCoefs, V> coefs;
     for (int b = begin & ~3; b < end; b += 4) {
         std::array<std::array<Four, 4>, 2 * V> feed;
         for (int g = 0; g < V; ++g) {
