@@ -192,15 +192,21 @@ void filterOne(const FilterRun& run, FilterMemory& fm, int from, Filtered& out) 
 // after it written), or -1.
 int outputStage(const FilterRun& run, int from, const Filtered& f) {
     const Voice& v = *run.voice;
+    // In locals: the vector stores may alias the run, so its fields would be read again each block.
+    float* const mid = run.mid;
+    float* const side = run.side;
+    const int fed = run.fed;
+    const bool velocityAmp = run.velocityAmp;
     const bool unison = v.unisonGain != 1;
     const Four gainU = splat(v.unisonGain), resMid = splat(v.midResidual), resSide = splat(v.sideResidual);
-    for (int b = from & ~3; b < run.fed; b += 4) {
+    FourInts frames = framesFrom(from & ~3);
+    for (int b = from & ~3; b < fed; b += 4, frames += 4) {
         const std::size_t i = std::size_t(b);
         Four m = load4(&f.mid[i]), sd = load4(&f.side[i]);
         const Four a = load4(&run.amp[i]);
         m *= a;
         sd *= a;
-        if (run.velocityAmp) {
+        if (velocityAmp) {
             const Four sc = load4(&run.scale[i]);
             m *= sc;
             sd *= sc;
@@ -228,9 +234,8 @@ int outputStage(const FilterRun& run, int from, const Filtered& f) {
             sd = select4(fading, (1.0f - cf) * sd + cf * resSide, sd);
         }
 
-        const bool whole = b >= from && b + 4 <= run.fed;
-        const FourInts frames = framesFrom(b);
-        FourInts mine = whole ? FourInts{-1, -1, -1, -1} : (frames >= from) & (frames < run.fed);
+        const bool whole = b >= from && b + 4 <= fed;
+        FourInts mine = whole ? FourInts{-1, -1, -1, -1} : (frames >= from) & (frames < fed);
         const FourInts blown = mine & ~(finite4(m) & finite4(sd));
         int at = -1;
         if (anyLane(blown)) {
@@ -240,13 +245,13 @@ int outputStage(const FilterRun& run, int from, const Filtered& f) {
             sd = select4(frames == at, Four{}, sd);
         }
         if (whole && at < 0) {
-            store4(run.mid + b, m);
-            store4(run.side + b, sd);
+            store4(mid + b, m);
+            store4(side + b, sd);
         } else {
             for (int j = 0; j < 4; ++j) {
                 if (mine[j] == 0) continue;
-                run.mid[b + j] = m[j];
-                run.side[b + j] = sd[j];
+                mid[b + j] = m[j];
+                side[b + j] = sd[j];
             }
         }
         if (at >= 0) return at;
