@@ -192,15 +192,21 @@ void filterOne(const FilterRun& run, FilterMemory& fm, int from, Filtered& out) 
 // after it written), or -1.
 int outputStage(const FilterRun& run, int from, const Filtered& f) {
     const Voice& v = *run.voice;
+    // In locals: the vector stores may alias the run, so its fields would be read again each block.
+    float* const mid = run.mid;
+    float* const side = run.side;
+    const int fed = run.fed;
+    const bool velocityAmp = run.velocityAmp;
     const bool unison = v.unisonGain != 1;
     const Four gainU = splat(v.unisonGain), resMid = splat(v.midResidual), resSide = splat(v.sideResidual);
-    for (int b = from & ~3; b < run.fed; b += 4) {
+    FourInts frames = framesFrom(from & ~3);
+    for (int b = from & ~3; b < fed; b += 4, frames += 4) {
         const std::size_t i = std::size_t(b);
         Four m = load4(&f.mid[i]), sd = load4(&f.side[i]);
         const Four a = load4(&run.amp[i]);
         m *= a;
         sd *= a;
-        if (run.velocityAmp) {
+        if (velocityAmp) {
             const Four sc = load4(&run.scale[i]);
             m *= sc;
             sd *= sc;
@@ -228,9 +234,8 @@ int outputStage(const FilterRun& run, int from, const Filtered& f) {
             sd = select4(fading, (1.0f - cf) * sd + cf * resSide, sd);
         }
 
-        const bool whole = b >= from && b + 4 <= run.fed;
-        const FourInts frames = framesFrom(b);
-        FourInts mine = whole ? FourInts{-1, -1, -1, -1} : (frames >= from) & (frames < run.fed);
+        const bool whole = b >= from && b + 4 <= fed;
+        FourInts mine = whole ? FourInts{-1, -1, -1, -1} : (frames >= from) & (frames < fed);
         const FourInts blown = mine & ~(finite4(m) & finite4(sd));
         int at = -1;
         if (anyLane(blown)) {
@@ -240,13 +245,13 @@ int outputStage(const FilterRun& run, int from, const Filtered& f) {
             sd = select4(frames == at, Four{}, sd);
         }
         if (whole && at < 0) {
-            store4(run.mid + b, m);
-            store4(run.side + b, sd);
+            store4(mid + b, m);
+            store4(side + b, sd);
         } else {
             for (int j = 0; j < 4; ++j) {
                 if (mine[j] == 0) continue;
-                run.mid[b + j] = m[j];
-                run.side[b + j] = sd[j];
+                mid[b + j] = m[j];
+                side[b + j] = sd[j];
             }
         }
         if (at >= 0) return at;
@@ -522,9 +527,6 @@ using Eight = float __attribute__((vector_size(32)));
 [[gnu::always_inline]] inline Four lowHalf(Eight x) { return Four(_mm256_castps256_ps128(__m256(x))); }
 [[gnu::always_inline]] inline Four highHalf(Eight x) { return Four(_mm256_extractf128_ps(__m256(x), 1)); }
 [[gnu::always_inline]] inline Eight wideSplat(float x) { return Eight(_mm256_set1_ps(x)); }
-[[gnu::always_inline]] inline Eight twice(const std::array<float, 4>& f) {
-    return Eight(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(f.data())));
-}
 // Where the mask's lanes are set (all ones or none), a, else b.
 [[gnu::always_inline]] inline Eight wideSelect(Eight mask, Eight a, Eight b) {
     return Eight(_mm256_blendv_ps(__m256(b), __m256(a), __m256(mask)));
@@ -538,10 +540,22 @@ using Eight = float __attribute__((vector_size(32)));
 }
 [[gnu::always_inline]] inline Eight wideSat(Eight x) { return x * (x * x + 27.0f) / (9.0f * x * x + 27.0f); }
 
+// A group's ladder coefficients as LaneCoefs<true> holds them, each field's four lanes twice: the
+// multiplies read both halves of a chain straight from memory, without a broadcast first.
+struct WideCoefs {
+    alignas(32) std::array<std::array<float, 8>, LaneCoefs<true>::kFields> f{};
+
+    void take(int l, const FilterCoefs& c) {
+        const float x[LaneCoefs<true>::kFields] = {c.G, c.K, c.norm, c.out, c.W[0], c.W[1], c.W[2], c.W[3]};
+        for (std::size_t i = 0; i < f.size(); ++i) f[i][std::size_t(l)] = f[i][std::size_t(l) + 4] = x[i];
+    }
+};
+[[gnu::always_inline]] inline Eight twice(const std::array<float, 8>& f) { return Eight(_mm256_load_ps(f.data())); }
+
 // Frame k of V groups' ladders, as `step` takes it: x[2g] and x[2g + 1] are group g's mid and side.
 template <int V, bool AllLive, bool Driven>
 [[gnu::always_inline]] inline void wideStep(std::array<std::array<Eight, 4>, V>& mem, std::array<Four, V>& sideOut,
-                                            const std::array<LaneCoefs<true>, V>& coefs,
+                                            const std::array<WideCoefs, V>& coefs,
                                             const std::array<LaneConsts, V>& lc, const std::array<Eight, V>& driveIn,
                                             const std::array<Eight, V>& driveOut, int k, std::array<Four, 2 * V>& x) {
     std::array<Eight, V> y, in, moving;
@@ -594,7 +608,7 @@ void wideLadders(const FilterRun* const* r, int begin, int end, const std::array
         driveIn[g] = joined(lc[g].driveIn, one);
         driveOut[g] = joined(lc[g].driveOut, one);
     }
-    std::array<LaneCoefs<true>, V> coefs;
+    std::array<WideCoefs, V> coefs;
     for (int b = begin & ~3; b < end; b += 4) {
         std::array<std::array<Four, 4>, 2 * V> feed;
         for (int g = 0; g < V; ++g) {
