@@ -137,12 +137,16 @@ void constructStrips(StripState& st, double rate) {
     dsp::Room roomSizing;
     dsp::modFxPrepare(modSizing, rate, &count);
     dsp::roomPrepare(roomSizing, rate, &count);
-    st.lines.allocate(count.used * kMaxTracks);
+    // Each strip's lines a cache line further on than a whole stride: lines written at the same
+    // index in two strips then fall in different cache sets.
+    constexpr std::size_t kStagger = 16;
+    st.lines.allocate((count.used + kStagger) * kMaxTracks);
     dsp::FloatArena lines = st.lines.arena();
     for (TrackStrip& strip : st.strips) {
         dsp::modFxPrepare(strip.mod, rate, &lines);
         dsp::vinylPrepare(strip.vinyl, rate);
         dsp::roomPrepare(strip.room, rate, &lines);
+        lines.take(kStagger);
         strip.gain = strip.panLeft = strip.panRight = 0;
         strip.trimFor = strip.trimPlayedFor = strip.trimPlayedFrom = 0;
         strip.trimGain = strip.trimPlayedGain = 1;
