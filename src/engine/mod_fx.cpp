@@ -336,47 +336,77 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     const float advance2 = std::min(14.0f * lfoRate(h), 20.0f) / R;
     // The frames' LFO phases, whose sines come after, four frames at a time.
     alignas(16) float phaseAt[kBlock], halfWidthAt[kBlock], phase2At[kBlock];
-    for (int j = 0; j < m; ++j) {
-        if (settled)
-            g.stepPhase(advance);
-        else
-            g.step(h, advance, fx.fadeStep, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth);
-        if (countdown <= 0) {
-            // Outside the PHASER the control reads only the tone and moves only the tone's values.
-            const float phases[2] = {phase, phase + halfWidth};
-            fx.toneNow = tone;
-            control(fx, phases);
-            wetCoef = fx.wetCoef;
-            span = fx.flangerSpan;
-            countdown = 7;
-        } else {
-            --countdown;
+    // Settled glides with the tone's values made for the settled tone: the controls change
+    // nothing, so each frame moves only the phases and the countdown.
+    if (settled && tone == fx.toneFor) {
+        const bool ensemble = mode == ModFxType::ENSEMBLE;
+        for (int j = 0; j < m; ++j) {
+            phaseAt[j] = phase = wrap01(phase + advance);
+            if (ensemble) phase2At[j] = phase2 = wrap01(phase2 + advance2);
+            countdown = countdown <= 0 ? 7 : countdown - 1;
         }
-        c.depth[j] = depth;
-        c.gain[j] = fade * mix;
-        c.wetCoef[j] = wetCoef;
-        c.feedback[j] = feedback;
-        c.span[j] = span;
-        phaseAt[j] = phase;
-        halfWidthAt[j] = halfWidth;
-        if (mode == ModFxType::ENSEMBLE) phase2At[j] = phase2 = wrap01(phase2 + advance2);
+        fx.toneNow = tone;
+        const int filled = (m + 3) & ~3;
+        for (int j = m; j < filled; ++j) {
+            phaseAt[j] = phaseAt[m - 1];
+            if (ensemble) phase2At[j] = phase2At[m - 1];
+        }
+        const float gain = fade * mix;
+        const Four depths = {depth, depth, depth, depth}, gains = {gain, gain, gain, gain};
+        const Four wetCoefs = {wetCoef, wetCoef, wetCoef, wetCoef}, spans = {span, span, span, span};
+        const Four feedbacks = {feedback, feedback, feedback, feedback};
+        const Four halfWidths = {halfWidth, halfWidth, halfWidth, halfWidth};
+        for (int j = 0; j < filled; j += 4) {
+            store4(c.depth + j, depths);
+            store4(c.gain + j, gains);
+            store4(c.wetCoef + j, wetCoefs);
+            store4(c.feedback + j, feedbacks);
+            store4(c.span + j, spans);
+            store4(halfWidthAt + j, halfWidths);
+        }
+    } else {
+        for (int j = 0; j < m; ++j) {
+            if (settled)
+                g.stepPhase(advance);
+            else
+                g.step(h, advance, fx.fadeStep, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth);
+            if (countdown <= 0) {
+                // Outside the PHASER the control reads only the tone and moves only the tone's values.
+                const float phases[2] = {phase, phase + halfWidth};
+                fx.toneNow = tone;
+                control(fx, phases);
+                wetCoef = fx.wetCoef;
+                span = fx.flangerSpan;
+                countdown = 7;
+            } else {
+                --countdown;
+            }
+            c.depth[j] = depth;
+            c.gain[j] = fade * mix;
+            c.wetCoef[j] = wetCoef;
+            c.feedback[j] = feedback;
+            c.span[j] = span;
+            phaseAt[j] = phase;
+            halfWidthAt[j] = halfWidth;
+            if (mode == ModFxType::ENSEMBLE) phase2At[j] = phase2 = wrap01(phase2 + advance2);
+        }
+        // The last four frames' spare lanes repeat the last frame's values; they are never used.
+        for (int j = m; j % 4 != 0; ++j) {
+            c.depth[j] = c.depth[m - 1];
+            c.gain[j] = c.gain[m - 1];
+            c.wetCoef[j] = c.wetCoef[m - 1];
+            c.feedback[j] = c.feedback[m - 1];
+            c.span[j] = c.span[m - 1];
+            phaseAt[j] = phaseAt[m - 1];
+            halfWidthAt[j] = halfWidthAt[m - 1];
+            if (mode == ModFxType::ENSEMBLE) phase2At[j] = phase2At[m - 1];
+        }
     }
     g.keep(h);
     h.phase2 = phase2;
     h.wetCoef = wetCoef;
     h.flangerSpan = span;
     h.countdown = countdown;
-    // The last four frames' spare lanes repeat the last frame's values; they are never used.
-    for (int j = m; j % 4 != 0; ++j) {
-        c.depth[j] = c.depth[m - 1];
-        c.gain[j] = c.gain[m - 1];
-        c.wetCoef[j] = c.wetCoef[m - 1];
-        c.feedback[j] = c.feedback[m - 1];
-        c.span[j] = c.span[m - 1];
-        phaseAt[j] = phaseAt[m - 1];
-        halfWidthAt[j] = halfWidthAt[m - 1];
-        if (mode == ModFxType::ENSEMBLE) phase2At[j] = phase2At[m - 1];
-    }
     // Each frame's sines at the phases modStep takes them at (lanes as it numbers them), the
     // same sums lane by lane.
     const auto sine = [&c](int lane, int j, Four at) {

@@ -130,10 +130,23 @@ float crushBitsSample(float x, float bits) {
 void constructStrips(StripState& st, double rate) {
     st.frameInCall = 0;
     st.sleepLimit = std::int32_t(std::floor(0.5 * rate));
+    // Every strip's MOD FX and ROOM lines in one block: large enough for huge pages, it faults in
+    // at once, where each strip's own lines would fault page by page.
+    dsp::FloatArena count;
+    dsp::ModFx modSizing;
+    dsp::Room roomSizing;
+    dsp::modFxPrepare(modSizing, rate, &count);
+    dsp::roomPrepare(roomSizing, rate, &count);
+    // Each strip's lines a cache line further on than a whole stride: lines written at the same
+    // index in two strips then fall in different cache sets.
+    constexpr std::size_t kStagger = 16;
+    st.lines.allocate((count.used + kStagger) * kMaxTracks);
+    dsp::FloatArena lines = st.lines.arena();
     for (TrackStrip& strip : st.strips) {
-        dsp::modFxPrepare(strip.mod, rate);
+        dsp::modFxPrepare(strip.mod, rate, &lines);
         dsp::vinylPrepare(strip.vinyl, rate);
-        dsp::roomPrepare(strip.room, rate);
+        dsp::roomPrepare(strip.room, rate, &lines);
+        lines.take(kStagger);
         strip.gain = strip.panLeft = strip.panRight = 0;
         strip.trimFor = strip.trimPlayedFor = strip.trimPlayedFrom = 0;
         strip.trimGain = strip.trimPlayedGain = 1;
@@ -163,7 +176,7 @@ void constructStrips(StripState& st, double rate) {
 }
 
 std::uint64_t stripMemoryBytes(const StripState& st) {
-    std::uint64_t floats = 0;
+    std::uint64_t floats = st.lines.count();
     for (const TrackStrip& strip : st.strips)
         floats += strip.mod.storage.count() + strip.vinyl.storage.count() + strip.room.storage.count();
     return floats * sizeof(float);

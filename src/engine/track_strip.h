@@ -55,6 +55,7 @@ struct TrackStrip {
 
 struct StripState {
     std::array<TrackStrip, kMaxTracks> strips;
+    dsp::OwnedStorage lines;  // the strips' MOD FX and ROOM lines
     std::uint32_t frameInCall = 0;    // the frame of this render call the strips run; the render loop sets it
     std::int32_t sleepLimit = 24000;  // floor(0.5 × rate) silent frames
     // A resting or sleeping strip whose last frame changed nothing, while the transport stood

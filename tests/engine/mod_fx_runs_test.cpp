@@ -94,6 +94,18 @@ void moveAll(dsp::ModFx& fx, int r) {
     fx.mix = r % 7 == 0 ? 0.0f : 0.7f;
 }
 
+// The inputs move for the first runs, then hold until every glide settles; from run 1200 on the
+// rate, which no glide smooths, moves alone between runs. A wake snaps the tone to a new target
+// (settled glides whose tone's values wait for the next control frame), and a later tone glides
+// and settles again.
+void moveThenSettle(dsp::ModFx& fx, int r) {
+    if (r < 40) moveAll(fx, r);
+    if (r == 40) fx.mix = 0.8f, fx.tone = 0.45f;
+    if (r >= 1200) fx.rate = 0.3f + 1.7f * float(r % 5);
+    if (r == 1500) fx.tone = 0.8f, fx.wake = true;
+    if (r == 1700) fx.tone = 0.6f;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     ModFx, ModFxBlocks,
     ::testing::Values(Case{"ChorusMoving", kChorus, 48000, 0, moveAll},
@@ -104,6 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"ChorusAt8kHz", kChorus, 8000, 0, moveAll},
                       Case{"EnsembleAt8kHz", kEnsemble, 8000, 0, moveAll},
                       Case{"EnsembleAt384kHz", kEnsemble, 384000, 0, moveAll, false, 20000},
+                      // Settled glides: every frame of a block moves only its phases and countdown.
+                      Case{"ChorusSettles", kChorus, 48000, 0, moveThenSettle, false, 80000},
+                      Case{"EnsembleSettles", kEnsemble, 48000, 0, moveThenSettle, false, 80000},
+                      Case{"FlangerSettles", kFlanger, 48000, 0.6f, moveThenSettle, false, 80000},
                       // Without feedback the phaser runs as a wavefront: every stage count, each held a while.
                       Case{"PhaserEveryStageCount", kPhaser, 48000, 0,
                            [](dsp::ModFx& fx, int r) { fx.stages = 2 + 2 * ((r / 24) % 12); }, false, 60000},

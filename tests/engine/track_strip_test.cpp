@@ -1,9 +1,14 @@
 // The track strip: gain and pan law, filters, drive, crush, EQ, width, duck, sends, sleep, no allocation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/dsp.h"
@@ -485,6 +490,34 @@ TEST_P(TrackStripSweep, SweepAtMinimumMaximumDefaultAndRandomValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, TrackStripSweep, ::testing::Range(0, 6));
+
+// The strips' MOD FX and ROOM lines share one block: each line lies inside it, zeroed, and apart
+// from every other line, at each rate.
+TEST(TrackStrip, StripLinesLieApartInTheirBlock) {
+    for (double rate : {8000.0, 44100.0, 48000.0, 96000.0}) {
+        auto st = std::make_unique<StripState>();
+        constructStrips(*st, rate);
+        const float* base = st->lines.arena().base;
+        const std::size_t count = st->lines.count();
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        for (const TrackStrip& strip : st->strips) {
+            std::vector<const dsp::DelayLine*> lines;
+            for (const dsp::DelayLine& l : strip.mod.lines) lines.push_back(&l);
+            for (const dsp::DelayLine& l : strip.room.lines) lines.push_back(&l);
+            for (const dsp::DelayLine& l : strip.room.reflections) lines.push_back(&l);
+            for (const dsp::DelayLine* l : lines) {
+                ASSERT_GE(l->data, base) << rate;
+                const auto from = std::size_t(l->data - base);
+                ASSERT_LE(from + l->size, count) << rate;
+                for (std::uint32_t i = 0; i < l->size; ++i) ASSERT_EQ(std::bit_cast<std::uint32_t>(l->data[i]), 0u);
+                spans.emplace_back(from, from + l->size);
+            }
+        }
+        std::sort(spans.begin(), spans.end());
+        for (std::size_t i = 1; i < spans.size(); ++i) ASSERT_LE(spans[i - 1].second, spans[i].first) << rate;
+        EXPECT_EQ(spans.size(), std::size_t(kMaxTracks) * 12u);
+    }
+}
 
 TEST(TrackStrip, EngineHoldsTheStripAndBusLinesAndRendersThemWithoutAllocating) {
     {
