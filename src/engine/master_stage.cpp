@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include <immintrin.h>
+
 #include "engine/engine_state.h"
 #include "engine/playback_modulation.h"
 #include "engine/send_buses.h"
@@ -54,6 +56,14 @@ void clickFrame(EngineState& s, float& left, float& right) {
 }
 
 bool silent(float left, float right) { return std::fabs(left) < 1e-7f && std::fabs(right) < 1e-7f; }
+
+// std::clamp(v, -bound, bound) lane by lane.
+dsp::Four clampTo(dsp::Four v, dsp::Four bound) { return dsp::select4(v < -bound, -bound, dsp::select4(bound < v, bound, v)); }
+// std::max(std::fabs(a), std::fabs(b)) lane by lane: std::max(x, y) is y where x < y, as maxps(y, x) is.
+dsp::Four largerMagnitude(dsp::Four a, dsp::Four b) {
+    const auto magnitude = [](dsp::Four v) { return (dsp::Four)((dsp::FourInts)v & 0x7fffffff); };
+    return dsp::Four(_mm_max_ps(__m128(magnitude(b)), __m128(magnitude(a))));
+}
 
 }  // namespace
 
@@ -390,23 +400,50 @@ void fixedChainRun(EngineState& s, const MasterValues* values, std::uint32_t ste
     dsp::limiterRun(m.limiter, left, right, ceilings, gains, holds, n);
     const bool playing = s.transport.playing;
     const auto second = static_cast<std::int32_t>(std::floor(s.rate));
-    // In locals: the output's stores could alias the master's fields, which would then go
-    // through memory every frame, the peak's decay waiting on its own store.
-    float lowestLimitGain = m.lowestLimitGain, outputPeak = m.outputPeak;
-    std::int32_t silentFrames = m.silentFrames;
-    bool sleeping = m.sleeping;
-    for (int k = 0; k < n; ++k) {
+    // The clamp, the frames' magnitudes and the lowest gain four frames at a time; only the peak's
+    // decay goes frame by frame. Nothing here is NaN (the limiter takes finite samples), and no
+    // gain or magnitude is a negative zero, so the order of the minima and maxima cannot show.
+    alignas(16) float level[kRunFrames];
+    dsp::Four lowest4 = {m.lowestLimitGain, m.lowestLimitGain, m.lowestLimitGain, m.lowestLimitGain};
+    int whole = 0;
+    for (; whole + 4 <= n; whole += 4) {
+        const dsp::Four l = dsp::load4(left + whole), r = dsp::load4(right + whole);
+        // std::min(c, 1) is 1 where 1 < c, as minps(1, c) is.
+        const dsp::Four bound = dsp::Four(_mm_min_ps(_mm_set1_ps(1.0f), __m128(dsp::load4(ceilings + whole))));
+        dsp::store4(outLeft + whole, clampTo(l, bound));
+        dsp::store4(outRight + whole, clampTo(r, bound));
+        dsp::store4(level + whole, dsp::flush4(largerMagnitude(l, r)));
+        lowest4 = dsp::Four(_mm_min_ps(__m128(dsp::load4(gains + whole)), __m128(lowest4)));
+    }
+    float lowestLimitGain = std::min(std::min(lowest4[0], lowest4[1]), std::min(lowest4[2], lowest4[3]));
+    for (int k = whole; k < n; ++k) {
         lowestLimitGain = std::min(lowestLimitGain, gains[k]);
         const float bound = std::min(ceilings[k], 1.0f);
         outLeft[k] = std::clamp(left[k], -bound, bound);
         outRight[k] = std::clamp(right[k], -bound, bound);
-        outputPeak = dsp::flush(std::max({outputPeak * 0.9995f, std::fabs(left[k]), std::fabs(right[k])}));
-        if (playing || !mixSilent[k]) {
-            silentFrames = 0;
-        } else if (silent(left[k], right[k]) && holds[k]) {
-            if (++silentFrames >= second) sleeping = true;
-        } else {
-            silentFrames = 0;
+        level[k] = dsp::flush(std::max(std::fabs(left[k]), std::fabs(right[k])));
+    }
+    // flush rises with its argument, so the flush of the larger is the larger of the flushes:
+    // the frame's own part comes off the recursion.
+    float outputPeak = m.outputPeak;
+    for (int k = 0; k < n; ++k) {
+        const float decayed = outputPeak * 0.9995f;
+        outputPeak = std::max(decayed < 1e-20f ? 0.0f : decayed, level[k]);
+    }
+    // In a local: the output's stores could alias the master's fields.
+    std::int32_t silentFrames = m.silentFrames;
+    bool sleeping = m.sleeping;
+    if (playing) {
+        if (n > 0) silentFrames = 0;
+    } else {
+        for (int k = 0; k < n; ++k) {
+            if (!mixSilent[k]) {
+                silentFrames = 0;
+            } else if (silent(left[k], right[k]) && holds[k]) {
+                if (++silentFrames >= second) sleeping = true;
+            } else {
+                silentFrames = 0;
+            }
         }
     }
     m.lowestLimitGain = lowestLimitGain;
