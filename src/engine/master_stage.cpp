@@ -513,27 +513,29 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
     // The effects whose values hold over the run: all but the moving ones, unless the frames' values move.
     std::uint32_t steady = framesMove ? 0 : (std::uint32_t(2) << kValuesHold) - 1;
     for (int e = 0; e < movingEffects; ++e) steady &= ~(std::uint32_t(1) << movingEffect[e]);
-    for (int k = 1; k < n; ++k) {
-        if (framesMove) {
+    if (framesMove) {
+        for (int k = 1; k < n; ++k) {
             seeBusFrame(s, k);
             values[k] = masterValues(s);
             sends[k] = sendFrameValues(s);
-        } else if (moving) {
-            // The performance effects' values straight from the run: read back whole from the
-            // playback values just stored one by one, they would wait for the stores.
-            s.transport.frames = run.frames[k];
-            s.transport.stepPhase = run.stepPhase[k];
+        }
+    } else if (n > 1) {
+        // Only the song position moves with the transport; the transport stands where the run's
+        // last frame leaves it.
+        const double steps = double(s.transport.stepCount);
+        for (int k = 1; k < n; ++k) {
             values[k] = values[0];
-            for (int e = 0; e < movingEffects; ++e)
-                values[k].perf[movingEffect[e]] = run.values[k][std::size_t(firstMoving + e)];
-            values[k].position = songPosition(s.transport);
+            values[k].position = steps + run.stepPhase[k];
             sends[k] = sends[0];
-        } else {
-            s.transport.frames = run.frames[k];
-            s.transport.stepPhase = run.stepPhase[k];
-            values[k] = values[0];
-            values[k].position = songPosition(s.transport);
-            sends[k] = sends[0];
+        }
+        s.transport.frames = run.frames[n - 1];
+        s.transport.stepPhase = run.stepPhase[n - 1];
+        // The moving performance effects' values straight from the run, effect by effect: read
+        // back whole from the playback values just stored one by one, they would wait for the
+        // stores.
+        for (int e = 0; moving && e < movingEffects; ++e) {
+            const std::size_t at = movingEffect[e], from = std::size_t(firstMoving + e);
+            for (int k = 1; k < n; ++k) values[k].perf[at] = run.values[k][from];
         }
     }
     // The bus values as the last frame's look left them.
