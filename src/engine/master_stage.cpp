@@ -382,19 +382,15 @@ void fixedChainRun(EngineState& s, const MasterValues* values, std::uint32_t ste
         saturateRun(left, n, values[0].saturation);
         saturateRun(right, n, values[0].saturation);
     }
+    float levels[kRunFrames];
     for (int k = 0; k < n; ++k) {
         amounts[k] = values[k].compAmount;
         ceilings[k] = values[k].ceiling;
+        levels[k] = values[k].level;
     }
-    m.compressor.run(left, right, amounts, gains, n);
-    for (int k = 0; k < n; ++k) {
-        m.lowestCompGain = std::min(m.lowestCompGain, gains[k]);
-        // MASTER's smoothing reads nothing of the chain: its recursion runs here, beside the gains'.
-        m.level += 0.003f * (values[k].level - m.level);
-        left[k] *= m.level * 1.25f;
-        right[k] *= m.level * 1.25f;
-    }
-    m.dcBlocker.run(left, right, n);
+    // MASTER's smoothing reads nothing of the chain: its recursion and the DC blocker's run beside
+    // the compressor's. The DC blocker runs ahead of the limiter (see masterChainFrame).
+    compressLevelAndBlock(m.compressor, m.dcBlocker, left, right, amounts, gains, levels, m.level, m.lowestCompGain, n);
 
     bool holds[kRunFrames];
     dsp::limiterRun(m.limiter, left, right, ceilings, gains, holds, n);
