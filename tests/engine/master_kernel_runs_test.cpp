@@ -279,12 +279,14 @@ TEST(DynamicsRuns, CompressLevelAndBlockMatchesTheStagesInTurn) {
                               target.data() + k, runLevel, runLowest, n);
         k += n;
     }
+    int reduced = 0;
     for (int k = 0; k < kFrames; ++k) {
         ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
         ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
         ASSERT_TRUE(same(rg[k], fg[k])) << "frame " << k;
+        if (fg[k] < 0.99f) ++reduced;
     }
-    EXPECT_LT(frameLowest, 0.9f) << "the compressor should work";
+    EXPECT_GT(reduced, 100) << "the compressor should work";
     EXPECT_TRUE(same(runLowest, frameLowest));
     EXPECT_TRUE(same(runLevel, frameLevel));
     EXPECT_TRUE(same(runComp.envelope, frameComp.envelope));
