@@ -420,11 +420,12 @@ void fixedChainRun(EngineState& s, const MasterValues* values, std::uint32_t ste
         level[k] = dsp::flush(std::max(std::fabs(left[k]), std::fabs(right[k])));
     }
     // flush rises with its argument, so the flush of the larger is the larger of the flushes:
-    // the frame's own part comes off the recursion.
+    // the frame's own part comes off the recursion, and where the decay flushes to 0 the larger
+    // is the frame's level, so the flush's test goes beside the maximum.
     float outputPeak = m.outputPeak;
     for (int k = 0; k < n; ++k) {
         const float decayed = outputPeak * 0.9995f;
-        outputPeak = std::max(decayed < 1e-20f ? 0.0f : decayed, level[k]);
+        outputPeak = decayed < 1e-20f ? level[k] : std::max(decayed, level[k]);
     }
     // In a local: the output's stores could alias the master's fields.
     std::int32_t silentFrames = m.silentFrames;
