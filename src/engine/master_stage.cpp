@@ -344,8 +344,19 @@ void masterEffectsRun(EngineState& s, const MasterValues* values, std::uint32_t 
         for (int k = 0; k < n; ++k)
             m.gate.frame(perf(k, PerformanceEffect::GATE), values[k].position, s.call.evenStepFrames, m.rate, left[k],
                          right[k]);
-    if (!holds(PerformanceEffect::GAIN) || !unset(PerformanceEffect::GAIN))
-        for (int k = 0; k < n; ++k) gainEffect(perf(k, PerformanceEffect::GAIN), left[k], right[k]);
+    if (!holds(PerformanceEffect::GAIN) || !unset(PerformanceEffect::GAIN)) {
+        // gainEffect's factors, 1 for a frame without a value: x × 1 is x, so the frames take
+        // their factors without a branch.
+        float gain[kRunFrames];
+        for (int k = 0; k < n; ++k) {
+            const float value = perf(k, PerformanceEffect::GAIN);
+            gain[k] = value != value ? 1.0f : 2.0f * dsp::bounded(value, 0.0f, 1.0f);
+        }
+        for (int k = 0; k < n; ++k) {
+            left[k] *= gain[k];
+            right[k] *= gain[k];
+        }
+    }
 }
 
 // The master chain over a run that cannot fall asleep: awake at its start, and either playing or
