@@ -58,7 +58,9 @@ void clickFrame(EngineState& s, float& left, float& right) {
 bool silent(float left, float right) { return std::fabs(left) < 1e-7f && std::fabs(right) < 1e-7f; }
 
 // std::clamp(v, -bound, bound) lane by lane.
-dsp::Four clampTo(dsp::Four v, dsp::Four bound) { return dsp::select4(v < -bound, -bound, dsp::select4(bound < v, bound, v)); }
+dsp::Four clampTo(dsp::Four v, dsp::Four bound) {
+    return dsp::select4(v < -bound, -bound, dsp::select4(bound < v, bound, v));
+}
 // std::max(std::fabs(a), std::fabs(b)) lane by lane: std::max(x, y) is y where x < y, as maxps(y, x) is.
 dsp::Four largerMagnitude(dsp::Four a, dsp::Four b) {
     const auto magnitude = [](dsp::Four v) { return (dsp::Four)((dsp::FourInts)v & 0x7fffffff); };
