@@ -100,12 +100,14 @@ float Compressor::frame(float& left, float& right, float amount) {
     return g;
 }
 
-void Compressor::run(float* left, float* right, const float* amounts, float* gains, int n) {
+template <class Then>
+void Compressor::runThen(float* left, float* right, const float* amounts, float* gains, int n, Then&& then) {
     float env = envelope;
     float c = -1, threshold = 0, m = 0;
     for (int k = 0; k < n; ++k) {
         if (!(amounts[k] > 0.0f)) {
             gains[k] = 1.0f;
+            then(k);
             continue;
         }
         if (!(std::min(amounts[k], 1.0f) == c)) {
@@ -122,8 +124,45 @@ void Compressor::run(float* left, float* right, const float* amounts, float* gai
         left[k] *= g * makeup;
         right[k] *= g * makeup;
         gains[k] = g;
+        then(k);
     }
     envelope = env;
+}
+
+void Compressor::run(float* left, float* right, const float* amounts, float* gains, int n) {
+    runThen(left, right, amounts, gains, n, [](int) {});
+}
+
+namespace {
+
+// The DC blocker's frame with both channels side by side (lane 0 left, lane 1 right), so their
+// feedback chains overlap; dsp::flush lane by lane.
+inline void dcLanes(dsp::Four& in, dsp::Four& out, float& left, float& right) {
+    const dsp::Four x = {left, right, 0, 0};
+    const dsp::Four y = x - in + 0.9987f * out;
+    in = x;
+    out = (dsp::Four)((dsp::FourInts)y & ~((dsp::Four)((dsp::FourInts)y & 0x7fffffff) < 1e-20f));
+    left = y[0];
+    right = y[1];
+}
+
+}  // namespace
+
+void compressLevelAndBlock(Compressor& compressor, DcBlocker& dc, float* left, float* right, const float* amounts,
+                           float* gains, const float* levels, float& level, float& lowestGain, int n) {
+    dsp::Four in = {dc.previousIn[0], dc.previousIn[1], 0, 0}, out = {dc.previousOut[0], dc.previousOut[1], 0, 0};
+    float smoothed = level, lowest = lowestGain;
+    compressor.runThen(left, right, amounts, gains, n, [&](int k) {
+        lowest = std::min(lowest, gains[k]);
+        smoothed += 0.003f * (levels[k] - smoothed);
+        left[k] *= smoothed * 1.25f;
+        right[k] *= smoothed * 1.25f;
+        dcLanes(in, out, left[k], right[k]);
+    });
+    dc.previousIn = {in[0], in[1]};
+    dc.previousOut = {out[0], out[1]};
+    level = smoothed;
+    lowestGain = lowest;
 }
 
 void DcBlocker::frame(float& left, float& right) {
@@ -138,19 +177,8 @@ void DcBlocker::frame(float& left, float& right) {
 }
 
 void DcBlocker::run(float* left, float* right, int n) {
-    // Both channels side by side (lane 0 left, lane 1 right), so their feedback chains overlap;
-    // dsp::flush lane by lane.
-    using dsp::Four;
-    using dsp::FourInts;
-    Four in = {previousIn[0], previousIn[1], 0, 0}, out = {previousOut[0], previousOut[1], 0, 0};
-    for (int k = 0; k < n; ++k) {
-        const Four x = {left[k], right[k], 0, 0};
-        const Four y = x - in + 0.9987f * out;
-        in = x;
-        out = (Four)((FourInts)y & ~((Four)((FourInts)y & 0x7fffffff) < 1e-20f));
-        left[k] = y[0];
-        right[k] = y[1];
-    }
+    dsp::Four in = {previousIn[0], previousIn[1], 0, 0}, out = {previousOut[0], previousOut[1], 0, 0};
+    for (int k = 0; k < n; ++k) dcLanes(in, out, left[k], right[k]);
     previousIn = {in[0], in[1]};
     previousOut = {out[0], out[1]};
 }

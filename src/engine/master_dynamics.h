@@ -5,6 +5,14 @@
 
 namespace kelvo {
 
+struct Compressor;
+struct DcBlocker;
+// Compressor::run, each frame then taking MASTER's smoothing of `level` toward levels[k], the
+// smoothed level × 1.25 and the DC blocker; `lowestGain` keeps the lowest compressor gain. The
+// smoothing's and the DC blocker's recursions go beside the follower's, not after it.
+void compressLevelAndBlock(Compressor& compressor, DcBlocker& dc, float* left, float* right, const float* amounts,
+                           float* gains, const float* levels, float& level, float& lowestGain, int n);
+
 // The tube-like saturation of the master: amount 0..1 (SATURATION); 0 leaves x alone. The output
 // never exceeds 1.23 / sqrt(24 (0.6 amount)^2 + 1) in magnitude.
 float saturate(float x, float amount);
@@ -31,6 +39,11 @@ struct Compressor {
 
 private:
     void madeUpFor(float amount, float slope, float threshold);
+    // run, handing each frame to `then` once its gain is stored.
+    template <class Then>
+    void runThen(float* left, float* right, const float* amounts, float* gains, int n, Then&& then);
+    friend void compressLevelAndBlock(Compressor&, DcBlocker&, float*, float*, const float*, float*, const float*,
+                                      float&, float&, int);
 };
 
 // Threshold (dB) and slope of the compressor at an amount.

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include <immintrin.h>
+
 #include "engine/engine_state.h"
 #include "engine/playback_modulation.h"
 #include "engine/send_buses.h"
@@ -54,6 +56,16 @@ void clickFrame(EngineState& s, float& left, float& right) {
 }
 
 bool silent(float left, float right) { return std::fabs(left) < 1e-7f && std::fabs(right) < 1e-7f; }
+
+// std::clamp(v, -bound, bound) lane by lane.
+dsp::Four clampTo(dsp::Four v, dsp::Four bound) {
+    return dsp::select4(v < -bound, -bound, dsp::select4(bound < v, bound, v));
+}
+// std::max(std::fabs(a), std::fabs(b)) lane by lane: std::max(x, y) is y where x < y, as maxps(y, x) is.
+dsp::Four largerMagnitude(dsp::Four a, dsp::Four b) {
+    const auto magnitude = [](dsp::Four v) { return (dsp::Four)((dsp::FourInts)v & 0x7fffffff); };
+    return dsp::Four(_mm_max_ps(__m128(magnitude(b)), __m128(magnitude(a))));
+}
 
 }  // namespace
 
@@ -334,8 +346,19 @@ void masterEffectsRun(EngineState& s, const MasterValues* values, std::uint32_t 
         for (int k = 0; k < n; ++k)
             m.gate.frame(perf(k, PerformanceEffect::GATE), values[k].position, s.call.evenStepFrames, m.rate, left[k],
                          right[k]);
-    if (!holds(PerformanceEffect::GAIN) || !unset(PerformanceEffect::GAIN))
-        for (int k = 0; k < n; ++k) gainEffect(perf(k, PerformanceEffect::GAIN), left[k], right[k]);
+    if (!holds(PerformanceEffect::GAIN) || !unset(PerformanceEffect::GAIN)) {
+        // gainEffect's factors, 1 for a frame without a value: x × 1 is x, so the frames take
+        // their factors without a branch.
+        float gain[kRunFrames];
+        for (int k = 0; k < n; ++k) {
+            const float value = perf(k, PerformanceEffect::GAIN);
+            gain[k] = value != value ? 1.0f : 2.0f * dsp::bounded(value, 0.0f, 1.0f);
+        }
+        for (int k = 0; k < n; ++k) {
+            left[k] *= gain[k];
+            right[k] *= gain[k];
+        }
+    }
 }
 
 // The master chain over a run that cannot fall asleep: awake at its start, and either playing or
@@ -372,41 +395,65 @@ void fixedChainRun(EngineState& s, const MasterValues* values, std::uint32_t ste
         saturateRun(left, n, values[0].saturation);
         saturateRun(right, n, values[0].saturation);
     }
+    float levels[kRunFrames];
     for (int k = 0; k < n; ++k) {
         amounts[k] = values[k].compAmount;
         ceilings[k] = values[k].ceiling;
+        levels[k] = values[k].level;
     }
-    m.compressor.run(left, right, amounts, gains, n);
-    for (int k = 0; k < n; ++k) {
-        m.lowestCompGain = std::min(m.lowestCompGain, gains[k]);
-        // MASTER's smoothing reads nothing of the chain: its recursion runs here, beside the gains'.
-        m.level += 0.003f * (values[k].level - m.level);
-        left[k] *= m.level * 1.25f;
-        right[k] *= m.level * 1.25f;
-    }
-    m.dcBlocker.run(left, right, n);
+    // MASTER's smoothing reads nothing of the chain: its recursion and the DC blocker's run beside
+    // the compressor's. The DC blocker runs ahead of the limiter (see masterChainFrame).
+    compressLevelAndBlock(m.compressor, m.dcBlocker, left, right, amounts, gains, levels, m.level, m.lowestCompGain, n);
 
     bool holds[kRunFrames];
     dsp::limiterRun(m.limiter, left, right, ceilings, gains, holds, n);
     const bool playing = s.transport.playing;
     const auto second = static_cast<std::int32_t>(std::floor(s.rate));
-    // In locals: the output's stores could alias the master's fields, which would then go
-    // through memory every frame, the peak's decay waiting on its own store.
-    float lowestLimitGain = m.lowestLimitGain, outputPeak = m.outputPeak;
-    std::int32_t silentFrames = m.silentFrames;
-    bool sleeping = m.sleeping;
-    for (int k = 0; k < n; ++k) {
+    // The clamp, the frames' magnitudes and the lowest gain four frames at a time; only the peak's
+    // decay goes frame by frame. Nothing here is NaN (the limiter takes finite samples), and no
+    // gain or magnitude is a negative zero, so the order of the minima and maxima cannot show.
+    alignas(16) float level[kRunFrames];
+    dsp::Four lowest4 = {m.lowestLimitGain, m.lowestLimitGain, m.lowestLimitGain, m.lowestLimitGain};
+    int whole = 0;
+    for (; whole + 4 <= n; whole += 4) {
+        const dsp::Four l = dsp::load4(left + whole), r = dsp::load4(right + whole);
+        // std::min(c, 1) is 1 where 1 < c, as minps(1, c) is.
+        const dsp::Four bound = dsp::Four(_mm_min_ps(_mm_set1_ps(1.0f), __m128(dsp::load4(ceilings + whole))));
+        dsp::store4(outLeft + whole, clampTo(l, bound));
+        dsp::store4(outRight + whole, clampTo(r, bound));
+        dsp::store4(level + whole, dsp::flush4(largerMagnitude(l, r)));
+        lowest4 = dsp::Four(_mm_min_ps(__m128(dsp::load4(gains + whole)), __m128(lowest4)));
+    }
+    float lowestLimitGain = std::min(std::min(lowest4[0], lowest4[1]), std::min(lowest4[2], lowest4[3]));
+    for (int k = whole; k < n; ++k) {
         lowestLimitGain = std::min(lowestLimitGain, gains[k]);
         const float bound = std::min(ceilings[k], 1.0f);
         outLeft[k] = std::clamp(left[k], -bound, bound);
         outRight[k] = std::clamp(right[k], -bound, bound);
-        outputPeak = dsp::flush(std::max({outputPeak * 0.9995f, std::fabs(left[k]), std::fabs(right[k])}));
-        if (playing || !mixSilent[k]) {
-            silentFrames = 0;
-        } else if (silent(left[k], right[k]) && holds[k]) {
-            if (++silentFrames >= second) sleeping = true;
-        } else {
-            silentFrames = 0;
+        level[k] = dsp::flush(std::max(std::fabs(left[k]), std::fabs(right[k])));
+    }
+    // flush rises with its argument, so the flush of the larger is the larger of the flushes:
+    // the frame's own part comes off the recursion, and where the decay flushes to 0 the larger
+    // is the frame's level, so the flush's test goes beside the maximum.
+    float outputPeak = m.outputPeak;
+    for (int k = 0; k < n; ++k) {
+        const float decayed = outputPeak * 0.9995f;
+        outputPeak = decayed < 1e-20f ? level[k] : std::max(decayed, level[k]);
+    }
+    // In a local: the output's stores could alias the master's fields.
+    std::int32_t silentFrames = m.silentFrames;
+    bool sleeping = m.sleeping;
+    if (playing) {
+        if (n > 0) silentFrames = 0;
+    } else {
+        for (int k = 0; k < n; ++k) {
+            if (!mixSilent[k]) {
+                silentFrames = 0;
+            } else if (silent(left[k], right[k]) && holds[k]) {
+                if (++silentFrames >= second) sleeping = true;
+            } else {
+                silentFrames = 0;
+            }
         }
     }
     m.lowestLimitGain = lowestLimitGain;
@@ -476,27 +523,29 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
     // The effects whose values hold over the run: all but the moving ones, unless the frames' values move.
     std::uint32_t steady = framesMove ? 0 : (std::uint32_t(2) << kValuesHold) - 1;
     for (int e = 0; e < movingEffects; ++e) steady &= ~(std::uint32_t(1) << movingEffect[e]);
-    for (int k = 1; k < n; ++k) {
-        if (framesMove) {
+    if (framesMove) {
+        for (int k = 1; k < n; ++k) {
             seeBusFrame(s, k);
             values[k] = masterValues(s);
             sends[k] = sendFrameValues(s);
-        } else if (moving) {
-            // The performance effects' values straight from the run: read back whole from the
-            // playback values just stored one by one, they would wait for the stores.
-            s.transport.frames = run.frames[k];
-            s.transport.stepPhase = run.stepPhase[k];
+        }
+    } else if (n > 1) {
+        // Only the song position moves with the transport; the transport stands where the run's
+        // last frame leaves it.
+        const double steps = double(s.transport.stepCount);
+        for (int k = 1; k < n; ++k) {
             values[k] = values[0];
-            for (int e = 0; e < movingEffects; ++e)
-                values[k].perf[movingEffect[e]] = run.values[k][std::size_t(firstMoving + e)];
-            values[k].position = songPosition(s.transport);
+            values[k].position = steps + run.stepPhase[k];
             sends[k] = sends[0];
-        } else {
-            s.transport.frames = run.frames[k];
-            s.transport.stepPhase = run.stepPhase[k];
-            values[k] = values[0];
-            values[k].position = songPosition(s.transport);
-            sends[k] = sends[0];
+        }
+        s.transport.frames = run.frames[n - 1];
+        s.transport.stepPhase = run.stepPhase[n - 1];
+        // The moving performance effects' values straight from the run, effect by effect: read
+        // back whole from the playback values just stored one by one, they would wait for the
+        // stores.
+        for (int e = 0; moving && e < movingEffects; ++e) {
+            const std::size_t at = movingEffect[e], from = std::size_t(firstMoving + e);
+            for (int k = 1; k < n; ++k) values[k].perf[at] = run.values[k][from];
         }
     }
     // The bus values as the last frame's look left them.

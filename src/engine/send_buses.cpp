@@ -27,9 +27,12 @@ constexpr int kDelayValues = 1, kTapeValues = 8, kHallValues = 14, kPlateValues 
 constexpr float kSilence = 1e-7f;
 constexpr std::uint32_t kRefreshInterval = 32;
 
+// std::max(level, the decayed peak flushed) for a level of at least 0 (or NaN): where the decay
+// flushes to 0 the larger is the level. The flush's test goes beside the maximum, not ahead of
+// it, which takes a step off the peak's recursion.
 float decayedPeak(float peak, float level) {
     const float decayed = peak * 0.9995f;
-    return std::max(level, decayed < 1e-20f ? 0.0f : decayed);
+    return decayed < 1e-20f ? level : std::max(level, decayed);
 }
 
 // std::max(std::fabs(a), std::fabs(b)) lane by lane: maxps hands back its second operand unless
