@@ -54,12 +54,9 @@ void grainSteps(MachineState& st, float rate) {
     st.grainKeep = 1 - std::min(5 * st.grainRate / rate, 1.0f);
 }
 
-}  // namespace
-
-void resetMachine(MachineState& st) { st = MachineState{}; }
-
-float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /*sineTable*/, std::uint32_t& noise,
-                    float& side) {
+// A sample, inlined into each encoding's own function below.
+[[gnu::always_inline]] inline float machineSample(MachineState& st, const OscillatorInput& raw, std::uint32_t& noise,
+                                                  float& side) {
     // boundedInput's bounds for the values read, the engine values (written as one) read as one.
     OscillatorInput in;
     dsp::store4(in.engine.data(), osc::unitBounded4(dsp::load4(raw.engine.data())));
@@ -148,6 +145,39 @@ float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /
         out[ch] = dsp::softClip(0.12f * e3 * st.noiseMemory[ch] * strikeTerm + st.scale * sum[ch]);
     side = (out[0] - out[1]) * 0.5f;
     return (out[0] + out[1]) * 0.5f;
+}
+
+float machinePlain(MachineState& st, const OscillatorInput& raw, std::uint32_t& noise, float& side) {
+    return machineSample(st, raw, noise, side);
+}
+
+// The same operations in the three-operand encoding (no fused multiply-adds: the target adds
+// none), so the same bits; the twelve resonators take one eight-lane and one four-lane row.
+[[gnu::target("avx2")]] float machineEncoded(MachineState& st, const OscillatorInput& raw, std::uint32_t& noise,
+                                             float& side) {
+    return machineSample(st, raw, noise, side);
+}
+
+// Made once at load (see kOrganEncoded); read before it is made, it says no.
+const bool kMachineEncoded = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+}  // namespace
+
+void resetMachine(MachineState& st) { st = MachineState{}; }
+
+bool encodedMachine() { return kMachineEncoded; }
+
+float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /*sineTable*/, std::uint32_t& noise,
+                    float& side, bool encoded) {
+    return encoded ? machineEncoded(st, raw, noise, side) : machinePlain(st, raw, noise, side);
+}
+
+float renderMachine(MachineState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
+                    float& side) {
+    return renderMachine(st, raw, sineTable, noise, side, kMachineEncoded);
 }
 
 }  // namespace kelvo
