@@ -11,10 +11,11 @@
 namespace kelvo {
 namespace {
 
-void refresh(MachineState& st, const OscillatorInput& in, float rate) {
-    const float f = std::isfinite(in.frequency) ? std::clamp(in.frequency, 0.0f, 0.5f * rate) : 0.0f;
-    const float c = std::clamp(in.engine[0], 0.0f, 1.0f);
-    const float d = 0.035f * std::clamp(in.engine[3], 0.0f, 1.0f);
+// The set-up's inputs taken as values: a sample builds no input record for it.
+[[gnu::noinline]] void refresh(MachineState& st, float hz, float e1, float e4, float rate) {
+    const float f = std::isfinite(hz) ? std::clamp(hz, 0.0f, 0.5f * rate) : 0.0f;
+    const float c = std::clamp(e1, 0.0f, 1.0f);
+    const float d = 0.035f * std::clamp(e4, 0.0f, 1.0f);
     if (osc::same(f, st.setUpHz) && osc::same(c, st.setUpMetal) && osc::same(d, st.setUpSpread) && rate == st.setUpRate)
         return;
     st.setUpHz = f;
@@ -58,9 +59,8 @@ void grainSteps(MachineState& st, float rate) {
 [[gnu::always_inline]] inline float machineSample(MachineState& st, const OscillatorInput& raw, std::uint32_t& noise,
                                                   float& side) {
     // boundedInput's bounds for the values read, the engine values (written as one) read as one.
-    OscillatorInput in;
-    dsp::store4(in.engine.data(), osc::unitBounded4(dsp::load4(raw.engine.data())));
-    in.velocityBrightness = dsp::bounded(readAlone(raw.velocityBrightness), 0, 1);
+    const dsp::Four engine = osc::unitBounded4(dsp::load4(raw.engine.data()));
+    const float velocityBrightness = dsp::bounded(readAlone(raw.velocityBrightness), 0, 1);
     // The bounded rate is kept for the raw one it came from; the frequency, read only by the set-up
     // and a new grain, is bounded where they read it.
     if (!(raw.rate == st.rawRate)) {
@@ -73,14 +73,13 @@ void grainSteps(MachineState& st, float rate) {
     const float rate = st.rate;
     const auto frequency = [&] { return dsp::bounded(readAlone(raw.frequency), 0, 1e6f); };
     if (st.refresh <= 0) {
-        in.frequency = frequency();
-        refresh(st, in, rate);
+        refresh(st, frequency(), engine[0], engine[3], rate);
         st.refresh = 16;
     }
     --st.refresh;
 
-    const float e2 = in.engine[1], e3 = in.engine[2];
-    const float e4 = in.engine[3];  // bounded to 0..1 already
+    const float e2 = engine[1], e3 = engine[2];
+    const float e4 = engine[3];  // bounded to 0..1 already
 
     // Scraping: grains at a rate that follows the pitch and the scrape amount.
     const auto nextGrainRate = [&](float x) {
@@ -112,7 +111,7 @@ void grainSteps(MachineState& st, float rate) {
     const float w2 = osc::white(noise);
     const std::array<float, 2> white{w1, w1 + e4 * (w2 - w1)};
     const float follow = 0.96f * e3 * e3 + 0.04f;
-    const float strikeTerm = in.velocityBrightness * (0.9f * e3 + 0.55f) * 6.4f * st.strike;
+    const float strikeTerm = velocityBrightness * (0.9f * e3 + 0.55f) * 6.4f * st.strike;
     const float scrape = e2 * (1.3f * st.grainLevel * st.grainEnvelope + 0.22f);
 
     std::array<float, 2> x{};
