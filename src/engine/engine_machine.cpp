@@ -157,7 +157,8 @@ float machinePlain(MachineState& st, const OscillatorInput& raw, std::uint32_t& 
     return machineSample(st, raw, noise, side);
 }
 
-// Made once at load (see kOrganEncoded); read before it is made, it says no.
+// Made once at load, so no sample passes a guard; read before it is made, it says no, and the
+// plain encoding gives the same bits.
 const bool kMachineEncoded = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;

@@ -143,7 +143,8 @@ float voicePlain(VoiceEngineState& st, const OscillatorInput& raw, const float* 
     return voiceFrame(st, raw, sineTable, noise, side);
 }
 
-// Made once at load (see kOrganEncoded); read before it is made, it says no.
+// Made once at load, so no sample passes a guard; read before it is made, it says no, and the
+// plain encoding gives the same bits.
 const bool kVoiceEncoded = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;

@@ -131,7 +131,8 @@ float keptPlain(WavetableState& st, const OscillatorInput& in, const float* sine
     return keptFrame(st, in, sine, bank, phases, side);
 }
 
-// Made once at load (see kOrganEncoded); read before it is made, it says no.
+// Made once at load, so no sample passes a guard; read before it is made, it says no, and the
+// plain encoding gives the same bits.
 const bool kWavetableEncoded = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
