@@ -833,17 +833,44 @@ DrumFrame percDrumFrame(const std::array<float, 4>& engine, std::uint8_t percMod
     return f;
 }
 
-float renderPerc(DrumVoice& dv, const OscillatorInput& in, int pitch, float transpose) {
+namespace {
+
+// The tuning moved: the drum's own frequency again, out of line with its two powers.
+[[gnu::noinline]] void retunePerc(DrumVoice& dv, float note, float shift) {
+    dv.percNote = note;
+    dv.percShift = shift;
+    dv.percHz = 440 * std::exp2((note - 69) / 12) * std::exp2(shift / 12);
+}
+
+// A PERC sample with its drum's sample inlined, into each encoding's own function below.
+[[gnu::always_inline]] inline float percSample(DrumVoice& dv, const OscillatorInput& in, int pitch,
+                                               float transpose) {
     const float shift = std::isfinite(transpose) ? std::round(transpose) : 0.0f;
     const float note = float(pitch);
-    if (!(osc::same(note, dv.percNote) && osc::same(shift, dv.percShift))) {
-        dv.percNote = note;
-        dv.percShift = shift;
-        dv.percHz = 440 * std::exp2((note - 69) / 12) * std::exp2(shift / 12);
-    }
+    if (!(osc::same(note, dv.percNote) && osc::same(shift, dv.percShift))) retunePerc(dv, note, shift);
     const float ratio = in.frequency / dv.percHz;
     dv.pitchRatio = std::isfinite(ratio) ? std::clamp(ratio, 1.0f / 16, 16.0f) : 1.0f;
-    return renderDrum(dv);
+    return drumSampleOf(dv);
+}
+
+float percPlain(DrumVoice& dv, const OscillatorInput& in, int pitch, float transpose) {
+    return percSample(dv, in, pitch, transpose);
+}
+
+// The same steps in the three-operand encoding, so the same bits, with no call between the
+// tuning and the drum.
+[[gnu::target("avx2")]] float percEncoded(DrumVoice& dv, const OscillatorInput& in, int pitch, float transpose) {
+    return percSample(dv, in, pitch, transpose);
+}
+
+}  // namespace
+
+float renderPerc(DrumVoice& dv, const OscillatorInput& in, int pitch, float transpose, bool encoded) {
+    return encoded ? percEncoded(dv, in, pitch, transpose) : percPlain(dv, in, pitch, transpose);
+}
+
+float renderPerc(DrumVoice& dv, const OscillatorInput& in, int pitch, float transpose) {
+    return renderPerc(dv, in, pitch, transpose, encodedPadRuns());
 }
 
 PadOutput renderPad(DrumVoice& dv, const PadInput& in) {

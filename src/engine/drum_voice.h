@@ -174,6 +174,8 @@ DrumFrame percDrumFrame(const std::array<float, 4>& engine, std::uint8_t percMod
 // `transpose` give the tuning the drum was set up at; the voice's frequency f moves the drum by
 // clamp(f / f0, 1/16, 16).
 float renderPerc(DrumVoice& dv, const OscillatorInput& in, int pitch, float transpose);
+// renderPerc in the three-operand encoding or not; `encoded` needs encodedPadRuns(). The same bits.
+float renderPerc(DrumVoice& dv, const OscillatorInput& in, int pitch, float transpose, bool encoded);
 
 // The Pad path of the voice frame (in place of the melodic steps 3 to 16), after setUpDrum with the
 // padDrumFrame. The voice frame passes: Track::drumLevel, drumPan and drumGate of the Pad, the

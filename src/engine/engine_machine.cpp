@@ -11,10 +11,11 @@
 namespace kelvo {
 namespace {
 
-void refresh(MachineState& st, const OscillatorInput& in, float rate) {
-    const float f = std::isfinite(in.frequency) ? std::clamp(in.frequency, 0.0f, 0.5f * rate) : 0.0f;
-    const float c = std::clamp(in.engine[0], 0.0f, 1.0f);
-    const float d = 0.035f * std::clamp(in.engine[3], 0.0f, 1.0f);
+// The set-up's inputs taken as values: a sample builds no input record for it.
+[[gnu::noinline]] void refresh(MachineState& st, float hz, float e1, float e4, float rate) {
+    const float f = std::isfinite(hz) ? std::clamp(hz, 0.0f, 0.5f * rate) : 0.0f;
+    const float c = std::clamp(e1, 0.0f, 1.0f);
+    const float d = 0.035f * std::clamp(e4, 0.0f, 1.0f);
     if (osc::same(f, st.setUpHz) && osc::same(c, st.setUpMetal) && osc::same(d, st.setUpSpread) && rate == st.setUpRate)
         return;
     st.setUpHz = f;
@@ -54,16 +55,12 @@ void grainSteps(MachineState& st, float rate) {
     st.grainKeep = 1 - std::min(5 * st.grainRate / rate, 1.0f);
 }
 
-}  // namespace
-
-void resetMachine(MachineState& st) { st = MachineState{}; }
-
-float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /*sineTable*/, std::uint32_t& noise,
-                    float& side) {
+// A sample, inlined into each encoding's own function below.
+[[gnu::always_inline]] inline float machineSample(MachineState& st, const OscillatorInput& raw, std::uint32_t& noise,
+                                                  float& side) {
     // boundedInput's bounds for the values read, the engine values (written as one) read as one.
-    OscillatorInput in;
-    dsp::store4(in.engine.data(), osc::unitBounded4(dsp::load4(raw.engine.data())));
-    in.velocityBrightness = dsp::bounded(readAlone(raw.velocityBrightness), 0, 1);
+    const dsp::Four engine = osc::unitBounded4(dsp::load4(raw.engine.data()));
+    const float velocityBrightness = dsp::bounded(readAlone(raw.velocityBrightness), 0, 1);
     // The bounded rate is kept for the raw one it came from; the frequency, read only by the set-up
     // and a new grain, is bounded where they read it.
     if (!(raw.rate == st.rawRate)) {
@@ -76,14 +73,13 @@ float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /
     const float rate = st.rate;
     const auto frequency = [&] { return dsp::bounded(readAlone(raw.frequency), 0, 1e6f); };
     if (st.refresh <= 0) {
-        in.frequency = frequency();
-        refresh(st, in, rate);
+        refresh(st, frequency(), engine[0], engine[3], rate);
         st.refresh = 16;
     }
     --st.refresh;
 
-    const float e2 = in.engine[1], e3 = in.engine[2];
-    const float e4 = in.engine[3];  // bounded to 0..1 already
+    const float e2 = engine[1], e3 = engine[2];
+    const float e4 = engine[3];  // bounded to 0..1 already
 
     // Scraping: grains at a rate that follows the pitch and the scrape amount.
     const auto nextGrainRate = [&](float x) {
@@ -115,7 +111,7 @@ float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /
     const float w2 = osc::white(noise);
     const std::array<float, 2> white{w1, w1 + e4 * (w2 - w1)};
     const float follow = 0.96f * e3 * e3 + 0.04f;
-    const float strikeTerm = in.velocityBrightness * (0.9f * e3 + 0.55f) * 6.4f * st.strike;
+    const float strikeTerm = velocityBrightness * (0.9f * e3 + 0.55f) * 6.4f * st.strike;
     const float scrape = e2 * (1.3f * st.grainLevel * st.grainEnvelope + 0.22f);
 
     std::array<float, 2> x{};
@@ -148,6 +144,40 @@ float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /
         out[ch] = dsp::softClip(0.12f * e3 * st.noiseMemory[ch] * strikeTerm + st.scale * sum[ch]);
     side = (out[0] - out[1]) * 0.5f;
     return (out[0] + out[1]) * 0.5f;
+}
+
+float machinePlain(MachineState& st, const OscillatorInput& raw, std::uint32_t& noise, float& side) {
+    return machineSample(st, raw, noise, side);
+}
+
+// The same operations in the three-operand encoding (no fused multiply-adds: the target adds
+// none), so the same bits; the twelve resonators take one eight-lane and one four-lane row.
+[[gnu::target("avx2")]] float machineEncoded(MachineState& st, const OscillatorInput& raw, std::uint32_t& noise,
+                                             float& side) {
+    return machineSample(st, raw, noise, side);
+}
+
+// Made once at load, so no sample passes a guard; read before it is made, it says no, and the
+// plain encoding gives the same bits.
+const bool kMachineEncoded = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+}  // namespace
+
+void resetMachine(MachineState& st) { st = MachineState{}; }
+
+bool encodedMachine() { return kMachineEncoded; }
+
+float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /*sineTable*/, std::uint32_t& noise,
+                    float& side, bool encoded) {
+    return encoded ? machineEncoded(st, raw, noise, side) : machinePlain(st, raw, noise, side);
+}
+
+float renderMachine(MachineState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
+                    float& side) {
+    return renderMachine(st, raw, sineTable, noise, side, kMachineEncoded);
 }
 
 }  // namespace kelvo

@@ -9,10 +9,11 @@
 
 namespace kelvo {
 
-void resetSwarm(SwarmState& st) { st = SwarmState{}; }
+namespace {
 
-float renderSwarm(SwarmState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
-                  float& side) {
+// A sample, inlined into each encoding's own function below.
+[[gnu::always_inline]] inline float swarmSample(SwarmState& st, const OscillatorInput& raw, const float* sineTable,
+                                                std::uint32_t& noise, float& side) {
     // boundedInput's bounds for the values SWARM reads: the engine values (the frame writes them
     // as one) in one read, P and b; never the rate.
     const dsp::Four e = osc::unitBounded4(dsp::load4(raw.engine.data()));
@@ -40,6 +41,40 @@ float renderSwarm(SwarmState& st, const OscillatorInput& raw, const float* sineT
     st.phase[2] = osc::advance(st.phase[2], inc3);
     side = 0;
     return m;
+}
+
+float swarmPlain(SwarmState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {
+    return swarmSample(st, raw, sineTable, noise, side);
+}
+
+// The same operations in the three-operand encoding (no fused multiply-adds: the target adds
+// none), so the same bits.
+[[gnu::target("avx2")]] float swarmEncoded(SwarmState& st, const OscillatorInput& raw, const float* sineTable,
+                                           std::uint32_t& noise, float& side) {
+    return swarmSample(st, raw, sineTable, noise, side);
+}
+
+// Made once at load, so no sample passes a guard; read before it is made, it says no, and the
+// plain encoding gives the same bits.
+const bool kSwarmEncoded = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+}  // namespace
+
+void resetSwarm(SwarmState& st) { st = SwarmState{}; }
+
+bool encodedSwarm() { return kSwarmEncoded; }
+
+float renderSwarm(SwarmState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side,
+                  bool encoded) {
+    return encoded ? swarmEncoded(st, raw, sineTable, noise, side) : swarmPlain(st, raw, sineTable, noise, side);
+}
+
+float renderSwarm(SwarmState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
+                  float& side) {
+    return renderSwarm(st, raw, sineTable, noise, side, kSwarmEncoded);
 }
 
 }  // namespace kelvo

@@ -119,12 +119,9 @@ void refresh(VoiceEngineState& st, const OscillatorInput& in, float rate) {
     return voiceSample(st, engine, p, velocityBrightness, sineTable, noise, side);
 }
 
-}  // namespace
-
-void resetVoiceEngine(VoiceEngineState& st) { st = VoiceEngineState{}; }
-
-float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
-                        float& side) {
+// A sample, inlined into each encoding's own function below.
+[[gnu::always_inline]] inline float voiceFrame(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable,
+                                               std::uint32_t& noise, float& side) {
     // boundedInput's bounds for the values read, the engine values (written as one) read as one.
     const dsp::Four engine = osc::unitBounded4(dsp::load4(raw.engine.data()));
     const float p = dsp::bounded(readAlone(raw.increment), 0, 0.45f);
@@ -132,6 +129,41 @@ float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const 
     if (st.refresh <= 0) return refreshedSample(st, raw, engine, p, velocityBrightness, sineTable, noise, side);
     --st.refresh;
     return voiceSample(st, engine, p, velocityBrightness, sineTable, noise, side);
+}
+
+float voicePlain(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
+                 float& side) {
+    return voiceFrame(st, raw, sineTable, noise, side);
+}
+
+// The held samples in the three-operand encoding: the same operations (no fused multiply-adds:
+// the target adds none), so the same bits. The set-ups' samples stay in the plain one.
+[[gnu::target("avx2")]] float voiceEncoded(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable,
+                                           std::uint32_t& noise, float& side) {
+    return voiceFrame(st, raw, sineTable, noise, side);
+}
+
+// Made once at load, so no sample passes a guard; read before it is made, it says no, and the
+// plain encoding gives the same bits.
+const bool kVoiceEncoded = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+}  // namespace
+
+void resetVoiceEngine(VoiceEngineState& st) { st = VoiceEngineState{}; }
+
+bool encodedVoiceEngine() { return kVoiceEncoded; }
+
+float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
+                        float& side, bool encoded) {
+    return encoded ? voiceEncoded(st, raw, sineTable, noise, side) : voicePlain(st, raw, sineTable, noise, side);
+}
+
+float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
+                        float& side) {
+    return renderVoiceEngine(st, raw, sineTable, noise, side, kVoiceEncoded);
 }
 
 }  // namespace kelvo

@@ -112,16 +112,48 @@ void spread(float value, int& i, float& f) {
     return frameOf(st.plan, in, sine, bank, phases, side);
 }
 
+// A frame with its plan kept, inlined into each encoding's own function below.
+[[gnu::always_inline]] inline float keptFrame(WavetableState& st, const OscillatorInput& in, const float* sine,
+                                              const float* bank, float* phases, float& side) {
+    if (!keptFor(st, in)) return keepFrame(st, in, sine, bank, phases, side);
+    return frameOf(st.plan, in, sine, bank, phases, side);
+}
+
+float keptPlain(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank, float* phases,
+                float& side) {
+    return keptFrame(st, in, sine, bank, phases, side);
+}
+
+// The held frames in the three-operand encoding: the same operations (no fused multiply-adds:
+// the target adds none), so the same bits. A new plan's frames stay in the plain one.
+[[gnu::target("avx2")]] float keptEncoded(WavetableState& st, const OscillatorInput& in, const float* sine,
+                                          const float* bank, float* phases, float& side) {
+    return keptFrame(st, in, sine, bank, phases, side);
+}
+
+// Made once at load, so no sample passes a guard; read before it is made, it says no, and the
+// plain encoding gives the same bits.
+const bool kWavetableEncoded = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
 }  // namespace
 
 float renderWavetable(const OscillatorInput& in, const float* sine, const float* bank, float* phases, float& side) {
     return frameOf(planOf(in), in, sine, bank, phases, side);
 }
 
+bool encodedWavetable() { return kWavetableEncoded; }
+
+float renderWavetable(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
+                      float* phases, float& side, bool encoded) {
+    return encoded ? keptEncoded(st, in, sine, bank, phases, side) : keptPlain(st, in, sine, bank, phases, side);
+}
+
 float renderWavetable(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
                       float* phases, float& side) {
-    if (!keptFor(st, in)) return keepFrame(st, in, sine, bank, phases, side);
-    return frameOf(st.plan, in, sine, bank, phases, side);
+    return renderWavetable(st, in, sine, bank, phases, side, kWavetableEncoded);
 }
 
 }  // namespace kelvo

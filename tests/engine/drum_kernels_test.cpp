@@ -499,6 +499,53 @@ INSTANTIATE_TEST_SUITE_P(Models, PercSamples,
                                     (std::get<1>(info.param) ? "_encoded" : "_plain");
                          });
 
+class PercEncodings : public ::testing::TestWithParam<int> {};
+
+// renderPerc in the three-operand encoding against the plain one over each hit: the voice's
+// frequency gliding every sample, then NaN, 0 and far past both bounds of the ratio; the pitch
+// and the transpose moving (a fraction, a NaN) so the tuning is made again.
+TEST_P(PercEncodings, TheEncodedPercIsThePlainPercBitForBit) {
+    if (!encodedPadRuns()) GTEST_SKIP() << "no three-operand encoding here";
+    const int model = GetParam();
+    std::uint32_t seed = 5;
+    for (const Hit& h : hits()) {
+        SCOPED_TRACE(h.name);
+        DrumVoice plain;
+        setUpDrum(plain, frameOf(model, h, seed++));
+        DrumVoice encoded = plain;
+        long k = 0;
+        for (; k < 12000; ++k) {
+            if (k == h.fadeAt) {
+                fadeDrum(plain, 0.03f);
+                fadeDrum(encoded, 0.03f);
+            }
+            if (k == h.releaseAt) {
+                releaseDrum(plain, 0.05f);
+                releaseDrum(encoded, 0.05f);
+            }
+            OscillatorInput in;
+            const long stretch = k / 1500;
+            in.frequency = stretch == 2   ? kNaN
+                           : stretch == 3 ? 0.0f
+                           : stretch == 4 ? (k % 2 ? 1e6f : 1.0f)
+                                          : 261.63f * (1 + 0.4f * std::sin(float(k) * 0.002f));
+            const int pitch = stretch % 2 ? 64 : 60;
+            const float transpose = stretch == 5 ? 2.6f : stretch == 6 ? kNaN : -1.0f;
+            const float b = renderPerc(encoded, in, pitch, transpose, true);
+            const float a = renderPerc(plain, in, pitch, transpose, false);
+            ASSERT_EQ(bits(a), bits(b)) << k;
+            ASSERT_EQ(bits(plain.pitchRatio), bits(encoded.pitchRatio)) << k;
+            ASSERT_EQ(bits(plain.percHz), bits(encoded.percHz)) << k;
+            expectSameState(plain, encoded, k);
+            if (!plain.active) break;
+        }
+        EXPECT_GT(k, 100);  // every hit sounds a while
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PercEncodings, ::testing::Range(0, int(kDrumModelCount)),
+                         [](const ::testing::TestParamInfo<int>& info) { return "model" + std::to_string(info.param); });
+
 // The power a sample makes for the next one is the power of the envelopes as they stand when the
 // next sample starts: after the step, the flush and the end check, through a release and a fade,
 // and for PERC, whose frequency ratio moves every sample.

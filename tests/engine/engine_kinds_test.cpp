@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -12,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/engine_machine.h"
 #include "engine/engine_rift.h"
 #include "engine/engine_swarm.h"
+#include "engine/engine_state.h"
 #include "engine/engine_voice.h"
+#include "engine/oscillators_wavetable.h"
 #include "kinds_support.h"
 #include "support/alloc_counter.h"
 
@@ -337,6 +342,96 @@ TEST(Rift, EventsCutFreshShardsAndTearWithinItsBounds) {
     }
     EXPECT_GT(st->events, 3u);
 }
+
+// Each kind in the three-operand encoding against the plain one, bit for bit, as its inputs
+// hold, step, glide, leave their bounds (NaN, -0, past 1) and the rate moves.
+struct Encoded {
+    const char* name;
+    bool (*available)();
+    // Whether the kind bounds its engine values itself; WAVETABLE takes them as the frame bounds
+    // them, so it gets the bounds' edges in place of values past them.
+    bool bounds;
+    // Renders `frames` samples of the moving input into a fresh state, encoded or not, each
+    // sample's mid then side.
+    std::function<std::vector<float>(const float* bank, int frames, bool encoded)> run;
+};
+
+void PrintTo(const Encoded& e, std::ostream* os) { *os << e.name; }
+
+// Sample i's input: held stretches of 150 samples, a glide through stretch 3, NaN and out-of-range
+// engine values in stretch 5 (the edges, -0 among them, where `wild` is false), a -0 increment in
+// stretch 6, and 96 kHz from stretch 8 on.
+OscillatorInput movingInput(int i, bool wild) {
+    const int stretch = i / 150;
+    const float hz = stretch == 3 ? 180.0f + 0.5f * float(i % 150) : 110.0f * float(1 + stretch % 4);
+    OscillatorInput in =
+        inputAt(hz, {0.15f * float(stretch % 7), stretch % 2 ? 0.8f : 0.3f, 0.2f + 0.1f * float(stretch % 5), 0.6f},
+                stretch >= 8 ? 96000 : 48000);
+    if (stretch == 5)
+        in.engine = wild ? std::array<float, 4>{std::numeric_limits<float>::quiet_NaN(), 1.5f, -0.25f, -0.0f}
+                         : std::array<float, 4>{1.0f, 0.0f, -0.0f, 1.0f};
+    if (stretch == 6) in.increment = -0.0f;
+    in.velocityBrightness = stretch % 3 ? 0.9f : 0.35f;
+    return in;
+}
+
+template <class State, class Render>
+Encoded encodedKind(const char* name, bool (*available)(), bool bounds, Render render) {
+    return {name, available, bounds, [render, bounds](const float* bank, int frames, bool encoded) {
+                auto st = std::make_unique<State>();
+                std::uint32_t noise = 4321;
+                float phases[8] = {};
+                std::vector<float> out;
+                for (int i = 0; i < frames; ++i) {
+                    float side = 0;
+                    out.push_back(render(*st, movingInput(i, bounds), bank, phases, noise, side, encoded));
+                    out.push_back(side);
+                }
+                return out;
+            }};
+}
+
+const Encoded kEncoded[] = {
+    encodedKind<SwarmState>("SWARM", encodedSwarm, true,
+                            [](SwarmState& st, const OscillatorInput& in, const float*, float*, std::uint32_t& noise,
+                               float& side, bool encoded) {
+                                return renderSwarm(st, in, sineTable().data(), noise, side, encoded);
+                            }),
+    encodedKind<VoiceEngineState>("VOICE", encodedVoiceEngine, true,
+                                  [](VoiceEngineState& st, const OscillatorInput& in, const float*, float*,
+                                     std::uint32_t& noise, float& side, bool encoded) {
+                                      return renderVoiceEngine(st, in, sineTable().data(), noise, side, encoded);
+                                  }),
+    encodedKind<MachineState>("MACHINE", encodedMachine, true,
+                              [](MachineState& st, const OscillatorInput& in, const float*, float*,
+                                 std::uint32_t& noise, float& side, bool encoded) {
+                                  return renderMachine(st, in, sineTable().data(), noise, side, encoded);
+                              }),
+    encodedKind<WavetableState>("WAVETABLE", encodedWavetable, false,
+                                [](WavetableState& st, const OscillatorInput& in, const float* bank, float* phases,
+                                   std::uint32_t&, float& side, bool encoded) {
+                                    return renderWavetable(st, in, sineTable().data(), bank, phases, side, encoded);
+                                }),
+};
+
+class EncodedKinds : public ::testing::TestWithParam<Encoded> {};
+
+TEST_P(EncodedKinds, TheThreeOperandEncodingGivesThePlainBits) {
+    const Encoded& kind = GetParam();
+    if (!kind.available()) GTEST_SKIP() << "no three-operand encoding here";
+    auto engine = std::make_unique<Engine>(48000);
+    const float* bank = engine->state().wavetables.data();
+    constexpr int kFrames = 1500;
+    const std::vector<float> plain = kind.run(bank, kFrames, false);
+    const std::vector<float> encoded = kind.run(bank, kFrames, true);
+    ASSERT_EQ(plain.size(), encoded.size());
+    for (std::size_t k = 0; k < plain.size(); ++k)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(encoded[k]), std::bit_cast<std::uint32_t>(plain[k]))
+            << kind.name << (k % 2 ? " side" : " mid") << " at sample " << k / 2;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EncodedKinds, ::testing::ValuesIn(kEncoded),
+                         [](const ::testing::TestParamInfo<Encoded>& info) { return std::string(info.param.name); });
 
 }  // namespace engine_kinds_test
 }  // namespace kelvo
