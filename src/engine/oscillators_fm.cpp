@@ -7,8 +7,6 @@
 #include <cstring>
 #include <limits>
 
-#include <immintrin.h>
-
 #include "engine/oscillator_lanes.h"
 
 namespace kelvo {
@@ -22,31 +20,12 @@ inline float sineOfScaled(const float* sine, float x) {
     return sine[i] + f * (sine[i + 1] - sine[i]);
 }
 
-// The steps sine[i + 1] - sine[i] of a sine table, made once per thread for the table last
-// handed in (the engine's, made once), so a fed-back read waits on one table read, not two and a
-// subtraction.
-struct SineSteps {
-    const float* of = nullptr;
-    std::array<float, 2048> step{};
-};
-
-inline const float* sineSteps(const float* sine) {
-    static thread_local SineSteps steps;
-    if (steps.of != sine) [[unlikely]] {
-        for (std::size_t i = 0; i < steps.step.size(); ++i) steps.step[i] = sine[i + 1] - sine[i];
-        steps.of = sine;
-    }
-    return steps.step.data();
-}
-
 // sineOfScaled for x within 0..2048 and not 2048 itself, where the mask takes nothing away: the
-// whole number goes straight from the conversion to the reads, its float is made beside it in the
-// vector unit (the same truncation, without the trip through an integer register), and the step
-// is read made.
-inline float sineOfScaledBelow(const float* sine, const float* steps, float x) {
+// whole number goes straight from the conversion to the reads, one step less in the chain.
+inline float sineOfScaledBelow(const float* sine, float x) {
     const auto i = std::int64_t(x);
-    const float f = x - _mm_cvtss_f32(_mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_set1_ps(x))));
-    return sine[i] + f * steps[i];
+    const float f = x - float(i);
+    return sine[i] + f * (sine[i + 1] - sine[i]);
 }
 
 // A fed-back modulator step with the phase taken in table units, so the chain from the last
@@ -56,10 +35,10 @@ inline float sineOfScaledBelow(const float* sine, const float* steps, float x) {
 // its last bit either way. So where 2048 x base + that product is 2^-40 or more from 0, it is
 // 2048 x the phase to the bit, and within -2048..4096 it is read without wrapping the phase;
 // elsewhere the phase is made and read as it always was.
-inline float fedStep(const float* sine, const float* steps, float base, float feedback, float sum) {
+inline float fedStep(const float* sine, float base, float feedback, float sum) {
     const float scaled = 2048.0f * base + (1024.0f * feedback) * sum;
-    if (scaled >= 0x1p-40f && scaled < 2048.0f) return sineOfScaledBelow(sine, steps, scaled);
-    if (scaled >= 2048.0f && scaled < 4096.0f) return sineOfScaledBelow(sine, steps, scaled - 2048.0f);  // exact
+    if (scaled >= 0x1p-40f && scaled < 2048.0f) return sineOfScaledBelow(sine, scaled);
+    if (scaled >= 2048.0f && scaled < 4096.0f) return sineOfScaledBelow(sine, scaled - 2048.0f);  // exact
     // scaled + 2048 may round up to 2048 itself: the mask reads that as 0.
     if (scaled >= -2048.0f && scaled < -0x1p-40f) return sineOfScaled(sine, scaled + 2048.0f);
     return osc::sineOfPhase(sine, base + feedback * (0.5f * sum));
@@ -159,11 +138,10 @@ namespace {
     } else if (std::fabs(feedback) >= 0x1p-20f && std::fabs(feedback) <= 0x1p20f) {
         // The two modulator steps wait on each other; the carrier's hang off them. Unrolled, the
         // loop's own counting stays out of the modulator's chain.
-        const float* const steps = sineSteps(sine);
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k) {
             // Half the sum below, as in the plain steps.
-            const float y = fedStep(sine, steps, phaseM + float(k) * kStep * incrementM, feedback, (y2 + y3 + y4) + y1);
+            const float y = fedStep(sine, phaseM + float(k) * kStep * incrementM, feedback, (y2 + y3 + y4) + y1);
             carry(k, y);
         }
     } else {

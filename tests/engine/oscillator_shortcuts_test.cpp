@@ -590,30 +590,6 @@ TEST(OscillatorShortcuts, FmStepsAreThePlainSteps) {
     }
 }
 
-// The fed-back reads follow the sine table each frame hands in: two voices on two tables of
-// different values, rendered in turn frame by frame, each keep the plain steps' bits on its own.
-TEST(OscillatorShortcuts, FmFedReadsFollowTheTableHandedIn) {
-    auto engine = std::make_unique<Engine>(48000);
-    const auto& sine = engine->state().sine;
-    std::vector<float> other(sine.begin(), sine.end());
-    for (std::size_t i = 0; i < other.size(); ++i) other[i] = 0.5f * sine[i] + 0.01f * float(i % 7);
-    const float* tables[] = {sine.data(), other.data()};
-    OscillatorInput in;
-    in.engine = {0.7f, 0.4f, 0.6f, 1.0f};
-    in.increment = 0.01f;
-    FmState states[2];
-    PlainFmSteps plains[2];
-    std::array<float, 2> phases[2] = {{0.1f, 0.3f}, {0.1f, 0.3f}}, plainPhases[2] = {phases[0], phases[1]};
-    for (int i = 0; i < 600; ++i)
-        for (int v = 0; v < 2; ++v) {
-            float side = 0;
-            const float m = renderFm(states[v], in, tables[v], phases[v].data(), side);
-            const float expected = plains[v].step(in, tables[v], plainPhases[v].data());
-            ASSERT_EQ(bits(m), bits(expected)) << "table " << v << " at " << i;
-            ASSERT_EQ(bits(states[v].y1), bits(plains[v].y1)) << "table " << v << " at " << i;
-        }
-}
-
 // RIFT's index band without the division where the quotient is 1 or more: the clamped quotient
 // over the whole increment range, finely around where it meets 1, and for NaN.
 TEST(OscillatorShortcuts, RiftIndexBandIsTheClampedQuotient) {
