@@ -1825,8 +1825,7 @@ void kickRunsTogether(KickLane* lanes, int count, int n, bool encoded) {
 }
 
 bool encodedPadRuns() {
-    static const bool encoded = __builtin_cpu_supports("avx2");
-    return encoded;
+    return dsp::kAvx2;
 }
 
 PadRunKernel padRunKernelFor(const DrumVoice& dv) { return padRunKernelFor(dv, encodedPadRuns()); }

@@ -23,6 +23,14 @@ inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 inline bool present(float v) { return !std::isnan(v); }
 inline float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
+// Whether the processor has AVX2 (the three-operand encoding, eight-lane vectors), made once at
+// load: a function's own static would have every sample pass its guard. Read before it is made,
+// it says no, and the plain forms give the same bits.
+inline const bool kAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
 // Magnitudes below 1e-20 are stored as 0 so feedback loops never crawl through denormals.
 inline float flush(float x) { return std::fabs(x) < 1e-20f ? 0.0f : x; }
 

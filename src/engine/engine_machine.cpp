@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/dsp.h"
 #include "engine/kind_input.h"
 #include "engine/oscillator_lanes.h"
 
@@ -157,18 +158,11 @@ float machinePlain(MachineState& st, const OscillatorInput& raw, std::uint32_t& 
     return machineSample(st, raw, noise, side);
 }
 
-// Made once at load, so no sample passes a guard; read before it is made, it says no, and the
-// plain encoding gives the same bits.
-const bool kMachineEncoded = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-
 }  // namespace
 
 void resetMachine(MachineState& st) { st = MachineState{}; }
 
-bool encodedMachine() { return kMachineEncoded; }
+bool encodedMachine() { return dsp::kAvx2; }
 
 float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /*sineTable*/, std::uint32_t& noise,
                     float& side, bool encoded) {
@@ -177,7 +171,7 @@ float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /
 
 float renderMachine(MachineState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
                     float& side) {
-    return renderMachine(st, raw, sineTable, noise, side, kMachineEncoded);
+    return renderMachine(st, raw, sineTable, noise, side, dsp::kAvx2);
 }
 
 }  // namespace kelvo

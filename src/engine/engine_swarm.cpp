@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/dsp.h"
 #include "engine/kind_input.h"
 #include "engine/oscillator_lanes.h"
 
@@ -54,18 +55,11 @@ float swarmPlain(SwarmState& st, const OscillatorInput& raw, const float* sineTa
     return swarmSample(st, raw, sineTable, noise, side);
 }
 
-// Made once at load, so no sample passes a guard; read before it is made, it says no, and the
-// plain encoding gives the same bits.
-const bool kSwarmEncoded = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-
 }  // namespace
 
 void resetSwarm(SwarmState& st) { st = SwarmState{}; }
 
-bool encodedSwarm() { return kSwarmEncoded; }
+bool encodedSwarm() { return dsp::kAvx2; }
 
 float renderSwarm(SwarmState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side,
                   bool encoded) {
@@ -74,7 +68,7 @@ float renderSwarm(SwarmState& st, const OscillatorInput& raw, const float* sineT
 
 float renderSwarm(SwarmState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
                   float& side) {
-    return renderSwarm(st, raw, sineTable, noise, side, kSwarmEncoded);
+    return renderSwarm(st, raw, sineTable, noise, side, dsp::kAvx2);
 }
 
 }  // namespace kelvo

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/dsp.h"
 #include "engine/kind_input.h"
 #include "engine/oscillator_lanes.h"
 
@@ -143,18 +144,11 @@ float voicePlain(VoiceEngineState& st, const OscillatorInput& raw, const float* 
     return voiceFrame(st, raw, sineTable, noise, side);
 }
 
-// Made once at load, so no sample passes a guard; read before it is made, it says no, and the
-// plain encoding gives the same bits.
-const bool kVoiceEncoded = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-
 }  // namespace
 
 void resetVoiceEngine(VoiceEngineState& st) { st = VoiceEngineState{}; }
 
-bool encodedVoiceEngine() { return kVoiceEncoded; }
+bool encodedVoiceEngine() { return dsp::kAvx2; }
 
 float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
                         float& side, bool encoded) {
@@ -163,7 +157,7 @@ float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const 
 
 float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
                         float& side) {
-    return renderVoiceEngine(st, raw, sineTable, noise, side, kVoiceEncoded);
+    return renderVoiceEngine(st, raw, sineTable, noise, side, dsp::kAvx2);
 }
 
 }  // namespace kelvo

@@ -217,8 +217,7 @@ void widePeaks(const float* left, const float* right, float* peaks, int n) {
 }  // namespace
 
 bool wideLimiterPeaks() {
-    static const bool wide = __builtin_cpu_supports("avx2");
-    return wide;
+    return dsp::kAvx2;
 }
 
 void Limiter::prepare(double rate) {

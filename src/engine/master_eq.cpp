@@ -8,6 +8,8 @@
 
 #include <immintrin.h>
 
+#include "engine/dsp.h"
+
 namespace kelvo::dsp {
 namespace {
 
@@ -302,8 +304,7 @@ void wideSteps(const double* current, MasterEqRunState::Two* z1, MasterEqRunStat
 }  // namespace
 
 bool wideMasterEq() {
-    static const bool wide = __builtin_cpu_supports("avx2");
-    return wide;
+    return dsp::kAvx2;
 }
 
 void masterEqRun(RunningMasterEq& eq, MasterEqRunState& run, float* left, float* right, int n) {

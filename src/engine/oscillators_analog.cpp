@@ -689,8 +689,7 @@ template <int Width>
 }  // namespace
 
 bool wideAnalogLanes() {
-    static const bool wide = __builtin_cpu_supports("avx2");
-    return wide;
+    return dsp::kAvx2;
 }
 
 float renderAnalogUnmade(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,

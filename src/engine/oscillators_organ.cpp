@@ -296,17 +296,9 @@ template <bool Wide>
     return organFrame<true>(state, settings, in, sine, phases, noise, side);
 }
 
-// Made once at load: a function's own static would have every sample pass its guard, and the
-// guard's call would have every sample save registers. Read before it is made, it says no, and
-// the plain encoding gives the same bits.
-const bool kOrganEncoded = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-
 }  // namespace
 
-bool encodedOrgan() { return kOrganEncoded; }
+bool encodedOrgan() { return dsp::kAvx2; }
 
 float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
                   float* phases, std::uint32_t& noise, float& side, bool encoded) {
@@ -316,7 +308,7 @@ float renderOrgan(OrganState& state, const OrganSettings& settings, const Oscill
 
 float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
                   float* phases, std::uint32_t& noise, float& side) {
-    return renderOrgan(state, settings, in, sine, phases, noise, side, kOrganEncoded);
+    return renderOrgan(state, settings, in, sine, phases, noise, side, dsp::kAvx2);
 }
 
 }  // namespace kelvo

@@ -131,20 +131,13 @@ float keptPlain(WavetableState& st, const OscillatorInput& in, const float* sine
     return keptFrame(st, in, sine, bank, phases, side);
 }
 
-// Made once at load, so no sample passes a guard; read before it is made, it says no, and the
-// plain encoding gives the same bits.
-const bool kWavetableEncoded = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-
 }  // namespace
 
 float renderWavetable(const OscillatorInput& in, const float* sine, const float* bank, float* phases, float& side) {
     return frameOf(planOf(in), in, sine, bank, phases, side);
 }
 
-bool encodedWavetable() { return kWavetableEncoded; }
+bool encodedWavetable() { return dsp::kAvx2; }
 
 float renderWavetable(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
                       float* phases, float& side, bool encoded) {
@@ -153,7 +146,7 @@ float renderWavetable(WavetableState& st, const OscillatorInput& in, const float
 
 float renderWavetable(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
                       float* phases, float& side) {
-    return renderWavetable(st, in, sine, bank, phases, side, kWavetableEncoded);
+    return renderWavetable(st, in, sine, bank, phases, side, dsp::kAvx2);
 }
 
 }  // namespace kelvo

@@ -790,8 +790,7 @@ void filterFrame(Voice& v, const FilterCoefs& k, FilterType filter, float drive,
 }
 
 bool wideFilterLanes() {
-    static const bool wide = __builtin_cpu_supports("avx2");
-    return wide;
+    return dsp::kAvx2;
 }
 
 void filterRuns(FilterRun* const* given, int count, bool wide) {
