@@ -31,6 +31,20 @@ inline const bool kAvx2 = [] {
     return __builtin_cpu_supports("avx2") != 0;
 }();
 
+// What a function was last taken of and gave: a control step whose input holds calls nothing.
+// A NaN input is never held, so it is taken each time.
+struct Kept {
+    float of = kNaN, value = 0;
+    template <typename F>
+    float operator()(float x, F f) {
+        if (x != of) {
+            of = x;
+            value = f(x);
+        }
+        return value;
+    }
+};
+
 // Magnitudes below 1e-20 are stored as 0 so feedback loops never crawl through denormals.
 inline float flush(float x) { return std::fabs(x) < 1e-20f ? 0.0f : x; }
 

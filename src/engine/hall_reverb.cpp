@@ -230,15 +230,9 @@ void HallCore::update(bool snap) {
     modNow_ = approach(modNow_, target_.mod, w);
     diffusionNow_ = approach(diffusionNow_, target_.diffusion, w);
     widthNow_ = approach(widthNow_, target_.width, w);
-    const auto logOf = [](KeptLog& kept, float hz) {
-        if (hz != kept.of) {
-            kept.of = hz;
-            kept.log = std::log(hz);
-        }
-        return kept.log;
-    };
-    logLowCut_ = approach(logLowCut_, logOf(lowCutLog_, target_.lowCutHz), w);
-    logHighCut_ = approach(logHighCut_, logOf(highCutLog_, target_.highCutHz), w);
+    const auto log = [](float hz) { return std::log(hz); };
+    logLowCut_ = approach(logLowCut_, lowCutLog_(target_.lowCutHz, log), w);
+    logHighCut_ = approach(logHighCut_, highCutLog_(target_.highCutHz, log), w);
     if (snap) predelaySmooth_ = predelayNow_ = rate_ * target_.predelay;
 
     for (int j = 0; j < 4; ++j) diffGain_[j] = kDiffuserGains[j] * diffusionNow_;

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
 #include "engine/control_tick.h"
 #include "engine/dsp.h"
@@ -67,11 +66,7 @@ private:
     HallParams target_{};
     float sizeNow_ = 0, decayNow_ = 0, dampingNow_ = 0, modNow_ = 0, diffusionNow_ = 0, widthNow_ = 0;
     float logLowCut_ = 0, logHighCut_ = 0;
-    // A cut's target with its logarithm, so a control step whose target holds takes no log.
-    struct KeptLog {
-        float of = std::numeric_limits<float>::quiet_NaN(), log = 0;
-    };
-    KeptLog lowCutLog_{}, highCutLog_{};
+    dsp::Kept lowCutLog_{}, highCutLog_{};  // a control step whose cut target holds takes no log
     float designed_[6] = {};  // size, decay, damping, both log cuts and depth of the last design
     dsp::Svf highPassL_{}, lowPassL_{}, highPassR_{}, lowPassR_{};
     dsp::DelayLine predelayL_{}, predelayR_{};

@@ -532,10 +532,9 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
     } else if (n > 1) {
         // Only the song position moves with the transport; the transport stands where the run's
         // last frame leaves it.
-        const double steps = double(s.transport.stepCount);
         for (int k = 1; k < n; ++k) {
             values[k] = values[0];
-            values[k].position = steps + run.stepPhase[k];
+            values[k].position = songPosition(s.transport, run.stepPhase[k]);
             sends[k] = sends[0];
         }
         s.transport.frames = run.frames[n - 1];

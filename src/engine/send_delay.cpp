@@ -101,20 +101,13 @@ void DelayCore::snap() {
 }
 
 void DelayCore::updateCoefficients(float weight) {
-    const auto kept = [](Kept& k, float x, float (*f)(float)) {
-        if (x != k.of) {
-            k.of = x;
-            k.value = f(x);
-        }
-        return k.value;
-    };
     const auto log = [](float x) { return std::log(x); };
     const auto exp = [](float x) { return std::exp(x); };
-    logLowCut_ += weight * (kept(lowCutLog_, target_.lowCutHz, log) - logLowCut_);
-    logHighCut_ += weight * (kept(highCutLog_, target_.highCutHz, log) - logHighCut_);
+    logLowCut_ += weight * (lowCutLog_(target_.lowCutHz, log) - logLowCut_);
+    logHighCut_ += weight * (highCutLog_(target_.highCutHz, log) - logHighCut_);
     const float limit = 0.45f * rate_;
-    const float lowHz = std::clamp(kept(lowCutHz_, logLowCut_, exp), 5.0f, limit);
-    const float highHz = std::clamp(kept(highCutHz_, logHighCut_, exp), 5.0f, limit);
+    const float lowHz = std::clamp(lowCutHz_(logLowCut_, exp), 5.0f, limit);
+    const float highHz = std::clamp(highCutHz_(logHighCut_, exp), 5.0f, limit);
     // A cut that has settled keeps its design, and both sides share each one.
     const auto coefficients = [](dsp::Svf& to, const dsp::Svf& from) {
         to.k = from.k;

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
 #include "engine/dsp.h"
 #include "model/project.h"
@@ -76,10 +75,7 @@ private:
     float logLowCut_ = 0, logHighCut_ = 0;
     // What a control step's log or exp was last taken of and gave: a cut whose target holds
     // takes no log, and one whose glide has settled no exp.
-    struct Kept {
-        float of = std::numeric_limits<float>::quiet_NaN(), value = 0;
-    };
-    Kept lowCutLog_{}, highCutLog_{}, lowCutHz_{}, highCutHz_{};
+    dsp::Kept lowCutLog_{}, highCutLog_{}, lowCutHz_{}, highCutHz_{};
     float designedLowHz_ = 0, designedHighHz_ = 0;  // the cuts' designs stand for these (0: none yet)
     float wowPhase_ = 0, flutterPhase_ = 0.37f;
     // Phase steps per frame of the wow (0.55 Hz) and flutter (6.3 Hz), divided once, not per frame.

@@ -62,7 +62,9 @@ struct Transport {
 // The Song position (keeps counting through loops and jumps) and the playhead position (the place
 // in the Song that automation follows). Inline: the voices, the control pass and the master stage
 // read them at every frame.
-inline double songPosition(const Transport& t) { return double(t.stepCount) + t.stepPhase; }
+// The song position at `stepPhase` of the transport's step.
+inline double songPosition(const Transport& t, double stepPhase) { return double(t.stepCount) + stepPhase; }
+inline double songPosition(const Transport& t) { return songPosition(t, t.stepPhase); }
 inline double playheadPosition(const Transport& t) { return t.ended ? t.endedAt : t.step + t.stepPhase; }
 
 // The span the transport plays; `end` exclusive.

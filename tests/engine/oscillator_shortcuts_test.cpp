@@ -275,31 +275,34 @@ struct PlainOrgan {
     }
 };
 
+// The organ wheels' cases: the vibrato past -1 and 2, phases handed over from far outside 0..1 or
+// at -0, a -0 increment.
+struct OrganWheelCase {
+    float increment, rotor;
+    std::array<float, 8> phases;
+};
+constexpr std::array<float, 8> kZeroPhases{};
+constexpr std::array<float, 8> kHandedPhases = {1.75f, -0.0f, 3.25f, -2.5f, 1.999f, 0.99f, -0.25f, 1e6f};
+const std::array<float, 8> kEdgePhases = {0, std::nextafter(1.0f, 0.0f), 0.5f, -0.0f, 1.0f, 2.0f, -1.0f, 0.999f};
+const OrganWheelCase kOrganWheelCases[] = {
+    {0.0055f, 0.5f, kZeroPhases},   // a C4, the vibrato well inside a cycle
+    {0.03f, 1.0f, kZeroPhases},     // the upper wheels' vibrato a cycle deep: past -1 and 2 now and then
+    {0.45f, 1.0f, kHandedPhases},   // every wheel at its step limit, the vibrato many cycles deep
+    {0.012f, 0.3f, kHandedPhases},  // phases from outside 0..1 settle
+    {-0.0f, 0.0f, kEdgePhases},     // a -0 increment with a still rotor
+    {0.002f, 0.8f, kEdgePhases},
+};
+
 // Four wheels at a time give the plain loop's bits: with the horn's vibrato throwing the upper
 // wheels' phases past -1 and 2 (a high pitch at full rotor depth), with phases handed over from
 // far outside 0..1 or at -0, and for the preset and custom drawbars.
 TEST(OscillatorShortcuts, OrganWheelsAreThePlainLoop) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
-    struct Case {
-        float increment, rotor;
-        std::array<float, 8> phases;
-    };
-    const std::array<float, 8> zeros{};
-    const std::array<float, 8> handed = {1.75f, -0.0f, 3.25f, -2.5f, 1.999f, 0.99f, -0.25f, 1e6f};
-    const std::array<float, 8> edges = {0, std::nextafter(1.0f, 0.0f), 0.5f, -0.0f, 1.0f, 2.0f, -1.0f, 0.999f};
-    const Case cases[] = {
-        {0.0055f, 0.5f, zeros},  // a C4, the vibrato well inside a cycle
-        {0.03f, 1.0f, zeros},    // the upper wheels' vibrato a cycle deep: past -1 and 2 now and then
-        {0.45f, 1.0f, handed},   // every wheel at its step limit, the vibrato many cycles deep
-        {0.012f, 0.3f, handed},  // phases from outside 0..1 settle
-        {-0.0f, 0.0f, edges},    // a -0 increment with a still rotor
-        {0.002f, 0.8f, edges},
-    };
     for (const bool custom : {false, true}) {
         const OrganSettings settings{
             .custom = custom, .drawbars = {0.8f, 0.0f, 0.6f, -0.0f, 1.0f, 0.3f, 0.5f, 0.9f}, .frames = 12345};
-        for (const Case& k : cases) {
+        for (const OrganWheelCase& k : kOrganWheelCases) {
             OscillatorInput in;
             in.engine = {0.6f, 0.4f, k.rotor, 0.5f};
             in.increment = k.increment;
@@ -425,21 +428,10 @@ TEST(OscillatorShortcuts, OrganWideWheelsAreTheFourLaneOnes) {
     if (!encodedOrgan()) GTEST_SKIP() << "no wide encoding here";
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
-    struct Case {
-        float increment, rotor;
-        std::array<float, 8> phases;
-    };
-    const std::array<float, 8> zeros{};
-    const std::array<float, 8> handed = {1.75f, -0.0f, 3.25f, -2.5f, 1.999f, 0.99f, -0.25f, 1e6f};
-    const std::array<float, 8> edges = {0, std::nextafter(1.0f, 0.0f), 0.5f, -0.0f, 1.0f, 2.0f, -1.0f, 0.999f};
-    const Case cases[] = {
-        {0.0055f, 0.5f, zeros}, {0.03f, 1.0f, zeros}, {0.45f, 1.0f, handed},
-        {0.012f, 0.3f, handed}, {-0.0f, 0.0f, edges}, {0.002f, 0.8f, edges},
-    };
     for (const bool custom : {false, true}) {
         const OrganSettings settings{
             .custom = custom, .drawbars = {0.8f, 0.0f, 0.6f, -0.0f, 1.0f, 0.3f, 0.5f, 0.9f}, .frames = 4321};
-        for (const Case& k : cases) {
+        for (const OrganWheelCase& k : kOrganWheelCases) {
             OscillatorInput in;
             in.increment = k.increment;
             in.rate = 48000;
