@@ -1,6 +1,7 @@
 // The LFO shapes.
 #include "engine/lfo_wave.h"
 
+#include <bit>
 #include <cmath>
 
 namespace kelvo {
@@ -17,7 +18,71 @@ float cycleValue(std::uint32_t seed, std::int64_t cycle) {
     return float((u >> 8) ^ (u >> 24)) * 0x1p-23f - 1.0f;
 }
 
+// pi / 2 as two doubles: the nearest double, and what it leaves of the true value.
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kHalfPiRest = 6.123233995736766e-17;
+
+// Taylor's sine and cosine of |r| <= pi / 4 + a little: the first terms left out are below 2^-53 of
+// the result there, and Horner's roundings add a few units of the last place.
+double sinNear(double r) {
+    const double z = r * r;
+    const double p =
+        -1.0 / 6 +
+        z * (1.0 / 120 +
+             z * (-1.0 / 5040 +
+                  z * (1.0 / 362880 + z * (-1.0 / 39916800 + z * (1.0 / 6227020800 + z * (-1.0 / 1307674368000))))));
+    return r + r * z * p;
+}
+double cosNear(double r) {
+    const double z = r * r;
+    const double p =
+        1.0 / 24 +
+        z * (-1.0 / 720 +
+             z * (1.0 / 40320 +
+                  z * (-1.0 / 3628800 +
+                       z * (1.0 / 479001600 + z * (-1.0 / 87178291200 + z * (1.0 / 20922789888000))))));
+    return 1.0 - 0.5 * z + z * z * p;
+}
+
+// a less its nearest multiple n of pi / 2: a - n * kHalfPi is exact in one fused step (|n| <= 5,
+// and the difference needs no more bits than a), so only kHalfPiRest's own error of 2^-105 stays,
+// far below 2^-40 of the smallest result (1.2e-16 at the double nearest pi).
+struct Reduced {
+    double r;
+    int n;
+};
+Reduced reduced(double a) {
+    const double n = std::nearbyint(a * (1.0 / kHalfPi));
+    return {std::fma(-n, kHalfPiRest, std::fma(-n, kHalfPi, a)), int(n)};
+}
+
+// Whether x, within 2^-40 of the true value, could round to another float than a value as near
+// it: the bits below a float's 24 lie 2^13 units of the last place or nearer to a midpoint. Zeros
+// (whose sign the reduction loses) and the floats' subnormal range count as near.
+bool nearMidpoint(double x) {
+    if (!(std::fabs(x) >= 0x1p-125)) return true;
+    constexpr std::uint64_t kBelow = (std::uint64_t(1) << 29) - 1, kMid = std::uint64_t(1) << 28;
+    const std::uint64_t low = std::bit_cast<std::uint64_t>(x) & kBelow;
+    return (low > kMid ? low - kMid : kMid - low) <= (std::uint64_t(1) << 13);
+}
+
 }  // namespace
+
+float sineAsFloat(double a) {
+    if (!(std::fabs(a) <= 8.0)) return float(std::sin(a));
+    const Reduced q = reduced(a);
+    double x = (q.n & 1) != 0 ? cosNear(q.r) : sinNear(q.r);
+    if ((q.n & 2) != 0) x = -x;
+    return nearMidpoint(x) ? float(std::sin(a)) : float(x);
+}
+
+float tangentAsFloat(double a) {
+    if (!(std::fabs(a) <= 8.0)) return float(std::tan(a));
+    const Reduced q = reduced(a);
+    const double s = sinNear(q.r), c = cosNear(q.r);
+    const double x = (q.n & 1) != 0 ? -c / s : s / c;
+    return nearMidpoint(x) ? float(std::tan(a)) : float(x);
+}
 
 float lfoWave(int shape, std::uint32_t seed, double phase) {
     // A phase the cycle count cannot hold would make the conversion undefined; it reads as 0.

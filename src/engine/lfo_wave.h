@@ -21,4 +21,11 @@ enum class LfoShape : std::uint8_t {
 // sequence on every run.
 float lfoWave(int shape, std::uint32_t seed, double phase);
 
+// float(std::sin(a)) and float(std::tan(a)) to the bit, at a fraction of their cost: the LFO's free
+// sine and the filters' tangents round a double to a float, and a double within 2^-40 of std's
+// rounds to the same float unless the two straddle a float's midpoint. Where a result lies that
+// near one, or `a` leaves -8..8, std's function makes it.
+float sineAsFloat(double a);
+float tangentAsFloat(double a);
+
 }  // namespace kelvo

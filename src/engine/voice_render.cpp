@@ -171,7 +171,7 @@ LfoResult lfo(const EngineState& s, const Voice& v, const Track& t, int which) {
     if (shape == int(LfoShape::SINE) && sync == 0 && !retrigger && phaseKnob == 0 && offset == 0) {
         // The free sine keeps its phase exact over long runs.
         const double x = double(s.transport.frames) * double(rate) / s.rate;
-        r.value = float(std::sin(2.0 * M_PI * (x - std::floor(x))));
+        r.value = sineAsFloat(2.0 * M_PI * (x - std::floor(x)));
     } else {
         r.value = lfoWave(shape, seed, r.phase);
     }
@@ -352,7 +352,7 @@ float cutoffTangent(EngineState& s, float f) {
     CutoffTangent& memo = s.cutoffTangents[(bits ^ (bits >> 11) ^ (bits >> 21)) % s.cutoffTangents.size()];
     if (memo.cutoff != bits) {
         memo.cutoff = bits;
-        memo.tangent = float(std::tan(M_PI * f / s.rate));
+        memo.tangent = tangentAsFloat(M_PI * f / s.rate);
     }
     return memo.tangent;
 }
