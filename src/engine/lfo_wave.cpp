@@ -18,42 +18,40 @@ float cycleValue(std::uint32_t seed, std::int64_t cycle) {
     return float((u >> 8) ^ (u >> 24)) * 0x1p-23f - 1.0f;
 }
 
-// pi / 2 as two doubles: the nearest double, and what it leaves of the true value.
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kHalfPiRest = 6.123233995736766e-17;
+// pi / 2 in three parts, the first two of 33 bits so that n times them is exact for |n| <= 5.
+constexpr double kHalfPi1 = 0x1.921fb544p+0;
+constexpr double kHalfPi2 = 0x1.0b4611a6p-34;
+constexpr double kHalfPi3 = 0x1.3198a2e037073p-69;
+constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
 
-// Taylor's sine and cosine of |r| <= pi / 4 + a little: the first terms left out are below 2^-53 of
-// the result there, and Horner's roundings add a few units of the last place.
+// Taylor's sine and cosine of |r| <= pi / 4 + a little, the sine to r^13 and the cosine to r^14: the
+// terms left out stay below 2^-45 of the result there, the roundings a few units of the last
+// place. In Estrin's order: three short chains in place of one of six steps.
 double sinNear(double r) {
-    const double z = r * r;
-    const double p =
-        -1.0 / 6 +
-        z * (1.0 / 120 +
-             z * (-1.0 / 5040 +
-                  z * (1.0 / 362880 + z * (-1.0 / 39916800 + z * (1.0 / 6227020800 + z * (-1.0 / 1307674368000))))));
+    const double z = r * r, z2 = z * z, z4 = z2 * z2;
+    const double p = (-1.0 / 6 + z * (1.0 / 120)) + z2 * (-1.0 / 5040 + z * (1.0 / 362880)) +
+                     z4 * (-1.0 / 39916800 + z * (1.0 / 6227020800));
     return r + r * z * p;
 }
 double cosNear(double r) {
-    const double z = r * r;
-    const double p =
-        1.0 / 24 +
-        z * (-1.0 / 720 +
-             z * (1.0 / 40320 +
-                  z * (-1.0 / 3628800 +
-                       z * (1.0 / 479001600 + z * (-1.0 / 87178291200 + z * (1.0 / 20922789888000))))));
-    return 1.0 - 0.5 * z + z * z * p;
+    const double z = r * r, z2 = z * z, z4 = z2 * z2;
+    const double p = (1.0 / 24 + z * (-1.0 / 720)) + z2 * (1.0 / 40320 + z * (-1.0 / 3628800)) +
+                     z4 * (1.0 / 479001600 + z * (-1.0 / 87178291200));
+    return (1.0 - 0.5 * z) + z2 * p;
 }
 
-// a less its nearest multiple n of pi / 2: a - n * kHalfPi is exact in one fused step (|n| <= 5,
-// and the difference needs no more bits than a), so only kHalfPiRest's own error of 2^-105 stays,
-// far below 2^-40 of the smallest result (1.2e-16 at the double nearest pi).
+// a less its nearest multiple n of pi / 2 (|a| <= 8). a - n * kHalfPi1 is exact (the two lie within
+// a factor of 2), the next step rounds once, by 2^-53 of the result, and the third part's error
+// of 2^-118 stays far below 2^-40 of the smallest result (1.2e-16, at the double nearest pi).
+// Adding and taking away 1.5 * 2^52 rounds to the nearest whole number without a library call.
 struct Reduced {
     double r;
     int n;
 };
 Reduced reduced(double a) {
-    const double n = std::nearbyint(a * (1.0 / kHalfPi));
-    return {std::fma(-n, kHalfPiRest, std::fma(-n, kHalfPi, a)), int(n)};
+    constexpr double kRound = 0x1.8p52;
+    const double n = (a * kTwoOverPi + kRound) - kRound;
+    return {((a - n * kHalfPi1) - n * kHalfPi2) - n * kHalfPi3, int(n)};
 }
 
 // Whether x, within 2^-40 of the true value, could round to another float than a value as near
