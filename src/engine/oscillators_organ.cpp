@@ -93,8 +93,8 @@ namespace {
 using Eight = float __attribute__((vector_size(32)));
 using EightInts = std::int32_t __attribute__((vector_size(32)));
 
-// The eight-lane steps the generic vectors have no spelling for. Only ever inlined into code built
-// for the wider registers (see organFrameEncoded), so their vectors never cross a call.
+// The eight-lane steps the generic vectors have no spelling for. Only ever inlined (with the wide
+// sample below) into code built for the wider registers, so their vectors never cross a call.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 [[gnu::target("avx2")]] inline Eight floor8(Eight x) { return Eight(_mm256_floor_ps(__m256(x))); }
@@ -161,7 +161,6 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
         _mm_and_pd(_mm_cmpge_pd(__m128d(stepped), _mm_setzero_pd()), _mm_cmplt_pd(__m128d(stepped), _mm_set1_pd(2.0)));
     return allOf8((at >= -1.0f) & (at < 2.0f) & (next < 2.0f)) && _mm_movemask_pd(inside) == 3;
 }
-#pragma GCC diagnostic pop
 
 // A sample with the made values in place. Wide: the wheels' eight lanes in one set of steps, the
 // four-lane ones lane by lane, so the same bits.
@@ -301,6 +300,7 @@ template <bool Wide>
     side = (right - left) * 0.5f;
     return (left + right) * 0.5f;
 }
+#pragma GCC diagnostic pop
 
 // A sample whose inputs moved, out of line: with the call to make the values in it, every sample
 // would save the registers the call may clobber.
