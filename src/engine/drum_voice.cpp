@@ -842,14 +842,25 @@ namespace {
     dv.percHz = 440 * std::exp2((note - 69) / 12) * std::exp2(shift / 12);
 }
 
-// A PERC sample with its drum's sample inlined, into each encoding's own function below.
-[[gnu::always_inline]] inline float percSample(DrumVoice& dv, const OscillatorInput& in, int pitch,
-                                               float transpose) {
+// The pitch ratio for moved inputs, out of line, kept with the inputs it was made for.
+[[gnu::noinline]] void makePercRatio(DrumVoice& dv, float frequency, int pitch, float transpose) {
     const float shift = std::isfinite(transpose) ? std::round(transpose) : 0.0f;
     const float note = float(pitch);
     if (!(osc::same(note, dv.percNote) && osc::same(shift, dv.percShift))) retunePerc(dv, note, shift);
-    const float ratio = in.frequency / dv.percHz;
-    dv.pitchRatio = std::isfinite(ratio) ? std::clamp(ratio, 1.0f / 16, 16.0f) : 1.0f;
+    const float ratio = frequency / dv.percHz;
+    dv.percRatio = std::isfinite(ratio) ? std::clamp(ratio, 1.0f / 16, 16.0f) : 1.0f;
+    dv.percPitch = pitch;
+    dv.percTranspose = transpose;
+    dv.percFrequency = frequency;
+}
+
+// A PERC sample with its drum's sample inlined, into each encoding's own function below.
+[[gnu::always_inline]] inline float percSample(DrumVoice& dv, const OscillatorInput& in, int pitch,
+                                               float transpose) {
+    const float frequency = in.frequency;
+    if (!(pitch == dv.percPitch && osc::same(transpose, dv.percTranspose) && osc::same(frequency, dv.percFrequency)))
+        makePercRatio(dv, frequency, pitch, transpose);
+    dv.pitchRatio = dv.percRatio;
     return drumSampleOf(dv);
 }
 

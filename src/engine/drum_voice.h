@@ -90,6 +90,10 @@ struct DrumVoice {
     float power = 1;                                   // the power of two in the body's frequency for the next sample
     // The tuning PERC's reference frequency was made for (NaN: none yet), so that a held one costs no exp2.
     float percNote = std::numeric_limits<float>::quiet_NaN(), percShift = 0, percHz = 0;
+    // The pitch, transposition and frequency PERC's pitch ratio was made for (NaN: none yet), so
+    // that held ones cost no rounding and no division.
+    int percPitch = 0;
+    float percTranspose = 0, percFrequency = std::numeric_limits<float>::quiet_NaN(), percRatio = 1;
     float dropLevel = 1, dropValue = 1, dropFactor = 0;
     float filterHz = 0, sweepDepth = 0, sweepEnv = 0, sweepFactor = 0;  // sweep depth in octaves
     // The frequency the sweep's filters were last made for (NaN: none yet): a sweep that has settled

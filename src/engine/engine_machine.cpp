@@ -56,7 +56,10 @@ void grainSteps(MachineState& st, float rate) {
     st.grainKeep = 1 - std::min(5 * st.grainRate / rate, 1.0f);
 }
 
-// A sample, inlined into each encoding's own function below.
+// A sample, inlined into each encoding's own function below. Held: the caller found that none of
+// the rate, the set-up's count, the grain and the strike's decay asks for its steps (see
+// machineHeld), so the sample holds no calls.
+template <bool Held = false>
 [[gnu::always_inline]] inline float machineSample(MachineState& st, const OscillatorInput& raw, std::uint32_t& noise,
                                                   float& side) {
     // boundedInput's bounds for the values read, the engine values (written as one) read as one.
@@ -64,7 +67,7 @@ void grainSteps(MachineState& st, float rate) {
     const float velocityBrightness = dsp::bounded(readAlone(raw.velocityBrightness), 0, 1);
     // The bounded rate is kept for the raw one it came from; the frequency, read only by the set-up
     // and a new grain, is bounded where they read it.
-    if (!(raw.rate == st.rawRate)) {
+    if (!Held && !(raw.rate == st.rawRate)) {
         st.rawRate = raw.rate;
         st.rate = dsp::coreRate(raw.rate);
         // The steps made for the rate: the grain's again now, the strike's at its test below.
@@ -73,7 +76,7 @@ void grainSteps(MachineState& st, float rate) {
     }
     const float rate = st.rate;
     const auto frequency = [&] { return dsp::bounded(readAlone(raw.frequency), 0, 1e6f); };
-    if (st.refresh <= 0) {
+    if (!Held && st.refresh <= 0) {
         refresh(st, frequency(), engine[0], engine[3], rate);
         st.refresh = 16;
     }
@@ -88,12 +91,12 @@ void grainSteps(MachineState& st, float rate) {
     };
     // The grain rate moves only here and at a new grain, the rate only above: the steps are made
     // again there and nowhere else.
-    if (st.grainRate <= 0) {
+    if (!Held && st.grainRate <= 0) {
         st.grainRate = nextGrainRate(0);
         grainSteps(st, rate);
     }
     st.grainClock += st.grainStep;
-    if (st.grainClock > 1) {
+    if (!Held && st.grainClock > 1) {
         st.grainClock -= std::floor(st.grainClock);
         const float x = osc::white(noise);
         st.grainLevel = 0.45f + 0.55f * std::fabs(x);
@@ -102,7 +105,7 @@ void grainSteps(MachineState& st, float rate) {
         grainSteps(st, rate);
     }
     st.grainEnvelope = dsp::flush(st.grainEnvelope * st.grainKeep);
-    if (!osc::same(e3, st.strikeFor)) {
+    if (!Held && !osc::same(e3, st.strikeFor)) {
         st.strikeFor = e3;
         st.strikeKeep = 1 - std::min((900 * e3 + 160) / rate, 1.0f);
     }
@@ -151,11 +154,26 @@ float machinePlain(MachineState& st, const OscillatorInput& raw, std::uint32_t& 
     return machineSample(st, raw, noise, side);
 }
 
+// Whether a sample takes none of the rare steps: the raw rate held, no set-up due, a grain rate
+// made, no new grain (the clock's very step tested) and the strike's E3 held.
+[[gnu::always_inline]] inline bool machineHeld(const MachineState& st, const OscillatorInput& raw) {
+    const float e3 = osc::unitBounded4(dsp::load4(raw.engine.data()))[2];
+    return raw.rate == st.rawRate && st.refresh > 0 && st.grainRate > 0 && !(st.grainClock + st.grainStep > 1) &&
+           osc::same(e3, st.strikeFor);
+}
+
 // The same operations in the three-operand encoding (no fused multiply-adds: the target adds
 // none), so the same bits; the twelve resonators take one eight-lane and one four-lane row.
+// A sample with a rare step goes out of line, so a held one saves no registers for calls.
+[[gnu::target("avx2"), gnu::noinline]] float machineMovedEncoded(MachineState& st, const OscillatorInput& raw,
+                                                                 std::uint32_t& noise, float& side) {
+    return machineSample(st, raw, noise, side);
+}
+
 [[gnu::target("avx2")]] float machineEncoded(MachineState& st, const OscillatorInput& raw, std::uint32_t& noise,
                                              float& side) {
-    return machineSample(st, raw, noise, side);
+    if (!machineHeld(st, raw)) return machineMovedEncoded(st, raw, noise, side);
+    return machineSample<true>(st, raw, noise, side);
 }
 
 }  // namespace

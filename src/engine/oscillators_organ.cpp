@@ -93,6 +93,105 @@ namespace {
 using Eight = float __attribute__((vector_size(32)));
 using EightInts = std::int32_t __attribute__((vector_size(32)));
 
+// The eight-lane steps. Only ever inlined into code built for the wider registers (see
+// organFrameEncoded), so their vectors never cross a call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+[[gnu::target("avx2")]] inline Eight floor8(Eight x) { return Eight(_mm256_floor_ps(__m256(x))); }
+
+[[gnu::target("avx2")]] inline bool allOf8(EightInts mask) { return _mm256_movemask_ps(__m256(mask)) == 0xff; }
+
+// The lowest lane in all eight.
+[[gnu::target("avx2")]] inline Eight spread8(Four x) { return Eight(_mm256_broadcastss_ps(__m128(x))); }
+
+// Two halves in one register, with no zeroing of the upper half first.
+[[gnu::target("avx2")]] inline Eight joined8(Four low, Four high) {
+    return Eight(_mm256_insertf128_ps(_mm256_castps128_ps256(__m128(low)), __m128(high), 1));
+}
+
+// Four lanes' two table neighbours at their positions, two lanes to a register: {0's, 1's} and
+// {2's, 3's}. Each position goes straight from its 32-bit lane to an address.
+[[gnu::target("avx2")]] inline void pairsAt(const float* sine, __m128i at, __m128 (&pairs)[2]) {
+    const std::uint32_t k[4] = {std::uint32_t(_mm_cvtsi128_si32(at)), std::uint32_t(_mm_extract_epi32(at, 1)),
+                                std::uint32_t(_mm_extract_epi32(at, 2)), std::uint32_t(_mm_extract_epi32(at, 3))};
+    for (int p = 0; p < 2; ++p) {
+        double first;
+        std::memcpy(&first, sine + k[2 * p], sizeof first);
+        pairs[p] = _mm_loadh_pi(_mm_castpd_ps(_mm_set_sd(first)), reinterpret_cast<const __m64*>(sine + k[2 * p + 1]));
+    }
+}
+
+// The eight wheels' two table neighbours at their positions `at`, parted into the lower (a) and the
+// upper (b) ones by the in-lane sorts: the halves hold wheels 0, 1 | 4, 5 and 2, 3 | 6, 7.
+[[gnu::target("avx2")]] inline void readPairs(const float* sine, EightInts at, Eight& a, Eight& b) {
+    __m128 low[2], high[2];
+    pairsAt(sine, _mm256_castsi256_si128(__m256i(at)), low);
+    pairsAt(sine, _mm256_extracti128_si256(__m256i(at), 1), high);
+    const __m256 lows = _mm256_insertf128_ps(_mm256_castps128_ps256(low[0]), high[0], 1);
+    const __m256 highs = _mm256_insertf128_ps(_mm256_castps128_ps256(low[1]), high[1], 1);
+    a = Eight(_mm256_shuffle_ps(lows, highs, 0x88));
+    b = Eight(_mm256_shuffle_ps(lows, highs, 0xdd));
+}
+
+// lookup4 of the rotor's read positions, 0..1.25: the floor is the whole number to take off (1 or
+// 0), and what is left is never -0.
+[[gnu::target("avx2")]] inline Four wideRotorSines(const float* sine, Four at) {
+    const Four x = (at - Four(_mm_floor_ps(__m128(at)))) * 2048.0f;
+    const FourInts i = __builtin_convertvector(x, FourInts) & 2047;
+    const Four f = x - __builtin_convertvector(i, Four);
+    __m128 pairs[2];
+    pairsAt(sine, __m128i(i), pairs);
+    const Four a = Four(_mm_shuffle_ps(pairs[0], pairs[1], 0x88)), b = Four(_mm_shuffle_ps(pairs[0], pairs[1], 0xdd));
+    return a + f * (b - a);
+}
+
+// The wheels' phases as read (the horn's vibrato added) and as stepped, eight lanes at once.
+[[gnu::target("avx2")]] inline Eight wideAt(const OrganState& state, const float* phases, Four rotor) {
+    Eight phase, swing;
+    std::memcpy(&phase, phases, sizeof phase);
+    std::memcpy(&swing, state.wheelSwing.data(), sizeof swing);
+    return phase + swing * spread8(rotor);
+}
+
+[[gnu::target("avx2")]] inline Eight wideNext(const OrganState& state, const float* phases) {
+    Eight phase, step;
+    std::memcpy(&phase, phases, sizeof phase);
+    std::memcpy(&step, state.wheelStep.data(), sizeof step);
+    return phase + step;
+}
+
+// Whether the wide wheels' known whole numbers hold: wheel phases within -1..2 and steps that end
+// below 2 (sineOfPhase4's and advance4's own first branches), and rotor phases stepped to 0..2.
+[[gnu::target("avx2")]] inline bool wideInRange(const OrganState& state, const float* phases) {
+    const Eight at = wideAt(state, phases, load4(state.rotorSines.data())), next = wideNext(state, phases);
+    Two rotorPhases;
+    std::memcpy(&rotorPhases, &state.horn, sizeof rotorPhases);
+    const Two stepped = rotorPhases + Two{state.rotorStep[0], state.rotorStep[1]};
+    const __m128d inside =
+        _mm_and_pd(_mm_cmpge_pd(__m128d(stepped), _mm_setzero_pd()), _mm_cmplt_pd(__m128d(stepped), _mm_set1_pd(2.0)));
+    return allOf8((at >= -1.0f) & (at < 2.0f) & (next < 2.0f)) && _mm_movemask_pd(inside) == 3;
+}
+
+// The eight wheels' values x gains in two groups of four, and their phases stepped, in wideInRange's
+// range. lookup4 over eight lanes: in -1..2 the floor is the whole number the compares find, and
+// the difference is never -0 (-0 less -0 is +0), so no sign to clear.
+[[gnu::target("avx2")]] inline void wideWheels(const OrganState& state, const float* sine, float* phases, Four rotor,
+                                               const Four (&gain)[2], Four (&x)[2]) {
+    const Eight at = wideAt(state, phases, rotor), next = wideNext(state, phases);
+    const Eight wrapped = at - floor8(at);
+    const Eight scaled = wrapped * 2048.0f;
+    const EightInts i = __builtin_convertvector(scaled, EightInts) & 2047;
+    const Eight f = scaled - __builtin_convertvector(i, Eight);
+    Eight a, b;
+    readPairs(sine, i, a, b);
+    const Eight wheels = joined8(gain[0], gain[1]) * (a + f * (b - a));
+    x[0] = __builtin_shufflevector(wheels, wheels, 0, 1, 2, 3);
+    x[1] = __builtin_shufflevector(wheels, wheels, 4, 5, 6, 7);
+    const Eight stepped = (Eight)(((EightInts)(next - 1.0f) & (next >= 1.0f)) | ((EightInts)next & ~(next >= 1.0f)));
+    std::memcpy(phases, &stepped, sizeof stepped);
+}
+#pragma GCC diagnostic pop
+
 // A sample with the made values in place. Wide: the wheels' eight lanes in one set of steps, the
 // four-lane ones lane by lane, so the same bits.
 template <bool Wide>
@@ -119,7 +218,7 @@ template <bool Wide>
     const float depth = state.depth;
     Two rotorPhases;
     std::memcpy(&rotorPhases, &state.horn, sizeof rotorPhases);
-    if (!state.started) {
+    if (!Wide && !state.started) {  // the wide sample's frame sends a first sample to the plain one
         const double speed = state.rotorHz;
         const double t = double(settings.frames) / rate;
         rotorPhases = Two{t * speed - std::floor(t * speed), 0.83 * t * speed - std::floor(0.83 * t * speed)};
@@ -140,52 +239,7 @@ template <bool Wide>
     // whole numbers (sineOfPhase4's and advance4's own first branches), the others their general steps.
     Four x[2];
     if constexpr (Wide) {
-        Eight phase, step, swing;
-        std::memcpy(&phase, phases, sizeof phase);
-        std::memcpy(&step, state.wheelStep.data(), sizeof step);
-        std::memcpy(&swing, state.wheelSwing.data(), sizeof swing);
-        const Eight at = phase + swing * hornSine;
-        const Eight next = phase + step;
-        const EightInts inRange = (at >= -1.0f) & (at < 2.0f) & (next < 2.0f);
-        const FourInts halves = __builtin_shufflevector(inRange, inRange, 0, 1, 2, 3) &
-                                __builtin_shufflevector(inRange, inRange, 4, 5, 6, 7);
-        if (__builtin_expect(_mm_movemask_ps(__m128(halves)) == 0xf, 1)) {
-            // lookup4 over eight lanes: the pairs read in the order the in-lane sorts below want.
-            const Eight one = {1, 1, 1, 1, 1, 1, 1, 1};
-            const Eight whole = (Eight)(((EightInts)one & (at >= 1.0f)) | ((EightInts)-one & (at < 0.0f)));
-            const Eight wrapped = (Eight)((EightInts)(at - whole) & 0x7fffffff);
-            const Eight scaled = wrapped * 2048.0f;
-            const EightInts i = __builtin_convertvector(scaled, EightInts) & 2047;
-            const Eight f = scaled - __builtin_convertvector(i, Eight);
-            TwoFloats pair[8];
-            for (int k = 0; k < 8; ++k) std::memcpy(&pair[k], sine + std::uint32_t(i[k]), sizeof(TwoFloats));
-            const Four q[4] = {__builtin_shufflevector(pair[0], pair[1], 0, 1, 2, 3),
-                               __builtin_shufflevector(pair[2], pair[3], 0, 1, 2, 3),
-                               __builtin_shufflevector(pair[4], pair[5], 0, 1, 2, 3),
-                               __builtin_shufflevector(pair[6], pair[7], 0, 1, 2, 3)};
-            const Eight low = __builtin_shufflevector(q[0], q[2], 0, 1, 2, 3, 4, 5, 6, 7);
-            const Eight high = __builtin_shufflevector(q[1], q[3], 0, 1, 2, 3, 4, 5, 6, 7);
-            const Eight a = __builtin_shufflevector(low, high, 0, 2, 8, 10, 4, 6, 12, 14);
-            const Eight b = __builtin_shufflevector(low, high, 1, 3, 9, 11, 5, 7, 13, 15);
-            const Eight gains = __builtin_shufflevector(gain[0], gain[1], 0, 1, 2, 3, 4, 5, 6, 7);
-            const Eight wheels = gains * (a + f * (b - a));
-            x[0] = __builtin_shufflevector(wheels, wheels, 0, 1, 2, 3);
-            x[1] = __builtin_shufflevector(wheels, wheels, 4, 5, 6, 7);
-            const Eight stepped =
-                (Eight)(((EightInts)(next - 1.0f) & (next >= 1.0f)) | ((EightInts)next & ~(next >= 1.0f)));
-            std::memcpy(phases, &stepped, sizeof stepped);
-        } else {
-            const Four ats[2] = {__builtin_shufflevector(at, at, 0, 1, 2, 3),
-                                 __builtin_shufflevector(at, at, 4, 5, 6, 7)};
-            const Four was[2] = {__builtin_shufflevector(phase, phase, 0, 1, 2, 3),
-                                 __builtin_shufflevector(phase, phase, 4, 5, 6, 7)};
-            const Four steps[2] = {__builtin_shufflevector(step, step, 0, 1, 2, 3),
-                                   __builtin_shufflevector(step, step, 4, 5, 6, 7)};
-            for (int g = 0; g < 2; ++g) {
-                x[g] = gain[g] * sineOfPhase4(sine, ats[g]);
-                store4(phases + 4 * g, advance4(was[g], steps[g]));
-            }
-        }
+        wideWheels(state, sine, phases, rotor, gain, x);  // the frame sent samples outside its range on
     } else {
         const Four phase[2] = {load4(phases), load4(phases + 4)};
         const Four step[2] = {load4(state.wheelStep.data()), load4(state.wheelStep.data() + 4)};
@@ -242,16 +296,20 @@ template <bool Wide>
     const __m128d inside =
         _mm_and_pd(_mm_cmpge_pd(__m128d(stepped), _mm_setzero_pd()), _mm_cmplt_pd(__m128d(stepped), _mm_set1_pd(2.0)));
     Two wrapped;
-    if (__builtin_expect(_mm_movemask_pd(inside) == 3, 1)) {
+    if (Wide || __builtin_expect(_mm_movemask_pd(inside) == 3, 1)) {  // the wide frame tested it
         const __m128d over = _mm_cmpge_pd(__m128d(stepped), _mm_set1_pd(1.0));
         // Below 1 the add of +0 the select took; from 1 on the add of -1, which is the subtract of 1.
         wrapped = Two(_mm_add_pd(__m128d(stepped), _mm_and_pd(over, _mm_set1_pd(-1.0))));
         // Phases in 0..1 (as floats, 0..1 with 1 itself) read at 0..1.25: the whole number to
         // take off is 1 or 0, and what is left is never -0.
-        const TwoFloats near = __builtin_convertvector(wrapped, TwoFloats);
+        const Four near = Four(_mm_cvtpd_ps(__m128d(wrapped)));
         const Four at = __builtin_shufflevector(near, near, 0, 0, 1, 1) + Four{0.0f, 0.25f, 0.25f, 0.25f};
-        const Four whole = (Four)((FourInts)Four{1.0f, 1.0f, 1.0f, 1.0f} & (at >= 1.0f));
-        store4(state.rotorSines.data(), osc::lookup4(sine, at - whole));
+        if constexpr (Wide) {
+            store4(state.rotorSines.data(), wideRotorSines(sine, at));
+        } else {
+            const Four whole = (Four)((FourInts)Four{1.0f, 1.0f, 1.0f, 1.0f} & (at >= 1.0f));
+            store4(state.rotorSines.data(), osc::lookup4(sine, at - whole));
+        }
     } else {
         wrapped = Two{osc::wrap(stepped[0]), osc::wrap(stepped[1])};
         store4(state.rotorSines.data(), rotorSinesOf(sine, wrapped));
@@ -272,7 +330,9 @@ template <bool Wide>
 }
 
 // A sample: one test for the common case, E1, E2, ROTOR (the frame writes the engine values as
-// one), Q, the pitch and the rate all held.
+// one), Q, the pitch and the rate all held. The wide sample takes only a started rotor and phases
+// in wideInRange's range; the others go to the four-lane one (with its values made again, to the
+// same bits), so the wide one holds no general steps and no calls.
 template <bool Wide>
 [[gnu::always_inline]] inline float organFrame(OrganState& state, const OrganSettings& settings,
                                                const OscillatorInput& in, const float* sine, float* phases,
@@ -283,7 +343,8 @@ template <bool Wide>
     const double rate = in.rate > 0 ? in.rate : 48000.0;
     const Four inputs = __builtin_shufflevector(load4(in.engine.data()), Four{Q}, 0, 1, 2, 4);
     const FourInts held = ((FourInts)inputs == (FourInts)load4(state.madeFor.data())) & (inputs == inputs);
-    if (!(_mm_movemask_ps(__m128(held)) == 0xf && osc::same(P, state.wheelsFor) && rate == state.stepsRate))
+    if (!(_mm_movemask_ps(__m128(held)) == 0xf && osc::same(P, state.wheelsFor) && rate == state.stepsRate &&
+          (!Wide || (state.started && wideInRange(state, phases)))))
         return madeSample(state, settings, in, sine, phases, noise, side, c, Q, rate);
     return organSample<Wide>(state, settings, sine, phases, noise, side, c, Q, rate);
 }

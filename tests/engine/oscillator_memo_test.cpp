@@ -145,7 +145,7 @@ std::vector<Kind> kinds() {
                 const float transpose = in.increment > 0.006f ? 2.4f : -1.0f;
                 return renderPerc(dv, in, 48, transpose) + dv.pitchRatio;
             },
-            [](DrumVoice& dv) { dv.percNote = kNaN; },
+            [](DrumVoice& dv) { dv.percNote = dv.percFrequency = kNaN; },
             +[](DrumVoice& dv) {
                 setUpDrum(dv, percDrumFrame({0.4f, 0.5f, 0.3f, 0.2f}, 0, 2.0f, 48, 2.4f, 0.8f, 7, 48000));
             }),

@@ -7,8 +7,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/dsp.h"
@@ -293,6 +295,14 @@ const OrganWheelCase kOrganWheelCases[] = {
     {0.002f, 0.8f, kEdgePhases},
 };
 
+// Each wheel case at each of `rates`.
+std::vector<std::pair<OrganWheelCase, double>> organWheelCasesAtRates(std::initializer_list<double> rates) {
+    std::vector<std::pair<OrganWheelCase, double>> cases;
+    for (const double rate : rates)
+        for (const OrganWheelCase& k : kOrganWheelCases) cases.emplace_back(k, rate);
+    return cases;
+}
+
 // Four wheels at a time give the plain loop's bits: with the horn's vibrato throwing the upper
 // wheels' phases past -1 and 2 (a high pitch at full rotor depth), with phases handed over from
 // far outside 0..1 or at -0, and for the preset and custom drawbars.
@@ -423,7 +433,8 @@ TEST(OscillatorShortcuts, OrganClicksFadeAsThePlainLoop) {
 
 // The wide encoding's eight-lane wheels give the four-lane ones' bits: the wheels' cases above
 // (the vibrato past -1 and 2, phases handed over from far outside 0..1 or at -0, a -0 increment),
-// with E1, E2, Q, ROTOR and the pitch moving now and then, for the preset and custom drawbars.
+// with E1, E2, Q, ROTOR and the pitch moving now and then, for the preset and custom drawbars, at
+// a common rate and at one so low that the rotor's phases step past 2.
 TEST(OscillatorShortcuts, OrganWideWheelsAreTheFourLaneOnes) {
     if (!encodedOrgan()) GTEST_SKIP() << "no wide encoding here";
     auto engine = std::make_unique<Engine>(48000);
@@ -431,10 +442,10 @@ TEST(OscillatorShortcuts, OrganWideWheelsAreTheFourLaneOnes) {
     for (const bool custom : {false, true}) {
         const OrganSettings settings{
             .custom = custom, .drawbars = {0.8f, 0.0f, 0.6f, -0.0f, 1.0f, 0.3f, 0.5f, 0.9f}, .frames = 4321};
-        for (const OrganWheelCase& k : kOrganWheelCases) {
+        for (const auto& [k, rate] : organWheelCasesAtRates({48000.0, 4.0})) {
             OscillatorInput in;
             in.increment = k.increment;
-            in.rate = 48000;
+            in.rate = rate;
             OrganState narrow, wide;
             std::array<float, 8> narrowPhases = k.phases, widePhases = k.phases;
             std::uint32_t narrowNoise = 7, wideNoise = 7;
@@ -447,7 +458,8 @@ TEST(OscillatorShortcuts, OrganWideWheelsAreTheFourLaneOnes) {
                 const float m =
                     renderOrgan(narrow, settings, in, table, narrowPhases.data(), narrowNoise, narrowSide, false);
                 const float w = renderOrgan(wide, settings, in, table, widePhases.data(), wideNoise, wideSide, true);
-                ASSERT_EQ(bits(w), bits(m)) << "increment " << k.increment << " custom " << custom << " at " << i;
+                ASSERT_EQ(bits(w), bits(m))
+                    << "increment " << k.increment << " rate " << rate << " custom " << custom << " at " << i;
                 ASSERT_EQ(bits(wideSide), bits(narrowSide)) << "increment " << k.increment << " at " << i;
                 for (int v = 0; v < 8; ++v)
                     ASSERT_EQ(bits(widePhases[std::size_t(v)]), bits(narrowPhases[std::size_t(v)]))
