@@ -364,15 +364,13 @@ void masterEffectsRun(EngineState& s, const MasterValues* values, const PerfColu
                          right[k]);
     if (!holds(PerformanceEffect::GAIN) || !unset(PerformanceEffect::GAIN)) {
         // gainEffect's factors, 1 for a frame without a value: x × 1 is x, so the frames take
-        // their factors without a branch.
-        float gain[kRunFrames];
+        // their factors without a branch. Each frame's straight from its register: four factors
+        // read back at once from their four stores would wait for the stores to leave.
         for (int k = 0; k < n; ++k) {
             const float value = perf(k, PerformanceEffect::GAIN);
-            gain[k] = value != value ? 1.0f : 2.0f * dsp::bounded(value, 0.0f, 1.0f);
-        }
-        for (int k = 0; k < n; ++k) {
-            left[k] *= gain[k];
-            right[k] *= gain[k];
+            const float gain = value != value ? 1.0f : 2.0f * dsp::bounded(value, 0.0f, 1.0f);
+            left[k] *= gain;
+            right[k] *= gain;
         }
     }
 }
