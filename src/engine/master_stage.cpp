@@ -394,7 +394,7 @@ void fixedChainRun(EngineState& s, const MasterValues* values, const PerfColumns
     m.sleeping = false;
     dsp::masterEqRun(s.masterEq, eq, left, right, n);
 
-    float amounts[kRunFrames] = {}, ceilings[kRunFrames] = {}, gains[kRunFrames] = {};
+    float amounts[kRunFrames], ceilings[kRunFrames], gains[kRunFrames];  // each frame sets its own
     // Lanes that move other values leave SATURATION where it is.
     bool held = true;
     if (((steady >> kValuesHold) & 1) == 0)
