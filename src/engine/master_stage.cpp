@@ -546,9 +546,12 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
         }
     } else if (n > 1) {
         // Only the song position moves with the transport; the transport stands where the run's
-        // last frame leaves it.
+        // last frame leaves it. The performance values are read through their columns (below).
         for (int k = 1; k < n; ++k) {
-            values[k] = values[0];
+            values[k].level = values[0].level;
+            values[k].saturation = values[0].saturation;
+            values[k].compAmount = values[0].compAmount;
+            values[k].ceiling = values[0].ceiling;
             values[k].position = songPosition(s.transport, run.stepPhase[k]);
             sends[k] = sends[0];
         }
