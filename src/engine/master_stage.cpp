@@ -292,9 +292,9 @@ inline void noiseFrame(EngineState& s, float value, bool redesign, float& left, 
 // is the same at every frame of the run, so its first frame tells for all; bit kValuesHold, so are
 // the bus values the frames read.
 void masterEffectsRun(EngineState& s, const MasterValues* values, const PerfColumns& perfs, std::uint32_t steady,
-                      std::uint32_t first,
-                      const float* dryLeft, const float* dryRight, const float* noiseLeft, const float* noiseRight,
-                      const float* wetLeft, const float* wetRight, float* left, float* right, int n) {
+                      std::uint32_t first, const float* dryLeft, const float* dryRight, const float* noiseLeft,
+                      const float* noiseRight, const float* wetLeft, const float* wetRight, float* left, float* right,
+                      int n) {
     MasterState& m = s.master;
     const Project& p = s.project();
     const auto redesign = [first](int k) { return (first + std::uint32_t(k)) % 16 == 0; };
@@ -381,15 +381,14 @@ void masterEffectsRun(EngineState& s, const MasterValues* values, const PerfColu
 static_assert(kRunFrames <= dsp::Limiter::kMaxRun, "the limiter takes a whole run");
 
 void fixedChainRun(EngineState& s, const MasterValues* values, const PerfColumns& perfs, std::uint32_t steady,
-                   std::uint32_t first,
-                   const float* dryLeft, const float* dryRight, const float* noiseLeft, const float* noiseRight,
-                   const float* wetLeft, const float* wetRight, dsp::MasterEqRunState& eq, float* outLeft,
-                   float* outRight, int n) {
+                   std::uint32_t first, const float* dryLeft, const float* dryRight, const float* noiseLeft,
+                   const float* noiseRight, const float* wetLeft, const float* wetRight, dsp::MasterEqRunState& eq,
+                   float* outLeft, float* outRight, int n) {
     MasterState& m = s.master;
     float left[kRunFrames], right[kRunFrames];
     bool mixSilent[kRunFrames];
-    masterEffectsRun(s, values, perfs, steady, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight, left, right,
-                     n);
+    masterEffectsRun(s, values, perfs, steady, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight, left,
+                     right, n);
     for (int k = 0; k < n; ++k) mixSilent[k] = silent(left[k], right[k]);
     m.sleeping = false;
     dsp::masterEqRun(s.masterEq, eq, left, right, n);
@@ -567,7 +566,8 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
     }
     if (!framesMove && moving)
         for (int e = 0; e < movingEffects; ++e) {
-            perfs.at[movingEffect[e]] = reinterpret_cast<const std::byte*>(&run.values[0][std::size_t(firstMoving + e)]);
+            perfs.at[movingEffect[e]] =
+                reinterpret_cast<const std::byte*>(&run.values[0][std::size_t(firstMoving + e)]);
             perfs.step[movingEffect[e]] = std::ptrdiff_t(sizeof(run.values[0]));
         }
     // The bus values as the last frame's look left them.
