@@ -115,7 +115,8 @@ constexpr TapRows kRows = tapRows();
 
 // The true peaks of frames k .. k + 3 of both channels, each `window` its 31 older samples then
 // the run's: each lane is one frame, adding its products in stretchPeak's order. The channels'
-// six sums run side by side, where one channel's three would each wait for the last add.
+// six sums run side by side, where one channel's three would each wait for the last add. Each
+// lane's maximum starts from 0, as stretchPeak's magnitudes are.
 inline void fourStereoStretchPeaks(const float* left, const float* right, float* peaks) {
     Four sumLeft[3] = {}, sumRight[3] = {};
 #pragma GCC unroll 32
@@ -141,9 +142,7 @@ inline void fourStereoStretchPeaks(const float* left, const float* right, float*
         for (int phase = 0; phase < 3; ++phase) p = larger(p, magnitude(sums[phase]));
         return p;
     };
-    Four p;
-    std::memcpy(&p, peaks, sizeof p);
-    p = larger(p, channel(left, sumLeft));
+    Four p = larger(Four{}, channel(left, sumLeft));
     p = larger(p, channel(right, sumRight));
     std::memcpy(peaks, &p, sizeof p);
 }
@@ -200,9 +199,7 @@ constexpr WideTapRows kWideRows = wideTapRows();
             sumRight[phase] += kWideRows.tap[phase][j] * r;
         }
     }
-    Eight p;
-    std::memcpy(&p, peaks, sizeof p);
-    p = wideLarger(p, wideChannelPeak(left, sumLeft));
+    Eight p = wideLarger(Eight{}, wideChannelPeak(left, sumLeft));
     p = wideLarger(p, wideChannelPeak(right, sumRight));
     std::memcpy(peaks, &p, sizeof p);
 }
@@ -346,7 +343,7 @@ void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, 
     }
     // The lanes past the run read these and are dropped.
     for (int k = n; k < n + 7; ++k) lineLeft[kTaps - 1 + k] = lineRight[kTaps - 1 + k] = 0;
-    float peaks[Limiter::kMaxRun + 7] = {};
+    float peaks[Limiter::kMaxRun + 7];
     if (wide) widePeaks(lineLeft, lineRight, peaks, n);
     else
         for (int k = 0; k < n; k += 4) fourStereoStretchPeaks(lineLeft + k, lineRight + k, peaks + k);

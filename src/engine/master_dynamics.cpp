@@ -150,15 +150,59 @@ inline void dcLanes(dsp::Four& in, dsp::Four& out, float& left, float& right) {
 
 void compressLevelAndBlock(Compressor& compressor, DcBlocker& dc, float* left, float* right, const float* amounts,
                            float* gains, const float* levels, float& level, float& lowestGain, int n) {
+    // Each piece takes the follower frame by frame, then its levels' logs, then the gains' powers,
+    // each in a loop of its own: no frame's log and power wait for the frame before, so the calls
+    // overlap. Then the gains, the smoothing and the DC blocker, their recursions side by side.
+    constexpr int kPiece = 32;
     dsp::Four in = {dc.previousIn[0], dc.previousIn[1], 0, 0}, out = {dc.previousOut[0], dc.previousOut[1], 0, 0};
     float smoothed = level, lowest = lowestGain;
-    compressor.runThen(left, right, amounts, gains, n, [&](int k) {
-        lowest = std::min(lowest, gains[k]);
-        smoothed += 0.003f * (levels[k] - smoothed);
-        left[k] *= smoothed * 1.25f;
-        right[k] *= smoothed * 1.25f;
-        dcLanes(in, out, left[k], right[k]);
-    });
+    float env = compressor.envelope;
+    for (int from = 0; from < n; from += kPiece) {
+        const int count = std::min(kPiece, n - from);
+        float* const l = left + from;
+        float* const r = right + from;
+        const float* const amount = amounts + from;
+        float* const g = gains + from;
+        float decibels[kPiece], made[kPiece];
+        bool on[kPiece];
+        for (int k = 0; k < count; ++k) {
+            on[k] = amount[k] > 0.0f;
+            if (!on[k]) continue;
+            const float peak = std::max(std::fabs(l[k]), std::fabs(r[k]));
+            const float f = peak > env ? compressor.attack : compressor.release;
+            env = dsp::flush(env * f + peak * (1.0f - f));
+            decibels[k] = std::max(env, 0.000001f);
+        }
+        for (int k = 0; k < count; ++k)
+            if (on[k]) decibels[k] = 20.0f * std::log10(decibels[k]);
+        float c = -1, threshold = 0, m = 0;
+        for (int k = 0; k < count; ++k) {
+            if (!on[k]) {
+                g[k] = 1.0f;
+                continue;
+            }
+            if (!(std::min(amount[k], 1.0f) == c)) {
+                c = std::min(amount[k], 1.0f);
+                threshold = compressorThreshold(c);
+                m = compressorSlope(c);
+            }
+            g[k] = kneeGain(decibels[k] - threshold, m);
+            compressor.madeUpFor(c, m, threshold);
+            made[k] = g[k] * compressor.makeup;
+        }
+        for (int k = 0; k < count; ++k) {
+            if (on[k]) {
+                l[k] *= made[k];
+                r[k] *= made[k];
+            }
+            lowest = std::min(lowest, g[k]);
+            smoothed += 0.003f * (levels[from + k] - smoothed);
+            l[k] *= smoothed * 1.25f;
+            r[k] *= smoothed * 1.25f;
+            dcLanes(in, out, l[k], r[k]);
+        }
+    }
+    compressor.envelope = env;
     dc.previousIn = {in[0], in[1]};
     dc.previousOut = {out[0], out[1]};
     level = smoothed;

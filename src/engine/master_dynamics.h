@@ -9,7 +9,8 @@ struct Compressor;
 struct DcBlocker;
 // Compressor::run, each frame then taking MASTER's smoothing of `level` toward levels[k], the
 // smoothed level × 1.25 and the DC blocker; `lowestGain` keeps the lowest compressor gain. The
-// smoothing's and the DC blocker's recursions go beside the follower's, not after it.
+// follower, the levels' logs and the gains' powers go each over the frames in turn, so the frames'
+// calls overlap; the smoothing's and the DC blocker's recursions go side by side.
 void compressLevelAndBlock(Compressor& compressor, DcBlocker& dc, float* left, float* right, const float* amounts,
                            float* gains, const float* levels, float& level, float& lowestGain, int n);
 

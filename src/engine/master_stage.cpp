@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include <immintrin.h>
@@ -129,6 +131,19 @@ struct MasterValues {
     float compAmount;
     float ceiling;  // bounded
     double position;
+};
+
+// Each performance effect's values over a run: frame k's `step` bytes after frame k - 1's. A
+// moving effect's are read where the run keeps them, not copied into every frame's values first.
+struct PerfColumns {
+    std::array<const std::byte*, kPerformanceEffects> at;
+    std::array<std::ptrdiff_t, kPerformanceEffects> step;
+
+    float operator()(int k, int e) const {
+        float v;
+        std::memcpy(&v, at[std::size_t(e)] + k * step[std::size_t(e)], sizeof v);
+        return v;
+    }
 };
 
 MasterValues masterValues(const EngineState& s) {
@@ -276,13 +291,14 @@ inline void noiseFrame(EngineState& s, float value, bool redesign, float& left, 
 // once (no value and faded out, or no Lane and idle) is passed over. `steady`: bit e, effect e's value
 // is the same at every frame of the run, so its first frame tells for all; bit kValuesHold, so are
 // the bus values the frames read.
-void masterEffectsRun(EngineState& s, const MasterValues* values, std::uint32_t steady, std::uint32_t first,
-                      const float* dryLeft, const float* dryRight, const float* noiseLeft, const float* noiseRight,
-                      const float* wetLeft, const float* wetRight, float* left, float* right, int n) {
+void masterEffectsRun(EngineState& s, const MasterValues* values, const PerfColumns& perfs, std::uint32_t steady,
+                      std::uint32_t first, const float* dryLeft, const float* dryRight, const float* noiseLeft,
+                      const float* noiseRight, const float* wetLeft, const float* wetRight, float* left, float* right,
+                      int n) {
     MasterState& m = s.master;
     const Project& p = s.project();
     const auto redesign = [first](int k) { return (first + std::uint32_t(k)) % 16 == 0; };
-    const auto perf = [values](int k, PerformanceEffect e) { return values[k].perf[effect(e)]; };
+    const auto perf = [&perfs](int k, PerformanceEffect e) { return perfs(k, effect(e)); };
     const auto holds = [steady](PerformanceEffect e) { return ((steady >> effect(e)) & 1) != 0; };
     // No frame of the run has a value for the effect.
     const auto unset = [&](PerformanceEffect e) {
@@ -348,15 +364,13 @@ void masterEffectsRun(EngineState& s, const MasterValues* values, std::uint32_t 
                          right[k]);
     if (!holds(PerformanceEffect::GAIN) || !unset(PerformanceEffect::GAIN)) {
         // gainEffect's factors, 1 for a frame without a value: x × 1 is x, so the frames take
-        // their factors without a branch.
-        float gain[kRunFrames];
+        // their factors without a branch. Each frame's straight from its register: four factors
+        // read back at once from their four stores would wait for the stores to leave.
         for (int k = 0; k < n; ++k) {
             const float value = perf(k, PerformanceEffect::GAIN);
-            gain[k] = value != value ? 1.0f : 2.0f * dsp::bounded(value, 0.0f, 1.0f);
-        }
-        for (int k = 0; k < n; ++k) {
-            left[k] *= gain[k];
-            right[k] *= gain[k];
+            const float gain = value != value ? 1.0f : 2.0f * dsp::bounded(value, 0.0f, 1.0f);
+            left[k] *= gain;
+            right[k] *= gain;
         }
     }
 }
@@ -366,20 +380,20 @@ void masterEffectsRun(EngineState& s, const MasterValues* values, std::uint32_t 
 // frame by frame, then each fixed stage over the whole run.
 static_assert(kRunFrames <= dsp::Limiter::kMaxRun, "the limiter takes a whole run");
 
-void fixedChainRun(EngineState& s, const MasterValues* values, std::uint32_t steady, std::uint32_t first,
-                   const float* dryLeft, const float* dryRight, const float* noiseLeft, const float* noiseRight,
-                   const float* wetLeft, const float* wetRight, dsp::MasterEqRunState& eq, float* outLeft,
-                   float* outRight, int n) {
+void fixedChainRun(EngineState& s, const MasterValues* values, const PerfColumns& perfs, std::uint32_t steady,
+                   std::uint32_t first, const float* dryLeft, const float* dryRight, const float* noiseLeft,
+                   const float* noiseRight, const float* wetLeft, const float* wetRight, dsp::MasterEqRunState& eq,
+                   float* outLeft, float* outRight, int n) {
     MasterState& m = s.master;
     float left[kRunFrames], right[kRunFrames];
     bool mixSilent[kRunFrames];
-    masterEffectsRun(s, values, steady, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight, left, right,
-                     n);
+    masterEffectsRun(s, values, perfs, steady, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight, left,
+                     right, n);
     for (int k = 0; k < n; ++k) mixSilent[k] = silent(left[k], right[k]);
     m.sleeping = false;
     dsp::masterEqRun(s.masterEq, eq, left, right, n);
 
-    float amounts[kRunFrames] = {}, ceilings[kRunFrames] = {}, gains[kRunFrames] = {};
+    float amounts[kRunFrames], ceilings[kRunFrames], gains[kRunFrames];  // each frame sets its own
     // Lanes that move other values leave SATURATION where it is.
     bool held = true;
     if (((steady >> kValuesHold) & 1) == 0)
@@ -531,22 +545,31 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
         }
     } else if (n > 1) {
         // Only the song position moves with the transport; the transport stands where the run's
-        // last frame leaves it.
+        // last frame leaves it. The performance values are read through their columns (below).
         for (int k = 1; k < n; ++k) {
-            values[k] = values[0];
+            values[k].level = values[0].level;
+            values[k].saturation = values[0].saturation;
+            values[k].compAmount = values[0].compAmount;
+            values[k].ceiling = values[0].ceiling;
             values[k].position = songPosition(s.transport, run.stepPhase[k]);
             sends[k] = sends[0];
         }
         s.transport.frames = run.frames[n - 1];
         s.transport.stepPhase = run.stepPhase[n - 1];
-        // The moving performance effects' values straight from the run, effect by effect: read
-        // back whole from the playback values just stored one by one, they would wait for the
-        // stores.
-        for (int e = 0; moving && e < movingEffects; ++e) {
-            const std::size_t at = movingEffect[e], from = std::size_t(firstMoving + e);
-            for (int k = 1; k < n; ++k) values[k].perf[at] = run.values[k][from];
-        }
     }
+    // Each effect's values: the frames' own where they move, else the first frame's for all; a
+    // moving performance effect's straight from the run.
+    PerfColumns perfs;
+    for (std::size_t e = 0; e < std::size_t(kPerformanceEffects); ++e) {
+        perfs.at[e] = reinterpret_cast<const std::byte*>(&values[0].perf[e]);
+        perfs.step[e] = framesMove ? std::ptrdiff_t(sizeof(MasterValues)) : 0;
+    }
+    if (!framesMove && moving)
+        for (int e = 0; e < movingEffects; ++e) {
+            perfs.at[movingEffect[e]] =
+                reinterpret_cast<const std::byte*>(&run.values[0][std::size_t(firstMoving + e)]);
+            perfs.step[movingEffect[e]] = std::ptrdiff_t(sizeof(run.values[0]));
+        }
     // The bus values as the last frame's look left them.
     if (moving && !framesMove && n > 1) seeBusFrame(s, n - 1);
 
@@ -560,7 +583,7 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
             iRight[k] = run.sendIRight[k];
             iiLeft[k] = run.sendIILeft[k];
             iiRight[k] = run.sendIIRight[k];
-            noiseFrame(s, values[k].perf[effect(PerformanceEffect::NOISE)], (first + std::uint32_t(k)) % 16 == 0,
+            noiseFrame(s, perfs(k, effect(PerformanceEffect::NOISE)), (first + std::uint32_t(k)) % 16 == 0,
                        noiseLeft[k], noiseRight[k], iLeft[k], iRight[k], iiLeft[k], iiRight[k]);
         }
         sendILeft = iLeft;
@@ -580,9 +603,12 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
     dsp::MasterEqRunState eq;
     dsp::takeEqState(s.masterEq, eq);
     if (!m.sleeping && (s.transport.playing || m.silentFrames + n < static_cast<std::int32_t>(std::floor(s.rate)))) {
-        fixedChainRun(s, values, steady, first, run.dryLeft.data(), run.dryRight.data(), noiseLeft, noiseRight,
+        fixedChainRun(s, values, perfs, steady, first, run.dryLeft.data(), run.dryRight.data(), noiseLeft, noiseRight,
                       wetLeft, wetRight, eq, outLeft, outRight, n);
     } else {
+        // The frames' own values, their moving performance values as well.
+        for (int k = 1; k < n; ++k)
+            for (std::size_t e = 0; e < std::size_t(kPerformanceEffects); ++e) values[k].perf[e] = perfs(k, int(e));
         for (int k = 0; k < n; ++k)
             masterChainFrame(
                 s, values[k], (first + std::uint32_t(k)) % 16 == 0, run.dryLeft[k], run.dryRight[k], noiseLeft[k],

@@ -7,6 +7,8 @@
 #include <new>
 #include <type_traits>
 
+#include <immintrin.h>
+
 #include "engine/engine_rift.h"
 #include "engine/dsp.h"
 #include "engine/engine_state.h"
@@ -284,7 +286,25 @@ void meterRun(EngineState& s, int n) {
             return magnitude(top) < 1e-20f ? dsp::Four{} : top;
         };
         dsp::Four low = {peaks[0], peaks[1], peaks[2], peaks[3]}, high = {peaks[4], peaks[5], peaks[6], peaks[7]};
-        for (int k = 0; k < n; ++k) {
+        // Four frames at a time, each Pad's four loaded at once and turned a frame a row, in
+        // place of each frame's eight loaded one by one.
+        int k = 0;
+        for (; k + 4 <= n; k += 4) {
+            __m128 r0 = _mm_loadu_ps(&x[0][std::size_t(k)]), r1 = _mm_loadu_ps(&x[1][std::size_t(k)]);
+            __m128 r2 = _mm_loadu_ps(&x[2][std::size_t(k)]), r3 = _mm_loadu_ps(&x[3][std::size_t(k)]);
+            __m128 r4 = _mm_loadu_ps(&x[4][std::size_t(k)]), r5 = _mm_loadu_ps(&x[5][std::size_t(k)]);
+            __m128 r6 = _mm_loadu_ps(&x[6][std::size_t(k)]), r7 = _mm_loadu_ps(&x[7][std::size_t(k)]);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _MM_TRANSPOSE4_PS(r4, r5, r6, r7);
+            const dsp::Four lows[4] = {dsp::Four(r0), dsp::Four(r1), dsp::Four(r2), dsp::Four(r3)};
+            const dsp::Four highs[4] = {dsp::Four(r4), dsp::Four(r5), dsp::Four(r6), dsp::Four(r7)};
+            for (int j = 0; j < 4; ++j) {
+                const bool summedHere = (run.padTracks[std::size_t(k + j)] & bit) != 0;
+                low = step(low, summedHere ? lows[j] : dsp::Four{}, gain[std::size_t(k + j)]);
+                high = step(high, summedHere ? highs[j] : dsp::Four{}, gain[std::size_t(k + j)]);
+            }
+        }
+        for (; k < n; ++k) {
             dsp::Four sumLow{}, sumHigh{};
             if ((run.padTracks[k] & bit) != 0) {
                 sumLow = dsp::Four{x[0][k], x[1][k], x[2][k], x[3][k]};

@@ -437,7 +437,10 @@ template <class CoreRun>
 void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRight, const SendFrameValues* values,
                    float* outLeft, float* outRight, int n, float outputScale, CoreRun&& coreRun) {
     SendBus& bus = s.buses.buses[b];
-    alignas(16) float l[kRunFrames] = {}, r[kRunFrames] = {}, x[kRunFrames] = {};
+    // The frames past the run cleared one by one: a run mostly has none, where clearing all three
+    // arrays at once took string stores that are slow to start.
+    alignas(16) float l[kRunFrames], r[kRunFrames], x[kRunFrames];
+    for (int k = n; k < kRunFrames; ++k) l[k] = r[k] = x[k] = 0;
     float inputPeak = bus.inputPeak, outputPeak = bus.outputPeak;
     // The inputs four frames at a time; only the peaks go frame by frame.
     int whole = 0;

@@ -179,6 +179,18 @@ INSTANTIATE_TEST_SUITE_P(
                         lane(p, kPerformanceLaneFirst + int(e), int(e), {0.0, 0.8, 0.3, 0.0, 0.6});
                 },
                 nullptr},
+        // The performance effects move beside MASTER and the ceiling, so every frame takes its own
+        // values, the moving effects' among them.
+        RunCase{"performance_and_master_lanes",
+                [](Project& p) {
+                    sendTypes(p, FxType::DELAY, FxType::HALL);
+                    for (PerformanceEffect e : {PerformanceEffect::NOISE, PerformanceEffect::CRUSH,
+                                                PerformanceEffect::GATE, PerformanceEffect::GAIN})
+                        lane(p, kPerformanceLaneFirst + int(e), int(e), {0.0, 0.7, 0.2, 0.9, 0.0});
+                    lane(p, laneIndex(kMasterLaneOwner, 0), 64, {0.9, 0.5, 1.0, 0.7});  // MASTER
+                    lane(p, laneIndex(kMasterLaneOwner, 1), 68, {1.0, 0.4, 0.8, 0.6});  // LIMITER_CEILING
+                },
+                nullptr},
         // GATE, GAIN and NOISE move while the other effects hold without a value, so the runs tell
         // those from their first frame; then the reverse, the others moving around held GATE and
         // GAIN while NOISE fades out without its Lane and idles.
