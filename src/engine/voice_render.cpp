@@ -901,6 +901,7 @@ struct FrameConsts {
     bool oneShot;        // a SAMPLER ONE-SHOT Track: a Note's end only marks the voice
     bool followsTarget;  // the velocity follows targetVelocity (mono modes, unison members)
     bool engineLocked;   // some engine value comes from a Lock, not the playback value
+    bool levelled, sub, scaled;  // OSC LEVEL is not 1, SUB LEVEL above 0, VELOCITY AMP not 1
     FilterType filter;
     float drive;
     float sustain, filterSustain, timbreSustain;  // the envelopes' sustains, made fit
@@ -921,6 +922,9 @@ FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t, co
             .oneShot = synthKindOf(t) == SynthKind::SAMPLER && sampleModeOf(t) == SampleMode::ONE_SHOT,
             .followsTarget = voiceModeOf(t) != VoiceMode::POLY || v.parent >= 0,
             .engineLocked = locked,
+            .levelled = t.oscLevel != 1,
+            .sub = t.subLevel > 0,
+            .scaled = t.velocityAmp != 1,
             .filter = filterTypeOf(t),
             .drive = std::max(finiteOr(t.filterDrive, 0), 0.0f),
             .sustain = std::clamp(finiteOr(t.sustain, 0), 0.0f, 1.0f),
@@ -1202,11 +1206,11 @@ template <int Kind, bool Steady = false>
         endVoice(v);
         return false;
     }
-    if (t.oscLevel != 1) {
+    if (c.levelled) {
         m *= t.oscLevel;
         sd *= t.oscLevel;
     }
-    if (t.subLevel > 0) {
+    if (c.sub) {
         m += 0.6f * t.subLevel * osc::sineOfPhase(s.sine.data(), v.subPhase);
         v.subPhase = osc::advance(v.subPhase, 0.5f * P);
     }
@@ -1216,7 +1220,7 @@ template <int Kind, bool Steady = false>
     out.side = sd;
     out.amp = v.level * v.velocity * 0.43f;
     out.scale = 1;
-    if (t.velocityAmp != 1) {
+    if (c.scaled) {
         if (!Steady && !cache.velocityHolds && !osc::same(v.velocity, cache.velocity)) ampScale(cache, t, v.velocity);
         out.scale = cache.scale;
     }
@@ -1254,7 +1258,7 @@ template <int Kind>
     bool updated = false;
     mid = side = 0;
     if (!feedFrame<Kind>(s, v, c, cache, feed, updated)) return;
-    filterFrame(v, filterCoefsOf(v), c.filter, c.drive, c.t.velocityAmp != 1, feed, mid, side);
+    filterFrame(v, filterCoefsOf(v), c.filter, c.drive, c.scaled, feed, mid, side);
 }
 
 // Frame k of the run as a voice of `track` reads it: the render loop's view of one track's frame
@@ -1346,7 +1350,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     run.ladder = c.filter == FilterType::LADDER;
     run.filter = std::uint8_t(c.filter);
     run.drive = c.drive;
-    run.velocityAmp = c.t.velocityAmp != 1;
+    run.velocityAmp = c.scaled;
     run.coefs[0] = filterCoefsOf(v);
     int sets = 0;
     // Held in locals: the frames' stores through float pointers would have them read again.
@@ -1385,7 +1389,8 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         } else {
             mid[k] = side[k] = 0;  // the frame the voice ends at; the filters fill the others
         }
-        if (!Member && trace != nullptr) trace[k + 1] = followedOf(v);
+        // A steady frame that sounds moves nothing the trace holds.
+        if (!Member && trace != nullptr) trace[k + 1] = steady && sounds ? trace[k] : followedOf(v);
     }
     run.fed = fed;
     // A run that more frames of the voice follow filters now: they start from its filter memory.
