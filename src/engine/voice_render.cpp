@@ -1046,11 +1046,11 @@ void startVelocity(const FrameConsts& c, const Voice& v, FrameCache& cache) {
 }
 
 // What no frame of a run between control updates moves, once it holds: the amplitude past its
-// attack, no glide, no cross-fade nor click, and the smoothings a run skips at rest. A frame
-// from such a state that brings no control update and no release (`steady`) takes none of the
-// steps those would.
+// attack, no glide, no cross-fade nor click, the velocity held and the gain and pan at rest. A
+// frame from such a state that brings no control update and no release (`steady`) takes none of
+// the steps those would.
 bool quietFrames(const Voice& v, const FrameCache& cache) {
-    return cache.pitchRests && cache.velocityHolds && cache.smoothingRests && v.transient < 0 &&
+    return cache.velocityHolds && cache.smoothingRests && v.transient < 0 &&
            v.glideSamples == 0 && !(v.crossFade > 0) && !(v.clickLevel > 1e-4f);
 }
 
@@ -1103,7 +1103,7 @@ template <int Kind, bool Steady = false>
         --v.glideSamples;
         v.frequency = v.glideSamples == 0 ? v.targetFrequency : float(v.glideFrequency);
     }
-    if (!Steady && !cache.pitchRests) v.pitchFactor += (v.pitchFactorTarget - v.pitchFactor) / 16.0f;
+    if (!cache.pitchRests) v.pitchFactor += (v.pitchFactorTarget - v.pitchFactor) / 16.0f;
 
     if constexpr (Kind < 0) {
         if (t.engine != v.engineKind) {

@@ -366,6 +366,17 @@ std::vector<Case> cases() {
         });
         all.back().noteEndRun = 7;
     }
+    // A vibrato's pitch factor moving over frames that otherwise take no smoothing.
+    for (int kind : {int(SynthKind::ANALOG), int(SynthKind::FM)}) {
+        add("vibrato with the gain and pan at rest, kind " + std::to_string(kind), [kind](Track& t) {
+            t.engine = std::uint8_t(kind);
+            t.attack = 0.001f;
+            t.lfoDepth = 0.3f;
+            t.lfoRate = 6;
+            t.lfoTarget = std::uint8_t(LfoTarget::PITCH);
+            t.release = 0.02f;
+        });
+    }
     add(
         "legato key of another velocity",
         [](Track& t) {
