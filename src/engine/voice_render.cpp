@@ -901,6 +901,7 @@ struct FrameConsts {
     bool oneShot;        // a SAMPLER ONE-SHOT Track: a Note's end only marks the voice
     bool followsTarget;  // the velocity follows targetVelocity (mono modes, unison members)
     bool engineLocked;   // some engine value comes from a Lock, not the playback value
+    bool levelled, sub, scaled;  // OSC LEVEL is not 1, SUB LEVEL above 0, VELOCITY AMP not 1
     FilterType filter;
     float drive;
     float sustain, filterSustain, timbreSustain;  // the envelopes' sustains, made fit
@@ -921,6 +922,9 @@ FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t, co
             .oneShot = synthKindOf(t) == SynthKind::SAMPLER && sampleModeOf(t) == SampleMode::ONE_SHOT,
             .followsTarget = voiceModeOf(t) != VoiceMode::POLY || v.parent >= 0,
             .engineLocked = locked,
+            .levelled = t.oscLevel != 1,
+            .sub = t.subLevel > 0,
+            .scaled = t.velocityAmp != 1,
             .filter = filterTypeOf(t),
             .drive = std::max(finiteOr(t.filterDrive, 0), 0.0f),
             .sustain = std::clamp(finiteOr(t.sustain, 0), 0.0f, 1.0f),
@@ -1036,21 +1040,36 @@ void startVelocity(const FrameConsts& c, const Voice& v, FrameCache& cache) {
     ampScale(cache, c.t, v.velocity);
 }
 
+// The Note's end is due at this frame: the frame releases the voice.
+[[gnu::always_inline]] inline bool releaseDue(const EngineState& s, const Voice& v) {
+    return !v.keyHeld && !v.released && s.transport.playing && songPosition(s.transport) >= v.endTime;
+}
+
+// What no frame of a run between control updates moves, once it holds: the amplitude past its
+// attack, no glide, no cross-fade nor click, the velocity held and the gain and pan at rest. A
+// frame from such a state that brings no control update and no release (`steady`) takes none of
+// the steps those would.
+bool quietFrames(const Voice& v, const FrameCache& cache) {
+    return cache.velocityHolds && cache.smoothingRests && v.transient < 0 &&
+           v.glideSamples == 0 && !(v.crossFade > 0) && !(v.clickLevel > 1e-4f);
+}
+
 // A melodic voice's frame after the unison member's following, up to its filter: false when the
 // voice ends at this frame. `Kind` >= 0: the voice plays that kind and its Track asks for no other.
-// `updated` tells that the control update ran and moved the filter's coefficients.
-template <int Kind>
+// `updated` tells that the control update ran and moved the filter's coefficients. `Steady`: the
+// caller found quietFrames, a count of at least 1 and no release due.
+template <int Kind, bool Steady = false>
 [[gnu::always_inline]] inline bool feedFrame(EngineState& s, Voice& v, const FrameConsts& c, FrameCache& cache,
                                              FrameFeed& out, bool& updated) {
     const Track& t = c.t;
     const double rate = s.rate;
 
-    if (!v.keyHeld && !v.released && s.transport.playing && songPosition(s.transport) >= v.endTime) {
+    if (!Steady && releaseDue(s, v)) {
         if (c.oneShot) v.oneShotReleased = true;
         else voiceRelease(s, v);
     }
 
-    updated = v.controlCount < 1;
+    updated = !Steady && v.controlCount < 1;
     if (updated) {
         controlUpdate(s, v, t, c.parent);
         v.controlCount = 15;
@@ -1059,7 +1078,15 @@ template <int Kind>
         --v.controlCount;
     }
 
-    amplitudeAndTransient(s, v, c.sustain);
+    if constexpr (Steady) {
+        // amplitudeAndTransient's steps for a voice past its attack.
+        if (v.released) v.level *= v.releaseFactor;
+        else v.level = c.sustain + (v.level - c.sustain) * v.decayFactor;
+        v.level = flush(v.level);
+        v.transient = std::min(v.transient * v.transientFactor, -1e-6f);
+    } else {
+        amplitudeAndTransient(s, v, c.sustain);
+    }
     filterEnvelope(s, v, t, c.filterSustain);
     if (v.released && v.level < 1e-5f) {
         endVoice(v);
@@ -1068,9 +1095,10 @@ template <int Kind>
     if (v.released && v.timbreStage != EnvStage::IDLE) v.timbreStage = EnvStage::RELEASE;
     timbreEnvelope(s, v, c.timbreSustain);
 
-    if (c.followsTarget && !cache.velocityRests) v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
+    if (!Steady && c.followsTarget && !cache.velocityRests)
+        v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
 
-    if (v.glideSamples > 0) {
+    if (!Steady && v.glideSamples > 0) {
         v.glideFrequency *= v.glideRatio;
         --v.glideSamples;
         v.frequency = v.glideSamples == 0 ? v.targetFrequency : float(v.glideFrequency);
@@ -1090,7 +1118,8 @@ template <int Kind>
         }
     }
 
-    if (!cache.velocityHolds && !osc::same(v.velocity, cache.brightVelocity)) brightnessWeights(cache, t, v.velocity);
+    if (!Steady && !cache.velocityHolds && !osc::same(v.velocity, cache.brightVelocity))
+        brightnessWeights(cache, t, v.velocity);
     const float Q = cache.Q;
 
     OscillatorInput& in = cache.in;
@@ -1177,11 +1206,11 @@ template <int Kind>
         endVoice(v);
         return false;
     }
-    if (t.oscLevel != 1) {
+    if (c.levelled) {
         m *= t.oscLevel;
         sd *= t.oscLevel;
     }
-    if (t.subLevel > 0) {
+    if (c.sub) {
         m += 0.6f * t.subLevel * osc::sineOfPhase(s.sine.data(), v.subPhase);
         v.subPhase = osc::advance(v.subPhase, 0.5f * P);
     }
@@ -1191,11 +1220,11 @@ template <int Kind>
     out.side = sd;
     out.amp = v.level * v.velocity * 0.43f;
     out.scale = 1;
-    if (t.velocityAmp != 1) {
-        if (!cache.velocityHolds && !osc::same(v.velocity, cache.velocity)) ampScale(cache, t, v.velocity);
+    if (c.scaled) {
+        if (!Steady && !cache.velocityHolds && !osc::same(v.velocity, cache.velocity)) ampScale(cache, t, v.velocity);
         out.scale = cache.scale;
     }
-    out.clicks = v.clickLevel > 1e-4f;
+    out.clicks = !Steady && v.clickLevel > 1e-4f;
     out.click = 0;
     if (out.clicks) {
         const float tone = 0.35f * osc::white(v.noise) + 0.65f * osc::sineOfPhase(s.sine.data(), v.clickPhase);
@@ -1204,7 +1233,7 @@ template <int Kind>
         v.clickLevel *= v.clickFactor;
     }
 
-    if (!cache.smoothingRests) {
+    if (!Steady && !cache.smoothingRests) {
         v.gainSmooth[0] += (v.lfoGain - v.gainSmooth[0]) * s.fastSmoothing;
         v.gainSmooth[1] += (v.gainSmooth[0] - v.gainSmooth[1]) * s.fastSmoothing;
         v.panSmooth[0] += (v.lfoPan - v.panSmooth[0]) * s.fastSmoothing;
@@ -1214,7 +1243,7 @@ template <int Kind>
     out.pan = v.panSmooth[1] + v.unisonPosition;
 
     out.fade = 0;
-    if (v.crossFade > 0) {
+    if (!Steady && v.crossFade > 0) {
         out.fade = float(v.crossFade) / 64.0f;
         --v.crossFade;
     }
@@ -1229,7 +1258,7 @@ template <int Kind>
     bool updated = false;
     mid = side = 0;
     if (!feedFrame<Kind>(s, v, c, cache, feed, updated)) return;
-    filterFrame(v, filterCoefsOf(v), c.filter, c.drive, c.t.velocityAmp != 1, feed, mid, side);
+    filterFrame(v, filterCoefsOf(v), c.filter, c.drive, c.scaled, feed, mid, side);
 }
 
 // Frame k of the run as a voice of `track` reads it: the render loop's view of one track's frame
@@ -1276,6 +1305,20 @@ struct RunFrameView {
     }
 };
 
+// FilterRun::put for frame k of a run whose frame k - 1 was put with the same coefficient set.
+[[gnu::always_inline]] inline void putSame(FilterRun& run, int k, const FrameFeed& f, int coefSet) {
+    run.feedMid[k] = f.mid;
+    run.feedSide[k] = f.side;
+    run.amp[k] = f.amp;
+    run.scale[k] = f.scale;
+    run.click[k] = f.click;
+    run.gain[k] = f.gain;
+    run.pan[k] = f.pan;
+    run.fade[k] = f.fade;
+    run.clicks[k] = f.clicks ? -1 : 0;
+    run.set[k] = std::uint8_t(coefSet);
+}
+
 // How a run's voice meets unison: `trace` (a followed voice) takes its state after each frame k
 // at trace[k + 1]; `parent` (a member) is followed each frame k as `seen[k]` shows it.
 // `park`, when set, takes a run that ends the voice's frames for the filters of the whole pass.
@@ -1307,7 +1350,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     run.ladder = c.filter == FilterType::LADDER;
     run.filter = std::uint8_t(c.filter);
     run.drive = c.drive;
-    run.velocityAmp = c.t.velocityAmp != 1;
+    run.velocityAmp = c.scaled;
     run.coefs[0] = filterCoefsOf(v);
     int sets = 0;
     // Held in locals: the frames' stores through float pointers would have them read again.
@@ -1317,6 +1360,8 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     RunFollower follower(Member ? *with.parent : v, v);
     const bool locksMayArrive = Member && follower.same && follower.locks;
     int fed = run.fed;
+    // quietFrames, made again after every frame that is not steady: a steady one keeps it.
+    bool quiet = quietFrames(v, cache);
     for (; k < n && v.active; ++k) {
         if constexpr (Member) {
             if (locksMayArrive && seen[k].active) break;
@@ -1326,18 +1371,26 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         if constexpr (Member) follower.frame(s, v, seen[k]);
         bool updated = false;
         FrameFeed feed;
-        if (feedFrame<Kind>(s, v, c, cache, feed, updated)) {
+        const bool steady = quiet && v.controlCount >= 1 && !releaseDue(s, v);
+        const bool sounds = steady ? feedFrame<Kind, true>(s, v, c, cache, feed, updated)
+                                   : feedFrame<Kind>(s, v, c, cache, feed, updated);
+        if (!steady) quiet = quietFrames(v, cache);
+        if (sounds) {
             // A control update comes every 16 frames: a run holds at most two.
             if (updated) {
                 sets = std::min(sets + 1, int(run.coefs.size()) - 1);
                 run.coefs[std::size_t(sets)] = filterCoefsOf(v);
             }
-            run.put(k, feed, sets);
+            // The frames are put one after another and the set moves only at an update: the
+            // others take the set of the frame before, which put would compare with.
+            if (updated || k == run.first) run.put(k, feed, sets);
+            else putSame(run, k, feed, sets);
             fed = k + 1;
         } else {
             mid[k] = side[k] = 0;  // the frame the voice ends at; the filters fill the others
         }
-        if (!Member && trace != nullptr) trace[k + 1] = followedOf(v);
+        // A steady frame that sounds moves nothing the trace holds.
+        if (!Member && trace != nullptr) trace[k + 1] = steady && sounds ? trace[k] : followedOf(v);
     }
     run.fed = fed;
     // A run that more frames of the voice follow filters now: they start from its filter memory.

@@ -59,6 +59,9 @@ struct Case {
     // render loop lists an engine-driven track: each engine lane's automation, then its value.
     bool automation = false;
     std::function<void(Voice&)> voice;  // set on both voices after the key
+    // Before this run the transport plays and the voice becomes a sequenced note whose end comes
+    // at the run's frame 16 (its step phases go 0.01 a frame).
+    int noteEndRun = -1;
 };
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -141,6 +144,16 @@ void expectSameFrames(const Case& c) {
             // The key lifts between two runs; the release ends the voice inside a later one.
             keyUp(sa, 0, 57);
             keyUp(sb, 0, 57);
+        }
+        if (r == c.noteEndRun) {
+            for (EngineState* e : {&sa, &sb}) {
+                e->transport.playing = true;
+                e->transport.stepCount = 0;
+            }
+            for (Voice* v : {a, b}) {
+                v->keyHeld = false;
+                v->endTime = 0.155;
+            }
         }
         if (r == c.legatoRun) {
             // The velocity glides to the new key's from the run's first frame.
@@ -336,6 +349,34 @@ std::vector<Case> cases() {
         },
         true);
     all.back().restFrames = 90;
+    // A note's end due inside a run of frames that take no smoothing, glide, click nor
+    // cross-fade: the release starts there, past the attack, and goes on over such frames.
+    // (A click would still sound at the note's end.)
+    for (int kind : {int(SynthKind::ANALOG), int(SynthKind::TINE)}) {
+        add("note end due inside a run, kind " + std::to_string(kind), [kind](Track& t) {
+            t.engine = std::uint8_t(kind);
+            t.filterAdsr = 1;
+            t.filterSustain = 0.4f;
+            t.timbreAmount = 0.3f;
+            t.timbreTarget = 2;
+            t.attack = 0.001f;
+            t.sustain = 0.01f;
+            t.decay = 0.01f;
+            t.release = 0.01f;
+        });
+        all.back().noteEndRun = 7;
+    }
+    // A vibrato's pitch factor moving over frames that otherwise take no smoothing.
+    for (int kind : {int(SynthKind::ANALOG), int(SynthKind::FM)}) {
+        add("vibrato with the gain and pan at rest, kind " + std::to_string(kind), [kind](Track& t) {
+            t.engine = std::uint8_t(kind);
+            t.attack = 0.001f;
+            t.lfoDepth = 0.3f;
+            t.lfoRate = 6;
+            t.lfoTarget = std::uint8_t(LfoTarget::PITCH);
+            t.release = 0.02f;
+        });
+    }
     add(
         "legato key of another velocity",
         [](Track& t) {
