@@ -300,7 +300,10 @@ void HallCore::update(bool snap) {
     for (int q = 0; q < kLines / 4; ++q)
         store4(&randomPhase_[4 * q],
                load4(&randomPhase_[4 * q]) + randomStep * (2.1f - load4(&lineRate_[4 * q])) / rate_);
-    for (int k = 0; k < kLines; ++k)
+    bool wrapped = false;
+    for (int q = 0; q < kLines / 4; ++q)
+        wrapped = wrapped || _mm_movemask_ps(__m128(load4(&randomPhase_[4 * q]) >= 1.0f)) != 0;
+    for (int k = 0; k < kLines && wrapped; ++k)
         if (randomPhase_[k] >= 1.0f) {
             randomPhase_[k] -= std::floor(randomPhase_[k]);
             randomPrev_[k] = randomNext_[k];
@@ -833,7 +836,12 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         const Four mid = (left + right) * 0.5f;
         const Four side = load4(&width[k]) * (left - right) * 0.5f;
         const Four l = mid + side, r = mid - side;
-        for (int f = 0; f < 4 && k + f < end; ++f) {
+        if (k + 4 <= end) {
+            store4(outLeft + k, l);
+            store4(outRight + k, r);
+            return;
+        }
+        for (int f = 0; k + f < end; ++f) {
             outLeft[k + f] = l[f];
             outRight[k + f] = r[f];
         }
@@ -881,13 +889,9 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
             Four h[kLines];
             for (int i = 0; i < kLines; ++i) h[i] = load4(&byLine[i][k]);
             // The dampers from frame to frame, the sixteen lines side by side; the frames past
-            // the chunk stay 0.
+            // the chunk stay 0. A whole group of four takes no frame checks.
             for (int q = 0; q < 4; ++q) transpose4(h[4 * q], h[4 * q + 1], h[4 * q + 2], h[4 * q + 3]);
-            for (int f = 0; f < 4; ++f) {
-                if (k + f >= end) {
-                    for (int q = 0; q < 4; ++q) h[4 * q + f] = splat(0.0f);
-                    continue;
-                }
+            const auto damper = [&](int f) __attribute__((always_inline)) {
                 const float coef = dampCoef[k + f];
                 for (int q = 0; q < 4; ++q) {
                     const Four xq = h[4 * q + f];
@@ -895,6 +899,17 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
                     damp[q] = d;
                     h[4 * q + f] = load4(lowAt + (k + f) * gainStride + 4 * q) * d +
                                    load4(highAt + (k + f) * gainStride + 4 * q) * (xq - d);
+                }
+            };
+            if (k + 4 <= end) {
+                for (int f = 0; f < 4; ++f) damper(f);
+            } else {
+                for (int f = 0; f < 4; ++f) {
+                    if (k + f >= end) {
+                        for (int q = 0; q < 4; ++q) h[4 * q + f] = splat(0.0f);
+                        continue;
+                    }
+                    damper(f);
                 }
             }
             for (int q = 0; q < 4; ++q) transpose4(h[4 * q], h[4 * q + 1], h[4 * q + 2], h[4 * q + 3]);
