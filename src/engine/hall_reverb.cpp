@@ -706,12 +706,7 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     }
     // The lengths line by line, for reads four frames at a time.
     transposeBlocks(lengthByFrame, lengthAt, 0, kPad, 0, kLines);
-    if (diffHeld) {
-        for (int j = 0; j < 8; ++j)
-            for (int k = 0; k < kPad; k += 4) store4(&diffAt[j][k], splat(diffLength_[j]));
-    } else {
-        transposeBlocks(diffByFrame, diffAt, 0, kPad, 0, 8);
-    }
+    if (!diffHeld) transposeBlocks(diffByFrame, diffAt, 0, kPad, 0, 8);
 
     // Predelay: each frame writes, then reads.
     alignas(16) float chain[2][5][kPad];  // each side before and after each diffuser
@@ -755,14 +750,19 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         for (int c = 0; c < n; c += m) {
             const int end = std::min(n, c + m);
             alignas(16) float v[kPad];
-            readFrames<true>(
-                line, w, c, end, range, [&](int k) { return load4(&diffAt[j][k]) - 1.0f; },
-                [&](int k, Four d) {
-                    const Four g = load4(&diffGain[stage][k]);
-                    const Four vl = load4(&in[k]) + g * d;
-                    store4(&v[k], vl);
-                    store4(&out[k], d - g * vl);
-                });
+            const auto allPass = [&](int k, Four d) {
+                const Four g = load4(&diffGain[stage][k]);
+                const Four vl = load4(&in[k]) + g * d;
+                store4(&v[k], vl);
+                store4(&out[k], d - g * vl);
+            };
+            // A held length reads at one position the whole run, so its fraction is taken once.
+            if (diffHeld) {
+                const Four at = splat(diffLength_[j] - 1.0f);
+                readFrames<true>(line, w, c, end, range, [at](int) { return at; }, allPass);
+            } else {
+                readFrames<true>(line, w, c, end, range, [&](int k) { return load4(&diffAt[j][k]) - 1.0f; }, allPass);
+            }
             writeFrames(line, w, v, c, end);
         }
         line.writeIndex = (w + std::uint32_t(n)) & line.mask;
@@ -801,6 +801,18 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
             for (int t = 0; t < 8; ++t) {
                 base[t] = steadyStretch<false>(line, w + 1, c, end, tapRanges[t], whole[t]);
                 steady = steady && base[t] != nullptr;
+            }
+            if (steady && earlyHeld) {
+                // A held length reads each tap at one fraction the whole run.
+                Four fraction[8];
+                for (int t = 0; t < 8; ++t) fraction[t] = splat(earlyLength_) * spread[t] - whole[t];
+                for (int k = c; k < end; k += 4) {
+                    Four sum = splat(0.0f);
+                    for (int t = 0; t < 8; ++t)
+                        sum = sum + kEarlyGains[t] * linearStretch(base[t] + (k - c), fraction[t]);
+                    store4(&early[side][k], sum);
+                }
+                continue;
             }
             if (steady) {
                 for (int k = c; k < end; k += 4) {
