@@ -513,8 +513,9 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     // Every line is long out of cache by the next run (every core's lines pass in between): ask
     // now for the samples the run writes and reads, so they arrive while its control steps and
     // first stages run. Only a hint: the samples do not change.
-    // The longest run's reach, whatever this run's length: three cache lines and no loop.
-    const auto ahead = [](const dsp::DelayLine& line, std::uint32_t back) {
+    // The longest run's reach, whatever this run's length: three cache lines and no loop. In line
+    // by force: a helper left out of line has no effect the compiler sees, and its calls go.
+    const auto ahead = [](const dsp::DelayLine& line, std::uint32_t back) __attribute__((always_inline)) {
         const std::uint32_t from = line.writeIndex - back;
         for (std::uint32_t f = 0; f < std::uint32_t(kMaxRun) + 4; f += 16)
             __builtin_prefetch(line.data + ((from + f) & line.mask));
