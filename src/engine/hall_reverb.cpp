@@ -300,7 +300,10 @@ void HallCore::update(bool snap) {
     for (int q = 0; q < kLines / 4; ++q)
         store4(&randomPhase_[4 * q],
                load4(&randomPhase_[4 * q]) + randomStep * (2.1f - load4(&lineRate_[4 * q])) / rate_);
-    for (int k = 0; k < kLines; ++k)
+    bool wrapped = false;
+    for (int q = 0; q < kLines / 4; ++q)
+        wrapped = wrapped || _mm_movemask_ps(__m128(load4(&randomPhase_[4 * q]) >= 1.0f)) != 0;
+    for (int k = 0; k < kLines && wrapped; ++k)
         if (randomPhase_[k] >= 1.0f) {
             randomPhase_[k] -= std::floor(randomPhase_[k]);
             randomPrev_[k] = randomNext_[k];
@@ -510,8 +513,9 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     // Every line is long out of cache by the next run (every core's lines pass in between): ask
     // now for the samples the run writes and reads, so they arrive while its control steps and
     // first stages run. Only a hint: the samples do not change.
-    // The longest run's reach, whatever this run's length: three cache lines and no loop.
-    const auto ahead = [](const dsp::DelayLine& line, std::uint32_t back) {
+    // The longest run's reach, whatever this run's length: three cache lines and no loop. In line
+    // by force: a helper left out of line has no effect the compiler sees, and its calls go.
+    const auto ahead = [](const dsp::DelayLine& line, std::uint32_t back) __attribute__((always_inline)) {
         const std::uint32_t from = line.writeIndex - back;
         for (std::uint32_t f = 0; f < std::uint32_t(kMaxRun) + 4; f += 16)
             __builtin_prefetch(line.data + ((from + f) & line.mask));
@@ -703,12 +707,7 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     }
     // The lengths line by line, for reads four frames at a time.
     transposeBlocks(lengthByFrame, lengthAt, 0, kPad, 0, kLines);
-    if (diffHeld) {
-        for (int j = 0; j < 8; ++j)
-            for (int k = 0; k < kPad; k += 4) store4(&diffAt[j][k], splat(diffLength_[j]));
-    } else {
-        transposeBlocks(diffByFrame, diffAt, 0, kPad, 0, 8);
-    }
+    if (!diffHeld) transposeBlocks(diffByFrame, diffAt, 0, kPad, 0, 8);
 
     // Predelay: each frame writes, then reads.
     alignas(16) float chain[2][5][kPad];  // each side before and after each diffuser
@@ -752,14 +751,19 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         for (int c = 0; c < n; c += m) {
             const int end = std::min(n, c + m);
             alignas(16) float v[kPad];
-            readFrames<true>(
-                line, w, c, end, range, [&](int k) { return load4(&diffAt[j][k]) - 1.0f; },
-                [&](int k, Four d) {
-                    const Four g = load4(&diffGain[stage][k]);
-                    const Four vl = load4(&in[k]) + g * d;
-                    store4(&v[k], vl);
-                    store4(&out[k], d - g * vl);
-                });
+            const auto allPass = [&](int k, Four d) {
+                const Four g = load4(&diffGain[stage][k]);
+                const Four vl = load4(&in[k]) + g * d;
+                store4(&v[k], vl);
+                store4(&out[k], d - g * vl);
+            };
+            // A held length reads at one position the whole run, so its fraction is taken once.
+            if (diffHeld) {
+                const Four at = splat(diffLength_[j] - 1.0f);
+                readFrames<true>(line, w, c, end, range, [at](int) { return at; }, allPass);
+            } else {
+                readFrames<true>(line, w, c, end, range, [&](int k) { return load4(&diffAt[j][k]) - 1.0f; }, allPass);
+            }
             writeFrames(line, w, v, c, end);
         }
         line.writeIndex = (w + std::uint32_t(n)) & line.mask;
@@ -799,6 +803,18 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
                 base[t] = steadyStretch<false>(line, w + 1, c, end, tapRanges[t], whole[t]);
                 steady = steady && base[t] != nullptr;
             }
+            if (steady && earlyHeld) {
+                // A held length reads each tap at one fraction the whole run.
+                Four fraction[8];
+                for (int t = 0; t < 8; ++t) fraction[t] = splat(earlyLength_) * spread[t] - whole[t];
+                for (int k = c; k < end; k += 4) {
+                    Four sum = splat(0.0f);
+                    for (int t = 0; t < 8; ++t)
+                        sum = sum + kEarlyGains[t] * linearStretch(base[t] + (k - c), fraction[t]);
+                    store4(&early[side][k], sum);
+                }
+                continue;
+            }
             if (steady) {
                 for (int k = c; k < end; k += 4) {
                     const Four at = load4(&earlyAt[k]);
@@ -833,7 +849,12 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         const Four mid = (left + right) * 0.5f;
         const Four side = load4(&width[k]) * (left - right) * 0.5f;
         const Four l = mid + side, r = mid - side;
-        for (int f = 0; f < 4 && k + f < end; ++f) {
+        if (k + 4 <= end) {
+            store4(outLeft + k, l);
+            store4(outRight + k, r);
+            return;
+        }
+        for (int f = 0; k + f < end; ++f) {
             outLeft[k + f] = l[f];
             outRight[k + f] = r[f];
         }
@@ -881,13 +902,9 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
             Four h[kLines];
             for (int i = 0; i < kLines; ++i) h[i] = load4(&byLine[i][k]);
             // The dampers from frame to frame, the sixteen lines side by side; the frames past
-            // the chunk stay 0.
+            // the chunk stay 0. A whole group of four takes no frame checks.
             for (int q = 0; q < 4; ++q) transpose4(h[4 * q], h[4 * q + 1], h[4 * q + 2], h[4 * q + 3]);
-            for (int f = 0; f < 4; ++f) {
-                if (k + f >= end) {
-                    for (int q = 0; q < 4; ++q) h[4 * q + f] = splat(0.0f);
-                    continue;
-                }
+            const auto damper = [&](int f) __attribute__((always_inline)) {
                 const float coef = dampCoef[k + f];
                 for (int q = 0; q < 4; ++q) {
                     const Four xq = h[4 * q + f];
@@ -895,6 +912,17 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
                     damp[q] = d;
                     h[4 * q + f] = load4(lowAt + (k + f) * gainStride + 4 * q) * d +
                                    load4(highAt + (k + f) * gainStride + 4 * q) * (xq - d);
+                }
+            };
+            if (k + 4 <= end) {
+                for (int f = 0; f < 4; ++f) damper(f);
+            } else {
+                for (int f = 0; f < 4; ++f) {
+                    if (k + f >= end) {
+                        for (int q = 0; q < 4; ++q) h[4 * q + f] = splat(0.0f);
+                        continue;
+                    }
+                    damper(f);
                 }
             }
             for (int q = 0; q < 4; ++q) transpose4(h[4 * q], h[4 * q + 1], h[4 * q + 2], h[4 * q + 3]);

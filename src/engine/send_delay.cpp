@@ -213,7 +213,7 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
         }
     }
     constexpr int kPad = kMaxRun + 4;  // room for a last group of four past the run
-    alignas(16) float in[2][kPad] = {}, feedback[kPad], pingPong[kPad], at[2][kPad];
+    alignas(16) float in[2][kPad], feedback[kPad], pingPong[kPad], at[2][kPad];
     alignas(16) float wow[kPad], drift[kPad], wowPhase[kPad], flutterPhase[kPad];
     {
         int k = 0;
@@ -225,13 +225,15 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
             in[0][k] = dsp::sample(inLeft[k]);
             in[1][k] = dsp::sample(inRight[k]);
         }
+        // Zeros past the run, where a last group of four reaches.
+        for (; k < kPad; ++k) in[0][k] = in[1][k] = 0;
     }
     // The filters' designs of each segment between two control steps, from its first frame.
     ChainDesign designs[kMaxRun / 16 + 2];
     int segments = 0;
     // Feedback, ping-pong, wow and drift side by side, and the two sides' times side by side:
     // each lane its glide's arithmetic, the independent recursions in one chain.
-    alignas(16) float glides[kPad][4] = {};
+    alignas(16) float glides[kPad][4];
     const float d = target_.timeSeconds * rate_;
     const Four timeCoef = splat(timeCoef_), timeTarget = {d, d, 0, 0};
     Four smooth = {delaySmooth_[0], delaySmooth_[1], 0, 0}, now = {delayNow_[0], delayNow_[1], 0, 0};
@@ -283,6 +285,7 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
     }
     // Only the groups of four the run's frames reach are taken from here on.
     const int padded = (n + 3) / 4 * 4;
+    for (int k = n; k < padded; ++k) store4(glides[k], splat(0.0f));
     // The glides by frame to one row each; the rows past the run hold zeros.
     for (int k = 0; k < padded; k += 4) {
         Four r0 = load4(glides[k]), r1 = load4(glides[k + 1]), r2 = load4(glides[k + 2]), r3 = load4(glides[k + 3]);
@@ -329,7 +332,8 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
         m = std::min(m, readFirstChunk(*lines[c], spans[c], n));
     }
     const std::uint32_t w[2] = {left_.writeIndex, right_.writeIndex};
-    alignas(16) float wet[2][kPad] = {}, to[2][kPad];
+    // A group of four takes only the wet lanes its own reads stored.
+    alignas(16) float wet[2][kPad], to[2][kPad];
     // Both sides' low and high cuts in the lanes of one vector.
     SvfChain filters;
     filters.take(lowCutL_, lowCutR_, highCutL_, highCutR_);
