@@ -28,20 +28,37 @@ inline float sineOfScaledBelow(const float* sine, float x) {
     return sine[i] + f * (sine[i + 1] - sine[i]);
 }
 
+// The sine of a phase already taken in table units, where that is 2048 x the phase to the bit: a
+// wrap by a whole table adds or takes 2048 exactly, and within -2048..4096 the read needs no floor
+// or scaling. Within 2^-40 of 0 (where the units may round a product that the phase would take as
+// a subnormal, or see a -0) and outside -2048..4096, `plain` makes and reads the phase as always.
+template <typename Plain>
+inline float sineOfUnits(const float* sine, float scaled, Plain plain) {
+    if (scaled >= 0x1p-40f && scaled < 2048.0f) return sineOfScaledBelow(sine, scaled);
+    if (scaled >= 2048.0f && scaled < 4096.0f) return sineOfScaledBelow(sine, scaled - 2048.0f);  // exact
+    // scaled + 2048 may round up to 2048 itself: the mask reads that as 0.
+    if (scaled >= -2048.0f && scaled < -0x1p-40f) return sineOfScaled(sine, scaled + 2048.0f);
+    return plain();
+}
+
 // A fed-back modulator step with the phase taken in table units, so the chain from the last
 // output to the next one loses the halving, the +0 and the scaling by the table size. For a
 // feedback within 2^-20..2^20, 1024 x feedback x sum is 2048 x feedback x (sum / 2) to the bit
 // while the sum is 2^-105 or more; a smaller sum moves a phase of 2^-51 or more by less than half
 // its last bit either way. So where 2048 x base + that product is 2^-40 or more from 0, it is
-// 2048 x the phase to the bit, and within -2048..4096 it is read without wrapping the phase;
-// elsewhere the phase is made and read as it always was.
+// 2048 x the phase to the bit.
 inline float fedStep(const float* sine, float base, float feedback, float sum) {
     const float scaled = 2048.0f * base + (1024.0f * feedback) * sum;
-    if (scaled >= 0x1p-40f && scaled < 2048.0f) return sineOfScaledBelow(sine, scaled);
-    if (scaled >= 2048.0f && scaled < 4096.0f) return sineOfScaledBelow(sine, scaled - 2048.0f);  // exact
-    // scaled + 2048 may round up to 2048 itself: the mask reads that as 0.
-    if (scaled >= -2048.0f && scaled < -0x1p-40f) return sineOfScaled(sine, scaled + 2048.0f);
-    return osc::sineOfPhase(sine, base + feedback * (0.5f * sum));
+    return sineOfUnits(sine, scaled, [&] { return osc::sineOfPhase(sine, base + feedback * (0.5f * sum)); });
+}
+
+// A carrier step after a fed-back modulator output y, in table units too: 2048 x base is exact,
+// and 2048 x depth x y rounds as 2048 x (depth x y) wherever that product is no subnormal, which
+// a sum 2^-40 or more from 0 needs no more than a base of that size does. `depth2048` is 2048 x
+// depth, made once for the frame's two steps.
+inline float carrierStep(const float* sine, float base, float depth, float depth2048, float y) {
+    const float scaled = 2048.0f * base + depth2048 * y;
+    return sineOfUnits(sine, scaled, [&] { return osc::sineOfPhase(sine, base + depth * y); });
 }
 
 // Whether E1..E4, b and Q hold: osc::same for each. E1..E4 lie side by side and arrive as one
@@ -65,6 +82,7 @@ void makeKnobs(FmState& state, const OscillatorInput& in) {
     if (!osc::same(ratio, state.ratio)) state.limitP = std::numeric_limits<float>::quiet_NaN();
     state.ratio = ratio;
     state.feedback = 0.5f * 0.32f * e4 * std::min(Q, 1.0f) * b;
+    state.fedInUnits = std::fabs(state.feedback) >= 0x1p-20f && std::fabs(state.feedback) <= 0x1p20f;
     state.index = fmIndex(in);
     std::memcpy(state.madeFor.data(), &in, 7 * sizeof(float));
 }
@@ -121,11 +139,33 @@ namespace {
         y1 = y;
         keep(k, osc::sineOfPhase(sine, phaseC + float(k) * kStep * P + depth * y));
     };
-    // With no feedback, and the last outputs, the phase and its step finite, the feedback added is
-    // a signed 0, which the phase's wrap takes away: the two modulator steps no longer wait on each
-    // other, and they and then the carrier's two go side by side.
-    const float history = (y2 + y3 + y4) + y1;
-    if (!(feedback != 0) && std::isfinite(history + phaseM + incrementM)) {
+
+    // A feedback within 2^-20..2^20, found when the knobs moved, takes the steps in table units.
+    if (state.fedInUnits) {
+        // The two modulator steps wait on each other; the carrier's hang off them. Unrolled, the
+        // loop's own counting stays out of the modulator's chain. Both modulator steps come first,
+        // then both carrier steps: so written, the chain's values keep their registers, none
+        // spilled around the carrier's.
+        std::array<float, kFmOversampling> ys{};
+#pragma GCC unroll 2
+        for (int k = 0; k < kFmOversampling; ++k) {
+            // Half the sum below, as in the plain steps.
+            const float y = fedStep(sine, phaseM + float(k) * kStep * incrementM, feedback, (y2 + y3 + y4) + y1);
+            y4 = y3;
+            y3 = y2;
+            y2 = y1;
+            y1 = y;
+            ys[std::size_t(k)] = y;
+        }
+        const float depth2048 = 2048.0f * depth;
+#pragma GCC unroll 2
+        for (int k = 0; k < kFmOversampling; ++k)
+            keep(k, carrierStep(sine, phaseC + float(k) * kStep * P, depth, depth2048, ys[std::size_t(k)]));
+    } else if (const float history = (y2 + y3 + y4) + y1;
+               !(feedback != 0) && std::isfinite(history + phaseM + incrementM)) {
+        // With no feedback, and the last outputs, the phase and its step finite, the feedback added
+        // is a signed 0, which the phase's wrap takes away: the two modulator steps no longer wait
+        // on each other, and they and then the carrier's two go side by side.
         // float(k) x kStep for the two steps, in the lanes {0, 1, 0, 1}.
         const dsp::Four steps = {0.0f, kStep, 0.0f, kStep};
         const dsp::Four y = osc::sineOfPhase4<2>(sine, phaseM + steps * incrementM);
@@ -135,15 +175,6 @@ namespace {
         y1 = y[1];
         const dsp::Four c = osc::sineOfPhase4<2>(sine, (phaseC + steps * P) + depth * y);
         for (int k = 0; k < kFmOversampling; ++k) keep(k, c[k]);
-    } else if (std::fabs(feedback) >= 0x1p-20f && std::fabs(feedback) <= 0x1p20f) {
-        // The two modulator steps wait on each other; the carrier's hang off them. Unrolled, the
-        // loop's own counting stays out of the modulator's chain.
-#pragma GCC unroll 2
-        for (int k = 0; k < kFmOversampling; ++k) {
-            // Half the sum below, as in the plain steps.
-            const float y = fedStep(sine, phaseM + float(k) * kStep * incrementM, feedback, (y2 + y3 + y4) + y1);
-            carry(k, y);
-        }
     } else {
         for (int k = 0; k < kFmOversampling; ++k) {
             // Half the sum of four twice-rate outputs: the feedback averages over the same two frames

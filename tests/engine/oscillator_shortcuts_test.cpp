@@ -582,6 +582,52 @@ TEST(OscillatorShortcuts, FmStepsAreThePlainSteps) {
     }
 }
 
+// With feedback the carrier's steps go in table units too: the same bits as the plain steps for
+// carrier phases handed in at and beside 0 (where the units leave the read to the plain one),
+// just below 0 (rounding up to the table's end), beside 1 and 2, below -1 and far outside 0..1,
+// and for indexes that swing the carrier's phase past either end or leave it nearly still.
+TEST(OscillatorShortcuts, FmFedCarrierIsThePlainCarrier) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    struct Case {
+        float phaseC, increment;  // the carrier phase handed in, P
+        float index, tone;        // E1 and E3: the index and, with it, the carrier's depth
+        float brightness;
+    };
+    const Case cases[] = {
+        {0.0f, 0.01f, 1.0f, 1.0f, 1.0f},        // from 0, full index
+        {-0.0f, 0.01f, 1.0f, 1.0f, 1.0f},       // from -0
+        {1e-16f, 0.0f, 1.0f, 1.0f, 1.0f},       // beside 0, a still pitch
+        {-1e-8f, 0.0f, 0.0f, 0.0f, 1.0f},       // just below 0 with the least index
+        {-1e-8f, 0.0f, 1.0f, 1.0f, 1e-5f},      // and with a depth of 4e-6
+        {0.9999999f, 0.002f, 1.0f, 1.0f, 1.0f}, // beside 1
+        {1.9999999f, 0.002f, 1.0f, 1.0f, 1.0f}, // beside 2
+        {-2.5f, 0.003f, 1.0f, 1.0f, 1.0f},      // below -1
+        {1e6f, -0.01f, 1.0f, 1.0f, 1.0f},       // far outside 0..1, falling
+        {0.5f, 0.3f, 1.0f, 1.0f, 1.0f},         // a step past the index limit
+        {0.25f, 0.0003f, 0.5f, 0.2f, 0.6f},     // a low pitch, a middle index
+    };
+    for (const Case& k : cases) {
+        OscillatorInput in;
+        in.engine = {k.index, 0.4f, k.tone, 0.8f};
+        in.increment = k.increment;
+        in.brightness = k.brightness;
+        FmState state;
+        PlainFmSteps plain;
+        state.y1 = plain.y1 = 0.6f;
+        std::array<float, 2> phases = {k.phaseC, 0.3f}, plainPhases = phases;
+        for (int i = 0; i < 300; ++i) {
+            float side = 0;
+            const float m = renderFm(state, in, table, phases.data(), side);
+            const float expected = plain.step(in, table, plainPhases.data());
+            ASSERT_EQ(bits(m), bits(expected)) << "case " << &k - cases << " at " << i;
+            for (int c = 0; c < kFmTaps; ++c)
+                ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "case " << &k - cases << " at " << i;
+            ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "case " << &k - cases << " at " << i;
+        }
+    }
+}
+
 // RIFT's index band without the division where the quotient is 1 or more: the clamped quotient
 // over the whole increment range, finely around where it meets 1, and for NaN.
 TEST(OscillatorShortcuts, RiftIndexBandIsTheClampedQuotient) {
