@@ -166,15 +166,22 @@ namespace {
         // With no feedback, and the last outputs, the phase and its step finite, the feedback added
         // is a signed 0, which the phase's wrap takes away: the two modulator steps no longer wait
         // on each other, and they and then the carrier's two go side by side.
-        // float(k) x kStep for the two steps, in the lanes {0, 1, 0, 1}.
-        const dsp::Four steps = {0.0f, kStep, 0.0f, kStep};
-        const dsp::Four y = osc::sineOfPhase4<2>(sine, phaseM + steps * incrementM);
+        // Each read in table units, where 2048 x the phase is exact: one at a time, these take
+        // fewer steps than the same reads in lanes.
+        std::array<float, kFmOversampling> ys{};
+#pragma GCC unroll 2
+        for (int k = 0; k < kFmOversampling; ++k) {
+            const float base = phaseM + float(k) * kStep * incrementM;
+            ys[std::size_t(k)] = sineOfUnits(sine, 2048.0f * base, [&] { return osc::sineOfPhase(sine, base); });
+        }
         y4 = y2;
         y3 = y1;
-        y2 = y[0];
-        y1 = y[1];
-        const dsp::Four c = osc::sineOfPhase4<2>(sine, (phaseC + steps * P) + depth * y);
-        for (int k = 0; k < kFmOversampling; ++k) keep(k, c[k]);
+        y2 = ys[0];
+        y1 = ys[1];
+        const float depth2048 = 2048.0f * depth;
+#pragma GCC unroll 2
+        for (int k = 0; k < kFmOversampling; ++k)
+            keep(k, carrierStep(sine, phaseC + float(k) * kStep * P, depth, depth2048, ys[std::size_t(k)]));
     } else {
         for (int k = 0; k < kFmOversampling; ++k) {
             // Half the sum of four twice-rate outputs: the feedback averages over the same two frames

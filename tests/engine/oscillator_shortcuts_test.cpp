@@ -582,11 +582,11 @@ TEST(OscillatorShortcuts, FmStepsAreThePlainSteps) {
     }
 }
 
-// With feedback the carrier's steps go in table units too: the same bits as the plain steps for
-// carrier phases handed in at and beside 0 (where the units leave the read to the plain one),
-// just below 0 (rounding up to the table's end), beside 1 and 2, below -1 and far outside 0..1,
-// and for indexes that swing the carrier's phase past either end or leave it nearly still.
-TEST(OscillatorShortcuts, FmFedCarrierIsThePlainCarrier) {
+// With and without feedback the carrier's steps go in table units: the same bits as the plain
+// steps for carrier phases handed in at and beside 0 (where the units leave the read to the plain
+// one), just below 0 (rounding up to the table's end), beside 1 and 2, below -1 and far outside
+// 0..1, and for indexes that swing the carrier's phase past either end or leave it nearly still.
+TEST(OscillatorShortcuts, FmCarrierInUnitsIsThePlainCarrier) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
     struct Case {
@@ -607,23 +607,27 @@ TEST(OscillatorShortcuts, FmFedCarrierIsThePlainCarrier) {
         {0.5f, 0.3f, 1.0f, 1.0f, 1.0f},         // a step past the index limit
         {0.25f, 0.0003f, 0.5f, 0.2f, 0.6f},     // a low pitch, a middle index
     };
-    for (const Case& k : cases) {
-        OscillatorInput in;
-        in.engine = {k.index, 0.4f, k.tone, 0.8f};
-        in.increment = k.increment;
-        in.brightness = k.brightness;
-        FmState state;
-        PlainFmSteps plain;
-        state.y1 = plain.y1 = 0.6f;
-        std::array<float, 2> phases = {k.phaseC, 0.3f}, plainPhases = phases;
-        for (int i = 0; i < 300; ++i) {
-            float side = 0;
-            const float m = renderFm(state, in, table, phases.data(), side);
-            const float expected = plain.step(in, table, plainPhases.data());
-            ASSERT_EQ(bits(m), bits(expected)) << "case " << &k - cases << " at " << i;
-            for (int c = 0; c < kFmTaps; ++c)
-                ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "case " << &k - cases << " at " << i;
-            ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "case " << &k - cases << " at " << i;
+    for (const float amount : {0.0f, 0.8f}) {
+        for (const Case& k : cases) {
+            OscillatorInput in;
+            in.engine = {k.index, 0.4f, k.tone, amount};
+            in.increment = k.increment;
+            in.brightness = k.brightness;
+            FmState state;
+            PlainFmSteps plain;
+            state.y1 = plain.y1 = 0.6f;
+            std::array<float, 2> phases = {k.phaseC, 0.3f}, plainPhases = phases;
+            for (int i = 0; i < 300; ++i) {
+                float side = 0;
+                const float m = renderFm(state, in, table, phases.data(), side);
+                const float expected = plain.step(in, table, plainPhases.data());
+                ASSERT_EQ(bits(m), bits(expected)) << "feedback " << amount << " case " << &k - cases << " at " << i;
+                for (int c = 0; c < kFmTaps; ++c)
+                    ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c]))
+                        << "feedback " << amount << " case " << &k - cases << " at " << i;
+                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0]))
+                    << "feedback " << amount << " case " << &k - cases << " at " << i;
+            }
         }
     }
 }
