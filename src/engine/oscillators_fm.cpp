@@ -13,34 +13,6 @@ namespace kelvo {
 
 namespace {
 
-// The table read of osc::sineOfPhase for a wrapped phase already scaled to 0..2048.
-inline float sineOfScaled(const float* sine, float x) {
-    const auto i = std::uint32_t(x) & 2047u;
-    const float f = x - float(i);
-    return sine[i] + f * (sine[i + 1] - sine[i]);
-}
-
-// sineOfScaled for x within 0..2048 and not 2048 itself, where the mask takes nothing away: the
-// whole number goes straight from the conversion to the reads, one step less in the chain.
-inline float sineOfScaledBelow(const float* sine, float x) {
-    const auto i = std::int64_t(x);
-    const float f = x - float(i);
-    return sine[i] + f * (sine[i + 1] - sine[i]);
-}
-
-// The sine of a phase already taken in table units, where that is 2048 x the phase to the bit: a
-// wrap by a whole table adds or takes 2048 exactly, and within -2048..4096 the read needs no floor
-// or scaling. Within 2^-40 of 0 (where the units may round a product that the phase would take as
-// a subnormal, or see a -0) and outside -2048..4096, `plain` makes and reads the phase as always.
-template <typename Plain>
-inline float sineOfUnits(const float* sine, float scaled, Plain plain) {
-    if (scaled >= 0x1p-40f && scaled < 2048.0f) return sineOfScaledBelow(sine, scaled);
-    if (scaled >= 2048.0f && scaled < 4096.0f) return sineOfScaledBelow(sine, scaled - 2048.0f);  // exact
-    // scaled + 2048 may round up to 2048 itself: the mask reads that as 0.
-    if (scaled >= -2048.0f && scaled < -0x1p-40f) return sineOfScaled(sine, scaled + 2048.0f);
-    return plain();
-}
-
 // A fed-back modulator step with the phase taken in table units, so the chain from the last
 // output to the next one loses the halving, the +0 and the scaling by the table size. For a
 // feedback within 2^-20..2^20, 1024 x feedback x sum is 2048 x feedback x (sum / 2) to the bit
@@ -49,16 +21,7 @@ inline float sineOfUnits(const float* sine, float scaled, Plain plain) {
 // 2048 x the phase to the bit.
 inline float fedStep(const float* sine, float base, float feedback, float sum) {
     const float scaled = 2048.0f * base + (1024.0f * feedback) * sum;
-    return sineOfUnits(sine, scaled, [&] { return osc::sineOfPhase(sine, base + feedback * (0.5f * sum)); });
-}
-
-// A carrier step after a fed-back modulator output y, in table units too: 2048 x base is exact,
-// and 2048 x depth x y rounds as 2048 x (depth x y) wherever that product is no subnormal, which
-// a sum 2^-40 or more from 0 needs no more than a base of that size does. `depth2048` is 2048 x
-// depth, made once for the frame's two steps.
-inline float carrierStep(const float* sine, float base, float depth, float depth2048, float y) {
-    const float scaled = 2048.0f * base + depth2048 * y;
-    return sineOfUnits(sine, scaled, [&] { return osc::sineOfPhase(sine, base + depth * y); });
+    return osc::sineOfUnits(sine, scaled, [&] { return osc::sineOfPhase(sine, base + feedback * (0.5f * sum)); });
 }
 
 // Whether E1..E4, b and Q hold: osc::same for each. E1..E4 lie side by side and arrive as one
@@ -160,7 +123,7 @@ namespace {
         const float depth2048 = 2048.0f * depth;
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k)
-            keep(k, carrierStep(sine, phaseC + float(k) * kStep * P, depth, depth2048, ys[std::size_t(k)]));
+            keep(k, osc::sineOfModulated(sine, phaseC + float(k) * kStep * P, depth, depth2048, ys[std::size_t(k)]));
     } else if (const float history = (y2 + y3 + y4) + y1;
                !(feedback != 0) && std::isfinite(history + phaseM + incrementM)) {
         // With no feedback, and the last outputs, the phase and its step finite, the feedback added
@@ -172,7 +135,7 @@ namespace {
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k) {
             const float base = phaseM + float(k) * kStep * incrementM;
-            ys[std::size_t(k)] = sineOfUnits(sine, 2048.0f * base, [&] { return osc::sineOfPhase(sine, base); });
+            ys[std::size_t(k)] = osc::sineOfUnits(sine, 2048.0f * base, [&] { return osc::sineOfPhase(sine, base); });
         }
         y4 = y2;
         y3 = y1;
@@ -181,7 +144,7 @@ namespace {
         const float depth2048 = 2048.0f * depth;
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k)
-            keep(k, carrierStep(sine, phaseC + float(k) * kStep * P, depth, depth2048, ys[std::size_t(k)]));
+            keep(k, osc::sineOfModulated(sine, phaseC + float(k) * kStep * P, depth, depth2048, ys[std::size_t(k)]));
     } else {
         for (int k = 0; k < kFmOversampling; ++k) {
             // Half the sum of four twice-rate outputs: the feedback averages over the same two frames

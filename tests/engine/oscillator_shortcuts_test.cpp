@@ -595,17 +595,17 @@ TEST(OscillatorShortcuts, FmCarrierInUnitsIsThePlainCarrier) {
         float brightness;
     };
     const Case cases[] = {
-        {0.0f, 0.01f, 1.0f, 1.0f, 1.0f},        // from 0, full index
-        {-0.0f, 0.01f, 1.0f, 1.0f, 1.0f},       // from -0
-        {1e-16f, 0.0f, 1.0f, 1.0f, 1.0f},       // beside 0, a still pitch
-        {-1e-8f, 0.0f, 0.0f, 0.0f, 1.0f},       // just below 0 with the least index
-        {-1e-8f, 0.0f, 1.0f, 1.0f, 1e-5f},      // and with a depth of 4e-6
-        {0.9999999f, 0.002f, 1.0f, 1.0f, 1.0f}, // beside 1
-        {1.9999999f, 0.002f, 1.0f, 1.0f, 1.0f}, // beside 2
-        {-2.5f, 0.003f, 1.0f, 1.0f, 1.0f},      // below -1
-        {1e6f, -0.01f, 1.0f, 1.0f, 1.0f},       // far outside 0..1, falling
-        {0.5f, 0.3f, 1.0f, 1.0f, 1.0f},         // a step past the index limit
-        {0.25f, 0.0003f, 0.5f, 0.2f, 0.6f},     // a low pitch, a middle index
+        {0.0f, 0.01f, 1.0f, 1.0f, 1.0f},         // from 0, full index
+        {-0.0f, 0.01f, 1.0f, 1.0f, 1.0f},        // from -0
+        {1e-16f, 0.0f, 1.0f, 1.0f, 1.0f},        // beside 0, a still pitch
+        {-1e-8f, 0.0f, 0.0f, 0.0f, 1.0f},        // just below 0 with the least index
+        {-1e-8f, 0.0f, 1.0f, 1.0f, 1e-5f},       // and with a depth of 4e-6
+        {0.9999999f, 0.002f, 1.0f, 1.0f, 1.0f},  // beside 1
+        {1.9999999f, 0.002f, 1.0f, 1.0f, 1.0f},  // beside 2
+        {-2.5f, 0.003f, 1.0f, 1.0f, 1.0f},       // below -1
+        {1e6f, -0.01f, 1.0f, 1.0f, 1.0f},        // far outside 0..1, falling
+        {0.5f, 0.3f, 1.0f, 1.0f, 1.0f},          // a step past the index limit
+        {0.25f, 0.0003f, 0.5f, 0.2f, 0.6f},      // a low pitch, a middle index
     };
     for (const float amount : {0.0f, 0.8f}) {
         for (const Case& k : cases) {
@@ -753,6 +753,10 @@ TEST(OscillatorShortcuts, TineLanesAreThePlainTine) {
         {0.0f, 0.0f, 0.0f, 0.0f},
         {1.5f, -0.0f, 3.7f, -1.25f},
         {0.999f, 1e6f, -2.5f, std::nextafter(1.0f, 0.0f)},
+        // A carrier just below 0, where its read in table units rounds up to the table's end, and
+        // one beside 0, where the plain read takes it.
+        {-1e-8f, 0.25f, 0.5f, 0.75f},
+        {1e-16f, 0.5f, 0.25f, 0.0f},
     };
     for (const auto& start : handed)
         for (const float P : {0.0055f, 0.09f, 0.45f, -0.0f}) {
@@ -765,7 +769,10 @@ TEST(OscillatorShortcuts, TineLanesAreThePlainTine) {
                 in.engine = {i % 140 < 70 ? 0.3f : 0.75f, i % 100 < 50 ? 0.2f : 0.9f, i % 130 < 65 ? 0.6f : 0.1f,
                              i % 60 < 30 ? 0.5f : -0.0f};
                 in.velocityBrightness = 0.85f;
-                in.brightness = i % 70 < 35 ? 0.9f : i % 70 < 50 ? -0.0f : 0.4f;
+                // A brightness of 1e30 and of 1e-30 gives carrier depths beyond the table units.
+                const float brightness[] = {0.9f, -0.0f, 0.4f, 1e30f, 1e-30f};
+                const int at = i % 90;
+                in.brightness = brightness[std::size_t(at < 35 ? 0 : at < 50 ? 1 : at < 70 ? 2 : at < 80 ? 3 : 4)];
                 in.rate = i % 150 < 100 ? 48000 : 44100;
                 float side = 0;
                 const float m = renderTine(state, in, table, phases.data(), side);
