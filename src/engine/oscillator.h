@@ -48,6 +48,41 @@ inline float sineOfPhase(const float* table, float phase) {
     return table[i] + f * (table[i + 1] - table[i]);
 }
 
+// The table read of sineOfPhase for a wrapped phase already scaled to 0..2048.
+inline float sineOfScaled(const float* table, float x) {
+    const auto i = std::uint32_t(x) & 2047u;
+    const float f = x - float(i);
+    return table[i] + f * (table[i + 1] - table[i]);
+}
+
+// sineOfScaled for x within 0..2048 and not 2048 itself, where the mask takes nothing away: the
+// whole number goes straight from the conversion to the reads, one step less in the chain.
+inline float sineOfScaledBelow(const float* table, float x) {
+    const auto i = std::int64_t(x);
+    const float f = x - float(i);
+    return table[i] + f * (table[i + 1] - table[i]);
+}
+
+// The sine of a phase already taken in table units, where that is 2048 x the phase to the bit: a
+// wrap by a whole table adds or takes 2048 exactly, and within -2048..4096 the read needs no floor
+// or scaling. Within 2^-40 of 0 (where the units may round a product that the phase would take as
+// a subnormal, or see a -0) and outside -2048..4096, `plain` makes and reads the phase as always.
+template <typename Plain>
+inline float sineOfUnits(const float* table, float scaled, Plain plain) {
+    if (scaled >= 0x1p-40f && scaled < 2048.0f) return sineOfScaledBelow(table, scaled);
+    if (scaled >= 2048.0f && scaled < 4096.0f) return sineOfScaledBelow(table, scaled - 2048.0f);  // exact
+    // scaled + 2048 may round up to 2048 itself: the mask reads that as 0.
+    if (scaled >= -2048.0f && scaled < -0x1p-40f) return sineOfScaled(table, scaled + 2048.0f);
+    return plain();
+}
+
+// sineOfPhase(table, base + depth x y) in table units: 2048 x base is exact, and 2048 x depth x y
+// rounds as 2048 x (depth x y) wherever that product is no subnormal, which a sum 2^-40 or more
+// from 0 needs no more than a base of that size does. `depth2048` is 2048 x depth, made once.
+inline float sineOfModulated(const float* table, float base, float depth, float depth2048, float y) {
+    return sineOfUnits(table, 2048.0f * base + depth2048 * y, [&] { return sineOfPhase(table, base + depth * y); });
+}
+
 // The two-sample band-limiting correction at a wave's edge.
 inline float polyBlep(float t, float dt) {
     if (dt <= 0) return 0;

@@ -13,35 +13,15 @@ namespace kelvo {
 
 namespace {
 
-// The table read of osc::sineOfPhase for a wrapped phase already scaled to 0..2048.
-inline float sineOfScaled(const float* sine, float x) {
-    const auto i = std::uint32_t(x) & 2047u;
-    const float f = x - float(i);
-    return sine[i] + f * (sine[i + 1] - sine[i]);
-}
-
-// sineOfScaled for x within 0..2048 and not 2048 itself, where the mask takes nothing away: the
-// whole number goes straight from the conversion to the reads, one step less in the chain.
-inline float sineOfScaledBelow(const float* sine, float x) {
-    const auto i = std::int64_t(x);
-    const float f = x - float(i);
-    return sine[i] + f * (sine[i + 1] - sine[i]);
-}
-
 // A fed-back modulator step with the phase taken in table units, so the chain from the last
 // output to the next one loses the halving, the +0 and the scaling by the table size. For a
 // feedback within 2^-20..2^20, 1024 x feedback x sum is 2048 x feedback x (sum / 2) to the bit
 // while the sum is 2^-105 or more; a smaller sum moves a phase of 2^-51 or more by less than half
 // its last bit either way. So where 2048 x base + that product is 2^-40 or more from 0, it is
-// 2048 x the phase to the bit, and within -2048..4096 it is read without wrapping the phase;
-// elsewhere the phase is made and read as it always was.
+// 2048 x the phase to the bit.
 inline float fedStep(const float* sine, float base, float feedback, float sum) {
     const float scaled = 2048.0f * base + (1024.0f * feedback) * sum;
-    if (scaled >= 0x1p-40f && scaled < 2048.0f) return sineOfScaledBelow(sine, scaled);
-    if (scaled >= 2048.0f && scaled < 4096.0f) return sineOfScaledBelow(sine, scaled - 2048.0f);  // exact
-    // scaled + 2048 may round up to 2048 itself: the mask reads that as 0.
-    if (scaled >= -2048.0f && scaled < -0x1p-40f) return sineOfScaled(sine, scaled + 2048.0f);
-    return osc::sineOfPhase(sine, base + feedback * (0.5f * sum));
+    return osc::sineOfUnits(sine, scaled, [&] { return osc::sineOfPhase(sine, base + feedback * (0.5f * sum)); });
 }
 
 // Whether E1..E4, b and Q hold: osc::same for each. E1..E4 lie side by side and arrive as one
@@ -65,6 +45,7 @@ void makeKnobs(FmState& state, const OscillatorInput& in) {
     if (!osc::same(ratio, state.ratio)) state.limitP = std::numeric_limits<float>::quiet_NaN();
     state.ratio = ratio;
     state.feedback = 0.5f * 0.32f * e4 * std::min(Q, 1.0f) * b;
+    state.fedInUnits = std::fabs(state.feedback) >= 0x1p-20f && std::fabs(state.feedback) <= 0x1p20f;
     state.index = fmIndex(in);
     std::memcpy(state.madeFor.data(), &in, 7 * sizeof(float));
 }
@@ -121,29 +102,49 @@ namespace {
         y1 = y;
         keep(k, osc::sineOfPhase(sine, phaseC + float(k) * kStep * P + depth * y));
     };
-    // With no feedback, and the last outputs, the phase and its step finite, the feedback added is
-    // a signed 0, which the phase's wrap takes away: the two modulator steps no longer wait on each
-    // other, and they and then the carrier's two go side by side.
-    const float history = (y2 + y3 + y4) + y1;
-    if (!(feedback != 0) && std::isfinite(history + phaseM + incrementM)) {
-        // float(k) x kStep for the two steps, in the lanes {0, 1, 0, 1}.
-        const dsp::Four steps = {0.0f, kStep, 0.0f, kStep};
-        const dsp::Four y = osc::sineOfPhase4<2>(sine, phaseM + steps * incrementM);
-        y4 = y2;
-        y3 = y1;
-        y2 = y[0];
-        y1 = y[1];
-        const dsp::Four c = osc::sineOfPhase4<2>(sine, (phaseC + steps * P) + depth * y);
-        for (int k = 0; k < kFmOversampling; ++k) keep(k, c[k]);
-    } else if (std::fabs(feedback) >= 0x1p-20f && std::fabs(feedback) <= 0x1p20f) {
+
+    // A feedback within 2^-20..2^20, found when the knobs moved, takes the steps in table units.
+    if (state.fedInUnits) {
         // The two modulator steps wait on each other; the carrier's hang off them. Unrolled, the
-        // loop's own counting stays out of the modulator's chain.
+        // loop's own counting stays out of the modulator's chain. Both modulator steps come first,
+        // then both carrier steps: so written, the chain's values keep their registers, none
+        // spilled around the carrier's.
+        std::array<float, kFmOversampling> ys{};
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k) {
             // Half the sum below, as in the plain steps.
             const float y = fedStep(sine, phaseM + float(k) * kStep * incrementM, feedback, (y2 + y3 + y4) + y1);
-            carry(k, y);
+            y4 = y3;
+            y3 = y2;
+            y2 = y1;
+            y1 = y;
+            ys[std::size_t(k)] = y;
         }
+        const float depth2048 = 2048.0f * depth;
+#pragma GCC unroll 2
+        for (int k = 0; k < kFmOversampling; ++k)
+            keep(k, osc::sineOfModulated(sine, phaseC + float(k) * kStep * P, depth, depth2048, ys[std::size_t(k)]));
+    } else if (const float history = (y2 + y3 + y4) + y1;
+               !(feedback != 0) && std::isfinite(history + phaseM + incrementM)) {
+        // With no feedback, and the last outputs, the phase and its step finite, the feedback added
+        // is a signed 0, which the phase's wrap takes away: the two modulator steps no longer wait
+        // on each other, and they and then the carrier's two go side by side.
+        // Each read in table units, where 2048 x the phase is exact: one at a time, these take
+        // fewer steps than the same reads in lanes.
+        std::array<float, kFmOversampling> ys{};
+#pragma GCC unroll 2
+        for (int k = 0; k < kFmOversampling; ++k) {
+            const float base = phaseM + float(k) * kStep * incrementM;
+            ys[std::size_t(k)] = osc::sineOfUnits(sine, 2048.0f * base, [&] { return osc::sineOfPhase(sine, base); });
+        }
+        y4 = y2;
+        y3 = y1;
+        y2 = ys[0];
+        y1 = ys[1];
+        const float depth2048 = 2048.0f * depth;
+#pragma GCC unroll 2
+        for (int k = 0; k < kFmOversampling; ++k)
+            keep(k, osc::sineOfModulated(sine, phaseC + float(k) * kStep * P, depth, depth2048, ys[std::size_t(k)]));
     } else {
         for (int k = 0; k < kFmOversampling; ++k) {
             // Half the sum of four twice-rate outputs: the feedback averages over the same two frames

@@ -74,6 +74,8 @@ struct FmState {
                                     std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
     // The ratio, feedback and index: they follow the knobs, Q and b alone.
     float ratio = std::numeric_limits<float>::quiet_NaN(), feedback = 0, index = 0;
+    // The feedback within 2^-20..2^20, where the fed-back steps go in table units.
+    bool fedInUnits = false;
 };
 
 // The filter's run of kFmTaps carrier samples, oldest first, as of the last frame.

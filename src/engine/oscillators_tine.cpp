@@ -27,6 +27,14 @@ bool sameLanes(Four a, Four b) {
     return _mm_movemask_ps(__m128(held)) == 0xf;
 }
 
+// osc::sineOfPhase4 of four phases, taking the shorter read where all lie in 0..1, as the phases
+// stepped by osc::advance4 do: there the wrap is the + 0 alone.
+inline Four sinesOfPhases(const float* sine, Four phase) {
+    const FourInts inside = (phase >= 0.0f) & (phase < 1.0f);
+    if (__builtin_expect(_mm_movemask_ps(__m128(inside)) == 0xf, 1)) return osc::lookup4(sine, phase + 0.0f);
+    return osc::sineOfPhase4(sine, phase);
+}
+
 // The values made for the inputs: each group again only where its own inputs moved.
 [[gnu::noinline]] void makeTine(TineState& state, const OscillatorInput& in, double rate) {
     const float P = in.increment, b = in.brightness;
@@ -43,6 +51,7 @@ bool sameLanes(Four a, Four b) {
         state.decayStep = float(1.0 - ((1.0 - e1) * 7.0 + 2.5) / rate);
     // The leading factors of the products in renderTine, as they group from the left.
     state.depthC = 0.25f * b * (1.2f * e3 + 0.05f);
+    state.depthC2048 = 2048.0f * state.depthC;
     state.levelM = 0.25f * e1 * state.fadeM;
     state.level1 = 0.09f * e4;
     state.level2 = 0.06f * e4;
@@ -66,9 +75,9 @@ float renderTine(TineState& state, const OscillatorInput& in, const float* sine,
     // The modulator's and the partials' sines in one read of the four phases (the carrier's phase
     // waits on the modulator: its lane goes unused).
     const Four phase = load4(phases);
-    const Four sines = osc::sineOfPhase4(sine, phase);
+    const Four sines = sinesOfPhases(sine, phase);
     const float q = sines[1] * Q * D;
-    const float carrier = osc::sineOfPhase(sine, phase[0] + state.depthC * q);
+    const float carrier = osc::sineOfModulated(sine, phase[0], state.depthC, state.depthC2048, q);
     const float partials = (state.level1 * sines[2] * state.fade1 + state.level2 * sines[3] * state.fade2) * Q * D;
     const float m = 0.74f * carrier + state.levelM * q + partials;
     float next = D * state.decayStep;

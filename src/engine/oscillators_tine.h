@@ -22,6 +22,7 @@ struct TineState {
     // 0.25 b (1.2 E3 + 0.05), the carrier's modulation depth; 0.25 E1 x fadeM, the modulator's
     // level; 0.09 E4 and 0.06 E4, the partials' levels.
     float depthC = 0, levelM = 0, level1 = 0, level2 = 0;
+    float depthC2048 = 0;  // 2048 x depthC, for the carrier's read in table units
 };
 
 // Phases 0..3: carrier, modulator, partial 1, partial 2. Render thread only.

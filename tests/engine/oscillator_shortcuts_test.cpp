@@ -594,6 +594,56 @@ TEST(OscillatorShortcuts, FmStepsAreThePlainSteps) {
     }
 }
 
+// With and without feedback the carrier's steps go in table units: the same bits as the plain
+// steps for carrier phases handed in at and beside 0 (where the units leave the read to the plain
+// one), just below 0 (rounding up to the table's end), beside 1 and 2, below -1 and far outside
+// 0..1, and for indexes that swing the carrier's phase past either end or leave it nearly still.
+TEST(OscillatorShortcuts, FmCarrierInUnitsIsThePlainCarrier) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    struct Case {
+        float phaseC, increment;  // the carrier phase handed in, P
+        float index, tone;        // E1 and E3: the index and, with it, the carrier's depth
+        float brightness;
+    };
+    const Case cases[] = {
+        {0.0f, 0.01f, 1.0f, 1.0f, 1.0f},         // from 0, full index
+        {-0.0f, 0.01f, 1.0f, 1.0f, 1.0f},        // from -0
+        {1e-16f, 0.0f, 1.0f, 1.0f, 1.0f},        // beside 0, a still pitch
+        {-1e-8f, 0.0f, 0.0f, 0.0f, 1.0f},        // just below 0 with the least index
+        {-1e-8f, 0.0f, 1.0f, 1.0f, 1e-5f},       // and with a depth of 4e-6
+        {0.9999999f, 0.002f, 1.0f, 1.0f, 1.0f},  // beside 1
+        {1.9999999f, 0.002f, 1.0f, 1.0f, 1.0f},  // beside 2
+        {-2.5f, 0.003f, 1.0f, 1.0f, 1.0f},       // below -1
+        {1e6f, -0.01f, 1.0f, 1.0f, 1.0f},        // far outside 0..1, falling
+        {0.5f, 0.3f, 1.0f, 1.0f, 1.0f},          // a step past the index limit
+        {0.25f, 0.0003f, 0.5f, 0.2f, 0.6f},      // a low pitch, a middle index
+    };
+    for (const float amount : {0.0f, 0.8f}) {
+        for (const Case& k : cases) {
+            OscillatorInput in;
+            in.engine = {k.index, 0.4f, k.tone, amount};
+            in.increment = k.increment;
+            in.brightness = k.brightness;
+            FmState state;
+            PlainFmSteps plain;
+            state.y1 = plain.y1 = 0.6f;
+            std::array<float, 2> phases = {k.phaseC, 0.3f}, plainPhases = phases;
+            for (int i = 0; i < 300; ++i) {
+                float side = 0;
+                const float m = renderFm(state, in, table, phases.data(), side);
+                const float expected = plain.step(in, table, plainPhases.data());
+                ASSERT_EQ(bits(m), bits(expected)) << "feedback " << amount << " case " << &k - cases << " at " << i;
+                for (int c = 0; c < kFmTaps; ++c)
+                    ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c]))
+                        << "feedback " << amount << " case " << &k - cases << " at " << i;
+                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0]))
+                    << "feedback " << amount << " case " << &k - cases << " at " << i;
+            }
+        }
+    }
+}
+
 // RIFT's index band without the division where the quotient is 1 or more: the clamped quotient
 // over the whole increment range, finely around where it meets 1, and for NaN.
 TEST(OscillatorShortcuts, RiftIndexBandIsTheClampedQuotient) {
@@ -715,6 +765,10 @@ TEST(OscillatorShortcuts, TineLanesAreThePlainTine) {
         {0.0f, 0.0f, 0.0f, 0.0f},
         {1.5f, -0.0f, 3.7f, -1.25f},
         {0.999f, 1e6f, -2.5f, std::nextafter(1.0f, 0.0f)},
+        // A carrier just below 0, where its read in table units rounds up to the table's end, and
+        // one beside 0, where the plain read takes it.
+        {-1e-8f, 0.25f, 0.5f, 0.75f},
+        {1e-16f, 0.5f, 0.25f, 0.0f},
     };
     for (const auto& start : handed)
         for (const float P : {0.0055f, 0.09f, 0.45f, -0.0f}) {
@@ -727,7 +781,10 @@ TEST(OscillatorShortcuts, TineLanesAreThePlainTine) {
                 in.engine = {i % 140 < 70 ? 0.3f : 0.75f, i % 100 < 50 ? 0.2f : 0.9f, i % 130 < 65 ? 0.6f : 0.1f,
                              i % 60 < 30 ? 0.5f : -0.0f};
                 in.velocityBrightness = 0.85f;
-                in.brightness = i % 70 < 35 ? 0.9f : i % 70 < 50 ? -0.0f : 0.4f;
+                // A brightness of 1e30 and of 1e-30 gives carrier depths beyond the table units.
+                const float brightness[] = {0.9f, -0.0f, 0.4f, 1e30f, 1e-30f};
+                const int at = i % 90;
+                in.brightness = brightness[std::size_t(at < 35 ? 0 : at < 50 ? 1 : at < 70 ? 2 : at < 80 ? 3 : 4)];
                 in.rate = i % 150 < 100 ? 48000 : 44100;
                 float side = 0;
                 const float m = renderTine(state, in, table, phases.data(), side);
