@@ -83,11 +83,9 @@ float shardRead(const RiftState& st) {
     return st.shard[i] + t * (st.shard[j] - st.shard[i]);
 }
 
-}  // namespace
-
-void resetRift(RiftState& st) { st = RiftState{}; }
-
-float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {
+// One sample of the kernel; made in both encodings below.
+[[gnu::always_inline]] inline float riftSample(RiftState& st, const OscillatorInput& raw, const float* sineTable,
+                                               std::uint32_t& noise, float& side) {
     // The calls come first (an event, the exp2) with nothing of this sample's held across them in
     // registers: the rate, the frequency and the engine values are read after them.
     if (!(raw.rate == st.rawRate)) newRate(st, raw);
@@ -166,6 +164,35 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
     st.carrierPhase = osc::advance(st.carrierPhase, inc);
     st.modulatorPhase = osc::advance(st.modulatorPhase, modInc);
     return m;
+}
+
+float riftPlain(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {
+    return riftSample(st, raw, sineTable, noise, side);
+}
+
+// The same operations in the three-operand encoding (no fused multiply-adds: the target adds
+// none), so the same bits with fewer register copies, and round and floor in one step each. Its
+// vectors stay 128 bits wide: the knob factors' stores in 256 bits would have every sample align
+// the stack for them.
+[[gnu::target("avx2,prefer-vector-width=128")]] float riftEncoded(RiftState& st, const OscillatorInput& raw,
+                                                                  const float* sineTable, std::uint32_t& noise,
+                                                                  float& side) {
+    return riftSample(st, raw, sineTable, noise, side);
+}
+
+}  // namespace
+
+void resetRift(RiftState& st) { st = RiftState{}; }
+
+bool encodedRift() { return dsp::kAvx2; }
+
+float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side,
+                 bool encoded) {
+    return encoded ? riftEncoded(st, raw, sineTable, noise, side) : riftPlain(st, raw, sineTable, noise, side);
+}
+
+float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {
+    return renderRift(st, raw, sineTable, noise, side, dsp::kAvx2);
 }
 
 }  // namespace kelvo

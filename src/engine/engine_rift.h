@@ -102,5 +102,10 @@ inline float riftFlushRare(float x) {
 void resetRift(RiftState& st);
 // Render thread only. Returns the mid sample and sets the side sample.
 float renderRift(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise, float& side);
+// The same samples, taken in the three-operand encoding or not: `encoded` only where encodedRift()
+// says the processor has it.
+float renderRift(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise, float& side,
+                 bool encoded);
+bool encodedRift();
 
 }  // namespace kelvo
