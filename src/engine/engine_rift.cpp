@@ -2,6 +2,7 @@
 #include "engine/engine_rift.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/dsp.h"
@@ -93,7 +94,9 @@ float shardRead(const RiftState& st) {
     --st.countdown;
 
     st.tear += (st.tearTarget - st.tear) * st.tearStep;
-    const bool tearMoved = !osc::same(st.tear, st.incTear);
+    // The tear is never NaN (a bounded E2 and white noise make its target), so its bits alone say
+    // whether it held, and the NaN a state starts with never matches.
+    const bool tearMoved = std::bit_cast<std::uint32_t>(st.tear) != std::bit_cast<std::uint32_t>(st.incTear);
     if (tearMoved) {
         st.incTear = st.tear;
         st.tearFactor = std::exp2(1.7f * st.tear);
@@ -125,7 +128,7 @@ float shardRead(const RiftState& st) {
 
     const float index = st.indexBand * st.indexScale * e2;
     const float carrier =
-        osc::sineOfPhase(sineTable, st.carrierPhase + index * osc::sineOfPhase(sineTable, st.modulatorPhase));
+        osc::sineOfPhase(sineTable, st.carrierPhase + index * riftSineWithin(sineTable, st.modulatorPhase));
     float y = st.bandLevel * band + st.toneLevel * carrier;
 
     st.clock += st.clockStep;
@@ -161,8 +164,9 @@ float shardRead(const RiftState& st) {
     float m = y * (1 - st.mix) + st.mix * shard * window;
     m = m / (1 + 0.5f * std::fabs(m));
 
-    st.carrierPhase = osc::advance(st.carrierPhase, inc);
-    st.modulatorPhase = osc::advance(st.modulatorPhase, modInc);
+    // Both phases start at 0 and their increments are within 1e-6..0.43, so they stay within 0..1.
+    st.carrierPhase = riftAdvance(st.carrierPhase, inc);
+    st.modulatorPhase = riftAdvance(st.modulatorPhase, modInc);
     return m;
 }
 

@@ -88,6 +88,22 @@ inline float riftWindow(const float* sineTable, double position, double length) 
     return std::fabs(sineTable[i] + f * (sineTable[i + 1] - sineTable[i])) * 0.72f + 0.28f;
 }
 
+// osc::advance for a phase within 0..1 and an increment within 0..1 (RIFT's are at most 0.43):
+// the sum is below 2, so where it reaches 1 its floor is 1 and the difference is below 1.
+inline float riftAdvance(float phase, float increment) {
+    phase += increment;
+    return phase >= 1.0f ? phase - 1.0f : phase;
+}
+
+// osc::sineOfPhase for a phase within 0..1 (never -0, as riftAdvance's phases), where the wrap is
+// the phase itself, so it is read without it.
+inline float riftSineWithin(const float* table, float phase) {
+    const float x = phase * 2048.0f;
+    const auto i = std::uint32_t(x) & 2047u;
+    const float f = x - float(i);
+    return table[i] + f * (table[i + 1] - table[i]);
+}
+
 // dsp::flush(x) taken as a branch: the noise band's values are almost never that small, and the
 // select the compiler makes of dsp::flush would hold both of its filters' recursions back by its
 // mask steps each sample. The empty asm keeps the branch from being made a select again.
