@@ -84,30 +84,37 @@ float shardRead(const RiftState& st) {
     return st.shard[i] + t * (st.shard[j] - st.shard[i]);
 }
 
-// One sample of the kernel; made in both encodings below.
-[[gnu::always_inline]] inline float riftSample(RiftState& st, const OscillatorInput& raw, const float* sineTable,
-                                               std::uint32_t& noise, float& side) {
-    // The calls come first (an event, the exp2) with nothing of this sample's held across them in
-    // registers: the rate, the frequency and the engine values are read after them.
-    if (!(raw.rate == st.rawRate)) newRate(st, raw);
-    if (st.countdown <= 0) event(st, raw, st.rate, noise);
-    --st.countdown;
+// The tear one smoothing step on from `tear`: this sample's from the last one's, or the next's.
+float steppedTear(const RiftState& st, float tear) { return tear + (st.tearTarget - tear) * st.tearStep; }
 
-    st.tear += (st.tearTarget - st.tear) * st.tearStep;
-    // The tear is never NaN (a bounded E2 and white noise make its target), so its bits alone say
-    // whether it held, and the NaN a state starts with never matches.
-    const bool tearMoved = std::bit_cast<std::uint32_t>(st.tear) != std::bit_cast<std::uint32_t>(st.incTear);
-    if (tearMoved) {
-        st.incTear = st.tear;
-        st.tearFactor = std::exp2(1.7f * st.tear);
-    }
+// Whether the tear factor was made for this tear, by its bits: the tear is never NaN (a bounded
+// E2 and white noise make its target), so the NaN a state starts with never matches.
+bool factorMadeFor(const RiftState& st, float tear) {
+    return std::bit_cast<std::uint32_t>(tear) == std::bit_cast<std::uint32_t>(st.factorTear);
+}
+
+// The factor for the next sample's tear, made after this sample's output and so off its way from
+// the tear to the output; reached by a jump, so the usual sample calls nothing and saves no
+// registers, and the next one finds its factor made.
+[[gnu::noinline]] float madeAhead(RiftState& st, float nextTear, float m) {
+    st.factorTear = nextTear;
+    st.tearFactor = std::exp2(1.7f * nextTear);
+    return m;
+}
+
+// The rest of a sample, its tear smoothed and its factor made.
+[[gnu::always_inline]] inline float riftRest(RiftState& st, const OscillatorInput& raw, const float* sineTable,
+                                             std::uint32_t& noise, float& side, float tear) {
+    const float tearFactor = st.tearFactor;
+    const bool tearMoved = std::bit_cast<std::uint32_t>(tear) != std::bit_cast<std::uint32_t>(st.incTear);
+    if (tearMoved) st.incTear = tear;
     const float rate = st.rate;
     // boundedInput's bounds for the values read.
     const float f = dsp::bounded(readAlone(raw.frequency), 0, 1e6f);
     if (tearMoved || !(osc::same(f, st.incHz) && rate == st.incRate)) {
         st.incHz = f;
         st.incRate = rate;
-        st.inc = std::clamp(f * st.tearFactor / rate, 1e-6f, 0.31f);
+        st.inc = std::clamp(f * tearFactor / rate, 1e-6f, 0.31f);
         st.indexBand = riftIndexBand(st.inc);
     }
     const float inc = st.inc;
@@ -167,7 +174,38 @@ float shardRead(const RiftState& st) {
     // Both phases start at 0 and their increments are within 1e-6..0.43, so they stay within 0..1.
     st.carrierPhase = riftAdvance(st.carrierPhase, inc);
     st.modulatorPhase = riftAdvance(st.modulatorPhase, modInc);
+    // Most samples move the tear; none is made ahead of an event, which sets a new target.
+    const float nextTear = steppedTear(st, tear);
+    if (st.countdown > 0 && !factorMadeFor(st, nextTear)) return madeAhead(st, nextTear, m);
     return m;
+}
+
+// A sample whose rate moved, which starts with an event or whose tear's factor was not made
+// ahead: the calls it needs, then the rest.
+[[gnu::noinline]] float riftCalling(RiftState& st, const OscillatorInput& raw, const float* sineTable,
+                                    std::uint32_t& noise, float& side) {
+    if (!(raw.rate == st.rawRate)) newRate(st, raw);
+    if (st.countdown <= 0) event(st, raw, st.rate, noise);
+    --st.countdown;
+    const float tear = steppedTear(st, st.tear);
+    st.tear = tear;
+    if (!factorMadeFor(st, tear)) {
+        st.factorTear = tear;
+        st.tearFactor = std::exp2(1.7f * tear);
+    }
+    return riftRest(st, raw, sineTable, noise, side, tear);
+}
+
+// One sample of the kernel; made in both encodings below. Nothing is written before the checks,
+// so a sample that needs a call starts again in riftCalling.
+[[gnu::always_inline]] inline float riftSample(RiftState& st, const OscillatorInput& raw, const float* sineTable,
+                                               std::uint32_t& noise, float& side) {
+    const float tear = steppedTear(st, st.tear);
+    if (!(raw.rate == st.rawRate) || st.countdown <= 0 || !factorMadeFor(st, tear)) [[unlikely]]
+        return riftCalling(st, raw, sineTable, noise, side);
+    --st.countdown;
+    st.tear = tear;
+    return riftRest(st, raw, sineTable, noise, side, tear);
 }
 
 float riftPlain(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {

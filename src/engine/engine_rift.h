@@ -43,10 +43,12 @@ struct RiftState {
     float rate = 48000;
     float stepsFor = 0;  // the rate the smoothing steps below were made for (0: none yet)
     float tearStep = 0, mixStep = 0;
-    // The smoothed tear its factor exp2(1.7 tear) was made for, and the frequency and rate the
-    // increment below was made for with it: a held tear costs no exp2, held inputs no divisions.
-    // NaN: none made yet.
-    float incTear = std::numeric_limits<float>::quiet_NaN(), tearFactor = 1;
+    // The smoothed tear its factor exp2(1.7 tear) was made for, most often a sample ahead as the
+    // next sample's tear, so a held tear costs no exp2. NaN: none made yet.
+    float factorTear = std::numeric_limits<float>::quiet_NaN(), tearFactor = 1;
+    // The tear, frequency and rate the increment below was made for: held inputs cost no
+    // divisions. NaN: none made yet.
+    float incTear = std::numeric_limits<float>::quiet_NaN();
     float incHz = 0, incRate = 0;
     float inc = 0;
     float indexBand = 0;  // the band-edge factor of the FM index at that increment
