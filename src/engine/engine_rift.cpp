@@ -2,6 +2,7 @@
 #include "engine/engine_rift.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/dsp.h"
@@ -83,30 +84,37 @@ float shardRead(const RiftState& st) {
     return st.shard[i] + t * (st.shard[j] - st.shard[i]);
 }
 
-}  // namespace
+// The tear one smoothing step on from `tear`: this sample's from the last one's, or the next's.
+float steppedTear(const RiftState& st, float tear) { return tear + (st.tearTarget - tear) * st.tearStep; }
 
-void resetRift(RiftState& st) { st = RiftState{}; }
+// Whether the tear factor was made for this tear, by its bits: the tear is never NaN (a bounded
+// E2 and white noise make its target), so the NaN a state starts with never matches.
+bool factorMadeFor(const RiftState& st, float tear) {
+    return std::bit_cast<std::uint32_t>(tear) == std::bit_cast<std::uint32_t>(st.factorTear);
+}
 
-float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {
-    // The calls come first (an event, the exp2) with nothing of this sample's held across them in
-    // registers: the rate, the frequency and the engine values are read after them.
-    if (!(raw.rate == st.rawRate)) newRate(st, raw);
-    if (st.countdown <= 0) event(st, raw, st.rate, noise);
-    --st.countdown;
+// The factor for the next sample's tear, made after this sample's output and so off its way from
+// the tear to the output; reached by a jump, so the usual sample calls nothing and saves no
+// registers, and the next one finds its factor made.
+[[gnu::noinline]] float madeAhead(RiftState& st, float nextTear, float m) {
+    st.factorTear = nextTear;
+    st.tearFactor = std::exp2(1.7f * nextTear);
+    return m;
+}
 
-    st.tear += (st.tearTarget - st.tear) * st.tearStep;
-    const bool tearMoved = !osc::same(st.tear, st.incTear);
-    if (tearMoved) {
-        st.incTear = st.tear;
-        st.tearFactor = std::exp2(1.7f * st.tear);
-    }
+// The rest of a sample, its tear smoothed and its factor made.
+[[gnu::always_inline]] inline float riftRest(RiftState& st, const OscillatorInput& raw, const float* sineTable,
+                                             std::uint32_t& noise, float& side, float tear) {
+    const float tearFactor = st.tearFactor;
+    const bool tearMoved = std::bit_cast<std::uint32_t>(tear) != std::bit_cast<std::uint32_t>(st.incTear);
+    if (tearMoved) st.incTear = tear;
     const float rate = st.rate;
     // boundedInput's bounds for the values read.
     const float f = dsp::bounded(readAlone(raw.frequency), 0, 1e6f);
     if (tearMoved || !(osc::same(f, st.incHz) && rate == st.incRate)) {
         st.incHz = f;
         st.incRate = rate;
-        st.inc = std::clamp(f * st.tearFactor / rate, 1e-6f, 0.31f);
+        st.inc = std::clamp(f * tearFactor / rate, 1e-6f, 0.31f);
         st.indexBand = riftIndexBand(st.inc);
     }
     const float inc = st.inc;
@@ -127,7 +135,7 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
 
     const float index = st.indexBand * st.indexScale * e2;
     const float carrier =
-        osc::sineOfPhase(sineTable, st.carrierPhase + index * osc::sineOfPhase(sineTable, st.modulatorPhase));
+        osc::sineOfPhase(sineTable, st.carrierPhase + index * riftSineWithin(sineTable, st.modulatorPhase));
     float y = st.bandLevel * band + st.toneLevel * carrier;
 
     st.clock += st.clockStep;
@@ -163,9 +171,70 @@ float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTab
     float m = y * (1 - st.mix) + st.mix * shard * window;
     m = m / (1 + 0.5f * std::fabs(m));
 
-    st.carrierPhase = osc::advance(st.carrierPhase, inc);
-    st.modulatorPhase = osc::advance(st.modulatorPhase, modInc);
+    // Both phases start at 0 and their increments are within 1e-6..0.43, so they stay within 0..1.
+    st.carrierPhase = riftAdvance(st.carrierPhase, inc);
+    st.modulatorPhase = riftAdvance(st.modulatorPhase, modInc);
+    // Most samples move the tear; none is made ahead of an event, which sets a new target.
+    const float nextTear = steppedTear(st, tear);
+    if (st.countdown > 0 && !factorMadeFor(st, nextTear)) return madeAhead(st, nextTear, m);
     return m;
+}
+
+// A sample whose rate moved, which starts with an event or whose tear's factor was not made
+// ahead: the calls it needs, then the rest.
+[[gnu::noinline]] float riftCalling(RiftState& st, const OscillatorInput& raw, const float* sineTable,
+                                    std::uint32_t& noise, float& side) {
+    if (!(raw.rate == st.rawRate)) newRate(st, raw);
+    if (st.countdown <= 0) event(st, raw, st.rate, noise);
+    --st.countdown;
+    const float tear = steppedTear(st, st.tear);
+    st.tear = tear;
+    if (!factorMadeFor(st, tear)) {
+        st.factorTear = tear;
+        st.tearFactor = std::exp2(1.7f * tear);
+    }
+    return riftRest(st, raw, sineTable, noise, side, tear);
+}
+
+// One sample of the kernel; made in both encodings below. Nothing is written before the checks,
+// so a sample that needs a call starts again in riftCalling.
+[[gnu::always_inline]] inline float riftSample(RiftState& st, const OscillatorInput& raw, const float* sineTable,
+                                               std::uint32_t& noise, float& side) {
+    const float tear = steppedTear(st, st.tear);
+    if (!(raw.rate == st.rawRate) || st.countdown <= 0 || !factorMadeFor(st, tear)) [[unlikely]]
+        return riftCalling(st, raw, sineTable, noise, side);
+    --st.countdown;
+    st.tear = tear;
+    return riftRest(st, raw, sineTable, noise, side, tear);
+}
+
+float riftPlain(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {
+    return riftSample(st, raw, sineTable, noise, side);
+}
+
+// The same operations in the three-operand encoding (no fused multiply-adds: the target adds
+// none), so the same bits with fewer register copies, and round and floor in one step each. Its
+// vectors stay 128 bits wide: the knob factors' stores in 256 bits would have every sample align
+// the stack for them.
+[[gnu::target("avx2,prefer-vector-width=128")]] float riftEncoded(RiftState& st, const OscillatorInput& raw,
+                                                                  const float* sineTable, std::uint32_t& noise,
+                                                                  float& side) {
+    return riftSample(st, raw, sineTable, noise, side);
+}
+
+}  // namespace
+
+void resetRift(RiftState& st) { st = RiftState{}; }
+
+bool encodedRift() { return dsp::kAvx2; }
+
+float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side,
+                 bool encoded) {
+    return encoded ? riftEncoded(st, raw, sineTable, noise, side) : riftPlain(st, raw, sineTable, noise, side);
+}
+
+float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {
+    return renderRift(st, raw, sineTable, noise, side, dsp::kAvx2);
 }
 
 }  // namespace kelvo

@@ -43,10 +43,12 @@ struct RiftState {
     float rate = 48000;
     float stepsFor = 0;  // the rate the smoothing steps below were made for (0: none yet)
     float tearStep = 0, mixStep = 0;
-    // The smoothed tear its factor exp2(1.7 tear) was made for, and the frequency and rate the
-    // increment below was made for with it: a held tear costs no exp2, held inputs no divisions.
-    // NaN: none made yet.
-    float incTear = std::numeric_limits<float>::quiet_NaN(), tearFactor = 1;
+    // The smoothed tear its factor exp2(1.7 tear) was made for, most often a sample ahead as the
+    // next sample's tear, so a held tear costs no exp2. NaN: none made yet.
+    float factorTear = std::numeric_limits<float>::quiet_NaN(), tearFactor = 1;
+    // The tear, frequency and rate the increment below was made for: held inputs cost no
+    // divisions. NaN: none made yet.
+    float incTear = std::numeric_limits<float>::quiet_NaN();
     float incHz = 0, incRate = 0;
     float inc = 0;
     float indexBand = 0;  // the band-edge factor of the FM index at that increment
@@ -88,6 +90,22 @@ inline float riftWindow(const float* sineTable, double position, double length) 
     return std::fabs(sineTable[i] + f * (sineTable[i + 1] - sineTable[i])) * 0.72f + 0.28f;
 }
 
+// osc::advance for a phase within 0..1 and an increment within 0..1 (RIFT's are at most 0.43):
+// the sum is below 2, so where it reaches 1 its floor is 1 and the difference is below 1.
+inline float riftAdvance(float phase, float increment) {
+    phase += increment;
+    return phase >= 1.0f ? phase - 1.0f : phase;
+}
+
+// osc::sineOfPhase for a phase within 0..1 (never -0, as riftAdvance's phases), where the wrap is
+// the phase itself, so it is read without it.
+inline float riftSineWithin(const float* table, float phase) {
+    const float x = phase * 2048.0f;
+    const auto i = std::uint32_t(x) & 2047u;
+    const float f = x - float(i);
+    return table[i] + f * (table[i + 1] - table[i]);
+}
+
 // dsp::flush(x) taken as a branch: the noise band's values are almost never that small, and the
 // select the compiler makes of dsp::flush would hold both of its filters' recursions back by its
 // mask steps each sample. The empty asm keeps the branch from being made a select again.
@@ -102,5 +120,10 @@ inline float riftFlushRare(float x) {
 void resetRift(RiftState& st);
 // Render thread only. Returns the mid sample and sets the side sample.
 float renderRift(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise, float& side);
+// The same samples, taken in the three-operand encoding or not: `encoded` only where encodedRift()
+// says the processor has it.
+float renderRift(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise, float& side,
+                 bool encoded);
+bool encodedRift();
 
 }  // namespace kelvo

@@ -407,6 +407,11 @@ const Encoded kEncoded[] = {
                                  std::uint32_t& noise, float& side, bool encoded) {
                                   return renderMachine(st, in, sineTable().data(), noise, side, encoded);
                               }),
+    encodedKind<RiftState>("RIFT", encodedRift, true,
+                           [](RiftState& st, const OscillatorInput& in, const float*, float*, std::uint32_t& noise,
+                              float& side, bool encoded) {
+                               return renderRift(st, in, sineTable().data(), noise, side, encoded);
+                           }),
     encodedKind<WavetableState>("WAVETABLE", encodedWavetable, false,
                                 [](WavetableState& st, const OscillatorInput& in, const float* bank, float* phases,
                                    std::uint32_t&, float& side, bool encoded) {
@@ -432,6 +437,50 @@ TEST_P(EncodedKinds, TheThreeOperandEncodingGivesThePlainBits) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EncodedKinds, ::testing::ValuesIn(kEncoded),
                          [](const ::testing::TestParamInfo<Encoded>& info) { return std::string(info.param.name); });
+
+// RIFT's encodings over many events: frequent tears, shards cut from a full ring and replayed
+// forwards and reversed past their ends, the crush's clock firing every sample or seldom, and a
+// frequency and rate that step now and then.
+struct RiftEncodedCase {
+    const char* name;
+    std::array<float, 4> engine;
+    std::uint32_t events;  // at least this many in the second
+};
+
+const RiftEncodedCase kRiftEncodedCases[] = {
+    {"torn_reversed", {0.9f, 1.0f, 0.95f, 1.0f}, 30},
+    {"crushed_forward", {0.2f, 0.85f, 0.0f, 0.3f}, 10},
+    {"long_shards_mixed", {0.5f, 0.7f, 1.0f, 0.6f}, 6},
+    {"held_tear", {0.6f, 0.0f, 0.5f, 0.8f}, 2},
+};
+
+void PrintTo(const RiftEncodedCase& c, std::ostream* os) { *os << c.name; }
+
+class RiftEncoded : public ::testing::TestWithParam<RiftEncodedCase> {};
+
+TEST_P(RiftEncoded, TheThreeOperandEncodingGivesThePlainBitsOverManyEvents) {
+    if (!encodedRift()) GTEST_SKIP() << "no three-operand encoding here";
+    const RiftEncodedCase& c = GetParam();
+    auto plain = std::make_unique<RiftState>();
+    auto encoded = std::make_unique<RiftState>();
+    std::uint32_t plainNoise = 99, encodedNoise = 99;
+    for (int i = 0; i < 48000; ++i) {
+        const OscillatorInput in =
+            inputAt(i / 3000 % 3 == 1 ? 55.0f : 330.0f + float(i / 500 % 4), c.engine, i / 7000 % 2 ? 44100 : 48000);
+        float plainSide = 0, encodedSide = 0;
+        const float a = renderRift(*plain, in, sineTable().data(), plainNoise, plainSide, false);
+        const float b = renderRift(*encoded, in, sineTable().data(), encodedNoise, encodedSide, true);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(b)) << c.name << " mid at sample " << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(plainSide), std::bit_cast<std::uint32_t>(encodedSide))
+            << c.name << " side at sample " << i;
+    }
+    EXPECT_GE(plain->events, c.events) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RiftEncoded, ::testing::ValuesIn(kRiftEncodedCases),
+                         [](const ::testing::TestParamInfo<RiftEncodedCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace engine_kinds_test
 }  // namespace kelvo

@@ -644,6 +644,30 @@ TEST(OscillatorShortcuts, FmCarrierInUnitsIsThePlainCarrier) {
     }
 }
 
+// RIFT's phase steps and modulator read without the floor and the wrap give osc::advance and
+// osc::sineOfPhase: phases from 0 to just below 1, by increments from RIFT's least to past its
+// largest, where the sum lands below, on and above 1.
+TEST(OscillatorShortcuts, RiftPhasesStepAndReadAsThePlainOnes) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    const float below = std::nextafter(1.0f, 0.0f);
+    std::vector<float> phases = {0.0f, 1e-30f, 0.5f, 0.75f, std::nextafter(0.57f, 1.0f), below};
+    for (int k = 0; k < 1000; ++k) phases.push_back(float(k) / 1000 + 3.7e-4f);
+    const float increments[] = {1e-6f, 4.58e-3f, 0.1f, 0.25f, 0.31f, 0.43f, std::nextafter(0.43f, 1.0f), 0.5f,
+                                below};
+    for (const float p : phases) {
+        ASSERT_EQ(bits(riftSineWithin(table, p)), bits(osc::sineOfPhase(table, p))) << p;
+        for (const float inc : increments) {
+            ASSERT_EQ(bits(riftAdvance(p, inc)), bits(osc::advance(p, inc))) << p << " + " << inc;
+            // The sum reaching 1 exactly.
+            const float to1 = 1.0f - p;
+            if (to1 > 0 && to1 <= 1) {
+                ASSERT_EQ(bits(riftAdvance(p, to1)), bits(osc::advance(p, to1))) << p;
+            }
+        }
+    }
+}
+
 // RIFT's index band without the division where the quotient is 1 or more: the clamped quotient
 // over the whole increment range, finely around where it meets 1, and for NaN.
 TEST(OscillatorShortcuts, RiftIndexBandIsTheClampedQuotient) {
