@@ -315,16 +315,23 @@ struct DuckState {
 
 // duckFrame over a run, each frame's factor to `factor` (when given), the state before the last
 // frame to `before`. `flat`: every frame plays frame 0's amount and release (the later ones may
-// be unread). Once the attack is over with a held amount above 0, the release decays by products
-// alone while the last stays at or above the flush threshold: they only fall, so none below it
-// was flushed.
+// be unread). Once the attack is over, with the release held and every amount from there on
+// above 0, the release decays by products alone while the last stays at or above the flush
+// threshold: they only fall, so none below it was flushed. The amounts scale only the factors.
 void duckEnvelopeRun(DuckState& state, const float* amount, const float* release, bool flat, int n, double rate,
                      float* factor, DuckState& before) {
+    // The frames from `tail` on each decay alone once the attack is over.
+    int tail = n;
+    if (flat) {
+        if (amount[0] > 0) tail = 0;
+    } else if (flatRun(release, n)) {
+        while (tail > 0 && amount[tail - 1] > 0) --tail;
+    }
     // The frames' states stay in locals: a copy of the stored state after each frame's narrow
     // writes would wait on them.
     DuckState d = state, last = state;
     int k = 0;
-    for (; k < n && !(flat && !d.duckAttack && amount[0] > 0); ++k) {
+    for (; k < n && !(k >= tail && !d.duckAttack); ++k) {
         last = d;
         const float x = duckFrame(d, amount[flat ? 0 : k], release[flat ? 0 : k], rate);
         if (factor != nullptr) factor[k] = x;
@@ -348,8 +355,12 @@ void duckEnvelopeRun(DuckState& state, const float* amount, const float* release
     d.duck = x;
     state = d;
     if (factor == nullptr) return;
-    const float scale = std::min(amount[0], 1.0f);
-    for (int j = k; j < n; ++j) factor[j] = 1.0f - scale * decayed[j];
+    if (flat) {
+        const float scale = std::min(amount[0], 1.0f);
+        for (int j = k; j < n; ++j) factor[j] = 1.0f - scale * decayed[j];
+    } else {
+        for (int j = k; j < n; ++j) factor[j] = 1.0f - std::min(amount[j], 1.0f) * decayed[j];
+    }
 }
 
 // dsp::sample lane by lane.
