@@ -320,22 +320,25 @@ struct DuckState {
 // threshold: they only fall, so none below it was flushed. The amounts scale only the factors.
 void duckEnvelopeRun(DuckState& state, const float* amount, const float* release, bool flat, int n, double rate,
                      float* factor, DuckState& before) {
-    // The frames from `tail` on each decay alone once the attack is over.
-    int tail = n;
-    if (flat) {
-        if (amount[0] > 0) tail = 0;
-    } else if (flatRun(release, n)) {
-        while (tail > 0 && amount[tail - 1] > 0) --tail;
-    }
     // The frames' states stay in locals: a copy of the stored state after each frame's narrow
     // writes would wait on them.
     DuckState d = state, last = state;
     int k = 0;
-    for (; k < n && !(k >= tail && !d.duckAttack); ++k) {
+    const auto frame = [&] {
         last = d;
         const float x = duckFrame(d, amount[flat ? 0 : k], release[flat ? 0 : k], rate);
         if (factor != nullptr) factor[k] = x;
-    }
+        ++k;
+    };
+    // The attack frame by frame; nothing starts it again within the run.
+    while (k < n && d.duckAttack) frame();
+    // The frames from `tail` on each decay alone.
+    int tail = n;
+    if (k < n && flat && amount[0] > 0)
+        tail = k;
+    else if (k < n && !flat && flatRun(release, n))
+        while (tail > k && amount[tail - 1] > 0) --tail;
+    while (k < tail) frame();
     if (k == n) {
         state = d;
         before = last;
