@@ -322,6 +322,69 @@ struct Glides {
     }
 };
 
+// The block's sines eight frames at a time where the processor has AVX2: each lane takes
+// psin4's steps in its order (no fused multiply-adds), so each sine has the same bits. Returns
+// the frames done, whole groups of eight.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline Eight select8(EightInts mask, Eight a, Eight b) {
+    return (Eight)(((EightInts)a & mask) | ((EightInts)b & ~mask));
+}
+
+[[gnu::always_inline]] inline Eight psin8(Eight p) {
+    const Eight a = p + 0.5f;
+    const Eight truncated = __builtin_convertvector(__builtin_convertvector(a, EightInts), Eight);
+    const Eight one = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    const Eight stepped = truncated - (Eight)((EightInts)one & (truncated > a));
+    Eight t = p - select8((Eight)((EightInts)a & 0x7fffffff) < 8388608.0f, stepped, a);
+    t = select8(t > 0.25f, 0.5f - t, select8(t < -0.25f, -0.5f - t, t));
+    const Eight x = kTwoPi * t;
+    const Eight x2 = x * x;
+    return x * (1.0f - x2 / 6.0f * (1.0f - x2 / 20.0f * (1.0f - x2 / 42.0f * (1.0f - x2 / 72.0f))));
+}
+
+[[gnu::always_inline]] inline Eight load8(const float* q) {
+    Eight v;
+    std::memcpy(&v, q, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline void sineTo(float* to, Eight x) {
+    const Eight y = psin8(x);
+    std::memcpy(to, &y, sizeof y);
+}
+
+[[gnu::noinline]] int wideSines(ModFxType mode, const float* phaseAt, const float* halfWidthAt, const float* phase2At,
+                                int m, BlockControls& c) {
+    int j = 0;
+    for (; j + 8 <= m; j += 8) {
+        const Eight p = load8(phaseAt + j);
+        const Eight phases[2] = {p, p + load8(halfWidthAt + j)};
+        if (mode == ModFxType::ENSEMBLE) {
+            const Eight p2 = load8(phase2At + j);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int v = 0; v < 3; ++v) {
+                    const float third = static_cast<float>(v) / 3.0f;
+                    sineTo(&c.sine[6 * ch + v][j], phases[ch] + third);
+                    sineTo(&c.sine[6 * ch + 3 + v][j], p2 + third + (phases[ch] - p));
+                }
+        } else if (mode == ModFxType::CHORUS) {
+            sineTo(&c.sine[0][j], phases[0]);
+            sineTo(&c.sine[1][j], phases[1]);
+        } else {
+            sineTo(&c.sine[0][j], phases[0] + 0.25f);
+            sineTo(&c.sine[1][j], phases[1] + 0.25f);
+        }
+    }
+    return j;
+}
+
+#pragma GCC pop_options
+
 void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, float targetMix, float targetFeedback,
                    float targetTone, float targetHalfWidth, int m, BlockControls& c) {
     const float R = h.R;
@@ -413,7 +476,7 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
         const Four x = psin4(at);
         std::memcpy(&c.sine[lane][j], &x, sizeof x);
     };
-    for (int j = 0; j < m; j += 4) {
+    for (int j = kAvx2 ? wideSines(mode, phaseAt, halfWidthAt, phase2At, m, c) : 0; j < m; j += 4) {
         const Four p = fourAt(&phaseAt[j]);
         const Four phases[2] = {p, p + fourAt(&halfWidthAt[j])};
         if (mode == ModFxType::ENSEMBLE) {

@@ -96,9 +96,12 @@ struct RunValues {
     void holdRest() {
         for (float* values : {gain, panLeft, panRight, duckAmount, duckRelease, modMix, crushRate}) fillFrom(values);
     }
+    // Four frames to a store, frame 0 rewritten with its own value.
     static void fillFrom(float* values) {
-        const float first = values[0];
-        for (int k = 1; k < kRunFrames; ++k) values[k] = first;
+        static_assert(kRunFrames % 4 == 0);
+        const float value = values[0];
+        const dsp::Four first = {value, value, value, value};
+        for (int k = 0; k < kRunFrames; k += 4) dsp::store4(values + k, first);
     }
 };
 
@@ -312,19 +315,35 @@ struct DuckState {
 
 // duckFrame over a run, each frame's factor to `factor` (when given), the state before the last
 // frame to `before`. `flat`: every frame plays frame 0's amount and release (the later ones may
-// be unread). Once the attack is over with a held amount above 0, the release decays by products
-// alone while the last stays at or above the flush threshold: they only fall, so none below it
-// was flushed.
-void duckEnvelopeRun(DuckState& d, const float* amount, const float* release, bool flat, int n, double rate,
+// be unread). Once the attack is over, with the release held and every amount from there on
+// above 0, the release decays by products alone while the last stays at or above the flush
+// threshold: they only fall, so none below it was flushed. The amounts scale only the factors.
+void duckEnvelopeRun(DuckState& state, const float* amount, const float* release, bool flat, int n, double rate,
                      float* factor, DuckState& before) {
-    before = d;
+    // The frames' states stay in locals: a copy of the stored state after each frame's narrow
+    // writes would wait on them.
+    DuckState d = state, last = state;
     int k = 0;
-    for (; k < n && !(flat && !d.duckAttack && amount[0] > 0); ++k) {
-        before = d;
+    const auto frame = [&] {
+        last = d;
         const float x = duckFrame(d, amount[flat ? 0 : k], release[flat ? 0 : k], rate);
         if (factor != nullptr) factor[k] = x;
+        ++k;
+    };
+    // The attack frame by frame; nothing starts it again within the run.
+    while (k < n && d.duckAttack) frame();
+    // The frames from `tail` on each decay alone.
+    int tail = n;
+    if (k < n && flat && amount[0] > 0)
+        tail = k;
+    else if (k < n && !flat && flatRun(release, n))
+        while (tail > k && amount[tail - 1] > 0) --tail;
+    while (k < tail) frame();
+    if (k == n) {
+        state = d;
+        before = last;
+        return;
     }
-    if (k == n) return;
     duckReleaseFor(d, release[0], rate);
     const float f = d.duckFactor;
     float decayed[kRunFrames];
@@ -337,9 +356,14 @@ void duckEnvelopeRun(DuckState& d, const float* amount, const float* release, bo
     before = d;
     if (k < n - 1) before.duck = decayed[n - 2];
     d.duck = x;
+    state = d;
     if (factor == nullptr) return;
-    const float scale = std::min(amount[0], 1.0f);
-    for (int j = k; j < n; ++j) factor[j] = 1.0f - scale * decayed[j];
+    if (flat) {
+        const float scale = std::min(amount[0], 1.0f);
+        for (int j = k; j < n; ++j) factor[j] = 1.0f - scale * decayed[j];
+    } else {
+        for (int j = k; j < n; ++j) factor[j] = 1.0f - std::min(amount[j], 1.0f) * decayed[j];
+    }
 }
 
 // dsp::sample lane by lane.

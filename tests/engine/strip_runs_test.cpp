@@ -640,6 +640,14 @@ float laneWithGaps(int lane, int frame) {
     return frame % 11 < 3 ? std::numeric_limits<float>::quiet_NaN() : laneAt(lane, frame);
 }
 
+// A duck amount moving every frame, past 1 on some (the factor takes at most 1), at 0 on two
+// frames in a thousand, which drop the envelope; off (NaN) on stretches of three frames in the
+// gapped version.
+float duckAmounts(int, int frame) { return frame % 1000 < 2 ? 0.0f : 0.4f + 0.05f * float(frame % 23); }
+float duckAmountsWithGaps(int lane, int frame) {
+    return frame % 11 < 3 ? std::numeric_limits<float>::quiet_NaN() : duckAmounts(lane, frame);
+}
+
 // Every fourth frame -0 in both sums: the EQ hears signed zeros while the CHORUS keeps the chain
 // running on them.
 float signedZeros(int frame, std::uint32_t seed) { return frame % 4 == 0 ? -0.0f : inputAt(frame, seed); }
@@ -875,6 +883,18 @@ INSTANTIATE_TEST_SUITE_P(
         StripCase{"Send1Lane", everyInsert(ModType::CHORUS, DriveType::SOFT), 6000, true, kSend1},
         StripCase{"DriveLane", everyInsert(ModType::OFF, DriveType::TUBE), 6000, true, kDrive},
         StripCase{"DuckAmountLane", everyInsert(ModType::OFF, DriveType::HARD), 6000, true, kDuckAmount},
+        // A DUCK_AMOUNT Lane under a held release: the envelope decays alone where the amounts
+        // stay above 0, each frame's factor from its own amount; off on some frames, and resting.
+        StripCase{"DuckAmountLaneAboveOne", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kDuckAmount,
+                  inputAt, Over::NONE, duckAmounts},
+        StripCase{"DuckAmountLaneWithGaps", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kDuckAmount,
+                  inputAt, Over::NONE, duckAmountsWithGaps},
+        StripCase{"RestingDuckAmountLane",
+                  [](Track& tr) {
+                      tr.duckAmount = 0.5f;
+                      tr.duckRelease = 0.02f;
+                  },
+                  12000, true, kDuckAmount, inputAt, Over::NONE, duckAmounts},
         StripCase{"MonoBelowLane", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kMonoBelow},
         StripCase{"LevelLane", everyInsert(ModType::ENSEMBLE, DriveType::SOFT), 6000, true, kLevel},
         StripCase{"PanLane", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kPan},
