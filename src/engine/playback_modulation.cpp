@@ -89,9 +89,17 @@ float laneValueAt(EngineState& s, int lane, double at, float fallback) {
 }
 
 // The Lane's values at at[1..n-1], rising positions, into out: laneValueAt frame by frame. The
-// frames from one inside the kept segment on to the segment's end are all inside it.
-void laneRun(EngineState& s, int lane, const double* at, int n, float fallback, float* out) {
+// frames from one inside the kept segment on to the segment's end are all inside it. True when
+// one value of the kept segment covers the whole run: a hold, or a ramp between equal points,
+// whose +0 rise adds +0 to a value that is not -0.
+bool laneRun(EngineState& s, int lane, const double* at, int n, float fallback, float* out) {
     const LaneSegment& segment = s.laneSegments[lane];
+    const bool flat = segment.holds || (std::bit_cast<std::uint32_t>(segment.rise) == 0 &&
+                                        std::bit_cast<std::uint32_t>(segment.value) != 0x80000000u);
+    if (flat && segment.point == s.laneCursors[lane] && at[1] >= segment.from && at[n - 1] < segment.to) {
+        std::fill(out + 1, out + n, segment.value);
+        return true;
+    }
     for (int k = 1; k < n;) {
         if (!(segment.point == s.laneCursors[lane] && at[k] >= segment.from && at[k] < segment.to)) {
             out[k] = laneValueSearch(s, lane, at[k], fallback);
@@ -117,6 +125,7 @@ void laneRun(EngineState& s, int lane, const double* at, int n, float fallback, 
             for (; k < end; ++k) out[k] = value + rise * float((at[k] - from) / span);
         }
     }
+    return false;
 }
 
 // Each LFO's own rate in cycles per second, which a moved rate drifts the phase from.
@@ -531,11 +540,20 @@ namespace {
 // makes them. A straight row's conversion of two equal values gives the same bits (+0 and -0
 // too, unless the row's minimum is -0), so there the cache changes nothing and the frames
 // convert side by side.
+// With `held`, every frame has one value: the walk settles on its first frame (a NaN converts to
+// NaN however often it is met), and one conversion serves the run.
 template <class Entry>
-void unitsRun(Entry& e, const float* lane, int n, std::size_t j, std::array<std::array<float, kMovingValues>, kRunFrames>& values) {
+void unitsRun(Entry& e, const float* lane, int n, bool held, std::size_t j,
+              std::array<std::array<float, kMovingValues>, kRunFrames>& values) {
     const UnitsConversion& c = e.units;
     float normalized = e.lastNormalized, converted = e.lastValue;
-    if (c.form == UnitsConversion::Form::LINEAR && std::bit_cast<std::uint32_t>(c.min) != 0x80000000u) {
+    if (held) {
+        if (!(lane[1] == normalized)) {
+            normalized = lane[1];
+            converted = convertUnits(c, lane[1]);
+        }
+        for (int k = 1; k < n; ++k) values[k][j] = converted;
+    } else if (c.form == UnitsConversion::Form::LINEAR && std::bit_cast<std::uint32_t>(c.min) != 0x80000000u) {
         float units[kRunFrames];
         int f = 1;
         // Four frames at a time, each lane the frame's steps below; what remains, frame by frame.
@@ -682,9 +700,9 @@ bool modulationRun(EngineState& s, const double* position, int n) {
                 break;
             }
             case RunLane::Kind::TRACK: {
-                laneRun(s, job.lane, at, n, 0.5f, lane);
+                const bool held = laneRun(s, job.lane, at, n, 0.5f, lane);
                 TrackLaneEntry& e = m.lists[job.track][job.index];
-                unitsRun(e, lane, n, j, values);
+                unitsRun(e, lane, n, held, j, values);
                 // Readers that look only at the automation value see the touch as well.
                 if (job.touched) {
                     const float touch = s.playback[job.track].touch[e.target];
@@ -698,8 +716,8 @@ bool modulationRun(EngineState& s, const double* position, int n) {
                 break;
             }
             case RunLane::Kind::BUS: {
-                laneRun(s, job.lane, at, n, 0.5f, lane);
-                unitsRun(m.busList[job.index], lane, n, j, values);
+                const bool held = laneRun(s, job.lane, at, n, 0.5f, lane);
+                unitsRun(m.busList[job.index], lane, n, held, j, values);
                 break;
             }
         }

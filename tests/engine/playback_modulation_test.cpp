@@ -800,6 +800,17 @@ INSTANTIATE_TEST_SUITE_P(
                         laneOf(p, 2, kDrive, {0, 5}, {0.1, 0.9});
                     },
                     {{kCutoff, 0.3f}, {1, 0.6f}, {kLevel, 0.8f}}},
+        RunPassCase{"long_holds",
+                    [](Project& p) {
+                        // Holds before the first point, between equal points, up to a gap point,
+                        // over the gap and after the last point: whole runs inside one value, NaN
+                        // among them.
+                        laneOf(p, 0, kCutoff, {1, 2, 3, 3.5}, {0.3, 0.3, NAN, 0.6});  // a power curve
+                        laneOf(p, 3, kPitch, {0.5, 2, 3}, {0.4, 0.4, 0.8});
+                        laneOf(p, 1, int(automation::TrackTarget::CRUSH_BITS), {0.5, 2, 3}, {0.7, NAN, 0.2});
+                        laneOf(p, 2, int(automation::TrackTarget::PAN), {1.5, 3.5, 4}, {0.25, NAN, 0});
+                        laneOf(p, 144, automation::kFirstMasterTarget, {1, 3}, {0.4, NAN});
+                    }},
         RunPassCase{"automation_off",
                     [](Project& p) {
                         denseLane(p, 0, 2, 3);  // ENGINE3
