@@ -1360,8 +1360,10 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     RunFollower follower(Member ? *with.parent : v, v);
     const bool locksMayArrive = Member && follower.same && follower.locks;
     int fed = run.fed;
-    // quietFrames, made again after every frame that is not steady: a steady one keeps it.
-    bool quiet = quietFrames(v, cache);
+    // quietFrames, made again after every frame that is not steady: a steady one keeps it. A
+    // member takes no steady frames: most of its frames are released ones, and the second frame
+    // body cost the member runs more time than the steps it saved them.
+    bool quiet = !Member && quietFrames(v, cache);
     for (; k < n && v.active; ++k) {
         if constexpr (Member) {
             if (locksMayArrive && seen[k].active) break;
@@ -1374,7 +1376,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         const bool steady = quiet && v.controlCount >= 1 && !releaseDue(s, v);
         const bool sounds = steady ? feedFrame<Kind, true>(s, v, c, cache, feed, updated)
                                    : feedFrame<Kind>(s, v, c, cache, feed, updated);
-        if (!steady) quiet = quietFrames(v, cache);
+        if (!steady) quiet = !Member && quietFrames(v, cache);
         if (sounds) {
             // A control update comes every 16 frames: a run holds at most two.
             if (updated) {
