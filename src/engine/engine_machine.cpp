@@ -180,8 +180,6 @@ float machinePlain(MachineState& st, const OscillatorInput& raw, std::uint32_t& 
 
 void resetMachine(MachineState& st) { st = MachineState{}; }
 
-bool encodedMachine() { return dsp::kAvx2; }
-
 float renderMachine(MachineState& st, const OscillatorInput& raw, const float* /*sineTable*/, std::uint32_t& noise,
                     float& side, bool encoded) {
     return encoded ? machineEncoded(st, raw, noise, side) : machinePlain(st, raw, noise, side);

@@ -52,10 +52,9 @@ void resetMachine(MachineState& st);
 // Render thread only. Returns the mid sample and sets the side sample.
 float renderMachine(MachineState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise,
                     float& side);
-// The same samples, taken in the three-operand encoding or not: `encoded` only where
-// encodedMachine() says the processor has it.
+// The same samples, taken in the three-operand encoding or not: `encoded` only where dsp::kAvx2
+// says the processor has it.
 float renderMachine(MachineState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise,
                     float& side, bool encoded);
-bool encodedMachine();
 
 }  // namespace kelvo

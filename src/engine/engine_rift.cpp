@@ -226,8 +226,6 @@ float riftPlain(RiftState& st, const OscillatorInput& raw, const float* sineTabl
 
 void resetRift(RiftState& st) { st = RiftState{}; }
 
-bool encodedRift() { return dsp::kAvx2; }
-
 float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side,
                  bool encoded) {
     return encoded ? riftEncoded(st, raw, sineTable, noise, side) : riftPlain(st, raw, sineTable, noise, side);

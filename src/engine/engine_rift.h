@@ -99,12 +99,7 @@ inline float riftAdvance(float phase, float increment) {
 
 // osc::sineOfPhase for a phase within 0..1 (never -0, as riftAdvance's phases), where the wrap is
 // the phase itself, so it is read without it.
-inline float riftSineWithin(const float* table, float phase) {
-    const float x = phase * 2048.0f;
-    const auto i = std::uint32_t(x) & 2047u;
-    const float f = x - float(i);
-    return table[i] + f * (table[i + 1] - table[i]);
-}
+inline float riftSineWithin(const float* table, float phase) { return osc::sineOfScaled(table, phase * 2048.0f); }
 
 // dsp::flush(x) taken as a branch: the noise band's values are almost never that small, and the
 // select the compiler makes of dsp::flush would hold both of its filters' recursions back by its
@@ -120,10 +115,9 @@ inline float riftFlushRare(float x) {
 void resetRift(RiftState& st);
 // Render thread only. Returns the mid sample and sets the side sample.
 float renderRift(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise, float& side);
-// The same samples, taken in the three-operand encoding or not: `encoded` only where encodedRift()
+// The same samples, taken in the three-operand encoding or not: `encoded` only where dsp::kAvx2
 // says the processor has it.
 float renderRift(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise, float& side,
                  bool encoded);
-bool encodedRift();
 
 }  // namespace kelvo

@@ -59,8 +59,6 @@ float swarmPlain(SwarmState& st, const OscillatorInput& raw, const float* sineTa
 
 void resetSwarm(SwarmState& st) { st = SwarmState{}; }
 
-bool encodedSwarm() { return dsp::kAvx2; }
-
 float renderSwarm(SwarmState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side,
                   bool encoded) {
     return encoded ? swarmEncoded(st, raw, sineTable, noise, side) : swarmPlain(st, raw, sineTable, noise, side);

@@ -22,10 +22,9 @@ static_assert(std::is_trivially_copyable_v<SwarmState>);  // voices are copied b
 void resetSwarm(SwarmState& st);
 // Render thread only. Returns the mid sample; SWARM has no side signal (side = 0).
 float renderSwarm(SwarmState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise, float& side);
-// The same samples, taken in the three-operand encoding or not: `encoded` only where
-// encodedSwarm() says the processor has it.
+// The same samples, taken in the three-operand encoding or not: `encoded` only where dsp::kAvx2
+// says the processor has it.
 float renderSwarm(SwarmState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise, float& side,
                   bool encoded);
-bool encodedSwarm();
 
 }  // namespace kelvo

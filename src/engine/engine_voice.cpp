@@ -148,8 +148,6 @@ float voicePlain(VoiceEngineState& st, const OscillatorInput& raw, const float* 
 
 void resetVoiceEngine(VoiceEngineState& st) { st = VoiceEngineState{}; }
 
-bool encodedVoiceEngine() { return dsp::kAvx2; }
-
 float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
                         float& side, bool encoded) {
     return encoded ? voiceEncoded(st, raw, sineTable, noise, side) : voicePlain(st, raw, sineTable, noise, side);

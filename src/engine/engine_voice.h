@@ -51,10 +51,9 @@ void resetVoiceEngine(VoiceEngineState& st);
 // Render thread only. Returns the mid sample; VOICE has no side signal (side = 0).
 float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise,
                         float& side);
-// The same samples, taken in the three-operand encoding or not: `encoded` only where
-// encodedVoiceEngine() says the processor has it.
+// The same samples, taken in the three-operand encoding or not: `encoded` only where dsp::kAvx2
+// says the processor has it.
 float renderVoiceEngine(VoiceEngineState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise,
                         float& side, bool encoded);
-bool encodedVoiceEngine();
 
 }  // namespace kelvo

@@ -359,8 +359,6 @@ template <bool Wide>
 
 }  // namespace
 
-bool encodedOrgan() { return dsp::kAvx2; }
-
 float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
                   float* phases, std::uint32_t& noise, float& side, bool encoded) {
     if (encoded) return organFrameEncoded(state, settings, in, sine, phases, noise, side);

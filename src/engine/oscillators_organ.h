@@ -53,10 +53,9 @@ double organRotorHz(float e3);
 // Phases 0..7 are the tonewheels 16' .. 1 1/3'. Render thread only.
 float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
                   float* phases, std::uint32_t& noise, float& side);
-// The same samples, taken in the three-operand encoding or not: `encoded` only where
-// encodedOrgan() says the processor has it.
+// The same samples, taken in the three-operand encoding or not: `encoded` only where dsp::kAvx2
+// says the processor has it.
 float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
                   float* phases, std::uint32_t& noise, float& side, bool encoded);
-bool encodedOrgan();
 
 }  // namespace kelvo

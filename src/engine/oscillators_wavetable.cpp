@@ -137,8 +137,6 @@ float renderWavetable(const OscillatorInput& in, const float* sine, const float*
     return frameOf(planOf(in), in, sine, bank, phases, side);
 }
 
-bool encodedWavetable() { return dsp::kAvx2; }
-
 float renderWavetable(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
                       float* phases, float& side, bool encoded) {
     return encoded ? keptEncoded(st, in, sine, bank, phases, side) : keptPlain(st, in, sine, bank, phases, side);

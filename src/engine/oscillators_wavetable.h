@@ -36,10 +36,9 @@ static_assert(std::is_trivially_copyable_v<WavetableState>);  // voices are copi
 // renderWavetable with its plan kept in `state`: the same samples.
 float renderWavetable(WavetableState& state, const OscillatorInput& in, const float* sine, const float* bank,
                       float* phases, float& side);
-// The same samples, taken in the three-operand encoding or not: `encoded` only where
-// encodedWavetable() says the processor has it.
+// The same samples, taken in the three-operand encoding or not: `encoded` only where dsp::kAvx2
+// says the processor has it.
 float renderWavetable(WavetableState& state, const OscillatorInput& in, const float* sine, const float* bank,
                       float* phases, float& side, bool encoded);
-bool encodedWavetable();
 
 }  // namespace kelvo

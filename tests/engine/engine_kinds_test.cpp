@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dsp.h"
 #include "engine/engine.h"
 #include "engine/engine_machine.h"
 #include "engine/engine_rift.h"
@@ -347,7 +348,6 @@ TEST(Rift, EventsCutFreshShardsAndTearWithinItsBounds) {
 // hold, step, glide, leave their bounds (NaN, -0, past 1) and the rate moves.
 struct Encoded {
     const char* name;
-    bool (*available)();
     // Whether the kind bounds its engine values itself; WAVETABLE takes them as the frame bounds
     // them, so it gets the bounds' edges in place of values past them.
     bool bounds;
@@ -376,8 +376,8 @@ OscillatorInput movingInput(int i, bool wild) {
 }
 
 template <class State, class Render>
-Encoded encodedKind(const char* name, bool (*available)(), bool bounds, Render render) {
-    return {name, available, bounds, [render, bounds](const float* bank, int frames, bool encoded) {
+Encoded encodedKind(const char* name, bool bounds, Render render) {
+    return {name, bounds, [render, bounds](const float* bank, int frames, bool encoded) {
                 auto st = std::make_unique<State>();
                 std::uint32_t noise = 4321;
                 float phases[8] = {};
@@ -392,27 +392,27 @@ Encoded encodedKind(const char* name, bool (*available)(), bool bounds, Render r
 }
 
 const Encoded kEncoded[] = {
-    encodedKind<SwarmState>("SWARM", encodedSwarm, true,
+    encodedKind<SwarmState>("SWARM", true,
                             [](SwarmState& st, const OscillatorInput& in, const float*, float*, std::uint32_t& noise,
                                float& side, bool encoded) {
                                 return renderSwarm(st, in, sineTable().data(), noise, side, encoded);
                             }),
-    encodedKind<VoiceEngineState>("VOICE", encodedVoiceEngine, true,
+    encodedKind<VoiceEngineState>("VOICE", true,
                                   [](VoiceEngineState& st, const OscillatorInput& in, const float*, float*,
                                      std::uint32_t& noise, float& side, bool encoded) {
                                       return renderVoiceEngine(st, in, sineTable().data(), noise, side, encoded);
                                   }),
-    encodedKind<MachineState>("MACHINE", encodedMachine, true,
+    encodedKind<MachineState>("MACHINE", true,
                               [](MachineState& st, const OscillatorInput& in, const float*, float*,
                                  std::uint32_t& noise, float& side, bool encoded) {
                                   return renderMachine(st, in, sineTable().data(), noise, side, encoded);
                               }),
-    encodedKind<RiftState>("RIFT", encodedRift, true,
+    encodedKind<RiftState>("RIFT", true,
                            [](RiftState& st, const OscillatorInput& in, const float*, float*, std::uint32_t& noise,
                               float& side, bool encoded) {
                                return renderRift(st, in, sineTable().data(), noise, side, encoded);
                            }),
-    encodedKind<WavetableState>("WAVETABLE", encodedWavetable, false,
+    encodedKind<WavetableState>("WAVETABLE", false,
                                 [](WavetableState& st, const OscillatorInput& in, const float* bank, float* phases,
                                    std::uint32_t&, float& side, bool encoded) {
                                     return renderWavetable(st, in, sineTable().data(), bank, phases, side, encoded);
@@ -423,7 +423,7 @@ class EncodedKinds : public ::testing::TestWithParam<Encoded> {};
 
 TEST_P(EncodedKinds, TheThreeOperandEncodingGivesThePlainBits) {
     const Encoded& kind = GetParam();
-    if (!kind.available()) GTEST_SKIP() << "no three-operand encoding here";
+    if (!dsp::kAvx2) GTEST_SKIP() << "no three-operand encoding here";
     auto engine = std::make_unique<Engine>(48000);
     const float* bank = engine->state().wavetables.data();
     constexpr int kFrames = 1500;
@@ -459,7 +459,7 @@ void PrintTo(const RiftEncodedCase& c, std::ostream* os) { *os << c.name; }
 class RiftEncoded : public ::testing::TestWithParam<RiftEncodedCase> {};
 
 TEST_P(RiftEncoded, TheThreeOperandEncodingGivesThePlainBitsOverManyEvents) {
-    if (!encodedRift()) GTEST_SKIP() << "no three-operand encoding here";
+    if (!dsp::kAvx2) GTEST_SKIP() << "no three-operand encoding here";
     const RiftEncodedCase& c = GetParam();
     auto plain = std::make_unique<RiftState>();
     auto encoded = std::make_unique<RiftState>();

@@ -436,7 +436,7 @@ TEST(OscillatorShortcuts, OrganClicksFadeAsThePlainLoop) {
 // with E1, E2, Q, ROTOR and the pitch moving now and then, for the preset and custom drawbars, at
 // a common rate and at one so low that the rotor's phases step past 2.
 TEST(OscillatorShortcuts, OrganWideWheelsAreTheFourLaneOnes) {
-    if (!encodedOrgan()) GTEST_SKIP() << "no wide encoding here";
+    if (!dsp::kAvx2) GTEST_SKIP() << "no wide encoding here";
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
     for (const bool custom : {false, true}) {
