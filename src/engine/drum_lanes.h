@@ -46,9 +46,11 @@ inline float exp2Within(float x) {
 
 // dsp::flush as a mask in the vector registers: the compiler makes dsp::flush's select a round trip
 // through the integer registers, on the filters' feedback paths. The same bits (NaN is no less than
-// 1e-20 and passes, as there).
+// 1e-20 and passes, as there). The value's own register is taken as the vector, its upper lanes
+// as they happen to be: only the lowest is read, and clearing the others cost an instruction.
 inline float flushed(float x) {
-    const __m128 v = _mm_set_ss(x);
+    __m128 v;
+    asm("" : "=x"(v) : "0"(x));
     const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
     return _mm_cvtss_f32(_mm_andnot_ps(_mm_cmplt_ss(magnitude, _mm_set_ss(1e-20f)), v));
 }
@@ -236,6 +238,23 @@ inline void squaresOfFour(dsp::Four& low, dsp::Four& high, dsp::Four lowInc, dsp
     }
     low = dsp::Four(_mm256_castps256_ps128(__m256(p)));
     high = dsp::Four(_mm256_extractf128_ps(__m256(p), 1));
+}
+// The squares of four frames of a pair of phases (COWBELL's two, in lanes 0 and 1), each frame's
+// pair summed in a lane, as square4 gives them, and the phases four steps on as stepped4 takes
+// them: the four frames' pairs as one vector.
+inline dsp::Four pairSquaresOfFour(dsp::Four& p, dsp::Four increments) {
+    dsp::Four at[4];
+    for (int j = 0; j < 4; ++j) {
+        at[j] = p;
+        p = stepped4(p, increments);
+    }
+    const __m128 pair = _mm_movelh_ps(__m128(increments), __m128(increments));
+    const Eight s = square8(joined8(dsp::Four(_mm_movelh_ps(__m128(at[0]), __m128(at[1]))),
+                                    dsp::Four(_mm_movelh_ps(__m128(at[2]), __m128(at[3])))),
+                            joined8(dsp::Four(pair), dsp::Four(pair)));
+    const __m128 low = _mm256_castps256_ps128(__m256(s)), high = _mm256_extractf128_ps(__m256(s), 1);
+    return dsp::Four(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))) +
+           dsp::Four(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 #pragma GCC pop_options
 
