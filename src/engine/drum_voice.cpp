@@ -1122,6 +1122,204 @@ template <bool Wide>
     return 1;
 }
 
+// Four TOM frames of a Pad run side by side, as kickFour takes KICK's: the envelopes as rows
+// ({amp, pitch, click, blip} and {tail, release, second, third}), the two sines and the mix in a
+// lane per frame, and the recursions (phases, the noise's two filters, drop, DC blocker, the Pad's
+// filters) frame after frame, each in drumSample's order. The same returns as kickFour.
+template <bool Wide>
+[[gnu::always_inline]] inline int tomFour(DrumVoice& dv, const PadRun& in, bool quiet, int k, float* __restrict mid,
+                                           float* __restrict side) {
+    using dsp::Four;
+    using dsp::FourInts;
+    using dsp::select4;
+    const std::uint32_t counter = dv.counter;
+    const Four ns = counter < 0x7ffffff0u ? __builtin_convertvector(std::int32_t(counter) + dsp::FourInts{0, 1, 2, 3}, Four)
+                                          : Four{float(counter), float(counter + 1), float(counter + 2),
+                                                 float(counter + 3)};
+    const Four one{1, 1, 1, 1};
+    const Four factors{dv.envFactor[0], dv.pitchFactor, dv.clickFactor, dv.blipFactor};
+    const Four laterFactors{dv.tailFactor, dv.releaseSet ? dv.releaseFactor : 1.0f, dv.envFactor[1], dv.envFactor[2]};
+    Four rows[5], laterRows[5];
+    rows[0] = Four{dv.env[0], dv.pitchEnv, dv.clickEnv, dv.blipEnv};
+    laterRows[0] = Four{dv.tailEnv, dv.releaseLevel, dv.env[1], dv.env[2]};
+    const float first = ns[0];
+    // Past the holds and the starts at the first frame, and so at every later one.
+    const bool settled = !(first < dv.holdSamples) && !(first < dv.envStart[0]) && !(first < dv.envStart[1]) &&
+                         !(first < dv.envStart[2]) && first >= dv.sweepHoldSamples;
+    if (settled) {
+        for (int j = 0; j < 4; ++j) {
+            rows[j + 1] = rows[j] * factors;
+            laterRows[j + 1] = laterRows[j] * laterFactors;
+        }
+    } else {
+        constexpr float kAlways = -std::numeric_limits<float>::infinity();
+        // amp and the second envelope: neither held nor before their starts; the third only from
+        // its start (the hold leaves it); pitch: from the sweep's hold on.
+        const Four holds{dv.holdSamples, kAlways, kAlways, kAlways};
+        const Four starts{dv.envStart[0], kAlways, kAlways, kAlways};
+        const Four laterHolds{kAlways, kAlways, dv.holdSamples, kAlways};
+        const Four laterStarts{kAlways, kAlways, dv.envStart[1], dv.envStart[2]};
+        const Four pitchHold{dv.sweepHoldSamples, dv.sweepHoldSamples, dv.sweepHoldSamples, dv.sweepHoldSamples};
+        const FourInts pitchLane{0, -1, 0, 0};
+        for (int j = 0; j < 4; ++j) {
+            const Four nj{ns[j], ns[j], ns[j], ns[j]};
+            const FourInts held = (nj < holds) | (nj < starts);
+            const FourInts stepping = ((nj >= pitchHold) & pitchLane) | (~held & ~pitchLane);
+            rows[j + 1] = rows[j] * select4(stepping, factors, one);
+            const FourInts laterHeld = (nj < laterHolds) | (nj < laterStarts);
+            laterRows[j + 1] = laterRows[j] * select4(laterHeld, one, laterFactors);
+        }
+    }
+    const Four env0 = drum::firstLanes(rows[0], rows[1], rows[2], rows[3]);
+    const Four pitchEnv = drum::secondLanes(rows[0], rows[1], rows[2], rows[3]);
+    const Four clickEnv = drum::thirdLanes(rows[0], rows[1], rows[2], rows[3]);
+    const Four blip = drum::fourthLanes(rows[1], rows[2], rows[3], rows[4]);
+    const Four tail = drum::firstLanes(laterRows[1], laterRows[2], laterRows[3], laterRows[4]);
+    const Four release = drum::secondLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
+    const Four env1 = drum::thirdLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
+    const Four env2 = drum::fourthLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
+    float dropValue = dv.dropValue;
+    const bool dropping = dv.dropLevel < 1;
+    Four drop = one;
+    if (dropping) {
+        const auto dropped = [&](int j) {
+            if (!(ns[j] >= dv.holdSamples)) return 1.0f;
+            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
+            return dropValue;
+        };
+        const float d0 = dropped(0), d1 = dropped(1), d2 = dropped(2), d3 = dropped(3);
+        drop = Four{d0, d1, d2, d3};
+    }
+    // The end check of frame `checked` before the last frame: its flush must leave every envelope
+    // as it is (the release takes none) and the voice must be heard, else the frames go one by one.
+    const int checked = dv.tick32 - 1;
+    if (checked < 3) {
+        const Four at = checked == 0 ? rows[1] : checked == 1 ? rows[2] : rows[3];
+        const Four laterAt = checked == 0 ? laterRows[1] : checked == 1 ? laterRows[2] : laterRows[3];
+        if (_mm_movemask_ps(Four((FourInts)dsp::flush4(at) == (FourInts)at)) != 15 ||
+            (_mm_movemask_ps(Four((FourInts)dsp::flush4(laterAt) == (FourInts)laterAt)) | 2) != 15)
+            return -1;
+        if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount) {
+            float sum = dv.clickWeight * at[2];
+            sum += dv.envWeight[0] * at[0];
+            sum += dv.envWeight[1] * laterAt[2];
+            sum += dv.envWeight[2] * laterAt[3];
+            sum += dv.envWeight[3] * dv.env[3];
+            const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
+            const float loudness = dv.fadeLevel * laterAt[1] * dv.gain * sum * drive * 1.5f;
+            if (!(loudness >= kEndLevel)) return -1;
+        }
+    }
+    const float fade = dv.fadeLevel;
+    if (quiet) {
+        const Four after = drum::firstLanes(rows[1], rows[2], rows[3], rows[4]);
+        const Four rels = drum::secondLanes(laterRows[1], laterRows[2], laterRows[3], laterRows[4]);
+        if (_mm_movemask_ps(Four(after * rels * fade >= 2e-5f)) != 15) return -1;
+    }
+    Four ramp = one;
+    if (ns[0] < dv.attackCount) {
+        const Four rising = (ns + 1) / dv.attackCount;
+        ramp = select4(ns < dv.attackCount, select4(1.0f < rising, ramp, rising), ramp);
+    }
+    const Four ahead = drum::exp2Within4(blip * dv.blipLevel + (1 - tail) * dv.tailDrift);
+    const Four power = __builtin_shuffle(Four{dv.power, 0, 0, 0}, ahead, FourInts{0, 4, 5, 6});
+    const Four hz = dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * pitchEnv) * power;
+    const Four r{dv.rate, dv.rate, dv.rate, dv.rate};
+    const Four bodyInc = drum::clampLanes4(hz / r, 0.0f, 0.45f);
+    const Four partialInc = drum::clampLanes4(1.5f * hz / r, 0.0f, 0.45f);
+    Four phases[4];
+    Four ph{dv.phase[0], dv.phase[1], 0, 0};
+    for (int j = 0; j < 4; ++j) {
+        phases[j] = ph;
+        // stepped4 with its increments limited ahead, lane by lane.
+        const Four q = ph + Four{bodyInc[j], partialInc[j], 0, 0};
+        ph = select4(q >= 1.0f, q - 1.0f, q);
+    }
+    dsp::Svf band = dv.filter[0], lowFilter = dv.filter[1];
+    std::uint32_t noise = dv.noise;
+    float bps[4], lows[4];
+    for (int j = 0; j < 4; ++j) {
+        const float n1 = drumNoise(noise);
+        drum::step(band, n1);
+        bps[j] = band.bp;
+        lows[j] = drum::lowPass(lowFilter, n1);
+    }
+    Four bodySine = drum::firstLanes(phases[0], phases[1], phases[2], phases[3]);
+    Four partial = drum::secondLanes(phases[0], phases[1], phases[2], phases[3]);
+    if constexpr (Wide) {
+        drum::psin4WithinBoth(bodySine, partial);
+    } else {
+        bodySine = psin4Within(bodySine);
+        partial = psin4Within(partial);
+    }
+    const Four low{lows[0], lows[1], lows[2], lows[3]};
+    const Four bp{bps[0], bps[1], bps[2], bps[3]};
+    Four out = 1.4f * dv.clickLevel * clickEnv * band.k * bp +
+               ramp * (env2 * dv.levelB * low + env0 * bodySine + dv.levelA * env1 * partial);
+    if (dropping) out *= drop;
+    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip4(out * dv.driveGain + dv.bias) - dv.biasClip);
+    const Four driven = out;
+    Four before{dv.dcIn, out[0], out[1], out[2]};
+    const float c = dv.dcFactor;
+    float y0, y1, y2, y3;
+    if (checked < 3) {
+        before = select4(FourInts{0, 1, 2, 3} == checked + 1, dsp::flush4(before), before);
+        const Four differences = out - before;
+        y0 = differences[0] + c * dv.dcOut;
+        y1 = differences[1] + c * (checked == 0 ? drum::flushed(y0) : y0);
+        y2 = differences[2] + c * (checked == 1 ? drum::flushed(y1) : y1);
+        y3 = differences[3] + c * (checked == 2 ? drum::flushed(y2) : y2);
+    } else {
+        const Four differences = out - before;
+        y0 = differences[0] + c * dv.dcOut;
+        y1 = differences[1] + c * y0;
+        y2 = differences[2] + c * y1;
+        y3 = differences[3] + c * y2;
+    }
+    out = Four{y0, y1, y2, y3} * (dv.gain * release * fade);
+    padFourOut(dv, in, out, mid + k, side + k);
+
+    dv.env[0] = rows[4][0];
+    dv.pitchEnv = rows[4][1];
+    dv.clickEnv = rows[4][2];
+    dv.blipEnv = rows[4][3];
+    dv.tailEnv = laterRows[4][0];
+    dv.releaseLevel = laterRows[4][1];
+    dv.env[1] = laterRows[4][2];
+    dv.env[2] = laterRows[4][3];
+    dv.dropValue = dropValue;
+    dv.lastHz = hz[3];
+    dv.phase[0] = ph[0];
+    dv.phase[1] = ph[1];
+    dv.filter[0] = band;
+    dv.filter[1] = lowFilter;
+    dv.noise = noise;
+    dv.dcIn = driven[3];
+    dv.dcOut = y3;
+    dv.counter = counter + 4;
+    if (checked < 3) {
+        dv.tick32 += 28;
+        // The check's flush of the values no frame here moves.
+        dv.env[3] = drum::flushed(dv.env[3]);
+        dv.sweepEnv = drum::flushed(dv.sweepEnv);
+        dv.filter[2].s1 = drum::flushed(dv.filter[2].s1);
+        dv.filter[2].s2 = drum::flushed(dv.filter[2].s2);
+    } else {
+        dv.tick32 -= 4;
+    }
+    if (dv.tick32 <= 0) {
+        dv.tick32 = 32;
+        flushStates(dv);
+        if (float(dv.counter) >= dv.attackCount && !heard(dv)) dv.active = false;
+        makePower<int(DrumModel::TOM)>(dv);  // the flush may have zeroed the blip or the tail
+    } else {
+        dv.power = ahead[3];
+    }
+    if (dv.active) return 0;
+    mid[k + 3] = side[k + 3] = 0;
+    return 1;
+}
+
 // The models whose four frames padFour takes side by side: SNARE, the three hats and COWBELL.
 constexpr bool takesFour(int M) {
     return M == int(DrumModel::SNARE) || M == int(DrumModel::CLOSED_HAT) || M == int(DrumModel::OPEN_HAT) ||
@@ -1161,11 +1359,22 @@ template <int M, bool Wide>
     const Four holds{dv.holdSamples, dv.holdSamples, kAlways, kAlways};
     const Four starts{dv.envStart[0], dv.envStart[1], kAlways, kAlways};
     const Four pitchHold{kAlways, kAlways, snare ? dv.sweepHoldSamples : kAlways, kAlways};
-    for (int j = 0; j < 4; ++j) {
-        const Four nj{ns[j], ns[j], ns[j], ns[j]};
-        const FourInts stepping = ~((nj < holds) | (nj < starts)) & (nj >= pitchHold);
-        rows[j + 1] = rows[j] * select4(stepping, factors, one);
-        laterRows[j + 1] = laterRows[j] * laterFactors;
+    // Past the holds and the starts at the first frame, and so at every later one.
+    const float first = ns[0];
+    const bool settled = !(first < dv.holdSamples) && !(first < dv.envStart[0]) &&
+                         (!second || !(first < dv.envStart[1])) && (!snare || first >= dv.sweepHoldSamples);
+    if (settled) {
+        for (int j = 0; j < 4; ++j) {
+            rows[j + 1] = rows[j] * factors;
+            laterRows[j + 1] = laterRows[j] * laterFactors;
+        }
+    } else {
+        for (int j = 0; j < 4; ++j) {
+            const Four nj{ns[j], ns[j], ns[j], ns[j]};
+            const FourInts stepping = ~((nj < holds) | (nj < starts)) & (nj >= pitchHold);
+            rows[j + 1] = rows[j] * select4(stepping, factors, one);
+            laterRows[j + 1] = laterRows[j] * laterFactors;
+        }
     }
     const Four env0 = drum::firstLanes(rows[0], rows[1], rows[2], rows[3]);
     const Four env1 = drum::secondLanes(rows[0], rows[1], rows[2], rows[3]);
@@ -1262,15 +1471,20 @@ template <int M, bool Wide>
         dv.phase[1] = ph[1];
     } else if constexpr (cowbell) {
         const Four d = Four{dv.increment[0], dv.increment[1], 0, 0} * dv.pitchRatio;
-        Four sq[4];
         Four ph{dv.phase[0], dv.phase[1], 0, 0};
-        for (int j = 0; j < 4; ++j) {
-            sq[j] = square4(ph, d);
-            ph = stepped4(ph, d);
+        Four x;
+        if constexpr (Wide) {
+            x = drum::pairSquaresOfFour(ph, d);
+        } else {
+            Four sq[4];
+            for (int j = 0; j < 4; ++j) {
+                sq[j] = square4(ph, d);
+                ph = stepped4(ph, d);
+            }
+            x = drum::firstLanes(sq[0], sq[1], sq[2], sq[3]) + drum::secondLanes(sq[0], sq[1], sq[2], sq[3]);
         }
         dv.phase[0] = ph[0];
         dv.phase[1] = ph[1];
-        const Four x = drum::firstLanes(sq[0], sq[1], sq[2], sq[3]) + drum::secondLanes(sq[0], sq[1], sq[2], sq[3]);
         dsp::Svf band = dv.filter[0], hp = dv.filter[1];
         float y[4];
         for (int j = 0; j < 4; ++j) {
@@ -1413,10 +1627,12 @@ template <int M, bool Wide>
         return false;
     };
     while (k < n) {
-        if constexpr (M == int(DrumModel::KICK)) {
+        if constexpr (M == int(DrumModel::KICK) || M == int(DrumModel::TOM)) {
             if (k + 4 <= n && dv.active && !dv.fadeSet && dv.tick32 >= 1 &&
                 !((releases || (gated && !gateSet)) && endWithin(k))) {
-                const int four = kickFour<Wide>(dv, in, quiet, k, mid, side);
+                int four;
+                if constexpr (M == int(DrumModel::KICK)) four = kickFour<Wide>(dv, in, quiet, k, mid, side);
+                else four = tomFour<Wide>(dv, in, quiet, k, mid, side);
                 if (four >= 0) {
                     k += 4;
                     if (four == 1) {

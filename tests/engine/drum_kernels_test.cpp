@@ -870,6 +870,39 @@ TEST(DrumLanes, FourFramesOfSixPartialsAreTheirSquaresAndSteps) {
     }
 }
 
+// COWBELL's pair of phases over four frames at once on the wider registers: each frame's two
+// squares, summed, and the phases' steps as square4 and stepped4 give them, with the cases at and
+// around the edges in either phase, and every step of the tables above.
+TEST(DrumLanes, FourFramesOfAPairOfPhasesAreTheirSquaresSummedAndSteps) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no wider registers here";
+    const float steps[] = {0.0f, -0.01f, 1e-6f, 0.0043f, 0.0167f, 0.1f, 0.45f, 0.6f, 7.2f, kNaN};
+    const auto same = [](float a, float b) { return bits(a) == bits(b) || (std::isnan(a) && std::isnan(b)); };
+    for (const float dt : steps) {
+        std::vector<float> ts = {0.0f, 0.5f, 1.0f, std::nextafter(1.0f, 0.0f)};
+        for (const float edge : {0.0f, 0.5f, 1.0f})
+            for (const float d : {dt, 0.5f * dt, 2 * dt, 1e-4f})
+                if (d > 0)
+                    for (const float t : {edge - d, edge + d, std::nextafter(edge - d, 2.0f)})
+                        if (t >= 0 && t <= 1) ts.push_back(t);
+        for (int i = 0; i <= 100; ++i) ts.push_back(float(i) / 100);
+        for (const float t : ts) {
+            for (int lane = 0; lane < 2; ++lane) {
+                dsp::Four p{0.25f, 0.75f, 0, 0};
+                p[lane] = t;
+                const dsp::Four inc = lane == 0 ? dsp::Four{dt, 0.013f, 0, 0} : dsp::Four{0.0021f, dt, 0, 0};
+                dsp::Four wide = p;
+                const dsp::Four sums = drum::pairSquaresOfFour(wide, inc);
+                for (int j = 0; j < 4; ++j) {
+                    const dsp::Four sq = drum::square4(p, inc);
+                    ASSERT_TRUE(same(sums[j], sq[0] + sq[1])) << t << " " << dt << " frame " << j;
+                    p = drum::stepped4(p, inc);
+                }
+                for (int j = 0; j < 4; ++j) ASSERT_TRUE(same(wide[j], p[j])) << t << " " << dt << " lane " << j;
+            }
+        }
+    }
+}
+
 // The flush in the vector registers is dsp::flush: both zeros, both sides of 1e-20 and of the
 // smallest normal, subnormals, the infinities, NaN of both signs, and a stride through every float.
 TEST(DrumLanes, TheFlushInVectorRegistersIsFlush) {
