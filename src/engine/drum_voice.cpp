@@ -1808,23 +1808,32 @@ template <bool Wide, int W>
     Four bp = KICK_LANES(v.filter[0].bp), lp = KICK_LANES(v.filter[0].lp);
     Four dcIn = KICK_LANES(v.dcIn), dcOut = KICK_LANES(v.dcOut);
 #undef KICK_LANES
-    FourU noise, counter;
-    FourInts tick;
+    // Every frame a lane takes steps its count by 1 and its end check's count down by 1, so the
+    // lanes keep neither: a voice's count is its first one and the frames it took, and its check
+    // falls at frame dueAt, then every 32 frames (a count reaching 0 starts again at 32).
+    FourU noise;
+    FourInts dueAt;
     for (int i = 0; i < W; ++i) {
         noise[i] = d[i]->noise;
-        counter[i] = d[i]->counter;
-        tick[i] = d[i]->tick32;
+        dueAt[i] = d[i]->tick32 - 1;
     }
+    const auto earliest = [&] {
+        int next = dueAt[0];
+        for (int i = 1; i < W; ++i) next = std::min(next, int(dueAt[i]));
+        return next;
+    };
+    int nextDue = earliest();
     bool live[W] = {}, checked[W] = {};
-    FourInts liveLanes{}, quiet{}, active = ~FourInts{};
+    // dead: the live lanes whose voices an end check stopped; quietLanes: the live lanes whose
+    // voices end where their level falls below the end.
+    FourInts active = ~FourInts{}, dead{}, quietLanes{};
     int limit[W] = {};
     // The lanes' outputs, frame by frame; a voice's are copied out when it leaves its lane.
     Four mids[kRunFramesMax], sides[kRunFramesMax];
     for (int i = 0; i < count; ++i) {
         const PadRun& in = l[i]->in;
         live[i] = true;
-        liveLanes[i] = -1;
-        quiet[i] = in.released || in.cut || in.fastStopped ? -1 : 0;
+        quietLanes[i] = in.released || in.cut || in.fastStopped ? -1 : 0;
         const bool watchEnd =
             (in.playing && !in.keyHeld && !in.released) || (in.gate > 0 && in.playing && !in.keyHeld);
         limit[i] = n;
@@ -1835,6 +1844,7 @@ template <bool Wide, int W>
                     break;
                 }
     }
+    const bool anyQuiet = maskBits(quietLanes) != 0;
     const auto leave = [&](int i, int frame, bool ended) {
         DrumVoice& v = *d[i];
         v.env[0] = amp[i];
@@ -1854,13 +1864,14 @@ template <bool Wide, int W>
         v.dcIn = dcIn[i];
         v.dcOut = dcOut[i];
         v.noise = noise[i];
-        v.counter = counter[i];
-        v.tick32 = tick[i];
+        v.counter += std::uint32_t(frame);
+        v.tick32 = dueAt[i] - (frame - 1);
         v.active = active[i] != 0;
         for (int k = 0; k < frame; ++k) {
             l[i]->mid[k] = mids[k][i];
             l[i]->side[k] = sides[k][i];
         }
+        if (ended) l[i]->mid[frame - 1] = l[i]->side[frame - 1] = 0;
         if (checked[i]) {
             // The end checks' flush of the values the lanes do not hold, which no frame moves.
             for (std::size_t j = 1; j < 4; ++j) v.env[j] = drum::flushed(v.env[j]);
@@ -1873,7 +1884,8 @@ template <bool Wide, int W>
         l[i]->frame = frame;
         l[i]->ended = ended;
         live[i] = false;
-        liveLanes[i] = 0;
+        dead[i] = 0;
+        quietLanes[i] = 0;
     };
     int left = count;
     const auto nextLimit = [&] {
@@ -1933,11 +1945,10 @@ template <bool Wide, int W>
         release *= releaseFactor;
         out = pick((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
         out = clampLanes(out, -4.0f, 4.0f);
-        counter += 1;
-        tick -= 1;
-        const FourInts due = tick <= 0;
-        if (maskBits(due) != 0) {
-            tick = (due & 32) | (~due & tick);
+        if (f == nextDue) {
+            const FourInts due = dueAt == f;
+            dueAt += due & 32;
+            nextDue = earliest();
             amp = pick(due, flushLanes(amp), amp);
             clickEnv = pick(due, flushLanes(clickEnv), clickEnv);
             blipEnv = pick(due, flushLanes(blipEnv), blipEnv);
@@ -1956,15 +1967,19 @@ template <bool Wide, int W>
                 for (std::size_t j = 1; j < 4; ++j) sum += v.envWeight[j] * drum::flushed(v.env[j]);
                 const float drive = v.driveGain > 1 ? v.driveGain * v.driveNormaliser : 1.0f;
                 const float loudness = v.fadeLevel * release[i] * v.gain * sum * drive * 1.5f;
-                if (!(loudness >= kEndLevel)) active[i] = 0;
+                if (!(loudness >= kEndLevel)) {
+                    active[i] = 0;
+                    dead[i] = -1;
+                }
             }
         }
         power = exp2Lanes(blipEnv * blipLevel + (1 - tailEnv) * tailDrift);
         const Four m = out * level * velocity * 0.66f;
-        const FourInts faint = ~((amp * release * fade) >= 2e-5f);
-        const FourInts ends = liveLanes & (~active | (quiet & faint));
-        mids[f] = pick(ends, Four{}, m);
-        sides[f] = pick(ends, Four{}, sidePan * m);
+        // A lane that ends here gives 0, which leave writes in place of its frame's output.
+        mids[f] = m;
+        sides[f] = sidePan * m;
+        FourInts ends = dead;
+        if (anyQuiet) ends |= quietLanes & ~((amp * release * fade) >= 2e-5f);
         if (maskBits(ends) != 0) {
             for (int i = 0; i < count; ++i)
                 if (ends[i] != 0) {
