@@ -198,7 +198,7 @@ void seeWholeFrame(EngineState& s, int k) {
 // The voices of a run, each over all its frames, each track's sums taking the voices in pool order
 // as the frame loop does. A unison member reads its parent each frame: the voices it follows
 // render first, keeping a trace of what the members read, and the members after them.
-void runVoices(EngineState& s, int n) {
+[[gnu::always_inline]] inline void runVoicesOf(EngineState& s, int n) {
     RunScratch& run = s.run;
     // Only the rows a voice added to in the run before hold anything but 0.
     for (std::uint32_t tracks = run.summedTracks; tracks != 0; tracks &= tracks - 1) {
@@ -211,7 +211,8 @@ void runVoices(EngineState& s, int n) {
     std::uint32_t padRows = 0;
     // A voice's frames k0 .. k0 + count - 1 into its track's sums (and its Pad's row, cleared on
     // the run's first use).
-    const auto add = [&](const Voice& v, int k0, const float* __restrict mid, const float* __restrict side, int count) {
+    const auto add = [&](const Voice& v, int k0, const float* __restrict mid, const float* __restrict side,
+                         int count) __attribute__((always_inline)) {
         const int track = v.track & (kMaxTracks - 1);
         if (count <= 0) return;
         run.summedTracks |= std::uint32_t(1) << track;
@@ -335,6 +336,16 @@ void runVoices(EngineState& s, int n) {
         const int i = std::countr_zero(rest);
         add(s.voices[i], 0, mids[i].data(), sides[i].data(), ends[i]);
     }
+}
+
+void runVoicesPlain(EngineState& s, int n) { runVoicesOf(s, n); }
+// The same steps in the three-operand encoding, where the sums take eight frames at a time: the
+// same additions in the same order, so the same bits.
+[[gnu::target("avx2")]] void runVoicesEncoded(EngineState& s, int n) { runVoicesOf(s, n); }
+
+void runVoices(EngineState& s, int n) {
+    if (dsp::kAvx2) runVoicesEncoded(s, n);
+    else runVoicesPlain(s, n);
 }
 
 // Each strip over the run, its sums and the meters' reading of its gain kept per frame: stage by
