@@ -218,10 +218,15 @@ void seeWholeFrame(EngineState& s, int k) {
         run.summedTracks |= std::uint32_t(1) << track;
         float* __restrict mids = run.mid[track].data() + k0;
         float* __restrict sides = run.side[track].data() + k0;
-        for (int k = 0; k < count; ++k) {
-            mids[k] += mid[k];
-            sides[k] += side[k];
-        }
+        // A whole run, the common one, as a loop of known length: no count to test at each step.
+        const auto rows = [&](int frames) __attribute__((always_inline)) {
+            for (int k = 0; k < frames; ++k) {
+                mids[k] += mid[k];
+                sides[k] += side[k];
+            }
+        };
+        if (count == kRunFrames) rows(kRunFrames);
+        else rows(count);
         if (!v.padVoice || v.pad < 0 || v.pad >= kPadCount) return;
         const std::uint32_t bit = std::uint32_t(1) << track;
         if ((padRows & bit) == 0) {
@@ -230,8 +235,12 @@ void seeWholeFrame(EngineState& s, int k) {
         }
         float* __restrict pads = run.pad[track][v.pad].data() + k0;
         std::uint32_t* __restrict marks = run.padTracks.data() + k0;
-        for (int k = 0; k < count; ++k) pads[k] += mid[k];
-        for (int k = 0; k < count; ++k) marks[k] |= bit;
+        const auto padRow = [&](int frames) __attribute__((always_inline)) {
+            for (int k = 0; k < frames; ++k) pads[k] += mid[k];
+            for (int k = 0; k < frames; ++k) marks[k] |= bit;
+        };
+        if (count == kRunFrames) padRow(kRunFrames);
+        else padRow(count);
     };
     const auto isMember = [](const Voice& v) { return v.active && v.parent >= 0 && !v.padVoice; };
     const auto parentIndex = [](const Voice& v) { return std::clamp(v.parent, 0, kVoiceCount - 1); };
@@ -290,7 +299,12 @@ void seeWholeFrame(EngineState& s, int k) {
         const int i = std::countr_zero(rest);
         if (joinsKicks(s, s.voices[i])) kicks |= std::uint64_t(1) << i;
     }
-    std::array<PadAhead, kVoiceCount> ahead;
+    // Left unset as the traces are: only the voices kicksAhead took read theirs.
+    union Aheads {
+        Aheads() {}
+        std::array<PadAhead, kVoiceCount> at;
+    } aheads;
+    auto& ahead = aheads.at;
     if (std::popcount(kicks) >= 3) {
         for (std::uint64_t rest = kicks; rest != 0;) {
             std::array<Voice*, kKickLanes> group;
