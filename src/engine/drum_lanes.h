@@ -215,7 +215,9 @@ inline void psin4WithinBoth(dsp::Four& a, dsp::Four& b) {
 }
 [[gnu::always_inline]] inline Eight square8(Eight t, Eight dt) {
     const Eight one{1, 1, 1, 1, 1, 1, 1, 1}, minusOne{-1, -1, -1, -1, -1, -1, -1, -1};
-    const Eight sign = select8(t < 0.5f, one, minusOne);
+    // A blend of the float constants, which load as they are: the select of integer lanes had
+    // each made again in the integer registers at every use.
+    const Eight sign = Eight(_mm256_blendv_ps(__m256(minusOne), __m256(one), __m256(Eight(t < 0.5f))));
     Eight h = t + 0.5f;
     h = select8(h >= 1.0f, h - 1, h);
     const Eight late = 1 - dt;

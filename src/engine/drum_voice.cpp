@@ -1041,14 +1041,17 @@ template <bool Wide>
     const Four ahead = drum::exp2Within4(blip * dv.blipLevel + (1 - tail) * dv.tailDrift);
     const Four power = __builtin_shuffle(Four{dv.power, 0, 0, 0}, ahead, FourInts{0, 4, 5, 6});
     const Four hz = dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * pitchEnv) * power;
-    const Four bodyInc = hz / dv.rate;
+    // stepped4's limits on the increments, taken once for the four frames.
+    const Four bodyInc = drum::clampLanes4(hz / dv.rate, 0.0f, 0.45f);
+    const float clickInc = drum::clampLanes4(Four{dv.increment[1], 0, 0, 0}, 0.0f, 0.45f)[0];
     Four phases[4];
     Four ph{dv.phase[0], dv.phase[1], 0, 0};
     dsp::Svf noiseBand = dv.filter[0];
     std::uint32_t noise = dv.noise;
     for (int j = 0; j < 4; ++j) {
         phases[j] = ph;
-        ph = stepped4(ph, Four{bodyInc[j], dv.increment[1], 0, 0});
+        const Four q = ph + Four{bodyInc[j], clickInc, 0, 0};
+        ph = select4(q >= 1.0f, q - 1.0f, q);
     }
     const auto banded = [&] {
         drum::step(noiseBand, drumNoise(noise));
