@@ -1786,7 +1786,9 @@ template <bool Wide, int W>
         return (expr);                                                                              \
     })
     const Four hzBase = KICK_LANES(v.baseHz * v.pitchRatio), pitchDepth = KICK_LANES(v.pitchDepth);
-    const Four rate = KICK_LANES(v.rate), clickInc = KICK_LANES(v.increment[1]);
+    const Four rate = KICK_LANES(v.rate);
+    // The click's increments with steppedLanes' limit taken once.
+    const Four clickInc = clampLanes(KICK_LANES(v.increment[1]), 0.0f, 0.45f);
     const Four toneDrive = KICK_LANES(v.toneDrive + 1), toneNormaliser = KICK_LANES(v.toneNormaliser);
     const Four clickLevel = KICK_LANES(v.clickLevel);
     const Four driveGain = KICK_LANES(v.driveGain), driveNormaliser = KICK_LANES(v.driveNormaliser);
@@ -1912,7 +1914,8 @@ template <bool Wide, int W>
         lastHz = hz;
         Four bodySine = bodyPhase, click = clickPhase;
         bodyPhase = steppedLanes(bodyPhase, hz / rate);
-        clickPhase = steppedLanes(clickPhase, clickInc);
+        const Four clicked = clickPhase + clickInc;
+        clickPhase = pick(clicked >= 1.0f, clicked - 1.0f, clicked);
         if constexpr (W == 8) {
             bodySine = sineLanes(bodySine);
             click = sineLanes(click);
