@@ -297,7 +297,9 @@ void seeWholeFrame(EngineState& s, int k) {
     std::uint64_t kicks = 0;
     for (std::uint64_t rest = active & ~members & ~traced; rest != 0; rest &= rest - 1) {
         const int i = std::countr_zero(rest);
-        if (joinsKicks(s, s.voices[i])) kicks |= std::uint64_t(1) << i;
+        // Most voices are no Pad's: they are told here, without the call.
+        const Voice& v = s.voices[i];
+        if (v.padVoice && joinsKicks(s, v)) kicks |= std::uint64_t(1) << i;
     }
     // Left unset as the traces are: only the voices kicksAhead took read theirs.
     union Aheads {
