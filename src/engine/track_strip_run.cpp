@@ -286,17 +286,26 @@ void laneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, std:
     fillFrames(v.send2 + 1, v.send2 + n, v.send2[0]);
 }
 
-// The run's gains and pan gains, smoothed from the strip's as steps 1-2 make them frame by frame.
-void smoothGains(const TrackStrip& strip, const RunValues& v, int n, float* gain, float* panLeft, float* panRight) {
-    float g = strip.gain, l = strip.panLeft, r = strip.panRight;
-    for (int k = 0; k < n; ++k) {
-        g = dsp::flush(g + kSmoothing * (v.gain[k] - g));
-        l += kSmoothing * (v.panLeft[k] - l);
-        r += kSmoothing * (v.panRight[k] - r);
-        gain[k] = g;
-        panLeft[k] = l;
-        panRight[k] = r;
-    }
+// Every one of the first n values is finite; four at a time.
+bool finiteRun(const float* values, int n) {
+    dsp::FourInts infinite = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+        infinite |= ~((dsp::Four)((dsp::FourInts)dsp::load4(values + k) & 0x7fffffff) <=
+                      std::numeric_limits<float>::max());
+    bool finite = (infinite[0] | infinite[1] | infinite[2] | infinite[3]) == 0;
+    for (; k < n; ++k) finite = finite && std::fabs(values[k]) <= std::numeric_limits<float>::max();
+    return finite;
+}
+
+// Some one of the first n values is above 0; four at a time.
+bool someAbove0(const float* values, int n) {
+    dsp::FourInts above = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) above |= dsp::load4(values + k) > 0.0f;
+    bool some = (above[0] | above[1] | above[2] | above[3]) != 0;
+    for (; k < n; ++k) some = some || values[k] > 0;
+    return some;
 }
 
 // The first n values all carry frame 0's bits; four frames at a time.
@@ -1549,16 +1558,36 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
                 readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k, moves);
             }
         }
-        float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
-        smoothGains(strip, v, n, gain, panLeft, panRight);
-        for (int k = 0; k < n; ++k) {
-            const float mid = gain[k] * dsp::sample(inMid[k]), side = gain[k] * dsp::sample(inSide[k]);
-            if (!(mid == 0 && side == 0) || (mod != ModType::OFF && v.modMix[k] > 0) || v.crushRate[k] > 0)
-                return false;
+        // The gain and pan smoothed as steps 1-2 make them; settled on held targets, they cost no
+        // recursion.
+        const bool still = !trackMoving || (moves & kRestTargets) == 0;
+        const auto gainStep = [](float x, float target) { return dsp::flush(x + kSmoothing * (target - x)); };
+        const auto panStep = [](float x, float target) { return x + kSmoothing * (target - x); };
+        float g = strip.gain, l = strip.panLeft, r = strip.panRight;
+        const bool gainHeld = heldBy(g, v.gain, n, still, gainStep);
+        const bool panHeld = heldBy(l, v.panLeft, n, still, panStep) && heldBy(r, v.panRight, n, still, panStep);
+        float gain[kRunFrames];
+        if (gainHeld && panHeld) {
+            fillFrames(gain, gain + n, g);
+        } else {
+            for (int k = 0; k < n; ++k) {
+                if (!gainHeld) g = gainStep(g, v.gain[k]);
+                if (!panHeld) {
+                    l = panStep(l, v.panLeft[k]);
+                    r = panStep(r, v.panRight[k]);
+                }
+                gain[k] = g;
+            }
         }
-        strip.gain = gain[n - 1];
-        strip.panLeft = panLeft[n - 1];
-        strip.panRight = panRight[n - 1];
+        // Without input each frame's mid and side are products of zeros, zeros while its gain is
+        // finite; it rests unless a stage runs by itself.
+        const int read = still ? 1 : n;
+        if (!finiteRun(gain, n) || (mod != ModType::OFF && someAbove0(v.modMix, read)) ||
+            someAbove0(v.crushRate, read))
+            return false;
+        strip.gain = g;
+        strip.panLeft = l;
+        strip.panRight = r;
         st.frameInCall = i + std::uint32_t(n - 1);
         float left[kRunFrames] = {}, right[kRunFrames] = {};
         dsp::roomRun(strip.room, left, right, n);
