@@ -321,16 +321,35 @@ void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, 
     std::memcpy(lineRight, lim.historyRight.data() + lim.historyAt + 2, (kTaps - 1) * sizeof(float));
     std::int32_t quiet[Limiter::kMaxRun];
     int i = lim.writeIndex;
-    for (int k = 0; k < n; ++k) {
+    // The samples four frames at a time, the quiet count frame by frame from which of them are loud.
+    std::int32_t quietFrames = lim.quietFrames;
+    const auto count = [&quietFrames](bool loud) {
+        if (loud) quietFrames = 0;
+        else if (quietFrames <= Limiter::kDetectDelay) ++quietFrames;
+        return quietFrames;
+    };
+    const auto magnitude = [](Four v) { return (Four)((FourInts)v & 0x7fffffff); };
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const Four l = clamp4(finiteOr4(load4(left + k), 0.0f), -1000.0f, 1000.0f);
+        const Four r = clamp4(finiteOr4(load4(right + k), 0.0f), -1000.0f, 1000.0f);
+        store4(left + k, l);
+        store4(right + k, r);
+        store4(lineLeft + kTaps - 1 + k, l);
+        store4(lineRight + kTaps - 1 + k, r);
+        // Finite: the larger magnitude is at the bound exactly when either is.
+        const int loud = _mm_movemask_ps(__m128((magnitude(l) >= 1e-7f) | (magnitude(r) >= 1e-7f)));
+        for (int j = 0; j < 4; ++j) quiet[k + j] = count(((loud >> j) & 1) != 0);
+    }
+    for (; k < n; ++k) {
         const float l = sample(left[k]), r = sample(right[k]);
         left[k] = l;
         right[k] = r;
-        if (std::max(std::fabs(l), std::fabs(r)) >= 1e-7f) lim.quietFrames = 0;
-        else if (lim.quietFrames <= Limiter::kDetectDelay) ++lim.quietFrames;
-        quiet[k] = lim.quietFrames;
+        quiet[k] = count(std::max(std::fabs(l), std::fabs(r)) >= 1e-7f);
         lineLeft[kTaps - 1 + k] = l;
         lineRight[kTaps - 1 + k] = r;
     }
+    lim.quietFrames = quietFrames;
     // The history as the frames leave it, at once: slot p holds the sample (at - p) mod 32 frames
     // old, twice over, so the 32 newest (oldest first, from line index n - 1) go in two pieces.
     const int at = (lim.historyAt + n) % kTaps;

@@ -191,15 +191,19 @@ void compressLevelAndBlock(Compressor& compressor, DcBlocker& dc, float* left, f
             made[k] = g[k] * compressor.makeup;
         }
         for (int k = 0; k < count; ++k) {
+            // The frame's pair in locals: the stores to the channels could alias the other lists.
+            float a = l[k], b = r[k];
             if (on[k]) {
-                l[k] *= made[k];
-                r[k] *= made[k];
+                a *= made[k];
+                b *= made[k];
             }
             lowest = std::min(lowest, g[k]);
             smoothed += 0.003f * (levels[from + k] - smoothed);
-            l[k] *= smoothed * 1.25f;
-            r[k] *= smoothed * 1.25f;
-            dcLanes(in, out, l[k], r[k]);
+            a *= smoothed * 1.25f;
+            b *= smoothed * 1.25f;
+            dcLanes(in, out, a, b);
+            l[k] = a;
+            r[k] = b;
         }
     }
     compressor.envelope = env;

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <new>
+#include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include <immintrin.h>
@@ -50,6 +51,7 @@ void fillLevels(EngineState& s, Telemetry& out, int count) {
         out.engineValues[t] = s.playback[t].engine;
         const int macroCount = std::clamp<int>(s.plans[s.activeSlot][t].macroCount, 0, kMaxMacros);
         for (int k = 0; k < macroCount; ++k) out.macroValues[t][k] = macroValue(s, t, k);
+        for (int k = macroCount; k < kMaxMacros; ++k) out.macroValues[t][k] = 0;
     }
 }
 
@@ -331,10 +333,19 @@ void meterRun(EngineState& s, int n) {
     for (int t = 0; t < kMaxTracks; ++t) stripMeters(s, t).gain = run.stripGain[t][n - 1];
 }
 
+// A record as it starts: the fields up to those every record writes whole take its bytes.
+constexpr Telemetry kFreshRecord{};
+
 void publishTelemetry(EngineState& s) {
-    // Made afresh in place: assigning a temporary cleared 16 KB and then copied it.
-    static_assert(std::is_trivially_destructible_v<Telemetry>, "the old record needs no ending");
-    Telemetry& out = *::new (&s.telemetry.writeSlot()) Telemetry{};
+    // Made afresh in place, but for the last fields, which every record writes whole: clearing all
+    // 16 KB was the record's largest cost.
+    static_assert(std::is_trivially_copyable_v<Telemetry>, "a record's bytes are the record");
+    constexpr std::size_t kFresh = offsetof(Telemetry, clipStart);
+    static_assert(sizeof(Telemetry) - (offsetof(Telemetry, macroValues) + sizeof(Telemetry::macroValues)) <
+                      alignof(Telemetry),
+                  "the fields written whole stand last");
+    Telemetry& out = s.telemetry.writeSlot();
+    std::memcpy(static_cast<void*>(&out), &kFreshRecord, kFresh);
     const Transport& t = s.transport;
     const Project& p = s.project();
     const int count = activeTrackCount(p);

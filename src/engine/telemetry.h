@@ -67,8 +67,6 @@ struct Telemetry {
     std::int32_t pendingMarker = -1;
     std::int32_t heldMarker = -1;
     std::uint32_t songEnds = 0;
-    std::array<std::int32_t, 16> clipStart{};    // start of the Clip playing `step`, -1 for none
-    std::array<std::int32_t, 16> patternStep{};  // the Pattern step it plays there, 0 for none
 
     // The running Audition.
     std::int32_t auditionTrack = -1;  // -1 when none runs
@@ -82,7 +80,6 @@ struct Telemetry {
     float delayPeak = 0;                 // send bus I output peak
     float reverbPeak = 0;                // send bus II output peak
     std::array<float, 2> sendInputs{};   // input levels of send bus I and II
-    std::array<std::array<float, kTraceLength>, kTracks> trackTraces{};  // every 8th frame, oldest first
     std::array<float, kTracks> toneFrequencies{};  // Hz of a sine with the track's slope ratio, 0 when silent
     std::array<float, kTracks> duckLevels{};       // duck envelope of each strip
 
@@ -114,10 +111,9 @@ struct Telemetry {
     std::array<std::array<float, kListedNotes>, kTracks> noteVelocities{};
     std::array<std::array<float, kListedNotes>, kTracks> noteSeconds{};
 
-    // Drum Pads: the newest voice of each Pad, and the Pad peaks.
+    // Drum Pads: the newest voice of each Pad (the Pad peaks stand last).
     std::array<std::array<float, kPads>, kTracks> drumEnvelopes{};
     std::array<std::array<float, kPads>, kTracks> drumSeconds{};
-    std::array<std::array<float, kPads>, kTracks> drumPeaks{};
     std::array<std::array<float, kPads>, kTracks> drumVelocities{};
     std::array<std::array<std::uint32_t, kPads>, kTracks> drumVoices{};  // start serial, low 32 bits
 
@@ -126,13 +122,18 @@ struct Telemetry {
         telemetry_detail::filled<std::array<float, kPlayheads>, kTracks>(
             telemetry_detail::filled<float, kPlayheads>(-1.0f));
 
-    // Engine controls and Macros as the track plays them.
-    std::array<std::array<float, 4>, kTracks> engineValues{};  // effective ENGINE1..4, 0..1
-    std::array<std::array<float, 16>, kTracks> macroValues{};  // current Macro values; 0 past the Macro count
-
     // Open recorded notes.
     std::array<HeldNote, kHeldNotes> held{};
     std::int32_t heldCount = 0;
+
+    // Every record writes these whole; they stand last, so a record starts afresh only up to them.
+    std::array<std::int32_t, 16> clipStart{};    // start of the Clip playing `step`, -1 for none
+    std::array<std::int32_t, 16> patternStep{};  // the Pattern step it plays there, 0 for none
+    std::array<std::array<float, kTraceLength>, kTracks> trackTraces{};  // every 8th frame, oldest first
+    std::array<std::array<float, kPads>, kTracks> drumPeaks{};           // the Pad peaks
+    // Engine controls and Macros as the track plays them.
+    std::array<std::array<float, 4>, kTracks> engineValues{};  // effective ENGINE1..4, 0..1
+    std::array<std::array<float, 16>, kTracks> macroValues{};  // current Macro values; 0 past the Macro count
 };
 
 struct Project;

@@ -84,8 +84,9 @@ void trackStripFrame(EngineState& s, int track);  // adds the strip's output to 
 // Frames i .. i + n - 1 of a run (n at most kRunFrames) through the track's strip, each stage over
 // all of them, when every frame is known to take the full chain (or, settled, to pass at once):
 // the same samples, sums and meter readings as trackStripFrame frame by frame. `see` makes frame k's
-// moving values visible. Returns false, having changed nothing but value caches, when the run
-// needs the frame-by-frame path.
+// moving values visible. The track's rows of the run's sums hold only +0 unless its bit of
+// summedTracks is set, as the voices' run leaves them. Returns false, having changed nothing but
+// value caches, when the run needs the frame-by-frame path.
 bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see)(EngineState& s, int k, int track));
 void triggerDuck(EngineState& s, int track);
 // The track's playback values or its Macro-moved Track changed between control frames (a voice's

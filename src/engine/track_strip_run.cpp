@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 #include "engine/engine_state.h"
 #include "engine/meters.h"
@@ -72,6 +72,19 @@ bool silentRun(const float* mid, const float* side, int n) {
 }
 
 namespace {
+
+// std::fill four frames to a store: the compiler leaves the run lengths' fills a frame at a time.
+void fillFrames(float* first, float* last, float value) {
+    const dsp::Four four = {value, value, value, value};
+    for (; last - first >= 4; first += 4) dsp::store4(first, four);
+    for (; first != last; ++first) *first = value;
+}
+
+// No frame of the run has input for the track: the voices' run leaves the rows of a track no
+// voice added to at +0, so only the others need looking at.
+bool silentRows(const RunScratch& run, int track, int n) {
+    return ((run.summedTracks >> track) & 1) == 0 || silentRun(run.mid[track].data(), run.side[track].data(), n);
+}
 
 // What each frame of the run plays with, read as the frame would read it; the sends apart.
 struct RunValues {
@@ -137,9 +150,9 @@ void sendRun(const EngineState& s, const float* send1, const float* send2, RunVa
     const RunScratch& run = s.run;
     const auto& now = s.busPlayback.performance;
     float boostI[kRunFrames], boostII[kRunFrames], washout[kRunFrames];
-    std::fill(boostI, boostI + n, now[kBoostI]);
-    std::fill(boostII, boostII + n, now[kBoostII]);
-    std::fill(washout, washout + n, now[kWashout]);
+    fillFrames(boostI, boostI + n, now[kBoostI]);
+    fillFrames(boostII, boostII + n, now[kBoostII]);
+    fillFrames(washout, washout + n, now[kWashout]);
     for (int j = run.firstValue[kMaxTracks]; j < run.performanceEnd; ++j) {
         const std::ptrdiff_t effect = run.value[std::size_t(j)] - now.data();
         float* column = effect == kBoostI ? boostI : effect == kBoostII ? boostII : effect == kWashout ? washout : nullptr;
@@ -170,8 +183,8 @@ void sendRun(const EngineState& s, const float* send1, const float* send2, RunVa
 // track's send amounts read once.
 void sendRun(const EngineState& s, int track, const Track& tr, std::uint64_t sources, RunValues& v, int n) {
     float send1[kRunFrames], send2[kRunFrames];
-    std::fill(send1, send1 + n, stripValue(s, track, sources, kSend1, tr.send1));
-    std::fill(send2, send2 + n, stripValue(s, track, sources, kSend2, tr.send2));
+    fillFrames(send1, send1 + n, stripValue(s, track, sources, kSend1, tr.send1));
+    fillFrames(send2, send2 + n, stripValue(s, track, sources, kSend2, tr.send2));
     sendRun(s, send1, send2, v, n);
 }
 
@@ -192,11 +205,11 @@ struct PlayedGains {
     // Column j of the run's list, the Lane of target t (LEVEL, TRIM or PAN), playing.
     void take(const EngineState& s, int track, std::uint64_t sources, int t, int j, int n) {
         if (t == kPan) {
-            if (!panMoves) std::fill(pan, pan + n, playedValue(s, track, sources, kPan));
+            if (!panMoves) fillFrames(pan, pan + n, playedValue(s, track, sources, kPan));
             panMoves = true;
         } else if (!gainMoves) {
-            std::fill(level, level + n, playedValue(s, track, sources, kLevel));
-            std::fill(trim, trim + n, playedValue(s, track, sources, kTrim));
+            fillFrames(level, level + n, playedValue(s, track, sources, kLevel));
+            fillFrames(trim, trim + n, playedValue(s, track, sources, kTrim));
             gainMoves = true;
         }
         float* played = t == kLevel ? level : t == kTrim ? trim : pan;
@@ -222,8 +235,8 @@ void laneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, std:
     const RunScratch& run = s.run;
     const TrackPlayback& p = s.playback[track];
     float send1[kRunFrames], send2[kRunFrames];
-    std::fill(send1, send1 + n, stripValue(s, track, sources, kSend1, tr.send1));
-    std::fill(send2, send2 + n, stripValue(s, track, sources, kSend2, tr.send2));
+    fillFrames(send1, send1 + n, stripValue(s, track, sources, kSend1, tr.send1));
+    fillFrames(send2, send2 + n, stripValue(s, track, sources, kSend2, tr.send2));
     const std::uintptr_t lanes = reinterpret_cast<std::uintptr_t>(p.automation.data());
     PlayedGains gains;
     bool sendsMove = false;
@@ -269,21 +282,30 @@ void laneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, std:
     }
     // Neither the sends nor the buses' performance values move: every frame's are frame 0's.
     sendAmounts(s, track, tr, sources, v.send1[0], v.send2[0]);
-    std::fill(v.send1 + 1, v.send1 + n, v.send1[0]);
-    std::fill(v.send2 + 1, v.send2 + n, v.send2[0]);
+    fillFrames(v.send1 + 1, v.send1 + n, v.send1[0]);
+    fillFrames(v.send2 + 1, v.send2 + n, v.send2[0]);
 }
 
-// The run's gains and pan gains, smoothed from the strip's as steps 1-2 make them frame by frame.
-void smoothGains(const TrackStrip& strip, const RunValues& v, int n, float* gain, float* panLeft, float* panRight) {
-    float g = strip.gain, l = strip.panLeft, r = strip.panRight;
-    for (int k = 0; k < n; ++k) {
-        g = dsp::flush(g + kSmoothing * (v.gain[k] - g));
-        l += kSmoothing * (v.panLeft[k] - l);
-        r += kSmoothing * (v.panRight[k] - r);
-        gain[k] = g;
-        panLeft[k] = l;
-        panRight[k] = r;
-    }
+// Every one of the first n values is finite; four at a time.
+bool finiteRun(const float* values, int n) {
+    dsp::FourInts infinite = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+        infinite |= ~((dsp::Four)((dsp::FourInts)dsp::load4(values + k) & 0x7fffffff) <=
+                      std::numeric_limits<float>::max());
+    bool finite = (infinite[0] | infinite[1] | infinite[2] | infinite[3]) == 0;
+    for (; k < n; ++k) finite = finite && std::fabs(values[k]) <= std::numeric_limits<float>::max();
+    return finite;
+}
+
+// Some one of the first n values is above 0; four at a time.
+bool someAbove0(const float* values, int n) {
+    dsp::FourInts above = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) above |= dsp::load4(values + k) > 0.0f;
+    bool some = (above[0] | above[1] | above[2] | above[3]) != 0;
+    for (; k < n; ++k) some = some || values[k] > 0;
+    return some;
 }
 
 // The first n values all carry frame 0's bits; four frames at a time.
@@ -399,9 +421,9 @@ void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid
     const bool idle = duckIdle(d);
     float peak = strip.peak;
     if (gainHeld && panHeld) {
-        std::fill(e.gain, e.gain + n, g);
-        std::fill(e.panLeft, e.panLeft + n, l);
-        std::fill(e.panRight, e.panRight + n, r);
+        fillFrames(e.gain, e.gain + n, g);
+        fillFrames(e.panLeft, e.panLeft + n, l);
+        fillFrames(e.panRight, e.panRight + n, r);
     } else {
         for (int k = 0; k < n; ++k) {
             if (!gainHeld) g = gainStep(g, v.gain[k]);
@@ -487,6 +509,26 @@ void restLaneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, 
 // The levels of frames without input.
 constexpr float kNoLevels[kRunFrames] = {};
 
+// peakRun over levels all +0: while the decay stays at or above the flush threshold each frame's
+// peak is only the product (the product is above +0, and the flush keeps it), a multiply a frame.
+float peakDecay(float peak, int n, float& before) {
+    // A peak at +0 stays there.
+    if (std::bit_cast<std::uint32_t>(peak) == 0) {
+        before = peak;
+        return peak;
+    }
+    float x = peak, last = peak;
+    for (int k = 0; k < n; ++k) {
+        last = x;
+        x *= kPeakDecay;
+    }
+    if (x >= 1e-20f) {
+        before = last;
+        return x;
+    }
+    return peakRun(peak, kNoLevels, n, before);
+}
+
 // Bit t: a resting frame reads target t.
 constexpr std::uint64_t kRestTargets = [] {
     std::uint64_t mask = 0;
@@ -525,8 +567,8 @@ void filterRun(dsp::Svf (&pair)[2], float& designedHz, const float* hz, bool hel
             a.lp = b.lp = a.bp = b.bp = 0.0f;
             a.hp = L[n - 1], b.hp = R[n - 1];
             if (!kHigh) {
-                std::fill(L, L + n, 0.0f);
-                std::fill(R, R + n, 0.0f);
+                fillFrames(L, L + n, 0.0f);
+                fillFrames(R, R + n, 0.0f);
             }
             return;
         }
@@ -672,13 +714,193 @@ bool passes(const TrackEqBiquad& b) {
            bits(b.s1) == 0 && bits(b.s2) == 0;
 }
 
+// The three bands of eqBands<7> over a run as a wavefront: at step j the low shelf takes frame
+// j, the peak frame j - 1 and the high shelf frame j - 2, each band hearing what the one before
+// it gave a step earlier, so the three bands' operations of a frame go side by side. Each lane
+// does its band's operations on its frame in eqBands' order, so every sample and state has the
+// same bits. Steps 0 and 1 and the last two hold the lanes of the bands without a frame; their
+// states stay. `in` holds the run's frames as left-right pairs, then two pairs of zeros; `out`
+// takes the pairs.
+//
+// Here the low shelf and the peak fill the four lanes of one vector (left, right, left, right),
+// the high shelf two of another.
+void eqWavefrontNarrow(std::array<TrackEqSection, 2>& eq, const float* in, float* out, int n) {
+    auto &left = eq[0].bands, &right = eq[1].bands;
+    const auto lanes = [&](float TrackEqBiquad::*field) {
+        return std::pair{Four{left[0].*field, right[0].*field, left[1].*field, right[1].*field},
+                         Four{left[2].*field, right[2].*field, 0, 0}};
+    };
+    const auto [b0A, b0B] = lanes(&TrackEqBiquad::b0);
+    const auto [b1A, b1B] = lanes(&TrackEqBiquad::b1);
+    const auto [b2A, b2B] = lanes(&TrackEqBiquad::b2);
+    const auto [a1A, a1B] = lanes(&TrackEqBiquad::a1);
+    const auto [a2A, a2B] = lanes(&TrackEqBiquad::a2);
+    const auto [s1A, s1B] = lanes(&TrackEqBiquad::s1);
+    const auto [s2A, s2B] = lanes(&TrackEqBiquad::s2);
+    const Four zero = {0, 0, 0, 0};
+    const auto magnitude = [](Four x) { return (Four)((FourInts)x & 0x7fffffff); };
+    Four t1A, t1B, t2A, t2B, leastA, leastB;
+    const auto pass = [&](auto flushing) {
+        constexpr bool kFlush = decltype(flushing)::value;
+        t1A = s1A, t1B = s1B, t2A = s2A, t2B = s2B;
+        const float largest = std::numeric_limits<float>::max();
+        leastA = leastB = Four{largest, largest, largest, largest};
+        Four yA = zero;
+        // Step j; `kEdge`: some band has no frame (j < 2 or j >= n), its lanes keep their states.
+        const auto step = [&](auto edge, int j) {
+            constexpr bool kEdge = decltype(edge)::value;
+            const Four pair = Four(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 2 * j))));
+            const Four xA = __builtin_shufflevector(pair, yA, 0, 1, 4, 5);
+            const Four xB = __builtin_shufflevector(yA, zero, 2, 3, 4, 5);
+            yA = b0A * xA + t1A;
+            const Four yB = b0B * xB + t1B;
+            Four u1A = b1A * xA - a1A * yA + t2A, u1B = b1B * xB - a1B * yB + t2B;
+            Four u2A = b2A * xA - a2A * yA, u2B = b2B * xB - a2B * yB;
+            if constexpr (kFlush) {
+                u1A = flush4(u1A), u1B = flush4(u1B), u2A = flush4(u2A), u2B = flush4(u2B);
+            }
+            // minps hands back its second operand when the first is NaN.
+            const Four lA = _mm_min_ps(magnitude(u1A), _mm_min_ps(magnitude(u2A), leastA));
+            const Four lB = _mm_min_ps(magnitude(u1B), _mm_min_ps(magnitude(u2B), leastB));
+            if constexpr (kEdge) {
+                const FourInts a = {j < n, j < n, j >= 1 && j <= n, j >= 1 && j <= n};
+                const FourInts b = {j >= 2, j >= 2, 0, 0};
+                const FourInts onA = -a, onB = -b;
+                t1A = dsp::select4(onA, u1A, t1A), t2A = dsp::select4(onA, u2A, t2A);
+                t1B = dsp::select4(onB, u1B, t1B), t2B = dsp::select4(onB, u2B, t2B);
+                leastA = dsp::select4(onA, lA, leastA), leastB = dsp::select4(onB, lB, leastB);
+            } else {
+                t1A = u1A, t2A = u2A, t1B = u1B, t2B = u2B, leastA = lA, leastB = lB;
+            }
+            if (j >= 2) _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * (j - 2)), __m128(yB));
+        };
+        const int edge = std::min(2, n);
+        int j = 0;
+        for (; j < edge; ++j) step(std::true_type{}, j);
+        for (; j < n; ++j) step(std::false_type{}, j);
+        for (; j < n + 2; ++j) step(std::true_type{}, j);
+    };
+    pass(std::false_type{});
+    const bool settled = _mm_movemask_ps(__m128(leastA >= 1e-20f)) == 0xf &&
+                         (_mm_movemask_ps(__m128(leastB >= 1e-20f)) & 3) == 3;
+    if (!settled) pass(std::true_type{});
+    for (int b = 0; b < 2; ++b) {
+        left[b].s1 = t1A[2 * b], right[b].s1 = t1A[2 * b + 1];
+        left[b].s2 = t2A[2 * b], right[b].s2 = t2A[2 * b + 1];
+    }
+    left[2].s1 = t1B[0], right[2].s1 = t1B[1];
+    left[2].s2 = t2B[0], right[2].s2 = t2B[1];
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// eqWavefrontNarrow with the three bands in the lanes of one vector of eight (left, right of each band,
+// two lanes of zeros), where the processor has the wider registers: each lane still does its
+// band's operations on its frame in eqBands' order (no fused multiply-adds).
+void eqWavefrontWide(std::array<TrackEqSection, 2>& eq, const float* in, float* out, int n) {
+    auto &left = eq[0].bands, &right = eq[1].bands;
+    const auto lanes = [&](float TrackEqBiquad::*field) {
+        return _mm256_setr_ps(left[0].*field, right[0].*field, left[1].*field, right[1].*field, left[2].*field,
+                              right[2].*field, 0, 0);
+    };
+    const __m256 b0 = lanes(&TrackEqBiquad::b0), b1 = lanes(&TrackEqBiquad::b1), b2 = lanes(&TrackEqBiquad::b2);
+    const __m256 a1 = lanes(&TrackEqBiquad::a1), a2 = lanes(&TrackEqBiquad::a2);
+    const __m256 s1 = lanes(&TrackEqBiquad::s1), s2 = lanes(&TrackEqBiquad::s2);
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    // Each band hears the one before it a step earlier; the last two lanes keep their zeros.
+    const __m256i shift = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 7, 7);
+    __m256 t1, t2, least;
+    const auto pass = [&](auto flushing) {
+        constexpr bool kFlush = decltype(flushing)::value;
+        const __m256 threshold = _mm256_set1_ps(1e-20f);
+        const auto flush = [&](__m256 x) {
+            return _mm256_andnot_ps(_mm256_cmp_ps(_mm256_and_ps(x, magnitude), threshold, _CMP_LT_OQ), x);
+        };
+        t1 = s1, t2 = s2;
+        least = _mm256_set1_ps(std::numeric_limits<float>::max());
+        __m256 y = _mm256_setzero_ps();
+        const auto step = [&](auto edge, int j) {
+            constexpr bool kEdge = decltype(edge)::value;
+            const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 2 * j)));
+            const __m256 x = _mm256_blend_ps(_mm256_permutevar8x32_ps(y, shift), _mm256_zextps128_ps256(pair), 0x03);
+            y = _mm256_add_ps(_mm256_mul_ps(b0, x), t1);
+            __m256 u1 = _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(b1, x), _mm256_mul_ps(a1, y)), t2);
+            __m256 u2 = _mm256_sub_ps(_mm256_mul_ps(b2, x), _mm256_mul_ps(a2, y));
+            if constexpr (kFlush) {
+                u1 = flush(u1);
+                u2 = flush(u2);
+            }
+            // minps hands back its second operand when the first is NaN.
+            const __m256 l = _mm256_min_ps(_mm256_and_ps(u1, magnitude),
+                                           _mm256_min_ps(_mm256_and_ps(u2, magnitude), least));
+            if constexpr (kEdge) {
+                const int on = (j < n ? 0x03 : 0) | (j >= 1 && j <= n ? 0x0c : 0) | (j >= 2 ? 0x30 : 0);
+                const __m256 mask = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
+                    _mm256_and_si256(_mm256_set1_epi32(on), _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128)),
+                    _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128)));
+                t1 = _mm256_blendv_ps(t1, u1, mask);
+                t2 = _mm256_blendv_ps(t2, u2, mask);
+                least = _mm256_blendv_ps(least, l, mask);
+            } else {
+                t1 = u1, t2 = u2, least = l;
+            }
+            if (j >= 2) _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * (j - 2)), _mm256_extractf128_ps(y, 1));
+        };
+        const int edge = std::min(2, n);
+        int j = 0;
+        for (; j < edge; ++j) step(std::true_type{}, j);
+        for (; j < n; ++j) step(std::false_type{}, j);
+        for (; j < n + 2; ++j) step(std::true_type{}, j);
+    };
+    pass(std::false_type{});
+    const __m256 settled = _mm256_cmp_ps(least, _mm256_set1_ps(1e-20f), _CMP_GE_OQ);
+    if ((_mm256_movemask_ps(settled) & 0x3f) != 0x3f) pass(std::true_type{});
+    alignas(32) float s[2][8];
+    _mm256_store_ps(s[0], t1);
+    _mm256_store_ps(s[1], t2);
+    for (int b = 0; b < 3; ++b) {
+        left[b].s1 = s[0][2 * b], right[b].s1 = s[0][2 * b + 1];
+        left[b].s2 = s[1][2 * b], right[b].s2 = s[1][2 * b + 1];
+    }
+}
+
+#pragma GCC pop_options
+
+void eqWavefront(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool wide) {
+    alignas(16) float in[2 * kRunFrames + 4], out[2 * kRunFrames];
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128 l = _mm_loadu_ps(L + k), r = _mm_loadu_ps(R + k);
+        _mm_store_ps(in + 2 * k, _mm_unpacklo_ps(l, r));
+        _mm_store_ps(in + 2 * k + 4, _mm_unpackhi_ps(l, r));
+    }
+    for (; k < n; ++k) {
+        in[2 * k] = L[k];
+        in[2 * k + 1] = R[k];
+    }
+    for (int j = 2 * n; j < 2 * n + 4; ++j) in[j] = 0;
+    if (wide) eqWavefrontWide(eq, in, out, n);
+    else eqWavefrontNarrow(eq, in, out, n);
+    k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128 a = _mm_load_ps(out + 2 * k), b = _mm_load_ps(out + 2 * k + 4);
+        _mm_storeu_ps(L + k, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(R + k, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    for (; k < n; ++k) {
+        L[k] = out[2 * k];
+        R[k] = out[2 * k + 1];
+    }
+}
+
 // Step 9 with the bands of `kRuns` (bit b: band b), both channels side by side as in filterRun;
 // the others pass, each sample they hear checked against kPassBound. No band's output is -0 (its
 // states are flushed), so the sign of a zero a passing band turns to +0 goes no further, and the
 // chain's output takes + 0 once. False, with L, R and the states as they were, when some sample
 // a passing band hears is beyond the bound.
 template <unsigned kRuns>
-bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n) {
+bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool wide = dsp::kAvx2) {
     constexpr int kBands = 3;
     static_assert(std::tuple_size_v<decltype(TrackEqSection::bands)> == kBands);
     constexpr bool kAll = kRuns == (1u << kBands) - 1;
@@ -739,8 +961,13 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n) {
             infinite |= ~((Four)((FourInts)c & 0x7fffffff) <= std::numeric_limits<float>::max());
     }
     if ((held[0] | held[1] | infinite[0] | infinite[1]) == 0 && silentRun(L, R, n)) {
-        std::fill(L, L + n, 0.0f);
-        std::fill(R, R + n, 0.0f);
+        fillFrames(L, L + n, 0.0f);
+        fillFrames(R, R + n, 0.0f);
+        return true;
+    }
+    // All three bands: the same samples and states, two vectors to a frame in place of three.
+    if constexpr (kAll) {
+        eqWavefront(eq, L, R, n, wide);
         return true;
     }
     Four t1[kBands], t2[kBands];
@@ -780,15 +1007,6 @@ bool eqBandsOf(unsigned runs, std::array<TrackEqSection, 2>& eq, float* L, float
     return done;
 }
 
-// Step 9: the bands that do not pass.
-void eqRun(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n) {
-    if (!eq[0].active) return;
-    unsigned runs = 0;
-    for (int b = 0; b < 3; ++b)
-        if (!passes(eq[0].bands[std::size_t(b)]) || !passes(eq[1].bands[std::size_t(b)])) runs |= 1u << b;
-    if (runs != 7 && eqBandsOf(runs, eq, L, R, n, std::make_integer_sequence<unsigned, 7>{})) return;
-    eqBands<7>(eq, L, R, n);
-}
 
 // Step 10 for a MOD FX type other than OFF and VINYL; a frame whose mix is not above 0 skips it.
 void modRun(TrackStrip& strip, const Track& tr, const float* mix, bool held, float* L, float* R, int n) {
@@ -1091,7 +1309,7 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     const ModType mod = modTypeOf(tr);
     const bool playing = s.transport.playing;
     if (!sleeping) {
-        if (!silentRun(inMid.data(), inSide.data(), n)) return false;
+        if (!silentRows(run, track, n)) return false;
         // The control frame's EQ and ROOM designs may change what rests.
         const bool designs = control && (held(sources, kEqLow) || held(sources, kEqMid) ||
                                          held(sources, kEqMidFreq) || held(sources, kEqHigh) ||
@@ -1147,7 +1365,7 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     float gBefore = g, lBefore = l, rBefore = r;
     bool gainsFinite = finite(g);
     if (gainHeld && panHeld) {
-        std::fill(gains, gains + n, g);
+        fillFrames(gains, gains + n, g);
     } else {
         for (int k = 0; k < n; ++k) {
             gBefore = g, lBefore = l, rBefore = r;
@@ -1162,7 +1380,7 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     }
     // Without input and with finite gains every frame's mid and side is a zero: it rests or
     // sleeps, and its peak takes a level of 0.
-    const bool quiet = gainsFinite && (!sleeping || silentRun(inMid.data(), inSide.data(), n));
+    const bool quiet = gainsFinite && (!sleeping || silentRows(run, track, n));
     float mids[kRunFrames], sides[kRunFrames];
     float mid = 0, side = 0;
     if (!quiet) {
@@ -1191,7 +1409,7 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
         float levels[kRunFrames];
         if (sleeping && !quiet)
             for (int k = 0; k < n; ++k) levels[k] = std::fabs(mids[k]);
-        peak = peakRun(peak, sleeping && !quiet ? levels : kNoLevels, n, peakBefore);
+        peak = sleeping && !quiet ? peakRun(peak, levels, n, peakBefore) : peakDecay(peak, n, peakBefore);
     }
     std::int32_t silentBefore = silentFrames;
     if (!sleeping) {
@@ -1234,6 +1452,17 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
 }
 
 }  // namespace
+
+// Step 9: the bands that do not pass.
+void eqRun(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool wide) {
+    if (!eq[0].active) return;
+    unsigned runs = 0;
+    for (int b = 0; b < 3; ++b)
+        if (!passes(eq[0].bands[std::size_t(b)]) || !passes(eq[1].bands[std::size_t(b)])) runs |= 1u << b;
+    if (runs != 7 && eqBandsOf(runs, eq, L, R, n, std::make_integer_sequence<unsigned, 7>{})) return;
+    eqBands<7>(eq, L, R, n, wide);
+}
+
 }  // namespace stripstage
 
 bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see)(EngineState&, int, int)) {
@@ -1244,7 +1473,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     const auto& inMid = run.mid[track];
     const auto& inSide = run.side[track];
     const bool control = i % kControlInterval == 0;
-    const auto silentInput = [&] { return silentRun(inMid.data(), inSide.data(), n); };
+    const auto silentInput = [&] { return silentRows(run, track, n); };
     // Without moving values for the track or the buses every frame reads what the first does. Of
     // the buses' values only the performance effects reach the strip, through the sends.
     const std::uint64_t moves = movingTargets(s, track);
@@ -1286,7 +1515,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
                 return true;
             }
         }
-        std::fill(run.stripGain[track].begin() + k, run.stripGain[track].begin() + n, stripMeters(s, track).gain);
+        fillFrames(run.stripGain[track].data() + k, run.stripGain[track].data() + n, stripMeters(s, track).gain);
         st.frameInCall = i + std::uint32_t(n - 1);
         return true;
     }
@@ -1315,20 +1544,50 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         if (trackMoving) see(s, 0, track);
         readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, 0);
         v.holdRest();
-        for (int k = 1; k < n && trackMoving; ++k) {
-            see(s, k, track);
-            readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k);
+        // As restingRun reads them: the later frames only seen when no target a resting frame
+        // reads moves, their Lanes' columns taken when only Lanes move.
+        if (!trackMoving) {
+        } else if ((moves & kRestTargets) == 0) {
+            if (n > 1) see(s, n - 1, track);
+        } else if (moves != ~std::uint64_t(0)) {
+            restLaneRun(s, track, strip, tr, sources, mod != ModType::OFF, v, n);
+            see(s, n - 1, track);
+        } else {
+            for (int k = 1; k < n; ++k) {
+                see(s, k, track);
+                readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k, moves);
+            }
         }
-        float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
-        smoothGains(strip, v, n, gain, panLeft, panRight);
-        for (int k = 0; k < n; ++k) {
-            const float mid = gain[k] * dsp::sample(inMid[k]), side = gain[k] * dsp::sample(inSide[k]);
-            if (!(mid == 0 && side == 0) || (mod != ModType::OFF && v.modMix[k] > 0) || v.crushRate[k] > 0)
-                return false;
+        // The gain and pan smoothed as steps 1-2 make them; settled on held targets, they cost no
+        // recursion.
+        const bool still = !trackMoving || (moves & kRestTargets) == 0;
+        const auto gainStep = [](float x, float target) { return dsp::flush(x + kSmoothing * (target - x)); };
+        const auto panStep = [](float x, float target) { return x + kSmoothing * (target - x); };
+        float g = strip.gain, l = strip.panLeft, r = strip.panRight;
+        const bool gainHeld = heldBy(g, v.gain, n, still, gainStep);
+        const bool panHeld = heldBy(l, v.panLeft, n, still, panStep) && heldBy(r, v.panRight, n, still, panStep);
+        float gain[kRunFrames];
+        if (gainHeld && panHeld) {
+            fillFrames(gain, gain + n, g);
+        } else {
+            for (int k = 0; k < n; ++k) {
+                if (!gainHeld) g = gainStep(g, v.gain[k]);
+                if (!panHeld) {
+                    l = panStep(l, v.panLeft[k]);
+                    r = panStep(r, v.panRight[k]);
+                }
+                gain[k] = g;
+            }
         }
-        strip.gain = gain[n - 1];
-        strip.panLeft = panLeft[n - 1];
-        strip.panRight = panRight[n - 1];
+        // Without input each frame's mid and side are products of zeros, zeros while its gain is
+        // finite; it rests unless a stage runs by itself.
+        const int read = still ? 1 : n;
+        if (!finiteRun(gain, n) || (mod != ModType::OFF && someAbove0(v.modMix, read)) ||
+            someAbove0(v.crushRate, read))
+            return false;
+        strip.gain = g;
+        strip.panLeft = l;
+        strip.panRight = r;
         st.frameInCall = i + std::uint32_t(n - 1);
         float left[kRunFrames] = {}, right[kRunFrames] = {};
         dsp::roomRun(strip.room, left, right, n);
@@ -1341,7 +1600,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
             duckEnvelopeRun(d, v.duckAmount, v.duckRelease, flat, n, s.rate, nullptr, dBefore);
         }
         float peakBefore = 0;
-        const float peak = peakRun(strip.peak, kNoLevels, n, peakBefore);
+        const float peak = peakDecay(strip.peak, n, peakBefore);
         // Adding 0 again leaves the sums as the first addition left them.
         m.toneSquares += 0;
         m.toneDiffs += 0;
@@ -1386,8 +1645,8 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         sendRun(s, track, tr, sources, v, n);
     } else {
         sendAmounts(s, track, tr, sources, v.send1[0], v.send2[0]);
-        std::fill(v.send1 + 1, v.send1 + n, v.send1[0]);
-        std::fill(v.send2 + 1, v.send2 + n, v.send2[0]);
+        fillFrames(v.send1 + 1, v.send1 + n, v.send1[0]);
+        fillFrames(v.send2 + 1, v.send2 + n, v.send2[0]);
     }
 
     // 1-3. Gain and pan smoothed, and the input; the duck envelope and the peak.
@@ -1436,7 +1695,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     crushRun(strip, v, L, R, n, s.rate);
 
     // 9-11. EQ, MOD FX or VINYL, ROOM.
-    eqRun(s.modulation.trackEq[track], L, R, n);
+    eqRun(s.modulation.trackEq[track], L, R, n, dsp::kAvx2);
     if (mod == ModType::VINYL) dsp::vinylRun(strip.vinyl, L, R, gain, n);
     else if (mod != ModType::OFF) modRun(strip, tr, v.modMix, v.stays(kModMix), L, R, n);
     dsp::roomRun(strip.room, L, R, n);

@@ -256,6 +256,11 @@ inline void decayPeak(TrackStrip& strip, float level) {
 // and leaves the one before it in `before`; the same values, four frames at a time.
 float peakRun(float peak, const float* level, int n, float& before);
 
+// Step 9 over frames 0 .. n - 1 of a run (n at most kRunFrames), in place: the bands that do not
+// pass, all three at once eight lanes wide where `wide` (dsp::kAvx2), else four; the samples and
+// states of eqProcess band by band, frame by frame.
+void eqRun(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool wide);
+
 // No frame of a run has input: each of the n sums of both compares equal to 0.
 bool silentRun(const float* mid, const float* side, int n);
 

@@ -18,6 +18,7 @@
 #include "engine/mod_fx.h"
 #include "engine/room.h"
 #include "engine/track_strip.h"
+#include "engine/track_params.h"
 #include "engine/track_strip_stages.h"
 #include "engine/vinyl.h"
 #include "engine_harness.h"
@@ -696,6 +697,7 @@ TEST_P(StripRuns, RunMatchesFrameByFrame) {
         }
         RunScratch& run = b.run;
         run.clearBusSums();
+        run.summedTracks = 1;  // as the voices' run marks the rows it added to
         for (int k = 0; k < length; ++k) {
             run.mid[0][std::size_t(k)] = c.input(i + k, 3);
             run.side[0][std::size_t(k)] = 0.3f * c.input(i + k, 4);
@@ -765,6 +767,15 @@ TEST_P(StripRuns, RunMatchesFrameByFrame) {
     if (c.beforeRun != nullptr) {
         EXPECT_TRUE(b.strips.settled[0]);
     }
+}
+
+// A ROOM with a short tail and a duck: after the notes the ROOM goes quiet and moves on.
+void quietRoom(Track& tr) {
+    tr.roomMix = 0.5f;
+    tr.roomDecay = 0.1f;
+    tr.roomSize = 0.3f;
+    tr.duckAmount = 0.5f;
+    tr.duckRelease = 0.02f;
 }
 
 // Every insert of the strip on, with the MOD FX slot's type chosen.
@@ -951,6 +962,14 @@ INSTANTIATE_TEST_SUITE_P(
                   kModMix},
         StripCase{"RestingMacroLevelLane", [](Track&) {}, 12000, true, kLevel, inputAt, Over::MACRO},
         StripCase{"RestingTouchedTrimLane", [](Track&) {}, 12000, true, kTrim, inputAt, Over::TOUCH},
+        // A silent strip whose quiet ROOM moves on, its values moving: a Lane of a target a resting
+        // frame reads (from its column), of one it does not read, and a touch.
+        StripCase{"QuietRoomLevelLane", quietRoom, 40000, true, kLevel},
+        StripCase{"QuietRoomPanLane", quietRoom, 40000, true, kPan, inputAt, Over::NONE, laneWithGaps},
+        StripCase{"QuietRoomDuckAmountLane", quietRoom, 40000, true, kDuckAmount, inputAt, Over::NONE,
+                  duckAmountsWithGaps},
+        StripCase{"QuietRoomHighpassLane", quietRoom, 40000, true, kHighpass},
+        StripCase{"QuietRoomTouchMoves", quietRoom, 40000, true, kTouchLane},
         // The EQ with some bands at 0 dB, which pass: each set of passing bands, on signed zeros.
         StripCase{"EqLowOnly", eqOnly(3, 0, 0), 6000, true, kNoLane, signedZeros},
         StripCase{"EqMidOnly", eqOnly(0, -2, 0), 6000, true, kNoLane, signedZeros},
@@ -965,6 +984,8 @@ INSTANTIATE_TEST_SUITE_P(
         // past the float range, where its states turn NaN while the band after it stays finite.
         StripCase{"EqPassesHugeSamples", eqOnly(0, -2, 0, 1e30f), 6000, true, kNoLane, signedZeros},
         StripCase{"EqPassesInfiniteProducts", eqOnly(0, 0, 1.5f, 2e38f), 6000, true, kNoLane, signedZeros},
+        // Every band on, its products past the float range: the three bands' NaN states side by side.
+        StripCase{"EqInfiniteProducts", eqOnly(3, -2, 1.5f, 2e38f), 6000, true, kNoLane, signedZeros},
         // Silent after the first notes: the states decay through the flush threshold and rest at +0
         // while the CHORUS keeps the chain running.
         StripCase{"EqDecaysThroughTheFlush", eqOnly(3, -2, 1.5f), 40000, true},
@@ -1149,6 +1170,55 @@ INSTANTIATE_TEST_SUITE_P(
                       PeakCase{"StartsAtNaN", std::numeric_limits<float>::quiet_NaN(), burstLevels},
                       PeakCase{"InfiniteLevels", 0.0f, infiniteLevels}),
     [](const ::testing::TestParamInfo<PeakCase>& info) { return std::string(info.param.name); });
+
+// The EQ's runs with every band on, four lanes and eight wide, against eqProcess band by band,
+// frame by frame: noise and signed zeros, then silence long enough that the left channel's states
+// decay through the flush threshold and rest at +0; the right channel hears samples whose products
+// may pass the float range (infinite or NaN states in its lanes alone).
+float eqInput(int frame, std::uint32_t seed) {
+    if (frame >= 12000) return 0.0f;
+    if (frame % 5 == 0) return -0.0f;
+    return (seed == 6 && frame >= 9000 && frame < 9100 ? 2e38f : 1.0f) * signalAt(frame, seed);
+}
+
+TEST(EqRuns, MatchTheBandsFrameByFrame) {
+    constexpr float kGains[][3] = {{3, -2, 1.5f}, {12, -12, 9}, {-0.5f, 0.25f, -0.75f}};
+    for (const bool wide : {false, true}) {
+        if (wide && !dsp::kAvx2) continue;
+        for (const auto& gains : kGains) {
+            std::array<TrackEqSection, 2> frames{}, runs{};
+            for (std::array<TrackEqSection, 2>* eq : {&frames, &runs})
+                for (TrackEqSection& section : *eq) designTrackEq(section, gains[0], gains[1], 900, gains[2], 48000);
+            int i = 0;
+            for (int r = 0; i < 40000; ++r) {
+                const int n = lengthOf(r);
+                float L[kRunFrames], R[kRunFrames];
+                for (int k = 0; k < n; ++k) {
+                    L[k] = eqInput(i + k, 5);
+                    R[k] = eqInput(i + k, 6);
+                }
+                stripstage::eqRun(runs, L, R, n, wide);
+                for (int k = 0; k < n; ++k, ++i) {
+                    float l = eqInput(i, 5), rr = eqInput(i, 6);
+                    for (TrackEqBiquad& b : frames[0].bands) l = stripstage::eqProcess(b, l);
+                    for (TrackEqBiquad& b : frames[1].bands) rr = stripstage::eqProcess(b, rr);
+                    ASSERT_TRUE(same(l, L[k]) && same(rr, R[k]))
+                        << (wide ? "wide" : "narrow") << ", gains " << gains[0] << ", frame " << i << ": " << l
+                        << " " << L[k] << ", " << rr << " " << R[k];
+                }
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int b = 0; b < 3; ++b) {
+                        const TrackEqBiquad &x = frames[ch].bands[b], &y = runs[ch].bands[b];
+                        ASSERT_TRUE(same(x.s1, y.s1) && same(x.s2, y.s2)) << "frame " << i << ", band " << b;
+                    }
+            }
+            for (const TrackEqBiquad& b : runs[0].bands) {
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(b.s1), 0u);
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(b.s2), 0u);
+            }
+        }
+    }
+}
 
 // silentRun against each sum's comparison with 0: one sum of the run set to a value whose bits
 // are all but the sign's clear or whose sign alone is set, or that is NaN, a subnormal or
