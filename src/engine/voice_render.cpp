@@ -992,6 +992,9 @@ struct FrameCache {
     // the timbre lane's `lift`: a frame reading the same bits makes what the frame before made, and
     // the input and the voice hold it. No Lock's value, which engineValueFor makes each frame.
     bool engineRests = false;
+    // No moving value of the run is an engine value: the played values hold, so a rest found in
+    // the run was found for the bits the frame reads.
+    bool playedHolds = false;
     dsp::Four played{};
     float lift = 0;
     OscillatorInput in;  // made once: each frame writes what moved
@@ -1166,7 +1169,7 @@ template <int Kind, bool Steady = false, bool Member = false>
         dsp::Four played;
         std::memcpy(&played, c.pb.engine.data(), sizeof played);
         const float lift = t.timbreTarget < 4 ? t.timbreAmount * v.timbreEnv : 0.0f;
-        const bool kept = cache.engineRests && sameBits4(played, cache.played) &&
+        const bool kept = cache.engineRests && (cache.playedHolds || sameBits4(played, cache.played)) &&
                           std::bit_cast<std::uint32_t>(lift) == std::bit_cast<std::uint32_t>(cache.lift);
         held = kept;
         if (!kept) {
@@ -1375,6 +1378,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     FrameCache cache;
     startRests(s, v, Member ? with.parent : nullptr, cache);
     startVelocity(c, v, cache);
+    cache.playedHolds = view.engines == 0;
     // A velocity that holds where the blend's weight is 1 blends in no sine.
     if (cache.velocityHolds && !(cache.Q < 1)) c.analog.firstSines = false;
     FilterRun alone;
