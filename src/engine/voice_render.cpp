@@ -993,8 +993,8 @@ struct FrameCache {
     // the input and the voice hold it. No Lock's value, which engineValueFor makes each frame.
     bool engineRests = false;
     // No moving value of the run is an engine value: the played values hold, so a rest found in
-    // the run was found for the bits the frame reads.
-    bool playedHolds = false;
+    // the run was found for the bits the frame reads, and only the lift can end it (`liftOnly`).
+    bool playedHolds = false, liftOnly = false;
     dsp::Four played{};
     float lift = 0;
     OscillatorInput in;  // made once: each frame writes what moved
@@ -1023,7 +1023,7 @@ void frequencyInputs(FrameCache& cache, float f, double rate);
 // The rests a control update can end. A frequency that holds from here has its inputs made
 // now, as the frame would make them: no frame before may have.
 void updateRests(const EngineState& s, const Voice& v, FrameCache& cache) {
-    cache.engineRests = false;  // the update may move the engine values' offsets
+    cache.engineRests = cache.liftOnly = false;  // the update may move the engine values' offsets
     cache.smoothingRests = smoothingRests(s, v);
     cache.pitchRests = restsAt(v.pitchFactor, v.pitchFactorTarget);
     cache.frequencyHolds = cache.steadyPitch && cache.pitchRests;
@@ -1169,7 +1169,7 @@ template <int Kind, bool Steady = false, bool Member = false>
         dsp::Four played;
         std::memcpy(&played, c.pb.engine.data(), sizeof played);
         const float lift = t.timbreTarget < 4 ? t.timbreAmount * v.timbreEnv : 0.0f;
-        const bool kept = cache.engineRests && (cache.playedHolds || sameBits4(played, cache.played)) &&
+        const bool kept = (cache.liftOnly || (cache.engineRests && sameBits4(played, cache.played))) &&
                           std::bit_cast<std::uint32_t>(lift) == std::bit_cast<std::uint32_t>(cache.lift);
         held = kept;
         if (!kept) {
@@ -1192,6 +1192,7 @@ template <int Kind, bool Steady = false, bool Member = false>
             std::memcpy(v.engineValues.data(), &smoothed, sizeof smoothed);
             if (cache.run && !c.engineLocked) {
                 cache.engineRests = sameBits4(smoothed, before);
+                cache.liftOnly = cache.engineRests && cache.playedHolds;
                 cache.played = played;
                 cache.lift = lift;
             }
