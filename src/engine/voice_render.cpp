@@ -1092,11 +1092,14 @@ bool quietFrames(const Voice& v, const FrameCache& cache) {
 // A melodic voice's frame after the unison member's following, up to its filter: false when the
 // voice ends at this frame. `Kind` >= 0: the voice plays that kind and its Track asks for no other.
 // `updated` tells that the control update ran and moved the filter's coefficients. `Steady`: the
-// caller found quietFrames, a count of at least 1 and no release due. `Member`: a unison member's
-// run, which starts with no glide; `traceHeld`: its following at this frame moved nothing.
+// caller found quietFrames, a count of at least 1 and no release due. `count` is the voice's
+// controlCount, which a run holds in a local and stores at its end (nothing else reads it).
+// `Member`: a unison member's run, which starts with no glide; `traceHeld`: its following at this
+// frame moved nothing.
 template <int Kind, bool Steady = false, bool Member = false>
 [[gnu::always_inline]] inline bool feedFrame(EngineState& s, Voice& v, const FrameConsts& c, FrameCache& cache,
-                                             FrameFeed& out, bool& updated, bool traceHeld = false) {
+                                             FrameFeed& out, bool& updated, std::int32_t& count,
+                                             bool traceHeld = false) {
     const Track& t = c.t;
     const double rate = s.rate;
 
@@ -1105,13 +1108,13 @@ template <int Kind, bool Steady = false, bool Member = false>
         else voiceRelease(s, v);
     }
 
-    updated = !Steady && v.controlCount < 1;
+    updated = !Steady && count < 1;
     if (updated) {
         controlUpdate(s, v, t, c.parent);
-        v.controlCount = 15;
+        count = 15;
         if (cache.run) updateRests(s, v, cache);
     } else {
-        --v.controlCount;
+        --count;
     }
 
     if constexpr (Steady) {
@@ -1298,7 +1301,7 @@ template <int Kind>
     bool updated = false;
     mid = side = 0;
     cache.velocitySmooths = c.followsTarget;
-    if (!feedFrame<Kind>(s, v, c, cache, feed, updated)) return;
+    if (!feedFrame<Kind>(s, v, c, cache, feed, updated, v.controlCount)) return;
     filterFrame(v, filterCoefsOf(v), c.filter, c.drive, c.scaled, feed, mid, side);
 }
 
@@ -1409,19 +1412,20 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     // Only a frame that does not sound ends the voice: a member's loop takes no other test of it
     // (the other runs' loops took more instructions without it).
     const int first = run.first;
+    std::int32_t count = v.controlCount;
     for (const bool active = v.active; k < n && (Member ? active : v.active); ++k) {
         if constexpr (Member) {
             if (locksMayArrive && seen[k].active) break;
         }
-        if (Kind == 0 && v.controlCount >= 1 && !c.engineLocked) view.seeEngine(s, k);
+        if (Kind == 0 && count >= 1 && !c.engineLocked) view.seeEngine(s, k);
         else view.see(s, k);
         bool traceHeld = false;
         if constexpr (Member) traceHeld = follower.frame<Kind < 0 || Kind == int(SynthKind::SAMPLER)>(s, v, seen[k]);
         bool updated = false;
         FrameFeed feed;
-        const bool steady = quiet && v.controlCount >= 1 && !releaseDue(s, v);
-        const bool sounds = steady ? feedFrame<Kind, true>(s, v, c, cache, feed, updated)
-                                   : feedFrame<Kind, false, Member>(s, v, c, cache, feed, updated, traceHeld);
+        const bool steady = quiet && count >= 1 && !releaseDue(s, v);
+        const bool sounds = steady ? feedFrame<Kind, true>(s, v, c, cache, feed, updated, count)
+                                   : feedFrame<Kind, false, Member>(s, v, c, cache, feed, updated, count, traceHeld);
         if (!steady) quiet = !Member && quietFrames(v, cache);
         if (sounds) {
             // A control update comes every 16 frames: a run holds at most two.
@@ -1444,6 +1448,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
             break;
         }
     }
+    v.controlCount = count;
     run.fed = fed;
     // A run that more frames of the voice follow filters now: they start from its filter memory.
     if (&run == &alone || (k < n && v.active)) {
