@@ -1101,7 +1101,6 @@ template <int Kind, bool Steady = false, bool Member = false>
                                              FrameFeed& out, bool& updated, std::int32_t& count,
                                              bool traceHeld = false) {
     const Track& t = c.t;
-    const double rate = s.rate;
 
     if (!Steady && releaseDue(s, v)) {
         if (c.oneShot) v.oneShotReleased = true;
@@ -1218,7 +1217,7 @@ template <int Kind, bool Steady = false, bool Member = false>
     if (!cache.frequencyHolds && !(traceHeld && cache.pitchRests)) {
         const float f = v.unisonRatio * v.frequency * v.pitchFactor;
         if (!osc::same(f, cache.f)) {
-            frequencyInputs(cache, f, rate);
+            frequencyInputs(cache, f, s.rate);
             held = false;
         }
     }
@@ -1272,7 +1271,7 @@ template <int Kind, bool Steady = false, bool Member = false>
     if (out.clicks) {
         const float tone = 0.35f * osc::white(v.noise) + 0.65f * osc::sineOfPhase(s.sine.data(), v.clickPhase);
         out.click = v.clickLevel * t.click * tone * 0.5f * (0.6f * v.velocity + 0.4f);
-        v.clickPhase = osc::advance(v.clickPhase, float(2600.0 / rate));
+        v.clickPhase = osc::advance(v.clickPhase, float(2600.0 / s.rate));
         v.clickLevel *= v.clickFactor;
     }
 
