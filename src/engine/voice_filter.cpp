@@ -18,18 +18,6 @@
 
 namespace kelvo {
 
-FilterCoefs filterCoefsOf(const Voice& v) {
-    return {.G = v.ladderG,
-            .K = v.ladderK,
-            .norm = v.ladderNorm,
-            .out = v.ladderOut,
-            .W = {v.ladderW[0], v.ladderW[1], v.ladderW[2], v.ladderW[3]},
-            .A1 = v.filterA1,
-            .A2 = v.filterA2,
-            .A3 = v.filterA3,
-            .svfK = v.filterK};
-}
-
 // Its own namespace: the unity build puts other files' helpers beside these.
 namespace voicefilter {
 namespace {

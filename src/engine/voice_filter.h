@@ -18,7 +18,19 @@ struct FilterCoefs {
     float A1, A2, A3, svfK;
 };
 
-FilterCoefs filterCoefsOf(const Voice& v);
+// In line: a run takes a set at its start and at each control update, and a call returning the
+// set through memory cost it more than the copy.
+inline FilterCoefs filterCoefsOf(const Voice& v) {
+    return {.G = v.ladderG,
+            .K = v.ladderK,
+            .norm = v.ladderNorm,
+            .out = v.ladderOut,
+            .W = {v.ladderW[0], v.ladderW[1], v.ladderW[2], v.ladderW[3]},
+            .A1 = v.filterA1,
+            .A2 = v.filterA2,
+            .A3 = v.filterA3,
+            .svfK = v.filterK};
+}
 
 // What a melodic frame hands from its voice's own chains to the filter and the output stage.
 struct FrameFeed {

@@ -119,24 +119,47 @@ void follow(EngineState& s, Voice& v, const Voice& p, const FollowedFrame& f) {
 // the parent itself hold over a run, and the member's frames leave its copies as they are, so once
 // a frame has copied them the later frames take only what the trace moves. A frame that brings
 // Locks ends the run before it follows.
+// Nor does a frame whose trace shows the bits the last following took, to a member its own frames
+// did not release since, follow at all: that following left the member where it stands (no frame
+// of it glides, which alone would move its frequency). A frame's release due sets `released`, or
+// `oneShotReleased` for a SAMPLER ONE-SHOT.
 struct RunFollower {
     const Voice& p;
     bool same;         // the parent is still the voice the member follows
     bool locks;        // the parent's Locks differ from the member's: they arrive where it sounds
     bool copied = false;
+    std::uint64_t took = 0;  // the trace's bits the last following took
+    bool released = false, oneShotReleased = false;  // the member's marks that following left
 
     RunFollower(const Voice& parent, const Voice& v)
         : p(parent), same(parent.serial == v.parentSerial), locks(parent.lockSerial != v.lockSerial) {}
 
-    [[gnu::always_inline]] void frame(EngineState& s, Voice& v, const FollowedFrame& f) {
+    static std::uint64_t bitsOf(const FollowedFrame& f) {
+        std::uint64_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    }
+
+    // True when the frame's following moved nothing. `OneShots`: the run's Track may be a SAMPLER
+    // ONE-SHOT one.
+    template <bool OneShots>
+    [[gnu::always_inline]] bool frame(EngineState& s, Voice& v, const FollowedFrame& f) {
         if (!copied || !f.active || !same) {
             follow(s, v, p, f);
             copied = f.active && same;
-            return;
+        } else {
+            const std::uint64_t now = bitsOf(f);
+            if (now == took && v.released == released && (!OneShots || v.oneShotReleased == oneShotReleased))
+                return true;
+            followTrace(s, v, f);
         }
-        followTrace(s, v, f);
+        took = bitsOf(f);
+        released = v.released;
+        oneShotReleased = v.oneShotReleased;
+        return false;
     }
 };
+static_assert(sizeof(FollowedFrame) == 8, "a trace frame compares as its bytes: no padding");
 
 const Voice& parentOf(const EngineState& s, const Voice& v) { return s.voices[std::clamp(v.parent, 0, kVoiceCount - 1)]; }
 
@@ -553,8 +576,11 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) 
     else controlUpdateOf<false>(s, v, t, peer);
 }
 
-// `sustain`: the Track's SUSTAIN made fit (FrameConsts holds it for the run).
-[[gnu::always_inline]] inline void amplitudeAndTransient(EngineState& s, Voice& v, float sustain) {
+// `sustain`: the Track's SUSTAIN made fit (FrameConsts holds it for the run). `step` is the
+// transient's attack step made for the ATTACK whose bits `stepFor` holds (a NaN makes 1, as
+// every NaN does): only a control update moves the ATTACK, so the frames between take it made.
+[[gnu::always_inline]] inline void amplitudeAndTransient(EngineState& s, Voice& v, float sustain, float& stepFor,
+                                                         float& step) {
     if (v.released) {
         v.level *= v.releaseFactor;
     } else if (v.transient < 0) {
@@ -569,8 +595,11 @@ void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) 
     }
     v.level = flush(v.level);
     if (v.transient >= 0 && !v.released) {
-        const float attack = std::min(v.attackSeconds, 0.03f);
-        const float step = attack > kShortestSeconds ? float(1.0 / (s.rate * attack)) : 1.0f;
+        if (!sameBits(v.attackSeconds, stepFor)) {
+            stepFor = v.attackSeconds;
+            const float attack = std::min(v.attackSeconds, 0.03f);
+            step = attack > kShortestSeconds ? float(1.0 / (s.rate * attack)) : 1.0f;
+        }
         v.transient = std::min(v.transient + step, 0.9999f);
     } else if (v.transient < 0) {
         v.transient = std::min(v.transient * v.transientFactor, -1e-6f);
@@ -947,12 +976,14 @@ struct FrameCache {
     float scale = 1;
     float brightVelocity = dsp::kNaN;  // the velocity the VELOCITY BRIGHTNESS blend was made from
     float Q = 1, blend = 0;            // the oscillator's weight and the first sine's, (1 - Q) 0.55
+    float stepFor = dsp::kNaN, transientStep = 1;  // the transient's attack step and its ATTACK
     // A run's cache (`run`) skips the smoothings that rest at their aims: the gain and pan's and the
     // pitch factor's aims move only at a control update, the target velocity not within a run.
     bool run = false, smoothingRests = false, pitchRests = false, velocityRests = false;
     // The velocity holds over the run (it follows no target, or rests at it): the run made its
-    // weights and scale before its first frame.
-    bool velocityHolds = false;
+    // weights and scale before its first frame. `velocitySmooths`: it follows a target it does not
+    // rest at, set for each frame or run.
+    bool velocityHolds = false, velocitySmooths = false;
     // No glide and no pitch smoothing, nor a parent's pitch to follow: the oscillator frequency
     // holds, and the frequency's inputs stand as made. `steadyPitch`: the run has no glide nor
     // parent, so the frequency holds wherever the pitch factor rests.
@@ -961,6 +992,9 @@ struct FrameCache {
     // the timbre lane's `lift`: a frame reading the same bits makes what the frame before made, and
     // the input and the voice hold it. No Lock's value, which engineValueFor makes each frame.
     bool engineRests = false;
+    // No moving value of the run is an engine value: the played values hold, so a rest found in
+    // the run was found for the bits the frame reads, and only the lift can end it (`liftOnly`).
+    bool playedHolds = false, liftOnly = false;
     dsp::Four played{};
     float lift = 0;
     OscillatorInput in;  // made once: each frame writes what moved
@@ -989,7 +1023,7 @@ void frequencyInputs(FrameCache& cache, float f, double rate);
 // The rests a control update can end. A frequency that holds from here has its inputs made
 // now, as the frame would make them: no frame before may have.
 void updateRests(const EngineState& s, const Voice& v, FrameCache& cache) {
-    cache.engineRests = false;  // the update may move the engine values' offsets
+    cache.engineRests = cache.liftOnly = false;  // the update may move the engine values' offsets
     cache.smoothingRests = smoothingRests(s, v);
     cache.pitchRests = restsAt(v.pitchFactor, v.pitchFactorTarget);
     cache.frequencyHolds = cache.steadyPitch && cache.pitchRests;
@@ -1035,6 +1069,7 @@ void startRests(const EngineState& s, const Voice& v, const Voice* parent, Frame
 // one the run starts with.
 void startVelocity(const FrameConsts& c, const Voice& v, FrameCache& cache) {
     cache.velocityHolds = !c.followsTarget || cache.velocityRests;
+    cache.velocitySmooths = !cache.velocityHolds;
     if (!cache.velocityHolds) return;
     brightnessWeights(cache, c.t, v.velocity);
     ampScale(cache, c.t, v.velocity);
@@ -1057,25 +1092,28 @@ bool quietFrames(const Voice& v, const FrameCache& cache) {
 // A melodic voice's frame after the unison member's following, up to its filter: false when the
 // voice ends at this frame. `Kind` >= 0: the voice plays that kind and its Track asks for no other.
 // `updated` tells that the control update ran and moved the filter's coefficients. `Steady`: the
-// caller found quietFrames, a count of at least 1 and no release due.
-template <int Kind, bool Steady = false>
+// caller found quietFrames, a count of at least 1 and no release due. `count` is the voice's
+// controlCount, which a run holds in a local and stores at its end (nothing else reads it).
+// `Member`: a unison member's run, which starts with no glide; `traceHeld`: its following at this
+// frame moved nothing.
+template <int Kind, bool Steady = false, bool Member = false>
 [[gnu::always_inline]] inline bool feedFrame(EngineState& s, Voice& v, const FrameConsts& c, FrameCache& cache,
-                                             FrameFeed& out, bool& updated) {
+                                             FrameFeed& out, bool& updated, std::int32_t& count,
+                                             bool traceHeld = false) {
     const Track& t = c.t;
-    const double rate = s.rate;
 
     if (!Steady && releaseDue(s, v)) {
         if (c.oneShot) v.oneShotReleased = true;
         else voiceRelease(s, v);
     }
 
-    updated = !Steady && v.controlCount < 1;
+    updated = !Steady && count < 1;
     if (updated) {
         controlUpdate(s, v, t, c.parent);
-        v.controlCount = 15;
+        count = 15;
         if (cache.run) updateRests(s, v, cache);
     } else {
-        --v.controlCount;
+        --count;
     }
 
     if constexpr (Steady) {
@@ -1085,7 +1123,7 @@ template <int Kind, bool Steady = false>
         v.level = flush(v.level);
         v.transient = std::min(v.transient * v.transientFactor, -1e-6f);
     } else {
-        amplitudeAndTransient(s, v, c.sustain);
+        amplitudeAndTransient(s, v, c.sustain, cache.stepFor, cache.transientStep);
     }
     filterEnvelope(s, v, t, c.filterSustain);
     if (v.released && v.level < 1e-5f) {
@@ -1095,10 +1133,10 @@ template <int Kind, bool Steady = false>
     if (v.released && v.timbreStage != EnvStage::IDLE) v.timbreStage = EnvStage::RELEASE;
     timbreEnvelope(s, v, c.timbreSustain);
 
-    if (!Steady && c.followsTarget && !cache.velocityRests)
-        v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
+    if (!Steady && cache.velocitySmooths) v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
 
-    if (!Steady && v.glideSamples > 0) {
+    // A member's run starts with no glide, and its following leaves none.
+    if (!Steady && !Member && v.glideSamples > 0) {
         v.glideFrequency *= v.glideRatio;
         --v.glideSamples;
         v.frequency = v.glideSamples == 0 ? v.targetFrequency : float(v.glideFrequency);
@@ -1133,7 +1171,7 @@ template <int Kind, bool Steady = false>
         dsp::Four played;
         std::memcpy(&played, c.pb.engine.data(), sizeof played);
         const float lift = t.timbreTarget < 4 ? t.timbreAmount * v.timbreEnv : 0.0f;
-        const bool kept = cache.engineRests && sameBits4(played, cache.played) &&
+        const bool kept = (cache.liftOnly || (cache.engineRests && sameBits4(played, cache.played))) &&
                           std::bit_cast<std::uint32_t>(lift) == std::bit_cast<std::uint32_t>(cache.lift);
         held = kept;
         if (!kept) {
@@ -1156,6 +1194,7 @@ template <int Kind, bool Steady = false>
             std::memcpy(v.engineValues.data(), &smoothed, sizeof smoothed);
             if (cache.run && !c.engineLocked) {
                 cache.engineRests = sameBits4(smoothed, before);
+                cache.liftOnly = cache.engineRests && cache.playedHolds;
                 cache.played = played;
                 cache.lift = lift;
             }
@@ -1172,10 +1211,13 @@ template <int Kind, bool Steady = false>
         }
     }
 
-    if (!cache.frequencyHolds) {
+    // A member's following that moved nothing left its frequency, and a pitch factor at rest
+    // leaves the frame's f the bits of the last frame's, whose inputs that frame made or found
+    // made (a NaN f makes the same inputs again: they hold the bits the frame before held).
+    if (!cache.frequencyHolds && !(traceHeld && cache.pitchRests)) {
         const float f = v.unisonRatio * v.frequency * v.pitchFactor;
         if (!osc::same(f, cache.f)) {
-            frequencyInputs(cache, f, rate);
+            frequencyInputs(cache, f, s.rate);
             held = false;
         }
     }
@@ -1229,7 +1271,7 @@ template <int Kind, bool Steady = false>
     if (out.clicks) {
         const float tone = 0.35f * osc::white(v.noise) + 0.65f * osc::sineOfPhase(s.sine.data(), v.clickPhase);
         out.click = v.clickLevel * t.click * tone * 0.5f * (0.6f * v.velocity + 0.4f);
-        v.clickPhase = osc::advance(v.clickPhase, float(2600.0 / rate));
+        v.clickPhase = osc::advance(v.clickPhase, float(2600.0 / s.rate));
         v.clickLevel *= v.clickFactor;
     }
 
@@ -1257,7 +1299,8 @@ template <int Kind>
     FrameFeed feed;
     bool updated = false;
     mid = side = 0;
-    if (!feedFrame<Kind>(s, v, c, cache, feed, updated)) return;
+    cache.velocitySmooths = c.followsTarget;
+    if (!feedFrame<Kind>(s, v, c, cache, feed, updated, v.controlCount)) return;
     filterFrame(v, filterCoefsOf(v), c.filter, c.drive, c.scaled, feed, mid, side);
 }
 
@@ -1338,6 +1381,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     FrameCache cache;
     startRests(s, v, Member ? with.parent : nullptr, cache);
     startVelocity(c, v, cache);
+    cache.playedHolds = view.engines == 0;
     // A velocity that holds where the blend's weight is 1 blends in no sine.
     if (cache.velocityHolds && !(cache.Q < 1)) c.analog.firstSines = false;
     FilterRun alone;
@@ -1364,18 +1408,23 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     // member takes no steady frames: most of its frames are released ones, and the second frame
     // body cost the member runs more time than the steps it saved them.
     bool quiet = !Member && quietFrames(v, cache);
-    for (; k < n && v.active; ++k) {
+    // Only a frame that does not sound ends the voice: a member's loop takes no other test of it
+    // (the other runs' loops took more instructions without it).
+    const int first = run.first;
+    std::int32_t count = v.controlCount;
+    for (const bool active = v.active; k < n && (Member ? active : v.active); ++k) {
         if constexpr (Member) {
             if (locksMayArrive && seen[k].active) break;
         }
-        if (Kind == 0 && v.controlCount >= 1 && !c.engineLocked) view.seeEngine(s, k);
+        if (Kind == 0 && count >= 1 && !c.engineLocked) view.seeEngine(s, k);
         else view.see(s, k);
-        if constexpr (Member) follower.frame(s, v, seen[k]);
+        bool traceHeld = false;
+        if constexpr (Member) traceHeld = follower.frame<Kind < 0 || Kind == int(SynthKind::SAMPLER)>(s, v, seen[k]);
         bool updated = false;
         FrameFeed feed;
-        const bool steady = quiet && v.controlCount >= 1 && !releaseDue(s, v);
-        const bool sounds = steady ? feedFrame<Kind, true>(s, v, c, cache, feed, updated)
-                                   : feedFrame<Kind>(s, v, c, cache, feed, updated);
+        const bool steady = quiet && count >= 1 && !releaseDue(s, v);
+        const bool sounds = steady ? feedFrame<Kind, true>(s, v, c, cache, feed, updated, count)
+                                   : feedFrame<Kind, false, Member>(s, v, c, cache, feed, updated, count, traceHeld);
         if (!steady) quiet = !Member && quietFrames(v, cache);
         if (sounds) {
             // A control update comes every 16 frames: a run holds at most two.
@@ -1385,7 +1434,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
             }
             // The frames are put one after another and the set moves only at an update: the
             // others take the set of the frame before, which put would compare with.
-            if (updated || k == run.first) run.put(k, feed, sets);
+            if (updated || k == first) run.put(k, feed, sets);
             else putSame(run, k, feed, sets);
             fed = k + 1;
         } else {
@@ -1393,7 +1442,12 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         }
         // A steady frame that sounds moves nothing the trace holds.
         if (!Member && trace != nullptr) trace[k + 1] = steady && sounds ? trace[k] : followedOf(v);
+        if (Member && !sounds) {
+            ++k;
+            break;
+        }
     }
+    v.controlCount = count;
     run.fed = fed;
     // A run that more frames of the voice follow filters now: they start from its filter memory.
     if (&run == &alone || (k < n && v.active)) {
@@ -1600,8 +1654,11 @@ int renderMemberRun(EngineState& s, Voice& v, int n, const Voice& parent, const 
     const RunFollow with{.parent = &parent, .seen = seen, .park = park};
     int k = 0;
     while (k < n && v.active) {
-        // A kind change or the parent's Locks arriving changes what the run's frames hold.
-        if (s.playingTrack(view.track).engine != v.engineKind || locksArrive(v, parent, seen[k])) {
+        // A kind change or the parent's Locks arriving changes what the run's frames hold; a
+        // glide (a member whose parent is gone before its following ended the glide) goes on
+        // frame by frame.
+        if (s.playingTrack(view.track).engine != v.engineKind || locksArrive(v, parent, seen[k]) ||
+            v.glideSamples > 0) {
             view.see(s, k);
             memberFrame(s, v, parent, seen[k], mid[k], side[k]);
             ++k;

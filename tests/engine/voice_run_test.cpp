@@ -413,6 +413,13 @@ struct TraceCase {
     int release, retake, glide, end;  // frames of the events, -1 for none
     int velocityRun = -1;             // before this run the parent takes another target velocity
     bool automation = false;          // listAutomation's values move, the LFO offsets drift
+    // From this frame the parent holds no key, unreleased: a sequenced note. From the run
+    // `noteEndRun` the transport plays and the note's end comes at each run's frame 16 (its step
+    // phases go 0.01 a frame): the member's own frames release it, the trace takes it back.
+    int keyLift = -1, noteEndRun = -1;
+    // The member glides from the run that starts at the parent's end, which its following never
+    // takes: it sees the parent gone.
+    bool memberGlides = false;
 };
 
 void expectMemberFollows(const TraceCase& c) {
@@ -437,7 +444,7 @@ void expectMemberFollows(const TraceCase& c) {
     ASSERT_TRUE(a != nullptr && b != nullptr);
     ASSERT_EQ(a->parent, b->parent);
     Voice& parentA = sa.voices[std::size_t(a->parent)];
-    const Voice& parentB = sb.voices[std::size_t(b->parent)];
+    Voice& parentB = sb.voices[std::size_t(b->parent)];
 
     // The parent as it stands at every frame of the whole render.
     std::vector<FollowedFrame> trace(4000);
@@ -447,6 +454,7 @@ void expectMemberFollows(const TraceCase& c) {
                     .released = false,
                     .oneShotReleased = false};
     for (int k = 0; k < int(trace.size()); ++k) {
+        if (k == c.keyLift) f.keyHeld = false;
         if (k == c.release) f.keyHeld = false, f.released = true;
         if (k == c.retake) f.keyHeld = true, f.released = false;
         if (c.glide >= 0 && k >= c.glide && k < c.glide + 40) f.frequency *= 1.003f;
@@ -462,6 +470,21 @@ void expectMemberFollows(const TraceCase& c) {
     int at = 0, rendered = 0;
     for (int r = 0; r < 60 && a->active; ++r) {
         const int n = kLengths[r % std::size(kLengths)];
+        if (r == c.noteEndRun) {
+            for (EngineState* e : {&sa, &sb}) {
+                e->transport.playing = true;
+                e->transport.stepCount = 0;
+            }
+            parentA.endTime = parentB.endTime = 0.155;
+        }
+        if (c.memberGlides && at == c.end) {
+            for (Voice* v : {a, b}) {
+                v->glideFrequency = v->frequency;
+                v->glideRatio = 1.001;
+                v->glideSamples = 90;
+                v->targetFrequency = v->frequency * 1.2f;
+            }
+        }
         if (r == c.velocityRun) {
             // As a legato note path leaves it: the member takes it at its next frame.
             parentA.targetVelocity = 0.25f;
@@ -517,6 +540,12 @@ const std::vector<TraceCase>& traceCases() {
         {"releases_for_good", SynthKind::TINE, 40, -1, 60, -1},
         {"takes_a_new_velocity", SynthKind::ANALOG, 120, -1, -1, 200, 3},
         {"moving_automation", SynthKind::ANALOG, 40, 75, 100, 150, -1, true},
+        // The member's note ends on its own frames, again and again: each following after one
+        // takes the release back, the frames between follow a trace that does not move.
+        {"own_end_taken_back", SynthKind::ANALOG, -1, -1, -1, 400, -1, false, 20, 2},
+        {"own_end_taken_back_automation", SynthKind::ANALOG, -1, -1, 300, 400, -1, true, 20, 2},
+        // Frame 110 starts a run.
+        {"member_glides_parent_gone", SynthKind::ANALOG, -1, -1, -1, 110, -1, false, -1, -1, true},
     };
     return all;
 }
