@@ -259,12 +259,150 @@ int outputStage(const FilterRun& run, int from, const Filtered& f) {
     return -1;
 }
 
+// --- The output stage eight frames at a time, where the processor has the wider registers ---
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
+
+// The steps outputStage takes, on N frames' lanes (four or eight) in AVX encodings.
+template <int N>
+struct FrameLanes;
+
+template <>
+struct FrameLanes<4> {
+    using V = Four;
+    using M = FourInts;
+    [[gnu::always_inline]] static V load(const float* p) { return V(_mm_loadu_ps(p)); }
+    [[gnu::always_inline]] static M loadMask(const std::int32_t* p) { return M(_mm_loadu_si128((const __m128i*)p)); }
+    [[gnu::always_inline]] static void store(float* p, V x) { _mm_storeu_ps(p, __m128(x)); }
+    [[gnu::always_inline]] static V splat(float x) { return V(_mm_set1_ps(x)); }
+    [[gnu::always_inline]] static int bits(M m) { return _mm_movemask_ps(__m128(m)); }
+    [[gnu::always_inline]] static V select(M m, V a, V b) { return V(_mm_blendv_ps(__m128(b), __m128(a), __m128(m))); }
+    [[gnu::always_inline]] static V clamp(V v, float lo, float hi) {
+        return V(_mm_max_ps(_mm_set1_ps(lo), _mm_min_ps(_mm_set1_ps(hi), __m128(v))));
+    }
+    // Lanes where a or b is not finite: x - x is 0 for every finite x and NaN for the rest.
+    [[gnu::always_inline]] static int unfinite(V a, V b) {
+        return _mm_movemask_ps(_mm_cmp_ps(__m128(a - a), __m128(b - b), _CMP_UNORD_Q));
+    }
+};
+
+template <>
+struct FrameLanes<8> {
+    using V = Eight;
+    using M = EightInts;
+    [[gnu::always_inline]] static V load(const float* p) { return V(_mm256_loadu_ps(p)); }
+    [[gnu::always_inline]] static M loadMask(const std::int32_t* p) {
+        return M(_mm256_loadu_si256((const __m256i*)p));
+    }
+    [[gnu::always_inline]] static void store(float* p, V x) { _mm256_storeu_ps(p, __m256(x)); }
+    [[gnu::always_inline]] static V splat(float x) { return V(_mm256_set1_ps(x)); }
+    [[gnu::always_inline]] static int bits(M m) { return _mm256_movemask_ps(__m256(m)); }
+    [[gnu::always_inline]] static V select(M m, V a, V b) {
+        return V(_mm256_blendv_ps(__m256(b), __m256(a), __m256(m)));
+    }
+    [[gnu::always_inline]] static V clamp(V v, float lo, float hi) {
+        return V(_mm256_max_ps(_mm256_set1_ps(lo), _mm256_min_ps(_mm256_set1_ps(hi), __m256(v))));
+    }
+    [[gnu::always_inline]] static int unfinite(V a, V b) {
+        return _mm256_movemask_ps(_mm256_cmp_ps(__m256(a - a), __m256(b - b), _CMP_UNORD_Q));
+    }
+};
+
+// Frames b .. b + N - 1 of outputStage, its steps in its order. Returns the first frame of them
+// that blows up, or -1.
+template <int N, bool VelocityAmp, bool Unison>
+[[gnu::always_inline]] inline int outputFrames(const FilterRun& run, int from, int fed, int b, const Filtered& f,
+                                               float gainU, float resMid, float resSide, float* mid, float* side) {
+    using L = FrameLanes<N>;
+    using V = typename L::V;
+    const std::size_t i = std::size_t(b);
+    const V a = L::load(&run.amp[i]);
+    V m = L::load(&f.mid[i]) * a, sd = L::load(&f.side[i]) * a;
+    if constexpr (VelocityAmp) {
+        const V sc = L::load(&run.scale[i]);
+        m *= sc;
+        sd *= sc;
+    }
+    const auto clicks = L::loadMask(&run.clicks[i]);
+    if (L::bits(clicks) != 0) m = L::select(clicks, m + L::load(&run.click[i]), m);
+    const V g = L::load(&run.gain[i]);
+    const auto gained = g != 1.0f;
+    if (L::bits(gained) != 0) {
+        m = L::select(gained, m * g, m);
+        sd = L::select(gained, sd * g, sd);
+    }
+    if constexpr (Unison) {
+        m *= L::splat(gainU);
+        sd *= L::splat(gainU);
+    }
+    const V p = L::load(&run.pan[i]);
+    const auto panned = p != 0.0f;
+    if (L::bits(panned) != 0) sd = L::select(panned, sd + m * L::clamp(p, -1.0f, 1.0f) * -0.85f, sd);
+    const V cf = L::load(&run.fade[i]);
+    const auto fading = cf > 0.0f;
+    if (L::bits(fading) != 0) {
+        m = L::select(fading, (1.0f - cf) * m + cf * L::splat(resMid), m);
+        sd = L::select(fading, (1.0f - cf) * sd + cf * L::splat(resSide), sd);
+    }
+
+    constexpr unsigned every = (1u << N) - 1;
+    const bool whole = b >= from && b + N <= fed;
+    // The block's frames from .. fed - 1, by bit.
+    const unsigned mine = whole ? every : (every << std::max(from - b, 0)) & (every >> std::max(b + N - fed, 0));
+    const unsigned blown = unsigned(L::unfinite(m, sd)) & mine;
+    if (whole && blown == 0) {
+        L::store(mid + b, m);
+        L::store(side + b, sd);
+        return -1;
+    }
+    const int at = blown != 0 ? std::countr_zero(blown) : N;
+    for (int j = 0; j < N && j <= at; ++j) {
+        if (((mine >> j) & 1) == 0) continue;
+        mid[b + j] = j == at ? 0.0f : m[j];
+        side[b + j] = j == at ? 0.0f : sd[j];
+    }
+    return at < N ? b + at : -1;
+}
+
+template <bool VelocityAmp, bool Unison>
+int wideOutputStage(const FilterRun& run, int from, const Filtered& f) {
+    const Voice& v = *run.voice;
+    float* const mid = run.mid;
+    float* const side = run.side;
+    const int fed = run.fed;
+    const float gainU = v.unisonGain, resMid = v.midResidual, resSide = v.sideResidual;
+    // The filter outputs hold whole four-frame blocks only.
+    const int stop = (fed + 3) & ~3;
+    int b = from & ~3;
+    for (; b + 8 <= stop; b += 8) {
+        const int at =
+            outputFrames<8, VelocityAmp, Unison>(run, from, fed, b, f, gainU, resMid, resSide, mid, side);
+        if (at >= 0) return at;
+    }
+    if (b < stop) return outputFrames<4, VelocityAmp, Unison>(run, from, fed, b, f, gainU, resMid, resSide, mid, side);
+    return -1;
+}
+
+// outputStage eight frames at a time: the same steps in the same order, so the same bits.
+int wideOutputStage(const FilterRun& run, int from, const Filtered& f) {
+    const bool unison = run.voice->unisonGain != 1;
+    if (run.velocityAmp)
+        return unison ? wideOutputStage<true, true>(run, from, f) : wideOutputStage<true, false>(run, from, f);
+    return unison ? wideOutputStage<false, true>(run, from, f) : wideOutputStage<false, false>(run, from, f);
+}
+
+#pragma GCC pop_options
+
 // A lane's output stage, and its filter again from 0 after each frame that blows up; then the
 // voice's filter memory and last outputs.
-void finishLane(const FilterRun& run, FilterMemory& fm, Filtered& f) {
+void finishLane(const FilterRun& run, FilterMemory& fm, Filtered& f, bool wide) {
     Voice& v = *run.voice;
     for (int from = run.first; from < run.fed;) {
-        const int blown = outputStage(run, from, f);
+        const int blown = wide ? wideOutputStage(run, from, f) : outputStage(run, from, f);
         if (blown < 0) break;
         // A kernel that blew up starts its filters afresh instead of poisoning the track.
         fm = {};
@@ -280,11 +418,11 @@ void finishLane(const FilterRun& run, FilterMemory& fm, Filtered& f) {
 }
 
 // A lone run: lanes would take as long for its one voice.
-void filterAlone(const FilterRun& run) {
+void filterAlone(const FilterRun& run, bool wide) {
     FilterMemory fm = filterMemoryOf(*run.voice);
     Filtered f;
     filterOne(run, fm, run.first, f);
-    finishLane(run, fm, f);
+    finishLane(run, fm, f, wide);
 }
 
 // --- The filters of up to sixteen voices side by side, in groups of four lanes ---
@@ -334,7 +472,7 @@ struct LaneConsts {
     Four driveIn{}, driveOut{};  // the drive's gains before and after the filter
     FourInts driven{}, low{}, high{}, band{};
     FourInts first{}, fed{};
-    FourInts real{};  // the lanes that hold a run
+    FourInts real{}, idle{};  // the lanes that hold a run, and the others
 };
 
 // Calls f(0) .. f(N - 1), each index a constant.
@@ -519,8 +657,6 @@ void filterLanes(const FilterRun* const* r, int begin, int end, const std::array
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-using Eight = float __attribute__((vector_size(32)));
-
 [[gnu::always_inline]] inline Eight joined(Four low, Four high) {
     return Eight(_mm256_insertf128_ps(_mm256_castps128_ps256(__m128(low)), __m128(high), 1));
 }
@@ -529,7 +665,9 @@ using Eight = float __attribute__((vector_size(32)));
 [[gnu::always_inline]] inline Eight wideSplat(float x) { return Eight(_mm256_set1_ps(x)); }
 // Where the mask's lanes are set (all ones or none), a, else b.
 [[gnu::always_inline]] inline Eight wideSelect(Eight mask, Eight a, Eight b) {
-    return Eight(_mm256_blendv_ps(__m256(b), __m256(a), __m256(mask)));
+    Eight r;
+    asm("vblendvps %3, %2, %1, %0" : "=x"(r) : "x"(b), "xm"(a), "x"(mask));
+    return r;
 }
 [[gnu::always_inline]] inline Eight wideFlush(Eight x) {
     const Eight magnitude = Eight(_mm256_and_ps(__m256(x), _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff))));
@@ -553,18 +691,23 @@ struct WideCoefs {
 [[gnu::always_inline]] inline Eight twice(const std::array<float, 8>& f) { return Eight(_mm256_load_ps(f.data())); }
 
 // Frame k of V groups' ladders, as `step` takes it: x[2g] and x[2g + 1] are group g's mid and side.
-template <int V, bool AllLive, bool Driven>
+// `Every`: every lane moves on, its mid and its side, as where each lane with a run has its frames
+// and a side whose last output sounds (the lanes without one hold 0 throughout and stay 0); each
+// group's outputs that are 0 go to `silent`.
+template <int V, bool AllLive, bool Driven, bool Every>
 [[gnu::always_inline]] inline void wideStep(std::array<std::array<Eight, 4>, V>& mem, std::array<Four, V>& sideOut,
-                                            const std::array<WideCoefs, V>& coefs,
-                                            const std::array<LaneConsts, V>& lc, const std::array<Eight, V>& driveIn,
-                                            const std::array<Eight, V>& driveOut, int k, std::array<Four, 2 * V>& x) {
+                                            const std::array<WideCoefs, V>& coefs, const std::array<LaneConsts, V>& lc,
+                                            const std::array<Eight, V>& driveIn, const std::array<Eight, V>& driveOut,
+                                            int k, std::array<Four, 2 * V>& x, std::array<Eight, V>& silent) {
     std::array<Eight, V> y, in, moving;
     std::array<FourInts, V> sides;
 #pragma GCC unroll 4
     for (int g = 0; g < V; ++g) {
-        const FourInts live = AllLive ? lc[g].real : (lc[g].first <= k) & (k < lc[g].fed);
-        sides[g] = live & ((x[2 * g + 1] != 0.0f) | (sideOut[g] != 0.0f));
-        moving[g] = joined(Four(live), Four(sides[g]));
+        if constexpr (!Every) {
+            const FourInts live = AllLive ? lc[g].real : (lc[g].first <= k) & (k < lc[g].fed);
+            sides[g] = live & ((x[2 * g + 1] != 0.0f) | (sideOut[g] != 0.0f));
+            moving[g] = joined(Four(live), Four(sides[g]));
+        }
         const auto& c = coefs[g];
         const auto& st = mem[g];
         in[g] = joined(x[2 * g], x[2 * g + 1]);
@@ -580,7 +723,7 @@ template <int V, bool AllLive, bool Driven>
         for (int g = 0; g < V; ++g) {
             Eight& s = mem[g][stage];
             const Eight out = s + twice(coefs[g].f[0]) * (y[g] - s);
-            s = wideSelect(moving[g], wideFlush(2.0f * out - s), s);
+            s = Every ? wideFlush(2.0f * out - s) : wideSelect(moving[g], wideFlush(2.0f * out - s), s);
             y[g] = out;
         }
     }
@@ -590,15 +733,24 @@ template <int V, bool AllLive, bool Driven>
         const Eight result = Driven ? scaled / driveOut[g] : scaled;
         x[2 * g] = lowHalf(result);
         const Four side = highHalf(result);
-        x[2 * g + 1] = select4(sides[g], side, x[2 * g + 1]);
-        sideOut[g] = select4(sides[g], side, sideOut[g]);
+        if constexpr (Every) {
+            x[2 * g + 1] = sideOut[g] = side;
+            silent[g] = Eight(_mm256_or_ps(__m256(silent[g]), _mm256_cmp_ps(__m256(result), __m256{}, _CMP_EQ_OQ)));
+        } else {
+            x[2 * g + 1] = Four(_mm_blendv_ps(__m128(x[2 * g + 1]), __m128(side), __m128(sides[g])));
+            sideOut[g] = Four(_mm_blendv_ps(__m128(sideOut[g]), __m128(side), __m128(sides[g])));
+        }
     }
 }
 
-// filterLanes for ladders, eight lanes wide.
-template <int V, bool AllLive, bool Driven>
-void wideLadders(const FilterRun* const* r, int begin, int end, const std::array<LaneConsts, V>& lc,
+// filterLanes for ladders, eight lanes wide. `Every` (with `AllLive`): every side's last output
+// sounds at `begin`, and each frame moves every lane on; it holds only while no side's output falls
+// to 0 before `end`: where one does, returns false and leaves `memory` as it was.
+template <int V, bool AllLive, bool Driven, bool Every>
+bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array<LaneConsts, V>& lc,
                  LaneMemory<V>& memory, const std::uint32_t* takes, std::uint32_t changes, Filtered* out) {
+    static_assert(AllLive || !Every);
+    std::array<Eight, V> silent{};
     std::array<std::array<Eight, 4>, V> mem;
     std::array<Four, V> sideOut = memory.sideOut;
     std::array<Eight, V> driveIn, driveOut;
@@ -630,7 +782,7 @@ void wideLadders(const FilterRun* const* r, int begin, int end, const std::array
             }
             std::array<Four, 2 * V> x;
             for (int ch = 0; ch < 2 * V; ++ch) x[ch] = feed[ch][jj];
-            wideStep<V, AllLive, Driven>(mem, sideOut, coefs, lc, driveIn, driveOut, k, x);
+            wideStep<V, AllLive, Driven, Every>(mem, sideOut, coefs, lc, driveIn, driveOut, k, x, silent);
             for (int ch = 0; ch < 2 * V; ++ch) feed[ch][jj] = x[ch];
         }
         for (int g = 0; g < V; ++g) {
@@ -644,6 +796,13 @@ void wideLadders(const FilterRun* const* r, int begin, int end, const std::array
             }
         }
     }
+    if constexpr (Every) {
+        // The sides' outputs only: a mid may well fall silent. The last frame's is counted too,
+        // though no frame here follows it.
+        FourInts fell{};
+        for (int g = 0; g < V; ++g) fell |= FourInts(highHalf(silent[g])) & lc[g].real;
+        if (anyLane(fell)) return false;
+    }
     for (int g = 0; g < V; ++g) {
         for (int i = 0; i < 4; ++i) {
             memory.ladder[2 * g][i] = lowHalf(mem[g][i]);
@@ -651,6 +810,7 @@ void wideLadders(const FilterRun* const* r, int begin, int end, const std::array
         }
     }
     memory.sideOut = sideOut;
+    return true;
 }
 
 #pragma GCC pop_options
@@ -732,13 +892,22 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
         ln.fed = FourInts{rg[0]->fed, rg[1]->fed, rg[2]->fed, rg[3]->fed};
         ln.real = FourInts{4 * g < count ? -1 : 0, 4 * g + 1 < count ? -1 : 0, 4 * g + 2 < count ? -1 : 0,
                            4 * g + 3 < count ? -1 : 0};
+        ln.idle = ~ln.real;
     }
 
     std::array<Filtered, kLanes> out;
     const auto run = [&]<bool AllLive, bool Driven>() {
         if constexpr (Ladder) {
             if (wide) {
-                wideLadders<V, AllLive, Driven>(r.data(), begin, end, lc, mem, takes.data(), changes, out.data());
+                if constexpr (AllLive) {
+                    FourInts sounding = lc[0].idle | (mem.sideOut[0] != 0.0f);
+                    for (int g = 1; g < V; ++g) sounding &= lc[g].idle | (mem.sideOut[g] != 0.0f);
+                    if (everyLane(sounding) && wideLadders<V, true, Driven, true>(r.data(), begin, end, lc, mem,
+                                                                                  takes.data(), changes, out.data()))
+                        return;
+                }
+                wideLadders<V, AllLive, Driven, false>(r.data(), begin, end, lc, mem, takes.data(), changes,
+                                                       out.data());
                 return;
             }
         }
@@ -768,13 +937,13 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
             }
         }
     }
-    for (int l = 0; l < count; ++l) finishLane(*given[l], fm[std::size_t(l)], out[std::size_t(l)]);
+    for (int l = 0; l < count; ++l) finishLane(*given[l], fm[std::size_t(l)], out[std::size_t(l)], wide);
 }
 
 template <int V>
 void filterGroups(FilterRun* const* given, int count, bool wide) {
     if (given[0]->ladder) filterGroups<V, true>(given, count, wide);
-    else filterGroups<V, false>(given, count, false);
+    else filterGroups<V, false>(given, count, wide);
 }
 
 }  // namespace
@@ -795,7 +964,7 @@ bool wideFilterLanes() {
 
 void filterRuns(FilterRun* const* given, int count, bool wide) {
     if (count == 1) {
-        voicefilter::filterAlone(*given[0]);
+        voicefilter::filterAlone(*given[0], wide);
     } else if (count <= 4) {
         voicefilter::filterGroups<1>(given, count, wide);
     } else if (count <= 8) {
