@@ -158,6 +158,7 @@ struct GroupCase {
     // Every side sounds from frame 0 on, its last output as well (lane 0's too)...
     bool soundingSides = false;
     int quietedLane = -1;  // ... and this lane's outputs fall to 0 from frame 29
+    bool quietSides = false;  // no side sounds, nor its last output
 };
 
 void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
@@ -184,7 +185,7 @@ struct GroupRig {
             v.ladderMid = {0.1f * float(l % 4), -0.2f, 0.05f, 0.3f};
             // Side ladder memory that a silent side with a silent last output leaves standing.
             v.ladderSide = {0.03f, 0.02f * float(l % 2), 0, 0};
-            v.ladderSideOut = l % 2 == 0 && !c.soundingSides ? 0.0f : 0.01f;
+            v.ladderSideOut = c.quietSides || (l % 2 == 0 && !c.soundingSides) ? 0.0f : 0.01f;
             v.svfMid = {0.2f, -0.1f * float(l % 4)};
             v.svfSide = {0, 0.01f};
             FilterRun& run = (*runs)[std::size_t(l)];
@@ -207,7 +208,8 @@ struct GroupRig {
                 const float x = std::sin(0.37f * float(k * (l + 1)));
                 // A side that falls silent for a stretch: its ladder rests there once it has run out.
                 const bool sideSounds =
-                    c.soundingSides || (c.sides && !(c.sameFrames && l == 0) && (k < 10 || k > 20 || l % 2 == 1));
+                    !c.quietSides &&
+                    (c.soundingSides || (c.sides && !(c.sameFrames && l == 0) && (k < 10 || k > 20 || l % 2 == 1)));
                 FrameFeed f{.mid = x,
                             .side = sideSounds ? 0.3f * x : 0.0f,
                             .amp = 0.4f + 0.01f * float(k),
@@ -297,6 +299,12 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"ten_ladders_sounding_sides_one_quieted", 10, true, true, true, false, -1, true, 6},
         GroupCase{"five_ladders_sounding_sides_blown", 5, true, true, true, true, 3, true},
         GroupCase{"sixteen_ladders_sounding_sides_quieted_blown", 16, true, true, true, false, 2, true, 15},
+        // No side moving on: the mids eight lanes to a chain, the sides keeping their memory.
+        GroupCase{"three_ladders_quiet_sides", 3, true, true, false, false, -1, false, -1, true},
+        GroupCase{"eight_ladders_quiet_sides_driven", 8, true, true, false, true, -1, false, -1, true},
+        GroupCase{"eleven_ladders_quiet_sides_blown", 11, true, true, false, false, 9, false, -1, true},
+        GroupCase{"sixteen_ladders_quiet_sides_driven", 16, true, true, false, true, -1, false, -1, true},
+        GroupCase{"fifteen_ladders_own_frames_quiet_sides", 15, true, false, false, false, -1, false, -1, true},
         GroupCase{"fourteen_svfs_own_frames_blown", 14, false, false, true, true, 13},
         GroupCase{"five_svfs_same_frames", 5, false, true, true, false, -1},
         GroupCase{"eight_svfs_own_frames_driven", 8, false, false, true, true, -1},
