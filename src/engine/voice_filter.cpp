@@ -1,7 +1,7 @@
 // The Track filter and output stage of up to sixteen voices at once: first the filters, the voices
-// side by side in lanes, then each voice's output stage four frames at a time. Each lane takes the
-// steps one voice's frame takes, in its order, with selects where a frame branches, so every value
-// has the bits the voice's frames one by one would give.
+// side by side in lanes, then each voice's output stage four (or eight) frames at a time. Each lane
+// takes the steps one voice's frame takes, in its order, with selects where a frame branches, so
+// every value has the bits the voice's frames one by one would give.
 #include "engine/voice_filter.h"
 
 #include <immintrin.h>
@@ -281,7 +281,7 @@ struct FrameLanes<4> {
     [[gnu::always_inline]] static M loadMask(const std::int32_t* p) { return M(_mm_loadu_si128((const __m128i*)p)); }
     [[gnu::always_inline]] static void store(float* p, V x) { _mm_storeu_ps(p, __m128(x)); }
     [[gnu::always_inline]] static V splat(float x) { return V(_mm_set1_ps(x)); }
-    [[gnu::always_inline]] static int bits(M m) { return _mm_movemask_ps(__m128(m)); }
+    [[gnu::always_inline]] static bool any(M m) { return !_mm_testz_ps(__m128(m), __m128(m)); }
     [[gnu::always_inline]] static V select(M m, V a, V b) { return V(_mm_blendv_ps(__m128(b), __m128(a), __m128(m))); }
     [[gnu::always_inline]] static V clamp(V v, float lo, float hi) {
         return V(_mm_max_ps(_mm_set1_ps(lo), _mm_min_ps(_mm_set1_ps(hi), __m128(v))));
@@ -302,7 +302,7 @@ struct FrameLanes<8> {
     }
     [[gnu::always_inline]] static void store(float* p, V x) { _mm256_storeu_ps(p, __m256(x)); }
     [[gnu::always_inline]] static V splat(float x) { return V(_mm256_set1_ps(x)); }
-    [[gnu::always_inline]] static int bits(M m) { return _mm256_movemask_ps(__m256(m)); }
+    [[gnu::always_inline]] static bool any(M m) { return !_mm256_testz_ps(__m256(m), __m256(m)); }
     [[gnu::always_inline]] static V select(M m, V a, V b) {
         return V(_mm256_blendv_ps(__m256(b), __m256(a), __m256(m)));
     }
@@ -330,10 +330,10 @@ template <int N, bool VelocityAmp, bool Unison>
         sd *= sc;
     }
     const auto clicks = L::loadMask(&run.clicks[i]);
-    if (L::bits(clicks) != 0) m = L::select(clicks, m + L::load(&run.click[i]), m);
+    if (L::any(clicks)) m = L::select(clicks, m + L::load(&run.click[i]), m);
     const V g = L::load(&run.gain[i]);
     const auto gained = g != 1.0f;
-    if (L::bits(gained) != 0) {
+    if (L::any(gained)) {
         m = L::select(gained, m * g, m);
         sd = L::select(gained, sd * g, sd);
     }
@@ -343,24 +343,25 @@ template <int N, bool VelocityAmp, bool Unison>
     }
     const V p = L::load(&run.pan[i]);
     const auto panned = p != 0.0f;
-    if (L::bits(panned) != 0) sd = L::select(panned, sd + m * L::clamp(p, -1.0f, 1.0f) * -0.85f, sd);
+    if (L::any(panned)) sd = L::select(panned, sd + m * L::clamp(p, -1.0f, 1.0f) * -0.85f, sd);
     const V cf = L::load(&run.fade[i]);
     const auto fading = cf > 0.0f;
-    if (L::bits(fading) != 0) {
+    if (L::any(fading)) {
         m = L::select(fading, (1.0f - cf) * m + cf * L::splat(resMid), m);
         sd = L::select(fading, (1.0f - cf) * sd + cf * L::splat(resSide), sd);
     }
 
-    constexpr unsigned every = (1u << N) - 1;
     const bool whole = b >= from && b + N <= fed;
-    // The block's frames from .. fed - 1, by bit.
-    const unsigned mine = whole ? every : (every << std::max(from - b, 0)) & (every >> std::max(b + N - fed, 0));
-    const unsigned blown = unsigned(L::unfinite(m, sd)) & mine;
-    if (whole && blown == 0) {
+    const int unfinite = L::unfinite(m, sd);
+    if (whole && unfinite == 0) {
         L::store(mid + b, m);
         L::store(side + b, sd);
         return -1;
     }
+    // The block's frames from .. fed - 1, by bit.
+    constexpr unsigned every = (1u << N) - 1;
+    const unsigned mine = whole ? every : (every << std::max(from - b, 0)) & (every >> std::max(b + N - fed, 0));
+    const unsigned blown = unsigned(unfinite) & mine;
     const int at = blown != 0 ? std::countr_zero(blown) : N;
     for (int j = 0; j < N && j <= at; ++j) {
         if (((mine >> j) & 1) == 0) continue;
