@@ -1,7 +1,7 @@
 // The Track filter and output stage of up to sixteen voices at once: first the filters, the voices
-// side by side in lanes, then each voice's output stage four frames at a time. Each lane takes the
-// steps one voice's frame takes, in its order, with selects where a frame branches, so every value
-// has the bits the voice's frames one by one would give.
+// side by side in lanes, then each voice's output stage four (or eight) frames at a time. Each lane
+// takes the steps one voice's frame takes, in its order, with selects where a frame branches, so
+// every value has the bits the voice's frames one by one would give.
 #include "engine/voice_filter.h"
 
 #include <immintrin.h>
@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -247,12 +249,151 @@ int outputStage(const FilterRun& run, int from, const Filtered& f) {
     return -1;
 }
 
+// --- The output stage eight frames at a time, where the processor has the wider registers ---
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
+
+// The steps outputStage takes, on N frames' lanes (four or eight) in AVX encodings.
+template <int N>
+struct FrameLanes;
+
+template <>
+struct FrameLanes<4> {
+    using V = Four;
+    using M = FourInts;
+    [[gnu::always_inline]] static V load(const float* p) { return V(_mm_loadu_ps(p)); }
+    [[gnu::always_inline]] static M loadMask(const std::int32_t* p) { return M(_mm_loadu_si128((const __m128i*)p)); }
+    [[gnu::always_inline]] static void store(float* p, V x) { _mm_storeu_ps(p, __m128(x)); }
+    [[gnu::always_inline]] static V splat(float x) { return V(_mm_set1_ps(x)); }
+    [[gnu::always_inline]] static bool any(M m) { return !_mm_testz_ps(__m128(m), __m128(m)); }
+    [[gnu::always_inline]] static V select(M m, V a, V b) { return V(_mm_blendv_ps(__m128(b), __m128(a), __m128(m))); }
+    [[gnu::always_inline]] static V clamp(V v, float lo, float hi) {
+        return V(_mm_max_ps(_mm_set1_ps(lo), _mm_min_ps(_mm_set1_ps(hi), __m128(v))));
+    }
+    // Lanes where a or b is not finite: x - x is 0 for every finite x and NaN for the rest.
+    [[gnu::always_inline]] static int unfinite(V a, V b) {
+        return _mm_movemask_ps(_mm_cmp_ps(__m128(a - a), __m128(b - b), _CMP_UNORD_Q));
+    }
+};
+
+template <>
+struct FrameLanes<8> {
+    using V = Eight;
+    using M = EightInts;
+    [[gnu::always_inline]] static V load(const float* p) { return V(_mm256_loadu_ps(p)); }
+    [[gnu::always_inline]] static M loadMask(const std::int32_t* p) {
+        return M(_mm256_loadu_si256((const __m256i*)p));
+    }
+    [[gnu::always_inline]] static void store(float* p, V x) { _mm256_storeu_ps(p, __m256(x)); }
+    [[gnu::always_inline]] static V splat(float x) { return V(_mm256_set1_ps(x)); }
+    [[gnu::always_inline]] static bool any(M m) { return !_mm256_testz_ps(__m256(m), __m256(m)); }
+    [[gnu::always_inline]] static V select(M m, V a, V b) {
+        return V(_mm256_blendv_ps(__m256(b), __m256(a), __m256(m)));
+    }
+    [[gnu::always_inline]] static V clamp(V v, float lo, float hi) {
+        return V(_mm256_max_ps(_mm256_set1_ps(lo), _mm256_min_ps(_mm256_set1_ps(hi), __m256(v))));
+    }
+    [[gnu::always_inline]] static int unfinite(V a, V b) {
+        return _mm256_movemask_ps(_mm256_cmp_ps(__m256(a - a), __m256(b - b), _CMP_UNORD_Q));
+    }
+};
+
+// Frames b .. b + N - 1 of outputStage, its steps in its order. Returns the first frame of them
+// that blows up, or -1.
+template <int N, bool VelocityAmp, bool Unison>
+[[gnu::always_inline]] inline int outputFrames(const FilterRun& run, int from, int fed, int b, const Filtered& f,
+                                               float gainU, float resMid, float resSide, float* mid, float* side) {
+    using L = FrameLanes<N>;
+    using V = typename L::V;
+    const std::size_t i = std::size_t(b);
+    const V a = L::load(&run.amp[i]);
+    V m = L::load(&f.mid[i]) * a, sd = L::load(&f.side[i]) * a;
+    if constexpr (VelocityAmp) {
+        const V sc = L::load(&run.scale[i]);
+        m *= sc;
+        sd *= sc;
+    }
+    const auto clicks = L::loadMask(&run.clicks[i]);
+    if (L::any(clicks)) m = L::select(clicks, m + L::load(&run.click[i]), m);
+    const V g = L::load(&run.gain[i]);
+    const auto gained = g != 1.0f;
+    if (L::any(gained)) {
+        m = L::select(gained, m * g, m);
+        sd = L::select(gained, sd * g, sd);
+    }
+    if constexpr (Unison) {
+        m *= L::splat(gainU);
+        sd *= L::splat(gainU);
+    }
+    const V p = L::load(&run.pan[i]);
+    const auto panned = p != 0.0f;
+    if (L::any(panned)) sd = L::select(panned, sd + m * L::clamp(p, -1.0f, 1.0f) * -0.85f, sd);
+    const V cf = L::load(&run.fade[i]);
+    const auto fading = cf > 0.0f;
+    if (L::any(fading)) {
+        m = L::select(fading, (1.0f - cf) * m + cf * L::splat(resMid), m);
+        sd = L::select(fading, (1.0f - cf) * sd + cf * L::splat(resSide), sd);
+    }
+
+    const bool whole = b >= from && b + N <= fed;
+    const int unfinite = L::unfinite(m, sd);
+    if (whole && unfinite == 0) {
+        L::store(mid + b, m);
+        L::store(side + b, sd);
+        return -1;
+    }
+    // The block's frames from .. fed - 1, by bit.
+    constexpr unsigned every = (1u << N) - 1;
+    const unsigned mine = whole ? every : (every << std::max(from - b, 0)) & (every >> std::max(b + N - fed, 0));
+    const unsigned blown = unsigned(unfinite) & mine;
+    const int at = blown != 0 ? std::countr_zero(blown) : N;
+    for (int j = 0; j < N && j <= at; ++j) {
+        if (((mine >> j) & 1) == 0) continue;
+        mid[b + j] = j == at ? 0.0f : m[j];
+        side[b + j] = j == at ? 0.0f : sd[j];
+    }
+    return at < N ? b + at : -1;
+}
+
+template <bool VelocityAmp, bool Unison>
+int wideOutputStage(const FilterRun& run, int from, const Filtered& f) {
+    const Voice& v = *run.voice;
+    float* const mid = run.mid;
+    float* const side = run.side;
+    const int fed = run.fed;
+    const float gainU = v.unisonGain, resMid = v.midResidual, resSide = v.sideResidual;
+    // The filter outputs hold whole four-frame blocks only.
+    const int stop = (fed + 3) & ~3;
+    int b = from & ~3;
+    for (; b + 8 <= stop; b += 8) {
+        const int at =
+            outputFrames<8, VelocityAmp, Unison>(run, from, fed, b, f, gainU, resMid, resSide, mid, side);
+        if (at >= 0) return at;
+    }
+    if (b < stop) return outputFrames<4, VelocityAmp, Unison>(run, from, fed, b, f, gainU, resMid, resSide, mid, side);
+    return -1;
+}
+
+// outputStage eight frames at a time: the same steps in the same order, so the same bits.
+int wideOutputStage(const FilterRun& run, int from, const Filtered& f) {
+    const bool unison = run.voice->unisonGain != 1;
+    if (run.velocityAmp)
+        return unison ? wideOutputStage<true, true>(run, from, f) : wideOutputStage<true, false>(run, from, f);
+    return unison ? wideOutputStage<false, true>(run, from, f) : wideOutputStage<false, false>(run, from, f);
+}
+
+#pragma GCC pop_options
+
 // A lane's output stage, and its filter again from 0 after each frame that blows up; then the
 // voice's filter memory and last outputs.
-void finishLane(const FilterRun& run, FilterMemory& fm, Filtered& f) {
+void finishLane(const FilterRun& run, FilterMemory& fm, Filtered& f, bool wide) {
     Voice& v = *run.voice;
     for (int from = run.first; from < run.fed;) {
-        const int blown = outputStage(run, from, f);
+        const int blown = wide ? wideOutputStage(run, from, f) : outputStage(run, from, f);
         if (blown < 0) break;
         // A kernel that blew up starts its filters afresh instead of poisoning the track.
         fm = {};
@@ -268,11 +409,11 @@ void finishLane(const FilterRun& run, FilterMemory& fm, Filtered& f) {
 }
 
 // A lone run: lanes would take as long for its one voice.
-void filterAlone(const FilterRun& run) {
+void filterAlone(const FilterRun& run, bool wide) {
     FilterMemory fm = filterMemoryOf(*run.voice);
     Filtered f;
     filterOne(run, fm, run.first, f);
-    finishLane(run, fm, f);
+    finishLane(run, fm, f, wide);
 }
 
 // --- The filters of up to sixteen voices side by side, in groups of four lanes ---
@@ -322,7 +463,7 @@ struct LaneConsts {
     Four driveIn{}, driveOut{};  // the drive's gains before and after the filter
     FourInts driven{}, low{}, high{}, band{};
     FourInts first{}, fed{};
-    FourInts real{};  // the lanes that hold a run
+    FourInts real{}, idle{};  // the lanes that hold a run, and the others
 };
 
 // Calls f(0) .. f(N - 1), each index a constant.
@@ -454,10 +595,11 @@ template <int V, bool AllLive, bool Driven>
 }
 
 // Frames begin .. end - 1 of 4 * V lanes' filters on `memory`, the lanes' coefficient sets taken
-// where `takes` says; the outputs, lane by lane, to `out` in whole blocks of four frames.
+// where `takers` says (frame k's lanes by bit, at the frames that `changes` marks); the outputs,
+// lane by lane, to `out` in whole blocks of four frames.
 template <int V, bool Ladder, bool AllLive, bool Driven>
 void filterLanes(const FilterRun* const* r, int begin, int end, const std::array<LaneConsts, V>& lc,
-                 LaneMemory<V>& memory, const std::uint32_t* takes, std::uint32_t changes, Filtered* out) {
+                 LaneMemory<V>& memory, const std::uint32_t* takers, std::uint32_t changes, Filtered* out) {
     LaneMemory<V> mem = memory;  // in registers as far as they go
     std::array<LaneCoefs<Ladder>, V> coefs;
     for (int b = begin & ~3; b < end; b += 4) {
@@ -474,8 +616,8 @@ void filterLanes(const FilterRun* const* r, int begin, int end, const std::array
                 continue;
             }
             if ((changes >> k) & 1) {
-                for (int l = 0; l < 4 * V; ++l) {
-                    if (((takes[l] >> k) & 1) == 0) continue;
+                for (std::uint32_t m = takers[k]; m != 0; m &= m - 1) {
+                    const int l = std::countr_zero(m);
                     coefs[std::size_t(l / 4)].take(l % 4, r[l]->coefs[r[l]->set[std::size_t(k)]]);
                 }
             }
@@ -507,8 +649,6 @@ void filterLanes(const FilterRun* const* r, int begin, int end, const std::array
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-using Eight = float __attribute__((vector_size(32)));
-
 [[gnu::always_inline]] inline Eight joined(Four low, Four high) {
     return Eight(_mm256_insertf128_ps(_mm256_castps128_ps256(__m128(low)), __m128(high), 1));
 }
@@ -517,7 +657,9 @@ using Eight = float __attribute__((vector_size(32)));
 [[gnu::always_inline]] inline Eight wideSplat(float x) { return Eight(_mm256_set1_ps(x)); }
 // Where the mask's lanes are set (all ones or none), a, else b.
 [[gnu::always_inline]] inline Eight wideSelect(Eight mask, Eight a, Eight b) {
-    return Eight(_mm256_blendv_ps(__m256(b), __m256(a), __m256(mask)));
+    Eight r;
+    asm("vblendvps %3, %2, %1, %0" : "=x"(r) : "x"(b), "xm"(a), "x"(mask));
+    return r;
 }
 [[gnu::always_inline]] inline Eight wideFlush(Eight x) {
     const Eight magnitude = Eight(_mm256_and_ps(__m256(x), _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff))));
@@ -533,31 +675,84 @@ using Eight = float __attribute__((vector_size(32)));
 struct WideCoefs {
     alignas(32) std::array<std::array<float, 8>, LaneCoefs<true>::kFields> f{};
 
-    void take(int l, const FilterCoefs& c) {
-        const float x[LaneCoefs<true>::kFields] = {c.G, c.K, c.norm, c.out, c.W[0], c.W[1], c.W[2], c.W[3]};
-        for (std::size_t i = 0; i < f.size(); ++i) f[i][std::size_t(l)] = f[i][std::size_t(l) + 4] = x[i];
-    }
+    // The group's four lanes' coefficients, each lane's G, K, norm, out and W in a row.
+    void take(const std::array<float, 8>* lanes);
+    // Eight lanes' coefficients the same way, lanes 0 .. 3 low and 4 .. 7 high.
+    void takeEight(const std::array<float, 8>* lanes);
 };
 [[gnu::always_inline]] inline Eight twice(const std::array<float, 8>& f) { return Eight(_mm256_load_ps(f.data())); }
 
-// Frame k of V groups' ladders, as `step` takes it: x[2g] and x[2g + 1] are group g's mid and side.
-template <int V, bool AllLive, bool Driven>
-[[gnu::always_inline]] inline void wideStep(std::array<std::array<Eight, 4>, V>& mem, std::array<Four, V>& sideOut,
+// Four lanes' rows of four frames (a lane's mids low, its sides high) as four frames' columns (the
+// lanes' mids low, their sides high), within each half as `transpose`; the same steps turn the
+// columns back into rows.
+[[gnu::always_inline]] inline void wideTranspose(std::array<Eight, 4>& x) {
+    const __m256 t0 = _mm256_unpacklo_ps(__m256(x[0]), __m256(x[1]));
+    const __m256 t1 = _mm256_unpackhi_ps(__m256(x[0]), __m256(x[1]));
+    const __m256 t2 = _mm256_unpacklo_ps(__m256(x[2]), __m256(x[3]));
+    const __m256 t3 = _mm256_unpackhi_ps(__m256(x[2]), __m256(x[3]));
+    x[0] = Eight(_mm256_shuffle_ps(t0, t2, 0x44));
+    x[1] = Eight(_mm256_shuffle_ps(t0, t2, 0xee));
+    x[2] = Eight(_mm256_shuffle_ps(t1, t3, 0x44));
+    x[3] = Eight(_mm256_shuffle_ps(t1, t3, 0xee));
+}
+
+// The fields' rows by lane as columns by field: each column's low half is field j's lanes, its high
+// half field 4 + j's; each half goes to both halves of its field.
+[[gnu::always_inline]] inline void WideCoefs::take(const std::array<float, 8>* lanes) {
+    std::array<Eight, 4> x;
+    for (int l = 0; l < 4; ++l) x[std::size_t(l)] = Eight(_mm256_load_ps(lanes[l].data()));
+    wideTranspose(x);
+    for (std::size_t j = 0; j < 4; ++j) {
+        _mm256_store_ps(f[j].data(), _mm256_permute2f128_ps(__m256(x[j]), __m256(x[j]), 0x00));
+        _mm256_store_ps(f[j + 4].data(), _mm256_permute2f128_ps(__m256(x[j]), __m256(x[j]), 0x11));
+    }
+}
+
+[[gnu::always_inline]] inline void WideCoefs::takeEight(const std::array<float, 8>* lanes) {
+    std::array<Eight, 4> lo, hi;
+    for (int l = 0; l < 4; ++l) {
+        lo[std::size_t(l)] = Eight(_mm256_load_ps(lanes[l].data()));
+        hi[std::size_t(l)] = Eight(_mm256_load_ps(lanes[l + 4].data()));
+    }
+    wideTranspose(lo);
+    wideTranspose(hi);
+    for (std::size_t j = 0; j < 4; ++j) {
+        _mm256_store_ps(f[j].data(), _mm256_permute2f128_ps(__m256(lo[j]), __m256(hi[j]), 0x20));
+        _mm256_store_ps(f[j + 4].data(), _mm256_permute2f128_ps(__m256(lo[j]), __m256(hi[j]), 0x31));
+    }
+}
+
+// What a group's chain holds for every frame, both halves.
+struct WideConsts {
+    Eight driveIn, driveOut;  // the mids' drive gains; the sides' are 1
+    EightInts first, fed, real;
+};
+
+// Frame k of V groups' ladders, as `step` takes it: x[g] is group g's mids and sides, in and out;
+// sideOut's high halves hold the sides' last outputs. `Every`: every lane moves on, its mid and
+// its side, as where each lane with a run has its frames and a side whose last output sounds (the
+// lanes without one hold 0 throughout and stay 0); each group's outputs that are 0 go to `silent`.
+// `Sides` false (with `Every`): each chain is eight lanes' mids, and sideOut and silent stay as they are.
+template <int V, bool AllLive, bool Driven, bool Every, bool Sides = true>
+[[gnu::always_inline]] inline void wideStep(std::array<std::array<Eight, 4>, V>& mem, std::array<Eight, V>& sideOut,
                                             const std::array<WideCoefs, V>& coefs,
-                                            const std::array<LaneConsts, V>& lc, const std::array<Eight, V>& driveIn,
-                                            const std::array<Eight, V>& driveOut, int k, std::array<Four, 2 * V>& x) {
-    std::array<Eight, V> y, in, moving;
-    std::array<FourInts, V> sides;
+                                            const std::array<WideConsts, V>& wc, int k, std::array<Eight, V>& x,
+                                            std::array<Eight, V>& silent) {
+    static_assert(Every || Sides);
+    // The mids move on wherever their lanes do.
+    const EightInts mids{-1, -1, -1, -1, 0, 0, 0, 0};
+    std::array<Eight, V> y;
+    std::array<EightInts, V> moving;
 #pragma GCC unroll 4
     for (int g = 0; g < V; ++g) {
-        const FourInts live = AllLive ? lc[g].real : (lc[g].first <= k) & (k < lc[g].fed);
-        sides[g] = live & ((x[2 * g + 1] != 0.0f) | (sideOut[g] != 0.0f));
-        moving[g] = joined(Four(live), Four(sides[g]));
+        if constexpr (!Every) {
+            const EightInts live = AllLive ? wc[g].real : (wc[g].first <= k) & (k < wc[g].fed);
+            moving[g] = live & (mids | (x[g] != 0.0f) | (sideOut[g] != 0.0f));
+        }
         const auto& c = coefs[g];
         const auto& st = mem[g];
-        in[g] = joined(x[2 * g], x[2 * g + 1]);
         const Eight S = twice(c.f[4]) * st[0] + twice(c.f[5]) * st[1] + twice(c.f[6]) * st[2] + twice(c.f[7]) * st[3];
-        const Eight feed = Driven ? in[g] * driveIn[g] : in[g];
+        const Eight feed = Driven ? x[g] * wc[g].driveIn : x[g];
         y[g] = (feed - twice(c.f[1]) * S) * twice(c.f[2]);
     }
 #pragma GCC unroll 4
@@ -568,77 +763,185 @@ template <int V, bool AllLive, bool Driven>
         for (int g = 0; g < V; ++g) {
             Eight& s = mem[g][stage];
             const Eight out = s + twice(coefs[g].f[0]) * (y[g] - s);
-            s = wideSelect(moving[g], wideFlush(2.0f * out - s), s);
+            s = Every ? wideFlush(2.0f * out - s) : wideSelect(Eight(moving[g]), wideFlush(2.0f * out - s), s);
             y[g] = out;
         }
     }
 #pragma GCC unroll 4
     for (int g = 0; g < V; ++g) {
         const Eight scaled = twice(coefs[g].f[3]) * y[g];
-        const Eight result = Driven ? scaled / driveOut[g] : scaled;
-        x[2 * g] = lowHalf(result);
-        const Four side = highHalf(result);
-        x[2 * g + 1] = select4(sides[g], side, x[2 * g + 1]);
-        sideOut[g] = select4(sides[g], side, sideOut[g]);
+        const Eight result = Driven ? scaled / wc[g].driveOut : scaled;
+        if constexpr (!Sides) {
+            x[g] = result;
+        } else if constexpr (Every) {
+            x[g] = sideOut[g] = result;
+            silent[g] = Eight(_mm256_or_ps(__m256(silent[g]), _mm256_cmp_ps(__m256(result), __m256{}, _CMP_EQ_OQ)));
+        } else {
+            x[g] = wideSelect(Eight(moving[g]), result, x[g]);
+            sideOut[g] = wideSelect(Eight(moving[g]), result, sideOut[g]);
+        }
     }
 }
 
-// filterLanes for ladders, eight lanes wide.
-template <int V, bool AllLive, bool Driven>
-void wideLadders(const FilterRun* const* r, int begin, int end, const std::array<LaneConsts, V>& lc,
-                 LaneMemory<V>& memory, const std::uint32_t* takes, std::uint32_t changes, Filtered* out) {
+// filterLanes for ladders, eight lanes wide. `Every` (with `AllLive`): every side's last output
+// sounds at `begin`, and each frame moves every lane on; it holds only while no side's output falls
+// to 0 before `end`: where one does, returns false and leaves `memory` as it was.
+template <int V, bool AllLive, bool Driven, bool Every>
+bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array<LaneConsts, V>& lc,
+                 LaneMemory<V>& memory, const std::uint32_t* takers, std::uint32_t changes, Filtered* out) {
+    static_assert(AllLive || !Every);
+    std::array<Eight, V> silent{};
     std::array<std::array<Eight, 4>, V> mem;
-    std::array<Four, V> sideOut = memory.sideOut;
-    std::array<Eight, V> driveIn, driveOut;
+    std::array<Eight, V> sideOut;
+    std::array<WideConsts, V> wc;
     const Four one{1, 1, 1, 1};
     for (int g = 0; g < V; ++g) {
         for (int i = 0; i < 4; ++i) mem[g][i] = joined(memory.ladder[2 * g][i], memory.ladder[2 * g + 1][i]);
-        driveIn[g] = joined(lc[g].driveIn, one);
-        driveOut[g] = joined(lc[g].driveOut, one);
+        sideOut[g] = joined(memory.sideOut[g], memory.sideOut[g]);
+        wc[g] = {.driveIn = joined(lc[g].driveIn, one),
+                 .driveOut = joined(lc[g].driveOut, one),
+                 .first = EightInts(joined(Four(lc[g].first), Four(lc[g].first))),
+                 .fed = EightInts(joined(Four(lc[g].fed), Four(lc[g].fed))),
+                 .real = EightInts(joined(Four(lc[g].real), Four(lc[g].real)))};
     }
     std::array<WideCoefs, V> coefs;
+    // Each lane's ladder coefficients as its set holds them; lanes that take none hold 0.
+    static_assert(offsetof(FilterCoefs, W) == 4 * sizeof(float), "G, K, norm, out, then W");
+    alignas(32) std::array<std::array<float, 8>, 4 * V> sets{};
     for (int b = begin & ~3; b < end; b += 4) {
-        std::array<std::array<Four, 4>, 2 * V> feed;
+        const std::size_t i = std::size_t(b);
+        std::array<std::array<Eight, 4>, V> x;
         for (int g = 0; g < V; ++g) {
-            feed[2 * g] = columns(r + 4 * g, b, &FilterRun::feedMid);
-            feed[2 * g + 1] = columns(r + 4 * g, b, &FilterRun::feedSide);
+            for (int l = 0; l < 4; ++l) {
+                const FilterRun& run = *r[4 * g + l];
+                x[g][l] = joined(load4(&run.feedMid[i]), load4(&run.feedSide[i]));
+            }
+            wideTranspose(x[g]);
         }
         for (int j = 0; j < 4; ++j) {
             const int k = b + j;
             const std::size_t jj = std::size_t(j);
             if (AllLive && (k < begin || k >= end)) {
-                for (auto& f : feed) f[jj] = Four{};
+                for (auto& f : x) f[jj] = Eight{};
                 continue;
             }
             if ((changes >> k) & 1) {
-                for (int l = 0; l < 4 * V; ++l) {
-                    if (((takes[l] >> k) & 1) == 0) continue;
-                    coefs[std::size_t(l / 4)].take(l % 4, r[l]->coefs[r[l]->set[std::size_t(k)]]);
+                unsigned groups = 0;
+                for (std::uint32_t m = takers[k]; m != 0; m &= m - 1) {
+                    const int l = std::countr_zero(m);
+                    std::memcpy(sets[std::size_t(l)].data(), &r[l]->coefs[r[l]->set[std::size_t(k)]], sizeof sets[0]);
+                    groups |= 1u << (l / 4);
+                }
+                for (; groups != 0; groups &= groups - 1) {
+                    const int g = std::countr_zero(groups);
+                    coefs[std::size_t(g)].take(sets.data() + 4 * g);
                 }
             }
-            std::array<Four, 2 * V> x;
-            for (int ch = 0; ch < 2 * V; ++ch) x[ch] = feed[ch][jj];
-            wideStep<V, AllLive, Driven>(mem, sideOut, coefs, lc, driveIn, driveOut, k, x);
-            for (int ch = 0; ch < 2 * V; ++ch) feed[ch][jj] = x[ch];
+            std::array<Eight, V> frame;
+            for (int g = 0; g < V; ++g) frame[g] = x[g][jj];
+            wideStep<V, AllLive, Driven, Every>(mem, sideOut, coefs, wc, k, frame, silent);
+            for (int g = 0; g < V; ++g) x[g][jj] = frame[g];
         }
         for (int g = 0; g < V; ++g) {
-            auto& m = feed[2 * g];
-            auto& sd = feed[2 * g + 1];
-            transpose(m[0], m[1], m[2], m[3]);
-            transpose(sd[0], sd[1], sd[2], sd[3]);
+            wideTranspose(x[g]);
             for (int l = 0; l < 4; ++l) {
-                store4(out[4 * g + l].mid.data() + b, m[std::size_t(l)]);
-                store4(out[4 * g + l].side.data() + b, sd[std::size_t(l)]);
+                store4(out[4 * g + l].mid.data() + b, lowHalf(x[g][std::size_t(l)]));
+                store4(out[4 * g + l].side.data() + b, highHalf(x[g][std::size_t(l)]));
             }
         }
+    }
+    if constexpr (Every) {
+        // The sides' outputs only: a mid may well fall silent. The last frame's is counted too,
+        // though no frame here follows it.
+        FourInts fell{};
+        for (int g = 0; g < V; ++g) fell |= FourInts(highHalf(silent[g])) & lc[g].real;
+        if (anyLane(fell)) return false;
     }
     for (int g = 0; g < V; ++g) {
         for (int i = 0; i < 4; ++i) {
             memory.ladder[2 * g][i] = lowHalf(mem[g][i]);
             memory.ladder[2 * g + 1][i] = highHalf(mem[g][i]);
         }
+        memory.sideOut[g] = highHalf(sideOut[g]);
     }
-    memory.sideOut = sideOut;
+    return true;
+}
+
+// wideLadders where every lane with a run has its frames and no side moves on (its last output and
+// every feed 0): the sides keep their memory and pass their feeds, and the mids go eight lanes to a
+// chain, groups 2c and 2c + 1 in chain c.
+template <int V, bool Driven>
+void wideMids(const FilterRun* const* r, int begin, int end, const std::array<LaneConsts, V>& lc,
+              LaneMemory<V>& memory, const std::uint32_t* takers, std::uint32_t changes, Filtered* out) {
+    constexpr int C = (V + 1) / 2;
+    const Four one{1, 1, 1, 1};
+    // An odd V's last chain has no second group: its high lanes hold 0 and never take a set.
+    const auto high = [&](int c, auto field) { return 2 * c + 1 < V ? field(2 * c + 1) : Four{}; };
+    std::array<std::array<Eight, 4>, C> mem;
+    std::array<WideConsts, C> wc{};
+    for (int c = 0; c < C; ++c) {
+        for (int i = 0; i < 4; ++i)
+            mem[c][i] = joined(memory.ladder[4 * c][i], high(c, [&](int g) { return memory.ladder[2 * g][i]; }));
+        wc[c].driveIn = joined(lc[2 * c].driveIn, 2 * c + 1 < V ? lc[2 * c + 1].driveIn : one);
+        wc[c].driveOut = joined(lc[2 * c].driveOut, 2 * c + 1 < V ? lc[2 * c + 1].driveOut : one);
+    }
+    std::array<Eight, C> sideOut{}, silent{};  // untouched
+    std::array<WideCoefs, C> coefs;
+    alignas(32) std::array<std::array<float, 8>, 8 * C> sets{};
+    for (int b = begin & ~3; b < end; b += 4) {
+        const std::size_t i = std::size_t(b);
+        std::array<std::array<Eight, 4>, C> x;
+        for (int c = 0; c < C; ++c) {
+            for (int l = 0; l < 4; ++l) {
+                const int h = 8 * c + 4 + l;
+                x[c][l] = joined(load4(&r[8 * c + l]->feedMid[i]), h < 4 * V ? load4(&r[h]->feedMid[i]) : Four{});
+            }
+            wideTranspose(x[c]);
+        }
+        for (int j = 0; j < 4; ++j) {
+            const int k = b + j;
+            const std::size_t jj = std::size_t(j);
+            if (k < begin || k >= end) {
+                for (auto& f : x) f[jj] = Eight{};
+                continue;
+            }
+            if ((changes >> k) & 1) {
+                unsigned chains = 0;
+                for (std::uint32_t m = takers[k]; m != 0; m &= m - 1) {
+                    const int l = std::countr_zero(m);
+                    std::memcpy(sets[std::size_t(l)].data(), &r[l]->coefs[r[l]->set[std::size_t(k)]], sizeof sets[0]);
+                    chains |= 1u << (l / 8);
+                }
+                for (; chains != 0; chains &= chains - 1) {
+                    const int c = std::countr_zero(chains);
+                    coefs[std::size_t(c)].takeEight(sets.data() + 8 * c);
+                }
+            }
+            std::array<Eight, C> frame;
+            for (int c = 0; c < C; ++c) frame[c] = x[c][jj];
+            wideStep<C, true, Driven, true, false>(mem, sideOut, coefs, wc, k, frame, silent);
+            for (int c = 0; c < C; ++c) x[c][jj] = frame[c];
+        }
+        for (int c = 0; c < C; ++c) {
+            wideTranspose(x[c]);
+            for (int l = 0; l < 4; ++l) {
+                store4(out[8 * c + l].mid.data() + b, lowHalf(x[c][std::size_t(l)]));
+                if (8 * c + 4 + l < 4 * V) store4(out[8 * c + 4 + l].mid.data() + b, highHalf(x[c][std::size_t(l)]));
+            }
+        }
+        // The sides pass their feeds (frames outside the run read 0, as the other forms leave them).
+        for (int l = 0; l < 4 * V; ++l) {
+            Four sd = load4(&r[l]->feedSide[i]);
+            if (b < begin || b + 4 > end) sd = select4((framesFrom(b) >= begin) & (framesFrom(b) < end), sd, Four{});
+            store4(out[l].side.data() + b, sd);
+        }
+    }
+    for (int c = 0; c < C; ++c) {
+        for (int i = 0; i < 4; ++i) {
+            memory.ladder[4 * c][i] = lowHalf(mem[c][i]);
+            if (2 * c + 1 < V) memory.ladder[4 * c + 2][i] = highHalf(mem[c][i]);
+        }
+    }
 }
 
 #pragma GCC pop_options
@@ -660,6 +963,31 @@ void keepLanes(FilterMemory* fm, std::array<float, N> FilterMemory::*field, int 
     const auto a = byLane(x);
     for (int l = 0; l < 4; ++l) (fm[l].*field)[std::size_t(i)] = a[std::size_t(l)];
 }
+// A ladder's four stages of four lanes, by stage: the lanes' rows turned into columns.
+std::array<Four, 4> lanesOf(const FilterMemory* fm, std::array<float, 4> FilterMemory::*field) {
+    std::array<Four, 4> x;
+    for (int l = 0; l < 4; ++l) x[std::size_t(l)] = load4((fm[l].*field).data());
+    transpose(x[0], x[1], x[2], x[3]);
+    return x;
+}
+void keepLanes(FilterMemory* fm, std::array<float, 4> FilterMemory::*field, std::array<Four, 4> x) {
+    transpose(x[0], x[1], x[2], x[3]);
+    for (int l = 0; l < 4; ++l) store4((fm[l].*field).data(), x[std::size_t(l)]);
+}
+
+// No side of the runs moves on over frames begin .. end - 1: each last output is 0, and each feed.
+template <std::size_t V>
+bool quietSides(const FilterRun* const* r, int count, int begin, int end, const std::array<Four, V>& sideOut) {
+    FourInts sounding{};
+    for (const Four& s : sideOut) sounding |= s != 0.0f;
+    if (anyLane(sounding)) return false;
+    for (int l = 0; l < count; ++l) {
+        std::uint32_t bits = 0;
+        for (int k = begin; k < end; ++k) bits |= std::bit_cast<std::uint32_t>(r[l]->feedSide[std::size_t(k)]) << 1;
+        if (bits != 0) return false;
+    }
+    return true;
+}
 
 // Up to 4 * V runs of one kind of filter in lanes, then each one's output stage.
 template <int V, bool Ladder>
@@ -673,8 +1001,8 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
 
     std::array<FilterMemory, kLanes> fm;
     for (int l = count; l < kLanes; ++l) fm[std::size_t(l)] = {};
-    std::array<std::uint32_t, kLanes> takes{};
-    std::uint32_t changes = 0;  // frames where some lane takes another coefficient set
+    std::array<std::uint32_t, kFilterRunFrames> takers{};  // by frame, the lanes that take another set there
+    std::uint32_t changes = 0;                             // the frames where some lane does
     int begin = kFilterRunFrames, end = 0;
     bool driven = false;
     for (int l = 0; l < count; ++l) {
@@ -687,8 +1015,9 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
         // Each lane's first frame takes its set whatever came before it.
         const std::uint32_t below = run.fed == 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << run.fed) - 1;
         const std::uint32_t own = below & ~((std::uint32_t(1) << run.first) - 1);
-        takes[std::size_t(l)] = (run.setChanges | (std::uint32_t(1) << run.first)) & own;
-        changes |= takes[std::size_t(l)];
+        const std::uint32_t takes = (run.setChanges | (std::uint32_t(1) << run.first)) & own;
+        changes |= takes;
+        for (std::uint32_t t = takes; t != 0; t &= t - 1) takers[std::size_t(std::countr_zero(t))] |= 1u << l;
     }
     bool allLive = true;
     for (int l = 0; l < count; ++l) allLive = allLive && r[std::size_t(l)]->first == begin && r[std::size_t(l)]->fed == end;
@@ -699,38 +1028,56 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
         LaneConsts& ln = lc[std::size_t(g)];
         const FilterMemory* m = fm.data() + 4 * g;
         const FilterRun* const* rg = r.data() + 4 * g;
-        for (int i = 0; i < 4; ++i) {
-            mem.ladder[std::size_t(2 * g)][std::size_t(i)] = lanesOf(m, &FilterMemory::ladderMid, i);
-            mem.ladder[std::size_t(2 * g + 1)][std::size_t(i)] = lanesOf(m, &FilterMemory::ladderSide, i);
+        // Each kind moves only its own memory: the other's goes back to the voice as it came.
+        if constexpr (Ladder) {
+            mem.ladder[std::size_t(2 * g)] = lanesOf(m, &FilterMemory::ladderMid);
+            mem.ladder[std::size_t(2 * g + 1)] = lanesOf(m, &FilterMemory::ladderSide);
+            mem.sideOut[std::size_t(g)] =
+                Four{m[0].ladderSideOut, m[1].ladderSideOut, m[2].ladderSideOut, m[3].ladderSideOut};
+        } else {
+            for (int i = 0; i < 2; ++i) {
+                mem.svf[std::size_t(2 * g)][std::size_t(i)] = lanesOf(m, &FilterMemory::svfMid, i);
+                mem.svf[std::size_t(2 * g + 1)][std::size_t(i)] = lanesOf(m, &FilterMemory::svfSide, i);
+            }
         }
-        for (int i = 0; i < 2; ++i) {
-            mem.svf[std::size_t(2 * g)][std::size_t(i)] = lanesOf(m, &FilterMemory::svfMid, i);
-            mem.svf[std::size_t(2 * g + 1)][std::size_t(i)] = lanesOf(m, &FilterMemory::svfSide, i);
-        }
-        mem.sideOut[std::size_t(g)] = Four{m[0].ladderSideOut, m[1].ladderSideOut, m[2].ladderSideOut, m[3].ladderSideOut};
         const Four drive{rg[0]->drive, rg[1]->drive, rg[2]->drive, rg[3]->drive};
         ln.driveIn = (Ladder ? 3.0f : 4.0f) * drive + 1.0f;
         ln.driveOut = 1.5f * drive + 1.0f;
-        ln.driven = drive > 0.0f;
-        const FourInts type{rg[0]->filter, rg[1]->filter, rg[2]->filter, rg[3]->filter};
-        ln.low = type == std::int32_t(FilterType::LOWPASS);
-        ln.high = type == std::int32_t(FilterType::HIGHPASS);
-        ln.band = type == std::int32_t(FilterType::BANDPASS);
+        if constexpr (!Ladder) {
+            ln.driven = drive > 0.0f;
+            const FourInts type{rg[0]->filter, rg[1]->filter, rg[2]->filter, rg[3]->filter};
+            ln.low = type == std::int32_t(FilterType::LOWPASS);
+            ln.high = type == std::int32_t(FilterType::HIGHPASS);
+            ln.band = type == std::int32_t(FilterType::BANDPASS);
+        }
         ln.first = FourInts{rg[0]->first, rg[1]->first, rg[2]->first, rg[3]->first};
         ln.fed = FourInts{rg[0]->fed, rg[1]->fed, rg[2]->fed, rg[3]->fed};
         ln.real = FourInts{4 * g < count ? -1 : 0, 4 * g + 1 < count ? -1 : 0, 4 * g + 2 < count ? -1 : 0,
                            4 * g + 3 < count ? -1 : 0};
+        ln.idle = ~ln.real;
     }
 
     std::array<Filtered, kLanes> out;
     const auto run = [&]<bool AllLive, bool Driven>() {
         if constexpr (Ladder) {
             if (wide) {
-                wideLadders<V, AllLive, Driven>(r.data(), begin, end, lc, mem, takes.data(), changes, out.data());
+                if constexpr (AllLive) {
+                    if (quietSides(r.data(), count, begin, end, mem.sideOut)) {
+                        wideMids<V, Driven>(r.data(), begin, end, lc, mem, takers.data(), changes, out.data());
+                        return;
+                    }
+                    FourInts sounding = lc[0].idle | (mem.sideOut[0] != 0.0f);
+                    for (int g = 1; g < V; ++g) sounding &= lc[g].idle | (mem.sideOut[g] != 0.0f);
+                    if (everyLane(sounding) && wideLadders<V, true, Driven, true>(r.data(), begin, end, lc, mem,
+                                                                                  takers.data(), changes, out.data()))
+                        return;
+                }
+                wideLadders<V, AllLive, Driven, false>(r.data(), begin, end, lc, mem, takers.data(), changes,
+                                                       out.data());
                 return;
             }
         }
-        filterLanes<V, Ladder, AllLive, Driven>(r.data(), begin, end, lc, mem, takes.data(), changes, out.data());
+        filterLanes<V, Ladder, AllLive, Driven>(r.data(), begin, end, lc, mem, takers.data(), changes, out.data());
     };
     if (allLive) {
         if (driven) run.template operator()<true, true>();
@@ -743,10 +1090,8 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
     for (int g = 0; g < V; ++g) {
         FilterMemory* m = fm.data() + 4 * g;
         if constexpr (Ladder) {
-            for (int i = 0; i < 4; ++i) {
-                keepLanes(m, &FilterMemory::ladderMid, i, mem.ladder[std::size_t(2 * g)][std::size_t(i)]);
-                keepLanes(m, &FilterMemory::ladderSide, i, mem.ladder[std::size_t(2 * g + 1)][std::size_t(i)]);
-            }
+            keepLanes(m, &FilterMemory::ladderMid, mem.ladder[std::size_t(2 * g)]);
+            keepLanes(m, &FilterMemory::ladderSide, mem.ladder[std::size_t(2 * g + 1)]);
             const auto so = byLane(mem.sideOut[std::size_t(g)]);
             for (int l = 0; l < 4; ++l) m[l].ladderSideOut = so[std::size_t(l)];
         } else {
@@ -756,13 +1101,13 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
             }
         }
     }
-    for (int l = 0; l < count; ++l) finishLane(*given[l], fm[std::size_t(l)], out[std::size_t(l)]);
+    for (int l = 0; l < count; ++l) finishLane(*given[l], fm[std::size_t(l)], out[std::size_t(l)], wide);
 }
 
 template <int V>
 void filterGroups(FilterRun* const* given, int count, bool wide) {
     if (given[0]->ladder) filterGroups<V, true>(given, count, wide);
-    else filterGroups<V, false>(given, count, false);
+    else filterGroups<V, false>(given, count, wide);
 }
 
 }  // namespace
@@ -783,7 +1128,7 @@ bool wideFilterLanes() {
 
 void filterRuns(FilterRun* const* given, int count, bool wide) {
     if (count == 1) {
-        voicefilter::filterAlone(*given[0]);
+        voicefilter::filterAlone(*given[0], wide);
     } else if (count <= 4) {
         voicefilter::filterGroups<1>(given, count, wide);
     } else if (count <= 8) {

@@ -96,8 +96,9 @@ void filterFrame(Voice& v, const FilterCoefs& k, FilterType filter, float drive,
 // filter goes frame by frame, a group's side by side; the output stages go four frames at a time.
 // Past twelve runs only the wide ladders stay one group; the others go as twelve and the rest.
 void filterRuns(FilterRun* const* runs, int count);
-// filterRuns with the ladders eight lanes wide or four; `wide` needs wideFilterLanes(). Both give
-// the same bits; filterRuns takes the wide form where the processor has it.
+// filterRuns with the ladders eight lanes wide or four, and the output stages eight frames at a time
+// or four; `wide` needs wideFilterLanes(). Both give the same bits; filterRuns takes the wide form
+// where the processor has it.
 void filterRuns(FilterRun* const* runs, int count, bool wide);
 bool wideFilterLanes();
 

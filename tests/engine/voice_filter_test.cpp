@@ -155,6 +155,10 @@ struct GroupCase {
     bool sides;       // the side feeds sound (lane 0's stays 0 regardless when `sameFrames`)
     bool drive;       // one voice drives its filter
     int blownLane;    // -1, or the lane whose frame 9 blows up
+    // Every side sounds from frame 0 on, its last output as well (lane 0's too)...
+    bool soundingSides = false;
+    int quietedLane = -1;  // ... and this lane's outputs fall to 0 from frame 29
+    bool quietSides = false;  // no side sounds, nor its last output
 };
 
 void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
@@ -181,7 +185,7 @@ struct GroupRig {
             v.ladderMid = {0.1f * float(l % 4), -0.2f, 0.05f, 0.3f};
             // Side ladder memory that a silent side with a silent last output leaves standing.
             v.ladderSide = {0.03f, 0.02f * float(l % 2), 0, 0};
-            v.ladderSideOut = l % 2 == 0 ? 0.0f : 0.01f;
+            v.ladderSideOut = c.quietSides || (l % 2 == 0 && !c.soundingSides) ? 0.0f : 0.01f;
             v.svfMid = {0.2f, -0.1f * float(l % 4)};
             v.svfSide = {0, 0.01f};
             FilterRun& run = (*runs)[std::size_t(l)];
@@ -199,10 +203,13 @@ struct GroupRig {
                 const float g = 0.2f + 0.05f * float(l) + 0.1f * float(k);
                 run.coefs[std::size_t(k)] = coefsFor(g);
             }
+            if (l == c.quietedLane) run.coefs[2].out = 0;
             for (int k = run.first; k < run.fed; ++k) {
                 const float x = std::sin(0.37f * float(k * (l + 1)));
                 // A side that falls silent for a stretch: its ladder rests there once it has run out.
-                const bool sideSounds = c.sides && !(c.sameFrames && l == 0) && (k < 10 || k > 20 || l % 2 == 1);
+                const bool sideSounds =
+                    !c.quietSides &&
+                    (c.soundingSides || (c.sides && !(c.sameFrames && l == 0) && (k < 10 || k > 20 || l % 2 == 1)));
                 FrameFeed f{.mid = x,
                             .side = sideSounds ? 0.3f * x : 0.0f,
                             .amp = 0.4f + 0.01f * float(k),
@@ -286,6 +293,18 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"fifteen_ladders_own_frames_driven", 15, true, false, true, true, -1},
         GroupCase{"sixteen_ladders_same_frames_blown", 16, true, true, true, true, 14},
         GroupCase{"sixteen_ladders_own_frames_silent_sides", 16, true, false, false, false, -1},
+        // Every side sounding: the ladders move every lane on, unless a side's output falls to 0.
+        GroupCase{"sixteen_ladders_sounding_sides", 16, true, true, true, false, -1, true},
+        GroupCase{"fourteen_ladders_sounding_sides_driven", 14, true, true, true, true, -1, true},
+        GroupCase{"ten_ladders_sounding_sides_one_quieted", 10, true, true, true, false, -1, true, 6},
+        GroupCase{"five_ladders_sounding_sides_blown", 5, true, true, true, true, 3, true},
+        GroupCase{"sixteen_ladders_sounding_sides_quieted_blown", 16, true, true, true, false, 2, true, 15},
+        // No side moving on: the mids eight lanes to a chain, the sides keeping their memory.
+        GroupCase{"three_ladders_quiet_sides", 3, true, true, false, false, -1, false, -1, true},
+        GroupCase{"eight_ladders_quiet_sides_driven", 8, true, true, false, true, -1, false, -1, true},
+        GroupCase{"eleven_ladders_quiet_sides_blown", 11, true, true, false, false, 9, false, -1, true},
+        GroupCase{"sixteen_ladders_quiet_sides_driven", 16, true, true, false, true, -1, false, -1, true},
+        GroupCase{"fifteen_ladders_own_frames_quiet_sides", 15, true, false, false, false, -1, false, -1, true},
         GroupCase{"fourteen_svfs_own_frames_blown", 14, false, false, true, true, 13},
         GroupCase{"five_svfs_same_frames", 5, false, true, true, false, -1},
         GroupCase{"eight_svfs_own_frames_driven", 8, false, false, true, true, -1},
