@@ -655,7 +655,8 @@ void filterLanes(const FilterRun* const* r, int begin, int end, const std::array
 [[gnu::always_inline]] inline Four lowHalf(Eight x) { return Four(_mm256_castps256_ps128(__m256(x))); }
 [[gnu::always_inline]] inline Four highHalf(Eight x) { return Four(_mm256_extractf128_ps(__m256(x), 1)); }
 [[gnu::always_inline]] inline Eight wideSplat(float x) { return Eight(_mm256_set1_ps(x)); }
-// Where the mask's lanes are set (all ones or none), a, else b.
+// Where the mask's lanes are set (all ones or none), a, else b. Written out: through the builtin
+// the compiler tested each mask's sign again before every blend.
 [[gnu::always_inline]] inline Eight wideSelect(Eight mask, Eight a, Eight b) {
     Eight r;
     asm("vblendvps %3, %2, %1, %0" : "=x"(r) : "x"(b), "xm"(a), "x"(mask));
