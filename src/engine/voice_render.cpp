@@ -246,9 +246,33 @@ struct UpdateParams {
 bool lockFree(const Voice& v) { return v.lockMask == 0 && v.macroLockMask == 0; }
 
 // Whether the voice reads the Track values as `peer` does: neither carries a Lock, or the voice is
-// the peer's member holding its Locks (a member copies them whole when the parent's serial moves).
+// the peer's member, or its sibling, holding the same Locks (a member copies them whole from its
+// parent when the parent's serial moves, and copies no more once the parent has gone).
 bool sameLocks(const Voice& v, const Voice& peer) {
-    return (lockFree(v) && lockFree(peer)) || (peer.serial == v.parentSerial && peer.lockSerial == v.lockSerial);
+    return (lockFree(v) && lockFree(peer)) ||
+           ((peer.serial == v.parentSerial || peer.parentSerial == v.parentSerial) && peer.lockSerial == v.lockSerial);
+}
+
+// The first sibling of a member whose parent has gone, or null where the member is that one. The
+// siblings are copies still, they release together and update at the same frames, and the first
+// of them in the pool renders before the others: it makes the updates and they take them. No
+// member joins a family after its start, so the first found stays the first while it sounds.
+const Voice* leadOf(EngineState& s, Voice& v) {
+    const std::ptrdiff_t self = &v - s.voices.data();
+    if (self < 0 || self >= kVoiceCount) return nullptr;
+    const auto sibling = [&](int i) {
+        const Voice& o = s.voices[std::size_t(i)];
+        return o.active && o.parent >= 0 && o.parentSerial == v.parentSerial;
+    };
+    if (v.lead < 0 || (v.lead != self && !sibling(v.lead))) {
+        v.lead = int(self);
+        for (int i = 0; i < self; ++i)
+            if (sibling(i)) {
+                v.lead = i;
+                break;
+            }
+    }
+    return v.lead == self ? nullptr : &s.voices[std::size_t(v.lead)];
 }
 
 using ControlRead = ControlMade::Read;
@@ -376,13 +400,15 @@ void filterDesigns(Voice& v, float g, float ladderK, float filterK) {
 }
 
 // `peer`: the voice's parent when it is a unison member (else null). A member is its parent's copy
-// and updates at its frames, so what the parent made at this frame from the same inputs it takes.
+// and updates at its frames, so what the parent made at this frame from the same inputs it takes;
+// once the parent has gone, it takes from its first sibling (leadOf) in the same way.
 // `Keeps`: the Track plays unison, so the voice keeps its records for its members; a voice of
 // another Track keeps only its own factor memo and takes nothing.
 template <bool Keeps>
 void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer) {
     const double rate = s.rate;
     if (peer == &v || !Keeps) peer = nullptr;
+    if (Keeps && peer != nullptr && (peer->serial != v.parentSerial || !peer->active)) peer = leadOf(s, v);
     const ControlMade& last = v.controlMade[v.controlSlot];
     if constexpr (Keeps) v.controlSlot ^= 1;
     ControlMade& mine = v.controlMade[v.controlSlot];  // without Keeps, `last` itself
@@ -390,7 +416,7 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
         mine.frame = s.transport.frames;
         mine.lfoRan = {0, 0};
     }
-    const ControlMade* peerNow = nullptr;  // the parent's update at this frame, when its LFOs are the voice's
+    const ControlMade* peerNow = nullptr;  // the peer's update at this frame, when its LFOs are the voice's
     if (peer != nullptr && peer->track == v.track && peer->startFrame == v.startFrame) {
         for (const ControlMade& m : peer->controlMade)
             if (m.frame == s.transport.frames) peerNow = &m;
@@ -538,7 +564,8 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     }
     v.pitchFactorTarget = made.pitchFactor;
     if constexpr (Keeps) {
-        // A voice with members keeps what it read and left for them; a member keeps nothing.
+        // A voice with members, or the first of the siblings, keeps what it read and left for the
+        // others; a member that had a peer keeps nothing.
         if (peer == nullptr) {
             mine.read = read;
             keepLeft(v, mine.left);

@@ -206,6 +206,9 @@ struct VoiceCore {
     float unisonRatio = 1;
     float unisonPosition = 0;  // -1..1
     float unisonGain = 1;
+    // Once its parent has gone, the pool index of the member's first sibling, which makes the control
+    // updates the later ones take (its own index where it is that one); -1 before it looked.
+    std::int32_t lead = -1;
 
     // Outputs and cross-fade.
     float mid = 0, side = 0;  // last outputs
