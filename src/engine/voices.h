@@ -206,8 +206,10 @@ struct VoiceCore {
     float unisonRatio = 1;
     float unisonPosition = 0;  // -1..1
     float unisonGain = 1;
-    // Once its parent has gone, the pool index of the member's first sibling, which makes the control
-    // updates the later ones take (its own index where it is that one); -1 before it looked.
+    // The pool index of the earlier voice whose control updates this one takes where it reads the
+    // same, for a voice without a parent that sounds: once a member's parent has gone, its first
+    // sibling, else the first voice of its Track that started at its frame (its own index where
+    // there is none); -1 before it looked.
     std::int32_t lead = -1;
 
     // Outputs and cross-fade.
