@@ -298,8 +298,8 @@ bool sameLocks(const Voice& v, const Voice& peer) {
     return v.parent >= 0 && family && peer.lockSerial == v.lockSerial;
 }
 
-// The voice whose updates a voice without a parent that sounds takes where it reads the same, or
-// null: an earlier one in the pool, whose update at a frame the render makes before this one's.
+// The voice whose updates a voice that follows no parent (it has none, or its parent's slot plays
+// another note) takes where it reads the same, or null: an earlier one in the pool, whose update at a frame the render makes before this one's.
 // Once a member's parent has gone, its first sibling: the siblings are copies still, release
 // together and update at the same frames. Else the first voice of the Track that started at the
 // same frame (a chord's notes, whose LFOs are one). No voice joins either after its start, so
@@ -453,13 +453,13 @@ void filterDesigns(Voice& v, float g, float ladderK, float filterK) {
 
 // `peer`: the voice's parent when it is a unison member (else null). A member is its parent's copy
 // and updates at its frames, so what the parent made at this frame from the same inputs it takes;
-// a voice without a parent that sounds takes from its lead (leadOf) in the same way.
+// a voice that follows no parent takes from its lead (leadOf) in the same way.
 // `Keeps`: the Track plays unison, so the voice keeps its records for the voices that take from
 // it; a voice of another Track keeps only its own factor memo and takes nothing.
 template <bool Keeps>
 void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer) {
     const double rate = s.rate;
-    const bool follows = peer != nullptr && peer != &v && peer->active && peer->serial == v.parentSerial;
+    const bool follows = peer != nullptr && peer != &v && peer->serial == v.parentSerial;
     if constexpr (!Keeps) peer = nullptr;
     else if (!follows) peer = leadOf(s, v);
     // A member that takes from its parent or its sibling keeps nothing: no voice takes from it.
