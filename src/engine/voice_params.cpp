@@ -98,8 +98,8 @@ float paramFor(const EngineState& s, const Voice& v, int target, float base) {
     if (target < 0 || target >= kVoiceTrackTargets) return base;
     // Most voices carry neither: the track's value alone, without a call that saves registers.
     if (v.macroLockMask == 0 && ((v.lockMask >> target) & 1) == 0) {
-        const float value = trackOnly(s, v.track, target);
-        return present(value) ? value : base;
+        const TrackPlayback& pb = s.playback[v.track];
+        return unlockedParamFor(pb, pb.macroMask, target, base);
     }
     return lockedParamFor(s, v, target, base);
 }

@@ -1,6 +1,9 @@
 // The value of a track parameter for one voice: its Note's Locks, touches, Lanes and Macros.
 #pragma once
 
+#include <cmath>
+
+#include "engine/playback_values.h"
 #include "engine/voices.h"
 #include "model/targets.h"
 
@@ -31,6 +34,17 @@ inline constexpr int kNoiseMix = targetNumber(TrackTarget::NOISE_MIX);
 
 // Render thread only; never allocates. `base` is the caller's fallback, normally the Track field.
 float paramFor(const EngineState& s, const Voice& v, int target, float base);
+// paramFor for a voice that carries no Lock on the target and no Macro Lock, from its track's
+// playback values: the Macro-offset value, else touch, track-wide Lock, automation, else `base`.
+// `macros`: pb.macroMask, read once by a caller that reads many targets.
+inline float unlockedParamFor(const TrackPlayback& pb, std::uint64_t macros, int target, float base) {
+    float value;
+    if (((macros >> target) & 1) && !std::isnan(pb.macroValue[target])) value = pb.macroValue[target];
+    else if (!std::isnan(pb.touch[target])) value = pb.touch[target];
+    else if (!std::isnan(pb.lock[target])) value = pb.lock[target];
+    else value = pb.automation[target];
+    return !std::isnan(value) ? value : base;
+}
 // ENGINE 1..4 (k = 0..3) for the voice, 0..1.
 float engineValueFor(const EngineState& s, const Voice& v, int k);
 // The value moved by the travel of the track's Macros that target it (the voice's Macro Locks

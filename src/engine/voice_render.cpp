@@ -247,31 +247,101 @@ LfoResult lfoOf(const EngineState& s, const Voice& v, const Track& t, int which,
     return r;
 }
 
-// The Track values a control update reads, kept in its record: a voice and a peer that carry no
-// Lock read the track's values alone, so at the peer's frame the voice takes what it read.
-template <bool Keeps>
-struct UpdateParams {
-    const EngineState& s;
-    const Voice& v;
-    const float* shared;  // the peer's, or null
-    ControlMade& mine;
-    int next = 0;
-
-    float operator()(int target, float base) {
-        if constexpr (!Keeps) return paramFor(s, v, target, base);
-        const int i = next++;
-        const float value = shared != nullptr ? shared[i] : paramFor(s, v, target, base);
-        mine.params[std::size_t(i)] = value;
-        return value;
-    }
+// The Track values a control update reads, in the order its record keeps them (params).
+enum UpdateParam {
+    kDecayParam,
+    kReleaseParam,
+    kAttackParam,
+    kNoiseMixParam,
+    kCutoffParam,
+    kLfoDepthParam,
+    kLfo2DepthParam,
+    kFilterEnvParam,
+    kResonanceParam,
+    kPitchParam,
+    kUpdateParams
 };
+constexpr std::array<int, kUpdateParams> kUpdateTargets = {
+    voiceTarget::kDecay,    voiceTarget::kRelease,   voiceTarget::kAttack,    voiceTarget::kNoiseMix,
+    voiceTarget::kCutoff,   voiceTarget::kLfoDepth,  voiceTarget::kLfo2Depth, voiceTarget::kFilterEnv,
+    voiceTarget::kResonance, voiceTarget::kPitch};
+static_assert(kUpdateParams == std::tuple_size_v<decltype(ControlMade::params)>, "the record holds each");
+constexpr std::uint64_t kUpdateTargetBits = [] {
+    std::uint64_t bits = 0;
+    for (const int target : kUpdateTargets) bits |= std::uint64_t(1) << target;
+    return bits;
+}();
+
+// The targets of the update the voice reads through its own Locks: with a Macro Lock, all of them.
+std::uint64_t lockedReads(const Voice& v) {
+    return v.macroLockMask != 0 ? kUpdateTargetBits : v.lockMask & kUpdateTargetBits;
+}
+
+// The Track values the update reads. A voice and a peer read the same value of a target that
+// neither reads through its own Locks (`own`: those either does; none where they hold the same
+// Locks): the track's alone, so those it takes from `from`, the peer's update at this frame, where
+// that is set. paramFor reads nothing the update writes, so all are read first, in one pass.
+using UpdateValues = std::array<float, kUpdateParams>;
+[[gnu::always_inline]] inline UpdateValues readParams(const EngineState& s, const Voice& v, const Track& t,
+                                                      const UpdateValues* from, std::uint64_t own) {
+    if (from != nullptr && own == 0) return *from;
+    const TrackPlayback& pb = s.playback[v.track];
+    const std::uint64_t macros = pb.macroMask;
+    const std::uint64_t taken = from != nullptr ? kUpdateTargetBits & ~own : 0;
+    const std::uint64_t locked = lockedReads(v);
+    const std::array<float, kUpdateParams> bases = {t.decay,     t.release,  t.attack,    t.noiseMix,  t.cutoff,
+                                                    t.lfoDepth,  t.lfo2Depth, t.filterEnv, t.resonance, 0.0f};
+    UpdateValues values;
+    if ((taken | locked) == 0) {
+#pragma GCC unroll 10
+        for (int i = 0; i < kUpdateParams; ++i)
+            values[std::size_t(i)] = unlockedParamFor(pb, macros, kUpdateTargets[std::size_t(i)], bases[std::size_t(i)]);
+        return values;
+    }
+#pragma GCC unroll 10
+    for (int i = 0; i < kUpdateParams; ++i) {
+        const int target = kUpdateTargets[std::size_t(i)];
+        const std::uint64_t bit = std::uint64_t(1) << target;
+        const float base = bases[std::size_t(i)];
+        if ((taken & bit) != 0) values[std::size_t(i)] = (*from)[std::size_t(i)];
+        else if ((locked & bit) == 0) values[std::size_t(i)] = unlockedParamFor(pb, macros, target, base);
+        else values[std::size_t(i)] = paramFor(s, v, target, base);
+    }
+    return values;
+}
 
 bool lockFree(const Voice& v) { return v.lockMask == 0 && v.macroLockMask == 0; }
 
 // Whether the voice reads the Track values as `peer` does: neither carries a Lock, or the voice is
-// the peer's member holding its Locks (a member copies them whole when the parent's serial moves).
+// a member and the peer its parent or its sibling, holding the same Locks (a member copies them
+// whole from its parent when the parent's serial moves, and copies no more once the parent has gone).
 bool sameLocks(const Voice& v, const Voice& peer) {
-    return (lockFree(v) && lockFree(peer)) || (peer.serial == v.parentSerial && peer.lockSerial == v.lockSerial);
+    if (lockFree(v) && lockFree(peer)) return true;
+    const bool family = peer.serial == v.parentSerial || (peer.parent >= 0 && peer.parentSerial == v.parentSerial);
+    return v.parent >= 0 && family && peer.lockSerial == v.lockSerial;
+}
+
+// The voice whose updates a voice that follows no parent (it has none, or its parent's slot plays
+// another note) takes where it reads the same, or null: an earlier one in the pool, whose update at a frame the render makes before this one's.
+// Once a member's parent has gone, its first sibling: the siblings are copies still, release
+// together and update at the same frames. Else the first voice of the Track that started at the
+// same frame (a chord's notes, whose LFOs are one). No voice joins either after its start, so
+// the first found stays the first while it sounds.
+const Voice* leadOf(EngineState& s, Voice& v) {
+    const std::ptrdiff_t self = &v - s.voices.data();
+    if (self < 0 || self >= kVoiceCount) return nullptr;
+    const auto mate = [&](const Voice& o) { return o.active && o.track == v.track && o.startFrame == v.startFrame; };
+    if (v.lead < 0 || (v.lead != self && !mate(s.voices[std::size_t(v.lead)]))) {
+        int first = -1, sibling = -1;
+        for (int i = 0; i < self && sibling < 0; ++i) {
+            const Voice& o = s.voices[std::size_t(i)];
+            if (!mate(o)) continue;
+            if (first < 0) first = i;
+            if (v.parent >= 0 && o.parent >= 0 && o.parentSerial == v.parentSerial) sibling = i;
+        }
+        v.lead = sibling >= 0 ? sibling : first >= 0 ? first : int(self);
+    }
+    return v.lead == self ? nullptr : &s.voices[std::size_t(v.lead)];
 }
 
 using ControlRead = ControlMade::Read;
@@ -321,10 +391,11 @@ void keepLeft(const Voice& v, ControlMade::Left& l) {
     l.factorsFor = v.factorsFor;
 }
 
-// A member's update taken whole from its parent's at the same frame: the voice as its own update
-// would leave it, and its record as that update would write it. The factors' memos come with the
-// factors, so each memo still names the input its factor was made from.
-void takeUpdate(Voice& v, const ControlMade& from, ControlMade& mine) {
+// An update taken whole from the peer's at the same frame: the voice as its own update would
+// leave it, and its record as that update would write it (`keeps`: with what it read and left).
+// The factors' memos come with the factors, so each memo still names the input its factor was
+// made from.
+void takeUpdate(Voice& v, const ControlMade& from, ControlMade& mine, bool keeps) {
     const ControlMade::Left& l = from.left;
     v.decayFactor = l.decayFactor;
     v.transientFactor = l.transientFactor;
@@ -366,7 +437,12 @@ void takeUpdate(Voice& v, const ControlMade& from, ControlMade& mine) {
     mine.cutoff = from.cutoff;
     mine.tangent = from.tangent;
     mine.params = from.params;
-    mine.read.kept = 0;
+    if (keeps) {
+        mine.read = from.read;
+        mine.left = l;
+    } else {
+        mine.read.kept = 0;
+    }
 }
 
 // tan(pi f / rate) as the state's memo holds it for the cutoff's bits, else made and kept.
@@ -399,13 +475,19 @@ void filterDesigns(Voice& v, float g, float ladderK, float filterK) {
 }
 
 // `peer`: the voice's parent when it is a unison member (else null). A member is its parent's copy
-// and updates at its frames, so what the parent made at this frame from the same inputs it takes.
-// `Keeps`: the Track plays unison, so the voice keeps its records for its members; a voice of
-// another Track keeps only its own factor memo and takes nothing.
+// and updates at its frames, so what the parent made at this frame from the same inputs it takes;
+// a voice that follows no parent takes from its lead (leadOf) in the same way.
+// `Keeps`: the Track plays unison, so the voice keeps its records for the voices that take from
+// it; a voice of another Track keeps only its own factor memo and takes nothing.
 template <bool Keeps>
 void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer) {
     const double rate = s.rate;
-    if (peer == &v || !Keeps) peer = nullptr;
+    const bool follows = peer != nullptr && peer != &v && peer->serial == v.parentSerial;
+    if constexpr (!Keeps) peer = nullptr;
+    else if (!follows) peer = leadOf(s, v);
+    // A member that takes from its parent or its sibling keeps nothing: no voice takes from it.
+    const bool keeps = Keeps && !follows && !(peer != nullptr && v.parent >= 0 && peer->parent >= 0 &&
+                                              peer->parentSerial == v.parentSerial);
     const ControlMade& last = v.controlMade[v.controlSlot];
     if constexpr (Keeps) v.controlSlot ^= 1;
     ControlMade& mine = v.controlMade[v.controlSlot];  // without Keeps, `last` itself
@@ -413,7 +495,7 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
         mine.frame = s.transport.frames;
         mine.lfoRan = {0, 0};
     }
-    const ControlMade* peerNow = nullptr;  // the parent's update at this frame, when its LFOs are the voice's
+    const ControlMade* peerNow = nullptr;  // the peer's update at this frame, when its LFOs are the voice's
     if (peer != nullptr && peer->track == v.track && peer->startFrame == v.startFrame) {
         for (const ControlMade& m : peer->controlMade)
             if (m.frame == s.transport.frames) peerNow = &m;
@@ -421,22 +503,24 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     const bool shared = peerNow != nullptr && sameLocks(v, *peer);
     ControlRead read{};
     if constexpr (Keeps) {
-        // A member that reads what its parent read at this frame leaves what the parent left.
+        // A voice that reads what its peer read at this frame leaves what the peer left.
         read = controlRead(v, t);
         if (shared && sameBits(v.lfoStart[0], peer->lfoStart[0]) && sameBits(v.lfoStart[1], peer->lfoStart[1]) &&
             std::memcmp(&read, &peerNow->read, sizeof read) == 0) {
-            takeUpdate(v, *peerNow, mine);
+            takeUpdate(v, *peerNow, mine, keeps);
             return;
         }
     }
-    UpdateParams<Keeps> param{.s = s, .v = v, .shared = shared ? peerNow->params.data() : nullptr, .mine = mine};
-    const float decay = seconds(param(voiceTarget::kDecay, t.decay), t.decay);
+    const UpdateValues* from = peerNow != nullptr ? &peerNow->params : nullptr;
+    const UpdateValues p = readParams(s, v, t, from, from == nullptr || shared ? 0 : lockedReads(v) | lockedReads(*peer));
+    if constexpr (Keeps) mine.params = p;
+    const float decay = seconds(p[kDecayParam], t.decay);
     if (decay != v.factorsFor.decay) {
         v.factorsFor.decay = decay;
         v.decayFactor = boundFactor(float(std::exp(-1.0 / (rate * decay))));
         v.transientFactor = boundFactor(float(std::exp(-3.0 / (rate * decay))));
     }
-    const float release = seconds(param(voiceTarget::kRelease, t.release), t.release);
+    const float release = seconds(p[kReleaseParam], t.release);
     if (release != v.factorsFor.release) {
         v.factorsFor.release = release;
         v.factorsFor.releaseFactor = boundFactor(float(std::exp(-7.0 / (rate * release))));
@@ -446,15 +530,15 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     v.timbreDecayFactor = boundFactor(s.call.timbreDecayFactor[v.track]);
     v.timbreReleaseFactor = boundFactor(s.call.timbreReleaseFactor[v.track]);
 
-    const float attack = finiteOr(param(voiceTarget::kAttack, t.attack), t.attack);
+    const float attack = finiteOr(p[kAttackParam], t.attack);
     if (attack != v.attackSeconds) {
         v.attackSeconds = attack;
         // A zero attack is an instant one.
         v.attackStep = attack > kShortestSeconds ? float(1.0 / (rate * attack)) : 1.0f;
     }
-    v.noiseMix = finiteOr(param(voiceTarget::kNoiseMix, t.noiseMix), 0);
+    v.noiseMix = finiteOr(p[kNoiseMixParam], 0);
 
-    float cutoff = finiteOr(param(voiceTarget::kCutoff, t.cutoff), t.cutoff);
+    float cutoff = finiteOr(p[kCutoffParam], t.cutoff);
     VoiceCore::FactorInputs& made = v.factorsFor;
     if (t.velocityBrightness > 0) {
         if (!(osc::same(v.velocity, made.brightVelocity) && osc::same(t.velocityBrightness, made.brightAmount))) {
@@ -474,13 +558,13 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     }
 
     LfoSums sums;
-    const float depth1 = finiteOr(param(voiceTarget::kLfoDepth, t.lfoDepth), 0);
+    const float depth1 = finiteOr(p[kLfoDepthParam], 0);
     if (depth1 > 0) {
         const LfoResult r = lfoOf<Keeps>(s, v, t, 0, peerNow, peer, mine);
         v.lfoPhases[0] = r.phase;
         applyLfo(sums, LfoTarget(t.lfoTarget), depth1, r.value);
     }
-    float depth2 = finiteOr(param(voiceTarget::kLfo2Depth, t.lfo2Depth), 0);
+    float depth2 = finiteOr(p[kLfo2DepthParam], 0);
     if (depth2 > 0) {
         if (t.lfo2Fade > 0) depth2 *= float(std::min(secondsSinceStart(s, v) / double(t.lfo2Fade), 1.0));
         const LfoResult r = lfoOf<Keeps>(s, v, t, 1, peerNow, peer, mine);
@@ -493,7 +577,7 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     v.lfoPan = sums.pan;
     v.modOffsets = sums.engine;
 
-    const float envAmount = finiteOr(param(voiceTarget::kFilterEnv, t.filterEnv), 0);
+    const float envAmount = finiteOr(p[kFilterEnvParam], 0);
     const float env = t.filterAdsr ? v.filterEnv : std::fabs(v.transient);
     const float octaves = std::clamp(sums.cutoffOctaves + 4.0f * envAmount * env, -40.0f, 40.0f);
     float octaveFactor;
@@ -514,7 +598,7 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     v.cutoff += 0.22f * (aim - v.cutoff);
 
     const float resonance =
-        std::clamp(finiteOr(param(voiceTarget::kResonance, t.resonance), 0) + sums.resonance, 0.0f, 1.0f);
+        std::clamp(finiteOr(p[kResonanceParam], 0) + sums.resonance, 0.0f, 1.0f);
     const float f = std::clamp(v.cutoff, 10.0f, float(0.45 * rate));
     const bool tangentMoves = f != v.factorsFor.cutoff;
     if (tangentMoves) {
@@ -549,7 +633,7 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     }
 
     float semitones =
-        finiteOr(param(voiceTarget::kPitch, 0), 0) + sums.semitones + t.transpose + t.fine / 100.0f;
+        finiteOr(p[kPitchParam], 0) + sums.semitones + t.transpose + t.fine / 100.0f;
     if (v.pitchEnvAmount != 0) {
         const double time = seconds(v.pitchEnvTime, 0.04f);
         semitones += v.pitchEnvAmount * float(std::exp(-secondsSinceStart(s, v) / time));
@@ -561,8 +645,7 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     }
     v.pitchFactorTarget = made.pitchFactor;
     if constexpr (Keeps) {
-        // A voice with members keeps what it read and left for them; a member keeps nothing.
-        if (peer == nullptr) {
+        if (keeps) {
             mine.read = read;
             keepLeft(v, mine.left);
         } else {

@@ -206,6 +206,11 @@ struct VoiceCore {
     float unisonRatio = 1;
     float unisonPosition = 0;  // -1..1
     float unisonGain = 1;
+    // The pool index of the earlier voice whose control updates this one takes where it reads the
+    // same, for a voice that follows no parent: once a member's parent's slot plays another note,
+    // its first sibling, else the first voice of its Track that started at its frame (its own
+    // index where there is none); -1 before it looked.
+    std::int32_t lead = -1;
 
     // Outputs and cross-fade.
     float mid = 0, side = 0;  // last outputs

@@ -561,14 +561,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, MemberRun, ::testing::Range(0, int(traceCases().
 
 // A unison member takes what its parent's control update made at the same frame (LFOs, the
 // cutoff's factor and tangent, or the whole update where it reads what the parent read) where it
-// would make the same. The runs render the parent with its trace and the members after it, as the
-// render loop does; the reference renders frame by frame with the parent's records hidden from
-// each member, so every member makes its own. `moved`, when set, acts before run 10 on both
-// engines: Locks for the parent, or values of the first member's own that its update reads.
+// would make the same; once the parent has gone, what its first sibling made. The runs render the
+// parent with its trace and the members after it, as the render loop does; the reference renders
+// frame by frame with the parent's and the earlier members' records hidden from each member, so
+// every member makes its own. `moved`, when set, acts before run 10 on both engines: Locks for
+// the parent, values of the first member's own that its update reads, or the parent's slot taken
+// by another note. `siblingTakes`: the second member ends taking from the first.
 struct ShareCase {
     std::string name;
     std::function<void(Track&)> set;
     std::function<void(EngineState&, Voice& parent, Voice& member)> moved = nullptr;
+    bool siblingTakes = false;
 };
 
 void expectMembersTake(const ShareCase& c) {
@@ -620,10 +623,15 @@ void expectMembersTake(const ShareCase& c) {
             sa.transport.stepPhase = run.stepPhase[k];
             renderVoice(sa, parentA, midA[0][k], sideA[0][k]);
             for (std::size_t m = 0; m < a.size(); ++m) {
-                const auto made = parentA.controlMade;
-                for (auto& record : parentA.controlMade) record = {};
+                std::vector<Voice*> hidden = {&parentA};
+                hidden.insert(hidden.end(), a.begin(), a.begin() + std::ptrdiff_t(m));
+                std::vector<std::array<VoiceCore::ControlMade, 2>> made;
+                for (Voice* h : hidden) {
+                    made.push_back(h->controlMade);
+                    for (auto& record : h->controlMade) record = {};
+                }
                 renderVoice(sa, *a[m], midA[m + 1][k], sideA[m + 1][k]);
-                parentA.controlMade = made;
+                for (std::size_t i = 0; i < hidden.size(); ++i) hidden[i]->controlMade = made[i];
             }
         }
         FollowTrace trace;
@@ -642,6 +650,14 @@ void expectMembersTake(const ShareCase& c) {
     EXPECT_GT(rendered, 200);
     // The members update at their parent's frames: the runs had its records to take from.
     EXPECT_EQ(b[0]->controlMade[b[0]->controlSlot].frame, parentB.controlMade[parentB.controlSlot].frame);
+    if (c.siblingTakes) {
+        EXPECT_EQ(b[1]->lead, int(b[0] - sb.voices.data())) << "the second member's first sibling";
+        const auto& first = b[0]->controlMade[b[0]->controlSlot];
+        const auto& second = b[1]->controlMade[b[1]->controlSlot];
+        EXPECT_EQ(first.read.kept, 1u) << "the first sibling keeps its update";
+        EXPECT_EQ(second.frame, first.frame);
+        EXPECT_EQ(std::memcmp(&first.params, &second.params, sizeof first.params), 0) << "the second took it";
+    }
     for (std::size_t m = 0; m < a.size(); ++m) {
         EXPECT_EQ(std::memcmp(static_cast<const VoiceCore*>(a[m]), static_cast<const VoiceCore*>(b[m]), sizeof(VoiceCore)),
                   0)
@@ -663,6 +679,9 @@ void filterEnvelopeAndKey(Track& t) {
     t.velocityBrightness = 0.5f;
     t.keyTrack = 0.6f;
 }
+
+// The parent's slot taken by another Note (its frames go on as they were).
+void parentGone(EngineState& s, Voice& parent, Voice&) { parent.serial = ++s.voicing.serial; }
 
 const std::vector<ShareCase>& shareCases() {
     static const std::vector<ShareCase> all = {
@@ -710,6 +729,15 @@ const std::vector<ShareCase>& shareCases() {
              t.release = 0.5f;
          },
          [](EngineState&, Voice&, Voice& m) { m.stolen = true; }},
+        // The parent's slot plays another note: the members release, and the second takes its
+        // updates from the first; where the first's own values moved, the second makes its own.
+        {"parent_gone", cutoffLfo, parentGone, true},
+        {"parent_gone_with_filter_envelope_and_key", filterEnvelopeAndKey, parentGone, true},
+        {"parent_gone_first_member_moved", cutoffLfo,
+         [](EngineState& s, Voice& p, Voice& m) {
+             parentGone(s, p, m);
+             m.cutoff *= 0.5f;
+         }},
         // The parent glides with KEY TRACK on: the member sees each frame's pitch after the
         // parent's frame, the parent's update read the one before it.
         {"parent_glides_with_key_track", filterEnvelopeAndKey,
@@ -729,6 +757,171 @@ TEST_P(MemberTakes, WhatItsParentMadeAsItWouldMakeIt) { expectMembersTake(shareC
 INSTANTIATE_TEST_SUITE_P(Cases, MemberTakes, ::testing::Range(0, int(shareCases().size())),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return shareCases()[std::size_t(info.param)].name;
+                         });
+
+// A chord's notes start at one frame on one Track, so they update at the same frames from the
+// same LFOs: each voice without a parent that sounds takes what the first of them made at the
+// frame (the whole update where it reads the same, else its LFOs and the Track values it reads
+// as that one does), and once a parent has gone its members take from their first sibling. The
+// runs render the parents with their traces, then the members, as the render loop does; the
+// reference renders frame by frame with every other voice's records hidden. `moved` acts before
+// run 10 on both engines, given the two parents. `whole`: the second parent ends taking the
+// first's update whole.
+struct ChordCase {
+    std::string name;
+    std::function<void(Track&)> set;
+    std::function<void(EngineState&, Voice& first, Voice& second)> moved = nullptr;
+    bool whole = false;
+};
+
+void expectChordTakes(const ChordCase& c) {
+    SCOPED_TRACE(c.name);
+    auto song = test::songOf(64);
+    song->tracks[0].unison = 3;
+    song->tracks[0].release = 0.01f;
+    c.set(song->tracks[0]);
+    Pair pair;
+    pair.submit(*song);
+    EngineState& sa = pair.frames->state();
+    EngineState& sb = pair.runs->state();
+    for (EngineState* s : {&sa, &sb}) {
+        keyDown(*s, 0, 57, 100);
+        keyDown(*s, 0, 64, 100);
+    }
+    const auto voicesOf = [](EngineState& s, bool members) {
+        std::vector<Voice*> all;
+        for (Voice& v : s.voices)
+            if (v.active && (v.parent >= 0) == members) all.push_back(&v);
+        return all;
+    };
+    const std::vector<Voice*> parentsA = voicesOf(sa, false), parentsB = voicesOf(sb, false);
+    const std::vector<Voice*> membersA = voicesOf(sa, true), membersB = voicesOf(sb, true);
+    ASSERT_EQ(parentsA.size(), 2u);
+    ASSERT_EQ(parentsB.size(), 2u);
+    ASSERT_EQ(membersA.size(), 4u);
+    ASSERT_EQ(membersB.size(), 4u);
+    std::vector<Voice*> allA = parentsA, allB = parentsB;
+    allA.insert(allA.end(), membersA.begin(), membersA.end());
+    allB.insert(allB.end(), membersB.begin(), membersB.end());
+
+    RunScratch& run = sb.run;
+    run.firstValue.fill(0);
+    run.lfoDrift = false;
+    std::uint64_t frame = 1000;
+    int rendered = 0;
+    for (int r = 0; r < 40; ++r) {
+        const int n = kLengths[r % std::size(kLengths)];
+        if (r == 20) {
+            for (EngineState* s : {&sa, &sb}) {
+                keyUp(*s, 0, 57);
+                keyUp(*s, 0, 64);
+            }
+        }
+        if (r == 10 && c.moved) {
+            c.moved(sa, *parentsA[0], *parentsA[1]);
+            c.moved(sb, *parentsB[0], *parentsB[1]);
+        }
+        for (int k = 0; k < n; ++k) {
+            run.frames[k] = frame + std::uint64_t(k);
+            run.stepPhase[k] = 0.01 * k;
+        }
+        std::array<std::array<float, kRunFrames>, 6> midA{}, sideA{}, midB{}, sideB{};
+        for (int k = 0; k < n; ++k) {
+            sa.transport.frames = run.frames[k];
+            sa.transport.stepPhase = run.stepPhase[k];
+            for (std::size_t i = 0; i < allA.size(); ++i) {
+                std::vector<std::array<VoiceCore::ControlMade, 2>> made;
+                for (Voice* o : allA) made.push_back(o->controlMade);
+                for (Voice* o : allA)
+                    if (o != allA[i])
+                        for (auto& record : o->controlMade) record = {};
+                renderVoice(sa, *allA[i], midA[i][k], sideA[i][k]);
+                for (std::size_t j = 0; j < allA.size(); ++j)
+                    if (j != i) allA[j]->controlMade = made[j];
+            }
+        }
+        std::array<FollowTrace, 2> traces;
+        for (std::size_t i = 0; i < 2; ++i)
+            renderVoiceRun(sb, *parentsB[i], n, midB[i].data(), sideB[i].data(), &traces[i]);
+        for (std::size_t m = 0; m < membersB.size(); ++m) {
+            Voice& v = *membersB[m];
+            const std::size_t p = &sb.voices[std::size_t(v.parent)] == parentsB[0] ? 0 : 1;
+            renderMemberRun(sb, v, n, *parentsB[p], traces[p].data() + 1, midB[m + 2].data(), sideB[m + 2].data());
+        }
+        for (std::size_t i = 0; i < allA.size(); ++i) {
+            for (int k = 0; k < n; ++k) {
+                ASSERT_TRUE(sameBits(midA[i][k], midB[i][k]) && sameBits(sideA[i][k], sideB[i][k]))
+                    << "voice " << i << " run " << r << " frame " << k << ": " << midA[i][k] << " " << midB[i][k];
+            }
+        }
+        rendered += n;
+        frame += std::uint64_t(n);
+    }
+    EXPECT_GT(rendered, 200);
+    const int first = int(parentsB[0] - sb.voices.data());
+    EXPECT_EQ(parentsB[1]->lead, first) << "the second note's first mate";
+    if (c.whole) {
+        const auto& mine = parentsB[1]->controlMade[parentsB[1]->controlSlot];
+        const auto& from = parentsB[0]->controlMade[parentsB[0]->controlSlot];
+        EXPECT_EQ(mine.frame, from.frame);
+        EXPECT_EQ(std::memcmp(&mine.read, &from.read, sizeof mine.read), 0) << "taken whole, and kept";
+        EXPECT_EQ(std::memcmp(&mine.left, &from.left, sizeof mine.left), 0);
+    }
+    for (std::size_t i = 0; i < allA.size(); ++i) {
+        EXPECT_EQ(std::memcmp(static_cast<const VoiceCore*>(allA[i]), static_cast<const VoiceCore*>(allB[i]),
+                              sizeof(VoiceCore)),
+                  0)
+            << "voice " << i << " ends in the same state";
+    }
+}
+
+const std::vector<ChordCase>& chordCases() {
+    static const std::vector<ChordCase> all = {
+        // No KEY TRACK nor VELOCITY BRIGHTNESS: the notes read the same.
+        {"cutoff_lfo", cutoffLfo, nullptr, true},
+        // The notes' keys move their cutoffs apart: each makes its own, from the first's LFOs and
+        // Track values.
+        {"filter_envelope_and_key",
+         [](Track& t) {
+             filterEnvelopeAndKey(t);
+             t.lfoDepth = 0.5f;
+             t.lfoTarget = std::uint8_t(LfoTarget::CUTOFF);
+             t.lfo2Depth = 0.3f;
+             t.lfo2Target = std::uint8_t(LfoTarget::PAN);
+         }},
+        // The second note Locks its cutoff and decay: it reads those itself, the rest as the first.
+        {"second_note_locked", cutoffLfo,
+         [](EngineState& s, Voice&, Voice& second) {
+             Note note;
+             note.pitch = 64;
+             note.velocity = 100;
+             note.locks[0] = {.target = std::uint8_t(voiceTarget::kCutoff + 1), .value = 20000};
+             note.locks[1] = {.target = std::uint8_t(voiceTarget::kDecay + 1), .value = 9000};
+             applyLocks(s, second, 0, note);
+         }},
+        // Both parents' slots play other notes: each family's second member takes from its first,
+        // and the second family's first from the first family's.
+        {"parents_gone", cutoffLfo,
+         [](EngineState& s, Voice& first, Voice& second) {
+             parentGone(s, first, first);
+             parentGone(s, second, second);
+         }},
+        {"parents_gone_with_key", filterEnvelopeAndKey,
+         [](EngineState& s, Voice& first, Voice& second) {
+             parentGone(s, first, first);
+             parentGone(s, second, second);
+         }},
+    };
+    return all;
+}
+
+struct ChordTakes : ::testing::TestWithParam<int> {};
+
+TEST_P(ChordTakes, WhatTheFirstNoteMadeAsItWouldMakeIt) { expectChordTakes(chordCases()[std::size_t(GetParam())]); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChordTakes, ::testing::Range(0, int(chordCases().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return chordCases()[std::size_t(info.param)].name;
                          });
 
 }  // namespace voice_run_test
