@@ -397,7 +397,6 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         held = held && _mm_movemask_ps(__m128(same)) == 0xf;
     }
     const int rows = held ? 1 : m, last = rows - 1;
-    const int stride = held ? 0 : N;  // floats from one frame's row to the next
     for (int h = 0; h < 2; ++h) {
         Four d = load4(room.delay + 4 * h), a = load4(room.gainA + 4 * h), b = load4(room.gainB + 4 * h);
         const Four dStep = load4(room.delayStep + 4 * h), aStep = load4(room.gainAStep + 4 * h),
@@ -454,74 +453,101 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         room.wet = wet;
     }
 
-    // Four frames at a time with the lines in registers: the taps turned to frames for the
-    // dampers, which alone run from frame to frame, then back to lines, each a vector of frames,
-    // for the sums, the transform and the feeds.
+    // Four frames at a time: the taps blended as vectors of frames, one to a line, turned to
+    // frames for the dampers, which alone run from frame to frame, and the lines' values turned
+    // back to lines for the sums, the transform and the feeds.
     Four damp[2] = {load4(room.damp), load4(room.damp + 4)};
     const Four dampCoef = splat4(room.dampCoef);
     alignas(16) float feeds[N][kStretch];
     const float normalisation = room.normalisation;
-    const std::int32_t quietLength = room.quietLength;
-    std::int32_t zeroFrames = room.zeroFrames;
-    for (int k = 0; k < m; k += 4) {
-        Four y0[N], y1[N], lines[N], dampBits[4];
-        for (int i = 0; i < N; ++i) {
-            y0[i] = load4(newer[i] + k);
-            y1[i] = load4(older[i] + k);
-        }
-        for (int h = 0; h < 2; ++h) {
-            transpose4(y0[4 * h], y0[4 * h + 1], y0[4 * h + 2], y0[4 * h + 3]);
-            transpose4(y1[4 * h], y1[4 * h + 1], y1[4 * h + 2], y1[4 * h + 3]);
-        }
-        // Frames past the stretch stay 0.
-        for (int f = 0; f < 4; ++f) {
-            if (k + f >= m) {
-                lines[f] = lines[4 + f] = dampBits[f] = Four{};
-                continue;
+    // Which frames leave a nonzero value in the state: bit f for a feed or a reflection write,
+    // bits 4f..4f+3 for the damping memories (each a lane of both halves).
+    std::uint32_t feedsSet = 0;
+    std::uint64_t dampsSet = 0;
+    const auto groups4 = [&]<bool kHeld>() {
+        Four fraction[N];  // each line's over the frames
+        if constexpr (kHeld)
+            for (int i = 0; i < N; ++i) fraction[i] = splat4(t[0][i]);
+        for (int k = 0; k < m; k += 4) {
+            if constexpr (!kHeld) {
+                for (int f = 0; f < 4; ++f)
+                    for (int h = 0; h < 2; ++h) fraction[4 * h + f] = load4(t[std::min(k + f, last)] + 4 * h);
+                for (int h = 0; h < 2; ++h)
+                    transpose4(fraction[4 * h], fraction[4 * h + 1], fraction[4 * h + 2], fraction[4 * h + 3]);
             }
-            for (int h = 0; h < 2; ++h) {
-                const Four a0 = y0[4 * h + f], a1 = y1[4 * h + f];
-                const Four x = a0 + load4(&t[0][0] + (k + f) * stride + 4 * h) * (a1 - a0);
-                const Four d = flush4(damp[h] + dampCoef * (x - damp[h]));
-                damp[h] = d;
-                lines[4 * h + f] = load4(&gainA[0][0] + (k + f) * stride + 4 * h) * d +
-                                   load4(&gainB[0][0] + (k + f) * stride + 4 * h) * (x - d);
+            Four x[N];
+            for (int i = 0; i < N; ++i) {
+                const Four y0 = load4(newer[i] + k), y1 = load4(older[i] + k);
+                x[i] = y0 + fraction[i] * (y1 - y0);
             }
-            dampBits[f] = (Four)((FourUints)damp[0] | (FourUints)damp[1]);
-        }
-        for (int h = 0; h < 2; ++h) transpose4(lines[4 * h], lines[4 * h + 1], lines[4 * h + 2], lines[4 * h + 3]);
+            for (int h = 0; h < 2; ++h) transpose4(x[4 * h], x[4 * h + 1], x[4 * h + 2], x[4 * h + 3]);
+            // Frames past the stretch stay 0.
+            Four lines[N];
+            FourInts dampRows[4];
+            for (int f = 0; f < 4; ++f) {
+                if (k + f >= m) {
+                    lines[f] = lines[4 + f] = Four{};
+                    dampRows[f] = FourInts{};
+                    continue;
+                }
+                const int row = kHeld ? 0 : k + f;
+                for (int h = 0; h < 2; ++h) {
+                    const Four v = x[4 * h + f];
+                    const Four d = flush4(damp[h] + dampCoef * (v - damp[h]));
+                    damp[h] = d;
+                    lines[4 * h + f] = load4(gainA[row] + 4 * h) * d + load4(gainB[row] + 4 * h) * (v - d);
+                }
+                dampRows[f] = (FourInts)damp[0] | (FourInts)damp[1];
+            }
+            for (int h = 0; h < 2; ++h)
+                transpose4(lines[4 * h], lines[4 * h + 1], lines[4 * h + 2], lines[4 * h + 3]);
+            // Packing with saturation keeps a nonzero value nonzero: byte 4f + lane is frame f's.
+            const __m128i rows01 = _mm_packs_epi32(__m128i(dampRows[0]), __m128i(dampRows[1]));
+            const __m128i rows23 = _mm_packs_epi32(__m128i(dampRows[2]), __m128i(dampRows[3]));
+            const int dampsZero =
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_packs_epi16(rows01, rows23), _mm_setzero_si128()));
+            dampsSet |= std::uint64_t(~dampsZero & 0xffff) << (4 * k);
 
-        // Each sum line after line, in the frame path's order.
-        Four sumLeft = {}, sumRight = {};
-        for (int i = 0; i < N; ++i) {
-            sumLeft += kNetLeft[i] * lines[i];
-            sumRight += kNetRight[i] * lines[i];
-        }
-        const Four wet = load4(wetAt + k), dry = load4(dryAt + k);
-        const Four l = load4(dryLeft + k) * dry + (0.42f * load4(leftSum + k) + normalisation * sumLeft) * wet;
-        const Four r = load4(dryRight + k) * dry + (0.42f * load4(rightSum + k) + normalisation * sumRight) * wet;
-        for (int f = 0; f < 4 && k + f < m; ++f) {
-            left[k + f] = l[f];
-            right[k + f] = r[f];
-        }
+            // Each sum line after line, in the frame path's order.
+            Four sumLeft = {}, sumRight = {};
+            for (int i = 0; i < N; ++i) {
+                sumLeft += kNetLeft[i] * lines[i];
+                sumRight += kNetRight[i] * lines[i];
+            }
+            const Four wet = load4(wetAt + k), dry = load4(dryAt + k);
+            const Four l = load4(dryLeft + k) * dry + (0.42f * load4(leftSum + k) + normalisation * sumLeft) * wet;
+            const Four r = load4(dryRight + k) * dry + (0.42f * load4(rightSum + k) + normalisation * sumRight) * wet;
+            for (int f = 0; f < 4 && k + f < m; ++f) {
+                left[k + f] = l[f];
+                right[k + f] = r[f];
+            }
 
-        butterflies<1>(lines);
-        butterflies<2>(lines);
-        butterflies<4>(lines);
-        const Four E = load4(wideSum + k), e = load4(sideSum + k);
-        transpose4(dampBits[0], dampBits[1], dampBits[2], dampBits[3]);
-        FourUints bits = (FourUints)dampBits[0] | (FourUints)dampBits[1] | (FourUints)dampBits[2] |
-                         (FourUints)dampBits[3];
-        for (int i = 0; i < N; ++i) {
-            const Four feed = 0.35355338f * lines[i] + kInjection[i][0] * E + kInjection[i][1] * e;
-            const Four value = flush4(between4(feed, -10000.0f, 10000.0f));
-            store4(feeds[i] + k, value);
-            bits |= (FourUints)value;
+            butterflies<1>(lines);
+            butterflies<2>(lines);
+            butterflies<4>(lines);
+            const Four E = load4(wideSum + k), e = load4(sideSum + k);
+            FourUints bits;
+            std::memcpy(&bits, written + k, sizeof bits);
+            for (int i = 0; i < N; ++i) {
+                const Four feed = 0.35355338f * lines[i] + kInjection[i][0] * E + kInjection[i][1] * e;
+                const Four value = flush4(between4(feed, -10000.0f, 10000.0f));
+                store4(feeds[i] + k, value);
+                bits |= (FourUints)value;
+            }
+            const int feedsZero = _mm_movemask_ps(__m128((FourInts)bits == 0));
+            feedsSet |= std::uint32_t(~feedsZero & 0xf) << k;
         }
-        for (int f = 0; f < 4 && k + f < m; ++f)
-            zeroFrames = (bits[f] | written[k + f]) == 0 ? std::min(zeroFrames + 1, quietLength) : 0;
-    }
-    room.zeroFrames = zeroFrames;
+    };
+    if (held)
+        groups4.template operator()<true>();
+    else
+        groups4.template operator()<false>();
+    // The count of quiet frames starts again after the last frame that set a bit.
+    feedsSet &= (1u << m) - 1;
+    int lastSet = feedsSet == 0 ? -1 : 31 - std::countl_zero(feedsSet);
+    if (dampsSet != 0) lastSet = std::max(lastSet, (63 - std::countl_zero(dampsSet)) / 4);
+    room.zeroFrames = lastSet < 0 ? std::min(room.zeroFrames + m, room.quietLength)
+                                  : std::min(m - 1 - lastSet, room.quietLength);
 
     // The writes, line by line.
     for (int i = 0; i < N; ++i) {
@@ -548,33 +574,46 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
 // path's arithmetic. False, having changed nothing, when a tap reaches back so far that a later
 // frame's reflection write would wrap into it.
 bool networkStretch(Room& room, float* left, float* right, int m) {
-    alignas(16) float P[kStretch] = {};
     float span = room.span;
-    for (int k = 0; k < m; ++k) {
-        span += room.spanStep;
-        P[k] = span;
-    }
     const int groups = (m + 3) / 4;
     const float top = room.reflections[0].maxPosition();
-    alignas(16) std::int32_t index[12][kStretch];
-    alignas(16) float fraction[12][kStretch];
-    for (int j = 0; j < 12; ++j)
-        for (int v = 0; v < groups; ++v) {
-            const Four g = between4(splat4(kSpread[j]) * load4(P + 4 * v), 0.0f, top);
+    // A span the step no longer moves (adding it gives the span back) puts every frame's taps
+    // where the first frame's are: one position and fraction to a tap serves the stretch.
+    const bool spanHeld = span + room.spanStep == span;
+    alignas(16) std::int32_t index[12][kStretch], heldIndex[12];
+    alignas(16) float fraction[12][kStretch], heldFraction[12];
+    if (spanHeld) {
+        for (int v = 0; v < 3; ++v) {
+            const Four g = between4(load4(kSpread + 4 * v) * span, 0.0f, top);
             const FourInts i = __builtin_convertvector(g, FourInts);
             const Four f = g - __builtin_convertvector(i, Four);
-            std::memcpy(index[j] + 4 * v, &i, sizeof i);
-            std::memcpy(fraction[j] + 4 * v, &f, sizeof f);
+            std::memcpy(heldIndex + 4 * v, &i, sizeof i);
+            std::memcpy(heldFraction + 4 * v, &f, sizeof f);
         }
+    } else {
+        alignas(16) float P[kStretch] = {};
+        for (int k = 0; k < m; ++k) {
+            span += room.spanStep;
+            P[k] = span;
+        }
+        for (int j = 0; j < 12; ++j)
+            for (int v = 0; v < groups; ++v) {
+                const Four g = between4(splat4(kSpread[j]) * load4(P + 4 * v), 0.0f, top);
+                const FourInts i = __builtin_convertvector(g, FourInts);
+                const Four f = g - __builtin_convertvector(i, Four);
+                std::memcpy(index[j] + 4 * v, &i, sizeof i);
+                std::memcpy(fraction[j] + 4 * v, &f, sizeof f);
+            }
+    }
     // The furthest tap of all: the widest spread (the right side's last, 1) at the stretch's first
     // or last span, as the span moves one way and a tap's index rises with its spread.
     static_assert(*std::max_element(std::begin(kSpread), std::end(kSpread)) == kSpread[11]);
-    const std::int32_t most = std::max({0, index[11][0], index[11][m - 1]});
+    const std::int32_t most = spanHeld ? std::max(0, heldIndex[11]) : std::max({0, index[11][0], index[11][m - 1]});
     if (most > std::int32_t(room.reflections[0].size) - m - 1) return false;
 
     // The input high-pass and the reflection writes.
     alignas(16) float dryLeft[kStretch] = {}, dryRight[kStretch] = {};
-    std::uint32_t written[kStretch];
+    alignas(16) std::uint32_t written[kStretch] = {};  // frames past m stay 0
     DelayLine(&reflections)[2] = room.reflections;
     const std::uint32_t start[2] = {reflections[0].writeIndex, reflections[1].writeIndex};
     {
@@ -625,30 +664,37 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
     // The early taps: frame k reads as if its own write were the newest. A tap whose index holds
     // over the stretch reads consecutive samples, four frames at a time where they do not wrap.
     alignas(16) float taps[12][kStretch];
-    for (int j = 0; j < 12; ++j) {
-        const int which = kTapLine[j];
-        const float* data = reflections[which].data;
-        const std::uint32_t mask = reflections[which].mask, w = start[which];
-        // The index moves one way with the span, so it holds when its ends agree.
-        const bool held = index[j][m - 1] == index[j][0];
-        const std::uint32_t first = (w - std::uint32_t(index[j][0])) & mask;
-        // The next stretches read on from here, and the line is long out of cache by then.
-        __builtin_prefetch(data + ((first + 2 * kStretch) & mask));
-        if (held && first >= 1 && first + 4 * std::uint32_t(groups) <= mask + 1) {
-            for (int v = 0; v < groups; ++v) {
-                const Four y0 = load4(data + first + 4 * v), y1 = load4(data + first - 1 + 4 * v);
-                const Four tap = y0 + load4(fraction[j] + 4 * v) * (y1 - y0);
-                std::memcpy(taps[j] + 4 * v, &tap, sizeof tap);
+    const auto earlyTaps = [&]<bool kSpanHeld>() {
+        for (int j = 0; j < 12; ++j) {
+            const int which = kTapLine[j];
+            const float* data = reflections[which].data;
+            const std::uint32_t mask = reflections[which].mask, w = start[which];
+            // The index moves one way with the span, so it holds when its ends agree.
+            const bool held = kSpanHeld || index[j][m - 1] == index[j][0];
+            const std::uint32_t first = (w - std::uint32_t(kSpanHeld ? heldIndex[j] : index[j][0])) & mask;
+            // The next stretches read on from here, and the line is long out of cache by then.
+            __builtin_prefetch(data + ((first + 2 * kStretch) & mask));
+            if (held && first >= 1 && first + 4 * std::uint32_t(groups) <= mask + 1) {
+                const Four heldAt = kSpanHeld ? splat4(heldFraction[j]) : Four{};
+                for (int v = 0; v < groups; ++v) {
+                    const Four y0 = load4(data + first + 4 * v), y1 = load4(data + first - 1 + 4 * v);
+                    const Four tap = y0 + (kSpanHeld ? heldAt : load4(fraction[j] + 4 * v)) * (y1 - y0);
+                    std::memcpy(taps[j] + 4 * v, &tap, sizeof tap);
+                }
+                continue;
             }
-            continue;
+            for (int k = 0; k < m; ++k) {
+                const auto back = std::uint32_t(kSpanHeld ? heldIndex[j] : index[j][k]);
+                const float y0 = data[(w + std::uint32_t(k) - back) & mask];
+                const float y1 = data[(w + std::uint32_t(k) - back - 1) & mask];
+                taps[j][k] = y0 + (kSpanHeld ? heldFraction[j] : fraction[j][k]) * (y1 - y0);
+            }
         }
-        for (int k = 0; k < m; ++k) {
-            const auto back = std::uint32_t(index[j][k]);
-            const float y0 = data[(w + std::uint32_t(k) - back) & mask];
-            const float y1 = data[(w + std::uint32_t(k) - back - 1) & mask];
-            taps[j][k] = y0 + fraction[j][k] * (y1 - y0);
-        }
-    }
+    };
+    if (spanHeld)
+        earlyTaps.template operator()<true>();
+    else
+        earlyTaps.template operator()<false>();
     alignas(16) float leftSum[kStretch], rightSum[kStretch], wideSum[kStretch], sideSum[kStretch];
     for (int v = 0; v < groups; ++v) {
         Four t[12];
