@@ -376,6 +376,130 @@ inline void transpose4(Four& r0, Four& r1, Four& r2, Four& r3) {
     r3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
 }
 
+// What the lines' frames of a stretch read and write: the reads and the rows of positions and
+// gains made before them, the frames' other parts, and where the outputs and the feeds go.
+struct LineFrames {
+    int m, last;                                     // frames; the last row of t, gainA, gainB
+    const float* const* newer;  // each line's at(back) for the frames
+    const float* const* older;  // and at(back + 1)
+    const float (*t)[Room::kLines], (*gainA)[Room::kLines], (*gainB)[Room::kLines];
+    const float *dryAt, *wetAt, *dryLeft, *dryRight, *leftSum, *rightSum, *wideSum, *sideSum;
+    const std::uint32_t* written;
+    float *left, *right;
+    float* const* feeds;  // each line's
+};
+
+// The lines' frames eight at a time, where the processor has the wider registers (m a multiple of
+// 8): all eight lines in one vector for the dampers, lane by lane the operations of the four-lane
+// form, so the same bits. Returns the last frame that left a nonzero value in the state, or -1.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
+using EightUints = std::uint32_t __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline Eight load8(const float* p) {
+    Eight v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline void store8(float* p, Eight v) { std::memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline Eight splat8(float x) { return Eight{x, x, x, x, x, x, x, x}; }
+[[gnu::always_inline]] inline Eight flush8(Eight x) {
+    const EightInts tiny = (Eight)((EightInts)x & 0x7fffffff) < 1e-20f;
+    return (Eight)((EightInts)x & ~tiny);
+}
+[[gnu::always_inline]] inline Eight between8(Eight v, float lo, float hi) {
+    return Eight(_mm256_max_ps(__m256(splat8(lo)), _mm256_min_ps(__m256(splat8(hi)), __m256(v))));
+}
+// Eight rows of eight to eight columns.
+[[gnu::always_inline]] inline void transpose8(Eight* r) {
+    __m256 t[8], s[8];
+    for (int i = 0; i < 4; ++i) {
+        t[2 * i] = _mm256_unpacklo_ps(__m256(r[2 * i]), __m256(r[2 * i + 1]));
+        t[2 * i + 1] = _mm256_unpackhi_ps(__m256(r[2 * i]), __m256(r[2 * i + 1]));
+    }
+    for (int i = 0; i < 2; ++i) {
+        s[4 * i] = _mm256_shuffle_ps(t[4 * i], t[4 * i + 2], 0x44);
+        s[4 * i + 1] = _mm256_shuffle_ps(t[4 * i], t[4 * i + 2], 0xee);
+        s[4 * i + 2] = _mm256_shuffle_ps(t[4 * i + 1], t[4 * i + 3], 0x44);
+        s[4 * i + 3] = _mm256_shuffle_ps(t[4 * i + 1], t[4 * i + 3], 0xee);
+    }
+    for (int i = 0; i < 4; ++i) {
+        r[i] = Eight(_mm256_permute2f128_ps(s[i], s[4 + i], 0x20));
+        r[4 + i] = Eight(_mm256_permute2f128_ps(s[i], s[4 + i], 0x31));
+    }
+}
+
+template <bool kHeld>
+int wideLineFrames(const LineFrames& s, float* dampState, float dampCoefficient, float normalisation) {
+    constexpr int N = Room::kLines;
+    Eight damp = load8(dampState);
+    const Eight dampCoef = splat8(dampCoefficient);
+    Eight fraction[N];
+    if constexpr (kHeld)
+        for (int i = 0; i < N; ++i) fraction[i] = splat8(s.t[0][i]);
+    alignas(32) float dampRows[kStretch][N];
+    std::uint32_t feedsSet = 0;
+    for (int k = 0; k < s.m; k += 8) {
+        if constexpr (!kHeld) {
+            for (int f = 0; f < 8; ++f) fraction[f] = load8(s.t[k + f]);
+            transpose8(fraction);
+        }
+        Eight x[N];
+        for (int i = 0; i < N; ++i) {
+            const Eight y0 = load8(s.newer[i] + k), y1 = load8(s.older[i] + k);
+            x[i] = y0 + fraction[i] * (y1 - y0);
+        }
+        transpose8(x);
+        Eight lines[N];
+        for (int f = 0; f < 8; ++f) {
+            const int row = kHeld ? 0 : k + f;
+            const Eight d = flush8(damp + dampCoef * (x[f] - damp));
+            damp = d;
+            store8(dampRows[k + f], d);
+            lines[f] = load8(s.gainA[row]) * d + load8(s.gainB[row]) * (x[f] - d);
+        }
+        transpose8(lines);
+
+        Eight sumLeft = {}, sumRight = {};
+        for (int i = 0; i < N; ++i) {
+            sumLeft += kNetLeft[i] * lines[i];
+            sumRight += kNetRight[i] * lines[i];
+        }
+        const Eight wet = load8(s.wetAt + k), dry = load8(s.dryAt + k);
+        store8(s.left + k, load8(s.dryLeft + k) * dry + (0.42f * load8(s.leftSum + k) + normalisation * sumLeft) * wet);
+        store8(s.right + k,
+               load8(s.dryRight + k) * dry + (0.42f * load8(s.rightSum + k) + normalisation * sumRight) * wet);
+
+        butterflies<1>(lines);
+        butterflies<2>(lines);
+        butterflies<4>(lines);
+        const Eight E = load8(s.wideSum + k), e = load8(s.sideSum + k);
+        EightUints bits;
+        std::memcpy(&bits, s.written + k, sizeof bits);
+        for (int i = 0; i < N; ++i) {
+            const Eight feed = 0.35355338f * lines[i] + kInjection[i][0] * E + kInjection[i][1] * e;
+            const Eight value = flush8(between8(feed, -10000.0f, 10000.0f));
+            store8(s.feeds[i] + k, value);
+            bits |= (EightUints)value;
+        }
+        const int feedsZero = _mm256_movemask_ps(__m256((EightInts)bits == 0));
+        feedsSet |= std::uint32_t(~feedsZero & 0xff) << k;
+    }
+    store8(dampState, damp);
+    // Only frames after the last feed or write that set a bit need their damping memories seen.
+    int lastSet = feedsSet == 0 ? -1 : 31 - std::countl_zero(feedsSet);
+    for (int f = s.m - 1; f > lastSet; --f) {
+        const __m256i row = __m256i(load8(dampRows[f]));
+        if (!_mm256_testz_si256(row, row)) return f;
+    }
+    return lastSet;
+}
+
+#pragma GCC pop_options
+
 // The eight lines over a stretch whose every read lies behind the writes of the frames before
 // it: the positions and gains of all frames first, then each line's reads as one span of it,
 // the frames' recursion, and each line's writes as one span. The samples of the frame-by-frame
@@ -419,9 +543,12 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     for (int i = 0; i < N; ++i)
         if (std::min(back[0][i], back[last][i]) < m - 1) return false;
 
-    // The reads, line by line: a line whose whole part holds reads consecutive samples.
-    const int groups = (m + 3) / 4, frames = 4 * groups;
-    alignas(16) float newer[N][kStretch], older[N][kStretch];  // at(back), at(back + 1)
+    // The reads, line by line: a line whose whole part holds reads consecutive samples, in place
+    // (no write of the stretch reaches them); the others are gathered first.
+    const int frames = 4 * ((m + 3) / 4);
+    alignas(16) float newer[N][kStretch], older[N][kStretch];
+    const float* newerAt[N];  // each line's at(back) for the frames
+    const float* olderAt[N];  // and at(back + 1)
     for (int i = 0; i < N; ++i) {
         const float* data = room.lineData[i];
         const std::uint32_t mask = room.lineMask[i], w = room.lineWrite[i];
@@ -429,12 +556,12 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         const std::uint32_t p = (w - 2 - first) & mask;
         __builtin_prefetch(data + ((p + 2 * kStretch) & mask));
         if (back[last][i] == back[0][i] && p + std::uint32_t(frames) <= mask) {
-            for (int v = 0; v < groups; ++v) {
-                copy4(older[i] + 4 * v, data + p + 4 * v);
-                copy4(newer[i] + 4 * v, data + p + 1 + 4 * v);
-            }
+            olderAt[i] = data + p;
+            newerAt[i] = data + p + 1;
             continue;
         }
+        newerAt[i] = newer[i];
+        olderAt[i] = older[i];
         for (int k = 0; k < frames; ++k) {
             const auto b = std::uint32_t(back[std::min(k, last)][i]);
             newer[i][k] = data[(w + std::uint32_t(k) - 1 - b) & mask];
@@ -456,15 +583,18 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     // Four frames at a time: the taps blended as vectors of frames, one to a line, turned to
     // frames for the dampers, which alone run from frame to frame, and the lines' values turned
     // back to lines for the sums, the transform and the feeds.
-    Four damp[2] = {load4(room.damp), load4(room.damp + 4)};
-    const Four dampCoef = splat4(room.dampCoef);
     alignas(16) float feeds[N][kStretch];
+    float* writeTo[N];  // where each line's feeds go
+    for (int i = 0; i < N; ++i) writeTo[i] = feeds[i];
     const float normalisation = room.normalisation;
-    // Which frames leave a nonzero value in the state: bit f for a feed or a reflection write,
-    // bits 4f..4f+3 for the damping memories (each a lane of both halves).
-    std::uint32_t feedsSet = 0;
-    std::uint64_t dampsSet = 0;
-    const auto groups4 = [&]<bool kHeld>() {
+    // Returns the last frame that left a nonzero value in the state, or -1.
+    const auto fourFrames = [&]<bool kHeld>() {
+        Four damp[2] = {load4(room.damp), load4(room.damp + 4)};
+        const Four dampCoef = splat4(room.dampCoef);
+        // Which frames leave a nonzero value in the state: bit f for a feed or a reflection write,
+        // bits 4f..4f+3 for the damping memories (each a lane of both halves).
+        std::uint32_t feedsSet = 0;
+        std::uint64_t dampsSet = 0;
         Four fraction[N];  // each line's over the frames
         if constexpr (kHeld)
             for (int i = 0; i < N; ++i) fraction[i] = splat4(t[0][i]);
@@ -477,7 +607,7 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
             }
             Four x[N];
             for (int i = 0; i < N; ++i) {
-                const Four y0 = load4(newer[i] + k), y1 = load4(older[i] + k);
+                const Four y0 = load4(newerAt[i] + k), y1 = load4(olderAt[i] + k);
                 x[i] = y0 + fraction[i] * (y1 - y0);
             }
             for (int h = 0; h < 2; ++h) transpose4(x[4 * h], x[4 * h + 1], x[4 * h + 2], x[4 * h + 3]);
@@ -537,15 +667,26 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
             const int feedsZero = _mm_movemask_ps(__m128((FourInts)bits == 0));
             feedsSet |= std::uint32_t(~feedsZero & 0xf) << k;
         }
+        for (int h = 0; h < 2; ++h) store4(room.damp + 4 * h, damp[h]);
+        feedsSet &= (1u << m) - 1;
+        const int lastFeed = feedsSet == 0 ? -1 : 31 - std::countl_zero(feedsSet);
+        return dampsSet == 0 ? lastFeed : std::max(lastFeed, (63 - std::countl_zero(dampsSet)) / 4);
     };
-    if (held)
-        groups4.template operator()<true>();
-    else
-        groups4.template operator()<false>();
+    int lastSet;
+    if (kAvx2 && !room.fourLanes && m % 8 == 0) {
+        // A line that does not wrap inside the stretch takes its feeds in place.
+        for (int i = 0; i < N; ++i)
+            if (room.lineWrite[i] + std::uint32_t(m) <= room.lineMask[i] + 1)
+                writeTo[i] = room.lineData[i] + room.lineWrite[i];
+        const LineFrames frames{m,     last,    newerAt, olderAt,  t,       gainA,    gainB,   dryAt,
+                                wetAt, dryLeft, dryRight, leftSum, rightSum, wideSum, sideSum, written,
+                                left,  right,   writeTo};
+        lastSet = held ? wideLineFrames<true>(frames, room.damp, room.dampCoef, normalisation)
+                       : wideLineFrames<false>(frames, room.damp, room.dampCoef, normalisation);
+    } else {
+        lastSet = held ? fourFrames.template operator()<true>() : fourFrames.template operator()<false>();
+    }
     // The count of quiet frames starts again after the last frame that set a bit.
-    feedsSet &= (1u << m) - 1;
-    int lastSet = feedsSet == 0 ? -1 : 31 - std::countl_zero(feedsSet);
-    if (dampsSet != 0) lastSet = std::max(lastSet, (63 - std::countl_zero(dampsSet)) / 4);
     room.zeroFrames = lastSet < 0 ? std::min(room.zeroFrames + m, room.quietLength)
                                   : std::min(m - 1 - lastSet, room.quietLength);
 
@@ -553,7 +694,7 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     for (int i = 0; i < N; ++i) {
         float* data = room.lineData[i];
         const std::uint32_t mask = room.lineMask[i], w = room.lineWrite[i];
-        int k = 0;
+        int k = writeTo[i] == feeds[i] ? 0 : m;
         if (w + std::uint32_t(m) <= mask + 1)
             for (; k + 4 <= m; k += 4) copy4(data + w + k, feeds[i] + k);
         for (; k < m; ++k) data[(w + std::uint32_t(k)) & mask] = feeds[i][k];
@@ -563,7 +704,6 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         store4(room.delay + 4 * h, delay[h]);
         store4(room.gainA + 4 * h, load4(gainA[last] + 4 * h));
         store4(room.gainB + 4 * h, load4(gainB[last] + 4 * h));
-        store4(room.damp + 4 * h, damp[h]);
     }
     return true;
 }

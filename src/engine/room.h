@@ -45,6 +45,7 @@ struct Room {
     // there, every sample of the state is +0.
     std::int32_t zeroFrames = 0, quietLength = 0;
     bool fullNetwork = false;  // tests: every frame through the network, quiet or not
+    bool fourLanes = false;    // tests: the four-lane stretch even where the wider registers are
 };
 
 // The whole state is +0, so a frame whose input is 0 computes only zeros in the network.
