@@ -947,6 +947,18 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
     return true;
 }
 
+// How many of the n frames from the first have input 0 on both sides (after sample).
+int silentFrames(const float* left, const float* right, int n) {
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const Four l = linerun::sample4(load4(left + k)), r = linerun::sample4(load4(right + k));
+        const int silent = _mm_movemask_ps(__m128((l == 0.0f) & (r == 0.0f)));
+        if (silent != 0xf) return k + std::countr_one(unsigned(silent));
+    }
+    while (k < n && sample(left[k]) == 0 && sample(right[k]) == 0) ++k;
+    return k;
+}
+
 // The m frames of a quiet room whose every input is 0 (after sample), with a sounding mix and no
 // snap: quietFrame's glides and outputs frame by frame, the state in registers, designs where
 // the countdown falls; the write indices step once for all the frames.
@@ -960,36 +972,60 @@ void quietFrames(Room& room, float* left, float* right, int m) {
         }
         const int end = std::min(m, k + 1 + room.countdown);
         room.countdown -= end - k - 1;
-        Four delay[2], gainA[2], gainB[2];
-        const Four delayStep[2] = {load4(room.delayStep), load4(room.delayStep + 4)};
-        const Four gainAStep[2] = {load4(room.gainAStep), load4(room.gainAStep + 4)};
-        const Four gainBStep[2] = {load4(room.gainBStep), load4(room.gainBStep + 4)};
+        // Glides the steps no longer move (adding them gives the values back) stay as they are.
+        bool held = room.span + room.spanStep == room.span;
         for (int h = 0; h < 2; ++h) {
-            delay[h] = load4(room.delay + 4 * h);
-            gainA[h] = load4(room.gainA + 4 * h);
-            gainB[h] = load4(room.gainB + 4 * h);
+            const Four d = load4(room.delay + 4 * h), a = load4(room.gainA + 4 * h), b = load4(room.gainB + 4 * h);
+            const auto same = (d + load4(room.delayStep + 4 * h) == d) & (a + load4(room.gainAStep + 4 * h) == a) &
+                              (b + load4(room.gainBStep + 4 * h) == b);
+            held = held && _mm_movemask_ps(__m128(same)) == 0xf;
         }
-        float span = room.span, dry = room.dry, wet = room.wet;
-        const float spanStep = room.spanStep, dryStep = room.dryStep, wetStep = room.wetStep;
-        const float silent = 0.42f * 0.0f + room.normalisation * 0.0f;  // quietFrame's wet sum
-        for (int f = k; f < end; ++f) {
-            span += spanStep;
+        if (!held) {
+            Four delay[2], gainA[2], gainB[2];
+            const Four delayStep[2] = {load4(room.delayStep), load4(room.delayStep + 4)};
+            const Four gainAStep[2] = {load4(room.gainAStep), load4(room.gainAStep + 4)};
+            const Four gainBStep[2] = {load4(room.gainBStep), load4(room.gainBStep + 4)};
             for (int h = 0; h < 2; ++h) {
-                delay[h] += delayStep[h];
-                gainA[h] += gainAStep[h];
-                gainB[h] += gainBStep[h];
+                delay[h] = load4(room.delay + 4 * h);
+                gainA[h] = load4(room.gainA + 4 * h);
+                gainB[h] = load4(room.gainB + 4 * h);
             }
-            dry += dryStep;
-            wet += wetStep;
-            left[f] = sample(left[f]) * dry + silent * wet;
-            right[f] = sample(right[f]) * dry + silent * wet;
+            float span = room.span;
+            const float spanStep = room.spanStep;
+            for (int f = k; f < end; ++f) {
+                span += spanStep;
+                for (int h = 0; h < 2; ++h) {
+                    delay[h] += delayStep[h];
+                    gainA[h] += gainAStep[h];
+                    gainB[h] += gainBStep[h];
+                }
+            }
+            for (int h = 0; h < 2; ++h) {
+                store4(room.delay + 4 * h, delay[h]);
+                store4(room.gainA + 4 * h, gainA[h]);
+                store4(room.gainB + 4 * h, gainB[h]);
+            }
+            room.span = span;
         }
-        for (int h = 0; h < 2; ++h) {
-            store4(room.delay + 4 * h, delay[h]);
-            store4(room.gainA + 4 * h, gainA[h]);
-            store4(room.gainB + 4 * h, gainB[h]);
+        // The dry and wet gains frame by frame, then the outputs four frames at a time.
+        alignas(16) float dryAt[kStretch], wetAt[kStretch];
+        float dry = room.dry, wet = room.wet;
+        const float dryStep = room.dryStep, wetStep = room.wetStep;
+        for (int f = 0; f < end - k; ++f) {
+            dryAt[f] = dry += dryStep;
+            wetAt[f] = wet += wetStep;
         }
-        room.span = span;
+        const float silent = 0.42f * 0.0f + room.normalisation * 0.0f;  // quietFrame's wet sum
+        int f = 0;
+        for (; f + 4 <= end - k; f += 4) {
+            const Four d = load4(dryAt + f), w = silent * load4(wetAt + f);
+            store4(left + k + f, linerun::sample4(load4(left + k + f)) * d + w);
+            store4(right + k + f, linerun::sample4(load4(right + k + f)) * d + w);
+        }
+        for (; f < end - k; ++f) {
+            left[k + f] = sample(left[k + f]) * dryAt[f] + silent * wetAt[f];
+            right[k + f] = sample(right[k + f]) * dryAt[f] + silent * wetAt[f];
+        }
         room.dry = dry;
         room.wet = wet;
         k = end;
@@ -1010,8 +1046,7 @@ void roomRun(Room& room, float* left, float* right, int n) {
         const bool sounding = room.ready && room.mix > 0;
         for (int k = 0; k < n;) {
             int m = 0;
-            if (sounding && !room.snap && roomQuiet(room))
-                while (k + m < n && sample(left[k + m]) == 0 && sample(right[k + m]) == 0) ++m;
+            if (sounding && !room.snap && roomQuiet(room)) m = silentFrames(left + k, right + k, n - k);
             if (m > 0) {
                 quietFrames(room, left + k, right + k, m);
                 k += m;
