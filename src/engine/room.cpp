@@ -498,6 +498,32 @@ int wideLineFrames(const LineFrames& s, float* dampState, float dampCoefficient,
     return lastSet;
 }
 
+// The early taps' blends and the sums of both sides for m frames (a multiple of 8), eight at a
+// time: a tap read in place (at, its at(index) for the first frame) is blended here, any other
+// was blended into taps. The four-lane form's operations lane by lane.
+template <bool kSpanHeld>
+void wideEarlyTaps(const float* const* at, const float* heldFraction, const float (*fraction)[kStretch],
+                   const float (*taps)[kStretch], int m, float* leftSum, float* rightSum, float* wideSum,
+                   float* sideSum) {
+    for (int k = 0; k < m; k += 8) {
+        Eight t[12];
+        for (int j = 0; j < 12; ++j) {
+            if (!at[j]) {
+                t[j] = load8(taps[j] + k);
+                continue;
+            }
+            const Eight y0 = load8(at[j] + k), y1 = load8(at[j] - 1 + k);
+            t[j] = y0 + (kSpanHeld ? splat8(heldFraction[j]) : load8(fraction[j] + k)) * (y1 - y0);
+        }
+        const Eight l = 0.85f * t[0] - 0.72f * t[1] + 0.64f * t[2] - 0.55f * t[3] + 0.47f * t[4] - 0.40f * t[5];
+        const Eight r = 0.85f * t[6] - 0.72f * t[7] + 0.64f * t[8] - 0.55f * t[9] + 0.47f * t[10] - 0.40f * t[11];
+        store8(leftSum + k, l);
+        store8(rightSum + k, r);
+        store8(wideSum + k, 0.35f * (l + r));
+        store8(sideSum + k, 0.35f * (l - r));
+    }
+}
+
 #pragma GCC pop_options
 
 // The eight lines over a stretch whose every read lies behind the writes of the frames before
@@ -804,6 +830,9 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
     // The early taps: frame k reads as if its own write were the newest. A tap whose index holds
     // over the stretch reads consecutive samples, four frames at a time where they do not wrap.
     alignas(16) float taps[12][kStretch];
+    // Eight frames at a time in the wider registers where the processor has them.
+    const bool wide = kAvx2 && !room.fourLanes && m % 8 == 0;
+    const float* tapAt[12];  // a tap the wide form reads in place, at its first frame; else null
     const auto earlyTaps = [&]<bool kSpanHeld>() {
         for (int j = 0; j < 12; ++j) {
             const int which = kTapLine[j];
@@ -814,7 +843,12 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
             const std::uint32_t first = (w - std::uint32_t(kSpanHeld ? heldIndex[j] : index[j][0])) & mask;
             // The next stretches read on from here, and the line is long out of cache by then.
             __builtin_prefetch(data + ((first + 2 * kStretch) & mask));
+            tapAt[j] = nullptr;
             if (held && first >= 1 && first + 4 * std::uint32_t(groups) <= mask + 1) {
+                if (wide) {
+                    tapAt[j] = data + first;
+                    continue;
+                }
                 const Four heldAt = kSpanHeld ? splat4(heldFraction[j]) : Four{};
                 for (int v = 0; v < groups; ++v) {
                     const Four y0 = load4(data + first + 4 * v), y1 = load4(data + first - 1 + 4 * v);
@@ -836,7 +870,13 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
     else
         earlyTaps.template operator()<false>();
     alignas(16) float leftSum[kStretch], rightSum[kStretch], wideSum[kStretch], sideSum[kStretch];
-    for (int v = 0; v < groups; ++v) {
+    if (wide) {
+        if (spanHeld)
+            wideEarlyTaps<true>(tapAt, heldFraction, fraction, taps, m, leftSum, rightSum, wideSum, sideSum);
+        else
+            wideEarlyTaps<false>(tapAt, heldFraction, fraction, taps, m, leftSum, rightSum, wideSum, sideSum);
+    }
+    for (int v = 0; v < (wide ? 0 : groups); ++v) {
         Four t[12];
         for (int j = 0; j < 12; ++j) t[j] = load4(taps[j] + 4 * v);
         const Four l = 0.85f * t[0] - 0.72f * t[1] + 0.64f * t[2] - 0.55f * t[3] + 0.47f * t[4] - 0.40f * t[5];
