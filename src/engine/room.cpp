@@ -127,7 +127,27 @@ void roomClear(Room& room) {
     room.zeroFrames = room.quietLength;
 }
 
+namespace {
+
+bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+// A design that would change nothing: every glide landed on its input (to the bit, as a -0 input
+// would take the place of a +0), the lines designed for where they stand, the mix's gains made for
+// it, reached and no longer stepping.
+bool designSettled(const Room& room) {
+    return sameBits(room.sizeNow, bounded(room.size, 0.0f, 1.0f)) &&
+           sameBits(room.decayNow, bounded(room.decay, 0.1f, 2.0f)) &&
+           sameBits(room.dampingNow, bounded(room.damping, 0.0f, 1.0f)) &&
+           sameBits(room.mixNow, bounded(room.mix, 0.0f, 1.0f)) && room.sizeNow == room.designedSize &&
+           room.decayNow == room.designedDecay && room.dampingNow == room.designedDamping &&
+           room.mixNow == room.mixFor && sameBits(room.dry, room.dryTarget) && sameBits(room.wet, room.wetTarget) &&
+           sameBits(room.dryStep, 0.0f) && sameBits(room.wetStep, 0.0f);
+}
+
+}  // namespace
+
 void roomDesign(Room& room, bool snap) {
+    if (!snap && designSettled(room)) return;
     const float w = snap ? 1.0f : room.smoothing;
     room.sizeNow = approach(room.sizeNow, bounded(room.size, 0.0f, 1.0f), w);
     room.decayNow = approach(room.decayNow, bounded(room.decay, 0.1f, 2.0f), w);
