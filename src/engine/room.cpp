@@ -357,8 +357,11 @@ namespace {
 
 using FourUints = std::uint32_t __attribute__((vector_size(16)));
 
-// The frames between two designs, at most.
-constexpr int kStretch = 16;
+// The frames between two designs, which come every 16 frames.
+constexpr int kDesignFrames = 16;
+// The frames of a stretch, at most: a run's, as a stretch may go on through designs that change
+// nothing.
+constexpr int kStretch = 32;
 
 using dsp::flush4;
 using dsp::load4;
@@ -637,10 +640,7 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     const auto fourFrames = [&]<bool kHeld>() {
         Four damp[2] = {load4(room.damp), load4(room.damp + 4)};
         const Four dampCoef = splat4(room.dampCoef);
-        // Which frames leave a nonzero value in the state: bit f for a feed or a reflection write,
-        // bits 4f..4f+3 for the damping memories (each a lane of both halves).
-        std::uint32_t feedsSet = 0;
-        std::uint64_t dampsSet = 0;
+        int lastSet = -1;  // the last frame that left a nonzero value in the state
         Four fraction[N];  // each line's over the frames
         if constexpr (kHeld)
             for (int i = 0; i < N; ++i) fraction[i] = splat4(t[0][i]);
@@ -682,7 +682,8 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
             const __m128i rows23 = _mm_packs_epi32(__m128i(dampRows[2]), __m128i(dampRows[3]));
             const int dampsZero =
                 _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_packs_epi16(rows01, rows23), _mm_setzero_si128()));
-            dampsSet |= std::uint64_t(~dampsZero & 0xffff) << (4 * k);
+            if ((dampsZero & 0xffff) != 0xffff)
+                lastSet = std::max(lastSet, k + (31 - std::countl_zero(unsigned(~dampsZero & 0xffff))) / 4);
 
             // Each sum line after line, in the frame path's order.
             Four sumLeft = {}, sumRight = {};
@@ -711,12 +712,12 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
                 bits |= (FourUints)value;
             }
             const int feedsZero = _mm_movemask_ps(__m128((FourInts)bits == 0));
-            feedsSet |= std::uint32_t(~feedsZero & 0xf) << k;
+            // Frames past the stretch do not count.
+            const unsigned feedsSet = ~feedsZero & 0xf & ((1u << std::min(m - k, 4)) - 1);
+            if (feedsSet != 0) lastSet = std::max(lastSet, k + 31 - std::countl_zero(feedsSet));
         }
         for (int h = 0; h < 2; ++h) store4(room.damp + 4 * h, damp[h]);
-        feedsSet &= (1u << m) - 1;
-        const int lastFeed = feedsSet == 0 ? -1 : 31 - std::countl_zero(feedsSet);
-        return dampsSet == 0 ? lastFeed : std::max(lastFeed, (63 - std::countl_zero(dampsSet)) / 4);
+        return lastSet;
     };
     int lastSet;
     if (kAvx2 && !room.fourLanes && m % 8 == 0) {
@@ -755,7 +756,7 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
 }
 
 // m frames (1..kStretch) of a room that runs the network on every one of them, with no design
-// among them: the reflection writes of all frames first (they hear only the input), then the
+// among them that changes anything: the reflection writes of all frames first (they hear only the input), then the
 // early taps of all frames, then the eight lines frame by frame. Each sample takes the frame
 // path's arithmetic. False, having changed nothing, when a tap reaches back so far that a later
 // frame's reflection write would wrap into it.
@@ -1123,8 +1124,11 @@ void roomRun(Room& room, float* left, float* right, int n) {
             room.countdown = 15;
             roomDesign(room, false);
         }
-        const int m = std::min({n - k, 1 + room.countdown, kStretch});
-        room.countdown -= m - 1;
+        // A settled design changes nothing, so a stretch may go on through the designs due in it;
+        // the countdown then steps as the frames would have stepped it.
+        const int m = designSettled(room) ? std::min(n - k, kStretch)
+                                          : std::min({n - k, 1 + room.countdown, kDesignFrames});
+        room.countdown = ((room.countdown - (m - 1)) % kDesignFrames + kDesignFrames) % kDesignFrames;
         if (!networkStretch(room, left + k, right + k, m))
             for (int f = k; f < k + m; ++f) {
                 const float in[2] = {sample(left[f]), sample(right[f])};
