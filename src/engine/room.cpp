@@ -1031,8 +1031,9 @@ void quietFrames(Room& room, float* left, float* right, int m) {
             room.countdown = 15;
             roomDesign(room, false);
         }
-        const int end = std::min(m, k + 1 + room.countdown);
-        room.countdown -= end - k - 1;
+        // A settled design changes nothing, so the frames may go on through the designs due in them.
+        const int end = designSettled(room) ? std::min(m, k + kStretch) : std::min(m, k + 1 + room.countdown);
+        room.countdown = ((room.countdown - (end - k - 1)) % kDesignFrames + kDesignFrames) % kDesignFrames;
         // Glides the steps no longer move (adding them gives the values back) stay as they are.
         bool held = room.span + room.spanStep == room.span;
         for (int h = 0; h < 2; ++h) {
@@ -1068,24 +1069,29 @@ void quietFrames(Room& room, float* left, float* right, int m) {
             }
             room.span = span;
         }
-        // The dry and wet gains frame by frame, then the outputs four frames at a time.
+        // The dry and wet gains frame by frame (unless their steps no longer move them), then the
+        // outputs four frames at a time.
         alignas(16) float dryAt[kStretch], wetAt[kStretch];
         float dry = room.dry, wet = room.wet;
         const float dryStep = room.dryStep, wetStep = room.wetStep;
-        for (int f = 0; f < end - k; ++f) {
-            dryAt[f] = dry += dryStep;
-            wetAt[f] = wet += wetStep;
-        }
+        const bool gainsHeld = sameBits(dry + dryStep, dry) && sameBits(wet + wetStep, wet);
+        if (!gainsHeld)
+            for (int f = 0; f < end - k; ++f) {
+                dryAt[f] = dry += dryStep;
+                wetAt[f] = wet += wetStep;
+            }
         const float silent = 0.42f * 0.0f + room.normalisation * 0.0f;  // quietFrame's wet sum
         int f = 0;
         for (; f + 4 <= end - k; f += 4) {
-            const Four d = load4(dryAt + f), w = silent * load4(wetAt + f);
+            const Four d = gainsHeld ? splat4(dry) : load4(dryAt + f);
+            const Four w = silent * (gainsHeld ? splat4(wet) : load4(wetAt + f));
             store4(left + k + f, linerun::sample4(load4(left + k + f)) * d + w);
             store4(right + k + f, linerun::sample4(load4(right + k + f)) * d + w);
         }
         for (; f < end - k; ++f) {
-            left[k + f] = sample(left[k + f]) * dryAt[f] + silent * wetAt[f];
-            right[k + f] = sample(right[k + f]) * dryAt[f] + silent * wetAt[f];
+            const float d = gainsHeld ? dry : dryAt[f], w = silent * (gainsHeld ? wet : wetAt[f]);
+            left[k + f] = sample(left[k + f]) * d + w;
+            right[k + f] = sample(right[k + f]) * d + w;
         }
         room.dry = dry;
         room.wet = wet;
