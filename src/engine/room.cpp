@@ -621,10 +621,17 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     {
         const float dryStep = room.dryStep, wetStep = room.wetStep;
         float dry = room.dry, wet = room.wet;
-        for (int k = 0; k < m; ++k) {
-            dryAt[k] = dry += dryStep;
-            wetAt[k] = wet += wetStep;
-        }
+        // Gains their steps no longer move stand as they are.
+        if (sameBits(dry + dryStep, dry) && sameBits(wet + wetStep, wet))
+            for (int k = 0; k < m; k += 4) {
+                store4(dryAt + k, splat4(dry));
+                store4(wetAt + k, splat4(wet));
+            }
+        else
+            for (int k = 0; k < m; ++k) {
+                dryAt[k] = dry += dryStep;
+                wetAt[k] = wet += wetStep;
+            }
         room.dry = dry;
         room.wet = wet;
     }
@@ -804,14 +811,18 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
     DelayLine(&reflections)[2] = room.reflections;
     const std::uint32_t start[2] = {reflections[0].writeIndex, reflections[1].writeIndex};
     {
+        alignas(16) float sides[kStretch][2];  // both inputs of each frame side by side
         int k = 0;
         for (; k + 4 <= m; k += 4) {
-            store4(dryLeft + k, linerun::sample4(load4(left + k)));
-            store4(dryRight + k, linerun::sample4(load4(right + k)));
+            const Four l = linerun::sample4(load4(left + k)), r = linerun::sample4(load4(right + k));
+            store4(dryLeft + k, l);
+            store4(dryRight + k, r);
+            store4(sides[k], __builtin_shufflevector(l, r, 0, 4, 1, 5));
+            store4(sides[k + 2], __builtin_shufflevector(l, r, 2, 6, 3, 7));
         }
         for (; k < m; ++k) {
-            dryLeft[k] = sample(left[k]);
-            dryRight[k] = sample(right[k]);
+            sides[k][0] = dryLeft[k] = sample(left[k]);
+            sides[k][1] = dryRight[k] = sample(right[k]);
         }
         // Both sides' high-pass in lanes 0 and 1, so the two recursions run as one chain.
         const Four c = splat4(room.highPassCoef);
@@ -819,7 +830,7 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
         alignas(16) float toLines[kStretch][4];
         alignas(16) std::uint32_t bits[kStretch][4];
         for (int k = 0; k < m; ++k) {
-            const Four in = {dryLeft[k], dryRight[k], 0, 0};
+            const Four in = Four(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sides[k]))));
             state = flush4(state + c * (in - state));
             const Four x = flush4(in - state);
             store4(toLines[k], x);
