@@ -124,6 +124,7 @@ void roomClear(Room& room) {
     room.snap = true;
     room.ringing = false;
     room.mixFor = -1;
+    room.settled = false;
     room.zeroFrames = room.quietLength;
 }
 
@@ -131,10 +132,16 @@ namespace {
 
 bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
-// A design that would change nothing: every glide landed on its input (to the bit, as a -0 input
-// would take the place of a +0), the lines designed for where they stand, the mix's gains made for
-// it, reached and no longer stepping.
-bool designSettled(const Room& room) {
+// The inputs' bits, which a settled design holds for.
+void inputBits(const Room& room, std::uint32_t (&bits)[4]) {
+    const float inputs[4] = {room.size, room.decay, room.damping, room.mix};
+    for (int i = 0; i < 4; ++i) bits[i] = std::bit_cast<std::uint32_t>(inputs[i]);
+}
+
+// Whether a design would change nothing: every glide landed on its input (to the bit, as a -0
+// input would take the place of a +0), the lines designed for where they stand, the mix's gains
+// made for it, reached and no longer stepping.
+bool changesNothing(const Room& room) {
     return sameBits(room.sizeNow, bounded(room.size, 0.0f, 1.0f)) &&
            sameBits(room.decayNow, bounded(room.decay, 0.1f, 2.0f)) &&
            sameBits(room.dampingNow, bounded(room.damping, 0.0f, 1.0f)) &&
@@ -142,6 +149,16 @@ bool designSettled(const Room& room) {
            room.decayNow == room.designedDecay && room.dampingNow == room.designedDamping &&
            room.mixNow == room.mixFor && sameBits(room.dry, room.dryTarget) && sameBits(room.wet, room.wetTarget) &&
            sameBits(room.dryStep, 0.0f) && sameBits(room.wetStep, 0.0f);
+}
+
+// A design found to change nothing, for the inputs as they stand: nothing but a design (or a
+// clear) moves what it looked at, and the frames' steps of the gains are 0 there.
+[[gnu::always_inline]] inline bool designSettled(const Room& room) {
+    if (!room.settled) return false;
+    std::uint32_t bits[4];
+    inputBits(room, bits);
+    return bits[0] == room.settledFor[0] && bits[1] == room.settledFor[1] && bits[2] == room.settledFor[2] &&
+           bits[3] == room.settledFor[3];
 }
 
 }  // namespace
@@ -203,6 +220,8 @@ void roomDesign(Room& room, bool snap) {
     if (std::fabs(room.wetTarget - room.wet) < 1e-6f) room.wet = room.wetTarget;
     room.dryStep = (room.dryTarget - room.dry) / 16.0f;
     room.wetStep = (room.wetTarget - room.wet) / 16.0f;
+    room.settled = changesNothing(room);
+    inputBits(room, room.settledFor);
 }
 
 namespace {

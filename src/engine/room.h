@@ -40,6 +40,9 @@ struct Room {
     bool snap = true, ringing = false, ready = false;
     float designedSize = -1, designedDecay = -1, designedDamping = -1;
     float mixFor = -1;  // mixNow the dry and wet targets were made for
+    // A design would change nothing while the inputs keep these bits.
+    bool settled = false;
+    std::uint32_t settledFor[4] = {};
     // Frames in a row whose every write to the lines and reflection lines was +0 and that left the
     // damping memories and input high-pass states at +0, up to quietLength (the longest line):
     // there, every sample of the state is +0.
