@@ -431,9 +431,7 @@ struct LineFrames {
     float* const* feeds;  // each line's
 };
 
-// The lines' frames eight at a time, where the processor has the wider registers (m a multiple of
-// 8): all eight lines in one vector for the dampers, lane by lane the operations of the four-lane
-// form, so the same bits. Returns the last frame that left a nonzero value in the state, or -1.
+// The forms below run eight frames at a time where the processor has the wider registers.
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
@@ -474,6 +472,9 @@ using EightUints = std::uint32_t __attribute__((vector_size(32)));
     }
 }
 
+// The lines' frames eight at a time (m a multiple of 8): all eight lines in one vector for the
+// dampers, lane by lane the operations of the four-lane form, so the same bits. Returns the last
+// frame that left a nonzero value in the state, or -1.
 template <bool kHeld>
 int wideLineFrames(const LineFrames& s, float* dampState, float dampCoefficient, float normalisation) {
     constexpr int N = Room::kLines;
@@ -782,8 +783,8 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
 }
 
 // m frames (1..kStretch) of a room that runs the network on every one of them, with no design
-// among them that changes anything: the reflection writes of all frames first (they hear only the input), then the
-// early taps of all frames, then the eight lines frame by frame. Each sample takes the frame
+// among them that changes anything: the reflection writes of all frames first (they hear only the
+// input), then the early taps of all frames, then the eight lines. Each sample takes the frame
 // path's arithmetic. False, having changed nothing, when a tap reaches back so far that a later
 // frame's reflection write would wrap into it.
 bool networkStretch(Room& room, float* left, float* right, int m) {
