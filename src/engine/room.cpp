@@ -124,10 +124,47 @@ void roomClear(Room& room) {
     room.snap = true;
     room.ringing = false;
     room.mixFor = -1;
+    room.settled = false;
     room.zeroFrames = room.quietLength;
 }
 
+namespace {
+
+bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+// The inputs' bits, which a settled design holds for.
+void inputBits(const Room& room, std::uint32_t (&bits)[4]) {
+    const float inputs[4] = {room.size, room.decay, room.damping, room.mix};
+    for (int i = 0; i < 4; ++i) bits[i] = std::bit_cast<std::uint32_t>(inputs[i]);
+}
+
+// Whether a design would change nothing: every glide landed on its input (to the bit, as a -0
+// input would take the place of a +0), the lines designed for where they stand, the mix's gains
+// made for it, reached and no longer stepping.
+bool changesNothing(const Room& room) {
+    return sameBits(room.sizeNow, bounded(room.size, 0.0f, 1.0f)) &&
+           sameBits(room.decayNow, bounded(room.decay, 0.1f, 2.0f)) &&
+           sameBits(room.dampingNow, bounded(room.damping, 0.0f, 1.0f)) &&
+           sameBits(room.mixNow, bounded(room.mix, 0.0f, 1.0f)) && room.sizeNow == room.designedSize &&
+           room.decayNow == room.designedDecay && room.dampingNow == room.designedDamping &&
+           room.mixNow == room.mixFor && sameBits(room.dry, room.dryTarget) && sameBits(room.wet, room.wetTarget) &&
+           sameBits(room.dryStep, 0.0f) && sameBits(room.wetStep, 0.0f);
+}
+
+// A design found to change nothing, for the inputs as they stand: nothing but a design (or a
+// clear) moves what it looked at, and the frames' steps of the gains are 0 there.
+[[gnu::always_inline]] inline bool designSettled(const Room& room) {
+    if (!room.settled) return false;
+    std::uint32_t bits[4];
+    inputBits(room, bits);
+    return bits[0] == room.settledFor[0] && bits[1] == room.settledFor[1] && bits[2] == room.settledFor[2] &&
+           bits[3] == room.settledFor[3];
+}
+
+}  // namespace
+
 void roomDesign(Room& room, bool snap) {
+    if (!snap && designSettled(room)) return;
     const float w = snap ? 1.0f : room.smoothing;
     room.sizeNow = approach(room.sizeNow, bounded(room.size, 0.0f, 1.0f), w);
     room.decayNow = approach(room.decayNow, bounded(room.decay, 0.1f, 2.0f), w);
@@ -183,6 +220,8 @@ void roomDesign(Room& room, bool snap) {
     if (std::fabs(room.wetTarget - room.wet) < 1e-6f) room.wet = room.wetTarget;
     room.dryStep = (room.dryTarget - room.dry) / 16.0f;
     room.wetStep = (room.wetTarget - room.wet) / 16.0f;
+    room.settled = changesNothing(room);
+    inputBits(room, room.settledFor);
 }
 
 namespace {
@@ -337,8 +376,11 @@ namespace {
 
 using FourUints = std::uint32_t __attribute__((vector_size(16)));
 
-// The frames between two designs, at most.
-constexpr int kStretch = 16;
+// The frames between two designs, which come every 16 frames.
+constexpr int kDesignFrames = 16;
+// The frames of a stretch, at most: a run's, as a stretch may go on through designs that change
+// nothing.
+constexpr int kStretch = 32;
 
 using dsp::flush4;
 using dsp::load4;
@@ -376,6 +418,157 @@ inline void transpose4(Four& r0, Four& r1, Four& r2, Four& r3) {
     r3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
 }
 
+// What the lines' frames of a stretch read and write: the reads and the rows of positions and
+// gains made before them, the frames' other parts, and where the outputs and the feeds go.
+struct LineFrames {
+    int m, last;                                     // frames; the last row of t, gainA, gainB
+    const float* const* newer;  // each line's at(back) for the frames
+    const float* const* older;  // and at(back + 1)
+    const float (*t)[Room::kLines], (*gainA)[Room::kLines], (*gainB)[Room::kLines];
+    const float *dryAt, *wetAt, *dryLeft, *dryRight, *leftSum, *rightSum, *wideSum, *sideSum;
+    const std::uint32_t* written;
+    float *left, *right;
+    float* const* feeds;  // each line's
+};
+
+// The forms below run eight frames at a time where the processor has the wider registers.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
+using EightUints = std::uint32_t __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline Eight load8(const float* p) {
+    Eight v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline void store8(float* p, Eight v) { std::memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline Eight splat8(float x) { return Eight{x, x, x, x, x, x, x, x}; }
+[[gnu::always_inline]] inline Eight flush8(Eight x) {
+    const EightInts tiny = (Eight)((EightInts)x & 0x7fffffff) < 1e-20f;
+    return (Eight)((EightInts)x & ~tiny);
+}
+[[gnu::always_inline]] inline Eight between8(Eight v, float lo, float hi) {
+    return Eight(_mm256_max_ps(__m256(splat8(lo)), _mm256_min_ps(__m256(splat8(hi)), __m256(v))));
+}
+// Eight rows of eight to eight columns.
+[[gnu::always_inline]] inline void transpose8(Eight* r) {
+    __m256 t[8], s[8];
+    for (int i = 0; i < 4; ++i) {
+        t[2 * i] = _mm256_unpacklo_ps(__m256(r[2 * i]), __m256(r[2 * i + 1]));
+        t[2 * i + 1] = _mm256_unpackhi_ps(__m256(r[2 * i]), __m256(r[2 * i + 1]));
+    }
+    for (int i = 0; i < 2; ++i) {
+        s[4 * i] = _mm256_shuffle_ps(t[4 * i], t[4 * i + 2], 0x44);
+        s[4 * i + 1] = _mm256_shuffle_ps(t[4 * i], t[4 * i + 2], 0xee);
+        s[4 * i + 2] = _mm256_shuffle_ps(t[4 * i + 1], t[4 * i + 3], 0x44);
+        s[4 * i + 3] = _mm256_shuffle_ps(t[4 * i + 1], t[4 * i + 3], 0xee);
+    }
+    for (int i = 0; i < 4; ++i) {
+        r[i] = Eight(_mm256_permute2f128_ps(s[i], s[4 + i], 0x20));
+        r[4 + i] = Eight(_mm256_permute2f128_ps(s[i], s[4 + i], 0x31));
+    }
+}
+
+// The lines' frames eight at a time (m a multiple of 8): all eight lines in one vector for the
+// dampers, lane by lane the operations of the four-lane form, so the same bits. Returns the last
+// frame that left a nonzero value in the state, or -1.
+template <bool kHeld>
+int wideLineFrames(const LineFrames& s, float* dampState, float dampCoefficient, float normalisation) {
+    constexpr int N = Room::kLines;
+    Eight damp = load8(dampState);
+    const Eight dampCoef = splat8(dampCoefficient);
+    Eight fraction[N];
+    if constexpr (kHeld)
+        for (int i = 0; i < N; ++i) fraction[i] = splat8(s.t[0][i]);
+    alignas(32) float dampRows[kStretch][N];
+    std::uint32_t feedsSet = 0;
+    for (int k = 0; k < s.m; k += 8) {
+        if constexpr (!kHeld) {
+            for (int f = 0; f < 8; ++f) fraction[f] = load8(s.t[k + f]);
+            transpose8(fraction);
+        }
+        Eight x[N];
+        for (int i = 0; i < N; ++i) {
+            const Eight y0 = load8(s.newer[i] + k), y1 = load8(s.older[i] + k);
+            x[i] = y0 + fraction[i] * (y1 - y0);
+        }
+        transpose8(x);
+        Eight lines[N];
+        for (int f = 0; f < 8; ++f) {
+            const int row = kHeld ? 0 : k + f;
+            const Eight d = flush8(damp + dampCoef * (x[f] - damp));
+            damp = d;
+            store8(dampRows[k + f], d);
+            lines[f] = load8(s.gainA[row]) * d + load8(s.gainB[row]) * (x[f] - d);
+        }
+        transpose8(lines);
+
+        Eight sumLeft = {}, sumRight = {};
+        for (int i = 0; i < N; ++i) {
+            sumLeft += kNetLeft[i] * lines[i];
+            sumRight += kNetRight[i] * lines[i];
+        }
+        const Eight wet = load8(s.wetAt + k), dry = load8(s.dryAt + k);
+        store8(s.left + k, load8(s.dryLeft + k) * dry + (0.42f * load8(s.leftSum + k) + normalisation * sumLeft) * wet);
+        store8(s.right + k,
+               load8(s.dryRight + k) * dry + (0.42f * load8(s.rightSum + k) + normalisation * sumRight) * wet);
+
+        butterflies<1>(lines);
+        butterflies<2>(lines);
+        butterflies<4>(lines);
+        const Eight E = load8(s.wideSum + k), e = load8(s.sideSum + k);
+        EightUints bits;
+        std::memcpy(&bits, s.written + k, sizeof bits);
+        for (int i = 0; i < N; ++i) {
+            const Eight feed = 0.35355338f * lines[i] + kInjection[i][0] * E + kInjection[i][1] * e;
+            const Eight value = flush8(between8(feed, -10000.0f, 10000.0f));
+            store8(s.feeds[i] + k, value);
+            bits |= (EightUints)value;
+        }
+        const int feedsZero = _mm256_movemask_ps(__m256((EightInts)bits == 0));
+        feedsSet |= std::uint32_t(~feedsZero & 0xff) << k;
+    }
+    store8(dampState, damp);
+    // Only frames after the last feed or write that set a bit need their damping memories seen.
+    int lastSet = feedsSet == 0 ? -1 : 31 - std::countl_zero(feedsSet);
+    for (int f = s.m - 1; f > lastSet; --f) {
+        const __m256i row = __m256i(load8(dampRows[f]));
+        if (!_mm256_testz_si256(row, row)) return f;
+    }
+    return lastSet;
+}
+
+// The early taps' blends and the sums of both sides for m frames (a multiple of 8), eight at a
+// time: a tap read in place (at, its at(index) for the first frame) is blended here, any other
+// was blended into taps. The four-lane form's operations lane by lane.
+template <bool kSpanHeld>
+void wideEarlyTaps(const float* const* at, const float* heldFraction, const float (*fraction)[kStretch],
+                   const float (*taps)[kStretch], int m, float* leftSum, float* rightSum, float* wideSum,
+                   float* sideSum) {
+    for (int k = 0; k < m; k += 8) {
+        Eight t[12];
+        for (int j = 0; j < 12; ++j) {
+            if (!at[j]) {
+                t[j] = load8(taps[j] + k);
+                continue;
+            }
+            const Eight y0 = load8(at[j] + k), y1 = load8(at[j] - 1 + k);
+            t[j] = y0 + (kSpanHeld ? splat8(heldFraction[j]) : load8(fraction[j] + k)) * (y1 - y0);
+        }
+        const Eight l = 0.85f * t[0] - 0.72f * t[1] + 0.64f * t[2] - 0.55f * t[3] + 0.47f * t[4] - 0.40f * t[5];
+        const Eight r = 0.85f * t[6] - 0.72f * t[7] + 0.64f * t[8] - 0.55f * t[9] + 0.47f * t[10] - 0.40f * t[11];
+        store8(leftSum + k, l);
+        store8(rightSum + k, r);
+        store8(wideSum + k, 0.35f * (l + r));
+        store8(sideSum + k, 0.35f * (l - r));
+    }
+}
+
+#pragma GCC pop_options
+
 // The eight lines over a stretch whose every read lies behind the writes of the frames before
 // it: the positions and gains of all frames first, then each line's reads as one span of it,
 // the frames' recursion, and each line's writes as one span. The samples of the frame-by-frame
@@ -397,7 +590,6 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         held = held && _mm_movemask_ps(__m128(same)) == 0xf;
     }
     const int rows = held ? 1 : m, last = rows - 1;
-    const int stride = held ? 0 : N;  // floats from one frame's row to the next
     for (int h = 0; h < 2; ++h) {
         Four d = load4(room.delay + 4 * h), a = load4(room.gainA + 4 * h), b = load4(room.gainB + 4 * h);
         const Four dStep = load4(room.delayStep + 4 * h), aStep = load4(room.gainAStep + 4 * h),
@@ -420,9 +612,12 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     for (int i = 0; i < N; ++i)
         if (std::min(back[0][i], back[last][i]) < m - 1) return false;
 
-    // The reads, line by line: a line whose whole part holds reads consecutive samples.
-    const int groups = (m + 3) / 4, frames = 4 * groups;
-    alignas(16) float newer[N][kStretch], older[N][kStretch];  // at(back), at(back + 1)
+    // The reads, line by line: a line whose whole part holds reads consecutive samples, in place
+    // (no write of the stretch reaches them); the others are gathered first.
+    const int frames = 4 * ((m + 3) / 4);
+    alignas(16) float newer[N][kStretch], older[N][kStretch];
+    const float* newerAt[N];  // each line's at(back) for the frames
+    const float* olderAt[N];  // and at(back + 1)
     for (int i = 0; i < N; ++i) {
         const float* data = room.lineData[i];
         const std::uint32_t mask = room.lineMask[i], w = room.lineWrite[i];
@@ -430,12 +625,12 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         const std::uint32_t p = (w - 2 - first) & mask;
         __builtin_prefetch(data + ((p + 2 * kStretch) & mask));
         if (back[last][i] == back[0][i] && p + std::uint32_t(frames) <= mask) {
-            for (int v = 0; v < groups; ++v) {
-                copy4(older[i] + 4 * v, data + p + 4 * v);
-                copy4(newer[i] + 4 * v, data + p + 1 + 4 * v);
-            }
+            olderAt[i] = data + p;
+            newerAt[i] = data + p + 1;
             continue;
         }
+        newerAt[i] = newer[i];
+        olderAt[i] = older[i];
         for (int k = 0; k < frames; ++k) {
             const auto b = std::uint32_t(back[std::min(k, last)][i]);
             newer[i][k] = data[(w + std::uint32_t(k) - 1 - b) & mask];
@@ -446,88 +641,134 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     {
         const float dryStep = room.dryStep, wetStep = room.wetStep;
         float dry = room.dry, wet = room.wet;
-        for (int k = 0; k < m; ++k) {
-            dryAt[k] = dry += dryStep;
-            wetAt[k] = wet += wetStep;
-        }
+        // Gains their steps no longer move stand as they are.
+        if (sameBits(dry + dryStep, dry) && sameBits(wet + wetStep, wet))
+            for (int k = 0; k < m; k += 4) {
+                store4(dryAt + k, splat4(dry));
+                store4(wetAt + k, splat4(wet));
+            }
+        else
+            for (int k = 0; k < m; ++k) {
+                dryAt[k] = dry += dryStep;
+                wetAt[k] = wet += wetStep;
+            }
         room.dry = dry;
         room.wet = wet;
     }
 
-    // Four frames at a time with the lines in registers: the taps turned to frames for the
-    // dampers, which alone run from frame to frame, then back to lines, each a vector of frames,
-    // for the sums, the transform and the feeds.
-    Four damp[2] = {load4(room.damp), load4(room.damp + 4)};
-    const Four dampCoef = splat4(room.dampCoef);
+    // Four frames at a time: the taps blended as vectors of frames, one to a line, turned to
+    // frames for the dampers, which alone run from frame to frame, and the lines' values turned
+    // back to lines for the sums, the transform and the feeds.
     alignas(16) float feeds[N][kStretch];
+    float* writeTo[N];  // where each line's feeds go
+    for (int i = 0; i < N; ++i) writeTo[i] = feeds[i];
     const float normalisation = room.normalisation;
-    const std::int32_t quietLength = room.quietLength;
-    std::int32_t zeroFrames = room.zeroFrames;
-    for (int k = 0; k < m; k += 4) {
-        Four y0[N], y1[N], lines[N], dampBits[4];
-        for (int i = 0; i < N; ++i) {
-            y0[i] = load4(newer[i] + k);
-            y1[i] = load4(older[i] + k);
-        }
-        for (int h = 0; h < 2; ++h) {
-            transpose4(y0[4 * h], y0[4 * h + 1], y0[4 * h + 2], y0[4 * h + 3]);
-            transpose4(y1[4 * h], y1[4 * h + 1], y1[4 * h + 2], y1[4 * h + 3]);
-        }
-        // Frames past the stretch stay 0.
-        for (int f = 0; f < 4; ++f) {
-            if (k + f >= m) {
-                lines[f] = lines[4 + f] = dampBits[f] = Four{};
-                continue;
+    // Returns the last frame that left a nonzero value in the state, or -1.
+    const auto fourFrames = [&]<bool kHeld>() {
+        Four damp[2] = {load4(room.damp), load4(room.damp + 4)};
+        const Four dampCoef = splat4(room.dampCoef);
+        int lastSet = -1;  // the last frame that left a nonzero value in the state
+        Four fraction[N];  // each line's over the frames
+        if constexpr (kHeld)
+            for (int i = 0; i < N; ++i) fraction[i] = splat4(t[0][i]);
+        for (int k = 0; k < m; k += 4) {
+            if constexpr (!kHeld) {
+                for (int f = 0; f < 4; ++f)
+                    for (int h = 0; h < 2; ++h) fraction[4 * h + f] = load4(t[std::min(k + f, last)] + 4 * h);
+                for (int h = 0; h < 2; ++h)
+                    transpose4(fraction[4 * h], fraction[4 * h + 1], fraction[4 * h + 2], fraction[4 * h + 3]);
             }
-            for (int h = 0; h < 2; ++h) {
-                const Four a0 = y0[4 * h + f], a1 = y1[4 * h + f];
-                const Four x = a0 + load4(&t[0][0] + (k + f) * stride + 4 * h) * (a1 - a0);
-                const Four d = flush4(damp[h] + dampCoef * (x - damp[h]));
-                damp[h] = d;
-                lines[4 * h + f] = load4(&gainA[0][0] + (k + f) * stride + 4 * h) * d +
-                                   load4(&gainB[0][0] + (k + f) * stride + 4 * h) * (x - d);
+            Four x[N];
+            for (int i = 0; i < N; ++i) {
+                const Four y0 = load4(newerAt[i] + k), y1 = load4(olderAt[i] + k);
+                x[i] = y0 + fraction[i] * (y1 - y0);
             }
-            dampBits[f] = (Four)((FourUints)damp[0] | (FourUints)damp[1]);
-        }
-        for (int h = 0; h < 2; ++h) transpose4(lines[4 * h], lines[4 * h + 1], lines[4 * h + 2], lines[4 * h + 3]);
+            for (int h = 0; h < 2; ++h) transpose4(x[4 * h], x[4 * h + 1], x[4 * h + 2], x[4 * h + 3]);
+            // Frames past the stretch stay 0.
+            Four lines[N];
+            FourInts dampRows[4];
+            for (int f = 0; f < 4; ++f) {
+                if (k + f >= m) {
+                    lines[f] = lines[4 + f] = Four{};
+                    dampRows[f] = FourInts{};
+                    continue;
+                }
+                const int row = kHeld ? 0 : k + f;
+                for (int h = 0; h < 2; ++h) {
+                    const Four v = x[4 * h + f];
+                    const Four d = flush4(damp[h] + dampCoef * (v - damp[h]));
+                    damp[h] = d;
+                    lines[4 * h + f] = load4(gainA[row] + 4 * h) * d + load4(gainB[row] + 4 * h) * (v - d);
+                }
+                dampRows[f] = (FourInts)damp[0] | (FourInts)damp[1];
+            }
+            for (int h = 0; h < 2; ++h)
+                transpose4(lines[4 * h], lines[4 * h + 1], lines[4 * h + 2], lines[4 * h + 3]);
+            // Packing with saturation keeps a nonzero value nonzero: byte 4f + lane is frame f's.
+            const __m128i rows01 = _mm_packs_epi32(__m128i(dampRows[0]), __m128i(dampRows[1]));
+            const __m128i rows23 = _mm_packs_epi32(__m128i(dampRows[2]), __m128i(dampRows[3]));
+            const int dampsZero =
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_packs_epi16(rows01, rows23), _mm_setzero_si128()));
+            if ((dampsZero & 0xffff) != 0xffff)
+                lastSet = std::max(lastSet, k + (31 - std::countl_zero(unsigned(~dampsZero & 0xffff))) / 4);
 
-        // Each sum line after line, in the frame path's order.
-        Four sumLeft = {}, sumRight = {};
-        for (int i = 0; i < N; ++i) {
-            sumLeft += kNetLeft[i] * lines[i];
-            sumRight += kNetRight[i] * lines[i];
-        }
-        const Four wet = load4(wetAt + k), dry = load4(dryAt + k);
-        const Four l = load4(dryLeft + k) * dry + (0.42f * load4(leftSum + k) + normalisation * sumLeft) * wet;
-        const Four r = load4(dryRight + k) * dry + (0.42f * load4(rightSum + k) + normalisation * sumRight) * wet;
-        for (int f = 0; f < 4 && k + f < m; ++f) {
-            left[k + f] = l[f];
-            right[k + f] = r[f];
-        }
+            // Each sum line after line, in the frame path's order.
+            Four sumLeft = {}, sumRight = {};
+            for (int i = 0; i < N; ++i) {
+                sumLeft += kNetLeft[i] * lines[i];
+                sumRight += kNetRight[i] * lines[i];
+            }
+            const Four wet = load4(wetAt + k), dry = load4(dryAt + k);
+            const Four l = load4(dryLeft + k) * dry + (0.42f * load4(leftSum + k) + normalisation * sumLeft) * wet;
+            const Four r = load4(dryRight + k) * dry + (0.42f * load4(rightSum + k) + normalisation * sumRight) * wet;
+            for (int f = 0; f < 4 && k + f < m; ++f) {
+                left[k + f] = l[f];
+                right[k + f] = r[f];
+            }
 
-        butterflies<1>(lines);
-        butterflies<2>(lines);
-        butterflies<4>(lines);
-        const Four E = load4(wideSum + k), e = load4(sideSum + k);
-        transpose4(dampBits[0], dampBits[1], dampBits[2], dampBits[3]);
-        FourUints bits = (FourUints)dampBits[0] | (FourUints)dampBits[1] | (FourUints)dampBits[2] |
-                         (FourUints)dampBits[3];
-        for (int i = 0; i < N; ++i) {
-            const Four feed = 0.35355338f * lines[i] + kInjection[i][0] * E + kInjection[i][1] * e;
-            const Four value = flush4(between4(feed, -10000.0f, 10000.0f));
-            store4(feeds[i] + k, value);
-            bits |= (FourUints)value;
+            butterflies<1>(lines);
+            butterflies<2>(lines);
+            butterflies<4>(lines);
+            const Four E = load4(wideSum + k), e = load4(sideSum + k);
+            FourUints bits;
+            std::memcpy(&bits, written + k, sizeof bits);
+            for (int i = 0; i < N; ++i) {
+                const Four feed = 0.35355338f * lines[i] + kInjection[i][0] * E + kInjection[i][1] * e;
+                const Four value = flush4(between4(feed, -10000.0f, 10000.0f));
+                store4(feeds[i] + k, value);
+                bits |= (FourUints)value;
+            }
+            const int feedsZero = _mm_movemask_ps(__m128((FourInts)bits == 0));
+            // Frames past the stretch do not count.
+            const unsigned feedsSet = ~feedsZero & 0xf & ((1u << std::min(m - k, 4)) - 1);
+            if (feedsSet != 0) lastSet = std::max(lastSet, k + 31 - std::countl_zero(feedsSet));
         }
-        for (int f = 0; f < 4 && k + f < m; ++f)
-            zeroFrames = (bits[f] | written[k + f]) == 0 ? std::min(zeroFrames + 1, quietLength) : 0;
+        for (int h = 0; h < 2; ++h) store4(room.damp + 4 * h, damp[h]);
+        return lastSet;
+    };
+    int lastSet;
+    if (kAvx2 && !room.fourLanes && m % 8 == 0) {
+        // A line that does not wrap inside the stretch takes its feeds in place.
+        for (int i = 0; i < N; ++i)
+            if (room.lineWrite[i] + std::uint32_t(m) <= room.lineMask[i] + 1)
+                writeTo[i] = room.lineData[i] + room.lineWrite[i];
+        const LineFrames frames{m,     last,    newerAt, olderAt,  t,       gainA,    gainB,   dryAt,
+                                wetAt, dryLeft, dryRight, leftSum, rightSum, wideSum, sideSum, written,
+                                left,  right,   writeTo};
+        lastSet = held ? wideLineFrames<true>(frames, room.damp, room.dampCoef, normalisation)
+                       : wideLineFrames<false>(frames, room.damp, room.dampCoef, normalisation);
+    } else {
+        lastSet = held ? fourFrames.template operator()<true>() : fourFrames.template operator()<false>();
     }
-    room.zeroFrames = zeroFrames;
+    // The count of quiet frames starts again after the last frame that set a bit.
+    room.zeroFrames = lastSet < 0 ? std::min(room.zeroFrames + m, room.quietLength)
+                                  : std::min(m - 1 - lastSet, room.quietLength);
 
     // The writes, line by line.
     for (int i = 0; i < N; ++i) {
         float* data = room.lineData[i];
         const std::uint32_t mask = room.lineMask[i], w = room.lineWrite[i];
-        int k = 0;
+        int k = writeTo[i] == feeds[i] ? 0 : m;
         if (w + std::uint32_t(m) <= mask + 1)
             for (; k + 4 <= m; k += 4) copy4(data + w + k, feeds[i] + k);
         for (; k < m; ++k) data[(w + std::uint32_t(k)) & mask] = feeds[i][k];
@@ -537,55 +778,71 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         store4(room.delay + 4 * h, delay[h]);
         store4(room.gainA + 4 * h, load4(gainA[last] + 4 * h));
         store4(room.gainB + 4 * h, load4(gainB[last] + 4 * h));
-        store4(room.damp + 4 * h, damp[h]);
     }
     return true;
 }
 
 // m frames (1..kStretch) of a room that runs the network on every one of them, with no design
-// among them: the reflection writes of all frames first (they hear only the input), then the
-// early taps of all frames, then the eight lines frame by frame. Each sample takes the frame
+// among them that changes anything: the reflection writes of all frames first (they hear only the
+// input), then the early taps of all frames, then the eight lines. Each sample takes the frame
 // path's arithmetic. False, having changed nothing, when a tap reaches back so far that a later
 // frame's reflection write would wrap into it.
 bool networkStretch(Room& room, float* left, float* right, int m) {
-    alignas(16) float P[kStretch] = {};
     float span = room.span;
-    for (int k = 0; k < m; ++k) {
-        span += room.spanStep;
-        P[k] = span;
-    }
     const int groups = (m + 3) / 4;
     const float top = room.reflections[0].maxPosition();
-    alignas(16) std::int32_t index[12][kStretch];
-    alignas(16) float fraction[12][kStretch];
-    for (int j = 0; j < 12; ++j)
-        for (int v = 0; v < groups; ++v) {
-            const Four g = between4(splat4(kSpread[j]) * load4(P + 4 * v), 0.0f, top);
+    // A span the step no longer moves (adding it gives the span back) puts every frame's taps
+    // where the first frame's are: one position and fraction to a tap serves the stretch.
+    const bool spanHeld = span + room.spanStep == span;
+    alignas(16) std::int32_t index[12][kStretch], heldIndex[12];
+    alignas(16) float fraction[12][kStretch], heldFraction[12];
+    if (spanHeld) {
+        for (int v = 0; v < 3; ++v) {
+            const Four g = between4(load4(kSpread + 4 * v) * span, 0.0f, top);
             const FourInts i = __builtin_convertvector(g, FourInts);
             const Four f = g - __builtin_convertvector(i, Four);
-            std::memcpy(index[j] + 4 * v, &i, sizeof i);
-            std::memcpy(fraction[j] + 4 * v, &f, sizeof f);
+            std::memcpy(heldIndex + 4 * v, &i, sizeof i);
+            std::memcpy(heldFraction + 4 * v, &f, sizeof f);
         }
+    } else {
+        alignas(16) float P[kStretch] = {};
+        for (int k = 0; k < m; ++k) {
+            span += room.spanStep;
+            P[k] = span;
+        }
+        for (int j = 0; j < 12; ++j)
+            for (int v = 0; v < groups; ++v) {
+                const Four g = between4(splat4(kSpread[j]) * load4(P + 4 * v), 0.0f, top);
+                const FourInts i = __builtin_convertvector(g, FourInts);
+                const Four f = g - __builtin_convertvector(i, Four);
+                std::memcpy(index[j] + 4 * v, &i, sizeof i);
+                std::memcpy(fraction[j] + 4 * v, &f, sizeof f);
+            }
+    }
     // The furthest tap of all: the widest spread (the right side's last, 1) at the stretch's first
     // or last span, as the span moves one way and a tap's index rises with its spread.
     static_assert(*std::max_element(std::begin(kSpread), std::end(kSpread)) == kSpread[11]);
-    const std::int32_t most = std::max({0, index[11][0], index[11][m - 1]});
+    const std::int32_t most = spanHeld ? std::max(0, heldIndex[11]) : std::max({0, index[11][0], index[11][m - 1]});
     if (most > std::int32_t(room.reflections[0].size) - m - 1) return false;
 
     // The input high-pass and the reflection writes.
     alignas(16) float dryLeft[kStretch] = {}, dryRight[kStretch] = {};
-    std::uint32_t written[kStretch];
+    alignas(16) std::uint32_t written[kStretch] = {};  // frames past m stay 0
     DelayLine(&reflections)[2] = room.reflections;
     const std::uint32_t start[2] = {reflections[0].writeIndex, reflections[1].writeIndex};
     {
+        alignas(16) float sides[kStretch][2];  // both inputs of each frame side by side
         int k = 0;
         for (; k + 4 <= m; k += 4) {
-            store4(dryLeft + k, linerun::sample4(load4(left + k)));
-            store4(dryRight + k, linerun::sample4(load4(right + k)));
+            const Four l = linerun::sample4(load4(left + k)), r = linerun::sample4(load4(right + k));
+            store4(dryLeft + k, l);
+            store4(dryRight + k, r);
+            store4(sides[k], __builtin_shufflevector(l, r, 0, 4, 1, 5));
+            store4(sides[k + 2], __builtin_shufflevector(l, r, 2, 6, 3, 7));
         }
         for (; k < m; ++k) {
-            dryLeft[k] = sample(left[k]);
-            dryRight[k] = sample(right[k]);
+            sides[k][0] = dryLeft[k] = sample(left[k]);
+            sides[k][1] = dryRight[k] = sample(right[k]);
         }
         // Both sides' high-pass in lanes 0 and 1, so the two recursions run as one chain.
         const Four c = splat4(room.highPassCoef);
@@ -593,7 +850,7 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
         alignas(16) float toLines[kStretch][4];
         alignas(16) std::uint32_t bits[kStretch][4];
         for (int k = 0; k < m; ++k) {
-            const Four in = {dryLeft[k], dryRight[k], 0, 0};
+            const Four in = Four(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sides[k]))));
             state = flush4(state + c * (in - state));
             const Four x = flush4(in - state);
             store4(toLines[k], x);
@@ -625,32 +882,53 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
     // The early taps: frame k reads as if its own write were the newest. A tap whose index holds
     // over the stretch reads consecutive samples, four frames at a time where they do not wrap.
     alignas(16) float taps[12][kStretch];
-    for (int j = 0; j < 12; ++j) {
-        const int which = kTapLine[j];
-        const float* data = reflections[which].data;
-        const std::uint32_t mask = reflections[which].mask, w = start[which];
-        // The index moves one way with the span, so it holds when its ends agree.
-        const bool held = index[j][m - 1] == index[j][0];
-        const std::uint32_t first = (w - std::uint32_t(index[j][0])) & mask;
-        // The next stretches read on from here, and the line is long out of cache by then.
-        __builtin_prefetch(data + ((first + 2 * kStretch) & mask));
-        if (held && first >= 1 && first + 4 * std::uint32_t(groups) <= mask + 1) {
-            for (int v = 0; v < groups; ++v) {
-                const Four y0 = load4(data + first + 4 * v), y1 = load4(data + first - 1 + 4 * v);
-                const Four tap = y0 + load4(fraction[j] + 4 * v) * (y1 - y0);
-                std::memcpy(taps[j] + 4 * v, &tap, sizeof tap);
+    // Eight frames at a time in the wider registers where the processor has them.
+    const bool wide = kAvx2 && !room.fourLanes && m % 8 == 0;
+    const float* tapAt[12];  // a tap the wide form reads in place, at its first frame; else null
+    const auto earlyTaps = [&]<bool kSpanHeld>() {
+        for (int j = 0; j < 12; ++j) {
+            const int which = kTapLine[j];
+            const float* data = reflections[which].data;
+            const std::uint32_t mask = reflections[which].mask, w = start[which];
+            // The index moves one way with the span, so it holds when its ends agree.
+            const bool held = kSpanHeld || index[j][m - 1] == index[j][0];
+            const std::uint32_t first = (w - std::uint32_t(kSpanHeld ? heldIndex[j] : index[j][0])) & mask;
+            // The next stretches read on from here, and the line is long out of cache by then.
+            __builtin_prefetch(data + ((first + 2 * kStretch) & mask));
+            tapAt[j] = nullptr;
+            if (held && first >= 1 && first + 4 * std::uint32_t(groups) <= mask + 1) {
+                if (wide) {
+                    tapAt[j] = data + first;
+                    continue;
+                }
+                const Four heldAt = kSpanHeld ? splat4(heldFraction[j]) : Four{};
+                for (int v = 0; v < groups; ++v) {
+                    const Four y0 = load4(data + first + 4 * v), y1 = load4(data + first - 1 + 4 * v);
+                    const Four tap = y0 + (kSpanHeld ? heldAt : load4(fraction[j] + 4 * v)) * (y1 - y0);
+                    std::memcpy(taps[j] + 4 * v, &tap, sizeof tap);
+                }
+                continue;
             }
-            continue;
+            for (int k = 0; k < m; ++k) {
+                const auto back = std::uint32_t(kSpanHeld ? heldIndex[j] : index[j][k]);
+                const float y0 = data[(w + std::uint32_t(k) - back) & mask];
+                const float y1 = data[(w + std::uint32_t(k) - back - 1) & mask];
+                taps[j][k] = y0 + (kSpanHeld ? heldFraction[j] : fraction[j][k]) * (y1 - y0);
+            }
         }
-        for (int k = 0; k < m; ++k) {
-            const auto back = std::uint32_t(index[j][k]);
-            const float y0 = data[(w + std::uint32_t(k) - back) & mask];
-            const float y1 = data[(w + std::uint32_t(k) - back - 1) & mask];
-            taps[j][k] = y0 + fraction[j][k] * (y1 - y0);
-        }
-    }
+    };
+    if (spanHeld)
+        earlyTaps.template operator()<true>();
+    else
+        earlyTaps.template operator()<false>();
     alignas(16) float leftSum[kStretch], rightSum[kStretch], wideSum[kStretch], sideSum[kStretch];
-    for (int v = 0; v < groups; ++v) {
+    if (wide) {
+        if (spanHeld)
+            wideEarlyTaps<true>(tapAt, heldFraction, fraction, taps, m, leftSum, rightSum, wideSum, sideSum);
+        else
+            wideEarlyTaps<false>(tapAt, heldFraction, fraction, taps, m, leftSum, rightSum, wideSum, sideSum);
+    }
+    for (int v = 0; v < (wide ? 0 : groups); ++v) {
         Four t[12];
         for (int j = 0; j < 12; ++j) t[j] = load4(taps[j] + 4 * v);
         const Four l = 0.85f * t[0] - 0.72f * t[1] + 0.64f * t[2] - 0.55f * t[3] + 0.47f * t[4] - 0.40f * t[5];
@@ -761,6 +1039,18 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
     return true;
 }
 
+// How many of the n frames from the first have input 0 on both sides (after sample).
+int silentFrames(const float* left, const float* right, int n) {
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const Four l = linerun::sample4(load4(left + k)), r = linerun::sample4(load4(right + k));
+        const int silent = _mm_movemask_ps(__m128((l == 0.0f) & (r == 0.0f)));
+        if (silent != 0xf) return k + std::countr_one(unsigned(silent));
+    }
+    while (k < n && sample(left[k]) == 0 && sample(right[k]) == 0) ++k;
+    return k;
+}
+
 // The m frames of a quiet room whose every input is 0 (after sample), with a sounding mix and no
 // snap: quietFrame's glides and outputs frame by frame, the state in registers, designs where
 // the countdown falls; the write indices step once for all the frames.
@@ -772,38 +1062,68 @@ void quietFrames(Room& room, float* left, float* right, int m) {
             room.countdown = 15;
             roomDesign(room, false);
         }
-        const int end = std::min(m, k + 1 + room.countdown);
-        room.countdown -= end - k - 1;
-        Four delay[2], gainA[2], gainB[2];
-        const Four delayStep[2] = {load4(room.delayStep), load4(room.delayStep + 4)};
-        const Four gainAStep[2] = {load4(room.gainAStep), load4(room.gainAStep + 4)};
-        const Four gainBStep[2] = {load4(room.gainBStep), load4(room.gainBStep + 4)};
+        // A settled design changes nothing, so the frames may go on through the designs due in them.
+        const int end = designSettled(room) ? std::min(m, k + kStretch) : std::min(m, k + 1 + room.countdown);
+        room.countdown = ((room.countdown - (end - k - 1)) % kDesignFrames + kDesignFrames) % kDesignFrames;
+        // Glides the steps no longer move (adding them gives the values back) stay as they are.
+        bool held = room.span + room.spanStep == room.span;
         for (int h = 0; h < 2; ++h) {
-            delay[h] = load4(room.delay + 4 * h);
-            gainA[h] = load4(room.gainA + 4 * h);
-            gainB[h] = load4(room.gainB + 4 * h);
+            const Four d = load4(room.delay + 4 * h), a = load4(room.gainA + 4 * h), b = load4(room.gainB + 4 * h);
+            const auto same = (d + load4(room.delayStep + 4 * h) == d) & (a + load4(room.gainAStep + 4 * h) == a) &
+                              (b + load4(room.gainBStep + 4 * h) == b);
+            held = held && _mm_movemask_ps(__m128(same)) == 0xf;
         }
-        float span = room.span, dry = room.dry, wet = room.wet;
-        const float spanStep = room.spanStep, dryStep = room.dryStep, wetStep = room.wetStep;
-        const float silent = 0.42f * 0.0f + room.normalisation * 0.0f;  // quietFrame's wet sum
-        for (int f = k; f < end; ++f) {
-            span += spanStep;
+        if (!held) {
+            Four delay[2], gainA[2], gainB[2];
+            const Four delayStep[2] = {load4(room.delayStep), load4(room.delayStep + 4)};
+            const Four gainAStep[2] = {load4(room.gainAStep), load4(room.gainAStep + 4)};
+            const Four gainBStep[2] = {load4(room.gainBStep), load4(room.gainBStep + 4)};
             for (int h = 0; h < 2; ++h) {
-                delay[h] += delayStep[h];
-                gainA[h] += gainAStep[h];
-                gainB[h] += gainBStep[h];
+                delay[h] = load4(room.delay + 4 * h);
+                gainA[h] = load4(room.gainA + 4 * h);
+                gainB[h] = load4(room.gainB + 4 * h);
             }
-            dry += dryStep;
-            wet += wetStep;
-            left[f] = sample(left[f]) * dry + silent * wet;
-            right[f] = sample(right[f]) * dry + silent * wet;
+            float span = room.span;
+            const float spanStep = room.spanStep;
+            for (int f = k; f < end; ++f) {
+                span += spanStep;
+                for (int h = 0; h < 2; ++h) {
+                    delay[h] += delayStep[h];
+                    gainA[h] += gainAStep[h];
+                    gainB[h] += gainBStep[h];
+                }
+            }
+            for (int h = 0; h < 2; ++h) {
+                store4(room.delay + 4 * h, delay[h]);
+                store4(room.gainA + 4 * h, gainA[h]);
+                store4(room.gainB + 4 * h, gainB[h]);
+            }
+            room.span = span;
         }
-        for (int h = 0; h < 2; ++h) {
-            store4(room.delay + 4 * h, delay[h]);
-            store4(room.gainA + 4 * h, gainA[h]);
-            store4(room.gainB + 4 * h, gainB[h]);
+        // The dry and wet gains frame by frame (unless their steps no longer move them), then the
+        // outputs four frames at a time.
+        alignas(16) float dryAt[kStretch], wetAt[kStretch];
+        float dry = room.dry, wet = room.wet;
+        const float dryStep = room.dryStep, wetStep = room.wetStep;
+        const bool gainsHeld = sameBits(dry + dryStep, dry) && sameBits(wet + wetStep, wet);
+        if (!gainsHeld)
+            for (int f = 0; f < end - k; ++f) {
+                dryAt[f] = dry += dryStep;
+                wetAt[f] = wet += wetStep;
+            }
+        const float silent = 0.42f * 0.0f + room.normalisation * 0.0f;  // quietFrame's wet sum
+        int f = 0;
+        for (; f + 4 <= end - k; f += 4) {
+            const Four d = gainsHeld ? splat4(dry) : load4(dryAt + f);
+            const Four w = silent * (gainsHeld ? splat4(wet) : load4(wetAt + f));
+            store4(left + k + f, linerun::sample4(load4(left + k + f)) * d + w);
+            store4(right + k + f, linerun::sample4(load4(right + k + f)) * d + w);
         }
-        room.span = span;
+        for (; f < end - k; ++f) {
+            const float d = gainsHeld ? dry : dryAt[f], w = silent * (gainsHeld ? wet : wetAt[f]);
+            left[k + f] = sample(left[k + f]) * d + w;
+            right[k + f] = sample(right[k + f]) * d + w;
+        }
         room.dry = dry;
         room.wet = wet;
         k = end;
@@ -824,8 +1144,7 @@ void roomRun(Room& room, float* left, float* right, int n) {
         const bool sounding = room.ready && room.mix > 0;
         for (int k = 0; k < n;) {
             int m = 0;
-            if (sounding && !room.snap && roomQuiet(room))
-                while (k + m < n && sample(left[k + m]) == 0 && sample(right[k + m]) == 0) ++m;
+            if (sounding && !room.snap && roomQuiet(room)) m = silentFrames(left + k, right + k, n - k);
             if (m > 0) {
                 quietFrames(room, left + k, right + k, m);
                 k += m;
@@ -842,8 +1161,11 @@ void roomRun(Room& room, float* left, float* right, int n) {
             room.countdown = 15;
             roomDesign(room, false);
         }
-        const int m = std::min({n - k, 1 + room.countdown, kStretch});
-        room.countdown -= m - 1;
+        // A settled design changes nothing, so a stretch may go on through the designs due in it;
+        // the countdown then steps as the frames would have stepped it.
+        const int m = designSettled(room) ? std::min(n - k, kStretch)
+                                          : std::min({n - k, 1 + room.countdown, kDesignFrames});
+        room.countdown = ((room.countdown - (m - 1)) % kDesignFrames + kDesignFrames) % kDesignFrames;
         if (!networkStretch(room, left + k, right + k, m))
             for (int f = k; f < k + m; ++f) {
                 const float in[2] = {sample(left[f]), sample(right[f])};

@@ -40,11 +40,15 @@ struct Room {
     bool snap = true, ringing = false, ready = false;
     float designedSize = -1, designedDecay = -1, designedDamping = -1;
     float mixFor = -1;  // mixNow the dry and wet targets were made for
+    // A design would change nothing while the inputs keep these bits.
+    bool settled = false;
+    std::uint32_t settledFor[4] = {};
     // Frames in a row whose every write to the lines and reflection lines was +0 and that left the
     // damping memories and input high-pass states at +0, up to quietLength (the longest line):
     // there, every sample of the state is +0.
     std::int32_t zeroFrames = 0, quietLength = 0;
     bool fullNetwork = false;  // tests: every frame through the network, quiet or not
+    bool fourLanes = false;    // tests: the four-lane stretch even where the wider registers are
 };
 
 // The whole state is +0, so a frame whose input is 0 computes only zeros in the network.

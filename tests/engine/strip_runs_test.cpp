@@ -300,6 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         QuietRoomCase{"HeldByFrames", false, [](dsp::Room&, int) {}},
         QuietRoomCase{"HeldByRuns", true, [](dsp::Room&, int) {}},
+        // The same in the four-lane stretch, which counts the quiet frames its own way.
+        QuietRoomCase{"HeldByRunsInFourLanes", true, [](dsp::Room& room, int) { room.fourLanes = true; }},
         // Mix, size and decay move while the room is quiet: the ramps, span and dry/wet follow.
         QuietRoomCase{"MixAndSizeMove", true,
                       [](dsp::Room& room, int i) {
@@ -374,13 +376,13 @@ void PrintTo(const RoomRateCase& c, std::ostream* os) { *os << c.name; }
 
 class RoomRunRates : public ::testing::TestWithParam<RoomRateCase> {};
 
-TEST_P(RoomRunRates, RunMatchesFrameByFrame) {
-    const RoomRateCase& c = GetParam();
+void roomRunsMatchFrames(const RoomRateCase& c, bool fourLanes) {
     auto frames = std::make_unique<dsp::Room>(), runs = std::make_unique<dsp::Room>();
     for (dsp::Room* room : {frames.get(), runs.get()}) {
         dsp::roomPrepare(*room, c.rate);
         room->mix = 0.35f;
     }
+    runs->fourLanes = fourLanes;
     constexpr int kTotal = 12000;
     for (int i = 0, r = 0; i < kTotal; ++r) {
         const int n = 1 + (r * 13) % kRunFrames;  // every length 1..32, in a scattered order
@@ -402,6 +404,14 @@ TEST_P(RoomRunRates, RunMatchesFrameByFrame) {
         for (int line = 0; line < dsp::Room::kLines; ++line)
             ASSERT_TRUE(same(frames->damp[line], runs->damp[line])) << "run " << r << " line " << line;
         ASSERT_TRUE(same(frames->inputState[0], runs->inputState[0]) && same(frames->inputState[1], runs->inputState[1]));
+    }
+}
+
+// The stretches in the eight-lane form where the processor has it, and in the four-lane form.
+TEST_P(RoomRunRates, RunMatchesFrameByFrame) {
+    for (const bool fourLanes : {false, true}) {
+        SCOPED_TRACE(fourLanes ? "four lanes" : "widest lanes");
+        roomRunsMatchFrames(GetParam(), fourLanes);
     }
 }
 
