@@ -615,21 +615,27 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
 // take to the sine.
 [[gnu::always_inline]] inline bool lanesFrame(const AnalogState& st, const AnalogSettings& settings,
                                               const OscillatorInput& in, float* phases, float& side, float& mid) {
-    const float P = in.increment, dB = st.incrementB, lB = settings.levelB;
+    const float lB = settings.levelB;
     float at[2];
     std::memcpy(at, phases, sizeof at);
     const Four a = {at[0], at[1], at[0], at[1]};
     const Four d = dsp::load4(st.increments.data()), blend = dsp::load4(st.blends.data());
-    const Four one = splat(1.0f), two = splat(2.0f);
-    const Four triangle = one - splat(4.0f) * (Four)((FourInts)(a - splat(0.5f)) & splat(0x7fffffff));
-    const Four saw = -(two * a - one - blep4(a, d));
+    // morph4's steps: -x is the flip of its sign, 2a - 1 is (a + a) + -1.
+    const Four triangle = kOnes - kFours * (Four)((FourInts)(a - kHalves) & kMagnitude);
+    const Four saw = (Four)((FourInts)((a + a) + kMinusOnes - blep4(a, d)) ^ kSign);
     const Four wave = triangle + blend * (saw - triangle);
     if (__builtin_expect(!all4(finiteNonZero4(wave)), 0)) return false;
     const float wA = wave[0], wB = wave[1];
     mid = (wA + lB * wB) * 0.42f;
     side = st.wide ? in.engine[3] * (st.spread * (wA - lB * wB)) : 0.0f;
-    phases[0] = osc::advance(at[0], P);
-    phases[1] = osc::advance(at[1], dB);
+    // osc::advance of both: below 1 the sums stand as they are.
+    const Four next = a + d;
+    if (__builtin_expect(none4(next >= 1.0f), 1)) {
+        std::memcpy(phases, &next, 8);
+    } else {
+        phases[0] = osc::advance(at[0], d[0]);
+        phases[1] = osc::advance(at[1], d[1]);
+    }
     return true;
 }
 
