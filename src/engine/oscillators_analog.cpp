@@ -725,14 +725,11 @@ template <int Width>
     return keptFrame(st, settings, in, sine, phases, side);
 }
 
-// Any other frame, out of line.
+// A frame of another mode, out of line: frames made for DUAL stand for none of its frames.
 [[gnu::noinline]] float otherFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
                                    const float* sine, float* phases, float& side) {
-    if (settings.mode != AnalogMode::DUAL) {
-        st.next = AnalogState::kAhead;  // frames made for DUAL stand for none of SYNC's
-        return syncFrame(settings, in, sine, phases, side);
-    }
-    return keepFrame(st, settings, in, sine, phases, side);
+    st.next = AnalogState::kAhead;
+    return syncFrame(settings, in, sine, phases, side);
 }
 
 }  // namespace
@@ -743,8 +740,8 @@ template <int Width>
 [[gnu::always_inline]] inline float unmadeFrame(AnalogState& st, const AnalogSettings& settings,
                                                 const OscillatorInput& in, const float* sine, float* phases,
                                                 float& side) {
-    if (settings.mode != AnalogMode::DUAL || !analogHeld(st, settings, in))
-        return otherFrame(st, settings, in, sine, phases, side);
+    if (settings.mode != AnalogMode::DUAL) return otherFrame(st, settings, in, sine, phases, side);
+    if (!analogHeld(st, settings, in)) return keepFrame(st, settings, in, sine, phases, side);
     // Frames are made ahead once the inputs have held for half as many as the first made: inputs
     // that move sooner would leave most of them unused.
     if ((!st.inRuns || st.heldFor < AnalogState::kFirstAhead / 2) && !std::isnan(in.increment)) {
