@@ -227,6 +227,7 @@ void keepPull(AnalogState& st, int k, float d) {
     st.inRuns = lanes(0, P) && (!st.withB || lanes(1, st.incrementB)) && !st.ahead;
     st.next = AnalogState::kAhead;
     st.heldFor = 0;
+    st.from = AnalogState::kAhead;
     st.lanes = st.withB && !st.ahead && st.pair[0] == 1 && st.pair[1] == 1 && st.keeps[0] && st.keeps[1];
     st.increments = {P, st.incrementB, P, st.incrementB};
 }
@@ -344,11 +345,12 @@ template <int N>
     for (int k = 1; k < N; ++k) p[k] = advance2(p[k - 1], increments);
 }
 
-// makeAhead for A on morph pair PairA and B on PairB (-1: B silent). Each group of four frames is
-// stored as it is made: should a wave come out 0, st.next = kAhead says none of them stands.
+// makeAhead for A on morph pair PairA and B on PairB (-1: B silent), frames `from` to kAhead. Each
+// group of four frames is stored as it is made: should a wave come out 0, st.next = kAhead says
+// none of them stands.
 template <int PairA, int PairB>
 [[gnu::always_inline]] inline bool makeAheadOf(AnalogState& st, const AnalogSettings& settings,
-                                               const OscillatorInput& in, const float* sine, Four now) {
+                                               const OscillatorInput& in, const float* sine, Four now, int from) {
     constexpr int n = AnalogState::kAhead;
     static_assert(n % 4 == 0);
     const float P = in.increment, dB = st.incrementB;
@@ -359,7 +361,7 @@ template <int PairA, int PairB>
     const Four width = splat(in.engine[3]), spread = splat(st.spread);
     const bool wide = st.wide, sines = settings.firstSines;
     FourInts zero = {};
-    for (int g = 0; g < n / 4; ++g) {
+    for (int g = from / 4; g < n / 4; ++g) {
         // Four frames' phases, the pairs {A, B} side by side.
         Four p[4];
         advanceSteps(now, increments, p);
@@ -385,7 +387,7 @@ template <int PairA, int PairB>
         now = p[3];
     }
     std::memcpy(st.at[n].data(), &now, 8);
-    st.next = 0;
+    st.next = from;
     st.sinesMade = sines;
     return true;
 }
@@ -423,25 +425,49 @@ constexpr EightInts kMagnitude8 = splat8(0x7fffffff), kSign8 = splat8(std::int32
     return select8(dt <= zero, zero, r);
 }
 
+// osc::sineOfPhase of eight phases in 0..1 (or NaN), as the frames made ahead keep them: wrap()
+// is the phase + 0 there, and 2048 x that stays below 2048, so the read needs no test or floor.
+// NaN converts to the lowest whole number, whose low eleven bits are 0 as in the scalar's.
+[[gnu::always_inline]] inline Eight sineOfUnit8(const float* table, Eight phase) {
+    const Eight x = (phase + 0.0f) * 2048.0f;
+    const EightInts i = __builtin_convertvector(x, EightInts) & 2047;
+    const Eight f = x - __builtin_convertvector(i, Eight);
+    // Each lane's two neighbours in one read, lanes 0, 1, 4, 5 in the one vector and 2, 3, 6, 7 in
+    // the other, where the in-lane shuffles sort them into the lower and the upper ones.
+    const auto pairs = [table, i](int k, int l) {
+        const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(table + std::uint32_t(i[k])));
+        return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(table + std::uint32_t(i[l])));
+    };
+    const Eight first = Eight(_mm256_insertf128_ps(_mm256_castps128_ps256(pairs(0, 1)), pairs(4, 5), 1));
+    const Eight second = Eight(_mm256_insertf128_ps(_mm256_castps128_ps256(pairs(2, 3)), pairs(6, 7), 1));
+    const Eight a = __builtin_shufflevector(first, second, 0, 2, 8, 10, 4, 6, 12, 14);
+    const Eight b = __builtin_shufflevector(first, second, 1, 3, 9, 11, 5, 7, 13, 15);
+    return a + f * (b - a);
+}
+
+// Two four-lane vectors as one eight-lane one, the first in the lower half.
+[[gnu::always_inline]] inline Eight joined(Four low, Four high) {
+    return Eight(_mm256_insertf128_ps(_mm256_castps128_ps256(__m128(low)), __m128(high), 1));
+}
+
+// morph4 eight lanes wide. Pair 0 takes the sines `sn` at the phases, which the caller has made.
+// `steady`: no phase lies within an increment of the saw's edge, as the caller has found.
 template <int Pair>
-[[gnu::always_inline]] inline Eight morph8(Eight a, Eight d, Eight far, Eight blend, Eight pull, const float* sine,
+[[gnu::always_inline]] inline Eight morph8(Eight a, Eight sn, Eight d, Eight far, Eight blend, Eight pull, bool steady,
                                            EightInts& zero) {
     const Eight centred = a - kHalves8;
     if constexpr (Pair == 0) {
-        const Four low = osc::sineOfPhase4(sine, __builtin_shufflevector(a, a, 0, 1, 2, 3));
-        const Four high = osc::sineOfPhase4(sine, __builtin_shufflevector(a, a, 4, 5, 6, 7));
-        const Eight sn = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
         const Eight triangle = kOnes8 - kFours8 * (Eight)((EightInts)centred & kMagnitude8);
         const Eight wave = sn + blend * (triangle - sn);
         return wave + pull * (sn - wave);
     }
-    EightInts edges = (a < d) | (a > far);
+    bool smooth = steady;
     Eight later = {};
     if constexpr (Pair == 2) {
         later = centred + (Eight)((EightInts)kOnes8 & (centred < 0.0f));
-        edges |= (later < d) | (later > far);
+        smooth = smooth && none8((later < d) | (later > far));
     }
-    const bool smooth = __builtin_expect(none8(edges), 1);
+    smooth = __builtin_expect(smooth, 1);
     Eight saw = (a + a) + kMinusOnes8;
     if (!smooth) saw = saw - blep8(a, d);
     saw = (Eight)((EightInts)saw ^ kSign8);
@@ -458,23 +484,42 @@ template <int Pair>
     return wave;
 }
 
-// makeAheadOf eight frames a group.
-template <int PairA, int PairB>
+// makeAheadOf eight frames a group; `Sines` is settings.firstSines, a loop of its own each.
+template <int PairA, int PairB, bool Sines>
 [[gnu::always_inline]] inline bool makeAheadWideOf(AnalogState& st, const AnalogSettings& settings,
-                                                   const OscillatorInput& in, const float* sine, Four now) {
+                                                   const OscillatorInput& in, const float* sine, Four now, int from) {
     constexpr int n = AnalogState::kAhead;
     static_assert(n % 8 == 0);
     const float P = in.increment, dB = st.incrementB;
     const Four increments = {P, dB, 0, 0};
+    // The saws' edges for A and B side by side, where their pairs have a saw; the other lanes
+    // (and the upper ones, whose phases and increments are 0) meet none.
+    constexpr bool sawA = PairA > 0, sawB = PairB > 0;
+    const Four near = {sawA ? P : 0.0f, sawB ? dB : 0.0f, 0, 0};
+    const Four far = {sawA ? 1.0f - P : 1.0f, sawB ? 1.0f - dB : 1.0f, 1.0f, 1.0f};
     const Eight level = splat8(settings.levelB);
     const Eight dA8 = splat8(P), farA = kOnes8 - dA8, blendA = splat8(st.blend[0]), pullA = splat8(st.pull[0]);
     const Eight dB8 = splat8(dB), farB = kOnes8 - dB8, blendB = splat8(st.blend[1]), pullB = splat8(st.pull[1]);
     const Eight width = splat8(in.engine[3]), spread = splat8(st.spread);
-    const bool wide = st.wide, sines = settings.firstSines;
-    EightInts zero = {};
-    for (int g = 0; g < n / 8; ++g) {
+    const bool wide = st.wide;
+    for (int g = from / 8; g < n / 8; ++g) {
+        EightInts zero = {};
+        // advanceSteps, with one test for its wraps and the saws' edges: where no phase wrapped,
+        // each rose lane by lane (a step of an increment from 0 up lowers none), so the group's
+        // first and last phases tell whether any lies near an edge. Most groups meet neither.
         Four p[8];
-        advanceSteps(now, increments, p);
+        p[0] = now + increments;
+        for (int k = 1; k < 8; ++k) p[k] = p[k - 1] + increments;
+        const FourInts wraps = p[7] >= 1.0f, edging = (now < near) | (p[6] > far);
+        int edges = 0;  // bit 0: A's saw may meet its edge, bit 1: B's
+        if (__builtin_expect(!none4(wraps | edging), 0)) {
+            edges = _mm_movemask_ps(__m128(edging));
+            if (!none4(wraps)) {
+                p[0] = advance2(now, increments);
+                for (int k = 1; k < 8; ++k) p[k] = advance2(p[k - 1], increments);
+                edges = 3;
+            }
+        }
         const Four q0 = __builtin_shufflevector(now, p[0], 0, 1, 4, 5);
         const Four q1 = __builtin_shufflevector(p[1], p[2], 0, 1, 4, 5);
         const Four q2 = __builtin_shufflevector(p[3], p[4], 0, 1, 4, 5);
@@ -483,19 +528,20 @@ template <int PairA, int PairB>
         dsp::store4(st.at[std::size_t(8 * g + 2)].data(), q1);
         dsp::store4(st.at[std::size_t(8 * g + 4)].data(), q2);
         dsp::store4(st.at[std::size_t(8 * g + 6)].data(), q3);
-        const Eight low = __builtin_shufflevector(q0, q1, 0, 1, 2, 3, 4, 5, 6, 7);
-        const Eight high = __builtin_shufflevector(q2, q3, 0, 1, 2, 3, 4, 5, 6, 7);
-        const Eight phasesA = __builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14);
-        if (sines) {
-            dsp::store4(st.sines.data() + 8 * g, osc::sineOfPhase4(sine, __builtin_shufflevector(q0, q1, 0, 2, 4, 6)));
-            dsp::store4(st.sines.data() + 8 * g + 4,
-                        osc::sineOfPhase4(sine, __builtin_shufflevector(q2, q3, 0, 2, 4, 6)));
-        }
-        const Eight a = morph8<PairA>(phasesA, dA8, farA, blendA, pullA, sine, zero);
+        // Frames 0, 1, 4, 5 and 2, 3, 6, 7, which the in-lane shuffles sort into A's and B's.
+        const Eight first = joined(q0, q2), second = joined(q1, q3);
+        const Eight phasesA = __builtin_shufflevector(first, second, 0, 2, 8, 10, 4, 6, 12, 14);
+        Eight sn = {};
+        if constexpr (Sines || PairA == 0) sn = sineOfUnit8(sine, phasesA);
+        if constexpr (Sines) std::memcpy(st.sines.data() + 8 * g, &sn, sizeof sn);
+        const Eight a = morph8<PairA>(phasesA, sn, dA8, farA, blendA, pullA, (edges & 1) == 0, zero);
         Eight b = {};
-        if constexpr (PairB >= 0)
-            b = morph8<PairB>(__builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15), dB8, farB, blendB,
-                              pullB, sine, zero);
+        if constexpr (PairB >= 0) {
+            const Eight phasesB = __builtin_shufflevector(first, second, 1, 3, 9, 11, 5, 7, 13, 15);
+            Eight snB = {};
+            if constexpr (PairB == 0) snB = sineOfUnit8(sine, phasesB);
+            b = morph8<PairB>(phasesB, snB, dB8, farB, blendB, pullB, (edges & 2) == 0, zero);
+        }
         const Eight mid = (a + level * b) * 0.42f;
         const Eight side = wide ? width * (spread * (a - level * b)) : Eight{};
         std::memcpy(st.mids.data() + 8 * g, &mid, sizeof mid);
@@ -507,53 +553,60 @@ template <int PairA, int PairB>
         now = p[7];
     }
     std::memcpy(st.at[n].data(), &now, 8);
-    st.next = 0;
-    st.sinesMade = sines;
+    st.next = from;
+    st.sinesMade = Sines;
     return true;
 }
 
-bool makeAheadWide(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
-                   Four now) {
+template <bool Sines>
+bool makeAheadWideWith(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
+                       Four now, int from) {
     switch (pairsOf(st)) {
-        case 0: return makeAheadWideOf<0, -1>(st, settings, in, sine, now);
-        case 1: return makeAheadWideOf<0, 0>(st, settings, in, sine, now);
-        case 2: return makeAheadWideOf<0, 1>(st, settings, in, sine, now);
-        case 3: return makeAheadWideOf<0, 2>(st, settings, in, sine, now);
-        case 4: return makeAheadWideOf<1, -1>(st, settings, in, sine, now);
-        case 5: return makeAheadWideOf<1, 0>(st, settings, in, sine, now);
-        case 6: return makeAheadWideOf<1, 1>(st, settings, in, sine, now);
-        case 7: return makeAheadWideOf<1, 2>(st, settings, in, sine, now);
-        case 8: return makeAheadWideOf<2, -1>(st, settings, in, sine, now);
-        case 9: return makeAheadWideOf<2, 0>(st, settings, in, sine, now);
-        case 10: return makeAheadWideOf<2, 1>(st, settings, in, sine, now);
-        default: return makeAheadWideOf<2, 2>(st, settings, in, sine, now);
+        case 0: return makeAheadWideOf<0, -1, Sines>(st, settings, in, sine, now, from);
+        case 1: return makeAheadWideOf<0, 0, Sines>(st, settings, in, sine, now, from);
+        case 2: return makeAheadWideOf<0, 1, Sines>(st, settings, in, sine, now, from);
+        case 3: return makeAheadWideOf<0, 2, Sines>(st, settings, in, sine, now, from);
+        case 4: return makeAheadWideOf<1, -1, Sines>(st, settings, in, sine, now, from);
+        case 5: return makeAheadWideOf<1, 0, Sines>(st, settings, in, sine, now, from);
+        case 6: return makeAheadWideOf<1, 1, Sines>(st, settings, in, sine, now, from);
+        case 7: return makeAheadWideOf<1, 2, Sines>(st, settings, in, sine, now, from);
+        case 8: return makeAheadWideOf<2, -1, Sines>(st, settings, in, sine, now, from);
+        case 9: return makeAheadWideOf<2, 0, Sines>(st, settings, in, sine, now, from);
+        case 10: return makeAheadWideOf<2, 1, Sines>(st, settings, in, sine, now, from);
+        default: return makeAheadWideOf<2, 2, Sines>(st, settings, in, sine, now, from);
     }
+}
+
+bool makeAheadWide(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
+                   Four now, int from) {
+    return settings.firstSines ? makeAheadWideWith<true>(st, settings, in, sine, now, from)
+                               : makeAheadWideWith<false>(st, settings, in, sine, now, from);
 }
 
 #pragma GCC pop_options
 
-// The next kAhead frames from the kept values and the phases now, made for the calls to hand out;
-// false (none made) where a phase is outside 0..1 or a wave is 0, which take keptFrame's steps.
-// A keeps its wave or is on the sine's pair; so is B where B sounds.
+// The frames from `from` to kAhead from the kept values and the phases now, made for the calls to
+// hand out; false (none made) where a phase is outside 0..1 or a wave is 0, which take keptFrame's
+// steps. A keeps its wave or is on the sine's pair; so is B where B sounds.
 template <bool Wide>
 bool makeAhead(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
-               const float* phases) {
+               const float* phases, int from) {
     const Four now = {phases[0], phases[1], 0, 0};
     if (__builtin_expect(!all4((now >= 0.0f) & (now < 1.0f)), 0)) return false;
-    if constexpr (Wide) return makeAheadWide(st, settings, in, sine, now);
+    if constexpr (Wide) return makeAheadWide(st, settings, in, sine, now, from);
     switch (pairsOf(st)) {
-        case 0: return makeAheadOf<0, -1>(st, settings, in, sine, now);
-        case 1: return makeAheadOf<0, 0>(st, settings, in, sine, now);
-        case 2: return makeAheadOf<0, 1>(st, settings, in, sine, now);
-        case 3: return makeAheadOf<0, 2>(st, settings, in, sine, now);
-        case 4: return makeAheadOf<1, -1>(st, settings, in, sine, now);
-        case 5: return makeAheadOf<1, 0>(st, settings, in, sine, now);
-        case 6: return makeAheadOf<1, 1>(st, settings, in, sine, now);
-        case 7: return makeAheadOf<1, 2>(st, settings, in, sine, now);
-        case 8: return makeAheadOf<2, -1>(st, settings, in, sine, now);
-        case 9: return makeAheadOf<2, 0>(st, settings, in, sine, now);
-        case 10: return makeAheadOf<2, 1>(st, settings, in, sine, now);
-        default: return makeAheadOf<2, 2>(st, settings, in, sine, now);
+        case 0: return makeAheadOf<0, -1>(st, settings, in, sine, now, from);
+        case 1: return makeAheadOf<0, 0>(st, settings, in, sine, now, from);
+        case 2: return makeAheadOf<0, 1>(st, settings, in, sine, now, from);
+        case 3: return makeAheadOf<0, 2>(st, settings, in, sine, now, from);
+        case 4: return makeAheadOf<1, -1>(st, settings, in, sine, now, from);
+        case 5: return makeAheadOf<1, 0>(st, settings, in, sine, now, from);
+        case 6: return makeAheadOf<1, 1>(st, settings, in, sine, now, from);
+        case 7: return makeAheadOf<1, 2>(st, settings, in, sine, now, from);
+        case 8: return makeAheadOf<2, -1>(st, settings, in, sine, now, from);
+        case 9: return makeAheadOf<2, 0>(st, settings, in, sine, now, from);
+        case 10: return makeAheadOf<2, 1>(st, settings, in, sine, now, from);
+        default: return makeAheadOf<2, 2>(st, settings, in, sine, now, from);
     }
 }
 
@@ -562,21 +615,27 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
 // take to the sine.
 [[gnu::always_inline]] inline bool lanesFrame(const AnalogState& st, const AnalogSettings& settings,
                                               const OscillatorInput& in, float* phases, float& side, float& mid) {
-    const float P = in.increment, dB = st.incrementB, lB = settings.levelB;
+    const float lB = settings.levelB;
     float at[2];
     std::memcpy(at, phases, sizeof at);
     const Four a = {at[0], at[1], at[0], at[1]};
     const Four d = dsp::load4(st.increments.data()), blend = dsp::load4(st.blends.data());
-    const Four one = splat(1.0f), two = splat(2.0f);
-    const Four triangle = one - splat(4.0f) * (Four)((FourInts)(a - splat(0.5f)) & splat(0x7fffffff));
-    const Four saw = -(two * a - one - blep4(a, d));
+    // morph4's steps: -x is the flip of its sign, 2a - 1 is (a + a) + -1.
+    const Four triangle = kOnes - kFours * (Four)((FourInts)(a - kHalves) & kMagnitude);
+    const Four saw = (Four)((FourInts)((a + a) + kMinusOnes - blep4(a, d)) ^ kSign);
     const Four wave = triangle + blend * (saw - triangle);
     if (__builtin_expect(!all4(finiteNonZero4(wave)), 0)) return false;
     const float wA = wave[0], wB = wave[1];
     mid = (wA + lB * wB) * 0.42f;
     side = st.wide ? in.engine[3] * (st.spread * (wA - lB * wB)) : 0.0f;
-    phases[0] = osc::advance(at[0], P);
-    phases[1] = osc::advance(at[1], dB);
+    // osc::advance of both: below 1 the sums stand as they are.
+    const Four next = a + d;
+    if (__builtin_expect(none4(next >= 1.0f), 1)) {
+        std::memcpy(phases, &next, 8);
+    } else {
+        phases[0] = osc::advance(at[0], d[0]);
+        phases[1] = osc::advance(at[1], d[1]);
+    }
     return true;
 }
 
@@ -648,23 +707,29 @@ template <int Width>
 [[gnu::noinline]] float heldFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
                                   const float* sine, float* phases, float& side) {
     if (std::isnan(in.increment)) return keepFrame(st, settings, in, sine, phases, side);
+    // Inputs that held through every frame made since they moved are likely to hold on: twice as
+    // many as last are made then, ending the arrays as every batch does.
+    constexpr int n = AnalogState::kAhead;
+    const int from = st.next == n && st.from < n ? std::max(2 * st.from - n, 0) : n - AnalogState::kFirstAhead;
     const bool made = Width == 8 || (Width == 0 && wideAnalogLanes())
-                          ? st.inRuns && makeAhead<true>(st, settings, in, sine, phases)
-                          : st.inRuns && makeAhead<false>(st, settings, in, sine, phases);
+                          ? st.inRuns && makeAhead<true>(st, settings, in, sine, phases, from)
+                          : st.inRuns && makeAhead<false>(st, settings, in, sine, phases, from);
     if (made) {
-        std::memcpy(phases, &st.at[1], 8);
-        side = st.sides[0];
-        st.next = 1;
-        return st.mids[0];
+        st.from = from;
+        const auto k = std::size_t(from);
+        std::memcpy(phases, &st.at[k + 1], 8);
+        side = st.sides[k];
+        st.next = from + 1;
+        return st.mids[k];
     }
     return keptFrame(st, settings, in, sine, phases, side);
 }
 
-// Any other frame, out of line.
+// A frame of another mode, out of line: frames made for DUAL stand for none of its frames.
 [[gnu::noinline]] float otherFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
                                    const float* sine, float* phases, float& side) {
-    if (settings.mode != AnalogMode::DUAL) return syncFrame(settings, in, sine, phases, side);
-    return keepFrame(st, settings, in, sine, phases, side);
+    st.next = AnalogState::kAhead;
+    return syncFrame(settings, in, sine, phases, side);
 }
 
 }  // namespace
@@ -675,11 +740,11 @@ template <int Width>
 [[gnu::always_inline]] inline float unmadeFrame(AnalogState& st, const AnalogSettings& settings,
                                                 const OscillatorInput& in, const float* sine, float* phases,
                                                 float& side) {
-    if (settings.mode != AnalogMode::DUAL || !analogHeld(st, settings, in))
-        return otherFrame(st, settings, in, sine, phases, side);
-    // Frames are made ahead once the inputs have held for half as many as are made: inputs that
-    // move sooner would leave most of them unused.
-    if ((!st.inRuns || st.heldFor < AnalogState::kAhead / 2) && !std::isnan(in.increment)) {
+    if (settings.mode != AnalogMode::DUAL) return otherFrame(st, settings, in, sine, phases, side);
+    if (!analogHeld(st, settings, in)) return keepFrame(st, settings, in, sine, phases, side);
+    // Frames are made ahead once the inputs have held for half as many as the first made: inputs
+    // that move sooner would leave most of them unused.
+    if ((!st.inRuns || st.heldFor < AnalogState::kFirstAhead / 2) && !std::isnan(in.increment)) {
         ++st.heldFor;
         return keptFrame(st, settings, in, sine, phases, side);
     }

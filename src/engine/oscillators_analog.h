@@ -63,14 +63,17 @@ struct AnalogState {
     // morph side by side in lanes (A, B, A, B) with these increments and blends.
     bool lanes;
     alignas(16) std::array<float, 4> increments, blends;
-    // A keeping its wave, B silent or keeping its own, no A further on: the frames are made
-    // kAhead at a time, each wave four frames to the lanes, and handed out one a call while the
-    // inputs hold and the phases are the ones each was made at.
-    static constexpr std::int32_t kAhead = 32;
+    // A keeping its wave, B silent or keeping its own, no A further on: the frames are made ahead,
+    // each wave four frames to the lanes, and handed out one a call while the inputs hold and the
+    // phases are the ones each was made at. The first kFirstAhead made since the inputs moved end
+    // the arrays, and each time all made were handed out twice as many are made, up to kAhead.
+    static constexpr std::int32_t kAhead = 128, kFirstAhead = 32;
+    static_assert(kFirstAhead % 8 == 0 && kAhead % kFirstAhead == 0);  // whole groups of eight lanes
     bool inRuns;
     std::int32_t next;     // the next frame made ahead to hand out; kAhead: none
     std::int32_t heldFor;  // frames the inputs held for, not made ahead
     bool sinesMade;        // the frames made ahead have their A sines: set as they are made
+    std::int32_t from;     // the first of the frames made last; kAhead: none since the inputs moved
     alignas(16) std::array<float, kAhead> mids, sides, sines;
     alignas(16) std::array<std::array<float, 2>, kAhead + 1> at;  // A's and B's phases at each frame, then after the last
 };
@@ -101,14 +104,14 @@ bool wideAnalogLanes();
 
 // The next frame made ahead into `mid`, `side` and the phases, where the inputs and the phases are
 // the ones it was made for; false (nothing written) for renderAnalogUnmade to make the frame.
-// `held`: the inputs are the bits of the state's last DUAL frame, which every DUAL frame keeps, so
-// they need no test.
+// `held`: the settings and inputs are the bits of the state's last frame, which every DUAL frame
+// keeps, so they need no test; a frame of another mode leaves no frames made ahead.
 [[gnu::always_inline]] inline bool takeAnalogAhead(AnalogState& state, const AnalogSettings& settings,
                                                    const OscillatorInput& in, float* phases, float& side, float& mid,
                                                    bool held = false) {
     const auto k = std::uint32_t(state.next);
-    if (settings.mode == AnalogMode::DUAL && k < std::uint32_t(AnalogState::kAhead) &&
-        (held || analogHeld(state, settings, in))) {
+    if (k < std::uint32_t(AnalogState::kAhead) &&
+        (held || (settings.mode == AnalogMode::DUAL && analogHeld(state, settings, in)))) {
         const float* const at = state.at[k].data();
         std::uint64_t now, then;
         std::memcpy(&now, phases, 8);
@@ -136,7 +139,7 @@ inline float renderAnalog(AnalogState& state, const AnalogSettings& settings, co
 
 // renderAnalog that also hands out, for a frame made ahead with its sines, osc::sineOfPhase at A's
 // phase before the frame: `sineMade` set there, else nothing written for the caller to make it.
-// `held`: the state's last frame was a DUAL frame of these settings and inputs, to the bit.
+// `held`: the state's last frame was a frame of these settings and inputs, to the bit.
 [[gnu::always_inline]] inline float renderAnalog(AnalogState& state, const AnalogSettings& settings,
                                                  const OscillatorInput& in, const float* sine, float* phases,
                                                  float& side, float& firstSine, bool& sineMade, bool held) {

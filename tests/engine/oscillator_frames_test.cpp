@@ -323,7 +323,8 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadHandOutTheSineOfA) {
                     ASSERT_EQ(made, batchAsked) << at;
                 } else {
                     m = renderAnalogUnmade(state, settings, in, table, phases, side, wide);
-                    if (state.next == 1) batchAsked = settings.firstSines;
+                    // Frames made leave the next to hand out; none made leave none.
+                    if (state.next != AnalogState::kAhead) batchAsked = settings.firstSines;
                 }
                 const float expected = plainDualFrame(settings, in, table, plainPhases, plainSide);
                 ASSERT_EQ(bits(m), bits(expected)) << at;
@@ -422,6 +423,46 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadGiveWayToWhatChanges) {
             ASSERT_EQ(bits(u.phases[0]), bits(u.plainPhases[0])) << "voice " << n << " at " << i;
             ASSERT_EQ(bits(u.phases[1]), bits(u.plainPhases[1])) << "voice " << n << " at " << i;
         }
+    }
+}
+
+// The form the voice frame calls, told from the second frame of each mode on that the settings
+// and inputs are the last frame's: SYNC frames that come while frames are made ahead for DUAL,
+// even at the phases those frames were made for, are the plain SYNC frames, and the DUAL frames
+// after them are the plain ones again.
+TEST(OscillatorFrames, AnalogHeldFramesOfAnotherModeTakeNoneMadeAhead) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    OscillatorInput in;
+    in.engine = {0.45f, 0.6f, 0.3f, 0.5f};
+    in.increment = 0.011f;
+    constexpr int kSync = 100, kDual = 200;
+    AnalogState state;
+    float phases[2] = {0.1f, 0.6f}, plainPhases[2] = {0.1f, 0.6f};
+    std::array<float, 2> pending{};
+    for (int i = 0; i < 2 * kDual; ++i) {
+        const bool sync = i >= kSync && i < kDual;
+        const AnalogSettings settings{
+            .mode = sync ? AnalogMode::SYNC : AnalogMode::DUAL, .levelB = 0.7f, .shapeB = 0.9f};
+        if (i == kSync) {
+            ASSERT_LT(state.next, AnalogState::kAhead) << "frames made ahead for DUAL";
+            pending = state.at[std::size_t(state.next)];
+        }
+        if (i == kSync + 1) {
+            // Where the frames made for DUAL would take up.
+            std::memcpy(phases, pending.data(), sizeof phases);
+            std::memcpy(plainPhases, pending.data(), sizeof plainPhases);
+        }
+        float side = 1, plainSide = 1, sine = -7;
+        bool sineMade = false;
+        const float m =
+            renderAnalog(state, settings, in, table, phases, side, sine, sineMade, i != 0 && i != kSync && i != kDual);
+        const float expected = sync ? renderAnalog(settings, in, table, plainPhases, plainSide)
+                                    : plainDualFrame(settings, in, table, plainPhases, plainSide);
+        ASSERT_EQ(bits(m), bits(expected)) << "at " << i;
+        ASSERT_EQ(bits(side), bits(plainSide)) << "at " << i;
+        ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "at " << i;
+        ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
     }
 }
 
