@@ -50,6 +50,9 @@ public:
     // time) wherever a line's reads lie further back than the frames it writes meanwhile.
     static constexpr int kMaxRun = 32;
     void run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames);
+    // The same samples, taken in the three-operand encoding or not: `encoded` only where dsp::kAvx2
+    // says the processor has it.
+    void run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames, bool encoded);
 
     // Zeroes every line and state and re-seeds the line modulators: the same tail after every reset.
     void clear();
@@ -58,8 +61,12 @@ public:
 
 private:
     void build(dsp::FloatArena& arena);
-    void update(bool snap);
+    [[gnu::noinline]] void update(bool snap);  // one copy, not one in each run's flattened body
     void glide();
+    void runFrames(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames, bool wide);
+    void runPlain(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames);
+    [[gnu::target("avx2,prefer-vector-width=128"), gnu::flatten]] void runEncoded(const float* inLeft, const float* inRight,
+                                                                    float* outLeft, float* outRight, int frames);
 
     dsp::OwnedStorage storage_;
     float rate_;
