@@ -183,8 +183,8 @@ inline Eight clamped(Eight v, float lo, float hi) {
 // hermiteStretch and linearStretch for eight consecutive frames.
 inline Eight hermiteStretch(const float* base, Eight t) {
     const Eight y2 = load8(base), y1 = load8(base + 1), y0 = load8(base + 2), ym1 = load8(base + 3);
-    return y0 + t * ((y1 - ym1) * 0.5f + t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 +
-                                              t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
+    return y0 + t * ((y1 - ym1) * 0.5f +
+                     t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 + t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
 }
 inline Eight linearStretch(const float* base, Eight t) {
     const Eight y1 = load8(base), y0 = load8(base + 1);
@@ -898,8 +898,8 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
                     wide, line, w, c, end, range, [at](int, auto& to) { to = splatAs(&to, at); }, allPass);
             } else {
                 readRun<true>(
-                    wide, line, w, c, end, range,
-                    [&](int k, auto& at) { at = loadAs(&at, &diffAt[j][k]) - 1.0f; }, allPass);
+                    wide, line, w, c, end, range, [&](int k, auto& at) { at = loadAs(&at, &diffAt[j][k]) - 1.0f; },
+                    allPass);
             }
             writeRun(wide, line, w, v, c, end);
         }
@@ -942,11 +942,12 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
             }
             if (steady && earlyHeld) {
                 // A held length reads each tap at one fraction the whole run.
+                float fraction[8];
+                for (int t = 0; t < 8; ++t) fraction[t] = earlyLength_ * spread[t] - whole[t];
                 groups(c, end, [&](int k, auto lanes) {
                     auto sum = splatAs(lanes, 0.0f);
                     for (int t = 0; t < 8; ++t)
-                        sum = sum + kEarlyGains[t] * linearStretch(base[t] + (k - c),
-                                                                   splatAs(lanes, earlyLength_) * spread[t] - whole[t]);
+                        sum = sum + kEarlyGains[t] * linearStretch(base[t] + (k - c), splatAs(lanes, fraction[t]));
                     storeAs(&early[side][k], sum);
                 });
                 continue;

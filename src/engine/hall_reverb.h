@@ -64,9 +64,11 @@ private:
     [[gnu::noinline]] void update(bool snap);  // one copy, not one in each run's flattened body
     void glide();
     void runFrames(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames, bool wide);
-    void runPlain(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames);
-    [[gnu::target("avx2,prefer-vector-width=128"), gnu::flatten]] void runEncoded(const float* inLeft, const float* inRight,
-                                                                    float* outLeft, float* outRight, int frames);
+    [[gnu::flatten]] void runPlain(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                   int frames);
+    [[gnu::target("avx2,prefer-vector-width=128"), gnu::flatten]] void runEncoded(const float* inLeft,
+                                                                                  const float* inRight, float* outLeft,
+                                                                                  float* outRight, int frames);
 
     dsp::OwnedStorage storage_;
     float rate_;
@@ -74,7 +76,7 @@ private:
     float sizeNow_ = 0, decayNow_ = 0, dampingNow_ = 0, modNow_ = 0, diffusionNow_ = 0, widthNow_ = 0;
     float logLowCut_ = 0, logHighCut_ = 0;
     dsp::Kept lowCutLog_{}, highCutLog_{};  // a control step whose cut target holds takes no log
-    float designed_[6] = {};  // size, decay, damping, both log cuts and depth of the last design
+    float designed_[6] = {};                // size, decay, damping, both log cuts and depth of the last design
     dsp::Svf highPassL_{}, lowPassL_{}, highPassR_{}, lowPassR_{};
     dsp::DelayLine predelayL_{}, predelayR_{};
     float predelaySmooth_ = 0, predelayNow_ = 0;

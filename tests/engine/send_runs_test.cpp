@@ -78,10 +78,9 @@ float compareRunsWith(Core& fast, Core& reference, double rate, float amplitude,
 // compareRunsWith through the core's own run.
 template <class Core, class Set>
 float compareRuns(Core& fast, Core& reference, double rate, float amplitude, Set&& set) {
-    return compareRunsWith(fast, reference, rate, amplitude, set,
-                           [](Core& core, const float* inL, const float* inR, float* l, float* r, int n) {
-                               core.run(inL, inR, l, r, n);
-                           });
+    return compareRunsWith(
+        fast, reference, rate, amplitude, set,
+        [](Core& core, const float* inL, const float* inR, float* l, float* r, int n) { core.run(inL, inR, l, r, n); });
 }
 
 void PrintTo(const HallCase& c, std::ostream* os) { *os << c.name; }
@@ -104,7 +103,8 @@ TEST_P(HallRuns, PlainRunMatchesFrameByFrame) {
     auto fast = std::make_unique<HallCore>(c.rate);
     auto reference = std::make_unique<HallCore>(c.rate);
     const float peak = compareRunsWith(
-        *fast, *reference, c.rate, 0.5f, [&](HallCore& core, bool first) { core.setValues(first ? c.first : c.second); },
+        *fast, *reference, c.rate, 0.5f,
+        [&](HallCore& core, bool first) { core.setValues(first ? c.first : c.second); },
         [](HallCore& core, const float* inL, const float* inR, float* l, float* r, int n) {
             core.run(inL, inR, l, r, n, false);
         });
