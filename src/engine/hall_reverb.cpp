@@ -210,8 +210,9 @@ inline void transpose8(Eight* r) {
 }
 #pragma GCC pop_options
 
-// The run's body and its helpers below call the wide forms from plain code, always in line: once
-// in the three-operand run the calls pass no vector, and in the plain one they are never made.
+// The run's body, its helpers and both its encodings below call the wide forms from plain code:
+// in the three-operand run they are all inlined, so no call passes a vector, and in the plain one
+// they are never reached.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -1117,7 +1118,6 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     for (int q = 0; q < 4; ++q) store4(&damp_[4 * q], damp[q]);
     for (int i = 0; i < kLines; ++i) line_[i].writeIndex = (w[i] + std::uint32_t(n)) & line_[i].mask;
 }
-#pragma GCC diagnostic pop
 
 void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
     run(inLeft, inRight, outLeft, outRight, n, dsp::kAvx2);
@@ -1145,6 +1145,7 @@ void HallCore::runPlain(const float* inLeft, const float* inRight, float* outLef
 void HallCore::runEncoded(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
     runFrames(inLeft, inRight, outLeft, outRight, n, true);
 }
+#pragma GCC diagnostic pop
 
 void HallCore::render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                       std::uint32_t frames) {
