@@ -157,7 +157,7 @@ using linerun::linearStretch;
 using Eight = float __attribute__((vector_size(32)));
 using EightInts = std::int32_t __attribute__((vector_size(32)));
 #pragma GCC push_options
-#pragma GCC target("avx2,prefer-vector-width=128")
+#pragma GCC target("avx2")
 inline Eight load8(const float* p) {
     Eight v;
     std::memcpy(&v, p, sizeof v);
@@ -351,7 +351,12 @@ void HallCore::setParams(const HallParams& p) {
     if (tick_.snapPending) update(true);
 }
 
-void HallCore::update(bool snap) {
+void HallCore::update(bool snap) { updateBody(snap); }
+
+// The control step in the three-operand encoding, for the run that takes it: the same bits.
+void HallCore::updateEncoded(bool snap) { updateBody(snap); }
+
+[[gnu::always_inline]] inline void HallCore::updateBody(bool snap) {
     const float w = snap ? 1.0f : smoothCoef_;
     sizeNow_ = approach(sizeNow_, target_.size, w);
     decayNow_ = approach(decayNow_, target_.decay, w);
@@ -679,7 +684,8 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     // Between two control steps every step size holds, so each glide runs over the frames of a
     // segment with its state in registers.
     for (int k = 0; k < n;) {
-        tick_.frame([this] { update(true); }, [this] { update(false); });
+        tick_.frame([this, wide] { wide ? updateEncoded(true) : update(true); },
+                    [this, wide] { wide ? updateEncoded(false) : update(false); });
         const int end = std::min(n, k + 1 + int(tick_.counter));
         tick_.counter -= end - k - 1;  // the frames after a control step only count down
 

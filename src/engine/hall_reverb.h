@@ -61,12 +61,15 @@ public:
 
 private:
     void build(dsp::FloatArena& arena);
-    [[gnu::noinline]] void update(bool snap);  // one copy, not one in each run's flattened body
+    // Out of line: one copy of each, not one in each run's flattened body.
+    [[gnu::noinline]] void update(bool snap);
+    [[gnu::noinline, gnu::target("avx2")]] void updateEncoded(bool snap);
+    void updateBody(bool snap);
     void glide();
     void runFrames(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames, bool wide);
     [[gnu::flatten]] void runPlain(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                                    int frames);
-    [[gnu::target("avx2,prefer-vector-width=128"), gnu::flatten]] void runEncoded(const float* inLeft,
+    [[gnu::target("avx2"), gnu::flatten]] void runEncoded(const float* inLeft,
                                                                                   const float* inRight, float* outLeft,
                                                                                   float* outRight, int frames);
 
