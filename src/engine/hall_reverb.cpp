@@ -141,6 +141,135 @@ void transposeBlocks(const From& from, To& to, int rowFirst, int rowEnd, int col
         }
 }
 
+using linerun::hermiteStretch;
+using linerun::linearStretch;
+
+// A width's loads, stores and splats, told by a pointer to one of its vectors, so the run's generic
+// lambdas never take or give a vector of eight themselves.
+[[gnu::always_inline]] inline Four loadAs(const Four*, const float* p) { return load4(p); }
+[[gnu::always_inline]] inline void storeAs(float* p, Four v) { store4(p, v); }
+[[gnu::always_inline]] inline Four splatAs(const Four*, float x) { return splat(x); }
+[[gnu::always_inline]] inline Four clamped(Four v, float lo, float hi) { return between4(v, lo, hi); }
+
+// Eight frames a vector, for the run in the three-operand encoding, where the wide registers are:
+// each lane with the four-frame forms' arithmetic. Built for those registers, so they are inlined
+// only once the run's body is in code built for them too.
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
+#pragma GCC push_options
+#pragma GCC target("avx2")
+inline Eight load8(const float* p) {
+    Eight v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store8(float* p, Eight v) { std::memcpy(p, &v, sizeof v); }
+inline Eight loadAs(const Eight*, const float* p) { return load8(p); }
+inline void storeAs(float* p, Eight v) { store8(p, v); }
+inline Eight splat8(float x) { return Eight{x, x, x, x, x, x, x, x}; }
+inline Eight splatAs(const Eight*, float x) { return splat8(x); }
+inline Eight joined(Four low, Four high) { return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7); }
+inline Four lowHalf(Eight v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+inline Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+// flush4 and between4 over eight lanes.
+inline Eight flush8(Eight x) {
+    const EightInts tiny = (Eight)((EightInts)x & 0x7fffffff) < 1e-20f;
+    return (Eight)((EightInts)x & ~tiny);
+}
+inline Eight clamped(Eight v, float lo, float hi) {
+    const Eight most = splat8(hi) < v ? splat8(hi) : v;
+    return splat8(lo) > most ? splat8(lo) : most;
+}
+// hermiteStretch and linearStretch for eight consecutive frames.
+inline Eight hermiteStretch(const float* base, Eight t) {
+    const Eight y2 = load8(base), y1 = load8(base + 1), y0 = load8(base + 2), ym1 = load8(base + 3);
+    return y0 + t * ((y1 - ym1) * 0.5f +
+                     t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 + t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
+}
+inline Eight linearStretch(const float* base, Eight t) {
+    const Eight y1 = load8(base), y0 = load8(base + 1);
+    return y0 + t * (y1 - y0);
+}
+// Eight rows of eight to eight columns.
+inline void transpose8(Eight* r) {
+    Eight t[8], u[8];
+    for (int j = 0; j < 4; ++j) {
+        t[2 * j] = __builtin_shufflevector(r[2 * j], r[2 * j + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[2 * j + 1] = __builtin_shufflevector(r[2 * j], r[2 * j + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int j = 0; j < 2; ++j) {
+        u[4 * j] = __builtin_shufflevector(t[4 * j], t[4 * j + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[4 * j + 1] = __builtin_shufflevector(t[4 * j], t[4 * j + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[4 * j + 2] = __builtin_shufflevector(t[4 * j + 1], t[4 * j + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[4 * j + 3] = __builtin_shufflevector(t[4 * j + 1], t[4 * j + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+    for (int j = 0; j < 4; ++j) {
+        r[j] = __builtin_shufflevector(u[j], u[j + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        r[j + 4] = __builtin_shufflevector(u[j], u[j + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+#pragma GCC pop_options
+
+// The run's body, its helpers and both its encodings below call the wide forms from plain code:
+// in the three-operand run they are all inlined, so no call passes a vector, and in the plain one
+// they are never reached.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// readFrames, where `wide` and every frame reads one steady stretch eight frames a step (a last
+// step of four where no more are left), else as readFrames. position(k, t) sets t and emit(k, taps)
+// takes it, either width.
+template <bool kHermite, class Position, class Emit>
+[[gnu::always_inline]] inline auto readRun(bool wide, const dsp::DelayLine& line, std::uint32_t w, int c, int end,
+                                           ReadSpan range, Position&& position, Emit&& emit) {
+    if (wide) {
+        float fi = 0;
+        if (const float* base = steadyStretch<kHermite>(line, w, c, end, range, fi)) {
+            int k = c;
+            for (; k + 4 < end; k += 8, base += 8) {
+                Eight at;
+                position(k, at);
+                const Eight t = at - fi;
+                if constexpr (kHermite) emit(k, hermiteStretch(base, t));
+                else emit(k, linearStretch(base, t));
+            }
+            if (k < end) {
+                Four at;
+                position(k, at);
+                const Four t = at - fi;
+                if constexpr (kHermite) emit(k, hermiteStretch(base, t));
+                else emit(k, linearStretch(base, t));
+            }
+            return;
+        }
+    }
+    readFrames<kHermite>(
+        line, w, c, end, range,
+        [&](int k) {
+            Four at;
+            position(k, at);
+            return at;
+        },
+        emit);
+}
+
+// writeFrames, eight frames a store where `wide`.
+[[gnu::always_inline]] inline void writeRun(bool wide, dsp::DelayLine& line, std::uint32_t w, const float* values,
+                                            int c, int end) {
+    if (wide) {
+        const std::uint32_t first = (w + std::uint32_t(c)) & line.mask;
+        if (first + std::uint32_t(end - c) <= line.size) {
+            float* to = line.data + first;
+            int k = c;
+            for (; k + 8 <= end; k += 8, to += 8) store8(to, flush8(load8(values + k)));
+            for (; k + 4 <= end; k += 4, to += 4) store4(to, flush4(load4(values + k)));
+            for (; k < end; ++k, ++to) *to = dsp::flush(values[k]);
+            return;
+        }
+    }
+    writeFrames(line, w, values, c, end);
+}
+
 }  // namespace
 
 HallParams hallParams(const HallValues& values) {
@@ -222,7 +351,12 @@ void HallCore::setParams(const HallParams& p) {
     if (tick_.snapPending) update(true);
 }
 
-void HallCore::update(bool snap) {
+void HallCore::update(bool snap) { updateBody(snap); }
+
+// The control step in the three-operand encoding, for the run that takes it: the same bits.
+void HallCore::updateEncoded(bool snap) { updateBody(snap); }
+
+[[gnu::always_inline]] inline void HallCore::updateBody(bool snap) {
     const float w = snap ? 1.0f : smoothCoef_;
     sizeNow_ = approach(sizeNow_, target_.size, w);
     decayNow_ = approach(decayNow_, target_.decay, w);
@@ -504,12 +638,9 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     outRight = mid - side;
 }
 
-void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
-    // A hall that has heard nothing yet takes its shortcut frame by frame.
-    if (pristine_ || n <= 0 || n > kMaxRun) {
-        for (int k = 0; k < n; ++k) frame(inLeft[k], inRight[k], outLeft[k], outRight[k]);
-        return;
-    }
+// The body of both encodings; made in line in each.
+[[gnu::always_inline]] inline void HallCore::runFrames(const float* inLeft, const float* inRight, float* outLeft,
+                                                       float* outRight, int n, bool wide) {
     // Every line is long out of cache by the next run (every core's lines pass in between): ask
     // now for the samples the run writes and reads, so they arrive while its control steps and
     // first stages run. Only a hint: the samples do not change.
@@ -553,7 +684,8 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     // Between two control steps every step size holds, so each glide runs over the frames of a
     // segment with its state in registers.
     for (int k = 0; k < n;) {
-        tick_.frame([this] { update(true); }, [this] { update(false); });
+        tick_.frame([this, wide] { wide ? updateEncoded(true) : update(true); },
+                    [this, wide] { wide ? updateEncoded(false) : update(false); });
         const int end = std::min(n, k + 1 + int(tick_.counter));
         tick_.counter -= end - k - 1;  // the frames after a control step only count down
 
@@ -709,6 +841,15 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     transposeBlocks(lengthByFrame, lengthAt, 0, kPad, 0, kLines);
     if (!diffHeld) transposeBlocks(diffByFrame, diffAt, 0, kPad, 0, 8);
 
+    // Frames [c, end) a group at a time: eight frames where the run is wide and more than four
+    // are left, else four.
+    const auto groups = [wide](int c, int end, auto&& group) __attribute__((always_inline)) {
+        int k = c;
+        if (wide)
+            for (; k + 4 < end; k += 8) group(k, static_cast<const Eight*>(nullptr));
+        for (; k < end; k += 4) group(k, static_cast<const Four*>(nullptr));
+    };
+
     // Predelay: each frame writes, then reads.
     alignas(16) float chain[2][5][kPad];  // each side before and after each diffuser
     for (int side = 0; side < 2; ++side) {
@@ -723,10 +864,10 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         const std::uint32_t w = line.writeIndex;
         for (int c = 0; c < n; c += m) {
             const int end = std::min(n, c + m);
-            writeFrames(line, w, toPredelay[side], c, end);
-            readFrames<true>(
-                line, w + 1, c, end, range, [&](int k) { return load4(&predelayAt[k]); },
-                [&](int k, Four taps) { store4(&chain[side][0][k], taps); });
+            writeRun(wide, line, w, toPredelay[side], c, end);
+            readRun<true>(
+                wide, line, w + 1, c, end, range, [&](int k, auto& at) { at = loadAs(&at, &predelayAt[k]); },
+                [&](int k, const auto& taps) { storeAs(&chain[side][0][k], taps); });
         }
         line.writeIndex = (w + std::uint32_t(n)) & line.mask;
     }
@@ -751,20 +892,23 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         for (int c = 0; c < n; c += m) {
             const int end = std::min(n, c + m);
             alignas(16) float v[kPad];
-            const auto allPass = [&](int k, Four d) {
-                const Four g = load4(&diffGain[stage][k]);
-                const Four vl = load4(&in[k]) + g * d;
-                store4(&v[k], vl);
-                store4(&out[k], d - g * vl);
+            const auto allPass = [&](int k, const auto& d) {
+                const auto g = loadAs(&d, &diffGain[stage][k]);
+                const auto vl = loadAs(&d, &in[k]) + g * d;
+                storeAs(&v[k], vl);
+                storeAs(&out[k], d - g * vl);
             };
             // A held length reads at one position the whole run, so its fraction is taken once.
             if (diffHeld) {
-                const Four at = splat(diffLength_[j] - 1.0f);
-                readFrames<true>(line, w, c, end, range, [at](int) { return at; }, allPass);
+                const float at = diffLength_[j] - 1.0f;
+                readRun<true>(
+                    wide, line, w, c, end, range, [at](int, auto& to) { to = splatAs(&to, at); }, allPass);
             } else {
-                readFrames<true>(line, w, c, end, range, [&](int k) { return load4(&diffAt[j][k]) - 1.0f; }, allPass);
+                readRun<true>(
+                    wide, line, w, c, end, range, [&](int k, auto& at) { at = loadAs(&at, &diffAt[j][k]) - 1.0f; },
+                    allPass);
             }
-            writeFrames(line, w, v, c, end);
+            writeRun(wide, line, w, v, c, end);
         }
         line.writeIndex = (w + std::uint32_t(n)) & line.mask;
     }
@@ -793,7 +937,7 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         const std::uint32_t w = line.writeIndex;
         for (int c = 0; c < n; c += m) {
             const int end = std::min(n, c + m);
-            writeFrames(line, w, in, c, end);
+            writeRun(wide, line, w, in, c, end);
             // Nearly always every tap reads one steady stretch: then the eight taps of four frames
             // go in one pass, their sum in a register. The sum starts from +0, as the frame's does.
             const float* base[8];
@@ -805,24 +949,24 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
             }
             if (steady && earlyHeld) {
                 // A held length reads each tap at one fraction the whole run.
-                Four fraction[8];
-                for (int t = 0; t < 8; ++t) fraction[t] = splat(earlyLength_) * spread[t] - whole[t];
-                for (int k = c; k < end; k += 4) {
-                    Four sum = splat(0.0f);
+                float fraction[8];
+                for (int t = 0; t < 8; ++t) fraction[t] = earlyLength_ * spread[t] - whole[t];
+                groups(c, end, [&](int k, auto lanes) {
+                    auto sum = splatAs(lanes, 0.0f);
                     for (int t = 0; t < 8; ++t)
-                        sum = sum + kEarlyGains[t] * linearStretch(base[t] + (k - c), fraction[t]);
-                    store4(&early[side][k], sum);
-                }
+                        sum = sum + kEarlyGains[t] * linearStretch(base[t] + (k - c), splatAs(lanes, fraction[t]));
+                    storeAs(&early[side][k], sum);
+                });
                 continue;
             }
             if (steady) {
-                for (int k = c; k < end; k += 4) {
-                    const Four at = load4(&earlyAt[k]);
-                    Four sum = splat(0.0f);
+                groups(c, end, [&](int k, auto lanes) {
+                    const auto at = loadAs(lanes, &earlyAt[k]);
+                    auto sum = splatAs(lanes, 0.0f);
                     for (int t = 0; t < 8; ++t)
                         sum = sum + kEarlyGains[t] * linearStretch(base[t] + (k - c), at * spread[t] - whole[t]);
-                    store4(&early[side][k], sum);
-                }
+                    storeAs(&early[side][k], sum);
+                });
                 continue;
             }
             for (int t = 0; t < 8; ++t)
@@ -837,21 +981,23 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     }
 
     // The network. Each output is the early sum and the lines' in line order, then the gain and width.
-    const auto output = [&](int k, int end, const Four* lines) {
-        Four left = 0.22f * load4(&early[0][k]), right = 0.22f * load4(&early[1][k]);
+    // Either width: `lines` of four frames or of eight (always a whole group).
+    const auto output = [&](int k, int end, const auto* lines) {
+        const auto* lanes = lines;
+        auto left = 0.22f * loadAs(lanes, &early[0][k]), right = 0.22f * loadAs(lanes, &early[1][k]);
         for (int i = 0; i < kLines; ++i) {
             left += kOutLeft[i] * lines[i];
             right += kOutRight[i] * lines[i];
         }
-        const Four gain = load4(&outGain[k]);
+        const auto gain = loadAs(lanes, &outGain[k]);
         left *= gain;
         right *= gain;
-        const Four mid = (left + right) * 0.5f;
-        const Four side = load4(&width[k]) * (left - right) * 0.5f;
-        const Four l = mid + side, r = mid - side;
-        if (k + 4 <= end) {
-            store4(outLeft + k, l);
-            store4(outRight + k, r);
+        const auto mid = (left + right) * 0.5f;
+        const auto side = loadAs(lanes, &width[k]) * (left - right) * 0.5f;
+        const auto l = mid + side, r = mid - side;
+        if (k + int(sizeof *lanes / sizeof(float)) <= end) {
+            storeAs(outLeft + k, l);
+            storeAs(outRight + k, r);
             return;
         }
         for (int f = 0; k + f < end; ++f) {
@@ -859,15 +1005,15 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
             outRight[k + f] = r[f];
         }
     };
-    // The feeds of four frames from their lines' outputs, each line a vector of frames.
-    const auto feeds = [&](int k, Four* h) {
+    // The feeds of four or eight frames from their lines' outputs, each line a vector of frames.
+    const auto feeds = [&](int k, auto* h) {
         butterflies<1>(h);
         butterflies<2>(h);
         butterflies<4>(h);
         butterflies<8>(h);
-        const Four a4 = load4(&a[k]), b4 = load4(&b[k]);
+        const auto a4 = loadAs(h, &a[k]), b4 = loadAs(h, &b[k]);
         for (int i = 0; i < kLines; ++i)
-            h[i] = between4(0.25f * h[i] + 0.25f * (a4 * kInLeft[i] + b4 * kInRight[i]), -10000.0f, 10000.0f);
+            h[i] = clamped(0.25f * h[i] + 0.25f * (a4 * kInLeft[i] + b4 * kInRight[i]), -10000.0f, 10000.0f);
     };
     int m = n;
     ReadSpan ranges[kLines];
@@ -892,13 +1038,44 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
         float* to[kLines];  // where each line's feeds from frame c go
         for (int i = 0; i < kLines; ++i) {
             dsp::DelayLine& line = line_[i];
-            readFrames<true>(
-                line, w[i], c, end, ranges[i], [&](int k) { return load4(&lengthAt[i][k]) - 1.0f; },
-                [&](int k, Four taps) { store4(&byLine[i][k], taps); });
+            readRun<true>(
+                wide, line, w[i], c, end, ranges[i], [&](int k, auto& at) { at = loadAs(&at, &lengthAt[i][k]) - 1.0f; },
+                [&](int k, const auto& taps) { storeAs(&byLine[i][k], taps); });
             const std::uint32_t first = (w[i] + std::uint32_t(c)) & line.mask;
             to[i] = first + std::uint32_t(end - c) <= line.size ? line.data + first : byLine[i] + c;
         }
-        for (int k = c; k < end; k += 4) {
+        int k = c;
+        if (wide) {
+            // Whole groups of eight frames as the groups of four below, lane by lane: the sixteen
+            // lines' dampers as two vectors of eight.
+            Eight damp8[2] = {joined(damp[0], damp[1]), joined(damp[2], damp[3])};
+            for (; k + 8 <= end; k += 8) {
+                Eight h[kLines];
+                for (int i = 0; i < kLines; ++i) h[i] = load8(&byLine[i][k]);
+                transpose8(h);
+                transpose8(h + 8);
+                for (int f = 0; f < 8; ++f) {
+                    const float coef = dampCoef[k + f];
+                    for (int p = 0; p < 2; ++p) {
+                        const Eight x = h[8 * p + f];
+                        const Eight d = flush8(damp8[p] + coef * (x - damp8[p]));
+                        damp8[p] = d;
+                        h[8 * p + f] = load8(lowAt + (k + f) * gainStride + 8 * p) * d +
+                                       load8(highAt + (k + f) * gainStride + 8 * p) * (x - d);
+                    }
+                }
+                transpose8(h);
+                transpose8(h + 8);
+                output(k, end, h);
+                feeds(k, h);
+                for (int i = 0; i < kLines; ++i) store8(to[i] + (k - c), flush8(h[i]));
+            }
+            for (int p = 0; p < 2; ++p) {
+                damp[2 * p] = lowHalf(damp8[p]);
+                damp[2 * p + 1] = highHalf(damp8[p]);
+            }
+        }
+        for (; k < end; k += 4) {
             Four h[kLines];
             for (int i = 0; i < kLines; ++i) h[i] = load4(&byLine[i][k]);
             // The dampers from frame to frame, the sixteen lines side by side; the frames past
@@ -947,6 +1124,34 @@ void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, fl
     for (int q = 0; q < 4; ++q) store4(&damp_[4 * q], damp[q]);
     for (int i = 0; i < kLines; ++i) line_[i].writeIndex = (w[i] + std::uint32_t(n)) & line_[i].mask;
 }
+
+void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
+    run(inLeft, inRight, outLeft, outRight, n, dsp::kAvx2);
+}
+
+void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n, bool encoded) {
+    // A hall that has heard nothing yet takes its shortcut frame by frame.
+    if (pristine_ || n <= 0 || n > kMaxRun) {
+        for (int k = 0; k < n; ++k) frame(inLeft[k], inRight[k], outLeft[k], outRight[k]);
+        return;
+    }
+    if (encoded) {
+        runEncoded(inLeft, inRight, outLeft, outRight, n);
+    } else {
+        runPlain(inLeft, inRight, outLeft, outRight, n);
+    }
+}
+
+void HallCore::runPlain(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
+    runFrames(inLeft, inRight, outLeft, outRight, n, false);
+}
+
+// The same operations in the three-operand encoding (no fused multiply-adds: the target adds
+// none), so the same bits with fewer register copies and loads folded into the arithmetic.
+void HallCore::runEncoded(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
+    runFrames(inLeft, inRight, outLeft, outRight, n, true);
+}
+#pragma GCC diagnostic pop
 
 void HallCore::render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                       std::uint32_t frames) {

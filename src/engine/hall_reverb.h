@@ -50,6 +50,9 @@ public:
     // time) wherever a line's reads lie further back than the frames it writes meanwhile.
     static constexpr int kMaxRun = 32;
     void run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames);
+    // The same samples, taken in the three-operand encoding or not: `encoded` only where dsp::kAvx2
+    // says the processor has it.
+    void run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames, bool encoded);
 
     // Zeroes every line and state and re-seeds the line modulators: the same tail after every reset.
     void clear();
@@ -58,8 +61,17 @@ public:
 
 private:
     void build(dsp::FloatArena& arena);
-    void update(bool snap);
+    // Out of line: one copy of each, not one in each run's flattened body.
+    [[gnu::noinline]] void update(bool snap);
+    [[gnu::noinline, gnu::target("avx2")]] void updateEncoded(bool snap);
+    void updateBody(bool snap);
     void glide();
+    void runFrames(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames, bool wide);
+    [[gnu::flatten]] void runPlain(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                   int frames);
+    [[gnu::target("avx2"), gnu::flatten]] void runEncoded(const float* inLeft,
+                                                                                  const float* inRight, float* outLeft,
+                                                                                  float* outRight, int frames);
 
     dsp::OwnedStorage storage_;
     float rate_;
@@ -67,7 +79,7 @@ private:
     float sizeNow_ = 0, decayNow_ = 0, dampingNow_ = 0, modNow_ = 0, diffusionNow_ = 0, widthNow_ = 0;
     float logLowCut_ = 0, logHighCut_ = 0;
     dsp::Kept lowCutLog_{}, highCutLog_{};  // a control step whose cut target holds takes no log
-    float designed_[6] = {};  // size, decay, damping, both log cuts and depth of the last design
+    float designed_[6] = {};                // size, decay, damping, both log cuts and depth of the last design
     dsp::Svf highPassL_{}, lowPassL_{}, highPassR_{}, lowPassR_{};
     dsp::DelayLine predelayL_{}, predelayR_{};
     float predelaySmooth_ = 0, predelayNow_ = 0;

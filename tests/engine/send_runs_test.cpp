@@ -41,8 +41,8 @@ struct HallCase {
 // Renders `seconds` of bursts and silence (after a quiet start) through `fast` a run at a time
 // and through `reference` frame by frame; `set(core, first)` hands both the settings of the first
 // or the second half. Returns the peak of the last 3000 frames; fails at the first difference.
-template <class Core, class Set>
-float compareRuns(Core& fast, Core& reference, double rate, float amplitude, Set&& set) {
+template <class Core, class Set, class Run>
+float compareRunsWith(Core& fast, Core& reference, double rate, float amplitude, Set&& set, Run&& run) {
     dsp::Xorshift noise{0x5eed1234u}, lengths{0x0badf00du};
     const int total = int(rate / 2);
     constexpr int kMax = Core::kMaxRun;
@@ -60,7 +60,7 @@ float compareRuns(Core& fast, Core& reference, double rate, float amplitude, Set
             inL[k] = burst ? amplitude * noise.bipolar() : 0;
             inR[k] = burst ? amplitude * noise.bipolar() : 0;
         }
-        fast.run(inL, inR, l, r, n);
+        run(fast, inL, inR, l, r, n);
         for (int k = 0; k < n; ++k) {
             float rl = 0, rr = 0;
             reference.frame(inL[k], inR[k], rl, rr);
@@ -75,6 +75,14 @@ float compareRuns(Core& fast, Core& reference, double rate, float amplitude, Set
     return peak;
 }
 
+// compareRunsWith through the core's own run.
+template <class Core, class Set>
+float compareRuns(Core& fast, Core& reference, double rate, float amplitude, Set&& set) {
+    return compareRunsWith(
+        fast, reference, rate, amplitude, set,
+        [](Core& core, const float* inL, const float* inR, float* l, float* r, int n) { core.run(inL, inR, l, r, n); });
+}
+
 void PrintTo(const HallCase& c, std::ostream* os) { *os << c.name; }
 
 class HallRuns : public testing::TestWithParam<HallCase> {};
@@ -85,6 +93,21 @@ TEST_P(HallRuns, RunMatchesFrameByFrame) {
     auto reference = std::make_unique<HallCore>(c.rate);
     const float peak = compareRuns(*fast, *reference, c.rate, 0.5f,
                                    [&](HallCore& core, bool first) { core.setValues(first ? c.first : c.second); });
+    EXPECT_GT(peak, 1e-4f) << "the tail should still ring";
+}
+
+// The run takes the three-operand encoding where the processor has it; the plain one must give
+// the same samples there too.
+TEST_P(HallRuns, PlainRunMatchesFrameByFrame) {
+    const HallCase& c = GetParam();
+    auto fast = std::make_unique<HallCore>(c.rate);
+    auto reference = std::make_unique<HallCore>(c.rate);
+    const float peak = compareRunsWith(
+        *fast, *reference, c.rate, 0.5f,
+        [&](HallCore& core, bool first) { core.setValues(first ? c.first : c.second); },
+        [](HallCore& core, const float* inL, const float* inR, float* l, float* r, int n) {
+            core.run(inL, inR, l, r, n, false);
+        });
     EXPECT_GT(peak, 1e-4f) << "the tail should still ring";
 }
 
