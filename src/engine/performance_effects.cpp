@@ -273,18 +273,88 @@ void SweepFilter::frame(float value, bool redesign, float& left, float& right) {
 }
 
 void SweepFilter::run(const float* values, std::uint32_t first, float* left, float* right, int n) {
+    if (high) runOf<true>(values, first, left, right, n);
+    else runOf<false>(values, first, left, right, n);
+}
+
+// turn's steps with the mix in a local: the stores to the frames could alias it, so the member
+// would be read back after every frame. Only a design reads the members it keeps.
+template <bool kHigh>
+void SweepFilter::runOf(const float* values, std::uint32_t first, float* left, float* right, int n) {
+    if (idleRun<kHigh>(values, left, right, n)) return;
     PairLanes lanes(filter);
+    float m = mix;
+    const float step = rampStep;
     for (int k = 0; k < n; ++k) {
-        const Turn t = turn(values[k], (first + std::uint32_t(k)) % 16 == 0);
-        if (t.passes) continue;
-        if (t.restarts) lanes.reset();
-        if (t.designed) lanes.designOf(filter);
-        lanes.tick(dsp::Four{left[k], right[k], 0, 0});
-        const dsp::Four out = high ? lanes.hp : lanes.lp;
-        left[k] += mix * (out[0] - left[k]);
-        right[k] += mix * (out[1] - right[k]);
+        const float value = values[k];
+        const bool off = value != value;
+        if (off && m == 0.0f) continue;
+        const bool restarts = m == 0.0f;
+        const float v = off ? 0.0f : dsp::bounded(value, 0.0f, 1.0f);
+        const bool engaged = !off && (kHigh ? v > 0.005f : v < 0.995f);
+        m = ramped(m, engaged, step);
+        if (restarts) lanes.reset();
+        if ((restarts || (first + std::uint32_t(k)) % 16 == 0) && !off && !sameBits(v, designedFor)) {
+            designedFor = v;
+            cutoffHz = 20.0f * std::pow(1000.0f, v);
+            designPair(filter, cutoffHz, rate, kSweepDamping);
+            lanes.designOf(filter);
+        }
+        const float l = left[k], r = right[k];
+        lanes.tick(dsp::Four{l, r, 0, 0});
+        const dsp::Four out = kHigh ? lanes.hp : lanes.lp;
+        left[k] = l + m * (out[0] - l);
+        right[k] = r + m * (out[1] - r);
     }
+    mix = m;
     lanes.keep(filter);
+}
+
+// Faded out with a Lane that holds it disengaged at the value it was designed for (a HIGHPASS
+// Lane at its bottom), every frame starts the filters afresh, takes no design and keeps the mix
+// at 0: the frames stand alone, so each channel takes the tick from rest four frames at a time.
+// The state kept is the last frame's tick from rest.
+template <bool kHigh>
+bool SweepFilter::idleRun(const float* values, float* left, float* right, int n) {
+    if (!(mix == 0.0f)) return false;
+    for (int k = 0; k < n; ++k) {
+        const float value = values[k];
+        if (value != value) return false;
+        const float v = dsp::bounded(value, 0.0f, 1.0f);
+        if ((kHigh ? v > 0.005f : v < 0.995f) || !sameBits(v, designedFor)) return false;
+    }
+    const float m = ramped(0.0f, false, rampStep);
+    const auto channel = [m](const dsp::Svf& f, float* x, int n) {
+        const dsp::Four zero{}, mix4 = {m, m, m, m};
+        const dsp::Four k4 = {f.k, f.k, f.k, f.k}, a1 = {f.a1, f.a1, f.a1, f.a1}, a2 = {f.a2, f.a2, f.a2, f.a2},
+                        a3 = {f.a3, f.a3, f.a3, f.a3};
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const dsp::Four in = dsp::load4(x + i);
+            const dsp::Four t = in - zero;
+            const dsp::Four bp = a1 * zero + a2 * t;
+            const dsp::Four lp = zero + a2 * zero + a3 * t;
+            const dsp::Four out = kHigh ? in - k4 * bp - lp : lp;
+            dsp::store4(x + i, in + mix4 * (out - in));
+        }
+        for (; i < n; ++i) {
+            const float in = x[i];
+            const float t = in - 0.0f;
+            const float bp = f.a1 * 0.0f + f.a2 * t;
+            const float lp = 0.0f + f.a2 * 0.0f + f.a3 * t;
+            const float out = kHigh ? in - f.k * bp - lp : lp;
+            x[i] = in + m * (out - in);
+        }
+    };
+    const float lastLeft = left[n - 1], lastRight = right[n - 1];
+    channel(filter[0], left, n);
+    channel(filter[1], right, n);
+    mix = m;
+    PairLanes lanes(filter);
+    lanes.reset();
+    lanes.tick(dsp::Four{lastLeft, lastRight, 0, 0});
+    lanes.keep(filter);
+    return true;
 }
 
 void Gate::frame(float value, double position, double evenStepFrames, float rate, float& left, float& right) {

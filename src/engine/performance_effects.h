@@ -102,6 +102,10 @@ private:
         bool passes = false, restarts = false, designed = false;
     };
     Turn turn(float value, bool redesign);
+    template <bool kHigh>
+    bool idleRun(const float* values, float* left, float* right, int n);
+    template <bool kHigh>
+    void runOf(const float* values, std::uint32_t first, float* left, float* right, int n);
 };
 
 // GATE: chops the mix in time with the Song, open for the first half of each division.

@@ -556,15 +556,26 @@ void unitsRun(Entry& e, const float* lane, int n, bool held, std::size_t j,
     } else if (c.form == UnitsConversion::Form::LINEAR && std::bit_cast<std::uint32_t>(c.min) != 0x80000000u) {
         float units[kRunFrames];
         int f = 1;
-        // Four frames at a time, each lane the frame's steps below; what remains, frame by frame.
-        const dsp::Four zero{}, one = {1.0f, 1.0f, 1.0f, 1.0f}, nan = {kNaN, kNaN, kNaN, kNaN};
-        for (; f + 4 <= n; f += 4) {
-            const dsp::Four x = dsp::load4(lane + f);
-            const dsp::FourInts finite = (dsp::Four)((dsp::FourInts)x & 0x7fffffff) <= std::numeric_limits<float>::max();
-            dsp::Four t = dsp::select4(finite & ~(x < 0.0f), x, zero);
-            t = dsp::select4(t > 1.0f, one, t);
-            const dsp::Four v = dsp::clamp4(c.min + t * c.span, c.min, c.max);
-            dsp::store4(units + f, dsp::select4(x != x, nan, v));
+        // Four frames at a time, each lane the frame's steps below; a run under five, frame by frame.
+        // max(0, x) is x for -0 and above (a NaN too, which the last select replaces), and 0 below;
+        // min(1, ·) caps it, and +inf, which is no finite value, goes to +0. max(lo, v) is
+        // std::max(v, lo) and min(hi, ·) std::min(·, hi), so the pair is std::clamp to the bit.
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), nan = _mm_set1_ps(kNaN);
+        const __m128 inf = _mm_set1_ps(std::numeric_limits<float>::infinity());
+        const __m128 lo = _mm_set1_ps(c.min), hi = _mm_set1_ps(c.max), span = _mm_set1_ps(c.span);
+        const auto four = [&](int from) {
+            const __m128 x = _mm_loadu_ps(lane + from);
+            const __m128 t = _mm_andnot_ps(_mm_cmpeq_ps(x, inf), _mm_min_ps(one, _mm_max_ps(zero, x)));
+            const __m128 v = _mm_min_ps(hi, _mm_max_ps(lo, _mm_add_ps(lo, _mm_mul_ps(t, span))));
+            const __m128 unset = _mm_cmpunord_ps(x, x);
+            _mm_storeu_ps(units + from, _mm_or_ps(_mm_and_ps(unset, nan), _mm_andnot_ps(unset, v)));
+        };
+        for (; f + 4 <= n; f += 4) four(f);
+        // The last few as one more four ending on the run's last frame: a frame taken twice
+        // takes the same steps again.
+        if (f < n && n >= 5) {
+            four(n - 4);
+            f = n;
         }
         for (; f < n; ++f) {
             const float x = lane[f];
@@ -582,6 +593,24 @@ void unitsRun(Entry& e, const float* lane, int n, bool held, std::size_t j,
                 if (!(lane[k] == normalized)) normalized = lane[k];
         for (int k = 1; k < n; ++k) values[k][j] = units[k];
         converted = units[n - 1];
+    } else if (c.form == UnitsConversion::Form::POWER) {
+        // convertUnits' POWER steps with the form known for the run.
+        const float lo = c.min, hi = c.max, ratio = c.ratio;
+        for (int k = 1; k < n; ++k) {
+            const float x = lane[k];
+            if (!(x == normalized)) {
+                normalized = x;
+                if (std::isnan(x)) {
+                    converted = kNaN;
+                } else {
+                    float t = x;
+                    if (!std::isfinite(t) || t < 0) t = 0;
+                    if (t > 1) t = 1;
+                    converted = std::clamp(lo * std::pow(ratio, t), lo, hi);
+                }
+            }
+            values[k][j] = converted;
+        }
     } else {
         for (int k = 1; k < n; ++k) {
             if (!(lane[k] == normalized)) {
@@ -664,13 +693,21 @@ void planModulationRuns(EngineState& s) {
 bool modulationRun(EngineState& s, const double* position, int n) {
     ModulationState& m = s.modulation;
     if (!m.runPlanned || m.runAutomation != s.automationPlayback || n < 2 || n > kRunFrames) return false;
-    // Each frame's pass runs only where the playhead moved; rising, every frame's does.
-    double last = m.lastEvaluation;
+    // Each frame's pass runs only where the playhead moved; rising, every frame's does. After the
+    // first, two frames a step: the same ordered compares (false for a NaN) and products.
     double at[kRunFrames];
-    for (int k = 1; k < n; ++k) {
-        if (!(position[k] > last)) return false;
-        last = position[k];
-        at[k] = 16.0 * position[k];
+    if (!(position[1] > m.lastEvaluation)) return false;
+    at[1] = 16.0 * position[1];
+    int f = 2;
+    const __m128d sixteen = _mm_set1_pd(16.0);
+    for (; f + 2 <= n; f += 2) {
+        const __m128d now = _mm_loadu_pd(position + f);
+        if (_mm_movemask_pd(_mm_cmpgt_pd(now, _mm_loadu_pd(position + f - 1))) != 3) return false;
+        _mm_storeu_pd(at + f, _mm_mul_pd(now, sixteen));
+    }
+    for (; f < n; ++f) {
+        if (!(position[f] > position[f - 1])) return false;
+        at[f] = 16.0 * position[f];
     }
     auto& values = s.run.values;
     float lane[kRunFrames];

@@ -341,15 +341,20 @@ INSTANTIATE_TEST_SUITE_P(Lengths, MasterEqRuns, testing::Combine(testing::Values
 // The performance effects' filters over runs against their frames, state carried from run to run:
 // a value that sweeps, holds, switches off (NaN) for a while and comes back, so the effects fade
 // in, redesign on the 16th frames, fade out and stand idle; WASHOUT also without a Lane while its
-// dry gain recovers.
+// dry gain recovers; the filters also parked open by their Lane (and past it), over signed zeros.
 struct PerformanceCase {
     const char* name;
     int effect;  // 0 WASHOUT with a Lane, 1 WASHOUT without, 2 LOWPASS, 3 HIGHPASS
+    bool parked = false;
 };
 
 class PerformanceRuns : public testing::TestWithParam<PerformanceCase> {};
 
-float performanceValue(int k) {
+float performanceValue(int k, int effect, bool parked) {
+    if (parked && (k / 700) % 5 == 4) {
+        const float open = effect == 3 ? 0.0f : 1.0f, past = effect == 3 ? -0.2f : 1.5f;
+        return k % 3 == 0 ? past : open;
+    }
     const int part = (k / 700) % 4;
     if (part == 2) return NAN;
     if (part == 3) return 0.35f;
@@ -364,10 +369,13 @@ bool sameSvf(const dsp::Svf& a, const dsp::Svf& b) {
 TEST_P(PerformanceRuns, RunMatchesFrameByFrame) {
     constexpr int kFrames = 6000;
     const int effect = GetParam().effect;
-    const Signal in = decayingBursts(kFrames);
+    const bool parked = GetParam().parked;
+    Signal in = decayingBursts(kFrames);
+    if (parked)
+        for (int k = 0; k < kFrames; k += 5) in.left[k] = -0.0f;
     const Signal wet = staircase(kFrames);
     std::vector<float> values(kFrames);
-    for (int k = 0; k < kFrames; ++k) values[k] = performanceValue(k);
+    for (int k = 0; k < kFrames; ++k) values[k] = performanceValue(k, effect, parked);
     Washout frameWash, runWash;
     frameWash.prepare(48000);
     runWash.prepare(48000);
@@ -414,7 +422,9 @@ TEST_P(PerformanceRuns, RunMatchesFrameByFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Effects, PerformanceRuns,
                          testing::Values(PerformanceCase{"washout", 0}, PerformanceCase{"washout_recovering", 1},
-                                         PerformanceCase{"lowpass", 2}, PerformanceCase{"highpass", 3}),
+                                         PerformanceCase{"lowpass", 2}, PerformanceCase{"highpass", 3},
+                                         PerformanceCase{"lowpass_parked", 2, true},
+                                         PerformanceCase{"highpass_parked", 3, true}),
                          [](const testing::TestParamInfo<PerformanceCase>& info) { return std::string(info.param.name); });
 
 // The time effects over runs against their frames: each effect in turn comes on, moves, goes off
