@@ -937,6 +937,50 @@ namespace {
     dsp::store4(side, -0.85f * in.pan * m);
 }
 
+// The counts of four frames from `counter`: below 2^31 they convert as signed ones, four at once.
+[[gnu::always_inline]] inline dsp::Four fourCounts(std::uint32_t counter) {
+    using dsp::Four;
+    return counter < 0x7ffffff0u ? __builtin_convertvector(std::int32_t(counter) + dsp::FourInts{0, 1, 2, 3}, Four)
+                                 : Four{float(counter), float(counter + 1), float(counter + 2), float(counter + 3)};
+}
+
+// The drop's level at the four frames of counts `ns`, stepping `dropValue` at each past the hold.
+[[gnu::always_inline]] inline dsp::Four fourDrops(const DrumVoice& dv, dsp::Four ns, float& dropValue) {
+    const auto dropped = [&](int j) {
+        if (!(ns[j] >= dv.holdSamples)) return 1.0f;
+        dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
+        return dropValue;
+    };
+    const float d0 = dropped(0), d1 = dropped(1), d2 = dropped(2), d3 = dropped(3);
+    return dsp::Four{d0, d1, d2, d3};
+}
+
+// The DC blocker over four frames of `out`: its input differences side by side, its feedback
+// frame after frame, the end check's flush taken at frame `checked` + 1 when it falls inside the
+// four. Seven runs of four frames in eight have no end check inside them and take no flush.
+[[gnu::always_inline]] inline dsp::Four fourBlocked(const DrumVoice& dv, dsp::Four out, int checked) {
+    using dsp::Four;
+    using dsp::FourInts;
+    Four before{dv.dcIn, out[0], out[1], out[2]};
+    const float c = dv.dcFactor;
+    float y0, y1, y2, y3;
+    if (checked < 3) {
+        before = dsp::select4(FourInts{0, 1, 2, 3} == checked + 1, dsp::flush4(before), before);
+        const Four differences = out - before;
+        y0 = differences[0] + c * dv.dcOut;
+        y1 = differences[1] + c * (checked == 0 ? drum::flushed(y0) : y0);
+        y2 = differences[2] + c * (checked == 1 ? drum::flushed(y1) : y1);
+        y3 = differences[3] + c * (checked == 2 ? drum::flushed(y2) : y2);
+    } else {
+        const Four differences = out - before;
+        y0 = differences[0] + c * dv.dcOut;
+        y1 = differences[1] + c * y0;
+        y2 = differences[2] + c * y1;
+        y3 = differences[3] + c * y2;
+    }
+    return Four{y0, y1, y2, y3};
+}
+
 // Four KICK frames of a Pad run side by side, frames k .. k + 3 into mid and side, when none of
 // them meets the Note's end or a fade. Each frame takes drumSample's steps in its order: the
 // recursions (envelopes, phases, noise band, DC blocker, the Pad's filters) frame after frame, the
@@ -952,10 +996,7 @@ template <bool Wide>
     using dsp::FourInts;
     using dsp::select4;
     const std::uint32_t counter = dv.counter;
-    // Below 2^31 the counts convert as signed ones, four at once.
-    const Four ns = counter < 0x7ffffff0u ? __builtin_convertvector(std::int32_t(counter) + dsp::FourInts{0, 1, 2, 3}, Four)
-                                          : Four{float(counter), float(counter + 1), float(counter + 2),
-                                                 float(counter + 3)};
+    const Four ns = fourCounts(counter);
     // The envelopes side by side, {amp, pitch, click, blip} and {tail, release}, each frame's a row:
     // a step the frame skips multiplies by 1, which leaves every value as it was.
     const Four one{1, 1, 1, 1};
@@ -999,16 +1040,7 @@ template <bool Wide>
     // 16 bytes that four smaller stores wrote waits for them all to leave the store buffer.
     float dropValue = dv.dropValue;
     const bool dropping = dv.dropLevel < 1;
-    Four drop = one;
-    if (dropping) {
-        const auto dropped = [&](int j) {
-            if (!(ns[j] >= dv.holdSamples)) return 1.0f;
-            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
-            return dropValue;
-        };
-        const float d0 = dropped(0), d1 = dropped(1), d2 = dropped(2), d3 = dropped(3);
-        drop = Four{d0, d1, d2, d3};
-    }
+    const Four drop = dropping ? fourDrops(dv, ns, dropValue) : one;
     // The end check of frame `checked` (its count reaching 0), when it falls before the last frame:
     // its flush must leave every envelope as it is and the voice must be heard, else the frames go
     // one by one. The DC blocker's flush there is taken in its place below.
@@ -1072,28 +1104,9 @@ template <bool Wide>
     Four out = ramp * env0 * body + dv.clickLevel * clickEnv * (1.4f * band + 0.6f * click);
     if (dropping) out *= drop;  // 1 where the drop has not begun
     if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip4(out * dv.driveGain + dv.bias) - dv.biasClip);
-    // The DC blocker: its input differences side by side, its feedback frame after frame.
-    // Seven runs of four frames in eight have no end check inside them and take no flush.
     const Four driven = out;
-    Four before{dv.dcIn, out[0], out[1], out[2]};
-    const float c = dv.dcFactor;
-    float y0, y1, y2, y3;
-    if (checked < 3) {
-        before = select4(FourInts{0, 1, 2, 3} == checked + 1, dsp::flush4(before), before);
-        const Four differences = out - before;
-        y0 = differences[0] + c * dv.dcOut;
-        y1 = differences[1] + c * (checked == 0 ? drum::flushed(y0) : y0);
-        y2 = differences[2] + c * (checked == 1 ? drum::flushed(y1) : y1);
-        y3 = differences[3] + c * (checked == 2 ? drum::flushed(y2) : y2);
-    } else {
-        const Four differences = out - before;
-        y0 = differences[0] + c * dv.dcOut;
-        y1 = differences[1] + c * y0;
-        y2 = differences[2] + c * y1;
-        y3 = differences[3] + c * y2;
-    }
-    const float y = y3;
-    out = Four{y0, y1, y2, y3} * (dv.gain * release * fade);
+    const Four blocked = fourBlocked(dv, out, checked);
+    out = blocked * (dv.gain * release * fade);
     padFourOut(dv, in, out, mid + k, side + k);
 
     dv.env[0] = rows[4][0];
@@ -1109,7 +1122,7 @@ template <bool Wide>
     dv.filter[0] = noiseBand;
     dv.noise = noise;
     dv.dcIn = driven[3];
-    dv.dcOut = y;
+    dv.dcOut = blocked[3];
     dv.counter = counter + 4;
     dv.tick32 = checked < 3 ? dv.tick32 + 28 : dv.tick32 - 4;
     if (dv.tick32 <= 0) {
@@ -1136,9 +1149,7 @@ template <bool Wide>
     using dsp::FourInts;
     using dsp::select4;
     const std::uint32_t counter = dv.counter;
-    const Four ns = counter < 0x7ffffff0u ? __builtin_convertvector(std::int32_t(counter) + dsp::FourInts{0, 1, 2, 3}, Four)
-                                          : Four{float(counter), float(counter + 1), float(counter + 2),
-                                                 float(counter + 3)};
+    const Four ns = fourCounts(counter);
     const Four one{1, 1, 1, 1};
     const Four factors{dv.envFactor[0], dv.pitchFactor, dv.clickFactor, dv.blipFactor};
     const Four laterFactors{dv.tailFactor, dv.releaseSet ? dv.releaseFactor : 1.0f, dv.envFactor[1], dv.envFactor[2]};
@@ -1183,16 +1194,7 @@ template <bool Wide>
     const Four env2 = drum::fourthLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
     float dropValue = dv.dropValue;
     const bool dropping = dv.dropLevel < 1;
-    Four drop = one;
-    if (dropping) {
-        const auto dropped = [&](int j) {
-            if (!(ns[j] >= dv.holdSamples)) return 1.0f;
-            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
-            return dropValue;
-        };
-        const float d0 = dropped(0), d1 = dropped(1), d2 = dropped(2), d3 = dropped(3);
-        drop = Four{d0, d1, d2, d3};
-    }
+    const Four drop = dropping ? fourDrops(dv, ns, dropValue) : one;
     // The end check of frame `checked` before the last frame: its flush must leave every envelope
     // as it is (the release takes none) and the voice must be heard, else the frames go one by one.
     const int checked = dv.tick32 - 1;
@@ -1262,24 +1264,8 @@ template <bool Wide>
     if (dropping) out *= drop;
     if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip4(out * dv.driveGain + dv.bias) - dv.biasClip);
     const Four driven = out;
-    Four before{dv.dcIn, out[0], out[1], out[2]};
-    const float c = dv.dcFactor;
-    float y0, y1, y2, y3;
-    if (checked < 3) {
-        before = select4(FourInts{0, 1, 2, 3} == checked + 1, dsp::flush4(before), before);
-        const Four differences = out - before;
-        y0 = differences[0] + c * dv.dcOut;
-        y1 = differences[1] + c * (checked == 0 ? drum::flushed(y0) : y0);
-        y2 = differences[2] + c * (checked == 1 ? drum::flushed(y1) : y1);
-        y3 = differences[3] + c * (checked == 2 ? drum::flushed(y2) : y2);
-    } else {
-        const Four differences = out - before;
-        y0 = differences[0] + c * dv.dcOut;
-        y1 = differences[1] + c * y0;
-        y2 = differences[2] + c * y1;
-        y3 = differences[3] + c * y2;
-    }
-    out = Four{y0, y1, y2, y3} * (dv.gain * release * fade);
+    const Four blocked = fourBlocked(dv, out, checked);
+    out = blocked * (dv.gain * release * fade);
     padFourOut(dv, in, out, mid + k, side + k);
 
     dv.env[0] = rows[4][0];
@@ -1298,7 +1284,7 @@ template <bool Wide>
     dv.filter[1] = lowFilter;
     dv.noise = noise;
     dv.dcIn = driven[3];
-    dv.dcOut = y3;
+    dv.dcOut = blocked[3];
     dv.counter = counter + 4;
     if (checked < 3) {
         dv.tick32 += 28;
@@ -1346,9 +1332,7 @@ template <int M, bool Wide>
     constexpr bool snare = M == int(DrumModel::SNARE), cymbal = M == int(DrumModel::CYMBAL);
     constexpr bool cowbell = M == int(DrumModel::COWBELL);
     const std::uint32_t counter = dv.counter;
-    const Four ns = counter < 0x7ffffff0u ? __builtin_convertvector(std::int32_t(counter) + dsp::FourInts{0, 1, 2, 3}, Four)
-                                          : Four{float(counter), float(counter + 1), float(counter + 2),
-                                                 float(counter + 3)};
+    const Four ns = fourCounts(counter);
     const Four one{1, 1, 1, 1};
     // {amp, second, pitch, click} and {tail, sweep, release}, each frame's a row.
     const bool second = envUsed(M, 1);
