@@ -1012,10 +1012,16 @@ bool sameBits4(dsp::Four a, dsp::Four b) {
     return _mm_movemask_ps((dsp::Four)((dsp::FourInts)a == (dsp::FourInts)b)) == 15;
 }
 
+// restsAt for the gain and pan smoothings' four values at once: one test of four lanes, where
+// the four tests one after another took a branch each.
 bool smoothingRests(const EngineState& s, const Voice& v) {
-    return std::isfinite(s.fastSmoothing) && restsAt(v.gainSmooth[0], v.lfoGain) &&
-           restsAt(v.gainSmooth[1], v.lfoGain) && restsAt(v.panSmooth[0], v.lfoPan) &&
-           restsAt(v.panSmooth[1], v.lfoPan);
+    if (!std::isfinite(s.fastSmoothing)) return false;
+    const auto bits = [](float x) { return std::bit_cast<std::int32_t>(x); };
+    const dsp::FourInts x = {bits(v.gainSmooth[0]), bits(v.gainSmooth[1]), bits(v.panSmooth[0]), bits(v.panSmooth[1])};
+    const dsp::FourInts aim = {bits(v.lfoGain), bits(v.lfoGain), bits(v.lfoPan), bits(v.lfoPan)};
+    constexpr std::int32_t exponent = 0x7f800000, negativeZero = std::bit_cast<std::int32_t>(-0.0f);
+    const dsp::FourInts rests = (x == aim) & ((x & exponent) != exponent) & (x != negativeZero);
+    return _mm_movemask_ps((dsp::Four)rests) == 15;
 }
 
 void frequencyInputs(FrameCache& cache, float f, double rate);
