@@ -338,6 +338,14 @@ void seeWholeFrame(EngineState& s, int k) {
             ends[i] = renderVoiceRun(s, v, n, mids[i].data(), sides[i].data(), mine, &park, started);
         }
     }
+    // A member's run moves only the member: they are listed first and rendered in pool order after.
+    // Left unset as the traces are: only the listed ones are read.
+    union MemberRuns {
+        MemberRuns() {}
+        std::array<MemberRun, kVoiceCount> at;
+    } listed;
+    auto& memberRuns = listed.at;
+    int memberCount = 0;
     for (std::uint64_t rest = members; rest != 0; rest &= rest - 1) {
         const int i = std::countr_zero(rest);
         Voice& v = s.voices[i];
@@ -345,8 +353,10 @@ void seeWholeFrame(EngineState& s, int k) {
         const int p = parentIndex(v);
         // A parent earlier in the pool has taken frame k before the member does.
         const FollowedFrame* seen = trace[std::size_t(traceOf[p])].data() + (p < i ? 1 : 0);
-        ends[i] = renderMemberRun(s, v, n, s.voices[p], seen, mids[i].data(), sides[i].data(), &park);
+        memberRuns[std::size_t(memberCount++)] =
+            MemberRun{&v, &s.voices[p], seen, mids[i].data(), sides[i].data(), &ends[i]};
     }
+    if (memberCount > 0) renderMemberRuns(s, n, memberRuns.data(), memberCount, &park);
     park.filterAll();
     for (std::uint64_t rest = active; rest != 0; rest &= rest - 1) {
         const int i = std::countr_zero(rest);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "engine/drum_lanes.h"
 #include "engine/drum_voice.h"
@@ -1022,12 +1023,17 @@ struct FrameConsts {
     dsp::FourInts timbreLane, timbreRest;
 };
 
-FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t, const Voice* parent) {
+// Whether some engine value of the voice comes from a Lock: its own or through a Macro's target.
+bool engineLockedOf(const EngineState& s, const Voice& v) {
     const macros::Plan& plan = s.plans[s.activeSlot][v.track];
+    return (v.lockMask & 15) != 0 ||
+           ((plan.targetMacros[0] | plan.targetMacros[1] | plan.targetMacros[2] | plan.targetMacros[3]) &
+            v.macroLockMask) != 0;
+}
+
+FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t, const Voice* parent) {
     const dsp::FourInts lanes = {0, 1, 2, 3};
-    const bool locked = (v.lockMask & 15) != 0 ||
-                        ((plan.targetMacros[0] | plan.targetMacros[1] | plan.targetMacros[2] | plan.targetMacros[3]) &
-                         v.macroLockMask) != 0;
+    const bool locked = engineLockedOf(s, v);
     return {.t = t,
             .pb = s.playback[v.track],
             .parent = parent,
@@ -1095,10 +1101,16 @@ bool sameBits4(dsp::Four a, dsp::Four b) {
     return _mm_movemask_ps((dsp::Four)((dsp::FourInts)a == (dsp::FourInts)b)) == 15;
 }
 
+// restsAt for the gain and pan smoothings' four values at once: one test of four lanes, where
+// the four tests one after another took a branch each.
 bool smoothingRests(const EngineState& s, const Voice& v) {
-    return std::isfinite(s.fastSmoothing) && restsAt(v.gainSmooth[0], v.lfoGain) &&
-           restsAt(v.gainSmooth[1], v.lfoGain) && restsAt(v.panSmooth[0], v.lfoPan) &&
-           restsAt(v.panSmooth[1], v.lfoPan);
+    if (!std::isfinite(s.fastSmoothing)) return false;
+    const auto bits = [](float x) { return std::bit_cast<std::int32_t>(x); };
+    const dsp::FourInts x = {bits(v.gainSmooth[0]), bits(v.gainSmooth[1]), bits(v.panSmooth[0]), bits(v.panSmooth[1])};
+    const dsp::FourInts aim = {bits(v.lfoGain), bits(v.lfoGain), bits(v.lfoPan), bits(v.lfoPan)};
+    constexpr std::int32_t exponent = 0x7f800000, negativeZero = std::bit_cast<std::int32_t>(-0.0f);
+    const dsp::FourInts rests = (x == aim) & ((x & exponent) != exponent) & (x != negativeZero);
+    return _mm_movemask_ps((dsp::Four)rests) == 15;
 }
 
 void frequencyInputs(FrameCache& cache, float f, double rate);
@@ -1446,21 +1458,35 @@ struct RunFrameView {
 }
 
 // How a run's voice meets unison: `trace` (a followed voice) takes its state after each frame k
-// at trace[k + 1]; `parent` (a member) is followed each frame k as `seen[k]` shows it.
+// at trace[k + 1]; `parent` (a member) is followed each frame k as `seen[k]` shows it, and its
+// run takes its FrameConsts from `consts`, made for its track (MemberShare): a member keeps no
+// trace, and the two share a place, which every other run's set-up stores once.
 // `park`, when set, takes a run that ends the voice's frames for the filters of the whole pass.
 struct RunFollow {
-    FollowedFrame* trace = nullptr;
+    union {
+        FollowedFrame* trace = nullptr;
+        const FrameConsts* consts;
+    };
     const Voice* parent = nullptr;
     const FollowedFrame* seen = nullptr;
     ParkedFilters* park = nullptr;
 };
+
+// A member's FrameConsts from its track's: all but its parent and its own Locks are the Track's.
+FrameConsts memberConsts(const EngineState& s, const Voice& v, const FrameConsts& track, const Voice& parent) {
+    FrameConsts c = track;
+    c.parent = &parent;
+    c.engineLocked = engineLockedOf(s, v);
+    return c;
+}
 
 // Frames k .. n - 1 of one kind. A member stops before a frame that brings its parent's Locks:
 // they change what FrameConsts hold, so that frame goes on its own.
 template <int Kind, bool Member>
 int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
                const RunFollow& with) {
-    FrameConsts c = frameConsts(s, v, s.playingTrack(view.track), Member ? with.parent : nullptr);
+    FrameConsts c = Member ? memberConsts(s, v, *with.consts, *with.parent)
+                           : frameConsts(s, v, s.playingTrack(view.track), nullptr);
     FrameCache cache;
     startRests(s, v, Member ? with.parent : nullptr, cache);
     startVelocity(c, v, cache);
@@ -1483,7 +1509,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     // Held in locals: the frames' stores through float pointers would have them read again.
     // A member (`Member`: with.parent is set) follows its parent's trace; a followed voice keeps its own.
     const FollowedFrame* const seen = with.seen;
-    FollowedFrame* const trace = with.trace;
+    FollowedFrame* const trace = Member ? nullptr : with.trace;
     RunFollower follower(Member ? *with.parent : v, v);
     const bool locksMayArrive = Member && follower.same && follower.locks;
     int fed = run.fed;
@@ -1635,6 +1661,18 @@ int padRun(EngineState& s, Voice& v, const RunFrameView& view, int n, float* mid
     return k;
 }
 
+// What the member runs of one track read alike in one pass of the voices: the track's view of the
+// run's frames, and the FrameConsts of its Track (a member's own Locks and parent apart). Nothing
+// in the pass moves the Track; its frames move only playback values, which FrameConsts read
+// through `pb`. The first member of the track makes it; the others take it as it stands.
+struct MemberShare {
+    RunFrameView view;
+    FrameConsts consts;
+
+    MemberShare(const EngineState& s, const Voice& v)
+        : view(s, v.track & (kMaxTracks - 1)), consts(frameConsts(s, v, s.playingTrack(view.track), nullptr)) {}
+};
+
 // One melodic frame as renderVoice takes it, the member following `f`.
 void memberFrame(EngineState& s, Voice& v, const Voice& p, const FollowedFrame& f, float& mid, float& side) {
     mid = side = 0;
@@ -1671,7 +1709,8 @@ void traceStanding(const Voice& v, FollowTrace& trace) { trace.fill(followedOf(v
 int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, FollowTrace* trace,
                    ParkedFilters* park, const PadAhead* ahead) {
     const RunFrameView view(s, v.track & (kMaxTracks - 1));
-    RunFollow with{.park = park};
+    RunFollow with;
+    with.park = park;
     if (trace != nullptr) {
         (*trace)[0] = followedOf(v);
         with.trace = trace->data();
@@ -1731,10 +1770,16 @@ int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side) {
     return renderVoiceRun(s, v, n, mid, side, nullptr);
 }
 
-int renderMemberRun(EngineState& s, Voice& v, int n, const Voice& parent, const FollowedFrame* seen, float* mid,
-                    float* side, ParkedFilters* park) {
-    const RunFrameView view(s, v.track & (kMaxTracks - 1));
-    const RunFollow with{.parent = &parent, .seen = seen, .park = park};
+namespace {
+
+int memberRun(EngineState& s, Voice& v, int n, const Voice& parent, const FollowedFrame* seen, float* mid,
+              float* side, ParkedFilters* park, const MemberShare& share) {
+    const RunFrameView& view = share.view;
+    RunFollow with;
+    with.consts = &share.consts;
+    with.parent = &parent;
+    with.seen = seen;
+    with.park = park;
     int k = 0;
     while (k < n && v.active) {
         // A kind change or the parent's Locks arriving changes what the run's frames hold; a
@@ -1750,6 +1795,38 @@ int renderMemberRun(EngineState& s, Voice& v, int n, const Voice& parent, const 
         k = kindRun(s, v, view, k, n, mid, side, with);
     }
     return k;
+}
+
+}  // namespace
+
+int renderMemberRun(EngineState& s, Voice& v, int n, const Voice& parent, const FollowedFrame* seen, float* mid,
+                    float* side, ParkedFilters* park) {
+    const MemberShare share(s, v);
+    return memberRun(s, v, n, parent, seen, mid, side, park, share);
+}
+
+void renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFilters* park) {
+    // A track's share is made at its first member, the others left unset: a pass holds members of few tracks.
+    union Shares {
+        Shares() {}
+        std::array<MemberShare, kMaxTracks> at;
+    } shares;
+    std::uint32_t made = 0;
+    for (int i = 0; i < count; ++i) {
+        const MemberRun& r = runs[i];
+        Voice& v = *r.voice;
+        if (v.track < 0 || v.track >= kMaxTracks) {
+            *r.end = renderMemberRun(s, v, n, *r.parent, r.seen, r.mid, r.side, park);
+            continue;
+        }
+        MemberShare& share = shares.at[std::size_t(v.track)];
+        const std::uint32_t bit = std::uint32_t(1) << v.track;
+        if ((made & bit) == 0) {
+            std::construct_at(&share, s, v);
+            made |= bit;
+        }
+        *r.end = memberRun(s, v, n, *r.parent, r.seen, r.mid, r.side, park, share);
+    }
 }
 
 }  // namespace kelvo

@@ -62,5 +62,17 @@ void kicksAhead(EngineState& s, Voice* const* voices, int count, int n, float* c
 // else after frame k - 1). Returns how many frames it rendered, as renderVoiceRun does.
 int renderMemberRun(EngineState& s, Voice& v, int n, const Voice& parent, const FollowedFrame* seen, float* mid,
                     float* side, ParkedFilters* park = nullptr);
+// One member's renderMemberRun, its count going to `end`.
+struct MemberRun {
+    Voice* voice;
+    const Voice* parent;
+    const FollowedFrame* seen;
+    float* mid;
+    float* side;
+    int* end;
+};
+// renderMemberRun of each in turn, the same frames: the members of one track take what their runs
+// read alike of it (the track's view of the frames, what its Track holds) made once for them all.
+void renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFilters* park = nullptr);
 
 }  // namespace kelvo

@@ -924,5 +924,111 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChordTakes, ::testing::Range(0, int(chordCases()
                              return chordCases()[std::size_t(info.param)].name;
                          });
 
+// Members of two tracks listed in turn, as the render loop lists a pool's members: the runs that
+// share their track's facts make what frame by frame makes, the Locks arriving for one track's
+// members alone halfway.
+TEST(MemberRuns, ShareTheirTracksFactsAsFrameByFrame) {
+    auto song = test::songOf(64);
+    for (int t = 0; t < 2; ++t) {
+        song->tracks[std::size_t(t)].unison = 3;
+        song->tracks[std::size_t(t)].release = 0.01f;
+    }
+    cutoffLfo(song->tracks[0]);
+    filterEnvelopeAndKey(song->tracks[1]);
+    song->tracks[1].sustain = 0.4f;
+    song->tracks[1].filterType = std::uint8_t(FilterType::LOWPASS);
+    Pair pair;
+    pair.submit(*song);
+    EngineState& sa = pair.frames->state();
+    EngineState& sb = pair.runs->state();
+    for (EngineState* s : {&sa, &sb}) {
+        for (int k = 0; k < 4; ++k) s->playback[1].engine[k] = s->project().tracks[1].engineParams[k];
+        keyDown(*s, 0, 57, 100);
+        keyDown(*s, 1, 45, 90);
+    }
+    // The parents, or the members, in pool order: track 0's voices, then track 1's.
+    const auto voicesOf = [](EngineState& s, bool members) {
+        std::vector<Voice*> all;
+        for (Voice& v : s.voices)
+            if (v.active && (v.parent >= 0) == members) all.push_back(&v);
+        return all;
+    };
+    const std::vector<Voice*> parentsA = voicesOf(sa, false), parentsB = voicesOf(sb, false);
+    const std::vector<Voice*> a = voicesOf(sa, true), b = voicesOf(sb, true);
+    ASSERT_EQ(parentsA.size(), 2u);
+    ASSERT_EQ(parentsB.size(), 2u);
+    ASSERT_EQ(a.size(), 4u);
+    ASSERT_EQ(b.size(), 4u);
+    const auto parentSlot = [](const std::vector<Voice*>& parents, const Voice& m) {
+        return parents[0]->track == m.track ? 0 : 1;
+    };
+
+    RunScratch& run = sb.run;
+    run.firstValue.fill(0);
+    run.lfoDrift = false;
+    std::uint64_t frame = 1000;
+    int rendered = 0;
+    for (int r = 0; r < 40 && parentsA[0]->active; ++r) {
+        const int n = kLengths[r % std::size(kLengths)];
+        if (r == 20) {
+            for (EngineState* s : {&sa, &sb}) {
+                keyUp(*s, 0, 57);
+                keyUp(*s, 1, 45);
+            }
+        }
+        if (r == 10) {
+            Note note;
+            note.pitch = 45;
+            note.velocity = 90;
+            note.locks[0] = {.target = std::uint8_t(voiceTarget::kCutoff + 1), .value = 20000};
+            applyLocks(sa, *parentsA[std::size_t(parentSlot(parentsA, *a[2]))], 1, note);
+            applyLocks(sb, *parentsB[std::size_t(parentSlot(parentsB, *b[2]))], 1, note);
+        }
+        for (int k = 0; k < n; ++k) {
+            run.frames[k] = frame + std::uint64_t(k);
+            run.stepPhase[k] = 0.01 * k;
+        }
+        std::array<std::array<float, kRunFrames>, 6> midA{}, sideA{}, midB{}, sideB{};
+        for (int k = 0; k < n; ++k) {
+            sa.transport.frames = run.frames[k];
+            sa.transport.stepPhase = run.stepPhase[k];
+            for (std::size_t p = 0; p < 2; ++p) renderVoice(sa, *parentsA[p], midA[p][k], sideA[p][k]);
+            for (std::size_t m = 0; m < a.size(); ++m) renderVoice(sa, *a[m], midA[m + 2][k], sideA[m + 2][k]);
+        }
+        std::array<FollowTrace, 2> traces;
+        for (std::size_t p = 0; p < 2; ++p)
+            renderVoiceRun(sb, *parentsB[p], n, midB[p].data(), sideB[p].data(), &traces[p]);
+        std::array<kelvo::MemberRun, 4> list;
+        std::array<int, 4> ends{};
+        int count = 0;
+        // The tracks in turn: each track's share is made at its first member and taken after.
+        for (const std::size_t m : {0u, 2u, 1u, 3u}) {
+            if (!b[m]->active) continue;
+            const int p = parentSlot(parentsB, *b[m]);
+            list[std::size_t(count++)] = kelvo::MemberRun{b[m],
+                                                          parentsB[std::size_t(p)],
+                                                          traces[std::size_t(p)].data() + 1,
+                                                          midB[m + 2].data(),
+                                                          sideB[m + 2].data(),
+                                                          &ends[m]};
+        }
+        renderMemberRuns(sb, n, list.data(), count);
+        for (std::size_t m = 0; m < 6; ++m) {
+            for (int k = 0; k < n; ++k) {
+                ASSERT_TRUE(sameBits(midA[m][k], midB[m][k]) && sameBits(sideA[m][k], sideB[m][k]))
+                    << "voice " << m << " run " << r << " frame " << k << ": " << midA[m][k] << " " << midB[m][k];
+            }
+        }
+        rendered += n;
+        frame += std::uint64_t(n);
+    }
+    EXPECT_GT(rendered, 200);
+    for (std::size_t m = 0; m < a.size(); ++m) {
+        EXPECT_EQ(
+            std::memcmp(static_cast<const VoiceCore*>(a[m]), static_cast<const VoiceCore*>(b[m]), sizeof(VoiceCore)), 0)
+            << "member " << m << " ends in the same state";
+    }
+}
+
 }  // namespace voice_run_test
 }  // namespace kelvo
