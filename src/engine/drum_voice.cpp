@@ -951,6 +951,8 @@ namespace {
         dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
         return dropValue;
     };
+    // Made from registers, not from four stores: a load of 16 bytes that four smaller stores wrote
+    // waits for them all to leave the store buffer.
     const float d0 = dropped(0), d1 = dropped(1), d2 = dropped(2), d3 = dropped(3);
     return dsp::Four{d0, d1, d2, d3};
 }
@@ -1036,8 +1038,6 @@ template <bool Wide>
     const Four blip = drum::fourthLanes(rows[1], rows[2], rows[3], rows[4]);
     const Four tail = drum::firstLanes(laterRows[1], laterRows[2], laterRows[3], laterRows[4]);
     const Four release = drum::secondLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
-    // Vectors of the four frames' values are made from registers, not from four stores: a load of
-    // 16 bytes that four smaller stores wrote waits for them all to leave the store buffer.
     float dropValue = dv.dropValue;
     const bool dropping = dv.dropLevel < 1;
     const Four drop = dropping ? fourDrops(dv, ns, dropValue) : one;
