@@ -128,8 +128,10 @@ struct RunFollower {
     const Voice& p;
     bool same;         // the parent is still the voice the member follows
     bool locks;        // the parent's Locks differ from the member's: they arrive where it sounds
-    bool copied = false;
-    std::uint64_t took = 0;  // the trace's bits the last following took
+    bool copied = false;  // once set, the parent is the one followed
+    // `took` where no following copied: no frame's bits (its marks are bytes of 0 or 1).
+    static constexpr std::uint64_t kNone = ~std::uint64_t(0);
+    std::uint64_t took = kNone;  // the trace's bits the last following that copied took
     bool released = false, oneShotReleased = false;  // the member's marks that following left
 
     RunFollower(const Voice& parent, const Voice& v)
@@ -145,16 +147,18 @@ struct RunFollower {
     // ONE-SHOT one.
     template <bool OneShots>
     [[gnu::always_inline]] bool frame(EngineState& s, Voice& v, const FollowedFrame& f) {
-        if (!copied || !f.active || !same) {
+        // One test for the frames that move nothing: bits that match took's are an active frame's
+        // after a following that copied, with the same parent.
+        const std::uint64_t now = bitsOf(f);
+        if (now == took && v.released == released && (!OneShots || v.oneShotReleased == oneShotReleased))
+            return true;
+        if (!copied || !f.active) {
             follow(s, v, p, f);
             copied = f.active && same;
         } else {
-            const std::uint64_t now = bitsOf(f);
-            if (now == took && v.released == released && (!OneShots || v.oneShotReleased == oneShotReleased))
-                return true;
             followTrace(s, v, f);
         }
-        took = bitsOf(f);
+        took = copied ? now : kNone;
         released = v.released;
         oneShotReleased = v.oneShotReleased;
         return false;
@@ -1521,10 +1525,15 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     // (the other runs' loops took more instructions without it).
     const int first = run.first;
     std::int32_t count = v.controlCount;
-    for (const bool active = v.active; k < n && (Member ? active : v.active); ++k) {
-        if constexpr (Member) {
-            if (locksMayArrive && seen[k].active) break;
-        }
+    // A member's frames end before the first that brings Locks: found once before the frames,
+    // not tested at each.
+    int end = n;
+    if constexpr (Member) {
+        if (!v.active) end = k;
+        else if (locksMayArrive)
+            for (end = k; end < n && !seen[end].active;) ++end;
+    }
+    for (; Member ? k < end : k < n && v.active; ++k) {
         if (Kind == 0 && count >= 1 && !c.engineLocked) view.seeEngine(s, k);
         else view.see(s, k);
         bool traceHeld = false;
