@@ -1312,8 +1312,9 @@ template <int Kind, bool Steady = false, bool Member = false>
 
     // A member's following that moved nothing left its frequency, and a pitch factor at rest
     // leaves the frame's f the bits of the last frame's, whose inputs that frame made or found
-    // made (a NaN f makes the same inputs again: they hold the bits the frame before held).
-    if (!cache.frequencyHolds && !(traceHeld && cache.pitchRests)) {
+    // made (a NaN f makes the same inputs again: they hold the bits the frame before held). A
+    // member's frequency never holds for the run: it follows its parent's.
+    if ((Member || !cache.frequencyHolds) && !(traceHeld && cache.pitchRests)) {
         const float f = v.unisonRatio * v.frequency * v.pitchFactor;
         if (!osc::same(f, cache.f)) {
             frequencyInputs(cache, f, s.rate);

@@ -420,6 +420,9 @@ struct TraceCase {
     // The member glides from the run that starts at the parent's end, which its following never
     // takes: it sees the parent gone.
     bool memberGlides = false;
+    // Before this run the parent's voice is another note's: the member follows it no more and
+    // releases, the trace moving on as it did.
+    int replacedRun = -1;
 };
 
 void expectMemberFollows(const TraceCase& c) {
@@ -485,6 +488,10 @@ void expectMemberFollows(const TraceCase& c) {
                 v->targetFrequency = v->frequency * 1.2f;
             }
         }
+        if (r == c.replacedRun) {
+            parentA.serial += 1000;
+            parentB.serial += 1000;
+        }
         if (r == c.velocityRun) {
             // As a legato note path leaves it: the member takes it at its next frame.
             parentA.targetVelocity = 0.25f;
@@ -546,6 +553,9 @@ const std::vector<TraceCase>& traceCases() {
         {"own_end_taken_back_automation", SynthKind::ANALOG, -1, -1, 300, 400, -1, true, 20, 2},
         // Frame 110 starts a run.
         {"member_glides_parent_gone", SynthKind::ANALOG, -1, -1, -1, 110, -1, false, -1, -1, true},
+        // Run 5 starts at frame 91, run 9 at frame 153.
+        {"parent_replaced", SynthKind::ANALOG, -1, -1, -1, -1, -1, false, -1, -1, false, 5},
+        {"parent_replaced_after_release", SynthKind::ANALOG, 40, -1, -1, -1, -1, true, -1, -1, false, 9},
     };
     return all;
 }
