@@ -777,37 +777,37 @@ State& kindState(KindFrame& f) {
     return renderAnalog(kindState<AnalogState>(f), f.analog, f.in, f.sine, f.v.phases.data(), f.side);
 }
 
-float fmKind(KindFrame& f) { return renderFm(kindState<FmState>(f), f.in, f.sine, f.v.phases.data(), f.side); }
+[[gnu::always_inline]] inline float fmKind(KindFrame& f) { return renderFm(kindState<FmState>(f), f.in, f.sine, f.v.phases.data(), f.side); }
 
-float tineKind(KindFrame& f) { return renderTine(kindState<TineState>(f), f.in, f.sine, f.v.phases.data(), f.side); }
+[[gnu::always_inline]] inline float tineKind(KindFrame& f) { return renderTine(kindState<TineState>(f), f.in, f.sine, f.v.phases.data(), f.side); }
 
-float organKind(KindFrame& f) {
+[[gnu::always_inline]] inline float organKind(KindFrame& f) {
     OrganState& state = kindState<OrganState>(f);
     const OrganSettings settings{
         .custom = f.t.drawbarCustom != 0, .drawbars = f.t.drawbars, .frames = f.s.transport.frames};
     return renderOrgan(state, settings, f.in, f.sine, f.v.phases.data(), f.v.noise, f.side);
 }
 
-float wavetableKind(KindFrame& f) {
+[[gnu::always_inline]] inline float wavetableKind(KindFrame& f) {
     return renderWavetable(kindState<WavetableState>(f), f.in, f.sine, f.s.wavetables.data(), f.v.phases.data(), f.side);
 }
 
-float swarmKind(KindFrame& f) {
+[[gnu::always_inline]] inline float swarmKind(KindFrame& f) {
     SwarmState& state = kindState<SwarmState>(f);
     const float m = renderSwarm(state, f.in, f.sine, f.v.noise, f.side);
     f.firstPhase = state.previousPhase;
     return m;
 }
 
-float voiceKind(KindFrame& f) {
+[[gnu::always_inline]] inline float voiceKind(KindFrame& f) {
     return renderVoiceEngine(kindState<VoiceEngineState>(f), f.in, f.sine, f.v.noise, f.side);
 }
 
-float machineKind(KindFrame& f) { return renderMachine(kindState<MachineState>(f), f.in, f.sine, f.v.noise, f.side); }
+[[gnu::always_inline]] inline float machineKind(KindFrame& f) { return renderMachine(kindState<MachineState>(f), f.in, f.sine, f.v.noise, f.side); }
 
-float riftKind(KindFrame& f) { return renderRift(kindState<RiftState>(f), f.in, f.sine, f.v.noise, f.side); }
+[[gnu::always_inline]] inline float riftKind(KindFrame& f) { return renderRift(kindState<RiftState>(f), f.in, f.sine, f.v.noise, f.side); }
 
-float percKind(KindFrame& f) {
+[[gnu::always_inline]] inline float percKind(KindFrame& f) {
     EngineState& s = f.s;
     Voice& v = f.v;
     if (f.fresh || !v.drumSetUp) {
@@ -829,7 +829,7 @@ float percKind(KindFrame& f) {
     return m;
 }
 
-float samplerKind(KindFrame& f) {
+[[gnu::always_inline]] inline float samplerKind(KindFrame& f) {
     SamplerState& state = kindState<SamplerState>(f);
     const SamplerInput sampler{.slots = f.s.samples.data(),
                                .hash = &f.t.sampleHash,
@@ -871,6 +871,24 @@ static_assert(oneRowPerKind(), "one row per engine kind, in SynthKind order");
 // The voice's kind row; null for a stored kind above SAMPLER, which is silent.
 const KindRow* kindRow(std::uint8_t kind) { return kind < kSynthKindCount ? &kKinds[kind] : nullptr; }
 
+// The row's render of kind `Kind`, called where the run's frame is made: the frame's
+// KindFrame then stays in registers, and the kind's call is the only one.
+template <int Kind>
+[[gnu::always_inline]] inline float kindRender(KindFrame& f) {
+    static_assert(kSynthKindCount == 11, "one case per engine kind");
+    if constexpr (Kind == int(SynthKind::FM)) return fmKind(f);
+    else if constexpr (Kind == int(SynthKind::TINE)) return tineKind(f);
+    else if constexpr (Kind == int(SynthKind::ORGAN)) return organKind(f);
+    else if constexpr (Kind == int(SynthKind::WAVETABLE)) return wavetableKind(f);
+    else if constexpr (Kind == int(SynthKind::SWARM)) return swarmKind(f);
+    else if constexpr (Kind == int(SynthKind::VOICE)) return voiceKind(f);
+    else if constexpr (Kind == int(SynthKind::MACHINE)) return machineKind(f);
+    else if constexpr (Kind == int(SynthKind::RIFT)) return riftKind(f);
+    else if constexpr (Kind == int(SynthKind::PERC)) return percKind(f);
+    else if constexpr (Kind == int(SynthKind::SAMPLER)) return samplerKind(f);
+    else return kKinds[Kind].render(f);
+}
+
 // The kind's oscillator for the frame. `Kind` names the kind when the caller knows it (a run of
 // one kind calls its oscillator directly); -1 looks it up from the voice.
 template <int Kind>
@@ -896,7 +914,7 @@ template <int Kind>
         return renderAnalog(kindState<AnalogState>(f), analog, in, f.sine, v.phases.data(), side, firstSine, sineMade,
                             held && !f.fresh);
     } else if constexpr (Kind >= 0) {
-        return kKinds[Kind].render(f);
+        return kindRender<Kind>(f);
     } else {
         const KindRow* row = kindRow(v.engineKind);
         return row != nullptr ? row->render(f) : 0.0f;
