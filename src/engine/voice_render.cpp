@@ -487,8 +487,10 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     if constexpr (!Keeps) peer = nullptr;
     else if (!follows) peer = leadOf(s, v);
     // A member that takes from its parent or its sibling keeps nothing: no voice takes from it.
-    const bool keeps = Keeps && !follows && !(peer != nullptr && v.parent >= 0 && peer->parent >= 0 &&
-                                              peer->parentSerial == v.parentSerial);
+    // Nor does a chord's note that takes from its lead on a Track without unison, until it leads.
+    const bool keeps = Keeps && !follows &&
+                       !(peer != nullptr && ((v.parent >= 0 && peer->parent >= 0 && peer->parentSerial == v.parentSerial) ||
+                                             t.unison <= 1));
     const ControlMade& last = v.controlMade[v.controlSlot];
     if constexpr (Keeps) v.controlSlot ^= 1;
     ControlMade& mine = v.controlMade[v.controlSlot];  // without Keeps, `last` itself
@@ -655,8 +657,21 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     }
 }
 
+// Whether the voice is a chord's note (Voice::chord), looked up at its first update: all the
+// notes of a chord have started by then, and none joins after.
+bool chordNote(const EngineState& s, Voice& v) {
+    if (v.chord < 0) {
+        v.chord = 0;
+        for (const Voice& o : s.voices)
+            if (&o != &v && o.active && o.track == v.track && o.startFrame == v.startFrame) v.chord = 1;
+    }
+    return v.chord != 0;
+}
+
+// A voice with no unison member and no chord mate takes from no voice and none from it: it keeps
+// no records.
 void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) {
-    if (t.unison > 1) controlUpdateOf<true>(s, v, t, peer);
+    if (t.unison > 1 || chordNote(s, v)) controlUpdateOf<true>(s, v, t, peer);
     else controlUpdateOf<false>(s, v, t, peer);
 }
 
