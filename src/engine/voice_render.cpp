@@ -1149,13 +1149,17 @@ bool smoothingRests(const EngineState& s, const Voice& v) {
 void frequencyInputs(FrameCache& cache, float f, double rate);
 
 // The rests a control update can end. A frequency that holds from here has its inputs made
-// now, as the frame would make them: no frame before may have.
+// now, as the frame would make them: no frame before may have, unless one made them for the
+// same bits (a NaN makes them again).
 void updateRests(const EngineState& s, const Voice& v, FrameCache& cache) {
     cache.engineRests = cache.liftOnly = false;  // the update may move the engine values' offsets
     cache.smoothingRests = smoothingRests(s, v);
     cache.pitchRests = restsAt(v.pitchFactor, v.pitchFactorTarget);
     cache.frequencyHolds = cache.steadyPitch && cache.pitchRests;
-    if (cache.frequencyHolds) frequencyInputs(cache, v.unisonRatio * v.frequency * v.pitchFactor, s.rate);
+    if (cache.frequencyHolds) {
+        const float f = v.unisonRatio * v.frequency * v.pitchFactor;
+        if (!osc::same(f, cache.f)) frequencyInputs(cache, f, s.rate);
+    }
 }
 
 // What the oscillator frequency `f` makes: the input keeps it until it moves; the rate holds for
