@@ -491,8 +491,10 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     if constexpr (!Keeps) peer = nullptr;
     else if (!follows) peer = leadOf(s, v);
     // A member that takes from its parent or its sibling keeps nothing: no voice takes from it.
-    const bool keeps = Keeps && !follows && !(peer != nullptr && v.parent >= 0 && peer->parent >= 0 &&
-                                              peer->parentSerial == v.parentSerial);
+    // Nor does a chord's note that takes from its lead on a Track without unison, until it leads.
+    const bool keeps = Keeps && !follows &&
+                       !(peer != nullptr && ((v.parent >= 0 && peer->parent >= 0 && peer->parentSerial == v.parentSerial) ||
+                                             t.unison <= 1));
     const ControlMade& last = v.controlMade[v.controlSlot];
     if constexpr (Keeps) v.controlSlot ^= 1;
     ControlMade& mine = v.controlMade[v.controlSlot];  // without Keeps, `last` itself
@@ -659,8 +661,21 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     }
 }
 
+// Whether the voice is a chord's note (Voice::chord), looked up at its first update: all the
+// notes of a chord have started by then, and none joins after.
+bool chordNote(const EngineState& s, Voice& v) {
+    if (v.chord < 0) {
+        v.chord = 0;
+        for (const Voice& o : s.voices)
+            if (&o != &v && o.active && o.track == v.track && o.startFrame == v.startFrame) v.chord = 1;
+    }
+    return v.chord != 0;
+}
+
+// A voice with no unison member and no chord mate takes from no voice and none from it: it keeps
+// no records.
 void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) {
-    if (t.unison > 1) controlUpdateOf<true>(s, v, t, peer);
+    if (t.unison > 1 || chordNote(s, v)) controlUpdateOf<true>(s, v, t, peer);
     else controlUpdateOf<false>(s, v, t, peer);
 }
 
@@ -781,37 +796,37 @@ State& kindState(KindFrame& f) {
     return renderAnalog(kindState<AnalogState>(f), f.analog, f.in, f.sine, f.v.phases.data(), f.side);
 }
 
-float fmKind(KindFrame& f) { return renderFm(kindState<FmState>(f), f.in, f.sine, f.v.phases.data(), f.side); }
+[[gnu::always_inline]] inline float fmKind(KindFrame& f) { return renderFm(kindState<FmState>(f), f.in, f.sine, f.v.phases.data(), f.side); }
 
-float tineKind(KindFrame& f) { return renderTine(kindState<TineState>(f), f.in, f.sine, f.v.phases.data(), f.side); }
+[[gnu::always_inline]] inline float tineKind(KindFrame& f) { return renderTine(kindState<TineState>(f), f.in, f.sine, f.v.phases.data(), f.side); }
 
-float organKind(KindFrame& f) {
+[[gnu::always_inline]] inline float organKind(KindFrame& f) {
     OrganState& state = kindState<OrganState>(f);
     const OrganSettings settings{
         .custom = f.t.drawbarCustom != 0, .drawbars = f.t.drawbars, .frames = f.s.transport.frames};
     return renderOrgan(state, settings, f.in, f.sine, f.v.phases.data(), f.v.noise, f.side);
 }
 
-float wavetableKind(KindFrame& f) {
+[[gnu::always_inline]] inline float wavetableKind(KindFrame& f) {
     return renderWavetable(kindState<WavetableState>(f), f.in, f.sine, f.s.wavetables.data(), f.v.phases.data(), f.side);
 }
 
-float swarmKind(KindFrame& f) {
+[[gnu::always_inline]] inline float swarmKind(KindFrame& f) {
     SwarmState& state = kindState<SwarmState>(f);
     const float m = renderSwarm(state, f.in, f.sine, f.v.noise, f.side);
     f.firstPhase = state.previousPhase;
     return m;
 }
 
-float voiceKind(KindFrame& f) {
+[[gnu::always_inline]] inline float voiceKind(KindFrame& f) {
     return renderVoiceEngine(kindState<VoiceEngineState>(f), f.in, f.sine, f.v.noise, f.side);
 }
 
-float machineKind(KindFrame& f) { return renderMachine(kindState<MachineState>(f), f.in, f.sine, f.v.noise, f.side); }
+[[gnu::always_inline]] inline float machineKind(KindFrame& f) { return renderMachine(kindState<MachineState>(f), f.in, f.sine, f.v.noise, f.side); }
 
-float riftKind(KindFrame& f) { return renderRift(kindState<RiftState>(f), f.in, f.sine, f.v.noise, f.side); }
+[[gnu::always_inline]] inline float riftKind(KindFrame& f) { return renderRift(kindState<RiftState>(f), f.in, f.sine, f.v.noise, f.side); }
 
-float percKind(KindFrame& f) {
+[[gnu::always_inline]] inline float percKind(KindFrame& f) {
     EngineState& s = f.s;
     Voice& v = f.v;
     if (f.fresh || !v.drumSetUp) {
@@ -833,7 +848,7 @@ float percKind(KindFrame& f) {
     return m;
 }
 
-float samplerKind(KindFrame& f) {
+[[gnu::always_inline]] inline float samplerKind(KindFrame& f) {
     SamplerState& state = kindState<SamplerState>(f);
     const SamplerInput sampler{.slots = f.s.samples.data(),
                                .hash = &f.t.sampleHash,
@@ -875,6 +890,24 @@ static_assert(oneRowPerKind(), "one row per engine kind, in SynthKind order");
 // The voice's kind row; null for a stored kind above SAMPLER, which is silent.
 const KindRow* kindRow(std::uint8_t kind) { return kind < kSynthKindCount ? &kKinds[kind] : nullptr; }
 
+// The row's render of kind `Kind`, called where the run's frame is made: the frame's
+// KindFrame then stays in registers, and the kind's call is the only one.
+template <int Kind>
+[[gnu::always_inline]] inline float kindRender(KindFrame& f) {
+    static_assert(kSynthKindCount == 11, "one case per engine kind");
+    if constexpr (Kind == int(SynthKind::FM)) return fmKind(f);
+    else if constexpr (Kind == int(SynthKind::TINE)) return tineKind(f);
+    else if constexpr (Kind == int(SynthKind::ORGAN)) return organKind(f);
+    else if constexpr (Kind == int(SynthKind::WAVETABLE)) return wavetableKind(f);
+    else if constexpr (Kind == int(SynthKind::SWARM)) return swarmKind(f);
+    else if constexpr (Kind == int(SynthKind::VOICE)) return voiceKind(f);
+    else if constexpr (Kind == int(SynthKind::MACHINE)) return machineKind(f);
+    else if constexpr (Kind == int(SynthKind::RIFT)) return riftKind(f);
+    else if constexpr (Kind == int(SynthKind::PERC)) return percKind(f);
+    else if constexpr (Kind == int(SynthKind::SAMPLER)) return samplerKind(f);
+    else return kKinds[Kind].render(f);
+}
+
 // The kind's oscillator for the frame. `Kind` names the kind when the caller knows it (a run of
 // one kind calls its oscillator directly); -1 looks it up from the voice.
 template <int Kind>
@@ -900,7 +933,7 @@ template <int Kind>
         return renderAnalog(kindState<AnalogState>(f), analog, in, f.sine, v.phases.data(), side, firstSine, sineMade,
                             held && !f.fresh);
     } else if constexpr (Kind >= 0) {
-        return kKinds[Kind].render(f);
+        return kindRender<Kind>(f);
     } else {
         const KindRow* row = kindRow(v.engineKind);
         return row != nullptr ? row->render(f) : 0.0f;
@@ -1120,13 +1153,17 @@ bool smoothingRests(const EngineState& s, const Voice& v) {
 void frequencyInputs(FrameCache& cache, float f, double rate);
 
 // The rests a control update can end. A frequency that holds from here has its inputs made
-// now, as the frame would make them: no frame before may have.
+// now, as the frame would make them: no frame before may have, unless one made them for the
+// same bits (a NaN makes them again).
 void updateRests(const EngineState& s, const Voice& v, FrameCache& cache) {
     cache.engineRests = cache.liftOnly = false;  // the update may move the engine values' offsets
     cache.smoothingRests = smoothingRests(s, v);
     cache.pitchRests = restsAt(v.pitchFactor, v.pitchFactorTarget);
     cache.frequencyHolds = cache.steadyPitch && cache.pitchRests;
-    if (cache.frequencyHolds) frequencyInputs(cache, v.unisonRatio * v.frequency * v.pitchFactor, s.rate);
+    if (cache.frequencyHolds) {
+        const float f = v.unisonRatio * v.frequency * v.pitchFactor;
+        if (!osc::same(f, cache.f)) frequencyInputs(cache, f, s.rate);
+    }
 }
 
 // What the oscillator frequency `f` makes: the input keeps it until it moves; the rate holds for

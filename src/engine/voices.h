@@ -211,6 +211,9 @@ struct VoiceCore {
     // its first sibling, else the first voice of its Track that started at its frame (its own
     // index where there is none); -1 before it looked.
     std::int32_t lead = -1;
+    // 1: another voice of its Track started at its frame (a chord's note), so that on a Track
+    // without unison too its control updates keep records and take them; 0 none; -1 before it looked.
+    std::int8_t chord = -1;
 
     // Outputs and cross-fade.
     float mid = 0, side = 0;  // last outputs

@@ -776,7 +776,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MemberTakes, ::testing::Range(0, int(shareCases(
 // runs render the parents with their traces, then the members, as the render loop does; the
 // reference renders frame by frame with every other voice's records hidden. `moved` acts before
 // run 10 on both engines, given the two parents. `whole`: the second parent ends taking the
-// first's update whole.
+// first's update whole. On a Track without unison (`unison` 1) the notes have no members, and
+// the second keeps no records of what it takes: no voice takes from it.
 struct ChordCase {
     std::string name;
     std::function<void(Track&)> set;
@@ -784,10 +785,10 @@ struct ChordCase {
     bool whole = false;
 };
 
-void expectChordTakes(const ChordCase& c) {
+void expectChordTakes(const ChordCase& c, int unison = 3) {
     SCOPED_TRACE(c.name);
     auto song = test::songOf(64);
-    song->tracks[0].unison = 3;
+    song->tracks[0].unison = std::uint8_t(unison);
     song->tracks[0].release = 0.01f;
     c.set(song->tracks[0]);
     Pair pair;
@@ -808,8 +809,8 @@ void expectChordTakes(const ChordCase& c) {
     const std::vector<Voice*> membersA = voicesOf(sa, true), membersB = voicesOf(sb, true);
     ASSERT_EQ(parentsA.size(), 2u);
     ASSERT_EQ(parentsB.size(), 2u);
-    ASSERT_EQ(membersA.size(), 4u);
-    ASSERT_EQ(membersB.size(), 4u);
+    ASSERT_EQ(membersA.size(), std::size_t(2 * (unison - 1)));
+    ASSERT_EQ(membersB.size(), std::size_t(2 * (unison - 1)));
     std::vector<Voice*> allA = parentsA, allB = parentsB;
     allA.insert(allA.end(), membersA.begin(), membersA.end());
     allB.insert(allB.end(), membersB.begin(), membersB.end());
@@ -874,8 +875,13 @@ void expectChordTakes(const ChordCase& c) {
         const auto& mine = parentsB[1]->controlMade[parentsB[1]->controlSlot];
         const auto& from = parentsB[0]->controlMade[parentsB[0]->controlSlot];
         EXPECT_EQ(mine.frame, from.frame);
-        EXPECT_EQ(std::memcmp(&mine.read, &from.read, sizeof mine.read), 0) << "taken whole, and kept";
-        EXPECT_EQ(std::memcmp(&mine.left, &from.left, sizeof mine.left), 0);
+        if (unison > 1) {
+            EXPECT_EQ(std::memcmp(&mine.read, &from.read, sizeof mine.read), 0) << "taken whole, and kept";
+            EXPECT_EQ(std::memcmp(&mine.left, &from.left, sizeof mine.left), 0);
+        } else {
+            EXPECT_EQ(mine.params, from.params) << "taken whole";
+            EXPECT_EQ(mine.read.kept, 0u) << "and not kept";
+        }
     }
     for (std::size_t i = 0; i < allA.size(); ++i) {
         EXPECT_EQ(std::memcmp(static_cast<const VoiceCore*>(allA[i]), static_cast<const VoiceCore*>(allB[i]),
@@ -932,6 +938,29 @@ TEST_P(ChordTakes, WhatTheFirstNoteMadeAsItWouldMakeIt) { expectChordTakes(chord
 INSTANTIATE_TEST_SUITE_P(Cases, ChordTakes, ::testing::Range(0, int(chordCases().size())),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return chordCases()[std::size_t(info.param)].name;
+                         });
+
+// The cases that need no members: on a Track without unison the notes of a
+// chord take from the first as they do with unison.
+const std::vector<ChordCase>& chordCasesWithoutUnison() {
+    static const std::vector<ChordCase> all = [] {
+        std::vector<ChordCase> some;
+        for (const ChordCase& c : chordCases())
+            if (c.name.find("gone") == std::string::npos) some.push_back(c);
+        return some;
+    }();
+    return all;
+}
+
+struct ChordTakesWithoutUnison : ::testing::TestWithParam<int> {};
+
+TEST_P(ChordTakesWithoutUnison, WhatTheFirstNoteMadeAsItWouldMakeIt) {
+    expectChordTakes(chordCasesWithoutUnison()[std::size_t(GetParam())], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChordTakesWithoutUnison, ::testing::Range(0, int(chordCasesWithoutUnison().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return chordCasesWithoutUnison()[std::size_t(info.param)].name;
                          });
 
 // Members of two tracks listed in turn, as the render loop lists a pool's members: the runs that
