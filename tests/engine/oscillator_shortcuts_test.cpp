@@ -709,6 +709,60 @@ TEST(OscillatorShortcuts, FmLimitFollowsAGlidingPitch) {
     }
 }
 
+// An increment swinging every frame, as a vibrato does, keeps the index below the limit where it
+// stood below it at a larger increment: the same bits as the limit made afresh, for ratios that
+// are negative, 0, infinite and NaN (where the limit need not fall as P rises), an index that is
+// NaN, at and beside the limit, and swings that cross where the index meets it, up and down.
+TEST(OscillatorShortcuts, FmLimitHeldBelowASwingingPitch) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float e1, e2;            // the index and the ratio
+        float centre, swing;     // P's middle and its swing either way
+    };
+    const Case cases[] = {
+        {0.7f, 0.4f, 0.0055f, 0.0004f},    // far below the limit
+        {1.0f, 1.0f, 0.0216f, 0.002f},     // across where the index meets it
+        {1.0f, 1.0f, 0.03f, 0.001f},       // above it
+        {1.0f, 1.0f, 0.0216f, 0.0f},       // held at the crossing
+        {1.0f, -0.5f, 0.01f, 0.002f},      // a negative ratio
+        {1.0f, -0.25f, 0.01f, 0.002f},     // a ratio of 0
+        {1.0f, kInf, 0.01f, 0.002f},       // an infinite one
+        {1.0f, kNaN, 0.01f, 0.002f},       // and NaN
+        {kNaN, 0.4f, 0.01f, 0.002f},       // an index that is NaN
+        {0.7f, 0.4f, 0.0f, 0.001f},        // P swinging through 0
+        {0.7f, 0.4f, 1e-40f, 1e-40f},      // subnormal, where 0.42 / P is infinite
+        {0.7f, 0.4f, 0.45f, 0.02f},        // near the step limit, the limit 0
+    };
+    for (const float amount : {0.0f, 0.7f})
+        for (const Case& k : cases) {
+            OscillatorInput in;
+            in.velocityBrightness = 1;
+            in.brightness = 1;
+            in.engine = {k.e1, k.e2, 0.5f, amount};
+            FmState state;
+            PlainFmSteps plain;
+            std::array<float, 2> phases = {0.1f, 0.3f}, plainPhases = phases;
+            for (int i = 0; i < 1200; ++i) {
+                // A triangle swing of period 96 frames, wider in its second half; the ratio steps
+                // at frame 600 and back at 900.
+                const int at = i % 96;
+                const float tri = float(at < 48 ? at : 96 - at) / 24.0f - 1.0f;
+                in.increment = k.centre + (i < 400 ? 1.0f : 1.5f) * k.swing * tri;
+                in.engine[1] = i >= 600 && i < 900 ? k.e2 * 0.5f : k.e2;
+                float side = 0;
+                const float m = renderFm(state, in, table, phases.data(), side);
+                const float expected = plain.step(in, table, plainPhases.data());
+                ASSERT_EQ(bits(m), bits(expected)) << "feedback " << amount << " case " << &k - cases << " at " << i;
+                for (int c = 0; c < kFmTaps; ++c)
+                    ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c]))
+                        << "feedback " << amount << " case " << &k - cases << " at " << i;
+                if (!std::isfinite(phases[0]) || !std::isfinite(phases[1])) break;
+            }
+        }
+}
+
 // FM's ratio, feedback, index, depth and modulator step kept for held inputs give what making
 // them each frame gives: each of E1..E4, P, b and Q stepping alone and then all at once through
 // both zeros, NaN, the ends and values past them, held a while and moving every frame, the
