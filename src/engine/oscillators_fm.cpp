@@ -18,9 +18,9 @@ namespace {
 // feedback within 2^-20..2^20, 1024 x feedback x sum is 2048 x feedback x (sum / 2) to the bit
 // while the sum is 2^-105 or more; a smaller sum moves a phase of 2^-51 or more by less than half
 // its last bit either way. So where 2048 x base + that product is 2^-40 or more from 0, it is
-// 2048 x the phase to the bit.
-inline float fedStep(const float* sine, float base, float feedback, float sum) {
-    const float scaled = 2048.0f * base + (1024.0f * feedback) * sum;
+// 2048 x the phase to the bit. `feedback1024` is 1024 x feedback, made with it.
+inline float fedStep(const float* sine, float base, float feedback, float feedback1024, float sum) {
+    const float scaled = 2048.0f * base + feedback1024 * sum;
     return osc::sineOfUnits(sine, scaled, [&] { return osc::sineOfPhase(sine, base + feedback * (0.5f * sum)); });
 }
 
@@ -39,14 +39,19 @@ inline bool heldKnobs(const FmState& state, const OscillatorInput& in) {
 
 // The values made for moved knobs, b or Q. A moved ratio has the index limit made again.
 void makeKnobs(FmState& state, const OscillatorInput& in) {
-    const float e2 = in.engine[1], e4 = in.engine[3];
+    const float e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
     const float Q = in.velocityBrightness, b = in.brightness;
     const float ratio = 4.0f * e2 + 1.0f;
     if (!osc::same(ratio, state.ratio)) state.limitP = std::numeric_limits<float>::quiet_NaN();
     state.ratio = ratio;
     state.feedback = 0.5f * 0.32f * e4 * std::min(Q, 1.0f) * b;
     state.fedInUnits = std::fabs(state.feedback) >= 0x1p-20f && std::fabs(state.feedback) <= 0x1p20f;
+    state.feedback1024 = 1024.0f * state.feedback;
+    state.sawLevel = 0.22f * e3;
     state.index = fmIndex(in);
+    state.depthIndex = 0.24f * state.index;
+    state.limitFalls = ratio > 0 && ratio <= std::numeric_limits<float>::max();
+    state.belowP = 0;
     std::memcpy(state.madeFor.data(), &in, 7 * sizeof(float));
 }
 
@@ -60,20 +65,28 @@ float fmIndex(const OscillatorInput& in) {
 
 namespace {
 
-// A frame with the values made for its inputs.
-[[gnu::always_inline]] inline float fmFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
-                                            float& side) {
-    const float P = in.increment;
-    const float e3 = in.engine[2];
-    const float ratio = state.ratio, feedback = state.feedback;
-    // The index limit keeps the carrier's sidebands below the band edge; made again where P moved
-    // (or the ratio, which clears limitP).
+// The depth where P lies outside 0..belowP: the limit made again where P moved, and belowP moved
+// up to P where the limit stands above the index there. Each step of the limit rounds a quotient
+// or difference that falls as P rises (or holds), so a smaller P has a limit no lower.
+[[gnu::noinline]] float limitedDepth(FmState& state, float P, float ratio) {
     if (!osc::same(P, state.limitP)) {
         state.limitP = P;
         state.limit =
             P > 0 ? std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f : std::numeric_limits<float>::max();
     }
-    const float depth = 0.24f * std::min(state.limit, state.index);
+    if (state.limitFalls && P > 0 && state.index < state.limit) state.belowP = std::max(state.belowP, P);
+    return 0.24f * std::min(state.limit, state.index);
+}
+
+// A frame with the values made for its inputs.
+[[gnu::always_inline]] inline float fmFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
+                                            float& side) {
+    const float P = in.increment;
+    const float ratio = state.ratio, feedback = state.feedback;
+    // The index limit keeps the carrier's sidebands below the band edge. Below belowP it stands
+    // above the index; elsewhere it is made again where P moved (or the ratio, which clears limitP).
+    float depth = state.depthIndex;
+    if (!(P <= state.belowP && P > 0)) depth = limitedDepth(state, P, ratio);
     const float phaseC = phases[0], phaseM = phases[1];
     const float incrementM = std::min(P * ratio, 0.45f);
     constexpr float kStep = 1.0f / float(kFmOversampling);
@@ -113,7 +126,8 @@ namespace {
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k) {
             // Half the sum below, as in the plain steps.
-            const float y = fedStep(sine, phaseM + float(k) * kStep * incrementM, feedback, (y2 + y3 + y4) + y1);
+            const float y =
+                fedStep(sine, phaseM + float(k) * kStep * incrementM, feedback, state.feedback1024, (y2 + y3 + y4) + y1);
             y4 = y3;
             y3 = y2;
             y2 = y1;
@@ -172,7 +186,7 @@ namespace {
     const dsp::Four pairs = sums + __builtin_shufflevector(sums, sums, 2, 3, 2, 3);
     const float carrier = pairs[0] + pairs[1];  // (sums 0 + 2) + (sums 1 + 3)
     const float phaseSaw = osc::wrap(phaseC - float(kFmDelay) * P);
-    const float m = 0.72f * carrier + 0.22f * e3 * (2.0f * phaseSaw - 1.0f - osc::polyBlep(phaseSaw, P));
+    const float m = 0.72f * carrier + state.sawLevel * (2.0f * phaseSaw - 1.0f - osc::polyBlep(phaseSaw, P));
     side = 0;
     phases[0] = osc::advance(phaseC, P);
     phases[1] = osc::advance(phaseM, incrementM);

@@ -65,6 +65,11 @@ struct FmState {
     // yet, or the ratio moved.
     float limitP = std::numeric_limits<float>::quiet_NaN();
     float limit = 0;
+    // The largest increment whose limit was found above the index: the limit falls as P rises (for
+    // a ratio above 0 and finite), so any P within 0..belowP keeps the index as it is and needs no
+    // limit made. 0: none found since the knobs, b or Q moved.
+    float belowP = 0;
+    float depthIndex = 0;  // 0.24 x the index, the depth wherever the limit stands above it
     // The inputs the values below were made for, as OscillatorInput lays them out: E1..E4, then
     // P (unread), b, Q and the frequency (unread). Compared by their bits, NaN never held. NaN:
     // none made yet.
@@ -74,8 +79,11 @@ struct FmState {
                                     std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
     // The ratio, feedback and index: they follow the knobs, Q and b alone.
     float ratio = std::numeric_limits<float>::quiet_NaN(), feedback = 0, index = 0;
+    float feedback1024 = 0;  // 1024 x the feedback, for the steps in table units
+    float sawLevel = 0;      // 0.22 E3
     // The feedback within 2^-20..2^20, where the fed-back steps go in table units.
     bool fedInUnits = false;
+    bool limitFalls = false;  // the ratio above 0 and finite, so the limit falls as P rises
 };
 
 // The filter's run of kFmTaps carrier samples, oldest first, as of the last frame.

@@ -2,7 +2,10 @@
 #include "engine/oscillators_tine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 #include <immintrin.h>
 
@@ -59,19 +62,110 @@ inline Four sinesOfPhases(const float* sine, Four phase) {
     state.madeP = P;
     state.madeB = b;
     state.madeRate = rate;
+    state.next = TineState::kAhead;
+    state.heldFor = 0;
 }
 
-}  // namespace
+// The decay after one frame.
+inline float decayed(const TineState& state, float D) {
+    float next = D * state.decayStep;
+    if (std::fabs(next) < 1e-20f || !(next > 0)) next = 0;
+    return next;
+}
 
-float renderTine(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
+// kAhead frames from the phases and the decay now, for held inputs: the phases and decays stepped
+// one frame at a time as renderTine steps them, then each group of four frames a lane each, every
+// lane taking renderTine's steps in its order.
+[[gnu::noinline]] void makeAhead(TineState& state, float Q, const float* sine, const float* phases) {
+    constexpr int n = TineState::kAhead;
+    Four phase = load4(phases);
+    float D = state.decay;
+    const Four inc = load4(state.inc.data());
+    // The decays first without the flush: where each comes out 1e-20 or more, the flush took
+    // none of them; otherwise they are made again with it.
+    const float step = state.decayStep;
+    for (int k = 0; k < n; ++k) {
+        store4(state.at[std::size_t(k)].data(), phase);
+        state.decays[std::size_t(k)] = D;
+        D *= step;
+        phase = osc::advance4(phase, inc);
+    }
+    store4(state.at[n].data(), phase);
+    state.decays[n] = D;
+    FourInts kept = load4(state.decays.data() + 1) >= 1e-20f;
+    for (int k = 5; k <= n; k += 4) kept &= load4(state.decays.data() + k) >= 1e-20f;
+    if (_mm_movemask_ps(__m128(kept)) != 0xf) [[unlikely]] {
+        for (int k = 0; k < n; ++k) state.decays[std::size_t(k + 1)] = decayed(state, state.decays[std::size_t(k)]);
+    }
+    // Held in locals: the frames' stores through float pointers would have them read again.
+    const float depthC = state.depthC, depthC2048 = state.depthC2048, levelM = state.levelM;
+    const float level1 = state.level1, level2 = state.level2, fade1 = state.fade1, fade2 = state.fade2;
+    for (int g = 0; g < n; g += 4) {
+        __m128 c = __m128(load4(state.at[std::size_t(g)].data())), m = __m128(load4(state.at[std::size_t(g + 1)].data()));
+        __m128 p1 = __m128(load4(state.at[std::size_t(g + 2)].data())),
+               p2 = __m128(load4(state.at[std::size_t(g + 3)].data()));
+        _MM_TRANSPOSE4_PS(c, m, p1, p2);  // now each an oscillator's phases over the four frames
+        const Four Ds = load4(state.decays.data() + g);
+        const Four q = sinesOfPhases(sine, Four(m)) * Q * Ds;
+        const Four phaseC = Four(c);
+        // The carrier's read in table units, as osc::sineOfUnits takes it: within 2^-40..4096 the
+        // scaled phase less 2048 where it is 2048 or more, read at the scale it is in (a power of
+        // two apart, and normal, so scaling it down and up again gives its bits back).
+        const Four scaled = 2048.0f * phaseC + depthC2048 * q;
+        Four carrier;
+        const FourInts inside = (scaled >= 0x1p-40f) & (scaled < 4096.0f);
+        if (__builtin_expect(_mm_movemask_ps(__m128(inside)) == 0xf, 1)) {
+            const Four twice = {2048.0f, 2048.0f, 2048.0f, 2048.0f}, zero = {};
+            const Four x = scaled - dsp::select4(scaled >= 2048.0f, twice, zero);
+            carrier = osc::lookup4(sine, x * 0x1p-11f);
+        } else {
+            for (int l = 0; l < 4; ++l)
+                carrier[l] = osc::sineOfModulated(sine, phaseC[l], depthC, depthC2048, q[l]);
+        }
+        const Four partials = (level1 * sinesOfPhases(sine, Four(p1)) * fade1 +
+                               level2 * sinesOfPhases(sine, Four(p2)) * fade2) *
+                              Q * Ds;
+        store4(state.mids.data() + g, 0.74f * carrier + levelM * q + partials);
+    }
+}
+
+// The frame made ahead from frame k's phases and decay, stepping them on.
+[[gnu::always_inline]] inline float handOut(TineState& state, std::size_t k, float* phases, float& side) {
+    state.next = std::int32_t(k + 1);
+    state.decay = state.decays[k + 1];
+    store4(phases, load4(state.at[k + 1].data()));
+    side = 0;
+    return state.mids[k];
+}
+
+// A frame not made ahead, out of line: the frame handed out then keeps no registers.
+[[gnu::noinline]] float tineFrame(TineState& state, const OscillatorInput& in, const float* sine, float* phases,
+                                  float& side) {
     const float P = in.increment;
     const float Q = in.velocityBrightness, b = in.brightness;
     const float D = state.decay;
     const double rate = in.rate > 0 ? in.rate : 48000.0;
     // One test for the common case, every input held (the frame writes the engine values as one).
     if (!(sameLanes(load4(in.engine.data()), load4(state.madeEngine.data())) && osc::same(P, state.madeP) &&
-          osc::same(b, state.madeB) && rate == state.madeRate))
+          osc::same(b, state.madeB) && rate == state.madeRate)) {
         makeTine(state, in, rate);
+    } else {
+        // Held for kHeldBefore frames, Q as well (the test above leaves it out): frames ahead.
+        if (!osc::same(Q, state.heldQ)) {
+            state.heldQ = Q;
+            state.heldFor = 0;
+        }
+        if (++state.heldFor >= TineState::kHeldBefore) {
+            state.heldFor = 0;
+            state.aheadEngine = in.engine;
+            state.aheadP = P;
+            state.aheadB = b;
+            state.aheadQ = Q;
+            state.aheadRate = in.rate;
+            makeAhead(state, Q, sine, phases);
+            return handOut(state, 0, phases, side);
+        }
+    }
     // The modulator's and the partials' sines in one read of the four phases (the carrier's phase
     // waits on the modulator: its lane goes unused).
     const Four phase = load4(phases);
@@ -80,12 +174,32 @@ float renderTine(TineState& state, const OscillatorInput& in, const float* sine,
     const float carrier = osc::sineOfModulated(sine, phase[0], state.depthC, state.depthC2048, q);
     const float partials = (state.level1 * sines[2] * state.fade1 + state.level2 * sines[3] * state.fade2) * Q * D;
     const float m = 0.74f * carrier + state.levelM * q + partials;
-    float next = D * state.decayStep;
-    if (std::fabs(next) < 1e-20f || !(next > 0)) next = 0;
-    state.decay = next;
+    state.decay = decayed(state, D);
     store4(phases, osc::advance4(phase, load4(state.inc.data())));
     side = 0;
     return m;
+}
+
+}  // namespace
+
+float renderTine(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
+    // The next frame made ahead, where its inputs, phases and decay are the bits it was made for:
+    // those were held, so none is NaN, and the same bits say the same.
+    if (state.next < TineState::kAhead) {
+        const auto k = std::size_t(state.next);
+        const auto bitsOf = [](auto x) {
+            return std::bit_cast<std::conditional_t<sizeof x == 8, std::uint64_t, std::uint32_t>>(x);
+        };
+        const FourInts same = ((FourInts)load4(phases) == (FourInts)load4(state.at[k].data())) &
+                              ((FourInts)load4(in.engine.data()) == (FourInts)load4(state.aheadEngine.data()));
+        if (_mm_movemask_ps(__m128(same)) == 0xf && bitsOf(state.decay) == bitsOf(state.decays[k]) &&
+            bitsOf(in.increment) == bitsOf(state.aheadP) && bitsOf(in.brightness) == bitsOf(state.aheadB) &&
+            bitsOf(in.velocityBrightness) == bitsOf(state.aheadQ) && bitsOf(in.rate) == bitsOf(state.aheadRate))
+            [[likely]]
+            return handOut(state, k, phases, side);
+        state.next = TineState::kAhead;
+    }
+    return tineFrame(state, in, sine, phases, side);
 }
 
 }  // namespace kelvo

@@ -709,6 +709,60 @@ TEST(OscillatorShortcuts, FmLimitFollowsAGlidingPitch) {
     }
 }
 
+// An increment swinging every frame, as a vibrato does, keeps the index below the limit where it
+// stood below it at a larger increment: the same bits as the limit made afresh, for ratios that
+// are negative, 0, infinite and NaN (where the limit need not fall as P rises), an index that is
+// NaN, at and beside the limit, and swings that cross where the index meets it, up and down.
+TEST(OscillatorShortcuts, FmLimitHeldBelowASwingingPitch) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float e1, e2;            // the index and the ratio
+        float centre, swing;     // P's middle and its swing either way
+    };
+    const Case cases[] = {
+        {0.7f, 0.4f, 0.0055f, 0.0004f},    // far below the limit
+        {1.0f, 1.0f, 0.0216f, 0.002f},     // across where the index meets it
+        {1.0f, 1.0f, 0.03f, 0.001f},       // above it
+        {1.0f, 1.0f, 0.0216f, 0.0f},       // held at the crossing
+        {1.0f, -0.5f, 0.01f, 0.002f},      // a negative ratio
+        {1.0f, -0.25f, 0.01f, 0.002f},     // a ratio of 0
+        {1.0f, kInf, 0.01f, 0.002f},       // an infinite one
+        {1.0f, kNaN, 0.01f, 0.002f},       // and NaN
+        {kNaN, 0.4f, 0.01f, 0.002f},       // an index that is NaN
+        {0.7f, 0.4f, 0.0f, 0.001f},        // P swinging through 0
+        {0.7f, 0.4f, 1e-40f, 1e-40f},      // subnormal, where 0.42 / P is infinite
+        {0.7f, 0.4f, 0.45f, 0.02f},        // near the step limit, the limit 0
+    };
+    for (const float amount : {0.0f, 0.7f})
+        for (const Case& k : cases) {
+            OscillatorInput in;
+            in.velocityBrightness = 1;
+            in.brightness = 1;
+            in.engine = {k.e1, k.e2, 0.5f, amount};
+            FmState state;
+            PlainFmSteps plain;
+            std::array<float, 2> phases = {0.1f, 0.3f}, plainPhases = phases;
+            for (int i = 0; i < 1200; ++i) {
+                // A triangle swing of period 96 frames, wider in its second half; the ratio steps
+                // at frame 600 and back at 900.
+                const int at = i % 96;
+                const float tri = float(at < 48 ? at : 96 - at) / 24.0f - 1.0f;
+                in.increment = k.centre + (i < 400 ? 1.0f : 1.5f) * k.swing * tri;
+                in.engine[1] = i >= 600 && i < 900 ? k.e2 * 0.5f : k.e2;
+                float side = 0;
+                const float m = renderFm(state, in, table, phases.data(), side);
+                const float expected = plain.step(in, table, plainPhases.data());
+                ASSERT_EQ(bits(m), bits(expected)) << "feedback " << amount << " case " << &k - cases << " at " << i;
+                for (int c = 0; c < kFmTaps; ++c)
+                    ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c]))
+                        << "feedback " << amount << " case " << &k - cases << " at " << i;
+                if (!std::isfinite(phases[0]) || !std::isfinite(phases[1])) break;
+            }
+        }
+}
+
 // FM's ratio, feedback, index, depth and modulator step kept for held inputs give what making
 // them each frame gives: each of E1..E4, P, b and Q stepping alone and then all at once through
 // both zeros, NaN, the ends and values past them, held a while and moving every frame, the
@@ -818,6 +872,65 @@ TEST(OscillatorShortcuts, TineLanesAreThePlainTine) {
                     ASSERT_EQ(bits(phases[k]), bits(plainPhases[k])) << "phase " << k << " P " << P << " at " << i;
             }
         }
+}
+
+// TINE's frames made ahead while every input holds give the plain kernel's bits: long holds with
+// phases handed over from outside 0..1, steps at their limit, carrier depths beyond the table
+// units, a decay flushed to 0 and one that turns negative at once, Q moving alone, and phases or a
+// decay changed from outside between frames, which drop the frames made.
+TEST(OscillatorShortcuts, TineFramesMadeAheadAreThePlainTine) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    struct Case {
+        std::array<float, 4> phases;  // handed in
+        float P, brightness;
+        double rate;
+        int moveQ;        // Q steps every so many frames (0: never)
+        int touchPhases;  // the phases are set from outside every so many frames (0: never)
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, 0.0f, 0.0f}, 0.0055f, 0.9f, 48000, 0, 0},
+        {{1.5f, -0.0f, 3.7f, -1.25f}, 0.09f, 0.9f, 48000, 0, 0},
+        {{0.999f, 1e6f, -2.5f, std::nextafter(1.0f, 0.0f)}, 0.45f, 0.9f, 48000, 0, 0},
+        {{-1e-8f, 0.25f, 0.5f, 0.75f}, 0.0f, 0.9f, 48000, 0, 0},   // a still carrier just below 0
+        {{1e-16f, 0.5f, 0.25f, 0.0f}, -0.0f, 0.9f, 48000, 0, 0},   // and beside 0
+        {{0.1f, 0.2f, 0.3f, 0.4f}, 0.02f, 1e30f, 48000, 0, 0},     // depths beyond the units
+        {{0.1f, 0.2f, 0.3f, 0.4f}, 0.02f, 1e-30f, 48000, 0, 0},
+        {{0.1f, 0.2f, 0.3f, 0.4f}, 0.3f, 4.0f, 48000, 0, 0},       // the carrier swung past 2
+        {{0.1f, 0.2f, 0.3f, 0.4f}, 0.01f, 0.9f, 20, 0, 0},         // a decay flushed to 0
+        {{0.1f, 0.2f, 0.3f, 0.4f}, 0.01f, 0.9f, 5, 0, 0},          // a step below 0
+        {{0.1f, 0.2f, 0.3f, 0.4f}, 0.01f, 0.9f, -1, 0, 0},         // a rate left to 48000
+        {{0.1f, 0.2f, 0.3f, 0.4f}, 0.01f, 0.9f, 48000, 3, 0},      // Q moving every third frame
+        {{0.1f, 0.2f, 0.3f, 0.4f}, 0.01f, 0.9f, 48000, 45, 0},     // now and then
+        {{0.1f, 0.2f, 0.3f, 0.4f}, 0.01f, 0.9f, 48000, 0, 7},      // phases set from outside
+        {{0.1f, 0.2f, 0.3f, 0.4f}, 0.01f, 0.9f, 48000, 0, 50},
+    };
+    for (const Case& k : cases) {
+        TineState state;
+        PlainTine plain;
+        std::array<float, 4> phases = k.phases, plainPhases = k.phases;
+        for (int i = 0; i < 700; ++i) {
+            OscillatorInput in;
+            in.increment = k.P;
+            in.engine = {i < 400 ? 0.3f : 0.0f, 0.2f, 0.6f, 0.5f};
+            in.velocityBrightness = k.moveQ > 0 && (i / k.moveQ) % 2 == 1 ? 0.6f : 0.85f;
+            in.brightness = k.brightness;
+            in.rate = k.rate;
+            if (k.touchPhases > 0 && i % k.touchPhases == k.touchPhases - 1) {
+                phases[std::size_t(i % 4)] = plainPhases[std::size_t(i % 4)] = 0.125f * float(i % 8);
+            }
+            // The decay set again from outside once, as a voice's state may be.
+            if (i == 333) state.decay = plain.decay = 0.5f;
+            float side = 0;
+            const float m = renderTine(state, in, table, phases.data(), side);
+            const float expected = plain.render(in, table, plainPhases.data());
+            ASSERT_EQ(bits(m), bits(expected)) << "case " << &k - cases << " at " << i;
+            ASSERT_EQ(bits(side), bits(0.0f)) << "case " << &k - cases << " at " << i;
+            ASSERT_EQ(bits(state.decay), bits(plain.decay)) << "case " << &k - cases << " at " << i;
+            for (std::size_t j = 0; j < 4; ++j)
+                ASSERT_EQ(bits(phases[j]), bits(plainPhases[j])) << "case " << &k - cases << " phase " << j << " at " << i;
+        }
+    }
 }
 
 // VOICE as it was written: every input bounded each sample, the body a dsp::Svf ticked whole, and
