@@ -1031,5 +1031,43 @@ TEST(OscillatorShortcuts, SwarmBoundsAreThePlainBounds) {
     }
 }
 
+// SWARM's three sines read and phases stepped side by side give the plain kernel's bits in both
+// encodings: phases handed over from far outside 0..1, at -0, at and beside the edges, one of them
+// NaN, with increments from -0 to past their limit and a swarm that swings the first phase.
+TEST(OscillatorShortcuts, SwarmLanesAreThePlainSwarm) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    const std::array<float, 3> handed[] = {{0.0f, 0.0f, 0.0f},
+                                           {1.75f, -0.0f, 3.25f},
+                                           {-2.5f, 1.999f, 0.99f},
+                                           {1e6f, -0.25f, std::nextafter(1.0f, 0.0f)},
+                                           {1.0f, 2.0f, -1.0f},
+                                           {0.5f, kNaN, 0.25f}};
+    const float increments[] = {0.0046f, 0.45f, -0.0f, 0.3f, 0.6f, 0.02f};
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        for (const auto& phases : handed)
+            for (const float increment : increments) {
+                SwarmState state;
+                PlainSwarm plain;
+                state.phase = plain.st.phase = phases;
+                std::uint32_t noise = 5, plainNoise = 5;
+                OscillatorInput in;
+                in.engine = {0.9f, 0.5f, 1.0f, 0.7f};
+                in.increment = increment;
+                in.brightness = 1.0f;
+                for (int i = 0; i < 300; ++i) {
+                    float side = 1;
+                    const float m = renderSwarm(state, in, table, noise, side, encoded);
+                    const float expected = plain.render(in, table, plainNoise);
+                    ASSERT_EQ(bits(m), bits(expected)) << "encoded " << encoded << " increment " << increment << " at " << i;
+                    ASSERT_EQ(bits(state.previousPhase), bits(plain.st.previousPhase)) << "at " << i;
+                    for (std::size_t k = 0; k < 3; ++k)
+                        ASSERT_EQ(bits(state.phase[k]), bits(plain.st.phase[k])) << "phase " << k << " at " << i;
+                }
+            }
+    }
+}
+
 }  // namespace oscillator_shortcuts_test
 }  // namespace kelvo
