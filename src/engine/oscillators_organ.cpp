@@ -553,7 +553,14 @@ template <bool Wide>
           (!Wide || (state.started && wideInRange(state, phases)))))
         return madeSample(state, settings, in, sine, phases, noise, side, c, Q, rate);
     if constexpr (Wide) {
-        if (!(state.clickFast > 1e-5f)) return makeAhead(state, settings, in, sine, phases, side, c, Q);
+        if (!(state.clickFast > 1e-5f)) {
+            if (!osc::same(in.engine[3], state.clickFor)) {
+                state.clickFor = in.engine[3];
+                state.clickHeld = 0;
+            } else if (++state.clickHeld >= OrganState::kClickHeld) {
+                return makeAhead(state, settings, in, sine, phases, side, c, Q);
+            }
+        }
     }
     return organSample<Wide>(state, settings, sine, phases, noise, side, c, Q, rate);
 }

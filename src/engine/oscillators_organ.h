@@ -61,6 +61,11 @@ struct OrganState {
     // while the inputs and settings hold and the phases are the ones each was made at. A batch
     // that was handed out whole makes the next one twice as long, up to kAhead.
     static constexpr std::int32_t kAhead = 64, kFirstAhead = 16;
+    // E4, the click's level, is read by every frame but is not among the inputs above: frames are
+    // made ahead only once it held for kClickHeld frames, so a click that moves makes none.
+    static constexpr std::int32_t kClickHeld = 4;
+    float clickFor = std::numeric_limits<float>::quiet_NaN();
+    std::int32_t clickHeld = 0;
     std::int32_t next = 0, count = 0;  // the next frame made ahead to hand out, and how many were made
     std::int32_t batch = kFirstAhead;
     // The inputs and settings the frames were made for (the rate as it came, 0 or not).

@@ -475,7 +475,7 @@ TEST(OscillatorShortcuts, OrganWideWheelsAreTheFourLaneOnes) {
 // The frames made ahead and handed out one a call give the frame-by-frame form's bits: the wheels'
 // cases above at a common rate, another, and one so low that the click fades at once and the
 // rotor's phases step past 2; with E1 and Q, the click's E4, ROTOR, the pitch and the custom
-// drawbars moving now and then, the phases started again at 0 under a batch, and a copy of the
+// drawbars moving now and then, E4 moving frame after frame and every few frames, the phases started again at 0 under a batch, and a copy of the
 // voice (as a unison member takes it) going on from the middle of a batch.
 TEST(OscillatorShortcuts, OrganFramesMadeAheadAreTheFrameByFrameOnes) {
     if (!dsp::kAvx2) GTEST_SKIP() << "frames are made ahead only in the wide encoding";
@@ -499,6 +499,12 @@ TEST(OscillatorShortcuts, OrganFramesMadeAheadAreTheFrameByFrameOnes) {
             for (int i = 0; i < 6000; ++i) {
                 in.engine = {(i / 700) % 2 ? 0.2f : 0.6f, 0.4f, (i / 1300) % 2 ? k.rotor * 0.5f : k.rotor,
                              (i / 1100) % 2 ? 0.5f : 0.0f};
+                // E4 moving frame after frame as a lane moves it, then held for four, five and
+                // eight frames at a time: batches are made just as it has held long enough.
+                if (i >= 2000 && i < 2800) {
+                    const int every = i < 2200 ? 1 : i < 2400 ? 4 : i < 2600 ? 5 : 8;
+                    in.engine[3] = 0.3f + 0.001f * float((i / every) % 50);
+                }
                 in.velocityBrightness = (i / 700) % 3 ? 0.8f : 0.35f;
                 in.increment = (i / 1700) % 2 ? k.increment * 0.75f : k.increment;
                 settings.drawbars[4] = (i / 900) % 2 ? 0.25f : 1.0f;
