@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "engine/dsp.h"
 #include "engine/kind_input.h"
 #include "engine/oscillator_lanes.h"
 
 namespace kelvo {
+
+// The three phases and the one before them in memory as four lanes.
+static_assert(offsetof(SwarmState, previousPhase) == offsetof(SwarmState, phase) + 3 * sizeof(float));
 
 namespace {
 
@@ -31,15 +35,18 @@ namespace {
     const float inc2 = std::clamp(p * (1 - d) + 0.2f * e1 * p * st.slowNoise, 1e-6f, 0.45f);
     const float inc3 = std::min(p * (1 + d), 0.45f);
 
-    const float s1 = osc::sineOfPhase(sineTable, st.phase[0] + brightness * e3 * q1);
-    const float s2 = osc::sineOfPhase(sineTable, st.phase[1]);
-    const float s3 = osc::sineOfPhase(sineTable, st.phase[2]);
-    const float m = 0.6f * e1 * q1 + (1 - 0.7f * e2 + 2 * e2 * std::fabs(q1)) * 0.26f * (s1 + s2 + s3);
+    // The three sines read and their phases stepped side by side, each lane the scalar's steps;
+    // the fourth lane copies the third, so it takes the lanes' quick steps wherever that one does.
+    const dsp::Four phases = dsp::load4(st.phase.data());  // the three phases, then previousPhase
+    const dsp::Four at = __builtin_shufflevector(phases, dsp::Four{st.phase[0] + brightness * e3 * q1}, 4, 1, 2, 2);
+    const dsp::Four sines = osc::sineOfPhase4(sineTable, at);
+    const float m =
+        0.6f * e1 * q1 + (1 - 0.7f * e2 + 2 * e2 * std::fabs(q1)) * 0.26f * (sines[0] + sines[1] + sines[2]);
 
-    st.previousPhase = st.phase[0];
-    st.phase[0] = osc::advance(st.phase[0], p);
-    st.phase[1] = osc::advance(st.phase[1], inc2);
-    st.phase[2] = osc::advance(st.phase[2], inc3);
+    const dsp::Four stepped =
+        osc::advance4(__builtin_shufflevector(phases, phases, 0, 1, 2, 2), dsp::Four{p, inc2, inc3, inc3});
+    // The stepped phases, and oscillator 1's phase before its step as previousPhase.
+    dsp::store4(st.phase.data(), __builtin_shufflevector(stepped, phases, 0, 1, 2, 4));
     side = 0;
     return m;
 }

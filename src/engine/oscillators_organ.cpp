@@ -320,6 +320,212 @@ template <bool Wide>
     return (left + right) * 0.5f;
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+// wideRotorSines' and wideWheels' read of the sine at eight phases, each lane the same steps.
+[[gnu::target("avx2")]] inline Eight sines8(const float* sine, Eight at) {
+    const Eight x = (at - floor8(at)) * 2048.0f;
+    const EightInts i = __builtin_convertvector(x, EightInts) & 2047;
+    const Eight f = x - __builtin_convertvector(i, Eight);
+    Eight a, b;
+    readPairs(sine, i, a, b);
+    return a + f * (b - a);
+}
+
+[[gnu::target("avx2")]] inline Eight load8(const float* p) {
+    Eight x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+
+[[gnu::target("avx2")]] inline void store8(float* p, Eight x) { std::memcpy(p, &x, sizeof x); }
+
+// Rows of eight made columns: column w holds lane w of each row, row by row.
+[[gnu::target("avx2")]] inline void transpose8(const Eight (&rows)[8], Eight (&columns)[8]) {
+    __m256 t[8], u[8];
+    for (int r = 0; r < 8; r += 2) {
+        t[r] = _mm256_unpacklo_ps(__m256(rows[r]), __m256(rows[r + 1]));
+        t[r + 1] = _mm256_unpackhi_ps(__m256(rows[r]), __m256(rows[r + 1]));
+    }
+    for (int r = 0; r < 8; r += 4) {
+        u[r] = _mm256_shuffle_ps(t[r], t[r + 2], 0x44);
+        u[r + 1] = _mm256_shuffle_ps(t[r], t[r + 2], 0xee);
+        u[r + 2] = _mm256_shuffle_ps(t[r + 1], t[r + 3], 0x44);
+        u[r + 3] = _mm256_shuffle_ps(t[r + 1], t[r + 3], 0xee);
+    }
+    for (int c = 0; c < 4; ++c) {
+        columns[c] = Eight(_mm256_permute2f128_ps(u[c], u[c + 4], 0x20));
+        columns[c + 4] = Eight(_mm256_permute2f128_ps(u[c], u[c + 4], 0x31));
+    }
+}
+
+// The frames from this one on made ahead, organSample<true>'s steps for each: the rotor's and the
+// clicks' recursions frame after frame, the wheels' phases eight wheels to the lanes, then the
+// wheels' sines, sums and pans eight frames to the lanes, each lane one frame's steps in the
+// frame's order. The batch ends before a frame outside the wide frame's range. Hands out this frame.
+[[gnu::target("avx2"), gnu::noinline]] float makeAhead(OrganState& state, const OrganSettings& settings,
+                                                      const OscillatorInput& in, const float* sine, float* phases,
+                                                      float& side, float c, float Q) {
+    constexpr int kMost = OrganState::kAhead;
+    const int n = std::clamp(state.batch, 8, kMost) & ~7;
+    // The wheels' gains as organSample takes them, and the click's part of the 2 2/3' gain.
+    const FourInts lanes = {0, 1, 2, 3};
+    Four gain[2];
+    float clickedLevel;
+    if (settings.custom) {
+        for (int g = 0; g < 2; ++g) {
+            const Four level = 0.8f * load4(settings.drawbars.data() + 4 * g);
+            const Four faded = level * load4(state.wheelFade.data() + 4 * g);
+            gain[g] = select4(lanes + 4 * g >= 2, faded * Q, faded);
+        }
+        clickedLevel = 0.8f * settings.drawbars[4];
+    } else {
+        gain[0] = load4(state.gains.data());
+        gain[1] = load4(state.gains.data() + 4);
+        clickedLevel = state.levels[4];
+    }
+    const float clickGain = Q * c * 0.55f, fade4 = state.wheelFade[4], depth = state.depth;
+
+    // The rotor's phases and the clicks, frame after frame; a frame whose rotor steps outside
+    // 0..2 ends the batch before it.
+    alignas(32) float nearHorn[kMost], nearDrum[kMost], slowAt[kMost];
+    Two rotorPhases;
+    std::memcpy(&rotorPhases, &state.horn, sizeof rotorPhases);
+    const Two rotorStep = {state.rotorStep[0], state.rotorStep[1]};
+    TwoFloats clicks, keeps;
+    std::memcpy(&clicks, &state.clickSlow, sizeof clicks);
+    std::memcpy(&keeps, &state.clickSlowKeep, sizeof keeps);
+    int count = n;
+    // Phases and steps within 0..1 step to 0..2 and wrap to 0..1 again: no frame to test.
+    const auto within = [](Two x) {
+        return _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(__m128d(x), _mm_setzero_pd()),
+                                          _mm_cmplt_pd(__m128d(x), _mm_set1_pd(1.0)))) == 3;
+    };
+    const bool rotorWithin = within(rotorPhases) && within(rotorStep);
+    for (int j = 0; j < n; ++j) {
+        const Two stepped = rotorPhases + rotorStep;
+        const __m128d inside = _mm_and_pd(_mm_cmpge_pd(__m128d(stepped), _mm_setzero_pd()),
+                                          _mm_cmplt_pd(__m128d(stepped), _mm_set1_pd(2.0)));
+        if (!rotorWithin && _mm_movemask_pd(inside) != 3) {
+            count = j;
+            break;
+        }
+        const __m128d over = _mm_cmpge_pd(__m128d(stepped), _mm_set1_pd(1.0));
+        rotorPhases = Two(_mm_add_pd(__m128d(stepped), _mm_and_pd(over, _mm_set1_pd(-1.0))));
+        const Four near = Four(_mm_cvtpd_ps(__m128d(rotorPhases)));
+        nearHorn[j] = near[0];
+        nearDrum[j] = near[1];
+        OrganAheadFrame& after = state.ahead[std::size_t(j)];
+        after.horn = rotorPhases[0];
+        after.drum = rotorPhases[1];
+        slowAt[j] = clicks[0];
+        clicks *= keeps;
+        clicks = (TwoFloats)((TwoInts)clicks & ~(clicks < 1e-20f));
+        after.clickSlow = clicks[0];
+        after.clickFast = clicks[1];
+    }
+    const int groups = (count + 7) / 8;
+    for (int j = count; j < 8 * groups; ++j) nearHorn[j] = nearDrum[j] = slowAt[j] = 0;
+
+    // The rotor's sines at the start of each frame: the state's, then each frame's after it.
+    alignas(32) float hornSine[kMost + 8], hornCos[kMost + 8], drumCos[kMost + 8];
+    const Four rotor = load4(state.rotorSines.data());
+    hornSine[0] = rotor[0];
+    hornCos[0] = rotor[1];
+    drumCos[0] = rotor[2];
+    for (int g = 0; g < groups; ++g) {
+        const Eight horn = load8(nearHorn + 8 * g), drum = load8(nearDrum + 8 * g);
+        store8(hornSine + 8 * g + 1, sines8(sine, horn + 0.0f));
+        store8(hornCos + 8 * g + 1, sines8(sine, horn + 0.25f));
+        store8(drumCos + 8 * g + 1, sines8(sine, drum + 0.25f));
+    }
+    // Each frame's {horn sine, horn cosine, drum cosine, drum cosine}, eight frames at a time.
+    for (int g = 0; g < groups; ++g) {
+        const __m256 h = __m256(load8(hornSine + 8 * g + 1)), hc = __m256(load8(hornCos + 8 * g + 1));
+        const __m256 d = __m256(load8(drumCos + 8 * g + 1));
+        const __m256 low = _mm256_unpacklo_ps(h, hc), high = _mm256_unpackhi_ps(h, hc);
+        const __m256 lowD = _mm256_unpacklo_ps(d, d), highD = _mm256_unpackhi_ps(d, d);
+        // Frames {0, 4}, {1, 5}, {2, 6}, {3, 7} of the group, a register each.
+        const __m256 quads[4] = {_mm256_shuffle_ps(low, lowD, 0x44), _mm256_shuffle_ps(low, lowD, 0xee),
+                                 _mm256_shuffle_ps(high, highD, 0x44), _mm256_shuffle_ps(high, highD, 0xee)};
+        for (int q = 0; q < 4; ++q) {
+            _mm_storeu_ps(state.ahead[std::size_t(8 * g + q)].rotorSines.data(), _mm256_castps256_ps128(quads[q]));
+            _mm_storeu_ps(state.ahead[std::size_t(8 * g + q + 4)].rotorSines.data(), _mm256_extractf128_ps(quads[q], 1));
+        }
+    }
+
+    // The wheels' phases as read and as stepped, frame after frame; a frame outside the wide
+    // frame's range ends the batch before it.
+    alignas(32) float readAt[kMost][8];
+    Eight phase = load8(phases);
+    const Eight swing = load8(state.wheelSwing.data()), step = load8(state.wheelStep.data());
+    // Phases and steps within 0..1 and a vibrato below half a cycle (the sine within -2..2) read
+    // within -1..2 and step below 2, and wrap to 0..1 again: no frame to test.
+    const Eight swingSize = (Eight)((EightInts)swing & 0x7fffffff);
+    const bool wheelsWithin =
+        allOf8((phase >= 0.0f) & (phase < 1.0f) & (step >= 0.0f) & (step < 1.0f) & (swingSize < 0.5f));
+    for (int j = 0; j < count; ++j) {
+        const Eight at = phase + swing * hornSine[j];
+        const Eight next = phase + step;
+        if (!wheelsWithin && !allOf8((at >= -1.0f) & (at < 2.0f) & (next < 2.0f))) {
+            count = j;
+            break;
+        }
+        store8(readAt[j], at);
+        store8(state.aheadPhases[std::size_t(j)].data(), phase);
+        phase = (Eight)(((EightInts)(next - 1.0f) & (next >= 1.0f)) | ((EightInts)next & ~(next >= 1.0f)));
+    }
+    store8(state.aheadPhases[std::size_t(count)].data(), phase);
+    for (int j = count; j < 8 * groups; ++j) store8(readAt[j], Eight{});
+
+    // The wheels, sums and pans eight frames to the lanes.
+    const Eight joined = joined8(gain[0], gain[1]);
+    for (int g = 0; g < 8 * groups && g < count; g += 8) {
+        Eight rows[8], at[8];
+        for (int r = 0; r < 8; ++r) rows[r] = load8(readAt[g + r]);
+        transpose8(rows, at);
+        const Eight clicked = (clickedLevel + clickGain * load8(slowAt + g)) * fade4 * Q;
+        Eight x[8];
+        for (int w = 0; w < 8; ++w) {
+            const float g = joined[w];
+            x[w] = (w == 4 ? clicked : Eight{g, g, g, g, g, g, g, g}) * sines8(sine, at[w]);
+        }
+        const Eight zero = {};
+        Eight high = zero + x[3], low = zero + x[0];
+        high += x[4];
+        low += x[1];
+        high += x[5];
+        low += x[2];
+        high += x[6];
+        low += zero;
+        high += x[7];
+        low += zero;
+        const Eight hc = load8(hornCos + g), dc = load8(drumCos + g);
+        const Eight highLeft = high * (1.0f - (0.5f + hc * -0.5f) * 0.42f * depth);
+        const Eight highRight = high * (1.0f - (0.5f + hc * 0.5f) * 0.42f * depth);
+        const Eight lowLeft = low * (1.0f - (0.5f + dc * -0.5f) * 0.18f * depth);
+        const Eight lowRight = low * (1.0f - (0.5f + dc * 0.5f) * 0.18f * depth);
+        const Eight left = 0.34f * (lowLeft + highLeft) + 0.0f, right = 0.34f * (lowRight + highRight) + 0.0f;
+        store8(state.aheadSides.data() + g, (right - left) * 0.5f);
+        store8(state.aheadMids.data() + g, (left + right) * 0.5f);
+    }
+
+    std::memcpy(&state.aheadEngine, in.engine.data(), sizeof state.aheadEngine);
+    state.aheadIncrement = in.increment;
+    state.aheadQ = in.velocityBrightness;
+    state.aheadRate = in.rate;
+    state.aheadCustom = settings.custom;
+    state.aheadDrawbars = settings.drawbars;
+    state.count = count;
+    // This frame handed out.
+    std::memcpy(phases, state.aheadPhases[1].data(), 8 * sizeof(float));
+    std::memcpy(&state.horn, &state.ahead[0], sizeof(OrganAheadFrame));
+    state.next = 1;
+    side = state.aheadSides[0];
+    return state.aheadMids[0];
+}
+#pragma GCC diagnostic pop
+
 // A sample whose inputs moved, out of line: with the call to make the values in it, every sample
 // would save the registers the call may clobber.
 [[gnu::noinline]] float madeSample(OrganState& state, const OrganSettings& settings, const OscillatorInput& in,
@@ -346,28 +552,49 @@ template <bool Wide>
     if (!(_mm_movemask_ps(__m128(held)) == 0xf && osc::same(P, state.wheelsFor) && rate == state.stepsRate &&
           (!Wide || (state.started && wideInRange(state, phases)))))
         return madeSample(state, settings, in, sine, phases, noise, side, c, Q, rate);
+    if constexpr (Wide) {
+        if (!(state.clickFast > 1e-5f)) {
+            if (!osc::same(in.engine[3], state.clickFor)) {
+                state.clickFor = in.engine[3];
+                state.clickHeld = 0;
+            } else if (++state.clickHeld >= OrganState::kClickHeld) {
+                return makeAhead(state, settings, in, sine, phases, side, c, Q);
+            }
+        }
+    }
     return organSample<Wide>(state, settings, sine, phases, noise, side, c, Q, rate);
 }
 
+
 // The held sample in the three-operand encoding with the wheels eight lanes wide: the same
-// operations lane by lane (no fused multiply-adds: the target adds none), so the same bits.
+// operations lane by lane (no fused multiply-adds: the target adds none), so the same bits. With
+// the click faded the frames from here on are made ahead.
 [[gnu::target("avx2")]] float organFrameEncoded(OrganState& state, const OrganSettings& settings,
                                                 const OscillatorInput& in, const float* sine, float* phases,
                                                 std::uint32_t& noise, float& side) {
     return organFrame<true>(state, settings, in, sine, phases, noise, side);
 }
 
+// A frame not taken from those made ahead: the frames made ahead are dropped, and the next batch
+// is twice as long where this one was handed out whole, else as short as the first.
+void dropAhead(OrganState& state) {
+    if (state.count == 0) return;
+    state.batch = state.next == state.count ? std::min(2 * state.batch, OrganState::kAhead) : OrganState::kFirstAhead;
+    state.next = state.count = 0;
+}
+
 }  // namespace
 
-float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
-                  float* phases, std::uint32_t& noise, float& side, bool encoded) {
+float renderOrganUnmade(OrganState& state, const OrganSettings& settings, const OscillatorInput& in,
+                        const float* sine, float* phases, std::uint32_t& noise, float& side, bool encoded) {
+    dropAhead(state);
     if (encoded) return organFrameEncoded(state, settings, in, sine, phases, noise, side);
     return organFrame<false>(state, settings, in, sine, phases, noise, side);
 }
 
-float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
-                  float* phases, std::uint32_t& noise, float& side) {
-    return renderOrgan(state, settings, in, sine, phases, noise, side, dsp::kAvx2);
+float renderOrganUnmade(OrganState& state, const OrganSettings& settings, const OscillatorInput& in,
+                        const float* sine, float* phases, std::uint32_t& noise, float& side) {
+    return renderOrganUnmade(state, settings, in, sine, phases, noise, side, dsp::kAvx2);
 }
 
 }  // namespace kelvo

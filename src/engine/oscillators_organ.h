@@ -2,8 +2,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "engine/oscillator.h"
 
@@ -13,6 +16,14 @@ struct OrganSettings {
     bool custom = false;              // drawbarCustom
     std::array<float, 8> drawbars{};  // 16' .. 1 1/3', used when custom
     std::uint64_t frames = 0;         // the transport's frames, so every voice's rotor turns together
+};
+
+// A frame made ahead: the rotor and the clicks after it, laid out as OrganState holds them, and
+// the frame's samples.
+struct OrganAheadFrame {
+    double horn, drum;
+    std::array<float, 4> rotorSines;
+    float clickSlow, clickFast;
 };
 
 struct OrganState {
@@ -45,17 +56,99 @@ struct OrganState {
     // their inputs): with the pitch and the rate held, one test passes them all by.
     std::array<float, 4> madeFor{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
                                  std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
+    // With the inputs held, the click faded (so no noise is read) and the wheels and rotor in the
+    // wide frame's range, the frames are made ahead eight to the lanes and handed out one a call
+    // while the inputs and settings hold and the phases are the ones each was made at. A batch
+    // that was handed out whole makes the next one twice as long, up to kAhead.
+    static constexpr std::int32_t kAhead = 64, kFirstAhead = 16;
+    // E4, the click's level, is read by every frame but is not among the inputs above: frames are
+    // made ahead only once it held for kClickHeld frames, so a click that moves makes none.
+    static constexpr std::int32_t kClickHeld = 4;
+    float clickFor = std::numeric_limits<float>::quiet_NaN();
+    std::int32_t clickHeld = 0;
+    std::int32_t next = 0, count = 0;  // the next frame made ahead to hand out, and how many were made
+    std::int32_t batch = kFirstAhead;
+    // The inputs and settings the frames were made for (the rate as it came, 0 or not).
+    std::array<float, 4> aheadEngine{};
+    float aheadIncrement = 0, aheadQ = 0;
+    double aheadRate = 0;
+    bool aheadCustom = false;
+    std::array<float, 8> aheadDrawbars{};
+    // The wheels' phases before each frame made, then after the last; the rotor and clicks after
+    // each, and its samples.
+    std::array<std::array<float, 8>, kAhead + 1> aheadPhases;
+    std::array<OrganAheadFrame, kAhead> ahead;
+    std::array<float, kAhead> aheadMids, aheadSides;
 };
+static_assert(std::is_trivially_copyable_v<OrganState>);  // voices are copied bytewise for unison
+static_assert(offsetof(OrganState, rotorSines) == offsetof(OrganState, horn) + offsetof(OrganAheadFrame, rotorSines));
+static_assert(offsetof(OrganState, clickSlow) == offsetof(OrganState, horn) + offsetof(OrganAheadFrame, clickSlow));
+static_assert(offsetof(OrganState, clickFast) == offsetof(OrganState, horn) + offsetof(OrganAheadFrame, clickFast));
+static_assert(sizeof(OrganAheadFrame) == 40);
 
 // The horn's speed in Hz for ROTOR e3: still below 0.01, else 0.55 + 6.3 e3^1.7 (the drum turns at 0.83 of it).
 double organRotorHz(float e3);
 
-// Phases 0..7 are the tonewheels 16' .. 1 1/3'. Render thread only.
-float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
-                  float* phases, std::uint32_t& noise, float& side);
+// renderOrgan for a frame not made ahead (which may make the next ones ahead): in the encoding
+// dsp::kAvx2 picks, or, with `encoded` (only where dsp::kAvx2 says the processor has it), in the
+// three-operand one or not. Frames are made ahead only in the three-operand encoding.
+float renderOrganUnmade(OrganState& state, const OrganSettings& settings, const OscillatorInput& in,
+                        const float* sine, float* phases, std::uint32_t& noise, float& side);
+float renderOrganUnmade(OrganState& state, const OrganSettings& settings, const OscillatorInput& in,
+                        const float* sine, float* phases, std::uint32_t& noise, float& side, bool encoded);
+
+// The next frame made ahead into `mid`, `side`, the phases and the state, where the inputs, the
+// settings and the phases are the ones it was made for; false (nothing written) for the frame to
+// be made. The noise is not read: frames are made ahead only once the click has faded.
+[[gnu::always_inline]] inline bool takeOrganAhead(OrganState& state, const OrganSettings& settings,
+                                                  const OscillatorInput& in, float* phases, float& side, float& mid) {
+    const auto k = std::uint32_t(state.next);
+    if (k >= std::uint32_t(state.count)) return false;
+    const auto word = [](const void* p, int at) {
+        std::uint64_t w;
+        std::memcpy(&w, static_cast<const char*>(p) + 8 * at, sizeof w);
+        return w;
+    };
+    const auto half = [](const void* p) {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    const float* const at = state.aheadPhases[k].data();
+    if (((word(in.engine.data(), 0) ^ word(state.aheadEngine.data(), 0)) |
+         (word(in.engine.data(), 1) ^ word(state.aheadEngine.data(), 1)) |
+         (half(&in.increment) ^ half(&state.aheadIncrement)) |
+         (half(&in.velocityBrightness) ^ half(&state.aheadQ)) | (word(&in.rate, 0) ^ word(&state.aheadRate, 0)) |
+         (word(phases, 0) ^ word(at, 0)) | (word(phases, 1) ^ word(at, 1)) | (word(phases, 2) ^ word(at, 2)) |
+         (word(phases, 3) ^ word(at, 3))) != 0 ||
+        settings.custom != state.aheadCustom)
+        return false;
+    if (settings.custom &&
+        std::memcmp(settings.drawbars.data(), state.aheadDrawbars.data(), sizeof settings.drawbars) != 0)
+        return false;
+    std::memcpy(phases, state.aheadPhases[k + 1].data(), 8 * sizeof(float));
+    std::memcpy(&state.horn, &state.ahead[k], sizeof(OrganAheadFrame));
+    side = state.aheadSides[k];
+    state.next = std::int32_t(k + 1);
+    mid = state.aheadMids[k];
+    return true;
+}
+
+// Phases 0..7 are the tonewheels 16' .. 1 1/3'. Render thread only. Taking a frame made ahead is a
+// few loads and compares, in line so that the caller keeps its registers across it.
+inline float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in,
+                         const float* sine, float* phases, std::uint32_t& noise, float& side) {
+    float mid;
+    if (takeOrganAhead(state, settings, in, phases, side, mid)) return mid;
+    return renderOrganUnmade(state, settings, in, sine, phases, noise, side);
+}
 // The same samples, taken in the three-operand encoding or not: `encoded` only where dsp::kAvx2
 // says the processor has it.
-float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in, const float* sine,
-                  float* phases, std::uint32_t& noise, float& side, bool encoded);
+inline float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in,
+                         const float* sine, float* phases, std::uint32_t& noise, float& side, bool encoded) {
+    float mid;
+    if (takeOrganAhead(state, settings, in, phases, side, mid)) return mid;
+    return renderOrganUnmade(state, settings, in, sine, phases, noise, side, encoded);
+}
 
 }  // namespace kelvo

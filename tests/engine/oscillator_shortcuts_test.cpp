@@ -472,6 +472,84 @@ TEST(OscillatorShortcuts, OrganWideWheelsAreTheFourLaneOnes) {
     }
 }
 
+// The frames made ahead and handed out one a call give the frame-by-frame form's bits: the wheels'
+// cases above at a common rate, another, and one so low that the click fades at once and the
+// rotor's phases step past 2; with E1 and Q, the click's E4, ROTOR, the pitch and the custom
+// drawbars moving now and then, E4 moving frame after frame and every few frames, the phases started again at 0 under a batch, and a copy of the
+// voice (as a unison member takes it) going on from the middle of a batch.
+TEST(OscillatorShortcuts, OrganFramesMadeAheadAreTheFrameByFrameOnes) {
+    if (!dsp::kAvx2) GTEST_SKIP() << "frames are made ahead only in the wide encoding";
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    struct Voice {
+        OrganState state;
+        std::array<float, 8> phases;
+        std::uint32_t noise = 7;
+    };
+    int handedOut = 0;
+    for (const bool custom : {false, true}) {
+        OrganSettings settings{
+            .custom = custom, .drawbars = {0.8f, 0.0f, 0.6f, -0.0f, 1.0f, 0.3f, 0.5f, 0.9f}, .frames = 777};
+        for (const auto& [k, rate] : organWheelCasesAtRates({48000.0, 44100.0, 4.0})) {
+            OscillatorInput in;
+            in.rate = rate;
+            auto made = std::make_unique<Voice>(), plain = std::make_unique<Voice>();
+            auto madeCopy = std::make_unique<Voice>(), plainCopy = std::make_unique<Voice>();
+            made->phases = plain->phases = k.phases;
+            for (int i = 0; i < 6000; ++i) {
+                in.engine = {(i / 700) % 2 ? 0.2f : 0.6f, 0.4f, (i / 1300) % 2 ? k.rotor * 0.5f : k.rotor,
+                             (i / 1100) % 2 ? 0.5f : 0.0f};
+                // E4 moving frame after frame as a lane moves it, then held for four, five and
+                // eight frames at a time: batches are made just as it has held long enough.
+                if (i >= 2000 && i < 2800) {
+                    const int every = i < 2200 ? 1 : i < 2400 ? 4 : i < 2600 ? 5 : 8;
+                    in.engine[3] = 0.3f + 0.001f * float((i / every) % 50);
+                }
+                in.velocityBrightness = (i / 700) % 3 ? 0.8f : 0.35f;
+                in.increment = (i / 1700) % 2 ? k.increment * 0.75f : k.increment;
+                settings.drawbars[4] = (i / 900) % 2 ? 0.25f : 1.0f;
+                if (i == 3333) made->phases = plain->phases = {};
+                if (i == 4000) {
+                    *madeCopy = *made;
+                    *plainCopy = *plain;
+                }
+                const auto step = [&](Voice& a, Voice& b, const char* which) {
+                    float sideA = 0, sideB = 0;
+                    const float m = renderOrgan(a.state, settings, in, table, a.phases.data(), a.noise, sideA);
+                    handedOut += a.state.count > 0 && a.state.next > 1;
+                    const float expected =
+                        renderOrgan(b.state, settings, in, table, b.phases.data(), b.noise, sideB, false);
+                    const auto where = [&] {
+                        return testing::Message() << which << " increment " << k.increment << " rate " << rate
+                                                  << " custom " << custom << " at " << i;
+                    };
+                    ASSERT_EQ(bits(m), bits(expected)) << where();
+                    ASSERT_EQ(bits(sideA), bits(sideB)) << where();
+                    for (int w = 0; w < 8; ++w)
+                        ASSERT_EQ(bits(a.phases[std::size_t(w)]), bits(b.phases[std::size_t(w)])) << where();
+                    ASSERT_EQ(bits(a.state.horn), bits(b.state.horn)) << where();
+                    ASSERT_EQ(bits(a.state.drum), bits(b.state.drum)) << where();
+                    for (int r = 0; r < 4; ++r)
+                        ASSERT_EQ(bits(a.state.rotorSines[std::size_t(r)]), bits(b.state.rotorSines[std::size_t(r)]))
+                            << where();
+                    ASSERT_EQ(bits(a.state.clickSlow), bits(b.state.clickSlow)) << where();
+                    ASSERT_EQ(bits(a.state.clickFast), bits(b.state.clickFast)) << where();
+                    ASSERT_EQ(a.noise, b.noise) << where();
+                };
+                step(*made, *plain, "voice");
+                if (HasFatalFailure()) return;
+                if (i >= 4000) {
+                    step(*madeCopy, *plainCopy, "copy");
+                    if (HasFatalFailure()) return;
+                }
+            }
+        }
+    }
+    // The batches start once the click fades (at once at the lowest rate), where the wheels and the
+    // rotor keep to the wide frame's range.
+    EXPECT_GT(handedOut, 50000);
+}
+
 // FM's twice-rate steps as they were written: one at a time, the feedback always added and the
 // index limit made afresh; the ring filtered a tap at a time into four running sums, and the saw.
 struct PlainFmSteps {
@@ -1069,6 +1147,44 @@ TEST(OscillatorShortcuts, SwarmBoundsAreThePlainBounds) {
         ASSERT_EQ(bits(state.previousPhase), bits(plain.st.previousPhase)) << "at " << i;
         for (std::size_t k = 0; k < 3; ++k)
             ASSERT_EQ(bits(state.phase[k]), bits(plain.st.phase[k])) << "phase " << k << " at " << i;
+    }
+}
+
+// SWARM's three sines read and phases stepped side by side give the plain kernel's bits in both
+// encodings: phases handed over from far outside 0..1, at -0, at and beside the edges, one of them
+// NaN, with increments from -0 to past their limit and a swarm that swings the first phase.
+TEST(OscillatorShortcuts, SwarmLanesAreThePlainSwarm) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    const std::array<float, 3> handed[] = {{0.0f, 0.0f, 0.0f},
+                                           {1.75f, -0.0f, 3.25f},
+                                           {-2.5f, 1.999f, 0.99f},
+                                           {1e6f, -0.25f, std::nextafter(1.0f, 0.0f)},
+                                           {1.0f, 2.0f, -1.0f},
+                                           {0.5f, kNaN, 0.25f}};
+    const float increments[] = {0.0046f, 0.45f, -0.0f, 0.3f, 0.6f, 0.02f};
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        for (const auto& phases : handed)
+            for (const float increment : increments) {
+                SwarmState state;
+                PlainSwarm plain;
+                state.phase = plain.st.phase = phases;
+                std::uint32_t noise = 5, plainNoise = 5;
+                OscillatorInput in;
+                in.engine = {0.9f, 0.5f, 1.0f, 0.7f};
+                in.increment = increment;
+                in.brightness = 1.0f;
+                for (int i = 0; i < 300; ++i) {
+                    float side = 1;
+                    const float m = renderSwarm(state, in, table, noise, side, encoded);
+                    const float expected = plain.render(in, table, plainNoise);
+                    ASSERT_EQ(bits(m), bits(expected)) << "encoded " << encoded << " increment " << increment << " at " << i;
+                    ASSERT_EQ(bits(state.previousPhase), bits(plain.st.previousPhase)) << "at " << i;
+                    for (std::size_t k = 0; k < 3; ++k)
+                        ASSERT_EQ(bits(state.phase[k]), bits(plain.st.phase[k])) << "phase " << k << " at " << i;
+                }
+            }
     }
 }
 
