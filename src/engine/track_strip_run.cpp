@@ -946,7 +946,9 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
     constexpr int kBands = 3;
     static_assert(std::tuple_size_v<decltype(TrackEqSection::bands)> == kBands);
     constexpr bool kAll = kRuns == (1u << kBands) - 1;
-    const auto runs = [](int b) { return ((kRuns >> b) & 1) != 0; };
+    const auto runs = [](int b) { return b >= 0 && ((kRuns >> b) & 1) != 0; };
+    // One past the last running band (0 when none runs).
+    constexpr int kLast = std::bit_width(kRuns);
     auto &left = eq[0].bands, &right = eq[1].bands;
     Four b0[kBands], b1[kBands], b2[kBands], a1[kBands], a2[kBands], s1[kBands], s2[kBands];
     for (int b = 0; b < kBands; ++b) {
@@ -972,8 +974,10 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
             Four x = pairOf(L[k], R[k]);
             for (int b = 0; b < kBands; ++b) {
                 if (!runs(b)) {
-                    // Passing bands one after another hear the same samples: one check.
-                    if (b == 0 || runs(b - 1)) beyond |= ~(magnitude(x) <= kPassBound);
+                    // Passing bands one after another hear the same samples: one check. Those
+                    // before the first running band hear the run's input and those after the
+                    // last its output, both checked outside the recursion.
+                    if (runs(b - 1) && b < kLast) beyond |= ~(magnitude(x) <= kPassBound);
                     continue;
                 }
                 const Four y = b0[b] * x + t1[b];
@@ -988,7 +992,6 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
                 }
                 x = y;
             }
-            if (!kAll) x += zero;
             outL[k] = x[0];
             outR[k] = x[1];
         }
@@ -1012,6 +1015,17 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
         eqWavefront(eq, L, R, n, wide);
         return true;
     }
+    // Any sample of a's or b's first n beyond the bound, or NaN.
+    const auto outside = [n](const float* a, const float* b) {
+        const auto far = [](Four x) { return ~((Four)((FourInts)x & 0x7fffffff) <= kPassBound); };
+        FourInts any = {0, 0, 0, 0};
+        int k = 0;
+        for (; k + 4 <= n; k += 4) any |= far(dsp::load4(a + k)) | far(dsp::load4(b + k));
+        bool beyond = (any[0] | any[1] | any[2] | any[3]) != 0;
+        for (; k < n; ++k) beyond = beyond || !(std::fabs(a[k]) <= kPassBound) || !(std::fabs(b[k]) <= kPassBound);
+        return beyond;
+    };
+    if (!runs(0) && outside(L, R)) return false;
     Four t1[kBands], t2[kBands];
     const auto start = [&] {
         for (int b = 0; b < kBands; ++b) {
@@ -1030,9 +1044,18 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
         beyond = FourInts{0, 0, 0, 0};
         pass(std::true_type{}, t1, t2, beyond, least);
     }
-    if (!kAll && (beyond[0] | beyond[1]) != 0) return false;
-    std::copy(outL, outL + n, L);
-    std::copy(outR, outR + n, R);
+    if ((beyond[0] | beyond[1]) != 0) return false;
+    if (kLast < kBands && kRuns != 0 && outside(outL, outR)) return false;
+    // The passing bands' + 0, once on the chain's output.
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        dsp::store4(L + k, dsp::load4(outL + k) + zero);
+        dsp::store4(R + k, dsp::load4(outR + k) + zero);
+    }
+    for (; k < n; ++k) {
+        L[k] = outL[k] + 0.0f;
+        R[k] = outR[k] + 0.0f;
+    }
     for (int b = 0; b < kBands; ++b) {
         if (!runs(b)) continue;
         left[b].s1 = t1[b][0], right[b].s1 = t1[b][1];

@@ -1201,7 +1201,9 @@ float eqInput(int frame, std::uint32_t seed) {
 }
 
 TEST(EqRuns, MatchTheBandsFrameByFrame) {
-    constexpr float kGains[][3] = {{3, -2, 1.5f}, {12, -12, 9}, {-0.5f, 0.25f, -0.75f}};
+    // All three bands, and every set of passing bands: before, between and after the running ones.
+    constexpr float kGains[][3] = {{3, -2, 1.5f}, {12, -12, 9}, {-0.5f, 0.25f, -0.75f}, {3, 0, 0}, {0, -2, 0},
+                                   {0, 0, 1.5f},  {3, -2, 0},  {3, 0, 1.5f},           {0, -2, 1.5f}};
     for (const bool wide : {false, true}) {
         if (wide && !dsp::kAvx2) continue;
         for (const auto& gains : kGains) {
@@ -1222,8 +1224,8 @@ TEST(EqRuns, MatchTheBandsFrameByFrame) {
                     for (TrackEqBiquad& b : frames[0].bands) l = stripstage::eqProcess(b, l);
                     for (TrackEqBiquad& b : frames[1].bands) rr = stripstage::eqProcess(b, rr);
                     ASSERT_TRUE(same(l, L[k]) && same(rr, R[k]))
-                        << (wide ? "wide" : "narrow") << ", gains " << gains[0] << ", frame " << i << ": " << l
-                        << " " << L[k] << ", " << rr << " " << R[k];
+                        << (wide ? "wide" : "narrow") << ", gains " << gains[0] << " " << gains[1] << " " << gains[2]
+                        << ", frame " << i << ": " << l << " " << L[k] << ", " << rr << " " << R[k];
                 }
                 for (int ch = 0; ch < 2; ++ch)
                     for (int b = 0; b < 3; ++b) {
