@@ -80,6 +80,13 @@ void fillFrames(float* first, float* last, float value) {
     for (; first != last; ++first) *first = value;
 }
 
+// Every frame of a run's array (kRunFrames of them) to `value`: a fixed count of stores, the frames
+// past the run's unread.
+void fillRun(float* values, float value) {
+    const dsp::Four four = {value, value, value, value};
+    for (int k = 0; k < kRunFrames; k += 4) dsp::store4(values + k, four);
+}
+
 // No frame of the run has input for the track: the voices' run leaves the rows of a track no
 // voice added to at +0, so only the others need looking at.
 bool silentRows(const RunScratch& run, int track, int n) {
@@ -98,23 +105,35 @@ struct RunValues {
     std::uint64_t still = 0;
     bool stays(int t) const { return ((still >> t) & 1) != 0; }
 
-    // Every frame holds frame 0's values, the sends apart. The whole arrays, whatever the run's
-    // length: a fixed count of stores.
-    void holdAll() {
+    // Every frame of the n holds frame 0's values, the sends apart.
+    void holdAll(int n) {
+        if (n <= kRunFrames / 2) holdAllOf<kRunFrames / 2>();
+        else holdAllOf<kRunFrames>();
+    }
+    // Every frame of the n holds frame 0's values of a resting strip.
+    void holdRest(int n) {
+        if (n <= kRunFrames / 2) holdRestOf<kRunFrames / 2>();
+        else holdRestOf<kRunFrames>();
+    }
+    // The first kCount frames, a fixed count of stores.
+    template <int kCount>
+    void holdAllOf() {
         for (float* values : {gain, panLeft, panRight, duckAmount, duckRelease, highHz, lowHz, drive, bits, crushRate,
                               modMix, width, monoHz})
-            fillFrom(values);
+            fillFrom<kCount>(values);
     }
-    // Every frame holds frame 0's values of a resting strip.
-    void holdRest() {
-        for (float* values : {gain, panLeft, panRight, duckAmount, duckRelease, modMix, crushRate}) fillFrom(values);
+    template <int kCount>
+    void holdRestOf() {
+        for (float* values : {gain, panLeft, panRight, duckAmount, duckRelease, modMix, crushRate})
+            fillFrom<kCount>(values);
     }
-    // Four frames to a store, frame 0 rewritten with its own value.
+    // Four frames to a store, frame 0 rewritten with its own value. By default the whole array.
+    template <int kCount = kRunFrames>
     static void fillFrom(float* values) {
-        static_assert(kRunFrames % 4 == 0);
+        static_assert(kCount % 4 == 0 && kCount <= kRunFrames);
         const float value = values[0];
         const dsp::Four first = {value, value, value, value};
-        for (int k = 0; k < kRunFrames; k += 4) dsp::store4(values + k, first);
+        for (int k = 0; k < kCount; k += 4) dsp::store4(values + k, first);
     }
 };
 
@@ -150,9 +169,9 @@ void sendRun(const EngineState& s, const float* send1, const float* send2, RunVa
     const RunScratch& run = s.run;
     const auto& now = s.busPlayback.performance;
     float boostI[kRunFrames], boostII[kRunFrames], washout[kRunFrames];
-    fillFrames(boostI, boostI + n, now[kBoostI]);
-    fillFrames(boostII, boostII + n, now[kBoostII]);
-    fillFrames(washout, washout + n, now[kWashout]);
+    fillRun(boostI, now[kBoostI]);
+    fillRun(boostII, now[kBoostII]);
+    fillRun(washout, now[kWashout]);
     for (int j = run.firstValue[kMaxTracks]; j < run.performanceEnd; ++j) {
         const std::ptrdiff_t effect = run.value[std::size_t(j)] - now.data();
         float* column = effect == kBoostI ? boostI : effect == kBoostII ? boostII : effect == kWashout ? washout : nullptr;
@@ -183,8 +202,8 @@ void sendRun(const EngineState& s, const float* send1, const float* send2, RunVa
 // track's send amounts read once.
 void sendRun(const EngineState& s, int track, const Track& tr, std::uint64_t sources, RunValues& v, int n) {
     float send1[kRunFrames], send2[kRunFrames];
-    fillFrames(send1, send1 + n, stripValue(s, track, sources, kSend1, tr.send1));
-    fillFrames(send2, send2 + n, stripValue(s, track, sources, kSend2, tr.send2));
+    fillRun(send1, stripValue(s, track, sources, kSend1, tr.send1));
+    fillRun(send2, stripValue(s, track, sources, kSend2, tr.send2));
     sendRun(s, send1, send2, v, n);
 }
 
@@ -205,11 +224,11 @@ struct PlayedGains {
     // Column j of the run's list, the Lane of target t (LEVEL, TRIM or PAN), playing.
     void take(const EngineState& s, int track, std::uint64_t sources, int t, int j, int n) {
         if (t == kPan) {
-            if (!panMoves) fillFrames(pan, pan + n, playedValue(s, track, sources, kPan));
+            if (!panMoves) fillRun(pan, playedValue(s, track, sources, kPan));
             panMoves = true;
         } else if (!gainMoves) {
-            fillFrames(level, level + n, playedValue(s, track, sources, kLevel));
-            fillFrames(trim, trim + n, playedValue(s, track, sources, kTrim));
+            fillRun(level, playedValue(s, track, sources, kLevel));
+            fillRun(trim, playedValue(s, track, sources, kTrim));
             gainMoves = true;
         }
         float* played = t == kLevel ? level : t == kTrim ? trim : pan;
@@ -235,8 +254,8 @@ void laneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, std:
     const RunScratch& run = s.run;
     const TrackPlayback& p = s.playback[track];
     float send1[kRunFrames], send2[kRunFrames];
-    fillFrames(send1, send1 + n, stripValue(s, track, sources, kSend1, tr.send1));
-    fillFrames(send2, send2 + n, stripValue(s, track, sources, kSend2, tr.send2));
+    fillRun(send1, stripValue(s, track, sources, kSend1, tr.send1));
+    fillRun(send2, stripValue(s, track, sources, kSend2, tr.send2));
     const std::uintptr_t lanes = reinterpret_cast<std::uintptr_t>(p.automation.data());
     PlayedGains gains;
     bool sendsMove = false;
@@ -282,8 +301,8 @@ void laneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, std:
     }
     // Neither the sends nor the buses' performance values move: every frame's are frame 0's.
     sendAmounts(s, track, tr, sources, v.send1[0], v.send2[0]);
-    fillFrames(v.send1 + 1, v.send1 + n, v.send1[0]);
-    fillFrames(v.send2 + 1, v.send2 + n, v.send2[0]);
+    RunValues::fillFrom(v.send1);
+    RunValues::fillFrom(v.send2);
 }
 
 // Every one of the first n values is finite; four at a time.
@@ -391,11 +410,34 @@ void duckEnvelopeRun(DuckState& state, const float* amount, const float* release
 // dsp::sample lane by lane.
 dsp::Four sample4(dsp::Four x) { return dsp::clamp4(dsp::finiteOr4(x, 0.0f), -1000.0f, 1000.0f); }
 
-// Step 3 of each frame, four frames at a time: the gain times the (finite) input.
-void gainedRun(const float* gain, const float* in, float* out, int n) {
-    int k = 0;
+// Step 3 of each frame from frame `from`, four frames at a time: the gain times the (finite) input.
+void gainedNarrow(const float* gain, const float* in, float* out, int n, int from = 0) {
+    int k = from;
     for (; k + 4 <= n; k += 4) dsp::store4(out + k, dsp::load4(gain + k) * sample4(dsp::load4(in + k)));
     for (; k < n; ++k) out[k] = gain[k] * dsp::sample(in[k]);
+}
+
+// gainedNarrow eight frames at a time where the processor has the wider registers. dsp::sample
+// lane by lane: a sample that is not finite gives +0, and std::clamp(x, lo, hi) of a finite x is
+// std::min(std::max(x, lo), hi), std::max(x, lo) being lo where x < lo as maxps(lo, x) is, and
+// std::min(y, hi) hi where hi < y as minps(hi, y) is.
+[[gnu::target("avx2")]] void gainedWide(const float* gain, const float* in, float* out, int n) {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 largest = _mm256_set1_ps(std::numeric_limits<float>::max());
+    const __m256 low = _mm256_set1_ps(-1000.0f), high = _mm256_set1_ps(1000.0f);
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256 x = _mm256_loadu_ps(in + k);
+        const __m256 finite = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(x, magnitude), largest, _CMP_LE_OQ), x);
+        const __m256 sample = _mm256_min_ps(high, _mm256_max_ps(low, finite));
+        _mm256_storeu_ps(out + k, _mm256_mul_ps(_mm256_loadu_ps(gain + k), sample));
+    }
+    if (k < n) gainedNarrow(gain, in, out, n, k);
+}
+
+void gainedRun(const float* gain, const float* in, float* out, int n) {
+    if (dsp::kAvx2) gainedWide(gain, in, out, n);
+    else gainedNarrow(gain, in, out, n);
 }
 
 // What steps 1-3, the duck envelope of step 13 and the peak of step 14 make of a run: none of them
@@ -421,9 +463,9 @@ void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid
     const bool idle = duckIdle(d);
     float peak = strip.peak;
     if (gainHeld && panHeld) {
-        fillFrames(e.gain, e.gain + n, g);
-        fillFrames(e.panLeft, e.panLeft + n, l);
-        fillFrames(e.panRight, e.panRight + n, r);
+        fillRun(e.gain, g);
+        fillRun(e.panLeft, l);
+        fillRun(e.panRight, r);
     } else {
         for (int k = 0; k < n; ++k) {
             if (!gainHeld) g = gainStep(g, v.gain[k]);
@@ -904,7 +946,9 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
     constexpr int kBands = 3;
     static_assert(std::tuple_size_v<decltype(TrackEqSection::bands)> == kBands);
     constexpr bool kAll = kRuns == (1u << kBands) - 1;
-    const auto runs = [](int b) { return ((kRuns >> b) & 1) != 0; };
+    const auto runs = [](int b) { return b >= 0 && ((kRuns >> b) & 1) != 0; };
+    // One past the last running band (0 when none runs).
+    constexpr int kLast = std::bit_width(kRuns);
     auto &left = eq[0].bands, &right = eq[1].bands;
     Four b0[kBands], b1[kBands], b2[kBands], a1[kBands], a2[kBands], s1[kBands], s2[kBands];
     for (int b = 0; b < kBands; ++b) {
@@ -930,8 +974,10 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
             Four x = pairOf(L[k], R[k]);
             for (int b = 0; b < kBands; ++b) {
                 if (!runs(b)) {
-                    // Passing bands one after another hear the same samples: one check.
-                    if (b == 0 || runs(b - 1)) beyond |= ~(magnitude(x) <= kPassBound);
+                    // Passing bands one after another hear the same samples: one check. Those
+                    // before the first running band hear the run's input and those after the
+                    // last its output, both checked outside the recursion.
+                    if (runs(b - 1) && b < kLast) beyond |= ~(magnitude(x) <= kPassBound);
                     continue;
                 }
                 const Four y = b0[b] * x + t1[b];
@@ -946,7 +992,6 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
                 }
                 x = y;
             }
-            if (!kAll) x += zero;
             outL[k] = x[0];
             outR[k] = x[1];
         }
@@ -970,6 +1015,17 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
         eqWavefront(eq, L, R, n, wide);
         return true;
     }
+    // Any sample of a's or b's first n beyond the bound, or NaN.
+    const auto outside = [n](const float* a, const float* b) {
+        const auto far = [](Four x) { return ~((Four)((FourInts)x & 0x7fffffff) <= kPassBound); };
+        FourInts any = {0, 0, 0, 0};
+        int k = 0;
+        for (; k + 4 <= n; k += 4) any |= far(dsp::load4(a + k)) | far(dsp::load4(b + k));
+        bool beyond = (any[0] | any[1] | any[2] | any[3]) != 0;
+        for (; k < n; ++k) beyond = beyond || !(std::fabs(a[k]) <= kPassBound) || !(std::fabs(b[k]) <= kPassBound);
+        return beyond;
+    };
+    if (!runs(0) && outside(L, R)) return false;
     Four t1[kBands], t2[kBands];
     const auto start = [&] {
         for (int b = 0; b < kBands; ++b) {
@@ -988,9 +1044,18 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
         beyond = FourInts{0, 0, 0, 0};
         pass(std::true_type{}, t1, t2, beyond, least);
     }
-    if (!kAll && (beyond[0] | beyond[1]) != 0) return false;
-    std::copy(outL, outL + n, L);
-    std::copy(outR, outR + n, R);
+    if ((beyond[0] | beyond[1]) != 0) return false;
+    if (kLast < kBands && kRuns != 0 && outside(outL, outR)) return false;
+    // The passing bands' + 0, once on the chain's output.
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        dsp::store4(L + k, dsp::load4(outL + k) + zero);
+        dsp::store4(R + k, dsp::load4(outR + k) + zero);
+    }
+    for (; k < n; ++k) {
+        L[k] = outL[k] + 0.0f;
+        R[k] = outR[k] + 0.0f;
+    }
     for (int b = 0; b < kBands; ++b) {
         if (!runs(b)) continue;
         left[b].s1 = t1[b][0], right[b].s1 = t1[b][1];
@@ -1127,11 +1192,89 @@ void duckRun(TrackStrip& strip, const Envelope& e, float* L, float* R, int n) {
     strip.duckFactor = e.duckState.duckFactor;
 }
 
-// DRIVE; an amount held over the run takes its curve once, outside the loop.
+// std::min(x, hi), std::clamp and shape lane by lane: the same results, NaN and signed zeros
+// included. std::min(x, hi) is hi where hi < x, else x, as minps(hi, x) is; std::clamp(x, lo, hi)
+// is std::min(std::max(x, lo), hi), and std::max(x, lo) is lo where x < lo, as maxps(lo, x) is.
+Four below4(Four x, float hi) { return Four(_mm_min_ps(_mm_set1_ps(hi), __m128(x))); }
+Four within4(Four x, float lo, float hi) { return below4(Four(_mm_max_ps(_mm_set1_ps(lo), __m128(x))), hi); }
+Four shape4(Four y) { return y * (y * y + 27.0f) / (9.0f * y * y + 27.0f); }
+
+// The gains designDrive makes of four amounts, lane by lane.
+struct DriveLanes {
+    Four gain, divisor, scale;
+};
+
+template <DriveType kType>
+[[gnu::always_inline]] inline DriveLanes designDrive4(Four d) {
+    const Four G = 24.0f * d * d + 1.0f;
+    DriveLanes c{G, G, G};
+    if constexpr (kType == DriveType::HARD) {
+        c.divisor = 0.1f * below4(G, 4.0f) + 0.6f;
+    } else if constexpr (kType == DriveType::TUBE) {
+        c.divisor = Four(_mm_sqrt_ps(__m128(G)));
+    } else {
+        c.divisor = shape4(within4(below4(G, 4.0f), -4.5f, 4.5f));
+        c.scale = below4(1.4f / Four(_mm_sqrt_ps(__m128(G))) + 0.3f, 1.0f);
+    }
+    return c;
+}
+
+// driveCached of four samples, each with its lane's gains (FOLD apart).
+template <DriveType kType>
+[[gnu::always_inline]] inline Four driveCached4(const DriveLanes& c, Four x) {
+    if constexpr (kType == DriveType::HARD) {
+        return within4(c.gain * x, -1.0f, 1.0f) / c.divisor;
+    } else if constexpr (kType == DriveType::TUBE) {
+        const Four y = c.gain * x;
+        const Four t =
+            dsp::select4(y >= 0.0f, shape4(below4(y, 4.5f)), 1.1f * shape4(within4(0.8f * y, -4.5f, 4.5f)));
+        return t / c.divisor * 1.1f;
+    } else {
+        return shape4(within4(c.gain * x, -4.5f, 4.5f)) / c.divisor * c.scale;
+    }
+}
+
+// The curve of kType (not FOLD) over a run, four frames at a time: a held amount's gains from
+// the strip's cache, a moving amount's made for each frame as designDrive makes them (the cache
+// holds the same for a held one), a frame whose amount is not above 0 keeping its samples.
+template <DriveType kType>
+void driveCurveRun(const TrackStrip& strip, const float* drive, bool held, float* L, float* R, int n) {
+    // Four frames of both channels, the last few through lanes of zeros.
+    const auto four = [&](int k, const auto& curve) {
+        if (k + 4 <= n) {
+            dsp::store4(L + k, curve(dsp::load4(L + k)));
+            dsp::store4(R + k, curve(dsp::load4(R + k)));
+            return;
+        }
+        Four l = {0, 0, 0, 0}, r = {0, 0, 0, 0};
+        for (int j = k; j < n; ++j) l[j - k] = L[j], r[j - k] = R[j];
+        l = curve(l);
+        r = curve(r);
+        for (int j = k; j < n; ++j) L[j] = l[j - k], R[j] = r[j - k];
+    };
+    if (held) {
+        const DriveLanes c{Four{} + strip.driveGain, Four{} + strip.driveDivisor, Four{} + strip.driveScale};
+        for (int k = 0; k < n; k += 4) four(k, [&](Four x) { return driveCached4<kType>(c, x); });
+        return;
+    }
+    for (int k = 0; k < n; k += 4) {
+        Four d = {0, 0, 0, 0};
+        if (k + 4 <= n) d = dsp::load4(drive + k);
+        else
+            for (int j = k; j < n; ++j) d[j - k] = drive[j];
+        const FourInts on = d > 0.0f;
+        if (_mm_movemask_ps(__m128(on)) == 0) continue;
+        const DriveLanes c = designDrive4<kType>(d);
+        four(k, [&](Four x) { return dsp::select4(on, driveCached4<kType>(c, x), x); });
+    }
+}
+
+// DRIVE; FOLD frame by frame, the other curves four frames at a time. The cache ends as the
+// last frame with an amount above 0 leaves it.
 void driveRun(TrackStrip& strip, DriveType type, const float* drive, bool flat, float* L, float* R, int n) {
     bool held = true;
     for (int k = 1; k < (flat ? 1 : n); ++k) held = held && drive[k] == drive[0];
-    if (!held || type == DriveType::FOLD) {
+    if (type == DriveType::FOLD) {
         for (int k = 0; k < n; ++k) {
             const float d = drive[k];
             if (!(d > 0)) continue;
@@ -1141,33 +1284,22 @@ void driveRun(TrackStrip& strip, DriveType type, const float* drive, bool flat, 
         }
         return;
     }
-    const float d = drive[0];
-    if (!(d > 0)) return;
-    if (d != strip.driveFor || type != strip.driveTypeFor) designDrive(strip, d, type);
-    const float gain = strip.driveGain, divisor = strip.driveDivisor, scale = strip.driveScale;
-    const auto each = [&](auto curve) {
-        for (int k = 0; k < n; ++k) {
-            L[k] = curve(L[k]);
-            R[k] = curve(R[k]);
-        }
-    };
+    int last = -1;
+    for (int k = held ? 0 : n - 1; k >= 0 && last < 0; --k)
+        if (drive[k] > 0) last = k;
+    if (last < 0) return;
+    if (drive[last] != strip.driveFor || type != strip.driveTypeFor) designDrive(strip, drive[last], type);
     switch (type) {
-        case DriveType::HARD: each([&](float x) { return std::clamp(gain * x, -1.0f, 1.0f) / divisor; }); break;
-        case DriveType::TUBE:
-            each([&](float x) {
-                const float y = gain * x;
-                const float t = y >= 0 ? shape(std::min(y, 4.5f)) : 1.1f * shape(std::clamp(0.8f * y, -4.5f, 4.5f));
-                return t / divisor * 1.1f;
-            });
-            break;
-        default: each([&](float x) { return shape(std::clamp(gain * x, -4.5f, 4.5f)) / divisor * scale; }); break;
+        case DriveType::HARD: driveCurveRun<DriveType::HARD>(strip, drive, held, L, R, n); break;
+        case DriveType::TUBE: driveCurveRun<DriveType::TUBE>(strip, drive, held, L, R, n); break;
+        default: driveCurveRun<DriveType::SOFT>(strip, drive, held, L, R, n); break;
     }
 }
 
 // Step 14: the tone estimate's sums, in the strip and in the meters, and the envelope's peak.
 // The squares and the differences' squares of four frames at a time, each sum a lane of a pair
 // that takes them frame by frame in order: the same additions, two to an instruction.
-void metersRun(TrackStrip& strip, StripMeters& m, const Envelope& e, const float* L, const float* R, int n) {
+void metersNarrow(TrackStrip& strip, StripMeters& m, float peak, const float* L, const float* R, int n) {
     using Two = double __attribute__((vector_size(16)));
     Two sums = {strip.toneSquares, strip.toneDiffs}, meter = {m.toneSquares, m.toneDiffs};
     float previous = strip.previousMono;
@@ -1203,19 +1335,19 @@ void metersRun(TrackStrip& strip, StripMeters& m, const Envelope& e, const float
     strip.toneSquares = sums[0];
     strip.toneDiffs = sums[1];
     strip.previousMono = previous;
-    strip.peak = e.peak;
+    strip.peak = peak;
     m.toneSquares = meter[0];
     m.toneDiffs = meter[1];
 }
 
-// Steps 15 and 17: L and R take their pan gains in place and go into the dry pair and the sends,
-// four frames at a time.
-void mixRun(RunScratch& run, float* L, float* R, const float* panLeft, const float* panRight, const float* send1,
-            const float* send2, int n) {
+// Steps 15 and 17 from frame `from`: L and R take their pan gains in place and go into the dry
+// pair and the sends, four frames at a time.
+void mixNarrow(RunScratch& run, float* L, float* R, const float* panLeft, const float* panRight, const float* send1,
+               const float* send2, int n, int from = 0) {
     using dsp::load4;
     using dsp::store4;
     const auto add = [](float* to, Four x) { store4(to, load4(to) + x); };
-    int k = 0;
+    int k = from;
     for (; k + 4 <= n; k += 4) {
         const Four left = load4(L + k) * load4(panLeft + k), right = load4(R + k) * load4(panRight + k);
         store4(L + k, left);
@@ -1240,6 +1372,72 @@ void mixRun(RunScratch& run, float* L, float* R, const float* panLeft, const flo
         run.sendIIRight[k] += right * send2[k];
     }
 }
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// metersNarrow where the processor has the wider registers: the strip's two sums and the meters'
+// two in the four lanes of one vector, each frame's square and difference's square added to
+// both pairs by one addition. Each lane takes its sum's additions in order, so the same bits.
+void metersWide(TrackStrip& strip, StripMeters& m, float peak, const float* L, const float* R, int n) {
+    __m256d sums = _mm256_setr_pd(strip.toneSquares, strip.toneDiffs, m.toneSquares, m.toneDiffs);
+    float previous = strip.previousMono;
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128 mono = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(L + k), _mm_loadu_ps(R + k)), _mm_set1_ps(0.5f));
+        const Four before = __builtin_shufflevector(Four{previous, 0, 0, 0}, Four(mono), 0, 4, 5, 6);
+        const __m256d x = _mm256_cvtps_pd(mono);
+        const __m256d difference = _mm256_sub_pd(x, _mm256_cvtps_pd(__m128(before)));
+        const __m256d squares = _mm256_mul_pd(x, x), diffs = _mm256_mul_pd(difference, difference);
+        // Frames 0 and 2, and 1 and 3, as (square, difference's square) pairs.
+        const __m256d even = _mm256_unpacklo_pd(squares, diffs), odd = _mm256_unpackhi_pd(squares, diffs);
+        sums = _mm256_add_pd(sums, _mm256_permute2f128_pd(even, even, 0x00));
+        sums = _mm256_add_pd(sums, _mm256_permute2f128_pd(odd, odd, 0x00));
+        sums = _mm256_add_pd(sums, _mm256_permute2f128_pd(even, even, 0x11));
+        sums = _mm256_add_pd(sums, _mm256_permute2f128_pd(odd, odd, 0x11));
+        previous = Four(mono)[3];
+    }
+    for (; k < n; ++k) {
+        const float mono = (L[k] + R[k]) * 0.5f;
+        const double squares = double(mono) * double(mono);
+        const double difference = double(mono) - double(previous);
+        const double diffs = difference * difference;
+        sums = _mm256_add_pd(sums, _mm256_setr_pd(squares, diffs, squares, diffs));
+        previous = mono;
+    }
+    alignas(32) double out[4];
+    _mm256_store_pd(out, sums);
+    strip.toneSquares = out[0];
+    strip.toneDiffs = out[1];
+    strip.previousMono = previous;
+    strip.peak = peak;
+    m.toneSquares = out[2];
+    m.toneDiffs = out[3];
+}
+
+// mixNarrow eight frames at a time where the processor has the wider registers, the frames left
+// after them four at a time: each lane takes the same products and sums.
+void mixWide(RunScratch& run, float* L, float* R, const float* panLeft, const float* panRight, const float* send1,
+             const float* send2, int n) {
+    const auto add = [](float* to, __m256 x) { _mm256_storeu_ps(to, _mm256_add_ps(_mm256_loadu_ps(to), x)); };
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256 left = _mm256_mul_ps(_mm256_loadu_ps(L + k), _mm256_loadu_ps(panLeft + k));
+        const __m256 right = _mm256_mul_ps(_mm256_loadu_ps(R + k), _mm256_loadu_ps(panRight + k));
+        _mm256_storeu_ps(L + k, left);
+        _mm256_storeu_ps(R + k, right);
+        add(run.dryLeft.data() + k, left);
+        add(run.dryRight.data() + k, right);
+        const __m256 s1 = _mm256_loadu_ps(send1 + k), s2 = _mm256_loadu_ps(send2 + k);
+        add(run.sendILeft.data() + k, _mm256_mul_ps(left, s1));
+        add(run.sendIRight.data() + k, _mm256_mul_ps(right, s1));
+        add(run.sendIILeft.data() + k, _mm256_mul_ps(left, s2));
+        add(run.sendIIRight.data() + k, _mm256_mul_ps(right, s2));
+    }
+    if (k < n) mixNarrow(run, L, R, panLeft, panRight, send1, send2, n, k);
+}
+
+#pragma GCC pop_options
 
 // Some frame of the run has no input (both sums at 0) and, with `modOn`, a mix not above 0, and
 // no CRUSH rate above 0 (where the lists are given): four frames at a time.
@@ -1332,13 +1530,13 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
         if (moving != 0 && n > 1) see(s, n - 1, track);
     } else if (moving != ~std::uint64_t(0)) {
         // Only Lanes move: their columns, and the state the frame by frame reads leave.
-        v.holdRest();
+        v.holdRest(n);
         restLaneRun(s, track, strip, tr, sources, mod != ModType::OFF, v, n);
         for (int k = 1; k < n && !sleeping; ++k)
             if (v.modMix[k] > 0 || v.crushRate[k] > 0) return false;
         see(s, n - 1, track);
     } else {
-        v.holdRest();
+        v.holdRest(n);
         for (int k = 1; k < n; ++k) {
             see(s, k, track);
             readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, k, moving);
@@ -1365,7 +1563,7 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     float gBefore = g, lBefore = l, rBefore = r;
     bool gainsFinite = finite(g);
     if (gainHeld && panHeld) {
-        fillFrames(gains, gains + n, g);
+        fillRun(gains, g);
     } else {
         for (int k = 0; k < n; ++k) {
             gBefore = g, lBefore = l, rBefore = r;
@@ -1463,6 +1661,17 @@ void eqRun(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool wi
     eqBands<7>(eq, L, R, n, wide);
 }
 
+void metersRun(TrackStrip& strip, StripMeters& m, float peak, const float* L, const float* R, int n, bool wide) {
+    if (wide) metersWide(strip, m, peak, L, R, n);
+    else metersNarrow(strip, m, peak, L, R, n);
+}
+
+void mixRun(RunScratch& run, float* L, float* R, const float* panLeft, const float* panRight, const float* send1,
+            const float* send2, int n, bool wide) {
+    if (wide) mixWide(run, L, R, panLeft, panRight, send1, send2, n);
+    else mixNarrow(run, L, R, panLeft, panRight, send1, send2, n);
+}
+
 }  // namespace stripstage
 
 bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see)(EngineState&, int, int)) {
@@ -1515,7 +1724,9 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
                 return true;
             }
         }
-        fillFrames(run.stripGain[track].data() + k, run.stripGain[track].data() + n, stripMeters(s, track).gain);
+        // Frames before k took the same gain: the whole row at once, a fixed count of stores.
+        const float gain = stripMeters(s, track).gain;
+        for (int j = 0; j < kRunFrames; j += 4) dsp::store4(run.stripGain[track].data() + j, dsp::Four{} + gain);
         st.frameInCall = i + std::uint32_t(n - 1);
         return true;
     }
@@ -1543,7 +1754,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         quietState(strip, s.modulation.trackEq[track])) {
         if (trackMoving) see(s, 0, track);
         readRestValues(s, track, strip, tr, sources, mod != ModType::OFF, v, 0);
-        v.holdRest();
+        v.holdRest(n);
         // As restingRun reads them: the later frames only seen when no target a resting frame
         // reads moves, their Lanes' columns taken when only Lanes move.
         if (!trackMoving) {
@@ -1568,7 +1779,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         const bool panHeld = heldBy(l, v.panLeft, n, still, panStep) && heldBy(r, v.panRight, n, still, panStep);
         float gain[kRunFrames];
         if (gainHeld && panHeld) {
-            fillFrames(gain, gain + n, g);
+            fillRun(gain, g);
         } else {
             for (int k = 0; k < n; ++k) {
                 if (!gainHeld) g = gainStep(g, v.gain[k]);
@@ -1627,7 +1838,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     // Frame 0 reads every value; the later frames hold them and read again only the moving ones.
     if (trackMoving) see(s, 0, track);
     readValues(s, track, strip, tr, sources, v, 0);
-    v.holdAll();
+    v.holdAll(n);
     // A Lane moves only its own target's values; a moving value that is not a Lane's may move any.
     v.still = !trackMoving ? ~std::uint64_t(0) : moves != ~std::uint64_t(0) ? ~moves : 0;
     if (trackMoving && moves != ~std::uint64_t(0)) {
@@ -1645,8 +1856,8 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         sendRun(s, track, tr, sources, v, n);
     } else {
         sendAmounts(s, track, tr, sources, v.send1[0], v.send2[0]);
-        fillFrames(v.send1 + 1, v.send1 + n, v.send1[0]);
-        fillFrames(v.send2 + 1, v.send2 + n, v.send2[0]);
+        RunValues::fillFrom(v.send1);
+        RunValues::fillFrom(v.send2);
     }
 
     // 1-3. Gain and pan smoothed, and the input; the duck envelope and the peak.
@@ -1706,14 +1917,14 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
 
     // 14. Meters.
     StripMeters& m = stripMeters(s, track);
-    metersRun(strip, m, e, L, R, n);
+    metersRun(strip, m, e.peak, L, R, n, dsp::kAvx2);
     std::copy(gain, gain + n, run.stripGain[track].begin());
     m.peak = strip.peak;
     m.gain = strip.gain;
     m.duck = strip.duck;
 
     // 15-17. Pan and mix, sleep counting, sends.
-    mixRun(run, L, R, panLeft, panRight, v.send1, v.send2, n);
+    mixRun(run, L, R, panLeft, panRight, v.send1, v.send2, n, dsp::kAvx2);
     // A frame that is not silent restarts the count; the transport playing, every frame does.
     std::int32_t silentFrames = strip.silentFrames;
     if (s.transport.playing) {

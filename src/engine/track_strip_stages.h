@@ -261,6 +261,15 @@ float peakRun(float peak, const float* level, int n, float& before);
 // states of eqProcess band by band, frame by frame.
 void eqRun(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool wide);
 
+// Step 14 over a run: the tone estimate's sums in the strip and in the meters, frame by frame in
+// order, four frames at a time, with the four sums side by side where `wide` (dsp::kAvx2); the
+// strip takes the run's last peak.
+void metersRun(TrackStrip& strip, StripMeters& m, float peak, const float* L, const float* R, int n, bool wide);
+// Steps 15 and 17 over a run: L and R take their pan gains in place and go into the run's dry
+// pair and sends, four frames at a time, eight where `wide` (dsp::kAvx2).
+void mixRun(RunScratch& run, float* L, float* R, const float* panLeft, const float* panRight, const float* send1,
+            const float* send2, int n, bool wide);
+
 // No frame of a run has input: each of the n sums of both compares equal to 0.
 bool silentRun(const float* mid, const float* side, int n);
 

@@ -903,6 +903,15 @@ INSTANTIATE_TEST_SUITE_P(
         // LEVEL and PAN, whose gains the strip caches, seen frame by frame.
         StripCase{"Send1Lane", everyInsert(ModType::CHORUS, DriveType::SOFT), 6000, true, kSend1},
         StripCase{"DriveLane", everyInsert(ModType::OFF, DriveType::TUBE), 6000, true, kDrive},
+        // A DRIVE Lane on the other curves, at 0 on some frames of a run and off (NaN) on stretches:
+        // each frame's gains made four frames at a time, the cache left as the last frame leaves it.
+        StripCase{"DriveLaneSoft", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kDrive},
+        StripCase{"DriveLaneHard", everyInsert(ModType::CHORUS, DriveType::HARD), 6000, true, kDrive},
+        StripCase{"DriveLaneFold", everyInsert(ModType::OFF, DriveType::FOLD), 6000, true, kDrive},
+        StripCase{"DriveLaneWithGapsSoft", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kDrive, inputAt,
+                  Over::NONE, laneWithGaps},
+        StripCase{"DriveLaneWithGapsTube", everyInsert(ModType::OFF, DriveType::TUBE), 6000, true, kDrive, loudAt,
+                  Over::NONE, laneWithGaps},
         StripCase{"DuckAmountLane", everyInsert(ModType::OFF, DriveType::HARD), 6000, true, kDuckAmount},
         // A DUCK_AMOUNT Lane under a held release: the envelope decays alone where the amounts
         // stay above 0, each frame's factor from its own amount; off on some frames, and resting.
@@ -1192,7 +1201,9 @@ float eqInput(int frame, std::uint32_t seed) {
 }
 
 TEST(EqRuns, MatchTheBandsFrameByFrame) {
-    constexpr float kGains[][3] = {{3, -2, 1.5f}, {12, -12, 9}, {-0.5f, 0.25f, -0.75f}};
+    // All three bands, and every set of passing bands: before, between and after the running ones.
+    constexpr float kGains[][3] = {{3, -2, 1.5f}, {12, -12, 9}, {-0.5f, 0.25f, -0.75f}, {3, 0, 0}, {0, -2, 0},
+                                   {0, 0, 1.5f},  {3, -2, 0},  {3, 0, 1.5f},           {0, -2, 1.5f}};
     for (const bool wide : {false, true}) {
         if (wide && !dsp::kAvx2) continue;
         for (const auto& gains : kGains) {
@@ -1213,8 +1224,8 @@ TEST(EqRuns, MatchTheBandsFrameByFrame) {
                     for (TrackEqBiquad& b : frames[0].bands) l = stripstage::eqProcess(b, l);
                     for (TrackEqBiquad& b : frames[1].bands) rr = stripstage::eqProcess(b, rr);
                     ASSERT_TRUE(same(l, L[k]) && same(rr, R[k]))
-                        << (wide ? "wide" : "narrow") << ", gains " << gains[0] << ", frame " << i << ": " << l
-                        << " " << L[k] << ", " << rr << " " << R[k];
+                        << (wide ? "wide" : "narrow") << ", gains " << gains[0] << " " << gains[1] << " " << gains[2]
+                        << ", frame " << i << ": " << l << " " << L[k] << ", " << rr << " " << R[k];
                 }
                 for (int ch = 0; ch < 2; ++ch)
                     for (int b = 0; b < 3; ++b) {
@@ -1226,6 +1237,84 @@ TEST(EqRuns, MatchTheBandsFrameByFrame) {
                 EXPECT_EQ(std::bit_cast<std::uint32_t>(b.s1), 0u);
                 EXPECT_EQ(std::bit_cast<std::uint32_t>(b.s2), 0u);
             }
+        }
+    }
+}
+
+// A sample for the meter and mix kernels: noise, signed zeros, and on some frames values whose
+// squares reach far below and above the others'.
+float kernelSample(int frame, std::uint32_t seed) {
+    if (frame % 13 == 0) return -0.0f;
+    const float x = signalAt(frame, seed);
+    return frame % 17 == 0 ? x * 1e-20f : frame % 19 == 0 ? x * 1e15f : x;
+}
+
+// The meters' tone sums and the pan and sends' mix over runs of every length, four frames at a
+// time and, where the processor has them, with the wider registers, against step 14's and 15-17's
+// sums frame by frame.
+TEST(MeterAndMixRuns, MatchTheFrames) {
+    for (const bool wide : {false, true}) {
+        if (wide && !dsp::kAvx2) continue;
+        TrackStrip frames, runs;
+        StripMeters frameMeters, runMeters;
+        for (TrackStrip* strip : {&frames, &runs}) {
+            strip->toneSquares = 0.25;
+            strip->toneDiffs = 0.125;
+            strip->previousMono = 0.5f;
+        }
+        frameMeters.toneSquares = runMeters.toneSquares = 3;
+        frameMeters.toneDiffs = runMeters.toneDiffs = 1;
+        auto scratch = std::make_unique<RunScratch>();
+        RunScratch& run = *scratch;
+        int i = 0;
+        for (int r = 0; r < 400; ++r) {
+            const int n = 1 + r % kRunFrames;
+            float L[kRunFrames], R[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames], send1[kRunFrames],
+                send2[kRunFrames];
+            for (int k = 0; k < n; ++k) {
+                L[k] = kernelSample(i + k, 7);
+                R[k] = kernelSample(i + k, 8);
+                panLeft[k] = 0.5f + 0.25f * signalAt(i + k, 9);
+                panRight[k] = 0.5f + 0.25f * signalAt(i + k, 10);
+                send1[k] = float((i + k) % 7) * 0.125f;
+                send2[k] = float((i + k) % 5) * 0.3f;
+                for (auto* sums : {&run.dryLeft, &run.dryRight, &run.sendILeft, &run.sendIRight, &run.sendIILeft,
+                                   &run.sendIIRight})
+                    (*sums)[std::size_t(k)] = 0.01f * float(k);
+            }
+            const float peak = float(r) * 0.001f;
+            stripstage::metersRun(runs, runMeters, peak, L, R, n, wide);
+            stripstage::mixRun(run, L, R, panLeft, panRight, send1, send2, n, wide);
+            for (int k = 0; k < n; ++k, ++i) {
+                float l = kernelSample(i, 7), rr = kernelSample(i, 8);
+                const float mono = (l + rr) * 0.5f;
+                const double difference = double(mono) - double(frames.previousMono);
+                frames.toneSquares += double(mono) * double(mono);
+                frames.toneDiffs += difference * difference;
+                frames.previousMono = mono;
+                frameMeters.toneSquares += double(mono) * double(mono);
+                frameMeters.toneDiffs += difference * difference;
+                l *= panLeft[k];
+                rr *= panRight[k];
+                const std::size_t at = std::size_t(k);
+                const float base = 0.01f * float(k);
+                ASSERT_TRUE(same(l, L[k]) && same(rr, R[k])) << "frame " << i;
+                ASSERT_TRUE(same(base + l, run.dryLeft[at]) && same(base + rr, run.dryRight[at])) << "frame " << i;
+                ASSERT_TRUE(same(base + l * send1[k], run.sendILeft[at]) &&
+                            same(base + rr * send1[k], run.sendIRight[at]) &&
+                            same(base + l * send2[k], run.sendIILeft[at]) &&
+                            same(base + rr * send2[k], run.sendIIRight[at]))
+                    << "frame " << i;
+            }
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(frames.toneSquares), std::bit_cast<std::uint64_t>(runs.toneSquares))
+                << (wide ? "wide" : "narrow") << ", run " << r;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(frames.toneDiffs), std::bit_cast<std::uint64_t>(runs.toneDiffs));
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(frameMeters.toneSquares),
+                      std::bit_cast<std::uint64_t>(runMeters.toneSquares));
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(frameMeters.toneDiffs),
+                      std::bit_cast<std::uint64_t>(runMeters.toneDiffs));
+            ASSERT_TRUE(same(frames.previousMono, runs.previousMono));
+            ASSERT_TRUE(same(runs.peak, peak));
         }
     }
 }
