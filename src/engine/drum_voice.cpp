@@ -854,24 +854,67 @@ namespace {
     dv.percFrequency = frequency;
 }
 
-// A PERC sample with its drum's sample inlined, into each encoding's own function below.
+// Eight (or four) frames of a PERC drum whose model has a four-frame kernel, made ahead into
+// dv.ahead with the drum kept in dv.before; false where the kernel leaves the first four to the
+// frame by frame path, or the voice ends within them (the voice frame reads the drum's gate every
+// frame).
+bool percFourPlain(DrumVoice& dv);
+bool percFourEncoded(DrumVoice& dv);
+
+// The drum taken back to where its four frames began and stepped on through the frames already
+// given, one by one, with the ratio and the requests they were made with; the tuning and the
+// requests that came since are kept.
+[[gnu::noinline]] void percCatchUp(DrumVoice& dv) {
+    const DrumState now = dv;
+    const PercAhead made = dv.ahead;
+    static_cast<DrumState&>(dv) = dv.before;
+    dv.pitchRatio = made.ratio;
+    for (int j = 0; j < made.given; ++j) drumSampleOf(dv);
+    dv.percNote = now.percNote;
+    dv.percShift = now.percShift;
+    dv.percHz = now.percHz;
+    dv.percPitch = now.percPitch;
+    dv.percTranspose = now.percTranspose;
+    dv.percFrequency = now.percFrequency;
+    dv.percRatio = now.percRatio;
+    dv.releaseSet = now.releaseSet;
+    dv.releaseFactor = now.releaseFactor;
+    dv.fadeSet = now.fadeSet;
+    dv.fadeStep = now.fadeStep;
+    dv.ahead = PercAhead{};
+}
+
+// A PERC sample with its drum's sample inlined, into each encoding's own function below. A ratio
+// held from the sample before has the drum make eight frames ahead, four at once, where its model
+// can; the next ones give theirs while the ratio and the requests stay as they were.
+template <bool Wide>
 [[gnu::always_inline]] inline float percSample(DrumVoice& dv, const OscillatorInput& in, int pitch,
                                                float transpose) {
     const float frequency = in.frequency;
     if (!(pitch == dv.percPitch && osc::same(transpose, dv.percTranspose) && osc::same(frequency, dv.percFrequency)))
         makePercRatio(dv, frequency, pitch, transpose);
+    PercAhead& ahead = dv.ahead;
+    if (ahead.given < ahead.count) {
+        if (osc::same(dv.percRatio, ahead.ratio) && dv.releaseSet == ahead.releaseSet &&
+            osc::same(dv.releaseFactor, ahead.releaseFactor) && !dv.fadeSet)
+            return ahead.out[std::size_t(ahead.given++)];
+        percCatchUp(dv);
+    }
+    const bool held = osc::same(dv.percRatio, dv.pitchRatio);
     dv.pitchRatio = dv.percRatio;
+    if (held && dv.active && !dv.fadeSet && dv.tick32 >= 1 && (Wide ? percFourEncoded(dv) : percFourPlain(dv)))
+        return ahead.out[0];
     return drumSampleOf(dv);
 }
 
 float percPlain(DrumVoice& dv, const OscillatorInput& in, int pitch, float transpose) {
-    return percSample(dv, in, pitch, transpose);
+    return percSample<false>(dv, in, pitch, transpose);
 }
 
 // The same steps in the three-operand encoding, so the same bits, with no call between the
 // tuning and the drum.
 [[gnu::target("avx2")]] float percEncoded(DrumVoice& dv, const OscillatorInput& in, int pitch, float transpose) {
-    return percSample(dv, in, pitch, transpose);
+    return percSample<true>(dv, in, pitch, transpose);
 }
 
 }  // namespace
@@ -906,15 +949,21 @@ PadOutput renderPad(DrumVoice& dv, const PadInput& in) {
 
 namespace {
 
+// drumSample's last step over four frames: a blown sample is silenced, the rest clamped.
+[[gnu::always_inline]] inline dsp::Four fourClamped(dsp::Four out) {
+    using dsp::Four;
+    using dsp::FourInts;
+    out = dsp::select4((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
+    return drum::clampLanes4(out, -4.0f, 4.0f);
+}
+
 // Four frames' output stage: a blown sample is silenced, the rest clamped, leveled, through the
 // Pad's own filters frame after frame, and stored as mid and side.
 [[gnu::always_inline]] inline void padFourOut(DrumVoice& dv, const PadRun& in, dsp::Four out, float* __restrict mid,
                                               float* __restrict side) {
     using dsp::Four;
     using dsp::FourInts;
-    using dsp::select4;
-    out = select4((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
-    out = drum::clampLanes4(out, -4.0f, 4.0f);
+    out = fourClamped(out);
     Four m = out * in.level * in.velocity * 0.66f;
     PadFilters& pf = dv.pad;
     if (pf.highpass || pf.lowpass) {
@@ -991,9 +1040,8 @@ namespace {
 // and returns -1, for the frame by frame path; else 1 when the last frame's end check ended the
 // voice (its output 0), and 0. `Wide`: built for the wider registers, where the body's and the
 // click's sines share their divisions.
-template <bool Wide>
-[[gnu::always_inline]] inline int kickFour(DrumVoice& dv, const PadRun& in, bool quiet, int k, float* __restrict mid,
-                                            float* __restrict side) {
+template <bool Wide, typename Store>
+[[gnu::always_inline]] inline int kickFourWith(DrumVoice& dv, bool quiet, Store store) {
     using dsp::Four;
     using dsp::FourInts;
     using dsp::select4;
@@ -1107,7 +1155,7 @@ template <bool Wide>
     const Four driven = out;
     const Four blocked = fourBlocked(dv, out, checked);
     out = blocked * (dv.gain * release * fade);
-    padFourOut(dv, in, out, mid + k, side + k);
+    store(out);
 
     dv.env[0] = rows[4][0];
     dv.pitchEnv = rows[4][1];
@@ -1133,18 +1181,15 @@ template <bool Wide>
     } else {
         dv.power = ahead[3];
     }
-    if (dv.active) return 0;
-    mid[k + 3] = side[k + 3] = 0;
-    return 1;
+    return dv.active ? 0 : 1;
 }
 
 // Four TOM frames of a Pad run side by side, as kickFour takes KICK's: the envelopes as rows
 // ({amp, pitch, click, blip} and {tail, release, second, third}), the two sines and the mix in a
 // lane per frame, and the recursions (phases, the noise's two filters, drop, DC blocker, the Pad's
 // filters) frame after frame, each in drumSample's order. The same returns as kickFour.
-template <bool Wide>
-[[gnu::always_inline]] inline int tomFour(DrumVoice& dv, const PadRun& in, bool quiet, int k, float* __restrict mid,
-                                           float* __restrict side) {
+template <bool Wide, typename Store>
+[[gnu::always_inline]] inline int tomFourWith(DrumVoice& dv, bool quiet, Store store) {
     using dsp::Four;
     using dsp::FourInts;
     using dsp::select4;
@@ -1266,7 +1311,7 @@ template <bool Wide>
     const Four driven = out;
     const Four blocked = fourBlocked(dv, out, checked);
     out = blocked * (dv.gain * release * fade);
-    padFourOut(dv, in, out, mid + k, side + k);
+    store(out);
 
     dv.env[0] = rows[4][0];
     dv.pitchEnv = rows[4][1];
@@ -1304,9 +1349,7 @@ template <bool Wide>
     } else {
         dv.power = ahead[3];
     }
-    if (dv.active) return 0;
-    mid[k + 3] = side[k + 3] = 0;
-    return 1;
+    return dv.active ? 0 : 1;
 }
 
 // The models whose four frames padFour takes side by side: SNARE, the three hats and COWBELL.
@@ -1323,9 +1366,8 @@ constexpr bool takesFour(int M) {
 // falls below the end in any of the four, or an end check before the last frame that would change
 // a value or end the voice, leaves the drum voice as it was and returns -1, for the frame by frame
 // path; else 1 when the last frame's end check ended the voice (its output 0), and 0.
-template <int M, bool Wide>
-[[gnu::always_inline]] inline int padFour(DrumVoice& dv, const PadRun& in, bool quiet, int k, float* __restrict mid,
-                                           float* __restrict side) {
+template <int M, bool Wide, typename Store>
+[[gnu::always_inline]] inline int padFourWith(DrumVoice& dv, bool quiet, Store store) {
     using dsp::Four;
     using dsp::FourInts;
     using dsp::select4;
@@ -1560,7 +1602,7 @@ template <int M, bool Wide>
     }
     if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip4(out * dv.driveGain + dv.bias) - dv.biasClip);
     out *= dv.gain * release * fade;
-    padFourOut(dv, in, out, mid + k, side + k);
+    store(out);
 
     dv.env[0] = rows[4][0];
     if (second) dv.env[1] = rows[4][1];
@@ -1593,9 +1635,31 @@ template <int M, bool Wide>
         if (float(dv.counter) >= dv.attackCount && !heard(dv)) dv.active = false;
         makePower<M>(dv);  // the flush may have zeroed SNARE's pitch
     }
-    if (dv.active) return 0;
-    mid[k + 3] = side[k + 3] = 0;
-    return 1;
+    return dv.active ? 0 : 1;
+}
+
+// The four-frame kernels into a Pad run's mid and side, frames k .. k + 3; a voice the last frame
+// ended gives 0 there.
+template <bool Wide>
+[[gnu::always_inline]] inline int kickFour(DrumVoice& dv, const PadRun& in, bool quiet, int k, float* __restrict mid,
+                                            float* __restrict side) {
+    const int four = kickFourWith<Wide>(dv, quiet, [&](dsp::Four out) { padFourOut(dv, in, out, mid + k, side + k); });
+    if (four == 1) mid[k + 3] = side[k + 3] = 0;
+    return four;
+}
+template <bool Wide>
+[[gnu::always_inline]] inline int tomFour(DrumVoice& dv, const PadRun& in, bool quiet, int k, float* __restrict mid,
+                                           float* __restrict side) {
+    const int four = tomFourWith<Wide>(dv, quiet, [&](dsp::Four out) { padFourOut(dv, in, out, mid + k, side + k); });
+    if (four == 1) mid[k + 3] = side[k + 3] = 0;
+    return four;
+}
+template <int M, bool Wide>
+[[gnu::always_inline]] inline int padFour(DrumVoice& dv, const PadRun& in, bool quiet, int k, float* __restrict mid,
+                                           float* __restrict side) {
+    const int four = padFourWith<M, Wide>(dv, quiet, [&](dsp::Four out) { padFourOut(dv, in, out, mid + k, side + k); });
+    if (four == 1) mid[k + 3] = side[k + 3] = 0;
+    return four;
 }
 
 template <int M, bool Wide>
@@ -1684,6 +1748,62 @@ template <int M>
                                                 float* __restrict side) {
     return padRunBody<M, true>(dv, in, k, n, mid, side);
 }
+
+// The drum kept as it stands in 32-byte moves, for code built for the wider registers: the plain
+// copy is a string move of a word at a time.
+[[gnu::target("avx2")]] inline void keepDrumWide(DrumState& to, const DrumState& from) {
+    constexpr std::size_t kWhole = sizeof(DrumState) / 32;
+    auto* d = reinterpret_cast<unsigned char*>(&to);
+    const auto* s = reinterpret_cast<const unsigned char*>(&from);
+    for (std::size_t i = 0; i < kWhole; ++i)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32 * i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * i)));
+    std::memcpy(d + 32 * kWhole, s + 32 * kWhole, sizeof(DrumState) % 32);
+}
+
+// percFourPlain and percFourEncoded: the model's four-frame kernel twice, its outputs as
+// drumSample gives them; a second four the kernel leaves to the frame by frame path leaves four.
+template <bool Wide>
+[[gnu::always_inline]] inline bool percFour(DrumVoice& dv) {
+    const auto model = DrumModel(dv.model);
+    const bool taken = model == DrumModel::KICK || model == DrumModel::TOM || takesFour(int(model));
+    if (!taken) return false;
+    if constexpr (Wide) keepDrumWide(dv.before, dv);
+    else dv.before = dv;
+    int count = 0;
+    for (; count < 8; count += 4) {
+        if (count > 0 && dv.tick32 < 1) break;
+        dsp::Four made{};
+        const auto store = [&](dsp::Four out) { made = fourClamped(out); };
+        int four = -1;
+        switch (model) {
+            case DrumModel::KICK: four = kickFourWith<Wide>(dv, false, store); break;
+            case DrumModel::TOM: four = tomFourWith<Wide>(dv, false, store); break;
+            case DrumModel::SNARE: four = padFourWith<int(DrumModel::SNARE), Wide>(dv, false, store); break;
+            case DrumModel::CLOSED_HAT: four = padFourWith<int(DrumModel::CLOSED_HAT), Wide>(dv, false, store); break;
+            case DrumModel::OPEN_HAT: four = padFourWith<int(DrumModel::OPEN_HAT), Wide>(dv, false, store); break;
+            case DrumModel::CYMBAL: four = padFourWith<int(DrumModel::CYMBAL), Wide>(dv, false, store); break;
+            case DrumModel::COWBELL: four = padFourWith<int(DrumModel::COWBELL), Wide>(dv, false, store); break;
+            default: break;
+        }
+        if (four < 0) break;  // the kernel left the drum as the frames before left it
+        if (four == 1) {
+            static_cast<DrumState&>(dv) = dv.before;
+            return false;
+        }
+        std::memcpy(dv.ahead.out.data() + count, &made, sizeof made);
+    }
+    if (count == 0) return false;
+    dv.ahead.given = 1;
+    dv.ahead.count = count;
+    dv.ahead.ratio = dv.pitchRatio;
+    dv.ahead.releaseFactor = dv.releaseFactor;
+    dv.ahead.releaseSet = dv.releaseSet;
+    return true;
+}
+
+bool percFourPlain(DrumVoice& dv) { return percFour<false>(dv); }
+[[gnu::target("avx2")]] bool percFourEncoded(DrumVoice& dv) { return percFour<true>(dv); }
 
 constexpr int kRunFramesMax = 64;  // the longest run kickLanes takes
 

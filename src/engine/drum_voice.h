@@ -61,7 +61,7 @@ struct PadFilters {
 };
 
 // The drum voice's running state: plain data, kept in the voice (copied bytewise for unison).
-struct DrumVoice {
+struct DrumState {
     std::uint8_t model = 0;
     bool active = false;  // gate; false once the voice stopped
     bool releaseSet = false, fadeSet = false;
@@ -109,6 +109,21 @@ struct DrumVoice {
     std::int32_t burstCount = 0, nextBurst = 0;
     float lastHz = 0;  // body frequency of the last sample
     PadFilters pad{};  // the Pad path's filters
+};
+
+// PERC's frames made ahead, four at a time, while its frequency ratio holds: the outputs not yet
+// given, what they were made with, and the drum as it stood before them. A ratio or a request that
+// moves within them takes the drum back and has it step the frames given one by one.
+struct PercAhead {
+    std::array<float, 8> out{};
+    std::int32_t given = 0, count = 0;  // frames given of the `count` made
+    float ratio = 1, releaseFactor = 1;
+    bool releaseSet = false;
+};
+
+struct DrumVoice : DrumState {
+    PercAhead ahead{};
+    DrumState before{};
 };
 static_assert(std::is_trivially_copyable_v<DrumVoice>);  // voices are copied bytewise for unison
 

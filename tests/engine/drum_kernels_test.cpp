@@ -546,6 +546,68 @@ TEST_P(PercEncodings, TheEncodedPercIsThePlainPercBitForBit) {
 INSTANTIATE_TEST_SUITE_P(Models, PercEncodings, ::testing::Range(0, int(kDrumModelCount)),
                          [](const ::testing::TestParamInfo<int>& info) { return "model" + std::to_string(info.param); });
 
+// A model, and PERC in the three-operand encoding (where the processor has it) or not.
+class PercAheadFrames : public ::testing::TestWithParam<std::tuple<int, bool>> {};
+
+// PERC makes eight frames ahead, four at once, while its ratio holds and gives them one by one;
+// the drum stepped a frame at a time with the same ratio gives the same samples and stops at the
+// same frame. The frequency holds for one, two or thirty-four samples, and releases (a slower,
+// then a faster one) and a fade fall at each place in the eight frames, so that a ratio or a
+// request moving inside them takes the drum back.
+TEST_P(PercAheadFrames, FramesMadeAheadAreTheFramesOneByOne) {
+    const auto [model, encoded] = GetParam();
+    if (encoded && !encodedPadRuns()) GTEST_SKIP() << "no three-operand encoding here";
+    const bool four = model == int(DrumModel::KICK) || model == int(DrumModel::TOM) ||
+                      model == int(DrumModel::SNARE) || model == int(DrumModel::CLOSED_HAT) ||
+                      model == int(DrumModel::OPEN_HAT) || model == int(DrumModel::CYMBAL) ||
+                      model == int(DrumModel::COWBELL);
+    std::uint32_t seed = 41;
+    for (const Hit& h : hits()) {
+        for (int offset = 0; offset < 8; ++offset) {
+            SCOPED_TRACE(std::string(h.name) + " offset " + std::to_string(offset));
+            DrumFrame f = frameOf(model, h, seed++);
+            f.highpassHz = 0;
+            f.lowpassHz = 20000;
+            DrumVoice perc;
+            setUpDrum(perc, f);
+            DrumVoice frames = perc, tuner = perc;
+            bool wentAhead = false;
+            long segment = 0, k = 0;
+            for (; k < 20000; ++k) {
+                const auto request = [&](DrumVoice& dv) {
+                    if (k == 700 + offset) releaseDrum(dv, 0.4f);
+                    if (k == 1301 + offset) releaseDrum(dv, 0.08f);
+                    if (h.releaseAt >= 0 && k == h.releaseAt + offset) releaseDrum(dv, 0.05f);
+                    if (h.fadeAt >= 0 && k == h.fadeAt + offset) fadeDrum(dv, 0.03f);
+                };
+                request(perc);
+                request(frames);
+                const long at = k % 37;
+                if (at == 0 || at == 1 || at == 3) ++segment;
+                OscillatorInput in;
+                in.frequency = 261.63f * (1 + 0.03f * float(segment % 7));
+                renderPerc(tuner, in, 60, 0, encoded);
+                frames.pitchRatio = tuner.pitchRatio;
+                const float a = renderDrum(frames, encoded);
+                const float b = renderPerc(perc, in, 60, 0, encoded);
+                ASSERT_EQ(bits(a), bits(b)) << k;
+                ASSERT_EQ(frames.active, perc.active) << k;
+                wentAhead = wentAhead || perc.ahead.given > 0;
+                if (!frames.active) break;
+            }
+            EXPECT_GT(k, 100);  // every hit sounds a while
+            EXPECT_EQ(wentAhead, four);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PercAheadFrames,
+                         ::testing::Combine(::testing::Range(0, int(kDrumModelCount)), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                             return "model" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_encoded" : "_plain");
+                         });
+
 // The power a sample makes for the next one is the power of the envelopes as they stand when the
 // next sample starts: after the step, the flush and the end check, through a release and a fade,
 // and for PERC, whose frequency ratio moves every sample.
