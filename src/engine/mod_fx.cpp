@@ -570,24 +570,28 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
         DelayLine& line = h.lines[ch];
         const float* in = c.in[ch];
         if (mode == ModFxType::FLANGER) {
+            // The line in a local: its samples' stores then cannot make the compiler keep its
+            // write index in memory.
+            DelayLine own = line;
             for (int j = 0; j < m; j += 4) {
                 const Four g = fourAt(&c.position[ch][j]);
                 // Four reads at once when each lies behind the samples the four frames write.
                 if (g[0] >= 4.0f && g[1] >= 4.0f && g[2] >= 4.0f && g[3] >= 4.0f) {
-                    const Four w = readFour(line, line.writeIndex, g);
+                    const Four w = readFour(own, own.writeIndex, g);
                     const Four x = 2.0f * softClipFour((fourAt(&in[j]) + fourAt(&c.feedback[j]) * w) * 0.5f);
                     for (int i = 0; i < 4 && j + i < m; ++i) {
                         wet[ch][j + i] = w[i];
-                        line.write(x[i]);
+                        own.write(x[i]);
                     }
                 } else {
                     for (int i = 0; i < 4 && j + i < m; ++i) {
-                        const float w = line.read(c.position[ch][j + i]);
+                        const float w = own.read(c.position[ch][j + i]);
                         wet[ch][j + i] = w;
-                        line.write(2.0f * softClip((in[j + i] + c.feedback[j + i] * w) * 0.5f));
+                        own.write(2.0f * softClip((in[j + i] + c.feedback[j + i] * w) * 0.5f));
                     }
                 }
             }
+            line.writeIndex = own.writeIndex;
             continue;
         }
         // A read finds a frame's sample only once it is written, and reaches at most 10.5 ms back
