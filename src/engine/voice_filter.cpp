@@ -1101,22 +1101,46 @@ template <int V, bool Driven>
 bool packedLaddersOf(const FilterRun* const* r, int count, int begin, int end, const std::array<LaneConsts, V>& lc,
                      LaneMemory<V>& memory, const std::uint32_t* takers, std::uint32_t changes, Filtered* out) {
     // Each side's feeds go to its outputs as the sides that stay pass them (the chains overwrite
-    // the others'), and their magnitudes' bits tell whether it may move on.
-    alignas(32) std::array<std::int32_t, kFilterRunFrames> inRun;
-    for (int k = 0; k < kFilterRunFrames; ++k) inRun[std::size_t(k)] = k >= begin && k < end ? -1 : 0;
+    // the others'), and their magnitudes' bits tell whether it may move on: the bits of a lane's
+    // feeds taken together, then their signs dropped.
+    std::uint32_t sounding = 0;  // by lane, the sides whose last output sounds
+    for (int g = 0; g < V; ++g) sounding |= std::uint32_t(laneBits(memory.sideOut[g] != 0.0f)) << (4 * g);
+    const __m256i magnitude = _mm256_set1_epi32(0x7fffffff);
     std::array<bool, kFilterLanes> moves{};
     int sides = 0;
-    for (int l = 0; l < count; ++l) {
-        EightInts bits{};
-        for (int b = begin & ~7; b < end; b += 8) {
-            const std::size_t i = std::size_t(b);
-            const __m256 x = _mm256_and_ps(_mm256_loadu_ps(&r[l]->feedSide[i]), _mm256_load_ps((const float*)&inRun[i]));
-            _mm256_storeu_ps(&out[l].side[i], x);
-            bits |= EightInts(x) & 0x7fffffff;
-        }
-        const bool moving = memory.sideOut[l / 4][l % 4] != 0.0f || !_mm256_testz_si256(__m256i(bits), __m256i(bits));
-        moves[l] = moving;
+    const auto mark = [&](int l, __m256i bits) {
+        const bool moving = ((sounding >> l) & 1) != 0 || !_mm256_testz_si256(bits, magnitude);
+        moves[std::size_t(l)] = moving;
         sides += moving ? 1 : 0;
+    };
+    if (begin == 0 && end == kFilterRunFrames) {
+        // The common run of every frame: no frame to mask, and the four blocks in registers.
+        for (int l = 0; l < count; ++l) {
+            const float* feed = r[l]->feedSide.data();
+            float* to = out[l].side.data();
+            __m256 bits = _mm256_setzero_ps();
+#pragma GCC unroll 4
+            for (int b = 0; b < kFilterRunFrames; b += 8) {
+                const __m256 x = _mm256_loadu_ps(feed + b);
+                _mm256_storeu_ps(to + b, x);
+                bits = _mm256_or_ps(bits, x);
+            }
+            mark(l, _mm256_castps_si256(bits));
+        }
+    } else {
+        alignas(32) std::array<std::int32_t, kFilterRunFrames> inRun;
+        for (int k = 0; k < kFilterRunFrames; ++k) inRun[std::size_t(k)] = k >= begin && k < end ? -1 : 0;
+        for (int l = 0; l < count; ++l) {
+            __m256 bits = _mm256_setzero_ps();
+            for (int b = begin & ~7; b < end; b += 8) {
+                const std::size_t i = std::size_t(b);
+                const __m256 x =
+                    _mm256_and_ps(_mm256_loadu_ps(&r[l]->feedSide[i]), _mm256_load_ps((const float*)&inRun[i]));
+                _mm256_storeu_ps(&out[l].side[i], x);
+                bits = _mm256_or_ps(bits, x);
+            }
+            mark(l, _mm256_castps_si256(bits));
+        }
     }
     const int m = count / 8;
     const int x = (count - 8 * m + sides + 7) / 8;

@@ -162,6 +162,7 @@ struct GroupCase {
     // When 0 or more, only the sides of the lanes below it may move on: by turns one whose feed
     // sounds from frame 6 on, one whose last output alone sounds, one whose both sound throughout.
     int partSides = -1;
+    bool shortFrames = false;  // with `sameFrames`: every run from frame 3 to 27 instead
 };
 
 void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
@@ -196,8 +197,8 @@ struct GroupRig {
             run.voice = &v;
             run.mid = mid[std::size_t(l)].data();
             run.side = side[std::size_t(l)].data();
-            run.first = c.sameFrames ? 0 : (l * 5) % 7;
-            run.fed = c.sameFrames ? kFilterRunFrames : kFilterRunFrames - (l * 3) % 6;
+            run.first = c.sameFrames ? (c.shortFrames ? 3 : 0) : (l * 5) % 7;
+            run.fed = c.sameFrames ? (c.shortFrames ? 27 : kFilterRunFrames) : kFilterRunFrames - (l * 3) % 6;
             run.ladder = c.ladder;
             run.filter = c.ladder ? 0 : std::uint8_t(1 + l % 4);  // LOWPASS .. NOTCH
             run.drive = c.drive && l == 2 ? 0.6f : 0.0f;
@@ -323,6 +324,10 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"sixteen_ladders_eight_moving_sides_driven_blown", 16, true, true, false, true, 5, false, -1, false,
                   8},
         GroupCase{"sixteen_ladders_eleven_moving_sides", 16, true, true, false, false, -1, false, -1, false, 11},
+        GroupCase{"sixteen_ladders_four_moving_sides_short_frames", 16, true, true, false, false, -1, false, -1, false, 4,
+                  true},
+        GroupCase{"ten_ladders_three_moving_sides_short_frames_driven", 10, true, true, false, true, -1, false, -1, false,
+                  3, true},
         GroupCase{"fourteen_svfs_own_frames_blown", 14, false, false, true, true, 13},
         GroupCase{"five_svfs_same_frames", 5, false, true, true, false, -1},
         GroupCase{"eight_svfs_own_frames_driven", 8, false, false, true, true, -1},
