@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 namespace kelvo::dsp {
 namespace {
@@ -542,6 +542,20 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
                      t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 + t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
 }
 
+// DelayLine::write of n samples, n at most the line's size: in at most two stretches, four at a time.
+void writeBlock(DelayLine& line, const float* in, int n) {
+    const std::uint32_t start = line.writeIndex;
+    const int before = static_cast<int>(std::min<std::uint32_t>(static_cast<std::uint32_t>(n), line.size - start));
+    const auto flushed = [](float* to, const float* from, int count) {
+        int j = 0;
+        for (; j + 4 <= count; j += 4) store4(to + j, flush4(load4(from + j)));
+        for (; j < count; ++j) to[j] = flush(from[j]);
+    };
+    flushed(line.data + start, in, before);
+    flushed(line.data, in + before, n - before);
+    line.writeIndex = (start + static_cast<std::uint32_t>(n)) & line.mask;
+}
+
 Four softClipFour(Four x) {
     x = clamp4(x, -3.0f, 3.0f);
     const Four x2 = x * x;
@@ -556,31 +570,35 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
         DelayLine& line = h.lines[ch];
         const float* in = c.in[ch];
         if (mode == ModFxType::FLANGER) {
+            // The line in a local: its samples' stores then cannot make the compiler keep its
+            // write index in memory.
+            DelayLine own = line;
             for (int j = 0; j < m; j += 4) {
                 const Four g = fourAt(&c.position[ch][j]);
                 // Four reads at once when each lies behind the samples the four frames write.
                 if (g[0] >= 4.0f && g[1] >= 4.0f && g[2] >= 4.0f && g[3] >= 4.0f) {
-                    const Four w = readFour(line, line.writeIndex, g);
+                    const Four w = readFour(own, own.writeIndex, g);
                     const Four x = 2.0f * softClipFour((fourAt(&in[j]) + fourAt(&c.feedback[j]) * w) * 0.5f);
                     for (int i = 0; i < 4 && j + i < m; ++i) {
                         wet[ch][j + i] = w[i];
-                        line.write(x[i]);
+                        own.write(x[i]);
                     }
                 } else {
                     for (int i = 0; i < 4 && j + i < m; ++i) {
-                        const float w = line.read(c.position[ch][j + i]);
+                        const float w = own.read(c.position[ch][j + i]);
                         wet[ch][j + i] = w;
-                        line.write(2.0f * softClip((in[j + i] + c.feedback[j + i] * w) * 0.5f));
+                        own.write(2.0f * softClip((in[j + i] + c.feedback[j + i] * w) * 0.5f));
                     }
                 }
             }
+            line.writeIndex = own.writeIndex;
             continue;
         }
         // A read finds a frame's sample only once it is written, and reaches at most 10.5 ms back
         // (8.1 ms for the ENSEMBLE) of the line's 30: the block's writes can go first, as none of
         // them overwrites a sample a read of the block still wants.
         const std::uint32_t start = line.writeIndex;
-        for (int j = 0; j < m; ++j) line.write(in[j]);
+        writeBlock(line, in, m);
         float* read = heard[ch];
         if (mode == ModFxType::CHORUS) {
             for (int j = 0; j < m; j += 4) {
@@ -730,6 +748,79 @@ void phaserWavefront(ModHot& h, const BlockControls& c, int m, float wet[2][kBlo
         for (int s = 0; s < S; ++s) h.allpassState[ch][s] = state[ch][s / 4][s % 4];
 }
 
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// phaserWavefront with both channels in one vector of eight, the left's four stages low and the
+// right's high: a shift by one stage is then one alignr, which moves each half on its own. Each
+// lane takes the steps the four-lane form takes, so each value has its bits.
+template <int S>
+[[gnu::noinline]] void phaserWavefrontWide(ModHot& h, const BlockControls& c, int m, float wet[2][kBlock]) {
+    constexpr int G = (S + 3) / 4;
+    constexpr int kSpan = kBlock + S + 4 * G;
+    const int last = m + S - 2;
+    alignas(32) float coef[2][kSpan];
+    alignas(32) std::int32_t valid[kSpan];
+    for (int q = 0; q < last + 4 * G; ++q) {
+        const int f = last - q;
+        const bool inBlock = f >= 0 && f < m;
+        valid[q] = inBlock ? -1 : 0;
+        coef[0][q] = inBlock ? c.allpass[0][f] : 0.0f;
+        coef[1][q] = inBlock ? c.allpass[1][f] : 0.0f;
+    }
+    // The inputs three places on, so that lane 3 of a load at step t holds frame t + 1's.
+    constexpr int kLead = 3;
+    alignas(32) float in[2][kLead + kBlock + S + 1] = {};
+    for (int ch = 0; ch < 2; ++ch) std::copy(c.in[ch], c.in[ch] + m, in[ch] + kLead);
+    Eight state[G], x[G];
+    {
+        alignas(32) float start[2][4 * G] = {};
+        for (int ch = 0; ch < 2; ++ch) std::copy(h.allpassState[ch], h.allpassState[ch] + S, start[ch]);
+        for (int g = 0; g < G; ++g) {
+            state[g] = Eight(_mm256_loadu2_m128(&start[1][4 * g], &start[0][4 * g]));
+            x[g] = Eight{};
+        }
+        x[0][0] = c.in[0][0];
+        x[0][4] = c.in[1][0];
+    }
+    const Eight tiny = Eight{} + 1e-20f;
+    const Eight magnitude = Eight(_mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+    for (int t = 0; t <= last; ++t) {
+        const int q = last - t;
+        Eight y[G];
+        for (int g = 0; g < G; ++g) {
+            const Eight a = Eight(_mm256_loadu2_m128(&coef[1][q + 4 * g], &coef[0][q + 4 * g]));
+            const Eight live = Eight(_mm256_broadcast_ps((const __m128*)&valid[q + 4 * g]));
+            y[g] = a * x[g] + state[g];
+            const Eight v = x[g] - a * y[g];
+            const Eight small = Eight(_mm256_cmp_ps(_mm256_and_ps(__m256(v), __m256(magnitude)), __m256(tiny), _CMP_LT_OQ));
+            const Eight flushed = Eight(_mm256_andnot_ps(__m256(small), __m256(v)));
+            state[g] = Eight(_mm256_blendv_ps(__m256(state[g]), __m256(flushed), __m256(live)));
+        }
+        if (t >= S - 1) {
+            wet[0][t - (S - 1)] = y[(S - 1) / 4][(S - 1) % 4];
+            wet[1][t - (S - 1)] = y[(S - 1) / 4][4 + (S - 1) % 4];
+        }
+        for (int g = G - 1; g > 0; --g)
+            x[g] = Eight(_mm256_alignr_epi8(__m256i(y[g]), __m256i(y[g - 1]), 12));
+        const Eight next = Eight(_mm256_loadu2_m128(&in[1][t + 1], &in[0][t + 1]));
+        x[0] = Eight(_mm256_alignr_epi8(__m256i(y[0]), __m256i(next), 12));
+    }
+    for (int g = 0; g < G; ++g)
+        for (int l = 0; l < 4 && 4 * g + l < S; ++l) {
+            h.allpassState[0][4 * g + l] = state[g][l];
+            h.allpassState[1][4 * g + l] = state[g][4 + l];
+        }
+}
+
+#pragma GCC pop_options
+
+template <int... S>
+bool phaserWavefrontWideOf(int stages, ModHot& h, const BlockControls& c, int m, float wet[2][kBlock],
+                           std::integer_sequence<int, S...>) {
+    return ((stages == 2 * (S + 1) ? (phaserWavefrontWide<2 * (S + 1)>(h, c, m, wet), true) : false) || ...);
+}
+
 template <int... S>
 bool phaserWavefrontOf(int stages, ModHot& h, const BlockControls& c, int m, float wet[2][kBlock],
                        std::integer_sequence<int, S...>) {
@@ -783,7 +874,9 @@ bool phaserBlock(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float
     const PhaserSave save = saveOf(fx, h);
     phaserControls(fx, h, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth, m, c);
     float wet[2][kBlock];
-    if (!phaserWavefrontOf(h.runningStages, h, c, m, wet, std::make_integer_sequence<int, ModFx::kMaxStages / 2>{}))
+    constexpr auto counts = std::make_integer_sequence<int, ModFx::kMaxStages / 2>{};
+    if (!(kAvx2 ? phaserWavefrontWideOf(h.runningStages, h, c, m, wet, counts)
+                : phaserWavefrontOf(h.runningStages, h, c, m, wet, counts)))
         return restore(fx, h, save), false;
     for (int j = 0; j + 1 < m; ++j)
         if (!std::isfinite(wet[0][j]) || !std::isfinite(wet[1][j])) return restore(fx, h, save), false;

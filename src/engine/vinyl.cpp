@@ -219,6 +219,45 @@ void vinylBlock(VinylHot& h, float m, float d, float q, float r, const float* ga
     const float envelopeFall = 1.0f - std::min(2500.0f / R, 1.0f);
     const float popChance = (70.0f * q * q + 2.0f) / R;
     const float hissLevel = 0.012f * q + 0.004f;
+    const Four zero{};
+    const FourInts rest = FourInts(envelope) | FourInts(smoothed) | FourInts(pop);
+    if (q == 0 && _mm_movemask_ps(__m128(rest == 0)) == 0xf) {
+        // No crackle, and its envelope, its smoothing and the pop all at +0 (a flush leaves no -0):
+        // they stay there, the crackle is ±0 and crackle + 6 pop is +0 every frame. The draws that
+        // go to the crackle still move the generator; the hiss's go first, four at a time.
+        alignas(16) std::int32_t drawn[2 * kBlock];
+        for (int k = 0; k < n; ++k) {
+            h.random.next();
+            drawn[2 * k] = static_cast<std::int32_t>(h.random.next() >> 8);
+            drawn[2 * k + 1] = static_cast<std::int32_t>(h.random.next() >> 8);
+        }
+        alignas(16) float hissDraws[2 * kBlock];
+        for (int k = 0; k < 2 * n; k += 4) {
+            FourInts d;
+            std::memcpy(&d, &drawn[k], sizeof d);
+            store4(&hissDraws[k], __builtin_convertvector(d, Four) / 8388608.0f - 1.0f);
+        }
+        for (int k = 0; k < n; ++k) {
+            const std::int32_t i = from[k], j = to[k];
+            const Four t = splat(part[k]);
+            const Four a = {h.buffer[0][i], h.buffer[1][i], 0, 0}, b = {h.buffer[0][j], h.buffer[1][j], 0, 0};
+            const Four u = a + t * (b - a);
+            lowA = flush4(lowA + c1 * (u - lowA));
+            lowB = flush4(lowB + c2 * (lowA - lowB));
+            const Four base = u + mix * ((lowA - lowB) - u);
+            hiss += c3 * (Four{hissDraws[2 * k], hissDraws[2 * k + 1], 0, 0} - hiss);
+            const float noise = bounded(gain[k], 0.0f, 16.0f) * m * 0.25f;
+            const Four out = base + noise * (zero + hiss * hissLevel);
+            left[k] = out[0];
+            right[k] = out[1];
+        }
+        for (int ch = 0; ch < 2; ++ch) {
+            h.lowA[ch] = lowA[ch];
+            h.lowB[ch] = lowB[ch];
+            h.hiss[ch] = hiss[ch];
+        }
+        return;
+    }
     for (int k = 0; k < n; ++k) {
         const std::int32_t i = from[k], j = to[k];
         const Four t = splat(part[k]);

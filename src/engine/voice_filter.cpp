@@ -727,6 +727,7 @@ struct WideCoefs {
 struct WideConsts {
     Eight driveIn, driveOut;  // the mids' drive gains; the sides' are 1
     EightInts first, fed, real;
+    EightInts mids = {-1, -1, -1, -1, 0, 0, 0, 0};  // the lanes that hold mids, which move on with their lane
 };
 
 // Frame k of V groups' ladders, as `step` takes it: x[g] is group g's mids and sides, in and out;
@@ -740,15 +741,14 @@ template <int V, bool AllLive, bool Driven, bool Every, bool Sides = true>
                                             const std::array<WideConsts, V>& wc, int k, std::array<Eight, V>& x,
                                             std::array<Eight, V>& silent) {
     static_assert(Every || Sides);
-    // The mids move on wherever their lanes do.
-    const EightInts mids{-1, -1, -1, -1, 0, 0, 0, 0};
     std::array<Eight, V> y;
     std::array<EightInts, V> moving;
 #pragma GCC unroll 4
     for (int g = 0; g < V; ++g) {
         if constexpr (!Every) {
             const EightInts live = AllLive ? wc[g].real : (wc[g].first <= k) & (k < wc[g].fed);
-            moving[g] = live & (mids | (x[g] != 0.0f) | (sideOut[g] != 0.0f));
+            // The mids move on wherever their lanes do.
+            moving[g] = live & (wc[g].mids | (x[g] != 0.0f) | (sideOut[g] != 0.0f));
         }
         const auto& c = coefs[g];
         const auto& st = mem[g];
@@ -945,6 +945,230 @@ void wideMids(const FilterRun* const* r, int begin, int end, const std::array<La
     }
 }
 
+// wideLadders where every lane with a run has its frames and only some sides may move on: the
+// chains hold only what may move, the mids eight to a chain (the first M chains all mids, which
+// then move on without a mask) and after them the sides whose last output sounds or whose feed
+// does not read 0 over the frames. The other sides keep their memory and pass their feeds, as
+// `step` leaves them. Each lane takes wideLadders' steps, so it gets their bits; a chain's lanes
+// past the last hold 0 and never move on.
+template <int V, int M, int X, bool Driven>
+void packedLadders(const FilterRun* const* r, int count, const std::array<bool, kFilterLanes>& moves, int begin,
+                   int end, const std::array<LaneConsts, V>& lc, LaneMemory<V>& memory, const std::uint32_t* takers,
+                   std::uint32_t changes, Filtered* out) {
+    constexpr int C = M + X;
+    static const std::array<float, kFilterRunFrames> zeros{};
+    alignas(16) std::array<float, kFilterRunFrames> spare;
+    // Lane p of the chains: its run's lane, whether it holds the side, where its feed comes from
+    // and its output goes.
+    std::array<int, 8 * C> laneOf;
+    std::array<bool, 8 * C> isSide{};
+    std::array<const float*, 8 * C> from;
+    std::array<float*, 8 * C> to;
+    std::array<int, kFilterLanes> sideAt;  // the chain lane of a lane's side, or -1
+    int p = 0;
+    for (int l = 0; l < count; ++l, ++p) {
+        laneOf[p] = l;
+        from[p] = r[l]->feedMid.data();
+        to[p] = out[l].mid.data();
+    }
+    for (int l = 0; l < count; ++l) {
+        sideAt[l] = -1;
+        if (!moves[l]) continue;
+        sideAt[l] = p;
+        laneOf[p] = l;
+        isSide[p] = true;
+        from[p] = r[l]->feedSide.data();
+        to[p] = out[l].side.data();
+        ++p;
+    }
+    const int used = p;
+    for (; p < 8 * C; ++p) {
+        laneOf[p] = -1;
+        from[p] = zeros.data();
+        to[p] = spare.data();
+    }
+    alignas(32) std::array<std::array<float, 8 * C>, 4> start{};
+    alignas(32) std::array<float, 8 * C> lastOut{}, driveIn, driveOut;
+    alignas(32) std::array<std::int32_t, 8 * C> mids{}, real{};
+    for (int q = 0; q < 8 * C; ++q) {
+        driveIn[q] = driveOut[q] = 1;
+        const int l = laneOf[q];
+        if (l < 0) continue;
+        const int g = l / 4, j = l % 4;
+        const int chain = isSide[q] ? 2 * g + 1 : 2 * g;
+        for (int i = 0; i < 4; ++i) start[i][q] = memory.ladder[chain][i][j];
+        real[q] = -1;
+        if (isSide[q]) {
+            lastOut[q] = memory.sideOut[g][j];
+        } else {
+            mids[q] = -1;
+            driveIn[q] = lc[g].driveIn[j];
+            driveOut[q] = lc[g].driveOut[j];
+        }
+    }
+    std::array<std::array<Eight, 4>, M> memM;
+    std::array<std::array<Eight, 4>, X> memX;
+    std::array<Eight, M> unusedM{};
+    std::array<Eight, X> sideOut, silent{};
+    std::array<WideConsts, C> wc;
+    for (int c = 0; c < C; ++c) {
+        wc[c].driveIn = Eight(_mm256_load_ps(&driveIn[8 * c]));
+        wc[c].driveOut = Eight(_mm256_load_ps(&driveOut[8 * c]));
+        wc[c].first = wc[c].fed = EightInts{};
+        wc[c].real = EightInts(_mm256_load_si256((const __m256i*)&real[8 * c]));
+        wc[c].mids = EightInts(_mm256_load_si256((const __m256i*)&mids[8 * c]));
+        for (int i = 0; i < 4; ++i) {
+            const Eight m = Eight(_mm256_load_ps(&start[i][8 * c]));
+            if (c < M) memM[c][i] = m;
+            else memX[c - M][i] = m;
+        }
+        if (c >= M) sideOut[c - M] = Eight(_mm256_load_ps(&lastOut[8 * c]));
+    }
+    std::array<WideConsts, M> wcM;
+    std::array<WideConsts, X> wcX;
+    std::copy(wc.begin(), wc.begin() + M, wcM.begin());
+    std::copy(wc.begin() + M, wc.end(), wcX.begin());
+    std::array<WideCoefs, M> coefsM;
+    std::array<WideCoefs, X> coefsX;
+    alignas(32) std::array<std::array<float, 8>, 8 * C> sets{};
+    for (int b = begin & ~3; b < end; b += 4) {
+        std::array<std::array<Eight, 4>, C> x;
+        for (int c = 0; c < C; ++c) {
+            for (int l = 0; l < 4; ++l) x[c][l] = joined(load4(from[8 * c + l] + b), load4(from[8 * c + 4 + l] + b));
+            wideTranspose(x[c]);
+        }
+        for (int j = 0; j < 4; ++j) {
+            const int k = b + j;
+            const std::size_t jj = std::size_t(j);
+            if (k < begin || k >= end) {
+                for (auto& f : x) f[jj] = Eight{};
+                continue;
+            }
+            if ((changes >> k) & 1) {
+                unsigned chains = 0;
+                for (std::uint32_t m = takers[k]; m != 0; m &= m - 1) {
+                    const int l = std::countr_zero(m);
+                    const auto* set = &r[l]->coefs[r[l]->set[std::size_t(k)]];
+                    std::memcpy(sets[std::size_t(l)].data(), set, sizeof sets[0]);
+                    chains |= 1u << (l / 8);
+                    if (sideAt[l] >= 0) {
+                        std::memcpy(sets[std::size_t(sideAt[l])].data(), set, sizeof sets[0]);
+                        chains |= 1u << (sideAt[l] / 8);
+                    }
+                }
+                for (; chains != 0; chains &= chains - 1) {
+                    const int c = std::countr_zero(chains);
+                    WideCoefs& to = c < M ? coefsM[std::size_t(c)] : coefsX[std::size_t(c - M)];
+                    to.takeEight(sets.data() + 8 * c);
+                }
+            }
+            if constexpr (M > 0) {
+                std::array<Eight, M> frame;
+                for (int c = 0; c < M; ++c) frame[c] = x[c][jj];
+                wideStep<M, true, Driven, true, false>(memM, unusedM, coefsM, wcM, k, frame, unusedM);
+                for (int c = 0; c < M; ++c) x[c][jj] = frame[c];
+            }
+            std::array<Eight, X> frame;
+            for (int c = 0; c < X; ++c) frame[c] = x[M + c][jj];
+            wideStep<X, true, Driven, false>(memX, sideOut, coefsX, wcX, k, frame, silent);
+            for (int c = 0; c < X; ++c) x[M + c][jj] = frame[c];
+        }
+        for (int c = 0; c < C; ++c) {
+            wideTranspose(x[c]);
+            for (int l = 0; l < 4; ++l) {
+                store4(to[8 * c + l] + b, lowHalf(x[c][std::size_t(l)]));
+                store4(to[8 * c + 4 + l] + b, highHalf(x[c][std::size_t(l)]));
+            }
+        }
+    }
+    for (int c = 0; c < M; ++c)
+        for (int i = 0; i < 4; ++i) _mm256_store_ps(&start[i][8 * c], __m256(memM[c][i]));
+    for (int c = 0; c < X; ++c) {
+        for (int i = 0; i < 4; ++i) _mm256_store_ps(&start[i][8 * (M + c)], __m256(memX[c][i]));
+        _mm256_store_ps(&lastOut[8 * (M + c)], __m256(sideOut[c]));
+    }
+    for (int q = 0; q < used; ++q) {
+        const int l = laneOf[q], g = l / 4, j = l % 4;
+        const int chain = isSide[q] ? 2 * g + 1 : 2 * g;
+        for (int i = 0; i < 4; ++i) memory.ladder[chain][i][j] = start[i][q];
+        if (isSide[q]) memory.sideOut[g][j] = lastOut[q];
+    }
+}
+
+// packedLadders with the chains as few as hold the lanes that may move; false where that is no
+// fewer than wideLadders takes, or no chain would hold mids alone.
+template <int V, bool Driven>
+bool packedLaddersOf(const FilterRun* const* r, int count, int begin, int end, const std::array<LaneConsts, V>& lc,
+                     LaneMemory<V>& memory, const std::uint32_t* takers, std::uint32_t changes, Filtered* out) {
+    // Each side's feeds go to its outputs as the sides that stay pass them (the chains overwrite
+    // the others'), and their magnitudes' bits tell whether it may move on: the bits of a lane's
+    // feeds taken together, then their signs dropped.
+    std::uint32_t sounding = 0;  // by lane, the sides whose last output sounds
+    for (int g = 0; g < V; ++g) sounding |= std::uint32_t(laneBits(memory.sideOut[g] != 0.0f)) << (4 * g);
+    const __m256i magnitude = _mm256_set1_epi32(0x7fffffff);
+    std::array<bool, kFilterLanes> moves{};
+    int sides = 0;
+    const auto mark = [&](int l, __m256i bits) {
+        const bool moving = ((sounding >> l) & 1) != 0 || !_mm256_testz_si256(bits, magnitude);
+        moves[std::size_t(l)] = moving;
+        sides += moving ? 1 : 0;
+    };
+    if (begin == 0 && end == kFilterRunFrames) {
+        // The common run of every frame: no frame to mask, and the four blocks in registers.
+        for (int l = 0; l < count; ++l) {
+            const float* feed = r[l]->feedSide.data();
+            float* to = out[l].side.data();
+            __m256 bits = _mm256_setzero_ps();
+#pragma GCC unroll 4
+            for (int b = 0; b < kFilterRunFrames; b += 8) {
+                const __m256 x = _mm256_loadu_ps(feed + b);
+                _mm256_storeu_ps(to + b, x);
+                bits = _mm256_or_ps(bits, x);
+            }
+            mark(l, _mm256_castps_si256(bits));
+        }
+    } else {
+        alignas(32) std::array<std::int32_t, kFilterRunFrames> inRun;
+        for (int k = 0; k < kFilterRunFrames; ++k) inRun[std::size_t(k)] = k >= begin && k < end ? -1 : 0;
+        for (int l = 0; l < count; ++l) {
+            __m256 bits = _mm256_setzero_ps();
+            for (int b = begin & ~7; b < end; b += 8) {
+                const std::size_t i = std::size_t(b);
+                const __m256 x =
+                    _mm256_and_ps(_mm256_loadu_ps(&r[l]->feedSide[i]), _mm256_load_ps((const float*)&inRun[i]));
+                _mm256_storeu_ps(&out[l].side[i], x);
+                bits = _mm256_or_ps(bits, x);
+            }
+            mark(l, _mm256_castps_si256(bits));
+        }
+    }
+    const int m = count / 8;
+    const int x = (count - 8 * m + sides + 7) / 8;
+    if (x == 0 || !(m + x < V || (m > 0 && m + x <= V))) return false;
+    bool done = false;
+    const auto pick = [&]<int M, int X>() {
+        if (!done && m == M && x == X) {
+            packedLadders<V, M, X, Driven>(r, count, moves, begin, end, lc, memory, takers, changes, out);
+            done = true;
+        }
+    };
+    // The shapes that can pay: a group of V holds more than 4 * (V - 1) runs.
+    if constexpr (V == 2) {
+        pick.template operator()<0, 1>();
+        pick.template operator()<1, 1>();
+    } else if constexpr (V == 3) {
+        pick.template operator()<1, 1>();
+        pick.template operator()<1, 2>();
+    } else if constexpr (V == 4) {
+        pick.template operator()<1, 1>();
+        pick.template operator()<1, 2>();
+        pick.template operator()<1, 3>();
+        pick.template operator()<2, 1>();
+        pick.template operator()<2, 2>();
+    }
+    return done;
+}
+
 #pragma GCC pop_options
 
 // The lanes' values by lane.
@@ -1071,6 +1295,9 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
                     for (int g = 1; g < V; ++g) sounding &= lc[g].idle | (mem.sideOut[g] != 0.0f);
                     if (everyLane(sounding) && wideLadders<V, true, Driven, true>(r.data(), begin, end, lc, mem,
                                                                                   takers.data(), changes, out.data()))
+                        return;
+                    if (packedLaddersOf<V, Driven>(r.data(), count, begin, end, lc, mem, takers.data(), changes,
+                                                   out.data()))
                         return;
                 }
                 wideLadders<V, AllLive, Driven, false>(r.data(), begin, end, lc, mem, takers.data(), changes,

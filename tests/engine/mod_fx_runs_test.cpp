@@ -197,6 +197,13 @@ INSTANTIATE_TEST_SUITE_P(Insert, VinylBlocks,
                          ::testing::Values(VinylCase{"Moving", 48000, moveVinyl},
                                            VinylCase{"MovingAt8kHz", 8000, moveVinyl},
                                            VinylCase{"MovingAt384kHz", 384000, moveVinyl},
+                                           // Without crackle, once its states have flushed to 0, a block skips them.
+                                           VinylCase{"CrackleComesAndGoes", 48000,
+                                                     [](dsp::Vinyl& v, int r) {
+                                                         v.depth = 0.8f;
+                                                         v.mix = r % 3 == 0 ? 1.0f : 0.6f;
+                                                         v.crackle = (r / 120) % 2 == 1 ? 0.7f : 0.0f;
+                                                     }},
                                            VinylCase{"FullDepthHeld", 44100,
                                                      [](dsp::Vinyl& v, int) {
                                                          v.depth = 1;

@@ -159,6 +159,10 @@ struct GroupCase {
     bool soundingSides = false;
     int quietedLane = -1;  // ... and this lane's outputs fall to 0 from frame 29
     bool quietSides = false;  // no side sounds, nor its last output
+    // When 0 or more, only the sides of the lanes below it may move on: by turns one whose feed
+    // sounds from frame 6 on, one whose last output alone sounds, one whose both sound throughout.
+    int partSides = -1;
+    bool shortFrames = false;  // with `sameFrames`: every run from frame 3 to 27 instead
 };
 
 void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
@@ -186,14 +190,15 @@ struct GroupRig {
             // Side ladder memory that a silent side with a silent last output leaves standing.
             v.ladderSide = {0.03f, 0.02f * float(l % 2), 0, 0};
             v.ladderSideOut = c.quietSides || (l % 2 == 0 && !c.soundingSides) ? 0.0f : 0.01f;
+            if (c.partSides >= 0) v.ladderSideOut = l < c.partSides && l % 3 != 0 ? 0.01f : 0.0f;
             v.svfMid = {0.2f, -0.1f * float(l % 4)};
             v.svfSide = {0, 0.01f};
             FilterRun& run = (*runs)[std::size_t(l)];
             run.voice = &v;
             run.mid = mid[std::size_t(l)].data();
             run.side = side[std::size_t(l)].data();
-            run.first = c.sameFrames ? 0 : (l * 5) % 7;
-            run.fed = c.sameFrames ? kFilterRunFrames : kFilterRunFrames - (l * 3) % 6;
+            run.first = c.sameFrames ? (c.shortFrames ? 3 : 0) : (l * 5) % 7;
+            run.fed = c.sameFrames ? (c.shortFrames ? 27 : kFilterRunFrames) : kFilterRunFrames - (l * 3) % 6;
             run.ladder = c.ladder;
             run.filter = c.ladder ? 0 : std::uint8_t(1 + l % 4);  // LOWPASS .. NOTCH
             run.drive = c.drive && l == 2 ? 0.6f : 0.0f;
@@ -207,9 +212,11 @@ struct GroupRig {
             for (int k = run.first; k < run.fed; ++k) {
                 const float x = std::sin(0.37f * float(k * (l + 1)));
                 // A side that falls silent for a stretch: its ladder rests there once it has run out.
-                const bool sideSounds =
+                bool sideSounds =
                     !c.quietSides &&
                     (c.soundingSides || (c.sides && !(c.sameFrames && l == 0) && (k < 10 || k > 20 || l % 2 == 1)));
+                const bool partSounds = l < c.partSides && (l % 3 == 2 || (l % 3 == 0 && k >= 6));
+                if (c.partSides >= 0) sideSounds = partSounds;
                 FrameFeed f{.mid = x,
                             .side = sideSounds ? 0.3f * x : 0.0f,
                             .amp = 0.4f + 0.01f * float(k),
@@ -305,6 +312,22 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"eleven_ladders_quiet_sides_blown", 11, true, true, false, false, 9, false, -1, true},
         GroupCase{"sixteen_ladders_quiet_sides_driven", 16, true, true, false, true, -1, false, -1, true},
         GroupCase{"fifteen_ladders_own_frames_quiet_sides", 15, true, false, false, false, -1, false, -1, true},
+        // Only some sides moving on: the chains hold the mids and those sides alone.
+        GroupCase{"six_ladders_two_moving_sides", 6, true, true, false, false, -1, false, -1, false, 2},
+        GroupCase{"eight_ladders_three_moving_sides_driven", 8, true, true, false, true, -1, false, -1, false, 3},
+        GroupCase{"ten_ladders_four_moving_sides", 10, true, true, false, false, -1, false, -1, false, 4},
+        GroupCase{"twelve_ladders_nine_moving_sides_blown", 12, true, true, false, false, 10, false, -1, false, 9},
+        GroupCase{"thirteen_ladders_six_moving_sides", 13, true, true, false, false, -1, false, -1, false, 6},
+        GroupCase{"fourteen_ladders_two_moving_sides_driven", 14, true, true, false, true, -1, false, -1, false, 2},
+        GroupCase{"fifteen_ladders_ten_moving_sides", 15, true, true, false, false, -1, false, -1, false, 10},
+        GroupCase{"sixteen_ladders_four_moving_sides", 16, true, true, false, false, -1, false, -1, false, 4},
+        GroupCase{"sixteen_ladders_eight_moving_sides_driven_blown", 16, true, true, false, true, 5, false, -1, false,
+                  8},
+        GroupCase{"sixteen_ladders_eleven_moving_sides", 16, true, true, false, false, -1, false, -1, false, 11},
+        GroupCase{"sixteen_ladders_four_moving_sides_short_frames", 16, true, true, false, false, -1, false, -1, false, 4,
+                  true},
+        GroupCase{"ten_ladders_three_moving_sides_short_frames_driven", 10, true, true, false, true, -1, false, -1, false,
+                  3, true},
         GroupCase{"fourteen_svfs_own_frames_blown", 14, false, false, true, true, 13},
         GroupCase{"five_svfs_same_frames", 5, false, true, true, false, -1},
         GroupCase{"eight_svfs_own_frames_driven", 8, false, false, true, true, -1},
