@@ -162,6 +162,20 @@ TEST_P(DelayRuns, RunMatchesFrameByFrame) {
     EXPECT_GT(peak, 1e-4f) << "the echoes should still sound";
 }
 
+// As the hall's: the plain encoding gives the same samples where the processor has the other.
+TEST_P(DelayRuns, PlainRunMatchesFrameByFrame) {
+    const DelayCase& c = GetParam();
+    auto fast = std::make_unique<DelayCore>(c.rate);
+    auto reference = std::make_unique<DelayCore>(c.rate);
+    const float peak = compareRunsWith(
+        *fast, *reference, c.rate, c.amplitude,
+        [&](DelayCore& core, bool first) { core.setParams(first ? c.first : c.second); },
+        [](DelayCore& core, const float* inL, const float* inR, float* l, float* r, int n) {
+            core.run(inL, inR, l, r, n, false);
+        });
+    EXPECT_GT(peak, 1e-4f) << "the echoes should still sound";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Settings, DelayRuns,
     testing::Values(DelayCase{"defaults", 48000, 0.5f, DelayParams{}, DelayParams{}},
