@@ -208,6 +208,18 @@ inline void transpose8(Eight* r) {
         r[j + 4] = __builtin_shufflevector(u[j], u[j + 4], 4, 5, 6, 7, 12, 13, 14, 15);
     }
 }
+// transposeBlocks over whole eights of rows from the first, eight by eight; the rows past the
+// last whole eight are left to it.
+template <class From, class To>
+inline void transposeEights(const From& from, To& to, int rowEnd, int colEnd) {
+    for (int r = 0; r + 8 <= rowEnd; r += 8)
+        for (int c = 0; c < colEnd; c += 8) {
+            Eight v[8];
+            for (int k = 0; k < 8; ++k) v[k] = load8(&from[r + k][c]);
+            transpose8(v);
+            for (int k = 0; k < 8; ++k) store8(&to[c + k][r], v[k]);
+        }
+}
 #pragma GCC pop_options
 
 // The run's body, its helpers and both its encodings below call the wide forms from plain code:
@@ -749,14 +761,26 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         }
         {
             // All sixteen lines a frame at a time: one loop over the frames, not four.
-            Four length[4], by[4];
-            for (int q = 0; q < 4; ++q) {
-                length[q] = load4(&length_[4 * q]);
-                by[q] = load4(&lengthStep_[4 * q]);
+            // Eight lines a vector where the run is wide.
+            if (wide) {
+                Eight length[2], by[2];
+                for (int p = 0; p < 2; ++p) {
+                    length[p] = load8(&length_[8 * p]);
+                    by[p] = load8(&lengthStep_[8 * p]);
+                }
+                for (int f = k; f < end; ++f)
+                    for (int p = 0; p < 2; ++p) store8(&lengthByFrame[f][8 * p], length[p] += by[p]);
+                for (int p = 0; p < 2; ++p) store8(&length_[8 * p], length[p]);
+            } else {
+                Four length[4], by[4];
+                for (int q = 0; q < 4; ++q) {
+                    length[q] = load4(&length_[4 * q]);
+                    by[q] = load4(&lengthStep_[4 * q]);
+                }
+                for (int f = k; f < end; ++f)
+                    for (int q = 0; q < 4; ++q) store4(&lengthByFrame[f][4 * q], length[q] += by[q]);
+                for (int q = 0; q < 4; ++q) store4(&length_[4 * q], length[q]);
             }
-            for (int f = k; f < end; ++f)
-                for (int q = 0; q < 4; ++q) store4(&lengthByFrame[f][4 * q], length[q] += by[q]);
-            for (int q = 0; q < 4; ++q) store4(&length_[4 * q], length[q]);
         }
         // A gain whose step no longer moves it holds over the segment (each frame adds the same
         // step to the same value); while every gain holds at its value from the run's first
@@ -838,8 +862,14 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         width[k] = width[n - 1];
     }
     // The lengths line by line, for reads four frames at a time.
-    transposeBlocks(lengthByFrame, lengthAt, 0, kPad, 0, kLines);
-    if (!diffHeld) transposeBlocks(diffByFrame, diffAt, 0, kPad, 0, 8);
+    // Eight by eight where the run is wide, the last rows four by four.
+    const int eights = wide ? kPad / 8 * 8 : 0;
+    if (wide) transposeEights(lengthByFrame, lengthAt, kPad, kLines);
+    transposeBlocks(lengthByFrame, lengthAt, eights, kPad, 0, kLines);
+    if (!diffHeld) {
+        if (wide) transposeEights(diffByFrame, diffAt, kPad, 8);
+        transposeBlocks(diffByFrame, diffAt, eights, kPad, 0, 8);
+    }
 
     // Frames [c, end) a group at a time: eight frames where the run is wide and more than four
     // are left, else four.
