@@ -114,15 +114,18 @@ struct SvfChain {
         // The first frame's high-passes alone.
         designFor(c, designs, count);
         tickHolding(Four{inL[c], inR[c], 0, 0}, keepLow);
+        // The frames between two changes take no check for one.
         int change = changeAfter(c);
-        for (int f = c + 1; f < end; ++f) {
+        for (int f = c + 1; f < end;) {
             if (f == change) {
                 designFor(f, designs, count);
                 change = changeAfter(f);
             }
-            tick(__builtin_shufflevector(Four{inL[f], inR[f], 0, 0}, hp, 0, 1, 4, 5));
-            outL[f - 1] = lp[2];
-            outR[f - 1] = lp[3];
+            for (const int stop = std::min(end, change); f < stop; ++f) {
+                tick(__builtin_shufflevector(Four{inL[f], inR[f], 0, 0}, hp, 0, 1, 4, 5));
+                outL[f - 1] = lp[2];
+                outR[f - 1] = lp[3];
+            }
         }
         // The last frame's low-passes alone.
         designFor(end, designs, count);
