@@ -689,6 +689,8 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     float earlyFirst = 0;
     bool predelayHeld = false;  // the predelay's glide rests at predelayNow_ over the run
     bool diffHeld = true;       // every diffuser's length holds over the run at diffFirst
+    bool diffGainHeld = true;   // every diffuser's gain holds over the run at diffGainFirst
+    alignas(16) float diffGainFirst[4];
     alignas(16) float diffFirst[8];
     bool gainsHeld = true;  // every line's gains hold over the run: low and high go unwritten
     alignas(16) float lowFirst[kLines], highFirst[kLines];  // the gains at the run's first frame
@@ -744,9 +746,19 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
                 store4(&diffLength_[4 * q], length);
             }
         // The values that hold over a segment, four frames a store: a store past the segment's
-        // end is overwritten by the next segment or the padding below.
-        for (int j = 0; j < 4; ++j)
-            for (int f = k; f < end; f += 4) store4(&diffGain[j][f], splat(diffGain_[j]));
+        // end is overwritten by the next segment or the padding below. The diffusers' gains
+        // nearly always hold over the whole run: then they go unwritten and each all-pass takes
+        // its stage's gain from the run's first frame.
+        if (k == 0) store4(diffGainFirst, load4(diffGain_));
+        if (diffGainHeld) {
+            diffGainHeld = _mm_movemask_ps(__m128(load4(diffGain_) == load4(diffGainFirst))) == 0xf;
+            if (!diffGainHeld)
+                for (int j = 0; j < 4; ++j)
+                    for (int f = 0; f < k; f += 4) store4(&diffGain[j][f], splat(diffGainFirst[j]));
+        }
+        if (!diffGainHeld)
+            for (int j = 0; j < 4; ++j)
+                for (int f = k; f < end; f += 4) store4(&diffGain[j][f], splat(diffGain_[j]));
         // The early length holds as the gains below do.
         if (k == 0) earlyFirst = earlyLength_;
         if (earlyHeld) {
@@ -855,7 +867,8 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         predelayAt[k] = predelayAt[n - 1];
         if (!diffHeld)
             for (int j = 0; j < 8; ++j) diffByFrame[k][j] = diffByFrame[n - 1][j];
-        for (int j = 0; j < 4; ++j) diffGain[j][k] = diffGain[j][n - 1];
+        if (!diffGainHeld)
+            for (int j = 0; j < 4; ++j) diffGain[j][k] = diffGain[j][n - 1];
         earlyAt[k] = earlyAt[n - 1];
         for (int i = 0; i < kLines; ++i) lengthByFrame[k][i] = lengthByFrame[n - 1][i];
         outGain[k] = outGain[n - 1];
@@ -923,7 +936,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
             const int end = std::min(n, c + m);
             alignas(16) float v[kPad];
             const auto allPass = [&](int k, const auto& d) {
-                const auto g = loadAs(&d, &diffGain[stage][k]);
+                const auto g = diffGainHeld ? splatAs(&d, diffGainFirst[stage]) : loadAs(&d, &diffGain[stage][k]);
                 const auto vl = loadAs(&d, &in[k]) + g * d;
                 storeAs(&v[k], vl);
                 storeAs(&out[k], d - g * vl);
@@ -955,14 +968,15 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
                                       earlyHeld ? ReadSpan{earlyLength_, earlyLength_}
                                                 : rangeAt(marks, markCount, [&](int k) { return earlyAt[k]; }),
                                       0.0f, 2, n);
-        ReadSpan tapRanges[8];
+        // The taps' ranges four taps a vector.
+        Four least[2], most[2];
         if (earlyHeld) {
-            for (int t = 0; t < 8; ++t) tapRanges[t] = {earlyLength_ * spread[t], earlyLength_ * spread[t]};
+            for (int q = 0; q < 2; ++q) least[q] = most[q] = splat(earlyLength_) * load4(spread + 4 * q);
         } else {
             for (int q = 0; q < 2; ++q)
-                rangesAt(
-                    marks, markCount, [&](int k) { return splat(earlyAt[k]) * load4(spread + 4 * q); },
-                    tapRanges + 4 * q);
+                rangesOf(
+                    marks, markCount, [&](int k) { return splat(earlyAt[k]) * load4(spread + 4 * q); }, least[q],
+                    most[q]);
         }
         const std::uint32_t w = line.writeIndex;
         for (int c = 0; c < n; c += m) {
@@ -970,17 +984,17 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
             writeRun(wide, line, w, in, c, end);
             // Nearly always every tap reads one steady stretch: then the eight taps of four frames
             // go in one pass, their sum in a register. The sum starts from +0, as the frame's does.
+            alignas(16) float whole[8];
+            std::uint32_t offset[8];
+            const bool steady =
+                (steadyStretches<false>(line, w + 1, c, end, least[0], most[0], whole, offset) &
+                 steadyStretches<false>(line, w + 1, c, end, least[1], most[1], whole + 4, offset + 4)) == 0xf;
             const float* base[8];
-            float whole[8];
-            bool steady = true;
-            for (int t = 0; t < 8; ++t) {
-                base[t] = steadyStretch<false>(line, w + 1, c, end, tapRanges[t], whole[t]);
-                steady = steady && base[t] != nullptr;
-            }
+            for (int t = 0; t < 8; ++t) base[t] = line.data + offset[t];
             if (steady && earlyHeld) {
                 // A held length reads each tap at one fraction the whole run.
-                float fraction[8];
-                for (int t = 0; t < 8; ++t) fraction[t] = earlyLength_ * spread[t] - whole[t];
+                alignas(16) float fraction[8];
+                for (int q = 0; q < 2; ++q) store4(fraction + 4 * q, least[q] - load4(whole + 4 * q));
                 groups(c, end, [&](int k, auto lanes) {
                     auto sum = splatAs(lanes, 0.0f);
                     for (int t = 0; t < 8; ++t)
@@ -1001,7 +1015,8 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
             }
             for (int t = 0; t < 8; ++t)
                 readFrames<false>(
-                    line, w + 1, c, end, tapRanges[t], [&](int k) { return load4(&earlyAt[k]) * spread[t]; },
+                    line, w + 1, c, end, ReadSpan{least[t / 4][t % 4], most[t / 4][t % 4]},
+                    [&](int k) { return load4(&earlyAt[k]) * spread[t]; },
                     [&](int k, Four taps) {
                         const Four before = t == 0 ? splat(0.0f) : load4(&early[side][k]);
                         store4(&early[side][k], before + kEarlyGains[t] * taps);

@@ -210,13 +210,19 @@ ReadSpan rangeAt(const int* marks, int count, Position&& position) {
 // order of comparisons (minps and maxps hand back their second operand unless the first
 // compares past it, as std::min and std::max do).
 template <class Position>
-void rangesAt(const int* marks, int count, Position&& position, ReadSpan* out) {
-    Four least = position(marks[0]), most = least;
+void rangesOf(const int* marks, int count, Position&& position, Four& least, Four& most) {
+    least = position(marks[0]);
+    most = least;
     for (int j = 1; j < count; ++j) {
         const Four g = position(marks[j]);
         least = _mm_min_ps(g, least);
         most = _mm_max_ps(g, most);
     }
+}
+template <class Position>
+void rangesAt(const int* marks, int count, Position&& position, ReadSpan* out) {
+    Four least, most;
+    rangesOf(marks, count, position, least, most);
     for (int j = 0; j < 4; ++j) out[j] = {least[j], most[j]};
 }
 
@@ -249,6 +255,26 @@ template <bool kHermite>
     const std::uint32_t span = 4u * std::uint32_t(groups) + (kHermite ? 2u : 0u);
     whole = float(at);
     return steady && p + span <= line.mask ? line.data + p : nullptr;
+}
+
+// steadyStretch for four reads of one line side by side, lane j's range from least[j] to
+// most[j]: each steady lane's stretch starts at data + offsets[j] with whole[j] its whole part,
+// in steadyStretch's arithmetic; the bits of the steady lanes come back.
+template <bool kHermite>
+[[gnu::always_inline]] inline int steadyStretches(const dsp::DelayLine& line, std::uint32_t w, int c, int end,
+                                                  Four least, Four most, float* whole, std::uint32_t* offsets) {
+    const float lo = kHermite ? 1.0f : 0.0f, hi = line.maxPosition();
+    const FourInts at = __builtin_convertvector(between4(least, lo, hi), FourInts);
+    const FourInts steady = (least >= lo) & (most <= hi) & (at == __builtin_convertvector(most, FourInts));
+    const int groups = (end - c + 3) / 4;
+    using FourUints = std::uint32_t __attribute__((vector_size(16)));
+    const FourUints p = (w + std::uint32_t(c) - (kHermite ? 3u : 2u) - (FourUints)at) & line.mask;
+    const std::uint32_t span = 4u * std::uint32_t(groups) + (kHermite ? 2u : 0u);
+    // p is at most the mask, far under 2^31, so its reach compares as a signed number.
+    const FourInts reach = (FourInts)(p + span);
+    store4(whole, __builtin_convertvector(at, Four));
+    std::memcpy(offsets, &p, sizeof p);
+    return _mm_movemask_ps(__m128(steady & (reach <= std::int32_t(line.mask))));
 }
 
 // One line's reads over the frames [c, end) in groups of four (the last group may reach up to

@@ -303,6 +303,47 @@ TEST(RunRanges, FourLanesMatchOneLaneEach) {
     }
 }
 
+// Four lanes' steady stretches against steadyStretch one read at a time, to the bit: ranges in
+// and out of the line's bounds, across a whole part and not, with NaN and infinities, at every
+// write index and chunk.
+template <bool kHermite>
+void expectStretchesMatch() {
+    std::vector<float> storage(64);
+    dsp::FloatArena arena{storage.data(), storage.size(), 0};
+    dsp::DelayLine line;
+    line.carve(arena, 64);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = {nan, inf, -inf, -0.0f, 0.0f, 1.0f, 0.999f, line.maxPosition(), 59.5f, 60.0f};
+    dsp::Xorshift random{0x51ab7e11u};
+    for (int trial = 0; trial < 20000; ++trial) {
+        const std::uint32_t w = random.next();
+        const int c = int(random.next() % 32), end = c + 1 + int(random.next() % 32);
+        float least[4], most[4];
+        for (int j = 0; j < 4; ++j) {
+            least[j] = random.next() % 5 == 0 ? specials[random.next() % 10] : 64.0f * random.uniform() - 2.0f;
+            most[j] = random.next() % 5 == 0 ? specials[random.next() % 10]
+                                             : least[j] + (random.next() % 2 == 0 ? 0.0f : 1.5f * random.uniform());
+        }
+        float whole[4];
+        std::uint32_t offsets[4];
+        const int bits = linerun::steadyStretches<kHermite>(line, w, c, end, dsp::load4(least), dsp::load4(most),
+                                                            whole, offsets);
+        for (int j = 0; j < 4; ++j) {
+            float one = 0;
+            const float* base = linerun::steadyStretch<kHermite>(line, w, c, end, {least[j], most[j]}, one);
+            ASSERT_EQ(base != nullptr, ((bits >> j) & 1) != 0) << "trial " << trial << " lane " << j;
+            if (base == nullptr) continue;
+            EXPECT_EQ(base, line.data + offsets[j]) << "trial " << trial << " lane " << j;
+            EXPECT_TRUE(sameBits(whole[j], one)) << "trial " << trial << " lane " << j;
+        }
+    }
+}
+
+TEST(RunStretches, FourLanesMatchOneReadEach) {
+    expectStretchesMatch<false>();
+    expectStretchesMatch<true>();
+}
+
 // The chained filters against a high-pass into a low-pass frame by frame, and sample4 against
 // dsp::sample, lane for lane to the bit: noise with infinities, NaN, subnormals and values past
 // the clamp, quiet stretches that decay into the flush, runs of every length split into chunks,
