@@ -703,7 +703,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         const int end = std::min(n, k + 1 + int(tick_.counter));
         tick_.counter -= end - k - 1;  // the frames after a control step only count down
 
-        filterDesigns[filterCount++] = chainDesign(k, highPassL_, highPassR_, lowPassL_, lowPassR_);
+        addDesign(filterDesigns, filterCount, k, highPassL_, highPassR_, lowPassL_, lowPassR_);
 
         // A predelay whose glide has come to rest (a frame of it changes nothing; the target
         // holds over the run) stays there for the run.

@@ -43,6 +43,21 @@ inline ChainDesign chainDesign(int first, const dsp::Svf& highL, const dsp::Svf&
             Four{highL.a2, highR.a2, lowL.a2, lowR.a2}, Four{highL.a3, highR.a3, lowL.a3, lowR.a3}};
 }
 
+// Appends the design of frame `first` on unless it has the bits of the last one: the frames it
+// would start then take those same coefficients, with no change of design in the run.
+inline void addDesign(ChainDesign* designs, int& count, int first, const dsp::Svf& highL, const dsp::Svf& highR,
+                      const dsp::Svf& lowL, const dsp::Svf& lowR) {
+    const ChainDesign d = chainDesign(first, highL, highR, lowL, lowR);
+    if (count > 0) {
+        const ChainDesign& last = designs[count - 1];
+        const auto same = [](Four a, Four b) { return (FourInts)a == (FourInts)b; };
+        if (_mm_movemask_ps(__m128(same(d.k, last.k) & same(d.a1, last.a1) & same(d.a2, last.a2) &
+                                   same(d.a3, last.a3))) == 0xf)
+            return;
+    }
+    designs[count++] = d;
+}
+
 // A high-pass into a low-pass on both sides as one vector: lanes 0 and 1 the high-passes of a
 // frame, 2 and 3 the low-passes of the frame before, so the four recursions take one tick a
 // frame, each lane with Svf::tick's arithmetic.
@@ -102,9 +117,10 @@ struct SvfChain {
              int count) {
         if (end <= c) return;
         // A design reaches lanes 0 and 1 on its first frame and lanes 2 and 3 one frame later:
-        // the first frame past f where either half changes.
+        // the first frame past f where either half changes. The first design holds from the
+        // first frame in both halves.
         const auto changeAfter = [designs, count](int f) {
-            for (int j = 0; j < count; ++j) {
+            for (int j = 1; j < count; ++j) {
                 if (designs[j].first > f) return designs[j].first;
                 if (designs[j].first + 1 > f) return designs[j].first + 1;
             }

@@ -225,7 +225,8 @@ void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& o
         // Zeros past the run, where a last group of four reaches.
         for (; k < kPad; ++k) in[0][k] = in[1][k] = 0;
     }
-    // The filters' designs of each segment between two control steps, from its first frame.
+    // The filters' designs of each segment between two control steps, from its first frame (one
+    // whose designs have not moved adds none).
     ChainDesign designs[kMaxRun / 16 + 2];
     int segments = 0;
     // Feedback, ping-pong, wow and drift side by side, and the two sides' times side by side:
@@ -253,7 +254,7 @@ void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& o
         }
         const int end = std::min(n, k + 1 + int(counter16_));
         counter16_ -= end - k - 1;  // the frames after a control step only count down
-        designs[segments++] = chainDesign(k, lowCutL_, lowCutR_, highCutL_, highCutR_);
+        addDesign(designs, segments, k, lowCutL_, lowCutR_, highCutL_, highCutR_);
         const Four glideTarget = {target_.feedback, target_.pingPong, target_.wow, driftTarget_};
         for (int f = k; f < end; ++f) {
             glide += glideCoef * (glideTarget - glide);

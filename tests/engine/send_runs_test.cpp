@@ -435,6 +435,58 @@ TEST_P(SvfChains, MatchAHighPassIntoALowPass) {
     }
 }
 
+// Designs that repeat the last one's bits are left out of the list, and the chain over the
+// shorter list gives the samples and states of the chain over every design, to the bit.
+TEST(SvfChainDesigns, RepeatsLeftOutChangeNothing) {
+    dsp::Xorshift random{0x3c6ef372u};
+    dsp::Svf high[2], low[2];
+    for (int side = 0; side < 2; ++side) {
+        high[side].design(300, 48000);
+        low[side].design(6000, 48000);
+    }
+    dsp::Svf kept[4] = {high[0], high[1], low[0], low[1]}, every[4] = {high[0], high[1], low[0], low[1]};
+    constexpr int kMax = 32;
+    for (int run = 0; run < 300; ++run) {
+        const int n = 1 + int(random.next() % kMax);
+        linerun::ChainDesign all[kMax], fewer[kMax];
+        int allCount = 0, fewerCount = 0;
+        for (int k = 0; k < n; ++k) {
+            if (k != 0 && random.next() % 5 != 0) continue;
+            // Mostly the same design again, now and then a new one.
+            if (random.next() % 4 == 0) {
+                const float highHz = 20.0f + 2000.0f * random.uniform(), lowHz = 500.0f + 15000.0f * random.uniform();
+                for (dsp::Svf* set : {kept, every}) {
+                    set[0].design(highHz, 48000);
+                    set[1].design(highHz, 48000);
+                    set[2].design(lowHz, 48000);
+                    set[3].design(lowHz, 48000);
+                }
+            }
+            all[allCount++] = linerun::chainDesign(k, every[0], every[1], every[2], every[3]);
+            linerun::addDesign(fewer, fewerCount, k, kept[0], kept[1], kept[2], kept[3]);
+        }
+        ASSERT_LE(fewerCount, allCount);
+        float in[2][kMax], ours[2][kMax], theirs[2][kMax];
+        for (int k = 0; k < n; ++k)
+            for (int side = 0; side < 2; ++side) in[side][k] = run % 7 == 6 ? 0.0f : random.bipolar();
+        linerun::SvfChain a, b;
+        a.take(kept[0], kept[1], kept[2], kept[3]);
+        b.take(every[0], every[1], every[2], every[3]);
+        a.run(in[0], in[1], ours[0], ours[1], 0, n, fewer, fewerCount);
+        b.run(in[0], in[1], theirs[0], theirs[1], 0, n, all, allCount);
+        a.give(kept[0], kept[1], kept[2], kept[3]);
+        b.give(every[0], every[1], every[2], every[3]);
+        for (int k = 0; k < n; ++k)
+            for (int side = 0; side < 2; ++side)
+                ASSERT_TRUE(sameBits(ours[side][k], theirs[side][k])) << "run " << run << " frame " << k;
+        for (int j = 0; j < 4; ++j)
+            ASSERT_TRUE(sameBits(kept[j].s1, every[j].s1) && sameBits(kept[j].s2, every[j].s2) &&
+                        sameBits(kept[j].lp, every[j].lp) && sameBits(kept[j].bp, every[j].bp) &&
+                        sameBits(kept[j].hp, every[j].hp))
+                << "run " << run;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Designs, SvfChains,
                          testing::Values(SvfChainCase{"hall_cuts", 250, 9000, 48000, 1.4142135f, 0.5f},
                                          SvfChainCase{"full_range", 10, 21000, 48000, 1.4142135f, 1.0f},
