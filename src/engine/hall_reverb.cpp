@@ -208,6 +208,18 @@ inline void transpose8(Eight* r) {
         r[j + 4] = __builtin_shufflevector(u[j], u[j + 4], 4, 5, 6, 7, 12, 13, 14, 15);
     }
 }
+// transposeBlocks over whole eights of rows from the first, eight by eight; the rows past the
+// last whole eight are left to it.
+template <class From, class To>
+inline void transposeEights(const From& from, To& to, int rowEnd, int colEnd) {
+    for (int r = 0; r + 8 <= rowEnd; r += 8)
+        for (int c = 0; c < colEnd; c += 8) {
+            Eight v[8];
+            for (int k = 0; k < 8; ++k) v[k] = load8(&from[r + k][c]);
+            transpose8(v);
+            for (int k = 0; k < 8; ++k) store8(&to[c + k][r], v[k]);
+        }
+}
 #pragma GCC pop_options
 
 // The run's body, its helpers and both its encodings below call the wide forms from plain code:
@@ -677,6 +689,8 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     float earlyFirst = 0;
     bool predelayHeld = false;  // the predelay's glide rests at predelayNow_ over the run
     bool diffHeld = true;       // every diffuser's length holds over the run at diffFirst
+    bool diffGainHeld = true;   // every diffuser's gain holds over the run at diffGainFirst
+    alignas(16) float diffGainFirst[4];
     alignas(16) float diffFirst[8];
     bool gainsHeld = true;  // every line's gains hold over the run: low and high go unwritten
     alignas(16) float lowFirst[kLines], highFirst[kLines];  // the gains at the run's first frame
@@ -689,7 +703,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         const int end = std::min(n, k + 1 + int(tick_.counter));
         tick_.counter -= end - k - 1;  // the frames after a control step only count down
 
-        filterDesigns[filterCount++] = chainDesign(k, highPassL_, highPassR_, lowPassL_, lowPassR_);
+        addDesign(filterDesigns, filterCount, k, highPassL_, highPassR_, lowPassL_, lowPassR_);
 
         // A predelay whose glide has come to rest (a frame of it changes nothing; the target
         // holds over the run) stays there for the run.
@@ -732,9 +746,19 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
                 store4(&diffLength_[4 * q], length);
             }
         // The values that hold over a segment, four frames a store: a store past the segment's
-        // end is overwritten by the next segment or the padding below.
-        for (int j = 0; j < 4; ++j)
-            for (int f = k; f < end; f += 4) store4(&diffGain[j][f], splat(diffGain_[j]));
+        // end is overwritten by the next segment or the padding below. The diffusers' gains
+        // nearly always hold over the whole run: then they go unwritten and each all-pass takes
+        // its stage's gain from the run's first frame.
+        if (k == 0) store4(diffGainFirst, load4(diffGain_));
+        if (diffGainHeld) {
+            diffGainHeld = _mm_movemask_ps(__m128(load4(diffGain_) == load4(diffGainFirst))) == 0xf;
+            if (!diffGainHeld)
+                for (int j = 0; j < 4; ++j)
+                    for (int f = 0; f < k; f += 4) store4(&diffGain[j][f], splat(diffGainFirst[j]));
+        }
+        if (!diffGainHeld)
+            for (int j = 0; j < 4; ++j)
+                for (int f = k; f < end; f += 4) store4(&diffGain[j][f], splat(diffGain_[j]));
         // The early length holds as the gains below do.
         if (k == 0) earlyFirst = earlyLength_;
         if (earlyHeld) {
@@ -749,14 +773,26 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         }
         {
             // All sixteen lines a frame at a time: one loop over the frames, not four.
-            Four length[4], by[4];
-            for (int q = 0; q < 4; ++q) {
-                length[q] = load4(&length_[4 * q]);
-                by[q] = load4(&lengthStep_[4 * q]);
+            // Eight lines a vector where the run is wide.
+            if (wide) {
+                Eight length[2], by[2];
+                for (int p = 0; p < 2; ++p) {
+                    length[p] = load8(&length_[8 * p]);
+                    by[p] = load8(&lengthStep_[8 * p]);
+                }
+                for (int f = k; f < end; ++f)
+                    for (int p = 0; p < 2; ++p) store8(&lengthByFrame[f][8 * p], length[p] += by[p]);
+                for (int p = 0; p < 2; ++p) store8(&length_[8 * p], length[p]);
+            } else {
+                Four length[4], by[4];
+                for (int q = 0; q < 4; ++q) {
+                    length[q] = load4(&length_[4 * q]);
+                    by[q] = load4(&lengthStep_[4 * q]);
+                }
+                for (int f = k; f < end; ++f)
+                    for (int q = 0; q < 4; ++q) store4(&lengthByFrame[f][4 * q], length[q] += by[q]);
+                for (int q = 0; q < 4; ++q) store4(&length_[4 * q], length[q]);
             }
-            for (int f = k; f < end; ++f)
-                for (int q = 0; q < 4; ++q) store4(&lengthByFrame[f][4 * q], length[q] += by[q]);
-            for (int q = 0; q < 4; ++q) store4(&length_[4 * q], length[q]);
         }
         // A gain whose step no longer moves it holds over the segment (each frame adds the same
         // step to the same value); while every gain holds at its value from the run's first
@@ -831,15 +867,22 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         predelayAt[k] = predelayAt[n - 1];
         if (!diffHeld)
             for (int j = 0; j < 8; ++j) diffByFrame[k][j] = diffByFrame[n - 1][j];
-        for (int j = 0; j < 4; ++j) diffGain[j][k] = diffGain[j][n - 1];
+        if (!diffGainHeld)
+            for (int j = 0; j < 4; ++j) diffGain[j][k] = diffGain[j][n - 1];
         earlyAt[k] = earlyAt[n - 1];
         for (int i = 0; i < kLines; ++i) lengthByFrame[k][i] = lengthByFrame[n - 1][i];
         outGain[k] = outGain[n - 1];
         width[k] = width[n - 1];
     }
     // The lengths line by line, for reads four frames at a time.
-    transposeBlocks(lengthByFrame, lengthAt, 0, kPad, 0, kLines);
-    if (!diffHeld) transposeBlocks(diffByFrame, diffAt, 0, kPad, 0, 8);
+    // Eight by eight where the run is wide, the last rows four by four.
+    const int eights = wide ? kPad / 8 * 8 : 0;
+    if (wide) transposeEights(lengthByFrame, lengthAt, kPad, kLines);
+    transposeBlocks(lengthByFrame, lengthAt, eights, kPad, 0, kLines);
+    if (!diffHeld) {
+        if (wide) transposeEights(diffByFrame, diffAt, kPad, 8);
+        transposeBlocks(diffByFrame, diffAt, eights, kPad, 0, 8);
+    }
 
     // Frames [c, end) a group at a time: eight frames where the run is wide and more than four
     // are left, else four.
@@ -893,7 +936,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
             const int end = std::min(n, c + m);
             alignas(16) float v[kPad];
             const auto allPass = [&](int k, const auto& d) {
-                const auto g = loadAs(&d, &diffGain[stage][k]);
+                const auto g = diffGainHeld ? splatAs(&d, diffGainFirst[stage]) : loadAs(&d, &diffGain[stage][k]);
                 const auto vl = loadAs(&d, &in[k]) + g * d;
                 storeAs(&v[k], vl);
                 storeAs(&out[k], d - g * vl);
@@ -925,14 +968,15 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
                                       earlyHeld ? ReadSpan{earlyLength_, earlyLength_}
                                                 : rangeAt(marks, markCount, [&](int k) { return earlyAt[k]; }),
                                       0.0f, 2, n);
-        ReadSpan tapRanges[8];
+        // The taps' ranges four taps a vector.
+        Four least[2], most[2];
         if (earlyHeld) {
-            for (int t = 0; t < 8; ++t) tapRanges[t] = {earlyLength_ * spread[t], earlyLength_ * spread[t]};
+            for (int q = 0; q < 2; ++q) least[q] = most[q] = splat(earlyLength_) * load4(spread + 4 * q);
         } else {
             for (int q = 0; q < 2; ++q)
-                rangesAt(
-                    marks, markCount, [&](int k) { return splat(earlyAt[k]) * load4(spread + 4 * q); },
-                    tapRanges + 4 * q);
+                rangesOf(
+                    marks, markCount, [&](int k) { return splat(earlyAt[k]) * load4(spread + 4 * q); }, least[q],
+                    most[q]);
         }
         const std::uint32_t w = line.writeIndex;
         for (int c = 0; c < n; c += m) {
@@ -940,17 +984,17 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
             writeRun(wide, line, w, in, c, end);
             // Nearly always every tap reads one steady stretch: then the eight taps of four frames
             // go in one pass, their sum in a register. The sum starts from +0, as the frame's does.
+            alignas(16) float whole[8];
+            std::uint32_t offset[8];
+            const bool steady =
+                (steadyStretches<false>(line, w + 1, c, end, least[0], most[0], whole, offset) &
+                 steadyStretches<false>(line, w + 1, c, end, least[1], most[1], whole + 4, offset + 4)) == 0xf;
             const float* base[8];
-            float whole[8];
-            bool steady = true;
-            for (int t = 0; t < 8; ++t) {
-                base[t] = steadyStretch<false>(line, w + 1, c, end, tapRanges[t], whole[t]);
-                steady = steady && base[t] != nullptr;
-            }
+            for (int t = 0; t < 8; ++t) base[t] = line.data + offset[t];
             if (steady && earlyHeld) {
                 // A held length reads each tap at one fraction the whole run.
-                float fraction[8];
-                for (int t = 0; t < 8; ++t) fraction[t] = earlyLength_ * spread[t] - whole[t];
+                alignas(16) float fraction[8];
+                for (int q = 0; q < 2; ++q) store4(fraction + 4 * q, least[q] - load4(whole + 4 * q));
                 groups(c, end, [&](int k, auto lanes) {
                     auto sum = splatAs(lanes, 0.0f);
                     for (int t = 0; t < 8; ++t)
@@ -971,7 +1015,8 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
             }
             for (int t = 0; t < 8; ++t)
                 readFrames<false>(
-                    line, w + 1, c, end, tapRanges[t], [&](int k) { return load4(&earlyAt[k]) * spread[t]; },
+                    line, w + 1, c, end, ReadSpan{least[t / 4][t % 4], most[t / 4][t % 4]},
+                    [&](int k) { return load4(&earlyAt[k]) * spread[t]; },
                     [&](int k, Four taps) {
                         const Four before = t == 0 ? splat(0.0f) : load4(&early[side][k]);
                         store4(&early[side][k], before + kEarlyGains[t] * taps);

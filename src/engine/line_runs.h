@@ -43,6 +43,21 @@ inline ChainDesign chainDesign(int first, const dsp::Svf& highL, const dsp::Svf&
             Four{highL.a2, highR.a2, lowL.a2, lowR.a2}, Four{highL.a3, highR.a3, lowL.a3, lowR.a3}};
 }
 
+// Appends the design of frame `first` on unless it has the bits of the last one: the frames it
+// would start then take those same coefficients, with no change of design in the run.
+inline void addDesign(ChainDesign* designs, int& count, int first, const dsp::Svf& highL, const dsp::Svf& highR,
+                      const dsp::Svf& lowL, const dsp::Svf& lowR) {
+    const ChainDesign d = chainDesign(first, highL, highR, lowL, lowR);
+    if (count > 0) {
+        const ChainDesign& last = designs[count - 1];
+        const auto same = [](Four a, Four b) { return (FourInts)a == (FourInts)b; };
+        if (_mm_movemask_ps(__m128(same(d.k, last.k) & same(d.a1, last.a1) & same(d.a2, last.a2) &
+                                   same(d.a3, last.a3))) == 0xf)
+            return;
+    }
+    designs[count++] = d;
+}
+
 // A high-pass into a low-pass on both sides as one vector: lanes 0 and 1 the high-passes of a
 // frame, 2 and 3 the low-passes of the frame before, so the four recursions take one tick a
 // frame, each lane with Svf::tick's arithmetic.
@@ -102,9 +117,10 @@ struct SvfChain {
              int count) {
         if (end <= c) return;
         // A design reaches lanes 0 and 1 on its first frame and lanes 2 and 3 one frame later:
-        // the first frame past f where either half changes.
+        // the first frame past f where either half changes. The first design holds from the
+        // first frame in both halves.
         const auto changeAfter = [designs, count](int f) {
-            for (int j = 0; j < count; ++j) {
+            for (int j = 1; j < count; ++j) {
                 if (designs[j].first > f) return designs[j].first;
                 if (designs[j].first + 1 > f) return designs[j].first + 1;
             }
@@ -114,15 +130,18 @@ struct SvfChain {
         // The first frame's high-passes alone.
         designFor(c, designs, count);
         tickHolding(Four{inL[c], inR[c], 0, 0}, keepLow);
+        // The frames between two changes take no check for one.
         int change = changeAfter(c);
-        for (int f = c + 1; f < end; ++f) {
+        for (int f = c + 1; f < end;) {
             if (f == change) {
                 designFor(f, designs, count);
                 change = changeAfter(f);
             }
-            tick(__builtin_shufflevector(Four{inL[f], inR[f], 0, 0}, hp, 0, 1, 4, 5));
-            outL[f - 1] = lp[2];
-            outR[f - 1] = lp[3];
+            for (const int stop = std::min(end, change); f < stop; ++f) {
+                tick(__builtin_shufflevector(Four{inL[f], inR[f], 0, 0}, hp, 0, 1, 4, 5));
+                outL[f - 1] = lp[2];
+                outR[f - 1] = lp[3];
+            }
         }
         // The last frame's low-passes alone.
         designFor(end, designs, count);
@@ -207,13 +226,19 @@ ReadSpan rangeAt(const int* marks, int count, Position&& position) {
 // order of comparisons (minps and maxps hand back their second operand unless the first
 // compares past it, as std::min and std::max do).
 template <class Position>
-void rangesAt(const int* marks, int count, Position&& position, ReadSpan* out) {
-    Four least = position(marks[0]), most = least;
+void rangesOf(const int* marks, int count, Position&& position, Four& least, Four& most) {
+    least = position(marks[0]);
+    most = least;
     for (int j = 1; j < count; ++j) {
         const Four g = position(marks[j]);
         least = _mm_min_ps(g, least);
         most = _mm_max_ps(g, most);
     }
+}
+template <class Position>
+void rangesAt(const int* marks, int count, Position&& position, ReadSpan* out) {
+    Four least, most;
+    rangesOf(marks, count, position, least, most);
     for (int j = 0; j < 4; ++j) out[j] = {least[j], most[j]};
 }
 
@@ -246,6 +271,26 @@ template <bool kHermite>
     const std::uint32_t span = 4u * std::uint32_t(groups) + (kHermite ? 2u : 0u);
     whole = float(at);
     return steady && p + span <= line.mask ? line.data + p : nullptr;
+}
+
+// steadyStretch for four reads of one line side by side, lane j's range from least[j] to
+// most[j]: each steady lane's stretch starts at data + offsets[j] with whole[j] its whole part,
+// in steadyStretch's arithmetic; the bits of the steady lanes come back.
+template <bool kHermite>
+[[gnu::always_inline]] inline int steadyStretches(const dsp::DelayLine& line, std::uint32_t w, int c, int end,
+                                                  Four least, Four most, float* whole, std::uint32_t* offsets) {
+    const float lo = kHermite ? 1.0f : 0.0f, hi = line.maxPosition();
+    const FourInts at = __builtin_convertvector(between4(least, lo, hi), FourInts);
+    const FourInts steady = (least >= lo) & (most <= hi) & (at == __builtin_convertvector(most, FourInts));
+    const int groups = (end - c + 3) / 4;
+    using FourUints = std::uint32_t __attribute__((vector_size(16)));
+    const FourUints p = (w + std::uint32_t(c) - (kHermite ? 3u : 2u) - (FourUints)at) & line.mask;
+    const std::uint32_t span = 4u * std::uint32_t(groups) + (kHermite ? 2u : 0u);
+    // p is at most the mask, far under 2^31, so its reach compares as a signed number.
+    const FourInts reach = (FourInts)(p + span);
+    store4(whole, __builtin_convertvector(at, Four));
+    std::memcpy(offsets, &p, sizeof p);
+    return _mm_movemask_ps(__m128(steady & (reach <= std::int32_t(line.mask))));
 }
 
 // One line's reads over the frames [c, end) in groups of four (the last group may reach up to

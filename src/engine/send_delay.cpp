@@ -193,13 +193,10 @@ void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& o
     outRight = wetRight;
 }
 
-void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
+// The body of both encodings; made in line in each.
+[[gnu::always_inline]] inline void DelayCore::runFrames(const float* inLeft, const float* inRight, float* outLeft,
+                                                        float* outRight, int n) {
     using namespace linerun;
-    // A snap, a delay that has heard nothing yet: frame by frame.
-    if (needsSnap_ || pristine_ || n <= 0 || n > kMaxRun) {
-        for (int k = 0; k < n; ++k) frame(inLeft[k], inRight[k], outLeft[k], outRight[k]);
-        return;
-    }
     // The lines are long out of cache by the next run (every core's lines pass in between): ask
     // now for the samples the run writes and, near where the last run's reads stood, reads, so
     // they arrive while its glides run. Only a hint: the samples do not change.
@@ -228,7 +225,8 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
         // Zeros past the run, where a last group of four reaches.
         for (; k < kPad; ++k) in[0][k] = in[1][k] = 0;
     }
-    // The filters' designs of each segment between two control steps, from its first frame.
+    // The filters' designs of each segment between two control steps, from its first frame (one
+    // whose designs have not moved adds none).
     ChainDesign designs[kMaxRun / 16 + 2];
     int segments = 0;
     // Feedback, ping-pong, wow and drift side by side, and the two sides' times side by side:
@@ -256,7 +254,7 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
         }
         const int end = std::min(n, k + 1 + int(counter16_));
         counter16_ -= end - k - 1;  // the frames after a control step only count down
-        designs[segments++] = chainDesign(k, lowCutL_, lowCutR_, highCutL_, highCutR_);
+        addDesign(designs, segments, k, lowCutL_, lowCutR_, highCutL_, highCutR_);
         const Four glideTarget = {target_.feedback, target_.pingPong, target_.wow, driftTarget_};
         for (int f = k; f < end; ++f) {
             glide += glideCoef * (glideTarget - glide);
@@ -368,6 +366,33 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
         outLeft[k] = wet[0][k];
         outRight[k] = wet[1][k];
     }
+}
+
+void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
+    run(inLeft, inRight, outLeft, outRight, n, dsp::kAvx2);
+}
+
+void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n, bool encoded) {
+    // A snap, a delay that has heard nothing yet: frame by frame.
+    if (needsSnap_ || pristine_ || n <= 0 || n > kMaxRun) {
+        for (int k = 0; k < n; ++k) frame(inLeft[k], inRight[k], outLeft[k], outRight[k]);
+        return;
+    }
+    if (encoded) {
+        runEncoded(inLeft, inRight, outLeft, outRight, n);
+    } else {
+        runPlain(inLeft, inRight, outLeft, outRight, n);
+    }
+}
+
+void DelayCore::runPlain(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
+    runFrames(inLeft, inRight, outLeft, outRight, n);
+}
+
+// The same operations in the three-operand encoding (no fused multiply-adds: the target adds
+// none), so the same bits with fewer register copies and loads folded into the arithmetic.
+void DelayCore::runEncoded(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
+    runFrames(inLeft, inRight, outLeft, outRight, n);
 }
 
 void DelayCore::render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,

@@ -50,6 +50,9 @@ public:
     // first, then the line reads, the filters and the feedback writes over all frames.
     static constexpr int kMaxRun = 32;
     void run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames);
+    // The same samples, taken in the three-operand encoding or not: `encoded` only where dsp::kAvx2
+    // says the processor has it.
+    void run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames, bool encoded);
 
     // Empties the lines and restarts every state, as a type change to DELAY does.
     void clear();
@@ -63,6 +66,11 @@ private:
     void snap();
     void updateCoefficients(float weight);
     void chainFrame(float inLeft, float inRight, float& outLeft, float& outRight, bool mayRest);
+    void runFrames(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames);
+    [[gnu::flatten]] void runPlain(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                   int frames);
+    [[gnu::target("avx2"), gnu::flatten]] void runEncoded(const float* inLeft, const float* inRight, float* outLeft,
+                                                          float* outRight, int frames);
 
     dsp::OwnedStorage storage_;
     float rate_;

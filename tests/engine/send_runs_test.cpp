@@ -162,6 +162,20 @@ TEST_P(DelayRuns, RunMatchesFrameByFrame) {
     EXPECT_GT(peak, 1e-4f) << "the echoes should still sound";
 }
 
+// As the hall's: the plain encoding gives the same samples where the processor has the other.
+TEST_P(DelayRuns, PlainRunMatchesFrameByFrame) {
+    const DelayCase& c = GetParam();
+    auto fast = std::make_unique<DelayCore>(c.rate);
+    auto reference = std::make_unique<DelayCore>(c.rate);
+    const float peak = compareRunsWith(
+        *fast, *reference, c.rate, c.amplitude,
+        [&](DelayCore& core, bool first) { core.setParams(first ? c.first : c.second); },
+        [](DelayCore& core, const float* inL, const float* inR, float* l, float* r, int n) {
+            core.run(inL, inR, l, r, n, false);
+        });
+    EXPECT_GT(peak, 1e-4f) << "the echoes should still sound";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Settings, DelayRuns,
     testing::Values(DelayCase{"defaults", 48000, 0.5f, DelayParams{}, DelayParams{}},
@@ -289,6 +303,47 @@ TEST(RunRanges, FourLanesMatchOneLaneEach) {
     }
 }
 
+// Four lanes' steady stretches against steadyStretch one read at a time, to the bit: ranges in
+// and out of the line's bounds, across a whole part and not, with NaN and infinities, at every
+// write index and chunk.
+template <bool kHermite>
+void expectStretchesMatch() {
+    std::vector<float> storage(64);
+    dsp::FloatArena arena{storage.data(), storage.size(), 0};
+    dsp::DelayLine line;
+    line.carve(arena, 64);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = {nan, inf, -inf, -0.0f, 0.0f, 1.0f, 0.999f, line.maxPosition(), 59.5f, 60.0f};
+    dsp::Xorshift random{0x51ab7e11u};
+    for (int trial = 0; trial < 20000; ++trial) {
+        const std::uint32_t w = random.next();
+        const int c = int(random.next() % 32), end = c + 1 + int(random.next() % 32);
+        float least[4], most[4];
+        for (int j = 0; j < 4; ++j) {
+            least[j] = random.next() % 5 == 0 ? specials[random.next() % 10] : 64.0f * random.uniform() - 2.0f;
+            most[j] = random.next() % 5 == 0 ? specials[random.next() % 10]
+                                             : least[j] + (random.next() % 2 == 0 ? 0.0f : 1.5f * random.uniform());
+        }
+        float whole[4];
+        std::uint32_t offsets[4];
+        const int bits = linerun::steadyStretches<kHermite>(line, w, c, end, dsp::load4(least), dsp::load4(most),
+                                                            whole, offsets);
+        for (int j = 0; j < 4; ++j) {
+            float one = 0;
+            const float* base = linerun::steadyStretch<kHermite>(line, w, c, end, {least[j], most[j]}, one);
+            ASSERT_EQ(base != nullptr, ((bits >> j) & 1) != 0) << "trial " << trial << " lane " << j;
+            if (base == nullptr) continue;
+            EXPECT_EQ(base, line.data + offsets[j]) << "trial " << trial << " lane " << j;
+            EXPECT_TRUE(sameBits(whole[j], one)) << "trial " << trial << " lane " << j;
+        }
+    }
+}
+
+TEST(RunStretches, FourLanesMatchOneReadEach) {
+    expectStretchesMatch<false>();
+    expectStretchesMatch<true>();
+}
+
 // The chained filters against a high-pass into a low-pass frame by frame, and sample4 against
 // dsp::sample, lane for lane to the bit: noise with infinities, NaN, subnormals and values past
 // the clamp, quiet stretches that decay into the flush, runs of every length split into chunks,
@@ -377,6 +432,58 @@ TEST_P(SvfChains, MatchAHighPassIntoALowPass) {
                     << "run " << run;
             }
         }
+    }
+}
+
+// Designs that repeat the last one's bits are left out of the list, and the chain over the
+// shorter list gives the samples and states of the chain over every design, to the bit.
+TEST(SvfChainDesigns, RepeatsLeftOutChangeNothing) {
+    dsp::Xorshift random{0x3c6ef372u};
+    dsp::Svf high[2], low[2];
+    for (int side = 0; side < 2; ++side) {
+        high[side].design(300, 48000);
+        low[side].design(6000, 48000);
+    }
+    dsp::Svf kept[4] = {high[0], high[1], low[0], low[1]}, every[4] = {high[0], high[1], low[0], low[1]};
+    constexpr int kMax = 32;
+    for (int run = 0; run < 300; ++run) {
+        const int n = 1 + int(random.next() % kMax);
+        linerun::ChainDesign all[kMax], fewer[kMax];
+        int allCount = 0, fewerCount = 0;
+        for (int k = 0; k < n; ++k) {
+            if (k != 0 && random.next() % 5 != 0) continue;
+            // Mostly the same design again, now and then a new one.
+            if (random.next() % 4 == 0) {
+                const float highHz = 20.0f + 2000.0f * random.uniform(), lowHz = 500.0f + 15000.0f * random.uniform();
+                for (dsp::Svf* set : {kept, every}) {
+                    set[0].design(highHz, 48000);
+                    set[1].design(highHz, 48000);
+                    set[2].design(lowHz, 48000);
+                    set[3].design(lowHz, 48000);
+                }
+            }
+            all[allCount++] = linerun::chainDesign(k, every[0], every[1], every[2], every[3]);
+            linerun::addDesign(fewer, fewerCount, k, kept[0], kept[1], kept[2], kept[3]);
+        }
+        ASSERT_LE(fewerCount, allCount);
+        float in[2][kMax], ours[2][kMax], theirs[2][kMax];
+        for (int k = 0; k < n; ++k)
+            for (int side = 0; side < 2; ++side) in[side][k] = run % 7 == 6 ? 0.0f : random.bipolar();
+        linerun::SvfChain a, b;
+        a.take(kept[0], kept[1], kept[2], kept[3]);
+        b.take(every[0], every[1], every[2], every[3]);
+        a.run(in[0], in[1], ours[0], ours[1], 0, n, fewer, fewerCount);
+        b.run(in[0], in[1], theirs[0], theirs[1], 0, n, all, allCount);
+        a.give(kept[0], kept[1], kept[2], kept[3]);
+        b.give(every[0], every[1], every[2], every[3]);
+        for (int k = 0; k < n; ++k)
+            for (int side = 0; side < 2; ++side)
+                ASSERT_TRUE(sameBits(ours[side][k], theirs[side][k])) << "run " << run << " frame " << k;
+        for (int j = 0; j < 4; ++j)
+            ASSERT_TRUE(sameBits(kept[j].s1, every[j].s1) && sameBits(kept[j].s2, every[j].s2) &&
+                        sameBits(kept[j].lp, every[j].lp) && sameBits(kept[j].bp, every[j].bp) &&
+                        sameBits(kept[j].hp, every[j].hp))
+                << "run " << run;
     }
 }
 
