@@ -699,6 +699,20 @@ Four flushFour(Four x) {
     return select4((Four)((FourInts)x & 0x7fffffff) < 1e-20f, zero, x);
 }
 
+// The wavefronts' allpass coefficients reversed per frame: at [q] lies frame last - q's, and
+// valid[q] says whether that frame is one of the block's m (its coefficient 0 where not).
+template <int kSpan>
+[[gnu::always_inline]] inline void reversedCoefs(const BlockControls& c, int m, int last, int count,
+                                                 float (&coef)[2][kSpan], std::int32_t (&valid)[kSpan]) {
+    for (int q = 0; q < count; ++q) {
+        const int f = last - q;
+        const bool inBlock = f >= 0 && f < m;
+        valid[q] = inBlock ? -1 : 0;
+        coef[0][q] = inBlock ? c.allpass[0][f] : 0.0f;
+        coef[1][q] = inBlock ? c.allpass[1][f] : 0.0f;
+    }
+}
+
 // The all-pass chains of a block with no feedback, as a wavefront: a vector holds four stages,
 // and at step t stage s works on frame t - s. Frame t - s + 1's stage s needs only this frame's
 // stage-s state and its own stage s - 1, so every stage of a chain is in flight at once; each
@@ -712,13 +726,7 @@ void phaserWavefront(ModHot& h, const BlockControls& c, int m, float wet[2][kBlo
     // frame t - 4g - l's coefficient, and whether that frame is one of the block's.
     alignas(16) float coef[2][kSpan];
     alignas(16) std::int32_t valid[kSpan];
-    for (int q = 0; q < last + 4 * G; ++q) {
-        const int f = last - q;
-        const bool inBlock = f >= 0 && f < m;
-        valid[q] = inBlock ? -1 : 0;
-        coef[0][q] = inBlock ? c.allpass[0][f] : 0.0f;
-        coef[1][q] = inBlock ? c.allpass[1][f] : 0.0f;
-    }
+    reversedCoefs(c, m, last, last + 4 * G, coef, valid);
     Four state[2][G], x[2][G];
     for (int ch = 0; ch < 2; ++ch) {
         alignas(16) float start[4 * G] = {};
@@ -761,13 +769,7 @@ template <int S>
     const int last = m + S - 2;
     alignas(32) float coef[2][kSpan];
     alignas(32) std::int32_t valid[kSpan];
-    for (int q = 0; q < last + 4 * G; ++q) {
-        const int f = last - q;
-        const bool inBlock = f >= 0 && f < m;
-        valid[q] = inBlock ? -1 : 0;
-        coef[0][q] = inBlock ? c.allpass[0][f] : 0.0f;
-        coef[1][q] = inBlock ? c.allpass[1][f] : 0.0f;
-    }
+    reversedCoefs(c, m, last, last + 4 * G, coef, valid);
     // The inputs three places on, so that lane 3 of a load at step t holds frame t + 1's.
     constexpr int kLead = 3;
     alignas(32) float in[2][kLead + kBlock + S + 1] = {};

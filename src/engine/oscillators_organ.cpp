@@ -192,29 +192,32 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
 }
 #pragma GCC diagnostic pop
 
+// The wheels' gains in the two groups of four the wheels take, and (returned) the 2 2/3' level
+// the click adds to.
+[[gnu::always_inline]] inline float wheelGains(const OrganState& state, const OrganSettings& settings, float Q,
+                                               Four (&gain)[2]) {
+    if (!settings.custom) {
+        gain[0] = load4(state.gains.data());
+        gain[1] = load4(state.gains.data() + 4);
+        return state.levels[4];
+    }
+    const FourInts lanes = {0, 1, 2, 3};
+    for (int g = 0; g < 2; ++g) {
+        const Four level = 0.8f * load4(settings.drawbars.data() + 4 * g);
+        const Four faded = level * load4(state.wheelFade.data() + 4 * g);
+        gain[g] = select4(lanes + 4 * g >= 2, faded * Q, faded);
+    }
+    return 0.8f * settings.drawbars[4];
+}
+
 // A sample with the made values in place. Wide: the wheels' eight lanes in one set of steps, the
 // four-lane ones lane by lane, so the same bits.
 template <bool Wide>
 [[gnu::always_inline]] inline float organSample(OrganState& state, const OrganSettings& settings, const float* sine,
                                                 float* phases, std::uint32_t& noise, float& side, float c, float Q,
                                                 double rate) {
-    // The wheels' gains in the two groups of four the wheels below take, and the 2 2/3' level the
-    // click adds to.
-    const FourInts lanes = {0, 1, 2, 3};
     Four gain[2];
-    float clickedLevel;
-    if (settings.custom) {
-        for (int g = 0; g < 2; ++g) {
-            const Four level = 0.8f * load4(settings.drawbars.data() + 4 * g);
-            const Four faded = level * load4(state.wheelFade.data() + 4 * g);
-            gain[g] = select4(lanes + 4 * g >= 2, faded * Q, faded);
-        }
-        clickedLevel = 0.8f * settings.drawbars[4];
-    } else {
-        gain[0] = load4(state.gains.data());
-        gain[1] = load4(state.gains.data() + 4);
-        clickedLevel = state.levels[4];
-    }
+    const float clickedLevel = wheelGains(state, settings, Q, gain);
     const float depth = state.depth;
     Two rotorPhases;
     std::memcpy(&rotorPhases, &state.horn, sizeof rotorPhases);
@@ -368,22 +371,9 @@ template <bool Wide>
                                                       float& side, float c, float Q) {
     constexpr int kMost = OrganState::kAhead;
     const int n = std::clamp(state.batch, 8, kMost) & ~7;
-    // The wheels' gains as organSample takes them, and the click's part of the 2 2/3' gain.
-    const FourInts lanes = {0, 1, 2, 3};
+    // The wheels' gains as organSample takes them; the click's part of the 2 2/3' gain.
     Four gain[2];
-    float clickedLevel;
-    if (settings.custom) {
-        for (int g = 0; g < 2; ++g) {
-            const Four level = 0.8f * load4(settings.drawbars.data() + 4 * g);
-            const Four faded = level * load4(state.wheelFade.data() + 4 * g);
-            gain[g] = select4(lanes + 4 * g >= 2, faded * Q, faded);
-        }
-        clickedLevel = 0.8f * settings.drawbars[4];
-    } else {
-        gain[0] = load4(state.gains.data());
-        gain[1] = load4(state.gains.data() + 4);
-        clickedLevel = state.levels[4];
-    }
+    const float clickedLevel = wheelGains(state, settings, Q, gain);
     const float clickGain = Q * c * 0.55f, fade4 = state.wheelFade[4], depth = state.depth;
 
     // The rotor's phases and the clicks, frame after frame; a frame whose rotor steps outside
