@@ -8,6 +8,8 @@
 #include <limits>
 #include <type_traits>
 
+#include <emmintrin.h>
+
 #include "engine/oscillator.h"
 
 namespace kelvo {
@@ -98,15 +100,16 @@ float renderOrganUnmade(OrganState& state, const OrganSettings& settings, const 
                         const float* sine, float* phases, std::uint32_t& noise, float& side, bool encoded);
 
 // The next frame made ahead into `mid`, `side`, the phases and the state, where the inputs, the
-// settings and the phases are the ones it was made for; false (nothing written) for the frame to
-// be made. The noise is not read: frames are made ahead only once the click has faded.
-[[gnu::always_inline]] inline bool takeOrganAhead(OrganState& state, const OrganSettings& settings,
+// settings (`custom` and `drawbars`) and the phases are the ones it was made for; false (nothing
+// written) for the frame to be made. The noise is not read: frames are made ahead only once the
+// click has faded. The engine values and the phases are held to theirs sixteen bytes a compare.
+[[gnu::always_inline]] inline bool takeOrganAhead(OrganState& state, bool custom, const std::array<float, 8>& drawbars,
                                                   const OscillatorInput& in, float* phases, float& side, float& mid) {
     const auto k = std::uint32_t(state.next);
     if (k >= std::uint32_t(state.count)) return false;
-    const auto word = [](const void* p, int at) {
+    const auto word = [](const void* p) {
         std::uint64_t w;
-        std::memcpy(&w, static_cast<const char*>(p) + 8 * at, sizeof w);
+        std::memcpy(&w, p, sizeof w);
         return w;
     };
     const auto half = [](const void* p) {
@@ -114,18 +117,18 @@ float renderOrganUnmade(OrganState& state, const OrganSettings& settings, const 
         std::memcpy(&w, p, sizeof w);
         return w;
     };
+    const auto same = [](const void* a, const void* b) {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(static_cast<const __m128i*>(a)),
+                               _mm_loadu_si128(static_cast<const __m128i*>(b)));
+    };
     const float* const at = state.aheadPhases[k].data();
-    if (((word(in.engine.data(), 0) ^ word(state.aheadEngine.data(), 0)) |
-         (word(in.engine.data(), 1) ^ word(state.aheadEngine.data(), 1)) |
-         (half(&in.increment) ^ half(&state.aheadIncrement)) |
-         (half(&in.velocityBrightness) ^ half(&state.aheadQ)) | (word(&in.rate, 0) ^ word(&state.aheadRate, 0)) |
-         (word(phases, 0) ^ word(at, 0)) | (word(phases, 1) ^ word(at, 1)) | (word(phases, 2) ^ word(at, 2)) |
-         (word(phases, 3) ^ word(at, 3))) != 0 ||
-        settings.custom != state.aheadCustom)
+    const __m128i held = _mm_and_si128(_mm_and_si128(same(in.engine.data(), state.aheadEngine.data()), same(phases, at)),
+                                       same(phases + 4, at + 4));
+    if ((std::uint64_t(_mm_movemask_epi8(held) ^ 0xffff) | (half(&in.increment) ^ half(&state.aheadIncrement)) |
+         (half(&in.velocityBrightness) ^ half(&state.aheadQ)) | (word(&in.rate) ^ word(&state.aheadRate))) != 0 ||
+        custom != state.aheadCustom)
         return false;
-    if (settings.custom &&
-        std::memcmp(settings.drawbars.data(), state.aheadDrawbars.data(), sizeof settings.drawbars) != 0)
-        return false;
+    if (custom && std::memcmp(drawbars.data(), state.aheadDrawbars.data(), sizeof drawbars) != 0) return false;
     std::memcpy(phases, state.aheadPhases[k + 1].data(), 8 * sizeof(float));
     std::memcpy(&state.horn, &state.ahead[k], sizeof(OrganAheadFrame));
     side = state.aheadSides[k];
@@ -139,7 +142,7 @@ float renderOrganUnmade(OrganState& state, const OrganSettings& settings, const 
 inline float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in,
                          const float* sine, float* phases, std::uint32_t& noise, float& side) {
     float mid;
-    if (takeOrganAhead(state, settings, in, phases, side, mid)) return mid;
+    if (takeOrganAhead(state, settings.custom, settings.drawbars, in, phases, side, mid)) return mid;
     return renderOrganUnmade(state, settings, in, sine, phases, noise, side);
 }
 // The same samples, taken in the three-operand encoding or not: `encoded` only where dsp::kAvx2
@@ -147,7 +150,7 @@ inline float renderOrgan(OrganState& state, const OrganSettings& settings, const
 inline float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in,
                          const float* sine, float* phases, std::uint32_t& noise, float& side, bool encoded) {
     float mid;
-    if (takeOrganAhead(state, settings, in, phases, side, mid)) return mid;
+    if (takeOrganAhead(state, settings.custom, settings.drawbars, in, phases, side, mid)) return mid;
     return renderOrganUnmade(state, settings, in, sine, phases, noise, side, encoded);
 }
 

@@ -802,9 +802,13 @@ State& kindState(KindFrame& f) {
 
 [[gnu::always_inline]] inline float organKind(KindFrame& f) {
     OrganState& state = kindState<OrganState>(f);
+    // A frame made ahead takes the Track's drawbars where they are: the settings are made only
+    // for a frame to be made.
+    float mid;
+    if (takeOrganAhead(state, f.t.drawbarCustom != 0, f.t.drawbars, f.in, f.v.phases.data(), f.side, mid)) return mid;
     const OrganSettings settings{
         .custom = f.t.drawbarCustom != 0, .drawbars = f.t.drawbars, .frames = f.s.transport.frames};
-    return renderOrgan(state, settings, f.in, f.sine, f.v.phases.data(), f.v.noise, f.side);
+    return renderOrganUnmade(state, settings, f.in, f.sine, f.v.phases.data(), f.v.noise, f.side);
 }
 
 [[gnu::always_inline]] inline float wavetableKind(KindFrame& f) {
