@@ -25,7 +25,8 @@ namespace stripstage {
 // peak is the largest of the peak coming in, decayed once a frame, and each level of the run
 // (flushed), decayed once for each frame after its own. The levels' decays within four frames
 // take two vector steps off the chain; the chain keeps four products a block, which need no
-// flush while the fourth stays at or above its threshold.
+// flush while the fourth stays at or above its threshold. A block whose levels all stay at or
+// below its fourth product only decays and takes the products alone.
 float peakRun(float peak, const float* level, int n, float& before) {
     using dsp::Four;
     const auto decay = [](Four x) { return dsp::flush4(x * kPeakDecay); };
@@ -35,12 +36,19 @@ float peakRun(float peak, const float* level, int n, float& before) {
     if (!std::isnan(peak)) {
         for (; k + 4 <= n; k += 4) {
             const Four x = dsp::load4(level + k);
+            float c1 = peak * kPeakDecay, c2 = c1 * kPeakDecay, c3 = c2 * kPeakDecay, c4 = c3 * kPeakDecay;
+            // Four levels at or below the fourth product (none NaN) leave each frame's max to its
+            // product, which needs no flush: the peak only decays.
+            if (c4 >= 1e-20f && _mm_movemask_ps(__m128(x <= c4)) == 15) {
+                before = c3;
+                peak = c4;
+                continue;
+            }
             // A NaN's place in the max decides what it gives: those frames go one by one.
             if (_mm_movemask_ps(__m128(x != x)) != 0) break;
             Four a = dsp::flush4(x);
             a = _mm_max_ps(a, decay(__builtin_shufflevector(zero, a, 0, 4, 5, 6)));
             a = _mm_max_ps(a, decay(decay(__builtin_shufflevector(zero, a, 0, 1, 4, 5))));
-            float c1 = peak * kPeakDecay, c2 = c1 * kPeakDecay, c3 = c2 * kPeakDecay, c4 = c3 * kPeakDecay;
             if (!(c4 >= 1e-20f)) {
                 c1 = dsp::flush(peak * kPeakDecay);
                 c2 = dsp::flush(c1 * kPeakDecay);

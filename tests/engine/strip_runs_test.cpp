@@ -926,6 +926,13 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   12000, true, kDuckAmount, inputAt, Over::NONE, duckAmounts},
         StripCase{"MonoBelowLane", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kMonoBelow},
+        // At width 1 the frames with the mono bass off take neither and keep their samples.
+        StripCase{"MonoBelowLaneAtWidthOne",
+                  [](Track& tr) {
+                      everyInsert(ModType::OFF, DriveType::SOFT)(tr);
+                      tr.width = 1;
+                  },
+                  6000, true, kMonoBelow},
         StripCase{"LevelLane", everyInsert(ModType::ENSEMBLE, DriveType::SOFT), 6000, true, kLevel},
         StripCase{"PanLane", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kPan},
         // A moving Lane under a Lock, a touch or a Macro: the target holds still.
@@ -1180,6 +1187,24 @@ float nanLevels(int frame) {
     return frame % 97 == 5 ? std::numeric_limits<float>::quiet_NaN() : std::fabs(signalAt(frame, 4));
 }
 float infiniteLevels(int frame) { return frame % 301 == 0 ? std::numeric_limits<float>::infinity() : 0.25f; }
+// The products of a peak starting at 1 and only decaying, frame by frame: levels exactly at the
+// decayed peak, and every 37th frame one step above it.
+float decayedPeakAt(int frame) {
+    static const std::vector<float> chain = [] {
+        std::vector<float> c(20100);
+        float peak = 1.0f;
+        for (float& x : c) x = peak = dsp::flush(peak * stripstage::kPeakDecay);
+        return c;
+    }();
+    return chain[std::size_t(frame)];
+}
+float levelsAtThePeak(int frame) { return decayedPeakAt(frame); }
+float levelsAboveThePeak(int frame) {
+    const float at = decayedPeakAt(frame);
+    return frame % 37 == 20 ? std::nextafter(at, 2.0f) : at;
+}
+// A slow swell: crests above the decaying peak, long stretches below it.
+float swellLevels(int frame) { return 0.5f * std::fabs(std::sin(float(frame) * 0.003f)); }
 
 INSTANTIATE_TEST_SUITE_P(
     Strip, PeakRuns,
@@ -1187,7 +1212,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PeakCase{"StartsAtTheFlush", 1.002e-20f, silence}, PeakCase{"TinyLevels", 2e-20f, tinyLevels},
                       PeakCase{"NaNLevels", 0.5f, nanLevels},
                       PeakCase{"StartsAtNaN", std::numeric_limits<float>::quiet_NaN(), burstLevels},
-                      PeakCase{"InfiniteLevels", 0.0f, infiniteLevels}),
+                      PeakCase{"InfiniteLevels", 0.0f, infiniteLevels},
+                      PeakCase{"LevelsAtThePeak", 1.0f, levelsAtThePeak},
+                      PeakCase{"LevelsAboveThePeak", 1.0f, levelsAboveThePeak},
+                      PeakCase{"Swell", 0.0f, swellLevels}),
     [](const ::testing::TestParamInfo<PeakCase>& info) { return std::string(info.param.name); });
 
 // The EQ's runs with every band on, four lanes and eight wide, against eqProcess band by band,
