@@ -894,22 +894,12 @@ static_assert(oneRowPerKind(), "one row per engine kind, in SynthKind order");
 // The voice's kind row; null for a stored kind above SAMPLER, which is silent.
 const KindRow* kindRow(std::uint8_t kind) { return kind < kSynthKindCount ? &kKinds[kind] : nullptr; }
 
-// The row's render of kind `Kind`, called where the run's frame is made: the frame's
-// KindFrame then stays in registers, and the kind's call is the only one.
+// The row's render of kind `Kind`, called where the run's frame is made: a constant, so the
+// call is direct and the render inlined, and the frame's KindFrame stays in registers.
 template <int Kind>
 [[gnu::always_inline]] inline float kindRender(KindFrame& f) {
-    static_assert(kSynthKindCount == 11, "one case per engine kind");
-    if constexpr (Kind == int(SynthKind::FM)) return fmKind(f);
-    else if constexpr (Kind == int(SynthKind::TINE)) return tineKind(f);
-    else if constexpr (Kind == int(SynthKind::ORGAN)) return organKind(f);
-    else if constexpr (Kind == int(SynthKind::WAVETABLE)) return wavetableKind(f);
-    else if constexpr (Kind == int(SynthKind::SWARM)) return swarmKind(f);
-    else if constexpr (Kind == int(SynthKind::VOICE)) return voiceKind(f);
-    else if constexpr (Kind == int(SynthKind::MACHINE)) return machineKind(f);
-    else if constexpr (Kind == int(SynthKind::RIFT)) return riftKind(f);
-    else if constexpr (Kind == int(SynthKind::PERC)) return percKind(f);
-    else if constexpr (Kind == int(SynthKind::SAMPLER)) return samplerKind(f);
-    else return kKinds[Kind].render(f);
+    constexpr auto render = kKinds[Kind].render;
+    return render(f);
 }
 
 // The kind's oscillator for the frame. `Kind` names the kind when the caller knows it (a run of
