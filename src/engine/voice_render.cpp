@@ -1462,10 +1462,9 @@ struct RunFrameView {
         s.transport.stepPhase = run.stepPhase[k];
     }
 
-    // The counters and the engine values alone, for an ANALOG frame without a control update:
-    // such a frame reads no other moving value nor the LFO offsets.
-    void seeEngine(EngineState& s, int k) const {
-        seeCounters(s, k);
+    // The engine values alone: with the counters, all that an ANALOG frame without a control
+    // update reads of them (no other moving value nor the LFO offsets).
+    void seeEngineValues(int k) const {
         const auto& values = run.values[k];
         for (int i = 0; i < engines; ++i) *run.value[engine[std::size_t(i)]] = values[engine[std::size_t(i)]];
     }
@@ -1565,9 +1564,19 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         else if (locksMayArrive)
             for (end = k; end < n && !seen[end].active;) ++end;
     }
+    // The counters' rows and whether the frames see engine values, held in locals: the frames' stores
+    // would have them read again through the view.
+    const std::uint64_t* const frames = view.run.frames.data();
+    const double* const stepPhases = view.run.stepPhase.data();
+    const bool engineValues = view.engines > 0;
     for (; Member ? k < end : k < n && v.active; ++k) {
-        if (Kind == 0 && count >= 1 && !c.engineLocked) view.seeEngine(s, k);
-        else view.see(s, k);
+        if (Kind == 0 && count >= 1 && !c.engineLocked) {
+            s.transport.frames = frames[k];
+            s.transport.stepPhase = stepPhases[k];
+            if (engineValues) view.seeEngineValues(k);
+        } else {
+            view.see(s, k);
+        }
         bool traceHeld = false;
         if constexpr (Member) traceHeld = follower.frame<Kind < 0 || Kind == int(SynthKind::SAMPLER)>(s, v, seen[k]);
         bool updated = false;
