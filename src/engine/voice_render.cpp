@@ -1298,13 +1298,18 @@ template <int Kind, bool Steady = false, bool Member = false>
         // The four engine values side by side, each lane taking the steps one value would.
         // Built whole, not lane by lane: a vector read of four lanes just stored one by one
         // waits for the stores to drain.
-        dsp::Four played;
-        std::memcpy(&played, c.pb.engine.data(), sizeof played);
+        // Read where a rest that only the lift can end does not hold: it reads no played value.
+        const auto playedNow = [&c] {
+            dsp::Four played;
+            std::memcpy(&played, c.pb.engine.data(), sizeof played);
+            return played;
+        };
         const float lift = t.timbreTarget < 4 ? t.timbreAmount * v.timbreEnv : 0.0f;
-        const bool kept = (cache.liftOnly || (cache.engineRests && sameBits4(played, cache.played))) &&
+        const bool kept = (cache.liftOnly || (cache.engineRests && sameBits4(playedNow(), cache.played))) &&
                           std::bit_cast<std::uint32_t>(lift) == std::bit_cast<std::uint32_t>(cache.lift);
         held = kept;
         if (!kept) {
+            const dsp::Four played = playedNow();
             dsp::Four aim = dsp::finiteOr4(played, 0.5f);
             if (c.engineLocked) {
                 const macros::Plan& plan = s.plans[s.activeSlot][v.track];
