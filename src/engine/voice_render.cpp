@@ -1357,7 +1357,6 @@ template <int Kind, bool Steady = false, bool Member = false>
             held = false;
         }
     }
-    const float P = cache.P;
     in.velocityBrightness = Q;
     in.velocity = v.velocity;
 
@@ -1390,7 +1389,7 @@ template <int Kind, bool Steady = false, bool Member = false>
     }
     if (c.sub) {
         m += 0.6f * t.subLevel * osc::sineOfPhase(s.sine.data(), v.subPhase);
-        v.subPhase = osc::advance(v.subPhase, 0.5f * P);
+        v.subPhase = osc::advance(v.subPhase, 0.5f * cache.P);
     }
     if (v.noiseMix > 0) m += 0.5f * v.noiseMix * osc::white(v.noise);
 
