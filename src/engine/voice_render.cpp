@@ -919,7 +919,7 @@ template <int Kind>
                 .side = side,
                 .finished = finished,
                 .firstPhase = firstPhase};
-    v.scratchReady = true;
+    if (f.fresh) v.scratchReady = true;  // stored where it moves: a run's frames find it set
     side = 0;
     firstPhase = v.phases[0];
     if constexpr (Kind == 0) {
