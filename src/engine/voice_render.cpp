@@ -1046,6 +1046,7 @@ struct FrameConsts {
     bool followsTarget;  // the velocity follows targetVelocity (mono modes, unison members)
     bool engineLocked;   // some engine value comes from a Lock, not the playback value
     bool levelled, sub, scaled;  // OSC LEVEL is not 1, SUB LEVEL above 0, VELOCITY AMP not 1
+    bool shaped;                 // levelled or sub: one test for the frames that take neither
     FilterType filter;
     float drive;
     float sustain, filterSustain, timbreSustain;  // the envelopes' sustains, made fit
@@ -1074,6 +1075,7 @@ FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t, co
             .levelled = t.oscLevel != 1,
             .sub = t.subLevel > 0,
             .scaled = t.velocityAmp != 1,
+            .shaped = t.oscLevel != 1 || t.subLevel > 0,
             .filter = filterTypeOf(t),
             .drive = std::max(finiteOr(t.filterDrive, 0), 0.0f),
             .sustain = std::clamp(finiteOr(t.sustain, 0), 0.0f, 1.0f),
@@ -1383,13 +1385,15 @@ template <int Kind, bool Steady = false, bool Member = false>
         endVoice(v);
         return false;
     }
-    if (c.levelled) {
-        m *= t.oscLevel;
-        sd *= t.oscLevel;
-    }
-    if (c.sub) {
-        m += 0.6f * t.subLevel * osc::sineOfPhase(s.sine.data(), v.subPhase);
-        v.subPhase = osc::advance(v.subPhase, 0.5f * cache.P);
+    if (c.shaped) {
+        if (c.levelled) {
+            m *= t.oscLevel;
+            sd *= t.oscLevel;
+        }
+        if (c.sub) {
+            m += 0.6f * t.subLevel * osc::sineOfPhase(s.sine.data(), v.subPhase);
+            v.subPhase = osc::advance(v.subPhase, 0.5f * cache.P);
+        }
     }
     if (v.noiseMix > 0) m += 0.5f * v.noiseMix * osc::white(v.noise);
 
