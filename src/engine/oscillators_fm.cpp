@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/dsp.h"
 #include "engine/oscillator_lanes.h"
 
 namespace kelvo {
@@ -211,13 +212,35 @@ namespace {
     return fmFrame(state, in, sine, phases, side);
 }
 
-}  // namespace
-
-float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
-    // What follows the knobs, b and Q alone is made again only where one moved.
+// What follows the knobs, b and Q alone is made again only where one moved.
+[[gnu::always_inline]] inline float fmSample(FmState& state, const OscillatorInput& in, const float* sine,
+                                             float* phases, float& side) {
     if (!heldKnobs(state, in)) [[unlikely]]
         return madeFrame(state, in, sine, phases, side);
     return fmFrame(state, in, sine, phases, side);
+}
+
+float fmPlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
+    return fmSample(state, in, sine, phases, side);
+}
+
+// The same operations in the three-operand encoding (no fused multiply-adds: the target adds
+// none), so the same bits with fewer register copies and the filter's reads folded into its
+// products. 128-bit vectors, as the plain frame's.
+[[gnu::target("avx2,prefer-vector-width=128")]] float fmEncoded(FmState& state, const OscillatorInput& in,
+                                                                const float* sine, float* phases, float& side) {
+    return fmSample(state, in, sine, phases, side);
+}
+
+}  // namespace
+
+float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side,
+               bool encoded) {
+    return encoded ? fmEncoded(state, in, sine, phases, side) : fmPlain(state, in, sine, phases, side);
+}
+
+float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
+    return renderFm(state, in, sine, phases, side, dsp::kAvx2);
 }
 
 }  // namespace kelvo

@@ -100,5 +100,8 @@ float fmIndex(const OscillatorInput& in);
 // Phase 0 is the carrier, phase 1 the modulator. The output is late by kFmDelay frames (SHAPE's
 // saw follows the carrier). Render thread only.
 float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side);
+// The same samples, taken in the three-operand encoding or not: `encoded` only where dsp::kAvx2
+// says the processor has it.
+float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side, bool encoded);
 
 }  // namespace kelvo
