@@ -2,11 +2,13 @@
 #include "engine/oscillators_fm.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 
+#include "engine/dsp.h"
 #include "engine/oscillator_lanes.h"
 
 namespace kelvo {
@@ -24,17 +26,18 @@ inline float fedStep(const float* sine, float base, float feedback, float feedba
     return osc::sineOfUnits(sine, scaled, [&] { return osc::sineOfPhase(sine, base + feedback * (0.5f * sum)); });
 }
 
-// Whether E1..E4, b and Q hold: osc::same for each. E1..E4 lie side by side and arrive as one
-// store, so one compare reads them; b and Q are read one at a time, as they were stored: a wide
-// read across the frame's lone store of Q would wait for it to land instead of taking it on.
+inline bool fmSameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+// Whether E1..E4, b and Q hold their bits. E1..E4 lie side by side and arrive as one store, so
+// one compare reads them; b and Q are read one at a time, as they were stored: a wide read across
+// the frame's lone store of Q would wait for it to land instead of taking it on.
 inline bool heldKnobs(const FmState& state, const OscillatorInput& in) {
     static_assert(offsetof(OscillatorInput, engine) == 0);
     dsp::Four knobs;
     std::memcpy(&knobs, &in, sizeof knobs);
-    const dsp::FourInts held =
-        ((dsp::FourInts)knobs == (dsp::FourInts)dsp::load4(state.madeFor.data())) & (knobs == knobs);
-    return (_mm_movemask_ps(__m128(held)) == 0xf) & osc::same(in.brightness, state.madeFor[5]) &
-           osc::same(in.velocityBrightness, state.madeFor[6]);
+    const dsp::FourInts held = (dsp::FourInts)knobs == (dsp::FourInts)dsp::load4(state.madeFor.data());
+    return (_mm_movemask_ps(__m128(held)) == 0xf) & fmSameBits(in.brightness, state.madeFor[5]) &
+           fmSameBits(in.velocityBrightness, state.madeFor[6]);
 }
 
 // The values made for moved knobs, b or Q. A moved ratio has the index limit made again.
@@ -56,6 +59,14 @@ void makeKnobs(FmState& state, const OscillatorInput& in) {
 }
 
 }  // namespace
+
+FmState::FmState() {
+    OscillatorInput unmade;
+    std::copy_n(madeFor.begin(), 4, unmade.engine.begin());
+    unmade.brightness = madeFor[5];
+    unmade.velocityBrightness = madeFor[6];
+    makeKnobs(*this, unmade);
+}
 
 float fmIndex(const OscillatorInput& in) {
     float index = in.brightness * (1.7f * in.engine[0] + 0.08f) * (0.65f * in.engine[2] + 0.35f);
@@ -201,13 +212,35 @@ namespace {
     return fmFrame(state, in, sine, phases, side);
 }
 
-}  // namespace
-
-float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
-    // What follows the knobs, b and Q alone is made again only where one moved.
+// What follows the knobs, b and Q alone is made again only where one moved.
+[[gnu::always_inline]] inline float fmSample(FmState& state, const OscillatorInput& in, const float* sine,
+                                             float* phases, float& side) {
     if (!heldKnobs(state, in)) [[unlikely]]
         return madeFrame(state, in, sine, phases, side);
     return fmFrame(state, in, sine, phases, side);
+}
+
+float fmPlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
+    return fmSample(state, in, sine, phases, side);
+}
+
+// The same operations in the three-operand encoding (no fused multiply-adds: the target adds
+// none), so the same bits with fewer register copies and the filter's reads folded into its
+// products. 128-bit vectors, as the plain frame's.
+[[gnu::target("avx2,prefer-vector-width=128")]] float fmEncoded(FmState& state, const OscillatorInput& in,
+                                                                const float* sine, float* phases, float& side) {
+    return fmSample(state, in, sine, phases, side);
+}
+
+}  // namespace
+
+float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side,
+               bool encoded) {
+    return encoded ? fmEncoded(state, in, sine, phases, side) : fmPlain(state, in, sine, phases, side);
+}
+
+float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
+    return renderFm(state, in, sine, phases, side, dsp::kAvx2);
 }
 
 }  // namespace kelvo

@@ -51,6 +51,10 @@ inline constexpr std::array<float, kFmTaps> kFmOldestFirst = {
 inline constexpr int kFmLine = 96;  // the carrier's line: kFmTaps - 2 kept and room for 35 frames
 
 struct FmState {
+    // Made for the inputs madeFor holds from the start, so a frame tells held inputs by their bits
+    // alone, NaN or not.
+    FmState();
+
     // The modulator's last four outputs at the twice rate: their sum spans the two frames the
     // feedback averages over at the plain rate. The newest lies apart from the older three, so the
     // frame stores it alone: packed with them, the next frame's sum of the three would wait for it.
@@ -71,8 +75,9 @@ struct FmState {
     float belowP = 0;
     float depthIndex = 0;  // 0.24 x the index, the depth wherever the limit stands above it
     // The inputs the values below were made for, as OscillatorInput lays them out: E1..E4, then
-    // P (unread), b, Q and the frequency (unread). Compared by their bits, NaN never held. NaN:
-    // none made yet.
+    // P (unread), b, Q and the frequency (unread). Compared by their bits: the values are made
+    // from those alone, so the same bits, NaN among them, make the same values again. NaN at the
+    // start, with the values made for it.
     std::array<float, 8> madeFor = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
                                     std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
                                     std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
@@ -95,5 +100,8 @@ float fmIndex(const OscillatorInput& in);
 // Phase 0 is the carrier, phase 1 the modulator. The output is late by kFmDelay frames (SHAPE's
 // saw follows the carrier). Render thread only.
 float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side);
+// The same samples, taken in the three-operand encoding or not: `encoded` only where dsp::kAvx2
+// says the processor has it.
+float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side, bool encoded);
 
 }  // namespace kelvo

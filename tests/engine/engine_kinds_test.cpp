@@ -21,6 +21,7 @@
 #include "engine/engine_swarm.h"
 #include "engine/engine_state.h"
 #include "engine/engine_voice.h"
+#include "engine/oscillators_fm.h"
 #include "engine/oscillators_wavetable.h"
 #include "kinds_support.h"
 #include "support/alloc_counter.h"
@@ -412,6 +413,11 @@ const Encoded kEncoded[] = {
                               float& side, bool encoded) {
                                return renderRift(st, in, sineTable().data(), noise, side, encoded);
                            }),
+    encodedKind<FmState>("FM", true,
+                         [](FmState& st, const OscillatorInput& in, const float*, float* phases, std::uint32_t&,
+                            float& side, bool encoded) {
+                             return renderFm(st, in, sineTable().data(), phases, side, encoded);
+                         }),
     encodedKind<WavetableState>("WAVETABLE", false,
                                 [](WavetableState& st, const OscillatorInput& in, const float* bank, float* phases,
                                    std::uint32_t&, float& side, bool encoded) {

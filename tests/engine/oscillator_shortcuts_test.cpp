@@ -841,11 +841,7 @@ TEST(OscillatorShortcuts, FmLimitHeldBelowASwingingPitch) {
         }
 }
 
-// FM's ratio, feedback, index, depth and modulator step kept for held inputs give what making
-// them each frame gives: each of E1..E4, P, b and Q stepping alone and then all at once through
-// both zeros, NaN, the ends and values past them, held a while and moving every frame, the
-// carrier's line moving back to its start many times over.
-TEST(OscillatorShortcuts, FmKeptValuesFollowEachInput) {
+void fmKeptValuesFollowEachInput(bool encoded) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
     const float values[] = {0.3f, -0.0f, 0.0f, 1.0f, kNaN, 0.75f, -2.0f, 5.0f, 1e-30f, 0.02f};
@@ -872,12 +868,53 @@ TEST(OscillatorShortcuts, FmKeptValuesFollowEachInput) {
             phases = plainPhases = {0.1f, 0.3f};
         }
         float side = 0;
-        const float m = renderFm(state, in, table, phases.data(), side);
+        const float m = renderFm(state, in, table, phases.data(), side, encoded);
         const float expected = plain.step(in, table, plainPhases.data());
         ASSERT_EQ(bits(m), bits(expected)) << "input " << which << " at " << i;
         for (int c = 0; c < kFmTaps; ++c) ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "at " << i;
         ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "at " << i;
         ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
+    }
+}
+
+// FM's ratio, feedback, index, depth and modulator step kept for held inputs give what making
+// them each frame gives: each of E1..E4, P, b and Q stepping alone and then all at once through
+// both zeros, NaN, the ends and values past them, held a while and moving every frame, the
+// carrier's line moving back to its start many times over. In both encodings.
+TEST(OscillatorShortcuts, FmKeptValuesFollowEachInput) {
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        SCOPED_TRACE(encoded ? "encoded" : "plain");
+        fmKeptValuesFollowEachInput(encoded);
+    }
+}
+
+// A fresh state is made for the NaN inputs it holds: handed those very bits first, it takes them
+// as held and gives what making them gives, for a P that moves nothing, one that is NaN and 0.
+TEST(OscillatorShortcuts, FmFreshStateTakesTheInputsItStartsMadeForAsMade) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        const FmState fresh;
+        OscillatorInput in;
+        std::copy_n(fresh.madeFor.begin(), 4, in.engine.begin());
+        in.brightness = fresh.madeFor[5];
+        in.velocityBrightness = fresh.madeFor[6];
+        for (const float increment : {0.01f, kNaN, 0.0f}) {
+            in.increment = increment;
+            FmState state;
+            PlainFmSteps plain;
+            std::array<float, 2> phases = {0.1f, 0.3f}, plainPhases = phases;
+            for (int i = 0; i < 40; ++i) {
+                float side = 0;
+                const float m = renderFm(state, in, table, phases.data(), side, encoded);
+                const float expected = plain.step(in, table, plainPhases.data());
+                ASSERT_EQ(bits(m), bits(expected)) << "encoded " << encoded << " P " << increment << " at " << i;
+                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "at " << i;
+                ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
+            }
+        }
     }
 }
 
