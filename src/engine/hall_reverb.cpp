@@ -306,12 +306,14 @@ std::size_t HallCore::floatsNeeded(double sampleRate) {
 
 HallCore::HallCore(double sampleRate) : storage_(floatsNeeded(sampleRate)), rate_(dsp::coreRate(sampleRate)) {
     dsp::FloatArena arena = storage_.arena();
-    build(arena);
+    build(arena, true);  // the storage comes zeroed
 }
 
-HallCore::HallCore(double sampleRate, dsp::FloatArena& arena) : rate_(dsp::coreRate(sampleRate)) { build(arena); }
+HallCore::HallCore(double sampleRate, dsp::FloatArena& arena, bool silent) : rate_(dsp::coreRate(sampleRate)) {
+    build(arena, silent);
+}
 
-void HallCore::build(dsp::FloatArena& arena) {
+void HallCore::build(dsp::FloatArena& arena, bool silent) {
     const auto frames = [this](double seconds) { return static_cast<std::size_t>(std::ceil(seconds * rate_)); };
     predelayL_.carve(arena, frames(0.25) + 24);
     predelayR_.carve(arena, frames(0.25) + 24);
@@ -321,7 +323,8 @@ void HallCore::build(dsp::FloatArena& arena) {
     for (int k = 0; k < kLines; ++k) line_[k].carve(arena, frames(kLineLengths[k] / 48000.0 + 0.004) + 16);
     smoothCoef_ = dsp::onePole(0.02f, rate_, 16.0f);
     predelayCoef_ = dsp::onePole(0.04f, rate_);
-    if (arena.base) clear();
+    if (arena.base && silent) restart();
+    else if (arena.base) clear();
 }
 
 void HallCore::clear() {
@@ -331,6 +334,10 @@ void HallCore::clear() {
     earlyL_.clear();
     earlyR_.clear();
     for (auto& l : line_) l.clear();
+    restart();
+}
+
+void HallCore::restart() {
     highPassL_.reset();
     lowPassL_.reset();
     highPassR_.reset();
