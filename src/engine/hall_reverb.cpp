@@ -176,9 +176,9 @@ inline Eight flush8(Eight x) {
     const EightInts tiny = (Eight)((EightInts)x & 0x7fffffff) < 1e-20f;
     return (Eight)((EightInts)x & ~tiny);
 }
+// As between4: minps hands back hi only where hi < v, maxps lo only where lo > the least.
 inline Eight clamped(Eight v, float lo, float hi) {
-    const Eight most = splat8(hi) < v ? splat8(hi) : v;
-    return splat8(lo) > most ? splat8(lo) : most;
+    return Eight(_mm256_max_ps(__m256(splat8(lo)), _mm256_min_ps(__m256(splat8(hi)), __m256(v))));
 }
 // hermiteStretch and linearStretch for eight consecutive frames.
 inline Eight hermiteStretch(const float* base, Eight t) {
@@ -306,12 +306,14 @@ std::size_t HallCore::floatsNeeded(double sampleRate) {
 
 HallCore::HallCore(double sampleRate) : storage_(floatsNeeded(sampleRate)), rate_(dsp::coreRate(sampleRate)) {
     dsp::FloatArena arena = storage_.arena();
-    build(arena);
+    build(arena, true);  // the storage comes zeroed
 }
 
-HallCore::HallCore(double sampleRate, dsp::FloatArena& arena) : rate_(dsp::coreRate(sampleRate)) { build(arena); }
+HallCore::HallCore(double sampleRate, dsp::FloatArena& arena, bool silent) : rate_(dsp::coreRate(sampleRate)) {
+    build(arena, silent);
+}
 
-void HallCore::build(dsp::FloatArena& arena) {
+void HallCore::build(dsp::FloatArena& arena, bool silent) {
     const auto frames = [this](double seconds) { return static_cast<std::size_t>(std::ceil(seconds * rate_)); };
     predelayL_.carve(arena, frames(0.25) + 24);
     predelayR_.carve(arena, frames(0.25) + 24);
@@ -321,7 +323,8 @@ void HallCore::build(dsp::FloatArena& arena) {
     for (int k = 0; k < kLines; ++k) line_[k].carve(arena, frames(kLineLengths[k] / 48000.0 + 0.004) + 16);
     smoothCoef_ = dsp::onePole(0.02f, rate_, 16.0f);
     predelayCoef_ = dsp::onePole(0.04f, rate_);
-    if (arena.base) clear();
+    if (arena.base && silent) restart();
+    else if (arena.base) clear();
 }
 
 void HallCore::clear() {
@@ -331,6 +334,10 @@ void HallCore::clear() {
     earlyL_.clear();
     earlyR_.clear();
     for (auto& l : line_) l.clear();
+    restart();
+}
+
+void HallCore::restart() {
     highPassL_.reset();
     lowPassL_.reset();
     highPassR_.reset();
@@ -658,10 +665,11 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     // first stages run. Only a hint: the samples do not change.
     // The longest run's reach, whatever this run's length: three cache lines and no loop. In line
     // by force: a helper left out of line has no effect the compiler sees, and its calls go.
+    // The cache lines run on from the first sample unwrapped: a reach past the ring's end (rare)
+    // asks for memory past it, which a prefetch may, and misses the ring's first samples.
     const auto ahead = [](const dsp::DelayLine& line, std::uint32_t back) __attribute__((always_inline)) {
-        const std::uint32_t from = line.writeIndex - back;
-        for (std::uint32_t f = 0; f < std::uint32_t(kMaxRun) + 4; f += 16)
-            __builtin_prefetch(line.data + ((from + f) & line.mask));
+        const float* from = line.data + ((line.writeIndex - back) & line.mask);
+        for (std::uint32_t f = 0; f < std::uint32_t(kMaxRun) + 4; f += 16) __builtin_prefetch(from + f);
     };
     const auto behind = [](const dsp::DelayLine& line, float position) {
         return std::uint32_t(std::clamp(position, 1.0f, line.maxPosition())) + 3;
@@ -1096,21 +1104,20 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
             Eight damp8[2] = {joined(damp[0], damp[1]), joined(damp[2], damp[3])};
             for (; k + 8 <= end; k += 8) {
                 Eight h[kLines];
-                for (int i = 0; i < kLines; ++i) h[i] = load8(&byLine[i][k]);
-                transpose8(h);
-                transpose8(h + 8);
-                for (int f = 0; f < 8; ++f) {
-                    const float coef = dampCoef[k + f];
-                    for (int p = 0; p < 2; ++p) {
-                        const Eight x = h[8 * p + f];
-                        const Eight d = flush8(damp8[p] + coef * (x - damp8[p]));
+                // Each half of the lines through its dampers on its own, so fewer vectors are live.
+                for (int p = 0; p < 2; ++p) {
+                    Eight* half = h + 8 * p;
+                    for (int i = 0; i < 8; ++i) half[i] = load8(&byLine[8 * p + i][k]);
+                    transpose8(half);
+                    for (int f = 0; f < 8; ++f) {
+                        const Eight x = half[f];
+                        const Eight d = flush8(damp8[p] + dampCoef[k + f] * (x - damp8[p]));
                         damp8[p] = d;
-                        h[8 * p + f] = load8(lowAt + (k + f) * gainStride + 8 * p) * d +
-                                       load8(highAt + (k + f) * gainStride + 8 * p) * (x - d);
+                        half[f] = load8(lowAt + (k + f) * gainStride + 8 * p) * d +
+                                  load8(highAt + (k + f) * gainStride + 8 * p) * (x - d);
                     }
+                    transpose8(half);
                 }
-                transpose8(h);
-                transpose8(h + 8);
                 output(k, end, h);
                 feeds(k, h);
                 for (int i = 0; i < kLines; ++i) store8(to[i] + (k - c), flush8(h[i]));

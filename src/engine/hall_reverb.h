@@ -30,7 +30,8 @@ public:
     static constexpr int kLines = 16;
 
     explicit HallCore(double sampleRate);
-    HallCore(double sampleRate, dsp::FloatArena& arena);
+    // `silent`: the arena's floats are all zero already, so its lines are taken as cleared.
+    HallCore(double sampleRate, dsp::FloatArena& arena, bool silent = false);
     HallCore(const HallCore&) = delete;
     HallCore& operator=(const HallCore&) = delete;
 
@@ -60,7 +61,8 @@ public:
     float rate() const { return rate_; }
 
 private:
-    void build(dsp::FloatArena& arena);
+    void build(dsp::FloatArena& arena, bool silent);
+    void restart();  // clear() without the lines
     // Out of line: one copy of each, not one in each run's flattened body.
     [[gnu::noinline]] void update(bool snap);
     [[gnu::noinline, gnu::target("avx2")]] void updateEncoded(bool snap);

@@ -262,11 +262,13 @@ void constructSendBuses(SendBusState& st, double rate) {
         bus.sleeping = false;
         bus.inputPeak = bus.outputPeak = bus.duckLevel = bus.chorusLowCut = 0;
         for (dsp::Svf& f : bus.chorusHighPass) f = dsp::Svf{};
+        // The arena comes zeroed and every core writes only zeros into it while it is built, so
+        // it stays all silent: the cores that can take their lines as cleared do.
         bus.arena.allocate(needed);
         dsp::FloatArena a = fromStart(bus);
-        bus.hall.emplace(rate, a);
+        bus.hall.emplace(rate, a, true);
         a = fromStart(bus);
-        bus.delay.emplace(rate, DelayCore::kSendMaxTime, a);
+        bus.delay.emplace(rate, DelayCore::kSendMaxTime, a, true);
         a = fromStart(bus);
         dsp::modFxPrepare(bus.chorus, rate, &a);
         a = fromStart(bus);
@@ -275,9 +277,6 @@ void constructSendBuses(SendBusState& st, double rate) {
         bus.plate.emplace(rate, a);
         a = fromStart(bus);
         bus.shimmer.emplace(rate, a);
-        // The cores cleared only their own lines; the arena starts all silent.
-        dsp::FloatArena all = fromStart(bus);
-        std::fill_n(all.take(needed), needed, 0.0f);
     }
 }
 

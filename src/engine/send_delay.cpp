@@ -43,15 +43,15 @@ DelayCore::DelayCore(double sampleRate, float maxTimeSeconds)
       rate_(dsp::coreRate(sampleRate)),
       maxTime_(clampMaxTime(maxTimeSeconds)) {
     dsp::FloatArena arena = storage_.arena();
-    build(arena);
+    build(arena, true);  // the storage comes zeroed
 }
 
-DelayCore::DelayCore(double sampleRate, float maxTimeSeconds, dsp::FloatArena& arena)
+DelayCore::DelayCore(double sampleRate, float maxTimeSeconds, dsp::FloatArena& arena, bool silent)
     : rate_(dsp::coreRate(sampleRate)), maxTime_(clampMaxTime(maxTimeSeconds)) {
-    build(arena);
+    build(arena, silent);
 }
 
-void DelayCore::build(dsp::FloatArena& arena) {
+void DelayCore::build(dsp::FloatArena& arena, bool silent) {
     const std::size_t length = lineLength(rate_, maxTime_);
     left_.carve(arena, length);
     right_.carve(arena, length);
@@ -59,12 +59,18 @@ void DelayCore::build(dsp::FloatArena& arena) {
     filterCoef_ = dsp::onePole(0.02f, rate_, 16.0f);
     paramCoef_ = dsp::onePole(0.015f, rate_);
     driftCoef_ = dsp::onePole(0.25f, rate_);
-    clear();
+    // Lines of a few seconds: zeroing them again is most of a bus's set-up.
+    if (silent) restart();
+    else clear();
 }
 
 void DelayCore::clear() {
     left_.clear();
     right_.clear();
+    restart();
+}
+
+void DelayCore::restart() {
     lowCutL_.reset();
     lowCutR_.reset();
     highCutL_.reset();

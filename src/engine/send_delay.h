@@ -30,7 +30,8 @@ public:
     // Owns its lines, allocated here once.
     explicit DelayCore(double sampleRate, float maxTimeSeconds = kSendMaxTime);
     // Carves its lines from `arena` (starting where the arena stands); a counting arena sizes only.
-    DelayCore(double sampleRate, float maxTimeSeconds, dsp::FloatArena& arena);
+    // `silent`: the arena's floats are all zero already, so its lines are taken as cleared.
+    DelayCore(double sampleRate, float maxTimeSeconds, dsp::FloatArena& arena, bool silent = false);
     DelayCore(const DelayCore&) = delete;
     DelayCore& operator=(const DelayCore&) = delete;
 
@@ -62,7 +63,8 @@ public:
     std::uint32_t lineSize() const { return left_.size; }
 
 private:
-    void build(dsp::FloatArena& arena);
+    void build(dsp::FloatArena& arena, bool silent);
+    void restart();  // clear() without the lines
     void snap();
     void updateCoefficients(float weight);
     void chainFrame(float inLeft, float inRight, float& outLeft, float& outRight, bool mayRest);

@@ -261,6 +261,38 @@ TEST(SendEffectArena, SharedArenaPlaysLikeOwnStorage) {
     EXPECT_EQ(a.right, b.right);
 }
 
+// The buses build HALL and DELAY on their zeroed arena without clearing the lines again: the
+// same samples as a core that owns its storage.
+TEST(SendEffectArena, SilentArenaPlaysLikeOwnStorage) {
+    constexpr std::size_t kFrames = 24000;
+    const Stereo in = noiseBurst(kFrames, 512, 0.5f, 13);
+    {
+        std::vector<float> storage(HallCore::floatsNeeded(48000), 0.0f);
+        dsp::FloatArena arena{storage.data(), storage.size(), 0};
+        HallCore shared(48000, arena, true);
+        auto own = std::make_unique<HallCore>(48000);
+        Stereo a(kFrames), b(kFrames);
+        HallValues values{};
+        shared.process(values, in.left.data(), in.right.data(), a.left.data(), a.right.data(), kFrames);
+        own->process(values, in.left.data(), in.right.data(), b.left.data(), b.right.data(), kFrames);
+        EXPECT_EQ(a.left, b.left);
+        EXPECT_EQ(a.right, b.right);
+    }
+    {
+        std::vector<float> storage(DelayCore::floatsNeeded(48000), 0.0f);
+        dsp::FloatArena arena{storage.data(), storage.size(), 0};
+        DelayCore shared(48000, DelayCore::kSendMaxTime, arena, true);
+        auto own = std::make_unique<DelayCore>(48000);
+        Stereo a(kFrames), b(kFrames);
+        DelayValues values{};
+        shared.process(values, 120, in.left.data(), in.right.data(), a.left.data(), a.right.data(), kFrames);
+        own->process(values, 120, in.left.data(), in.right.data(), b.left.data(), b.right.data(), kFrames);
+        EXPECT_EQ(a.left, b.left);
+        EXPECT_EQ(a.right, b.right);
+        EXPECT_NE(a.left, Stereo(kFrames).left);  // an echo comes back within the run
+    }
+}
+
 TEST(SendEffectArena, TooSmallArenaRefusesAtConstruction) {
     std::vector<float> storage(1000);
     dsp::FloatArena arena{storage.data(), storage.size(), 0};
