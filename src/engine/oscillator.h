@@ -1,6 +1,7 @@
 // What the voice frame hands an engine kind's oscillator, and the helpers every oscillator uses.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -95,6 +96,15 @@ inline float polyBlep(float t, float dt) {
         return u * u + 2 * u + 1;
     }
     return 0;
+}
+
+// The brightness limit b for an increment P within 0..0.45, clamp((0.42 - P) / (10 P + 0.08), 0,
+// 1). Below about 0.031 the quotient is 1 or more, which the clamp takes to 1: a compare of its
+// two sides finds that without the division.
+inline float brightnessLimit(float P) {
+    const float over = 0.42f - P, under = 10.0f * P + 0.08f;
+    if (over >= under) return 1.0f;
+    return std::clamp(over / under, 0.0f, 1.0f);
 }
 
 // std::isfinite(x) && x != 0 in one compare: the magnitude's bits within 1 .. the largest float's.

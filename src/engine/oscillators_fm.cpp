@@ -49,6 +49,7 @@ void makeKnobs(FmState& state, const OscillatorInput& in) {
     state.ratio = ratio;
     state.feedback = 0.5f * 0.32f * e4 * std::min(Q, 1.0f) * b;
     state.fedInUnits = std::fabs(state.feedback) >= 0x1p-20f && std::fabs(state.feedback) <= 0x1p20f;
+    state.unfed = !(state.feedback != 0);
     state.feedback1024 = 1024.0f * state.feedback;
     state.sawLevel = 0.22f * e3;
     state.index = fmIndex(in);
@@ -149,8 +150,7 @@ namespace {
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k)
             keep(k, osc::sineOfModulated(sine, phaseC + float(k) * kStep * P, depth, depth2048, ys[std::size_t(k)]));
-    } else if (const float history = (y2 + y3 + y4) + y1;
-               !(feedback != 0) && std::isfinite(history + phaseM + incrementM)) {
+    } else if (state.unfed && std::isfinite((y2 + y3 + y4) + y1 + phaseM + incrementM)) {
         // With no feedback, and the last outputs, the phase and its step finite, the feedback added
         // is a signed 0, which the phase's wrap takes away: the two modulator steps no longer wait
         // on each other, and they and then the carrier's two go side by side.

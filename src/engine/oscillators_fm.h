@@ -88,6 +88,7 @@ struct FmState {
     float sawLevel = 0;      // 0.22 E3
     // The feedback within 2^-20..2^20, where the fed-back steps go in table units.
     bool fedInUnits = false;
+    bool unfed = true;  // the feedback 0, of either sign
     bool limitFalls = false;  // the ratio above 0 and finite, so the limit falls as P rises
 };
 

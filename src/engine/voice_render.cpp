@@ -1093,7 +1093,7 @@ FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t, co
 // input equals the last one's takes the value made for it (a NaN input never does).
 struct FrameCache {
     float f = dsp::kNaN;  // the oscillator frequency P and b were made from
-    float P = 0, brightness = 0;
+    float P = 0;
     float velocity = dsp::kNaN;  // the velocity the VELOCITY AMP scale was made from
     float scale = 1;
     float brightVelocity = dsp::kNaN;  // the velocity the VELOCITY BRIGHTNESS blend was made from
@@ -1146,11 +1146,13 @@ bool smoothingRests(const EngineState& s, const Voice& v) {
     return _mm_movemask_ps((dsp::Four)rests) == 15;
 }
 
+template <int Kind>
 void frequencyInputs(FrameCache& cache, float f, double rate);
 
 // The rests a control update can end. A frequency that holds from here has its inputs made
 // now, as the frame would make them: no frame before may have, unless one made them for the
 // same bits (a NaN makes them again).
+template <int Kind>
 void updateRests(const EngineState& s, const Voice& v, FrameCache& cache) {
     cache.engineRests = cache.liftOnly = false;  // the update may move the engine values' offsets
     cache.smoothingRests = smoothingRests(s, v);
@@ -1158,20 +1160,23 @@ void updateRests(const EngineState& s, const Voice& v, FrameCache& cache) {
     cache.frequencyHolds = cache.steadyPitch && cache.pitchRests;
     if (cache.frequencyHolds) {
         const float f = v.unisonRatio * v.frequency * v.pitchFactor;
-        if (!osc::same(f, cache.f)) frequencyInputs(cache, f, s.rate);
+        if (!osc::same(f, cache.f)) frequencyInputs<Kind>(cache, f, s.rate);
     }
 }
 
 // What the oscillator frequency `f` makes: the input keeps it until it moves; the rate holds for
-// the cache.
+// the cache. FM reads neither the frequency nor the rate, so a run of FM leaves them unwritten.
+template <int Kind>
 void frequencyInputs(FrameCache& cache, float f, double rate) {
     cache.f = f;
-    cache.P = std::isfinite(f) && f > 0 ? std::min(float(f / rate), 0.45f) : 0.0f;
-    cache.brightness = std::clamp((0.42f - cache.P) / (10.0f * cache.P + 0.08f), 0.0f, 1.0f);
-    cache.in.increment = cache.P;
-    cache.in.brightness = cache.brightness;
-    cache.in.frequency = std::isfinite(f) ? f : 0.0f;
-    cache.in.rate = rate;
+    const float P = std::isfinite(f) && f > 0 ? std::min(float(f / rate), 0.45f) : 0.0f;
+    cache.P = P;
+    cache.in.brightness = osc::brightnessLimit(P);
+    cache.in.increment = P;
+    if constexpr (Kind != int(SynthKind::FM)) {
+        cache.in.frequency = std::isfinite(f) ? f : 0.0f;
+        cache.in.rate = rate;
+    }
 }
 
 // The VELOCITY BRIGHTNESS weights and the VELOCITY AMP scale for `velocity`.
@@ -1189,10 +1194,11 @@ void ampScale(FrameCache& cache, const Track& t, float velocity) {
 
 // A run's cache at its first frame. A member's following copies its parent's target velocity,
 // which holds over the run: the velocity rests when it rests at both.
+template <int Kind>
 void startRests(const EngineState& s, const Voice& v, const Voice* parent, FrameCache& cache) {
     cache.run = true;
     cache.steadyPitch = parent == nullptr && v.glideSamples <= 0;
-    updateRests(s, v, cache);
+    updateRests<Kind>(s, v, cache);
     cache.velocityRests = std::isfinite(s.paramSmoothing) && restsAt(v.velocity, v.targetVelocity) &&
                           (parent == nullptr || osc::same(v.targetVelocity, parent->targetVelocity));
 }
@@ -1243,7 +1249,7 @@ template <int Kind, bool Steady = false, bool Member = false>
     if (updated) {
         controlUpdate(s, v, t, c.parent);
         count = 15;
-        if (cache.run) updateRests(s, v, cache);
+        if (cache.run) updateRests<Kind>(s, v, cache);
     } else {
         --count;
     }
@@ -1355,7 +1361,7 @@ template <int Kind, bool Steady = false, bool Member = false>
     if ((Member || !cache.frequencyHolds) && !(traceHeld && cache.pitchRests)) {
         const float f = v.unisonRatio * v.frequency * v.pitchFactor;
         if (!osc::same(f, cache.f)) {
-            frequencyInputs(cache, f, s.rate);
+            frequencyInputs<Kind>(cache, f, s.rate);
             held = false;
         }
     }
@@ -1531,7 +1537,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     FrameConsts c = Member ? memberConsts(s, v, *with.consts, *with.parent)
                            : frameConsts(s, v, s.playingTrack(view.track), nullptr);
     FrameCache cache;
-    startRests(s, v, Member ? with.parent : nullptr, cache);
+    startRests<Kind>(s, v, Member ? with.parent : nullptr, cache);
     startVelocity(c, v, cache);
     cache.playedHolds = view.engines == 0;
     // A velocity that holds where the blend's weight is 1 blends in no sine.

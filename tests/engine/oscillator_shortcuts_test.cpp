@@ -757,6 +757,17 @@ TEST(OscillatorShortcuts, RiftIndexBandIsTheClampedQuotient) {
     for (const float inc : incs) ASSERT_EQ(bits(riftIndexBand(inc)), bits(plain(inc))) << inc;
 }
 
+// The brightness limit without the division where the quotient is 1 or more: the clamped
+// quotient over the whole increment range, finely around where it meets 1, and at its ends.
+TEST(OscillatorShortcuts, BrightnessLimitIsTheClampedQuotient) {
+    const auto plain = [](float P) { return std::clamp((0.42f - P) / (10.0f * P + 0.08f), 0.0f, 1.0f); };
+    std::vector<float> increments = {0.0f, 1e-30f, 0.42f, 0.45f};
+    for (int i = 0; i <= 4500; ++i) increments.push_back(float(i) * 1e-4f);
+    float at = 0.03088f;
+    for (int i = 0; i < 20000; ++i, at = std::nextafter(at, 1.0f)) increments.push_back(at);
+    for (const float P : increments) ASSERT_EQ(bits(osc::brightnessLimit(P)), bits(plain(P))) << P;
+}
+
 // A pitch gliding each sample through where the index meets its limit, then holding on both
 // sides, and the index and ratio stepping: the carrier is the one made with the limit made afresh.
 TEST(OscillatorShortcuts, FmLimitFollowsAGlidingPitch) {
