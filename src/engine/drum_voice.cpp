@@ -300,7 +300,7 @@ void setUpModel(DrumVoice& dv, const Shared& c) {
 void followSweep(DrumVoice& dv) {
     const float r = dv.rate;
     const float hz = dv.filterHz * exp2Within(dv.sweepDepth * dv.sweepEnv);  // a sweep within ±4 octaves
-    if (std::bit_cast<std::uint32_t>(hz) == std::bit_cast<std::uint32_t>(dv.sweptHz)) return;
+    if (dsp::sameBits(hz, dv.sweptHz)) return;
     dv.sweptHz = hz;
     switch (DrumModel(dv.model)) {
         case DrumModel::SNARE: design(dv.filter[0], hz, r, 0.7f); break;

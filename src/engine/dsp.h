@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,10 @@ inline constexpr float kTwoPi = 6.28318530717959f;
 inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 inline bool present(float v) { return !std::isnan(v); }
 inline float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+// Equal to the bit: a -0 is not a 0, and a NaN matches its own bits. A value made from one input
+// stands for one made from the same bits; an integer compare, where a float one takes more steps.
+inline bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+inline bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // Whether the processor has AVX2 (the three-operand encoding, eight-lane vectors), made once at
 // load: a function's own static would have every sample pass its guard. Read before it is made,

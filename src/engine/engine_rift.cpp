@@ -89,9 +89,7 @@ float steppedTear(const RiftState& st, float tear) { return tear + (st.tearTarge
 
 // Whether the tear factor was made for this tear, by its bits: the tear is never NaN (a bounded
 // E2 and white noise make its target), so the NaN a state starts with never matches.
-bool factorMadeFor(const RiftState& st, float tear) {
-    return std::bit_cast<std::uint32_t>(tear) == std::bit_cast<std::uint32_t>(st.factorTear);
-}
+bool factorMadeFor(const RiftState& st, float tear) { return dsp::sameBits(tear, st.factorTear); }
 
 // The factor for the next sample's tear, made after this sample's output and so off its way from
 // the tear to the output; reached by a jump, so the usual sample calls nothing and saves no

@@ -2,7 +2,6 @@
 #include "engine/oscillators_fm.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -26,8 +25,6 @@ inline float fedStep(const float* sine, float base, float feedback, float feedba
     return osc::sineOfUnits(sine, scaled, [&] { return osc::sineOfPhase(sine, base + feedback * (0.5f * sum)); });
 }
 
-inline bool fmSameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-
 // Whether E1..E4, b and Q hold their bits. E1..E4 lie side by side and arrive as one store, so
 // one compare reads them; b and Q are read one at a time, as they were stored: a wide read across
 // the frame's lone store of Q would wait for it to land instead of taking it on.
@@ -36,8 +33,8 @@ inline bool heldKnobs(const FmState& state, const OscillatorInput& in) {
     dsp::Four knobs;
     std::memcpy(&knobs, &in, sizeof knobs);
     const dsp::FourInts held = (dsp::FourInts)knobs == (dsp::FourInts)dsp::load4(state.madeFor.data());
-    return (_mm_movemask_ps(__m128(held)) == 0xf) & fmSameBits(in.brightness, state.madeFor[5]) &
-           fmSameBits(in.velocityBrightness, state.madeFor[6]);
+    return (_mm_movemask_ps(__m128(held)) == 0xf) & dsp::sameBits(in.brightness, state.madeFor[5]) &
+           dsp::sameBits(in.velocityBrightness, state.madeFor[6]);
 }
 
 // The values made for moved knobs, b or Q. A moved ratio has the index limit made again.

@@ -2,7 +2,6 @@
 #include "engine/performance_effects.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace kelvo {
@@ -22,7 +21,7 @@ float lcg(std::uint32_t& x) {
     return static_cast<float>(static_cast<std::int32_t>(x)) / 2147483648.0f;
 }
 
-bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+using dsp::sameBits;
 
 }  // namespace
 

@@ -130,8 +130,6 @@ void roomClear(Room& room) {
 
 namespace {
 
-bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-
 // The inputs' bits, which a settled design holds for.
 void inputBits(const Room& room, std::uint32_t (&bits)[4]) {
     const float inputs[4] = {room.size, room.decay, room.damping, room.mix};

@@ -229,8 +229,7 @@ void applyLfo(LfoSums& sums, LfoTarget target, float depth, float w) {
 
 using ControlMade = VoiceCore::ControlMade;
 
-bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+using dsp::sameBits;
 
 // The LFO `which` as the update makes it: taken from `peer`'s update at this frame when the voice
 // would make it from the same inputs (the frame, the track, the start and the offset at the start),
@@ -1314,7 +1313,7 @@ template <int Kind, bool Steady = false, bool Member = false>
         };
         const float lift = t.timbreTarget < 4 ? t.timbreAmount * v.timbreEnv : 0.0f;
         const bool kept = (cache.liftOnly || (cache.engineRests && sameBits4(playedNow(), cache.played))) &&
-                          std::bit_cast<std::uint32_t>(lift) == std::bit_cast<std::uint32_t>(cache.lift);
+                          sameBits(lift, cache.lift);
         held = kept;
         if (!kept) {
             const dsp::Four played = playedNow();
