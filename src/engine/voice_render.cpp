@@ -6,10 +6,12 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <type_traits>
 
 #include "engine/drum_lanes.h"
 #include "engine/drum_voice.h"
@@ -295,11 +297,18 @@ using UpdateValues = std::array<float, kUpdateParams>;
     const std::uint64_t locked = lockedReads(v);
     const std::array<float, kUpdateParams> bases = {t.decay,     t.release,  t.attack,    t.noiseMix,  t.cutoff,
                                                     t.lfoDepth,  t.lfo2Depth, t.filterEnv, t.resonance, 0.0f};
+    // A target without a lane, a touch, a track-wide Lock or a Macro holds NaN in each of its
+    // sources (trackPlaybackValue reads the masks the same way): unlockedParamFor gives its base.
+    const std::uint64_t held = (macros | pb.playbackMask | pb.lockMask) & kUpdateTargetBits;
+    if ((taken | locked | held) == 0) return bases;
     UpdateValues values;
     if ((taken | locked) == 0) {
 #pragma GCC unroll 10
-        for (int i = 0; i < kUpdateParams; ++i)
-            values[std::size_t(i)] = unlockedParamFor(pb, macros, kUpdateTargets[std::size_t(i)], bases[std::size_t(i)]);
+        for (int i = 0; i < kUpdateParams; ++i) {
+            const int target = kUpdateTargets[std::size_t(i)];
+            const float base = bases[std::size_t(i)];
+            values[std::size_t(i)] = ((held >> target) & 1) != 0 ? unlockedParamFor(pb, macros, target, base) : base;
+        }
         return values;
     }
 #pragma GCC unroll 10
@@ -308,8 +317,9 @@ using UpdateValues = std::array<float, kUpdateParams>;
         const std::uint64_t bit = std::uint64_t(1) << target;
         const float base = bases[std::size_t(i)];
         if ((taken & bit) != 0) values[std::size_t(i)] = (*from)[std::size_t(i)];
-        else if ((locked & bit) == 0) values[std::size_t(i)] = unlockedParamFor(pb, macros, target, base);
-        else values[std::size_t(i)] = paramFor(s, v, target, base);
+        else if ((locked & bit) != 0) values[std::size_t(i)] = paramFor(s, v, target, base);
+        else if ((held & bit) == 0) values[std::size_t(i)] = base;
+        else values[std::size_t(i)] = unlockedParamFor(pb, macros, target, base);
     }
     return values;
 }
@@ -364,35 +374,62 @@ ControlRead controlRead(const Voice& v, const Track& t) {
             .kept = 1};
 }
 
-void keepLeft(const Voice& v, ControlMade::Left& l) {
-    l.decayFactor = v.decayFactor;
-    l.transientFactor = v.transientFactor;
-    l.releaseFactor = v.releaseFactor;
-    l.timbreDecayFactor = v.timbreDecayFactor;
-    l.timbreReleaseFactor = v.timbreReleaseFactor;
-    l.attackSeconds = v.attackSeconds;
-    l.attackStep = v.attackStep;
+using Left = ControlMade::Left;
+
+// A run of the voice's fields that Left holds in the same order and layout: where it starts in
+// each, and its bytes.
+struct LeftRun {
+    std::size_t voice, left, bytes;
+};
+static_assert(std::is_standard_layout_v<VoiceCore> && std::is_standard_layout_v<Left>, "runs found by offsetof");
+// The attack and the decays, the timbre's factors, the LFO sums, the engine offsets, the filter's
+// design, and the filter envelope's factors with the factors' memos.
+constexpr std::array<LeftRun, 6> kLeftRuns = {{
+    {offsetof(VoiceCore, attackSeconds), offsetof(Left, attackSeconds), 5 * sizeof(float)},
+    {offsetof(VoiceCore, timbreDecayFactor), offsetof(Left, timbreDecayFactor), 2 * sizeof(float)},
+    {offsetof(VoiceCore, lfoCutoffOctaves), offsetof(Left, lfoCutoffOctaves), 4 * sizeof(float)},
+    {offsetof(VoiceCore, modOffsets), offsetof(Left, modOffsets), sizeof(Left::modOffsets)},
+    {offsetof(VoiceCore, cutoff), offsetof(Left, cutoff), 14 * sizeof(float)},
+    {offsetof(VoiceCore, filterDecayFactor), offsetof(Left, filterDecayFactor), 2 * sizeof(float) + sizeof(Left::factorsFor)},
+}};
+// A field lies within its run, as far from the run's start in the voice as in Left.
+constexpr bool inRun(int run, std::size_t voiceAt, std::size_t leftAt) {
+    const LeftRun& r = kLeftRuns[std::size_t(run)];
+    return voiceAt >= r.voice && voiceAt - r.voice == leftAt - r.left && voiceAt - r.voice < r.bytes;
+}
+static_assert(inRun(0, offsetof(VoiceCore, attackStep), offsetof(Left, attackStep)) &&
+              inRun(0, offsetof(VoiceCore, decayFactor), offsetof(Left, decayFactor)) &&
+              inRun(0, offsetof(VoiceCore, releaseFactor), offsetof(Left, releaseFactor)) &&
+              inRun(0, offsetof(VoiceCore, transientFactor), offsetof(Left, transientFactor)) &&
+              inRun(1, offsetof(VoiceCore, timbreReleaseFactor), offsetof(Left, timbreReleaseFactor)) &&
+              inRun(2, offsetof(VoiceCore, lfoResonance), offsetof(Left, lfoResonance)) &&
+              inRun(2, offsetof(VoiceCore, lfoGain), offsetof(Left, lfoGain)) &&
+              inRun(2, offsetof(VoiceCore, lfoPan), offsetof(Left, lfoPan)) &&
+              sizeof(VoiceCore::modOffsets) == sizeof(Left::modOffsets) &&
+              inRun(4, offsetof(VoiceCore, filterK), offsetof(Left, filterK)) &&
+              inRun(4, offsetof(VoiceCore, filterA1), offsetof(Left, filterA1)) &&
+              inRun(4, offsetof(VoiceCore, filterA2), offsetof(Left, filterA2)) &&
+              inRun(4, offsetof(VoiceCore, filterA3), offsetof(Left, filterA3)) &&
+              inRun(4, offsetof(VoiceCore, ladderG), offsetof(Left, ladderG)) &&
+              inRun(4, offsetof(VoiceCore, ladderG4), offsetof(Left, ladderG4)) &&
+              inRun(4, offsetof(VoiceCore, ladderK), offsetof(Left, ladderK)) &&
+              inRun(4, offsetof(VoiceCore, ladderNorm), offsetof(Left, ladderNorm)) &&
+              inRun(4, offsetof(VoiceCore, ladderW), offsetof(Left, ladderW)) &&
+              sizeof(VoiceCore::ladderW) == sizeof(Left::ladderW) &&
+              inRun(4, offsetof(VoiceCore, ladderOut) + sizeof(float) - 1, offsetof(Left, ladderOut) + sizeof(float) - 1) &&
+              inRun(5, offsetof(VoiceCore, filterReleaseFactor), offsetof(Left, filterReleaseFactor)) &&
+              inRun(5, offsetof(VoiceCore, factorsFor), offsetof(Left, factorsFor)),
+              "the voice lays out each run as Left does");
+// The runs, NOISE MIX and the pitch factor's target are all of Left.
+static_assert(5 + 2 + 4 + 4 + 14 + 2 + sizeof(Left::factorsFor) / sizeof(float) + 2 == sizeof(Left) / sizeof(float));
+
+void keepLeft(const Voice& v, Left& l) {
+    const auto* from = reinterpret_cast<const unsigned char*>(static_cast<const VoiceCore*>(&v));
+    auto* to = reinterpret_cast<unsigned char*>(&l);
+#pragma GCC unroll 6
+    for (const LeftRun& r : kLeftRuns) std::memcpy(to + r.left, from + r.voice, r.bytes);
     l.noiseMix = v.noiseMix;
-    l.lfoCutoffOctaves = v.lfoCutoffOctaves;
-    l.lfoResonance = v.lfoResonance;
-    l.lfoGain = v.lfoGain;
-    l.lfoPan = v.lfoPan;
-    l.modOffsets = v.modOffsets;
-    l.cutoff = v.cutoff;
-    l.filterK = v.filterK;
-    l.filterA1 = v.filterA1;
-    l.filterA2 = v.filterA2;
-    l.filterA3 = v.filterA3;
-    l.ladderG = v.ladderG;
-    l.ladderG4 = v.ladderG4;
-    l.ladderK = v.ladderK;
-    l.ladderNorm = v.ladderNorm;
-    l.ladderOut = v.ladderOut;
-    for (std::size_t i = 0; i < l.ladderW.size(); ++i) l.ladderW[i] = v.ladderW[i];
-    l.filterDecayFactor = v.filterDecayFactor;
-    l.filterReleaseFactor = v.filterReleaseFactor;
     l.pitchFactorTarget = v.pitchFactorTarget;
-    l.factorsFor = v.factorsFor;
 }
 
 // An update taken whole from the peer's at the same frame: the voice as its own update would
@@ -400,35 +437,12 @@ void keepLeft(const Voice& v, ControlMade::Left& l) {
 // The factors' memos come with the factors, so each memo still names the input its factor was
 // made from.
 void takeUpdate(Voice& v, const ControlMade& from, ControlMade& mine, bool keeps) {
-    const ControlMade::Left& l = from.left;
-    v.decayFactor = l.decayFactor;
-    v.transientFactor = l.transientFactor;
-    v.releaseFactor = l.releaseFactor;
-    v.timbreDecayFactor = l.timbreDecayFactor;
-    v.timbreReleaseFactor = l.timbreReleaseFactor;
-    v.attackSeconds = l.attackSeconds;
-    v.attackStep = l.attackStep;
-    v.noiseMix = l.noiseMix;
-    v.lfoCutoffOctaves = l.lfoCutoffOctaves;
-    v.lfoResonance = l.lfoResonance;
-    v.lfoGain = l.lfoGain;
-    v.lfoPan = l.lfoPan;
-    v.modOffsets = l.modOffsets;
-    v.cutoff = l.cutoff;
-    v.filterK = l.filterK;
-    v.filterA1 = l.filterA1;
-    v.filterA2 = l.filterA2;
-    v.filterA3 = l.filterA3;
-    v.ladderG = l.ladderG;
-    v.ladderG4 = l.ladderG4;
-    v.ladderK = l.ladderK;
-    v.ladderNorm = l.ladderNorm;
-    v.ladderOut = l.ladderOut;
-    for (std::size_t i = 0; i < l.ladderW.size(); ++i) v.ladderW[i] = l.ladderW[i];
-    v.filterDecayFactor = l.filterDecayFactor;
-    v.filterReleaseFactor = l.filterReleaseFactor;
-    v.pitchFactorTarget = l.pitchFactorTarget;
-    v.factorsFor = l.factorsFor;
+    const auto* left = reinterpret_cast<const unsigned char*>(&from.left);
+    auto* to = reinterpret_cast<unsigned char*>(static_cast<VoiceCore*>(&v));
+#pragma GCC unroll 6
+    for (const LeftRun& r : kLeftRuns) std::memcpy(to + r.voice, left + r.left, r.bytes);
+    v.noiseMix = from.left.noiseMix;
+    v.pitchFactorTarget = from.left.pitchFactorTarget;
     for (int which = 0; which < 2; ++which) {
         if (from.lfoRan[which] == 0) continue;
         v.lfoPhases[which] = from.lfoPhase[which];
@@ -443,7 +457,7 @@ void takeUpdate(Voice& v, const ControlMade& from, ControlMade& mine, bool keeps
     mine.params = from.params;
     if (keeps) {
         mine.read = from.read;
-        mine.left = l;
+        mine.left = from.left;
     } else {
         mine.read.kept = 0;
     }

@@ -181,17 +181,19 @@ struct VoiceCore {
             std::uint32_t fading = 0, kept = 0;  // fading: stolen or fast-stopped
         } read;
         // Everything the update left in the voice besides the LFO phases: a member whose Read is
-        // the same bits at the same frame would leave the same, so it takes this whole.
+        // the same bits at the same frame would leave the same, so it takes this whole. Its runs
+        // of fields lie as the voice's own do, so that each copies as one block.
         struct Left {
-            float decayFactor = 0, transientFactor = 0, releaseFactor = 0;
-            float timbreDecayFactor = 0, timbreReleaseFactor = 0, attackSeconds = 0, attackStep = 0, noiseMix = 0;
+            float attackSeconds = 0, attackStep = 0, decayFactor = 0, releaseFactor = 0, transientFactor = 0;
+            float timbreDecayFactor = 0, timbreReleaseFactor = 0, noiseMix = 0;
             float lfoCutoffOctaves = 0, lfoResonance = 0, lfoGain = 0, lfoPan = 0;
             std::array<float, 4> modOffsets{};
             float cutoff = 0, filterK = 0, filterA1 = 0, filterA2 = 0, filterA3 = 0;
-            float ladderG = 0, ladderG4 = 0, ladderK = 0, ladderNorm = 0, ladderOut = 0;
+            float ladderG = 0, ladderG4 = 0, ladderK = 0, ladderNorm = 0;
             std::array<float, 4> ladderW{};
-            float filterDecayFactor = 0, filterReleaseFactor = 0, pitchFactorTarget = 0;
+            float ladderOut = 0, filterDecayFactor = 0, filterReleaseFactor = 0;
             FactorInputs factorsFor;
+            float pitchFactorTarget = 0;
         } left;
     };
     std::array<ControlMade, 2> controlMade{};

@@ -163,6 +163,8 @@ TEST_F(VoiceRenderTest, CutoffIsHeldBetween20HzAnd042OfTheRate) {
     song->tracks[0].filterEnv = 0;
     submit();
     Voice& v = key(0, 60);
+    // A lane's value, with its target marked as the modulation stage marks a lane's.
+    s().playback[0].playbackMask |= std::uint64_t(1) << 4;
     s().playback[0].automation[4] = 30000;
     for (int i = 0; i < 16 * 200; ++i) {
         frame(v);
