@@ -450,11 +450,14 @@ void takeUpdate(Voice& v, const ControlMade& from, ControlMade& mine, bool keeps
         mine.lfoPhase[which] = from.lfoPhase[which];
         mine.lfoValue[which] = from.lfoValue[which];
     }
-    mine.octaves = from.octaves;
-    mine.octaveFactor = from.octaveFactor;
-    mine.cutoff = from.cutoff;
-    mine.tangent = from.tangent;
-    mine.params = from.params;
+    // The octaves, the cutoff, their factors and the Track values, in one block.
+    constexpr std::size_t kFirst = offsetof(ControlMade, octaves), kEnd = offsetof(ControlMade, read);
+    static_assert(offsetof(ControlMade, octaveFactor) > kFirst && offsetof(ControlMade, cutoff) > kFirst &&
+                  offsetof(ControlMade, tangent) > kFirst && offsetof(ControlMade, params) > kFirst &&
+                  offsetof(ControlMade, params) + sizeof(ControlMade::params) == kEnd &&
+                  kEnd - kFirst == 14 * sizeof(float), "nothing else lies between");
+    std::memcpy(reinterpret_cast<unsigned char*>(&mine) + kFirst, reinterpret_cast<const unsigned char*>(&from) + kFirst,
+                kEnd - kFirst);
     if (keeps) {
         mine.read = from.read;
         mine.left = from.left;
