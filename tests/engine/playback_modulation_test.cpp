@@ -415,6 +415,48 @@ TEST(PlaybackModulation, AReleasedTouchFallsBackToTheLaneOrTheTrack) {
     EXPECT_FALSE(s.modulation.touched);
 }
 
+// A voice's control update reads each Track value as the track's playback gives it: a Lane's or a
+// touch's, and the Track's own field where none of them holds the target, also once a touch lets go.
+TEST(PlaybackModulation, AVoiceUpdateReadsTheTrackValuesAsThePlaybackGivesThem) {
+    constexpr int kAttack = 27, kRelease = 28, kNoiseMix = 30;
+    auto p = test::songOf(64);
+    Track& t = p->tracks[0];
+    t.attack = 0.02f;
+    t.decay = 0.4f;
+    t.release = 0.3f;
+    t.noiseMix = 0.1f;
+    laneOf(*p, 0, kAttack, {0}, {0.25});
+    Rig rig(*p);
+    EngineState& s = rig.s();
+    ASSERT_TRUE(rig.engine->setTouch(0, kNoiseMix, 0.5f, true));
+    ASSERT_TRUE(rig.engine->setTouch(0, kRelease, 0.5f, true));
+    rig.evaluateAt(0);
+
+    keyDown(s, 0, 60, 100);
+    Voice* found = nullptr;
+    for (Voice& v : s.voices)
+        if (v.active) found = &v;
+    ASSERT_NE(found, nullptr);
+    Voice& v = *found;
+    float mid = 0, side = 0;
+    for (int i = 0; i < 17; ++i) renderVoice(s, v, mid, side);
+    const Track& playing = s.playingTrack(0);
+    EXPECT_TRUE(sameValue(v.attackSeconds, trackValue(s, 0, kAttack, playing.attack)));
+    EXPECT_FALSE(sameValue(v.attackSeconds, playing.attack)) << "the Lane's value";
+    EXPECT_TRUE(sameValue(v.noiseMix, trackValue(s, 0, kNoiseMix, playing.noiseMix)));
+    EXPECT_FALSE(sameValue(v.noiseMix, playing.noiseMix)) << "the touch's value";
+    EXPECT_TRUE(sameValue(v.factorsFor.release, trackValue(s, 0, kRelease, playing.release)));
+    EXPECT_FALSE(sameValue(v.factorsFor.release, playing.release)) << "the touch's value";
+    EXPECT_TRUE(sameValue(v.factorsFor.decay, playing.decay)) << "the Track's own";
+
+    ASSERT_TRUE(rig.engine->setTouch(0, kNoiseMix, 0.5f, false));
+    rig.renderer.drain();
+    for (int i = 0; i < 16; ++i) renderVoice(s, v, mid, side);
+    EXPECT_TRUE(sameValue(v.noiseMix, playing.noiseMix)) << "the touch let go";
+    EXPECT_TRUE(sameValue(v.factorsFor.release, trackValue(s, 0, kRelease, playing.release)));
+    EXPECT_TRUE(sameValue(v.attackSeconds, trackValue(s, 0, kAttack, playing.attack)));
+}
+
 TEST(PlaybackModulation, TheFramePassFollowsThePlayheadAndRestsWhileItStands) {
     auto p = test::songOf(64);
     laneOf(*p, 0, kCutoff, {0, 16}, {0, 1});
