@@ -389,7 +389,11 @@ void fixedChainRun(EngineState& s, const MasterValues* values, const PerfColumns
     bool mixSilent[kRunFrames];
     masterEffectsRun(s, values, perfs, steady, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight, left,
                      right, n);
-    for (int k = 0; k < n; ++k) mixSilent[k] = silent(left[k], right[k]);
+    // Only a stopped transport asks which frames of the mix were silent; nothing on to the
+    // limiter moves the transport.
+    const bool playing = s.transport.playing;
+    if (!playing)
+        for (int k = 0; k < n; ++k) mixSilent[k] = silent(left[k], right[k]);
     m.sleeping = false;
     dsp::masterEqRun(s.masterEq, eq, left, right, n);
 
@@ -410,10 +414,19 @@ void fixedChainRun(EngineState& s, const MasterValues* values, const PerfColumns
         saturateRun(right, n, values[0].saturation);
     }
     float levels[kRunFrames];
-    for (int k = 0; k < n; ++k) {
-        amounts[k] = values[k].compAmount;
-        ceilings[k] = values[k].ceiling;
-        levels[k] = values[k].level;
+    if (((steady >> kValuesHold) & 1) != 0) {
+        // The bus values hold: every frame's are the first's.
+        for (int k = 0; k < n; ++k) {
+            amounts[k] = values[0].compAmount;
+            ceilings[k] = values[0].ceiling;
+            levels[k] = values[0].level;
+        }
+    } else {
+        for (int k = 0; k < n; ++k) {
+            amounts[k] = values[k].compAmount;
+            ceilings[k] = values[k].ceiling;
+            levels[k] = values[k].level;
+        }
     }
     // MASTER's smoothing reads nothing of the chain: its recursion and the DC blocker's run beside
     // the compressor's. The DC blocker runs ahead of the limiter (see masterChainFrame).
@@ -421,7 +434,6 @@ void fixedChainRun(EngineState& s, const MasterValues* values, const PerfColumns
 
     bool holds[kRunFrames];
     dsp::limiterRun(m.limiter, left, right, ceilings, gains, holds, n);
-    const bool playing = s.transport.playing;
     const auto second = static_cast<std::int32_t>(std::floor(s.rate));
     // The clamp, the frames' magnitudes and the lowest gain four frames at a time; only the peak's
     // decay goes frame by frame. Nothing here is NaN (the limiter takes finite samples), and no
