@@ -432,8 +432,9 @@ void fixedChainRun(EngineState& s, const MasterValues* values, const PerfColumns
     // the compressor's. The DC blocker runs ahead of the limiter (see masterChainFrame).
     compressLevelAndBlock(m.compressor, m.dcBlocker, left, right, amounts, gains, levels, m.level, m.lowestCompGain, n);
 
+    // Only a stopped transport asks whether the limiter holds anything after a frame.
     bool holds[kRunFrames];
-    dsp::limiterRun(m.limiter, left, right, ceilings, gains, holds, n);
+    dsp::limiterRun(m.limiter, left, right, ceilings, gains, playing ? nullptr : holds, n);
     const auto second = static_cast<std::int32_t>(std::floor(s.rate));
     // The clamp, the frames' magnitudes and the lowest gain four frames at a time; only the peak's
     // decay goes frame by frame. Nothing here is NaN (the limiter takes finite samples), and no
