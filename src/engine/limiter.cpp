@@ -339,7 +339,15 @@ void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, 
         store4(lineRight + kTaps - 1 + k, r);
         // Finite: the larger magnitude is at the bound exactly when either is.
         const int loud = _mm_movemask_ps(__m128((magnitude(l) >= 1e-7f) | (magnitude(r) >= 1e-7f)));
-        for (int j = 0; j < 4; ++j) quiet[k + j] = count(((loud >> j) & 1) != 0);
+        if (holds) {
+            for (int j = 0; j < 4; ++j) quiet[k + j] = count(((loud >> j) & 1) != 0);
+        } else if (loud != 0) {
+            // No frame's count is asked: the group's last loud frame starts it afresh, and it never
+            // passes kDetectDelay + 1 on the group's other three.
+            quietFrames = 3 - (31 - __builtin_clz(unsigned(loud)));
+        } else if (quietFrames <= Limiter::kDetectDelay) {
+            quietFrames = std::min(quietFrames + 4, Limiter::kDetectDelay + 1);
+        }
     }
     for (; k < n; ++k) {
         const float l = sample(left[k]), r = sample(right[k]);
@@ -389,13 +397,14 @@ void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, 
         queue[tail++ & kMask] = Limiter::Held{peak, frame};
         if (now - queue[head & kMask].frame >= std::uint32_t(hold)) ++head;
     };
+    // The gains frame by frame: the held maximum, the released gain and its moving average are
+    // all the loop carries. The ring's samples and the output go after, over the whole run.
+    float bound[Limiter::kMaxRun], held[Limiter::kMaxRun];
+    const int start = i;
     for (int k = 0; k < n; ++k, i = (i + 1) & int(kMask)) {
         const std::uint32_t now = first + std::uint32_t(k);
         const float ceiling = bounded(ceilings[k], 1e-6f, 1000.0f);
-        // Written here, not with the history: at the longest look-ahead a later frame of the run
-        // takes the ring slot an earlier one still reads.
-        lim.left[i] = left[k];
-        lim.right[i] = right[k];
+        bound[k] = ceiling;
         const float p = peaks[k];
         lim.peak[i] = p;
         if (queued) push(p, now, now);
@@ -413,6 +422,7 @@ void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, 
             heldMax = queue[head & kMask].peak;
             heldAge = std::int32_t(now - queue[head & kMask].frame);
         }
+        held[k] = heldMax;
         const float needed = heldMax * kHeadroom;
         const float target = needed > ceiling ? ceiling / needed : 1.0f;
         if (target < released) released = target;
@@ -426,12 +436,33 @@ void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, 
             gainSum = sum;
         }
         gain = std::min(static_cast<float>(gainSum / window), 1.0f);
-        const int out = (i - lim.lookAhead + 1 + kRing) & int(kMask);
-        left[k] = std::clamp(lim.left[out] * gain, -ceiling, ceiling);
-        right[k] = std::clamp(lim.right[out] * gain, -ceiling, ceiling);
         gains[k] = gain;
-        holds[k] = heldMax < 1e-7f && quiet[k] > Limiter::kDetectDelay;
     }
+    // Frame k writes ring slot start + k and reads the slot lookAhead - 1 behind it. A later frame
+    // of the run writes a slot an earlier one reads only when lookAhead + n > kRing + 1, and an
+    // earlier frame's write lands before a later frame's read either way: short of that, the run's
+    // writes may go four at a time ahead of its reads, where neither wraps round the ring.
+    const int from = (start - lim.lookAhead + 1 + kRing) & int(kMask);
+    int f = 0;
+    if (lim.lookAhead + n <= kRing + 1 && start + n <= kRing && from + n <= kRing) {
+        for (; f + 4 <= n; f += 4) {
+            store4(lim.left.data() + start + f, load4(left + f));
+            store4(lim.right.data() + start + f, load4(right + f));
+            const Four c = load4(bound + f), g = load4(gains + f);
+            const auto clampTo = [&c](Four v) { return select4(v < -c, -c, select4(c < v, c, v)); };
+            store4(left + f, clampTo(load4(lim.left.data() + from + f) * g));
+            store4(right + f, clampTo(load4(lim.right.data() + from + f) * g));
+        }
+    }
+    for (; f < n; ++f) {
+        const int slot = (start + f) & int(kMask), out = (from + f) & int(kMask);
+        lim.left[slot] = left[f];
+        lim.right[slot] = right[f];
+        left[f] = std::clamp(lim.left[out] * gains[f], -bound[f], bound[f]);
+        right[f] = std::clamp(lim.right[out] * gains[f], -bound[f], bound[f]);
+    }
+    if (holds)
+        for (int k = 0; k < n; ++k) holds[k] = held[k] < 1e-7f && quiet[k] > Limiter::kDetectDelay;
     lim.heldHead = head;
     lim.heldTail = tail;
     lim.heldQueued = queued;

@@ -2,6 +2,9 @@
 #include "engine/master_dynamics.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <type_traits>
 #include <cmath>
 
 #include "engine/dsp.h"
@@ -45,7 +48,24 @@ float saturate(float x, float amount) {
 void saturateRun(float* x, int n, float amount) {
     const Drive drive(amount);
     if (!drive.on) return;
-    for (int k = 0; k < n; ++k) x[k] = drive(x[k]);
+    // Four samples at a time: each lane takes both halves' operations in Drive's order and keeps
+    // the one its sign picks (NaN the negative half, as there).
+    using dsp::Four;
+    const auto curve4 = [](Four y) {
+        const Four y2 = y * y;
+        return y * (y2 + 27.0f) / (9.0f * y2 + 27.0f);
+    };
+    const Four g = Four{} + drive.g, root = Four{} + drive.root, top = Four{} + 4.5f, bottom = Four{} - 4.5f;
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const Four y = g * dsp::load4(x + k);
+        const Four up = dsp::select4(top < y, top, y);  // std::min(y, 4.5f)
+        const Four v = 0.8f * y;
+        const Four down = dsp::select4(v < bottom, bottom, dsp::select4(top < v, top, v));  // std::clamp
+        const Four shaped = dsp::select4(y >= 0.0f, curve4(up), 1.1f * curve4(down));
+        dsp::store4(x + k, shaped / root * 1.1f);
+    }
+    for (; k < n; ++k) x[k] = drive(x[k]);
 }
 
 void Compressor::prepare(double rate) {
@@ -163,48 +183,74 @@ void compressLevelAndBlock(Compressor& compressor, DcBlocker& dc, float* left, f
         float* const r = right + from;
         const float* const amount = amounts + from;
         float* const g = gains + from;
-        float decibels[kPiece], made[kPiece];
-        bool on[kPiece];
-        for (int k = 0; k < count; ++k) {
-            on[k] = amount[k] > 0.0f;
-            if (!on[k]) continue;
-            const float peak = std::max(std::fabs(l[k]), std::fabs(r[k]));
-            const float f = peak > env ? compressor.attack : compressor.release;
-            env = dsp::flush(env * f + peak * (1.0f - f));
-            decibels[k] = std::max(env, 0.000001f);
-        }
-        for (int k = 0; k < count; ++k)
-            if (on[k]) decibels[k] = 20.0f * std::log10(decibels[k]);
-        float c = -1, threshold = 0, m = 0;
-        for (int k = 0; k < count; ++k) {
-            if (!on[k]) {
-                g[k] = 1.0f;
-                continue;
-            }
-            if (!(std::min(amount[k], 1.0f) == c)) {
-                c = std::min(amount[k], 1.0f);
+        // An amount held over the piece, and on: its terms made once, and no frame asks whether
+        // the compressor is on or its amount moved.
+        std::uint32_t moved = 0;
+        for (int k = 1; k < count; ++k)
+            moved |= std::bit_cast<std::uint32_t>(amount[k]) ^ std::bit_cast<std::uint32_t>(amount[0]);
+        const auto piece = [&](auto heldTag) {
+            constexpr bool held = decltype(heldTag)::value;
+            float decibels[kPiece], made[kPiece];
+            bool on[kPiece];
+            float c = -1, threshold = 0, m = 0;
+            if constexpr (held) {
+                c = std::min(amount[0], 1.0f);
                 threshold = compressorThreshold(c);
                 m = compressorSlope(c);
+                compressor.madeUpFor(c, m, threshold);
             }
-            g[k] = kneeGain(decibels[k] - threshold, m);
-            compressor.madeUpFor(c, m, threshold);
-            made[k] = g[k] * compressor.makeup;
-        }
-        for (int k = 0; k < count; ++k) {
-            // The frame's pair in locals: the stores to the channels could alias the other lists.
-            float a = l[k], b = r[k];
-            if (on[k]) {
-                a *= made[k];
-                b *= made[k];
+            for (int k = 0; k < count; ++k) {
+                if constexpr (!held) {
+                    on[k] = amount[k] > 0.0f;
+                    if (!on[k]) continue;
+                }
+                const float peak = std::max(std::fabs(l[k]), std::fabs(r[k]));
+                const float f = peak > env ? compressor.attack : compressor.release;
+                env = dsp::flush(env * f + peak * (1.0f - f));
+                decibels[k] = std::max(env, 0.000001f);
             }
-            lowest = std::min(lowest, g[k]);
-            smoothed += 0.003f * (levels[from + k] - smoothed);
-            a *= smoothed * 1.25f;
-            b *= smoothed * 1.25f;
-            dcLanes(in, out, a, b);
-            l[k] = a;
-            r[k] = b;
-        }
+            for (int k = 0; k < count; ++k)
+                if (held || on[k]) decibels[k] = 20.0f * std::log10(decibels[k]);
+            if constexpr (held) {
+                const float makeup = compressor.makeup;
+                for (int k = 0; k < count; ++k) {
+                    g[k] = kneeGain(decibels[k] - threshold, m);
+                    made[k] = g[k] * makeup;
+                }
+            } else {
+                for (int k = 0; k < count; ++k) {
+                    if (!on[k]) {
+                        g[k] = 1.0f;
+                        continue;
+                    }
+                    if (!(std::min(amount[k], 1.0f) == c)) {
+                        c = std::min(amount[k], 1.0f);
+                        threshold = compressorThreshold(c);
+                        m = compressorSlope(c);
+                    }
+                    g[k] = kneeGain(decibels[k] - threshold, m);
+                    compressor.madeUpFor(c, m, threshold);
+                    made[k] = g[k] * compressor.makeup;
+                }
+            }
+            for (int k = 0; k < count; ++k) {
+                // The frame's pair in locals: the stores to the channels could alias the other lists.
+                float a = l[k], b = r[k];
+                if (held || on[k]) {
+                    a *= made[k];
+                    b *= made[k];
+                }
+                lowest = std::min(lowest, g[k]);
+                smoothed += 0.003f * (levels[from + k] - smoothed);
+                a *= smoothed * 1.25f;
+                b *= smoothed * 1.25f;
+                dcLanes(in, out, a, b);
+                l[k] = a;
+                r[k] = b;
+            }
+        };
+        if (moved == 0 && amount[0] > 0.0f) piece(std::true_type{});
+        else piece(std::false_type{});
     }
     compressor.envelope = env;
     dc.previousIn = {in[0], in[1]};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <utility>
 
 #include <immintrin.h>
 
@@ -255,13 +256,52 @@ using FourLongs = std::int64_t __attribute__((vector_size(32)));
     return MasterEqRunState::Two(_mm256_extractf128_pd(__m256d(v), 1));
 }
 
-// Steps t .. n - 1 of the wavefront, each with all ten sections: in[b] is section b's next input
-// (in[0] frame t's) and is left so for the step after n - 1; frame t - 9 goes out at step t.
-void wideSteps(const double* current, MasterEqRunState::Two* z1, MasterEqRunState::Two* z2,
-               MasterEqRunState::Two* in, float* left, float* right, int t, int n) {
+// One step of pair j: both its sections or, where one of them has no frame at the step, the other
+// alone (Keep 1 the low half, 2 the high), the idle half keeping its state. The idle half's input
+// came from a section idle the step before, and its output goes to one idle the step after.
+template <int Keep>
+[[gnu::always_inline]] inline FourDoubles widePair(const FourDoubles* c, FourDoubles& w1, FourDoubles& w2, FourDoubles x) {
+    const FourDoubles y = c[0] * x + w1;
+    const FourDoubles n1 = wideFlushed(w2 + c[1] * x - c[3] * y);
+    const FourDoubles n2 = wideFlushed(c[2] * x - c[4] * y);
+    if constexpr (Keep == 3) {
+        w1 = n1;
+        w2 = n2;
+    } else {
+        constexpr int taken = Keep == 1 ? 0x3 : 0xc;
+        w1 = FourDoubles(_mm256_blend_pd(__m256d(w1), __m256d(n1), taken));
+        w2 = FourDoubles(_mm256_blend_pd(__m256d(w2), __m256d(n2), taken));
+    }
+    return y;
+}
+
+// Pairs First .. Last of one step, pair Half (if any) with only the half Keep.
+template <int First, int Last, int Half, int Keep>
+[[gnu::always_inline]] inline void wideStep(const FourDoubles (*c)[5], FourDoubles* w1, FourDoubles* w2,
+                                            const FourDoubles* x, FourDoubles* y) {
+    [&]<int... J>(std::integer_sequence<int, J...>) {
+        ((y[First + J] = widePair<First + J == Half ? Keep : 3>(c[First + J], w1[First + J], w2[First + J], x[First + J])),
+         ...);
+    }(std::make_integer_sequence<int, Last - First + 1>{});
+}
+
+// Section b's next input is section b - 1's output; section 0's `next`.
+[[gnu::always_inline]] inline void wideShift(FourDoubles* x, const FourDoubles* y, MasterEqRunState::Two next) {
+    x[0] = pairOf(next, lowOf(y[0]));
+#pragma GCC unroll 4
+    for (int j = 1; j < kMasterEqBands / 2; ++j)
+        x[j] = FourDoubles(_mm256_permute2f128_pd(__m256d(y[j - 1]), __m256d(y[j]), 0x21));
+}
+
+// The whole wavefront of n >= kMasterEqBands - 1 frames, two sections to a register: the first
+// nine steps start the sections one by one and the last nine end them, every section busy between.
+void wideRun(const double* current, MasterEqRunState::Two* z1, MasterEqRunState::Two* z2, float* left, float* right,
+             int n) {
+    using Two = MasterEqRunState::Two;
     constexpr int kPairs = kMasterEqBands / 2;
     constexpr int kLast = kMasterEqBands - 1;
-    FourDoubles c[kPairs][5], w1[kPairs], w2[kPairs], x[kPairs];
+    static_assert(kPairs == 5, "the steps below name the five pairs");
+    FourDoubles c[kPairs][5], w1[kPairs], w2[kPairs], x[kPairs] = {}, y[kPairs] = {};
     for (int j = 0; j < kPairs; ++j) {
         for (int i = 0; i < 5; ++i) {
             const double low = current[5 * (2 * j) + i], high = current[5 * (2 * j + 1) + i];
@@ -269,33 +309,39 @@ void wideSteps(const double* current, MasterEqRunState::Two* z1, MasterEqRunStat
         }
         w1[j] = pairOf(z1[2 * j], z1[2 * j + 1]);
         w2[j] = pairOf(z2[2 * j], z2[2 * j + 1]);
-        x[j] = pairOf(in[2 * j], in[2 * j + 1]);
     }
-    for (; t < n; ++t) {
-        FourDoubles y[kPairs];
-#pragma GCC unroll 5
-        for (int j = 0; j < kPairs; ++j) {
-            y[j] = c[j][0] * x[j] + w1[j];
-            w1[j] = wideFlushed(w2[j] + c[j][1] * x[j] - c[j][3] * y[j]);
-            w2[j] = wideFlushed(c[j][2] * x[j] - c[j][4] * y[j]);
-        }
-        const MasterEqRunState::Two out = highOf(y[kPairs - 1]);
+    const auto frame = [&](int t) { return t < n ? Two{left[t], right[t]} : Two{}; };
+    x[0] = pairOf(frame(0), Two{});
+    // Step t: section b takes frame t - b where 0 <= t - b < n. Steps 0 .. 8: pairs 0 .. t / 2,
+    // pair t / 2 with its low half alone where t is even.
+    [&]<int... T>(std::integer_sequence<int, T...>) {
+        ((wideStep<0, T / 2, T % 2 == 0 ? T / 2 : -1, 1>(c, w1, w2, x, y), wideShift(x, y, frame(T + 1))), ...);
+    }(std::make_integer_sequence<int, kLast>{});
+    for (int t = kLast; t < n; ++t) {
+        wideStep<0, kPairs - 1, -1, 3>(c, w1, w2, x, y);
+        const Two out = highOf(y[kPairs - 1]);
         left[t - kLast] = static_cast<float>(out[0]);
         right[t - kLast] = static_cast<float>(out[1]);
-        // Section b's next input is section b - 1's output; section 0's the next frame.
-        const MasterEqRunState::Two next =
-            t + 1 < n ? MasterEqRunState::Two{left[t + 1], right[t + 1]} : MasterEqRunState::Two{};
-        x[0] = pairOf(next, lowOf(y[0]));
-#pragma GCC unroll 4
-        for (int j = 1; j < kPairs; ++j) x[j] = FourDoubles(_mm256_permute2f128_pd(__m256d(y[j - 1]), __m256d(y[j]), 0x21));
+        wideShift(x, y, frame(t + 1));
     }
+    // Steps n + s, s = 0 .. 8: pairs (s + 1) / 2 .. 4, pair s / 2 with its high half alone where s
+    // is even.
+    [&]<int... S>(std::integer_sequence<int, S...>) {
+        (
+            [&] {
+                wideStep<(S + 1) / 2, kPairs - 1, S % 2 == 0 ? S / 2 : -1, 2>(c, w1, w2, x, y);
+                const Two out = highOf(y[kPairs - 1]);
+                left[n + S - kLast] = static_cast<float>(out[0]);
+                right[n + S - kLast] = static_cast<float>(out[1]);
+                wideShift(x, y, Two{});
+            }(),
+            ...);
+    }(std::make_integer_sequence<int, kLast>{});
     for (int j = 0; j < kPairs; ++j) {
         z1[2 * j] = lowOf(w1[j]);
         z1[2 * j + 1] = highOf(w1[j]);
         z2[2 * j] = lowOf(w2[j]);
         z2[2 * j + 1] = highOf(w2[j]);
-        in[2 * j] = lowOf(x[j]);
-        in[2 * j + 1] = highOf(x[j]);
     }
 }
 
@@ -316,6 +362,10 @@ void masterEqRun(RunningMasterEq& eq, MasterEqRunState& run, float* left, float*
     // Mid-ramp the coefficients move each frame, and a flat target switches the EQ off.
     if (eq.rampCount > 0 || eq.target.flat) {
         for (int k = 0; k < n; ++k) masterEqRunFrame(eq, run, left[k], right[k]);
+        return;
+    }
+    if (wide && n >= kMasterEqBands - 1) {
+        wideRun(eq.current.data(), run.z1, run.z2, left, right, n);
         return;
     }
     using Two = MasterEqRunState::Two;
@@ -360,11 +410,6 @@ void masterEqRun(RunningMasterEq& eq, MasterEqRunState& run, float* left, float*
     for (; t < std::min(n, kLast); ++t) {
         in[0] = Two{left[t], right[t]};
         step(t, 0, t);
-    }
-    if (wide && t < n) {
-        in[0] = Two{left[t], right[t]};
-        wideSteps(eq.current.data(), z1, z2, in, left, right, t, n);
-        t = n;
     }
     for (; t < n; ++t) {
         in[0] = Two{left[t], right[t]};

@@ -13,6 +13,7 @@
 #include <immintrin.h>
 
 #include "engine/engine_state.h"
+#include "engine/line_runs.h"
 #include "engine/playback_modulation.h"
 #include "engine/send_buses.h"
 
@@ -308,16 +309,28 @@ void masterEffectsRun(EngineState& s, const MasterValues* values, const PerfColu
         return none;
     };
     float dl[kRunFrames], dr[kRunFrames], wl[kRunFrames], wr[kRunFrames];
-    for (int k = 0; k < n; ++k) {
+    int whole = 0;
+    for (; whole + 4 <= n; whole += 4) {
+        dsp::store4(dl + whole, linerun::sample4(dsp::load4(dryLeft + whole)));
+        dsp::store4(dr + whole, linerun::sample4(dsp::load4(dryRight + whole)));
+        dsp::store4(wl + whole, linerun::sample4(dsp::load4(wetLeft + whole)));
+        dsp::store4(wr + whole, linerun::sample4(dsp::load4(wetRight + whole)));
+    }
+    for (int k = whole; k < n; ++k) {
         dl[k] = dsp::sample(dryLeft[k]);
         dr[k] = dsp::sample(dryRight[k]);
         wl[k] = dsp::sample(wetLeft[k]);
         wr[k] = dsp::sample(wetRight[k]);
     }
-    // An effect's values over the run.
+    // An effect's values over the run; a held one's the first frame's throughout.
     float column[kRunFrames];
     const auto valuesOf = [&](PerformanceEffect e) {
-        for (int k = 0; k < n; ++k) column[k] = perf(k, e);
+        if (perfs.step[std::size_t(effect(e))] == 0) {
+            const float v = perf(0, e);
+            for (int k = 0; k < n; ++k) column[k] = v;
+        } else {
+            for (int k = 0; k < n; ++k) column[k] = perf(k, e);
+        }
         return column;
     };
     const bool washLane = hasLane(s, PerformanceEffect::WASHOUT);
@@ -389,7 +402,11 @@ void fixedChainRun(EngineState& s, const MasterValues* values, const PerfColumns
     bool mixSilent[kRunFrames];
     masterEffectsRun(s, values, perfs, steady, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight, left,
                      right, n);
-    for (int k = 0; k < n; ++k) mixSilent[k] = silent(left[k], right[k]);
+    // Only a stopped transport asks which frames of the mix were silent; nothing on to the
+    // limiter moves the transport.
+    const bool playing = s.transport.playing;
+    if (!playing)
+        for (int k = 0; k < n; ++k) mixSilent[k] = silent(left[k], right[k]);
     m.sleeping = false;
     dsp::masterEqRun(s.masterEq, eq, left, right, n);
 
@@ -410,18 +427,27 @@ void fixedChainRun(EngineState& s, const MasterValues* values, const PerfColumns
         saturateRun(right, n, values[0].saturation);
     }
     float levels[kRunFrames];
-    for (int k = 0; k < n; ++k) {
-        amounts[k] = values[k].compAmount;
-        ceilings[k] = values[k].ceiling;
-        levels[k] = values[k].level;
+    if (((steady >> kValuesHold) & 1) != 0) {
+        // The bus values hold: every frame's are the first's.
+        for (int k = 0; k < n; ++k) {
+            amounts[k] = values[0].compAmount;
+            ceilings[k] = values[0].ceiling;
+            levels[k] = values[0].level;
+        }
+    } else {
+        for (int k = 0; k < n; ++k) {
+            amounts[k] = values[k].compAmount;
+            ceilings[k] = values[k].ceiling;
+            levels[k] = values[k].level;
+        }
     }
     // MASTER's smoothing reads nothing of the chain: its recursion and the DC blocker's run beside
     // the compressor's. The DC blocker runs ahead of the limiter (see masterChainFrame).
     compressLevelAndBlock(m.compressor, m.dcBlocker, left, right, amounts, gains, levels, m.level, m.lowestCompGain, n);
 
+    // Only a stopped transport asks whether the limiter holds anything after a frame.
     bool holds[kRunFrames];
-    dsp::limiterRun(m.limiter, left, right, ceilings, gains, holds, n);
-    const bool playing = s.transport.playing;
+    dsp::limiterRun(m.limiter, left, right, ceilings, gains, playing ? nullptr : holds, n);
     const auto second = static_cast<std::int32_t>(std::floor(s.rate));
     // The clamp, the frames' magnitudes and the lowest gain four frames at a time; only the peak's
     // decay goes frame by frame. Nothing here is NaN (the limiter takes finite samples), and no
@@ -546,11 +572,9 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
     } else if (n > 1) {
         // Only the song position moves with the transport; the transport stands where the run's
         // last frame leaves it. The performance values are read through their columns (below).
+        // Their other values are the first frame's, read there by the fixed chain's run and
+        // spread below for the frames that go one by one.
         for (int k = 1; k < n; ++k) {
-            values[k].level = values[0].level;
-            values[k].saturation = values[0].saturation;
-            values[k].compAmount = values[0].compAmount;
-            values[k].ceiling = values[0].ceiling;
             values[k].position = songPosition(s.transport, run.stepPhase[k]);
             sends[k] = sends[0];
         }
@@ -607,8 +631,15 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
                       wetLeft, wetRight, eq, outLeft, outRight, n);
     } else {
         // The frames' own values, their moving performance values as well.
-        for (int k = 1; k < n; ++k)
+        for (int k = 1; k < n; ++k) {
             for (std::size_t e = 0; e < std::size_t(kPerformanceEffects); ++e) values[k].perf[e] = perfs(k, int(e));
+            if (!framesMove) {
+                values[k].level = values[0].level;
+                values[k].saturation = values[0].saturation;
+                values[k].compAmount = values[0].compAmount;
+                values[k].ceiling = values[0].ceiling;
+            }
+        }
         for (int k = 0; k < n; ++k)
             masterChainFrame(
                 s, values[k], (first + std::uint32_t(k)) % 16 == 0, run.dryLeft[k], run.dryRight[k], noiseLeft[k],

@@ -266,6 +266,57 @@ void meterFrame(EngineState& s) {
     m.traceIndex = m.traceIndex + 1 == kTraceLength ? 0 : m.traceIndex + 1;
 }
 
+namespace {
+
+// A Drums track's eight Pad peaks over a run with all eight side by side, where the processor has
+// the wider registers: each lane its own Pad's steps, as meterRun's four-lane form takes them.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline Eight padMagnitude(Eight v) { return (Eight)((EightInts)v & 0x7fffffff); }
+[[gnu::always_inline]] inline Eight padStep(Eight peak, Eight sum, float g) {
+    const Eight decayed = peak * 0.9995f, level = padMagnitude(sum * g);
+    const Eight top = decayed < level ? level : decayed;  // std::max(decayed, level)
+    return padMagnitude(top) < 1e-20f ? Eight{} : top;
+}
+
+bool widePadPeaks(std::array<float, kPadCount>& peaks, const std::array<std::array<float, kRunFrames>, kPadCount>& x,
+                  const std::array<float, kRunFrames>& gain, const std::array<std::uint32_t, kRunFrames>& padTracks,
+                  std::uint32_t bit, int n) {
+    Eight peak;
+    std::memcpy(&peak, peaks.data(), sizeof peak);
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        __m128 r0 = _mm_loadu_ps(&x[0][std::size_t(k)]), r1 = _mm_loadu_ps(&x[1][std::size_t(k)]);
+        __m128 r2 = _mm_loadu_ps(&x[2][std::size_t(k)]), r3 = _mm_loadu_ps(&x[3][std::size_t(k)]);
+        __m128 r4 = _mm_loadu_ps(&x[4][std::size_t(k)]), r5 = _mm_loadu_ps(&x[5][std::size_t(k)]);
+        __m128 r6 = _mm_loadu_ps(&x[6][std::size_t(k)]), r7 = _mm_loadu_ps(&x[7][std::size_t(k)]);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS(r4, r5, r6, r7);
+        const Eight sums[4] = {Eight(_mm256_set_m128(r4, r0)), Eight(_mm256_set_m128(r5, r1)),
+                               Eight(_mm256_set_m128(r6, r2)), Eight(_mm256_set_m128(r7, r3))};
+        for (int j = 0; j < 4; ++j) {
+            const bool summedHere = (padTracks[std::size_t(k + j)] & bit) != 0;
+            peak = padStep(peak, summedHere ? sums[j] : Eight{}, gain[std::size_t(k + j)]);
+        }
+    }
+    for (; k < n; ++k) {
+        Eight sum{};
+        if ((padTracks[std::size_t(k)] & bit) != 0)
+            for (int pad = 0; pad < kPadCount; ++pad) sum[pad] = x[std::size_t(pad)][std::size_t(k)];
+        peak = padStep(peak, sum, gain[std::size_t(k)]);
+    }
+    std::memcpy(peaks.data(), &peak, sizeof peak);
+    return _mm256_movemask_ps(__m256(peak != 0.0f)) != 0;
+}
+
+#pragma GCC pop_options
+
+}  // namespace
+
 void meterRun(EngineState& s, int n) {
     MeterState& m = s.meters;
     const RunScratch& run = s.run;
@@ -279,6 +330,11 @@ void meterRun(EngineState& s, int n) {
         const std::uint32_t bit = std::uint32_t(1) << t;
         auto& peaks = m.padPeaks[t];
         const auto& gain = run.stripGain[t];
+        if (dsp::kAvx2) {
+            if (widePadPeaks(peaks, run.pad[t], gain, run.padTracks, bit, n)) m.padPeaksLive |= bit;
+            else m.padPeaksLive &= ~bit;
+            continue;
+        }
         // Four Pads side by side, each lane with its own Pad's steps.
         const auto& x = run.pad[t];
         const auto magnitude = [](dsp::Four v) { return (dsp::Four)((dsp::FourInts)v & 0x7fffffff); };

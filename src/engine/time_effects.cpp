@@ -1,8 +1,12 @@
 // The master's time effects REPEAT, TAPE_STOP and SPIN_BACK.
 #include "engine/time_effects.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+
+#include "engine/line_runs.h"
 
 namespace kelvo {
 namespace {
@@ -164,10 +168,52 @@ void MasterTimeEffects::frame(float& left, float& right, float repeat, float tap
     write_ = (write_ + 1) % length_;
 }
 
+bool MasterTimeEffects::idleRun(float* left, float* right, const float* repeat, const float* tapeStop,
+                                const float* spinBack, int n) {
+    // run's thresholds four frames at a time, NaN failing them as there.
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const dsp::FourInts loud = (dsp::load4(repeat + k) >= 0.05f) | (dsp::load4(tapeStop + k) > 0.001f) |
+                                   (dsp::load4(spinBack + k) > 0.001f);
+        if (_mm_movemask_ps(__m128(loud)) != 0) return false;
+    }
+    for (; k < n; ++k)
+        if (repeat[k] >= 0.05f || tapeStop[k] > 0.001f || spinBack[k] > 0.001f) return false;
+    // The whole run only enters the history, four frames at a time, in at most two pieces.
+    float* const historyLeft = history_[0];
+    float* const historyRight = history_[1];
+    std::int32_t w = write_;
+    for (int from = 0; from < n;) {
+        const int count = std::min(n - from, int(length_ - w));
+        int j = 0;
+        for (; j + 4 <= count; j += 4) {
+            const dsp::Four l = linerun::sample4(dsp::load4(left + from + j));
+            const dsp::Four r = linerun::sample4(dsp::load4(right + from + j));
+            dsp::store4(left + from + j, l);
+            dsp::store4(right + from + j, r);
+            dsp::store4(historyLeft + w + j, l);
+            dsp::store4(historyRight + w + j, r);
+        }
+        for (; j < count; ++j) {
+            const float l = dsp::sample(left[from + j]), r = dsp::sample(right[from + j]);
+            left[from + j] = l;
+            right[from + j] = r;
+            historyLeft[w + j] = l;
+            historyRight[w + j] = r;
+        }
+        from += count;
+        w += count;
+        if (w == length_) w = 0;
+    }
+    write_ = w;
+    return true;
+}
+
 void MasterTimeEffects::run(float* left, float* right, const float* repeat, const float* tapeStop,
                             const float* spinBack, float bpm, int n) {
     // frame's thresholds, NaN failing them as there.
     const auto quiet = [&](int k) { return !(repeat[k] >= 0.05f) && !(tapeStop[k] > 0.001f) && !(spinBack[k] > 0.001f); };
+    if (!busy() && idleRun(left, right, repeat, tapeStop, spinBack, n)) return;
     for (int k = 0; k < n;) {
         if (busy() || !quiet(k)) {
             frame(left[k], right[k], repeat[k], tapeStop[k], spinBack[k], bpm);

@@ -34,6 +34,9 @@ public:
     std::int32_t repeatLength() const { return repeatActive_ ? repeatLength_ : 0; }
 
 private:
+    // run while idle: where no frame of the run starts an effect, the run only enters the history
+    // (true); else nothing moves (false).
+    bool idleRun(float* left, float* right, const float* repeat, const float* tapeStop, const float* spinBack, int n);
     float readAt(double position, int channel) const;
     double behind(double position) const;  // samples from position back to the write index
 

@@ -161,15 +161,16 @@ FourInts select4i(FourInts mask, FourInts a, FourInts b) { return (a & mask) | (
 void vinylBlock(VinylHot& h, float m, float d, float q, float r, const float* gain, float* left, float* right, int n) {
     constexpr int kBlock = 32;
     const float R = h.R;
-    alignas(16) float at[2 * kBlock] = {};
+    // Whole groups of four frames: the frames past n read phases of 0 and go unused.
+    const int groups = (n + 3) / 4;
+    alignas(16) float at[2 * kBlock];
+    for (int k = 2 * n; k < 8 * groups; ++k) at[k] = 0;
     for (int k = 0; k < n; ++k) {
         h.wowPhase = wrap01(h.wowPhase + r / R);
         h.flutterPhase = wrap01(h.flutterPhase + 11.0f * r / R);
         at[2 * k] = h.wowPhase;
         at[2 * k + 1] = h.flutterPhase;
     }
-    // Whole groups of four frames: the frames past n read phases of 0 and go unused.
-    const int groups = (n + 3) / 4;
     alignas(16) float wobble[2 * kBlock];
     for (int k = 0; k < 8 * groups; k += 4) {
         Four p;
@@ -334,20 +335,26 @@ void vinylFrame(Vinyl& v, float& left, float& right, float gain) {
 
 void vinylRun(Vinyl& v, float* left, float* right, const float* gain, int n) {
     if (!v.buffer[0] || n <= 0) return;
-    // The first frame designs the tone if it moved; the inputs hold, so the others find it made.
-    vinylFrame(v, left[0], right[0], gain[0]);
     const float m = bounded(v.mix, 0.0f, 1.0f);
     const float d = bounded(v.depth, 0.0f, 1.0f);
     const float q = bounded(v.crackle, 0.0f, 1.0f);
     const float r = bounded(v.rate, 0.02f, 10.0f);
-    VinylHot h = hotOf(v);
     // The blocks' writes go first only with room behind the longest read for a block's writes;
     // a few frames go faster one by one.
     if (n > 4 && static_cast<float>(v.length) - v.R * 0.006f > 33.0f) {
-        for (int k = 1; k < n; k += 32) vinylBlock(h, m, d, q, r, gain + k, left + k, right + k, std::min(n - k, 32));
-    } else {
-        for (int k = 1; k < n; ++k) vinylStep(h, m, d, q, r, bounded(gain[k], 0.0f, 16.0f), left[k], right[k]);
+        // The tone designed as the first frame would design it; the inputs hold, so every frame
+        // finds it made, and the first goes in the first block.
+        const float tone = bounded(v.tone, 0.0f, 1.0f);
+        if (tone != v.toneDesigned) designTone(v, tone);
+        VinylHot h = hotOf(v);
+        for (int k = 0; k < n; k += 32) vinylBlock(h, m, d, q, r, gain + k, left + k, right + k, std::min(n - k, 32));
+        storeHot(v, h);
+        return;
     }
+    // The first frame designs the tone if it moved; the inputs hold, so the others find it made.
+    vinylFrame(v, left[0], right[0], gain[0]);
+    VinylHot h = hotOf(v);
+    for (int k = 1; k < n; ++k) vinylStep(h, m, d, q, r, bounded(gain[k], 0.0f, 16.0f), left[k], right[k]);
     storeHot(v, h);
 }
 

@@ -145,6 +145,39 @@ TEST_P(LimiterRuns, RunMatchesFrameByFrame) {
     EXPECT_EQ(byRun.historyRight, byFrame.historyRight);
 }
 
+// A run asked for no frame's hold (the transport playing) counts the quiet frames four at a time:
+// the same outputs, gains and state after every run, silences and look-aheads of every kind.
+TEST_P(LimiterRuns, RunWithoutHoldsMatchesFrameByFrame) {
+    constexpr int kFrames = 12000;
+    Signal in = limiterCase().make(kFrames);
+    // Quiet stretches of every length up to past the detect delay, ending on each of a group's frames.
+    for (int k = 0; k < kFrames; ++k) {
+        const int at = k % 400;
+        if (at >= 300 && at < 300 + (k / 400) % 24) in.left[k] = in.right[k] = (k % 3 == 0) ? 0.0f : 5e-8f;
+    }
+    dsp::Limiter byFrame, byRun;
+    byFrame.prepare(limiterCase().rate);
+    byRun.prepare(limiterCase().rate);
+    std::vector<float> frameLeft(in.left), frameRight(in.right), runLeft(in.left), runRight(in.right);
+    for (int k = 0, step = 0; k < kFrames; ++step) {
+        const int n = std::min(1 + (step * 5) % dsp::Limiter::kMaxRun, kFrames - k);
+        float gains[dsp::Limiter::kMaxRun];
+        dsp::limiterRun(byRun, runLeft.data() + k, runRight.data() + k, in.ceiling.data() + k, gains, nullptr, n,
+                        wide());
+        for (int j = 0; j < n; ++j, ++k) {
+            dsp::limiterFrame(byFrame, frameLeft[k], frameRight[k], in.ceiling[k]);
+            ASSERT_TRUE(same(runLeft[k], frameLeft[k])) << "frame " << k;
+            ASSERT_TRUE(same(runRight[k], frameRight[k])) << "frame " << k;
+            ASSERT_TRUE(same(gains[j], byFrame.gain)) << "frame " << k;
+        }
+        ASSERT_TRUE(sameHold(byRun, byFrame)) << "after frame " << k;
+        ASSERT_EQ(dsp::holdsNothing(byRun), dsp::holdsNothing(byFrame)) << "after frame " << k;
+    }
+    EXPECT_EQ(byRun.left, byFrame.left);
+    EXPECT_EQ(byRun.right, byFrame.right);
+    EXPECT_EQ(byRun.gains, byFrame.gains);
+}
+
 // The runs keep their hold queue from run to run; frames taken one by one in between (the master
 // waking or falling asleep) leave it stale, and the next run that rescans builds it afresh.
 TEST_P(LimiterRuns, RunsBetweenSingleFramesMatchFrameByFrame) {
@@ -333,7 +366,7 @@ TEST_P(MasterEqRuns, RunMatchesFrameByFrame) {
         EXPECT_EQ(std::bit_cast<std::uint64_t>(runEq.state[i]), std::bit_cast<std::uint64_t>(frameEq.state[i])) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, MasterEqRuns, testing::Combine(testing::Values(1, 2, 5, 9, 10, 11, 19, 32), testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Lengths, MasterEqRuns, testing::Combine(testing::Values(1, 2, 5, 8, 9, 10, 11, 19, 31, 32), testing::Bool()),
                          [](const testing::TestParamInfo<std::tuple<int, bool>>& info) {
                              return std::to_string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_wide" : "_narrow");
                          });
