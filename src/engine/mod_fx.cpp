@@ -504,13 +504,22 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     }
     if (mode == ModFxType::FLANGER) {
         // The sweep follows the control alone, so its exps come before the audio's recursion.
+        // Four frames at a time around the exps, each lane the frame's steps: std::max(x, 2) is 2
+        // where x < 2, else x.
+        const int filled = (m + 3) & ~3;
         for (int ch = 0; ch < 2; ++ch) {
-            for (int j = 0; j < m; ++j) {
-                const float k = 0.5f - 0.5f * c.sine[ch][j];  // 0.5 - 0.5 cos(2π p)
-                const float t = kShortest * std::exp(c.span[j] * ((k - 0.5f) * c.depth[j] + 0.5f));
-                c.position[ch][j] = std::max(t * R, 2.0f) - 1.0f;
+            alignas(16) float power[kBlock];
+            for (int j = 0; j < filled; j += 4) {
+                const Four k = 0.5f - 0.5f * fourAt(&c.sine[ch][j]);  // 0.5 - 0.5 cos(2π p)
+                store4(power + j, fourAt(&c.span[j]) * ((k - 0.5f) * fourAt(&c.depth[j]) + 0.5f));
             }
-            for (int j = m; j % 4 != 0; ++j) c.position[ch][j] = 8.0f;
+            for (int j = 0; j < m; ++j) power[j] = std::exp(power[j]);
+            const Four two = {2.0f, 2.0f, 2.0f, 2.0f};
+            for (int j = 0; j < filled; j += 4) {
+                const Four x = kShortest * fourAt(&power[j]) * R;
+                store4(&c.position[ch][j], select4(x < 2.0f, two, x) - 1.0f);
+            }
+            for (int j = m; j < filled; ++j) c.position[ch][j] = 8.0f;
         }
     }
 }
