@@ -669,6 +669,13 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
                 if (g[0] >= 4.0f && g[1] >= 4.0f && g[2] >= 4.0f && g[3] >= 4.0f) {
                     const Four w = readFour(own, own.writeIndex, g);
                     const Four x = 2.0f * softClipFour((fourAt(&in[j]) + fourAt(&c.feedback[j]) * w) * 0.5f);
+                    // Four frames' writes in one store where they do not wrap.
+                    if (j + 4 <= m && own.writeIndex + 4 <= own.size) {
+                        store4(&wet[ch][j], w);
+                        store4(own.data + own.writeIndex, flush4(x));
+                        own.writeIndex = (own.writeIndex + 4) & own.mask;
+                        continue;
+                    }
                     for (int i = 0; i < 4 && j + i < m; ++i) {
                         wet[ch][j + i] = w[i];
                         own.write(x[i]);
