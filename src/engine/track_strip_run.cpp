@@ -432,6 +432,32 @@ void duckEnvelopeRun(DuckState& state, const float* amount, const float* release
     }
     duckReleaseFor(d, release[0], rate);
     const float f = d.duckFactor;
+    if (factor == nullptr) {
+        // Without factors only the last two products are kept.
+        float x = d.duck, previous = x;
+        int at = k;
+        for (; at + 4 <= n; at += 4) {
+            const float x1 = x * f, x2 = x1 * f;
+            previous = x2 * f;
+            x = previous * f;
+        }
+        for (; at < n; ++at) {
+            previous = x;
+            x = x * f;
+        }
+        if (!(x >= 1e-20f)) {
+            x = d.duck;
+            for (at = k; at < n; ++at) {
+                previous = x;
+                x = dsp::flush(x * f);
+            }
+        }
+        before = d;
+        if (k < n - 1) before.duck = previous;
+        d.duck = x;
+        state = d;
+        return;
+    }
     float decayed[kRunFrames];
     float x = d.duck;
     // The chain of products four to a pass: one loop step for four.
@@ -453,7 +479,6 @@ void duckEnvelopeRun(DuckState& state, const float* amount, const float* release
     if (k < n - 1) before.duck = decayed[n - 2];
     d.duck = x;
     state = d;
-    if (factor == nullptr) return;
     if (flat) {
         const float scale = std::min(amount[0], 1.0f);
         for (int j = k; j < n; ++j) factor[j] = 1.0f - scale * decayed[j];
@@ -1584,8 +1609,8 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
         // Only Lanes move: their columns, and the state the frame by frame reads leave.
         v.holdRest(n);
         restLaneRun(s, track, strip, tr, sources, mod != ModType::OFF, v, n);
-        for (int k = 1; k < n && !sleeping; ++k)
-            if (v.modMix[k] > 0 || v.crushRate[k] > 0) return false;
+        if (!sleeping && n > 1 && (someAbove0(v.modMix + 1, n - 1) || someAbove0(v.crushRate + 1, n - 1)))
+            return false;
         see(s, n - 1, track);
     } else {
         v.holdRest(n);
