@@ -797,17 +797,34 @@ Four flushFour(Four x) {
     return select4((Four)((FourInts)x & 0x7fffffff) < 1e-20f, zero, x);
 }
 
+constexpr FourInts kNoFrames = {0, 0, 0, 0}, kAllFrames = {-1, -1, -1, -1};
+
 // The wavefronts' allpass coefficients reversed per frame: at [q] lies frame last - q's, and
 // valid[q] says whether that frame is one of the block's m (its coefficient 0 where not).
 template <int kSpan>
 [[gnu::always_inline]] inline void reversedCoefs(const BlockControls& c, int m, int last, int count,
                                                  float (&coef)[2][kSpan], std::int32_t (&valid)[kSpan]) {
-    for (int q = 0; q < count; ++q) {
-        const int f = last - q;
-        const bool inBlock = f >= 0 && f < m;
-        valid[q] = inBlock ? -1 : 0;
-        coef[0][q] = inBlock ? c.allpass[0][f] : 0.0f;
-        coef[1][q] = inBlock ? c.allpass[1][f] : 0.0f;
+    // Zeros first, four to a store, then the block's frames over them, four reversed to a store.
+    int q = 0;
+    for (; q + 4 <= count && q + 4 <= kSpan; q += 4) {
+        store4(&coef[0][q], Four{});
+        store4(&coef[1][q], Four{});
+        std::memcpy(&valid[q], &kNoFrames, sizeof kNoFrames);
+    }
+    for (; q < count; ++q) valid[q] = 0, coef[0][q] = coef[1][q] = 0.0f;
+    int f = 0;
+    for (; f + 4 <= m; f += 4) {
+        const int at = last - f - 3;  // frame f + 3's place
+        for (int ch = 0; ch < 2; ++ch) {
+            const Four x = fourAt(&c.allpass[ch][f]);
+            store4(&coef[ch][at], __builtin_shufflevector(x, x, 3, 2, 1, 0));
+        }
+        std::memcpy(&valid[at], &kAllFrames, sizeof kAllFrames);
+    }
+    for (; f < m; ++f) {
+        valid[last - f] = -1;
+        coef[0][last - f] = c.allpass[0][f];
+        coef[1][last - f] = c.allpass[1][f];
     }
 }
 
@@ -962,6 +979,17 @@ void restore(ModFx& fx, ModHot& h, const PhaserSave& save) {
     fx.coefficientsSet = save.coefficientsSet;
 }
 
+// Every one of the first n values is finite; four at a time.
+bool allFinite(const float* values, int n) {
+    FourInts outside = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+        outside |= ~((Four)((FourInts)load4(values + k) & 0x7fffffff) <= std::numeric_limits<float>::max());
+    bool finite = (outside[0] | outside[1] | outside[2] | outside[3]) == 0;
+    for (; k < n; ++k) finite = finite && std::isfinite(values[k]);
+    return finite;
+}
+
 // A PHASER block without feedback through the wavefront. With the feedback at 0 a chain's input
 // x + 0 × last is x, but for its zero's sign, which no stage passes on (the states are never -0,
 // so a ±0 input makes y and the state the same either way), and unless last is NaN: an output that
@@ -978,8 +1006,7 @@ bool phaserBlock(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float
     if (!(kAvx2 ? phaserWavefrontWideOf(h.runningStages, h, c, m, wet, counts)
                 : phaserWavefrontOf(h.runningStages, h, c, m, wet, counts)))
         return restore(fx, h, save), false;
-    for (int j = 0; j + 1 < m; ++j)
-        if (!std::isfinite(wet[0][j]) || !std::isfinite(wet[1][j])) return restore(fx, h, save), false;
+    if (!allFinite(wet[0], m - 1) || !allFinite(wet[1], m - 1)) return restore(fx, h, save), false;
     for (int ch = 0; ch < 2; ++ch) h.phaserLast[ch] = flush(2.0f * softClip(wet[ch][m - 1] * 0.5f));
     for (int j = 0; j < m; ++j) {
         const float g = c.gain[j];
