@@ -385,6 +385,14 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
 
 #pragma GCC pop_options
 
+// The countdown after m frames that each take it to 7 from 0 or below, else one lower: from 0
+// (or below) it comes back to 0 every eight frames.
+std::int32_t countdownAfter(std::int32_t countdown, int m) {
+    const std::int32_t from = std::max(countdown, 0);
+    if (m <= from) return from - m;
+    return (8 - (m - from) % 8) % 8;
+}
+
 void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, float targetMix, float targetFeedback,
                    float targetTone, float targetHalfWidth, int m, BlockControls& c) {
     const float R = h.R;
@@ -403,11 +411,10 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     // nothing, so each frame moves only the phases and the countdown.
     if (settled && tone == fx.toneFor) {
         const bool ensemble = mode == ModFxType::ENSEMBLE;
-        for (int j = 0; j < m; ++j) {
-            phaseAt[j] = phase = wrap01(phase + advance);
-            if (ensemble) phase2At[j] = phase2 = wrap01(phase2 + advance2);
-            countdown = countdown <= 0 ? 7 : countdown - 1;
-        }
+        for (int j = 0; j < m; ++j) phaseAt[j] = phase = wrap01(phase + advance);
+        if (ensemble)
+            for (int j = 0; j < m; ++j) phase2At[j] = phase2 = wrap01(phase2 + advance2);
+        countdown = countdownAfter(countdown, m);
         fx.toneNow = tone;
         const int filled = (m + 3) & ~3;
         for (int j = m; j < filled; ++j) {
@@ -497,13 +504,22 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     }
     if (mode == ModFxType::FLANGER) {
         // The sweep follows the control alone, so its exps come before the audio's recursion.
+        // Four frames at a time around the exps, each lane the frame's steps: std::max(x, 2) is 2
+        // where x < 2, else x.
+        const int filled = (m + 3) & ~3;
         for (int ch = 0; ch < 2; ++ch) {
-            for (int j = 0; j < m; ++j) {
-                const float k = 0.5f - 0.5f * c.sine[ch][j];  // 0.5 - 0.5 cos(2π p)
-                const float t = kShortest * std::exp(c.span[j] * ((k - 0.5f) * c.depth[j] + 0.5f));
-                c.position[ch][j] = std::max(t * R, 2.0f) - 1.0f;
+            alignas(16) float power[kBlock];
+            for (int j = 0; j < filled; j += 4) {
+                const Four k = 0.5f - 0.5f * fourAt(&c.sine[ch][j]);  // 0.5 - 0.5 cos(2π p)
+                store4(power + j, fourAt(&c.span[j]) * ((k - 0.5f) * fourAt(&c.depth[j]) + 0.5f));
             }
-            for (int j = m; j % 4 != 0; ++j) c.position[ch][j] = 8.0f;
+            for (int j = 0; j < m; ++j) power[j] = std::exp(power[j]);
+            const Four two = {2.0f, 2.0f, 2.0f, 2.0f};
+            for (int j = 0; j < filled; j += 4) {
+                const Four x = kShortest * fourAt(&power[j]) * R;
+                store4(&c.position[ch][j], select4(x < 2.0f, two, x) - 1.0f);
+            }
+            for (int j = m; j < filled; ++j) c.position[ch][j] = 8.0f;
         }
     }
 }
@@ -542,6 +558,80 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
                      t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 + t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
 }
 
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// readFour of eight frames where the processor has AVX2, frame i's read when the line's write
+// index is writeIndex + i: each lane takes readFour's steps (no fused multiply-adds), so each
+// read has its bits.
+[[gnu::always_inline]] inline Eight readEight(const DelayLine& line, std::uint32_t writeIndex, Eight g) {
+    const float highest = line.maxPosition();
+    g = select8(g < 1.0f, Eight{} + 1.0f, select8(highest < g, Eight{} + highest, g));
+    const EightInts whole = __builtin_convertvector(g, EightInts);
+    const Eight t = g - __builtin_convertvector(whole, Eight);
+    Eight ym1, y0, y1, y2;
+    // Each four frames with one whole delay and no wrap take each tap in one load, as readFour
+    // does; all eight so, in one load of eight.
+    const std::uint32_t from = (writeIndex - 3 - static_cast<std::uint32_t>(whole[0])) & line.mask;
+    const std::uint32_t from2 = (writeIndex + 1 - static_cast<std::uint32_t>(whole[4])) & line.mask;
+    const EightInts firsts = __builtin_shufflevector(whole, whole, 0, 0, 0, 0, 4, 4, 4, 4);
+    if (_mm256_movemask_ps(__m256(whole == firsts)) == 0xff && from + 7 <= line.size && from2 + 7 <= line.size) {
+        const float *p = line.data + from, *p2 = line.data + from2;
+        if (p2 == p + 4) {
+            y2 = load8(p);
+            y1 = load8(p + 1);
+            y0 = load8(p + 2);
+            ym1 = load8(p + 3);
+        } else {
+            y2 = Eight(_mm256_loadu2_m128(p2, p));
+            y1 = Eight(_mm256_loadu2_m128(p2 + 1, p + 1));
+            y0 = Eight(_mm256_loadu2_m128(p2 + 2, p + 2));
+            ym1 = Eight(_mm256_loadu2_m128(p2 + 3, p + 3));
+        }
+    } else {
+        for (int i = 0; i < 8; ++i) {
+            const std::uint32_t newest =
+                writeIndex + static_cast<std::uint32_t>(i) - 1 - static_cast<std::uint32_t>(whole[i]);
+            ym1[i] = line.data[(newest + 1) & line.mask];
+            y0[i] = line.data[newest & line.mask];
+            y1[i] = line.data[(newest - 1) & line.mask];
+            y2[i] = line.data[(newest - 2) & line.mask];
+        }
+    }
+    line.prefetch(static_cast<std::uint32_t>(whole[0]) - 4);
+    return y0 + t * ((y1 - ym1) * 0.5f +
+                     t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 + t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
+}
+
+[[gnu::always_inline]] inline void store8(float* to, Eight x) { std::memcpy(to, &x, sizeof x); }
+
+// The CHORUS and ENSEMBLE reads of channel ch eight frames at a time, as blockAudio takes them
+// four at a time, over the first `filled` frames' whole groups of eight; returns the frames done.
+[[gnu::noinline]] int readsWide(ModFxType mode, const DelayLine& line, std::uint32_t start, float R,
+                                const BlockControls& c, int ch, int filled, float* read) {
+    int j = 0;
+    for (; j + 8 <= filled; j += 8) {
+        const std::uint32_t at = start + static_cast<std::uint32_t>(j) + 1;
+        if (mode == ModFxType::CHORUS) {
+            const Eight d = R * 0.001f * (7.0f + (0.3f + 3.2f * load8(&c.depth[j])) * load8(&c.sine[ch][j]));
+            store8(read + j, readEight(line, at, d));
+            continue;
+        }
+        const Eight depth = load8(&c.depth[j]);
+        Eight sum = {};
+        for (int v = 0; v < 3; ++v) {
+            const Eight d = R * 0.001f *
+                            (6.0f + 1.9f * depth * load8(&c.sine[6 * ch + v][j]) +
+                             0.22f * depth * load8(&c.sine[6 * ch + 3 + v][j]));
+            sum += readEight(line, at, d);
+        }
+        store8(read + j, 0.5f * sum);
+    }
+    return j;
+}
+
+#pragma GCC pop_options
+
 // DelayLine::write of n samples, n at most the line's size: in at most two stretches, four at a time.
 void writeBlock(DelayLine& line, const float* in, int n) {
     const std::uint32_t start = line.writeIndex;
@@ -579,6 +669,13 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
                 if (g[0] >= 4.0f && g[1] >= 4.0f && g[2] >= 4.0f && g[3] >= 4.0f) {
                     const Four w = readFour(own, own.writeIndex, g);
                     const Four x = 2.0f * softClipFour((fourAt(&in[j]) + fourAt(&c.feedback[j]) * w) * 0.5f);
+                    // Four frames' writes in one store where they do not wrap.
+                    if (j + 4 <= m && own.writeIndex + 4 <= own.size) {
+                        store4(&wet[ch][j], w);
+                        store4(own.data + own.writeIndex, flush4(x));
+                        own.writeIndex = (own.writeIndex + 4) & own.mask;
+                        continue;
+                    }
                     for (int i = 0; i < 4 && j + i < m; ++i) {
                         wet[ch][j + i] = w[i];
                         own.write(x[i]);
@@ -600,14 +697,15 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
         const std::uint32_t start = line.writeIndex;
         writeBlock(line, in, m);
         float* read = heard[ch];
+        const int first = kAvx2 ? readsWide(mode, line, start, R, c, ch, (m + 3) & ~3, read) : 0;
         if (mode == ModFxType::CHORUS) {
-            for (int j = 0; j < m; j += 4) {
+            for (int j = first; j < m; j += 4) {
                 const Four d = R * 0.001f * (7.0f + (0.3f + 3.2f * fourAt(&c.depth[j])) * fourAt(&c.sine[ch][j]));
                 const Four r = readFour(line, start + static_cast<std::uint32_t>(j) + 1, d);
                 for (int i = 0; i < 4; ++i) read[j + i] = r[i];
             }
         } else {
-            for (int j = 0; j < m; j += 4) {
+            for (int j = first; j < m; j += 4) {
                 const Four depth = fourAt(&c.depth[j]);
                 Four sum = {0, 0, 0, 0};
                 for (int v = 0; v < 3; ++v) {
@@ -699,17 +797,34 @@ Four flushFour(Four x) {
     return select4((Four)((FourInts)x & 0x7fffffff) < 1e-20f, zero, x);
 }
 
+constexpr FourInts kNoFrames = {0, 0, 0, 0}, kAllFrames = {-1, -1, -1, -1};
+
 // The wavefronts' allpass coefficients reversed per frame: at [q] lies frame last - q's, and
 // valid[q] says whether that frame is one of the block's m (its coefficient 0 where not).
 template <int kSpan>
 [[gnu::always_inline]] inline void reversedCoefs(const BlockControls& c, int m, int last, int count,
                                                  float (&coef)[2][kSpan], std::int32_t (&valid)[kSpan]) {
-    for (int q = 0; q < count; ++q) {
-        const int f = last - q;
-        const bool inBlock = f >= 0 && f < m;
-        valid[q] = inBlock ? -1 : 0;
-        coef[0][q] = inBlock ? c.allpass[0][f] : 0.0f;
-        coef[1][q] = inBlock ? c.allpass[1][f] : 0.0f;
+    // Zeros first, four to a store, then the block's frames over them, four reversed to a store.
+    int q = 0;
+    for (; q + 4 <= count && q + 4 <= kSpan; q += 4) {
+        store4(&coef[0][q], Four{});
+        store4(&coef[1][q], Four{});
+        std::memcpy(&valid[q], &kNoFrames, sizeof kNoFrames);
+    }
+    for (; q < count; ++q) valid[q] = 0, coef[0][q] = coef[1][q] = 0.0f;
+    int f = 0;
+    for (; f + 4 <= m; f += 4) {
+        const int at = last - f - 3;  // frame f + 3's place
+        for (int ch = 0; ch < 2; ++ch) {
+            const Four x = fourAt(&c.allpass[ch][f]);
+            store4(&coef[ch][at], __builtin_shufflevector(x, x, 3, 2, 1, 0));
+        }
+        std::memcpy(&valid[at], &kAllFrames, sizeof kAllFrames);
+    }
+    for (; f < m; ++f) {
+        valid[last - f] = -1;
+        coef[0][last - f] = c.allpass[0][f];
+        coef[1][last - f] = c.allpass[1][f];
     }
 }
 
@@ -864,6 +979,17 @@ void restore(ModFx& fx, ModHot& h, const PhaserSave& save) {
     fx.coefficientsSet = save.coefficientsSet;
 }
 
+// Every one of the first n values is finite; four at a time.
+bool allFinite(const float* values, int n) {
+    FourInts outside = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+        outside |= ~((Four)((FourInts)load4(values + k) & 0x7fffffff) <= std::numeric_limits<float>::max());
+    bool finite = (outside[0] | outside[1] | outside[2] | outside[3]) == 0;
+    for (; k < n; ++k) finite = finite && std::isfinite(values[k]);
+    return finite;
+}
+
 // A PHASER block without feedback through the wavefront. With the feedback at 0 a chain's input
 // x + 0 × last is x, but for its zero's sign, which no stage passes on (the states are never -0,
 // so a ±0 input makes y and the state the same either way), and unless last is NaN: an output that
@@ -880,8 +1006,7 @@ bool phaserBlock(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float
     if (!(kAvx2 ? phaserWavefrontWideOf(h.runningStages, h, c, m, wet, counts)
                 : phaserWavefrontOf(h.runningStages, h, c, m, wet, counts)))
         return restore(fx, h, save), false;
-    for (int j = 0; j + 1 < m; ++j)
-        if (!std::isfinite(wet[0][j]) || !std::isfinite(wet[1][j])) return restore(fx, h, save), false;
+    if (!allFinite(wet[0], m - 1) || !allFinite(wet[1], m - 1)) return restore(fx, h, save), false;
     for (int ch = 0; ch < 2; ++ch) h.phaserLast[ch] = flush(2.0f * softClip(wet[ch][m - 1] * 0.5f));
     for (int j = 0; j < m; ++j) {
         const float g = c.gain[j];
@@ -987,11 +1112,17 @@ void modFxRun(ModFx& fx, float* left, float* right, int n) {
     BlockControls c;
     while (k < n) {
         const int m = std::min(n - k, kBlock);
-        for (int j = 0; j < m; ++j) {
+        // sample four frames at a time: a sample that is not finite gives +0, then the clamp.
+        int j = 0;
+        for (; j + 4 <= m; j += 4) {
+            store4(c.in[0] + j, clamp4(finiteOr4(load4(left + k + j), 0.0f), -1000.0f, 1000.0f));
+            store4(c.in[1] + j, clamp4(finiteOr4(load4(right + k + j), 0.0f), -1000.0f, 1000.0f));
+        }
+        for (; j < m; ++j) {
             c.in[0][j] = sample(left[k + j]);
             c.in[1][j] = sample(right[k + j]);
         }
-        for (int j = m; j % 4 != 0; ++j) c.in[0][j] = c.in[1][j] = 0;
+        for (; j % 4 != 0; ++j) c.in[0][j] = c.in[1][j] = 0;
         if (mode != ModFxType::PHASER) {
             blockControls(fx, h, mode, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth, m, c);
             blockAudio(h, mode, c, left + k, right + k, m);

@@ -101,6 +101,47 @@ bool silentRows(const RunScratch& run, int track, int n) {
     return ((run.summedTracks >> track) & 1) == 0 || silentRun(run.mid[track].data(), run.side[track].data(), n);
 }
 
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// Frames from .. n - 1 of column j of the run's list, eight frames to a gather where the
+// processor has AVX2; returns the frame where it stopped.
+[[gnu::noinline]] int columnWide(const RunScratch& run, int j, float* to, int from, int n) {
+    constexpr int kRow = int(sizeof run.values[0] / sizeof(float));
+    const __m256i rows = _mm256_setr_epi32(0, kRow, 2 * kRow, 3 * kRow, 4 * kRow, 5 * kRow, 6 * kRow, 7 * kRow);
+    int k = from;
+    for (; k + 8 <= n; k += 8)
+        _mm256_storeu_ps(to + k, _mm256_i32gather_ps(&run.values[std::size_t(k)][std::size_t(j)], rows, 4));
+    return k;
+}
+
+#pragma GCC pop_options
+
+// Frames from .. n - 1 of column j of the run's list to `to`.
+void columnOf(const RunScratch& run, int j, float* to, int from, int n) {
+    int k = dsp::kAvx2 ? columnWide(run, j, to, from, n) : from;
+    for (; k < n; ++k) to[k] = run.values[std::size_t(k)][std::size_t(j)];
+}
+
+// Frames 1 .. n - 1 of column j, a NaN taking `field`, bounded to 0..1 as dsp::bounded does where
+// `bound`: four frames at a time.
+void laneColumn(const RunScratch& run, int j, float field, bool bound, float* column, int n) {
+    float lanes[kRunFrames];
+    columnOf(run, j, lanes, 1, n);
+    const dsp::Four fields = dsp::Four{} + field, zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    int k = 1;
+    for (; k + 4 <= n; k += 4) {
+        const dsp::Four lane = dsp::load4(lanes + k);
+        dsp::Four x = dsp::select4(lane == lane, lane, fields);
+        if (bound) x = dsp::select4(x >= 0.0f, dsp::select4(x > 1.0f, one, x), zero);
+        dsp::store4(column + k, x);
+    }
+    for (; k < n; ++k) {
+        const float x = std::isnan(lanes[k]) ? field : lanes[k];
+        column[k] = bound ? dsp::bounded(x, 0.0f, 1.0f) : x;
+    }
+}
+
 // What each frame of the run plays with, read as the frame would read it; the sends apart.
 struct RunValues {
     float gain[kRunFrames], panLeft[kRunFrames], panRight[kRunFrames];
@@ -184,7 +225,7 @@ void sendRun(const EngineState& s, const float* send1, const float* send2, RunVa
         const std::ptrdiff_t effect = run.value[std::size_t(j)] - now.data();
         float* column = effect == kBoostI ? boostI : effect == kBoostII ? boostII : effect == kWashout ? washout : nullptr;
         if (column == nullptr) continue;
-        for (int k = 0; k < n; ++k) column[k] = run.values[std::size_t(k)][std::size_t(j)];
+        columnOf(run, j, column, 0, n);
     }
     const auto performance = [](float x) { return std::isnan(x) ? 0.0f : x; };
     // Four frames at a time: a NaN reads as 0, and the washout is bounded as dsp::bounded does.
@@ -240,7 +281,7 @@ struct PlayedGains {
             gainMoves = true;
         }
         float* played = t == kLevel ? level : t == kTrim ? trim : pan;
-        for (int k = 1; k < n; ++k) played[k] = s.run.values[std::size_t(k)][std::size_t(j)];
+        columnOf(s.run, j, played, 1, n);
     }
 
     // The gain and the pan caches are apart: each takes its frames in a loop of its own.
@@ -296,11 +337,7 @@ void laneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, std:
         }
         if (column == nullptr || !playsLane(p, sources, t)) continue;
         sendsMove |= column == send1 || column == send2;
-        for (int k = 1; k < n; ++k) {
-            const float lane = run.values[std::size_t(k)][std::size_t(j)];
-            const float x = std::isnan(lane) ? field : lane;
-            column[k] = bound ? dsp::bounded(x, 0.0f, 1.0f) : x;
-        }
+        laneColumn(run, j, field, bound, column, n);
     }
     gains.apply(s, track, strip, tr, v, n);
     if (sendsMove || run.firstValue[kMaxTracks] != run.performanceEnd) {
@@ -395,9 +432,45 @@ void duckEnvelopeRun(DuckState& state, const float* amount, const float* release
     }
     duckReleaseFor(d, release[0], rate);
     const float f = d.duckFactor;
+    if (factor == nullptr) {
+        // Without factors only the last two products are kept.
+        float x = d.duck, previous = x;
+        int at = k;
+        for (; at + 4 <= n; at += 4) {
+            const float x1 = x * f, x2 = x1 * f;
+            previous = x2 * f;
+            x = previous * f;
+        }
+        for (; at < n; ++at) {
+            previous = x;
+            x = x * f;
+        }
+        if (!(x >= 1e-20f)) {
+            x = d.duck;
+            for (at = k; at < n; ++at) {
+                previous = x;
+                x = dsp::flush(x * f);
+            }
+        }
+        before = d;
+        if (k < n - 1) before.duck = previous;
+        d.duck = x;
+        state = d;
+        return;
+    }
     float decayed[kRunFrames];
     float x = d.duck;
-    for (int j = k; j < n; ++j) decayed[j] = x = x * f;
+    // The chain of products four to a pass: one loop step for four.
+    int at = k;
+    for (; at + 4 <= n; at += 4) {
+        const float x1 = x * f, x2 = x1 * f, x3 = x2 * f;
+        x = x3 * f;
+        decayed[at] = x1;
+        decayed[at + 1] = x2;
+        decayed[at + 2] = x3;
+        decayed[at + 3] = x;
+    }
+    for (; at < n; ++at) decayed[at] = x = x * f;
     if (!(x >= 1e-20f)) {
         x = d.duck;
         for (int j = k; j < n; ++j) decayed[j] = x = dsp::flush(x * f);
@@ -406,7 +479,6 @@ void duckEnvelopeRun(DuckState& state, const float* amount, const float* release
     if (k < n - 1) before.duck = decayed[n - 2];
     d.duck = x;
     state = d;
-    if (factor == nullptr) return;
     if (flat) {
         const float scale = std::min(amount[0], 1.0f);
         for (int j = k; j < n; ++j) factor[j] = 1.0f - scale * decayed[j];
@@ -548,10 +620,7 @@ void restLaneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, 
             default: break;  // not read by a resting frame
         }
         if (column == nullptr) continue;
-        for (int k = 1; k < n; ++k) {
-            const float lane = run.values[std::size_t(k)][std::size_t(j)];
-            column[k] = std::isnan(lane) ? field : lane;
-        }
+        laneColumn(run, j, field, false, column, n);
     }
     gains.apply(s, track, strip, tr, v, n);
 }
@@ -1540,8 +1609,8 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
         // Only Lanes move: their columns, and the state the frame by frame reads leave.
         v.holdRest(n);
         restLaneRun(s, track, strip, tr, sources, mod != ModType::OFF, v, n);
-        for (int k = 1; k < n && !sleeping; ++k)
-            if (v.modMix[k] > 0 || v.crushRate[k] > 0) return false;
+        if (!sleeping && n > 1 && (someAbove0(v.modMix + 1, n - 1) || someAbove0(v.crushRate + 1, n - 1)))
+            return false;
         see(s, n - 1, track);
     } else {
         v.holdRest(n);

@@ -24,8 +24,14 @@ constexpr int kLongest = 100;
 
 bool same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
-// Noise bursts with silences between them; `negativeZeros` makes the silences -0.
-float signalAt(int frame, int channel, bool negativeZeros) {
+// Noise bursts with silences between them; `negativeZeros` makes the silences -0, and `wild`
+// puts NaN, infinities and samples beyond the inputs' limit among them.
+float signalAt(int frame, int channel, bool negativeZeros, bool wild = false) {
+    if (wild && (frame + 5 * channel) % 37 == 0) {
+        constexpr float kWild[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity(), 4000.0f, -2500.0f, 1000.0f, -0.0f};
+        return kWild[(frame / 37) % int(std::size(kWild))];
+    }
     if ((frame / 700) % 3 == 2) return negativeZeros ? -0.0f : 0.0f;
     std::uint32_t x = std::uint32_t(channel + 1) ^ (std::uint32_t(frame) * 2654435761u);
     x ^= x << 13;
@@ -42,6 +48,7 @@ struct Case {
     std::function<void(dsp::ModFx&, int run)> change;
     bool negativeZeros = false;
     int frames = 8000;
+    bool wild = false;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -67,12 +74,12 @@ TEST_P(ModFxBlocks, RunMatchesFrameByFrame) {
         c.change(*runs, r);
         float left[kLongest], right[kLongest];
         for (int k = 0; k < n; ++k) {
-            left[k] = signalAt(i + k, 0, c.negativeZeros);
-            right[k] = signalAt(i + k, 1, c.negativeZeros);
+            left[k] = signalAt(i + k, 0, c.negativeZeros, c.wild);
+            right[k] = signalAt(i + k, 1, c.negativeZeros, c.wild);
         }
         dsp::modFxRun(*runs, left, right, n);
         for (int k = 0; k < n; ++k, ++i) {
-            float l = signalAt(i, 0, c.negativeZeros), rr = signalAt(i, 1, c.negativeZeros);
+            float l = signalAt(i, 0, c.negativeZeros, c.wild), rr = signalAt(i, 1, c.negativeZeros, c.wild);
             dsp::modFxFrame(*frames, l, rr);
             ASSERT_TRUE(same(l, left[k]) && same(rr, right[k]))
                 << "frame " << i << " (run " << r << "): " << l << " " << left[k] << ", " << rr << " " << right[k];
@@ -120,6 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"ChorusSettles", kChorus, 48000, 0, moveThenSettle, false, 80000},
                       Case{"EnsembleSettles", kEnsemble, 48000, 0, moveThenSettle, false, 80000},
                       Case{"FlangerSettles", kFlanger, 48000, 0.6f, moveThenSettle, false, 80000},
+                      // Inputs that are not finite or lie beyond the limit enter as the frame takes them.
+                      Case{"ChorusWildInputs", kChorus, 48000, 0, kHeld, false, 20000, true},
+                      Case{"EnsembleWildInputs", kEnsemble, 48000, 0, moveThenSettle, false, 20000, true},
+                      Case{"FlangerWildInputs", kFlanger, 48000, 0.6f, kHeld, false, 20000, true},
+                      Case{"PhaserWildInputs", kPhaser, 48000, 0, kHeld, false, 20000, true},
                       // Without feedback the phaser runs as a wavefront: every stage count, each held a while.
                       Case{"PhaserEveryStageCount", kPhaser, 48000, 0,
                            [](dsp::ModFx& fx, int r) { fx.stages = 2 + 2 * ((r / 24) % 12); }, false, 60000},
