@@ -76,8 +76,16 @@ template <bool Held = false>
     }
     const float rate = st.rate;
     const auto frequency = [&] { return dsp::bounded(readAlone(raw.frequency), 0, 1e6f); };
-    if (!Held && st.refresh <= 0) {
-        refresh(st, frequency(), engine[0], engine[3], rate);
+    if (st.refresh <= 0) {
+        // A held sample's set-up would find the inputs it last read (see machineHeld): only the
+        // count starts again.
+        if (!Held) {
+            st.refreshedHz = readAlone(raw.frequency);
+            st.refreshedE1 = engine[0];
+            st.refreshedE4 = engine[3];
+            st.refreshedRate = rate;
+            refresh(st, frequency(), engine[0], engine[3], rate);
+        }
         st.refresh = 16;
     }
     --st.refresh;
@@ -154,12 +162,18 @@ float machinePlain(MachineState& st, const OscillatorInput& raw, std::uint32_t& 
     return machineSample(st, raw, noise, side);
 }
 
-// Whether a sample takes none of the rare steps: the raw rate held, no set-up due, a grain rate
-// made, no new grain (the clock's very step tested) and the strike's E3 held.
+// Whether a sample takes none of the rare steps: the raw rate held, no set-up due or one that
+// would read the inputs the last one read (the same raw frequency, so the same bounded one; METAL
+// and STEREO bounded, so never NaN; the same bounded rate), a grain rate made, no new grain (the
+// clock's very step tested) and the strike's E3 held.
 [[gnu::always_inline]] inline bool machineHeld(const MachineState& st, const OscillatorInput& raw) {
-    const float e3 = osc::unitBounded4(dsp::load4(raw.engine.data()))[2];
-    return raw.rate == st.rawRate && st.refresh > 0 && st.grainRate > 0 && !(st.grainClock + st.grainStep > 1) &&
-           osc::same(e3, st.strikeFor);
+    const dsp::Four engine = osc::unitBounded4(dsp::load4(raw.engine.data()));
+    const auto setUpHeld = [&] {
+        return dsp::sameBits(readAlone(raw.frequency), st.refreshedHz) && osc::same(engine[0], st.refreshedE1) &&
+               dsp::sameBits(engine[3], st.refreshedE4) && st.rate == st.refreshedRate;
+    };
+    return raw.rate == st.rawRate && (st.refresh > 0 || setUpHeld()) && st.grainRate > 0 &&
+           !(st.grainClock + st.grainStep > 1) && osc::same(engine[2], st.strikeFor);
 }
 
 // The same operations in the three-operand encoding (no fused multiply-adds: the target adds

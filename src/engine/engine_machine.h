@@ -43,6 +43,9 @@ struct MachineState {
     // The frequency, METAL, STEREO and rate the modes were last set up for (NaN: not yet): the
     // same again leaves them as they are, with no tan.
     float setUpHz = std::numeric_limits<float>::quiet_NaN(), setUpMetal = 0, setUpSpread = 0, setUpRate = 0;
+    // The raw frequency, the bounded METAL and STEREO and the bounded rate the last set-up read
+    // (NaN: none yet): the same bits again would find the modes set up for them.
+    float refreshedHz = 0, refreshedE1 = std::numeric_limits<float>::quiet_NaN(), refreshedE4 = 0, refreshedRate = 0;
 };
 static_assert(std::is_trivially_copyable_v<MachineState>);  // voices are copied bytewise for unison
 

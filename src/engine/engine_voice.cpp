@@ -116,6 +116,8 @@ void refresh(VoiceEngineState& st, const OscillatorInput& in, float rate) {
     in.frequency = dsp::bounded(readAlone(raw.frequency), 0, 1e6f);
     in.rate = dsp::coreRate(raw.rate);
     refresh(st, in, boundedRate(in));
+    st.refreshedHz = raw.frequency;
+    st.refreshedRate = raw.rate;
     st.refresh = 7;  // 8, less this sample's
     return voiceSample(st, engine, p, velocityBrightness, sineTable, noise, side);
 }
@@ -127,7 +129,16 @@ void refresh(VoiceEngineState& st, const OscillatorInput& in, float rate) {
     const dsp::Four engine = osc::unitBounded4(dsp::load4(raw.engine.data()));
     const float p = dsp::bounded(readAlone(raw.increment), 0, 0.45f);
     const float velocityBrightness = dsp::bounded(readAlone(raw.velocityBrightness), 0, 1);
-    if (st.refresh <= 0) return refreshedSample(st, raw, engine, p, velocityBrightness, sineTable, noise, side);
+    if (st.refresh <= 0) {
+        // A set-up that would find every input it reads as the last one found them, by their bits
+        // (the bounded frequency and rate follow the raw ones; the bounded VOWEL, BITE and Q are
+        // never NaN once set up), leaves the bands as they are: only the count starts again.
+        if (!(dsp::sameBits(readAlone(raw.frequency), st.refreshedHz) && dsp::sameBits(raw.rate, st.refreshedRate) &&
+              osc::same(engine[1], st.setUpVowel) && osc::same(engine[2], st.setUpBite) &&
+              osc::same(velocityBrightness, st.setUpQ)))
+            return refreshedSample(st, raw, engine, p, velocityBrightness, sineTable, noise, side);
+        st.refresh = 8;
+    }
     --st.refresh;
     return voiceSample(st, engine, p, velocityBrightness, sineTable, noise, side);
 }

@@ -33,6 +33,10 @@ struct VoiceEngineState {
     // 90 or 600 Hz.
     float setUpVowel = std::numeric_limits<float>::quiet_NaN(), setUpBite = 0, setUpQ = 0, setUpRate = 0;
     float setUpBodyHz = std::numeric_limits<float>::quiet_NaN(), setUpBodyRate = 0;
+    // The raw frequency and rate the last set-ups read: the same bits again, with VOWEL, BITE and
+    // Q held, make the same bands, so that sample keeps them with no set-up at all.
+    float refreshedHz = 0;
+    double refreshedRate = 0;
     float drive = 1.2f, driveRoot = 1;  // the mouth's drive at `bite`, and its square root
     float biasClip = 0;                 // the bias's own saturation at `bite` and `drive`
 };
