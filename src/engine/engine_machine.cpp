@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include <immintrin.h>
+
 #include "engine/dsp.h"
 #include "engine/kind_input.h"
 #include "engine/oscillator_lanes.h"
@@ -56,15 +58,42 @@ void grainSteps(MachineState& st, float rate) {
     st.grainKeep = 1 - std::min(5 * st.grainRate / rate, 1.0f);
 }
 
+// The bounded E1..E4 and the factors that follow them and Q alone, made again only where a raw
+// one's bits moved.
+[[gnu::noinline]] void makeKnobs(MachineState& st, const OscillatorInput& raw) {
+    // boundedInput's bounds, the engine values (written as one) read as one.
+    const dsp::Four rawEngine = dsp::load4(raw.engine.data());
+    const float rawQ = readAlone(raw.velocityBrightness);
+    const dsp::Four engine = osc::unitBounded4(rawEngine);
+    const float velocityBrightness = dsp::bounded(rawQ, 0, 1);
+    dsp::store4(st.knobsFor.data(), rawEngine);
+    st.qFor = rawQ;
+    st.knobsMade = osc::kMadeMark;
+    dsp::store4(st.knobs.data(), engine);
+    const float e3 = engine[2];
+    st.follow = 0.96f * e3 * e3 + 0.04f;
+    st.strikeLevel = velocityBrightness * (0.9f * e3 + 0.55f) * 6.4f;
+    st.bodyLevel = 0.12f * e3;
+}
+
+// Whether the raw E1..E4 (one compare: they arrive as one store) and Q hold the bits the values
+// were made for.
+[[gnu::always_inline]] inline bool heldKnobs(const MachineState& st, const OscillatorInput& raw) {
+    const dsp::FourInts held =
+        (dsp::FourInts)dsp::load4(raw.engine.data()) == (dsp::FourInts)dsp::load4(st.knobsFor.data());
+    return (_mm_movemask_ps(__m128(held)) == 0xf) & dsp::sameBits(readAlone(raw.velocityBrightness), st.qFor) &
+           (st.knobsMade == osc::kMadeMark);
+}
+
 // A sample, inlined into each encoding's own function below. Held: the caller found that none of
 // the rate, the set-up's count, the grain and the strike's decay asks for its steps (see
-// machineHeld), so the sample holds no calls.
+// machineHeld), so the sample holds no calls; nor do the knobs and Q ask for their values.
 template <bool Held = false>
 [[gnu::always_inline]] inline float machineSample(MachineState& st, const OscillatorInput& raw, std::uint32_t& noise,
                                                   float& side) {
-    // boundedInput's bounds for the values read, the engine values (written as one) read as one.
-    const dsp::Four engine = osc::unitBounded4(dsp::load4(raw.engine.data()));
-    const float velocityBrightness = dsp::bounded(readAlone(raw.velocityBrightness), 0, 1);
+    // The engine values and Q bounded with their factors.
+    if (!Held && !heldKnobs(st, raw)) makeKnobs(st, raw);
+    const dsp::Four engine = dsp::load4(st.knobs.data());
     // The bounded rate is kept for the raw one it came from; the frequency, read only by the set-up
     // and a new grain, is bounded where they read it.
     if (!Held && !(raw.rate == st.rawRate)) {
@@ -76,8 +105,16 @@ template <bool Held = false>
     }
     const float rate = st.rate;
     const auto frequency = [&] { return dsp::bounded(readAlone(raw.frequency), 0, 1e6f); };
-    if (!Held && st.refresh <= 0) {
-        refresh(st, frequency(), engine[0], engine[3], rate);
+    if (st.refresh <= 0) {
+        // A held sample's set-up would find the inputs it last read (see machineHeld): only the
+        // count starts again.
+        if (!Held) {
+            st.refreshedHz = readAlone(raw.frequency);
+            st.refreshedE1 = engine[0];
+            st.refreshedE4 = engine[3];
+            st.refreshedRate = rate;
+            refresh(st, frequency(), engine[0], engine[3], rate);
+        }
         st.refresh = 16;
     }
     --st.refresh;
@@ -114,8 +151,8 @@ template <bool Held = false>
     const float w1 = osc::white(noise);
     const float w2 = osc::white(noise);
     const std::array<float, 2> white{w1, w1 + e4 * (w2 - w1)};
-    const float follow = 0.96f * e3 * e3 + 0.04f;
-    const float strikeTerm = velocityBrightness * (0.9f * e3 + 0.55f) * 6.4f * st.strike;
+    const float follow = st.follow;
+    const float strikeTerm = st.strikeLevel * st.strike;
     const float scrape = e2 * (1.3f * st.grainLevel * st.grainEnvelope + 0.22f);
 
     std::array<float, 2> x{};
@@ -145,7 +182,7 @@ template <bool Held = false>
         for (std::size_t ch = 0; ch < 2; ++ch) sum[ch] += part[2 * i + ch];
     std::array<float, 2> out{};
     for (std::size_t ch = 0; ch < 2; ++ch)
-        out[ch] = dsp::softClip(0.12f * e3 * st.noiseMemory[ch] * strikeTerm + st.scale * sum[ch]);
+        out[ch] = dsp::softClip(st.bodyLevel * st.noiseMemory[ch] * strikeTerm + st.scale * sum[ch]);
     side = (out[0] - out[1]) * 0.5f;
     return (out[0] + out[1]) * 0.5f;
 }
@@ -154,12 +191,18 @@ float machinePlain(MachineState& st, const OscillatorInput& raw, std::uint32_t& 
     return machineSample(st, raw, noise, side);
 }
 
-// Whether a sample takes none of the rare steps: the raw rate held, no set-up due, a grain rate
+// Whether a sample takes none of the rare steps: the knobs and Q held, the raw rate held, no
+// set-up due or one that would read the inputs the last one read (the same raw frequency, so the
+// same bounded one; METAL and STEREO bounded, so never NaN; the same bounded rate), a grain rate
 // made, no new grain (the clock's very step tested) and the strike's E3 held.
 [[gnu::always_inline]] inline bool machineHeld(const MachineState& st, const OscillatorInput& raw) {
-    const float e3 = osc::unitBounded4(dsp::load4(raw.engine.data()))[2];
-    return raw.rate == st.rawRate && st.refresh > 0 && st.grainRate > 0 && !(st.grainClock + st.grainStep > 1) &&
-           osc::same(e3, st.strikeFor);
+    const dsp::Four engine = dsp::load4(st.knobs.data());
+    const auto setUpHeld = [&] {
+        return dsp::sameBits(readAlone(raw.frequency), st.refreshedHz) && osc::same(engine[0], st.refreshedE1) &&
+               dsp::sameBits(engine[3], st.refreshedE4) && st.rate == st.refreshedRate;
+    };
+    return heldKnobs(st, raw) && raw.rate == st.rawRate && (st.refresh > 0 || setUpHeld()) && st.grainRate > 0 &&
+           !(st.grainClock + st.grainStep > 1) && osc::same(engine[2], st.strikeFor);
 }
 
 // The same operations in the three-operand encoding (no fused multiply-adds: the target adds

@@ -43,6 +43,19 @@ struct MachineState {
     // The frequency, METAL, STEREO and rate the modes were last set up for (NaN: not yet): the
     // same again leaves them as they are, with no tan.
     float setUpHz = std::numeric_limits<float>::quiet_NaN(), setUpMetal = 0, setUpSpread = 0, setUpRate = 0;
+    // The raw frequency, the bounded METAL and STEREO and the bounded rate the last set-up read
+    // (NaN: none yet): the same bits again would find the modes set up for them.
+    float refreshedHz = 0, refreshedE1 = std::numeric_limits<float>::quiet_NaN(), refreshedE4 = 0, refreshedRate = 0;
+    // The raw E1..E4 and Q the values below were made for (none before knobsMade holds its
+    // mark): the bounded E1..E4, and the sample's factors that follow them and Q alone, as its
+    // products group.
+    std::array<float, 4> knobsFor{};
+    float qFor = 0;
+    std::uint32_t knobsMade = 0;  // osc::kMadeMark once made
+    std::array<float, 4> knobs{};
+    float follow = 0;       // 0.96 E3 E3 + 0.04
+    float strikeLevel = 0;  // Q (0.9 E3 + 0.55) 6.4
+    float bodyLevel = 0;    // 0.12 E3
 };
 static_assert(std::is_trivially_copyable_v<MachineState>);  // voices are copied bytewise for unison
 

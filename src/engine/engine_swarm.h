@@ -16,6 +16,17 @@ struct SwarmState {
     float slowNoise = 0;           // q2, wanders at 0.001 per sample
     std::array<float, 3> phase{};  // cycles 0..1
     float previousPhase = 0;       // oscillator 1's phase one sample back
+    // The raw E1..E4 and b the factors below were made for (none before knobsMade holds its
+    // mark), and the factors of the sample that follow them alone, as the sample groups its
+    // products.
+    std::array<float, 4> knobsFor{};
+    float brightnessFor = 0;
+    std::uint32_t knobsMade = 0;     // osc::kMadeMark once made
+    float fastStep = 0;              // 0.12 E1 + 0.003
+    float narrow = 0, wide = 0;      // 1 - d and 1 + d, d = 0.026 E4 + 3e-4
+    float drag = 0, noiseLevel = 0;  // 0.2 E1 and 0.6 E1
+    float sineLevel = 0, rough = 0;  // 1 - 0.7 E2 and 2 E2
+    float bend = 0;                  // b E3
 };
 static_assert(std::is_trivially_copyable_v<SwarmState>);  // voices are copied bytewise for unison
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <immintrin.h>
+
 #include "engine/dsp.h"
 #include "engine/kind_input.h"
 #include "engine/oscillator_lanes.h"
@@ -60,13 +62,11 @@ void refresh(VoiceEngineState& st, const OscillatorInput& in, float rate) {
 }
 
 // A sample with the set-ups in place.
-[[gnu::always_inline]] inline float voiceSample(VoiceEngineState& st, dsp::Four engine, float p,
-                                                float velocityBrightness, const float* sineTable, std::uint32_t& noise,
-                                                float& side) {
-    const float breathAmount = engine[0];  // bounded to 0..1 already
+[[gnu::always_inline]] inline float voiceSample(VoiceEngineState& st, float p, const float* sineTable,
+                                                std::uint32_t& noise, float& side) {
     const float saw = 2 * st.phase - 1 - osc::polyBlep(st.phase, p);
     st.breath += (osc::white(noise) - st.breath) * 0.35f;
-    const float e = 1.1f * breathAmount * st.breath + (1 - 0.55f * breathAmount) * saw;
+    const float e = st.breathLevel * st.breath + st.sawLevel * saw;
 
     // dsp::Svf::tick's band-pass for the three at once (the low-pass only feeds the memory).
     VoiceEngineState::Formants& fm = st.formants;
@@ -96,8 +96,7 @@ void refresh(VoiceEngineState& st, const OscillatorInput& in, float rate) {
     body.s1 = dsp::flush(2.0f * band - body.s1);
     body.s2 = dsp::flush(2.0f * low - body.s2);
     const float high = d - kSqrt2 * band - low;
-    const float m = 0.85f * engine[3] * osc::sineOfPhase(sineTable, st.phase) +
-                    (0.65f * velocityBrightness + 0.35f) * 0.9f * (d + b * (high - d));
+    const float m = st.sineLevel * osc::sineOfPhase(sineTable, st.phase) + st.outLevel * (d + b * (high - d));
 
     st.phase = osc::advance(st.phase, p);
     side = 0;
@@ -107,29 +106,67 @@ void refresh(VoiceEngineState& st, const OscillatorInput& in, float rate) {
 // A sample that makes the set-ups first, every eighth, out of line: with their pow and tan calls
 // inlined, every sample would build an input and save the registers the calls clobber. The
 // frequency and the rate only the set-ups read.
-[[gnu::noinline]] float refreshedSample(VoiceEngineState& st, const OscillatorInput& raw, dsp::Four engine, float p,
-                                        float velocityBrightness, const float* sineTable, std::uint32_t& noise,
-                                        float& side) {
+[[gnu::noinline]] float refreshedSample(VoiceEngineState& st, const OscillatorInput& raw, float p,
+                                        const float* sineTable, std::uint32_t& noise, float& side) {
     OscillatorInput in;
-    dsp::store4(in.engine.data(), engine);
-    in.velocityBrightness = velocityBrightness;
+    in.engine = st.knobs;
+    in.velocityBrightness = st.knobQ;
     in.frequency = dsp::bounded(readAlone(raw.frequency), 0, 1e6f);
     in.rate = dsp::coreRate(raw.rate);
     refresh(st, in, boundedRate(in));
+    st.refreshedHz = raw.frequency;
+    st.refreshedRate = raw.rate;
     st.refresh = 7;  // 8, less this sample's
-    return voiceSample(st, engine, p, velocityBrightness, sineTable, noise, side);
+    return voiceSample(st, p, sineTable, noise, side);
+}
+
+// The bounded E1..E4 and Q and the factors that follow them alone, made again only where a raw
+// one's bits moved.
+[[gnu::noinline]] void makeKnobs(VoiceEngineState& st, const OscillatorInput& raw) {
+    // boundedInput's bounds, the engine values (written as one) read as one.
+    const dsp::Four rawEngine = dsp::load4(raw.engine.data());
+    const float rawQ = readAlone(raw.velocityBrightness);
+    const dsp::Four engine = osc::unitBounded4(rawEngine);
+    const float velocityBrightness = dsp::bounded(rawQ, 0, 1);
+    dsp::store4(st.knobsFor.data(), rawEngine);
+    st.qFor = rawQ;
+    st.knobsMade = osc::kMadeMark;
+    dsp::store4(st.knobs.data(), engine);
+    st.knobQ = velocityBrightness;
+    st.breathLevel = 1.1f * engine[0];
+    st.sawLevel = 1 - 0.55f * engine[0];
+    st.sineLevel = 0.85f * engine[3];
+    st.outLevel = (0.65f * velocityBrightness + 0.35f) * 0.9f;
+}
+
+// Whether the raw E1..E4 (one compare: they arrive as one store) and Q hold the bits the values
+// were made for.
+[[gnu::always_inline]] inline bool heldKnobs(const VoiceEngineState& st, const OscillatorInput& raw) {
+    const dsp::FourInts held =
+        (dsp::FourInts)dsp::load4(raw.engine.data()) == (dsp::FourInts)dsp::load4(st.knobsFor.data());
+    return (_mm_movemask_ps(__m128(held)) == 0xf) & dsp::sameBits(readAlone(raw.velocityBrightness), st.qFor) &
+           (st.knobsMade == osc::kMadeMark);
 }
 
 // A sample, inlined into each encoding's own function below.
 [[gnu::always_inline]] inline float voiceFrame(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable,
                                                std::uint32_t& noise, float& side) {
-    // boundedInput's bounds for the values read, the engine values (written as one) read as one.
-    const dsp::Four engine = osc::unitBounded4(dsp::load4(raw.engine.data()));
+    if (!heldKnobs(st, raw)) [[unlikely]]
+        makeKnobs(st, raw);
+    // boundedInput's bound for P; the engine values and Q are bounded with their factors.
     const float p = dsp::bounded(readAlone(raw.increment), 0, 0.45f);
-    const float velocityBrightness = dsp::bounded(readAlone(raw.velocityBrightness), 0, 1);
-    if (st.refresh <= 0) return refreshedSample(st, raw, engine, p, velocityBrightness, sineTable, noise, side);
+    if (st.refresh <= 0) {
+        // A set-up that would find every input it reads as the last one found them, by their bits
+        // (the bounded frequency and rate follow the raw ones; the bounded VOWEL, BITE and Q are
+        // never NaN once set up), leaves the bands as they are: only the count starts again.
+        if (!(dsp::sameBits(readAlone(raw.frequency), st.refreshedHz) && dsp::sameBits(raw.rate, st.refreshedRate) &&
+              osc::same(st.knobs[1], st.setUpVowel) && osc::same(st.knobs[2], st.setUpBite) &&
+              osc::same(st.knobQ, st.setUpQ)))
+            return refreshedSample(st, raw, p, sineTable, noise, side);
+        st.refresh = 8;
+    }
     --st.refresh;
-    return voiceSample(st, engine, p, velocityBrightness, sineTable, noise, side);
+    return voiceSample(st, p, sineTable, noise, side);
 }
 
 float voicePlain(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,

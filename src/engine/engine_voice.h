@@ -33,8 +33,22 @@ struct VoiceEngineState {
     // 90 or 600 Hz.
     float setUpVowel = std::numeric_limits<float>::quiet_NaN(), setUpBite = 0, setUpQ = 0, setUpRate = 0;
     float setUpBodyHz = std::numeric_limits<float>::quiet_NaN(), setUpBodyRate = 0;
-    float drive = 1.2f, driveRoot = 1;  // the mouth's drive at `bite`, and its square root
-    float biasClip = 0;                 // the bias's own saturation at `bite` and `drive`
+    // The raw frequency and rate the last set-ups read: the same bits again, with VOWEL, BITE and
+    // Q held, make the same bands, so that sample keeps them with no set-up at all.
+    float refreshedHz = 0;
+    double refreshedRate = 0;
+    // The raw E1..E4 and Q the values below were made for (none before knobsMade holds its
+    // mark): the bounded E1..E4 and Q, and the sample's factors that follow them alone, as its
+    // products group.
+    std::array<float, 4> knobsFor{};
+    float qFor = 0;
+    std::uint32_t knobsMade = 0;  // osc::kMadeMark once made
+    std::array<float, 4> knobs{};
+    float knobQ = 0;
+    float breathLevel = 0, sawLevel = 0;  // 1.1 BREATH and 1 - 0.55 BREATH
+    float sineLevel = 0, outLevel = 0;    // 0.85 BODY and (0.65 Q + 0.35) 0.9
+    float drive = 1.2f, driveRoot = 1;    // the mouth's drive at `bite`, and its square root
+    float biasClip = 0;                   // the bias's own saturation at `bite` and `drive`
 };
 static_assert(std::is_trivially_copyable_v<VoiceEngineState>);  // voices are copied bytewise for unison
 

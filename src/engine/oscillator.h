@@ -124,6 +124,11 @@ inline bool same(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) && !std::isnan(a);
 }
 
+// The word a kernel state holds once the values it keeps for held inputs are made. A state may
+// be read over bytes another kernel left in the voice's scratch, which may be any bits (so no
+// bool, whose other bits are undefined to read); this word is one they are unlikely to hold.
+inline constexpr std::uint32_t kMadeMark = 0x6d616465u;
+
 // The voices' white noise: steps the state and returns a sample in -1..1.
 inline float white(std::uint32_t& s) {
     s ^= s << 13;

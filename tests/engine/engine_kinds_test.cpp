@@ -444,6 +444,81 @@ TEST_P(EncodedKinds, TheThreeOperandEncodingGivesThePlainBits) {
 INSTANTIATE_TEST_SUITE_P(Kinds, EncodedKinds, ::testing::ValuesIn(kEncoded),
                          [](const ::testing::TestParamInfo<Encoded>& info) { return std::string(info.param.name); });
 
+// The values a kind keeps while its knobs, Q and set-up inputs hold their bits, against a state
+// that forgets them before every sample (so makes them again from the inputs, and sets up every
+// due set-up in full), bit for bit in both encodings over the moving input.
+struct Kept {
+    const char* name;
+    // Renders `frames` samples of the moving input into a fresh state, forgetting or not, each
+    // sample's mid then side.
+    std::function<std::vector<float>(int frames, bool encoded, bool forget)> run;
+};
+
+void PrintTo(const Kept& k, std::ostream* os) { *os << k.name; }
+
+template <class State, class Render, class Forget>
+Kept keptKind(const char* name, Render render, Forget forget) {
+    return {name, [render, forget](int frames, bool encoded, bool forgetting) {
+                auto st = std::make_unique<State>();
+                std::uint32_t noise = 4321;
+                std::vector<float> out;
+                for (int i = 0; i < frames; ++i) {
+                    if (forgetting) forget(*st);
+                    float side = 0;
+                    out.push_back(render(*st, movingInput(i, true), noise, side, encoded));
+                    out.push_back(side);
+                }
+                return out;
+            }};
+}
+
+const Kept kKept[] = {
+    keptKind<SwarmState>(
+        "SWARM",
+        [](SwarmState& st, const OscillatorInput& in, std::uint32_t& noise, float& side, bool encoded) {
+            return renderSwarm(st, in, sineTable().data(), noise, side, encoded);
+        },
+        [](SwarmState& st) { st.knobsMade = 0; }),
+    keptKind<VoiceEngineState>(
+        "VOICE",
+        [](VoiceEngineState& st, const OscillatorInput& in, std::uint32_t& noise, float& side, bool encoded) {
+            return renderVoiceEngine(st, in, sineTable().data(), noise, side, encoded);
+        },
+        [](VoiceEngineState& st) {
+            st.knobsMade = 0;
+            st.refreshedRate = std::numeric_limits<double>::quiet_NaN();
+        }),
+    keptKind<MachineState>(
+        "MACHINE",
+        [](MachineState& st, const OscillatorInput& in, std::uint32_t& noise, float& side, bool encoded) {
+            return renderMachine(st, in, sineTable().data(), noise, side, encoded);
+        },
+        [](MachineState& st) {
+            st.knobsMade = 0;
+            st.refreshedE1 = std::numeric_limits<float>::quiet_NaN();
+        }),
+};
+
+class KeptKinds : public ::testing::TestWithParam<Kept> {};
+
+TEST_P(KeptKinds, KeptValuesGiveTheBitsMadeAfreshEverySample) {
+    const Kept& kind = GetParam();
+    constexpr int kFrames = 1500;
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        const std::vector<float> afresh = kind.run(kFrames, encoded, true);
+        const std::vector<float> kept = kind.run(kFrames, encoded, false);
+        ASSERT_EQ(afresh.size(), kept.size());
+        for (std::size_t k = 0; k < afresh.size(); ++k)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(kept[k]), std::bit_cast<std::uint32_t>(afresh[k]))
+                << kind.name << (encoded ? " encoded" : " plain") << (k % 2 ? " side" : " mid") << " at sample "
+                << k / 2;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KeptKinds, ::testing::ValuesIn(kKept),
+                         [](const ::testing::TestParamInfo<Kept>& info) { return std::string(info.param.name); });
+
 // RIFT's encodings over many events: frequent tears, shards cut from a full ring and replayed
 // forwards and reversed past their ends, the crush's clock firing every sample or seldom, and a
 // frequency and rate that step now and then.
