@@ -1582,8 +1582,16 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     const std::uint64_t* const frames = view.run.frames.data();
     const double* const stepPhases = view.run.stepPhase.data();
     const bool engineValues = view.engines > 0;
+    // A track with no moving value nor drifting LFO shows its frames by the counters alone.
+    const bool countersOnly = view.first == view.last && !view.drift;
+    // A steady frame's release test, its parts that hold over the run made once: no frame moves
+    // the step count nor whether the transport plays, and only a frame that is not steady moves
+    // the key or the release (`releasable` made again after it).
+    const double stepCount = double(s.transport.stepCount);
+    const bool playing = s.transport.playing;
+    bool releasable = playing && !v.keyHeld && !v.released;
     for (; Member ? k < end : k < n && v.active; ++k) {
-        if (Kind == 0 && count >= 1 && !c.engineLocked) {
+        if (Kind == 0 ? count >= 1 && !c.engineLocked : countersOnly) {
             s.transport.frames = frames[k];
             s.transport.stepPhase = stepPhases[k];
             if (engineValues) view.seeEngineValues(k);
@@ -1594,10 +1602,13 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         if constexpr (Member) traceHeld = follower.frame<Kind < 0 || Kind == int(SynthKind::SAMPLER)>(s, v, seen[k]);
         bool updated = false;
         FrameFeed feed;
-        const bool steady = quiet && count >= 1 && !releaseDue(s, v);
+        const bool steady = quiet && count >= 1 && !(releasable && stepCount + stepPhases[k] >= v.endTime);
         const bool sounds = steady ? feedFrame<Kind, true>(s, v, c, cache, feed, updated, count)
                                    : feedFrame<Kind, false, Member>(s, v, c, cache, feed, updated, count, traceHeld);
-        if (!steady) quiet = !Member && quietFrames(v, cache);
+        if (!Member && !steady) {
+            quiet = quietFrames(v, cache);
+            releasable = playing && !v.keyHeld && !v.released;
+        }
         if (sounds) {
             // A control update comes every 16 frames: a run holds at most two.
             if (updated) {
