@@ -1118,6 +1118,7 @@ struct FrameCache {
     bool playedHolds = false, liftOnly = false;
     dsp::Four played{};
     float lift = 0;
+    bool noise = false;  // NOISE MIX above 0, which only a control update moves (made with the rests)
     OscillatorInput in;  // made once: each frame writes what moved
 };
 
@@ -1157,6 +1158,7 @@ void updateRests(const EngineState& s, const Voice& v, FrameCache& cache) {
     cache.smoothingRests = smoothingRests(s, v);
     cache.pitchRests = restsAt(v.pitchFactor, v.pitchFactorTarget);
     cache.frequencyHolds = cache.steadyPitch && cache.pitchRests;
+    cache.noise = v.noiseMix > 0;
     if (cache.frequencyHolds) {
         const float f = v.unisonRatio * v.frequency * v.pitchFactor;
         if (!osc::same(f, cache.f)) frequencyInputs<Kind>(cache, f, s.rate);
@@ -1210,6 +1212,9 @@ void startVelocity(const FrameConsts& c, const Voice& v, FrameCache& cache) {
     if (!cache.velocityHolds) return;
     brightnessWeights(cache, c.t, v.velocity);
     ampScale(cache, c.t, v.velocity);
+    // Held for the run: a steady frame leaves them as they stand.
+    cache.in.velocityBrightness = cache.Q;
+    cache.in.velocity = v.velocity;
 }
 
 // The Note's end is due at this frame: the frame releases the voice.
@@ -1364,8 +1369,10 @@ template <int Kind, bool Steady = false, bool Member = false>
             held = false;
         }
     }
-    in.velocityBrightness = Q;
-    in.velocity = v.velocity;
+    if (!Steady) {
+        in.velocityBrightness = Q;
+        in.velocity = v.velocity;
+    }
 
     float phaseBefore = 0, sineBefore = 0;
     float sideOut = 0;
@@ -1400,7 +1407,8 @@ template <int Kind, bool Steady = false, bool Member = false>
             v.subPhase = osc::advance(v.subPhase, 0.5f * cache.P);
         }
     }
-    if (v.noiseMix > 0) m += 0.5f * v.noiseMix * osc::white(v.noise);
+    // A run (of one kind) holds whether the noise sounds from one control update to the next.
+    if (Kind >= 0 ? cache.noise : v.noiseMix > 0) m += 0.5f * v.noiseMix * osc::white(v.noise);
 
     out.mid = m;
     out.side = sd;
