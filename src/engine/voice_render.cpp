@@ -1463,12 +1463,14 @@ struct RunFrameView {
     int track;
     int first, last;  // the track's moving values
     bool drift;
+    bool countersOnly;  // no moving value nor drifting LFO: the counters alone show a frame
     // Those of them that are the track's engine values.
     int engines = 0;
     std::array<int, 4> engine{};
 
     RunFrameView(const EngineState& s, int t)
-        : run(s.run), track(t), first(run.firstValue[t]), last(run.firstValue[t + 1]), drift(run.lfoDrift) {
+        : run(s.run), track(t), first(run.firstValue[t]), last(run.firstValue[t + 1]), drift(run.lfoDrift),
+          countersOnly(first == last && !drift) {
         const auto from = reinterpret_cast<std::uintptr_t>(s.playback[t].engine.data());
         const auto to = from + sizeof(s.playback[t].engine);
         for (int j = first; j < last && engines < 4; ++j) {
@@ -1493,6 +1495,7 @@ struct RunFrameView {
     void see(EngineState& s, int k) const {
         s.transport.frames = run.frames[k];
         s.transport.stepPhase = run.stepPhase[k];
+        if (countersOnly) return;
         const auto& values = run.values[k];
         for (int j = first; j < last; ++j) *run.value[j] = values[j];
         if (drift) s.lfoOffset[track] = run.lfoOffset[k][track];
@@ -1590,8 +1593,6 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     const std::uint64_t* const frames = view.run.frames.data();
     const double* const stepPhases = view.run.stepPhase.data();
     const bool engineValues = view.engines > 0;
-    // A track with no moving value nor drifting LFO shows its frames by the counters alone.
-    const bool countersOnly = view.first == view.last && !view.drift;
     // A steady frame's release test, its parts that hold over the run made once: no frame moves
     // the step count nor whether the transport plays, and only a frame that is not steady moves
     // the key or the release (`releasable` made again after it).
@@ -1599,7 +1600,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     const bool playing = s.transport.playing;
     bool releasable = playing && !v.keyHeld && !v.released;
     for (; Member ? k < end : k < n && v.active; ++k) {
-        if (Kind == 0 ? count >= 1 && !c.engineLocked : countersOnly) {
+        if (Kind == 0 && count >= 1 && !c.engineLocked) {
             s.transport.frames = frames[k];
             s.transport.stepPhase = stepPhases[k];
             if (engineValues) view.seeEngineValues(k);
