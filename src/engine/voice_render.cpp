@@ -1135,6 +1135,7 @@ struct FrameCache {
     bool playedHolds = false, liftOnly = false;
     dsp::Four played{};
     float lift = 0;
+    bool noise = false;  // NOISE MIX above 0, which only a control update moves (made with the rests)
     OscillatorInput in;  // made once: each frame writes what moved
 };
 
@@ -1174,6 +1175,7 @@ void updateRests(const EngineState& s, const Voice& v, FrameCache& cache) {
     cache.smoothingRests = smoothingRests(s, v);
     cache.pitchRests = restsAt(v.pitchFactor, v.pitchFactorTarget);
     cache.frequencyHolds = cache.steadyPitch && cache.pitchRests;
+    cache.noise = v.noiseMix > 0;
     if (cache.frequencyHolds) {
         const float f = v.unisonRatio * v.frequency * v.pitchFactor;
         if (!osc::same(f, cache.f)) frequencyInputs<Kind>(cache, f, s.rate);
@@ -1227,6 +1229,9 @@ void startVelocity(const FrameConsts& c, const Voice& v, FrameCache& cache) {
     if (!cache.velocityHolds) return;
     brightnessWeights(cache, c.t, v.velocity);
     ampScale(cache, c.t, v.velocity);
+    // Held for the run: a steady frame leaves them as they stand.
+    cache.in.velocityBrightness = cache.Q;
+    cache.in.velocity = v.velocity;
 }
 
 // The Note's end is due at this frame: the frame releases the voice.
@@ -1381,8 +1386,10 @@ template <int Kind, bool Steady = false, bool Member = false>
             held = false;
         }
     }
-    in.velocityBrightness = Q;
-    in.velocity = v.velocity;
+    if (!Steady) {
+        in.velocityBrightness = Q;
+        in.velocity = v.velocity;
+    }
 
     float phaseBefore = 0, sineBefore = 0;
     float sideOut = 0;
@@ -1417,7 +1424,8 @@ template <int Kind, bool Steady = false, bool Member = false>
             v.subPhase = osc::advance(v.subPhase, 0.5f * cache.P);
         }
     }
-    if (v.noiseMix > 0) m += 0.5f * v.noiseMix * osc::white(v.noise);
+    // A run (of one kind) holds whether the noise sounds from one control update to the next.
+    if (Kind >= 0 ? cache.noise : v.noiseMix > 0) m += 0.5f * v.noiseMix * osc::white(v.noise);
 
     out.mid = m;
     out.side = sd;
@@ -1472,12 +1480,14 @@ struct RunFrameView {
     int track;
     int first, last;  // the track's moving values
     bool drift;
+    bool countersOnly;  // no moving value nor drifting LFO: the counters alone show a frame
     // Those of them that are the track's engine values.
     int engines = 0;
     std::array<int, 4> engine{};
 
     RunFrameView(const EngineState& s, int t)
-        : run(s.run), track(t), first(run.firstValue[t]), last(run.firstValue[t + 1]), drift(run.lfoDrift) {
+        : run(s.run), track(t), first(run.firstValue[t]), last(run.firstValue[t + 1]), drift(run.lfoDrift),
+          countersOnly(first == last && !drift) {
         const auto from = reinterpret_cast<std::uintptr_t>(s.playback[t].engine.data());
         const auto to = from + sizeof(s.playback[t].engine);
         for (int j = first; j < last && engines < 4; ++j) {
@@ -1502,6 +1512,7 @@ struct RunFrameView {
     void see(EngineState& s, int k) const {
         s.transport.frames = run.frames[k];
         s.transport.stepPhase = run.stepPhase[k];
+        if (countersOnly) return;
         const auto& values = run.values[k];
         for (int j = first; j < last; ++j) *run.value[j] = values[j];
         if (drift) s.lfoOffset[track] = run.lfoOffset[k][track];
@@ -1599,6 +1610,12 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     const std::uint64_t* const frames = view.run.frames.data();
     const double* const stepPhases = view.run.stepPhase.data();
     const bool engineValues = view.engines > 0;
+    // A steady frame's release test, its parts that hold over the run made once: no frame moves
+    // the step count nor whether the transport plays, and only a frame that is not steady moves
+    // the key or the release (`releasable` made again after it).
+    const double stepCount = double(s.transport.stepCount);
+    const bool playing = s.transport.playing;
+    bool releasable = playing && !v.keyHeld && !v.released;
     for (; Member ? k < end : k < n && v.active; ++k) {
         if (Kind == 0 && count >= 1 && !c.engineLocked) {
             s.transport.frames = frames[k];
@@ -1611,10 +1628,13 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         if constexpr (Member) traceHeld = follower.frame<Kind < 0 || Kind == int(SynthKind::SAMPLER)>(s, v, seen[k]);
         bool updated = false;
         FrameFeed feed;
-        const bool steady = quiet && count >= 1 && !releaseDue(s, v);
+        const bool steady = quiet && count >= 1 && !(releasable && stepCount + stepPhases[k] >= v.endTime);
         const bool sounds = steady ? feedFrame<Kind, true>(s, v, c, cache, feed, updated, count)
                                    : feedFrame<Kind, false, Member>(s, v, c, cache, feed, updated, count, traceHeld);
-        if (!steady) quiet = !Member && quietFrames(v, cache);
+        if (!Member && !steady) {
+            quiet = quietFrames(v, cache);
+            releasable = playing && !v.keyHeld && !v.released;
+        }
         if (sounds) {
             // A control update comes every 16 frames: a run holds at most two.
             if (updated) {

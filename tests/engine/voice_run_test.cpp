@@ -377,6 +377,29 @@ std::vector<Case> cases() {
             t.release = 0.02f;
         });
     }
+    // Noise over frames that take no smoothing: a run holds whether it sounds from one control
+    // update to the next, the first of them moving it from what the voice held.
+    for (int kind : {int(SynthKind::FM), int(SynthKind::TINE), int(SynthKind::SWARM)}) {
+        add("noise over frames at rest, kind " + std::to_string(kind), [kind](Track& t) {
+            t.engine = std::uint8_t(kind);
+            t.attack = 0.001f;
+            t.noiseMix = 0.3f;
+            t.velocityBrightness = 0.4f;
+            t.release = 0.02f;
+        });
+        all.back().voice = [](Voice& v) { v.noiseMix = 0; };
+    }
+    // Drifting LFOs on a track with no moving value: its frames see more than the counters.
+    add(
+        "drifting LFOs without moving values",
+        [](Track& t) {
+            t.engine = std::uint8_t(SynthKind::TINE);
+            t.lfoDepth = 0.4f;
+            t.lfoRate = 0.6f;
+            t.lfoTarget = std::uint8_t(LfoTarget::CUTOFF);
+            t.release = 0.02f;
+        },
+        false, true);
     add(
         "legato key of another velocity",
         [](Track& t) {
