@@ -635,7 +635,7 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
             older[i][k] = data[(w + std::uint32_t(k) - 2 - b) & mask];
         }
     }
-    alignas(16) float dryAt[kStretch] = {}, wetAt[kStretch] = {};
+    alignas(16) float dryAt[kStretch], wetAt[kStretch];
     {
         const float dryStep = room.dryStep, wetStep = room.wetStep;
         float dry = room.dry, wet = room.wet;
@@ -646,9 +646,10 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
                 store4(wetAt + k, splat4(wet));
             }
         else
-            for (int k = 0; k < m; ++k) {
-                dryAt[k] = dry += dryStep;
-                wetAt[k] = wet += wetStep;
+            for (int k = 0; k < frames; ++k) {
+                // Frames past the stretch stay 0.
+                dryAt[k] = k < m ? dry += dryStep : 0.0f;
+                wetAt[k] = k < m ? wet += wetStep : 0.0f;
             }
         room.dry = dry;
         room.wet = wet;
@@ -823,9 +824,10 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
     const std::int32_t most = spanHeld ? std::max(0, heldIndex[11]) : std::max({0, index[11][0], index[11][m - 1]});
     if (most > std::int32_t(room.reflections[0].size) - m - 1) return false;
 
-    // The input high-pass and the reflection writes.
-    alignas(16) float dryLeft[kStretch] = {}, dryRight[kStretch] = {};
-    alignas(16) std::uint32_t written[kStretch] = {};  // frames past m stay 0
+    // The input high-pass and the reflection writes. Frames past m up to a whole group of four
+    // stay 0.
+    alignas(16) float dryLeft[kStretch], dryRight[kStretch];
+    alignas(16) std::uint32_t written[kStretch];
     DelayLine(&reflections)[2] = room.reflections;
     const std::uint32_t start[2] = {reflections[0].writeIndex, reflections[1].writeIndex};
     {
@@ -842,35 +844,49 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
             sides[k][0] = dryLeft[k] = sample(left[k]);
             sides[k][1] = dryRight[k] = sample(right[k]);
         }
-        // Both sides' high-pass in lanes 0 and 1, so the two recursions run as one chain.
+        for (; k < 4 * groups; ++k) {
+            dryLeft[k] = dryRight[k] = 0;
+            written[k] = 0;
+        }
+        // Both sides' high-pass in lanes 0 and 1, so the two recursions run as one chain; the
+        // chain keeps only the states, and what they give the lines is made after it.
         const Four c = splat4(room.highPassCoef);
         Four state = {room.inputState[0], room.inputState[1], 0, 0};
-        alignas(16) float toLines[kStretch][4];
-        alignas(16) std::uint32_t bits[kStretch][4];
-        for (int k = 0; k < m; ++k) {
+        alignas(16) float states[kStretch][2];
+        for (k = 0; k < m; ++k) {
             const Four in = Four(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sides[k]))));
             state = flush4(state + c * (in - state));
-            const Four x = flush4(in - state);
-            store4(toLines[k], x);
-            const FourUints both = (FourUints)x | (FourUints)state;
-            std::memcpy(bits[k], &both, sizeof both);
+            _mm_storel_pi(reinterpret_cast<__m64*>(states[k]), __m128(state));
         }
-        for (int k = 0; k < m; ++k) written[k] = bits[k][0] | bits[k][1];
-        // Four frames of both sides at a time where neither line wraps: lanes 0 and 1 of four
-        // rows to a left and a right column.
-        k = 0;
-        if (start[0] + std::uint32_t(m) <= reflections[0].size && start[1] + std::uint32_t(m) <= reflections[1].size)
-            for (; k + 4 <= m; k += 4) {
-                const Four t0 = __builtin_shufflevector(load4(toLines[k]), load4(toLines[k + 1]), 0, 4, 1, 5);
-                const Four t1 = __builtin_shufflevector(load4(toLines[k + 2]), load4(toLines[k + 3]), 0, 4, 1, 5);
-                store4(reflections[0].data + start[0] + k, __builtin_shufflevector(t0, t1, 0, 1, 4, 5));
-                store4(reflections[1].data + start[1] + k, __builtin_shufflevector(t0, t1, 2, 3, 6, 7));
-            }
-        for (; k < m; ++k)
-            for (int side = 0; side < 2; ++side) {
-                DelayLine& line = reflections[side];
-                line.data[(start[side] + std::uint32_t(k)) & line.mask] = toLines[k][side];
-            }
+        // Four frames at a time, lanes 0 and 1 of four rows turned to a left and a right column:
+        // in place where neither line wraps.
+        alignas(16) float toLines[2][kStretch];
+        const bool inPlace =
+            start[0] + std::uint32_t(m) <= reflections[0].size && start[1] + std::uint32_t(m) <= reflections[1].size;
+        float* const to[2] = {inPlace ? reflections[0].data + start[0] : toLines[0],
+                              inPlace ? reflections[1].data + start[1] : toLines[1]};
+        for (k = 0; k + 4 <= m; k += 4) {
+            const Four s01 = load4(states[k]), s23 = load4(states[k + 2]);
+            const Four l = __builtin_shufflevector(s01, s23, 0, 2, 4, 6), r = __builtin_shufflevector(s01, s23, 1, 3, 5, 7);
+            const Four xl = flush4(load4(dryLeft + k) - l), xr = flush4(load4(dryRight + k) - r);
+            store4(to[0] + k, xl);
+            store4(to[1] + k, xr);
+            const FourUints bits = (FourUints)xl | (FourUints)l | (FourUints)xr | (FourUints)r;
+            std::memcpy(written + k, &bits, sizeof bits);
+        }
+        for (; k < m; ++k) {
+            const float xl = flush(dryLeft[k] - states[k][0]), xr = flush(dryRight[k] - states[k][1]);
+            to[0][k] = xl;
+            to[1][k] = xr;
+            written[k] = std::bit_cast<std::uint32_t>(xl) | std::bit_cast<std::uint32_t>(states[k][0]) |
+                         std::bit_cast<std::uint32_t>(xr) | std::bit_cast<std::uint32_t>(states[k][1]);
+        }
+        if (!inPlace)
+            for (k = 0; k < m; ++k)
+                for (int side = 0; side < 2; ++side) {
+                    DelayLine& line = reflections[side];
+                    line.data[(start[side] + std::uint32_t(k)) & line.mask] = toLines[side][k];
+                }
         for (int side = 0; side < 2; ++side)
             reflections[side].writeIndex = (start[side] + std::uint32_t(m)) & reflections[side].mask;
         room.inputState[0] = state[0];
