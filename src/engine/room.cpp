@@ -542,14 +542,15 @@ int wideLineFrames(const LineFrames& s, float* dampState, float dampCoefficient,
 // The early taps' blends and the sums of both sides for m frames (a multiple of 8), eight at a
 // time: a tap read in place (at, its at(index) for the first frame) is blended here, any other
 // was blended into taps. The four-lane form's operations lane by lane.
-template <bool kSpanHeld>
+// kAllAt: every tap is read in place.
+template <bool kSpanHeld, bool kAllAt>
 void wideEarlyTaps(const float* const* at, const float* heldFraction, const float (*fraction)[kStretch],
                    const float (*taps)[kStretch], int m, float* leftSum, float* rightSum, float* wideSum,
                    float* sideSum) {
     for (int k = 0; k < m; k += 8) {
         Eight t[12];
         for (int j = 0; j < 12; ++j) {
-            if (!at[j]) {
+            if (!kAllAt && !at[j]) {
                 t[j] = load8(taps[j] + k);
                 continue;
             }
@@ -853,6 +854,7 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
         const Four c = splat4(room.highPassCoef);
         Four state = {room.inputState[0], room.inputState[1], 0, 0};
         alignas(16) float states[kStretch][2];
+#pragma GCC unroll 4
         for (k = 0; k < m; ++k) {
             const Four in = Four(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sides[k]))));
             state = flush4(state + c * (in - state));
@@ -937,10 +939,13 @@ bool networkStretch(Room& room, float* left, float* right, int m) {
         earlyTaps.template operator()<false>();
     alignas(16) float leftSum[kStretch], rightSum[kStretch], wideSum[kStretch], sideSum[kStretch];
     if (wide) {
-        if (spanHeld)
-            wideEarlyTaps<true>(tapAt, heldFraction, fraction, taps, m, leftSum, rightSum, wideSum, sideSum);
+        const bool allAt = std::all_of(std::begin(tapAt), std::end(tapAt), [](const float* at) { return at; });
+        if (spanHeld && allAt)
+            wideEarlyTaps<true, true>(tapAt, heldFraction, fraction, taps, m, leftSum, rightSum, wideSum, sideSum);
+        else if (spanHeld)
+            wideEarlyTaps<true, false>(tapAt, heldFraction, fraction, taps, m, leftSum, rightSum, wideSum, sideSum);
         else
-            wideEarlyTaps<false>(tapAt, heldFraction, fraction, taps, m, leftSum, rightSum, wideSum, sideSum);
+            wideEarlyTaps<false, false>(tapAt, heldFraction, fraction, taps, m, leftSum, rightSum, wideSum, sideSum);
     }
     for (int v = 0; v < (wide ? 0 : groups); ++v) {
         Four t[12];
