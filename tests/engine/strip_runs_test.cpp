@@ -448,6 +448,43 @@ INSTANTIATE_TEST_SUITE_P(
                                    }}),
     [](const ::testing::TestParamInfo<RoomRateCase>& info) { return std::string(info.param.name); });
 
+// Whole runs of a room whose design has settled, so every stretch is a full run with the span
+// held: as the write indices go round, the early taps that read in place and those that reach
+// across a reflection line's end take turns, some stretches with every tap in place and some with
+// a few gathered, and all must match the frames to the bit.
+TEST(RoomRuns, WholeRunsWithTapsAcrossTheWrapMatchFrames) {
+    for (const float size : {0.0f, 0.45f, 0.8f}) {
+        for (const bool fourLanes : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "size " << size << (fourLanes ? ", four lanes" : ""));
+            auto frames = std::make_unique<dsp::Room>(), runs = std::make_unique<dsp::Room>();
+            for (dsp::Room* room : {frames.get(), runs.get()}) {
+                dsp::roomPrepare(*room, kRate);
+                room->mix = 0.3f;
+                room->size = size;
+            }
+            runs->fourLanes = fourLanes;
+            constexpr int kTotal = 9000;
+            for (int i = 0, r = 0; i < kTotal; ++r) {
+                float left[kRunFrames], right[kRunFrames];
+                for (int k = 0; k < kRunFrames; ++k) {
+                    left[k] = signalAt(i + k, 6);
+                    right[k] = signalAt(i + k, 7);
+                }
+                dsp::roomRun(*runs, left, right, kRunFrames);
+                for (int k = 0; k < kRunFrames; ++k, ++i) {
+                    float l = signalAt(i, 6), rr = signalAt(i, 7);
+                    dsp::roomFrame(*frames, l, rr);
+                    ASSERT_TRUE(same(l, left[k]) && same(rr, right[k])) << "frame " << i << ": " << l << " " << left[k];
+                }
+                ASSERT_TRUE(sameMovingState(*frames, *runs)) << "run " << r;
+                ASSERT_EQ(frames->zeroFrames, runs->zeroFrames) << "run " << r;
+                ASSERT_TRUE(same(frames->inputState[0], runs->inputState[0]) &&
+                            same(frames->inputState[1], runs->inputState[1]));
+            }
+        }
+    }
+}
+
 TEST(RoomRuns, UnpreparedRoomPassesRunsThrough) {
     dsp::Room room;
     float left[4] = {0.1f, -0.2f, 0.3f, 0.4f}, right[4] = {0.5f, 0.6f, -0.7f, 0.8f};
