@@ -1063,8 +1063,9 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
                 } else {
                     t1[b] = b1[b] * x - a1[b] * y + t2[b];
                     t2[b] = b2[b] * x - a2[b] * y;
-                    // minps hands back its second operand when the first is NaN.
-                    least = _mm_min_ps(magnitude(t1[b]), _mm_min_ps(magnitude(t2[b]), least));
+                    // Both states' pairs in one vector, the first in lanes 0-1 and the second in
+                    // 2-3; minps hands back its second operand when the first is NaN.
+                    least = _mm_min_ps(magnitude(_mm_movelh_ps(t1[b], t2[b])), least);
                 }
                 x = y;
             }
@@ -1131,7 +1132,7 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
     const float largest = std::numeric_limits<float>::max();
     Four least = {largest, largest, largest, largest};
     pass(std::false_type{}, t1, t2, beyond, least);
-    if (!(least[0] >= 1e-20f && least[1] >= 1e-20f)) {
+    if (_mm_movemask_ps(__m128(least >= 1e-20f)) != 15) {
         start();
         beyond = FourInts{0, 0, 0, 0};
         pass(std::true_type{}, t1, t2, beyond, least);
