@@ -1047,8 +1047,7 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
     const auto pass = [&](auto flushing, Four(&t1)[kBands], Four(&t2)[kBands], FourInts& beyond, Four& least) {
         constexpr bool kFlush = decltype(flushing)::value;
         const auto magnitude = [](Four x) { return (Four)((FourInts)x & 0x7fffffff); };
-        for (int k = 0; k < n; ++k) {
-            Four x = pairOf(L[k], R[k]);
+        const auto frame = [&](Four x) {
             for (int b = 0; b < kBands; ++b) {
                 if (!runs(b)) {
                     // Passing bands one after another hear the same samples: one check. Those
@@ -1064,13 +1063,30 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
                 } else {
                     t1[b] = b1[b] * x - a1[b] * y + t2[b];
                     t2[b] = b2[b] * x - a2[b] * y;
-                    // minps hands back its second operand when the first is NaN.
-                    least = _mm_min_ps(magnitude(t1[b]), _mm_min_ps(magnitude(t2[b]), least));
+                    // Both states' pairs in one vector, the first in lanes 0-1 and the second in
+                    // 2-3; minps hands back its second operand when the first is NaN.
+                    least = _mm_min_ps(magnitude(_mm_movelh_ps(t1[b], t2[b])), least);
                 }
                 x = y;
             }
-            outL[k] = x[0];
-            outR[k] = x[1];
+            return x;
+        };
+        // Four frames' pairs at a time. Lanes 2 and 3 carry a later frame's pair along; their
+        // coefficients are 0 and nothing that goes out reads them.
+        int k = 0;
+        for (; k + 4 <= n; k += 4) {
+            const Four l = dsp::load4(L + k), r = dsp::load4(R + k);
+            const Four early = _mm_unpacklo_ps(l, r), late = _mm_unpackhi_ps(l, r);
+            const Four y0 = frame(early), y1 = frame(_mm_movehl_ps(early, early));
+            const Four y2 = frame(late), y3 = frame(_mm_movehl_ps(late, late));
+            const Four front = _mm_movelh_ps(y0, y1), back = _mm_movelh_ps(y2, y3);
+            dsp::store4(outL + k, _mm_shuffle_ps(front, back, _MM_SHUFFLE(2, 0, 2, 0)));
+            dsp::store4(outR + k, _mm_shuffle_ps(front, back, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+        for (; k < n; ++k) {
+            const Four y = frame(pairOf(L[k], R[k]));
+            outL[k] = y[0];
+            outR[k] = y[1];
         }
     };
     // States at +0 hearing only zeros stay there and give +0, as the flushed run would: each
@@ -1116,7 +1132,7 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
     const float largest = std::numeric_limits<float>::max();
     Four least = {largest, largest, largest, largest};
     pass(std::false_type{}, t1, t2, beyond, least);
-    if (!(least[0] >= 1e-20f && least[1] >= 1e-20f)) {
+    if (_mm_movemask_ps(__m128(least >= 1e-20f)) != 15) {
         start();
         beyond = FourInts{0, 0, 0, 0};
         pass(std::true_type{}, t1, t2, beyond, least);
