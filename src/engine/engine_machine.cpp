@@ -61,29 +61,13 @@ void grainSteps(MachineState& st, float rate) {
 // The bounded E1..E4 and the factors that follow them and Q alone, made again only where a raw
 // one's bits moved.
 [[gnu::noinline]] void makeKnobs(MachineState& st, const OscillatorInput& raw) {
-    // boundedInput's bounds, the engine values (written as one) read as one.
-    const dsp::Four rawEngine = dsp::load4(raw.engine.data());
-    const float rawQ = readAlone(raw.velocityBrightness);
-    const dsp::Four engine = osc::unitBounded4(rawEngine);
-    const float velocityBrightness = dsp::bounded(rawQ, 0, 1);
-    dsp::store4(st.knobsFor.data(), rawEngine);
-    st.qFor = rawQ;
-    st.knobsMade = osc::kMadeMark;
-    dsp::store4(st.knobs.data(), engine);
+    const auto [engine, velocityBrightness] = makeBoundedKnobs(st, raw);
     const float e3 = engine[2];
     st.follow = 0.96f * e3 * e3 + 0.04f;
     st.strikeLevel = velocityBrightness * (0.9f * e3 + 0.55f) * 6.4f;
     st.bodyLevel = 0.12f * e3;
 }
 
-// Whether the raw E1..E4 (one compare: they arrive as one store) and Q hold the bits the values
-// were made for.
-[[gnu::always_inline]] inline bool heldKnobs(const MachineState& st, const OscillatorInput& raw) {
-    const dsp::FourInts held =
-        (dsp::FourInts)dsp::load4(raw.engine.data()) == (dsp::FourInts)dsp::load4(st.knobsFor.data());
-    return (_mm_movemask_ps(__m128(held)) == 0xf) & dsp::sameBits(readAlone(raw.velocityBrightness), st.qFor) &
-           (st.knobsMade == osc::kMadeMark);
-}
 
 // A sample, inlined into each encoding's own function below. Held: the caller found that none of
 // the rate, the set-up's count, the grain and the strike's decay asks for its steps (see
@@ -92,7 +76,7 @@ template <bool Held = false>
 [[gnu::always_inline]] inline float machineSample(MachineState& st, const OscillatorInput& raw, std::uint32_t& noise,
                                                   float& side) {
     // The engine values and Q bounded with their factors.
-    if (!Held && !heldKnobs(st, raw)) makeKnobs(st, raw);
+    if (!Held && !knobsHeld(st, raw)) makeKnobs(st, raw);
     const dsp::Four engine = dsp::load4(st.knobs.data());
     // The bounded rate is kept for the raw one it came from; the frequency, read only by the set-up
     // and a new grain, is bounded where they read it.
@@ -201,7 +185,7 @@ float machinePlain(MachineState& st, const OscillatorInput& raw, std::uint32_t& 
         return dsp::sameBits(readAlone(raw.frequency), st.refreshedHz) && osc::same(engine[0], st.refreshedE1) &&
                dsp::sameBits(engine[3], st.refreshedE4) && st.rate == st.refreshedRate;
     };
-    return heldKnobs(st, raw) && raw.rate == st.rawRate && (st.refresh > 0 || setUpHeld()) && st.grainRate > 0 &&
+    return knobsHeld(st, raw) && raw.rate == st.rawRate && (st.refresh > 0 || setUpHeld()) && st.grainRate > 0 &&
            !(st.grainClock + st.grainStep > 1) && osc::same(engine[2], st.strikeFor);
 }
 

@@ -123,15 +123,7 @@ void refresh(VoiceEngineState& st, const OscillatorInput& in, float rate) {
 // The bounded E1..E4 and Q and the factors that follow them alone, made again only where a raw
 // one's bits moved.
 [[gnu::noinline]] void makeKnobs(VoiceEngineState& st, const OscillatorInput& raw) {
-    // boundedInput's bounds, the engine values (written as one) read as one.
-    const dsp::Four rawEngine = dsp::load4(raw.engine.data());
-    const float rawQ = readAlone(raw.velocityBrightness);
-    const dsp::Four engine = osc::unitBounded4(rawEngine);
-    const float velocityBrightness = dsp::bounded(rawQ, 0, 1);
-    dsp::store4(st.knobsFor.data(), rawEngine);
-    st.qFor = rawQ;
-    st.knobsMade = osc::kMadeMark;
-    dsp::store4(st.knobs.data(), engine);
+    const auto [engine, velocityBrightness] = makeBoundedKnobs(st, raw);
     st.knobQ = velocityBrightness;
     st.breathLevel = 1.1f * engine[0];
     st.sawLevel = 1 - 0.55f * engine[0];
@@ -139,19 +131,11 @@ void refresh(VoiceEngineState& st, const OscillatorInput& in, float rate) {
     st.outLevel = (0.65f * velocityBrightness + 0.35f) * 0.9f;
 }
 
-// Whether the raw E1..E4 (one compare: they arrive as one store) and Q hold the bits the values
-// were made for.
-[[gnu::always_inline]] inline bool heldKnobs(const VoiceEngineState& st, const OscillatorInput& raw) {
-    const dsp::FourInts held =
-        (dsp::FourInts)dsp::load4(raw.engine.data()) == (dsp::FourInts)dsp::load4(st.knobsFor.data());
-    return (_mm_movemask_ps(__m128(held)) == 0xf) & dsp::sameBits(readAlone(raw.velocityBrightness), st.qFor) &
-           (st.knobsMade == osc::kMadeMark);
-}
 
 // A sample, inlined into each encoding's own function below.
 [[gnu::always_inline]] inline float voiceFrame(VoiceEngineState& st, const OscillatorInput& raw, const float* sineTable,
                                                std::uint32_t& noise, float& side) {
-    if (!heldKnobs(st, raw)) [[unlikely]]
+    if (!knobsHeld(st, raw)) [[unlikely]]
         makeKnobs(st, raw);
     // boundedInput's bound for P; the engine values and Q are bounded with their factors.
     const float p = dsp::bounded(readAlone(raw.increment), 0, 0.45f);

@@ -1,8 +1,11 @@
 // The oscillator input as the engine-kind kernels take it: every value finite and in its range.
 #pragma once
 
+#include <immintrin.h>
+
 #include "engine/dsp.h"
 #include "engine/oscillator.h"
+#include "engine/oscillator_lanes.h"
 
 namespace kelvo {
 
@@ -35,5 +38,39 @@ inline OscillatorInput boundedInput(const OscillatorInput& raw) {
 
 // The rate of a bounded input as a float: a core rate already, which dsp::coreRate leaves as it is.
 inline float boundedRate(const OscillatorInput& in) { return static_cast<float>(in.rate); }
+
+// A kind that keeps its bounded E1..E4 and Q (`knobs` and what follows them) for the raw ones they
+// were made from (`knobsFor`, `qFor`, and `knobsMade`, which holds osc::kMadeMark once made).
+
+// Whether the raw E1..E4 (one compare: they arrive as one store) and Q hold the bits the values
+// were made for.
+template <class State>
+[[gnu::always_inline]] inline bool knobsHeld(const State& st, const OscillatorInput& raw) {
+    const dsp::FourInts held =
+        (dsp::FourInts)dsp::load4(raw.engine.data()) == (dsp::FourInts)dsp::load4(st.knobsFor.data());
+    return (_mm_movemask_ps(__m128(held)) == 0xf) & dsp::sameBits(readAlone(raw.velocityBrightness), st.qFor) &
+           (st.knobsMade == osc::kMadeMark);
+}
+
+// E1..E4 and Q bounded as boundedInput bounds them, for the factors that follow them.
+struct BoundedKnobs {
+    dsp::Four engine;
+    float velocityBrightness;
+};
+
+// The knobs made again: E1..E4 (read as one: the frame writes them as one) and Q bounded, and kept
+// with the raw values.
+template <class State>
+[[gnu::always_inline]] inline BoundedKnobs makeBoundedKnobs(State& st, const OscillatorInput& raw) {
+    const dsp::Four rawEngine = dsp::load4(raw.engine.data());
+    const float rawQ = readAlone(raw.velocityBrightness);
+    const dsp::Four engine = osc::unitBounded4(rawEngine);
+    const float velocityBrightness = dsp::bounded(rawQ, 0, 1);
+    dsp::store4(st.knobsFor.data(), rawEngine);
+    st.qFor = rawQ;
+    st.knobsMade = osc::kMadeMark;
+    dsp::store4(st.knobs.data(), engine);
+    return {engine, velocityBrightness};
+}
 
 }  // namespace kelvo
