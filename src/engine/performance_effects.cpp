@@ -2,6 +2,7 @@
 #include "engine/performance_effects.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace kelvo {
@@ -143,19 +144,34 @@ void Washout::frame(bool hasLane, float value, bool redesign, float& dryLeft, fl
 void Washout::run(bool hasLane, const float* values, std::uint32_t first, float* dryLeft, float* dryRight,
                   float* wetLeft, float* wetRight, int n) {
     PairLanes lanes(wetHighpass);
+    // A Lane holding one value the fade and the design were made for, with the dry gain settled
+    // where the next step leaves it: every frame of the run finds the same gain and no new design,
+    // so only the highpass moves.
+    bool steady = hasLane;
+    if (steady) {
+        std::uint32_t moved = 0;
+        const std::uint32_t held = std::bit_cast<std::uint32_t>(values[0]);
+        for (int k = 1; k < n; ++k) moved |= std::bit_cast<std::uint32_t>(values[k]) ^ held;
+        const float w = unit(values[0]);
+        float next = dryGain + 0.004f * (fade - dryGain);
+        if (w <= 0.0f && next > 0.99999f) next = 1.0f;
+        steady = moved == 0 && w == fadeFor && sameBits(w, designedFor) && sameBits(next, dryGain);
+    }
     for (int k = 0; k < n; ++k) {
-        if (!hasLane && dryGain >= 1.0f) continue;
-        const float w = hasLane ? unit(values[k]) : 0.0f;
-        if (!(w == fadeFor)) {
-            fadeFor = w;
-            fade = std::cos(w * dsp::kPi / 2.0f);
-        }
-        dryGain += 0.004f * (fade - dryGain);
-        if (w <= 0.0f && dryGain > 0.99999f) dryGain = 1.0f;
-        if ((first + std::uint32_t(k)) % 16 == 0 && !sameBits(w, designedFor)) {
-            designedFor = w;
-            designPair(wetHighpass, 20.0f * std::pow(15.0f, w), rate, kNoiseDamping);
-            lanes.designOf(wetHighpass);
+        if (!steady) {
+            if (!hasLane && dryGain >= 1.0f) continue;
+            const float w = hasLane ? unit(values[k]) : 0.0f;
+            if (!(w == fadeFor)) {
+                fadeFor = w;
+                fade = std::cos(w * dsp::kPi / 2.0f);
+            }
+            dryGain += 0.004f * (fade - dryGain);
+            if (w <= 0.0f && dryGain > 0.99999f) dryGain = 1.0f;
+            if ((first + std::uint32_t(k)) % 16 == 0 && !sameBits(w, designedFor)) {
+                designedFor = w;
+                designPair(wetHighpass, 20.0f * std::pow(15.0f, w), rate, kNoiseDamping);
+                lanes.designOf(wetHighpass);
+            }
         }
         lanes.tick(dsp::Four{wetLeft[k], wetRight[k], 0, 0});
         wetLeft[k] = lanes.hp[0];
