@@ -111,6 +111,17 @@ inline Four clamp4(Four v, float lo, float hi) {
     return select4(v < lo, low, select4(hi < v, high, v));
 }
 
+// Every one of the first n values is finite; four at a time.
+inline bool finiteRun(const float* values, int n) {
+    FourInts infinite = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+        infinite |= ~((Four)((FourInts)load4(values + k) & 0x7fffffff) <= std::numeric_limits<float>::max());
+    bool finite = (infinite[0] | infinite[1] | infinite[2] | infinite[3]) == 0;
+    for (; k < n; ++k) finite = finite && std::fabs(values[k]) <= std::numeric_limits<float>::max();
+    return finite;
+}
+
 // psin of four phases at once. Every lane takes psin's steps in psin's order, so each result has
 // psin's bits; the four divisions of the series then share one divider pass.
 inline Four psin4(Four p) {

@@ -9,6 +9,8 @@
 
 #include <immintrin.h>
 
+#include "engine/line_runs.h"
+
 namespace kelvo::dsp {
 namespace {
 
@@ -979,17 +981,6 @@ void restore(ModFx& fx, ModHot& h, const PhaserSave& save) {
     fx.coefficientsSet = save.coefficientsSet;
 }
 
-// Every one of the first n values is finite; four at a time.
-bool allFinite(const float* values, int n) {
-    FourInts outside = {0, 0, 0, 0};
-    int k = 0;
-    for (; k + 4 <= n; k += 4)
-        outside |= ~((Four)((FourInts)load4(values + k) & 0x7fffffff) <= std::numeric_limits<float>::max());
-    bool finite = (outside[0] | outside[1] | outside[2] | outside[3]) == 0;
-    for (; k < n; ++k) finite = finite && std::isfinite(values[k]);
-    return finite;
-}
-
 // A PHASER block without feedback through the wavefront. With the feedback at 0 a chain's input
 // x + 0 × last is x, but for its zero's sign, which no stage passes on (the states are never -0,
 // so a ±0 input makes y and the state the same either way), and unless last is NaN: an output that
@@ -1006,7 +997,7 @@ bool phaserBlock(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float
     if (!(kAvx2 ? phaserWavefrontWideOf(h.runningStages, h, c, m, wet, counts)
                 : phaserWavefrontOf(h.runningStages, h, c, m, wet, counts)))
         return restore(fx, h, save), false;
-    if (!allFinite(wet[0], m - 1) || !allFinite(wet[1], m - 1)) return restore(fx, h, save), false;
+    if (!finiteRun(wet[0], m - 1) || !finiteRun(wet[1], m - 1)) return restore(fx, h, save), false;
     for (int ch = 0; ch < 2; ++ch) h.phaserLast[ch] = flush(2.0f * softClip(wet[ch][m - 1] * 0.5f));
     for (int j = 0; j < m; ++j) {
         const float g = c.gain[j];
@@ -1112,11 +1103,11 @@ void modFxRun(ModFx& fx, float* left, float* right, int n) {
     BlockControls c;
     while (k < n) {
         const int m = std::min(n - k, kBlock);
-        // sample four frames at a time: a sample that is not finite gives +0, then the clamp.
+        // sample four frames at a time.
         int j = 0;
         for (; j + 4 <= m; j += 4) {
-            store4(c.in[0] + j, clamp4(finiteOr4(load4(left + k + j), 0.0f), -1000.0f, 1000.0f));
-            store4(c.in[1] + j, clamp4(finiteOr4(load4(right + k + j), 0.0f), -1000.0f, 1000.0f));
+            store4(c.in[0] + j, linerun::sample4(load4(left + k + j)));
+            store4(c.in[1] + j, linerun::sample4(load4(right + k + j)));
         }
         for (; j < m; ++j) {
             c.in[0][j] = sample(left[k + j]);

@@ -350,18 +350,6 @@ void laneRun(EngineState& s, int track, TrackStrip& strip, const Track& tr, std:
     RunValues::fillFrom(v.send2);
 }
 
-// Every one of the first n values is finite; four at a time.
-bool finiteRun(const float* values, int n) {
-    dsp::FourInts infinite = {0, 0, 0, 0};
-    int k = 0;
-    for (; k + 4 <= n; k += 4)
-        infinite |= ~((dsp::Four)((dsp::FourInts)dsp::load4(values + k) & 0x7fffffff) <=
-                      std::numeric_limits<float>::max());
-    bool finite = (infinite[0] | infinite[1] | infinite[2] | infinite[3]) == 0;
-    for (; k < n; ++k) finite = finite && std::fabs(values[k]) <= std::numeric_limits<float>::max();
-    return finite;
-}
-
 // Some one of the first n values is above 0; four at a time.
 bool someAbove0(const float* values, int n) {
     dsp::FourInts above = {0, 0, 0, 0};
@@ -1886,7 +1874,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         // Without input each frame's mid and side are products of zeros, zeros while its gain is
         // finite; it rests unless a stage runs by itself.
         const int read = still ? 1 : n;
-        if (!finiteRun(gain, n) || (mod != ModType::OFF && someAbove0(v.modMix, read)) ||
+        if (!dsp::finiteRun(gain, n) || (mod != ModType::OFF && someAbove0(v.modMix, read)) ||
             someAbove0(v.crushRate, read))
             return false;
         strip.gain = g;

@@ -19,6 +19,12 @@ void designTone(Vinyl& v, float tone) {
     v.toneDesigned = tone;
 }
 
+// The tone designed for its bounded knob, where that moved.
+void keepToneDesigned(Vinyl& v) {
+    const float tone = bounded(v.tone, 0.0f, 1.0f);
+    if (tone != v.toneDesigned) designTone(v, tone);
+}
+
 // A bipolar draw from the generator's top 24 bits.
 template <class V>
 float draw(V& v) {
@@ -326,10 +332,9 @@ void vinylFrame(Vinyl& v, float& left, float& right, float gain) {
     const float m = bounded(v.mix, 0.0f, 1.0f);
     const float d = bounded(v.depth, 0.0f, 1.0f);
     const float q = bounded(v.crackle, 0.0f, 1.0f);
-    const float tone = bounded(v.tone, 0.0f, 1.0f);
     const float r = bounded(v.rate, 0.02f, 10.0f);
     const float g = bounded(gain, 0.0f, 16.0f);
-    if (tone != v.toneDesigned) designTone(v, tone);
+    keepToneDesigned(v);
     vinylStep(v, m, d, q, r, g, left, right);
 }
 
@@ -344,8 +349,7 @@ void vinylRun(Vinyl& v, float* left, float* right, const float* gain, int n) {
     if (n > 4 && static_cast<float>(v.length) - v.R * 0.006f > 33.0f) {
         // The tone designed as the first frame would design it; the inputs hold, so every frame
         // finds it made, and the first goes in the first block.
-        const float tone = bounded(v.tone, 0.0f, 1.0f);
-        if (tone != v.toneDesigned) designTone(v, tone);
+        keepToneDesigned(v);
         VinylHot h = hotOf(v);
         for (int k = 0; k < n; k += 32) vinylBlock(h, m, d, q, r, gain + k, left + k, right + k, std::min(n - k, 32));
         storeHot(v, h);
