@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include <immintrin.h>
@@ -73,10 +74,9 @@ inline float decayed(const TineState& state, float D) {
     return next;
 }
 
-// kAhead frames from the phases and the decay now, for held inputs: the phases and decays stepped
-// one frame at a time as renderTine steps them, then each group of four frames a lane each, every
-// lane taking renderTine's steps in its order.
-[[gnu::noinline]] void makeAhead(TineState& state, float Q, const float* sine, const float* phases) {
+// The phases and decays of the kAhead frames from those now, for held inputs: stepped one frame at
+// a time as renderTine steps them.
+[[gnu::always_inline]] inline void stepAhead(TineState& state, const float* phases) {
     constexpr int n = TineState::kAhead;
     Four phase = load4(phases);
     float D = state.decay;
@@ -84,6 +84,7 @@ inline float decayed(const TineState& state, float D) {
     // The decays first without the flush: where each comes out 1e-20 or more, the flush took
     // none of them; otherwise they are made again with it.
     const float step = state.decayStep;
+#pragma GCC unroll 4
     for (int k = 0; k < n; ++k) {
         store4(state.at[std::size_t(k)].data(), phase);
         state.decays[std::size_t(k)] = D;
@@ -97,6 +98,14 @@ inline float decayed(const TineState& state, float D) {
     if (_mm_movemask_ps(__m128(kept)) != 0xf) [[unlikely]] {
         for (int k = 0; k < n; ++k) state.decays[std::size_t(k + 1)] = decayed(state, state.decays[std::size_t(k)]);
     }
+}
+
+// kAhead frames from the phases and the decay now, for held inputs: the phases and decays stepped
+// as renderTine steps them, then each group of four frames a lane each, every lane taking
+// renderTine's steps in its order.
+[[gnu::noinline]] void makeAhead(TineState& state, float Q, const float* sine, const float* phases) {
+    constexpr int n = TineState::kAhead;
+    stepAhead(state, phases);
     // Held in locals: the frames' stores through float pointers would have them read again.
     const float depthC = state.depthC, depthC2048 = state.depthC2048, levelM = state.levelM;
     const float level1 = state.level1, level2 = state.level2, fade1 = state.fade1, fade2 = state.fade2;
@@ -129,6 +138,82 @@ inline float decayed(const TineState& state, float D) {
     }
 }
 
+// makeAhead eight frames to the lanes, for the processors with the wider registers: each lane
+// still takes renderTine's steps in its order, so the same bits, in half the vector steps.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
+
+Eight eight(Four low, Four high) { return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7); }
+Four lowHalf(Eight v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+
+// osc::lookup4 over eight wrapped phases: each lane's two neighbours in one read (no gathers,
+// which cost more here than the reads one at a time).
+[[gnu::always_inline]] inline Eight lookup8(const float* table, Eight wrapped) {
+    using Two = float __attribute__((vector_size(8)));
+    using EightUints = std::uint32_t __attribute__((vector_size(32)));
+    const Eight x = wrapped * 2048.0f;
+    const EightInts i = __builtin_convertvector(x, EightInts) & 2047;
+    const Eight f = x - __builtin_convertvector(i, Eight);
+    const auto at = (EightUints)i;
+    Two pair[8];
+    for (int k = 0; k < 8; ++k) std::memcpy(&pair[k], table + at[k], sizeof(Two));
+    // Lanes 0, 1, 4, 5 and 2, 3, 6, 7, so that each half sorts on its own.
+    const Eight low = eight(__builtin_shufflevector(pair[0], pair[1], 0, 1, 2, 3),
+                            __builtin_shufflevector(pair[4], pair[5], 0, 1, 2, 3));
+    const Eight high = eight(__builtin_shufflevector(pair[2], pair[3], 0, 1, 2, 3),
+                             __builtin_shufflevector(pair[6], pair[7], 0, 1, 2, 3));
+    const Eight a = __builtin_shufflevector(low, high, 0, 2, 8, 10, 4, 6, 12, 14);
+    const Eight b = __builtin_shufflevector(low, high, 1, 3, 9, 11, 5, 7, 13, 15);
+    return a + f * (b - a);
+}
+
+// sinesOfPhases over eight phases.
+[[gnu::always_inline]] inline Eight sinesOfPhases8(const float* sine, Eight phase) {
+    const EightInts inside = (phase >= 0.0f) & (phase < 1.0f);
+    if (__builtin_expect(_mm256_movemask_ps(__m256(inside)) == 0xff, 1)) return lookup8(sine, phase + 0.0f);
+    return eight(osc::sineOfPhase4(sine, lowHalf(phase)), osc::sineOfPhase4(sine, highHalf(phase)));
+}
+
+[[gnu::noinline]] void makeAheadEncoded(TineState& state, float Q, const float* sine, const float* phases) {
+    constexpr int n = TineState::kAhead;
+    static_assert(n % 8 == 0);
+    stepAhead(state, phases);
+    const float depthC = state.depthC, depthC2048 = state.depthC2048, levelM = state.levelM;
+    const float level1 = state.level1, level2 = state.level2, fade1 = state.fade1, fade2 = state.fade2;
+    for (int g = 0; g < n; g += 8) {
+        // Frames g..g+3 in the low halves, g+4..g+7 in the high ones, then each half transposed.
+        const auto frames = [&](int k) {
+            return __m256(
+                eight(load4(state.at[std::size_t(g + k)].data()), load4(state.at[std::size_t(g + k + 4)].data())));
+        };
+        const __m256 r0 = frames(0), r1 = frames(1), r2 = frames(2), r3 = frames(3);
+        const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+        const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+        const Eight c = Eight(_mm256_shuffle_ps(t0, t2, 0x44)), m = Eight(_mm256_shuffle_ps(t0, t2, 0xee));
+        const Eight p1 = Eight(_mm256_shuffle_ps(t1, t3, 0x44)), p2 = Eight(_mm256_shuffle_ps(t1, t3, 0xee));
+        Eight Ds;
+        std::memcpy(&Ds, state.decays.data() + g, sizeof Ds);
+        const Eight q = sinesOfPhases8(sine, m) * Q * Ds;
+        const Eight scaled = 2048.0f * c + depthC2048 * q;
+        Eight carrier;
+        const EightInts inside = (scaled >= 0x1p-40f) & (scaled < 4096.0f);
+        if (__builtin_expect(_mm256_movemask_ps(__m256(inside)) == 0xff, 1)) {
+            const Eight x = scaled - Eight((EightInts)(Eight{} + 2048.0f) & (scaled >= 2048.0f));
+            carrier = lookup8(sine, x * 0x1p-11f);
+        } else {
+            for (int l = 0; l < 8; ++l) carrier[l] = osc::sineOfModulated(sine, c[l], depthC, depthC2048, q[l]);
+        }
+        const Eight partials =
+            (level1 * sinesOfPhases8(sine, p1) * fade1 + level2 * sinesOfPhases8(sine, p2) * fade2) * Q * Ds;
+        const Eight mids = 0.74f * carrier + levelM * q + partials;
+        std::memcpy(state.mids.data() + g, &mids, sizeof mids);
+    }
+}
+#pragma GCC pop_options
+
 // The frame made ahead from frame k's phases and decay, stepping them on.
 [[gnu::always_inline]] inline float handOut(TineState& state, std::size_t k, float* phases, float& side) {
     state.next = std::int32_t(k + 1);
@@ -140,7 +225,7 @@ inline float decayed(const TineState& state, float D) {
 
 // A frame not made ahead, out of line: the frame handed out then keeps no registers.
 [[gnu::noinline]] float tineFrame(TineState& state, const OscillatorInput& in, const float* sine, float* phases,
-                                  float& side) {
+                                  float& side, bool wide) {
     const float P = in.increment;
     const float Q = in.velocityBrightness, b = in.brightness;
     const float D = state.decay;
@@ -162,7 +247,8 @@ inline float decayed(const TineState& state, float D) {
             state.aheadB = b;
             state.aheadQ = Q;
             state.aheadRate = in.rate;
-            makeAhead(state, Q, sine, phases);
+            if (wide) makeAheadEncoded(state, Q, sine, phases);
+            else makeAhead(state, Q, sine, phases);
             return handOut(state, 0, phases, side);
         }
     }
@@ -180,11 +266,10 @@ inline float decayed(const TineState& state, float D) {
     return m;
 }
 
-}  // namespace
-
-float renderTine(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
-    // The next frame made ahead, where its inputs, phases and decay are the bits it was made for:
-    // those were held, so none is NaN, and the same bits say the same.
+// The next frame made ahead, where its inputs, phases and decay are the bits it was made for:
+// those were held, so none is NaN, and the same bits say the same.
+[[gnu::always_inline]] inline bool handedOut(TineState& state, const OscillatorInput& in, float* phases, float& side,
+                                             float& m) {
     if (state.next < TineState::kAhead) {
         const auto k = std::size_t(state.next);
         const auto bitsOf = [](auto x) {
@@ -195,11 +280,29 @@ float renderTine(TineState& state, const OscillatorInput& in, const float* sine,
         if (_mm_movemask_ps(__m128(same)) == 0xf && bitsOf(state.decay) == bitsOf(state.decays[k]) &&
             bitsOf(in.increment) == bitsOf(state.aheadP) && bitsOf(in.brightness) == bitsOf(state.aheadB) &&
             bitsOf(in.velocityBrightness) == bitsOf(state.aheadQ) && bitsOf(in.rate) == bitsOf(state.aheadRate))
-            [[likely]]
-            return handOut(state, k, phases, side);
+            [[likely]] {
+            m = handOut(state, k, phases, side);
+            return true;
+        }
         state.next = TineState::kAhead;
     }
-    return tineFrame(state, in, sine, phases, side);
+    return false;
+}
+
+}  // namespace
+
+float renderTine(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
+    float m;
+    if (handedOut(state, in, phases, side, m)) [[likely]]
+        return m;
+    return tineFrame(state, in, sine, phases, side, dsp::kAvx2);
+}
+
+float renderTine(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side,
+                 bool encoded) {
+    float m;
+    if (handedOut(state, in, phases, side, m)) return m;
+    return tineFrame(state, in, sine, phases, side, encoded);
 }
 
 }  // namespace kelvo

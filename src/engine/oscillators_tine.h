@@ -50,5 +50,9 @@ static_assert(std::is_trivially_copyable_v<TineState>);  // voices are copied by
 
 // Phases 0..3: carrier, modulator, partial 1, partial 2. Render thread only.
 float renderTine(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side);
+// The same samples, with the frames made ahead eight to the lanes or not: `encoded` only where
+// dsp::kAvx2 says the processor has the wider registers.
+float renderTine(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side,
+                 bool encoded);
 
 }  // namespace kelvo

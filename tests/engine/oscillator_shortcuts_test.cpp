@@ -1000,10 +1000,11 @@ TEST(OscillatorShortcuts, TineLanesAreThePlainTine) {
         }
 }
 
-// TINE's frames made ahead while every input holds give the plain kernel's bits: long holds with
-// phases handed over from outside 0..1, steps at their limit, carrier depths beyond the table
-// units, a decay flushed to 0 and one that turns negative at once, Q moving alone, and phases or a
-// decay changed from outside between frames, which drop the frames made.
+// TINE's frames made ahead while every input holds give the plain kernel's bits, four frames to the
+// lanes or eight: long holds with phases handed over from outside 0..1, steps at their limit,
+// carrier depths beyond the table units, a decay flushed to 0 and one that turns negative at once,
+// Q moving alone, and phases or a decay changed from outside between frames, which drop the frames
+// made.
 TEST(OscillatorShortcuts, TineFramesMadeAheadAreThePlainTine) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
@@ -1031,30 +1032,36 @@ TEST(OscillatorShortcuts, TineFramesMadeAheadAreThePlainTine) {
         {{0.1f, 0.2f, 0.3f, 0.4f}, 0.01f, 0.9f, 48000, 0, 7},      // phases set from outside
         {{0.1f, 0.2f, 0.3f, 0.4f}, 0.01f, 0.9f, 48000, 0, 50},
     };
-    for (const Case& k : cases) {
-        TineState state;
-        PlainTine plain;
-        std::array<float, 4> phases = k.phases, plainPhases = k.phases;
-        for (int i = 0; i < 700; ++i) {
-            OscillatorInput in;
-            in.increment = k.P;
-            in.engine = {i < 400 ? 0.3f : 0.0f, 0.2f, 0.6f, 0.5f};
-            in.velocityBrightness = k.moveQ > 0 && (i / k.moveQ) % 2 == 1 ? 0.6f : 0.85f;
-            in.brightness = k.brightness;
-            in.rate = k.rate;
-            if (k.touchPhases > 0 && i % k.touchPhases == k.touchPhases - 1) {
-                phases[std::size_t(i % 4)] = plainPhases[std::size_t(i % 4)] = 0.125f * float(i % 8);
+    // Made four frames to the lanes, and eight where the processor has the wider registers.
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        for (const Case& k : cases) {
+            TineState state;
+            PlainTine plain;
+            std::array<float, 4> phases = k.phases, plainPhases = k.phases;
+            for (int i = 0; i < 700; ++i) {
+                OscillatorInput in;
+                in.increment = k.P;
+                in.engine = {i < 400 ? 0.3f : 0.0f, 0.2f, 0.6f, 0.5f};
+                in.velocityBrightness = k.moveQ > 0 && (i / k.moveQ) % 2 == 1 ? 0.6f : 0.85f;
+                in.brightness = k.brightness;
+                in.rate = k.rate;
+                if (k.touchPhases > 0 && i % k.touchPhases == k.touchPhases - 1) {
+                    phases[std::size_t(i % 4)] = plainPhases[std::size_t(i % 4)] = 0.125f * float(i % 8);
+                }
+                // The decay set again from outside once, as a voice's state may be.
+                if (i == 333) state.decay = plain.decay = 0.5f;
+                float side = 0;
+                const float m = renderTine(state, in, table, phases.data(), side, encoded);
+                const float expected = plain.render(in, table, plainPhases.data());
+                ASSERT_EQ(bits(m), bits(expected)) << "case " << &k - cases << " encoded " << encoded << " at " << i;
+                ASSERT_EQ(bits(side), bits(0.0f)) << "case " << &k - cases << " encoded " << encoded << " at " << i;
+                ASSERT_EQ(bits(state.decay), bits(plain.decay))
+                    << "case " << &k - cases << " encoded " << encoded << " at " << i;
+                for (std::size_t j = 0; j < 4; ++j)
+                    ASSERT_EQ(bits(phases[j]), bits(plainPhases[j]))
+                        << "case " << &k - cases << " encoded " << encoded << " phase " << j << " at " << i;
             }
-            // The decay set again from outside once, as a voice's state may be.
-            if (i == 333) state.decay = plain.decay = 0.5f;
-            float side = 0;
-            const float m = renderTine(state, in, table, phases.data(), side);
-            const float expected = plain.render(in, table, plainPhases.data());
-            ASSERT_EQ(bits(m), bits(expected)) << "case " << &k - cases << " at " << i;
-            ASSERT_EQ(bits(side), bits(0.0f)) << "case " << &k - cases << " at " << i;
-            ASSERT_EQ(bits(state.decay), bits(plain.decay)) << "case " << &k - cases << " at " << i;
-            for (std::size_t j = 0; j < 4; ++j)
-                ASSERT_EQ(bits(phases[j]), bits(plainPhases[j])) << "case " << &k - cases << " phase " << j << " at " << i;
         }
     }
 }
