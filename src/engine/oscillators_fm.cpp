@@ -87,7 +87,13 @@ namespace {
     return 0.24f * std::min(state.limit, state.index);
 }
 
-// A frame with the values made for its inputs.
+// Whether P lies within 0..belowP, where the index limit stands above the index, and not at 0.
+inline bool belowLimit(const FmState& state, float P) { return P <= state.belowP && P > 0; }
+
+// A frame with the values made for its inputs. `Below`: belowLimit holds, so P is above 0 and
+// finite, and so (a belowP above 0 found it) the ratio and the modulator's increment: the first
+// step's offsets, 0 x those, are then +0.
+template <bool Below>
 [[gnu::always_inline]] inline float fmFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
                                             float& side) {
     const float P = in.increment;
@@ -95,11 +101,13 @@ namespace {
     // The index limit keeps the carrier's sidebands below the band edge. Below belowP it stands
     // above the index; elsewhere it is made again where P moved (or the ratio, which clears limitP).
     float depth = state.depthIndex;
-    if (!(P <= state.belowP && P > 0)) depth = limitedDepth(state, P, ratio);
+    if (!Below) depth = limitedDepth(state, P, ratio);
     const float phaseC = phases[0], phaseM = phases[1];
     const float incrementM = std::min(P * ratio, 0.45f);
     constexpr float kStep = 1.0f / float(kFmOversampling);
     static_assert(kFmOversampling == 2);
+    // Step k's offset of a phase that moves by `increment` a frame.
+    const auto offset = [](int k, float increment) { return Below && k == 0 ? 0.0f : float(k) * kStep * increment; };
     std::array<float, kFmOversampling> made{};
     // The line full: its last kFmTaps - 2 samples, the ones the filter reads again, to its start.
     static_assert((kFmLine - (kFmTaps - 2)) % kFmOversampling == 0 && kFmLine >= 2 * kFmTaps);
@@ -122,7 +130,7 @@ namespace {
         y3 = y2;
         y2 = y1;
         y1 = y;
-        keep(k, osc::sineOfPhase(sine, phaseC + float(k) * kStep * P + depth * y));
+        keep(k, osc::sineOfPhase(sine, phaseC + offset(k, P) + depth * y));
     };
 
     // A feedback within 2^-20..2^20, found when the knobs moved, takes the steps in table units.
@@ -136,7 +144,7 @@ namespace {
         for (int k = 0; k < kFmOversampling; ++k) {
             // Half the sum below, as in the plain steps.
             const float y =
-                fedStep(sine, phaseM + float(k) * kStep * incrementM, feedback, state.feedback1024, (y2 + y3 + y4) + y1);
+                fedStep(sine, phaseM + offset(k, incrementM), feedback, state.feedback1024, (y2 + y3 + y4) + y1);
             y4 = y3;
             y3 = y2;
             y2 = y1;
@@ -146,7 +154,7 @@ namespace {
         const float depth2048 = 2048.0f * depth;
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k)
-            keep(k, osc::sineOfModulated(sine, phaseC + float(k) * kStep * P, depth, depth2048, ys[std::size_t(k)]));
+            keep(k, osc::sineOfModulated(sine, phaseC + offset(k, P), depth, depth2048, ys[std::size_t(k)]));
     } else if (state.unfed && std::isfinite((y2 + y3 + y4) + y1 + phaseM + incrementM)) {
         // With no feedback, and the last outputs, the phase and its step finite, the feedback added
         // is a signed 0, which the phase's wrap takes away: the two modulator steps no longer wait
@@ -156,7 +164,7 @@ namespace {
         std::array<float, kFmOversampling> ys{};
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k) {
-            const float base = phaseM + float(k) * kStep * incrementM;
+            const float base = phaseM + offset(k, incrementM);
             ys[std::size_t(k)] = osc::sineOfUnits(sine, 2048.0f * base, [&] { return osc::sineOfPhase(sine, base); });
         }
         y4 = y2;
@@ -166,13 +174,13 @@ namespace {
         const float depth2048 = 2048.0f * depth;
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k)
-            keep(k, osc::sineOfModulated(sine, phaseC + float(k) * kStep * P, depth, depth2048, ys[std::size_t(k)]));
+            keep(k, osc::sineOfModulated(sine, phaseC + offset(k, P), depth, depth2048, ys[std::size_t(k)]));
     } else {
         for (int k = 0; k < kFmOversampling; ++k) {
             // Half the sum of four twice-rate outputs: the feedback averages over the same two frames
             // as at the plain rate, which keeps a fully fed-back modulator's edges soft enough for 2x.
             const float fed = 0.5f * ((y2 + y3 + y4) + y1);
-            const float y = osc::sineOfPhase(sine, phaseM + float(k) * kStep * incrementM + feedback * fed);
+            const float y = osc::sineOfPhase(sine, phaseM + offset(k, incrementM) + feedback * fed);
             carry(k, y);
         }
     }
@@ -201,24 +209,40 @@ namespace {
     return m;
 }
 
-// A frame whose knobs, b or Q moved, out of line: the frame of held ones then calls nothing, and
+// A frame whose P lies outside 0..belowP, out of line: the frame within then calls nothing, and
 // keeps no registers of its caller's.
+[[gnu::noinline]] float limitedFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
+                                     float& side) {
+    return fmFrame<false>(state, in, sine, phases, side);
+}
+// The same in the three-operand encoding, for fmEncoded's frames.
+[[gnu::noinline, gnu::target("avx2,prefer-vector-width=128")]] float limitedEncoded(FmState& state,
+                                                                                    const OscillatorInput& in,
+                                                                                    const float* sine, float* phases,
+                                                                                    float& side) {
+    return fmFrame<false>(state, in, sine, phases, side);
+}
+
+// A frame whose knobs, b or Q moved, out of line as well: belowP is 0 again, so P lies outside.
 [[gnu::noinline]] float madeFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
                                   float& side) {
     makeKnobs(state, in);
-    return fmFrame(state, in, sine, phases, side);
+    return fmFrame<false>(state, in, sine, phases, side);
 }
 
 // What follows the knobs, b and Q alone is made again only where one moved.
+template <bool Encoded>
 [[gnu::always_inline]] inline float fmSample(FmState& state, const OscillatorInput& in, const float* sine,
                                              float* phases, float& side) {
     if (!heldKnobs(state, in)) [[unlikely]]
         return madeFrame(state, in, sine, phases, side);
-    return fmFrame(state, in, sine, phases, side);
+    if (!belowLimit(state, in.increment)) [[unlikely]]
+        return Encoded ? limitedEncoded(state, in, sine, phases, side) : limitedFrame(state, in, sine, phases, side);
+    return fmFrame<true>(state, in, sine, phases, side);
 }
 
 float fmPlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
-    return fmSample(state, in, sine, phases, side);
+    return fmSample<false>(state, in, sine, phases, side);
 }
 
 // The same operations in the three-operand encoding (no fused multiply-adds: the target adds
@@ -226,7 +250,7 @@ float fmPlain(FmState& state, const OscillatorInput& in, const float* sine, floa
 // products. 128-bit vectors, as the plain frame's.
 [[gnu::target("avx2,prefer-vector-width=128")]] float fmEncoded(FmState& state, const OscillatorInput& in,
                                                                 const float* sine, float* phases, float& side) {
-    return fmSample(state, in, sine, phases, side);
+    return fmSample<true>(state, in, sine, phases, side);
 }
 
 }  // namespace

@@ -824,32 +824,37 @@ TEST(OscillatorShortcuts, FmLimitHeldBelowASwingingPitch) {
         {0.7f, 0.4f, 1e-40f, 1e-40f},      // subnormal, where 0.42 / P is infinite
         {0.7f, 0.4f, 0.45f, 0.02f},        // near the step limit, the limit 0
     };
-    for (const float amount : {0.0f, 0.7f})
-        for (const Case& k : cases) {
-            OscillatorInput in;
-            in.velocityBrightness = 1;
-            in.brightness = 1;
-            in.engine = {k.e1, k.e2, 0.5f, amount};
-            FmState state;
-            PlainFmSteps plain;
-            std::array<float, 2> phases = {0.1f, 0.3f}, plainPhases = phases;
-            for (int i = 0; i < 1200; ++i) {
-                // A triangle swing of period 96 frames, wider in its second half; the ratio steps
-                // at frame 600 and back at 900.
-                const int at = i % 96;
-                const float tri = float(at < 48 ? at : 96 - at) / 24.0f - 1.0f;
-                in.increment = k.centre + (i < 400 ? 1.0f : 1.5f) * k.swing * tri;
-                in.engine[1] = i >= 600 && i < 900 ? k.e2 * 0.5f : k.e2;
-                float side = 0;
-                const float m = renderFm(state, in, table, phases.data(), side);
-                const float expected = plain.step(in, table, plainPhases.data());
-                ASSERT_EQ(bits(m), bits(expected)) << "feedback " << amount << " case " << &k - cases << " at " << i;
-                for (int c = 0; c < kFmTaps; ++c)
-                    ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c]))
-                        << "feedback " << amount << " case " << &k - cases << " at " << i;
-                if (!std::isfinite(phases[0]) || !std::isfinite(phases[1])) break;
+    // Within 0..belowP and outside, in both encodings.
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        for (const float amount : {0.0f, 0.7f})
+            for (const Case& k : cases) {
+                OscillatorInput in;
+                in.velocityBrightness = 1;
+                in.brightness = 1;
+                in.engine = {k.e1, k.e2, 0.5f, amount};
+                FmState state;
+                PlainFmSteps plain;
+                std::array<float, 2> phases = {0.1f, 0.3f}, plainPhases = phases;
+                for (int i = 0; i < 1200; ++i) {
+                    // A triangle swing of period 96 frames, wider in its second half; the ratio
+                    // steps at frame 600 and back at 900.
+                    const int at = i % 96;
+                    const float tri = float(at < 48 ? at : 96 - at) / 24.0f - 1.0f;
+                    in.increment = k.centre + (i < 400 ? 1.0f : 1.5f) * k.swing * tri;
+                    in.engine[1] = i >= 600 && i < 900 ? k.e2 * 0.5f : k.e2;
+                    float side = 0;
+                    const float m = renderFm(state, in, table, phases.data(), side, encoded);
+                    const float expected = plain.step(in, table, plainPhases.data());
+                    ASSERT_EQ(bits(m), bits(expected))
+                        << "encoded " << encoded << " feedback " << amount << " case " << &k - cases << " at " << i;
+                    for (int c = 0; c < kFmTaps; ++c)
+                        ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c]))
+                            << "encoded " << encoded << " feedback " << amount << " case " << &k - cases << " at " << i;
+                    if (!std::isfinite(phases[0]) || !std::isfinite(phases[1])) break;
+                }
             }
-        }
+    }
 }
 
 void fmKeptValuesFollowEachInput(bool encoded) {
