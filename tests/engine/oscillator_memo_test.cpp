@@ -115,7 +115,7 @@ std::vector<Kind> kinds() {
             [](RiftState& st) {
                 st.rawRate = kNaN;
                 st.stepsFor = 0;
-                st.incTear = st.factorTear = kNaN;
+                st.incFactor = st.factorTear = kNaN;
                 st.knobsFor[0] = kNaN;
             }),
         kind<VoiceEngineState>(
@@ -228,7 +228,7 @@ TEST(OscillatorMemo, RiftRateIsBoundedOnceForItsRawRate) {
         in.frequency = frequencies[(i / 23) % 6];
         fresh.rawRate = kNaN;
         fresh.stepsFor = 0;
-        fresh.incTear = fresh.factorTear = kNaN;
+        fresh.incFactor = fresh.factorTear = kNaN;
         forgetRiftKnobs(fresh, in);
         float keptSide = 0, freshSide = 0;
         const float a = renderRift(kept, in, sine, keptNoise, keptSide);
