@@ -158,12 +158,15 @@ template <bool Held = false>
         md.s2[r] = dsp::flush(2.0f * lp - md.s2[r]);
         bp[r] = band;
     }
-    std::array<float, 12> part;
-    for (std::size_t r = 0; r < 12; ++r) part[r] = st.modeGain[r] * bp[r];
-    // Each side's sum in mode order, both sides at once.
-    std::array<float, 2> sum{};
-    for (std::size_t i = 0; i < 6; ++i)
-        for (std::size_t ch = 0; ch < 2; ++ch) sum[ch] += part[2 * i + ch];
+    // Each side's sum in mode order, both sides at once: lanes 0 and 1 of a row of four take the
+    // modes' pairs in turn, the upper pair moved down (lanes 2 and 3 are left unread).
+    dsp::Four pairs = dsp::Four{} + dsp::load4(st.modeGain.data()) * dsp::load4(bp.data());
+    for (std::size_t k = 0; k < 12; k += 4) {
+        const dsp::Four part = dsp::load4(st.modeGain.data() + k) * dsp::load4(bp.data() + k);
+        if (k > 0) pairs += part;
+        pairs += __builtin_shufflevector(part, part, 2, 3, 2, 3);
+    }
+    const std::array<float, 2> sum{pairs[0], pairs[1]};
     std::array<float, 2> out{};
     for (std::size_t ch = 0; ch < 2; ++ch)
         out[ch] = dsp::softClip(st.bodyLevel * st.noiseMemory[ch] * strikeTerm + st.scale * sum[ch]);

@@ -48,6 +48,7 @@ void newRate(RiftState& st, const OscillatorInput& raw) {
     st.rawRate = raw.rate;
     dsp::store4(st.knobsRaw.data(), dsp::Four(~(dsp::FourInts)dsp::load4(raw.engine.data())));
     st.rate = dsp::coreRate(raw.rate);
+    st.incFactor = std::numeric_limits<float>::quiet_NaN();  // the increment is made again at it
     if (st.rate != st.stepsFor) {
         st.stepsFor = st.rate;
         st.tearStep = std::min(90 / st.rate, 1.0f);
@@ -103,16 +104,17 @@ bool factorMadeFor(const RiftState& st, float tear) { return dsp::sameBits(tear,
 // The rest of a sample, its tear smoothed and its factor made.
 [[gnu::always_inline]] inline float riftRest(RiftState& st, const OscillatorInput& raw, const float* sineTable,
                                              std::uint32_t& noise, float& side, float tear) {
+    // The increment follows the tear only through its factor: a factor whose bits held, with the
+    // raw frequency's bits held (so its bound too) and the rate held, makes the same increment (a
+    // factor is never NaN: the NaN a state starts with, or a new rate sets, never matches).
     const float tearFactor = st.tearFactor;
-    const bool tearMoved = std::bit_cast<std::uint32_t>(tear) != std::bit_cast<std::uint32_t>(st.incTear);
-    if (tearMoved) st.incTear = tear;
-    const float rate = st.rate;
-    // boundedInput's bounds for the values read.
-    const float f = dsp::bounded(readAlone(raw.frequency), 0, 1e6f);
-    if (tearMoved || !(osc::same(f, st.incHz) && rate == st.incRate)) {
-        st.incHz = f;
-        st.incRate = rate;
-        st.inc = std::clamp(f * tearFactor / rate, 1e-6f, 0.31f);
+    const float rawHz = readAlone(raw.frequency);
+    if (!(dsp::sameBits(tearFactor, st.incFactor) && dsp::sameBits(rawHz, st.incRawHz))) {
+        st.incFactor = tearFactor;
+        st.incRawHz = rawHz;
+        // boundedInput's bound for the frequency.
+        const float f = dsp::bounded(rawHz, 0, 1e6f);
+        st.inc = std::clamp(f * tearFactor / st.rate, 1e-6f, 0.31f);
         st.indexBand = riftIndexBand(st.inc);
     }
     const float inc = st.inc;

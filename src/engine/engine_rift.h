@@ -46,10 +46,11 @@ struct RiftState {
     // The smoothed tear its factor exp2(1.7 tear) was made for, most often a sample ahead as the
     // next sample's tear, so a held tear costs no exp2. NaN: none made yet.
     float factorTear = std::numeric_limits<float>::quiet_NaN(), tearFactor = 1;
-    // The tear, frequency and rate the increment below was made for: held inputs cost no
-    // divisions. NaN: none made yet.
-    float incTear = std::numeric_limits<float>::quiet_NaN();
-    float incHz = 0, incRate = 0;
+    // The tear factor and raw frequency the increment below was made for (at the state's rate: a
+    // new rate sets the factor to NaN): held ones, by their bits, cost no divisions. A moving
+    // tear most often moves the factor, but near its target not always. NaN: none made yet.
+    float incFactor = std::numeric_limits<float>::quiet_NaN();
+    float incRawHz = 0;
     float inc = 0;
     float indexBand = 0;  // the band-edge factor of the FM index at that increment
     // The engine values the factors below were made for, as they were read (NaN: none yet), and

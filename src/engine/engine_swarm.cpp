@@ -39,6 +39,7 @@ namespace {
     st.sineLevel = 1 - 0.7f * e2;
     st.rough = 2 * e2;
     st.bend = brightness * e3;
+    st.stepsMade = 0;  // the steps follow the factors
 }
 
 // Whether the raw E1..E4 (one compare: they arrive as one store) and b hold the bits the factors
@@ -55,16 +56,27 @@ namespace {
                                                 std::uint32_t& noise, float& side) {
     if (!heldKnobs(st, raw)) [[unlikely]]
         makeKnobs(st, raw);
-    // boundedInput's bound for P; never the rate.
-    const float p = dsp::bounded(readAlone(raw.increment), 0, 0.45f);
+    // boundedInput's bound for P (never the rate), and the products of P alone, made again only
+    // where the raw P's bits or the factors moved.
+    const float rawP = readAlone(raw.increment);
+    if (!(dsp::sameBits(rawP, st.pFor) & (st.stepsMade == osc::kMadeMark))) {
+        const float bounded = dsp::bounded(rawP, 0, 0.45f);
+        st.pFor = rawP;
+        st.stepsMade = osc::kMadeMark;
+        st.p = bounded;
+        st.narrowP = bounded * st.narrow;
+        st.dragP = st.drag * bounded;
+        st.inc3 = std::min(bounded * st.wide, 0.45f);
+    }
+    const float p = st.p;
     const float x = osc::white(noise);
     st.fastNoise += (x - st.fastNoise) * st.fastStep;
     st.slowNoise += (x - st.slowNoise) * 0.001f;
     const float q1 = st.fastNoise;
 
     // The colony detunes the lower sine and lets the slow noise drag it about.
-    const float inc2 = std::clamp(p * st.narrow + st.drag * p * st.slowNoise, 1e-6f, 0.45f);
-    const float inc3 = std::min(p * st.wide, 0.45f);
+    const float inc2 = std::clamp(st.narrowP + st.dragP * st.slowNoise, 1e-6f, 0.45f);
+    const float inc3 = st.inc3;
 
     // The three sines read and their phases stepped side by side, each lane the scalar's steps;
     // the fourth lane copies the third, so it takes the lanes' quick steps wherever that one does.

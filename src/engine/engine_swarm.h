@@ -27,6 +27,12 @@ struct SwarmState {
     float drag = 0, noiseLevel = 0;  // 0.2 E1 and 0.6 E1
     float sineLevel = 0, rough = 0;  // 1 - 0.7 E2 and 2 E2
     float bend = 0;                  // b E3
+    // The raw P the steps below were made for at those factors (none before stepsMade holds
+    // osc::kMadeMark; new factors drop it), and the steps: the bounded P, P (1 - d), 0.2 E1 P and
+    // oscillator 3's increment.
+    float pFor = 0;
+    std::uint32_t stepsMade = 0;
+    float p = 0, narrowP = 0, dragP = 0, inc3 = 0;
 };
 static_assert(std::is_trivially_copyable_v<SwarmState>);  // voices are copied bytewise for unison
 

@@ -115,7 +115,7 @@ std::vector<Kind> kinds() {
             [](RiftState& st) {
                 st.rawRate = kNaN;
                 st.stepsFor = 0;
-                st.incTear = st.factorTear = kNaN;
+                st.incFactor = st.factorTear = kNaN;
                 st.knobsFor[0] = kNaN;
             }),
         kind<VoiceEngineState>(
@@ -228,7 +228,7 @@ TEST(OscillatorMemo, RiftRateIsBoundedOnceForItsRawRate) {
         in.frequency = frequencies[(i / 23) % 6];
         fresh.rawRate = kNaN;
         fresh.stepsFor = 0;
-        fresh.incTear = fresh.factorTear = kNaN;
+        fresh.incFactor = fresh.factorTear = kNaN;
         forgetRiftKnobs(fresh, in);
         float keptSide = 0, freshSide = 0;
         const float a = renderRift(kept, in, sine, keptNoise, keptSide);
@@ -236,6 +236,36 @@ TEST(OscillatorMemo, RiftRateIsBoundedOnceForItsRawRate) {
         ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "sample " << i;
         ASSERT_EQ(std::memcmp(&keptSide, &freshSide, sizeof a), 0) << "sample " << i;
     }
+}
+
+// RIFT's increment kept for its tear factor's bits gives what making it each sample gives where
+// the tear moves and its factor holds: a tear settling on a target, its last steps each too
+// small to move exp2(1.7 tear), at a held pitch and at a raw frequency stepping between bit
+// patterns that bound alike (NaN, below 0) and apart.
+TEST(OscillatorMemo, RiftIncrementFollowsTheTearFactorNotTheTear) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* sine = engine->state().sine.data();
+    const float frequencies[] = {220, 220, kNaN, -5, 0, 330};
+    RiftState kept, fresh;
+    std::uint32_t keptNoise = 9, freshNoise = 9;
+    int factorHeld = 0;
+    for (int i = 0; i < 20000; ++i) {
+        OscillatorInput in;
+        in.engine = {0.4f, 0.7f, 0.3f, 0.2f};
+        in.rate = 48000;
+        in.frequency = frequencies[(i / 2500) % 6];
+        const float tearBefore = kept.tear, factorBefore = kept.tearFactor;
+        fresh.incFactor = kNaN;
+        float keptSide = 0, freshSide = 0;
+        const float a = renderRift(kept, in, sine, keptNoise, keptSide);
+        const float b = renderRift(fresh, in, sine, freshNoise, freshSide);
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "sample " << i;
+        ASSERT_EQ(std::memcmp(&keptSide, &freshSide, sizeof a), 0) << "sample " << i;
+        if (std::bit_cast<std::uint32_t>(kept.tear) != std::bit_cast<std::uint32_t>(tearBefore) &&
+            std::bit_cast<std::uint32_t>(kept.tearFactor) == std::bit_cast<std::uint32_t>(factorBefore))
+            ++factorHeld;
+    }
+    EXPECT_GT(factorHeld, 0);  // the case this test is for was reached
 }
 
 // RIFT's knob factors made once for held engine values (held raw bits not bounded again) give
