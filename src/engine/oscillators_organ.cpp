@@ -468,27 +468,26 @@ template <bool Wide>
     store8(state.aheadPhases[std::size_t(count)].data(), phase);
     for (int j = count; j < 8 * groups; ++j) store8(readAt[j], Eight{});
 
-    // The wheels, sums and pans eight frames to the lanes.
+    // The wheels, sums and pans eight frames to the lanes: wheels 0..2 summed into the low
+    // half and 3..7 into the high one, each sum in the wheels' order, each wheel's product taken
+    // into its sum as it is made (the sums' last two adds of 0 after them).
     const Eight joined = joined8(gain[0], gain[1]);
+    Eight gains[8];
+    for (int w = 0; w < 8; ++w) gains[w] = Eight{joined[w], joined[w], joined[w], joined[w], joined[w], joined[w], joined[w], joined[w]};
     for (int g = 0; g < 8 * groups && g < count; g += 8) {
         Eight rows[8], at[8];
         for (int r = 0; r < 8; ++r) rows[r] = load8(readAt[g + r]);
         transpose8(rows, at);
         const Eight clicked = (clickedLevel + clickGain * load8(slowAt + g)) * fade4 * Q;
-        Eight x[8];
-        for (int w = 0; w < 8; ++w) {
-            const float g = joined[w];
-            x[w] = (w == 4 ? clicked : Eight{g, g, g, g, g, g, g, g}) * sines8(sine, at[w]);
-        }
         const Eight zero = {};
-        Eight high = zero + x[3], low = zero + x[0];
-        high += x[4];
-        low += x[1];
-        high += x[5];
-        low += x[2];
-        high += x[6];
+        Eight low = zero, high = zero;
+#pragma GCC unroll 8
+        for (int w = 0; w < 8; ++w) {
+            const Eight x = (w == 4 ? clicked : gains[w]) * sines8(sine, at[w]);
+            if (w < 3) low += x;
+            else high += x;
+        }
         low += zero;
-        high += x[7];
         low += zero;
         const Eight hc = load8(hornCos + g), dc = load8(drumCos + g);
         const Eight highLeft = high * (1.0f - (0.5f + hc * -0.5f) * 0.42f * depth);
