@@ -343,6 +343,22 @@ template <bool Wide>
 
 [[gnu::target("avx2")]] inline void store8(float* p, Eight x) { std::memcpy(p, &x, sizeof x); }
 
+// Frame j's wheels read at their phases with the horn's sine, the phases before it kept, and
+// stepped on to `next` wrapped.
+[[gnu::target("avx2")]] inline Eight wheelsOf(OrganState& state, Eight& phase, Eight swing, float hornSine, int j,
+                                              Eight next) {
+    const Eight at = phase + swing * hornSine;
+    store8(state.aheadPhases[std::size_t(j)].data(), phase);
+    phase = (Eight)(((EightInts)(next - 1.0f) & (next >= 1.0f)) | ((EightInts)next & ~(next >= 1.0f)));
+    return at;
+}
+
+// Lane w of x in all eight.
+[[gnu::target("avx2")]] inline Eight spreadLane8(Eight x, int w) {
+    const float v = x[w];
+    return Eight{v, v, v, v, v, v, v, v};
+}
+
 // Rows of eight made columns: column w holds lane w of each row, row by row.
 [[gnu::target("avx2")]] inline void transpose8(const Eight (&rows)[8], Eight (&columns)[8]) {
     __m256 t[8], u[8];
@@ -446,49 +462,55 @@ template <bool Wide>
 
     // The wheels' phases as read and as stepped, frame after frame; a frame outside the wide
     // frame's range ends the batch before it.
-    alignas(32) float readAt[kMost][8];
     Eight phase = load8(phases);
     const Eight swing = load8(state.wheelSwing.data()), step = load8(state.wheelStep.data());
     // Phases and steps within 0..1 and a vibrato below half a cycle (the sine within -2..2) read
-    // within -1..2 and step below 2, and wrap to 0..1 again: no frame to test.
+    // within -1..2 and step below 2, and wrap to 0..1 again: no frame to test, and the phases are
+    // stepped group by group below, each frame's read straight into its row.
     const Eight swingSize = (Eight)((EightInts)swing & 0x7fffffff);
     const bool wheelsWithin =
         allOf8((phase >= 0.0f) & (phase < 1.0f) & (step >= 0.0f) & (step < 1.0f) & (swingSize < 0.5f));
-    for (int j = 0; j < count; ++j) {
-        const Eight at = phase + swing * hornSine[j];
-        const Eight next = phase + step;
-        if (!wheelsWithin && !allOf8((at >= -1.0f) & (at < 2.0f) & (next < 2.0f))) {
-            count = j;
-            break;
+    alignas(32) float readAt[kMost][8];
+    if (!wheelsWithin) {
+        for (int j = 0; j < count; ++j) {
+            const Eight at = phase + swing * hornSine[j];
+            const Eight next = phase + step;
+            if (!allOf8((at >= -1.0f) & (at < 2.0f) & (next < 2.0f))) {
+                count = j;
+                break;
+            }
+            store8(readAt[j], wheelsOf(state, phase, swing, hornSine[j], j, next));
         }
-        store8(readAt[j], at);
-        store8(state.aheadPhases[std::size_t(j)].data(), phase);
-        phase = (Eight)(((EightInts)(next - 1.0f) & (next >= 1.0f)) | ((EightInts)next & ~(next >= 1.0f)));
+        for (int j = count; j < 8 * groups; ++j) store8(readAt[j], Eight{});
     }
-    store8(state.aheadPhases[std::size_t(count)].data(), phase);
-    for (int j = count; j < 8 * groups; ++j) store8(readAt[j], Eight{});
 
-    // The wheels, sums and pans eight frames to the lanes.
+    // The wheels, sums and pans eight frames to the lanes: wheels 0..2 summed into the low
+    // half and 3..7 into the high one, each sum in the wheels' order, each wheel's product taken
+    // into its sum as it is made (the sums' last two adds of 0 after them).
     const Eight joined = joined8(gain[0], gain[1]);
+    Eight gains[8];
+    for (int w = 0; w < 8; ++w) gains[w] = spreadLane8(joined, w);
     for (int g = 0; g < 8 * groups && g < count; g += 8) {
         Eight rows[8], at[8];
-        for (int r = 0; r < 8; ++r) rows[r] = load8(readAt[g + r]);
+        if (!wheelsWithin) {
+            for (int r = 0; r < 8; ++r) rows[r] = load8(readAt[g + r]);
+        } else if (g + 8 <= count) {
+            for (int r = 0; r < 8; ++r) rows[r] = wheelsOf(state, phase, swing, hornSine[g + r], g + r, phase + step);
+        } else {
+            for (int r = 0; r < 8; ++r)
+                rows[r] = g + r < count ? wheelsOf(state, phase, swing, hornSine[g + r], g + r, phase + step) : Eight{};
+        }
         transpose8(rows, at);
         const Eight clicked = (clickedLevel + clickGain * load8(slowAt + g)) * fade4 * Q;
-        Eight x[8];
-        for (int w = 0; w < 8; ++w) {
-            const float g = joined[w];
-            x[w] = (w == 4 ? clicked : Eight{g, g, g, g, g, g, g, g}) * sines8(sine, at[w]);
-        }
         const Eight zero = {};
-        Eight high = zero + x[3], low = zero + x[0];
-        high += x[4];
-        low += x[1];
-        high += x[5];
-        low += x[2];
-        high += x[6];
+        Eight low = zero, high = zero;
+#pragma GCC unroll 8
+        for (int w = 0; w < 8; ++w) {
+            const Eight x = (w == 4 ? clicked : gains[w]) * sines8(sine, at[w]);
+            if (w < 3) low += x;
+            else high += x;
+        }
         low += zero;
-        high += x[7];
         low += zero;
         const Eight hc = load8(hornCos + g), dc = load8(drumCos + g);
         const Eight highLeft = high * (1.0f - (0.5f + hc * -0.5f) * 0.42f * depth);
@@ -499,6 +521,8 @@ template <bool Wide>
         store8(state.aheadSides.data() + g, (right - left) * 0.5f);
         store8(state.aheadMids.data() + g, (left + right) * 0.5f);
     }
+
+    store8(state.aheadPhases[std::size_t(count)].data(), phase);
 
     std::memcpy(&state.aheadEngine, in.engine.data(), sizeof state.aheadEngine);
     state.aheadIncrement = in.increment;

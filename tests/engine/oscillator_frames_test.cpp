@@ -163,6 +163,47 @@ TEST(OscillatorFrames, AnalogKeptFramesAreThePlainFrames) {
     }
 }
 
+// A glide: the increment alone moving at every frame, up through 0.08 (where A's and B's pulls
+// start, B's at its own point) and back, through a negative, a -0 and a NaN increment, with each
+// pair of the morph for A and B, a silent, a quiet and a full B: the kept frames are the plain
+// frames at every frame.
+TEST(OscillatorFrames, AnalogGlidingFramesAreThePlainFrames) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    std::array<float, 200> glide{};
+    for (int i = 0; i < 100; ++i) glide[std::size_t(i)] = 0.0004f + 0.0012f * float(i);
+    for (int i = 100; i < 200; ++i) glide[std::size_t(i)] = glide[std::size_t(199 - i)];
+    glide[40] = -0.002f;
+    glide[41] = -0.0f;
+    glide[42] = 0;
+    glide[199] = kNaN;  // the last: the phases are NaN after it
+    glide[150] = std::nextafter(0.08f, 0.0f);
+    glide[151] = 0.08f;
+    const std::array<float, 4> shapes = {0.1f, 0.5f, 0.9f, 1};
+    const std::array<float, 3> levels = {0, 0.2f, 1};
+    const std::array<float, 2> ranges = {0.6f, 0.05f};
+    for (const float e1 : shapes)
+        for (const float lB : levels)
+            for (const float e2 : ranges) {
+                const AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = lB, .shapeB = -1};
+                OscillatorInput in;
+                in.engine = {e1, e2, 0.3f, 0.5f};
+                AnalogState state;
+                float phases[2] = {0.1f, 0.95f}, plainPhases[2] = {0.1f, 0.95f};
+                for (std::size_t i = 0; i < glide.size(); ++i) {
+                    in.increment = glide[i];
+                    float side = 1, plainSide = 1;
+                    const float m = renderAnalog(state, settings, in, table, phases, side);
+                    const float expected = plainDualFrame(settings, in, table, plainPhases, plainSide);
+                    ASSERT_EQ(bits(m), bits(expected)) << "E1 " << e1 << " B " << lB << " E2 " << e2 << " at " << i;
+                    ASSERT_EQ(bits(side), bits(plainSide)) << "E1 " << e1 << " B " << lB << " E2 " << e2 << " at " << i;
+                    ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "at " << i;
+                    ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
+                }
+            }
+}
+
 // A fresh state made over stale memory (a voice's storage is reused) plays inputs that match its
 // own to the bit, a NaN increment among them, as the plain frame: what it reads is what it set.
 TEST(OscillatorFrames, AnalogFreshStateOverStaleMemoryIsThePlainFrame) {
