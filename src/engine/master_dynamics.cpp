@@ -279,8 +279,13 @@ template <class MadeUp>
 
 void compressLevelAndBlock(Compressor& compressor, DcBlocker& dc, float* left, float* right, const float* amounts,
                            float* gains, const float* levels, float& level, float& lowestGain, int n) {
+    compressLevelAndBlock(compressor, dc, left, right, amounts, gains, levels, level, lowestGain, n, dsp::kAvx2);
+}
+
+void compressLevelAndBlock(Compressor& compressor, DcBlocker& dc, float* left, float* right, const float* amounts,
+                           float* gains, const float* levels, float& level, float& lowestGain, int n, bool encoded) {
     const auto madeUpFor = [&compressor](float c, float m, float threshold) { compressor.madeUpFor(c, m, threshold); };
-    if (dsp::kAvx2) compressEncoded(compressor, dc, left, right, amounts, gains, levels, level, lowestGain, n, madeUpFor);
+    if (encoded) compressEncoded(compressor, dc, left, right, amounts, gains, levels, level, lowestGain, n, madeUpFor);
     else compressBody(compressor, dc, left, right, amounts, gains, levels, level, lowestGain, n, madeUpFor);
 }
 

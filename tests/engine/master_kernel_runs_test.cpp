@@ -342,53 +342,62 @@ TEST(DynamicsRuns, RunsMatchFrameByFrame) {
 
 // The compressor with MASTER's smoothing and the DC blocker taken frame by frame inside its run
 // against the three one after another per frame, over runs of a moving amount and a moving
-// level, each state carried from run to run.
+// level, each state carried from run to run; the run as the processor would take it, then in
+// either encoding.
 TEST(DynamicsRuns, CompressLevelAndBlockMatchesTheStagesInTurn) {
-    constexpr int kFrames = 6000;
-    const Signal in = decayingBursts(kFrames);
-    std::vector<float> amount(kFrames), target(kFrames);
-    for (int k = 0; k < kFrames; ++k) {
-        const int part = (k / 1000) % 3;
-        amount[k] = part == 0 ? 0.0f : part == 1 ? 0.6f : 0.5f + 0.5f * std::sin(0.003f * float(k));
-        // Held, then a step, then moving each frame.
-        target[k] = k < 2000 ? 0.8f : k < 4000 ? 0.3f : 0.6f + 0.4f * std::sin(0.002f * float(k));
+    for (const int encoding : {-1, 0, 1}) {
+        if (encoding == 1 && !dsp::kAvx2) continue;
+        SCOPED_TRACE(encoding < 0 ? "as taken" : encoding == 0 ? "plain" : "encoded");
+        constexpr int kFrames = 6000;
+        const Signal in = decayingBursts(kFrames);
+        std::vector<float> amount(kFrames), target(kFrames);
+        for (int k = 0; k < kFrames; ++k) {
+            const int part = (k / 1000) % 3;
+            amount[k] = part == 0 ? 0.0f : part == 1 ? 0.6f : 0.5f + 0.5f * std::sin(0.003f * float(k));
+            // Held, then a step, then moving each frame.
+            target[k] = k < 2000 ? 0.8f : k < 4000 ? 0.3f : 0.6f + 0.4f * std::sin(0.002f * float(k));
+        }
+        Compressor frameComp, runComp;
+        for (Compressor* c : {&frameComp, &runComp}) {
+            c->prepare(48000);
+            c->refresh(48000, 0.1f);
+        }
+        DcBlocker frameDc, runDc;
+        float frameLevel = 1, runLevel = 1, frameLowest = 1, runLowest = 1;
+        std::vector<float> fl(in.left), fr(in.right), fg(kFrames);
+        for (int k = 0; k < kFrames; ++k) {
+            fg[k] = frameComp.frame(fl[k], fr[k], amount[k]);
+            frameLowest = std::min(frameLowest, fg[k]);
+            frameLevel += 0.003f * (target[k] - frameLevel);
+            fl[k] *= frameLevel * 1.25f;
+            fr[k] *= frameLevel * 1.25f;
+            frameDc.frame(fl[k], fr[k]);
+        }
+        std::vector<float> rl(in.left), rr(in.right), rg(kFrames);
+        for (int k = 0, step = 0; k < kFrames; ++step) {
+            const int n = std::min(1 + (step * 5) % 32, kFrames - k);
+            if (encoding < 0)
+                compressLevelAndBlock(runComp, runDc, rl.data() + k, rr.data() + k, amount.data() + k, rg.data() + k,
+                                      target.data() + k, runLevel, runLowest, n);
+            else
+                compressLevelAndBlock(runComp, runDc, rl.data() + k, rr.data() + k, amount.data() + k, rg.data() + k,
+                                      target.data() + k, runLevel, runLowest, n, encoding == 1);
+            k += n;
+        }
+        int reduced = 0;
+        for (int k = 0; k < kFrames; ++k) {
+            ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
+            ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
+            ASSERT_TRUE(same(rg[k], fg[k])) << "frame " << k;
+            if (fg[k] < 0.99f) ++reduced;
+        }
+        EXPECT_GT(reduced, 100) << "the compressor should work";
+        EXPECT_TRUE(same(runLowest, frameLowest));
+        EXPECT_TRUE(same(runLevel, frameLevel));
+        EXPECT_TRUE(same(runComp.envelope, frameComp.envelope));
+        EXPECT_EQ(runDc.previousIn, frameDc.previousIn);
+        EXPECT_EQ(runDc.previousOut, frameDc.previousOut);
     }
-    Compressor frameComp, runComp;
-    for (Compressor* c : {&frameComp, &runComp}) {
-        c->prepare(48000);
-        c->refresh(48000, 0.1f);
-    }
-    DcBlocker frameDc, runDc;
-    float frameLevel = 1, runLevel = 1, frameLowest = 1, runLowest = 1;
-    std::vector<float> fl(in.left), fr(in.right), fg(kFrames);
-    for (int k = 0; k < kFrames; ++k) {
-        fg[k] = frameComp.frame(fl[k], fr[k], amount[k]);
-        frameLowest = std::min(frameLowest, fg[k]);
-        frameLevel += 0.003f * (target[k] - frameLevel);
-        fl[k] *= frameLevel * 1.25f;
-        fr[k] *= frameLevel * 1.25f;
-        frameDc.frame(fl[k], fr[k]);
-    }
-    std::vector<float> rl(in.left), rr(in.right), rg(kFrames);
-    for (int k = 0, step = 0; k < kFrames; ++step) {
-        const int n = std::min(1 + (step * 5) % 32, kFrames - k);
-        compressLevelAndBlock(runComp, runDc, rl.data() + k, rr.data() + k, amount.data() + k, rg.data() + k,
-                              target.data() + k, runLevel, runLowest, n);
-        k += n;
-    }
-    int reduced = 0;
-    for (int k = 0; k < kFrames; ++k) {
-        ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
-        ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
-        ASSERT_TRUE(same(rg[k], fg[k])) << "frame " << k;
-        if (fg[k] < 0.99f) ++reduced;
-    }
-    EXPECT_GT(reduced, 100) << "the compressor should work";
-    EXPECT_TRUE(same(runLowest, frameLowest));
-    EXPECT_TRUE(same(runLevel, frameLevel));
-    EXPECT_TRUE(same(runComp.envelope, frameComp.envelope));
-    EXPECT_EQ(runDc.previousIn, frameDc.previousIn);
-    EXPECT_EQ(runDc.previousOut, frameDc.previousOut);
 }
 
 // The steady master EQ over runs of every length that puts its sections' wavefront out of step
