@@ -211,6 +211,19 @@ void widePeaks(const float* left, const float* right, float* peaks, int n) {
 
 #pragma GCC pop_options
 
+// Whether the `window` gains before ring slot `at` all equal `value`, four at a time where no
+// four wrap round the ring.
+bool windowHolds(const std::array<float, Limiter::kRing>& gains, int at, int window, float value) {
+    constexpr int kMask = Limiter::kRing - 1;
+    const Four v = Four{} + value;
+    int j = 0;
+    for (const int first = (at - window) & kMask; j + 4 <= window && first + j + 4 <= Limiter::kRing; j += 4)
+        if (_mm_movemask_ps(__m128(load4(gains.data() + first + j) == v)) != 0xf) return false;
+    for (; j < window; ++j)
+        if (!(gains[(at - window + j) & kMask] == value)) return false;
+    return true;
+}
+
 }  // namespace
 
 bool wideLimiterPeaks() {
@@ -401,6 +414,14 @@ void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, 
     // all the loop carries. The ring's samples and the output go after, over the whole run.
     float bound[Limiter::kMaxRun], held[Limiter::kMaxRun];
     const int start = i;
+    // At rest: the release's step from the released gain toward 1 lands on it again (the gain
+    // rests at 1 or, once it has fallen, just under it, where the rounding stops it), and every
+    // gain in the window equals it. While no frame needs less than 1, each frame's target is 1,
+    // the released gain holds and the sum gains one gain and loses an equal one, so the average
+    // holds too: the frames take the gain of the frame before until one needs it to fall, or
+    // the ring's last slot starts the sum afresh.
+    bool resting = released * release + 1.0f * (1.0f - release) == released &&
+                   windowHolds(lim.gains, start, window, released);
     for (int k = 0; k < n; ++k, i = (i + 1) & int(kMask)) {
         const std::uint32_t now = first + std::uint32_t(k);
         const float ceiling = bounded(ceilings[k], 1e-6f, 1000.0f);
@@ -424,6 +445,14 @@ void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, 
         }
         held[k] = heldMax;
         const float needed = heldMax * kHeadroom;
+        if (resting) {
+            if (!(needed > ceiling) && i != kRing - 1) {
+                lim.gains[i] = released;
+                gains[k] = gain;
+                continue;
+            }
+            resting = false;
+        }
         const float target = needed > ceiling ? ceiling / needed : 1.0f;
         if (target < released) released = target;
         else released = released * release + target * (1.0f - release);

@@ -168,8 +168,14 @@ inline void dcLanes(dsp::Four& in, dsp::Four& out, float& left, float& right) {
 
 }  // namespace
 
-void compressLevelAndBlock(Compressor& compressor, DcBlocker& dc, float* left, float* right, const float* amounts,
-                           float* gains, const float* levels, float& level, float& lowestGain, int n) {
+namespace {
+
+// The body of both encodings; made in line in each. `madeUpFor(c, m, threshold)` is the
+// compressor's own, handed in by its friend.
+template <class MadeUp>
+[[gnu::always_inline]] inline void compressBody(Compressor& compressor, DcBlocker& dc, float* left, float* right,
+                                                const float* amounts, float* gains, const float* levels, float& level,
+                                                float& lowestGain, int n, MadeUp&& madeUpFor) {
     // Each piece takes the follower frame by frame, then its levels' logs, then the gains' powers,
     // each in a loop of its own: no frame's log and power wait for the frame before, so the calls
     // overlap. Then the gains, the smoothing and the DC blocker, their recursions side by side.
@@ -197,7 +203,7 @@ void compressLevelAndBlock(Compressor& compressor, DcBlocker& dc, float* left, f
                 c = std::min(amount[0], 1.0f);
                 threshold = compressorThreshold(c);
                 m = compressorSlope(c);
-                compressor.madeUpFor(c, m, threshold);
+                madeUpFor(c, m, threshold);
             }
             for (int k = 0; k < count; ++k) {
                 if constexpr (!held) {
@@ -229,7 +235,7 @@ void compressLevelAndBlock(Compressor& compressor, DcBlocker& dc, float* left, f
                         m = compressorSlope(c);
                     }
                     g[k] = kneeGain(decibels[k] - threshold, m);
-                    compressor.madeUpFor(c, m, threshold);
+                    madeUpFor(c, m, threshold);
                     made[k] = g[k] * compressor.makeup;
                 }
             }
@@ -257,6 +263,30 @@ void compressLevelAndBlock(Compressor& compressor, DcBlocker& dc, float* left, f
     dc.previousOut = {out[0], out[1]};
     level = smoothed;
     lowestGain = lowest;
+}
+
+// The same operations in the three-operand encoding (no fused multiply-adds: the target adds
+// none), so the same bits with fewer register copies.
+template <class MadeUp>
+[[gnu::target("avx2"), gnu::flatten]] void compressEncoded(Compressor& compressor, DcBlocker& dc, float* left,
+                                                          float* right, const float* amounts, float* gains,
+                                                          const float* levels, float& level, float& lowestGain,
+                                                          int n, MadeUp&& madeUpFor) {
+    compressBody(compressor, dc, left, right, amounts, gains, levels, level, lowestGain, n, madeUpFor);
+}
+
+}  // namespace
+
+void compressLevelAndBlock(Compressor& compressor, DcBlocker& dc, float* left, float* right, const float* amounts,
+                           float* gains, const float* levels, float& level, float& lowestGain, int n) {
+    compressLevelAndBlock(compressor, dc, left, right, amounts, gains, levels, level, lowestGain, n, dsp::kAvx2);
+}
+
+void compressLevelAndBlock(Compressor& compressor, DcBlocker& dc, float* left, float* right, const float* amounts,
+                           float* gains, const float* levels, float& level, float& lowestGain, int n, bool encoded) {
+    const auto madeUpFor = [&compressor](float c, float m, float threshold) { compressor.madeUpFor(c, m, threshold); };
+    if (encoded) compressEncoded(compressor, dc, left, right, amounts, gains, levels, level, lowestGain, n, madeUpFor);
+    else compressBody(compressor, dc, left, right, amounts, gains, levels, level, lowestGain, n, madeUpFor);
 }
 
 void DcBlocker::frame(float& left, float& right) {

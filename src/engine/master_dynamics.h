@@ -13,6 +13,10 @@ struct DcBlocker;
 // calls overlap; the smoothing's and the DC blocker's recursions go side by side.
 void compressLevelAndBlock(Compressor& compressor, DcBlocker& dc, float* left, float* right, const float* amounts,
                            float* gains, const float* levels, float& level, float& lowestGain, int n);
+// The same samples, taken in the three-operand encoding or not: `encoded` only where dsp::kAvx2
+// says the processor has it.
+void compressLevelAndBlock(Compressor& compressor, DcBlocker& dc, float* left, float* right, const float* amounts,
+                           float* gains, const float* levels, float& level, float& lowestGain, int n, bool encoded);
 
 // The tube-like saturation of the master: amount 0..1 (SATURATION); 0 leaves x alone. The output
 // never exceeds 1.23 / sqrt(24 (0.6 amount)^2 + 1) in magnitude.
@@ -44,7 +48,7 @@ private:
     template <class Then>
     void runThen(float* left, float* right, const float* amounts, float* gains, int n, Then&& then);
     friend void compressLevelAndBlock(Compressor&, DcBlocker&, float*, float*, const float*, float*, const float*,
-                                      float&, float&, int);
+                                      float&, float&, int, bool);
 };
 
 // Threshold (dB) and slope of the compressor at an amount.

@@ -787,7 +787,7 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
 // input), then the early taps of all frames, then the eight lines. Each sample takes the frame
 // path's arithmetic. False, having changed nothing, when a tap reaches back so far that a later
 // frame's reflection write would wrap into it.
-bool networkStretch(Room& room, float* left, float* right, int m) {
+[[gnu::always_inline]] inline bool networkStretchBody(Room& room, float* left, float* right, int m) {
     float span = room.span;
     const int groups = (m + 3) / 4;
     const float top = room.reflections[0].maxPosition();
@@ -1149,6 +1149,22 @@ void quietFrames(Room& room, float* left, float* right, int m) {
     }
     for (DelayLine& line : room.reflections) line.writeIndex = (line.writeIndex + std::uint32_t(m)) & line.mask;
     for (int i = 0; i < N; ++i) room.lineWrite[i] = (room.lineWrite[i] + std::uint32_t(m)) & room.lineMask[i];
+}
+
+bool networkStretchPlain(Room& room, float* left, float* right, int m) {
+    return networkStretchBody(room, left, right, m);
+}
+
+// The same operations in the three-operand encoding (no fused multiply-adds: the target adds
+// none), so the same bits with fewer register copies.
+[[gnu::target("avx2"), gnu::flatten]] bool networkStretchEncoded(Room& room, float* left, float* right, int m) {
+    return networkStretchBody(room, left, right, m);
+}
+
+// The encoded stretch where the processor has it, unless a test asks for the four lanes.
+bool networkStretch(Room& room, float* left, float* right, int m) {
+    return kAvx2 && !room.fourLanes ? networkStretchEncoded(room, left, right, m)
+                                    : networkStretchPlain(room, left, right, m);
 }
 
 }  // namespace

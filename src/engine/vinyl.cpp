@@ -1,7 +1,7 @@
 // The track strips' VINYL.
 #include "engine/vinyl.h"
 
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -159,12 +159,67 @@ void writeSamples(float* to, const float* from, int n) {
 
 FourInts select4i(FourInts mask, FourInts a, FourInts b) { return (a & mask) | (b & ~mask); }
 
+
+// Each frame's noise level, bounded(gain[k], 0, 16) * m * 0.25, four frames at a time.
+void noiseLevels(const float* gain, float m, float* noise, int n) {
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const Four g = load4(gain + k);
+        const Four b = select4(g >= 0.0f, select4(g > 16.0f, Four{} + 16.0f, g), Four{});
+        store4(noise + k, b * m * 0.25f);
+    }
+    for (; k < n; ++k) noise[k] = bounded(gain[k], 0.0f, 16.0f) * m * 0.25f;
+}
+
+// psin4 over eight lanes, for the blocks in the three-operand encoding: four frames' wobble sines
+// a call, each lane with psin4's operations in its order. Built for the wide registers, so it is
+// inlined only into the block built for them too.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
+inline Eight select8(EightInts mask, Eight a, Eight b) {
+    return (Eight)(((EightInts)a & mask) | ((EightInts)b & ~mask));
+}
+inline Eight psin8(Eight p) {
+    const Eight a = p + 0.5f;
+    const Eight truncated = __builtin_convertvector(__builtin_convertvector(a, EightInts), Eight);
+    const Eight one = Eight{} + 1.0f;
+    const Eight stepped = truncated - (Eight)((EightInts)one & (truncated > a));
+    Eight t = p - select8((Eight)((EightInts)a & 0x7fffffff) < 8388608.0f, stepped, a);
+    t = select8(t > 0.25f, 0.5f - t, select8(t < -0.25f, -0.5f - t, t));
+    const Eight x = kTwoPi * t;
+    const Eight x2 = x * x;
+    return x * (1.0f - x2 / 6.0f * (1.0f - x2 / 20.0f * (1.0f - x2 / 42.0f * (1.0f - x2 / 72.0f))));
+}
+// {*a, *b, 0, 0} as one load and one insert, where the lanes written one by one take a third
+// step to clear the top two again.
+inline Four pairWide(const float* a, const float* b) {
+    return Four(_mm_insert_ps(_mm_load_ss(a), _mm_load_ss(b), 0x10));
+}
+#pragma GCC pop_options
+
+// {*a, *b, 0, 0}.
+template <bool kWide>
+[[gnu::always_inline]] inline Four pairAt(const float* a, const float* b) {
+    if constexpr (kWide) return pairWide(a, b);
+    else return Four(_mm_unpacklo_ps(_mm_load_ss(a), _mm_load_ss(b)));
+}
+
+// The block below calls psin8 and pairWide from plain code: in the encoded blocks it is inlined, so no call
+// passes a vector of eight, and in the plain ones it is never reached.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // A block of frames in three passes: the wobble of every frame with its sines two frames at a
 // time and the read positions, then the block's writes, then the reads and the rest frame by
 // frame. A read finds its frame's samples written either way, and it reaches at most 5.1 ms of
 // the line's 10 back, so no later write of the block overwrites a sample it wants (the caller
 // checks that margin).
-void vinylBlock(VinylHot& h, float m, float d, float q, float r, const float* gain, float* left, float* right, int n) {
+// `kWide`: the sines four frames a call (only in the three-operand encoding).
+template <bool kWide>
+[[gnu::always_inline]] inline void vinylBlock(VinylHot& h, float m, float d, float q, float r, const float* gain,
+                                              float* left, float* right, int n) {
     constexpr int kBlock = 32;
     const float R = h.R;
     // Whole groups of four frames: the frames past n read phases of 0 and go unused.
@@ -177,12 +232,21 @@ void vinylBlock(VinylHot& h, float m, float d, float q, float r, const float* ga
         at[2 * k] = h.wowPhase;
         at[2 * k + 1] = h.flutterPhase;
     }
-    alignas(16) float wobble[2 * kBlock];
-    for (int k = 0; k < 8 * groups; k += 4) {
-        Four p;
-        std::memcpy(&p, &at[k], sizeof p);
-        const Four s = psin4(p);
-        std::memcpy(&wobble[k], &s, sizeof s);
+    alignas(32) float wobble[2 * kBlock];
+    if constexpr (kWide) {
+        for (int k = 0; k < 8 * groups; k += 8) {
+            Eight p;
+            std::memcpy(&p, &at[k], sizeof p);
+            const Eight s = psin8(p);
+            std::memcpy(&wobble[k], &s, sizeof s);
+        }
+    } else {
+        for (int k = 0; k < 8 * groups; k += 4) {
+            Four p;
+            std::memcpy(&p, &at[k], sizeof p);
+            const Four s = psin4(p);
+            std::memcpy(&wobble[k], &s, sizeof s);
+        }
     }
     // The read positions four frames at a time, each lane the frame's operations in its order.
     // The while loop's additions go lane by lane; floor is the truncation, x being at least 0.
@@ -227,6 +291,8 @@ void vinylBlock(VinylHot& h, float m, float d, float q, float r, const float* ga
     const float popChance = (70.0f * q * q + 2.0f) / R;
     const float hissLevel = 0.012f * q + 0.004f;
     const Four zero{};
+    alignas(16) float noiseAt[kBlock];
+    noiseLevels(gain, m, noiseAt, n);
     const FourInts rest = FourInts(envelope) | FourInts(smoothed) | FourInts(pop);
     if (q == 0 && _mm_movemask_ps(__m128(rest == 0)) == 0xf) {
         // No crackle, and its envelope, its smoothing and the pop all at +0 (a flush leaves no -0):
@@ -247,13 +313,13 @@ void vinylBlock(VinylHot& h, float m, float d, float q, float r, const float* ga
         for (int k = 0; k < n; ++k) {
             const std::int32_t i = from[k], j = to[k];
             const Four t = splat(part[k]);
-            const Four a = {h.buffer[0][i], h.buffer[1][i], 0, 0}, b = {h.buffer[0][j], h.buffer[1][j], 0, 0};
+            const Four a = pairAt<kWide>(&h.buffer[0][i], &h.buffer[1][i]), b = pairAt<kWide>(&h.buffer[0][j], &h.buffer[1][j]);
             const Four u = a + t * (b - a);
             lowA = flush4(lowA + c1 * (u - lowA));
             lowB = flush4(lowB + c2 * (lowA - lowB));
             const Four base = u + mix * ((lowA - lowB) - u);
-            hiss += c3 * (Four{hissDraws[2 * k], hissDraws[2 * k + 1], 0, 0} - hiss);
-            const float noise = bounded(gain[k], 0.0f, 16.0f) * m * 0.25f;
+            hiss += c3 * (pairAt<kWide>(&hissDraws[2 * k], &hissDraws[2 * k + 1]) - hiss);
+            const float noise = noiseAt[k];
             const Four out = base + noise * (zero + hiss * hissLevel);
             left[k] = out[0];
             right[k] = out[1];
@@ -268,7 +334,7 @@ void vinylBlock(VinylHot& h, float m, float d, float q, float r, const float* ga
     for (int k = 0; k < n; ++k) {
         const std::int32_t i = from[k], j = to[k];
         const Four t = splat(part[k]);
-        const Four a = {h.buffer[0][i], h.buffer[1][i], 0, 0}, b = {h.buffer[0][j], h.buffer[1][j], 0, 0};
+        const Four a = pairAt<kWide>(&h.buffer[0][i], &h.buffer[1][i]), b = pairAt<kWide>(&h.buffer[0][j], &h.buffer[1][j]);
         const Four u = a + t * (b - a);
         lowA = flush4(lowA + c1 * (u - lowA));
         lowB = flush4(lowB + c2 * (lowA - lowB));
@@ -294,7 +360,7 @@ void vinylBlock(VinylHot& h, float m, float d, float q, float r, const float* ga
         pop = flush4(pop + 0.02f * (impulse - pop));
         const float r5 = draw(h), r6 = draw(h);
         hiss += c3 * (Four{r5, r6, 0, 0} - hiss);
-        const float noise = bounded(gain[k], 0.0f, 16.0f) * m * 0.25f;
+        const float noise = noiseAt[k];
         const Four out = base + noise * (crackle + 6.0f * pop + hiss * hissLevel);
         left[k] = out[0];
         right[k] = out[1];
@@ -308,6 +374,21 @@ void vinylBlock(VinylHot& h, float m, float d, float q, float r, const float* ga
         h.hiss[ch] = hiss[ch];
     }
 }
+
+// The blocks of a run, as the plain encoding has them.
+void vinylBlocks(VinylHot& h, float m, float d, float q, float r, const float* gain, float* left, float* right, int n) {
+    for (int k = 0; k < n; k += 32)
+        vinylBlock<false>(h, m, d, q, r, gain + k, left + k, right + k, std::min(n - k, 32));
+}
+
+// The same operations in the three-operand encoding (no fused multiply-adds: the target adds
+// none), so the same bits with fewer register copies and the sines eight lanes a call.
+[[gnu::target("avx2"), gnu::flatten]] void vinylBlocksEncoded(VinylHot& h, float m, float d, float q, float r,
+                                                             const float* gain, float* left, float* right, int n) {
+    for (int k = 0; k < n; k += 32)
+        vinylBlock<true>(h, m, d, q, r, gain + k, left + k, right + k, std::min(n - k, 32));
+}
+#pragma GCC diagnostic pop
 
 }  // namespace
 
@@ -339,6 +420,10 @@ void vinylFrame(Vinyl& v, float& left, float& right, float gain) {
 }
 
 void vinylRun(Vinyl& v, float* left, float* right, const float* gain, int n) {
+    vinylRun(v, left, right, gain, n, kAvx2);
+}
+
+void vinylRun(Vinyl& v, float* left, float* right, const float* gain, int n, bool encoded) {
     if (!v.buffer[0] || n <= 0) return;
     const float m = bounded(v.mix, 0.0f, 1.0f);
     const float d = bounded(v.depth, 0.0f, 1.0f);
@@ -351,7 +436,8 @@ void vinylRun(Vinyl& v, float* left, float* right, const float* gain, int n) {
         // finds it made, and the first goes in the first block.
         keepToneDesigned(v);
         VinylHot h = hotOf(v);
-        for (int k = 0; k < n; k += 32) vinylBlock(h, m, d, q, r, gain + k, left + k, right + k, std::min(n - k, 32));
+        if (encoded) vinylBlocksEncoded(h, m, d, q, r, gain, left, right, n);
+        else vinylBlocks(h, m, d, q, r, gain, left, right, n);
         storeHot(v, h);
         return;
     }

@@ -38,5 +38,8 @@ void vinylFrame(Vinyl& vinyl, float& left, float& right, float gain);
 // n frames in place with the inputs held and frame k's gain gain[k], the same samples as n calls
 // of vinylFrame.
 void vinylRun(Vinyl& vinyl, float* left, float* right, const float* gain, int n);
+// The same samples, its blocks taken in the three-operand encoding or not: `encoded` only where
+// kAvx2 says the processor has it.
+void vinylRun(Vinyl& vinyl, float* left, float* right, const float* gain, int n, bool encoded);
 
 }  // namespace kelvo::dsp

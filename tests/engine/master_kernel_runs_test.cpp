@@ -206,6 +206,70 @@ TEST_P(LimiterRuns, RunsBetweenSingleFramesMatchFrameByFrame) {
     }
 }
 
+// The gain at rest as the runs find it: the release's step lands on the released gain again and
+// every gain in the window equals it.
+bool atRest(const dsp::Limiter& lim) {
+    if (!(lim.released * lim.release + 1.0f * (1.0f - lim.release) == lim.released)) return false;
+    for (int age = 1; age <= lim.window; ++age)
+        if (!(lim.gains[(lim.writeIndex - age + dsp::Limiter::kRing) % dsp::Limiter::kRing] == lim.released))
+            return false;
+    return true;
+}
+
+// A quiet mix under the ceiling with a loud burst now and then: the gain rests at 1, falls, comes
+// back to rest just under 1 (where the release's rounding stops it) and falls again, once under a
+// lowered ceiling. The runs take the resting frames' gain from the frame before, with frames taken
+// one by one in between or not, and the ring's last slot starting the sum afresh as they rest.
+TEST(LimiterRests, RunsMatchFrameByFrame) {
+    for (const double rate : {48000.0, 8000.0}) {
+        for (const bool mixed : {false, true}) {
+            SCOPED_TRACE(std::to_string(rate) + (mixed ? " mixed" : " runs"));
+            const int frames = rate > 10000 ? 90000 : 30000;
+            const int period = frames / 3;
+            Signal in;
+            for (int k = 0; k < frames; ++k) {
+                const bool loud = k % period >= period / 4 && k % period < period / 4 + 300;
+                const float level = loud ? (k / period == 1 ? 1.05f : 2.0f) : 0.3f;
+                in.left.push_back(level * std::sin(0.021f * float(k)));
+                in.right.push_back(0.8f * level * std::sin(0.033f * float(k) + 0.5f));
+                in.ceiling.push_back(k / period == 2 && k % period > period / 2 ? 0.31f : 1.0f);
+            }
+            dsp::Limiter byFrame, byRun;
+            byFrame.prepare(rate);
+            byRun.prepare(rate);
+            std::vector<float> frameLeft(in.left), frameRight(in.right), runLeft(in.left), runRight(in.right);
+            int rested = 0;
+            for (int k = 0, step = 0; k < frames; ++step) {
+                const int n = std::min(1 + (step * 13) % dsp::Limiter::kMaxRun, frames - k);
+                float gains[dsp::Limiter::kMaxRun];
+                bool holds[dsp::Limiter::kMaxRun];
+                if (mixed && step % 41 == 7) {
+                    for (int j = k; j < k + n; ++j) {
+                        dsp::limiterFrame(byRun, runLeft[j], runRight[j], in.ceiling[j]);
+                        gains[j - k] = byRun.gain;
+                    }
+                } else {
+                    if (atRest(byRun)) ++rested;
+                    dsp::limiterRun(byRun, runLeft.data() + k, runRight.data() + k, in.ceiling.data() + k, gains,
+                                    holds, n, dsp::wideLimiterPeaks());
+                }
+                for (int j = 0; j < n; ++j, ++k) {
+                    dsp::limiterFrame(byFrame, frameLeft[k], frameRight[k], in.ceiling[k]);
+                    ASSERT_TRUE(same(runLeft[k], frameLeft[k])) << "frame " << k;
+                    ASSERT_TRUE(same(runRight[k], frameRight[k])) << "frame " << k;
+                    ASSERT_TRUE(same(gains[j], byFrame.gain)) << "frame " << k;
+                }
+                ASSERT_TRUE(sameHold(byRun, byFrame)) << "after frame " << k;
+                ASSERT_TRUE(same(byRun.gain, byFrame.gain)) << "after frame " << k;
+            }
+            EXPECT_GT(rested, 100) << "the runs should find the gain at rest";
+            EXPECT_EQ(byRun.gains, byFrame.gains);
+            EXPECT_EQ(byRun.left, byFrame.left);
+            EXPECT_EQ(byRun.right, byFrame.right);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, LimiterRuns,
                          testing::Combine(testing::Values(LimiterCase{"decaying_bursts", 48000, decayingBursts},
                                                           LimiterCase{"squares_and_silence", 48000, squaresAndSilence},
@@ -278,53 +342,62 @@ TEST(DynamicsRuns, RunsMatchFrameByFrame) {
 
 // The compressor with MASTER's smoothing and the DC blocker taken frame by frame inside its run
 // against the three one after another per frame, over runs of a moving amount and a moving
-// level, each state carried from run to run.
+// level, each state carried from run to run; the run as the processor would take it, then in
+// either encoding.
 TEST(DynamicsRuns, CompressLevelAndBlockMatchesTheStagesInTurn) {
-    constexpr int kFrames = 6000;
-    const Signal in = decayingBursts(kFrames);
-    std::vector<float> amount(kFrames), target(kFrames);
-    for (int k = 0; k < kFrames; ++k) {
-        const int part = (k / 1000) % 3;
-        amount[k] = part == 0 ? 0.0f : part == 1 ? 0.6f : 0.5f + 0.5f * std::sin(0.003f * float(k));
-        // Held, then a step, then moving each frame.
-        target[k] = k < 2000 ? 0.8f : k < 4000 ? 0.3f : 0.6f + 0.4f * std::sin(0.002f * float(k));
+    for (const int encoding : {-1, 0, 1}) {
+        if (encoding == 1 && !dsp::kAvx2) continue;
+        SCOPED_TRACE(encoding < 0 ? "as taken" : encoding == 0 ? "plain" : "encoded");
+        constexpr int kFrames = 6000;
+        const Signal in = decayingBursts(kFrames);
+        std::vector<float> amount(kFrames), target(kFrames);
+        for (int k = 0; k < kFrames; ++k) {
+            const int part = (k / 1000) % 3;
+            amount[k] = part == 0 ? 0.0f : part == 1 ? 0.6f : 0.5f + 0.5f * std::sin(0.003f * float(k));
+            // Held, then a step, then moving each frame.
+            target[k] = k < 2000 ? 0.8f : k < 4000 ? 0.3f : 0.6f + 0.4f * std::sin(0.002f * float(k));
+        }
+        Compressor frameComp, runComp;
+        for (Compressor* c : {&frameComp, &runComp}) {
+            c->prepare(48000);
+            c->refresh(48000, 0.1f);
+        }
+        DcBlocker frameDc, runDc;
+        float frameLevel = 1, runLevel = 1, frameLowest = 1, runLowest = 1;
+        std::vector<float> fl(in.left), fr(in.right), fg(kFrames);
+        for (int k = 0; k < kFrames; ++k) {
+            fg[k] = frameComp.frame(fl[k], fr[k], amount[k]);
+            frameLowest = std::min(frameLowest, fg[k]);
+            frameLevel += 0.003f * (target[k] - frameLevel);
+            fl[k] *= frameLevel * 1.25f;
+            fr[k] *= frameLevel * 1.25f;
+            frameDc.frame(fl[k], fr[k]);
+        }
+        std::vector<float> rl(in.left), rr(in.right), rg(kFrames);
+        for (int k = 0, step = 0; k < kFrames; ++step) {
+            const int n = std::min(1 + (step * 5) % 32, kFrames - k);
+            if (encoding < 0)
+                compressLevelAndBlock(runComp, runDc, rl.data() + k, rr.data() + k, amount.data() + k, rg.data() + k,
+                                      target.data() + k, runLevel, runLowest, n);
+            else
+                compressLevelAndBlock(runComp, runDc, rl.data() + k, rr.data() + k, amount.data() + k, rg.data() + k,
+                                      target.data() + k, runLevel, runLowest, n, encoding == 1);
+            k += n;
+        }
+        int reduced = 0;
+        for (int k = 0; k < kFrames; ++k) {
+            ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
+            ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
+            ASSERT_TRUE(same(rg[k], fg[k])) << "frame " << k;
+            if (fg[k] < 0.99f) ++reduced;
+        }
+        EXPECT_GT(reduced, 100) << "the compressor should work";
+        EXPECT_TRUE(same(runLowest, frameLowest));
+        EXPECT_TRUE(same(runLevel, frameLevel));
+        EXPECT_TRUE(same(runComp.envelope, frameComp.envelope));
+        EXPECT_EQ(runDc.previousIn, frameDc.previousIn);
+        EXPECT_EQ(runDc.previousOut, frameDc.previousOut);
     }
-    Compressor frameComp, runComp;
-    for (Compressor* c : {&frameComp, &runComp}) {
-        c->prepare(48000);
-        c->refresh(48000, 0.1f);
-    }
-    DcBlocker frameDc, runDc;
-    float frameLevel = 1, runLevel = 1, frameLowest = 1, runLowest = 1;
-    std::vector<float> fl(in.left), fr(in.right), fg(kFrames);
-    for (int k = 0; k < kFrames; ++k) {
-        fg[k] = frameComp.frame(fl[k], fr[k], amount[k]);
-        frameLowest = std::min(frameLowest, fg[k]);
-        frameLevel += 0.003f * (target[k] - frameLevel);
-        fl[k] *= frameLevel * 1.25f;
-        fr[k] *= frameLevel * 1.25f;
-        frameDc.frame(fl[k], fr[k]);
-    }
-    std::vector<float> rl(in.left), rr(in.right), rg(kFrames);
-    for (int k = 0, step = 0; k < kFrames; ++step) {
-        const int n = std::min(1 + (step * 5) % 32, kFrames - k);
-        compressLevelAndBlock(runComp, runDc, rl.data() + k, rr.data() + k, amount.data() + k, rg.data() + k,
-                              target.data() + k, runLevel, runLowest, n);
-        k += n;
-    }
-    int reduced = 0;
-    for (int k = 0; k < kFrames; ++k) {
-        ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
-        ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
-        ASSERT_TRUE(same(rg[k], fg[k])) << "frame " << k;
-        if (fg[k] < 0.99f) ++reduced;
-    }
-    EXPECT_GT(reduced, 100) << "the compressor should work";
-    EXPECT_TRUE(same(runLowest, frameLowest));
-    EXPECT_TRUE(same(runLevel, frameLevel));
-    EXPECT_TRUE(same(runComp.envelope, frameComp.envelope));
-    EXPECT_EQ(runDc.previousIn, frameDc.previousIn);
-    EXPECT_EQ(runDc.previousOut, frameDc.previousOut);
 }
 
 // The steady master EQ over runs of every length that puts its sections' wavefront out of step

@@ -172,8 +172,14 @@ void PrintTo(const VinylCase& c, std::ostream* os) { *os << c.name; }
 
 class VinylBlocks : public ::testing::TestWithParam<VinylCase> {};
 
-TEST_P(VinylBlocks, RunMatchesFrameByFrame) {
-    const VinylCase& c = GetParam();
+// The runs of `run` against vinylFrame over the case's changes.
+// `wildGains`: now and then a gain beyond 0..16, -0, infinite or NaN, which the noise bounds.
+void expectVinylRunsMatchFrames(const VinylCase& c,
+                                const std::function<void(dsp::Vinyl&, float*, float*, const float*, int)>& run,
+                                bool wildGains = false) {
+    constexpr float kWild[] = {-1.0f, -0.0f, 16.5f, 1e30f, -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                               16.0f, 0.0f};
     auto frames = std::make_unique<dsp::Vinyl>(), runs = std::make_unique<dsp::Vinyl>();
     for (dsp::Vinyl* v : {frames.get(), runs.get()}) dsp::vinylPrepare(*v, c.rate);
     int i = 0;
@@ -186,14 +192,48 @@ TEST_P(VinylBlocks, RunMatchesFrameByFrame) {
             left[k] = signalAt(i + k, 0, false);
             right[k] = signalAt(i + k, 1, false);
             gain[k] = 0.25f + float((i + k) % 61) / 20.0f;
+            if (wildGains && (i + k) % 7 < 3) gain[k] = kWild[(i + k) % int(std::size(kWild))];
         }
-        dsp::vinylRun(*runs, left, right, gain, n);
+        run(*runs, left, right, gain, n);
         for (int k = 0; k < n; ++k, ++i) {
             float l = signalAt(i, 0, false), rr = signalAt(i, 1, false);
             dsp::vinylFrame(*frames, l, rr, gain[k]);
             ASSERT_TRUE(same(l, left[k]) && same(rr, right[k])) << "frame " << i << " (run " << r << ")";
         }
     }
+}
+
+TEST_P(VinylBlocks, RunMatchesFrameByFrame) {
+    expectVinylRunsMatchFrames(GetParam(), [](dsp::Vinyl& v, float* l, float* r, const float* gain, int n) {
+        dsp::vinylRun(v, l, r, gain, n);
+    });
+}
+
+// Either encoding of the blocks, whichever the processor would take.
+TEST_P(VinylBlocks, PlainRunMatchesFrameByFrame) {
+    expectVinylRunsMatchFrames(GetParam(), [](dsp::Vinyl& v, float* l, float* r, const float* gain, int n) {
+        dsp::vinylRun(v, l, r, gain, n, false);
+    });
+}
+
+TEST_P(VinylBlocks, GainsOutOfRangeMatchFrameByFrame) {
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        SCOPED_TRACE(encoded ? "encoded" : "plain");
+        expectVinylRunsMatchFrames(
+            GetParam(),
+            [encoded](dsp::Vinyl& v, float* l, float* r, const float* gain, int n) {
+                dsp::vinylRun(v, l, r, gain, n, encoded);
+            },
+            true);
+    }
+}
+
+TEST_P(VinylBlocks, EncodedRunMatchesFrameByFrame) {
+    if (!dsp::kAvx2) GTEST_SKIP() << "no three-operand encoding here";
+    expectVinylRunsMatchFrames(GetParam(), [](dsp::Vinyl& v, float* l, float* r, const float* gain, int n) {
+        dsp::vinylRun(v, l, r, gain, n, true);
+    });
 }
 
 // The wobble at full depth and mix reaches furthest back; the crackle draws come and go.
