@@ -354,7 +354,7 @@ void seeWholeFrame(EngineState& s, int k) {
         // A parent earlier in the pool has taken frame k before the member does.
         const FollowedFrame* seen = trace[std::size_t(traceOf[p])].data() + (p < i ? 1 : 0);
         memberRuns[std::size_t(memberCount++)] =
-            MemberRun{&v, &s.voices[p], seen, mids[i].data(), sides[i].data(), &ends[i]};
+            MemberRun{&v, &s.voices[p], seen, mids[i].data(), sides[i].data(), &ends[i], p < i};
     }
     if (memberCount > 0) renderMemberRuns(s, n, memberRuns.data(), memberCount, &park);
     park.filterAll();

@@ -1254,14 +1254,17 @@ bool quietFrames(const Voice& v, const FrameCache& cache) {
 // caller found quietFrames, a count of at least 1 and no release due. `count` is the voice's
 // controlCount, which a run holds in a local and stores at its end (nothing else reads it).
 // `Member`: a unison member's run, which starts with no glide; `traceHeld`: its following at this
-// frame moved nothing.
+// frame moved nothing; `after`: it follows its parent as it stands after the parent's own frame.
+// That frame released the parent (or marked a ONE-SHOT's end) where the Note's end came due, by the
+// key, the release and the end time that the member's following leaves the same in the member: the
+// following has released it there, and its own test finds no release due.
 template <int Kind, bool Steady = false, bool Member = false>
 [[gnu::always_inline]] inline bool feedFrame(EngineState& s, Voice& v, const FrameConsts& c, FrameCache& cache,
                                              FrameFeed& out, bool& updated, std::int32_t& count,
-                                             bool traceHeld = false) {
+                                             bool traceHeld = false, bool after = false) {
     const Track& t = c.t;
 
-    if (!Steady && releaseDue(s, v)) {
+    if (!Steady && !(Member && after) && releaseDue(s, v)) {
         if (c.oneShot) v.oneShotReleased = true;
         else voiceRelease(s, v);
     }
@@ -1538,6 +1541,8 @@ struct RunFrameView {
 // run takes its FrameConsts from `consts`, made for its track (MemberShare): a member keeps no
 // trace, and the two share a place, which every other run's set-up stores once.
 // `park`, when set, takes a run that ends the voice's frames for the filters of the whole pass.
+// `after`: a member's seen[k] shows the parent after its frame k (renderMemberRun); set for a
+// member alone, and read by a member's run alone.
 struct RunFollow {
     union {
         FollowedFrame* trace = nullptr;
@@ -1546,6 +1551,7 @@ struct RunFollow {
     const Voice* parent = nullptr;
     const FollowedFrame* seen = nullptr;
     ParkedFilters* park = nullptr;
+    bool after;
 };
 
 // A member's FrameConsts from its track's: all but its parent and its own Locks are the Track's.
@@ -1588,6 +1594,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     FollowedFrame* const trace = Member ? nullptr : with.trace;
     RunFollower follower(Member ? *with.parent : v, v);
     const bool locksMayArrive = Member && follower.same && follower.locks;
+    const bool after = Member && with.after;
     int fed = run.fed;
     // quietFrames, made again after every frame that is not steady: a steady one keeps it. A
     // member takes no steady frames: most of its frames are released ones, and the second frame
@@ -1630,7 +1637,8 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         FrameFeed feed;
         const bool steady = quiet && count >= 1 && !(releasable && stepCount + stepPhases[k] >= v.endTime);
         const bool sounds = steady ? feedFrame<Kind, true>(s, v, c, cache, feed, updated, count)
-                                   : feedFrame<Kind, false, Member>(s, v, c, cache, feed, updated, count, traceHeld);
+                                   : feedFrame<Kind, false, Member>(s, v, c, cache, feed, updated, count, traceHeld,
+                                                                    after);
         if (!Member && !steady) {
             quiet = quietFrames(v, cache);
             releasable = playing && !v.keyHeld && !v.released;
@@ -1873,13 +1881,14 @@ int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side) {
 namespace {
 
 int memberRun(EngineState& s, Voice& v, int n, const Voice& parent, const FollowedFrame* seen, float* mid,
-              float* side, ParkedFilters* park, const MemberShare& share) {
+              float* side, ParkedFilters* park, const MemberShare& share, bool after) {
     const RunFrameView& view = share.view;
     RunFollow with;
     with.consts = &share.consts;
     with.parent = &parent;
     with.seen = seen;
     with.park = park;
+    with.after = after;
     int k = 0;
     while (k < n && v.active) {
         // A kind change or the parent's Locks arriving changes what the run's frames hold; a
@@ -1900,9 +1909,9 @@ int memberRun(EngineState& s, Voice& v, int n, const Voice& parent, const Follow
 }  // namespace
 
 int renderMemberRun(EngineState& s, Voice& v, int n, const Voice& parent, const FollowedFrame* seen, float* mid,
-                    float* side, ParkedFilters* park) {
+                    float* side, ParkedFilters* park, bool after) {
     const MemberShare share(s, v);
-    return memberRun(s, v, n, parent, seen, mid, side, park, share);
+    return memberRun(s, v, n, parent, seen, mid, side, park, share, after);
 }
 
 void renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFilters* park) {
@@ -1916,7 +1925,7 @@ void renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedF
         const MemberRun& r = runs[i];
         Voice& v = *r.voice;
         if (v.track < 0 || v.track >= kMaxTracks) {
-            *r.end = renderMemberRun(s, v, n, *r.parent, r.seen, r.mid, r.side, park);
+            *r.end = renderMemberRun(s, v, n, *r.parent, r.seen, r.mid, r.side, park, r.after);
             continue;
         }
         MemberShare& share = shares.at[std::size_t(v.track)];
@@ -1925,7 +1934,7 @@ void renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedF
             std::construct_at(&share, s, v);
             made |= bit;
         }
-        *r.end = memberRun(s, v, n, *r.parent, r.seen, r.mid, r.side, park, share);
+        *r.end = memberRun(s, v, n, *r.parent, r.seen, r.mid, r.side, park, share, r.after);
     }
 }
 

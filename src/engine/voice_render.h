@@ -59,9 +59,10 @@ void kicksAhead(EngineState& s, Voice* const* voices, int count, int n, float* c
                 PadAhead* ahead);
 // A unison member over the run: at frame k it follows its parent as `seen[k]` shows it (with the
 // parent's own rendering before the member's at each frame, seen[k] is the parent after frame k;
-// else after frame k - 1). Returns how many frames it rendered, as renderVoiceRun does.
+// else after frame k - 1). Returns how many frames it rendered, as renderVoiceRun does. `after`:
+// the caller vouches that seen[k] is the parent after its own frame k.
 int renderMemberRun(EngineState& s, Voice& v, int n, const Voice& parent, const FollowedFrame* seen, float* mid,
-                    float* side, ParkedFilters* park = nullptr);
+                    float* side, ParkedFilters* park = nullptr, bool after = false);
 // One member's renderMemberRun, its count going to `end`.
 struct MemberRun {
     Voice* voice;
@@ -70,6 +71,7 @@ struct MemberRun {
     float* mid;
     float* side;
     int* end;
+    bool after = false;  // seen[k] is the parent after its own frame k
 };
 // renderMemberRun of each in turn, the same frames: the members of one track take what their runs
 // read alike of it (the track's view of the frames, what its Track holds) made once for them all.

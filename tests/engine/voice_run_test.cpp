@@ -607,7 +607,9 @@ struct ShareCase {
     bool siblingTakes = false;
 };
 
-void expectMembersTake(const ShareCase& c) {
+// `after`: the member runs are told that the trace shows the parent after its own frame, as the
+// render loop tells them where the parent comes first in the pool.
+void expectMembersTake(const ShareCase& c, bool after = false) {
     SCOPED_TRACE(c.name);
     auto song = test::songOf(64);
     song->tracks[0].unison = 3;
@@ -670,7 +672,8 @@ void expectMembersTake(const ShareCase& c) {
         FollowTrace trace;
         renderVoiceRun(sb, parentB, n, midB[0].data(), sideB[0].data(), &trace);
         for (std::size_t m = 0; m < b.size(); ++m)
-            renderMemberRun(sb, *b[m], n, parentB, trace.data() + 1, midB[m + 1].data(), sideB[m + 1].data());
+            renderMemberRun(sb, *b[m], n, parentB, trace.data() + 1, midB[m + 1].data(), sideB[m + 1].data(),
+                            nullptr, after);
         for (std::size_t m = 0; m < 3; ++m) {
             for (int k = 0; k < n; ++k) {
                 ASSERT_TRUE(sameBits(midA[m][k], midB[m][k]) && sameBits(sideA[m][k], sideB[m][k]))
@@ -786,6 +789,61 @@ const std::vector<ShareCase>& shareCases() {
 struct MemberTakes : ::testing::TestWithParam<int> {};
 
 TEST_P(MemberTakes, WhatItsParentMadeAsItWouldMakeIt) { expectMembersTake(shareCases()[std::size_t(GetParam())]); }
+
+// The Note's end comes due within run 10 on a playing transport: the parent's frame releases it,
+// and a member that follows it as it stands after that frame is released by its following.
+void noteEnds(EngineState& s, Voice& parent, Voice&) {
+    s.transport.playing = true;
+    parent.keyHeld = false;
+    parent.endTime = songPosition(s.transport, 0.035);
+}
+
+// The share cases and these, each with the member runs told that the trace shows the parent after
+// its frame: they follow it frame for frame as before.
+const std::vector<ShareCase>& afterCases() {
+    static const std::vector<ShareCase> all = [] {
+        std::vector<ShareCase> cases = shareCases();
+        cases.push_back({"analog_note_ends", cutoffLfo, noteEnds});
+        cases.push_back({"fm_note_ends",
+                         [](Track& t) {
+                             t.engine = std::uint8_t(SynthKind::FM);
+                             t.lfoDepth = 0.4f;
+                             t.lfoTarget = std::uint8_t(LfoTarget::ENGINE2);
+                         },
+                         noteEnds});
+        cases.push_back({"filter_envelope_note_ends", filterEnvelopeAndKey, noteEnds});
+        // A stolen member keeps its steal's fade through the parent's release.
+        cases.push_back({"stolen_member_note_ends",
+                         [](Track& t) {
+                             cutoffLfo(t);
+                             t.release = 0.5f;
+                         },
+                         [](EngineState& s, Voice& p, Voice& m) {
+                             noteEnds(s, p, m);
+                             m.stolen = true;
+                         }});
+        // The end is due but the parent's slot plays another note: the members release on their own.
+        cases.push_back({"parent_gone_note_ends", cutoffLfo,
+                         [](EngineState& s, Voice& p, Voice& m) {
+                             noteEnds(s, p, m);
+                             parentGone(s, p, m);
+                         },
+                         true});
+        return cases;
+    }();
+    return all;
+}
+
+struct MemberTakesAfter : ::testing::TestWithParam<int> {};
+
+TEST_P(MemberTakesAfter, WhatItsParentMadeAsItWouldMakeIt) {
+    expectMembersTake(afterCases()[std::size_t(GetParam())], true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemberTakesAfter, ::testing::Range(0, int(afterCases().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return afterCases()[std::size_t(info.param)].name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Cases, MemberTakes, ::testing::Range(0, int(shareCases().size())),
                          [](const ::testing::TestParamInfo<int>& info) {
