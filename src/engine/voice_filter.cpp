@@ -674,7 +674,9 @@ void filterLanes(const FilterRun* const* r, int begin, int end, const std::array
 // A group's ladder coefficients as LaneCoefs<true> holds them, each field's four lanes twice: the
 // multiplies read both halves of a chain straight from memory, without a broadcast first.
 struct WideCoefs {
-    alignas(32) std::array<std::array<float, 8>, LaneCoefs<true>::kFields> f{};
+    // Not cleared: where every lane with a run has its frames, each chain takes its set at the
+    // first frame, before a step reads it.
+    alignas(32) std::array<std::array<float, 8>, LaneCoefs<true>::kFields> f;
 
     // The group's four lanes' coefficients, each lane's G, K, norm, out and W in a row.
     void take(const std::array<float, 8>* lanes);
@@ -721,6 +723,14 @@ struct WideCoefs {
         _mm256_store_ps(f[j].data(), _mm256_permute2f128_ps(__m256(lo[j]), __m256(hi[j]), 0x20));
         _mm256_store_ps(f[j + 4].data(), _mm256_permute2f128_ps(__m256(lo[j]), __m256(hi[j]), 0x31));
     }
+}
+
+// The lanes that hold a run: the first ones, as filterGroups gives them.
+template <std::size_t V>
+int runLanes(const std::array<LaneConsts, V>& lc) {
+    int n = 0;
+    for (const LaneConsts& g : lc) n += std::popcount(unsigned(laneBits(g.real)));
+    return n;
 }
 
 // What a group's chain holds for every frame, both halves.
@@ -808,7 +818,16 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
     std::array<WideCoefs, V> coefs;
     // Each lane's ladder coefficients as its set holds them; lanes that take none hold 0.
     static_assert(offsetof(FilterCoefs, W) == 4 * sizeof(float), "G, K, norm, out, then W");
-    alignas(32) std::array<std::array<float, 8>, 4 * V> sets{};
+    alignas(32) std::array<std::array<float, 8>, 4 * V> sets;
+    if constexpr (AllLive) {
+        // Every lane with a run takes its set at `begin`, before any group's take reads its row.
+        const int lanes = runLanes(lc);
+        std::memset(sets.data() + lanes, 0, sizeof sets[0] * std::size_t(4 * V - lanes));
+    } else {
+        // A group may step before a lane's first frame, on the 0 its lane holds.
+        coefs = {};
+        sets = {};
+    }
     for (int b = begin & ~3; b < end; b += 4) {
         const std::size_t i = std::size_t(b);
         std::array<std::array<Eight, 4>, V> x;
@@ -888,7 +907,10 @@ void wideMids(const FilterRun* const* r, int begin, int end, const std::array<La
     }
     std::array<Eight, C> sideOut{}, silent{};  // untouched
     std::array<WideCoefs, C> coefs;
-    alignas(32) std::array<std::array<float, 8>, 8 * C> sets{};
+    // Every lane with a run takes its set at `begin`, before any chain's take reads its row.
+    alignas(32) std::array<std::array<float, 8>, 8 * C> sets;
+    const int lanes = runLanes(lc);
+    std::memset(sets.data() + lanes, 0, sizeof sets[0] * std::size_t(8 * C - lanes));
     for (int b = begin & ~3; b < end; b += 4) {
         const std::size_t i = std::size_t(b);
         std::array<std::array<Eight, 4>, C> x;
@@ -987,50 +1009,52 @@ void packedLadders(const FilterRun* const* r, int count, const std::array<bool, 
         from[p] = zeros.data();
         to[p] = spare.data();
     }
-    alignas(32) std::array<std::array<float, 8 * C>, 4> start{};
-    alignas(32) std::array<float, 8 * C> lastOut{}, driveIn, driveOut;
-    alignas(32) std::array<std::int32_t, 8 * C> mids{}, real{};
-    for (int q = 0; q < 8 * C; ++q) {
-        driveIn[q] = driveOut[q] = 1;
-        const int l = laneOf[q];
+    // The first M chains are groups 2c and 2c + 1's mids, whole: their memory and drive gains go
+    // over four lanes at a time. The other chains' lanes come one by one.
+    std::array<std::array<Eight, 4>, M> memM;
+    std::array<WideConsts, M> wcM{};
+    for (int c = 0; c < M; ++c) {
+        for (int i = 0; i < 4; ++i) memM[c][i] = joined(memory.ladder[4 * c][i], memory.ladder[4 * c + 2][i]);
+        wcM[c].driveIn = joined(lc[2 * c].driveIn, lc[2 * c + 1].driveIn);
+        wcM[c].driveOut = joined(lc[2 * c].driveOut, lc[2 * c + 1].driveOut);
+    }
+    alignas(32) std::array<std::array<float, 8 * X>, 4> start{};
+    alignas(32) std::array<float, 8 * X> lastOut{}, driveIn, driveOut;
+    alignas(32) std::array<std::int32_t, 8 * X> mids{}, real{};
+    for (int e = 0; e < 8 * X; ++e) {
+        driveIn[e] = driveOut[e] = 1;
+        const int l = laneOf[8 * M + e];
         if (l < 0) continue;
         const int g = l / 4, j = l % 4;
-        const int chain = isSide[q] ? 2 * g + 1 : 2 * g;
-        for (int i = 0; i < 4; ++i) start[i][q] = memory.ladder[chain][i][j];
-        real[q] = -1;
-        if (isSide[q]) {
-            lastOut[q] = memory.sideOut[g][j];
+        const int chain = isSide[8 * M + e] ? 2 * g + 1 : 2 * g;
+        for (int i = 0; i < 4; ++i) start[i][e] = memory.ladder[chain][i][j];
+        real[e] = -1;
+        if (isSide[8 * M + e]) {
+            lastOut[e] = memory.sideOut[g][j];
         } else {
-            mids[q] = -1;
-            driveIn[q] = lc[g].driveIn[j];
-            driveOut[q] = lc[g].driveOut[j];
+            mids[e] = -1;
+            driveIn[e] = lc[g].driveIn[j];
+            driveOut[e] = lc[g].driveOut[j];
         }
     }
-    std::array<std::array<Eight, 4>, M> memM;
     std::array<std::array<Eight, 4>, X> memX;
     std::array<Eight, M> unusedM{};
     std::array<Eight, X> sideOut, silent{};
-    std::array<WideConsts, C> wc;
-    for (int c = 0; c < C; ++c) {
-        wc[c].driveIn = Eight(_mm256_load_ps(&driveIn[8 * c]));
-        wc[c].driveOut = Eight(_mm256_load_ps(&driveOut[8 * c]));
-        wc[c].first = wc[c].fed = EightInts{};
-        wc[c].real = EightInts(_mm256_load_si256((const __m256i*)&real[8 * c]));
-        wc[c].mids = EightInts(_mm256_load_si256((const __m256i*)&mids[8 * c]));
-        for (int i = 0; i < 4; ++i) {
-            const Eight m = Eight(_mm256_load_ps(&start[i][8 * c]));
-            if (c < M) memM[c][i] = m;
-            else memX[c - M][i] = m;
-        }
-        if (c >= M) sideOut[c - M] = Eight(_mm256_load_ps(&lastOut[8 * c]));
-    }
-    std::array<WideConsts, M> wcM;
     std::array<WideConsts, X> wcX;
-    std::copy(wc.begin(), wc.begin() + M, wcM.begin());
-    std::copy(wc.begin() + M, wc.end(), wcX.begin());
+    for (int c = 0; c < X; ++c) {
+        wcX[c].driveIn = Eight(_mm256_load_ps(&driveIn[8 * c]));
+        wcX[c].driveOut = Eight(_mm256_load_ps(&driveOut[8 * c]));
+        wcX[c].first = wcX[c].fed = EightInts{};
+        wcX[c].real = EightInts(_mm256_load_si256((const __m256i*)&real[8 * c]));
+        wcX[c].mids = EightInts(_mm256_load_si256((const __m256i*)&mids[8 * c]));
+        for (int i = 0; i < 4; ++i) memX[c][i] = Eight(_mm256_load_ps(&start[i][8 * c]));
+        sideOut[c] = Eight(_mm256_load_ps(&lastOut[8 * c]));
+    }
     std::array<WideCoefs, M> coefsM;
     std::array<WideCoefs, X> coefsX;
-    alignas(32) std::array<std::array<float, 8>, 8 * C> sets{};
+    // Every chain lane in use takes its set at `begin`, before any chain's take reads its row.
+    alignas(32) std::array<std::array<float, 8>, 8 * C> sets;
+    std::memset(sets.data() + used, 0, sizeof sets[0] * std::size_t(8 * C - used));
     for (int b = begin & ~3; b < end; b += 4) {
         std::array<std::array<Eight, 4>, C> x;
         for (int c = 0; c < C; ++c) {
@@ -1081,17 +1105,22 @@ void packedLadders(const FilterRun* const* r, int count, const std::array<bool, 
             }
         }
     }
-    for (int c = 0; c < M; ++c)
-        for (int i = 0; i < 4; ++i) _mm256_store_ps(&start[i][8 * c], __m256(memM[c][i]));
-    for (int c = 0; c < X; ++c) {
-        for (int i = 0; i < 4; ++i) _mm256_store_ps(&start[i][8 * (M + c)], __m256(memX[c][i]));
-        _mm256_store_ps(&lastOut[8 * (M + c)], __m256(sideOut[c]));
+    for (int c = 0; c < M; ++c) {
+        for (int i = 0; i < 4; ++i) {
+            memory.ladder[4 * c][i] = lowHalf(memM[c][i]);
+            memory.ladder[4 * c + 2][i] = highHalf(memM[c][i]);
+        }
     }
-    for (int q = 0; q < used; ++q) {
+    for (int c = 0; c < X; ++c) {
+        for (int i = 0; i < 4; ++i) _mm256_store_ps(&start[i][8 * c], __m256(memX[c][i]));
+        _mm256_store_ps(&lastOut[8 * c], __m256(sideOut[c]));
+    }
+    for (int e = 0; e < used - 8 * M; ++e) {
+        const int q = 8 * M + e;
         const int l = laneOf[q], g = l / 4, j = l % 4;
         const int chain = isSide[q] ? 2 * g + 1 : 2 * g;
-        for (int i = 0; i < 4; ++i) memory.ladder[chain][i][j] = start[i][q];
-        if (isSide[q]) memory.sideOut[g][j] = lastOut[q];
+        for (int i = 0; i < 4; ++i) memory.ladder[chain][i][j] = start[i][e];
+        if (isSide[q]) memory.sideOut[g][j] = lastOut[e];
     }
 }
 
