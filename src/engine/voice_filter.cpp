@@ -972,10 +972,13 @@ void wideMids(const FilterRun* const* r, int begin, int end, const std::array<La
 // then move on without a mask) and after them the sides whose last output sounds or whose feed
 // does not read 0 over the frames. The other sides keep their memory and pass their feeds, as
 // `step` leaves them. Each lane takes wideLadders' steps, so it gets their bits; a chain's lanes
-// past the last hold 0 and never move on.
-template <int V, int M, int X, bool Driven>
-void packedLadders(const FilterRun* const* r, int count, const std::array<bool, kFilterLanes>& moves, int begin,
-                   int end, const std::array<LaneConsts, V>& lc, LaneMemory<V>& memory, const std::uint32_t* takers,
+// past the last hold 0 and never move on. `Sounding`: every side in the chains has a last output
+// that sounds at `begin`, and the chains move every lane on at each frame, as wideLadders' `Every`
+// does: a lane past the last holds 0 and its coefficients 0, and so stays 0. That holds only while
+// no side's output falls to 0: where one does, returns false and leaves `memory` as it was.
+template <int V, int M, int X, bool Driven, bool Sounding>
+bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, int begin, int end,
+                   const std::array<LaneConsts, V>& lc, LaneMemory<V>& memory, const std::uint32_t* takers,
                    std::uint32_t changes, Filtered* out) {
     constexpr int C = M + X;
     static const std::array<float, kFilterRunFrames> zeros{};
@@ -995,7 +998,7 @@ void packedLadders(const FilterRun* const* r, int count, const std::array<bool, 
     }
     for (int l = 0; l < count; ++l) {
         sideAt[l] = -1;
-        if (!moves[l]) continue;
+        if (((moves >> l) & 1) == 0) continue;
         sideAt[l] = p;
         laneOf[p] = l;
         isSide[p] = true;
@@ -1094,7 +1097,8 @@ void packedLadders(const FilterRun* const* r, int count, const std::array<bool, 
             }
             std::array<Eight, X> frame;
             for (int c = 0; c < X; ++c) frame[c] = x[M + c][jj];
-            wideStep<X, true, Driven, false>(memX, sideOut, coefsX, wcX, k, frame, silent);
+            if constexpr (Sounding) wideStep<X, true, Driven, true>(memX, sideOut, coefsX, wcX, k, frame, silent);
+            else wideStep<X, true, Driven, false>(memX, sideOut, coefsX, wcX, k, frame, silent);
             for (int c = 0; c < X; ++c) x[M + c][jj] = frame[c];
         }
         for (int c = 0; c < C; ++c) {
@@ -1104,6 +1108,12 @@ void packedLadders(const FilterRun* const* r, int count, const std::array<bool, 
                 store4(to[8 * c + 4 + l] + b, highHalf(x[c][std::size_t(l)]));
             }
         }
+    }
+    if constexpr (Sounding) {
+        // The sides' outputs only, as wideLadders counts them.
+        EightInts fell{};
+        for (int c = 0; c < X; ++c) fell |= EightInts(silent[c]) & wcX[c].real & ~wcX[c].mids;
+        if (!_mm256_testz_si256(__m256i(fell), __m256i(fell))) return false;
     }
     for (int c = 0; c < M; ++c) {
         for (int i = 0; i < 4; ++i) {
@@ -1122,6 +1132,7 @@ void packedLadders(const FilterRun* const* r, int count, const std::array<bool, 
         for (int i = 0; i < 4; ++i) memory.ladder[chain][i][j] = start[i][e];
         if (isSide[q]) memory.sideOut[g][j] = lastOut[e];
     }
+    return true;
 }
 
 // packedLadders with the chains as few as hold the lanes that may move; false where that is no
@@ -1135,13 +1146,8 @@ bool packedLaddersOf(const FilterRun* const* r, int count, int begin, int end, c
     std::uint32_t sounding = 0;  // by lane, the sides whose last output sounds
     for (int g = 0; g < V; ++g) sounding |= std::uint32_t(laneBits(memory.sideOut[g] != 0.0f)) << (4 * g);
     const __m256i magnitude = _mm256_set1_epi32(0x7fffffff);
-    std::array<bool, kFilterLanes> moves{};
-    int sides = 0;
-    const auto mark = [&](int l, __m256i bits) {
-        const bool moving = ((sounding >> l) & 1) != 0 || !_mm256_testz_si256(bits, magnitude);
-        moves[std::size_t(l)] = moving;
-        sides += moving ? 1 : 0;
-    };
+    std::uint32_t fed = 0;  // by lane, the sides whose feed sounds
+    const auto mark = [&](int l, __m256i bits) { fed |= std::uint32_t(_mm256_testz_si256(bits, magnitude) == 0) << l; };
     if (begin == 0 && end == kFilterRunFrames) {
         // The common run of every frame: no frame to mask, and the four blocks in registers.
         for (int l = 0; l < count; ++l) {
@@ -1171,13 +1177,20 @@ bool packedLaddersOf(const FilterRun* const* r, int count, int begin, int end, c
             mark(l, _mm256_castps_si256(bits));
         }
     }
+    const std::uint32_t lanes = (std::uint32_t(1) << count) - 1;  // count is at most kFilterLanes
+    const std::uint32_t moves = (sounding | fed) & lanes;         // by lane, the sides that may move on
+    const int sides = std::popcount(moves);
+    // Every side that may move on has a last output that sounds.
+    const bool allSound = (fed & ~sounding & lanes) == 0;
     const int m = count / 8;
     const int x = (count - 8 * m + sides + 7) / 8;
     if (x == 0 || !(m + x < V || (m > 0 && m + x <= V))) return false;
     bool done = false;
     const auto pick = [&]<int M, int X>() {
         if (!done && m == M && x == X) {
-            packedLadders<V, M, X, Driven>(r, count, moves, begin, end, lc, memory, takers, changes, out);
+            if (!allSound ||
+                !packedLadders<V, M, X, Driven, true>(r, count, moves, begin, end, lc, memory, takers, changes, out))
+                packedLadders<V, M, X, Driven, false>(r, count, moves, begin, end, lc, memory, takers, changes, out);
             done = true;
         }
     };
