@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false, true},
         GroupCase{"thirteen_ladders_seven_sounding_sides_blown", 13, true, true, false, false, 4, false, -1, false, 7,
                   false, true},
-        GroupCase{"sixteen_ladders_six_sounding_sides_one_quieted", 16, true, true, false, false, -1, false, 2, false, 6,
+        GroupCase{"sixteen_ladders_six_sounding_sides_one_quieted", 16, true, true, false, false, -1, false, 1, false, 6,
                   false, true},
         GroupCase{"fourteen_ladders_three_sounding_sides_short_frames", 14, true, true, false, false, -1, false, -1,
                   false, 3, true, true},
