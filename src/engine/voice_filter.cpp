@@ -674,7 +674,9 @@ void filterLanes(const FilterRun* const* r, int begin, int end, const std::array
 // A group's ladder coefficients as LaneCoefs<true> holds them, each field's four lanes twice: the
 // multiplies read both halves of a chain straight from memory, without a broadcast first.
 struct WideCoefs {
-    alignas(32) std::array<std::array<float, 8>, LaneCoefs<true>::kFields> f{};
+    // Not cleared: where every lane with a run has its frames, each chain takes its set at the
+    // first frame, before a step reads it.
+    alignas(32) std::array<std::array<float, 8>, LaneCoefs<true>::kFields> f;
 
     // The group's four lanes' coefficients, each lane's G, K, norm, out and W in a row.
     void take(const std::array<float, 8>* lanes);
@@ -721,6 +723,14 @@ struct WideCoefs {
         _mm256_store_ps(f[j].data(), _mm256_permute2f128_ps(__m256(lo[j]), __m256(hi[j]), 0x20));
         _mm256_store_ps(f[j + 4].data(), _mm256_permute2f128_ps(__m256(lo[j]), __m256(hi[j]), 0x31));
     }
+}
+
+// The lanes that hold a run: the first ones, as filterGroups gives them.
+template <std::size_t V>
+int runLanes(const std::array<LaneConsts, V>& lc) {
+    int n = 0;
+    for (const LaneConsts& g : lc) n += std::popcount(unsigned(laneBits(g.real)));
+    return n;
 }
 
 // What a group's chain holds for every frame, both halves.
@@ -808,7 +818,16 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
     std::array<WideCoefs, V> coefs;
     // Each lane's ladder coefficients as its set holds them; lanes that take none hold 0.
     static_assert(offsetof(FilterCoefs, W) == 4 * sizeof(float), "G, K, norm, out, then W");
-    alignas(32) std::array<std::array<float, 8>, 4 * V> sets{};
+    alignas(32) std::array<std::array<float, 8>, 4 * V> sets;
+    if constexpr (AllLive) {
+        // Every lane with a run takes its set at `begin`, before any group's take reads its row.
+        const int lanes = runLanes(lc);
+        std::memset(sets.data() + lanes, 0, sizeof sets[0] * std::size_t(4 * V - lanes));
+    } else {
+        // A group may step before a lane's first frame, on the 0 its lane holds.
+        coefs = {};
+        sets = {};
+    }
     for (int b = begin & ~3; b < end; b += 4) {
         const std::size_t i = std::size_t(b);
         std::array<std::array<Eight, 4>, V> x;
@@ -888,7 +907,10 @@ void wideMids(const FilterRun* const* r, int begin, int end, const std::array<La
     }
     std::array<Eight, C> sideOut{}, silent{};  // untouched
     std::array<WideCoefs, C> coefs;
-    alignas(32) std::array<std::array<float, 8>, 8 * C> sets{};
+    // Every lane with a run takes its set at `begin`, before any chain's take reads its row.
+    alignas(32) std::array<std::array<float, 8>, 8 * C> sets;
+    const int lanes = runLanes(lc);
+    std::memset(sets.data() + lanes, 0, sizeof sets[0] * std::size_t(8 * C - lanes));
     for (int b = begin & ~3; b < end; b += 4) {
         const std::size_t i = std::size_t(b);
         std::array<std::array<Eight, 4>, C> x;
@@ -950,10 +972,13 @@ void wideMids(const FilterRun* const* r, int begin, int end, const std::array<La
 // then move on without a mask) and after them the sides whose last output sounds or whose feed
 // does not read 0 over the frames. The other sides keep their memory and pass their feeds, as
 // `step` leaves them. Each lane takes wideLadders' steps, so it gets their bits; a chain's lanes
-// past the last hold 0 and never move on.
-template <int V, int M, int X, bool Driven>
-void packedLadders(const FilterRun* const* r, int count, const std::array<bool, kFilterLanes>& moves, int begin,
-                   int end, const std::array<LaneConsts, V>& lc, LaneMemory<V>& memory, const std::uint32_t* takers,
+// past the last hold 0 and never move on. `Sounding`: every side in the chains has a last output
+// that sounds at `begin`, and the chains move every lane on at each frame, as wideLadders' `Every`
+// does: a lane past the last holds 0 and its coefficients 0, and so stays 0. That holds only while
+// no side's output falls to 0: where one does, returns false and leaves `memory` as it was.
+template <int V, int M, int X, bool Driven, bool Sounding>
+bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, int begin, int end,
+                   const std::array<LaneConsts, V>& lc, LaneMemory<V>& memory, const std::uint32_t* takers,
                    std::uint32_t changes, Filtered* out) {
     constexpr int C = M + X;
     static const std::array<float, kFilterRunFrames> zeros{};
@@ -973,7 +998,7 @@ void packedLadders(const FilterRun* const* r, int count, const std::array<bool, 
     }
     for (int l = 0; l < count; ++l) {
         sideAt[l] = -1;
-        if (!moves[l]) continue;
+        if (((moves >> l) & 1) == 0) continue;
         sideAt[l] = p;
         laneOf[p] = l;
         isSide[p] = true;
@@ -987,50 +1012,52 @@ void packedLadders(const FilterRun* const* r, int count, const std::array<bool, 
         from[p] = zeros.data();
         to[p] = spare.data();
     }
-    alignas(32) std::array<std::array<float, 8 * C>, 4> start{};
-    alignas(32) std::array<float, 8 * C> lastOut{}, driveIn, driveOut;
-    alignas(32) std::array<std::int32_t, 8 * C> mids{}, real{};
-    for (int q = 0; q < 8 * C; ++q) {
-        driveIn[q] = driveOut[q] = 1;
-        const int l = laneOf[q];
+    // The first M chains are groups 2c and 2c + 1's mids, whole: their memory and drive gains go
+    // over four lanes at a time. The other chains' lanes come one by one.
+    std::array<std::array<Eight, 4>, M> memM;
+    std::array<WideConsts, M> wcM{};
+    for (int c = 0; c < M; ++c) {
+        for (int i = 0; i < 4; ++i) memM[c][i] = joined(memory.ladder[4 * c][i], memory.ladder[4 * c + 2][i]);
+        wcM[c].driveIn = joined(lc[2 * c].driveIn, lc[2 * c + 1].driveIn);
+        wcM[c].driveOut = joined(lc[2 * c].driveOut, lc[2 * c + 1].driveOut);
+    }
+    alignas(32) std::array<std::array<float, 8 * X>, 4> start{};
+    alignas(32) std::array<float, 8 * X> lastOut{}, driveIn, driveOut;
+    alignas(32) std::array<std::int32_t, 8 * X> mids{}, real{};
+    for (int e = 0; e < 8 * X; ++e) {
+        driveIn[e] = driveOut[e] = 1;
+        const int l = laneOf[8 * M + e];
         if (l < 0) continue;
         const int g = l / 4, j = l % 4;
-        const int chain = isSide[q] ? 2 * g + 1 : 2 * g;
-        for (int i = 0; i < 4; ++i) start[i][q] = memory.ladder[chain][i][j];
-        real[q] = -1;
-        if (isSide[q]) {
-            lastOut[q] = memory.sideOut[g][j];
+        const int chain = isSide[8 * M + e] ? 2 * g + 1 : 2 * g;
+        for (int i = 0; i < 4; ++i) start[i][e] = memory.ladder[chain][i][j];
+        real[e] = -1;
+        if (isSide[8 * M + e]) {
+            lastOut[e] = memory.sideOut[g][j];
         } else {
-            mids[q] = -1;
-            driveIn[q] = lc[g].driveIn[j];
-            driveOut[q] = lc[g].driveOut[j];
+            mids[e] = -1;
+            driveIn[e] = lc[g].driveIn[j];
+            driveOut[e] = lc[g].driveOut[j];
         }
     }
-    std::array<std::array<Eight, 4>, M> memM;
     std::array<std::array<Eight, 4>, X> memX;
     std::array<Eight, M> unusedM{};
     std::array<Eight, X> sideOut, silent{};
-    std::array<WideConsts, C> wc;
-    for (int c = 0; c < C; ++c) {
-        wc[c].driveIn = Eight(_mm256_load_ps(&driveIn[8 * c]));
-        wc[c].driveOut = Eight(_mm256_load_ps(&driveOut[8 * c]));
-        wc[c].first = wc[c].fed = EightInts{};
-        wc[c].real = EightInts(_mm256_load_si256((const __m256i*)&real[8 * c]));
-        wc[c].mids = EightInts(_mm256_load_si256((const __m256i*)&mids[8 * c]));
-        for (int i = 0; i < 4; ++i) {
-            const Eight m = Eight(_mm256_load_ps(&start[i][8 * c]));
-            if (c < M) memM[c][i] = m;
-            else memX[c - M][i] = m;
-        }
-        if (c >= M) sideOut[c - M] = Eight(_mm256_load_ps(&lastOut[8 * c]));
-    }
-    std::array<WideConsts, M> wcM;
     std::array<WideConsts, X> wcX;
-    std::copy(wc.begin(), wc.begin() + M, wcM.begin());
-    std::copy(wc.begin() + M, wc.end(), wcX.begin());
+    for (int c = 0; c < X; ++c) {
+        wcX[c].driveIn = Eight(_mm256_load_ps(&driveIn[8 * c]));
+        wcX[c].driveOut = Eight(_mm256_load_ps(&driveOut[8 * c]));
+        wcX[c].first = wcX[c].fed = EightInts{};
+        wcX[c].real = EightInts(_mm256_load_si256((const __m256i*)&real[8 * c]));
+        wcX[c].mids = EightInts(_mm256_load_si256((const __m256i*)&mids[8 * c]));
+        for (int i = 0; i < 4; ++i) memX[c][i] = Eight(_mm256_load_ps(&start[i][8 * c]));
+        sideOut[c] = Eight(_mm256_load_ps(&lastOut[8 * c]));
+    }
     std::array<WideCoefs, M> coefsM;
     std::array<WideCoefs, X> coefsX;
-    alignas(32) std::array<std::array<float, 8>, 8 * C> sets{};
+    // Every chain lane in use takes its set at `begin`, before any chain's take reads its row.
+    alignas(32) std::array<std::array<float, 8>, 8 * C> sets;
+    std::memset(sets.data() + used, 0, sizeof sets[0] * std::size_t(8 * C - used));
     for (int b = begin & ~3; b < end; b += 4) {
         std::array<std::array<Eight, 4>, C> x;
         for (int c = 0; c < C; ++c) {
@@ -1070,7 +1097,8 @@ void packedLadders(const FilterRun* const* r, int count, const std::array<bool, 
             }
             std::array<Eight, X> frame;
             for (int c = 0; c < X; ++c) frame[c] = x[M + c][jj];
-            wideStep<X, true, Driven, false>(memX, sideOut, coefsX, wcX, k, frame, silent);
+            if constexpr (Sounding) wideStep<X, true, Driven, true>(memX, sideOut, coefsX, wcX, k, frame, silent);
+            else wideStep<X, true, Driven, false>(memX, sideOut, coefsX, wcX, k, frame, silent);
             for (int c = 0; c < X; ++c) x[M + c][jj] = frame[c];
         }
         for (int c = 0; c < C; ++c) {
@@ -1081,18 +1109,30 @@ void packedLadders(const FilterRun* const* r, int count, const std::array<bool, 
             }
         }
     }
-    for (int c = 0; c < M; ++c)
-        for (int i = 0; i < 4; ++i) _mm256_store_ps(&start[i][8 * c], __m256(memM[c][i]));
-    for (int c = 0; c < X; ++c) {
-        for (int i = 0; i < 4; ++i) _mm256_store_ps(&start[i][8 * (M + c)], __m256(memX[c][i]));
-        _mm256_store_ps(&lastOut[8 * (M + c)], __m256(sideOut[c]));
+    if constexpr (Sounding) {
+        // The sides' outputs only, as wideLadders counts them.
+        EightInts fell{};
+        for (int c = 0; c < X; ++c) fell |= EightInts(silent[c]) & wcX[c].real & ~wcX[c].mids;
+        if (!_mm256_testz_si256(__m256i(fell), __m256i(fell))) return false;
     }
-    for (int q = 0; q < used; ++q) {
+    for (int c = 0; c < M; ++c) {
+        for (int i = 0; i < 4; ++i) {
+            memory.ladder[4 * c][i] = lowHalf(memM[c][i]);
+            memory.ladder[4 * c + 2][i] = highHalf(memM[c][i]);
+        }
+    }
+    for (int c = 0; c < X; ++c) {
+        for (int i = 0; i < 4; ++i) _mm256_store_ps(&start[i][8 * c], __m256(memX[c][i]));
+        _mm256_store_ps(&lastOut[8 * c], __m256(sideOut[c]));
+    }
+    for (int e = 0; e < used - 8 * M; ++e) {
+        const int q = 8 * M + e;
         const int l = laneOf[q], g = l / 4, j = l % 4;
         const int chain = isSide[q] ? 2 * g + 1 : 2 * g;
-        for (int i = 0; i < 4; ++i) memory.ladder[chain][i][j] = start[i][q];
-        if (isSide[q]) memory.sideOut[g][j] = lastOut[q];
+        for (int i = 0; i < 4; ++i) memory.ladder[chain][i][j] = start[i][e];
+        if (isSide[q]) memory.sideOut[g][j] = lastOut[e];
     }
+    return true;
 }
 
 // packedLadders with the chains as few as hold the lanes that may move; false where that is no
@@ -1106,13 +1146,8 @@ bool packedLaddersOf(const FilterRun* const* r, int count, int begin, int end, c
     std::uint32_t sounding = 0;  // by lane, the sides whose last output sounds
     for (int g = 0; g < V; ++g) sounding |= std::uint32_t(laneBits(memory.sideOut[g] != 0.0f)) << (4 * g);
     const __m256i magnitude = _mm256_set1_epi32(0x7fffffff);
-    std::array<bool, kFilterLanes> moves{};
-    int sides = 0;
-    const auto mark = [&](int l, __m256i bits) {
-        const bool moving = ((sounding >> l) & 1) != 0 || !_mm256_testz_si256(bits, magnitude);
-        moves[std::size_t(l)] = moving;
-        sides += moving ? 1 : 0;
-    };
+    std::uint32_t fed = 0;  // by lane, the sides whose feed sounds
+    const auto mark = [&](int l, __m256i bits) { fed |= std::uint32_t(_mm256_testz_si256(bits, magnitude) == 0) << l; };
     if (begin == 0 && end == kFilterRunFrames) {
         // The common run of every frame: no frame to mask, and the four blocks in registers.
         for (int l = 0; l < count; ++l) {
@@ -1142,13 +1177,20 @@ bool packedLaddersOf(const FilterRun* const* r, int count, int begin, int end, c
             mark(l, _mm256_castps_si256(bits));
         }
     }
+    const std::uint32_t lanes = (std::uint32_t(1) << count) - 1;  // count is at most kFilterLanes
+    const std::uint32_t moves = (sounding | fed) & lanes;         // by lane, the sides that may move on
+    const int sides = std::popcount(moves);
+    // Every side that may move on has a last output that sounds.
+    const bool allSound = (fed & ~sounding & lanes) == 0;
     const int m = count / 8;
     const int x = (count - 8 * m + sides + 7) / 8;
     if (x == 0 || !(m + x < V || (m > 0 && m + x <= V))) return false;
     bool done = false;
     const auto pick = [&]<int M, int X>() {
         if (!done && m == M && x == X) {
-            packedLadders<V, M, X, Driven>(r, count, moves, begin, end, lc, memory, takers, changes, out);
+            if (!allSound ||
+                !packedLadders<V, M, X, Driven, true>(r, count, moves, begin, end, lc, memory, takers, changes, out))
+                packedLadders<V, M, X, Driven, false>(r, count, moves, begin, end, lc, memory, takers, changes, out);
             done = true;
         }
     };

@@ -163,6 +163,8 @@ struct GroupCase {
     // sounds from frame 6 on, one whose last output alone sounds, one whose both sound throughout.
     int partSides = -1;
     bool shortFrames = false;  // with `sameFrames`: every run from frame 3 to 27 instead
+    // With `partSides`: the last output of every one of those sides sounds, the first kind's too.
+    bool partSounding = false;
 };
 
 void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
@@ -190,7 +192,7 @@ struct GroupRig {
             // Side ladder memory that a silent side with a silent last output leaves standing.
             v.ladderSide = {0.03f, 0.02f * float(l % 2), 0, 0};
             v.ladderSideOut = c.quietSides || (l % 2 == 0 && !c.soundingSides) ? 0.0f : 0.01f;
-            if (c.partSides >= 0) v.ladderSideOut = l < c.partSides && l % 3 != 0 ? 0.01f : 0.0f;
+            if (c.partSides >= 0) v.ladderSideOut = l < c.partSides && (c.partSounding || l % 3 != 0) ? 0.01f : 0.0f;
             v.svfMid = {0.2f, -0.1f * float(l % 4)};
             v.svfSide = {0, 0.01f};
             FilterRun& run = (*runs)[std::size_t(l)];
@@ -328,6 +330,18 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         GroupCase{"ten_ladders_three_moving_sides_short_frames_driven", 10, true, true, false, true, -1, false, -1, false,
                   3, true},
+        // ... and every moving side's last output sounding: the chains move every lane on, unless a
+        // side's output falls to 0.
+        GroupCase{"sixteen_ladders_five_sounding_sides", 16, true, true, false, false, -1, false, -1, false, 5, false,
+                  true},
+        GroupCase{"eleven_ladders_four_sounding_sides_driven", 11, true, true, false, true, -1, false, -1, false, 4,
+                  false, true},
+        GroupCase{"thirteen_ladders_seven_sounding_sides_blown", 13, true, true, false, false, 4, false, -1, false, 7,
+                  false, true},
+        GroupCase{"sixteen_ladders_six_sounding_sides_one_quieted", 16, true, true, false, false, -1, false, 1, false, 6,
+                  false, true},
+        GroupCase{"fourteen_ladders_three_sounding_sides_short_frames", 14, true, true, false, false, -1, false, -1,
+                  false, 3, true, true},
         GroupCase{"fourteen_svfs_own_frames_blown", 14, false, false, true, true, 13},
         GroupCase{"five_svfs_same_frames", 5, false, true, true, false, -1},
         GroupCase{"eight_svfs_own_frames_driven", 8, false, false, true, true, -1},
