@@ -130,11 +130,16 @@ inline bool same(float a, float b) {
 inline constexpr std::uint32_t kMadeMark = 0x6d616465u;
 
 // The voices' white noise: steps the state and returns a sample in -1..1.
-inline float white(std::uint32_t& s) {
+inline std::uint32_t noiseStep(std::uint32_t s) {
     s ^= s << 13;
     s ^= s >> 17;
     s ^= s << 5;
-    return float(s >> 8) * 0x1p-23f - 1.0f;
+    return s;
+}
+inline float whiteOf(std::uint32_t s) { return float(s >> 8) * 0x1p-23f - 1.0f; }
+inline float white(std::uint32_t& s) {
+    s = noiseStep(s);
+    return whiteOf(s);
 }
 
 }  // namespace osc

@@ -1136,8 +1136,70 @@ struct FrameCache {
     dsp::Four played{};
     float lift = 0;
     bool noise = false;  // NOISE MIX above 0, which only a control update moves (made with the rests)
+    // An ANALOG run's noise, drawn ahead for its frames up to the next control update (which may
+    // move NOISE MIX), each at the controlCount it reads after its own update or step (15 .. 0,
+    // falling): `noiseAhead[c]` what that frame adds, `noiseStates[c]` the state after its draw.
+    // While `noiseReady`, the voice's state stands after the last one made.
+    bool noiseReady = false;
+    std::array<float, 16> noiseAhead;
+    std::array<std::uint32_t, 17> noiseStates;  // [16]: unused, a frame's end may read [count + 1]
     OscillatorInput in;  // made once: each frame writes what moved
 };
+
+// The noise of an ANALOG run's frames from this one (at controlCount `count`) to the next control
+// update, in the frames' order and by a frame's steps: nothing else of those frames draws from the
+// voice's noise but a click, which takes its frame's draw alone. Outside a run, the frame's alone
+// (its cache holds none ahead).
+[[gnu::noinline]] void drawNoiseAhead(Voice& v, FrameCache& cache, std::int32_t count) {
+    std::uint32_t state = v.noise;
+    const auto step = [&](int c) {
+        state = osc::noiseStep(state);
+        cache.noiseStates[std::size_t(c)] = state;
+    };
+    const float mix = 0.5f * v.noiseMix;
+    cache.noiseReady = cache.run && !(v.clickLevel > 1e-4f);
+    if (!cache.noiseReady) {
+        step(count);
+        cache.noiseAhead[std::size_t(count)] = mix * osc::whiteOf(state);
+        v.noise = state;
+        return;
+    }
+    // Straight from the frame's count down, one draw after another (a loop's steps cost
+    // about a third more).
+    switch (count) {
+        case 15: step(15); [[fallthrough]];
+        case 14: step(14); [[fallthrough]];
+        case 13: step(13); [[fallthrough]];
+        case 12: step(12); [[fallthrough]];
+        case 11: step(11); [[fallthrough]];
+        case 10: step(10); [[fallthrough]];
+        case 9: step(9); [[fallthrough]];
+        case 8: step(8); [[fallthrough]];
+        case 7: step(7); [[fallthrough]];
+        case 6: step(6); [[fallthrough]];
+        case 5: step(5); [[fallthrough]];
+        case 4: step(4); [[fallthrough]];
+        case 3: step(3); [[fallthrough]];
+        case 2: step(2); [[fallthrough]];
+        case 1: step(1); [[fallthrough]];
+        default: step(0);
+    }
+    // All sixteen made, as four lanes at a time: those the frames do not read are never added
+    // (a run's first draw may start below 15, and leave the ones above it unset).
+    for (int c = count + 1; c < 16; ++c) cache.noiseStates[std::size_t(c)] = 0;
+    for (std::size_t c = 0; c < 16; ++c) cache.noiseAhead[c] = mix * osc::whiteOf(cache.noiseStates[c]);
+    v.noise = state;
+}
+
+// The voice's noise state as the run's frames so far left it, the last at controlCount `count`:
+// before a click's draw and at the run's end. A frame that ended the voice drew none: the frame
+// before it (at `count` + 1) drew last.
+[[gnu::always_inline]] inline void settleNoise(Voice& v, FrameCache& cache, std::int32_t count) {
+    if (cache.noiseReady) {
+        v.noise = cache.noiseStates[std::size_t(count + (v.active ? 0 : 1))];
+        cache.noiseReady = false;
+    }
+}
 
 // A one-pole at its aim stays there to the bit: x + (aim - x) a is x again for a finite a, unless
 // x is -0 (-0 + +0 is +0) or not finite.
@@ -1274,6 +1336,8 @@ template <int Kind, bool Steady = false, bool Member = false>
         controlUpdate(s, v, t, c.parent);
         count = 15;
         if (cache.run) updateRests<Kind>(s, v, cache);
+        // The frames drawn ahead were the last update's: this frame draws what it reads now.
+        if constexpr (Kind == 0) cache.noiseReady = false;
     } else {
         --count;
     }
@@ -1428,7 +1492,14 @@ template <int Kind, bool Steady = false, bool Member = false>
         }
     }
     // A run (of one kind) holds whether the noise sounds from one control update to the next.
-    if (Kind >= 0 ? cache.noise : v.noiseMix > 0) m += 0.5f * v.noiseMix * osc::white(v.noise);
+    if constexpr (Kind == 0) {
+        if (cache.noise) {
+            if (!cache.noiseReady) drawNoiseAhead(v, cache, count);
+            m += cache.noiseAhead[std::size_t(count)];
+        }
+    } else if (Kind >= 0 ? cache.noise : v.noiseMix > 0) {
+        m += 0.5f * v.noiseMix * osc::white(v.noise);
+    }
 
     out.mid = m;
     out.side = sd;
@@ -1441,6 +1512,7 @@ template <int Kind, bool Steady = false, bool Member = false>
     out.clicks = !Steady && v.clickLevel > 1e-4f;
     out.click = 0;
     if (out.clicks) {
+        if constexpr (Kind == 0) settleNoise(v, cache, count);
         const float tone = 0.35f * osc::white(v.noise) + 0.65f * osc::sineOfPhase(s.sine.data(), v.clickPhase);
         out.click = v.clickLevel * t.click * tone * 0.5f * (0.6f * v.velocity + 0.4f);
         v.clickPhase = osc::advance(v.clickPhase, float(2600.0 / s.rate));
@@ -1665,6 +1737,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         }
     }
     v.controlCount = count;
+    if constexpr (Kind == 0) settleNoise(v, cache, count);
     run.fed = fed;
     // A run that more frames of the voice follow filters now: they start from its filter memory.
     if (&run == &alone || (k < n && v.active)) {

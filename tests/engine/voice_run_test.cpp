@@ -379,7 +379,7 @@ std::vector<Case> cases() {
     }
     // Noise over frames that take no smoothing: a run holds whether it sounds from one control
     // update to the next, the first of them moving it from what the voice held.
-    for (int kind : {int(SynthKind::FM), int(SynthKind::TINE), int(SynthKind::SWARM)}) {
+    for (int kind : {int(SynthKind::ANALOG), int(SynthKind::FM), int(SynthKind::TINE), int(SynthKind::SWARM)}) {
         add("noise over frames at rest, kind " + std::to_string(kind), [kind](Track& t) {
             t.engine = std::uint8_t(kind);
             t.attack = 0.001f;
@@ -389,6 +389,23 @@ std::vector<Case> cases() {
         });
         all.back().voice = [](Voice& v) { v.noiseMix = 0; };
     }
+    // An ANALOG run draws its noise ahead up to the next control update: a click draws from the
+    // same state while it sounds (here it fades out within the ANALOG runs), and the runs end
+    // between the draws, by their lengths and by the release.
+    add("noise drawn ahead with a click fading out", [](Track& t) {
+        t.engine = std::uint8_t(SynthKind::ANALOG);
+        t.noiseMix = 0.3f;
+        t.click = 0.5f;
+        t.release = 0.02f;
+    });
+    all.back().voice = [](Voice& v) { v.clickLevel = 2e-4f; };
+    add("noise drawn ahead with a click all through", [](Track& t) {
+        t.engine = std::uint8_t(SynthKind::ANALOG);
+        t.noiseMix = 0.3f;
+        t.click = 0.5f;
+        t.release = 0.02f;
+    });
+    all.back().noteEndRun = 5;
     // Drifting LFOs on a track with no moving value: its frames see more than the counters.
     add(
         "drifting LFOs without moving values",
