@@ -210,9 +210,10 @@ template <bool Below>
 }
 
 // A frame whose P lies outside 0..belowP, out of line: the frame within then calls nothing, and
-// keeps no registers of its caller's.
+// keeps no registers of its caller's. It drops the frames made ahead, made for a P within.
 [[gnu::noinline]] float limitedFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
                                      float& side) {
+    state.next = FmState::kAhead;
     return fmFrame<false>(state, in, sine, phases, side);
 }
 // The same in the three-operand encoding, for fmEncoded's frames.
@@ -220,6 +221,7 @@ template <bool Below>
                                                                                     const OscillatorInput& in,
                                                                                     const float* sine, float* phases,
                                                                                     float& side) {
+    state.next = FmState::kAhead;
     return fmFrame<false>(state, in, sine, phases, side);
 }
 
@@ -227,7 +229,167 @@ template <bool Below>
 [[gnu::noinline]] float madeFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
                                   float& side) {
     makeKnobs(state, in);
+    state.next = FmState::kAhead;
+    state.heldFor = 0;
     return fmFrame<false>(state, in, sine, phases, side);
+}
+
+// osc::sineOfUnits of four values in table units, each lane the scalar's steps: within
+// 2^-40..4096 or -2048..-2^-40 a whole table taken off or added (the mask then takes 2048 itself,
+// where the add rounds up to it, to 0, as the scalar's does) and one read; elsewhere, in any lane,
+// each lane as the scalar reads it, from `base`, the phase those units stand for (`Modulated`: plus
+// depth x y, as osc::sineOfModulated).
+template <bool Modulated>
+[[gnu::always_inline]] inline dsp::Four sineOfUnits4(const float* sine, dsp::Four scaled, dsp::Four base,
+                                                    float depth, dsp::Four y) {
+    using dsp::FourInts;
+    const FourInts above = scaled >= 0x1p-40f, below = scaled < -0x1p-40f;
+    const FourInts inside = (above & (scaled < 4096.0f)) | (below & (scaled >= -2048.0f));
+    if (__builtin_expect(_mm_movemask_ps(__m128(inside)) == 0xf, 1)) {
+        const dsp::Four table = {2048.0f, 2048.0f, 2048.0f, 2048.0f};
+        const dsp::Four shift = (dsp::Four)(((FourInts)table & below) | ((FourInts)-table & (scaled >= 2048.0f)));
+        const dsp::Four x = dsp::select4(shift != 0.0f, scaled + shift, scaled);
+        const FourInts i = __builtin_convertvector(x, FourInts) & 2047;
+        const dsp::Four f = x - __builtin_convertvector(i, dsp::Four);
+        using Two = float __attribute__((vector_size(8)));
+        Two pair[4];
+        for (int k = 0; k < 4; ++k) std::memcpy(&pair[k], sine + i[k], sizeof(Two));
+        const dsp::Four low = __builtin_shufflevector(pair[0], pair[1], 0, 1, 2, 3);
+        const dsp::Four high = __builtin_shufflevector(pair[2], pair[3], 0, 1, 2, 3);
+        const dsp::Four a = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+        const dsp::Four b = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+        return a + f * (b - a);
+    }
+    dsp::Four out;
+    for (int k = 0; k < 4; ++k)
+        out[k] = osc::sineOfUnits(sine, scaled[k], [&] {
+            return osc::sineOfPhase(sine, Modulated ? base[k] + depth * y[k] : base[k]);
+        });
+    return out;
+}
+
+// The kAhead frames from the phases now, for a held P below the limit and no feedback: the phases
+// stepped one frame at a time, then two frames' steps to the lanes, each lane the unfed steps of
+// fmFrame in their order.
+[[gnu::always_inline]] inline void makeAheadFrames(FmState& state, float P, const float* sine, const float* phases) {
+    constexpr int n = FmState::kAhead;
+    const float incrementM = std::min(P * state.ratio, 0.45f);
+    float phaseC = phases[0], phaseM = phases[1];
+    for (int j = 0; j <= n; ++j) {
+        state.aheadPhases[std::size_t(2 * j)] = phaseC;
+        state.aheadPhases[std::size_t(2 * j + 1)] = phaseM;
+        phaseC = osc::advance(phaseC, P);
+        phaseM = osc::advance(phaseM, incrementM);
+    }
+    // Step 1's offsets, as fmFrame's 1 x 0.5 x the increment; step 0's is +0.
+    const dsp::Four offsetM = {0.0f, 1.0f * 0.5f * incrementM, 0.0f, 1.0f * 0.5f * incrementM};
+    const dsp::Four offsetC = {0.0f, 1.0f * 0.5f * P, 0.0f, 1.0f * 0.5f * P};
+    const float depth = state.depthIndex, depth2048 = 2048.0f * depth;
+    const dsp::Four zero = {};
+    // The line takes all the frames' samples from `end` on: where they would not fit, its last
+    // kFmTaps - 2 go to the start now, as the frames would move them (the run read stays the same).
+    static_assert(kFmLine - (kFmTaps - 2) >= 2 * n);
+    if (state.end + 2 * n > kFmLine) {
+        std::memmove(state.carrier.data(), state.carrier.data() + state.end - (kFmTaps - 2),
+                     (kFmTaps - 2) * sizeof(float));
+        state.end = kFmTaps - 2;
+    }
+    float* const line = state.carrier.data() + state.end;
+    for (int j = 0; j < n; j += 2) {
+        const float* at = state.aheadPhases.data() + 2 * j;
+        const dsp::Four baseM = dsp::Four{at[1], at[1], at[3], at[3]} + offsetM;
+        const dsp::Four ys = sineOfUnits4<false>(sine, 2048.0f * baseM, baseM, 0.0f, zero);
+        const dsp::Four baseC = dsp::Four{at[0], at[0], at[2], at[2]} + offsetC;
+        const dsp::Four cs = sineOfUnits4<true>(sine, 2048.0f * baseC + depth2048 * ys, baseC, depth, ys);
+        std::memcpy(state.aheadMods.data() + 2 * j, &ys, sizeof ys);
+        std::memcpy(line + 2 * j, &cs, sizeof cs);
+    }
+    // Each frame's filter and saw, as fmFrame's: the four running sums in the same order.
+    for (int j = 0; j < n; ++j) {
+        const float* run = line + 2 * j + kFmOversampling - kFmTaps;
+        dsp::Four sums = {};
+        for (int i = 0; i < kFmTaps; i += 4) sums += dsp::load4(kFmOldestFirst.data() + i) * dsp::load4(run + i);
+        const dsp::Four pairs = sums + __builtin_shufflevector(sums, sums, 2, 3, 2, 3);
+        const float carrier = pairs[0] + pairs[1];
+        const float phaseSaw = osc::wrap(state.aheadPhases[std::size_t(2 * j)] - float(kFmDelay) * P);
+        state.aheadOut[std::size_t(j)] =
+            0.72f * carrier + state.sawLevel * (2.0f * phaseSaw - 1.0f - osc::polyBlep(phaseSaw, P));
+    }
+    state.next = 0;
+}
+
+// The next frame made ahead handed out: its samples already on the line, its outputs kept.
+[[gnu::always_inline]] inline float aheadOut(FmState& state, float* phases, float& side) {
+    const std::size_t at = 2 * std::size_t(state.next);
+    state.y4 = state.y2;
+    state.y3 = state.y1;
+    state.y2 = state.aheadMods[at];
+    state.y1 = state.aheadMods[at + 1];
+    state.end += kFmOversampling;
+    side = 0;
+    phases[0] = state.aheadPhases[at + 2];
+    phases[1] = state.aheadPhases[at + 3];
+    return state.aheadOut[std::size_t(state.next++)];
+}
+
+// The frames made ahead and the first handed out, out of line: the frames handed out after it
+// keep no registers for it.
+[[gnu::noinline]] float madeAhead(FmState& state, float P, const float* sine, float* phases, float& side) {
+    makeAheadFrames(state, P, sine, phases);
+    return aheadOut(state, phases, side);
+}
+[[gnu::noinline, gnu::target("avx2,prefer-vector-width=128")]] float madeAheadEncoded(FmState& state, float P,
+                                                                                      const float* sine,
+                                                                                      float* phases, float& side) {
+    makeAheadFrames(state, P, sine, phases);
+    return aheadOut(state, phases, side);
+}
+
+// Whether the next frame made ahead stands for this one, P held since: the phases its bits.
+inline bool aheadHolds(const FmState& state, const float* phases) {
+    std::uint64_t now, made;
+    std::memcpy(&now, phases, sizeof now);
+    std::memcpy(&made, state.aheadPhases.data() + 2 * state.next, sizeof made);
+    return now == made;
+}
+
+// A frame below the limit with the feedback not taken in table units (none, or outside
+// 2^-20..2^20): out of line, so that the fed-back frames pay nothing for the frames made ahead.
+// A moved P drops them; they were made for held knobs, b and Q (a move drops them too), a P below
+// the limit (which stays so while the knobs hold) and these phases.
+template <bool Encoded>
+[[gnu::always_inline]] inline float unfedSample(FmState& state, const OscillatorInput& in, const float* sine,
+                                                float* phases, float& side) {
+    const float P = in.increment;
+    if (!belowLimit(state, P)) [[unlikely]]
+        return Encoded ? limitedEncoded(state, in, sine, phases, side) : limitedFrame(state, in, sine, phases, side);
+    if (!dsp::sameBits(P, state.heldP)) {
+        state.heldP = P;
+        state.next = FmState::kAhead;
+        state.heldFor = 0;
+        return fmFrame<true>(state, in, sine, phases, side);
+    }
+    if (state.next < FmState::kAhead) {
+        if (aheadHolds(state, phases)) return aheadOut(state, phases, side);
+        state.next = FmState::kAhead;
+        state.heldFor = 0;
+    }
+    // Made ahead where there is no feedback and the unfed steps hold.
+    if (state.unfed & (++state.heldFor >= FmState::kHeldBefore) &&
+        std::isfinite((state.y2 + state.y3 + state.y4) + state.y1 + phases[1] + std::min(P * state.ratio, 0.45f))) {
+        return Encoded ? madeAheadEncoded(state, P, sine, phases, side) : madeAhead(state, P, sine, phases, side);
+    }
+    return fmFrame<true>(state, in, sine, phases, side);
+}
+[[gnu::noinline]] float unfedPlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
+                                   float& side) {
+    return unfedSample<false>(state, in, sine, phases, side);
+}
+[[gnu::noinline, gnu::target("avx2,prefer-vector-width=128")]] float unfedEncoded(FmState& state,
+                                                                                  const OscillatorInput& in,
+                                                                                  const float* sine, float* phases,
+                                                                                  float& side) {
+    return unfedSample<true>(state, in, sine, phases, side);
 }
 
 // What follows the knobs, b and Q alone is made again only where one moved.
@@ -236,6 +398,12 @@ template <bool Encoded>
                                              float* phases, float& side) {
     if (!heldKnobs(state, in)) [[unlikely]]
         return madeFrame(state, in, sine, phases, side);
+    if (!state.fedInUnits) {
+        // The next frame made ahead, where P held and the phases are its bits; else out of line.
+        if ((state.next < FmState::kAhead) & dsp::sameBits(in.increment, state.heldP) && aheadHolds(state, phases))
+            return aheadOut(state, phases, side);
+        return Encoded ? unfedEncoded(state, in, sine, phases, side) : unfedPlain(state, in, sine, phases, side);
+    }
     if (!belowLimit(state, in.increment)) [[unlikely]]
         return Encoded ? limitedEncoded(state, in, sine, phases, side) : limitedFrame(state, in, sine, phases, side);
     return fmFrame<true>(state, in, sine, phases, side);

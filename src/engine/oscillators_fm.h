@@ -90,6 +90,19 @@ struct FmState {
     bool fedInUnits = false;
     bool unfed = true;  // the feedback 0, of either sign
     bool limitFalls = false;  // the ratio above 0 and finite, so the limit falls as P rises
+    // Once P has held for kHeldBefore frames below the limit with no feedback, kAhead frames are
+    // made ahead (the modulator's and the carrier's twice-rate steps four to the lanes, the
+    // carrier's written on along the line) and handed out one a call while P and the phases are
+    // the bits they were made for (a move of the knobs, b or Q drops them).
+    static constexpr std::int32_t kAhead = 8, kHeldBefore = 4;
+    static_assert(kAhead % 2 == 0);
+    // P as of the last frame; a move clears the two counts after it, stored as one.
+    float heldP = std::numeric_limits<float>::quiet_NaN();
+    std::int32_t next = kAhead;  // the next frame made ahead to hand out; kAhead: none
+    std::int32_t heldFor = 0;    // frames P held for, not made ahead
+    alignas(16) std::array<float, 2 * (kAhead + 1)> aheadPhases{};  // carrier, modulator at each frame, then after
+    alignas(16) std::array<float, 2 * kAhead> aheadMods{};  // the modulator's two steps of each frame
+    std::array<float, kAhead> aheadOut{};                   // each frame's output; its carrier is on the line
 };
 
 // The filter's run of kFmTaps carrier samples, oldest first, as of the last frame.

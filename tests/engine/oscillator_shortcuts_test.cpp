@@ -934,6 +934,123 @@ TEST(OscillatorShortcuts, FmFreshStateTakesTheInputsItStartsMadeForAsMade) {
     }
 }
 
+// Without feedback and with P held, FM's frames are made ahead, two to the lanes, and handed
+// out one at a time: the same bits as the plain steps for P held for a while and in short
+// stretches, moving back to a value it held, held above the limit and at NaN and infinity; for
+// knobs, b and Q moving in a run, phases written anew by the caller, outputs that are NaN, and
+// phases at and beside 0, just below it and far outside 0..1 (where the lanes read as the plain
+// read does); a copy of the state carried on with other phases; and with feedback, where none are
+// made ahead. In both encodings.
+TEST(OscillatorShortcuts, FmFramesMadeAheadAreThePlainFrames) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    enum class Moves { None, Stretches, Vibrato, BackToHeld, Knob, Brightness, Q, Phases, Copy };
+    struct Case {
+        float amount, e1, e3;   // E4 (the feedback), E1 and E3 (the index and the saw)
+        float increment;        // P where it holds
+        float phaseC, phaseM;   // the phases handed in
+        float y1;               // the newest modulator output handed in
+        Moves moves;
+    };
+    const Case cases[] = {
+        {0.0f, 0.7f, 0.6f, 0.0055f, 0.1f, 0.3f, 0.0f, Moves::None},         // held throughout
+        {-0.0f, 0.7f, 0.6f, 0.02f, 0.1f, 0.3f, 0.0f, Moves::None},          // a -0 feedback
+        {0.0f, 1.0f, 1.0f, 0.003f, 0.0f, -0.0f, 0.0f, Moves::None},         // from 0 and -0, the full index
+        {0.0f, 1.0f, 1.0f, 0.0f, -1e-8f, -1e-8f, 0.0f, Moves::None},        // still, just below 0
+        {0.0f, 1.0f, 1.0f, 1e-9f, 1e-16f, 1e-16f, 0.0f, Moves::None},       // nearly still, beside 0
+        {0.0f, 1.0f, 1.0f, 0.002f, 0.9999999f, 1.9999999f, 0.0f, Moves::None},  // beside 1 and 2
+        {0.0f, 1.0f, 1.0f, 0.003f, -2.5f, 1e6f, 0.0f, Moves::None},         // below -1, far outside 0..1
+        {0.0f, 0.7f, 0.6f, 0.3f, 0.1f, 0.3f, 0.0f, Moves::None},            // above the limit
+        {0.0f, 0.7f, 0.6f, 0.45f, 0.5f, 0.5f, 0.0f, Moves::None},           // the step limit
+        {0.0f, 0.7f, 0.6f, kNaN, 0.1f, 0.3f, 0.0f, Moves::None},            // a P that is NaN
+        {0.0f, 0.7f, 0.6f, kInf, 0.1f, 0.3f, 0.0f, Moves::None},            // and infinite
+        {0.0f, 0.7f, 0.6f, 0.0055f, 0.1f, 0.3f, kNaN, Moves::None},         // an output that is NaN
+        {0.0f, 0.7f, 0.6f, 0.0055f, 0.1f, 0.3f, kInf, Moves::None},         // and infinite
+        {0.0f, 0.7f, 0.6f, 0.0055f, 0.1f, kNaN, 0.0f, Moves::None},         // a phase that is NaN
+        {0.0f, 0.7f, 0.6f, 0.0055f, 0.1f, 0.3f, 0.0f, Moves::Stretches},    // held 1 to 13 frames at a time
+        {0.0f, 1.0f, 1.0f, 0.0216f, 0.1f, 0.3f, 0.0f, Moves::Vibrato},      // moving every frame, across the limit
+        {0.0f, 0.7f, 0.6f, 0.0055f, 0.1f, 0.3f, 0.0f, Moves::BackToHeld},   // away for a frame and back
+        {0.0f, 0.7f, 0.6f, 0.0055f, 0.1f, 0.3f, 0.0f, Moves::Knob},         // E1, E2, E3 stepping in runs
+        {0.0f, 0.7f, 0.6f, 0.0055f, 0.1f, 0.3f, 0.0f, Moves::Brightness},   // b, to 0 and NaN
+        {0.0f, 0.7f, 0.6f, 0.0055f, 0.1f, 0.3f, 0.0f, Moves::Q},            // Q, to -0 and 0
+        {0.0f, 0.7f, 0.6f, 0.0055f, 0.1f, 0.3f, 0.0f, Moves::Phases},       // phases written anew
+        {0.0f, 0.7f, 0.6f, 0.0055f, 0.1f, 0.3f, 0.0f, Moves::Copy},         // a copy carried on
+        {0.7f, 0.7f, 0.6f, 0.0055f, 0.1f, 0.3f, 0.5f, Moves::None},         // feedback
+        {0.8f, 0.7f, 5e-6f, 0.0055f, 0.1f, 0.3f, 0.5f, Moves::None},        // too little for table units
+        {0.7f, 0.7f, 0.6f, 0.0055f, 0.1f, 0.3f, 0.5f, Moves::Knob},         // feedback stepping to none and back
+    };
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << (encoded ? "encoded" : "plain") << " case " << &k - cases);
+            FmState state;
+            PlainFmSteps plain;
+            state.y1 = plain.y1 = k.y1;
+            std::array<float, 2> phases = {k.phaseC, k.phaseM}, plainPhases = phases;
+            FmState copy;
+            PlainFmSteps plainCopy;
+            std::array<float, 2> copyPhases{}, plainCopyPhases{};
+            for (int i = 0; i < 700; ++i) {
+                OscillatorInput in;
+                in.engine = {k.e1, 0.4f, k.e3, k.amount};
+                in.increment = k.increment;
+                switch (k.moves) {
+                    case Moves::None: break;
+                    case Moves::Stretches: {
+                        // Stretches of 1, 2, ..., 13 frames, each at its own P.
+                        int stretch = 0, from = 0;
+                        while (from + stretch + 1 <= i % 91) from += ++stretch;
+                        in.increment = k.increment * (1.0f + 0.01f * float(stretch));
+                        break;
+                    }
+                    case Moves::Vibrato:
+                        in.increment = k.increment * (1.0f + 0.1f * std::sin(0.05f * float(i)));
+                        break;
+                    case Moves::BackToHeld:
+                        if (i % 29 == 17) in.increment = 0.006f;
+                        break;
+                    case Moves::Knob:
+                        if (i % 37 >= 30) in.engine[std::size_t(i / 37 % 4)] = 0.25f;
+                        break;
+                    case Moves::Brightness:
+                        in.brightness = i >= 200 && i < 230 ? 0.0f : i >= 300 && i < 303 ? kNaN : 1.0f;
+                        break;
+                    case Moves::Q:
+                        in.velocityBrightness = i >= 200 && i < 250 ? -0.0f : i >= 400 && i < 405 ? 0.0f : 0.8f;
+                        break;
+                    case Moves::Phases:
+                        if (i % 53 == 20) phases = plainPhases = {0.05f * float(i % 7), 0.7f};
+                        break;
+                    case Moves::Copy:
+                        if (i == 250) {
+                            copy = state;
+                            plainCopy = plain;
+                            copyPhases = plainCopyPhases = {phases[0] + 0.125f, phases[1]};
+                        }
+                        break;
+                }
+                float side = 0;
+                const float m = renderFm(state, in, table, phases.data(), side, encoded);
+                const float expected = plain.step(in, table, plainPhases.data());
+                ASSERT_EQ(bits(m), bits(expected)) << "at " << i;
+                for (int c = 0; c < kFmTaps; ++c) ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "at " << i;
+                const std::array<float, 4> ys = {state.y1, state.y2, state.y3, state.y4};
+                const std::array<float, 4> plainYs = {plain.y1, plain.y2, plain.y3, plain.y4};
+                for (std::size_t j = 0; j < 4; ++j) ASSERT_EQ(bits(ys[j]), bits(plainYs[j])) << "y" << j + 1 << " at " << i;
+                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "at " << i;
+                ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
+                if (k.moves == Moves::Copy && i >= 250) {
+                    const float c = renderFm(copy, in, table, copyPhases.data(), side, encoded);
+                    ASSERT_EQ(bits(c), bits(plainCopy.step(in, table, plainCopyPhases.data()))) << "copy at " << i;
+                    ASSERT_EQ(bits(copyPhases[0]), bits(plainCopyPhases[0])) << "copy at " << i;
+                }
+                if (!std::isfinite(phases[0]) || !std::isfinite(phases[1])) break;
+            }
+        }
+    }
+}
+
 // TINE as it was written: a sine and a phase step at a time.
 struct PlainTine {
     float decay = 1;
