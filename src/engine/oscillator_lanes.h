@@ -67,6 +67,17 @@ template <int Lanes = 4>
     return lookup4<Lanes>(table, (phase - floor4(phase)) + 0.0f);
 }
 
+// osc::wrap lane by lane, as sineOfPhase4 takes it before its read.
+inline Four wrap4(Four phase) {
+    const FourInts inside = (phase >= -1.0f) & (phase < 2.0f);
+    if (__builtin_expect(_mm_movemask_ps(__m128(inside)) == 0xf, 1)) {
+        const Four one = {1.0f, 1.0f, 1.0f, 1.0f};
+        const Four whole = (Four)(((FourInts)one & (phase >= 1.0f)) | ((FourInts)-one & (phase < 0.0f)));
+        return (Four)((FourInts)(phase - whole) & 0x7fffffff);
+    }
+    return (phase - floor4(phase)) + 0.0f;
+}
+
 // osc::advance lane by lane. Below 2 the whole number to take off is 1.
 inline Four advance4(Four phase, Four increment) {
     phase += increment;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/dsp.h"
+#include "engine/oscillator_lanes.h"
 
 namespace kelvo {
 
@@ -89,8 +90,8 @@ void spread(float value, int& i, float& f) {
     return m;
 }
 
-// The inputs' bits against the kept ones.
-[[gnu::always_inline]] inline bool keptFor(const WavetableState& st, const OscillatorInput& in) {
+// The inputs' bits against the kept ones, xored: 0 where all held.
+[[gnu::always_inline]] inline std::uint64_t inputsMoved(const WavetableState& st, const OscillatorInput& in) {
     static_assert(offsetof(OscillatorInput, increment) == 16 && offsetof(OscillatorInput, brightness) == 20);
     static_assert(offsetof(WavetableState, increment) == 16 && offsetof(WavetableState, brightness) == 20);
     // Word by word: read as arrays, GCC takes the words through the stack.
@@ -99,36 +100,134 @@ void spread(float value, int& i, float& f) {
         std::memcpy(&w, static_cast<const char*>(p) + 8 * k, sizeof w);
         return w;
     };
-    return ((word(&in, 0) ^ word(&st, 0)) | (word(&in, 1) ^ word(&st, 1)) | (word(&in, 2) ^ word(&st, 2))) == 0;
+    return ((word(&in, 0) ^ word(&st, 0)) | (word(&in, 1) ^ word(&st, 1)) | (word(&in, 2) ^ word(&st, 2)));
 }
 
-// A frame whose inputs moved, out of line: its plan is made again and kept.
-[[gnu::noinline]] float keepFrame(WavetableState& st, const OscillatorInput& in, const float* sine,
-                                  const float* bank, float* phases, float& side) {
+// The inputs' bits against the kept ones.
+[[gnu::always_inline]] inline bool keptFor(const WavetableState& st, const OscillatorInput& in) {
+    return inputsMoved(st, in) == 0;
+}
+
+// The phases' two words as one, for the test against a frame made ahead.
+[[gnu::always_inline]] inline std::uint64_t phasesWord(const float* phases) {
+    std::uint64_t w;
+    std::memcpy(&w, phases, sizeof w);
+    return w;
+}
+
+// kAhead frames from the phases now, for the kept plan: the phases stepped as frameOf steps them,
+// then each group of four frames a lane each, every lane taking frameOf's steps in its order.
+[[gnu::always_inline]] inline void aheadFrames(WavetableState& st, const OscillatorInput& in, const float* sine,
+                                               const float* bank, const float* phases) {
+    using dsp::Four;
+    using dsp::FourInts;
+    constexpr int n = WavetableState::kAhead;
+    const WavetablePlan plan = st.plan;
+    Four phase = {phases[0], phases[1], 0, 0};
+    const Four inc = {in.increment, plan.incrementM, 0, 0};
+    for (int k = 0; k < n; ++k) {
+        std::memcpy(st.at[std::size_t(k)].data(), &phase, 2 * sizeof(float));
+        phase = osc::advance4(phase, inc);
+    }
+    std::memcpy(st.at[n].data(), &phase, 2 * sizeof(float));
+    const float tf = plan.tableBlend, ff = plan.frameBlend, lf = plan.levelBlend, warp = plan.warp;
+    const bool blend = lf > 0;
+    for (int g = 0; g < n; g += 4) {
+        const Four first = dsp::load4(st.at[std::size_t(g)].data()),
+                   second = dsp::load4(st.at[std::size_t(g + 2)].data());
+        const Four p0 = __builtin_shufflevector(first, second, 0, 2, 4, 6);
+        const Four p1 = __builtin_shufflevector(first, second, 1, 3, 5, 7);
+        Four u = osc::wrap4(p0 + warp * osc::sineOfPhase4(sine, p1));
+        u = dsp::select4(u >= 1.0f, Four{}, u);
+        const Four x = u * 256.0f;
+        FourInts i = __builtin_convertvector(x, FourInts);
+        i = i > 255 ? FourInts{} + 255 : i;
+        const Four f = x - __builtin_convertvector(i, Four);
+        // Each frame's four cycles of a level, a lane each: a cycle's lanes as frameOf's cycle lane.
+        auto atLevel = [&](const float* level) {
+            using TwoFloats = float __attribute__((vector_size(8)));
+            constexpr std::int32_t kAt[4] = {0, kFrameStride, kTableStride, kTableStride + kFrameStride};
+            const float* row[4] = {level + i[0], level + i[1], level + i[2], level + i[3]};
+            Four cycles[4];
+            for (int c = 0; c < 4; ++c) {
+                TwoFloats pair[4];
+                for (int l = 0; l < 4; ++l) std::memcpy(&pair[l], row[l] + kAt[c], sizeof(TwoFloats));
+                const Four low = __builtin_shufflevector(pair[0], pair[1], 0, 1, 2, 3);
+                const Four high = __builtin_shufflevector(pair[2], pair[3], 0, 1, 2, 3);
+                const Four from = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+                const Four to = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+                cycles[c] = from + f * (to - from);
+            }
+            const Four table0 = cycles[0] + ff * (cycles[1] - cycles[0]);
+            const Four table1 = cycles[2] + ff * (cycles[3] - cycles[2]);
+            return table0 + tf * (table1 - table0);
+        };
+        const Four a = atLevel(bank + plan.at);
+        const Four m = blend ? a + lf * (atLevel(bank + plan.nextAt) - a) : a;
+        dsp::store4(st.mids.data() + g, m);
+    }
+}
+
+// The frame made ahead k, stepping the phases on to the next one's.
+[[gnu::always_inline]] inline float handOut(WavetableState& st, std::size_t k, float* phases, float& side) {
+    st.next = std::int32_t(k + 1);
+    std::memcpy(phases, st.at[k + 1].data(), 2 * sizeof(float));
+    side = 0;
+    return st.mids[k];
+}
+
+[[gnu::noinline]] void makeAheadPlain(WavetableState& st, const OscillatorInput& in, const float* sine,
+                                      const float* bank, const float* phases) {
+    aheadFrames(st, in, sine, bank, phases);
+}
+
+// In the three-operand encoding: the same operations, so the same bits.
+[[gnu::target("avx2"), gnu::noinline]] void makeAheadEncoded(WavetableState& st, const OscillatorInput& in,
+                                                             const float* sine, const float* bank,
+                                                             const float* phases) {
+    aheadFrames(st, in, sine, bank, phases);
+}
+
+// A frame whose inputs moved, out of line: its plan is made again and kept, in the plain encoding.
+[[gnu::noinline]] float keepFrame(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
+                                  float* phases, float& side) {
     st.engine = in.engine;
     st.increment = in.increment;
     st.brightness = in.brightness;
     st.plan = planOf(in);
+    st.next = WavetableState::kAhead;
     return frameOf(st.plan, in, sine, bank, phases, side);
 }
 
-// A frame with its plan kept, inlined into each encoding's own function below.
-[[gnu::always_inline]] inline float keptFrame(WavetableState& st, const OscillatorInput& in, const float* sine,
-                                              const float* bank, float* phases, float& side) {
+// A frame not made ahead, out of line (the frame handed out then keeps no registers): the plan
+// made again where the inputs moved, else frames made ahead from it.
+template <bool Encoded>
+[[gnu::noinline]] float notAhead(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
+                                 float* phases, float& side) {
     if (!keptFor(st, in)) return keepFrame(st, in, sine, bank, phases, side);
-    return frameOf(st.plan, in, sine, bank, phases, side);
+    if constexpr (Encoded) makeAheadEncoded(st, in, sine, bank, phases);
+    else makeAheadPlain(st, in, sine, bank, phases);
+    return handOut(st, 0, phases, side);
 }
 
-float keptPlain(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank, float* phases,
-                float& side) {
-    return keptFrame(st, in, sine, bank, phases, side);
+// notAhead in the encoding dsp::kAvx2 picks: the frame handed out then reads no flag.
+[[gnu::noinline]] float notAheadHere(WavetableState& st, const OscillatorInput& in, const float* sine,
+                                     const float* bank, float* phases, float& side) {
+    return dsp::kAvx2 ? notAhead<true>(st, in, sine, bank, phases, side)
+                      : notAhead<false>(st, in, sine, bank, phases, side);
 }
 
-// The held frames in the three-operand encoding: the same operations (no fused multiply-adds:
-// the target adds none), so the same bits. A new plan's frames stay in the plain one.
-[[gnu::target("avx2")]] float keptEncoded(WavetableState& st, const OscillatorInput& in, const float* sine,
-                                          const float* bank, float* phases, float& side) {
-    return keptFrame(st, in, sine, bank, phases, side);
+// The next frame made ahead, where the inputs and the phases are the bits it was made for: its
+// phases after it written, and the frame left at mids[next - 1]. next is 0..kAhead and at holds
+// kAhead + 1 phases: one test of the words, then of the index.
+[[gnu::always_inline]] inline bool handedOut(WavetableState& st, const OscillatorInput& in, float* phases) {
+    const auto k = std::size_t(st.next);
+    if ((inputsMoved(st, in) | (phasesWord(phases) ^ phasesWord(st.at[k].data()))) != 0 ||
+        k >= std::size_t(WavetableState::kAhead))
+        return false;
+    st.next = std::int32_t(k + 1);
+    std::memcpy(phases, st.at[k + 1].data(), 2 * sizeof(float));
+    return true;
 }
 
 }  // namespace
@@ -139,12 +238,17 @@ float renderWavetable(const OscillatorInput& in, const float* sine, const float*
 
 float renderWavetable(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
                       float* phases, float& side, bool encoded) {
-    return encoded ? keptEncoded(st, in, sine, bank, phases, side) : keptPlain(st, in, sine, bank, phases, side);
+    if (handedOut(st, in, phases)) [[likely]]
+        return side = 0, st.mids[std::size_t(st.next - 1)];
+    return encoded ? notAhead<true>(st, in, sine, bank, phases, side)
+                   : notAhead<false>(st, in, sine, bank, phases, side);
 }
 
 float renderWavetable(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
                       float* phases, float& side) {
-    return renderWavetable(st, in, sine, bank, phases, side, dsp::kAvx2);
+    if (handedOut(st, in, phases)) [[likely]]
+        return side = 0, st.mids[std::size_t(st.next - 1)];
+    return notAheadHere(st, in, sine, bank, phases, side);
 }
 
 }  // namespace kelvo

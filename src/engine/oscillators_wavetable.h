@@ -30,6 +30,13 @@ struct WavetableState {
     std::array<float, 4> engine{};
     float increment = 0, brightness = 0;
     WavetablePlan plan;
+    // While the plan holds, kAhead frames are made ahead, four to the lanes, and handed out one a
+    // call while the inputs hold and the phases are the bits each was made at. A new plan drops them.
+    static constexpr std::int32_t kAhead = 16;
+    static_assert(kAhead % 4 == 0);
+    std::int32_t next = kAhead;  // the next frame made ahead to hand out; kAhead: none
+    alignas(16) std::array<std::array<float, 2>, kAhead + 1> at{};  // the phases at each frame, then after the last
+    alignas(16) std::array<float, kAhead> mids{};
 };
 static_assert(std::is_trivially_copyable_v<WavetableState>);  // voices are copied bytewise for unison
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/dsp.h"
 #include "engine/engine_state.h"
 #include "engine/oscillator.h"
 #include "engine/oscillators_analog.h"
@@ -639,6 +640,57 @@ TEST(OscillatorFrames, WavetableKeptFramesAreThePlainFrames) {
             const float m = renderWavetable(fresh, still, table, bank, freshPhases, side);
             ASSERT_EQ(bits(m), bits(renderWavetable(still, table, bank, plainFreshPhases, plainSide))) << zero;
             ASSERT_EQ(bits(freshPhases[1]), bits(plainFreshPhases[1])) << zero;
+        }
+    }
+}
+
+// The frames made ahead for held inputs are the plain frames in both encodings: over the levels
+// (the first one, with no level blend, too), a warp that takes the read below 0 and across 1, the
+// phases written between frames (a -0, phases off 0..1, one far out), the inputs moving mid-run and
+// back, and the runs' ends.
+TEST(OscillatorFrames, WavetableFramesMadeAheadAreThePlainFrames) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    const float* bank = engine->state().wavetables.data();
+    struct Held {
+        float P, e1, e2, e3, e4, b;
+    };
+    const Held helds[] = {{0.004f, 0.5f, 0.7f, 1, 1, 1}, {0.0001f, 0.2f, 0.9f, 0.3f, 0, 0.5f},
+                          {0.02f, 1, 0, 1, 0.5f, 1},     {0.2f, 0.66f, 0.33f, 0.8f, 0.2f, 0.9f},
+                          {0.45f, 0.1f, 1, 1, 1, 1},     {1 / 160.0f, 0, 0, 0, 0, 0}};
+    // Phases written before these frames; the rest are left as the frames step them.
+    struct Write {
+        int at;
+        float p0, p1;
+    };
+    const Write writes[] = {{5, 0.1f, 0.9f},   {16, -0.0f, 0.5f},    {17, 1.5f, -0.7f},
+                            {40, 7.25f, 0.0f}, {41, 0.999f, 0.999f}, {63, 0.0f, -0.0f}};
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        for (const Held& h : helds) {
+            OscillatorInput in;
+            in.engine = {h.e1, h.e2, h.e3, h.e4};
+            in.increment = h.P;
+            in.brightness = h.b;
+            WavetableState state;
+            float phases[2] = {0.95f, 0.05f}, plainPhases[2] = {0.95f, 0.05f};
+            for (int i = 0; i < 120; ++i) {
+                for (const Write& w : writes)
+                    if (w.at == i) {
+                        phases[0] = plainPhases[0] = w.p0;
+                        phases[1] = plainPhases[1] = w.p1;
+                    }
+                // The inputs move for two frames and come back.
+                OscillatorInput now = in;
+                if (i == 70 || i == 71) now.engine[2] = h.e3 * 0.5f;
+                float side = 1, plainSide = 1;
+                const float m = renderWavetable(state, now, table, bank, phases, side, encoded);
+                const float expected = renderWavetable(now, table, bank, plainPhases, plainSide);
+                ASSERT_EQ(bits(m), bits(expected)) << "P " << h.P << " encoded " << encoded << " at " << i;
+                ASSERT_EQ(bits(side), bits(0.0f));
+                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "P " << h.P << " at " << i;
+                ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "P " << h.P << " at " << i;
+            }
         }
     }
 }
