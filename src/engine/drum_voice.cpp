@@ -1835,6 +1835,7 @@ inline dsp::Four clampLanes(dsp::Four x, float lo, float hi) { return drum::clam
 inline dsp::Four softClipLanes(dsp::Four x) { return drum::softClip4(x); }
 inline dsp::Four steppedLanes(dsp::Four p, dsp::Four increments) { return stepped4(p, increments); }
 inline dsp::Four exp2Lanes(dsp::Four x) { return drum::exp2Within4(x); }
+inline dsp::Four exp2PolynomialLanes(dsp::Four x) { return drum::exp2Polynomial4(x); }
 inline int maskBits(dsp::FourInts mask) { return _mm_movemask_ps(dsp::Four(mask)); }
 // The eight-lane forms are inlined where kickLanes is, into code built for the wider registers.
 [[gnu::target("avx2")]] inline drum::Eight pick(drum::EightInts mask, drum::Eight a, drum::Eight b) {
@@ -1849,6 +1850,7 @@ inline int maskBits(dsp::FourInts mask) { return _mm_movemask_ps(dsp::Four(mask)
     return drum::stepped8(p, increments);
 }
 [[gnu::target("avx2")]] inline drum::Eight exp2Lanes(drum::Eight x) { return drum::exp2Within8(x); }
+[[gnu::target("avx2")]] inline drum::Eight exp2PolynomialLanes(drum::Eight x) { return drum::exp2Polynomial8(x); }
 [[gnu::target("avx2")]] inline drum::Eight sineLanes(drum::Eight p) { return drum::psin8Within(p); }
 [[gnu::target("avx2")]] inline int maskBits(drum::EightInts mask) {
     return _mm256_movemask_ps(__m256(drum::Eight(mask)));
@@ -2004,6 +2006,8 @@ template <bool Wide, int W>
         return next;
     };
     int limitAt = nextLimit();
+    // A tail that drifts moves the power at every frame, so its exp2 skips the test for a power of 1.
+    const bool drifting = maskBits(tailDrift != 0.0f) != 0;
     for (int f = 0; left > 0; ++f) {
         if (f >= limitAt) {
             for (int i = 0; i < count; ++i)
@@ -2083,7 +2087,8 @@ template <bool Wide, int W>
                 }
             }
         }
-        power = exp2Lanes(blipEnv * blipLevel + (1 - tailEnv) * tailDrift);
+        const Four octaves = blipEnv * blipLevel + (1 - tailEnv) * tailDrift;
+        power = drifting ? exp2PolynomialLanes(octaves) : exp2Lanes(octaves);
         const Four m = out * level * velocity * 0.66f;
         // A lane that ends here gives 0, which leave writes in place of its frame's output.
         mids[f] = m;
