@@ -1874,7 +1874,7 @@ template <typename G>
 // into code built for the wider registers, so its vectors never cross a call.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-template <bool Wide, int W>
+template <bool Wide, int W, bool Drifting = false>
 [[gnu::always_inline]] inline void kickLanes(KickLane* lanes, const int* which, int count, int n) {
     using Four = typename KickVectors<W>::F;
     using FourInts = typename KickVectors<W>::I;
@@ -2006,8 +2006,6 @@ template <bool Wide, int W>
         return next;
     };
     int limitAt = nextLimit();
-    // A tail that drifts moves the power at every frame, so its exp2 skips the test for a power of 1.
-    const bool drifting = maskBits(tailDrift != 0.0f) != 0;
     for (int f = 0; left > 0; ++f) {
         if (f >= limitAt) {
             for (int i = 0; i < count; ++i)
@@ -2088,7 +2086,12 @@ template <bool Wide, int W>
             }
         }
         const Four octaves = blipEnv * blipLevel + (1 - tailEnv) * tailDrift;
-        power = drifting ? exp2PolynomialLanes(octaves) : exp2Lanes(octaves);
+        // A tail that drifts moves the power at every frame, so its exp2 skips the test for a power of 1.
+        if constexpr (Drifting) {
+            power = exp2PolynomialLanes(octaves);
+        } else {
+            power = exp2Lanes(octaves);
+        }
         const Four m = out * level * velocity * 0.66f;
         // A lane that ends here gives 0, which leave writes in place of its frame's output.
         mids[f] = m;
@@ -2128,7 +2131,10 @@ template <bool Wide>
         quiet[i] = in.released || in.cut || in.fastStopped;
     }
     if constexpr (Wide) {
+        bool drifting = false;
+        for (int j = 0; j < fits; ++j) drifting = drifting || lanes[fit[j]].dv->tailDrift != 0;
         if (fits > 4) kickLanes<true, 8>(lanes, fit, fits, n);
+        else if (fits > 0 && drifting) kickLanes<true, 4, true>(lanes, fit, fits, n);
         else if (fits > 0) kickLanes<true, 4>(lanes, fit, fits, n);
     } else {
         for (int j = 0; j < fits; j += 4) kickLanes<false, 4>(lanes, fit + j, std::min(4, fits - j), n);
