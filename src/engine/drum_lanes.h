@@ -98,19 +98,26 @@ inline dsp::Four fourthLanes(dsp::Four r0, dsp::Four r1, dsp::Four r2, dsp::Four
     return _mm_movehl_ps(_mm_unpackhi_ps(r2, r3), _mm_unpackhi_ps(r0, r1));
 }
 
-// exp2Within lane by lane: the floor from the truncation, one lower where it rounded up. Four
-// lanes that all give 1 (a decayed blip or pitch envelope) skip the polynomial.
-inline dsp::Four exp2Within4(dsp::Four x) {
-    const dsp::Four one{1, 1, 1, 1};
-    const dsp::FourInts unit = (x >= 0.0f) & (x < 0x1p-25f);
-    if (_mm_movemask_ps(dsp::Four(unit)) == 15) return one;
+// exp2Within lane by lane without its shortcut: the floor from the truncation, one lower where it
+// rounded up. From ±0 up to 2^-25 the polynomial itself gives 1, as the shortcut does, so every
+// lane has exp2Within's bits.
+inline dsp::Four exp2Polynomial4(dsp::Four x) {
     dsp::FourInts i = __builtin_convertvector(x, dsp::FourInts);
     i += __builtin_convertvector(i, dsp::Four) > x;  // a true lane is -1
     const dsp::Four u = x - __builtin_convertvector(i, dsp::Four);
     const dsp::Four whole = dsp::Four((i + 127) << 23);
     const dsp::Four poly =
         1 + u * (0.6931472f + u * (0.2402265f + u * (0.05550411f + u * (0.00961813f + u * 0.00133336f))));
-    return dsp::select4(unit, one, whole * poly);
+    return whole * poly;
+}
+
+// exp2Within lane by lane. Four lanes that all give 1 (a decayed blip or pitch envelope) skip the
+// polynomial.
+inline dsp::Four exp2Within4(dsp::Four x) {
+    const dsp::Four one{1, 1, 1, 1};
+    const dsp::FourInts unit = (x >= 0.0f) & (x < 0x1p-25f);
+    if (_mm_movemask_ps(dsp::Four(unit)) == 15) return one;
+    return dsp::select4(unit, one, exp2Polynomial4(x));
 }
 
 // dsp::softClip lane by lane.
@@ -189,17 +196,20 @@ inline void psin4WithinBoth(dsp::Four& a, dsp::Four& b) {
     const Eight q = p + clampLanes8(increments, 0.0f, 0.45f);
     return select8(q >= 1.0f, q - 1.0f, q);
 }
-[[gnu::always_inline]] inline Eight exp2Within8(Eight x) {
-    const Eight one{1, 1, 1, 1, 1, 1, 1, 1};
-    const EightInts unit = (x >= 0.0f) & (x < 0x1p-25f);
-    if (_mm256_movemask_ps(Eight(unit)) == 255) return one;
+[[gnu::always_inline]] inline Eight exp2Polynomial8(Eight x) {
     EightInts i = __builtin_convertvector(x, EightInts);
     i += __builtin_convertvector(i, Eight) > x;  // a true lane is -1
     const Eight u = x - __builtin_convertvector(i, Eight);
     const Eight whole = Eight((i + 127) << 23);
     const Eight poly =
         1 + u * (0.6931472f + u * (0.2402265f + u * (0.05550411f + u * (0.00961813f + u * 0.00133336f))));
-    return select8(unit, one, whole * poly);
+    return whole * poly;
+}
+[[gnu::always_inline]] inline Eight exp2Within8(Eight x) {
+    const Eight one{1, 1, 1, 1, 1, 1, 1, 1};
+    const EightInts unit = (x >= 0.0f) & (x < 0x1p-25f);
+    if (_mm256_movemask_ps(Eight(unit)) == 255) return one;
+    return select8(unit, one, exp2Polynomial8(x));
 }
 [[gnu::always_inline]] inline Eight joined8(dsp::Four low, dsp::Four high) {
     return Eight(_mm256_insertf128_ps(_mm256_castps128_ps256(__m128(low)), __m128(high), 1));

@@ -1835,6 +1835,7 @@ inline dsp::Four clampLanes(dsp::Four x, float lo, float hi) { return drum::clam
 inline dsp::Four softClipLanes(dsp::Four x) { return drum::softClip4(x); }
 inline dsp::Four steppedLanes(dsp::Four p, dsp::Four increments) { return stepped4(p, increments); }
 inline dsp::Four exp2Lanes(dsp::Four x) { return drum::exp2Within4(x); }
+inline dsp::Four exp2PolynomialLanes(dsp::Four x) { return drum::exp2Polynomial4(x); }
 inline int maskBits(dsp::FourInts mask) { return _mm_movemask_ps(dsp::Four(mask)); }
 // The eight-lane forms are inlined where kickLanes is, into code built for the wider registers.
 [[gnu::target("avx2")]] inline drum::Eight pick(drum::EightInts mask, drum::Eight a, drum::Eight b) {
@@ -1849,6 +1850,7 @@ inline int maskBits(dsp::FourInts mask) { return _mm_movemask_ps(dsp::Four(mask)
     return drum::stepped8(p, increments);
 }
 [[gnu::target("avx2")]] inline drum::Eight exp2Lanes(drum::Eight x) { return drum::exp2Within8(x); }
+[[gnu::target("avx2")]] inline drum::Eight exp2PolynomialLanes(drum::Eight x) { return drum::exp2Polynomial8(x); }
 [[gnu::target("avx2")]] inline drum::Eight sineLanes(drum::Eight p) { return drum::psin8Within(p); }
 [[gnu::target("avx2")]] inline int maskBits(drum::EightInts mask) {
     return _mm256_movemask_ps(__m256(drum::Eight(mask)));
@@ -1872,7 +1874,7 @@ template <typename G>
 // into code built for the wider registers, so its vectors never cross a call.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-template <bool Wide, int W>
+template <bool Wide, int W, bool Drifting = false>
 [[gnu::always_inline]] inline void kickLanes(KickLane* lanes, const int* which, int count, int n) {
     using Four = typename KickVectors<W>::F;
     using FourInts = typename KickVectors<W>::I;
@@ -2083,7 +2085,13 @@ template <bool Wide, int W>
                 }
             }
         }
-        power = exp2Lanes(blipEnv * blipLevel + (1 - tailEnv) * tailDrift);
+        const Four octaves = blipEnv * blipLevel + (1 - tailEnv) * tailDrift;
+        // A tail that drifts moves the power at every frame, so its exp2 skips the test for a power of 1.
+        if constexpr (Drifting) {
+            power = exp2PolynomialLanes(octaves);
+        } else {
+            power = exp2Lanes(octaves);
+        }
         const Four m = out * level * velocity * 0.66f;
         // A lane that ends here gives 0, which leave writes in place of its frame's output.
         mids[f] = m;
@@ -2123,7 +2131,10 @@ template <bool Wide>
         quiet[i] = in.released || in.cut || in.fastStopped;
     }
     if constexpr (Wide) {
+        bool drifting = false;
+        for (int j = 0; j < fits; ++j) drifting = drifting || lanes[fit[j]].dv->tailDrift != 0;
         if (fits > 4) kickLanes<true, 8>(lanes, fit, fits, n);
+        else if (fits > 0 && drifting) kickLanes<true, 4, true>(lanes, fit, fits, n);
         else if (fits > 0) kickLanes<true, 4>(lanes, fit, fits, n);
     } else {
         for (int j = 0; j < fits; j += 4) kickLanes<false, 4>(lanes, fit + j, std::min(4, fits - j), n);

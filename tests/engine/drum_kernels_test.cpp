@@ -732,6 +732,42 @@ TEST(DrumLanes, ThePowerInLanesIsTheUnguardedPower) {
     }
 }
 
+// The power's polynomial without the test for a power of 1, as the lanes of a drifting tail take
+// it: the unguarded power lane by lane, below 2^-25 too, where the polynomial itself gives 1, and
+// through a stride of every float of the range, both signs; the eight-lane form on the wider
+// registers as well.
+std::vector<float> polynomialArguments() {
+    std::vector<float> xs = {0.0f, -0.0f, 1e-38f, 1e-30f, 1e-8f, 0x1p-27f, 0x1p-26f, std::nextafter(0x1p-25f, 0.0f),
+                             0x1p-25f, 0x1p-24f, -1e-30f, -0x1p-25f};
+    for (const float x : powerArguments()) xs.push_back(x);
+    for (const std::uint32_t sign : {0u, 0x80000000u})
+        for (std::uint32_t b = 0; b <= bits(30.0f); b += 7919) xs.push_back(std::bit_cast<float>(b | sign));
+    return xs;
+}
+
+TEST(DrumLanes, ThePowersPolynomialIsTheUnguardedPower) {
+    const std::vector<float> xs = polynomialArguments();
+    for (std::size_t i = 0; i + 4 <= xs.size(); i += 3) {
+        const dsp::Four x{xs[i], xs[i + 1], xs[i + 2], xs[i + 3]};
+        const dsp::Four p = drum::exp2Polynomial4(x);
+        for (int j = 0; j < 4; ++j) ASSERT_EQ(bits(p[j]), bits(drum::exp2Within(x[j]))) << x[j];
+    }
+}
+
+[[gnu::target("avx2")]] void expectEightPowersAsUnguarded(const std::vector<float>& xs) {
+    for (std::size_t i = 0; i + 8 <= xs.size(); i += 5) {
+        drum::Eight x;
+        for (int j = 0; j < 8; ++j) x[j] = xs[i + std::size_t(j)];
+        const drum::Eight p = drum::exp2Polynomial8(x);
+        for (int j = 0; j < 8; ++j) ASSERT_EQ(bits(p[j]), bits(drum::exp2Within(x[j]))) << x[j];
+    }
+}
+
+TEST(DrumLanes, TheEightLanePowersPolynomialIsTheUnguardedPower) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no wider registers here";
+    expectEightPowersAsUnguarded(polynomialArguments());
+}
+
 // The clamp from a min and a max is std::clamp lane by lane: the bounds and beside them, both zeros
 // at a bound of 0, the infinities and NaN.
 TEST(DrumLanes, TheClampFromMinAndMaxIsStdClamp) {
