@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include "engine/line_runs.h"
+#include "engine/wide_sine.h"
 
 namespace kelvo::dsp {
 namespace {
@@ -333,21 +334,8 @@ struct Glides {
 using Eight = float __attribute__((vector_size(32)));
 using EightInts = std::int32_t __attribute__((vector_size(32)));
 
-[[gnu::always_inline]] inline Eight select8(EightInts mask, Eight a, Eight b) {
-    return (Eight)(((EightInts)a & mask) | ((EightInts)b & ~mask));
-}
-
-[[gnu::always_inline]] inline Eight psin8(Eight p) {
-    const Eight a = p + 0.5f;
-    const Eight truncated = __builtin_convertvector(__builtin_convertvector(a, EightInts), Eight);
-    const Eight one = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    const Eight stepped = truncated - (Eight)((EightInts)one & (truncated > a));
-    Eight t = p - select8((Eight)((EightInts)a & 0x7fffffff) < 8388608.0f, stepped, a);
-    t = select8(t > 0.25f, 0.5f - t, select8(t < -0.25f, -0.5f - t, t));
-    const Eight x = kTwoPi * t;
-    const Eight x2 = x * x;
-    return x * (1.0f - x2 / 6.0f * (1.0f - x2 / 20.0f * (1.0f - x2 / 42.0f * (1.0f - x2 / 72.0f))));
-}
+using wide::psin8;
+using wide::select8;
 
 [[gnu::always_inline]] inline Eight load8(const float* q) {
     Eight v;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/line_runs.h"
+#include "engine/wide_sine.h"
 
 namespace kelvo::dsp {
 namespace {
@@ -171,27 +172,13 @@ void noiseLevels(const float* gain, float m, float* noise, int n) {
     for (; k < n; ++k) noise[k] = bounded(gain[k], 0.0f, 16.0f) * m * 0.25f;
 }
 
-// psin4 over eight lanes, for the blocks in the three-operand encoding: four frames' wobble sines
-// a call, each lane with psin4's operations in its order. Built for the wide registers, so it is
-// inlined only into the block built for them too.
+// The blocks in the three-operand encoding take four frames' wobble sines a call. Built for the
+// wide registers, so these are inlined only into the block built for them too.
 #pragma GCC push_options
 #pragma GCC target("avx2")
 using Eight = float __attribute__((vector_size(32)));
 using EightInts = std::int32_t __attribute__((vector_size(32)));
-inline Eight select8(EightInts mask, Eight a, Eight b) {
-    return (Eight)(((EightInts)a & mask) | ((EightInts)b & ~mask));
-}
-inline Eight psin8(Eight p) {
-    const Eight a = p + 0.5f;
-    const Eight truncated = __builtin_convertvector(__builtin_convertvector(a, EightInts), Eight);
-    const Eight one = Eight{} + 1.0f;
-    const Eight stepped = truncated - (Eight)((EightInts)one & (truncated > a));
-    Eight t = p - select8((Eight)((EightInts)a & 0x7fffffff) < 8388608.0f, stepped, a);
-    t = select8(t > 0.25f, 0.5f - t, select8(t < -0.25f, -0.5f - t, t));
-    const Eight x = kTwoPi * t;
-    const Eight x2 = x * x;
-    return x * (1.0f - x2 / 6.0f * (1.0f - x2 / 20.0f * (1.0f - x2 / 42.0f * (1.0f - x2 / 72.0f))));
-}
+using wide::psin8;
 // {*a, *b, 0, 0} as one load and one insert, where the lanes written one by one take a third
 // step to clear the top two again.
 inline Four pairWide(const float* a, const float* b) {

@@ -1,0 +1,36 @@
+// psin4 over eight lanes, for code built for the wide registers: each lane takes psin4's
+// operations in its order (no fused multiply-adds), so each sine has psin4's bits.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/dsp.h"
+
+namespace kelvo::dsp::wide {
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline Eight select8(EightInts mask, Eight a, Eight b) {
+    return (Eight)(((EightInts)a & mask) | ((EightInts)b & ~mask));
+}
+
+// Not always_inline: a block template built in plain code calls it, inlined later into its wide caller.
+inline Eight psin8(Eight p) {
+    const Eight a = p + 0.5f;
+    const Eight truncated = __builtin_convertvector(__builtin_convertvector(a, EightInts), Eight);
+    const Eight one = Eight{} + 1.0f;
+    const Eight stepped = truncated - (Eight)((EightInts)one & (truncated > a));
+    Eight t = p - select8((Eight)((EightInts)a & 0x7fffffff) < 8388608.0f, stepped, a);
+    t = select8(t > 0.25f, 0.5f - t, select8(t < -0.25f, -0.5f - t, t));
+    const Eight x = kTwoPi * t;
+    const Eight x2 = x * x;
+    return x * (1.0f - x2 / 6.0f * (1.0f - x2 / 20.0f * (1.0f - x2 / 42.0f * (1.0f - x2 / 72.0f))));
+}
+
+#pragma GCC pop_options
+
+}  // namespace kelvo::dsp::wide
