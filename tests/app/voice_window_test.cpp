@@ -300,8 +300,11 @@ TEST(VoiceWindow, TheSamplerRecorderAndAVoiceTakeKeepEachOtherOffTheMicrophone) 
     QCoreApplication::processEvents();
     EXPECT_FALSE(panel.recording());
     EXPECT_EQ(rig.app->hintText(), "A Voice take is recording \u00b7 end it first (B)");
-    // Esc ends the take.
-    test::typeKey(rig.keyTarget(), Qt::Key_Escape);
+    // Esc ends the take once the roll has the keys again: the click on the recorder's button set
+    // the mode aside, and the roll's focus brings it back when Qt delivers it, which may be later.
+    QWidget* roll = rig.keyTarget();
+    ASSERT_TRUE(rig.spin([&] { return rig.state().modeActive; }, 5));
+    test::typeKey(roll, Qt::Key_Escape);
     EXPECT_EQ(rig.phrase().takeState, drafts::kTakeIdle);
 }
 
