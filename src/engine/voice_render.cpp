@@ -688,11 +688,38 @@ bool chordNote(const EngineState& s, Voice& v) {
     return v.chord != 0;
 }
 
+// controlUpdateOf<true>'s first way out for a member that follows its parent: the parent's update
+// at this frame taken whole, where the member reads what the parent read. False, with nothing
+// written, where the member makes its own. Apart, so that the members that take (most of them)
+// pay for none of the full update's frame.
+bool takesParents(const EngineState& s, Voice& v, const Track& t, const Voice& parent) {
+    if (&parent == &v || parent.serial != v.parentSerial) return false;
+    if (parent.track != v.track || parent.startFrame != v.startFrame) return false;
+    const ControlMade* now = nullptr;
+    for (const ControlMade& m : parent.controlMade)
+        if (m.frame == s.transport.frames) now = &m;
+    if (now == nullptr || !sameLocks(v, parent) || !sameBits(v.lfoStart[0], parent.lfoStart[0]) ||
+        !sameBits(v.lfoStart[1], parent.lfoStart[1]))
+        return false;
+    const ControlRead read = controlRead(v, t);
+    if (std::memcmp(&read, &now->read, sizeof read) != 0) return false;
+    v.controlSlot ^= 1;
+    ControlMade& mine = v.controlMade[v.controlSlot];
+    mine.frame = s.transport.frames;
+    mine.lfoRan = {0, 0};
+    // A member that takes from its parent keeps nothing: no voice takes from it.
+    takeUpdate(v, *now, mine, false);
+    return true;
+}
+
 // A voice with no unison member and no chord mate takes from no voice and none from it: it keeps
 // no records.
 void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) {
-    if (t.unison > 1 || chordNote(s, v)) controlUpdateOf<true>(s, v, t, peer);
-    else controlUpdateOf<false>(s, v, t, peer);
+    if (t.unison > 1 || chordNote(s, v)) {
+        if (peer == nullptr || !takesParents(s, v, t, *peer)) controlUpdateOf<true>(s, v, t, peer);
+    } else {
+        controlUpdateOf<false>(s, v, t, peer);
+    }
 }
 
 // `sustain`: the Track's SUSTAIN made fit (FrameConsts holds it for the run). `step` is the
