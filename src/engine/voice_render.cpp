@@ -436,7 +436,7 @@ void keepLeft(const Voice& v, Left& l) {
 // leave it, and its record as that update would write it (`keeps`: with what it read and left).
 // The factors' memos come with the factors, so each memo still names the input its factor was
 // made from.
-void takeUpdate(Voice& v, const ControlMade& from, ControlMade& mine, bool keeps) {
+[[gnu::always_inline]] inline void takeUpdate(Voice& v, const ControlMade& from, ControlMade& mine, bool keeps) {
     const auto* left = reinterpret_cast<const unsigned char*>(&from.left);
     auto* to = reinterpret_cast<unsigned char*>(static_cast<VoiceCore*>(&v));
 #pragma GCC unroll 6
@@ -715,11 +715,14 @@ bool takesParents(const EngineState& s, Voice& v, const Track& t, const Voice& p
 // A voice with no unison member and no chord mate takes from no voice and none from it: it keeps
 // no records.
 void controlUpdate(EngineState& s, Voice& v, const Track& t, const Voice* peer) {
-    if (t.unison > 1 || chordNote(s, v)) {
-        if (peer == nullptr || !takesParents(s, v, t, *peer)) controlUpdateOf<true>(s, v, t, peer);
-    } else {
-        controlUpdateOf<false>(s, v, t, peer);
-    }
+    if (t.unison > 1 || chordNote(s, v)) controlUpdateOf<true>(s, v, t, peer);
+    else controlUpdateOf<false>(s, v, t, peer);
+}
+
+// controlUpdate in a unison member's run, which tries the parent's update first: the other
+// voices' updates pay for none of that test.
+void memberUpdate(EngineState& s, Voice& v, const Track& t, const Voice& parent) {
+    if (!(t.unison > 1 && takesParents(s, v, t, parent))) controlUpdate(s, v, t, &parent);
 }
 
 // `sustain`: the Track's SUSTAIN made fit (FrameConsts holds it for the run). `step` is the
@@ -1360,7 +1363,8 @@ template <int Kind, bool Steady = false, bool Member = false>
 
     updated = !Steady && count < 1;
     if (updated) {
-        controlUpdate(s, v, t, c.parent);
+        if constexpr (Member) memberUpdate(s, v, t, *c.parent);
+        else controlUpdate(s, v, t, c.parent);
         count = 15;
         if (cache.run) updateRests<Kind>(s, v, cache);
         // The frames drawn ahead were the last update's: this frame draws what it reads now.
