@@ -311,6 +311,18 @@ using UpdateValues = std::array<float, kUpdateParams>;
         }
         return values;
     }
+    // A voice with Locks that takes nothing from a peer (a lead, a voice of its own).
+    if (taken == 0) {
+#pragma GCC unroll 10
+        for (int i = 0; i < kUpdateParams; ++i) {
+            const int target = kUpdateTargets[std::size_t(i)];
+            const float base = bases[std::size_t(i)];
+            if (((locked >> target) & 1) != 0) values[std::size_t(i)] = paramFor(s, v, target, base);
+            else if (((held >> target) & 1) == 0) values[std::size_t(i)] = base;
+            else values[std::size_t(i)] = unlockedParamFor(pb, macros, target, base);
+        }
+        return values;
+    }
 #pragma GCC unroll 10
     for (int i = 0; i < kUpdateParams; ++i) {
         const int target = kUpdateTargets[std::size_t(i)];

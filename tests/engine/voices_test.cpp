@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <set>
 
@@ -339,6 +340,38 @@ TEST_F(VoicesTest, AParameterTakesTouchOverLockOverTrackValuesAndTheLockMovesWit
     EXPECT_FLOAT_EQ(engineValueFor(s(), *newest(0), 2), 1.0f);
     pb.engineTouched[2] = true;
     EXPECT_FLOAT_EQ(engineValueFor(s(), *newest(0), 2), 0.25f) << "a touch beats the Lock";
+}
+
+// A voice with Locks that takes from no voice reads each of its update's targets as paramFor
+// does: its Locks where it holds them, else the Track's touches and Lanes, else the Track.
+TEST_F(VoicesTest, AControlUpdateReadsALockedVoicesTargetsAsParamForDoes) {
+    submit();
+    Note n = noteOf(60, 100);
+    n.locks[0] = Lock{.target = voiceTarget::kNoiseMix + 1, .reserved = 0, .value = 40000};
+    n.locks[1] = Lock{.target = voiceTarget::kDecay + 1, .reserved = 0, .value = 20000};
+    playNote(s(), 0, n, false, 0);
+    Voice& v = *newest(0);
+    ASSERT_NE(v.lockMask & (1ull << voiceTarget::kNoiseMix), 0u);
+    TrackPlayback& pb = s().playback[0];
+    pb.touch[voiceTarget::kAttack] = 0.02f;  // held by the track, not by the voice
+    pb.playbackMask |= 1ull << voiceTarget::kAttack;
+    pb.touch[voiceTarget::kNoiseMix] = 0.9f;  // a touch beats the voice's Lock
+    pb.playbackMask |= 1ull << voiceTarget::kNoiseMix;
+    const Track& t = s().playingTrack(0);
+    const float noise = paramFor(s(), v, voiceTarget::kNoiseMix, t.noiseMix);
+    const float attack = paramFor(s(), v, voiceTarget::kAttack, t.attack);
+    ASSERT_FLOAT_EQ(noise, 0.9f);
+    ASSERT_FLOAT_EQ(attack, 0.02f);
+    float mid = 0, side = 0;
+    v.controlCount = 0;
+    renderVoice(s(), v, mid, side);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(v.noiseMix), std::bit_cast<std::uint32_t>(noise));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(v.attackSeconds), std::bit_cast<std::uint32_t>(attack));
+    const float decay = paramFor(s(), v, voiceTarget::kDecay, t.decay);
+    ASSERT_GT(decay, 1e-3f);
+    ASSERT_NE(decay, t.decay);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(v.factorsFor.decay), std::bit_cast<std::uint32_t>(decay))
+        << "the locked DECAY";
 }
 
 TEST_F(VoicesTest, AOneShotSamplerIgnoresNoteOffsAndNoteEnds) {
