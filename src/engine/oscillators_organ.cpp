@@ -524,10 +524,7 @@ template <bool Wide>
 
     store8(state.aheadPhases[std::size_t(count)].data(), phase);
 
-    std::memcpy(&state.aheadEngine, in.engine.data(), sizeof state.aheadEngine);
-    state.aheadIncrement = in.increment;
-    state.aheadQ = in.velocityBrightness;
-    state.aheadRate = in.rate;
+    std::memcpy(state.aheadInputs.data(), &in, sizeof state.aheadInputs);
     state.aheadCustom = settings.custom;
     state.aheadDrawbars = settings.drawbars;
     state.count = count;
