@@ -108,13 +108,6 @@ void spread(float value, int& i, float& f) {
     return inputsMoved(st, in) == 0;
 }
 
-// The phases' two words as one, for the test against a frame made ahead.
-[[gnu::always_inline]] inline std::uint64_t phasesWord(const float* phases) {
-    std::uint64_t w;
-    std::memcpy(&w, phases, sizeof w);
-    return w;
-}
-
 // kAhead frames from the phases now, for the kept plan: the phases stepped as frameOf steps them,
 // then each group of four frames a lane each, every lane taking frameOf's steps in its order.
 [[gnu::always_inline]] inline void aheadFrames(WavetableState& st, const OscillatorInput& in, const float* sine,
@@ -210,45 +203,23 @@ template <bool Encoded>
     return handOut(st, 0, phases, side);
 }
 
-// notAhead in the encoding dsp::kAvx2 picks: the frame handed out then reads no flag.
-[[gnu::noinline]] float notAheadHere(WavetableState& st, const OscillatorInput& in, const float* sine,
-                                     const float* bank, float* phases, float& side) {
-    return dsp::kAvx2 ? notAhead<true>(st, in, sine, bank, phases, side)
-                      : notAhead<false>(st, in, sine, bank, phases, side);
-}
-
-// The next frame made ahead, where the inputs and the phases are the bits it was made for: its
-// phases after it written, and the frame left at mids[next - 1]. next is 0..kAhead and at holds
-// kAhead + 1 phases: one test of the words, then of the index.
-[[gnu::always_inline]] inline bool handedOut(WavetableState& st, const OscillatorInput& in, float* phases) {
-    const auto k = std::size_t(st.next);
-    if ((inputsMoved(st, in) | (phasesWord(phases) ^ phasesWord(st.at[k].data()))) != 0 ||
-        k >= std::size_t(WavetableState::kAhead))
-        return false;
-    st.next = std::int32_t(k + 1);
-    std::memcpy(phases, st.at[k + 1].data(), 2 * sizeof(float));
-    return true;
-}
-
 }  // namespace
 
 float renderWavetable(const OscillatorInput& in, const float* sine, const float* bank, float* phases, float& side) {
     return frameOf(planOf(in), in, sine, bank, phases, side);
 }
 
-float renderWavetable(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
-                      float* phases, float& side, bool encoded) {
-    if (handedOut(st, in, phases)) [[likely]]
-        return side = 0, st.mids[std::size_t(st.next - 1)];
+float renderWavetableUnmade(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
+                            float* phases, float& side, bool encoded) {
     return encoded ? notAhead<true>(st, in, sine, bank, phases, side)
                    : notAhead<false>(st, in, sine, bank, phases, side);
 }
 
-float renderWavetable(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
-                      float* phases, float& side) {
-    if (handedOut(st, in, phases)) [[likely]]
-        return side = 0, st.mids[std::size_t(st.next - 1)];
-    return notAheadHere(st, in, sine, bank, phases, side);
+// In the encoding dsp::kAvx2 picks: the frame handed out then reads no flag.
+float renderWavetableUnmade(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
+                            float* phases, float& side) {
+    return dsp::kAvx2 ? notAhead<true>(st, in, sine, bank, phases, side)
+                      : notAhead<false>(st, in, sine, bank, phases, side);
 }
 
 }  // namespace kelvo
