@@ -68,12 +68,14 @@ float renderWavetableUnmade(WavetableState& state, const OscillatorInput& in, co
     };
     const __m128i engine = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in.engine.data())),
                                            *reinterpret_cast<const __m128i*>(state.engine.data()));
+    // The phases at the frame, then after it.
+    const float* const at = state.at[k].data();
     if (_mm_movemask_epi8(engine) != 0xffff ||
-        ((word(&in.increment) ^ word(&state.increment)) | (word(phases) ^ word(state.at[k].data()))) != 0)
+        ((word(&in.increment) ^ word(&state.increment)) | (word(phases) ^ word(at))) != 0)
         return false;
     mid = state.mids[k];
     state.next = std::int32_t(k + 1);
-    std::memcpy(phases, state.at[k + 1].data(), 2 * sizeof(float));
+    std::memcpy(phases, at + 2, 2 * sizeof(float));
     return true;
 }
 
