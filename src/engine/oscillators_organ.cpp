@@ -408,14 +408,8 @@ template <bool Wide>
                                           _mm_cmplt_pd(__m128d(x), _mm_set1_pd(1.0)))) == 3;
     };
     const bool rotorWithin = within(rotorPhases) && within(rotorStep);
-    for (int j = 0; j < n; ++j) {
-        const Two stepped = rotorPhases + rotorStep;
-        const __m128d inside = _mm_and_pd(_mm_cmpge_pd(__m128d(stepped), _mm_setzero_pd()),
-                                          _mm_cmplt_pd(__m128d(stepped), _mm_set1_pd(2.0)));
-        if (!rotorWithin && _mm_movemask_pd(inside) != 3) {
-            count = j;
-            break;
-        }
+    // Frame j's rotor and clicks from the phases stepped to `stepped`.
+    const auto rotorFrame = [&](int j, Two stepped) {
         const __m128d over = _mm_cmpge_pd(__m128d(stepped), _mm_set1_pd(1.0));
         rotorPhases = Two(_mm_add_pd(__m128d(stepped), _mm_and_pd(over, _mm_set1_pd(-1.0))));
         const Four near = Four(_mm_cvtpd_ps(__m128d(rotorPhases)));
@@ -429,6 +423,22 @@ template <bool Wide>
         clicks = (TwoFloats)((TwoInts)clicks & ~(clicks < 1e-20f));
         after.clickSlow = clicks[0];
         after.clickFast = clicks[1];
+    };
+    if (rotorWithin) {
+        // n is whole eights.
+#pragma GCC unroll 8
+        for (int j = 0; j < n; ++j) rotorFrame(j, rotorPhases + rotorStep);
+    } else {
+        for (int j = 0; j < n; ++j) {
+            const Two stepped = rotorPhases + rotorStep;
+            const __m128d inside = _mm_and_pd(_mm_cmpge_pd(__m128d(stepped), _mm_setzero_pd()),
+                                              _mm_cmplt_pd(__m128d(stepped), _mm_set1_pd(2.0)));
+            if (_mm_movemask_pd(inside) != 3) {
+                count = j;
+                break;
+            }
+            rotorFrame(j, stepped);
+        }
     }
     const int groups = (count + 7) / 8;
     for (int j = count; j < 8 * groups; ++j) nearHorn[j] = nearDrum[j] = slowAt[j] = 0;
@@ -524,10 +534,7 @@ template <bool Wide>
 
     store8(state.aheadPhases[std::size_t(count)].data(), phase);
 
-    std::memcpy(&state.aheadEngine, in.engine.data(), sizeof state.aheadEngine);
-    state.aheadIncrement = in.increment;
-    state.aheadQ = in.velocityBrightness;
-    state.aheadRate = in.rate;
+    std::memcpy(state.aheadInputs.data(), &in, sizeof state.aheadInputs);
     state.aheadCustom = settings.custom;
     state.aheadDrawbars = settings.drawbars;
     state.count = count;

@@ -70,15 +70,15 @@ struct OrganState {
     std::int32_t clickHeld = 0;
     std::int32_t next = 0, count = 0;  // the next frame made ahead to hand out, and how many were made
     std::int32_t batch = kFirstAhead;
-    // The inputs and settings the frames were made for (the rate as it came, 0 or not).
-    std::array<float, 4> aheadEngine{};
-    float aheadIncrement = 0, aheadQ = 0;
-    double aheadRate = 0;
+    // The inputs and settings the frames were made for. The inputs are the OscillatorInput as it
+    // came: E1..E4, the increment, Q and the rate (0 or not) are held to them, the brightness, the
+    // frequency and the velocity (not read) are not.
+    alignas(16) std::array<std::uint32_t, 12> aheadInputs{};
     bool aheadCustom = false;
     std::array<float, 8> aheadDrawbars{};
     // The wheels' phases before each frame made, then after the last; the rotor and clicks after
     // each, and its samples.
-    std::array<std::array<float, 8>, kAhead + 1> aheadPhases;
+    alignas(16) std::array<std::array<float, 8>, kAhead + 1> aheadPhases;
     std::array<OrganAheadFrame, kAhead> ahead;
     std::array<float, kAhead> aheadMids, aheadSides;
 };
@@ -87,6 +87,7 @@ static_assert(offsetof(OrganState, rotorSines) == offsetof(OrganState, horn) + o
 static_assert(offsetof(OrganState, clickSlow) == offsetof(OrganState, horn) + offsetof(OrganAheadFrame, clickSlow));
 static_assert(offsetof(OrganState, clickFast) == offsetof(OrganState, horn) + offsetof(OrganAheadFrame, clickFast));
 static_assert(sizeof(OrganAheadFrame) == 40);
+static_assert(sizeof(OrganState::aheadPhases[0]) == 2 * sizeof(__m128i));
 
 // The horn's speed in Hz for ROTOR e3: still below 0.01, else 0.55 + 6.3 e3^1.7 (the drum turns at 0.83 of it).
 double organRotorHz(float e3);
@@ -102,34 +103,30 @@ float renderOrganUnmade(OrganState& state, const OrganSettings& settings, const 
 // The next frame made ahead into `mid`, `side`, the phases and the state, where the inputs, the
 // settings (`custom` and `drawbars`) and the phases are the ones it was made for; false (nothing
 // written) for the frame to be made. The noise is not read: frames are made ahead only once the
-// click has faded. The engine values and the phases are held to theirs sixteen bytes a compare.
+// click has faded. The inputs and the phases are held to theirs sixteen bytes a compare.
 [[gnu::always_inline]] inline bool takeOrganAhead(OrganState& state, bool custom, const std::array<float, 8>& drawbars,
                                                   const OscillatorInput& in, float* phases, float& side, float& mid) {
     const auto k = std::uint32_t(state.next);
     if (k >= std::uint32_t(state.count)) return false;
-    const auto word = [](const void* p) {
-        std::uint64_t w;
-        std::memcpy(&w, p, sizeof w);
-        return w;
-    };
-    const auto half = [](const void* p) {
-        std::uint32_t w;
-        std::memcpy(&w, p, sizeof w);
-        return w;
-    };
-    const auto same = [](const void* a, const void* b) {
-        return _mm_cmpeq_epi32(_mm_loadu_si128(static_cast<const __m128i*>(a)),
-                               _mm_loadu_si128(static_cast<const __m128i*>(b)));
-    };
-    const float* const at = state.aheadPhases[k].data();
-    const __m128i held = _mm_and_si128(_mm_and_si128(same(in.engine.data(), state.aheadEngine.data()), same(phases, at)),
-                                       same(phases + 4, at + 4));
-    if ((std::uint64_t(_mm_movemask_epi8(held) ^ 0xffff) | (half(&in.increment) ^ half(&state.aheadIncrement)) |
-         (half(&in.velocityBrightness) ^ half(&state.aheadQ)) | (word(&in.rate) ^ word(&state.aheadRate))) != 0 ||
-        custom != state.aheadCustom)
-        return false;
+    static_assert(offsetof(OscillatorInput, increment) == 16 && offsetof(OscillatorInput, velocityBrightness) == 24 &&
+                  offsetof(OscillatorInput, rate) == 40 && sizeof(OscillatorInput) == 48);
+    const auto loaded = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+    const auto* const made = reinterpret_cast<const __m128i*>(state.aheadInputs.data());
+    const auto* const at = reinterpret_cast<const __m128i*>(state.aheadPhases[k].data());
+    const auto* const input = reinterpret_cast<const char*>(&in);
+    // The brightness's, the frequency's and the velocity's lanes pass, and the four bytes after the
+    // velocity that no field holds.
+    const __m128i inputs = _mm_and_si128(
+        _mm_cmpeq_epi32(loaded(input), made[0]),
+        _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi32(loaded(input + 16), made[1]), _mm_set_epi32(-1, 0, -1, 0)),
+                      _mm_or_si128(_mm_cmpeq_epi32(loaded(input + 32), made[2]), _mm_set_epi32(0, 0, -1, -1))));
+    const __m128i held = _mm_and_si128(
+        inputs, _mm_and_si128(_mm_cmpeq_epi32(loaded(phases), at[0]), _mm_cmpeq_epi32(loaded(phases + 4), at[1])));
+    if (_mm_movemask_epi8(held) != 0xffff || custom != state.aheadCustom) return false;
     if (custom && std::memcmp(drawbars.data(), state.aheadDrawbars.data(), sizeof drawbars) != 0) return false;
-    std::memcpy(phases, state.aheadPhases[k + 1].data(), 8 * sizeof(float));
+    // The next row's phases, after this frame.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(phases), at[2]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(phases + 4), at[3]);
     std::memcpy(&state.horn, &state.ahead[k], sizeof(OrganAheadFrame));
     side = state.aheadSides[k];
     state.next = std::int32_t(k + 1);

@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "engine/dsp.h"
 #include "engine/oscillator_lanes.h"
+#include "engine/wide_sine.h"
 
 namespace kelvo {
 
@@ -108,11 +111,29 @@ void spread(float value, int& i, float& f) {
     return inputsMoved(st, in) == 0;
 }
 
-// The phases' two words as one, for the test against a frame made ahead.
-[[gnu::always_inline]] inline std::uint64_t phasesWord(const float* phases) {
-    std::uint64_t w;
-    std::memcpy(&w, phases, sizeof w);
-    return w;
+// The phases at each of kAhead frames from the phases now, then after the last, stepped as frameOf
+// steps them.
+[[gnu::always_inline]] inline void stepAhead(WavetableState& st, const OscillatorInput& in, const float* phases) {
+    using dsp::Four;
+    constexpr int n = WavetableState::kAhead;
+    Four phase = {phases[0], phases[1], 0, 0};
+    const Four inc = {in.increment, st.plan.incrementM, 0, 0};
+    // Phases and increments within 0..1 step below 2, and wrap to 0..1 again: advance4's test of
+    // 2 never passes.
+    const dsp::FourInts within = (phase >= 0.0f) & (phase < 1.0f) & (inc >= 0.0f) & (inc < 1.0f);
+    if (_mm_movemask_ps(__m128(within)) == 0xf) {
+        for (int k = 0; k < n; ++k) {
+            std::memcpy(st.at[std::size_t(k)].data(), &phase, 2 * sizeof(float));
+            phase += inc;
+            phase = dsp::select4(phase >= 1.0f, phase - 1.0f, phase);
+        }
+    } else {
+        for (int k = 0; k < n; ++k) {
+            std::memcpy(st.at[std::size_t(k)].data(), &phase, 2 * sizeof(float));
+            phase = osc::advance4(phase, inc);
+        }
+    }
+    std::memcpy(st.at[n].data(), &phase, 2 * sizeof(float));
 }
 
 // kAhead frames from the phases now, for the kept plan: the phases stepped as frameOf steps them,
@@ -123,13 +144,7 @@ void spread(float value, int& i, float& f) {
     using dsp::FourInts;
     constexpr int n = WavetableState::kAhead;
     const WavetablePlan plan = st.plan;
-    Four phase = {phases[0], phases[1], 0, 0};
-    const Four inc = {in.increment, plan.incrementM, 0, 0};
-    for (int k = 0; k < n; ++k) {
-        std::memcpy(st.at[std::size_t(k)].data(), &phase, 2 * sizeof(float));
-        phase = osc::advance4(phase, inc);
-    }
-    std::memcpy(st.at[n].data(), &phase, 2 * sizeof(float));
+    stepAhead(st, in, phases);
     const float tf = plan.tableBlend, ff = plan.frameBlend, lf = plan.levelBlend, warp = plan.warp;
     const bool blend = lf > 0;
     for (int g = 0; g < n; g += 4) {
@@ -181,12 +196,118 @@ void spread(float value, int& i, float& f) {
     aheadFrames(st, in, sine, bank, phases);
 }
 
-// In the three-operand encoding: the same operations, so the same bits.
-[[gnu::target("avx2"), gnu::noinline]] void makeAheadEncoded(WavetableState& st, const OscillatorInput& in,
-                                                             const float* sine, const float* bank,
-                                                             const float* phases) {
-    aheadFrames(st, in, sine, bank, phases);
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+using dsp::wide::Eight;
+using dsp::wide::EightInts;
+using dsp::wide::select8;
+
+// The two halves of eight lanes as four, and four and four as eight.
+[[gnu::always_inline]] inline dsp::Four lowOf(Eight x) { return dsp::Four(_mm256_castps256_ps128(__m256(x))); }
+[[gnu::always_inline]] inline dsp::Four highOf(Eight x) { return dsp::Four(_mm256_extractf128_ps(__m256(x), 1)); }
+[[gnu::always_inline]] inline Eight joined(dsp::Four low, dsp::Four high) {
+    return Eight(_mm256_insertf128_ps(_mm256_castps128_ps256(__m128(low)), __m128(high), 1));
 }
+
+[[gnu::always_inline]] inline bool allOf(EightInts mask) { return _mm256_movemask_ps(__m256(mask)) == 0xff; }
+
+// The whole number wrap4 and sineOfPhase4 take off a phase within -1..2, eight lanes at once.
+[[gnu::always_inline]] inline Eight wrappedWithin(Eight phase) {
+    const Eight one = Eight{} + 1.0f;
+    const Eight whole = (Eight)(((EightInts)one & (phase >= 1.0f)) | ((EightInts)-one & (phase < 0.0f)));
+    return (Eight)((EightInts)(phase - whole) & 0x7fffffff);
+}
+
+// osc::wrap4 over eight lanes: its steps within -1..2, else each half as wrap4 takes it.
+[[gnu::always_inline]] inline Eight wrap8(Eight phase) {
+    if (allOf((phase >= -1.0f) & (phase < 2.0f))) [[likely]]
+        return wrappedWithin(phase);
+    return joined(osc::wrap4(lowOf(phase)), osc::wrap4(highOf(phase)));
+}
+
+// Each lane's two neighbours at its index, sorted into the lower (a) and the upper (b) ones, as
+// lookup4 reads them: lanes 0..3 from the low half's reads, 4..7 from the high half's.
+[[gnu::always_inline]] inline void pairsOf(const float* const (&row)[8], std::int32_t offset, Eight& a, Eight& b) {
+    using TwoFloats = float __attribute__((vector_size(8)));
+    TwoFloats pair[8];
+    for (int l = 0; l < 8; ++l) std::memcpy(&pair[l], row[l] + offset, sizeof(TwoFloats));
+    const Eight low = joined(__builtin_shufflevector(pair[0], pair[1], 0, 1, 2, 3),
+                             __builtin_shufflevector(pair[4], pair[5], 0, 1, 2, 3));
+    const Eight high = joined(__builtin_shufflevector(pair[2], pair[3], 0, 1, 2, 3),
+                              __builtin_shufflevector(pair[6], pair[7], 0, 1, 2, 3));
+    a = Eight(_mm256_shuffle_ps(__m256(low), __m256(high), 0x88));
+    b = Eight(_mm256_shuffle_ps(__m256(low), __m256(high), 0xdd));
+}
+
+// osc::sineOfPhase4 over eight lanes: its steps within -1..2, else each half as it takes them.
+[[gnu::always_inline]] inline Eight sineOfPhase8(const float* sine, Eight phase) {
+    if (!allOf((phase >= -1.0f) & (phase < 2.0f))) [[unlikely]]
+        return joined(osc::sineOfPhase4(sine, lowOf(phase)), osc::sineOfPhase4(sine, highOf(phase)));
+    const Eight x = wrappedWithin(phase) * 2048.0f;
+    const EightInts i = __builtin_convertvector(x, EightInts) & 2047;
+    const Eight f = x - __builtin_convertvector(i, Eight);
+    const float* row[8];
+    for (int l = 0; l < 8; ++l) row[l] = sine + std::uint32_t(i[l]);
+    Eight a, b;
+    pairsOf(row, 0, a, b);
+    return a + f * (b - a);
+}
+
+// aheadFrames with eight frames to the lanes: the same steps lane by lane, so the same bits. The
+// lanes hold the frames of a group in the order 0, 1, 4, 5 | 2, 3, 6, 7 (the phases' pairs
+// parted in each half), put back in order as they are stored.
+void aheadFramesWide(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
+                     const float* phases) {
+    constexpr int n = WavetableState::kAhead;
+    static_assert(n % 8 == 0);
+    stepAhead(st, in, phases);
+    const WavetablePlan plan = st.plan;
+    const float tf = plan.tableBlend, ff = plan.frameBlend, lf = plan.levelBlend, warp = plan.warp;
+    const bool blend = lf > 0;
+    for (int g = 0; g < n; g += 8) {
+        Eight first, second;
+        std::memcpy(&first, st.at[std::size_t(g)].data(), sizeof first);
+        std::memcpy(&second, st.at[std::size_t(g + 4)].data(), sizeof second);
+        const Eight p0 = Eight(_mm256_shuffle_ps(__m256(first), __m256(second), 0x88));
+        const Eight p1 = Eight(_mm256_shuffle_ps(__m256(first), __m256(second), 0xdd));
+        Eight u = wrap8(p0 + warp * sineOfPhase8(sine, p1));
+        u = select8(u >= 1.0f, Eight{}, u);
+        const Eight x = u * 256.0f;
+        EightInts i = __builtin_convertvector(x, EightInts);
+        i = i > 255 ? EightInts{} + 255 : i;
+        const Eight f = x - __builtin_convertvector(i, Eight);
+        auto atLevel = [&](const float* level) {
+            constexpr std::int32_t kAt[4] = {0, kFrameStride, kTableStride, kTableStride + kFrameStride};
+            const float* row[8];
+            for (int l = 0; l < 8; ++l) row[l] = level + i[l];
+            Eight cycles[4];
+            for (int c = 0; c < 4; ++c) {
+                Eight from, to;
+                pairsOf(row, kAt[c], from, to);
+                cycles[c] = from + f * (to - from);
+            }
+            const Eight table0 = cycles[0] + ff * (cycles[1] - cycles[0]);
+            const Eight table1 = cycles[2] + ff * (cycles[3] - cycles[2]);
+            return table0 + tf * (table1 - table0);
+        };
+        const Eight a = atLevel(bank + plan.at);
+        const Eight m = blend ? a + lf * (atLevel(bank + plan.nextAt) - a) : a;
+        const __m256 ordered = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(__m256(m)), 0xd8));
+        _mm256_storeu_ps(st.mids.data() + g, ordered);
+    }
+}
+
+// In the three-operand encoding, eight frames to the lanes.
+[[gnu::noinline]] void makeAheadEncoded(WavetableState& st, const OscillatorInput& in, const float* sine,
+                                        const float* bank, const float* phases) {
+    aheadFramesWide(st, in, sine, bank, phases);
+}
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
 
 // A frame whose inputs moved, out of line: its plan is made again and kept, in the plain encoding.
 [[gnu::noinline]] float keepFrame(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
@@ -210,45 +331,23 @@ template <bool Encoded>
     return handOut(st, 0, phases, side);
 }
 
-// notAhead in the encoding dsp::kAvx2 picks: the frame handed out then reads no flag.
-[[gnu::noinline]] float notAheadHere(WavetableState& st, const OscillatorInput& in, const float* sine,
-                                     const float* bank, float* phases, float& side) {
-    return dsp::kAvx2 ? notAhead<true>(st, in, sine, bank, phases, side)
-                      : notAhead<false>(st, in, sine, bank, phases, side);
-}
-
-// The next frame made ahead, where the inputs and the phases are the bits it was made for: its
-// phases after it written, and the frame left at mids[next - 1]. next is 0..kAhead and at holds
-// kAhead + 1 phases: one test of the words, then of the index.
-[[gnu::always_inline]] inline bool handedOut(WavetableState& st, const OscillatorInput& in, float* phases) {
-    const auto k = std::size_t(st.next);
-    if ((inputsMoved(st, in) | (phasesWord(phases) ^ phasesWord(st.at[k].data()))) != 0 ||
-        k >= std::size_t(WavetableState::kAhead))
-        return false;
-    st.next = std::int32_t(k + 1);
-    std::memcpy(phases, st.at[k + 1].data(), 2 * sizeof(float));
-    return true;
-}
-
 }  // namespace
 
 float renderWavetable(const OscillatorInput& in, const float* sine, const float* bank, float* phases, float& side) {
     return frameOf(planOf(in), in, sine, bank, phases, side);
 }
 
-float renderWavetable(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
-                      float* phases, float& side, bool encoded) {
-    if (handedOut(st, in, phases)) [[likely]]
-        return side = 0, st.mids[std::size_t(st.next - 1)];
+float renderWavetableUnmade(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
+                            float* phases, float& side, bool encoded) {
     return encoded ? notAhead<true>(st, in, sine, bank, phases, side)
                    : notAhead<false>(st, in, sine, bank, phases, side);
 }
 
-float renderWavetable(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
-                      float* phases, float& side) {
-    if (handedOut(st, in, phases)) [[likely]]
-        return side = 0, st.mids[std::size_t(st.next - 1)];
-    return notAheadHere(st, in, sine, bank, phases, side);
+// In the encoding dsp::kAvx2 picks: the frame handed out then reads no flag.
+float renderWavetableUnmade(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,
+                            float* phases, float& side) {
+    return dsp::kAvx2 ? notAhead<true>(st, in, sine, bank, phases, side)
+                      : notAhead<false>(st, in, sine, bank, phases, side);
 }
 
 }  // namespace kelvo

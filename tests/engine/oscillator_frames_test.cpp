@@ -695,5 +695,52 @@ TEST(OscillatorFrames, WavetableFramesMadeAheadAreThePlainFrames) {
     }
 }
 
+// The frames made ahead eight to the lanes in the wide encoding (and four in the plain one) are
+// the plain frames where only some lanes of a group leave the common ranges: a warp so deep that
+// the read falls past -1 and 2 now and then, a modulator phase written far out at a batch's first
+// frame, phases and increments that leave 0..1 (so the steps take the whole number off), an
+// increment of 1 and up, and a negative one.
+TEST(OscillatorFrames, WavetableFramesMadeEightToTheLanesAreThePlainFrames) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    const float* bank = engine->state().wavetables.data();
+    struct Held {
+        float P, e1, e3, b;
+    };
+    const Held helds[] = {{0.004f, 0.5f, 30, 1},     {0.03f, 0.9f, 12, 0.7f}, {0.2f, 0.1f, 4, 1},
+                          {0.45f, 0.66f, 25, 0.3f},  {0.999f, 0.4f, 1, 1},    {1.5f, 0.2f, 8, 1},
+                          {-0.01f, 0.8f, 16, 1},     {1 / 160.0f, 0, -20, 1}, {0.0001f, 1, 0, 0}};
+    struct Write {
+        int at;
+        float p0, p1;
+    };
+    const Write writes[] = {{32, 0.25f, 5.3f}, {59, 1.999f, -1.5f}, {80, -0.0f, 2.0f}, {97, -3.75f, 0.5f}};
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        for (const Held& h : helds) {
+            OscillatorInput in;
+            in.engine = {h.e1, 0.3f, h.e3, 0.6f};
+            in.increment = h.P;
+            in.brightness = h.b;
+            WavetableState state;
+            float phases[2] = {0.1f, 0.8f}, plainPhases[2] = {0.1f, 0.8f};
+            for (int i = 0; i < 160; ++i) {
+                for (const Write& w : writes)
+                    if (w.at == i) {
+                        phases[0] = plainPhases[0] = w.p0;
+                        phases[1] = plainPhases[1] = w.p1;
+                    }
+                float side = 1, plainSide = 1;
+                const float m = renderWavetable(state, in, table, bank, phases, side, encoded);
+                const float expected = renderWavetable(in, table, bank, plainPhases, plainSide);
+                ASSERT_EQ(bits(m), bits(expected)) << "P " << h.P << " E3 " << h.e3 << " encoded " << encoded << " at " << i;
+                ASSERT_EQ(bits(side), bits(0.0f));
+                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "P " << h.P << " at " << i;
+                ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "P " << h.P << " at " << i;
+            }
+        }
+    }
+}
+
 }  // namespace oscillator_frames_test
 }  // namespace kelvo
