@@ -1478,20 +1478,21 @@ template <int M, bool Wide, typename Store>
             s1 = psin4Within(s1);
         }
         const Four body = dv.levelA * env0 * (s0 + 0.55f * s1) * 0.75f;
-        dsp::Svf band = dv.filter[0], high = dv.filter[1];
-        float shaped[4];
-        for (int j = 0; j < 4; ++j) {
-            if ((counter + std::uint32_t(j)) % 8 == 0) {
-                dv.filter[0] = band;
-                follow(j);
-                band = dv.filter[0];
-            }
-            drum::step(band, drumNoise(noise));
-            shaped[j] = drum::highPass(high, band.lp + 0.5f * band.k * band.bp);
-        }
-        dv.filter[0] = band;
-        dv.filter[1] = high;
-        const Four shapedLanes{shaped[0], shaped[1], shaped[2], shaped[3]};
+        // The noise's two filters frame after frame, their states in locals (drum::SvfState). The
+        // sweep makes the band's coefficients again at the one frame of the four (if any) whose
+        // count is a multiple of 8.
+        const int followAt = int((8 - counter % 8) % 8);
+        drum::SvfState band(dv.filter[0]), high(dv.filter[1]);
+        const auto shapedAt = [&](int j) {
+            if (j == followAt) follow(j);
+            band.step(dv.filter[0], drumNoise(noise));
+            high.tick(dv.filter[1], band.lp + 0.5f * dv.filter[0].k * band.bp);
+            return high.hp;
+        };
+        const float shaped0 = shapedAt(0), shaped1 = shapedAt(1), shaped2 = shapedAt(2), shaped3 = shapedAt(3);
+        band.storeTo(dv.filter[0]);
+        high.storeTo(dv.filter[1]);
+        const Four shapedLanes{shaped0, shaped1, shaped2, shaped3};
         const Four noisePart = dv.levelB * env1 * (1 + dv.clickLevel * clickEnv) * shapedLanes;
         out = ramp * (body + noisePart);
         dv.power = ahead[3];
@@ -1561,29 +1562,29 @@ template <int M, bool Wide, typename Store>
         const float n0 = drumNoise(noise), n1 = drumNoise(noise), n2 = drumNoise(noise), n3 = drumNoise(noise);
         const Four n{n0, n1, n2, n3};
         const Four x = (1 - dv.levelA) * squares / 6 + dv.levelA * n;
-        dsp::Svf band = dv.filter[0], hp = dv.filter[1], b3 = dv.filter[2];
+        // The filters' states in locals (drum::SvfState). The sweep makes their coefficients again
+        // at the one frame of the four (if any) whose count is a multiple of 8.
+        const int followAt = int((8 - counter % 8) % 8);
+        drum::SvfState band(dv.filter[0]), hp(dv.filter[1]), b3(dv.filter[2]);
         float y[4], k3[4] = {}, bp3[4] = {};
-        for (int j = 0; j < 4; ++j) {
-            if ((counter + std::uint32_t(j)) % 8 == 0) {
-                dv.filter[0] = band;
-                dv.filter[1] = hp;
-                if (cymbal) dv.filter[2] = b3;
-                follow(j);
-                band = dv.filter[0];
-                hp = dv.filter[1];
-                if (cymbal) b3 = dv.filter[2];
-            }
-            drum::step(band, x[j]);
-            y[j] = drum::highPass(hp, band.k * band.bp);
+        const auto frameAt = [&](int j) {
+            if (j == followAt) follow(j);
+            band.step(dv.filter[0], x[j]);
+            hp.tick(dv.filter[1], dv.filter[0].k * band.bp);
+            y[j] = hp.hp;
             if constexpr (cymbal) {
-                drum::step(b3, x[j]);
-                k3[j] = b3.k;
+                b3.step(dv.filter[2], x[j]);
+                k3[j] = dv.filter[2].k;
                 bp3[j] = b3.bp;
             }
-        }
-        dv.filter[0] = band;
-        dv.filter[1] = hp;
-        if (cymbal) dv.filter[2] = b3;
+        };
+        frameAt(0);
+        frameAt(1);
+        frameAt(2);
+        frameAt(3);
+        band.storeTo(dv.filter[0]);
+        hp.storeTo(dv.filter[1]);
+        if (cymbal) b3.storeTo(dv.filter[2]);
         Four tone = 1.8f * env0 * Four{y[0], y[1], y[2], y[3]};
         if constexpr (cymbal)
             tone += 0.9f * env1 * Four{k3[0], k3[1], k3[2], k3[3]} * Four{bp3[0], bp3[1], bp3[2], bp3[3]};
