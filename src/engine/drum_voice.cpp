@@ -1104,13 +1104,11 @@ template <bool Wide, typename Store>
             return -1;
     }
     const float fade = dv.fadeLevel;
-    if (quiet) {
-        // The level after each frame, as levelOf reads it (the last frame's flush only zeroes a
-        // level far below the end).
-        const Four after = drum::firstLanes(rows[1], rows[2], rows[3], rows[4]);
-        const Four rels = drum::secondLanes(laterRows[1], laterRows[2], laterRows[3], laterRows[4]);
-        if (_mm_movemask_ps(Four(after * rels * fade >= 2e-5f)) != 15) return -1;
-    }
+    // The level after each frame, as levelOf reads it (the last frame's flush only zeroes a level
+    // far below the end), for a quiet voice: the amp and the release only fall (their factors are
+    // at most 1, so each rounded product is at most the value before), so the last frame's level
+    // is the lowest of the four and stands for them all.
+    if (quiet && !(rows[4][0] * laterRows[4][1] * fade >= 2e-5f)) return -1;
     Four ramp = one;
     if (ns[0] < dv.attackCount) {
         const Four rising = (ns + 1) / dv.attackCount;
@@ -1261,11 +1259,7 @@ template <bool Wide, typename Store>
         }
     }
     const float fade = dv.fadeLevel;
-    if (quiet) {
-        const Four after = drum::firstLanes(rows[1], rows[2], rows[3], rows[4]);
-        const Four rels = drum::secondLanes(laterRows[1], laterRows[2], laterRows[3], laterRows[4]);
-        if (_mm_movemask_ps(Four(after * rels * fade >= 2e-5f)) != 15) return -1;
-    }
+    if (quiet && !(rows[4][0] * laterRows[4][1] * fade >= 2e-5f)) return -1;  // the last frame's, as kickFour's
     Four ramp = one;
     if (ns[0] < dv.attackCount) {
         const Four rising = (ns + 1) / dv.attackCount;
@@ -1411,11 +1405,7 @@ template <int M, bool Wide, typename Store>
     const Four sweepEnv = drum::secondLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
     const Four release = drum::thirdLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
     const float fade = dv.fadeLevel;
-    if (quiet) {
-        const Four after = drum::firstLanes(rows[1], rows[2], rows[3], rows[4]);
-        const Four rels = drum::thirdLanes(laterRows[1], laterRows[2], laterRows[3], laterRows[4]);
-        if (_mm_movemask_ps(Four(after * rels * fade >= 2e-5f)) != 15) return -1;
-    }
+    if (quiet && !(rows[4][0] * laterRows[4][2] * fade >= 2e-5f)) return -1;  // the last frame's, as kickFour's
     // The end check of frame `checked` (its count reaching 0), when it falls before the last frame:
     // its flush must leave the envelopes the rows hold as they are, and the voice must be heard.
     // The filters' steps flush their states already, and the flush of the values no frame moves
@@ -1461,13 +1451,17 @@ template <int M, bool Wide, typename Store>
         const Four hz = dv.baseHz * ratio;
         const Four r = Four{dv.rate, dv.rate, dv.rate, dv.rate};
         const Four lowInc = hz / r, highInc = 1.58f * dv.baseHz * ratio / r;
-        const Four bodyInc = select4(0.3f < lowInc, Four{0.3f, 0.3f, 0.3f, 0.3f}, lowInc);
-        const Four partialInc = select4(0.45f < highInc, Four{0.45f, 0.45f, 0.45f, 0.45f}, highInc);
+        // stepped4's limits on the increments taken once for the four frames, lane by lane.
+        const Four bodyInc =
+            drum::clampLanes4(select4(0.3f < lowInc, Four{0.3f, 0.3f, 0.3f, 0.3f}, lowInc), 0.0f, 0.45f);
+        const Four partialInc =
+            drum::clampLanes4(select4(0.45f < highInc, Four{0.45f, 0.45f, 0.45f, 0.45f}, highInc), 0.0f, 0.45f);
         Four phases[4];
         Four ph{dv.phase[0], dv.phase[1], 0, 0};
         for (int j = 0; j < 4; ++j) {
             phases[j] = ph;
-            ph = stepped4(ph, Four{bodyInc[j], partialInc[j], 0, 0});
+            const Four q = ph + Four{bodyInc[j], partialInc[j], 0, 0};
+            ph = select4(q >= 1.0f, q - 1.0f, q);
         }
         Four s0 = drum::firstLanes(phases[0], phases[1], phases[2], phases[3]);
         Four s1 = drum::secondLanes(phases[0], phases[1], phases[2], phases[3]);
