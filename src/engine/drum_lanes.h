@@ -77,6 +77,33 @@ inline float lowPass(dsp::Svf& f, float x) {
     return f.lp;
 }
 
+// A filter's state held in locals over a run of steps, its coefficients read from the filter where
+// it stands (a sweep may make them again between two steps): a whole dsp::Svf held in a local went
+// through the vector registers lane by lane at every step. step and tick are drum::step and
+// drum::tick, the same operations in the same order.
+struct SvfState {
+    float s1, s2, lp, bp, hp;
+    explicit SvfState(const dsp::Svf& f) : s1(f.s1), s2(f.s2), lp(f.lp), bp(f.bp), hp(f.hp) {}
+    void step(const dsp::Svf& f, float x) {
+        const float t = x - s2;
+        bp = f.a1 * s1 + f.a2 * t;
+        lp = s2 + f.a2 * s1 + f.a3 * t;
+        s1 = flushed(2.0f * bp - s1);
+        s2 = flushed(2.0f * lp - s2);
+    }
+    void tick(const dsp::Svf& f, float x) {
+        step(f, x);
+        hp = x - f.k * bp - lp;
+    }
+    void storeTo(dsp::Svf& f) const {
+        f.s1 = s1;
+        f.s2 = s2;
+        f.lp = lp;
+        f.bp = bp;
+        f.hp = hp;
+    }
+};
+
 // dsp::clamp4 (std::clamp lane by lane) from a min and a max: minps keeps its second operand unless
 // the first is below it, maxps unless the first is above, so NaN and signed zeros pass as std::clamp
 // passes them.

@@ -1104,13 +1104,11 @@ template <bool Wide, typename Store>
             return -1;
     }
     const float fade = dv.fadeLevel;
-    if (quiet) {
-        // The level after each frame, as levelOf reads it (the last frame's flush only zeroes a
-        // level far below the end).
-        const Four after = drum::firstLanes(rows[1], rows[2], rows[3], rows[4]);
-        const Four rels = drum::secondLanes(laterRows[1], laterRows[2], laterRows[3], laterRows[4]);
-        if (_mm_movemask_ps(Four(after * rels * fade >= 2e-5f)) != 15) return -1;
-    }
+    // The level after each frame, as levelOf reads it (the last frame's flush only zeroes a level
+    // far below the end), for a quiet voice: the amp and the release only fall (their factors are
+    // at most 1, so each rounded product is at most the value before), so the last frame's level
+    // is the lowest of the four and stands for them all.
+    if (quiet && !(rows[4][0] * laterRows[4][1] * fade >= 2e-5f)) return -1;
     Four ramp = one;
     if (ns[0] < dv.attackCount) {
         const Four rising = (ns + 1) / dv.attackCount;
@@ -1261,11 +1259,7 @@ template <bool Wide, typename Store>
         }
     }
     const float fade = dv.fadeLevel;
-    if (quiet) {
-        const Four after = drum::firstLanes(rows[1], rows[2], rows[3], rows[4]);
-        const Four rels = drum::secondLanes(laterRows[1], laterRows[2], laterRows[3], laterRows[4]);
-        if (_mm_movemask_ps(Four(after * rels * fade >= 2e-5f)) != 15) return -1;
-    }
+    if (quiet && !(rows[4][0] * laterRows[4][1] * fade >= 2e-5f)) return -1;  // the last frame's, as kickFour's
     Four ramp = one;
     if (ns[0] < dv.attackCount) {
         const Four rising = (ns + 1) / dv.attackCount;
@@ -1411,11 +1405,7 @@ template <int M, bool Wide, typename Store>
     const Four sweepEnv = drum::secondLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
     const Four release = drum::thirdLanes(laterRows[0], laterRows[1], laterRows[2], laterRows[3]);
     const float fade = dv.fadeLevel;
-    if (quiet) {
-        const Four after = drum::firstLanes(rows[1], rows[2], rows[3], rows[4]);
-        const Four rels = drum::thirdLanes(laterRows[1], laterRows[2], laterRows[3], laterRows[4]);
-        if (_mm_movemask_ps(Four(after * rels * fade >= 2e-5f)) != 15) return -1;
-    }
+    if (quiet && !(rows[4][0] * laterRows[4][2] * fade >= 2e-5f)) return -1;  // the last frame's, as kickFour's
     // The end check of frame `checked` (its count reaching 0), when it falls before the last frame:
     // its flush must leave the envelopes the rows hold as they are, and the voice must be heard.
     // The filters' steps flush their states already, and the flush of the values no frame moves
@@ -1461,13 +1451,17 @@ template <int M, bool Wide, typename Store>
         const Four hz = dv.baseHz * ratio;
         const Four r = Four{dv.rate, dv.rate, dv.rate, dv.rate};
         const Four lowInc = hz / r, highInc = 1.58f * dv.baseHz * ratio / r;
-        const Four bodyInc = select4(0.3f < lowInc, Four{0.3f, 0.3f, 0.3f, 0.3f}, lowInc);
-        const Four partialInc = select4(0.45f < highInc, Four{0.45f, 0.45f, 0.45f, 0.45f}, highInc);
+        // stepped4's limits on the increments taken once for the four frames, lane by lane.
+        const Four bodyInc =
+            drum::clampLanes4(select4(0.3f < lowInc, Four{0.3f, 0.3f, 0.3f, 0.3f}, lowInc), 0.0f, 0.45f);
+        const Four partialInc =
+            drum::clampLanes4(select4(0.45f < highInc, Four{0.45f, 0.45f, 0.45f, 0.45f}, highInc), 0.0f, 0.45f);
         Four phases[4];
         Four ph{dv.phase[0], dv.phase[1], 0, 0};
         for (int j = 0; j < 4; ++j) {
             phases[j] = ph;
-            ph = stepped4(ph, Four{bodyInc[j], partialInc[j], 0, 0});
+            const Four q = ph + Four{bodyInc[j], partialInc[j], 0, 0};
+            ph = select4(q >= 1.0f, q - 1.0f, q);
         }
         Four s0 = drum::firstLanes(phases[0], phases[1], phases[2], phases[3]);
         Four s1 = drum::secondLanes(phases[0], phases[1], phases[2], phases[3]);
@@ -1478,20 +1472,21 @@ template <int M, bool Wide, typename Store>
             s1 = psin4Within(s1);
         }
         const Four body = dv.levelA * env0 * (s0 + 0.55f * s1) * 0.75f;
-        dsp::Svf band = dv.filter[0], high = dv.filter[1];
-        float shaped[4];
-        for (int j = 0; j < 4; ++j) {
-            if ((counter + std::uint32_t(j)) % 8 == 0) {
-                dv.filter[0] = band;
-                follow(j);
-                band = dv.filter[0];
-            }
-            drum::step(band, drumNoise(noise));
-            shaped[j] = drum::highPass(high, band.lp + 0.5f * band.k * band.bp);
-        }
-        dv.filter[0] = band;
-        dv.filter[1] = high;
-        const Four shapedLanes{shaped[0], shaped[1], shaped[2], shaped[3]};
+        // The noise's two filters frame after frame, their states in locals (drum::SvfState). The
+        // sweep makes the band's coefficients again at the one frame of the four (if any) whose
+        // count is a multiple of 8.
+        const int followAt = int((8 - counter % 8) % 8);
+        drum::SvfState band(dv.filter[0]), high(dv.filter[1]);
+        const auto shapedAt = [&](int j) {
+            if (j == followAt) follow(j);
+            band.step(dv.filter[0], drumNoise(noise));
+            high.tick(dv.filter[1], band.lp + 0.5f * dv.filter[0].k * band.bp);
+            return high.hp;
+        };
+        const float shaped0 = shapedAt(0), shaped1 = shapedAt(1), shaped2 = shapedAt(2), shaped3 = shapedAt(3);
+        band.storeTo(dv.filter[0]);
+        high.storeTo(dv.filter[1]);
+        const Four shapedLanes{shaped0, shaped1, shaped2, shaped3};
         const Four noisePart = dv.levelB * env1 * (1 + dv.clickLevel * clickEnv) * shapedLanes;
         out = ramp * (body + noisePart);
         dv.power = ahead[3];
@@ -1561,29 +1556,29 @@ template <int M, bool Wide, typename Store>
         const float n0 = drumNoise(noise), n1 = drumNoise(noise), n2 = drumNoise(noise), n3 = drumNoise(noise);
         const Four n{n0, n1, n2, n3};
         const Four x = (1 - dv.levelA) * squares / 6 + dv.levelA * n;
-        dsp::Svf band = dv.filter[0], hp = dv.filter[1], b3 = dv.filter[2];
+        // The filters' states in locals (drum::SvfState). The sweep makes their coefficients again
+        // at the one frame of the four (if any) whose count is a multiple of 8.
+        const int followAt = int((8 - counter % 8) % 8);
+        drum::SvfState band(dv.filter[0]), hp(dv.filter[1]), b3(dv.filter[2]);
         float y[4], k3[4] = {}, bp3[4] = {};
-        for (int j = 0; j < 4; ++j) {
-            if ((counter + std::uint32_t(j)) % 8 == 0) {
-                dv.filter[0] = band;
-                dv.filter[1] = hp;
-                if (cymbal) dv.filter[2] = b3;
-                follow(j);
-                band = dv.filter[0];
-                hp = dv.filter[1];
-                if (cymbal) b3 = dv.filter[2];
-            }
-            drum::step(band, x[j]);
-            y[j] = drum::highPass(hp, band.k * band.bp);
+        const auto frameAt = [&](int j) {
+            if (j == followAt) follow(j);
+            band.step(dv.filter[0], x[j]);
+            hp.tick(dv.filter[1], dv.filter[0].k * band.bp);
+            y[j] = hp.hp;
             if constexpr (cymbal) {
-                drum::step(b3, x[j]);
-                k3[j] = b3.k;
+                b3.step(dv.filter[2], x[j]);
+                k3[j] = dv.filter[2].k;
                 bp3[j] = b3.bp;
             }
-        }
-        dv.filter[0] = band;
-        dv.filter[1] = hp;
-        if (cymbal) dv.filter[2] = b3;
+        };
+        frameAt(0);
+        frameAt(1);
+        frameAt(2);
+        frameAt(3);
+        band.storeTo(dv.filter[0]);
+        hp.storeTo(dv.filter[1]);
+        if (cymbal) b3.storeTo(dv.filter[2]);
         Four tone = 1.8f * env0 * Four{y[0], y[1], y[2], y[3]};
         if constexpr (cymbal)
             tone += 0.9f * env1 * Four{k3[0], k3[1], k3[2], k3[3]} * Four{bp3[0], bp3[1], bp3[2], bp3[3]};

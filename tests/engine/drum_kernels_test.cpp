@@ -1063,5 +1063,57 @@ TEST(DrumLanes, TheFilterStepIsTheSvfTick) {
     }
 }
 
+// The filter state the kernels hold in locals steps as drum::step and ticks as drum::tick on the
+// filter it came from: every field after each step, with the coefficients made again every 8 steps
+// as a sweep makes them (its states left as they are), over inputs that ring, fall silent through
+// the flush's threshold, jump to large values and turn NaN. A step leaves the high-pass output as
+// it was, a tick makes it, and storeTo gives the filter every field back.
+TEST(DrumLanes, TheFilterStateInLocalsIsTheFilterStep) {
+    std::vector<float> inputs;
+    std::uint32_t noise = 0x7f4a7c15u;
+    for (int i = 0; i < 800; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        inputs.push_back(float(std::int32_t(noise)) * 0x1p-31f);
+    }
+    inputs.insert(inputs.end(), 60000, 0.0f);
+    for (const float x : {1e-21f, -1e-19f, 1e6f, -3e30f, 0.0f, kNaN, 0.5f}) inputs.insert(inputs.end(), 40, x);
+    const float dampings[] = {0.7f, 1 / 0.9f, 1.804f};
+    for (const float damping : dampings) {
+        for (const bool ticks : {false, true}) {
+            dsp::Svf plain;
+            plain.design(2500, 48000, damping);
+            plain.hp = 0.25f;  // a step leaves it
+            dsp::Svf coefficients = plain;
+            drum::SvfState state(plain);
+            for (std::size_t i = 0; i < inputs.size(); ++i) {
+                if (i % 8 == 0) {
+                    // A sweep from 60 Hz up to 19 kHz and back, the states kept.
+                    const float hz = 60 * std::exp2(8.3f * float((i / 8) % 64) / 63);
+                    plain.design(hz, 48000, damping);
+                    coefficients.design(hz, 48000, damping);
+                }
+                const float x = inputs[i];
+                if (ticks) {
+                    drum::tick(plain, x);
+                    state.tick(coefficients, x);
+                } else {
+                    drum::step(plain, x);
+                    state.step(coefficients, x);
+                }
+                const float fields[][2] = {{plain.s1, state.s1}, {plain.s2, state.s2}, {plain.lp, state.lp},
+                                           {plain.bp, state.bp}, {plain.hp, state.hp}};
+                for (const auto& f : fields)
+                    ASSERT_EQ(bits(f[1]), bits(f[0])) << damping << (ticks ? " tick" : " step") << ", input " << i;
+            }
+            dsp::Svf stored = coefficients;
+            state.storeTo(stored);
+            const float fields[][2] = {{plain.k, stored.k},   {plain.a1, stored.a1}, {plain.a2, stored.a2},
+                                       {plain.a3, stored.a3}, {plain.s1, stored.s1}, {plain.s2, stored.s2},
+                                       {plain.lp, stored.lp}, {plain.bp, stored.bp}, {plain.hp, stored.hp}};
+            for (const auto& f : fields) EXPECT_EQ(bits(f[1]), bits(f[0])) << damping;
+        }
+    }
+}
+
 }  // namespace drum_kernels_test
 }  // namespace kelvo
