@@ -288,8 +288,32 @@ struct PlayedGains {
     void apply(const EngineState& s, int track, TrackStrip& strip, const Track& tr, RunValues& v, int n) const {
         if (gainMoves)
             for (int k = 1; k < n; ++k) v.gain[k] = gainTargetOf(s, track, strip, tr, level[k], trim[k]);
-        if (panMoves)
-            for (int k = 1; k < n; ++k) panTargetsOf(s, track, strip, pan[k], v.panLeft[k], v.panRight[k]);
+        if (panMoves) panRun(s.call.panLeft[track], s.call.panRight[track], strip, v, n);
+    }
+
+    // panTargetsOf over frames 1 .. n - 1, its cache in locals: the strip's stores would otherwise
+    // go out and come back around each frame's sine.
+    void panRun(float callLeft, float callRight, TrackStrip& strip, RunValues& v, int n) const {
+        float playedFor = strip.panFor, left = strip.panPlayedLeft, right = strip.panPlayedRight;
+        for (int k = 1; k < n; ++k) {
+            const float played = pan[k];
+            if (std::isnan(played)) {
+                v.panLeft[k] = callLeft;
+                v.panRight[k] = callRight;
+                continue;
+            }
+            if (played != playedFor) {
+                playedFor = played;
+                const float angle = (played + 1.0f) * dsp::kPi / 4.0f;
+                left = std::cos(angle);
+                right = std::sin(angle);
+            }
+            v.panLeft[k] = left;
+            v.panRight[k] = right;
+        }
+        strip.panFor = playedFor;
+        strip.panPlayedLeft = left;
+        strip.panPlayedRight = right;
     }
 };
 
