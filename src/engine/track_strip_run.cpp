@@ -532,6 +532,47 @@ void gainedRun(const float* gain, const float* in, float* out, int n) {
     else gainedNarrow(gain, in, out, n);
 }
 
+using dsp::Four;
+using dsp::FourInts;
+
+// Steps 1-2's smoothing over a run where a resting strip's gain or pan moves: the gain and both
+// pan gains in lanes 0-2 of one vector, each lane taking its own steps in the scalar order, the
+// gain's alone flushed (no magnitude is below the other lanes' threshold of 0), so the three
+// chains cost one. Frame k heads for frame k's targets, frame 0's for all where `flat`; each
+// frame's gain goes to `gains`. `x` comes in as {gain, left, right, 0} and goes out as the run
+// leaves them; `before` takes them as they were ahead of the last frame. (With the pan gains to
+// store as well, the full chain's three scalar chains cost less than the lanes' turning back.)
+void smoothRun(Four& x, const float* gain, const float* panLeft, const float* panRight, bool flat, int n,
+               float* gains, Four& before) {
+    const Four smoothing = Four{} + kSmoothing, threshold = {1e-20f, 0, 0, 0}, zero = {0, 0, 0, 0};
+    Four now = x, last = x;
+    const auto step = [&](Four target, int k) {
+        last = now;
+        const Four y = now + smoothing * (target - now);
+        now = dsp::select4((Four)((FourInts)y & 0x7fffffff) < threshold, zero, y);
+        gains[k] = now[0];
+    };
+    int k = 0;
+    if (flat) {
+        const Four target = {gain[0], panLeft[0], panRight[0], 0};
+        for (; k < n; ++k) step(target, k);
+    } else {
+        // Four frames' targets turned to four vectors of one frame each.
+        for (; k + 4 <= n; k += 4) {
+            __m128 a = __m128(dsp::load4(gain + k)), b = __m128(dsp::load4(panLeft + k)),
+                   c = __m128(dsp::load4(panRight + k)), d = __m128(zero);
+            _MM_TRANSPOSE4_PS(a, b, c, d);
+            step(Four(a), k);
+            step(Four(b), k + 1);
+            step(Four(c), k + 2);
+            step(Four(d), k + 3);
+        }
+        for (; k < n; ++k) step(Four{gain[k], panLeft[k], panRight[k], 0}, k);
+    }
+    x = now;
+    before = last;
+}
+
 // What steps 1-3, the duck envelope of step 13 and the peak of step 14 make of a run: none of them
 // hears the chain, so their recursions share one pass and overlap.
 struct Envelope {
@@ -1630,7 +1671,6 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     // Only frame 0's values are read when no moving target is one a resting frame reads: then the
     // later frames are only seen, and seeing the last leaves what seeing each in turn would.
     const bool flat = (moving & kRestTargets) == 0;
-    const auto at = [flat](int k) { return flat ? 0 : k; };
     if (flat) {
         if (moving != 0 && n > 1) see(s, n - 1, track);
     } else if (moving != ~std::uint64_t(0)) {
@@ -1670,16 +1710,12 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     if (gainHeld && panHeld) {
         fillRun(gains, g);
     } else {
-        for (int k = 0; k < n; ++k) {
-            gBefore = g, lBefore = l, rBefore = r;
-            if (!gainHeld) g = gainStep(g, v.gain[at(k)]);
-            if (!panHeld) {
-                l = panStep(l, v.panLeft[at(k)]);
-                r = panStep(r, v.panRight[at(k)]);
-            }
-            gains[k] = g;
-            gainsFinite &= finite(g);
-        }
+        // A held chain's steps leave it where it is.
+        Four x = {g, l, r, 0}, before;
+        smoothRun(x, v.gain, v.panLeft, v.panRight, flat, n, gains, before);
+        g = x[0], l = x[1], r = x[2];
+        gBefore = before[0], lBefore = before[1], rBefore = before[2];
+        gainsFinite = gainsFinite && dsp::finiteRun(gains, n);
     }
     // Without input and with finite gains every frame's mid and side is a zero: it rests or
     // sleeps, and its peak takes a level of 0.
@@ -1886,14 +1922,10 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         if (gainHeld && panHeld) {
             fillRun(gain, g);
         } else {
-            for (int k = 0; k < n; ++k) {
-                if (!gainHeld) g = gainStep(g, v.gain[k]);
-                if (!panHeld) {
-                    l = panStep(l, v.panLeft[k]);
-                    r = panStep(r, v.panRight[k]);
-                }
-                gain[k] = g;
-            }
+            // A held chain's steps leave it where it is.
+            Four x = {g, l, r, 0}, before;
+            smoothRun(x, v.gain, v.panLeft, v.panRight, still, n, gain, before);
+            g = x[0], l = x[1], r = x[2];
         }
         // Without input each frame's mid and side are products of zeros, zeros while its gain is
         // finite; it rests unless a stage runs by itself.
