@@ -1297,32 +1297,57 @@ void widthHeldRun(TrackStrip& strip, float width, float monoHz, float* L, float*
     }
 }
 
+// Step 12 with the width or the mono bass moving: the side and the centre four frames at a time,
+// the mono-bass recursion alone frame by frame, then the frames that take the stage (a width other
+// than 1, or the mono bass on) take theirs. Apart from widthRun, which the held runs inline.
+[[gnu::noinline]] void widthLaneRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
+    using dsp::load4;
+    using dsp::store4;
+    float sides[kRunFrames], centres[kRunFrames];
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const Four l = load4(L + k), r = load4(R + k);
+        store4(sides + k, load4(v.width + k) * (l - r) * 0.5f);
+        store4(centres + k, (l + r) * 0.5f);
+    }
+    for (; k < n; ++k) {
+        sides[k] = v.width[k] * (L[k] - R[k]) * 0.5f;
+        centres[k] = (L[k] + R[k]) * 0.5f;
+    }
+    float state = strip.monoState, designedHz = strip.monoHz, coef = strip.monoCoef;
+    for (k = 0; k < n; ++k) {
+        const float monoHz = v.monoHz[k];
+        if (!(monoHz > 20.5f)) continue;
+        if (monoHz != designedHz) {
+            designedHz = monoHz;
+            coef = float(1.0 - std::exp(-2.0 * M_PI * std::min<double>(monoHz, 0.45 * rate) / rate));
+        }
+        state = dsp::flush(state + coef * (sides[k] - state));
+        sides[k] -= state;
+    }
+    for (k = 0; k + 4 <= n; k += 4) {
+        const FourInts takes = (load4(v.width + k) != 1.0f) | (load4(v.monoHz + k) > 20.5f);
+        const Four centre = load4(centres + k), side = load4(sides + k);
+        store4(L + k, dsp::select4(takes, centre + side, load4(L + k)));
+        store4(R + k, dsp::select4(takes, centre - side, load4(R + k)));
+    }
+    for (; k < n; ++k) {
+        if (!(v.width[k] != 1 || v.monoHz[k] > 20.5f)) continue;
+        L[k] = centres[k] + sides[k];
+        R[k] = centres[k] - sides[k];
+    }
+    strip.monoState = state;
+    strip.monoHz = designedHz;
+    strip.monoCoef = coef;
+}
+
 void widthRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
     if ((v.stays(kWidth) && v.stays(kMonoBelow)) || (flatRun(v.width, n) && flatRun(v.monoHz, n))) {
         const float width = v.width[0], monoHz = v.monoHz[0];
         if (width != 1 || monoHz > 20.5f) widthHeldRun(strip, width, monoHz, L, R, n, rate);
         return;
     }
-    float state = strip.monoState, designedHz = strip.monoHz, coef = strip.monoCoef;
-    for (int k = 0; k < n; ++k) {
-        const float width = v.width[k], monoHz = v.monoHz[k];
-        if (!(width != 1 || monoHz > 20.5f)) continue;
-        float sideOut = width * (L[k] - R[k]) * 0.5f;
-        if (monoHz > 20.5f) {
-            if (monoHz != designedHz) {
-                designedHz = monoHz;
-                coef = float(1.0 - std::exp(-2.0 * M_PI * std::min<double>(monoHz, 0.45 * rate) / rate));
-            }
-            state = dsp::flush(state + coef * (sideOut - state));
-            sideOut -= state;
-        }
-        const float centre = (L[k] + R[k]) * 0.5f;
-        L[k] = centre + sideOut;
-        R[k] = centre - sideOut;
-    }
-    strip.monoState = state;
-    strip.monoHz = designedHz;
-    strip.monoCoef = coef;
+    widthLaneRun(strip, v, L, R, n, rate);
 }
 
 // Step 13 with the envelope's factors; its state goes to the strip.
@@ -1944,7 +1969,10 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         if (duckIdle(d)) {
             for (int k = 0; k < (trackMoving ? n : 1); ++k) duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
         } else {
-            const bool flat = !trackMoving || (flatRun(v.duckAmount, n) && flatRun(v.duckRelease, n));
+            // Only a Lane of its own moves the duck's values.
+            const bool flat = !trackMoving || (moves != ~std::uint64_t(0) && !held(moves, kDuckAmount) &&
+                                               !held(moves, kDuckRelease)) ||
+                              (flatRun(v.duckAmount, n) && flatRun(v.duckRelease, n));
             duckEnvelopeRun(d, v.duckAmount, v.duckRelease, flat, n, s.rate, nullptr, dBefore);
         }
         float peakBefore = 0;
