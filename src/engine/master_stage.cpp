@@ -16,6 +16,7 @@
 #include "engine/line_runs.h"
 #include "engine/playback_modulation.h"
 #include "engine/send_buses.h"
+#include "engine/track_strip_stages.h"
 
 namespace kelvo {
 namespace {
@@ -304,9 +305,10 @@ void masterEffectsRun(EngineState& s, const MasterValues* values, const PerfColu
     // No frame of the run has a value for the effect.
     const auto unset = [&](PerformanceEffect e) {
         if (holds(e)) return perf(0, e) != perf(0, e);
-        bool none = true;
-        for (int k = 0; k < n; ++k) none = none && perf(k, e) != perf(k, e);
-        return none;
+        // A moving effect's Lane mostly holds a value from the first frame on.
+        for (int k = 0; k < n; ++k)
+            if (perf(k, e) == perf(k, e)) return false;
+        return true;
     };
     float dl[kRunFrames], dr[kRunFrames], wl[kRunFrames], wr[kRunFrames];
     int whole = 0;
@@ -473,13 +475,11 @@ void fixedChainRun(EngineState& s, const MasterValues* values, const PerfColumns
         level[k] = dsp::flush(std::max(std::fabs(left[k]), std::fabs(right[k])));
     }
     // flush rises with its argument, so the flush of the larger is the larger of the flushes:
-    // the frame's own part comes off the recursion, and where the decay flushes to 0 the larger
-    // is the frame's level, so the flush's test goes beside the maximum.
-    float outputPeak = m.outputPeak;
-    for (int k = 0; k < n; ++k) {
-        const float decayed = outputPeak * 0.9995f;
-        outputPeak = decayed < 1e-20f ? level[k] : std::max(decayed, level[k]);
-    }
+    // the frame's own part comes off the recursion, and the decay is the strips' peak's, four
+    // frames at a time over levels at or above +0.
+    static_assert(stripstage::kPeakDecay == 0.9995f, "the master's peak decays as a strip's");
+    float peakBefore = 0;
+    const float outputPeak = stripstage::peakRun(m.outputPeak, level, n, peakBefore);
     // In a local: the output's stores could alias the master's fields.
     std::int32_t silentFrames = m.silentFrames;
     bool sleeping = m.sleeping;

@@ -120,11 +120,13 @@ std::uint32_t runLength(const EngineState& s, std::uint32_t i, std::uint32_t fra
     // later one (the positions only grow), so the first due frame is found by halving.
     std::array<double, kControlInterval> position;
     double phase = t.stepPhase;
+    // The step count stands over the run: converted once.
+    const double count = double(t.stepCount);
     std::uint32_t end = std::uint32_t(limit);
     for (std::uint32_t k = 1; k < end; ++k) {
         phase += step;
         if (phase >= 0.9999999999) end = k;
-        else position[k] = double(t.stepCount) + phase;
+        else position[k] = count + phase;
     }
     const auto due = [&](std::uint32_t k) {
         return (waiting && notesDueBy(s, position[k])) || monoGateDueBy(s, position[k]);
@@ -438,13 +440,21 @@ void renderRun(EngineState& s, float* left, float* right, std::uint32_t i, int n
     std::array<double, kRunFrames> position;
     const bool playing = s.transport.playing;
     const double step = playing ? 1.0 / stepFrames(s) : 0.0;
+    // In locals: only the phase and the frame count move over the run, the step and the end stand;
+    // each position as playheadPosition gives it.
+    double phase = s.transport.stepPhase;
+    std::uint64_t frame = s.transport.frames;
+    const bool ended = s.transport.ended;
+    const double endedAt = s.transport.endedAt, at = double(s.transport.step);
     for (int k = 1; k < n; ++k) {
-        if (playing) s.transport.stepPhase += step;
-        ++s.transport.frames;
-        run.frames[k] = s.transport.frames;
-        run.stepPhase[k] = s.transport.stepPhase;
-        position[k] = playheadPosition(s.transport);
+        if (playing) phase += step;
+        ++frame;
+        run.frames[k] = frame;
+        run.stepPhase[k] = phase;
+        position[k] = ended ? endedAt : at + phase;
     }
+    s.transport.stepPhase = phase;
+    s.transport.frames = frame;
     if (modulationRun(s, position.data(), n)) {
         // The values each frame's pass leaves, for the drift of that frame, and the last frame's
         // for the state the run ends in.

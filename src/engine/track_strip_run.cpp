@@ -288,8 +288,32 @@ struct PlayedGains {
     void apply(const EngineState& s, int track, TrackStrip& strip, const Track& tr, RunValues& v, int n) const {
         if (gainMoves)
             for (int k = 1; k < n; ++k) v.gain[k] = gainTargetOf(s, track, strip, tr, level[k], trim[k]);
-        if (panMoves)
-            for (int k = 1; k < n; ++k) panTargetsOf(s, track, strip, pan[k], v.panLeft[k], v.panRight[k]);
+        if (panMoves) panRun(s.call.panLeft[track], s.call.panRight[track], strip, v, n);
+    }
+
+    // panTargetsOf over frames 1 .. n - 1, its cache in locals: the strip's stores would otherwise
+    // go out and come back around each frame's sine.
+    void panRun(float callLeft, float callRight, TrackStrip& strip, RunValues& v, int n) const {
+        float playedFor = strip.panFor, left = strip.panPlayedLeft, right = strip.panPlayedRight;
+        for (int k = 1; k < n; ++k) {
+            const float played = pan[k];
+            if (std::isnan(played)) {
+                v.panLeft[k] = callLeft;
+                v.panRight[k] = callRight;
+                continue;
+            }
+            if (played != playedFor) {
+                playedFor = played;
+                const float angle = (played + 1.0f) * dsp::kPi / 4.0f;
+                left = std::cos(angle);
+                right = std::sin(angle);
+            }
+            v.panLeft[k] = left;
+            v.panRight[k] = right;
+        }
+        strip.panFor = playedFor;
+        strip.panPlayedLeft = left;
+        strip.panPlayedRight = right;
     }
 };
 
@@ -506,6 +530,47 @@ void gainedNarrow(const float* gain, const float* in, float* out, int n, int fro
 void gainedRun(const float* gain, const float* in, float* out, int n) {
     if (dsp::kAvx2) gainedWide(gain, in, out, n);
     else gainedNarrow(gain, in, out, n);
+}
+
+using dsp::Four;
+using dsp::FourInts;
+
+// Steps 1-2's smoothing over a run where a resting strip's gain or pan moves: the gain and both
+// pan gains in lanes 0-2 of one vector, each lane taking its own steps in the scalar order, the
+// gain's alone flushed (no magnitude is below the other lanes' threshold of 0), so the three
+// chains cost one. Frame k heads for frame k's targets, frame 0's for all where `flat`; each
+// frame's gain goes to `gains`. `x` comes in as {gain, left, right, 0} and goes out as the run
+// leaves them; `before` takes them as they were ahead of the last frame. (With the pan gains to
+// store as well, the full chain's three scalar chains cost less than the lanes' turning back.)
+void smoothRun(Four& x, const float* gain, const float* panLeft, const float* panRight, bool flat, int n,
+               float* gains, Four& before) {
+    const Four smoothing = Four{} + kSmoothing, threshold = {1e-20f, 0, 0, 0}, zero = {0, 0, 0, 0};
+    Four now = x, last = x;
+    const auto step = [&](Four target, int k) {
+        last = now;
+        const Four y = now + smoothing * (target - now);
+        now = dsp::select4((Four)((FourInts)y & 0x7fffffff) < threshold, zero, y);
+        gains[k] = now[0];
+    };
+    int k = 0;
+    if (flat) {
+        const Four target = {gain[0], panLeft[0], panRight[0], 0};
+        for (; k < n; ++k) step(target, k);
+    } else {
+        // Four frames' targets turned to four vectors of one frame each.
+        for (; k + 4 <= n; k += 4) {
+            __m128 a = __m128(dsp::load4(gain + k)), b = __m128(dsp::load4(panLeft + k)),
+                   c = __m128(dsp::load4(panRight + k)), d = __m128(zero);
+            _MM_TRANSPOSE4_PS(a, b, c, d);
+            step(Four(a), k);
+            step(Four(b), k + 1);
+            step(Four(c), k + 2);
+            step(Four(d), k + 3);
+        }
+        for (; k < n; ++k) step(Four{gain[k], panLeft[k], panRight[k], 0}, k);
+    }
+    x = now;
+    before = last;
 }
 
 // What steps 1-3, the duck envelope of step 13 and the peak of step 14 make of a run: none of them
@@ -1232,32 +1297,57 @@ void widthHeldRun(TrackStrip& strip, float width, float monoHz, float* L, float*
     }
 }
 
+// Step 12 with the width or the mono bass moving: the side and the centre four frames at a time,
+// the mono-bass recursion alone frame by frame, then the frames that take the stage (a width other
+// than 1, or the mono bass on) take theirs. Apart from widthRun, which the held runs inline.
+[[gnu::noinline]] void widthLaneRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
+    using dsp::load4;
+    using dsp::store4;
+    float sides[kRunFrames], centres[kRunFrames];
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const Four l = load4(L + k), r = load4(R + k);
+        store4(sides + k, load4(v.width + k) * (l - r) * 0.5f);
+        store4(centres + k, (l + r) * 0.5f);
+    }
+    for (; k < n; ++k) {
+        sides[k] = v.width[k] * (L[k] - R[k]) * 0.5f;
+        centres[k] = (L[k] + R[k]) * 0.5f;
+    }
+    float state = strip.monoState, designedHz = strip.monoHz, coef = strip.monoCoef;
+    for (k = 0; k < n; ++k) {
+        const float monoHz = v.monoHz[k];
+        if (!(monoHz > 20.5f)) continue;
+        if (monoHz != designedHz) {
+            designedHz = monoHz;
+            coef = float(1.0 - std::exp(-2.0 * M_PI * std::min<double>(monoHz, 0.45 * rate) / rate));
+        }
+        state = dsp::flush(state + coef * (sides[k] - state));
+        sides[k] -= state;
+    }
+    for (k = 0; k + 4 <= n; k += 4) {
+        const FourInts takes = (load4(v.width + k) != 1.0f) | (load4(v.monoHz + k) > 20.5f);
+        const Four centre = load4(centres + k), side = load4(sides + k);
+        store4(L + k, dsp::select4(takes, centre + side, load4(L + k)));
+        store4(R + k, dsp::select4(takes, centre - side, load4(R + k)));
+    }
+    for (; k < n; ++k) {
+        if (!(v.width[k] != 1 || v.monoHz[k] > 20.5f)) continue;
+        L[k] = centres[k] + sides[k];
+        R[k] = centres[k] - sides[k];
+    }
+    strip.monoState = state;
+    strip.monoHz = designedHz;
+    strip.monoCoef = coef;
+}
+
 void widthRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
     if ((v.stays(kWidth) && v.stays(kMonoBelow)) || (flatRun(v.width, n) && flatRun(v.monoHz, n))) {
         const float width = v.width[0], monoHz = v.monoHz[0];
         if (width != 1 || monoHz > 20.5f) widthHeldRun(strip, width, monoHz, L, R, n, rate);
         return;
     }
-    float state = strip.monoState, designedHz = strip.monoHz, coef = strip.monoCoef;
-    for (int k = 0; k < n; ++k) {
-        const float width = v.width[k], monoHz = v.monoHz[k];
-        if (!(width != 1 || monoHz > 20.5f)) continue;
-        float sideOut = width * (L[k] - R[k]) * 0.5f;
-        if (monoHz > 20.5f) {
-            if (monoHz != designedHz) {
-                designedHz = monoHz;
-                coef = float(1.0 - std::exp(-2.0 * M_PI * std::min<double>(monoHz, 0.45 * rate) / rate));
-            }
-            state = dsp::flush(state + coef * (sideOut - state));
-            sideOut -= state;
-        }
-        const float centre = (L[k] + R[k]) * 0.5f;
-        L[k] = centre + sideOut;
-        R[k] = centre - sideOut;
-    }
-    strip.monoState = state;
-    strip.monoHz = designedHz;
-    strip.monoCoef = coef;
+    widthLaneRun(strip, v, L, R, n, rate);
 }
 
 // Step 13 with the envelope's factors; its state goes to the strip.
@@ -1606,7 +1696,6 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     // Only frame 0's values are read when no moving target is one a resting frame reads: then the
     // later frames are only seen, and seeing the last leaves what seeing each in turn would.
     const bool flat = (moving & kRestTargets) == 0;
-    const auto at = [flat](int k) { return flat ? 0 : k; };
     if (flat) {
         if (moving != 0 && n > 1) see(s, n - 1, track);
     } else if (moving != ~std::uint64_t(0)) {
@@ -1646,16 +1735,12 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     if (gainHeld && panHeld) {
         fillRun(gains, g);
     } else {
-        for (int k = 0; k < n; ++k) {
-            gBefore = g, lBefore = l, rBefore = r;
-            if (!gainHeld) g = gainStep(g, v.gain[at(k)]);
-            if (!panHeld) {
-                l = panStep(l, v.panLeft[at(k)]);
-                r = panStep(r, v.panRight[at(k)]);
-            }
-            gains[k] = g;
-            gainsFinite &= finite(g);
-        }
+        // A held chain's steps leave it where it is.
+        Four x = {g, l, r, 0}, before;
+        smoothRun(x, v.gain, v.panLeft, v.panRight, flat, n, gains, before);
+        g = x[0], l = x[1], r = x[2];
+        gBefore = before[0], lBefore = before[1], rBefore = before[2];
+        gainsFinite = gainsFinite && dsp::finiteRun(gains, n);
     }
     // Without input and with finite gains every frame's mid and side is a zero: it rests or
     // sleeps, and its peak takes a level of 0.
@@ -1862,14 +1947,10 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         if (gainHeld && panHeld) {
             fillRun(gain, g);
         } else {
-            for (int k = 0; k < n; ++k) {
-                if (!gainHeld) g = gainStep(g, v.gain[k]);
-                if (!panHeld) {
-                    l = panStep(l, v.panLeft[k]);
-                    r = panStep(r, v.panRight[k]);
-                }
-                gain[k] = g;
-            }
+            // A held chain's steps leave it where it is.
+            Four x = {g, l, r, 0}, before;
+            smoothRun(x, v.gain, v.panLeft, v.panRight, still, n, gain, before);
+            g = x[0], l = x[1], r = x[2];
         }
         // Without input each frame's mid and side are products of zeros, zeros while its gain is
         // finite; it rests unless a stage runs by itself.
@@ -1888,7 +1969,10 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         if (duckIdle(d)) {
             for (int k = 0; k < (trackMoving ? n : 1); ++k) duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], s.rate);
         } else {
-            const bool flat = !trackMoving || (flatRun(v.duckAmount, n) && flatRun(v.duckRelease, n));
+            // Only a Lane of its own moves the duck's values.
+            const bool flat = !trackMoving || (moves != ~std::uint64_t(0) && !held(moves, kDuckAmount) &&
+                                               !held(moves, kDuckRelease)) ||
+                              (flatRun(v.duckAmount, n) && flatRun(v.duckRelease, n));
             duckEnvelopeRun(d, v.duckAmount, v.duckRelease, flat, n, s.rate, nullptr, dBefore);
         }
         float peakBefore = 0;

@@ -688,6 +688,10 @@ float laneWithGaps(int lane, int frame) {
     return frame % 11 < 3 ? std::numeric_limits<float>::quiet_NaN() : laneAt(lane, frame);
 }
 
+// A LEVEL Lane that drops to 0 after the first notes: the gain a resting strip smooths falls
+// through the flush threshold.
+float levelFallsSilent(int, int frame) { return frame < 2000 ? 0.8f : 0.0f; }
+
 // A duck amount moving every frame, past 1 on some (the factor takes at most 1), at 0 on two
 // frames in a thousand, which drop the envelope; off (NaN) on stretches of three frames in the
 // gapped version.
@@ -916,6 +920,10 @@ INSTANTIATE_TEST_SUITE_P(
                   Over::NONE, performanceEdges},
         // A PAN Lane moves the pan gains a resting strip smooths towards.
         StripCase{"RestingPanLane", [](Track&) {}, 12000, true, kPan},
+        // The same off (NaN) on stretches: those frames head for the Track's own pan gains.
+        StripCase{"RestingPanLaneWithGaps", [](Track&) {}, 12000, true, kPan, inputAt, Over::NONE, laneWithGaps},
+        StripCase{"RestingLevelLaneFallsSilent", [](Track&) {}, 20000, true, kLevel, inputAt, Over::NONE,
+                  levelFallsSilent},
         // A WIDTH Lane: the width moves within runs, with the mono bass on.
         StripCase{"WidthLane", everyInsert(ModType::OFF, DriveType::SOFT), 6000, true, kWidth},
         // A MOD_MIX Lane takes the kernel off for a few frames inside runs, on every mode.
