@@ -315,6 +315,26 @@ template <bool Modulated>
     }
 }
 
+// Frame j's output from its filtered carrier: the saw as fmFrame's.
+[[gnu::always_inline]] inline void aheadOutput(FmState& state, float P, int j, float carrier) {
+    const float phaseSaw = osc::wrap(state.aheadPhases[std::size_t(2 * j)] - float(kFmDelay) * P);
+    state.aheadOut[std::size_t(j)] =
+        0.72f * carrier + state.sawLevel * (2.0f * phaseSaw - 1.0f - osc::polyBlep(phaseSaw, P));
+}
+
+// Each frame's filter and saw, as fmFrame's: the four running sums in the same order. The frames
+// made ahead are handed out from the first.
+[[gnu::always_inline]] inline void aheadOutputs(FmState& state, float P, const float* line) {
+    for (int j = 0; j < FmState::kAhead; ++j) {
+        const float* run = line + 2 * j + kFmOversampling - kFmTaps;
+        dsp::Four sums = {};
+        for (int i = 0; i < kFmTaps; i += 4) sums += dsp::load4(kFmOldestFirst.data() + i) * dsp::load4(run + i);
+        const dsp::Four pairs = sums + __builtin_shufflevector(sums, sums, 2, 3, 2, 3);
+        aheadOutput(state, P, j, pairs[0] + pairs[1]);
+    }
+    state.next = 0;
+}
+
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
@@ -377,23 +397,30 @@ template <bool Modulated>
     }
 }
 
-#pragma GCC pop_options
-
-// Each frame's filter and saw, as fmFrame's: the four running sums in the same order. The frames
-// made ahead are handed out from the first.
-[[gnu::always_inline]] inline void aheadOutputs(FmState& state, float P, const float* line) {
-    for (int j = 0; j < FmState::kAhead; ++j) {
-        const float* run = line + 2 * j + kFmOversampling - kFmTaps;
-        dsp::Four sums = {};
-        for (int i = 0; i < kFmTaps; i += 4) sums += dsp::load4(kFmOldestFirst.data() + i) * dsp::load4(run + i);
-        const dsp::Four pairs = sums + __builtin_shufflevector(sums, sums, 2, 3, 2, 3);
-        const float carrier = pairs[0] + pairs[1];
-        const float phaseSaw = osc::wrap(state.aheadPhases[std::size_t(2 * j)] - float(kFmDelay) * P);
-        state.aheadOut[std::size_t(j)] =
-            0.72f * carrier + state.sawLevel * (2.0f * phaseSaw - 1.0f - osc::polyBlep(phaseSaw, P));
+// aheadOutputs with frames j and j + 2 side by side in the wide registers: the later one's run
+// starts four samples on, so one read of eight takes the same group of both. Each half sums as
+// aheadOutputs' four lanes do.
+[[gnu::always_inline]] inline void aheadOutputsWide(FmState& state, float P, const float* line) {
+    static_assert(FmState::kAhead % 4 == 0 && kFmOversampling == 2);
+    for (int first = 0; first < FmState::kAhead; first += 4) {
+        for (int j = first; j < first + 2; ++j) {
+            const float* run = line + 2 * j + kFmOversampling - kFmTaps;
+            Eight sums = {};
+            for (int i = 0; i < kFmTaps; i += 4) {
+                const dsp::Four taps = dsp::load4(kFmOldestFirst.data() + i);
+                Eight samples;
+                std::memcpy(&samples, run + i, sizeof samples);
+                sums += __builtin_shufflevector(taps, taps, 0, 1, 2, 3, 0, 1, 2, 3) * samples;
+            }
+            const Eight pairs = sums + __builtin_shufflevector(sums, sums, 2, 3, 2, 3, 6, 7, 6, 7);
+            aheadOutput(state, P, j, pairs[0] + pairs[1]);
+            aheadOutput(state, P, j + 2, pairs[4] + pairs[5]);
+        }
     }
     state.next = 0;
 }
+
+#pragma GCC pop_options
 
 // The next frame made ahead handed out: its samples already on the line, its outputs kept.
 [[gnu::always_inline]] inline float aheadOut(FmState& state, float* phases, float& side) {
@@ -424,7 +451,7 @@ template <bool Modulated>
     aheadPhasesOf(state, P, phases);
     float* const line = aheadLine(state);
     aheadStepsWide(state, P, sine, line);
-    aheadOutputs(state, P, line);
+    aheadOutputsWide(state, P, line);
     return aheadOut(state, phases, side);
 }
 
