@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/drum_lanes.h"
 #include "engine/dsp.h"
 #include "engine/oscillator_lanes.h"
 #include "engine/wide_sine.h"
@@ -397,11 +398,27 @@ template <bool Modulated>
     }
 }
 
+// osc::wrap over eight lanes, as osc::wrap4 takes it: within -1..2 the whole number taken off is
+// -1, 0 or 1 (and the result's sign bit cleared turns a -0 into the +0 the plain one gives).
+[[gnu::always_inline]] inline Eight wrap8(Eight phase) {
+    const EightInts inside = (phase >= -1.0f) & (phase < 2.0f);
+    if (__builtin_expect(_mm256_movemask_ps(__m256(inside)) == 0xff, 1)) {
+        const Eight one = Eight{} + 1.0f;
+        const Eight whole = (Eight)(((EightInts)one & (phase >= 1.0f)) | ((EightInts)-one & (phase < 0.0f)));
+        return (Eight)((EightInts)(phase - whole) & 0x7fffffff);
+    }
+    Eight out;
+    for (int k = 0; k < 8; ++k) out[k] = osc::wrap(phase[k]);
+    return out;
+}
+
 // aheadOutputs with frames j and j + 2 side by side in the wide registers: the later one's run
 // starts four samples on, so one read of eight takes the same group of both. Each half sums as
-// aheadOutputs' four lanes do.
+// aheadOutputs' four lanes do. Then the saws of eight frames at a time, each lane aheadOutput's
+// steps.
 [[gnu::always_inline]] inline void aheadOutputsWide(FmState& state, float P, const float* line) {
-    static_assert(FmState::kAhead % 4 == 0 && kFmOversampling == 2);
+    static_assert(FmState::kAhead % 8 == 0 && kFmOversampling == 2);
+    alignas(32) std::array<float, FmState::kAhead> carriers;
     for (int first = 0; first < FmState::kAhead; first += 4) {
         for (int j = first; j < first + 2; ++j) {
             const float* run = line + 2 * j + kFmOversampling - kFmTaps;
@@ -413,9 +430,22 @@ template <bool Modulated>
                 sums += __builtin_shufflevector(taps, taps, 0, 1, 2, 3, 0, 1, 2, 3) * samples;
             }
             const Eight pairs = sums + __builtin_shufflevector(sums, sums, 2, 3, 2, 3, 6, 7, 6, 7);
-            aheadOutput(state, P, j, pairs[0] + pairs[1]);
-            aheadOutput(state, P, j + 2, pairs[4] + pairs[5]);
+            carriers[std::size_t(j)] = pairs[0] + pairs[1];
+            carriers[std::size_t(j + 2)] = pairs[4] + pairs[5];
         }
+    }
+    const float delay = float(kFmDelay) * P;
+    const Eight increment = Eight{} + P;
+    for (int j = 0; j < FmState::kAhead; j += 8) {
+        // The carrier's phases of the eight frames, from their pairs with the modulator's.
+        Eight early, late, carrier;
+        std::memcpy(&early, state.aheadPhases.data() + 2 * j, sizeof early);
+        std::memcpy(&late, state.aheadPhases.data() + 2 * j + 8, sizeof late);
+        std::memcpy(&carrier, carriers.data() + j, sizeof carrier);
+        const Eight phaseSaw = wrap8(__builtin_shufflevector(early, late, 0, 2, 4, 6, 8, 10, 12, 14) - delay);
+        const Eight out =
+            0.72f * carrier + state.sawLevel * (2.0f * phaseSaw - 1.0f - drum::polyBlep8(phaseSaw, increment));
+        std::memcpy(state.aheadOut.data() + j, &out, sizeof out);
     }
     state.next = 0;
 }
