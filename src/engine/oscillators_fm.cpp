@@ -283,6 +283,24 @@ template <bool Modulated>
     }
 }
 
+// aheadPhasesOf with both phases side by side in two lanes: while neither reaches 1 a step is the
+// sum alone, as osc::advance takes it; one that does is stepped by osc::advance itself.
+[[gnu::always_inline]] inline void aheadPhasesPaired(FmState& state, float P, const float* phases) {
+    const float incrementM = std::min(P * state.ratio, 0.45f);
+    dsp::Four phase = {phases[0], phases[1], 0.0f, 0.0f};
+    const dsp::Four increment = {P, incrementM, 0.0f, 0.0f};
+    for (int j = 0; j <= FmState::kAhead; ++j) {
+        std::memcpy(state.aheadPhases.data() + 2 * j, &phase, 2 * sizeof(float));
+        const dsp::Four next = phase + increment;
+        if (__builtin_expect(_mm_movemask_ps(__m128(next >= 1.0f)) == 0, 1)) {
+            phase = next;
+        } else {
+            phase[0] = osc::advance(phase[0], P);
+            phase[1] = osc::advance(phase[1], incrementM);
+        }
+    }
+}
+
 // Where the frames' carrier samples go: the line takes all of them from `end` on, and where they
 // would not fit, its last kFmTaps - 2 go to the start now, as the frames would move them (the run
 // read stays the same).
@@ -480,7 +498,7 @@ template <bool Modulated>
 [[gnu::noinline, gnu::target("avx2,prefer-vector-width=128")]] float madeAheadEncoded(FmState& state, float P,
                                                                                       const float* sine,
                                                                                       float* phases, float& side) {
-    aheadPhasesOf(state, P, phases);
+    aheadPhasesPaired(state, P, phases);
     float* const line = aheadLine(state);
     aheadStepsWide(state, P, sine, line);
     aheadOutputsWide(state, P, line);
