@@ -7,8 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/drum_lanes.h"
 #include "engine/dsp.h"
 #include "engine/oscillator_lanes.h"
+#include "engine/wide_sine.h"
 
 namespace kelvo {
 
@@ -268,34 +270,60 @@ template <bool Modulated>
     return out;
 }
 
-// The kAhead frames from the phases now, for a held P below the limit and no feedback: the phases
-// stepped one frame at a time, then two frames' steps to the lanes, each lane the unfed steps of
-// fmFrame in their order.
-[[gnu::always_inline]] inline void makeAheadFrames(FmState& state, float P, const float* sine, const float* phases) {
-    constexpr int n = FmState::kAhead;
+// The phases at each of the kAhead frames from the phases now, and after the last, for a held P
+// below the limit and no feedback, stepped one frame at a time.
+[[gnu::always_inline]] inline void aheadPhasesOf(FmState& state, float P, const float* phases) {
     const float incrementM = std::min(P * state.ratio, 0.45f);
     float phaseC = phases[0], phaseM = phases[1];
-    for (int j = 0; j <= n; ++j) {
+    for (int j = 0; j <= FmState::kAhead; ++j) {
         state.aheadPhases[std::size_t(2 * j)] = phaseC;
         state.aheadPhases[std::size_t(2 * j + 1)] = phaseM;
         phaseC = osc::advance(phaseC, P);
         phaseM = osc::advance(phaseM, incrementM);
     }
+}
+
+// aheadPhasesOf with both phases side by side in two lanes: while neither reaches 1 a step is the
+// sum alone, as osc::advance takes it; one that does is stepped by osc::advance itself.
+[[gnu::always_inline]] inline void aheadPhasesPaired(FmState& state, float P, const float* phases) {
+    const float incrementM = std::min(P * state.ratio, 0.45f);
+    dsp::Four phase = {phases[0], phases[1], 0.0f, 0.0f};
+    const dsp::Four increment = {P, incrementM, 0.0f, 0.0f};
+    for (int j = 0; j <= FmState::kAhead; ++j) {
+        std::memcpy(state.aheadPhases.data() + 2 * j, &phase, 2 * sizeof(float));
+        const dsp::Four next = phase + increment;
+        if (__builtin_expect(_mm_movemask_ps(__m128(next >= 1.0f)) == 0, 1)) {
+            phase = next;
+        } else {
+            phase[0] = osc::advance(phase[0], P);
+            phase[1] = osc::advance(phase[1], incrementM);
+        }
+    }
+}
+
+// Where the frames' carrier samples go: the line takes all of them from `end` on, and where they
+// would not fit, its last kFmTaps - 2 go to the start now, as the frames would move them (the run
+// read stays the same).
+[[gnu::always_inline]] inline float* aheadLine(FmState& state) {
+    static_assert(kFmLine - (kFmTaps - 2) >= 2 * FmState::kAhead);
+    if (state.end + 2 * FmState::kAhead > kFmLine) {
+        std::memmove(state.carrier.data(), state.carrier.data() + state.end - (kFmTaps - 2),
+                     (kFmTaps - 2) * sizeof(float));
+        state.end = kFmTaps - 2;
+    }
+    return state.carrier.data() + state.end;
+}
+
+// The modulator's and the carrier's twice-rate steps of the frames, two frames to the lanes, each
+// lane the unfed steps of fmFrame in their order.
+[[gnu::always_inline]] inline void aheadSteps(FmState& state, float P, const float* sine, float* line) {
+    const float incrementM = std::min(P * state.ratio, 0.45f);
     // Step 1's offsets, as fmFrame's 1 x 0.5 x the increment; step 0's is +0.
     const dsp::Four offsetM = {0.0f, 1.0f * 0.5f * incrementM, 0.0f, 1.0f * 0.5f * incrementM};
     const dsp::Four offsetC = {0.0f, 1.0f * 0.5f * P, 0.0f, 1.0f * 0.5f * P};
     const float depth = state.depthIndex, depth2048 = 2048.0f * depth;
     const dsp::Four zero = {};
-    // The line takes all the frames' samples from `end` on: where they would not fit, its last
-    // kFmTaps - 2 go to the start now, as the frames would move them (the run read stays the same).
-    static_assert(kFmLine - (kFmTaps - 2) >= 2 * n);
-    if (state.end + 2 * n > kFmLine) {
-        std::memmove(state.carrier.data(), state.carrier.data() + state.end - (kFmTaps - 2),
-                     (kFmTaps - 2) * sizeof(float));
-        state.end = kFmTaps - 2;
-    }
-    float* const line = state.carrier.data() + state.end;
-    for (int j = 0; j < n; j += 2) {
+    for (int j = 0; j < FmState::kAhead; j += 2) {
         const float* at = state.aheadPhases.data() + 2 * j;
         const dsp::Four baseM = dsp::Four{at[1], at[1], at[3], at[3]} + offsetM;
         const dsp::Four ys = sineOfUnits4<false>(sine, 2048.0f * baseM, baseM, 0.0f, zero);
@@ -304,19 +332,145 @@ template <bool Modulated>
         std::memcpy(state.aheadMods.data() + 2 * j, &ys, sizeof ys);
         std::memcpy(line + 2 * j, &cs, sizeof cs);
     }
-    // Each frame's filter and saw, as fmFrame's: the four running sums in the same order.
-    for (int j = 0; j < n; ++j) {
+}
+
+// Frame j's output from its filtered carrier: the saw as fmFrame's.
+[[gnu::always_inline]] inline void aheadOutput(FmState& state, float P, int j, float carrier) {
+    const float phaseSaw = osc::wrap(state.aheadPhases[std::size_t(2 * j)] - float(kFmDelay) * P);
+    state.aheadOut[std::size_t(j)] =
+        0.72f * carrier + state.sawLevel * (2.0f * phaseSaw - 1.0f - osc::polyBlep(phaseSaw, P));
+}
+
+// Each frame's filter and saw, as fmFrame's: the four running sums in the same order. The frames
+// made ahead are handed out from the first.
+[[gnu::always_inline]] inline void aheadOutputs(FmState& state, float P, const float* line) {
+    for (int j = 0; j < FmState::kAhead; ++j) {
         const float* run = line + 2 * j + kFmOversampling - kFmTaps;
         dsp::Four sums = {};
         for (int i = 0; i < kFmTaps; i += 4) sums += dsp::load4(kFmOldestFirst.data() + i) * dsp::load4(run + i);
         const dsp::Four pairs = sums + __builtin_shufflevector(sums, sums, 2, 3, 2, 3);
-        const float carrier = pairs[0] + pairs[1];
-        const float phaseSaw = osc::wrap(state.aheadPhases[std::size_t(2 * j)] - float(kFmDelay) * P);
-        state.aheadOut[std::size_t(j)] =
-            0.72f * carrier + state.sawLevel * (2.0f * phaseSaw - 1.0f - osc::polyBlep(phaseSaw, P));
+        aheadOutput(state, P, j, pairs[0] + pairs[1]);
     }
     state.next = 0;
 }
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+using dsp::wide::Eight;
+using dsp::wide::EightInts;
+
+// sineOfUnits4 over eight lanes, each lane the scalar's steps as there.
+template <bool Modulated>
+[[gnu::always_inline]] inline Eight sineOfUnits8(const float* sine, Eight scaled, Eight base, float depth, Eight y) {
+    const EightInts above = scaled >= 0x1p-40f, below = scaled < -0x1p-40f;
+    const EightInts inside = (above & (scaled < 4096.0f)) | (below & (scaled >= -2048.0f));
+    if (__builtin_expect(_mm256_movemask_ps(__m256(inside)) == 0xff, 1)) {
+        const Eight table = Eight{} + 2048.0f;
+        const Eight shift = (Eight)(((EightInts)table & below) | ((EightInts)-table & (scaled >= 2048.0f)));
+        const Eight x = dsp::wide::select8(shift != 0.0f, scaled + shift, scaled);
+        const EightInts i = __builtin_convertvector(x, EightInts) & 2047;
+        const Eight f = x - __builtin_convertvector(i, Eight);
+        // Read as unsigned, the indices need no widening of their sign on the way to an address.
+        using EightUints = std::uint32_t __attribute__((vector_size(32)));
+        const EightUints at = (EightUints)i;
+        using Two = float __attribute__((vector_size(8)));
+        Two pair[8];
+        for (int k = 0; k < 8; ++k) std::memcpy(&pair[k], sine + at[k], sizeof(Two));
+        // Each half of a row of eight holds two pairs, so the two shuffles below stay within
+        // their halves: lows the pairs 0, 1 | 4, 5, highs 2, 3 | 6, 7.
+        const dsp::Four p01 = __builtin_shufflevector(pair[0], pair[1], 0, 1, 2, 3);
+        const dsp::Four p23 = __builtin_shufflevector(pair[2], pair[3], 0, 1, 2, 3);
+        const dsp::Four p45 = __builtin_shufflevector(pair[4], pair[5], 0, 1, 2, 3);
+        const dsp::Four p67 = __builtin_shufflevector(pair[6], pair[7], 0, 1, 2, 3);
+        const Eight low = drum::joined8(p01, p45), high = drum::joined8(p23, p67);
+        const Eight a = __builtin_shufflevector(low, high, 0, 2, 8, 10, 4, 6, 12, 14);
+        const Eight b = __builtin_shufflevector(low, high, 1, 3, 9, 11, 5, 7, 13, 15);
+        return a + f * (b - a);
+    }
+    Eight out;
+    for (int k = 0; k < 8; ++k)
+        out[k] = osc::sineOfUnits(sine, scaled[k], [&] {
+            return osc::sineOfPhase(sine, Modulated ? base[k] + depth * y[k] : base[k]);
+        });
+    return out;
+}
+
+// aheadSteps with four frames to the lanes of the wide registers: each lane the same steps.
+[[gnu::always_inline]] inline void aheadStepsWide(FmState& state, float P, const float* sine, float* line) {
+    const float incrementM = std::min(P * state.ratio, 0.45f);
+    const float stepM = 1.0f * 0.5f * incrementM, stepC = 1.0f * 0.5f * P;
+    const Eight offsetM = {0.0f, stepM, 0.0f, stepM, 0.0f, stepM, 0.0f, stepM};
+    const Eight offsetC = {0.0f, stepC, 0.0f, stepC, 0.0f, stepC, 0.0f, stepC};
+    const float depth = state.depthIndex, depth2048 = 2048.0f * depth;
+    const Eight zero = {};
+    static_assert(FmState::kAhead % 4 == 0);
+    for (int j = 0; j < FmState::kAhead; j += 4) {
+        // The four frames' carrier and modulator phases, in turn: each doubled for its two steps.
+        Eight at;
+        std::memcpy(&at, state.aheadPhases.data() + 2 * j, sizeof at);
+        const Eight baseM = __builtin_shufflevector(at, at, 1, 1, 3, 3, 5, 5, 7, 7) + offsetM;
+        const Eight ys = sineOfUnits8<false>(sine, 2048.0f * baseM, baseM, 0.0f, zero);
+        const Eight baseC = __builtin_shufflevector(at, at, 0, 0, 2, 2, 4, 4, 6, 6) + offsetC;
+        const Eight cs = sineOfUnits8<true>(sine, 2048.0f * baseC + depth2048 * ys, baseC, depth, ys);
+        std::memcpy(state.aheadMods.data() + 2 * j, &ys, sizeof ys);
+        std::memcpy(line + 2 * j, &cs, sizeof cs);
+    }
+}
+
+// osc::wrap over eight lanes, as osc::wrap4 takes it: within -1..2 the whole number taken off is
+// -1, 0 or 1 (and the result's sign bit cleared turns a -0 into the +0 the plain one gives).
+[[gnu::always_inline]] inline Eight wrap8(Eight phase) {
+    const EightInts inside = (phase >= -1.0f) & (phase < 2.0f);
+    if (__builtin_expect(_mm256_movemask_ps(__m256(inside)) == 0xff, 1)) {
+        const Eight one = Eight{} + 1.0f;
+        const Eight whole = (Eight)(((EightInts)one & (phase >= 1.0f)) | ((EightInts)-one & (phase < 0.0f)));
+        return (Eight)((EightInts)(phase - whole) & 0x7fffffff);
+    }
+    Eight out;
+    for (int k = 0; k < 8; ++k) out[k] = osc::wrap(phase[k]);
+    return out;
+}
+
+// aheadOutputs with frames j and j + 2 side by side in the wide registers: the later one's run
+// starts four samples on, so one read of eight takes the same group of both. Each half sums as
+// aheadOutputs' four lanes do. Then the saws of eight frames at a time, each lane aheadOutput's
+// steps.
+[[gnu::always_inline]] inline void aheadOutputsWide(FmState& state, float P, const float* line) {
+    static_assert(FmState::kAhead % 8 == 0 && kFmOversampling == 2);
+    alignas(32) std::array<float, FmState::kAhead> carriers;
+    for (int first = 0; first < FmState::kAhead; first += 4) {
+        for (int j = first; j < first + 2; ++j) {
+            const float* run = line + 2 * j + kFmOversampling - kFmTaps;
+            Eight sums = {};
+            for (int i = 0; i < kFmTaps; i += 4) {
+                const dsp::Four taps = dsp::load4(kFmOldestFirst.data() + i);
+                Eight samples;
+                std::memcpy(&samples, run + i, sizeof samples);
+                sums += __builtin_shufflevector(taps, taps, 0, 1, 2, 3, 0, 1, 2, 3) * samples;
+            }
+            const Eight pairs = sums + __builtin_shufflevector(sums, sums, 2, 3, 2, 3, 6, 7, 6, 7);
+            carriers[std::size_t(j)] = pairs[0] + pairs[1];
+            carriers[std::size_t(j + 2)] = pairs[4] + pairs[5];
+        }
+    }
+    const float delay = float(kFmDelay) * P;
+    const Eight increment = Eight{} + P;
+    for (int j = 0; j < FmState::kAhead; j += 8) {
+        // The carrier's phases of the eight frames, from their pairs with the modulator's.
+        Eight early, late, carrier;
+        std::memcpy(&early, state.aheadPhases.data() + 2 * j, sizeof early);
+        std::memcpy(&late, state.aheadPhases.data() + 2 * j + 8, sizeof late);
+        std::memcpy(&carrier, carriers.data() + j, sizeof carrier);
+        const Eight phaseSaw = wrap8(__builtin_shufflevector(early, late, 0, 2, 4, 6, 8, 10, 12, 14) - delay);
+        const Eight out =
+            0.72f * carrier + state.sawLevel * (2.0f * phaseSaw - 1.0f - drum::polyBlep8(phaseSaw, increment));
+        std::memcpy(state.aheadOut.data() + j, &out, sizeof out);
+    }
+    state.next = 0;
+}
+
+#pragma GCC pop_options
 
 // The next frame made ahead handed out: its samples already on the line, its outputs kept.
 [[gnu::always_inline]] inline float aheadOut(FmState& state, float* phases, float& side) {
@@ -335,13 +489,19 @@ template <bool Modulated>
 // The frames made ahead and the first handed out, out of line: the frames handed out after it
 // keep no registers for it.
 [[gnu::noinline]] float madeAhead(FmState& state, float P, const float* sine, float* phases, float& side) {
-    makeAheadFrames(state, P, sine, phases);
+    aheadPhasesOf(state, P, phases);
+    float* const line = aheadLine(state);
+    aheadSteps(state, P, sine, line);
+    aheadOutputs(state, P, line);
     return aheadOut(state, phases, side);
 }
 [[gnu::noinline, gnu::target("avx2,prefer-vector-width=128")]] float madeAheadEncoded(FmState& state, float P,
                                                                                       const float* sine,
                                                                                       float* phases, float& side) {
-    makeAheadFrames(state, P, sine, phases);
+    aheadPhasesPaired(state, P, phases);
+    float* const line = aheadLine(state);
+    aheadStepsWide(state, P, sine, line);
+    aheadOutputsWide(state, P, line);
     return aheadOut(state, phases, side);
 }
 

@@ -91,11 +91,12 @@ struct FmState {
     bool unfed = true;  // the feedback 0, of either sign
     bool limitFalls = false;  // the ratio above 0 and finite, so the limit falls as P rises
     // Once P has held for kHeldBefore frames below the limit with no feedback, kAhead frames are
-    // made ahead (the modulator's and the carrier's twice-rate steps four to the lanes, the
-    // carrier's written on along the line) and handed out one a call while P and the phases are
-    // the bits they were made for (a move of the knobs, b or Q drops them).
-    static constexpr std::int32_t kAhead = 8, kHeldBefore = 4;
-    static_assert(kAhead % 2 == 0);
+    // made ahead (the modulator's and the carrier's twice-rate steps four to the lanes, or eight
+    // in the wide registers, the carrier's written on along the line) and handed out one a call
+    // while P and the phases are the bits they were made for (a move of the knobs, b or Q drops
+    // them). Sixteen at a time: a held P most often holds for many more.
+    static constexpr std::int32_t kAhead = 16, kHeldBefore = 4;
+    static_assert(kAhead % 4 == 0);
     // P as of the last frame; a move clears the two counts after it, stored as one.
     float heldP = std::numeric_limits<float>::quiet_NaN();
     std::int32_t next = kAhead;  // the next frame made ahead to hand out; kAhead: none

@@ -1051,6 +1051,37 @@ TEST(OscillatorShortcuts, FmFramesMadeAheadAreThePlainFrames) {
     }
 }
 
+// A frame made ahead whose carrier steps onto 0 alone: with b at 0 (no index) the carrier's units
+// are 2048 x its phase, so its read at +0 goes the plain way, and a row of lanes with one such
+// lane reads each lane as the plain read does. A phase stepped by 1/16 from 1/16 x m reaches 1,
+// so 0, exactly at a frame of its own: over m = 0..15 that frame falls in every place of a row of
+// frames made ahead.
+TEST(OscillatorShortcuts, FmFramesMadeAheadReadOneLaneApartAsThePlainFrames) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        for (int m = 0; m < 16; ++m) {
+            SCOPED_TRACE(testing::Message() << (encoded ? "encoded" : "plain") << " start " << m);
+            OscillatorInput in;
+            in.engine = {0.7f, 0.4f, 0.6f, 0.0f};
+            in.brightness = 0.0f;
+            in.increment = 0.0625f;
+            FmState state;
+            PlainFmSteps plain;
+            std::array<float, 2> phases = {float(m) * 0.0625f, 0.3f}, plainPhases = phases;
+            for (int i = 0; i < 120; ++i) {
+                float side = 0;
+                const float out = renderFm(state, in, table, phases.data(), side, encoded);
+                ASSERT_EQ(bits(out), bits(plain.step(in, table, plainPhases.data()))) << "at " << i;
+                for (int c = 0; c < kFmTaps; ++c) ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "at " << i;
+                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "at " << i;
+                ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
+            }
+        }
+    }
+}
+
 // TINE as it was written: a sine and a phase step at a time.
 struct PlainTine {
     float decay = 1;
