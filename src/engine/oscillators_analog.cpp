@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include <immintrin.h>
 
@@ -249,6 +250,7 @@ void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput
     st.spreadAhead = (1.0f - j) * 0.32f;
     st.blends = {st.blend[0], st.blend[1], st.blend[0], st.blend[1]};
     keepIncrement(st, in);
+    st.from = AnalogState::kMoved;
 }
 
 // Lane helpers, each lane taking the scalar steps.
@@ -683,10 +685,47 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
     return m;
 }
 
+// Inputs and phases where DUAL's plain frame meets no NaN and no infinity, so that its bits are
+// the kept frame's whatever order a compiler gives the NaNs' operands: E1..E4 and B's level in
+// 0..1, B's shape in -1..1, the increment in 0..0.5 and the phases in 0..1 (1 out).
+[[gnu::always_inline]] inline bool plainInRange(const AnalogSettings& settings, const OscillatorInput& in,
+                                                const float* phases) {
+    const Four engine = dsp::load4(in.engine.data());
+    const Four rest = {settings.levelB, settings.shapeB, in.increment, 0};
+    const Four at = {phases[0], phases[1], 0, 0};
+    const FourInts inside = (engine >= 0.0f) & (engine <= 1.0f) & (rest >= Four{0, -1, 0, 0}) &
+                            (rest <= Four{1, 1, 0.5f, 1}) & (at >= 0.0f) & (at < 1.0f);
+    return all4(inside);
+}
+
+// DUAL's frame whose E1..E4, B's level or shape moved again on the frame after they moved (an
+// envelope or an LFO on them at every frame), out of line: it keeps nothing, as what a keep makes
+// would stand for this one frame, which the plain frame makes for less. Their bits are kept with a
+// NaN increment, which no held test matches but a NaN's, so a frame after the moves keeps afresh;
+// no frame made ahead stands.
+[[gnu::noinline]] float movingFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                                    const float* sine, float* phases, float& side) {
+    st.engine = in.engine;
+    st.levelB = settings.levelB;
+    st.shapeB = settings.shapeB;
+    st.increment = std::numeric_limits<float>::quiet_NaN();
+    st.next = AnalogState::kAhead;
+    return renderAnalog(settings, in, sine, phases, side);
+}
+
+// A frame whose E1..E4, B's level or shape moved (or with none made yet), out of line: the frame
+// whose increment alone moved keeps fewer registers without it.
+[[gnu::noinline]] float keepAllFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                                     const float* sine, float* phases, float& side) {
+    keep(st, settings, in);
+    return keptFrame(st, settings, in, sine, phases, side);
+}
+
 // A frame whose inputs moved, out of line: the held ones' frame calls nothing, so it saves no
 // registers.
 // Most often only the increment moved (a glide, a vibrato): E1..E4, B's level and shape held to
 // the bit after a keep (a fresh state's NaN increment says there was none) keep what they made.
+// A keep of them leaves no frame held (heldFor 0) and `from` at kMoved, which a moving frame keeps.
 [[gnu::noinline]] float keepFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
                                   const float* sine, float* phases, float& side) {
     std::uint64_t now[3], kept[3];
@@ -694,11 +733,14 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
     std::memcpy(kept, st.engine.data(), 16);
     std::memcpy(&now[2], &settings.levelB, 8);
     std::memcpy(&kept[2], &st.levelB, 8);
-    if (((now[0] ^ kept[0]) | (now[1] ^ kept[1]) | (now[2] ^ kept[2])) == 0 && !std::isnan(st.increment))
+    const bool same = ((now[0] ^ kept[0]) | (now[1] ^ kept[1]) | (now[2] ^ kept[2])) == 0;
+    if (__builtin_expect(same && !std::isnan(st.increment), 1)) {
         keepIncrement(st, in);
-    else
-        keep(st, settings, in);
-    return keptFrame(st, settings, in, sine, phases, side);
+        return keptFrame(st, settings, in, sine, phases, side);
+    }
+    if (!same && st.heldFor == 0 && st.from == AnalogState::kMoved && plainInRange(settings, in, phases))
+        return movingFrame(st, settings, in, sine, phases, side);
+    return keepAllFrame(st, settings, in, sine, phases, side);
 }
 
 // A DUAL frame whose inputs hold to the bit but was not made ahead, out of line. Width 8 or 4 makes

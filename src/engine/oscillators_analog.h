@@ -37,7 +37,8 @@ float renderAnalog(const AnalogSettings& settings, const OscillatorInput& in, co
 struct AnalogState {
     // Made afresh it holds no frames and no values made; what it holds besides the inputs and the
     // counts is not read before it is written, so a voice start sets no more. The counts are read
-    // for inputs that match the fresh ones to the bit, a NaN increment among them.
+    // for inputs that match the fresh ones to the bit, a NaN increment among them, and `from` for
+    // inputs that do not.
     AnalogState()
         : engine{},
           increment(std::numeric_limits<float>::quiet_NaN()),
@@ -45,7 +46,8 @@ struct AnalogState {
           shapeB(0),
           inRuns(false),
           next(kAhead),
-          heldFor(0) {}
+          heldFor(0),
+          from(kAhead) {}
 
     std::array<float, 4> engine;
     float increment;
@@ -73,7 +75,10 @@ struct AnalogState {
     std::int32_t next;     // the next frame made ahead to hand out; kAhead: none
     std::int32_t heldFor;  // frames the inputs held for, not made ahead
     bool sinesMade;        // the frames made ahead have their A sines: set as they are made
-    std::int32_t from;     // the first of the frames made last; kAhead: none since the inputs moved
+    // The first of the frames made last; kAhead: none since the increment moved, kMoved: none since
+    // E1..E4, B's level or shape moved.
+    std::int32_t from;
+    static constexpr std::int32_t kMoved = kAhead + 1;
     alignas(16) std::array<float, kAhead> mids, sides, sines;
     alignas(16) std::array<std::array<float, 2>, kAhead + 1> at;  // A's and B's phases at each frame, then after the last
 };

@@ -205,6 +205,83 @@ TEST(OscillatorFrames, AnalogGlidingFramesAreThePlainFrames) {
             }
 }
 
+// E1..E4, B's level or shape moving at every frame (an envelope on E1, an LFO on the width), the
+// rest held or the increment moving with them, and their moves stopping for a frame, for a few or
+// for long enough to make frames ahead and starting again: every frame is the plain frame, through
+// each pair of the morph, a silent, a quiet and a full B, a signed zero, a NaN and a move to the
+// bits the frame before held. The frame taking the hint that its inputs are the last
+// frame's bits (which they are wherever no input moved) hands out the same.
+TEST(OscillatorFrames, AnalogMovingFramesAreThePlainFrames) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        int field;      // 0..3 E1..E4, 4 B's level, 5 B's shape
+        float from, by;  // the value at the first moving frame and its step at each
+        float levelB, shapeB;
+        bool glides;    // the increment moves with it
+    };
+    const Case cases[] = {
+        {"E1 falling, triangle-saw", 0, 0.6f, -0.002f, 0.7f, -1, false},
+        {"E1 rising through the pairs", 0, 0.1f, 0.005f, 0.7f, -1, false},
+        {"E1 falling to the sine, B silent", 0, 0.2f, -0.003f, 0, -1, false},
+        {"E1 moving, quiet B, A further on", 0, 0.45f, 0.001f, 0.2f, -1, false},
+        {"E1 moving, gliding", 0, 0.8f, -0.002f, 0.7f, 0.9f, true},
+        {"E2 moving", 1, 0.6f, 0.004f, 0.7f, -1, false},
+        {"E3 moving, gliding", 2, 0.3f, -0.004f, 0.7f, 0.5f, true},
+        {"width moving", 3, 0.5f, -0.006f, 0.7f, -1, false},
+        {"width moving through 0, quiet B", 3, 0.1f, -0.004f, 0.2f, -1, false},
+        {"B's level moving", 4, 0.1f, 0.01f, 0.7f, -1, false},
+        {"B's shape moving", 5, 0.1f, 0.01f, 0.7f, 0.1f, false},
+        {"B's shape through -1", 5, -0.95f, -0.01f, 0.7f, -0.95f, false},
+    };
+    // Frames the moves run for, then frames they hold for, in turn: one frame of each, a few, a
+    // hold long enough for frames made ahead, moves again.
+    const std::array<std::array<int, 2>, 7> spans = {{{1, 1}, {2, 1}, {5, 3}, {1, 40}, {30, 2}, {3, 300}, {12, 0}}};
+    for (const Case& k : cases) {
+        AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = k.levelB, .shapeB = k.shapeB};
+        OscillatorInput in;
+        in.engine = {0.45f, 0.6f, 0.3f, 0.5f};
+        in.increment = 0.01f;
+        AnalogState state, hinted;
+        float phases[2] = {0.1f, 0.95f}, hintedPhases[2] = {0.1f, 0.95f}, plainPhases[2] = {0.1f, 0.95f};
+        float value = k.from;
+        int frame = 0;
+        for (const auto& [moving, holding] : spans)
+            for (int i = 0; i < moving + holding; ++i, ++frame) {
+                const bool moves = i < moving;
+                if (moves) {
+                    // A NaN, a signed zero and the bits of the frame before, each for a frame of moves.
+                    if (frame != 60) value += k.by;
+                    float v = value;
+                    if (frame == 6 || frame == 70) v = kNaN;
+                    if (frame == 8) v = -0.0f;
+                    if (frame == 9) v = 0;
+                    if (k.field < 4) in.engine[std::size_t(k.field)] = v;
+                    else if (k.field == 4) settings.levelB = v;
+                    else settings.shapeB = v;
+                    if (k.glides) in.increment = 0.01f + 0.0001f * float(frame % 50);
+                }
+                float side = 1, hintedSide = 1, plainSide = 1, sine = 0;
+                bool sineMade = false;
+                const float m = renderAnalog(state, settings, in, table, phases, side);
+                const float h = renderAnalog(hinted, settings, in, table, hintedPhases, hintedSide, sine, sineMade,
+                                             frame > 0 && !moves);
+                const float expected = plainDualFrame(settings, in, table, plainPhases, plainSide);
+                const std::string at = std::string(k.name) + " at " + std::to_string(frame);
+                ASSERT_EQ(bits(m), bits(expected)) << at;
+                ASSERT_EQ(bits(side), bits(plainSide)) << at;
+                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << at;
+                ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << at;
+                ASSERT_EQ(bits(h), bits(expected)) << at << ", hinted";
+                ASSERT_EQ(bits(hintedSide), bits(plainSide)) << at << ", hinted";
+                ASSERT_EQ(bits(hintedPhases[0]), bits(plainPhases[0])) << at << ", hinted";
+                ASSERT_EQ(bits(hintedPhases[1]), bits(plainPhases[1])) << at << ", hinted";
+            }
+    }
+}
+
 // A fresh state made over stale memory (a voice's storage is reused) plays inputs that match its
 // own to the bit, a NaN increment among them, as the plain frame: what it reads is what it set.
 TEST(OscillatorFrames, AnalogFreshStateOverStaleMemoryIsThePlainFrame) {
