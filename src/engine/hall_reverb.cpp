@@ -902,15 +902,22 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     };
 
     // Predelay: each frame writes, then reads.
+    // The predelay's glide turns about, so its range is taken frame by frame.
+    ReadSpan predelayRange{predelayAt[0], predelayAt[0]};
+    for (int k = 1; k < n && !predelayHeld; ++k) {
+        predelayRange.least = std::min(predelayRange.least, predelayAt[k]);
+        predelayRange.most = std::max(predelayRange.most, predelayAt[k]);
+    }
+    // A predelay of none (every position at or below the first sample) reads at the first
+    // sample, as the read clamps it: one steady stretch.
+    if (predelayRange.most <= 1.0f) {
+        predelayRange = {1.0f, 1.0f};
+        for (int k = 0; k < kPad; k += 4) store4(&predelayAt[k], splat(1.0f));
+    }
     alignas(16) float chain[2][5][kPad];  // each side before and after each diffuser
     for (int side = 0; side < 2; ++side) {
         dsp::DelayLine& line = side == 0 ? predelayL_ : predelayR_;
-        // The predelay's glide turns about, so its range is taken frame by frame.
-        ReadSpan range{predelayAt[0], predelayAt[0]};
-        for (int k = 1; k < n && !predelayHeld; ++k) {
-            range.least = std::min(range.least, predelayAt[k]);
-            range.most = std::max(range.most, predelayAt[k]);
-        }
+        const ReadSpan range = predelayRange;
         const int m = writeFirstChunk(line, range, 1.0f, 3, n);
         const std::uint32_t w = line.writeIndex;
         for (int c = 0; c < n; c += m) {

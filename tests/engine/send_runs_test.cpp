@@ -127,6 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
                              hall(0.6f, 0.5f, 0.3f, 0.001f, 0.3f, 0.9f)},
                     HallCase{"predelay_falls_under_a_run", 96000, hall(0.5f, 0.6f, 0.4f, 0.0006f, 0.5f, 1),
                              hall(0.5f, 0.6f, 0.4f, 0.0001f, 0.5f, 1)},
+                    // A predelay falling to none: runs whose reads glide down onto the first
+                    // sample, clamped there part of the run, then runs wholly at it.
+                    HallCase{"predelay_falls_to_none", 48000, hall(0.5f, 0.6f, 0.4f, 0.002f, 0.5f, 0.8f),
+                             hall(0.5f, 0.6f, 0.4f, 0, 0.5f, 0.8f)},
                     // The cuts sweep both ways, so the input filters take a new design at each
                     // control step inside the runs, beside the network's reads or not.
                     HallCase{"cuts_sweep", 48000, withCuts(hall(0.5f, 0.6f, 0.4f, 0.01f, 0.5f, 0.8f), 20, 18000),
