@@ -1105,6 +1105,9 @@ struct FrameConsts {
     bool engineLocked;   // some engine value comes from a Lock, not the playback value
     bool levelled, sub, scaled;  // OSC LEVEL is not 1, SUB LEVEL above 0, VELOCITY AMP not 1
     bool shaped;                 // levelled or sub: one test for the frames that take neither
+    // No TIMBRE TARGET lane, or TIMBRE AMOUNT +0: the lift is +0 while the timbre envelope is finite
+    // and not negative (+0 times such a value is +0).
+    bool zeroLift;
     FilterType filter;
     float drive;
     float sustain, filterSustain, timbreSustain;  // the envelopes' sustains, made fit
@@ -1134,6 +1137,7 @@ FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t, co
             .sub = t.subLevel > 0,
             .scaled = t.velocityAmp != 1,
             .shaped = t.oscLevel != 1 || t.subLevel > 0,
+            .zeroLift = t.timbreTarget >= 4 || std::bit_cast<std::uint32_t>(t.timbreAmount) == 0,
             .filter = filterTypeOf(t),
             .drive = std::max(finiteOr(t.filterDrive, 0), 0.0f),
             .sustain = std::clamp(finiteOr(t.sustain, 0), 0.0f, 1.0f),
@@ -1175,6 +1179,9 @@ struct FrameCache {
     // No moving value of the run is an engine value: the played values hold, so a rest found in
     // the run was found for the bits the frame reads, and only the lift can end it (`liftOnly`).
     bool playedHolds = false, liftOnly = false;
+    // liftOnly for a lift of +0 where the lift stays +0 (zeroLift): a frame whose envelope keeps
+    // it +0 keeps, and need not make the lift to tell.
+    bool zeroKeeps = false;
     dsp::Four played{};
     float lift = 0;
     bool noise = false;  // NOISE MIX above 0, which only a control update moves (made with the rests)
@@ -1275,7 +1282,7 @@ void frequencyInputs(FrameCache& cache, float f, double rate);
 // same bits (a NaN makes them again).
 template <int Kind>
 void updateRests(const EngineState& s, const Voice& v, FrameCache& cache) {
-    cache.engineRests = cache.liftOnly = false;  // the update may move the engine values' offsets
+    cache.engineRests = cache.liftOnly = cache.zeroKeeps = false;  // the update may move the engine values' offsets
     cache.smoothingRests = smoothingRests(s, v);
     cache.pitchRests = restsAt(v.pitchFactor, v.pitchFactorTarget);
     cache.frequencyHolds = cache.steadyPitch && cache.pitchRests;
@@ -1443,9 +1450,13 @@ template <int Kind, bool Steady = false, bool Member = false>
             std::memcpy(&played, c.pb.engine.data(), sizeof played);
             return played;
         };
-        const float lift = t.timbreTarget < 4 ? t.timbreAmount * v.timbreEnv : 0.0f;
-        const bool kept = (cache.liftOnly || (cache.engineRests && sameBits4(playedNow(), cache.played))) &&
-                          sameBits(lift, cache.lift);
+        float lift = 0;
+        bool kept = true;
+        if (!(cache.zeroKeeps && std::bit_cast<std::uint32_t>(v.timbreEnv) < 0x7f800000u)) {
+            lift = t.timbreTarget < 4 ? t.timbreAmount * v.timbreEnv : 0.0f;
+            kept = (cache.liftOnly || (cache.engineRests && sameBits4(playedNow(), cache.played))) &&
+                   sameBits(lift, cache.lift);
+        }
         held = kept;
         if (!kept) {
             const dsp::Four played = playedNow();
@@ -1471,6 +1482,7 @@ template <int Kind, bool Steady = false, bool Member = false>
                 cache.liftOnly = cache.engineRests && cache.playedHolds;
                 cache.played = played;
                 cache.lift = lift;
+                cache.zeroKeeps = cache.liftOnly && c.zeroLift && sameBits(lift, 0.0f);
             }
             dsp::Four w = smoothed + offsets;
             if (t.timbreTarget < 4) {

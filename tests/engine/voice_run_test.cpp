@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -337,6 +338,28 @@ std::vector<Case> cases() {
             },
             true);
         all.back().restFrames = rest;
+    }
+    // A timbre lift of +0 that a run keeps while the envelope stays finite and not negative: TIMBRE
+    // AMOUNT +0, -0 or not 0, over an idle envelope set negative or infinite (a lift of -0 or NaN)
+    // or left to run its course.
+    for (const float amount : {0.0f, -0.0f, 0.5f}) {
+        for (const float env : {-1.0f, 0.2f, -0.1f, std::numeric_limits<float>::infinity()}) {
+            add("timbre amount " + std::to_string(amount) + ", envelope " +
+                    (env == -1.0f ? std::string("running") : "idle at " + std::to_string(env)),
+                [amount](Track& t) {
+                    t.engine = std::uint8_t(SynthKind::ANALOG);
+                    t.engineParams = {0.5f, 0.3f, 0.7f, 0.2f};
+                    t.timbreAmount = amount;
+                    t.timbreTarget = 1;
+                    t.timbreSustain = 0.5f;
+                    t.release = 0.02f;
+                });
+            if (env != -1.0f)
+                all.back().voice = [env](Voice& v) {
+                    v.timbreEnv = env;
+                    v.timbreStage = EnvStage::IDLE;
+                };
+        }
     }
     // ANALOG frames made ahead while the input holds, with the velocity brightness's sines made
     // beside them; then the engine values move, and the frames made ahead must give way.
