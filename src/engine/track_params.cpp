@@ -83,6 +83,13 @@ void designHighShelf(TrackEqBiquad& q, float gainDb, float hz, float rate) {
     q.a2 = ((a + 1) - (a - 1) * c - r) / a0;
 }
 
+// Band b's bit in `identities` follows each redesign of it; out of line, so the check for a
+// redesign that the strip makes on every control frame stays small.
+[[gnu::noinline]] void markIdentity(TrackEqSection& section, int b) {
+    const unsigned bit = 1u << b;
+    section.identities = (section.identities & ~bit) | (identityBand(section.bands[std::size_t(b)]) ? bit : 0);
+}
+
 // A gain that is not a number would poison the filter states for good: it counts as flat.
 using dsp::finiteOr;
 
@@ -269,17 +276,24 @@ void designTrackEq(TrackEqSection& section, float lowDb, float midDb, float midH
     if (lowDb != section.lastLowDb) {
         designLowShelf(section.bands[0], lowDb, lowHz, fs);
         section.lastLowDb = lowDb;
+        markIdentity(section, 0);
     }
     if (midDb != section.lastMidDb || midHz != section.lastMidHz) {
         // A frequency at or below 0 Hz would turn the bandwidth negative and the peak unstable.
         designPeak(section.bands[1], midDb, std::clamp(midHz, 10.0f, 0.45f * fs), fs);
         section.lastMidDb = midDb;
         section.lastMidHz = midHz;
+        markIdentity(section, 1);
     }
     if (highDb != section.lastHighDb) {
         designHighShelf(section.bands[2], highDb, std::min(highHz, 0.4f * fs), fs);
         section.lastHighDb = highDb;
+        markIdentity(section, 2);
     }
+}
+
+bool identityBand(const TrackEqBiquad& b) {
+    return b.b0 == 1.0f && b.b1 == b.a1 && b.b2 == b.a2 && std::fabs(b.b1) <= 4.0f && std::fabs(b.b2) <= 4.0f;
 }
 
 }  // namespace kelvo

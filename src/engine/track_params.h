@@ -56,6 +56,9 @@ struct TrackEqSection {
     float lastMidHz = 0;
     float lastHighDb = 0;
     bool active = false;  // some gain is not 0 dB
+    // Bit b: band b was designed to the identity (see identityBand), so the strip need only look
+    // at its states to know it passes.
+    unsigned identities = 7;
 };
 
 inline constexpr float kTrackEqLowHz = 110;
@@ -76,5 +79,8 @@ void refreshTrackEq(EngineState& s, int trackIndex, const Track& track);
 // Designs one channel's three sections; a band is recomputed only when its own values changed.
 void designTrackEq(TrackEqSection& section, float lowDb, float midDb, float midHz, float highDb, double rate,
                    float lowHz = kTrackEqLowHz, float highHz = kTrackEqHighHz);
+// The band's coefficients are the identity's as the strip runs it: b0 is 1, b1 is a1 and b2 is
+// a2, with b1 and b2 within 4 (so its products stay finite; see eqRun).
+bool identityBand(const TrackEqBiquad& b);
 
 }  // namespace kelvo

@@ -878,13 +878,8 @@ void crushRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, 
 // x as x + 0 (-0 becomes +0): each state's sum is a product less itself, +0, and the flush keeps
 // it so. That holds while the products are finite: coefficients within 4, samples within
 // kPassBound, and no NaN.
+// designTrackEq marks such bands in TrackEqSection::identities (identityBand).
 constexpr float kPassBound = 1e30f;
-
-bool passes(const TrackEqBiquad& b) {
-    const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
-    return b.b0 == 1.0f && b.b1 == b.a1 && b.b2 == b.a2 && std::fabs(b.b1) <= 4.0f && std::fabs(b.b2) <= 4.0f &&
-           bits(b.s1) == 0 && bits(b.s2) == 0;
-}
 
 // The three bands of eqBands<7> over a run as a wavefront: at step j the low shelf takes frame
 // j, the peak frame j - 1 and the high shelf frame j - 2, each band hearing what the one before
@@ -1097,15 +1092,20 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
     // the states it started with.
     float outL[kRunFrames], outR[kRunFrames];
     const Four zero = {0, 0, 0, 0};
-    const auto pass = [&](auto flushing, Four(&t1)[kBands], Four(&t2)[kBands], FourInts& beyond, Four& least) {
+    // The passing bands before the first running one hear the run's input, those after the last
+    // its output: both are checked against the bound in the pass, four frames to a vector, into
+    // `edges` (every lane counts; `beyond`'s lanes 0 and 1 alone).
+    constexpr bool kInputChecked = !runs(0), kOutputChecked = kLast < kBands && kRuns != 0;
+    const auto far = [](Four x) { return ~((Four)((FourInts)x & 0x7fffffff) <= kPassBound); };
+    const auto pass = [&](auto flushing, Four(&t1)[kBands], Four(&t2)[kBands], FourInts& beyond, FourInts& edges,
+                          Four& least) {
         constexpr bool kFlush = decltype(flushing)::value;
         const auto magnitude = [](Four x) { return (Four)((FourInts)x & 0x7fffffff); };
         const auto frame = [&](Four x) {
             for (int b = 0; b < kBands; ++b) {
                 if (!runs(b)) {
                     // Passing bands one after another hear the same samples: one check. Those
-                    // before the first running band hear the run's input and those after the
-                    // last its output, both checked outside the recursion.
+                    // before the first running band and after the last are `edges`'.
                     if (runs(b - 1) && b < kLast) beyond |= ~(magnitude(x) <= kPassBound);
                     continue;
                 }
@@ -1129,15 +1129,21 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
         int k = 0;
         for (; k + 4 <= n; k += 4) {
             const Four l = dsp::load4(L + k), r = dsp::load4(R + k);
+            if constexpr (kInputChecked) edges |= far(l) | far(r);
             const Four early = _mm_unpacklo_ps(l, r), late = _mm_unpackhi_ps(l, r);
             const Four y0 = frame(early), y1 = frame(_mm_movehl_ps(early, early));
             const Four y2 = frame(late), y3 = frame(_mm_movehl_ps(late, late));
             const Four front = _mm_movelh_ps(y0, y1), back = _mm_movelh_ps(y2, y3);
+            if constexpr (kOutputChecked) edges |= far(front) | far(back);
             dsp::store4(outL + k, _mm_shuffle_ps(front, back, _MM_SHUFFLE(2, 0, 2, 0)));
             dsp::store4(outR + k, _mm_shuffle_ps(front, back, _MM_SHUFFLE(3, 1, 3, 1)));
         }
         for (; k < n; ++k) {
-            const Four y = frame(pairOf(L[k], R[k]));
+            const Four x = pairOf(L[k], R[k]);
+            if constexpr (kInputChecked) edges |= far(x);
+            const Four y = frame(x);
+            // Lanes 2 and 3 of y are no frame's.
+            if constexpr (kOutputChecked) edges |= far(y) & FourInts{-1, -1, 0, 0};
             outL[k] = y[0];
             outR[k] = y[1];
         }
@@ -1161,17 +1167,6 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
         eqWavefront(eq, L, R, n, wide);
         return true;
     }
-    // Any sample of a's or b's first n beyond the bound, or NaN.
-    const auto outside = [n](const float* a, const float* b) {
-        const auto far = [](Four x) { return ~((Four)((FourInts)x & 0x7fffffff) <= kPassBound); };
-        FourInts any = {0, 0, 0, 0};
-        int k = 0;
-        for (; k + 4 <= n; k += 4) any |= far(dsp::load4(a + k)) | far(dsp::load4(b + k));
-        bool beyond = (any[0] | any[1] | any[2] | any[3]) != 0;
-        for (; k < n; ++k) beyond = beyond || !(std::fabs(a[k]) <= kPassBound) || !(std::fabs(b[k]) <= kPassBound);
-        return beyond;
-    };
-    if (!runs(0) && outside(L, R)) return false;
     Four t1[kBands], t2[kBands];
     const auto start = [&] {
         for (int b = 0; b < kBands; ++b) {
@@ -1181,17 +1176,16 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
         }
     };
     start();
-    FourInts beyond = {0, 0, 0, 0};
+    FourInts beyond = {0, 0, 0, 0}, edges = {0, 0, 0, 0};
     const float largest = std::numeric_limits<float>::max();
     Four least = {largest, largest, largest, largest};
-    pass(std::false_type{}, t1, t2, beyond, least);
+    pass(std::false_type{}, t1, t2, beyond, edges, least);
     if (_mm_movemask_ps(__m128(least >= 1e-20f)) != 15) {
         start();
-        beyond = FourInts{0, 0, 0, 0};
-        pass(std::true_type{}, t1, t2, beyond, least);
+        beyond = edges = FourInts{0, 0, 0, 0};
+        pass(std::true_type{}, t1, t2, beyond, edges, least);
     }
-    if ((beyond[0] | beyond[1]) != 0) return false;
-    if (kLast < kBands && kRuns != 0 && outside(outL, outR)) return false;
+    if ((beyond[0] | beyond[1] | edges[0] | edges[1] | edges[2] | edges[3]) != 0) return false;
     // The passing bands' + 0, once on the chain's output.
     int k = 0;
     for (; k + 4 <= n; k += 4) {
@@ -1820,9 +1814,14 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
 // Step 9: the bands that do not pass.
 void eqRun(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool wide) {
     if (!eq[0].active) return;
-    unsigned runs = 0;
-    for (int b = 0; b < 3; ++b)
-        if (!passes(eq[0].bands[std::size_t(b)]) || !passes(eq[1].bands[std::size_t(b)])) runs |= 1u << b;
+    // A band passes when both channels designed it to the identity and its four states are +0.
+    const unsigned identities = eq[0].identities & eq[1].identities;
+    unsigned runs = ~identities & 7u;
+    const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    for (int b = 0; b < 3; ++b) {
+        const TrackEqBiquad &l = eq[0].bands[std::size_t(b)], &r = eq[1].bands[std::size_t(b)];
+        if (((identities >> b) & 1) != 0 && (bits(l.s1) | bits(l.s2) | bits(r.s1) | bits(r.s2)) != 0) runs |= 1u << b;
+    }
     if (runs != 7 && eqBandsOf(runs, eq, L, R, n, std::make_integer_sequence<unsigned, 7>{})) return;
     eqBands<7>(eq, L, R, n, wide);
 }

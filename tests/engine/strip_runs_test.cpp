@@ -1314,6 +1314,53 @@ TEST(EqRuns, MatchTheBandsFrameByFrame) {
     }
 }
 
+// The EQ's runs while its bands are designed to 0 dB and away again between runs, against
+// eqProcess frame by frame: a band at 0 dB whose states have not yet settled at +0 must still run,
+// one that has passes, and one designed away from 0 dB runs again at once; some runs go silent, some
+// hear samples beyond the passing bands' bound, and the whole EQ turns off and on.
+TEST(EqRuns, FollowBandsRedesignedToAndFromTheIdentity) {
+    constexpr float kGains[][3] = {{3, 0, 0},  {3, -2, 0},   {0, -2, 0}, {0, 0, 0},   {0, 0, 1.5f}, {3, 0, 1.5f},
+                                   {0, 0, 0},  {-6, 4, 2},   {0, 4, 0},  {0, 0, 0.5f}, {3, 0, 0},   {0, -2, 1.5f}};
+    for (const bool wide : {false, true}) {
+        if (wide && !dsp::kAvx2) continue;
+        std::array<TrackEqSection, 2> frames{}, runs{};
+        int i = 0;
+        for (int r = 0; i < 60000; ++r) {
+            const auto& gains = kGains[std::size_t(r / 5) % std::size(kGains)];
+            for (std::array<TrackEqSection, 2>* eq : {&frames, &runs})
+                for (TrackEqSection& section : *eq) designTrackEq(section, gains[0], gains[1], 700, gains[2], 48000);
+            const int n = lengthOf(r);
+            const auto input = [&](int frame, std::uint32_t seed) {
+                if ((frame / 3000) % 4 == 3) return 0.0f;
+                if (frame % 7 == 0) return -0.0f;
+                return (seed == 6 && frame % 9000 >= 4000 && frame % 9000 < 4040 ? 2e32f : 1.0f) *
+                       signalAt(frame, seed);
+            };
+            float L[kRunFrames], R[kRunFrames];
+            for (int k = 0; k < n; ++k) {
+                L[k] = input(i + k, 5);
+                R[k] = input(i + k, 6);
+            }
+            stripstage::eqRun(runs, L, R, n, wide);
+            for (int k = 0; k < n; ++k, ++i) {
+                float l = input(i, 5), rr = input(i, 6);
+                if (frames[0].active) {
+                    for (TrackEqBiquad& b : frames[0].bands) l = stripstage::eqProcess(b, l);
+                    for (TrackEqBiquad& b : frames[1].bands) rr = stripstage::eqProcess(b, rr);
+                }
+                ASSERT_TRUE(same(l, L[k]) && same(rr, R[k]))
+                    << (wide ? "wide" : "narrow") << ", gains " << gains[0] << " " << gains[1] << " " << gains[2]
+                    << ", frame " << i << ": " << l << " " << L[k] << ", " << rr << " " << R[k];
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                for (int b = 0; b < 3; ++b) {
+                    const TrackEqBiquad &x = frames[ch].bands[b], &y = runs[ch].bands[b];
+                    ASSERT_TRUE(same(x.s1, y.s1) && same(x.s2, y.s2)) << "frame " << i << ", band " << b;
+                }
+        }
+    }
+}
+
 // A sample for the meter and mix kernels: noise, signed zeros, and on some frames values whose
 // squares reach far below and above the others'.
 float kernelSample(int frame, std::uint32_t seed) {
