@@ -1273,6 +1273,34 @@ float eqInput(int frame, std::uint32_t seed) {
     return (seed == 6 && frame >= 9000 && frame < 9100 ? 2e38f : 1.0f) * signalAt(frame, seed);
 }
 
+// One run of the EQ over n frames from frame i (which it moves on), held to eqProcess band by band,
+// frame by frame (the input as it is while the EQ is off), and the bands' states after it.
+template <typename Input>
+void expectEqRunIsFrameByFrame(std::array<TrackEqSection, 2>& frames, std::array<TrackEqSection, 2>& runs,
+                               Input input, int& i, int n, bool wide, const float (&gains)[3]) {
+    float L[kRunFrames], R[kRunFrames];
+    for (int k = 0; k < n; ++k) {
+        L[k] = input(i + k, 5);
+        R[k] = input(i + k, 6);
+    }
+    stripstage::eqRun(runs, L, R, n, wide);
+    for (int k = 0; k < n; ++k, ++i) {
+        float l = input(i, 5), rr = input(i, 6);
+        if (frames[0].active) {
+            for (TrackEqBiquad& b : frames[0].bands) l = stripstage::eqProcess(b, l);
+            for (TrackEqBiquad& b : frames[1].bands) rr = stripstage::eqProcess(b, rr);
+        }
+        ASSERT_TRUE(same(l, L[k]) && same(rr, R[k]))
+            << (wide ? "wide" : "narrow") << ", gains " << gains[0] << " " << gains[1] << " " << gains[2]
+            << ", frame " << i << ": " << l << " " << L[k] << ", " << rr << " " << R[k];
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        for (int b = 0; b < 3; ++b) {
+            const TrackEqBiquad &x = frames[ch].bands[b], &y = runs[ch].bands[b];
+            ASSERT_TRUE(same(x.s1, y.s1) && same(x.s2, y.s2)) << "frame " << i << ", band " << b;
+        }
+}
+
 TEST(EqRuns, MatchTheBandsFrameByFrame) {
     // All three bands, and every set of passing bands: before, between and after the running ones.
     constexpr float kGains[][3] = {{3, -2, 1.5f}, {12, -12, 9}, {-0.5f, 0.25f, -0.75f}, {3, 0, 0}, {0, -2, 0},
@@ -1286,25 +1314,7 @@ TEST(EqRuns, MatchTheBandsFrameByFrame) {
             int i = 0;
             for (int r = 0; i < 40000; ++r) {
                 const int n = lengthOf(r);
-                float L[kRunFrames], R[kRunFrames];
-                for (int k = 0; k < n; ++k) {
-                    L[k] = eqInput(i + k, 5);
-                    R[k] = eqInput(i + k, 6);
-                }
-                stripstage::eqRun(runs, L, R, n, wide);
-                for (int k = 0; k < n; ++k, ++i) {
-                    float l = eqInput(i, 5), rr = eqInput(i, 6);
-                    for (TrackEqBiquad& b : frames[0].bands) l = stripstage::eqProcess(b, l);
-                    for (TrackEqBiquad& b : frames[1].bands) rr = stripstage::eqProcess(b, rr);
-                    ASSERT_TRUE(same(l, L[k]) && same(rr, R[k]))
-                        << (wide ? "wide" : "narrow") << ", gains " << gains[0] << " " << gains[1] << " " << gains[2]
-                        << ", frame " << i << ": " << l << " " << L[k] << ", " << rr << " " << R[k];
-                }
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int b = 0; b < 3; ++b) {
-                        const TrackEqBiquad &x = frames[ch].bands[b], &y = runs[ch].bands[b];
-                        ASSERT_TRUE(same(x.s1, y.s1) && same(x.s2, y.s2)) << "frame " << i << ", band " << b;
-                    }
+                ASSERT_NO_FATAL_FAILURE(expectEqRunIsFrameByFrame(frames, runs, eqInput, i, n, wide, gains));
             }
             for (const TrackEqBiquad& b : runs[0].bands) {
                 EXPECT_EQ(std::bit_cast<std::uint32_t>(b.s1), 0u);
@@ -1336,27 +1346,7 @@ TEST(EqRuns, FollowBandsRedesignedToAndFromTheIdentity) {
                 return (seed == 6 && frame % 9000 >= 4000 && frame % 9000 < 4040 ? 2e32f : 1.0f) *
                        signalAt(frame, seed);
             };
-            float L[kRunFrames], R[kRunFrames];
-            for (int k = 0; k < n; ++k) {
-                L[k] = input(i + k, 5);
-                R[k] = input(i + k, 6);
-            }
-            stripstage::eqRun(runs, L, R, n, wide);
-            for (int k = 0; k < n; ++k, ++i) {
-                float l = input(i, 5), rr = input(i, 6);
-                if (frames[0].active) {
-                    for (TrackEqBiquad& b : frames[0].bands) l = stripstage::eqProcess(b, l);
-                    for (TrackEqBiquad& b : frames[1].bands) rr = stripstage::eqProcess(b, rr);
-                }
-                ASSERT_TRUE(same(l, L[k]) && same(rr, R[k]))
-                    << (wide ? "wide" : "narrow") << ", gains " << gains[0] << " " << gains[1] << " " << gains[2]
-                    << ", frame " << i << ": " << l << " " << L[k] << ", " << rr << " " << R[k];
-            }
-            for (int ch = 0; ch < 2; ++ch)
-                for (int b = 0; b < 3; ++b) {
-                    const TrackEqBiquad &x = frames[ch].bands[b], &y = runs[ch].bands[b];
-                    ASSERT_TRUE(same(x.s1, y.s1) && same(x.s2, y.s2)) << "frame " << i << ", band " << b;
-                }
+            ASSERT_NO_FATAL_FAILURE(expectEqRunIsFrameByFrame(frames, runs, input, i, n, wide, gains));
         }
     }
 }
